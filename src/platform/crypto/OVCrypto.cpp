@@ -1,0 +1,170 @@
+#include "platform/crypto/OVCrypto.h"
+
+#include <QFile>
+#include <openssl/evp.h>
+#include <openssl/hmac.h>
+#include <openssl/rand.h>
+
+namespace {
+
+QByteArray digest(const EVP_MD *md, const QByteArray &data)
+{
+    unsigned char out[EVP_MAX_MD_SIZE];
+    unsigned int len = 0;
+    if (EVP_Digest(data.constData(), size_t(data.size()), out, &len, md, nullptr) != 1)
+        return {};
+    return QByteArray(reinterpret_cast<const char *>(out), int(len));
+}
+
+const EVP_CIPHER *cbcCipher(int keyLength)
+{
+    switch (keyLength) {
+    case 16: return EVP_aes_128_cbc();
+    case 24: return EVP_aes_192_cbc();
+    case 32: return EVP_aes_256_cbc();
+    default: return nullptr;
+    }
+}
+
+std::optional<QByteArray> runCipher(const EVP_CIPHER *cipher, const QByteArray &key, const QByteArray &iv,
+                                    const QByteArray &in, bool encrypt)
+{
+    if (!cipher || iv.size() != 16)
+        return std::nullopt;
+    std::unique_ptr<EVP_CIPHER_CTX, decltype(&EVP_CIPHER_CTX_free)> ctx(EVP_CIPHER_CTX_new(), EVP_CIPHER_CTX_free);
+    if (!ctx || EVP_CipherInit_ex(ctx.get(), cipher, nullptr, reinterpret_cast<const unsigned char *>(key.constData()),
+                                  reinterpret_cast<const unsigned char *>(iv.constData()), encrypt ? 1 : 0) != 1)
+        return std::nullopt;
+    QByteArray out(in.size() + 32, Qt::Uninitialized);
+    int len = 0, total = 0;
+    if (EVP_CipherUpdate(ctx.get(), reinterpret_cast<unsigned char *>(out.data()), &len,
+                         reinterpret_cast<const unsigned char *>(in.constData()), int(in.size())) != 1)
+        return std::nullopt;
+    total = len;
+    if (EVP_CipherFinal_ex(ctx.get(), reinterpret_cast<unsigned char *>(out.data()) + total, &len) != 1)
+        return std::nullopt;
+    out.resize(total + len);
+    return out;
+}
+
+} // namespace
+
+QByteArray OVCrypto::md5(const QByteArray &data) { return digest(EVP_md5(), data); }
+QByteArray OVCrypto::sha1(const QByteArray &data) { return digest(EVP_sha1(), data); }
+QByteArray OVCrypto::sha256(const QByteArray &data) { return digest(EVP_sha256(), data); }
+
+QByteArray OVCrypto::md5OfFile(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> ctx(EVP_MD_CTX_new(), EVP_MD_CTX_free);
+    if (!ctx || EVP_DigestInit_ex(ctx.get(), EVP_md5(), nullptr) != 1)
+        return {};
+    QByteArray block(1 << 20, Qt::Uninitialized);
+    for (;;) {
+        const qint64 n = file.read(block.data(), block.size());
+        if (n < 0)
+            return {};
+        if (n == 0)
+            break;
+        EVP_DigestUpdate(ctx.get(), block.constData(), size_t(n));
+    }
+    unsigned char out[EVP_MAX_MD_SIZE];
+    unsigned int len = 0;
+    EVP_DigestFinal_ex(ctx.get(), out, &len);
+    return QByteArray(reinterpret_cast<const char *>(out), int(len));
+}
+
+QByteArray OVCrypto::hmacSha256(const QByteArray &key, const QByteArray &data)
+{
+    unsigned char out[EVP_MAX_MD_SIZE];
+    unsigned int len = 0;
+    if (!HMAC(EVP_sha256(), key.constData(), int(key.size()), reinterpret_cast<const unsigned char *>(data.constData()),
+              size_t(data.size()), out, &len))
+        return {};
+    return QByteArray(reinterpret_cast<const char *>(out), int(len));
+}
+
+QByteArray OVCrypto::randomBytes(int count)
+{
+    QByteArray out(count, Qt::Uninitialized);
+    if (count > 0 && RAND_bytes(reinterpret_cast<unsigned char *>(out.data()), count) != 1)
+        return {};
+    return out;
+}
+
+QByteArray OVCrypto::aes256GcmEncrypt(const QByteArray &key32, const QByteArray &plain, const QByteArray &aad)
+{
+    if (key32.size() != 32)
+        return {};
+    const QByteArray nonce = randomBytes(12);
+    std::unique_ptr<EVP_CIPHER_CTX, decltype(&EVP_CIPHER_CTX_free)> ctx(EVP_CIPHER_CTX_new(), EVP_CIPHER_CTX_free);
+    if (!ctx || EVP_EncryptInit_ex(ctx.get(), EVP_aes_256_gcm(), nullptr,
+                                   reinterpret_cast<const unsigned char *>(key32.constData()),
+                                   reinterpret_cast<const unsigned char *>(nonce.constData())) != 1)
+        return {};
+    int len = 0;
+    if (!aad.isEmpty())
+        EVP_EncryptUpdate(ctx.get(), nullptr, &len, reinterpret_cast<const unsigned char *>(aad.constData()), int(aad.size()));
+    QByteArray cipher(plain.size() + 16, Qt::Uninitialized);
+    if (EVP_EncryptUpdate(ctx.get(), reinterpret_cast<unsigned char *>(cipher.data()), &len,
+                          reinterpret_cast<const unsigned char *>(plain.constData()), int(plain.size())) != 1)
+        return {};
+    int total = len;
+    if (EVP_EncryptFinal_ex(ctx.get(), reinterpret_cast<unsigned char *>(cipher.data()) + total, &len) != 1)
+        return {};
+    total += len;
+    cipher.resize(total);
+    QByteArray tag(16, Qt::Uninitialized);
+    if (EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_GET_TAG, 16, tag.data()) != 1)
+        return {};
+    return nonce + cipher + tag;
+}
+
+std::optional<QByteArray> OVCrypto::aes256GcmDecrypt(const QByteArray &key32, const QByteArray &sealed, const QByteArray &aad)
+{
+    if (key32.size() != 32 || sealed.size() < 28)
+        return std::nullopt;
+    const QByteArray nonce = sealed.left(12);
+    QByteArray tag = sealed.right(16);
+    const QByteArray cipher = sealed.mid(12, sealed.size() - 28);
+    std::unique_ptr<EVP_CIPHER_CTX, decltype(&EVP_CIPHER_CTX_free)> ctx(EVP_CIPHER_CTX_new(), EVP_CIPHER_CTX_free);
+    if (!ctx || EVP_DecryptInit_ex(ctx.get(), EVP_aes_256_gcm(), nullptr,
+                                   reinterpret_cast<const unsigned char *>(key32.constData()),
+                                   reinterpret_cast<const unsigned char *>(nonce.constData())) != 1)
+        return std::nullopt;
+    int len = 0;
+    if (!aad.isEmpty())
+        EVP_DecryptUpdate(ctx.get(), nullptr, &len, reinterpret_cast<const unsigned char *>(aad.constData()), int(aad.size()));
+    QByteArray plain(cipher.size() + 16, Qt::Uninitialized);
+    if (EVP_DecryptUpdate(ctx.get(), reinterpret_cast<unsigned char *>(plain.data()), &len,
+                          reinterpret_cast<const unsigned char *>(cipher.constData()), int(cipher.size())) != 1)
+        return std::nullopt;
+    int total = len;
+    EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_SET_TAG, 16, tag.data());
+    if (EVP_DecryptFinal_ex(ctx.get(), reinterpret_cast<unsigned char *>(plain.data()) + total, &len) != 1)
+        return std::nullopt;
+    plain.resize(total + len);
+    return plain;
+}
+
+std::optional<QByteArray> OVCrypto::aesCbcEncrypt(const QByteArray &key, const QByteArray &iv, const QByteArray &plain)
+{
+    return runCipher(cbcCipher(int(key.size())), key, iv, plain, true);
+}
+
+std::optional<QByteArray> OVCrypto::aesCbcDecrypt(const QByteArray &key, const QByteArray &iv, const QByteArray &cipher)
+{
+    return runCipher(cbcCipher(int(key.size())), key, iv, cipher, false);
+}
+
+QByteArray OVCrypto::pbkdf2Sha256(const QByteArray &password, const QByteArray &salt, int iterations, int length)
+{
+    QByteArray out(length, Qt::Uninitialized);
+    if (PKCS5_PBKDF2_HMAC(password.constData(), int(password.size()),
+                          reinterpret_cast<const unsigned char *>(salt.constData()), int(salt.size()), iterations,
+                          EVP_sha256(), length, reinterpret_cast<unsigned char *>(out.data())) != 1)
+        return {};
+    return out;
+}

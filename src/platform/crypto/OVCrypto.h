@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <optional>
+
+// Digests, symmetric ciphers and random bytes over OpenSSL.
+namespace OVCrypto {
+
+QByteArray md5(const QByteArray &data);
+// MD5 of a file read in blocks; empty when the file cannot be read.
+QByteArray md5OfFile(const QString &path);
+QByteArray sha1(const QByteArray &data);
+QByteArray sha256(const QByteArray &data);
+QByteArray hmacSha256(const QByteArray &key, const QByteArray &data);
+
+QByteArray randomBytes(int count);
+
+// AES-256-GCM: the result is nonce (12 bytes) + ciphertext + tag (16 bytes).
+// Decryption returns nothing when the key is wrong or the data was altered.
+QByteArray aes256GcmEncrypt(const QByteArray &key32, const QByteArray &plain, const QByteArray &aad = {});
+std::optional<QByteArray> aes256GcmDecrypt(const QByteArray &key32, const QByteArray &sealed, const QByteArray &aad = {});
+
+// AES in CBC mode with PKCS#7 padding, key of 16, 24 or 32 bytes and a 16-byte IV.
+std::optional<QByteArray> aesCbcEncrypt(const QByteArray &key, const QByteArray &iv, const QByteArray &plain);
+std::optional<QByteArray> aesCbcDecrypt(const QByteArray &key, const QByteArray &iv, const QByteArray &cipher);
+
+// PBKDF2 with HMAC-SHA256.
+QByteArray pbkdf2Sha256(const QByteArray &password, const QByteArray &salt, int iterations, int length);
+
+}

@@ -1,0 +1,59 @@
+#pragma once
+
+#include <QMutex>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QVariantMap>
+#include <functional>
+#include <map>
+
+// One posted notification: its name as the app spells it ("serverStatusChanged",
+// "OVUserDidLoginNotification", ...), the posting object (may be null) and the user info.
+struct OVNotification
+{
+    QString name;
+    QObject *object = nullptr;
+    QVariantMap userInfo;
+};
+
+// The app-wide notification centre. Observers are tied to an owner QObject and removed
+// automatically when it goes. Delivery is synchronous on the poster's thread, or queued to the
+// GUI thread for observers added with addMainQueueObserver / notifications posted with
+// postNotificationOnMainQueue.
+class OVNotificationCenter : public QObject
+{
+    Q_OBJECT
+public:
+    using Handler = std::function<void(const OVNotification &)>;
+
+    static OVNotificationCenter *defaultCenter();
+
+    // An empty name observes every notification; a non-null sender filters by posting object.
+    // Returns a token for removeObserver(int).
+    int addObserver(QObject *owner, const QString &name, Handler handler, QObject *sender = nullptr);
+    int addMainQueueObserver(QObject *owner, const QString &name, Handler handler, QObject *sender = nullptr);
+    void removeObserver(int token);
+    void removeObserver(QObject *owner);
+    void removeObserver(QObject *owner, const QString &name);
+
+    void postNotification(const QString &name, QObject *object = nullptr, const QVariantMap &userInfo = {});
+    void postNotification(const OVNotification &notification);
+    void postNotificationOnMainQueue(const QString &name, QObject *object = nullptr, const QVariantMap &userInfo = {});
+
+private:
+    struct Entry
+    {
+        QPointer<QObject> owner;
+        QString name;
+        QPointer<QObject> sender;
+        bool hasSender = false;
+        bool mainQueue = false;
+        std::shared_ptr<Handler> handler;
+    };
+    int add(QObject *owner, const QString &name, Handler handler, QObject *sender, bool mainQueue);
+
+    mutable QMutex m_mutex;
+    std::map<int, Entry> m_entries;
+    int m_nextToken = 1;
+};

@@ -1,0 +1,71 @@
+#pragma once
+
+#include <QDateTime>
+#include <QMutex>
+#include <QObject>
+#include <QVariant>
+#include <QVariantMap>
+#include <optional>
+
+// The user-defaults store: typed values by key, kept in a property-list file in the app home
+// (Library/Preferences/<name>.plist). Values are those a property list holds: text, bool,
+// integer, double, date, data, list and dictionary. Setting a key emits valueChanged(key).
+// The managed configuration (what device management delivers) is a separate, read-only
+// dictionary read from an administrator's file.
+class OVUserDefaults : public QObject
+{
+    Q_OBJECT
+public:
+    // The app's standard store under the current app home. resetStandardUserDefaults() drops the
+    // shared instance so that tests with a new home start afresh.
+    static OVUserDefaults *standardUserDefaults();
+    static void resetStandardUserDefaults();
+    // A named suite (the app-group store), shared per name.
+    static OVUserDefaults *suiteNamed(const QString &name);
+
+    explicit OVUserDefaults(const QString &filePath, QObject *parent = nullptr);
+    QString filePath() const { return m_filePath; }
+
+    QVariant objectForKey(const QString &key) const;
+    QString stringForKey(const QString &key) const;
+    bool boolForKey(const QString &key) const;
+    qint64 integerForKey(const QString &key) const;
+    double doubleForKey(const QString &key) const;
+    QDateTime dateForKey(const QString &key) const;
+    QByteArray dataForKey(const QString &key) const;
+    QVariantList arrayForKey(const QString &key) const;
+    QVariantMap dictionaryForKey(const QString &key) const;
+    bool containsKey(const QString &key) const;
+    QStringList allKeys() const;
+    QVariantMap dictionaryRepresentation() const;
+
+    // An invalid QVariant removes the key.
+    void setObject(const QVariant &value, const QString &key);
+    void setString(const QString &value, const QString &key) { setObject(value, key); }
+    void setBool(bool value, const QString &key) { setObject(value, key); }
+    void setInteger(qint64 value, const QString &key) { setObject(value, key); }
+    void setDouble(double value, const QString &key) { setObject(value, key); }
+    void removeObjectForKey(const QString &key);
+
+    // Writes the store to disk now (atomically); false when the file cannot be written.
+    bool synchronize();
+    // Re-reads the file, dropping unsaved changes.
+    void reload();
+
+    // The managed app configuration: nothing when no file exists, an empty dictionary when the
+    // file holds one. Read from /etc/orvanta/managed-configuration.plist unless
+    // ORVANTA_MANAGED_CONFIGURATION or setManagedConfigurationPath() names another file.
+    static std::optional<QVariantMap> managedConfiguration();
+    static void setManagedConfigurationPath(const QString &path);
+    static QString managedConfigurationPath();
+
+Q_SIGNALS:
+    void valueChanged(const QString &key);
+
+private:
+    void load();
+
+    QString m_filePath;
+    mutable QMutex m_mutex;
+    QVariantMap m_values;
+};

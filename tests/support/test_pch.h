@@ -1,0 +1,11 @@
+#pragma once
+#include <gtest/gtest.h>
+#include <gmock/gmock.h>
+#include <QCoreApplication>
+#include <QByteArray>
+#include <QDir>
+#include <QFile>
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <QVariant>

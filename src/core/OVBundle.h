@@ -1,0 +1,19 @@
+#pragma once
+
+#include <QString>
+
+// The app's shipped resources (what a bundle holds on other platforms): the resources/ folder of
+// the source tree, reached through the build folder's link, or the installed share folder.
+// ORVANTA_RESOURCES_DIR names another folder (tests).
+namespace OVBundle {
+
+QString resourcesFolderPath();
+// The path of a shipped resource ("OrvantaGlobal.plist", "Settings.bundle/Root.plist"); empty
+// when it does not exist.
+QString pathForResource(const QString &relativePath);
+// The app's identifier, used where a bundle identifier is asked for.
+QString bundleIdentifier();
+QString shortVersionString();
+QString bundleVersion();
+
+}

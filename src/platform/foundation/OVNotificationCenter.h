@@ -30,7 +30,10 @@ public:
     static OVNotificationCenter *defaultCenter();
 
     // An empty name observes every notification; a non-null sender filters by posting object.
-    // Returns a token for removeObserver(int).
+    // A null owner keeps the observer until removeObserver(token). Returns a token (> 0) for
+    // removeObserver(int). Handlers may add or remove observers, their own included.
+    // Main-queue observers are called at once when the post happens on the GUI thread and queued
+    // to it otherwise.
     int addObserver(QObject *owner, const QString &name, Handler handler, QObject *sender = nullptr);
     int addMainQueueObserver(QObject *owner, const QString &name, Handler handler, QObject *sender = nullptr);
     void removeObserver(int token);
@@ -45,6 +48,8 @@ private:
     struct Entry
     {
         QPointer<QObject> owner;
+        bool hasOwner = false;
+        QMetaObject::Connection ownerConnection;
         QString name;
         QPointer<QObject> sender;
         bool hasSender = false;
@@ -52,6 +57,8 @@ private:
         std::shared_ptr<Handler> handler;
     };
     int add(QObject *owner, const QString &name, Handler handler, QObject *sender, bool mainQueue);
+    void removeMatching(QObject *owner, const QString *name);
+    bool isRegistered(int token) const;
 
     mutable QMutex m_mutex;
     std::map<int, Entry> m_entries;

@@ -20,7 +20,8 @@ public:
     // shared instance so that tests with a new home start afresh.
     static OVUserDefaults *standardUserDefaults();
     static void resetStandardUserDefaults();
-    // A named suite (the app-group store), shared per name.
+    // A named suite (the app-group store), shared per name, kept beside the standard file as
+    // <name>.plist. Null when the name cannot be a file name.
     static OVUserDefaults *suiteNamed(const QString &name);
 
     explicit OVUserDefaults(const QString &filePath, QObject *parent = nullptr);
@@ -39,7 +40,9 @@ public:
     QStringList allKeys() const;
     QVariantMap dictionaryRepresentation() const;
 
-    // An invalid QVariant removes the key.
+    // An invalid QVariant removes the key. Every change is written to disk before the call
+    // returns; a value that a property list cannot hold is refused with a log line.
+    // A damaged settings file is moved aside as <file>.corrupt and the store starts empty.
     void setObject(const QVariant &value, const QString &key);
     void setString(const QString &value, const QString &key) { setObject(value, key); }
     void setBool(bool value, const QString &key) { setObject(value, key); }
@@ -64,6 +67,9 @@ Q_SIGNALS:
 
 private:
     void load();
+    // Both expect m_mutex to be held.
+    QVariantMap readStore() const;
+    bool writeStore();
 
     QString m_filePath;
     mutable QMutex m_mutex;

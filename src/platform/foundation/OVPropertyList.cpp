@@ -1,0 +1,345 @@
+#include "platform/foundation/OVPropertyList.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QDir>
+#include <QSaveFile>
+#include <QTimeZone>
+
+#include <plist/plist.h>
+
+#include <cmath>
+#include <limits>
+
+namespace {
+
+constexpr qint64 maximumInputSize = qint64(64) * 1024 * 1024;
+// Deeper nesting than this is no settings file; it would only exhaust the stack.
+constexpr int maximumDepth = 256;
+
+// The epoch of property-list dates.
+const QDateTime &referenceDate()
+{
+    static const QDateTime epoch(QDate(2001, 1, 1), QTime(0, 0), QTimeZone::utc());
+    return epoch;
+}
+
+OVError plistError(int code, const QString &text)
+{
+    return OVError(OVError::appDomain(), code, QStringLiteral("The property list could not be processed."), text);
+}
+
+struct PlistHolder
+{
+    plist_t node = nullptr;
+    ~PlistHolder()
+    {
+        if (node)
+            plist_free(node);
+    }
+};
+
+std::optional<QVariant> toVariant(plist_t node, int depth, QString *why)
+{
+    if (depth > maximumDepth) {
+        *why = QStringLiteral("The property list is nested too deeply.");
+        return std::nullopt;
+    }
+    switch (plist_get_node_type(node)) {
+    case PLIST_BOOLEAN: {
+        uint8_t value = 0;
+        plist_get_bool_val(node, &value);
+        return QVariant(value != 0);
+    }
+    case PLIST_UINT: {
+        // libplist keeps every integer in one 64-bit slot; values are signed as the formats
+        // write them.
+        uint64_t value = 0;
+        plist_get_uint_val(node, &value);
+        return QVariant(static_cast<qint64>(value));
+    }
+    case PLIST_REAL: {
+        double value = 0;
+        plist_get_real_val(node, &value);
+        return QVariant(value);
+    }
+    case PLIST_STRING:
+    case PLIST_KEY: {
+        char *value = nullptr;
+        if (plist_get_node_type(node) == PLIST_KEY)
+            plist_get_key_val(node, &value);
+        else
+            plist_get_string_val(node, &value);
+        QString text = value ? QString::fromUtf8(value) : QString();
+        free(value);
+        return QVariant(text);
+    }
+    case PLIST_DATA: {
+        char *value = nullptr;
+        uint64_t length = 0;
+        plist_get_data_val(node, &value, &length);
+        QByteArray bytes(value ? value : "", value ? qsizetype(length) : 0);
+        free(value);
+        return QVariant(bytes);
+    }
+    case PLIST_DATE: {
+        int32_t seconds = 0;
+        int32_t microseconds = 0;
+        plist_get_date_val(node, &seconds, &microseconds);
+        const qint64 ms = qint64(seconds) * 1000 + qint64(std::llround(microseconds / 1000.0));
+        return QVariant(referenceDate().addMSecs(ms));
+    }
+    case PLIST_UID: {
+        uint64_t value = 0;
+        plist_get_uid_val(node, &value);
+        return QVariant(static_cast<qint64>(value));
+    }
+    case PLIST_ARRAY: {
+        QVariantList list;
+        const uint32_t count = plist_array_get_size(node);
+        list.reserve(count);
+        for (uint32_t i = 0; i < count; ++i) {
+            auto item = toVariant(plist_array_get_item(node, i), depth + 1, why);
+            if (!item)
+                return std::nullopt;
+            list.append(*item);
+        }
+        return QVariant(list);
+    }
+    case PLIST_DICT: {
+        QVariantMap map;
+        plist_dict_iter iter = nullptr;
+        plist_dict_new_iter(node, &iter);
+        if (!iter)
+            return QVariant(map);
+        bool ok = true;
+        for (;;) {
+            char *key = nullptr;
+            plist_t value = nullptr;
+            plist_dict_next_item(node, iter, &key, &value);
+            if (!value) {
+                free(key);
+                break;
+            }
+            auto item = toVariant(value, depth + 1, why);
+            const QString keyText = key ? QString::fromUtf8(key) : QString();
+            free(key);
+            if (!item) {
+                ok = false;
+                break;
+            }
+            map.insert(keyText, *item);
+        }
+        free(iter);
+        if (!ok)
+            return std::nullopt;
+        return QVariant(map);
+    }
+    default:
+        *why = QStringLiteral("The property list holds a value of an unknown kind.");
+        return std::nullopt;
+    }
+}
+
+plist_t fromVariant(const QVariant &value, int depth, QString *why)
+{
+    if (depth > maximumDepth) {
+        *why = QStringLiteral("The value is nested too deeply.");
+        return nullptr;
+    }
+    switch (value.typeId()) {
+    case QMetaType::Bool:
+        return plist_new_bool(value.toBool() ? 1 : 0);
+    case QMetaType::Int:
+    case QMetaType::LongLong:
+    case QMetaType::Short:
+    case QMetaType::Long:
+    case QMetaType::Char:
+    case QMetaType::SChar:
+        return plist_new_uint(static_cast<uint64_t>(value.toLongLong()));
+    case QMetaType::UInt:
+    case QMetaType::UShort:
+    case QMetaType::ULong:
+    case QMetaType::UChar:
+        return plist_new_uint(static_cast<uint64_t>(value.toULongLong()));
+    case QMetaType::ULongLong: {
+        const quint64 number = value.toULongLong();
+        if (number > quint64(std::numeric_limits<qint64>::max())) {
+            *why = QStringLiteral("An integer is too large for a property list.");
+            return nullptr;
+        }
+        return plist_new_uint(number);
+    }
+    case QMetaType::Double:
+    case QMetaType::Float:
+        return plist_new_real(value.toDouble());
+    case QMetaType::QString:
+        return plist_new_string(value.toString().toUtf8().constData());
+    case QMetaType::QUrl:
+        return plist_new_string(value.toUrl().toString().toUtf8().constData());
+    case QMetaType::QByteArray: {
+        const QByteArray bytes = value.toByteArray();
+        return plist_new_data(bytes.constData(), uint64_t(bytes.size()));
+    }
+    case QMetaType::QDate:
+    case QMetaType::QDateTime: {
+        const QDateTime date = value.typeId() == QMetaType::QDate
+            ? value.toDate().startOfDay(QTimeZone::utc())
+            : value.toDateTime();
+        if (!date.isValid()) {
+            *why = QStringLiteral("A date is not valid.");
+            return nullptr;
+        }
+        const qint64 ms = referenceDate().msecsTo(date.toUTC());
+        // The library stores whole seconds in 32 bits.
+        qint64 seconds = ms / 1000;
+        qint64 rest = ms % 1000;
+        if (rest < 0) {
+            rest += 1000;
+            seconds -= 1;
+        }
+        if (seconds < std::numeric_limits<int32_t>::min() || seconds > std::numeric_limits<int32_t>::max()) {
+            *why = QStringLiteral("A date lies outside the range a property list can hold.");
+            return nullptr;
+        }
+        return plist_new_date(int32_t(seconds), int32_t(rest * 1000));
+    }
+    case QMetaType::QStringList:
+    case QMetaType::QVariantList: {
+        const QVariantList list = value.toList();
+        plist_t array = plist_new_array();
+        for (const QVariant &item : list) {
+            plist_t child = fromVariant(item, depth + 1, why);
+            if (!child) {
+                plist_free(array);
+                return nullptr;
+            }
+            plist_array_append_item(array, child);
+        }
+        return array;
+    }
+    case QMetaType::QVariantMap:
+    case QMetaType::QVariantHash: {
+        plist_t dict = plist_new_dict();
+        auto addItem = [&](const QString &key, const QVariant &item) {
+            plist_t child = fromVariant(item, depth + 1, why);
+            if (!child)
+                return false;
+            plist_dict_set_item(dict, key.toUtf8().constData(), child);
+            return true;
+        };
+        if (value.typeId() == QMetaType::QVariantMap) {
+            const QVariantMap map = value.toMap();
+            for (auto it = map.cbegin(); it != map.cend(); ++it) {
+                if (!addItem(it.key(), it.value())) {
+                    plist_free(dict);
+                    return nullptr;
+                }
+            }
+        } else {
+            // Sorted keys keep the written file stable from one save to the next.
+            const QVariantHash hash = value.toHash();
+            QStringList keys = hash.keys();
+            keys.sort();
+            for (const QString &key : keys) {
+                if (!addItem(key, hash.value(key))) {
+                    plist_free(dict);
+                    return nullptr;
+                }
+            }
+        }
+        return dict;
+    }
+    default:
+        if (!value.isValid())
+            *why = QStringLiteral("A property list cannot hold an empty value.");
+        else
+            *why = QStringLiteral("A property list cannot hold a value of type %1.")
+                       .arg(QString::fromLatin1(value.typeName()));
+        return nullptr;
+    }
+}
+
+}
+
+std::optional<QVariant> OVPropertyList::read(const QByteArray &data, OVError *error)
+{
+    if (data.isEmpty()) {
+        OVError::fail(error, plistError(1, QStringLiteral("The property list is empty.")));
+        return std::nullopt;
+    }
+    if (data.size() > maximumInputSize) {
+        OVError::fail(error, plistError(2, QStringLiteral("The property list is larger than 64 MiB.")));
+        return std::nullopt;
+    }
+    PlistHolder root;
+    plist_from_memory(data.constData(), uint32_t(data.size()), &root.node);
+    if (!root.node) {
+        OVError::fail(error, plistError(3, QStringLiteral("The property list is damaged or not a property list.")));
+        return std::nullopt;
+    }
+    QString why;
+    auto value = toVariant(root.node, 0, &why);
+    if (!value)
+        OVError::fail(error, plistError(3, why));
+    return value;
+}
+
+std::optional<QVariant> OVPropertyList::readFile(const QString &path, OVError *error)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        OVError::fail(error, plistError(4, QStringLiteral("The file \"%1\" could not be opened: %2")
+                                               .arg(QFileInfo(path).fileName(), file.errorString())));
+        return std::nullopt;
+    }
+    if (file.size() > maximumInputSize) {
+        OVError::fail(error, plistError(2, QStringLiteral("The property list is larger than 64 MiB.")));
+        return std::nullopt;
+    }
+    return read(file.readAll(), error);
+}
+
+QByteArray OVPropertyList::write(const QVariant &value, Format format, OVError *error)
+{
+    QString why;
+    PlistHolder root;
+    root.node = fromVariant(value, 0, &why);
+    if (!root.node) {
+        OVError::fail(error, plistError(5, why));
+        return {};
+    }
+    char *bytes = nullptr;
+    uint32_t length = 0;
+    QByteArray out;
+    if (format == Format::XML) {
+        plist_to_xml(root.node, &bytes, &length);
+        if (bytes)
+            out = QByteArray(bytes, qsizetype(length));
+        plist_to_xml_free(bytes);
+    } else {
+        plist_to_bin(root.node, &bytes, &length);
+        if (bytes)
+            out = QByteArray(bytes, qsizetype(length));
+        plist_to_bin_free(bytes);
+    }
+    if (out.isEmpty())
+        OVError::fail(error, plistError(5, QStringLiteral("The property list could not be encoded.")));
+    return out;
+}
+
+bool OVPropertyList::writeFile(const QVariant &value, const QString &path, Format format, OVError *error)
+{
+    const QByteArray bytes = write(value, format, error);
+    if (bytes.isEmpty())
+        return false;
+    const QFileInfo info(path);
+    if (!QDir().mkpath(info.absolutePath()))
+        return OVError::fail(error, plistError(6, QStringLiteral("The folder of \"%1\" could not be created.")
+                                                      .arg(info.fileName())));
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
+        return OVError::fail(error, plistError(6, QStringLiteral("The file \"%1\" could not be written: %2")
+                                                      .arg(info.fileName(), file.errorString())));
+    return true;
+}

@@ -1,0 +1,333 @@
+#include "platform/foundation/OVUserDefaults.h"
+
+#include "platform/files/OVSafePath.h"
+#include "platform/foundation/OVPropertyList.h"
+#include "platform/logging/OVLog.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QMutexLocker>
+#include <QStandardPaths>
+
+namespace {
+
+const QString standardFileName = QStringLiteral("com.orvanta.app.plist");
+const QString defaultManagedConfigurationPath = QStringLiteral("/etc/orvanta/managed-configuration.plist");
+
+QMutex registryMutex;
+OVUserDefaults *standardInstance = nullptr;
+QHash<QString, OVUserDefaults *> suites;
+// Instances dropped by a reset stay alive: callers may still hold and use the pointer.
+QList<OVUserDefaults *> retired;
+QString managedPathOverride;
+
+QString preferencesFolderPath()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation)
+        + QStringLiteral("/orvanta/Library/Preferences");
+}
+
+void adoptGuiThread(OVUserDefaults *defaults)
+{
+    if (QCoreApplication *app = QCoreApplication::instance())
+        if (defaults->thread() != app->thread())
+            defaults->moveToThread(app->thread());
+}
+
+bool isPropertyListValue(const QVariant &value)
+{
+    OVError error;
+    if (!OVPropertyList::write(value, OVPropertyList::Format::Binary, &error).isEmpty())
+        return true;
+    OVLog::error(QStringLiteral("User defaults: refused a value that a property list cannot hold: %1")
+                     .arg(error.text()));
+    return false;
+}
+
+}
+
+OVUserDefaults *OVUserDefaults::standardUserDefaults()
+{
+    QMutexLocker lock(&registryMutex);
+    if (!standardInstance) {
+        standardInstance = new OVUserDefaults(preferencesFolderPath() + QLatin1Char('/') + standardFileName);
+        adoptGuiThread(standardInstance);
+    }
+    return standardInstance;
+}
+
+void OVUserDefaults::resetStandardUserDefaults()
+{
+    QMutexLocker lock(&registryMutex);
+    if (standardInstance)
+        retired.append(standardInstance);
+    standardInstance = nullptr;
+    for (OVUserDefaults *suite : std::as_const(suites))
+        retired.append(suite);
+    suites.clear();
+}
+
+OVUserDefaults *OVUserDefaults::suiteNamed(const QString &name)
+{
+    QMutexLocker lock(&registryMutex);
+    if (OVUserDefaults *suite = suites.value(name))
+        return suite;
+    // The suite name comes from configuration: it must name a file beside the standard one.
+    OVError error;
+    const QString path = OVSafePath::childPath(preferencesFolderPath(), name + QStringLiteral(".plist"), &error);
+    if (!OVSafePath::isSafeComponent(name) || path.isEmpty()) {
+        OVLog::error(QStringLiteral("User defaults: the suite name \"%1\" is not usable.").arg(name));
+        return nullptr;
+    }
+    auto *suite = new OVUserDefaults(path);
+    adoptGuiThread(suite);
+    suites.insert(name, suite);
+    return suite;
+}
+
+OVUserDefaults::OVUserDefaults(const QString &filePath, QObject *parent)
+    : QObject(parent)
+    , m_filePath(filePath)
+{
+    QMutexLocker lock(&m_mutex);
+    m_values = readStore();
+}
+
+QVariantMap OVUserDefaults::readStore() const
+{
+    if (!QFileInfo::exists(m_filePath))
+        return {};
+    OVError error;
+    const auto value = OVPropertyList::readFile(m_filePath, &error);
+    if (value && value->typeId() == QMetaType::QVariantMap)
+        return value->toMap();
+
+    // A damaged store must not stop the app; the damaged file is kept for inspection.
+    const QString asideName = m_filePath + QStringLiteral(".corrupt");
+    QFile::remove(asideName);
+    const bool kept = QFile::rename(m_filePath, asideName);
+    OVLog::error(QStringLiteral("User defaults: the settings file %1 is damaged (%2); %3, starting empty.")
+                     .arg(QFileInfo(m_filePath).fileName(),
+                          value ? QStringLiteral("not a dictionary") : error.text(),
+                          kept ? QStringLiteral("kept as %1").arg(QFileInfo(asideName).fileName())
+                               : QStringLiteral("it could not be moved aside")));
+    return {};
+}
+
+void OVUserDefaults::load()
+{
+    QMutexLocker lock(&m_mutex);
+    m_values = readStore();
+}
+
+QVariant OVUserDefaults::objectForKey(const QString &key) const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_values.value(key);
+}
+
+QString OVUserDefaults::stringForKey(const QString &key) const
+{
+    const QVariant value = objectForKey(key);
+    switch (value.typeId()) {
+    case QMetaType::QString:
+    case QMetaType::LongLong:
+    case QMetaType::Int:
+    case QMetaType::Double:
+        return value.toString();
+    default:
+        return {};
+    }
+}
+
+bool OVUserDefaults::boolForKey(const QString &key) const
+{
+    const QVariant value = objectForKey(key);
+    switch (value.typeId()) {
+    case QMetaType::Bool:
+        return value.toBool();
+    case QMetaType::LongLong:
+    case QMetaType::Int:
+        return value.toLongLong() != 0;
+    case QMetaType::Double:
+        return value.toDouble() != 0.0;
+    case QMetaType::QString: {
+        const QString text = value.toString().trimmed().toLower();
+        return text == QLatin1String("yes") || text == QLatin1String("true") || text.toLongLong() != 0;
+    }
+    default:
+        return false;
+    }
+}
+
+qint64 OVUserDefaults::integerForKey(const QString &key) const
+{
+    const QVariant value = objectForKey(key);
+    switch (value.typeId()) {
+    case QMetaType::Bool:
+    case QMetaType::LongLong:
+    case QMetaType::Int:
+        return value.toLongLong();
+    case QMetaType::Double:
+        return qint64(value.toDouble());
+    case QMetaType::QString: {
+        bool ok = false;
+        const qint64 number = value.toString().trimmed().toLongLong(&ok);
+        if (ok)
+            return number;
+        return qint64(value.toString().trimmed().toDouble());
+    }
+    default:
+        return 0;
+    }
+}
+
+double OVUserDefaults::doubleForKey(const QString &key) const
+{
+    const QVariant value = objectForKey(key);
+    switch (value.typeId()) {
+    case QMetaType::Bool:
+    case QMetaType::LongLong:
+    case QMetaType::Int:
+    case QMetaType::Double:
+    case QMetaType::QString:
+        return value.toDouble();
+    default:
+        return 0.0;
+    }
+}
+
+QDateTime OVUserDefaults::dateForKey(const QString &key) const
+{
+    const QVariant value = objectForKey(key);
+    return value.typeId() == QMetaType::QDateTime ? value.toDateTime() : QDateTime();
+}
+
+QByteArray OVUserDefaults::dataForKey(const QString &key) const
+{
+    const QVariant value = objectForKey(key);
+    return value.typeId() == QMetaType::QByteArray ? value.toByteArray() : QByteArray();
+}
+
+QVariantList OVUserDefaults::arrayForKey(const QString &key) const
+{
+    const QVariant value = objectForKey(key);
+    return value.typeId() == QMetaType::QVariantList || value.typeId() == QMetaType::QStringList ? value.toList()
+                                                                                                   : QVariantList();
+}
+
+QVariantMap OVUserDefaults::dictionaryForKey(const QString &key) const
+{
+    const QVariant value = objectForKey(key);
+    return value.typeId() == QMetaType::QVariantMap || value.typeId() == QMetaType::QVariantHash ? value.toMap()
+                                                                                                   : QVariantMap();
+}
+
+bool OVUserDefaults::containsKey(const QString &key) const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_values.contains(key);
+}
+
+QStringList OVUserDefaults::allKeys() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_values.keys();
+}
+
+QVariantMap OVUserDefaults::dictionaryRepresentation() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_values;
+}
+
+void OVUserDefaults::setObject(const QVariant &value, const QString &key)
+{
+    if (value.isValid() && !isPropertyListValue(value))
+        return;
+    {
+        QMutexLocker lock(&m_mutex);
+        if (value.isValid())
+            m_values.insert(key, value);
+        else
+            m_values.remove(key);
+        writeStore();
+    }
+    Q_EMIT valueChanged(key);
+}
+
+void OVUserDefaults::removeObjectForKey(const QString &key)
+{
+    setObject(QVariant(), key);
+}
+
+bool OVUserDefaults::synchronize()
+{
+    QMutexLocker lock(&m_mutex);
+    return writeStore();
+}
+
+bool OVUserDefaults::writeStore()
+{
+    OVError error;
+    if (OVPropertyList::writeFile(m_values, m_filePath, OVPropertyList::Format::XML, &error))
+        return true;
+    OVLog::error(QStringLiteral("User defaults: the settings file %1 could not be written: %2")
+                     .arg(QFileInfo(m_filePath).fileName(), error.text()));
+    return false;
+}
+
+void OVUserDefaults::reload()
+{
+    QStringList changed;
+    {
+        QMutexLocker lock(&m_mutex);
+        const QVariantMap fresh = readStore();
+        for (auto it = fresh.cbegin(); it != fresh.cend(); ++it)
+            if (m_values.value(it.key()) != it.value())
+                changed.append(it.key());
+        for (auto it = m_values.cbegin(); it != m_values.cend(); ++it)
+            if (!fresh.contains(it.key()))
+                changed.append(it.key());
+        m_values = fresh;
+    }
+    for (const QString &key : std::as_const(changed))
+        Q_EMIT valueChanged(key);
+}
+
+std::optional<QVariantMap> OVUserDefaults::managedConfiguration()
+{
+    const QString path = managedConfigurationPath();
+    if (!QFileInfo::exists(path))
+        return std::nullopt;
+    OVError error;
+    const auto value = OVPropertyList::readFile(path, &error);
+    if (!value) {
+        OVLog::error(QStringLiteral("Managed configuration %1 could not be read: %2").arg(path, error.text()));
+        return std::nullopt;
+    }
+    if (value->typeId() != QMetaType::QVariantMap) {
+        OVLog::error(QStringLiteral("Managed configuration %1 holds no dictionary.").arg(path));
+        return std::nullopt;
+    }
+    return value->toMap();
+}
+
+void OVUserDefaults::setManagedConfigurationPath(const QString &path)
+{
+    QMutexLocker lock(&registryMutex);
+    managedPathOverride = path;
+}
+
+QString OVUserDefaults::managedConfigurationPath()
+{
+    {
+        QMutexLocker lock(&registryMutex);
+        if (!managedPathOverride.isEmpty())
+            return managedPathOverride;
+    }
+    const QString fromEnvironment = qEnvironmentVariable("ORVANTA_MANAGED_CONFIGURATION");
+    return fromEnvironment.isEmpty() ? defaultManagedConfigurationPath : fromEnvironment;
+}

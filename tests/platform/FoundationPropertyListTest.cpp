@@ -1,0 +1,169 @@
+#include "platform/foundation/OVPropertyList.h"
+
+#include <QDateTime>
+#include <QPoint>
+#include <QSize>
+#include <QTemporaryDir>
+#include <QTimeZone>
+#include <gtest/gtest.h>
+
+#include <limits>
+
+namespace {
+
+struct RoundTripCase
+{
+    const char *label;
+    QVariant value;
+};
+
+QDateTime utc(int y, int m, int d, int h, int min, int s, int ms = 0)
+{
+    return QDateTime(QDate(y, m, d), QTime(h, min, s, ms), QTimeZone::utc());
+}
+
+std::vector<RoundTripCase> roundTripCases()
+{
+    QVariantMap nested{{QStringLiteral("list"), QVariantList{qint64(1), QStringLiteral("two"), true}},
+                       {QStringLiteral("inner"), QVariantMap{{QStringLiteral("d"), QByteArray("\x00\x01", 2)}}}};
+    return {
+        {"string", QStringLiteral("Überflug – ✈ & <tag>")},
+        {"empty string", QString()},
+        {"true", true},
+        {"false", false},
+        {"zero", qint64(0)},
+        {"negative", qint64(-42)},
+        {"above 32 bits", qint64(5000000000LL)},
+        {"below -32 bits", qint64(-5000000000LL)},
+        {"int64 max", std::numeric_limits<qint64>::max()},
+        {"int64 min", std::numeric_limits<qint64>::min()},
+        {"real", 3.25},
+        {"negative real", -1.0e-7},
+        {"date", utc(2024, 2, 29, 13, 45, 10)},
+        {"date with ms", utc(2019, 7, 1, 0, 0, 0, 250)},
+        {"date before 2001", utc(1990, 5, 17, 6, 30, 0)},
+        {"data", QByteArray("\x00\xff\x10binary", 9)},
+        {"empty data", QByteArray()},
+        {"array", QVariantList{qint64(1), 2.5, QStringLiteral("x"), false}},
+        {"empty array", QVariantList{}},
+        {"empty dict", QVariantMap{}},
+        {"nested dict", QVariantMap{{QStringLiteral("a"), nested}, {QStringLiteral("b"), QVariantList{nested}}}},
+    };
+}
+
+}
+
+TEST(FoundationPropertyList, RoundTripsEveryKindInBothForms)
+{
+    for (auto format : {OVPropertyList::Format::XML, OVPropertyList::Format::Binary}) {
+        for (const RoundTripCase &c : roundTripCases()) {
+            SCOPED_TRACE(std::string(c.label) + (format == OVPropertyList::Format::XML ? " (xml)" : " (binary)"));
+            OVError error;
+            const QByteArray bytes = OVPropertyList::write(c.value, format, &error);
+            ASSERT_FALSE(bytes.isEmpty()) << error.description().toStdString();
+            if (format == OVPropertyList::Format::Binary)
+                EXPECT_TRUE(bytes.startsWith("bplist00"));
+            else
+                EXPECT_TRUE(bytes.contains("<plist"));
+            const auto back = OVPropertyList::read(bytes, &error);
+            ASSERT_TRUE(back.has_value()) << error.description().toStdString();
+            QVariant expected = c.value;
+            // The XML form writes dates to the whole second.
+            if (format == OVPropertyList::Format::XML && expected.typeId() == QMetaType::QDateTime) {
+                const QDateTime date = expected.toDateTime();
+                expected = date.addMSecs(-date.time().msec());
+            }
+            EXPECT_EQ(*back, expected) << back->toString().toStdString();
+        }
+    }
+}
+
+TEST(FoundationPropertyList, IntegersOfOtherWidthsComeBackAs64Bit)
+{
+    const auto back = OVPropertyList::read(OVPropertyList::write(QVariantList{int(-7), uint(7), true}));
+    ASSERT_TRUE(back);
+    const QVariantList list = back->toList();
+    ASSERT_EQ(list.size(), 3);
+    EXPECT_EQ(list[0].typeId(), QMetaType::LongLong);
+    EXPECT_EQ(list[0].toLongLong(), -7);
+    EXPECT_EQ(list[1].toLongLong(), 7);
+    EXPECT_EQ(list[2].typeId(), QMetaType::Bool);
+}
+
+TEST(FoundationPropertyList, ReadsHandWrittenXml)
+{
+    const QByteArray xml = R"(<?xml version="1.0" encoding="UTF-8"?>
+<!DOCTYPE plist PUBLIC "-//Apple//DTD PLIST 1.0//EN" "http://www.apple.com/DTDs/PropertyList-1.0.dtd">
+<plist version="1.0">
+<dict>
+  <key>serverURL</key><string>https://example.invalid/ws</string>
+  <key>interval</key><integer>600</integer>
+  <key>enabled</key><true/>
+  <key>when</key><date>2001-01-01T00:01:00Z</date>
+  <key>blob</key><data>AAEC</data>
+  <key>empty</key><dict/>
+</dict>
+</plist>)";
+    OVError error;
+    const auto value = OVPropertyList::read(xml, &error);
+    ASSERT_TRUE(value) << error.description().toStdString();
+    const QVariantMap map = value->toMap();
+    EXPECT_EQ(map.value("serverURL").toString(), QStringLiteral("https://example.invalid/ws"));
+    EXPECT_EQ(map.value("interval").toLongLong(), 600);
+    EXPECT_TRUE(map.value("enabled").toBool());
+    EXPECT_EQ(map.value("when").toDateTime(), utc(2001, 1, 1, 0, 1, 0));
+    EXPECT_EQ(map.value("blob").toByteArray(), QByteArray("\x00\x01\x02", 3));
+    EXPECT_EQ(map.value("empty").typeId(), QMetaType::QVariantMap);
+}
+
+TEST(FoundationPropertyList, RefusesBadInputWithAnError)
+{
+    struct Case
+    {
+        const char *label;
+        QByteArray data;
+    };
+    const Case cases[] = {
+        {"empty", QByteArray()},
+        {"not a plist", QByteArray("hello world")},
+        {"truncated xml", QByteArray("<?xml version=\"1.0\"?><plist version=\"1.0\"><dict><key>a</key>")},
+        {"truncated binary", OVPropertyList::write(QVariantMap{{"a", qint64(1)}}, OVPropertyList::Format::Binary).left(12)},
+        {"too large", QByteArray(64 * 1024 * 1024 + 1, ' ')},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.label);
+        OVError error;
+        EXPECT_FALSE(OVPropertyList::read(c.data, &error).has_value());
+        EXPECT_FALSE(error.text().isEmpty());
+    }
+}
+
+TEST(FoundationPropertyList, RefusesValuesItCannotHold)
+{
+    for (const QVariant &value : {QVariant(), QVariant(QPoint(1, 2)), QVariant(QVariantList{QVariant()}),
+                                  QVariant(QVariantMap{{"bad", QVariant::fromValue(QSize(1, 1))}})}) {
+        OVError error;
+        EXPECT_TRUE(OVPropertyList::write(value, OVPropertyList::Format::XML, &error).isEmpty());
+        EXPECT_FALSE(error.text().isEmpty());
+    }
+}
+
+TEST(FoundationPropertyList, WriteFileReplacesAtomicallyAndKeepsOldFileOnFailure)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("sub/settings.plist");
+    ASSERT_TRUE(OVPropertyList::writeFile(QVariantMap{{"k", qint64(1)}}, path));
+    ASSERT_TRUE(OVPropertyList::writeFile(QVariantMap{{"k", qint64(2)}}, path, OVPropertyList::Format::Binary));
+    auto value = OVPropertyList::readFile(path);
+    ASSERT_TRUE(value);
+    EXPECT_EQ(value->toMap().value("k").toLongLong(), 2);
+
+    OVError error;
+    EXPECT_FALSE(OVPropertyList::writeFile(QVariant(QPoint()), path, OVPropertyList::Format::XML, &error));
+    value = OVPropertyList::readFile(path);
+    ASSERT_TRUE(value);
+    EXPECT_EQ(value->toMap().value("k").toLongLong(), 2);
+    EXPECT_EQ(QDir(dir.filePath("sub")).entryList(QDir::Files).size(), 1);
+
+    EXPECT_FALSE(OVPropertyList::readFile(dir.filePath("missing.plist"), &error));
+}

@@ -1,0 +1,558 @@
+#include "platform/files/OVZipArchive.h"
+
+#include "platform/files/OVSafePath.h"
+#include "platform/logging/OVLog.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QSet>
+#include <QTemporaryDir>
+#include <QTimeZone>
+
+#include <zip.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+OVError zipError(int code, const QString &title, const QString &text)
+{
+    return OVError(OVError::appDomain(), code, title, text);
+}
+
+OVError unzipError(int code, const QString &text)
+{
+    return zipError(code, QStringLiteral("Could not unzip the archive"), text);
+}
+
+OVError packError(int code, const QString &text)
+{
+    return zipError(code, QStringLiteral("Could not create the archive"), text);
+}
+
+struct ZipCloser
+{
+    void operator()(zip_t *archive) const
+    {
+        if (archive)
+            zip_discard(archive);
+    }
+};
+using ZipHandle = std::unique_ptr<zip_t, ZipCloser>;
+
+struct ZipFileCloser
+{
+    void operator()(zip_file_t *file) const
+    {
+        if (file)
+            zip_fclose(file);
+    }
+};
+using ZipFileHandle = std::unique_ptr<zip_file_t, ZipFileCloser>;
+
+QString libzipMessage(zip_t *archive)
+{
+    return QString::fromUtf8(zip_error_strerror(zip_get_error(archive)));
+}
+
+ZipHandle openForReading(const QString &zipPath, OVError *error)
+{
+    int code = 0;
+    zip_t *archive = zip_open(QFile::encodeName(zipPath).constData(), ZIP_RDONLY | ZIP_CHECKCONS, &code);
+    if (!archive) {
+        zip_error_t zerr;
+        zip_error_init_with_code(&zerr, code);
+        const QString reason = QString::fromUtf8(zip_error_strerror(&zerr));
+        zip_error_fini(&zerr);
+        OVError::fail(error, unzipError(OVZipArchive::ErrorCannotOpen,
+                                        QStringLiteral("\"%1\" is not a readable zip archive: %2")
+                                            .arg(QFileInfo(zipPath).fileName(), reason)));
+    }
+    return ZipHandle(archive);
+}
+
+struct EntryKind
+{
+    bool isDirectory = false;
+    bool isSymbolicLink = false;
+    bool isExecutable = false;
+};
+
+EntryKind kindOfEntry(zip_t *archive, zip_uint64_t index, const QString &name)
+{
+    EntryKind kind;
+    kind.isDirectory = name.endsWith(QLatin1Char('/'));
+    zip_uint8_t opsys = 0;
+    zip_uint32_t attributes = 0;
+    if (zip_file_get_external_attributes(archive, index, 0, &opsys, &attributes) == 0 && opsys == ZIP_OPSYS_UNIX) {
+        const mode_t mode = attributes >> 16;
+        if (S_ISLNK(mode))
+            kind.isSymbolicLink = true;
+        else if (S_ISDIR(mode))
+            kind.isDirectory = true;
+        kind.isExecutable = (mode & 0111) != 0;
+    }
+    return kind;
+}
+
+// The entry name as a relative path with "/" separators, or nothing when it is absolute or
+// climbs out. Backslashes are separators here: archives made on other systems use them, and
+// treating them so is what keeps "..\\x" from slipping through.
+std::optional<QString> relativeEntryPath(const QString &rawName)
+{
+    QString name = rawName;
+    name.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    if (name.startsWith(QLatin1Char('/')) || name.contains(QChar(0)))
+        return std::nullopt;
+    if (name.size() >= 2 && name.at(1) == QLatin1Char(':') && name.at(0).isLetter())
+        return std::nullopt;
+    QStringList kept;
+    for (const QString &part : name.split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
+        if (part == QLatin1String(".."))
+            return std::nullopt;
+        if (part != QLatin1String("."))
+            kept.append(part);
+    }
+    return kept.join(QLatin1Char('/'));
+}
+
+// A link may only point down: relative, and without ".." anywhere. Then no chain of links
+// inside the destination can resolve to a place above it, whatever order entries come in.
+bool isContainedLinkTarget(const QByteArray &target)
+{
+    if (target.isEmpty() || target.startsWith('/') || target.contains('\\') || target.contains('\0'))
+        return false;
+    for (const QByteArray &part : target.split('/')) {
+        if (part == "..")
+            return false;
+    }
+    return true;
+}
+
+bool setPlainPermissions(const QString &path, bool directory, bool executable)
+{
+    // Only the usual bits: an archive never makes a set-user-id or world-writable file.
+    const mode_t mode = (directory || executable) ? 0755 : 0644;
+    return ::chmod(QFile::encodeName(path).constData(), mode) == 0;
+}
+
+bool renamePath(const QString &from, const QString &to)
+{
+    return ::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0;
+}
+
+bool removePath(const QString &path)
+{
+    const QFileInfo info(path);
+    if (info.isSymLink() || !info.isDir())
+        return QFile::remove(path);
+    return QDir(path).removeRecursively();
+}
+
+// Moves the unpacked tree into an existing destination: folders are merged, everything else
+// replaces what stands under the same name. Links in the destination are never entered.
+bool mergeTree(const QString &source, const QString &destination, OVError *error)
+{
+    const QFileInfoList items = QDir(source).entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System
+                                                           | QDir::NoDotAndDotDot);
+    for (const QFileInfo &item : items) {
+        const QString target = destination + QLatin1Char('/') + item.fileName();
+        const QFileInfo existing(target);
+        const bool sourceIsFolder = item.isDir() && !item.isSymLink();
+        const bool targetIsFolder = existing.exists() && existing.isDir() && !existing.isSymLink();
+        if (sourceIsFolder && targetIsFolder) {
+            if (!mergeTree(item.filePath(), target, error))
+                return false;
+            continue;
+        }
+        if ((existing.exists() || existing.isSymLink()) && !removePath(target))
+            return OVError::fail(error, unzipError(OVZipArchive::ErrorCannotWrite,
+                                                   QStringLiteral("\"%1\" could not be replaced.").arg(target)));
+        if (!renamePath(item.filePath(), target))
+            return OVError::fail(error, unzipError(OVZipArchive::ErrorCannotWrite,
+                                                   QStringLiteral("\"%1\" could not be moved into place: %2")
+                                                       .arg(target, QString::fromLocal8Bit(std::strerror(errno)))));
+    }
+    return true;
+}
+
+bool extractEntries(zip_t *archive, const QString &root, const OVZipArchive::Limits &limits, OVError *error,
+                    const OVZipArchive::ProgressHandler &progress)
+{
+    const zip_int64_t count = zip_get_num_entries(archive, 0);
+    if (count < 0)
+        return OVError::fail(error, unzipError(OVZipArchive::ErrorCannotOpen, libzipMessage(archive)));
+    if (count > limits.maxEntries)
+        return OVError::fail(error, unzipError(OVZipArchive::ErrorTooManyEntries,
+                                               QStringLiteral("The archive holds %1 entries; at most %2 are accepted.")
+                                                   .arg(count)
+                                                   .arg(limits.maxEntries)));
+
+    // Declared sizes first, so an obvious bomb is refused before anything is written.
+    qint64 declaredTotal = 0;
+    for (zip_int64_t i = 0; i < count; ++i) {
+        zip_stat_t st;
+        if (zip_stat_index(archive, zip_uint64_t(i), 0, &st) != 0)
+            return OVError::fail(error, unzipError(OVZipArchive::ErrorCorruptEntry, libzipMessage(archive)));
+        if (st.valid & ZIP_STAT_SIZE) {
+            if (st.size > zip_uint64_t(limits.maxTotalUncompressedSize))
+                declaredTotal = limits.maxTotalUncompressedSize + 1;
+            else
+                declaredTotal += qint64(st.size);
+        }
+        if (declaredTotal > limits.maxTotalUncompressedSize)
+            return OVError::fail(error, unzipError(OVZipArchive::ErrorTooLarge,
+                                                   QStringLiteral("The archive would unpack to more than %1 bytes.")
+                                                       .arg(limits.maxTotalUncompressedSize)));
+    }
+
+    qint64 written = 0;
+    QByteArray buffer(64 * 1024, Qt::Uninitialized);
+    for (zip_int64_t i = 0; i < count; ++i) {
+        const zip_uint64_t index = zip_uint64_t(i);
+        const char *rawName = zip_get_name(archive, index, ZIP_FL_ENC_GUESS);
+        if (!rawName)
+            return OVError::fail(error, unzipError(OVZipArchive::ErrorCorruptEntry, libzipMessage(archive)));
+        const QString name = QString::fromUtf8(rawName);
+        const EntryKind kind = kindOfEntry(archive, index, name);
+
+        const auto unsafe = [&](const QString &why) {
+            OVLog::warning(QStringLiteral("Refused zip entry \"%1\": %2").arg(name, why));
+            return OVError::fail(error, unzipError(OVZipArchive::ErrorUnsafeEntry,
+                                                   QStringLiteral("The archive entry \"%1\" is not allowed: %2")
+                                                       .arg(name, why)));
+        };
+
+        const std::optional<QString> relative = relativeEntryPath(name);
+        if (!relative)
+            return unsafe(QStringLiteral("it would be written outside the destination folder."));
+        if (relative->isEmpty()) {
+            if (kind.isDirectory)
+                continue; // "./" and the like: the destination itself
+            return unsafe(QStringLiteral("it has no file name."));
+        }
+        OVError confineError;
+        const QString target = OVSafePath::resolveUnder(root, *relative, &confineError);
+        if (target.isEmpty())
+            return unsafe(QStringLiteral("it would be written outside the destination folder."));
+
+        zip_stat_t st;
+        zip_stat_index(archive, index, 0, &st);
+        const qint64 declared = (st.valid & ZIP_STAT_SIZE) ? qint64(st.size) : -1;
+
+        if (kind.isDirectory && !kind.isSymbolicLink) {
+            if (!QDir().mkpath(target) || !QFileInfo(target).isDir())
+                return OVError::fail(error, unzipError(OVZipArchive::ErrorCannotWrite,
+                                                       QStringLiteral("The folder \"%1\" could not be created.").arg(name)));
+            setPlainPermissions(target, true, true);
+            if (progress)
+                progress(i + 1, count);
+            continue;
+        }
+
+        const QString parent = QFileInfo(target).path();
+        if (!QDir().mkpath(parent) || !OVSafePath::isInside(root, parent))
+            return OVError::fail(error, unzipError(OVZipArchive::ErrorCannotWrite,
+                                                   QStringLiteral("The folder for \"%1\" could not be created.").arg(name)));
+
+        ZipFileHandle file(zip_fopen_index(archive, index, 0));
+        if (!file)
+            return OVError::fail(error, unzipError(OVZipArchive::ErrorCorruptEntry,
+                                                   QStringLiteral("The entry \"%1\" cannot be read: %2")
+                                                       .arg(name, libzipMessage(archive))));
+
+        if (kind.isSymbolicLink) {
+            QByteArray linkTarget;
+            char chunk[4096];
+            zip_int64_t n;
+            while ((n = zip_fread(file.get(), chunk, sizeof chunk)) > 0 && linkTarget.size() <= 4096)
+                linkTarget.append(chunk, int(n));
+            if (n < 0)
+                return OVError::fail(error, unzipError(OVZipArchive::ErrorCorruptEntry,
+                                                       QStringLiteral("The entry \"%1\" cannot be read: %2")
+                                                           .arg(name, QString::fromUtf8(zip_file_strerror(file.get())))));
+            if (!isContainedLinkTarget(linkTarget))
+                return unsafe(QStringLiteral("it is a link that could point outside the destination folder."));
+            if (QFileInfo(target).exists() || QFileInfo(target).isSymLink())
+                removePath(target);
+            if (::symlink(linkTarget.constData(), QFile::encodeName(target).constData()) != 0)
+                return OVError::fail(error, unzipError(OVZipArchive::ErrorCannotWrite,
+                                                       QStringLiteral("The link \"%1\" could not be created.").arg(name)));
+            if (progress)
+                progress(i + 1, count);
+            continue;
+        }
+
+        // A later entry of the same name replaces the earlier one; never write through a link.
+        if (QFileInfo(target).isSymLink())
+            QFile::remove(target);
+        QFile out(target);
+        if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            return OVError::fail(error, unzipError(OVZipArchive::ErrorCannotWrite,
+                                                   QStringLiteral("The file \"%1\" could not be created: %2")
+                                                       .arg(name, out.errorString())));
+        qint64 entryBytes = 0;
+        for (;;) {
+            const zip_int64_t n = zip_fread(file.get(), buffer.data(), zip_uint64_t(buffer.size()));
+            if (n < 0)
+                return OVError::fail(error, unzipError(OVZipArchive::ErrorCorruptEntry,
+                                                       QStringLiteral("The entry \"%1\" is damaged: %2")
+                                                           .arg(name, QString::fromUtf8(zip_file_strerror(file.get())))));
+            if (n == 0)
+                break;
+            entryBytes += n;
+            written += n;
+            if ((declared >= 0 && entryBytes > declared) || written > limits.maxTotalUncompressedSize)
+                return OVError::fail(error, unzipError(OVZipArchive::ErrorTooLarge,
+                                                       QStringLiteral("The entry \"%1\" unpacks to more than the archive declares or allows.")
+                                                           .arg(name)));
+            if (out.write(buffer.constData(), n) != n)
+                return OVError::fail(error, unzipError(OVZipArchive::ErrorCannotWrite,
+                                                       QStringLiteral("The file \"%1\" could not be written: %2")
+                                                           .arg(name, out.errorString())));
+        }
+        if (!out.flush())
+            return OVError::fail(error, unzipError(OVZipArchive::ErrorCannotWrite,
+                                                   QStringLiteral("The file \"%1\" could not be written: %2")
+                                                       .arg(name, out.errorString())));
+        if ((st.valid & ZIP_STAT_MTIME) && st.mtime > 0)
+            out.setFileTime(QDateTime::fromSecsSinceEpoch(st.mtime), QFileDevice::FileModificationTime);
+        out.close();
+        setPlainPermissions(target, false, kind.isExecutable);
+        if (progress)
+            progress(i + 1, count);
+    }
+    return true;
+}
+
+// Adds one file, link or folder entry carrying its permissions.
+bool addPathEntry(zip_t *archive, const QFileInfo &info, const QString &entryName, OVError *error)
+{
+    const QByteArray name = entryName.toUtf8();
+    zip_int64_t index = -1;
+    mode_t type = S_IFREG;
+    if (info.isSymLink()) {
+        // The link is stored as written, not as what it resolves to.
+        char raw[4096];
+        const ssize_t n = ::readlink(QFile::encodeName(info.filePath()).constData(), raw, sizeof raw);
+        if (n <= 0)
+            return OVError::fail(error, packError(OVZipArchive::ErrorInvalidSource,
+                                                  QStringLiteral("The link \"%1\" cannot be read.").arg(info.filePath())));
+        void *copy = std::malloc(size_t(n));
+        std::memcpy(copy, raw, size_t(n));
+        zip_source_t *source = zip_source_buffer(archive, copy, zip_uint64_t(n), 1);
+        if (!source) {
+            std::free(copy);
+            return OVError::fail(error, packError(OVZipArchive::ErrorCannotWrite, libzipMessage(archive)));
+        }
+        index = zip_file_add(archive, name.constData(), source, ZIP_FL_ENC_UTF_8);
+        if (index < 0)
+            zip_source_free(source);
+        type = S_IFLNK;
+    } else if (info.isDir()) {
+        index = zip_dir_add(archive, name.constData(), ZIP_FL_ENC_UTF_8);
+        type = S_IFDIR;
+    } else {
+        zip_source_t *source = zip_source_file(archive, QFile::encodeName(info.filePath()).constData(), 0, -1);
+        if (!source)
+            return OVError::fail(error, packError(OVZipArchive::ErrorInvalidSource,
+                                                  QStringLiteral("\"%1\" cannot be read: %2").arg(info.filePath(), libzipMessage(archive))));
+        index = zip_file_add(archive, name.constData(), source, ZIP_FL_ENC_UTF_8);
+        if (index < 0)
+            zip_source_free(source);
+    }
+    if (index < 0)
+        return OVError::fail(error, packError(OVZipArchive::ErrorInvalidSource,
+                                              QStringLiteral("\"%1\" cannot be added: %2").arg(entryName, libzipMessage(archive))));
+    struct stat st;
+    mode_t permissions = type == S_IFREG ? 0644 : 0755;
+    if (::lstat(QFile::encodeName(info.filePath()).constData(), &st) == 0)
+        permissions = st.st_mode & 0777;
+    zip_file_set_external_attributes(archive, zip_uint64_t(index), 0, ZIP_OPSYS_UNIX,
+                                     zip_uint32_t(type | permissions) << 16);
+    if (info.lastModified().isValid())
+        zip_file_set_mtime(archive, zip_uint64_t(index), time_t(info.lastModified().toSecsSinceEpoch()), 0);
+    return true;
+}
+
+ZipHandle openForWriting(const QString &zipPath, OVError *error)
+{
+    const QString folder = QFileInfo(zipPath).absolutePath();
+    if (!QDir().mkpath(folder)) {
+        OVError::fail(error, packError(OVZipArchive::ErrorCannotWrite,
+                                       QStringLiteral("The folder \"%1\" could not be created.").arg(folder)));
+        return nullptr;
+    }
+    // libzip writes a temporary file beside the archive and renames it at close, so the old
+    // archive stays until the new one is complete.
+    int code = 0;
+    zip_t *archive = zip_open(QFile::encodeName(zipPath).constData(), ZIP_CREATE | ZIP_TRUNCATE, &code);
+    if (!archive) {
+        zip_error_t zerr;
+        zip_error_init_with_code(&zerr, code);
+        OVError::fail(error, packError(OVZipArchive::ErrorCannotWrite,
+                                       QStringLiteral("\"%1\" could not be opened for writing: %2")
+                                           .arg(zipPath, QString::fromUtf8(zip_error_strerror(&zerr)))));
+        zip_error_fini(&zerr);
+    }
+    return ZipHandle(archive);
+}
+
+bool closeArchive(ZipHandle &archive, const QString &zipPath, OVError *error)
+{
+    if (zip_get_num_entries(archive.get(), 0) == 0) {
+        // libzip writes no file for an empty archive; write the bare end record ourselves so the
+        // caller gets a valid, empty archive.
+        archive.reset();
+        static const char emptyArchive[22] = {'P', 'K', 5, 6};
+        QFile out(zipPath);
+        if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate) || out.write(emptyArchive, sizeof emptyArchive) != 22)
+            return OVError::fail(error, packError(OVZipArchive::ErrorCannotWrite,
+                                                  QStringLiteral("\"%1\" could not be written.").arg(zipPath)));
+        return true;
+    }
+    if (zip_close(archive.get()) != 0)
+        return OVError::fail(error, packError(OVZipArchive::ErrorCannotWrite,
+                                              QStringLiteral("\"%1\" could not be written: %2").arg(zipPath, libzipMessage(archive.get()))));
+    archive.release();
+    return true;
+}
+
+} // namespace
+
+bool OVZipArchive::unzipFile(const QString &zipPath, const QString &destinationFolder, OVError *error,
+                             const ProgressHandler &progress)
+{
+    return unzipFile(zipPath, destinationFolder, Limits(), error, progress);
+}
+
+bool OVZipArchive::unzipFile(const QString &zipPath, const QString &destinationFolder, const Limits &limits,
+                             OVError *error, const ProgressHandler &progress)
+{
+    if (destinationFolder.isEmpty())
+        return OVError::fail(error, unzipError(ErrorCannotWrite, QStringLiteral("No destination folder was given.")));
+    ZipHandle archive = openForReading(zipPath, error);
+    if (!archive)
+        return false;
+
+    const QFileInfo destination(QDir::cleanPath(QDir(destinationFolder).absolutePath()));
+    if (destination.exists() && !destination.isDir())
+        return OVError::fail(error, unzipError(ErrorCannotWrite,
+                                               QStringLiteral("\"%1\" is not a folder.").arg(destinationFolder)));
+    const QString parent = destination.absolutePath();
+    if (!QDir().mkpath(parent))
+        return OVError::fail(error, unzipError(ErrorCannotWrite,
+                                               QStringLiteral("The folder \"%1\" could not be created.").arg(parent)));
+
+    // A sibling keeps the final moves on one file system, so they are plain renames.
+    QTemporaryDir staging(parent + QStringLiteral("/.") + destination.fileName() + QStringLiteral(".unzip-XXXXXX"));
+    if (!staging.isValid())
+        return OVError::fail(error, unzipError(ErrorCannotWrite,
+                                               QStringLiteral("A temporary folder beside \"%1\" could not be created.")
+                                                   .arg(destinationFolder)));
+    const QString root = QFileInfo(staging.path()).canonicalFilePath();
+    if (!extractEntries(archive.get(), root, limits, error, progress))
+        return false;
+
+    if (!destination.exists()) {
+        setPlainPermissions(root, true, true);
+        if (!renamePath(root, destination.filePath()))
+            return OVError::fail(error, unzipError(ErrorCannotWrite,
+                                                   QStringLiteral("\"%1\" could not be moved into place: %2")
+                                                       .arg(destinationFolder, QString::fromLocal8Bit(std::strerror(errno)))));
+        return true;
+    }
+    return mergeTree(root, destination.filePath(), error);
+}
+
+bool OVZipArchive::zipFolder(const QString &folder, const QString &zipPath, bool includeFolderName, OVError *error)
+{
+    const QFileInfo folderInfo(folder);
+    if (!folderInfo.isDir())
+        return OVError::fail(error, packError(ErrorInvalidSource, QStringLiteral("\"%1\" is not a folder.").arg(folder)));
+    const QDir base(folderInfo.absoluteFilePath());
+    const QString prefix = includeFolderName ? folderInfo.fileName() + QLatin1Char('/') : QString();
+    const QString archivePath = QFileInfo(zipPath).absoluteFilePath();
+
+    ZipHandle archive = openForWriting(zipPath, error);
+    if (!archive)
+        return false;
+    if (includeFolderName && !addPathEntry(archive.get(), folderInfo, prefix, error))
+        return false;
+
+    QStringList paths;
+    QDirIterator it(base.path(), QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext())
+        paths.append(it.next());
+    paths.sort(); // stable archives for equal trees
+    for (const QString &path : paths) {
+        const QFileInfo info(path);
+        if (info.absoluteFilePath() == archivePath)
+            continue; // an archive written into the folder it packs
+        QString entryName = prefix + base.relativeFilePath(path);
+        if (info.isDir() && !info.isSymLink())
+            entryName += QLatin1Char('/');
+        if (!addPathEntry(archive.get(), info, entryName, error))
+            return false;
+    }
+    return closeArchive(archive, zipPath, error);
+}
+
+bool OVZipArchive::zipFiles(const QStringList &paths, const QString &zipPath, OVError *error)
+{
+    QSet<QString> names;
+    for (const QString &path : paths) {
+        const QFileInfo info(path);
+        if (!info.isFile())
+            return OVError::fail(error, packError(ErrorInvalidSource, QStringLiteral("\"%1\" is not a file.").arg(path)));
+        if (names.contains(info.fileName()))
+            return OVError::fail(error, packError(ErrorInvalidSource,
+                                                  QStringLiteral("Two files are named \"%1\".").arg(info.fileName())));
+        names.insert(info.fileName());
+    }
+    ZipHandle archive = openForWriting(zipPath, error);
+    if (!archive)
+        return false;
+    for (const QString &path : paths) {
+        if (!addPathEntry(archive.get(), QFileInfo(path), QFileInfo(path).fileName(), error))
+            return false;
+    }
+    return closeArchive(archive, zipPath, error);
+}
+
+std::optional<QList<OVZipArchive::Entry>> OVZipArchive::entriesOfZipFile(const QString &zipPath, OVError *error)
+{
+    ZipHandle archive = openForReading(zipPath, error);
+    if (!archive)
+        return std::nullopt;
+    const zip_int64_t count = zip_get_num_entries(archive.get(), 0);
+    QList<Entry> entries;
+    entries.reserve(qsizetype(qMax<zip_int64_t>(0, qMin<zip_int64_t>(count, 100000))));
+    for (zip_int64_t i = 0; i < count; ++i) {
+        zip_stat_t st;
+        if (zip_stat_index(archive.get(), zip_uint64_t(i), ZIP_FL_ENC_GUESS, &st) != 0) {
+            OVError::fail(error, unzipError(ErrorCorruptEntry, libzipMessage(archive.get())));
+            return std::nullopt;
+        }
+        Entry entry;
+        entry.name = QString::fromUtf8(st.name);
+        entry.size = (st.valid & ZIP_STAT_SIZE) ? qint64(st.size) : 0;
+        entry.compressedSize = (st.valid & ZIP_STAT_COMP_SIZE) ? qint64(st.comp_size) : 0;
+        if (st.valid & ZIP_STAT_MTIME)
+            entry.modified = QDateTime::fromSecsSinceEpoch(st.mtime, Qt::UTC);
+        const EntryKind kind = kindOfEntry(archive.get(), zip_uint64_t(i), entry.name);
+        entry.isDirectory = kind.isDirectory && !kind.isSymbolicLink;
+        entry.isSymbolicLink = kind.isSymbolicLink;
+        entries.append(entry);
+    }
+    return entries;
+}

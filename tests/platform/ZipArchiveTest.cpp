@@ -1,0 +1,230 @@
+#include "platform/files/OVZipArchive.h"
+#include "support/FixtureBuilders.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+using FixtureBuilders::ZipEntry;
+
+namespace {
+
+class ZipArchiveTest : public ::testing::Test
+{
+protected:
+    QTemporaryDir temp;
+    QString path(const QString &name) const { return temp.path() + QLatin1Char('/') + name; }
+    QStringList topLevel() const
+    {
+        return QDir(temp.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                                           QDir::Name);
+    }
+    static unsigned modeOf(const QString &file)
+    {
+        struct stat st;
+        return ::lstat(QFile::encodeName(file).constData(), &st) == 0 ? (st.st_mode & 07777) : 0;
+    }
+};
+
+const QMap<QString, QByteArray> kTree = {
+    {QStringLiteral("template.xml"), "<form/>"},
+    {QStringLiteral("res/style.css"), "body{}"},
+    {QStringLiteral("res/img/bin.dat"), QByteArray("\x00\x01\x02\xff", 4).repeated(5000)},
+    {QStringLiteral("res/Ünïcødé name.txt"), "utf8"},
+    {QStringLiteral(".hidden"), "h"},
+};
+
+TEST_F(ZipArchiveTest, FolderRoundTripKeepsTreeEmptyFoldersAndExecutableBit)
+{
+    ASSERT_TRUE(FixtureBuilders::writeTree(path("src"), kTree));
+    QDir().mkpath(path("src/empty/inner"));
+    ASSERT_TRUE(FixtureBuilders::writeFile(path("src/run.sh"), "#!/bin/sh\n"));
+    ::chmod(QFile::encodeName(path("src/run.sh")).constData(), 0755);
+
+    OVError error;
+    ASSERT_TRUE(OVZipArchive::zipFolder(path("src"), path("out/a.zip"), false, &error)) << error.description().toStdString();
+    QList<qint64> reports;
+    ASSERT_TRUE(OVZipArchive::unzipFile(path("out/a.zip"), path("dest/x"), &error,
+                                        [&](qint64 done, qint64 count) { reports.append(done); EXPECT_GE(count, done); }))
+        << error.description().toStdString();
+
+    auto expected = kTree;
+    expected.insert(QStringLiteral("run.sh"), "#!/bin/sh\n");
+    EXPECT_EQ(FixtureBuilders::readTree(path("dest/x")), expected);
+    EXPECT_TRUE(QFileInfo(path("dest/x/empty/inner")).isDir());
+    EXPECT_EQ(modeOf(path("dest/x/run.sh")), 0755u);
+    EXPECT_EQ(modeOf(path("dest/x/template.xml")), 0644u);
+    const auto entries = OVZipArchive::entriesOfZipFile(path("out/a.zip"));
+    ASSERT_TRUE(entries.has_value());
+    EXPECT_EQ(reports.size(), entries->size());
+    EXPECT_EQ(reports.last(), entries->size());
+    // No staging folder is left beside the destination.
+    EXPECT_EQ(QDir(path("dest")).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList{"x"});
+}
+
+TEST_F(ZipArchiveTest, IncludeFolderNamePutsEntriesBelowTheFolder)
+{
+    ASSERT_TRUE(FixtureBuilders::writeTree(path("pkg"), {{"a.txt", "A"}, {"sub/b.txt", "B"}}));
+    ASSERT_TRUE(OVZipArchive::zipFolder(path("pkg"), path("p.zip"), true));
+    const auto entries = OVZipArchive::entriesOfZipFile(path("p.zip"));
+    ASSERT_TRUE(entries.has_value());
+    QStringList names;
+    for (const auto &entry : *entries)
+        names.append(entry.name);
+    EXPECT_EQ(names, (QStringList{"pkg/", "pkg/a.txt", "pkg/sub/", "pkg/sub/b.txt"}));
+    EXPECT_TRUE((*entries)[0].isDirectory);
+    EXPECT_EQ((*entries)[3].size, 1);
+}
+
+TEST_F(ZipArchiveTest, ZipFilesUsesBareNamesInOrderAndRefusesDuplicateNames)
+{
+    FixtureBuilders::writeFile(path("one/eff.dat"), "dat");
+    FixtureBuilders::writeFile(path("two/eff.lst"), "lst");
+    FixtureBuilders::writeFile(path("three/eff.lst"), "other");
+    ASSERT_TRUE(OVZipArchive::zipFiles({path("one/eff.dat"), path("two/eff.lst")}, path("pkg.zip")));
+    const auto entries = OVZipArchive::entriesOfZipFile(path("pkg.zip"));
+    ASSERT_TRUE(entries && entries->size() == 2);
+    EXPECT_EQ((*entries)[0].name, "eff.dat");
+    EXPECT_EQ((*entries)[1].name, "eff.lst");
+
+    OVError error;
+    const QByteArray before = FixtureBuilders::readFile(path("pkg.zip"));
+    EXPECT_FALSE(OVZipArchive::zipFiles({path("two/eff.lst"), path("three/eff.lst")}, path("pkg.zip"), &error));
+    EXPECT_EQ(error.code(), OVZipArchive::ErrorInvalidSource);
+    EXPECT_FALSE(OVZipArchive::zipFiles({path("missing.txt")}, path("pkg.zip"), &error));
+    EXPECT_EQ(FixtureBuilders::readFile(path("pkg.zip")), before); // the old archive stays
+}
+
+TEST_F(ZipArchiveTest, EmptyFolderGivesAValidEmptyArchive)
+{
+    QDir().mkpath(path("empty"));
+    ASSERT_TRUE(OVZipArchive::zipFolder(path("empty"), path("e.zip")));
+    const auto entries = OVZipArchive::entriesOfZipFile(path("e.zip"));
+    ASSERT_TRUE(entries.has_value());
+    EXPECT_TRUE(entries->isEmpty());
+    EXPECT_TRUE(OVZipArchive::unzipFile(path("e.zip"), path("out")));
+    EXPECT_TRUE(QFileInfo(path("out")).isDir());
+}
+
+struct HostileCase
+{
+    const char *label;
+    QList<ZipEntry> entries;
+};
+
+TEST_F(ZipArchiveTest, HostileEntriesAreRefusedAndNothingIsWritten)
+{
+    const QList<HostileCase> cases = {
+        {"parent", {ZipEntry::file("ok.txt", "fine"), ZipEntry::file("../evil", "x")}},
+        {"nested parent", {ZipEntry::file("a/../../evil", "x")}},
+        {"absolute", {ZipEntry::file("/tmp/evil-ov-zip-test", "x")}},
+        {"backslash parent", {ZipEntry::file("..\\evil", "x")}},
+        {"backslash nested", {ZipEntry::file("dir\\..\\..\\evil", "x")}},
+        {"unc", {ZipEntry::file("\\\\server\\evil", "x")}},
+        {"drive", {ZipEntry::file("C:\\evil", "x")}},
+        {"absolute link", {ZipEntry::link("l", "/tmp"), ZipEntry::file("l/evil-ov-zip-test", "x")}},
+        {"climbing link", {ZipEntry::link("l", "../"), ZipEntry::file("l/evil", "x")}},
+        {"link through link", {ZipEntry::link("d/l1", "."), ZipEntry::link("d/l2", "l1/..")}},
+    };
+    for (const HostileCase &c : cases) {
+        SCOPED_TRACE(c.label);
+        QTemporaryDir area;
+        const QString zip = area.path() + "/bad.zip";
+        const QString dest = area.path() + "/dest";
+        ASSERT_TRUE(FixtureBuilders::writeZip(zip, c.entries));
+        ASSERT_TRUE(FixtureBuilders::writeFile(dest + "/old.txt", "old"));
+
+        OVError error;
+        EXPECT_FALSE(OVZipArchive::unzipFile(zip, dest, &error));
+        EXPECT_EQ(error.code(), OVZipArchive::ErrorUnsafeEntry) << error.description().toStdString();
+        EXPECT_EQ(FixtureBuilders::readTree(dest), (QMap<QString, QByteArray>{{"old.txt", "old"}}));
+        EXPECT_EQ(QDir(area.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name),
+                  (QStringList{"bad.zip", "dest"}));
+        EXPECT_FALSE(QFileInfo::exists("/tmp/evil-ov-zip-test"));
+    }
+}
+
+TEST_F(ZipArchiveTest, LinksThatStayInsideAreKept)
+{
+    ASSERT_TRUE(FixtureBuilders::writeZip(path("l.zip"), {ZipEntry::file("docs/target.txt", "T"),
+                                                          ZipEntry::link("docs/alias", "target.txt")}));
+    ASSERT_TRUE(OVZipArchive::unzipFile(path("l.zip"), path("out")));
+    EXPECT_TRUE(QFileInfo(path("out/docs/alias")).isSymLink());
+    EXPECT_EQ(FixtureBuilders::readFile(path("out/docs/alias")), "T");
+}
+
+TEST_F(ZipArchiveTest, UnzipIntoExistingFolderReplacesEntriesAndKeepsOthers)
+{
+    FixtureBuilders::writeTree(path("dest"), {{"keep.txt", "K"}, {"sub/a.txt", "old"}, {"sub/b.txt", "B"}});
+    // A link in the destination that leads out must be replaced, never entered.
+    QDir().mkpath(path("outside"));
+    QFile::link(path("outside"), path("dest/linked"));
+    ASSERT_TRUE(FixtureBuilders::writeZip(path("u.zip"), {ZipEntry::file("sub/a.txt", "new"),
+                                                          ZipEntry::file("linked/x.txt", "X")}));
+    OVError error;
+    ASSERT_TRUE(OVZipArchive::unzipFile(path("u.zip"), path("dest"), &error)) << error.description().toStdString();
+    EXPECT_EQ(FixtureBuilders::readTree(path("dest")),
+              (QMap<QString, QByteArray>{{"keep.txt", "K"}, {"sub/a.txt", "new"}, {"sub/b.txt", "B"}, {"linked/x.txt", "X"}}));
+    EXPECT_TRUE(QDir(path("outside")).isEmpty());
+}
+
+TEST_F(ZipArchiveTest, SpecialPermissionBitsAreDropped)
+{
+    ASSERT_TRUE(FixtureBuilders::writeZip(path("s.zip"), {ZipEntry::file("suid", "x", 06777), ZipEntry::file("plain", "y", 0666)}));
+    ASSERT_TRUE(OVZipArchive::unzipFile(path("s.zip"), path("out")));
+    EXPECT_EQ(modeOf(path("out/suid")), 0755u);
+    EXPECT_EQ(modeOf(path("out/plain")), 0644u);
+}
+
+TEST_F(ZipArchiveTest, BrokenArchivesFailWithAnErrorAndLeaveTheTargetAlone)
+{
+    FixtureBuilders::writeFile(path("dest/old.txt"), "old");
+
+    FixtureBuilders::writeFile(path("garbage.zip"), "this is not a zip archive at all");
+    OVError error;
+    EXPECT_FALSE(OVZipArchive::unzipFile(path("garbage.zip"), path("dest"), &error));
+    EXPECT_EQ(error.code(), OVZipArchive::ErrorCannotOpen);
+    EXPECT_FALSE(error.text().isEmpty());
+    EXPECT_FALSE(OVZipArchive::unzipFile(path("missing.zip"), path("dest"), &error));
+    EXPECT_EQ(error.code(), OVZipArchive::ErrorCannotOpen);
+    EXPECT_FALSE(OVZipArchive::entriesOfZipFile(path("garbage.zip")).has_value());
+
+    // Damage the compressed data of the second entry: the first must not reach the target.
+    const QByteArray payload = QByteArray("0123456789abcdef").repeated(4096);
+    ASSERT_TRUE(FixtureBuilders::writeZip(path("damaged.zip"), {ZipEntry::file("first.txt", "first"),
+                                                                 ZipEntry::file("second.bin", payload)}));
+    QByteArray bytes = FixtureBuilders::readFile(path("damaged.zip"));
+    const qsizetype at = bytes.indexOf("second.bin") + 10 + 20;
+    for (qsizetype i = at; i < at + 40; ++i)
+        bytes[i] = char(bytes[i] ^ 0x5a);
+    FixtureBuilders::writeFile(path("damaged.zip"), bytes);
+    EXPECT_FALSE(OVZipArchive::unzipFile(path("damaged.zip"), path("dest"), &error));
+    EXPECT_EQ(error.code(), OVZipArchive::ErrorCorruptEntry) << error.description().toStdString();
+    EXPECT_EQ(FixtureBuilders::readTree(path("dest")), (QMap<QString, QByteArray>{{"old.txt", "old"}}));
+    EXPECT_EQ(topLevel(), (QStringList{"damaged.zip", "dest", "garbage.zip"}));
+}
+
+TEST_F(ZipArchiveTest, LimitsStopArchivesThatAreTooBig)
+{
+    QList<ZipEntry> many;
+    for (int i = 0; i < 20; ++i)
+        many.append(ZipEntry::file(QByteArray("f") + QByteArray::number(i), "x"));
+    ASSERT_TRUE(FixtureBuilders::writeZip(path("many.zip"), many));
+    ASSERT_TRUE(FixtureBuilders::writeZip(path("big.zip"), {ZipEntry::file("zeros", QByteArray(1 << 20, '\0'))}));
+
+    OVZipArchive::Limits limits;
+    limits.maxEntries = 10;
+    limits.maxTotalUncompressedSize = 1024;
+    OVError error;
+    EXPECT_FALSE(OVZipArchive::unzipFile(path("many.zip"), path("out"), limits, &error));
+    EXPECT_EQ(error.code(), OVZipArchive::ErrorTooManyEntries);
+    EXPECT_FALSE(OVZipArchive::unzipFile(path("big.zip"), path("out"), limits, &error));
+    EXPECT_EQ(error.code(), OVZipArchive::ErrorTooLarge);
+    EXPECT_FALSE(QFileInfo::exists(path("out")));
+    EXPECT_TRUE(OVZipArchive::unzipFile(path("big.zip"), path("out")));
+}
+
+}

@@ -1,0 +1,192 @@
+#include "CoreTestHome.h"
+#include "core/OVPathUtilities.h"
+#include "core/OVUtilities.h"
+#include "platform/logging/OVLog.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+namespace {
+
+class UtilitiesFiles : public ::testing::Test
+{
+protected:
+    QString path(const QString &relative) const { return m_dir.path() + QLatin1Char('/') + relative; }
+    void write(const QString &relative, const QByteArray &bytes)
+    {
+        QDir().mkpath(QFileInfo(path(relative)).absolutePath());
+        ASSERT_TRUE(CoreTestHome::writeFile(path(relative), bytes));
+    }
+    QByteArray read(const QString &relative) const { return CoreTestHome::readFile(path(relative)); }
+    bool exists(const QString &relative) const { return QFileInfo::exists(path(relative)); }
+
+    QTemporaryDir m_dir;
+};
+
+TEST_F(UtilitiesFiles, CopyHonoursOverwrite)
+{
+    write("a.txt", "new");
+    write("b.txt", "old");
+    EXPECT_FALSE(OVUtilities::copyFile(path("missing"), path("c.txt"), true));
+    EXPECT_TRUE(OVUtilities::copyFile(path("a.txt"), path("a.txt"), false));
+    EXPECT_FALSE(OVUtilities::copyFile(path("a.txt"), path("b.txt"), false));
+    EXPECT_EQ(read("b.txt"), QByteArray("old"));
+    EXPECT_TRUE(OVUtilities::copyFile(path("a.txt"), path("b.txt"), true));
+    EXPECT_EQ(read("b.txt"), QByteArray("new"));
+    write("folder/inner/x.txt", "x");
+    EXPECT_TRUE(OVUtilities::copyFile(path("folder"), path("copy"), false));
+    EXPECT_EQ(read("copy/inner/x.txt"), QByteArray("x"));
+}
+
+TEST_F(UtilitiesFiles, MoveRules)
+{
+    write("a.txt", "A");
+    write("b.txt", "B");
+    EXPECT_FALSE(OVUtilities::moveFile(QString(), path("b.txt"), true));
+    EXPECT_TRUE(OVUtilities::moveFile(path("a.txt"), path("a.txt"), false));
+    EXPECT_EQ(read("a.txt"), QByteArray("A"));
+    EXPECT_FALSE(OVUtilities::moveFile(path("a.txt"), path("b.txt"), false));
+    EXPECT_EQ(read("a.txt"), QByteArray("A"));
+    EXPECT_EQ(read("b.txt"), QByteArray("B"));
+    EXPECT_FALSE(OVUtilities::moveFile(path("missing"), path("c.txt"), false));
+    EXPECT_TRUE(OVUtilities::moveFile(path("a.txt"), path("b.txt"), true));
+    EXPECT_FALSE(exists("a.txt"));
+    EXPECT_EQ(read("b.txt"), QByteArray("A"));
+}
+
+TEST_F(UtilitiesFiles, MoveFallsBackToCopyAcrossFileSystems)
+{
+    // /dev/shm is another file system than the temporary folder on these machines, so the rename
+    // is refused and the copy fallback must do the work.
+    QTemporaryDir other(QStringLiteral("/dev/shm/orvanta-test-XXXXXX"));
+    if (!other.isValid() || QFileInfo(other.path()).isDir() == false)
+        GTEST_SKIP() << "no second file system";
+    write("tree/doc.pdf", "%PDF");
+    write("tree/sub/n.txt", "n");
+    QStringList lines;
+    const int token = OVLog::addObserver([&](OVLog::Level, const QDateTime &, const QString &m) { lines << m; });
+    const QString target = other.path() + "/tree";
+    EXPECT_TRUE(OVUtilities::moveFile(path("tree"), target, false));
+    OVLog::removeObserver(token);
+    EXPECT_FALSE(exists("tree"));
+    EXPECT_EQ(CoreTestHome::readFile(target + "/sub/n.txt"), QByteArray("n"));
+    ASSERT_FALSE(lines.isEmpty());
+    EXPECT_TRUE(lines.first().startsWith(QStringLiteral("[FileMove] Direct move failed.")));
+}
+
+TEST_F(UtilitiesFiles, CopyAllFilesCreatesDestinationAndGoesOnAfterFailures)
+{
+    write("src/one.txt", "1");
+    write("src/two.txt", "2");
+    write("src/dir/three.txt", "3");
+    write("dst/two.txt", "old");
+    EXPECT_TRUE(OVUtilities::copyAllFilesFromFolder(path("src"), path("fresh/deep"), false));
+    EXPECT_EQ(read("fresh/deep/dir/three.txt"), QByteArray("3"));
+
+    EXPECT_FALSE(OVUtilities::copyAllFilesFromFolder(path("src"), path("dst"), false));
+    EXPECT_EQ(read("dst/two.txt"), QByteArray("old")); // the failing entry is left alone
+    EXPECT_EQ(read("dst/one.txt"), QByteArray("1"));   // every other entry is still copied
+    EXPECT_EQ(read("dst/dir/three.txt"), QByteArray("3"));
+
+    EXPECT_TRUE(OVUtilities::copyAllFilesFromFolder(path("src"), path("dst"), true));
+    EXPECT_EQ(read("dst/two.txt"), QByteArray("2"));
+    EXPECT_FALSE(OVUtilities::copyAllFilesFromFolder(path("nothing"), path("dst"), false));
+}
+
+TEST_F(UtilitiesFiles, MigrateMergesAndReportsConflicts)
+{
+    write("old/a.txt", "a");
+    write("old/sub/b.txt", "b");
+    write("old/sub/c.txt", "new c");
+    write("new/sub/c.txt", "kept c");
+    EXPECT_FALSE(OVUtilities::migrateFromSourceFolder(path("old"), path("new")));
+    EXPECT_EQ(read("new/a.txt"), QByteArray("a"));
+    EXPECT_EQ(read("new/sub/b.txt"), QByteArray("b"));
+    EXPECT_EQ(read("new/sub/c.txt"), QByteArray("kept c"));
+    EXPECT_EQ(read("old/sub/c.txt"), QByteArray("new c")); // not lost: stays in the source
+
+    write("old2/x/y.txt", "y");
+    EXPECT_TRUE(OVUtilities::migrateFromSourceFolder(path("old2"), path("made")));
+    EXPECT_EQ(read("made/x/y.txt"), QByteArray("y"));
+    EXPECT_TRUE(OVUtilities::migrateFromSourceFolder(path("never"), path("made")));
+}
+
+TEST_F(UtilitiesFiles, RemoveDirectoryContent)
+{
+    EXPECT_FALSE(OVUtilities::removeDirectoryContent(path("missing")));
+    QDir().mkpath(path("empty"));
+    EXPECT_TRUE(OVUtilities::removeDirectoryContent(path("empty")));
+    EXPECT_TRUE(QFileInfo(path("empty")).isDir());
+    write("full/a.txt", "a");
+    write("full/.hidden", "h");
+    write("full/sub/b.txt", "b");
+    EXPECT_TRUE(OVUtilities::removeDirectoryContent(path("full")));
+    EXPECT_TRUE(QDir(path("full")).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden));
+    write("file.txt", "f");
+    EXPECT_FALSE(OVUtilities::removeDirectoryContent(path("file.txt"))); // not a folder: cannot be listed
+    EXPECT_TRUE(exists("file.txt"));
+
+    write("gone/a/b.txt", "b");
+    EXPECT_TRUE(OVUtilities::removeDircetory(path("gone")));
+    EXPECT_FALSE(exists("gone"));
+    EXPECT_FALSE(OVUtilities::removeDircetory(path("gone")));
+}
+
+TEST_F(UtilitiesFiles, CaseInsensitiveLookupFindsFilesOnly)
+{
+    write("html/sub/Page1.HTM", "p");
+    QDir().mkpath(path("html/PAGE2.htm"));
+    write("html/.Page3.htm", "hidden");
+    EXPECT_EQ(OVUtilities::findCaseInsensitiveFileForFile("page1.htm", path("html")), QStringLiteral("Page1.HTM"));
+    EXPECT_TRUE(OVUtilities::findCaseInsensitiveFileForFile("page2.htm", path("html")).isEmpty());
+    EXPECT_TRUE(OVUtilities::findCaseInsensitiveFileForFile(".page3.htm", path("html")).isEmpty());
+    EXPECT_TRUE(OVUtilities::findCaseInsensitiveFileForFile("page1.htm", path("missing")).isEmpty());
+}
+
+TEST_F(UtilitiesFiles, AttributesAndReading)
+{
+    write("data.bin", QByteArray(1500, 'x'));
+    write("empty.bin", QByteArray());
+    EXPECT_EQ(OVUtilities::fileSizeAtPath(path("data.bin")), 1500u);
+    EXPECT_EQ(OVUtilities::fileSizeAtPath(path("missing")), 0u);
+    EXPECT_TRUE(OVUtilities::fileCreationDate(path("data.bin")).isValid());
+    EXPECT_FALSE(OVUtilities::fileCreationDate(path("missing")).isValid());
+    EXPECT_EQ(OVUtilities::readDataAtFilePath(path("data.bin")).value().size(), 1500);
+    EXPECT_TRUE(OVUtilities::readDataAtFilePath(path("empty.bin")).value().isEmpty());
+    EXPECT_FALSE(OVUtilities::readDataAtFilePath(path("missing")).has_value());
+    EXPECT_FALSE(OVUtilities::readDataAtFilePath(m_dir.path()).has_value());
+    EXPECT_EQ(OVUtilities::readFileAsBase64AtPath(path("empty.bin")).value(), QString());
+    write("abc.txt", "abc");
+    EXPECT_EQ(OVUtilities::readFileAsBase64AtPath(path("abc.txt")).value(), QStringLiteral("YWJj"));
+    EXPECT_FALSE(OVUtilities::readFileAsBase64AtPath(path("missing")).has_value());
+}
+
+TEST(UtilitiesDocumentMoves, LegacyAndBackupMoves)
+{
+    CoreTestHome home;
+    OVPathUtilities::createOrvantaFolders();
+    const QString download = OVPathUtilities::orvantaDownloadFolderPath();
+    const QString documents = OVPathUtilities::orvantaDocumentsFolderPath();
+    const QString backup = OVPathUtilities::orvantaBackupDocumentsFolderPath();
+
+    ASSERT_TRUE(CoreTestHome::writeFile(download + "/tmp123", "doc"));
+    EXPECT_TRUE(OVUtilities::moveFileFromDownloadDirectory("tmp123", "manual.pdf"));
+    EXPECT_EQ(CoreTestHome::readFile(documents + "/manual.pdf"), QByteArray("doc"));
+    ASSERT_TRUE(CoreTestHome::writeFile(download + "/tmp456", "newer"));
+    EXPECT_FALSE(OVUtilities::moveFileFromDownloadDirectory("tmp456", "manual.pdf"));
+    EXPECT_EQ(CoreTestHome::readFile(documents + "/manual.pdf"), QByteArray("doc"));
+    EXPECT_FALSE(OVUtilities::moveFileFromDownloadDirectory("missing", "other.pdf"));
+
+    ASSERT_TRUE(CoreTestHome::writeFile(backup + "/kept.pdf", "kept"));
+    EXPECT_TRUE(OVUtilities::moveFileToDocumetDir("kept.pdf"));
+    EXPECT_EQ(CoreTestHome::readFile(documents + "/kept.pdf"), QByteArray("kept"));
+    EXPECT_FALSE(OVUtilities::moveFileToDocumetDir("kept.pdf")); // source gone
+    ASSERT_TRUE(CoreTestHome::writeFile(backup + "/manual.pdf", "backup"));
+    EXPECT_FALSE(OVUtilities::moveFileToDocumetDir("manual.pdf")); // destination exists
+    EXPECT_EQ(CoreTestHome::readFile(documents + "/manual.pdf"), QByteArray("doc"));
+}
+
+} // namespace

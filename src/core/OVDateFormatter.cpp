@@ -1,0 +1,178 @@
+#include "core/OVDateFormatter.h"
+
+#include "core/XMLDateHelper.h"
+#include "platform/foundation/OVClock.h"
+
+#include <map>
+#include <optional>
+
+namespace {
+
+const QString kPosix = QStringLiteral("en_US_POSIX");
+const QString kGMT = QStringLiteral("GMT");
+
+struct SharedFormatters
+{
+    std::optional<OVICUDateFormat> utcDateTime, utcDate, utcTime, zDate, usDate, eReportUpload, briefingUpload;
+    std::map<QString, OVICUDateFormat> custom;
+};
+
+SharedFormatters &formatters()
+{
+    thread_local SharedFormatters local;
+    return local;
+}
+
+OVICUDateFormat &fromISO8601Base(std::optional<OVICUDateFormat> &slot, const QString &pattern)
+{
+    if (!slot)
+        slot.emplace(OVDateFormatter::dateFormatterFromISO8601());
+    slot->setPattern(pattern);
+    return *slot;
+}
+
+OVICUDateFormat &fromShortStyleBase(std::optional<OVICUDateFormat> &slot, const QString &pattern)
+{
+    if (!slot) {
+        slot.emplace(OVDateFormatter::dateFormatterShortStyle());
+        slot->setLocaleId(kPosix);
+        slot->setPattern(pattern);
+    }
+    return *slot;
+}
+
+} // namespace
+
+OVICUDateFormat OVDateFormatter::dateFormatterShortStyle()
+{
+    return OVICUDateFormat::withStyles(OVICUDateFormat::Style::Short, OVICUDateFormat::Style::Short,
+                                       OVICUDateFormat::currentLocaleId(), kGMT);
+}
+
+OVICUDateFormat OVDateFormatter::dateFormatterFromISO8601()
+{
+    OVICUDateFormat format = dateFormatterShortStyle();
+    format.setLocaleId(kPosix);
+    format.setPattern(QStringLiteral("yyyy'-'MM'-'dd' 'HH':'mm'"));
+    return format;
+}
+
+OVICUDateFormat &OVDateFormatter::utcDateTimeFormatter()
+{
+    return fromISO8601Base(formatters().utcDateTime, QStringLiteral("yyyy'-'MM'-'dd' 'HH':'mm'"));
+}
+
+OVICUDateFormat &OVDateFormatter::utcDateFormatter()
+{
+    return fromISO8601Base(formatters().utcDate, QStringLiteral("yyyy'-'MM'-'dd'"));
+}
+
+OVICUDateFormat &OVDateFormatter::utcTimeFormatter()
+{
+    return fromISO8601Base(formatters().utcTime, QStringLiteral("HH:mm"));
+}
+
+OVICUDateFormat &OVDateFormatter::zDateFormatter()
+{
+    return fromISO8601Base(formatters().zDate, QStringLiteral("yyyy'-'MM'-'dd' 'HH':'mm':'ss' 'Z"));
+}
+
+OVICUDateFormat &OVDateFormatter::usDateFormatter()
+{
+    return fromShortStyleBase(formatters().usDate, QStringLiteral("MM/dd/yyyy hh:mm:ss a"));
+}
+
+OVICUDateFormat &OVDateFormatter::eReportUploadDateFormatter()
+{
+    return fromShortStyleBase(formatters().eReportUpload, QStringLiteral("yyyyMMddHHmmss"));
+}
+
+OVICUDateFormat &OVDateFormatter::briefingUploadDateFormatter()
+{
+    return fromShortStyleBase(formatters().briefingUpload, QStringLiteral("yyMMddHHmmss"));
+}
+
+OVICUDateFormat &OVDateFormatter::customDateFormatterForFormat(const QString &format)
+{
+    auto &custom = formatters().custom;
+    auto it = custom.find(format);
+    if (it == custom.end()) {
+        OVICUDateFormat made = dateFormatterFromISO8601();
+        made.setPattern(format);
+        it = custom.emplace(format, std::move(made)).first;
+    }
+    return it->second;
+}
+
+QString OVDateFormatter::synchronizerDateFormatter(const QString &serverDate)
+{
+    // Tried in this order: the hour-and-minute form comes before the plain "T" form.
+    static const QString patterns[] = {
+        QStringLiteral("yyyy-MM-dd'T'HH:mm:ss.SSSZ"), QStringLiteral("yyyy-MM-dd'T'HH:mm:ssZ"),
+        QStringLiteral("yyyy-MM-dd'T'HH:mm:ss.SSSS"), QStringLiteral("yyyy-MM-dd HH:mm"),
+        QStringLiteral("yyyy-MM-dd'T'HH:mm:ss"),
+    };
+    const QString locale = OVICUDateFormat::currentLocaleId();
+    for (const QString &pattern : patterns) {
+        const QDateTime date = OVICUDateFormat(pattern, locale, QString()).parse(serverDate);
+        if (date.isValid())
+            return OVICUDateFormat(QStringLiteral("yyyy-MM-dd HH:mm:ss"), locale, QStringLiteral("UTC")).format(date);
+    }
+    return QString();
+}
+
+QDateTime OVDateFormatter::synchronizer20DateFormatterCreateDateFromString(const QString &text)
+{
+    const OVICUDateFormat format(QStringLiteral("yyyy-MM-dd HH:mm:ss"), OVICUDateFormat::currentLocaleId(),
+                                 QStringLiteral("UTC"));
+    const QDateTime date = format.parse(text);
+    if (date.isValid())
+        return date;
+    return createDateFromString(text);
+}
+
+QString OVDateFormatter::synchronizer20DateFormatterCreateStringFromDate(const QDateTime &date)
+{
+    const OVICUDateFormat format(QStringLiteral("yyyy-MM-dd HH:mm:ss"), OVICUDateFormat::currentLocaleId(),
+                                 QStringLiteral("UTC"));
+    return format.format(date);
+}
+
+QDateTime OVDateFormatter::createDateFromString(const QString &text)
+{
+    if (text.isEmpty())
+        return QDateTime();
+    QString candidate = text;
+    QDateTime date;
+    if (candidate.contains(QLatin1Char('/'))) {
+        date = usDateFormatter().parse(candidate);
+    } else if (candidate.size() >= 3 && candidate.at(candidate.size() - 3) == QLatin1Char(':')) {
+        // An offset written with a colon ("+01:00") loses it.
+        candidate.remove(candidate.size() - 3, 1);
+        date = zDateFormatter().parse(candidate);
+    }
+    if (date.isValid())
+        return date;
+    date = XMLDateHelper::dateFromXMLDateTime(candidate);
+    // The colon test also hits the seconds of a text without an offset ("05:06:07"); such a text
+    // is read as it was given.
+    if (!date.isValid() && candidate != text)
+        date = XMLDateHelper::dateFromXMLDateTime(text);
+    return date;
+}
+
+QDateTime OVDateFormatter::cutOffDateForNumberOfDays(float days)
+{
+    const double seconds = secondsPerDay() * double(days);
+    const QDateTime now = OVClock::now();
+    if (seconds > 0)
+        return now.addMSecs(-qint64(seconds * 1000.0));
+    return now;
+}
+
+int OVDateFormatter::daysBetweenDate(const QDateTime &date, const QDateTime &andDate)
+{
+    if (!date.isValid() || !andDate.isValid())
+        return 0;
+    return int(date.toLocalTime().date().daysTo(andDate.toLocalTime().date()));
+}

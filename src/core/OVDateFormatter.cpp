@@ -4,6 +4,7 @@
 #include "platform/foundation/OVClock.h"
 
 #include <map>
+#include <vector>
 #include <optional>
 
 namespace {
@@ -104,28 +105,55 @@ OVICUDateFormat &OVDateFormatter::customDateFormatterForFormat(const QString &fo
     return it->second;
 }
 
+namespace {
+
+// The server-date formats follow the device's locale and time zone; they are kept per thread and
+// made again when either changes, because building them costs far more than parsing.
+struct ServerDateFormatters
+{
+    QString localeId;
+    QString timeZoneId;
+    std::vector<OVICUDateFormat> firstGeneration;
+    std::optional<OVICUDateFormat> firstGenerationOutput;
+    std::optional<OVICUDateFormat> secondGeneration;
+};
+
+ServerDateFormatters &serverDateFormatters()
+{
+    thread_local ServerDateFormatters local;
+    const QString localeId = OVICUDateFormat::currentLocaleId();
+    const QString timeZoneId = OVICUDateFormat::systemTimeZoneId();
+    if (!local.secondGeneration || local.localeId != localeId || local.timeZoneId != timeZoneId) {
+        local.localeId = localeId;
+        local.timeZoneId = timeZoneId;
+        local.firstGeneration.clear();
+        // Tried in this order: the hour-and-minute form comes before the plain "T" form.
+        for (const QString &pattern : {QStringLiteral("yyyy-MM-dd'T'HH:mm:ss.SSSZ"), QStringLiteral("yyyy-MM-dd'T'HH:mm:ssZ"),
+                                       QStringLiteral("yyyy-MM-dd'T'HH:mm:ss.SSSS"), QStringLiteral("yyyy-MM-dd HH:mm"),
+                                       QStringLiteral("yyyy-MM-dd'T'HH:mm:ss")})
+            local.firstGeneration.emplace_back(pattern, localeId, QString());
+        local.firstGenerationOutput.emplace(QStringLiteral("yyyy-MM-dd HH:mm:ss"), localeId, QStringLiteral("UTC"));
+        local.secondGeneration.emplace(QStringLiteral("yyyy-MM-dd HH:mm:ss"), localeId, QStringLiteral("UTC"));
+    }
+    return local;
+}
+
+} // namespace
+
 QString OVDateFormatter::synchronizerDateFormatter(const QString &serverDate)
 {
-    // Tried in this order: the hour-and-minute form comes before the plain "T" form.
-    static const QString patterns[] = {
-        QStringLiteral("yyyy-MM-dd'T'HH:mm:ss.SSSZ"), QStringLiteral("yyyy-MM-dd'T'HH:mm:ssZ"),
-        QStringLiteral("yyyy-MM-dd'T'HH:mm:ss.SSSS"), QStringLiteral("yyyy-MM-dd HH:mm"),
-        QStringLiteral("yyyy-MM-dd'T'HH:mm:ss"),
-    };
-    const QString locale = OVICUDateFormat::currentLocaleId();
-    for (const QString &pattern : patterns) {
-        const QDateTime date = OVICUDateFormat(pattern, locale, QString()).parse(serverDate);
+    ServerDateFormatters &formats = serverDateFormatters();
+    for (const OVICUDateFormat &format : formats.firstGeneration) {
+        const QDateTime date = format.parse(serverDate);
         if (date.isValid())
-            return OVICUDateFormat(QStringLiteral("yyyy-MM-dd HH:mm:ss"), locale, QStringLiteral("UTC")).format(date);
+            return formats.firstGenerationOutput->format(date);
     }
     return QString();
 }
 
 QDateTime OVDateFormatter::synchronizer20DateFormatterCreateDateFromString(const QString &text)
 {
-    const OVICUDateFormat format(QStringLiteral("yyyy-MM-dd HH:mm:ss"), OVICUDateFormat::currentLocaleId(),
-                                 QStringLiteral("UTC"));
-    const QDateTime date = format.parse(text);
+    const QDateTime date = serverDateFormatters().secondGeneration->parse(text);
     if (date.isValid())
         return date;
     return createDateFromString(text);
@@ -133,9 +161,7 @@ QDateTime OVDateFormatter::synchronizer20DateFormatterCreateDateFromString(const
 
 QString OVDateFormatter::synchronizer20DateFormatterCreateStringFromDate(const QDateTime &date)
 {
-    const OVICUDateFormat format(QStringLiteral("yyyy-MM-dd HH:mm:ss"), OVICUDateFormat::currentLocaleId(),
-                                 QStringLiteral("UTC"));
-    return format.format(date);
+    return serverDateFormatters().secondGeneration->format(date);
 }
 
 QDateTime OVDateFormatter::createDateFromString(const QString &text)

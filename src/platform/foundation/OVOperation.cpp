@@ -1,0 +1,243 @@
+#include "platform/foundation/OVOperation.h"
+
+#include <QMutexLocker>
+
+namespace {
+const QString readyKey = QStringLiteral("isReady");
+const QString executingKey = QStringLiteral("isExecuting");
+const QString finishedKey = QStringLiteral("isFinished");
+const QString cancelledKey = QStringLiteral("isCancelled");
+}
+
+OVOperation::OVOperation() = default;
+
+OVOperation::~OVOperation() = default;
+
+QString OVOperation::name() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_name;
+}
+
+void OVOperation::setName(const QString &name)
+{
+    QMutexLocker lock(&m_mutex);
+    m_name = name;
+}
+
+void OVOperation::start()
+{
+    if (isFinished() || isExecuting())
+        return;
+    if (isCancelled()) {
+        // Cancelled before it ran: straight to finished, so queues and dependants move on.
+        setFinished(true);
+        return;
+    }
+    setExecuting(true);
+    main();
+    willChangeValueForKey(executingKey);
+    willChangeValueForKey(finishedKey);
+    {
+        QMutexLocker lock(&m_mutex);
+        m_executing = false;
+        m_finished = true;
+    }
+    didChangeValueForKey(finishedKey);
+    didChangeValueForKey(executingKey);
+}
+
+void OVOperation::main()
+{
+}
+
+void OVOperation::cancel()
+{
+    if (isCancelled() || isFinished())
+        return;
+    const bool wasReady = isReady();
+    willChangeValueForKey(cancelledKey);
+    {
+        QMutexLocker lock(&m_mutex);
+        m_cancelled = true;
+    }
+    didChangeValueForKey(cancelledKey);
+    // A cancelled operation no longer waits for its dependencies.
+    if (!wasReady) {
+        willChangeValueForKey(readyKey);
+        didChangeValueForKey(readyKey);
+    }
+}
+
+bool OVOperation::isCancelled() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_cancelled;
+}
+
+bool OVOperation::isExecuting() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_executing;
+}
+
+bool OVOperation::isFinished() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_finished;
+}
+
+bool OVOperation::isReady() const
+{
+    QList<Pointer> dependencies;
+    {
+        QMutexLocker lock(&m_mutex);
+        if (m_cancelled)
+            return true;
+        dependencies = m_dependencies;
+    }
+    for (const Pointer &dependency : std::as_const(dependencies))
+        if (!dependency->isFinished())
+            return false;
+    return true;
+}
+
+void OVOperation::addDependency(const Pointer &operation)
+{
+    if (!operation || operation.get() == this)
+        return;
+    const bool wasReady = isReady();
+    {
+        QMutexLocker lock(&m_mutex);
+        if (m_dependencies.contains(operation))
+            return;
+        m_dependencies.append(operation);
+    }
+    connect(operation.get(), &OVOperation::didChangeValue, this, &OVOperation::dependencyChanged,
+            Qt::DirectConnection);
+    if (wasReady != isReady()) {
+        willChangeValueForKey(readyKey);
+        didChangeValueForKey(readyKey);
+    }
+}
+
+void OVOperation::removeDependency(const Pointer &operation)
+{
+    if (!operation)
+        return;
+    const bool wasReady = isReady();
+    {
+        QMutexLocker lock(&m_mutex);
+        if (!m_dependencies.removeOne(operation))
+            return;
+    }
+    disconnect(operation.get(), &OVOperation::didChangeValue, this, &OVOperation::dependencyChanged);
+    if (wasReady != isReady()) {
+        willChangeValueForKey(readyKey);
+        didChangeValueForKey(readyKey);
+    }
+}
+
+QList<OVOperation::Pointer> OVOperation::dependencies() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_dependencies;
+}
+
+void OVOperation::dependencyChanged(const QString &key)
+{
+    if (key != finishedKey)
+        return;
+    // Readiness is re-read by whoever listens; a spurious announcement is harmless.
+    willChangeValueForKey(readyKey);
+    didChangeValueForKey(readyKey);
+}
+
+bool OVOperation::claimForQueue()
+{
+    QMutexLocker lock(&m_mutex);
+    if (m_queued)
+        return false;
+    m_queued = true;
+    return true;
+}
+
+void OVOperation::setCompletionBlock(std::function<void()> block)
+{
+    QMutexLocker lock(&m_mutex);
+    m_completion = std::move(block);
+}
+
+std::function<void()> OVOperation::completionBlock() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_completion;
+}
+
+void OVOperation::waitUntilFinished()
+{
+    QMutexLocker lock(&m_mutex);
+    while (!m_finishAnnounced)
+        m_finishedCondition.wait(&m_mutex);
+}
+
+void OVOperation::setExecuting(bool executing)
+{
+    willChangeValueForKey(executingKey);
+    {
+        QMutexLocker lock(&m_mutex);
+        m_executing = executing;
+    }
+    didChangeValueForKey(executingKey);
+}
+
+void OVOperation::setFinished(bool finished)
+{
+    willChangeValueForKey(finishedKey);
+    {
+        QMutexLocker lock(&m_mutex);
+        m_finished = finished;
+    }
+    didChangeValueForKey(finishedKey);
+}
+
+void OVOperation::finish()
+{
+    if (!isExecuting())
+        return;
+    setExecuting(false);
+    if (!isFinished())
+        setFinished(true);
+}
+
+void OVOperation::willChangeValueForKey(const QString &key)
+{
+    Q_EMIT willChangeValue(key);
+}
+
+void OVOperation::didChangeValueForKey(const QString &key)
+{
+    if (key == finishedKey && isFinished()) {
+        std::function<void()> completion;
+        {
+            QMutexLocker lock(&m_mutex);
+            if (!m_completionCalled) {
+                m_completionCalled = true;
+                completion = m_completion;
+            }
+        }
+        if (completion)
+            completion();
+        // Keep the operation alive while its listeners react: a queue may drop its last
+        // reference to it from within the announcement.
+        std::shared_ptr<OVOperation> self = weak_from_this().lock();
+        Q_EMIT didChangeValue(key);
+        {
+            QMutexLocker lock(&m_mutex);
+            m_finishAnnounced = true;
+            m_finishedCondition.wakeAll();
+        }
+        return;
+    }
+    Q_EMIT didChangeValue(key);
+}

@@ -1,0 +1,269 @@
+#include "platform/foundation/OVOperationQueue.h"
+
+#include "platform/foundation/OVBlockOperation.h"
+#include "platform/foundation/OVDispatch.h"
+#include "platform/logging/OVLog.h"
+
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QMutexLocker>
+#include <QThreadPool>
+
+namespace {
+
+// Threads of a queue without a width of its own: enough for blocking work to overlap, few
+// enough not to swamp the machine. Asynchronous operations hold a thread only while starting.
+constexpr int unlimitedThreadCount = 64;
+
+thread_local OVOperationQueue *runningQueue = nullptr;
+
+const QString finishedKey = QStringLiteral("isFinished");
+const QString readyKey = QStringLiteral("isReady");
+
+}
+
+OVOperationQueue::OVOperationQueue(QObject *parent)
+    : QObject(parent)
+    , m_pool(new QThreadPool(this))
+{
+    m_pool->setMaxThreadCount(unlimitedThreadCount);
+}
+
+OVOperationQueue::OVOperationQueue(MainTag)
+    : m_isMain(true)
+    , m_name(QStringLiteral("main"))
+    , m_width(1)
+{
+}
+
+OVOperationQueue::~OVOperationQueue()
+{
+    cancelAllOperations();
+    if (m_pool)
+        m_pool->waitForDone();
+    QList<Slot> remaining;
+    {
+        QMutexLocker lock(&m_mutex);
+        remaining.swap(m_slots);
+    }
+    for (const Slot &slot : std::as_const(remaining))
+        disconnect(slot.operation.get(), nullptr, this, nullptr);
+}
+
+OVOperationQueue *OVOperationQueue::mainQueue()
+{
+    static OVOperationQueue *queue = [] {
+        auto *q = new OVOperationQueue(MainTag{});
+        if (QCoreApplication *app = QCoreApplication::instance())
+            q->moveToThread(app->thread());
+        return q;
+    }();
+    return queue;
+}
+
+OVOperationQueue *OVOperationQueue::currentQueue()
+{
+    return runningQueue;
+}
+
+QString OVOperationQueue::name() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_name;
+}
+
+void OVOperationQueue::setName(const QString &name)
+{
+    QMutexLocker lock(&m_mutex);
+    m_name = name;
+}
+
+int OVOperationQueue::maxConcurrentOperationCount() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_width;
+}
+
+void OVOperationQueue::setMaxConcurrentOperationCount(int count)
+{
+    if (m_isMain)
+        return; // the GUI thread runs one thing at a time
+    {
+        QMutexLocker lock(&m_mutex);
+        m_width = count < 0 ? DefaultMaxConcurrentOperationCount : count;
+        m_pool->setMaxThreadCount(m_width > 0 ? m_width : unlimitedThreadCount);
+    }
+    schedule();
+}
+
+bool OVOperationQueue::addOperation(const OVOperation::Pointer &operation)
+{
+    if (!operation) {
+        OVLog::error(QStringLiteral("Operation queue: a null operation was added."));
+        return false;
+    }
+    if (operation->isFinished() || operation->isExecuting() || !operation->claimForQueue()) {
+        OVLog::error(QStringLiteral("Operation queue \"%1\": operation \"%2\" is running, finished or queued already.")
+                         .arg(name(), operation->name()));
+        return false;
+    }
+    OVOperation *raw = operation.get();
+    connect(
+        raw, &OVOperation::didChangeValue, this, [this, raw](const QString &key) { operationChanged(raw, key); },
+        Qt::DirectConnection);
+    int count = 0;
+    {
+        QMutexLocker lock(&m_mutex);
+        m_slots.append(Slot{operation, false});
+        count = m_slots.size();
+    }
+    Q_EMIT operationCountChanged(count);
+    schedule();
+    return true;
+}
+
+void OVOperationQueue::addOperations(const QList<OVOperation::Pointer> &operations, bool waitUntilFinished)
+{
+    QList<OVOperation::Pointer> added;
+    for (const auto &operation : operations)
+        if (addOperation(operation))
+            added.append(operation);
+    if (!waitUntilFinished)
+        return;
+    for (const auto &operation : std::as_const(added))
+        operation->waitUntilFinished();
+}
+
+std::shared_ptr<OVOperation> OVOperationQueue::addOperationWithBlock(std::function<void()> block)
+{
+    std::shared_ptr<OVOperation> operation = OVBlockOperation::blockOperationWithBlock(std::move(block));
+    addOperation(operation);
+    return operation;
+}
+
+QList<OVOperation::Pointer> OVOperationQueue::operations() const
+{
+    QMutexLocker lock(&m_mutex);
+    QList<OVOperation::Pointer> list;
+    list.reserve(m_slots.size());
+    for (const Slot &slot : m_slots)
+        list.append(slot.operation);
+    return list;
+}
+
+int OVOperationQueue::operationCount() const
+{
+    QMutexLocker lock(&m_mutex);
+    return int(m_slots.size());
+}
+
+void OVOperationQueue::cancelAllOperations()
+{
+    for (const auto &operation : operations())
+        operation->cancel();
+}
+
+void OVOperationQueue::setSuspended(bool suspended)
+{
+    {
+        QMutexLocker lock(&m_mutex);
+        m_suspended = suspended;
+    }
+    if (!suspended)
+        schedule();
+}
+
+bool OVOperationQueue::isSuspended() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_suspended;
+}
+
+void OVOperationQueue::waitUntilAllOperationsAreFinished()
+{
+    if (m_isMain && OVDispatch::isMainThread()) {
+        // The operations need this very thread: keep its event loop turning while waiting.
+        QEventLoop loop;
+        connect(this, &OVOperationQueue::operationCountChanged, &loop, [&loop, this] {
+            if (operationCount() == 0)
+                loop.quit();
+        });
+        if (operationCount() > 0)
+            loop.exec();
+        return;
+    }
+    QMutexLocker lock(&m_mutex);
+    while (!m_slots.isEmpty())
+        m_emptyCondition.wait(&m_mutex);
+}
+
+void OVOperationQueue::operationChanged(OVOperation *operation, const QString &key)
+{
+    if (key == readyKey) {
+        schedule();
+        return;
+    }
+    if (key != finishedKey || !operation->isFinished())
+        return;
+    bool removed = false;
+    int count = 0;
+    {
+        QMutexLocker lock(&m_mutex);
+        for (qsizetype i = 0; i < m_slots.size(); ++i) {
+            if (m_slots[i].operation.get() != operation)
+                continue;
+            if (m_slots[i].started)
+                --m_running;
+            m_slots.removeAt(i);
+            removed = true;
+            break;
+        }
+        count = int(m_slots.size());
+        if (count == 0)
+            m_emptyCondition.wakeAll();
+    }
+    if (!removed)
+        return;
+    disconnect(operation, nullptr, this, nullptr);
+    Q_EMIT operationCountChanged(count);
+    schedule();
+}
+
+void OVOperationQueue::schedule()
+{
+    QList<OVOperation::Pointer> toRun;
+    {
+        QMutexLocker lock(&m_mutex);
+        if (m_suspended)
+            return;
+        for (Slot &slot : m_slots) {
+            if (slot.started)
+                continue;
+            if (m_width >= 0 && m_running >= m_width)
+                break;
+            if (!slot.operation->isReady())
+                continue;
+            slot.started = true;
+            ++m_running;
+            toRun.append(slot.operation);
+        }
+    }
+    for (const auto &operation : std::as_const(toRun))
+        run(operation);
+}
+
+void OVOperationQueue::run(const OVOperation::Pointer &operation)
+{
+    auto task = [this, operation] {
+        OVOperationQueue *previous = runningQueue;
+        runningQueue = this;
+        operation->start();
+        runningQueue = previous;
+    };
+    if (m_isMain) {
+        if (QCoreApplication *app = QCoreApplication::instance())
+            QMetaObject::invokeMethod(app, std::move(task), Qt::QueuedConnection);
+        return;
+    }
+    m_pool->start(std::move(task));
+}

@@ -1,0 +1,83 @@
+#pragma once
+
+#include "platform/foundation/OVOperation.h"
+
+#include <QList>
+#include <QMutex>
+#include <QObject>
+#include <QWaitCondition>
+
+#include <functional>
+#include <memory>
+
+class QThreadPool;
+
+// Runs operations once they are ready, at most maxConcurrentOperationCount at a time (the
+// width), on a thread pool of its own. With width 1 ready operations run one after the other in
+// the order they were added. The queue holds an operation from addOperation until it finishes.
+// mainQueue() runs its operations one at a time on the GUI thread.
+class OVOperationQueue : public QObject
+{
+    Q_OBJECT
+public:
+    // The width of a queue that sets none: no limit of its own; the pool bounds the threads.
+    static constexpr int DefaultMaxConcurrentOperationCount = -1;
+
+    explicit OVOperationQueue(QObject *parent = nullptr);
+    // Cancels what is left and waits for the operations that are running to finish.
+    ~OVOperationQueue() override;
+
+    static OVOperationQueue *mainQueue();
+    // The queue whose operation the calling thread is running, or null.
+    static OVOperationQueue *currentQueue();
+
+    QString name() const;
+    void setName(const QString &name);
+
+    int maxConcurrentOperationCount() const;
+    void setMaxConcurrentOperationCount(int count);
+
+    // False (with a log line) for an operation that is null, finished, executing or already queued.
+    bool addOperation(const OVOperation::Pointer &operation);
+    void addOperations(const QList<OVOperation::Pointer> &operations, bool waitUntilFinished = false);
+    std::shared_ptr<OVOperation> addOperationWithBlock(std::function<void()> block);
+
+    QList<OVOperation::Pointer> operations() const;
+    int operationCount() const;
+    void cancelAllOperations();
+
+    // A suspended queue starts nothing new; running operations go on.
+    void setSuspended(bool suspended);
+    bool isSuspended() const;
+
+    // Blocks until the queue holds no operation. On the GUI thread the main queue's operations
+    // keep running meanwhile; a worker's queue must not wait for work that needs the waiting thread.
+    void waitUntilAllOperationsAreFinished();
+
+Q_SIGNALS:
+    void operationCountChanged(int count);
+
+private:
+    struct MainTag {};
+    OVOperationQueue(MainTag);
+
+    struct Slot
+    {
+        OVOperation::Pointer operation;
+        bool started = false;
+    };
+
+    void operationChanged(OVOperation *operation, const QString &key);
+    void schedule();
+    void run(const OVOperation::Pointer &operation);
+
+    const bool m_isMain = false;
+    QThreadPool *m_pool = nullptr;
+    mutable QMutex m_mutex;
+    QWaitCondition m_emptyCondition;
+    QString m_name;
+    int m_width = DefaultMaxConcurrentOperationCount;
+    int m_running = 0;
+    bool m_suspended = false;
+    QList<Slot> m_slots;
+};

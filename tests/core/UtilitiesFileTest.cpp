@@ -9,6 +9,11 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
 namespace {
 
 class UtilitiesFiles : public ::testing::Test
@@ -75,6 +80,43 @@ TEST_F(UtilitiesFiles, MoveFallsBackToCopyAcrossFileSystems)
     EXPECT_EQ(CoreTestHome::readFile(target + "/sub/n.txt"), QByteArray("n"));
     ASSERT_FALSE(lines.isEmpty());
     EXPECT_TRUE(lines.first().startsWith(QStringLiteral("[FileMove] Direct move failed.")));
+}
+
+// Sets or clears the immutable flag of a folder; false where the file system or the rights do not
+// allow it. Root ignores permission bits, so this is the one way to make a removal fail.
+bool setImmutable(const QString &folder, bool on)
+{
+    const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY);
+    if (fd < 0)
+        return false;
+    int flags = 0;
+    bool ok = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+    if (ok) {
+        flags = on ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
+        ok = ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+    }
+    ::close(fd);
+    return ok;
+}
+
+TEST_F(UtilitiesFiles, MoveReportsASourceThatCannotBeRemoved)
+{
+    write("locked/doc.pdf", "%PDF");
+    if (!setImmutable(path("locked"), true))
+        GTEST_SKIP() << "immutable folders not available";
+    // The rename and the removal of the source both fail; the copy succeeds.
+    const bool moved = OVUtilities::moveFile(path("locked/doc.pdf"), path("moved.pdf"), false);
+    setImmutable(path("locked"), false);
+    EXPECT_FALSE(moved);
+    EXPECT_EQ(read("locked/doc.pdf"), QByteArray("%PDF"));
+    EXPECT_EQ(read("moved.pdf"), QByteArray("%PDF"));
+
+    write("locked/a.txt", "a");
+    write("locked/b.txt", "b");
+    ASSERT_TRUE(setImmutable(path("locked"), true));
+    const bool cleared = OVUtilities::removeDirectoryContent(path("locked"));
+    setImmutable(path("locked"), false);
+    EXPECT_FALSE(cleared);
 }
 
 TEST_F(UtilitiesFiles, CopyAllFilesCreatesDestinationAndGoesOnAfterFailures)

@@ -145,11 +145,22 @@ OVICUDateFormat &OVICUDateFormat::operator=(const OVICUDateFormat &other)
     return *this;
 }
 
-OVICUDateFormat::OVICUDateFormat(OVICUDateFormat &&other) noexcept : d(std::move(other.d)) {}
-
-OVICUDateFormat &OVICUDateFormat::operator=(OVICUDateFormat &&other) noexcept
+// A moved-from formatter is left with the default settings, ready for use again.
+OVICUDateFormat::OVICUDateFormat(OVICUDateFormat &&other) : d(std::move(other.d))
 {
-    d = std::move(other.d);
+    other.d = std::make_unique<Private>();
+    other.d->localeId = QStringLiteral("en_US_POSIX");
+    other.d->timeZoneId = QStringLiteral("GMT");
+}
+
+OVICUDateFormat &OVICUDateFormat::operator=(OVICUDateFormat &&other)
+{
+    if (this != &other) {
+        d = std::move(other.d);
+        other.d = std::make_unique<Private>();
+        other.d->localeId = QStringLiteral("en_US_POSIX");
+        other.d->timeZoneId = QStringLiteral("GMT");
+    }
     return *this;
 }
 

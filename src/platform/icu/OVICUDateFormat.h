@@ -23,8 +23,8 @@ public:
                                       const QString &timeZoneId);
     OVICUDateFormat(const OVICUDateFormat &other);
     OVICUDateFormat &operator=(const OVICUDateFormat &other);
-    OVICUDateFormat(OVICUDateFormat &&other) noexcept;
-    OVICUDateFormat &operator=(OVICUDateFormat &&other) noexcept;
+    OVICUDateFormat(OVICUDateFormat &&other);
+    OVICUDateFormat &operator=(OVICUDateFormat &&other);
     ~OVICUDateFormat();
 
     // The pattern in use (from the styles when none was set).

@@ -1,0 +1,247 @@
+#include "ui/OVActivityIndicatorView.h"
+
+#include "ui/OVActivityIndicator.h"
+#include "ui/OVThemeManager.h"
+
+#include <QApplication>
+#include <QEvent>
+#include <QLabel>
+#include <QPainter>
+#include <QProgressBar>
+#include <QPropertyAnimation>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace {
+
+// A plain panel that fills itself with a colour, rounded when asked; translucent colours let
+// the screen beneath show through.
+class OVOverlayPanel : public QWidget
+{
+public:
+    OVOverlayPanel(const QColor &color, qreal radius)
+        : m_color(color)
+        , m_radius(radius)
+    {
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(m_color);
+        painter.drawRoundedRect(QRectF(rect()), m_radius, m_radius);
+    }
+
+private:
+    QColor m_color;
+    qreal m_radius;
+};
+
+constexpr int loadingSide = 220;
+constexpr int stackInset = 9;
+
+} // namespace
+
+OVActivityIndicatorView::OVActivityIndicatorView(QObject *parent)
+    : QObject(parent)
+{
+    m_timer.setSingleShot(true);
+    m_timer.setInterval(timeoutMilliseconds);
+    connect(&m_timer, &QTimer::timeout, this, &OVActivityIndicatorView::hideLoader);
+    ensureViews();
+}
+
+QWidget *OVActivityIndicatorView::containerView() { ensureViews(); return m_containerView; }
+QWidget *OVActivityIndicatorView::loadingView() { ensureViews(); return m_loadingView; }
+OVActivityIndicator *OVActivityIndicatorView::activityIndicatorView() { ensureViews(); return m_activityIndicatorView; }
+QLabel *OVActivityIndicatorView::loadingLabel() { ensureViews(); return m_loadingLabel; }
+QPushButton *OVActivityIndicatorView::closeButton() { ensureViews(); return m_closeButton; }
+QProgressBar *OVActivityIndicatorView::progressView() { ensureViews(); return m_progressView; }
+
+void OVActivityIndicatorView::ensureViews()
+{
+    if (m_containerView && m_loadingView && m_loadingStackView && m_activityIndicatorView && m_loadingLabel
+        && m_closeButton && m_progressView)
+        return;
+    for (QWidget *piece : std::initializer_list<QWidget *>{m_activityIndicatorView, m_progressView, m_loadingLabel,
+                                                           m_closeButton, m_containerView})
+        delete piece;
+    m_containerView = new OVOverlayPanel(QColor::fromRgbF(0, 0, 0, 0.4), 0);
+    m_containerView->setObjectName(QStringLiteral("containerView"));
+    m_loadingView = new OVOverlayPanel(QColor::fromRgbF(0, 0, 0, 0.3), 10);
+    m_loadingView->setObjectName(QStringLiteral("loadingView"));
+    m_loadingView->setParent(m_containerView);
+    m_loadingView->setFixedSize(loadingSide, loadingSide);
+
+    m_loadingStackView = new QVBoxLayout(m_loadingView);
+    m_loadingStackView->setSpacing(10);
+    m_loadingStackView->setContentsMargins(stackInset, stackInset, stackInset, stackInset);
+    m_loadingStackView->setAlignment(Qt::AlignCenter);
+
+    m_activityIndicatorView = new OVActivityIndicator(OVActivityIndicator::Style::Large);
+    m_activityIndicatorView->setObjectName(QStringLiteral("activityIndicatorView"));
+    m_activityIndicatorView->setColor(Qt::white);
+    m_activityIndicatorView->setFixedSize(25, 25);
+
+    m_progressView = new QProgressBar;
+    m_progressView->setObjectName(QStringLiteral("progressView"));
+    m_progressView->setRange(0, 1000);
+    m_progressView->setValue(0);
+    m_progressView->setTextVisible(false);
+    m_progressView->setFixedSize(loadingSide - 2 * stackInset, 5);
+    m_progressView->setStyleSheet(QStringLiteral("QProgressBar { background-color: rgb(170, 170, 170); border: none; }"
+                                                 " QProgressBar::chunk { background-color: rgb(0, 0, 255); }"));
+    m_progressView->hide();
+
+    m_loadingLabel = new QLabel;
+    m_loadingLabel->setObjectName(QStringLiteral("loadingLabel"));
+    m_loadingLabel->setWordWrap(true);
+    m_loadingLabel->setAlignment(Qt::AlignCenter);
+    m_loadingLabel->setMaximumWidth(loadingSide - 2 * stackInset);
+    QFont labelFont = m_loadingLabel->font();
+    labelFont.setPointSize(15);
+    labelFont.setWeight(QFont::Medium);
+    m_loadingLabel->setFont(labelFont);
+    QPalette labelPalette = m_loadingLabel->palette();
+    labelPalette.setColor(QPalette::WindowText, Qt::white);
+    m_loadingLabel->setPalette(labelPalette);
+
+    m_closeButton = new QPushButton(tr("OK"));
+    m_closeButton->setObjectName(QStringLiteral("closeButton"));
+    m_closeButton->setFixedSize(120, 50);
+    if (OVUITheme *theme = OVThemeManager::sharedThemeManager()->currentTheme())
+        theme->customizeFullColoredButton(m_closeButton);
+    m_closeButton->hide();
+    connect(m_closeButton, &QPushButton::clicked, this, [this] { closeButtonTappedWithSender(m_closeButton); });
+
+    m_containerView->hide();
+    setText(m_text);
+    m_progressView->setValue(qBound(0, qRound(m_progress * 1000.f), 1000));
+}
+
+OVActivityIndicatorView::~OVActivityIndicatorView()
+{
+    if (m_host)
+        m_host->removeEventFilter(this);
+    // The container owns every piece once it has been shown; the stack pieces are owned here
+    // while they are out of it.
+    for (QWidget *piece : std::initializer_list<QWidget *>{m_activityIndicatorView, m_progressView, m_loadingLabel,
+                                                           m_closeButton}) {
+        if (piece && !piece->parent())
+            delete piece;
+    }
+    delete m_containerView.data();
+}
+
+bool OVActivityIndicatorView::isShown() const
+{
+    return m_containerView && m_containerView->parentWidget() && !m_containerView->isHidden();
+}
+
+void OVActivityIndicatorView::showLoaderWithText(const std::optional<QString> &text, QWidget *parentViewController)
+{
+    QWidget *host = parentViewController ? parentViewController->window() : nullptr;
+    if (!host)
+        host = QApplication::activeWindow();
+    if (!host)
+        return;
+    showInHost(host, text);
+}
+
+void OVActivityIndicatorView::showActivityIndicatorWithText(const std::optional<QString> &text,
+                                                            QWidget *parentViewController)
+{
+    if (!parentViewController)
+        return;
+    showInHost(parentViewController, text);
+}
+
+void OVActivityIndicatorView::showInHost(QWidget *host, const std::optional<QString> &text)
+{
+    // A time-out still pending from an earlier showing must not end this one.
+    m_timer.stop();
+    ensureViews();
+    if (m_host && m_host != host)
+        m_host->removeEventFilter(this);
+    m_host = host;
+    host->installEventFilter(this);
+
+    m_containerView->setParent(host);
+    m_containerView->setGeometry(host->rect());
+    m_loadingView->move((host->width() - loadingSide) / 2, (host->height() - loadingSide) / 2);
+    for (QWidget *piece : std::initializer_list<QWidget *>{m_activityIndicatorView, m_progressView, m_loadingLabel,
+                                                           m_closeButton}) {
+        m_loadingStackView->removeWidget(piece);
+        m_loadingStackView->addWidget(piece, 0, Qt::AlignHCenter);
+    }
+    setText(text);
+    m_loadingLabel->show();
+    m_containerView->show();
+    m_containerView->raise();
+    m_activityIndicatorView->startAnimating();
+}
+
+void OVActivityIndicatorView::hideLoader()
+{
+    m_timer.stop();
+    ensureViews();
+    m_activityIndicatorView->stopAnimating();
+    m_loadingStackView->removeWidget(m_activityIndicatorView);
+    m_activityIndicatorView->setParent(nullptr);
+    m_loadingStackView->removeWidget(m_loadingLabel);
+    m_loadingLabel->setParent(nullptr);
+    if (m_host)
+        m_host->removeEventFilter(this);
+    m_host = nullptr;
+    m_containerView->hide();
+    m_containerView->setParent(nullptr);
+}
+
+void OVActivityIndicatorView::activateTimer()
+{
+    m_timer.stop();
+    m_timer.start(timeoutMilliseconds);
+}
+
+void OVActivityIndicatorView::closeButtonTappedWithSender(QObject *)
+{
+    if (m_onCloseHandler)
+        m_onCloseHandler();
+}
+
+void OVActivityIndicatorView::setText(const std::optional<QString> &text)
+{
+    m_text = text;
+    if (m_loadingLabel)
+        m_loadingLabel->setText(text.value_or(QString()));
+}
+
+void OVActivityIndicatorView::setProgress(float progress)
+{
+    m_progress = progress;
+    ensureViews();
+    const int target = qBound(0, qRound(progress * 1000.f), 1000);
+    auto *animation = new QPropertyAnimation(m_progressView, "value", m_progressView);
+    animation->setDuration(250);
+    animation->setEndValue(target);
+    if (m_progressView->isVisible()) {
+        animation->start(QAbstractAnimation::DeleteWhenStopped);
+    } else {
+        delete animation;
+        m_progressView->setValue(target);
+    }
+}
+
+bool OVActivityIndicatorView::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_host && m_containerView && event->type() == QEvent::Resize) {
+        m_containerView->setGeometry(m_host->rect());
+        m_loadingView->move((m_host->width() - loadingSide) / 2, (m_host->height() - loadingSide) / 2);
+    }
+    if (watched == m_host && m_containerView && event->type() == QEvent::ChildAdded)
+        m_containerView->raise();
+    return QObject::eventFilter(watched, event);
+}

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QColor>
+#include <QVariantMap>
+
+// App-wide look values that apply to every control of a kind unless a screen paints one itself
+// (what appearance proxies are on other platforms). The theme writes them on every switch; the
+// controls that have a look of their own (rounded views, search bars) read them.
+// An invalid colour means "the control's own default".
+struct OVAppearance
+{
+    QColor navigationBarTintColor;
+    QColor navigationBarBarTintColor;
+    QVariantMap navigationBarTitleTextAttributes;
+    QColor searchBarTintColor;
+    QColor searchBarBarTintColor;
+    QColor searchBarBackgroundColor;
+    QColor searchBarBarButtonItemTintColor;
+    QColor searchBarTextFieldTintColor;
+    QColor searchBarTextFieldTextColor;
+    QString searchBarTextFieldPlaceholder;
+    QColor tableViewBackgroundColor;
+    QColor roundedViewBorderColor;
+    QColor roundedViewBackgroundColor;
+
+    static OVAppearance &shared();
+    // Back to nothing set (tests).
+    static void reset();
+};

@@ -1,0 +1,99 @@
+#include "ui/OVPopoverContentViewController.h"
+
+#include "platform/foundation/OVNotificationCenter.h"
+#include "ui/OVThemeManager.h"
+
+#include <QApplication>
+#include <QScreen>
+
+OVPopoverContentViewController::OVPopoverContentViewController(QWidget *parent)
+    : QWidget(parent)
+{
+}
+
+OVPopoverContentViewController::~OVPopoverContentViewController()
+{
+    if (m_observerToken)
+        OVNotificationCenter::defaultCenter()->removeObserver(m_observerToken);
+}
+
+QSize OVPopoverContentViewController::contentSizeForPopover() const { return QSize(width(), height()); }
+
+QSize OVPopoverContentViewController::preferredContentSize() const
+{
+    return m_preferredContentSize.isValid() ? m_preferredContentSize : contentSizeForPopover();
+}
+
+void OVPopoverContentViewController::updateColorScheme()
+{
+    if (OVUITheme *theme = OVThemeManager::sharedThemeManager()->currentTheme())
+        theme->customizeMenuView(this);
+}
+
+void OVPopoverContentViewController::receiveColorSchemeChangedNotification(const OVNotification &notification)
+{
+    if (notification.name == QLatin1String("colorSchemaChanged"))
+        updateColorScheme();
+}
+
+void OVPopoverContentViewController::loadViewIfNeeded()
+{
+    if (m_viewLoaded)
+        return;
+    m_viewLoaded = true;
+    viewDidLoad();
+}
+
+void OVPopoverContentViewController::viewDidLoad()
+{
+    updateColorScheme();
+    m_observerToken = OVNotificationCenter::defaultCenter()->addObserver(
+        this, QStringLiteral("colorSchemaChanged"),
+        [this](const OVNotification &notification) { receiveColorSchemeChangedNotification(notification); });
+}
+
+void OVPopoverContentViewController::viewWillAppear() {}
+
+void OVPopoverContentViewController::showEvent(QShowEvent *event)
+{
+    loadViewIfNeeded();
+    viewWillAppear();
+    QWidget::showEvent(event);
+}
+
+void OVPopoverContentViewController::hideEvent(QHideEvent *event)
+{
+    QWidget::hideEvent(event);
+    if (isWindow())
+        Q_EMIT dismissed();
+}
+
+void OVPopoverContentViewController::presentFromAnchor(QWidget *anchor)
+{
+    loadViewIfNeeded();
+    setWindowFlags(Qt::Popup | Qt::FramelessWindowHint);
+    const QSize size = preferredContentSize();
+    if (size.isValid() && !size.isEmpty())
+        resize(size);
+    QRect area;
+    QPoint position;
+    if (anchor) {
+        const QPoint below = anchor->mapToGlobal(QPoint(anchor->width() / 2 - width() / 2, anchor->height()));
+        const QPoint above = anchor->mapToGlobal(QPoint(anchor->width() / 2 - width() / 2, -height()));
+        QScreen *screen = anchor->screen();
+        area = screen ? screen->availableGeometry() : QRect();
+        position = (area.isValid() && below.y() + height() > area.bottom() && above.y() >= area.top()) ? above : below;
+    } else if (QWidget *window = QApplication::activeWindow()) {
+        position = window->mapToGlobal(QPoint((window->width() - width()) / 2, (window->height() - height()) / 2));
+        area = window->screen() ? window->screen()->availableGeometry() : QRect();
+    }
+    if (area.isValid()) {
+        position.setX(qBound(area.left(), position.x(), qMax(area.left(), area.right() - width())));
+        position.setY(qBound(area.top(), position.y(), qMax(area.top(), area.bottom() - height())));
+    }
+    move(position);
+    show();
+    raise();
+}
+
+void OVPopoverContentViewController::dismissPopover() { close(); }

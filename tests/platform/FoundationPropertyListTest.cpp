@@ -51,6 +51,43 @@ std::vector<RoundTripCase> roundTripCases()
     };
 }
 
+QByteArray nestedXml(int depth)
+{
+    return "<?xml version=\"1.0\"?><plist version=\"1.0\">" + QByteArray("<array>").repeated(depth)
+        + QByteArray("</array>").repeated(depth) + "</plist>";
+}
+
+// A binary property list of one-element arrays, object i holding object i + 1; the last one
+// refers back to the first when cyclic.
+QByteArray nestedBinary(int depth, bool cyclic = false)
+{
+    QByteArray out("bplist00");
+    QList<quint32> offsets;
+    auto put = [&out](quint64 value, int width) {
+        for (int k = width - 1; k >= 0; --k)
+            out.append(char((value >> (8 * k)) & 0xff));
+    };
+    for (int i = 0; i < depth; ++i) {
+        offsets.append(quint32(out.size()));
+        if (i == depth - 1 && !cyclic) {
+            out.append(char(0xA0));
+        } else {
+            out.append(char(0xA1));
+            put(i == depth - 1 ? 0 : quint64(i + 1), 4);
+        }
+    }
+    const quint64 table = quint64(out.size());
+    for (quint32 offset : offsets)
+        put(offset, 4);
+    out.append(QByteArray(6, '\0'));
+    out.append(char(4));
+    out.append(char(4));
+    put(quint64(depth), 8);
+    put(0, 8);
+    put(table, 8);
+    return out;
+}
+
 }
 
 TEST(FoundationPropertyList, RoundTripsEveryKindInBothForms)
@@ -166,4 +203,38 @@ TEST(FoundationPropertyList, WriteFileReplacesAtomicallyAndKeepsOldFileOnFailure
     EXPECT_EQ(QDir(dir.filePath("sub")).entryList(QDir::Files).size(), 1);
 
     EXPECT_FALSE(OVPropertyList::readFile(dir.filePath("missing.plist"), &error));
+}
+
+TEST(FoundationPropertyList, DeepNestingIsRefusedNotACrash)
+{
+    struct Case
+    {
+        const char *label;
+        QByteArray data;
+        bool accepted;
+    };
+    const Case cases[] = {
+        {"xml 200 levels", nestedXml(200), true},
+        {"xml 300 levels", nestedXml(300), false},
+        {"xml a million levels", nestedXml(1000000), false},
+        {"binary 200 levels", nestedBinary(200), true},
+        {"binary 300 levels", nestedBinary(300), false},
+        {"binary 200000 levels", nestedBinary(200000), false},
+        {"binary reference cycle", nestedBinary(3, true), false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.label);
+        OVError error;
+        const auto value = OVPropertyList::read(c.data, &error);
+        EXPECT_EQ(value.has_value(), c.accepted) << error.description().toStdString();
+        if (!c.accepted)
+            EXPECT_FALSE(error.text().isEmpty());
+    }
+
+    QVariant deep = QVariantList{};
+    for (int i = 0; i < 300; ++i)
+        deep = QVariantList{deep};
+    OVError error;
+    EXPECT_TRUE(OVPropertyList::write(deep, OVPropertyList::Format::Binary, &error).isEmpty());
+    EXPECT_FALSE(error.text().isEmpty());
 }

@@ -78,6 +78,27 @@ TEST_F(FoundationUserDefaults, ValuesPersistAcrossInstancesAndSignalChanges)
     EXPECT_FALSE(other.dateForKey("serverURL").isValid());
 }
 
+TEST_F(FoundationUserDefaults, RegisteredDefaultsFillInWithoutBeingStored)
+{
+    OVUserDefaults *defaults = OVUserDefaults::standardUserDefaults();
+    defaults->registerDefaults({{"tcpModeEnabled", true}, {"syncInterval", qint64(600)}});
+    QList<QVariantList> changes;
+    QObject::connect(defaults, &OVUserDefaults::valueDidChange,
+                     [&](const QString &key, const QVariant &from, const QVariant &to) { changes.append({key, from, to}); });
+
+    EXPECT_TRUE(defaults->boolForKey("tcpModeEnabled"));
+    EXPECT_FALSE(defaults->containsKey("tcpModeEnabled"));
+    defaults->setBool(false, "tcpModeEnabled");
+    defaults->removeObjectForKey("tcpModeEnabled");
+    ASSERT_EQ(changes.size(), 2);
+    EXPECT_EQ(changes[0], (QVariantList{"tcpModeEnabled", true, false}));
+    EXPECT_EQ(changes[1], (QVariantList{"tcpModeEnabled", false, true}));
+    EXPECT_EQ(defaults->dictionaryRepresentation().value("syncInterval").toLongLong(), 600);
+
+    OVUserDefaults reread(defaults->filePath());
+    EXPECT_TRUE(reread.allKeys().isEmpty()) << "registered defaults never reach the file";
+}
+
 TEST_F(FoundationUserDefaults, RefusesValuesAPropertyListCannotHold)
 {
     OVUserDefaults *defaults = OVUserDefaults::standardUserDefaults();

@@ -8,7 +8,10 @@
 
 #include <plist/plist.h>
 
+#include <cctype>
 #include <cmath>
+#include <cstring>
+#include <vector>
 #include <limits>
 
 namespace {
@@ -39,9 +42,131 @@ struct PlistHolder
     }
 };
 
+// libplist's readers recurse once per nesting level and overflow the stack on input nested a
+// few ten thousand levels deep, so the nesting is measured before the input reaches them.
+bool xmlNestingWithin(const QByteArray &data, int limit)
+{
+    const char *p = data.constData();
+    const char *end = p + data.size();
+    int depth = 0;
+    auto startsWith = [&](const char *at, const char *text) {
+        const size_t n = strlen(text);
+        return size_t(end - at) >= n && memcmp(at, text, n) == 0;
+    };
+    auto skipPast = [&](const char *at, const char *text) {
+        const QByteArrayView rest(at, end - at);
+        const qsizetype found = rest.indexOf(QByteArrayView(text));
+        return found < 0 ? end : at + found + qsizetype(strlen(text));
+    };
+    while (p < end) {
+        const char *open = static_cast<const char *>(memchr(p, '<', size_t(end - p)));
+        if (!open)
+            break;
+        p = open + 1;
+        if (startsWith(open, "<!--")) {
+            p = skipPast(open + 4, "-->");
+            continue;
+        }
+        if (startsWith(open, "<![CDATA[")) {
+            p = skipPast(open + 9, "]]>");
+            continue;
+        }
+        const bool closing = p < end && *p == '/';
+        const char *name = closing ? p + 1 : p;
+        size_t nameLength = 0;
+        if (startsWith(name, "array"))
+            nameLength = 5;
+        else if (startsWith(name, "dict"))
+            nameLength = 4;
+        else
+            continue;
+        const char *after = name + nameLength;
+        if (after < end && *after != '>' && *after != '/' && !isspace(static_cast<unsigned char>(*after)))
+            continue;
+        const char *close = static_cast<const char *>(memchr(after, '>', size_t(end - after)));
+        if (!close)
+            break;
+        if (closing) {
+            depth = std::max(0, depth - 1);
+        } else if (close[-1] != '/' && ++depth > limit) {
+            return false;
+        }
+        p = close + 1;
+    }
+    return true;
+}
+
+bool binaryNestingWithin(const QByteArray &data, int limit)
+{
+    const auto *bytes = reinterpret_cast<const unsigned char *>(data.constData());
+    const quint64 size = quint64(data.size());
+    if (size < 8 + 32)
+        return true; // too short to nest; the reader refuses it
+    auto readNumber = [&](quint64 at, unsigned width, quint64 *out) {
+        if (width == 0 || width > 8 || at > size || size - at < width)
+            return false;
+        quint64 value = 0;
+        for (unsigned i = 0; i < width; ++i)
+            value = (value << 8) | bytes[at + i];
+        *out = value;
+        return true;
+    };
+    const quint64 trailer = size - 32;
+    const unsigned offsetSize = bytes[trailer + 6];
+    const unsigned refSize = bytes[trailer + 7];
+    quint64 objectCount = 0, topObject = 0, tableOffset = 0;
+    if (!readNumber(trailer + 8, 8, &objectCount) || !readNumber(trailer + 16, 8, &topObject)
+        || !readNumber(trailer + 24, 8, &tableOffset))
+        return true;
+    if (offsetSize == 0 || offsetSize > 8 || refSize == 0 || refSize > 8 || objectCount == 0
+        || topObject >= objectCount || tableOffset >= trailer || (trailer - tableOffset) / offsetSize < objectCount)
+        return true; // malformed: left to the reader, which refuses it without recursing
+
+    // Longest path from the top object, walked without recursion. An object is walked again
+    // only when reached deeper than before, so a reference cycle ends as "too deep".
+    std::vector<int> deepest(size_t(objectCount), -1);
+    std::vector<std::pair<quint64, int>> pending{{topObject, 1}};
+    while (!pending.empty()) {
+        const auto [object, depth] = pending.back();
+        pending.pop_back();
+        if (depth > limit)
+            return false;
+        if (deepest[size_t(object)] >= depth)
+            continue;
+        deepest[size_t(object)] = depth;
+        quint64 offset = 0;
+        if (!readNumber(tableOffset + object * offsetSize, offsetSize, &offset) || offset >= trailer)
+            continue;
+        const unsigned marker = bytes[offset];
+        const unsigned kind = marker >> 4;
+        if (kind != 0xA && kind != 0xC && kind != 0xD)
+            continue;
+        quint64 count = marker & 0xF;
+        quint64 refs = offset + 1;
+        if (count == 0xF) {
+            if (refs >= trailer || (bytes[refs] >> 4) != 0x1)
+                continue;
+            const unsigned width = 1u << (bytes[refs] & 0xF);
+            if (!readNumber(refs + 1, width, &count))
+                continue;
+            refs += 1 + width;
+        }
+        if (kind == 0xD)
+            count *= 2;
+        if (refs > trailer || count > (trailer - refs) / refSize)
+            continue;
+        for (quint64 i = 0; i < count; ++i) {
+            quint64 child = 0;
+            if (readNumber(refs + i * refSize, refSize, &child) && child < objectCount)
+                pending.emplace_back(child, depth + 1);
+        }
+    }
+    return true;
+}
+
 std::optional<QVariant> toVariant(plist_t node, int depth, QString *why)
 {
-    if (depth > maximumDepth) {
+    if (depth >= maximumDepth) {
         *why = QStringLiteral("The property list is nested too deeply.");
         return std::nullopt;
     }
@@ -143,7 +268,7 @@ std::optional<QVariant> toVariant(plist_t node, int depth, QString *why)
 
 plist_t fromVariant(const QVariant &value, int depth, QString *why)
 {
-    if (depth > maximumDepth) {
+    if (depth >= maximumDepth) {
         *why = QStringLiteral("The value is nested too deeply.");
         return nullptr;
     }
@@ -270,6 +395,11 @@ std::optional<QVariant> OVPropertyList::read(const QByteArray &data, OVError *er
     }
     if (data.size() > maximumInputSize) {
         OVError::fail(error, plistError(2, QStringLiteral("The property list is larger than 64 MiB.")));
+        return std::nullopt;
+    }
+    const bool binary = data.startsWith("bplist00");
+    if (!(binary ? binaryNestingWithin(data, maximumDepth) : xmlNestingWithin(data, maximumDepth))) {
+        OVError::fail(error, plistError(3, QStringLiteral("The property list is nested too deeply.")));
         return std::nullopt;
     }
     PlistHolder root;

@@ -125,7 +125,8 @@ void OVUserDefaults::load()
 QVariant OVUserDefaults::objectForKey(const QString &key) const
 {
     QMutexLocker lock(&m_mutex);
-    return m_values.value(key);
+    auto it = m_values.constFind(key);
+    return it != m_values.cend() ? it.value() : m_registered.value(key);
 }
 
 QString OVUserDefaults::stringForKey(const QString &key) const
@@ -240,22 +241,41 @@ QStringList OVUserDefaults::allKeys() const
 QVariantMap OVUserDefaults::dictionaryRepresentation() const
 {
     QMutexLocker lock(&m_mutex);
-    return m_values;
+    QVariantMap all = m_registered;
+    all.insert(m_values);
+    return all;
+}
+
+void OVUserDefaults::registerDefaults(const QVariantMap &defaults)
+{
+    QMutexLocker lock(&m_mutex);
+    m_registered.insert(defaults);
+}
+
+QVariantMap OVUserDefaults::registeredDefaults() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_registered;
 }
 
 void OVUserDefaults::setObject(const QVariant &value, const QString &key)
 {
     if (value.isValid() && !isPropertyListValue(value))
         return;
+    QVariant oldValue;
+    QVariant newValue;
     {
         QMutexLocker lock(&m_mutex);
+        oldValue = m_values.value(key, m_registered.value(key));
         if (value.isValid())
             m_values.insert(key, value);
         else
             m_values.remove(key);
+        newValue = m_values.value(key, m_registered.value(key));
         writeStore();
     }
     Q_EMIT valueChanged(key);
+    Q_EMIT valueDidChange(key, oldValue, newValue);
 }
 
 void OVUserDefaults::removeObjectForKey(const QString &key)
@@ -281,20 +301,30 @@ bool OVUserDefaults::writeStore()
 
 void OVUserDefaults::reload()
 {
-    QStringList changed;
+    struct Change
+    {
+        QString key;
+        QVariant oldValue;
+        QVariant newValue;
+    };
+    QList<Change> changes;
     {
         QMutexLocker lock(&m_mutex);
         const QVariantMap fresh = readStore();
-        for (auto it = fresh.cbegin(); it != fresh.cend(); ++it)
-            if (m_values.value(it.key()) != it.value())
-                changed.append(it.key());
-        for (auto it = m_values.cbegin(); it != m_values.cend(); ++it)
-            if (!fresh.contains(it.key()))
-                changed.append(it.key());
+        QStringList keys = fresh.keys() + m_values.keys();
+        keys.removeDuplicates();
+        for (const QString &key : std::as_const(keys)) {
+            const QVariant before = m_values.value(key, m_registered.value(key));
+            const QVariant after = fresh.value(key, m_registered.value(key));
+            if (before != after)
+                changes.append({key, before, after});
+        }
         m_values = fresh;
     }
-    for (const QString &key : std::as_const(changed))
-        Q_EMIT valueChanged(key);
+    for (const Change &change : std::as_const(changes)) {
+        Q_EMIT valueChanged(change.key);
+        Q_EMIT valueDidChange(change.key, change.oldValue, change.newValue);
+    }
 }
 
 std::optional<QVariantMap> OVUserDefaults::managedConfiguration()

@@ -27,6 +27,7 @@ public:
     explicit OVUserDefaults(const QString &filePath, QObject *parent = nullptr);
     QString filePath() const { return m_filePath; }
 
+    // The stored value, else the registered default, else an invalid QVariant.
     QVariant objectForKey(const QString &key) const;
     QString stringForKey(const QString &key) const;
     bool boolForKey(const QString &key) const;
@@ -36,9 +37,16 @@ public:
     QByteArray dataForKey(const QString &key) const;
     QVariantList arrayForKey(const QString &key) const;
     QVariantMap dictionaryForKey(const QString &key) const;
+    // Whether the store itself holds the key (registered defaults do not count).
     bool containsKey(const QString &key) const;
     QStringList allKeys() const;
+    // The registered defaults overlaid with the stored values.
     QVariantMap dictionaryRepresentation() const;
+
+    // Fallback values for keys the store does not hold; kept in memory only, never written.
+    // Later registrations of a key replace earlier ones.
+    void registerDefaults(const QVariantMap &defaults);
+    QVariantMap registeredDefaults() const;
 
     // An invalid QVariant removes the key. Every change is written to disk before the call
     // returns; a value that a property list cannot hold is refused with a log line.
@@ -64,6 +72,9 @@ public:
 
 Q_SIGNALS:
     void valueChanged(const QString &key);
+    // The same event with the values before and after (registered defaults included), for
+    // observers that compare them.
+    void valueDidChange(const QString &key, const QVariant &oldValue, const QVariant &newValue);
 
 private:
     void load();
@@ -74,4 +85,5 @@ private:
     QString m_filePath;
     mutable QMutex m_mutex;
     QVariantMap m_values;
+    QVariantMap m_registered;
 };

@@ -38,10 +38,13 @@ public:
     void setMaxConcurrentOperationCount(int count);
 
     // False (with a log line) for an operation that is null, finished, executing or already queued.
-    bool addOperation(const OVOperation::Pointer &operation);
-    void addOperations(const QList<OVOperation::Pointer> &operations, bool waitUntilFinished = false);
-    std::shared_ptr<OVOperation> addOperationWithBlock(std::function<void()> block);
+    // Subclasses that order their operations (by adding dependencies) override the adds;
+    // addOperations and addOperationWithBlock go through addOperation.
+    virtual bool addOperation(const OVOperation::Pointer &operation);
+    virtual void addOperations(const QList<OVOperation::Pointer> &operations, bool waitUntilFinished = false);
+    virtual std::shared_ptr<OVOperation> addOperationWithBlock(std::function<void()> block);
 
+    // Running and waiting operations, in the order they were added.
     QList<OVOperation::Pointer> operations() const;
     int operationCount() const;
     void cancelAllOperations();

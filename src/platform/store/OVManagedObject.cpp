@@ -1,0 +1,84 @@
+#include "platform/store/OVManagedObject.h"
+
+#include "platform/store/OVEntityDescription.h"
+#include "platform/store/OVManagedObjectContext.h"
+
+OVManagedObject::OVManagedObject() = default;
+OVManagedObject::~OVManagedObject() = default;
+
+QStringList OVManagedObject::changedKeys() const
+{
+    QStringList keys;
+    if (!m_entity)
+        return keys;
+    for (int i = 0; i < m_changedAttributes.size(); ++i)
+        if (m_changedAttributes[i])
+            keys << m_entity->attributes()[size_t(i)].name();
+    for (int i = 0; i < m_changedRelations.size(); ++i)
+        if (m_changedRelations[i])
+            keys << m_entity->relationships()[size_t(i)]->name();
+    return keys;
+}
+
+QVariant OVManagedObject::valueForKey(const QString &key) const
+{
+    return m_context ? m_context->valueForKey(this, key) : QVariant();
+}
+
+void OVManagedObject::setValueForKey(const QVariant &value, const QString &key)
+{
+    if (m_context)
+        m_context->setValueForKey(this, value, key);
+}
+
+QVariant OVManagedObject::valueForKeyPath(const QString &keyPath) const
+{
+    const OVManagedObject *o = this;
+    const QStringList parts = keyPath.split(QLatin1Char('.'));
+    for (int i = 0; i < parts.size() - 1; ++i) {
+        o = o->objectForKey(parts[i]);
+        if (!o)
+            return {};
+    }
+    return o->valueForKey(parts.last());
+}
+
+OVManagedObject *OVManagedObject::objectForKey(const QString &key) const
+{
+    return m_context ? m_context->objectForKey(this, key) : nullptr;
+}
+
+void OVManagedObject::setObjectForKey(OVManagedObject *object, const QString &key)
+{
+    if (m_context)
+        m_context->setObjectForKey(this, object, key);
+}
+
+QList<OVManagedObject *> OVManagedObject::objectsForKey(const QString &key) const
+{
+    return m_context ? m_context->objectsForKey(this, key) : QList<OVManagedObject *>();
+}
+
+void OVManagedObject::setObjectsForKey(const QList<OVManagedObject *> &objects, const QString &key)
+{
+    if (m_context)
+        m_context->setObjectsForKey(this, objects, key);
+}
+
+void OVManagedObject::addObjectForKey(OVManagedObject *object, const QString &key)
+{
+    if (m_context)
+        m_context->insertObjectForKey(this, object, -1, key);
+}
+
+void OVManagedObject::removeObjectForKey(OVManagedObject *object, const QString &key)
+{
+    if (m_context)
+        m_context->removeObjectForKey(this, object, key);
+}
+
+void OVManagedObject::insertObjectForKey(OVManagedObject *object, int index, const QString &key)
+{
+    if (m_context)
+        m_context->insertObjectForKey(this, object, index, key);
+}

@@ -1,0 +1,103 @@
+#pragma once
+
+#include "platform/store/OVManagedObjectID.h"
+
+#include <QDateTime>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <QVector>
+
+class OVEntityDescription;
+class OVManagedObjectContext;
+
+// One object of the store, living in one context. Attribute values and related objects are read
+// and written by name (entity classes add typed accessors on top); relationships load on first
+// use and both sides of a relationship with an inverse are kept in step. An object is used only
+// on its context's queue.
+class OVManagedObject
+{
+public:
+    OVManagedObject();
+    virtual ~OVManagedObject();
+    OVManagedObject(const OVManagedObject &) = delete;
+    OVManagedObject &operator=(const OVManagedObject &) = delete;
+
+    OVEntityDescription *entity() const { return m_entity; }
+    OVManagedObjectContext *managedObjectContext() const { return m_context; }
+    OVManagedObjectID objectID() const { return OVManagedObjectID(m_entity, m_pk); }
+
+    bool isFault() const { return !m_loaded; }
+    bool isInserted() const { return m_inserted; }
+    bool isUpdated() const { return m_updated && !m_inserted && !m_deleted; }
+    bool isDeleted() const { return m_deleted; }
+    bool hasChanges() const { return m_inserted || m_updated || m_deleted; }
+    // The row of this object could not be found any more (deleted by another context).
+    bool isInaccessible() const { return m_inaccessible; }
+    // Names of the properties changed since the last save.
+    QStringList changedKeys() const;
+
+    // Attributes: the value or an invalid QVariant for no value. For a to-one relationship the
+    // value is the related OVManagedObject*, for a to-many a QVariantList of them.
+    QVariant valueForKey(const QString &key) const;
+    void setValueForKey(const QVariant &value, const QString &key);
+    // Follows to-one relationships: "lastVersion.fileHash".
+    QVariant valueForKeyPath(const QString &keyPath) const;
+
+    OVManagedObject *objectForKey(const QString &key) const;
+    void setObjectForKey(OVManagedObject *object, const QString &key);
+    // The related objects, in their order for an ordered relationship.
+    QList<OVManagedObject *> objectsForKey(const QString &key) const;
+    void setObjectsForKey(const QList<OVManagedObject *> &objects, const QString &key);
+    void addObjectForKey(OVManagedObject *object, const QString &key);
+    void removeObjectForKey(OVManagedObject *object, const QString &key);
+    void insertObjectForKey(OVManagedObject *object, int index, const QString &key);
+
+    // Hooks of entity classes: once after insertion into a context, after a row was read, and
+    // before the object is deleted.
+    virtual void awakeFromInsert() {}
+    virtual void awakeFromFetch() {}
+    virtual void prepareForDeletion() {}
+
+protected:
+    QString stringValue(const QString &key) const { return valueForKey(key).toString(); }
+    QDateTime dateValue(const QString &key) const { return valueForKey(key).toDateTime(); }
+    bool boolValue(const QString &key) const { return valueForKey(key).toBool(); }
+    qint64 int64Value(const QString &key) const { return valueForKey(key).toLongLong(); }
+    double doubleValue(const QString &key) const { return valueForKey(key).toDouble(); }
+    template <typename T>
+    T *relatedObject(const QString &key) const { return static_cast<T *>(objectForKey(key)); }
+    template <typename T>
+    QList<T *> relatedObjects(const QString &key) const
+    {
+        QList<T *> out;
+        for (OVManagedObject *o : objectsForKey(key))
+            out.append(static_cast<T *>(o));
+        return out;
+    }
+
+private:
+    friend class OVManagedObjectContext;
+
+    struct Relation
+    {
+        bool loaded = false;
+        qint64 pendingKey = 0;          // to-one read from a row, not yet resolved to an object
+        OVManagedObject *one = nullptr;
+        QList<OVManagedObject *> many;
+    };
+
+    OVEntityDescription *m_entity = nullptr;
+    OVManagedObjectContext *m_context = nullptr;
+    qint64 m_pk = 0;
+    bool m_loaded = false;
+    bool m_inaccessible = false;
+    bool m_inserted = false;
+    bool m_updated = false;
+    bool m_deleted = false;
+    QVector<QVariant> m_attributes;
+    QVector<Relation> m_relations;
+    QVector<bool> m_changedAttributes;
+    QVector<bool> m_changedRelations;
+};

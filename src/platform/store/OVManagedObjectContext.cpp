@@ -1,0 +1,1213 @@
+#include "platform/store/OVManagedObjectContext.h"
+
+#include "platform/store/OVEntityDescription.h"
+#include "platform/store/OVManagedObject.h"
+#include "platform/store/OVPersistentStoreCoordinator.h"
+#include "platform/store/OVStoreLayout_p.h"
+#include "platform/store/OVStoreQueue_p.h"
+#include "platform/store/OVStoreRow_p.h"
+#include "platform/logging/OVLog.h"
+
+#include <QCoreApplication>
+#include <QSet>
+#include <QThread>
+#include <algorithm>
+
+namespace {
+OVError contextError(const QString &title, const QString &text, int code)
+{
+    return OVError(OVError::appDomain(), code, title, text);
+}
+
+std::recursive_mutex &fallbackLock()
+{
+    static std::recursive_mutex m;
+    return m;
+}
+
+bool isDeleted(const OVManagedObject *o)
+{
+    return o && o->isDeleted();
+}
+}
+
+OVManagedObjectContext::OVManagedObjectContext(ConcurrencyType type) : m_type(type)
+{
+    qRegisterMetaType<OVContextSaveInfo>();
+    if (type == PrivateQueueConcurrencyType)
+        m_queue = std::make_unique<OVStoreQueue>();
+    else if (QCoreApplication::instance() && thread() != QCoreApplication::instance()->thread())
+        moveToThread(QCoreApplication::instance()->thread());
+}
+
+OVManagedObjectContext::~OVManagedObjectContext()
+{
+    if (m_queue && !m_queue->isCurrent())
+        m_queue->waitForIdle();
+    std::lock_guard<std::recursive_mutex> g(lock());
+    for (OVManagedObject *o : std::as_const(m_objects))
+        delete o;
+    for (OVManagedObject *o : std::as_const(m_retired))
+        delete o;
+    m_objects.clear();
+    m_retired.clear();
+}
+
+std::recursive_mutex &OVManagedObjectContext::lock() const
+{
+    return m_coordinator ? m_coordinator->lock() : fallbackLock();
+}
+
+void OVManagedObjectContext::setPersistentStoreCoordinator(std::shared_ptr<OVPersistentStoreCoordinator> coordinator)
+{
+    m_coordinator = std::move(coordinator);
+}
+
+void OVManagedObjectContext::setParentContext(OVManagedObjectContext *parent)
+{
+    m_parent = parent;
+    if (parent)
+        m_coordinator = parent->m_coordinator;
+}
+
+void OVManagedObjectContext::performBlock(std::function<void()> block)
+{
+    if (m_queue) {
+        m_queue->async(std::move(block));
+        return;
+    }
+    QMetaObject::invokeMethod(this, [block = std::move(block)] { block(); }, Qt::QueuedConnection);
+}
+
+void OVManagedObjectContext::performBlockAndWait(const std::function<void()> &block)
+{
+    if (m_queue) {
+        m_queue->sync(block);
+        return;
+    }
+    if (QThread::currentThread() == thread())
+        block();
+    else
+        QMetaObject::invokeMethod(this, [&block] { block(); }, Qt::BlockingQueuedConnection);
+}
+
+OVEntityDescription *OVManagedObjectContext::entityNamed(const QString &name) const
+{
+    return m_coordinator && m_coordinator->managedObjectModel() ? m_coordinator->managedObjectModel()->entityNamed(name) : nullptr;
+}
+
+// ---- objects ---------------------------------------------------------------------------------
+
+OVManagedObject *OVManagedObjectContext::registerObject(OVEntityDescription *entity, qint64 pk)
+{
+    OVManagedObject *o = entity->createObject();
+    o->m_entity = entity;
+    o->m_context = this;
+    o->m_pk = pk;
+    const qsizetype na = qsizetype(entity->attributes().size());
+    const qsizetype nr = qsizetype(entity->relationships().size());
+    o->m_attributes.resize(na);
+    o->m_relations.resize(nr);
+    o->m_changedAttributes.fill(false, na);
+    o->m_changedRelations.fill(false, nr);
+    m_objects.insert(o->objectID(), o);
+    return o;
+}
+
+OVManagedObject *OVManagedObjectContext::registeredObject(const OVManagedObjectID &id) const
+{
+    return m_objects.value(id, nullptr);
+}
+
+void OVManagedObjectContext::applyRow(OVManagedObject *o, const OVStoreRow &row) const
+{
+    o->m_attributes = row.attributes;
+    o->m_attributes.resize(qsizetype(o->m_entity->attributes().size()));
+    for (qsizetype i = 0; i < o->m_relations.size(); ++i) {
+        OVManagedObject::Relation &slot = o->m_relations[i];
+        slot.loaded = false;
+        slot.one = nullptr;
+        slot.many.clear();
+        slot.pendingKey = i < row.toOne.size() ? row.toOne[i] : 0;
+    }
+    o->m_loaded = true;
+    o->m_inaccessible = false;
+}
+
+bool OVManagedObjectContext::loadRowForID(const OVManagedObjectID &id, OVStoreRow *row, OVError *error)
+{
+    // What the source of this context (its parent, or the store) holds for the row.
+    if (m_parent) {
+        OVManagedObject *p = m_parent->registeredObject(id);
+        if (p) {
+            if (p->m_deleted)
+                return OVError::fail(error, contextError(QStringLiteral("The object was deleted."), id.uriRepresentation(), 133000));
+            m_parent->fulfill(p);
+            if (p->m_inaccessible)
+                return OVError::fail(error, contextError(QStringLiteral("The object is no longer in the store."), id.uriRepresentation(), 133000));
+            *row = m_parent->rowFromObject(p);
+            return true;
+        }
+        return m_parent->loadRowForID(id, row, error);
+    }
+    if (!m_coordinator)
+        return OVError::fail(error, contextError(QStringLiteral("There is no store."), QString(), 134032));
+    return m_coordinator->loadRow(id.entity(), id.primaryKey(), row, error);
+}
+
+bool OVManagedObjectContext::loadRelatedRows(const OVManagedObject *owner, const OVRelationshipDescription *rel, QList<OVStoreRow> *rows, OVError *error)
+{
+    const OVManagedObjectID id = owner->objectID();
+    if (m_parent) {
+        OVManagedObjectContext *p = m_parent;
+        OVManagedObject *po = p->registeredObject(id);
+        if (!po)
+            return p->loadRelatedRows(owner, rel, rows, error);
+        if (po->m_deleted)
+            return true;
+        const int idx = po->m_entity->relationshipIndex(rel->name());
+        for (OVManagedObject *m : p->toManyList(po, idx)) {
+            if (m->m_deleted)
+                continue;
+            p->fulfill(m);
+            rows->append(p->rowFromObject(m));
+        }
+        return true;
+    }
+    if (!m_coordinator)
+        return OVError::fail(error, contextError(QStringLiteral("There is no store."), QString(), 134032));
+    return m_coordinator->relatedRows(rel, id.primaryKey(), rows, error);
+}
+
+void OVManagedObjectContext::fulfill(const OVManagedObject *object) const
+{
+    if (object->m_loaded)
+        return;
+    auto *o = const_cast<OVManagedObject *>(object);
+    auto *self = const_cast<OVManagedObjectContext *>(this);
+    OVStoreRow row;
+    OVError error;
+    if (self->loadRowForID(o->objectID(), &row, &error)) {
+        applyRow(o, row);
+        o->awakeFromFetch();
+        return;
+    }
+    // The row is gone: the object answers no values instead of failing later.
+    OVLog::warning(QStringLiteral("Object %1 can't be read: %2").arg(o->objectID().uriRepresentation(), error.description()));
+    o->m_attributes.fill(QVariant());
+    for (OVManagedObject::Relation &slot : o->m_relations) {
+        slot = OVManagedObject::Relation();
+        slot.loaded = true;
+    }
+    o->m_loaded = true;
+    o->m_inaccessible = true;
+}
+
+OVManagedObject *OVManagedObjectContext::objectForRow(const OVStoreRow &row)
+{
+    const OVManagedObjectID id(row.entity, row.pk);
+    if (OVManagedObject *existing = registeredObject(id)) {
+        if (!existing->m_loaded && existing->m_entity == row.entity) {
+            applyRow(existing, row);
+            existing->awakeFromFetch();
+        }
+        return existing;
+    }
+    OVManagedObject *o = registerObject(row.entity, row.pk);
+    applyRow(o, row);
+    o->awakeFromFetch();
+    return o;
+}
+
+OVManagedObject *OVManagedObjectContext::resolveReference(OVEntityDescription *destination, qint64 pk)
+{
+    if (pk <= 0 || !destination)
+        return nullptr;
+    const OVManagedObjectID id(destination, pk);
+    if (OVManagedObject *o = registeredObject(id))
+        return o;
+    if (destination->subentities().empty())
+        return registerObject(destination, pk);
+    // The row's own entity decides the object's class.
+    OVStoreRow row;
+    OVError error;
+    if (!loadRowForID(id, &row, &error)) {
+        OVLog::warning(QStringLiteral("Related object %1 can't be read: %2").arg(id.uriRepresentation(), error.description()));
+        return nullptr;
+    }
+    return objectForRow(row);
+}
+
+OVStoreRow OVManagedObjectContext::rowFromObject(const OVManagedObject *o) const
+{
+    fulfill(o);
+    OVStoreRow row;
+    row.entity = o->m_entity;
+    row.pk = o->m_pk;
+    row.attributes = o->m_attributes;
+    row.toOne.fill(0, o->m_relations.size());
+    const auto &rels = o->m_entity->relationships();
+    for (qsizetype i = 0; i < o->m_relations.size(); ++i) {
+        if (rels[size_t(i)]->isToMany())
+            continue;
+        const OVManagedObject::Relation &slot = o->m_relations[i];
+        if (slot.loaded)
+            row.toOne[i] = slot.one && !slot.one->m_deleted ? slot.one->m_pk : 0;
+        else
+            row.toOne[i] = slot.pendingKey;
+    }
+    return row;
+}
+
+OVManagedObject *OVManagedObjectContext::toOneObject(const OVManagedObject *object, int relIndex) const
+{
+    fulfill(object);
+    auto *o = const_cast<OVManagedObject *>(object);
+    OVManagedObject::Relation &slot = o->m_relations[relIndex];
+    if (!slot.loaded) {
+        const OVRelationshipDescription *rel = o->m_entity->relationships()[size_t(relIndex)];
+        slot.one = const_cast<OVManagedObjectContext *>(this)->resolveReference(rel->destinationEntity(), slot.pendingKey);
+        slot.loaded = true;
+    }
+    // A relationship without an inverse isn't told of a deletion; it reads as empty.
+    return isDeleted(slot.one) && !o->m_deleted ? nullptr : slot.one;
+}
+
+QList<OVManagedObject *> &OVManagedObjectContext::toManyList(const OVManagedObject *object, int relIndex) const
+{
+    fulfill(object);
+    auto *o = const_cast<OVManagedObject *>(object);
+    OVManagedObject::Relation &slot = o->m_relations[relIndex];
+    if (!slot.loaded) {
+        slot.loaded = true;
+        slot.many.clear();
+        if (!o->m_inserted && !o->m_inaccessible) {
+            auto *self = const_cast<OVManagedObjectContext *>(this);
+            const OVRelationshipDescription *rel = o->m_entity->relationships()[size_t(relIndex)];
+            QList<OVStoreRow> rows;
+            OVError error;
+            if (!self->loadRelatedRows(o, rel, &rows, &error))
+                OVLog::warning(QStringLiteral("Relationship %1 of %2 can't be read: %3").arg(rel->name(), o->objectID().uriRepresentation(), error.description()));
+            for (const OVStoreRow &row : rows) {
+                OVManagedObject *m = self->objectForRow(row);
+                if (m && !m->m_deleted)
+                    slot.many.append(m);
+            }
+        }
+    }
+    if (!o->m_deleted)
+        slot.many.erase(std::remove_if(slot.many.begin(), slot.many.end(), isDeleted), slot.many.end());
+    return slot.many;
+}
+
+// ---- accessors -------------------------------------------------------------------------------
+
+QVariant OVManagedObjectContext::valueForKey(const OVManagedObject *o, const QString &key) const
+{
+    std::lock_guard<std::recursive_mutex> g(lock());
+    const int a = o->m_entity->attributeIndex(key);
+    if (a >= 0) {
+        fulfill(o);
+        return o->m_attributes[a];
+    }
+    const int r = o->m_entity->relationshipIndex(key);
+    if (r < 0) {
+        OVLog::warning(QStringLiteral("%1 has no property %2").arg(o->m_entity->name(), key));
+        return {};
+    }
+    if (!o->m_entity->relationships()[size_t(r)]->isToMany()) {
+        OVManagedObject *t = toOneObject(o, r);
+        return t ? QVariant::fromValue(t) : QVariant();
+    }
+    QVariantList list;
+    for (OVManagedObject *m : toManyList(o, r))
+        list.append(QVariant::fromValue(m));
+    return list;
+}
+
+void OVManagedObjectContext::setValueForKey(OVManagedObject *o, const QVariant &value, const QString &key)
+{
+    std::lock_guard<std::recursive_mutex> g(lock());
+    const int a = o->m_entity->attributeIndex(key);
+    if (a >= 0) {
+        fulfill(o);
+        const QVariant v = o->m_entity->attributes()[size_t(a)].normalizedValue(value);
+        const QVariant &current = o->m_attributes[a];
+        if (current.isValid() == v.isValid() && current == v)
+            return;
+        o->m_attributes[a] = v;
+        markAttributeChanged(o, a);
+        return;
+    }
+    const int r = o->m_entity->relationshipIndex(key);
+    if (r >= 0 && !o->m_entity->relationships()[size_t(r)]->isToMany()) {
+        setToOne(o, r, value.isValid() ? value.value<OVManagedObject *>() : nullptr, true);
+        return;
+    }
+    if (r >= 0) {
+        QList<OVManagedObject *> list;
+        for (const QVariant &v : value.toList())
+            if (OVManagedObject *m = v.value<OVManagedObject *>())
+                list.append(m);
+        setToMany(o, r, list);
+        return;
+    }
+    OVLog::warning(QStringLiteral("%1 has no property %2; the value is not set").arg(o->m_entity->name(), key));
+}
+
+OVManagedObject *OVManagedObjectContext::objectForKey(const OVManagedObject *o, const QString &key) const
+{
+    std::lock_guard<std::recursive_mutex> g(lock());
+    const int r = o->m_entity->relationshipIndex(key);
+    if (r < 0 || o->m_entity->relationships()[size_t(r)]->isToMany()) {
+        OVLog::warning(QStringLiteral("%1 has no to-one relationship %2").arg(o->m_entity->name(), key));
+        return nullptr;
+    }
+    return toOneObject(o, r);
+}
+
+bool OVManagedObjectContext::checked(const OVManagedObject *o, OVManagedObject *target, const OVRelationshipDescription *rel) const
+{
+    if (!target)
+        return true;
+    if (target->m_context != this) {
+        OVLog::warning(QStringLiteral("%1.%2: the object belongs to another context").arg(o->m_entity->name(), rel->name()));
+        return false;
+    }
+    if (!target->m_entity->isKindOfEntity(rel->destinationEntity())) {
+        OVLog::warning(QStringLiteral("%1.%2 takes %3, not %4").arg(o->m_entity->name(), rel->name(), rel->destinationEntityName(), target->m_entity->name()));
+        return false;
+    }
+    return true;
+}
+
+void OVManagedObjectContext::setObjectForKey(OVManagedObject *o, OVManagedObject *target, const QString &key)
+{
+    std::lock_guard<std::recursive_mutex> g(lock());
+    const int r = o->m_entity->relationshipIndex(key);
+    if (r < 0 || o->m_entity->relationships()[size_t(r)]->isToMany()) {
+        OVLog::warning(QStringLiteral("%1 has no to-one relationship %2").arg(o->m_entity->name(), key));
+        return;
+    }
+    if (checked(o, target, o->m_entity->relationships()[size_t(r)]))
+        setToOne(o, r, target, true);
+}
+
+QList<OVManagedObject *> OVManagedObjectContext::objectsForKey(const OVManagedObject *o, const QString &key) const
+{
+    std::lock_guard<std::recursive_mutex> g(lock());
+    const int r = o->m_entity->relationshipIndex(key);
+    if (r < 0 || !o->m_entity->relationships()[size_t(r)]->isToMany()) {
+        OVLog::warning(QStringLiteral("%1 has no to-many relationship %2").arg(o->m_entity->name(), key));
+        return {};
+    }
+    return toManyList(o, r);
+}
+
+void OVManagedObjectContext::setObjectsForKey(OVManagedObject *o, const QList<OVManagedObject *> &objects, const QString &key)
+{
+    std::lock_guard<std::recursive_mutex> g(lock());
+    const int r = o->m_entity->relationshipIndex(key);
+    if (r < 0 || !o->m_entity->relationships()[size_t(r)]->isToMany()) {
+        OVLog::warning(QStringLiteral("%1 has no to-many relationship %2").arg(o->m_entity->name(), key));
+        return;
+    }
+    for (OVManagedObject *t : objects)
+        if (!checked(o, t, o->m_entity->relationships()[size_t(r)]))
+            return;
+    setToMany(o, r, objects);
+}
+
+void OVManagedObjectContext::insertObjectForKey(OVManagedObject *o, OVManagedObject *target, int index, const QString &key)
+{
+    std::lock_guard<std::recursive_mutex> g(lock());
+    const int r = o->m_entity->relationshipIndex(key);
+    if (r < 0 || !o->m_entity->relationships()[size_t(r)]->isToMany()) {
+        OVLog::warning(QStringLiteral("%1 has no to-many relationship %2").arg(o->m_entity->name(), key));
+        return;
+    }
+    if (target && checked(o, target, o->m_entity->relationships()[size_t(r)]))
+        addToMany(o, r, target, index, true);
+}
+
+void OVManagedObjectContext::removeObjectForKey(OVManagedObject *o, OVManagedObject *target, const QString &key)
+{
+    std::lock_guard<std::recursive_mutex> g(lock());
+    const int r = o->m_entity->relationshipIndex(key);
+    if (r < 0 || !o->m_entity->relationships()[size_t(r)]->isToMany() || !target)
+        return;
+    removeFromToMany(o, r, target, true);
+}
+
+// ---- relationship edits ----------------------------------------------------------------------
+
+void OVManagedObjectContext::markAttributeChanged(OVManagedObject *o, int index)
+{
+    o->m_changedAttributes[index] = true;
+    if (!o->m_inserted && !o->m_updated && !o->m_deleted) {
+        o->m_updated = true;
+        m_updated.append(o);
+    }
+}
+
+void OVManagedObjectContext::markRelationChanged(OVManagedObject *o, int index)
+{
+    o->m_changedRelations[index] = true;
+    if (!o->m_inserted && !o->m_updated && !o->m_deleted) {
+        o->m_updated = true;
+        m_updated.append(o);
+    }
+}
+
+void OVManagedObjectContext::detachFromInverse(OVManagedObject *target, const OVRelationshipDescription *inverse, OVManagedObject *object)
+{
+    const int idx = target->m_entity->relationshipIndex(inverse->name());
+    if (idx < 0)
+        return;
+    if (!inverse->isToMany()) {
+        if (toOneObject(target, idx) == object) {
+            target->m_relations[idx].one = nullptr;
+            markRelationChanged(target, idx);
+        }
+        return;
+    }
+    if (toManyList(target, idx).removeAll(object) > 0)
+        markRelationChanged(target, idx);
+}
+
+void OVManagedObjectContext::setToOne(OVManagedObject *o, int relIndex, OVManagedObject *target, bool maintainInverse)
+{
+    const OVRelationshipDescription *rel = o->m_entity->relationships()[size_t(relIndex)];
+    OVManagedObject *current = toOneObject(o, relIndex);
+    if (current == target)
+        return;
+    o->m_relations[relIndex].one = target;
+    o->m_relations[relIndex].loaded = true;
+    markRelationChanged(o, relIndex);
+    const OVRelationshipDescription *inv = rel->inverseRelationship();
+    if (!maintainInverse || !inv)
+        return;
+    if (current)
+        detachFromInverse(current, inv, o);
+    if (!target)
+        return;
+    const int invIdx = target->m_entity->relationshipIndex(inv->name());
+    if (!inv->isToMany()) {
+        OVManagedObject *previous = toOneObject(target, invIdx);
+        if (previous == o)
+            return;
+        if (previous) {
+            // One-to-one: the target leaves its previous partner.
+            const int prevIdx = previous->m_entity->relationshipIndex(rel->name());
+            if (toOneObject(previous, prevIdx) == target) {
+                previous->m_relations[prevIdx].one = nullptr;
+                markRelationChanged(previous, prevIdx);
+            }
+        }
+        target->m_relations[invIdx].one = o;
+        target->m_relations[invIdx].loaded = true;
+        markRelationChanged(target, invIdx);
+        return;
+    }
+    QList<OVManagedObject *> &list = toManyList(target, invIdx);
+    if (!list.contains(o)) {
+        list.append(o);
+        markRelationChanged(target, invIdx);
+    }
+}
+
+void OVManagedObjectContext::setToMany(OVManagedObject *o, int relIndex, const QList<OVManagedObject *> &targets)
+{
+    const OVRelationshipDescription *rel = o->m_entity->relationships()[size_t(relIndex)];
+    QList<OVManagedObject *> wanted;
+    QSet<OVManagedObject *> wantedSet;
+    for (OVManagedObject *t : targets) {
+        if (t && !t->m_deleted && !wantedSet.contains(t)) {
+            wanted.append(t);
+            wantedSet.insert(t);
+        }
+    }
+    QList<OVManagedObject *> &list = toManyList(o, relIndex);
+    const QSet<OVManagedObject *> currentSet(list.begin(), list.end());
+    if (rel->isOrdered() ? list == wanted : currentSet == wantedSet)
+        return;
+    const QList<OVManagedObject *> current = list;
+    list = wanted;
+    markRelationChanged(o, relIndex);
+    const OVRelationshipDescription *inv = rel->inverseRelationship();
+    if (!inv)
+        return;
+    for (OVManagedObject *r : current) {
+        if (wantedSet.contains(r))
+            continue;
+        const int invIdx = r->m_entity->relationshipIndex(inv->name());
+        if (toOneObject(r, invIdx) == o) {
+            r->m_relations[invIdx].one = nullptr;
+            markRelationChanged(r, invIdx);
+        }
+    }
+    for (OVManagedObject *a : wanted) {
+        if (currentSet.contains(a))
+            continue;
+        const int invIdx = a->m_entity->relationshipIndex(inv->name());
+        OVManagedObject *previous = toOneObject(a, invIdx);
+        if (previous == o)
+            continue;
+        if (previous) {
+            const int prevIdx = previous->m_entity->relationshipIndex(rel->name());
+            if (toManyList(previous, prevIdx).removeAll(a) > 0)
+                markRelationChanged(previous, prevIdx);
+        }
+        a->m_relations[invIdx].one = o;
+        a->m_relations[invIdx].loaded = true;
+        markRelationChanged(a, invIdx);
+    }
+}
+
+void OVManagedObjectContext::addToMany(OVManagedObject *o, int relIndex, OVManagedObject *target, int index, bool maintainInverse)
+{
+    const OVRelationshipDescription *rel = o->m_entity->relationships()[size_t(relIndex)];
+    QList<OVManagedObject *> &list = toManyList(o, relIndex);
+    const qsizetype at = list.indexOf(target);
+    if (at >= 0) {
+        if (rel->isOrdered() && index >= 0 && index != at) {
+            list.move(at, qBound(qsizetype(0), qsizetype(index), list.size() - 1));
+            markRelationChanged(o, relIndex);
+        }
+        return;
+    }
+    if (index < 0 || index > list.size())
+        list.append(target);
+    else
+        list.insert(index, target);
+    markRelationChanged(o, relIndex);
+    const OVRelationshipDescription *inv = rel->inverseRelationship();
+    if (!maintainInverse || !inv)
+        return;
+    const int invIdx = target->m_entity->relationshipIndex(inv->name());
+    OVManagedObject *previous = toOneObject(target, invIdx);
+    if (previous == o)
+        return;
+    if (previous)
+        removeFromToMany(previous, previous->m_entity->relationshipIndex(rel->name()), target, false);
+    target->m_relations[invIdx].one = o;
+    target->m_relations[invIdx].loaded = true;
+    markRelationChanged(target, invIdx);
+}
+
+void OVManagedObjectContext::removeFromToMany(OVManagedObject *o, int relIndex, OVManagedObject *target, bool maintainInverse)
+{
+    if (toManyList(o, relIndex).removeAll(target) == 0)
+        return;
+    markRelationChanged(o, relIndex);
+    const OVRelationshipDescription *inv = o->m_entity->relationships()[size_t(relIndex)]->inverseRelationship();
+    if (!maintainInverse || !inv)
+        return;
+    const int invIdx = target->m_entity->relationshipIndex(inv->name());
+    if (toOneObject(target, invIdx) == o) {
+        target->m_relations[invIdx].one = nullptr;
+        markRelationChanged(target, invIdx);
+    }
+}
+
+// ---- insert and delete -----------------------------------------------------------------------
+
+OVManagedObject *OVManagedObjectContext::insertNewObjectForEntityForName(const QString &entityName)
+{
+    OVManagedObject *o = nullptr;
+    {
+        std::lock_guard<std::recursive_mutex> g(lock());
+        OVEntityDescription *entity = entityNamed(entityName);
+        if (!entity || entity->isAbstract()) {
+            OVLog::error(QStringLiteral("Can't insert an object of the %1 entity %2").arg(entity ? QStringLiteral("abstract") : QStringLiteral("unknown"), entityName));
+            return nullptr;
+        }
+        o = registerObject(entity, m_coordinator->nextPrimaryKey(entity));
+        o->m_loaded = true;
+        for (size_t i = 0; i < entity->attributes().size(); ++i)
+            o->m_attributes[qsizetype(i)] = entity->attributes()[i].defaultValue();
+        for (OVManagedObject::Relation &slot : o->m_relations)
+            slot.loaded = true;
+        o->m_inserted = true;
+        m_inserted.append(o);
+        o->awakeFromInsert();
+    }
+    return o;
+}
+
+bool OVManagedObjectContext::deletionClosure(OVManagedObject *object, QList<OVManagedObject *> *closure, OVError *error)
+{
+    QSet<OVManagedObject *> seen{object};
+    closure->append(object);
+    for (qsizetype i = 0; i < closure->size(); ++i) {
+        OVManagedObject *x = (*closure)[i];
+        const auto &rels = x->m_entity->relationships();
+        for (size_t r = 0; r < rels.size(); ++r) {
+            if (rels[r]->deleteRule() != OVRelationshipDescription::DeleteRule::Cascade)
+                continue;
+            QList<OVManagedObject *> related;
+            if (rels[r]->isToMany())
+                related = toManyList(x, int(r));
+            else if (OVManagedObject *t = toOneObject(x, int(r)))
+                related << t;
+            for (OVManagedObject *t : related) {
+                if (!t->m_deleted && !seen.contains(t)) {
+                    seen.insert(t);
+                    closure->append(t);
+                }
+            }
+        }
+    }
+    for (OVManagedObject *x : std::as_const(*closure)) {
+        const auto &rels = x->m_entity->relationships();
+        for (size_t r = 0; r < rels.size(); ++r) {
+            if (rels[r]->deleteRule() != OVRelationshipDescription::DeleteRule::Deny)
+                continue;
+            QList<OVManagedObject *> related;
+            if (rels[r]->isToMany())
+                related = toManyList(x, int(r));
+            else if (OVManagedObject *t = toOneObject(x, int(r)))
+                related << t;
+            for (OVManagedObject *t : related) {
+                if (!seen.contains(t))
+                    return OVError::fail(error, contextError(QStringLiteral("The object can't be deleted."),
+                                                             QStringLiteral("%1 still holds objects through %2.").arg(x->m_entity->name(), rels[r]->name()), 1550));
+            }
+        }
+    }
+    return true;
+}
+
+void OVManagedObjectContext::retire(OVManagedObject *o)
+{
+    m_objects.remove(o->objectID());
+    m_retired.append(o);
+}
+
+bool OVManagedObjectContext::deleteObject(OVManagedObject *object, OVError *error)
+{
+    std::lock_guard<std::recursive_mutex> g(lock());
+    if (!object || object->m_context != this)
+        return OVError::fail(error, contextError(QStringLiteral("The object can't be deleted."), QStringLiteral("It belongs to another context."), 134020));
+    if (object->m_deleted)
+        return true;
+    QList<OVManagedObject *> closure;
+    if (!deletionClosure(object, &closure, error))
+        return false;
+    const QSet<OVManagedObject *> doomed(closure.begin(), closure.end());
+    for (OVManagedObject *x : std::as_const(closure))
+        x->prepareForDeletion();
+    for (OVManagedObject *x : std::as_const(closure)) {
+        const auto &rels = x->m_entity->relationships();
+        for (size_t r = 0; r < rels.size(); ++r) {
+            const OVRelationshipDescription *inv = rels[r]->inverseRelationship();
+            if (!inv || rels[r]->deleteRule() == OVRelationshipDescription::DeleteRule::NoAction)
+                continue;
+            QList<OVManagedObject *> related;
+            if (rels[r]->isToMany())
+                related = toManyList(x, int(r));
+            else if (OVManagedObject *t = toOneObject(x, int(r)))
+                related << t;
+            for (OVManagedObject *t : related)
+                if (!doomed.contains(t))
+                    detachFromInverse(t, inv, x);
+        }
+    }
+    for (OVManagedObject *x : std::as_const(closure)) {
+        if (x->m_inserted) {
+            m_inserted.removeAll(x);
+            x->m_inserted = false;
+            x->m_deleted = true;
+            retire(x);
+            continue;
+        }
+        if (x->m_updated)
+            m_updated.removeAll(x);
+        x->m_updated = false;
+        x->m_deleted = true;
+        m_deleted.append(x);
+    }
+    return true;
+}
+
+OVManagedObject *OVManagedObjectContext::objectWithID(const OVManagedObjectID &id)
+{
+    std::lock_guard<std::recursive_mutex> g(lock());
+    if (!id.isValid())
+        return nullptr;
+    if (OVManagedObject *o = registeredObject(id))
+        return o;
+    return resolveReference(id.entity(), id.primaryKey());
+}
+
+OVManagedObject *OVManagedObjectContext::existingObjectWithID(const OVManagedObjectID &id, OVError *error)
+{
+    std::lock_guard<std::recursive_mutex> g(lock());
+    OVManagedObject *o = objectWithID(id);
+    if (o)
+        fulfill(o);
+    if (!o || o->m_inaccessible || o->m_deleted) {
+        OVError::fail(error, contextError(QStringLiteral("The object is no longer in the store."), id.uriRepresentation(), 133000));
+        return nullptr;
+    }
+    return o;
+}
+
+// ---- fetching --------------------------------------------------------------------------------
+
+bool OVManagedObjectContext::hasPendingChanges(const OVEntityDescription *entity) const
+{
+    const OVEntityDescription *root = entity->rootEntity();
+    for (const QList<OVManagedObject *> *list : {&m_inserted, &m_updated, &m_deleted})
+        for (const OVManagedObject *o : *list)
+            if (o->m_entity->rootEntity() == root)
+                return true;
+    return false;
+}
+
+bool OVManagedObjectContext::fetchRowsFromSource(const OVFetchRequest &request, bool applyWindow, QList<OVStoreRow> *rows, OVError *error)
+{
+    if (m_parent) {
+        OVFetchRequest r = request;
+        if (!applyWindow) {
+            r.setFetchLimit(0);
+            r.setFetchOffset(0);
+        }
+        OVError e;
+        const QList<OVManagedObject *> objects = m_parent->fetchObjects(r, &e);
+        if (!e.title().isEmpty())
+            return OVError::fail(error, e);
+        for (OVManagedObject *o : objects)
+            rows->append(m_parent->rowFromObject(o));
+        return true;
+    }
+    if (!m_coordinator)
+        return OVError::fail(error, contextError(QStringLiteral("There is no store."), QString(), 134032));
+    return m_coordinator->fetchRows(request, applyWindow, rows, error);
+}
+
+QList<OVManagedObject *> OVManagedObjectContext::fetchObjects(const OVFetchRequest &request, OVError *error)
+{
+    const OVEntityDescription *entity = entityNamed(request.entityName());
+    if (!entity) {
+        OVError::fail(error, contextError(QStringLiteral("The fetch names an unknown entity."), request.entityName(), 134001));
+        return {};
+    }
+    if (!request.predicate().validateForEntity(entity, error))
+        return {};
+    const bool pending = request.includesPendingChanges() && hasPendingChanges(entity);
+    QList<OVStoreRow> rows;
+    if (!fetchRowsFromSource(request, !pending, &rows, error))
+        return {};
+    QList<OVManagedObject *> result;
+    result.reserve(rows.size());
+    for (const OVStoreRow &row : std::as_const(rows)) {
+        OVManagedObject *o = objectForRow(row);
+        if (o && !o->m_deleted)
+            result.append(o);
+    }
+    if (!pending)
+        return result;
+    // Unsaved changes of this context: re-check changed objects, add matching new ones.
+    const OVPredicate &predicate = request.predicate();
+    auto matches = [&](OVManagedObject *o) {
+        if (request.includesSubentities() ? !o->m_entity->isKindOfEntity(entity) : o->m_entity != entity)
+            return false;
+        return predicate.evaluateWithObject(o);
+    };
+    QSet<OVManagedObject *> present;
+    QList<OVManagedObject *> merged;
+    for (OVManagedObject *o : std::as_const(result)) {
+        if (o->m_updated && !matches(o))
+            continue;
+        merged.append(o);
+        present.insert(o);
+    }
+    for (const QList<OVManagedObject *> *list : {&m_inserted, &m_updated})
+        for (OVManagedObject *o : *list)
+            if (!o->m_deleted && !present.contains(o) && matches(o)) {
+                merged.append(o);
+                present.insert(o);
+            }
+    const QList<OVSortDescriptor> &sort = request.sortDescriptors();
+    std::stable_sort(merged.begin(), merged.end(), [&sort](const OVManagedObject *a, const OVManagedObject *b) {
+        for (const OVSortDescriptor &d : sort) {
+            const int c = d.compareObjects(a, b);
+            if (c != 0)
+                return c < 0;
+        }
+        return sort.isEmpty() ? false : a->objectID().primaryKey() < b->objectID().primaryKey();
+    });
+    if (request.fetchOffset() > 0)
+        merged = merged.mid(request.fetchOffset());
+    if (request.fetchLimit() > 0 && merged.size() > request.fetchLimit())
+        merged = merged.mid(0, request.fetchLimit());
+    return merged;
+}
+
+QList<OVManagedObject *> OVManagedObjectContext::executeFetchRequest(const OVFetchRequest &request, OVError *error)
+{
+    std::lock_guard<std::recursive_mutex> g(lock());
+    return fetchObjects(request, error);
+}
+
+QList<QVariantMap> OVManagedObjectContext::executeDictionaryFetchRequest(const OVFetchRequest &request, OVError *error)
+{
+    std::lock_guard<std::recursive_mutex> g(lock());
+    OVFetchRequest all = request;
+    all.setFetchLimit(0);
+    all.setFetchOffset(0);
+    OVError e;
+    const QList<OVManagedObject *> objects = fetchObjects(all, &e);
+    if (!e.title().isEmpty()) {
+        OVError::fail(error, e);
+        return {};
+    }
+    const OVEntityDescription *entity = entityNamed(request.entityName());
+    for (const QString &path : request.propertiesToFetch()) {
+        if (!OVPredicate::comparison(OVExpression::keyPath(path), OVPredicate::Operator::Equal, OVExpression::constant({})).validateForEntity(entity, error))
+            return {};
+    }
+    QList<QVariantMap> rows;
+    QSet<QString> seen;
+    for (const OVManagedObject *o : objects) {
+        QVariantMap row;
+        for (const QString &path : request.propertiesToFetch()) {
+            QVariant v = o->valueForKeyPath(path);
+            if (v.typeId() == qMetaTypeId<OVManagedObject *>())
+                v = QVariant::fromValue(v.value<OVManagedObject *>()->objectID());
+            if (v.isValid())
+                row.insert(path, v);
+        }
+        if (request.returnsDistinctResults()) {
+            QString key;
+            for (auto it = row.cbegin(); it != row.cend(); ++it)
+                key += it.key() + QChar(0x1f) + QString::number(it.value().typeId()) + QChar(0x1f)
+                       + (it.value().typeId() == qMetaTypeId<OVManagedObjectID>() ? it.value().value<OVManagedObjectID>().uriRepresentation() : it.value().toString())
+                       + QChar(0x1e);
+            if (seen.contains(key))
+                continue;
+            seen.insert(key);
+        }
+        rows.append(row);
+    }
+    if (request.fetchOffset() > 0)
+        rows = rows.mid(request.fetchOffset());
+    if (request.fetchLimit() > 0 && rows.size() > request.fetchLimit())
+        rows = rows.mid(0, request.fetchLimit());
+    return rows;
+}
+
+QVariantList OVManagedObjectContext::distinctValuesForKeyPath(const QString &entityName, const QString &keyPath, const OVPredicate &predicate, OVError *error)
+{
+    OVFetchRequest request(entityName);
+    request.setPredicate(predicate);
+    request.setResultType(OVFetchRequest::ResultType::Dictionary);
+    request.setPropertiesToFetch({keyPath});
+    request.setReturnsDistinctResults(true);
+    QVariantList values;
+    for (const QVariantMap &row : executeDictionaryFetchRequest(request, error))
+        if (row.contains(keyPath))
+            values.append(row.value(keyPath));
+    return values;
+}
+
+qint64 OVManagedObjectContext::countForFetchRequest(const OVFetchRequest &request, OVError *error)
+{
+    std::lock_guard<std::recursive_mutex> g(lock());
+    const OVEntityDescription *entity = entityNamed(request.entityName());
+    if (!entity) {
+        OVError::fail(error, contextError(QStringLiteral("The count names an unknown entity."), request.entityName(), 134001));
+        return 0;
+    }
+    if (!request.predicate().validateForEntity(entity, error))
+        return 0;
+    bool pending = request.includesPendingChanges() && hasPendingChanges(entity);
+    for (const OVManagedObjectContext *p = m_parent; p && !pending; p = p->m_parent)
+        pending = request.includesPendingChanges() && p->hasPendingChanges(entity);
+    if (pending || !m_coordinator) {
+        OVError e;
+        const QList<OVManagedObject *> objects = fetchObjects(request, &e);
+        if (!e.title().isEmpty()) {
+            OVError::fail(error, e);
+            return 0;
+        }
+        return objects.size();
+    }
+    qint64 n = 0;
+    if (!m_coordinator->countRows(request, &n, error))
+        return 0;
+    return n;
+}
+
+QList<OVManagedObject *> OVManagedObjectContext::fetchObjectsForEntityName(const QString &entityName, const OVPredicate &predicate, OVError *error)
+{
+    OVFetchRequest request(entityName);
+    request.setPredicate(predicate);
+    return executeFetchRequest(request, error);
+}
+
+QList<OVManagedObject *> OVManagedObjectContext::fetchObjectsForEntityName(const QString &entityName, const QString &format,
+                                                                           const QVariantList &arguments, OVError *error)
+{
+    const OVPredicate predicate = OVPredicate::predicateWithFormat(format, arguments, error);
+    if (predicate.isNull())
+        return {};
+    return fetchObjectsForEntityName(entityName, predicate, error);
+}
+
+// ---- changes and saving ----------------------------------------------------------------------
+
+bool OVManagedObjectContext::hasChanges() const
+{
+    std::lock_guard<std::recursive_mutex> g(lock());
+    return !m_inserted.isEmpty() || !m_updated.isEmpty() || !m_deleted.isEmpty();
+}
+
+QList<OVManagedObject *> OVManagedObjectContext::insertedObjects() const
+{
+    std::lock_guard<std::recursive_mutex> g(lock());
+    return m_inserted;
+}
+
+QList<OVManagedObject *> OVManagedObjectContext::updatedObjects() const
+{
+    std::lock_guard<std::recursive_mutex> g(lock());
+    return m_updated;
+}
+
+QList<OVManagedObject *> OVManagedObjectContext::deletedObjects() const
+{
+    std::lock_guard<std::recursive_mutex> g(lock());
+    return m_deleted;
+}
+
+QList<OVManagedObject *> OVManagedObjectContext::registeredObjects() const
+{
+    std::lock_guard<std::recursive_mutex> g(lock());
+    return m_objects.values();
+}
+
+void OVManagedObjectContext::clearChangeTracking(OVContextSaveInfo *info)
+{
+    info->context = this;
+    for (OVManagedObject *o : std::as_const(m_inserted)) {
+        info->insertedObjects.append(o->objectID());
+        o->m_inserted = false;
+        o->m_changedAttributes.fill(false);
+        o->m_changedRelations.fill(false);
+    }
+    for (OVManagedObject *o : std::as_const(m_updated)) {
+        info->updatedObjects.append(o->objectID());
+        o->m_updated = false;
+        o->m_changedAttributes.fill(false);
+        o->m_changedRelations.fill(false);
+    }
+    for (OVManagedObject *o : std::as_const(m_deleted)) {
+        info->deletedObjects.append(o->objectID());
+        retire(o);
+    }
+    m_inserted.clear();
+    m_updated.clear();
+    m_deleted.clear();
+}
+
+bool OVManagedObjectContext::saveToStore(OVError *error, OVContextSaveInfo *info)
+{
+    if (!m_coordinator || !m_coordinator->hasStore())
+        return OVError::fail(error, contextError(QStringLiteral("The changes could not be saved."), QStringLiteral("There is no store."), 134032));
+    OVStoreChanges changes;
+    QList<OVManagedObject *> written = m_inserted;
+    written += m_updated;
+    for (OVManagedObject *o : std::as_const(written)) {
+        (o->m_inserted ? changes.inserted : changes.updated).append(rowFromObject(o));
+        const auto &rels = o->m_entity->relationships();
+        for (size_t r = 0; r < rels.size(); ++r) {
+            const OVRelationshipDescription *rel = rels[r];
+            const OVManagedObject::Relation &slot = o->m_relations[qsizetype(r)];
+            if (!rel->isToMany() || !slot.loaded || !(o->m_inserted || o->m_changedRelations[qsizetype(r)]))
+                continue;
+            QList<qint64> members;
+            for (const OVManagedObject *m : slot.many)
+                if (!m->m_deleted)
+                    members.append(m->m_pk);
+            if (const OVRelationshipDescription *inv = rel->inverseRelationship()) {
+                if (!rel->isOrdered())
+                    continue;
+                for (qsizetype i = 0; i < members.size(); ++i)
+                    changes.orders.append({rel->destinationEntity()->tableName(), OVStoreLayout::orderColumn(inv), members[i], i});
+            } else if (!(o->m_inserted && members.isEmpty())) {
+                changes.joins.append({OVStoreLayout::joinTable(rel), o->m_pk, members});
+            }
+        }
+    }
+    for (const OVManagedObject *o : std::as_const(m_deleted))
+        changes.deleted.append({o->m_entity, o->m_pk});
+    if (!m_coordinator->saveChanges(changes, error))
+        return false;
+    clearChangeTracking(info);
+    return true;
+}
+
+bool OVManagedObjectContext::pushToParent(OVError *error, OVContextSaveInfo *info)
+{
+    OVManagedObjectContext *p = m_parent;
+    // Deletions are checked against the parent's state first, so a refusal changes nothing.
+    QList<OVManagedObject *> parentDeletes;
+    for (OVManagedObject *d : std::as_const(m_deleted)) {
+        OVManagedObject *pd = p->objectWithID(d->objectID());
+        if (!pd || pd->m_deleted)
+            continue;
+        QList<OVManagedObject *> closure;
+        if (!p->deletionClosure(pd, &closure, error))
+            return false;
+        parentDeletes.append(pd);
+    }
+    for (OVManagedObject *o : std::as_const(m_inserted)) {
+        OVManagedObject *po = p->registerObject(o->m_entity, o->m_pk);
+        po->m_loaded = true;
+        for (OVManagedObject::Relation &slot : po->m_relations)
+            slot.loaded = true;
+        po->m_inserted = true;
+        p->m_inserted.append(po);
+    }
+    QList<OVManagedObject *> changed = m_inserted;
+    changed += m_updated;
+    for (OVManagedObject *o : std::as_const(changed)) {
+        OVManagedObject *po = p->objectWithID(o->objectID());
+        if (!po)
+            continue;
+        p->fulfill(po);
+        for (qsizetype a = 0; a < o->m_attributes.size(); ++a) {
+            if (!(o->m_inserted || o->m_changedAttributes[a]))
+                continue;
+            const QVariant &v = o->m_attributes[a];
+            if (po->m_attributes[a].isValid() != v.isValid() || po->m_attributes[a] != v || o->m_inserted) {
+                po->m_attributes[a] = v;
+                p->markAttributeChanged(po, int(a));
+            }
+        }
+        const auto &rels = o->m_entity->relationships();
+        for (size_t r = 0; r < rels.size(); ++r) {
+            if (!(o->m_inserted || o->m_changedRelations[qsizetype(r)]))
+                continue;
+            if (!rels[r]->isToMany()) {
+                OVManagedObject *t = toOneObject(o, int(r));
+                p->setToOne(po, int(r), t ? p->objectWithID(t->objectID()) : nullptr, true);
+            } else {
+                QList<OVManagedObject *> targets;
+                for (OVManagedObject *m : toManyList(o, int(r)))
+                    if (OVManagedObject *pm = p->objectWithID(m->objectID()))
+                        targets.append(pm);
+                p->setToMany(po, int(r), targets);
+            }
+        }
+    }
+    for (OVManagedObject *pd : std::as_const(parentDeletes))
+        p->deleteObject(pd, nullptr);
+    clearChangeTracking(info);
+    return true;
+}
+
+bool OVManagedObjectContext::save(OVError *error)
+{
+    OVContextSaveInfo info;
+    {
+        std::lock_guard<std::recursive_mutex> g(lock());
+        if (m_inserted.isEmpty() && m_updated.isEmpty() && m_deleted.isEmpty())
+            return true;
+        OVError e;
+        const bool ok = m_parent ? pushToParent(&e, &info) : saveToStore(&e, &info);
+        if (!ok) {
+            OVLog::error(QStringLiteral("Saving a context failed; its changes are kept: %1").arg(e.description()));
+            return OVError::fail(error, e);
+        }
+    }
+    if (m_parent)
+        Q_EMIT m_parent->objectsDidChange(info);
+    Q_EMIT didSave(info);
+    return true;
+}
+
+void OVManagedObjectContext::refault(OVManagedObject *o) const
+{
+    o->m_loaded = false;
+    o->m_inaccessible = false;
+    o->m_updated = false;
+    o->m_changedAttributes.fill(false);
+    o->m_changedRelations.fill(false);
+    for (OVManagedObject::Relation &slot : o->m_relations)
+        slot = OVManagedObject::Relation();
+}
+
+void OVManagedObjectContext::rollback()
+{
+    std::lock_guard<std::recursive_mutex> g(lock());
+    for (OVManagedObject *o : std::as_const(m_inserted)) {
+        o->m_inserted = false;
+        o->m_deleted = true;
+        retire(o);
+    }
+    for (OVManagedObject *o : std::as_const(m_updated))
+        refault(o);
+    for (OVManagedObject *o : std::as_const(m_deleted)) {
+        o->m_deleted = false;
+        refault(o);
+    }
+    m_inserted.clear();
+    m_updated.clear();
+    m_deleted.clear();
+    // Unchanged objects may hold lists that met the dropped objects: read them again.
+    for (OVManagedObject *o : std::as_const(m_objects))
+        for (qsizetype i = 0; i < o->m_relations.size(); ++i)
+            if (o->m_entity->relationships()[size_t(i)]->isToMany())
+                o->m_relations[i] = OVManagedObject::Relation();
+}
+
+void OVManagedObjectContext::reset()
+{
+    std::lock_guard<std::recursive_mutex> g(lock());
+    for (OVManagedObject *o : std::as_const(m_objects)) {
+        o->m_context = nullptr;
+        m_retired.append(o);
+    }
+    m_objects.clear();
+    m_inserted.clear();
+    m_updated.clear();
+    m_deleted.clear();
+}
+
+void OVManagedObjectContext::refreshObject(OVManagedObject *object, bool mergeChanges)
+{
+    std::lock_guard<std::recursive_mutex> g(lock());
+    if (!object || object->m_context != this || object->m_inserted)
+        return;
+    if (mergeChanges && object->hasChanges())
+        return;
+    if (object->m_updated)
+        m_updated.removeAll(object);
+    if (object->m_deleted) {
+        m_deleted.removeAll(object);
+        object->m_deleted = false;
+    }
+    refault(object);
+}
+
+void OVManagedObjectContext::mergeChangesFromContextDidSave(const OVContextSaveInfo &info)
+{
+    std::lock_guard<std::recursive_mutex> g(lock());
+    for (const QList<OVManagedObjectID> *list : {&info.updatedObjects, &info.deletedObjects}) {
+        for (const OVManagedObjectID &id : *list) {
+            OVManagedObject *o = registeredObject(id);
+            if (o && !o->hasChanges())
+                refault(o);
+        }
+    }
+    // Lists of unchanged objects may have gained or lost members.
+    if (!info.insertedObjects.isEmpty() || !info.deletedObjects.isEmpty() || !info.updatedObjects.isEmpty())
+        for (OVManagedObject *o : std::as_const(m_objects))
+            if (!o->hasChanges() && o->m_loaded)
+                for (qsizetype i = 0; i < o->m_relations.size(); ++i)
+                    if (o->m_entity->relationships()[size_t(i)]->isToMany())
+                        o->m_relations[i] = OVManagedObject::Relation();
+}

@@ -1,0 +1,157 @@
+#pragma once
+
+#include "platform/store/OVContextSaveInfo.h"
+#include "platform/store/OVFetchRequest.h"
+#include "platform/store/OVManagedObjectID.h"
+#include "platform/foundation/OVError.h"
+
+#include <QHash>
+#include <QList>
+#include <QObject>
+#include <QVariantMap>
+#include <functional>
+#include <memory>
+#include <mutex>
+
+class OVManagedObject;
+class OVEntityDescription;
+class OVPersistentStoreCoordinator;
+class OVRelationshipDescription;
+class OVStoreQueue;
+struct OVStoreRow;
+
+// A scratch pad of objects over the store. The main-queue context belongs to the GUI thread and
+// saves straight into the store file in one transaction. A private-queue context has a serial
+// queue of its own (work in it only inside performBlock / performBlockAndWait); with a parent
+// context its save moves its changes into the parent, which saves them on.
+// Each context holds one object per row (identity map).
+class OVManagedObjectContext : public QObject
+{
+    Q_OBJECT
+public:
+    enum ConcurrencyType { MainQueueConcurrencyType, PrivateQueueConcurrencyType };
+
+    explicit OVManagedObjectContext(ConcurrencyType type = MainQueueConcurrencyType);
+    ~OVManagedObjectContext() override;
+
+    ConcurrencyType concurrencyType() const { return m_type; }
+    void setPersistentStoreCoordinator(std::shared_ptr<OVPersistentStoreCoordinator> coordinator);
+    std::shared_ptr<OVPersistentStoreCoordinator> persistentStoreCoordinator() const { return m_coordinator; }
+    // The parent must outlive the child.
+    void setParentContext(OVManagedObjectContext *parent);
+    OVManagedObjectContext *parentContext() const { return m_parent; }
+
+    // Runs the block on the context's queue, later / now (waiting for it).
+    void performBlock(std::function<void()> block);
+    void performBlockAndWait(const std::function<void()> &block);
+
+    // A new object of the entity; its insertion hook has run. Null for an unknown or abstract entity.
+    OVManagedObject *insertNewObjectForEntityForName(const QString &entityName);
+    // Deletes the object and applies the delete rules of its relationships. An object that a
+    // "deny" relationship still holds on to is not deleted (false and the error).
+    bool deleteObject(OVManagedObject *object, OVError *error = nullptr);
+    // The context's object for the identifier (a fault, read on first use).
+    OVManagedObject *objectWithID(const OVManagedObjectID &id);
+    // The same, but null with an error when the row is gone.
+    OVManagedObject *existingObjectWithID(const OVManagedObjectID &id, OVError *error = nullptr);
+
+    QList<OVManagedObject *> executeFetchRequest(const OVFetchRequest &request, OVError *error = nullptr);
+    // Rows of the request's propertiesToFetch (key paths; related objects as their identifiers).
+    QList<QVariantMap> executeDictionaryFetchRequest(const OVFetchRequest &request, OVError *error = nullptr);
+    // The number of objects the request would fetch; 0 with the error when it fails.
+    qint64 countForFetchRequest(const OVFetchRequest &request, OVError *error = nullptr);
+    // The distinct values of one attribute key path among the objects that match.
+    QVariantList distinctValuesForKeyPath(const QString &entityName, const QString &keyPath, const OVPredicate &predicate = {}, OVError *error = nullptr);
+
+    // Every object of the entity that satisfies the condition (all of them for a null one), in
+    // no particular order; a format takes its arguments as values.
+    QList<OVManagedObject *> fetchObjectsForEntityName(const QString &entityName, const OVPredicate &predicate = {}, OVError *error = nullptr);
+    QList<OVManagedObject *> fetchObjectsForEntityName(const QString &entityName, const QString &format, const QVariantList &arguments, OVError *error = nullptr);
+
+    bool hasChanges() const;
+    QList<OVManagedObject *> insertedObjects() const;
+    QList<OVManagedObject *> updatedObjects() const;
+    QList<OVManagedObject *> deletedObjects() const;
+    QList<OVManagedObject *> registeredObjects() const;
+
+    // Main context: writes every change to the store file in one transaction. Child context:
+    // moves the changes into the parent. On failure the changes stay in the context.
+    bool save(OVError *error = nullptr);
+    // Forgets every unsaved change.
+    void rollback();
+    // Forgets every object; pointers held elsewhere answer no values afterwards.
+    void reset();
+    // Reads the object again on next use (keeping its unsaved changes when mergeChanges is set).
+    void refreshObject(OVManagedObject *object, bool mergeChanges);
+    // Brings objects that another context saved up to date.
+    void mergeChangesFromContextDidSave(const OVContextSaveInfo &info);
+
+Q_SIGNALS:
+    // A child context moved its changes into this context.
+    void objectsDidChange(const OVContextSaveInfo &info);
+    // This context saved (to the store, or into its parent).
+    void didSave(const OVContextSaveInfo &info);
+
+private:
+    friend class OVManagedObject;
+
+    std::recursive_mutex &lock() const;
+    OVEntityDescription *entityNamed(const QString &name) const;
+
+    // Objects and their data.
+    OVManagedObject *registerObject(OVEntityDescription *entity, qint64 pk);
+    OVManagedObject *registeredObject(const OVManagedObjectID &id) const;
+    void fulfill(const OVManagedObject *object) const;
+    void applyRow(OVManagedObject *object, const OVStoreRow &row) const;
+    OVManagedObject *objectForRow(const OVStoreRow &row);
+    OVManagedObject *resolveReference(OVEntityDescription *destination, qint64 pk);
+    OVStoreRow rowFromObject(const OVManagedObject *object) const;
+    bool loadRowForID(const OVManagedObjectID &id, OVStoreRow *row, OVError *error);
+    bool loadRelatedRows(const OVManagedObject *owner, const OVRelationshipDescription *rel, QList<OVStoreRow> *rows, OVError *error);
+    QList<OVManagedObject *> &toManyList(const OVManagedObject *object, int relIndex) const;
+    OVManagedObject *toOneObject(const OVManagedObject *object, int relIndex) const;
+
+    // Accessors of OVManagedObject.
+    QVariant valueForKey(const OVManagedObject *object, const QString &key) const;
+    void setValueForKey(OVManagedObject *object, const QVariant &value, const QString &key);
+    OVManagedObject *objectForKey(const OVManagedObject *object, const QString &key) const;
+    void setObjectForKey(OVManagedObject *object, OVManagedObject *target, const QString &key);
+    QList<OVManagedObject *> objectsForKey(const OVManagedObject *object, const QString &key) const;
+    void setObjectsForKey(OVManagedObject *object, const QList<OVManagedObject *> &objects, const QString &key);
+    void insertObjectForKey(OVManagedObject *object, OVManagedObject *target, int index, const QString &key);
+    void removeObjectForKey(OVManagedObject *object, OVManagedObject *target, const QString &key);
+
+    // Relationship edits keeping the inverse in step.
+    void setToOne(OVManagedObject *object, int relIndex, OVManagedObject *target, bool maintainInverse);
+    void setToMany(OVManagedObject *object, int relIndex, const QList<OVManagedObject *> &targets);
+    void addToMany(OVManagedObject *object, int relIndex, OVManagedObject *target, int index, bool maintainInverse);
+    void removeFromToMany(OVManagedObject *object, int relIndex, OVManagedObject *target, bool maintainInverse);
+    void detachFromInverse(OVManagedObject *target, const OVRelationshipDescription *inverse, OVManagedObject *object);
+    void markAttributeChanged(OVManagedObject *object, int index);
+    void markRelationChanged(OVManagedObject *object, int index);
+    bool checked(const OVManagedObject *object, OVManagedObject *target, const OVRelationshipDescription *rel) const;
+
+    // Deletion.
+    bool deletionClosure(OVManagedObject *object, QList<OVManagedObject *> *closure, OVError *error);
+    void retire(OVManagedObject *object);
+
+    // Fetching.
+    bool hasPendingChanges(const OVEntityDescription *entity) const;
+    bool fetchRowsFromSource(const OVFetchRequest &request, bool applyWindow, QList<OVStoreRow> *rows, OVError *error);
+    QList<OVManagedObject *> fetchObjects(const OVFetchRequest &request, OVError *error);
+
+    bool saveToStore(OVError *error, OVContextSaveInfo *info);
+    bool pushToParent(OVError *error, OVContextSaveInfo *info);
+    void clearChangeTracking(OVContextSaveInfo *info);
+    void refault(OVManagedObject *object) const;
+
+    ConcurrencyType m_type;
+    std::shared_ptr<OVPersistentStoreCoordinator> m_coordinator;
+    OVManagedObjectContext *m_parent = nullptr;
+    std::unique_ptr<OVStoreQueue> m_queue;
+    QHash<OVManagedObjectID, OVManagedObject *> m_objects;
+    QList<OVManagedObject *> m_inserted;
+    QList<OVManagedObject *> m_updated;
+    QList<OVManagedObject *> m_deleted;
+    QList<OVManagedObject *> m_retired;
+};

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QHashFunctions>
+#include <QMetaType>
+#include <QString>
+
+class OVEntityDescription;
+
+// The identity of one object of the store: its entity and its row. An identifier is permanent
+// from the moment the object is inserted, so it can be handed between contexts and threads
+// before the object was ever saved.
+class OVManagedObjectID
+{
+public:
+    OVManagedObjectID() = default;
+    OVManagedObjectID(OVEntityDescription *entity, qint64 primaryKey) : m_entity(entity), m_pk(primaryKey) {}
+
+    bool isValid() const { return m_entity && m_pk > 0; }
+    OVEntityDescription *entity() const { return m_entity; }
+    qint64 primaryKey() const { return m_pk; }
+    // "x-orvanta://<entity>/p<row>", for logs and diagnostics.
+    QString uriRepresentation() const;
+
+    bool operator==(const OVManagedObjectID &other) const;
+    bool operator!=(const OVManagedObjectID &other) const { return !(*this == other); }
+    bool operator<(const OVManagedObjectID &other) const;
+
+private:
+    OVEntityDescription *m_entity = nullptr;
+    qint64 m_pk = 0;
+};
+
+size_t qHash(const OVManagedObjectID &id, size_t seed = 0) noexcept;
+
+Q_DECLARE_METATYPE(OVManagedObjectID)
+
+class OVManagedObject;
+Q_DECLARE_OPAQUE_POINTER(OVManagedObject *)
+Q_DECLARE_METATYPE(OVManagedObject *)

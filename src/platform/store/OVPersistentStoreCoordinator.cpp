@@ -1,0 +1,635 @@
+#include "platform/store/OVPersistentStoreCoordinator.h"
+
+#include "platform/store/OVFetchRequest.h"
+#include "platform/store/OVPredicateSQL_p.h"
+#include "platform/store/OVSQLiteStatement_p.h"
+#include "platform/store/OVStoreLayout_p.h"
+#include "platform/store/OVStoreRow_p.h"
+#include "platform/store/OVStringComparison.h"
+
+#include <QFileInfo>
+#include <sqlite3.h>
+
+namespace {
+OVError storeError(const QString &title, const QString &text, int code = 134030)
+{
+    return OVError(OVError::appDomain(), code, title, text);
+}
+
+QString dbMessage(sqlite3 *db)
+{
+    return db ? QString::fromUtf8(sqlite3_errmsg(db)) : QStringLiteral("no database");
+}
+
+QVariant sqliteValue(sqlite3_value *v)
+{
+    switch (sqlite3_value_type(v)) {
+    case SQLITE_INTEGER: return QVariant::fromValue<qint64>(sqlite3_value_int64(v));
+    case SQLITE_FLOAT: return sqlite3_value_double(v);
+    case SQLITE_TEXT:
+        return QString(reinterpret_cast<const QChar *>(sqlite3_value_text16(v)), sqlite3_value_bytes16(v) / 2);
+    case SQLITE_BLOB:
+        return QByteArray(static_cast<const char *>(sqlite3_value_blob(v)), sqlite3_value_bytes(v));
+    default: return {};
+    }
+}
+
+void compareFunction(sqlite3_context *ctx, int argc, sqlite3_value **argv)
+{
+    if (argc != 4) {
+        sqlite3_result_null(ctx);
+        return;
+    }
+    const auto op = static_cast<OVPredicate::Operator>(sqlite3_value_int(argv[0]));
+    const int options = sqlite3_value_int(argv[1]);
+    const bool hit = OVPredicate::compareValues(sqliteValue(argv[2]), op, sqliteValue(argv[3]), options);
+    sqlite3_result_int(ctx, hit ? 1 : 0);
+}
+
+// Converts a stored value to another attribute type during migration. Text read as a number
+// takes its leading whole number (0 when it has none).
+void convertFunction(sqlite3_context *ctx, int argc, sqlite3_value **argv)
+{
+    if (argc != 2 || sqlite3_value_type(argv[0]) == SQLITE_NULL) {
+        sqlite3_result_null(ctx);
+        return;
+    }
+    const QVariant value = sqliteValue(argv[0]);
+    const QString typeName = sqliteValue(argv[1]).toString();
+    OVAttributeDescription::Type type;
+    if (!OVAttributeDescription::typeFromName(typeName, &type)) {
+        sqlite3_result_value(ctx, argv[0]);
+        return;
+    }
+    QVariant out = OVAttributeDescription::normalizedValue(type, value);
+    const bool numeric = type == OVAttributeDescription::Type::Integer64 || type == OVAttributeDescription::Type::Number
+                         || type == OVAttributeDescription::Type::Boolean;
+    if (numeric && value.typeId() == QMetaType::QString && !out.isValid()) {
+        const QString s = value.toString().trimmed();
+        int i = 0;
+        if (i < s.size() && (s[i] == QLatin1Char('-') || s[i] == QLatin1Char('+')))
+            ++i;
+        const int digitsStart = i;
+        while (i < s.size() && s[i].isDigit())
+            ++i;
+        out = QVariant::fromValue<qint64>(i > digitsStart ? s.left(i).toLongLong() : 0);
+        if (type == OVAttributeDescription::Type::Boolean)
+            out = QVariant::fromValue<qint64>(out.toLongLong() != 0);
+    }
+    const QVariant b = OVSQLiteStatement::bindableValue(out);
+    if (!b.isValid())
+        sqlite3_result_null(ctx);
+    else if (b.typeId() == QMetaType::QString) {
+        const QString s = b.toString();
+        sqlite3_result_text16(ctx, s.utf16(), int(s.size() * 2), SQLITE_TRANSIENT);
+    } else if (b.typeId() == QMetaType::Double)
+        sqlite3_result_double(ctx, b.toDouble());
+    else
+        sqlite3_result_int64(ctx, b.toLongLong());
+}
+
+int collate(void *arg, int la, const void *a, int lb, const void *b)
+{
+    const QString x = QString::fromUtf8(static_cast<const char *>(a), la);
+    const QString y = QString::fromUtf8(static_cast<const char *>(b), lb);
+    const int c = OVStringComparison::compare(x, y, arg ? OVStringComparison::CaseInsensitive : 0);
+    return c < 0 ? -1 : (c > 0 ? 1 : 0);
+}
+
+QVariantMap readMetadata(sqlite3 *db, OVError *error)
+{
+    QVariantMap meta;
+    OVSQLiteStatement check(db, QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' AND name = 'Z_METADATA'"));
+    if (!check.isValid()) {
+        OVError::fail(error, storeError(QStringLiteral("The store file can't be read."), check.errorText()));
+        return meta;
+    }
+    const int rc = check.step();
+    if (rc != SQLITE_ROW) {
+        if (rc != SQLITE_DONE)
+            OVError::fail(error, storeError(QStringLiteral("The store file can't be read."), check.errorText()));
+        return meta;
+    }
+    OVSQLiteStatement st(db, QStringLiteral("SELECT Z_KEY, Z_VALUE FROM Z_METADATA"));
+    while (st.step() == SQLITE_ROW)
+        meta.insert(st.column(0).toString(), st.column(1));
+    return meta;
+}
+}
+
+void OVPersistentStoreCoordinator::registerFunctions(sqlite3 *db)
+{
+    sqlite3_create_function_v2(db, "ov_cmp", 4, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, compareFunction, nullptr, nullptr, nullptr);
+    sqlite3_create_function_v2(db, "ov_convert", 2, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, convertFunction, nullptr, nullptr, nullptr);
+    static int caseInsensitive = 1;
+    sqlite3_create_collation_v2(db, "OVTEXT", SQLITE_UTF8, nullptr, collate, nullptr);
+    sqlite3_create_collation_v2(db, "OVTEXTCI", SQLITE_UTF8, &caseInsensitive, collate, nullptr);
+}
+
+OVPersistentStoreCoordinator::OVPersistentStoreCoordinator(std::shared_ptr<OVManagedObjectModel> model)
+    : m_model(std::move(model))
+{
+    if (m_model && !m_model->isFinalized())
+        m_model->finalize();
+    m_layout = std::make_unique<OVStoreLayout>(m_model.get());
+}
+
+OVPersistentStoreCoordinator::~OVPersistentStoreCoordinator()
+{
+    removeStore();
+}
+
+bool OVPersistentStoreCoordinator::execute(const QString &sql, OVError *error)
+{
+    char *message = nullptr;
+    if (sqlite3_exec(m_db, sql.toUtf8().constData(), nullptr, nullptr, &message) != SQLITE_OK) {
+        const QString text = message ? QString::fromUtf8(message) : dbMessage(m_db);
+        sqlite3_free(message);
+        return OVError::fail(error, storeError(QStringLiteral("The store file can't be written."), text));
+    }
+    return true;
+}
+
+QVariantMap OVPersistentStoreCoordinator::metadataForStoreAtPath(const QString &path, OVError *error)
+{
+    if (!QFileInfo(path).isFile())
+        return {};
+    sqlite3 *db = nullptr;
+    if (sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
+        OVError::fail(error, storeError(QStringLiteral("The store file can't be opened."), dbMessage(db)));
+        sqlite3_close(db);
+        return {};
+    }
+    sqlite3_busy_timeout(db, 5000);
+    const QVariantMap meta = readMetadata(db, error);
+    sqlite3_close(db);
+    return meta;
+}
+
+bool OVPersistentStoreCoordinator::isModelCompatibleWithMetadata(const OVManagedObjectModel &model, const QVariantMap &metadata)
+{
+    return !metadata.isEmpty() && metadata.value(QStringLiteral("versionHash")).toByteArray() == model.versionHash();
+}
+
+bool OVPersistentStoreCoordinator::addSQLiteStore(const QString &path, JournalMode journalMode, bool migrateAutomatically, OVError *error)
+{
+    std::lock_guard<std::recursive_mutex> guard(m_lock);
+    if (m_db)
+        return OVError::fail(error, storeError(QStringLiteral("The store is already open."), m_path));
+    const bool existed = QFileInfo(path).isFile();
+    if (sqlite3_open_v2(path.toUtf8().constData(), &m_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK) {
+        const OVError e = storeError(QStringLiteral("The store file can't be opened."), dbMessage(m_db));
+        sqlite3_close(m_db);
+        m_db = nullptr;
+        return OVError::fail(error, e);
+    }
+    sqlite3_busy_timeout(m_db, 5000);
+    registerFunctions(m_db);
+    auto fail = [&](const OVError &e) {
+        sqlite3_close(m_db);
+        m_db = nullptr;
+        return OVError::fail(error, e);
+    };
+    OVError readError;
+    const QVariantMap meta = readMetadata(m_db, &readError);
+    if (!readError.title().isEmpty())
+        return fail(readError);
+    {
+        OVSQLiteStatement mode(m_db, journalMode == JournalMode::WAL ? QStringLiteral("PRAGMA journal_mode=WAL")
+                                                                   : QStringLiteral("PRAGMA journal_mode=DELETE"));
+        if (mode.step() != SQLITE_ROW)
+            return fail(storeError(QStringLiteral("The store file can't be opened."), mode.errorText()));
+    }
+    OVError e;
+    if (meta.isEmpty()) {
+        if (existed) {
+            OVSQLiteStatement tables(m_db, QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE type = 'table'"));
+            if (tables.step() != SQLITE_ROW)
+                return fail(storeError(QStringLiteral("The store file can't be read."), tables.errorText()));
+            if (tables.columnInt64(0) > 0)
+                return fail(storeError(QStringLiteral("The file is not a store of this app."), path, 134031));
+        }
+        if (!createSchema(&e))
+            return fail(e);
+    } else if (!isModelCompatibleWithMetadata(*m_model, meta)) {
+        if (!migrateAutomatically)
+            return fail(storeError(QStringLiteral("The store was written by another version of the app."),
+                                   meta.value(QStringLiteral("versionIdentifier")).toString(), 134100));
+        if (!migrateSchema(meta, &e))
+            return fail(e);
+    }
+    execute(QStringLiteral("PRAGMA synchronous=NORMAL"), nullptr);
+    m_path = path;
+    m_nextPk.clear();
+    for (const OVStoreLayout::Table &t : m_layout->tables()) {
+        OVSQLiteStatement st(m_db, QStringLiteral("SELECT MAX(Z_PK) FROM %1").arg(OVStoreLayout::quote(t.name)));
+        if (st.step() != SQLITE_ROW)
+            return fail(storeError(QStringLiteral("The store file can't be read."), st.errorText()));
+        m_nextPk.insert(t.name, st.columnInt64(0) + 1);
+    }
+    return true;
+}
+
+bool OVPersistentStoreCoordinator::removeStore(OVError *error)
+{
+    std::lock_guard<std::recursive_mutex> guard(m_lock);
+    if (!m_db)
+        return true;
+    sqlite3_wal_checkpoint_v2(m_db, nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
+    const int rc = sqlite3_close(m_db);
+    if (rc != SQLITE_OK) {
+        // A statement still open: close when it goes, and say so.
+        sqlite3_close_v2(m_db);
+        m_db = nullptr;
+        return OVError::fail(error, storeError(QStringLiteral("The store file could not be closed cleanly."), QString::number(rc)));
+    }
+    m_db = nullptr;
+    return true;
+}
+
+bool OVPersistentStoreCoordinator::checkpoint(OVError *error)
+{
+    std::lock_guard<std::recursive_mutex> guard(m_lock);
+    if (!m_db)
+        return true;
+    if (sqlite3_wal_checkpoint_v2(m_db, nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr) != SQLITE_OK)
+        return OVError::fail(error, storeError(QStringLiteral("The store's log could not be written into the file."), dbMessage(m_db)));
+    return true;
+}
+
+bool OVPersistentStoreCoordinator::writeMetadata(OVError *error)
+{
+    if (!execute(QStringLiteral("CREATE TABLE IF NOT EXISTS Z_METADATA (Z_KEY TEXT PRIMARY KEY, Z_VALUE)"), error))
+        return false;
+    const QList<QPair<QString, QVariant>> entries{
+        {QStringLiteral("versionIdentifier"), m_model->versionIdentifier()},
+        {QStringLiteral("versionHash"), QString::fromLatin1(m_model->versionHash())},
+        {QStringLiteral("model"), QString::fromUtf8(m_model->toJson())}};
+    OVSQLiteStatement st(m_db, QStringLiteral("INSERT OR REPLACE INTO Z_METADATA (Z_KEY, Z_VALUE) VALUES (?1, ?2)"));
+    for (const auto &entry : entries) {
+        st.reset();
+        st.bind(1, entry.first);
+        st.bind(2, entry.second);
+        if (!st.exec())
+            return OVError::fail(error, storeError(QStringLiteral("The store file can't be written."), st.errorText()));
+    }
+    return true;
+}
+
+bool OVPersistentStoreCoordinator::createSchema(OVError *error)
+{
+    if (!execute(QStringLiteral("BEGIN IMMEDIATE"), error))
+        return false;
+    for (const QString &sql : m_layout->createStatements()) {
+        if (!execute(sql, error)) {
+            execute(QStringLiteral("ROLLBACK"), nullptr);
+            return false;
+        }
+    }
+    if (!writeMetadata(error) || !execute(QStringLiteral("COMMIT"), error)) {
+        execute(QStringLiteral("ROLLBACK"), nullptr);
+        return false;
+    }
+    return true;
+}
+
+bool OVPersistentStoreCoordinator::migrateSchema(const QVariantMap &metadata, OVError *error)
+{
+    OVError modelError;
+    const auto oldModel = OVManagedObjectModel::fromJson(metadata.value(QStringLiteral("model")).toString().toUtf8(), &modelError);
+    if (!oldModel) {
+        OVError e = storeError(QStringLiteral("The store can't be migrated."), QStringLiteral("Its model is not readable."), 134110);
+        e.setUnderlyingError(modelError);
+        return OVError::fail(error, e);
+    }
+    if (!execute(QStringLiteral("BEGIN IMMEDIATE"), error))
+        return false;
+    auto rollback = [&]() {
+        execute(QStringLiteral("ROLLBACK"), nullptr);
+        return false;
+    };
+    for (const OVStoreLayout::Table &t : m_layout->tables()) {
+        QSet<QString> existing;
+        OVSQLiteStatement info(m_db, QStringLiteral("PRAGMA table_info(%1)").arg(OVStoreLayout::quote(t.name)));
+        while (info.step() == SQLITE_ROW)
+            existing.insert(info.column(1).toString());
+        if (existing.isEmpty())
+            continue; // created below
+        for (const OVStoreLayout::Column &c : t.columns) {
+            if (!existing.contains(c.name)
+                && !execute(QStringLiteral("ALTER TABLE %1 ADD COLUMN %2 %3").arg(OVStoreLayout::quote(t.name), OVStoreLayout::quote(c.name), c.sqlType), error))
+                return rollback();
+        }
+    }
+    for (const QString &sql : m_layout->createStatements())
+        if (!execute(sql, error))
+            return rollback();
+    // Attribute types that changed are converted; attributes new to an existing entity take
+    // their default value.
+    for (const auto &e : m_model->entities()) {
+        const OVEntityDescription *old = oldModel->entityNamed(e->name());
+        if (!old)
+            continue;
+        for (const auto &a : e->ownAttributes()) {
+            const OVAttributeDescription *oa = old->attributeNamed(a.name());
+            const QString table = OVStoreLayout::quote(e->tableName());
+            const QString col = OVStoreLayout::quote(a.name());
+            if (oa && oa->type() != a.type()) {
+                OVSQLiteStatement st(m_db, QStringLiteral("UPDATE %1 SET %2 = ov_convert(%2, ?1) WHERE Z_ENT = ?2").arg(table, col));
+                st.bind(1, OVAttributeDescription::typeName(a.type()));
+                st.bind(2, e->name());
+                if (!st.exec())
+                    return rollback() || OVError::fail(error, storeError(QStringLiteral("The store can't be migrated."), st.errorText(), 134110));
+            } else if (!oa && a.defaultValue().isValid()) {
+                QStringList params;
+                QVariantList values{a.defaultValue()};
+                for (const QString &n : e->entityNamesIncludingSubentities()) {
+                    values << n;
+                    params << QStringLiteral("?%1").arg(values.size());
+                }
+                OVSQLiteStatement st(m_db, QStringLiteral("UPDATE %1 SET %2 = ?1 WHERE %2 IS NULL AND Z_ENT IN (%3)")
+                                               .arg(table, col, params.join(QLatin1String(", "))));
+                if (!st.bindAll(values) || !st.exec())
+                    return rollback() || OVError::fail(error, storeError(QStringLiteral("The store can't be migrated."), st.errorText(), 134110));
+            }
+        }
+    }
+    if (!writeMetadata(error) || !execute(QStringLiteral("COMMIT"), error))
+        return rollback();
+    return true;
+}
+
+QString OVPersistentStoreCoordinator::selectColumns(const QString &table, const QString &alias) const
+{
+    const OVStoreLayout::Table *t = m_layout->table(table);
+    QStringList cols{alias + QStringLiteral(".Z_PK"), alias + QStringLiteral(".Z_ENT")};
+    for (const OVStoreLayout::Column &c : t->columns)
+        cols << alias + QLatin1Char('.') + OVStoreLayout::quote(c.name);
+    return cols.join(QLatin1String(", "));
+}
+
+bool OVPersistentStoreCoordinator::readRow(void *statement, OVStoreRow *row, int firstColumn)
+{
+    auto *st = static_cast<OVSQLiteStatement *>(statement);
+    row->pk = st->columnInt64(firstColumn);
+    row->entity = m_model->entityNamed(st->column(firstColumn + 1).toString());
+    if (!row->entity)
+        return false;
+    const OVStoreLayout::EntityColumns &cols = m_layout->columnsOf(row->entity);
+    const auto &attrs = row->entity->attributes();
+    row->attributes.resize(qsizetype(attrs.size()));
+    for (size_t i = 0; i < attrs.size(); ++i) {
+        const int c = cols.attributeColumn[qsizetype(i)];
+        row->attributes[qsizetype(i)] = c < 0 ? QVariant() : attrs[i].normalizedValue(st->column(firstColumn + 2 + c));
+    }
+    const auto &rels = row->entity->relationships();
+    row->toOne.fill(0, qsizetype(rels.size()));
+    for (size_t i = 0; i < rels.size(); ++i) {
+        const int c = cols.relationColumn[qsizetype(i)];
+        if (c >= 0)
+            row->toOne[qsizetype(i)] = st->columnInt64(firstColumn + 2 + c);
+    }
+    return true;
+}
+
+qint64 OVPersistentStoreCoordinator::nextPrimaryKey(const OVEntityDescription *entity)
+{
+    std::lock_guard<std::recursive_mutex> guard(m_lock);
+    qint64 &next = m_nextPk[entity->tableName()];
+    if (next < 1)
+        next = 1;
+    return next++;
+}
+
+bool OVPersistentStoreCoordinator::loadRow(const OVEntityDescription *entity, qint64 pk, OVStoreRow *row, OVError *error)
+{
+    if (!m_db)
+        return OVError::fail(error, storeError(QStringLiteral("There is no store."), QString(), 134032));
+    OVSQLiteStatement st(m_db, QStringLiteral("SELECT %1 FROM %2 t0 WHERE t0.Z_PK = ?1")
+                                   .arg(selectColumns(entity->tableName(), QStringLiteral("t0")), OVStoreLayout::quote(entity->tableName())));
+    st.bind(1, QVariant::fromValue<qint64>(pk));
+    const int rc = st.step();
+    if (rc == SQLITE_ROW)
+        return readRow(&st, row, 0);
+    if (rc != SQLITE_DONE)
+        return OVError::fail(error, storeError(QStringLiteral("The store file can't be read."), st.errorText()));
+    return OVError::fail(error, storeError(QStringLiteral("The object is no longer in the store."), QString::number(pk), 133000));
+}
+
+bool OVPersistentStoreCoordinator::fetchRows(const OVFetchRequest &request, bool applyWindow, QList<OVStoreRow> *rows, OVError *error)
+{
+    const OVEntityDescription *entity = m_model->entityNamed(request.entityName());
+    if (!entity)
+        return OVError::fail(error, storeError(QStringLiteral("The fetch names an unknown entity."), request.entityName(), 134001));
+    if (!m_db)
+        return OVError::fail(error, storeError(QStringLiteral("There is no store."), QString(), 134032));
+    OVPredicateSQL sql(*m_layout, entity, request.includesSubentities());
+    if (!sql.setPredicate(request.predicate(), error) || !sql.setSort(request.sortDescriptors(), error))
+        return false;
+    QVariantList binds = sql.binds();
+    QString text = QStringLiteral("SELECT %1%2").arg(selectColumns(entity->tableName(), OVPredicateSQL::rowAlias()), sql.fromWhereOrder());
+    if (applyWindow && (request.fetchLimit() > 0 || request.fetchOffset() > 0)) {
+        binds << QVariant::fromValue<qint64>(request.fetchLimit() > 0 ? request.fetchLimit() : -1)
+              << QVariant::fromValue<qint64>(request.fetchOffset());
+        text += QStringLiteral(" LIMIT ?%1 OFFSET ?%2").arg(binds.size() - 1).arg(binds.size());
+    }
+    OVSQLiteStatement st(m_db, text);
+    if (!st.isValid() || !st.bindAll(binds))
+        return OVError::fail(error, storeError(QStringLiteral("The fetch can't be run."), st.errorText(), 134001));
+    int rc;
+    while ((rc = st.step()) == SQLITE_ROW) {
+        OVStoreRow row;
+        if (readRow(&st, &row, 0))
+            rows->append(row);
+    }
+    if (rc != SQLITE_DONE)
+        return OVError::fail(error, storeError(QStringLiteral("The store file can't be read."), st.errorText()));
+    return true;
+}
+
+bool OVPersistentStoreCoordinator::countRows(const OVFetchRequest &request, qint64 *count, OVError *error)
+{
+    *count = 0;
+    const OVEntityDescription *entity = m_model->entityNamed(request.entityName());
+    if (!entity)
+        return OVError::fail(error, storeError(QStringLiteral("The count names an unknown entity."), request.entityName(), 134001));
+    if (!m_db)
+        return OVError::fail(error, storeError(QStringLiteral("There is no store."), QString(), 134032));
+    OVPredicateSQL sql(*m_layout, entity, request.includesSubentities());
+    if (!sql.setPredicate(request.predicate(), error))
+        return false;
+    OVSQLiteStatement st(m_db, QStringLiteral("SELECT COUNT(*)") + sql.fromWhere());
+    if (!st.isValid() || !st.bindAll(sql.binds()) || st.step() != SQLITE_ROW)
+        return OVError::fail(error, storeError(QStringLiteral("The count can't be run."), st.errorText(), 134001));
+    qint64 n = st.columnInt64(0);
+    n = qMax<qint64>(0, n - request.fetchOffset());
+    if (request.fetchLimit() > 0)
+        n = qMin<qint64>(n, request.fetchLimit());
+    *count = n;
+    return true;
+}
+
+bool OVPersistentStoreCoordinator::relatedRows(const OVRelationshipDescription *rel, qint64 ownerPk, QList<OVStoreRow> *rows, OVError *error)
+{
+    if (!m_db)
+        return OVError::fail(error, storeError(QStringLiteral("There is no store."), QString(), 134032));
+    const OVEntityDescription *dest = rel->destinationEntity();
+    const QString table = OVStoreLayout::quote(dest->tableName());
+    const QString cols = selectColumns(dest->tableName(), QStringLiteral("t0"));
+    QString sql;
+    if (const OVRelationshipDescription *inv = rel->inverseRelationship()) {
+        const QString fk = OVStoreLayout::quote(inv->name());
+        const QString order = rel->isOrdered() ? QStringLiteral("t0.%1, ").arg(OVStoreLayout::quote(OVStoreLayout::orderColumn(inv))) : QString();
+        sql = QStringLiteral("SELECT %1 FROM %2 t0 WHERE t0.%3 = ?1 ORDER BY %4t0.Z_PK").arg(cols, table, fk, order);
+    } else {
+        sql = QStringLiteral("SELECT %1 FROM %2 j JOIN %3 t0 ON t0.Z_PK = j.Z_DST WHERE j.Z_SRC = ?1 ORDER BY j.Z_POS, j.rowid")
+                  .arg(cols, OVStoreLayout::quote(OVStoreLayout::joinTable(rel)), table);
+    }
+    OVSQLiteStatement st(m_db, sql);
+    st.bind(1, QVariant::fromValue<qint64>(ownerPk));
+    int rc;
+    while ((rc = st.step()) == SQLITE_ROW) {
+        OVStoreRow row;
+        // Rows of sibling entities share the inverse's column name; keep only the destination's.
+        if (readRow(&st, &row, 0) && row.entity->isKindOfEntity(dest))
+            rows->append(row);
+    }
+    if (rc != SQLITE_DONE)
+        return OVError::fail(error, storeError(QStringLiteral("The store file can't be read."), st.errorText()));
+    return true;
+}
+
+bool OVPersistentStoreCoordinator::saveChanges(const OVStoreChanges &changes, OVError *error)
+{
+    std::lock_guard<std::recursive_mutex> guard(m_lock);
+    if (!m_db)
+        return OVError::fail(error, storeError(QStringLiteral("There is no store to save to."), QString(), 134032));
+    if (changes.isEmpty())
+        return true;
+    if (!execute(QStringLiteral("BEGIN IMMEDIATE"), error))
+        return false;
+    QString failure;
+    auto check = [&](OVSQLiteStatement &st) {
+        if (!st.exec()) {
+            failure = st.errorText();
+            return false;
+        }
+        return true;
+    };
+    std::map<QString, std::unique_ptr<OVSQLiteStatement>> cache;
+    auto statement = [&](const QString &sql) -> OVSQLiteStatement & {
+        auto &slot = cache[sql];
+        if (!slot)
+            slot = std::make_unique<OVSQLiteStatement>(m_db, sql);
+        slot->reset();
+        return *slot;
+    };
+    auto columnsOf = [&](const OVStoreRow &row, QStringList *names, QVariantList *values) {
+        const OVStoreLayout::Table *t = m_layout->table(row.entity->tableName());
+        const OVStoreLayout::EntityColumns &cols = m_layout->columnsOf(row.entity);
+        for (qsizetype i = 0; i < row.attributes.size(); ++i) {
+            *names << OVStoreLayout::quote(t->columns[cols.attributeColumn[i]].name);
+            *values << row.attributes[i];
+        }
+        for (qsizetype i = 0; i < row.toOne.size(); ++i) {
+            if (cols.relationColumn[i] < 0)
+                continue;
+            *names << OVStoreLayout::quote(t->columns[cols.relationColumn[i]].name);
+            *values << (row.toOne[i] > 0 ? QVariant::fromValue<qint64>(row.toOne[i]) : QVariant());
+        }
+    };
+    bool ok = true;
+    for (const OVStoreRow &row : changes.inserted) {
+        QStringList names{QStringLiteral("Z_PK"), QStringLiteral("Z_ENT")};
+        QVariantList values{QVariant::fromValue<qint64>(row.pk), row.entity->name()};
+        columnsOf(row, &names, &values);
+        QStringList params;
+        for (int i = 1; i <= values.size(); ++i)
+            params << QStringLiteral("?%1").arg(i);
+        OVSQLiteStatement &st = statement(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                                              .arg(OVStoreLayout::quote(row.entity->tableName()), names.join(QLatin1String(", ")), params.join(QLatin1String(", "))));
+        if (!(ok = st.bindAll(values) && check(st)))
+            break;
+    }
+    for (int i = 0; ok && i < changes.updated.size(); ++i) {
+        const OVStoreRow &row = changes.updated[i];
+        QStringList names;
+        QVariantList values;
+        columnsOf(row, &names, &values);
+        QStringList sets;
+        for (int c = 0; c < names.size(); ++c)
+            sets << QStringLiteral("%1 = ?%2").arg(names[c]).arg(c + 1);
+        values << QVariant::fromValue<qint64>(row.pk);
+        if (sets.isEmpty())
+            continue;
+        OVSQLiteStatement &st = statement(QStringLiteral("UPDATE %1 SET %2 WHERE Z_PK = ?%3")
+                                              .arg(OVStoreLayout::quote(row.entity->tableName()), sets.join(QLatin1String(", "))).arg(values.size()));
+        ok = st.bindAll(values) && check(st);
+    }
+    for (int i = 0; ok && i < changes.deleted.size(); ++i) {
+        const OVEntityDescription *entity = changes.deleted[i].first;
+        const QVariant pk = QVariant::fromValue<qint64>(changes.deleted[i].second);
+        const QString table = entity->tableName();
+        OVSQLiteStatement &st = statement(QStringLiteral("DELETE FROM %1 WHERE Z_PK = ?1").arg(OVStoreLayout::quote(table)));
+        st.bind(1, pk);
+        ok = check(st);
+        // Relationships without an inverse don't see the deletion: clear what still points here.
+        for (const auto &e : m_model->entities()) {
+            for (const auto &r : e->ownRelationships()) {
+                if (!ok || r->inverseRelationship())
+                    continue;
+                const bool fromHere = e->tableName() == table;
+                const bool toHere = r->destinationEntity()->tableName() == table;
+                if (r->isToMany()) {
+                    const QString jt = OVStoreLayout::quote(OVStoreLayout::joinTable(r.get()));
+                    if (fromHere) {
+                        OVSQLiteStatement &js = statement(QStringLiteral("DELETE FROM %1 WHERE Z_SRC = ?1").arg(jt));
+                        js.bind(1, pk);
+                        ok = check(js);
+                    }
+                    if (ok && toHere) {
+                        OVSQLiteStatement &js = statement(QStringLiteral("DELETE FROM %1 WHERE Z_DST = ?1").arg(jt));
+                        js.bind(1, pk);
+                        ok = check(js);
+                    }
+                } else if (toHere) {
+                    QStringList params;
+                    QVariantList values{pk};
+                    for (const QString &n : e->entityNamesIncludingSubentities()) {
+                        values << n;
+                        params << QStringLiteral("?%1").arg(values.size());
+                    }
+                    OVSQLiteStatement &us = statement(QStringLiteral("UPDATE %1 SET %2 = NULL WHERE %2 = ?1 AND Z_ENT IN (%3)")
+                                                          .arg(OVStoreLayout::quote(e->tableName()), OVStoreLayout::quote(r->name()), params.join(QLatin1String(", "))));
+                    ok = us.bindAll(values) && check(us);
+                }
+            }
+        }
+    }
+    for (int i = 0; ok && i < changes.orders.size(); ++i) {
+        const OVStoreChanges::Order &o = changes.orders[i];
+        OVSQLiteStatement &st = statement(QStringLiteral("UPDATE %1 SET %2 = ?1 WHERE Z_PK = ?2").arg(OVStoreLayout::quote(o.table), OVStoreLayout::quote(o.column)));
+        ok = st.bindAll({QVariant::fromValue<qint64>(o.position), QVariant::fromValue<qint64>(o.pk)}) && check(st);
+    }
+    for (int i = 0; ok && i < changes.joins.size(); ++i) {
+        const OVStoreChanges::Join &j = changes.joins[i];
+        OVSQLiteStatement &del = statement(QStringLiteral("DELETE FROM %1 WHERE Z_SRC = ?1").arg(OVStoreLayout::quote(j.table)));
+        del.bind(1, QVariant::fromValue<qint64>(j.source));
+        if (!(ok = check(del)))
+            break;
+        for (int p = 0; ok && p < j.destinations.size(); ++p) {
+            OVSQLiteStatement &ins = statement(QStringLiteral("INSERT INTO %1 (Z_SRC, Z_DST, Z_POS) VALUES (?1, ?2, ?3)").arg(OVStoreLayout::quote(j.table)));
+            ok = ins.bindAll({QVariant::fromValue<qint64>(j.source), QVariant::fromValue<qint64>(j.destinations[p]), QVariant::fromValue<qint64>(p)}) && check(ins);
+        }
+    }
+    cache.clear();
+    if (ok && !execute(QStringLiteral("COMMIT"), error)) {
+        execute(QStringLiteral("ROLLBACK"), nullptr);
+        return false;
+    }
+    if (!ok) {
+        execute(QStringLiteral("ROLLBACK"), nullptr);
+        return OVError::fail(error, storeError(QStringLiteral("The changes could not be saved."), failure, 134040));
+    }
+    return true;
+}

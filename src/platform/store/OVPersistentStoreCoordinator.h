@@ -1,0 +1,76 @@
+#pragma once
+
+#include "platform/store/OVManagedObjectModel.h"
+#include "platform/foundation/OVError.h"
+
+#include <QString>
+#include <QVariantMap>
+#include <memory>
+#include <mutex>
+
+class OVFetchRequest;
+class OVStoreLayout;
+struct OVStoreRow;
+struct OVStoreChanges;
+struct sqlite3;
+
+// The one store file of a model (SQLite). Contexts read rows through it and the root context's
+// save writes through it in one transaction. Every context attached to it, directly or through a
+// parent, shares its lock, which guards the state of all of them.
+class OVPersistentStoreCoordinator
+{
+public:
+    enum class JournalMode { WAL, Delete };
+
+    explicit OVPersistentStoreCoordinator(std::shared_ptr<OVManagedObjectModel> model);
+    ~OVPersistentStoreCoordinator();
+    OVPersistentStoreCoordinator(const OVPersistentStoreCoordinator &) = delete;
+    OVPersistentStoreCoordinator &operator=(const OVPersistentStoreCoordinator &) = delete;
+
+    const std::shared_ptr<OVManagedObjectModel> &managedObjectModel() const { return m_model; }
+
+    // Opens (creating when missing) the store file. A file written with another model is
+    // migrated in place when migrateAutomatically is set (new entities and attributes are
+    // added, changed attribute types converted), otherwise refused.
+    bool addSQLiteStore(const QString &path, JournalMode journalMode, bool migrateAutomatically, OVError *error = nullptr);
+    // Checkpoints and closes the store file.
+    bool removeStore(OVError *error = nullptr);
+    bool hasStore() const { return m_db != nullptr; }
+    QString storePath() const { return m_path; }
+    // Moves everything from the write-ahead log into the file itself and empties the log.
+    bool checkpoint(OVError *error = nullptr);
+
+    // What a store file says about its model: "versionIdentifier", "versionHash" and "model"
+    // (the model's JSON). Empty when there is no file or it can't be read as a store.
+    static QVariantMap metadataForStoreAtPath(const QString &path, OVError *error = nullptr);
+    static bool isModelCompatibleWithMetadata(const OVManagedObjectModel &model, const QVariantMap &metadata);
+
+    std::recursive_mutex &lock() { return m_lock; }
+
+    // Used by contexts (under the lock).
+    qint64 nextPrimaryKey(const OVEntityDescription *entity);
+    bool loadRow(const OVEntityDescription *entity, qint64 pk, OVStoreRow *row, OVError *error);
+    bool fetchRows(const OVFetchRequest &request, bool applyWindow, QList<OVStoreRow> *rows, OVError *error);
+    bool countRows(const OVFetchRequest &request, qint64 *count, OVError *error);
+    bool relatedRows(const OVRelationshipDescription *relationship, qint64 ownerPk, QList<OVStoreRow> *rows, OVError *error);
+    bool saveChanges(const OVStoreChanges &changes, OVError *error);
+
+    // Registers the SQL functions and collations that conditions and sorting use.
+    static void registerFunctions(sqlite3 *db);
+
+private:
+    struct Private;
+    bool readRow(void *statement, OVStoreRow *row, int firstColumn);
+    QString selectColumns(const QString &table, const QString &alias) const;
+    bool createSchema(OVError *error);
+    bool migrateSchema(const QVariantMap &metadata, OVError *error);
+    bool writeMetadata(OVError *error);
+    bool execute(const QString &sql, OVError *error);
+
+    std::shared_ptr<OVManagedObjectModel> m_model;
+    std::unique_ptr<OVStoreLayout> m_layout;
+    std::recursive_mutex m_lock;
+    sqlite3 *m_db = nullptr;
+    QString m_path;
+    QHash<QString, qint64> m_nextPk;
+};

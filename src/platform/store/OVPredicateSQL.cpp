@@ -1,0 +1,424 @@
+#include "platform/store/OVPredicateSQL_p.h"
+
+#include "platform/store/OVEntityDescription.h"
+#include "platform/store/OVSQLiteStatement_p.h"
+
+namespace {
+OVError sqlError(const QString &text)
+{
+    return OVError(OVError::appDomain(), 134001, QStringLiteral("The condition can't be used."), text);
+}
+}
+
+OVPredicateSQL::OVPredicateSQL(const OVStoreLayout &layout, const OVEntityDescription *entity, bool includeSubentities)
+    : m_layout(layout), m_includeSubentities(includeSubentities)
+{
+    m_root.entity = entity;
+    m_root.alias = rowAlias();
+}
+
+QString OVPredicateSQL::param(const QVariant &value)
+{
+    m_binds.append(OVSQLiteStatement::bindableValue(value));
+    return QStringLiteral("?%1").arg(m_binds.size());
+}
+
+QString OVPredicateSQL::newAlias()
+{
+    return QStringLiteral("t%1").arg(++m_aliasCounter);
+}
+
+QString OVPredicateSQL::entityFilter(const OVEntityDescription *entity, const QString &alias, bool includeSubentities)
+{
+    // The whole table when the entity is the root of its hierarchy and its derived entities count.
+    if (!entity->superentity() && (includeSubentities || entity->subentities().empty()))
+        return {};
+    const QStringList names = includeSubentities ? entity->entityNamesIncludingSubentities() : QStringList{entity->name()};
+    QStringList params;
+    for (const QString &n : names)
+        params << param(n);
+    return QStringLiteral("%1.Z_ENT IN (%2)").arg(alias, params.join(QLatin1String(", ")));
+}
+
+QString OVPredicateSQL::toManyLink(const OVRelationshipDescription *rel, const QString &ownerAlias, const QString &alias)
+{
+    QString link;
+    if (const OVRelationshipDescription *inv = rel->inverseRelationship())
+        link = QStringLiteral("%1.%2 = %3.Z_PK").arg(alias, OVStoreLayout::quote(inv->name()), ownerAlias);
+    else
+        link = QStringLiteral("%1.Z_PK IN (SELECT Z_DST FROM %2 WHERE Z_SRC = %3.Z_PK)")
+                   .arg(alias, OVStoreLayout::quote(OVStoreLayout::joinTable(rel)), ownerAlias);
+    const QString filter = entityFilter(rel->destinationEntity(), alias, true);
+    return filter.isEmpty() ? link : link + QStringLiteral(" AND ") + filter;
+}
+
+bool OVPredicateSQL::resolveKeyPath(Scope &scope, const QStringList &parts, Term *term, OVError *error)
+{
+    const OVEntityDescription *entity = scope.entity;
+    QString alias = scope.alias;
+    QString prefix;
+    for (int i = 0; i < parts.size(); ++i) {
+        const QString &name = parts[i];
+        const bool last = i == parts.size() - 1;
+        if (name == QLatin1String("SELF") && i == 0) {
+            if (last) {
+                term->kind = Term::Object;
+                term->sql = alias + QStringLiteral(".Z_PK");
+                return true;
+            }
+            continue;
+        }
+        if (const OVAttributeDescription *a = entity->attributeNamed(name)) {
+            if (!last)
+                return OVError::fail(error, sqlError(QStringLiteral("The key path %1 goes on past an attribute.").arg(parts.join(QLatin1Char('.')))));
+            term->kind = Term::Value;
+            term->sql = alias + QLatin1Char('.') + OVStoreLayout::quote(name);
+            term->hasAttributeType = true;
+            term->attributeType = a->type();
+            return true;
+        }
+        const OVRelationshipDescription *r = entity->relationshipNamed(name);
+        if (!r)
+            return OVError::fail(error, sqlError(QStringLiteral("The key path %1 names nothing of the entity %2 (%3).")
+                                                     .arg(parts.join(QLatin1Char('.')), entity->name(), name)));
+        if (!r->isToMany()) {
+            if (last) {
+                term->kind = Term::Object;
+                term->sql = alias + QLatin1Char('.') + OVStoreLayout::quote(name);
+                return true;
+            }
+            prefix += QLatin1Char('.') + name;
+            QString next = scope.joinAlias.value(prefix);
+            if (next.isEmpty()) {
+                next = newAlias();
+                scope.joinAlias.insert(prefix, next);
+                scope.joins << QStringLiteral("LEFT JOIN %1 %2 ON %2.Z_PK = %3.%4")
+                                   .arg(OVStoreLayout::quote(r->destinationEntity()->tableName()), next, alias, OVStoreLayout::quote(name));
+            }
+            alias = next;
+            entity = r->destinationEntity();
+            continue;
+        }
+        if (!last && parts[i + 1] == QLatin1String("@count")) {
+            if (i + 1 != parts.size() - 1)
+                return OVError::fail(error, sqlError(QStringLiteral("@count must end the key path %1.").arg(parts.join(QLatin1Char('.')))));
+            const QString s = newAlias();
+            term->kind = Term::Value;
+            term->sql = QStringLiteral("(SELECT COUNT(*) FROM %1 %2 WHERE %3)")
+                            .arg(OVStoreLayout::quote(r->destinationEntity()->tableName()), s, toManyLink(r, alias, s));
+            term->hasAttributeType = true;
+            term->attributeType = OVAttributeDescription::Type::Integer64;
+            return true;
+        }
+        term->kind = Term::ToMany;
+        term->relation = r;
+        term->ownerAlias = alias;
+        term->rest = parts.mid(i + 1);
+        return true;
+    }
+    return OVError::fail(error, sqlError(QStringLiteral("The key path %1 is empty.").arg(parts.join(QLatin1Char('.')))));
+}
+
+bool OVPredicateSQL::term(Scope &scope, const OVExpression &e, Term *out, OVError *error)
+{
+    switch (e.type()) {
+    case OVExpression::Type::Constant:
+        out->kind = Term::Constant;
+        out->constant = e.constantValue();
+        return true;
+    case OVExpression::Type::EvaluatedObject:
+        out->kind = Term::Object;
+        out->sql = scope.alias + QStringLiteral(".Z_PK");
+        return true;
+    case OVExpression::Type::KeyPath:
+        return resolveKeyPath(scope, e.keyPath().split(QLatin1Char('.')), out, error);
+    case OVExpression::Type::Variable:
+        return OVError::fail(error, sqlError(QStringLiteral("The variable $%1 has no value.").arg(e.variableName())));
+    case OVExpression::Type::Aggregate: {
+        QVariantList list;
+        for (const OVExpression &i : e.collection()) {
+            if (i.type() != OVExpression::Type::Constant)
+                return OVError::fail(error, sqlError(QStringLiteral("A list in a condition may hold only values.")));
+            list << i.constantValue();
+        }
+        out->kind = Term::Constant;
+        out->constant = list;
+        return true;
+    }
+    }
+    return false;
+}
+
+static bool isNilValue(const QVariant &v)
+{
+    return !v.isValid() || v.isNull();
+}
+
+QString OVPredicateSQL::constantSql(const Term &constant, const Term &other, bool *ok, OVError *error)
+{
+    *ok = true;
+    const QVariant &v = constant.constant;
+    if (other.kind == Term::Object) {
+        const bool isObject = v.typeId() == qMetaTypeId<OVManagedObject *>() || v.typeId() == qMetaTypeId<OVManagedObjectID>();
+        if (!isObject && !isNilValue(v)) {
+            *ok = OVError::fail(error, sqlError(QStringLiteral("A relationship is compared with something that is not an object.")));
+            return {};
+        }
+    }
+    if (other.hasAttributeType && !isNilValue(v) && v.typeId() != QMetaType::QVariantList) {
+        // Values take the form the column stores (dates as milliseconds, flags as 0 and 1).
+        const QVariant n = OVAttributeDescription::normalizedValue(other.attributeType, v);
+        if (n.isValid() && other.attributeType != OVAttributeDescription::Type::String)
+            return param(n);
+    }
+    return param(v);
+}
+
+bool OVPredicateSQL::directComparison(Scope &scope, const Term &l, const OVPredicate &p, const Term &r, QString *out, OVError *error)
+{
+    using Op = OVPredicate::Operator;
+    const Op op = p.comparisonOperator();
+    const int options = p.options();
+    bool ok = true;
+    auto sqlOf = [&](const Term &t, const Term &other) -> QString {
+        if (t.kind == Term::Constant)
+            return constantSql(t, other, &ok, error);
+        return t.sql;
+    };
+    auto viaFunction = [&](Op o, const QString &a, const QString &b) {
+        return QStringLiteral("COALESCE(ov_cmp(%1, %2, %3, %4), 0)").arg(opcode(o)).arg(options).arg(a, b);
+    };
+
+    if (op == Op::In || op == Op::Between) {
+        if (r.kind != Term::Constant || r.constant.typeId() != QMetaType::QVariantList) {
+            if (op == Op::In && r.kind == Term::Constant && r.constant.typeId() == QMetaType::QString) {
+                *out = QStringLiteral("COALESCE(ov_cmp(%1, %2, %3, %4), 0)").arg(opcode(Op::Contains)).arg(options)
+                           .arg(param(r.constant), sqlOf(l, r));
+                return ok;
+            }
+            return OVError::fail(error, sqlError(QStringLiteral("%1 needs a list on its right side.").arg(OVPredicate::operatorName(op))));
+        }
+        const QVariantList items = r.constant.toList();
+        const QString left = sqlOf(l, r);
+        if (op == Op::Between) {
+            if (items.size() != 2)
+                return OVError::fail(error, sqlError(QStringLiteral("BETWEEN needs a list of two values.")));
+            Term a, b;
+            a.kind = b.kind = Term::Constant;
+            a.constant = items[0];
+            b.constant = items[1];
+            *out = QStringLiteral("(%1 BETWEEN %2 AND %3)").arg(left, constantSql(a, l, &ok, error), constantSql(b, l, &ok, error));
+            return ok;
+        }
+        if (items.isEmpty()) {
+            *out = QStringLiteral("0");
+            return true;
+        }
+        QStringList alternatives;
+        for (const QVariant &item : items) {
+            Term c;
+            c.kind = Term::Constant;
+            c.constant = item;
+            if (isNilValue(item))
+                alternatives << QStringLiteral("(%1 IS NULL)").arg(left);
+            else if (options)
+                alternatives << viaFunction(Op::Equal, left, constantSql(c, l, &ok, error));
+            else
+                alternatives << QStringLiteral("(%1 IS %2)").arg(left, constantSql(c, l, &ok, error));
+        }
+        *out = QLatin1Char('(') + alternatives.join(QLatin1String(" OR ")) + QLatin1Char(')');
+        return ok;
+    }
+
+    if (l.kind == Term::Constant && r.kind == Term::Constant) {
+        *out = OVPredicate::compareValues(l.constant, op, r.constant, options) ? QStringLiteral("1") : QStringLiteral("0");
+        return true;
+    }
+    const Term &keyed = l.kind == Term::Constant ? r : l;
+    const bool leftNil = l.kind == Term::Constant && isNilValue(l.constant);
+    const bool rightNil = r.kind == Term::Constant && isNilValue(r.constant);
+    if (leftNil || rightNil) {
+        const QString col = keyed.sql;
+        if (op == Op::Equal)
+            *out = QStringLiteral("(%1 IS NULL)").arg(col);
+        else if (op == Op::NotEqual)
+            *out = QStringLiteral("(%1 IS NOT NULL)").arg(col);
+        else
+            *out = QStringLiteral("0");
+        return true;
+    }
+    const QString a = sqlOf(l, r);
+    const QString b = sqlOf(r, l);
+    if (!ok)
+        return false;
+    const bool textual = (l.hasAttributeType && l.attributeType == OVAttributeDescription::Type::String)
+                         || (r.hasAttributeType && r.attributeType == OVAttributeDescription::Type::String);
+    switch (op) {
+    case Op::Equal:
+        *out = options ? viaFunction(op, a, b) : QStringLiteral("(%1 IS %2)").arg(a, b);
+        return true;
+    case Op::NotEqual:
+        *out = options ? viaFunction(op, a, b) : QStringLiteral("(%1 IS NOT %2)").arg(a, b);
+        return true;
+    case Op::Less:
+    case Op::LessOrEqual:
+    case Op::Greater:
+    case Op::GreaterOrEqual: {
+        if (options || textual) {
+            *out = viaFunction(op, a, b);
+            return true;
+        }
+        const char *sym = op == Op::Less ? "<" : op == Op::LessOrEqual ? "<=" : op == Op::Greater ? ">" : ">=";
+        *out = QStringLiteral("COALESCE(%1 %2 %3, 0)").arg(a, QLatin1String(sym), b);
+        return true;
+    }
+    default:
+        *out = viaFunction(op, a, b);
+        return true;
+    }
+    Q_UNUSED(scope);
+}
+
+bool OVPredicateSQL::comparisonSql(Scope &scope, const OVPredicate &p, QString *out, OVError *error)
+{
+    Term l, r;
+    if (!term(scope, p.leftExpression(), &l, error) || !term(scope, p.rightExpression(), &r, error))
+        return false;
+    using Op = OVPredicate::Operator;
+    if (r.kind == Term::ToMany) {
+        // "value IN toManyKeyPath": some related object (or its value) equals the value.
+        if (p.comparisonOperator() != Op::In || l.kind == Term::ToMany)
+            return OVError::fail(error, sqlError(QStringLiteral("A to-many key path may stand on the right only after IN.")));
+        OVPredicate inverted = OVPredicate::comparison(
+            OVExpression::keyPath(QStringList(p.rightExpression().keyPath()).join(QString())), Op::Equal,
+            p.leftExpression(), p.options(), OVPredicate::Modifier::Any);
+        return comparisonSql(scope, inverted, out, error);
+    }
+    if (l.kind != Term::ToMany) {
+        if (p.modifier() != OVPredicate::Modifier::Direct && l.kind != Term::Constant)
+            return OVError::fail(error, sqlError(QStringLiteral("ANY, ALL and NONE need a to-many key path.")));
+        return directComparison(scope, l, p, r, out, error);
+    }
+    const OVRelationshipDescription *rel = l.relation;
+    Scope sub;
+    sub.entity = rel->destinationEntity();
+    sub.alias = newAlias();
+    const QString link = toManyLink(rel, l.ownerAlias, sub.alias);
+    QString cond;
+    if (l.rest.isEmpty()) {
+        Term self;
+        self.kind = Term::Object;
+        self.sql = sub.alias + QStringLiteral(".Z_PK");
+        if (!directComparison(sub, self, p, r, &cond, error))
+            return false;
+    } else {
+        OVPredicate inner = OVPredicate::comparison(OVExpression::keyPath(l.rest.join(QLatin1Char('.'))), p.comparisonOperator(),
+                                                    p.rightExpression(), p.options(), OVPredicate::Modifier::Direct);
+        if (!comparisonSql(sub, inner, &cond, error))
+            return false;
+    }
+    const QString from = QStringLiteral("%1 %2 %3").arg(OVStoreLayout::quote(sub.entity->tableName()), sub.alias, sub.joins.join(QLatin1Char(' ')));
+    switch (p.modifier()) {
+    case OVPredicate::Modifier::All:
+        *out = QStringLiteral("NOT EXISTS (SELECT 1 FROM %1 WHERE %2 AND NOT COALESCE(%3, 0))").arg(from, link, cond);
+        break;
+    case OVPredicate::Modifier::None:
+        *out = QStringLiteral("NOT EXISTS (SELECT 1 FROM %1 WHERE %2 AND %3)").arg(from, link, cond);
+        break;
+    default:
+        *out = QStringLiteral("EXISTS (SELECT 1 FROM %1 WHERE %2 AND %3)").arg(from, link, cond);
+        break;
+    }
+    return true;
+}
+
+bool OVPredicateSQL::predicateSql(Scope &scope, const OVPredicate &p, QString *out, OVError *error)
+{
+    switch (p.type()) {
+    case OVPredicate::Type::None:
+    case OVPredicate::Type::True: *out = QStringLiteral("1"); return true;
+    case OVPredicate::Type::False: *out = QStringLiteral("0"); return true;
+    case OVPredicate::Type::Comparison: return comparisonSql(scope, p, out, error);
+    case OVPredicate::Type::Not: {
+        QString inner;
+        if (p.subpredicates().isEmpty())
+            return OVError::fail(error, sqlError(QStringLiteral("NOT without a condition.")));
+        if (!predicateSql(scope, p.subpredicates().first(), &inner, error))
+            return false;
+        *out = QStringLiteral("(NOT COALESCE(%1, 0))").arg(inner);
+        return true;
+    }
+    case OVPredicate::Type::And:
+    case OVPredicate::Type::Or: {
+        QStringList parts;
+        for (const OVPredicate &sub : p.subpredicates()) {
+            QString s;
+            if (!predicateSql(scope, sub, &s, error))
+                return false;
+            parts << s;
+        }
+        if (parts.isEmpty()) {
+            *out = p.type() == OVPredicate::Type::And ? QStringLiteral("1") : QStringLiteral("0");
+            return true;
+        }
+        *out = QLatin1Char('(') + parts.join(p.type() == OVPredicate::Type::And ? QLatin1String(" AND ") : QLatin1String(" OR ")) + QLatin1Char(')');
+        return true;
+    }
+    }
+    return false;
+}
+
+bool OVPredicateSQL::setPredicate(const OVPredicate &predicate, OVError *error)
+{
+    QStringList where;
+    const QString filter = entityFilter(m_root.entity, m_root.alias, m_includeSubentities);
+    if (!filter.isEmpty())
+        where << filter;
+    if (!predicate.isNull()) {
+        QString s;
+        if (!predicateSql(m_root, predicate, &s, error))
+            return false;
+        where << s;
+    }
+    m_where = where.join(QLatin1String(" AND "));
+    return true;
+}
+
+bool OVPredicateSQL::setSort(const QList<OVSortDescriptor> &sort, OVError *error)
+{
+    QStringList parts;
+    for (const OVSortDescriptor &d : sort) {
+        Term t;
+        if (!resolveKeyPath(m_root, d.key().split(QLatin1Char('.')), &t, error))
+            return false;
+        if (t.kind == Term::ToMany)
+            return OVError::fail(error, sqlError(QStringLiteral("The sort key %1 goes through a to-many relationship.").arg(d.key())));
+        QString s = t.sql;
+        if (t.hasAttributeType && t.attributeType == OVAttributeDescription::Type::String)
+            s += d.caseInsensitive() ? QStringLiteral(" COLLATE OVTEXTCI") : QStringLiteral(" COLLATE OVTEXT");
+        s += d.ascending() ? QStringLiteral(" ASC") : QStringLiteral(" DESC");
+        parts << s;
+    }
+    if (!parts.isEmpty())
+        parts << m_root.alias + QStringLiteral(".Z_PK ASC");
+    m_order = parts.join(QLatin1String(", "));
+    return true;
+}
+
+QString OVPredicateSQL::fromWhere() const
+{
+    QString sql = QStringLiteral(" FROM %1 %2").arg(OVStoreLayout::quote(m_root.entity->tableName()), m_root.alias);
+    if (!m_root.joins.isEmpty())
+        sql += QLatin1Char(' ') + m_root.joins.join(QLatin1Char(' '));
+    if (!m_where.isEmpty())
+        sql += QStringLiteral(" WHERE ") + m_where;
+    return sql;
+}
+
+QString OVPredicateSQL::fromWhereOrder() const
+{
+    QString sql = fromWhere();
+    if (!m_order.isEmpty())
+        sql += QStringLiteral(" ORDER BY ") + m_order;
+    return sql;
+}

@@ -1,0 +1,73 @@
+#pragma once
+
+#include "platform/store/OVPredicate.h"
+#include "platform/store/OVSortDescriptor.h"
+#include "platform/store/OVStoreLayout_p.h"
+
+#include <QHash>
+#include <QStringList>
+#include <QVariantList>
+
+class OVEntityDescription;
+
+// Turns a fetch's entity, condition and order into SQL over the store layout. Key paths become
+// columns and joins named by the model; every constant becomes a numbered parameter (?N) whose
+// value goes to binds().
+class OVPredicateSQL
+{
+public:
+    OVPredicateSQL(const OVStoreLayout &layout, const OVEntityDescription *entity, bool includeSubentities);
+
+    bool setPredicate(const OVPredicate &predicate, OVError *error);
+    bool setSort(const QList<OVSortDescriptor> &sort, OVError *error);
+
+    // FROM ... JOIN ... WHERE ... [ORDER BY ...]
+    QString fromWhereOrder() const;
+    QString fromWhere() const;
+    const QVariantList &binds() const { return m_binds; }
+    static QString rowAlias() { return QStringLiteral("t0"); }
+
+    // Operator codes of the ov_cmp SQL function.
+    static int opcode(OVPredicate::Operator op) { return int(op); }
+
+private:
+    struct Scope
+    {
+        const OVEntityDescription *entity = nullptr;
+        QString alias;
+        QStringList joins;
+        QHash<QString, QString> joinAlias;
+    };
+    struct Term
+    {
+        enum Kind { Value, Object, ToMany, Constant };
+        Kind kind = Value;
+        QString sql;
+        bool hasAttributeType = false;
+        OVAttributeDescription::Type attributeType = OVAttributeDescription::Type::String;
+        // ToMany: the relationship, the alias of its owner and the key path after it.
+        const OVRelationshipDescription *relation = nullptr;
+        QString ownerAlias;
+        QStringList rest;
+        QVariant constant;
+    };
+
+    QString param(const QVariant &value);
+    QString newAlias();
+    bool resolveKeyPath(Scope &scope, const QStringList &parts, Term *term, OVError *error);
+    bool term(Scope &scope, const OVExpression &e, Term *out, OVError *error);
+    QString constantSql(const Term &constant, const Term &other, bool *ok, OVError *error);
+    bool predicateSql(Scope &scope, const OVPredicate &p, QString *out, OVError *error);
+    bool comparisonSql(Scope &scope, const OVPredicate &p, QString *out, OVError *error);
+    bool directComparison(Scope &scope, const Term &l, const OVPredicate &p, const Term &r, QString *out, OVError *error);
+    QString toManyLink(const OVRelationshipDescription *rel, const QString &ownerAlias, const QString &alias);
+    QString entityFilter(const OVEntityDescription *entity, const QString &alias, bool includeSubentities);
+
+    const OVStoreLayout &m_layout;
+    Scope m_root;
+    bool m_includeSubentities = true;
+    QString m_where;
+    QString m_order;
+    QVariantList m_binds;
+    int m_aliasCounter = 0;
+};

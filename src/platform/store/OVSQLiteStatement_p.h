@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QString>
+#include <QVariant>
+#include <sqlite3.h>
+
+// One prepared statement; values are always bound, never written into the SQL text.
+class OVSQLiteStatement
+{
+public:
+    OVSQLiteStatement(sqlite3 *db, const QString &sql);
+    ~OVSQLiteStatement();
+    OVSQLiteStatement(const OVSQLiteStatement &) = delete;
+    OVSQLiteStatement &operator=(const OVSQLiteStatement &) = delete;
+
+    bool isValid() const { return m_stmt != nullptr; }
+    // 1-based, as SQLite numbers its parameters.
+    bool bind(int index, const QVariant &value);
+    bool bindAll(const QVariantList &values);
+    // SQLITE_ROW, SQLITE_DONE or an error code.
+    int step();
+    bool exec();
+    void reset();
+    QVariant column(int index) const;
+    qint64 columnInt64(int index) const { return sqlite3_column_int64(m_stmt, index); }
+    bool columnIsNull(int index) const { return sqlite3_column_type(m_stmt, index) == SQLITE_NULL; }
+    QString errorText() const;
+
+    static QVariant bindableValue(const QVariant &value);
+
+private:
+    sqlite3 *m_db = nullptr;
+    sqlite3_stmt *m_stmt = nullptr;
+    QString m_prepareError;
+};

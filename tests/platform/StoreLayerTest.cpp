@@ -1,0 +1,313 @@
+// The object store layer over a small model of its own: contexts, relationships, delete rules,
+// saving through a child into the file and reading it back with a fresh stack.
+#include "platform/store/OVManagedObject.h"
+#include "platform/store/OVManagedObjectContext.h"
+#include "platform/store/OVManagedObjectModel.h"
+#include "platform/store/OVPersistentStoreCoordinator.h"
+
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+using Kind = OVRelationshipDescription::Kind;
+using Rule = OVRelationshipDescription::DeleteRule;
+using Type = OVAttributeDescription::Type;
+
+namespace {
+std::shared_ptr<OVManagedObjectModel> libraryModel(const QString &version = QStringLiteral("1"))
+{
+    auto model = std::make_shared<OVManagedObjectModel>(version);
+    model->addEntity(QStringLiteral("Library"))
+        .addAttribute(QStringLiteral("name"), Type::String)
+        .addRelationship(QStringLiteral("books"), Kind::OrderedToMany, QStringLiteral("Book"), QStringLiteral("library"), Rule::Cascade)
+        .addRelationship(QStringLiteral("shelves"), Kind::ToMany, QStringLiteral("Shelf"), QStringLiteral("library"), Rule::Deny)
+        .addRelationship(QStringLiteral("featured"), Kind::ToOne, QStringLiteral("Book"));
+    model->addEntity(QStringLiteral("Item"), {}, true)
+        .addAttribute(QStringLiteral("title"), Type::String)
+        .addAttribute(QStringLiteral("created"), Type::Date)
+        .addAttribute(QStringLiteral("rating"), Type::Number)
+        .addAttribute(QStringLiteral("flag"), Type::Boolean)
+        .addAttribute(QStringLiteral("pages"), Type::Integer64, 0)
+        .addAttribute(QStringLiteral("price"), Type::Double);
+    model->addEntity(QStringLiteral("Book"), QStringLiteral("Item"))
+        .addAttribute(QStringLiteral("isbn"), Type::String)
+        .addRelationship(QStringLiteral("library"), Kind::ToOne, QStringLiteral("Library"), QStringLiteral("books"))
+        .addRelationship(QStringLiteral("notes"), Kind::ToMany, QStringLiteral("Note"), QStringLiteral("book"), Rule::Cascade)
+        .addRelationship(QStringLiteral("related"), Kind::OrderedToMany, QStringLiteral("Item"), {}, Rule::NoAction);
+    model->addEntity(QStringLiteral("Magazine"), QStringLiteral("Item")).addAttribute(QStringLiteral("issue"), Type::Integer64);
+    model->addEntity(QStringLiteral("Note"))
+        .addAttribute(QStringLiteral("text"), Type::String)
+        .addRelationship(QStringLiteral("book"), Kind::ToOne, QStringLiteral("Book"), QStringLiteral("notes"));
+    model->addEntity(QStringLiteral("Shelf"))
+        .addAttribute(QStringLiteral("label"), Type::String)
+        .addRelationship(QStringLiteral("library"), Kind::ToOne, QStringLiteral("Library"), QStringLiteral("shelves"));
+    OVError error;
+    EXPECT_TRUE(model->finalize(&error)) << error.description().toStdString();
+    return model;
+}
+
+struct Stack
+{
+    std::shared_ptr<OVPersistentStoreCoordinator> coordinator;
+    std::unique_ptr<OVManagedObjectContext> main;
+
+    Stack(const QString &path, std::shared_ptr<OVManagedObjectModel> model = libraryModel())
+    {
+        coordinator = std::make_shared<OVPersistentStoreCoordinator>(model);
+        OVError error;
+        EXPECT_TRUE(coordinator->addSQLiteStore(path, OVPersistentStoreCoordinator::JournalMode::WAL, true, &error))
+            << error.description().toStdString();
+        main = std::make_unique<OVManagedObjectContext>(OVManagedObjectContext::MainQueueConcurrencyType);
+        main->setPersistentStoreCoordinator(coordinator);
+    }
+    OVManagedObject *insert(const char *entity) { return main->insertNewObjectForEntityForName(QString::fromLatin1(entity)); }
+    QList<OVManagedObject *> fetch(const char *entity, const QString &format = {}, const QVariantList &args = {}, OVError *error = nullptr)
+    {
+        OVFetchRequest r{QString::fromLatin1(entity)};
+        if (!format.isEmpty())
+            r.setPredicate(OVPredicate::predicateWithFormat(format, args));
+        return main->executeFetchRequest(r, error);
+    }
+};
+
+QStringList titles(const QList<OVManagedObject *> &objects)
+{
+    QStringList out;
+    for (OVManagedObject *o : objects)
+        out << o->valueForKey(QStringLiteral("title")).toString();
+    return out;
+}
+
+class StoreLayerTest : public ::testing::Test
+{
+protected:
+    QTemporaryDir dir;
+    QString path() const { return dir.filePath(QStringLiteral("store.sqlite")); }
+};
+}
+
+TEST_F(StoreLayerTest, ChildContextSaveReachesTheFileWithOrderAndInverses)
+{
+    {
+        Stack stack(path());
+        OVManagedObjectContext child(OVManagedObjectContext::PrivateQueueConcurrencyType);
+        child.setParentContext(stack.main.get());
+        child.performBlockAndWait([&] {
+            OVManagedObject *library = child.insertNewObjectForEntityForName(QStringLiteral("Library"));
+            library->setValueForKey(QStringLiteral("City"), QStringLiteral("name"));
+            for (const char *t : {"Charlie", "Alpha", "Bravo"}) {
+                OVManagedObject *book = child.insertNewObjectForEntityForName(QStringLiteral("Book"));
+                book->setValueForKey(QString::fromLatin1(t), QStringLiteral("title"));
+                library->addObjectForKey(book, QStringLiteral("books"));
+                OVManagedObject *note = child.insertNewObjectForEntityForName(QStringLiteral("Note"));
+                note->setObjectForKey(book, QStringLiteral("book"));
+            }
+            // Reordering an ordered relationship is kept.
+            OVManagedObject *bravo = library->objectsForKey(QStringLiteral("books")).last();
+            library->insertObjectForKey(bravo, 0, QStringLiteral("books"));
+            library->setObjectForKey(bravo, QStringLiteral("featured"));
+            OVError error;
+            ASSERT_TRUE(child.save(&error)) << error.description().toStdString();
+        });
+        // The push reached the main context, not yet the file.
+        EXPECT_TRUE(stack.main->hasChanges());
+        EXPECT_EQ(Stack(dir.filePath(QStringLiteral("other.sqlite"))).fetch("Book").size(), 0);
+        OVError error;
+        ASSERT_TRUE(stack.main->save(&error)) << error.description().toStdString();
+        EXPECT_FALSE(stack.main->hasChanges());
+    }
+    Stack reopened(path());
+    const auto libraries = reopened.fetch("Library");
+    ASSERT_EQ(libraries.size(), 1);
+    OVManagedObject *library = libraries.first();
+    EXPECT_EQ(library->valueForKey(QStringLiteral("name")).toString(), QStringLiteral("City"));
+    const auto books = library->objectsForKey(QStringLiteral("books"));
+    EXPECT_EQ(titles(books), (QStringList{QStringLiteral("Bravo"), QStringLiteral("Charlie"), QStringLiteral("Alpha")}));
+    EXPECT_EQ(library->objectForKey(QStringLiteral("featured")), books.first());
+    for (OVManagedObject *book : books) {
+        EXPECT_EQ(book->objectForKey(QStringLiteral("library")), library);
+        const auto notes = book->objectsForKey(QStringLiteral("notes"));
+        ASSERT_EQ(notes.size(), 1);
+        EXPECT_EQ(notes.first()->objectForKey(QStringLiteral("book")), book);
+    }
+    // One object per row in a context.
+    EXPECT_EQ(reopened.fetch("Book", QStringLiteral("title == 'Alpha'")).first(), books.last());
+}
+
+TEST_F(StoreLayerTest, DeleteRulesCascadeNullifyAndDeny)
+{
+    Stack stack(path());
+    OVManagedObject *library = stack.insert("Library");
+    OVManagedObject *book = stack.insert("Book");
+    OVManagedObject *other = stack.insert("Book");
+    OVManagedObject *note = stack.insert("Note");
+    OVManagedObject *shelf = stack.insert("Shelf");
+    library->setObjectsForKey({book, other}, QStringLiteral("books"));
+    note->setObjectForKey(book, QStringLiteral("book"));
+    shelf->setObjectForKey(library, QStringLiteral("library"));
+    library->setObjectForKey(book, QStringLiteral("featured"));
+    other->addObjectForKey(book, QStringLiteral("related"));
+    ASSERT_TRUE(stack.main->save());
+
+    // Book: its notes cascade, the library forgets it (nullify), links without an inverse read empty.
+    ASSERT_TRUE(stack.main->deleteObject(book));
+    EXPECT_TRUE(note->isDeleted());
+    EXPECT_EQ(library->objectsForKey(QStringLiteral("books")), QList<OVManagedObject *>{other});
+    EXPECT_EQ(library->objectForKey(QStringLiteral("featured")), nullptr);
+    EXPECT_TRUE(other->objectsForKey(QStringLiteral("related")).isEmpty());
+    ASSERT_TRUE(stack.main->save());
+    EXPECT_EQ(stack.fetch("Note").size(), 0);
+
+    // The library is held by a shelf (deny): refused, nothing changes.
+    OVError error;
+    EXPECT_FALSE(stack.main->deleteObject(library, &error));
+    EXPECT_FALSE(error.text().isEmpty());
+    EXPECT_FALSE(library->isDeleted());
+    EXPECT_FALSE(stack.main->hasChanges());
+    ASSERT_TRUE(stack.main->deleteObject(shelf));
+    ASSERT_TRUE(stack.main->deleteObject(library));
+    EXPECT_TRUE(other->isDeleted());
+    ASSERT_TRUE(stack.main->save());
+
+    Stack reopened(path());
+    for (const char *entity : {"Library", "Book", "Note", "Shelf"})
+        EXPECT_EQ(reopened.fetch(entity).size(), 0) << entity;
+    // The rows that referred to the deleted book without an inverse were cleared in the file too.
+    sqlite3 *db = nullptr;
+    ASSERT_EQ(sqlite3_open(path().toUtf8().constData(), &db), SQLITE_OK);
+    sqlite3_stmt *st = nullptr;
+    sqlite3_prepare_v2(db, "SELECT COUNT(*) FROM Z_Book_related", -1, &st, nullptr);
+    ASSERT_EQ(sqlite3_step(st), SQLITE_ROW);
+    EXPECT_EQ(sqlite3_column_int(st, 0), 0);
+    sqlite3_finalize(st);
+    sqlite3_close(db);
+}
+
+TEST_F(StoreLayerTest, FetchIncludesUnsavedChangesWithSortAndWindow)
+{
+    Stack stack(path());
+    for (const char *t : {"d", "b"}) {
+        stack.insert("Book")->setValueForKey(QString::fromLatin1(t), QStringLiteral("title"));
+    }
+    stack.insert("Magazine")->setValueForKey(QStringLiteral("e"), QStringLiteral("title"));
+    ASSERT_TRUE(stack.main->save());
+    stack.insert("Book")->setValueForKey(QStringLiteral("a"), QStringLiteral("title"));
+    stack.fetch("Book", QStringLiteral("title == 'd'")).first()->setValueForKey(QStringLiteral("c"), QStringLiteral("title"));
+
+    OVFetchRequest request(QStringLiteral("Item"));
+    request.setSortDescriptors({OVSortDescriptor(QStringLiteral("title"))});
+    EXPECT_EQ(titles(stack.main->executeFetchRequest(request)), (QStringList{QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c"), QStringLiteral("e")}));
+    request.setFetchOffset(1);
+    request.setFetchLimit(2);
+    EXPECT_EQ(titles(stack.main->executeFetchRequest(request)), (QStringList{QStringLiteral("b"), QStringLiteral("c")}));
+    EXPECT_EQ(stack.main->countForFetchRequest(request), 2);
+    request.setIncludesSubentities(false);
+    request.setEntityName(QStringLiteral("Book"));
+    request.setFetchLimit(0);
+    request.setFetchOffset(0);
+    request.setPredicate(OVPredicate::predicateWithFormat(QStringLiteral("title != %@"), {QStringLiteral("d")}));
+    EXPECT_EQ(stack.main->countForFetchRequest(request), 3);
+    ASSERT_TRUE(stack.main->save());
+    EXPECT_EQ(stack.main->countForFetchRequest(request), 3);
+
+    // Distinct values and dictionary rows.
+    stack.insert("Book")->setValueForKey(QStringLiteral("a"), QStringLiteral("title"));
+    QVariantList values = stack.main->distinctValuesForKeyPath(QStringLiteral("Book"), QStringLiteral("title"));
+    std::sort(values.begin(), values.end(), [](const QVariant &x, const QVariant &y) { return x.toString() < y.toString(); });
+    EXPECT_EQ(values, (QVariantList{QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")}));
+}
+
+TEST_F(StoreLayerTest, BadKeyPathsAndFailedCountsAreClearErrors)
+{
+    Stack stack(path());
+    stack.insert("Book");
+    ASSERT_TRUE(stack.main->save());
+    OVError error;
+    EXPECT_TRUE(stack.fetch("Book", QStringLiteral("nosuch == 1"), {}, &error).isEmpty());
+    EXPECT_TRUE(error.text().contains(QStringLiteral("nosuch"))) << error.text().toStdString();
+
+    OVFetchRequest count(QStringLiteral("Book"));
+    count.setPredicate(OVPredicate::predicateWithFormat(QStringLiteral("library.nosuch == %@"), {QStringLiteral("x")}));
+    OVError countError;
+    EXPECT_EQ(stack.main->countForFetchRequest(count, &countError), 0);
+    EXPECT_FALSE(countError.title().isEmpty());
+
+    OVError unknown;
+    EXPECT_EQ(stack.main->countForFetchRequest(OVFetchRequest(QStringLiteral("Nothing")), &unknown), 0);
+    EXPECT_FALSE(unknown.title().isEmpty());
+    EXPECT_EQ(stack.main->insertNewObjectForEntityForName(QStringLiteral("Item")), nullptr); // abstract
+}
+
+TEST_F(StoreLayerTest, FailedSaveKeepsTheChanges)
+{
+    // Two stacks on one file hand out the same row numbers: the second save meets a row that
+    // is already there and fails inside its transaction.
+    Stack first(path());
+    Stack second(path());
+    first.insert("Book")->setValueForKey(QStringLiteral("first"), QStringLiteral("title"));
+    ASSERT_TRUE(first.main->save());
+
+    OVManagedObjectContext child(OVManagedObjectContext::PrivateQueueConcurrencyType);
+    child.setParentContext(second.main.get());
+    child.performBlockAndWait([&] {
+        child.insertNewObjectForEntityForName(QStringLiteral("Book"))->setValueForKey(QStringLiteral("second"), QStringLiteral("title"));
+        ASSERT_TRUE(child.save());
+    });
+    OVError error;
+    EXPECT_FALSE(second.main->save(&error));
+    EXPECT_FALSE(error.title().isEmpty());
+    ASSERT_TRUE(second.main->hasChanges());
+    ASSERT_EQ(second.main->insertedObjects().size(), 1);
+    EXPECT_EQ(second.main->insertedObjects().first()->valueForKey(QStringLiteral("title")).toString(), QStringLiteral("second"));
+    EXPECT_EQ(titles(Stack(path()).fetch("Book")), QStringList{QStringLiteral("first")});
+}
+
+TEST_F(StoreLayerTest, OlderStoreIsMigratedInPlace)
+{
+    {
+        auto old = std::make_shared<OVManagedObjectModel>(QStringLiteral("1"));
+        old->addEntity(QStringLiteral("Shelf")).addAttribute(QStringLiteral("label"), Type::String).addAttribute(QStringLiteral("level"), Type::String);
+        ASSERT_TRUE(old->finalize());
+        Stack stack(path(), old);
+        OVManagedObject *shelf = stack.main->insertNewObjectForEntityForName(QStringLiteral("Shelf"));
+        shelf->setValueForKey(QStringLiteral("Top"), QStringLiteral("label"));
+        shelf->setValueForKey(QStringLiteral("3rd floor"), QStringLiteral("level"));
+        ASSERT_TRUE(stack.main->save());
+    }
+    auto current = std::make_shared<OVManagedObjectModel>(QStringLiteral("2"));
+    current->addEntity(QStringLiteral("Shelf"))
+        .addAttribute(QStringLiteral("label"), Type::String)
+        .addAttribute(QStringLiteral("level"), Type::Integer64)
+        .addAttribute(QStringLiteral("width"), Type::Double, 1.5);
+    current->addEntity(QStringLiteral("Lamp")).addAttribute(QStringLiteral("watts"), Type::Integer64);
+    ASSERT_TRUE(current->finalize());
+    EXPECT_FALSE(OVPersistentStoreCoordinator::isModelCompatibleWithMetadata(*current, OVPersistentStoreCoordinator::metadataForStoreAtPath(path())));
+
+    auto strict = std::make_shared<OVPersistentStoreCoordinator>(current);
+    OVError refused;
+    EXPECT_FALSE(strict->addSQLiteStore(path(), OVPersistentStoreCoordinator::JournalMode::WAL, false, &refused));
+    EXPECT_EQ(refused.code(), 134100);
+
+    Stack stack(path(), current);
+    const auto shelves = stack.fetch("Shelf");
+    ASSERT_EQ(shelves.size(), 1);
+    EXPECT_EQ(shelves.first()->valueForKey(QStringLiteral("label")).toString(), QStringLiteral("Top"));
+    EXPECT_EQ(shelves.first()->valueForKey(QStringLiteral("level")).toLongLong(), 3);
+    EXPECT_DOUBLE_EQ(shelves.first()->valueForKey(QStringLiteral("width")).toDouble(), 1.5);
+    stack.main->insertNewObjectForEntityForName(QStringLiteral("Lamp"));
+    EXPECT_TRUE(stack.main->save());
+    EXPECT_TRUE(OVPersistentStoreCoordinator::isModelCompatibleWithMetadata(*current, OVPersistentStoreCoordinator::metadataForStoreAtPath(path())));
+}
+
+TEST_F(StoreLayerTest, ANonStoreFileIsRefused)
+{
+    QFile f(path());
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("this is not a database, just some text that is long enough to be looked at");
+    f.close();
+    auto coordinator = std::make_shared<OVPersistentStoreCoordinator>(libraryModel());
+    OVError error;
+    EXPECT_FALSE(coordinator->addSQLiteStore(path(), OVPersistentStoreCoordinator::JournalMode::WAL, true, &error));
+    EXPECT_FALSE(error.title().isEmpty());
+    EXPECT_FALSE(coordinator->hasStore());
+}

@@ -1,0 +1,197 @@
+// Conditions: parsing formats with their arguments, and the same answers from the store file
+// (SQL) and from memory.
+#include "platform/store/OVManagedObject.h"
+#include "platform/store/OVManagedObjectContext.h"
+#include "platform/store/OVManagedObjectModel.h"
+#include "platform/store/OVPersistentStoreCoordinator.h"
+#include "platform/store/OVPredicate.h"
+
+#include <QDateTime>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using Kind = OVRelationshipDescription::Kind;
+using Type = OVAttributeDescription::Type;
+using Op = OVPredicate::Operator;
+
+namespace {
+std::shared_ptr<OVManagedObjectModel> flightModel()
+{
+    auto model = std::make_shared<OVManagedObjectModel>(QStringLiteral("1"));
+    model->addEntity(QStringLiteral("Flight"))
+        .addAttribute(QStringLiteral("code"), Type::String)
+        .addAttribute(QStringLiteral("departure"), Type::Date)
+        .addAttribute(QStringLiteral("seats"), Type::Integer64)
+        .addAttribute(QStringLiteral("isCharter"), Type::Number)
+        .addRelationship(QStringLiteral("crew"), Kind::ToMany, QStringLiteral("Member"), QStringLiteral("flight"))
+        .addRelationship(QStringLiteral("captain"), Kind::ToOne, QStringLiteral("Member"));
+    model->addEntity(QStringLiteral("Member"))
+        .addAttribute(QStringLiteral("name"), Type::String)
+        .addRelationship(QStringLiteral("flight"), Kind::ToOne, QStringLiteral("Flight"), QStringLiteral("crew"));
+    model->finalize();
+    return model;
+}
+
+class StorePredicateTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        coordinator = std::make_shared<OVPersistentStoreCoordinator>(flightModel());
+        ASSERT_TRUE(coordinator->addSQLiteStore(dir.filePath(QStringLiteral("p.sqlite")), OVPersistentStoreCoordinator::JournalMode::WAL, true));
+        context = std::make_unique<OVManagedObjectContext>();
+        context->setPersistentStoreCoordinator(coordinator);
+        const QDateTime base = QDateTime(QDate(2024, 3, 5), QTime(10, 0), Qt::UTC);
+        struct F { const char *code; int seats; QVariant charter; QStringList crew; };
+        const QList<F> flights{{"LX318", 180, true, {QStringLiteral("Zoë"), QStringLiteral("Max")}},
+                               {"lx40", 90, false, {QStringLiteral("Ann")}},
+                               {"OS111", 150, QVariant(), {}},
+                               {"O'Brien\"; DROP TABLE Flight; --", 12, false, {}}};
+        for (int i = 0; i < flights.size(); ++i) {
+            OVManagedObject *f = context->insertNewObjectForEntityForName(QStringLiteral("Flight"));
+            f->setValueForKey(QString::fromUtf8(flights[i].code), QStringLiteral("code"));
+            f->setValueForKey(flights[i].seats, QStringLiteral("seats"));
+            f->setValueForKey(flights[i].charter, QStringLiteral("isCharter"));
+            f->setValueForKey(base.addDays(i), QStringLiteral("departure"));
+            for (const QString &name : flights[i].crew) {
+                OVManagedObject *m = context->insertNewObjectForEntityForName(QStringLiteral("Member"));
+                m->setValueForKey(name, QStringLiteral("name"));
+                m->setObjectForKey(f, QStringLiteral("flight"));
+                if (!f->objectForKey(QStringLiteral("captain")))
+                    f->setObjectForKey(m, QStringLiteral("captain"));
+            }
+        }
+        ASSERT_TRUE(context->save());
+    }
+
+    // The codes of the flights matching, from the file; the in-memory answer must be the same.
+    QStringList codes(const QString &format, const QVariantList &args = {})
+    {
+        OVError error;
+        OVFetchRequest request(QStringLiteral("Flight"));
+        request.setPredicate(OVPredicate::predicateWithFormat(format, args, &error));
+        EXPECT_FALSE(request.predicate().isNull()) << error.description().toStdString();
+        request.setSortDescriptors({OVSortDescriptor(QStringLiteral("departure"))});
+        QStringList fromFile;
+        for (OVManagedObject *o : context->executeFetchRequest(request, &error))
+            fromFile << o->valueForKey(QStringLiteral("code")).toString();
+        EXPECT_TRUE(error.title().isEmpty()) << error.description().toStdString();
+        QStringList inMemory;
+        request.setPredicate({});
+        for (OVManagedObject *o : context->executeFetchRequest(request))
+            if (OVPredicate::predicateWithFormat(format, args).evaluateWithObject(o))
+                inMemory << o->valueForKey(QStringLiteral("code")).toString();
+        EXPECT_EQ(fromFile, inMemory) << format.toStdString();
+        return fromFile;
+    }
+
+    QTemporaryDir dir;
+    std::shared_ptr<OVPersistentStoreCoordinator> coordinator;
+    std::unique_ptr<OVManagedObjectContext> context;
+    const QString bobby = QString::fromUtf8("O'Brien\"; DROP TABLE Flight; --");
+};
+}
+
+TEST_F(StorePredicateTest, FormatWithArgumentsEqualsPredicateBuiltBeforehand)
+{
+    const QDateTime when = QDateTime::currentDateTimeUtc();
+    struct Case { QString format; QVariantList args; OVPredicate built; };
+    const QList<Case> cases{
+        {QStringLiteral("code == %@"), {QStringLiteral("LX1")},
+         OVPredicate::comparison(OVExpression::keyPath(QStringLiteral("code")), Op::Equal, OVExpression::constant(QStringLiteral("LX1")))},
+        {QStringLiteral("%K BEGINSWITH[cd] %@"), {QStringLiteral("code"), QStringLiteral("lx")},
+         OVPredicate::comparison(OVExpression::keyPath(QStringLiteral("code")), Op::BeginsWith, OVExpression::constant(QStringLiteral("lx")),
+                                 OVPredicate::CaseInsensitive | OVPredicate::DiacriticInsensitive)},
+        {QStringLiteral("(seats > %d) AND (departure < %@)"), {100, when},
+         OVPredicate::andPredicate({OVPredicate::comparison(OVExpression::keyPath(QStringLiteral("seats")), Op::Greater, OVExpression::constant(100)),
+                                    OVPredicate::comparison(OVExpression::keyPath(QStringLiteral("departure")), Op::Less, OVExpression::constant(when))})},
+        {QStringLiteral("NOT (captain == nil) || isCharter = YES"), {},
+         OVPredicate::orPredicate({OVPredicate::notPredicate(OVPredicate::comparison(OVExpression::keyPath(QStringLiteral("captain")), Op::Equal, OVExpression::constant({}))),
+                                   OVPredicate::comparison(OVExpression::keyPath(QStringLiteral("isCharter")), Op::Equal, OVExpression::constant(true))})},
+        {QStringLiteral("ANY crew.name IN %@"), {QStringList{QStringLiteral("a"), QStringLiteral("b")}},
+         OVPredicate::comparison(OVExpression::keyPath(QStringLiteral("crew.name")), Op::In,
+                                 OVExpression::constant(QVariantList{QStringLiteral("a"), QStringLiteral("b")}), 0, OVPredicate::Modifier::Any)},
+        {QStringLiteral("SELF.captain.flight == SELF"), {},
+         OVPredicate::comparison(OVExpression::keyPath(QStringLiteral("captain.flight")), Op::Equal, OVExpression::evaluatedObject())},
+    };
+    for (const Case &c : cases) {
+        OVError error;
+        const OVPredicate parsed = OVPredicate::predicateWithFormat(c.format, c.args, &error);
+        EXPECT_EQ(parsed, c.built) << c.format.toStdString() << " -> " << parsed.predicateFormat().toStdString() << " " << error.description().toStdString();
+    }
+    EXPECT_NE(OVPredicate::predicateWithFormat(QStringLiteral("code == %@"), {QStringLiteral("A")}),
+              OVPredicate::predicateWithFormat(QStringLiteral("code == %@"), {QStringLiteral("B")}));
+
+    // Fetching with the format and with the prepared predicate gives the same objects.
+    const auto byFormat = context->fetchObjectsForEntityName(QStringLiteral("Flight"), QStringLiteral("seats >= %d AND isCharter == %@"), OVPredicateArgs(100, false));
+    const auto byPredicate = context->fetchObjectsForEntityName(
+        QStringLiteral("Flight"), OVPredicate::andPredicate({OVPredicate::comparison(OVExpression::keyPath(QStringLiteral("seats")), Op::GreaterOrEqual, OVExpression::constant(100)),
+                                                              OVPredicate::comparison(OVExpression::keyPath(QStringLiteral("isCharter")), Op::Equal, OVExpression::constant(false))}));
+    EXPECT_EQ(byFormat, byPredicate);
+    EXPECT_EQ(byFormat.size(), 0);
+    EXPECT_EQ(context->fetchObjectsForEntityName(QStringLiteral("Flight")).size(), 4);
+}
+
+TEST_F(StorePredicateTest, MalformedFormatsAreErrors)
+{
+    for (const char *format : {"code ==", "code == %@", "(code == 'a'", "code === 'a'", "code FOO 'a'", "code == 'open", "%K == 1"}) {
+        OVError error;
+        EXPECT_TRUE(OVPredicate::predicateWithFormat(QString::fromLatin1(format), {}, &error).isNull()) << format;
+        EXPECT_FALSE(error.text().isEmpty()) << format;
+    }
+}
+
+TEST_F(StorePredicateTest, ArgumentsAreMatchedLiterally)
+{
+    EXPECT_EQ(codes(QStringLiteral("code == %@"), {bobby}), QStringList{bobby});
+    EXPECT_EQ(codes(QStringLiteral("code == %@"), {QStringLiteral("x' OR '1'='1")}), QStringList{});
+    EXPECT_EQ(codes(QStringLiteral("code LIKE %@"), {QStringLiteral("%")}), QStringList{});
+    EXPECT_EQ(codes(QStringLiteral("code CONTAINS %@"), {QStringLiteral("DROP TABLE")}), QStringList{bobby});
+    EXPECT_EQ(context->fetchObjectsForEntityName(QStringLiteral("Flight")).size(), 4);
+}
+
+TEST_F(StorePredicateTest, OperatorsAgreeInFileAndMemory)
+{
+    const QStringList all{QStringLiteral("LX318"), QStringLiteral("lx40"), QStringLiteral("OS111"), bobby};
+    struct Case { const char *format; QVariantList args; QStringList expected; };
+    const QList<Case> cases{
+        {"code BEGINSWITH %@", {QStringLiteral("LX")}, {QStringLiteral("LX318")}},
+        {"code BEGINSWITH[c] %@", {QStringLiteral("lx")}, {QStringLiteral("LX318"), QStringLiteral("lx40")}},
+        {"code ENDSWITH %@", {QStringLiteral("11")}, {QStringLiteral("OS111")}},
+        {"code LIKE[c] %@", {QStringLiteral("?x*")}, {QStringLiteral("LX318"), QStringLiteral("lx40")}},
+        {"code MATCHES %@", {QStringLiteral("[A-Z]+[0-9]{3}")}, {QStringLiteral("LX318"), QStringLiteral("OS111")}},
+        {"code IN %@", {QStringList{QStringLiteral("lx40"), QStringLiteral("OS111")}}, {QStringLiteral("lx40"), QStringLiteral("OS111")}},
+        {"code IN[c] {'LX40', 'nothing'}", {}, {QStringLiteral("lx40")}},
+        {"seats BETWEEN {90, 150}", {}, {QStringLiteral("lx40"), QStringLiteral("OS111")}},
+        {"isCharter == nil", {}, {QStringLiteral("OS111")}},
+        {"isCharter != YES", {}, {QStringLiteral("lx40"), QStringLiteral("OS111"), bobby}},
+        {"(isCharter == %@) || (isCharter == nil)", {false}, {QStringLiteral("lx40"), QStringLiteral("OS111"), bobby}},
+        {"crew.@count == 0", {}, {QStringLiteral("OS111"), bobby}},
+        {"crew.@count >= %d", {2}, {QStringLiteral("LX318")}},
+        {"ANY crew.name CONTAINS[cd] %@", {QStringLiteral("zoe")}, {QStringLiteral("LX318")}},
+        {"ALL crew.name BEGINSWITH 'A'", {}, {QStringLiteral("lx40"), QStringLiteral("OS111"), bobby}},
+        {"NONE crew.name == 'Max'", {}, {QStringLiteral("lx40"), QStringLiteral("OS111"), bobby}},
+        {"captain.name == %@", {QStringLiteral("Ann")}, {QStringLiteral("lx40")}},
+        {"captain.flight == SELF", {}, {QStringLiteral("LX318"), QStringLiteral("lx40")}},
+        {"captain != nil AND NOT (seats < 100)", {}, {QStringLiteral("LX318")}},
+        {"departure > %@", {QDateTime(QDate(2024, 3, 6), QTime(12, 0), Qt::UTC)}, {QStringLiteral("OS111"), bobby}},
+        {"%@ > departure", {QDateTime(QDate(2024, 3, 6), QTime(12, 0), Qt::UTC)}, {QStringLiteral("LX318"), QStringLiteral("lx40")}},
+        {"departure == $DATE", {}, {}},
+        {"TRUEPREDICATE", {}, all},
+        {"FALSEPREDICATE", {}, {}},
+    };
+    for (const Case &c : cases) {
+        QString format = QString::fromUtf8(c.format);
+        if (format.contains(QLatin1Char('$'))) {
+            const OVPredicate p = OVPredicate::predicateWithFormat(format).predicateWithSubstitutionVariables({{QStringLiteral("DATE"), QVariant()}});
+            EXPECT_EQ(context->fetchObjectsForEntityName(QStringLiteral("Flight"), p).size(), 0);
+            continue;
+        }
+        EXPECT_EQ(codes(format, c.args), c.expected) << c.format;
+    }
+    // A member reached through its flight, and the object itself as an argument.
+    OVManagedObject *lx40 = context->fetchObjectsForEntityName(QStringLiteral("Flight"), QStringLiteral("code == 'lx40'"), {}).first();
+    const auto members = context->fetchObjectsForEntityName(QStringLiteral("Member"), QStringLiteral("flight == %@ AND flight.seats < %d"), OVPredicateArgs(lx40, 100));
+    ASSERT_EQ(members.size(), 1);
+    EXPECT_EQ(members.first()->valueForKey(QStringLiteral("name")).toString(), QStringLiteral("Ann"));
+}

@@ -36,6 +36,7 @@ TEST(XmlNode, FactoriesMakeTheNodeKindsTheyName)
     EXPECT_TRUE(consumed.isElement());
     EXPECT_EQ(consumed.toElement().XMLString(), "<made/>");
     EXPECT_EQ(OVXMLNode::nodeConsumingXMLNode(xmlNewText(BAD_CAST "t")).kind(), OVXMLNode::TextKind);
+    EXPECT_EQ(OVXMLElement::elementWithName("e", QString::fromUtf8("\xc3\xa9<")).XMLString(), QString::fromUtf8("<e>\xc3\xa9&lt;</e>"));
 }
 
 TEST(XmlNode, ElementEditingAddsCopiesAndKeepsHandlesValid)

@@ -156,6 +156,18 @@ TEST_F(ZipArchiveTest, LinksThatStayInsideAreKept)
     EXPECT_EQ(FixtureBuilders::readFile(path("out/docs/alias")), "T");
 }
 
+TEST_F(ZipArchiveTest, PackedLinksRoundTripAndLinksLeadingOutAreLeftOut)
+{
+    ASSERT_TRUE(FixtureBuilders::writeTree(path("src"), {{"docs/a.txt", "A"}}));
+    QFile::link("a.txt", path("src/docs/alias"));
+    QFile::link("/etc", path("src/etc"));
+    ASSERT_TRUE(OVZipArchive::zipFolder(path("src"), path("l.zip")));
+    OVError error;
+    ASSERT_TRUE(OVZipArchive::unzipFile(path("l.zip"), path("out"), &error)) << error.description().toStdString();
+    EXPECT_EQ(QFileInfo(path("out/docs/alias")).symLinkTarget(), QFileInfo(path("out/docs/a.txt")).canonicalFilePath());
+    EXPECT_FALSE(QFileInfo(path("out/etc")).exists() || QFileInfo(path("out/etc")).isSymLink());
+}
+
 TEST_F(ZipArchiveTest, UnzipIntoExistingFolderReplacesEntriesAndKeepsOthers)
 {
     FixtureBuilders::writeTree(path("dest"), {{"keep.txt", "K"}, {"sub/a.txt", "old"}, {"sub/b.txt", "B"}});

@@ -235,8 +235,11 @@ bool extractEntries(zip_t *archive, const QString &root, const OVZipArchive::Lim
         if (!relative)
             return unsafe(QStringLiteral("it would be written outside the destination folder."));
         if (relative->isEmpty()) {
-            if (kind.isDirectory)
-                continue; // "./" and the like: the destination itself
+            if (kind.isDirectory) { // "./" and the like: the destination itself
+                if (progress)
+                    progress(i + 1, count);
+                continue;
+            }
             return unsafe(QStringLiteral("it has no file name."));
         }
         OVError confineError;
@@ -346,6 +349,11 @@ bool addPathEntry(zip_t *archive, const QFileInfo &info, const QString &entryNam
         if (n <= 0)
             return OVError::fail(error, packError(OVZipArchive::ErrorInvalidSource,
                                                   QStringLiteral("The link \"%1\" cannot be read.").arg(info.filePath())));
+        if (!isContainedLinkTarget(QByteArray(raw, int(n)))) {
+            // It could not be unpacked again; leaving it out keeps the rest of the archive usable.
+            OVLog::warning(QStringLiteral("Not packing the link \"%1\": it points outside its folder.").arg(entryName));
+            return true;
+        }
         void *copy = std::malloc(size_t(n));
         std::memcpy(copy, raw, size_t(n));
         zip_source_t *source = zip_source_buffer(archive, copy, zip_uint64_t(n), 1);

@@ -188,40 +188,14 @@ void OVXMLDocument::setCharacterEncoding(const QString &encoding)
     doc->encoding = encoding.isNull() ? nullptr : xmlStrdup(xc(toUtf8(encoding)));
 }
 
-QByteArray OVXMLDocument::XMLData() const
+// The declaration and the header entries other than "xml", in the entries' order.
+static QString headerText(const OVXMLDocument &document)
 {
-    if (!d)
-        return {};
-    const QString encoding = characterEncoding().isEmpty() ? QStringLiteral("UTF-8") : characterEncoding();
-    if (isUtf8Name(encoding))
-        return XMLString().toUtf8();
-    // The declaration names another encoding: the bytes must be in it, or a reader would
-    // misread every character outside ASCII. What the encoding cannot hold becomes a
-    // character reference.
-    xmlNodePtr root = xmlDocGetRootElement(d->tree->doc());
-    const QByteArray encodingName = toUtf8(encoding);
-    QByteArray body;
-    if (root) {
-        xmlCharEncodingHandlerPtr handler = xmlFindCharEncodingHandler(encodingName.constData());
-        if (!handler)
-            return XMLString().toUtf8();
-        xmlCharEncCloseFunc(handler);
-        body = serialiseRoot(root, encodingName.constData());
-    }
-    QString head = XMLString();
-    const QString rootText = root ? OVXMLNode(d->tree, root).XMLString().trimmed() : QString();
-    head.chop(rootText.size());
-    return head.toLatin1() + body;
-}
-
-QString OVXMLDocument::XMLString() const
-{
-    if (!d)
-        return {};
-    const QString version = this->version().isEmpty() ? QStringLiteral("1.0") : this->version();
-    const QString encoding = characterEncoding().isEmpty() ? QStringLiteral("UTF-8") : characterEncoding();
+    const QString version = document.version().isEmpty() ? QStringLiteral("1.0") : document.version();
+    const QString encoding = document.characterEncoding().isEmpty() ? QStringLiteral("UTF-8") : document.characterEncoding();
     QString text = QStringLiteral("<?xml version=\"%1\" encoding=\"%2\"?>\n").arg(version, encoding);
-    for (auto entry = d->headerEntries.cbegin(); entry != d->headerEntries.cend(); ++entry) {
+    const OVXMLHeaderEntries &entries = document.headerEntries();
+    for (auto entry = entries.cbegin(); entry != entries.cend(); ++entry) {
         if (entry.key().compare(QLatin1String("xml"), Qt::CaseInsensitive) == 0)
             continue;
         text += QStringLiteral("<?") + entry.key();
@@ -229,6 +203,33 @@ QString OVXMLDocument::XMLString() const
             text += QStringLiteral(" %1=\"%2\"").arg(attribute.key(), headerValueText(attribute.value()));
         text += QStringLiteral("?>");
     }
+    return text;
+}
+
+QByteArray OVXMLDocument::XMLData() const
+{
+    if (!d)
+        return {};
+    const QString encoding = characterEncoding();
+    xmlNodePtr root = xmlDocGetRootElement(d->tree->doc());
+    if (isUtf8Name(encoding) || !root)
+        return XMLString().toUtf8();
+    // The declaration names another encoding: the bytes must be in it, or a reader would
+    // misread every character outside ASCII. What the encoding cannot hold becomes a
+    // character reference.
+    const QByteArray encodingName = toUtf8(encoding);
+    xmlCharEncodingHandlerPtr handler = xmlFindCharEncodingHandler(encodingName.constData());
+    if (!handler)
+        return XMLString().toUtf8();
+    xmlCharEncCloseFunc(handler);
+    return headerText(*this).toUtf8() + serialiseRoot(root, encodingName.constData());
+}
+
+QString OVXMLDocument::XMLString() const
+{
+    if (!d)
+        return {};
+    QString text = headerText(*this);
     if (xmlNodePtr root = xmlDocGetRootElement(d->tree->doc()))
         text += QString::fromUtf8(serialiseRoot(root, "UTF-8"));
     return text;

@@ -25,6 +25,9 @@ using OVXMLHeaderEntries = QMap<QString, OVXMLHeaderAttributes>;
 //
 // Bytes are outside input: parsing never touches the network, loads no DTD, substitutes no
 // entity and refuses data above a size limit.
+//
+// Different documents may be used on different threads at once; one document (and its nodes)
+// belongs to one thread at a time.
 class OVXMLDocument
 {
 public:

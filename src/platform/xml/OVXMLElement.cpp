@@ -16,25 +16,20 @@ QString qualifiedNameOf(xmlNodePtr node, xmlNsPtr ns)
 // is in scope; bind them then, so XPath and namespace queries see what the text says.
 void bindPrefixedNames(xmlDocPtr doc, xmlNodePtr node)
 {
-    for (xmlNodePtr current = node; current; current = current == node ? nullptr : current->next) {
-        if (current->type != XML_ELEMENT_NODE)
-            continue;
-        if (!current->ns) {
-            const QByteArray name(reinterpret_cast<const char *>(current->name));
-            const qsizetype colon = name.indexOf(':');
-            if (colon > 0) {
-                const QByteArray prefix = name.left(colon);
-                if (xmlNsPtr ns = xmlSearchNs(doc, current, xc(prefix))) {
-                    xmlNodeSetName(current, xc(name.mid(colon + 1)));
-                    xmlSetNs(current, ns);
-                }
+    if (node->type != XML_ELEMENT_NODE)
+        return;
+    if (!node->ns) {
+        const QByteArray name(reinterpret_cast<const char *>(node->name));
+        const qsizetype colon = name.indexOf(':');
+        if (colon > 0) {
+            if (xmlNsPtr ns = xmlSearchNs(doc, node, xc(name.left(colon)))) {
+                xmlNodeSetName(node, xc(name.mid(colon + 1)));
+                xmlSetNs(node, ns);
             }
         }
-        for (xmlNodePtr child = current->children; child; child = child->next) {
-            if (child->type == XML_ELEMENT_NODE)
-                bindPrefixedNames(doc, child);
-        }
     }
+    for (xmlNodePtr child = node->children; child; child = child->next)
+        bindPrefixedNames(doc, child);
 }
 
 void redirectNamespace(xmlNodePtr node, xmlNsPtr from, xmlNsPtr to)

@@ -15,6 +15,8 @@
 #include <libxslt/xslt.h>
 #include <libxslt/xsltutils.h>
 
+#include <cstdarg>
+#include <cstdio>
 #include <mutex>
 
 namespace {
@@ -23,6 +25,7 @@ struct ThreadState
 {
     bool active = false;
     bool filesAllowed = false;
+    bool refused = false;
     QString root;
     QString messages;
 };
@@ -47,8 +50,10 @@ void structuredError(void *, xmlErrorPtr error)
     collect(OVXMLSupport::messageOf(error));
 }
 
+} // namespace
+
 // libxslt reports through printf-style callbacks; they are gathered line by line.
-void genericError(void *, const char *format, ...)
+void OVXMLSupport::genericErrorHandler(void *, const char *format, ...)
 {
     char buffer[1024];
     va_list args;
@@ -58,6 +63,8 @@ void genericError(void *, const char *format, ...)
     if (t_state)
         collect(QString::fromUtf8(buffer));
 }
+
+namespace {
 
 QString localPathOf(const char *url)
 {
@@ -96,6 +103,8 @@ xmlParserInputPtr guardedLoader(const char *url, const char *id, xmlParserCtxtPt
 
 int forbid(xsltSecurityPrefsPtr, xsltTransformContextPtr, const char *value)
 {
+    if (t_state)
+        t_state->refused = true;
     collect(QStringLiteral("The stylesheet may not do this (\"%1\").").arg(QString::fromUtf8(value ? value : "")));
     return 0;
 }
@@ -104,6 +113,8 @@ int checkRead(xsltSecurityPrefsPtr, xsltTransformContextPtr, const char *value)
 {
     if (value && OVXMLSupport::LoadGuard::allowsFile(QString::fromUtf8(value)))
         return 1;
+    if (t_state)
+        t_state->refused = true;
     collect(QStringLiteral("The stylesheet may not read \"%1\".").arg(QString::fromUtf8(value ? value : "")));
     return 0;
 }
@@ -118,7 +129,7 @@ void OVXMLSupport::ensureInitialised()
         g_defaultLoader = xmlGetExternalEntityLoader();
         xmlSetExternalEntityLoader(guardedLoader);
         exsltRegisterAll();
-        xsltSetGenericErrorFunc(nullptr, genericError);
+        xsltSetGenericErrorFunc(nullptr, OVXMLSupport::genericErrorHandler);
         // Stylesheets never write files, make folders or touch the network; they read files
         // only where the running job allows (the stylesheet's own folder).
         xsltSecurityPrefsPtr prefs = xsltNewSecurityPrefs();
@@ -160,6 +171,11 @@ OVXMLSupport::LoadGuard::~LoadGuard()
 QString OVXMLSupport::LoadGuard::messages() const
 {
     return t_state ? t_state->messages : QString();
+}
+
+bool OVXMLSupport::LoadGuard::refusedSomething() const
+{
+    return t_state && t_state->refused;
 }
 
 bool OVXMLSupport::LoadGuard::allowsFile(const QString &path)

@@ -33,11 +33,17 @@ public:
 
     // Messages that libxml2 and libxslt reported on this thread while the guard was alive.
     QString messages() const;
+    // Whether a stylesheet tried something it may not do (write, make a folder, use the
+    // network, read outside the allowed folder) while the guard was alive.
+    bool refusedSomething() const;
     static bool allowsFile(const QString &path);
 
 private:
     void *m_previous = nullptr;
 };
+
+// The printf-style error callback that libxslt calls; gathers into the thread's guard.
+void genericErrorHandler(void *context, const char *format, ...);
 
 // Text of libxml2's own error record.
 QString messageOf(const _xmlError *error);

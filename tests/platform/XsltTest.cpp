@@ -1,0 +1,128 @@
+#include "platform/xml/OVXMLDocument.h"
+#include "platform/xml/OVXSLT.h"
+#include "platform/xml/OVXSLTDelegate.h"
+#include "support/FixtureBuilders.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+const QByteArray kHeader = "<xsl:stylesheet version=\"1.0\" xmlns:xsl=\"http://www.w3.org/1999/XSL/Transform\"";
+
+class XsltTest : public ::testing::Test
+{
+protected:
+    QTemporaryDir temp;
+    QString forms() const { return temp.path() + "/forms"; }
+    QString write(const QString &name, const QByteArray &data) const
+    {
+        const QString path = forms() + "/" + name;
+        EXPECT_TRUE(FixtureBuilders::writeFile(path, data));
+        return path;
+    }
+};
+
+struct CountingDelegate : OVXSLTDelegate
+{
+    int finished = 0;
+    void transformationDidFinished() override { ++finished; }
+};
+
+TEST_F(XsltTest, TransformsWithParametersAndImportsFromItsFolder)
+{
+    write("common.xsl", kHeader + "><xsl:template name=\"row\"><td><xsl:value-of select=\".\"/></td></xsl:template>"
+                                  "</xsl:stylesheet>");
+    const QString sheet = write("page.xsl", kHeader + "><xsl:import href=\"common.xsl\"/>"
+                                                      "<xsl:output method=\"html\" encoding=\"ISO-8859-1\"/>"
+                                                      "<xsl:param name=\"title\"/>"
+                                                      "<xsl:template match=\"/\"><html><head><title><xsl:value-of select=\"$title\"/></title></head>"
+                                                      "<body><table><xsl:for-each select=\"//item\"><tr><xsl:call-template name=\"row\"/></tr>"
+                                                      "</xsl:for-each></table></body></html></xsl:template></xsl:stylesheet>");
+    const QByteArray xml = "<list><item>caf\xc3\xa9</item><item>b</item></list>";
+    OVError error;
+    // The value is text, not an expression: quotes and XPath syntax come through as written.
+    const auto html = OVXSLT::transformData(xml, sheet, {{"title", "It's \"one\" | count(//x)"}}, &error);
+    ASSERT_TRUE(html.has_value()) << error.description().toStdString();
+    EXPECT_TRUE(html->contains("<title>It's \"one\" | count(//x)</title>")) << html->constData();
+    EXPECT_TRUE(html->contains("<td>caf\xe9</td>")) << html->constData();
+    EXPECT_TRUE(html->contains("charset=ISO-8859-1"));
+
+    const auto fromDocument = OVXSLT::transformDocument(OVXMLDocument(xml), sheet, {{"title", "T"}}, &error);
+    ASSERT_TRUE(fromDocument.has_value()) << error.description().toStdString();
+    EXPECT_TRUE(fromDocument->contains("<title>T</title>"));
+
+    const auto fromBytes = OVXSLT::transformDataWithStyleSheetData(xml, FixtureBuilders::readFile(sheet), forms(), {}, &error);
+    ASSERT_TRUE(fromBytes.has_value()) << error.description().toStdString();
+    EXPECT_TRUE(fromBytes->contains("<td>b</td>"));
+}
+
+TEST_F(XsltTest, StylesheetsMayNotWriteOrReadOutsideTheirFolder)
+{
+    FixtureBuilders::writeFile(temp.path() + "/private.xml", "<secret>TOPSECRET</secret>");
+    const QString written = temp.path() + "/written.txt";
+    struct Case
+    {
+        const char *label;
+        QByteArray body;
+        bool fails = true; // an entity that is not loaded just stays empty
+    };
+    const QList<Case> cases = {
+        {"exsl:document", " xmlns:exsl=\"http://exslt.org/common\" extension-element-prefixes=\"exsl\"><xsl:template match=\"/\">"
+                          "<exsl:document href=\"" + QFile::encodeName(written) + "\">x</exsl:document><done/></xsl:template>"},
+        {"xsl:document", " version=\"1.1\"><xsl:template match=\"/\"><xsl:document href=\"" + QFile::encodeName(written)
+                             + "\">x</xsl:document><done/></xsl:template>"},
+        {"document() outside", "><xsl:template match=\"/\"><out><xsl:value-of select=\"document('../private.xml')\"/></out>"
+                               "</xsl:template>"},
+        {"import outside", "><xsl:import href=\"../outside.xsl\"/><xsl:template match=\"/\"><out/></xsl:template>"},
+        {"external entity", "><xsl:template match=\"/\"><out>&ext;</out></xsl:template>", false},
+    };
+    FixtureBuilders::writeFile(temp.path() + "/outside.xsl", kHeader + "><xsl:template match=\"/\"><out/></xsl:template></xsl:stylesheet>");
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.label);
+        QByteArray text = kHeader + c.body + "</xsl:stylesheet>";
+        if (text.contains("&ext;"))
+            text.prepend("<!DOCTYPE xsl:stylesheet [<!ENTITY ext SYSTEM \"" + QFile::encodeName(temp.path()) + "/private.xml\">]>");
+        const QString sheet = write("bad.xsl", text);
+        OVError error;
+        const auto output = OVXSLT::transformData("<a/>", sheet, {}, &error);
+        if (c.fails) {
+            EXPECT_FALSE(output.has_value()) << (output ? output->constData() : "");
+            EXPECT_FALSE(error.text().isEmpty());
+        }
+        EXPECT_FALSE(output && output->contains("TOPSECRET"));
+        EXPECT_FALSE(QFileInfo::exists(written));
+    }
+}
+
+TEST_F(XsltTest, JobReplacesTheTargetOnlyOnSuccessAndAlwaysTellsTheDelegate)
+{
+    const QString sheet = write("t.xsl", kHeader + "><xsl:output method=\"xml\" indent=\"no\"/>"
+                                                   "<xsl:template match=\"/\"><p><xsl:value-of select=\"/d\"/></p></xsl:template>"
+                                                   "</xsl:stylesheet>");
+    const QString data = write("d.xml", "<d>hello</d>");
+    const QString target = forms() + "/d.html";
+    QDir().mkpath(target + "/inner"); // a folder standing where the page goes is replaced
+
+    CountingDelegate delegate;
+    OVXSLT job(data, sheet, target);
+    job.setDelegate(&delegate);
+    OVError error;
+    ASSERT_TRUE(job.transform(&error)) << error.description().toStdString();
+    EXPECT_EQ(delegate.finished, 1);
+    EXPECT_TRUE(QFileInfo(target).isFile());
+    EXPECT_TRUE(FixtureBuilders::readFile(target).contains("<p>hello</p>"));
+
+    write("d.xml", "<d>not closed");
+    EXPECT_FALSE(job.transform(&error));
+    EXPECT_EQ(delegate.finished, 2);
+    EXPECT_FALSE(error.text().isEmpty());
+    EXPECT_TRUE(FixtureBuilders::readFile(target).contains("<p>hello</p>"));
+
+    OVXSLT noDelegate(data, forms() + "/missing.xsl", target);
+    EXPECT_FALSE(noDelegate.transform());
+}
+
+}

@@ -79,7 +79,6 @@ void OVActivityIndicatorView::ensureViews()
     m_loadingStackView = new QVBoxLayout(m_loadingView);
     m_loadingStackView->setSpacing(10);
     m_loadingStackView->setContentsMargins(stackInset, stackInset, stackInset, stackInset);
-    m_loadingStackView->setAlignment(Qt::AlignCenter);
 
     m_activityIndicatorView = new OVActivityIndicator(OVActivityIndicator::Style::Large);
     m_activityIndicatorView->setObjectName(QStringLiteral("activityIndicatorView"));
@@ -92,17 +91,20 @@ void OVActivityIndicatorView::ensureViews()
     m_progressView->setValue(0);
     m_progressView->setTextVisible(false);
     m_progressView->setFixedSize(loadingSide - 2 * stackInset, 5);
-    m_progressView->setStyleSheet(QStringLiteral("QProgressBar { background-color: rgb(170, 170, 170); border: none; }"
-                                                 " QProgressBar::chunk { background-color: rgb(0, 0, 255); }"));
+    // Track light grey, progress blue.
+    m_progressView->setStyleSheet(QStringLiteral("QProgressBar { background-color: rgb(170, 170, 170); border: 0px;"
+                                                 " border-radius: 0px; }"
+                                                 " QProgressBar::chunk { background-color: rgb(0, 0, 255);"
+                                                 " margin: 0px; width: 1px; }"));
     m_progressView->hide();
 
     m_loadingLabel = new QLabel;
     m_loadingLabel->setObjectName(QStringLiteral("loadingLabel"));
     m_loadingLabel->setWordWrap(true);
     m_loadingLabel->setAlignment(Qt::AlignCenter);
-    m_loadingLabel->setMaximumWidth(loadingSide - 2 * stackInset);
     QFont labelFont = m_loadingLabel->font();
-    labelFont.setPointSize(15);
+    // Sizes here are in the same logical pixels as the 220-pixel square.
+    labelFont.setPixelSize(15);
     labelFont.setWeight(QFont::Medium);
     m_loadingLabel->setFont(labelFont);
     QPalette labelPalette = m_loadingLabel->palette();
@@ -118,6 +120,9 @@ void OVActivityIndicatorView::ensureViews()
     connect(m_closeButton, &QPushButton::clicked, this, [this] { closeButtonTappedWithSender(m_closeButton); });
 
     m_containerView->hide();
+    // Every piece lives in the (hidden) square from the start, so a caller that shows the
+    // progress bar or the close button early never gets a window of its own.
+    arrangeStack();
     setText(m_text);
     m_progressView->setValue(qBound(0, qRound(m_progress * 1000.f), 1000));
 }
@@ -126,13 +131,7 @@ OVActivityIndicatorView::~OVActivityIndicatorView()
 {
     if (m_host)
         m_host->removeEventFilter(this);
-    // The container owns every piece once it has been shown; the stack pieces are owned here
-    // while they are out of it.
-    for (QWidget *piece : std::initializer_list<QWidget *>{m_activityIndicatorView, m_progressView, m_loadingLabel,
-                                                           m_closeButton}) {
-        if (piece && !piece->parent())
-            delete piece;
-    }
+    // The container owns every piece.
     delete m_containerView.data();
 }
 
@@ -159,6 +158,20 @@ void OVActivityIndicatorView::showActivityIndicatorWithText(const std::optional<
     showInHost(parentViewController, text);
 }
 
+void OVActivityIndicatorView::arrangeStack()
+{
+    // The stack is centred by stretches around it; the label takes the full width so long texts
+    // wrap inside the square.
+    while (QLayoutItem *item = m_loadingStackView->takeAt(0))
+        delete item; // the item only, never the widget it holds
+    m_loadingStackView->addStretch(1);
+    m_loadingStackView->addWidget(m_activityIndicatorView, 0, Qt::AlignHCenter);
+    m_loadingStackView->addWidget(m_progressView, 0, Qt::AlignHCenter);
+    m_loadingStackView->addWidget(m_loadingLabel);
+    m_loadingStackView->addWidget(m_closeButton, 0, Qt::AlignHCenter);
+    m_loadingStackView->addStretch(1);
+}
+
 void OVActivityIndicatorView::showInHost(QWidget *host, const std::optional<QString> &text)
 {
     // A time-out still pending from an earlier showing must not end this one.
@@ -172,15 +185,12 @@ void OVActivityIndicatorView::showInHost(QWidget *host, const std::optional<QStr
     m_containerView->setParent(host);
     m_containerView->setGeometry(host->rect());
     m_loadingView->move((host->width() - loadingSide) / 2, (host->height() - loadingSide) / 2);
-    for (QWidget *piece : std::initializer_list<QWidget *>{m_activityIndicatorView, m_progressView, m_loadingLabel,
-                                                           m_closeButton}) {
-        m_loadingStackView->removeWidget(piece);
-        m_loadingStackView->addWidget(piece, 0, Qt::AlignHCenter);
-    }
+    arrangeStack();
     setText(text);
     m_loadingLabel->show();
     m_containerView->show();
     m_containerView->raise();
+    m_loadingStackView->activate();
     m_activityIndicatorView->startAnimating();
 }
 
@@ -190,9 +200,9 @@ void OVActivityIndicatorView::hideLoader()
     ensureViews();
     m_activityIndicatorView->stopAnimating();
     m_loadingStackView->removeWidget(m_activityIndicatorView);
-    m_activityIndicatorView->setParent(nullptr);
+    m_activityIndicatorView->hide();
     m_loadingStackView->removeWidget(m_loadingLabel);
-    m_loadingLabel->setParent(nullptr);
+    m_loadingLabel->hide();
     if (m_host)
         m_host->removeEventFilter(this);
     m_host = nullptr;

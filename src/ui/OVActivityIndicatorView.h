@@ -56,6 +56,7 @@ protected:
 
 private:
     void showInHost(QWidget *host, const std::optional<QString> &text);
+    void arrangeStack();
 
     QPointer<QWidget> m_host;
     // The pieces go with the screen they are shown over if that screen is destroyed while the

@@ -96,6 +96,7 @@ void OVBrightnessPopUpViewController::viewWillAppear()
     }
     OVPopoverContentViewController::viewWillAppear();
     updateColorScheme();
+    layout()->activate();
 }
 
 void OVBrightnessPopUpViewController::cancelButtonAction() { dismissPopover(); }

@@ -66,6 +66,7 @@ void OVTextZoomViewController::viewDidLoad()
         setSliderValue(m_initialZoomValue);
     }
     displayCurrentValue(sliderValue());
+    layout()->activate();
 }
 
 void OVTextZoomViewController::displayCurrentValue(double value)

@@ -20,7 +20,6 @@
 #include <QPushButton>
 #include <QSlider>
 #include <QTabBar>
-#include <QTableView>
 #include <QTextEdit>
 #include <QToolBar>
 #include <QToolButton>
@@ -248,11 +247,9 @@ void OVUITheme::customizeTableView(QAbstractItemView *tableView, int style)
     setBackground(tableView, background);
     setBackground(tableView->viewport(), background);
     if (separator.isValid()) {
-        // Row delegates draw their separators in this colour; grid lines of tables take it too.
+        // Row delegates draw their separators in this colour; table grid lines use the Mid role.
         tableView->setProperty("ovSeparatorColor", separator);
         setPaletteColor(tableView, {QPalette::Mid}, separator);
-        if (qobject_cast<QTableView *>(tableView))
-            tableView->setStyleSheet(QStringLiteral("QTableView { gridline-color: %1; }").arg(cssColor(separator)));
     }
 }
 
@@ -279,7 +276,9 @@ void OVUITheme::customizeFavoritesTableView(QAbstractItemView *tableView)
 
 void OVUITheme::customizeTableHeaderView(QWidget *view)
 {
+    // Header sections are drawn like buttons.
     setBackground(view, colorForName(QStringLiteral("tableHeaderColor")));
+    setPaletteColor(view, {QPalette::Button}, colorForName(QStringLiteral("tableHeaderColor")));
 }
 
 QWidget *OVUITheme::customizeTableViewCell(QWidget *cell)

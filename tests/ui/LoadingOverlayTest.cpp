@@ -11,6 +11,16 @@
 
 namespace {
 
+QList<QWidget *> stackWidgets(QLayout *layout)
+{
+    QList<QWidget *> widgets;
+    for (int i = 0; i < layout->count(); ++i) {
+        if (QWidget *widget = layout->itemAt(i)->widget())
+            widgets.append(widget);
+    }
+    return widgets;
+}
+
 class LoadingOverlayTest : public UiTestHome
 {
 protected:
@@ -51,11 +61,9 @@ TEST_F(LoadingOverlayTest, ShowsOverTheWholeWindowInOrder)
     EXPECT_EQ(overlay.loadingLabel()->text(), QStringLiteral("Uploading briefing"));
     EXPECT_EQ(overlay.closeButton()->size(), QSize(120, 50));
     QLayout *stack = overlay.loadingView()->layout();
-    ASSERT_EQ(stack->count(), 4);
-    EXPECT_EQ(stack->itemAt(0)->widget(), overlay.activityIndicatorView());
-    EXPECT_EQ(stack->itemAt(1)->widget(), overlay.progressView());
-    EXPECT_EQ(stack->itemAt(2)->widget(), overlay.loadingLabel());
-    EXPECT_EQ(stack->itemAt(3)->widget(), overlay.closeButton());
+    const QList<QWidget *> inOrder = {overlay.activityIndicatorView(), overlay.progressView(), overlay.loadingLabel(),
+                                      overlay.closeButton()};
+    EXPECT_EQ(stackWidgets(stack), inOrder);
 
     // It follows the window's size.
     window.resize(800, 500);
@@ -65,14 +73,13 @@ TEST_F(LoadingOverlayTest, ShowsOverTheWholeWindowInOrder)
     EXPECT_FALSE(overlay.isShown());
     EXPECT_EQ(overlay.containerView()->parentWidget(), nullptr);
     EXPECT_FALSE(overlay.activityIndicatorView()->isAnimating());
-    EXPECT_EQ(stack->count(), 2);
+    EXPECT_EQ(stackWidgets(stack), (QList<QWidget *>{overlay.progressView(), overlay.closeButton()}));
 
     // Shown again, every piece is back in its place; an empty text keeps the label.
     overlay.showActivityIndicatorWithText(std::nullopt, child);
     EXPECT_EQ(overlay.containerView()->parentWidget(), child);
     EXPECT_EQ(overlay.containerView()->geometry(), child->rect());
-    ASSERT_EQ(stack->count(), 4);
-    EXPECT_EQ(stack->itemAt(2)->widget(), overlay.loadingLabel());
+    EXPECT_EQ(stackWidgets(stack), inOrder);
     EXPECT_TRUE(overlay.loadingLabel()->text().isEmpty());
 }
 

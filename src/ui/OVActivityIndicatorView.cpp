@@ -142,8 +142,9 @@ bool OVActivityIndicatorView::isShown() const
 
 void OVActivityIndicatorView::showLoaderWithText(const std::optional<QString> &text, QWidget *parentViewController)
 {
+    // A screen that is not on show has no window yet: the active window stands in.
     QWidget *host = parentViewController ? parentViewController->window() : nullptr;
-    if (!host)
+    if (!host || !host->isVisible())
         host = QApplication::activeWindow();
     if (!host)
         return;

@@ -232,9 +232,15 @@ QVariant OVThemeTable::stringForName(const QString &key) const { return m_themeP
 qint64 OVThemeTable::intForName(const QString &key) const
 {
     const QVariant value = m_themeParametersDictionary.value(key);
+    // Fractions are cut off, as an integer reading of a number does.
+    double number = 0;
     if (value.typeId() == QMetaType::QString)
-        return qint64(value.toString().trimmed().toDouble());
-    return value.toLongLong();
+        number = value.toString().trimmed().toDouble();
+    else if (value.canConvert<double>())
+        number = value.toDouble();
+    if (!std::isfinite(number) || std::fabs(number) > 9.2e18)
+        return 0;
+    return qint64(std::trunc(number));
 }
 
 QColor OVThemeTable::colorFromDictionary(const QVariantMap &dictionary, const QString &key)

@@ -48,6 +48,20 @@ TEST_F(LoadingOverlayTest, WithoutAnyWindowNothingIsShown)
     EXPECT_FALSE(overlay.isShown());
 }
 
+TEST_F(LoadingOverlayTest, ScreenNotOnShowFallsBackToTheActiveWindow)
+{
+    QWidget offScreen;
+    QApplication::setActiveWindow(&window);
+    ASSERT_TRUE(UiEvents::waitFor([this] { return QApplication::activeWindow() == &window; }));
+    OVActivityIndicatorView overlay;
+    overlay.showLoaderWithText(QStringLiteral("Exporting"), &offScreen);
+    ASSERT_TRUE(overlay.isShown());
+    EXPECT_EQ(overlay.containerView()->parentWidget(), &window);
+    overlay.hideLoader();
+    overlay.showLoaderWithText(QStringLiteral("Exporting"), nullptr);
+    EXPECT_EQ(overlay.containerView()->parentWidget(), &window);
+}
+
 TEST_F(LoadingOverlayTest, ShowsOverTheWholeWindowInOrder)
 {
     OVActivityIndicatorView overlay;

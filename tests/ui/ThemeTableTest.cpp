@@ -118,11 +118,13 @@ TEST(ThemeTableTest, RawValuesAndStatusBarKeys)
 {
     OVThemeTable theme({{QStringLiteral("count"), 7},
                         {QStringLiteral("countText"), QStringLiteral("12")},
+                        {QStringLiteral("fraction"), 3.7},
                         {QStringLiteral("preferredStatusBarStyle"), QStringLiteral("UIStatusBarStyleLightContent")},
                         {QStringLiteral("preferredStatusBarStyleForHomeTab"), QStringLiteral("lightContent")}});
     EXPECT_EQ(theme.intForName(QStringLiteral("count")), 7);
     EXPECT_EQ(theme.intForName(QStringLiteral("countText")), 12);
     EXPECT_EQ(theme.intForName(QStringLiteral("absent")), 0);
+    EXPECT_EQ(theme.intForName(QStringLiteral("fraction")), 3);
     EXPECT_EQ(theme.stringForName(QStringLiteral("countText")).toString(), QStringLiteral("12"));
     EXPECT_EQ(theme.preferredStatusBarStyle(), OVStatusBarStyle::LightContent);
     EXPECT_EQ(theme.preferredStatusBarStyleForHomeTab(), OVStatusBarStyle::Default);

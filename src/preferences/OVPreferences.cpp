@@ -127,7 +127,7 @@ void OVPreferences::create()
     m_defaultsConnection = connect(defaults(), &OVUserDefaults::valueChanged, this, [this](const QString &key) {
         if (isSecretKey(key))
             moveSecretOutOfStore(key);
-    }, Qt::QueuedConnection);
+    }, Qt::DirectConnection);
 }
 
 OVUserDefaults *OVPreferences::defaults() const

@@ -1,0 +1,98 @@
+#include "PreferencesFixture.h"
+
+#include <QRegularExpression>
+
+class LoggerProvider : public PreferencesFixture
+{
+protected:
+    void SetUp() override
+    {
+        PreferencesFixture::SetUp();
+        m_savedLevel = OVLog::maximumLevel();
+    }
+    void TearDown() override
+    {
+        PreferencesFixture::TearDown();
+        OVLog::setMaximumLevel(m_savedLevel);
+    }
+    static QString readAll(const QString &file)
+    {
+        OVLog::flush();
+        QFile f(file);
+        return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+    }
+
+private:
+    OVLog::Level m_savedLevel = OVLog::Info;
+};
+
+TEST_F(LoggerProvider, WritesTheLineFormatAtTheInformationLevel)
+{
+    OVLoggerProvider *provider = OVLoggerProvider::shared();
+    provider->configureLoggerWithLogLevel(OVLoggerProvider::DefaultLogLevel);
+    const QString file = provider->currentLogFilePath();
+    ASSERT_FALSE(file.isEmpty());
+    EXPECT_TRUE(file.startsWith(OVLoggerProvider::logsFolderPath()));
+    EXPECT_TRUE(OVLoggerProvider::logsFolderPath().endsWith("/orvanta/Library/Private/Logs"));
+
+    OVLog::info("an information line");
+    OVLog::warning("a warning line");
+    OVLog::verbose("a verbose line");
+    const QString text = readAll(file);
+
+    const QRegularExpression info(QStringLiteral("^ \\d{4}-\\d{2}-\\d{2} \\d{2}:\\d{2}:\\d{2}:\\d{3} \\| an information line$"),
+                                  QRegularExpression::MultilineOption);
+    EXPECT_TRUE(info.match(text).hasMatch()) << text.toStdString();
+    EXPECT_TRUE(text.contains(QRegularExpression("^WARNING \\d{4}-.* \\| a warning line$", QRegularExpression::MultilineOption)));
+    EXPECT_FALSE(text.contains("a verbose line"));
+}
+
+TEST_F(LoggerProvider, VerboseSwitchReconfiguresWithANewFile)
+{
+    OVPreferences *preferences = OVPreferences::sharedInstance();
+    OVLoggerProvider *provider = OVLoggerProvider::shared();
+    provider->configureLoggerWithLogLevel(OVLoggerProvider::DefaultLogLevel);
+    const QString first = provider->currentLogFilePath();
+
+    preferences->setVerboseLogging(true);
+    EXPECT_EQ(provider->currentLogLevel(), OVLoggerProvider::VerboseLogLevel);
+    const QString second = provider->currentLogFilePath();
+    EXPECT_NE(second, first);
+    OVLog::verbose("now verbose");
+    EXPECT_TRUE(readAll(second).contains("V ") && readAll(second).contains("now verbose"));
+
+    preferences->setVerboseLogging(true);
+    EXPECT_EQ(provider->currentLogFilePath(), second);
+
+    preferences->setVerboseLogging(false);
+    EXPECT_EQ(provider->currentLogLevel(), OVLoggerProvider::DefaultLogLevel);
+    EXPECT_NE(provider->currentLogFilePath(), second);
+    EXPECT_EQ(OVLog::maximumLevel(), OVLog::Info);
+}
+
+TEST_F(LoggerProvider, VerboseLoggingIsOffAtEveryStart)
+{
+    OVPreferences::sharedInstance()->setVerboseLogging(true);
+    restart();
+    OVLoggerProvider *provider = OVLoggerProvider::shared();
+    EXPECT_FALSE(OVPreferences::sharedInstance()->verboseLogging());
+    provider->configureLoggerWithLogLevel(OVLoggerProvider::DefaultLogLevel);
+    EXPECT_EQ(provider->currentLogLevel(), OVLoggerProvider::DefaultLogLevel);
+}
+
+TEST_F(LoggerProvider, KeepsTheTenNewestFiles)
+{
+    OVLoggerProvider *provider = OVLoggerProvider::shared();
+    QStringList started;
+    for (int i = 0; i < 12; ++i) {
+        provider->configureLoggerWithLogLevel(OVLoggerProvider::DefaultLogLevel);
+        OVLog::info(QStringLiteral("run %1").arg(i));
+        started << provider->currentLogFilePath();
+    }
+    const QStringList kept = OVLoggerProvider::sortedLogFilePaths();
+    ASSERT_EQ(kept.size(), 10);
+    EXPECT_EQ(kept.first(), started.last());
+    EXPECT_FALSE(kept.contains(started.at(0)));
+    EXPECT_FALSE(kept.contains(started.at(1)));
+    EXPECT_TRUE(kept.contains(started.at(2)));
+}

@@ -7,6 +7,7 @@
 #include "core/OVVersionComparison.h"
 #include "platform/foundation/OVClock.h"
 #include "platform/logging/OVLog.h"
+#include "preferences/OVPreferences.h"
 
 #include <QCoreApplication>
 #include <QDebug>
@@ -465,6 +466,13 @@ QString OVUtilities::generatedDeviceName(const QString &deviceName, const QStrin
     else if (!user.isEmpty())
         who = user;
     return QStringLiteral("%1 (%2)").arg(who, shortId);
+}
+
+QString OVUtilities::generatedDeviceName()
+{
+    OVPreferences *preferences = OVPreferences::sharedInstance();
+    return generatedDeviceName(preferences->deviceName(), preferences->deviceId(), preferences->signedInUser(),
+                               preferences->user());
 }
 
 QString OVUtilities::checkProfileExpirationDate()

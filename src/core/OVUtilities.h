@@ -70,6 +70,8 @@ public:
     // the signed-in user, else the first-generation user, else the device's name.
     static QString generatedDeviceName(const QString &deviceName, const QString &deviceId,
                                        const QString &signedInUser, const QString &user);
+    // The same from the preferences.
+    static QString generatedDeviceName();
 
     // The expiry date text of the shipped provisioning profile ("embedded.mobileprovision"), or
     // the empty text when there is none.

@@ -1,15 +1,16 @@
 #include "preferences/OVLoggerProvider.h"
 
+#include "core/OVPathUtilities.h"
 #include "platform/foundation/OVUserDefaults.h"
 #include "platform/logging/OVLog.h"
 #include "preferences/OVPreferences.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
 #include <QMutex>
 #include <QMutexLocker>
-#include <QStandardPaths>
 
 namespace {
 
@@ -50,8 +51,11 @@ OVLoggerProvider *OVLoggerProvider::shared()
 {
     QMutexLocker lock(&instanceMutex());
     OVLoggerProvider *&instance = instancePointer();
-    if (!instance)
+    if (!instance) {
         instance = new OVLoggerProvider;
+        if (QCoreApplication *app = QCoreApplication::instance(); app && instance->thread() != app->thread())
+            instance->moveToThread(app->thread());
+    }
     return instance;
 }
 
@@ -78,8 +82,7 @@ OVLoggerProvider::~OVLoggerProvider()
 
 QString OVLoggerProvider::logsFolderPath()
 {
-    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation)
-        + QStringLiteral("/orvanta/Library/Private/Logs");
+    return OVPathUtilities::orvantaLogsFolderPath();
 }
 
 QStringList OVLoggerProvider::sortedLogFilePaths()

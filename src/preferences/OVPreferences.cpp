@@ -1,6 +1,8 @@
 #include "preferences/OVPreferences.h"
 
 #include "core/OVBundle.h"
+#include "core/OVDateFormatter.h"
+#include "core/OVPathUtilities.h"
 #include "platform/files/OVSafePath.h"
 #include "platform/foundation/OVNotificationCenter.h"
 #include "platform/foundation/OVPropertyList.h"
@@ -8,11 +10,11 @@
 #include "platform/keychain/OVSecretStore.h"
 #include "platform/logging/OVLog.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QMutexLocker>
 #include <QRegularExpression>
-#include <QStandardPaths>
 #include <QSysInfo>
 #include <QTimeZone>
 #include <QUuid>
@@ -25,9 +27,9 @@ QMutex &instanceMutex()
     return mutex;
 }
 
-OVPreferences *&instancePointer()
+std::atomic<OVPreferences *> &instancePointer()
 {
-    static OVPreferences *instance = nullptr;
+    static std::atomic<OVPreferences *> instance{nullptr};
     return instance;
 }
 
@@ -68,17 +70,6 @@ QVariant redactedValue(const QVariant &value)
     return value;
 }
 
-// The app's own tree under the app home (the same tree the path helpers of the core define).
-QString appHomePath()
-{
-    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QStringLiteral("/orvanta");
-}
-
-QString privateFolderPath()
-{
-    return appHomePath() + QStringLiteral("/Library/Private");
-}
-
 bool isText(const QVariant &value)
 {
     return value.typeId() == QMetaType::QString;
@@ -91,21 +82,24 @@ const QString kSoapNamespace = QStringLiteral("http://orvanta.com/services/");
 
 OVPreferences *OVPreferences::sharedInstance()
 {
+    if (OVPreferences *instance = instancePointer().load(std::memory_order_acquire))
+        return instance;
     QMutexLocker lock(&instanceMutex());
-    OVPreferences *&instance = instancePointer();
-    if (!instance) {
-        instance = new OVPreferences;
-        instance->create();
-    }
+    if (OVPreferences *instance = instancePointer().load(std::memory_order_relaxed))
+        return instance;
+    auto *instance = new OVPreferences;
+    // The first caller may be a worker thread; the object belongs with the application.
+    if (QCoreApplication *app = QCoreApplication::instance(); app && instance->thread() != app->thread())
+        instance->moveToThread(app->thread());
+    instance->create();
+    instancePointer().store(instance, std::memory_order_release);
     return instance;
 }
 
 void OVPreferences::resetSharedInstance()
 {
     QMutexLocker lock(&instanceMutex());
-    OVPreferences *&instance = instancePointer();
-    delete instance;
-    instance = nullptr;
+    delete instancePointer().exchange(nullptr);
 }
 
 OVPreferences::OVPreferences() = default;
@@ -396,8 +390,9 @@ void OVPreferences::importGlobalDefaults()
 
 void OVPreferences::readAssetsZip()
 {
-    const QString folder = isOrvanta20() ? privateFolderPath() + QStringLiteral("/SystemFiles/assets/configuration")
-                                         : privateFolderPath() + QStringLiteral("/Resources/configuration");
+    const QString folder = isOrvanta20()
+        ? OVPathUtilities::orvantaSystemFilesFolderPath() + QStringLiteral("/assets/configuration")
+        : OVPathUtilities::orvantaResourcesFolderPath() + QStringLiteral("/configuration");
     const QString path = QDir(folder).filePath(QStringLiteral("configuration.plist"));
     if (!QFileInfo::exists(path))
         return;
@@ -423,6 +418,10 @@ void OVPreferences::updateModuleStatus(const QString &moduleName, const QString 
     const QVariant stored = defaults()->objectForKey(kModulesKey);
     if (!stored.isValid())
         return;
+    if (stored.typeId() != QMetaType::QVariantList) {
+        OVLog::warning(QStringLiteral("Setting Modules is not a list; module %1 not switched").arg(moduleName));
+        return;
+    }
     QVariantList modules = stored.toList();
     for (QVariant &entry : modules) {
         QVariantMap module = entry.toMap();
@@ -922,13 +921,8 @@ void OVPreferences::setLastServerStatus(const std::optional<OVServerStatus> &sta
 QDateTime OVPreferences::syncDateForKey(const QString &key) const
 {
     const QVariant stored = defaults()->objectForKey(key);
-    if (stored.typeId() == QMetaType::QString) {
-        QDateTime date = QDateTime::fromString(stored.toString(), QStringLiteral("yyyy-MM-dd HH:mm"));
-        if (!date.isValid())
-            return QDateTime();
-        date.setTimeSpec(Qt::UTC);
-        return date;
-    }
+    if (stored.typeId() == QMetaType::QString)
+        return OVDateFormatter::utcDateTimeFormatter().parse(stored.toString());
     return stored.typeId() == QMetaType::QDateTime ? stored.toDateTime() : QDateTime();
 }
 

@@ -155,3 +155,16 @@ TEST_F(Catalogue, FixedValues)
     p->setObject(QVariantList{"ops.example.com"}, "trustedHosts");
     EXPECT_EQ(p->trustedHosts(), QStringList{"ops.example.com"});
 }
+
+#include "core/OVUtilities.h"
+
+TEST_F(Catalogue, GeneratedDeviceNamePrefersTheSignedInUser)
+{
+    OVPreferences *p = OVPreferences::sharedInstance();
+    const QString shortId = p->deviceId().left(8);
+    EXPECT_EQ(OVUtilities::generatedDeviceName(), QStringLiteral("%1 (%2)").arg(p->deviceName(), shortId));
+    p->setUser("crew1");
+    EXPECT_EQ(OVUtilities::generatedDeviceName(), QStringLiteral("crew1 (%1)").arg(shortId));
+    p->setSignedInUser("Captain");
+    EXPECT_EQ(OVUtilities::generatedDeviceName(), QStringLiteral("Captain (%1)").arg(shortId));
+}

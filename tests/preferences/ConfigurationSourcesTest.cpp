@@ -134,3 +134,22 @@ TEST_F(ConfigurationSources, ShippedResourcesHoldTheModuleListAndDefaults)
     EXPECT_TRUE(preferences->sleepMode());
     EXPECT_FALSE(preferences->isTesting());
 }
+
+#include <QThread>
+
+TEST_F(ConfigurationSources, ConcurrentFirstCallsCreateOneInstance)
+{
+    writeManagedConfiguration({{"MemoFolderName", "Memos"}});
+    std::vector<OVPreferences *> seen(8, nullptr);
+    std::vector<std::unique_ptr<QThread>> threads;
+    for (size_t i = 0; i < seen.size(); ++i)
+        threads.emplace_back(QThread::create([&seen, i] { seen[i] = OVPreferences::sharedInstance(); }));
+    for (auto &thread : threads)
+        thread->start();
+    for (auto &thread : threads)
+        thread->wait();
+    for (OVPreferences *instance : seen)
+        EXPECT_EQ(instance, seen.front());
+    EXPECT_EQ(seen.front()->thread(), QCoreApplication::instance()->thread());
+    EXPECT_EQ(seen.front()->memoFolderName(), "Memos");
+}

@@ -154,3 +154,13 @@ TEST_F(ModuleSwitch, ConfigurationKeysSwitchModules)
     EXPECT_EQ(enabledOf(preferences, "moduleMemo"), "0");
     EXPECT_EQ(enabledOf(preferences, "moduleNotices"), "1");
 }
+
+TEST_F(ModuleSwitch, ModuleListOfTheWrongKindIsLeftAlone)
+{
+    OVPreferences *preferences = OVPreferences::sharedInstance();
+    preferences->setObject("not a list", "Modules");
+    LogCapture log;
+    preferences->updateModuleStatus("moduleMemo", "1");
+    EXPECT_EQ(preferences->objectForKey("Modules"), QVariant("not a list"));
+    EXPECT_TRUE(log.contains("Modules"));
+}

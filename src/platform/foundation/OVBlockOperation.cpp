@@ -1,6 +1,5 @@
 #include "platform/foundation/OVBlockOperation.h"
 
-#include <QMutexLocker>
 
 std::shared_ptr<OVBlockOperation> OVBlockOperation::blockOperationWithBlock(std::function<void()> block)
 {
@@ -13,13 +12,13 @@ void OVBlockOperation::addExecutionBlock(std::function<void()> block)
 {
     if (!block || isExecuting() || isFinished())
         return;
-    QMutexLocker lock(&m_blocksMutex);
+    std::lock_guard lock(m_blocksMutex);
     m_blocks.append(std::move(block));
 }
 
 QList<std::function<void()>> OVBlockOperation::executionBlocks() const
 {
-    QMutexLocker lock(&m_blocksMutex);
+    std::lock_guard lock(m_blocksMutex);
     return m_blocks;
 }
 

@@ -22,6 +22,6 @@ public:
     void main() override;
 
 private:
-    mutable QMutex m_blocksMutex;
+    mutable std::mutex m_blocksMutex;
     QList<std::function<void()>> m_blocks;
 };

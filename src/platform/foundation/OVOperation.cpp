@@ -1,6 +1,5 @@
 #include "platform/foundation/OVOperation.h"
 
-#include <QMutexLocker>
 
 namespace {
 const QString readyKey = QStringLiteral("isReady");
@@ -15,13 +14,13 @@ OVOperation::~OVOperation() = default;
 
 QString OVOperation::name() const
 {
-    QMutexLocker lock(&m_mutex);
+    std::lock_guard lock(m_mutex);
     return m_name;
 }
 
 void OVOperation::setName(const QString &name)
 {
-    QMutexLocker lock(&m_mutex);
+    std::lock_guard lock(m_mutex);
     m_name = name;
 }
 
@@ -39,7 +38,7 @@ void OVOperation::start()
     willChangeValueForKey(executingKey);
     willChangeValueForKey(finishedKey);
     {
-        QMutexLocker lock(&m_mutex);
+        std::lock_guard lock(m_mutex);
         m_executing = false;
         m_finished = true;
     }
@@ -58,7 +57,7 @@ void OVOperation::cancel()
     const bool wasReady = isReady();
     willChangeValueForKey(cancelledKey);
     {
-        QMutexLocker lock(&m_mutex);
+        std::lock_guard lock(m_mutex);
         m_cancelled = true;
     }
     didChangeValueForKey(cancelledKey);
@@ -71,19 +70,19 @@ void OVOperation::cancel()
 
 bool OVOperation::isCancelled() const
 {
-    QMutexLocker lock(&m_mutex);
+    std::lock_guard lock(m_mutex);
     return m_cancelled;
 }
 
 bool OVOperation::isExecuting() const
 {
-    QMutexLocker lock(&m_mutex);
+    std::lock_guard lock(m_mutex);
     return m_executing;
 }
 
 bool OVOperation::isFinished() const
 {
-    QMutexLocker lock(&m_mutex);
+    std::lock_guard lock(m_mutex);
     return m_finished;
 }
 
@@ -91,7 +90,7 @@ bool OVOperation::isReady() const
 {
     QList<Pointer> dependencies;
     {
-        QMutexLocker lock(&m_mutex);
+        std::lock_guard lock(m_mutex);
         if (m_cancelled)
             return true;
         dependencies = m_dependencies;
@@ -108,7 +107,7 @@ void OVOperation::addDependency(const Pointer &operation)
         return;
     const bool wasReady = isReady();
     {
-        QMutexLocker lock(&m_mutex);
+        std::lock_guard lock(m_mutex);
         if (m_dependencies.contains(operation))
             return;
         m_dependencies.append(operation);
@@ -127,7 +126,7 @@ void OVOperation::removeDependency(const Pointer &operation)
         return;
     const bool wasReady = isReady();
     {
-        QMutexLocker lock(&m_mutex);
+        std::lock_guard lock(m_mutex);
         if (!m_dependencies.removeOne(operation))
             return;
     }
@@ -140,7 +139,7 @@ void OVOperation::removeDependency(const Pointer &operation)
 
 QList<OVOperation::Pointer> OVOperation::dependencies() const
 {
-    QMutexLocker lock(&m_mutex);
+    std::lock_guard lock(m_mutex);
     return m_dependencies;
 }
 
@@ -155,7 +154,7 @@ void OVOperation::dependencyChanged(const QString &key)
 
 bool OVOperation::claimForQueue()
 {
-    QMutexLocker lock(&m_mutex);
+    std::lock_guard lock(m_mutex);
     if (m_queued)
         return false;
     m_queued = true;
@@ -164,28 +163,27 @@ bool OVOperation::claimForQueue()
 
 void OVOperation::setCompletionBlock(std::function<void()> block)
 {
-    QMutexLocker lock(&m_mutex);
+    std::lock_guard lock(m_mutex);
     m_completion = std::move(block);
 }
 
 std::function<void()> OVOperation::completionBlock() const
 {
-    QMutexLocker lock(&m_mutex);
+    std::lock_guard lock(m_mutex);
     return m_completion;
 }
 
 void OVOperation::waitUntilFinished()
 {
-    QMutexLocker lock(&m_mutex);
-    while (!m_finishAnnounced)
-        m_finishedCondition.wait(&m_mutex);
+    std::unique_lock lock(m_mutex);
+    m_finishedCondition.wait(lock, [this] { return m_finishAnnounced; });
 }
 
 void OVOperation::setExecuting(bool executing)
 {
     willChangeValueForKey(executingKey);
     {
-        QMutexLocker lock(&m_mutex);
+        std::lock_guard lock(m_mutex);
         m_executing = executing;
     }
     didChangeValueForKey(executingKey);
@@ -195,7 +193,7 @@ void OVOperation::setFinished(bool finished)
 {
     willChangeValueForKey(finishedKey);
     {
-        QMutexLocker lock(&m_mutex);
+        std::lock_guard lock(m_mutex);
         m_finished = finished;
     }
     didChangeValueForKey(finishedKey);
@@ -220,7 +218,7 @@ void OVOperation::didChangeValueForKey(const QString &key)
     if (key == finishedKey && isFinished()) {
         std::function<void()> completion;
         {
-            QMutexLocker lock(&m_mutex);
+            std::lock_guard lock(m_mutex);
             if (!m_completionCalled) {
                 m_completionCalled = true;
                 completion = m_completion;
@@ -233,9 +231,9 @@ void OVOperation::didChangeValueForKey(const QString &key)
         std::shared_ptr<OVOperation> self = weak_from_this().lock();
         Q_EMIT didChangeValue(key);
         {
-            QMutexLocker lock(&m_mutex);
+            std::lock_guard lock(m_mutex);
             m_finishAnnounced = true;
-            m_finishedCondition.wakeAll();
+            m_finishedCondition.notify_all();
         }
         return;
     }

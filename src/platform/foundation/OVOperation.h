@@ -1,13 +1,13 @@
 #pragma once
 
 #include <QList>
-#include <QMutex>
 #include <QObject>
 #include <QString>
-#include <QWaitCondition>
 
+#include <condition_variable>
 #include <functional>
 #include <memory>
+#include <mutex>
 
 // One unit of work for an operation queue. States: ready (every dependency finished, or
 // cancelled), executing, finished, and cancelled beside them; all are safe to read from any
@@ -82,8 +82,8 @@ private:
     // Claims the operation for one queue; false when a queue already holds it.
     bool claimForQueue();
 
-    mutable QMutex m_mutex;
-    QWaitCondition m_finishedCondition;
+    mutable std::mutex m_mutex;
+    std::condition_variable m_finishedCondition;
     QString m_name;
     bool m_executing = false;
     bool m_finished = false;

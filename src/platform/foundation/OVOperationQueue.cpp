@@ -6,7 +6,6 @@
 
 #include <QCoreApplication>
 #include <QEventLoop>
-#include <QMutexLocker>
 #include <QThreadPool>
 
 namespace {
@@ -43,7 +42,7 @@ OVOperationQueue::~OVOperationQueue()
         m_pool->waitForDone();
     QList<Slot> remaining;
     {
-        QMutexLocker lock(&m_mutex);
+        std::lock_guard lock(m_mutex);
         remaining.swap(m_slots);
     }
     for (const Slot &slot : std::as_const(remaining))
@@ -68,19 +67,19 @@ OVOperationQueue *OVOperationQueue::currentQueue()
 
 QString OVOperationQueue::name() const
 {
-    QMutexLocker lock(&m_mutex);
+    std::lock_guard lock(m_mutex);
     return m_name;
 }
 
 void OVOperationQueue::setName(const QString &name)
 {
-    QMutexLocker lock(&m_mutex);
+    std::lock_guard lock(m_mutex);
     m_name = name;
 }
 
 int OVOperationQueue::maxConcurrentOperationCount() const
 {
-    QMutexLocker lock(&m_mutex);
+    std::lock_guard lock(m_mutex);
     return m_width;
 }
 
@@ -89,7 +88,7 @@ void OVOperationQueue::setMaxConcurrentOperationCount(int count)
     if (m_isMain)
         return; // the GUI thread runs one thing at a time
     {
-        QMutexLocker lock(&m_mutex);
+        std::lock_guard lock(m_mutex);
         m_width = count < 0 ? DefaultMaxConcurrentOperationCount : count;
         m_pool->setMaxThreadCount(m_width > 0 ? m_width : unlimitedThreadCount);
     }
@@ -113,7 +112,7 @@ bool OVOperationQueue::addOperation(const OVOperation::Pointer &operation)
         Qt::DirectConnection);
     int count = 0;
     {
-        QMutexLocker lock(&m_mutex);
+        std::lock_guard lock(m_mutex);
         m_slots.append(Slot{operation, false});
         count = m_slots.size();
     }
@@ -143,7 +142,7 @@ std::shared_ptr<OVOperation> OVOperationQueue::addOperationWithBlock(std::functi
 
 QList<OVOperation::Pointer> OVOperationQueue::operations() const
 {
-    QMutexLocker lock(&m_mutex);
+    std::lock_guard lock(m_mutex);
     QList<OVOperation::Pointer> list;
     list.reserve(m_slots.size());
     for (const Slot &slot : m_slots)
@@ -153,7 +152,7 @@ QList<OVOperation::Pointer> OVOperationQueue::operations() const
 
 int OVOperationQueue::operationCount() const
 {
-    QMutexLocker lock(&m_mutex);
+    std::lock_guard lock(m_mutex);
     return int(m_slots.size());
 }
 
@@ -166,7 +165,7 @@ void OVOperationQueue::cancelAllOperations()
 void OVOperationQueue::setSuspended(bool suspended)
 {
     {
-        QMutexLocker lock(&m_mutex);
+        std::lock_guard lock(m_mutex);
         m_suspended = suspended;
     }
     if (!suspended)
@@ -175,7 +174,7 @@ void OVOperationQueue::setSuspended(bool suspended)
 
 bool OVOperationQueue::isSuspended() const
 {
-    QMutexLocker lock(&m_mutex);
+    std::lock_guard lock(m_mutex);
     return m_suspended;
 }
 
@@ -192,9 +191,8 @@ void OVOperationQueue::waitUntilAllOperationsAreFinished()
             loop.exec();
         return;
     }
-    QMutexLocker lock(&m_mutex);
-    while (!m_slots.isEmpty())
-        m_emptyCondition.wait(&m_mutex);
+    std::unique_lock lock(m_mutex);
+    m_emptyCondition.wait(lock, [this] { return m_slots.isEmpty(); });
 }
 
 void OVOperationQueue::operationChanged(OVOperation *operation, const QString &key)
@@ -208,7 +206,7 @@ void OVOperationQueue::operationChanged(OVOperation *operation, const QString &k
     bool removed = false;
     int count = 0;
     {
-        QMutexLocker lock(&m_mutex);
+        std::lock_guard lock(m_mutex);
         for (qsizetype i = 0; i < m_slots.size(); ++i) {
             if (m_slots[i].operation.get() != operation)
                 continue;
@@ -220,7 +218,7 @@ void OVOperationQueue::operationChanged(OVOperation *operation, const QString &k
         }
         count = int(m_slots.size());
         if (count == 0)
-            m_emptyCondition.wakeAll();
+            m_emptyCondition.notify_all();
     }
     if (!removed)
         return;
@@ -233,7 +231,7 @@ void OVOperationQueue::schedule()
 {
     QList<OVOperation::Pointer> toRun;
     {
-        QMutexLocker lock(&m_mutex);
+        std::lock_guard lock(m_mutex);
         if (m_suspended)
             return;
         for (Slot &slot : m_slots) {

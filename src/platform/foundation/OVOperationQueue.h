@@ -3,12 +3,12 @@
 #include "platform/foundation/OVOperation.h"
 
 #include <QList>
-#include <QMutex>
 #include <QObject>
-#include <QWaitCondition>
 
+#include <condition_variable>
 #include <functional>
 #include <memory>
+#include <mutex>
 
 class QThreadPool;
 
@@ -76,8 +76,8 @@ private:
 
     const bool m_isMain = false;
     QThreadPool *m_pool = nullptr;
-    mutable QMutex m_mutex;
-    QWaitCondition m_emptyCondition;
+    mutable std::mutex m_mutex;
+    std::condition_variable m_emptyCondition;
     QString m_name;
     int m_width = DefaultMaxConcurrentOperationCount;
     int m_running = 0;

@@ -171,10 +171,21 @@ void OVPreferences::store(const QVariant &value, const QString &key)
         setSecret(value.isValid() ? value.toString() : QString(), key);
         return;
     }
-    if (value.isValid())
-        defaults()->setObject(value, key);
-    else
-        defaults()->removeObjectForKey(key);
+    OVUserDefaults *store = defaults();
+    // Every start re-applies the global file and the managed configuration; values that did not
+    // change cost no file write.
+    if (value.isValid()) {
+        if (store->containsKey(key)) {
+            const QVariant current = store->objectForKey(key);
+            if (current.typeId() == value.typeId() && current == value)
+                return;
+        }
+        store->setObject(value, key);
+    } else {
+        if (!store->containsKey(key))
+            return;
+        store->removeObjectForKey(key);
+    }
     m_pendingSync = true;
     sync();
 }

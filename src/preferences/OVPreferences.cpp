@@ -13,6 +13,8 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QMutexLocker>
 #include <QRegularExpression>
 #include <QSysInfo>
@@ -250,6 +252,17 @@ QVariantMap OVPreferences::redactedConfiguration(const QVariantMap &dictionary)
     for (auto it = dictionary.cbegin(); it != dictionary.cend(); ++it)
         result.insert(it.key(), looksSecret(it.key()) ? QVariant(OVLog::redacted()) : redactedValue(it.value()));
     return result;
+}
+
+void OVPreferences::logMDMValues() const
+{
+    const std::optional<QVariantMap> managed = mdmDictionary();
+    if (!managed) {
+        OVLog::info(QStringLiteral("No MDM values found"));
+        return;
+    }
+    const QJsonObject object = QJsonObject::fromVariantMap(redactedConfiguration(*managed));
+    OVLog::info(QStringLiteral("MDM Values: %1").arg(QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact))));
 }
 
 QString OVPreferences::secret(const QString &key) const

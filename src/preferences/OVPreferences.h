@@ -75,6 +75,9 @@ public:
     // A copy of a configuration dictionary fit for the log: values of secret keys, internal or
     // external, nested ones included, read "<redacted>".
     static QVariantMap redactedConfiguration(const QVariantMap &dictionary);
+    // Writes the managed configuration to the log at start-up ("MDM Values: ..." with secret
+    // values redacted, or "No MDM values found").
+    void logMDMValues() const;
     // Where the secrets of the settings live in the secret store (the account is the key).
     static QString secretServiceName();
 

@@ -151,6 +151,24 @@ TEST_F(Secrets, RedactedConfigurationHidesSecretValues)
     EXPECT_EQ(redacted.value("Nested").toMap().value("accessToken"), QVariant("<redacted>"));
 }
 
+TEST_F(Secrets, ManagedConfigurationIsLoggedWithoutSecrets)
+{
+    OVPreferences *p = OVPreferences::sharedInstance();
+    {
+        LogCapture log;
+        p->logMDMValues();
+        EXPECT_TRUE(log.contains("No MDM values found"));
+    }
+    writeManagedConfiguration({{"UserName", "crew1"}, {"UserPassword", "managed-password"}});
+    LogCapture log;
+    p->logMDMValues();
+    ASSERT_EQ(log.lines.size(), 1);
+    EXPECT_TRUE(log.lines.first().startsWith("MDM Values: "));
+    EXPECT_TRUE(log.lines.first().contains("crew1"));
+    EXPECT_TRUE(log.lines.first().contains("<redacted>"));
+    EXPECT_FALSE(log.lines.first().contains("managed-password"));
+}
+
 TEST(EmailBugReport, DictionaryForms)
 {
     const OVEmailBugReport onlyRecipients(QVariantMap{{"toRecipients", QVariantList{"a@x", "b@x"}}});

@@ -40,8 +40,9 @@ QVariant OVAttributeDescription::normalizedValue(Type type, const QVariant &valu
     switch (type) {
     case Type::String:
     case Type::Decimal:
+        // A null text is no value; an empty text is a value.
         if (value.typeId() == QMetaType::QString)
-            return value;
+            return value.toString().isNull() ? QVariant() : value;
         if (value.canConvert<QString>())
             return value.toString();
         return {};

@@ -1,0 +1,29 @@
+#pragma once
+
+#include "platform/store/OVManagedObject.h"
+#include "platform/store/OVFetchRequest.h"
+
+#include <QDateTime>
+#include <QList>
+#include <QString>
+#include <QVariant>
+
+class OVManagedObjectContext;
+class ArincM633SupplementaryHeader;
+
+// Entity ArincAircraft: the aircraft of a flight folder.
+class ArincAircraft : public OVManagedObject
+{
+public:
+    static QString entityName() { return QStringLiteral("ArincAircraft"); }
+    // A new ArincAircraft in the context (null when the context's model has no such class).
+    static ArincAircraft *insertNewObjectInContext(OVManagedObjectContext *context);
+    static OVFetchRequest fetchRequest() { return OVFetchRequest(entityName()); }
+
+    QString aircraftRegistration() const;
+    void setAircraftRegistration(const QString &value);
+    QString nestedXml_() const;
+    void setNestedXml_(const QString &value);
+    ArincM633SupplementaryHeader *header() const;
+    void setHeader(ArincM633SupplementaryHeader *value);
+};

@@ -1,0 +1,44 @@
+#pragma once
+
+#include "platform/store/OVManagedObject.h"
+#include "platform/store/OVFetchRequest.h"
+
+#include <QDateTime>
+#include <QList>
+#include <QString>
+#include <QVariant>
+
+class OVManagedObjectContext;
+class ArincParameter;
+class ArincParameterFile;
+class ArincSignature;
+class ArincTopic;
+
+// Entity ArincBaseDocument: a document of a flight folder (a comment document as such).
+class ArincBaseDocument : public OVManagedObject
+{
+public:
+    static QString entityName() { return QStringLiteral("ArincBaseDocument"); }
+    // A new ArincBaseDocument in the context (null when the context's model has no such class).
+    static ArincBaseDocument *insertNewObjectInContext(OVManagedObjectContext *context);
+    static OVFetchRequest fetchRequest() { return OVFetchRequest(entityName()); }
+
+    QString id() const;
+    void setId(const QString &value);
+    QString type() const;
+    void setType(const QString &value);
+    QString file() const;
+    void setFile(const QString &value);
+    QList<ArincParameter *> parameters() const;
+    void setParameters(const QList<ArincParameter *> &value);
+    void addParametersObject(ArincParameter *value);
+    void removeParametersObject(ArincParameter *value);
+    ArincParameterFile *parameterFile() const;
+    void setParameterFile(ArincParameterFile *value);
+    QList<ArincSignature *> signatures() const;
+    void setSignatures(const QList<ArincSignature *> &value);
+    void addSignaturesObject(ArincSignature *value);
+    void removeSignaturesObject(ArincSignature *value);
+    ArincTopic *topic() const;
+    void setTopic(ArincTopic *value);
+};

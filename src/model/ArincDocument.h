@@ -1,0 +1,75 @@
+#pragma once
+
+#include "model/ArincBaseDocument.h"
+#include "platform/store/OVFetchRequest.h"
+
+#include <QDateTime>
+#include <QList>
+#include <QString>
+#include <QVariant>
+
+class OVManagedObjectContext;
+class ArincBaseDocument;
+class ArincSubFolder;
+class BriefingDocument;
+
+// Entity ArincDocument: a document of a flight-folder sub-folder.
+class ArincDocument : public ArincBaseDocument
+{
+public:
+    static QString entityName() { return QStringLiteral("ArincDocument"); }
+    // A new ArincDocument in the context (null when the context's model has no such class).
+    static ArincDocument *insertNewObjectInContext(OVManagedObjectContext *context);
+    static OVFetchRequest fetchRequest() { return OVFetchRequest(entityName()); }
+
+    QString title() const;
+    void setTitle(const QString &value);
+    QVariant priority() const; // boxed number; no value: invalid
+    void setPriority(const QVariant &value);
+    QString application() const;
+    void setApplication(const QString &value);
+    QVariant mandatory() const; // boxed number; no value: invalid
+    void setMandatory(const QVariant &value);
+    QString constraint() const;
+    void setConstraint(const QString &value);
+    QVariant captainOnly() const; // boxed number; no value: invalid
+    void setCaptainOnly(const QVariant &value);
+    QDateTime originalDateTime() const;
+    void setOriginalDateTime(const QDateTime &value);
+    QDateTime updateDateTime() const;
+    void setUpdateDateTime(const QDateTime &value);
+    QDateTime expectedUpdateAt() const;
+    void setExpectedUpdateAt(const QDateTime &value);
+    QDateTime timeToLive() const;
+    void setTimeToLive(const QDateTime &value);
+    QString status() const;
+    void setStatus(const QString &value);
+    QVariant preliminary() const; // boxed number; no value: invalid
+    void setPreliminary(const QVariant &value);
+    QString changed() const;
+    void setChanged(const QString &value);
+    QString authorProfile() const;
+    void setAuthorProfile(const QString &value);
+    QString authorName() const;
+    void setAuthorName(const QString &value);
+    QString displayModel() const;
+    void setDisplayModel(const QString &value);
+    QVariant transferPending() const; // boxed number; no value: invalid
+    void setTransferPending(const QVariant &value);
+    QDateTime fileModificationDate_() const;
+    void setFileModificationDate_(const QDateTime &value);
+    QDateTime syncModificationDate() const;
+    void setSyncModificationDate(const QDateTime &value);
+    QString peerStoreID() const;
+    void setPeerStoreID(const QString &value);
+    QList<ArincBaseDocument *> commentDocuments() const;
+    void setCommentDocuments(const QList<ArincBaseDocument *> &value);
+    void addCommentDocumentsObject(ArincBaseDocument *value);
+    void removeCommentDocumentsObject(ArincBaseDocument *value);
+    ArincSubFolder *subFolder() const;
+    void setSubFolder(ArincSubFolder *value);
+    QList<BriefingDocument *> briefingDocuments() const;
+    void setBriefingDocuments(const QList<BriefingDocument *> &value);
+    void addBriefingDocumentsObject(BriefingDocument *value);
+    void removeBriefingDocumentsObject(BriefingDocument *value);
+};

@@ -1,0 +1,31 @@
+#pragma once
+
+#include "platform/store/OVManagedObject.h"
+#include "platform/store/OVFetchRequest.h"
+
+#include <QDateTime>
+#include <QList>
+#include <QString>
+#include <QVariant>
+
+class OVManagedObjectContext;
+class ArincM633SupplementaryHeader;
+
+// Entity ArincFlight: the flight of a flight folder.
+class ArincFlight : public OVManagedObject
+{
+public:
+    static QString entityName() { return QStringLiteral("ArincFlight"); }
+    // A new ArincFlight in the context (null when the context's model has no such class).
+    static ArincFlight *insertNewObjectInContext(OVManagedObjectContext *context);
+    static OVFetchRequest fetchRequest() { return OVFetchRequest(entityName()); }
+
+    QDateTime flightOriginDate() const;
+    void setFlightOriginDate(const QDateTime &value);
+    QDateTime scheduledTimeOfDeparture() const;
+    void setScheduledTimeOfDeparture(const QDateTime &value);
+    QString nestedXml_() const;
+    void setNestedXml_(const QString &value);
+    ArincM633SupplementaryHeader *header() const;
+    void setHeader(ArincM633SupplementaryHeader *value);
+};

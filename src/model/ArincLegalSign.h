@@ -1,0 +1,29 @@
+#pragma once
+
+#include "platform/store/OVManagedObject.h"
+#include "platform/store/OVFetchRequest.h"
+
+#include <QDateTime>
+#include <QList>
+#include <QString>
+#include <QVariant>
+
+class OVManagedObjectContext;
+class ArincSignature;
+
+// Entity ArincLegalSign: a legal signature.
+class ArincLegalSign : public OVManagedObject
+{
+public:
+    static QString entityName() { return QStringLiteral("ArincLegalSign"); }
+    // A new ArincLegalSign in the context (null when the context's model has no such class).
+    static ArincLegalSign *insertNewObjectInContext(OVManagedObjectContext *context);
+    static OVFetchRequest fetchRequest() { return OVFetchRequest(entityName()); }
+
+    QString cert() const;
+    void setCert(const QString &value);
+    QString digest() const;
+    void setDigest(const QString &value);
+    ArincSignature *signature() const;
+    void setSignature(ArincSignature *value);
+};

@@ -1,0 +1,29 @@
+#pragma once
+
+#include "platform/store/OVManagedObject.h"
+#include "platform/store/OVFetchRequest.h"
+
+#include <QDateTime>
+#include <QList>
+#include <QString>
+#include <QVariant>
+
+class OVManagedObjectContext;
+class ArincEFF;
+
+// Entity ArincM633Header: the M633 header of a flight folder.
+class ArincM633Header : public OVManagedObject
+{
+public:
+    static QString entityName() { return QStringLiteral("ArincM633Header"); }
+    // A new ArincM633Header in the context (null when the context's model has no such class).
+    static ArincM633Header *insertNewObjectInContext(OVManagedObjectContext *context);
+    static OVFetchRequest fetchRequest() { return OVFetchRequest(entityName()); }
+
+    QDateTime timestamp() const;
+    void setTimestamp(const QDateTime &value);
+    QString versionNumber() const; // exact decimal as its plain text
+    void setVersionNumber(const QString &value);
+    ArincEFF *eff() const;
+    void setEff(ArincEFF *value);
+};

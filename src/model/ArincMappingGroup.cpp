@@ -1,0 +1,32 @@
+#include "model/ArincMappingGroup.h"
+
+#include "model/ArincMappingSection.h"
+#include "model/BriefingDefinition.h"
+#include "model/OVModelIdentifiers.h"
+#include "platform/store/OVManagedObjectContext.h"
+
+ArincMappingGroup *ArincMappingGroup::insertNewObjectInContext(OVManagedObjectContext *context)
+{
+    if (!context)
+        return nullptr;
+    auto *object = dynamic_cast<ArincMappingGroup *>(context->insertNewObjectForEntityForName(entityName()));
+    return object;
+}
+
+QVariant ArincMappingGroup::groupID() const { return valueForKey(QStringLiteral("groupID")); }
+void ArincMappingGroup::setGroupID(const QVariant &value) { setValueForKey(value, QStringLiteral("groupID")); }
+QString ArincMappingGroup::name() const { return stringValue(QStringLiteral("name")); }
+void ArincMappingGroup::setName(const QString &value) { setValueForKey(value, QStringLiteral("name")); }
+QList<ArincMappingSection *> ArincMappingGroup::sections() const { return relatedObjects<ArincMappingSection>(QStringLiteral("sections")); }
+void ArincMappingGroup::setSections(const QList<ArincMappingSection *> &value)
+{
+    QList<OVManagedObject *> objects;
+    for (ArincMappingSection *o : value)
+        objects.append(o);
+    setObjectsForKey(objects, QStringLiteral("sections"));
+}
+void ArincMappingGroup::addSectionsObject(ArincMappingSection *value) { addObjectForKey(value, QStringLiteral("sections")); }
+void ArincMappingGroup::removeSectionsObject(ArincMappingSection *value) { removeObjectForKey(value, QStringLiteral("sections")); }
+void ArincMappingGroup::insertObjectInSectionsAtIndex(ArincMappingSection *value, int index) { insertObjectForKey(value, index, QStringLiteral("sections")); }
+BriefingDefinition *ArincMappingGroup::briefingDefinition_() const { return relatedObject<BriefingDefinition>(QStringLiteral("briefingDefinition_")); }
+void ArincMappingGroup::setBriefingDefinition_(BriefingDefinition *value) { setObjectForKey(value, QStringLiteral("briefingDefinition_")); }

@@ -1,0 +1,29 @@
+#pragma once
+
+#include "platform/store/OVManagedObject.h"
+#include "platform/store/OVFetchRequest.h"
+
+#include <QDateTime>
+#include <QList>
+#include <QString>
+#include <QVariant>
+
+class OVManagedObjectContext;
+class ArincMappingSection;
+
+// Entity ArincMappingSectionFile: a file of a mapping section.
+class ArincMappingSectionFile : public OVManagedObject
+{
+public:
+    static QString entityName() { return QStringLiteral("ArincMappingSectionFile"); }
+    // A new ArincMappingSectionFile in the context (null when the context's model has no such class).
+    static ArincMappingSectionFile *insertNewObjectInContext(OVManagedObjectContext *context);
+    static OVFetchRequest fetchRequest() { return OVFetchRequest(entityName()); }
+
+    QString name() const;
+    void setName(const QString &value);
+    QString type() const;
+    void setType(const QString &value);
+    ArincMappingSection *section() const;
+    void setSection(ArincMappingSection *value);
+};

@@ -1,0 +1,18 @@
+#include "model/ArincMappingTopic.h"
+
+#include "model/ArincMappingSection.h"
+#include "model/OVModelIdentifiers.h"
+#include "platform/store/OVManagedObjectContext.h"
+
+ArincMappingTopic *ArincMappingTopic::insertNewObjectInContext(OVManagedObjectContext *context)
+{
+    if (!context)
+        return nullptr;
+    auto *object = dynamic_cast<ArincMappingTopic *>(context->insertNewObjectForEntityForName(entityName()));
+    return object;
+}
+
+QString ArincMappingTopic::name() const { return stringValue(QStringLiteral("name")); }
+void ArincMappingTopic::setName(const QString &value) { setValueForKey(value, QStringLiteral("name")); }
+ArincMappingSection *ArincMappingTopic::section() const { return relatedObject<ArincMappingSection>(QStringLiteral("section")); }
+void ArincMappingTopic::setSection(ArincMappingSection *value) { setObjectForKey(value, QStringLiteral("section")); }

@@ -1,0 +1,29 @@
+#pragma once
+
+#include "platform/store/OVManagedObject.h"
+#include "platform/store/OVFetchRequest.h"
+
+#include <QDateTime>
+#include <QList>
+#include <QString>
+#include <QVariant>
+
+class OVManagedObjectContext;
+class ArincBaseDocument;
+
+// Entity ArincParameter: a key and value of a flight-folder document.
+class ArincParameter : public OVManagedObject
+{
+public:
+    static QString entityName() { return QStringLiteral("ArincParameter"); }
+    // A new ArincParameter in the context (null when the context's model has no such class).
+    static ArincParameter *insertNewObjectInContext(OVManagedObjectContext *context);
+    static OVFetchRequest fetchRequest() { return OVFetchRequest(entityName()); }
+
+    QString key() const;
+    void setKey(const QString &value);
+    QString value() const;
+    void setValue(const QString &value);
+    ArincBaseDocument *document() const;
+    void setDocument(ArincBaseDocument *value);
+};

@@ -1,0 +1,35 @@
+#pragma once
+
+#include "platform/store/OVManagedObject.h"
+#include "platform/store/OVFetchRequest.h"
+
+#include <QDateTime>
+#include <QList>
+#include <QString>
+#include <QVariant>
+
+class OVManagedObjectContext;
+class ArincBaseDocument;
+class ArincLegalSign;
+class ArincSimpleSign;
+
+// Entity ArincSignature: a signature of a flight-folder document.
+class ArincSignature : public OVManagedObject
+{
+public:
+    static QString entityName() { return QStringLiteral("ArincSignature"); }
+    // A new ArincSignature in the context (null when the context's model has no such class).
+    static ArincSignature *insertNewObjectInContext(OVManagedObjectContext *context);
+    static OVFetchRequest fetchRequest() { return OVFetchRequest(entityName()); }
+
+    QDateTime timestamp() const;
+    void setTimestamp(const QDateTime &value);
+    QString type() const;
+    void setType(const QString &value);
+    ArincLegalSign *legalSign() const;
+    void setLegalSign(ArincLegalSign *value);
+    ArincSimpleSign *simpleSign() const;
+    void setSimpleSign(ArincSimpleSign *value);
+    ArincBaseDocument *document() const;
+    void setDocument(ArincBaseDocument *value);
+};

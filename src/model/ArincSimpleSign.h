@@ -1,0 +1,29 @@
+#pragma once
+
+#include "platform/store/OVManagedObject.h"
+#include "platform/store/OVFetchRequest.h"
+
+#include <QDateTime>
+#include <QList>
+#include <QString>
+#include <QVariant>
+
+class OVManagedObjectContext;
+class ArincSignature;
+
+// Entity ArincSimpleSign: a simple signature.
+class ArincSimpleSign : public OVManagedObject
+{
+public:
+    static QString entityName() { return QStringLiteral("ArincSimpleSign"); }
+    // A new ArincSimpleSign in the context (null when the context's model has no such class).
+    static ArincSimpleSign *insertNewObjectInContext(OVManagedObjectContext *context);
+    static OVFetchRequest fetchRequest() { return OVFetchRequest(entityName()); }
+
+    QString digest() const;
+    void setDigest(const QString &value);
+    QString userID() const;
+    void setUserID(const QString &value);
+    ArincSignature *signature() const;
+    void setSignature(ArincSignature *value);
+};

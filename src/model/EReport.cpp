@@ -1,0 +1,55 @@
+#include "model/EReport.h"
+
+#include "model/OVModelIdentifiers.h"
+#include "platform/store/OVManagedObjectContext.h"
+
+EReport *EReport::insertNewObjectInContext(OVManagedObjectContext *context)
+{
+    if (!context)
+        return nullptr;
+    auto *object = dynamic_cast<EReport *>(context->insertNewObjectForEntityForName(entityName()));
+    return object;
+}
+
+QString EReport::guid() const { return stringValue(QStringLiteral("guid")); }
+void EReport::setGuid(const QString &value) { setValueForKey(value, QStringLiteral("guid")); }
+QString EReport::serverPath() const { return stringValue(QStringLiteral("serverPath")); }
+void EReport::setServerPath(const QString &value) { setValueForKey(value, QStringLiteral("serverPath")); }
+QString EReport::state() const { return stringValue(QStringLiteral("state")); }
+void EReport::setState(const QString &value) { setValueForKey(value, QStringLiteral("state")); }
+QDateTime EReport::submittedDate() const { return dateValue(QStringLiteral("submittedDate")); }
+void EReport::setSubmittedDate(const QDateTime &value) { setValueForKey(value, QStringLiteral("submittedDate")); }
+QString EReport::fileHash() const { return stringValue(QStringLiteral("fileHash")); }
+void EReport::setFileHash(const QString &value) { setValueForKey(value, QStringLiteral("fileHash")); }
+QString EReport::fileGuid() const { return stringValue(QStringLiteral("fileGuid")); }
+void EReport::setFileGuid(const QString &value) { setValueForKey(value, QStringLiteral("fileGuid")); }
+QString EReport::fileName() const { return stringValue(QStringLiteral("fileName")); }
+void EReport::setFileName(const QString &value) { setValueForKey(value, QStringLiteral("fileName")); }
+QVariant EReport::fileSize() const { return valueForKey(QStringLiteral("fileSize")); }
+void EReport::setFileSize(const QVariant &value) { setValueForKey(value, QStringLiteral("fileSize")); }
+QString EReport::lastVersionId() const { return stringValue(QStringLiteral("lastVersionId")); }
+void EReport::setLastVersionId(const QString &value) { setValueForKey(value, QStringLiteral("lastVersionId")); }
+QString EReport::userRemark() const { return stringValue(QStringLiteral("userRemark")); }
+void EReport::setUserRemark(const QString &value) { setValueForKey(value, QStringLiteral("userRemark")); }
+QVariant EReport::verticalScrollPosition_() const { return valueForKey(QStringLiteral("verticalScrollPosition_")); }
+void EReport::setVerticalScrollPosition_(const QVariant &value) { setValueForKey(value, QStringLiteral("verticalScrollPosition_")); }
+qint64 EReport::transferredBytes_() const { return int64Value(QStringLiteral("transferredBytes_")); }
+void EReport::setTransferredBytes_(qint64 value) { setValueForKey(value, QStringLiteral("transferredBytes_")); }
+QDateTime EReport::updateDate_() const { return dateValue(QStringLiteral("updateDate_")); }
+void EReport::setUpdateDate_(const QDateTime &value) { setValueForKey(value, QStringLiteral("updateDate_")); }
+bool EReport::isIndexed() const { return boolValue(QStringLiteral("isIndexed")); }
+void EReport::setIsIndexed(bool value) { setValueForKey(value, QStringLiteral("isIndexed")); }
+QString EReport::searchResult() const { return stringValue(QStringLiteral("searchResult")); }
+void EReport::setSearchResult(const QString &value) { setValueForKey(value, QStringLiteral("searchResult")); }
+EReport *EReport::parent() const { return relatedObject<EReport>(QStringLiteral("parent")); }
+void EReport::setParent(EReport *value) { setObjectForKey(value, QStringLiteral("parent")); }
+QList<EReport *> EReport::children() const { return relatedObjects<EReport>(QStringLiteral("children")); }
+void EReport::setChildren(const QList<EReport *> &value)
+{
+    QList<OVManagedObject *> objects;
+    for (EReport *o : value)
+        objects.append(o);
+    setObjectsForKey(objects, QStringLiteral("children"));
+}
+void EReport::addChildrenObject(EReport *value) { addObjectForKey(value, QStringLiteral("children")); }
+void EReport::removeChildrenObject(EReport *value) { removeObjectForKey(value, QStringLiteral("children")); }

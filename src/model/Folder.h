@@ -1,0 +1,66 @@
+#pragma once
+
+#include "platform/store/OVManagedObject.h"
+#include "platform/store/OVFetchRequest.h"
+
+#include <QDateTime>
+#include <QList>
+#include <QString>
+#include <QVariant>
+
+class OVManagedObjectContext;
+class Document;
+class DocumentCategory;
+
+// Entity Folder: a documentation folder.
+class Folder : public OVManagedObject
+{
+public:
+    static QString entityName() { return QStringLiteral("Folder"); }
+    // A new Folder in the context (null when the context's model has no such class).
+    static Folder *insertNewObjectInContext(OVManagedObjectContext *context);
+    static OVFetchRequest fetchRequest() { return OVFetchRequest(entityName()); }
+
+    QString folderID() const;
+    void setFolderID(const QString &value);
+    QString parentFolderID() const;
+    void setParentFolderID(const QString &value);
+    QString parentCategoryID() const;
+    void setParentCategoryID(const QString &value);
+    QString folderName() const;
+    void setFolderName(const QString &value);
+    QString folderMenuName() const;
+    void setFolderMenuName(const QString &value);
+    QDateTime lastSyncDate() const;
+    void setLastSyncDate(const QDateTime &value);
+    QString lastSyncStatus() const;
+    void setLastSyncStatus(const QString &value);
+    QVariant needsDeletion() const; // boxed number; no value: invalid
+    void setNeedsDeletion(const QVariant &value);
+    bool documentGroup() const;
+    void setDocumentGroup(bool value);
+    QString indexDocument() const;
+    void setIndexDocument(const QString &value);
+    bool showInMenu() const;
+    void setShowInMenu(bool value);
+    bool docBrowser() const;
+    void setDocBrowser(bool value);
+    QVariant noticesFolder() const; // boxed number; no value: invalid
+    void setNoticesFolder(const QVariant &value);
+    QVariant isNoticesSubfolder() const; // boxed number; no value: invalid
+    void setIsNoticesSubfolder(const QVariant &value);
+    QString memoFolder() const;
+    void setMemoFolder(const QString &value);
+    Folder *parentFolder() const;
+    void setParentFolder(Folder *value);
+    QList<Folder *> folder() const;
+    void setFolder(const QList<Folder *> &value);
+    void addFolderObject(Folder *value);
+    void removeFolderObject(Folder *value);
+    QList<Document *> documents() const;
+    void setDocuments(const QList<Document *> &value);
+    void addDocumentsObject(Document *value);
+    void removeDocumentsObject(Document *value);
+    DocumentCategory *parentCategory() const;
+    void setParentCategory(DocumentCategory *value);
+};

@@ -1,0 +1,48 @@
+#pragma once
+
+#include "model/BaseItem.h"
+#include "platform/store/OVFetchRequest.h"
+
+#include <QDateTime>
+#include <QList>
+#include <QString>
+#include <QVariant>
+
+class OVManagedObjectContext;
+
+// Entity LinkListItem: a web link.
+class LinkListItem : public BaseItem
+{
+public:
+    static QString entityName() { return QStringLiteral("LinkListItem"); }
+    // A new LinkListItem in the context (null when the context's model has no such class).
+    static LinkListItem *insertNewObjectInContext(OVManagedObjectContext *context);
+    static OVFetchRequest fetchRequest() { return OVFetchRequest(entityName()); }
+
+    QString linkEntryID() const;
+    void setLinkEntryID(const QString &value);
+    QString linkEntry() const;
+    void setLinkEntry(const QString &value);
+    QString linkComment() const;
+    void setLinkComment(const QString &value);
+    QString state() const;
+    void setState(const QString &value);
+    QString openIn() const;
+    void setOpenIn(const QString &value);
+    QString section() const;
+    void setSection(const QString &value);
+    QString homeTabURL() const;
+    void setHomeTabURL(const QString &value);
+    QVariant autoLogon() const; // boxed number; no value: invalid
+    void setAutoLogon(const QVariant &value);
+    QVariant autoSynch() const; // boxed number; no value: invalid
+    void setAutoSynch(const QVariant &value);
+    QDateTime installDate() const;
+    void setInstallDate(const QDateTime &value);
+    QDateTime expirationDate() const;
+    void setExpirationDate(const QDateTime &value);
+    bool isIndexed() const;
+    void setIsIndexed(bool value);
+    QString searchResult() const;
+    void setSearchResult(const QString &value);
+};

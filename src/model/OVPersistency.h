@@ -1,0 +1,89 @@
+#pragma once
+
+#include "platform/foundation/OVError.h"
+
+#include <QObject>
+#include <QString>
+#include <QUrl>
+#include <functional>
+#include <memory>
+#include <optional>
+
+class OVManagedObjectContext;
+class OVManagedObjectModel;
+class OVPersistentStoreCoordinator;
+
+// The one object store of the process: the model, the store file "OrvantaApp2.sqlite" and the
+// main context for the screens; private child contexts of the main context for work off the
+// GUI thread. The first request for the main context (or the coordinator) opens the store,
+// migrating an older file. When the file can't be opened, the copy made after the last good
+// opening is brought back; when that fails too a fresh store is started and the user is told
+// (storeRecovered). The process always has a store.
+class OVPersistency : public QObject
+{
+    Q_OBJECT
+public:
+    enum class OpeningOutcome { NotOpened, Opened, RestoredFromBackup, StartedFresh, InMemoryOnly };
+    Q_ENUM(OpeningOutcome)
+
+    static OVPersistency *sharedPersistency();
+    // Forgets the shared instance (tests with a fresh app home).
+    static void resetSharedPersistency();
+
+    // Folders default to the path utilities' Database and Backup/Database folders.
+    explicit OVPersistency(const QString &databaseFolder = {}, const QString &backupFolder = {}, QObject *parent = nullptr);
+    ~OVPersistency() override;
+
+    std::shared_ptr<OVManagedObjectModel> managedObjectModel();
+    void setManagedObjectModel(std::shared_ptr<OVManagedObjectModel> model);
+    std::shared_ptr<OVPersistentStoreCoordinator> persistentStoreCoordinator();
+    void setPersistentStoreCoordinator(std::shared_ptr<OVPersistentStoreCoordinator> coordinator);
+    // The main context (GUI thread), created with the stack on first use.
+    OVManagedObjectContext *managedObjectContext();
+    void setManagedObjectContext(OVManagedObjectContext *context);
+
+    // A new private-queue context whose parent is the main context; the caller owns it and works
+    // in it only inside its performBlock.
+    std::unique_ptr<OVManagedObjectContext> createChildManagedObjectContext();
+    // Called inside the child's performBlock: moves its changes into the main context and queues
+    // the main context's save. False with the error when the child's save fails (the child keeps
+    // its changes); nothing happens for a null child or one without changes.
+    bool saveChildContext(OVManagedObjectContext *child, OVError *error = nullptr);
+    // Queues the main context's save on the GUI thread. A failed save is logged and handed to the
+    // completion (on the GUI thread); the changes stay in the main context for the next save.
+    void saveContext(std::function<void(std::optional<OVError>)> completion = {});
+
+    // The store folder: the Database folder, or the application group's container when the
+    // preference "appGroupName" is set.
+    QUrl databaseStoreURL() const;
+    QString storeFilePath() const;
+    QString databaseFolderPath() const { return m_databaseFolder; }
+    QString backupFolderPath() const { return m_backupFolder; }
+
+    // Copies the Database folder to the Backup folder (the old copy stays until the new one is
+    // complete) / brings the Backup folder back as the Database folder.
+    bool backUpDB();
+    bool restoreDB();
+
+    OpeningOutcome openingOutcome() const { return m_outcome; }
+    // Why the store file could not be opened, when the outcome is not Opened.
+    OVError openingError() const { return m_openingError; }
+
+Q_SIGNALS:
+    // The store file could not be opened and the store was recovered as the outcome says; the
+    // app tells the user.
+    void storeRecovered(OVPersistency::OpeningOutcome outcome, const OVError &error);
+
+private:
+    bool openStore(const QString &path, OVError *error);
+    void openWithRecovery();
+
+    QString m_databaseFolder;
+    QString m_backupFolder;
+    std::shared_ptr<OVManagedObjectModel> m_model;
+    std::shared_ptr<OVPersistentStoreCoordinator> m_coordinator;
+    OVManagedObjectContext *m_context = nullptr;
+    bool m_ownsContext = false;
+    OpeningOutcome m_outcome = OpeningOutcome::NotOpened;
+    OVError m_openingError;
+};

@@ -1,0 +1,327 @@
+// The app's store stack over the real model: child contexts, the store file, reopening,
+// delete rules, identifiers and favourites, recovery of a broken file and migration.
+#include "model/ArincSubFolder.h"
+#include "model/BaseItem.h"
+#include "model/Briefing.h"
+#include "model/BriefingDocument.h"
+#include "model/BriefingDocumentFavorite.h"
+#include "model/BriefingSection.h"
+#include "model/Document.h"
+#include "model/DocumentVersion.h"
+#include "model/Favorite.h"
+#include "model/Folder.h"
+#include "model/OVCoreDataMigration.h"
+#include "model/OVDatastoreModel.h"
+#include "model/OVPersistency.h"
+#include "platform/foundation/OVUserDefaults.h"
+#include "platform/store/OVManagedObjectContext.h"
+#include "platform/store/OVPersistentStoreCoordinator.h"
+#include "platform/xml/OVXMLElement.h"
+
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+class ModelStackTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        qputenv("XDG_DATA_HOME", home.path().toUtf8());
+        qputenv("XDG_CONFIG_HOME", home.path().toUtf8());
+        OVUserDefaults::resetStandardUserDefaults();
+    }
+    void TearDown() override { OVUserDefaults::resetStandardUserDefaults(); }
+
+    QString databaseFolder() const { return home.filePath(QStringLiteral("Database")); }
+    QString backupFolder() const { return home.filePath(QStringLiteral("Backup/Database")); }
+    std::unique_ptr<OVPersistency> newStack() { return std::make_unique<OVPersistency>(databaseFolder(), backupFolder()); }
+
+    // Runs the queued main-context save and waits for it.
+    static void waitForMainSave(OVPersistency *stack)
+    {
+        QEventLoop loop;
+        std::optional<OVError> result;
+        stack->saveContext([&](std::optional<OVError> error) {
+            result = error;
+            loop.quit();
+        });
+        loop.exec();
+        ASSERT_FALSE(result.has_value()) << result->description().toStdString();
+    }
+
+    QTemporaryDir home;
+};
+
+const QRegularExpression kUUID(QStringLiteral("^[0-9A-F]{8}-[0-9A-F]{4}-4[0-9A-F]{3}-[0-9A-F]{4}-[0-9A-F]{12}$"));
+}
+
+TEST_F(ModelStackTest, DocumentWithVersionsAndFavoriteSurvivesANewStack)
+{
+    {
+        auto stack = newStack();
+        auto child = stack->createChildManagedObjectContext();
+        ASSERT_TRUE(child);
+        child->performBlockAndWait([&] {
+            Folder *folder = Folder::insertNewObjectInContext(child.get());
+            folder->setFolderID(QStringLiteral("F1"));
+            Document *document = Document::insertNewObjectInContext(child.get());
+            document->setDisplayName(QStringLiteral("Operations Manual"));
+            document->setFileID(QStringLiteral("D1"));
+            document->setParentFolder(folder);
+            for (const char *v : {"1.0", "2.0"}) {
+                DocumentVersion *version = DocumentVersion::insertNewObjectInContext(child.get());
+                version->setVersion(QString::fromLatin1(v));
+                version->setFileHash(QStringLiteral("hash-") + QString::fromLatin1(v));
+                document->addVersionsObject(version);
+                document->setLastVersion(version);
+            }
+            document->favorite()->setIsFavorite(true);
+            OVError error;
+            ASSERT_TRUE(stack->saveChildContext(child.get(), &error)) << error.description().toStdString();
+        });
+        // The child's changes are in the main context; the queued save writes them.
+        EXPECT_TRUE(stack->managedObjectContext()->hasChanges());
+        waitForMainSave(stack.get());
+        EXPECT_FALSE(stack->managedObjectContext()->hasChanges());
+    }
+    auto stack = newStack();
+    OVManagedObjectContext *context = stack->managedObjectContext();
+    const auto favorites = context->executeFetchRequest(Favorite::fetchRequest());
+    ASSERT_EQ(favorites.size(), 1);
+    auto *favorite = static_cast<Favorite *>(favorites.first());
+    EXPECT_EQ(favorite->type(), QStringLiteral("Document"));
+    EXPECT_TRUE(favorite->isFavorite().toBool());
+    EXPECT_TRUE(kUUID.match(favorite->ovUUID()).hasMatch());
+    // Reached through the favourite, the item is a Document with every base attribute.
+    auto *document = dynamic_cast<Document *>(favorite->refEntity());
+    ASSERT_TRUE(document);
+    EXPECT_EQ(document->displayName(), QStringLiteral("Operations Manual"));
+    EXPECT_TRUE(kUUID.match(document->ovUIID()).hasMatch()) << document->ovUIID().toStdString();
+    EXPECT_EQ(document->favorite(), favorite);
+    EXPECT_EQ(document->parentFolder()->folderID(), QStringLiteral("F1"));
+    EXPECT_EQ(document->parentFolder()->documents(), QList<Document *>{document});
+    EXPECT_EQ(document->versions().size(), 2);
+    ASSERT_TRUE(document->lastVersion());
+    EXPECT_EQ(document->lastVersion()->version(), QStringLiteral("2.0"));
+    EXPECT_EQ(document->lastVersion()->document(), document);
+    // A key-path condition through the current version.
+    const auto found = context->fetchObjectsForEntityName(Document::entityName(), QStringLiteral("lastVersion.fileHash == %@"), {QStringLiteral("hash-2.0")});
+    EXPECT_EQ(found, QList<OVManagedObject *>{document});
+}
+
+TEST_F(ModelStackTest, SavingNothingSavesNothing)
+{
+    auto stack = newStack();
+    EXPECT_TRUE(stack->saveChildContext(nullptr));
+    auto child = stack->createChildManagedObjectContext();
+    bool emitted = false;
+    QObject::connect(stack->managedObjectContext(), &OVManagedObjectContext::didSave, [&] { emitted = true; });
+    child->performBlockAndWait([&] { EXPECT_TRUE(stack->saveChildContext(child.get())); });
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(emitted);
+}
+
+TEST_F(ModelStackTest, DeleteRulesAndFavouriteHousekeeping)
+{
+    auto stack = newStack();
+    OVManagedObjectContext *context = stack->managedObjectContext();
+    Document *document = Document::insertNewObjectInContext(context);
+    DocumentVersion *version = DocumentVersion::insertNewObjectInContext(context);
+    document->addVersionsObject(version);
+    document->setLastVersion(version);
+    Favorite *favorite = document->favorite();
+    favorite->setIsFavorite(true);
+    favorite->setOvUUID(QString());
+    Briefing *briefing = Briefing::insertNewObjectInContext(context);
+    for (int i = 0; i < 3; ++i) {
+        BriefingSection *section = BriefingSection::insertNewObjectInContext(context);
+        section->setSearchResult(QString::number(i));
+        briefing->insertObjectInSectionsAtIndex(section, 0);
+    }
+    ASSERT_TRUE(context->save());
+
+    Favorite::configureUUID(context);
+    EXPECT_TRUE(kUUID.match(favorite->ovUUID()).hasMatch());
+    const QString kept = favorite->ovUUID();
+    Favorite::configureUUID(context);
+    EXPECT_EQ(favorite->ovUUID(), kept);
+
+    // Document: versions cascade, the favourite stays without its item.
+    ASSERT_TRUE(context->deleteObject(document));
+    EXPECT_TRUE(version->isDeleted());
+    EXPECT_FALSE(favorite->isDeleted());
+    EXPECT_EQ(favorite->refEntity(), nullptr);
+    ASSERT_TRUE(context->save());
+    EXPECT_EQ(Favorite::cleanupFavoritesInContext(context), 1u);
+    EXPECT_FALSE(favorite->isFavorite().toBool());
+    EXPECT_TRUE(favorite->isFavorite().isValid());
+    EXPECT_EQ(Favorite::cleanupFavoritesInContext(context), 0u);
+    EXPECT_EQ(Favorite::cleanupFavoritesInContext(nullptr), 0u);
+
+    // Ordered sections keep their order in the file; deleting the briefing takes them along.
+    auto reopened = newStack();
+    OVManagedObjectContext *other = reopened->managedObjectContext();
+    auto *again = static_cast<Briefing *>(other->executeFetchRequest(Briefing::fetchRequest()).first());
+    QStringList order;
+    for (BriefingSection *s : again->sections())
+        order << s->searchResult();
+    EXPECT_EQ(order, (QStringList{QStringLiteral("2"), QStringLiteral("1"), QStringLiteral("0")}));
+    ASSERT_TRUE(other->deleteObject(again));
+    ASSERT_TRUE(other->save());
+    EXPECT_EQ(other->countForFetchRequest(BriefingSection::fetchRequest()), 0);
+    EXPECT_EQ(other->countForFetchRequest(DocumentVersion::fetchRequest()), 0);
+    EXPECT_EQ(other->countForFetchRequest(Favorite::fetchRequest()), 1);
+}
+
+TEST_F(ModelStackTest, FavoriteAnchorXml)
+{
+    auto stack = newStack();
+    OVManagedObjectContext *context = stack->managedObjectContext();
+    BriefingDocument *document = BriefingDocument::insertNewObjectInContext(context);
+    BriefingDocumentFavorite *anchor = BriefingDocumentFavorite::insertNewObjectInContext(context);
+    EXPECT_TRUE(kUUID.match(anchor->ovUIID()).hasMatch());
+    anchor->setName(QStringLiteral("a1"));
+    anchor->setBriefingDocument(document);
+    EXPECT_FALSE(anchor->isDocumentFavorite());
+    document->setDocumentFavorite(anchor);
+    EXPECT_TRUE(anchor->isDocumentFavorite());
+    EXPECT_EQ(document->briefingDocumentFavorites(), QList<BriefingDocumentFavorite *>{anchor});
+
+    const OVXMLElement element = anchor->xmlElement();
+    EXPECT_EQ(element.attributeValue(QStringLiteral("id")), QStringLiteral("a1"));
+    EXPECT_EQ(element.attributeValue(QStringLiteral("isFavorite")), QStringLiteral("false"));
+    EXPECT_EQ(element.attributeValue(QStringLiteral("note")), QString());
+
+    OVXMLElement incoming = OVXMLElement::elementWithName(QStringLiteral("FavoriteAnchor"));
+    incoming.setAttribute(QStringLiteral("id"), QStringLiteral("b2"));
+    incoming.setAttribute(QStringLiteral("isFavorite"), QStringLiteral("TRUE"));
+    incoming.setAttribute(QStringLiteral("note"), QString());
+    anchor->setNote(QStringLiteral("old"));
+    anchor->updateWithXMLElement(incoming);
+    EXPECT_EQ(anchor->name(), QStringLiteral("b2"));
+    EXPECT_EQ(anchor->isFavorite().toLongLong(), 1);
+    EXPECT_FALSE(anchor->valueForKey(QStringLiteral("note")).isValid());
+    EXPECT_FALSE(anchor->valueForKey(QStringLiteral("displayName")).isValid());
+}
+
+TEST_F(ModelStackTest, ABrokenStoreFileIsReplacedByTheLastGoodCopy)
+{
+    {
+        auto stack = newStack();
+        Document::insertNewObjectInContext(stack->managedObjectContext())->setDisplayName(QStringLiteral("kept"));
+        ASSERT_TRUE(stack->managedObjectContext()->save());
+    }
+    {
+        // A good opening refreshes the copy, which now holds the document.
+        auto stack = newStack();
+        EXPECT_EQ(stack->managedObjectContext()->countForFetchRequest(Document::fetchRequest()), 1);
+        EXPECT_EQ(stack->openingOutcome(), OVPersistency::OpeningOutcome::Opened);
+    }
+    const QString store = QDir(databaseFolder()).filePath(QStringLiteral("OrvantaApp2.sqlite"));
+    for (const QString &companion : {store + QStringLiteral("-wal"), store + QStringLiteral("-shm")})
+        QFile::remove(companion);
+    QFile file(store);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(QByteArray(8192, 'x'));
+    file.close();
+
+    auto stack = newStack();
+    OVPersistency::OpeningOutcome reported = OVPersistency::OpeningOutcome::NotOpened;
+    QObject::connect(stack.get(), &OVPersistency::storeRecovered, [&](OVPersistency::OpeningOutcome o, const OVError &) { reported = o; });
+    OVManagedObjectContext *context = stack->managedObjectContext();
+    ASSERT_TRUE(context);
+    EXPECT_EQ(stack->openingOutcome(), OVPersistency::OpeningOutcome::RestoredFromBackup);
+    EXPECT_EQ(reported, OVPersistency::OpeningOutcome::RestoredFromBackup);
+    EXPECT_FALSE(stack->openingError().title().isEmpty());
+    const auto documents = context->executeFetchRequest(Document::fetchRequest());
+    ASSERT_EQ(documents.size(), 1);
+    EXPECT_EQ(static_cast<Document *>(documents.first())->displayName(), QStringLiteral("kept"));
+
+    // Without a copy to go back to, a fresh store is started rather than none.
+    stack.reset();
+    QDir(backupFolder()).removeRecursively();
+    QFile::remove(store + QStringLiteral("-wal"));
+    QFile::remove(store + QStringLiteral("-shm"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(QByteArray(8192, 'y'));
+    file.close();
+    auto fresh = newStack();
+    ASSERT_TRUE(fresh->managedObjectContext());
+    EXPECT_EQ(fresh->openingOutcome(), OVPersistency::OpeningOutcome::StartedFresh);
+    EXPECT_EQ(fresh->managedObjectContext()->countForFetchRequest(Document::fetchRequest()), 0);
+    Document::insertNewObjectInContext(fresh->managedObjectContext());
+    EXPECT_TRUE(fresh->managedObjectContext()->save());
+}
+
+namespace {
+// A store file written with the older model (its ArincSubFolder.changed is text).
+void writeOlderStore(const QString &path)
+{
+    auto older = OVDatastoreModel::makeModel(14, false);
+    auto coordinator = std::make_shared<OVPersistentStoreCoordinator>(older);
+    ASSERT_TRUE(coordinator->addSQLiteStore(path, OVPersistentStoreCoordinator::JournalMode::WAL, false));
+    OVManagedObjectContext context;
+    context.setPersistentStoreCoordinator(coordinator);
+    OVManagedObject *folder = context.insertNewObjectForEntityForName(QStringLiteral("ArincSubFolder"));
+    folder->setValueForKey(QStringLiteral("2 (Revised)"), QStringLiteral("changed"));
+    folder->setValueForKey(QStringLiteral("Weather"), QStringLiteral("title"));
+    OVManagedObject *other = context.insertNewObjectForEntityForName(QStringLiteral("ArincSubFolder"));
+    other->setValueForKey(QStringLiteral("Revised"), QStringLiteral("changed"));
+    OVManagedObject *document = context.insertNewObjectForEntityForName(QStringLiteral("Document"));
+    document->setValueForKey(QStringLiteral("old"), QStringLiteral("displayName"));
+    ASSERT_TRUE(context.save());
+}
+}
+
+TEST_F(ModelStackTest, AnOlderStoreIsMigratedWhenOpened)
+{
+    QDir().mkpath(databaseFolder());
+    const QString store = QDir(databaseFolder()).filePath(QStringLiteral("OrvantaApp2.sqlite"));
+    writeOlderStore(store);
+    auto stack = newStack();
+    OVManagedObjectContext *context = stack->managedObjectContext();
+    ASSERT_TRUE(context);
+    EXPECT_EQ(stack->openingOutcome(), OVPersistency::OpeningOutcome::Opened);
+    const auto folders = context->fetchObjectsForEntityName(ArincSubFolder::entityName(), QStringLiteral("title == 'Weather'"), {});
+    ASSERT_EQ(folders.size(), 1);
+    EXPECT_EQ(static_cast<ArincSubFolder *>(folders.first())->changed().toLongLong(), 2);
+    EXPECT_EQ(context->countForFetchRequest(Document::fetchRequest()), 1);
+    EXPECT_TRUE(OVPersistentStoreCoordinator::isModelCompatibleWithMetadata(*OVDatastoreModel::currentModel(),
+                                                                            OVPersistentStoreCoordinator::metadataForStoreAtPath(store)));
+}
+
+TEST_F(ModelStackTest, ExplicitMigrationSwapsTheFilesAndLeavesNoCompanions)
+{
+    QDir().mkpath(databaseFolder());
+    const QString store = QDir(databaseFolder()).filePath(QStringLiteral("OrvantaApp2.sqlite"));
+    const QString menu = home.filePath(QStringLiteral("menu.xml"));
+    writeOlderStore(store);
+    QFile m(menu);
+    ASSERT_TRUE(m.open(QIODevice::WriteOnly));
+    m.close();
+    OVCoreDataMigration migration(nullptr, databaseFolder());
+    migration.setMenuFilePath(menu);
+    EXPECT_TRUE(migration.canMigrate());
+    EXPECT_EQ(migration.datastoreIDToMigrate(), QStringLiteral("15.0"));
+    ASSERT_TRUE(migration.checkForMigration(OVDatastoreModel::currentModel()));
+    EXPECT_FALSE(QFileInfo::exists(migration.stringForDataBaseMigrate()));
+    EXPECT_FALSE(QFileInfo::exists(store + QStringLiteral("-wal")));
+    EXPECT_FALSE(QFileInfo::exists(store + QStringLiteral("-shm")));
+    EXPECT_FALSE(QFileInfo::exists(menu));
+    // Nothing more to do the second time.
+    EXPECT_FALSE(migration.checkForMigration(OVDatastoreModel::currentModel()));
+
+    auto stack = newStack();
+    OVManagedObjectContext *context = stack->managedObjectContext();
+    QList<qint64> changed;
+    for (OVManagedObject *o : context->executeFetchRequest(ArincSubFolder::fetchRequest()))
+        changed << static_cast<ArincSubFolder *>(o)->changed().toLongLong();
+    std::sort(changed.begin(), changed.end());
+    EXPECT_EQ(changed, (QList<qint64>{0, 2}));
+    EXPECT_EQ(context->countForFetchRequest(Document::fetchRequest()), 1);
+}

@@ -1,0 +1,38 @@
+#include "core/OVAlertPresenter.h"
+
+#include "platform/logging/OVLog.h"
+
+namespace {
+OVAlertPresenter *g_presenter = nullptr;
+}
+
+OVAlertPresenter *OVAlertPresenter::current() { return g_presenter; }
+void OVAlertPresenter::setCurrent(OVAlertPresenter *presenter) { g_presenter = presenter; }
+
+void OVAlertPresenter::presentAlert(const QString &title, const QString &message)
+{
+    if (g_presenter)
+        g_presenter->showAlertWithTitle(title, message);
+    else
+        OVLog::info(QStringLiteral("Alert: ") + title + QStringLiteral(" - ") + message);
+}
+
+void OVAlertPresenter::presentConfirmation(const QString &title, const QString &message, const QString &confirmTitle,
+                                           const QString &cancelTitle, std::function<void(bool)> completion)
+{
+    if (g_presenter) {
+        g_presenter->confirmWithTitle(title, message, confirmTitle, cancelTitle, std::move(completion));
+        return;
+    }
+    OVLog::info(QStringLiteral("Confirmation declined, nobody to ask: ") + title);
+    if (completion)
+        completion(false);
+}
+
+void OVAlertPresenter::presentMessageAlertOnTop()
+{
+    if (g_presenter)
+        g_presenter->showMessageAlertOnTop();
+    else
+        OVLog::info(QStringLiteral("New content available"));
+}

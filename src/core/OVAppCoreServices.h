@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <functional>
+
+class OVModule;
+
+// What start-up and the URL handler need of services that live in other parts of the app (the
+// object store, the user session, the theme, the tab shell, the crash reporter). Those parts
+// install their operation here when they start; an operation nobody installed does nothing, so
+// the core runs headless with only what a test gives it.
+class OVAppCoreServices
+{
+public:
+    // Opens the object store (its main context).
+    std::function<void()> openObjectStore;
+    // Saves the main context when it has changes; a failure is the store's to report.
+    std::function<void()> saveMainContextIfChanged;
+    // Copies the first-generation service credentials into the credential store.
+    std::function<void()> configureCredentialsItems;
+    // The passcode or biometric gate of the app.
+    std::function<void()> authenticateWithBioMetrics;
+    // Whether the crash reporter saw the previous run end in a crash.
+    std::function<bool()> previousRunCrashed;
+    // Starts the crash and usage reporter (only ever called with the user's consent).
+    std::function<void()> startCrashReporter;
+    // Switches to the alternate app icon named in the preferences.
+    std::function<void()> configureAppIcon;
+    // Brings the module's tab to the front.
+    std::function<void(OVModule *module)> switchToModuleTab;
+    // Opens the favourite with this UUID in its module, when both exist.
+    std::function<void(const QString &ovUUID)> openFavoriteWithUUID;
+    // Deletes every stored object of the named entities from the main context and saves.
+    std::function<void(const QStringList &entityNames)> deleteAllObjectsOfEntities;
+    // The expiry date text of the app's provisioning profile; empty for none.
+    std::function<QString()> profileExpirationDateText;
+
+    static OVAppCoreServices &current();
+    // Back to no operations (tests).
+    static void reset();
+};

@@ -1,0 +1,39 @@
+#pragma once
+
+#include "core/OVAppURLHandlerProtocol.h"
+
+#include <QString>
+#include <QVariantMap>
+
+// The app's one router for URLs of its scheme ("orvanta", in any case, also with more letters
+// after it) and for files handed to it. Routes: "favorites", "environment/<name>", "config"
+// (configuration links, applied only after the user confirms the new server) and module
+// resources, which go to the first enabled module whose URL handler can open them. Files go to
+// the first enabled module that accepts files. A link that no route takes ends with the alert
+// "Error" / "Could not find resource:" and the result false.
+class OVAppURLHandler : public OVAppURLHandlerProtocol
+{
+public:
+    // Longest value a configuration link may carry in one key.
+    static constexpr int maximumConfigurationValueLength = 2048;
+
+    bool openURL(const QUrl &url, const QVariantMap &options, OVError *error = nullptr) override;
+
+    bool makeModulesOpenResource(const QString &resource, const QVariantMap &queryDictionary, OVError *error);
+    // True when the link carries at least one of its keys with a valid value; the preferences
+    // change later, when (and only if) the user confirms.
+    bool configureURLWithDeeplinkResource(const QString &resource, const QVariantMap &queryDictionary, OVError *error);
+    bool makeModulesOpenFileURL(const QUrl &url, const QVariantMap &options, OVError *error);
+
+    // Keys percent-decoded and lower-cased, values percent-decoded; items without "=" are skipped;
+    // a later item with the same key wins.
+    static QVariantMap parseQueryString(const QString &query);
+    // Host and path joined, percent-decoded and lower-cased ("documentation/viewer").
+    static QString resourceOfURL(const QUrl &url);
+
+    QString resourceString() const { return m_resourceString; }
+    void setResourceString(const QString &resource) { m_resourceString = resource; }
+
+private:
+    QString m_resourceString;
+};

@@ -1,0 +1,68 @@
+#include "core/OVModule.h"
+
+#include "core/OVModuleURLHandler.h"
+#include "documentation/OVModuleIndexer.h"
+#include "platform/foundation/OVNotificationCenter.h"
+#include "sync/OVSynchronizeModule.h"
+
+OVModule::OVModule(QObject *parent) : QObject(parent) {}
+
+OVModule::~OVModule()
+{
+    OVNotificationCenter::defaultCenter()->removeObserver(this);
+}
+
+void OVModule::setSynchronizeModule(OVSynchronizeModule *module)
+{
+    if (m_synchronizeModule == module)
+        return;
+    delete m_synchronizeModule;
+    m_synchronizeModule = module;
+    if (module)
+        module->setParent(this);
+}
+
+void OVModule::setModuleIndexer(OVModuleIndexer *indexer)
+{
+    if (m_moduleIndexer == indexer)
+        return;
+    delete m_moduleIndexer;
+    m_moduleIndexer = indexer;
+    if (indexer)
+        indexer->setParent(this);
+}
+
+void OVModule::setupModuleWithAppUpdateState(OVAppUpdateState)
+{
+    if (m_observing)
+        return;
+    m_observing = true;
+    OVNotificationCenter *center = OVNotificationCenter::defaultCenter();
+    center->addObserver(this, QStringLiteral("OVUserWillLogoutNotification"),
+                        [this](const OVNotification &n) { userWillLogoutNotification(n); });
+    center->addObserver(this, QStringLiteral("OVUserDidLogoutNotification"),
+                        [this](const OVNotification &n) { userDidLogoutNotification(n); });
+}
+
+void OVModule::setBadgeValue(const std::optional<QString> &value)
+{
+    const bool same = (!value && !m_badgeValue)
+        || (value && m_badgeValue && !value->isNull() && value->isSharedWith(*m_badgeValue));
+    if (same)
+        return;
+    m_badgeValue = value;
+    Q_EMIT badgeValueChanged();
+    if (m_name.isEmpty())
+        return;
+    OVNotificationCenter::defaultCenter()->postNotification(
+        QStringLiteral("OVTabBadgeDidChangeNotification"), this,
+        {{QStringLiteral("moduleName"), m_name}, {QStringLiteral("badgeValue"), value.value_or(QString())}});
+}
+
+void OVModule::setBadgeColor(const QColor &color)
+{
+    if (m_badgeColor == color)
+        return;
+    m_badgeColor = color;
+    Q_EMIT badgeColorChanged();
+}

@@ -1,0 +1,151 @@
+#include "core/OVModuleHome.h"
+
+#include "core/OVAppCoreServices.h"
+#include "core/OVBundle.h"
+#include "core/OVConstants.h"
+#include "core/OVPathUtilities.h"
+#include "core/OVResourceHelper.h"
+#include "news/OVNewsSynchronizer.h"
+#include "platform/foundation/OVDispatch.h"
+#include "platform/foundation/OVNotificationCenter.h"
+#include "platform/logging/OVLog.h"
+#include "preferences/OVPreferences.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+namespace {
+
+bool removeItem(const QString &path)
+{
+    QFileInfo info(path);
+    if (info.isDir() && !info.isSymLink())
+        return QDir(path).removeRecursively();
+    return QFile::remove(path);
+}
+
+bool copyItem(const QString &source, const QString &destination)
+{
+    QFileInfo info(source);
+    if (!info.isDir())
+        return QFile::copy(source, destination);
+    if (!QDir().mkpath(destination))
+        return false;
+    const QStringList entries = QDir(source).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+    for (const QString &entry : entries)
+        if (!copyItem(source + QLatin1Char('/') + entry, destination + QLatin1Char('/') + entry))
+            return false;
+    return true;
+}
+
+}
+
+OVModuleHome::OVModuleHome(QObject *parent) : OVModule(parent)
+{
+    if (OVPreferences::sharedInstance()->newsticker20Enabled())
+        setSynchronizeModule(new OVNewsSynchronizer());
+}
+
+OVModuleHome::~OVModuleHome() = default;
+
+QStringList OVModuleHome::keptNewstickerFileNames()
+{
+    return {OVConstants::fileName(OVConstants::newsJsonFileName(), OVConstants::newsJsonFileExtension()),
+            OVConstants::fileName(OVConstants::newsLocalJsonFileName(), OVConstants::newsLocalJsonFileExtension()),
+            OVConstants::fileName(OVConstants::newsReadedLocalJsonFileName(), QStringLiteral("json"))};
+}
+
+void OVModuleHome::setupModuleWithAppUpdateState(OVAppUpdateState state)
+{
+    OVModule::setupModuleWithAppUpdateState(state);
+    if (QObject *item = tabItem())
+        item->setProperty("title", QCoreApplication::translate("Localizable", "Home"));
+    installNewstickerResourcesWithAppUpdateState(state);
+    updateBadge();
+    if (isEnabled() && OVPreferences::sharedInstance()->checkServerStatusEnabled() && !m_observingStatus) {
+        m_observingStatus = true;
+        OVNotificationCenter::defaultCenter()->addObserver(this, QStringLiteral("serverStatusChanged"),
+                                                           [this](const OVNotification &) { updateBadge(); });
+    }
+}
+
+void OVModuleHome::installNewstickerResourcesWithAppUpdateState(OVAppUpdateState state)
+{
+    const QString folder = OVPathUtilities::orvantaNewstickerFolderPath();
+    QDir dir(folder);
+    if (dir.exists()) {
+        const QStringList items = dir.entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+        if (state == OVAppUpdateState::unchanged && !items.isEmpty())
+            return;
+        const QStringList kept = keptNewstickerFileNames();
+        for (const QString &item : items) {
+            if (kept.contains(item))
+                continue;
+            if (!removeItem(dir.filePath(item)))
+                break;
+        }
+    } else {
+        QDir().mkpath(folder);
+    }
+
+    const QString config = OVBundle::pathForResource(QStringLiteral("newstickerConfig.json"));
+    if (!config.isEmpty()) {
+        const QString target = dir.filePath(QStringLiteral("newstickerConfig.json"));
+        QFile::remove(target);
+        if (!QFile::copy(config, target))
+            OVLog::info(QStringLiteral("Could not copy newstickerConfig.json"));
+    }
+
+    const QString bundleFolder = OVBundle::pathForResource(QStringLiteral("Newsticker20"));
+    if (!bundleFolder.isEmpty()) {
+        const QStringList items = QDir(bundleFolder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+        for (const QString &item : items) {
+            const QString target = dir.filePath(item);
+            if (QFileInfo::exists(target) && !removeItem(target))
+                break;
+            if (!copyItem(QDir(bundleFolder).filePath(item), target))
+                break;
+        }
+    }
+
+    const QString scripts = dir.filePath(QStringLiteral("lib/orvanta"));
+    QDir().mkpath(scripts);
+    OVResourceHelper::copyOrvantaJSToFolder(scripts);
+}
+
+void OVModuleHome::updateBadge()
+{
+    if (!OVDispatch::isMainThread()) {
+        QPointer<OVModuleHome> self = this;
+        OVDispatch::async([self] {
+            if (self)
+                self->updateBadge();
+        });
+        return;
+    }
+    if (!isEnabled())
+        return;
+    OVPreferences *preferences = OVPreferences::sharedInstance();
+    const std::optional<OVServerStatus> status = preferences->lastServerStatus();
+    if (!status) {
+        setBadgeValue(std::nullopt);
+        return;
+    }
+    qint64 count = std::max<qint64>(status->newContentNewsTicker(), 0);
+    if (preferences->isOrvanta20())
+        count += std::max<qint64>(status->newContentStatusMessages(), 0);
+    if (count >= 1)
+        setBadgeValue(QString::number(count));
+    else
+        setBadgeValue(std::nullopt);
+}
+
+void OVModuleHome::userWillLogoutNotification(const OVNotification &)
+{
+    QFile::remove(QDir(OVPathUtilities::orvantaNewstickerFolderPath())
+                      .filePath(OVConstants::fileName(OVConstants::newsJsonFileName(), OVConstants::newsJsonFileExtension())));
+    if (const auto &remove = OVAppCoreServices::current().deleteAllObjectsOfEntities)
+        remove({QStringLiteral("OVNews"), QStringLiteral("Message")});
+}

@@ -1,0 +1,170 @@
+#include "core/OVModuleManager.h"
+
+#include "applications/OVModuleApplications.h"
+#include "briefings/OVModuleBriefing.h"
+#include "core/OVModule.h"
+#include "core/OVModuleHome.h"
+#include "documentation/OVIndexManager.h"
+#include "documentation/OVModuleDocumentation.h"
+#include "eforms/OVModuleEForms.h"
+#include "home/OVModuleConfirmation.h"
+#include "home/OVModuleMemo.h"
+#include "home/OVModuleNotices.h"
+#include "preferences/OVPreferences.h"
+#include "sync/OVSynchronizationManager.h"
+#include "transfer/area/OVModuleTransfer.h"
+#include "weblinks/OVModuleWebInterface.h"
+
+#include <functional>
+
+namespace {
+
+OVModuleManager *g_manager = nullptr;
+
+using Factory = std::function<OVModule *()>;
+
+const QList<QPair<QString, Factory>> &factories()
+{
+    static const QList<QPair<QString, Factory>> table = {
+        {QStringLiteral("OVModuleHome"), [] { return new OVModuleHome(); }},
+        {QStringLiteral("OVModuleBriefing"), [] { return new OVModuleBriefing(); }},
+        {QStringLiteral("OVModuleDocumentation"), [] { return new OVModuleDocumentation(); }},
+        {QStringLiteral("OVModuleEForms"), [] { return new OVModuleEForms(); }},
+        {QStringLiteral("OVModuleApplications"), [] { return new OVModuleApplications(); }},
+        {QStringLiteral("OVModuleNotices"), [] { return new OVModuleNotices(); }},
+        {QStringLiteral("OVModuleConfirmation"), [] { return new OVModuleConfirmation(); }},
+        {QStringLiteral("OVModuleTransfer"), [] { return new OVModuleTransfer(); }},
+        {QStringLiteral("OVModuleWebInterface"), [] { return new OVModuleWebInterface(); }},
+        {QStringLiteral("OVModuleMemo"), [] { return new OVModuleMemo(); }},
+    };
+    return table;
+}
+
+bool enabledValue(const QVariant &value)
+{
+    if (value.typeId() == QMetaType::QString)
+        return OVPreferences::boolFromText(value.toString());
+    return value.toBool();
+}
+
+}
+
+OVModuleManager *OVModuleManager::sharedModuleManager()
+{
+    if (!g_manager)
+        g_manager = new OVModuleManager();
+    return g_manager;
+}
+
+void OVModuleManager::resetSharedModuleManager()
+{
+    delete g_manager;
+    g_manager = nullptr;
+}
+
+OVModuleManager::OVModuleManager() = default;
+
+OVModuleManager::~OVModuleManager()
+{
+    for (auto &entry : m_modules)
+        delete entry.second;
+}
+
+QStringList OVModuleManager::moduleClassNames()
+{
+    QStringList names;
+    for (const auto &entry : factories())
+        names.append(entry.first);
+    return names;
+}
+
+OVModule *OVModuleManager::moduleWithClassName(const QString &className)
+{
+    for (const auto &entry : factories())
+        if (entry.first == className)
+            return entry.second();
+    return nullptr;
+}
+
+void OVModuleManager::reloadModules()
+{
+    loadModulesFromArray(OVPreferences::sharedInstance()->availableModules());
+}
+
+void OVModuleManager::loadModulesFromArray(const QVariantList &array)
+{
+    OVPreferences *preferences = OVPreferences::sharedInstance();
+    for (const QVariant &item : array) {
+        const QVariantMap entry = item.toMap();
+        const QString className = entry.value(QStringLiteral("class")).toString();
+        OVModule *module = moduleWithClassName(className);
+        if (!module)
+            continue;
+        module->setParent(this);
+        module->setTitle(entry.value(QStringLiteral("title")).toString());
+        module->setName(entry.value(QStringLiteral("name")).toString());
+        module->setIsEnabled(enabledValue(entry.value(QStringLiteral("enabled"))));
+        if (module->isEnabled()) {
+            if (module->shouldIndexContents() && module->moduleIndexer())
+                OVIndexManager::sharedIndexManager()->registerModuleIndexer(module->moduleIndexer());
+            if (module->synchronizeModule())
+                OVSynchronizationManager::shared()->registerSynchronizeModule(module->synchronizeModule());
+        }
+        bool replaced = false;
+        for (auto &known : m_modules) {
+            if (known.first == className) {
+                known.second->deleteLater();
+                known.second = module;
+                replaced = true;
+                break;
+            }
+        }
+        if (!replaced)
+            m_modules.append(qMakePair(className, module));
+        // The flag lands in the settings under the module's name: a configured name must not be
+        // able to overwrite an unrelated setting.
+        if (module->name().startsWith(QLatin1String("module")))
+            preferences->setBool(module->isEnabled(), module->name());
+    }
+}
+
+OVModule *OVModuleManager::moduleByClassName(const QString &className) const
+{
+    for (const auto &entry : m_modules)
+        if (entry.first == className)
+            return entry.second;
+    return nullptr;
+}
+
+OVModule *OVModuleManager::moduleByName(const QString &name) const
+{
+    for (const auto &entry : m_modules)
+        if (entry.second->name() == name)
+            return entry.second;
+    return nullptr;
+}
+
+QList<OVModule *> OVModuleManager::modules() const
+{
+    QList<OVModule *> modules;
+    for (const auto &entry : m_modules)
+        modules.append(entry.second);
+    return modules;
+}
+
+void OVModuleManager::setupModulesWithAppUpdateState(OVAppUpdateState state)
+{
+    for (OVModule *module : modules())
+        module->setupModuleWithAppUpdateState(state);
+}
+
+QString OVModuleManager::checkModuleDataBeforeSignOut() const
+{
+    QString result;
+    for (OVModule *module : modules()) {
+        const QString warning = module->checkModuleDataBeforeLogout();
+        if (!warning.isEmpty())
+            result = result + QLatin1Char('\n') + warning;
+    }
+    return result;
+}

@@ -1,0 +1,12 @@
+#pragma once
+
+#include "core/OVModule.h"
+
+// The module object of the documentation tab. It carries the documentation indexer, which the
+// menu parser finds through the module registry by this class's name.
+class OVModuleDocumentation : public OVModule
+{
+    Q_OBJECT
+public:
+    explicit OVModuleDocumentation(QObject *parent = nullptr);
+};

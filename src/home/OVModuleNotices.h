@@ -1,0 +1,11 @@
+#pragma once
+
+#include "core/OVModule.h"
+
+// The module object of the notices tab.
+class OVModuleNotices : public OVModule
+{
+    Q_OBJECT
+public:
+    explicit OVModuleNotices(QObject *parent = nullptr) : OVModule(parent) {}
+};

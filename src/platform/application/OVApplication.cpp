@@ -1,0 +1,200 @@
+#include "platform/application/OVApplication.h"
+
+#include "platform/foundation/OVNotificationCenter.h"
+#include "platform/logging/OVLog.h"
+
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDBusInterface>
+#include <QDBusReply>
+#include <QDBusVariant>
+#include <QGuiApplication>
+
+namespace {
+
+OVApplication *g_application = nullptr;
+
+const char *const kScreenSaverService = "org.freedesktop.ScreenSaver";
+const char *const kUPowerService = "org.freedesktop.UPower";
+
+bool sessionServiceRuns(const QString &service)
+{
+    // Without a session address Qt would try to launch a bus of its own.
+    if (qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS"))
+        return false;
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    return bus.isConnected() && bus.interface() && bus.interface()->isServiceRegistered(service).value();
+}
+
+OVApplication::State stateFromQt(Qt::ApplicationState state)
+{
+    switch (state) {
+    case Qt::ApplicationActive:
+        return OVApplication::State::Active;
+    case Qt::ApplicationInactive:
+        return OVApplication::State::Inactive;
+    default:
+        return OVApplication::State::Background;
+    }
+}
+
+}
+
+OVApplication *OVApplication::sharedApplication()
+{
+    if (!g_application)
+        g_application = new OVApplication();
+    return g_application;
+}
+
+void OVApplication::resetSharedApplication()
+{
+    delete g_application;
+    g_application = nullptr;
+}
+
+OVApplication::OVApplication()
+{
+    if (auto *gui = qobject_cast<QGuiApplication *>(QCoreApplication::instance())) {
+        m_state = stateFromQt(QGuiApplication::applicationState());
+        connect(gui, &QGuiApplication::applicationStateChanged, this,
+                [this](Qt::ApplicationState state) { setApplicationState(stateFromQt(state)); });
+    }
+    readBatteryStateFromSystem();
+}
+
+OVApplication::~OVApplication()
+{
+    if (m_inhibitCookie != 0)
+        setIdleTimerDisabled(false);
+}
+
+void OVApplication::post(const QString &name)
+{
+    OVNotificationCenter::defaultCenter()->postNotification(name);
+}
+
+void OVApplication::setApplicationState(State state)
+{
+    const State old = m_state;
+    if (old == state && m_seenFirstState)
+        return;
+    m_seenFirstState = true;
+    m_state = state;
+    if (old == State::Active && state != State::Active)
+        post(willResignActiveNotification());
+    if (old == State::Background && state != State::Background)
+        post(willEnterForegroundNotification());
+    if (state == State::Background && old != State::Background)
+        post(didEnterBackgroundNotification());
+    if (state == State::Active)
+        post(didBecomeActiveNotification());
+    Q_EMIT applicationStateChanged(state);
+}
+
+void OVApplication::setIdleTimerDisabled(bool disabled)
+{
+    if (m_idleTimerDisabled == disabled)
+        return;
+    m_idleTimerDisabled = disabled;
+    updateScreenSaverInhibition();
+    Q_EMIT idleTimerDisabledChanged(disabled);
+}
+
+void OVApplication::updateScreenSaverInhibition()
+{
+    if (!sessionServiceRuns(QString::fromLatin1(kScreenSaverService)))
+        return;
+    QDBusInterface screenSaver(QString::fromLatin1(kScreenSaverService), QStringLiteral("/org/freedesktop/ScreenSaver"),
+                               QString::fromLatin1(kScreenSaverService), QDBusConnection::sessionBus());
+    if (m_idleTimerDisabled && m_inhibitCookie == 0) {
+        QDBusReply<quint32> reply = screenSaver.call(QStringLiteral("Inhibit"), QStringLiteral("orvanta"),
+                                                     QStringLiteral("Keeping the screen on"));
+        if (reply.isValid())
+            m_inhibitCookie = reply.value();
+        else
+            OVLog::info(QStringLiteral("Screen saver inhibition refused: ") + reply.error().message());
+    } else if (!m_idleTimerDisabled && m_inhibitCookie != 0) {
+        screenSaver.call(QStringLiteral("UnInhibit"), m_inhibitCookie);
+        m_inhibitCookie = 0;
+    }
+}
+
+void OVApplication::setApplicationIconBadgeNumber(int number)
+{
+    if (m_badgeNumber == number)
+        return;
+    m_badgeNumber = number;
+    Q_EMIT applicationIconBadgeNumberChanged(number);
+}
+
+OVApplication::BackgroundTaskIdentifier OVApplication::beginBackgroundTask(const QString &name,
+                                                                           std::function<void()> expirationHandler)
+{
+    const BackgroundTaskIdentifier identifier = m_nextTask++;
+    m_tasks[identifier] = Task{name, std::move(expirationHandler)};
+    return identifier;
+}
+
+void OVApplication::endBackgroundTask(BackgroundTaskIdentifier identifier)
+{
+    m_tasks.erase(identifier);
+}
+
+QStringList OVApplication::runningBackgroundTaskNames() const
+{
+    QStringList names;
+    for (const auto &[identifier, task] : m_tasks)
+        names.append(task.name);
+    return names;
+}
+
+void OVApplication::expireBackgroundTask(BackgroundTaskIdentifier identifier)
+{
+    auto it = m_tasks.find(identifier);
+    if (it == m_tasks.end())
+        return;
+    std::function<void()> handler = it->second.expirationHandler;
+    if (handler)
+        handler();
+    m_tasks.erase(identifier);
+}
+
+void OVApplication::setBatteryState(BatteryState state)
+{
+    if (m_batteryState == state)
+        return;
+    m_batteryState = state;
+    post(batteryStateDidChangeNotification());
+}
+
+void OVApplication::readBatteryStateFromSystem()
+{
+    QDBusConnection bus = QDBusConnection::systemBus();
+    if (!bus.isConnected() || !bus.interface()
+        || !bus.interface()->isServiceRegistered(QString::fromLatin1(kUPowerService)).value())
+        return;
+    QDBusInterface device(QString::fromLatin1(kUPowerService), QStringLiteral("/org/freedesktop/UPower/devices/DisplayDevice"),
+                          QStringLiteral("org.freedesktop.DBus.Properties"), bus);
+    QDBusReply<QDBusVariant> reply = device.call(QStringLiteral("Get"), QStringLiteral("org.freedesktop.UPower.Device"),
+                                                 QStringLiteral("State"));
+    if (!reply.isValid())
+        return;
+    // UPower: 1 charging, 2 discharging, 3 empty, 4 fully charged, 5 pending charge, 6 pending discharge.
+    switch (reply.value().variant().toUInt()) {
+    case 1:
+    case 5:
+        m_batteryState = BatteryState::Charging;
+        break;
+    case 4:
+        m_batteryState = BatteryState::Full;
+        break;
+    case 2:
+    case 3:
+    case 6:
+        m_batteryState = BatteryState::Unplugged;
+        break;
+    default:
+        m_batteryState = BatteryState::Unknown;
+    }
+}

@@ -1,0 +1,143 @@
+#include "sync/OVServerStatusManager.h"
+
+#include "news/OVNotificationHandler.h"
+#include "platform/application/OVBackgroundTask.h"
+#include "platform/foundation/OVClock.h"
+#include "platform/foundation/OVNotificationCenter.h"
+#include "platform/logging/OVLog.h"
+#include "preferences/OVPreferences.h"
+
+#include <QTimer>
+
+namespace {
+OVServerStatusManager *g_manager = nullptr;
+
+bool hasNewContent(const OVServerStatus &status)
+{
+    return status.newContentLibrary() > 0 || status.newContentBriefing() > 0 || status.newContentEForms() > 0
+        || status.newContentAppStore() > 0 || status.newContentWebLinks() > 0 || status.newContentNewsTicker() > 0
+        || status.newContentNotices() > 0 || status.newContentCrewMemo() > 0 || status.newContentStatusMessages() > 0;
+}
+}
+
+OVServerStatusManager *OVServerStatusManager::sharedServerStatusManager()
+{
+    if (!g_manager)
+        g_manager = new OVServerStatusManager();
+    return g_manager;
+}
+
+void OVServerStatusManager::resetSharedServerStatusManager()
+{
+    delete g_manager;
+    g_manager = nullptr;
+}
+
+OVServerStatusManager::OVServerStatusManager() : m_notificationHandler(std::make_unique<OVNotificationHandler>())
+{
+    m_requester = [](std::function<void(std::optional<OVServerStatus>)> done) {
+        OVLog::info(QStringLiteral("Server status request is not available"));
+        done(std::nullopt);
+    };
+}
+
+OVServerStatusManager::~OVServerStatusManager() = default;
+
+void OVServerStatusManager::setLatestServerStatus(const std::optional<OVServerStatus> &status)
+{
+    OVPreferences *preferences = OVPreferences::sharedInstance();
+    const std::optional<OVServerStatus> stored = preferences->lastServerStatus();
+    const bool same = (!status && !stored) || (status && stored && status->isEqual(*stored));
+    m_latestServerStatus = status;
+    if (same)
+        return;
+    if (m_latestServerStatus)
+        m_latestServerStatus->setTimeStamp(OVClock::now());
+    preferences->setLastServerStatus(m_latestServerStatus);
+    OVNotificationCenter::defaultCenter()->postNotificationOnMainQueue(QStringLiteral("serverStatusChanged"));
+}
+
+void OVServerStatusManager::checkStatusPeriodically()
+{
+    stopPeriodicCheck();
+    const qint64 minutes = OVPreferences::sharedInstance()->checkStatusIntervalMinutes();
+    if (minutes <= 0)
+        return;
+    m_timer = new QTimer(this);
+    m_timer->setInterval(static_cast<int>(std::min<qint64>(minutes, 24 * 60) * 60 * 1000));
+    connect(m_timer, &QTimer::timeout, this, [this] { checkStatusWithCompletionHandler({}); });
+    m_timer->start();
+}
+
+void OVServerStatusManager::stopPeriodicCheck()
+{
+    if (!m_timer)
+        return;
+    m_timer->stop();
+    m_timer->deleteLater();
+    m_timer = nullptr;
+}
+
+bool OVServerStatusManager::isPeriodicCheckRunning() const
+{
+    return m_timer && m_timer->isActive();
+}
+
+bool OVServerStatusManager::isCheckRequired() const
+{
+    OVPreferences *preferences = OVPreferences::sharedInstance();
+    return !preferences->isOrvanta20() && !preferences->lastValidServerUrl().isEmpty()
+        && !preferences->user().isEmpty();
+}
+
+void OVServerStatusManager::requestStatus(std::function<void(bool)> done)
+{
+    QPointer<OVServerStatusManager> self = this;
+    m_requester([self, done = std::move(done)](std::optional<OVServerStatus> status) {
+        if (self && status)
+            self->setLatestServerStatus(status);
+        if (done)
+            done(status.has_value());
+    });
+}
+
+void OVServerStatusManager::checkStatusWithCompletionHandler(std::function<void(bool)> handler)
+{
+    if (!isCheckRequired()) {
+        if (handler)
+            handler(true);
+        return;
+    }
+    requestStatus(std::move(handler));
+}
+
+void OVServerStatusManager::checkServerStatusWithCompletionHandler(std::function<void(OVBackgroundFetchResult)> handler)
+{
+    if (!isCheckRequired()) {
+        if (handler)
+            handler(OVBackgroundFetchResult::NoData);
+        return;
+    }
+    requestStatus([handler = std::move(handler)](bool succeeded) {
+        if (handler)
+            handler(succeeded ? OVBackgroundFetchResult::NewData : OVBackgroundFetchResult::Failed);
+    });
+}
+
+void OVServerStatusManager::checkStatusWithBackgroundTask(const std::shared_ptr<OVBackgroundTask> &task,
+                                                          std::function<void(bool)> handler)
+{
+    if (task)
+        task->setExpirationHandler([] { OVLog::info(QStringLiteral("Server status check expired")); });
+    if (!isCheckRequired()) {
+        if (handler)
+            handler(false);
+        return;
+    }
+    QPointer<OVServerStatusManager> self = this;
+    requestStatus([self, handler = std::move(handler)](bool succeeded) {
+        const bool news = succeeded && self && self->m_latestServerStatus && hasNewContent(*self->m_latestServerStatus);
+        if (handler)
+            handler(news);
+    });
+}

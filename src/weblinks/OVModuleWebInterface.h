@@ -1,0 +1,11 @@
+#pragma once
+
+#include "core/OVModule.h"
+
+// The module object of the web-interface tab.
+class OVModuleWebInterface : public OVModule
+{
+    Q_OBJECT
+public:
+    explicit OVModuleWebInterface(QObject *parent = nullptr) : OVModule(parent) {}
+};

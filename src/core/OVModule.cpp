@@ -46,8 +46,11 @@ void OVModule::setupModuleWithAppUpdateState(OVAppUpdateState)
 
 void OVModule::setBadgeValue(const std::optional<QString> &value)
 {
+    // "The same text" is the same characters in memory (one string handed around), not an equal
+    // text: screens rely on an equal text set anew reaching the observers again.
     const bool same = (!value && !m_badgeValue)
-        || (value && m_badgeValue && !value->isNull() && value->isSharedWith(*m_badgeValue));
+        || (value && m_badgeValue && value->constData() == m_badgeValue->constData()
+            && value->size() == m_badgeValue->size());
     if (same)
         return;
     m_badgeValue = value;

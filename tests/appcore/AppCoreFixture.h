@@ -1,0 +1,211 @@
+#pragma once
+
+#include "core/OVAlertPresenter.h"
+#include "core/OVAppCoreServices.h"
+#include "core/OVModuleManager.h"
+#include "core/OVOrvantaAppCore.h"
+#include "core/OrvantaAppDelegate.h"
+#include "documentation/OVIndexManager.h"
+#include "platform/application/OVApplication.h"
+#include "platform/application/OVBackgroundTaskScheduler.h"
+#include "platform/application/OVUserNotificationCenter.h"
+#include "platform/foundation/OVClock.h"
+#include "platform/foundation/OVDispatch.h"
+#include "platform/foundation/OVPropertyList.h"
+#include "platform/foundation/OVUserDefaults.h"
+#include "platform/keychain/OVSecretStore.h"
+#include "platform/logging/OVLog.h"
+#include "preferences/OVLoggerProvider.h"
+#include "preferences/OVPreferences.h"
+#include "store/OVPeerStoreManager.h"
+#include "sync/OVEnvironmentVars.h"
+#include "sync/OVServerStatusManager.h"
+#include "sync/OVServerStatusManager20.h"
+#include "sync/OVSynchronizationManager.h"
+#include "transfer/devices/OVDeviceConnectionManager.h"
+#include "transfer/devices/OVMultiPeerHandler.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+// Records what the core would show the user, and answers confirmations as the test says.
+class RecordingAlertPresenter : public OVAlertPresenter
+{
+public:
+    struct Alert
+    {
+        QString title;
+        QString message;
+    };
+    void showAlertWithTitle(const QString &title, const QString &message) override { alerts.append({title, message}); }
+    void confirmWithTitle(const QString &title, const QString &message, const QString &, const QString &,
+                          std::function<void(bool)> completion) override
+    {
+        confirmations.append({title, message});
+        if (completion)
+            completion(answer);
+    }
+    void showMessageAlertOnTop() override { ++banners; }
+
+    bool hasAlertTitled(const QString &title) const
+    {
+        return std::any_of(alerts.cbegin(), alerts.cend(), [&](const Alert &a) { return a.title == title; });
+    }
+
+    QList<Alert> alerts;
+    QList<Alert> confirmations;
+    int banners = 0;
+    bool answer = false;
+};
+
+// Collects log lines while alive.
+struct LogCapture
+{
+    LogCapture()
+    {
+        token = OVLog::addObserver([this](OVLog::Level, const QDateTime &, const QString &message) { lines << message; });
+    }
+    ~LogCapture() { OVLog::removeObserver(token); }
+    bool contains(const QString &text) const
+    {
+        return std::any_of(lines.cbegin(), lines.cend(), [&](const QString &line) { return line.contains(text); });
+    }
+    int token;
+    QStringList lines;
+};
+
+// A fresh app home with its own shipped resources and managed-configuration file, every
+// singleton of the core made anew, and a recording alert presenter installed.
+class AppCoreFixture : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_dir.isValid());
+        m_saved = {{"XDG_DATA_HOME", qgetenv("XDG_DATA_HOME")},
+                   {"XDG_CONFIG_HOME", qgetenv("XDG_CONFIG_HOME")},
+                   {"ORVANTA_RESOURCES_DIR", qgetenv("ORVANTA_RESOURCES_DIR")},
+                   {"ORVANTA_SECRET_BACKEND", qgetenv("ORVANTA_SECRET_BACKEND")}};
+        qputenv("XDG_DATA_HOME", path("data").toUtf8());
+        qputenv("XDG_CONFIG_HOME", path("config").toUtf8());
+        qputenv("ORVANTA_RESOURCES_DIR", resourcesPath().toUtf8());
+        qputenv("ORVANTA_SECRET_BACKEND", "file");
+        QDir().mkpath(resourcesPath());
+        OVUserDefaults::setManagedConfigurationPath(path("managed-configuration.plist"));
+        resetSingletons();
+        OVAlertPresenter::setCurrent(&presenter);
+    }
+
+    void TearDown() override
+    {
+        OVAlertPresenter::setCurrent(nullptr);
+        resetSingletons();
+        OVClock::setTimeSource({});
+        OVUserDefaults::setManagedConfigurationPath(QString());
+        for (const auto &[name, value] : m_saved) {
+            if (value.isNull())
+                qunsetenv(name);
+            else
+                qputenv(name, value);
+        }
+    }
+
+    static void resetSingletons()
+    {
+        // Queued work of the previous test (deferred deletions, main-queue calls) runs first.
+        QCoreApplication::processEvents();
+        OrvantaAppDelegate::resetShared();
+        OVOrvantaAppCore::resetShared();
+        OVModuleManager::resetSharedModuleManager();
+        OVSynchronizationManager::resetShared();
+        OVServerStatusManager::resetSharedServerStatusManager();
+        OVServerStatusManager20::resetShared();
+        OVIndexManager::resetSharedIndexManager();
+        OVDeviceConnectionManager::resetShared();
+        OVMultiPeerHandler::resetShared();
+        OVPeerStoreManager::resetShared();
+        OVBackgroundTaskScheduler::resetSharedScheduler();
+        OVUserNotificationCenter::resetCurrentNotificationCenter();
+        OVApplication::resetSharedApplication();
+        OVEnvironmentVars::resetTempEnvironment();
+        OVAppCoreServices::reset();
+        OVLoggerProvider::resetShared();
+        OVPreferences::resetSharedInstance();
+        OVUserDefaults::resetStandardUserDefaults();
+        OVSecretStore::resetSharedInstance();
+    }
+
+    QString path(const QString &name) const { return m_dir.filePath(name); }
+    QString resourcesPath() const { return m_dir.filePath(QStringLiteral("resources")); }
+    QString homePath() const { return path("data") + QStringLiteral("/orvanta"); }
+
+    void writeManagedConfiguration(const QVariantMap &values)
+    {
+        OVError error;
+        ASSERT_TRUE(OVPropertyList::writeFile(values, path("managed-configuration.plist"), OVPropertyList::Format::XML, &error))
+            << error.description().toStdString();
+    }
+    static void writeFile(const QString &file, const QByteArray &bytes)
+    {
+        QDir().mkpath(QFileInfo(file).path());
+        QFile out(file);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(bytes);
+    }
+    static QByteArray readFile(const QString &file)
+    {
+        QFile in(file);
+        return in.open(QIODevice::ReadOnly) ? in.readAll() : QByteArray();
+    }
+
+    static QVariantMap moduleEntry(const QString &className, const QString &name, const QVariant &enabled)
+    {
+        return {{QStringLiteral("class"), className},
+                {QStringLiteral("name"), name},
+                {QStringLiteral("title"), name.mid(6)},
+                {QStringLiteral("enabled"), enabled}};
+    }
+    static QVariantList allModules()
+    {
+        return {moduleEntry("OVModuleHome", "moduleHome", "1"),
+                moduleEntry("OVModuleBriefing", "moduleBriefing", "1"),
+                moduleEntry("OVModuleDocumentation", "moduleDocumentation", "1"),
+                moduleEntry("OVModuleEForms", "moduleEReporting", "0"),
+                moduleEntry("OVModuleTransfer", "moduleTransfer", "1"),
+                moduleEntry("OVModuleWebInterface", "moduleWebInterface", "1")};
+    }
+
+    static OVPreferences *preferences() { return OVPreferences::sharedInstance(); }
+    static OVOrvantaAppCore *core() { return OVOrvantaAppCore::shared(); }
+
+    // Runs the event loop until the condition holds or the time is up.
+    static bool waitFor(const std::function<bool()> &condition, int milliseconds = 3000)
+    {
+        QElapsedTimer timer;
+        timer.start();
+        while (!condition()) {
+            if (timer.elapsed() > milliseconds)
+                return false;
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        }
+        return true;
+    }
+    // Returns once everything queued to the main queue so far has run (it runs in order).
+    static void drainEvents()
+    {
+        auto done = std::make_shared<bool>(false);
+        OVDispatch::async([done] { *done = true; });
+        waitFor([done] { return *done; });
+        QCoreApplication::processEvents();
+    }
+
+    RecordingAlertPresenter presenter;
+
+private:
+    QTemporaryDir m_dir;
+    std::vector<std::pair<const char *, QByteArray>> m_saved;
+};

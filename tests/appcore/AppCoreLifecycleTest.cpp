@@ -1,0 +1,213 @@
+#include "AppCoreFixture.h"
+
+#include "core/OVPathUtilities.h"
+#include <QTimeZone>
+#include "core/OVPowerManagerDefault.h"
+#include "documentation/OVModuleIndexer.h"
+#include "platform/foundation/OVNotificationCenter.h"
+#include "transfer/devices/OVProtocolMessageHandlerImpl.h"
+
+class AppCoreLifecycle : public AppCoreFixture
+{
+protected:
+    void startCore()
+    {
+        preferences()->setAvailableModules(allModules());
+        core()->registerCheckServerChangesBackgroundTask();
+        core()->configureCore();
+        drainEvents();
+    }
+    static void moveTo(OVApplication::State state) { OVApplication::sharedApplication()->setApplicationState(state); }
+    static OVSynchronizationManager *sync() { return OVSynchronizationManager::shared(); }
+
+    static OVServerStatus statusWithMinimumVersion(const QString &version)
+    {
+        OVServerStatus status;
+        status.setMinAppVersion(version);
+        return status;
+    }
+};
+
+TEST_F(AppCoreLifecycle, BackgroundSuspendsTheCoreTasksAndSchedulesTheRefresh)
+{
+    preferences()->setMultiPeerModeEnabled(true);
+    preferences()->setSignedInUser("crew1");
+    preferences()->setCheckServerStatusEnabled(true);
+    preferences()->setIsOAuthEnabled(true);
+    int saves = 0;
+    OVAppCoreServices::current().saveMainContextIfChanged = [&] { ++saves; };
+    startCore();
+    ASSERT_TRUE(OVMultiPeerHandler::shared()->isAdvertising());
+    ASSERT_TRUE(OVServerStatusManager20::shared()->isServerChangesCheckerRunning());
+    int lostConnection = 0;
+    QObject observer;
+    OVNotificationCenter::defaultCenter()->addObserver(&observer, "TCPLostConnectionNotification",
+                                                       [&](const OVNotification &) { ++lostConnection; });
+
+    moveTo(OVApplication::State::Active);
+    moveTo(OVApplication::State::Background);
+
+    EXPECT_EQ(lostConnection, 1);
+    EXPECT_FALSE(OVMultiPeerHandler::shared()->isAdvertising());
+    EXPECT_FALSE(OVServerStatusManager20::shared()->isServerChangesCheckerRunning());
+    EXPECT_EQ(saves, 1);
+    // Nothing was running: no background task, but the refresh request is pending 300 s ahead.
+    EXPECT_TRUE(OVApplication::sharedApplication()->runningBackgroundTaskNames().isEmpty());
+    const auto pending = OVBackgroundTaskScheduler::sharedScheduler()->pendingRequestDate(core()->checkServerChangesTask());
+    ASSERT_TRUE(pending.has_value());
+    EXPECT_NEAR(OVClock::now().secsTo(*pending), 300, 2);
+
+    moveTo(OVApplication::State::Active);
+    EXPECT_TRUE(OVMultiPeerHandler::shared()->isAdvertising()) << "the core tasks start again in the foreground";
+    EXPECT_TRUE(OVServerStatusManager20::shared()->isServerChangesCheckerRunning());
+}
+
+TEST_F(AppCoreLifecycle, BackgroundDuringASynchronisationHoldsFinishNetworkTasksUntilForeground)
+{
+    QDateTime expiry = OVClock::now().addDays(30);
+    OVAppCoreServices::current().profileExpirationDateText = [&] { return expiry.toString(Qt::ISODate); };
+    startCore();
+    moveTo(OVApplication::State::Active);
+    sync()->setSyncState(OVSyncStateSynchronizing);
+    moveTo(OVApplication::State::Background);
+    EXPECT_EQ(OVApplication::sharedApplication()->runningBackgroundTaskNames(), QStringList{"Finish Network Tasks"});
+
+    moveTo(OVApplication::State::Active);
+    EXPECT_TRUE(OVApplication::sharedApplication()->runningBackgroundTaskNames().isEmpty());
+    EXPECT_EQ(core()->powerManager()->backgroundTaskIdentifier(), OVApplication::invalidBackgroundTaskIdentifier);
+    EXPECT_FALSE(presenter.hasAlertTitled("OrvantaApp Warning"));
+}
+
+TEST_F(AppCoreLifecycle, SynchronisationEndReleasesTheTaskWhenStillInBackground)
+{
+    startCore();
+    moveTo(OVApplication::State::Active);
+    sync()->setSyncState(OVSyncStateSynchronizing);
+    moveTo(OVApplication::State::Background);
+    ASSERT_FALSE(OVApplication::sharedApplication()->runningBackgroundTaskNames().isEmpty());
+    sync()->setSyncState(OVSyncStateFinished);
+    EXPECT_TRUE(OVApplication::sharedApplication()->runningBackgroundTaskNames().isEmpty());
+}
+
+TEST_F(AppCoreLifecycle, ProvisioningProfileWarningAtFiveDaysOrLess)
+{
+    struct Case
+    {
+        int days;
+        bool warned;
+    };
+    for (const Case c : {Case{6, false}, Case{5, true}, Case{0, true}, Case{-3, true}}) {
+        SCOPED_TRACE(c.days);
+        TearDown();
+        SetUp();
+        const QDateTime now = QDateTime(QDate(2026, 3, 1), QTime(12, 0), Qt::UTC);
+        OVClock::setTimeSource([now] { return now; });
+        const QString text = now.addDays(c.days).toString(QStringLiteral("yyyy-MM-dd'T'HH:mm:ss'Z'"));
+        OVAppCoreServices::current().profileExpirationDateText = [text] { return text; };
+        startCore();
+        moveTo(OVApplication::State::Active);
+        moveTo(OVApplication::State::Background);
+        moveTo(OVApplication::State::Active);
+        EXPECT_EQ(presenter.hasAlertTitled("OrvantaApp Warning"), c.warned);
+    }
+}
+
+TEST_F(AppCoreLifecycle, SynchronisationKeepsTheScreenOnAndPausesIndexingAndChecks)
+{
+    preferences()->setSleepMode(true);
+    preferences()->setAppGoesIdleDuringCharging(true);
+    preferences()->setFtsEnabled(true);
+    preferences()->setBool(true, "fullTextSearchEnabled");
+    preferences()->setUser("pilot");
+    preferences()->setSignedInUser("crew1");
+    preferences()->setCheckServerStatusEnabled(true);
+    preferences()->setCheckStatusIntervalMinutes(0);
+    preferences()->setIsOAuthEnabled(false);
+    startCore();
+    ASSERT_FALSE(OVApplication::sharedApplication()->isIdleTimerDisabled());
+    OVModuleIndexer *indexer = OVIndexManager::sharedIndexManager()->moduleIndexers().value(0);
+    ASSERT_NE(indexer, nullptr);
+
+    sync()->setSyncState(OVSyncStateSynchronizing);
+    EXPECT_TRUE(OVApplication::sharedApplication()->isIdleTimerDisabled());
+    EXPECT_FALSE(core()->powerManager()->isIdleTimerEnabled());
+
+    LogCapture log;
+    sync()->setSyncState(OVSyncStateFinished);
+    EXPECT_FALSE(OVApplication::sharedApplication()->isIdleTimerDisabled());
+    EXPECT_TRUE(core()->powerManager()->isIdleTimerEnabled());
+    EXPECT_EQ(indexer->indexState(), OVModuleIndexer::Finished);
+    // First generation with an interval of 0: no timer, but the interval is logged.
+    EXPECT_FALSE(OVServerStatusManager::sharedServerStatusManager()->isPeriodicCheckRunning());
+    EXPECT_TRUE(log.contains("checkStatusIntervalMinutes: 0"));
+    EXPECT_FALSE(log.contains("sync finished, continue periodic server status check"));
+}
+
+TEST_F(AppCoreLifecycle, UpdateAlertAtSynchronisationEndAndActivationWhileAVersionAboveOursIsDemanded)
+{
+    preferences()->setCurrentAppVersion("2.4.0");
+    preferences()->setLastServerStatus(statusWithMinimumVersion("2.4.0"));
+    startCore();
+    EXPECT_FALSE(core()->isAppUpdateAvailable()) << "the same version is no update";
+    sync()->setSyncState(OVSyncStateSynchronizing);
+    sync()->setSyncState(OVSyncStateFinished);
+    EXPECT_TRUE(presenter.alerts.isEmpty());
+
+    preferences()->setLastServerStatus(statusWithMinimumVersion("2.10.1"));
+    EXPECT_TRUE(core()->isAppUpdateAvailable());
+    sync()->setSyncState(OVSyncStateSynchronizing);
+    sync()->setSyncState(OVSyncStateFinished);
+    ASSERT_EQ(presenter.alerts.size(), 1);
+    EXPECT_EQ(presenter.alerts.first().title, QStringLiteral("OrvantaApp Update"));
+    EXPECT_EQ(presenter.alerts.first().message, QStringLiteral("New update of the OrvantaApp is available: 2.10.1"));
+
+    moveTo(OVApplication::State::Active);
+    EXPECT_EQ(presenter.alerts.size(), 2);
+    moveTo(OVApplication::State::Inactive);
+    moveTo(OVApplication::State::Active);
+    EXPECT_EQ(presenter.alerts.size(), 2) << "an activation without a trip to the background runs no handler";
+}
+
+TEST_F(AppCoreLifecycle, LoginAndLogoutRestartTheRadioSessionOnlyWhenItIsSwitchedOn)
+{
+    preferences()->setSignedInUser("crew1");
+    preferences()->setCheckServerStatusEnabled(true);
+    preferences()->setIsOAuthEnabled(true);
+    preferences()->setMultiPeerModeEnabled(false);
+    startCore();
+    const int generation = OVMultiPeerHandler::shared()->sessionGeneration();
+    OVNotificationCenter::defaultCenter()->postNotification("OVUserDidLoginNotification");
+    drainEvents();
+    EXPECT_EQ(OVMultiPeerHandler::shared()->sessionGeneration(), generation);
+    EXPECT_TRUE(OVServerStatusManager20::shared()->isServerChangesCheckerRunning());
+
+    preferences()->setMultiPeerModeEnabled(true);
+    preferences()->setSignedInUser("crew2");
+    OVNotificationCenter::defaultCenter()->postNotification("OVUserDidLoginNotification");
+    drainEvents();
+    EXPECT_EQ(OVMultiPeerHandler::shared()->sessionGeneration(), generation + 1);
+    EXPECT_TRUE(OVMultiPeerHandler::shared()->peerDisplayName().startsWith("crew2"));
+    EXPECT_TRUE(OVMultiPeerHandler::shared()->isAdvertising());
+
+    OVNotificationCenter::defaultCenter()->postNotification("OVUserDidLogoutNotification");
+    drainEvents();
+    EXPECT_EQ(OVMultiPeerHandler::shared()->sessionGeneration(), generation + 2);
+    EXPECT_FALSE(OVServerStatusManager20::shared()->isServerChangesCheckerRunning());
+}
+
+TEST_F(AppCoreLifecycle, WillLogoutDeletesTheStoredEnvironmentButKeepsTemporaryValues)
+{
+    startCore();
+    const QString stored = OVPathUtilities::orvantaEnvironmentVarsPlistFilePath();
+    writeFile(stored, "<plist/>");
+    OVEnvironmentVars::saveTempEnvironmentDictionary(QVariantMap{{"a", "b"}}, "station");
+    OVNotificationCenter::defaultCenter()->postNotification("OVUserWillLogoutNotification");
+    EXPECT_FALSE(QFile::exists(stored));
+    EXPECT_TRUE(OVEnvironmentVars::tempEnvironmentDictionary().value("TempEnvironment").toMap().contains("station"));
+}
+
+TEST_F(AppCoreLifecycle, ModuleDataWarningBeforeSignOutIsNothingWithoutWarnings)
+{
+    startCore();
+    EXPECT_FALSE(core()->moduleDataWarningBeforeSignOut().has_value());
+}

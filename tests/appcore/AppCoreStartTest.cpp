@@ -1,0 +1,181 @@
+#include "AppCoreFixture.h"
+
+#include "core/OVModule.h"
+#include "core/OVPathUtilities.h"
+#include "core/OVPowerManagerDefault.h"
+#include "documentation/OVModuleIndexer.h"
+#include "platform/foundation/OVNotificationCenter.h"
+#include "sync/OVSynchronizeModule.h"
+#include "transfer/devices/OVProtocolMessageHandlerImpl.h"
+
+class AppCoreStart : public AppCoreFixture
+{
+};
+
+TEST_F(AppCoreStart, ConfigureCoreLogsCreatesFoldersAndLoadsModulesInOrder)
+{
+    preferences()->setAvailableModules(allModules());
+    preferences()->setFtsEnabled(false);
+    LogCapture log;
+    bool idleTimerDisabledDuringStart = false;
+    OVAppCoreServices::current().openObjectStore = [&] {
+        idleTimerDisabledDuringStart = OVApplication::sharedApplication()->isIdleTimerDisabled();
+    };
+
+    core()->configureCore();
+
+    ASSERT_FALSE(log.lines.isEmpty());
+    EXPECT_EQ(log.lines.first(), QStringLiteral("==== Starting OrvantaApp ===="));
+    for (const char *line : {"No MDM values found", "Configuring core..", "Creating Orvanta folders", "Initializing database",
+                             "Loading modules", "Registering notifications", "Starting core tasks",
+                             "Core is configured and running!"})
+        EXPECT_TRUE(log.contains(QString::fromLatin1(line))) << line;
+    EXPECT_TRUE(idleTimerDisabledDuringStart);
+
+    for (const QString &folder : {OVPathUtilities::orvantaDocumentsFolderPath(), OVPathUtilities::orvantaLogsFolderPath(),
+                                  OVPathUtilities::orvantaBriefingsFolderPath(), OVPathUtilities::orvantaNewstickerFolderPath()}) {
+        EXPECT_TRUE(folder.startsWith(homePath())) << folder.toStdString();
+        EXPECT_TRUE(QFileInfo(folder).isDir()) << folder.toStdString();
+    }
+
+    QStringList names;
+    for (OVModule *module : OVModuleManager::sharedModuleManager()->modules())
+        names << module->name();
+    EXPECT_EQ(names, (QStringList{"moduleHome", "moduleBriefing", "moduleDocumentation", "moduleEReporting",
+                                  "moduleTransfer", "moduleWebInterface"}));
+    OVModule *eForms = OVModuleManager::sharedModuleManager()->moduleByName("moduleEReporting");
+    ASSERT_NE(eForms, nullptr);
+    EXPECT_FALSE(eForms->isEnabled());
+    EXPECT_FALSE(preferences()->boolForKey("moduleEReporting"));
+    EXPECT_TRUE(preferences()->boolForKey("moduleBriefing"));
+    // Only the enabled documentation module's indexer is registered.
+    EXPECT_EQ(OVIndexManager::sharedIndexManager()->moduleIndexers().size(), 1);
+}
+
+TEST_F(AppCoreStart, DisabledModulesRegisterNeitherIndexerNorSynchronisation)
+{
+    preferences()->setNewsticker20Enabled(true);
+    preferences()->setAvailableModules({moduleEntry("OVModuleHome", "moduleHome", "0"),
+                                        moduleEntry("OVModuleDocumentation", "moduleDocumentation", false)});
+    core()->configureCore();
+    EXPECT_TRUE(OVIndexManager::sharedIndexManager()->moduleIndexers().isEmpty());
+    EXPECT_TRUE(OVSynchronizationManager::shared()->synchronizeModules().isEmpty());
+    EXPECT_EQ(OVModuleManager::sharedModuleManager()->modules().size(), 2);
+}
+
+TEST_F(AppCoreStart, ManagedConfigurationIsLoggedWithSecretsRedacted)
+{
+    writeManagedConfiguration({{"ServerURL", "https://crew.example.org"}, {"Password", "hunter2-secret"}});
+    LogCapture log;
+    core()->configureCore();
+    EXPECT_TRUE(log.contains("MDM Values: "));
+    EXPECT_TRUE(log.contains("crew.example.org"));
+    EXPECT_TRUE(log.contains(OVLog::redacted()));
+    EXPECT_FALSE(log.contains("hunter2-secret"));
+}
+
+struct TransferModeCase
+{
+    const char *name;
+    bool peerStore;
+    bool multiPeer;
+    bool tcp;
+    bool expectStore;
+    bool expectRadio;
+    bool expectTcp;
+};
+
+class AppCoreTransferMode : public AppCoreFixture, public ::testing::WithParamInterface<TransferModeCase>
+{
+};
+
+TEST_P(AppCoreTransferMode, StartsExactlyTheConfiguredTransferMode)
+{
+    const TransferModeCase &c = GetParam();
+    preferences()->setSignedInUser("crew1");
+    preferences()->setPeerStoreEnabled(c.peerStore);
+    preferences()->setString("shared-key-value", "peerStoreSharedKey");
+    preferences()->setMultiPeerModeEnabled(c.multiPeer);
+    preferences()->setTcpModeEnabled(c.tcp);
+
+    core()->configureCore();
+
+    EXPECT_EQ(OVPeerStoreManager::shared()->isSyncActive(), c.expectStore);
+    EXPECT_EQ(OVMultiPeerHandler::shared()->isStarted(), c.expectRadio);
+    EXPECT_EQ(OVMultiPeerHandler::shared()->isAdvertising(), c.expectRadio);
+    EXPECT_EQ(OVDeviceConnectionManager::shared()->isBroadcasting(), c.expectTcp);
+    EXPECT_EQ(OVDeviceConnectionManager::shared()->isObservingTcpModeEnabledPreference(), c.expectTcp);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Configurations, AppCoreTransferMode,
+    ::testing::Values(TransferModeCase{"storeWinsOverEverything", true, true, true, true, false, false},
+                      TransferModeCase{"radioAndTcpTogether", false, true, true, false, true, true},
+                      TransferModeCase{"radioOnly", false, true, false, false, true, false},
+                      TransferModeCase{"tcpOnly", false, false, true, false, false, true},
+                      TransferModeCase{"nothing", false, false, false, false, false, false}),
+    [](const ::testing::TestParamInfo<TransferModeCase> &info) { return std::string(info.param.name); });
+
+TEST_F(AppCoreStart, TcpSwitchTurnedOffLaterStopsTheBroadcast)
+{
+    preferences()->setTcpModeEnabled(true);
+    core()->configureCore();
+    ASSERT_TRUE(OVDeviceConnectionManager::shared()->isBroadcasting());
+    preferences()->setTcpModeEnabled(false);
+    EXPECT_TRUE(waitFor([] { return !OVDeviceConnectionManager::shared()->isBroadcasting(); }));
+}
+
+TEST_F(AppCoreStart, FullTextIndexingFollowsTheSwitchAndThePreviousRun)
+{
+    preferences()->setAvailableModules({moduleEntry("OVModuleDocumentation", "moduleDocumentation", "1")});
+    preferences()->setUser("pilot");
+    preferences()->setFtsEnabled(true);
+    preferences()->setBool(true, "fullTextSearchEnabled");
+    bool crashed = true;
+    OVAppCoreServices::current().previousRunCrashed = [&] { return crashed; };
+    core()->configureCore();
+    OVModuleIndexer *indexer = OVIndexManager::sharedIndexManager()->moduleIndexers().value(0);
+    ASSERT_NE(indexer, nullptr);
+    EXPECT_EQ(indexer->indexState(), OVModuleIndexer::NotStarted) << "a crashed previous run starts no indexing";
+
+    crashed = false;
+    core()->startCoreTasks();
+    EXPECT_EQ(indexer->indexState(), OVModuleIndexer::Finished);
+}
+
+TEST_F(AppCoreStart, ServerChangeChecksNeedAnEnabledCheckAndASignedInUser)
+{
+    preferences()->setCheckServerStatusEnabled(true);
+    preferences()->setCheckStatusIntervalMinutes(10);
+    preferences()->setIsOAuthEnabled(false);
+    LogCapture log;
+    core()->startCheckingServerChanges();
+    EXPECT_FALSE(OVServerStatusManager::sharedServerStatusManager()->isPeriodicCheckRunning());
+    EXPECT_FALSE(log.contains("starting periodic server status check"));
+
+    preferences()->setSignedInUser("crew1");
+    core()->startCheckingServerChanges();
+    EXPECT_TRUE(OVServerStatusManager::sharedServerStatusManager()->isPeriodicCheckRunning());
+    EXPECT_FALSE(OVServerStatusManager20::shared()->isServerChangesCheckerRunning());
+
+    preferences()->setIsOAuthEnabled(true);
+    core()->startCheckingServerChanges();
+    EXPECT_TRUE(OVServerStatusManager20::shared()->isServerChangesCheckerRunning());
+
+    core()->stopCheckingServerChanges();
+    EXPECT_FALSE(OVServerStatusManager::sharedServerStatusManager()->isPeriodicCheckRunning());
+    EXPECT_FALSE(OVServerStatusManager20::shared()->isServerChangesCheckerRunning());
+}
+
+TEST_F(AppCoreStart, AppIconIsConfiguredAboutFourSecondsAfterStart)
+{
+    int iconCalls = 0;
+    OVAppCoreServices::current().configureAppIcon = [&] { ++iconCalls; };
+    QElapsedTimer timer;
+    timer.start();
+    core()->configureCore();
+    drainEvents();
+    EXPECT_EQ(iconCalls, 0);
+    ASSERT_TRUE(waitFor([&] { return iconCalls == 1; }, 8000));
+    EXPECT_GE(timer.elapsed(), 3900);
+}

@@ -1,0 +1,271 @@
+#include "AppCoreFixture.h"
+
+#include "core/OVAppURLHandler.h"
+#include "core/OVModule.h"
+#include "core/OVModuleURLHandler.h"
+#include "core/OVPathUtilities.h"
+
+namespace {
+
+// A module handler that takes resources beginning with its prefix and records what it got.
+class RecordingModuleHandler : public OVModuleURLHandler
+{
+public:
+    explicit RecordingModuleHandler(QString prefix) : m_prefix(std::move(prefix)) {}
+    QObject *moduleRootController() const override { return nullptr; }
+    bool canOpenResource(const QString &resource) override { return resource.section('/', 0, 0) == m_prefix; }
+    void openResource(const QString &resource, const QVariantMap &query, OVError *error) override
+    {
+        opened << resource;
+        lastQuery = query;
+        if (resource.endsWith("/missing") && error)
+            *error = OVError(OVError::appDomain(), 7, "Error", "Could not find resource: " + resource);
+    }
+    bool canOpenFileURL(const QUrl &) override { return false; }
+    void openFileURL(const QUrl &, const QVariantMap &, OVError *) override {}
+
+    QStringList opened;
+    QVariantMap lastQuery;
+
+private:
+    QString m_prefix;
+};
+
+}
+
+class AppURLHandler : public AppCoreFixture
+{
+protected:
+    void SetUp() override
+    {
+        AppCoreFixture::SetUp();
+        preferences()->setAvailableModules({moduleEntry("OVModuleHome", "moduleHome", "1"),
+                                            moduleEntry("OVModuleDocumentation", "moduleDocumentation", "1"),
+                                            moduleEntry("OVModuleWebInterface", "moduleWebInterface", "1"),
+                                            moduleEntry("OVModuleEForms", "moduleEReporting", "0"),
+                                            moduleEntry("OVModuleTransfer", "moduleTransfer", "1")});
+        OVModuleManager::sharedModuleManager()->reloadModules();
+        documentation = std::make_shared<RecordingModuleHandler>("documentation");
+        weblinks = std::make_shared<RecordingModuleHandler>("weblinks");
+        eforms = std::make_shared<RecordingModuleHandler>("eforms");
+        module("moduleDocumentation")->setModuleAppURLHandler(documentation);
+        module("moduleWebInterface")->setModuleAppURLHandler(weblinks);
+        module("moduleEReporting")->setModuleAppURLHandler(eforms);
+        OVAppCoreServices::current().switchToModuleTab = [this](OVModule *m) { switchedTo << m->name(); };
+        OVAppCoreServices::current().openFavoriteWithUUID = [this](const QString &uuid) { favorites << uuid; };
+        preferences()->setDefaultServerUrl("https://old.example.org");
+        preferences()->setTenant("oldtenant");
+        preferences()->setOAuthClientID("old-client");
+        preferences()->setKeycloakBaseURL("https://idp.old.example.org/protocol/openid-connect");
+        preferences()->setIsOAuthEnabled(true);
+        preferences()->setIsTesting(false);
+    }
+    static OVModule *module(const QString &name) { return OVModuleManager::sharedModuleManager()->moduleByName(name); }
+    bool open(const QString &url, OVError *error = nullptr)
+    {
+        return handler.openURL(QUrl(url), {}, error);
+    }
+    // What a configuration link may change, to show that nothing did.
+    static QStringList configurationSnapshot()
+    {
+        OVPreferences *p = preferences();
+        return {p->defaultServerUrl(), p->tenant(), p->oAuthClientID(), p->keycloakBaseURL(),
+                QString::number(p->isOAuthEnabled()), QString::number(p->isTesting())};
+    }
+
+    OVAppURLHandler handler;
+    std::shared_ptr<RecordingModuleHandler> documentation, weblinks, eforms;
+    QStringList switchedTo;
+    QStringList favorites;
+};
+
+TEST_F(AppURLHandler, ResourceAndQueryParsing)
+{
+    EXPECT_EQ(OVAppURLHandler::resourceOfURL(QUrl("orvanta://Documentation/Viewer%20One")), "documentation/viewer one");
+    EXPECT_EQ(OVAppURLHandler::resourceOfURL(QUrl("orvanta://favorites")), "favorites");
+    const QVariantMap query = OVAppURLHandler::parseQueryString("ovUUID=AbC%20d&bare&Page=2&page=3=x&k=a+b&=v");
+    EXPECT_EQ(query.value("ovuuid").toString(), "AbC d");
+    EXPECT_EQ(query.value("page").toString(), "3") << "a later item wins, text after a second '=' is dropped";
+    EXPECT_EQ(query.value("k").toString(), "a+b");
+    EXPECT_FALSE(query.contains("bare"));
+    EXPECT_TRUE(OVAppURLHandler::parseQueryString(QString()).isEmpty());
+}
+
+TEST_F(AppURLHandler, FavouritesAndEnvironmentRoutes)
+{
+    EXPECT_TRUE(open("ORVANTAapp://Favorites?ovUUID=1234-ab"));
+    EXPECT_EQ(favorites, QStringList{"1234-ab"});
+    EXPECT_EQ(handler.resourceString(), "favorites");
+
+    EXPECT_TRUE(open("orvanta://environment/Station?gate=B12&stand=4"));
+    const QVariantMap temp = OVEnvironmentVars::tempEnvironmentDictionary().value("TempEnvironment").toMap();
+    EXPECT_EQ(temp.value("station").toMap(), (QVariantMap{{"gate", "B12"}, {"stand", "4"}}));
+    EXPECT_TRUE(open("orvanta://environment/empty"));
+    EXPECT_TRUE(OVEnvironmentVars::tempEnvironmentDictionary().value("TempEnvironment").toMap().value("empty").toMap().isEmpty());
+    EXPECT_TRUE(open("orvanta://environment/a/b?x=1")) << "other forms change nothing and are no failure";
+    EXPECT_TRUE(presenter.alerts.isEmpty());
+}
+
+TEST_F(AppURLHandler, ModuleDeepLinksGoToTheFirstEnabledModuleThatTakesThem)
+{
+    struct Case
+    {
+        const char *url;
+        RecordingModuleHandler *handler;
+        const char *resource;
+        bool switches;
+    };
+    const Case cases[] = {
+        {"orvanta://documentation/viewer?serverid=42&page=3", documentation.get(), "documentation/viewer", true},
+        {"orvanta://weblinks/viewer?linkentryid=9&openmodule=FALSE", weblinks.get(), "weblinks/viewer", false},
+        {"orvanta://weblinks/viewer?url=https%3A%2F%2Fx.example&openmodule=true", weblinks.get(), "weblinks/viewer", true},
+        {"orvanta://DOCUMENTATION/Viewer/Folder%20A/Manual.pdf", documentation.get(), "documentation/viewer/folder a/manual.pdf", true},
+        // A document path that merely contains the letters of a configuration link stays a document.
+        {"orvanta://documentation/viewer/reconfigured.pdf", documentation.get(), "documentation/viewer/reconfigured.pdf", true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.url);
+        switchedTo.clear();
+        const int before = c.handler->opened.size();
+        EXPECT_TRUE(open(c.url));
+        ASSERT_EQ(c.handler->opened.size(), before + 1);
+        EXPECT_EQ(c.handler->opened.last(), QString::fromUtf8(c.resource));
+        EXPECT_EQ(!switchedTo.isEmpty(), c.switches);
+    }
+    EXPECT_EQ(documentation->lastQuery.value("serverid"), QVariant()); // the last documentation link had no query
+    EXPECT_TRUE(presenter.alerts.isEmpty());
+}
+
+TEST_F(AppURLHandler, UnknownResourcesAndDisabledModulesEndWithTheNotFoundAlert)
+{
+    for (const char *url : {"orvanta://nothing/here", "orvanta://eforms/editor?serverid=1"}) {
+        SCOPED_TRACE(url);
+        presenter.alerts.clear();
+        OVError error;
+        EXPECT_FALSE(open(url, &error));
+        EXPECT_EQ(error.text(), "Could not find resource:");
+        ASSERT_EQ(presenter.alerts.size(), 1);
+        EXPECT_EQ(presenter.alerts.first().title, "Error");
+        EXPECT_EQ(presenter.alerts.first().message, QString("Could not find resource: \n ") + url);
+    }
+    EXPECT_TRUE(eforms->opened.isEmpty());
+}
+
+TEST_F(AppURLHandler, ModuleErrorIsShownButTheLinkCountsAsTaken)
+{
+    OVError error;
+    EXPECT_TRUE(open("orvanta://documentation/viewer/missing", &error));
+    EXPECT_EQ(error.code(), 7);
+    ASSERT_EQ(presenter.alerts.size(), 1);
+}
+
+TEST_F(AppURLHandler, OtherSchemesAreIgnoredSilently)
+{
+    EXPECT_FALSE(open("https://example.org/config?serverurl=https://evil.example"));
+    EXPECT_FALSE(open(""));
+    EXPECT_TRUE(presenter.alerts.isEmpty());
+}
+
+TEST_F(AppURLHandler, FilesGoToTheTransferArea)
+{
+    const QString file = path("incoming/Flight Plan.pdf");
+    writeFile(file, "%PDF-1.4 test");
+    EXPECT_TRUE(open(QUrl::fromLocalFile(file).toString()));
+    const QString stored = OVPathUtilities::applicationDocumentsFolderPath() + "/Flight Plan.pdf";
+    EXPECT_EQ(readFile(stored), QByteArray("%PDF-1.4 test"));
+    EXPECT_TRUE(open(QUrl::fromLocalFile(file).toString()));
+    EXPECT_TRUE(QFile::exists(OVPathUtilities::applicationDocumentsFolderPath() + "/Flight Plan 1.pdf"))
+        << "a second copy keeps the first";
+    EXPECT_TRUE(presenter.alerts.isEmpty());
+}
+
+TEST_F(AppURLHandler, ConfigurationLinkChangesOnlyAfterConfirmationAndOnlyItsKeys)
+{
+    const QString link = "orvanta://config?serverurl=https%3A%2F%2Fa.crewtenant.c.example.org%3A8443%2Fapi"
+                         "&clientid=efb-client&authurl=https%3A%2F%2Fidp.example.org%2Frealms%2Fcrew";
+    const QStringList before = configurationSnapshot();
+
+    presenter.answer = false;
+    EXPECT_TRUE(open(link));
+    ASSERT_EQ(presenter.confirmations.size(), 1);
+    EXPECT_TRUE(presenter.confirmations.first().message.contains("https://c.example.org:8443/api"))
+        << presenter.confirmations.first().message.toStdString();
+    EXPECT_TRUE(presenter.confirmations.first().message.contains("crewtenant"));
+    EXPECT_EQ(configurationSnapshot(), before) << "declined: nothing changes";
+
+    presenter.answer = true;
+    EXPECT_TRUE(open(link));
+    EXPECT_EQ(preferences()->defaultServerUrl(), "https://c.example.org:8443/api");
+    EXPECT_EQ(preferences()->tenant(), "crewtenant");
+    EXPECT_EQ(preferences()->oAuthClientID(), "efb-client");
+    EXPECT_EQ(preferences()->keycloakBaseURL(), "https://idp.example.org/realms/crew/protocol/openid-connect");
+    EXPECT_TRUE(preferences()->isOAuthEnabled()) << "a link without forceopenid leaves single sign-on alone";
+    EXPECT_FALSE(preferences()->isTesting());
+    EXPECT_TRUE(presenter.alerts.isEmpty());
+}
+
+TEST_F(AppURLHandler, ConfigurationLinkWithTwoLabelHostKeepsTheTenant)
+{
+    presenter.answer = true;
+    EXPECT_TRUE(open("orvanta://config?serverurl=https%3A%2F%2Fexample.org&states=Test&forceopenid=no"));
+    EXPECT_EQ(preferences()->defaultServerUrl(), "https://example.org");
+    EXPECT_EQ(preferences()->tenant(), "oldtenant");
+    EXPECT_TRUE(preferences()->isTesting());
+    EXPECT_FALSE(preferences()->isOAuthEnabled());
+}
+
+TEST_F(AppURLHandler, MalformedAndHostileConfigurationLinksChangeNothing)
+{
+    presenter.answer = true;
+    const QString longValue(OVAppURLHandler::maximumConfigurationValueLength + 1, QLatin1Char('a'));
+    const QStringList links = {
+        "orvanta://config",                                                   // no key at all
+        "orvanta://config?serverurl=&clientid=",                             // empty values
+        "orvanta://config?serverurl=javascript%3Aalert(1)",                  // no web address
+        "orvanta://config?serverurl=file%3A%2F%2F%2Fetc%2Fpasswd",
+        "orvanta://config?authurl=ftp%3A%2F%2Fidp.example.org",
+        "orvanta://config?clientid=a%0Ab",                                   // control character
+        "orvanta://config?clientid=" + longValue,
+        "orvanta://xconfig?serverurl=https%3A%2F%2Fevil.example",
+    };
+    const QStringList before = configurationSnapshot();
+    for (const QString &link : links) {
+        SCOPED_TRACE(link.left(120).toStdString());
+        presenter.alerts.clear();
+        EXPECT_FALSE(open(link));
+        EXPECT_EQ(presenter.alerts.size(), 1);
+        EXPECT_TRUE(presenter.confirmations.isEmpty());
+        EXPECT_EQ(configurationSnapshot(), before);
+    }
+}
+
+TEST_F(AppURLHandler, ConfigurationLinkWithoutAPresenterIsDeclined)
+{
+    OVAlertPresenter::setCurrent(nullptr);
+    const QStringList before = configurationSnapshot();
+    EXPECT_TRUE(open("orvanta://config?serverurl=https%3A%2F%2Fa.t.evil.example"));
+    EXPECT_EQ(configurationSnapshot(), before);
+}
+
+TEST_F(AppURLHandler, HostileEnvironmentLinksAreRefusedWithNothingStored)
+{
+    const QString longValue(OVEnvironmentVars::maximumValueLength + 1, QLatin1Char('v'));
+    QString many = "orvanta://environment/crowded?";
+    for (int i = 0; i <= OVEnvironmentVars::maximumEntryCount; ++i)
+        many += QString("k%1=v&").arg(i);
+    const QStringList links = {
+        "orvanta://environment/user?tlc=EVIL",             // would stand in for the user's details
+        "orvanta://environment/EnvironmentVars?x=1",       // the server's own variables
+        "orvanta://environment/bad%20name?x=1",
+        "orvanta://environment/station?x=" + longValue,
+        "orvanta://environment/station?bad%20key=1",
+        many,
+    };
+    for (const QString &link : links) {
+        SCOPED_TRACE(link.left(100).toStdString());
+        presenter.alerts.clear();
+        EXPECT_FALSE(open(link));
+        EXPECT_EQ(presenter.alerts.size(), 1);
+        EXPECT_TRUE(OVEnvironmentVars::tempEnvironmentDictionary().value("TempEnvironment").toMap().isEmpty());
+    }
+}

@@ -1,0 +1,227 @@
+#include "AppCoreFixture.h"
+
+#include "core/OVModule.h"
+#include "core/OVModuleHome.h"
+#include "core/OVModuleObjectDocumentation.h"
+#include "core/OVPathUtilities.h"
+#include "platform/foundation/OVNotificationCenter.h"
+
+class ModuleRegistry : public AppCoreFixture
+{
+protected:
+    static OVModuleManager *registry() { return OVModuleManager::sharedModuleManager(); }
+};
+
+TEST_F(ModuleRegistry, MakesOnlyTheTenModuleClasses)
+{
+    EXPECT_EQ(OVModuleManager::moduleClassNames().size(), 10);
+    for (const QString &className : OVModuleManager::moduleClassNames()) {
+        std::unique_ptr<OVModule> module(OVModuleManager::moduleWithClassName(className));
+        ASSERT_NE(module, nullptr) << className.toStdString();
+        EXPECT_EQ(QString::fromLatin1(module->metaObject()->className()), className);
+    }
+    // Whatever a configuration names, only the table's classes are ever made.
+    for (const char *name : {"QObject", "OVAppURLHandler", "OVModule", "ovmodulehome", "", "OVModuleHome "})
+        EXPECT_EQ(OVModuleManager::moduleWithClassName(QString::fromLatin1(name)), nullptr) << name;
+}
+
+TEST_F(ModuleRegistry, LoadsEntriesInOrderSkippingUnknownClassesAndReplacingDuplicates)
+{
+    registry()->loadModulesFromArray({moduleEntry("OVModuleBriefing", "moduleBriefing", "1"),
+                                      moduleEntry("QObject", "moduleEvil", "1"),
+                                      moduleEntry("OVModuleNotices", "moduleNotices", "0"),
+                                      moduleEntry("OVModuleBriefing", "moduleBriefingSecond", "1"),
+                                      QVariant("not a dictionary")});
+    const QList<OVModule *> modules = registry()->modules();
+    ASSERT_EQ(modules.size(), 2);
+    EXPECT_EQ(modules.at(0)->name(), "moduleBriefingSecond") << "a later entry of the same class replaces the module";
+    EXPECT_EQ(registry()->moduleByClassName("OVModuleBriefing"), modules.at(0));
+    OVModule *notices = registry()->moduleByName("moduleNotices");
+    ASSERT_NE(notices, nullptr);
+    EXPECT_FALSE(notices->isEnabled());
+    EXPECT_EQ(notices->title(), "Notices");
+    EXPECT_FALSE(preferences()->boolForKey("moduleNotices"));
+    EXPECT_FALSE(preferences()->objectForKey("moduleEvil").isValid());
+    EXPECT_EQ(registry()->moduleByName("moduleBriefing"), nullptr);
+}
+
+TEST_F(ModuleRegistry, ModuleNamesCannotOverwriteUnrelatedSettings)
+{
+    preferences()->setIsOAuthEnabled(true);
+    registry()->loadModulesFromArray({moduleEntry("OVModuleMemo", "isOAuthEnabled", "0")});
+    EXPECT_TRUE(preferences()->isOAuthEnabled());
+    EXPECT_NE(registry()->moduleByName("isOAuthEnabled"), nullptr);
+}
+
+TEST_F(ModuleRegistry, EmptyListLeavesTheRegistryEmpty)
+{
+    preferences()->setAvailableModules({});
+    registry()->reloadModules();
+    EXPECT_TRUE(registry()->modules().isEmpty());
+    EXPECT_EQ(registry()->moduleByName("moduleHome"), nullptr);
+}
+
+TEST_F(ModuleRegistry, SignOutWarningsAreJoinedLineByLine)
+{
+    EXPECT_EQ(registry()->checkModuleDataBeforeSignOut(), QString());
+    registry()->loadModulesFromArray({moduleEntry("OVModuleMemo", "moduleMemo", "1")});
+    EXPECT_EQ(registry()->checkModuleDataBeforeSignOut(), QString());
+}
+
+TEST_F(ModuleRegistry, BadgeChangesPostTheTabBadgeNotification)
+{
+    OVModule module;
+    module.setName("moduleBriefing");
+    QList<QVariantMap> posted;
+    QObject observer;
+    OVNotificationCenter::defaultCenter()->addObserver(&observer, "OVTabBadgeDidChangeNotification",
+                                                       [&](const OVNotification &n) { posted << n.userInfo; });
+    int kvo = 0;
+    QObject::connect(&module, &OVModule::badgeValueChanged, [&] { ++kvo; });
+
+    const QString three = QStringLiteral("3");
+    module.setBadgeValue(three);
+    module.setBadgeValue(three);
+    ASSERT_EQ(posted.size(), 1) << "the very same text twice posts once";
+    EXPECT_EQ(posted.last().value("moduleName").toString(), "moduleBriefing");
+    EXPECT_EQ(posted.last().value("badgeValue").toString(), "3");
+
+    module.setBadgeValue(QString::number(3));
+    EXPECT_EQ(posted.size(), 2) << "an equal but different text posts again";
+    module.setBadgeValue(std::nullopt);
+    ASSERT_EQ(posted.size(), 3);
+    EXPECT_EQ(posted.last().value("badgeValue").toString(), QString());
+
+    OVModule unnamed;
+    QObject::connect(&unnamed, &OVModule::badgeValueChanged, [&] { ++kvo; });
+    unnamed.setBadgeValue(QStringLiteral("1"));
+    EXPECT_EQ(posted.size(), 3) << "a module without a name changes its badge silently";
+    EXPECT_EQ(kvo, 4);
+}
+
+TEST_F(ModuleRegistry, ModuleWithoutIndexerIsNotIndexed)
+{
+    std::unique_ptr<OVModule> briefing(OVModuleManager::moduleWithClassName("OVModuleBriefing"));
+    std::unique_ptr<OVModule> documentation(OVModuleManager::moduleWithClassName("OVModuleDocumentation"));
+    EXPECT_FALSE(briefing->shouldIndexContents());
+    EXPECT_TRUE(documentation->shouldIndexContents());
+}
+
+TEST_F(ModuleRegistry, DocumentationObjectFieldsFromALink)
+{
+    struct Case
+    {
+        QVariant page;
+        std::optional<int> expected;
+    };
+    for (const Case &c : {Case{"1", 0}, Case{"0", 0}, Case{"12", 11}, Case{QVariant(), std::nullopt}, Case{"x", std::nullopt}})
+        EXPECT_EQ(OVModuleObjectDocumentation::pageFromLinkValue(c.page), c.expected) << c.page.toString().toStdString();
+
+    const auto fields = OVModuleObjectDocumentation::fieldsFromQueryDictionary(
+        {{"searchtext", "fuel"}, {"page", "3"}, {"chapterid", "c7"}, {"chapterfile", "ch7.html"}}, true);
+    OVModuleObjectDocumentation object(nullptr, fields);
+    EXPECT_EQ(object.searchText(), QString("fuel"));
+    EXPECT_EQ(object.page(), 2);
+    EXPECT_EQ(object.chapterId(), QString("c7"));
+    EXPECT_EQ(object.chapterFileName(), QString("ch7.html"));
+    EXPECT_FALSE(object.chapterName().has_value());
+    EXPECT_FALSE(OVModuleObjectDocumentation::fieldsFromQueryDictionary({{"chapterid", "c7"}}, false).chapterId.has_value());
+}
+
+class HomeModule : public AppCoreFixture
+{
+protected:
+    void SetUp() override
+    {
+        AppCoreFixture::SetUp();
+        writeFile(resourcesPath() + "/newstickerConfig.json", "{\"config\":2}");
+        writeFile(resourcesPath() + "/Newsticker20/newsticker.html", "<html>new</html>");
+        writeFile(resourcesPath() + "/Newsticker20/css/ticker.css", "body{}");
+        writeFile(resourcesPath() + "/orvanta.js", "// page helper");
+        folder = OVPathUtilities::orvantaNewstickerFolderPath();
+    }
+    std::unique_ptr<OVModuleHome> makeHome(bool enabled = true)
+    {
+        auto home = std::make_unique<OVModuleHome>();
+        home->setName("moduleHome");
+        home->setIsEnabled(enabled);
+        return home;
+    }
+    static OVServerStatus status(qint64 news, qint64 messages)
+    {
+        OVServerStatus s;
+        s.setNewContentNewsTicker(news);
+        s.setNewContentStatusMessages(messages);
+        return s;
+    }
+    QString folder;
+};
+
+TEST_F(HomeModule, InstallsTheTickerAndKeepsTheNewsFilesOnAnUpdate)
+{
+    writeFile(folder + "/news.json", "kept news");
+    writeFile(folder + "/news_local.json", "kept local");
+    writeFile(folder + "/news_readed.json", "kept read");
+    writeFile(folder + "/newsticker.html", "<html>old</html>");
+    writeFile(folder + "/stale.txt", "old");
+
+    makeHome()->setupModuleWithAppUpdateState(OVAppUpdateState::unchanged);
+    EXPECT_EQ(readFile(folder + "/newsticker.html"), QByteArray("<html>old</html>")) << "unchanged and not empty: no work";
+    EXPECT_TRUE(QFile::exists(folder + "/stale.txt"));
+
+    makeHome()->setupModuleWithAppUpdateState(OVAppUpdateState::newVersion);
+    EXPECT_EQ(readFile(folder + "/news.json"), QByteArray("kept news"));
+    EXPECT_EQ(readFile(folder + "/news_local.json"), QByteArray("kept local"));
+    EXPECT_EQ(readFile(folder + "/news_readed.json"), QByteArray("kept read"));
+    EXPECT_FALSE(QFile::exists(folder + "/stale.txt"));
+    EXPECT_EQ(readFile(folder + "/newsticker.html"), QByteArray("<html>new</html>"));
+    EXPECT_EQ(readFile(folder + "/css/ticker.css"), QByteArray("body{}"));
+    EXPECT_EQ(readFile(folder + "/newstickerConfig.json"), QByteArray("{\"config\":2}"));
+    EXPECT_EQ(readFile(folder + "/lib/orvanta/orvanta.js"), QByteArray("// page helper"));
+}
+
+TEST_F(HomeModule, EmptyFolderIsFilledEvenWhenNothingChanged)
+{
+    QDir(folder).removeRecursively();
+    makeHome()->setupModuleWithAppUpdateState(OVAppUpdateState::unchanged);
+    EXPECT_TRUE(QFile::exists(folder + "/newsticker.html"));
+}
+
+TEST_F(HomeModule, BadgeCountsNewsAndOnTheSecondGenerationStatusMessages)
+{
+    auto home = makeHome();
+    home->updateBadge();
+    EXPECT_FALSE(home->badgeValue().has_value()) << "no stored status: no badge";
+
+    preferences()->setLastServerStatus(status(2, 3));
+    preferences()->setIsOAuthEnabled(false);
+    home->updateBadge();
+    EXPECT_EQ(home->badgeValue(), QString("2"));
+    preferences()->setIsOAuthEnabled(true);
+    home->updateBadge();
+    EXPECT_EQ(home->badgeValue(), QString("5"));
+
+    preferences()->setLastServerStatus(status(0, 0));
+    home->updateBadge();
+    EXPECT_FALSE(home->badgeValue().has_value());
+
+    auto disabled = makeHome(false);
+    disabled->setBadgeValue(QStringLiteral("7"));
+    preferences()->setLastServerStatus(status(1, 0));
+    disabled->updateBadge();
+    EXPECT_EQ(disabled->badgeValue(), QString("7")) << "a disabled Home module keeps its badge";
+}
+
+TEST_F(HomeModule, LogoutRemovesStoredNewsButKeepsTheReadFiles)
+{
+    writeFile(folder + "/news.json", "news");
+    writeFile(folder + "/news_readed.json", "read");
+    QStringList deleted;
+    OVAppCoreServices::current().deleteAllObjectsOfEntities = [&](const QStringList &entities) { deleted = entities; };
+    auto home = makeHome();
+    home->setupModuleWithAppUpdateState(OVAppUpdateState::unchanged);
+    OVNotificationCenter::defaultCenter()->postNotification("OVUserWillLogoutNotification");
+    EXPECT_FALSE(QFile::exists(folder + "/news.json"));
+    EXPECT_TRUE(QFile::exists(folder + "/news_readed.json"));
+    EXPECT_EQ(deleted, (QStringList{"OVNews", "Message"}));
+}

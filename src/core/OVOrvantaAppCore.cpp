@@ -99,11 +99,8 @@ void OVOrvantaAppCore::configureCore()
     OVLog::info(QStringLiteral("==== Starting OrvantaApp ===="));
     m_powerManager->setIdleTimerEnabledAndApply(false);
 
-    // The managed configuration may carry passwords and keys: the log shows their keys only.
-    if (const std::optional<QVariantMap> mdm = preferences->mdmDictionary())
-        OVLog::info(QStringLiteral("MDM Values: ") + describe(OVPreferences::redactedConfiguration(*mdm)));
-    else
-        OVLog::info(QStringLiteral("No MDM values found"));
+    // The managed configuration may carry passwords and keys: their values reach the log redacted.
+    preferences->logMDMValues();
 
     OVLog::info(QStringLiteral("Configuring core.."));
     if (services.configureCredentialsItems)

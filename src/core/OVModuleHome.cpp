@@ -5,10 +5,13 @@
 #include "core/OVConstants.h"
 #include "core/OVPathUtilities.h"
 #include "core/OVResourceHelper.h"
+#include "model/OVPersistency.h"
 #include "news/OVNewsSynchronizer.h"
 #include "platform/foundation/OVDispatch.h"
 #include "platform/foundation/OVNotificationCenter.h"
 #include "platform/logging/OVLog.h"
+#include "platform/store/OVFetchRequest.h"
+#include "platform/store/OVManagedObjectContext.h"
 #include "preferences/OVPreferences.h"
 
 #include <QCoreApplication>
@@ -146,6 +149,20 @@ void OVModuleHome::userWillLogoutNotification(const OVNotification &)
 {
     QFile::remove(QDir(OVPathUtilities::orvantaNewstickerFolderPath())
                       .filePath(OVConstants::fileName(OVConstants::newsJsonFileName(), OVConstants::newsJsonFileExtension())));
-    if (const auto &remove = OVAppCoreServices::current().deleteAllObjectsOfEntities)
-        remove({QStringLiteral("OVNews"), QStringLiteral("Message")});
+    const QStringList entities = {QStringLiteral("OVNews"), QStringLiteral("Message")};
+    if (const auto &remove = OVAppCoreServices::current().deleteAllObjectsOfEntities) {
+        remove(entities);
+        return;
+    }
+    OVPersistency *persistency = OVPersistency::sharedPersistency();
+    OVManagedObjectContext *context = persistency->managedObjectContext();
+    if (!context)
+        return;
+    for (const QString &entity : entities) {
+        OVError error;
+        const QList<OVManagedObject *> objects = context->executeFetchRequest(OVFetchRequest(entity), &error);
+        for (OVManagedObject *object : objects)
+            context->deleteObject(object);
+    }
+    persistency->saveContext();
 }

@@ -9,6 +9,7 @@
 #include "core/OVPowerManagerDefault.h"
 #include "core/OVUtilities.h"
 #include "documentation/OVIndexManager.h"
+#include "model/OVPersistency.h"
 #include "platform/application/OVApplication.h"
 #include "platform/application/OVBackgroundTaskScheduler.h"
 #include "platform/application/OVUserNotificationCenter.h"
@@ -16,6 +17,7 @@
 #include "platform/foundation/OVDispatch.h"
 #include "platform/foundation/OVNotificationCenter.h"
 #include "platform/logging/OVLog.h"
+#include "platform/store/OVManagedObjectContext.h"
 #include "preferences/OVPreferences.h"
 #include "store/OVPeerStoreManager.h"
 #include "sync/OVEnvironmentVars.h"
@@ -25,6 +27,7 @@
 #include "transfer/devices/OVDeviceConnectionManager.h"
 #include "transfer/devices/OVMultiPeerHandler.h"
 #include "transfer/devices/OVProtocolMessageHandlerImpl.h"
+#include "ui/OVThemeManager.h"
 
 #include <QCoreApplication>
 #include <QJsonDocument>
@@ -54,6 +57,8 @@ void configureAppIconLater()
     OVDispatch::after(kAppIconDelayMilliseconds, [] {
         if (const auto &configure = OVAppCoreServices::current().configureAppIcon)
             configure();
+        else
+            OVThemeManager::sharedThemeManager()->configureAppIcon();
     }, g_core);
 }
 
@@ -113,6 +118,8 @@ void OVOrvantaAppCore::configureCore()
     OVLog::info(QStringLiteral("Initializing database"));
     if (services.openObjectStore)
         services.openObjectStore();
+    else
+        OVPersistency::sharedPersistency()->managedObjectContext();
 
     OVLog::info(QStringLiteral("Loading modules"));
     OVModuleManager::sharedModuleManager()->reloadModules();
@@ -373,8 +380,14 @@ void OVOrvantaAppCore::appDidEnterBackgroundWithNotification(const OVNotificatio
     OVDeviceConnectionManager::shared()->protocolMessageHandler()->closeConnection();
     OVMultiPeerHandler::shared()->stopAdvertising();
     stopCheckingServerChanges();
-    if (const auto &save = OVAppCoreServices::current().saveMainContextIfChanged)
+    if (const auto &save = OVAppCoreServices::current().saveMainContextIfChanged) {
         save();
+    } else {
+        // A failed save keeps the changes in the context for the next one.
+        OVManagedObjectContext *context = OVPersistency::sharedPersistency()->managedObjectContext();
+        if (context && context->hasChanges())
+            context->save();
+    }
     if (OVPreferences::sharedInstance()->peerStoreEnabled()) {
         OVPeerStoreManager *store = OVPeerStoreManager::shared();
         store->setConnectedPeersCount(0);

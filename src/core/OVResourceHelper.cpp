@@ -1,6 +1,7 @@
 #include "core/OVResourceHelper.h"
 
 #include "core/OVBundle.h"
+#include "ui/OVThemeManager.h"
 
 #include <QDir>
 #include <QFile>
@@ -34,8 +35,9 @@ bool OVResourceHelper::copyResource(const QString &name, const QString &extensio
     return QFile::rename(partial, target);
 }
 
-bool OVResourceHelper::generateOrvantaCSSInFolder(const QString &folder, const QString &cssThemesString)
+bool OVResourceHelper::generateOrvantaCSSInFolder(const QString &folder)
 {
+    const QString cssThemesString = OVThemeManager::sharedThemeManager()->cssThemesString();
     if (!QDir(folder).exists())
         return false;
     QSaveFile file(QDir(folder).filePath(QStringLiteral("orvanta.css")));

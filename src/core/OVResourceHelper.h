@@ -12,6 +12,7 @@ public:
     // Copies the shipped resource name.extension to folder/name.extension, replacing a file
     // already there. False when the resource is not shipped or the copy fails.
     static bool copyResource(const QString &name, const QString &extension, const QString &folder);
-    // Writes the stylesheet text as folder/"orvanta.css" in UTF-8, atomically.
-    static bool generateOrvantaCSSInFolder(const QString &folder, const QString &cssThemesString);
+    // Writes both themes' stylesheet as folder/"orvanta.css" in UTF-8, atomically, whichever
+    // theme is in force.
+    static bool generateOrvantaCSSInFolder(const QString &folder);
 };

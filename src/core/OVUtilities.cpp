@@ -6,6 +6,8 @@
 #include "core/OVPathUtilities.h"
 #include "core/OVVersionComparison.h"
 #include "platform/foundation/OVClock.h"
+#include "platform/foundation/OVPropertyList.h"
+#include "platform/files/OVSafePath.h"
 #include "platform/logging/OVLog.h"
 #include "preferences/OVPreferences.h"
 
@@ -507,4 +509,84 @@ QString OVUtilities::profileExpirationDateFromData(const QByteArray &profile)
         }
     }
     return QString(QLatin1String(""));
+}
+
+namespace {
+
+const char *const kHTMLFileMapName = "htmlFileMap.txt";
+
+// Adds every file below the folder; folders named "_..." are skipped with their content. False
+// at the first folder that cannot be listed.
+bool collectHTMLFiles(const QString &folder, QVariantMap &map)
+{
+    QDir dir(folder);
+    if (!dir.exists()) {
+        qWarning().noquote() << QStringLiteral("[Error] folder cannot be listed (%1)").arg(folder);
+        return false;
+    }
+    const QFileInfoList entries = dir.entryInfoList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name);
+    for (const QFileInfo &entry : entries) {
+        if (entry.isDir()) {
+            if (entry.fileName().startsWith(QLatin1Char('_')) || entry.isSymLink())
+                continue;
+            if (!collectHTMLFiles(entry.filePath(), map))
+                return false;
+        } else {
+            map.insert(entry.fileName().toLower(), entry.fileName());
+        }
+    }
+    return true;
+}
+
+}
+
+std::optional<QVariantMap> OVUtilities::fileMapForHTMLZip(const QString &rootDirectory)
+{
+    if (isHTMLFileMapAvailable(rootDirectory))
+        return readFileMapForHTMLRootDirectoryforHTMLRootDirectory(rootDirectory);
+    QVariantMap map;
+    collectHTMLFiles(rootDirectory, map);
+    if (map.isEmpty())
+        return std::nullopt;
+    writeFileMap(map, rootDirectory);
+    return map;
+}
+
+bool OVUtilities::isHTMLFileMapAvailable(const QString &rootDirectory)
+{
+    return QFileInfo::exists(QDir(rootDirectory).filePath(QString::fromLatin1(kHTMLFileMapName)));
+}
+
+bool OVUtilities::writeFileMap(const QVariantMap &fileMap, const QString &rootDirectory)
+{
+    return OVPropertyList::writeFile(fileMap, QDir(rootDirectory).filePath(QString::fromLatin1(kHTMLFileMapName)),
+                                     OVPropertyList::Format::XML);
+}
+
+std::optional<QVariantMap> OVUtilities::readFileMapForHTMLRootDirectoryforHTMLRootDirectory(const QString &rootDirectory)
+{
+    const std::optional<QVariant> value =
+        OVPropertyList::readFile(QDir(rootDirectory).filePath(QString::fromLatin1(kHTMLFileMapName)));
+    if (!value || value->typeId() != QMetaType::QVariantMap)
+        return std::nullopt;
+    return value->toMap();
+}
+
+QUrl OVUtilities::htmlZipStyleURLForResource(const QString &name, const QString &extension)
+{
+    const QString fileName = name + QLatin1Char('.') + extension;
+    // The name comes from a document's manifest: it must stay one file name in its folder.
+    if (!OVSafePath::isSafeComponent(fileName))
+        return QUrl();
+    QUrl result;
+    const QString shipped = OVBundle::pathForResource(fileName);
+    if (!shipped.isEmpty())
+        result = QUrl::fromLocalFile(shipped);
+    const QString folder = OVPreferences::sharedInstance()->isOrvanta20()
+        ? OVPathUtilities::orvantaSystemFilesFolderPath()
+        : QDir(OVPathUtilities::orvantaResourcesFolderPath()).filePath(QStringLiteral("htmlzip"));
+    const QString candidate = QDir(folder).filePath(fileName);
+    if (QFileInfo(candidate).isFile())
+        result = QUrl::fromLocalFile(candidate);
+    return result;
 }

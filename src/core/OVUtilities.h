@@ -5,6 +5,8 @@
 #include <QByteArray>
 #include <QDateTime>
 #include <QString>
+#include <QUrl>
+#include <QVariantMap>
 #include <optional>
 
 // Class-level helpers every subsystem shares: the app's error values, file copy, move and
@@ -77,4 +79,16 @@ public:
     // the empty text when there is none.
     static QString checkProfileExpirationDate();
     static QString profileExpirationDateFromData(const QByteArray &profile);
+
+    // HTML-zip documents. The file map of an unpacked document: lower-cased file name to the name
+    // on disk, for every file below the root (hidden files and folders whose name begins with
+    // "_" left out), cached as the property list "htmlFileMap.txt" in the root. Nothing when the
+    // folder holds no file.
+    static std::optional<QVariantMap> fileMapForHTMLZip(const QString &rootDirectory);
+    static bool isHTMLFileMapAvailable(const QString &rootDirectory);
+    static bool writeFileMap(const QVariantMap &fileMap, const QString &rootDirectory);
+    static std::optional<QVariantMap> readFileMapForHTMLRootDirectoryforHTMLRootDirectory(const QString &rootDirectory);
+    // The table-of-contents stylesheet: one the server delivered (system files on the
+    // second-generation server, Resources/htmlzip on the first) in place of the shipped one.
+    static QUrl htmlZipStyleURLForResource(const QString &name, const QString &extension);
 };

@@ -6,6 +6,7 @@
 #include "core/OVOrvantaAppCore.h"
 #include "core/OrvantaAppDelegate.h"
 #include "documentation/OVIndexManager.h"
+#include "model/OVPersistency.h"
 #include "platform/application/OVApplication.h"
 #include "platform/application/OVBackgroundTaskScheduler.h"
 #include "platform/application/OVUserNotificationCenter.h"
@@ -24,6 +25,7 @@
 #include "sync/OVSynchronizationManager.h"
 #include "transfer/devices/OVDeviceConnectionManager.h"
 #include "transfer/devices/OVMultiPeerHandler.h"
+#include "ui/OVThemeManager.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -133,6 +135,8 @@ protected:
         OVApplication::resetSharedApplication();
         OVEnvironmentVars::resetTempEnvironment();
         OVAppCoreServices::reset();
+        OVPersistency::resetSharedPersistency();
+        OVThemeManager::resetSharedThemeManager();
         OVLoggerProvider::resetShared();
         OVPreferences::resetSharedInstance();
         OVUserDefaults::resetStandardUserDefaults();

@@ -4,7 +4,10 @@
 #include "core/OVModuleHome.h"
 #include "core/OVModuleObjectDocumentation.h"
 #include "core/OVPathUtilities.h"
+#include "model/OVNews.h"
 #include "platform/foundation/OVNotificationCenter.h"
+#include "platform/store/OVFetchRequest.h"
+#include "platform/store/OVManagedObjectContext.h"
 
 class ModuleRegistry : public AppCoreFixture
 {
@@ -212,16 +215,25 @@ TEST_F(HomeModule, BadgeCountsNewsAndOnTheSecondGenerationStatusMessages)
     EXPECT_EQ(disabled->badgeValue(), QString("7")) << "a disabled Home module keeps its badge";
 }
 
-TEST_F(HomeModule, LogoutRemovesStoredNewsButKeepsTheReadFiles)
+TEST_F(HomeModule, LogoutRemovesStoredNewsAndMessagesButKeepsTheReadFiles)
 {
     writeFile(folder + "/news.json", "news");
     writeFile(folder + "/news_readed.json", "read");
-    QStringList deleted;
-    OVAppCoreServices::current().deleteAllObjectsOfEntities = [&](const QStringList &entities) { deleted = entities; };
+    OVManagedObjectContext *context = OVPersistency::sharedPersistency()->managedObjectContext();
+    ASSERT_NE(context, nullptr);
+    ASSERT_NE(OVNews::insertNewObjectInContext(context), nullptr);
+    ASSERT_NE(context->insertNewObjectForEntityForName("Message"), nullptr);
+    ASSERT_TRUE(context->save());
+    auto count = [context](const QString &entity) { return context->executeFetchRequest(OVFetchRequest(entity)).size(); };
+    ASSERT_EQ(count("OVNews"), 1);
+
     auto home = makeHome();
     home->setupModuleWithAppUpdateState(OVAppUpdateState::unchanged);
     OVNotificationCenter::defaultCenter()->postNotification("OVUserWillLogoutNotification");
     EXPECT_FALSE(QFile::exists(folder + "/news.json"));
     EXPECT_TRUE(QFile::exists(folder + "/news_readed.json"));
-    EXPECT_EQ(deleted, (QStringList{"OVNews", "Message"}));
+    EXPECT_EQ(count("OVNews"), 0);
+    EXPECT_EQ(count("Message"), 0);
+    drainEvents();
+    EXPECT_FALSE(context->hasChanges()) << "the deletion is saved";
 }

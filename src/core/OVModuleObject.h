@@ -1,17 +1,17 @@
 #pragma once
 
-#include <QObject>
-#include <QPointer>
+class OVManagedObject;
 
-// Asks a module's root screen to open one stored record.
+// Asks a module's root screen to open one stored record. The record belongs to its object
+// context; the module object only points at it for the hand-over.
 class OVModuleObject
 {
 public:
-    explicit OVModuleObject(QObject *moduleObject) : m_moduleObject(moduleObject) {}
+    explicit OVModuleObject(OVManagedObject *moduleObject) : m_moduleObject(moduleObject) {}
     virtual ~OVModuleObject() = default;
-    QObject *moduleObject() const { return m_moduleObject; }
-    void setModuleObject(QObject *object) { m_moduleObject = object; }
+    OVManagedObject *moduleObject() const { return m_moduleObject; }
+    void setModuleObject(OVManagedObject *object) { m_moduleObject = object; }
 
 private:
-    QPointer<QObject> m_moduleObject;
+    OVManagedObject *m_moduleObject = nullptr;
 };

@@ -19,7 +19,7 @@ public:
         std::optional<QString> chapterFileName;
     };
 
-    OVModuleObjectDocumentation(QObject *document, Fields fields) : OVModuleObject(document), m_fields(std::move(fields)) {}
+    OVModuleObjectDocumentation(OVManagedObject *document, Fields fields) : OVModuleObject(document), m_fields(std::move(fields)) {}
 
     // The fields as a link gives them ("searchtext", "page" counted from one, "chaptername",
     // "chapterid", "chapterfile"); the chapter fields only for links that name a file inside the

@@ -1,8 +1,10 @@
 #include "documentation/OVModuleDocumentation.h"
 
+#include "documentation/OVDocumentModuleURLHandler.h"
 #include "documentation/OVModuleIndexer.h"
 
 OVModuleDocumentation::OVModuleDocumentation(QObject *parent) : OVModule(parent)
 {
     setModuleIndexer(new OVModuleIndexer());
+    setModuleAppURLHandler(std::make_shared<OVDocumentModuleURLHandler>(QStringLiteral("documentation")));
 }

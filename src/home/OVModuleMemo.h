@@ -7,5 +7,5 @@ class OVModuleMemo : public OVModule
 {
     Q_OBJECT
 public:
-    explicit OVModuleMemo(QObject *parent = nullptr) : OVModule(parent) {}
+    explicit OVModuleMemo(QObject *parent = nullptr);
 };

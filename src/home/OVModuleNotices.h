@@ -7,5 +7,5 @@ class OVModuleNotices : public OVModule
 {
     Q_OBJECT
 public:
-    explicit OVModuleNotices(QObject *parent = nullptr) : OVModule(parent) {}
+    explicit OVModuleNotices(QObject *parent = nullptr);
 };

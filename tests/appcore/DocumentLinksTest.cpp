@@ -1,0 +1,105 @@
+#include "AppCoreFixture.h"
+
+#include "core/OVAppURLHandler.h"
+#include "core/OVModule.h"
+#include "core/OVModuleObjectDocumentation.h"
+#include "core/OVModuleRootControllerProtocol.h"
+#include "documentation/OVDocumentModuleRootController.h"
+#include "documentation/OVDocumentModuleURLHandler.h"
+#include "model/Document.h"
+#include "platform/store/OVManagedObjectContext.h"
+
+namespace {
+
+class RecordingRootController : public QObject, public OVModuleRootControllerProtocol, public OVDocumentModuleRootController
+{
+public:
+    void openWithModuleObject(const OVModuleObject &object) override
+    {
+        const auto *documentObject = dynamic_cast<const OVModuleObjectDocumentation *>(&object);
+        ASSERT_NE(documentObject, nullptr);
+        opened << dynamic_cast<Document *>(object.moduleObject())->fileID();
+        lastPage = documentObject->page();
+        lastSearch = documentObject->searchText();
+        lastChapter = documentObject->chapterId();
+    }
+    void openResourceWithQueryDictionary(const QString &resource, const QVariantMap &) override
+    {
+        forwarded << resource;
+    }
+
+    QStringList opened;
+    QStringList forwarded;
+    std::optional<int> lastPage;
+    std::optional<QString> lastSearch;
+    std::optional<QString> lastChapter;
+};
+
+}
+
+class DocumentLinks : public AppCoreFixture
+{
+protected:
+    void SetUp() override
+    {
+        AppCoreFixture::SetUp();
+        preferences()->setAvailableModules({moduleEntry("OVModuleDocumentation", "moduleDocumentation", "1"),
+                                            moduleEntry("OVModuleNotices", "moduleNotices", "1")});
+        OVModuleManager::sharedModuleManager()->reloadModules();
+        OVManagedObjectContext *context = OVPersistency::sharedPersistency()->managedObjectContext();
+        Document *manual = Document::insertNewObjectInContext(context);
+        ASSERT_NE(manual, nullptr);
+        manual->setFileID("42");
+        manual->setFileName("Manual.pdf");
+        ASSERT_TRUE(context->save());
+        for (const char *name : {"moduleDocumentation", "moduleNotices"}) {
+            auto *handler = static_cast<OVDocumentModuleURLHandler *>(
+                OVModuleManager::sharedModuleManager()->moduleByName(name)->moduleAppURLHandler());
+            handler->setModuleRootController(&root);
+        }
+    }
+    bool open(const QString &url) { return handler.openURL(QUrl(url), {}); }
+
+    OVAppURLHandler handler;
+    RecordingRootController root;
+};
+
+TEST_F(DocumentLinks, ViewerLinksOpenTheDocumentWithPageSearchAndChapter)
+{
+    EXPECT_TRUE(open("orvanta://documentation/viewer?serverid=42&page=3&searchtext=Fuel"));
+    EXPECT_EQ(root.opened, QStringList{"42"});
+    EXPECT_EQ(root.lastPage, 2);
+    EXPECT_EQ(root.lastSearch, QString("Fuel"));
+
+    EXPECT_TRUE(open("orvanta://notices/viewer/Ops%20Folder/manual.PDF?chapterid=c2"));
+    EXPECT_EQ(root.opened, (QStringList{"42", "42"}));
+    EXPECT_EQ(root.lastChapter, QString("c2"));
+    EXPECT_FALSE(root.lastPage.has_value());
+
+    EXPECT_TRUE(open("orvanta://documentation/folderview?serverid=7"));
+    EXPECT_TRUE(open("orvanta://documentation/search?searchtext=ice&view=1"));
+    EXPECT_EQ(root.forwarded, (QStringList{"documentation/folderview", "documentation/search"}));
+    EXPECT_TRUE(presenter.alerts.isEmpty());
+}
+
+TEST_F(DocumentLinks, UnknownDocumentsFormsAndClimbingPathsOpenNothing)
+{
+    const QStringList links = {
+        "orvanta://documentation/viewer?serverid=99",
+        "orvanta://documentation/viewer",
+        "orvanta://documentation/teleport",
+        "orvanta://documentation/viewer/../../../etc/Manual.pdf",
+        "orvanta://documentation/viewer/%2E%2E/Manual.pdf",
+        "orvanta://documentation/viewer/a//Manual.pdf",
+        "orvanta://documentation/folderview/%2E%2E/secret",
+    };
+    for (const QString &link : links) {
+        SCOPED_TRACE(link.toStdString());
+        presenter.alerts.clear();
+        EXPECT_TRUE(open(link)) << "the module took the link and reports by itself";
+        ASSERT_EQ(presenter.alerts.size(), 1);
+        EXPECT_TRUE(presenter.alerts.first().message.startsWith("Could not find resource: "));
+    }
+    EXPECT_TRUE(root.opened.isEmpty());
+    EXPECT_TRUE(root.forwarded.isEmpty());
+}

@@ -1,6 +1,7 @@
 #include "core/OVOrvantaAppCore.h"
 #include "core/OrvantaAppDelegate.h"
 #include "platform/application/OVSingleInstance.h"
+#include "platform/application/OVUserNotificationCenter.h"
 
 #include <QApplication>
 #include <QFileInfo>
@@ -47,6 +48,7 @@ int main(int argc, char *argv[])
     }
 
     OrvantaAppDelegate *delegate = OrvantaAppDelegate::shared();
+    OVUserNotificationCenter::currentNotificationCenter()->setDelegate(delegate);
     delegate->didFinishLaunching();
 
     QMainWindow window;

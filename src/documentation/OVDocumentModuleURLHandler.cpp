@@ -1,6 +1,5 @@
 #include "documentation/OVDocumentModuleURLHandler.h"
 
-#include "documentation/OVDocumentModuleRootController.h"
 #include "core/OVAlertPresenter.h"
 #include "core/OVModuleObjectDocumentation.h"
 #include "core/OVModuleRootControllerProtocol.h"

@@ -4,8 +4,8 @@
 #include "platform/files/OVSafePath.h"
 #include "platform/foundation/OVNotificationCenter.h"
 #include "platform/foundation/OVPropertyList.h"
-#include "platform/foundation/OVUserDefaults.h"
 #include "platform/logging/OVLog.h"
+#include "preferences/OVPreferences.h"
 
 #include <QGuiApplication>
 #include <QImageReader>
@@ -21,7 +21,7 @@ const QString nightMode = QStringLiteral("night");
 // called "day" and "night".
 QString themeTableName(const QString &mode)
 {
-    const QVariantMap names = OVUserDefaults::standardUserDefaults()->dictionaryForKey(QStringLiteral("themes"));
+    const QVariantMap names = OVPreferences::sharedInstance()->themes();
     const QString name = names.value(mode).toString();
     return name.isEmpty() ? mode : name;
 }
@@ -86,24 +86,23 @@ void OVThemeManager::configureThemes()
 
 void OVThemeManager::nextTheme()
 {
-    OVUserDefaults *defaults = OVUserDefaults::standardUserDefaults();
+    OVPreferences *preferences = OVPreferences::sharedInstance();
     if (isDayMode() && m_currentTheme) {
         m_currentTheme = m_nightTheme;
-        defaults->setString(nightMode, QStringLiteral("lastThemeMode"));
+        preferences->setLastThemeMode(nightMode);
     } else {
         m_currentTheme = m_dayTheme;
-        defaults->setString(dayMode, QStringLiteral("lastThemeMode"));
+        preferences->setLastThemeMode(dayMode);
     }
-    defaults->synchronize();
     applyAndAnnounce();
 }
 
 void OVThemeManager::switchToDefaultTheme()
 {
-    OVUserDefaults *defaults = OVUserDefaults::standardUserDefaults();
-    QString mode = defaults->stringForKey(QStringLiteral("lastThemeMode"));
+    OVPreferences *preferences = OVPreferences::sharedInstance();
+    QString mode = preferences->lastThemeMode();
     if (mode.isEmpty())
-        mode = defaults->stringForKey(QStringLiteral("defaultTheme"));
+        mode = preferences->defaultTheme();
     m_currentTheme = mode == dayMode ? m_dayTheme : m_nightTheme;
     applyAndAnnounce();
 }
@@ -140,7 +139,7 @@ QColor OVThemeManager::colorForSyncState(int state) const
 
 void OVThemeManager::configureAppIcon()
 {
-    const QString wanted = OVUserDefaults::standardUserDefaults()->stringForKey(QStringLiteral("alternateAppIconName"));
+    const QString wanted = OVPreferences::sharedInstance()->alternateAppIconName();
     if (wanted == m_alternateIconName)
         return;
     auto *app = qobject_cast<QGuiApplication *>(QCoreApplication::instance());

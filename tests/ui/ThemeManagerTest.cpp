@@ -86,11 +86,14 @@ TEST_F(ThemeManagerTest, NextThemePostsOnceAndRemembersTheChoice)
     EXPECT_EQ(defaults()->stringForKey(QStringLiteral("lastThemeMode")), QStringLiteral("night"));
 
     // The choice survives a restart.
-    OVUserDefaults::resetStandardUserDefaults();
-    OVThemeManager::resetSharedThemeManager();
+    auto restart = [] {
+        OVThemeManager::resetSharedThemeManager();
+        OVPreferences::resetSharedInstance();
+        OVUserDefaults::resetStandardUserDefaults();
+    };
+    restart();
     manager()->nextTheme();
-    OVUserDefaults::resetStandardUserDefaults();
-    OVThemeManager::resetSharedThemeManager();
+    restart();
     manager()->switchToDefaultTheme();
     EXPECT_TRUE(manager()->isDayMode());
 }

@@ -2,6 +2,7 @@
 
 #include "platform/foundation/OVClock.h"
 #include "platform/foundation/OVUserDefaults.h"
+#include "preferences/OVPreferences.h"
 #include "ui/OVAppearance.h"
 #include "ui/OVScreen.h"
 #include "ui/OVThemeManager.h"
@@ -20,6 +21,7 @@ protected:
         qputenv("XDG_DATA_HOME", m_home.path().toUtf8());
         qputenv("XDG_CONFIG_HOME", m_home.path().toUtf8());
         OVUserDefaults::resetStandardUserDefaults();
+        OVPreferences::resetSharedInstance();
         OVThemeManager::resetSharedThemeManager();
         OVAppearance::reset();
     }
@@ -28,6 +30,7 @@ protected:
         OVClock::setTimeSource({});
         OVScreen::mainScreen()->setBrightness(1.0f);
         OVThemeManager::resetSharedThemeManager();
+        OVPreferences::resetSharedInstance();
         OVUserDefaults::resetStandardUserDefaults();
         OVAppearance::reset();
     }

@@ -103,3 +103,25 @@ void Briefing::setMergedFromBriefings(const QList<Briefing *> &value)
 void Briefing::addMergedFromBriefingsObject(Briefing *value) { addObjectForKey(value, QStringLiteral("mergedFromBriefings")); }
 void Briefing::removeMergedFromBriefingsObject(Briefing *value) { removeObjectForKey(value, QStringLiteral("mergedFromBriefings")); }
 void Briefing::insertObjectInMergedFromBriefingsAtIndex(Briefing *value, int index) { insertObjectForKey(value, index, QStringLiteral("mergedFromBriefings")); }
+
+// ---------------------------------------------------------------------------------------------
+// Behaviour
+
+#include "model/BriefingDocument.h"
+
+bool Briefing::canBeOpened() const
+{
+    return !localURL_().isEmpty() && arincEFF() != nullptr;
+}
+
+QList<BriefingDocument *> Briefing::allBriefingDocuments() const
+{
+    QList<BriefingDocument *> out;
+    for (BriefingSection *section : sections()) {
+        for (BriefingDocument *document : section->documents()) {
+            if (!out.contains(document))
+                out.append(document);
+        }
+    }
+    return out;
+}

@@ -13,6 +13,7 @@ class ArincEFF;
 class BriefingDefinition;
 class BriefingDescription;
 class BriefingSection;
+class BriefingDocument;
 
 // Entity Briefing: one briefing package.
 class Briefing : public OVManagedObject
@@ -99,4 +100,9 @@ public:
     void addMergedFromBriefingsObject(Briefing *value);
     void removeMergedFromBriefingsObject(Briefing *value);
     void insertObjectInMergedFromBriefingsAtIndex(Briefing *value, int index);
+
+    // The briefing has both its package and its flight folder.
+    bool canBeOpened() const;
+    // The documents of every section.
+    QList<BriefingDocument *> allBriefingDocuments() const;
 };

@@ -62,3 +62,22 @@ void BriefingDefinition::setBriefings(const QList<Briefing *> &value)
 }
 void BriefingDefinition::addBriefingsObject(Briefing *value) { addObjectForKey(value, QStringLiteral("briefings")); }
 void BriefingDefinition::removeBriefingsObject(Briefing *value) { removeObjectForKey(value, QStringLiteral("briefings")); }
+
+// ---------------------------------------------------------------------------------------------
+// Behaviour
+
+#include "core/OVPathUtilities.h"
+#include "platform/files/OVSafePath.h"
+#include "platform/logging/OVLog.h"
+
+QString BriefingDefinition::workingFolderPath() const
+{
+    const QString hash = packageHash();
+    if (hash.isEmpty())
+        return {};
+    OVError error;
+    const QString path = OVSafePath::childPath(OVPathUtilities::orvantaTmpBriefingsFolderPath(), hash, &error);
+    if (path.isEmpty())
+        OVLog::error(QStringLiteral("Refused the working folder name \"%1\" of a briefing definition: %2").arg(hash, error.description()));
+    return path;
+}

@@ -58,4 +58,7 @@ public:
     void setBriefings(const QList<Briefing *> &value);
     void addBriefingsObject(Briefing *value);
     void removeBriefingsObject(Briefing *value);
+
+    // The temporary briefings folder joined with the package hash; empty without a usable hash.
+    QString workingFolderPath() const;
 };

@@ -97,3 +97,411 @@ DocumentVersion *Document::lastVersion() const { return relatedObject<DocumentVe
 void Document::setLastVersion(DocumentVersion *value) { setObjectForKey(value, QStringLiteral("lastVersion")); }
 Folder *Document::parentFolder() const { return relatedObject<Folder>(QStringLiteral("parentFolder")); }
 void Document::setParentFolder(Folder *value) { setObjectForKey(value, QStringLiteral("parentFolder")); }
+
+// ---------------------------------------------------------------------------------------------
+// Behaviour
+
+#include "core/OVDocumentTypes.h"
+#include "model/Favorite.h"
+#include "model/OVServerRecord_p.h"
+#include "platform/foundation/OVClock.h"
+#include "platform/foundation/OVNotificationCenter.h"
+#include "platform/logging/OVLog.h"
+#include "preferences/OVPreferences.h"
+#include "viewers/OVPDFDocument.h"
+#include "pdf/PVBookmarkParser.h"
+#include "core/OVUtilities.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QSet>
+#include <algorithm>
+#include <mutex>
+
+namespace {
+// Guards the reads of a document's versions that choose one of them, so that two threads that
+// reach the same document through one context do not interleave.
+std::recursive_mutex &versionsLock()
+{
+    static std::recursive_mutex lock;
+    return lock;
+}
+
+// A parent chain that loops back on itself must not hang the walk.
+constexpr int kMaxFolderDepth = 256;
+
+bool newerFirst(DocumentVersion *a, DocumentVersion *b) { return a->floatVersion() > b->floatVersion(); }
+}
+
+QUrl Document::localURL() const
+{
+    DocumentVersion *version = latestVersion();
+    return version ? version->localURL() : QUrl();
+}
+
+QString Document::totalPath() const
+{
+    Folder *parent = parentFolder();
+    if (!parent)
+        return fileName();
+    return parent->totalPath() + QLatin1Char('/') + fileName();
+}
+
+QString Document::totalParentPath() const
+{
+    Folder *parent = parentFolder();
+    return parent ? parent->totalPath() : QString();
+}
+
+QString Document::fileExtension() const
+{
+    return QFileInfo(fileName()).suffix();
+}
+
+bool Document::isPDF() const
+{
+    return isMatchingUTIs({QStringLiteral("com.adobe.pdf"), QStringLiteral("public.pdf")});
+}
+
+bool Document::isMatchingUTIs(const QStringList &utis) const
+{
+    const QUrl url = localURL();
+    if (url.isEmpty())
+        return false;
+    const QString uti = OVDocumentTypes::utiForFileExtension(QFileInfo(url.toLocalFile()).suffix());
+    if (uti.isEmpty())
+        return false;
+    for (const QString &candidate : utis) {
+        if (candidate.compare(uti, Qt::CaseInsensitive) == 0)
+            return true;
+    }
+    return false;
+}
+
+Folder *Document::groupFolder() const
+{
+    int depth = 0;
+    for (Folder *folder = parentFolder(); folder && depth < kMaxFolderDepth; folder = folder->parentFolder(), ++depth) {
+        if (folder->documentGroup())
+            return folder;
+    }
+    return nullptr;
+}
+
+QList<Folder *> Document::totalPathAsFolderArraySortedFromRoot(bool sortedFromRoot) const
+{
+    QList<Folder *> list;
+    Folder *parent = parentFolder();
+    if (!parent)
+        return list;
+    if (!parent->documentGroup())
+        list.append(parent);
+    int depth = 0;
+    for (Folder *ancestor = parent->parentFolder(); ancestor && depth < kMaxFolderDepth; ancestor = ancestor->parentFolder(), ++depth) {
+        if (ancestor->documentGroup())
+            list.clear();
+        else
+            list.append(ancestor);
+    }
+    if (sortedFromRoot && list.size() > 1)
+        std::reverse(list.begin(), list.end());
+    return list;
+}
+
+QString Document::fileHashForLastVersion() const
+{
+    DocumentVersion *version = lastVersion();
+    return version ? version->fileHash() : QString();
+}
+
+void Document::triggerChanges()
+{
+    setLastChange(OVClock::now());
+}
+
+void Document::setVersionDownloaded(bool downloaded)
+{
+    if (DocumentVersion *version = lastVersion())
+        version->setIsDownloaded(downloaded);
+    triggerChanges();
+}
+
+bool Document::versionDownloaded() const
+{
+    DocumentVersion *version = lastVersion();
+    return version && version->isDownloaded().toBool();
+}
+
+void Document::lastSyncDate()
+{
+    if (DocumentVersion *version = lastVersion())
+        version->didDownload();
+    triggerChanges();
+}
+
+void Document::confirm()
+{
+    DocumentVersion *version = lastVersion();
+    if (version)
+        version->confirm();
+    triggerChanges();
+    if (parentFolder() && version) {
+        OVNotificationCenter::defaultCenter()->postNotification(
+            QStringLiteral("DocumentVersionDidConfirmNotification"), nullptr,
+            {{QStringLiteral("object"), QVariant::fromValue(version->objectID())}});
+    }
+}
+
+bool Document::isConfirmed() const
+{
+    DocumentVersion *version = lastVersion();
+    return version && version->isConfirmed() && confirmationRequired().toBool();
+}
+
+QVariant Document::needsToBeConfirmed() const
+{
+    DocumentVersion *version = lastVersion();
+    const bool confirmed = version && version->isConfirmed();
+    return QVariant(confirmationRequired().toBool() && !confirmed);
+}
+
+bool Document::isNoticesDocument() const
+{
+    Folder *parent = parentFolder();
+    return parent && parent->isNoticesSubfolder().toBool();
+}
+
+bool Document::isMemoDocument() const
+{
+    Folder *parent = parentFolder();
+    if (!parent)
+        return false;
+    const QString memo = parent->memoFolder();
+    return !memo.isEmpty() && memo == OVPreferences::sharedInstance()->memoFolderName();
+}
+
+namespace {
+DocumentVersion *greatestVersion(const QList<DocumentVersion *> &versions, bool validOnly)
+{
+    DocumentVersion *kept = nullptr;
+    float best = 0.0f;
+    for (DocumentVersion *version : versions) {
+        if (validOnly && !version->isValid())
+            continue;
+        const float number = version->floatVersion();
+        // NaN compares false, so a version that is not a number is never chosen.
+        if (number > best) {
+            best = number;
+            kept = version;
+        }
+    }
+    return kept;
+}
+}
+
+DocumentVersion *Document::latestVersion() const
+{
+    std::lock_guard<std::recursive_mutex> guard(versionsLock());
+    return greatestVersion(versions(), false);
+}
+
+DocumentVersion *Document::latestValidVersion() const
+{
+    std::lock_guard<std::recursive_mutex> guard(versionsLock());
+    return greatestVersion(versions(), true);
+}
+
+DocumentVersion *Document::lastValidVersion() const
+{
+    const QDateTime now = OVClock::now();
+    QList<DocumentVersion *> sorted = versionsSortedByVersion();
+    for (auto it = sorted.crbegin(); it != sorted.crend(); ++it) {
+        DocumentVersion *version = *it;
+        const QDateTime validity = version->validityDate();
+        const QDateTime expiration = version->expirationDate();
+        if ((!validity.isValid() || validity < now) && (!expiration.isValid() || expiration > now))
+            return version;
+    }
+    return nullptr;
+}
+
+unsigned Document::distinctRevisionNumberCount() const
+{
+    std::lock_guard<std::recursive_mutex> guard(versionsLock());
+    QSet<QString> revisions;
+    for (DocumentVersion *version : versions()) {
+        const QVariant revision = version->valueForKey(QStringLiteral("revisionNumber"));
+        if (revision.isValid() && !revision.isNull())
+            revisions.insert(revision.toString());
+    }
+    return unsigned(revisions.size());
+}
+
+QList<DocumentVersion *> Document::versionsSortedByVersion() const
+{
+    QList<DocumentVersion *> sorted;
+    {
+        std::lock_guard<std::recursive_mutex> guard(versionsLock());
+        sorted = versions();
+    }
+    std::stable_sort(sorted.begin(), sorted.end(), [](DocumentVersion *a, DocumentVersion *b) {
+        return a->floatVersion() < b->floatVersion();
+    });
+    return sorted;
+}
+
+DocumentVersion *Document::firstVersionWithCurrentRevision() const
+{
+    const QList<DocumentVersion *> sorted = versionsSortedByVersion();
+    if (sorted.isEmpty())
+        return nullptr;
+    const QString revision = sorted.last()->revisionNumber();
+    DocumentVersion *first = sorted.last();
+    for (auto it = sorted.crbegin(); it != sorted.crend(); ++it) {
+        if ((*it)->revisionNumber() != revision)
+            break;
+        first = *it;
+    }
+    return first;
+}
+
+bool Document::revisionChanged() const
+{
+    const QList<DocumentVersion *> sorted = versionsSortedByVersion();
+    if (sorted.size() < 3)
+        return true;
+    return sorted.at(sorted.size() - 1)->revisionNumber() != sorted.at(sorted.size() - 2)->revisionNumber();
+}
+
+bool Document::wasOpenedAfter(const DocumentVersion *version) const
+{
+    Favorite *record = favorite();
+    if (!record || !version)
+        return false;
+    const QDateTime opened = record->lastOpened();
+    if (!opened.isValid())
+        return false;
+    const QDateTime modified = version->modifiedDate();
+    // A version without a modification time counts as opened once the document was opened.
+    return !modified.isValid() || opened > modified;
+}
+
+bool Document::isOnceOpenedSinceLastSync() const
+{
+    QList<DocumentVersion *> sorted = versionsSortedByVersion();
+    if (sorted.size() == 1 && lastVersion())
+        return wasOpenedAfter(lastVersion());
+    if (sorted.size() > 1) {
+        const QString newestRevision = sorted.last()->revisionNumber();
+        for (auto it = sorted.crbegin(); it != sorted.crend(); ++it) {
+            if ((*it)->revisionNumber() != newestRevision)
+                return false;
+            if (wasOpenedAfter(*it))
+                return true;
+        }
+        return false;
+    }
+    return false;
+}
+
+bool Document::documentWithCurrentRevisionOnceOpened() const
+{
+    if (OVPreferences::sharedInstance()->markNewOnRevisionChange())
+        return isOnceOpenedSinceLastSync();
+    return wasOpenedAfter(lastVersion());
+}
+
+bool Document::isNew() const
+{
+    DocumentVersion *version = lastVersion();
+    const QVariant mark = markedByUserAsOld();
+    if (mark.isValid() && !mark.isNull()) {
+        if (mark.toInt() == 1)
+            return false;
+        if (mark.toInt() == 2)
+            return true;
+    }
+    OVPreferences *preferences = OVPreferences::sharedInstance();
+    if (preferences->markReadWhenOpened() && isOnceOpenedSinceLastSync())
+        return false;
+    if (preferences->markNewOnRevisionChange())
+        version = firstVersionWithCurrentRevision();
+    const QVariant days = preferences->markModifiedDays();
+    if (days.isValid() && !days.isNull()) {
+        const double span = secondsPerDay() * days.toDouble();
+        if (span > 0 && version && version->modifiedDate().isValid()
+            && version->modifiedDate() > OVClock::now().addMSecs(qint64(-span * 1000.0)))
+            return true;
+    } else {
+        OVLog::error(QStringLiteral("could not get OVPreferences.sharedInstance.markModifiedDays"));
+    }
+    return checkDownloadedDaysForVersion(version);
+}
+
+bool Document::checkDownloadedDaysForVersion(const DocumentVersion *version) const
+{
+    if (!version)
+        return false;
+    const QVariant days = OVPreferences::sharedInstance()->markDownloadedDays();
+    if (!days.isValid() || days.isNull())
+        return false;
+    const double span = secondsPerDay() * days.toDouble();
+    if (!(span > 0))
+        return false;
+    const QDateTime synced = version->lastSyncDate();
+    return synced.isValid() && synced > OVClock::now().addMSecs(qint64(-span * 1000.0));
+}
+
+void Document::copyBookmarksFromPreviouseVersion()
+{
+    const bool pdf = isPDF();
+    const bool htmlZip = appType() == QLatin1String("htmlzip");
+    if (!pdf && !htmlZip)
+        return;
+    QList<DocumentVersion *> sorted = versionsSortedByVersion();
+    if (sorted.size() < 2)
+        return;
+    DocumentVersion *newest = sorted.last();
+    if (!newest->isDownloaded().toBool())
+        return;
+    DocumentVersion *donor = nullptr;
+    for (int i = sorted.size() - 2; i >= 0; --i) {
+        DocumentVersion *candidate = sorted.at(i);
+        if (candidate->isDownloaded().toBool() && candidate->fileHash() != newest->fileHash()) {
+            donor = candidate;
+            break;
+        }
+    }
+    if (!donor)
+        return;
+    if (pdf) {
+        OVPDFDocument from(donor);
+        OVPDFDocument to(newest);
+        const QList<PVBookmark> bookmarks = from.bookmarkParser()->bookmarks();
+        if (!bookmarks.isEmpty())
+            to.bookmarkParser()->setBookmarks(bookmarks);
+        return;
+    }
+    const QString fromFolder = donor->workingFolder().toLocalFile();
+    const QString toFolder = newest->workingFolder().toLocalFile();
+    if (fromFolder.isEmpty() || toFolder.isEmpty())
+        return;
+    const QString name = QStringLiteral("bookmark.json");
+    const QString source = QDir(fromFolder).filePath(name);
+    if (QFileInfo::exists(source))
+        OVUtilities::copyFile(source, QDir(toFolder).filePath(name), false); // a failure is of no consequence
+}
+
+void Document::updateDocumentWithDictionary(const QJsonObject &dictionary)
+{
+    setValueForKey(OVServerRecord::text(dictionary, QStringLiteral("id")), QStringLiteral("fileID"));
+    setValueForKey(OVServerRecord::text(dictionary, QStringLiteral("folderID")), QStringLiteral("folderID"));
+    setValueForKey(OVServerRecord::text(dictionary, QStringLiteral("displayName")), QStringLiteral("displayName"));
+    setValueForKey(OVServerRecord::text(dictionary, QStringLiteral("type")), QStringLiteral("appType"));
+    if (OVServerRecord::boolean(dictionary, QStringLiteral("openInExternalApp")))
+        setAppType(QStringLiteral("interaction"));
+    setValueForKey(OVServerRecord::value(dictionary, QStringLiteral("isConfirmable")), QStringLiteral("confirmationRequired"));
+    setValueForKey(OVServerRecord::value(dictionary, QStringLiteral("isExportable")), QStringLiteral("isExportable"));
+    setValueForKey(OVServerRecord::value(dictionary, QStringLiteral("isIndexable")), QStringLiteral("isSearchable"));
+    setValueForKey(OVServerRecord::value(dictionary, QStringLiteral("priority")), QStringLiteral("priority"));
+}

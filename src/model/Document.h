@@ -6,6 +6,9 @@
 #include <QDateTime>
 #include <QList>
 #include <QString>
+#include <QJsonObject>
+#include <QStringList>
+#include <QUrl>
 #include <QVariant>
 
 class OVManagedObjectContext;
@@ -97,4 +100,55 @@ public:
     void setLastVersion(DocumentVersion *value);
     Folder *parentFolder() const;
     void setParentFolder(Folder *value);
+
+    // ---- Files and places
+    // The stored file of latestVersion; an empty URL without one.
+    QUrl localURL() const;
+    QString totalPath() const;
+    QString totalParentPath() const;
+    QString fileExtension() const;
+    bool isPDF() const;
+    bool isMatchingUTIs(const QStringList &utis) const;
+    // The nearest enclosing document group, or null.
+    Folder *groupFolder() const;
+    // The folders from the document up to the top, cut at the topmost document group; top first
+    // when sortedFromRoot is set.
+    QList<Folder *> totalPathAsFolderArraySortedFromRoot(bool sortedFromRoot) const;
+    QString fileHashForLastVersion() const;
+
+    // ---- Download and confirmation
+    void triggerChanges();
+    void setVersionDownloaded(bool downloaded);
+    bool versionDownloaded() const;
+    // Takes the current version's file date as its last sync date.
+    void lastSyncDate();
+    void confirm();
+    bool isConfirmed() const;
+    QVariant needsToBeConfirmed() const; // Boolean number
+    bool isNoticesDocument() const;
+    bool isMemoDocument() const;
+
+    // ---- Versions
+    DocumentVersion *latestVersion() const;
+    DocumentVersion *latestValidVersion() const;
+    DocumentVersion *lastValidVersion() const;
+    unsigned distinctRevisionNumberCount() const;
+    QList<DocumentVersion *> versionsSortedByVersion() const;
+    DocumentVersion *firstVersionWithCurrentRevision() const;
+    bool revisionChanged() const;
+
+    // ---- New and opened
+    bool isOnceOpenedSinceLastSync() const;
+    bool documentWithCurrentRevisionOnceOpened() const;
+    bool isNew() const;
+    bool checkDownloadedDaysForVersion(const DocumentVersion *version) const;
+    static double secondsPerDay() { return 86400.0; }
+
+    // Gives the newest version the bookmarks of the newest older version with another file.
+    void copyBookmarksFromPreviouseVersion();
+    // One document record of the second-generation server.
+    void updateDocumentWithDictionary(const QJsonObject &dictionary);
+
+private:
+    bool wasOpenedAfter(const DocumentVersion *version) const;
 };

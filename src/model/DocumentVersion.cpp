@@ -78,3 +78,201 @@ void DocumentVersion::awakeFromInsert()
     OVManagedObject::awakeFromInsert();
     setOvUIID(OVModelIdentifiers::newUUIDString());
 }
+
+// ---------------------------------------------------------------------------------------------
+// Behaviour
+
+#include "core/OVPathUtilities.h"
+#include "core/OVUtilities.h"
+#include "eforms/OVFormsHelper.h"
+#include "model/OVServerRecord_p.h"
+#include "platform/files/OVSafePath.h"
+#include "platform/foundation/OVClock.h"
+#include "platform/logging/OVLog.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <algorithm>
+
+QString DocumentVersion::generateOVUIID() const
+{
+    return OVModelIdentifiers::newUUIDString();
+}
+
+void DocumentVersion::prepareForDeletion()
+{
+    OVManagedObject::prepareForDeletion();
+    Document *owner = document();
+    if (!owner)
+        return;
+    const QString kind = owner->appType();
+    if (kind == QLatin1String("htmlzip") || kind == QLatin1String("epub"))
+        removeArchive();
+}
+
+QString DocumentVersion::filePath() const
+{
+    const QString hash = fileHash();
+    if (hash.isEmpty())
+        return {};
+    const QString extension = document() ? document()->fileExtension() : QString();
+    const QString name = extension.isEmpty() ? hash : hash + QLatin1Char('.') + extension;
+    OVError error;
+    const QString path = OVSafePath::childPath(OVPathUtilities::orvantaDocumentsFolderPath(), name, &error);
+    if (path.isEmpty())
+        OVLog::error(QStringLiteral("Refused the stored file name \"%1\" of a document version: %2").arg(name, error.description()));
+    return path;
+}
+
+QUrl DocumentVersion::localURL() const
+{
+    const QString path = filePath();
+    return path.isEmpty() ? QUrl() : QUrl::fromLocalFile(path);
+}
+
+QUrl DocumentVersion::workingFolder() const
+{
+    const QString hash = fileHash();
+    if (hash.isEmpty())
+        return {};
+    OVError error;
+    const QString path = OVSafePath::childPath(OVPathUtilities::orvantaTmpDocumentsFolderPath(), hash, &error);
+    if (path.isEmpty()) {
+        OVLog::error(QStringLiteral("Refused the working folder name \"%1\" of a document version: %2").arg(hash, error.description()));
+        return {};
+    }
+    return QUrl::fromLocalFile(path);
+}
+
+bool DocumentVersion::expandArchiveToFolder(const QString &folderPath)
+{
+    const QString source = filePath();
+    if (source.isEmpty() || folderPath.isEmpty())
+        return false;
+    return OVFormsHelper::expandZipFile(source, folderPath);
+}
+
+bool DocumentVersion::expandArchive()
+{
+    const QUrl folder = workingFolder();
+    if (folder.isEmpty())
+        return false;
+    return expandArchiveToFolder(folder.toLocalFile());
+}
+
+bool DocumentVersion::removeArchive()
+{
+    const QUrl folder = workingFolder();
+    if (folder.isEmpty())
+        return true;
+    const QString path = folder.toLocalFile();
+    if (!QFileInfo(path).isDir())
+        return true;
+    // A working folder that is a link to somewhere else is not ours to empty.
+    if (QFileInfo(path).isSymLink() || !OVSafePath::isInside(OVPathUtilities::orvantaTmpDocumentsFolderPath(), path)) {
+        OVLog::error(QStringLiteral("Refused to remove the working folder %1: it lies outside the documents folder").arg(path));
+        return true;
+    }
+    OVUtilities::removeDirectoryContent(path);
+    OVUtilities::removeDircetory(path);
+    return true;
+}
+
+void DocumentVersion::didDownload()
+{
+    const QString path = filePath();
+    if (!path.isEmpty() && QFileInfo::exists(path))
+        setLastSyncDate(OVUtilities::fileCreationDate(path));
+    else
+        setLastSyncDate(QDateTime());
+}
+
+bool DocumentVersion::isValid() const
+{
+    const QDateTime validity = validityDate();
+    return !validity.isValid() || OVClock::now() >= validity;
+}
+
+bool DocumentVersion::isConfirmed() const
+{
+    return confirmationDate().isValid() || localConfirmationDate().isValid();
+}
+
+void DocumentVersion::confirm()
+{
+    if (isConfirmed())
+        return;
+    setLocalConfirmationDate(OVClock::now());
+    setConfirmationPending(true);
+}
+
+float DocumentVersion::floatVersion() const
+{
+    // Read as a C library would: the leading number, 0 when there is none.
+    const QString text = version().trimmed();
+    int end = 0;
+    bool seenDigit = false, seenPoint = false;
+    if (end < text.size() && (text.at(end) == QLatin1Char('-') || text.at(end) == QLatin1Char('+')))
+        ++end;
+    for (; end < text.size(); ++end) {
+        const QChar c = text.at(end);
+        if (c.isDigit() && c.unicode() < 128)
+            seenDigit = true;
+        else if (c == QLatin1Char('.') && !seenPoint)
+            seenPoint = true;
+        else
+            break;
+    }
+    if (!seenDigit)
+        return 0.0f;
+    return text.left(end).toFloat();
+}
+
+bool DocumentVersion::showRevisionNumber() const
+{
+    Document *owner = document();
+    if (!owner)
+        return true;
+    const QList<DocumentVersion *> sorted = owner->versionsSortedByVersion();
+    const int index = sorted.indexOf(const_cast<DocumentVersion *>(this));
+    if (index <= 0)
+        return true;
+    return sorted.at(index - 1)->revisionNumber() != revisionNumber();
+}
+
+QString DocumentVersion::indexMetadata() const
+{
+    // Missing parts contribute nothing, so that the index holds no placeholder words.
+    QStringList parts;
+    if (!versionInfoText().isEmpty())
+        parts.append(versionInfoText());
+    if (!revisionNumber().isEmpty())
+        parts.append(revisionNumber());
+    return parts.join(QLatin1Char(' '));
+}
+
+void DocumentVersion::updateVersionWithDictionary(const QJsonObject &d)
+{
+    using namespace OVServerRecord;
+    setValueForKey(text(d, QStringLiteral("id")), QStringLiteral("ovUIID"));
+    setValueForKey(text(d, QStringLiteral("comment")), QStringLiteral("versionInfoText"));
+    setValueForKey(text(d, QStringLiteral("revision")), QStringLiteral("revisionNumber"));
+    setIsConfirmationRequired(boolean(d, QStringLiteral("isConfirmationRequired")));
+    if (hasValue(d, QStringLiteral("createdAt")))
+        setModifiedDate(date(d, QStringLiteral("createdAt")));
+    if (hasValue(d, QStringLiteral("modifiedAt"))) {
+        const QDateTime modified = date(d, QStringLiteral("modifiedAt"));
+        if (modified.isValid())
+            setModifiedDate(modified);
+    }
+    setExpirationDate(date(d, QStringLiteral("validTo")));
+    setValidityDate(date(d, QStringLiteral("validFrom")));
+    setValueForKey(text(d, QStringLiteral("fileHash")), QStringLiteral("fileHash"));
+    setValueForKey(text(d, QStringLiteral("fileGuid")), QStringLiteral("fileGuid"));
+    setValueForKey(text(d, QStringLiteral("sourceFileName")), QStringLiteral("fileName"));
+    setValueForKey(value(d, QStringLiteral("fileSize")), QStringLiteral("fileSize"));
+    setValueForKey(text(d, QStringLiteral("htmlZipUtilityJSScriptName")), QStringLiteral("htmlZipUtilityJSScriptName"));
+    setValueForKey(text(d, QStringLiteral("htmlZipDayNightStylesheetPath")), QStringLiteral("htmlZipDayNightStylesheetPath"));
+    if (hasValue(d, QStringLiteral("confirmationRequiredUntil")))
+        setConfirmationRequiredUntil(date(d, QStringLiteral("confirmationRequiredUntil")));
+}

@@ -6,6 +6,8 @@
 #include <QDateTime>
 #include <QList>
 #include <QString>
+#include <QJsonObject>
+#include <QUrl>
 #include <QVariant>
 
 class OVManagedObjectContext;
@@ -80,4 +82,31 @@ public:
     void setDocument(Document *value);
 
     void awakeFromInsert() override;
+    // Removes the expanded archive of an HTML-zip or ePub version; the stored file stays.
+    void prepareForDeletion() override;
+    QString generateOVUIID() const;
+
+    // ---- Files. A version without a usable fileHash has neither a stored file nor a working
+    // folder; a hash or extension that would leave its folder is refused and logged.
+    QString filePath() const;
+    QUrl localURL() const;
+    QUrl workingFolder() const;
+    bool expandArchiveToFolder(const QString &folderPath);
+    bool expandArchive();
+    bool removeArchive();
+    void didDownload();
+
+    // ---- Validity and confirmation
+    bool isValid() const;
+    bool isConfirmed() const;
+    void confirm();
+    float floatVersion() const;
+    bool showRevisionNumber() const;
+
+    // ---- Full-text index
+    QString indexMetadata() const;
+    QString indexType() const { return QStringLiteral("Version"); }
+
+    // One version record of the second-generation server.
+    void updateVersionWithDictionary(const QJsonObject &dictionary);
 };

@@ -53,3 +53,37 @@ void EReport::setChildren(const QList<EReport *> &value)
 }
 void EReport::addChildrenObject(EReport *value) { addObjectForKey(value, QStringLiteral("children")); }
 void EReport::removeChildrenObject(EReport *value) { removeObjectForKey(value, QStringLiteral("children")); }
+
+// ---------------------------------------------------------------------------------------------
+// Behaviour
+
+#include "core/OVPathUtilities.h"
+#include "platform/files/OVSafePath.h"
+#include "platform/logging/OVLog.h"
+
+#include <QFileInfo>
+
+namespace {
+QString reportArchivePath(const QString &stem)
+{
+    if (stem.isEmpty())
+        return {};
+    OVError error;
+    const QString path = OVSafePath::childPath(OVPathUtilities::orvantaEReportsFolderPath(), stem + QStringLiteral(".zip"), &error);
+    if (path.isEmpty())
+        OVLog::error(QStringLiteral("Refused the archive name \"%1.zip\" of an eReport: %2").arg(stem, error.description()));
+    return path;
+}
+}
+
+QString EReport::localURL_() const { return reportArchivePath(fileHash()); }
+QString EReport::zipFilePath() const { return reportArchivePath(ovUIID()); }
+
+bool EReport::isDownloaded() const
+{
+    const QString downloaded = localURL_();
+    if (!downloaded.isEmpty() && QFileInfo::exists(downloaded))
+        return true;
+    const QString saved = zipFilePath();
+    return !saved.isEmpty() && QFileInfo::exists(saved);
+}

@@ -55,4 +55,10 @@ public:
     void setChildren(const QList<EReport *> &value);
     void addChildrenObject(EReport *value);
     void removeChildrenObject(EReport *value);
+
+    // The archive as downloaded (eReports folder / fileHash.zip); empty without a usable hash.
+    QString localURL_() const;
+    // The archive that saving writes (eReports folder / ovUIID.zip).
+    QString zipFilePath() const;
+    bool isDownloaded() const;
 };

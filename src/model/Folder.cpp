@@ -67,3 +67,147 @@ void Folder::addDocumentsObject(Document *value) { addObjectForKey(value, QStrin
 void Folder::removeDocumentsObject(Document *value) { removeObjectForKey(value, QStringLiteral("documents")); }
 DocumentCategory *Folder::parentCategory() const { return relatedObject<DocumentCategory>(QStringLiteral("parentCategory")); }
 void Folder::setParentCategory(DocumentCategory *value) { setObjectForKey(value, QStringLiteral("parentCategory")); }
+
+// ---------------------------------------------------------------------------------------------
+// Behaviour
+
+#include "model/CoreDataHelper.h"
+#include "model/OVServerRecord_p.h"
+
+#include <QSet>
+#include <algorithm>
+#include <functional>
+
+namespace {
+// The server's parent identifiers could make a loop; every upward walk stops at this depth.
+constexpr int kMaxFolderDepth = 256;
+
+qint64 countOrZero(qint64 count) { return count == CoreDataHelper::NotFound ? 0 : count; }
+}
+
+QString Folder::totalPath() const
+{
+    const QStringList names = totalPathAsArray();
+    return names.join(QLatin1Char('/'));
+}
+
+QStringList Folder::totalPathAsArray() const
+{
+    QStringList names;
+    int depth = 0;
+    for (const Folder *folder = this; folder && depth < kMaxFolderDepth; folder = folder->parentFolder(), ++depth)
+        names.prepend(folder->folderName());
+    return names;
+}
+
+QString Folder::totalParentPath() const
+{
+    Folder *parent = parentFolder();
+    return parent ? parent->totalPath() : QString();
+}
+
+QList<Folder *> Folder::subFolders() const
+{
+    return visibleFoldersInFolder(const_cast<Folder *>(this));
+}
+
+bool Folder::hasDocuments() const { return !documents().isEmpty(); }
+bool Folder::hasFolders() const { return !folder().isEmpty(); }
+bool Folder::isSubFolder() const { return parentFolder() != nullptr; }
+
+QString Folder::categoryName() const
+{
+    DocumentCategory *category = parentCategory();
+    return category ? category->categoryName() : QString();
+}
+
+unsigned Folder::numberOfFolders() const { return unsigned(folder().size()); }
+unsigned Folder::numberOfDocuments() const { return unsigned(documents().size()); }
+
+QList<Folder *> Folder::visibleFoldersInFolder(Folder *parent)
+{
+    QList<Folder *> out;
+    if (!parent)
+        return out;
+    for (Folder *sub : parent->folder()) {
+        if (sub->documentGroup())
+            continue;
+        if (countVisibleDocumentsInFolder(sub) > 0 || sub->hasFolders())
+            out.append(sub);
+    }
+    return out;
+}
+
+unsigned Folder::numberOfVisibleFoldersInFolder(Folder *folder)
+{
+    return unsigned(visibleFoldersInFolder(folder).size());
+}
+
+qint64 Folder::countVisibleDocumentsInFolder(Folder *folder)
+{
+    return CoreDataHelper::countVisibleDocumentsInFolder(folder);
+}
+
+QList<Folder *> Folder::allSubfoldersRec() const
+{
+    QList<Folder *> out;
+    QSet<const Folder *> seen{this};
+    std::function<void(const Folder *, int)> walk = [&](const Folder *folder, int depth) {
+        if (depth > kMaxFolderDepth)
+            return;
+        for (Folder *sub : folder->folder()) {
+            if (seen.contains(sub))
+                continue;
+            seen.insert(sub);
+            out.append(sub);
+            walk(sub, depth + 1);
+        }
+    };
+    walk(this, 0);
+    return out;
+}
+
+QList<qint64> Folder::countItemsInFolderRec() const
+{
+    QList<qint64> counts{0, 0, 0, 0};
+    if (!managedObjectContext())
+        return counts;
+    QSet<const Folder *> seen;
+    std::function<void(Folder *, int)> add = [&](Folder *folder, int depth) {
+        if (depth > kMaxFolderDepth || seen.contains(folder))
+            return;
+        seen.insert(folder);
+        counts[0] += countOrZero(CoreDataHelper::countVisibleDocumentsInFolder(folder));
+        counts[1] += countOrZero(CoreDataHelper::countVisibleSubfoldersInFolder(folder));
+        counts[2] += countOrZero(CoreDataHelper::countDocumentsToConfirmInFolder(folder));
+        counts[3] += countOrZero(CoreDataHelper::countDocumentsConfirmByDateInFolder(folder));
+        for (Folder *sub : folder->subFolders())
+            add(sub, depth + 1);
+    };
+    add(const_cast<Folder *>(this), 0);
+    return counts;
+}
+
+bool Folder::isEqualToFolder(const Folder *other) const
+{
+    if (other == this)
+        return true;
+    return other && other->folderID() == folderID();
+}
+
+void Folder::triggerChanges()
+{
+    setFolderMenuName(folderMenuName());
+}
+
+void Folder::updateFolderWithDictionary(const QJsonObject &d)
+{
+    using namespace OVServerRecord;
+    setValueForKey(text(d, QStringLiteral("id")), QStringLiteral("folderID"));
+    setValueForKey(text(d, QStringLiteral("parentFolderID")), QStringLiteral("parentFolderID"));
+    const QVariant name = text(d, QStringLiteral("displayName"));
+    setValueForKey(name, QStringLiteral("folderName"));
+    setValueForKey(name, QStringLiteral("folderMenuName"));
+    setShowInMenu(true);
+    setDocumentGroup(false);
+}

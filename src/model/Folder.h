@@ -6,6 +6,8 @@
 #include <QDateTime>
 #include <QList>
 #include <QString>
+#include <QJsonObject>
+#include <QStringList>
 #include <QVariant>
 
 class OVManagedObjectContext;
@@ -63,4 +65,29 @@ public:
     void removeDocumentsObject(Document *value);
     DocumentCategory *parentCategory() const;
     void setParentCategory(DocumentCategory *value);
+
+    QString totalPath() const;
+    QStringList totalPathAsArray() const;
+    QString totalParentPath() const;
+    QString relativeFolderPath() const { return totalParentPath(); }
+    QString displayName() const { return folderMenuName(); }
+    QList<Document *> items() const { return documents(); }
+    QList<Folder *> subFolders() const;
+    bool hasDocuments() const;
+    bool hasFolders() const;
+    bool isSubFolder() const;
+    QString categoryName() const;
+    unsigned numberOfFolders() const;
+    unsigned numberOfDocuments() const;
+    static QList<Folder *> visibleFoldersInFolder(Folder *folder);
+    static unsigned numberOfVisibleFoldersInFolder(Folder *folder);
+    static qint64 countVisibleDocumentsInFolder(Folder *folder);
+    QList<Folder *> allSubfoldersRec() const;
+    // Visible documents, visible sub-folders, documents to confirm, documents to confirm by their
+    // date: this folder's and those of every visible sub-folder below it.
+    QList<qint64> countItemsInFolderRec() const;
+    bool isEqualToFolder(const Folder *folder) const;
+    void triggerChanges();
+    // One folder record of the second-generation server.
+    void updateFolderWithDictionary(const QJsonObject &dictionary);
 };

@@ -39,3 +39,24 @@ bool LinkListItem::isIndexed() const { return boolValue(QStringLiteral("isIndexe
 void LinkListItem::setIsIndexed(bool value) { setValueForKey(value, QStringLiteral("isIndexed")); }
 QString LinkListItem::searchResult() const { return stringValue(QStringLiteral("searchResult")); }
 void LinkListItem::setSearchResult(const QString &value) { setValueForKey(value, QStringLiteral("searchResult")); }
+
+// ---------------------------------------------------------------------------------------------
+// Behaviour
+
+#include "model/OVServerRecord_p.h"
+
+QString LinkListItem::indexMetadata() const
+{
+    return displayName() + QLatin1Char(' ') + linkComment();
+}
+
+void LinkListItem::updateLinkListItemWithDictionary(const QJsonObject &d)
+{
+    using namespace OVServerRecord;
+    setValueForKey(text(d, QStringLiteral("id")), QStringLiteral("linkEntryID"));
+    setValueForKey(text(d, QStringLiteral("displayName")), QStringLiteral("displayName"));
+    setValueForKey(text(d, QStringLiteral("description")), QStringLiteral("linkComment"));
+    setValueForKey(text(d, QStringLiteral("url")), QStringLiteral("linkEntry"));
+    setValueForKey(text(d, QStringLiteral("category")), QStringLiteral("state"));
+    setOpenIn(boolean(d, QStringLiteral("openInternal")) ? QStringLiteral("OrvantaApp") : QStringLiteral("Browser"));
+}

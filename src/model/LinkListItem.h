@@ -7,6 +7,7 @@
 #include <QList>
 #include <QString>
 #include <QVariant>
+#include <QJsonObject>
 
 class OVManagedObjectContext;
 
@@ -45,4 +46,9 @@ public:
     void setIsIndexed(bool value);
     QString searchResult() const;
     void setSearchResult(const QString &value);
+
+    QString indexMetadata() const;
+    QString indexType() const { return QStringLiteral("LinkListItem"); }
+    // One web-link record of the second-generation server.
+    void updateLinkListItemWithDictionary(const QJsonObject &dictionary);
 };

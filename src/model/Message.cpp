@@ -21,10 +21,26 @@ void Message::setText(const QString &value) { setValueForKey(value, QStringLiter
 QVariant Message::type() const { return valueForKey(QStringLiteral("type")); }
 void Message::setType(const QVariant &value) { setValueForKey(value, QStringLiteral("type")); }
 QDateTime Message::timestamp() const { return dateValue(QStringLiteral("timestamp")); }
-void Message::setTimestamp(const QDateTime &value) { setValueForKey(value, QStringLiteral("timestamp")); }
+void Message::setTimestamp(const QDateTime &value)
+{
+    setValueForKey(value, QStringLiteral("timestamp"));
+    // The day key follows the time stamp; the next read works it out again.
+    setValueForKey(QVariant(), QStringLiteral("sectionIdentifier"));
+}
 QDateTime Message::created() const { return dateValue(QStringLiteral("created")); }
 void Message::setCreated(const QDateTime &value) { setValueForKey(value, QStringLiteral("created")); }
-QString Message::sectionIdentifier() const { return stringValue(QStringLiteral("sectionIdentifier")); }
+QString Message::sectionIdentifier() const
+{
+    const QString stored = stringValue(QStringLiteral("sectionIdentifier"));
+    if (!stored.isEmpty())
+        return stored;
+    const QDateTime stamp = timestamp();
+    if (!stamp.isValid())
+        return {};
+    const QString key = dayKeyForDate(stamp);
+    const_cast<Message *>(this)->setValueForKey(key, QStringLiteral("sectionIdentifier"));
+    return key;
+}
 void Message::setSectionIdentifier(const QString &value) { setValueForKey(value, QStringLiteral("sectionIdentifier")); }
 QVariant Message::isNew() const { return valueForKey(QStringLiteral("isNew")); }
 void Message::setIsNew(const QVariant &value) { setValueForKey(value, QStringLiteral("isNew")); }
@@ -40,3 +56,31 @@ void Message::setAttachments(const QList<MessageAttachment *> &value)
 }
 void Message::addAttachmentsObject(MessageAttachment *value) { addObjectForKey(value, QStringLiteral("attachments")); }
 void Message::removeAttachmentsObject(MessageAttachment *value) { removeObjectForKey(value, QStringLiteral("attachments")); }
+
+// ---------------------------------------------------------------------------------------------
+// Behaviour
+
+#include "platform/foundation/OVClock.h"
+
+Message *Message::insertMessageIntoContext(OVManagedObjectContext *context)
+{
+    Message *message = insertNewObjectInContext(context);
+    if (!message)
+        return nullptr;
+    message->setOvUIID(message->generateOVUIID());
+    message->setTimestamp(OVClock::now());
+    return message;
+}
+
+QString Message::generateOVUIID() const
+{
+    return OVModelIdentifiers::newUUIDString();
+}
+
+QString Message::dayKeyForDate(const QDateTime &date)
+{
+    // m*100, not m*1000: with m*1000 the 5th of December and the 5th of February of the next
+    // year share one key (2024*10000 + 12000 + 5 == 2025*10000 + 2000 + 5).
+    const QDate day = date.toLocalTime().date();
+    return QString::number(qint64(day.year()) * 10000 + day.month() * 100 + day.day());
+}

@@ -7,6 +7,7 @@
 #include <QList>
 #include <QString>
 #include <QVariant>
+#include <QStringList>
 
 class OVManagedObjectContext;
 class MessageAttachment;
@@ -42,4 +43,11 @@ public:
     void setAttachments(const QList<MessageAttachment *> &value);
     void addAttachmentsObject(MessageAttachment *value);
     void removeAttachmentsObject(MessageAttachment *value);
+
+    // A new message with an identifier and the current time as its time stamp.
+    static Message *insertMessageIntoContext(OVManagedObjectContext *context);
+    QString generateOVUIID() const;
+    // The day of the time stamp as the decimal number y*10000 + m*100 + d (local calendar).
+    static QString dayKeyForDate(const QDateTime &date);
+    static QStringList keyPathsForValuesAffectingSectionIdentifier() { return {QStringLiteral("timestamp")}; }
 };

@@ -42,3 +42,61 @@ void OVNews::addNewsVersionObject(OVNewsVersion *value) { addObjectForKey(value,
 void OVNews::removeNewsVersionObject(OVNewsVersion *value) { removeObjectForKey(value, QStringLiteral("newsVersion")); }
 OVNewsVersion *OVNews::lastVersion() const { return relatedObject<OVNewsVersion>(QStringLiteral("lastVersion")); }
 void OVNews::setLastVersion(OVNewsVersion *value) { setObjectForKey(value, QStringLiteral("lastVersion")); }
+
+// ---------------------------------------------------------------------------------------------
+// Behaviour
+
+#include "model/OVServerRecord_p.h"
+
+#include <QFileInfo>
+#include <algorithm>
+
+QString OVNews::localURL() const
+{
+    OVNewsVersion *version = lastVersion();
+    return version ? version->localURL() : QString();
+}
+
+bool OVNews::isDownloaded() const
+{
+    const QString path = localURL();
+    return !path.isEmpty() && QFileInfo(path).isFile();
+}
+
+QList<OVNewsVersion *> OVNews::versionsSortedByCreatedAt() const
+{
+    QList<OVNewsVersion *> sorted = newsVersion();
+    std::stable_sort(sorted.begin(), sorted.end(), [](OVNewsVersion *a, OVNewsVersion *b) {
+        const QDateTime x = a->createdAt(), y = b->createdAt();
+        // No date sorts first, as the store orders a missing value.
+        if (!x.isValid() || !y.isValid())
+            return !x.isValid() && y.isValid();
+        return x < y;
+    });
+    return sorted;
+}
+
+OVNewsVersion *OVNews::lastestVersion() const
+{
+    const QList<OVNewsVersion *> sorted = versionsSortedByCreatedAt();
+    return sorted.isEmpty() ? nullptr : sorted.last();
+}
+
+void OVNews::updateNewsWithDictionary(const QJsonObject &d)
+{
+    using namespace OVServerRecord;
+    setValueForKey(text(d, QStringLiteral("id")), QStringLiteral("newsEntryID"));
+    setValueForKey(text(d, QStringLiteral("title")), QStringLiteral("title"));
+    // A date key holding null keeps the earlier date; a missing key clears it.
+    const auto updateDate = [&](const QString &key, const QString &property) {
+        if (!d.contains(key))
+            setValueForKey(QVariant(), property);
+        else if (!d.value(key).isNull())
+            setValueForKey(date(d, key), property);
+    };
+    updateDate(QStringLiteral("createdAt"), QStringLiteral("createdAt"));
+    updateDate(QStringLiteral("validFrom"), QStringLiteral("validFrom"));
+    updateDate(QStringLiteral("validTo"), QStringLiteral("validTo"));
+    setValueForKey(value(d, QStringLiteral("isFixed")), QStringLiteral("isFixed"));
+    setValueForKey(value(d, QStringLiteral("sortOrder")), QStringLiteral("sortOrder"));
+}

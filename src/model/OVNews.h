@@ -7,6 +7,7 @@
 #include <QList>
 #include <QString>
 #include <QVariant>
+#include <QJsonObject>
 
 class OVManagedObjectContext;
 class OVNewsVersion;
@@ -42,4 +43,13 @@ public:
     void removeNewsVersionObject(OVNewsVersion *value);
     OVNewsVersion *lastVersion() const;
     void setLastVersion(OVNewsVersion *value);
+
+    QString indexType() const { return QStringLiteral("OVNews"); }
+    bool isDownloaded() const;
+    // The stored file of lastVersion; empty without one.
+    QString localURL() const;
+    QList<OVNewsVersion *> versionsSortedByCreatedAt() const;
+    OVNewsVersion *lastestVersion() const;
+    // One news record of the second-generation server.
+    void updateNewsWithDictionary(const QJsonObject &dictionary);
 };

@@ -46,3 +46,62 @@ void OVNewsVersion::awakeFromInsert()
     OVManagedObject::awakeFromInsert();
     setOvUIID(OVModelIdentifiers::newUUIDString());
 }
+
+// ---------------------------------------------------------------------------------------------
+// Behaviour
+
+#include "core/OVPathUtilities.h"
+#include "model/OVServerRecord_p.h"
+#include "platform/files/OVSafePath.h"
+#include "platform/logging/OVLog.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+QString OVNewsVersion::localURL() const
+{
+    const QString hash = fileHash();
+    if (hash.isEmpty())
+        return {};
+    const QString name = hash + QLatin1Char('.') + QFileInfo(fileName()).suffix();
+    OVError error;
+    const QString path = OVSafePath::childPath(OVPathUtilities::orvantaNewsFolderPath(), name, &error);
+    if (path.isEmpty())
+        OVLog::error(QStringLiteral("Refused the stored file name \"%1\" of a news version: %2").arg(name, error.description()));
+    return path;
+}
+
+void OVNewsVersion::prepareForDeletion()
+{
+    OVManagedObject::prepareForDeletion();
+    const QString path = localURL();
+    if (path.isEmpty() || !QFileInfo::exists(path))
+        return;
+    if (!OVSafePath::isInside(OVPathUtilities::orvantaNewsFolderPath(), path)) {
+        OVLog::error(QStringLiteral("Refused to remove %1: it lies outside the news folder").arg(path));
+        return;
+    }
+    QFile::remove(path); // the object goes all the same
+}
+
+void OVNewsVersion::updateVersionWithDictionary(const QJsonObject &d)
+{
+    using namespace OVServerRecord;
+    setValueForKey(text(d, QStringLiteral("id")), QStringLiteral("ovUIID"));
+    setValueForKey(text(d, QStringLiteral("revision")), QStringLiteral("revision"));
+    setValueForKey(text(d, QStringLiteral("comment")), QStringLiteral("comment"));
+    setValueForKey(text(d, QStringLiteral("fileName")), QStringLiteral("fileName"));
+    setValueForKey(text(d, QStringLiteral("fileGuid")), QStringLiteral("fileGuid"));
+    setValueForKey(text(d, QStringLiteral("fileHash")), QStringLiteral("fileHash"));
+    setValueForKey(text(d, QStringLiteral("fileMimeType")), QStringLiteral("fileMimeType"));
+    setValueForKey(text(d, QStringLiteral("fileLocation")), QStringLiteral("fileLocation"));
+    setValueForKey(value(d, QStringLiteral("fileSize")), QStringLiteral("fileSize"));
+    const auto updateDate = [&](const QString &key) {
+        if (!d.contains(key))
+            setValueForKey(QVariant(), key);
+        else if (!d.value(key).isNull())
+            setValueForKey(date(d, key), key);
+    };
+    updateDate(QStringLiteral("createdAt"));
+    updateDate(QStringLiteral("fileModifiedAt"));
+}

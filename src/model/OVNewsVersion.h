@@ -7,6 +7,7 @@
 #include <QList>
 #include <QString>
 #include <QVariant>
+#include <QJsonObject>
 
 class OVManagedObjectContext;
 class OVNews;
@@ -48,4 +49,11 @@ public:
     void setNews(OVNews *value);
 
     void awakeFromInsert() override;
+    // Removes the stored file.
+    void prepareForDeletion() override;
+    // The stored file in the news folder; empty without a usable file hash.
+    QString localURL() const;
+    QString indexType() const { return QStringLiteral("OVNewsVersion"); }
+    // One news-version record of the second-generation server.
+    void updateVersionWithDictionary(const QJsonObject &dictionary);
 };

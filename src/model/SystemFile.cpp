@@ -30,3 +30,32 @@ void SystemFile::addSystemFileVersionsObject(SystemFileVersion *value) { addObje
 void SystemFile::removeSystemFileVersionsObject(SystemFileVersion *value) { removeObjectForKey(value, QStringLiteral("systemFileVersions")); }
 SystemFileVersion *SystemFile::lastVersion() const { return relatedObject<SystemFileVersion>(QStringLiteral("lastVersion")); }
 void SystemFile::setLastVersion(SystemFileVersion *value) { setObjectForKey(value, QStringLiteral("lastVersion")); }
+
+// ---------------------------------------------------------------------------------------------
+// Behaviour
+
+#include "model/OVServerRecord_p.h"
+
+#include <algorithm>
+
+SystemFileVersion *SystemFile::latestVersion() const
+{
+    QList<SystemFileVersion *> sorted = systemFileVersions();
+    if (sorted.isEmpty())
+        return nullptr;
+    std::stable_sort(sorted.begin(), sorted.end(), [](SystemFileVersion *a, SystemFileVersion *b) {
+        const QDateTime x = a->createdAt(), y = b->createdAt();
+        if (!x.isValid() || !y.isValid())
+            return !x.isValid() && y.isValid();
+        return x < y;
+    });
+    return sorted.last();
+}
+
+void SystemFile::updateFileWithDictionary(const QJsonObject &d)
+{
+    using namespace OVServerRecord;
+    setValueForKey(text(d, QStringLiteral("name")), QStringLiteral("name"));
+    setValueForKey(text(d, QStringLiteral("typeID")), QStringLiteral("typeID"));
+    setValueForKey(text(d, QStringLiteral("typeName")), QStringLiteral("typeName"));
+}

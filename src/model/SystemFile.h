@@ -7,6 +7,7 @@
 #include <QList>
 #include <QString>
 #include <QVariant>
+#include <QJsonObject>
 
 class OVManagedObjectContext;
 class SystemFileVersion;
@@ -32,4 +33,8 @@ public:
     void removeSystemFileVersionsObject(SystemFileVersion *value);
     SystemFileVersion *lastVersion() const;
     void setLastVersion(SystemFileVersion *value);
+
+    SystemFileVersion *latestVersion() const;
+    // One system-file record of the second-generation server.
+    void updateFileWithDictionary(const QJsonObject &dictionary);
 };

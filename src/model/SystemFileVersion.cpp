@@ -38,3 +38,27 @@ void SystemFileVersion::awakeFromInsert()
     OVManagedObject::awakeFromInsert();
     setOvUIID(OVModelIdentifiers::newUUIDString());
 }
+
+// ---------------------------------------------------------------------------------------------
+// Behaviour
+
+#include "model/OVServerRecord_p.h"
+
+void SystemFileVersion::updateVersionWithDictionary(const QJsonObject &d)
+{
+    using namespace OVServerRecord;
+    // Here a missing key leaves the property as it is.
+    const auto setText = [&](const QString &key, const QString &property) {
+        if (d.contains(key))
+            setValueForKey(text(d, key), property);
+    };
+    setText(QStringLiteral("id"), QStringLiteral("versionID"));
+    setText(QStringLiteral("fileGuid"), QStringLiteral("fileGuid"));
+    setText(QStringLiteral("fileHash"), QStringLiteral("fileHash"));
+    if (d.contains(QStringLiteral("fileModifiedAt")) && !d.value(QStringLiteral("fileModifiedAt")).isNull())
+        setFileModifiedAt(date(d, QStringLiteral("fileModifiedAt")));
+    setText(QStringLiteral("state"), QStringLiteral("fileSourceMimeType"));
+    setText(QStringLiteral("fileName"), QStringLiteral("fileSourceFileName"));
+    if (d.contains(QStringLiteral("fileSize")))
+        setValueForKey(value(d, QStringLiteral("fileSize")), QStringLiteral("fileSize"));
+}

@@ -7,6 +7,7 @@
 #include <QList>
 #include <QString>
 #include <QVariant>
+#include <QJsonObject>
 
 class OVManagedObjectContext;
 class SystemFile;
@@ -42,4 +43,6 @@ public:
     void setSystemFile(SystemFile *value);
 
     void awakeFromInsert() override;
+    // One version record of the second-generation server.
+    void updateVersionWithDictionary(const QJsonObject &dictionary);
 };

@@ -2,7 +2,10 @@
 
 #include "core/OVModuleURLHandler.h"
 #include "documentation/OVModuleIndexer.h"
+#include "model/OVPersistency.h"
 #include "platform/foundation/OVNotificationCenter.h"
+#include "platform/store/OVContextSaveInfo.h"
+#include "platform/store/OVManagedObjectContext.h"
 #include "sync/OVSynchronizeModule.h"
 
 OVModule::OVModule(QObject *parent) : QObject(parent) {}
@@ -42,6 +45,12 @@ void OVModule::setupModuleWithAppUpdateState(OVAppUpdateState)
                         [this](const OVNotification &n) { userWillLogoutNotification(n); });
     center->addObserver(this, QStringLiteral("OVUserDidLogoutNotification"),
                         [this](const OVNotification &n) { userDidLogoutNotification(n); });
+    OVManagedObjectContext *context = m_managedObjectContext;
+    if (!context)
+        context = OVPersistency::sharedPersistency()->managedObjectContext();
+    if (context)
+        connect(context, &OVManagedObjectContext::objectsDidChange, this,
+                [this](const OVContextSaveInfo &info) { handleDataModelChange(info); });
 }
 
 void OVModule::setBadgeValue(const std::optional<QString> &value)

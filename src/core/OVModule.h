@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/OVAppUpdateState.h"
+#include "platform/store/OVManagedObjectContext.h"
 
 #include <QColor>
 #include <QObject>
@@ -9,6 +10,7 @@
 #include <memory>
 #include <optional>
 
+class OVContextSaveInfo;
 class OVModuleIndexer;
 class OVModuleURLHandler;
 class OVSynchronizeModule;
@@ -33,6 +35,10 @@ public:
     void setName(const QString &name) { m_name = name; }
     bool isEnabled() const { return m_enabled; }
     void setIsEnabled(bool enabled) { m_enabled = enabled; }
+
+    // The object context whose changes the module follows (the store's main context when none).
+    OVManagedObjectContext *managedObjectContext() const { return m_managedObjectContext; }
+    void setManagedObjectContext(OVManagedObjectContext *context) { m_managedObjectContext = context; }
 
     // Owned by the module.
     OVSynchronizeModule *synchronizeModule() const { return m_synchronizeModule; }
@@ -62,13 +68,14 @@ public:
     void setBadgeColor(const QColor &color);
 
     virtual bool shouldIndexContents() const { return m_moduleIndexer != nullptr; }
-    // Observes the logout notifications; subclasses call the base first.
+    // Observes the logout notifications and the changes of the module's object context;
+    // subclasses call the base first.
     virtual void setupModuleWithAppUpdateState(OVAppUpdateState state);
     virtual void updateBadge() {}
     virtual qint64 calculateBadgeNumber() { return 0; }
     virtual void userWillLogoutNotification(const OVNotification &) {}
     virtual void userDidLogoutNotification(const OVNotification &) {}
-    virtual void handleDataModelChange(const OVNotification &) {}
+    virtual void handleDataModelChange(const OVContextSaveInfo &) {}
     // A warning naming the module's data that a sign-out would lose; empty for none.
     virtual QString checkModuleDataBeforeLogout() { return QString(); }
 
@@ -82,6 +89,7 @@ private:
     bool m_enabled = false;
     OVSynchronizeModule *m_synchronizeModule = nullptr;
     OVModuleIndexer *m_moduleIndexer = nullptr;
+    QPointer<OVManagedObjectContext> m_managedObjectContext;
     QPointer<QObject> m_tabItem;
     QPointer<QObject> m_rootController;
     QPointer<QObject> m_widgetViewController;

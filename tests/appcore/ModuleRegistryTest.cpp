@@ -6,6 +6,7 @@
 #include "core/OVPathUtilities.h"
 #include "model/OVNews.h"
 #include "platform/foundation/OVNotificationCenter.h"
+#include "platform/store/OVContextSaveInfo.h"
 #include "platform/store/OVFetchRequest.h"
 #include "platform/store/OVManagedObjectContext.h"
 
@@ -100,6 +101,29 @@ TEST_F(ModuleRegistry, BadgeChangesPostTheTabBadgeNotification)
     unnamed.setBadgeValue(QStringLiteral("1"));
     EXPECT_EQ(posted.size(), 3) << "a module without a name changes its badge silently";
     EXPECT_EQ(kvo, 4);
+}
+
+TEST_F(ModuleRegistry, SetUpModulesFollowLogoutAndTheirContextsChanges)
+{
+    struct Probe : OVModule
+    {
+        void userWillLogoutNotification(const OVNotification &) override { ++willLogout; }
+        void userDidLogoutNotification(const OVNotification &) override { ++didLogout; }
+        void handleDataModelChange(const OVContextSaveInfo &) override { ++changes; }
+        int willLogout = 0, didLogout = 0, changes = 0;
+    };
+    Probe probe;
+    OVManagedObjectContext *context = OVPersistency::sharedPersistency()->managedObjectContext();
+    OVNotificationCenter::defaultCenter()->postNotification("OVUserWillLogoutNotification");
+    EXPECT_EQ(probe.willLogout, 0) << "nothing is observed before the set-up";
+    probe.setupModuleWithAppUpdateState(OVAppUpdateState::unchanged);
+    probe.setupModuleWithAppUpdateState(OVAppUpdateState::unchanged);
+    OVNotificationCenter::defaultCenter()->postNotification("OVUserWillLogoutNotification");
+    OVNotificationCenter::defaultCenter()->postNotification("OVUserDidLogoutNotification");
+    Q_EMIT context->objectsDidChange(OVContextSaveInfo());
+    EXPECT_EQ(probe.willLogout, 1);
+    EXPECT_EQ(probe.didLogout, 1);
+    EXPECT_EQ(probe.changes, 1);
 }
 
 TEST_F(ModuleRegistry, ModuleWithoutIndexerIsNotIndexed)

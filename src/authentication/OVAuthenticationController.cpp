@@ -1,0 +1,69 @@
+#include "authentication/OVAuthenticationController.h"
+
+#include "preferences/OVPreferences.h"
+
+namespace {
+QMutex sharedMutex;
+OVAuthenticationController *sharedController = nullptr;
+}
+
+OVAuthenticationController *OVAuthenticationController::sharedAuthenticationController()
+{
+    QMutexLocker locker(&sharedMutex);
+    if (!sharedController)
+        sharedController = new OVAuthenticationController();
+    return sharedController;
+}
+
+void OVAuthenticationController::resetSharedAuthenticationController()
+{
+    QMutexLocker locker(&sharedMutex);
+    delete sharedController;
+    sharedController = nullptr;
+}
+
+OVAuthenticationController::OVAuthenticationController()
+    : m_firstGenAuthentication(std::make_unique<OVFirstGenAuthentication>())
+{
+}
+
+QString OVAuthenticationController::user() const
+{
+    const QString user = OVPreferences::sharedInstance()->user();
+    return user.isEmpty() ? QString() : user;
+}
+
+QString OVAuthenticationController::password() const
+{
+    return OVPreferences::sharedInstance()->password();
+}
+
+QString OVAuthenticationController::tenant() const
+{
+    const QString tenant = OVPreferences::sharedInstance()->tenant();
+    return tenant.isEmpty() ? QString() : tenant;
+}
+
+QString OVAuthenticationController::currentTenant() const
+{
+    const QString tenant = OVPreferences::sharedInstance()->tenant();
+    return tenant.isEmpty() ? QStringLiteral("default") : tenant;
+}
+
+QString OVAuthenticationController::hashedCredentials() const
+{
+    QMutexLocker locker(&m_mutex);
+    return m_hashedCredentials;
+}
+
+void OVAuthenticationController::setHashedCredentials(const QString &credentials)
+{
+    QMutexLocker locker(&m_mutex);
+    m_hashedCredentials = credentials;
+}
+
+QString OVAuthenticationController::token() const
+{
+    const QString token = OVPreferences::sharedInstance()->accessToken();
+    return token.isEmpty() ? QString() : token;
+}

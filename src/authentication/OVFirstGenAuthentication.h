@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QMutex>
+#include <QString>
+
+// The first-generation credential store: the user name and password that first-generation
+// requests carry. This form keeps them in memory for the session; signing in fills them.
+class OVFirstGenAuthentication
+{
+public:
+    // The first-generation user name: the preference user when it holds a text, otherwise the
+    // name given at sign-in; null when there is none.
+    QString user() const;
+    void setUser(const QString &user);
+    QString password() const;
+    void setPassword(const QString &password);
+
+private:
+    mutable QMutex m_mutex;
+    QString m_user;
+    QString m_password;
+};

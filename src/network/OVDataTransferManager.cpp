@@ -1,0 +1,366 @@
+#include "network/OVDataTransferManager.h"
+
+#include "authentication/OVAuthenticationController.h"
+#include "network/OVURLSession.h"
+#include "platform/foundation/OVBlockOperation.h"
+#include "platform/foundation/OVOperationQueue.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QFileInfo>
+#include <QMimeDatabase>
+#include <QThreadPool>
+
+OVDataTransferManager::OVDataTransferManager()
+    : m_queue(std::make_unique<OVOperationQueue>())
+{
+    m_queue->setName(QStringLiteral("OVDataTransfer"));
+    m_queue->setMaxConcurrentOperationCount(1);
+    m_finishOperation = std::make_shared<OVBlockOperation>();
+    // The block holds the manager only weakly; the keep-alive reference holds it during a batch.
+    OVDataTransferManager *self = this;
+    m_finishOperation->addExecutionBlock([self] { self->runFinishStep(); });
+}
+
+OVDataTransferManager::OVDataTransferManager(CompletionHandler completionHandler)
+    : OVDataTransferManager()
+{
+    m_completionHandler = std::move(completionHandler);
+}
+
+OVDataTransferManager::~OVDataTransferManager()
+{
+    // No callback reaches a manager that is going away; operations still waiting for their task
+    // end here so that the queue can let them go.
+    m_session.reset();
+    m_queue->cancelAllOperations();
+    const QList<OVOperation::Pointer> left = m_queue->operations();
+    for (const OVOperation::Pointer &operation : left) {
+        if (auto transfer = std::dynamic_pointer_cast<OVAsynchronousOperation>(operation); transfer && transfer->isExecuting())
+            transfer->finish();
+    }
+    m_queue.reset();
+}
+
+QHash<qint64, std::shared_ptr<OVDataTransferOperation>> OVDataTransferManager::operations() const
+{
+    QMutexLocker locker(&m_lock);
+    return m_operations;
+}
+
+int OVDataTransferManager::operationsInProgress() const
+{
+    QMutexLocker locker(&m_lock);
+    return int(m_operations.size());
+}
+
+OVURLSession *OVDataTransferManager::session()
+{
+    QMutexLocker locker(&m_lock);
+    if (!m_session)
+        m_session = std::make_unique<OVURLSession>(this, QStringLiteral("OVDataTransfer delegate"));
+    return m_session.get();
+}
+
+OVDataTransferManager::CompletionHandler OVDataTransferManager::completionHandler() const
+{
+    QMutexLocker locker(&m_lock);
+    return m_completionHandler;
+}
+
+void OVDataTransferManager::setCompletionHandler(CompletionHandler handler)
+{
+    QMutexLocker locker(&m_lock);
+    m_completionHandler = std::move(handler);
+}
+
+OVError OVDataTransferManager::cancellationErrorWithText(const char *text)
+{
+    const QString localized = QCoreApplication::translate("Localizable", text);
+    return OVError(OVError::appDomain(), -1, localized, localized);
+}
+
+OVError OVDataTransferManager::cancellationError() const
+{
+    return cancellationErrorWithText("Data transfer cancelled");
+}
+
+void OVDataTransferManager::appendOperation(const std::shared_ptr<OVDataTransferOperation> &operation)
+{
+    appendOperations({operation});
+}
+
+void OVDataTransferManager::appendOperations(const QList<std::shared_ptr<OVDataTransferOperation>> &operations)
+{
+    std::shared_ptr<OVBlockOperation> finish;
+    bool queueFinish = false;
+    {
+        QMutexLocker locker(&m_lock);
+        if (!m_keepAlive && !m_completed) {
+            // A manager made without a shared owner cannot keep itself alive; its owner must.
+            m_keepAlive = weak_from_this().lock();
+        }
+        for (const std::shared_ptr<OVDataTransferOperation> &operation : operations) {
+            if (const std::shared_ptr<OVURLSessionTask> task = operation->task())
+                m_operations.insert(task->taskIdentifier(), operation);
+        }
+        finish = m_finishOperation;
+        queueFinish = finish && !m_finishQueued;
+        if (queueFinish)
+            m_finishQueued = true;
+    }
+    for (const std::shared_ptr<OVDataTransferOperation> &operation : operations) {
+        // The first error of the batch is taken when an operation finishes, before the finish
+        // step can hear of it.
+        std::weak_ptr<OVDataTransferOperation> weakOperation = operation;
+        const std::function<void()> previous = operation->completionBlock();
+        operation->setCompletionBlock([this, weakOperation, previous] {
+            if (previous)
+                previous();
+            if (const auto finished = weakOperation.lock()) {
+                const std::optional<OVError> error = finished->error();
+                QMutexLocker locker(&m_lock);
+                if (error && !m_firstError)
+                    m_firstError = error;
+            }
+        });
+        if (finish)
+            finish->addDependency(operation);
+        m_queue->addOperation(operation);
+    }
+    // Queued after the whole list, so that it waits for every operation appended in one go.
+    if (queueFinish)
+        m_queue->addOperation(finish);
+}
+
+void OVDataTransferManager::cancelAll()
+{
+    m_queue->cancelAllOperations();
+    {
+        QMutexLocker locker(&m_lock);
+        m_finishOperation.reset();
+    }
+    callCompletionOnce(cancellationError());
+    QMutexLocker locker(&m_lock);
+    // Cancelled operations still report their end; the manager stays until they have.
+    if (m_operations.isEmpty()) {
+        locker.unlock();
+        releaseKeepAlive();
+    }
+}
+
+void OVDataTransferManager::runFinishStep()
+{
+    if (m_session)
+        m_session->finishTasksAndInvalidate();
+    std::optional<OVError> error;
+    {
+        QMutexLocker locker(&m_lock);
+        error = m_firstError;
+        m_finishOperation.reset();
+    }
+    callCompletionOnce(error);
+    releaseKeepAlive();
+}
+
+void OVDataTransferManager::callCompletionOnce(const std::optional<OVError> &error)
+{
+    CompletionHandler handler;
+    {
+        QMutexLocker locker(&m_lock);
+        if (m_completed)
+            return;
+        m_completed = true;
+        handler = m_completionHandler;
+    }
+    if (handler)
+        handler(error);
+}
+
+void OVDataTransferManager::releaseKeepAlive()
+{
+    std::shared_ptr<OVDataTransferManager> keepAlive;
+    {
+        QMutexLocker locker(&m_lock);
+        keepAlive = std::move(m_keepAlive);
+        m_keepAlive.reset();
+    }
+    // The last reference may be this one: the manager then ends on a pool thread, never on the
+    // queue's or the session's own thread, which it would have to wait for.
+    if (keepAlive)
+        QThreadPool::globalInstance()->start([keepAlive]() mutable { keepAlive.reset(); });
+}
+
+std::shared_ptr<OVRequestOperation> OVDataTransferManager::addWithRequest(const OVURLRequest &request,
+                                                                          OVRequestOperation::Completion completion)
+{
+    auto operation = std::make_shared<OVRequestOperation>(session());
+    operation->createDataTask(request, std::move(completion));
+    appendOperation(operation);
+    return operation;
+}
+
+std::shared_ptr<OVDownloadOperation> OVDataTransferManager::createDownloadOperation(
+    const QUrl &url, const QUrl &destinationFileURL, OVDownloadOperation::ProgressBlock progress,
+    OVDownloadOperation::CompletionBlock completion)
+{
+    OVURLRequest request(url, OVURLRequest::CachePolicy::UseProtocolCachePolicy, 60.0);
+    return createDownloadOperation(request, destinationFileURL, nullptr, std::move(progress), std::move(completion));
+}
+
+std::shared_ptr<OVDownloadOperation> OVDataTransferManager::createDownloadOperation(
+    const OVURLRequest &request, const QUrl &destinationFileURL, OVDownloadOperation::ProgressBlock progress,
+    OVDownloadOperation::CompletionBlock completion)
+{
+    return createDownloadOperation(request, destinationFileURL, nullptr, std::move(progress), std::move(completion));
+}
+
+std::shared_ptr<OVDownloadOperation> OVDataTransferManager::createDownloadOperation(
+    const OVURLRequest &request, const QUrl &destinationFileURL, OVDownloadOperation::StartedBlock started,
+    OVDownloadOperation::ProgressBlock progress, OVDownloadOperation::CompletionBlock completion)
+{
+    auto operation = makeDownloadOperation(request, destinationFileURL, std::move(started), std::move(progress),
+                                           std::move(completion));
+    appendOperation(operation);
+    return operation;
+}
+
+std::shared_ptr<OVDownloadOperation> OVDataTransferManager::makeDownloadOperation(
+    const OVURLRequest &request, const QUrl &destinationFileURL, OVDownloadOperation::StartedBlock started,
+    OVDownloadOperation::ProgressBlock progress, OVDownloadOperation::CompletionBlock completion)
+{
+    auto operation = std::make_shared<OVDownloadOperation>(destinationFileURL, request, std::move(started),
+                                                           std::move(progress), std::move(completion));
+    // The reply streams into a file beside the destination, so that placing it is a rename; a
+    // destination folder that does not exist is not made (the download then fails to be placed).
+    const QString folder = QFileInfo(destinationFileURL.toLocalFile()).absolutePath();
+    operation->setTask(session()->downloadTask(request, QFileInfo(folder).isDir() ? folder : QString()));
+    operation->setDownloadResult(OVDownloadResult());
+    return operation;
+}
+
+std::shared_ptr<OVDataUploadOperation> OVDataTransferManager::createUploadOperation(
+    const OVURLRequest &request, const QUrl &sourceFileURL, OVDataUploadOperation::StartedBlock started,
+    OVDataUploadOperation::ProgressBlock progress, OVDataUploadOperation::CompletionBlock completion)
+{
+    auto operation = std::make_shared<OVDataUploadOperation>(request, sourceFileURL, std::move(started),
+                                                             std::move(progress), std::move(completion));
+    operation->setTask(session()->uploadTaskFromFile(request, sourceFileURL.toLocalFile()));
+    appendOperation(operation);
+    return operation;
+}
+
+std::shared_ptr<OVDataUploadOperation> OVDataTransferManager::createUploadOperation(
+    const OVURLRequest &request, const QByteArray &data, OVDataUploadOperation::StartedBlock started,
+    OVDataUploadOperation::ProgressBlock progress, OVDataUploadOperation::CompletionBlock completion)
+{
+    auto operation = createUploadOperationWithRequest(request, data, std::move(started), std::move(progress),
+                                                      std::move(completion));
+    appendOperation(operation);
+    return operation;
+}
+
+std::shared_ptr<OVDataUploadOperation> OVDataTransferManager::createUploadOperationWithRequest(
+    const OVURLRequest &request, const QByteArray &data, OVDataUploadOperation::StartedBlock started,
+    OVDataUploadOperation::ProgressBlock progress, OVDataUploadOperation::CompletionBlock completion)
+{
+    auto operation = std::make_shared<OVDataUploadOperation>(request, std::nullopt, std::move(started),
+                                                             std::move(progress), std::move(completion));
+    operation->setTask(session()->uploadTask(request, data));
+    return operation;
+}
+
+std::optional<OVURLRequest> OVDataTransferManager::createMultiPartFormDataRequestWithUrl(
+    const QUrl &url, const QUrl &fileURL, const QString &uploadFileName, const QList<FormField> &fields, OVError *error)
+{
+    const QString path = fileURL.toLocalFile();
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        OVError::fail(error, OVError(OVError::appDomain(), -1, QCoreApplication::translate("Localizable", "Error"),
+                                     QStringLiteral("The file %1 cannot be read: %2").arg(path, file.errorString())));
+        return std::nullopt;
+    }
+    const QString name = uploadFileName.isEmpty() ? QFileInfo(path).fileName() : uploadFileName;
+    return createMultiPartFormDataRequestWithUrl(url, file.readAll(), mimeType(name), name, fields, error);
+}
+
+std::optional<OVURLRequest> OVDataTransferManager::createMultiPartFormDataRequestWithUrl(
+    const QUrl &url, const QByteArray &data, const QString &mimeType, const QString &uploadFileName,
+    const QList<FormField> &fields, OVError *error)
+{
+    const QString boundary = OVMultipartFormData::makeBoundary();
+    const std::optional<QByteArray> body =
+        OVMultipartFormData::body(boundary, fields, mimeType, uploadFileName, data, error);
+    if (!body)
+        return std::nullopt;
+    OVURLRequest request(url, OVURLRequest::CachePolicy::UseProtocolCachePolicy, 60.0);
+    request.setHttpMethod(QStringLiteral("POST"));
+    request.setValue(QStringLiteral("Bearer ") + OVAuthenticationController::sharedAuthenticationController()->token(),
+                     QStringLiteral("Authorization"));
+    request.setValue(QStringLiteral("multipart/form-data; boundary=") + boundary, QStringLiteral("Content-Type"));
+    request.setValue(QString::number(body->size()), QStringLiteral("Content-Length"));
+    request.setHttpBody(*body);
+    return request;
+}
+
+QString OVDataTransferManager::mimeType(const QString &filePath)
+{
+    const QString extension = QFileInfo(filePath).suffix();
+    if (extension == QLatin1String("erp"))
+        return QStringLiteral("application/zip");
+    if (extension.isEmpty())
+        return QStringLiteral("application/octet-stream");
+    static const QMimeDatabase database;
+    const QMimeType type = database.mimeTypeForFile(QFileInfo(filePath).fileName(), QMimeDatabase::MatchExtension);
+    return type.isValid() && !type.isDefault() ? type.name() : QStringLiteral("application/octet-stream");
+}
+
+std::shared_ptr<OVDataTransferOperation> OVDataTransferManager::operationForTask(const OVURLSessionTask *task) const
+{
+    QMutexLocker locker(&m_lock);
+    return m_operations.value(task->taskIdentifier());
+}
+
+void OVDataTransferManager::didReceiveData(OVURLSession *session, OVURLSessionTask *task, const QByteArray &data)
+{
+    if (const auto operation = operationForTask(task))
+        operation->didReceiveData(session, task, data);
+}
+
+void OVDataTransferManager::didSendBodyData(OVURLSession *session, OVURLSessionTask *task, qint64 bytesSent,
+                                            qint64 totalBytesSent, qint64 totalBytesExpectedToSend)
+{
+    if (const auto operation = operationForTask(task))
+        operation->didSendBodyData(session, task, bytesSent, totalBytesSent, totalBytesExpectedToSend);
+}
+
+void OVDataTransferManager::didWriteData(OVURLSession *session, OVURLSessionTask *task, qint64 bytesWritten,
+                                         qint64 totalBytesWritten, qint64 totalBytesExpectedToWrite)
+{
+    if (const auto download = std::dynamic_pointer_cast<OVDownloadOperation>(operationForTask(task)))
+        download->didWriteData(session, task, bytesWritten, totalBytesWritten, totalBytesExpectedToWrite);
+}
+
+void OVDataTransferManager::didFinishDownloadingToURL(OVURLSession *session, OVURLSessionTask *task,
+                                                      const QString &location)
+{
+    if (const auto download = std::dynamic_pointer_cast<OVDownloadOperation>(operationForTask(task)))
+        download->didFinishDownloadingToURL(session, task, location);
+}
+
+void OVDataTransferManager::didCompleteWithError(OVURLSession *session, OVURLSessionTask *task,
+                                                 const std::optional<OVError> &error)
+{
+    const auto operation = operationForTask(task);
+    if (!operation)
+        return;
+    operation->taskDidComplete(session, task, error);
+    bool release = false;
+    {
+        QMutexLocker locker(&m_lock);
+        m_operations.remove(task->taskIdentifier());
+        release = m_completed && m_operations.isEmpty() && !m_finishOperation;
+    }
+    if (release)
+        releaseKeepAlive();
+}

@@ -1,0 +1,6 @@
+#include "network/OVDownloadManager.h"
+
+OVError OVDownloadManager::cancellationError() const
+{
+    return cancellationErrorWithText("Download cancelled");
+}

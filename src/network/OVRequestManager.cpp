@@ -1,0 +1,6 @@
+#include "network/OVRequestManager.h"
+
+OVError OVRequestManager::cancellationError() const
+{
+    return cancellationErrorWithText("Request cancelled");
+}

@@ -1,0 +1,126 @@
+#include "network/OVServerTrust.h"
+
+#include "platform/foundation/OVUserDefaults.h"
+#include "platform/logging/OVLog.h"
+
+#include <QFile>
+
+namespace {
+QMutex sharedMutex;
+OVServerTrust *sharedTrust = nullptr;
+
+QList<QSslCertificate> certificatesFromValue(const QVariant &value)
+{
+    QStringList entries;
+    if (value.typeId() == QMetaType::QStringList || value.typeId() == QMetaType::QVariantList) {
+        for (const QVariant &entry : value.toList())
+            entries << entry.toString();
+    } else if (value.isValid()) {
+        entries << value.toString();
+    }
+    QList<QSslCertificate> certificates;
+    for (const QString &entry : entries) {
+        QByteArray pem;
+        if (entry.contains(QLatin1String("-----BEGIN"))) {
+            pem = entry.toUtf8();
+        } else {
+            QFile file(entry);
+            if (!file.open(QIODevice::ReadOnly)) {
+                OVLog::warning(QStringLiteral("Configured certificate file cannot be read: %1").arg(entry));
+                continue;
+            }
+            pem = file.readAll();
+        }
+        const QList<QSslCertificate> parsed = QSslCertificate::fromData(pem, QSsl::Pem);
+        if (parsed.isEmpty())
+            OVLog::warning(QStringLiteral("Configured certificate is not a PEM certificate: %1").arg(entry.left(60)));
+        certificates += parsed;
+    }
+    return certificates;
+}
+
+bool isChainError(QSslError::SslError error)
+{
+    switch (error) {
+    case QSslError::UnableToGetIssuerCertificate:
+    case QSslError::UnableToGetLocalIssuerCertificate:
+    case QSslError::UnableToVerifyFirstCertificate:
+    case QSslError::SelfSignedCertificate:
+    case QSslError::SelfSignedCertificateInChain:
+    case QSslError::CertificateUntrusted:
+        return true;
+    default:
+        return false;
+    }
+}
+}
+
+OVServerTrust *OVServerTrust::sharedInstance()
+{
+    QMutexLocker locker(&sharedMutex);
+    if (!sharedTrust)
+        sharedTrust = new OVServerTrust();
+    return sharedTrust;
+}
+
+void OVServerTrust::resetSharedInstance()
+{
+    QMutexLocker locker(&sharedMutex);
+    delete sharedTrust;
+    sharedTrust = nullptr;
+}
+
+OVServerTrust::OVServerTrust()
+    : m_authorities(certificatesForKey(QStringLiteral("TrustedCertificateAuthorities"))),
+      m_pins(certificatesForKey(QStringLiteral("PinnedCertificates")))
+{
+}
+
+QList<QSslCertificate> OVServerTrust::certificatesForKey(const QString &key)
+{
+    QList<QSslCertificate> certificates;
+    if (const std::optional<QVariantMap> managed = OVUserDefaults::managedConfiguration())
+        certificates += certificatesFromValue(managed->value(key));
+    certificates += certificatesFromValue(OVUserDefaults::standardUserDefaults()->objectForKey(key));
+    return certificates;
+}
+
+QList<QSslCertificate> OVServerTrust::additionalCertificateAuthorities() const
+{
+    return m_authorities;
+}
+
+QList<QSslCertificate> OVServerTrust::pinnedCertificates() const
+{
+    return m_pins;
+}
+
+QSslConfiguration OVServerTrust::sslConfiguration() const
+{
+    QSslConfiguration configuration = QSslConfiguration::defaultConfiguration();
+    configuration.setPeerVerifyMode(QSslSocket::VerifyPeer);
+    if (!m_authorities.isEmpty())
+        configuration.addCaCertificates(m_authorities);
+    return configuration;
+}
+
+QList<QSslError> OVServerTrust::ignorableErrors(const QList<QSslError> &errors,
+                                                const QSslCertificate &peerCertificate) const
+{
+    if (errors.isEmpty() || peerCertificate.isNull() || !m_pins.contains(peerCertificate))
+        return {};
+    for (const QSslError &error : errors) {
+        if (!isChainError(error.error()))
+            return {};
+    }
+    return errors;
+}
+
+QString OVServerTrust::describe(const QList<QSslError> &errors, const QString &host)
+{
+    QStringList reasons;
+    for (const QSslError &error : errors)
+        reasons << error.errorString();
+    reasons.removeDuplicates();
+    return QStringLiteral("The certificate of the server %1 is not trusted: %2").arg(host, reasons.join(QLatin1String("; ")));
+}

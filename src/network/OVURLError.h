@@ -1,0 +1,37 @@
+#pragma once
+
+#include "platform/foundation/OVError.h"
+
+class QNetworkReply;
+
+// Transport errors of the URL session, in their own domain with the codes callers test for
+// (a cancelled task is -999, a host that cannot be found -1003). Errors that an HTTP status
+// describes are not transport errors: the status reaches response validation instead.
+class OVURLError
+{
+public:
+    enum Code {
+        Unknown = -1,
+        Cancelled = -999,
+        BadURL = -1000,
+        TimedOut = -1001,
+        UnsupportedURL = -1002,
+        CannotFindHost = -1003,
+        CannotConnectToHost = -1004,
+        NetworkConnectionLost = -1005,
+        TooManyRedirects = -1007,
+        BadServerResponse = -1011,
+        RedirectRefused = -1019,
+        SecureConnectionFailed = -1200,
+        ServerCertificateUntrusted = -1202,
+        CannotCreateFile = -3000,
+        CannotWriteToFile = -3003,
+    };
+
+    static QString domain();
+    static OVError error(Code code, const QString &text = {});
+    static OVError cancelledError();
+    // The transport error of a finished reply, or nothing when the reply failed only by its HTTP
+    // status (or did not fail). TLS failures carry the certificate problem in their text.
+    static std::optional<OVError> fromNetworkReply(const QNetworkReply *reply, const QString &tlsProblem = {});
+};

@@ -1,0 +1,553 @@
+#include "network/OVURLSession.h"
+
+#include "network/OVCredentialGuard.h"
+#include "network/OVServerTrust.h"
+#include "network/OVURLError.h"
+#include "network/OVURLSession_p.h"
+#include "platform/logging/OVLog.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QStandardPaths>
+#include <QThread>
+#include <QThreadPool>
+#include <QUuid>
+
+namespace {
+
+const int maximumRedirects = 10;
+
+QString defaultTemporaryFolder()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QStringLiteral("/orvanta/tmp");
+}
+
+bool isRedirectStatus(int status)
+{
+    return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
+}
+
+// Qt decodes gzip and deflate only when it asks for them itself, so a request asking for exactly
+// those leaves the header to Qt (the same header goes out).
+bool isDecodableAcceptEncoding(const QString &value)
+{
+    const QStringList codings = value.split(QLatin1Char(','), Qt::SkipEmptyParts);
+    for (const QString &coding : codings) {
+        const QString name = coding.trimmed().toLower();
+        if (name != QLatin1String("gzip") && name != QLatin1String("deflate"))
+            return false;
+    }
+    return true;
+}
+
+std::optional<OVURLResponse> responseOf(const QNetworkReply *reply)
+{
+    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    if (!status.isValid())
+        return std::nullopt;
+    QList<QPair<QString, QString>> headers;
+    for (const auto &pair : reply->rawHeaderPairs())
+        headers.append({QString::fromLatin1(pair.first), QString::fromUtf8(pair.second)});
+    return OVURLResponse(reply->url(), status.toInt(), headers);
+}
+
+}
+
+// ---- task ---------------------------------------------------------------------------------------
+
+OVURLSessionTask::OVURLSessionTask(std::shared_ptr<OVURLSessionCore> core, qint64 identifier, Kind kind,
+                                   const OVURLRequest &request)
+    : m_core(core), m_identifier(identifier), m_kind(kind), m_originalRequest(request), m_currentRequest(request)
+{
+}
+
+OVURLSessionTask::~OVURLSessionTask()
+{
+    // A task is released on its session's thread after completion, or never started: its files
+    // are closed and its temporary download removed by then.
+    delete m_bodyFile;
+    if (m_downloadFile) {
+        m_downloadFile->remove();
+        delete m_downloadFile;
+    }
+}
+
+std::optional<OVURLResponse> OVURLSessionTask::response() const
+{
+    QMutexLocker locker(&m_mutex);
+    return m_response;
+}
+
+OVURLSessionTask::State OVURLSessionTask::state() const
+{
+    QMutexLocker locker(&m_mutex);
+    return m_state;
+}
+
+void OVURLSessionTask::resume()
+{
+    if (std::shared_ptr<OVURLSessionCore> core = m_core.lock())
+        core->resume(shared_from_this());
+}
+
+void OVURLSessionTask::cancel()
+{
+    if (std::shared_ptr<OVURLSessionCore> core = m_core.lock())
+        core->cancel(shared_from_this());
+}
+
+// ---- core ---------------------------------------------------------------------------------------
+
+OVURLSessionCore::OVURLSessionCore(OVURLSession *session, OVURLSessionDelegate *delegate, const QString &name)
+    : m_session(session), m_delegate(delegate), m_thread(new QThread), m_context(new QObject),
+      m_manager(new QNetworkAccessManager)
+{
+    m_thread->setObjectName(name);
+    m_manager->setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
+    m_manager->setAutoDeleteReplies(false);
+    m_context->moveToThread(m_thread);
+    m_manager->moveToThread(m_thread);
+    m_thread->start();
+}
+
+OVURLSessionCore::~OVURLSessionCore()
+{
+    // Only reached once the thread has stopped (shutdown) or was never used.
+    if (m_thread->isRunning()) {
+        m_thread->quit();
+        m_thread->wait();
+    }
+    delete m_manager;
+    delete m_context;
+    delete m_thread;
+}
+
+OVURLSessionDelegate *OVURLSessionCore::delegate() const
+{
+    QMutexLocker locker(&m_mutex);
+    return m_delegate;
+}
+
+std::shared_ptr<OVURLSessionTask> OVURLSessionCore::makeTask(OVURLSessionTask::Kind kind, const OVURLRequest &request)
+{
+    return std::shared_ptr<OVURLSessionTask>(new OVURLSessionTask(shared_from_this(), m_nextIdentifier++, kind, request));
+}
+
+void OVURLSessionCore::post(std::function<void()> function)
+{
+    QMetaObject::invokeMethod(m_context, std::move(function), Qt::QueuedConnection);
+}
+
+void OVURLSessionCore::resume(const std::shared_ptr<OVURLSessionTask> &task)
+{
+    {
+        QMutexLocker locker(&task->m_mutex);
+        if (task->m_state != OVURLSessionTask::State::Suspended)
+            return;
+        task->m_state = OVURLSessionTask::State::Running;
+    }
+    std::shared_ptr<OVURLSessionCore> self = shared_from_this();
+    post([self, task] { self->start(task); });
+}
+
+void OVURLSessionCore::cancel(const std::shared_ptr<OVURLSessionTask> &task)
+{
+    bool wasSuspended = false;
+    {
+        QMutexLocker locker(&task->m_mutex);
+        if (task->m_state == OVURLSessionTask::State::Completed || task->m_state == OVURLSessionTask::State::Canceling)
+            return;
+        wasSuspended = task->m_state == OVURLSessionTask::State::Suspended;
+        task->m_state = OVURLSessionTask::State::Canceling;
+    }
+    std::shared_ptr<OVURLSessionCore> self = shared_from_this();
+    post([self, task, wasSuspended] {
+        task->m_cancelRequested = true;
+        if (task->m_reply)
+            task->m_reply->abort();
+        else if (wasSuspended)
+            self->complete(task, OVURLError::cancelledError());
+        // A resumed task whose start is still queued sees the request when it starts.
+    });
+}
+
+void OVURLSessionCore::finishTasksAndInvalidate()
+{
+    QMutexLocker locker(&m_mutex);
+    m_invalidated = true;
+}
+
+void OVURLSessionCore::invalidateAndCancel()
+{
+    {
+        QMutexLocker locker(&m_mutex);
+        m_invalidated = true;
+    }
+    std::shared_ptr<OVURLSessionCore> self = shared_from_this();
+    post([self] {
+        const auto running = self->m_running.values();
+        for (const std::shared_ptr<OVURLSessionTask> &task : running)
+            task->cancel();
+    });
+}
+
+bool OVURLSessionCore::isInvalidated() const
+{
+    QMutexLocker locker(&m_mutex);
+    return m_invalidated;
+}
+
+void OVURLSessionCore::shutdown()
+{
+    auto stop = [this] {
+        {
+            QMutexLocker locker(&m_mutex);
+            m_delegate = nullptr;
+            m_invalidated = true;
+            m_shutDown = true;
+        }
+        const auto running = m_running.values();
+        for (const std::shared_ptr<OVURLSessionTask> &task : running) {
+            task->m_cancelRequested = true;
+            if (task->m_reply)
+                task->m_reply->abort();
+        }
+        m_running.clear();
+        m_thread->quit();
+    };
+    if (QThread::currentThread() == m_thread) {
+        stop();
+        // The thread cannot wait for itself: a pool thread waits and releases the core.
+        std::shared_ptr<OVURLSessionCore> self = shared_from_this();
+        QThreadPool::globalInstance()->start([self] {
+            self->m_thread->wait();
+            self->releaseThreadObjects();
+        });
+        return;
+    }
+    if (m_thread->isRunning())
+        QMetaObject::invokeMethod(m_context, stop, Qt::BlockingQueuedConnection);
+    m_thread->wait();
+    releaseThreadObjects();
+}
+
+void OVURLSessionCore::releaseThreadObjects()
+{
+    // Pending calls and finished replies hold the core; dropping them breaks that cycle.
+    QCoreApplication::removePostedEvents(m_context);
+    delete m_manager;
+    m_manager = nullptr;
+}
+
+void OVURLSessionCore::start(const std::shared_ptr<OVURLSessionTask> &task)
+{
+    // A session that has been invalidated takes no new task.
+    if (task->m_cancelRequested || task->m_refused) {
+        complete(task, OVURLError::cancelledError());
+        return;
+    }
+    m_running.insert(task->taskIdentifier(), task);
+    send(task);
+}
+
+void OVURLSessionCore::send(const std::shared_ptr<OVURLSessionTask> &task)
+{
+    const OVURLRequest request = OVCredentialGuard::requestForSending(task->m_currentRequest);
+    const QUrl url = request.url();
+    if (url.isEmpty() || !url.isValid() || url.host().isEmpty()) {
+        complete(task, OVURLError::error(OVURLError::BadURL, url.toString()));
+        return;
+    }
+    const QString scheme = url.scheme().toLower();
+    if (scheme != QLatin1String("http") && scheme != QLatin1String("https")) {
+        complete(task, OVURLError::error(OVURLError::UnsupportedURL, url.toString()));
+        return;
+    }
+
+    QNetworkRequest networkRequest(url);
+    for (const auto &header : request.allHTTPHeaderFields()) {
+        if (header.first.compare(QLatin1String("Content-Length"), Qt::CaseInsensitive) == 0)
+            continue;
+        if (header.first.compare(QLatin1String("Accept-Encoding"), Qt::CaseInsensitive) == 0
+            && isDecodableAcceptEncoding(header.second))
+            continue;
+        networkRequest.setRawHeader(header.first.toLatin1(), header.second.toUtf8());
+    }
+    networkRequest.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+    if (request.cachePolicy() == OVURLRequest::CachePolicy::ReloadIgnoringLocalCacheData)
+        networkRequest.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
+    if (request.timeoutInterval() > 0)
+        networkRequest.setTransferTimeout(int(request.timeoutInterval() * 1000));
+    if (scheme == QLatin1String("https"))
+        networkRequest.setSslConfiguration(OVServerTrust::sharedInstance()->sslConfiguration());
+
+    if (task->kind() == OVURLSessionTask::Kind::Download) {
+        const QString folder = task->m_downloadFolder.isEmpty() ? defaultTemporaryFolder() : task->m_downloadFolder;
+        if (!task->m_downloadFile) {
+            QDir().mkpath(folder);
+            task->m_downloadFile = new QFile(folder + QStringLiteral("/.ovdownload-")
+                                             + QUuid::createUuid().toString(QUuid::WithoutBraces) + QStringLiteral(".part"));
+        }
+        if (!task->m_downloadFile->open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+            complete(task, OVURLError::error(OVURLError::CannotCreateFile, task->m_downloadFile->errorString()));
+            return;
+        }
+        task->m_bytesWritten = 0;
+    }
+    task->m_collected.clear();
+    task->m_bytesSent = 0;
+    task->m_tlsProblem.clear();
+
+    const QByteArray method = request.httpMethod().toLatin1();
+    QNetworkReply *reply = nullptr;
+    if (!task->m_uploadFilePath.isEmpty()) {
+        delete task->m_bodyFile;
+        task->m_bodyFile = new QFile(task->m_uploadFilePath);
+        if (!task->m_bodyFile->open(QIODevice::ReadOnly)) {
+            complete(task, OVURLError::error(OVURLError::Unknown,
+                                             QStringLiteral("The file to upload cannot be read: %1").arg(task->m_uploadFilePath)));
+            return;
+        }
+        networkRequest.setHeader(QNetworkRequest::ContentLengthHeader, task->m_bodyFile->size());
+        reply = m_manager->sendCustomRequest(networkRequest, method, task->m_bodyFile);
+    } else {
+        const QByteArray body = task->kind() == OVURLSessionTask::Kind::Upload ? task->m_uploadData : request.httpBody();
+        if (body.isEmpty() && method == "GET")
+            reply = m_manager->get(networkRequest);
+        else
+            reply = m_manager->sendCustomRequest(networkRequest, method, body);
+    }
+    task->m_reply = reply;
+
+    std::shared_ptr<OVURLSessionCore> self = shared_from_this();
+    QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, [task, reply] {
+        if (const std::optional<OVURLResponse> response = responseOf(reply);
+            response && !isRedirectStatus(response->statusCode())) {
+            QMutexLocker locker(&task->m_mutex);
+            task->m_response = response;
+        }
+    });
+    QObject::connect(reply, &QNetworkReply::readyRead, reply, [self, task, reply] {
+        const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+        const QByteArray data = reply->readAll();
+        if (data.isEmpty() || isRedirectStatus(status) || task->m_writeFailed)
+            return;
+        OVURLSessionDelegate *delegate = self->delegate();
+        if (task->kind() == OVURLSessionTask::Kind::Download) {
+            if (task->m_downloadFile->write(data) != data.size()) {
+                task->m_writeFailed = true;
+                reply->abort();
+                return;
+            }
+            task->m_bytesWritten += data.size();
+            const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
+            const qint64 expected = length.isValid() ? length.toLongLong() : -1;
+            if (delegate)
+                delegate->didWriteData(self->m_session, task.get(), data.size(), task->m_bytesWritten, expected);
+        } else if (task->m_completion) {
+            task->m_collected += data;
+        } else if (delegate) {
+            delegate->didReceiveData(self->m_session, task.get(), data);
+        }
+    });
+    QObject::connect(reply, &QNetworkReply::uploadProgress, reply, [self, task](qint64 sent, qint64 total) {
+        if ((sent == 0 && total <= 0) || sent == task->m_bytesSent)
+            return;
+        const qint64 now = sent - task->m_bytesSent;
+        task->m_bytesSent = sent;
+        if (OVURLSessionDelegate *delegate = self->delegate())
+            delegate->didSendBodyData(self->m_session, task.get(), now, sent, total);
+    });
+    QObject::connect(reply, &QNetworkReply::sslErrors, reply, [task, reply](const QList<QSslError> &errors) {
+        const QList<QSslError> ignorable =
+            OVServerTrust::sharedInstance()->ignorableErrors(errors, reply->sslConfiguration().peerCertificate());
+        if (!ignorable.isEmpty()) {
+            reply->ignoreSslErrors(ignorable);
+            return;
+        }
+        task->m_tlsProblem = OVServerTrust::describe(errors, reply->url().host());
+        OVLog::error(task->m_tlsProblem);
+    });
+    QObject::connect(reply, &QNetworkReply::finished, reply, [self, task] { self->handleFinished(task); });
+}
+
+bool OVURLSessionCore::followRedirect(const std::shared_ptr<OVURLSessionTask> &task, int status, const QUrl &location,
+                                      std::optional<OVError> *error)
+{
+    const QUrl from = task->m_currentRequest.url();
+    const QUrl target = from.resolved(location);
+    if (++task->m_redirects > maximumRedirects) {
+        *error = OVURLError::error(OVURLError::TooManyRedirects, target.toString());
+        return false;
+    }
+    if (from.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0
+        && target.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) != 0) {
+        *error = OVURLError::error(OVURLError::RedirectRefused, target.toString());
+        return false;
+    }
+    OVURLRequest next = task->m_currentRequest;
+    next.setUrl(target);
+    const QString method = next.httpMethod();
+    if (status == 303 || ((status == 301 || status == 302) && method == QLatin1String("POST"))) {
+        next.setHttpMethod(QStringLiteral("GET"));
+        next.setHttpBody({});
+        next.removeHeaderField(QStringLiteral("Content-Type"));
+        task->m_uploadData.clear();
+        task->m_uploadFilePath.clear();
+    }
+    task->m_currentRequest = next;
+    send(task);
+    return true;
+}
+
+void OVURLSessionCore::handleFinished(const std::shared_ptr<OVURLSessionTask> &task)
+{
+    QNetworkReply *reply = task->m_reply;
+    if (!reply)
+        return;
+    task->m_reply = nullptr;
+    reply->deleteLater();
+    if (task->m_downloadFile)
+        task->m_downloadFile->close();
+
+    std::optional<OVError> error;
+    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    const QUrl location = reply->attribute(QNetworkRequest::RedirectionTargetAttribute).toUrl();
+    if (task->m_cancelRequested) {
+        error = OVURLError::cancelledError();
+    } else if (task->m_writeFailed) {
+        error = OVURLError::error(OVURLError::CannotWriteToFile, task->m_downloadFile->errorString());
+    } else if (isRedirectStatus(status) && location.isValid() && !location.isEmpty()) {
+        if (followRedirect(task, status, location, &error))
+            return;
+    } else {
+        error = OVURLError::fromNetworkReply(reply, task->m_tlsProblem);
+        // Qt ends a transfer that stalls past its time-out as cancelled; nobody asked for that.
+        if (error && error->code() == OVURLError::Cancelled)
+            error = OVURLError::error(OVURLError::TimedOut, reply->errorString());
+    }
+    if (const std::optional<OVURLResponse> response = responseOf(reply); response && !isRedirectStatus(status)) {
+        QMutexLocker locker(&task->m_mutex);
+        task->m_response = response;
+    }
+    complete(task, error);
+}
+
+void OVURLSessionCore::releaseFiles(OVURLSessionTask *task, bool removeDownload)
+{
+    if (task->m_bodyFile) {
+        task->m_bodyFile->close();
+        delete task->m_bodyFile;
+        task->m_bodyFile = nullptr;
+    }
+    if (task->m_downloadFile) {
+        task->m_downloadFile->close();
+        if (removeDownload)
+            task->m_downloadFile->remove();
+    }
+}
+
+void OVURLSessionCore::complete(const std::shared_ptr<OVURLSessionTask> &task, const std::optional<OVError> &error)
+{
+    {
+        QMutexLocker locker(&task->m_mutex);
+        if (task->m_state == OVURLSessionTask::State::Completed)
+            return;
+    }
+    OVURLSessionDelegate *delegate = this->delegate();
+    const std::optional<OVURLResponse> response = task->response();
+    if (task->kind() == OVURLSessionTask::Kind::Download) {
+        releaseFiles(task.get(), false);
+        if (!error && delegate && task->m_downloadFile)
+            delegate->didFinishDownloadingToURL(m_session, task.get(), task->m_downloadFile->fileName());
+        // Whatever the delegate did not move away goes: nothing partial is left behind.
+        if (task->m_downloadFile) {
+            task->m_downloadFile->remove();
+            delete task->m_downloadFile;
+            task->m_downloadFile = nullptr;
+        }
+    } else {
+        releaseFiles(task.get(), true);
+    }
+    {
+        QMutexLocker locker(&task->m_mutex);
+        task->m_state = OVURLSessionTask::State::Completed;
+    }
+    if (task->m_completion && !m_shutDown) {
+        const OVURLSessionTask::DataCompletion completion = std::move(task->m_completion);
+        task->m_completion = nullptr;
+        completion(error ? std::nullopt : std::optional<QByteArray>(task->m_collected), response, error);
+    }
+    task->m_collected.clear();
+    if (delegate)
+        delegate->didCompleteWithError(m_session, task.get(), error);
+    m_running.remove(task->taskIdentifier());
+}
+
+// ---- session ------------------------------------------------------------------------------------
+
+OVURLSession::OVURLSession(OVURLSessionDelegate *delegate, const QString &delegateQueueName)
+    : m_core(std::make_shared<OVURLSessionCore>(this, delegate, delegateQueueName))
+{
+}
+
+OVURLSession::~OVURLSession()
+{
+    m_core->shutdown();
+}
+
+std::shared_ptr<OVURLSessionTask> OVURLSession::dataTask(const OVURLRequest &request,
+                                                         OVURLSessionTask::DataCompletion completion)
+{
+    std::shared_ptr<OVURLSessionTask> task = m_core->makeTask(OVURLSessionTask::Kind::Data, request);
+    task->m_completion = std::move(completion);
+    task->m_refused = isInvalidated();
+    return task;
+}
+
+std::shared_ptr<OVURLSessionTask> OVURLSession::downloadTask(const OVURLRequest &request, const QString &temporaryFolder)
+{
+    std::shared_ptr<OVURLSessionTask> task = m_core->makeTask(OVURLSessionTask::Kind::Download, request);
+    task->m_downloadFolder = temporaryFolder;
+    task->m_refused = isInvalidated();
+    return task;
+}
+
+std::shared_ptr<OVURLSessionTask> OVURLSession::uploadTask(const OVURLRequest &request, const QByteArray &body)
+{
+    std::shared_ptr<OVURLSessionTask> task = m_core->makeTask(OVURLSessionTask::Kind::Upload, request);
+    task->m_uploadData = body;
+    task->m_refused = isInvalidated();
+    return task;
+}
+
+std::shared_ptr<OVURLSessionTask> OVURLSession::uploadTaskFromFile(const OVURLRequest &request, const QString &filePath)
+{
+    std::shared_ptr<OVURLSessionTask> task = m_core->makeTask(OVURLSessionTask::Kind::Upload, request);
+    task->m_uploadFilePath = filePath;
+    task->m_refused = isInvalidated();
+    return task;
+}
+
+void OVURLSession::finishTasksAndInvalidate()
+{
+    m_core->finishTasksAndInvalidate();
+}
+
+void OVURLSession::invalidateAndCancel()
+{
+    m_core->invalidateAndCancel();
+}
+
+bool OVURLSession::isInvalidated() const
+{
+    return m_core->isInvalidated();
+}
+
+QThread *OVURLSession::delegateThread() const
+{
+    return m_core->thread();
+}

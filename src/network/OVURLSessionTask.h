@@ -1,0 +1,70 @@
+#pragma once
+
+#include "network/OVURLRequest.h"
+#include "network/OVURLResponse.h"
+#include "platform/foundation/OVError.h"
+
+#include <QMutex>
+#include <functional>
+#include <memory>
+#include <optional>
+
+class QFile;
+class QNetworkReply;
+class OVURLSessionCore;
+
+// One transfer of a URL session: a data, download or upload task. Created suspended by the
+// session; resume() starts it and cancel() stops it, from any thread. The work itself and every
+// callback happen on the session's delegate thread.
+class OVURLSessionTask : public std::enable_shared_from_this<OVURLSessionTask>
+{
+public:
+    enum class Kind { Data, Download, Upload };
+    enum class State { Suspended, Running, Canceling, Completed };
+    using DataCompletion = std::function<void(const std::optional<QByteArray> &data,
+                                              const std::optional<OVURLResponse> &response,
+                                              const std::optional<OVError> &error)>;
+
+    ~OVURLSessionTask();
+
+    qint64 taskIdentifier() const { return m_identifier; }
+    Kind kind() const { return m_kind; }
+    OVURLRequest originalRequest() const { return m_originalRequest; }
+    // The server's answer once its headers have arrived (after redirects, the last one).
+    std::optional<OVURLResponse> response() const;
+    State state() const;
+
+    void resume();
+    void cancel();
+
+private:
+    friend class OVURLSessionCore;
+    friend class OVURLSession;
+    OVURLSessionTask(std::shared_ptr<OVURLSessionCore> core, qint64 identifier, Kind kind, const OVURLRequest &request);
+
+    std::weak_ptr<OVURLSessionCore> m_core;
+    const qint64 m_identifier;
+    const Kind m_kind;
+    const OVURLRequest m_originalRequest;
+    mutable QMutex m_mutex;
+    State m_state = State::Suspended;
+    std::optional<OVURLResponse> m_response;
+
+    // Touched only on the session's thread.
+    OVURLRequest m_currentRequest;
+    DataCompletion m_completion;
+    QByteArray m_uploadData;
+    QString m_uploadFilePath;
+    QString m_downloadFolder;
+    QNetworkReply *m_reply = nullptr;
+    QFile *m_bodyFile = nullptr;
+    QFile *m_downloadFile = nullptr;
+    QByteArray m_collected;
+    qint64 m_bytesWritten = 0;
+    qint64 m_bytesSent = 0;
+    int m_redirects = 0;
+    bool m_cancelRequested = false;
+    bool m_writeFailed = false;
+    bool m_refused = false;
+    QString m_tlsProblem;
+};

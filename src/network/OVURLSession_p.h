@@ -1,0 +1,56 @@
+#pragma once
+
+#include "network/OVURLSessionDelegate.h"
+#include "network/OVURLSessionTask.h"
+
+#include <QHash>
+#include <QMutex>
+#include <QObject>
+#include <atomic>
+#include <memory>
+
+class OVURLSession;
+class QNetworkAccessManager;
+class QThread;
+
+// The shared state of a URL session, kept alive by its running tasks' callbacks.
+class OVURLSessionCore : public std::enable_shared_from_this<OVURLSessionCore>
+{
+public:
+    OVURLSessionCore(OVURLSession *session, OVURLSessionDelegate *delegate, const QString &name);
+    ~OVURLSessionCore();
+
+    std::shared_ptr<OVURLSessionTask> makeTask(OVURLSessionTask::Kind kind, const OVURLRequest &request);
+    void post(std::function<void()> function);
+    void resume(const std::shared_ptr<OVURLSessionTask> &task);
+    void cancel(const std::shared_ptr<OVURLSessionTask> &task);
+    void finishTasksAndInvalidate();
+    void invalidateAndCancel();
+    bool isInvalidated() const;
+    void shutdown();
+    void releaseThreadObjects();
+
+    QThread *thread() const { return m_thread; }
+
+private:
+    void start(const std::shared_ptr<OVURLSessionTask> &task);
+    void send(const std::shared_ptr<OVURLSessionTask> &task);
+    void handleFinished(const std::shared_ptr<OVURLSessionTask> &task);
+    bool followRedirect(const std::shared_ptr<OVURLSessionTask> &task, int status, const QUrl &location,
+                        std::optional<OVError> *error);
+    void complete(const std::shared_ptr<OVURLSessionTask> &task, const std::optional<OVError> &error);
+    void releaseFiles(OVURLSessionTask *task, bool removeDownload);
+    OVURLSessionDelegate *delegate() const;
+
+    OVURLSession *m_session;
+    OVURLSessionDelegate *m_delegate;
+    QThread *m_thread;
+    QObject *m_context;
+    QNetworkAccessManager *m_manager;
+    mutable QMutex m_mutex;
+    bool m_invalidated = false;
+    bool m_shutDown = false;
+    std::atomic<qint64> m_nextIdentifier{1};
+    // Tasks that have been started and not yet completed; touched on the session's thread only.
+    QHash<qint64, std::shared_ptr<OVURLSessionTask>> m_running;
+};

@@ -1,0 +1,6 @@
+#include "network/OVUploadManager.h"
+
+OVError OVUploadManager::cancellationError() const
+{
+    return cancellationErrorWithText("Upload cancelled");
+}

@@ -1,0 +1,36 @@
+#pragma once
+
+#include "network/OVURLRequest.h"
+#include "platform/foundation/OVError.h"
+
+#include <QStringList>
+#include <QVariantMap>
+
+// A first-generation SOAP 1.1 request: POST to the server's SOAP URL for a service path, with the
+// SOAP action header and an envelope body whose action element holds one child per argument.
+// Arguments are a flat list read in pairs: value, element name, value, element name, ...
+class SOAPRequest : public OVURLRequest
+{
+public:
+    static constexpr double soapTimeoutInterval = 180.0;
+
+    // URL from the service path, 180 s, POST, "text/xml; charset=utf-8", Soapaction = actionHeader.
+    SOAPRequest(const QString &servicePath, const QString &actionHeader);
+
+    // The action header is the context path followed directly by the action name.
+    static SOAPRequest initWithServicePath(const QString &servicePath, const QString &contextPath,
+                                           const QString &action);
+    static SOAPRequest initWithServicePath(const QString &servicePath, const QString &action);
+
+    void setSOAPBodyForFunction(const QString &function, const QStringList &arguments);
+
+    // The envelope bytes; an odd number of argument texts is refused (empty result, error).
+    static QByteArray soapBodyDataForFunction(const QString &function, const QStringList &arguments,
+                                              OVError *error = nullptr);
+    static QByteArray soapBodyDataForFunction(const QString &function, const QVariantMap &dictionary);
+    // The last valid server URL followed directly by the service path.
+    static QUrl soapURLForServicePath(const QString &servicePath);
+    // The SOAP service's namespace URI: the default namespace of every envelope and the start of
+    // every context path.
+    static QString serviceNamespaceURI();
+};

@@ -1,0 +1,35 @@
+#include "core/shell/DeclarativeTabViewWrapper.h"
+
+#include "core/shell/OVTabView.h"
+
+#include <optional>
+
+namespace {
+std::optional<bool> s_override;
+}
+
+QWidget *DeclarativeTabViewWrapper::createTabViewController()
+{
+    if (!isIOS18Available())
+        return nullptr;
+    auto *view = new OVTabView;
+    view->setContentsMargins(0, 0, 0, 0);
+    return view;
+}
+
+bool DeclarativeTabViewWrapper::isIOS18Available()
+{
+    if (s_override)
+        return *s_override;
+    return qEnvironmentVariable("ORVANTA_TAB_SHELL").compare(QLatin1String("sidebar"), Qt::CaseInsensitive) == 0;
+}
+
+void DeclarativeTabViewWrapper::setSidebarShellAvailable(bool available)
+{
+    s_override = available;
+}
+
+void DeclarativeTabViewWrapper::clearSidebarShellOverride()
+{
+    s_override.reset();
+}

@@ -1,0 +1,6 @@
+#include "core/shell/OVHomeNavigationController.h"
+
+OVHomeNavigationController::OVHomeNavigationController(QWidget *rootViewController, QWidget *parent)
+    : OVNavigationController(rootViewController, parent)
+{
+}

@@ -1,0 +1,144 @@
+#include "core/shell/OVNavigationController.h"
+
+#include "platform/foundation/OVNotificationCenter.h"
+#include "ui/OVThemeManager.h"
+
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QStackedWidget>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+OVNavigationController::OVNavigationController(QWidget *rootViewController, QWidget *parent)
+    : QWidget(parent), m_navigationBar(new QWidget(this)), m_backButton(new QToolButton(m_navigationBar)),
+      m_titleLabel(new QLabel(m_navigationBar)), m_stack(new QStackedWidget(this))
+{
+    m_navigationBar->setObjectName(QStringLiteral("navigationBar"));
+    m_navigationBar->setFixedHeight(48);
+    m_navigationBar->setAttribute(Qt::WA_StyledBackground, true);
+    m_backButton->setText(tr("Back"));
+    m_backButton->setAutoRaise(true);
+    m_backButton->hide();
+    m_titleLabel->setAlignment(Qt::AlignCenter);
+    QFont titleFont = m_titleLabel->font();
+    titleFont.setPointSizeF(titleFont.pointSizeF() * 1.2);
+    titleFont.setBold(true);
+    m_titleLabel->setFont(titleFont);
+
+    auto *barLayout = new QHBoxLayout(m_navigationBar);
+    barLayout->setContentsMargins(12, 0, 12, 0);
+    barLayout->addWidget(m_backButton, 0);
+    barLayout->addWidget(m_titleLabel, 1);
+    // Keeps the title centred while the back button shows.
+    barLayout->addSpacing(m_backButton->sizeHint().width());
+
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(m_navigationBar);
+    layout->addWidget(m_stack, 1);
+
+    connect(m_backButton, &QToolButton::clicked, this, [this] { delete popViewControllerAnimated(true); });
+    if (rootViewController)
+        pushViewController(rootViewController, false);
+
+    QPointer<OVNavigationController> self(this);
+    m_observerToken = OVNotificationCenter::defaultCenter()->addObserver(
+        this, QStringLiteral("colorSchemaChanged"), [self](const OVNotification &) {
+            if (self)
+                self->applyTheme();
+        });
+    applyTheme();
+}
+
+OVNavigationController::~OVNavigationController()
+{
+    OVNotificationCenter::defaultCenter()->removeObserver(m_observerToken);
+}
+
+QList<QWidget *> OVNavigationController::viewControllers() const
+{
+    QList<QWidget *> list;
+    for (int i = 0; i < m_stack->count(); ++i)
+        list.append(m_stack->widget(i));
+    return list;
+}
+
+QWidget *OVNavigationController::topViewController() const
+{
+    return m_stack->count() ? m_stack->widget(m_stack->count() - 1) : nullptr;
+}
+
+QWidget *OVNavigationController::rootViewController() const
+{
+    return m_stack->count() ? m_stack->widget(0) : nullptr;
+}
+
+void OVNavigationController::pushViewController(QWidget *viewController, bool animated)
+{
+    Q_UNUSED(animated);
+    if (!viewController || m_stack->indexOf(viewController) >= 0)
+        return;
+    m_stack->addWidget(viewController);
+    m_stack->setCurrentWidget(viewController);
+    viewController->installEventFilter(this);
+    updateNavigationBar();
+}
+
+QWidget *OVNavigationController::popViewControllerAnimated(bool animated)
+{
+    Q_UNUSED(animated);
+    if (m_stack->count() < 2)
+        return nullptr;
+    QWidget *top = topViewController();
+    top->removeEventFilter(this);
+    m_stack->removeWidget(top);
+    top->setParent(nullptr);
+    m_stack->setCurrentIndex(m_stack->count() - 1);
+    updateNavigationBar();
+    return top;
+}
+
+void OVNavigationController::popToRootViewControllerAnimated(bool animated)
+{
+    while (m_stack->count() > 1)
+        delete popViewControllerAnimated(animated);
+}
+
+bool OVNavigationController::isNavigationBarHidden() const
+{
+    return m_navigationBar->isHidden();
+}
+
+void OVNavigationController::setNavigationBarHidden(bool hidden)
+{
+    m_navigationBar->setHidden(hidden);
+}
+
+bool OVNavigationController::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::WindowTitleChange && watched == topViewController())
+        updateNavigationBar();
+    return QWidget::eventFilter(watched, event);
+}
+
+void OVNavigationController::updateNavigationBar()
+{
+    QWidget *top = topViewController();
+    m_titleLabel->setText(top ? top->windowTitle() : QString());
+    m_backButton->setVisible(m_stack->count() > 1);
+}
+
+void OVNavigationController::applyTheme()
+{
+    OVUITheme *theme = OVThemeManager::sharedThemeManager()->currentTheme();
+    if (!theme)
+        return;
+    const QColor barColor = theme->colorForName(QStringLiteral("navigationbarColor"));
+    const QColor textColor = theme->colorForName(QStringLiteral("navigationBarTextColor"));
+    const QColor borderColor = theme->colorForName(QStringLiteral("borderColor"));
+    m_navigationBar->setStyleSheet(QStringLiteral("#navigationBar { background: %1; border-bottom: 1px solid %2; }"
+                                                  " QLabel, QToolButton { color: %3; background: transparent; border: none; }")
+                                       .arg(barColor.name(), borderColor.name(), textColor.name()));
+}

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QTabBar>
+
+class OVTabBarItem;
+
+// The bottom bar of the classic shell: one tab per item, the icon above the title, the badge as
+// a red bubble at the icon's corner, coloured from the theme's tab-bar colours.
+class OVTabBar : public QTabBar
+{
+    Q_OBJECT
+public:
+    explicit OVTabBar(QWidget *parent = nullptr);
+
+    OVTabBarItem *itemAt(int index) const;
+    void setItemAt(int index, OVTabBarItem *item);
+    // The badge text a tab shows; null for none.
+    QString badgeTextAt(int index) const;
+
+    void applyTheme();
+
+protected:
+    QSize tabSizeHint(int index) const override;
+    QSize minimumTabSizeHint(int index) const override;
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    QColor m_barColor;
+    QColor m_itemColor;
+    QColor m_selectedColor;
+    QColor m_borderColor;
+};

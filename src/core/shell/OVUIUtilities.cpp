@@ -1,0 +1,339 @@
+#include "core/shell/OVUIUtilities.h"
+
+#include "core/OVBundle.h"
+#include "core/shell/OVNavigationController.h"
+#include "core/shell/OVSnackbarView.h"
+#include "platform/foundation/OVDispatch.h"
+#include "platform/foundation/OVPropertyList.h"
+#include "ui/OVActivityIndicator.h"
+#include "ui/OVAlertController.h"
+#include "ui/OVThemeManager.h"
+#include "ui/OVUITheme.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDialog>
+#include <QFileInfo>
+#include <QGraphicsOpacityEffect>
+#include <QLineEdit>
+#include <QMainWindow>
+#include <QPointer>
+#include <QPropertyAnimation>
+#include <QPushButton>
+#include <QScreen>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace {
+
+QPointer<OVActivityIndicator> s_activityIndicator;
+QPointer<QWidget> s_blockedRootView;
+std::function<void()> s_openSettingsHandler;
+
+QString mappedIconName(const QString &tableName, const QString &name)
+{
+    const QString path = OVBundle::pathForResource(QStringLiteral("icons/") + tableName);
+    if (path.isEmpty())
+        return {};
+    const std::optional<QVariant> table = OVPropertyList::readFile(path);
+    if (!table)
+        return {};
+    return table->toMap().value(name).toString();
+}
+
+QMessageBox::ButtonRole roleForStyle(OVAlertAction::Style style)
+{
+    switch (style) {
+    case OVAlertAction::Style::Cancel:
+        return QMessageBox::RejectRole;
+    case OVAlertAction::Style::Destructive:
+        return QMessageBox::DestructiveRole;
+    case OVAlertAction::Style::Default:
+        break;
+    }
+    return QMessageBox::AcceptRole;
+}
+
+// A sheet over the parent's window, closed when its content asks to close.
+QDialog *presentSheet(QWidget *content, QWidget *parentController)
+{
+    QWidget *parent = parentController ? parentController : OVUIUtilities::rootViewController();
+    auto *sheet = new QDialog(parent ? parent->window() : nullptr);
+    sheet->setAttribute(Qt::WA_DeleteOnClose);
+    sheet->setWindowTitle(content->windowTitle());
+    sheet->setWindowModality(parent ? Qt::WindowModal : Qt::ApplicationModal);
+    auto *layout = new QVBoxLayout(sheet);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(content);
+    sheet->resize(540, 620);
+    if (parent) {
+        const QRect frame = parent->window()->geometry();
+        sheet->move(frame.center() - QPoint(sheet->width() / 2, sheet->height() / 2));
+    }
+    sheet->show();
+    return sheet;
+}
+
+}
+
+void OVUIUtilities::showAlertWithTitle(const QString &title, const QString &message)
+{
+    showAlertWithTitle(title, message, std::function<void()>());
+}
+
+OVAlertController *OVUIUtilities::showAlertWithTitle(const QString &title, const QString &message,
+                                                     std::function<void()> completionHandler)
+{
+    return showAlertWithTitle(title, message,
+                              {OVAlertAction::actionWithTitle(QStringLiteral("OK"), OVAlertAction::Style::Default,
+                                                              std::move(completionHandler))});
+}
+
+OVAlertController *OVUIUtilities::showAlertWithTitle(const QString &title, const QString &message,
+                                                     const QList<OVAlertAction> &actions)
+{
+    auto *alert = new OVAlertController(title, message);
+    const QString blue = OVUITheme::systemBlueColor().name();
+    for (const OVAlertAction &action : actions) {
+        QPushButton *button = alert->addButton(action.title, roleForStyle(action.style));
+        button->setStyleSheet(QStringLiteral("color: %1;").arg(blue));
+        if (action.style == OVAlertAction::Style::Cancel)
+            alert->setEscapeButton(button);
+        std::function<void()> handler = action.handler;
+        QObject::connect(button, &QAbstractButton::clicked, alert, [handler] {
+            if (handler)
+                handler();
+        });
+    }
+    alert->show(true);
+    return alert;
+}
+
+void OVUIUtilities::showAlertToSettings(const QString &title, const QString &message)
+{
+    showAlertWithTitle(title, message,
+                       {OVAlertAction::actionWithTitle(QCoreApplication::translate("Localizable", "Settings"),
+                                                       OVAlertAction::Style::Default,
+                                                       [] {
+                                                           if (s_openSettingsHandler)
+                                                               s_openSettingsHandler();
+                                                       }),
+                        OVAlertAction::actionWithTitle(QStringLiteral("Cancel"), OVAlertAction::Style::Cancel)});
+}
+
+void OVUIUtilities::setOpenSettingsHandler(std::function<void()> handler)
+{
+    s_openSettingsHandler = std::move(handler);
+}
+
+void OVUIUtilities::showControllerAsPopover(QWidget *controller, QWidget *parentController, QWidget *sourceView,
+                                            const QRect &sourceRect)
+{
+    if (!controller)
+        return;
+    QWidget *anchor = sourceView ? sourceView : parentController;
+    controller->setParent(anchor ? anchor->window() : nullptr, Qt::Popup);
+    controller->adjustSize();
+    QPoint origin;
+    if (anchor) {
+        const QRect rect = sourceRect.isNull() ? anchor->rect() : sourceRect;
+        origin = anchor->mapToGlobal(rect.bottomLeft());
+    }
+    controller->move(origin);
+    controller->show();
+}
+
+void OVUIUtilities::showControllerAsPopover(QWidget *controller, QWidget *parentController, QWidget *sourceView)
+{
+    showControllerAsPopover(controller, parentController, sourceView, sourceView ? sourceView->rect() : QRect());
+}
+
+QDialog *OVUIUtilities::showControllerAsFormSheet(QWidget *controller, QWidget *parentController)
+{
+    if (!controller)
+        return nullptr;
+    auto *navigationController = new OVNavigationController(controller);
+    navigationController->setBarStyle(OVNavigationController::BarStyleBlack);
+    return showNavigationControllerAsFormSheet(navigationController, parentController);
+}
+
+QDialog *OVUIUtilities::showNavigationControllerAsFormSheet(OVNavigationController *navigationController,
+                                                            QWidget *parentController)
+{
+    if (!navigationController)
+        return nullptr;
+    return presentSheet(navigationController, parentController);
+}
+
+void OVUIUtilities::addControllerAsChild(QWidget *child, QWidget *parentController, QWidget *containerView)
+{
+    if (!child || !containerView)
+        return;
+    Q_UNUSED(parentController);
+    configureSameBoundsConstraintsForParentView(containerView, child);
+}
+
+void OVUIUtilities::configureSameBoundsConstraintsForParentView(QWidget *parentView, QWidget *childView)
+{
+    configureConstraintsForParentView(parentView, childView, 0, 0, 0, 0);
+}
+
+void OVUIUtilities::configureConstraintsForParentView(QWidget *parentView, QWidget *childView, int top, int bottom,
+                                                      int leading, int trailing)
+{
+    if (!parentView || !childView)
+        return;
+    auto *layout = qobject_cast<QVBoxLayout *>(parentView->layout());
+    if (!layout) {
+        if (parentView->layout())
+            return; // the parent lays out its children itself
+        layout = new QVBoxLayout(parentView);
+        layout->setSpacing(0);
+    }
+    layout->setContentsMargins(leading, top, -trailing, -bottom);
+    layout->addWidget(childView);
+    childView->show();
+}
+
+QWidget *OVUIUtilities::rootViewController()
+{
+    QWidget *window = OVAlertController::currentWindow();
+    if (!window)
+        return nullptr;
+    if (auto *mainWindow = qobject_cast<QMainWindow *>(window))
+        return mainWindow->centralWidget();
+    return window;
+}
+
+void OVUIUtilities::startActivityIndicator()
+{
+    OVDispatch::async([] {
+        if (s_activityIndicator)
+            return;
+        QWidget *rootView = rootViewController();
+        if (!rootView)
+            return;
+        auto *indicator = new OVActivityIndicator(OVActivityIndicator::Style::Medium, rootView);
+        indicator->setHidesWhenStopped(true);
+        if (OVUITheme *theme = OVThemeManager::sharedThemeManager()->currentTheme())
+            theme->customizeActivityIndicator(indicator);
+        indicator->setBackgroundColor(QColor(0, 0, 0, 128));
+        indicator->setGeometry(rootView->rect());
+        indicator->show();
+        indicator->raise();
+        indicator->startAnimating();
+        // Clicks land on the indicator and keys on its focus: the app below is blocked.
+        indicator->setFocusPolicy(Qt::StrongFocus);
+        indicator->setFocus();
+        rootView->setProperty("ovUserInteractionEnabled", false);
+        s_activityIndicator = indicator;
+        s_blockedRootView = rootView;
+    });
+}
+
+void OVUIUtilities::stopActivityIndicator()
+{
+    OVDispatch::async([] {
+        if (!s_activityIndicator)
+            return;
+        s_activityIndicator->stopAnimating();
+        delete s_activityIndicator.data();
+        if (s_blockedRootView)
+            s_blockedRootView->setProperty("ovUserInteractionEnabled", true);
+        s_blockedRootView = nullptr;
+    });
+}
+
+QWidget *OVUIUtilities::activityIndicator()
+{
+    return s_activityIndicator.data();
+}
+
+OVSnackbarView *OVUIUtilities::showSnackbarOnViewController(QWidget *viewController, const QString &text,
+                                                            const QIcon &image)
+{
+    QWidget *host = viewController ? viewController : rootViewController();
+    if (host) {
+        const QList<OVSnackbarView *> shown = host->findChildren<OVSnackbarView *>(Qt::FindDirectChildrenOnly);
+        if (!shown.isEmpty())
+            delete shown.first();
+    }
+    auto *snackbar = new OVSnackbarView(text, image);
+    snackbar->showOn(viewController);
+    if (!snackbar->parentWidget()) {
+        delete snackbar;
+        return nullptr;
+    }
+    QPointer<OVSnackbarView> guarded(snackbar);
+    QTimer::singleShot(3000, snackbar, [guarded] { hideSnackbar(guarded.data()); });
+    return snackbar;
+}
+
+void OVUIUtilities::hideSnackbar(OVSnackbarView *snackbar)
+{
+    if (!snackbar)
+        return;
+    auto *effect = new QGraphicsOpacityEffect(snackbar);
+    snackbar->setGraphicsEffect(effect);
+    auto *fade = new QPropertyAnimation(effect, "opacity", snackbar);
+    fade->setDuration(3000);
+    fade->setStartValue(1.0);
+    fade->setEndValue(0.0);
+    QObject::connect(fade, &QPropertyAnimation::finished, snackbar, &QObject::deleteLater);
+    fade->start(QAbstractAnimation::DeleteWhenStopped);
+}
+
+QLineEdit *OVUIUtilities::textFieldForSearchBar(QWidget *searchBar)
+{
+    if (auto *field = qobject_cast<QLineEdit *>(searchBar))
+        return field;
+    return searchBar ? searchBar->findChild<QLineEdit *>() : nullptr;
+}
+
+bool OVUIUtilities::isCompactMode()
+{
+    if (QWidget *root = rootViewController())
+        return root->window()->width() < 700;
+    if (QScreen *screen = QGuiApplication::primaryScreen())
+        return screen->availableGeometry().width() < 700;
+    return true;
+}
+
+bool OVUIUtilities::checkIsInterfacePortraitForLayoutFromReferenceView(QWidget *view)
+{
+    QWidget *window = view ? view->window() : nullptr;
+    if (!window || !window->isVisible())
+        window = OVAlertController::currentWindow();
+    if (window && window->isVisible())
+        return window->height() > window->width();
+    // Nothing on screen to measure: portrait, as a device lying flat counts.
+    return true;
+}
+
+QIcon OVUIUtilities::iconImageWithName(const QString &name)
+{
+    if (name.isEmpty())
+        return {};
+    QString imageName = mappedIconName(QStringLiteral("iconMappingCustom.plist"), name);
+    if (imageName.isEmpty())
+        imageName = mappedIconName(QStringLiteral("iconMapping.plist"), name);
+    if (imageName.isEmpty())
+        imageName = name;
+    // Names come from the tables and from code only, but stay inside the icons folder anyway.
+    if (imageName.contains(QLatin1Char('/')) || imageName.contains(QLatin1String("..")))
+        return {};
+    QIcon icon;
+    for (const QString &extension : {QStringLiteral(".svg"), QStringLiteral(".png")}) {
+        const QString path = OVBundle::pathForResource(QStringLiteral("icons/") + imageName + extension);
+        if (!path.isEmpty()) {
+            icon = QIcon(path);
+            break;
+        }
+    }
+    if (icon.isNull())
+        icon = QIcon::fromTheme(imageName);
+    if (icon.isNull())
+        return {};
+    icon.setIsMask(true);
+    return icon;
+}

@@ -1,0 +1,75 @@
+#pragma once
+
+#include "core/shell/OVAlertAction.h"
+
+#include <QIcon>
+#include <QList>
+#include <QRect>
+#include <QString>
+#include <functional>
+
+class OVAlertController;
+class OVNavigationController;
+class OVSnackbarView;
+class QDialog;
+class QLineEdit;
+class QWidget;
+
+// The screen half of OVUtilities: the app's standard alerts, presenting a screen as popover,
+// form sheet or child, the app-wide blocking activity indicator, the snackbar, layout queries
+// and the icon lookup through the shipped mapping tables. Screens of every subsystem call these
+// instead of building their own, so alerts and sheets look the same everywhere. Main thread,
+// except where said.
+class OVUIUtilities
+{
+public:
+    // Alerts: a modal message box in a window of its own above the app, action titles in the
+    // system blue. Every variant ends in the one with a list of actions.
+    static void showAlertWithTitle(const QString &title, const QString &message);
+    static OVAlertController *showAlertWithTitle(const QString &title, const QString &message,
+                                                 std::function<void()> completionHandler);
+    static OVAlertController *showAlertWithTitle(const QString &title, const QString &message,
+                                                 const QList<OVAlertAction> &actions);
+    // "Settings" (opens the settings screen through the installed handler) and "Cancel".
+    static void showAlertToSettings(const QString &title, const QString &message);
+    static void setOpenSettingsHandler(std::function<void()> handler);
+
+    // Presentation.
+    static void showControllerAsPopover(QWidget *controller, QWidget *parentController, QWidget *sourceView,
+                                        const QRect &sourceRect);
+    static void showControllerAsPopover(QWidget *controller, QWidget *parentController, QWidget *sourceView);
+    // The controller inside a new navigation controller with the black bar, in a modal sheet over
+    // the parent (the root screen when none). Returns the sheet.
+    static QDialog *showControllerAsFormSheet(QWidget *controller, QWidget *parentController);
+    static QDialog *showNavigationControllerAsFormSheet(OVNavigationController *navigationController,
+                                                        QWidget *parentController);
+    static void addControllerAsChild(QWidget *child, QWidget *parentController, QWidget *containerView);
+    static void configureSameBoundsConstraintsForParentView(QWidget *parentView, QWidget *childView);
+    // Distances as given: insets on the trailing and bottom side are negative numbers.
+    static void configureConstraintsForParentView(QWidget *parentView, QWidget *childView, int top, int bottom,
+                                                  int leading, int trailing);
+    // The root screen of the app's current window, or null without a window.
+    static QWidget *rootViewController();
+
+    // The app-wide blocking indicator; may be called from any thread.
+    static void startActivityIndicator();
+    static void stopActivityIndicator();
+    static QWidget *activityIndicator();
+
+    // Replaces a snackbar already on the screen; it stays 3 s and fades out over 3 s more.
+    static OVSnackbarView *showSnackbarOnViewController(QWidget *viewController, const QString &text,
+                                                        const QIcon &image = QIcon());
+    static void hideSnackbar(OVSnackbarView *snackbar);
+    static QLineEdit *textFieldForSearchBar(QWidget *searchBar);
+
+    // Layout queries: the window is compact below 700 points of width; a window higher than
+    // wide is portrait.
+    static bool isCompactMode();
+    static bool checkIsInterfacePortraitForLayoutFromReferenceView(QWidget *view);
+
+    // The icon of a name used in code: "iconMappingCustom.plist" wins over "iconMapping.plist",
+    // an entry with the empty text counts as absent, an unmapped name stands for itself; the
+    // image comes from the shipped icons, else from the desktop's icon theme. A template (tinted)
+    // icon, or a null icon when there is none.
+    static QIcon iconImageWithName(const QString &name);
+};

@@ -1,0 +1,546 @@
+#include "core/shell/SceneDelegate.h"
+
+#include "core/OVAppURLHandler.h"
+#include "core/OVBundle.h"
+#include "core/OVModule.h"
+#include "core/OVModuleManager.h"
+#include "core/OVModuleURLHandler.h"
+#include "core/OVOrvantaAppCore.h"
+#include "core/OrvantaAppDelegate.h"
+#include "core/shell/DeclarativeTabViewWrapper.h"
+#include "core/shell/OVLongPressGestureRecognizer.h"
+#include "core/shell/OVModulePlaceholderViewController.h"
+#include "core/shell/OVNavigationController.h"
+#include "core/shell/OVSplashScreenViewController.h"
+#include "core/shell/OVTabBarController.h"
+#include "core/shell/OVTabBarItem.h"
+#include "core/shell/OVTabManager.h"
+#include "core/shell/OVUIUtilities.h"
+#include "core/shell/MainWindowViewControllerFactory.h"
+#include "platform/application/OVApplication.h"
+#include "platform/application/OVUserNotificationCenter.h"
+#include "platform/foundation/OVDispatch.h"
+#include "platform/foundation/OVNotificationCenter.h"
+#include "platform/foundation/OVPropertyList.h"
+#include "platform/foundation/OVUserDefaults.h"
+#include "platform/logging/OVLog.h"
+#include "preferences/OVLoggerProvider.h"
+#include "preferences/OVPreferences.h"
+#include "sync/OVSyncState.h"
+#include "sync/OVSynchronizationManager.h"
+#include "transfer/area/OVTransferURLHandler.h"
+#include "ui/OVTemplateImage.h"
+#include "ui/OVThemeManager.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QMainWindow>
+#include <QPushButton>
+
+namespace {
+
+QList<SceneDelegate *> &liveDelegates()
+{
+    static QList<SceneDelegate *> delegates;
+    return delegates;
+}
+
+// Modules whose root screen takes the app's URLs, and the order in which they are bound.
+struct BindingRow
+{
+    const char *moduleName;
+    qint64 tag;
+    const char *tabId;
+    bool rootIsURLHandler;
+    bool transferURLHandler;
+};
+
+const BindingRow bindingRows[] = {
+    {"moduleHome", 1, "home", true, false},
+    {"moduleBriefing", 2, "briefing", false, false},
+    {"moduleDocumentation", 3, "documentation", false, false},
+    {"moduleEReporting", 4, "eForms", true, false},
+    {"moduleApplications", 5, "applications", false, false},
+    {"moduleNotices", 6, "notices", false, false},
+    {"moduleMemo", 10, "memo", false, false},
+    {"moduleConfirmation", 7, "confirmation", false, false},
+    {"moduleTransfer", 8, "transfer", false, true},
+    {"moduleWebInterface", 9, "webInterface", true, false},
+};
+
+}
+
+SceneDelegate::SceneDelegate(QObject *parent) : QObject(parent)
+{
+    liveDelegates().append(this);
+}
+
+SceneDelegate::~SceneDelegate()
+{
+    liveDelegates().removeAll(this);
+    for (const QMetaObject::Connection &connection : std::as_const(m_connections))
+        QObject::disconnect(connection);
+    for (int token : std::as_const(m_observerTokens))
+        OVNotificationCenter::defaultCenter()->removeObserver(token);
+    delete m_longPressRecognizer;
+    if (m_tabbarController && !m_tabbarController->parent())
+        delete m_tabbarController.data();
+    delete m_window.data();
+}
+
+QList<SceneDelegate *> SceneDelegate::allSceneDelegates()
+{
+    return liveDelegates();
+}
+
+void SceneDelegate::sceneWillConnectToSession(const QList<QUrl> &urlContexts)
+{
+    configureTabBarController();
+    OVThemeManager::sharedThemeManager()->switchToDefaultTheme();
+    applyInterfaceStyle();
+
+    m_splash = new OVSplashScreenViewController;
+    m_splash->setLogMessage(QCoreApplication::translate("Localizable", "Starting.."));
+
+    m_window = new QMainWindow;
+    m_window->setWindowTitle(QStringLiteral("Orvanta"));
+    // A landscape tablet.
+    m_window->resize(1180, 820);
+    m_window->setCentralWidget(m_splash);
+    m_window->show();
+
+    QPointer<SceneDelegate> self(this);
+    m_observerTokens.append(OVNotificationCenter::defaultCenter()->addObserver(
+        this, QStringLiteral("colorSchemaChanged"), [self](const OVNotification &notification) {
+            if (self)
+                self->receiveColorSchemeChangedNotification(notification);
+        }));
+    OVDispatch::async([self] {
+        if (self)
+            self->performStartUp();
+    });
+    if (!urlContexts.isEmpty())
+        scheduleOpenURL(urlContexts.first());
+}
+
+void SceneDelegate::sceneOpenURLContexts(const QList<QUrl> &urlContexts)
+{
+    if (!urlContexts.isEmpty())
+        scheduleOpenURL(urlContexts.first());
+}
+
+void SceneDelegate::configureTabBarController()
+{
+    m_tabbarController = MainWindowViewControllerFactory::makeMainTabBarController();
+    m_tabbarController->setDelegate(this);
+    for (QWidget *controller : m_tabbarController->viewControllers()) {
+        OVTabBarItem *item = OVTabBarItem::tabBarItemOf(controller);
+        if (!item)
+            continue;
+        if (QPointer<OVTabBarItem> *field = itemFieldForTag(item->tag()))
+            *field = item;
+    }
+}
+
+QPointer<OVTabBarItem> *SceneDelegate::itemFieldForTag(qint64 tag)
+{
+    switch (tag) {
+    case 1: return &m_homeTabBarItem;
+    case 2: return &m_briefingTabBarItem;
+    case 3: return &m_documentationTabBarItem;
+    case 4: return &m_eReportingTabBarItem;
+    case 5: return &m_applicationTabBarItem;
+    case 6: return &m_noticesTabBarItem;
+    case 7: return &m_confirmationTabBarItem;
+    case 8: return &m_transferTabBarItem;
+    case 9: return &m_webInterfaceTabBarItem;
+    case 10: return &m_memoTabBarItem;
+    default: return nullptr;
+    }
+}
+
+void SceneDelegate::performStartUp()
+{
+    const OVAppUpdateState state = appUpdateState();
+    OVLoggerProvider::shared()->configureLoggerWithLogLevel(OVLoggerProvider::DefaultLogLevel);
+    OVOrvantaAppCore::shared()->configureCore();
+    configureAppModules();
+
+    OVUserNotificationCenter *notificationCenter = OVUserNotificationCenter::currentNotificationCenter();
+    notificationCenter->setDelegate(OrvantaAppDelegate::shared());
+    notificationCenter->requestAuthorization([](bool, std::optional<OVError> error) {
+        if (error)
+            return;
+        OVDispatch::async([] {
+            if (OVPreferences::sharedInstance()->pushNotificationsEnabled())
+                OrvantaAppDelegate::shared()->registerForRemoteNotifications();
+        });
+    });
+
+    QPointer<SceneDelegate> self(this);
+    m_connections.append(connect(OVSynchronizationManager::shared(), &OVSynchronizationManager::syncStateChanged, this,
+                                 &SceneDelegate::synchronizationStateChanged));
+    if (OVPreferences::sharedInstance()->checkServerStatusEnabled()) {
+        m_observerTokens.append(OVNotificationCenter::defaultCenter()->addObserver(
+            this, QStringLiteral("serverStatusChanged"), [self](const OVNotification &notification) {
+                if (self)
+                    self->receiveServerStatusDidChangeNotification(notification);
+            }));
+    }
+    showMainInterface();
+    installThemeGesture();
+    m_connections.append(connect(OVUserDefaults::standardUserDefaults(), &OVUserDefaults::valueChanged, this,
+                                 [self](const QString &key) {
+                                     if (self && (key == QLatin1String("peerStoreEnabled")
+                                                  || key == QLatin1String("peerStoreChatEnabled")))
+                                         self->updateChatButton();
+                                 }));
+    updateChatButton();
+    storeAppVersionStamp();
+    m_startUpDone = true;
+    OVLog::info(QStringLiteral("Start-up finished, showing the main interface"));
+    Q_UNUSED(state);
+}
+
+QString SceneDelegate::buildNumber()
+{
+    const QString path = OVBundle::pathForResource(QStringLiteral("Info.plist"));
+    if (path.isEmpty())
+        return {};
+    const std::optional<QVariant> info = OVPropertyList::readFile(path);
+    if (!info)
+        return {};
+    const QVariant value = info->toMap().value(QStringLiteral("CFBuildNumber"));
+    return value.typeId() == QMetaType::QString ? value.toString() : QString();
+}
+
+std::optional<QDateTime> SceneDelegate::bundleModificationDate()
+{
+    const QFileInfo info(OVBundle::resourcesFolderPath());
+    if (!info.exists())
+        return std::nullopt;
+    const QDateTime modified = info.lastModified(QTimeZone::UTC);
+    if (!modified.isValid())
+        return std::nullopt;
+    // Whole seconds: the stored stamp keeps no fractions, and equal dates must compare equal.
+    return QDateTime::fromSecsSinceEpoch(modified.toSecsSinceEpoch(), QTimeZone::UTC);
+}
+
+OVAppUpdateState SceneDelegate::appUpdateState() const
+{
+    const QString build = buildNumber();
+    OVPreferences *preferences = OVPreferences::sharedInstance();
+    const QString stored = preferences->currentAppVersion();
+    if (stored.isEmpty())
+        return OVAppUpdateState::firstLaunch;
+    if (stored != build)
+        return OVAppUpdateState::newVersion;
+    const std::optional<QDateTime> modified = bundleModificationDate();
+    if (!modified)
+        return OVAppUpdateState::unchanged;
+    const QDateTime storedDate = preferences->appFileModificationDate();
+    if (storedDate.isValid() && storedDate.toSecsSinceEpoch() == modified->toSecsSinceEpoch())
+        return OVAppUpdateState::unchanged;
+    return OVAppUpdateState::bundleChanged;
+}
+
+void SceneDelegate::storeAppVersionStamp()
+{
+    const std::optional<QDateTime> modified = bundleModificationDate();
+    if (!modified)
+        return;
+    OVPreferences *preferences = OVPreferences::sharedInstance();
+    preferences->setCurrentAppVersion(buildNumber());
+    preferences->setAppFileModificationDate(*modified);
+}
+
+void SceneDelegate::showMainInterface()
+{
+    if (!m_window)
+        return;
+    QWidget *root = DeclarativeTabViewWrapper::createTabViewController();
+    m_sidebarShell = root != nullptr;
+    if (!root)
+        root = m_tabbarController;
+    if (m_splash && m_window->centralWidget() == m_splash)
+        m_splash = nullptr; // the window deletes it with the old central widget
+    if (root)
+        m_window->setCentralWidget(root);
+    m_window->show();
+}
+
+void SceneDelegate::scheduleOpenURL(const QUrl &url)
+{
+    QPointer<SceneDelegate> self(this);
+    const QUrl copy = url;
+    OVDispatch::async([self, copy] {
+        if (self)
+            self->openIncomingURL(copy);
+    });
+}
+
+void SceneDelegate::openIncomingURL(const QUrl &url)
+{
+    if (OVAppURLHandler *handler = OVOrvantaAppCore::shared()->appURLHandler())
+        handler->openURL(url, QVariantMap());
+}
+
+void SceneDelegate::configureAppModules()
+{
+    if (DeclarativeTabViewWrapper::isIOS18Available())
+        bindModulesToTabManager();
+    else
+        bindModulesToTabBar();
+    const OVAppUpdateState state = appUpdateState();
+    OVModuleManager::sharedModuleManager()->setupModulesWithAppUpdateState(state);
+}
+
+QWidget *SceneDelegate::rootOfNavigationController(QWidget *controller) const
+{
+    auto *navigation = qobject_cast<OVNavigationController *>(controller);
+    return navigation ? navigation->rootViewController() : nullptr;
+}
+
+namespace {
+
+void bindExtras(OVModule *module, QWidget *root, const BindingRow &row)
+{
+    if (row.transferURLHandler) {
+        module->setModuleAppURLHandler(std::make_shared<OVTransferURLHandler>());
+        return;
+    }
+    if (!row.rootIsURLHandler)
+        return;
+    // Root screens live as long as their tab, which the shell keeps for the process.
+    auto *handler = dynamic_cast<OVModuleURLHandler *>(root);
+    module->setModuleAppURLHandler(handler ? std::shared_ptr<OVModuleURLHandler>(handler, [](OVModuleURLHandler *) {})
+                                           : std::shared_ptr<OVModuleURLHandler>());
+}
+
+}
+
+void SceneDelegate::bindModulesToTabBar()
+{
+    const QList<QWidget *> controllers = tabBarViewControllers();
+    OVModuleManager *manager = OVModuleManager::sharedModuleManager();
+    for (const BindingRow &row : bindingRows) {
+        OVModule *module = manager->moduleByName(QString::fromLatin1(row.moduleName));
+        QPointer<OVTabBarItem> *field = itemFieldForTag(row.tag);
+        if (!module || !field || !*field)
+            continue;
+        OVTabBarItem *item = field->data();
+        module->setTabItem(item);
+        const int index = tabBarItemIndexFor(item);
+        if (index < 0 || index >= controllers.size())
+            continue;
+        auto *navigation = qobject_cast<OVNavigationController *>(controllers.at(index));
+        if (!navigation)
+            continue;
+        QWidget *root = navigation->rootViewController();
+        module->setModuleRootController(root);
+        bindExtras(module, root, row);
+    }
+    removeTabBarItemsOfDisabledModules();
+}
+
+void SceneDelegate::bindModulesToTabManager()
+{
+    OVModuleManager *manager = OVModuleManager::sharedModuleManager();
+    for (const BindingRow &row : bindingRows) {
+        QWidget *controller = OVTabManager::shared()->getViewControllerFor(QString::fromLatin1(row.tabId));
+        OVModule *module = manager->moduleByName(QString::fromLatin1(row.moduleName));
+        if (!module)
+            continue;
+        QPointer<OVTabBarItem> *field = itemFieldForTag(row.tag);
+        module->setTabItem(field ? field->data() : nullptr);
+        auto *navigation = qobject_cast<OVNavigationController *>(controller);
+        if (!navigation)
+            continue;
+        QWidget *root = navigation->rootViewController();
+        module->setModuleRootController(root);
+        bindExtras(module, root, row);
+    }
+}
+
+void SceneDelegate::removeTabBarItemsOfDisabledModules()
+{
+    OVModuleManager *manager = OVModuleManager::sharedModuleManager();
+    const QList<QPair<const char *, qint64>> order = {
+        {"moduleEReporting", 4}, {"moduleBriefing", 2}, {"moduleWebInterface", 9}, {"moduleConfirmation", 7},
+        {"moduleApplications", 5}, {"moduleTransfer", 8}, {"moduleDocumentation", 3}, {"moduleNotices", 6},
+        {"moduleMemo", 10}, {"moduleHome", 1},
+    };
+    for (const auto &entry : order) {
+        OVModule *module = manager->moduleByName(QString::fromLatin1(entry.first));
+        if (!module || !module->isEnabled()) {
+            QPointer<OVTabBarItem> *field = itemFieldForTag(entry.second);
+            removeTabBarViewControllerFor(field ? field->data() : nullptr);
+        }
+    }
+    if (!m_tabbarController)
+        return;
+    const QList<QWidget *> remaining = m_tabbarController->viewControllers();
+    if (remaining.size() != 1)
+        return;
+    // One module left: its screen fills the window, without a tab bar.
+    if (QWidget *root = rootOfNavigationController(remaining.first())) {
+        root->setProperty("isStandaloneMode", true);
+        root->setProperty("extendedLayoutIncludesOpaqueBars", true);
+        root->setProperty("hidesBottomBarWhenPushed", true);
+    }
+    m_tabbarController->setTabBarHidden(true);
+}
+
+void SceneDelegate::removeTabBarViewControllerFor(OVTabBarItem *item)
+{
+    if (!item || !m_tabbarController)
+        return;
+    QList<QWidget *> controllers = tabBarViewControllers();
+    const int index = tabBarItemIndexFor(item);
+    if (index >= 0 && index < controllers.size())
+        controllers.removeAt(index);
+    m_tabbarController->setViewControllers(controllers, false);
+}
+
+int SceneDelegate::tabBarItemIndexFor(OVTabBarItem *item) const
+{
+    if (!m_tabbarController || !item)
+        return -1;
+    const QList<QWidget *> controllers = m_tabbarController->viewControllers();
+    for (int index = 0; index < controllers.size(); ++index) {
+        if (OVTabBarItem::tabBarItemOf(controllers.at(index)) == item)
+            return index;
+    }
+    return -1;
+}
+
+QList<QWidget *> SceneDelegate::tabBarViewControllers() const
+{
+    return m_tabbarController ? m_tabbarController->viewControllers() : QList<QWidget *>();
+}
+
+void SceneDelegate::switchToTab(OVTabBarItem *item)
+{
+    if (m_sidebarShell) {
+        for (OVModule *module : OVModuleManager::sharedModuleManager()->modules()) {
+            if (module && item && module->tabItem() == item) {
+                if (!module->name().isEmpty())
+                    OVTabManager::shared()->switchToTabWithModuleName(module->name());
+                return;
+            }
+        }
+        return;
+    }
+    switchToTabWithTabBarController(item);
+}
+
+void SceneDelegate::switchToTabWithTabBarController(OVTabBarItem *item)
+{
+    const int index = tabBarItemIndexFor(item);
+    if (index < 0 || !m_tabbarController || index == m_tabbarController->selectedIndex())
+        return;
+    m_tabbarController->setSelectedIndex(index);
+}
+
+bool SceneDelegate::tabBarControllerShouldSelectViewController(OVTabBarController *controller, QWidget *viewController)
+{
+    return controller->selectedViewController() != viewController;
+}
+
+void SceneDelegate::tabBarControllerDidSelectViewController(OVTabBarController *, QWidget *) {}
+
+void SceneDelegate::applyInterfaceStyle()
+{
+    if (!m_tabbarController)
+        return;
+    OVThemeManager *manager = OVThemeManager::sharedThemeManager();
+    m_tabbarController->setOverrideUserInterfaceStyle(manager->currentTheme() == manager->dayTheme()
+                                                          ? OVTabBarController::InterfaceStyleLight
+                                                          : OVTabBarController::InterfaceStyleDark);
+}
+
+void SceneDelegate::receiveColorSchemeChangedNotification(const OVNotification &notification)
+{
+    if (notification.name == QLatin1String("colorSchemaChanged"))
+        applyInterfaceStyle();
+}
+
+void SceneDelegate::installThemeGesture()
+{
+    if (m_longPressRecognizer)
+        return;
+    m_longPressRecognizer = new OVLongPressGestureRecognizer;
+    m_longPressRecognizer->setNumberOfTouchesRequired(2);
+    m_longPressRecognizer->setAllowableMovement(100);
+    m_longPressRecognizer->setMinimumPressDuration(500);
+    connect(m_longPressRecognizer, &OVLongPressGestureRecognizer::stateChanged, this,
+            &SceneDelegate::handleLongPressGestures);
+    if (m_window)
+        m_longPressRecognizer->addToView(m_window);
+}
+
+void SceneDelegate::handleLongPressGestures(OVLongPressGestureRecognizer *recognizer)
+{
+    if (recognizer != m_longPressRecognizer || !recognizer || recognizer->state() != OVLongPressGestureRecognizer::StateBegan
+        || recognizer->numberOfTouchesRequired() != 2)
+        return;
+    OVThemeManager::sharedThemeManager()->nextTheme();
+}
+
+void SceneDelegate::updateChatButton()
+{
+    if (!m_peerStoreChatFloatButton) {
+        auto *button = new QPushButton;
+        button->setFixedSize(56, 56);
+        if (m_window)
+            button->move(m_window->width() - 56 - 12, m_window->height() - 56 - 100);
+        QColor background;
+        if (OVUITheme *night = OVThemeManager::sharedThemeManager()->nightTheme())
+            background = night->colorForName(QStringLiteral("synchronizeButtonColor"));
+        button->setStyleSheet(QStringLiteral("QPushButton { background: %1; border-radius: 28px; border: none; }")
+                                  .arg(background.name()));
+        button->setIcon(OVTemplateImage::tinted(OVUIUtilities::iconImageWithName(QStringLiteral("bubble.right.fill")), Qt::white));
+        button->setIconSize(QSize(28, 28));
+        button->setToolTip(QCoreApplication::translate("Localizable", "Chat"));
+        connect(button, &QPushButton::clicked, this, &SceneDelegate::floatingButtonTapped);
+        m_peerStoreChatFloatButton = button;
+    }
+    OVPreferences *preferences = OVPreferences::sharedInstance();
+    if (preferences->peerStoreEnabled() && preferences->peerStoreChatEnabled()) {
+        if (m_window && m_peerStoreChatFloatButton->parentWidget() != m_window) {
+            m_peerStoreChatFloatButton->setParent(m_window);
+            m_peerStoreChatFloatButton->show();
+            m_peerStoreChatFloatButton->raise();
+        }
+    } else if (m_peerStoreChatFloatButton->parentWidget()) {
+        m_peerStoreChatFloatButton->hide();
+        m_peerStoreChatFloatButton->setParent(nullptr);
+    }
+}
+
+void SceneDelegate::floatingButtonTapped()
+{
+    // The chat screens are not part of this build: the public room opens as a placeholder.
+    OVUIUtilities::showControllerAsFormSheet(
+        new OVModulePlaceholderViewController(QCoreApplication::translate("Localizable", "Chat"),
+                                              QStringLiteral("bubble.right.fill")),
+        m_window ? m_window->centralWidget() : nullptr);
+}
+
+void SceneDelegate::receiveServerStatusDidChangeNotification(const OVNotification &notification)
+{
+    OrvantaAppDelegate::shared()->receiveServerStatusDidChangeNotification(notification);
+}
+
+void SceneDelegate::updateHomeTabBadge(qint64 count)
+{
+    if (m_homeTabBarItem)
+        m_homeTabBarItem->setBadgeValue(count < 1 ? QString() : QString::number(count));
+}
+
+void SceneDelegate::synchronizationStateChanged(int oldState, int newState)
+{
+    if (oldState == OVSyncStateSynchronizing && newState != OVSyncStateSynchronizing
+        && !OVSynchronizationManager::shared()->error())
+        OVApplication::sharedApplication()->setApplicationIconBadgeNumber(0);
+}

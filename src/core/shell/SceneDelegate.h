@@ -1,0 +1,127 @@
+#pragma once
+
+#include "core/OVAppUpdateState.h"
+#include "core/shell/OVTabBarControllerDelegate.h"
+
+#include <QDateTime>
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QUrl>
+#include <optional>
+
+class OVLongPressGestureRecognizer;
+class OVSplashScreenViewController;
+class OVTabBarController;
+class OVTabBarItem;
+class QMainWindow;
+class QPushButton;
+class QWidget;
+struct OVNotification;
+
+// The delegate of the app's window: builds the main tab bar controller, shows the window with
+// the splash at once and queues the real start-up on the main queue (app-update state, log
+// level, the app core, the binding of modules to tabs, notification permission, observers), then
+// puts the tab shell in place of the splash. URLs reaching the window are opened only after
+// that step. It also binds modules to tabs, removes the tabs of disabled modules, switches tabs,
+// and reacts to theme, badges, synchronisation ends and the chat switches.
+class SceneDelegate : public QObject, public OVTabBarControllerDelegate
+{
+    Q_OBJECT
+public:
+    explicit SceneDelegate(QObject *parent = nullptr);
+    ~SceneDelegate() override;
+
+    // Every delegate alive, oldest first.
+    static QList<SceneDelegate *> allSceneDelegates();
+
+    QMainWindow *window() const { return m_window; }
+    void setWindow(QMainWindow *window) { m_window = window; }
+    OVTabBarController *tabbarController() const { return m_tabbarController; }
+    void setTabbarController(OVTabBarController *controller) { m_tabbarController = controller; }
+
+    OVTabBarItem *homeTabBarItem() const { return m_homeTabBarItem; }
+    OVTabBarItem *briefingTabBarItem() const { return m_briefingTabBarItem; }
+    OVTabBarItem *documentationTabBarItem() const { return m_documentationTabBarItem; }
+    OVTabBarItem *eReportingTabBarItem() const { return m_eReportingTabBarItem; }
+    OVTabBarItem *applicationTabBarItem() const { return m_applicationTabBarItem; }
+    OVTabBarItem *noticesTabBarItem() const { return m_noticesTabBarItem; }
+    OVTabBarItem *memoTabBarItem() const { return m_memoTabBarItem; }
+    OVTabBarItem *confirmationTabBarItem() const { return m_confirmationTabBarItem; }
+    OVTabBarItem *transferTabBarItem() const { return m_transferTabBarItem; }
+    OVTabBarItem *webInterfaceTabBarItem() const { return m_webInterfaceTabBarItem; }
+    OVLongPressGestureRecognizer *longPressRecognizer() const { return m_longPressRecognizer; }
+    QPushButton *peerStoreChatFloatButton() const { return m_peerStoreChatFloatButton; }
+    OVSplashScreenViewController *splashScreen() const { return m_splash; }
+    bool isStartUpDone() const { return m_startUpDone; }
+
+    // The window connects: tab bar controller, theme, splash "Starting..", window shown, then the
+    // start-up step and after it the first of the URLs (one launched the app) are queued.
+    void sceneWillConnectToSession(const QList<QUrl> &urlContexts = {});
+    // Opens one of the URLs, after everything already queued.
+    void sceneOpenURLContexts(const QList<QUrl> &urlContexts);
+
+    void configureTabBarController();
+    void performStartUp();
+    OVAppUpdateState appUpdateState() const;
+    void storeAppVersionStamp();
+    void showMainInterface();
+    void scheduleOpenURL(const QUrl &url);
+    void openIncomingURL(const QUrl &url);
+
+    // The module binding.
+    void configureAppModules();
+    void bindModulesToTabBar();
+    void bindModulesToTabManager();
+    void removeTabBarItemsOfDisabledModules();
+    void removeTabBarViewControllerFor(OVTabBarItem *item);
+    // The index of the screen carrying this very item, or -1.
+    int tabBarItemIndexFor(OVTabBarItem *item) const;
+    QList<QWidget *> tabBarViewControllers() const;
+    void switchToTab(OVTabBarItem *item);
+    void switchToTabWithTabBarController(OVTabBarItem *item);
+    bool tabBarControllerShouldSelectViewController(OVTabBarController *controller, QWidget *viewController) override;
+    void tabBarControllerDidSelectViewController(OVTabBarController *controller, QWidget *viewController) override;
+
+    // Reactions.
+    void applyInterfaceStyle();
+    void receiveColorSchemeChangedNotification(const OVNotification &notification);
+    void installThemeGesture();
+    void handleLongPressGestures(OVLongPressGestureRecognizer *recognizer);
+    void updateChatButton();
+    void floatingButtonTapped();
+    void receiveServerStatusDidChangeNotification(const OVNotification &notification);
+    void updateHomeTabBadge(qint64 count);
+    void synchronizationStateChanged(int oldState, int newState);
+
+    // The build number of the app (Info.plist "CFBuildNumber" when it is a text, else empty).
+    static QString buildNumber();
+    // The modification date of the app's resources folder, whole seconds; none when unreadable.
+    static std::optional<QDateTime> bundleModificationDate();
+    // Whether the sidebar shell is the window's root.
+    bool isSidebarShell() const { return m_sidebarShell; }
+
+private:
+    QPointer<OVTabBarItem> *itemFieldForTag(qint64 tag);
+    QWidget *rootOfNavigationController(QWidget *controller) const;
+
+    QPointer<QMainWindow> m_window;
+    QPointer<OVTabBarController> m_tabbarController;
+    QPointer<OVSplashScreenViewController> m_splash;
+    QPointer<OVTabBarItem> m_homeTabBarItem;
+    QPointer<OVTabBarItem> m_briefingTabBarItem;
+    QPointer<OVTabBarItem> m_documentationTabBarItem;
+    QPointer<OVTabBarItem> m_eReportingTabBarItem;
+    QPointer<OVTabBarItem> m_applicationTabBarItem;
+    QPointer<OVTabBarItem> m_noticesTabBarItem;
+    QPointer<OVTabBarItem> m_memoTabBarItem;
+    QPointer<OVTabBarItem> m_confirmationTabBarItem;
+    QPointer<OVTabBarItem> m_transferTabBarItem;
+    QPointer<OVTabBarItem> m_webInterfaceTabBarItem;
+    OVLongPressGestureRecognizer *m_longPressRecognizer = nullptr;
+    QPointer<QPushButton> m_peerStoreChatFloatButton;
+    bool m_startUpDone = false;
+    bool m_sidebarShell = false;
+    QList<int> m_observerTokens;
+    QList<QMetaObject::Connection> m_connections;
+};

@@ -1,0 +1,62 @@
+#include "core/shell/SceneDelegateWrapper.h"
+
+#include "core/shell/OVTabBarItem.h"
+#include "core/shell/SceneDelegate.h"
+
+#include <QMainWindow>
+
+SceneDelegateWrapper *SceneDelegateWrapper::shared()
+{
+    static SceneDelegateWrapper *instance = new SceneDelegateWrapper;
+    return instance;
+}
+
+SceneDelegate *SceneDelegateWrapper::activeSceneDelegate()
+{
+    const QList<SceneDelegate *> delegates = SceneDelegate::allSceneDelegates();
+    for (SceneDelegate *delegate : delegates) {
+        QMainWindow *window = delegate->window();
+        if (window && window->isVisible() && !window->isMinimized())
+            return delegate;
+    }
+    return delegates.isEmpty() ? nullptr : delegates.first();
+}
+
+QMainWindow *SceneDelegateWrapper::window() const
+{
+    SceneDelegate *delegate = activeSceneDelegate();
+    return delegate ? delegate->window() : nullptr;
+}
+
+OVTabBarController *SceneDelegateWrapper::tabBarController() const
+{
+    SceneDelegate *delegate = activeSceneDelegate();
+    return delegate ? delegate->tabbarController() : nullptr;
+}
+
+void SceneDelegateWrapper::setWebTabBarTitleWithTitle(const QString &title)
+{
+    SceneDelegate *delegate = activeSceneDelegate();
+    if (delegate && delegate->webInterfaceTabBarItem())
+        delegate->webInterfaceTabBarItem()->setTitle(title);
+}
+
+void SceneDelegateWrapper::switchToTransfer()
+{
+    SceneDelegate *delegate = activeSceneDelegate();
+    if (delegate && delegate->transferTabBarItem())
+        delegate->switchToTab(delegate->transferTabBarItem());
+}
+
+void SceneDelegateWrapper::switchToWeb()
+{
+    SceneDelegate *delegate = activeSceneDelegate();
+    if (delegate && delegate->webInterfaceTabBarItem())
+        delegate->switchToTab(delegate->webInterfaceTabBarItem());
+}
+
+void SceneDelegateWrapper::switchToItem(OVTabBarItem *item)
+{
+    if (SceneDelegate *delegate = activeSceneDelegate())
+        delegate->switchToTab(item);
+}

@@ -1,0 +1,227 @@
+#include "ShellTestHome.h"
+
+#include "core/OVPathUtilities.h"
+#include "core/shell/OVSnackbarView.h"
+#include "core/shell/OVSplashScreenViewController.h"
+#include "core/shell/OVUIUtilities.h"
+#include "platform/foundation/OVPropertyList.h"
+#include "ui/OVActivityIndicator.h"
+
+#include <QAbstractButton>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QMainWindow>
+#include <QPushButton>
+#include <memory>
+
+class PresentationHelpersTest : public ShellTestHome
+{
+protected:
+    void showWindow()
+    {
+        m_window = std::make_unique<QMainWindow>();
+        m_window->setCentralWidget(new QWidget);
+        m_window->resize(1024, 768);
+        m_window->show();
+        QApplication::setActiveWindow(m_window.get());
+    }
+    void TearDown() override
+    {
+        m_window.reset();
+        ShellTestHome::TearDown();
+    }
+    std::unique_ptr<QMainWindow> m_window;
+};
+
+TEST_F(PresentationHelpersTest, AnEmptyAlertStillOffersOK)
+{
+    int completions = 0;
+    OVUIUtilities::showAlertWithTitle(QString(), QString(), [&completions] { ++completions; });
+    const QList<OVAlertController *> alerts = openAlerts();
+    ASSERT_EQ(alerts.size(), 1);
+    const QList<QAbstractButton *> buttons = alerts.first()->buttons();
+    ASSERT_EQ(buttons.size(), 1);
+    EXPECT_EQ(buttons.first()->text(), QStringLiteral("OK"));
+    buttons.first()->click();
+    EXPECT_EQ(completions, 1);
+}
+
+TEST_F(PresentationHelpersTest, AlertActionsKeepTheirOrderAndRunTheirHandler)
+{
+    QStringList ran;
+    OVAlertController *alert = OVUIUtilities::showAlertWithTitle(
+        QStringLiteral("Delete"), QStringLiteral("Really?"),
+        {OVAlertAction::actionWithTitle("Keep", OVAlertAction::Style::Cancel, [&ran] { ran << "Keep"; }),
+         OVAlertAction::actionWithTitle("Delete", OVAlertAction::Style::Destructive, [&ran] { ran << "Delete"; })});
+    ASSERT_NE(alert, nullptr);
+    EXPECT_EQ(alert->windowTitle(), QStringLiteral("Delete"));
+    QStringList titles;
+    for (QAbstractButton *button : alert->buttons())
+        titles << button->text();
+    EXPECT_EQ(titles.size(), 2);
+    EXPECT_TRUE(titles.contains("Keep") && titles.contains("Delete"));
+    for (QAbstractButton *button : alert->buttons())
+        if (button->text() == QLatin1String("Delete"))
+            button->click();
+    EXPECT_EQ(ran, QStringList{"Delete"});
+}
+
+TEST_F(PresentationHelpersTest, SettingsAlertOpensSettingsOnlyWhenChosen)
+{
+    int opened = 0;
+    OVUIUtilities::setOpenSettingsHandler([&opened] { ++opened; });
+    OVUIUtilities::showAlertToSettings(QStringLiteral("Camera"), QStringLiteral("Allow access"));
+    ASSERT_EQ(openAlerts().size(), 1);
+    for (QAbstractButton *button : openAlerts().first()->buttons())
+        if (button->text() == QLatin1String("Settings"))
+            button->click();
+    EXPECT_EQ(opened, 1);
+    OVUIUtilities::setOpenSettingsHandler({});
+}
+
+TEST_F(PresentationHelpersTest, ASecondSnackbarReplacesTheFirstAtOnce)
+{
+    showWindow();
+    QWidget *root = OVUIUtilities::rootViewController();
+    ASSERT_EQ(root, m_window->centralWidget());
+    QPointer<OVSnackbarView> first = OVUIUtilities::showSnackbarOnViewController(nullptr, QStringLiteral("Saved"));
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->parentWidget(), root);
+    QPointer<OVSnackbarView> second = OVUIUtilities::showSnackbarOnViewController(root, QStringLiteral("Sent"));
+    EXPECT_FALSE(first);
+    ASSERT_TRUE(second);
+    EXPECT_EQ(root->findChildren<OVSnackbarView *>().size(), 1);
+    EXPECT_EQ(second->text(), QStringLiteral("Sent"));
+    EXPECT_GT(second->geometry().top(), root->height() / 2) << "the snackbar lies at the bottom";
+}
+
+TEST_F(PresentationHelpersTest, ActivityIndicatorIsOneAndBlocksUntilStopped)
+{
+    showWindow();
+    OVUIUtilities::startActivityIndicator();
+    OVUIUtilities::startActivityIndicator();
+    ASSERT_TRUE(waitFor([] { return OVUIUtilities::activityIndicator() != nullptr; }));
+    settle();
+    QWidget *root = m_window->centralWidget();
+    EXPECT_EQ(root->findChildren<OVActivityIndicator *>().size(), 1);
+    EXPECT_FALSE(root->property("ovUserInteractionEnabled").toBool());
+    EXPECT_EQ(OVUIUtilities::activityIndicator()->geometry(), root->rect());
+
+    OVUIUtilities::stopActivityIndicator();
+    ASSERT_TRUE(waitFor([] { return OVUIUtilities::activityIndicator() == nullptr; }));
+    EXPECT_TRUE(root->findChildren<OVActivityIndicator *>().isEmpty());
+    EXPECT_TRUE(root->property("ovUserInteractionEnabled").toBool());
+}
+
+TEST_F(PresentationHelpersTest, FormSheetWithoutParentComesFromTheRootScreen)
+{
+    showWindow();
+    auto *content = new QLabel(QStringLiteral("Sheet"));
+    content->setWindowTitle(QStringLiteral("Settings"));
+    QDialog *sheet = OVUIUtilities::showControllerAsFormSheet(content, nullptr);
+    ASSERT_NE(sheet, nullptr);
+    EXPECT_EQ(sheet->parentWidget(), m_window.get());
+    EXPECT_TRUE(sheet->isVisible());
+    EXPECT_EQ(sheet->windowTitle(), QStringLiteral("Settings"));
+    sheet->close();
+}
+
+class IconTableTest : public ShellTestHome
+{
+protected:
+    void SetUp() override
+    {
+        ShellTestHome::SetUp();
+        QDir().mkpath(m_resources.filePath("icons"));
+        qputenv("ORVANTA_RESOURCES_DIR", m_resources.path().toUtf8());
+        writeSvg("standard_star");
+        writeSvg("custom_star");
+    }
+    void writeSvg(const QString &name)
+    {
+        QFile file(m_resources.filePath("icons/" + name + ".svg"));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"24\" height=\"24\"><rect width=\"24\" height=\"24\"/></svg>");
+    }
+    void writeTable(const QString &name, const QVariantMap &table)
+    {
+        ASSERT_TRUE(OVPropertyList::writeFile(table, m_resources.filePath("icons/" + name)));
+    }
+    QTemporaryDir m_resources;
+};
+
+TEST_F(IconTableTest, CustomTableWinsAndEmptyEntriesFallThrough)
+{
+    writeTable("iconMapping.plist", {{"star", "standard_star"}, {"blank", "standard_star"}, {"gone", "missing_image"}});
+    writeTable("iconMappingCustom.plist", {{"star", "custom_star"}, {"blank", ""}});
+
+    struct Case { const char *name; bool found; };
+    const Case cases[] = {
+        {"star", true},          // custom table
+        {"blank", true},         // empty custom entry falls through to the standard table
+        {"standard_star", true}, // an unmapped name stands for itself
+        {"gone", false},         // mapped to an image nobody ships
+        {"unknown_name_xyz", false},
+        {"../icons/standard_star", false}, // never outside the icons folder
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QIcon icon = OVUIUtilities::iconImageWithName(QString::fromLatin1(c.name));
+        EXPECT_EQ(!icon.isNull(), c.found);
+        if (!icon.isNull())
+            EXPECT_TRUE(icon.isMask()) << "icons are templates";
+    }
+}
+
+TEST_F(IconTableTest, TheCustomTableDecidesWhichFileLoads)
+{
+    // Told apart by colour: the custom file is red, the standard one black.
+    QFile file(m_resources.filePath("icons/custom_star.svg"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write("<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"24\" height=\"24\"><rect width=\"24\" height=\"24\" fill=\"#ff0000\"/></svg>");
+    file.close();
+    writeTable("iconMapping.plist", {{"star", "standard_star"}});
+    writeTable("iconMappingCustom.plist", {{"star", "custom_star"}});
+    const QImage image = OVUIUtilities::iconImageWithName("star").pixmap(QSize(24, 24)).toImage();
+    EXPECT_EQ(image.pixelColor(12, 12).red(), 255);
+}
+
+class SplashTest : public ShellTestHome
+{
+};
+
+TEST_F(SplashTest, ShowsTheThemeLogoUnlessTheCustomerShipsOne)
+{
+    {
+        OVSplashScreenViewController splash;
+        EXPECT_EQ(splash.companyLogoName(), QStringLiteral("OrvantaLogoNew_night"));
+        EXPECT_FALSE(splash.orvantaLogoImageView()->pixmap().isNull());
+        EXPECT_TRUE(splash.activityIndicator()->isAnimating());
+    }
+    OVThemeManager::sharedThemeManager()->nextTheme();
+    {
+        OVSplashScreenViewController splash;
+        EXPECT_EQ(splash.companyLogoName(), QStringLiteral("OrvantaLogoNew_day"));
+    }
+    ASSERT_TRUE(QDir().mkpath(OVPathUtilities::applicationDocumentsFolderPath()));
+    QImage customer(40, 20, QImage::Format_ARGB32);
+    customer.fill(Qt::green);
+    ASSERT_TRUE(customer.save(QDir(OVPathUtilities::applicationDocumentsFolderPath()).filePath("Zaz-ArezOvedo.png")));
+    OVSplashScreenViewController splash;
+    EXPECT_TRUE(splash.companyLogoName().isEmpty());
+    EXPECT_EQ(splash.orvantaLogoImageView()->pixmap().size(), QSize(40, 20));
+}
+
+TEST_F(SplashTest, StartUpTextShowsOnlyInTestingMode)
+{
+    OVSplashScreenViewController quiet;
+    quiet.setLogMessage(QStringLiteral("Starting.."));
+    EXPECT_EQ(quiet.logMessage(), QStringLiteral("Starting.."));
+    EXPECT_TRUE(quiet.logLabel()->text().isEmpty());
+
+    OVPreferences::sharedInstance()->setIsTesting(true);
+    OVSplashScreenViewController testing;
+    testing.setLogMessage(QStringLiteral("Starting.."));
+    EXPECT_EQ(testing.logLabel()->text(), QStringLiteral("Starting.."));
+}

@@ -1,0 +1,169 @@
+#include "ShellTestHome.h"
+
+#include "core/shell/MainTabDefinition.h"
+#include "core/shell/OVModulePlaceholderViewController.h"
+#include "core/shell/OVNavigationController.h"
+#include "core/shell/OVTabBar.h"
+#include "core/shell/OVTabBarController.h"
+#include "core/shell/OVTabBarControllerDelegate.h"
+#include "core/shell/OVTabBarItem.h"
+#include "ui/UiEvents.h"
+
+#include <memory>
+
+class TabTableTest : public ShellTestHome
+{
+};
+
+TEST_F(TabTableTest, BuildsTheTenTabsInTableOrder)
+{
+    std::unique_ptr<OVTabBarController> controller(MainWindowViewControllerFactory::makeMainTabBarController());
+    const QList<QWidget *> tabs = controller->viewControllers();
+    ASSERT_EQ(tabs.size(), 10);
+    EXPECT_EQ(controller->selectedIndex(), 0);
+    EXPECT_EQ(controller->restorationIdentifier(), QStringLiteral("TabBarController"));
+
+    const QList<qint64> expectedTags = {1, 2, 3, 4, 5, 6, 10, 7, 8, 9};
+    const QStringList expectedTitles = {"Home", "Briefings", "Documentation", "eForms", "ZED OdaZozoz",
+                                        "Notices", "Crew memo", "Confirmation", "Transfer Area", "Web-Interface"};
+    for (int i = 0; i < tabs.size(); ++i) {
+        SCOPED_TRACE(i);
+        auto *navigation = qobject_cast<OVNavigationController *>(tabs.at(i));
+        ASSERT_NE(navigation, nullptr);
+        OVTabBarItem *item = OVTabBarItem::tabBarItemOf(navigation);
+        ASSERT_NE(item, nullptr);
+        EXPECT_EQ(item->tag(), expectedTags.at(i));
+        EXPECT_EQ(item->title(), expectedTitles.at(i));
+        EXPECT_FALSE(item->image().isNull()) << "every tab ships its icon";
+        EXPECT_EQ(navigation->rootViewController()->windowTitle(), expectedTitles.at(i));
+        EXPECT_EQ(controller->tabBar()->tabText(i), expectedTitles.at(i));
+    }
+    // The items are recorded by tag, whatever their position.
+    EXPECT_EQ(controller->memoTabBarItem()->tag(), 10);
+    EXPECT_EQ(controller->confirmationTabBarItem()->tag(), 7);
+    EXPECT_EQ(controller->allTabBarItems().size(), 10);
+}
+
+TEST_F(TabTableTest, ScreensServingSeveralModulesCarryTheirModule)
+{
+    const QList<QPair<MainTabKind, QString>> cases = {
+        {MainTabKind::documentation, "DocumentationModule"},
+        {MainTabKind::notices, "NoticesModule"},
+        {MainTabKind::memo, "MemoModule"},
+        {MainTabKind::confirmation, "ConfirmationModule"},
+        {MainTabKind::home, ""},
+        {MainTabKind::transfer, ""},
+    };
+    for (const auto &[kind, identifier] : cases) {
+        SCOPED_TRACE(identifier.toStdString());
+        QString seen = QStringLiteral("unset");
+        MainWindowViewControllerFactory::setRootViewControllerMaker(kind, [&seen](const QString &restorationIdentifier) {
+            seen = restorationIdentifier;
+            return new QWidget;
+        });
+        for (const MainTabDefinition &definition : MainTabDefinition::allTabs()) {
+            if (definition.kind != kind)
+                continue;
+            std::unique_ptr<OVNavigationController> tab(MainWindowViewControllerFactory::makeTab(definition));
+            EXPECT_EQ(seen, identifier);
+            EXPECT_EQ(tab->restorationIdentifier(), identifier);
+        }
+    }
+}
+
+TEST_F(TabTableTest, ModulesWithoutScreensShowAPlaceholderWithTheirTitle)
+{
+    std::unique_ptr<QWidget> root(MainWindowViewControllerFactory::makeRootViewController(MainTabKind::briefings));
+    auto *placeholder = qobject_cast<OVModulePlaceholderViewController *>(root.get());
+    ASSERT_NE(placeholder, nullptr);
+    EXPECT_EQ(placeholder->titleText(), QStringLiteral("Briefings"));
+}
+
+TEST_F(TabTableTest, AMissingIconGivesAnItemWithoutImage)
+{
+    const MainTabDefinition definition{42, QStringLiteral("Nowhere"), QStringLiteral("no_such_icon_anywhere"),
+                                       MainTabKind::home};
+    std::unique_ptr<OVNavigationController> tab(MainWindowViewControllerFactory::makeTab(definition));
+    OVTabBarItem *item = OVTabBarItem::tabBarItemOf(tab.get());
+    ASSERT_NE(item, nullptr);
+    EXPECT_TRUE(item->image().isNull());
+    EXPECT_EQ(item->tag(), 42);
+}
+
+TEST_F(TabTableTest, ABadgeOnAnItemShowsOnItsTab)
+{
+    std::unique_ptr<OVTabBarController> controller(MainWindowViewControllerFactory::makeMainTabBarController());
+    controller->resize(1180, 820);
+    controller->show();
+    OVTabBar *bar = controller->tabBar();
+    EXPECT_TRUE(bar->badgeTextAt(1).isNull());
+
+    controller->briefingTabBarItem()->setBadgeValue(QStringLiteral("3"));
+    EXPECT_EQ(bar->badgeTextAt(1), QStringLiteral("3"));
+    // The bubble is painted: red pixels appear above the briefing tab's icon.
+    const QImage image = bar->grab().toImage();
+    const QRect tab = bar->tabRect(1);
+    int red = 0;
+    for (int y = tab.top(); y < tab.top() + 24; ++y)
+        for (int x = tab.left(); x <= tab.right(); ++x) {
+            const QColor pixel = image.pixelColor(x * image.devicePixelRatio(), y * image.devicePixelRatio());
+            red += pixel.red() > 200 && pixel.green() < 90 && pixel.blue() < 90;
+        }
+    EXPECT_GT(red, 20);
+
+    controller->briefingTabBarItem()->setBadgeValue(QString());
+    EXPECT_TRUE(bar->badgeTextAt(1).isNull());
+}
+
+TEST_F(TabTableTest, OrderedScreensFollowTheConfiguredModuleList)
+{
+    OVPreferences::sharedInstance()->setAvailableModules(
+        {QVariantMap{{"name", "moduleMemo"}}, QVariant(QStringLiteral("not a module entry")),
+         QVariantMap{{"name", "moduleHome"}}, QVariantMap{{"name", 7}}, QVariantMap{{"name", "moduleUnknown"}},
+         QVariantMap{{"name", "moduleTransfer"}}});
+    std::unique_ptr<OVTabBarController> controller(MainWindowViewControllerFactory::makeMainTabBarController());
+    QList<qint64> tags;
+    for (QWidget *screen : controller->orderedViewControllers())
+        tags.append(OVTabBarItem::tabBarItemOf(screen)->tag());
+    EXPECT_EQ(tags, (QList<qint64>{10, 1, 8}));
+}
+
+namespace {
+class RefusingReselect : public OVTabBarControllerDelegate
+{
+public:
+    bool tabBarControllerShouldSelectViewController(OVTabBarController *controller, QWidget *viewController) override
+    {
+        return controller->selectedViewController() != viewController;
+    }
+    void tabBarControllerDidSelectViewController(OVTabBarController *, QWidget *viewController) override
+    {
+        selected = viewController;
+    }
+    QWidget *selected = nullptr;
+};
+}
+
+TEST_F(TabTableTest, TappingTabsSelectsThemAndReTappingKeepsTheStack)
+{
+    std::unique_ptr<OVTabBarController> controller(MainWindowViewControllerFactory::makeMainTabBarController());
+    RefusingReselect delegate;
+    controller->setDelegate(&delegate);
+    controller->resize(1180, 820);
+    controller->show();
+    OVTabBar *bar = controller->tabBar();
+
+    UiEvents::click(bar, bar->tabRect(2).center());
+    EXPECT_EQ(controller->selectedIndex(), 2);
+    EXPECT_EQ(delegate.selected, controller->viewControllers().at(2));
+
+    auto *navigation = qobject_cast<OVNavigationController *>(controller->selectedViewController());
+    navigation->pushViewController(new QWidget);
+    ASSERT_EQ(navigation->viewControllers().size(), 2);
+    UiEvents::click(bar, bar->tabRect(2).center());
+    EXPECT_EQ(navigation->viewControllers().size(), 2) << "the delegate refuses the re-selection";
+
+    controller->setDelegate(nullptr);
+    UiEvents::click(bar, bar->tabRect(2).center());
+    EXPECT_EQ(navigation->viewControllers().size(), 1) << "without a delegate a re-tap goes back to the first screen";
+}

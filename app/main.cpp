@@ -1,11 +1,18 @@
-#include "core/OVOrvantaAppCore.h"
+#include "core/OVAlertPresenter.h"
+#include "core/OVAppCoreServices.h"
+#include "core/OVModule.h"
 #include "core/OrvantaAppDelegate.h"
+#include "core/shell/OVMessageBoxAlertPresenter.h"
+#include "core/shell/OVTabBarItem.h"
+#include "core/shell/SceneDelegate.h"
+#include "core/shell/SceneDelegateWrapper.h"
 #include "platform/application/OVSingleInstance.h"
 #include "platform/application/OVUserNotificationCenter.h"
 
 #include <QApplication>
 #include <QFileInfo>
 #include <QMainWindow>
+#include <QPointer>
 #include <QTimer>
 #include <QUrl>
 
@@ -51,25 +58,34 @@ int main(int argc, char *argv[])
     OVUserNotificationCenter::currentNotificationCenter()->setDelegate(delegate);
     delegate->didFinishLaunching();
 
-    QMainWindow window;
-    window.setWindowTitle(QStringLiteral("Orvanta"));
-    window.resize(1024, 768);
-    window.show();
+    OVMessageBoxAlertPresenter alertPresenter;
+    OVAlertPresenter::setCurrent(&alertPresenter);
+    OVAppCoreServices::current().switchToModuleTab = [](OVModule *module) {
+        if (module)
+            SceneDelegateWrapper::shared()->switchToItem(qobject_cast<OVTabBarItem *>(module->tabItem()));
+    };
 
-    QObject::connect(&instance, &OVSingleInstance::urlReceived, &window, [&window, delegate](const QString &text) {
-        window.raise();
-        window.activateWindow();
-        delegate->openURL(QUrl(text));
+    // The window shows the splash at once; start-up runs queued behind it, then the first link
+    // that came with the launch. Later links come from the running instance's socket.
+    SceneDelegate scene;
+    scene.sceneWillConnectToSession(urls);
+    for (const QUrl &url : urls.mid(1))
+        scene.scheduleOpenURL(url);
+
+    QObject::connect(&instance, &OVSingleInstance::urlReceived, &scene, [&scene](const QString &text) {
+        if (QMainWindow *window = scene.window()) {
+            window->raise();
+            window->activateWindow();
+        }
+        scene.sceneOpenURLContexts({QUrl(text)});
     });
 
     const bool quitAfterStart = app.arguments().contains(QStringLiteral("--quit-after-start"));
-    // The rest of start-up runs once the window is up; links arrive after it.
-    QTimer::singleShot(0, &app, [urls, delegate, quitAfterStart] {
-        OVOrvantaAppCore::shared()->configureCore();
-        for (const QUrl &url : urls)
-            delegate->openURL(url);
-        if (quitAfterStart)
-            QTimer::singleShot(0, qApp, &QApplication::quit);
-    });
-    return app.exec();
+    if (quitAfterStart) {
+        // Queued behind the start-up step and the links, so the whole start-up runs first.
+        QTimer::singleShot(0, &app, [] { QTimer::singleShot(0, qApp, &QApplication::quit); });
+    }
+    const int result = app.exec();
+    OVAlertPresenter::setCurrent(nullptr);
+    return result;
 }

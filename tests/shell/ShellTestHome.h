@@ -68,13 +68,13 @@ protected:
             QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
         return condition();
     }
-    static void settle() { waitFor([] { return false; }); }
     static void spin(int milliseconds)
     {
         QDeadlineTimer deadline(milliseconds);
         while (!deadline.hasExpired())
             QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     }
+    static void settle() { spin(50); }
 
     QTemporaryDir m_home;
 };

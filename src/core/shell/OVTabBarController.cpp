@@ -57,8 +57,8 @@ void OVTabBarController::setViewControllers(const QList<QWidget *> &viewControll
         if (m_stack->indexOf(controller) < 0)
             m_stack->addWidget(controller);
         if (OVTabBarItem *item = OVTabBarItem::tabBarItemOf(controller)) {
-            connect(item, &OVTabBarItem::badgeValueChanged, this, [this, item] { refreshTab(item); }, Qt::UniqueConnection);
-            connect(item, &OVTabBarItem::appearanceChanged, this, [this, item] { refreshTab(item); }, Qt::UniqueConnection);
+            connect(item, &OVTabBarItem::badgeValueChanged, this, &OVTabBarController::itemChanged, Qt::UniqueConnection);
+            connect(item, &OVTabBarItem::appearanceChanged, this, &OVTabBarController::itemChanged, Qt::UniqueConnection);
         }
     }
     rebuildTabBar();
@@ -239,6 +239,12 @@ void OVTabBarController::rebuildTabBar()
         m_tabBar->setItemAt(index, item);
     }
     m_rebuilding = false;
+}
+
+void OVTabBarController::itemChanged()
+{
+    if (auto *item = qobject_cast<OVTabBarItem *>(sender()))
+        refreshTab(item);
 }
 
 void OVTabBarController::refreshTab(OVTabBarItem *item)

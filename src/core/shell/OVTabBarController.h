@@ -75,6 +75,7 @@ private:
     void rebuildTabBar();
     void tabBarCurrentChanged(int index);
     void tabBarClicked(int index);
+    void itemChanged();
     void refreshTab(OVTabBarItem *item);
 
     QStackedWidget *m_stack;

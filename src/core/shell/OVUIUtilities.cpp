@@ -60,7 +60,9 @@ QDialog *presentSheet(QWidget *content, QWidget *parentController)
     QWidget *parent = parentController ? parentController : OVUIUtilities::rootViewController();
     auto *sheet = new QDialog(parent ? parent->window() : nullptr);
     sheet->setAttribute(Qt::WA_DeleteOnClose);
-    sheet->setWindowTitle(content->windowTitle());
+    auto *navigation = qobject_cast<OVNavigationController *>(content);
+    QWidget *top = navigation && navigation->topViewController() ? navigation->topViewController() : content;
+    sheet->setWindowTitle(top->windowTitle());
     sheet->setWindowModality(parent ? Qt::WindowModal : Qt::ApplicationModal);
     auto *layout = new QVBoxLayout(sheet);
     layout->setContentsMargins(0, 0, 0, 0);

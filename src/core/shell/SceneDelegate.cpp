@@ -219,11 +219,11 @@ std::optional<QDateTime> SceneDelegate::bundleModificationDate()
     const QFileInfo info(OVBundle::resourcesFolderPath());
     if (!info.exists())
         return std::nullopt;
-    const QDateTime modified = info.lastModified(QTimeZone::UTC);
+    const QDateTime modified = info.lastModified().toUTC();
     if (!modified.isValid())
         return std::nullopt;
     // Whole seconds: the stored stamp keeps no fractions, and equal dates must compare equal.
-    return QDateTime::fromSecsSinceEpoch(modified.toSecsSinceEpoch(), QTimeZone::UTC);
+    return QDateTime::fromSecsSinceEpoch(modified.toSecsSinceEpoch(), Qt::UTC);
 }
 
 OVAppUpdateState SceneDelegate::appUpdateState() const

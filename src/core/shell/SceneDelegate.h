@@ -3,7 +3,12 @@
 #include "core/OVAppUpdateState.h"
 #include "core/shell/OVTabBarControllerDelegate.h"
 
+#include "core/shell/OVTabBarController.h"
+#include "core/shell/OVSplashScreenViewController.h"
+
 #include <QDateTime>
+#include <QMainWindow>
+#include <QPushButton>
 #include <QList>
 #include <QObject>
 #include <QPointer>
@@ -11,11 +16,6 @@
 #include <optional>
 
 class OVLongPressGestureRecognizer;
-class OVSplashScreenViewController;
-class OVTabBarController;
-class OVTabBarItem;
-class QMainWindow;
-class QPushButton;
 class QWidget;
 struct OVNotification;
 

@@ -1,0 +1,15 @@
+#pragma once
+
+#include "core/OVAlertPresenter.h"
+
+// Shows the app logic's alerts on screen: message boxes with the standard look, confirmations
+// with the confirming and the cancelling button, and the new-content banner as a snackbar on the
+// root screen. Installed by the app at start.
+class OVMessageBoxAlertPresenter : public OVAlertPresenter
+{
+public:
+    void showAlertWithTitle(const QString &title, const QString &message) override;
+    void confirmWithTitle(const QString &title, const QString &message, const QString &confirmTitle,
+                          const QString &cancelTitle, std::function<void(bool confirmed)> completion) override;
+    void showMessageAlertOnTop() override;
+};

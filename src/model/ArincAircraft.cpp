@@ -1,5 +1,7 @@
 #include "model/ArincAircraft.h"
 
+#include "model/arinc/ArincXMLCodec.h"
+
 #include "model/ArincM633SupplementaryHeader.h"
 #include "model/OVModelIdentifiers.h"
 #include "platform/store/OVManagedObjectContext.h"
@@ -18,3 +20,31 @@ QString ArincAircraft::nestedXml_() const { return stringValue(QStringLiteral("n
 void ArincAircraft::setNestedXml_(const QString &value) { setValueForKey(value, QStringLiteral("nestedXml_")); }
 ArincM633SupplementaryHeader *ArincAircraft::header() const { return relatedObject<ArincM633SupplementaryHeader>(QStringLiteral("header")); }
 void ArincAircraft::setHeader(ArincM633SupplementaryHeader *value) { setObjectForKey(value, QStringLiteral("header")); }
+
+ArincAircraft *ArincAircraft::insertNewObjectWithXMLElement(const OVXMLElement &element, OVManagedObjectContext *context)
+{
+    ArincAircraft *object = insertNewObjectInContext(context);
+    if (!object)
+        return nullptr;
+    object->readAttributesFromXMLElement(element);
+    object->readRelationshipsFromXMLElement(element);
+    return object;
+}
+
+bool ArincAircraft::readAttributesFromXMLElement(const OVXMLElement &element)
+{
+    setAircraftRegistration(ArincXMLCodec::stringAttributeOrNilForName(element, QStringLiteral("aircraftRegistration")));
+    setNestedXml_(ArincXMLCodec::nestedXMLStringOfElement(element));
+    return true;
+}
+
+bool ArincAircraft::readRelationshipsFromXMLElement(const OVXMLElement &) { return true; }
+
+OVXMLElement ArincAircraft::xmlElementWithName(const QString &name) const
+{
+    OVXMLElement element = OVXMLElement::elementWithName(name);
+    ArincXMLCodec::addAlwaysStringAttribute(element, QStringLiteral("aircraftRegistration"), aircraftRegistration());
+    // The operator's own attributes and content go back with the folder unchanged.
+    ArincXMLCodec::appendNestedXML(element, nestedXml_(), {QStringLiteral("aircraftRegistration")});
+    return element;
+}

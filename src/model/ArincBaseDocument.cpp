@@ -1,5 +1,7 @@
 #include "model/ArincBaseDocument.h"
 
+#include "model/arinc/ArincXMLCodec.h"
+
 #include "model/ArincParameter.h"
 #include "model/ArincParameterFile.h"
 #include "model/ArincSignature.h"
@@ -45,3 +47,59 @@ void ArincBaseDocument::addSignaturesObject(ArincSignature *value) { addObjectFo
 void ArincBaseDocument::removeSignaturesObject(ArincSignature *value) { removeObjectForKey(value, QStringLiteral("signatures")); }
 ArincTopic *ArincBaseDocument::topic() const { return relatedObject<ArincTopic>(QStringLiteral("topic")); }
 void ArincBaseDocument::setTopic(ArincTopic *value) { setObjectForKey(value, QStringLiteral("topic")); }
+
+ArincBaseDocument *ArincBaseDocument::insertNewObjectWithXMLElement(const OVXMLElement &element, OVManagedObjectContext *context)
+{
+    ArincBaseDocument *object = insertNewObjectInContext(context);
+    if (!object)
+        return nullptr;
+    object->readAttributesFromXMLElement(element);
+    object->readRelationshipsFromXMLElement(element);
+    return object;
+}
+
+bool ArincBaseDocument::readAttributesFromXMLElement(const OVXMLElement &element)
+{
+    setId(ArincXMLCodec::stringAttributeOrNilForName(element, QStringLiteral("id")));
+    setType(ArincXMLCodec::stringAttributeOrNilForName(element, QStringLiteral("type")));
+    setFile(ArincXMLCodec::stringAttributeOrNilForName(element, QStringLiteral("file")));
+    return true;
+}
+
+bool ArincBaseDocument::readRelationshipsFromXMLElement(const OVXMLElement &element)
+{
+    OVManagedObjectContext *context = managedObjectContext();
+    for (const OVXMLElement &child : ArincXMLCodec::childElements(element, QStringLiteral("Parameter"))) {
+        if (ArincParameter *parameter = ArincParameter::insertNewObjectWithXMLElement(child, context))
+            addParametersObject(parameter);
+    }
+    const QList<OVXMLElement> files = ArincXMLCodec::childElements(element, QStringLiteral("ParameterFile"));
+    if (!files.isEmpty())
+        setParameterFile(ArincParameterFile::insertNewObjectWithXMLElement(files.first(), context));
+    for (const OVXMLElement &child : ArincXMLCodec::childElements(element, QStringLiteral("Signature"))) {
+        if (ArincSignature *signature = ArincSignature::insertNewObjectWithXMLElement(child, context))
+            addSignaturesObject(signature);
+    }
+    const QList<OVXMLElement> topics = ArincXMLCodec::childElements(element, QStringLiteral("Topic"));
+    if (!topics.isEmpty())
+        setTopic(ArincTopic::insertNewObjectWithXMLElement(topics.first(), context));
+    return true;
+}
+
+OVXMLElement ArincBaseDocument::xmlElementWithName(const QString &name) const
+{
+    OVXMLElement element = OVXMLElement::elementWithName(name);
+    ArincXMLCodec::addAlwaysStringAttribute(element, QStringLiteral("id"), id());
+    ArincXMLCodec::addAlwaysStringAttribute(element, QStringLiteral("type"), type());
+    ArincXMLCodec::addAlwaysStringAttribute(element, QStringLiteral("file"), file());
+    if (ArincTopic *t = topic())
+        element.addChild(t->xmlElementWithName(QStringLiteral("Topic")));
+    // The parameters of a crew note belong to the package sent back to the operator.
+    if (ArincParameterFile *parameterFileObject = parameterFile())
+        element.addChild(parameterFileObject->xmlElementWithName(QStringLiteral("ParameterFile")));
+    for (ArincParameter *parameter : parameters())
+        element.addChild(parameter->xmlElementWithName(QStringLiteral("Parameter")));
+    for (ArincSignature *signature : signatures())
+        element.addChild(signature->xmlElementWithName(QStringLiteral("Signature")));
+    return element;
+}

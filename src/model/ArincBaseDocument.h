@@ -2,6 +2,7 @@
 
 #include "platform/store/OVManagedObject.h"
 #include "platform/store/OVFetchRequest.h"
+#include "platform/xml/OVXMLElement.h"
 
 #include <QDateTime>
 #include <QList>
@@ -41,4 +42,9 @@ public:
     void removeSignaturesObject(ArincSignature *value);
     ArincTopic *topic() const;
     void setTopic(ArincTopic *value);
+    // Reading and writing flight-folder XML.
+    static ArincBaseDocument *insertNewObjectWithXMLElement(const OVXMLElement &element, OVManagedObjectContext *context);
+    bool readAttributesFromXMLElement(const OVXMLElement &element);
+    bool readRelationshipsFromXMLElement(const OVXMLElement &element);
+    OVXMLElement xmlElementWithName(const QString &name) const;
 };

@@ -1,7 +1,13 @@
 #include "model/ArincDocument.h"
 
+#include "model/arinc/ArincXMLCodec.h"
+
 #include "model/ArincBaseDocument.h"
+#include "model/ArincParameter.h"
+#include "model/ArincParameterFile.h"
+#include "model/ArincSignature.h"
 #include "model/ArincSubFolder.h"
+#include "model/ArincTopic.h"
 #include "model/BriefingDocument.h"
 #include "model/OVModelIdentifiers.h"
 #include "platform/store/OVManagedObjectContext.h"
@@ -76,3 +82,86 @@ void ArincDocument::setBriefingDocuments(const QList<BriefingDocument *> &value)
 }
 void ArincDocument::addBriefingDocumentsObject(BriefingDocument *value) { addObjectForKey(value, QStringLiteral("briefingDocuments")); }
 void ArincDocument::removeBriefingDocumentsObject(BriefingDocument *value) { removeObjectForKey(value, QStringLiteral("briefingDocuments")); }
+
+ArincDocument *ArincDocument::insertNewObjectWithXMLElement(const OVXMLElement &element, OVManagedObjectContext *context)
+{
+    ArincDocument *object = insertNewObjectInContext(context);
+    if (!object)
+        return nullptr;
+    object->readAttributesFromXMLElement(element);
+    object->readRelationshipsFromXMLElement(element);
+    return object;
+}
+
+bool ArincDocument::readAttributesFromXMLElement(const OVXMLElement &element)
+{
+    using C = ArincXMLCodec;
+    ArincBaseDocument::readAttributesFromXMLElement(element);
+    setTitle(C::stringAttributeOrNilForName(element, QStringLiteral("title")));
+    setPriority(C::intAttributeOrNilForName(element, QStringLiteral("priority")));
+    setApplication(C::stringAttributeOrNilForName(element, QStringLiteral("application")));
+    setMandatory(C::booleanAttributeOrNilForName(element, QStringLiteral("mandatory")));
+    setConstraint(C::stringAttributeOrNilForName(element, QStringLiteral("constraint")));
+    setCaptainOnly(C::booleanAttributeOrNilForName(element, QStringLiteral("captainOnly")));
+    setOriginalDateTime(C::dateTimeAttributeOrNilForName(element, QStringLiteral("originalDateTime")));
+    setUpdateDateTime(C::dateTimeAttributeOrNilForName(element, QStringLiteral("updateDateTime")));
+    setExpectedUpdateAt(C::dateTimeAttributeOrNilForName(element, QStringLiteral("expectedUpdateAt")));
+    setTimeToLive(C::dateTimeAttributeOrNilForName(element, QStringLiteral("timeToLive")));
+    setStatus(C::stringAttributeOrNilForName(element, QStringLiteral("status")));
+    setPreliminary(C::booleanAttributeOrNilForName(element, QStringLiteral("preliminary")));
+    setChanged(C::stringAttributeOrNilForName(element, QStringLiteral("changed")));
+    setAuthorProfile(C::stringAttributeOrNilForName(element, QStringLiteral("authorProfile")));
+    setAuthorName(C::stringAttributeOrNilForName(element, QStringLiteral("authorName")));
+    setDisplayModel(C::stringAttributeOrNilForName(element, QStringLiteral("displayModel")));
+    setTransferPending(C::booleanAttributeOrNilForName(element, QStringLiteral("transferPending")));
+    return true;
+}
+
+bool ArincDocument::readRelationshipsFromXMLElement(const OVXMLElement &element)
+{
+    ArincBaseDocument::readRelationshipsFromXMLElement(element);
+    OVManagedObjectContext *context = managedObjectContext();
+    const QList<OVXMLElement> comments = ArincXMLCodec::childElements(element, QStringLiteral("CommentDocument"));
+    for (const OVXMLElement &child : comments) {
+        if (ArincBaseDocument *comment = ArincBaseDocument::insertNewObjectWithXMLElement(child, context))
+            addCommentDocumentsObject(comment);
+    }
+    return true;
+}
+
+OVXMLElement ArincDocument::xmlElementWithName(const QString &name) const
+{
+    using C = ArincXMLCodec;
+    OVXMLElement element = OVXMLElement::elementWithName(name);
+    C::addAlwaysStringAttribute(element, QStringLiteral("id"), id());
+    C::addAlwaysStringAttribute(element, QStringLiteral("type"), type());
+    C::addAlwaysStringAttribute(element, QStringLiteral("file"), file());
+    C::addAttributeWithStringValue(element, QStringLiteral("title"), title());
+    C::addAttributeWithIntValue(element, QStringLiteral("priority"), priority());
+    C::addAttributeWithStringValue(element, QStringLiteral("application"), application());
+    C::addAttributeWithBooleanValue(element, QStringLiteral("mandatory"), mandatory());
+    C::addAttributeWithStringValue(element, QStringLiteral("constraint"), constraint());
+    C::addAttributeWithBooleanValue(element, QStringLiteral("captainOnly"), captainOnly());
+    C::addAttributeWithDateTimeValue(element, QStringLiteral("originalDateTime"), originalDateTime());
+    C::addAttributeWithDateTimeValue(element, QStringLiteral("updateDateTime"), updateDateTime());
+    C::addAttributeWithDateTimeValue(element, QStringLiteral("expectedUpdateAt"), expectedUpdateAt());
+    C::addAttributeWithDateTimeValue(element, QStringLiteral("timeToLive"), timeToLive());
+    C::addAttributeWithStringValue(element, QStringLiteral("status"), status());
+    C::addAttributeWithBooleanValue(element, QStringLiteral("preliminary"), preliminary());
+    C::addAttributeWithStringValue(element, QStringLiteral("changed"), changed());
+    C::addAttributeWithStringValue(element, QStringLiteral("authorProfile"), authorProfile());
+    C::addAttributeWithStringValue(element, QStringLiteral("authorName"), authorName());
+    C::addAttributeWithStringValue(element, QStringLiteral("displayModel"), displayModel());
+    C::addAttributeWithBooleanValue(element, QStringLiteral("transferPending"), transferPending());
+    if (ArincTopic *t = topic())
+        element.addChild(t->xmlElementWithName(QStringLiteral("Topic")));
+    for (ArincBaseDocument *comment : commentDocuments())
+        element.addChild(comment->xmlElementWithName(QStringLiteral("CommentDocument")));
+    if (ArincParameterFile *parameterFileObject = parameterFile())
+        element.addChild(parameterFileObject->xmlElementWithName(QStringLiteral("ParameterFile")));
+    for (ArincParameter *parameter : parameters())
+        element.addChild(parameter->xmlElementWithName(QStringLiteral("Parameter")));
+    for (ArincSignature *signature : signatures())
+        element.addChild(signature->xmlElementWithName(QStringLiteral("Signature")));
+    return element;
+}

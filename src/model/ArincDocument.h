@@ -2,6 +2,7 @@
 
 #include "model/ArincBaseDocument.h"
 #include "platform/store/OVFetchRequest.h"
+#include "platform/xml/OVXMLElement.h"
 
 #include <QDateTime>
 #include <QList>
@@ -72,4 +73,9 @@ public:
     void setBriefingDocuments(const QList<BriefingDocument *> &value);
     void addBriefingDocumentsObject(BriefingDocument *value);
     void removeBriefingDocumentsObject(BriefingDocument *value);
+    // Reading and writing flight-folder XML.
+    static ArincDocument *insertNewObjectWithXMLElement(const OVXMLElement &element, OVManagedObjectContext *context);
+    bool readAttributesFromXMLElement(const OVXMLElement &element);
+    bool readRelationshipsFromXMLElement(const OVXMLElement &element);
+    OVXMLElement xmlElementWithName(const QString &name) const;
 };

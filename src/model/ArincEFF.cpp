@@ -1,11 +1,20 @@
 #include "model/ArincEFF.h"
 
+#include "model/arinc/ArincXMLCodec.h"
+
 #include "model/ArincM633Header.h"
 #include "model/ArincM633SupplementaryHeader.h"
+#include "model/ArincDocument.h"
 #include "model/ArincSubFolder.h"
 #include "model/Briefing.h"
 #include "model/OVModelIdentifiers.h"
 #include "platform/store/OVManagedObjectContext.h"
+#include "platform/xml/OVXMLDocument.h"
+
+#include <QFile>
+#include <QSaveFile>
+
+#include <algorithm>
 
 ArincEFF *ArincEFF::insertNewObjectInContext(OVManagedObjectContext *context)
 {
@@ -41,3 +50,196 @@ void ArincEFF::setSubFolders_(const QList<ArincSubFolder *> &value)
 }
 void ArincEFF::addSubFolders_Object(ArincSubFolder *value) { addObjectForKey(value, QStringLiteral("subFolders_")); }
 void ArincEFF::removeSubFolders_Object(ArincSubFolder *value) { removeObjectForKey(value, QStringLiteral("subFolders_")); }
+
+ArincEFF *ArincEFF::insertNewObjectWithXMLElement(const OVXMLElement &element, OVManagedObjectContext *context)
+{
+    ArincEFF *object = insertNewObjectInContext(context);
+    if (!object)
+        return nullptr;
+    object->readAttributesFromXMLElement(element);
+    object->readRelationshipsFromXMLElement(element);
+    return object;
+}
+
+namespace {
+
+OVError effError(const QString &text)
+{
+    return OVError(OVError::appDomain(), 1, QStringLiteral("The flight folder cannot be read"), text);
+}
+
+// The first EFUSUB anywhere below element, in the namespace of the document's root.
+OVXMLElement findFlightFolderElement(const OVXMLElement &element, const QString &uri)
+{
+    if (element.localName() == QLatin1String("EFUSUB") && element.prefix().isEmpty() && element.URI() == uri)
+        return element;
+    for (const OVXMLNode &child : element.children()) {
+        if (!child.isElement())
+            continue;
+        const OVXMLElement found = findFlightFolderElement(child.toElement(), uri);
+        if (!found.isNull())
+            return found;
+    }
+    return OVXMLElement();
+}
+
+bool hasChild(const OVXMLElement &element, const QString &name)
+{
+    return !ArincXMLCodec::childElements(element, name).isEmpty();
+}
+
+} // namespace
+
+ArincEFF *ArincEFF::arincEFFWithContentsOfURL(const QUrl &url, OVManagedObjectContext *context, OVError *error)
+{
+    if (!context) {
+        OVError::fail(error, effError(QStringLiteral("There is no object context to read into.")));
+        return nullptr;
+    }
+    if (!url.isLocalFile()) {
+        OVError::fail(error, effError(QStringLiteral("Only local files can be read: %1").arg(url.toString())));
+        return nullptr;
+    }
+    QFile file(url.toLocalFile());
+    if (!file.open(QIODevice::ReadOnly)) {
+        OVError::fail(error, effError(QStringLiteral("%1: %2").arg(file.fileName(), file.errorString())));
+        return nullptr;
+    }
+    const QByteArray data = file.readAll();
+    file.close();
+    OVError parseError;
+    const OVXMLDocument document(data, 0, &parseError);
+    if (data.isEmpty() || document.isNull()) {
+        OVError e = effError(QStringLiteral("%1 is not a readable XML document.").arg(file.fileName()));
+        e.setUnderlyingError(parseError);
+        OVError::fail(error, e);
+        return nullptr;
+    }
+    const OVXMLElement root = document.rootElement();
+    const OVXMLNode defaultNamespace = root.namespaceForPrefix(QString());
+    const OVXMLElement element = findFlightFolderElement(root, defaultNamespace.isNull() ? QString() : defaultNamespace.URI());
+    if (element.isNull()) {
+        OVError::fail(error, effError(QStringLiteral("%1 holds no EFUSUB element.").arg(file.fileName())));
+        return nullptr;
+    }
+    for (const QString &required : {QStringLiteral("M633Header"), QStringLiteral("M633SupplementaryHeader"), QStringLiteral("SubFolder")}) {
+        if (!hasChild(element, required)) {
+            OVError::fail(error, effError(QStringLiteral("%1 lacks the %2 element.").arg(file.fileName(), required)));
+            return nullptr;
+        }
+    }
+    const OVXMLElement supplementary = ArincXMLCodec::childElements(element, QStringLiteral("M633SupplementaryHeader")).first();
+    for (const QString &required : {QStringLiteral("Flight"), QStringLiteral("Aircraft")}) {
+        if (!hasChild(supplementary, required)) {
+            OVError::fail(error, effError(QStringLiteral("%1 lacks the %2 element.").arg(file.fileName(), required)));
+            return nullptr;
+        }
+    }
+
+    ArincEFF *result = nullptr;
+    const auto readIntoScratch = [&] {
+        OVManagedObjectContext scratch(OVManagedObjectContext::MainQueueConcurrencyType);
+        scratch.setParentContext(context);
+        ArincEFF *eff = insertNewObjectWithXMLElement(element, &scratch);
+        if (!eff) {
+            OVError::fail(error, effError(QStringLiteral("The object model has no flight folder entities.")));
+            return;
+        }
+        OVError saveError;
+        if (!scratch.save(&saveError)) {
+            OVError::fail(error, saveError);
+            return;
+        }
+        result = static_cast<ArincEFF *>(context->objectWithID(eff->objectID()));
+    };
+    readIntoScratch();
+    return result;
+}
+
+bool ArincEFF::writeToURL(const QUrl &url, OVError *error) const
+{
+    const auto failure = [](const QString &text) {
+        return OVError(OVError::appDomain(), 2, QStringLiteral("The flight folder cannot be written"), text);
+    };
+    if (!url.isLocalFile())
+        return OVError::fail(error, failure(QStringLiteral("Only local files can be written: %1").arg(url.toString())));
+    OVXMLDocument document(xmlElementWithName(QStringLiteral("EFUSUB")));
+    if (document.isNull())
+        return OVError::fail(error, failure(QStringLiteral("The XML document could not be made.")));
+    document.setVersion(QStringLiteral("1.0"));
+    document.setCharacterEncoding(QStringLiteral("UTF-8"));
+    const QByteArray bytes = document.XMLData();
+    QSaveFile file(url.toLocalFile());
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
+        return OVError::fail(error, failure(QStringLiteral("%1: %2").arg(url.toLocalFile(), file.errorString())));
+    return true;
+}
+
+QList<ArincDocument *> ArincEFF::allArincDocuments() const
+{
+    QList<ArincDocument *> result;
+    for (ArincSubFolder *folder : subFolders_())
+        result += folder->documents();
+    std::stable_sort(result.begin(), result.end(),
+                     [](ArincDocument *a, ArincDocument *b) { return a->file() < b->file(); });
+    return result;
+}
+
+QList<ArincSubFolder *> ArincEFF::allArincSubFolders() const
+{
+    QList<ArincSubFolder *> result;
+    if (ArincSubFolder *root = subFolder())
+        result.append(root);
+    for (ArincSubFolder *folder : subFolders_()) {
+        if (!result.contains(folder))
+            result.append(folder);
+    }
+    return result;
+}
+
+bool ArincEFF::readAttributesFromXMLElement(const OVXMLElement &element)
+{
+    const QVariant full = ArincXMLCodec::booleanAttributeOrNilForName(element, QStringLiteral("fullPackage"));
+    setFullPackage(full.isValid() ? full : QVariant(false));
+    setPreviousTimestamp(ArincXMLCodec::dateTimeAttributeOrNilForName(element, QStringLiteral("previousTimestamp")));
+    setState(ArincXMLCodec::stringAttributeOrNilForName(element, QStringLiteral("state")));
+    setTemplateReference(ArincXMLCodec::stringAttributeOrNilForName(element, QStringLiteral("templateReference")));
+    return true;
+}
+
+bool ArincEFF::readRelationshipsFromXMLElement(const OVXMLElement &element)
+{
+    OVManagedObjectContext *context = managedObjectContext();
+    const QList<OVXMLElement> headers = ArincXMLCodec::childElements(element, QStringLiteral("M633Header"));
+    if (!headers.isEmpty())
+        setM633Header(ArincM633Header::insertNewObjectWithXMLElement(headers.first(), context));
+    const QList<OVXMLElement> supplementary = ArincXMLCodec::childElements(element, QStringLiteral("M633SupplementaryHeader"));
+    if (!supplementary.isEmpty())
+        setM633SupplementaryHeader(ArincM633SupplementaryHeader::insertNewObjectWithXMLElement(supplementary.first(), context));
+    const QList<OVXMLElement> folders = ArincXMLCodec::childElements(element, QStringLiteral("SubFolder"));
+    if (!folders.isEmpty()) {
+        if (ArincSubFolder *root = ArincSubFolder::insertNewObjectWithXMLElement(folders.first(), context))
+            root->setEff(const_cast<ArincEFF *>(this));
+    }
+    return true;
+}
+
+OVXMLElement ArincEFF::xmlElementWithName(const QString &name) const
+{
+    OVXMLElement element = OVXMLElement::elementWithName(name);
+    element.addNamespace(OVXMLNode::namespaceWithName(QString(), arincNamespaceURI()));
+    ArincXMLCodec::addAttributeWithDateTimeValue(element, QStringLiteral("previousTimestamp"), previousTimestamp());
+    ArincXMLCodec::addAttributeWithStringValue(element, QStringLiteral("state"), state());
+    const QVariant full = fullPackage();
+    if (full.isValid() && !full.isNull())
+        ArincXMLCodec::addAttributeWithStringValue(element, QStringLiteral("fullPackage"),
+                                                   full.toBool() ? QStringLiteral("true") : QStringLiteral("false"));
+    ArincXMLCodec::addAttributeWithStringValue(element, QStringLiteral("templateReference"), templateReference());
+    if (ArincM633Header *header = m633Header())
+        element.addChild(header->xmlElementWithName(QStringLiteral("M633Header")));
+    if (ArincM633SupplementaryHeader *supplementary = m633SupplementaryHeader())
+        element.addChild(supplementary->xmlElementWithName(QStringLiteral("M633SupplementaryHeader")));
+    if (ArincSubFolder *root = subFolder())
+        element.addChild(root->xmlElementWithName(QStringLiteral("SubFolder")));
+    return element;
+}

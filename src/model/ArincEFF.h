@@ -1,17 +1,21 @@
 #pragma once
 
+#include "platform/foundation/OVError.h"
 #include "platform/store/OVManagedObject.h"
 #include "platform/store/OVFetchRequest.h"
+#include "platform/xml/OVXMLElement.h"
 
 #include <QDateTime>
 #include <QList>
 #include <QString>
+#include <QUrl>
 #include <QVariant>
 
 class OVManagedObjectContext;
 class ArincM633Header;
 class ArincM633SupplementaryHeader;
 class ArincSubFolder;
+class ArincDocument;
 class Briefing;
 
 // Entity ArincEFF: the root of one flight folder (eff.xml).
@@ -43,4 +47,25 @@ public:
     void setSubFolders_(const QList<ArincSubFolder *> &value);
     void addSubFolders_Object(ArincSubFolder *value);
     void removeSubFolders_Object(ArincSubFolder *value);
+    // The namespace written on EFUSUB.
+    static QString arincNamespaceURI() { return QStringLiteral("http://aeec.aviation-ia.net/633"); }
+
+    // Reads eff.xml into a new flight folder in the context. The read happens in a scratch child
+    // context that reaches the given one only when the whole folder was read, so a failure
+    // leaves the context as it was. Null and the error when the file cannot be read, is not
+    // XML or lacks a required element.
+    static ArincEFF *arincEFFWithContentsOfURL(const QUrl &url, OVManagedObjectContext *context, OVError *error = nullptr);
+    // Writes the folder as eff.xml, atomically: true when the whole file was written.
+    bool writeToURL(const QUrl &url, OVError *error = nullptr) const;
+
+    // Documents of the folders below the root (eff_), sorted by file, unsaved changes included.
+    QList<ArincDocument *> allArincDocuments() const;
+    // The root folder and every folder below it.
+    QList<ArincSubFolder *> allArincSubFolders() const;
+
+    // Reading and writing flight-folder XML.
+    static ArincEFF *insertNewObjectWithXMLElement(const OVXMLElement &element, OVManagedObjectContext *context);
+    bool readAttributesFromXMLElement(const OVXMLElement &element);
+    bool readRelationshipsFromXMLElement(const OVXMLElement &element);
+    OVXMLElement xmlElementWithName(const QString &name) const;
 };

@@ -1,6 +1,9 @@
 #include "model/ArincFlight.h"
 
+#include "model/arinc/ArincXMLCodec.h"
+
 #include "model/ArincM633SupplementaryHeader.h"
+#include "core/XMLDateHelper.h"
 #include "model/OVModelIdentifiers.h"
 #include "platform/store/OVManagedObjectContext.h"
 
@@ -20,3 +23,36 @@ QString ArincFlight::nestedXml_() const { return stringValue(QStringLiteral("nes
 void ArincFlight::setNestedXml_(const QString &value) { setValueForKey(value, QStringLiteral("nestedXml_")); }
 ArincM633SupplementaryHeader *ArincFlight::header() const { return relatedObject<ArincM633SupplementaryHeader>(QStringLiteral("header")); }
 void ArincFlight::setHeader(ArincM633SupplementaryHeader *value) { setObjectForKey(value, QStringLiteral("header")); }
+
+ArincFlight *ArincFlight::insertNewObjectWithXMLElement(const OVXMLElement &element, OVManagedObjectContext *context)
+{
+    ArincFlight *object = insertNewObjectInContext(context);
+    if (!object)
+        return nullptr;
+    object->readAttributesFromXMLElement(element);
+    object->readRelationshipsFromXMLElement(element);
+    return object;
+}
+
+bool ArincFlight::readAttributesFromXMLElement(const OVXMLElement &element)
+{
+    setFlightOriginDate(ArincXMLCodec::dateAttributeOrNilForName(element, QStringLiteral("flightOriginDate")));
+    setScheduledTimeOfDeparture(ArincXMLCodec::dateTimeAttributeOrNilForName(element, QStringLiteral("scheduledTimeOfDeparture")));
+    setNestedXml_(ArincXMLCodec::nestedXMLStringOfElement(element));
+    return true;
+}
+
+bool ArincFlight::readRelationshipsFromXMLElement(const OVXMLElement &) { return true; }
+
+OVXMLElement ArincFlight::xmlElementWithName(const QString &name) const
+{
+    OVXMLElement element = OVXMLElement::elementWithName(name);
+    const QDateTime origin = flightOriginDate().isValid() ? flightOriginDate() : scheduledTimeOfDeparture();
+    ArincXMLCodec::addAlwaysStringAttribute(element, QStringLiteral("flightOriginDate"),
+                                            origin.isValid() ? XMLDateHelper::xmlDateFromDate(origin) : QString());
+    ArincXMLCodec::addAlwaysDateTimeAttribute(element, QStringLiteral("scheduledTimeOfDeparture"), scheduledTimeOfDeparture());
+    // The operator's own attributes and content go back with the folder unchanged.
+    ArincXMLCodec::appendNestedXML(element, nestedXml_(),
+                                   {QStringLiteral("flightOriginDate"), QStringLiteral("scheduledTimeOfDeparture")});
+    return element;
+}

@@ -2,6 +2,7 @@
 
 #include "platform/store/OVManagedObject.h"
 #include "platform/store/OVFetchRequest.h"
+#include "platform/xml/OVXMLElement.h"
 
 #include <QDateTime>
 #include <QList>
@@ -28,4 +29,9 @@ public:
     void setNestedXml_(const QString &value);
     ArincM633SupplementaryHeader *header() const;
     void setHeader(ArincM633SupplementaryHeader *value);
+    // Reading and writing flight-folder XML.
+    static ArincFlight *insertNewObjectWithXMLElement(const OVXMLElement &element, OVManagedObjectContext *context);
+    bool readAttributesFromXMLElement(const OVXMLElement &element);
+    bool readRelationshipsFromXMLElement(const OVXMLElement &element);
+    OVXMLElement xmlElementWithName(const QString &name) const;
 };

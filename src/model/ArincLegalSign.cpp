@@ -1,5 +1,7 @@
 #include "model/ArincLegalSign.h"
 
+#include "model/arinc/ArincXMLCodec.h"
+
 #include "model/ArincSignature.h"
 #include "model/OVModelIdentifiers.h"
 #include "platform/store/OVManagedObjectContext.h"
@@ -18,3 +20,32 @@ QString ArincLegalSign::digest() const { return stringValue(QStringLiteral("dige
 void ArincLegalSign::setDigest(const QString &value) { setValueForKey(value, QStringLiteral("digest")); }
 ArincSignature *ArincLegalSign::signature() const { return relatedObject<ArincSignature>(QStringLiteral("signature")); }
 void ArincLegalSign::setSignature(ArincSignature *value) { setObjectForKey(value, QStringLiteral("signature")); }
+
+ArincLegalSign *ArincLegalSign::insertNewObjectWithXMLElement(const OVXMLElement &element, OVManagedObjectContext *context)
+{
+    ArincLegalSign *object = insertNewObjectInContext(context);
+    if (!object)
+        return nullptr;
+    object->readAttributesFromXMLElement(element);
+    object->readRelationshipsFromXMLElement(element);
+    return object;
+}
+
+bool ArincLegalSign::readAttributesFromXMLElement(const OVXMLElement &element)
+{
+    setCert(ArincXMLCodec::stringElementOrNilForName(element, QStringLiteral("Cert")));
+    setDigest(ArincXMLCodec::stringElementOrNilForName(element, QStringLiteral("Digest")));
+    return true;
+}
+
+bool ArincLegalSign::readRelationshipsFromXMLElement(const OVXMLElement &) { return true; }
+
+OVXMLElement ArincLegalSign::xmlElementWithName(const QString &name) const
+{
+    OVXMLElement element = OVXMLElement::elementWithName(name);
+    if (!cert().isEmpty())
+        element.addChild(OVXMLElement::elementWithName(QStringLiteral("Cert"), cert()));
+    if (!digest().isEmpty())
+        element.addChild(OVXMLElement::elementWithName(QStringLiteral("Digest"), digest()));
+    return element;
+}

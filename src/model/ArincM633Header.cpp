@@ -1,5 +1,7 @@
 #include "model/ArincM633Header.h"
 
+#include "model/arinc/ArincXMLCodec.h"
+
 #include "model/ArincEFF.h"
 #include "model/OVModelIdentifiers.h"
 #include "platform/store/OVManagedObjectContext.h"
@@ -18,3 +20,30 @@ QString ArincM633Header::versionNumber() const { return stringValue(QStringLiter
 void ArincM633Header::setVersionNumber(const QString &value) { setValueForKey(value, QStringLiteral("versionNumber")); }
 ArincEFF *ArincM633Header::eff() const { return relatedObject<ArincEFF>(QStringLiteral("eff")); }
 void ArincM633Header::setEff(ArincEFF *value) { setObjectForKey(value, QStringLiteral("eff")); }
+
+ArincM633Header *ArincM633Header::insertNewObjectWithXMLElement(const OVXMLElement &element, OVManagedObjectContext *context)
+{
+    ArincM633Header *object = insertNewObjectInContext(context);
+    if (!object)
+        return nullptr;
+    object->readAttributesFromXMLElement(element);
+    object->readRelationshipsFromXMLElement(element);
+    return object;
+}
+
+bool ArincM633Header::readAttributesFromXMLElement(const OVXMLElement &element)
+{
+    setTimestamp(ArincXMLCodec::dateTimeAttributeOrNilForName(element, QStringLiteral("timestamp")));
+    setVersionNumber(ArincXMLCodec::decimalNumberAttributeOrNilForName(element, QStringLiteral("versionNumber")));
+    return timestamp().isValid() && !versionNumber().isNull();
+}
+
+bool ArincM633Header::readRelationshipsFromXMLElement(const OVXMLElement &) { return true; }
+
+OVXMLElement ArincM633Header::xmlElementWithName(const QString &name) const
+{
+    OVXMLElement element = OVXMLElement::elementWithName(name);
+    ArincXMLCodec::addAlwaysDateTimeAttribute(element, QStringLiteral("timestamp"), timestamp());
+    ArincXMLCodec::addAlwaysStringAttribute(element, QStringLiteral("versionNumber"), versionNumber());
+    return element;
+}

@@ -2,6 +2,7 @@
 
 #include "platform/store/OVManagedObject.h"
 #include "platform/store/OVFetchRequest.h"
+#include "platform/xml/OVXMLElement.h"
 
 #include <QDateTime>
 #include <QList>
@@ -26,4 +27,9 @@ public:
     void setVersionNumber(const QString &value);
     ArincEFF *eff() const;
     void setEff(ArincEFF *value);
+    // Reading and writing flight-folder XML.
+    static ArincM633Header *insertNewObjectWithXMLElement(const OVXMLElement &element, OVManagedObjectContext *context);
+    bool readAttributesFromXMLElement(const OVXMLElement &element);
+    bool readRelationshipsFromXMLElement(const OVXMLElement &element);
+    OVXMLElement xmlElementWithName(const QString &name) const;
 };

@@ -1,5 +1,7 @@
 #include "model/ArincM633SupplementaryHeader.h"
 
+#include "model/arinc/ArincXMLCodec.h"
+
 #include "model/ArincAircraft.h"
 #include "model/ArincEFF.h"
 #include "model/ArincFlight.h"
@@ -20,3 +22,37 @@ ArincFlight *ArincM633SupplementaryHeader::flight() const { return relatedObject
 void ArincM633SupplementaryHeader::setFlight(ArincFlight *value) { setObjectForKey(value, QStringLiteral("flight")); }
 ArincEFF *ArincM633SupplementaryHeader::eff() const { return relatedObject<ArincEFF>(QStringLiteral("eff")); }
 void ArincM633SupplementaryHeader::setEff(ArincEFF *value) { setObjectForKey(value, QStringLiteral("eff")); }
+
+ArincM633SupplementaryHeader *ArincM633SupplementaryHeader::insertNewObjectWithXMLElement(const OVXMLElement &element, OVManagedObjectContext *context)
+{
+    ArincM633SupplementaryHeader *object = insertNewObjectInContext(context);
+    if (!object)
+        return nullptr;
+    object->readAttributesFromXMLElement(element);
+    object->readRelationshipsFromXMLElement(element);
+    return object;
+}
+
+bool ArincM633SupplementaryHeader::readAttributesFromXMLElement(const OVXMLElement &) { return true; }
+
+bool ArincM633SupplementaryHeader::readRelationshipsFromXMLElement(const OVXMLElement &element)
+{
+    OVManagedObjectContext *context = managedObjectContext();
+    const QList<OVXMLElement> aircraftElements = ArincXMLCodec::childElements(element, QStringLiteral("Aircraft"));
+    if (!aircraftElements.isEmpty())
+        setAircraft(ArincAircraft::insertNewObjectWithXMLElement(aircraftElements.first(), context));
+    const QList<OVXMLElement> flightElements = ArincXMLCodec::childElements(element, QStringLiteral("Flight"));
+    if (!flightElements.isEmpty())
+        setFlight(ArincFlight::insertNewObjectWithXMLElement(flightElements.first(), context));
+    return true;
+}
+
+OVXMLElement ArincM633SupplementaryHeader::xmlElementWithName(const QString &name) const
+{
+    OVXMLElement element = OVXMLElement::elementWithName(name);
+    if (ArincFlight *f = flight())
+        element.addChild(f->xmlElementWithName(QStringLiteral("Flight")));
+    if (ArincAircraft *a = aircraft())
+        element.addChild(a->xmlElementWithName(QStringLiteral("Aircraft")));
+    return element;
+}

@@ -1,5 +1,7 @@
 #include "model/ArincMappingGroup.h"
 
+#include "model/arinc/ArincXMLCodec.h"
+
 #include "model/ArincMappingSection.h"
 #include "model/BriefingDefinition.h"
 #include "model/OVModelIdentifiers.h"
@@ -30,3 +32,34 @@ void ArincMappingGroup::removeSectionsObject(ArincMappingSection *value) { remov
 void ArincMappingGroup::insertObjectInSectionsAtIndex(ArincMappingSection *value, int index) { insertObjectForKey(value, index, QStringLiteral("sections")); }
 BriefingDefinition *ArincMappingGroup::briefingDefinition_() const { return relatedObject<BriefingDefinition>(QStringLiteral("briefingDefinition_")); }
 void ArincMappingGroup::setBriefingDefinition_(BriefingDefinition *value) { setObjectForKey(value, QStringLiteral("briefingDefinition_")); }
+
+ArincMappingGroup *ArincMappingGroup::insertNewObjectWithXMLElement(const OVXMLElement &element, OVManagedObjectContext *context)
+{
+    ArincMappingGroup *object = insertNewObjectInContext(context);
+    if (!object)
+        return nullptr;
+    object->readAttributesFromXMLElement(element);
+    object->readRelationshipsFromXMLElement(element);
+    return object;
+}
+
+bool ArincMappingGroup::readAttributesFromXMLElement(const OVXMLElement &element)
+{
+    setGroupID(ArincXMLCodec::intAttributeOrNilForName(element, QStringLiteral("groupID")));
+    setName(ArincXMLCodec::stringAttributeOrNilForName(element, QStringLiteral("name")));
+    return true;
+}
+
+bool ArincMappingGroup::readRelationshipsFromXMLElement(const OVXMLElement &element)
+{
+    QList<ArincMappingSection *> list;
+    for (const OVXMLElement &holder : element.elementsForName(QStringLiteral("Sections"))) {
+        for (const OVXMLElement &child : holder.elementsForName(QStringLiteral("Section"))) {
+            if (ArincMappingSection *section = ArincMappingSection::insertNewObjectWithXMLElement(child, managedObjectContext()))
+                list.append(section);
+        }
+    }
+    if (!list.isEmpty())
+        setSections(list);
+    return true;
+}

@@ -1,11 +1,14 @@
 #pragma once
 
 #include "platform/store/OVManagedObject.h"
+#include "platform/foundation/OVError.h"
 #include "platform/store/OVFetchRequest.h"
+#include "platform/xml/OVXMLElement.h"
 
 #include <QDateTime>
 #include <QList>
 #include <QString>
+#include <QUrl>
 #include <QVariant>
 
 class OVManagedObjectContext;
@@ -32,4 +35,8 @@ public:
     void insertObjectInSectionsAtIndex(ArincMappingSection *value, int index);
     BriefingDefinition *briefingDefinition_() const;
     void setBriefingDefinition_(BriefingDefinition *value);
+    // Reading mapping.xml.
+    static ArincMappingGroup *insertNewObjectWithXMLElement(const OVXMLElement &element, OVManagedObjectContext *context);
+    bool readAttributesFromXMLElement(const OVXMLElement &element);
+    bool readRelationshipsFromXMLElement(const OVXMLElement &element);
 };

@@ -1,14 +1,19 @@
 #pragma once
 
 #include "platform/store/OVManagedObject.h"
+#include "platform/foundation/OVError.h"
 #include "platform/store/OVFetchRequest.h"
+#include "platform/xml/OVXMLElement.h"
 
 #include <QDateTime>
 #include <QList>
 #include <QString>
+#include <QUrl>
 #include <QVariant>
 
 class OVManagedObjectContext;
+class ArincTopic;
+class BriefingDefinition;
 class ArincMappingGroup;
 class ArincMappingSectionFile;
 class ArincMappingTopic;
@@ -49,4 +54,20 @@ public:
     void setBriefingSections(const QList<BriefingSection *> &value);
     void addBriefingSectionsObject(BriefingSection *value);
     void removeBriefingSectionsObject(BriefingSection *value);
+    BriefingDefinition *briefingDefinition() const;
+    // Index of type in the MIME-type table; the largest signed integer when it is not there.
+    qint64 mimeTypeIndex() const;
+    QList<ArincMappingSectionFile *> mappingSectionFilesForMineType(const QString &mimeType) const;
+    // The first file of type "xsl/application"; null when there is none.
+    ArincMappingSectionFile *xslFile() const;
+    // Whether the topic's name matches one of the section's topic masks.
+    bool containsTopic(const ArincTopic *topic) const;
+    // Rewrites the stylesheet in place so that its pages load the app's style sheet and scripts
+    // (once, however often this runs) and carry the theme in force as the body's class.
+    static bool injectOrvantaIncludesIntoXSLFileURL(const QUrl &url, OVError *error = nullptr);
+    static bool injectOrvantaIncludesIntoXSLFileURL(const QUrl &url, const QString &themeName, OVError *error = nullptr);
+    // Reading mapping.xml.
+    static ArincMappingSection *insertNewObjectWithXMLElement(const OVXMLElement &element, OVManagedObjectContext *context);
+    bool readAttributesFromXMLElement(const OVXMLElement &element);
+    bool readRelationshipsFromXMLElement(const OVXMLElement &element);
 };

@@ -1,11 +1,14 @@
 #pragma once
 
 #include "platform/store/OVManagedObject.h"
+#include "platform/foundation/OVError.h"
 #include "platform/store/OVFetchRequest.h"
+#include "platform/xml/OVXMLElement.h"
 
 #include <QDateTime>
 #include <QList>
 #include <QString>
+#include <QUrl>
 #include <QVariant>
 
 class OVManagedObjectContext;
@@ -26,4 +29,12 @@ public:
     void setType(const QString &value);
     ArincMappingSection *section() const;
     void setSection(ArincMappingSection *value);
+    // The file inside the working folder of the file's own briefing definition; empty when either
+    // is missing or the name would lead out of that folder.
+    QUrl url() const;
+    QString workingFolderPath() const;
+    // Reading mapping.xml.
+    static ArincMappingSectionFile *insertNewObjectWithXMLElement(const OVXMLElement &element, OVManagedObjectContext *context);
+    bool readAttributesFromXMLElement(const OVXMLElement &element);
+    bool readRelationshipsFromXMLElement(const OVXMLElement &element);
 };

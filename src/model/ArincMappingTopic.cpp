@@ -1,5 +1,7 @@
 #include "model/ArincMappingTopic.h"
 
+#include "model/arinc/ArincXMLCodec.h"
+
 #include "model/ArincMappingSection.h"
 #include "model/OVModelIdentifiers.h"
 #include "platform/store/OVManagedObjectContext.h"
@@ -16,3 +18,21 @@ QString ArincMappingTopic::name() const { return stringValue(QStringLiteral("nam
 void ArincMappingTopic::setName(const QString &value) { setValueForKey(value, QStringLiteral("name")); }
 ArincMappingSection *ArincMappingTopic::section() const { return relatedObject<ArincMappingSection>(QStringLiteral("section")); }
 void ArincMappingTopic::setSection(ArincMappingSection *value) { setObjectForKey(value, QStringLiteral("section")); }
+
+ArincMappingTopic *ArincMappingTopic::insertNewObjectWithXMLElement(const OVXMLElement &element, OVManagedObjectContext *context)
+{
+    ArincMappingTopic *object = insertNewObjectInContext(context);
+    if (!object)
+        return nullptr;
+    object->readAttributesFromXMLElement(element);
+    object->readRelationshipsFromXMLElement(element);
+    return object;
+}
+
+bool ArincMappingTopic::readAttributesFromXMLElement(const OVXMLElement &element)
+{
+    setName(ArincXMLCodec::stringAttributeOrNilForName(element, QStringLiteral("name")));
+    return true;
+}
+
+bool ArincMappingTopic::readRelationshipsFromXMLElement(const OVXMLElement &) { return true; }

@@ -1,11 +1,14 @@
 #pragma once
 
 #include "platform/store/OVManagedObject.h"
+#include "platform/foundation/OVError.h"
 #include "platform/store/OVFetchRequest.h"
+#include "platform/xml/OVXMLElement.h"
 
 #include <QDateTime>
 #include <QList>
 #include <QString>
+#include <QUrl>
 #include <QVariant>
 
 class OVManagedObjectContext;
@@ -24,4 +27,8 @@ public:
     void setName(const QString &value);
     ArincMappingSection *section() const;
     void setSection(ArincMappingSection *value);
+    // Reading mapping.xml.
+    static ArincMappingTopic *insertNewObjectWithXMLElement(const OVXMLElement &element, OVManagedObjectContext *context);
+    bool readAttributesFromXMLElement(const OVXMLElement &element);
+    bool readRelationshipsFromXMLElement(const OVXMLElement &element);
 };

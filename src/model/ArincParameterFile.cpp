@@ -1,5 +1,7 @@
 #include "model/ArincParameterFile.h"
 
+#include "model/arinc/ArincXMLCodec.h"
+
 #include "model/ArincBaseDocument.h"
 #include "model/OVModelIdentifiers.h"
 #include "platform/store/OVManagedObjectContext.h"
@@ -16,3 +18,28 @@ QString ArincParameterFile::file() const { return stringValue(QStringLiteral("fi
 void ArincParameterFile::setFile(const QString &value) { setValueForKey(value, QStringLiteral("file")); }
 ArincBaseDocument *ArincParameterFile::document() const { return relatedObject<ArincBaseDocument>(QStringLiteral("document")); }
 void ArincParameterFile::setDocument(ArincBaseDocument *value) { setObjectForKey(value, QStringLiteral("document")); }
+
+ArincParameterFile *ArincParameterFile::insertNewObjectWithXMLElement(const OVXMLElement &element, OVManagedObjectContext *context)
+{
+    ArincParameterFile *object = insertNewObjectInContext(context);
+    if (!object)
+        return nullptr;
+    object->readAttributesFromXMLElement(element);
+    object->readRelationshipsFromXMLElement(element);
+    return object;
+}
+
+bool ArincParameterFile::readAttributesFromXMLElement(const OVXMLElement &element)
+{
+    setFile(ArincXMLCodec::stringAttributeOrNilForName(element, QStringLiteral("file")));
+    return true;
+}
+
+bool ArincParameterFile::readRelationshipsFromXMLElement(const OVXMLElement &) { return true; }
+
+OVXMLElement ArincParameterFile::xmlElementWithName(const QString &name) const
+{
+    OVXMLElement element = OVXMLElement::elementWithName(name);
+    ArincXMLCodec::addAlwaysStringAttribute(element, QStringLiteral("file"), file());
+    return element;
+}

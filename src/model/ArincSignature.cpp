@@ -1,5 +1,7 @@
 #include "model/ArincSignature.h"
 
+#include "model/arinc/ArincXMLCodec.h"
+
 #include "model/ArincBaseDocument.h"
 #include "model/ArincLegalSign.h"
 #include "model/ArincSimpleSign.h"
@@ -24,3 +26,44 @@ ArincSimpleSign *ArincSignature::simpleSign() const { return relatedObject<Arinc
 void ArincSignature::setSimpleSign(ArincSimpleSign *value) { setObjectForKey(value, QStringLiteral("simpleSign")); }
 ArincBaseDocument *ArincSignature::document() const { return relatedObject<ArincBaseDocument>(QStringLiteral("document")); }
 void ArincSignature::setDocument(ArincBaseDocument *value) { setObjectForKey(value, QStringLiteral("document")); }
+
+ArincSignature *ArincSignature::insertNewObjectWithXMLElement(const OVXMLElement &element, OVManagedObjectContext *context)
+{
+    ArincSignature *object = insertNewObjectInContext(context);
+    if (!object)
+        return nullptr;
+    object->readAttributesFromXMLElement(element);
+    object->readRelationshipsFromXMLElement(element);
+    return object;
+}
+
+bool ArincSignature::readAttributesFromXMLElement(const OVXMLElement &element)
+{
+    setTimestamp(ArincXMLCodec::dateTimeAttributeOrNilForName(element, QStringLiteral("timestamp")));
+    setType(ArincXMLCodec::stringAttributeOrNilForName(element, QStringLiteral("type")));
+    return true;
+}
+
+bool ArincSignature::readRelationshipsFromXMLElement(const OVXMLElement &element)
+{
+    OVManagedObjectContext *context = managedObjectContext();
+    const QList<OVXMLElement> legal = ArincXMLCodec::childElements(element, QStringLiteral("LegalSign"));
+    if (!legal.isEmpty())
+        setLegalSign(ArincLegalSign::insertNewObjectWithXMLElement(legal.first(), context));
+    const QList<OVXMLElement> simple = ArincXMLCodec::childElements(element, QStringLiteral("SimpleSign"));
+    if (!simple.isEmpty())
+        setSimpleSign(ArincSimpleSign::insertNewObjectWithXMLElement(simple.first(), context));
+    return true;
+}
+
+OVXMLElement ArincSignature::xmlElementWithName(const QString &name) const
+{
+    OVXMLElement element = OVXMLElement::elementWithName(name);
+    ArincXMLCodec::addAlwaysDateTimeAttribute(element, QStringLiteral("timestamp"), timestamp());
+    ArincXMLCodec::addAlwaysStringAttribute(element, QStringLiteral("type"), type());
+    if (ArincLegalSign *legal = legalSign())
+        element.addChild(legal->xmlElementWithName(QStringLiteral("LegalSign")));
+    else if (ArincSimpleSign *simple = simpleSign())
+        element.addChild(simple->xmlElementWithName(QStringLiteral("SimpleSign")));
+    return element;
+}

@@ -2,6 +2,7 @@
 
 #include "platform/store/OVManagedObject.h"
 #include "platform/store/OVFetchRequest.h"
+#include "platform/xml/OVXMLElement.h"
 
 #include <QDateTime>
 #include <QList>
@@ -32,4 +33,9 @@ public:
     void setSimpleSign(ArincSimpleSign *value);
     ArincBaseDocument *document() const;
     void setDocument(ArincBaseDocument *value);
+    // Reading and writing flight-folder XML.
+    static ArincSignature *insertNewObjectWithXMLElement(const OVXMLElement &element, OVManagedObjectContext *context);
+    bool readAttributesFromXMLElement(const OVXMLElement &element);
+    bool readRelationshipsFromXMLElement(const OVXMLElement &element);
+    OVXMLElement xmlElementWithName(const QString &name) const;
 };

@@ -1,5 +1,7 @@
 #include "model/ArincSimpleSign.h"
 
+#include "model/arinc/ArincXMLCodec.h"
+
 #include "model/ArincSignature.h"
 #include "model/OVModelIdentifiers.h"
 #include "platform/store/OVManagedObjectContext.h"
@@ -18,3 +20,30 @@ QString ArincSimpleSign::userID() const { return stringValue(QStringLiteral("use
 void ArincSimpleSign::setUserID(const QString &value) { setValueForKey(value, QStringLiteral("userID")); }
 ArincSignature *ArincSimpleSign::signature() const { return relatedObject<ArincSignature>(QStringLiteral("signature")); }
 void ArincSimpleSign::setSignature(ArincSignature *value) { setObjectForKey(value, QStringLiteral("signature")); }
+
+ArincSimpleSign *ArincSimpleSign::insertNewObjectWithXMLElement(const OVXMLElement &element, OVManagedObjectContext *context)
+{
+    ArincSimpleSign *object = insertNewObjectInContext(context);
+    if (!object)
+        return nullptr;
+    object->readAttributesFromXMLElement(element);
+    object->readRelationshipsFromXMLElement(element);
+    return object;
+}
+
+bool ArincSimpleSign::readAttributesFromXMLElement(const OVXMLElement &element)
+{
+    setDigest(ArincXMLCodec::stringAttributeOrNilForName(element, QStringLiteral("digest")));
+    setUserID(ArincXMLCodec::stringAttributeOrNilForName(element, QStringLiteral("userID")));
+    return true;
+}
+
+bool ArincSimpleSign::readRelationshipsFromXMLElement(const OVXMLElement &) { return true; }
+
+OVXMLElement ArincSimpleSign::xmlElementWithName(const QString &name) const
+{
+    OVXMLElement element = OVXMLElement::elementWithName(name);
+    ArincXMLCodec::addAlwaysStringAttribute(element, QStringLiteral("digest"), digest());
+    ArincXMLCodec::addAlwaysStringAttribute(element, QStringLiteral("userID"), userID());
+    return element;
+}

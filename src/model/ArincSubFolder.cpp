@@ -1,5 +1,7 @@
 #include "model/ArincSubFolder.h"
 
+#include "model/arinc/ArincXMLCodec.h"
+
 #include "model/ArincDocument.h"
 #include "model/ArincEFF.h"
 #include "model/ArincTopic.h"
@@ -18,6 +20,8 @@ QString ArincSubFolder::title() const { return stringValue(QStringLiteral("title
 void ArincSubFolder::setTitle(const QString &value) { setValueForKey(value, QStringLiteral("title")); }
 QVariant ArincSubFolder::changed() const { return valueForKey(QStringLiteral("changed")); }
 void ArincSubFolder::setChanged(const QVariant &value) { setValueForKey(value, QStringLiteral("changed")); }
+QString ArincSubFolder::changedText_() const { return stringValue(QStringLiteral("changedText_")); }
+void ArincSubFolder::setChangedText_(const QString &value) { setValueForKey(value, QStringLiteral("changedText_")); }
 QString ArincSubFolder::activeDocument() const { return stringValue(QStringLiteral("activeDocument")); }
 void ArincSubFolder::setActiveDocument(const QString &value) { setValueForKey(value, QStringLiteral("activeDocument")); }
 QVariant ArincSubFolder::mandatory() const { return valueForKey(QStringLiteral("mandatory")); }
@@ -68,6 +72,93 @@ void ArincSubFolder::insertObjectInSubFoldersAtIndex(ArincSubFolder *value, int 
 ArincSubFolder *ArincSubFolder::parentFolder() const { return relatedObject<ArincSubFolder>(QStringLiteral("parentFolder")); }
 void ArincSubFolder::setParentFolder(ArincSubFolder *value) { setObjectForKey(value, QStringLiteral("parentFolder")); }
 ArincEFF *ArincSubFolder::eff() const { return relatedObject<ArincEFF>(QStringLiteral("eff")); }
-void ArincSubFolder::setEff(ArincEFF *value) { setObjectForKey(value, QStringLiteral("eff")); }
+// Every folder below the root knows its flight folder through eff_, so attaching the root
+// reaches the whole tree.
+void ArincSubFolder::setEff(ArincEFF *value)
+{
+    for (ArincSubFolder *child : subFolders())
+        child->setEff_(value);
+    setObjectForKey(value, QStringLiteral("eff"));
+}
 ArincEFF *ArincSubFolder::eff_() const { return relatedObject<ArincEFF>(QStringLiteral("eff_")); }
-void ArincSubFolder::setEff_(ArincEFF *value) { setObjectForKey(value, QStringLiteral("eff_")); }
+void ArincSubFolder::setEff_(ArincEFF *value)
+{
+    for (ArincSubFolder *child : subFolders())
+        child->setEff_(value);
+    setObjectForKey(value, QStringLiteral("eff_"));
+}
+
+ArincSubFolder *ArincSubFolder::insertNewObjectWithXMLElement(const OVXMLElement &element, OVManagedObjectContext *context)
+{
+    ArincSubFolder *object = insertNewObjectInContext(context);
+    if (!object)
+        return nullptr;
+    object->readAttributesFromXMLElement(element);
+    object->readRelationshipsFromXMLElement(element);
+    return object;
+}
+
+bool ArincSubFolder::readAttributesFromXMLElement(const OVXMLElement &element)
+{
+    using C = ArincXMLCodec;
+    setTitle(C::stringAttributeOrNilForName(element, QStringLiteral("title")));
+    setChanged(C::changeValueAttributeOrNilForName(element, QStringLiteral("changed")));
+    const QString changedText = C::stringAttributeOrNilForName(element, QStringLiteral("changed"));
+    setChangedText_(changed().isValid() ? QString() : changedText);
+    setActiveDocument(C::idREFAttributeOrNilForName(element, QStringLiteral("activeDocument")));
+    setMandatory(C::booleanAttributeOrNilForName(element, QStringLiteral("mandatory")));
+    setConstraint(C::stringAttributeOrNilForName(element, QStringLiteral("constraint")));
+    setDocumentActivatable(C::booleanAttributeOrNilForName(element, QStringLiteral("documentActivatable")));
+    setResetContraint(C::resetCommandsAttributeOrNilForName(element, QStringLiteral("resetContraint")));
+    setResetReadStatus(C::resetCommandsAttributeOrNilForName(element, QStringLiteral("resetReadStatus")));
+    setTransferPending(C::booleanAttributeOrNilForName(element, QStringLiteral("transferPending")));
+    return true;
+}
+
+bool ArincSubFolder::readRelationshipsFromXMLElement(const OVXMLElement &element)
+{
+    OVManagedObjectContext *context = managedObjectContext();
+    QList<ArincDocument *> documentList;
+    for (const OVXMLElement &child : ArincXMLCodec::childElements(element, QStringLiteral("Document"))) {
+        if (ArincDocument *document = ArincDocument::insertNewObjectWithXMLElement(child, context))
+            documentList.append(document);
+    }
+    setDocuments(documentList);
+    QList<ArincTopic *> topicList;
+    for (const OVXMLElement &child : ArincXMLCodec::childElements(element, QStringLiteral("Topic"))) {
+        if (ArincTopic *topic = ArincTopic::insertNewObjectWithXMLElement(child, context))
+            topicList.append(topic);
+    }
+    setTopics(topicList);
+    QList<ArincSubFolder *> folderList;
+    for (const OVXMLElement &child : ArincXMLCodec::childElements(element, QStringLiteral("SubFolder"))) {
+        if (ArincSubFolder *folder = ArincSubFolder::insertNewObjectWithXMLElement(child, context))
+            folderList.append(folder);
+    }
+    setSubFolders(folderList);
+    return true;
+}
+
+OVXMLElement ArincSubFolder::xmlElementWithName(const QString &name) const
+{
+    using C = ArincXMLCodec;
+    OVXMLElement element = OVXMLElement::elementWithName(name);
+    C::addAlwaysStringAttribute(element, QStringLiteral("title"), title());
+    C::addAttributeWithChangeValueValue(element, QStringLiteral("changed"), changed());
+    if (!changed().isValid())
+        C::addAttributeWithStringValue(element, QStringLiteral("changed"), changedText_());
+    C::addAttributeWithStringValue(element, QStringLiteral("activeDocument"), activeDocument());
+    C::addAttributeWithBooleanValue(element, QStringLiteral("mandatory"), mandatory());
+    C::addAttributeWithStringValue(element, QStringLiteral("constraint"), constraint());
+    C::addAttributeWithBooleanValue(element, QStringLiteral("documentActivatable"), documentActivatable());
+    C::addAttributeWithResetCommandsValue(element, QStringLiteral("resetContraint"), resetContraint());
+    C::addAttributeWithResetCommandsValue(element, QStringLiteral("resetReadStatus"), resetReadStatus());
+    C::addAttributeWithBooleanValue(element, QStringLiteral("transferPending"), transferPending());
+    for (ArincTopic *topic : topics())
+        element.addChild(topic->xmlElementWithName(QStringLiteral("Topic")));
+    for (ArincDocument *document : documents())
+        element.addChild(document->xmlElementWithName(QStringLiteral("Document")));
+    for (ArincSubFolder *folder : subFolders())
+        element.addChild(folder->xmlElementWithName(QStringLiteral("SubFolder")));
+    return element;
+}

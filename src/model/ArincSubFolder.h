@@ -2,6 +2,7 @@
 
 #include "platform/store/OVManagedObject.h"
 #include "platform/store/OVFetchRequest.h"
+#include "platform/xml/OVXMLElement.h"
 
 #include <QDateTime>
 #include <QList>
@@ -26,6 +27,9 @@ public:
     void setTitle(const QString &value);
     QVariant changed() const; // boxed number; no value: invalid
     void setChanged(const QVariant &value);
+    // A changed text that is not one of the known values (changed() then has none).
+    QString changedText_() const;
+    void setChangedText_(const QString &value);
     QString activeDocument() const;
     void setActiveDocument(const QString &value);
     QVariant mandatory() const; // boxed number; no value: invalid
@@ -61,4 +65,9 @@ public:
     void setEff(ArincEFF *value);
     ArincEFF *eff_() const;
     void setEff_(ArincEFF *value);
+    // Reading and writing flight-folder XML.
+    static ArincSubFolder *insertNewObjectWithXMLElement(const OVXMLElement &element, OVManagedObjectContext *context);
+    bool readAttributesFromXMLElement(const OVXMLElement &element);
+    bool readRelationshipsFromXMLElement(const OVXMLElement &element);
+    OVXMLElement xmlElementWithName(const QString &name) const;
 };

@@ -2,11 +2,13 @@
 
 #include "platform/store/OVManagedObject.h"
 #include "platform/store/OVFetchRequest.h"
+#include "platform/xml/OVXMLElement.h"
 
 #include <QDateTime>
 #include <QList>
 #include <QString>
 #include <QVariant>
+#include <QVariantMap>
 
 class OVManagedObjectContext;
 
@@ -23,4 +25,18 @@ public:
     void setName(const QString &value);
     QString text_() const;
     void setText_(const QString &value);
+    // Topic name -> display text, from the shipped ARINCTopics.plist; loaded once.
+    static const QVariantMap &sharedARICNCTopicDictionary();
+    static bool isArincTopicKey(const QString &key);
+
+    // Whether the mask, a regular expression from the server, matches anywhere in the name. A
+    // topic without a name, an invalid mask and a mask that runs too long match nothing.
+    bool matchesTopicMask(const QString &mask) const;
+    void copyDataFromArincTopic(const ArincTopic *other);
+
+    // Reading and writing flight-folder XML.
+    static ArincTopic *insertNewObjectWithXMLElement(const OVXMLElement &element, OVManagedObjectContext *context);
+    bool readAttributesFromXMLElement(const OVXMLElement &element);
+    bool readRelationshipsFromXMLElement(const OVXMLElement &element);
+    OVXMLElement xmlElementWithName(const QString &name) const;
 };

@@ -496,6 +496,9 @@ std::shared_ptr<OVManagedObjectModel> OVDatastoreModel::makeModel(int version, b
         e.addAttribute(QStringLiteral("resetContraint"), Type::Number);
         e.addAttribute(QStringLiteral("resetReadStatus"), Type::Number);
         e.addAttribute(QStringLiteral("transferPending"), Type::Number);
+        // A changed text outside the known values, kept so that it goes back to the operator.
+        if (version >= 15)
+            e.addAttribute(QStringLiteral("changedText_"), Type::String);
         e.addRelationship(QStringLiteral("topics"), Kind::OrderedToMany, QStringLiteral("ArincTopic"), QString(), Rule::Cascade);
         e.addRelationship(QStringLiteral("documents"), Kind::OrderedToMany, QStringLiteral("ArincDocument"), QStringLiteral("subFolder"), Rule::Cascade);
         e.addRelationship(QStringLiteral("subFolders"), Kind::OrderedToMany, QStringLiteral("ArincSubFolder"), QStringLiteral("parentFolder"), Rule::Cascade);

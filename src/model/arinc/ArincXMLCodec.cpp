@@ -1,0 +1,410 @@
+#include "model/arinc/ArincXMLCodec.h"
+
+#include "core/XMLDateHelper.h"
+#include "platform/icu/OVICUDateFormat.h"
+
+#include <libxml/tree.h>
+
+#include <QRegularExpression>
+
+#include <climits>
+#include <cmath>
+#include <cstdlib>
+
+namespace {
+
+QString attributeText(const OVXMLElement &element, const QString &name)
+{
+    if (element.isNull())
+        return QString();
+    return element.attributeValue(name);
+}
+
+QVariant indexInTable(const QString &text, const QStringList &table)
+{
+    if (text.isNull())
+        return QVariant();
+    const qsizetype index = table.indexOf(text);
+    return index < 0 ? QVariant() : QVariant(int(index));
+}
+
+void writeTableText(OVXMLElement &element, const QString &name, const QVariant &value, const QStringList &table)
+{
+    if (!value.isValid() || value.isNull())
+        return;
+    bool ok = false;
+    const qulonglong index = value.toULongLong(&ok);
+    if (!ok || index >= qulonglong(table.size()))
+        return;
+    ArincXMLCodec::addAttributeWithStringValue(element, name, table.at(qsizetype(index)));
+}
+
+QString toQ(const xmlChar *text)
+{
+    return text ? QString::fromUtf8(reinterpret_cast<const char *>(text)) : QString();
+}
+
+// Elements in the stored element's default namespace are moved to no namespace, so that once
+// added to the written tree they take the default namespace declared there.
+void releaseDefaultNamespace(xmlNodePtr node, const xmlChar *href)
+{
+    for (xmlNodePtr n = node; n; n = n->next) {
+        if (n->type != XML_ELEMENT_NODE)
+            continue;
+        if (n->ns && !n->ns->prefix && n->ns->href && href && xmlStrEqual(n->ns->href, href))
+            n->ns = nullptr;
+        releaseDefaultNamespace(n->children, href);
+    }
+}
+
+} // namespace
+
+const QStringList &ArincXMLCodec::resetCommadsValues()
+{
+    static const QStringList values = {QStringLiteral("Never"), QStringLiteral("OnLoadOnBoard"),
+                                       QStringLiteral("OnLoadOnGround"), QStringLiteral("OnNewDocument"),
+                                       QStringLiteral("OnLoad")};
+    return values;
+}
+
+const QStringList &ArincXMLCodec::changeValueValues()
+{
+    static const QStringList values = {QStringLiteral("New"), QStringLiteral("Unchanged"), QStringLiteral("Revised"),
+                                       QStringLiteral("Deactivated")};
+    return values;
+}
+
+OVICUDateFormat &ArincXMLCodec::arincDateFormatter()
+{
+    static OVICUDateFormat *formatter = new OVICUDateFormat(QStringLiteral("yyyy'-'MM'-'dd'T'HH':'mm':'ssZ"),
+                                                            QStringLiteral("en_US_POSIX"), QStringLiteral("UTC"));
+    return *formatter;
+}
+
+OVICUDateFormat &ArincXMLCodec::arincShortDateFormatter()
+{
+    static OVICUDateFormat *formatter = new OVICUDateFormat(QStringLiteral("yyyy'-'MM'-'dd"),
+                                                            QStringLiteral("en_US_POSIX"), QStringLiteral("UTC"));
+    return *formatter;
+}
+
+QString ArincXMLCodec::xmlStringFromDate(const QDateTime &date)
+{
+    if (!date.isValid())
+        return QString();
+    QString text = arincDateFormatter().format(date);
+    if (text.size() > 22)
+        text.insert(22, QLatin1Char(':'));
+    return text;
+}
+
+QDateTime ArincXMLCodec::dateFromXMLString(const QString &text)
+{
+    if (text.size() < 3)
+        return QDateTime();
+    QString plain = text;
+    if (plain.at(plain.size() - 3) == QLatin1Char(':'))
+        plain.remove(plain.size() - 3, 1);
+    const QDateTime date = arincDateFormatter().parse(plain);
+    if (date.isValid())
+        return date;
+    return arincShortDateFormatter().parse(plain);
+}
+
+int ArincXMLCodec::intFromText(const QString &text)
+{
+    const QByteArray bytes = text.toUtf8();
+    const char *p = bytes.constData();
+    while (*p == ' ' || *p == '\t' || *p == '\n' || *p == '\r' || *p == '\f' || *p == '\v')
+        ++p;
+    bool negative = false;
+    if (*p == '+' || *p == '-')
+        negative = *p++ == '-';
+    long long value = 0;
+    while (*p >= '0' && *p <= '9') {
+        if (value <= LLONG_MAX / 100)
+            value = value * 10 + (*p - '0');
+        ++p;
+    }
+    if (negative)
+        value = -value;
+    if (value > INT_MAX)
+        return INT_MAX;
+    if (value < INT_MIN)
+        return INT_MIN;
+    return int(value);
+}
+
+bool ArincXMLCodec::booleanFromText(const QString &text)
+{
+    qsizetype i = 0;
+    while (i < text.size() && text.at(i).isSpace())
+        ++i;
+    if (i < text.size() && (text.at(i) == QLatin1Char('+') || text.at(i) == QLatin1Char('-')))
+        ++i;
+    while (i < text.size() && text.at(i) == QLatin1Char('0'))
+        ++i;
+    if (i >= text.size())
+        return false;
+    const QChar c = text.at(i);
+    return c == QLatin1Char('Y') || c == QLatin1Char('y') || c == QLatin1Char('T') || c == QLatin1Char('t')
+           || (c >= QLatin1Char('1') && c <= QLatin1Char('9'));
+}
+
+double ArincXMLCodec::decimalFromText(const QString &text)
+{
+    const QByteArray bytes = text.toUtf8();
+    static const QRegularExpression leading(QStringLiteral("^\\s*[+-]?(\\d+\\.?\\d*|\\.\\d+)([eE][+-]?\\d+)?"));
+    const QRegularExpressionMatch match = leading.match(text);
+    if (!match.hasMatch())
+        return 0.0;
+    bool ok = false;
+    const double value = match.captured(0).trimmed().toDouble(&ok);
+    return ok ? value : 0.0;
+}
+
+QString ArincXMLCodec::decimalNumberFromText(const QString &text)
+{
+    static const QRegularExpression number(
+        QStringLiteral("^\\s*([+-]?)(\\d*)(?:\\.(\\d*))?(?:[eE]([+-]?\\d{1,6}))?\\s*$"));
+    const QRegularExpressionMatch match = number.match(text);
+    const QString nan = QStringLiteral("NaN");
+    if (!match.hasMatch() || (match.captured(2).isEmpty() && match.captured(3).isEmpty()))
+        return nan;
+    const bool negative = match.captured(1) == QLatin1String("-");
+    QString digits = match.captured(2) + match.captured(3);
+    int exponent = -int(match.captured(3).size()) + (match.captured(4).isEmpty() ? 0 : match.captured(4).toInt());
+    while (!digits.isEmpty() && digits.front() == QLatin1Char('0'))
+        digits.remove(0, 1);
+    while (!digits.isEmpty() && digits.back() == QLatin1Char('0')) {
+        digits.chop(1);
+        ++exponent;
+    }
+    if (digits.isEmpty())
+        return QStringLiteral("0");
+    // The range of an exact decimal: 38 significant digits, exponents -128 to 127.
+    if (digits.size() > 38 || exponent > 127 || exponent < -128)
+        return nan;
+    QString plain;
+    if (exponent >= 0) {
+        plain = digits + QString(exponent, QLatin1Char('0'));
+    } else if (digits.size() > -exponent) {
+        plain = digits;
+        plain.insert(digits.size() + exponent, QLatin1Char('.'));
+    } else {
+        plain = QStringLiteral("0.") + QString(-exponent - digits.size(), QLatin1Char('0')) + digits;
+    }
+    return negative ? QLatin1Char('-') + plain : plain;
+}
+
+QString ArincXMLCodec::stringAttributeOrNilForName(const OVXMLElement &element, const QString &name)
+{
+    return attributeText(element, name);
+}
+
+QString ArincXMLCodec::idREFAttributeOrNilForName(const OVXMLElement &element, const QString &name)
+{
+    return attributeText(element, name);
+}
+
+QString ArincXMLCodec::anyURIAttributeOrNilForName(const OVXMLElement &element, const QString &name)
+{
+    return attributeText(element, name);
+}
+
+QVariant ArincXMLCodec::intAttributeOrNilForName(const OVXMLElement &element, const QString &name)
+{
+    const QString text = attributeText(element, name);
+    return text.isNull() ? QVariant() : QVariant(intFromText(text));
+}
+
+QVariant ArincXMLCodec::booleanAttributeOrNilForName(const OVXMLElement &element, const QString &name)
+{
+    const QString text = attributeText(element, name);
+    return text.isNull() ? QVariant() : QVariant(booleanFromText(text));
+}
+
+QVariant ArincXMLCodec::decimalAttributeOrNilForName(const OVXMLElement &element, const QString &name)
+{
+    const QString text = attributeText(element, name);
+    return text.isNull() ? QVariant() : QVariant(decimalFromText(text));
+}
+
+QString ArincXMLCodec::decimalNumberAttributeOrNilForName(const OVXMLElement &element, const QString &name)
+{
+    const QString text = attributeText(element, name);
+    return text.isNull() ? QString() : decimalNumberFromText(text);
+}
+
+QVariant ArincXMLCodec::resetCommandsAttributeOrNilForName(const OVXMLElement &element, const QString &name)
+{
+    return indexInTable(attributeText(element, name), resetCommadsValues());
+}
+
+QVariant ArincXMLCodec::changeValueAttributeOrNilForName(const OVXMLElement &element, const QString &name)
+{
+    return indexInTable(attributeText(element, name), changeValueValues());
+}
+
+QDateTime ArincXMLCodec::dateTimeAttributeOrNilForName(const OVXMLElement &element, const QString &name)
+{
+    const QString text = attributeText(element, name);
+    return text.isNull() ? QDateTime() : XMLDateHelper::dateFromXMLDateTime(text);
+}
+
+QDateTime ArincXMLCodec::dateAttributeOrNilForName(const OVXMLElement &element, const QString &name)
+{
+    const QString text = attributeText(element, name);
+    return text.isNull() ? QDateTime() : XMLDateHelper::dateFromXMLDate(text);
+}
+
+OVXMLElement ArincXMLCodec::elementOrNilForName(const OVXMLElement &element, const QString &name)
+{
+    if (element.isNull())
+        return OVXMLElement();
+    const QList<OVXMLElement> children = element.elementsForName(name);
+    return children.isEmpty() ? OVXMLElement() : children.first();
+}
+
+QString ArincXMLCodec::stringElementOrNilForName(const OVXMLElement &element, const QString &name)
+{
+    const OVXMLElement child = elementOrNilForName(element, name);
+    if (child.isNull())
+        return QString();
+    const QString text = child.stringValue();
+    return text.isNull() ? QStringLiteral("") : text;
+}
+
+QVariant ArincXMLCodec::intElementOrNilForName(const OVXMLElement &element, const QString &name)
+{
+    const QString text = stringElementOrNilForName(element, name);
+    return text.isNull() ? QVariant() : QVariant(intFromText(text));
+}
+
+QVariant ArincXMLCodec::booleanElementOrNilForName(const OVXMLElement &element, const QString &name)
+{
+    const QString text = stringElementOrNilForName(element, name);
+    return text.isNull() ? QVariant() : QVariant(booleanFromText(text));
+}
+
+QDateTime ArincXMLCodec::dateElementOrNilForName(const OVXMLElement &element, const QString &name)
+{
+    const QString text = stringElementOrNilForName(element, name);
+    return text.isNull() ? QDateTime() : XMLDateHelper::dateFromXMLDateTime(text);
+}
+
+void ArincXMLCodec::addAttributeWithStringValue(OVXMLElement &element, const QString &name, const QString &value)
+{
+    if (value.isNull() || element.isNull() || !element.attributeForName(name).isNull())
+        return;
+    element.setAttribute(name, value);
+}
+
+void ArincXMLCodec::addAttributeWithAnyURIValue(OVXMLElement &element, const QString &name, const QString &value)
+{
+    addAttributeWithStringValue(element, name, value);
+}
+
+void ArincXMLCodec::addAttributeWithIntValue(OVXMLElement &element, const QString &name, const QVariant &value)
+{
+    if (!value.isValid() || value.isNull())
+        return;
+    addAttributeWithStringValue(element, name, QString::number(value.toLongLong()));
+}
+
+void ArincXMLCodec::addAttributeWithBooleanValue(OVXMLElement &element, const QString &name, const QVariant &value)
+{
+    if (!value.isValid() || value.isNull())
+        return;
+    addAttributeWithStringValue(element, name, value.toBool() ? QStringLiteral("1") : QStringLiteral("0"));
+}
+
+void ArincXMLCodec::addAttributeWithResetCommandsValue(OVXMLElement &element, const QString &name, const QVariant &value)
+{
+    writeTableText(element, name, value, resetCommadsValues());
+}
+
+void ArincXMLCodec::addAttributeWithChangeValueValue(OVXMLElement &element, const QString &name, const QVariant &value)
+{
+    writeTableText(element, name, value, changeValueValues());
+}
+
+void ArincXMLCodec::addAttributeWithDateTimeValue(OVXMLElement &element, const QString &name, const QDateTime &value)
+{
+    if (value.isValid())
+        addAttributeWithStringValue(element, name, XMLDateHelper::xmlDateTimeFromDate(value));
+}
+
+void ArincXMLCodec::addAttributeWithDateValue(OVXMLElement &element, const QString &name, const QDateTime &value)
+{
+    if (value.isValid())
+        addAttributeWithStringValue(element, name, XMLDateHelper::xmlDateFromDate(value));
+}
+
+void ArincXMLCodec::addAlwaysStringAttribute(OVXMLElement &element, const QString &name, const QString &value)
+{
+    addAttributeWithStringValue(element, name, value.isNull() ? QStringLiteral("") : value);
+}
+
+void ArincXMLCodec::addAlwaysDateTimeAttribute(OVXMLElement &element, const QString &name, const QDateTime &value)
+{
+    addAlwaysStringAttribute(element, name, value.isValid() ? XMLDateHelper::xmlDateTimeFromDate(value) : QString());
+}
+
+QList<OVXMLElement> ArincXMLCodec::childElements(const OVXMLElement &element, const QString &name)
+{
+    QList<OVXMLElement> result;
+    if (element.isNull())
+        return result;
+    const QString uri = element.URI();
+    for (const OVXMLElement &child : element.elementsForName(name)) {
+        if (child.URI() == uri)
+            result.append(child);
+    }
+    return result;
+}
+
+QString ArincXMLCodec::nestedXMLStringOfElement(const OVXMLElement &element)
+{
+    if (element.isNull())
+        return QString();
+    // A copy declares every namespace its content uses, so the text parses on its own.
+    return element.copy().XMLString().trimmed();
+}
+
+void ArincXMLCodec::appendNestedXML(OVXMLElement &target, const QString &nestedXml, const QStringList &handled)
+{
+    if (nestedXml.trimmed().isEmpty() || target.isNull())
+        return;
+    OVXMLElement stored = OVXMLElement::elementWithXMLString(nestedXml);
+    if (stored.isNull())
+        return;
+    xmlNodePtr source = stored.xmlNode();
+    xmlNodePtr destination = target.xmlNode();
+
+    for (xmlAttrPtr attribute = source->properties; attribute; attribute = attribute->next) {
+        const QString name = toQ(attribute->name);
+        xmlChar *value = xmlNodeListGetString(source->doc, attribute->children, 1);
+        const QByteArray text = value ? QByteArray(reinterpret_cast<const char *>(value)) : QByteArray();
+        if (value)
+            xmlFree(value);
+        if (!attribute->ns) {
+            if (handled.contains(name) || xmlHasProp(destination, attribute->name))
+                continue;
+            xmlSetProp(destination, attribute->name, reinterpret_cast<const xmlChar *>(text.constData()));
+            continue;
+        }
+        if (xmlHasNsProp(destination, attribute->name, attribute->ns->href))
+            continue;
+        xmlNsPtr ns = xmlSearchNsByHref(destination->doc, destination, attribute->ns->href);
+        if (!ns || !ns->prefix)
+            ns = xmlNewNs(destination, attribute->ns->href, attribute->ns->prefix);
+        if (ns)
+            xmlSetNsProp(destination, ns, attribute->name, reinterpret_cast<const xmlChar *>(text.constData()));
+    }
+
+    const xmlChar *defaultURI = source->ns && !source->ns->prefix ? source->ns->href : nullptr;
+    releaseDefaultNamespace(source->children, defaultURI);
+    for (const OVXMLNode &child : stored.children())
+        target.addChild(child);
+}

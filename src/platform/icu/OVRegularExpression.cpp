@@ -1,0 +1,75 @@
+#include "platform/icu/OVRegularExpression.h"
+
+#include <unicode/uregex.h>
+#include <unicode/utypes.h>
+
+#include <memory>
+
+namespace {
+
+OVError regexError(const QString &text)
+{
+    return OVError(OVError::appDomain(), 1, QStringLiteral("The search pattern cannot be used"), text);
+}
+
+struct RegexCloser
+{
+    void operator()(URegularExpression *regex) const { uregex_close(regex); }
+};
+using RegexPointer = std::unique_ptr<URegularExpression, RegexCloser>;
+
+RegexPointer compile(const QString &pattern, QString *problem)
+{
+    if (pattern.size() > OVRegularExpression::kMaximumPatternLength) {
+        *problem = QStringLiteral("The pattern is longer than %1 characters.").arg(OVRegularExpression::kMaximumPatternLength);
+        return nullptr;
+    }
+    UErrorCode status = U_ZERO_ERROR;
+    UParseError parseError;
+    RegexPointer regex(uregex_open(reinterpret_cast<const UChar *>(pattern.utf16()), int32_t(pattern.size()), 0,
+                                   &parseError, &status));
+    if (U_FAILURE(status)) {
+        *problem = QStringLiteral("\"%1\" is not a valid pattern (%2 at offset %3).")
+                       .arg(pattern, QString::fromLatin1(u_errorName(status)))
+                       .arg(parseError.offset);
+        return nullptr;
+    }
+    return regex;
+}
+
+} // namespace
+
+OVRegularExpression::OVRegularExpression(const QString &pattern, OVError *error) : m_pattern(pattern)
+{
+    QString problem;
+    m_valid = compile(pattern, &problem) != nullptr;
+    if (!m_valid)
+        OVError::fail(error, regexError(problem));
+}
+
+bool OVRegularExpression::matchesAnywhere(const QString &text, OVError *error) const
+{
+    if (!m_valid)
+        return false;
+    QString problem;
+    RegexPointer regex = compile(m_pattern, &problem);
+    if (!regex)
+        return OVError::fail(error, regexError(problem));
+    UErrorCode status = U_ZERO_ERROR;
+    uregex_setTimeLimit(regex.get(), m_timeLimit, &status);
+    uregex_setStackLimit(regex.get(), 1024 * 1024, &status);
+    uregex_setText(regex.get(), reinterpret_cast<const UChar *>(text.utf16()), int32_t(text.size()), &status);
+    if (U_FAILURE(status))
+        return OVError::fail(error, regexError(QString::fromLatin1(u_errorName(status))));
+    const UBool found = uregex_find(regex.get(), 0, &status);
+    if (status == U_REGEX_TIME_OUT || status == U_REGEX_STACK_OVERFLOW)
+        return OVError::fail(error, regexError(QStringLiteral("Matching \"%1\" took too long and was stopped.").arg(m_pattern)));
+    if (U_FAILURE(status))
+        return OVError::fail(error, regexError(QString::fromLatin1(u_errorName(status))));
+    return found;
+}
+
+bool OVRegularExpression::patternMatchesAnywhere(const QString &pattern, const QString &text, OVError *error)
+{
+    return OVRegularExpression(pattern, error).matchesAnywhere(text, error);
+}

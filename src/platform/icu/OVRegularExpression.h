@@ -1,0 +1,37 @@
+#pragma once
+
+#include "platform/foundation/OVError.h"
+
+#include <QString>
+
+// A regular expression from outside (topic masks from the server, search input) in ICU syntax,
+// case-sensitive. Matching runs under a work limit, so a pattern that backtracks without end
+// fails instead of holding the thread. A value is cheap to copy and may be used on any thread:
+// each match works on a matcher of its own.
+class OVRegularExpression
+{
+public:
+    // Roughly milliseconds of matching; ICU counts steps of its match engine.
+    static constexpr int kDefaultTimeLimit = 300;
+    // Patterns longer than this are refused.
+    static constexpr int kMaximumPatternLength = 4096;
+
+    OVRegularExpression() = default;
+    explicit OVRegularExpression(const QString &pattern, OVError *error = nullptr);
+
+    bool isValid() const { return m_valid; }
+    QString pattern() const { return m_pattern; }
+    int timeLimit() const { return m_timeLimit; }
+    void setTimeLimit(int limit) { m_timeLimit = limit; }
+
+    // Whether the expression matches anywhere in the text. An invalid expression matches nothing;
+    // a match that runs over the limit counts as no match and reports the error.
+    bool matchesAnywhere(const QString &text, OVError *error = nullptr) const;
+    // The same with a pattern compiled for this one match.
+    static bool patternMatchesAnywhere(const QString &pattern, const QString &text, OVError *error = nullptr);
+
+private:
+    QString m_pattern;
+    int m_timeLimit = kDefaultTimeLimit;
+    bool m_valid = false;
+};

@@ -1,0 +1,239 @@
+// The flight folder read from eff.xml and written back, against real files and a real store.
+#include "ArincStoreFixture.h"
+#include "support/TestPaths.h"
+
+#include "model/ArincAircraft.h"
+#include "model/ArincBaseDocument.h"
+#include "model/ArincDocument.h"
+#include "model/ArincEFF.h"
+#include "model/ArincFlight.h"
+#include "model/ArincLegalSign.h"
+#include "model/ArincM633Header.h"
+#include "model/ArincM633SupplementaryHeader.h"
+#include "model/ArincParameter.h"
+#include "model/ArincParameterFile.h"
+#include "model/ArincSignature.h"
+#include "model/ArincSubFolder.h"
+#include "model/ArincTopic.h"
+#include "platform/xml/OVXMLDocument.h"
+
+#include <QFile>
+#include <QProcess>
+#include <QUrl>
+
+namespace {
+
+QByteArray canonical(const QString &file)
+{
+    QProcess process;
+    process.start(QStringLiteral("xmllint"), {QStringLiteral("--c14n"), file});
+    process.waitForFinished();
+    EXPECT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
+    return process.readAllStandardOutput();
+}
+
+QByteArray readFile(const QString &file)
+{
+    QFile f(file);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+void writeFile(const QString &file, const QByteArray &data)
+{
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(data);
+}
+
+class ArincEFFTest : public ArincStoreFixture
+{
+protected:
+    ArincEFF *readFixture()
+    {
+        OVError error;
+        ArincEFF *eff = ArincEFF::arincEFFWithContentsOfURL(
+            QUrl::fromLocalFile(TestPaths::dataFile(QStringLiteral("arinc/eff.xml"))), context.get(), &error);
+        EXPECT_NE(eff, nullptr) << error.description().toStdString();
+        return eff;
+    }
+
+    // Writes XML text to a file and reads it as a flight folder.
+    ArincEFF *readText(const QByteArray &xml, OVError *error = nullptr)
+    {
+        writeFile(path(QStringLiteral("in.xml")), xml);
+        return ArincEFF::arincEFFWithContentsOfURL(QUrl::fromLocalFile(path(QStringLiteral("in.xml"))), context.get(), error);
+    }
+
+    // Round trip of a small folder: the written file's root element.
+    OVXMLElement writeAndParse(ArincEFF *eff)
+    {
+        EXPECT_TRUE(eff->writeToURL(QUrl::fromLocalFile(path(QStringLiteral("out.xml")))));
+        return OVXMLDocument(readFile(path(QStringLiteral("out.xml")))).rootElement();
+    }
+
+    static QByteArray minimal(const QByteArray &efusubAttributes, const QByteArray &flight, const QByteArray &folder)
+    {
+        return "<EFUSUB xmlns=\"urn:any\" " + efusubAttributes + "><M633Header/><M633SupplementaryHeader>" + flight
+               + "<Aircraft/></M633SupplementaryHeader>" + folder + "</EFUSUB>";
+    }
+};
+
+} // namespace
+
+TEST_F(ArincEFFTest, FixtureWritesBackToTheExpectedDocumentIncludingUnknownContent)
+{
+    ArincEFF *eff = readFixture();
+    ASSERT_NE(eff, nullptr);
+    const QString written = path(QStringLiteral("written.xml"));
+    OVError error;
+    ASSERT_TRUE(eff->writeToURL(QUrl::fromLocalFile(written), &error)) << error.description().toStdString();
+
+    const QByteArray bytes = readFile(written);
+    EXPECT_TRUE(bytes.startsWith("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<EFUSUB xmlns=\"http://aeec.aviation-ia.net/633\" "));
+
+    // The expected file is indented for reading; drop that white space the way the reader does.
+    const OVXMLDocument expected(readFile(TestPaths::dataFile(QStringLiteral("arinc/eff-expected.xml"))));
+    ASSERT_FALSE(expected.isNull());
+    writeFile(path(QStringLiteral("expected.xml")), expected.XMLData());
+    EXPECT_EQ(QString::fromUtf8(canonical(written)).toStdString(),
+              QString::fromUtf8(canonical(path(QStringLiteral("expected.xml")))).toStdString());
+}
+
+TEST_F(ArincEFFTest, FixtureReadsIntoTheEntityTree)
+{
+    ArincEFF *eff = readFixture();
+    ASSERT_NE(eff, nullptr);
+    EXPECT_TRUE(eff->fullPackage().toBool());
+    EXPECT_EQ(eff->state(), QStringLiteral("released"));
+    EXPECT_EQ(eff->m633Header()->versionNumber(), QStringLiteral("1.1"));
+    EXPECT_EQ(eff->m633SupplementaryHeader()->aircraft()->aircraftRegistration(), QStringLiteral("D-AXYZ"));
+    EXPECT_EQ(eff->m633SupplementaryHeader()->flight()->scheduledTimeOfDeparture(),
+              QDateTime(QDate(2024, 3, 5), QTime(8, 30), Qt::UTC));
+
+    ArincSubFolder *root = eff->subFolder();
+    ASSERT_NE(root, nullptr);
+    EXPECT_EQ(root->eff(), eff);
+    EXPECT_EQ(root->eff_(), nullptr);
+    EXPECT_EQ(root->changed().toInt(), 2);
+    EXPECT_EQ(root->resetReadStatus().toInt(), 3);
+    EXPECT_EQ(root->resetContraint().toInt(), 0);
+    ASSERT_EQ(root->subFolders().size(), 1);
+    ArincSubFolder *weather = root->subFolders().first();
+    EXPECT_FALSE(weather->changed().isValid());
+    EXPECT_EQ(weather->changedText_(), QStringLiteral("Modified"));
+    EXPECT_EQ(weather->eff_(), eff);
+    EXPECT_EQ(weather->subFolders().first()->eff_(), eff);
+
+    ArincDocument *ofp = root->documents().first();
+    EXPECT_EQ(ofp->subFolder(), root);
+    EXPECT_EQ(ofp->priority().toInt(), 3);
+    EXPECT_EQ(ofp->changed(), QStringLiteral("Revised"));
+    EXPECT_EQ(ofp->topic()->name(), QStringLiteral("OFP"));
+    ASSERT_EQ(ofp->commentDocuments().size(), 1);
+    EXPECT_EQ(ofp->commentDocuments().first()->parameters().size(), 1);
+    EXPECT_EQ(ofp->parameterFile()->file(), QStringLiteral("ofp-parameters.xml"));
+    ASSERT_EQ(ofp->signatures().size(), 1);
+    EXPECT_EQ(ofp->signatures().first()->legalSign()->cert(), QStringLiteral("MIIBcert"));
+
+    // Documents of the folders below the root only, sorted by file.
+    QStringList files;
+    for (ArincDocument *d : eff->allArincDocuments())
+        files << d->file();
+    EXPECT_EQ(files, (QStringList{QStringLiteral("dest.pdf"), QStringLiteral("metar.xml")}));
+    EXPECT_EQ(eff->allArincSubFolders().size(), 3);
+}
+
+TEST_F(ArincEFFTest, ReadFolderSurvivesASaveToTheStore)
+{
+    ArincEFF *eff = readFixture();
+    ASSERT_NE(eff, nullptr);
+    OVError error;
+    ASSERT_TRUE(context->save(&error)) << error.description().toStdString();
+    const OVManagedObjectID id = eff->objectID();
+    context->reset();
+    auto *again = static_cast<ArincEFF *>(context->existingObjectWithID(id, &error));
+    ASSERT_NE(again, nullptr) << error.description().toStdString();
+    EXPECT_EQ(again->subFolder()->subFolders().first()->changedText_(), QStringLiteral("Modified"));
+    EXPECT_EQ(again->allArincDocuments().size(), 2);
+}
+
+TEST_F(ArincEFFTest, FailedReadsLeaveTheContextUnchanged)
+{
+    const struct
+    {
+        const char *name;
+        QByteArray xml;
+    } cases[] = {
+        {"not XML", "this is not <xml"},
+        {"empty file", ""},
+        {"no EFUSUB", "<Other xmlns=\"http://aeec.aviation-ia.net/633\"/>"},
+        {"prefixed elements", "<a:EFUSUB xmlns:a=\"http://aeec.aviation-ia.net/633\"><a:M633Header/></a:EFUSUB>"},
+        {"no sub-folder", "<EFUSUB><M633Header/><M633SupplementaryHeader><Flight/><Aircraft/></M633SupplementaryHeader></EFUSUB>"},
+        {"no flight", "<EFUSUB><M633Header/><M633SupplementaryHeader><Aircraft/></M633SupplementaryHeader><SubFolder/></EFUSUB>"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        OVError error;
+        EXPECT_EQ(readText(c.xml, &error), nullptr);
+        EXPECT_FALSE(error.text().isEmpty());
+        EXPECT_FALSE(context->hasChanges());
+    }
+    OVError error;
+    EXPECT_EQ(ArincEFF::arincEFFWithContentsOfURL(QUrl::fromLocalFile(path(QStringLiteral("missing.xml"))),
+                                                  context.get(), &error), nullptr);
+    EXPECT_FALSE(context->hasChanges());
+}
+
+TEST_F(ArincEFFTest, AnyDefaultNamespaceIsReadAndTheArincOneIsWritten)
+{
+    ArincEFF *eff = readText(minimal("", "<Flight scheduledTimeOfDeparture=\"2024-03-05T23:30:00+0000\"/>",
+                                     "<SubFolder title=\"R\"/>"));
+    ASSERT_NE(eff, nullptr);
+    EXPECT_EQ(eff->subFolder()->title(), QStringLiteral("R"));
+    EXPECT_FALSE(eff->fullPackage().toBool());
+
+    const OVXMLElement root = writeAndParse(eff);
+    EXPECT_EQ(root.URI(), ArincEFF::arincNamespaceURI());
+    // No fullPackage in the file still writes one, since the folder now has a value.
+    EXPECT_EQ(root.attributeValue(QStringLiteral("fullPackage")), QStringLiteral("false"));
+    // Headers without attributes are written with empty values.
+    const OVXMLElement header = root.elementsForName(QStringLiteral("M633Header")).first();
+    EXPECT_EQ(header.attributeValue(QStringLiteral("timestamp")), QStringLiteral(""));
+    EXPECT_EQ(header.attributeValue(QStringLiteral("versionNumber")), QStringLiteral(""));
+    // A flight without an origin date takes the date of its departure.
+    const OVXMLElement flight = root.elementsForName(QStringLiteral("M633SupplementaryHeader")).first()
+                                    .elementsForName(QStringLiteral("Flight")).first();
+    EXPECT_EQ(flight.attributeValue(QStringLiteral("flightOriginDate")), QStringLiteral("2024-03-05"));
+}
+
+TEST_F(ArincEFFTest, FolderAttributesOutsideTheirTablesAndSignatureChoice)
+{
+    ArincEFF *eff = readText(minimal(
+        "", "<Flight/>",
+        "<SubFolder title=\"R\" changed=\"revised\" resetContraint=\"Sometimes\">"
+        "<Document id=\"1\" type=\"t\" file=\"f\"><Signature type=\"s\"><LegalSign><Cert/><Digest>x</Digest></LegalSign>"
+        "<SimpleSign digest=\"a\" userID=\"b\"/></Signature></Document></SubFolder>"));
+    ASSERT_NE(eff, nullptr);
+    ArincSubFolder *root = eff->subFolder();
+    EXPECT_FALSE(root->changed().isValid());
+    EXPECT_FALSE(root->resetContraint().isValid());
+    const OVXMLElement folder = writeAndParse(eff).elementsForName(QStringLiteral("SubFolder")).first();
+    EXPECT_EQ(folder.attributeValue(QStringLiteral("changed")), QStringLiteral("revised"));
+    EXPECT_TRUE(folder.attributeForName(QStringLiteral("resetContraint")).isNull());
+    const OVXMLElement signature = folder.elementsForName(QStringLiteral("Document")).first()
+                                       .elementsForName(QStringLiteral("Signature")).first();
+    EXPECT_EQ(signature.elementsForName(QStringLiteral("SimpleSign")).size(), 0);
+    const OVXMLElement legal = signature.elementsForName(QStringLiteral("LegalSign")).first();
+    EXPECT_EQ(legal.elementsForName(QStringLiteral("Cert")).size(), 0);
+    EXPECT_EQ(legal.elementsForName(QStringLiteral("Digest")).size(), 1);
+}
+
+TEST_F(ArincEFFTest, WritingToAnUnwritablePlaceFailsAndLeavesNoFile)
+{
+    ArincEFF *eff = readFixture();
+    ASSERT_NE(eff, nullptr);
+    OVError error;
+    EXPECT_FALSE(eff->writeToURL(QUrl::fromLocalFile(path(QStringLiteral("no-such-folder/eff.xml"))), &error));
+    EXPECT_FALSE(error.text().isEmpty());
+    EXPECT_FALSE(QFile::exists(path(QStringLiteral("no-such-folder/eff.xml"))));
+}

@@ -1,0 +1,36 @@
+#pragma once
+
+#include "model/OVDatastoreModel.h"
+#include "platform/store/OVManagedObjectContext.h"
+#include "platform/store/OVPersistentStoreCoordinator.h"
+
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <memory>
+
+// A real store file in a temporary folder with a main-queue context over it.
+class ArincStoreFixture : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        qputenv("XDG_DATA_HOME", dir.filePath(QStringLiteral("home")).toUtf8());
+        coordinator = std::make_shared<OVPersistentStoreCoordinator>(OVDatastoreModel::currentModel());
+        OVError error;
+        ASSERT_TRUE(coordinator->addSQLiteStore(dir.filePath(QStringLiteral("store.sqlite")),
+                                                OVPersistentStoreCoordinator::JournalMode::WAL, false, &error))
+            << error.description().toStdString();
+        context = std::make_unique<OVManagedObjectContext>(OVManagedObjectContext::MainQueueConcurrencyType);
+        context->setPersistentStoreCoordinator(coordinator);
+    }
+
+    void TearDown() override { context.reset(); }
+
+    QString path(const QString &name) const { return dir.filePath(name); }
+
+    QTemporaryDir dir;
+    std::shared_ptr<OVPersistentStoreCoordinator> coordinator;
+    std::unique_ptr<OVManagedObjectContext> context;
+};

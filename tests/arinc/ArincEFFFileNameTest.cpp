@@ -7,7 +7,7 @@
 namespace {
 QDateTime utc(int y, int m, int d, int h = 0, int mi = 0, int s = 0)
 {
-    return QDateTime(QDate(y, m, d), QTime(h, mi, s), QTimeZone::UTC);
+    return QDateTime(QDate(y, m, d), QTime(h, mi, s), Qt::UTC);
 }
 }
 

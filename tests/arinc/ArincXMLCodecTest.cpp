@@ -81,18 +81,18 @@ TEST(ArincXMLCodecTest, EnumerationsReadExactTextsAndWriteOnlyKnownIndexes)
 
 TEST(ArincXMLCodecTest, DateForms)
 {
-    const QDateTime instant(QDate(2024, 3, 5), QTime(14, 7, 9), QTimeZone::UTC);
+    const QDateTime instant(QDate(2024, 3, 5), QTime(14, 7, 9), Qt::UTC);
     for (const char *text : {"2024-03-05T14:07:09+0000", "2024-03-05T14:07:09+00:00"}) {
         SCOPED_TRACE(text);
         EXPECT_EQ(ArincXMLCodec::dateTimeAttributeOrNilForName(withAttribute(QString::fromLatin1(text)), a), instant);
     }
     EXPECT_EQ(ArincXMLCodec::dateTimeAttributeOrNilForName(withAttribute(QStringLiteral("2024-03-05")), a),
-              QDateTime(QDate(2024, 3, 5), QTime(0, 0), QTimeZone::UTC));
+              QDateTime(QDate(2024, 3, 5), QTime(0, 0), Qt::UTC));
     EXPECT_FALSE(ArincXMLCodec::dateTimeAttributeOrNilForName(withAttribute(QStringLiteral("soon")), a).isValid());
 
     EXPECT_EQ(ArincXMLCodec::xmlStringFromDate(instant), QStringLiteral("2024-03-05T14:07:09+00:00"));
     EXPECT_EQ(ArincXMLCodec::dateFromXMLString(QStringLiteral("2024-03-05T14:07:09+00:00")), instant);
-    EXPECT_EQ(ArincXMLCodec::dateFromXMLString(QStringLiteral("2024-03-05")), QDateTime(QDate(2024, 3, 5), QTime(0, 0), QTimeZone::UTC));
+    EXPECT_EQ(ArincXMLCodec::dateFromXMLString(QStringLiteral("2024-03-05")), QDateTime(QDate(2024, 3, 5), QTime(0, 0), Qt::UTC));
     EXPECT_FALSE(ArincXMLCodec::dateFromXMLString(QStringLiteral("x")).isValid());
 
     OVXMLElement element = OVXMLElement::elementWithName(QStringLiteral("E"));

@@ -49,7 +49,7 @@ QDateTime ArincEFFFileName::dateFromShortText(const QString &text)
     if (!allDigits(text, 6))
         return QDateTime();
     const QDate date(fullYear(text.mid(0, 2).toInt()), text.mid(2, 2).toInt(), text.mid(4, 2).toInt());
-    return date.isValid() ? QDateTime(date, QTime(0, 0), QTimeZone::UTC) : QDateTime();
+    return date.isValid() ? QDateTime(date, QTime(0, 0), Qt::UTC) : QDateTime();
 }
 
 QDateTime ArincEFFFileName::timestampFromText(const QString &text)
@@ -60,7 +60,7 @@ QDateTime ArincEFFFileName::timestampFromText(const QString &text)
     const QTime time(text.mid(6, 2).toInt(), text.mid(8, 2).toInt(), text.mid(10, 2).toInt());
     if (!day.isValid() || !time.isValid())
         return QDateTime();
-    return QDateTime(day.date(), time, QTimeZone::UTC);
+    return QDateTime(day.date(), time, Qt::UTC);
 }
 
 QString ArincEFFFileName::shortTextFromDate(const QDateTime &date)

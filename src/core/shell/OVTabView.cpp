@@ -315,12 +315,15 @@ void OVTabView::applyTheme()
     const QColor selectedColor = theme->colorForName(QStringLiteral("tabBarSelectedItemColor"));
     const QColor mutedColor = theme->colorForName(QStringLiteral("tabBarItemColor"));
     const QColor borderColor = theme->colorForName(QStringLiteral("borderColor"));
-    setStyleSheet(QStringLiteral("#sidebarPane { background: %1; border-right: 1px solid %2; }"
+    // Styled on the sidebar alone: a sheet on the whole view would override the palettes of the
+    // module screens beside it.
+    m_sidebar->parentWidget()->setStyleSheet(QStringLiteral("#sidebarPane { background: %1; border-right: 1px solid %2; }"
                                  " #sidebarTitle { color: %3; background: transparent; }"
                                  " QListWidget { background: transparent; color: %3; }"
                                  " QListWidget::item { padding: 4px 8px; border-radius: 8px; }"
                                  " QListWidget::item:selected { background: %4; color: white; }")
                       .arg(sidebarColor.name(), borderColor.name(), m_tintColor.name(), selectedColor.name()));
+    m_sidebar->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     for (int row = 0; row < m_sidebar->count(); ++row) {
         QListWidgetItem *item = m_sidebar->item(row);
         if (item->data(RowKindRole).toInt() == HeaderRow) {

@@ -264,8 +264,10 @@ void SceneDelegate::showMainInterface()
         root = m_tabbarController;
     if (m_splash && m_window->centralWidget() == m_splash)
         m_splash = nullptr; // the window deletes it with the old central widget
-    if (root)
+    if (root) {
         m_window->setCentralWidget(root);
+        root->show();
+    }
     m_window->show();
 }
 

@@ -1,0 +1,72 @@
+#include "ShellTestHome.h"
+
+#include "core/OVModule.h"
+#include "core/OVModuleManager.h"
+#include "core/OVOrvantaAppCore.h"
+#include "core/OrvantaAppDelegate.h"
+#include "core/shell/OVTabManager.h"
+#include "core/shell/SceneDelegate.h"
+#include "platform/application/OVApplication.h"
+#include "sync/OVSynchronizationManager.h"
+
+#include <QDir>
+#include <QMainWindow>
+#include <memory>
+
+// Grabs the shell in both themes and both shells. The pictures go to the folder named by
+// ORVANTA_SCREENSHOT_DIR when it is set, for a person to look at.
+class ShellScreenshotTest : public ShellTestHome
+{
+protected:
+    void resetSingletons() override
+    {
+        OVTabManager::resetShared();
+        OVOrvantaAppCore::resetShared();
+        OrvantaAppDelegate::resetShared();
+        OVSynchronizationManager::resetShared();
+        OVModuleManager::resetSharedModuleManager();
+        OVApplication::resetSharedApplication();
+        ShellTestHome::resetSingletons();
+    }
+    QImage grabShell(bool sidebar, bool day, const QString &name)
+    {
+        DeclarativeTabViewWrapper::setSidebarShellAvailable(sidebar);
+        SceneDelegate scene;
+        scene.sceneWillConnectToSession();
+        EXPECT_TRUE(waitFor([&scene] { return scene.isStartUpDone(); }));
+        // Start-up brings back the theme chosen last; switch the way a person would.
+        if (day != OVThemeManager::sharedThemeManager()->isDayMode())
+            OVThemeManager::sharedThemeManager()->nextTheme();
+        if (OVModule *briefing = OVModuleManager::sharedModuleManager()->moduleByName("moduleBriefing")) {
+            briefing->setBadgeValue(QStringLiteral("3"));
+            if (scene.briefingTabBarItem())
+                scene.briefingTabBarItem()->setBadgeValue(QStringLiteral("3"));
+        }
+        settle();
+        const QImage image = scene.window()->grab().toImage();
+        const QString folder = qEnvironmentVariable("ORVANTA_SCREENSHOT_DIR");
+        if (!folder.isEmpty())
+            image.save(QDir(folder).filePath(name + QStringLiteral(".png")));
+        return image;
+    }
+};
+
+TEST_F(ShellScreenshotTest, DayAndNightShellsDifferInColour)
+{
+    const QImage classicNight = grabShell(false, false, "classic-night");
+    resetSingletons();
+    const QImage classicDay = grabShell(false, true, "classic-day");
+    resetSingletons();
+    const QImage sidebarNight = grabShell(true, false, "sidebar-night");
+    resetSingletons();
+    const QImage sidebarDay = grabShell(true, true, "sidebar-day");
+    for (const QImage *image : {&classicNight, &classicDay, &sidebarNight, &sidebarDay})
+        ASSERT_FALSE(image->isNull());
+    // The bottom bar is dark at night and light by day.
+    const QColor night = classicNight.pixelColor(5, classicNight.height() - 5);
+    const QColor day = classicDay.pixelColor(5, classicDay.height() - 5);
+    EXPECT_LT(night.lightness(), 80);
+    EXPECT_GT(day.lightness(), 180);
+    EXPECT_LT(sidebarNight.pixelColor(5, sidebarNight.height() / 2).lightness(), 80);
+    EXPECT_GT(sidebarDay.pixelColor(5, sidebarDay.height() / 2).lightness(), 180);
+}

@@ -1,0 +1,260 @@
+#include "ShellTestHome.h"
+
+#include "core/OVModule.h"
+#include "core/OVModuleManager.h"
+#include "core/OVOrvantaAppCore.h"
+#include "core/OrvantaAppDelegate.h"
+#include "core/shell/OVNavigationController.h"
+#include "core/shell/OVTabBar.h"
+#include "core/shell/OVTabBarController.h"
+#include "core/shell/OVTabManager.h"
+#include "core/shell/OVTabView.h"
+#include "core/shell/SceneDelegate.h"
+#include "platform/application/OVApplication.h"
+#include "preferences/OVLoggerProvider.h"
+#include "sync/OVSynchronizationManager.h"
+
+#include <QListWidget>
+#include <QMainWindow>
+#include <QPointingDevice>
+#include <QTouchEvent>
+#include <memory>
+
+namespace {
+
+QVariantMap entry(const char *className, const char *name, const QVariant &enabled)
+{
+    QVariantMap map{{"class", className}, {"name", name}, {"title", name}};
+    if (enabled.isValid())
+        map.insert("enabled", enabled);
+    return map;
+}
+
+}
+
+class TabManagerAndSceneTest : public ShellTestHome
+{
+protected:
+    void resetSingletons() override
+    {
+        OVTabManager::resetShared();
+        OVOrvantaAppCore::resetShared();
+        OrvantaAppDelegate::resetShared();
+        OVSynchronizationManager::resetShared();
+        OVModuleManager::resetSharedModuleManager();
+        OVApplication::resetSharedApplication();
+        ShellTestHome::resetSingletons();
+    }
+    void configure(const QVariantList &modules)
+    {
+        OVPreferences::sharedInstance()->setAvailableModules(modules);
+        OVModuleManager::sharedModuleManager()->loadModulesFromArray(modules);
+    }
+    static QStringList ids(const QList<OVTab> &tabs)
+    {
+        QStringList list;
+        for (const OVTab &tab : tabs)
+            list << tab.id;
+        return list;
+    }
+};
+
+TEST_F(TabManagerAndSceneTest, EnabledTabsFollowTheConfiguredListAndReadEnabledStrictly)
+{
+    configure({});
+    EXPECT_TRUE(OVTabManager::shared()->enabledTabs().isEmpty());
+    configure({entry("OVModuleMemo", "moduleMemo", 1), entry("OVModuleHome", "moduleHome", QStringLiteral("1")),
+               entry("OVModuleBriefing", "moduleBriefing", QStringLiteral("0")),
+               entry("OVModuleNotices", "moduleNotices", QStringLiteral("yes")),
+               entry("OVModuleTransfer", "moduleTransfer", QVariant()),
+               QVariantMap{{"name", "moduleNowhere"}, {"enabled", 1}},
+               entry("OVModuleDocumentation", "moduleDocumentation", QStringLiteral("+1"))});
+    EXPECT_EQ(ids(OVTabManager::shared()->enabledTabs()), (QStringList{"memo", "home", "documentation"}));
+
+    const struct { QVariant value; bool enabled; } cases[] = {
+        {1, true}, {QStringLiteral("01"), true}, {QStringLiteral("1.0"), false}, {QStringLiteral("true"), false},
+        {QStringLiteral(" 1"), false}, {QString(), false}, {2, false}, {QVariantList{1}, false},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(OVTabManager::isEnabledValue(c.value), c.enabled) << c.value.toString().toStdString();
+}
+
+TEST_F(TabManagerAndSceneTest, TabsCarryModuleBadgesAndCompareByIdAndBadge)
+{
+    configure({entry("OVModuleBriefing", "moduleBriefing", 1)});
+    OVModule *briefing = OVModuleManager::sharedModuleManager()->moduleByName("moduleBriefing");
+    ASSERT_NE(briefing, nullptr);
+    briefing->setBadgeValue(QStringLiteral("3"));
+    briefing->setBadgeColor(Qt::red);
+    const QList<OVTab> tabs = OVTabManager::shared()->enabledTabs();
+    ASSERT_EQ(tabs.size(), 1);
+    EXPECT_EQ(tabs.first().badgeValue, std::optional<QString>(QStringLiteral("3")));
+    EXPECT_EQ(tabs.first().badgeColor, std::optional<QColor>(QColor(Qt::red)));
+
+    OVTab other = tabs.first();
+    other.title = QStringLiteral("Something else");
+    EXPECT_EQ(other, tabs.first());
+    other.badgeValue = QStringLiteral("4");
+    EXPECT_NE(other, tabs.first());
+}
+
+TEST_F(TabManagerAndSceneTest, ControllerCacheKeepsOneScreenPerTab)
+{
+    OVTabManager *manager = OVTabManager::shared();
+    QWidget *briefing = manager->getViewControllerFor("briefing");
+    EXPECT_EQ(manager->getViewControllerFor("briefing"), briefing);
+    EXPECT_NE(qobject_cast<OVNavigationController *>(briefing), nullptr);
+    std::unique_ptr<QWidget> unknownA(manager->getViewControllerFor("nowhere"));
+    std::unique_ptr<QWidget> unknownB(manager->getViewControllerFor("nowhere"));
+    EXPECT_NE(unknownA.get(), unknownB.get());
+    EXPECT_FALSE(manager->tabIdToViewController().contains("nowhere"));
+}
+
+TEST_F(TabManagerAndSceneTest, SwitchingSetsTheIndexOnTheNextTurnOnly)
+{
+    configure({entry("OVModuleHome", "moduleHome", 1), entry("OVModuleBriefing", "moduleBriefing", 1),
+               entry("OVModuleTransfer", "moduleTransfer", 1), entry("OVModuleMemo", "moduleMemo", 1),
+               entry("OVModuleNotices", "moduleNotices", 0)});
+    OVTabManager *manager = OVTabManager::shared();
+    manager->switchToTabWithModuleName("moduleMemo");
+    EXPECT_EQ(manager->activeTabIndex(), 0);
+    ASSERT_TRUE(waitFor([manager] { return manager->activeTabIndex() == 3; }));
+    manager->switchToTabWithModuleName("moduleNotices");
+    manager->switchToTabWithRawValue(8);
+    ASSERT_TRUE(waitFor([manager] { return manager->activeTabIndex() == 2; }));
+    settle();
+    EXPECT_EQ(manager->activeTabIndex(), 2) << "a module that is not enabled selects nothing";
+}
+
+class SceneStartUpTest : public TabManagerAndSceneTest
+{
+protected:
+    void TearDown() override
+    {
+        m_scene.reset();
+        TabManagerAndSceneTest::TearDown();
+    }
+    SceneDelegate *startScene()
+    {
+        m_scene = std::make_unique<SceneDelegate>();
+        m_scene->sceneWillConnectToSession();
+        EXPECT_NE(qobject_cast<OVSplashScreenViewController *>(m_scene->window()->centralWidget()), nullptr)
+            << "the splash shows before start-up runs";
+        EXPECT_TRUE(waitFor([this] { return m_scene->isStartUpDone(); }));
+        return m_scene.get();
+    }
+    std::unique_ptr<SceneDelegate> m_scene;
+};
+
+TEST_F(SceneStartUpTest, StartUpDropsDisabledModulesAndBadgesShowOnTheirTabs)
+{
+    OVPreferences::sharedInstance()->setAvailableModules(
+        {entry("OVModuleHome", "moduleHome", 1), entry("OVModuleBriefing", "moduleBriefing", 1),
+         entry("OVModuleDocumentation", "moduleDocumentation", 0), entry("OVModuleMemo", "moduleMemo", 1)});
+    SceneDelegate *scene = startScene();
+    OVTabBarController *tabs = scene->tabbarController();
+    ASSERT_EQ(scene->window()->centralWidget(), tabs);
+    QList<qint64> tags;
+    for (QWidget *screen : tabs->viewControllers())
+        tags << OVTabBarItem::tabBarItemOf(screen)->tag();
+    EXPECT_EQ(tags, (QList<qint64>{1, 2, 10}));
+    EXPECT_FALSE(tabs->isTabBarHidden());
+
+    OVModule *briefing = OVModuleManager::sharedModuleManager()->moduleByName("moduleBriefing");
+    ASSERT_NE(briefing, nullptr);
+    EXPECT_EQ(briefing->tabItem(), scene->briefingTabBarItem());
+    EXPECT_NE(briefing->moduleRootController(), nullptr);
+    briefing->setBadgeValue(QStringLiteral("5"));
+    scene->briefingTabBarItem()->setBadgeValue(briefing->badgeValueText());
+    EXPECT_EQ(tabs->tabBar()->badgeTextAt(1), QStringLiteral("5"));
+
+    OVModule *documentation = OVModuleManager::sharedModuleManager()->moduleByName("moduleDocumentation");
+    ASSERT_NE(documentation, nullptr);
+    EXPECT_EQ(documentation->tabItem(), scene->documentationTabBarItem()) << "a disabled module keeps its item";
+    scene->switchToTab(scene->documentationTabBarItem());
+    EXPECT_EQ(tabs->selectedIndex(), 0);
+    scene->switchToTab(scene->memoTabBarItem());
+    EXPECT_EQ(tabs->selectedIndex(), 2);
+}
+
+TEST_F(SceneStartUpTest, OneEnabledModuleRunsStandalone)
+{
+    OVPreferences::sharedInstance()->setAvailableModules(
+        {entry("OVModuleHome", "moduleHome", 0), entry("OVModuleBriefing", "moduleBriefing", 1)});
+    SceneDelegate *scene = startScene();
+    OVTabBarController *tabs = scene->tabbarController();
+    ASSERT_EQ(tabs->viewControllers().size(), 1);
+    EXPECT_TRUE(tabs->isTabBarHidden());
+    auto *navigation = qobject_cast<OVNavigationController *>(tabs->viewControllers().first());
+    ASSERT_NE(navigation, nullptr);
+    EXPECT_TRUE(navigation->rootViewController()->property("isStandaloneMode").toBool());
+}
+
+TEST_F(SceneStartUpTest, VersionStampMakesTheNextLaunchUnchanged)
+{
+    EXPECT_EQ(SceneDelegate().appUpdateState(), OVAppUpdateState::firstLaunch);
+    SceneDelegate *scene = startScene();
+    EXPECT_EQ(scene->appUpdateState(), OVAppUpdateState::unchanged);
+    OVPreferences::sharedInstance()->setCurrentAppVersion(QStringLiteral("0"));
+    EXPECT_EQ(scene->appUpdateState(), OVAppUpdateState::newVersion);
+    OVPreferences::sharedInstance()->setCurrentAppVersion(SceneDelegate::buildNumber());
+    OVPreferences::sharedInstance()->setAppFileModificationDate(QDateTime::fromSecsSinceEpoch(1000, Qt::UTC));
+    EXPECT_EQ(scene->appUpdateState(), OVAppUpdateState::bundleChanged);
+}
+
+TEST_F(SceneStartUpTest, TwoFingerLongPressSwitchesTheTheme)
+{
+    SceneDelegate *scene = startScene();
+    QMainWindow *window = scene->window();
+    OVThemeManager *themes = OVThemeManager::sharedThemeManager();
+    const bool wasDay = themes->isDayMode();
+    QPointingDevice device(QStringLiteral("touch"), 4242, QInputDevice::DeviceType::TouchScreen,
+                           QPointingDevice::PointerType::Finger, QInputDevice::Capability::Position, 5, 0);
+    auto touch = [&](QEvent::Type type, const QList<QEventPoint> &points) {
+        QTouchEvent event(type, &device, Qt::NoModifier, points);
+        QApplication::sendEvent(window, &event);
+    };
+    auto press = [&](int fingers, int holdMs) {
+        QList<QEventPoint> down;
+        for (int i = 0; i < fingers; ++i)
+            down << QEventPoint(i, QEventPoint::Pressed, QPointF(300 + 40 * i, 300), QPointF(300 + 40 * i, 300));
+        touch(QEvent::TouchBegin, down);
+        spin(holdMs);
+        QList<QEventPoint> up;
+        for (int i = 0; i < fingers; ++i)
+            up << QEventPoint(i, QEventPoint::Released, QPointF(300 + 40 * i, 300), QPointF(300 + 40 * i, 300));
+        touch(QEvent::TouchEnd, up);
+    };
+
+    press(1, 700);
+    EXPECT_EQ(themes->isDayMode(), wasDay) << "one finger does nothing";
+    press(2, 200);
+    EXPECT_EQ(themes->isDayMode(), wasDay) << "too short";
+    press(2, 700);
+    EXPECT_NE(themes->isDayMode(), wasDay);
+    EXPECT_EQ(scene->tabbarController()->overrideUserInterfaceStyle(),
+              themes->isDayMode() ? OVTabBarController::InterfaceStyleLight : OVTabBarController::InterfaceStyleDark);
+}
+
+TEST_F(SceneStartUpTest, SidebarShellListsEnabledModulesAndFollowsTheTabManager)
+{
+    DeclarativeTabViewWrapper::setSidebarShellAvailable(true);
+    OVPreferences::sharedInstance()->setAvailableModules(
+        {entry("OVModuleHome", "moduleHome", 1), entry("OVModuleBriefing", "moduleBriefing", 1),
+         entry("OVModuleMemo", "moduleMemo", 1)});
+    SceneDelegate *scene = startScene();
+    auto *view = qobject_cast<OVTabView *>(scene->window()->centralWidget());
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(ids(view->sortedTabs()), (QStringList{"home", "briefing", "memo"}));
+    EXPECT_EQ(view->currentContent(), OVTabManager::shared()->getViewControllerFor("home"));
+
+    OVModule *memo = OVModuleManager::sharedModuleManager()->moduleByName("moduleMemo");
+    EXPECT_EQ(memo->moduleRootController(),
+              qobject_cast<OVNavigationController *>(OVTabManager::shared()->getViewControllerFor("memo"))->rootViewController());
+    memo->setBadgeValue(QStringLiteral("2"));
+    EXPECT_EQ(view->badgeTextForTab(view->sortedTabs().at(2)), QStringLiteral("2"));
+
+    OVTabManager::shared()->switchToTabWithModuleName("moduleBriefing");
+    ASSERT_TRUE(waitFor([view] { return view->selectedTab().id == QLatin1String("briefing"); }));
+    EXPECT_EQ(view->currentContent(), OVTabManager::shared()->getViewControllerFor("briefing"));
+}

@@ -7,6 +7,7 @@
 #include "model/ArincSignature.h"
 #include "model/ArincTopic.h"
 #include "model/OVModelIdentifiers.h"
+#include "platform/files/OVSafePath.h"
 #include "platform/store/OVManagedObjectContext.h"
 
 ArincBaseDocument *ArincBaseDocument::insertNewObjectInContext(OVManagedObjectContext *context)
@@ -102,4 +103,10 @@ OVXMLElement ArincBaseDocument::xmlElementWithName(const QString &name) const
     for (ArincSignature *signature : signatures())
         element.addChild(signature->xmlElementWithName(QStringLiteral("Signature")));
     return element;
+}
+
+QUrl ArincBaseDocument::urlInFolder(const QString &packageFolder, OVError *error) const
+{
+    const QString path = OVSafePath::resolveUnder(packageFolder, file(), error);
+    return path.isEmpty() ? QUrl() : QUrl::fromLocalFile(path);
 }

@@ -4,6 +4,7 @@
 
 #include "model/ArincBaseDocument.h"
 #include "model/OVModelIdentifiers.h"
+#include "platform/files/OVSafePath.h"
 #include "platform/store/OVManagedObjectContext.h"
 
 ArincParameterFile *ArincParameterFile::insertNewObjectInContext(OVManagedObjectContext *context)
@@ -42,4 +43,10 @@ OVXMLElement ArincParameterFile::xmlElementWithName(const QString &name) const
     OVXMLElement element = OVXMLElement::elementWithName(name);
     ArincXMLCodec::addAlwaysStringAttribute(element, QStringLiteral("file"), file());
     return element;
+}
+
+QUrl ArincParameterFile::urlInFolder(const QString &packageFolder, OVError *error) const
+{
+    const QString path = OVSafePath::resolveUnder(packageFolder, file(), error);
+    return path.isEmpty() ? QUrl() : QUrl::fromLocalFile(path);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/foundation/OVError.h"
 #include "platform/store/OVManagedObject.h"
 #include "platform/store/OVFetchRequest.h"
 #include "platform/xml/OVXMLElement.h"
@@ -7,6 +8,7 @@
 #include <QDateTime>
 #include <QList>
 #include <QString>
+#include <QUrl>
 #include <QVariant>
 
 class OVManagedObjectContext;
@@ -25,6 +27,10 @@ public:
     void setFile(const QString &value);
     ArincBaseDocument *document() const;
     void setDocument(ArincBaseDocument *value);
+    // The file inside the package folder; empty (and the error) when the name from eff.xml would
+    // lead out of it.
+    QUrl urlInFolder(const QString &packageFolder, OVError *error = nullptr) const;
+
     // Reading and writing flight-folder XML.
     static ArincParameterFile *insertNewObjectWithXMLElement(const OVXMLElement &element, OVManagedObjectContext *context);
     bool readAttributesFromXMLElement(const OVXMLElement &element);

@@ -237,3 +237,20 @@ TEST_F(ArincEFFTest, WritingToAnUnwritablePlaceFailsAndLeavesNoFile)
     EXPECT_FALSE(error.text().isEmpty());
     EXPECT_FALSE(QFile::exists(path(QStringLiteral("no-such-folder/eff.xml"))));
 }
+
+TEST_F(ArincEFFTest, FileNamesFromTheFolderStayInsideThePackage)
+{
+    ArincDocument *document = ArincDocument::insertNewObjectInContext(context.get());
+    ArincParameterFile *parameters = ArincParameterFile::insertNewObjectInContext(context.get());
+    const QString package = path(QStringLiteral("package"));
+    for (const char *bad : {"../store.sqlite", "/etc/passwd", "a/../../x", ""}) {
+        SCOPED_TRACE(bad);
+        document->setFile(QString::fromLatin1(bad));
+        parameters->setFile(QString::fromLatin1(bad));
+        OVError error;
+        EXPECT_TRUE(document->urlInFolder(package, &error).isEmpty());
+        EXPECT_TRUE(parameters->urlInFolder(package).isEmpty());
+    }
+    document->setFile(QStringLiteral("ofp.pdf"));
+    EXPECT_EQ(document->urlInFolder(package), QUrl::fromLocalFile(package + QStringLiteral("/ofp.pdf")));
+}

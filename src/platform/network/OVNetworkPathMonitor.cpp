@@ -1,0 +1,94 @@
+#include "OVNetworkPathMonitor.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QNetworkInformation>
+#include <QThread>
+
+namespace {
+constexpr int kRoutePollMilliseconds = 3000;
+}
+
+OVNetworkPathMonitor *OVNetworkPathMonitor::shared()
+{
+    static OVNetworkPathMonitor *instance = [] {
+        auto *monitor = new OVNetworkPathMonitor();
+        if (QCoreApplication::instance() && monitor->thread() != QCoreApplication::instance()->thread())
+            monitor->moveToThread(QCoreApplication::instance()->thread());
+        QMetaObject::invokeMethod(monitor, [monitor] { monitor->start(); }, Qt::AutoConnection);
+        return monitor;
+    }();
+    return instance;
+}
+
+OVNetworkPathMonitor::OVNetworkPathMonitor()
+    : m_routePoll(this)
+{
+    qRegisterMetaType<OVNetworkPathMonitor::Path>();
+    m_path = readSystemPath();
+}
+
+void OVNetworkPathMonitor::start()
+{
+    // The backend is used only when it can say whether the network is reachable; the plain
+    // GLib backend on a machine without a network service knows nothing and says "unknown".
+    if (QNetworkInformation::loadDefaultBackend())
+        m_information = QNetworkInformation::instance();
+    auto refresh = [this] { updatePath(readSystemPath()); };
+    if (m_information) {
+        connect(m_information, &QNetworkInformation::reachabilityChanged, this, refresh);
+        connect(m_information, &QNetworkInformation::transportMediumChanged, this, refresh);
+    }
+    connect(&m_routePoll, &QTimer::timeout, this, [this] {
+        const Path path = readSystemPath();
+        if (path != currentPath())
+            updatePath(path);
+    });
+    m_routePoll.start(kRoutePollMilliseconds);
+    refresh();
+}
+
+OVNetworkPathMonitor::Path OVNetworkPathMonitor::readSystemPath() const
+{
+    Path path;
+    if (m_information && m_information->reachability() != QNetworkInformation::Reachability::Unknown) {
+        path.satisfied = m_information->reachability() == QNetworkInformation::Reachability::Online
+            || m_information->reachability() == QNetworkInformation::Reachability::Site;
+        path.cellular = m_information->transportMedium() == QNetworkInformation::TransportMedium::Cellular;
+        return path;
+    }
+    QFile routes(QStringLiteral("/proc/net/route"));
+    path.satisfied = routes.open(QIODevice::ReadOnly) && hasDefaultRoute(routes.readAll());
+    return path;
+}
+
+bool OVNetworkPathMonitor::hasDefaultRoute(const QByteArray &routeTable)
+{
+    const QList<QByteArray> lines = routeTable.split('\n');
+    for (qsizetype i = 1; i < lines.size(); ++i) {
+        const QList<QByteArray> fields = lines.at(i).simplified().split(' ');
+        if (fields.size() < 8)
+            continue;
+        bool ok = false;
+        const uint flags = fields.at(3).toUInt(&ok, 16);
+        const bool up = ok && (flags & 0x1);
+        if (up && fields.at(1) == "00000000" && fields.at(7) == "00000000")
+            return true;
+    }
+    return false;
+}
+
+OVNetworkPathMonitor::Path OVNetworkPathMonitor::currentPath() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_path;
+}
+
+void OVNetworkPathMonitor::updatePath(const Path &path)
+{
+    {
+        std::lock_guard lock(m_mutex);
+        m_path = path;
+    }
+    Q_EMIT pathUpdated(path);
+}

@@ -458,10 +458,20 @@ qint64 CoreDataHelper::countDocumentsAssociated(OVManagedObjectContext *context)
         if (hash.isValid() && !hash.isNull())
             hashes.insert(hash.toString());
     }
+    // The current versions' hashes of the released documents as rows of one property, so that
+    // no document or version object is read for the count.
+    OVFetchRequest request(Document::entityName());
+    request.setPredicate(predicate(QStringLiteral("lastVersion!=nil")));
+    request.setResultType(OVFetchRequest::ResultType::Dictionary);
+    request.setPropertiesToFetch({QStringLiteral("lastVersion.fileHash")});
+    OVError error;
+    const QList<QVariantMap> released = context->executeDictionaryFetchRequest(request, &error);
+    if (failed(error))
+        return 0;
     qint64 count = 0;
-    for (Document *document : getReleasedDocuments(context)) {
-        DocumentVersion *version = document->lastVersion();
-        if (version && hashes.contains(version->fileHash()))
+    for (const QVariantMap &row : released) {
+        const QVariant hash = row.value(QStringLiteral("lastVersion.fileHash"));
+        if (hash.isValid() && !hash.isNull() && hashes.contains(hash.toString()))
             ++count;
     }
     return count;

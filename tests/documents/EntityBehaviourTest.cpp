@@ -12,6 +12,8 @@
 #include "model/OVNewsVersion.h"
 #include "model/SystemFile.h"
 #include "model/SystemFileVersion.h"
+#include "pdf/PVBookmarkParser.h"
+#include "viewers/OVPDFDocument.h"
 
 #include <QDir>
 #include <QFile>
@@ -268,6 +270,37 @@ TEST_F(EntityBehaviourTest, HtmlZipBookmarksComeFromTheNewestOlderFileOnly)
     QDir().mkpath(newest->workingFolder().toLocalFile());
     d->copyBookmarksFromPreviouseVersion();
     EXPECT_TRUE(QFileInfo::exists(QDir(newest->workingFolder().toLocalFile()).filePath(QStringLiteral("bookmark.json"))));
+}
+
+TEST_F(EntityBehaviourTest, PdfBookmarksSkipAnOlderVersionWithTheNewestFile)
+{
+    Document *d = document(QStringLiteral("D")); // "D.pdf"
+    DocumentVersion *donor = version(d, QStringLiteral("1"), QString(), false);
+    DocumentVersion *sameFile = version(d, QStringLiteral("2"), QString(), false);
+    DocumentVersion *newest = version(d, QStringLiteral("3"));
+    sameFile->setFileHash(newest->fileHash());
+    for (DocumentVersion *v : {donor, sameFile, newest})
+        v->setIsDownloaded(true);
+    ASSERT_TRUE(touch(newest->filePath()));
+    ASSERT_TRUE(d->isPDF());
+    {
+        OVPDFDocument pdf(sameFile);
+        pdf.bookmarkParser()->setBookmarks({PVBookmark(9)});
+    }
+    {
+        OVPDFDocument pdf(donor);
+        EXPECT_TRUE(pdf.isOldVersion());
+        pdf.bookmarkParser()->setBookmarks({PVBookmark(2, QStringLiteral("Limits")), PVBookmark(5)});
+    }
+    d->copyBookmarksFromPreviouseVersion();
+    OVPDFDocument reread(newest);
+    EXPECT_EQ(reread.bookmarkParser()->bookmarks(), (QList<PVBookmark>{PVBookmark(2, QStringLiteral("Limits")), PVBookmark(5)}));
+
+    // A file hash that would leave the data folder gets no bookmark file at all.
+    newest->setFileHash(QStringLiteral("../escape"));
+    OVPDFDocument refused(newest);
+    EXPECT_TRUE(refused.dataFolderPath().isEmpty());
+    EXPECT_TRUE(refused.bookmarkParser()->bookmarks().isEmpty());
 }
 
 TEST_F(EntityBehaviourTest, NewsRecordsKeepDatesOnNullAndClearThemWhenMissing)

@@ -10,6 +10,9 @@
 #include "model/CoreDataHelper.h"
 #include "model/EReport.h"
 
+#include <QCoreApplication>
+#include <QEventLoop>
+
 namespace {
 struct VisibilityCase
 {
@@ -220,6 +223,20 @@ TEST_F(QueryLayerTest, GenericHelpersOnNilAndDelete)
     CoreDataHelper::saveContext(context.get());
     EXPECT_FALSE(context->hasChanges());
     EXPECT_EQ(CoreDataHelper::countForEntity(Document::entityName(), context.get()), 0);
+
+    // The queued save reports its outcome to the handler, once.
+    document(QStringLiteral("c"));
+    int calls = 0;
+    std::optional<OVError> outcome = OVError();
+    CoreDataHelper::saveContext(context.get(), [&](std::optional<OVError> error) {
+        ++calls;
+        outcome = error;
+    });
+    for (int i = 0; i < 100 && calls == 0; ++i)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    EXPECT_EQ(calls, 1);
+    EXPECT_FALSE(outcome.has_value());
+    EXPECT_FALSE(context->hasChanges());
 }
 
 // ---- Briefings

@@ -1,0 +1,599 @@
+#include "ui/OVCustomSplitViewController.h"
+
+#include "platform/foundation/OVNotificationCenter.h"
+#include "platform/logging/OVLog.h"
+#include "preferences/OVPreferences.h"
+#include "ui/OVBrightnessPopUpViewController.h"
+#include "ui/OVCustomContentsViewControllerProtocol.h"
+#include "ui/OVCustomDetailsViewControllerProtocol.h"
+#include "ui/OVHelpButtonAppearance.h"
+#include "ui/OVHelpManager.h"
+#include "ui/OVKitIcons.h"
+#include "ui/OVPopoverMenuViewController.h"
+#include "ui/OVTemplateImage.h"
+#include "ui/OVThemeManager.h"
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QScreen>
+#include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
+#include <QVariantAnimation>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr qint64 minimumContentsWidth = 40;
+constexpr int dividerWidth = 6;
+
+OVCustomSplitViewController::FavoritesPopoverFactory &favoritesFactory()
+{
+    static OVCustomSplitViewController::FavoritesPopoverFactory factory;
+    return factory;
+}
+
+void adoptSplitView(QWidget *controller, OVCustomSplitViewControllerProtocol *splitView)
+{
+    if (auto *contents = dynamic_cast<OVCustomContentsViewControllerProtocol *>(controller))
+        contents->setSplitViewControllerDelegate(splitView);
+    else if (auto *details = dynamic_cast<OVCustomDetailsViewControllerProtocol *>(controller))
+        details->setSplitViewControllerDelegate(splitView);
+}
+
+}
+
+OVCustomSplitViewController::OVCustomSplitViewController(QWidget *parent)
+    : QWidget(parent)
+{
+    build();
+}
+
+OVCustomSplitViewController::OVCustomSplitViewController(QWidget *contentsViewController, QWidget *detailsViewController, QWidget *parent)
+    : QWidget(parent)
+    , m_contentsViewController(contentsViewController)
+    , m_detailsViewController(detailsViewController)
+{
+    build();
+}
+
+OVCustomSplitViewController::~OVCustomSplitViewController()
+{
+    if (m_observerToken)
+        OVNotificationCenter::defaultCenter()->removeObserver(m_observerToken);
+    if (m_displayedPopoverController)
+        m_displayedPopoverController->deleteLater();
+}
+
+void OVCustomSplitViewController::setFavoritesPopoverFactory(FavoritesPopoverFactory factory) { favoritesFactory() = std::move(factory); }
+
+void OVCustomSplitViewController::build()
+{
+    auto *root = new QVBoxLayout(this);
+    root->setContentsMargins(0, 0, 0, 0);
+    root->setSpacing(0);
+
+    m_navigationBar = new QToolBar(this);
+    m_navigationBar->setObjectName(QStringLiteral("navigationBar"));
+    m_navigationBar->setMovable(false);
+    m_navigationBar->setIconSize(QSize(24, 24));
+    m_navigationBar->setMinimumHeight(50);
+    m_titleLabel = new QLabel(this);
+    m_titleLabel->setObjectName(QStringLiteral("titleLabel"));
+    m_titleLabel->setAlignment(Qt::AlignCenter);
+    m_titleLabel->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    QFont titleFont = m_titleLabel->font();
+    titleFont.setBold(true);
+    titleFont.setPointSizeF(titleFont.pointSizeF() * 1.15);
+    m_titleLabel->setFont(titleFont);
+    root->addWidget(m_navigationBar);
+
+    m_bodyView = new QWidget(this);
+    m_bodyView->setObjectName(QStringLiteral("bodyView"));
+    m_bodyView->installEventFilter(this);
+    root->addWidget(m_bodyView, 1);
+    m_contentsView = new QWidget(m_bodyView);
+    m_contentsView->setObjectName(QStringLiteral("contentsView"));
+    m_detailsView = new QWidget(m_bodyView);
+    m_detailsView->setObjectName(QStringLiteral("detailsView"));
+    m_dividerView = new QWidget(m_bodyView);
+    m_dividerView->setObjectName(QStringLiteral("dividerView"));
+    m_dividerView->setCursor(Qt::SplitHCursor);
+    m_dividerView->installEventFilter(this);
+
+    auto makeItem = [this](const QString &icon, const QString &name, const QString &text) {
+        auto *action = new QAction(OVKitIcons::iconImageWithName(icon), text, this);
+        action->setObjectName(name);
+        return action;
+    };
+    m_showContentsButton = makeItem(QStringLiteral("contentsIcon"), QStringLiteral("showContentsButton"), tr("Contents"));
+    m_hideContentsButton = makeItem(QStringLiteral("contentsIcon"), QStringLiteral("hideContentsButton"), tr("Contents"));
+    m_brightnessButton = makeItem(QStringLiteral("brightnessSmallIcon"), QStringLiteral("brightnessButton"), tr("Brightness"));
+    m_favoritesButton = makeItem(QStringLiteral("favoritesIcon"), QStringLiteral("favoritesButton"), tr("Favorites"));
+    m_helpButton = makeItem(QStringLiteral("helpIcon"), QStringLiteral("helpButton"), tr("Help"));
+    connect(m_showContentsButton, &QAction::triggered, this, [this]() { showContents(); });
+    connect(m_hideContentsButton, &QAction::triggered, this, [this]() { hideContents(); });
+    connect(m_brightnessButton, &QAction::triggered, this, [this]() { showBrightnessPopoverAction(); });
+    connect(m_favoritesButton, &QAction::triggered, this, [this]() { showFavoritesAction(); });
+    connect(m_helpButton, &QAction::triggered, this, [this]() { helpButtonAction(); });
+    resize(1024, 768);
+}
+
+void OVCustomSplitViewController::showEvent(QShowEvent *event)
+{
+    if (!m_viewLoaded) {
+        m_viewLoaded = true;
+        viewDidLoad();
+    }
+    // Appearing: the bar items and colours are set afresh every time.
+    configureToolbar();
+    updateColorScheme();
+    QWidget::showEvent(event);
+}
+
+void OVCustomSplitViewController::viewDidLoad()
+{
+    configureDefaultParameters();
+    m_helpManager = new OVHelpManager(this);
+    m_observerToken = OVNotificationCenter::defaultCenter()->addObserver(
+        this, QStringLiteral("colorSchemaChanged"), [this](const OVNotification &) { updateColorScheme(); });
+    if (m_contentsViewController || m_detailsViewController)
+        configureSplitViewControllerWithContentsViewController(m_contentsViewController, m_detailsViewController);
+    updateColorScheme();
+}
+
+void OVCustomSplitViewController::configureDefaultParameters()
+{
+    m_contentsWidth = isCompactWidthRegularHeight() ? width() : defaultContentsWidthValue;
+    m_leftItemsSupplementDefaultButtons = true;
+    m_rightItemsSupplementDefaultButtons = true;
+    m_isContentsActionEnabled = true;
+    m_isContentsVisible = true;
+    m_userCanChangeContentsWidth = true;
+    m_leftBarButtons.clear();
+    m_rightBarButtons.clear();
+    m_lastCompactRegular = isCompactWidthRegularHeight();
+    applyWidthConstant(m_contentsWidth);
+}
+
+qint64 OVCustomSplitViewController::mainScreenWidth() const
+{
+    QScreen *screen = QGuiApplication::primaryScreen();
+    return screen ? screen->geometry().width() : 1024;
+}
+
+bool OVCustomSplitViewController::isCompactWidthRegularHeight() const { return width() < 500 && height() >= 500; }
+
+QString OVCustomSplitViewController::title() const { return m_titleLabel->text(); }
+
+void OVCustomSplitViewController::setTitle(const QString &title)
+{
+    m_titleLabel->setText(title);
+    setWindowTitle(title);
+}
+
+QWidget *OVCustomSplitViewController::widgetForBarButtonItem(QAction *item) const
+{
+    return item ? m_navigationBar->widgetForAction(item) : nullptr;
+}
+
+// Pane width.
+
+void OVCustomSplitViewController::applyWidthConstant(qint64 constant)
+{
+    m_widthConstant = qMax<qint64>(0, constant);
+    layoutDivider();
+}
+
+void OVCustomSplitViewController::layoutDivider()
+{
+    const int height = m_bodyView->height();
+    const int width = m_bodyView->width();
+    const int pane = int(qMin<qint64>(m_widthConstant, qMax(width, 0)));
+    m_contentsView->setGeometry(0, 0, pane, height);
+    m_contentsView->setVisible(pane > 0);
+    m_detailsView->setGeometry(pane, 0, qMax(0, width - pane), height);
+    // The handle lies over the last points of the pane, so a drag on it starts on the pane.
+    m_dividerView->setGeometry(qMax(0, pane - dividerWidth), 0, dividerWidth, height);
+    m_dividerView->setVisible(pane > 0 && m_userCanChangeContentsWidth);
+    m_dividerView->raise();
+}
+
+void OVCustomSplitViewController::setContentsWidth(qint64 width)
+{
+    if (width == m_contentsWidth)
+        return;
+    qint64 clamped = width;
+    if (clamped <= minimumContentsWidth)
+        clamped = minimumContentsWidth;
+    else
+        clamped = qMin(clamped, mainScreenWidth() - minimumContentsWidth);
+    m_contentsWidth = clamped;
+    applyWidthConstant(clamped);
+}
+
+void OVCustomSplitViewController::setContentsWidth(qint64 width, bool animated)
+{
+    if (!animated) {
+        setContentsWidth(width);
+        return;
+    }
+    if (width == m_contentsWidth)
+        return;
+    const qint64 before = m_widthConstant;
+    setContentsWidth(width);
+    const qint64 target = m_widthConstant;
+    applyWidthConstant(before);
+    animateWidthConstant(target, {});
+}
+
+void OVCustomSplitViewController::animateWidthConstant(qint64 constant, std::function<void()> completionHandler)
+{
+    if (m_animation)
+        m_animation->stop();
+    auto *animation = new QVariantAnimation(this);
+    m_animation = animation;
+    animation->setDuration(animationDuration);
+    animation->setEasingCurve(QEasingCurve::InOutQuad);
+    animation->setStartValue(double(m_widthConstant));
+    animation->setEndValue(double(constant));
+    connect(animation, &QVariantAnimation::valueChanged, this, [this](const QVariant &value) { applyWidthConstant(qint64(value.toDouble())); });
+    connect(animation, &QVariantAnimation::finished, this, [this, constant, completionHandler]() {
+        applyWidthConstant(constant);
+        if (completionHandler)
+            completionHandler();
+    });
+    animation->start(QAbstractAnimation::DeleteWhenStopped);
+}
+
+void OVCustomSplitViewController::showContentsViewAnimation() { showContentsViewAnimationWithCompletionHandler({}); }
+
+void OVCustomSplitViewController::showContentsViewAnimationWithCompletionHandler(std::function<void()> completionHandler)
+{
+    animateWidthConstant(defaultContentsWidthValue, std::move(completionHandler));
+}
+
+void OVCustomSplitViewController::hideContentsViewAnimation() { hideContentsViewAnimationWithCompletionHandler({}); }
+
+void OVCustomSplitViewController::hideContentsViewAnimationWithCompletionHandler(std::function<void()> completionHandler)
+{
+    animateWidthConstant(0, std::move(completionHandler));
+}
+
+void OVCustomSplitViewController::showContentsFullScreen() { animateWidthConstant(m_bodyView->width(), {}); }
+
+void OVCustomSplitViewController::showContents()
+{
+    if (isCompactWidthRegularHeight())
+        animateWidthConstant(m_bodyView->width(), {});
+    else if (m_widthConstant == 0)
+        showContentsViewAnimation();
+    else
+        hideContentsViewAnimation();
+}
+
+void OVCustomSplitViewController::hideContents() { hideContentsViewAnimation(); }
+
+void OVCustomSplitViewController::setIsContentsVisible(bool visible) { assignIsContentsVisible(visible, {}); }
+
+void OVCustomSplitViewController::assignIsContentsVisible(bool visible, std::function<void()> completionHandler)
+{
+    if (!visible) {
+        if (m_isContentsVisible || m_contentsStartWidth >= 0)
+            hideContentsViewAnimationWithCompletionHandler(std::move(completionHandler));
+    } else if (!m_isContentsVisible) {
+        showContentsViewAnimationWithCompletionHandler(std::move(completionHandler));
+    }
+    m_isContentsVisible = visible;
+}
+
+void OVCustomSplitViewController::setIsContentsActionEnabled(bool enabled)
+{
+    m_isContentsActionEnabled = enabled;
+    m_showContentsButton->setEnabled(enabled);
+}
+
+// Gestures.
+
+void OVCustomSplitViewController::handleRightSwipe()
+{
+    if (!m_swipesEnabled || !m_isContentsActionEnabled)
+        return;
+    setIsContentsVisible(true);
+    if (isCompactWidthRegularHeight() && m_widthConstant < m_bodyView->width())
+        animateWidthConstant(m_bodyView->width(), {});
+}
+
+void OVCustomSplitViewController::handleLeftSwipe()
+{
+    if (!m_swipesEnabled || !m_isContentsActionEnabled)
+        return;
+    setIsContentsVisible(false);
+    if (isCompactWidthRegularHeight() && m_widthConstant > 0)
+        animateWidthConstant(0, {});
+}
+
+void OVCustomSplitViewController::panBegan(const QPoint &position)
+{
+    if (!m_userCanChangeContentsWidth)
+        return;
+    m_contentsStartWidth = position.x() <= m_contentsView->x() + m_widthConstant ? m_contentsWidth : -1;
+}
+
+void OVCustomSplitViewController::panChanged(const QPoint &translation)
+{
+    if (!m_userCanChangeContentsWidth || m_contentsStartWidth < 0)
+        return;
+    setContentsWidth(m_contentsStartWidth + translation.x());
+}
+
+void OVCustomSplitViewController::panEnded() {}
+
+bool OVCustomSplitViewController::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_bodyView && event->type() == QEvent::Resize) {
+        layoutDivider();
+        return false;
+    }
+    if (watched != m_bodyView && watched != m_dividerView)
+        return QWidget::eventFilter(watched, event);
+    switch (event->type()) {
+    case QEvent::MouseButtonPress: {
+        auto *mouse = static_cast<QMouseEvent *>(event);
+        if (mouse->button() != Qt::LeftButton)
+            break;
+        // Global positions: the handle itself moves while it is dragged.
+        m_panStart = m_bodyView->mapFromGlobal(mouse->globalPosition().toPoint());
+        m_panning = true;
+        panBegan(m_panStart);
+        return true;
+    }
+    case QEvent::MouseMove: {
+        if (!m_panning)
+            break;
+        auto *mouse = static_cast<QMouseEvent *>(event);
+        panChanged(m_bodyView->mapFromGlobal(mouse->globalPosition().toPoint()) - m_panStart);
+        return true;
+    }
+    case QEvent::MouseButtonRelease:
+        if (!m_panning)
+            break;
+        m_panning = false;
+        panEnded();
+        return true;
+    default:
+        break;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void OVCustomSplitViewController::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    const bool compactRegular = isCompactWidthRegularHeight();
+    if (m_viewLoaded && compactRegular != m_lastCompactRegular) {
+        m_lastCompactRegular = compactRegular;
+        QTimer::singleShot(0, this, [this]() { updateTraitCollection(); });
+    }
+}
+
+void OVCustomSplitViewController::updateTraitCollection()
+{
+    if (!m_isContentsVisible)
+        return;
+    // Back from a narrow window the pane takes the default width, not the user's.
+    applyWidthConstant(isCompactWidthRegularHeight() ? m_bodyView->width() : defaultContentsWidthValue);
+}
+
+void OVCustomSplitViewController::updateOrientation() { configureDefaultRightButtons(); }
+
+// Panes.
+
+void OVCustomSplitViewController::loadContentsViewController(QWidget *controller)
+{
+    m_contentsViewController = controller;
+    if (!controller) {
+        OVLog::error(QStringLiteral("❌ Error: contentsView or contentsViewController.view is nil"));
+        return;
+    }
+    adoptSplitView(controller, this);
+    delete m_contentsView->layout();
+    auto *layout = new QHBoxLayout(m_contentsView);
+    // The pane's view stops one point short of its trailing edge, where the divider line shows.
+    layout->setContentsMargins(0, 0, 1, 0);
+    controller->setParent(m_contentsView);
+    layout->addWidget(controller);
+    controller->show();
+}
+
+void OVCustomSplitViewController::loadDetailsViewController(QWidget *controller)
+{
+    m_detailsViewController = controller;
+    if (!controller) {
+        OVLog::error(QStringLiteral("❌ Error: detailsView or detailsViewController.view is nil"));
+        return;
+    }
+    adoptSplitView(controller, this);
+    delete m_detailsView->layout();
+    auto *layout = new QHBoxLayout(m_detailsView);
+    layout->setContentsMargins(0, 0, 0, 0);
+    controller->setParent(m_detailsView);
+    layout->addWidget(controller);
+    controller->show();
+}
+
+void OVCustomSplitViewController::unloadViewControllerFromSplitViewController(QWidget *controller)
+{
+    if (!controller)
+        return;
+    controller->hide();
+    controller->setParent(nullptr);
+}
+
+void OVCustomSplitViewController::configureSplitViewControllerWithContentsViewController(QWidget *contents, QWidget *details)
+{
+    if (m_contentsViewController && m_contentsViewController != contents)
+        unloadViewControllerFromSplitViewController(m_contentsViewController);
+    if (m_detailsViewController && m_detailsViewController != details)
+        unloadViewControllerFromSplitViewController(m_detailsViewController);
+    loadContentsViewController(contents);
+    loadDetailsViewController(details);
+}
+
+void OVCustomSplitViewController::showDetailsViewController(QWidget *controller)
+{
+    if (m_detailsViewController && m_detailsViewController != controller)
+        unloadViewControllerFromSplitViewController(m_detailsViewController);
+    m_detailsViewController = nullptr;
+    loadDetailsViewController(controller);
+}
+
+// Bar items.
+
+QList<QAction *> OVCustomSplitViewController::defaultLeftBarButtons()
+{
+    m_hideContentsButton->setIcon(m_showContentsButton->icon());
+    return {m_showContentsButton};
+}
+
+QList<QAction *> OVCustomSplitViewController::defaultRightBarButtons()
+{
+    QList<QAction *> items{m_brightnessButton, m_favoritesButton};
+    if (OVPreferences::sharedInstance()->displayHelpInEveryModule())
+        items.append(m_helpButton);
+    return items;
+}
+
+void OVCustomSplitViewController::configureToolbar()
+{
+    configureDefaultLeftButtons();
+    configureDefaultRightButtons();
+}
+
+void OVCustomSplitViewController::configureDefaultLeftButtons()
+{
+    m_navigationLeftItems = defaultLeftBarButtons();
+    if (m_leftItemsSupplementDefaultButtons)
+        m_navigationLeftItems += m_leftBarButtons;
+    else if (!m_leftBarButtons.isEmpty())
+        m_navigationLeftItems = m_leftBarButtons;
+    rebuildNavigationBar();
+}
+
+void OVCustomSplitViewController::configureDefaultRightButtons()
+{
+    m_navigationRightItems = defaultRightBarButtons();
+    if (m_rightItemsSupplementDefaultButtons)
+        m_navigationRightItems += m_rightBarButtons;
+    else if (!m_rightBarButtons.isEmpty())
+        m_navigationRightItems = m_rightBarButtons;
+    rebuildNavigationBar();
+}
+
+void OVCustomSplitViewController::setLeftBarButtons(const QList<QAction *> &items)
+{
+    m_leftBarButtons = items;
+    m_navigationLeftItems = m_leftItemsSupplementDefaultButtons ? defaultLeftBarButtons() + items : items;
+    rebuildNavigationBar();
+}
+
+void OVCustomSplitViewController::setRightBarButtons(const QList<QAction *> &items)
+{
+    m_rightBarButtons = items;
+    m_navigationRightItems = m_rightItemsSupplementDefaultButtons ? defaultRightBarButtons() + items : items;
+    rebuildNavigationBar();
+}
+
+void OVCustomSplitViewController::rebuildNavigationBar()
+{
+    m_titleLabel->setParent(this);
+    m_navigationBar->clear();
+    for (QAction *item : m_navigationLeftItems)
+        m_navigationBar->addAction(item);
+    m_navigationBar->addWidget(m_titleLabel);
+    m_titleLabel->show();
+    for (QAction *item : m_navigationRightItems)
+        m_navigationBar->addAction(item);
+    for (QAction *item : m_navigationLeftItems + m_navigationRightItems) {
+        if (QWidget *button = m_navigationBar->widgetForAction(item))
+            button->setObjectName(item->objectName());
+    }
+}
+
+// Popovers.
+
+void OVCustomSplitViewController::showControllerAsPopover(OVPopoverContentViewController *controller, QAction *barButtonItem)
+{
+    dismissPopover();
+    m_displayedPopoverController = controller;
+    if (!controller)
+        return;
+    controller->setPreferredContentSize(controller->contentSizeForPopover());
+    controller->presentFromAnchor(widgetForBarButtonItem(barButtonItem));
+}
+
+void OVCustomSplitViewController::dismissPopover()
+{
+    if (m_displayedPopoverController && m_displayedPopoverController->isVisible())
+        m_displayedPopoverController->dismissPopover();
+    m_displayedPopoverController = nullptr;
+}
+
+void OVCustomSplitViewController::showBrightnessPopoverAction()
+{
+    OVBrightnessPopUpViewController *popover = OVBrightnessPopUpViewController::brightnessViewController();
+    popover->setAttribute(Qt::WA_DeleteOnClose);
+    showControllerAsPopover(popover, m_brightnessButton);
+}
+
+void OVCustomSplitViewController::showFavoritesAction()
+{
+    if (!favoritesFactory())
+        return;
+    if (OVPopoverContentViewController *popover = favoritesFactory()(this)) {
+        popover->setAttribute(Qt::WA_DeleteOnClose);
+        showControllerAsPopover(popover, m_favoritesButton);
+    }
+}
+
+void OVCustomSplitViewController::favoritesViewControllerDidSelectFavorite() { dismissPopover(); }
+
+void OVCustomSplitViewController::helpButtonAction()
+{
+    if (!m_helpManager)
+        m_helpManager = new OVHelpManager(this);
+    OVPopoverMenuViewController *popover = m_helpManager->createHelpPopoverWithParentViewController(this);
+    popover->presentFromAnchor(widgetForBarButtonItem(m_helpButton));
+}
+
+// Colours.
+
+void OVCustomSplitViewController::updateColorScheme()
+{
+    OVUITheme *theme = OVThemeManager::sharedThemeManager()->currentTheme();
+    if (!theme)
+        return;
+    theme->customizeNavigationBar(m_navigationBar);
+    QPalette titlePalette = m_titleLabel->palette();
+    titlePalette.setColor(QPalette::WindowText, theme->colorForName(QStringLiteral("navigationBarTextColor")));
+    m_titleLabel->setPalette(titlePalette);
+    theme->customizeCustomSplitView(this, m_contentsView, m_detailsView);
+    for (QAction *item : {m_brightnessButton, m_favoritesButton, m_showContentsButton, m_hideContentsButton})
+        theme->customizeBarButtonItem(item);
+    QPalette dividerPalette = m_dividerView->palette();
+    dividerPalette.setColor(QPalette::Window, Qt::transparent);
+    m_dividerView->setPalette(dividerPalette);
+    if (OVPreferences::sharedInstance()->displayHelpInEveryModule()) {
+        const OVHelpButtonAppearance appearance;
+        if (auto *button = qobject_cast<QAbstractButton *>(widgetForBarButtonItem(m_helpButton))) {
+            appearance.customizeHelpButtonWithHelpButton(button);
+            m_helpButton->setIcon(button->icon());
+        } else if (appearance.displayAsIcon()) {
+            m_helpButton->setIcon(OVTemplateImage::tinted(appearance.helpIcon(), appearance.tintColor()));
+        }
+    }
+}

@@ -1,0 +1,175 @@
+#pragma once
+
+#include "ui/OVCustomSplitViewControllerProtocol.h"
+
+#include <QPointer>
+#include <QWidget>
+#include <functional>
+
+class OVHelpManager;
+#include "ui/OVPopoverContentViewController.h"
+class QLabel;
+class QToolBar;
+class QVariantAnimation;
+
+// The base of every module's two-pane screen: a contents pane on the left whose width the user
+// can drag, hide and show, and a details pane that fills the rest, under a navigation bar with
+// the shared items (show contents, brightness, favourites, help). The pane width is a constant
+// like a layout constraint's: 0 while hidden, otherwise clamped between 40 points and the main
+// screen's width minus 40. Dragging at or left of the pane's trailing edge resizes it.
+class OVCustomSplitViewController : public QWidget, public OVCustomSplitViewControllerProtocol
+{
+    Q_OBJECT
+public:
+    static constexpr qint64 defaultContentsWidthValue = 220;
+    static constexpr int animationDuration = 500;
+
+    explicit OVCustomSplitViewController(QWidget *parent = nullptr);
+    OVCustomSplitViewController(QWidget *contentsViewController, QWidget *detailsViewController, QWidget *parent = nullptr);
+    ~OVCustomSplitViewController() override;
+
+    // Outlets.
+    QWidget *contentsView() const { return m_contentsView; }
+    QWidget *detailsView() const { return m_detailsView; }
+    qint64 contentsViewWidthConstraint() const { return m_widthConstant; }
+    QToolBar *navigationBar() const { return m_navigationBar; }
+    QAction *showContentsButton() const { return m_showContentsButton; }
+    void setShowContentsButton(QAction *button) { m_showContentsButton = button; }
+    QAction *hideContentsButton() const { return m_hideContentsButton; }
+    QAction *brightnessButton() const { return m_brightnessButton; }
+    QAction *favoritesButton() const { return m_favoritesButton; }
+    QAction *helpButton() const { return m_helpButton; }
+    QWidget *dividerView() const { return m_dividerView; }
+    // The widget the bar shows for an item (where popovers are anchored).
+    QWidget *widgetForBarButtonItem(QAction *item) const;
+
+    QWidget *contentsViewController() const { return m_contentsViewController; }
+    void setContentsViewController(QWidget *controller) { m_contentsViewController = controller; }
+    QWidget *detailsViewController() const { return m_detailsViewController; }
+    void setDetailsViewController(QWidget *controller) { m_detailsViewController = controller; }
+    OVHelpManager *helpManager() const { return m_helpManager; }
+    OVPopoverContentViewController *displayedPopoverController() const { return m_displayedPopoverController; }
+
+    // Protocol.
+    QString title() const override;
+    void setTitle(const QString &title) override;
+    QList<QAction *> leftBarButtons() const override { return m_leftBarButtons; }
+    void setLeftBarButtons(const QList<QAction *> &items) override;
+    QList<QAction *> rightBarButtons() const override { return m_rightBarButtons; }
+    void setRightBarButtons(const QList<QAction *> &items) override;
+    bool leftItemsSupplementDefaultButtons() const { return m_leftItemsSupplementDefaultButtons; }
+    void setLeftItemsSupplementDefaultButtons(bool value) { m_leftItemsSupplementDefaultButtons = value; }
+    bool rightItemsSupplementDefaultButtons() const { return m_rightItemsSupplementDefaultButtons; }
+    void setRightItemsSupplementDefaultButtons(bool value) { m_rightItemsSupplementDefaultButtons = value; }
+    virtual QList<QAction *> defaultLeftBarButtons();
+    virtual QList<QAction *> defaultRightBarButtons();
+    bool isContentsVisible() const override { return m_isContentsVisible; }
+    void setIsContentsVisible(bool visible) override;
+    void assignIsContentsVisible(bool visible, std::function<void()> completionHandler);
+    bool isContentsActionEnabled() const { return m_isContentsActionEnabled; }
+    void setIsContentsActionEnabled(bool enabled);
+    qint64 contentsWidth() const override { return m_contentsWidth; }
+    void setContentsWidth(qint64 width) override;
+    void setContentsWidth(qint64 width, bool animated) override;
+    qint64 defaultContentsWidth() const { return defaultContentsWidthValue; }
+    qint64 contentsStartWidth() const { return m_contentsStartWidth; }
+    bool userCanChangeContentsWidth() const { return m_userCanChangeContentsWidth; }
+    void setUserCanChangeContentsWidth(bool value) { m_userCanChangeContentsWidth = value; }
+
+    void showContentsFullScreen();
+    void hideContentsViewAnimation();
+    virtual void showContentsViewAnimation();
+    void showContentsViewAnimationWithCompletionHandler(std::function<void()> completionHandler);
+    void hideContentsViewAnimationWithCompletionHandler(std::function<void()> completionHandler);
+
+    void configureSplitViewControllerWithContentsViewController(QWidget *contents, QWidget *details);
+    void loadContentsViewController(QWidget *controller);
+    void loadDetailsViewController(QWidget *controller);
+    void unloadViewControllerFromSplitViewController(QWidget *controller);
+    void showDetailsViewController(QWidget *controller) override;
+
+    void showControllerAsPopover(OVPopoverContentViewController *controller, QAction *barButtonItem) override;
+    void dismissPopover() override;
+
+    // Actions.
+    virtual void showContents();
+    void hideContents();
+    void showBrightnessPopoverAction();
+    virtual void showFavoritesAction();
+    void helpButtonAction();
+    void handleLeftSwipe();
+    void handleRightSwipe();
+    void disableSwipeGestures() { m_swipesEnabled = false; }
+    bool swipeGesturesEnabled() const { return m_swipesEnabled; }
+    // Choosing a favourite in the favourites popover closes it.
+    void favoritesViewControllerDidSelectFavorite();
+
+    // The pan gesture, in the screen's own coordinates.
+    void panBegan(const QPoint &position);
+    void panChanged(const QPoint &translation);
+    void panEnded();
+
+    void configureDefaultParameters();
+    void configureToolbar();
+    void configureDefaultLeftButtons();
+    void configureDefaultRightButtons();
+    virtual void updateTraitCollection();
+    virtual void updateOrientation();
+    virtual void updateColorScheme();
+
+    // Compact width with regular height: a narrow, tall window, where the pane takes the full width.
+    bool isCompactWidthRegularHeight() const;
+    // The favourites popover comes from the documentation screens; the app shell sets its maker.
+    using FavoritesPopoverFactory = std::function<OVPopoverContentViewController *(OVCustomSplitViewController *splitView)>;
+    static void setFavoritesPopoverFactory(FavoritesPopoverFactory factory);
+
+protected:
+    // The width of the main screen, which bounds the pane.
+    virtual qint64 mainScreenWidth() const;
+    virtual void viewDidLoad();
+    void showEvent(QShowEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void build();
+    void applyWidthConstant(qint64 constant);
+    void animateWidthConstant(qint64 constant, std::function<void()> completionHandler);
+    void rebuildNavigationBar();
+    void layoutDivider();
+
+    QWidget *m_contentsView = nullptr;
+    QWidget *m_detailsView = nullptr;
+    QWidget *m_bodyView = nullptr;
+    QWidget *m_dividerView = nullptr;
+    QToolBar *m_navigationBar = nullptr;
+    QLabel *m_titleLabel = nullptr;
+    QAction *m_showContentsButton = nullptr;
+    QAction *m_hideContentsButton = nullptr;
+    QAction *m_brightnessButton = nullptr;
+    QAction *m_favoritesButton = nullptr;
+    QAction *m_helpButton = nullptr;
+    QPointer<QWidget> m_contentsViewController;
+    QPointer<QWidget> m_detailsViewController;
+    bool m_leftItemsSupplementDefaultButtons = true;
+    bool m_rightItemsSupplementDefaultButtons = true;
+    QList<QAction *> m_leftBarButtons;
+    QList<QAction *> m_rightBarButtons;
+    QList<QAction *> m_navigationLeftItems;
+    QList<QAction *> m_navigationRightItems;
+    bool m_isContentsVisible = true;
+    bool m_isContentsActionEnabled = true;
+    qint64 m_contentsWidth = 0;
+    qint64 m_contentsStartWidth = 0;
+    qint64 m_widthConstant = 0;
+    bool m_userCanChangeContentsWidth = true;
+    bool m_swipesEnabled = true;
+    bool m_viewLoaded = false;
+    bool m_lastCompactRegular = false;
+    bool m_panning = false;
+    QPoint m_panStart;
+    OVHelpManager *m_helpManager = nullptr;
+    QPointer<OVPopoverContentViewController> m_displayedPopoverController;
+    QPointer<QVariantAnimation> m_animation;
+    int m_observerToken = 0;
+};

@@ -1,0 +1,166 @@
+#include "ui/OVFilterViewController.h"
+
+#include "platform/foundation/OVNotificationCenter.h"
+#include "ui/OVFilterCellView.h"
+#include "ui/OVKitIcons.h"
+#include "ui/OVSortController.h"
+#include "ui/OVTableView.h"
+#include "ui/OVTemplateImage.h"
+#include "ui/OVThemeManager.h"
+
+#include <QAction>
+#include <QCoreApplication>
+#include <QLabel>
+#include <QToolBar>
+#include <QVBoxLayout>
+
+OVFilterViewController::OVFilterViewController(OVSortController *sortController, QWidget *parent)
+    : QWidget(parent)
+    , m_sortController(sortController)
+{
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    m_navigationBar = new QToolBar(this);
+    m_navigationBar->setObjectName(QStringLiteral("navigationBar"));
+    m_navigationBar->setMovable(false);
+    m_navigationBar->setIconSize(QSize(22, 22));
+    m_navigationBar->setMinimumHeight(50);
+    m_titleLabel = new QLabel(this);
+    m_titleLabel->setObjectName(QStringLiteral("titleLabel"));
+    m_titleLabel->setAlignment(Qt::AlignCenter);
+    m_titleLabel->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    QFont font = m_titleLabel->font();
+    font.setBold(true);
+    m_titleLabel->setFont(font);
+    m_navigationBar->addWidget(m_titleLabel);
+    layout->addWidget(m_navigationBar);
+    m_bodyView = new QWidget(this);
+    m_bodyView->setObjectName(QStringLiteral("bodyView"));
+    auto *body = new QVBoxLayout(m_bodyView);
+    body->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(m_bodyView, 1);
+    resize(540, 620);
+}
+
+OVFilterViewController::~OVFilterViewController()
+{
+    if (m_observerToken)
+        OVNotificationCenter::defaultCenter()->removeObserver(m_observerToken);
+}
+
+void OVFilterViewController::showEvent(QShowEvent *event)
+{
+    loadViewIfNeeded();
+    QWidget::showEvent(event);
+}
+
+void OVFilterViewController::loadViewIfNeeded()
+{
+    if (m_viewLoaded)
+        return;
+    m_viewLoaded = true;
+    viewDidLoad();
+}
+
+void OVFilterViewController::viewDidLoad()
+{
+    const QString title = QCoreApplication::translate("Localizable", "Filters");
+    setWindowTitle(title);
+    m_titleLabel->setText(title);
+    loadSortOptions();
+    loadFilterViewModes();
+    setUpCloseButton();
+    setUpTableView();
+    layoutTableView();
+    updateColorScheme();
+    m_tableView->reloadData();
+    m_observerToken = OVNotificationCenter::defaultCenter()->addObserver(
+        this, QStringLiteral("colorSchemaChanged"), [this](const OVNotification &notification) {
+            if (notification.name == QLatin1String("colorSchemaChanged"))
+                updateColorScheme();
+        });
+}
+
+void OVFilterViewController::setUpCloseButton()
+{
+    m_closeButton = new QAction(OVTemplateImage::tinted(OVKitIcons::iconImageWithName(QStringLiteral("closeIcon")), QColor(Qt::white)),
+                                QCoreApplication::translate("Localizable", "Close"), this);
+    m_closeButton->setObjectName(QStringLiteral("closeButton"));
+    connect(m_closeButton, &QAction::triggered, this, &OVFilterViewController::closeAction);
+    // The close button is the bar's only right item.
+    m_navigationBar->addAction(m_closeButton);
+    if (QWidget *button = m_navigationBar->widgetForAction(m_closeButton))
+        button->setObjectName(QStringLiteral("closeButton"));
+}
+
+void OVFilterViewController::setUpTableView()
+{
+    m_tableView = new OVTableView;
+    m_tableView->setObjectName(QStringLiteral("tableView"));
+    m_tableView->setDataSource(this);
+    m_tableView->setDelegate(this);
+    QPalette palette = m_tableView->palette();
+    palette.setColor(QPalette::Mid, QColor(Qt::darkGray));
+    m_tableView->setPalette(palette);
+    m_tableView->registerCellFactory(QStringLiteral("cell"), [](const QString &identifier) { return new OVFilterCellView(identifier); });
+}
+
+OVTableCell *OVFilterViewController::filterCell(OVTableView *tableView, const OVIndexPath &indexPath)
+{
+    OVTableCell *dequeued = tableView->dequeueReusableCellWithIdentifier(QStringLiteral("cell"));
+    auto *cell = qobject_cast<OVFilterCellView *>(dequeued);
+    if (!cell) {
+        delete dequeued;
+        return new OVTableCell;
+    }
+    cell->titleLabel()->setText(m_sortArray.value(indexPath.row));
+    const bool selected = cell->isSelected();
+    cell->setCheckmarkImage(OVKitIcons::iconImageWithName(selected ? QStringLiteral("checkmark.circle.fill") : QStringLiteral("circlebadge")));
+    cell->setSortDirectionImage(selected ? OVKitIcons::iconImageWithName(cell->ascending() ? QStringLiteral("ascendingIcon")
+                                                                                          : QStringLiteral("descendingIcon"))
+                                         : QIcon());
+    if (OVUITheme *theme = OVThemeManager::sharedThemeManager()->currentTheme()) {
+        const QColor cellColor = theme->colorForName(QStringLiteral("tableDocumentCellColor"));
+        if (cellColor.isValid())
+            cell->setBackgroundColor(cellColor);
+    }
+    return cell;
+}
+
+void OVFilterViewController::updateColorScheme()
+{
+    OVUITheme *theme = OVThemeManager::sharedThemeManager()->currentTheme();
+    if (!theme)
+        return;
+    QPalette palette = this->palette();
+    palette.setColor(QPalette::Window, theme->colorForName(QStringLiteral("navigationbarColor")));
+    setPalette(palette);
+    setAutoFillBackground(true);
+    theme->customizeTableView(m_tableView, OVUITheme::TableStyleDocument);
+    theme->customizeBarButtonItem(m_closeButton);
+    theme->customizeNavigationBar(m_navigationBar);
+    QPalette titlePalette = m_titleLabel->palette();
+    titlePalette.setColor(QPalette::WindowText, theme->colorForName(QStringLiteral("textColor")));
+    m_titleLabel->setPalette(titlePalette);
+}
+
+void OVFilterViewController::closeAction() { close(); }
+
+void OVFilterViewController::presentAsFormSheet(QWidget *parentViewController)
+{
+    loadViewIfNeeded();
+    setParent(parentViewController ? parentViewController->window() : nullptr, Qt::Dialog);
+    setWindowModality(Qt::WindowModal);
+    show();
+    raise();
+}
+
+int OVFilterViewController::numberOfRowsInSection(OVTableView *, int) { return int(m_sortArray.size()); }
+
+OVTableCell *OVFilterViewController::cellForRowAtIndexPath(OVTableView *tableView, const OVIndexPath &indexPath)
+{
+    return filterCell(tableView, indexPath);
+}
+
+void OVFilterViewController::didSelectRowAtIndexPath(OVTableView *, const OVIndexPath &indexPath) { didSelectFilterRow(indexPath); }

@@ -1,0 +1,19 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+
+// A folder that the shared list headers show: the documentation's folders and the transfer
+// area's folders adopt it. A folder of the object store is also an OVManagedObject; the folder
+// header then counts in a context of its own (see OVSectionHeaderView).
+class OVFolder
+{
+public:
+    virtual ~OVFolder() = default;
+    virtual QString folderID() const = 0;
+    virtual QString folderName() const = 0;
+    virtual QList<OVFolder *> subFolders() const = 0;
+    // Four counts over the folder and everything below it, in this order: documents,
+    // sub-folders, documents to confirm, documents to confirm by a date. Called off the GUI thread.
+    virtual QList<qint64> countItemsInFolderRec() const = 0;
+};

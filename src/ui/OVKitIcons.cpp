@@ -1,0 +1,185 @@
+#include "ui/OVKitIcons.h"
+
+#include <QHash>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPixmap>
+#include <QtMath>
+#include <functional>
+
+namespace {
+
+using Painter = std::function<void(QPainter &)>;
+
+QPainterPath starPath(qreal cx, qreal cy, qreal outer, qreal inner)
+{
+    QPainterPath path;
+    for (int i = 0; i < 10; ++i) {
+        const qreal radius = (i % 2 == 0) ? outer : inner;
+        const qreal angle = -M_PI / 2 + i * M_PI / 5;
+        const QPointF point(cx + radius * qCos(angle), cy + radius * qSin(angle));
+        if (i == 0)
+            path.moveTo(point);
+        else
+            path.lineTo(point);
+    }
+    path.closeSubpath();
+    return path;
+}
+
+QPainterPath folderPath(bool open)
+{
+    QPainterPath path;
+    path.moveTo(6, 16);
+    path.lineTo(24, 16);
+    path.lineTo(30, 22);
+    path.lineTo(58, 22);
+    path.lineTo(58, 52);
+    path.lineTo(6, 52);
+    path.closeSubpath();
+    if (open) {
+        QPainterPath flap;
+        flap.moveTo(14, 30);
+        flap.lineTo(62, 30);
+        flap.lineTo(52, 52);
+        flap.lineTo(4, 52);
+        flap.closeSubpath();
+        path = path.united(flap);
+    }
+    return path;
+}
+
+const QHash<QString, Painter> &painters()
+{
+    static const QHash<QString, Painter> table = {
+        {QStringLiteral("favoritesSmallIcon"), [](QPainter &p) { p.fillPath(starPath(32, 34, 28, 12), Qt::black); }},
+        {QStringLiteral("favoritesIcon"), [](QPainter &p) {
+             p.setPen(QPen(Qt::black, 5, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+             p.drawPath(starPath(32, 34, 26, 11));
+         }},
+        {QStringLiteral("closeIcon"), [](QPainter &p) {
+             p.setPen(QPen(Qt::black, 6, Qt::SolidLine, Qt::RoundCap));
+             p.drawLine(QPointF(14, 14), QPointF(50, 50));
+             p.drawLine(QPointF(50, 14), QPointF(14, 50));
+         }},
+        {QStringLiteral("checkmark"), [](QPainter &p) {
+             p.setPen(QPen(Qt::black, 7, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+             p.drawPolyline(QPolygonF({QPointF(12, 34), QPointF(26, 48), QPointF(52, 16)}));
+         }},
+        {QStringLiteral("checkmark.circle.fill"), [](QPainter &p) {
+             QPainterPath circle;
+             circle.addEllipse(QPointF(32, 32), 28, 28);
+             QPainterPath tick;
+             QPainterPathStroker stroker;
+             stroker.setWidth(7);
+             stroker.setCapStyle(Qt::RoundCap);
+             stroker.setJoinStyle(Qt::RoundJoin);
+             QPainterPath line;
+             line.moveTo(18, 33);
+             line.lineTo(28, 43);
+             line.lineTo(46, 22);
+             p.fillPath(circle.subtracted(stroker.createStroke(line)), Qt::black);
+         }},
+        {QStringLiteral("circlebadge"), [](QPainter &p) {
+             p.setPen(QPen(Qt::black, 4));
+             p.drawEllipse(QPointF(32, 32), 26, 26);
+         }},
+        {QStringLiteral("ascendingIcon"), [](QPainter &p) {
+             p.setPen(QPen(Qt::black, 6, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+             p.drawLine(QPointF(32, 54), QPointF(32, 12));
+             p.drawPolyline(QPolygonF({QPointF(16, 28), QPointF(32, 12), QPointF(48, 28)}));
+         }},
+        {QStringLiteral("descendingIcon"), [](QPainter &p) {
+             p.setPen(QPen(Qt::black, 6, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+             p.drawLine(QPointF(32, 10), QPointF(32, 52));
+             p.drawPolyline(QPolygonF({QPointF(16, 36), QPointF(32, 52), QPointF(48, 36)}));
+         }},
+        {QStringLiteral("carat"), [](QPainter &p) {
+             QPainterPath path;
+             path.moveTo(18, 10);
+             path.lineTo(50, 32);
+             path.lineTo(18, 54);
+             path.closeSubpath();
+             p.fillPath(path, Qt::black);
+         }},
+        {QStringLiteral("carat-open"), [](QPainter &p) {
+             QPainterPath path;
+             path.moveTo(10, 18);
+             path.lineTo(54, 18);
+             path.lineTo(32, 50);
+             path.closeSubpath();
+             p.fillPath(path, Qt::black);
+         }},
+        {QStringLiteral("folderClosed"), [](QPainter &p) { p.fillPath(folderPath(false), Qt::black); }},
+        {QStringLiteral("folderOpen"), [](QPainter &p) {
+             p.setPen(QPen(Qt::black, 4, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+             p.drawPath(folderPath(true));
+         }},
+        {QStringLiteral("folderRequiredConfirmations"), [](QPainter &p) {
+             p.fillPath(folderPath(false), Qt::black);
+             p.setCompositionMode(QPainter::CompositionMode_Clear);
+             p.setPen(QPen(Qt::black, 5, Qt::SolidLine, Qt::RoundCap));
+             p.drawLine(QPointF(32, 28), QPointF(32, 40));
+             p.drawPoint(QPointF(32, 47));
+         }},
+        {QStringLiteral("doc.text"), [](QPainter &p) {
+             p.setPen(QPen(Qt::black, 3, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+             QPainterPath page;
+             page.moveTo(14, 6);
+             page.lineTo(40, 6);
+             page.lineTo(52, 18);
+             page.lineTo(52, 58);
+             page.lineTo(14, 58);
+             page.closeSubpath();
+             p.drawPath(page);
+             for (int y = 26; y <= 48; y += 8)
+                 p.drawLine(QPointF(22, y), QPointF(44, y));
+         }},
+        {QStringLiteral("brightnessSmallIcon"), [](QPainter &p) {
+             p.setBrush(Qt::black);
+             p.setPen(Qt::NoPen);
+             p.drawEllipse(QPointF(32, 32), 11, 11);
+             p.setPen(QPen(Qt::black, 4, Qt::SolidLine, Qt::RoundCap));
+             for (int i = 0; i < 8; ++i) {
+                 const qreal angle = i * M_PI / 4;
+                 p.drawLine(QPointF(32 + 18 * qCos(angle), 32 + 18 * qSin(angle)),
+                            QPointF(32 + 26 * qCos(angle), 32 + 26 * qSin(angle)));
+             }
+         }},
+        {QStringLiteral("helpIcon"), [](QPainter &p) {
+             p.setPen(QPen(Qt::black, 4));
+             p.drawEllipse(QPointF(32, 32), 27, 27);
+             QFont font = p.font();
+             font.setPixelSize(38);
+             font.setBold(true);
+             p.setFont(font);
+             p.drawText(QRectF(0, 0, 64, 64), Qt::AlignCenter, QStringLiteral("?"));
+         }},
+        {QStringLiteral("contentsIcon"), [](QPainter &p) {
+             p.setPen(QPen(Qt::black, 4, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+             p.drawRoundedRect(QRectF(6, 12, 52, 40), 5, 5);
+             p.drawLine(QPointF(24, 12), QPointF(24, 52));
+             for (int y = 22; y <= 38; y += 8)
+                 p.drawLine(QPointF(11, y), QPointF(19, y));
+         }},
+    };
+    return table;
+}
+
+} // namespace
+
+QIcon OVKitIcons::iconImageWithName(const QString &name)
+{
+    const auto it = painters().constFind(name);
+    if (it == painters().constEnd())
+        return {};
+    QPixmap pixmap(64, 64);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    (*it)(painter);
+    painter.end();
+    return QIcon(pixmap);
+}
+
+bool OVKitIcons::hasIconWithName(const QString &name) { return painters().contains(name); }

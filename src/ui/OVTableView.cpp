@@ -1,0 +1,280 @@
+#include "ui/OVTableView.h"
+
+#include "ui/OVTableCell.h"
+#include "ui/OVTableViewDataSource.h"
+#include "ui/OVTableViewDelegate.h"
+
+#include <QGraphicsOpacityEffect>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPropertyAnimation>
+#include <QVBoxLayout>
+
+namespace {
+
+// Holds a table header or footer view that outlives reloads: the list deletes the row's widget,
+// so the view sits in a throw-away container and is taken out before the rows go.
+QWidget *holderFor(QWidget *view)
+{
+    auto *holder = new QWidget;
+    holder->setObjectName(QStringLiteral("ovTableViewHolder"));
+    auto *layout = new QVBoxLayout(holder);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(view);
+    view->show();
+    return holder;
+}
+
+}
+
+OVTableView::OVTableView(QWidget *parent)
+    : QListWidget(parent)
+{
+    setSelectionMode(QAbstractItemView::NoSelection);
+    setFocusPolicy(Qt::NoFocus);
+    setFrameShape(QFrame::NoFrame);
+    setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setUniformItemSizes(false);
+    setSpacing(0);
+}
+
+void OVTableView::registerCellFactory(const QString &reuseIdentifier, CellFactory factory)
+{
+    m_factories.insert(reuseIdentifier, std::move(factory));
+}
+
+OVTableCell *OVTableView::dequeueReusableCellWithIdentifier(const QString &reuseIdentifier)
+{
+    const auto it = m_factories.constFind(reuseIdentifier);
+    return it == m_factories.constEnd() ? nullptr : (*it)(reuseIdentifier);
+}
+
+void OVTableView::reloadData()
+{
+    for (QWidget *view : {m_tableHeaderView.data(), m_tableFooterView.data()}) {
+        if (view)
+            view->setParent(nullptr);
+    }
+    clear();
+    m_rowCounts.clear();
+    m_indexPathOfRow.clear();
+    m_headerViews.clear();
+
+    if (m_tableHeaderView)
+        addWidgetRow(holderFor(m_tableHeaderView), m_tableHeaderView->height() > 0 ? m_tableHeaderView->height() : m_tableHeaderView->sizeHint().height());
+    const int sections = m_dataSource ? m_dataSource->numberOfSectionsInTableView(this) : 0;
+    for (int section = 0; section < sections; ++section) {
+        const int rows = qMax(0, m_dataSource->numberOfRowsInSection(this, section));
+        m_rowCounts.append(rows);
+        const QString title = m_dataSource->titleForHeaderInSection(this, section);
+        QWidget *header = m_delegate ? m_delegate->viewForHeaderInSection(this, section) : nullptr;
+        int headerHeight = m_delegate ? m_delegate->heightForHeaderInSection(this, section) : -1;
+        if (headerHeight < 0)
+            headerHeight = (header || !title.isEmpty()) ? 44 : 0;
+        if (!header && !title.isEmpty()) {
+            auto *label = new QLabel(title);
+            label->setObjectName(QStringLiteral("textLabel"));
+            label->setContentsMargins(16, 12, 16, 4);
+            label->setAlignment(Qt::AlignLeft | Qt::AlignBottom);
+            QFont font = label->font();
+            font.setCapitalization(QFont::AllUppercase);
+            font.setPointSizeF(font.pointSizeF() * 0.85);
+            label->setFont(font);
+            header = label;
+        }
+        if (header && headerHeight > 0) {
+            header->setAttribute(Qt::WA_TransparentForMouseEvents);
+            m_headerViews.insert(section, header);
+            addWidgetRow(header, headerHeight);
+            if (m_delegate)
+                m_delegate->willDisplayHeaderView(this, header, section);
+        } else {
+            delete header;
+        }
+        for (int row = 0; row < rows; ++row) {
+            const OVIndexPath indexPath(section, row);
+            OVTableCell *cell = m_dataSource->cellForRowAtIndexPath(this, indexPath);
+            if (!cell)
+                cell = new OVTableCell;
+            int height = m_delegate ? m_delegate->heightForRowAtIndexPath(this, indexPath) : -1;
+            if (height < 0)
+                height = cell->sizeHint().height();
+            addWidgetRow(cell, height);
+            m_indexPathOfRow.insert(count() - 1, indexPath);
+        }
+    }
+    if (m_tableFooterView)
+        addWidgetRow(holderFor(m_tableFooterView), m_tableFooterView->height() > 0 ? m_tableFooterView->height() : m_tableFooterView->sizeHint().height());
+    Q_EMIT dataReloaded();
+}
+
+void OVTableView::reloadData(bool animated)
+{
+    reloadData();
+    if (!animated)
+        return;
+    auto *effect = new QGraphicsOpacityEffect(viewport());
+    viewport()->setGraphicsEffect(effect);
+    auto *fade = new QPropertyAnimation(effect, "opacity", effect);
+    fade->setObjectName(QStringLiteral("reloadAnimation"));
+    fade->setDuration(500);
+    fade->setEasingCurve(QEasingCurve::InOutQuad);
+    fade->setStartValue(0.0);
+    fade->setEndValue(1.0);
+    connect(fade, &QPropertyAnimation::finished, this, [this]() { viewport()->setGraphicsEffect(nullptr); });
+    fade->start();
+}
+
+QListWidgetItem *OVTableView::addWidgetRow(QWidget *widget, int height)
+{
+    auto *item = new QListWidgetItem(this);
+    item->setFlags(Qt::ItemIsEnabled);
+    item->setSizeHint(QSize(qMax(1, viewport()->width()), qMax(0, height)));
+    setItemWidget(item, widget);
+    return item;
+}
+
+int OVTableView::numberOfRowsInSection(int section) const
+{
+    return (section >= 0 && section < m_rowCounts.size()) ? m_rowCounts.at(section) : 0;
+}
+
+int OVTableView::rowOf(const OVIndexPath &indexPath) const
+{
+    for (auto it = m_indexPathOfRow.constBegin(); it != m_indexPathOfRow.constEnd(); ++it) {
+        if (it.value() == indexPath)
+            return it.key();
+    }
+    return -1;
+}
+
+OVTableCell *OVTableView::cellForRowAtIndexPath(const OVIndexPath &indexPath) const
+{
+    const int row = rowOf(indexPath);
+    return row < 0 ? nullptr : qobject_cast<OVTableCell *>(itemWidget(item(row)));
+}
+
+OVIndexPath OVTableView::indexPathForCell(const OVTableCell *cell) const
+{
+    for (auto it = m_indexPathOfRow.constBegin(); it != m_indexPathOfRow.constEnd(); ++it) {
+        if (itemWidget(item(it.key())) == cell)
+            return it.value();
+    }
+    return {};
+}
+
+OVIndexPath OVTableView::indexPathForRowAtPoint(const QPoint &viewportPoint) const
+{
+    QListWidgetItem *hit = itemAt(viewportPoint);
+    return hit ? m_indexPathOfRow.value(row(hit)) : OVIndexPath();
+}
+
+QList<OVTableCell *> OVTableView::visibleCells() const
+{
+    QList<OVTableCell *> cells;
+    for (int i = 0; i < count(); ++i) {
+        if (m_indexPathOfRow.contains(i)) {
+            if (auto *cell = qobject_cast<OVTableCell *>(itemWidget(item(i))))
+                cells.append(cell);
+        }
+    }
+    return cells;
+}
+
+void OVTableView::setTableHeaderView(QWidget *view)
+{
+    if (m_tableHeaderView == view)
+        return;
+    if (m_tableHeaderView)
+        m_tableHeaderView->deleteLater();
+    m_tableHeaderView = view;
+    reloadData();
+}
+
+void OVTableView::setTableFooterView(QWidget *view)
+{
+    if (m_tableFooterView == view)
+        return;
+    if (m_tableFooterView)
+        m_tableFooterView->deleteLater();
+    m_tableFooterView = view;
+    reloadData();
+}
+
+void OVTableView::selectRowAtIndexPath(const OVIndexPath &indexPath)
+{
+    if (OVTableCell *cell = cellForRowAtIndexPath(indexPath))
+        cell->setSelected(true, false);
+}
+
+void OVTableView::deselectRowAtIndexPath(const OVIndexPath &indexPath, bool animated)
+{
+    if (OVTableCell *cell = cellForRowAtIndexPath(indexPath))
+        cell->setSelected(false, animated);
+}
+
+QList<OVIndexPath> OVTableView::indexPathsForSelectedRows() const
+{
+    QList<OVIndexPath> selected;
+    for (int i = 0; i < count(); ++i) {
+        const auto it = m_indexPathOfRow.constFind(i);
+        if (it == m_indexPathOfRow.constEnd())
+            continue;
+        if (auto *cell = qobject_cast<OVTableCell *>(itemWidget(item(i))); cell && cell->isSelected())
+            selected.append(it.value());
+    }
+    return selected;
+}
+
+void OVTableView::tapRowAtIndexPath(const OVIndexPath &indexPath)
+{
+    if (!indexPath.isValid() || !cellForRowAtIndexPath(indexPath))
+        return;
+    const OVIndexPath chosen = m_delegate ? m_delegate->willSelectRowAtIndexPath(this, indexPath) : indexPath;
+    if (!chosen.isValid())
+        return;
+    selectRowAtIndexPath(chosen);
+    if (m_delegate)
+        m_delegate->didSelectRowAtIndexPath(this, chosen);
+}
+
+int OVTableView::contentHeight() const
+{
+    int height = 0;
+    for (int i = 0; i < count(); ++i)
+        height += item(i)->sizeHint().height();
+    return height;
+}
+
+void OVTableView::mousePressEvent(QMouseEvent *event)
+{
+    m_pressPosition = event->position().toPoint();
+    QListWidget::mousePressEvent(event);
+}
+
+void OVTableView::mouseReleaseEvent(QMouseEvent *event)
+{
+    QListWidget::mouseReleaseEvent(event);
+    if (event->button() != Qt::LeftButton)
+        return;
+    const OVIndexPath pressed = indexPathForRowAtPoint(m_pressPosition);
+    const OVIndexPath released = indexPathForRowAtPoint(event->position().toPoint());
+    if (pressed.isValid() && pressed == released)
+        tapRowAtIndexPath(released);
+}
+
+void OVTableView::resizeEvent(QResizeEvent *event)
+{
+    QListWidget::resizeEvent(event);
+    placeFixedViews();
+}
+
+void OVTableView::placeFixedViews()
+{
+    const int width = qMax(1, viewport()->width());
+    for (int i = 0; i < count(); ++i) {
+        QListWidgetItem *row = item(i);
+        row->setSizeHint(QSize(width, row->sizeHint().height()));
+    }
+}

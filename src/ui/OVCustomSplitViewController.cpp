@@ -85,11 +85,18 @@ void OVCustomSplitViewController::build()
     m_titleLabel = new QLabel(this);
     m_titleLabel->setObjectName(QStringLiteral("titleLabel"));
     m_titleLabel->setAlignment(Qt::AlignCenter);
-    m_titleLabel->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     QFont titleFont = m_titleLabel->font();
     titleFont.setBold(true);
     titleFont.setPointSizeF(titleFont.pointSizeF() * 1.15);
     m_titleLabel->setFont(titleFont);
+    auto makeSpacer = [this]() {
+        auto *spacer = new QWidget(this);
+        spacer->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+        return spacer;
+    };
+    m_leftSpacerAction = m_navigationBar->addWidget(makeSpacer());
+    m_titleAction = m_navigationBar->addWidget(m_titleLabel);
+    m_rightSpacerAction = m_navigationBar->addWidget(makeSpacer());
     root->addWidget(m_navigationBar);
 
     m_bodyView = new QWidget(this);
@@ -510,14 +517,13 @@ void OVCustomSplitViewController::setRightBarButtons(const QList<QAction *> &ite
 
 void OVCustomSplitViewController::rebuildNavigationBar()
 {
-    m_titleLabel->setParent(this);
-    m_navigationBar->clear();
-    for (QAction *item : m_navigationLeftItems)
-        m_navigationBar->addAction(item);
-    m_navigationBar->addWidget(m_titleLabel);
-    m_titleLabel->show();
-    for (QAction *item : m_navigationRightItems)
-        m_navigationBar->addAction(item);
+    // The title and its two spacers stay; only the items around them are exchanged.
+    for (QAction *action : m_navigationBar->actions()) {
+        if (action != m_titleAction && action != m_leftSpacerAction && action != m_rightSpacerAction)
+            m_navigationBar->removeAction(action);
+    }
+    m_navigationBar->insertActions(m_leftSpacerAction, m_navigationLeftItems);
+    m_navigationBar->addActions(m_navigationRightItems);
     for (QAction *item : m_navigationLeftItems + m_navigationRightItems) {
         if (QWidget *button = m_navigationBar->widgetForAction(item))
             button->setObjectName(item->objectName());

@@ -144,6 +144,9 @@ private:
     QWidget *m_dividerView = nullptr;
     QToolBar *m_navigationBar = nullptr;
     QLabel *m_titleLabel = nullptr;
+    QAction *m_titleAction = nullptr;
+    QAction *m_leftSpacerAction = nullptr;
+    QAction *m_rightSpacerAction = nullptr;
     QAction *m_showContentsButton = nullptr;
     QAction *m_hideContentsButton = nullptr;
     QAction *m_brightnessButton = nullptr;

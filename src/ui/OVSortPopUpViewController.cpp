@@ -34,32 +34,57 @@ OVSortPopUpViewController::OVSortPopUpViewController(QWidget *parent)
     connect(m_sortOrderSegmentedControl, &OVSegmentedControl::valueChanged, this, &OVSortPopUpViewController::valueChanged);
 }
 
+OVSortControllerProtocol *OVSortPopUpViewController::sortController() const
+{
+    // Decided when it was set: the pointer may no longer be safe to look at.
+    return (m_sortControllerIsObject && !m_sortControllerObject) ? nullptr : m_sortController;
+}
+
+void OVSortPopUpViewController::setSortController(OVSortControllerProtocol *sortController)
+{
+    m_sortController = sortController;
+    m_sortControllerObject = dynamic_cast<QObject *>(sortController);
+    m_sortControllerIsObject = m_sortControllerObject != nullptr;
+}
+
+OVSortObserver *OVSortPopUpViewController::sortObserverDelegate() const
+{
+    return (m_sortObserverIsObject && !m_sortObserverObject) ? nullptr : m_sortObserverDelegate;
+}
+
+void OVSortPopUpViewController::setSortObserverDelegate(OVSortObserver *observer)
+{
+    m_sortObserverDelegate = observer;
+    m_sortObserverObject = dynamic_cast<QObject *>(observer);
+    m_sortObserverIsObject = m_sortObserverObject != nullptr;
+}
+
 bool OVSortPopUpViewController::hasViewColumns() const
 {
-    return m_sortController && !m_sortController->viewColumsAsMenuItems().isEmpty();
+    return sortController() && !sortController()->viewColumsAsMenuItems().isEmpty();
 }
 
 OVMenuItemList OVSortPopUpViewController::menuItems() const
 {
-    return m_sortController ? m_sortController->sortColumnsAsMenuItems() : OVMenuItemList();
+    return sortController() ? sortController()->sortColumnsAsMenuItems() : OVMenuItemList();
 }
 
 OVMenuItemList OVSortPopUpViewController::viewMenuItems() const
 {
-    return m_sortController ? m_sortController->viewColumsAsMenuItems() : OVMenuItemList();
+    return sortController() ? sortController()->viewColumsAsMenuItems() : OVMenuItemList();
 }
 
 void OVSortPopUpViewController::viewDidLoad()
 {
-    setTitleText(hasViewColumns() || !m_sortController ? QString() : m_sortController->title());
+    setTitleText(hasViewColumns() || !sortController() ? QString() : sortController()->title());
     configureSort();
     OVPopoverMenuViewController::viewDidLoad();
 }
 
 void OVSortPopUpViewController::configureSort()
 {
-    OVSortState *state = m_sortController ? m_sortController->sortState() : nullptr;
-    m_menuItemIndex = (m_sortController && state) ? m_sortController->indexForSortColumn(state->sortColumn()) : -1;
+    OVSortState *state = sortController() ? sortController()->sortState() : nullptr;
+    m_menuItemIndex = (sortController() && state) ? sortController()->indexForSortColumn(state->sortColumn()) : -1;
     // The documentation list keeps its view in a preference of its own, which the popover shows.
     m_viewMenuItemIndex = OVPreferences::sharedInstance()->documentationViewColumn()
                                   == QLatin1String("Grid") ? 1 : 0;
@@ -88,9 +113,9 @@ int OVSortPopUpViewController::numberOfRowsInSection(OVTableView *, int section)
 
 QString OVSortPopUpViewController::titleForHeaderInSection(OVTableView *, int section)
 {
-    if (!hasViewColumns() || !m_sortController)
+    if (!hasViewColumns() || !sortController())
         return {};
-    return section == 0 ? tr("Show as") : m_sortController->title();
+    return section == 0 ? tr("Show as") : sortController()->title();
 }
 
 OVTableCell *OVSortPopUpViewController::cellForRowAtIndexPath(OVTableView *, const OVIndexPath &indexPath)
@@ -120,10 +145,10 @@ void OVSortPopUpViewController::didSelectRowAtIndexPath(OVTableView *tableView, 
     tableView->deselectRowAtIndexPath(indexPath, true);
     const bool viewSection = hasViewColumns() && indexPath.section == 0;
     moveCheckmark(tableView, viewSection ? m_lastViewIndexPath : m_lastSortIndexPath, indexPath);
-    OVSortState *state = m_sortController ? m_sortController->sortState() : nullptr;
-    const QStringList columns = !m_sortController ? QStringList()
-                                : viewSection     ? m_sortController->viewColums()
-                                                  : m_sortController->sortColums();
+    OVSortState *state = sortController() ? sortController()->sortState() : nullptr;
+    const QStringList columns = !sortController() ? QStringList()
+                                : viewSection     ? sortController()->viewColums()
+                                                  : sortController()->sortColums();
     if (state && indexPath.row < columns.size()) {
         if (viewSection) {
             state->setViewColumn(columns.at(indexPath.row));
@@ -147,7 +172,7 @@ void OVSortPopUpViewController::willDisplayHeaderView(OVTableView *, QWidget *vi
 
 void OVSortPopUpViewController::valueChanged(int selectedSegmentIndex)
 {
-    OVSortState *state = m_sortController ? m_sortController->sortState() : nullptr;
+    OVSortState *state = sortController() ? sortController()->sortState() : nullptr;
     switch (selectedSegmentIndex) {
     case 0:
         if (state)
@@ -170,9 +195,9 @@ void OVSortPopUpViewController::valueChanged(int selectedSegmentIndex)
 
 void OVSortPopUpViewController::informDelegate()
 {
-    OVSortState *state = m_sortController ? m_sortController->sortState() : nullptr;
-    if (m_sortObserverDelegate && state)
-        m_sortObserverDelegate->sortDidChange(state->sortColumn(), state->sortOrder(), state->viewColumn());
+    OVSortState *state = sortController() ? sortController()->sortState() : nullptr;
+    if (sortObserverDelegate() && state)
+        sortObserverDelegate()->sortDidChange(state->sortColumn(), state->sortOrder(), state->viewColumn());
 }
 
 QSize OVSortPopUpViewController::contentSizeForPopover() const

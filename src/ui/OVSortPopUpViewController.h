@@ -19,10 +19,11 @@ public:
     explicit OVSortPopUpViewController(QWidget *parent = nullptr);
 
     OVSegmentedControl *sortOrderSegmentedControl() const { return m_sortOrderSegmentedControl; }
-    OVSortControllerProtocol *sortController() const { return m_sortController; }
-    void setSortController(OVSortControllerProtocol *sortController) { m_sortController = sortController; }
-    OVSortObserver *sortObserverDelegate() const { return m_sortObserverDelegate; }
-    void setSortObserverDelegate(OVSortObserver *observer) { m_sortObserverDelegate = observer; }
+    // Both are weak: null once a controller or observer that is a QObject has gone.
+    OVSortControllerProtocol *sortController() const;
+    void setSortController(OVSortControllerProtocol *sortController);
+    OVSortObserver *sortObserverDelegate() const;
+    void setSortObserverDelegate(OVSortObserver *observer);
     OVIndexPath lastSortIndexPath() const { return m_lastSortIndexPath; }
     OVIndexPath lastViewIndexPath() const { return m_lastViewIndexPath; }
     qint64 viewMenuItemIndex() const { return m_viewMenuItemIndex; }
@@ -55,7 +56,11 @@ protected:
 private:
     OVSegmentedControl *m_sortOrderSegmentedControl = nullptr;
     OVSortControllerProtocol *m_sortController = nullptr;
+    QPointer<QObject> m_sortControllerObject;
     OVSortObserver *m_sortObserverDelegate = nullptr;
+    QPointer<QObject> m_sortObserverObject;
+    bool m_sortControllerIsObject = false;
+    bool m_sortObserverIsObject = false;
     OVIndexPath m_lastSortIndexPath;
     OVIndexPath m_lastViewIndexPath;
     qint64 m_viewMenuItemIndex = 0;

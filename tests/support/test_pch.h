@@ -9,3 +9,6 @@
 #include <QStringList>
 #include <QTemporaryDir>
 #include <QVariant>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>

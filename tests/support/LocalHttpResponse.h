@@ -1,0 +1,54 @@
+#pragma once
+
+#include <QByteArray>
+#include <QJsonDocument>
+#include <QList>
+#include <QPair>
+#include <QString>
+
+// What a LocalHttpServer route answers. Build one with the static helpers and the `with...`
+// setters: LocalHttpResponse::text("ok").withHeader("ETag", "1").withDelay(200).
+struct LocalHttpResponse
+{
+    int status = 200;
+    // Reason phrase; a standard one (or "Status") when empty, so any code, 906 included, works.
+    QByteArray reason;
+    QList<QPair<QByteArray, QByteArray>> headers;
+    QByteArray body;
+    // When set, the body is streamed from this file (it is opened when the answer starts;
+    // a missing file gives 500).
+    QString filePath;
+    // Wait this long before the status line is sent.
+    int delayMs = 0;
+    // Send the body with chunked transfer encoding, in pieces of pieceSize bytes.
+    bool chunked = false;
+    // The body goes out in pieces of this size; pieceDelayMs between pieces slows a transfer
+    // down so that a test can watch progress or cancel half-way.
+    int pieceSize = 64 * 1024;
+    int pieceDelayMs = 0;
+    // When not negative, the connection is closed after this many body bytes although the
+    // headers announced the whole body (a broken download).
+    qint64 closeAfterBodyBytes = -1;
+    // Close the connection after this answer (also "Connection: close" in the headers).
+    bool closeConnection = false;
+
+    static LocalHttpResponse withStatus(int status, const QByteArray &body = {});
+    static LocalHttpResponse text(const QByteArray &body, const QByteArray &contentType = "text/plain; charset=utf-8");
+    static LocalHttpResponse bytes(const QByteArray &body, const QByteArray &contentType = "application/octet-stream");
+    static LocalHttpResponse json(const QJsonDocument &document, int status = 200);
+    static LocalHttpResponse json(const QByteArray &jsonText, int status = 200);
+    static LocalHttpResponse xml(const QByteArray &body, const QByteArray &contentType = "text/xml; charset=utf-8");
+    static LocalHttpResponse file(const QString &path, const QByteArray &contentType = "application/octet-stream");
+    static LocalHttpResponse notFound();
+
+    LocalHttpResponse &withHeader(const QByteArray &name, const QByteArray &value);
+    LocalHttpResponse &withDelay(int milliseconds);
+    LocalHttpResponse &withChunkedEncoding(int pieceBytes = 16 * 1024);
+    LocalHttpResponse &withPieces(int pieceBytes, int delayBetweenMs);
+    LocalHttpResponse &withCloseAfterBodyBytes(qint64 count);
+    LocalHttpResponse &withConnectionClose();
+
+    QByteArray header(const QByteArray &name) const;
+    bool hasHeader(const QByteArray &name) const;
+    static QByteArray standardReason(int status);
+};

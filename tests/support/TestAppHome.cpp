@@ -1,0 +1,203 @@
+#include "support/TestAppHome.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QMap>
+#include <QMutex>
+#include <QSaveFile>
+#include <QXmlStreamWriter>
+
+namespace {
+
+const char *const managedEnvironment[] = {
+    "XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME",
+    "ORVANTA_SECRET_BACKEND", "ORVANTA_MANAGED_CONFIGURATION", "ORVANTA_LOG_QUIET",
+};
+
+struct Hooks
+{
+    QMutex mutex;
+    QMap<int, std::function<void()>> hooks;
+    int next = 1;
+};
+
+Hooks &hooks()
+{
+    static Hooks instance;
+    return instance;
+}
+
+bool writePlistValue(QXmlStreamWriter &xml, const QVariant &value, QString *errorText)
+{
+    switch (value.typeId()) {
+    case QMetaType::QVariantMap:
+    case QMetaType::QVariantHash: {
+        xml.writeStartElement(QStringLiteral("dict"));
+        const QVariantMap map = value.toMap();
+        for (auto it = map.cbegin(); it != map.cend(); ++it) {
+            xml.writeTextElement(QStringLiteral("key"), it.key());
+            if (!writePlistValue(xml, it.value(), errorText))
+                return false;
+        }
+        xml.writeEndElement();
+        return true;
+    }
+    case QMetaType::QVariantList:
+    case QMetaType::QStringList: {
+        xml.writeStartElement(QStringLiteral("array"));
+        for (const QVariant &item : value.toList()) {
+            if (!writePlistValue(xml, item, errorText))
+                return false;
+        }
+        xml.writeEndElement();
+        return true;
+    }
+    case QMetaType::Bool:
+        xml.writeEmptyElement(value.toBool() ? QStringLiteral("true") : QStringLiteral("false"));
+        return true;
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+        xml.writeTextElement(QStringLiteral("integer"), QString::number(value.toLongLong()));
+        return true;
+    case QMetaType::Double:
+    case QMetaType::Float:
+        xml.writeTextElement(QStringLiteral("real"), QString::number(value.toDouble(), 'g', 17));
+        return true;
+    case QMetaType::QDateTime:
+        xml.writeTextElement(QStringLiteral("date"), value.toDateTime().toUTC().toString(Qt::ISODate));
+        return true;
+    case QMetaType::QByteArray:
+        xml.writeTextElement(QStringLiteral("data"), QString::fromLatin1(value.toByteArray().toBase64()));
+        return true;
+    case QMetaType::QString:
+        xml.writeTextElement(QStringLiteral("string"), value.toString());
+        return true;
+    default:
+        if (errorText)
+            *errorText = QStringLiteral("a property list cannot hold a value of type %1").arg(QString::fromLatin1(value.typeName()));
+        return false;
+    }
+}
+
+}
+
+TestAppHome::TestAppHome()
+{
+    for (const char *name : managedEnvironment) {
+        std::optional<QByteArray> previous;
+        if (qEnvironmentVariableIsSet(name))
+            previous = qgetenv(name);
+        m_savedEnvironment.append({QByteArray(name), previous});
+    }
+    const QString root = m_dir.path();
+    for (const char *sub : {"data", "config", "cache"})
+        QDir(root).mkpath(QString::fromLatin1(sub));
+    qputenv("XDG_DATA_HOME", QFile::encodeName(dataHomePath()));
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(configHomePath()));
+    qputenv("XDG_CACHE_HOME", QFile::encodeName(cacheHomePath()));
+    qputenv("ORVANTA_SECRET_BACKEND", "file");
+    qputenv("ORVANTA_MANAGED_CONFIGURATION", QFile::encodeName(managedConfigurationPath()));
+    qputenv("ORVANTA_LOG_QUIET", "1");
+    runResetHooks();
+}
+
+TestAppHome::~TestAppHome()
+{
+    // Singletons drop what they hold of this home while it still exists.
+    runResetHooks();
+    for (const auto &saved : m_savedEnvironment) {
+        if (saved.second)
+            qputenv(saved.first.constData(), *saved.second);
+        else
+            qunsetenv(saved.first.constData());
+    }
+}
+
+QString TestAppHome::dataHomePath() const { return m_dir.filePath(QStringLiteral("data")); }
+QString TestAppHome::configHomePath() const { return m_dir.filePath(QStringLiteral("config")); }
+QString TestAppHome::cacheHomePath() const { return m_dir.filePath(QStringLiteral("cache")); }
+QString TestAppHome::homePath() const { return dataHomePath() + QStringLiteral("/orvanta"); }
+
+QString TestAppHome::filePath(const QString &relativePath) const
+{
+    return homePath() + QLatin1Char('/') + relativePath;
+}
+
+QString TestAppHome::managedConfigurationPath() const
+{
+    return m_dir.filePath(QStringLiteral("managed/managed-configuration.plist"));
+}
+
+bool TestAppHome::writeManagedConfiguration(const QVariantMap &configuration, QString *errorText) const
+{
+    QByteArray text;
+    QXmlStreamWriter xml(&text);
+    xml.setAutoFormatting(true);
+    xml.writeStartDocument();
+    xml.writeDTD(QStringLiteral("<!DOCTYPE plist PUBLIC \"-//Apple//DTD PLIST 1.0//EN\" "
+                                "\"http://www.apple.com/DTDs/PropertyList-1.0.dtd\">"));
+    xml.writeStartElement(QStringLiteral("plist"));
+    xml.writeAttribute(QStringLiteral("version"), QStringLiteral("1.0"));
+    if (!writePlistValue(xml, configuration, errorText))
+        return false;
+    xml.writeEndElement();
+    xml.writeEndDocument();
+
+    const QString path = managedConfigurationPath();
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(text) != text.size() || !file.commit()) {
+        if (errorText)
+            *errorText = file.errorString();
+        return false;
+    }
+    return true;
+}
+
+void TestAppHome::removeManagedConfiguration() const
+{
+    QFile::remove(managedConfigurationPath());
+}
+
+int TestAppHome::addResetHook(std::function<void()> hook)
+{
+    Hooks &h = hooks();
+    QMutexLocker lock(&h.mutex);
+    const int token = h.next++;
+    h.hooks.insert(token, std::move(hook));
+    return token;
+}
+
+void TestAppHome::removeResetHook(int token)
+{
+    Hooks &h = hooks();
+    QMutexLocker lock(&h.mutex);
+    h.hooks.remove(token);
+}
+
+void TestAppHome::runResetHooks()
+{
+    QList<std::function<void()>> toRun;
+    {
+        Hooks &h = hooks();
+        QMutexLocker lock(&h.mutex);
+        toRun = h.hooks.values();
+    }
+    // Outside the lock: a hook may register another.
+    for (const auto &hook : toRun)
+        hook();
+}
+
+void TestAppHomeFixture::SetUp()
+{
+    m_appHome = std::make_unique<TestAppHome>();
+    ASSERT_TRUE(m_appHome->isValid()) << "cannot create a temporary app home";
+}
+
+void TestAppHomeFixture::TearDown()
+{
+    m_appHome.reset();
+}

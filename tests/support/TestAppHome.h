@@ -1,0 +1,66 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QPair>
+#include <QString>
+#include <QTemporaryDir>
+#include <QVariantMap>
+#include <functional>
+#include <gtest/gtest.h>
+#include <optional>
+
+// Gives a test an app home of its own: a temporary folder with XDG_DATA_HOME, XDG_CONFIG_HOME
+// and XDG_CACHE_HOME inside it, the file backend of the secret store, the managed configuration
+// read from a file inside it (not created until a test writes it) and a quiet log. The previous
+// environment comes back when the object goes away, and the folder is removed.
+//
+// Singletons that cache paths or values register a reset hook once (addResetHook); every hook
+// runs when a home is set up and again when it is torn down, so no test sees another's state.
+class TestAppHome
+{
+public:
+    TestAppHome();
+    ~TestAppHome();
+    TestAppHome(const TestAppHome &) = delete;
+    TestAppHome &operator=(const TestAppHome &) = delete;
+
+    bool isValid() const { return m_dir.isValid(); }
+    // The temporary folder that holds everything.
+    QString rootPath() const { return m_dir.path(); }
+    // The app home: $XDG_DATA_HOME/orvanta (the folder itself is left for the app to create).
+    QString homePath() const;
+    QString dataHomePath() const;
+    QString configHomePath() const;
+    QString cacheHomePath() const;
+    // A path inside the app home.
+    QString filePath(const QString &relativePath) const;
+
+    // Where ORVANTA_MANAGED_CONFIGURATION points.
+    QString managedConfigurationPath() const;
+    // Writes the dictionary as the administrator's managed configuration (an XML plist).
+    bool writeManagedConfiguration(const QVariantMap &configuration, QString *errorText = nullptr) const;
+    void removeManagedConfiguration() const;
+
+    // Registers a reset for the whole test process; returns a token for removeResetHook.
+    static int addResetHook(std::function<void()> hook);
+    static void removeResetHook(int token);
+    static void runResetHooks();
+
+private:
+    QTemporaryDir m_dir;
+    QList<QPair<QByteArray, std::optional<QByteArray>>> m_savedEnvironment;
+};
+
+// Base class for tests that need a fresh app home: class MyTest : public TestAppHomeFixture {}.
+class TestAppHomeFixture : public ::testing::Test
+{
+protected:
+    void SetUp() override;
+    void TearDown() override;
+    TestAppHome &appHome() { return *m_appHome; }
+    QString homePath() const { return m_appHome->homePath(); }
+
+private:
+    std::unique_ptr<TestAppHome> m_appHome;
+};

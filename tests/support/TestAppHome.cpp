@@ -1,5 +1,8 @@
 #include "support/TestAppHome.h"
 
+#include "platform/foundation/OVUserDefaults.h"
+#include "platform/keychain/OVSecretStore.h"
+
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -24,8 +27,17 @@ struct Hooks
 
 Hooks &hooks()
 {
-    static Hooks instance;
-    return instance;
+    static Hooks *instance = [] {
+        auto *h = new Hooks;
+        // The app's own singletons that cache paths under the home.
+        h->hooks.insert(h->next++, [] {
+            OVUserDefaults::resetStandardUserDefaults();
+            OVUserDefaults::setManagedConfigurationPath(QString());
+        });
+        h->hooks.insert(h->next++, [] { OVSecretStore::resetSharedInstance(); });
+        return h;
+    }();
+    return *instance;
 }
 
 bool writePlistValue(QXmlStreamWriter &xml, const QVariant &value, QString *errorText)

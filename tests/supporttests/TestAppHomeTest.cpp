@@ -1,5 +1,7 @@
 #include "support/TestAppHome.h"
 
+#include "platform/foundation/OVUserDefaults.h"
+
 #include <QSize>
 #include <QStandardPaths>
 #include <QXmlStreamReader>
@@ -81,6 +83,13 @@ TEST(TestAppHome, WritesTheManagedConfigurationAsAPropertyList)
     EXPECT_EQ(keys, QStringList({"allowSave", "retries", "serverURL", "trustedHosts"}));
     EXPECT_EQ(values, QStringList({"true", "3", "https://example.invalid/x?a=<b>&c", "a.example", "b.example"}));
 
+    // The app's reader sees the same dictionary.
+    const auto managed = OVUserDefaults::managedConfiguration();
+    ASSERT_TRUE(managed.has_value());
+    EXPECT_EQ(managed->value("trustedHosts").toList().size(), 2);
+    EXPECT_EQ(managed->value("allowSave").toBool(), true);
+    EXPECT_EQ(managed->value("retries").toLongLong(), 3);
+
     EXPECT_FALSE(home.writeManagedConfiguration({{"bad", QVariant::fromValue(QSize(1, 2))}}, &error));
     EXPECT_FALSE(error.isEmpty());
     home.removeManagedConfiguration();
@@ -96,6 +105,20 @@ TEST_F(TestAppHomeFixtureTest, GivesEachTestItsOwnHome)
     EXPECT_TRUE(homePath().endsWith("/orvanta"));
     EXPECT_EQ(appHome().filePath("Documents"), homePath() + "/Documents");
     EXPECT_TRUE(QDir().mkpath(appHome().filePath("Documents")));
+}
+
+TEST_F(TestAppHomeFixtureTest, ResetsTheStandardUserDefaultsBetweenHomes)
+{
+    // Run after the test above: the store must follow this test's home, not an earlier one.
+    EXPECT_TRUE(OVUserDefaults::standardUserDefaults()->filePath().startsWith(appHome().rootPath()));
+    OVUserDefaults::standardUserDefaults()->setString(QStringLiteral("x"), QStringLiteral("leak"));
+    EXPECT_TRUE(OVUserDefaults::standardUserDefaults()->synchronize());
+}
+
+TEST_F(TestAppHomeFixtureTest, StartsWithEmptyUserDefaults)
+{
+    EXPECT_TRUE(OVUserDefaults::standardUserDefaults()->filePath().startsWith(appHome().rootPath()));
+    EXPECT_FALSE(OVUserDefaults::standardUserDefaults()->containsKey(QStringLiteral("leak")));
 }
 
 }

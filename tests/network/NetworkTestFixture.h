@@ -1,0 +1,52 @@
+#pragma once
+
+#include "authentication/OVAuthenticationController.h"
+#include "network/OVCredentialGuard.h"
+#include "network/OVServerTrust.h"
+#include "platform/foundation/OVUserDefaults.h"
+#include "preferences/OVPreferences.h"
+#include "support/TestAppHome.h"
+
+#include <QElapsedTimer>
+#include <QThread>
+
+// A fresh app home with no server settings, and every cached setting of the transfer layer dropped.
+class NetworkTestFixture : public TestAppHomeFixture
+{
+protected:
+    void SetUp() override
+    {
+        TestAppHomeFixture::SetUp();
+        resetSingletons();
+    }
+    void TearDown() override
+    {
+        resetSingletons();
+        TestAppHomeFixture::TearDown();
+    }
+
+    static void resetSingletons()
+    {
+        OVPreferences::resetSharedInstance();
+        OVUserDefaults::resetStandardUserDefaults();
+        OVAuthenticationController::resetSharedAuthenticationController();
+        OVServerTrust::resetSharedInstance();
+        OVCredentialGuard::resetWarnings();
+    }
+
+    static OVPreferences *preferences() { return OVPreferences::sharedInstance(); }
+
+    // Waits on the calling thread, processing its events, until the condition holds.
+    static bool waitFor(const std::function<bool()> &condition, int timeoutMs = 10000)
+    {
+        QElapsedTimer timer;
+        timer.start();
+        while (!condition()) {
+            if (timer.elapsed() > timeoutMs)
+                return false;
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+            QThread::msleep(2);
+        }
+        return true;
+    }
+};

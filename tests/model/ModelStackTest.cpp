@@ -325,3 +325,32 @@ TEST_F(ModelStackTest, ExplicitMigrationSwapsTheFilesAndLeavesNoCompanions)
     EXPECT_EQ(changed, (QList<qint64>{0, 2}));
     EXPECT_EQ(context->countForFetchRequest(Document::fetchRequest()), 1);
 }
+
+TEST_F(ModelStackTest, GroupContainerTakesACopyOfTheStoreOnce)
+{
+    {
+        auto stack = newStack();
+        Document::insertNewObjectInContext(stack->managedObjectContext());
+        ASSERT_TRUE(stack->managedObjectContext()->save());
+    }
+    OVUserDefaults::standardUserDefaults()->setString(QStringLiteral("group.orvanta.crew"), QStringLiteral("appGroupName"));
+    {
+        auto stack = newStack();
+        const QString container = stack->databaseStoreURL().toLocalFile();
+        EXPECT_NE(container, databaseFolder());
+        EXPECT_TRUE(container.endsWith(QStringLiteral("/group.orvanta.crew")));
+        EXPECT_EQ(stack->managedObjectContext()->countForFetchRequest(Document::fetchRequest()), 1);
+        Document::insertNewObjectInContext(stack->managedObjectContext());
+        ASSERT_TRUE(stack->managedObjectContext()->save());
+        // The Database folder keeps its own copy.
+        EXPECT_TRUE(QFileInfo::exists(QDir(databaseFolder()).filePath(QStringLiteral("OrvantaApp2.sqlite"))));
+    }
+    {
+        // The container already has a store: nothing is copied over it.
+        auto stack = newStack();
+        EXPECT_EQ(stack->managedObjectContext()->countForFetchRequest(Document::fetchRequest()), 2);
+    }
+    // A group name that isn't a single safe folder name keeps the store in the Database folder.
+    OVUserDefaults::standardUserDefaults()->setString(QStringLiteral("../escape"), QStringLiteral("appGroupName"));
+    EXPECT_EQ(newStack()->databaseStoreURL().toLocalFile(), databaseFolder());
+}

@@ -311,3 +311,39 @@ TEST_F(StoreLayerTest, ANonStoreFileIsRefused)
     EXPECT_FALSE(error.title().isEmpty());
     EXPECT_FALSE(coordinator->hasStore());
 }
+
+TEST_F(StoreLayerTest, ChildContextsWorkOnTheirQueuesAtTheSameTime)
+{
+    Stack stack(path());
+    OVManagedObject *library = stack.insert("Library");
+    ASSERT_TRUE(stack.main->save());
+    const OVManagedObjectID libraryID = library->objectID();
+    std::vector<std::unique_ptr<OVManagedObjectContext>> children;
+    for (int c = 0; c < 4; ++c) {
+        children.push_back(std::make_unique<OVManagedObjectContext>(OVManagedObjectContext::PrivateQueueConcurrencyType));
+        children.back()->setParentContext(stack.main.get());
+    }
+    std::atomic<int> failures{0};
+    for (int c = 0; c < 4; ++c) {
+        OVManagedObjectContext *child = children[size_t(c)].get();
+        child->performBlock([child, c, libraryID, &failures] {
+            OVManagedObject *lib = child->objectWithID(libraryID);
+            for (int i = 0; i < 100; ++i) {
+                OVManagedObject *book = child->insertNewObjectForEntityForName(QStringLiteral("Book"));
+                book->setValueForKey(QStringLiteral("%1-%2").arg(c).arg(i), QStringLiteral("title"));
+                book->setObjectForKey(lib, QStringLiteral("library"));
+                if (i % 10 == 9 && !child->save())
+                    ++failures;
+            }
+        });
+    }
+    // Meanwhile the main thread keeps reading.
+    for (int i = 0; i < 20; ++i)
+        stack.main->countForFetchRequest(OVFetchRequest(QStringLiteral("Book")));
+    for (auto &child : children)
+        child->performBlockAndWait([] {});
+    EXPECT_EQ(failures.load(), 0);
+    ASSERT_TRUE(stack.main->save());
+    EXPECT_EQ(library->objectsForKey(QStringLiteral("books")).size(), 400);
+    EXPECT_EQ(Stack(path()).fetch("Book", QStringLiteral("library != nil")).size(), 400);
+}

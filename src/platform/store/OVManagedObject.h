@@ -86,6 +86,7 @@ private:
         qint64 pendingKey = 0;          // to-one read from a row, not yet resolved to an object
         OVManagedObject *one = nullptr;
         QList<OVManagedObject *> many;
+        QList<OVManagedObject *> baseline; // the members as last read or saved
     };
 
     OVEntityDescription *m_entity = nullptr;

@@ -294,6 +294,7 @@ QList<OVManagedObject *> &OVManagedObjectContext::toManyList(const OVManagedObje
                     slot.many.append(m);
             }
         }
+        slot.baseline = slot.many;
     }
     if (!o->m_deleted)
         slot.many.erase(std::remove_if(slot.many.begin(), slot.many.end(), isDeleted), slot.many.end());
@@ -991,6 +992,11 @@ QList<OVManagedObject *> OVManagedObjectContext::registeredObjects() const
 void OVManagedObjectContext::clearChangeTracking(OVContextSaveInfo *info)
 {
     info->context = this;
+    for (const QList<OVManagedObject *> *list : {&m_inserted, &m_updated})
+        for (OVManagedObject *o : *list)
+            for (OVManagedObject::Relation &slot : o->m_relations)
+                if (slot.loaded)
+                    slot.baseline = slot.many;
     for (OVManagedObject *o : std::as_const(m_inserted)) {
         info->insertedObjects.append(o->objectID());
         o->m_inserted = false;
@@ -1073,6 +1079,8 @@ bool OVManagedObjectContext::pushToParent(OVError *error, OVContextSaveInfo *inf
     }
     QList<OVManagedObject *> changed = m_inserted;
     changed += m_updated;
+    // First attributes and to-one relationships: with an inverse they also bring the members of
+    // the to-many side, so a push never replaces a list that another child added to meanwhile.
     for (OVManagedObject *o : std::as_const(changed)) {
         OVManagedObject *po = p->objectWithID(o->objectID());
         if (!po)
@@ -1089,18 +1097,58 @@ bool OVManagedObjectContext::pushToParent(OVError *error, OVContextSaveInfo *inf
         }
         const auto &rels = o->m_entity->relationships();
         for (size_t r = 0; r < rels.size(); ++r) {
-            if (!(o->m_inserted || o->m_changedRelations[qsizetype(r)]))
+            if (rels[r]->isToMany() || !(o->m_inserted || o->m_changedRelations[qsizetype(r)]))
                 continue;
-            if (!rels[r]->isToMany()) {
-                OVManagedObject *t = toOneObject(o, int(r));
-                p->setToOne(po, int(r), t ? p->objectWithID(t->objectID()) : nullptr, true);
-            } else {
-                QList<OVManagedObject *> targets;
-                for (OVManagedObject *m : toManyList(o, int(r)))
-                    if (OVManagedObject *pm = p->objectWithID(m->objectID()))
-                        targets.append(pm);
-                p->setToMany(po, int(r), targets);
+            OVManagedObject *t = toOneObject(o, int(r));
+            p->setToOne(po, int(r), t ? p->objectWithID(t->objectID()) : nullptr, true);
+        }
+    }
+    // Then to-many relationships: the child's additions and removals, and its order among the
+    // members both sides know.
+    auto toParent = [p](const QList<OVManagedObject *> &list) {
+        QList<OVManagedObject *> out;
+        for (OVManagedObject *m : list)
+            if (!m->m_deleted)
+                if (OVManagedObject *pm = p->objectWithID(m->objectID()))
+                    out.append(pm);
+        return out;
+    };
+    for (OVManagedObject *o : std::as_const(changed)) {
+        OVManagedObject *po = p->objectWithID(o->objectID());
+        if (!po)
+            continue;
+        const auto &rels = o->m_entity->relationships();
+        for (size_t r = 0; r < rels.size(); ++r) {
+            const OVRelationshipDescription *rel = rels[r];
+            if (!rel->isToMany() || !(o->m_inserted || o->m_changedRelations[qsizetype(r)]))
+                continue;
+            if (rel->inverseRelationship() && !rel->isOrdered())
+                continue;
+            const QList<OVManagedObject *> wanted = toParent(toManyList(o, int(r)));
+            QList<OVManagedObject *> list = p->toManyList(po, int(r));
+            if (!rel->inverseRelationship()) {
+                const QList<OVManagedObject *> baseline = toParent(o->m_relations[qsizetype(r)].baseline);
+                const QSet<OVManagedObject *> was(baseline.begin(), baseline.end()), now(wanted.begin(), wanted.end());
+                list.erase(std::remove_if(list.begin(), list.end(), [&](OVManagedObject *m) { return was.contains(m) && !now.contains(m); }), list.end());
+                for (OVManagedObject *m : wanted)
+                    if (!list.contains(m))
+                        list.append(m);
             }
+            if (rel->isOrdered()) {
+                // The child's order among the members it knows, in the places they hold.
+                const QSet<OVManagedObject *> known(wanted.begin(), wanted.end());
+                QList<qsizetype> places;
+                for (qsizetype i = 0; i < list.size(); ++i)
+                    if (known.contains(list[i]))
+                        places.append(i);
+                QList<OVManagedObject *> ordered;
+                for (OVManagedObject *m : wanted)
+                    if (list.contains(m))
+                        ordered.append(m);
+                for (qsizetype k = 0; k < places.size() && k < ordered.size(); ++k)
+                    list[places[k]] = ordered[k];
+            }
+            p->setToMany(po, int(r), list);
         }
     }
     for (OVManagedObject *pd : std::as_const(parentDeletes))

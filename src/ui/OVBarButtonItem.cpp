@@ -14,6 +14,12 @@ OVBarButtonItem::OVBarButtonItem(const QIcon &image, const QString &title, QObje
     connect(this, &QAction::triggered, this, &OVBarButtonItem::action);
 }
 
+OVBarButtonItem::OVBarButtonItem(const OVBarButtonDescriptor &descriptor, QObject *parent)
+    : QAction(descriptor.image, descriptor.title, parent)
+{
+    connect(this, &QAction::triggered, this, &OVBarButtonItem::action);
+}
+
 void OVBarButtonItem::action()
 {
     if (m_delegate)

@@ -1,5 +1,6 @@
 #include "ui/OVCustomSplitViewController.h"
 
+#include "core/shell/OVNavigationController.h"
 #include "platform/foundation/OVNotificationCenter.h"
 #include "platform/logging/OVLog.h"
 #include "preferences/OVPreferences.h"
@@ -24,6 +25,7 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <QVariantAnimation>
+#include <QWheelEvent>
 #include <QVBoxLayout>
 
 namespace {
@@ -136,6 +138,10 @@ void OVCustomSplitViewController::showEvent(QShowEvent *event)
         m_viewLoaded = true;
         viewDidLoad();
     }
+    // The screen carries its own bar with the shared items; the stack that holds it as its root
+    // shows no second bar above it.
+    if (OVNavigationController *navigation = splitViewNavigationController(); navigation && navigation->rootViewController() == this)
+        navigation->setNavigationBarHidden(true);
     // Appearing: the bar items and colours are set afresh every time.
     configureToolbar();
     updateColorScheme();
@@ -175,7 +181,31 @@ qint64 OVCustomSplitViewController::mainScreenWidth() const
 
 bool OVCustomSplitViewController::isCompactWidthRegularHeight() const { return width() < 500 && height() >= 500; }
 
+OVNavigationController *OVCustomSplitViewController::splitViewNavigationController() const
+{
+    for (QWidget *ancestor = parentWidget(); ancestor; ancestor = ancestor->parentWidget()) {
+        if (auto *navigation = qobject_cast<OVNavigationController *>(ancestor))
+            return navigation;
+    }
+    return nullptr;
+}
+
 QString OVCustomSplitViewController::title() const { return m_titleLabel->text(); }
+
+void OVCustomSplitViewController::setTitleView(QWidget *titleView)
+{
+    if (m_titleView == titleView)
+        return;
+    if (m_titleViewAction) {
+        m_navigationBar->removeAction(m_titleViewAction);
+        m_titleViewAction->deleteLater();
+        m_titleViewAction = nullptr;
+    }
+    m_titleView = titleView;
+    m_titleAction->setVisible(!titleView);
+    if (titleView)
+        m_titleViewAction = m_navigationBar->insertWidget(m_rightSpacerAction, titleView);
+}
 
 void OVCustomSplitViewController::setTitle(const QString &title)
 {
@@ -340,6 +370,26 @@ void OVCustomSplitViewController::panChanged(const QPoint &translation)
 
 void OVCustomSplitViewController::panEnded() {}
 
+void OVCustomSplitViewController::handleHorizontalScroll(int deltaX, qint64 timestampMs)
+{
+    constexpr int swipeThreshold = 120;
+    constexpr qint64 swipePauseMs = 300;
+    // A pause or a turn of direction starts a new swipe; one swipe acts once.
+    if (timestampMs - m_swipeLastEventTime > swipePauseMs || (m_swipeDistance > 0) != (deltaX > 0)) {
+        m_swipeDistance = 0;
+        m_swipeHandled = false;
+    }
+    m_swipeLastEventTime = timestampMs;
+    m_swipeDistance += deltaX;
+    if (m_swipeHandled || qAbs(m_swipeDistance) < swipeThreshold)
+        return;
+    m_swipeHandled = true;
+    if (m_swipeDistance > 0)
+        handleRightSwipe();
+    else
+        handleLeftSwipe();
+}
+
 bool OVCustomSplitViewController::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == m_bodyView && event->type() == QEvent::Resize) {
@@ -348,6 +398,15 @@ bool OVCustomSplitViewController::eventFilter(QObject *watched, QEvent *event)
     }
     if (watched != m_bodyView && watched != m_dividerView)
         return QWidget::eventFilter(watched, event);
+    if (event->type() == QEvent::Wheel) {
+        auto *wheel = static_cast<QWheelEvent *>(event);
+        const QPoint delta = wheel->angleDelta();
+        if (qAbs(delta.x()) > qAbs(delta.y())) {
+            handleHorizontalScroll(wheel->inverted() ? -delta.x() : delta.x(), qint64(wheel->timestamp()));
+            return true;
+        }
+        return false;
+    }
     switch (event->type()) {
     case QEvent::MouseButtonPress: {
         auto *mouse = static_cast<QMouseEvent *>(event);

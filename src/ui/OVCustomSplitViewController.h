@@ -33,9 +33,9 @@ public:
     QWidget *detailsView() const { return m_detailsView; }
     qint64 contentsViewWidthConstraint() const { return m_widthConstant; }
     QToolBar *navigationBar() const { return m_navigationBar; }
-    QAction *showContentsButton() const { return m_showContentsButton; }
-    void setShowContentsButton(QAction *button) { m_showContentsButton = button; }
-    QAction *hideContentsButton() const { return m_hideContentsButton; }
+    QAction *showContentsButton() const override { return m_showContentsButton; }
+    void setShowContentsButton(QAction *button) override { m_showContentsButton = button; }
+    QAction *hideContentsButton() const override { return m_hideContentsButton; }
     QAction *brightnessButton() const { return m_brightnessButton; }
     QAction *favoritesButton() const { return m_favoritesButton; }
     QAction *helpButton() const { return m_helpButton; }
@@ -43,41 +43,44 @@ public:
     // The widget the bar shows for an item (where popovers are anchored).
     QWidget *widgetForBarButtonItem(QAction *item) const;
 
-    QWidget *contentsViewController() const { return m_contentsViewController; }
-    void setContentsViewController(QWidget *controller) { m_contentsViewController = controller; }
-    QWidget *detailsViewController() const { return m_detailsViewController; }
-    void setDetailsViewController(QWidget *controller) { m_detailsViewController = controller; }
+    QWidget *contentsViewController() const override { return m_contentsViewController; }
+    void setContentsViewController(QWidget *controller) override { m_contentsViewController = controller; }
+    QWidget *detailsViewController() const override { return m_detailsViewController; }
+    void setDetailsViewController(QWidget *controller) override { m_detailsViewController = controller; }
     OVHelpManager *helpManager() const { return m_helpManager; }
     OVPopoverContentViewController *displayedPopoverController() const { return m_displayedPopoverController; }
 
     // Protocol.
+    OVNavigationController *splitViewNavigationController() const override;
     QString title() const override;
     void setTitle(const QString &title) override;
+    QWidget *titleView() const override { return m_titleView; }
+    void setTitleView(QWidget *titleView) override;
     QList<QAction *> leftBarButtons() const override { return m_leftBarButtons; }
     void setLeftBarButtons(const QList<QAction *> &items) override;
     QList<QAction *> rightBarButtons() const override { return m_rightBarButtons; }
     void setRightBarButtons(const QList<QAction *> &items) override;
-    bool leftItemsSupplementDefaultButtons() const { return m_leftItemsSupplementDefaultButtons; }
-    void setLeftItemsSupplementDefaultButtons(bool value) { m_leftItemsSupplementDefaultButtons = value; }
-    bool rightItemsSupplementDefaultButtons() const { return m_rightItemsSupplementDefaultButtons; }
-    void setRightItemsSupplementDefaultButtons(bool value) { m_rightItemsSupplementDefaultButtons = value; }
-    virtual QList<QAction *> defaultLeftBarButtons();
-    virtual QList<QAction *> defaultRightBarButtons();
+    bool leftItemsSupplementDefaultButtons() const override { return m_leftItemsSupplementDefaultButtons; }
+    void setLeftItemsSupplementDefaultButtons(bool value) override { m_leftItemsSupplementDefaultButtons = value; }
+    bool rightItemsSupplementDefaultButtons() const override { return m_rightItemsSupplementDefaultButtons; }
+    void setRightItemsSupplementDefaultButtons(bool value) override { m_rightItemsSupplementDefaultButtons = value; }
+    QList<QAction *> defaultLeftBarButtons() override;
+    QList<QAction *> defaultRightBarButtons() override;
     bool isContentsVisible() const override { return m_isContentsVisible; }
     void setIsContentsVisible(bool visible) override;
     void assignIsContentsVisible(bool visible, std::function<void()> completionHandler);
-    bool isContentsActionEnabled() const { return m_isContentsActionEnabled; }
-    void setIsContentsActionEnabled(bool enabled);
+    bool isContentsActionEnabled() const override { return m_isContentsActionEnabled; }
+    void setIsContentsActionEnabled(bool enabled) override;
     qint64 contentsWidth() const override { return m_contentsWidth; }
     void setContentsWidth(qint64 width) override;
     void setContentsWidth(qint64 width, bool animated) override;
-    qint64 defaultContentsWidth() const { return defaultContentsWidthValue; }
+    qint64 defaultContentsWidth() const override { return defaultContentsWidthValue; }
     qint64 contentsStartWidth() const { return m_contentsStartWidth; }
-    bool userCanChangeContentsWidth() const { return m_userCanChangeContentsWidth; }
-    void setUserCanChangeContentsWidth(bool value) { m_userCanChangeContentsWidth = value; }
+    bool userCanChangeContentsWidth() const override { return m_userCanChangeContentsWidth; }
+    void setUserCanChangeContentsWidth(bool value) override { m_userCanChangeContentsWidth = value; }
 
-    void showContentsFullScreen();
-    void hideContentsViewAnimation();
+    void showContentsFullScreen() override;
+    void hideContentsViewAnimation() override;
     virtual void showContentsViewAnimation();
     void showContentsViewAnimationWithCompletionHandler(std::function<void()> completionHandler);
     void hideContentsViewAnimationWithCompletionHandler(std::function<void()> completionHandler);
@@ -108,6 +111,9 @@ public:
     void panBegan(const QPoint &position);
     void panChanged(const QPoint &translation);
     void panEnded();
+    // A horizontal two-finger swipe (horizontal scrolling) over the screen: eighths of a degree,
+    // positive to the right; at 120 within one swipe it counts as a swipe to that side.
+    void handleHorizontalScroll(int deltaX, qint64 timestampMs);
 
     void configureDefaultParameters();
     void configureToolbar();
@@ -142,6 +148,12 @@ private:
     QWidget *m_detailsView = nullptr;
     QWidget *m_bodyView = nullptr;
     QWidget *m_dividerView = nullptr;
+    QPointer<QWidget> m_titleView;
+    QAction *m_titleViewAction = nullptr;
+    // Horizontal scrolling of one swipe, in eighths of a degree, and when it last moved.
+    int m_swipeDistance = 0;
+    qint64 m_swipeLastEventTime = 0;
+    bool m_swipeHandled = false;
     QToolBar *m_navigationBar = nullptr;
     QLabel *m_titleLabel = nullptr;
     QAction *m_titleAction = nullptr;

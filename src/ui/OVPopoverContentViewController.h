@@ -17,7 +17,7 @@ public:
     explicit OVPopoverContentViewController(QWidget *parent = nullptr);
     ~OVPopoverContentViewController() override;
 
-    QString titleText() const { return m_titleText; }
+    virtual QString titleText() const { return m_titleText; }
     void setTitleText(const QString &titleText) { m_titleText = titleText; }
 
     // The size the popover asks for: the view's size in whole points unless a subclass knows better.

@@ -45,6 +45,7 @@ void OVPopoverMenuViewController::configureTableFooter()
     QPalette palette = footer->palette();
     palette.setColor(QPalette::Window, theme->colorForName(QStringLiteral("popoverMenuColor")));
     footer->setPalette(palette);
+    footer->setBackgroundRole(QPalette::Window);
     footer->setAutoFillBackground(true);
 }
 
@@ -62,6 +63,10 @@ void OVPopoverMenuViewController::configureTableHeader()
         label->setPalette(palette);
     }
     label->setAutoFillBackground(true);
+    // Inside the table a widget takes the list's roles (base and text); the header is painted
+    // in its own colours.
+    label->setBackgroundRole(QPalette::Window);
+    label->setForegroundRole(QPalette::WindowText);
     m_menuTable->setTableHeaderView(label);
 }
 

@@ -51,6 +51,9 @@ public:
     QColor tintColor() const { return m_tintColor; }
     void setTintColor(const QColor &color);
 
+    // A press on the row turned into something else (a drag): what it started is called off.
+    virtual void cancelTouches() {}
+
     QSize sizeHint() const override;
 
 protected:

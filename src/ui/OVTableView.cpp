@@ -4,7 +4,13 @@
 #include "ui/OVTableViewDataSource.h"
 #include "ui/OVTableViewDelegate.h"
 
+#include <QCoreApplication>
 #include <QGraphicsOpacityEffect>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QPushButton>
+#include <QScrollBar>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPropertyAnimation>
@@ -37,6 +43,7 @@ OVTableView::OVTableView(QWidget *parent)
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setUniformItemSizes(false);
     setSpacing(0);
+    connect(verticalScrollBar(), &QScrollBar::valueChanged, this, [this]() { hideTrailingActions(); });
 }
 
 void OVTableView::registerCellFactory(const QString &reuseIdentifier, CellFactory factory)
@@ -56,6 +63,7 @@ void OVTableView::reloadData()
         if (view)
             view->setParent(nullptr);
     }
+    hideTrailingActions();
     clear();
     m_rowCounts.clear();
     m_indexPathOfRow.clear();
@@ -250,7 +258,38 @@ int OVTableView::contentHeight() const
 void OVTableView::mousePressEvent(QMouseEvent *event)
 {
     m_pressPosition = event->position().toPoint();
+    m_pressSwiped = false;
+    // A press beside open actions only closes them.
+    if (m_actionsView) {
+        hideTrailingActions();
+        m_pressSwiped = true;
+    }
     QListWidget::mousePressEvent(event);
+}
+
+void OVTableView::mouseMoveEvent(QMouseEvent *event)
+{
+    QListWidget::mouseMoveEvent(event);
+    if (!(event->buttons() & Qt::LeftButton))
+        return;
+    constexpr int swipeDistance = 24;
+    const QPoint moved = event->position().toPoint() - m_pressPosition;
+    if (qAbs(moved.x()) < swipeDistance || qAbs(moved.x()) < 2 * qAbs(moved.y()))
+        return;
+    const OVIndexPath pressed = indexPathForRowAtPoint(m_pressPosition);
+    if (!pressed.isValid())
+        return;
+    if (moved.x() < 0 && m_actionsIndexPath != pressed) {
+        if (showTrailingActionsForRowAtIndexPath(pressed)) {
+            m_pressSwiped = true;
+            // A drag is no long press.
+            if (OVTableCell *cell = cellForRowAtIndexPath(pressed))
+                cell->cancelTouches();
+        }
+    } else if (moved.x() > 0 && m_actionsIndexPath == pressed) {
+        hideTrailingActions();
+        m_pressSwiped = true;
+    }
 }
 
 void OVTableView::mouseReleaseEvent(QMouseEvent *event)
@@ -258,6 +297,10 @@ void OVTableView::mouseReleaseEvent(QMouseEvent *event)
     QListWidget::mouseReleaseEvent(event);
     if (event->button() != Qt::LeftButton)
         return;
+    if (m_pressSwiped) {
+        m_pressSwiped = false;
+        return;
+    }
     const OVIndexPath pressed = indexPathForRowAtPoint(m_pressPosition);
     const OVIndexPath released = indexPathForRowAtPoint(event->position().toPoint());
     if (pressed.isValid() && pressed == released)
@@ -277,4 +320,127 @@ void OVTableView::placeFixedViews()
         QListWidgetItem *row = item(i);
         row->setSizeHint(QSize(width, row->sizeHint().height()));
     }
+}
+
+// Row actions.
+
+OVTableViewRowActionList OVTableView::trailingActionsForRowAtIndexPath(const OVIndexPath &indexPath)
+{
+    if (!indexPath.isValid() || !cellForRowAtIndexPath(indexPath))
+        return {};
+    OVTableViewRowActionList actions = m_delegate ? m_delegate->editActionsForRowAtIndexPath(this, indexPath) : OVTableViewRowActionList();
+    if (actions.isEmpty() && m_dataSource && m_dataSource->canEditRowAtIndexPath(this, indexPath)) {
+        auto remove = OVTableViewRowAction::rowActionWithStyle(
+            OVTableViewRowAction::StyleDestructive, QCoreApplication::translate("Localizable", "Delete"),
+            [this](OVTableViewRowAction *, const OVIndexPath &row) {
+                if (m_dataSource)
+                    m_dataSource->commitEditingStyle(this, editingStyleDelete, row);
+            });
+        remove->setIdentifier(QStringLiteral("Delete"));
+        actions.append(remove);
+    }
+    return actions;
+}
+
+bool OVTableView::showTrailingActionsForRowAtIndexPath(const OVIndexPath &indexPath)
+{
+    const OVTableViewRowActionList actions = trailingActionsForRowAtIndexPath(indexPath);
+    OVTableCell *cell = cellForRowAtIndexPath(indexPath);
+    hideTrailingActions();
+    if (actions.isEmpty() || !cell)
+        return false;
+    auto *strip = new QWidget(viewport());
+    strip->setObjectName(QStringLiteral("trailingActionsView"));
+    auto *layout = new QHBoxLayout(strip);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    for (const auto &action : actions) {
+        auto *button = new QPushButton(action->title(), strip);
+        button->setObjectName(action->identifier().isEmpty() ? action->title() : action->identifier());
+        button->setCursor(Qt::PointingHandCursor);
+        button->setMinimumWidth(76);
+        button->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
+        QColor colour = action->backgroundColor();
+        if (!colour.isValid())
+            colour = action->style() == OVTableViewRowAction::StyleDestructive ? QColor(0xFF, 0x3B, 0x30) : QColor(0x8E, 0x8E, 0x93);
+        button->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; border: none; padding: 0 14px; font-weight: 600; }"
+                                             " QPushButton:pressed { background: %2; }")
+                                  .arg(colour.name(), colour.darker(125).name()));
+        connect(button, &QPushButton::clicked, this, [this, action, indexPath]() { performRowAction(action, indexPath); });
+        layout->addWidget(button);
+    }
+    const QRect row = cell->geometry();
+    const int width = qMin(strip->sizeHint().width(), row.width());
+    strip->setGeometry(row.right() + 1 - width, row.top(), width, row.height());
+    strip->show();
+    strip->raise();
+    m_actionsView = strip;
+    m_actionsIndexPath = indexPath;
+    return true;
+}
+
+void OVTableView::hideTrailingActions()
+{
+    if (m_actionsView) {
+        m_actionsView->hide();
+        m_actionsView->deleteLater();
+    }
+    m_actionsView = nullptr;
+    m_actionsIndexPath = OVIndexPath();
+}
+
+void OVTableView::performRowAction(const std::shared_ptr<OVTableViewRowAction> &action, const OVIndexPath &indexPath)
+{
+    hideTrailingActions();
+    if (action)
+        action->perform(indexPath);
+}
+
+void OVTableView::showRowActionsMenu(const OVIndexPath &indexPath, const QPoint &globalPosition)
+{
+    const OVTableViewRowActionList actions = trailingActionsForRowAtIndexPath(indexPath);
+    if (actions.isEmpty())
+        return;
+    if (m_rowActionsMenu)
+        m_rowActionsMenu->deleteLater();
+    auto *menu = new QMenu(this);
+    menu->setObjectName(QStringLiteral("rowActionsMenu"));
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    for (const auto &action : actions) {
+        QAction *entry = menu->addAction(action->title());
+        entry->setObjectName(action->identifier().isEmpty() ? action->title() : action->identifier());
+        connect(entry, &QAction::triggered, this, [this, action, indexPath]() { performRowAction(action, indexPath); });
+    }
+    m_rowActionsMenu = menu;
+    menu->popup(globalPosition);
+}
+
+void OVTableView::contextMenuEvent(QContextMenuEvent *event)
+{
+    // Item views receive their viewport's events in viewport coordinates.
+    const OVIndexPath indexPath = indexPathForRowAtPoint(event->pos());
+    if (indexPath.isValid() && !trailingActionsForRowAtIndexPath(indexPath).isEmpty()) {
+        showRowActionsMenu(indexPath, event->globalPos());
+        event->accept();
+        return;
+    }
+    QListWidget::contextMenuEvent(event);
+}
+
+void OVTableView::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Escape && m_actionsView) {
+        hideTrailingActions();
+        event->accept();
+        return;
+    }
+    QListWidget::keyPressEvent(event);
+}
+
+void OVTableView::setEditing(bool editing, bool animated)
+{
+    Q_UNUSED(animated);
+    m_editing = editing;
+    if (!editing)
+        hideTrailingActions();
 }

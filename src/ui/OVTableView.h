@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/store/OVIndexPath.h"
+#include "ui/OVTableViewRowAction.h"
 
 #include <QHash>
 #include <QList>
@@ -17,6 +18,10 @@ class QLabel;
 // optional table header view, then per section an optional header and its rows, then an optional
 // table footer view. Selection is the table's own: a tap asks the delegate which row to select,
 // marks that cell selected and reports it; cells stay selected until deselected.
+// A row's trailing actions (the delegate's, or "Delete" where the data source allows editing)
+// slide in at its trailing edge when the row is dragged to the left, and are listed by the row's
+// secondary click; dragging back, a press elsewhere, scrolling, Escape or ending editing closes
+// them.
 class OVTableView : public QListWidget
 {
     Q_OBJECT
@@ -62,12 +67,33 @@ public:
     // The height of all rows and headers (what a popover needs to show them all).
     int contentHeight() const;
 
+    static constexpr int editingStyleDelete = 1;
+    // The delegate's actions for the row, else "Delete" when the data source lets it be edited.
+    OVTableViewRowActionList trailingActionsForRowAtIndexPath(const OVIndexPath &indexPath);
+    // Slides the row's actions in (closing those of another row); false when it has none.
+    bool showTrailingActionsForRowAtIndexPath(const OVIndexPath &indexPath);
+    void hideTrailingActions();
+    // The row whose actions show, invalid when none.
+    OVIndexPath trailingActionsIndexPath() const { return m_actionsIndexPath; }
+    // The strip of action buttons (named after each action's identifier, else its title).
+    QWidget *trailingActionsView() const { return m_actionsView; }
+    // Runs an action of the row and closes the actions.
+    void performRowAction(const std::shared_ptr<OVTableViewRowAction> &action, const OVIndexPath &indexPath);
+    // The row's actions as a menu at a global position (the secondary click).
+    void showRowActionsMenu(const OVIndexPath &indexPath, const QPoint &globalPosition);
+    QWidget *rowActionsMenu() const { return m_rowActionsMenu; }
+    bool isEditing() const { return m_editing; }
+    void setEditing(bool editing, bool animated);
+
 Q_SIGNALS:
     void dataReloaded();
 
 protected:
     void mousePressEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void contextMenuEvent(QContextMenuEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
 
 private:
@@ -84,4 +110,10 @@ private:
     QPointer<QWidget> m_tableHeaderView;
     QPointer<QWidget> m_tableFooterView;
     QPoint m_pressPosition;
+    QPointer<QWidget> m_actionsView;
+    QPointer<QWidget> m_rowActionsMenu;
+    OVIndexPath m_actionsIndexPath;
+    // The press that is under way slid actions in or out, so its release chooses no row.
+    bool m_pressSwiped = false;
+    bool m_editing = false;
 };

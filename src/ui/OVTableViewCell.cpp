@@ -2,6 +2,7 @@
 
 #include "platform/store/OVManagedObject.h"
 #include "ui/OVKitIcons.h"
+#include "ui/OVTableView.h"
 #include "ui/OVTableViewCellDelegate.h"
 #include "ui/OVTemplateImage.h"
 #include "ui/OVThemeManager.h"
@@ -66,6 +67,17 @@ void OVTableViewCell::mouseReleaseEvent(QMouseEvent *event)
 void OVTableViewCell::contextMenuEvent(QContextMenuEvent *event)
 {
     m_longPressTimer.stop();
+    // A row with trailing actions lists them on its secondary click (the table does that); the
+    // long press still opens the item's menu.
+    for (QWidget *ancestor = parentWidget(); ancestor; ancestor = ancestor->parentWidget()) {
+        if (auto *table = qobject_cast<OVTableView *>(ancestor)) {
+            if (!table->trailingActionsForRowAtIndexPath(table->indexPathForCell(this)).isEmpty()) {
+                event->ignore();
+                return;
+            }
+            break;
+        }
+    }
     longPress();
     event->accept();
 }

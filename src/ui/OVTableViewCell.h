@@ -29,6 +29,7 @@ public:
     static bool isFavorite(const OVManagedObject *item);
 
     void longPress();
+    void cancelTouches() override { m_longPressTimer.stop(); }
     virtual void updateCell();
 
 protected:

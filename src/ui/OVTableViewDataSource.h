@@ -16,6 +16,18 @@ public:
     virtual int numberOfRowsInSection(OVTableView *tableView, int section) = 0;
     // A new cell (the table takes it over) or one from dequeueReusableCellWithIdentifier.
     virtual OVTableCell *cellForRowAtIndexPath(OVTableView *tableView, const OVIndexPath &indexPath) = 0;
+    // Whether the row offers deletion (a "Delete" trailing action) when the delegate gives the
+    // row no actions of its own.
+    virtual bool canEditRowAtIndexPath(OVTableView *tableView, const OVIndexPath &indexPath)
+    {
+        Q_UNUSED(tableView); Q_UNUSED(indexPath);
+        return false;
+    }
+    // The row's "Delete" was chosen (editingStyle 1, delete).
+    virtual void commitEditingStyle(OVTableView *tableView, int editingStyle, const OVIndexPath &indexPath)
+    {
+        Q_UNUSED(tableView); Q_UNUSED(editingStyle); Q_UNUSED(indexPath);
+    }
     // An empty title shows no section header.
     virtual QString titleForHeaderInSection(OVTableView *tableView, int section)
     {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/store/OVIndexPath.h"
+#include "ui/OVTableViewRowAction.h"
 
 class OVTableView;
 class QWidget;
@@ -41,5 +42,12 @@ public:
     {
         Q_UNUSED(tableView); Q_UNUSED(indexPath);
         return -1;
+    }
+    // The row's trailing actions, in the order they stand from the leading edge; none: the data
+    // source decides whether the row offers deletion.
+    virtual OVTableViewRowActionList editActionsForRowAtIndexPath(OVTableView *tableView, const OVIndexPath &indexPath)
+    {
+        Q_UNUSED(tableView); Q_UNUSED(indexPath);
+        return {};
     }
 };

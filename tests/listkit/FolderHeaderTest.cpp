@@ -3,6 +3,8 @@
 
 #include "ui/OVActivityIndicator.h"
 #include "ui/OVTableViewHeaderFooterView.h"
+#include "ui/SectionHeaderView.h"
+#include "ui/SectionHeaderViewDelegate.h"
 #include "ui/SectionInfo.h"
 
 #include <QLabel>
@@ -156,6 +158,37 @@ TEST_F(FolderHeaderTest, CountBadgeAndSectionInfo)
     a.insertObjectInRowHeightsAtIndex(60, 0);
     EXPECT_EQ(a.countOfRowHeights(), 2);
     EXPECT_EQ(a.objectInRowHeightsAtIndex(1), 44);
+}
+
+struct SelfDrawnHeaderTaps : SectionHeaderViewDelegate
+{
+    QList<int> sections;
+    void sectionHeaderView(SectionHeaderView *, int sectionIndex) override { sections << sectionIndex; }
+};
+
+TEST_F(FolderHeaderTest, SelfDrawnHeaderPaintsItsStateAndReportsTaps)
+{
+    SelfDrawnHeaderTaps taps;
+    SectionHeaderView header(QRect(0, 0, 320, 50), QStringLiteral("Cabin Crew Manual"), 4, true, &taps);
+    header.show();
+    ASSERT_NE(header.disclosureButton(), nullptr);
+    click(&header, QPoint(300, 25));
+    click(header.disclosureFolderButton());
+    EXPECT_EQ(taps.sections, QList<int>({4, 4}));
+    // The header opens when its list says so, not on the tap itself.
+    EXPECT_FALSE(header.disclosureFolderButton()->isChecked());
+
+    const QColor closed = themes()->currentTheme()->colorForName(QStringLiteral("tableFolderItemColor"));
+    const QColor open = themes()->currentTheme()->colorForName(QStringLiteral("tableFolderSelectedItemColor"));
+    EXPECT_EQ(header.grab().toImage().pixelColor(300, 25), closed);
+    header.setOpened(true);
+    EXPECT_TRUE(header.disclosureButton()->isChecked());
+    EXPECT_TRUE(header.disclosureFolderButton()->isChecked());
+    EXPECT_EQ(header.grab().toImage().pixelColor(300, 25), open);
+
+    SectionHeaderView plain(QRect(0, 0, 320, 50), QStringLiteral("Forms"), 0, false, nullptr);
+    EXPECT_EQ(plain.disclosureButton(), nullptr);
+    click(&plain, QPoint(300, 25));
 }
 
 }

@@ -255,6 +255,26 @@ public:
         cell->updateCell();
         return cell;
     }
+    // The row's trailing actions: delete the document, or everything else its menu offers.
+    OVTableViewRowActionList editActionsForRowAtIndexPath(OVTableView *table, const OVIndexPath &indexPath) override
+    {
+        auto remove = OVTableViewRowAction::rowActionWithStyle(
+            OVTableViewRowAction::StyleDestructive, QStringLiteral("Delete"), [this](OVTableViewRowAction *, const OVIndexPath &row) {
+                if (OVManagedObject *item = m_owner->m_controller->objectAtIndexPath(row)) {
+                    m_owner->m_controller->managedObjectContext()->deleteObject(item);
+                    m_owner->m_controller->managedObjectContext()->save();
+                }
+            });
+        remove->setIdentifier(QStringLiteral("DeleteAction"));
+        auto more = OVTableViewRowAction::rowActionWithStyle(
+            OVTableViewRowAction::StyleNormal, QStringLiteral("More"), [this, table](OVTableViewRowAction *, const OVIndexPath &row) {
+                if (auto *cell = qobject_cast<OVTableViewCell *>(table->cellForRowAtIndexPath(row)))
+                    m_owner->executeLongPressForCell(cell);
+            });
+        more->setIdentifier(QStringLiteral("MoreAction"));
+        Q_UNUSED(indexPath);
+        return {remove, more};
+    }
 
 private:
     SampleListViewController *m_owner;

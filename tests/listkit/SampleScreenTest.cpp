@@ -4,6 +4,9 @@
 
 #include "ui/OVBarButtonItem.h"
 #include "ui/OVBarButtonItemDelegate.h"
+#include "ui/OVPopoverFilterViewController.h"
+#include "ui/OVPopoverMenuViewControllerDelegate.h"
+#include "ui/OVViewsMenuItem.h"
 #include "ui/OVSearchToolbarController.h"
 #include "ui/OVSortPopUpViewController.h"
 #include "ui/OVTableView.h"
@@ -13,6 +16,7 @@
 #include <QAction>
 #include <QLineEdit>
 #include <QPainter>
+#include <QPushButton>
 #include <QTextEdit>
 #include <QToolBar>
 #include <QVBoxLayout>
@@ -58,6 +62,29 @@ struct SortButtonOpener : OVBarButtonItemDelegate
         popover->setAttribute(Qt::WA_DeleteOnClose);
         popover->setSortObserverDelegate(observer);
         split->showControllerAsPopover(popover, item);
+    }
+};
+
+// Opens the "Filter View" popover of the documentation from its bar item and follows the choice.
+struct FilterButtonOpener : OVBarButtonItemDelegate, OVPopoverMenuViewControllerDelegate
+{
+    OVCustomSplitViewController *split = nullptr;
+    quint64 viewMode = 0;
+    void performAction(OVBarButtonItem *item) override
+    {
+        auto *popover = new OVPopoverFilterViewController;
+        popover->setAttribute(Qt::WA_DeleteOnClose);
+        popover->initMenuItems();
+        popover->setMenuItemIndex(popover->menuItemIndexForViewMode(viewMode));
+        popover->setDelegate(this);
+        split->showControllerAsPopover(popover, item);
+    }
+    void menuViewController(OVPopoverMenuViewController *, const std::shared_ptr<OVMenuItem> &item) override
+    {
+        if (auto *mode = dynamic_cast<OVViewsMenuItem *>(item.get())) {
+            viewMode = mode->viewMode();
+            split->setTitle(mode->title());
+        }
     }
 };
 
@@ -141,6 +168,80 @@ TEST_F(SampleScreenTest, TwoPaneListScreenWithTheSortPopoverInBothThemes)
         // The navigation bar is painted in the theme's bar colour.
         EXPECT_EQ(picture.pixelColor(picture.width() / 2 + 200, 4),
                   themes()->currentTheme()->colorForName(QStringLiteral("navigationbarColor")));
+        split.dismissPopover();
+    }
+}
+
+TEST_F(SampleScreenTest, TwoPaneListScreenWithTheFilterPopoverAndARowsActionsInBothThemes)
+{
+    OVPreferences::sharedInstance()->setBool(true, QStringLiteral("displayHelpInEveryModule"));
+    OVPreferences::sharedInstance()->setObject(QVariantList{0, 1, 2, 9, 11}, QStringLiteral("documentationViewFilter"));
+    SampleStore store(m_home.filePath(QStringLiteral("sample.sqlite")));
+    store.addFolder(QStringLiteral("F1"), QStringLiteral("Operations Manual"));
+    for (const QString &name : {QStringLiteral("OM-A Chapter 8 Operating procedures"), QStringLiteral("OM-A Chapter 1 Organisation"),
+                                QStringLiteral("OM-B A320 Normal procedures"), QStringLiteral("Minimum Equipment List"),
+                                QStringLiteral("Quick Reference Handbook"), QStringLiteral("Crew Notices December")})
+        store.addItem(name, name.toLower().replace(QLatin1Char(' '), QLatin1Char('-')) + QStringLiteral(".pdf"), QStringLiteral("F1"));
+    ASSERT_TRUE(store.save());
+
+    for (const QString &theme : {QStringLiteral("day"), QStringLiteral("night")}) {
+        SCOPED_TRACE(theme.toStdString());
+        themes()->switchToDefaultTheme();
+        if ((theme == QLatin1String("day")) != themes()->isDayMode())
+            themes()->nextTheme();
+
+        SampleSortController sort;
+        auto *list = new SampleListViewController(store.context(), &sort);
+        TabletSplitViewController split(list, makeDetails());
+        split.setTitle(OVViewsMenuItem::titleForViewMode(0));
+        OVBarButtonItem filterItem(QStringLiteral("Filter"));
+        FilterButtonOpener opener;
+        opener.split = &split;
+        filterItem.setBarButtonItemDelegate(&opener);
+        split.resize(1024, 700);
+        split.show();
+        split.setContentsWidth(440);
+        split.setLeftBarButtons({&filterItem});
+        split.updateColorScheme();
+        QApplication::processEvents();
+
+        // The second row dragged to the left shows its actions.
+        OVTableCell *row = list->tableView()->cellForRowAtIndexPath(OVIndexPath(0, 1));
+        ASSERT_NE(row, nullptr);
+        drag(row, QPoint(row->width() - 30, row->height() / 2), QPoint(row->width() - 190, row->height() / 2));
+        ASSERT_NE(list->tableView()->trailingActionsView(), nullptr);
+
+        click(split.widgetForBarButtonItem(&filterItem));
+        auto *popover = qobject_cast<OVPopoverFilterViewController *>(split.displayedPopoverController());
+        ASSERT_NE(popover, nullptr);
+        ASSERT_TRUE(popover->isVisible());
+        EXPECT_EQ(popover->size(), QSize(310, 44 * 5 + 100));
+        // "favorites view" retitles the screen; the check mark follows.
+        tapRow(popover->menuTable(), 0, 3);
+        EXPECT_EQ(split.title(), OVViewsMenuItem::titleForViewMode(9));
+        EXPECT_EQ(popover->menuTable()->cellForRowAtIndexPath(OVIndexPath(0, 3))->accessoryType(), OVTableCell::AccessoryCheckmark);
+        QApplication::processEvents();
+
+        const QImage picture = composite(&split, popover);
+        const QString path = savePicture(&split, QStringLiteral("listscreen-filter-") + theme);
+        picture.save(path);
+        // The destructive action is drawn in red on the row's trailing edge.
+        QWidget *strip = list->tableView()->trailingActionsView();
+        auto *remove = strip->findChild<QPushButton *>(QStringLiteral("DeleteAction"));
+        ASSERT_NE(remove, nullptr);
+        const QPoint inRemove = remove->mapTo(&split, QPoint(remove->width() - 6, 4));
+        EXPECT_EQ(picture.pixelColor(inRemove), QColor(0xFF, 0x3B, 0x30));
+        // The popover's title is written in the theme's menu text colour.
+        auto *title = qobject_cast<QLabel *>(popover->menuTable()->tableHeaderView());
+        ASSERT_NE(title, nullptr);
+        const QImage titleImage = title->grab().toImage();
+        const QColor titleColour = themes()->currentTheme()->colorForName(QStringLiteral("popoverMenuTextColor"));
+        bool written = false;
+        for (int y = 0; y < titleImage.height() && !written; ++y) {
+            for (int x = 0; x < titleImage.width() && !written; ++x)
+                written = titleImage.pixelColor(x, y) == titleColour;
+        }
+        EXPECT_TRUE(written);
         split.dismissPopover();
     }
 }

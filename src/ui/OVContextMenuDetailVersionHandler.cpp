@@ -1,0 +1,77 @@
+#include "ui/OVContextMenuDetailVersionHandler.h"
+
+#include "documentation/OVDocumentManager.h"
+#include "model/Document.h"
+#include "model/DocumentVersion.h"
+#include "model/OVPersistency.h"
+#include "platform/logging/OVLog.h"
+#include "ui/OVAlertController.h"
+#include "ui/OVContextMenu.h"
+#include "ui/OVTableViewCell.h"
+
+#include <QCoreApplication>
+
+namespace {
+QString localized(const char *text) { return QCoreApplication::translate("Localizable", text); }
+const QString copyToTransferId = QStringLiteral("CopyToTransferAction");
+const QString resetId = QStringLiteral("ResetAction");
+}
+
+DocumentVersion *OVContextMenuDetailVersionHandler::version() const
+{
+    OVContextMenu *menu = contextMenu();
+    OVTableViewCell *cell = menu ? menu->cell() : nullptr;
+    return cell ? dynamic_cast<DocumentVersion *>(cell->cellEntityObject()) : nullptr;
+}
+
+OVContextMenuItemList OVContextMenuDetailVersionHandler::contextMenuItems() { return documentMenuItems(); }
+
+OVContextMenuItemList OVContextMenuDetailVersionHandler::documentMenuItems() const
+{
+    DocumentVersion *shown = version();
+    Document *document = shown ? shown->document() : nullptr;
+    if (!document || !document->isExportable().toBool())
+        return {};
+    OVContextMenu *menu = contextMenu();
+    return {OVContextMenuItem::contextMenuItemWithItemId(copyToTransferId, localized("Copy to transfer"), menu ? menu->cell() : nullptr)};
+}
+
+void OVContextMenuDetailVersionHandler::handleAction(const QString &actionId)
+{
+    if (actionId == copyToTransferId)
+        copyToTransfer(version());
+    else if (actionId == resetId)
+        resetDocument(version());
+    else
+        OVContextMenuDefaultHandler::handleAction(actionId);
+}
+
+void OVContextMenuDetailVersionHandler::copyToTransfer(DocumentVersion *version)
+{
+    Document *document = version ? version->document() : nullptr;
+    if (!document || !document->isExportable().toBool())
+        return;
+    OVDocumentManager manager;
+    OVError error;
+    if (manager.copyVersionToTransfer(version, &error)) {
+        m_lastCopyError.reset();
+        return;
+    }
+    m_lastCopyError = error;
+    OVLog::error(QStringLiteral("Copy to transfer failed: %1").arg(error.description()));
+    auto *alert = new OVAlertController(localized("Error"), localized("The document could not be copied to the transfer area."),
+                                        QMessageBox::Warning);
+    alert->setObjectName(QStringLiteral("copyToTransferErrorAlert"));
+    alert->setInformativeText(error.text());
+    alert->show(true);
+}
+
+void OVContextMenuDetailVersionHandler::resetDocument(DocumentVersion *version)
+{
+    if (!version)
+        return;
+    OVDocumentManager manager;
+    manager.resetVersion(version);
+    manager.resetFileForVersion(version);
+    OVPersistency::sharedPersistency()->saveContext();
+}

@@ -89,6 +89,9 @@ void OVTableView::reloadData()
             font.setCapitalization(QFont::AllUppercase);
             font.setPointSizeF(font.pointSizeF() * 0.85);
             label->setFont(font);
+            // Inside the list a widget would write in the list's text role; a header is told its
+            // colour through its own window-text role (willDisplayHeaderView).
+            label->setForegroundRole(QPalette::WindowText);
             header = label;
         }
         if (header && headerHeight > 0) {

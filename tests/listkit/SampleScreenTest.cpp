@@ -157,6 +157,19 @@ TEST_F(SampleScreenTest, TwoPaneListScreenWithTheSortPopoverInBothThemes)
         EXPECT_GE(popover->y(), button->mapToGlobal(QPoint(0, button->height())).y() - 1);
         EXPECT_EQ(popover->size(), popover->contentSizeForPopover());
 
+        // The section headers are written in light grey, readable on either theme's menu.
+        for (int section = 0; section < 2; ++section) {
+            QWidget *header = popover->menuTable()->headerViewForSection(section);
+            ASSERT_NE(header, nullptr);
+            const QImage headerImage = header->grab().toImage();
+            int lightest = 0;
+            for (int y = 0; y < headerImage.height(); ++y) {
+                for (int x = 0; x < headerImage.width(); ++x)
+                    lightest = qMax(lightest, headerImage.pixelColor(x, y).lightness());
+            }
+            EXPECT_GE(lightest, 170) << "section " << section;
+        }
+
         // Choosing "Name" there re-sorts the list behind it.
         tapRow(popover->menuTable(), 1, 0);
         EXPECT_EQ(list->shownTitles().first(), QStringLiteral("Crew Notices December"));

@@ -23,6 +23,11 @@ public:
     // Content-Length, or -1 when the server sent none.
     qint64 expectedContentLength() const;
 
+    // The verbose text of a response for log lines: URL, status code, MIME type and every header
+    // field, with the values of cookie and credential fields replaced by a placeholder.
+    QString description() const;
+    static bool isSensitiveHeaderField(const QString &field);
+
 private:
     QUrl m_url;
     int m_statusCode = 0;

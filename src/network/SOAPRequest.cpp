@@ -4,29 +4,28 @@
 
 namespace {
 
-// Element text as XML character data. Values are outside text (user names, XML documents the
-// caller built): they are escaped as they stand, never read for entity references.
-QString escaped(const QString &text)
+QString escapedAttribute(const QString &text)
 {
-    QString out;
-    out.reserve(text.size());
-    for (const QChar c : text) {
-        switch (c.unicode()) {
-        case '&': out += QLatin1String("&amp;"); break;
-        case '<': out += QLatin1String("&lt;"); break;
-        case '>': out += QLatin1String("&gt;"); break;
-        case '\r': out += QLatin1String("&#13;"); break;
-        default: out += c;
-        }
-    }
+    QString out = text;
+    out.replace(QLatin1Char('&'), QLatin1String("&amp;"))
+        .replace(QLatin1Char('<'), QLatin1String("&lt;"))
+        .replace(QLatin1Char('"'), QLatin1String("&quot;"));
     return out;
 }
 
-QString element(const QString &name, const QString &content)
+// The declaration and the envelope in their fixed form around the action element, which the
+// XML layer writes (so argument texts are escaped exactly once).
+QByteArray envelope(const OVXMLElement &action)
 {
-    if (content.isEmpty())
-        return QLatin1Char('<') + name + QLatin1String("/>");
-    return QLatin1Char('<') + name + QLatin1Char('>') + content + QLatin1String("</") + name + QLatin1Char('>');
+    QString xml = QStringLiteral("<?xml version=\"1.0\" encoding=\"utf-8\"?>\n");
+    xml += QStringLiteral("<soap:Envelope xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\" "
+                          "xmlns:xsd=\"http://www.w3.org/2001/XMLSchema\" "
+                          "xmlns:soap=\"http://schemas.xmlsoap.org/soap/envelope/\" xmlns=\"");
+    xml += escapedAttribute(SOAPRequest::serviceNamespaceURI());
+    xml += QLatin1String("\"><soap:Body>");
+    xml += action.XMLString();
+    xml += QLatin1String("</soap:Body></soap:Envelope>");
+    return xml.toUtf8();
 }
 
 }
@@ -62,19 +61,38 @@ QByteArray SOAPRequest::soapBodyDataForFunction(const QString &function, const Q
                                      QStringLiteral("Number of array elements must be even (%1)").arg(arguments.size())));
         return {};
     }
-    QString children;
+    QList<OVXMLElement> elements;
     for (qsizetype i = 0; i + 1 < arguments.size(); i += 2)
-        children += element(arguments.at(i + 1), escaped(arguments.at(i)));
+        elements << newElementForArgumentName(arguments.at(i + 1), arguments.at(i));
+    return soapBodyDataForFunction(function, elements);
+}
 
-    QString xml = QStringLiteral("<?xml version=\"1.0\" encoding=\"utf-8\"?>\n");
-    xml += QStringLiteral("<soap:Envelope xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\" "
-                          "xmlns:xsd=\"http://www.w3.org/2001/XMLSchema\" "
-                          "xmlns:soap=\"http://schemas.xmlsoap.org/soap/envelope/\" xmlns=\"");
-    xml += escaped(serviceNamespaceURI()).replace(QLatin1Char('"'), QLatin1String("&quot;"));
-    xml += QLatin1String("\"><soap:Body>");
-    xml += element(function, children);
-    xml += QLatin1String("</soap:Body></soap:Envelope>");
-    return xml.toUtf8();
+QByteArray SOAPRequest::soapBodyDataForFunction(const QString &function, const QList<OVXMLElement> &argumentElements)
+{
+    OVXMLElement action = OVXMLElement::elementWithName(function);
+    for (const OVXMLElement &argument : argumentElements)
+        action.addChild(argument);
+    return envelope(action);
+}
+
+void SOAPRequest::setSOAPBodyForFunction(const QString &function, const QList<OVXMLElement> &argumentElements)
+{
+    setHttpBody(soapBodyDataForFunction(function, argumentElements));
+}
+
+OVXMLElement SOAPRequest::newElementForArgumentName(const QString &name, const QString &value)
+{
+    OVXMLElement element = OVXMLElement::elementWithName(name);
+    if (!value.isEmpty())
+        element.setStringValue(value);
+    return element;
+}
+
+OVXMLElement SOAPRequest::newElementForArgumentName(const QString &name, const OVXMLElement &value)
+{
+    OVXMLElement element = OVXMLElement::elementWithName(name);
+    element.addChild(value);
+    return element;
 }
 
 QByteArray SOAPRequest::soapBodyDataForFunction(const QString &function, const QVariantMap &dictionary)

@@ -2,6 +2,7 @@
 
 #include "network/OVURLRequest.h"
 #include "platform/foundation/OVError.h"
+#include "platform/xml/OVXMLElement.h"
 
 #include <QStringList>
 #include <QVariantMap>
@@ -28,6 +29,13 @@ public:
     static QByteArray soapBodyDataForFunction(const QString &function, const QStringList &arguments,
                                               OVError *error = nullptr);
     static QByteArray soapBodyDataForFunction(const QString &function, const QVariantMap &dictionary);
+    // The envelope around argument elements (made by newElementForArgumentName), in order.
+    static QByteArray soapBodyDataForFunction(const QString &function, const QList<OVXMLElement> &argumentElements);
+    void setSOAPBodyForFunction(const QString &function, const QList<OVXMLElement> &argumentElements);
+    // An argument element: text is its literal content (escaped once when written); an element
+    // value is nested as its one child, not written as text.
+    static OVXMLElement newElementForArgumentName(const QString &name, const QString &value);
+    static OVXMLElement newElementForArgumentName(const QString &name, const OVXMLElement &value);
     // The last valid server URL followed directly by the service path.
     static QUrl soapURLForServicePath(const QString &servicePath);
     // The SOAP service's namespace URI: the default namespace of every envelope and the start of

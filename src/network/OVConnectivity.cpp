@@ -1,0 +1,113 @@
+#include "network/OVConnectivity.h"
+
+#include "core/OVUtilities.h"
+#include "network/OVRequestBuilder.h"
+#include "network/OVSOAPConnection.h"
+#include "platform/foundation/OVDispatch.h"
+#include "platform/logging/OVLog.h"
+#include "platform/xml/OVXMLDocument.h"
+#include "preferences/OVPreferences.h"
+
+#include <QCoreApplication>
+
+OVConnectivity *OVConnectivity::sharedConnectivity()
+{
+    static OVConnectivity *instance = new OVConnectivity;
+    return instance;
+}
+
+OVPreferences *OVConnectivity::preferences() const
+{
+    // The shared preferences may be replaced (a new app home); always the current one.
+    return OVPreferences::sharedInstance();
+}
+
+QString OVConnectivity::serverUrl() const
+{
+    return formatServerUrl(preferences()->defaultServerUrl());
+}
+
+QString OVConnectivity::formatServerUrl(const QString &text)
+{
+    return text.endsWith(QLatin1Char('/')) ? text.chopped(1) : text;
+}
+
+bool OVConnectivity::validateServerUrl(const QString &text)
+{
+    return !text.isEmpty();
+}
+
+QUrl OVConnectivity::soapServiceUrlForServer(const QString &server) const
+{
+    return QUrl(server + preferences()->iPadManagementServicePathNew());
+}
+
+std::unique_ptr<OVSOAPConnection> OVConnectivity::checkBackendVersionForURL(const QString &server)
+{
+    SOAPRequest request = OVRequestBuilder().backendVersionRequest();
+    request.setUrl(soapServiceUrlForServer(server));
+    std::unique_ptr<OVSOAPConnection> connection = OVSOAPConnection::synchronousConnectionWithRequest(request);
+    const int status = connection->connectionStatus();
+    if (status == 200 && !connection->connectionError()) {
+        handleBackendVersionForData(connection->connectionData().value_or(QByteArray()));
+    } else if (status == 404 || status == 500 || status == 403) {
+        // No first-generation service here: later SOAP requests use plain action names.
+        preferences()->setBackendVersion(QString());
+        preferences()->setIsOrvanta20(true);
+    }
+    return connection;
+}
+
+void OVConnectivity::handleBackendVersionForData(const QByteArray &data)
+{
+    const OVXMLDocument document(data);
+    if (document.isNull())
+        return;
+    const QList<OVXMLNode> results = document.nodesForXPath(QStringLiteral("//*[local-name()='GetServiceVersionResult']"));
+    if (results.isEmpty())
+        return;
+    const QString version = results.first().stringValue();
+    preferences()->setBackendVersion(version.isNull() ? QString(QLatin1String("")) : version);
+}
+
+std::unique_ptr<OVSOAPConnection> OVConnectivity::checkConnectionToServer(const QString &server)
+{
+    checkBackendVersionForURL(server);
+    // Built after the version is known: the action name and tenant argument follow it.
+    SOAPRequest request = OVRequestBuilder().checkUserRequest();
+    request.setUrl(soapServiceUrlForServer(server));
+    return OVSOAPConnection::synchronousConnectionWithRequest(request);
+}
+
+bool OVConnectivity::checkConnection(OVError *error)
+{
+    const QString server = serverUrl();
+    if (!validateServerUrl(server)) {
+        preferences()->setLastValidServerUrl(QString());
+        return OVError::fail(error, OVUtilities::errorWithText(QCoreApplication::translate("Localizable", "invalid url ")));
+    }
+    std::unique_ptr<OVSOAPConnection> connection = checkConnectionToServer(server);
+    if (connection->connectionStatus() == 200 && !connection->connectionError()) {
+        preferences()->setLastValidServerUrl(server);
+        return true;
+    }
+    preferences()->setLastValidServerUrl(QString());
+    if (connection->connectionError()) {
+        OVLog::error(QStringLiteral("Server check failed for %1: %2").arg(server, connection->connectionError()->title()));
+        return OVError::fail(error, *connection->connectionError());
+    }
+    return OVError::fail(error, OVConnection::errorForStatus(connection->connectionStatus()));
+}
+
+void OVConnectivity::checkConnectionWithCompletionHandler(CheckCompletion completion)
+{
+    OVDispatch::asyncGlobal([this, completion = std::move(completion)] {
+        OVError error;
+        const bool valid = checkConnection(&error);
+        const std::optional<OVError> result = valid ? std::nullopt : std::optional<OVError>(error);
+        OVDispatch::async([completion, valid, result] {
+            if (completion)
+                completion(valid, result);
+        });
+    });
+}

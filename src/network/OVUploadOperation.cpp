@@ -1,0 +1,214 @@
+#include "network/OVUploadOperation.h"
+
+#include "core/OVDataExtensions.h"
+#include "core/OVUtilities.h"
+#include "network/OVConnection.h"
+#include "network/OVConnectionSession_p.h"
+#include "network/OVRequestBuilder.h"
+#include "network/OVURLSessionTask.h"
+#include "network/OVUploadObject.h"
+#include "platform/foundation/OVDispatch.h"
+#include "platform/logging/OVLog.h"
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QFile>
+#include <QRegularExpression>
+
+namespace {
+
+QString localized(const QString &text)
+{
+    return QCoreApplication::translate("Localizable", text.toUtf8().constData());
+}
+
+std::optional<QByteArray> readFile(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    return file.readAll();
+}
+
+}
+
+OVUploadOperation::OVUploadOperation()
+    : m_upLoadTypes{QStringLiteral("EReport"), QStringLiteral("Log"), QStringLiteral("briefingfinalized"),
+                    QStringLiteral("bug")}
+{
+}
+
+OVUploadOperation::OVUploadOperation(const QUrl &url, const std::shared_ptr<OVUploadObject> &uploadObject)
+    : OVUploadOperation()
+{
+    m_connectionURL = url;
+    setUploadObject(uploadObject);
+}
+
+OVUploadOperation::~OVUploadOperation()
+{
+    if (m_task) {
+        OVConnectionSession::shared()->unregisterTask(m_task->taskIdentifier());
+        m_task->cancel();
+    }
+}
+
+void OVUploadOperation::setUploadObject(const std::shared_ptr<OVUploadObject> &uploadObject)
+{
+    m_uploadObject = uploadObject;
+    if (!uploadObject)
+        return;
+    m_fileName = uploadObject->fileName();
+    m_filePath = uploadObject->filePath();
+    m_utype = m_upLoadTypes.value(uploadObject->type());
+}
+
+void OVUploadOperation::start()
+{
+    if (!OVDispatch::isMainThread()) {
+        std::shared_ptr<OVOperation> self = shared_from_this();
+        OVDispatch::async([self] { self->start(); });
+        return;
+    }
+    if (isFinished())
+        return;
+    if (isCancelled()) {
+        cancelled();
+        return;
+    }
+    setStartTime(QDateTime::currentDateTimeUtc());
+    OVAsynchronousOperation::start();
+}
+
+void OVUploadOperation::main()
+{
+    const std::optional<QByteArray> content = readFile(m_filePath);
+    if (!checkFileSize(m_filePath) || !content || content->isEmpty()) {
+        setError(OVUtilities::errorWithTitle(localized(QStringLiteral("Cannot upload file")),
+                                             localized(QStringLiteral("Cannot upload file"))));
+        done();
+        return;
+    }
+    OVURLRequest request = OVRequestBuilder().uploadOperationRequestForFile(m_fileName, *content, m_utype);
+    request.setUrl(m_connectionURL);
+
+    // The session's callbacks come back to the main thread; a weak reference lets an operation
+    // that was released end without them.
+    std::weak_ptr<OVUploadOperation> weak = std::static_pointer_cast<OVUploadOperation>(shared_from_this());
+    OVConnectionSession::Handlers handlers;
+    handlers.bodySent = [weak](qint64 sent, qint64 total, qint64 expected) {
+        OVDispatch::async([weak, sent, total, expected] {
+            std::shared_ptr<OVUploadOperation> self = weak.lock();
+            if (self && self->isExecuting() && self->m_progressHandler)
+                self->m_progressHandler(sent, total, expected);
+        });
+    };
+    handlers.completed = [weak](const std::optional<OVURLResponse> &response, const QByteArray &data,
+                                const std::optional<OVError> &error) {
+        OVDispatch::async([weak, response, data, error] {
+            if (std::shared_ptr<OVUploadOperation> self = weak.lock())
+                self->handleCompletion(response, data, error);
+        });
+    };
+    m_task = OVConnectionSession::shared()->uploadTask(request, request.httpBody(), std::move(handlers));
+    m_task->resume();
+}
+
+void OVUploadOperation::handleCompletion(const std::optional<OVURLResponse> &response, const QByteArray &data,
+                                         const std::optional<OVError> &error)
+{
+    if (isFinished())
+        return;
+    if (isCancelled()) {
+        cancelled();
+        return;
+    }
+    if (error) {
+        setError(error);
+        done();
+        return;
+    }
+    const int status = response ? response->statusCode() : 0;
+    if (status != 200) {
+        // The server's refusals (901, 902, 905, 906, 908) are failures like any other status.
+        const OVError known = OVConnection::errorForStatus(status);
+        const bool serverCode = status == 905 || status == 906 || status == 908 || status == 928 || status == 951;
+        const QString text = serverCode ? known.text()
+                                        : localized(QStringLiteral("Upload HTTP Error: %ld"))
+                                              .replace(QLatin1String("%ld"), QString::number(status));
+        setError(OVError(QStringLiteral("DownloadUrlToDiskOperationDomain"), status, known.title(), text));
+        OVLog::error(QStringLiteral("Upload of %1 failed with status %2").arg(m_fileName).arg(status));
+        done();
+        return;
+    }
+    m_receivedData = data;
+    if (m_uploadObject)
+        m_uploadObject->connectionDidFinishLoading();
+    checkReceivedHash();
+    done();
+}
+
+bool OVUploadOperation::checkFileSize(const QString &path)
+{
+    return QFile::exists(path) && OVUtilities::fileSizeAtPath(path) != 0;
+}
+
+bool OVUploadOperation::checkReceivedHash()
+{
+    const std::optional<QByteArray> content = readFile(m_filePath);
+    const QString digest = OVDataExtensions::md5HexString(content.value_or(QByteArray()));
+    QString reply = QString::fromUtf8(m_receivedData).trimmed();
+    if (reply.size() >= 2 && reply.startsWith(QLatin1Char('"')) && reply.endsWith(QLatin1Char('"')))
+        reply = reply.mid(1, reply.size() - 2);
+    static const QRegularExpression md5Pattern(QStringLiteral("^[0-9A-Fa-f]{32}$"));
+    if (!md5Pattern.match(reply).hasMatch()) {
+        // Without the digest nobody knows what arrived: the upload is not confirmed.
+        setError(OVError(uploadErrorDomain(), unverifiedErrorCode, localized(QStringLiteral("Upload not verified")),
+                         localized(QStringLiteral("The server did not confirm the upload with a check sum, fileName: %1"))
+                             .arg(m_fileName)));
+        return false;
+    }
+    if (reply.compare(digest, Qt::CaseInsensitive) != 0) {
+        setError(OVError(uploadErrorDomain(), checksumErrorCode, localized(QStringLiteral("Error")),
+                         localized(QStringLiteral("Check sum error during upload, expected: %1, received: %2, fileName: %3, filePath: %4"))
+                             .arg(digest, reply, m_fileName, m_filePath)));
+        return false;
+    }
+    return true;
+}
+
+void OVUploadOperation::done()
+{
+    if (isFinished())
+        return;
+    setEndTime(QDateTime::currentDateTimeUtc());
+    if (m_task) {
+        OVConnectionSession::shared()->unregisterTask(m_task->taskIdentifier());
+        m_task->cancel();
+        m_task.reset();
+    }
+    if (m_uploadObject)
+        m_uploadObject->setUploadSucces(!error());
+    if (isExecuting()) {
+        finish();
+    } else {
+        setFinished(true);
+    }
+}
+
+void OVUploadOperation::cancelled()
+{
+    setError(OVError(QStringLiteral("OVUploadOperation"), cancelledErrorCode, QString()));
+    done();
+}
+
+void OVUploadOperation::cancel()
+{
+    OVOperation::cancel();
+    std::weak_ptr<OVUploadOperation> weak = std::static_pointer_cast<OVUploadOperation>(weak_from_this().lock());
+    OVDispatch::async([weak] {
+        std::shared_ptr<OVUploadOperation> self = weak.lock();
+        if (self && self->isExecuting())
+            self->cancelled();
+    });
+}

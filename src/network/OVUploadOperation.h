@@ -1,0 +1,71 @@
+#pragma once
+
+#include "network/OVAsynchronousOperation.h"
+#include "network/OVURLResponse.h"
+
+#include <QByteArray>
+#include <QStringList>
+#include <QUrl>
+#include <functional>
+#include <memory>
+
+class OVUploadObject;
+class OVURLSessionTask;
+
+// Uploads one local file to the first-generation server with a PUT and checks the server's reply
+// against the file's MD5 digest. Queued on any queue, it does its work on the main thread, where
+// it also reports executing, finished and progress.
+//
+// Only a reply that is the file's digest counts as a verified upload: a reply that is no digest
+// ends the operation with the "unverified" error, a different digest with the check-sum error.
+class OVUploadOperation : public OVAsynchronousOperation
+{
+    Q_OBJECT
+public:
+    using ProgressHandler = std::function<void(qint64 bytesWritten, qint64 totalBytesWritten,
+                                               qint64 totalBytesExpectedToWrite)>;
+
+    static QString uploadErrorDomain() { return QStringLiteral("FileUploadError"); }
+    static constexpr int checksumErrorCode = -2;
+    static constexpr int unverifiedErrorCode = -3;
+    static constexpr int cancelledErrorCode = 123;
+
+    OVUploadOperation();
+    OVUploadOperation(const QUrl &url, const std::shared_ptr<OVUploadObject> &uploadObject);
+    ~OVUploadOperation() override;
+
+    const QUrl &connectionURL() const { return m_connectionURL; }
+    std::shared_ptr<OVUploadObject> uploadObject() const { return m_uploadObject; }
+    void setUploadObject(const std::shared_ptr<OVUploadObject> &uploadObject);
+    const QString &fileName() const { return m_fileName; }
+    const QString &filePath() const { return m_filePath; }
+    const QString &utype() const { return m_utype; }
+    const QStringList &upLoadTypes() const { return m_upLoadTypes; }
+    const QByteArray &receivedData() const { return m_receivedData; }
+    ProgressHandler progressHandler() const { return m_progressHandler; }
+    void setProgressHandler(ProgressHandler handler) { m_progressHandler = std::move(handler); }
+
+    void start() override;
+    void main() override;
+    void cancel() override;
+
+    static bool checkFileSize(const QString &path);
+    // True when the reply is the file's digest; otherwise records the error.
+    bool checkReceivedHash();
+    void done();
+    void cancelled();
+
+private:
+    void handleCompletion(const std::optional<OVURLResponse> &response, const QByteArray &data,
+                          const std::optional<OVError> &error);
+
+    QUrl m_connectionURL;
+    std::shared_ptr<OVUploadObject> m_uploadObject;
+    QString m_fileName;
+    QString m_filePath;
+    QString m_utype;
+    QStringList m_upLoadTypes;
+    QByteArray m_receivedData;
+    ProgressHandler m_progressHandler;
+    std::shared_ptr<OVURLSessionTask> m_task;
+};

@@ -45,6 +45,8 @@ OVError OVBackendConnectivity::invalidURLError(const QString &urlText)
 void OVBackendConnectivity::checkConnectionWithServerURL(const QUrl &serverURL, const QString &tenant,
                                                          CheckCompletion completion)
 {
+    if (!completion)
+        completion = [](const std::optional<QUrl> &, const std::optional<QString> &, const std::optional<OVError> &) {};
     if (OVPreferences::sharedInstance()->isOrvanta20()) {
         if (!serverURL.host().isEmpty() && !serverURL.scheme().isEmpty())
             completion(serverURL, std::nullopt, std::nullopt);
@@ -92,6 +94,8 @@ void OVBackendConnectivity::checkConnectionWithServerURL(const QUrl &serverURL, 
 void OVBackendConnectivity::configureConnectionWithServerURL(const QUrl &serverURL, const QString &tenant,
                                                              ConfigureCompletion completion)
 {
+    if (!completion)
+        completion = [](const std::optional<QUrl> &, const std::optional<OVError> &) {};
     checkConnectionWithServerURL(serverURL, tenant, [completion](const std::optional<QUrl> &url,
                                                                  const std::optional<QString> &version,
                                                                  const std::optional<OVError> &error) {
@@ -101,14 +105,14 @@ void OVBackendConnectivity::configureConnectionWithServerURL(const QUrl &serverU
             const QString text = url->toString();
             preferences->setLastValidServerUrl(text);
             preferences->setDefaultServerUrl(text);
-            OVLog::info(QStringLiteral("Found a valid server: %1").arg(text));
+            OVLog::info(QStringLiteral("Found a valid server: %1").arg(url->toString(QUrl::RemoveUserInfo)));
             completion(url, std::nullopt);
             return;
         }
         const OVError failure = error.value_or(invalidURLError(url ? url->toString() : QString()));
         preferences->setLastValidServerUrl(QString(QLatin1String("")));
         OVLog::error(QStringLiteral("CheckConnection failed for server: %1  Error: %2")
-                         .arg(url ? url->toString() : QString(), failure.description()));
+                         .arg(url ? url->toString(QUrl::RemoveUserInfo) : QString(), failure.description()));
         preferences->setIsOrvanta20(false);
         completion(url, failure);
     });
@@ -119,6 +123,8 @@ void OVBackendConnectivity::configureConnectionWithCompletionHandler(ConfigureCo
     const QString text = OVPreferences::sharedInstance()->defaultServerUrl();
     const QUrl url(text);
     if (text.isEmpty() || !url.isValid()) {
+        if (!completion)
+            return;
         // Callers wait for this answer (the synchronisation's first step): silence would hang them.
         completion(std::nullopt, invalidURLError(text));
         return;

@@ -93,7 +93,8 @@ bool OVConnectivity::checkConnection(OVError *error)
     }
     preferences()->setLastValidServerUrl(QString());
     if (connection->connectionError()) {
-        OVLog::error(QStringLiteral("Server check failed for %1: %2").arg(server, connection->connectionError()->title()));
+        OVLog::error(QStringLiteral("Server check failed for %1: %2")
+                         .arg(QUrl(server).toString(QUrl::RemoveUserInfo), connection->connectionError()->title()));
         return OVError::fail(error, *connection->connectionError());
     }
     return OVError::fail(error, OVConnection::errorForStatus(connection->connectionStatus()));

@@ -8,6 +8,7 @@
 #include <QDateTime>
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <QUrl>
 #include <QVariant>
 
@@ -47,6 +48,13 @@ public:
     // The file inside the package folder; empty (and the error) when the name from eff.xml would
     // lead out of it.
     QUrl urlInFolder(const QString &packageFolder, OVError *error = nullptr) const;
+
+    // "newFile:" and a number counted up from 1000 for the life of the process; the context is
+    // not consulted.
+    static QString nextDocumentIDInContext(OVManagedObjectContext *context);
+    // The distinct ids of all documents and comment documents of the context, unsaved ones
+    // included; empty and the error when the fetch fails.
+    static QStringList allBaseDocumentIDsInContext(OVManagedObjectContext *context, OVError *error = nullptr);
 
     // Reading and writing flight-folder XML.
     static ArincBaseDocument *insertNewObjectWithXMLElement(const OVXMLElement &element, OVManagedObjectContext *context);

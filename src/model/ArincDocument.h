@@ -73,6 +73,24 @@ public:
     void setBriefingDocuments(const QList<BriefingDocument *> &value);
     void addBriefingDocumentsObject(BriefingDocument *value);
     void removeBriefingDocumentsObject(BriefingDocument *value);
+
+    // The top-most folder above this document's folder.
+    ArincSubFolder *rootFolder() const;
+    // The value of the parameter with that key; null when there is none.
+    QString parameterForKey(const QString &key) const;
+    // Whether the crew wrote notes to this document (a "notes" parameter).
+    bool hasNotes() const;
+    // The first comment document with that id.
+    ArincBaseDocument *documentForFileId(const QString &fileId) const;
+    // Adds a comment document for a note file, carrying this document's topic, unless one for
+    // that file is there already. Gives the comment document for the file either way.
+    ArincBaseDocument *insertCommentDocumentForFile(const QString &file, const QString &identifier, const QString &mimeType);
+    // Takes over the other document's attributes and a copy of its topic; parameters,
+    // signatures, comment documents and the folder are not copied.
+    void copyDataFromArincDocument(const ArincDocument *other);
+    // Takes over what an update package changes in a document; its identity (id, type, title,
+    // topic) and its parts stay.
+    void copyDataFromUPackageArincDocument(const ArincDocument *other);
     // Reading and writing flight-folder XML.
     static ArincDocument *insertNewObjectWithXMLElement(const OVXMLElement &element, OVManagedObjectContext *context);
     bool readAttributesFromXMLElement(const OVXMLElement &element);

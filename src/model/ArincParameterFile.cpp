@@ -50,3 +50,9 @@ QUrl ArincParameterFile::urlInFolder(const QString &packageFolder, OVError *erro
     const QString path = OVSafePath::resolveUnder(packageFolder, file(), error);
     return path.isEmpty() ? QUrl() : QUrl::fromLocalFile(path);
 }
+
+QString ArincParameterFile::description() const
+{
+    const auto shown = [](const QString &text) { return text.isNull() ? QStringLiteral("(null)") : text; };
+    return QStringLiteral("file:") + shown(file());
+}

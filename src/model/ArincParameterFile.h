@@ -31,6 +31,9 @@ public:
     // lead out of it.
     QUrl urlInFolder(const QString &packageFolder, OVError *error = nullptr) const;
 
+    // One line of label:value pairs, for logs.
+    QString description() const;
+
     // Reading and writing flight-folder XML.
     static ArincParameterFile *insertNewObjectWithXMLElement(const OVXMLElement &element, OVManagedObjectContext *context);
     bool readAttributesFromXMLElement(const OVXMLElement &element);

@@ -47,3 +47,9 @@ OVXMLElement ArincSimpleSign::xmlElementWithName(const QString &name) const
     ArincXMLCodec::addAlwaysStringAttribute(element, QStringLiteral("userID"), userID());
     return element;
 }
+
+QString ArincSimpleSign::description() const
+{
+    const auto shown = [](const QString &text) { return text.isNull() ? QStringLiteral("(null)") : text; };
+    return QStringLiteral("digest:") + shown(digest()) + QLatin1Char(' ') + QStringLiteral("userID:") + shown(userID());
+}

@@ -27,6 +27,9 @@ public:
     void setUserID(const QString &value);
     ArincSignature *signature() const;
     void setSignature(ArincSignature *value);
+    // One line of label:value pairs, for logs.
+    QString description() const;
+
     // Reading and writing flight-folder XML.
     static ArincSimpleSign *insertNewObjectWithXMLElement(const OVXMLElement &element, OVManagedObjectContext *context);
     bool readAttributesFromXMLElement(const OVXMLElement &element);

@@ -65,6 +65,12 @@ public:
     void setEff(ArincEFF *value);
     ArincEFF *eff_() const;
     void setEff_(ArincEFF *value);
+
+    // Takes over the other folder's attributes and merges its topics in; its documents and
+    // sub-folders stay where they are.
+    void copyDataFromArincSubFolder(const ArincSubFolder *other);
+    // Adds copies of the other folder's topics whose names this folder lacks, after its own.
+    void mergeTopicsFromArincSubFolder(const ArincSubFolder *other);
     // Reading and writing flight-folder XML.
     static ArincSubFolder *insertNewObjectWithXMLElement(const OVXMLElement &element, OVManagedObjectContext *context);
     bool readAttributesFromXMLElement(const OVXMLElement &element);

@@ -84,3 +84,9 @@ void ArincTopic::copyDataFromArincTopic(const ArincTopic *other)
     setName(other->name());
     setText_(other->text_());
 }
+
+QString ArincTopic::description() const
+{
+    const auto shown = [](const QString &text) { return text.isNull() ? QStringLiteral("(null)") : text; };
+    return QStringLiteral("name:") + shown(name()) + QLatin1Char(' ') + QStringLiteral("text_:") + shown(text_());
+}

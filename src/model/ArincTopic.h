@@ -34,6 +34,9 @@ public:
     bool matchesTopicMask(const QString &mask) const;
     void copyDataFromArincTopic(const ArincTopic *other);
 
+    // One line of label:value pairs, for logs.
+    QString description() const;
+
     // Reading and writing flight-folder XML.
     static ArincTopic *insertNewObjectWithXMLElement(const OVXMLElement &element, OVManagedObjectContext *context);
     bool readAttributesFromXMLElement(const OVXMLElement &element);

@@ -2,10 +2,13 @@
 
 #include "core/XMLDateHelper.h"
 #include "platform/icu/OVICUDateFormat.h"
+#include "platform/store/OVEntityDescription.h"
+#include "platform/store/OVManagedObject.h"
 
 #include <libxml/tree.h>
 
 #include <QRegularExpression>
+#include <QSet>
 
 #include <climits>
 #include <cmath>
@@ -407,4 +410,71 @@ void ArincXMLCodec::appendNestedXML(OVXMLElement &target, const QString &nestedX
     releaseDefaultNamespace(source->children, defaultURI);
     for (const OVXMLNode &child : stored.children())
         target.addChild(child);
+}
+
+namespace {
+
+QString diagnosticValue(const QVariant &value)
+{
+    if (value.typeId() == QMetaType::QString)
+        return value.toString();
+    if (value.typeId() == QMetaType::QDateTime)
+        return value.toDateTime().toUTC().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")) + QStringLiteral(" +0000");
+    if (value.typeId() == QMetaType::Bool)
+        return value.toBool() ? QStringLiteral("1") : QStringLiteral("0");
+    if (value.canConvert<QString>())
+        return value.toString();
+    return QString::fromLatin1(value.typeName());
+}
+
+void appendXMLString(const OVManagedObject *object, QString &out, QSet<const OVManagedObject *> &path)
+{
+    const OVEntityDescription *entity = object->entity();
+    const QString entityName = entity ? entity->name() : QStringLiteral("OVManagedObject");
+    // "/" with the host and path of the object's identifier URI.
+    QString uri = object->objectID().uriRepresentation();
+    const qsizetype scheme = uri.indexOf(QLatin1String("://"));
+    if (scheme >= 0)
+        uri = uri.mid(scheme + 3);
+    out += QLatin1Char('<') + entityName + QStringLiteral(" id=\"/") + uri + QLatin1Char('"');
+    // An object met again below itself (both sides of a many-to-many relationship) is named,
+    // not rendered again, so the text stays finite.
+    if (!entity || path.contains(object)) {
+        out += QStringLiteral("/>\n");
+        return;
+    }
+    for (const OVAttributeDescription &attribute : entity->attributes()) {
+        const QVariant value = object->valueForKey(attribute.name());
+        if (!value.isValid() || value.isNull())
+            continue;
+        out += QLatin1Char(' ') + attribute.name() + QStringLiteral("=\"") + diagnosticValue(value) + QLatin1Char('"');
+    }
+    if (entity->relationships().empty()) {
+        out += QStringLiteral("/>\n");
+        return;
+    }
+    out += QStringLiteral(">\n");
+    path.insert(object);
+    for (const OVRelationshipDescription *relationship : entity->relationships()) {
+        out += QLatin1Char('<') + relationship->name() + QStringLiteral(">\n");
+        if (relationship->isToMany()) {
+            for (const OVManagedObject *related : object->objectsForKey(relationship->name()))
+                appendXMLString(related, out, path);
+        }
+        out += QStringLiteral("</") + relationship->name() + QStringLiteral(">\n");
+    }
+    path.remove(object);
+    out += QStringLiteral("</") + entityName + QStringLiteral(">\n");
+}
+
+} // namespace
+
+QString ArincXMLCodec::xmlString(const OVManagedObject *object)
+{
+    if (!object)
+        return QString();
+    QString out;
+    QSet<const OVManagedObject *> path;
+    appendXMLString(object, out, path);
+    return out;
 }

@@ -8,6 +8,7 @@
 #include <QVariant>
 
 class OVICUDateFormat;
+class OVManagedObject;
 
 // Typed readers and writers of flight-folder XML values over the app's XML elements.
 //
@@ -80,4 +81,9 @@ public:
     // stored element's default namespace land in the target's default namespace. Nothing is
     // added when the text is empty or does not parse.
     static void appendNestedXML(OVXMLElement &target, const QString &nestedXml, const QStringList &handled);
+
+    // A diagnostic, XML-like text of any stored object: its attributes that have a value, then
+    // each relationship as an element holding the objects of a to-many one, rendered the same
+    // way. Values are not escaped; nothing reads this text back.
+    static QString xmlString(const OVManagedObject *object);
 };

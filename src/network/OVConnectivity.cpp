@@ -81,6 +81,13 @@ std::unique_ptr<OVSOAPConnection> OVConnectivity::checkConnectionToServer(const 
 
 bool OVConnectivity::checkConnection(OVError *error)
 {
+    if (OVDispatch::isMainThread()) {
+        // The check waits for the server; refused here, it must not look like a failed server
+        // and so changes no setting.
+        OVLog::error(QStringLiteral("Server check refused on the main thread"));
+        return OVError::fail(error, OVError(OVError::appDomain(), -1, QCoreApplication::translate("Localizable", "Error"),
+                                            QCoreApplication::translate("Localizable", "A server request must not wait on the main thread")));
+    }
     const QString server = serverUrl();
     if (!validateServerUrl(server)) {
         preferences()->setLastValidServerUrl(QString());

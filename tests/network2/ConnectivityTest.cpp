@@ -168,6 +168,17 @@ TEST_F(ConnectivityTest, VersionAnswerDecidesTenantActionsAndGeneration)
     }
 }
 
+TEST_F(ConnectivityTest, WaitingCheckOnTheMainThreadIsRefusedAndChangesNothing)
+{
+    fake.answer(QStringLiteral("GetServiceVersion"), SOAPFake::reply(QStringLiteral("GetServiceVersionResponse.xml")));
+    preferences()->setDefaultServerUrl(fake.address());
+    OVError error;
+    EXPECT_FALSE(OVConnectivity::sharedConnectivity()->checkConnection(&error));
+    EXPECT_EQ(error.code(), -1);
+    EXPECT_EQ(preferences()->lastValidServerUrl(), QStringLiteral("http://old.example.test"));
+    EXPECT_EQ(server.requestCount(), 0);
+}
+
 TEST_F(ConnectivityTest, CheckWithoutServerFailsAndClearsLastValid)
 {
     const CheckOutcome outcome = checkConnection();

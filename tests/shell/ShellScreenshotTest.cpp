@@ -5,6 +5,7 @@
 #include "core/OVOrvantaAppCore.h"
 #include "core/OrvantaAppDelegate.h"
 #include "core/shell/OVTabManager.h"
+#include "core/shell/OVTabView.h"
 #include "core/shell/SceneDelegate.h"
 #include "platform/application/OVApplication.h"
 #include "sync/OVSynchronizationManager.h"
@@ -28,7 +29,8 @@ protected:
         OVApplication::resetSharedApplication();
         ShellTestHome::resetSingletons();
     }
-    QImage grabShell(bool sidebar, bool day, const QString &name)
+    // The sidebar shell opens its sidebar first unless the floating tab bar is asked for.
+    QImage grabShell(bool sidebar, bool day, const QString &name, bool floatingTabBar = false)
     {
         DeclarativeTabViewWrapper::setSidebarShellAvailable(sidebar);
         SceneDelegate scene;
@@ -42,6 +44,8 @@ protected:
             if (scene.briefingTabBarItem())
                 scene.briefingTabBarItem()->setBadgeValue(QStringLiteral("3"));
         }
+        if (auto *view = qobject_cast<OVTabView *>(scene.window()->centralWidget()); view && !floatingTabBar)
+            view->setSidebarVisible(true);
         settle();
         const QImage image = scene.window()->grab().toImage();
         const QString folder = qEnvironmentVariable("ORVANTA_SCREENSHOT_DIR");
@@ -60,7 +64,11 @@ TEST_F(ShellScreenshotTest, DayAndNightShellsDifferInColour)
     const QImage sidebarNight = grabShell(true, false, "sidebar-night");
     resetSingletons();
     const QImage sidebarDay = grabShell(true, true, "sidebar-day");
-    for (const QImage *image : {&classicNight, &classicDay, &sidebarNight, &sidebarDay})
+    resetSingletons();
+    const QImage tabBarNight = grabShell(true, false, "tabbar-night", true);
+    resetSingletons();
+    const QImage tabBarDay = grabShell(true, true, "tabbar-day", true);
+    for (const QImage *image : {&classicNight, &classicDay, &sidebarNight, &sidebarDay, &tabBarNight, &tabBarDay})
         ASSERT_FALSE(image->isNull());
     // The bottom bar is dark at night and light by day.
     const QColor night = classicNight.pixelColor(5, classicNight.height() - 5);
@@ -69,4 +77,6 @@ TEST_F(ShellScreenshotTest, DayAndNightShellsDifferInColour)
     EXPECT_GT(day.lightness(), 180);
     EXPECT_LT(sidebarNight.pixelColor(5, sidebarNight.height() / 2).lightness(), 80);
     EXPECT_GT(sidebarDay.pixelColor(5, sidebarDay.height() / 2).lightness(), 180);
+    EXPECT_LT(tabBarNight.pixelColor(5, 5).lightness(), 80);
+    EXPECT_GT(tabBarDay.pixelColor(5, 5).lightness(), 180);
 }

@@ -164,9 +164,18 @@ TEST_F(SceneStartUpTest, StartUpDropsDisabledModulesAndBadgesShowOnTheirTabs)
     ASSERT_NE(briefing, nullptr);
     EXPECT_EQ(briefing->tabItem(), scene->briefingTabBarItem());
     EXPECT_NE(briefing->moduleRootController(), nullptr);
+    // The module sets its badge; its tab shows it without anyone copying it over.
     briefing->setBadgeValue(QStringLiteral("5"));
-    scene->briefingTabBarItem()->setBadgeValue(briefing->badgeValueText());
+    briefing->setBadgeColor(Qt::blue);
     EXPECT_EQ(tabs->tabBar()->badgeTextAt(1), QStringLiteral("5"));
+    EXPECT_EQ(scene->briefingTabBarItem()->badgeColor(), QColor(Qt::blue));
+    briefing->setBadgeValue(QStringLiteral("0"));
+    EXPECT_EQ(tabs->tabBar()->badgeTextAt(1), QStringLiteral("0"));
+    briefing->setBadgeValue(QString(""));
+    EXPECT_TRUE(tabs->tabBar()->badgeTextAt(1).isNull()) << "the empty text shows no bubble";
+    briefing->setBadgeValue(QStringLiteral("7"));
+    briefing->setBadgeValue(std::nullopt);
+    EXPECT_TRUE(tabs->tabBar()->badgeTextAt(1).isNull());
 
     OVModule *documentation = OVModuleManager::sharedModuleManager()->moduleByName("moduleDocumentation");
     ASSERT_NE(documentation, nullptr);

@@ -6,9 +6,12 @@
 #include "core/shell/OVUIUtilities.h"
 #include "preferences/OVPreferences.h"
 #include "ui/OVBrightnessPopUpViewController.h"
+#include "ui/OVTemplateImage.h"
+#include "ui/OVThemeManager.h"
+#include "ui/OVUITheme.h"
 
 #include <QCoreApplication>
-#include <QUrl>
+#include <QPainter>
 
 namespace {
 
@@ -25,25 +28,13 @@ void presentPlaceholder(const QString &title, const QString &iconName)
     OVUIUtilities::showControllerAsFormSheet(new OVModulePlaceholderViewController(title, iconName), root);
 }
 
-std::optional<QUrl> helpURL()
-{
-    const QString text = OVPreferences::sharedInstance()->helpContent();
-    if (text.isEmpty())
-        return std::nullopt;
-    const QUrl url(text);
-    if (!url.isValid() || url.scheme().isEmpty())
-        return std::nullopt;
-    return url;
 }
 
-}
-
-QList<OVCustomTabGroupAction> OVCustomTabGroupAction::standardActions()
+QList<OVCustomTabGroupAction> OVCustomTabGroupAction::standardActions(Form form)
 {
     QList<OVCustomTabGroupAction> actions;
     actions.append({localized("Adjust Brightness"), OVUIUtilities::iconImageWithName(QStringLiteral("brightnessSmallIcon")), [] {
-                        QWidget *root = OVUIUtilities::rootViewController();
-                        if (!root)
+                        if (!OVUIUtilities::rootViewController())
                             return;
                         OVBrightnessPopUpViewController::brightnessViewController()->presentFromAnchor(nullptr);
                     }});
@@ -57,19 +48,54 @@ QList<OVCustomTabGroupAction> OVCustomTabGroupAction::standardActions()
     actions.append({information, OVUIUtilities::iconImageWithName(QStringLiteral("infoIcon")),
                     [information] { presentPlaceholder(information, QStringLiteral("infoIcon")); }});
     const QString bug = localized("Report a Bug");
-    actions.append({bug, OVUIUtilities::iconImageWithName(QStringLiteral("orvanta_icon_exclamationmark")),
-                    [bug] { presentPlaceholder(bug, QStringLiteral("orvanta_icon_exclamationmark")); }});
-    if (helpURL())
+    const QIcon bugImage = form == Form::Sidebar
+        ? tintedSymbolImage(QStringLiteral("exclamationmark.triangle"), 1, 36, 36)
+        : OVUIUtilities::iconImageWithName(QStringLiteral("orvanta_icon_exclamationmark"));
+    actions.append({bug, bugImage, [bug] { presentPlaceholder(bug, QStringLiteral("orvanta_icon_exclamationmark")); }});
+    const bool offerHelp = form == Form::Sidebar ? !OVPreferences::sharedInstance()->helpContent().isEmpty()
+                                                 : helpContentURL().has_value();
+    if (offerHelp)
         actions.append({localized("Help Documentation"), OVUIUtilities::iconImageWithName(QStringLiteral("helpIcon")),
                         [] { openHelpContent(); }});
     return actions;
 }
 
+std::optional<QUrl> OVCustomTabGroupAction::helpContentURL()
+{
+    const QString text = OVPreferences::sharedInstance()->helpContent();
+    if (text.isEmpty())
+        return std::nullopt;
+    const QUrl url(text, QUrl::StrictMode);
+    if (!url.isValid() || url.scheme().isEmpty())
+        return std::nullopt;
+    return url;
+}
+
 void OVCustomTabGroupAction::openHelpContent()
 {
-    const std::optional<QUrl> url = helpURL();
+    const std::optional<QUrl> url = helpContentURL();
     if (!url)
         return;
     if (OVAppURLHandler *handler = OVOrvantaAppCore::shared()->appURLHandler())
         handler->openURL(*url, QVariantMap());
+}
+
+QIcon OVCustomTabGroupAction::tintedSymbolImage(const QString &symbolName, int weight, int pointSize, int height)
+{
+    Q_UNUSED(weight);
+    const QIcon symbol = OVUIUtilities::iconImageWithName(symbolName);
+    OVUITheme *night = OVThemeManager::sharedThemeManager()->nightTheme();
+    if (symbol.isNull() || !night || height <= 0)
+        return {};
+    const int side = qBound(1, qMin(pointSize, height), height);
+    QPixmap canvas(height, height);
+    canvas.fill(Qt::transparent);
+    {
+        QPainter painter(&canvas);
+        const QPixmap drawn = OVTemplateImage::tinted(symbol.pixmap(side, side),
+                                                      night->colorForName(QStringLiteral("synchronizeButtonColor")));
+        painter.drawPixmap((height - drawn.width()) / 2, (height - drawn.height()) / 2, drawn);
+    }
+    // Not a template: the image keeps its colour.
+    return QIcon(canvas);
 }

@@ -98,7 +98,8 @@ void OVTabBar::paintEvent(QPaintEvent *)
         const int width = qMax(height, badgeMetrics.horizontalAdvance(badge) + 10);
         const QRect bubble(iconRect.right() - 6, iconRect.top() - 5, width, height);
         painter.setPen(Qt::NoPen);
-        painter.setBrush(QColor(0xe5, 0x39, 0x35));
+        const OVTabBarItem *item = itemAt(i);
+        painter.setBrush(item && item->badgeColor().isValid() ? item->badgeColor() : QColor(0xe5, 0x39, 0x35));
         painter.drawRoundedRect(bubble, height / 2.0, height / 2.0);
         painter.setPen(Qt::white);
         painter.setFont(badgeFont);

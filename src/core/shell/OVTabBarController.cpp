@@ -1,5 +1,6 @@
 #include "core/shell/OVTabBarController.h"
 
+#include "core/shell/OVCustomTabGroupAction.h"
 #include "core/shell/OVNavigationController.h"
 #include "core/shell/OVTabBar.h"
 #include "core/shell/OVTabBarControllerDelegate.h"
@@ -176,13 +177,7 @@ QList<QWidget *> OVTabBarController::orderedViewControllers() const
 
 std::optional<QUrl> OVTabBarController::helpContentURL() const
 {
-    const QString text = OVPreferences::sharedInstance()->helpContent();
-    if (text.isEmpty())
-        return std::nullopt;
-    const QUrl url(text);
-    if (!url.isValid())
-        return std::nullopt;
-    return url;
+    return OVCustomTabGroupAction::helpContentURL();
 }
 
 void OVTabBarController::tintCollectionViews(QWidget *view)

@@ -35,6 +35,14 @@ void OVTabBarItem::setBadgeValue(const QString &badgeValue)
     Q_EMIT badgeValueChanged(m_badgeValue);
 }
 
+void OVTabBarItem::setBadgeColor(const QColor &color)
+{
+    if (color == m_badgeColor)
+        return;
+    m_badgeColor = color;
+    Q_EMIT appearanceChanged();
+}
+
 OVTabBarItem *OVTabBarItem::tabBarItemOf(const QWidget *viewController)
 {
     if (!viewController)

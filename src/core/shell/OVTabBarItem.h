@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QColor>
 #include <QIcon>
 #include <QObject>
 #include <QString>
@@ -24,6 +25,9 @@ public:
     // A null text shows no badge; any other text, "0" included, is shown as it stands.
     QString badgeValue() const { return m_badgeValue; }
     void setBadgeValue(const QString &badgeValue);
+    // The bubble's colour; an invalid colour is the standard red.
+    QColor badgeColor() const { return m_badgeColor; }
+    void setBadgeColor(const QColor &color);
 
     static OVTabBarItem *tabBarItemOf(const QWidget *viewController);
     // The item is not owned by the screen; a null item removes it.
@@ -39,4 +43,5 @@ private:
     QIcon m_image;
     qint64 m_tag;
     QString m_badgeValue;
+    QColor m_badgeColor;
 };

@@ -1,14 +1,19 @@
 #include "core/shell/OVTabView.h"
 
 #include "core/shell/BadgeManager.h"
+#include "core/shell/OVFloatingTabBar.h"
 #include "core/shell/OVTabBarController.h"
 #include "core/shell/OVTabManager.h"
+#include "core/shell/OVTabViewCustomization.h"
 #include "core/shell/OVUIUtilities.h"
+#include "core/shell/OVViewControllerWrapper.h"
 #include "platform/foundation/OVDispatch.h"
 #include "platform/foundation/OVNotificationCenter.h"
+#include "preferences/OVPreferences.h"
 #include "ui/OVTemplateImage.h"
 #include "ui/OVThemeManager.h"
 
+#include <QCheckBox>
 #include <QCoreApplication>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -17,6 +22,7 @@
 #include <QPointer>
 #include <QStackedWidget>
 #include <QStyledItemDelegate>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace {
@@ -71,12 +77,15 @@ OVTab homeTab()
 
 OVTabView::OVTabView(QWidget *parent)
     : QWidget(parent), m_selectedTab(homeTab()), m_badgeManager(new BadgeManager(this)),
-      m_tabManager(OVTabManager::shared()), m_sidebar(new QListWidget(this)), m_content(new QStackedWidget(this))
+      m_tabManager(OVTabManager::shared()), m_tabViewCustomization(new OVTabViewCustomization(nullptr, this)),
+      m_sidebarPane(new QWidget(this)), m_sidebar(new QListWidget(this)), m_editButton(new QToolButton(this)),
+      m_hideSidebarButton(new QToolButton(this)), m_topBar(new QWidget(this)), m_floatingTabBar(new OVFloatingTabBar(this)),
+      m_showSidebarButton(new QToolButton(this)), m_content(new QStackedWidget(this))
 {
     if (OVUITheme *night = OVThemeManager::sharedThemeManager()->nightTheme())
         m_tintColor = night->colorForName(QStringLiteral("textColor"));
 
-    auto *sidebarPane = new QWidget(this);
+    QWidget *sidebarPane = m_sidebarPane;
     sidebarPane->setObjectName(QStringLiteral("sidebarPane"));
     sidebarPane->setAttribute(Qt::WA_StyledBackground, true);
     sidebarPane->setFixedWidth(280);
@@ -86,9 +95,31 @@ OVTabView::OVTabView(QWidget *parent)
     titleFont.setPointSizeF(titleFont.pointSizeF() * 1.6);
     titleFont.setBold(true);
     title->setFont(titleFont);
+    m_editButton->setObjectName(QStringLiteral("sidebarEditButton"));
+    m_editButton->setText(QCoreApplication::translate("Localizable", "Edit"));
+    m_editButton->setAutoRaise(true);
+    m_editButton->setCursor(Qt::PointingHandCursor);
+    connect(m_editButton, &QToolButton::clicked, this, [this] { setEditingSidebar(!m_editingSidebar); });
+    const QIcon sidebarIcon = OVUIUtilities::iconImageWithName(QStringLiteral("sidebar.left"));
+    for (QToolButton *toggle : {m_hideSidebarButton, m_showSidebarButton}) {
+        toggle->setIcon(sidebarIcon);
+        toggle->setIconSize(QSize(26, 26));
+        toggle->setAutoRaise(true);
+        toggle->setCursor(Qt::PointingHandCursor);
+        toggle->setToolTip(QCoreApplication::translate("Localizable", "Sidebar"));
+    }
+    m_hideSidebarButton->setObjectName(QStringLiteral("hideSidebarButton"));
+    m_showSidebarButton->setObjectName(QStringLiteral("showSidebarButton"));
+    connect(m_hideSidebarButton, &QToolButton::clicked, this, [this] { setSidebarVisible(false); });
+    connect(m_showSidebarButton, &QToolButton::clicked, this, [this] { setSidebarVisible(true); });
+    auto *titleRow = new QHBoxLayout;
+    titleRow->setContentsMargins(0, 0, 0, 0);
+    titleRow->addWidget(m_hideSidebarButton);
+    titleRow->addWidget(title, 1);
+    titleRow->addWidget(m_editButton);
     auto *sidebarLayout = new QVBoxLayout(sidebarPane);
     sidebarLayout->setContentsMargins(12, 18, 12, 12);
-    sidebarLayout->addWidget(title);
+    sidebarLayout->addLayout(titleRow);
     sidebarLayout->addSpacing(8);
     sidebarLayout->addWidget(m_sidebar, 1);
     m_sidebar->setItemDelegate(new SidebarDelegate(m_sidebar));
@@ -96,11 +127,31 @@ OVTabView::OVTabView(QWidget *parent)
     m_sidebar->setIconSize(QSize(24, 24));
     m_sidebar->setFocusPolicy(Qt::NoFocus);
 
+    m_topBar->setObjectName(QStringLiteral("floatingTabBarRow"));
+    m_topBar->setAttribute(Qt::WA_StyledBackground, true);
+    auto *topLayout = new QHBoxLayout(m_topBar);
+    topLayout->setContentsMargins(12, 8, 12, 8);
+    topLayout->addWidget(m_showSidebarButton);
+    topLayout->addStretch(1);
+    topLayout->addWidget(m_floatingTabBar);
+    topLayout->addStretch(1);
+    // Balances the toggle so that the tabs sit in the middle of the screen.
+    topLayout->addSpacing(m_showSidebarButton->sizeHint().width());
+    connect(m_floatingTabBar, &OVFloatingTabBar::tabClicked, this, &OVTabView::floatingTabClicked);
+
+    auto *contentColumn = new QWidget(this);
+    auto *contentLayout = new QVBoxLayout(contentColumn);
+    contentLayout->setContentsMargins(0, 0, 0, 0);
+    contentLayout->setSpacing(0);
+    contentLayout->addWidget(m_topBar);
+    contentLayout->addWidget(m_content, 1);
+
     auto *layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     layout->addWidget(sidebarPane);
-    layout->addWidget(m_content, 1);
+    layout->addWidget(contentColumn, 1);
+    sidebarPane->hide();
 
     connect(m_sidebar, &QListWidget::itemClicked, this, &OVTabView::sidebarRowActivated);
     connect(m_tabManager, &OVTabManager::activeTabIndexChanged, this, &OVTabView::activeTabIndexChanged);
@@ -129,7 +180,10 @@ OVTabView::OVTabView(QWidget *parent)
         self->m_sortedTabs = self->m_tabManager->enabledTabs();
         self->rebuildSidebar();
     }));
-    m_sectionActions = OVCustomTabGroupAction::standardActions();
+    // Rebuilt after the click that changed it has been handled: the row's buttons go with it.
+    connect(m_tabViewCustomization, &OVTabViewCustomization::changed, this, &OVTabView::rebuildSidebar,
+            Qt::QueuedConnection);
+    m_sectionActions = OVCustomTabGroupAction::standardActions(OVCustomTabGroupAction::Form::Sidebar);
 }
 
 OVTabView::~OVTabView()
@@ -215,15 +269,154 @@ void OVTabView::showContentForTab(const OVTab &tab)
                                                       [&tab](const OVTab &entry) { return entry.id == tab.id; });
     if (!known)
         return;
-    QWidget *controller = m_tabManager->getViewControllerFor(tab.id);
+    QWidget *controller = OVViewControllerWrapper{tab}.makeViewController();
     if (m_content->indexOf(controller) < 0)
         m_content->addWidget(controller);
     m_content->setCurrentWidget(controller);
 }
 
+void OVTabView::setSidebarVisible(bool visible)
+{
+    if (visible == m_sidebarVisible)
+        return;
+    m_sidebarVisible = visible;
+    if (!visible)
+        m_editingSidebar = false;
+    m_sidebarPane->setVisible(visible);
+    m_topBar->setVisible(!visible);
+    rebuildSidebar();
+}
+
+void OVTabView::rebuildFloatingTabBar()
+{
+    QList<OVFloatingTabBar::Item> items;
+    const QList<OVTab> tabs = sidebarTabs();
+    for (const OVTab &tab : tabs)
+        items.append({tab.id, tab.title, OVUIUtilities::iconImageWithName(tab.imageName), badgeTextForTab(tab)});
+    // The actions tab is hidden in the sidebar, which lists its actions, but has its place here.
+    for (const OVTab &tab : std::as_const(m_actionTabs))
+        items.append({tab.id, tab.title, OVUIUtilities::iconImageWithName(tab.imageName), QString()});
+    m_floatingTabBar->setItems(items);
+    m_floatingTabBar->setSelectedId(m_selectedTab.id);
+}
+
+void OVTabView::floatingTabClicked(const QString &id)
+{
+    if (id == OVTabManager::tabIdActions()) {
+        setSelectedTab(actionsTab());
+        return;
+    }
+    for (const OVTab &tab : std::as_const(m_sortedTabs)) {
+        if (tab.id == id) {
+            setSelectedTab(tab);
+            return;
+        }
+    }
+}
+
+bool OVTabView::isSidebarCustomizable() const
+{
+    // The configuration import writes "allowHidingTabs" while the shell's own key is
+    // "allowsHidingTabs": either lets the user arrange the tabs, so a configured value counts.
+    OVPreferences *preferences = OVPreferences::sharedInstance();
+    return preferences->allowsHidingTabs() || preferences->allowHidingTabs();
+}
+
+QList<OVTab> OVTabView::sidebarTabs() const
+{
+    if (!isSidebarCustomizable())
+        return m_sortedTabs;
+    const QList<OVTab> ordered = m_tabViewCustomization->orderedTabs(m_sortedTabs);
+    if (m_editingSidebar)
+        return ordered;
+    QList<OVTab> shown;
+    for (const OVTab &tab : ordered) {
+        if (!m_tabViewCustomization->isHiddenInSidebar(tab))
+            shown.append(tab);
+    }
+    return shown;
+}
+
+void OVTabView::setEditingSidebar(bool editing)
+{
+    editing = editing && isSidebarCustomizable();
+    if (editing == m_editingSidebar)
+        return;
+    m_editingSidebar = editing;
+    rebuildSidebar();
+}
+
+QListWidgetItem *OVTabView::sidebarItemForTab(const QString &tabId) const
+{
+    for (int row = 0; row < m_sidebar->count(); ++row) {
+        QListWidgetItem *item = m_sidebar->item(row);
+        const int kind = item->data(RowKindRole).toInt();
+        if ((kind == ModuleTabRow || kind == ActionTabRow) && item->data(RowIdRole).toString() == tabId)
+            return item;
+    }
+    return nullptr;
+}
+
+QWidget *OVTabView::makeEditingRow(const OVTab &tab, int position, int count)
+{
+    auto *row = new QWidget;
+    row->setObjectName(QStringLiteral("editingRow"));
+    row->setAttribute(Qt::WA_TranslucentBackground);
+    const bool hidden = m_tabViewCustomization->isHiddenInSidebar(tab);
+    auto *shown = new QCheckBox(row);
+    shown->setObjectName(QStringLiteral("visibility"));
+    shown->setChecked(!hidden);
+    shown->setToolTip(QCoreApplication::translate("Localizable", "Show in sidebar"));
+    shown->setCursor(Qt::PointingHandCursor);
+    auto *title = new QLabel(tab.title, row);
+    title->setObjectName(hidden ? QStringLiteral("hiddenTabTitle") : QStringLiteral("tabTitle"));
+    auto makeMoveButton = [row](const QString &name, Qt::ArrowType arrow, const QString &tip, bool enabled) {
+        auto *button = new QToolButton(row);
+        button->setObjectName(name);
+        button->setArrowType(arrow);
+        button->setAutoRaise(true);
+        button->setToolTip(tip);
+        button->setEnabled(enabled);
+        button->setCursor(Qt::PointingHandCursor);
+        return button;
+    };
+    QToolButton *up = makeMoveButton(QStringLiteral("moveUp"), Qt::UpArrow,
+                                     QCoreApplication::translate("Localizable", "Move up"), position > 0);
+    QToolButton *down = makeMoveButton(QStringLiteral("moveDown"), Qt::DownArrow,
+                                       QCoreApplication::translate("Localizable", "Move down"), position + 1 < count);
+    auto *layout = new QHBoxLayout(row);
+    layout->setContentsMargins(8, 0, 4, 0);
+    layout->setSpacing(6);
+    layout->addWidget(shown);
+    layout->addWidget(title, 1);
+    layout->addWidget(up);
+    layout->addWidget(down);
+
+    QPointer<OVTabView> self(this);
+    connect(shown, &QCheckBox::toggled, this, [self, tab](bool checked) {
+        if (self)
+            self->m_tabViewCustomization->setHiddenInSidebar(tab, !checked);
+    });
+    connect(up, &QToolButton::clicked, this, [self, tab] {
+        if (self)
+            self->m_tabViewCustomization->moveTab(self->m_sortedTabs, tab, -1);
+    });
+    connect(down, &QToolButton::clicked, this, [self, tab] {
+        if (self)
+            self->m_tabViewCustomization->moveTab(self->m_sortedTabs, tab, 1);
+    });
+    return row;
+}
+
 void OVTabView::rebuildSidebar()
 {
     m_rebuilding = true;
+    if (!isSidebarCustomizable())
+        m_editingSidebar = false;
+    m_editButton->setVisible(isSidebarCustomizable());
+    m_editButton->setText(m_editingSidebar ? QCoreApplication::translate("Localizable", "Done")
+                                           : QCoreApplication::translate("Localizable", "Edit"));
+    m_sectionActions = OVCustomTabGroupAction::standardActions(OVCustomTabGroupAction::Form::Sidebar);
     m_sidebar->clear();
     QListWidgetItem *selected = nullptr;
     auto addTabRow = [this, &selected](const OVTab &tab, RowKind kind) {
@@ -233,17 +426,26 @@ void OVTabView::rebuildSidebar()
         item->setData(RowIdRole, tab.id);
         if (tab.id == m_selectedTab.id)
             selected = item;
+        return item;
     };
-    for (const OVTab &tab : std::as_const(m_sortedTabs))
-        addTabRow(tab, ModuleTabRow);
+    const QList<OVTab> tabs = sidebarTabs();
+    for (int position = 0; position < tabs.size(); ++position) {
+        QListWidgetItem *item = addTabRow(tabs.at(position), ModuleTabRow);
+        if (!m_editingSidebar)
+            continue;
+        // While editing, a row is its controls: the list neither selects nor opens it.
+        item->setText(QString());
+        item->setFlags(Qt::ItemIsEnabled);
+        m_sidebar->setItemWidget(item, makeEditingRow(tabs.at(position), position, tabs.size()));
+    }
+    if (m_editingSidebar)
+        selected = nullptr;
     auto *header = new QListWidgetItem(QCoreApplication::translate("Localizable", "Actions", "Actions"), m_sidebar);
     header->setData(RowKindRole, HeaderRow);
     header->setFlags(Qt::NoItemFlags);
     QFont headerFont = header->font();
     headerFont.setBold(true);
     header->setFont(headerFont);
-    for (const OVTab &tab : std::as_const(m_actionTabs))
-        addTabRow(tab, ActionTabRow);
     for (int index = 0; index < m_sectionActions.size(); ++index) {
         const OVCustomTabGroupAction &action = m_sectionActions.at(index);
         auto *item = new QListWidgetItem(action.title, m_sidebar);
@@ -253,6 +455,8 @@ void OVTabView::rebuildSidebar()
     }
     if (selected)
         m_sidebar->setCurrentItem(selected);
+    else
+        m_sidebar->setCurrentItem(nullptr);
     m_rebuilding = false;
     updateSidebarBadges();
     applyTheme();
@@ -264,17 +468,22 @@ void OVTabView::updateSidebarBadges()
         QListWidgetItem *item = m_sidebar->item(row);
         if (item->data(RowKindRole).toInt() != ModuleTabRow)
             continue;
+        if (m_editingSidebar) {
+            item->setData(RowBadgeRole, QString());
+            continue;
+        }
         const QString id = item->data(RowIdRole).toString();
         for (const OVTab &tab : std::as_const(m_sortedTabs)) {
             if (tab.id == id)
                 item->setData(RowBadgeRole, badgeTextForTab(tab));
         }
     }
+    rebuildFloatingTabBar();
 }
 
 void OVTabView::sidebarRowActivated(QListWidgetItem *item)
 {
-    if (m_rebuilding || !item)
+    if (m_rebuilding || !item || (m_editingSidebar && item->data(RowKindRole).toInt() == ModuleTabRow))
         return;
     switch (item->data(RowKindRole).toInt()) {
     case ModuleTabRow: {
@@ -317,13 +526,28 @@ void OVTabView::applyTheme()
     const QColor borderColor = theme->colorForName(QStringLiteral("borderColor"));
     // Styled on the sidebar alone: a sheet on the whole view would override the palettes of the
     // module screens beside it.
-    m_sidebar->parentWidget()->setStyleSheet(QStringLiteral("#sidebarPane { background: %1; border-right: 1px solid %2; }"
-                                 " #sidebarTitle { color: %3; background: transparent; }"
-                                 " QListWidget { background: transparent; color: %3; }"
-                                 " QListWidget::item { padding: 4px 8px; border-radius: 8px; }"
-                                 " QListWidget::item:selected { background: %4; color: white; }")
-                      .arg(sidebarColor.name(), borderColor.name(), m_tintColor.name(), selectedColor.name()));
+    m_sidebar->parentWidget()->setStyleSheet(
+        QStringLiteral("#sidebarPane { background: %1; border-right: 1px solid %2; }"
+                       " #sidebarTitle { color: %3; background: transparent; }"
+                       " #sidebarEditButton { color: %4; background: transparent; border: none; font-weight: bold;"
+                       " padding: 4px 8px; }"
+                       " QListWidget { background: transparent; color: %3; }"
+                       " QListWidget::item { padding: 4px 8px; border-radius: 8px; }"
+                       " QListWidget::item:selected { background: %4; color: white; }"
+                       " #editingRow QLabel#tabTitle { color: %3; }"
+                       " #editingRow QLabel#hiddenTabTitle { color: %5; }"
+                       " #editingRow QToolButton { color: %3; background: transparent; border: none; }"
+                       " #editingRow QToolButton:disabled { color: %5; }")
+            .arg(sidebarColor.name(), borderColor.name(), m_tintColor.name(), selectedColor.name(), mutedColor.name()));
     m_sidebar->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    m_topBar->setStyleSheet(QStringLiteral("#floatingTabBarRow { background: %1; border-bottom: 1px solid %2; }"
+                                           " QToolButton { background: transparent; border: none; }")
+                                .arg(theme->colorForName(QStringLiteral("backgroundColor")).name(), borderColor.name()));
+    m_floatingTabBar->setColors(sidebarColor, m_tintColor, selectedColor, borderColor);
+    const QIcon toggleIcon =
+        OVTemplateImage::tinted(OVUIUtilities::iconImageWithName(QStringLiteral("sidebar.left")), m_tintColor);
+    m_hideSidebarButton->setIcon(toggleIcon);
+    m_showSidebarButton->setIcon(toggleIcon);
     for (int row = 0; row < m_sidebar->count(); ++row) {
         QListWidgetItem *item = m_sidebar->item(row);
         if (item->data(RowKindRole).toInt() == HeaderRow) {

@@ -8,15 +8,22 @@
 #include <QWidget>
 
 class BadgeManager;
+class OVFloatingTabBar;
 class OVTabManager;
+class OVTabViewCustomization;
 class QListWidget;
 class QListWidgetItem;
 class QStackedWidget;
+class QToolButton;
 
-// The sidebar shell: a list of the enabled modules' tabs beside the selected tab's screen, and
-// under an "Actions" header the actions tab and the app-wide actions. The selection follows the
+// The sidebar shell. It starts as a row of tabs floating over the top of the screen (the enabled
+// modules' tabs and the actions tab) and can be turned into a sidebar: a list of the module tabs
+// beside the selected tab's screen and, under an "Actions" header, the app-wide actions. The selection follows the
 // tab manager's activeTabIndex, through which the rest of the app switches tabs; badges come
-// from its own badge store; colours follow the day and night themes.
+// from its own badge store; colours follow the day and night themes. Where the preference
+// allowsHidingTabs lets them, users reorder and hide the module tabs ("Edit"); that arrangement
+// is kept across restarts and only changes what the sidebar shows, not the tab indices the rest
+// of the app switches by.
 class OVTabView : public QWidget
 {
     Q_OBJECT
@@ -43,6 +50,28 @@ public:
     // The section actions shown under "Actions".
     QList<OVCustomTabGroupAction> sectionActions() const { return m_sectionActions; }
 
+    // Sidebar or floating tab bar; the view starts with the tab bar.
+    bool isSidebarVisible() const { return m_sidebarVisible; }
+    void setSidebarVisible(bool visible);
+    OVFloatingTabBar *floatingTabBar() const { return m_floatingTabBar; }
+    // The button that turns the tab bar into the sidebar, and the one that turns it back.
+    QToolButton *showSidebarButton() const { return m_showSidebarButton; }
+    QToolButton *hideSidebarButton() const { return m_hideSidebarButton; }
+
+    OVTabViewCustomization *tabViewCustomization() const { return m_tabViewCustomization; }
+    // Whether the module tabs may be reordered and hidden (the preference allowsHidingTabs, or
+    // the configured allowHidingTabs, read each time the sidebar is built).
+    bool isSidebarCustomizable() const;
+    // The module tabs the sidebar lists, in the order it lists them: the user's arrangement
+    // without the hidden ones, all of them while editing, the configured order when the tabs
+    // cannot be customised.
+    QList<OVTab> sidebarTabs() const;
+    bool isEditingSidebar() const { return m_editingSidebar; }
+    void setEditingSidebar(bool editing);
+    QToolButton *editButton() const { return m_editButton; }
+    // The row of a tab in the sidebar, or null when it is not listed.
+    QListWidgetItem *sidebarItemForTab(const QString &tabId) const;
+
     void applyTheme();
     // What showing the view does: tabs, actions tab, first selection, theme, badges.
     void onAppear();
@@ -55,7 +84,10 @@ private:
     void updateSidebarBadges();
     void showContentForTab(const OVTab &tab);
     void sidebarRowActivated(QListWidgetItem *item);
+    void floatingTabClicked(const QString &id);
+    void rebuildFloatingTabBar();
     void activeTabIndexChanged(int index);
+    QWidget *makeEditingRow(const OVTab &tab, int position, int count);
 
     OVTab m_selectedTab;
     QColor m_tintColor;
@@ -65,7 +97,16 @@ private:
     QList<OVCustomTabGroupAction> m_sectionActions;
     BadgeManager *m_badgeManager;
     OVTabManager *m_tabManager;
+    OVTabViewCustomization *m_tabViewCustomization;
+    QWidget *m_sidebarPane;
     QListWidget *m_sidebar;
+    QToolButton *m_editButton;
+    QToolButton *m_hideSidebarButton;
+    QWidget *m_topBar;
+    OVFloatingTabBar *m_floatingTabBar;
+    QToolButton *m_showSidebarButton;
+    bool m_sidebarVisible = false;
+    bool m_editingSidebar = false;
     QStackedWidget *m_content;
     bool m_rebuilding = false;
     QList<int> m_observerTokens;

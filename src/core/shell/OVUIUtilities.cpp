@@ -1,20 +1,26 @@
 #include "core/shell/OVUIUtilities.h"
 
 #include "core/OVBundle.h"
+#include "core/shell/OVConnectedCircleView.h"
 #include "core/shell/OVNavigationController.h"
 #include "core/shell/OVSnackbarView.h"
 #include "platform/foundation/OVDispatch.h"
 #include "platform/foundation/OVPropertyList.h"
 #include "ui/OVActivityIndicator.h"
 #include "ui/OVAlertController.h"
+#include "ui/OVTemplateImage.h"
 #include "ui/OVThemeManager.h"
 #include "ui/OVUITheme.h"
+
+#include <algorithm>
 
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDialog>
 #include <QFileInfo>
 #include <QGraphicsOpacityEffect>
+#include <QHBoxLayout>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QPointer>
@@ -301,15 +307,117 @@ bool OVUIUtilities::isCompactMode()
     return true;
 }
 
+Qt::ScreenOrientation OVUIUtilities::checkInterfaceOrientationForLayoutFromReferenceView(QWidget *view)
+{
+    QList<QWidget *> candidates;
+    if (view)
+        candidates.append(view->window());
+    candidates.append(OVAlertController::currentWindow());
+    for (QWidget *widget : QApplication::topLevelWidgets()) {
+        if (qobject_cast<QMainWindow *>(widget))
+            candidates.append(widget);
+    }
+    for (QWidget *window : std::as_const(candidates)) {
+        if (window && window->isVisible() && !window->size().isEmpty())
+            return window->height() > window->width() ? Qt::PortraitOrientation : Qt::LandscapeOrientation;
+    }
+    return Qt::PrimaryOrientation;
+}
+
 bool OVUIUtilities::checkIsInterfacePortraitForLayoutFromReferenceView(QWidget *view)
 {
-    QWidget *window = view ? view->window() : nullptr;
-    if (!window || !window->isVisible())
-        window = OVAlertController::currentWindow();
-    if (window && window->isVisible())
-        return window->height() > window->width();
-    // Nothing on screen to measure: portrait, as a device lying flat counts.
-    return true;
+    const Qt::ScreenOrientation orientation = checkInterfaceOrientationForLayoutFromReferenceView(view);
+    return orientation == Qt::PrimaryOrientation || orientation == Qt::PortraitOrientation
+        || orientation == Qt::InvertedPortraitOrientation;
+}
+
+bool OVUIUtilities::isEmbeddedInMoreListControllerWithNavigationController(OVNavigationController *navigationController)
+{
+    if (!navigationController)
+        return false;
+    const QList<QWidget *> stack = navigationController->viewControllers();
+    return std::any_of(stack.cbegin(), stack.cend(),
+                       [](const QWidget *controller) { return controller && controller->inherits("OVMoreListController"); });
+}
+
+QWidget *OVUIUtilities::isConnectedCircleView()
+{
+    return new OVConnectedCircleView;
+}
+
+QWidget *OVUIUtilities::createIsConnectedTitleViewWithTitleText(const QString &titleText, const QIcon &image,
+                                                                bool isCompactMode)
+{
+    auto *stack = new QWidget;
+    stack->setObjectName(QStringLiteral("isConnectedTitleView"));
+    auto *layout = new QHBoxLayout(stack);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(2);
+    layout->setAlignment(Qt::AlignVCenter);
+    layout->addWidget(isConnectedCircleView(), 0, Qt::AlignVCenter);
+    layout->addSpacing(5);
+    if (!image.isNull()) {
+        auto *imageView = new QLabel(stack);
+        imageView->setObjectName(QStringLiteral("titleImage"));
+        imageView->setFixedSize(14, 14);
+        imageView->setPixmap(image.pixmap(14, 14));
+        layout->addWidget(imageView, 0, Qt::AlignVCenter);
+        layout->addSpacing(2);
+    }
+    auto *label = new QLabel(titleText, stack);
+    label->setObjectName(QStringLiteral("titleLabel"));
+    label->setFixedSize(isCompactMode ? 90 : 600, 20);
+    QFont font = label->font();
+    font.setPixelSize(17);
+    font.setWeight(QFont::DemiBold);
+    label->setFont(font);
+    if (OVUITheme *theme = OVThemeManager::sharedThemeManager()->currentTheme()) {
+        QPalette palette = label->palette();
+        palette.setColor(QPalette::WindowText, theme->colorForName(QStringLiteral("textColor")));
+        label->setPalette(palette);
+    }
+    layout->addWidget(label, 0, Qt::AlignVCenter);
+    return stack;
+}
+
+QWidget *OVUIUtilities::stackViewStyleForTableViewCellWithIcon(const QIcon &icon, const QString &title,
+                                                              QLabel *imageView, QLabel *label)
+{
+    auto *stack = new QWidget;
+    auto *layout = new QHBoxLayout(stack);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(6);
+    if (label) {
+        QFont font = label->font();
+        font.setPixelSize(12);
+        label->setFont(font);
+        label->setTextFormat(Qt::PlainText);
+        label->setMinimumWidth(0);
+        label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        // A narrow row cuts the title at its end; the whole title stays in the tooltip.
+        label->setText(title);
+        label->setToolTip(title);
+    }
+    if (imageView) {
+        if (!icon.isNull()) {
+            QIcon templateIcon = icon;
+            templateIcon.setIsMask(true);
+            const QColor tint = label ? label->palette().color(QPalette::WindowText)
+                                      : imageView->palette().color(QPalette::WindowText);
+            imageView->setPixmap(OVTemplateImage::tinted(templateIcon.pixmap(16, 16), tint));
+            imageView->show();
+        } else {
+            imageView->setGeometry(0, 0, 0, 0);
+            imageView->hide();
+        }
+    }
+    if (!title.isEmpty()) {
+        if (imageView)
+            layout->addWidget(imageView);
+        if (label)
+            layout->addWidget(label, 1);
+    }
+    return stack;
 }
 
 QIcon OVUIUtilities::iconImageWithName(const QString &name)

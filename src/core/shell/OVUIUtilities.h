@@ -12,6 +12,7 @@ class OVAlertController;
 class OVNavigationController;
 class OVSnackbarView;
 class QDialog;
+class QLabel;
 class QLineEdit;
 class QWidget;
 
@@ -61,11 +62,31 @@ public:
                                                         const QIcon &image = QIcon());
     static void hideSnackbar(OVSnackbarView *snackbar);
     static QLineEdit *textFieldForSearchBar(QWidget *searchBar);
+    // The pulsing dot that tells whether peers are connected to the shared store.
+    static QWidget *isConnectedCircleView();
+    // A screen title led by that dot and, when given, an image: semibold 17 points in the
+    // theme's text colour, 90 points wide in compact mode, 600 otherwise.
+    static QWidget *createIsConnectedTitleViewWithTitleText(const QString &titleText, const QIcon &image,
+                                                            bool isCompactMode);
+    // A row of icon and title for a table cell: the icon as a template image, hidden without
+    // one; the title in 12 points, cut at the tail. The two are added only for a non-empty
+    // title. The caller's image view and label become children of the returned row.
+    static QWidget *stackViewStyleForTableViewCellWithIcon(const QIcon &icon, const QString &title, QLabel *imageView,
+                                                           QLabel *label);
 
     // Layout queries: the window is compact below 700 points of width; a window higher than
     // wide is portrait.
     static bool isCompactMode();
+    // The reference view's window, else the current window, else the first window on screen
+    // decides; PrimaryOrientation when none does (unknown).
+    static Qt::ScreenOrientation checkInterfaceOrientationForLayoutFromReferenceView(QWidget *view);
+    // Portrait for a known portrait orientation; with none known, portrait too (as a device
+    // lying flat or of unknown attitude counts).
     static bool checkIsInterfacePortraitForLayoutFromReferenceView(QWidget *view);
+    // Whether the screen sits in the tab bar's overflow list. The classic tab bar scrolls its
+    // tabs instead of folding them into such a list, so only a stack carrying a controller of
+    // the class "OVMoreListController" answers yes.
+    static bool isEmbeddedInMoreListControllerWithNavigationController(OVNavigationController *navigationController);
 
     // The icon of a name used in code: "iconMappingCustom.plist" wins over "iconMapping.plist",
     // an entry with the empty text counts as absent, an unmapped name stands for itself; the

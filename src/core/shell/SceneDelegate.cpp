@@ -17,6 +17,9 @@
 #include "core/shell/OVTabManager.h"
 #include "core/shell/OVUIUtilities.h"
 #include "core/shell/MainWindowViewControllerFactory.h"
+#include "model/Favorite.h"
+#include "model/OVPersistency.h"
+#include "platform/store/OVManagedObjectContext.h"
 #include "platform/application/OVApplication.h"
 #include "platform/application/OVUserNotificationCenter.h"
 #include "platform/foundation/OVDispatch.h"
@@ -294,6 +297,11 @@ void SceneDelegate::configureAppModules()
     else
         bindModulesToTabBar();
     const OVAppUpdateState state = appUpdateState();
+    if (OVManagedObjectContext *context = OVPersistency::sharedPersistency()->managedObjectContext()) {
+        if (state != OVAppUpdateState::unchanged)
+            Favorite::configureUUID(context);
+        Favorite::cleanupFavoritesInContext(context);
+    }
     OVModuleManager::sharedModuleManager()->setupModulesWithAppUpdateState(state);
 }
 
@@ -332,6 +340,7 @@ void SceneDelegate::bindModulesToTabBar()
             continue;
         OVTabBarItem *item = field->data();
         module->setTabItem(item);
+        followModuleBadge(module);
         const int index = tabBarItemIndexFor(item);
         if (index < 0 || index >= controllers.size())
             continue;
@@ -355,6 +364,7 @@ void SceneDelegate::bindModulesToTabManager()
             continue;
         QPointer<OVTabBarItem> *field = itemFieldForTag(row.tag);
         module->setTabItem(field ? field->data() : nullptr);
+        followModuleBadge(module);
         auto *navigation = qobject_cast<OVNavigationController *>(controller);
         if (!navigation)
             continue;
@@ -538,6 +548,28 @@ void SceneDelegate::updateHomeTabBadge(qint64 count)
 {
     if (m_homeTabBarItem)
         m_homeTabBarItem->setBadgeValue(count < 1 ? QString() : QString::number(count));
+}
+
+void SceneDelegate::applyModuleBadgeToTabItem(OVModule *module)
+{
+    auto *item = module ? qobject_cast<OVTabBarItem *>(module->tabItem()) : nullptr;
+    if (!item)
+        return;
+    const QString text = module->badgeValueText();
+    item->setBadgeValue(text.isEmpty() ? QString() : text);
+    item->setBadgeColor(module->badgeColor());
+}
+
+void SceneDelegate::followModuleBadge(OVModule *module)
+{
+    connect(module, &OVModule::badgeValueChanged, this, &SceneDelegate::moduleBadgeDidChange, Qt::UniqueConnection);
+    connect(module, &OVModule::badgeColorChanged, this, &SceneDelegate::moduleBadgeDidChange, Qt::UniqueConnection);
+    applyModuleBadgeToTabItem(module);
+}
+
+void SceneDelegate::moduleBadgeDidChange()
+{
+    applyModuleBadgeToTabItem(qobject_cast<OVModule *>(sender()));
 }
 
 void SceneDelegate::synchronizationStateChanged(int oldState, int newState)

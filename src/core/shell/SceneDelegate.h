@@ -16,6 +16,7 @@
 #include <optional>
 
 class OVLongPressGestureRecognizer;
+class OVModule;
 class QWidget;
 struct OVNotification;
 
@@ -92,6 +93,9 @@ public:
     void floatingButtonTapped();
     void receiveServerStatusDidChangeNotification(const OVNotification &notification);
     void updateHomeTabBadge(qint64 count);
+    // A module's badge (text and colour) shown on its tab bar item; no text or the empty text
+    // shows none. Bound modules keep their item in step from then on.
+    static void applyModuleBadgeToTabItem(OVModule *module);
     void synchronizationStateChanged(int oldState, int newState);
 
     // The build number of the app (Info.plist "CFBuildNumber" when it is a text, else empty).
@@ -103,6 +107,8 @@ public:
 
 private:
     QPointer<OVTabBarItem> *itemFieldForTag(qint64 tag);
+    void followModuleBadge(OVModule *module);
+    void moduleBadgeDidChange();
     QWidget *rootOfNavigationController(QWidget *controller) const;
 
     QPointer<QMainWindow> m_window;

@@ -1,0 +1,145 @@
+#include "core/shell/OVFloatingTabBar.h"
+
+#include "ui/OVTemplateImage.h"
+
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+
+namespace {
+constexpr int barHeight = 44;
+constexpr int inset = 4;
+constexpr int iconSize = 18;
+}
+
+OVFloatingTabBar::OVFloatingTabBar(QWidget *parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("floatingTabBar"));
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    setCursor(Qt::PointingHandCursor);
+}
+
+void OVFloatingTabBar::setItems(const QList<Item> &items)
+{
+    m_items = items;
+    updateGeometry();
+    update();
+}
+
+void OVFloatingTabBar::setSelectedId(const QString &id)
+{
+    if (id == m_selectedId)
+        return;
+    m_selectedId = id;
+    update();
+}
+
+void OVFloatingTabBar::setColors(const QColor &background, const QColor &text, const QColor &selected,
+                                 const QColor &border)
+{
+    m_background = background;
+    m_text = text;
+    m_selected = selected;
+    m_border = border;
+    update();
+}
+
+int OVFloatingTabBar::segmentWidth(const Item &item) const
+{
+    return fontMetrics().horizontalAdvance(item.title) + iconSize + 34;
+}
+
+QList<QRect> OVFloatingTabBar::segmentRects() const
+{
+    QList<QRect> rects;
+    int x = inset;
+    for (const Item &item : m_items) {
+        const int width = segmentWidth(item);
+        rects.append(QRect(x, inset, width, barHeight - 2 * inset));
+        x += width;
+    }
+    return rects;
+}
+
+QRect OVFloatingTabBar::segmentRect(const QString &id) const
+{
+    const QList<QRect> rects = segmentRects();
+    for (int index = 0; index < m_items.size(); ++index) {
+        if (m_items.at(index).id == id)
+            return rects.at(index);
+    }
+    return {};
+}
+
+QSize OVFloatingTabBar::sizeHint() const
+{
+    int width = 2 * inset;
+    for (const Item &item : m_items)
+        width += segmentWidth(item);
+    return QSize(width, barHeight);
+}
+
+void OVFloatingTabBar::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRectF capsule = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+    painter.setPen(m_border.isValid() ? QPen(m_border) : Qt::NoPen);
+    painter.setBrush(m_background);
+    painter.drawRoundedRect(capsule, capsule.height() / 2, capsule.height() / 2);
+
+    const QList<QRect> rects = segmentRects();
+    for (int index = 0; index < m_items.size(); ++index) {
+        const Item &item = m_items.at(index);
+        const QRect segment = rects.at(index);
+        const bool selected = item.id == m_selectedId;
+        if (selected) {
+            painter.setPen(Qt::NoPen);
+            painter.setBrush(m_selected);
+            painter.drawRoundedRect(segment, segment.height() / 2.0, segment.height() / 2.0);
+        }
+        const QColor color = selected ? QColor(Qt::white) : m_text;
+        const QRect iconRect(segment.left() + 14, segment.center().y() - iconSize / 2, iconSize, iconSize);
+        if (!item.icon.isNull())
+            painter.drawPixmap(iconRect, OVTemplateImage::tinted(item.icon.pixmap(iconSize, iconSize, QIcon::Normal), color));
+        painter.setPen(color);
+        painter.drawText(QRect(iconRect.right() + 6, segment.top(), segment.right() - iconRect.right() - 6, segment.height()),
+                         Qt::AlignVCenter | Qt::AlignLeft, item.title);
+        if (item.badge.isEmpty())
+            continue;
+        QFont badgeFont = font();
+        badgeFont.setBold(true);
+        badgeFont.setPointSizeF(badgeFont.pointSizeF() * 0.8);
+        const QFontMetrics metrics(badgeFont);
+        const int height = metrics.height();
+        const int width = qMax(height, metrics.horizontalAdvance(item.badge) + 8);
+        const QRect bubble(iconRect.right() - 4, iconRect.top() - 6, width, height);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(QColor(0xe5, 0x39, 0x35));
+        painter.drawRoundedRect(bubble, height / 2.0, height / 2.0);
+        painter.setPen(Qt::white);
+        painter.setFont(badgeFont);
+        painter.drawText(bubble, Qt::AlignCenter, item.badge);
+        painter.setFont(font());
+    }
+}
+
+void OVFloatingTabBar::mousePressEvent(QMouseEvent *event)
+{
+    m_pressedId.clear();
+    const QList<QRect> rects = segmentRects();
+    for (int index = 0; index < rects.size(); ++index) {
+        if (rects.at(index).contains(event->position().toPoint()))
+            m_pressedId = m_items.at(index).id;
+    }
+    event->accept();
+}
+
+void OVFloatingTabBar::mouseReleaseEvent(QMouseEvent *event)
+{
+    const QString pressed = m_pressedId;
+    m_pressedId.clear();
+    if (pressed.isEmpty() || segmentRect(pressed).contains(event->position().toPoint()) == false)
+        return;
+    Q_EMIT tabClicked(pressed);
+}

@@ -30,7 +30,7 @@ protected:
         ShellTestHome::resetSingletons();
     }
     // The sidebar shell opens its sidebar first unless the floating tab bar is asked for.
-    QImage grabShell(bool sidebar, bool day, const QString &name, bool floatingTabBar = false)
+    QImage grabShell(bool sidebar, bool day, const QString &name, bool floatingTabBar = false, bool editing = false)
     {
         DeclarativeTabViewWrapper::setSidebarShellAvailable(sidebar);
         SceneDelegate scene;
@@ -44,8 +44,13 @@ protected:
             if (scene.briefingTabBarItem())
                 scene.briefingTabBarItem()->setBadgeValue(QStringLiteral("3"));
         }
-        if (auto *view = qobject_cast<OVTabView *>(scene.window()->centralWidget()); view && !floatingTabBar)
+        if (auto *view = qobject_cast<OVTabView *>(scene.window()->centralWidget()); view && !floatingTabBar) {
             view->setSidebarVisible(true);
+            if (editing) {
+                OVPreferences::sharedInstance()->setAllowHidingTabs(true);
+                view->setEditingSidebar(true);
+            }
+        }
         settle();
         const QImage image = scene.window()->grab().toImage();
         const QString folder = qEnvironmentVariable("ORVANTA_SCREENSHOT_DIR");
@@ -68,6 +73,8 @@ TEST_F(ShellScreenshotTest, DayAndNightShellsDifferInColour)
     const QImage tabBarNight = grabShell(true, false, "tabbar-night", true);
     resetSingletons();
     const QImage tabBarDay = grabShell(true, true, "tabbar-day", true);
+    resetSingletons();
+    grabShell(true, false, "sidebar-editing-night", false, true);
     for (const QImage *image : {&classicNight, &classicDay, &sidebarNight, &sidebarDay, &tabBarNight, &tabBarDay})
         ASSERT_FALSE(image->isNull());
     // The bottom bar is dark at night and light by day.

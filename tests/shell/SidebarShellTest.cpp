@@ -28,9 +28,11 @@
 
 namespace {
 
+// The registry's class of a module is its name with "OV" in front of "module" capitalised.
 QVariantMap module(const char *name, int enabled = 1)
 {
-    return {{"class", "OVModule"}, {"name", name}, {"title", name}, {"enabled", enabled}};
+    const QString className = QStringLiteral("OVM") + QString::fromLatin1(name).mid(1);
+    return {{"class", className}, {"name", name}, {"title", name}, {"enabled", enabled}};
 }
 
 OVTab tab(const char *id, const char *title)
@@ -235,7 +237,9 @@ TEST_F(SidebarShellTest, StartsAsAFloatingTabBarThatTurnsIntoTheSidebar)
     EXPECT_EQ(segments, (QStringList{"home", "briefing", "documentation", "memo", "actions"}));
     EXPECT_EQ(bar->selectedId(), QStringLiteral("home"));
 
-    OVModuleManager::sharedModuleManager()->moduleByName("moduleMemo")->setBadgeValue(QStringLiteral("2"));
+    OVModule *memo = OVModuleManager::sharedModuleManager()->moduleByName("moduleMemo");
+    ASSERT_NE(memo, nullptr);
+    memo->setBadgeValue(QStringLiteral("2"));
     EXPECT_EQ(bar->items().at(3).badge, QStringLiteral("2"));
 
     UiEvents::click(bar, QRectF(bar->segmentRect("documentation")).center());

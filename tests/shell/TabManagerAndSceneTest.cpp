@@ -10,6 +10,9 @@
 #include "core/shell/OVTabManager.h"
 #include "core/shell/OVTabView.h"
 #include "core/shell/SceneDelegate.h"
+#include "model/Favorite.h"
+#include "model/OVPersistency.h"
+#include "platform/store/OVManagedObjectContext.h"
 #include "platform/application/OVApplication.h"
 #include "preferences/OVLoggerProvider.h"
 #include "sync/OVSynchronizationManager.h"
@@ -43,6 +46,7 @@ protected:
         OVSynchronizationManager::resetShared();
         OVModuleManager::resetSharedModuleManager();
         OVApplication::resetSharedApplication();
+        OVPersistency::resetSharedPersistency();
         ShellTestHome::resetSingletons();
     }
     void configure(const QVariantList &modules)
@@ -209,6 +213,25 @@ TEST_F(SceneStartUpTest, VersionStampMakesTheNextLaunchUnchanged)
     OVPreferences::sharedInstance()->setCurrentAppVersion(SceneDelegate::buildNumber());
     OVPreferences::sharedInstance()->setAppFileModificationDate(QDateTime::fromSecsSinceEpoch(1000, Qt::UTC));
     EXPECT_EQ(scene->appUpdateState(), OVAppUpdateState::bundleChanged);
+}
+
+TEST_F(SceneStartUpTest, StartUpGivesFavouritesIdentifiersAndClearsThoseWhoseItemIsGone)
+{
+    OVManagedObjectContext *context = OVPersistency::sharedPersistency()->managedObjectContext();
+    ASSERT_NE(context, nullptr);
+    Favorite *orphan = Favorite::insertNewObjectInContext(context);
+    ASSERT_NE(orphan, nullptr);
+    orphan->setIsFavorite(true);
+    orphan->setLastOpened(QDateTime::currentDateTimeUtc());
+    orphan->setOvUUID(QString());
+    OVError error;
+    ASSERT_TRUE(context->save(&error)) << error.description().toStdString();
+
+    startScene();
+    EXPECT_FALSE(orphan->ovUUID().isEmpty()) << "a first launch gives every favourite an identifier";
+    EXPECT_FALSE(orphan->isFavorite().toBool());
+    EXPECT_FALSE(orphan->lastOpened().isValid());
+    EXPECT_FALSE(context->hasChanges()) << "the clean-up is saved";
 }
 
 TEST_F(SceneStartUpTest, TwoFingerLongPressSwitchesTheTheme)

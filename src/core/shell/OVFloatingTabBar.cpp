@@ -2,7 +2,9 @@
 
 #include "ui/OVTemplateImage.h"
 
+#include <QHelpEvent>
 #include <QMouseEvent>
+#include <QToolTip>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -15,7 +17,7 @@ constexpr int iconSize = 18;
 OVFloatingTabBar::OVFloatingTabBar(QWidget *parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("floatingTabBar"));
-    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
     setCursor(Qt::PointingHandCursor);
 }
 
@@ -31,6 +33,7 @@ void OVFloatingTabBar::setSelectedId(const QString &id)
     if (id == m_selectedId)
         return;
     m_selectedId = id;
+    updateGeometry();
     update();
 }
 
@@ -44,17 +47,35 @@ void OVFloatingTabBar::setColors(const QColor &background, const QColor &text, c
     update();
 }
 
-int OVFloatingTabBar::segmentWidth(const Item &item) const
+int OVFloatingTabBar::segmentWidth(const Item &item, bool compact) const
 {
+    // Short of room, only the chosen tab keeps its title.
+    if (compact && item.id != m_selectedId)
+        return iconSize + 28;
     return fontMetrics().horizontalAdvance(item.title) + iconSize + 34;
+}
+
+int OVFloatingTabBar::totalWidth(bool compact) const
+{
+    int width = 2 * inset;
+    for (const Item &item : m_items)
+        width += segmentWidth(item, compact);
+    return width;
+}
+
+bool OVFloatingTabBar::isCompact() const
+{
+    return width() < totalWidth(false);
 }
 
 QList<QRect> OVFloatingTabBar::segmentRects() const
 {
     QList<QRect> rects;
-    int x = inset;
+    const bool compact = isCompact();
+    // The segments sit in the middle of the room the bar was given.
+    int x = inset + qMax(0, (width() - totalWidth(compact)) / 2);
     for (const Item &item : m_items) {
-        const int width = segmentWidth(item);
+        const int width = segmentWidth(item, compact);
         rects.append(QRect(x, inset, width, barHeight - 2 * inset));
         x += width;
     }
@@ -73,22 +94,27 @@ QRect OVFloatingTabBar::segmentRect(const QString &id) const
 
 QSize OVFloatingTabBar::sizeHint() const
 {
-    int width = 2 * inset;
-    for (const Item &item : m_items)
-        width += segmentWidth(item);
-    return QSize(width, barHeight);
+    return QSize(totalWidth(false), barHeight);
+}
+
+QSize OVFloatingTabBar::minimumSizeHint() const
+{
+    return QSize(totalWidth(true), barHeight);
 }
 
 void OVFloatingTabBar::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    const QRectF capsule = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+    const QList<QRect> rects = segmentRects();
+    const bool compact = isCompact();
+    const int usedWidth = qMin(width(), totalWidth(compact));
+    const QRectF capsule =
+        QRectF((width() - usedWidth) / 2, 0, usedWidth, height()).adjusted(0.5, 0.5, -0.5, -0.5);
     painter.setPen(m_border.isValid() ? QPen(m_border) : Qt::NoPen);
     painter.setBrush(m_background);
     painter.drawRoundedRect(capsule, capsule.height() / 2, capsule.height() / 2);
 
-    const QList<QRect> rects = segmentRects();
     for (int index = 0; index < m_items.size(); ++index) {
         const Item &item = m_items.at(index);
         const QRect segment = rects.at(index);
@@ -103,7 +129,8 @@ void OVFloatingTabBar::paintEvent(QPaintEvent *)
         if (!item.icon.isNull())
             painter.drawPixmap(iconRect, OVTemplateImage::tinted(item.icon.pixmap(iconSize, iconSize, QIcon::Normal), color));
         painter.setPen(color);
-        painter.drawText(QRect(iconRect.right() + 6, segment.top(), segment.right() - iconRect.right() - 6, segment.height()),
+        if (!compact || selected)
+            painter.drawText(QRect(iconRect.right() + 6, segment.top(), segment.right() - iconRect.right() - 6, segment.height()),
                          Qt::AlignVCenter | Qt::AlignLeft, item.title);
         if (item.badge.isEmpty())
             continue;
@@ -122,6 +149,24 @@ void OVFloatingTabBar::paintEvent(QPaintEvent *)
         painter.drawText(bubble, Qt::AlignCenter, item.badge);
         painter.setFont(font());
     }
+}
+
+bool OVFloatingTabBar::event(QEvent *event)
+{
+    if (event->type() != QEvent::ToolTip)
+        return QWidget::event(event);
+    // Segments that show their icon alone name their tab on hover.
+    auto *help = static_cast<QHelpEvent *>(event);
+    const QList<QRect> rects = segmentRects();
+    for (int index = 0; index < rects.size(); ++index) {
+        if (rects.at(index).contains(help->pos())) {
+            QToolTip::showText(help->globalPos(), m_items.at(index).title, this, rects.at(index));
+            return true;
+        }
+    }
+    QToolTip::hideText();
+    event->ignore();
+    return true;
 }
 
 void OVFloatingTabBar::mousePressEvent(QMouseEvent *event)

@@ -30,20 +30,25 @@ public:
     // Where a tab's segment is drawn; empty for an id the bar does not show.
     QRect segmentRect(const QString &id) const;
 
+    // Titles and icons where the room allows; where it does not, the chosen tab keeps its title
+    // and the others show their icons alone.
     QSize sizeHint() const override;
-    QSize minimumSizeHint() const override { return sizeHint(); }
+    QSize minimumSizeHint() const override;
+    bool isCompact() const;
 
 Q_SIGNALS:
     void tabClicked(const QString &id);
 
 protected:
+    bool event(QEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
 
 private:
     QList<QRect> segmentRects() const;
-    int segmentWidth(const Item &item) const;
+    int segmentWidth(const Item &item, bool compact) const;
+    int totalWidth(bool compact) const;
 
     QList<Item> m_items;
     QString m_selectedId;

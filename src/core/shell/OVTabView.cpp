@@ -555,8 +555,9 @@ void OVTabView::applyTheme()
             continue;
         }
         const QIcon icon = item->data(RowImageRole).value<QIcon>();
+        // Template icons take the theme's colours; an image of its own colour stays as it is.
         if (!icon.isNull())
-            item->setIcon(OVTemplateImage::tintedForStates(icon, m_tintColor, Qt::white));
+            item->setIcon(icon.isMask() ? OVTemplateImage::tintedForStates(icon, m_tintColor, Qt::white) : icon);
     }
     QPointer<OVTabView> self(this);
     // The module screens restyle themselves on the same notification; this pass only re-tints

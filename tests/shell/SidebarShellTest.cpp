@@ -16,6 +16,7 @@
 #include "core/shell/OVViewControllerWrapper.h"
 #include "core/shell/SceneDelegate.h"
 #include "platform/application/OVApplication.h"
+#include "platform/foundation/OVNotificationCenter.h"
 #include "sync/OVSynchronizationManager.h"
 #include "ui/UiEvents.h"
 
@@ -282,6 +283,28 @@ TEST_F(SidebarShellTest, ModuleBadgesReachTheSidebarRows)
     documentation->setBadgeValue(QStringLiteral("8"));
     view->setEditingSidebar(false);
     EXPECT_EQ(shownBadge(), QStringLiteral("8"));
+}
+
+TEST_F(SidebarShellTest, SwitchedModulesLeaveTheOtherTabsInTheirOrder)
+{
+    OVTabView *view = startSidebarShell(true);
+    ASSERT_NE(view, nullptr);
+    UiEvents::click(view->sidebar()->viewport(),
+                    view->sidebar()->visualItemRect(view->sidebarItemForTab("documentation")).center());
+    ASSERT_EQ(view->selectedTab().id, QStringLiteral("documentation"));
+
+    OVPreferences::sharedInstance()->setAvailableModules(
+        {module("moduleHome"), module("moduleBriefing", 0), module("moduleDocumentation"), module("moduleMemo")});
+    OVNotificationCenter::defaultCenter()->postNotification("OVAvailableModulesDidChange", nullptr);
+    EXPECT_EQ(listedTabs(view), (QStringList{"home", "documentation", "memo"}));
+    EXPECT_EQ(view->selectedTab().id, QStringLiteral("documentation")) << "the selection stays";
+
+    // With no module left only the actions remain, and the selection is not moved.
+    OVPreferences::sharedInstance()->setAvailableModules({module("moduleHome", 0)});
+    OVNotificationCenter::defaultCenter()->postNotification("OVAvailableModulesDidChange", nullptr);
+    EXPECT_TRUE(listedTabs(view).isEmpty());
+    EXPECT_EQ(view->sidebar()->count(), 6) << "the Actions header and its five actions";
+    EXPECT_EQ(view->selectedTab().id, QStringLiteral("documentation"));
 }
 
 TEST_F(SidebarShellTest, HelpIsOfferedByTextInTheSidebarAndByURLOnTheActionScreen)

@@ -93,12 +93,3 @@ void BM_WriteFlightFolder(benchmark::State &state)
 }
 BENCHMARK(BM_WriteFlightFolder)->Unit(benchmark::kMillisecond)->Iterations(5);
 } // namespace
-
-int main(int argc, char **argv)
-{
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

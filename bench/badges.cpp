@@ -160,12 +160,3 @@ static void BM_countItemsInFolderRec(benchmark::State &state)
     runCount(state, [](Store &s) { return s.plain->countItemsInFolderRec().value(0); });
 }
 BENCHMARK(BM_countItemsInFolderRec)->Unit(benchmark::kMillisecond);
-
-int main(int argc, char **argv)
-{
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

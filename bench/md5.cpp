@@ -81,14 +81,3 @@ void BM_Md5sumProcess(benchmark::State &state)
 BENCHMARK(BM_Md5sumProcess)->Unit(benchmark::kMillisecond)->MinTime(3.0);
 
 }
-
-int main(int argc, char **argv)
-{
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

@@ -176,12 +176,3 @@ static void BM_PlainSQLiteFetchByJoin(benchmark::State &state)
     sqlite3_finalize(st);
 }
 BENCHMARK(BM_PlainSQLiteFetchByJoin)->Unit(benchmark::kMillisecond);
-
-int main(int argc, char **argv)
-{
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

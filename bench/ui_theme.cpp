@@ -40,12 +40,3 @@ static void BM_CssThemeString(benchmark::State &state)
         benchmark::DoNotOptimize(theme.cssThemeString());
 }
 BENCHMARK(BM_CssThemeString);
-
-int main(int argc, char **argv)
-{
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

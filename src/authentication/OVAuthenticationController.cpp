@@ -50,16 +50,11 @@ QString OVAuthenticationController::currentTenant() const
     return tenant.isEmpty() ? QStringLiteral("default") : tenant;
 }
 
-QString OVAuthenticationController::hashedCredentials() const
-{
-    QMutexLocker locker(&m_mutex);
-    return m_hashedCredentials;
-}
+QString OVAuthenticationController::hashedCredentials() const { return m_hashedCredentials.value(); }
 
 void OVAuthenticationController::setHashedCredentials(const QString &credentials)
 {
-    QMutexLocker locker(&m_mutex);
-    m_hashedCredentials = credentials;
+    m_hashedCredentials.setValue(credentials);
 }
 
 QString OVAuthenticationController::token() const

@@ -2,7 +2,6 @@
 
 #include "authentication/OVFirstGenAuthentication.h"
 
-#include <QMutex>
 #include <QString>
 #include <memory>
 
@@ -36,7 +35,6 @@ public:
 private:
     OVAuthenticationController();
 
-    mutable QMutex m_mutex;
-    QString m_hashedCredentials;
+    OVLocked<QString> m_hashedCredentials;
     std::unique_ptr<OVFirstGenAuthentication> m_firstGenAuthentication;
 };

@@ -5,26 +5,11 @@
 QString OVFirstGenAuthentication::user() const
 {
     const QString preferred = OVPreferences::sharedInstance()->user();
-    if (!preferred.isEmpty())
-        return preferred;
-    QMutexLocker locker(&m_mutex);
-    return m_user;
+    return preferred.isEmpty() ? m_user.value() : preferred;
 }
 
-void OVFirstGenAuthentication::setUser(const QString &user)
-{
-    QMutexLocker locker(&m_mutex);
-    m_user = user;
-}
+void OVFirstGenAuthentication::setUser(const QString &user) { m_user.setValue(user); }
 
-QString OVFirstGenAuthentication::password() const
-{
-    QMutexLocker locker(&m_mutex);
-    return m_password;
-}
+QString OVFirstGenAuthentication::password() const { return m_password.value(); }
 
-void OVFirstGenAuthentication::setPassword(const QString &password)
-{
-    QMutexLocker locker(&m_mutex);
-    m_password = password;
-}
+void OVFirstGenAuthentication::setPassword(const QString &password) { m_password.setValue(password); }

@@ -1,6 +1,7 @@
 #pragma once
 
-#include <QMutex>
+#include "core/OVLocked.h"
+
 #include <QString>
 
 // The first-generation credential store: the user name and password that first-generation
@@ -16,7 +17,6 @@ public:
     void setPassword(const QString &password);
 
 private:
-    mutable QMutex m_mutex;
-    QString m_user;
-    QString m_password;
+    OVLocked<QString> m_user;
+    OVLocked<QString> m_password;
 };

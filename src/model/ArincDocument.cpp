@@ -61,25 +61,13 @@ void ArincDocument::setSyncModificationDate(const QDateTime &value) { setValueFo
 QString ArincDocument::peerStoreID() const { return stringValue(QStringLiteral("peerStoreID")); }
 void ArincDocument::setPeerStoreID(const QString &value) { setValueForKey(value, QStringLiteral("peerStoreID")); }
 QList<ArincBaseDocument *> ArincDocument::commentDocuments() const { return relatedObjects<ArincBaseDocument>(QStringLiteral("commentDocuments")); }
-void ArincDocument::setCommentDocuments(const QList<ArincBaseDocument *> &value)
-{
-    QList<OVManagedObject *> objects;
-    for (ArincBaseDocument *o : value)
-        objects.append(o);
-    setObjectsForKey(objects, QStringLiteral("commentDocuments"));
-}
+void ArincDocument::setCommentDocuments(const QList<ArincBaseDocument *> &value) { setRelatedObjects(value, QStringLiteral("commentDocuments")); }
 void ArincDocument::addCommentDocumentsObject(ArincBaseDocument *value) { addObjectForKey(value, QStringLiteral("commentDocuments")); }
 void ArincDocument::removeCommentDocumentsObject(ArincBaseDocument *value) { removeObjectForKey(value, QStringLiteral("commentDocuments")); }
 ArincSubFolder *ArincDocument::subFolder() const { return relatedObject<ArincSubFolder>(QStringLiteral("subFolder")); }
 void ArincDocument::setSubFolder(ArincSubFolder *value) { setObjectForKey(value, QStringLiteral("subFolder")); }
 QList<BriefingDocument *> ArincDocument::briefingDocuments() const { return relatedObjects<BriefingDocument>(QStringLiteral("briefingDocuments")); }
-void ArincDocument::setBriefingDocuments(const QList<BriefingDocument *> &value)
-{
-    QList<OVManagedObject *> objects;
-    for (BriefingDocument *o : value)
-        objects.append(o);
-    setObjectsForKey(objects, QStringLiteral("briefingDocuments"));
-}
+void ArincDocument::setBriefingDocuments(const QList<BriefingDocument *> &value) { setRelatedObjects(value, QStringLiteral("briefingDocuments")); }
 void ArincDocument::addBriefingDocumentsObject(BriefingDocument *value) { addObjectForKey(value, QStringLiteral("briefingDocuments")); }
 void ArincDocument::removeBriefingDocumentsObject(BriefingDocument *value) { removeObjectForKey(value, QStringLiteral("briefingDocuments")); }
 

@@ -41,13 +41,7 @@ void ArincEFF::setSubFolder(ArincSubFolder *value) { setObjectForKey(value, QStr
 Briefing *ArincEFF::briefing_() const { return relatedObject<Briefing>(QStringLiteral("briefing_")); }
 void ArincEFF::setBriefing_(Briefing *value) { setObjectForKey(value, QStringLiteral("briefing_")); }
 QList<ArincSubFolder *> ArincEFF::subFolders_() const { return relatedObjects<ArincSubFolder>(QStringLiteral("subFolders_")); }
-void ArincEFF::setSubFolders_(const QList<ArincSubFolder *> &value)
-{
-    QList<OVManagedObject *> objects;
-    for (ArincSubFolder *o : value)
-        objects.append(o);
-    setObjectsForKey(objects, QStringLiteral("subFolders_"));
-}
+void ArincEFF::setSubFolders_(const QList<ArincSubFolder *> &value) { setRelatedObjects(value, QStringLiteral("subFolders_")); }
 void ArincEFF::addSubFolders_Object(ArincSubFolder *value) { addObjectForKey(value, QStringLiteral("subFolders_")); }
 void ArincEFF::removeSubFolders_Object(ArincSubFolder *value) { removeObjectForKey(value, QStringLiteral("subFolders_")); }
 

@@ -20,13 +20,7 @@ void ArincMappingGroup::setGroupID(const QVariant &value) { setValueForKey(value
 QString ArincMappingGroup::name() const { return stringValue(QStringLiteral("name")); }
 void ArincMappingGroup::setName(const QString &value) { setValueForKey(value, QStringLiteral("name")); }
 QList<ArincMappingSection *> ArincMappingGroup::sections() const { return relatedObjects<ArincMappingSection>(QStringLiteral("sections")); }
-void ArincMappingGroup::setSections(const QList<ArincMappingSection *> &value)
-{
-    QList<OVManagedObject *> objects;
-    for (ArincMappingSection *o : value)
-        objects.append(o);
-    setObjectsForKey(objects, QStringLiteral("sections"));
-}
+void ArincMappingGroup::setSections(const QList<ArincMappingSection *> &value) { setRelatedObjects(value, QStringLiteral("sections")); }
 void ArincMappingGroup::addSectionsObject(ArincMappingSection *value) { addObjectForKey(value, QStringLiteral("sections")); }
 void ArincMappingGroup::removeSectionsObject(ArincMappingSection *value) { removeObjectForKey(value, QStringLiteral("sections")); }
 void ArincMappingGroup::insertObjectInSectionsAtIndex(ArincMappingSection *value, int index) { insertObjectForKey(value, index, QStringLiteral("sections")); }

@@ -37,35 +37,17 @@ void ArincSubFolder::setResetReadStatus(const QVariant &value) { setValueForKey(
 QVariant ArincSubFolder::transferPending() const { return valueForKey(QStringLiteral("transferPending")); }
 void ArincSubFolder::setTransferPending(const QVariant &value) { setValueForKey(value, QStringLiteral("transferPending")); }
 QList<ArincTopic *> ArincSubFolder::topics() const { return relatedObjects<ArincTopic>(QStringLiteral("topics")); }
-void ArincSubFolder::setTopics(const QList<ArincTopic *> &value)
-{
-    QList<OVManagedObject *> objects;
-    for (ArincTopic *o : value)
-        objects.append(o);
-    setObjectsForKey(objects, QStringLiteral("topics"));
-}
+void ArincSubFolder::setTopics(const QList<ArincTopic *> &value) { setRelatedObjects(value, QStringLiteral("topics")); }
 void ArincSubFolder::addTopicsObject(ArincTopic *value) { addObjectForKey(value, QStringLiteral("topics")); }
 void ArincSubFolder::removeTopicsObject(ArincTopic *value) { removeObjectForKey(value, QStringLiteral("topics")); }
 void ArincSubFolder::insertObjectInTopicsAtIndex(ArincTopic *value, int index) { insertObjectForKey(value, index, QStringLiteral("topics")); }
 QList<ArincDocument *> ArincSubFolder::documents() const { return relatedObjects<ArincDocument>(QStringLiteral("documents")); }
-void ArincSubFolder::setDocuments(const QList<ArincDocument *> &value)
-{
-    QList<OVManagedObject *> objects;
-    for (ArincDocument *o : value)
-        objects.append(o);
-    setObjectsForKey(objects, QStringLiteral("documents"));
-}
+void ArincSubFolder::setDocuments(const QList<ArincDocument *> &value) { setRelatedObjects(value, QStringLiteral("documents")); }
 void ArincSubFolder::addDocumentsObject(ArincDocument *value) { addObjectForKey(value, QStringLiteral("documents")); }
 void ArincSubFolder::removeDocumentsObject(ArincDocument *value) { removeObjectForKey(value, QStringLiteral("documents")); }
 void ArincSubFolder::insertObjectInDocumentsAtIndex(ArincDocument *value, int index) { insertObjectForKey(value, index, QStringLiteral("documents")); }
 QList<ArincSubFolder *> ArincSubFolder::subFolders() const { return relatedObjects<ArincSubFolder>(QStringLiteral("subFolders")); }
-void ArincSubFolder::setSubFolders(const QList<ArincSubFolder *> &value)
-{
-    QList<OVManagedObject *> objects;
-    for (ArincSubFolder *o : value)
-        objects.append(o);
-    setObjectsForKey(objects, QStringLiteral("subFolders"));
-}
+void ArincSubFolder::setSubFolders(const QList<ArincSubFolder *> &value) { setRelatedObjects(value, QStringLiteral("subFolders")); }
 void ArincSubFolder::addSubFoldersObject(ArincSubFolder *value) { addObjectForKey(value, QStringLiteral("subFolders")); }
 void ArincSubFolder::removeSubFoldersObject(ArincSubFolder *value) { removeObjectForKey(value, QStringLiteral("subFolders")); }
 void ArincSubFolder::insertObjectInSubFoldersAtIndex(ArincSubFolder *value, int index) { insertObjectForKey(value, index, QStringLiteral("subFolders")); }

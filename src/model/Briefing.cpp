@@ -74,13 +74,7 @@ void Briefing::setPeerStoreOutOfSync(bool value) { setValueForKey(value, QString
 bool Briefing::isTraining() const { return boolValue(QStringLiteral("isTraining")); }
 void Briefing::setIsTraining(bool value) { setValueForKey(value, QStringLiteral("isTraining")); }
 QList<BriefingSection *> Briefing::sections() const { return relatedObjects<BriefingSection>(QStringLiteral("sections")); }
-void Briefing::setSections(const QList<BriefingSection *> &value)
-{
-    QList<OVManagedObject *> objects;
-    for (BriefingSection *o : value)
-        objects.append(o);
-    setObjectsForKey(objects, QStringLiteral("sections"));
-}
+void Briefing::setSections(const QList<BriefingSection *> &value) { setRelatedObjects(value, QStringLiteral("sections")); }
 void Briefing::addSectionsObject(BriefingSection *value) { addObjectForKey(value, QStringLiteral("sections")); }
 void Briefing::removeSectionsObject(BriefingSection *value) { removeObjectForKey(value, QStringLiteral("sections")); }
 void Briefing::insertObjectInSectionsAtIndex(BriefingSection *value, int index) { insertObjectForKey(value, index, QStringLiteral("sections")); }
@@ -93,13 +87,7 @@ void Briefing::setBriefingDefinition(BriefingDefinition *value) { setObjectForKe
 Briefing *Briefing::mergedBriefing() const { return relatedObject<Briefing>(QStringLiteral("mergedBriefing")); }
 void Briefing::setMergedBriefing(Briefing *value) { setObjectForKey(value, QStringLiteral("mergedBriefing")); }
 QList<Briefing *> Briefing::mergedFromBriefings() const { return relatedObjects<Briefing>(QStringLiteral("mergedFromBriefings")); }
-void Briefing::setMergedFromBriefings(const QList<Briefing *> &value)
-{
-    QList<OVManagedObject *> objects;
-    for (Briefing *o : value)
-        objects.append(o);
-    setObjectsForKey(objects, QStringLiteral("mergedFromBriefings"));
-}
+void Briefing::setMergedFromBriefings(const QList<Briefing *> &value) { setRelatedObjects(value, QStringLiteral("mergedFromBriefings")); }
 void Briefing::addMergedFromBriefingsObject(Briefing *value) { addObjectForKey(value, QStringLiteral("mergedFromBriefings")); }
 void Briefing::removeMergedFromBriefingsObject(Briefing *value) { removeObjectForKey(value, QStringLiteral("mergedFromBriefings")); }
 void Briefing::insertObjectInMergedFromBriefingsAtIndex(Briefing *value, int index) { insertObjectForKey(value, index, QStringLiteral("mergedFromBriefings")); }

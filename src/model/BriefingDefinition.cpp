@@ -42,24 +42,12 @@ void BriefingDefinition::setLocalURL_(const QString &value) { setValueForKey(val
 QString BriefingDefinition::peerStoreID() const { return stringValue(QStringLiteral("peerStoreID")); }
 void BriefingDefinition::setPeerStoreID(const QString &value) { setValueForKey(value, QStringLiteral("peerStoreID")); }
 QList<ArincMappingGroup *> BriefingDefinition::mappingGroups() const { return relatedObjects<ArincMappingGroup>(QStringLiteral("mappingGroups")); }
-void BriefingDefinition::setMappingGroups(const QList<ArincMappingGroup *> &value)
-{
-    QList<OVManagedObject *> objects;
-    for (ArincMappingGroup *o : value)
-        objects.append(o);
-    setObjectsForKey(objects, QStringLiteral("mappingGroups"));
-}
+void BriefingDefinition::setMappingGroups(const QList<ArincMappingGroup *> &value) { setRelatedObjects(value, QStringLiteral("mappingGroups")); }
 void BriefingDefinition::addMappingGroupsObject(ArincMappingGroup *value) { addObjectForKey(value, QStringLiteral("mappingGroups")); }
 void BriefingDefinition::removeMappingGroupsObject(ArincMappingGroup *value) { removeObjectForKey(value, QStringLiteral("mappingGroups")); }
 void BriefingDefinition::insertObjectInMappingGroupsAtIndex(ArincMappingGroup *value, int index) { insertObjectForKey(value, index, QStringLiteral("mappingGroups")); }
 QList<Briefing *> BriefingDefinition::briefings() const { return relatedObjects<Briefing>(QStringLiteral("briefings")); }
-void BriefingDefinition::setBriefings(const QList<Briefing *> &value)
-{
-    QList<OVManagedObject *> objects;
-    for (Briefing *o : value)
-        objects.append(o);
-    setObjectsForKey(objects, QStringLiteral("briefings"));
-}
+void BriefingDefinition::setBriefings(const QList<Briefing *> &value) { setRelatedObjects(value, QStringLiteral("briefings")); }
 void BriefingDefinition::addBriefingsObject(Briefing *value) { addObjectForKey(value, QStringLiteral("briefings")); }
 void BriefingDefinition::removeBriefingsObject(Briefing *value) { removeObjectForKey(value, QStringLiteral("briefings")); }
 

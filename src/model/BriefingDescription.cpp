@@ -27,13 +27,7 @@ void BriefingDescription::setMasterUser(const QString &value) { setValueForKey(v
 QDateTime BriefingDescription::updatedDate() const { return dateValue(QStringLiteral("updatedDate")); }
 void BriefingDescription::setUpdatedDate(const QDateTime &value) { setValueForKey(value, QStringLiteral("updatedDate")); }
 QList<Briefing *> BriefingDescription::briefings() const { return relatedObjects<Briefing>(QStringLiteral("briefings")); }
-void BriefingDescription::setBriefings(const QList<Briefing *> &value)
-{
-    QList<OVManagedObject *> objects;
-    for (Briefing *o : value)
-        objects.append(o);
-    setObjectsForKey(objects, QStringLiteral("briefings"));
-}
+void BriefingDescription::setBriefings(const QList<Briefing *> &value) { setRelatedObjects(value, QStringLiteral("briefings")); }
 void BriefingDescription::addBriefingsObject(Briefing *value) { addObjectForKey(value, QStringLiteral("briefings")); }
 void BriefingDescription::removeBriefingsObject(Briefing *value) { removeObjectForKey(value, QStringLiteral("briefings")); }
 Briefing *BriefingDescription::currentBriefing() const { return relatedObject<Briefing>(QStringLiteral("currentBriefing")); }

@@ -35,13 +35,7 @@ void BriefingDocument::setSection(BriefingSection *value) { setObjectForKey(valu
 ArincDocument *BriefingDocument::arincDocument() const { return relatedObject<ArincDocument>(QStringLiteral("arincDocument")); }
 void BriefingDocument::setArincDocument(ArincDocument *value) { setObjectForKey(value, QStringLiteral("arincDocument")); }
 QList<BriefingDocumentFavorite *> BriefingDocument::briefingDocumentFavorites() const { return relatedObjects<BriefingDocumentFavorite>(QStringLiteral("briefingDocumentFavorites")); }
-void BriefingDocument::setBriefingDocumentFavorites(const QList<BriefingDocumentFavorite *> &value)
-{
-    QList<OVManagedObject *> objects;
-    for (BriefingDocumentFavorite *o : value)
-        objects.append(o);
-    setObjectsForKey(objects, QStringLiteral("briefingDocumentFavorites"));
-}
+void BriefingDocument::setBriefingDocumentFavorites(const QList<BriefingDocumentFavorite *> &value) { setRelatedObjects(value, QStringLiteral("briefingDocumentFavorites")); }
 void BriefingDocument::addBriefingDocumentFavoritesObject(BriefingDocumentFavorite *value) { addObjectForKey(value, QStringLiteral("briefingDocumentFavorites")); }
 void BriefingDocument::removeBriefingDocumentFavoritesObject(BriefingDocumentFavorite *value) { removeObjectForKey(value, QStringLiteral("briefingDocumentFavorites")); }
 BriefingDocumentFavorite *BriefingDocument::documentFavorite() const { return relatedObject<BriefingDocumentFavorite>(QStringLiteral("documentFavorite")); }

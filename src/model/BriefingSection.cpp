@@ -23,13 +23,7 @@ void BriefingSection::setSearchResult(const QString &value) { setValueForKey(val
 Briefing *BriefingSection::briefing() const { return relatedObject<Briefing>(QStringLiteral("briefing")); }
 void BriefingSection::setBriefing(Briefing *value) { setObjectForKey(value, QStringLiteral("briefing")); }
 QList<BriefingDocument *> BriefingSection::documents() const { return relatedObjects<BriefingDocument>(QStringLiteral("documents")); }
-void BriefingSection::setDocuments(const QList<BriefingDocument *> &value)
-{
-    QList<OVManagedObject *> objects;
-    for (BriefingDocument *o : value)
-        objects.append(o);
-    setObjectsForKey(objects, QStringLiteral("documents"));
-}
+void BriefingSection::setDocuments(const QList<BriefingDocument *> &value) { setRelatedObjects(value, QStringLiteral("documents")); }
 void BriefingSection::addDocumentsObject(BriefingDocument *value) { addObjectForKey(value, QStringLiteral("documents")); }
 void BriefingSection::removeDocumentsObject(BriefingDocument *value) { removeObjectForKey(value, QStringLiteral("documents")); }
 ArincMappingSection *BriefingSection::mappingSection() const { return relatedObject<ArincMappingSection>(QStringLiteral("mappingSection")); }

@@ -84,13 +84,7 @@ void Document::setIsWiFiOnlySync(const QVariant &value) { setValueForKey(value, 
 QString Document::openAt() const { return stringValue(QStringLiteral("openAt")); }
 void Document::setOpenAt(const QString &value) { setValueForKey(value, QStringLiteral("openAt")); }
 QList<DocumentVersion *> Document::versions() const { return relatedObjects<DocumentVersion>(QStringLiteral("versions")); }
-void Document::setVersions(const QList<DocumentVersion *> &value)
-{
-    QList<OVManagedObject *> objects;
-    for (DocumentVersion *o : value)
-        objects.append(o);
-    setObjectsForKey(objects, QStringLiteral("versions"));
-}
+void Document::setVersions(const QList<DocumentVersion *> &value) { setRelatedObjects(value, QStringLiteral("versions")); }
 void Document::addVersionsObject(DocumentVersion *value) { addObjectForKey(value, QStringLiteral("versions")); }
 void Document::removeVersionsObject(DocumentVersion *value) { removeObjectForKey(value, QStringLiteral("versions")); }
 DocumentVersion *Document::lastVersion() const { return relatedObject<DocumentVersion>(QStringLiteral("lastVersion")); }

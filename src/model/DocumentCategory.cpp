@@ -17,12 +17,6 @@ void DocumentCategory::setCategoryID(const QString &value) { setValueForKey(valu
 QString DocumentCategory::categoryName() const { return stringValue(QStringLiteral("categoryName")); }
 void DocumentCategory::setCategoryName(const QString &value) { setValueForKey(value, QStringLiteral("categoryName")); }
 QList<Folder *> DocumentCategory::folders() const { return relatedObjects<Folder>(QStringLiteral("folders")); }
-void DocumentCategory::setFolders(const QList<Folder *> &value)
-{
-    QList<OVManagedObject *> objects;
-    for (Folder *o : value)
-        objects.append(o);
-    setObjectsForKey(objects, QStringLiteral("folders"));
-}
+void DocumentCategory::setFolders(const QList<Folder *> &value) { setRelatedObjects(value, QStringLiteral("folders")); }
 void DocumentCategory::addFoldersObject(Folder *value) { addObjectForKey(value, QStringLiteral("folders")); }
 void DocumentCategory::removeFoldersObject(Folder *value) { removeObjectForKey(value, QStringLiteral("folders")); }

@@ -44,13 +44,7 @@ void EReport::setSearchResult(const QString &value) { setValueForKey(value, QStr
 EReport *EReport::parent() const { return relatedObject<EReport>(QStringLiteral("parent")); }
 void EReport::setParent(EReport *value) { setObjectForKey(value, QStringLiteral("parent")); }
 QList<EReport *> EReport::children() const { return relatedObjects<EReport>(QStringLiteral("children")); }
-void EReport::setChildren(const QList<EReport *> &value)
-{
-    QList<OVManagedObject *> objects;
-    for (EReport *o : value)
-        objects.append(o);
-    setObjectsForKey(objects, QStringLiteral("children"));
-}
+void EReport::setChildren(const QList<EReport *> &value) { setRelatedObjects(value, QStringLiteral("children")); }
 void EReport::addChildrenObject(EReport *value) { addObjectForKey(value, QStringLiteral("children")); }
 void EReport::removeChildrenObject(EReport *value) { removeObjectForKey(value, QStringLiteral("children")); }
 

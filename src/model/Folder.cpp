@@ -46,23 +46,11 @@ void Folder::setMemoFolder(const QString &value) { setValueForKey(value, QString
 Folder *Folder::parentFolder() const { return relatedObject<Folder>(QStringLiteral("parentFolder")); }
 void Folder::setParentFolder(Folder *value) { setObjectForKey(value, QStringLiteral("parentFolder")); }
 QList<Folder *> Folder::folder() const { return relatedObjects<Folder>(QStringLiteral("folder")); }
-void Folder::setFolder(const QList<Folder *> &value)
-{
-    QList<OVManagedObject *> objects;
-    for (Folder *o : value)
-        objects.append(o);
-    setObjectsForKey(objects, QStringLiteral("folder"));
-}
+void Folder::setFolder(const QList<Folder *> &value) { setRelatedObjects(value, QStringLiteral("folder")); }
 void Folder::addFolderObject(Folder *value) { addObjectForKey(value, QStringLiteral("folder")); }
 void Folder::removeFolderObject(Folder *value) { removeObjectForKey(value, QStringLiteral("folder")); }
 QList<Document *> Folder::documents() const { return relatedObjects<Document>(QStringLiteral("documents")); }
-void Folder::setDocuments(const QList<Document *> &value)
-{
-    QList<OVManagedObject *> objects;
-    for (Document *o : value)
-        objects.append(o);
-    setObjectsForKey(objects, QStringLiteral("documents"));
-}
+void Folder::setDocuments(const QList<Document *> &value) { setRelatedObjects(value, QStringLiteral("documents")); }
 void Folder::addDocumentsObject(Document *value) { addObjectForKey(value, QStringLiteral("documents")); }
 void Folder::removeDocumentsObject(Document *value) { removeObjectForKey(value, QStringLiteral("documents")); }
 DocumentCategory *Folder::parentCategory() const { return relatedObject<DocumentCategory>(QStringLiteral("parentCategory")); }

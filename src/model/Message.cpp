@@ -47,13 +47,7 @@ void Message::setIsNew(const QVariant &value) { setValueForKey(value, QStringLit
 QVariant Message::isHidden() const { return valueForKey(QStringLiteral("isHidden")); }
 void Message::setIsHidden(const QVariant &value) { setValueForKey(value, QStringLiteral("isHidden")); }
 QList<MessageAttachment *> Message::attachments() const { return relatedObjects<MessageAttachment>(QStringLiteral("attachments")); }
-void Message::setAttachments(const QList<MessageAttachment *> &value)
-{
-    QList<OVManagedObject *> objects;
-    for (MessageAttachment *o : value)
-        objects.append(o);
-    setObjectsForKey(objects, QStringLiteral("attachments"));
-}
+void Message::setAttachments(const QList<MessageAttachment *> &value) { setRelatedObjects(value, QStringLiteral("attachments")); }
 void Message::addAttachmentsObject(MessageAttachment *value) { addObjectForKey(value, QStringLiteral("attachments")); }
 void Message::removeAttachmentsObject(MessageAttachment *value) { removeObjectForKey(value, QStringLiteral("attachments")); }
 

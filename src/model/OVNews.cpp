@@ -31,13 +31,7 @@ void OVNews::setSortOrder(const QVariant &value) { setValueForKey(value, QString
 QVariant OVNews::isFixed() const { return valueForKey(QStringLiteral("isFixed")); }
 void OVNews::setIsFixed(const QVariant &value) { setValueForKey(value, QStringLiteral("isFixed")); }
 QList<OVNewsVersion *> OVNews::newsVersion() const { return relatedObjects<OVNewsVersion>(QStringLiteral("newsVersion")); }
-void OVNews::setNewsVersion(const QList<OVNewsVersion *> &value)
-{
-    QList<OVManagedObject *> objects;
-    for (OVNewsVersion *o : value)
-        objects.append(o);
-    setObjectsForKey(objects, QStringLiteral("newsVersion"));
-}
+void OVNews::setNewsVersion(const QList<OVNewsVersion *> &value) { setRelatedObjects(value, QStringLiteral("newsVersion")); }
 void OVNews::addNewsVersionObject(OVNewsVersion *value) { addObjectForKey(value, QStringLiteral("newsVersion")); }
 void OVNews::removeNewsVersionObject(OVNewsVersion *value) { removeObjectForKey(value, QStringLiteral("newsVersion")); }
 OVNewsVersion *OVNews::lastVersion() const { return relatedObject<OVNewsVersion>(QStringLiteral("lastVersion")); }

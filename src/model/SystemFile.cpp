@@ -19,13 +19,7 @@ void SystemFile::setTypeID(const QString &value) { setValueForKey(value, QString
 QString SystemFile::typeName() const { return stringValue(QStringLiteral("typeName")); }
 void SystemFile::setTypeName(const QString &value) { setValueForKey(value, QStringLiteral("typeName")); }
 QList<SystemFileVersion *> SystemFile::systemFileVersions() const { return relatedObjects<SystemFileVersion>(QStringLiteral("systemFileVersions")); }
-void SystemFile::setSystemFileVersions(const QList<SystemFileVersion *> &value)
-{
-    QList<OVManagedObject *> objects;
-    for (SystemFileVersion *o : value)
-        objects.append(o);
-    setObjectsForKey(objects, QStringLiteral("systemFileVersions"));
-}
+void SystemFile::setSystemFileVersions(const QList<SystemFileVersion *> &value) { setRelatedObjects(value, QStringLiteral("systemFileVersions")); }
 void SystemFile::addSystemFileVersionsObject(SystemFileVersion *value) { addObjectForKey(value, QStringLiteral("systemFileVersions")); }
 void SystemFile::removeSystemFileVersionsObject(SystemFileVersion *value) { removeObjectForKey(value, QStringLiteral("systemFileVersions")); }
 SystemFileVersion *SystemFile::lastVersion() const { return relatedObject<SystemFileVersion>(QStringLiteral("lastVersion")); }

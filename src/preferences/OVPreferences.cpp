@@ -115,10 +115,7 @@ void OVPreferences::create()
     readAssetsZip();
     readMDMValues();
     moveSecretsOutOfStore();
-    {
-        QMutexLocker lock(&m_mutex);
-        m_debugPreferencesEnabled = false;
-    }
+    m_debugPreferencesEnabled.setValue(false);
     // The settings screen writes the store directly; a secret typed there must not stay in it.
     m_defaultsConnection = connect(defaults(), &OVUserDefaults::valueChanged, this, [this](const QString &key) {
         if (isSecretKey(key))
@@ -818,43 +815,19 @@ QString OVPreferences::deviceId() const
 
 QString OVPreferences::deviceName() const { return QSysInfo::machineHostName(); }
 
-QString OVPreferences::deviceToken() const
-{
-    QMutexLocker lock(&m_mutex);
-    return m_deviceToken;
-}
+QString OVPreferences::deviceToken() const { return m_deviceToken.value(); }
 
-void OVPreferences::setDeviceToken(const QString &value)
-{
-    QMutexLocker lock(&m_mutex);
-    m_deviceToken = value;
-}
+void OVPreferences::setDeviceToken(const QString &value) { m_deviceToken.setValue(value); }
 
 // ---- User session -----------------------------------------------------------------------------
 
-QString OVPreferences::serviceUser() const
-{
-    QMutexLocker lock(&m_mutex);
-    return m_serviceUser;
-}
+QString OVPreferences::serviceUser() const { return m_serviceUser.value(); }
 
-void OVPreferences::setServiceUser(const QString &value)
-{
-    QMutexLocker lock(&m_mutex);
-    m_serviceUser = value;
-}
+void OVPreferences::setServiceUser(const QString &value) { m_serviceUser.setValue(value); }
 
-QString OVPreferences::servicePassword() const
-{
-    QMutexLocker lock(&m_mutex);
-    return m_servicePassword;
-}
+QString OVPreferences::servicePassword() const { return m_servicePassword.value(); }
 
-void OVPreferences::setServicePassword(const QString &value)
-{
-    QMutexLocker lock(&m_mutex);
-    m_servicePassword = value;
-}
+void OVPreferences::setServicePassword(const QString &value) { m_servicePassword.setValue(value); }
 
 QString OVPreferences::derivedOAuthURL(const QString &component) const
 {
@@ -964,17 +937,9 @@ void OVPreferences::setSynchronizeLastSyncFinishDate(const QDateTime &value)
     setObject(value.isValid() ? QVariant(value) : QVariant(), QStringLiteral("OVSynchronize_lastSyncDate"));
 }
 
-QString OVPreferences::boxssid() const
-{
-    QMutexLocker lock(&m_mutex);
-    return m_boxssid;
-}
+QString OVPreferences::boxssid() const { return m_boxssid.value(); }
 
-void OVPreferences::setBoxssid(const QString &value)
-{
-    QMutexLocker lock(&m_mutex);
-    m_boxssid = value;
-}
+void OVPreferences::setBoxssid(const QString &value) { m_boxssid.setValue(value); }
 
 // ---- Device-to-device transfer and peer-to-peer store -----------------------------------------
 
@@ -1066,17 +1031,9 @@ void OVPreferences::setEMailDocumentBugReport(const std::optional<OVEmailBugRepo
     setBugReportForKey(report, QStringLiteral("eMailDocumentBugReport"));
 }
 
-bool OVPreferences::debugPreferencesEnabled() const
-{
-    QMutexLocker lock(&m_mutex);
-    return m_debugPreferencesEnabled;
-}
+bool OVPreferences::debugPreferencesEnabled() const { return m_debugPreferencesEnabled.value(); }
 
-void OVPreferences::setDebugPreferencesEnabled(bool value)
-{
-    QMutexLocker lock(&m_mutex);
-    m_debugPreferencesEnabled = value;
-}
+void OVPreferences::setDebugPreferencesEnabled(bool value) { m_debugPreferencesEnabled.setValue(value); }
 
 // ---- Documentation, confirmation, briefings ---------------------------------------------------
 

@@ -5,6 +5,8 @@
 #include "sync/OVServerStatus.h"
 
 #include <QDateTime>
+#include "core/OVLocked.h"
+
 #include <QMutex>
 #include <QObject>
 #include <QSet>
@@ -507,11 +509,11 @@ private:
     void moveSecretOutOfStore(const QString &key);
 
     mutable QMutex m_mutex;
-    QString m_serviceUser;
-    QString m_servicePassword;
-    QString m_boxssid;
-    QString m_deviceToken;
-    bool m_debugPreferencesEnabled = false;
+    OVLocked<QString> m_serviceUser;
+    OVLocked<QString> m_servicePassword;
+    OVLocked<QString> m_boxssid;
+    OVLocked<QString> m_deviceToken;
+    OVLocked<bool> m_debugPreferencesEnabled{false};
     // Secrets the secret store could not take, kept for this run only rather than on disk.
     mutable QVariantMap m_unsavedSecrets;
     std::atomic<int> m_deferSync{0};

@@ -25,6 +25,9 @@
 #include "sync/OVSynchronizationManager.h"
 #include "transfer/devices/OVDeviceConnectionManager.h"
 #include "transfer/devices/OVMultiPeerHandler.h"
+#include "support/TestAppHome.h"
+#include "support/TestLogCapture.h"
+#include "support/TestWait.h"
 #include "ui/OVThemeManager.h"
 
 #include <QCoreApplication>
@@ -33,6 +36,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <memory>
 
 // Records what the core would show the user, and answers confirmations as the test says.
 class RecordingAlertPresenter : public OVAlertPresenter
@@ -64,21 +68,7 @@ public:
     bool answer = false;
 };
 
-// Collects log lines while alive.
-struct LogCapture
-{
-    LogCapture()
-    {
-        token = OVLog::addObserver([this](OVLog::Level, const QDateTime &, const QString &message) { lines << message; });
-    }
-    ~LogCapture() { OVLog::removeObserver(token); }
-    bool contains(const QString &text) const
-    {
-        return std::any_of(lines.cbegin(), lines.cend(), [&](const QString &line) { return line.contains(text); });
-    }
-    int token;
-    QStringList lines;
-};
+using LogCapture = TestLogCapture;
 
 // A fresh app home with its own shipped resources and managed-configuration file, every
 // singleton of the core made anew, and a recording alert presenter installed.
@@ -87,17 +77,9 @@ class AppCoreFixture : public ::testing::Test
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(m_dir.isValid());
-        m_saved = {{"XDG_DATA_HOME", qgetenv("XDG_DATA_HOME")},
-                   {"XDG_CONFIG_HOME", qgetenv("XDG_CONFIG_HOME")},
-                   {"ORVANTA_RESOURCES_DIR", qgetenv("ORVANTA_RESOURCES_DIR")},
-                   {"ORVANTA_SECRET_BACKEND", qgetenv("ORVANTA_SECRET_BACKEND")}};
-        qputenv("XDG_DATA_HOME", path("data").toUtf8());
-        qputenv("XDG_CONFIG_HOME", path("config").toUtf8());
-        qputenv("ORVANTA_RESOURCES_DIR", resourcesPath().toUtf8());
-        qputenv("ORVANTA_SECRET_BACKEND", "file");
-        QDir().mkpath(resourcesPath());
-        OVUserDefaults::setManagedConfigurationPath(path("managed-configuration.plist"));
+        m_home = std::make_unique<TestAppHome>();
+        ASSERT_TRUE(m_home->isValid());
+        m_home->useOwnResources();
         resetSingletons();
         OVAlertPresenter::setCurrent(&presenter);
     }
@@ -107,13 +89,7 @@ protected:
         OVAlertPresenter::setCurrent(nullptr);
         resetSingletons();
         OVClock::setTimeSource({});
-        OVUserDefaults::setManagedConfigurationPath(QString());
-        for (const auto &[name, value] : m_saved) {
-            if (value.isNull())
-                qunsetenv(name);
-            else
-                qputenv(name, value);
-        }
+        m_home.reset();
     }
 
     static void resetSingletons()
@@ -143,15 +119,14 @@ protected:
         OVSecretStore::resetSharedInstance();
     }
 
-    QString path(const QString &name) const { return m_dir.filePath(name); }
-    QString resourcesPath() const { return m_dir.filePath(QStringLiteral("resources")); }
-    QString homePath() const { return path("data") + QStringLiteral("/orvanta"); }
+    QString path(const QString &name) const { return m_home->path(name); }
+    QString resourcesPath() const { return m_home->resourcesPath(); }
+    QString homePath() const { return m_home->homePath(); }
 
     void writeManagedConfiguration(const QVariantMap &values)
     {
-        OVError error;
-        ASSERT_TRUE(OVPropertyList::writeFile(values, path("managed-configuration.plist"), OVPropertyList::Format::XML, &error))
-            << error.description().toStdString();
+        QString errorText;
+        ASSERT_TRUE(m_home->writeManagedConfiguration(values, &errorText)) << errorText.toStdString();
     }
     static void writeFile(const QString &file, const QByteArray &bytes)
     {
@@ -189,14 +164,7 @@ protected:
     // Runs the event loop until the condition holds or the time is up.
     static bool waitFor(const std::function<bool()> &condition, int milliseconds = 3000)
     {
-        QElapsedTimer timer;
-        timer.start();
-        while (!condition()) {
-            if (timer.elapsed() > milliseconds)
-                return false;
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        }
-        return true;
+        return TestWait::until(condition, milliseconds);
     }
     // Returns once everything queued to the main queue so far has run (it runs in order).
     static void drainEvents()
@@ -210,6 +178,5 @@ protected:
     RecordingAlertPresenter presenter;
 
 private:
-    QTemporaryDir m_dir;
-    std::vector<std::pair<const char *, QByteArray>> m_saved;
+    std::unique_ptr<TestAppHome> m_home;
 };

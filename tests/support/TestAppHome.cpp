@@ -16,6 +16,7 @@ namespace {
 const char *const managedEnvironment[] = {
     "XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME",
     "ORVANTA_SECRET_BACKEND", "ORVANTA_MANAGED_CONFIGURATION", "ORVANTA_LOG_QUIET",
+    "ORVANTA_RESOURCES_DIR",
 };
 
 struct Hooks
@@ -136,6 +137,12 @@ QString TestAppHome::homePath() const { return dataHomePath() + QStringLiteral("
 QString TestAppHome::filePath(const QString &relativePath) const
 {
     return homePath() + QLatin1Char('/') + relativePath;
+}
+
+void TestAppHome::useOwnResources()
+{
+    QDir().mkpath(resourcesPath());
+    qputenv("ORVANTA_RESOURCES_DIR", QFile::encodeName(resourcesPath()));
 }
 
 QString TestAppHome::managedConfigurationPath() const

@@ -35,6 +35,13 @@ public:
     QString cacheHomePath() const;
     // A path inside the app home.
     QString filePath(const QString &relativePath) const;
+    // A path inside the temporary folder, beside the app home.
+    QString path(const QString &relativePath) const { return m_dir.filePath(relativePath); }
+
+    // Makes the app read its shipped resources (settings defaults, global file, tables) from a
+    // folder of this home instead of the build's, so a test can write them as it likes.
+    void useOwnResources();
+    QString resourcesPath() const { return path(QStringLiteral("resources")); }
 
     // Where ORVANTA_MANAGED_CONFIGURATION points.
     QString managedConfigurationPath() const;

@@ -76,6 +76,11 @@ protected:
             out.append(static_cast<T *>(o));
         return out;
     }
+    template <typename T>
+    void setRelatedObjects(const QList<T *> &objects, const QString &key)
+    {
+        setObjectsForKey(QList<OVManagedObject *>(objects.cbegin(), objects.cend()), key);
+    }
 
 private:
     friend class OVManagedObjectContext;

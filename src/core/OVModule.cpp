@@ -1,5 +1,6 @@
 #include "core/OVModule.h"
 
+#include "core/OVModuleFavoritesHandlerProtocol.h"
 #include "core/OVModuleURLHandler.h"
 #include "documentation/OVModuleIndexer.h"
 #include "model/OVPersistency.h"

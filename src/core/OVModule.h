@@ -11,6 +11,7 @@
 #include <optional>
 
 class OVContextSaveInfo;
+class OVModuleFavoritesHandlerProtocol;
 class OVModuleIndexer;
 class OVModuleURLHandler;
 class OVSynchronizeModule;
@@ -18,7 +19,7 @@ struct OVNotification;
 
 // The module object behind one tab: its names and enabled flag from the configured module list,
 // its tab item and root screen (set by the tab shell), its synchronisation module and indexer,
-// its URL handler and its badge. Subclasses override the operations they need; the base gives
+// its favourites and URL handlers and its badge. Subclasses override the operations they need; the base gives
 // empty defaults.
 class OVModule : public QObject
 {
@@ -54,6 +55,13 @@ public:
     QObject *widgetViewController() const { return m_widgetViewController; }
     void setWidgetViewController(QObject *controller) { m_widgetViewController = controller; }
 
+    // A handler may be the module's root screen, which its tab owns; the shell then hands it over
+    // with a deleter that leaves it alone.
+    OVModuleFavoritesHandlerProtocol *moduleFavoritesHandler() const { return m_favoritesHandler.get(); }
+    void setModuleFavoritesHandler(std::shared_ptr<OVModuleFavoritesHandlerProtocol> handler)
+    {
+        m_favoritesHandler = std::move(handler);
+    }
     OVModuleURLHandler *moduleAppURLHandler() const { return m_urlHandler.get(); }
     void setModuleAppURLHandler(std::shared_ptr<OVModuleURLHandler> handler) { m_urlHandler = std::move(handler); }
 
@@ -93,6 +101,7 @@ private:
     QPointer<QObject> m_tabItem;
     QPointer<QObject> m_rootController;
     QPointer<QObject> m_widgetViewController;
+    std::shared_ptr<OVModuleFavoritesHandlerProtocol> m_favoritesHandler;
     std::shared_ptr<OVModuleURLHandler> m_urlHandler;
     std::optional<QString> m_badgeValue;
     QColor m_badgeColor;

@@ -3,6 +3,7 @@
 #include "applications/OVModuleApplications.h"
 #include "briefings/OVModuleBriefing.h"
 #include "core/OVModule.h"
+#include "core/OVModuleFavoritesHandlerProtocol.h"
 #include "core/OVModuleHome.h"
 #include "documentation/OVIndexManager.h"
 #include "documentation/OVModuleDocumentation.h"
@@ -10,6 +11,7 @@
 #include "home/OVModuleConfirmation.h"
 #include "home/OVModuleMemo.h"
 #include "home/OVModuleNotices.h"
+#include "model/Favorite.h"
 #include "preferences/OVPreferences.h"
 #include "sync/OVSynchronizationManager.h"
 #include "transfer/area/OVModuleTransfer.h"
@@ -141,6 +143,28 @@ OVModule *OVModuleManager::moduleByName(const QString &name) const
     for (const auto &entry : m_modules)
         if (entry.second->name() == name)
             return entry.second;
+    return nullptr;
+}
+
+OVModule *OVModuleManager::moduleForFavorite(Favorite *favorite) const
+{
+    if (!favorite || !favorite->refEntity())
+        return nullptr;
+    for (const auto &entry : m_modules) {
+        OVModuleFavoritesHandlerProtocol *handler = entry.second->moduleFavoritesHandler();
+        if (handler && handler->canHandleFavorite(favorite))
+            return entry.second;
+    }
+    return nullptr;
+}
+
+OVModule *OVModuleManager::moduleForFavoriteType(const QString &type) const
+{
+    for (const auto &entry : m_modules) {
+        OVModuleFavoritesHandlerProtocol *handler = entry.second->moduleFavoritesHandler();
+        if (handler && handler->canHandleFavoriteType(type))
+            return entry.second;
+    }
     return nullptr;
 }
 

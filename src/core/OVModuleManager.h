@@ -9,6 +9,7 @@
 #include <QStringList>
 #include <QVariantList>
 
+class Favorite;
 class OVModule;
 
 // The module registry: one module object per entry of the configured module list, in the list's
@@ -38,6 +39,10 @@ public:
     OVModule *moduleByClassName(const QString &className) const;
     OVModule *moduleByName(const QString &name) const;
     QList<OVModule *> modules() const;
+    // The first module, in the registry's order, whose favourites handler claims the favourite;
+    // none for a favourite whose item is gone, without asking anyone.
+    OVModule *moduleForFavorite(Favorite *favorite) const;
+    OVModule *moduleForFavoriteType(const QString &type) const;
 
     void setupModulesWithAppUpdateState(OVAppUpdateState state);
     // Empty, or a line break followed by one warning per module, separated by line breaks.

@@ -1,9 +1,12 @@
 #include "AppCoreFixture.h"
 
 #include "core/OVModule.h"
+#include "core/OVModuleFavoritesHandlerProtocol.h"
 #include "core/OVModuleHome.h"
 #include "core/OVModuleObjectDocumentation.h"
 #include "core/OVPathUtilities.h"
+#include "model/Document.h"
+#include "model/Favorite.h"
 #include "model/OVNews.h"
 #include "platform/foundation/OVNotificationCenter.h"
 #include "platform/store/OVContextSaveInfo.h"
@@ -132,6 +135,82 @@ TEST_F(ModuleRegistry, ModuleWithoutIndexerIsNotIndexed)
     std::unique_ptr<OVModule> documentation(OVModuleManager::moduleWithClassName("OVModuleDocumentation"));
     EXPECT_FALSE(briefing->shouldIndexContents());
     EXPECT_TRUE(documentation->shouldIndexContents());
+}
+
+namespace {
+
+// Claims the favourites of one item and one type, and counts how often it was asked.
+class ClaimingFavoritesHandler : public OVModuleFavoritesHandlerProtocol
+{
+public:
+    ClaimingFavoritesHandler(BaseItem *item, QString type) : m_item(item), m_type(std::move(type)) {}
+    bool canHandleFavorite(Favorite *favorite) override
+    {
+        ++asked;
+        return favorite->refEntity() == m_item;
+    }
+    bool canHandleFavoriteType(const QString &type) override { return type == m_type; }
+    QString titleForFavoriteType(const QString &) override { return QString(); }
+    bool canOpenFavorite(Favorite *) override { return true; }
+    void openFavorite(Favorite *) override {}
+    std::optional<OVFavoritesCellDescriptor> cellDescriptorForFavorite(Favorite *) override { return std::nullopt; }
+    int asked = 0;
+
+private:
+    BaseItem *m_item;
+    QString m_type;
+};
+
+}
+
+TEST_F(ModuleRegistry, FavouritesBelongToTheFirstModuleWhoseHandlerClaimsThem)
+{
+    OVManagedObjectContext *context = OVPersistency::sharedPersistency()->managedObjectContext();
+    ASSERT_NE(context, nullptr);
+    Document *manual = Document::insertNewObjectInContext(context);
+    Document *chart = Document::insertNewObjectInContext(context);
+    Document *unclaimed = Document::insertNewObjectInContext(context);
+    auto favoriteOf = [context](BaseItem *item) {
+        Favorite *favorite = Favorite::insertNewObjectInContext(context);
+        favorite->setRefEntity(item);
+        return favorite;
+    };
+    Favorite *manualFavorite = favoriteOf(manual);
+    Favorite *chartFavorite = favoriteOf(chart);
+    Favorite *unclaimedFavorite = favoriteOf(unclaimed);
+    Favorite *orphan = favoriteOf(nullptr);
+
+    registry()->loadModulesFromArray({moduleEntry("OVModuleHome", "moduleHome", "1"),
+                                      moduleEntry("OVModuleBriefing", "moduleBriefing", "1"),
+                                      moduleEntry("OVModuleDocumentation", "moduleDocumentation", "1"),
+                                      moduleEntry("OVModuleNotices", "moduleNotices", "1")});
+    OVModule *briefing = registry()->moduleByName("moduleBriefing");
+    OVModule *documentation = registry()->moduleByName("moduleDocumentation");
+    OVModule *notices = registry()->moduleByName("moduleNotices");
+    auto briefingHandler = std::make_shared<ClaimingFavoritesHandler>(chart, "Briefing");
+    auto documentHandler = std::make_shared<ClaimingFavoritesHandler>(manual, "Document");
+    // Claims the same type as the documentation handler; the registry's order decides.
+    auto noticesHandler = std::make_shared<ClaimingFavoritesHandler>(manual, "Document");
+    briefing->setModuleFavoritesHandler(briefingHandler);
+    documentation->setModuleFavoritesHandler(documentHandler);
+    notices->setModuleFavoritesHandler(noticesHandler);
+    EXPECT_EQ(briefing->moduleFavoritesHandler(), briefingHandler.get());
+
+    EXPECT_EQ(registry()->moduleForFavorite(manualFavorite), documentation);
+    EXPECT_EQ(registry()->moduleForFavorite(chartFavorite), briefing);
+    EXPECT_EQ(registry()->moduleForFavorite(unclaimedFavorite), nullptr);
+    EXPECT_EQ(noticesHandler->asked, 1) << "only the unclaimed favourite got as far as the last module";
+
+    const int askedBefore = briefingHandler->asked + documentHandler->asked + noticesHandler->asked;
+    EXPECT_EQ(registry()->moduleForFavorite(orphan), nullptr);
+    EXPECT_EQ(registry()->moduleForFavorite(nullptr), nullptr);
+    EXPECT_EQ(briefingHandler->asked + documentHandler->asked + noticesHandler->asked, askedBefore)
+        << "a favourite whose item is gone is not offered to any module";
+
+    EXPECT_EQ(registry()->moduleForFavoriteType("Document"), documentation);
+    EXPECT_EQ(registry()->moduleForFavoriteType("Briefing"), briefing);
+    EXPECT_EQ(registry()->moduleForFavoriteType("EReport"), nullptr);
+    context->rollback();
 }
 
 TEST_F(ModuleRegistry, DocumentationObjectFieldsFromALink)

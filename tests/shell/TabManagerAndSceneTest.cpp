@@ -1,9 +1,13 @@
 #include "ShellTestHome.h"
 
 #include "core/OVModule.h"
+#include "core/OVModuleFavoritesHandlerProtocol.h"
 #include "core/OVModuleManager.h"
+#include "core/OVModuleRootControllerProtocol.h"
+#include "core/OVModuleURLHandler.h"
 #include "core/OVOrvantaAppCore.h"
 #include "core/OrvantaAppDelegate.h"
+#include "core/shell/MainWindowViewControllerFactory.h"
 #include "core/shell/OVNavigationController.h"
 #include "core/shell/OVTabBar.h"
 #include "core/shell/OVTabBarController.h"
@@ -16,6 +20,7 @@
 #include "platform/application/OVApplication.h"
 #include "preferences/OVLoggerProvider.h"
 #include "sync/OVSynchronizationManager.h"
+#include "transfer/area/OVTransferURLHandler.h"
 
 #include <QListWidget>
 #include <QMainWindow>
@@ -232,6 +237,120 @@ TEST_F(SceneStartUpTest, StartUpGivesFavouritesIdentifiersAndClearsThoseWhoseIte
     EXPECT_FALSE(orphan->isFavorite().toBool());
     EXPECT_FALSE(orphan->lastOpened().isValid());
     EXPECT_FALSE(context->hasChanges()) << "the clean-up is saved";
+}
+
+namespace {
+
+// Root screens of the kinds the modules install: one that only opens records, one that also
+// lists favourites, and one that takes links as well.
+class OpeningRoot : public QWidget, public OVModuleRootControllerProtocol
+{
+public:
+    void openWithModuleObject(const OVModuleObject &) override {}
+};
+
+class FavouritesRoot : public OpeningRoot, public OVModuleFavoritesHandlerProtocol
+{
+public:
+    bool canHandleFavorite(Favorite *) override { return false; }
+    bool canHandleFavoriteType(const QString &) override { return false; }
+    QString titleForFavoriteType(const QString &) override { return QString(); }
+    bool canOpenFavorite(Favorite *) override { return false; }
+    void openFavorite(Favorite *) override {}
+    std::optional<OVFavoritesCellDescriptor> cellDescriptorForFavorite(Favorite *) override { return std::nullopt; }
+};
+
+class LinkingRoot : public FavouritesRoot, public OVModuleURLHandler
+{
+public:
+    bool canOpenResource(const QString &) override { return false; }
+    void openResource(const QString &, const QVariantMap &, OVError *) override {}
+    bool canOpenFileURL(const QUrl &) override { return false; }
+    void openFileURL(const QUrl &, const QVariantMap &, OVError *) override {}
+};
+
+}
+
+class ModuleHandlerBindingTest : public SceneStartUpTest
+{
+protected:
+    void startWithHandlerScreens(bool sidebarShell)
+    {
+        DeclarativeTabViewWrapper::setSidebarShellAvailable(sidebarShell);
+        using Kind = MainTabKind;
+        MainWindowViewControllerFactory::setRootViewControllerMaker(Kind::briefings,
+                                                                    [](const QString &) { return new FavouritesRoot; });
+        MainWindowViewControllerFactory::setRootViewControllerMaker(Kind::eForms,
+                                                                    [](const QString &) { return new LinkingRoot; });
+        MainWindowViewControllerFactory::setRootViewControllerMaker(Kind::documentation,
+                                                                    [](const QString &) { return new OpeningRoot; });
+        MainWindowViewControllerFactory::setRootViewControllerMaker(Kind::webLinks,
+                                                                    [](const QString &) { return new OpeningRoot; });
+        OVPreferences::sharedInstance()->setAvailableModules(
+            {entry("OVModuleBriefing", "moduleBriefing", 1), entry("OVModuleDocumentation", "moduleDocumentation", 1),
+             entry("OVModuleEForms", "moduleEReporting", 1), entry("OVModuleNotices", "moduleNotices", 1),
+             entry("OVModuleTransfer", "moduleTransfer", 1), entry("OVModuleWebInterface", "moduleWebInterface", 1)});
+        startScene();
+    }
+
+    void expectHandlersBound()
+    {
+        OVModuleManager *registry = OVModuleManager::sharedModuleManager();
+        auto module = [registry](const char *name) {
+            OVModule *found = registry->moduleByName(QString::fromLatin1(name));
+            EXPECT_NE(found, nullptr) << name;
+            return found;
+        };
+        OVModule *briefing = module("moduleBriefing");
+        OVModule *eForms = module("moduleEReporting");
+        OVModule *documentation = module("moduleDocumentation");
+        OVModule *notices = module("moduleNotices");
+        OVModule *transfer = module("moduleTransfer");
+        OVModule *web = module("moduleWebInterface");
+        if (HasFailure())
+            return;
+
+        auto *briefingRoot = dynamic_cast<FavouritesRoot *>(briefing->moduleRootController());
+        ASSERT_NE(briefingRoot, nullptr);
+        EXPECT_EQ(briefing->moduleFavoritesHandler(), briefingRoot);
+        EXPECT_EQ(briefing->moduleAppURLHandler(), nullptr);
+
+        auto *eFormsRoot = dynamic_cast<LinkingRoot *>(eForms->moduleRootController());
+        ASSERT_NE(eFormsRoot, nullptr);
+        EXPECT_EQ(eForms->moduleFavoritesHandler(), eFormsRoot);
+        EXPECT_EQ(eForms->moduleAppURLHandler(), eFormsRoot);
+
+        // The document modules keep their own link handlers; those learn the root screen, or
+        // none when it cannot open records.
+        ASSERT_NE(documentation->moduleAppURLHandler(), nullptr);
+        EXPECT_NE(dynamic_cast<OpeningRoot *>(documentation->moduleRootController()), nullptr);
+        EXPECT_EQ(documentation->moduleAppURLHandler()->moduleRootController(), documentation->moduleRootController());
+        ASSERT_NE(notices->moduleAppURLHandler(), nullptr);
+        ASSERT_NE(notices->moduleRootController(), nullptr);
+        EXPECT_EQ(notices->moduleAppURLHandler()->moduleRootController(), nullptr);
+
+        // Root screens that are no handlers leave the modules without one, not in error.
+        EXPECT_NE(transfer->moduleRootController(), nullptr);
+        EXPECT_EQ(transfer->moduleFavoritesHandler(), nullptr);
+        EXPECT_NE(dynamic_cast<OVTransferURLHandler *>(transfer->moduleAppURLHandler()), nullptr);
+        EXPECT_NE(web->moduleRootController(), nullptr);
+        EXPECT_EQ(web->moduleFavoritesHandler(), nullptr);
+        EXPECT_EQ(web->moduleAppURLHandler(), nullptr);
+    }
+};
+
+TEST_F(ModuleHandlerBindingTest, TabBarShellGivesModulesTheirHandlersAndHandlersTheRootScreen)
+{
+    startWithHandlerScreens(false);
+    ASSERT_EQ(m_scene->window()->centralWidget(), m_scene->tabbarController());
+    expectHandlersBound();
+}
+
+TEST_F(ModuleHandlerBindingTest, SidebarShellGivesModulesTheirHandlersAndHandlersTheRootScreen)
+{
+    startWithHandlerScreens(true);
+    ASSERT_NE(qobject_cast<OVTabView *>(m_scene->window()->centralWidget()), nullptr);
+    expectHandlersBound();
 }
 
 TEST_F(SceneStartUpTest, TwoFingerLongPressSwitchesTheTheme)

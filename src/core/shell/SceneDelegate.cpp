@@ -3,7 +3,9 @@
 #include "core/OVAppURLHandler.h"
 #include "core/OVBundle.h"
 #include "core/OVModule.h"
+#include "core/OVModuleFavoritesHandlerProtocol.h"
 #include "core/OVModuleManager.h"
+#include "core/OVModuleRootControllerProtocol.h"
 #include "core/OVModuleURLHandler.h"
 #include "core/OVOrvantaAppCore.h"
 #include "core/OrvantaAppDelegate.h"
@@ -48,27 +50,35 @@ QList<SceneDelegate *> &liveDelegates()
     return delegates;
 }
 
-// Modules whose root screen takes the app's URLs, and the order in which they are bound.
+// What each module gets besides its tab item and root screen, in the order they are bound.
+enum class HandlerBinding {
+    None,
+    Root,            // the root screen when it is such a handler, else none
+    Transfer,        // a new transfer-area handler
+    ExistingGetRoot, // the module's own handlers are told the root screen
+};
+
 struct BindingRow
 {
     const char *moduleName;
     qint64 tag;
     const char *tabId;
-    bool rootIsURLHandler;
-    bool transferURLHandler;
+    HandlerBinding favoritesHandler;
+    HandlerBinding urlHandler;
 };
 
+using B = HandlerBinding;
 const BindingRow bindingRows[] = {
-    {"moduleHome", 1, "home", true, false},
-    {"moduleBriefing", 2, "briefing", false, false},
-    {"moduleDocumentation", 3, "documentation", false, false},
-    {"moduleEReporting", 4, "eForms", true, false},
-    {"moduleApplications", 5, "applications", false, false},
-    {"moduleNotices", 6, "notices", false, false},
-    {"moduleMemo", 10, "memo", false, false},
-    {"moduleConfirmation", 7, "confirmation", false, false},
-    {"moduleTransfer", 8, "transfer", false, true},
-    {"moduleWebInterface", 9, "webInterface", true, false},
+    {"moduleHome", 1, "home", B::None, B::Root},
+    {"moduleBriefing", 2, "briefing", B::Root, B::None},
+    {"moduleDocumentation", 3, "documentation", B::ExistingGetRoot, B::ExistingGetRoot},
+    {"moduleEReporting", 4, "eForms", B::Root, B::Root},
+    {"moduleApplications", 5, "applications", B::Root, B::None},
+    {"moduleNotices", 6, "notices", B::ExistingGetRoot, B::ExistingGetRoot},
+    {"moduleMemo", 10, "memo", B::ExistingGetRoot, B::ExistingGetRoot},
+    {"moduleConfirmation", 7, "confirmation", B::Root, B::None},
+    {"moduleTransfer", 8, "transfer", B::Root, B::Transfer},
+    {"moduleWebInterface", 9, "webInterface", B::Root, B::Root},
 };
 
 }
@@ -313,18 +323,43 @@ QWidget *SceneDelegate::rootOfNavigationController(QWidget *controller) const
 
 namespace {
 
+// Root screens live as long as their tab, which the shell keeps for the process, so a module
+// holding its root screen as a handler must not delete it.
+template <typename Handler>
+std::shared_ptr<Handler> rootAsHandler(QWidget *root)
+{
+    auto *handler = dynamic_cast<Handler *>(root);
+    return handler ? std::shared_ptr<Handler>(handler, [](Handler *) {}) : std::shared_ptr<Handler>();
+}
+
 void bindExtras(OVModule *module, QWidget *root, const BindingRow &row)
 {
-    if (row.transferURLHandler) {
-        module->setModuleAppURLHandler(std::make_shared<OVTransferURLHandler>());
-        return;
+    QObject *rootController = dynamic_cast<OVModuleRootControllerProtocol *>(root) ? root : nullptr;
+    switch (row.favoritesHandler) {
+    case B::Root:
+        module->setModuleFavoritesHandler(rootAsHandler<OVModuleFavoritesHandlerProtocol>(root));
+        break;
+    case B::ExistingGetRoot:
+        if (OVModuleFavoritesHandlerProtocol *handler = module->moduleFavoritesHandler())
+            handler->setModuleRootController(rootController);
+        break;
+    default:
+        break;
     }
-    if (!row.rootIsURLHandler)
-        return;
-    // Root screens live as long as their tab, which the shell keeps for the process.
-    auto *handler = dynamic_cast<OVModuleURLHandler *>(root);
-    module->setModuleAppURLHandler(handler ? std::shared_ptr<OVModuleURLHandler>(handler, [](OVModuleURLHandler *) {})
-                                           : std::shared_ptr<OVModuleURLHandler>());
+    switch (row.urlHandler) {
+    case B::Root:
+        module->setModuleAppURLHandler(rootAsHandler<OVModuleURLHandler>(root));
+        break;
+    case B::Transfer:
+        module->setModuleAppURLHandler(std::make_shared<OVTransferURLHandler>());
+        break;
+    case B::ExistingGetRoot:
+        if (OVModuleURLHandler *handler = module->moduleAppURLHandler())
+            handler->setModuleRootController(rootController);
+        break;
+    case B::None:
+        break;
+    }
 }
 
 }

@@ -852,9 +852,35 @@ QList<OVManagedObject *> OVManagedObjectContext::executeFetchRequest(const OVFet
     return fetchObjects(request, error);
 }
 
-QList<QVariantMap> OVManagedObjectContext::executeDictionaryFetchRequest(const OVFetchRequest &request, OVError *error)
+bool OVManagedObjectContext::valuesAreInStore(const OVFetchRequest &request, const OVEntityDescription *entity) const
 {
-    std::lock_guard<std::recursive_mutex> g(lock());
+    const OVManagedObjectContext *root = this;
+    while (root->m_parent)
+        root = root->m_parent;
+    if (!root->m_coordinator || !root->m_coordinator->hasStore())
+        return false;
+    // Every entity a result goes through: an unsaved change to any of them (in this context or
+    // one it reads from) is seen only by the objects, so those are asked instead.
+    QList<const OVEntityDescription *> entities{entity};
+    for (const QString &path : request.propertiesToFetch()) {
+        const OVEntityDescription *e = entity;
+        for (const QString &name : path.split(QLatin1Char('.'))) {
+            const OVRelationshipDescription *r = e->relationshipNamed(name);
+            if (!r)
+                break;
+            e = r->destinationEntity();
+            entities << e;
+        }
+    }
+    for (const OVManagedObjectContext *c = this; c; c = c->m_parent)
+        for (const OVEntityDescription *e : std::as_const(entities))
+            if (c->hasPendingChanges(e))
+                return false;
+    return true;
+}
+
+QList<QVariantMap> OVManagedObjectContext::dictionaryRowsFromObjects(const OVFetchRequest &request, OVError *error)
+{
     OVFetchRequest all = request;
     all.setFetchLimit(0);
     all.setFetchOffset(0);
@@ -864,13 +890,8 @@ QList<QVariantMap> OVManagedObjectContext::executeDictionaryFetchRequest(const O
         OVError::fail(error, e);
         return {};
     }
-    const OVEntityDescription *entity = entityNamed(request.entityName());
-    for (const QString &path : request.propertiesToFetch()) {
-        if (!OVPredicate::comparison(OVExpression::keyPath(path), OVPredicate::Operator::Equal, OVExpression::constant({})).validateForEntity(entity, error))
-            return {};
-    }
     QList<QVariantMap> rows;
-    QSet<QString> seen;
+    rows.reserve(objects.size());
     for (const OVManagedObject *o : objects) {
         QVariantMap row;
         for (const QString &path : request.propertiesToFetch()) {
@@ -880,7 +901,51 @@ QList<QVariantMap> OVManagedObjectContext::executeDictionaryFetchRequest(const O
             if (v.isValid())
                 row.insert(path, v);
         }
-        if (request.returnsDistinctResults()) {
+        rows.append(row);
+    }
+    return rows;
+}
+
+QList<QVariantMap> OVManagedObjectContext::executeDictionaryFetchRequest(const OVFetchRequest &request, OVError *error)
+{
+    std::lock_guard<std::recursive_mutex> g(lock());
+    const OVEntityDescription *entity = entityNamed(request.entityName());
+    if (!entity) {
+        OVError::fail(error, contextError(QStringLiteral("The fetch names an unknown entity."), request.entityName(), 134001));
+        return {};
+    }
+    if (!request.predicate().validateForEntity(entity, error))
+        return {};
+    for (const QString &path : request.propertiesToFetch()) {
+        if (!OVPredicate::comparison(OVExpression::keyPath(path), OVPredicate::Operator::Equal, OVExpression::constant({})).validateForEntity(entity, error))
+            return {};
+    }
+    // Read in one query when the store holds what the objects would say; reading every object and
+    // then each related object on its own costs a statement per object.
+    QList<QVariantMap> rows;
+    bool read = false;
+    if (valuesAreInStore(request, entity)) {
+        const OVManagedObjectContext *root = this;
+        while (root->m_parent)
+            root = root->m_parent;
+        OVError e;
+        if (!root->m_coordinator->fetchValues(request, &rows, &read, &e)) {
+            OVError::fail(error, e);
+            return {};
+        }
+    }
+    if (!read) {
+        OVError e;
+        rows = dictionaryRowsFromObjects(request, &e);
+        if (!e.title().isEmpty()) {
+            OVError::fail(error, e);
+            return {};
+        }
+    }
+    if (request.returnsDistinctResults()) {
+        QList<QVariantMap> unique;
+        QSet<QString> seen;
+        for (const QVariantMap &row : std::as_const(rows)) {
             QString key;
             for (auto it = row.cbegin(); it != row.cend(); ++it)
                 key += it.key() + QChar(0x1f) + QString::number(it.value().typeId()) + QChar(0x1f)
@@ -889,8 +954,9 @@ QList<QVariantMap> OVManagedObjectContext::executeDictionaryFetchRequest(const O
             if (seen.contains(key))
                 continue;
             seen.insert(key);
+            unique.append(row);
         }
-        rows.append(row);
+        rows = unique;
     }
     if (request.fetchOffset() > 0)
         rows = rows.mid(request.fetchOffset());

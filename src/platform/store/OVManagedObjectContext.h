@@ -137,6 +137,8 @@ private:
 
     // Fetching.
     bool hasPendingChanges(const OVEntityDescription *entity) const;
+    bool valuesAreInStore(const OVFetchRequest &request, const OVEntityDescription *entity) const;
+    QList<QVariantMap> dictionaryRowsFromObjects(const OVFetchRequest &request, OVError *error);
     bool fetchRowsFromSource(const OVFetchRequest &request, bool applyWindow, QList<OVStoreRow> *rows, OVError *error);
     QList<OVManagedObject *> fetchObjects(const OVFetchRequest &request, OVError *error);
 

@@ -1,6 +1,7 @@
 #include "platform/store/OVPersistentStoreCoordinator.h"
 
 #include "platform/store/OVFetchRequest.h"
+#include "platform/store/OVManagedObjectID.h"
 #include "platform/store/OVPredicateSQL_p.h"
 #include "platform/store/OVSQLiteStatement_p.h"
 #include "platform/store/OVStoreLayout_p.h"
@@ -441,6 +442,69 @@ bool OVPersistentStoreCoordinator::fetchRows(const OVFetchRequest &request, bool
         OVStoreRow row;
         if (readRow(&st, &row, 0))
             rows->append(row);
+    }
+    if (rc != SQLITE_DONE)
+        return OVError::fail(error, storeError(QStringLiteral("The store file can't be read."), st.errorText()));
+    return true;
+}
+
+bool OVPersistentStoreCoordinator::fetchValues(const OVFetchRequest &request, QList<QVariantMap> *rows, bool *supported, OVError *error)
+{
+    *supported = false;
+    const OVEntityDescription *entity = m_model->entityNamed(request.entityName());
+    if (!entity || !m_db)
+        return true;
+    OVPredicateSQL sql(*m_layout, entity, request.includesSubentities());
+    const QStringList &paths = request.propertiesToFetch();
+    QList<OVPredicateSQL::ResultColumn> columns;
+    QStringList select;
+    for (const QString &path : paths) {
+        OVPredicateSQL::ResultColumn c;
+        if (!sql.resultColumn(path, &c))
+            return true;
+        select << c.sql;
+        if (!c.entitySql.isEmpty())
+            select << c.entitySql;
+        columns << c;
+    }
+    *supported = true;
+    if (!sql.setPredicate(request.predicate(), error) || !sql.setSort(request.sortDescriptors(), error))
+        return false;
+    QVariantList binds = sql.binds();
+    // No DISTINCT in SQL: repeats are dropped by the caller in row order, the first one kept, and
+    // the window applies after that.
+    const QString text = QStringLiteral("SELECT %1%2").arg(select.isEmpty() ? QStringLiteral("1") : select.join(QLatin1String(", ")), sql.fromWhereOrder());
+    OVSQLiteStatement st(m_db, text);
+    if (!st.isValid() || !st.bindAll(binds))
+        return OVError::fail(error, storeError(QStringLiteral("The fetch can't be run."), st.errorText(), 134001));
+    int rc;
+    while ((rc = st.step()) == SQLITE_ROW) {
+        QVariantMap row;
+        int index = 0;
+        for (qsizetype i = 0; i < columns.size(); ++i) {
+            const OVPredicateSQL::ResultColumn &c = columns[i];
+            const int valueColumn = index++;
+            QVariant v;
+            if (c.attribute) {
+                v = c.attribute->normalizedValue(st.column(valueColumn));
+            } else {
+                const qint64 pk = st.columnInt64(valueColumn);
+                OVEntityDescription *target = nullptr;
+                if (c.entitySql.isEmpty()) {
+                    target = m_model->entityNamed(c.destination->name());
+                } else {
+                    const int entityColumn = index++;
+                    // A missing related row of a hierarchy has no entity to name it: no object.
+                    if (!st.columnIsNull(entityColumn))
+                        target = m_model->entityNamed(st.column(entityColumn).toString());
+                }
+                if (pk > 0 && target)
+                    v = QVariant::fromValue(OVManagedObjectID(target, pk));
+            }
+            if (v.isValid())
+                row.insert(paths[i], v);
+        }
+        rows->append(row);
     }
     if (rc != SQLITE_DONE)
         return OVError::fail(error, storeError(QStringLiteral("The store file can't be read."), st.errorText()));

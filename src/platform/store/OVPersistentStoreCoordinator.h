@@ -51,6 +51,9 @@ public:
     qint64 nextPrimaryKey(const OVEntityDescription *entity);
     bool loadRow(const OVEntityDescription *entity, qint64 pk, OVStoreRow *row, OVError *error);
     bool fetchRows(const OVFetchRequest &request, bool applyWindow, QList<OVStoreRow> *rows, OVError *error);
+    // Dictionary results read by one query, the key paths joined in. *supported is false when a
+    // key path can't be read that way (the caller then works from the objects).
+    bool fetchValues(const OVFetchRequest &request, QList<QVariantMap> *rows, bool *supported, OVError *error);
     bool countRows(const OVFetchRequest &request, qint64 *count, OVError *error);
     bool relatedRows(const OVRelationshipDescription *relationship, qint64 ownerPk, QList<OVStoreRow> *rows, OVError *error);
     bool saveChanges(const OVStoreChanges &changes, OVError *error);

@@ -52,6 +52,53 @@ QString OVPredicateSQL::toManyLink(const OVRelationshipDescription *rel, const Q
     return filter.isEmpty() ? link : link + QStringLiteral(" AND ") + filter;
 }
 
+QString OVPredicateSQL::toOneJoin(Scope &scope, const QString &path, const QString &ownerAlias, const OVRelationshipDescription *rel)
+{
+    // One join per to-one path, whether the condition, the order or the results reach it.
+    QString alias = scope.joinAlias.value(path);
+    if (alias.isEmpty()) {
+        alias = newAlias();
+        scope.joinAlias.insert(path, alias);
+        scope.joins << QStringLiteral("LEFT JOIN %1 %2 ON %2.Z_PK = %3.%4")
+                           .arg(OVStoreLayout::quote(rel->destinationEntity()->tableName()), alias, ownerAlias, OVStoreLayout::quote(rel->name()));
+    }
+    return alias;
+}
+
+bool OVPredicateSQL::resultColumn(const QString &keyPath, ResultColumn *out)
+{
+    const QStringList parts = keyPath.split(QLatin1Char('.'));
+    const OVEntityDescription *entity = m_root.entity;
+    QString alias = m_root.alias;
+    QString prefix;
+    for (int i = 0; i < parts.size(); ++i) {
+        const QString &name = parts[i];
+        const bool last = i == parts.size() - 1;
+        if (const OVAttributeDescription *a = entity->attributeNamed(name)) {
+            if (!last)
+                return false;
+            out->sql = alias + QLatin1Char('.') + OVStoreLayout::quote(name);
+            out->attribute = a;
+            return true;
+        }
+        const OVRelationshipDescription *r = entity->relationshipNamed(name);
+        if (!r || r->isToMany())
+            return false;
+        prefix += QLatin1Char('.') + name;
+        if (last) {
+            out->sql = alias + QLatin1Char('.') + OVStoreLayout::quote(name);
+            out->destination = r->destinationEntity();
+            // Which derived entity the related object is of is read from its row.
+            if (!out->destination->subentities().empty())
+                out->entitySql = toOneJoin(m_root, prefix, alias, r) + QStringLiteral(".Z_ENT");
+            return true;
+        }
+        alias = toOneJoin(m_root, prefix, alias, r);
+        entity = r->destinationEntity();
+    }
+    return false;
+}
+
 bool OVPredicateSQL::resolveKeyPath(Scope &scope, const QStringList &parts, Term *term, OVError *error)
 {
     const OVEntityDescription *entity = scope.entity;
@@ -88,14 +135,7 @@ bool OVPredicateSQL::resolveKeyPath(Scope &scope, const QStringList &parts, Term
                 return true;
             }
             prefix += QLatin1Char('.') + name;
-            QString next = scope.joinAlias.value(prefix);
-            if (next.isEmpty()) {
-                next = newAlias();
-                scope.joinAlias.insert(prefix, next);
-                scope.joins << QStringLiteral("LEFT JOIN %1 %2 ON %2.Z_PK = %3.%4")
-                                   .arg(OVStoreLayout::quote(r->destinationEntity()->tableName()), next, alias, OVStoreLayout::quote(name));
-            }
-            alias = next;
+            alias = toOneJoin(scope, prefix, alias, r);
             entity = r->destinationEntity();
             continue;
         }

@@ -21,6 +21,21 @@ public:
     bool setPredicate(const OVPredicate &predicate, OVError *error);
     bool setSort(const QList<OVSortDescriptor> &sort, OVError *error);
 
+    // One value of dictionary results, reached from the fetched row through to-one relationships
+    // only, so that it comes out of the same query by a join. False (and no error) for a key
+    // path that goes anywhere else; such results are worked out from the objects instead.
+    struct ResultColumn
+    {
+        // The attribute's column, or for a relationship the column holding the related row's key.
+        QString sql;
+        const OVAttributeDescription *attribute = nullptr;
+        // Relationships: the related entity and, when it has derived entities, the related row's
+        // entity column (empty when the related row is missing).
+        const OVEntityDescription *destination = nullptr;
+        QString entitySql;
+    };
+    bool resultColumn(const QString &keyPath, ResultColumn *out);
+
     // FROM ... JOIN ... WHERE ... [ORDER BY ...]
     QString fromWhereOrder() const;
     QString fromWhere() const;
@@ -53,6 +68,7 @@ private:
     };
 
     QString param(const QVariant &value);
+    QString toOneJoin(Scope &scope, const QString &path, const QString &ownerAlias, const OVRelationshipDescription *rel);
     QString newAlias();
     bool resolveKeyPath(Scope &scope, const QStringList &parts, Term *term, OVError *error);
     bool term(Scope &scope, const OVExpression &e, Term *out, OVError *error);

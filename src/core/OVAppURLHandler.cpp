@@ -9,15 +9,11 @@
 #include "platform/logging/OVLog.h"
 #include "preferences/OVPreferences.h"
 #include "sync/OVEnvironmentVars.h"
+#include "core/OVLocalized.h"
 
 #include <QCoreApplication>
 
 namespace {
-
-QString localized(const char *text)
-{
-    return QCoreApplication::translate("Localizable", text);
-}
 
 bool isWebURL(const QUrl &url)
 {
@@ -35,7 +31,7 @@ bool hasControlCharacters(const QString &text)
 
 OVError configurationError(const QString &text)
 {
-    return OVUtilities::errorWithTitle(localized("Error"), text);
+    return OVUtilities::errorWithTitle(OVLocalizedString("Error"), text);
 }
 
 // What a configuration link will change, worked out before anything is changed.
@@ -69,17 +65,17 @@ struct ConfigurationChange
     {
         OVPreferences *preferences = OVPreferences::sharedInstance();
         QStringList lines;
-        lines << localized("Server: ") + defaultServerUrl.value_or(preferences->defaultServerUrl());
+        lines << OVLocalizedString("Server: ") + defaultServerUrl.value_or(preferences->defaultServerUrl());
         if (tenant)
-            lines << localized("Tenant: ") + *tenant;
+            lines << OVLocalizedString("Tenant: ") + *tenant;
         if (keycloakBaseURL)
-            lines << localized("Identity provider: ") + *keycloakBaseURL;
+            lines << OVLocalizedString("Identity provider: ") + *keycloakBaseURL;
         if (clientID)
-            lines << localized("Client id: ") + *clientID;
+            lines << OVLocalizedString("Client id: ") + *clientID;
         if (isTesting)
-            lines << localized("Environment: ") + (*isTesting ? localized("Test") : localized("Production"));
+            lines << OVLocalizedString("Environment: ") + (*isTesting ? OVLocalizedString("Test") : OVLocalizedString("Production"));
         if (isOAuthEnabled)
-            lines << localized("Single sign-on: ") + (*isOAuthEnabled ? localized("On") : localized("Off"));
+            lines << OVLocalizedString("Single sign-on: ") + (*isOAuthEnabled ? OVLocalizedString("On") : OVLocalizedString("Off"));
         return lines.join(QLatin1Char('\n'));
     }
 };
@@ -115,7 +111,7 @@ QVariantMap OVAppURLHandler::parseQueryString(const QString &query)
 
 bool OVAppURLHandler::openURL(const QUrl &url, const QVariantMap &options, OVError *error)
 {
-    const QString notFound = localized("Could not find resource:");
+    const QString notFound = OVLocalizedString("Could not find resource:");
     std::optional<OVError> routeError;
     bool result = false;
 
@@ -143,7 +139,7 @@ bool OVAppURLHandler::openURL(const QUrl &url, const QVariantMap &options, OVErr
             if (!out.domain().isEmpty())
                 routeError = out;
             else if (!taken)
-                routeError = OVUtilities::errorWithTitle(localized("Error"), notFound);
+                routeError = OVUtilities::errorWithTitle(OVLocalizedString("Error"), notFound);
         }
     } else if (url.isLocalFile()) {
         OVError out;
@@ -152,7 +148,7 @@ bool OVAppURLHandler::openURL(const QUrl &url, const QVariantMap &options, OVErr
             if (!out.domain().isEmpty())
                 routeError = out;
         } else {
-            routeError = OVUtilities::errorWithTitle(localized("Error"), notFound);
+            routeError = OVUtilities::errorWithTitle(OVLocalizedString("Error"), notFound);
         }
     } else {
         return false;
@@ -162,7 +158,7 @@ bool OVAppURLHandler::openURL(const QUrl &url, const QVariantMap &options, OVErr
         if (error)
             *error = *routeError;
         OVLog::info(QStringLiteral("URL not opened: ") + routeError->text());
-        OVAlertPresenter::presentAlert(localized("Error"), QStringLiteral("%1 \n %2").arg(routeError->text(),
+        OVAlertPresenter::presentAlert(OVLocalizedString("Error"), QStringLiteral("%1 \n %2").arg(routeError->text(),
                                                                                           url.toDisplayString()));
     }
     return result;
@@ -211,7 +207,7 @@ bool OVAppURLHandler::configureURLWithDeeplinkResource(const QString &, const QV
         if (value.isEmpty())
             continue;
         if (value.size() > maximumConfigurationValueLength || hasControlCharacters(value))
-            return OVError::fail(error, configurationError(localized("Configuration value not accepted: ") + key));
+            return OVError::fail(error, configurationError(OVLocalizedString("Configuration value not accepted: ") + key));
         carried.insert(key, value);
     }
     if (carried.isEmpty())
@@ -221,7 +217,7 @@ bool OVAppURLHandler::configureURLWithDeeplinkResource(const QString &, const QV
     if (carried.contains(QStringLiteral("authurl"))) {
         QUrl url(QUrl::fromPercentEncoding(carried.value(QStringLiteral("authurl")).toString().toUtf8()));
         if (!isWebURL(url))
-            return OVError::fail(error, configurationError(localized("Configuration value not accepted: ") + QStringLiteral("authurl")));
+            return OVError::fail(error, configurationError(OVLocalizedString("Configuration value not accepted: ") + QStringLiteral("authurl")));
         QString path = url.path();
         if (!path.endsWith(QLatin1Char('/')))
             path += QLatin1Char('/');
@@ -242,7 +238,7 @@ bool OVAppURLHandler::configureURLWithDeeplinkResource(const QString &, const QV
     if (carried.contains(QStringLiteral("serverurl"))) {
         QUrl url(QUrl::fromPercentEncoding(carried.value(QStringLiteral("serverurl")).toString().toUtf8()));
         if (!isWebURL(url))
-            return OVError::fail(error, configurationError(localized("Configuration value not accepted: ") + QStringLiteral("serverurl")));
+            return OVError::fail(error, configurationError(OVLocalizedString("Configuration value not accepted: ") + QStringLiteral("serverurl")));
         QStringList labels = url.host().split(QLatin1Char('.'));
         if (labels.size() >= 3) {
             labels.removeFirst();
@@ -253,10 +249,10 @@ bool OVAppURLHandler::configureURLWithDeeplinkResource(const QString &, const QV
     }
 
     OVLog::info(QStringLiteral("Configuration link received, waiting for the user's confirmation"));
-    OVAlertPresenter::presentConfirmation(localized("Change server configuration"),
-                                          localized("Do you want to use this configuration?") + QStringLiteral("\n\n")
+    OVAlertPresenter::presentConfirmation(OVLocalizedString("Change server configuration"),
+                                          OVLocalizedString("Do you want to use this configuration?") + QStringLiteral("\n\n")
                                               + change.summary(),
-                                          localized("Change"), localized("Cancel"), [change](bool confirmed) {
+                                          OVLocalizedString("Change"), OVLocalizedString("Cancel"), [change](bool confirmed) {
                                               if (!confirmed) {
                                                   OVLog::info(QStringLiteral("Configuration link declined"));
                                                   return;

@@ -2,11 +2,6 @@
 
 #include <QMutexLocker>
 
-namespace {
-const QString executingKey = QStringLiteral("isExecuting");
-const QString finishedKey = QStringLiteral("isFinished");
-}
-
 void OVBasicConcurrentOperation::start()
 {
     {

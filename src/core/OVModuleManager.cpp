@@ -21,7 +21,7 @@
 
 namespace {
 
-OVModuleManager *g_manager = nullptr;
+OVModuleManager *g_sharedModuleManager = nullptr;
 
 using Factory = std::function<OVModule *()>;
 
@@ -53,15 +53,15 @@ bool enabledValue(const QVariant &value)
 
 OVModuleManager *OVModuleManager::sharedModuleManager()
 {
-    if (!g_manager)
-        g_manager = new OVModuleManager();
-    return g_manager;
+    if (!g_sharedModuleManager)
+        g_sharedModuleManager = new OVModuleManager();
+    return g_sharedModuleManager;
 }
 
 void OVModuleManager::resetSharedModuleManager()
 {
-    delete g_manager;
-    g_manager = nullptr;
+    delete g_sharedModuleManager;
+    g_sharedModuleManager = nullptr;
 }
 
 OVModuleManager::OVModuleManager() = default;

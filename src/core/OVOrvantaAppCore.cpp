@@ -28,6 +28,7 @@
 #include "transfer/devices/OVMultiPeerHandler.h"
 #include "transfer/devices/OVProtocolMessageHandlerImpl.h"
 #include "ui/OVThemeManager.h"
+#include "core/OVLocalized.h"
 
 #include <QCoreApplication>
 #include <QJsonDocument>
@@ -41,11 +42,6 @@ constexpr int kAppIconDelayMilliseconds = 4000;
 constexpr int kRefreshEarliestBeginSeconds = 300;
 // What a desktop without a location service answers: the service is not available.
 constexpr int kLocationAuthorizationRestricted = 1;
-
-QString localized(const char *text)
-{
-    return QCoreApplication::translate("Localizable", text);
-}
 
 QString describe(const QVariantMap &dictionary)
 {
@@ -326,7 +322,7 @@ QStringList OVOrvantaAppCore::modulesWithServerChanges()
     };
     for (const auto &[count, label] : table)
         if (count > 0)
-            labels.append(localized(label));
+            labels.append(OVLocalizedString(label));
     return labels;
 }
 
@@ -335,9 +331,9 @@ void OVOrvantaAppCore::scheduleServerHasChangesNotificationWithModulesWithServer
 {
     OVNotificationRequest request;
     request.identifier = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
-    request.title = localized("New content available.");
-    request.body = labels ? QStringLiteral("%1: %2").arg(localized("Released content"), labels->join(QLatin1Char(',')))
-                          : localized("Please open the OrvantaApp and start synchronization.");
+    request.title = OVLocalizedString("New content available.");
+    request.body = labels ? QStringLiteral("%1: %2").arg(OVLocalizedString("Released content"), labels->join(QLatin1Char(',')))
+                          : OVLocalizedString("Please open the OrvantaApp and start synchronization.");
     request.categoryIdentifier = QStringLiteral("alarm");
     request.defaultSound = true;
     OVUserNotificationCenter::currentNotificationCenter()->addNotificationRequest(request);
@@ -497,8 +493,8 @@ void OVOrvantaAppCore::showUpdateAvailableAlertIfNeeded()
     if (!isAppUpdateAvailable())
         return;
     const std::optional<OVServerStatus> status = OVPreferences::sharedInstance()->lastServerStatus();
-    OVAlertPresenter::presentAlert(localized("OrvantaApp Update"),
-                                   localized("New update of the OrvantaApp is available: %1")
+    OVAlertPresenter::presentAlert(OVLocalizedString("OrvantaApp Update"),
+                                   OVLocalizedString("New update of the OrvantaApp is available: %1")
                                        .arg(status ? status->minAppVersion() : QString()));
 }
 
@@ -512,8 +508,8 @@ void OVOrvantaAppCore::checkProvisioningProfile()
     // An unreadable date counts as already passed: the user is warned rather than surprised.
     const int days = expiry.isValid() ? OVDateFormatter::daysBetweenDate(OVClock::now(), expiry) : 0;
     if (days <= 5)
-        OVAlertPresenter::presentAlert(localized("OrvantaApp Warning"),
-                                       localized("Your application will expire in few days, please update!"));
+        OVAlertPresenter::presentAlert(OVLocalizedString("OrvantaApp Warning"),
+                                       OVLocalizedString("Your application will expire in few days, please update!"));
 }
 
 std::optional<QString> OVOrvantaAppCore::moduleDataWarningBeforeSignOut() const

@@ -14,17 +14,13 @@
 #include "platform/logging/OVLog.h"
 #include "preferences/OVPreferences.h"
 #include "sync/OVServerStatusManager.h"
+#include "core/OVLocalized.h"
 
 #include <QCoreApplication>
 
 namespace {
 
 OrvantaAppDelegate *g_delegate = nullptr;
-
-QString localized(const char *text)
-{
-    return QCoreApplication::translate("Localizable", text);
-}
 
 }
 
@@ -76,8 +72,8 @@ void OrvantaAppDelegate::didRegisterForRemoteNotificationsWithDeviceToken(const 
 
 void OrvantaAppDelegate::didFailToRegisterForRemoteNotificationsWithError(const OVError &error)
 {
-    OVAlertPresenter::presentAlert(localized("Remote Notifications"),
-                                   QStringLiteral("%1 \n %2").arg(localized("Could not register for remote notifications"),
+    OVAlertPresenter::presentAlert(OVLocalizedString("Remote Notifications"),
+                                   QStringLiteral("%1 \n %2").arg(OVLocalizedString("Could not register for remote notifications"),
                                                                   error.title()));
 }
 
@@ -192,8 +188,8 @@ void OrvantaAppDelegate::showCheckStatusLocalNotification()
 {
     OVNotificationRequest request;
     request.identifier = QStringLiteral("Notification");
-    request.title = localized("Server Status");
-    request.body = localized("New content available");
+    request.title = OVLocalizedString("Server Status");
+    request.body = OVLocalizedString("New content available");
     request.defaultSound = true;
     request.timeInterval = 1.0;
     OVUserNotificationCenter::currentNotificationCenter()->addNotificationRequest(request);

@@ -3,20 +3,20 @@
 #include "documentation/OVModuleIndexer.h"
 
 namespace {
-OVIndexManager *g_manager = nullptr;
+OVIndexManager *g_sharedIndexManager = nullptr;
 }
 
 OVIndexManager *OVIndexManager::sharedIndexManager()
 {
-    if (!g_manager)
-        g_manager = new OVIndexManager();
-    return g_manager;
+    if (!g_sharedIndexManager)
+        g_sharedIndexManager = new OVIndexManager();
+    return g_sharedIndexManager;
 }
 
 void OVIndexManager::resetSharedIndexManager()
 {
-    delete g_manager;
-    g_manager = nullptr;
+    delete g_sharedIndexManager;
+    g_sharedIndexManager = nullptr;
 }
 
 OVIndexManager::OVIndexManager() = default;

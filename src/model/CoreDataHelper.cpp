@@ -616,12 +616,9 @@ qint64 visibleDocumentCount(Folder *folder, const QDateTime &now)
     return count;
 }
 
-// A parent chain that loops back on itself would recurse for ever; the depth bound stops it.
-constexpr int kMaxFolderDepth = 256;
-
 qint64 visibleSubfolderCount(Folder *folder, const QDateTime &now, int depth)
 {
-    if (depth > kMaxFolderDepth)
+    if (depth > Folder::maxFolderDepth)
         return 0;
     qint64 count = 0;
     for (Folder *sub : folder->folder()) {

@@ -121,9 +121,6 @@ std::recursive_mutex &versionsLock()
     return lock;
 }
 
-// A parent chain that loops back on itself must not hang the walk.
-constexpr int kMaxFolderDepth = 256;
-
 bool newerFirst(DocumentVersion *a, DocumentVersion *b) { return a->floatVersion() > b->floatVersion(); }
 }
 
@@ -175,7 +172,7 @@ bool Document::isMatchingUTIs(const QStringList &utis) const
 Folder *Document::groupFolder() const
 {
     int depth = 0;
-    for (Folder *folder = parentFolder(); folder && depth < kMaxFolderDepth; folder = folder->parentFolder(), ++depth) {
+    for (Folder *folder = parentFolder(); folder && depth < Folder::maxFolderDepth; folder = folder->parentFolder(), ++depth) {
         if (folder->documentGroup())
             return folder;
     }
@@ -191,7 +188,7 @@ QList<Folder *> Document::totalPathAsFolderArraySortedFromRoot(bool sortedFromRo
     if (!parent->documentGroup())
         list.append(parent);
     int depth = 0;
-    for (Folder *ancestor = parent->parentFolder(); ancestor && depth < kMaxFolderDepth; ancestor = ancestor->parentFolder(), ++depth) {
+    for (Folder *ancestor = parent->parentFolder(); ancestor && depth < Folder::maxFolderDepth; ancestor = ancestor->parentFolder(), ++depth) {
         if (ancestor->documentGroup())
             list.clear();
         else

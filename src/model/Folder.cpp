@@ -67,9 +67,6 @@ void Folder::setParentCategory(DocumentCategory *value) { setObjectForKey(value,
 #include <functional>
 
 namespace {
-// The server's parent identifiers could make a loop; every upward walk stops at this depth.
-constexpr int kMaxFolderDepth = 256;
-
 qint64 countOrZero(qint64 count) { return count == CoreDataHelper::NotFound ? 0 : count; }
 }
 
@@ -83,7 +80,7 @@ QStringList Folder::totalPathAsArray() const
 {
     QStringList names;
     int depth = 0;
-    for (const Folder *folder = this; folder && depth < kMaxFolderDepth; folder = folder->parentFolder(), ++depth)
+    for (const Folder *folder = this; folder && depth < Folder::maxFolderDepth; folder = folder->parentFolder(), ++depth)
         names.prepend(folder->folderName());
     return names;
 }
@@ -141,7 +138,7 @@ QList<Folder *> Folder::allSubfoldersRec() const
     QList<Folder *> out;
     QSet<const Folder *> seen{this};
     std::function<void(const Folder *, int)> walk = [&](const Folder *folder, int depth) {
-        if (depth > kMaxFolderDepth)
+        if (depth > Folder::maxFolderDepth)
             return;
         for (Folder *sub : folder->folder()) {
             if (seen.contains(sub))
@@ -162,7 +159,7 @@ QList<qint64> Folder::countItemsInFolderRec() const
         return counts;
     QSet<const Folder *> seen;
     std::function<void(Folder *, int)> add = [&](Folder *folder, int depth) {
-        if (depth > kMaxFolderDepth || seen.contains(folder))
+        if (depth > Folder::maxFolderDepth || seen.contains(folder))
             return;
         seen.insert(folder);
         counts[0] += countOrZero(CoreDataHelper::countVisibleDocumentsInFolder(folder));

@@ -19,6 +19,9 @@ class Folder : public OVManagedObject
 {
 public:
     static QString entityName() { return QStringLiteral("Folder"); }
+    // How deep a folder chain is followed at most: server data could make a cycle or a chain
+    // deep enough to exhaust the stack.
+    static constexpr int maxFolderDepth = 256;
     // A new Folder in the context (null when the context's model has no such class).
     static Folder *insertNewObjectInContext(OVManagedObjectContext *context);
     static OVFetchRequest fetchRequest() { return OVFetchRequest(entityName()); }

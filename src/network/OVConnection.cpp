@@ -8,19 +8,11 @@
 #include "platform/foundation/OVDispatch.h"
 #include "platform/logging/OVLog.h"
 #include "preferences/OVPreferences.h"
+#include "core/OVLocalized.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QPointer>
-
-namespace {
-
-QString localized(const QString &text)
-{
-    return QCoreApplication::translate("Localizable", text.toUtf8().constData());
-}
-
-}
 
 OVConnection::OVConnection()
 {
@@ -93,8 +85,8 @@ void OVConnection::runSynchronously(const OVURLRequest &request)
         // Waiting here would freeze every screen for up to the request's time-out.
         OVLog::error(QStringLiteral("Synchronous server request refused on the main thread: %1")
                          .arg(request.url().toString(QUrl::RemoveUserInfo | QUrl::RemoveQuery)));
-        m_error = OVError(OVError::appDomain(), -1, localized(QStringLiteral("Error")),
-                          localized(QStringLiteral("A server request must not wait on the main thread")));
+        m_error = OVError(OVError::appDomain(), -1, OVLocalizedString(QStringLiteral("Error")),
+                          OVLocalizedString(QStringLiteral("A server request must not wait on the main thread")));
         m_data.reset();
         finishConnection();
         return;
@@ -183,29 +175,29 @@ OVError OVConnection::errorForStatus(int status)
     switch (status) {
     case 905: {
         const QString user = OVAuthenticationController::sharedAuthenticationController()->user();
-        title = localized(QStringLiteral("User Error"));
-        text = localized(QStringLiteral("User does not Exist: '%@' \n")).replace(QLatin1String("%@"), user);
+        title = OVLocalizedString(QStringLiteral("User Error"));
+        text = OVLocalizedString(QStringLiteral("User does not Exist: '%@' \n")).replace(QLatin1String("%@"), user);
         break;
     }
     case 906:
-        title = localized(QStringLiteral("Password Error"));
-        text = localized(QStringLiteral("Wrong Password \n"));
+        title = OVLocalizedString(QStringLiteral("Password Error"));
+        text = OVLocalizedString(QStringLiteral("Wrong Password \n"));
         break;
     case 908:
-        title = localized(QStringLiteral("Tenant Error"));
-        text = localized(QStringLiteral("Wrong Tenant \n"));
+        title = OVLocalizedString(QStringLiteral("Tenant Error"));
+        text = OVLocalizedString(QStringLiteral("Wrong Tenant \n"));
         break;
     case 928:
-        title = localized(QStringLiteral("Missing Permission"));
-        text = localized(QStringLiteral("Your user account has no permission to remove briefings"));
+        title = OVLocalizedString(QStringLiteral("Missing Permission"));
+        text = OVLocalizedString(QStringLiteral("Your user account has no permission to remove briefings"));
         break;
     case 951:
-        title = localized(QStringLiteral("Server busy"));
-        text = localized(QStringLiteral("Content release in progress. \n Synchronization will be aborted. \n Please try again later \n"));
+        title = OVLocalizedString(QStringLiteral("Server busy"));
+        text = OVLocalizedString(QStringLiteral("Content release in progress. \n Synchronization will be aborted. \n Please try again later \n"));
         break;
     default:
-        title = localized(QStringLiteral("Error"));
-        text = localized(QStringLiteral("HTTP Error: %ld")).replace(QLatin1String("%ld"), QString::number(status));
+        title = OVLocalizedString(QStringLiteral("Error"));
+        text = OVLocalizedString(QStringLiteral("HTTP Error: %ld")).replace(QLatin1String("%ld"), QString::number(status));
         break;
     }
     return OVError(domain, status, title, text);

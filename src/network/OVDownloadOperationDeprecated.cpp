@@ -10,6 +10,7 @@
 #include "platform/foundation/OVDispatch.h"
 #include "platform/logging/OVLog.h"
 #include "platform/store/OVManagedObjectContext.h"
+#include "core/OVLocalized.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -18,11 +19,6 @@
 #include <QUuid>
 
 namespace {
-
-QString localized(const QString &text)
-{
-    return QCoreApplication::translate("Localizable", text.toUtf8().constData());
-}
 
 QString newUUID()
 {
@@ -105,8 +101,8 @@ void OVDownloadOperationDeprecated::start()
 void OVDownloadOperationDeprecated::main()
 {
     if (m_destination.isEmpty() || !m_document || !m_document->managedObjectContext()) {
-        setError(OVError(diskErrorDomain(), 1, localized(QStringLiteral("Error")),
-                         localized(QStringLiteral("Nothing to download: no document or no file to write"))));
+        setError(OVError(diskErrorDomain(), 1, OVLocalizedString(QStringLiteral("Error")),
+                         OVLocalizedString(QStringLiteral("Nothing to download: no document or no file to write"))));
         done();
         return;
     }
@@ -186,7 +182,7 @@ void OVDownloadOperationDeprecated::handleCompletion(const std::optional<OVURLRe
     if (error) {
         const bool disk = error->domain() == OVURLError::domain()
             && (error->code() == OVURLError::CannotWriteToFile || error->code() == OVURLError::CannotCreateFile);
-        setError(disk ? OVError(diskErrorDomain(), 1, localized(QStringLiteral("Error writing to disk"))) : *error);
+        setError(disk ? OVError(diskErrorDomain(), 1, OVLocalizedString(QStringLiteral("Error writing to disk"))) : *error);
         done();
         return;
     }
@@ -195,7 +191,7 @@ void OVDownloadOperationDeprecated::handleCompletion(const std::optional<OVURLRe
         // 901, 902, 906 and 908 are the server refusing the file: failures like any other status.
         const OVError known = OVConnection::errorForStatus(status);
         setError(OVError(httpErrorDomain(), status,
-                         localized(QStringLiteral("HTTP Error: %ld")).replace(QLatin1String("%ld"), QString::number(status)),
+                         OVLocalizedString(QStringLiteral("HTTP Error: %ld")).replace(QLatin1String("%ld"), QString::number(status)),
                          known.text()));
         OVLog::error(QStringLiteral("Download of %1 failed with status %2")
                          .arg(m_connectionURL.toString(QUrl::RemoveUserInfo | QUrl::RemoveQuery))
@@ -204,7 +200,7 @@ void OVDownloadOperationDeprecated::handleCompletion(const std::optional<OVURLRe
         return;
     }
     if (!m_placed->load()) {
-        setError(OVError(diskErrorDomain(), 1, localized(QStringLiteral("Error writing to disk"))));
+        setError(OVError(diskErrorDomain(), 1, OVLocalizedString(QStringLiteral("Error writing to disk"))));
         done();
         return;
     }
@@ -241,7 +237,7 @@ void OVDownloadOperationDeprecated::done()
 
 void OVDownloadOperationDeprecated::cancelled()
 {
-    setError(OVError(diskErrorDomain(), cancelledErrorCode, localized(QStringLiteral("Download cancelled"))));
+    setError(OVError(diskErrorDomain(), cancelledErrorCode, OVLocalizedString(QStringLiteral("Download cancelled"))));
     done();
 }
 

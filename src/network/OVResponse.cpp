@@ -1,6 +1,7 @@
 #include "network/OVResponse.h"
 
 #include "authentication/OVAuthenticationController.h"
+#include "core/OVLocalized.h"
 
 #include <QBuffer>
 #include <QCoreApplication>
@@ -10,11 +11,6 @@
 #include <QXmlStreamReader>
 
 namespace {
-
-QString localized(const char *text)
-{
-    return QCoreApplication::translate("Localizable", text);
-}
 
 OVError appError(qint64 code, const QString &title, const QString &text)
 {
@@ -59,20 +55,20 @@ OVError OVResponse::errorForCode(qint64 code)
     case 905: {
         const QString user = OVAuthenticationController::sharedAuthenticationController()->firstGenAuthentication()->user();
         const QString text = QStringLiteral("User does not Exist: '%1' \n").arg(user);
-        return appError(code, localized("User Error"),
+        return appError(code, OVLocalizedString("User Error"),
                         QCoreApplication::translate("Localizable", text.toUtf8().constData()));
     }
     case 906:
-        return appError(code, localized("Password Error"), localized("Wrong Password \n"));
+        return appError(code, OVLocalizedString("Password Error"), OVLocalizedString("Wrong Password \n"));
     case 907:
-        return appError(code, localized("File not found"), localized("File not found on server"));
+        return appError(code, OVLocalizedString("File not found"), OVLocalizedString("File not found on server"));
     case 908:
-        return appError(code, localized("Tenant Error"), localized("Wrong Tenant \n"));
+        return appError(code, OVLocalizedString("Tenant Error"), OVLocalizedString("Wrong Tenant \n"));
     case 951:
-        return appError(code, localized("Server busy"),
-                        localized("Content release in progress. \n Synchronization will be aborted. \n Please try again later \n"));
+        return appError(code, OVLocalizedString("Server busy"),
+                        OVLocalizedString("Content release in progress. \n Synchronization will be aborted. \n Please try again later \n"));
     default:
-        return appError(code, localized("Error"), localized("HTTP Error: %ld").replace(QLatin1String("%ld"), QString::number(code)));
+        return appError(code, OVLocalizedString("Error"), OVLocalizedString("HTTP Error: %ld").replace(QLatin1String("%ld"), QString::number(code)));
     }
 }
 
@@ -117,7 +113,7 @@ std::optional<OVError> OVResponse::errorInBodyText(const QByteArray &data)
         if (ok && value >= std::numeric_limits<int>::min() && value <= std::numeric_limits<int>::max())
             code = value;
     }
-    return appError(code, localized("Error"), text);
+    return appError(code, OVLocalizedString("Error"), text);
 }
 
 bool OVResponse::hasBody() const
@@ -190,8 +186,8 @@ std::optional<OVError> OVResponse::validate()
         return statusError;
     bodyError->setUnderlyingError(
         OVError(OVError::appDomain(), status,
-                localized("Response Validation Error with Code: ") + QString::number(status),
-                localized("Validation Error")));
+                OVLocalizedString("Response Validation Error with Code: ") + QString::number(status),
+                OVLocalizedString("Validation Error")));
     m_error = bodyError;
     return m_error;
 }

@@ -9,6 +9,7 @@
 #include "network/OVUploadObject.h"
 #include "platform/foundation/OVDispatch.h"
 #include "platform/logging/OVLog.h"
+#include "core/OVLocalized.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -16,11 +17,6 @@
 #include <QRegularExpression>
 
 namespace {
-
-QString localized(const QString &text)
-{
-    return QCoreApplication::translate("Localizable", text.toUtf8().constData());
-}
 
 std::optional<QByteArray> readFile(const QString &path)
 {
@@ -84,8 +80,8 @@ void OVUploadOperation::main()
 {
     const std::optional<QByteArray> content = readFile(m_filePath);
     if (!checkFileSize(m_filePath) || !content || content->isEmpty()) {
-        setError(OVUtilities::errorWithTitle(localized(QStringLiteral("Cannot upload file")),
-                                             localized(QStringLiteral("Cannot upload file"))));
+        setError(OVUtilities::errorWithTitle(OVLocalizedString(QStringLiteral("Cannot upload file")),
+                                             OVLocalizedString(QStringLiteral("Cannot upload file"))));
         done();
         return;
     }
@@ -134,7 +130,7 @@ void OVUploadOperation::handleCompletion(const std::optional<OVURLResponse> &res
         const OVError known = OVConnection::errorForStatus(status);
         const bool serverCode = status == 905 || status == 906 || status == 908 || status == 928 || status == 951;
         const QString text = serverCode ? known.text()
-                                        : localized(QStringLiteral("Upload HTTP Error: %ld"))
+                                        : OVLocalizedString(QStringLiteral("Upload HTTP Error: %ld"))
                                               .replace(QLatin1String("%ld"), QString::number(status));
         setError(OVError(QStringLiteral("DownloadUrlToDiskOperationDomain"), status, known.title(), text));
         OVLog::error(QStringLiteral("Upload of %1 failed with status %2").arg(m_fileName).arg(status));
@@ -163,14 +159,14 @@ bool OVUploadOperation::checkReceivedHash()
     static const QRegularExpression md5Pattern(QStringLiteral("^[0-9A-Fa-f]{32}$"));
     if (!md5Pattern.match(reply).hasMatch()) {
         // Without the digest nobody knows what arrived: the upload is not confirmed.
-        setError(OVError(uploadErrorDomain(), unverifiedErrorCode, localized(QStringLiteral("Upload not verified")),
-                         localized(QStringLiteral("The server did not confirm the upload with a check sum, fileName: %1"))
+        setError(OVError(uploadErrorDomain(), unverifiedErrorCode, OVLocalizedString(QStringLiteral("Upload not verified")),
+                         OVLocalizedString(QStringLiteral("The server did not confirm the upload with a check sum, fileName: %1"))
                              .arg(m_fileName)));
         return false;
     }
     if (reply.compare(digest, Qt::CaseInsensitive) != 0) {
-        setError(OVError(uploadErrorDomain(), checksumErrorCode, localized(QStringLiteral("Error")),
-                         localized(QStringLiteral("Check sum error during upload, expected: %1, received: %2, fileName: %3, filePath: %4"))
+        setError(OVError(uploadErrorDomain(), checksumErrorCode, OVLocalizedString(QStringLiteral("Error")),
+                         OVLocalizedString(QStringLiteral("Check sum error during upload, expected: %1, received: %2, fileName: %3, filePath: %4"))
                              .arg(digest, reply, m_fileName, m_filePath)));
         return false;
     }

@@ -14,13 +14,13 @@
 
 namespace {
 
-QMutex &instanceMutex()
+QMutex &loggerInstanceMutex()
 {
     static QMutex mutex;
     return mutex;
 }
 
-OVLoggerProvider *&instancePointer()
+OVLoggerProvider *&loggerInstancePointer()
 {
     static OVLoggerProvider *instance = nullptr;
     return instance;
@@ -49,8 +49,8 @@ QFileInfoList logFileInfos()
 
 OVLoggerProvider *OVLoggerProvider::shared()
 {
-    QMutexLocker lock(&instanceMutex());
-    OVLoggerProvider *&instance = instancePointer();
+    QMutexLocker lock(&loggerInstanceMutex());
+    OVLoggerProvider *&instance = loggerInstancePointer();
     if (!instance) {
         instance = new OVLoggerProvider;
         if (QCoreApplication *app = QCoreApplication::instance(); app && instance->thread() != app->thread())
@@ -61,8 +61,8 @@ OVLoggerProvider *OVLoggerProvider::shared()
 
 void OVLoggerProvider::resetShared()
 {
-    QMutexLocker lock(&instanceMutex());
-    OVLoggerProvider *&instance = instancePointer();
+    QMutexLocker lock(&loggerInstanceMutex());
+    OVLoggerProvider *&instance = loggerInstancePointer();
     delete instance;
     instance = nullptr;
 }

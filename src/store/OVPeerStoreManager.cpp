@@ -3,20 +3,20 @@
 #include "preferences/OVPreferences.h"
 
 namespace {
-OVPeerStoreManager *g_manager = nullptr;
+OVPeerStoreManager *g_sharedPeerStoreManager = nullptr;
 }
 
 OVPeerStoreManager *OVPeerStoreManager::shared()
 {
-    if (!g_manager)
-        g_manager = new OVPeerStoreManager();
-    return g_manager;
+    if (!g_sharedPeerStoreManager)
+        g_sharedPeerStoreManager = new OVPeerStoreManager();
+    return g_sharedPeerStoreManager;
 }
 
 void OVPeerStoreManager::resetShared()
 {
-    delete g_manager;
-    g_manager = nullptr;
+    delete g_sharedPeerStoreManager;
+    g_sharedPeerStoreManager = nullptr;
 }
 
 OVPeerStoreManager::OVPeerStoreManager() = default;

@@ -6,20 +6,16 @@
 #include "network/OVURLError.h"
 #include "platform/xml/OVXMLDocument.h"
 #include "preferences/OVPreferences.h"
+#include "core/OVLocalized.h"
 
 #include <QCoreApplication>
 
 namespace {
 
-QString localized(const char *text)
-{
-    return QCoreApplication::translate("Localizable", text);
-}
-
 OVError parseError()
 {
-    return OVUtilities::errorWithTitle(localized("Error"),
-                                       localized("Check Server version. Error while parsing server response"));
+    return OVUtilities::errorWithTitle(OVLocalizedString("Error"),
+                                       OVLocalizedString("Check Server version. Error while parsing server response"));
 }
 
 OVError invalidAddressError(const QUrl &url)

@@ -10,7 +10,7 @@
 #include <QTimer>
 
 namespace {
-OVServerStatusManager *g_manager = nullptr;
+OVServerStatusManager *g_sharedServerStatusManager = nullptr;
 
 bool hasNewContent(const OVServerStatus &status)
 {
@@ -22,15 +22,15 @@ bool hasNewContent(const OVServerStatus &status)
 
 OVServerStatusManager *OVServerStatusManager::sharedServerStatusManager()
 {
-    if (!g_manager)
-        g_manager = new OVServerStatusManager();
-    return g_manager;
+    if (!g_sharedServerStatusManager)
+        g_sharedServerStatusManager = new OVServerStatusManager();
+    return g_sharedServerStatusManager;
 }
 
 void OVServerStatusManager::resetSharedServerStatusManager()
 {
-    delete g_manager;
-    g_manager = nullptr;
+    delete g_sharedServerStatusManager;
+    g_sharedServerStatusManager = nullptr;
 }
 
 OVServerStatusManager::OVServerStatusManager() : m_notificationHandler(std::make_unique<OVNotificationHandler>())

@@ -7,20 +7,20 @@
 #include <QTimer>
 
 namespace {
-OVServerStatusManager20 *g_manager = nullptr;
+OVServerStatusManager20 *g_sharedServerStatusManager20 = nullptr;
 }
 
 OVServerStatusManager20 *OVServerStatusManager20::shared()
 {
-    if (!g_manager)
-        g_manager = new OVServerStatusManager20();
-    return g_manager;
+    if (!g_sharedServerStatusManager20)
+        g_sharedServerStatusManager20 = new OVServerStatusManager20();
+    return g_sharedServerStatusManager20;
 }
 
 void OVServerStatusManager20::resetShared()
 {
-    delete g_manager;
-    g_manager = nullptr;
+    delete g_sharedServerStatusManager20;
+    g_sharedServerStatusManager20 = nullptr;
 }
 
 OVServerStatusManager20::OVServerStatusManager20() = default;

@@ -6,20 +6,20 @@
 #include "sync/OVSynchronizeModule.h"
 
 namespace {
-OVSynchronizationManager *g_manager = nullptr;
+OVSynchronizationManager *g_sharedSynchronizationManager = nullptr;
 }
 
 OVSynchronizationManager *OVSynchronizationManager::shared()
 {
-    if (!g_manager)
-        g_manager = new OVSynchronizationManager();
-    return g_manager;
+    if (!g_sharedSynchronizationManager)
+        g_sharedSynchronizationManager = new OVSynchronizationManager();
+    return g_sharedSynchronizationManager;
 }
 
 void OVSynchronizationManager::resetShared()
 {
-    delete g_manager;
-    g_manager = nullptr;
+    delete g_sharedSynchronizationManager;
+    g_sharedSynchronizationManager = nullptr;
 }
 
 OVSynchronizationManager::OVSynchronizationManager() = default;

@@ -2,6 +2,7 @@
 
 #include "ui/OVContextMenuDelegate.h"
 #include "ui/OVTableViewCell.h"
+#include "core/OVLocalized.h"
 
 #include <QCoreApplication>
 #include <QMenu>
@@ -12,7 +13,6 @@ std::function<bool()> &synchingProvider()
     static std::function<bool()> provider;
     return provider;
 }
-QString localized(const char *text) { return QCoreApplication::translate("Localizable", text); }
 }
 
 OVContextMenuController::OVContextMenuController() = default;
@@ -62,12 +62,12 @@ void OVContextMenuController::showContextMenuWithPresenter(QWidget *presenter)
 
 void OVContextMenuController::configureSheet()
 {
-    const auto cancel = OVContextMenuItem::contextMenuItemWithItemId(QStringLiteral("Cancel"), localized("Cancel"));
+    const auto cancel = OVContextMenuItem::contextMenuItemWithItemId(QStringLiteral("Cancel"), OVLocalizedString("Cancel"));
     if (m_alertController)
         m_alertController->deleteLater();
     auto *sheet = new QMenu;
     sheet->setObjectName(QStringLiteral("contextMenu"));
-    sheet->setTitle(localized("Context Menu"));
+    sheet->setTitle(OVLocalizedString("Context Menu"));
     sheet->setAttribute(Qt::WA_DeleteOnClose, false);
     m_alertController = sheet;
     if (m_delegate)

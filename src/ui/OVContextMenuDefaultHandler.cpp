@@ -8,11 +8,11 @@
 #include "ui/OVContextMenu.h"
 #include "ui/OVContextMenuDefaultHandlerDelegate.h"
 #include "ui/OVTableViewCell.h"
+#include "core/OVLocalized.h"
 
 #include <QCoreApplication>
 
 namespace {
-QString localized(const char *text) { return QCoreApplication::translate("Localizable", text); }
 const QString addId = QStringLiteral("AddToFavoritesAction");
 const QString removeId = QStringLiteral("RemoveFromFavoritesAction");
 }
@@ -30,13 +30,13 @@ std::shared_ptr<OVContextMenuItem> OVContextMenuDefaultHandler::favoritesMenuIte
     bool favorite = cell && OVTableViewCell::isFavorite(cell->cellEntityObject());
     if (!favorite && m_contextMenu)
         favorite = OVTableViewCell::isFavorite(m_contextMenu->cellEntityObject());
-    return favorite ? OVContextMenuItem::contextMenuItemWithItemId(removeId, localized("Remove from favorites"), cell)
-                    : OVContextMenuItem::contextMenuItemWithItemId(addId, localized("Add to favorites"), cell);
+    return favorite ? OVContextMenuItem::contextMenuItemWithItemId(removeId, OVLocalizedString("Remove from favorites"), cell)
+                    : OVContextMenuItem::contextMenuItemWithItemId(addId, OVLocalizedString("Add to favorites"), cell);
 }
 
 std::shared_ptr<OVContextMenuItem> OVContextMenuDefaultHandler::cancelMenuItem() const
 {
-    return OVContextMenuItem::contextMenuItemWithItemId(QStringLiteral("CancelAction"), localized("Cancel"));
+    return OVContextMenuItem::contextMenuItemWithItemId(QStringLiteral("CancelAction"), OVLocalizedString("Cancel"));
 }
 
 void OVContextMenuDefaultHandler::didSelectContextMenuItem(const std::shared_ptr<OVContextMenuItem> &item)
@@ -78,9 +78,9 @@ void OVContextMenuDefaultHandler::handleAction(const QString &actionId)
     target->setValueForKey(previousChange, QStringLiteral("lastChange"));
     m_lastSaveError = error;
     OVLog::error(QStringLiteral("Favorite could not be saved: %1").arg(error.description()));
-    auto *alert = new OVAlertController(localized("Error"),
-                                        flag ? localized("The item could not be added to the favorites.")
-                                             : localized("The item could not be removed from the favorites."),
+    auto *alert = new OVAlertController(OVLocalizedString("Error"),
+                                        flag ? OVLocalizedString("The item could not be added to the favorites.")
+                                             : OVLocalizedString("The item could not be removed from the favorites."),
                                         QMessageBox::Warning);
     alert->setObjectName(QStringLiteral("favoriteSaveErrorAlert"));
     alert->setInformativeText(error.text().isEmpty() ? error.title() : error.text());

@@ -8,11 +8,11 @@
 #include "ui/OVAlertController.h"
 #include "ui/OVContextMenu.h"
 #include "ui/OVTableViewCell.h"
+#include "core/OVLocalized.h"
 
 #include <QCoreApplication>
 
 namespace {
-QString localized(const char *text) { return QCoreApplication::translate("Localizable", text); }
 const QString copyToTransferId = QStringLiteral("CopyToTransferAction");
 const QString resetId = QStringLiteral("ResetAction");
 }
@@ -33,7 +33,7 @@ OVContextMenuItemList OVContextMenuDetailVersionHandler::documentMenuItems() con
     if (!document || !document->isExportable().toBool())
         return {};
     OVContextMenu *menu = contextMenu();
-    return {OVContextMenuItem::contextMenuItemWithItemId(copyToTransferId, localized("Copy to transfer"), menu ? menu->cell() : nullptr)};
+    return {OVContextMenuItem::contextMenuItemWithItemId(copyToTransferId, OVLocalizedString("Copy to transfer"), menu ? menu->cell() : nullptr)};
 }
 
 void OVContextMenuDetailVersionHandler::handleAction(const QString &actionId)
@@ -59,7 +59,7 @@ void OVContextMenuDetailVersionHandler::copyToTransfer(DocumentVersion *version)
     }
     m_lastCopyError = error;
     OVLog::error(QStringLiteral("Copy to transfer failed: %1").arg(error.description()));
-    auto *alert = new OVAlertController(localized("Error"), localized("The document could not be copied to the transfer area."),
+    auto *alert = new OVAlertController(OVLocalizedString("Error"), OVLocalizedString("The document could not be copied to the transfer area."),
                                         QMessageBox::Warning);
     alert->setObjectName(QStringLiteral("copyToTransferErrorAlert"));
     alert->setInformativeText(error.text());

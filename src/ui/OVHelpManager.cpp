@@ -2,6 +2,7 @@
 
 #include "preferences/OVPreferences.h"
 #include "ui/OVPopoverMenuViewController.h"
+#include "core/OVLocalized.h"
 
 #include <QCoreApplication>
 #include <QTimer>
@@ -22,7 +23,6 @@ OVHelpManager::BugReporterFactory &bugReporterFactory()
     static OVHelpManager::BugReporterFactory factory;
     return factory;
 }
-QString localized(const char *text) { return QCoreApplication::translate("Localizable", text); }
 }
 
 OVHelpManager::OVHelpManager(QObject *parent)
@@ -57,13 +57,13 @@ OVPopoverMenuViewController *OVHelpManager::createHelpPopoverWithParentViewContr
     m_parentViewController = parentViewController;
     auto *popover = new OVPopoverMenuViewController;
     popover->setAttribute(Qt::WA_DeleteOnClose);
-    popover->setTitleText(localized("Help"));
+    popover->setTitleText(OVLocalizedString("Help"));
     popover->setDelegate(this);
     OVMenuItemList items;
     if (helpContentURL())
-        items.append(OVMenuItem::menuItemWithItemId(menuItemIdDocs(), localized("Help Documentation")));
-    items.append(OVMenuItem::menuItemWithItemId(menuItemIdSystem(), localized("System Information")));
-    items.append(OVMenuItem::menuItemWithItemId(menuItemIdReportABug(), localized("Report a Bug")));
+        items.append(OVMenuItem::menuItemWithItemId(menuItemIdDocs(), OVLocalizedString("Help Documentation")));
+    items.append(OVMenuItem::menuItemWithItemId(menuItemIdSystem(), OVLocalizedString("System Information")));
+    items.append(OVMenuItem::menuItemWithItemId(menuItemIdReportABug(), OVLocalizedString("Report a Bug")));
     popover->setMenuItems(items);
     popover->setMenuItemIndex(-1);
     popover->setPreferredContentSize(popover->contentSizeForPopover());

@@ -9,16 +9,12 @@
 #include "ui/OVTemplateImage.h"
 #include "ui/OVThemeManager.h"
 #include "ui/OVUITheme.h"
+#include "core/OVLocalized.h"
 
 #include <QCoreApplication>
 #include <QPainter>
 
 namespace {
-
-QString localized(const char *key)
-{
-    return QCoreApplication::translate("Localizable", key, key);
-}
 
 void presentPlaceholder(const QString &title, const QString &iconName)
 {
@@ -33,21 +29,21 @@ void presentPlaceholder(const QString &title, const QString &iconName)
 QList<OVCustomTabGroupAction> OVCustomTabGroupAction::standardActions(Form form)
 {
     QList<OVCustomTabGroupAction> actions;
-    actions.append({localized("Adjust Brightness"), OVUIUtilities::iconImageWithName(QStringLiteral("brightnessSmallIcon")), [] {
+    actions.append({OVLocalizedString("Adjust Brightness"), OVUIUtilities::iconImageWithName(QStringLiteral("brightnessSmallIcon")), [] {
                         if (!OVUIUtilities::rootViewController())
                             return;
                         OVBrightnessPopUpViewController::brightnessViewController()->presentFromAnchor(nullptr);
                     }});
-    const QString favorites = localized("Show Favorites");
+    const QString favorites = OVLocalizedString("Show Favorites");
     actions.append({favorites, OVUIUtilities::iconImageWithName(QStringLiteral("favoritesIcon")),
                     [favorites] { presentPlaceholder(favorites, QStringLiteral("favoritesIcon")); }});
-    const QString settings = localized("Settings");
+    const QString settings = OVLocalizedString("Settings");
     actions.append({settings, OVUIUtilities::iconImageWithName(QStringLiteral("settingsIcon")),
                     [settings] { presentPlaceholder(settings, QStringLiteral("settingsIcon")); }});
-    const QString information = localized("System Information");
+    const QString information = OVLocalizedString("System Information");
     actions.append({information, OVUIUtilities::iconImageWithName(QStringLiteral("infoIcon")),
                     [information] { presentPlaceholder(information, QStringLiteral("infoIcon")); }});
-    const QString bug = localized("Report a Bug");
+    const QString bug = OVLocalizedString("Report a Bug");
     const QIcon bugImage = form == Form::Sidebar
         ? tintedSymbolImage(QStringLiteral("exclamationmark.triangle"), 1, 36, 36)
         : OVUIUtilities::iconImageWithName(QStringLiteral("orvanta_icon_exclamationmark"));
@@ -55,7 +51,7 @@ QList<OVCustomTabGroupAction> OVCustomTabGroupAction::standardActions(Form form)
     const bool offerHelp = form == Form::Sidebar ? !OVPreferences::sharedInstance()->helpContent().isEmpty()
                                                  : helpContentURL().has_value();
     if (offerHelp)
-        actions.append({localized("Help Documentation"), OVUIUtilities::iconImageWithName(QStringLiteral("helpIcon")),
+        actions.append({OVLocalizedString("Help Documentation"), OVUIUtilities::iconImageWithName(QStringLiteral("helpIcon")),
                         [] { openHelpContent(); }});
     return actions;
 }

@@ -1,12 +1,9 @@
 #include "platform/foundation/OVOperation.h"
 
-
-namespace {
-const QString readyKey = QStringLiteral("isReady");
-const QString executingKey = QStringLiteral("isExecuting");
-const QString finishedKey = QStringLiteral("isFinished");
-const QString cancelledKey = QStringLiteral("isCancelled");
-}
+const QString OVOperation::readyKey = QStringLiteral("isReady");
+const QString OVOperation::executingKey = QStringLiteral("isExecuting");
+const QString OVOperation::finishedKey = QStringLiteral("isFinished");
+const QString OVOperation::cancelledKey = QStringLiteral("isCancelled");
 
 OVOperation::OVOperation() = default;
 

@@ -60,6 +60,12 @@ public:
     // from the operation's own work.
     void waitUntilFinished();
 
+    // The names of the observable state flags, as the change signals carry them.
+    static const QString readyKey;
+    static const QString executingKey;
+    static const QString finishedKey;
+    static const QString cancelledKey;
+
 Q_SIGNALS:
     void willChangeValue(const QString &key);
     void didChangeValue(const QString &key);

@@ -16,9 +16,6 @@ constexpr int unlimitedThreadCount = 64;
 
 thread_local OVOperationQueue *runningQueue = nullptr;
 
-const QString finishedKey = QStringLiteral("isFinished");
-const QString readyKey = QStringLiteral("isReady");
-
 }
 
 OVOperationQueue::OVOperationQueue(QObject *parent)
@@ -197,11 +194,11 @@ void OVOperationQueue::waitUntilAllOperationsAreFinished()
 
 void OVOperationQueue::operationChanged(OVOperation *operation, const QString &key)
 {
-    if (key == readyKey) {
+    if (key == OVOperation::readyKey) {
         schedule();
         return;
     }
-    if (key != finishedKey || !operation->isFinished())
+    if (key != OVOperation::finishedKey || !operation->isFinished())
         return;
     bool removed = false;
     int count = 0;

@@ -1,4 +1,5 @@
 #include "OVCertificateParser.h"
+#include "OVOpenSSLPointers_p.h"
 
 #include <QDate>
 #include <QTime>
@@ -11,8 +12,7 @@
 
 namespace {
 
-struct X509Free { void operator()(X509 *x) const { X509_free(x); } };
-using X509Ptr = std::unique_ptr<X509, X509Free>;
+using X509Ptr = OVX509Ptr;
 
 X509Ptr decode(const QByteArray &der)
 {

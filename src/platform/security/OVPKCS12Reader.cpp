@@ -1,4 +1,5 @@
 #include "OVPKCS12Reader.h"
+#include "OVOpenSSLPointers_p.h"
 
 #include <openssl/bio.h>
 #include <openssl/evp.h>
@@ -9,12 +10,6 @@
 #include <memory>
 
 namespace {
-
-struct P12Free { void operator()(PKCS12 *p) const { PKCS12_free(p); } };
-struct KeyFree { void operator()(EVP_PKEY *k) const { EVP_PKEY_free(k); } };
-struct X509Free { void operator()(X509 *x) const { X509_free(x); } };
-struct StackFree { void operator()(STACK_OF(X509) *s) const { sk_X509_pop_free(s, X509_free); } };
-struct BioFree { void operator()(BIO *b) const { BIO_free(b); } };
 
 QSslCertificate toQt(X509 *cert)
 {
@@ -37,7 +32,7 @@ QSslKey toQt(EVP_PKEY *key)
     case EVP_PKEY_DH: algorithm = QSsl::Dh; break;
     default: return {};
     }
-    std::unique_ptr<BIO, BioFree> bio(BIO_new(BIO_s_mem()));
+    OVBioPtr bio(BIO_new(BIO_s_mem()));
     if (!bio || PEM_write_bio_PrivateKey(bio.get(), key, nullptr, nullptr, 0, nullptr, nullptr) != 1)
         return {};
     char *data = nullptr;
@@ -56,7 +51,7 @@ OVPKCS12Reader::Status OVPKCS12Reader::read(const QByteArray &data, const QStrin
     if (data.isEmpty())
         return Status::DecodeFailed;
     const unsigned char *p = reinterpret_cast<const unsigned char *>(data.constData());
-    std::unique_ptr<PKCS12, P12Free> p12(d2i_PKCS12(nullptr, &p, data.size()));
+    OVPKCS12Ptr p12(d2i_PKCS12(nullptr, &p, data.size()));
     if (!p12)
         return Status::DecodeFailed;
 
@@ -77,9 +72,9 @@ OVPKCS12Reader::Status OVPKCS12Reader::read(const QByteArray &data, const QStrin
     STACK_OF(X509) *rawChain = nullptr;
     const int parsed = PKCS12_parse(p12.get(), passArgument, &rawKey, &rawCert, &rawChain);
     OPENSSL_cleanse(pass.data(), pass.size());
-    std::unique_ptr<EVP_PKEY, KeyFree> key(rawKey);
-    std::unique_ptr<X509, X509Free> cert(rawCert);
-    std::unique_ptr<STACK_OF(X509), StackFree> chain(rawChain);
+    OVEVPKeyPtr key(rawKey);
+    OVX509Ptr cert(rawCert);
+    OVX509StackPtr chain(rawChain);
     if (parsed != 1)
         return Status::DecodeFailed;
 

@@ -5,20 +5,20 @@
 #include "transfer/devices/OVProtocolMessageHandlerImpl.h"
 
 namespace {
-OVDeviceConnectionManager *g_manager = nullptr;
+OVDeviceConnectionManager *g_sharedDeviceConnectionManager = nullptr;
 }
 
 OVDeviceConnectionManager *OVDeviceConnectionManager::shared()
 {
-    if (!g_manager)
-        g_manager = new OVDeviceConnectionManager();
-    return g_manager;
+    if (!g_sharedDeviceConnectionManager)
+        g_sharedDeviceConnectionManager = new OVDeviceConnectionManager();
+    return g_sharedDeviceConnectionManager;
 }
 
 void OVDeviceConnectionManager::resetShared()
 {
-    delete g_manager;
-    g_manager = nullptr;
+    delete g_sharedDeviceConnectionManager;
+    g_sharedDeviceConnectionManager = nullptr;
 }
 
 OVDeviceConnectionManager::OVDeviceConnectionManager() : m_handler(new OVProtocolMessageHandlerImpl(this)) {}

@@ -96,4 +96,8 @@ public:
     bool readAttributesFromXMLElement(const OVXMLElement &element);
     bool readRelationshipsFromXMLElement(const OVXMLElement &element);
     OVXMLElement xmlElementWithName(const QString &name) const;
+
+private:
+    // The attributes an update package carries, from priority to the pending transfer.
+    void copyPackagedAttributes(const ArincDocument *other);
 };

@@ -61,14 +61,8 @@ ArincBaseDocument *ArincDocument::insertCommentDocumentForFile(const QString &fi
     return comment;
 }
 
-void ArincDocument::copyDataFromArincDocument(const ArincDocument *other)
+void ArincDocument::copyPackagedAttributes(const ArincDocument *other)
 {
-    if (!other || other == this)
-        return;
-    setFile(other->file());
-    setId(other->id());
-    setType(other->type());
-    setTitle(other->title());
     setPriority(other->priority());
     setApplication(other->application());
     setMandatory(other->mandatory());
@@ -85,6 +79,17 @@ void ArincDocument::copyDataFromArincDocument(const ArincDocument *other)
     setAuthorName(other->authorName());
     setDisplayModel(other->displayModel());
     setTransferPending(other->transferPending());
+}
+
+void ArincDocument::copyDataFromArincDocument(const ArincDocument *other)
+{
+    if (!other || other == this)
+        return;
+    setFile(other->file());
+    setId(other->id());
+    setType(other->type());
+    setTitle(other->title());
+    copyPackagedAttributes(other);
     setFileModificationDate_(other->fileModificationDate_());
     setPeerStoreID(other->peerStoreID());
     setSyncModificationDate(other->syncModificationDate());
@@ -101,20 +106,5 @@ void ArincDocument::copyDataFromUPackageArincDocument(const ArincDocument *other
     if (!other || other == this)
         return;
     setFile(other->file());
-    setPriority(other->priority());
-    setApplication(other->application());
-    setMandatory(other->mandatory());
-    setConstraint(other->constraint());
-    setCaptainOnly(other->captainOnly());
-    setOriginalDateTime(other->originalDateTime());
-    setUpdateDateTime(other->updateDateTime());
-    setExpectedUpdateAt(other->expectedUpdateAt());
-    setTimeToLive(other->timeToLive());
-    setStatus(other->status());
-    setPreliminary(other->preliminary());
-    setChanged(other->changed());
-    setAuthorProfile(other->authorProfile());
-    setAuthorName(other->authorName());
-    setDisplayModel(other->displayModel());
-    setTransferPending(other->transferPending());
+    copyPackagedAttributes(other);
 }

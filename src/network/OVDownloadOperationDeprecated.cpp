@@ -5,6 +5,7 @@
 #include "network/OVConnectionSession_p.h"
 #include "network/OVDownloadObject.h"
 #include "network/OVRequestBuilder.h"
+#include "network/OVSessionTaskOperation_p.h"
 #include "network/OVURLError.h"
 #include "network/OVURLSessionTask.h"
 #include "platform/foundation/OVDispatch.h"
@@ -75,27 +76,13 @@ OVDownloadOperationDeprecated::OVDownloadOperationDeprecated(const QUrl &url,
 
 OVDownloadOperationDeprecated::~OVDownloadOperationDeprecated()
 {
-    if (m_task) {
-        OVConnectionSession::shared()->unregisterTask(m_task->taskIdentifier());
-        m_task->cancel();
-    }
+    OVSessionTaskOperation::releaseTask(m_task);
 }
 
 void OVDownloadOperationDeprecated::start()
 {
-    if (!OVDispatch::isMainThread()) {
-        std::shared_ptr<OVOperation> self = shared_from_this();
-        OVDispatch::async([self] { self->start(); });
-        return;
-    }
-    if (isFinished())
-        return;
-    if (isCancelled()) {
-        cancelled();
-        return;
-    }
-    setStartTime(QDateTime::currentDateTimeUtc());
-    OVAsynchronousOperation::start();
+    if (OVSessionTaskOperation::readyToStart(*this))
+        OVAsynchronousOperation::start();
 }
 
 void OVDownloadOperationDeprecated::main()
@@ -216,23 +203,13 @@ void OVDownloadOperationDeprecated::handleCompletion(const std::optional<OVURLRe
 
 void OVDownloadOperationDeprecated::done()
 {
-    if (isFinished())
+    if (!OVSessionTaskOperation::beginEnding(*this, m_task))
         return;
-    setEndTime(QDateTime::currentDateTimeUtc());
-    if (m_task) {
-        OVConnectionSession::shared()->unregisterTask(m_task->taskIdentifier());
-        m_task->cancel();
-        m_task.reset();
-    }
     if (error() && m_placed->exchange(false))
         QFile::remove(m_destination);
     if (error() && m_resourceData)
         m_resourceData = QByteArray();
-    if (isExecuting()) {
-        finish();
-    } else {
-        setFinished(true);
-    }
+    OVSessionTaskOperation::completeEnding(*this);
 }
 
 void OVDownloadOperationDeprecated::cancelled()
@@ -244,11 +221,5 @@ void OVDownloadOperationDeprecated::cancelled()
 void OVDownloadOperationDeprecated::cancel()
 {
     OVOperation::cancel();
-    std::weak_ptr<OVDownloadOperationDeprecated> weak =
-        std::static_pointer_cast<OVDownloadOperationDeprecated>(weak_from_this().lock());
-    OVDispatch::async([weak] {
-        std::shared_ptr<OVDownloadOperationDeprecated> self = weak.lock();
-        if (self && self->isExecuting())
-            self->cancelled();
-    });
+    OVSessionTaskOperation::endCancelledOnMainThread(*this);
 }

@@ -5,6 +5,7 @@
 #include "network/OVConnection.h"
 #include "network/OVConnectionSession_p.h"
 #include "network/OVRequestBuilder.h"
+#include "network/OVSessionTaskOperation_p.h"
 #include "network/OVURLSessionTask.h"
 #include "network/OVUploadObject.h"
 #include "platform/foundation/OVDispatch.h"
@@ -43,10 +44,7 @@ OVUploadOperation::OVUploadOperation(const QUrl &url, const std::shared_ptr<OVUp
 
 OVUploadOperation::~OVUploadOperation()
 {
-    if (m_task) {
-        OVConnectionSession::shared()->unregisterTask(m_task->taskIdentifier());
-        m_task->cancel();
-    }
+    OVSessionTaskOperation::releaseTask(m_task);
 }
 
 void OVUploadOperation::setUploadObject(const std::shared_ptr<OVUploadObject> &uploadObject)
@@ -61,19 +59,8 @@ void OVUploadOperation::setUploadObject(const std::shared_ptr<OVUploadObject> &u
 
 void OVUploadOperation::start()
 {
-    if (!OVDispatch::isMainThread()) {
-        std::shared_ptr<OVOperation> self = shared_from_this();
-        OVDispatch::async([self] { self->start(); });
-        return;
-    }
-    if (isFinished())
-        return;
-    if (isCancelled()) {
-        cancelled();
-        return;
-    }
-    setStartTime(QDateTime::currentDateTimeUtc());
-    OVAsynchronousOperation::start();
+    if (OVSessionTaskOperation::readyToStart(*this))
+        OVAsynchronousOperation::start();
 }
 
 void OVUploadOperation::main()
@@ -175,21 +162,11 @@ bool OVUploadOperation::checkReceivedHash()
 
 void OVUploadOperation::done()
 {
-    if (isFinished())
+    if (!OVSessionTaskOperation::beginEnding(*this, m_task))
         return;
-    setEndTime(QDateTime::currentDateTimeUtc());
-    if (m_task) {
-        OVConnectionSession::shared()->unregisterTask(m_task->taskIdentifier());
-        m_task->cancel();
-        m_task.reset();
-    }
     if (m_uploadObject)
         m_uploadObject->setUploadSucces(!error());
-    if (isExecuting()) {
-        finish();
-    } else {
-        setFinished(true);
-    }
+    OVSessionTaskOperation::completeEnding(*this);
 }
 
 void OVUploadOperation::cancelled()
@@ -201,10 +178,5 @@ void OVUploadOperation::cancelled()
 void OVUploadOperation::cancel()
 {
     OVOperation::cancel();
-    std::weak_ptr<OVUploadOperation> weak = std::static_pointer_cast<OVUploadOperation>(weak_from_this().lock());
-    OVDispatch::async([weak] {
-        std::shared_ptr<OVUploadOperation> self = weak.lock();
-        if (self && self->isExecuting())
-            self->cancelled();
-    });
+    OVSessionTaskOperation::endCancelledOnMainThread(*this);
 }

@@ -1,4 +1,4 @@
-#include "network/NetworkTestFixture.h"
+#include "ServerUserFixture.h"
 #include "support/LocalHttpServer.h"
 
 #include "core/OVDataExtensions.h"
@@ -19,15 +19,14 @@
 
 namespace {
 
-class FileTransferTest : public NetworkTestFixture
+class FileTransferTest : public ServerUserFixture
 {
 protected:
     void SetUp() override
     {
-        NetworkTestFixture::SetUp();
-        ASSERT_TRUE(server.isListening());
-        preferences()->setLastValidServerUrl(server.url().toString());
-        preferences()->setUser(QStringLiteral("jdoe"));
+        ServerUserFixture::SetUp();
+        if (HasFatalFailure())
+            return;
         OVAuthenticationController::sharedAuthenticationController()->setHashedCredentials(QStringLiteral("c1pher"));
         folder = appHome().filePath(QStringLiteral("transfer"));
         QDir().mkpath(folder);
@@ -75,7 +74,6 @@ protected:
 
     QStringList filesInFolder() const { return QDir(folder).entryList(QDir::Files | QDir::Hidden); }
 
-    LocalHttpServer server;
     OVOperationQueue queue;
     QString folder;
     std::unique_ptr<OVPersistency> persistency;

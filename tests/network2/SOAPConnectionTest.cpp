@@ -1,5 +1,5 @@
 #include "SOAPFake.h"
-#include "network/NetworkTestFixture.h"
+#include "ServerUserFixture.h"
 
 #include "network/OVConnectionDelegate.h"
 #include "network/OVOrvantaRPCRequest.h"
@@ -16,17 +16,9 @@
 
 namespace {
 
-class SOAPConnectionTest : public NetworkTestFixture
+class SOAPConnectionTest : public ServerUserFixture
 {
 protected:
-    void SetUp() override
-    {
-        NetworkTestFixture::SetUp();
-        ASSERT_TRUE(server.isListening());
-        preferences()->setLastValidServerUrl(server.url().toString());
-        preferences()->setUser(QStringLiteral("jdoe"));
-    }
-
     // A request sent to the fake's service path.
     SOAPRequest atService(SOAPRequest request) const
     {
@@ -44,7 +36,6 @@ protected:
         return connection;
     }
 
-    LocalHttpServer server;
     SOAPFake fake{server};
 };
 

@@ -70,7 +70,7 @@ OVPopoverMenuViewController *OVHelpManager::createHelpPopoverWithParentViewContr
     return popover;
 }
 
-std::optional<QUrl> OVHelpManager::helpContentURL() const
+std::optional<QUrl> OVHelpManager::helpContentURL()
 {
     const QString text = OVPreferences::sharedInstance()->helpContent();
     if (text.isEmpty())

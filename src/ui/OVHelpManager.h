@@ -36,7 +36,8 @@ public:
 
     // A new, ready popover; the caller presents it from its help button.
     OVPopoverMenuViewController *createHelpPopoverWithParentViewController(QWidget *parentViewController);
-    std::optional<QUrl> helpContentURL() const;
+    // The preference helpContent when it reads as a whole URL with a scheme; nothing otherwise.
+    static std::optional<QUrl> helpContentURL();
     void openHelpContent();
     void menuViewController(OVPopoverMenuViewController *menuViewController,
                             const std::shared_ptr<OVMenuItem> &menuItem) override;

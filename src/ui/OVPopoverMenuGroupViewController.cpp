@@ -1,23 +1,17 @@
 #include "ui/OVPopoverMenuGroupViewController.h"
 
 #include "ui/OVPopoverMenuGroupViewControllerDelegate.h"
+#include "ui/OVPopoverMenuTable_p.h"
 #include "ui/OVTableCell.h"
 #include "ui/OVTableView.h"
 #include "ui/OVThemeManager.h"
 
 #include <QLabel>
-#include <QVBoxLayout>
 
 OVPopoverMenuGroupViewController::OVPopoverMenuGroupViewController(QWidget *parent)
     : OVPopoverContentViewController(parent)
+    , m_menuTable(OVPopoverMenuTable::addMenuTable(this, this, this))
 {
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    m_menuTable = new OVTableView(this);
-    m_menuTable->setObjectName(QStringLiteral("menuTable"));
-    m_menuTable->setDataSource(this);
-    m_menuTable->setDelegate(this);
-    layout->addWidget(m_menuTable);
 }
 
 QSize OVPopoverMenuGroupViewController::contentSizeForPopover() const
@@ -37,15 +31,7 @@ void OVPopoverMenuGroupViewController::viewDidLoad()
 
 void OVPopoverMenuGroupViewController::configureTableFooter()
 {
-    QWidget *footer = m_menuTable->tableFooterView();
-    OVUITheme *theme = OVThemeManager::sharedThemeManager()->currentTheme();
-    if (!footer || !theme)
-        return;
-    QPalette palette = footer->palette();
-    palette.setColor(QPalette::Window, theme->colorForName(QStringLiteral("popoverMenuColor")));
-    footer->setPalette(palette);
-    footer->setBackgroundRole(QPalette::Window);
-    footer->setAutoFillBackground(true);
+    OVPopoverMenuTable::paintFooter(m_menuTable);
 }
 
 void OVPopoverMenuGroupViewController::informDelegate(const std::shared_ptr<OVMenuItem> &menuItem)
@@ -107,15 +93,7 @@ OVTableCell *OVPopoverMenuGroupViewController::cellForRowAtIndexPath(OVTableView
 void OVPopoverMenuGroupViewController::didSelectRowAtIndexPath(OVTableView *tableView, const OVIndexPath &indexPath)
 {
     tableView->deselectRowAtIndexPath(indexPath, true);
-    if (!m_lastIndexPath.isValid())
-        m_lastIndexPath = indexPath;
-    if (OVTableCell *chosen = tableView->cellForRowAtIndexPath(indexPath))
-        chosen->setAccessoryType(OVTableCell::AccessoryCheckmark);
-    if (m_lastIndexPath != indexPath) {
-        if (OVTableCell *previous = tableView->cellForRowAtIndexPath(m_lastIndexPath))
-            previous->setAccessoryType(OVTableCell::AccessoryNone);
-        m_lastIndexPath = indexPath;
-    }
+    OVPopoverMenuTable::moveCheckmark(tableView, m_lastIndexPath, indexPath);
     m_menuItemIndex = indexPath.row;
     if (indexPath.row >= 0 && indexPath.row < m_menuItems.size())
         informDelegate(m_menuItems.at(indexPath.row));

@@ -1,5 +1,6 @@
 #include "ui/OVPopoverMenuViewController.h"
 
+#include "ui/OVPopoverMenuTable_p.h"
 #include "ui/OVPopoverMenuViewControllerDelegate.h"
 #include "ui/OVTableCell.h"
 #include "ui/OVTableView.h"
@@ -7,18 +8,11 @@
 #include "ui/OVThemeManager.h"
 
 #include <QLabel>
-#include <QVBoxLayout>
 
 OVPopoverMenuViewController::OVPopoverMenuViewController(QWidget *parent)
     : OVPopoverContentViewController(parent)
+    , m_menuTable(OVPopoverMenuTable::addMenuTable(this, this, this))
 {
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    m_menuTable = new OVTableView(this);
-    m_menuTable->setObjectName(QStringLiteral("menuTable"));
-    m_menuTable->setDataSource(this);
-    m_menuTable->setDelegate(this);
-    layout->addWidget(m_menuTable);
 }
 
 void OVPopoverMenuViewController::initMenuItems() { m_menuItems.clear(); }
@@ -38,15 +32,7 @@ void OVPopoverMenuViewController::viewDidLoad()
 
 void OVPopoverMenuViewController::configureTableFooter()
 {
-    QWidget *footer = m_menuTable->tableFooterView();
-    OVUITheme *theme = OVThemeManager::sharedThemeManager()->currentTheme();
-    if (!footer || !theme)
-        return;
-    QPalette palette = footer->palette();
-    palette.setColor(QPalette::Window, theme->colorForName(QStringLiteral("popoverMenuColor")));
-    footer->setPalette(palette);
-    footer->setBackgroundRole(QPalette::Window);
-    footer->setAutoFillBackground(true);
+    OVPopoverMenuTable::paintFooter(m_menuTable);
 }
 
 void OVPopoverMenuViewController::configureTableHeader()
@@ -127,15 +113,7 @@ OVTableCell *OVPopoverMenuViewController::cellForRowAtIndexPath(OVTableView *, c
 
 void OVPopoverMenuViewController::moveCheckmark(OVTableView *tableView, OVIndexPath &lastIndexPath, const OVIndexPath &chosen)
 {
-    if (!lastIndexPath.isValid())
-        lastIndexPath = chosen;
-    if (OVTableCell *cell = tableView->cellForRowAtIndexPath(chosen))
-        cell->setAccessoryType(OVTableCell::AccessoryCheckmark);
-    if (lastIndexPath != chosen) {
-        if (OVTableCell *previous = tableView->cellForRowAtIndexPath(lastIndexPath))
-            previous->setAccessoryType(OVTableCell::AccessoryNone);
-        lastIndexPath = chosen;
-    }
+    OVPopoverMenuTable::moveCheckmark(tableView, lastIndexPath, chosen);
 }
 
 void OVPopoverMenuViewController::didSelectRowAtIndexPath(OVTableView *tableView, const OVIndexPath &indexPath)

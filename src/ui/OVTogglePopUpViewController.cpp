@@ -1,5 +1,6 @@
 #include "ui/OVTogglePopUpViewController.h"
 
+#include "ui/OVPopoverMenuTable_p.h"
 #include "ui/OVTableCell.h"
 #include "ui/OVTableView.h"
 #include "ui/OVThemeFonts.h"
@@ -93,15 +94,7 @@ OVTableCell *OVTogglePopUpViewController::cellForRowAtIndexPath(OVTableView *, c
 
 void OVTogglePopUpViewController::didSelectRowAtIndexPath(OVTableView *tableView, const OVIndexPath &indexPath)
 {
-    if (!m_lastIndexPath.isValid())
-        m_lastIndexPath = indexPath;
-    if (OVTableCell *chosen = tableView->cellForRowAtIndexPath(indexPath))
-        chosen->setAccessoryType(OVTableCell::AccessoryCheckmark);
-    if (m_lastIndexPath != indexPath) {
-        if (OVTableCell *previous = tableView->cellForRowAtIndexPath(m_lastIndexPath))
-            previous->setAccessoryType(OVTableCell::AccessoryNone);
-        m_lastIndexPath = indexPath;
-    }
+    OVPopoverMenuTable::moveCheckmark(tableView, m_lastIndexPath, indexPath);
     tableView->deselectRowAtIndexPath(indexPath, true);
     if (m_delegate) {
         m_selectedBarButtonItem = m_barButtonItems.value(indexPath.row);

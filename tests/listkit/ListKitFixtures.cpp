@@ -78,17 +78,6 @@ QString savePicture(QWidget *widget, const QString &name)
     return path;
 }
 
-void ListKitTest::SetUp()
-{
-    ASSERT_TRUE(m_home.isValid());
-    qputenv("XDG_DATA_HOME", m_home.path().toUtf8());
-    qputenv("XDG_CONFIG_HOME", m_home.path().toUtf8());
-    OVUserDefaults::resetStandardUserDefaults();
-    OVPreferences::resetSharedInstance();
-    OVThemeManager::resetSharedThemeManager();
-    OVAppearance::reset();
-}
-
 void ListKitTest::TearDown()
 {
     for (QWidget *widget : QApplication::topLevelWidgets()) {
@@ -96,12 +85,7 @@ void ListKitTest::TearDown()
             widget->close();
     }
     QCoreApplication::processEvents();
-    OVClock::setTimeSource({});
-    OVScreen::mainScreen()->setBrightness(1.0f);
-    OVThemeManager::resetSharedThemeManager();
-    OVPreferences::resetSharedInstance();
-    OVUserDefaults::resetStandardUserDefaults();
-    OVAppearance::reset();
+    UiTestHome::TearDown();
 }
 
 void ListKitTest::restartPreferences()

@@ -23,6 +23,7 @@
 #include "ui/OVSortObserver.h"
 #include "ui/OVTableViewCellDelegate.h"
 #include "ui/OVThemeManager.h"
+#include "ui/UiTestHome.h"
 
 #include <QApplication>
 #include <QDeadlineTimer>
@@ -54,17 +55,15 @@ void tapRow(OVTableView *table, int section, int row);
 // Saves a grab of the widget under the build folder for a person to look at.
 QString savePicture(QWidget *widget, const QString &name);
 
-// A fresh app home for every test: user defaults, preferences, themes and the app-wide look.
-class ListKitTest : public ::testing::Test
+// A fresh app home for every test, as for the theme tests; windows a test left open are closed
+// before the home goes.
+class ListKitTest : public UiTestHome
 {
 protected:
-    void SetUp() override;
     void TearDown() override;
     // Drops the settings objects so the next reads come from the file, as after a restart.
     static void restartPreferences();
     static OVThemeManager *themes() { return OVThemeManager::sharedThemeManager(); }
-
-    QTemporaryDir m_home;
 };
 
 // A folder of the sample store: counts the sample documents filed under its id.

@@ -21,12 +21,7 @@ class ShellScreenshotTest : public ShellTestHome
 protected:
     void resetSingletons() override
     {
-        OVTabManager::resetShared();
-        OVOrvantaAppCore::resetShared();
-        OrvantaAppDelegate::resetShared();
-        OVSynchronizationManager::resetShared();
-        OVModuleManager::resetSharedModuleManager();
-        OVApplication::resetSharedApplication();
+        resetAppSingletons();
         ShellTestHome::resetSingletons();
     }
     // The sidebar shell opens its sidebar first unless the floating tab bar is asked for.

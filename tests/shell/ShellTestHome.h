@@ -1,12 +1,18 @@
 #pragma once
 
+#include "core/OVModuleManager.h"
+#include "core/OVOrvantaAppCore.h"
+#include "core/OrvantaAppDelegate.h"
 #include "core/shell/DeclarativeTabViewWrapper.h"
 #include "core/shell/MainWindowViewControllerFactory.h"
+#include "core/shell/OVTabManager.h"
+#include "platform/application/OVApplication.h"
 #include "platform/foundation/OVUserDefaults.h"
 #include "preferences/OVPreferences.h"
 #include "ui/OVAlertController.h"
 #include "ui/OVAppearance.h"
 #include "ui/OVThemeManager.h"
+#include "sync/OVSynchronizationManager.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -43,6 +49,17 @@ protected:
         OVUserDefaults::resetStandardUserDefaults();
         OVThemeManager::resetSharedThemeManager();
         OVAppearance::reset();
+    }
+    // For tests that start the app itself: the tab manager, the app core and delegate, the
+    // synchronisation, the modules and the application object, started afresh.
+    static void resetAppSingletons()
+    {
+        OVTabManager::resetShared();
+        OVOrvantaAppCore::resetShared();
+        OrvantaAppDelegate::resetShared();
+        OVSynchronizationManager::resetShared();
+        OVModuleManager::resetSharedModuleManager();
+        OVApplication::resetSharedApplication();
     }
 
     static QList<OVAlertController *> openAlerts()

@@ -60,12 +60,7 @@ protected:
     void resetSingletons() override
     {
         m_scene.reset();
-        OVTabManager::resetShared();
-        OVOrvantaAppCore::resetShared();
-        OrvantaAppDelegate::resetShared();
-        OVSynchronizationManager::resetShared();
-        OVModuleManager::resetSharedModuleManager();
-        OVApplication::resetSharedApplication();
+        resetAppSingletons();
         ShellTestHome::resetSingletons();
     }
     OVTabView *startSidebarShell(bool allowsHidingTabs, bool openSidebar = true)

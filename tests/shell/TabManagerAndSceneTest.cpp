@@ -45,12 +45,7 @@ class TabManagerAndSceneTest : public ShellTestHome
 protected:
     void resetSingletons() override
     {
-        OVTabManager::resetShared();
-        OVOrvantaAppCore::resetShared();
-        OrvantaAppDelegate::resetShared();
-        OVSynchronizationManager::resetShared();
-        OVModuleManager::resetSharedModuleManager();
-        OVApplication::resetSharedApplication();
+        resetAppSingletons();
         OVPersistency::resetSharedPersistency();
         ShellTestHome::resetSingletons();
     }

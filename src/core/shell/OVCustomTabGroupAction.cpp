@@ -6,6 +6,7 @@
 #include "core/shell/OVUIUtilities.h"
 #include "preferences/OVPreferences.h"
 #include "ui/OVBrightnessPopUpViewController.h"
+#include "ui/OVHelpManager.h"
 #include "ui/OVTemplateImage.h"
 #include "ui/OVThemeManager.h"
 #include "ui/OVUITheme.h"
@@ -58,13 +59,7 @@ QList<OVCustomTabGroupAction> OVCustomTabGroupAction::standardActions(Form form)
 
 std::optional<QUrl> OVCustomTabGroupAction::helpContentURL()
 {
-    const QString text = OVPreferences::sharedInstance()->helpContent();
-    if (text.isEmpty())
-        return std::nullopt;
-    const QUrl url(text, QUrl::StrictMode);
-    if (!url.isValid() || url.scheme().isEmpty())
-        return std::nullopt;
-    return url;
+    return OVHelpManager::helpContentURL();
 }
 
 void OVCustomTabGroupAction::openHelpContent()

@@ -5,10 +5,10 @@
 #include "network/OVServerTrust.h"
 #include "platform/foundation/OVUserDefaults.h"
 #include "preferences/OVPreferences.h"
+#include "support/LocalHttpServer.h"
 #include "support/TestAppHome.h"
+#include "support/TestWait.h"
 
-#include <QElapsedTimer>
-#include <QThread>
 
 // A fresh app home with no server settings, and every cached setting of the transfer layer dropped.
 class NetworkTestFixture : public TestAppHomeFixture
@@ -39,14 +39,20 @@ protected:
     // Waits on the calling thread, processing its events, until the condition holds.
     static bool waitFor(const std::function<bool()> &condition, int timeoutMs = 10000)
     {
-        QElapsedTimer timer;
-        timer.start();
-        while (!condition()) {
-            if (timer.elapsed() > timeoutMs)
-                return false;
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-            QThread::msleep(2);
-        }
-        return true;
+        return TestWait::until(condition, timeoutMs);
     }
+};
+
+// The same, with a loopback server that the preferences hold as the last valid server.
+class LoopbackServerFixture : public NetworkTestFixture
+{
+protected:
+    void SetUp() override
+    {
+        NetworkTestFixture::SetUp();
+        ASSERT_TRUE(server.isListening()) << server.errorString().toStdString();
+        preferences()->setLastValidServerUrl(server.url().toString());
+    }
+
+    LocalHttpServer server;
 };

@@ -52,15 +52,13 @@ struct BatchEnd
     }
 };
 
-class TransferManagerTest : public NetworkTestFixture
+class TransferManagerTest : public LoopbackServerFixture
 {
 protected:
     void SetUp() override
     {
-        NetworkTestFixture::SetUp();
-        ASSERT_TRUE(server.isListening()) << server.errorString().toStdString();
+        LoopbackServerFixture::SetUp();
         ASSERT_TRUE(folder.isValid());
-        preferences()->setLastValidServerUrl(server.url().toString());
     }
 
     QString path(const QString &name) const { return folder.filePath(name); }
@@ -69,7 +67,6 @@ protected:
         return QDir(folder.path()).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot);
     }
 
-    LocalHttpServer server;
     QTemporaryDir folder;
 };
 

@@ -17,17 +17,15 @@ QByteArray readFile(const QString &path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
-class UploadTest : public NetworkTestFixture
+class UploadTest : public LoopbackServerFixture
 {
 protected:
     void SetUp() override
     {
-        NetworkTestFixture::SetUp();
-        ASSERT_TRUE(server.isListening());
-        preferences()->setLastValidServerUrl(server.url().toString());
-        preferences()->setAccessToken(QStringLiteral("tok-7"));
+        LoopbackServerFixture::SetUp();
+        if (!HasFatalFailure())
+            preferences()->setAccessToken(QStringLiteral("tok-7"));
     }
-    LocalHttpServer server;
 };
 
 TEST_F(UploadTest, MultipartUploadMatchesTheGoldenBodyAndGathersThePiecedReply)

@@ -60,6 +60,34 @@ QList<OVManagedObject *> CoreDataHelper::fetch(const QString &entityName, const 
     return result;
 }
 
+QList<QVariantMap> CoreDataHelper::fetchRows(const QString &entityName, const OVPredicate &predicate, const QStringList &properties,
+                                           bool distinct, OVManagedObjectContext *context, bool *ok)
+{
+    if (ok)
+        *ok = false;
+    if (!context)
+        return {};
+    OVFetchRequest request(entityName);
+    if (!predicate.isNull())
+        request.setPredicate(predicate);
+    request.setResultType(OVFetchRequest::ResultType::Dictionary);
+    request.setPropertiesToFetch(properties);
+    request.setReturnsDistinctResults(distinct);
+    OVError error;
+    QList<QVariantMap> rows = context->executeDictionaryFetchRequest(request, &error);
+    if (failed(error))
+        return {};
+    if (ok)
+        *ok = true;
+    return rows;
+}
+
+OVPredicate CoreDataHelper::flagPredicate(const QString &keyPath, bool set)
+{
+    return set ? predicate(QStringLiteral("(%1==%@)").arg(keyPath), OVPredicateArgs(true))
+               : predicate(QStringLiteral("(%1==%@) || (%1==nil)").arg(keyPath), OVPredicateArgs(false));
+}
+
 OVManagedObject *CoreDataHelper::first(const QString &entityName, const OVPredicate &predicate, OVManagedObjectContext *context)
 {
     if (!context)
@@ -200,13 +228,13 @@ QList<Document *> CoreDataHelper::getAllDocuments(OVManagedObjectContext *contex
 QList<Document *> CoreDataHelper::getAllNeedToDownloadDocuments(OVManagedObjectContext *context)
 {
     return cast<Document>(fetch(Document::entityName(),
-                                predicate(QStringLiteral("(lastVersion.isDownloaded==%@) || (lastVersion.isDownloaded==nil)"), OVPredicateArgs(false)),
+                                flagPredicate(QStringLiteral("lastVersion.isDownloaded"), false),
                                 {}, context));
 }
 
 QList<Document *> CoreDataHelper::getAllDownloadDocuments(OVManagedObjectContext *context)
 {
-    return cast<Document>(fetch(Document::entityName(), predicate(QStringLiteral("lastVersion.isDownloaded==%@"), OVPredicateArgs(true)), {}, context));
+    return cast<Document>(fetch(Document::entityName(), flagPredicate(QStringLiteral("lastVersion.isDownloaded"), true), {}, context));
 }
 
 QList<Document *> CoreDataHelper::getReleasedDocuments(OVManagedObjectContext *context)
@@ -252,42 +280,26 @@ QList<Document *> CoreDataHelper::documentsWithUnhandledWatermarksInContext(OVMa
 
 QList<QVariantMap> CoreDataHelper::documentsDistinctFileHashAndContext(OVManagedObjectContext *context, bool *ok)
 {
-    if (ok)
-        *ok = false;
-    if (!context)
-        return {};
-    OVFetchRequest request(Document::entityName());
-    request.setPredicate(predicate(QStringLiteral("lastVersion.isDownloaded==%@"), OVPredicateArgs(true)));
-    request.setResultType(OVFetchRequest::ResultType::Dictionary);
-    request.setPropertiesToFetch({QStringLiteral("lastVersion.fileHash")});
-    request.setReturnsDistinctResults(true);
-    OVError error;
-    QList<QVariantMap> rows = context->executeDictionaryFetchRequest(request, &error);
-    if (failed(error))
-        return {};
-    if (ok)
-        *ok = true;
-    return rows;
+    return fetchRows(Document::entityName(), flagPredicate(QStringLiteral("lastVersion.isDownloaded"), true),
+                     {QStringLiteral("lastVersion.fileHash")}, true, context, ok);
 }
 
 QList<Document *> CoreDataHelper::documentsToBeIndexedInContext(OVManagedObjectContext *context)
 {
     const OVPredicate rest = OVPredicate::andPredicate({
-        predicate(QStringLiteral("(lastVersion.isIndexed==%@) || (lastVersion.isIndexed==%@)"), OVPredicateArgs(false, nullptr)),
+        flagPredicate(QStringLiteral("lastVersion.isIndexed"), false),
         predicate(QStringLiteral("(lastVersion.indexingStarted < %@)"), OVPredicateArgs(3)),
         predicate(QStringLiteral("(isSearchable==%@) || (isSearchable==%@)"), OVPredicateArgs(true, nullptr)),
         predicate(QStringLiteral("(fileSize < %@)"), OVPredicateArgs(80000000)),
     });
-    const OVPredicate all = andOf(predicate(QStringLiteral("(lastVersion.isDownloaded==%@)"), OVPredicateArgs(true)), rest);
+    const OVPredicate all = andOf(flagPredicate(QStringLiteral("lastVersion.isDownloaded"), true), rest);
     return cast<Document>(fetch(Document::entityName(), all, {OVSortDescriptor(QStringLiteral("lastVersion.fileSize"), true)}, context));
 }
 
 QList<Document *> CoreDataHelper::documentsIndexed(bool indexed, OVManagedObjectContext *context)
 {
-    const OVPredicate flag = indexed
-        ? predicate(QStringLiteral("(lastVersion.isIndexed==%@)"), OVPredicateArgs(true))
-        : predicate(QStringLiteral("(lastVersion.isIndexed==%@) || (lastVersion.isIndexed==%@)"), OVPredicateArgs(false, nullptr));
-    const OVPredicate all = andOf(predicate(QStringLiteral("(lastVersion.isDownloaded==%@)"), OVPredicateArgs(true)), flag);
+    const OVPredicate flag = flagPredicate(QStringLiteral("lastVersion.isIndexed"), indexed);
+    const OVPredicate all = andOf(flagPredicate(QStringLiteral("lastVersion.isDownloaded"), true), flag);
     return cast<Document>(fetch(Document::entityName(), all, {OVSortDescriptor(QStringLiteral("lastVersion.fileSize"), true)}, context));
 }
 
@@ -302,17 +314,9 @@ QList<DocumentVersion *> CoreDataHelper::confirmedVersions(OVManagedObjectContex
         fetch(DocumentVersion::entityName(), predicate(QStringLiteral("confirmationPending == %@"), OVPredicateArgs(true)), {}, context));
 }
 
-namespace {
-OVPredicate versionsDownloadedPredicate(bool downloaded)
-{
-    return downloaded ? CoreDataHelper::predicate(QStringLiteral("isDownloaded==%@"), OVPredicateArgs(true))
-                      : CoreDataHelper::predicate(QStringLiteral("(isDownloaded==%@) || (isDownloaded==nil)"), OVPredicateArgs(false));
-}
-}
-
 QList<DocumentVersion *> CoreDataHelper::allVersionsDownloaded(bool downloaded, OVManagedObjectContext *context)
 {
-    return cast<DocumentVersion>(fetch(DocumentVersion::entityName(), versionsDownloadedPredicate(downloaded), {}, context));
+    return cast<DocumentVersion>(fetch(DocumentVersion::entityName(), flagPredicate(QStringLiteral("isDownloaded"), downloaded), {}, context));
 }
 
 QList<DocumentVersion *> CoreDataHelper::allValidVersionsDownloaded(bool downloaded, OVManagedObjectContext *context)
@@ -320,7 +324,7 @@ QList<DocumentVersion *> CoreDataHelper::allValidVersionsDownloaded(bool downloa
     const QDateTime now = OVClock::now();
     const OVPredicate valid = predicate(QStringLiteral("( (validityDate != nil) AND (validityDate <= %@) ) OR ((expirationDate != nil) AND (expirationDate >= %@) )"),
                                         OVPredicateArgs(now, now));
-    return cast<DocumentVersion>(fetch(DocumentVersion::entityName(), andOf(valid, versionsDownloadedPredicate(downloaded)), {}, context));
+    return cast<DocumentVersion>(fetch(DocumentVersion::entityName(), andOf(valid, flagPredicate(QStringLiteral("isDownloaded"), downloaded)), {}, context));
 }
 
 QList<DocumentVersion *> CoreDataHelper::allVersionsWithHashDistinct(bool, OVManagedObjectContext *context)
@@ -330,18 +334,8 @@ QList<DocumentVersion *> CoreDataHelper::allVersionsWithHashDistinct(bool, OVMan
 
 QList<QVariantMap> CoreDataHelper::versionHashesDistinctInContext(OVManagedObjectContext *context)
 {
-    if (!context)
-        return {};
-    OVFetchRequest request(DocumentVersion::entityName());
-    request.setPredicate(predicate(QStringLiteral("fileHash!=%@ && fileHash!=%@"), OVPredicateArgs(QString(""), nullptr)));
-    request.setResultType(OVFetchRequest::ResultType::Dictionary);
-    request.setPropertiesToFetch({QStringLiteral("fileHash")});
-    request.setReturnsDistinctResults(true);
-    OVError error;
-    QList<QVariantMap> rows = context->executeDictionaryFetchRequest(request, &error);
-    if (failed(error))
-        return {};
-    return rows;
+    return fetchRows(DocumentVersion::entityName(), predicate(QStringLiteral("fileHash!=%@ && fileHash!=%@"), OVPredicateArgs(QString(""), nullptr)),
+                     {QStringLiteral("fileHash")}, true, context);
 }
 
 QList<DocumentVersion *> CoreDataHelper::versionsForHash(const QString &fileHash, OVManagedObjectContext *context)
@@ -418,12 +412,12 @@ DocumentCategory *CoreDataHelper::categorById(const QString &categoryID, OVManag
 qint64 CoreDataHelper::countDocumentsMissing(OVManagedObjectContext *context)
 {
     return countForEntity(Document::entityName(),
-                          predicate(QStringLiteral("(lastVersion.isDownloaded==%@) || (lastVersion.isDownloaded==nil)"), OVPredicateArgs(false)), context);
+                          flagPredicate(QStringLiteral("lastVersion.isDownloaded"), false), context);
 }
 
 qint64 CoreDataHelper::countDocumentsDownloaded(OVManagedObjectContext *context)
 {
-    return countForEntity(Document::entityName(), predicate(QStringLiteral("lastVersion.isDownloaded==%@"), OVPredicateArgs(true)), context);
+    return countForEntity(Document::entityName(), flagPredicate(QStringLiteral("lastVersion.isDownloaded"), true), context);
 }
 
 qint64 CoreDataHelper::countDocumentsReleased(OVManagedObjectContext *context)
@@ -433,9 +427,7 @@ qint64 CoreDataHelper::countDocumentsReleased(OVManagedObjectContext *context)
 
 qint64 CoreDataHelper::countDocumentsIndexed(bool indexed, OVManagedObjectContext *context)
 {
-    const OVPredicate flag = indexed
-        ? predicate(QStringLiteral("(lastVersion.isIndexed==%@)"), OVPredicateArgs(true))
-        : predicate(QStringLiteral("(lastVersion.isIndexed==%@) || (lastVersion.isIndexed==%@)"), OVPredicateArgs(false, nullptr));
+    const OVPredicate flag = flagPredicate(QStringLiteral("lastVersion.isIndexed"), indexed);
     return countForEntity(Document::entityName(), flag, context);
 }
 
@@ -460,13 +452,9 @@ qint64 CoreDataHelper::countDocumentsAssociated(OVManagedObjectContext *context)
     }
     // The current versions' hashes of the released documents as rows of one property, so that
     // no document or version object is read for the count.
-    OVFetchRequest request(Document::entityName());
-    request.setPredicate(predicate(QStringLiteral("lastVersion!=nil")));
-    request.setResultType(OVFetchRequest::ResultType::Dictionary);
-    request.setPropertiesToFetch({QStringLiteral("lastVersion.fileHash")});
-    OVError error;
-    const QList<QVariantMap> released = context->executeDictionaryFetchRequest(request, &error);
-    if (failed(error))
+    const QList<QVariantMap> released = fetchRows(Document::entityName(), predicate(QStringLiteral("lastVersion!=nil")),
+                                                  {QStringLiteral("lastVersion.fileHash")}, false, context, &ok);
+    if (!ok)
         return 0;
     qint64 count = 0;
     for (const QVariantMap &row : released) {
@@ -500,9 +488,23 @@ qint64 CoreDataHelper::countDocumentsToConfirm(OVManagedObjectContext *context, 
     return countForEntity(Document::entityName(), p, context);
 }
 
+namespace {
+OVPredicate noticesSelection(bool forNoticesDocuments)
+{
+    const OVPredicate nonNotices = CoreDataHelper::predicateForNonNoticesDocuments();
+    return forNoticesDocuments ? OVPredicate::notPredicate(nonNotices) : nonNotices;
+}
+// Unconfirmed, visible and past their confirm-by date.
+OVPredicate confirmByPassedPredicate()
+{
+    return OVPredicate::andPredicate({CoreDataHelper::predicateForUnconfirmedDocuments(), CoreDataHelper::predicateForVisibleDocuments(),
+                                      CoreDataHelper::predicate(QStringLiteral("%@ > confirmBy"), OVPredicateArgs(OVClock::now()))});
+}
+}
+
 qint64 CoreDataHelper::countDocumentsToConfirmBeforeDaysCount(double days, bool forNoticesDocuments, OVManagedObjectContext *context)
 {
-    const OVPredicate notices = forNoticesDocuments ? OVPredicate::notPredicate(predicateForNonNoticesDocuments()) : predicateForNonNoticesDocuments();
+    const OVPredicate notices = noticesSelection(forNoticesDocuments);
     const QDateTime before = OVClock::now().addMSecs(qint64(-days * 86400.0 * 1000.0));
     const OVPredicate p = andOf(andOf(andOf(predicateForUnconfirmedDocuments(), predicateForVisibleDocuments()), notices),
                                 predicate(QStringLiteral("lastVersion.lastSyncDate < %@"), OVPredicateArgs(before)));
@@ -511,11 +513,7 @@ qint64 CoreDataHelper::countDocumentsToConfirmBeforeDaysCount(double days, bool 
 
 qint64 CoreDataHelper::countDocumentsConfirmByDateForNoticesDocuments(bool forNoticesDocuments, OVManagedObjectContext *context)
 {
-    const OVPredicate notices = forNoticesDocuments ? OVPredicate::notPredicate(predicateForNonNoticesDocuments()) : predicateForNonNoticesDocuments();
-    const OVPredicate p = andOf(andOf(andOf(predicateForUnconfirmedDocuments(), predicateForVisibleDocuments()),
-                                      predicate(QStringLiteral("%@ > confirmBy"), OVPredicateArgs(OVClock::now()))),
-                                notices);
-    return countForEntity(Document::entityName(), p, context);
+    return countForEntity(Document::entityName(), andOf(confirmByPassedPredicate(), noticesSelection(forNoticesDocuments)), context);
 }
 
 namespace {
@@ -559,19 +557,15 @@ qint64 CoreDataHelper::countDocumentToConfirmInMemoFolder(const QString &memoVal
 
 qint64 CoreDataHelper::countDocumentsConfirmByDateInMemoFolder(const QString &memoValue, OVManagedObjectContext *context)
 {
-    const OVPredicate p = andOf(andOf(andOf(predicateForUnconfirmedDocuments(), predicateForVisibleDocuments()),
-                                      predicate(QStringLiteral("%@ > confirmBy"), OVPredicateArgs(OVClock::now()))),
-                                memoPredicate(memoValue));
-    return countForEntity(Document::entityName(), p, context);
+    return countForEntity(Document::entityName(), andOf(confirmByPassedPredicate(), memoPredicate(memoValue)), context);
 }
 
 qint64 CoreDataHelper::countDocumentsToConfirmInFolder(Folder *folder)
 {
     if (!folder)
         return NotFound;
-    const OVPredicate p = andOf(predicate(QStringLiteral("(confirmationRequired == 1) && (lastVersion.confirmationDate == nil) && "
-                                                         "(lastVersion.localConfirmationDate == nil) && (parentFolder.folderID == %@)"),
-                                          OVPredicateArgs(folder->folderID())),
+    const OVPredicate p = andOf(andOf(unconfirmedOnServerAndDevice(), predicate(QStringLiteral("(parentFolder.folderID == %@)"),
+                                                                                  OVPredicateArgs(folder->folderID()))),
                                 predicateForVisibleDocuments());
     return countForEntity(Document::entityName(), p, folder->managedObjectContext());
 }
@@ -580,9 +574,7 @@ qint64 CoreDataHelper::countDocumentsConfirmByDateInFolder(Folder *folder)
 {
     if (!folder)
         return NotFound;
-    const OVPredicate p = andOf(andOf(andOf(predicateForUnconfirmedDocuments(), predicateForVisibleDocuments()),
-                                      predicate(QStringLiteral("%@ > confirmBy"), OVPredicateArgs(OVClock::now()))),
-                                predicate(QStringLiteral("(parentFolder.folderID == %@)"), OVPredicateArgs(folder->folderID())));
+    const OVPredicate p = andOf(confirmByPassedPredicate(), predicate(QStringLiteral("(parentFolder.folderID == %@)"), OVPredicateArgs(folder->folderID())));
     return countForEntity(Document::entityName(), p, folder->managedObjectContext());
 }
 
@@ -599,8 +591,6 @@ bool isVisibleDocument(const Document *document, const QDateTime &now)
     const QVariant shown = document->showInMenu();
     return !shown.isValid() || shown.isNull() || shown.toBool();
 }
-
-qint64 visibleSubfolderCount(Folder *folder, const QDateTime &now, int depth);
 
 qint64 visibleDocumentCount(Folder *folder, const QDateTime &now)
 {

@@ -238,4 +238,9 @@ private:
         return out;
     }
     static OVPredicate andOf(const OVPredicate &a, const OVPredicate &b);
+    // A yes/no attribute at keyPath: set means YES; not set means NO or no value.
+    static OVPredicate flagPredicate(const QString &keyPath, bool set);
+    // Rows of the given properties (key paths) of the entity's objects that match.
+    static QList<QVariantMap> fetchRows(const QString &entityName, const OVPredicate &predicate, const QStringList &properties,
+                                        bool distinct, OVManagedObjectContext *context, bool *ok = nullptr);
 };

@@ -407,17 +407,9 @@ EReport *CoreDataHelper::eFormFromRelativePath(const QString &path, OVManagedObj
     return static_cast<EReport *>(first(EReport::entityName(), predicate(QStringLiteral("(serverPath == [c]%@)"), OVPredicateArgs(path)), context));
 }
 
-namespace {
-OVPredicate indexedPredicate(bool indexed)
-{
-    return indexed ? CoreDataHelper::predicate(QStringLiteral("(isIndexed==%@)"), OVPredicateArgs(true))
-                   : CoreDataHelper::predicate(QStringLiteral("(isIndexed==%@) || (isIndexed==%@)"), OVPredicateArgs(false, nullptr));
-}
-}
-
 QList<EReport *> CoreDataHelper::eFormsIndexed(bool indexed, OVManagedObjectContext *context)
 {
-    return cast<EReport>(fetch(EReport::entityName(), indexedPredicate(indexed), {OVSortDescriptor(QStringLiteral("displayName"), true)}, context));
+    return cast<EReport>(fetch(EReport::entityName(), flagPredicate(QStringLiteral("isIndexed"), indexed), {OVSortDescriptor(QStringLiteral("displayName"), true)}, context));
 }
 
 QList<EReport *> CoreDataHelper::allEReportsInManagedObjectContext(OVManagedObjectContext *context)
@@ -466,7 +458,7 @@ LinkListItem *CoreDataHelper::autoSyncLinkItemInContext(OVManagedObjectContext *
 
 QList<LinkListItem *> CoreDataHelper::webLinksIndexed(bool indexed, OVManagedObjectContext *context)
 {
-    return cast<LinkListItem>(fetch(LinkListItem::entityName(), indexedPredicate(indexed), {OVSortDescriptor(QStringLiteral("displayName"), true)}, context));
+    return cast<LinkListItem>(fetch(LinkListItem::entityName(), flagPredicate(QStringLiteral("isIndexed"), indexed), {OVSortDescriptor(QStringLiteral("displayName"), true)}, context));
 }
 
 QString CoreDataHelper::homeTabURL(OVManagedObjectContext *context)

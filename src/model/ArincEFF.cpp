@@ -77,9 +77,14 @@ OVXMLElement findFlightFolderElement(const OVXMLElement &element, const QString 
     return OVXMLElement();
 }
 
-bool hasChild(const OVXMLElement &element, const QString &name)
+// Fails with the first of the names that element has no child of.
+bool hasChildren(const OVXMLElement &element, const QStringList &names, const QString &fileName, OVError *error)
 {
-    return !ArincXMLCodec::childElements(element, name).isEmpty();
+    for (const QString &name : names) {
+        if (ArincXMLCodec::childElements(element, name).isEmpty())
+            return OVError::fail(error, effError(QStringLiteral("%1 lacks the %2 element.").arg(fileName, name)));
+    }
+    return true;
 }
 
 } // namespace
@@ -116,38 +121,26 @@ ArincEFF *ArincEFF::arincEFFWithContentsOfURL(const QUrl &url, OVManagedObjectCo
         OVError::fail(error, effError(QStringLiteral("%1 holds no EFUSUB element.").arg(file.fileName())));
         return nullptr;
     }
-    for (const QString &required : {QStringLiteral("M633Header"), QStringLiteral("M633SupplementaryHeader"), QStringLiteral("SubFolder")}) {
-        if (!hasChild(element, required)) {
-            OVError::fail(error, effError(QStringLiteral("%1 lacks the %2 element.").arg(file.fileName(), required)));
-            return nullptr;
-        }
-    }
+    if (!hasChildren(element, {QStringLiteral("M633Header"), QStringLiteral("M633SupplementaryHeader"), QStringLiteral("SubFolder")},
+                     file.fileName(), error))
+        return nullptr;
     const OVXMLElement supplementary = ArincXMLCodec::childElements(element, QStringLiteral("M633SupplementaryHeader")).first();
-    for (const QString &required : {QStringLiteral("Flight"), QStringLiteral("Aircraft")}) {
-        if (!hasChild(supplementary, required)) {
-            OVError::fail(error, effError(QStringLiteral("%1 lacks the %2 element.").arg(file.fileName(), required)));
-            return nullptr;
-        }
-    }
+    if (!hasChildren(supplementary, {QStringLiteral("Flight"), QStringLiteral("Aircraft")}, file.fileName(), error))
+        return nullptr;
 
-    ArincEFF *result = nullptr;
-    const auto readIntoScratch = [&] {
-        OVManagedObjectContext scratch(OVManagedObjectContext::MainQueueConcurrencyType);
-        scratch.setParentContext(context);
-        ArincEFF *eff = insertNewObjectWithXMLElement(element, &scratch);
-        if (!eff) {
-            OVError::fail(error, effError(QStringLiteral("The object model has no flight folder entities.")));
-            return;
-        }
-        OVError saveError;
-        if (!scratch.save(&saveError)) {
-            OVError::fail(error, saveError);
-            return;
-        }
-        result = static_cast<ArincEFF *>(context->objectWithID(eff->objectID()));
-    };
-    readIntoScratch();
-    return result;
+    OVManagedObjectContext scratch(OVManagedObjectContext::MainQueueConcurrencyType);
+    scratch.setParentContext(context);
+    ArincEFF *eff = insertNewObjectWithXMLElement(element, &scratch);
+    if (!eff) {
+        OVError::fail(error, effError(QStringLiteral("The object model has no flight folder entities.")));
+        return nullptr;
+    }
+    OVError saveError;
+    if (!scratch.save(&saveError)) {
+        OVError::fail(error, saveError);
+        return nullptr;
+    }
+    return static_cast<ArincEFF *>(context->objectWithID(eff->objectID()));
 }
 
 bool ArincEFF::writeToURL(const QUrl &url, OVError *error) const

@@ -121,7 +121,14 @@ std::recursive_mutex &versionsLock()
     return lock;
 }
 
-bool newerFirst(DocumentVersion *a, DocumentVersion *b) { return a->floatVersion() > b->floatVersion(); }
+// Whether date lies within the last days (a number of days; none or not above zero: never).
+bool isWithinLastDays(const QDateTime &date, const QVariant &days)
+{
+    if (!days.isValid() || days.isNull())
+        return false;
+    const double span = Document::secondsPerDay() * days.toDouble();
+    return span > 0 && date.isValid() && date > OVClock::now().addMSecs(qint64(-span * 1000.0));
+}
 }
 
 QUrl Document::localURL() const
@@ -419,9 +426,7 @@ bool Document::isNew() const
         version = firstVersionWithCurrentRevision();
     const QVariant days = preferences->markModifiedDays();
     if (days.isValid() && !days.isNull()) {
-        const double span = secondsPerDay() * days.toDouble();
-        if (span > 0 && version && version->modifiedDate().isValid()
-            && version->modifiedDate() > OVClock::now().addMSecs(qint64(-span * 1000.0)))
+        if (version && isWithinLastDays(version->modifiedDate(), days))
             return true;
     } else {
         OVLog::error(QStringLiteral("could not get OVPreferences.sharedInstance.markModifiedDays"));
@@ -431,16 +436,7 @@ bool Document::isNew() const
 
 bool Document::checkDownloadedDaysForVersion(const DocumentVersion *version) const
 {
-    if (!version)
-        return false;
-    const QVariant days = OVPreferences::sharedInstance()->markDownloadedDays();
-    if (!days.isValid() || days.isNull())
-        return false;
-    const double span = secondsPerDay() * days.toDouble();
-    if (!(span > 0))
-        return false;
-    const QDateTime synced = version->lastSyncDate();
-    return synced.isValid() && synced > OVClock::now().addMSecs(qint64(-span * 1000.0));
+    return version && isWithinLastDays(version->lastSyncDate(), OVPreferences::sharedInstance()->markDownloadedDays());
 }
 
 void Document::copyBookmarksFromPreviouseVersion()

@@ -156,7 +156,6 @@ bool ArincXMLCodec::booleanFromText(const QString &text)
 
 double ArincXMLCodec::decimalFromText(const QString &text)
 {
-    const QByteArray bytes = text.toUtf8();
     static const QRegularExpression leading(QStringLiteral("^\\s*[+-]?(\\d+\\.?\\d*|\\.\\d+)([eE][+-]?\\d+)?"));
     const QRegularExpressionMatch match = leading.match(text);
     if (!match.hasMatch())

@@ -1,6 +1,7 @@
 #include "model/OVPersistency.h"
 
 #include "core/OVPathUtilities.h"
+#include "core/OVUtilities.h"
 #include "model/OVDatastoreModel.h"
 #include "platform/files/OVSafePath.h"
 #include "platform/foundation/OVUserDefaults.h"
@@ -29,23 +30,6 @@ OVPersistency *&sharedSlot()
     return instance;
 }
 
-bool copyFolder(const QString &source, const QString &destination)
-{
-    QDir src(source);
-    if (!src.exists() || !QDir().mkpath(destination))
-        return false;
-    for (const QFileInfo &info : src.entryInfoList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System)) {
-        const QString target = QDir(destination).filePath(info.fileName());
-        if (info.isDir() && !info.isSymLink()) {
-            if (!copyFolder(info.filePath(), target))
-                return false;
-        } else if (!QFile::copy(info.filePath(), target)) {
-            return false;
-        }
-    }
-    return true;
-}
-
 // Replaces the folder at destination by a copy of source; the old folder stays until the copy
 // is complete.
 bool replaceFolderWithCopy(const QString &source, const QString &destination)
@@ -54,7 +38,7 @@ bool replaceFolderWithCopy(const QString &source, const QString &destination)
     const QString retired = destination + QStringLiteral(".old");
     QDir(staging).removeRecursively();
     QDir(retired).removeRecursively();
-    if (!copyFolder(source, staging)) {
+    if (!OVUtilities::copyAllFilesFromFolder(source, staging, false)) {
         QDir(staging).removeRecursively();
         return false;
     }

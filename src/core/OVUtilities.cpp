@@ -3,15 +3,15 @@
 #include "core/Base64.h"
 #include "core/OVBundle.h"
 #include "core/OVDataExtensions.h"
+#include "core/OVLocalized.h"
 #include "core/OVPathUtilities.h"
 #include "core/OVVersionComparison.h"
+#include "platform/files/OVSafePath.h"
 #include "platform/foundation/OVClock.h"
 #include "platform/foundation/OVPropertyList.h"
-#include "platform/files/OVSafePath.h"
 #include "platform/logging/OVLog.h"
 #include "preferences/OVPreferences.h"
 
-#include <QCoreApplication>
 #include <QDebug>
 #include <QDir>
 #include <QDirIterator>
@@ -157,7 +157,7 @@ OVError OVUtilities::errorWithTitle(const QString &title, const QString &text)
 
 OVError OVUtilities::errorWithText(const QString &text)
 {
-    return errorWithTitle(QCoreApplication::translate("Localizable", "Error"), text, -1);
+    return errorWithTitle(OVLocalizedString("Error"), text, -1);
 }
 
 OVError OVUtilities::appendUnderlyingError(const OVError &underlyingError, const OVError &parentError)

@@ -1,6 +1,7 @@
 #include "documentation/OVDocumentModuleURLHandler.h"
 
 #include "core/OVAlertPresenter.h"
+#include "core/OVLocalized.h"
 #include "core/OVModuleObjectDocumentation.h"
 #include "core/OVModuleRootControllerProtocol.h"
 #include "documentation/OVDocumentModuleRootController.h"
@@ -11,7 +12,6 @@
 #include "platform/store/OVFetchRequest.h"
 #include "platform/store/OVManagedObjectContext.h"
 
-#include <QCoreApplication>
 
 bool OVDocumentModuleURLHandler::canOpenResource(const QString &resource)
 {
@@ -32,9 +32,9 @@ std::optional<QStringList> OVDocumentModuleURLHandler::relativePathComponents(co
 
 void OVDocumentModuleURLHandler::notFound(const QString &resource) const
 {
-    const QString text = QCoreApplication::translate("Localizable", "Could not find resource: ") + resource;
+    const QString text = OVLocalizedString("Could not find resource: ") + resource;
     OVLog::info(text);
-    OVAlertPresenter::presentAlert(QCoreApplication::translate("Localizable", "Error"), text);
+    OVAlertPresenter::presentAlert(OVLocalizedString("Error"), text);
 }
 
 Document *OVDocumentModuleURLHandler::documentWhere(const QString &format, const QVariant &argument)

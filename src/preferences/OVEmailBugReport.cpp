@@ -1,6 +1,6 @@
 #include "preferences/OVEmailBugReport.h"
 
-#include <QCoreApplication>
+#include "core/OVLocalized.h"
 
 namespace {
 
@@ -28,7 +28,7 @@ OVEmailBugReport::OVEmailBugReport(const QVariantMap &dictionary)
     const QVariant recipients = dictionary.value(QStringLiteral("toRecipients"));
     if (recipients.isValid())
         m_toRecipients = textList(recipients);
-    m_emailText = QCoreApplication::translate("Localizable", "Please, describe the issue:");
+    m_emailText = OVLocalizedString("Please, describe the issue:");
 }
 
 QVariantMap OVEmailBugReport::dictionaryFromEmailBugReport() const

@@ -1,9 +1,9 @@
 #include "core/shell/OVMessageBoxAlertPresenter.h"
 
+#include "core/OVLocalized.h"
 #include "core/shell/OVUIUtilities.h"
 #include "ui/OVAlertController.h"
 
-#include <QCoreApplication>
 #include <memory>
 
 void OVMessageBoxAlertPresenter::showAlertWithTitle(const QString &title, const QString &message)
@@ -34,6 +34,6 @@ void OVMessageBoxAlertPresenter::confirmWithTitle(const QString &title, const QS
 void OVMessageBoxAlertPresenter::showMessageAlertOnTop()
 {
     OVUIUtilities::showSnackbarOnViewController(
-        nullptr, QCoreApplication::translate("Localizable", "New content is available on the server."),
+        nullptr, OVLocalizedString("New content is available on the server."),
         OVUIUtilities::iconImageWithName(QStringLiteral("infoIcon")));
 }

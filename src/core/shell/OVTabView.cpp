@@ -1,5 +1,6 @@
 #include "core/shell/OVTabView.h"
 
+#include "core/OVLocalized.h"
 #include "core/shell/BadgeManager.h"
 #include "core/shell/OVFloatingTabBar.h"
 #include "core/shell/OVTabBarController.h"
@@ -96,7 +97,7 @@ OVTabView::OVTabView(QWidget *parent)
     titleFont.setBold(true);
     title->setFont(titleFont);
     m_editButton->setObjectName(QStringLiteral("sidebarEditButton"));
-    m_editButton->setText(QCoreApplication::translate("Localizable", "Edit"));
+    m_editButton->setText(OVLocalizedString("Edit"));
     m_editButton->setAutoRaise(true);
     m_editButton->setCursor(Qt::PointingHandCursor);
     connect(m_editButton, &QToolButton::clicked, this, [this] { setEditingSidebar(!m_editingSidebar); });
@@ -106,7 +107,7 @@ OVTabView::OVTabView(QWidget *parent)
         toggle->setIconSize(QSize(26, 26));
         toggle->setAutoRaise(true);
         toggle->setCursor(Qt::PointingHandCursor);
-        toggle->setToolTip(QCoreApplication::translate("Localizable", "Sidebar"));
+        toggle->setToolTip(OVLocalizedString("Sidebar"));
     }
     m_hideSidebarButton->setObjectName(QStringLiteral("hideSidebarButton"));
     m_showSidebarButton->setObjectName(QStringLiteral("showSidebarButton"));
@@ -366,7 +367,7 @@ QWidget *OVTabView::makeEditingRow(const OVTab &tab, int position, int count)
     auto *shown = new QCheckBox(row);
     shown->setObjectName(QStringLiteral("visibility"));
     shown->setChecked(!hidden);
-    shown->setToolTip(QCoreApplication::translate("Localizable", "Show in sidebar"));
+    shown->setToolTip(OVLocalizedString("Show in sidebar"));
     shown->setCursor(Qt::PointingHandCursor);
     auto *title = new QLabel(tab.title, row);
     title->setObjectName(hidden ? QStringLiteral("hiddenTabTitle") : QStringLiteral("tabTitle"));
@@ -381,9 +382,9 @@ QWidget *OVTabView::makeEditingRow(const OVTab &tab, int position, int count)
         return button;
     };
     QToolButton *up = makeMoveButton(QStringLiteral("moveUp"), Qt::UpArrow,
-                                     QCoreApplication::translate("Localizable", "Move up"), position > 0);
+                                     OVLocalizedString("Move up"), position > 0);
     QToolButton *down = makeMoveButton(QStringLiteral("moveDown"), Qt::DownArrow,
-                                       QCoreApplication::translate("Localizable", "Move down"), position + 1 < count);
+                                       OVLocalizedString("Move down"), position + 1 < count);
     auto *layout = new QHBoxLayout(row);
     layout->setContentsMargins(8, 0, 4, 0);
     layout->setSpacing(6);
@@ -414,8 +415,8 @@ void OVTabView::rebuildSidebar()
     if (!isSidebarCustomizable())
         m_editingSidebar = false;
     m_editButton->setVisible(isSidebarCustomizable());
-    m_editButton->setText(m_editingSidebar ? QCoreApplication::translate("Localizable", "Done")
-                                           : QCoreApplication::translate("Localizable", "Edit"));
+    m_editButton->setText(m_editingSidebar ? OVLocalizedString("Done")
+                                           : OVLocalizedString("Edit"));
     m_sectionActions = OVCustomTabGroupAction::standardActions(OVCustomTabGroupAction::Form::Sidebar);
     m_sidebar->clear();
     QListWidgetItem *selected = nullptr;

@@ -1,6 +1,7 @@
 #include "core/shell/OVUIUtilities.h"
 
 #include "core/OVBundle.h"
+#include "core/OVLocalized.h"
 #include "core/shell/OVConnectedCircleView.h"
 #include "core/shell/OVNavigationController.h"
 #include "core/shell/OVSnackbarView.h"
@@ -120,7 +121,7 @@ OVAlertController *OVUIUtilities::showAlertWithTitle(const QString &title, const
 void OVUIUtilities::showAlertToSettings(const QString &title, const QString &message)
 {
     showAlertWithTitle(title, message,
-                       {OVAlertAction::actionWithTitle(QCoreApplication::translate("Localizable", "Settings"),
+                       {OVAlertAction::actionWithTitle(OVLocalizedString("Settings"),
                                                        OVAlertAction::Style::Default,
                                                        [] {
                                                            if (s_openSettingsHandler)

@@ -2,6 +2,7 @@
 
 #include "core/OVAppURLHandler.h"
 #include "core/OVBundle.h"
+#include "core/OVLocalized.h"
 #include "core/OVModule.h"
 #include "core/OVModuleFavoritesHandlerProtocol.h"
 #include "core/OVModuleManager.h"
@@ -10,6 +11,7 @@
 #include "core/OVOrvantaAppCore.h"
 #include "core/OrvantaAppDelegate.h"
 #include "core/shell/DeclarativeTabViewWrapper.h"
+#include "core/shell/MainWindowViewControllerFactory.h"
 #include "core/shell/OVLongPressGestureRecognizer.h"
 #include "core/shell/OVModulePlaceholderViewController.h"
 #include "core/shell/OVNavigationController.h"
@@ -18,10 +20,8 @@
 #include "core/shell/OVTabBarItem.h"
 #include "core/shell/OVTabManager.h"
 #include "core/shell/OVUIUtilities.h"
-#include "core/shell/MainWindowViewControllerFactory.h"
 #include "model/Favorite.h"
 #include "model/OVPersistency.h"
-#include "platform/store/OVManagedObjectContext.h"
 #include "platform/application/OVApplication.h"
 #include "platform/application/OVUserNotificationCenter.h"
 #include "platform/foundation/OVDispatch.h"
@@ -29,6 +29,7 @@
 #include "platform/foundation/OVPropertyList.h"
 #include "platform/foundation/OVUserDefaults.h"
 #include "platform/logging/OVLog.h"
+#include "platform/store/OVManagedObjectContext.h"
 #include "preferences/OVLoggerProvider.h"
 #include "preferences/OVPreferences.h"
 #include "sync/OVSyncState.h"
@@ -37,7 +38,6 @@
 #include "ui/OVTemplateImage.h"
 #include "ui/OVThemeManager.h"
 
-#include <QCoreApplication>
 #include <QFileInfo>
 #include <QMainWindow>
 #include <QPushButton>
@@ -113,7 +113,7 @@ void SceneDelegate::sceneWillConnectToSession(const QList<QUrl> &urlContexts)
     applyInterfaceStyle();
 
     m_splash = new OVSplashScreenViewController;
-    m_splash->setLogMessage(QCoreApplication::translate("Localizable", "Starting.."));
+    m_splash->setLogMessage(OVLocalizedString("Starting.."));
 
     m_window = new QMainWindow;
     m_window->setWindowTitle(QStringLiteral("Orvanta"));
@@ -548,7 +548,7 @@ void SceneDelegate::updateChatButton()
                                   .arg(background.name()));
         button->setIcon(OVTemplateImage::tinted(OVUIUtilities::iconImageWithName(QStringLiteral("bubble.right.fill")), Qt::white));
         button->setIconSize(QSize(28, 28));
-        button->setToolTip(QCoreApplication::translate("Localizable", "Chat"));
+        button->setToolTip(OVLocalizedString("Chat"));
         connect(button, &QPushButton::clicked, this, &SceneDelegate::floatingButtonTapped);
         m_peerStoreChatFloatButton = button;
     }
@@ -569,7 +569,7 @@ void SceneDelegate::floatingButtonTapped()
 {
     // The chat screens are not part of this build: the public room opens as a placeholder.
     OVUIUtilities::showControllerAsFormSheet(
-        new OVModulePlaceholderViewController(QCoreApplication::translate("Localizable", "Chat"),
+        new OVModulePlaceholderViewController(OVLocalizedString("Chat"),
                                               QStringLiteral("bubble.right.fill")),
         m_window ? m_window->centralWidget() : nullptr);
 }

@@ -3,8 +3,10 @@
 #include "core/OVAppCoreServices.h"
 #include "core/OVBundle.h"
 #include "core/OVConstants.h"
+#include "core/OVLocalized.h"
 #include "core/OVPathUtilities.h"
 #include "core/OVResourceHelper.h"
+#include "core/OVUtilities.h"
 #include "model/OVPersistency.h"
 #include "news/OVNewsSynchronizer.h"
 #include "platform/foundation/OVDispatch.h"
@@ -14,36 +16,8 @@
 #include "platform/store/OVManagedObjectContext.h"
 #include "preferences/OVPreferences.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
-#include <QFileInfo>
-
-namespace {
-
-bool removeItem(const QString &path)
-{
-    QFileInfo info(path);
-    if (info.isDir() && !info.isSymLink())
-        return QDir(path).removeRecursively();
-    return QFile::remove(path);
-}
-
-bool copyItem(const QString &source, const QString &destination)
-{
-    QFileInfo info(source);
-    if (!info.isDir())
-        return QFile::copy(source, destination);
-    if (!QDir().mkpath(destination))
-        return false;
-    const QStringList entries = QDir(source).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
-    for (const QString &entry : entries)
-        if (!copyItem(source + QLatin1Char('/') + entry, destination + QLatin1Char('/') + entry))
-            return false;
-    return true;
-}
-
-}
 
 OVModuleHome::OVModuleHome(QObject *parent) : OVModule(parent)
 {
@@ -64,7 +38,7 @@ void OVModuleHome::setupModuleWithAppUpdateState(OVAppUpdateState state)
 {
     OVModule::setupModuleWithAppUpdateState(state);
     if (QObject *item = tabItem())
-        item->setProperty("title", QCoreApplication::translate("Localizable", "Home"));
+        item->setProperty("title", OVLocalizedString("Home"));
     installNewstickerResourcesWithAppUpdateState(state);
     updateBadge();
     if (isEnabled() && OVPreferences::sharedInstance()->checkServerStatusEnabled() && !m_observingStatus) {
@@ -86,7 +60,7 @@ void OVModuleHome::installNewstickerResourcesWithAppUpdateState(OVAppUpdateState
         for (const QString &item : items) {
             if (kept.contains(item))
                 continue;
-            if (!removeItem(dir.filePath(item)))
+            if (!OVUtilities::removeDircetory(dir.filePath(item)))
                 break;
         }
     } else {
@@ -105,10 +79,7 @@ void OVModuleHome::installNewstickerResourcesWithAppUpdateState(OVAppUpdateState
     if (!bundleFolder.isEmpty()) {
         const QStringList items = QDir(bundleFolder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
         for (const QString &item : items) {
-            const QString target = dir.filePath(item);
-            if (QFileInfo::exists(target) && !removeItem(target))
-                break;
-            if (!copyItem(QDir(bundleFolder).filePath(item), target))
+            if (!OVUtilities::copyFile(QDir(bundleFolder).filePath(item), dir.filePath(item), true))
                 break;
         }
     }

@@ -6,14 +6,18 @@ namespace {
 
 const QString kClassKey = QStringLiteral("$class");
 
+OVError archiveError(const QString &text)
+{
+    return OVError(OVError::appDomain(), 4864, QStringLiteral("Archive error"), text);
+}
+
 bool readText(const QVariantMap &archive, const QString &key, QString *out, OVError *error)
 {
     const QVariant value = archive.value(key);
     if (!value.isValid())
         return true;
     if (value.typeId() != QMetaType::QString)
-        return OVError::fail(error, OVError(OVError::appDomain(), 4864, QStringLiteral("Archive error"),
-                                            QStringLiteral("Value of %1 is not text").arg(key)));
+        return OVError::fail(error, archiveError(QStringLiteral("Value of %1 is not text").arg(key)));
     *out = value.toString();
     return true;
 }
@@ -45,8 +49,7 @@ QVariantMap OVStatusMessage::encodeWithCoder() const
 std::optional<OVStatusMessage> OVStatusMessage::initWithCoder(const QVariantMap &archive, OVError *error)
 {
     if (archive.value(kClassKey).toString() != QLatin1String("OVStatusMessage")) {
-        OVError::fail(error, OVError(OVError::appDomain(), 4864, QStringLiteral("Archive error"),
-                                     QStringLiteral("The archive does not hold a status message")));
+        OVError::fail(error, archiveError(QStringLiteral("The archive does not hold a status message")));
         return std::nullopt;
     }
     OVStatusMessage message;
@@ -57,8 +60,7 @@ std::optional<OVStatusMessage> OVStatusMessage::initWithCoder(const QVariantMap 
     const QVariant created = archive.value(QStringLiteral("created"));
     if (created.isValid()) {
         if (created.typeId() != QMetaType::QDateTime) {
-            OVError::fail(error, OVError(OVError::appDomain(), 4864, QStringLiteral("Archive error"),
-                                         QStringLiteral("Value of created is not a date")));
+            OVError::fail(error, archiveError(QStringLiteral("Value of created is not a date")));
             return std::nullopt;
         }
         message.m_created = created.toDateTime().toUTC();
@@ -66,8 +68,7 @@ std::optional<OVStatusMessage> OVStatusMessage::initWithCoder(const QVariantMap 
     const QVariant attachments = archive.value(QStringLiteral("attachments"));
     if (attachments.isValid()) {
         if (attachments.typeId() != QMetaType::QVariantMap) {
-            OVError::fail(error, OVError(OVError::appDomain(), 4864, QStringLiteral("Archive error"),
-                                         QStringLiteral("Value of attachments is not a dictionary")));
+            OVError::fail(error, archiveError(QStringLiteral("Value of attachments is not a dictionary")));
             return std::nullopt;
         }
         message.m_attachments = attachments.toMap();

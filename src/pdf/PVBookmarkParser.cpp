@@ -6,7 +6,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QSaveFile>
 
 namespace {
 const int kBookmarkModelVersion = 1;
@@ -65,11 +64,7 @@ bool PVBookmarkParser::saveBookmarksWithError(OVError *error)
                                  {QStringLiteral("PVModelVersion"), kBookmarkModelVersion}});
     }
     const QVariantMap root{{QStringLiteral("root"), items}};
-    QDir().mkpath(m_dataDirectory);
-    OVError writeError;
-    const QByteArray data = OVPropertyList::write(root, OVPropertyList::Format::Binary, &writeError);
-    QSaveFile file(path);
-    if (data.isEmpty() || !file.open(QIODevice::WriteOnly) || file.write(data) != data.size() || !file.commit()) {
+    if (!OVPropertyList::writeFile(root, path, OVPropertyList::Format::Binary)) {
         OVLog::warning(QStringLiteral("Failed to write bookmarks to %1").arg(path));
         return OVError::fail(error, OVError(OVError::appDomain(), 450, QStringLiteral("Failed to save bookmarks"), path));
     }

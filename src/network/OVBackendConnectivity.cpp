@@ -1,6 +1,7 @@
 #include "network/OVBackendConnectivity.h"
 
 #include "authentication/OVAuthenticationController.h"
+#include "core/OVLocalized.h"
 #include "core/OVUtilities.h"
 #include "network/OVURLSession.h"
 #include "platform/foundation/OVBlockOperation.h"
@@ -9,7 +10,6 @@
 #include "preferences/OVPreferences.h"
 #include "sync/OVCheckServerOperation.h"
 
-#include <QCoreApplication>
 #include <QMutex>
 #include <QThreadPool>
 
@@ -39,7 +39,7 @@ OVBackendConnectivity::~OVBackendConnectivity() = default;
 OVError OVBackendConnectivity::invalidURLError(const QString &urlText)
 {
     const QString key = QStringLiteral("invalid url ") + urlText;
-    return OVUtilities::errorWithText(QCoreApplication::translate("Localizable", key.toUtf8().constData()));
+    return OVUtilities::errorWithText(OVLocalizedString(key));
 }
 
 void OVBackendConnectivity::checkConnectionWithServerURL(const QUrl &serverURL, const QString &tenant,

@@ -1,5 +1,6 @@
 #include "network/OVConnectivity.h"
 
+#include "core/OVLocalized.h"
 #include "core/OVUtilities.h"
 #include "network/OVRequestBuilder.h"
 #include "network/OVSOAPConnection.h"
@@ -7,8 +8,6 @@
 #include "platform/logging/OVLog.h"
 #include "platform/xml/OVXMLDocument.h"
 #include "preferences/OVPreferences.h"
-
-#include <QCoreApplication>
 
 OVConnectivity *OVConnectivity::sharedConnectivity()
 {
@@ -85,13 +84,13 @@ bool OVConnectivity::checkConnection(OVError *error)
         // The check waits for the server; refused here, it must not look like a failed server
         // and so changes no setting.
         OVLog::error(QStringLiteral("Server check refused on the main thread"));
-        return OVError::fail(error, OVError(OVError::appDomain(), -1, QCoreApplication::translate("Localizable", "Error"),
-                                            QCoreApplication::translate("Localizable", "A server request must not wait on the main thread")));
+        return OVError::fail(error, OVError(OVError::appDomain(), -1, OVLocalizedString("Error"),
+                                            OVLocalizedString("A server request must not wait on the main thread")));
     }
     const QString server = serverUrl();
     if (!validateServerUrl(server)) {
         preferences()->setLastValidServerUrl(QString());
-        return OVError::fail(error, OVUtilities::errorWithText(QCoreApplication::translate("Localizable", "invalid url ")));
+        return OVError::fail(error, OVUtilities::errorWithText(OVLocalizedString("invalid url ")));
     }
     std::unique_ptr<OVSOAPConnection> connection = checkConnectionToServer(server);
     if (connection->connectionStatus() == 200 && !connection->connectionError()) {

@@ -1,11 +1,11 @@
 #include "network/OVDataTransferManager.h"
 
 #include "authentication/OVAuthenticationController.h"
+#include "core/OVLocalized.h"
 #include "network/OVURLSession.h"
 #include "platform/foundation/OVBlockOperation.h"
 #include "platform/foundation/OVOperationQueue.h"
 
-#include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
 #include <QMimeDatabase>
@@ -76,7 +76,7 @@ void OVDataTransferManager::setCompletionHandler(CompletionHandler handler)
 
 OVError OVDataTransferManager::cancellationErrorWithText(const char *text)
 {
-    const QString localized = QCoreApplication::translate("Localizable", text);
+    const QString localized = OVLocalizedString(text);
     return OVError(OVError::appDomain(), -1, localized, localized);
 }
 
@@ -276,7 +276,7 @@ std::optional<OVURLRequest> OVDataTransferManager::createMultiPartFormDataReques
     const QString path = fileURL.toLocalFile();
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
-        OVError::fail(error, OVError(OVError::appDomain(), -1, QCoreApplication::translate("Localizable", "Error"),
+        OVError::fail(error, OVError(OVError::appDomain(), -1, OVLocalizedString("Error"),
                                      QStringLiteral("The file %1 cannot be read: %2").arg(path, file.errorString())));
         return std::nullopt;
     }

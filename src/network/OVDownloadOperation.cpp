@@ -1,11 +1,11 @@
 #include "network/OVDownloadOperation.h"
 
+#include "core/OVLocalized.h"
 #include "network/OVResponse.h"
 #include "network/OVURLSession.h"
 #include "platform/foundation/OVClock.h"
 #include "platform/logging/OVLog.h"
 
-#include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
 #include <cerrno>
@@ -123,8 +123,8 @@ void OVDownloadOperation::taskDidComplete(OVURLSession *, OVURLSessionTask *task
     } else {
         QString problem = QStringLiteral("no downloaded file");
         if (!haveFile || !moveReplacing(temporary, destination, &problem)) {
-            const QString text = QCoreApplication::translate("Localizable", "Could not move downloaded file to destination");
-            setError(OVError(OVError::appDomain(), -1, QCoreApplication::translate("Localizable", "Download error"), text));
+            const QString text = OVLocalizedString("Could not move downloaded file to destination");
+            setError(OVError(OVError::appDomain(), -1, OVLocalizedString("Download error"), text));
             OVLog::error(QStringLiteral("%1. temp=%2 destination=%3 (%4)").arg(text, temporary, destination, problem));
         }
     }

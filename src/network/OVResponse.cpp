@@ -4,7 +4,6 @@
 #include "core/OVLocalized.h"
 
 #include <QBuffer>
-#include <QCoreApplication>
 #include <QFile>
 #include <QRegularExpression>
 #include <QStringDecoder>
@@ -56,7 +55,7 @@ OVError OVResponse::errorForCode(qint64 code)
         const QString user = OVAuthenticationController::sharedAuthenticationController()->firstGenAuthentication()->user();
         const QString text = QStringLiteral("User does not Exist: '%1' \n").arg(user);
         return appError(code, OVLocalizedString("User Error"),
-                        QCoreApplication::translate("Localizable", text.toUtf8().constData()));
+                        OVLocalizedString(text));
     }
     case 906:
         return appError(code, OVLocalizedString("Password Error"), OVLocalizedString("Wrong Password \n"));

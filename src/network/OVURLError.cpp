@@ -1,6 +1,7 @@
 #include "network/OVURLError.h"
 
-#include <QCoreApplication>
+#include "core/OVLocalized.h"
+
 #include <QNetworkReply>
 
 namespace {
@@ -36,7 +37,7 @@ QString OVURLError::domain()
 
 OVError OVURLError::error(Code code, const QString &text)
 {
-    return OVError(domain(), code, QCoreApplication::translate("Localizable", titleFor(code).toUtf8().constData()), text);
+    return OVError(domain(), code, OVLocalizedString(titleFor(code)), text);
 }
 
 OVError OVURLError::cancelledError()

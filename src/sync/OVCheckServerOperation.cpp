@@ -1,14 +1,13 @@
 #include "sync/OVCheckServerOperation.h"
 
+#include "core/OVLocalized.h"
 #include "core/OVUtilities.h"
+#include "network/OVBackendConnectivity.h"
 #include "network/OVRequestBuilder.h"
 #include "network/OVRequestManager.h"
 #include "network/OVURLError.h"
 #include "platform/xml/OVXMLDocument.h"
 #include "preferences/OVPreferences.h"
-#include "core/OVLocalized.h"
-
-#include <QCoreApplication>
 
 namespace {
 
@@ -16,12 +15,6 @@ OVError parseError()
 {
     return OVUtilities::errorWithTitle(OVLocalizedString("Error"),
                                        OVLocalizedString("Check Server version. Error while parsing server response"));
-}
-
-OVError invalidAddressError(const QUrl &url)
-{
-    return OVUtilities::errorWithText(
-        QCoreApplication::translate("Localizable", (QStringLiteral("invalid url ") + url.toString()).toUtf8().constData()));
 }
 
 // Only an HTTP 200 is a service that answered: any other status is its error.
@@ -61,7 +54,7 @@ void OVCheckServerOperation::main()
 {
     const QUrl service = serviceURL();
     if (m_url.isEmpty() || !m_url.isValid() || m_url.host().isEmpty() || !service.isValid()) {
-        setError(invalidAddressError(m_url));
+        setError(OVBackendConnectivity::invalidURLError(m_url.toString()));
         complete(std::nullopt);
         return;
     }

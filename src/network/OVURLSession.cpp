@@ -1,5 +1,6 @@
 #include "network/OVURLSession.h"
 
+#include "core/OVPathUtilities.h"
 #include "network/OVCredentialGuard.h"
 #include "network/OVServerTrust.h"
 #include "network/OVURLError.h"
@@ -11,7 +12,6 @@
 #include <QFile>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
-#include <QStandardPaths>
 #include <QThread>
 #include <QThreadPool>
 #include <QUuid>
@@ -19,11 +19,6 @@
 namespace {
 
 const int maximumRedirects = 10;
-
-QString defaultTemporaryFolder()
-{
-    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QStringLiteral("/orvanta/tmp");
-}
 
 bool isRedirectStatus(int status)
 {
@@ -133,7 +128,9 @@ OVURLSessionDelegate *OVURLSessionCore::delegate() const
 
 std::shared_ptr<OVURLSessionTask> OVURLSessionCore::makeTask(OVURLSessionTask::Kind kind, const OVURLRequest &request)
 {
-    return std::shared_ptr<OVURLSessionTask>(new OVURLSessionTask(shared_from_this(), m_nextIdentifier++, kind, request));
+    std::shared_ptr<OVURLSessionTask> task(new OVURLSessionTask(shared_from_this(), m_nextIdentifier++, kind, request));
+    task->m_refused = isInvalidated();
+    return task;
 }
 
 void OVURLSessionCore::post(std::function<void()> function)
@@ -285,7 +282,8 @@ void OVURLSessionCore::send(const std::shared_ptr<OVURLSessionTask> &task)
         networkRequest.setSslConfiguration(OVServerTrust::sharedInstance()->sslConfiguration());
 
     if (task->kind() == OVURLSessionTask::Kind::Download) {
-        const QString folder = task->m_downloadFolder.isEmpty() ? defaultTemporaryFolder() : task->m_downloadFolder;
+        const QString folder = task->m_downloadFolder.isEmpty() ? OVPathUtilities::applicationTemporaryFolderPath()
+                                                                : task->m_downloadFolder;
         if (!task->m_downloadFile) {
             QDir().mkpath(folder);
             task->m_downloadFile = new QFile(folder + QStringLiteral("/.ovdownload-")
@@ -504,7 +502,6 @@ std::shared_ptr<OVURLSessionTask> OVURLSession::dataTask(const OVURLRequest &req
 {
     std::shared_ptr<OVURLSessionTask> task = m_core->makeTask(OVURLSessionTask::Kind::Data, request);
     task->m_completion = std::move(completion);
-    task->m_refused = isInvalidated();
     return task;
 }
 
@@ -512,7 +509,6 @@ std::shared_ptr<OVURLSessionTask> OVURLSession::downloadTask(const OVURLRequest 
 {
     std::shared_ptr<OVURLSessionTask> task = m_core->makeTask(OVURLSessionTask::Kind::Download, request);
     task->m_downloadFolder = temporaryFolder;
-    task->m_refused = isInvalidated();
     return task;
 }
 
@@ -520,7 +516,6 @@ std::shared_ptr<OVURLSessionTask> OVURLSession::uploadTask(const OVURLRequest &r
 {
     std::shared_ptr<OVURLSessionTask> task = m_core->makeTask(OVURLSessionTask::Kind::Upload, request);
     task->m_uploadData = body;
-    task->m_refused = isInvalidated();
     return task;
 }
 
@@ -528,7 +523,6 @@ std::shared_ptr<OVURLSessionTask> OVURLSession::uploadTaskFromFile(const OVURLRe
 {
     std::shared_ptr<OVURLSessionTask> task = m_core->makeTask(OVURLSessionTask::Kind::Upload, request);
     task->m_uploadFilePath = filePath;
-    task->m_refused = isInvalidated();
     return task;
 }
 

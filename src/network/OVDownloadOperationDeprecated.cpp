@@ -1,6 +1,9 @@
 #include "network/OVDownloadOperationDeprecated.h"
 
+#include "core/OVLocalized.h"
+#include "core/OVUtilities.h"
 #include "model/Document.h"
+#include "model/OVModelIdentifiers.h"
 #include "network/OVConnection.h"
 #include "network/OVConnectionSession_p.h"
 #include "network/OVDownloadObject.h"
@@ -11,51 +14,29 @@
 #include "platform/foundation/OVDispatch.h"
 #include "platform/logging/OVLog.h"
 #include "platform/store/OVManagedObjectContext.h"
-#include "core/OVLocalized.h"
 
-#include <QCoreApplication>
 #include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
-#include <QUuid>
-
-namespace {
-
-QString newUUID()
-{
-    return QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
-}
-
-// Puts the complete reply in place of whatever the destination held.
-bool place(const QString &location, const QString &destination)
-{
-    if (QFileInfo::exists(destination) && !QFile::remove(destination))
-        return false;
-    if (QFile::rename(location, destination))
-        return true;
-    return QFile::copy(location, destination);
-}
-
-}
 
 OVDownloadOperationDeprecated::OVDownloadOperationDeprecated()
     : m_resourceData(QByteArray())
 {
-    m_uniqueTMPFileName = newUUID();
+    m_uniqueTMPFileName = OVModelIdentifiers::newUUIDString();
 }
 
 OVDownloadOperationDeprecated::OVDownloadOperationDeprecated(const QUrl &url, const QString &folder,
                                                              const QString &fileName, const QString &fileExtension)
     : m_connectionURL(url), m_filePath(folder), m_fileName(fileName), m_fileExtension(fileExtension)
 {
-    m_uniqueTMPFileName = newUUID();
+    m_uniqueTMPFileName = OVModelIdentifiers::newUUIDString();
     m_destination = QStringLiteral("%1/%2-%3.%4").arg(folder, fileName, m_uniqueTMPFileName, fileExtension);
 }
 
 OVDownloadOperationDeprecated::OVDownloadOperationDeprecated(const QUrl &url, const QString &filePath)
     : m_connectionURL(url), m_filePath(filePath)
 {
-    m_uniqueTMPFileName = newUUID();
+    m_uniqueTMPFileName = OVModelIdentifiers::newUUIDString();
     m_destination = filePath;
 }
 
@@ -65,7 +46,7 @@ OVDownloadOperationDeprecated::OVDownloadOperationDeprecated(const QUrl &url,
     : m_connectionURL(url), m_downloadObject(downloadObject),
       m_downLoadTypes{QStringLiteral("EReport"), QStringLiteral("MenuXML"), QStringLiteral("LinkList")}
 {
-    m_uniqueTMPFileName = newUUID();
+    m_uniqueTMPFileName = OVModelIdentifiers::newUUIDString();
     if (downloadObject) {
         m_fileName = downloadObject->fileName();
         m_filePath = downloadObject->filePath();
@@ -126,7 +107,7 @@ void OVDownloadOperationDeprecated::startConnection(const QString &fileHash)
     };
     handlers.downloaded = [destination, placed](const QString &location, const std::optional<OVURLResponse> &response) {
         if (response && response->statusCode() == 200)
-            placed->store(place(location, destination));
+            placed->store(OVUtilities::moveFile(location, destination, true));
     };
     handlers.completed = [weak](const std::optional<OVURLResponse> &response, const QByteArray &,
                                 const std::optional<OVError> &error) {

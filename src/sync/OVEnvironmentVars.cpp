@@ -46,12 +46,10 @@ QVariantMap OVEnvironmentVars::tempEnvironmentDictionary()
 void OVEnvironmentVars::saveTempEnvironmentDictionary(const QVariant &value, const QString &key)
 {
     QMutexLocker lock(&g_mutex);
-    QVariantMap copy = tempValues();
     if (value.isValid())
-        copy.insert(key, value);
+        tempValues().insert(key, value);
     else
-        copy.remove(key);
-    tempValues() = copy;
+        tempValues().remove(key);
 }
 
 void OVEnvironmentVars::resetTempEnvironment()

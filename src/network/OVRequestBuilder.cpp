@@ -43,8 +43,7 @@ QStringList OVRequestBuilder::credentialsArray() const
 {
     QStringList arguments;
     if (m_preferences->tenantEnabled() && !m_preferences->backendVersion().isEmpty()) {
-        const QString tenant = m_authenticationController->tenant();
-        arguments << (tenant.isEmpty() ? QStringLiteral("default") : tenant) << QStringLiteral("tenantName");
+        arguments << m_authenticationController->currentTenant() << QStringLiteral("tenantName");
     }
     arguments << m_authenticationController->user() << QStringLiteral("userName");
     const QString credentials = m_authenticationController->hashedCredentials();
@@ -278,16 +277,20 @@ std::optional<QUrl> OVRequestBuilder::prependServiceName(const QString &serviceN
     return prependServiceName(serviceName, url, m_authenticationController->tenant());
 }
 
+std::optional<QUrl> OVRequestBuilder::tokenURL(const QUrl &server, const QString &tenant)
+{
+    const std::optional<QUrl> identity = prependServiceName(QStringLiteral("identity"), server, tenant);
+    return identity ? urlByAppendingPathSegments(*identity, QStringLiteral("tokens")) : std::nullopt;
+}
+
 OVURLRequest OVRequestBuilder::getTokenRequest() const
 {
     OVURLRequest request;
     request.setHttpMethod(QStringLiteral("POST"));
     const QString server = m_preferences->lastValidServerUrl();
     if (!server.isEmpty()) {
-        if (const std::optional<QUrl> identity = prependServiceName(QStringLiteral("identity"), QUrl(server))) {
-            if (const std::optional<QUrl> url = urlByAppendingPathSegments(*identity, QStringLiteral("tokens")))
-                request.setUrl(*url);
-        }
+        if (const std::optional<QUrl> url = tokenURL(QUrl(server), m_authenticationController->tenant()))
+            request.setUrl(*url);
     }
     request.setValue(QStringLiteral("application/json"), QStringLiteral("Content-Type"));
     QJsonObject body;

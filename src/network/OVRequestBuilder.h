@@ -63,6 +63,8 @@ public:
     // empty or invalid, or the tenant is not a DNS label.
     static std::optional<QUrl> prependServiceName(const QString &serviceName, const QUrl &url, const QString &tenant);
     std::optional<QUrl> prependServiceName(const QString &serviceName, const QUrl &url) const;
+    // The identity service's "tokens" address for a server and tenant; nothing when none can be made.
+    static std::optional<QUrl> tokenURL(const QUrl &server, const QString &tenant);
     OVURLRequest getTokenRequest() const;
     static OVURLRequest getBaseRequestWithToken(const QString &token);
 

@@ -89,9 +89,7 @@ void OVCheckServerOperation::versionAnswered(const OVResponse &response)
 
 void OVCheckServerOperation::requestToken()
 {
-    const std::optional<QUrl> identity = OVRequestBuilder::prependServiceName(QStringLiteral("identity"), m_url, m_tenant);
-    const std::optional<QUrl> tokens =
-        identity ? OVRequestBuilder::urlByAppendingPathSegments(*identity, QStringLiteral("tokens")) : std::nullopt;
+    const std::optional<QUrl> tokens = OVRequestBuilder::tokenURL(m_url, m_tenant);
     if (!tokens) {
         complete(std::nullopt);
         return;

@@ -2,6 +2,7 @@
 
 #include "authentication/OVAuthenticationController.h"
 #include "core/OVLocalized.h"
+#include "core/OVLocked.h"
 #include "core/OVUtilities.h"
 #include "network/OVURLSession.h"
 #include "platform/foundation/OVBlockOperation.h"
@@ -10,14 +11,12 @@
 #include "preferences/OVPreferences.h"
 #include "sync/OVCheckServerOperation.h"
 
-#include <QMutex>
 #include <QThreadPool>
 
 namespace {
 
 struct CheckResult
 {
-    QMutex mutex;
     std::optional<QUrl> url;
     std::optional<QString> version;
     std::optional<OVError> error;
@@ -60,14 +59,11 @@ void OVBackendConnectivity::checkConnectionWithServerURL(const QUrl &serverURL, 
     queue->setMaxConcurrentOperationCount(1);
     m_operationQueue = queue;
 
-    auto result = std::make_shared<CheckResult>();
+    auto result = std::make_shared<OVLocked<CheckResult>>();
     auto check = std::make_shared<OVCheckServerOperation>(
         serverURL, tenant,
         [result](const QUrl &url, const std::optional<QString> &version, const std::optional<OVError> &error) {
-            QMutexLocker locker(&result->mutex);
-            result->url = url;
-            result->version = version;
-            result->error = error;
+            result->setValue({url, version, error});
         });
     // The queue lives until its completion step has run, also when a newer check replaces it;
     // it is let go on a pool thread, never on its own worker, which it would wait for.
@@ -76,16 +72,8 @@ void OVBackendConnectivity::checkConnectionWithServerURL(const QUrl &serverURL, 
         if (std::shared_ptr<OVOperationQueue> held = std::move(*holder)) {
             QThreadPool::globalInstance()->start([held] { held->waitUntilAllOperationsAreFinished(); });
         }
-        std::optional<QUrl> url;
-        std::optional<QString> version;
-        std::optional<OVError> error;
-        {
-            QMutexLocker locker(&result->mutex);
-            url = result->url;
-            version = result->version;
-            error = result->error;
-        }
-        completion(url, version, error);
+        const CheckResult checked = result->value();
+        completion(checked.url, checked.version, checked.error);
     });
     deliver->addDependency(check);
     queue->addOperations({check, deliver}, false);

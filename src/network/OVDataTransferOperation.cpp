@@ -4,14 +4,12 @@
 
 std::shared_ptr<OVURLSessionTask> OVDataTransferOperation::task() const
 {
-    QMutexLocker locker(&m_taskLock);
-    return m_task;
+    return m_task.value();
 }
 
 void OVDataTransferOperation::setTask(const std::shared_ptr<OVURLSessionTask> &task)
 {
-    QMutexLocker locker(&m_taskLock);
-    m_task = task;
+    m_task.setValue(task);
 }
 
 void OVDataTransferOperation::taskDidComplete(OVURLSession *, OVURLSessionTask *, const std::optional<OVError> &)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/OVLocked.h"
 #include "network/OVAsynchronousOperation.h"
 #include "network/OVURLSessionTask.h"
 
@@ -28,6 +29,5 @@ public:
     void cancel() override;
 
 private:
-    mutable QMutex m_taskLock;
-    std::shared_ptr<OVURLSessionTask> m_task;
+    OVLocked<std::shared_ptr<OVURLSessionTask>> m_task;
 };

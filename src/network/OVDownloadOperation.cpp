@@ -50,14 +50,12 @@ OVDownloadOperation::OVDownloadOperation(const QUrl &destinationFileURL, const O
 
 std::optional<OVDownloadResult> OVDownloadOperation::downloadResult() const
 {
-    QMutexLocker locker(&m_resultLock);
-    return m_result;
+    return m_result.value();
 }
 
 void OVDownloadOperation::setDownloadResult(const std::optional<OVDownloadResult> &result)
 {
-    QMutexLocker locker(&m_resultLock);
-    m_result = result;
+    m_result.setValue(result);
 }
 
 QString OVDownloadOperation::temporaryFilePath() const

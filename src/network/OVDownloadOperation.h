@@ -52,6 +52,5 @@ private:
     ProgressBlock m_progress;
     CompletionBlock m_completion;
     QUrl m_destination;
-    mutable QMutex m_resultLock;
-    std::optional<OVDownloadResult> m_result;
+    OVLocked<std::optional<OVDownloadResult>> m_result;
 };

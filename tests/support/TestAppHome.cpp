@@ -1,15 +1,13 @@
 #include "support/TestAppHome.h"
 
+#include "platform/foundation/OVPropertyList.h"
 #include "platform/foundation/OVUserDefaults.h"
 #include "platform/keychain/OVSecretStore.h"
 
-#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QMap>
 #include <QMutex>
-#include <QSaveFile>
-#include <QXmlStreamWriter>
 
 namespace {
 
@@ -39,60 +37,6 @@ Hooks &hooks()
         return h;
     }();
     return *instance;
-}
-
-bool writePlistValue(QXmlStreamWriter &xml, const QVariant &value, QString *errorText)
-{
-    switch (value.typeId()) {
-    case QMetaType::QVariantMap:
-    case QMetaType::QVariantHash: {
-        xml.writeStartElement(QStringLiteral("dict"));
-        const QVariantMap map = value.toMap();
-        for (auto it = map.cbegin(); it != map.cend(); ++it) {
-            xml.writeTextElement(QStringLiteral("key"), it.key());
-            if (!writePlistValue(xml, it.value(), errorText))
-                return false;
-        }
-        xml.writeEndElement();
-        return true;
-    }
-    case QMetaType::QVariantList:
-    case QMetaType::QStringList: {
-        xml.writeStartElement(QStringLiteral("array"));
-        for (const QVariant &item : value.toList()) {
-            if (!writePlistValue(xml, item, errorText))
-                return false;
-        }
-        xml.writeEndElement();
-        return true;
-    }
-    case QMetaType::Bool:
-        xml.writeEmptyElement(value.toBool() ? QStringLiteral("true") : QStringLiteral("false"));
-        return true;
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-        xml.writeTextElement(QStringLiteral("integer"), QString::number(value.toLongLong()));
-        return true;
-    case QMetaType::Double:
-    case QMetaType::Float:
-        xml.writeTextElement(QStringLiteral("real"), QString::number(value.toDouble(), 'g', 17));
-        return true;
-    case QMetaType::QDateTime:
-        xml.writeTextElement(QStringLiteral("date"), value.toDateTime().toUTC().toString(Qt::ISODate));
-        return true;
-    case QMetaType::QByteArray:
-        xml.writeTextElement(QStringLiteral("data"), QString::fromLatin1(value.toByteArray().toBase64()));
-        return true;
-    case QMetaType::QString:
-        xml.writeTextElement(QStringLiteral("string"), value.toString());
-        return true;
-    default:
-        if (errorText)
-            *errorText = QStringLiteral("a property list cannot hold a value of type %1").arg(QString::fromLatin1(value.typeName()));
-        return false;
-    }
 }
 
 }
@@ -152,28 +96,12 @@ QString TestAppHome::managedConfigurationPath() const
 
 bool TestAppHome::writeManagedConfiguration(const QVariantMap &configuration, QString *errorText) const
 {
-    QByteArray text;
-    QXmlStreamWriter xml(&text);
-    xml.setAutoFormatting(true);
-    xml.writeStartDocument();
-    xml.writeDTD(QStringLiteral("<!DOCTYPE plist PUBLIC \"-//Apple//DTD PLIST 1.0//EN\" "
-                                "\"http://www.apple.com/DTDs/PropertyList-1.0.dtd\">"));
-    xml.writeStartElement(QStringLiteral("plist"));
-    xml.writeAttribute(QStringLiteral("version"), QStringLiteral("1.0"));
-    if (!writePlistValue(xml, configuration, errorText))
-        return false;
-    xml.writeEndElement();
-    xml.writeEndDocument();
-
-    const QString path = managedConfigurationPath();
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(text) != text.size() || !file.commit()) {
-        if (errorText)
-            *errorText = file.errorString();
-        return false;
-    }
-    return true;
+    OVError error;
+    if (OVPropertyList::writeFile(configuration, managedConfigurationPath(), OVPropertyList::Format::XML, &error))
+        return true;
+    if (errorText)
+        *errorText = error.description();
+    return false;
 }
 
 void TestAppHome::removeManagedConfiguration() const

@@ -9,6 +9,7 @@
 #include "ui/OVTableViewDelegate.h"
 #include "ui/OVFilterCellView.h"
 #include "ui/OVKitIcons.h"
+#include "support/TestWait.h"
 
 #include <QCoreApplication>
 #include <QKeyEvent>
@@ -55,10 +56,7 @@ void keyClicks(QWidget *widget, const QString &text)
 
 bool waitFor(const std::function<bool()> &condition)
 {
-    QDeadlineTimer deadline(5000);
-    while (!condition() && !deadline.hasExpired())
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    return condition();
+    return TestWait::until(condition, 5000);
 }
 
 void tapRow(OVTableView *table, int section, int row)

@@ -4,6 +4,7 @@
 #include "ui/OVTableCell.h"
 #include "ui/OVTableView.h"
 #include "ui/OVTableViewCell.h"
+#include "support/TestWait.h"
 
 #include <QContextMenuEvent>
 #include <QKeyEvent>
@@ -74,9 +75,7 @@ TEST_F(RowActionsTest, DraggingLeftShowsTheActionsAtTheRowsTrailingEdge)
     EXPECT_EQ(strip->geometry().top(), row(1)->geometry().top());
     // The drag chose no row and started no long press.
     EXPECT_TRUE(table()->indexPathsForSelectedRows().isEmpty());
-    QDeadlineTimer held(OVTableViewCell::longPressDuration + 100);
-    while (!held.hasExpired())
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    TestWait::processEventsFor(OVTableViewCell::longPressDuration + 100);
     EXPECT_EQ(list->contextMenu(), nullptr);
 
     // Dragging back closes them; so does a press elsewhere, without choosing that row.

@@ -4,9 +4,9 @@
 #include "platform/foundation/OVDispatchQueue.h"
 #include "platform/foundation/OVNotificationCenter.h"
 #include "platform/network/OVNetworkPathMonitor.h"
+#include "support/TestWait.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QThread>
 
 #include <gtest/gtest.h>
@@ -17,24 +17,14 @@ namespace {
 
 using Path = OVNetworkPathMonitor::Path;
 
-// Runs the GUI thread's events until the condition holds or the time is up.
-template <typename Condition>
-bool waitFor(Condition condition, int milliseconds)
+bool waitFor(const std::function<bool()> &condition, int milliseconds)
 {
-    QElapsedTimer timer;
-    timer.start();
-    while (!condition()) {
-        if (timer.elapsed() > milliseconds)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        QThread::msleep(1);
-    }
-    return true;
+    return TestWait::until(condition, milliseconds);
 }
 
 void settle(int milliseconds)
 {
-    waitFor([] { return false; }, milliseconds);
+    TestWait::processEventsFor(milliseconds);
 }
 
 // Puts the machine's own path back after each test.

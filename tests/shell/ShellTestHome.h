@@ -13,10 +13,10 @@
 #include "ui/OVAppearance.h"
 #include "ui/OVThemeManager.h"
 #include "sync/OVSynchronizationManager.h"
+#include "support/TestWait.h"
 
 #include <QApplication>
 #include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QTemporaryDir>
 #include <QWidget>
 #include <functional>
@@ -78,19 +78,8 @@ protected:
         QCoreApplication::processEvents();
     }
     // Runs the event loop until the condition holds or five seconds pass.
-    static bool waitFor(const std::function<bool()> &condition)
-    {
-        QDeadlineTimer deadline(5000);
-        while (!condition() && !deadline.hasExpired())
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        return condition();
-    }
-    static void spin(int milliseconds)
-    {
-        QDeadlineTimer deadline(milliseconds);
-        while (!deadline.hasExpired())
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    }
+    static bool waitFor(const std::function<bool()> &condition) { return TestWait::until(condition, 5000); }
+    static void spin(int milliseconds) { TestWait::processEventsFor(milliseconds); }
     static void settle() { spin(50); }
 
     QTemporaryDir m_home;

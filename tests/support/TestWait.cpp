@@ -19,6 +19,11 @@ bool TestWait::until(const std::function<bool()> &condition, int timeoutMs)
     return true;
 }
 
+void TestWait::processEventsFor(int milliseconds)
+{
+    until([] { return false; }, milliseconds);
+}
+
 bool TestWait::forReply(QNetworkReply *reply, int timeoutMs)
 {
     if (reply->isFinished())

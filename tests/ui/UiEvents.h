@@ -1,8 +1,8 @@
 #pragma once
 
+#include "support/TestWait.h"
+
 #include <QApplication>
-#include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QMouseEvent>
 #include <QWidget>
 #include <functional>
@@ -30,12 +30,6 @@ inline void click(QWidget *widget, const QPointF &position)
 inline void click(QWidget *widget) { click(widget, QRectF(widget->rect()).center()); }
 
 // Runs the event loop until the condition holds or five seconds pass; answers the condition.
-inline bool waitFor(const std::function<bool()> &condition)
-{
-    QDeadlineTimer deadline(5000);
-    while (!condition() && !deadline.hasExpired())
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    return condition();
-}
+inline bool waitFor(const std::function<bool()> &condition) { return TestWait::until(condition, 5000); }
 
 }

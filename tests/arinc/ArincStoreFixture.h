@@ -3,8 +3,8 @@
 #include "model/OVDatastoreModel.h"
 #include "platform/store/OVManagedObjectContext.h"
 #include "platform/store/OVPersistentStoreCoordinator.h"
+#include "support/TestAppHome.h"
 
-#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -15,11 +15,10 @@ class ArincStoreFixture : public ::testing::Test
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(dir.isValid());
-        qputenv("XDG_DATA_HOME", dir.filePath(QStringLiteral("home")).toUtf8());
+        ASSERT_TRUE(home.isValid());
         coordinator = std::make_shared<OVPersistentStoreCoordinator>(OVDatastoreModel::currentModel());
         OVError error;
-        ASSERT_TRUE(coordinator->addSQLiteStore(dir.filePath(QStringLiteral("store.sqlite")),
+        ASSERT_TRUE(coordinator->addSQLiteStore(path(QStringLiteral("store.sqlite")),
                                                 OVPersistentStoreCoordinator::JournalMode::WAL, false, &error))
             << error.description().toStdString();
         context = std::make_unique<OVManagedObjectContext>(OVManagedObjectContext::MainQueueConcurrencyType);
@@ -28,9 +27,9 @@ protected:
 
     void TearDown() override { context.reset(); }
 
-    QString path(const QString &name) const { return dir.filePath(name); }
+    QString path(const QString &name) const { return home.path(name); }
 
-    QTemporaryDir dir;
+    TestAppHome home;
     std::shared_ptr<OVPersistentStoreCoordinator> coordinator;
     std::unique_ptr<OVManagedObjectContext> context;
 };

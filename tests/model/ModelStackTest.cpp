@@ -17,28 +17,22 @@
 #include "platform/store/OVManagedObjectContext.h"
 #include "platform/store/OVPersistentStoreCoordinator.h"
 #include "platform/xml/OVXMLElement.h"
+#include "support/TestAppHome.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QFileInfo>
 #include <QRegularExpression>
-#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 namespace {
 class ModelStackTest : public ::testing::Test
 {
 protected:
-    void SetUp() override
-    {
-        qputenv("XDG_DATA_HOME", home.path().toUtf8());
-        qputenv("XDG_CONFIG_HOME", home.path().toUtf8());
-        OVUserDefaults::resetStandardUserDefaults();
-    }
-    void TearDown() override { OVUserDefaults::resetStandardUserDefaults(); }
+    void SetUp() override { ASSERT_TRUE(home.isValid()); }
 
-    QString databaseFolder() const { return home.filePath(QStringLiteral("Database")); }
-    QString backupFolder() const { return home.filePath(QStringLiteral("Backup/Database")); }
+    QString databaseFolder() const { return home.path(QStringLiteral("Database")); }
+    QString backupFolder() const { return home.path(QStringLiteral("Backup/Database")); }
     std::unique_ptr<OVPersistency> newStack() { return std::make_unique<OVPersistency>(databaseFolder(), backupFolder()); }
 
     // Runs the queued main-context save and waits for it.
@@ -54,7 +48,7 @@ protected:
         ASSERT_FALSE(result.has_value()) << result->description().toStdString();
     }
 
-    QTemporaryDir home;
+    TestAppHome home;
 };
 
 const QRegularExpression kUUID(QStringLiteral("^[0-9A-F]{8}-[0-9A-F]{4}-4[0-9A-F]{3}-[0-9A-F]{4}-[0-9A-F]{12}$"));
@@ -299,7 +293,7 @@ TEST_F(ModelStackTest, ExplicitMigrationSwapsTheFilesAndLeavesNoCompanions)
 {
     QDir().mkpath(databaseFolder());
     const QString store = QDir(databaseFolder()).filePath(QStringLiteral("OrvantaApp2.sqlite"));
-    const QString menu = home.filePath(QStringLiteral("menu.xml"));
+    const QString menu = home.path(QStringLiteral("menu.xml"));
     writeOlderStore(store);
     QFile m(menu);
     ASSERT_TRUE(m.open(QIODevice::WriteOnly));

@@ -39,12 +39,19 @@ OVCustomSplitViewController::FavoritesPopoverFactory &favoritesFactory()
     return factory;
 }
 
-void adoptSplitView(QWidget *controller, OVCustomSplitViewControllerProtocol *splitView)
+// Hands the controller the split view and fills the pane with it, in place of whatever was there.
+void placeInPane(OVCustomSplitViewControllerProtocol *splitView, QWidget *controller, QWidget *pane, int trailingMargin)
 {
     if (auto *contents = dynamic_cast<OVCustomContentsViewControllerProtocol *>(controller))
         contents->setSplitViewControllerDelegate(splitView);
     else if (auto *details = dynamic_cast<OVCustomDetailsViewControllerProtocol *>(controller))
         details->setSplitViewControllerDelegate(splitView);
+    delete pane->layout();
+    auto *layout = new QHBoxLayout(pane);
+    layout->setContentsMargins(0, 0, trailingMargin, 0);
+    controller->setParent(pane);
+    layout->addWidget(controller);
+    controller->show();
 }
 
 }
@@ -466,14 +473,8 @@ void OVCustomSplitViewController::loadContentsViewController(QWidget *controller
         OVLog::error(QStringLiteral("❌ Error: contentsView or contentsViewController.view is nil"));
         return;
     }
-    adoptSplitView(controller, this);
-    delete m_contentsView->layout();
-    auto *layout = new QHBoxLayout(m_contentsView);
     // The pane's view stops one point short of its trailing edge, where the divider line shows.
-    layout->setContentsMargins(0, 0, 1, 0);
-    controller->setParent(m_contentsView);
-    layout->addWidget(controller);
-    controller->show();
+    placeInPane(this, controller, m_contentsView, 1);
 }
 
 void OVCustomSplitViewController::loadDetailsViewController(QWidget *controller)
@@ -483,13 +484,7 @@ void OVCustomSplitViewController::loadDetailsViewController(QWidget *controller)
         OVLog::error(QStringLiteral("❌ Error: detailsView or detailsViewController.view is nil"));
         return;
     }
-    adoptSplitView(controller, this);
-    delete m_detailsView->layout();
-    auto *layout = new QHBoxLayout(m_detailsView);
-    layout->setContentsMargins(0, 0, 0, 0);
-    controller->setParent(m_detailsView);
-    layout->addWidget(controller);
-    controller->show();
+    placeInPane(this, controller, m_detailsView, 0);
 }
 
 void OVCustomSplitViewController::unloadViewControllerFromSplitViewController(QWidget *controller)

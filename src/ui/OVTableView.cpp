@@ -69,8 +69,7 @@ void OVTableView::reloadData()
     m_indexPathOfRow.clear();
     m_headerViews.clear();
 
-    if (m_tableHeaderView)
-        addWidgetRow(holderFor(m_tableHeaderView), m_tableHeaderView->height() > 0 ? m_tableHeaderView->height() : m_tableHeaderView->sizeHint().height());
+    addFixedViewRow(m_tableHeaderView);
     const int sections = m_dataSource ? m_dataSource->numberOfSectionsInTableView(this) : 0;
     for (int section = 0; section < sections; ++section) {
         const int rows = qMax(0, m_dataSource->numberOfRowsInSection(this, section));
@@ -115,8 +114,7 @@ void OVTableView::reloadData()
             m_indexPathOfRow.insert(count() - 1, indexPath);
         }
     }
-    if (m_tableFooterView)
-        addWidgetRow(holderFor(m_tableFooterView), m_tableFooterView->height() > 0 ? m_tableFooterView->height() : m_tableFooterView->sizeHint().height());
+    addFixedViewRow(m_tableFooterView);
     Q_EMIT dataReloaded();
 }
 
@@ -144,6 +142,12 @@ QListWidgetItem *OVTableView::addWidgetRow(QWidget *widget, int height)
     item->setSizeHint(QSize(qMax(1, viewport()->width()), qMax(0, height)));
     setItemWidget(item, widget);
     return item;
+}
+
+void OVTableView::addFixedViewRow(QWidget *view)
+{
+    if (view)
+        addWidgetRow(holderFor(view), view->height() > 0 ? view->height() : view->sizeHint().height());
 }
 
 int OVTableView::numberOfRowsInSection(int section) const
@@ -193,23 +197,17 @@ QList<OVTableCell *> OVTableView::visibleCells() const
     return cells;
 }
 
-void OVTableView::setTableHeaderView(QWidget *view)
-{
-    if (m_tableHeaderView == view)
-        return;
-    if (m_tableHeaderView)
-        m_tableHeaderView->deleteLater();
-    m_tableHeaderView = view;
-    reloadData();
-}
+void OVTableView::setTableHeaderView(QWidget *view) { replaceFixedView(m_tableHeaderView, view); }
 
-void OVTableView::setTableFooterView(QWidget *view)
+void OVTableView::setTableFooterView(QWidget *view) { replaceFixedView(m_tableFooterView, view); }
+
+void OVTableView::replaceFixedView(QPointer<QWidget> &slot, QWidget *view)
 {
-    if (m_tableFooterView == view)
+    if (slot == view)
         return;
-    if (m_tableFooterView)
-        m_tableFooterView->deleteLater();
-    m_tableFooterView = view;
+    if (slot)
+        slot->deleteLater();
+    slot = view;
     reloadData();
 }
 

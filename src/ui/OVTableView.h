@@ -98,6 +98,8 @@ protected:
 
 private:
     QListWidgetItem *addWidgetRow(QWidget *widget, int height);
+    void addFixedViewRow(QWidget *view);
+    void replaceFixedView(QPointer<QWidget> &slot, QWidget *view);
     int rowOf(const OVIndexPath &indexPath) const;
     void placeFixedViews();
 

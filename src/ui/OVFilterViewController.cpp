@@ -76,10 +76,7 @@ void OVFilterViewController::viewDidLoad()
     updateColorScheme();
     m_tableView->reloadData();
     m_observerToken = OVNotificationCenter::defaultCenter()->addObserver(
-        this, QStringLiteral("colorSchemaChanged"), [this](const OVNotification &notification) {
-            if (notification.name == QLatin1String("colorSchemaChanged"))
-                updateColorScheme();
-        });
+        this, QStringLiteral("colorSchemaChanged"), [this](const OVNotification &) { updateColorScheme(); });
 }
 
 void OVFilterViewController::setUpCloseButton()

@@ -154,10 +154,7 @@ void OVSectionHeaderView::customInit()
     m_contentView->setAutoFillBackground(true);
     updateColorScheme();
     m_colorObserverToken = OVNotificationCenter::defaultCenter()->addObserver(
-        this, QStringLiteral("colorSchemaChanged"), [this](const OVNotification &notification) {
-            if (notification.name == QLatin1String("colorSchemaChanged"))
-                updateColorScheme();
-        });
+        this, QStringLiteral("colorSchemaChanged"), [this](const OVNotification &) { updateColorScheme(); });
 }
 
 void OVSectionHeaderView::disclosureAction() { touchActionWithUserAction(true); }

@@ -55,10 +55,7 @@ OVTableViewHeaderFooterView::OVTableViewHeaderFooterView(const QString &reuseIde
     m_countLabel->hide();
 
     m_observerToken = OVNotificationCenter::defaultCenter()->addObserver(
-        this, QStringLiteral("colorSchemaChanged"), [this](const OVNotification &notification) {
-            if (notification.name == QLatin1String("colorSchemaChanged"))
-                updateColorScheme();
-        });
+        this, QStringLiteral("colorSchemaChanged"), [this](const OVNotification &) { updateColorScheme(); });
     updateColorScheme();
 }
 

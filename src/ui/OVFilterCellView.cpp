@@ -78,8 +78,6 @@ void OVFilterCellView::updateColorScheme()
     OVThemeManager *manager = OVThemeManager::sharedThemeManager();
     OVUITheme *theme = manager->currentTheme();
     m_foregroundColor = (theme && theme == manager->dayTheme()) ? QColor(Qt::black) : QColor(Qt::white);
-    if (theme)
-        setBackgroundColor(theme->colorForName(QStringLiteral("tableDocumentBackgroundColor")));
     QPalette palette = m_titleLabel->palette();
     palette.setColor(QPalette::WindowText, m_foregroundColor);
     m_titleLabel->setPalette(palette);

@@ -85,10 +85,8 @@ void OVTableViewHeaderFooterView::layoutBadge()
 {
     if (m_contentView->layout())
         m_contentView->layout()->activate();
-    const int textRight = m_textLabel->x() + qMax(m_textLabel->width(), 0);
     const int textWidth = m_textLabel->fontMetrics().horizontalAdvance(m_textLabel->text());
     const int right = m_textLabel->x() + qMin(textWidth, m_textLabel->width() > 0 ? m_textLabel->width() : textWidth);
-    Q_UNUSED(textRight);
     m_countLabel->setGeometry(right + 10, (m_contentView->height() - 30) / 2 + 5, 20, 20);
     m_countLabel->raise();
 }
@@ -114,17 +112,13 @@ void OVTableViewHeaderFooterView::themeSectionHeaderView(QWidget *headerView)
     OVUITheme *theme = OVThemeManager::sharedThemeManager()->currentTheme();
     if (!theme || !headerView)
         return;
-    QLabel *label = qobject_cast<QLabel *>(headerView);
-    if (auto *header = qobject_cast<OVTableViewHeaderFooterView *>(headerView))
-        label = header->textLabel();
-    if (label) {
+    auto *header = qobject_cast<OVTableViewHeaderFooterView *>(headerView);
+    if (QLabel *label = header ? header->textLabel() : qobject_cast<QLabel *>(headerView)) {
         QPalette palette = label->palette();
         palette.setColor(QPalette::WindowText, theme->colorForName(QStringLiteral("textColor")));
         label->setPalette(palette);
     }
-    QWidget *content = headerView;
-    if (auto *header = qobject_cast<OVTableViewHeaderFooterView *>(headerView))
-        content = header->contentView();
+    QWidget *content = header ? header->contentView() : headerView;
     QPalette palette = content->palette();
     palette.setColor(QPalette::Window, theme->colorForName(QStringLiteral("navigationbarColor")));
     content->setPalette(palette);

@@ -852,13 +852,13 @@ QList<OVManagedObject *> OVManagedObjectContext::executeFetchRequest(const OVFet
     return fetchObjects(request, error);
 }
 
-bool OVManagedObjectContext::valuesAreInStore(const OVFetchRequest &request, const OVEntityDescription *entity) const
+OVPersistentStoreCoordinator *OVManagedObjectContext::storeHoldingValues(const OVFetchRequest &request, const OVEntityDescription *entity) const
 {
     const OVManagedObjectContext *root = this;
     while (root->m_parent)
         root = root->m_parent;
     if (!root->m_coordinator || !root->m_coordinator->hasStore())
-        return false;
+        return nullptr;
     // Every entity a result goes through: an unsaved change to any of them (in this context or
     // one it reads from) is seen only by the objects, so those are asked instead.
     QList<const OVEntityDescription *> entities{entity};
@@ -875,8 +875,8 @@ bool OVManagedObjectContext::valuesAreInStore(const OVFetchRequest &request, con
     for (const OVManagedObjectContext *c = this; c; c = c->m_parent)
         for (const OVEntityDescription *e : std::as_const(entities))
             if (c->hasPendingChanges(e))
-                return false;
-    return true;
+                return nullptr;
+    return root->m_coordinator.get();
 }
 
 QList<QVariantMap> OVManagedObjectContext::dictionaryRowsFromObjects(const OVFetchRequest &request, OVError *error)
@@ -924,12 +924,9 @@ QList<QVariantMap> OVManagedObjectContext::executeDictionaryFetchRequest(const O
     // then each related object on its own costs a statement per object.
     QList<QVariantMap> rows;
     bool read = false;
-    if (valuesAreInStore(request, entity)) {
-        const OVManagedObjectContext *root = this;
-        while (root->m_parent)
-            root = root->m_parent;
+    if (OVPersistentStoreCoordinator *store = storeHoldingValues(request, entity)) {
         OVError e;
-        if (!root->m_coordinator->fetchValues(request, &rows, &read, &e)) {
+        if (!store->fetchValues(request, &rows, &read, &e)) {
             OVError::fail(error, e);
             return {};
         }

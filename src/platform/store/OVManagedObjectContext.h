@@ -137,7 +137,9 @@ private:
 
     // Fetching.
     bool hasPendingChanges(const OVEntityDescription *entity) const;
-    bool valuesAreInStore(const OVFetchRequest &request, const OVEntityDescription *entity) const;
+    // The store to read dictionary results from in one query, or null when the objects must be
+    // asked (no store, or unsaved changes the store doesn't hold).
+    OVPersistentStoreCoordinator *storeHoldingValues(const OVFetchRequest &request, const OVEntityDescription *entity) const;
     QList<QVariantMap> dictionaryRowsFromObjects(const OVFetchRequest &request, OVError *error);
     bool fetchRowsFromSource(const OVFetchRequest &request, bool applyWindow, QList<OVStoreRow> *rows, OVError *error);
     QList<OVManagedObject *> fetchObjects(const OVFetchRequest &request, OVError *error);

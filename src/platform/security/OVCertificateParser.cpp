@@ -8,25 +8,21 @@
 #include <openssl/asn1.h>
 #include <openssl/x509.h>
 
-#include <memory>
-
 namespace {
 
-using X509Ptr = OVX509Ptr;
-
-X509Ptr decode(const QByteArray &der)
+OVX509Ptr decode(const QByteArray &der)
 {
     if (der.isEmpty())
         return {};
     const unsigned char *p = reinterpret_cast<const unsigned char *>(der.constData());
-    return X509Ptr(d2i_X509(nullptr, &p, der.size()));
+    return OVX509Ptr(d2i_X509(nullptr, &p, der.size()));
 }
 
 } // namespace
 
 std::optional<QString> OVCertificateParser::issuerNameForCertificateData(const QByteArray &der)
 {
-    X509Ptr cert = decode(der);
+    OVX509Ptr cert = decode(der);
     if (!cert)
         return std::nullopt;
     X509_NAME *issuer = X509_get_issuer_name(cert.get());
@@ -51,7 +47,7 @@ std::optional<QString> OVCertificateParser::issuerNameForCertificateData(const Q
 
 std::optional<QDateTime> OVCertificateParser::expirationDateForCertificateData(const QByteArray &der)
 {
-    X509Ptr cert = decode(der);
+    OVX509Ptr cert = decode(der);
     if (!cert)
         return std::nullopt;
     const ASN1_TIME *notAfter = X509_get0_notAfter(cert.get());

@@ -1,5 +1,6 @@
 #include "platform/application/OVApplication.h"
 
+#include "platform/application/OVSessionBus_p.h"
 #include "platform/foundation/OVNotificationCenter.h"
 #include "platform/logging/OVLog.h"
 
@@ -16,15 +17,6 @@ OVApplication *g_application = nullptr;
 
 const char *const kScreenSaverService = "org.freedesktop.ScreenSaver";
 const char *const kUPowerService = "org.freedesktop.UPower";
-
-bool sessionServiceRuns(const QString &service)
-{
-    // Without a session address Qt would try to launch a bus of its own.
-    if (qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS"))
-        return false;
-    QDBusConnection bus = QDBusConnection::sessionBus();
-    return bus.isConnected() && bus.interface() && bus.interface()->isServiceRegistered(service).value();
-}
 
 OVApplication::State stateFromQt(Qt::ApplicationState state)
 {
@@ -103,7 +95,7 @@ void OVApplication::setIdleTimerDisabled(bool disabled)
 
 void OVApplication::updateScreenSaverInhibition()
 {
-    if (!sessionServiceRuns(QString::fromLatin1(kScreenSaverService)))
+    if (!ovSessionServiceRuns(QString::fromLatin1(kScreenSaverService)))
         return;
     QDBusInterface screenSaver(QString::fromLatin1(kScreenSaverService), QStringLiteral("/org/freedesktop/ScreenSaver"),
                                QString::fromLatin1(kScreenSaverService), QDBusConnection::sessionBus());

@@ -1,5 +1,6 @@
 #include "platform/application/OVUserNotificationCenter.h"
 
+#include "platform/application/OVSessionBus_p.h"
 #include "platform/application/OVUserNotificationCenterDelegate.h"
 #include "platform/logging/OVLog.h"
 
@@ -15,14 +16,6 @@ OVUserNotificationCenter *g_center = nullptr;
 
 const char *const kService = "org.freedesktop.Notifications";
 const char *const kPath = "/org/freedesktop/Notifications";
-
-bool desktopServiceRuns()
-{
-    if (qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS"))
-        return false;
-    QDBusConnection bus = QDBusConnection::sessionBus();
-    return bus.isConnected() && bus.interface() && bus.interface()->isServiceRegistered(QString::fromLatin1(kService)).value();
-}
 
 }
 
@@ -97,7 +90,7 @@ void OVUserNotificationCenter::deliver(const QString &identifier)
 
 void OVUserNotificationCenter::showOnDesktop(const OVNotificationRequest &request)
 {
-    if (!desktopServiceRuns())
+    if (!ovSessionServiceRuns(QString::fromLatin1(kService)))
         return;
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!m_listening) {

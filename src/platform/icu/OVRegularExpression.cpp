@@ -42,20 +42,19 @@ RegexPointer compile(const QString &pattern, QString *problem)
 OVRegularExpression::OVRegularExpression(const QString &pattern, OVError *error) : m_pattern(pattern)
 {
     QString problem;
-    m_valid = compile(pattern, &problem) != nullptr;
-    if (!m_valid)
+    m_compiled = compile(pattern, &problem);
+    if (!m_compiled)
         OVError::fail(error, regexError(problem));
 }
 
 bool OVRegularExpression::matchesAnywhere(const QString &text, OVError *error) const
 {
-    if (!m_valid)
+    if (!m_compiled)
         return false;
-    QString problem;
-    RegexPointer regex = compile(m_pattern, &problem);
-    if (!regex)
-        return OVError::fail(error, regexError(problem));
     UErrorCode status = U_ZERO_ERROR;
+    RegexPointer regex(uregex_clone(m_compiled.get(), &status));
+    if (U_FAILURE(status) || !regex)
+        return OVError::fail(error, regexError(QString::fromLatin1(u_errorName(status))));
     uregex_setTimeLimit(regex.get(), m_timeLimit, &status);
     uregex_setStackLimit(regex.get(), 1024 * 1024, &status);
     uregex_setText(regex.get(), reinterpret_cast<const UChar *>(text.utf16()), int32_t(text.size()), &status);

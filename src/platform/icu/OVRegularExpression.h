@@ -4,6 +4,10 @@
 
 #include <QString>
 
+#include <memory>
+
+struct URegularExpression;
+
 // A regular expression from outside (topic masks from the server, search input) in ICU syntax,
 // case-sensitive. Matching runs under a work limit, so a pattern that backtracks without end
 // fails instead of holding the thread. A value is cheap to copy and may be used on any thread:
@@ -19,7 +23,7 @@ public:
     OVRegularExpression() = default;
     explicit OVRegularExpression(const QString &pattern, OVError *error = nullptr);
 
-    bool isValid() const { return m_valid; }
+    bool isValid() const { return m_compiled != nullptr; }
     QString pattern() const { return m_pattern; }
     int timeLimit() const { return m_timeLimit; }
     void setTimeLimit(int limit) { m_timeLimit = limit; }
@@ -32,6 +36,7 @@ public:
 
 private:
     QString m_pattern;
+    // Compiled once; only ever cloned, never matched on, so copies can share it across threads.
+    std::shared_ptr<const URegularExpression> m_compiled;
     int m_timeLimit = kDefaultTimeLimit;
-    bool m_valid = false;
 };

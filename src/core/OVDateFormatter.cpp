@@ -18,7 +18,7 @@ struct SharedFormatters
     std::map<QString, OVICUDateFormat> custom;
 };
 
-SharedFormatters &formatters()
+SharedFormatters &dateFormatters()
 {
     thread_local SharedFormatters local;
     return local;
@@ -60,42 +60,42 @@ OVICUDateFormat OVDateFormatter::dateFormatterFromISO8601()
 
 OVICUDateFormat &OVDateFormatter::utcDateTimeFormatter()
 {
-    return fromISO8601Base(formatters().utcDateTime, QStringLiteral("yyyy'-'MM'-'dd' 'HH':'mm'"));
+    return fromISO8601Base(dateFormatters().utcDateTime, QStringLiteral("yyyy'-'MM'-'dd' 'HH':'mm'"));
 }
 
 OVICUDateFormat &OVDateFormatter::utcDateFormatter()
 {
-    return fromISO8601Base(formatters().utcDate, QStringLiteral("yyyy'-'MM'-'dd'"));
+    return fromISO8601Base(dateFormatters().utcDate, QStringLiteral("yyyy'-'MM'-'dd'"));
 }
 
 OVICUDateFormat &OVDateFormatter::utcTimeFormatter()
 {
-    return fromISO8601Base(formatters().utcTime, QStringLiteral("HH:mm"));
+    return fromISO8601Base(dateFormatters().utcTime, QStringLiteral("HH:mm"));
 }
 
 OVICUDateFormat &OVDateFormatter::zDateFormatter()
 {
-    return fromISO8601Base(formatters().zDate, QStringLiteral("yyyy'-'MM'-'dd' 'HH':'mm':'ss' 'Z"));
+    return fromISO8601Base(dateFormatters().zDate, QStringLiteral("yyyy'-'MM'-'dd' 'HH':'mm':'ss' 'Z"));
 }
 
 OVICUDateFormat &OVDateFormatter::usDateFormatter()
 {
-    return fromShortStyleBase(formatters().usDate, QStringLiteral("MM/dd/yyyy hh:mm:ss a"));
+    return fromShortStyleBase(dateFormatters().usDate, QStringLiteral("MM/dd/yyyy hh:mm:ss a"));
 }
 
 OVICUDateFormat &OVDateFormatter::eReportUploadDateFormatter()
 {
-    return fromShortStyleBase(formatters().eReportUpload, QStringLiteral("yyyyMMddHHmmss"));
+    return fromShortStyleBase(dateFormatters().eReportUpload, QStringLiteral("yyyyMMddHHmmss"));
 }
 
 OVICUDateFormat &OVDateFormatter::briefingUploadDateFormatter()
 {
-    return fromShortStyleBase(formatters().briefingUpload, QStringLiteral("yyMMddHHmmss"));
+    return fromShortStyleBase(dateFormatters().briefingUpload, QStringLiteral("yyMMddHHmmss"));
 }
 
 OVICUDateFormat &OVDateFormatter::customDateFormatterForFormat(const QString &format)
 {
-    auto &custom = formatters().custom;
+    auto &custom = dateFormatters().custom;
     auto it = custom.find(format);
     if (it == custom.end()) {
         OVICUDateFormat made = dateFormatterFromISO8601();

@@ -16,7 +16,7 @@ struct XMLFormatters
     OVICUDateFormat universal{QString(), kLocale, kZone};
 };
 
-XMLFormatters &formatters()
+XMLFormatters &xmlDateFormatters()
 {
     thread_local XMLFormatters local;
     return local;
@@ -39,10 +39,10 @@ const QStringList &XMLDateHelper::timeFormats()
     return formats;
 }
 
-OVICUDateFormat &XMLDateHelper::xmlDateTimeFormatter() { return formatters().dateTime; }
-OVICUDateFormat &XMLDateHelper::xmlDateFormatter() { return formatters().date; }
-OVICUDateFormat &XMLDateHelper::xmlTimeFormatter() { return formatters().time; }
-OVICUDateFormat &XMLDateHelper::universalFormatter() { return formatters().universal; }
+OVICUDateFormat &XMLDateHelper::xmlDateTimeFormatter() { return xmlDateFormatters().dateTime; }
+OVICUDateFormat &XMLDateHelper::xmlDateFormatter() { return xmlDateFormatters().date; }
+OVICUDateFormat &XMLDateHelper::xmlTimeFormatter() { return xmlDateFormatters().time; }
+OVICUDateFormat &XMLDateHelper::universalFormatter() { return xmlDateFormatters().universal; }
 
 QString XMLDateHelper::xmlDateTimeFromDate(const QDateTime &date) { return xmlDateTimeFormatter().format(date); }
 QString XMLDateHelper::xmlDateFromDate(const QDateTime &date) { return xmlDateFormatter().format(date); }

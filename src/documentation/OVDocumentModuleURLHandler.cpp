@@ -1,9 +1,9 @@
 #include "documentation/OVDocumentModuleURLHandler.h"
 
+#include "core/module/OVModuleObjectDocumentation.h"
+#include "core/module/OVModuleRootControllerProtocol.h"
 #include "core/OVAlertPresenter.h"
 #include "core/OVLocalized.h"
-#include "core/OVModuleObjectDocumentation.h"
-#include "core/OVModuleRootControllerProtocol.h"
 #include "documentation/OVDocumentModuleRootController.h"
 #include "model/Document.h"
 #include "model/OVPersistency.h"

@@ -1,6 +1,6 @@
 #include "documentation/OVIndexManager.h"
 
-#include "documentation/OVModuleIndexer.h"
+#include "core/module/OVModuleIndexer.h"
 
 namespace {
 OVIndexManager *g_sharedIndexManager = nullptr;

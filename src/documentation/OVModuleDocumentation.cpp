@@ -1,7 +1,7 @@
 #include "documentation/OVModuleDocumentation.h"
 
+#include "core/module/OVModuleIndexer.h"
 #include "documentation/OVDocumentModuleURLHandler.h"
-#include "documentation/OVModuleIndexer.h"
 
 OVModuleDocumentation::OVModuleDocumentation(QObject *parent) : OVModule(parent)
 {

@@ -96,15 +96,15 @@ void Document::setParentFolder(Folder *value) { setObjectForKey(value, QStringLi
 // Behaviour
 
 #include "core/OVDocumentTypes.h"
+#include "core/OVUtilities.h"
 #include "model/Favorite.h"
 #include "model/OVServerRecord_p.h"
+#include "pdf/PVBookmarkParser.h"
+#include "pdf/PVDocument.h"
 #include "platform/foundation/OVClock.h"
 #include "platform/foundation/OVNotificationCenter.h"
 #include "platform/logging/OVLog.h"
 #include "preferences/OVPreferences.h"
-#include "viewers/OVPDFDocument.h"
-#include "pdf/PVBookmarkParser.h"
-#include "core/OVUtilities.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -462,8 +462,9 @@ void Document::copyBookmarksFromPreviouseVersion()
     if (!donor)
         return;
     if (pdf) {
-        OVPDFDocument from(donor);
-        OVPDFDocument to(newest);
+        // The bookmark store of a PDF is keyed by the file's hash, as the viewer's document is.
+        PVDocument from(donor->localURL(), donor->fileHash());
+        PVDocument to(newest->localURL(), newest->fileHash());
         const QList<PVBookmark> bookmarks = from.bookmarkParser()->bookmarks();
         if (!bookmarks.isEmpty())
             to.bookmarkParser()->setBookmarks(bookmarks);

@@ -84,9 +84,9 @@ void DocumentVersion::awakeFromInsert()
 
 #include "core/OVPathUtilities.h"
 #include "core/OVUtilities.h"
-#include "eforms/OVFormsHelper.h"
 #include "model/OVServerRecord_p.h"
 #include "platform/files/OVSafePath.h"
+#include "platform/files/OVZipArchive.h"
 #include "platform/foundation/OVClock.h"
 #include "platform/logging/OVLog.h"
 
@@ -149,7 +149,12 @@ bool DocumentVersion::expandArchiveToFolder(const QString &folderPath)
     const QString source = filePath();
     if (source.isEmpty() || folderPath.isEmpty())
         return false;
-    return OVFormsHelper::expandZipFile(source, folderPath);
+    OVError error;
+    if (!OVZipArchive::unzipFile(source, folderPath, &error)) {
+        OVLog::error(QStringLiteral("Unpacking %1 failed: %2").arg(source, error.description()));
+        return false;
+    }
+    return true;
 }
 
 bool DocumentVersion::expandArchive()

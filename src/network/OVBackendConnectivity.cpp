@@ -4,12 +4,12 @@
 #include "core/OVLocalized.h"
 #include "core/OVLocked.h"
 #include "core/OVUtilities.h"
+#include "network/OVCheckServerOperation.h"
 #include "network/OVURLSession.h"
 #include "platform/foundation/OVBlockOperation.h"
 #include "platform/foundation/OVOperationQueue.h"
 #include "platform/logging/OVLog.h"
 #include "preferences/OVPreferences.h"
-#include "sync/OVCheckServerOperation.h"
 
 #include <QThreadPool>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "sync/OVSynchronizeModule.h"
+#include "core/module/OVSynchronizeModule.h"
 
 // The synchronisation module of the news ticker, held by the Home module.
 class OVNewsSynchronizer : public OVSynchronizeModule

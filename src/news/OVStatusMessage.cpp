@@ -4,9 +4,9 @@
 
 namespace {
 
-const QString kClassKey = QStringLiteral("$class");
+const QString statusMessageClassKey = QStringLiteral("$class");
 
-OVError archiveError(const QString &text)
+OVError statusMessageArchiveError(const QString &text)
 {
     return OVError(OVError::appDomain(), 4864, QStringLiteral("Archive error"), text);
 }
@@ -17,7 +17,7 @@ bool readText(const QVariantMap &archive, const QString &key, QString *out, OVEr
     if (!value.isValid())
         return true;
     if (value.typeId() != QMetaType::QString)
-        return OVError::fail(error, archiveError(QStringLiteral("Value of %1 is not text").arg(key)));
+        return OVError::fail(error, statusMessageArchiveError(QStringLiteral("Value of %1 is not text").arg(key)));
     *out = value.toString();
     return true;
 }
@@ -32,7 +32,7 @@ bool OVStatusMessage::operator==(const OVStatusMessage &other) const
 QVariantMap OVStatusMessage::encodeWithCoder() const
 {
     QVariantMap archive;
-    archive.insert(kClassKey, QStringLiteral("OVStatusMessage"));
+    archive.insert(statusMessageClassKey, QStringLiteral("OVStatusMessage"));
     if (!m_messageID.isNull())
         archive.insert(QStringLiteral("messageID"), m_messageID);
     if (!m_title.isNull())
@@ -48,8 +48,8 @@ QVariantMap OVStatusMessage::encodeWithCoder() const
 
 std::optional<OVStatusMessage> OVStatusMessage::initWithCoder(const QVariantMap &archive, OVError *error)
 {
-    if (archive.value(kClassKey).toString() != QLatin1String("OVStatusMessage")) {
-        OVError::fail(error, archiveError(QStringLiteral("The archive does not hold a status message")));
+    if (archive.value(statusMessageClassKey).toString() != QLatin1String("OVStatusMessage")) {
+        OVError::fail(error, statusMessageArchiveError(QStringLiteral("The archive does not hold a status message")));
         return std::nullopt;
     }
     OVStatusMessage message;
@@ -60,7 +60,7 @@ std::optional<OVStatusMessage> OVStatusMessage::initWithCoder(const QVariantMap 
     const QVariant created = archive.value(QStringLiteral("created"));
     if (created.isValid()) {
         if (created.typeId() != QMetaType::QDateTime) {
-            OVError::fail(error, archiveError(QStringLiteral("Value of created is not a date")));
+            OVError::fail(error, statusMessageArchiveError(QStringLiteral("Value of created is not a date")));
             return std::nullopt;
         }
         message.m_created = created.toDateTime().toUTC();
@@ -68,7 +68,7 @@ std::optional<OVStatusMessage> OVStatusMessage::initWithCoder(const QVariantMap 
     const QVariant attachments = archive.value(QStringLiteral("attachments"));
     if (attachments.isValid()) {
         if (attachments.typeId() != QMetaType::QVariantMap) {
-            OVError::fail(error, archiveError(QStringLiteral("Value of attachments is not a dictionary")));
+            OVError::fail(error, statusMessageArchiveError(QStringLiteral("Value of attachments is not a dictionary")));
             return std::nullopt;
         }
         message.m_attachments = attachments.toMap();

@@ -863,58 +863,6 @@ void OVPreferences::setIsPasscodeEnabled(bool value) { setBool(value, QStringLit
 
 // ---- Synchronisation and server status --------------------------------------------------------
 
-std::optional<OVServerStatus> OVPreferences::lastServerStatus() const
-{
-    const QVariant stored = defaults()->objectForKey(QStringLiteral("lastServerStatus"));
-    if (!stored.isValid())
-        return std::nullopt;
-    OVError error(OVError::appDomain(), 4864, QStringLiteral("Archive error"),
-                  QStringLiteral("The stored value is not an archive"));
-    std::optional<OVServerStatus> status;
-    if (stored.typeId() == QMetaType::QByteArray) {
-        const std::optional<QVariant> archive = OVPropertyList::read(stored.toByteArray(), &error);
-        if (archive && archive->typeId() == QMetaType::QVariantMap)
-            status = OVServerStatus::initWithCoder(archive->toMap(), &error);
-    }
-    if (!status)
-        OVLog::info(QStringLiteral("LastServerStatus could not be unarchived with error: %1").arg(error.description()));
-    return status;
-}
-
-void OVPreferences::setLastServerStatus(const std::optional<OVServerStatus> &status)
-{
-    const QString key = QStringLiteral("lastServerStatus");
-    if (!status) {
-        resetValueForKey(key);
-        return;
-    }
-    OVError error;
-    const QByteArray data = OVPropertyList::write(status->encodeWithCoder(), OVPropertyList::Format::Binary, &error);
-    if (data.isEmpty()) {
-        OVLog::info(QStringLiteral("LastServerStatus could not be archivedObjectOfClass with error: %1").arg(error.description()));
-        return;
-    }
-    setObject(data, key);
-    const QString group = appGroupName();
-    if (group.isEmpty())
-        return;
-    // The group name comes from configuration and names a settings file.
-    if (!OVSafePath::isSafeComponent(group)) {
-        OVLog::warning(QStringLiteral("Setting appGroupName is not a usable name; new-content counts not shared"));
-        return;
-    }
-    OVUserDefaults *suite = OVUserDefaults::suiteNamed(group);
-    if (!suite)
-        return;
-    suite->setInteger(status->newContentNewsTicker(), QStringLiteral("NCNewsKey"));
-    suite->setInteger(status->newContentBriefing(), QStringLiteral("NCBriefingKey"));
-    suite->setInteger(status->newContentLibrary(), QStringLiteral("NCDocumentationKey"));
-    suite->setInteger(status->newContentEForms(), QStringLiteral("NCEFormKey"));
-    suite->setInteger(status->newContentWebLinks(), QStringLiteral("NCWeblinkKey"));
-    if (!suite->synchronize())
-        OVLog::error(QStringLiteral("The settings could not be written to %1").arg(suite->filePath()));
-}
-
 QDateTime OVPreferences::syncDateForKey(const QString &key) const
 {
     const QVariant stored = defaults()->objectForKey(key);

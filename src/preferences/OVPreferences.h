@@ -2,7 +2,6 @@
 
 #include "platform/foundation/OVError.h"
 #include "preferences/OVEmailBugReport.h"
-#include "sync/OVServerStatus.h"
 
 #include <QDateTime>
 #include "core/OVLocked.h"
@@ -140,8 +139,6 @@ public:
     void setIsPasscodeEnabled(bool value);
 
     // Synchronisation and server status (derived and memory values)
-    std::optional<OVServerStatus> lastServerStatus() const;
-    void setLastServerStatus(const std::optional<OVServerStatus> &status);
     QDateTime synchronizeLastSuccessfulSyncDate() const;
     void setSynchronizeLastSuccessfulSyncDate(const QDateTime &value);
     QDateTime synchronizeLastSyncFinishDate() const;

@@ -4,9 +4,9 @@
 
 namespace {
 
-const QString kClassKey = QStringLiteral("$class");
+const QString serverStatusClassKey = QStringLiteral("$class");
 
-OVError archiveError(const QString &text)
+OVError serverStatusArchiveError(const QString &text)
 {
     return OVError(OVError::appDomain(), 4864, QStringLiteral("Archive error"), text);
 }
@@ -55,7 +55,7 @@ bool OVServerStatus::isEqual(const OVServerStatus &other) const
 QVariantMap OVServerStatus::encodeWithCoder() const
 {
     QVariantMap archive;
-    archive.insert(kClassKey, QStringLiteral("OVServerStatus"));
+    archive.insert(serverStatusClassKey, QStringLiteral("OVServerStatus"));
     for (const auto &[key, field] : OVServerStatusFields::integers())
         archive.insert(key, this->*field);
     if (!m_minAppVersion.isNull())
@@ -71,8 +71,8 @@ QVariantMap OVServerStatus::encodeWithCoder() const
 
 std::optional<OVServerStatus> OVServerStatus::initWithCoder(const QVariantMap &archive, OVError *error)
 {
-    if (archive.value(kClassKey).toString() != QLatin1String("OVServerStatus")) {
-        OVError::fail(error, archiveError(QStringLiteral("The archive does not hold a server status")));
+    if (archive.value(serverStatusClassKey).toString() != QLatin1String("OVServerStatus")) {
+        OVError::fail(error, serverStatusArchiveError(QStringLiteral("The archive does not hold a server status")));
         return std::nullopt;
     }
     OVServerStatus status;
@@ -83,7 +83,7 @@ std::optional<OVServerStatus> OVServerStatus::initWithCoder(const QVariantMap &a
         const int type = value.typeId();
         if (type != QMetaType::LongLong && type != QMetaType::Int && type != QMetaType::ULongLong
             && type != QMetaType::UInt) {
-            OVError::fail(error, archiveError(QStringLiteral("Value of %1 is not an integer").arg(key)));
+            OVError::fail(error, serverStatusArchiveError(QStringLiteral("Value of %1 is not an integer").arg(key)));
             return std::nullopt;
         }
         status.*field = value.toLongLong();
@@ -91,7 +91,7 @@ std::optional<OVServerStatus> OVServerStatus::initWithCoder(const QVariantMap &a
     const QVariant minAppVersion = archive.value(QStringLiteral("minAppVersion"));
     if (minAppVersion.isValid()) {
         if (minAppVersion.typeId() != QMetaType::QString) {
-            OVError::fail(error, archiveError(QStringLiteral("Value of minAppVersion is not text")));
+            OVError::fail(error, serverStatusArchiveError(QStringLiteral("Value of minAppVersion is not text")));
             return std::nullopt;
         }
         status.m_minAppVersion = minAppVersion.toString();
@@ -99,12 +99,12 @@ std::optional<OVServerStatus> OVServerStatus::initWithCoder(const QVariantMap &a
     const QVariant messages = archive.value(QStringLiteral("statusMessages"));
     if (messages.isValid()) {
         if (messages.typeId() != QMetaType::QVariantList) {
-            OVError::fail(error, archiveError(QStringLiteral("Value of statusMessages is not a list")));
+            OVError::fail(error, serverStatusArchiveError(QStringLiteral("Value of statusMessages is not a list")));
             return std::nullopt;
         }
         for (const QVariant &entry : messages.toList()) {
             if (entry.typeId() != QMetaType::QVariantMap) {
-                OVError::fail(error, archiveError(QStringLiteral("A status message is not an archived object")));
+                OVError::fail(error, serverStatusArchiveError(QStringLiteral("A status message is not an archived object")));
                 return std::nullopt;
             }
             const auto message = OVStatusMessage::initWithCoder(entry.toMap(), error);
@@ -116,7 +116,7 @@ std::optional<OVServerStatus> OVServerStatus::initWithCoder(const QVariantMap &a
     const QVariant timeStamp = archive.value(QStringLiteral("timeStamp"));
     if (timeStamp.isValid()) {
         if (timeStamp.typeId() != QMetaType::QDateTime) {
-            OVError::fail(error, archiveError(QStringLiteral("Value of timeStamp is not a date")));
+            OVError::fail(error, serverStatusArchiveError(QStringLiteral("Value of timeStamp is not a date")));
             return std::nullopt;
         }
         status.m_timeStamp = timeStamp.toDateTime().toUTC();

@@ -2,8 +2,11 @@
 
 #include "news/OVNotificationHandler.h"
 #include "platform/application/OVBackgroundTask.h"
+#include "platform/files/OVSafePath.h"
 #include "platform/foundation/OVClock.h"
 #include "platform/foundation/OVNotificationCenter.h"
+#include "platform/foundation/OVPropertyList.h"
+#include "platform/foundation/OVUserDefaults.h"
 #include "platform/logging/OVLog.h"
 #include "preferences/OVPreferences.h"
 
@@ -45,15 +48,14 @@ OVServerStatusManager::~OVServerStatusManager() = default;
 
 void OVServerStatusManager::setLatestServerStatus(const std::optional<OVServerStatus> &status)
 {
-    OVPreferences *preferences = OVPreferences::sharedInstance();
-    const std::optional<OVServerStatus> stored = preferences->lastServerStatus();
+    const std::optional<OVServerStatus> stored = lastServerStatus();
     const bool same = (!status && !stored) || (status && stored && status->isEqual(*stored));
     m_latestServerStatus = status;
     if (same)
         return;
     if (m_latestServerStatus)
         m_latestServerStatus->setTimeStamp(OVClock::now());
-    preferences->setLastServerStatus(m_latestServerStatus);
+    setLastServerStatus(m_latestServerStatus);
     OVNotificationCenter::defaultCenter()->postNotificationOnMainQueue(QStringLiteral("serverStatusChanged"));
 }
 
@@ -140,4 +142,58 @@ void OVServerStatusManager::checkStatusWithBackgroundTask(const std::shared_ptr<
         if (handler)
             handler(news);
     });
+}
+
+// The last status is kept in the settings as a binary property list, so that it outlives the
+// process; its new-content counts are shared with the app group when one is configured.
+std::optional<OVServerStatus> OVServerStatusManager::lastServerStatus()
+{
+    const QVariant stored = OVPreferences::sharedInstance()->objectForKey(QStringLiteral("lastServerStatus"));
+    if (!stored.isValid())
+        return std::nullopt;
+    OVError error(OVError::appDomain(), 4864, QStringLiteral("Archive error"),
+                  QStringLiteral("The stored value is not an archive"));
+    std::optional<OVServerStatus> status;
+    if (stored.typeId() == QMetaType::QByteArray) {
+        const std::optional<QVariant> archive = OVPropertyList::read(stored.toByteArray(), &error);
+        if (archive && archive->typeId() == QMetaType::QVariantMap)
+            status = OVServerStatus::initWithCoder(archive->toMap(), &error);
+    }
+    if (!status)
+        OVLog::info(QStringLiteral("LastServerStatus could not be unarchived with error: %1").arg(error.description()));
+    return status;
+}
+
+void OVServerStatusManager::setLastServerStatus(const std::optional<OVServerStatus> &status)
+{
+    const QString key = QStringLiteral("lastServerStatus");
+    if (!status) {
+        OVPreferences::sharedInstance()->resetValueForKey(key);
+        return;
+    }
+    OVError error;
+    const QByteArray data = OVPropertyList::write(status->encodeWithCoder(), OVPropertyList::Format::Binary, &error);
+    if (data.isEmpty()) {
+        OVLog::info(QStringLiteral("LastServerStatus could not be archivedObjectOfClass with error: %1").arg(error.description()));
+        return;
+    }
+    OVPreferences::sharedInstance()->setObject(data, key);
+    const QString group = OVPreferences::sharedInstance()->appGroupName();
+    if (group.isEmpty())
+        return;
+    // The group name comes from configuration and names a settings file.
+    if (!OVSafePath::isSafeComponent(group)) {
+        OVLog::warning(QStringLiteral("Setting appGroupName is not a usable name; new-content counts not shared"));
+        return;
+    }
+    OVUserDefaults *suite = OVUserDefaults::suiteNamed(group);
+    if (!suite)
+        return;
+    suite->setInteger(status->newContentNewsTicker(), QStringLiteral("NCNewsKey"));
+    suite->setInteger(status->newContentBriefing(), QStringLiteral("NCBriefingKey"));
+    suite->setInteger(status->newContentLibrary(), QStringLiteral("NCDocumentationKey"));
+    suite->setInteger(status->newContentEForms(), QStringLiteral("NCEFormKey"));
+    suite->setInteger(status->newContentWebLinks(), QStringLiteral("NCWeblinkKey"));
+    if (!suite->synchronize())
+        OVLog::error(QStringLiteral("The settings could not be written to %1").arg(suite->filePath()));
 }

@@ -24,6 +24,11 @@ public:
     static OVServerStatusManager *sharedServerStatusManager();
     static void resetSharedServerStatusManager();
 
+    // The last server status kept in the settings (none when missing or unreadable, with a log
+    // line), and storing one (none removes it).
+    static std::optional<OVServerStatus> lastServerStatus();
+    static void setLastServerStatus(const std::optional<OVServerStatus> &status);
+
     std::optional<OVServerStatus> latestServerStatus() const { return m_latestServerStatus; }
     // When the status differs from the stored one, stamps it with now, stores it and posts
     // "serverStatusChanged" on the main queue.

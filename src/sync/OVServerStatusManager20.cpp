@@ -1,7 +1,7 @@
 #include "sync/OVServerStatusManager20.h"
 
-#include "core/OVOrvantaAppCore.h"
 #include "platform/application/OVBackgroundTask.h"
+#include "sync/OVCheckServerChangesScheduler.h"
 
 #include <QPointer>
 #include <QTimer>
@@ -68,14 +68,13 @@ void OVServerStatusManager20::runChecks(std::function<void()> done)
 }
 
 void OVServerStatusManager20::handleCheckServerChangesBackgroundTask(const std::shared_ptr<OVBackgroundTask> &task,
-                                                                    OVOrvantaAppCore *appCore)
+                                                                    OVCheckServerChangesScheduler *scheduler)
 {
-    QPointer<OVOrvantaAppCore> core = appCore;
-    auto complete = [task, core] {
+    auto complete = [task, scheduler] {
         if (task)
             task->setTaskCompletedWithSuccess(true);
-        if (core)
-            core->scheduleCheckServerChangesBackgroundTask();
+        if (scheduler)
+            scheduler->scheduleCheckServerChangesBackgroundTask();
     };
     if (m_networkUsable && !m_networkUsable()) {
         complete();

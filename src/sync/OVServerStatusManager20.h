@@ -5,7 +5,7 @@
 #include <memory>
 
 class OVBackgroundTask;
-class OVOrvantaAppCore;
+class OVCheckServerChangesScheduler;
 class QTimer;
 
 // The second-generation server-change checker: a repeating timer that runs the change checks,
@@ -29,9 +29,11 @@ public:
     bool isServerChangesCheckerRunning() const;
     bool isChecking() const { return m_checking; }
 
-    // Runs the checks when the network is usable, then completes the task and has the app core
-    // schedule the next refresh; without a usable network it does both at once.
-    void handleCheckServerChangesBackgroundTask(const std::shared_ptr<OVBackgroundTask> &task, OVOrvantaAppCore *appCore);
+    // Runs the checks when the network is usable, then completes the task and has the
+    // scheduler schedule the next refresh; without a usable network it does both at once. The
+    // scheduler must outlive the run (the app core lives as long as the app).
+    void handleCheckServerChangesBackgroundTask(const std::shared_ptr<OVBackgroundTask> &task,
+                                                OVCheckServerChangesScheduler *scheduler);
 
     void setChangesChecker(ChangesChecker checker) { m_checker = std::move(checker); }
     void setNetworkPathUsable(std::function<bool()> usable) { m_networkUsable = std::move(usable); }

@@ -1,9 +1,9 @@
 #include "sync/OVSynchronizationManager.h"
 
+#include "core/module/OVSynchronizeModule.h"
 #include "platform/foundation/OVDispatch.h"
 #include "preferences/OVPreferences.h"
 #include "sync/OVServerStatusManager.h"
-#include "sync/OVSynchronizeModule.h"
 
 namespace {
 OVSynchronizationManager *g_sharedSynchronizationManager = nullptr;

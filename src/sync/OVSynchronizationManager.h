@@ -1,8 +1,8 @@
 #pragma once
 
+#include "core/module/OVSynchronizeModuleDelegate.h"
+#include "core/module/OVSyncState.h"
 #include "platform/foundation/OVError.h"
-#include "sync/OVSyncState.h"
-#include "sync/OVSynchronizeModuleDelegate.h"
 
 #include <QList>
 #include <QObject>

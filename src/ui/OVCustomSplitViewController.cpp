@@ -1,6 +1,5 @@
 #include "ui/OVCustomSplitViewController.h"
 
-#include "core/shell/OVNavigationController.h"
 #include "platform/foundation/OVNotificationCenter.h"
 #include "platform/logging/OVLog.h"
 #include "preferences/OVPreferences.h"
@@ -10,6 +9,7 @@
 #include "ui/OVHelpButtonAppearance.h"
 #include "ui/OVHelpManager.h"
 #include "ui/OVKitIcons.h"
+#include "ui/OVNavigationController.h"
 #include "ui/OVPopoverMenuViewController.h"
 #include "ui/OVTemplateImage.h"
 #include "ui/OVThemeManager.h"

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "core/shell/OVNavigationController.h"
 #include "ui/OVCustomContentsViewControllerProtocol.h"
 #include "ui/OVCustomDetailsViewControllerProtocol.h"
+#include "ui/OVNavigationController.h"
 
 #include <QPointer>
 

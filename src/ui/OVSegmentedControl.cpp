@@ -6,7 +6,7 @@
 
 namespace {
 constexpr qreal outerRadius = 8;
-constexpr qreal inset = 2;
+constexpr qreal segmentInset = 2;
 }
 
 OVSegmentedControl::OVSegmentedControl(const QStringList &titles, QWidget *parent)
@@ -113,7 +113,7 @@ void OVSegmentedControl::paintEvent(QPaintEvent *)
         const bool selected = i == m_selectedSegmentIndex;
         if (selected) {
             QPainterPath fill;
-            fill.addRoundedRect(segment.adjusted(inset, inset, -inset, -inset), outerRadius - inset, outerRadius - inset);
+            fill.addRoundedRect(segment.adjusted(segmentInset, segmentInset, -segmentInset, -segmentInset), outerRadius - segmentInset, outerRadius - segmentInset);
             painter.fillPath(fill, m_selectedSegmentTintColor);
         } else if (i > 0 && i - 1 != m_selectedSegmentIndex) {
             QColor divider = m_titleTextColor;

@@ -7,11 +7,11 @@
 namespace {
 const QString classKey = QStringLiteral("$class");
 const QString className = QStringLiteral("OVSortState");
-const QString orderKey = QStringLiteral("sortOrder");
+const QString sortOrderKey = QStringLiteral("sortOrder");
 const QString columnKey = QStringLiteral("sortColumn");
 const QString viewKey = QStringLiteral("viewColumn");
 
-OVError archiveError(const QString &text)
+OVError sortStateArchiveError(const QString &text)
 {
     return OVError(OVError::appDomain(), 4864, QStringLiteral("The data couldn’t be read because it isn’t in the correct format."), text);
 }
@@ -50,7 +50,7 @@ void OVSortState::setViewColumn(const QString &viewColumn)
 
 QByteArray OVSortState::encode() const
 {
-    QVariantMap archive{{classKey, className}, {orderKey, qint64(m_sortOrder)}};
+    QVariantMap archive{{classKey, className}, {sortOrderKey, qint64(m_sortOrder)}};
     if (!m_sortColumn.isNull())
         archive.insert(columnKey, m_sortColumn);
     if (!m_viewColumn.isNull())
@@ -63,19 +63,19 @@ std::unique_ptr<OVSortState> OVSortState::decode(const QByteArray &archive, OVEr
     OVError readError;
     const std::optional<QVariant> root = OVPropertyList::read(archive, &readError);
     if (!root) {
-        OVError::fail(error, archiveError(readError.text().isEmpty() ? readError.title() : readError.text()));
+        OVError::fail(error, sortStateArchiveError(readError.text().isEmpty() ? readError.title() : readError.text()));
         return nullptr;
     }
     if (root->typeId() != QMetaType::QVariantMap) {
-        OVError::fail(error, archiveError(QStringLiteral("The archive holds no keyed object.")));
+        OVError::fail(error, sortStateArchiveError(QStringLiteral("The archive holds no keyed object.")));
         return nullptr;
     }
     const QVariantMap map = root->toMap();
     if (map.value(classKey).toString() != className) {
-        OVError::fail(error, archiveError(QStringLiteral("The archive holds an object of another class.")));
+        OVError::fail(error, sortStateArchiveError(QStringLiteral("The archive holds an object of another class.")));
         return nullptr;
     }
-    const QVariant order = map.value(orderKey);
+    const QVariant order = map.value(sortOrderKey);
     const QVariant column = map.value(columnKey);
     const QVariant view = map.value(viewKey);
     bool orderIsNumber = !order.isValid();
@@ -84,7 +84,7 @@ std::unique_ptr<OVSortState> OVSortState::decode(const QByteArray &archive, OVEr
         orderIsNumber = type == QMetaType::LongLong || type == QMetaType::Int || type == QMetaType::ULongLong || type == QMetaType::UInt;
     }
     if (!orderIsNumber || !isText(column) || !isText(view) || order.toLongLong() < 0) {
-        OVError::fail(error, archiveError(QStringLiteral("The archive holds a value of the wrong kind.")));
+        OVError::fail(error, sortStateArchiveError(QStringLiteral("The archive holds a value of the wrong kind.")));
         return nullptr;
     }
     auto state = std::make_unique<OVSortState>();

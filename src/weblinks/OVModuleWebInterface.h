@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/OVModule.h"
+#include "core/module/OVModule.h"
 
 // The module object of the web-interface tab.
 class OVModuleWebInterface : public OVModule

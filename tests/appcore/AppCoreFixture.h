@@ -1,10 +1,10 @@
 #pragma once
 
+#include "core/app/OrvantaAppDelegate.h"
+#include "core/app/OVModuleManager.h"
+#include "core/app/OVOrvantaAppCore.h"
 #include "core/OVAlertPresenter.h"
 #include "core/OVAppCoreServices.h"
-#include "core/OVModuleManager.h"
-#include "core/OVOrvantaAppCore.h"
-#include "core/OrvantaAppDelegate.h"
 #include "documentation/OVIndexManager.h"
 #include "model/OVPersistency.h"
 #include "platform/application/OVApplication.h"
@@ -19,15 +19,15 @@
 #include "preferences/OVLoggerProvider.h"
 #include "preferences/OVPreferences.h"
 #include "store/OVPeerStoreManager.h"
+#include "support/TestAppHome.h"
+#include "support/TestLogCapture.h"
+#include "support/TestWait.h"
 #include "sync/OVEnvironmentVars.h"
 #include "sync/OVServerStatusManager.h"
 #include "sync/OVServerStatusManager20.h"
 #include "sync/OVSynchronizationManager.h"
 #include "transfer/devices/OVDeviceConnectionManager.h"
 #include "transfer/devices/OVMultiPeerHandler.h"
-#include "support/TestAppHome.h"
-#include "support/TestLogCapture.h"
-#include "support/TestWait.h"
 #include "ui/OVThemeManager.h"
 
 #include <QCoreApplication>

@@ -1,11 +1,13 @@
 #include "AppCoreFixture.h"
 
 #include "core/OVPathUtilities.h"
-#include <QTimeZone>
-#include "core/OVPowerManagerDefault.h"
-#include "documentation/OVModuleIndexer.h"
+#include "core/app/OVPowerManagerDefault.h"
+#include "core/module/OVModuleIndexer.h"
 #include "platform/foundation/OVNotificationCenter.h"
+#include "sync/OVServerStatusManager.h"
 #include "transfer/devices/OVProtocolMessageHandlerImpl.h"
+
+#include <QTimeZone>
 
 class AppCoreLifecycle : public AppCoreFixture
 {
@@ -146,14 +148,14 @@ TEST_F(AppCoreLifecycle, SynchronisationKeepsTheScreenOnAndPausesIndexingAndChec
 TEST_F(AppCoreLifecycle, UpdateAlertAtSynchronisationEndAndActivationWhileAVersionAboveOursIsDemanded)
 {
     preferences()->setCurrentAppVersion("2.4.0");
-    preferences()->setLastServerStatus(statusWithMinimumVersion("2.4.0"));
+    OVServerStatusManager::setLastServerStatus(statusWithMinimumVersion("2.4.0"));
     startCore();
     EXPECT_FALSE(core()->isAppUpdateAvailable()) << "the same version is no update";
     sync()->setSyncState(OVSyncStateSynchronizing);
     sync()->setSyncState(OVSyncStateFinished);
     EXPECT_TRUE(presenter.alerts.isEmpty());
 
-    preferences()->setLastServerStatus(statusWithMinimumVersion("2.10.1"));
+    OVServerStatusManager::setLastServerStatus(statusWithMinimumVersion("2.10.1"));
     EXPECT_TRUE(core()->isAppUpdateAvailable());
     sync()->setSyncState(OVSyncStateSynchronizing);
     sync()->setSyncState(OVSyncStateFinished);

@@ -1,11 +1,11 @@
 #include "AppCoreFixture.h"
 
-#include "core/OVModule.h"
+#include "core/app/OVPowerManagerDefault.h"
+#include "core/module/OVModule.h"
+#include "core/module/OVModuleIndexer.h"
+#include "core/module/OVSynchronizeModule.h"
 #include "core/OVPathUtilities.h"
-#include "core/OVPowerManagerDefault.h"
-#include "documentation/OVModuleIndexer.h"
 #include "platform/foundation/OVNotificationCenter.h"
-#include "sync/OVSynchronizeModule.h"
 #include "transfer/devices/OVProtocolMessageHandlerImpl.h"
 
 class AppCoreStart : public AppCoreFixture

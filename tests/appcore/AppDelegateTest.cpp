@@ -1,9 +1,9 @@
 #include "AppCoreFixture.h"
 
-#include "core/OVAppURLHandler.h"
-#include "news/OVNotificationHandler.h"
+#include "core/app/OVAppURLHandler.h"
+#include "core/app/OVPowerManagerDefault.h"
 #include "core/OVPathUtilities.h"
-#include "core/OVPowerManagerDefault.h"
+#include "news/OVNotificationHandler.h"
 #include "platform/application/OVBackgroundTask.h"
 #include "platform/foundation/OVNotificationCenter.h"
 

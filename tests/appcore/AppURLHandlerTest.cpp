@@ -1,8 +1,8 @@
 #include "AppCoreFixture.h"
 
-#include "core/OVAppURLHandler.h"
-#include "core/OVModule.h"
-#include "core/OVModuleURLHandler.h"
+#include "core/app/OVAppURLHandler.h"
+#include "core/module/OVModule.h"
+#include "core/module/OVModuleURLHandler.h"
 #include "core/OVPathUtilities.h"
 
 namespace {

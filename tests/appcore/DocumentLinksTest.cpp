@@ -1,9 +1,9 @@
 #include "AppCoreFixture.h"
 
-#include "core/OVAppURLHandler.h"
-#include "core/OVModule.h"
-#include "core/OVModuleObjectDocumentation.h"
-#include "core/OVModuleRootControllerProtocol.h"
+#include "core/app/OVAppURLHandler.h"
+#include "core/module/OVModule.h"
+#include "core/module/OVModuleObjectDocumentation.h"
+#include "core/module/OVModuleRootControllerProtocol.h"
 #include "documentation/OVDocumentModuleRootController.h"
 #include "documentation/OVDocumentModuleURLHandler.h"
 #include "model/Document.h"

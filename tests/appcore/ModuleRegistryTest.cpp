@@ -1,10 +1,10 @@
 #include "AppCoreFixture.h"
 
-#include "core/OVModule.h"
-#include "core/OVModuleFavoritesHandlerProtocol.h"
-#include "core/OVModuleHome.h"
-#include "core/OVModuleObjectDocumentation.h"
+#include "core/module/OVModule.h"
+#include "core/module/OVModuleFavoritesHandlerProtocol.h"
+#include "core/module/OVModuleObjectDocumentation.h"
 #include "core/OVPathUtilities.h"
+#include "home/OVModuleHome.h"
 #include "model/Document.h"
 #include "model/Favorite.h"
 #include "model/OVNews.h"
@@ -12,6 +12,7 @@
 #include "platform/store/OVContextSaveInfo.h"
 #include "platform/store/OVFetchRequest.h"
 #include "platform/store/OVManagedObjectContext.h"
+#include "sync/OVServerStatusManager.h"
 
 class ModuleRegistry : public AppCoreFixture
 {
@@ -299,7 +300,7 @@ TEST_F(HomeModule, BadgeCountsNewsAndOnTheSecondGenerationStatusMessages)
     home->updateBadge();
     EXPECT_FALSE(home->badgeValue().has_value()) << "no stored status: no badge";
 
-    preferences()->setLastServerStatus(status(2, 3));
+    OVServerStatusManager::setLastServerStatus(status(2, 3));
     preferences()->setIsOAuthEnabled(false);
     home->updateBadge();
     EXPECT_EQ(home->badgeValue(), QString("2"));
@@ -307,13 +308,13 @@ TEST_F(HomeModule, BadgeCountsNewsAndOnTheSecondGenerationStatusMessages)
     home->updateBadge();
     EXPECT_EQ(home->badgeValue(), QString("5"));
 
-    preferences()->setLastServerStatus(status(0, 0));
+    OVServerStatusManager::setLastServerStatus(status(0, 0));
     home->updateBadge();
     EXPECT_FALSE(home->badgeValue().has_value());
 
     auto disabled = makeHome(false);
     disabled->setBadgeValue(QStringLiteral("7"));
-    preferences()->setLastServerStatus(status(1, 0));
+    OVServerStatusManager::setLastServerStatus(status(1, 0));
     disabled->updateBadge();
     EXPECT_EQ(disabled->badgeValue(), QString("7")) << "a disabled Home module keeps its badge";
 }

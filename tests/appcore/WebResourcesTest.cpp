@@ -1,8 +1,8 @@
 #include "AppCoreFixture.h"
 
 #include "core/OVPathUtilities.h"
-#include "core/OVResourceHelper.h"
 #include "core/OVUtilities.h"
+#include "home/OVResourceHelper.h"
 
 class WebResources : public AppCoreFixture
 {

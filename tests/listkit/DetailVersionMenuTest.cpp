@@ -3,10 +3,10 @@
 #include "ListKitFixtures.h"
 
 #include "core/OVPathUtilities.h"
+#include "documentation/screens/OVContextMenuDetailVersionHandler.h"
 #include "model/Document.h"
 #include "model/DocumentVersion.h"
 #include "model/OVPersistency.h"
-#include "ui/OVContextMenuDetailVersionHandler.h"
 #include "ui/OVContextMenuDetailVersionHandlerDelegate.h"
 #include "ui/OVTableViewCell.h"
 

@@ -1,9 +1,9 @@
 // The navigation stacks around and inside the two-pane screen, its title view and its swipes.
 #include "ListKitFixtures.h"
 
-#include "core/shell/OVNavigationController.h"
 #include "ui/OVCustomContentsViewControllerProtocol.h"
 #include "ui/OVCustomSplitViewNavigationController.h"
+#include "ui/OVNavigationController.h"
 
 #include <QToolBar>
 #include <QWheelEvent>

@@ -2,11 +2,11 @@
 #include "network/NetworkTestFixture.h"
 
 #include "network/OVBackendConnectivity.h"
+#include "network/OVCheckServerOperation.h"
 #include "network/OVConnectivity.h"
 #include "platform/foundation/OVDispatch.h"
 #include "platform/foundation/OVOperationQueue.h"
 #include "platform/logging/OVLog.h"
-#include "sync/OVCheckServerOperation.h"
 
 #include <QMutex>
 #include <QNetworkProxy>

@@ -1,6 +1,7 @@
 #include "PreferencesFixture.h"
 
 #include "preferences/OVEmailBugReport.h"
+#include "sync/OVServerStatusManager.h"
 
 using LastServerStatus = PreferencesFixture;
 
@@ -34,9 +35,9 @@ TEST_F(LastServerStatus, RoundTripAndFiveGroupCounts)
     OVPreferences *p = OVPreferences::sharedInstance();
     p->setObject("group.com.orvanta.shared", "appGroupName");
     const OVServerStatus status = sampleStatus();
-    p->setLastServerStatus(status);
+    OVServerStatusManager::setLastServerStatus(status);
 
-    const auto stored = restart()->lastServerStatus();
+    const auto stored = (restart(), OVServerStatusManager::lastServerStatus());
     ASSERT_TRUE(stored.has_value());
     EXPECT_TRUE(stored->isEqual(status));
     EXPECT_EQ(stored->checkStatusIntervalMinutes(), 15);
@@ -53,21 +54,21 @@ TEST_F(LastServerStatus, RoundTripAndFiveGroupCounts)
     EXPECT_EQ(group->integerForKey("NCEFormKey"), 4);
     EXPECT_EQ(group->integerForKey("NCWeblinkKey"), 5);
 
-    OVPreferences::sharedInstance()->setLastServerStatus(std::nullopt);
+    OVServerStatusManager::setLastServerStatus(std::nullopt);
     EXPECT_FALSE(OVPreferences::sharedInstance()->objectForKey("lastServerStatus").isValid());
 }
 
 TEST_F(LastServerStatus, WithoutAGroupNothingIsShared)
 {
     OVPreferences *p = OVPreferences::sharedInstance();
-    p->setLastServerStatus(sampleStatus());
-    EXPECT_TRUE(p->lastServerStatus().has_value());
+    OVServerStatusManager::setLastServerStatus(sampleStatus());
+    EXPECT_TRUE(OVServerStatusManager::lastServerStatus().has_value());
     const QString preferencesFolder = QFileInfo(settingsFilePath()).path();
     EXPECT_EQ(QDir(preferencesFolder).entryList({"*.plist"}, QDir::Files), QStringList{"com.orvanta.app.plist"});
 
     // A group name that would leave the preferences folder is refused.
     p->setObject("../../escape", "appGroupName");
-    p->setLastServerStatus(sampleStatus());
+    OVServerStatusManager::setLastServerStatus(sampleStatus());
     EXPECT_EQ(QDir(preferencesFolder).entryList({"*.plist"}, QDir::Files), QStringList{"com.orvanta.app.plist"});
 }
 
@@ -80,7 +81,7 @@ TEST_F(LastServerStatus, DamagedArchiveReadsAsNoneWithALogLine)
                                    QVariant(OVPropertyList::write(QVariantMap{{"$class", "OVServerStatus"}, {"timeStamp", "no date"}},
                                                                   OVPropertyList::Format::Binary))}) {
         p->setObject(stored, "lastServerStatus");
-        EXPECT_FALSE(p->lastServerStatus().has_value());
+        EXPECT_FALSE(OVServerStatusManager::lastServerStatus().has_value());
     }
     EXPECT_TRUE(log.contains("LastServerStatus could not be unarchived with error:"));
 }

@@ -1,11 +1,11 @@
 #include "ShellTestHome.h"
 
 #include "core/OVPathUtilities.h"
-#include "core/shell/OVSnackbarView.h"
 #include "core/shell/OVSplashScreenViewController.h"
-#include "core/shell/OVUIUtilities.h"
 #include "platform/foundation/OVPropertyList.h"
 #include "ui/OVActivityIndicator.h"
+#include "ui/OVSnackbarView.h"
+#include "ui/OVUIUtilities.h"
 
 #include <QAbstractButton>
 #include <QDir>

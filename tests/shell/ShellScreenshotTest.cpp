@@ -1,9 +1,9 @@
 #include "ShellTestHome.h"
 
-#include "core/OVModule.h"
-#include "core/OVModuleManager.h"
-#include "core/OVOrvantaAppCore.h"
-#include "core/OrvantaAppDelegate.h"
+#include "core/app/OrvantaAppDelegate.h"
+#include "core/app/OVModuleManager.h"
+#include "core/app/OVOrvantaAppCore.h"
+#include "core/module/OVModule.h"
 #include "core/shell/OVTabManager.h"
 #include "core/shell/OVTabView.h"
 #include "core/shell/SceneDelegate.h"

@@ -1,19 +1,19 @@
 #pragma once
 
-#include "core/OVModuleManager.h"
-#include "core/OVOrvantaAppCore.h"
-#include "core/OrvantaAppDelegate.h"
+#include "core/app/OrvantaAppDelegate.h"
+#include "core/app/OVModuleManager.h"
+#include "core/app/OVOrvantaAppCore.h"
 #include "core/shell/DeclarativeTabViewWrapper.h"
 #include "core/shell/MainWindowViewControllerFactory.h"
 #include "core/shell/OVTabManager.h"
 #include "platform/application/OVApplication.h"
 #include "platform/foundation/OVUserDefaults.h"
 #include "preferences/OVPreferences.h"
+#include "support/TestWait.h"
+#include "sync/OVSynchronizationManager.h"
 #include "ui/OVAlertController.h"
 #include "ui/OVAppearance.h"
 #include "ui/OVThemeManager.h"
-#include "sync/OVSynchronizationManager.h"
-#include "support/TestWait.h"
 
 #include <QApplication>
 #include <QCoreApplication>

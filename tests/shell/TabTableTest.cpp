@@ -2,11 +2,11 @@
 
 #include "core/shell/MainTabDefinition.h"
 #include "core/shell/OVModulePlaceholderViewController.h"
-#include "core/shell/OVNavigationController.h"
 #include "core/shell/OVTabBar.h"
 #include "core/shell/OVTabBarController.h"
 #include "core/shell/OVTabBarControllerDelegate.h"
 #include "core/shell/OVTabBarItem.h"
+#include "ui/OVNavigationController.h"
 #include "ui/UiEvents.h"
 
 #include <memory>

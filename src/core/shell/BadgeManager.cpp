@@ -1,7 +1,7 @@
 #include "core/shell/BadgeManager.h"
 
-#include "core/OVModule.h"
-#include "core/OVModuleManager.h"
+#include "core/app/OVModuleManager.h"
+#include "core/module/OVModule.h"
 #include "platform/foundation/OVNotificationCenter.h"
 
 BadgeManager::BadgeManager(QObject *parent) : QObject(parent) {}

@@ -2,10 +2,10 @@
 
 #include "core/shell/OVHomeNavigationController.h"
 #include "core/shell/OVModulePlaceholderViewController.h"
-#include "core/shell/OVNavigationController.h"
 #include "core/shell/OVTabBarController.h"
 #include "core/shell/OVTabBarItem.h"
-#include "core/shell/OVUIUtilities.h"
+#include "ui/OVNavigationController.h"
+#include "ui/OVUIUtilities.h"
 
 #include <QHash>
 

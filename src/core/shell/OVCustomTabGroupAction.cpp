@@ -1,16 +1,16 @@
 #include "core/shell/OVCustomTabGroupAction.h"
 
-#include "core/OVAppURLHandler.h"
-#include "core/OVOrvantaAppCore.h"
+#include "core/app/OVAppURLHandler.h"
+#include "core/app/OVOrvantaAppCore.h"
+#include "core/OVLocalized.h"
 #include "core/shell/OVModulePlaceholderViewController.h"
-#include "core/shell/OVUIUtilities.h"
 #include "preferences/OVPreferences.h"
 #include "ui/OVBrightnessPopUpViewController.h"
 #include "ui/OVHelpManager.h"
 #include "ui/OVTemplateImage.h"
 #include "ui/OVThemeManager.h"
 #include "ui/OVUITheme.h"
-#include "core/OVLocalized.h"
+#include "ui/OVUIUtilities.h"
 
 #include <QCoreApplication>
 #include <QPainter>

@@ -10,7 +10,7 @@
 
 namespace {
 constexpr int barHeight = 44;
-constexpr int inset = 4;
+constexpr int floatingTabInset = 4;
 constexpr int iconSize = 18;
 }
 
@@ -57,7 +57,7 @@ int OVFloatingTabBar::segmentWidth(const Item &item, bool compact) const
 
 int OVFloatingTabBar::totalWidth(bool compact) const
 {
-    int width = 2 * inset;
+    int width = 2 * floatingTabInset;
     for (const Item &item : m_items)
         width += segmentWidth(item, compact);
     return width;
@@ -73,10 +73,10 @@ QList<QRect> OVFloatingTabBar::segmentRects() const
     QList<QRect> rects;
     const bool compact = isCompact();
     // The segments sit in the middle of the room the bar was given.
-    int x = inset + qMax(0, (width() - totalWidth(compact)) / 2);
+    int x = floatingTabInset + qMax(0, (width() - totalWidth(compact)) / 2);
     for (const Item &item : m_items) {
         const int width = segmentWidth(item, compact);
-        rects.append(QRect(x, inset, width, barHeight - 2 * inset));
+        rects.append(QRect(x, floatingTabInset, width, barHeight - 2 * floatingTabInset));
         x += width;
     }
     return rects;

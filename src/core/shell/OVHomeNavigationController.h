@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/shell/OVNavigationController.h"
+#include "ui/OVNavigationController.h"
 
 // The navigation controller of the home tab, a kind of its own so the home screen's subsystem
 // can tell it from the other tabs.

@@ -1,8 +1,8 @@
 #include "core/shell/OVMessageBoxAlertPresenter.h"
 
 #include "core/OVLocalized.h"
-#include "core/shell/OVUIUtilities.h"
 #include "ui/OVAlertController.h"
+#include "ui/OVUIUtilities.h"
 
 #include <memory>
 

@@ -1,9 +1,9 @@
 #include "core/shell/OVModulePlaceholderViewController.h"
 
-#include "core/shell/OVUIUtilities.h"
 #include "platform/foundation/OVNotificationCenter.h"
 #include "ui/OVTemplateImage.h"
 #include "ui/OVThemeManager.h"
+#include "ui/OVUIUtilities.h"
 
 #include <QEvent>
 #include <QLabel>

@@ -1,12 +1,12 @@
 #include "core/shell/OVTabBarController.h"
 
 #include "core/shell/OVCustomTabGroupAction.h"
-#include "core/shell/OVNavigationController.h"
 #include "core/shell/OVTabBar.h"
 #include "core/shell/OVTabBarControllerDelegate.h"
 #include "core/shell/OVTabBarItem.h"
 #include "platform/foundation/OVNotificationCenter.h"
 #include "preferences/OVPreferences.h"
+#include "ui/OVNavigationController.h"
 #include "ui/OVThemeManager.h"
 
 #include <QHash>

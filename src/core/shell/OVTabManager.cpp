@@ -1,12 +1,12 @@
 #include "core/shell/OVTabManager.h"
 
-#include "core/OVModule.h"
-#include "core/OVModuleManager.h"
+#include "core/app/OVModuleManager.h"
+#include "core/module/OVModule.h"
 #include "core/shell/MainWindowViewControllerFactory.h"
-#include "core/shell/OVNavigationController.h"
 #include "core/shell/OVTabGroupActionViewController.h"
 #include "platform/foundation/OVDispatch.h"
 #include "preferences/OVPreferences.h"
+#include "ui/OVNavigationController.h"
 
 #include <QCoreApplication>
 #include <QRegularExpression>

@@ -6,13 +6,13 @@
 #include "core/shell/OVTabBarController.h"
 #include "core/shell/OVTabManager.h"
 #include "core/shell/OVTabViewCustomization.h"
-#include "core/shell/OVUIUtilities.h"
 #include "core/shell/OVViewControllerWrapper.h"
 #include "platform/foundation/OVDispatch.h"
 #include "platform/foundation/OVNotificationCenter.h"
 #include "preferences/OVPreferences.h"
 #include "ui/OVTemplateImage.h"
 #include "ui/OVThemeManager.h"
+#include "ui/OVUIUtilities.h"
 
 #include <QCheckBox>
 #include <QCoreApplication>

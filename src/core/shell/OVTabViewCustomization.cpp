@@ -7,7 +7,7 @@
 
 namespace {
 
-const QString orderKey = QStringLiteral("order");
+const QString tabOrderKey = QStringLiteral("order");
 const QString hiddenKey = QStringLiteral("hidden");
 
 // Only texts count: a damaged or foreign value must not take tabs away.
@@ -35,7 +35,7 @@ void OVTabViewCustomization::reload()
 {
     const QVariant stored = m_defaults->objectForKey(userDefaultsKey());
     const QVariantMap map = stored.typeId() == QMetaType::QVariantMap ? stored.toMap() : QVariantMap();
-    m_order = textsOf(map.value(orderKey));
+    m_order = textsOf(map.value(tabOrderKey));
     m_hidden = textsOf(map.value(hiddenKey));
 }
 
@@ -117,7 +117,7 @@ void OVTabViewCustomization::store()
     if (isEmpty())
         m_defaults->removeObjectForKey(userDefaultsKey());
     else
-        m_defaults->setObject(QVariantMap{{orderKey, QVariant(m_order).toList()}, {hiddenKey, QVariant(m_hidden).toList()}},
+        m_defaults->setObject(QVariantMap{{tabOrderKey, QVariant(m_order).toList()}, {hiddenKey, QVariant(m_hidden).toList()}},
                               userDefaultsKey());
     Q_EMIT changed();
 }

@@ -1,25 +1,24 @@
 #include "core/shell/SceneDelegate.h"
 
-#include "core/OVAppURLHandler.h"
+#include "core/app/OrvantaAppDelegate.h"
+#include "core/app/OVAppURLHandler.h"
+#include "core/app/OVModuleManager.h"
+#include "core/app/OVOrvantaAppCore.h"
+#include "core/module/OVModule.h"
+#include "core/module/OVModuleFavoritesHandlerProtocol.h"
+#include "core/module/OVModuleRootControllerProtocol.h"
+#include "core/module/OVModuleURLHandler.h"
+#include "core/module/OVSyncState.h"
 #include "core/OVBundle.h"
 #include "core/OVLocalized.h"
-#include "core/OVModule.h"
-#include "core/OVModuleFavoritesHandlerProtocol.h"
-#include "core/OVModuleManager.h"
-#include "core/OVModuleRootControllerProtocol.h"
-#include "core/OVModuleURLHandler.h"
-#include "core/OVOrvantaAppCore.h"
-#include "core/OrvantaAppDelegate.h"
 #include "core/shell/DeclarativeTabViewWrapper.h"
 #include "core/shell/MainWindowViewControllerFactory.h"
 #include "core/shell/OVLongPressGestureRecognizer.h"
 #include "core/shell/OVModulePlaceholderViewController.h"
-#include "core/shell/OVNavigationController.h"
 #include "core/shell/OVSplashScreenViewController.h"
 #include "core/shell/OVTabBarController.h"
 #include "core/shell/OVTabBarItem.h"
 #include "core/shell/OVTabManager.h"
-#include "core/shell/OVUIUtilities.h"
 #include "model/Favorite.h"
 #include "model/OVPersistency.h"
 #include "platform/application/OVApplication.h"
@@ -32,11 +31,14 @@
 #include "platform/store/OVManagedObjectContext.h"
 #include "preferences/OVLoggerProvider.h"
 #include "preferences/OVPreferences.h"
-#include "sync/OVSyncState.h"
+#include "store/OVPeerStoreManager.h"
 #include "sync/OVSynchronizationManager.h"
 #include "transfer/area/OVTransferURLHandler.h"
+#include "ui/OVConnectedCircleView.h"
+#include "ui/OVNavigationController.h"
 #include "ui/OVTemplateImage.h"
 #include "ui/OVThemeManager.h"
+#include "ui/OVUIUtilities.h"
 
 #include <QFileInfo>
 #include <QMainWindow>
@@ -121,6 +123,12 @@ void SceneDelegate::sceneWillConnectToSession(const QList<QUrl> &urlContexts)
     m_window->resize(1180, 820);
     m_window->setCentralWidget(m_splash);
     m_window->show();
+
+    // The connected-state circles of the kit follow the peer store's count.
+    OVPeerStoreManager *peers = OVPeerStoreManager::shared();
+    OVConnectedCircleView::setConnectedPeersCount(peers->connectedPeersCount());
+    m_connections.append(connect(peers, &OVPeerStoreManager::connectedPeersCountChanged, this,
+                                 [](int count) { OVConnectedCircleView::setConnectedPeersCount(count); }));
 
     QPointer<SceneDelegate> self(this);
     m_observerTokens.append(OVNotificationCenter::defaultCenter()->addObserver(

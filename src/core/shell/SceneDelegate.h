@@ -1,10 +1,10 @@
 #pragma once
 
-#include "core/OVAppUpdateState.h"
+#include "core/module/OVAppUpdateState.h"
 #include "core/shell/OVTabBarControllerDelegate.h"
 
-#include "core/shell/OVTabBarController.h"
 #include "core/shell/OVSplashScreenViewController.h"
+#include "core/shell/OVTabBarController.h"
 
 #include <QDateTime>
 #include <QMainWindow>

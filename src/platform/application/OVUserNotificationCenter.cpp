@@ -14,7 +14,7 @@ namespace {
 
 OVUserNotificationCenter *g_center = nullptr;
 
-const char *const kService = "org.freedesktop.Notifications";
+const char *const notificationService = "org.freedesktop.Notifications";
 const char *const kPath = "/org/freedesktop/Notifications";
 
 }
@@ -90,17 +90,17 @@ void OVUserNotificationCenter::deliver(const QString &identifier)
 
 void OVUserNotificationCenter::showOnDesktop(const OVNotificationRequest &request)
 {
-    if (!ovSessionServiceRuns(QString::fromLatin1(kService)))
+    if (!ovSessionServiceRuns(QString::fromLatin1(notificationService)))
         return;
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!m_listening) {
         m_listening = true;
-        bus.connect(QString::fromLatin1(kService), QString::fromLatin1(kPath), QString::fromLatin1(kService),
+        bus.connect(QString::fromLatin1(notificationService), QString::fromLatin1(kPath), QString::fromLatin1(notificationService),
                     QStringLiteral("NotificationClosed"), this, SLOT(desktopNotificationClosed(quint32, quint32)));
-        bus.connect(QString::fromLatin1(kService), QString::fromLatin1(kPath), QString::fromLatin1(kService),
+        bus.connect(QString::fromLatin1(notificationService), QString::fromLatin1(kPath), QString::fromLatin1(notificationService),
                     QStringLiteral("ActionInvoked"), this, SLOT(desktopActionInvoked(quint32, QString)));
     }
-    QDBusInterface notifications(QString::fromLatin1(kService), QString::fromLatin1(kPath), QString::fromLatin1(kService), bus);
+    QDBusInterface notifications(QString::fromLatin1(notificationService), QString::fromLatin1(kPath), QString::fromLatin1(notificationService), bus);
     QVariantMap hints;
     if (!request.categoryIdentifier.isEmpty())
         hints.insert(QStringLiteral("category"), request.categoryIdentifier);

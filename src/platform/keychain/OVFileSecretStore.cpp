@@ -21,7 +21,7 @@ constexpr int kKeySize = 32;
 const QString kKeyFileName = QStringLiteral("key");
 const QString kItemSuffix = QStringLiteral(".item");
 
-OVError storeError(int code, const QString &text)
+OVError secretStoreError(int code, const QString &text)
 {
     return OVError(OVError::appDomain(), code, QStringLiteral("Secret store error"), text);
 }
@@ -43,7 +43,7 @@ bool writePrivateFile(const QString &path, const QByteArray &data, bool exclusiv
             ::unlink(name.constData());
             return writePrivateFile(path, data, exclusive, error);
         }
-        return OVError::fail(error, storeError(1, QStringLiteral("\"%1\" could not be created: %2")
+        return OVError::fail(error, secretStoreError(1, QStringLiteral("\"%1\" could not be created: %2")
                                                       .arg(QFileInfo(path).fileName(), QString::fromLocal8Bit(std::strerror(errno)))));
     }
     qsizetype done = 0;
@@ -59,11 +59,11 @@ bool writePrivateFile(const QString &path, const QByteArray &data, bool exclusiv
     ::close(fd);
     if (done != data.size() || !synced) {
         ::unlink(name.constData());
-        return OVError::fail(error, storeError(1, QStringLiteral("\"%1\" could not be written.").arg(QFileInfo(path).fileName())));
+        return OVError::fail(error, secretStoreError(1, QStringLiteral("\"%1\" could not be written.").arg(QFileInfo(path).fileName())));
     }
     if (!exclusive && ::rename(name.constData(), QFile::encodeName(path).constData()) != 0) {
         ::unlink(name.constData());
-        return OVError::fail(error, storeError(1, QStringLiteral("\"%1\" could not be replaced.").arg(QFileInfo(path).fileName())));
+        return OVError::fail(error, secretStoreError(1, QStringLiteral("\"%1\" could not be replaced.").arg(QFileInfo(path).fileName())));
     }
     return true;
 }
@@ -89,7 +89,7 @@ std::optional<QByteArray> OVFileSecretStore::key(bool create, OVError *error) co
     if (create) {
         // The folder is the user's alone, whoever made it first.
         if (!QDir().mkpath(m_folder) || ::chmod(QFile::encodeName(m_folder).constData(), 0700) != 0) {
-            OVError::fail(error, storeError(2, QStringLiteral("The secret store folder could not be created.")));
+            OVError::fail(error, secretStoreError(2, QStringLiteral("The secret store folder could not be created.")));
             return std::nullopt;
         }
     }
@@ -102,7 +102,7 @@ std::optional<QByteArray> OVFileSecretStore::key(bool create, OVError *error) co
     }
     const auto key = readFile(path);
     if (!key || key->size() != kKeySize) {
-        OVError::fail(error, storeError(3, QStringLiteral("The secret store key is damaged.")));
+        OVError::fail(error, secretStoreError(3, QStringLiteral("The secret store key is damaged.")));
         return std::nullopt;
     }
     return key;
@@ -125,7 +125,7 @@ bool OVFileSecretStore::setSecret(const QString &service, const QString &account
                                                               QByteArrayLiteral("orvanta-secret-names"));
     const QByteArray sealedSecret = OVCrypto::aes256GcmEncrypt(*key, secret, associatedData(service, account));
     if (sealedNames.isEmpty() || sealedSecret.isEmpty())
-        return OVError::fail(error, storeError(4, QStringLiteral("The secret could not be encrypted.")));
+        return OVError::fail(error, secretStoreError(4, QStringLiteral("The secret could not be encrypted.")));
     const QJsonObject item{{QStringLiteral("version"), 1},
                            {QStringLiteral("names"), QString::fromLatin1(sealedNames.toBase64())},
                            {QStringLiteral("secret"), QString::fromLatin1(sealedSecret.toBase64())}};
@@ -140,14 +140,14 @@ std::optional<QByteArray> OVFileSecretStore::secret(const QString &service, cons
         return std::nullopt;
     const auto key = this->key(false, error);
     if (!key) {
-        OVError::fail(error, storeError(3, QStringLiteral("The secret store key is missing or damaged.")));
+        OVError::fail(error, secretStoreError(3, QStringLiteral("The secret store key is missing or damaged.")));
         return std::nullopt;
     }
     const QJsonObject item = QJsonDocument::fromJson(*data).object();
     const QByteArray sealed = QByteArray::fromBase64(item.value(QStringLiteral("secret")).toString().toLatin1());
     auto plain = OVCrypto::aes256GcmDecrypt(*key, sealed, associatedData(service, account));
     if (!plain) {
-        OVError::fail(error, storeError(5, QStringLiteral("The secret item could not be opened.")));
+        OVError::fail(error, secretStoreError(5, QStringLiteral("The secret item could not be opened.")));
         return std::nullopt;
     }
     return plain;
@@ -160,7 +160,7 @@ bool OVFileSecretStore::removeSecret(const QString &service, const QString &acco
     if (!QFileInfo::exists(path))
         return true;
     if (!QFile::remove(path))
-        return OVError::fail(error, storeError(6, QStringLiteral("The secret item could not be removed.")));
+        return OVError::fail(error, secretStoreError(6, QStringLiteral("The secret item could not be removed.")));
     return true;
 }
 

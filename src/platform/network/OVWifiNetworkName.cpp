@@ -10,14 +10,14 @@
 
 namespace {
 
-const QString kService = QStringLiteral("org.freedesktop.NetworkManager");
+const QString networkManagerService = QStringLiteral("org.freedesktop.NetworkManager");
 constexpr uint kDeviceTypeWifi = 2;
 // A bus that answers slowly must not hold the caller up for long.
 constexpr int kTimeoutMilliseconds = 1000;
 
 QVariant property(const QString &path, const QString &interface, const QString &name)
 {
-    QDBusInterface properties(kService, path, QStringLiteral("org.freedesktop.DBus.Properties"),
+    QDBusInterface properties(networkManagerService, path, QStringLiteral("org.freedesktop.DBus.Properties"),
                               QDBusConnection::systemBus());
     properties.setTimeout(kTimeoutMilliseconds);
     const QDBusReply<QDBusVariant> reply = properties.call(QStringLiteral("Get"), interface, name);
@@ -31,10 +31,10 @@ QString OVWifiNetworkName::currentName()
     QDBusConnection bus = QDBusConnection::systemBus();
     if (!bus.isConnected() || !bus.interface())
         return {};
-    if (!bus.interface()->isServiceRegistered(kService).value())
+    if (!bus.interface()->isServiceRegistered(networkManagerService).value())
         return {};
 
-    QDBusInterface manager(kService, QStringLiteral("/org/freedesktop/NetworkManager"), kService, bus);
+    QDBusInterface manager(networkManagerService, QStringLiteral("/org/freedesktop/NetworkManager"), networkManagerService, bus);
     manager.setTimeout(kTimeoutMilliseconds);
     const QDBusReply<QList<QDBusObjectPath>> devices = manager.call(QStringLiteral("GetDevices"));
     if (!devices.isValid())

@@ -1,4 +1,4 @@
-#include "core/OVModuleObjectDocumentation.h"
+#include "core/module/OVModuleObjectDocumentation.h"
 
 #include <QVariantMap>
 

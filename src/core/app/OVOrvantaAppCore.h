@@ -1,5 +1,7 @@
 #pragma once
 
+#include "sync/OVCheckServerChangesScheduler.h"
+
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -15,7 +17,7 @@ struct OVNotification;
 // (configureCore, then startCoreTasks), starts and stops the server-change checks, keeps the
 // background refresh task going while the app runs, and reacts to the app's life cycle, to
 // synchronisations and to sign-in and sign-out.
-class OVOrvantaAppCore : public QObject
+class OVOrvantaAppCore : public QObject, public OVCheckServerChangesScheduler
 {
     Q_OBJECT
 public:
@@ -41,7 +43,7 @@ public:
     void startCheckingServerChanges();
     void stopCheckingServerChanges();
     void registerCheckServerChangesBackgroundTask();
-    void scheduleCheckServerChangesBackgroundTask();
+    void scheduleCheckServerChangesBackgroundTask() override;
     // The launch handler of the refresh task.
     void handleCheckServerChangesBackgroundTask(const std::shared_ptr<OVBackgroundTask> &task);
     // The new-content notification naming the modules with new content (or asking the user to

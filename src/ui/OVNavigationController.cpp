@@ -1,4 +1,4 @@
-#include "core/shell/OVNavigationController.h"
+#include "ui/OVNavigationController.h"
 
 #include "platform/foundation/OVNotificationCenter.h"
 #include "ui/OVThemeManager.h"

@@ -1,12 +1,13 @@
-#include "core/OVOrvantaAppCore.h"
+#include "core/app/OVOrvantaAppCore.h"
 
+#include "core/app/OVAppURLHandler.h"
+#include "core/app/OVModuleManager.h"
+#include "core/app/OVPowerManagerDefault.h"
 #include "core/OVAlertPresenter.h"
 #include "core/OVAppCoreServices.h"
-#include "core/OVAppURLHandler.h"
 #include "core/OVDateFormatter.h"
-#include "core/OVModuleManager.h"
+#include "core/OVLocalized.h"
 #include "core/OVPathUtilities.h"
-#include "core/OVPowerManagerDefault.h"
 #include "core/OVUtilities.h"
 #include "documentation/OVIndexManager.h"
 #include "model/OVPersistency.h"
@@ -28,7 +29,6 @@
 #include "transfer/devices/OVMultiPeerHandler.h"
 #include "transfer/devices/OVProtocolMessageHandlerImpl.h"
 #include "ui/OVThemeManager.h"
-#include "core/OVLocalized.h"
 
 #include <QCoreApplication>
 #include <QJsonDocument>
@@ -121,7 +121,7 @@ void OVOrvantaAppCore::configureCore()
     OVModuleManager::sharedModuleManager()->reloadModules();
 
     if (preferences->checkServerStatusEnabled())
-        OVServerStatusManager::sharedServerStatusManager()->setLatestServerStatus(preferences->lastServerStatus());
+        OVServerStatusManager::sharedServerStatusManager()->setLatestServerStatus(OVServerStatusManager::lastServerStatus());
 
     OVLog::info(QStringLiteral("Registering notifications"));
     registerNotifications();
@@ -187,7 +187,7 @@ void OVOrvantaAppCore::startCoreTasks()
     OVPreferences *preferences = OVPreferences::sharedInstance();
     OVLog::info(QStringLiteral("startCoreTasks, checkStatusIntervalMinutes: ")
                 + QString::number(preferences->checkStatusIntervalMinutes()));
-    if (const std::optional<OVServerStatus> status = preferences->lastServerStatus())
+    if (const std::optional<OVServerStatus> status = OVServerStatusManager::lastServerStatus())
         OVLog::info(QStringLiteral("startCoreTasks, lastServerStatus: ") + describe(status->encodeWithCoder()));
 
     startCheckingServerChanges();
@@ -291,7 +291,7 @@ void OVOrvantaAppCore::handleCheckServerChangesBackgroundTask(const std::shared_
                 return;
             }
             if (OVPreferences::sharedInstance()->isOrvanta20()) {
-                OVServerStatusManager20::shared()->handleCheckServerChangesBackgroundTask(task, self);
+                OVServerStatusManager20::shared()->handleCheckServerChangesBackgroundTask(task, self.data());
                 return;
             }
             OVServerStatusManager::sharedServerStatusManager()->checkStatusWithBackgroundTask(
@@ -419,9 +419,9 @@ void OVOrvantaAppCore::synchronizationStateChanged(int oldState, int newState)
                 OVServerStatusManager20::shared()->startServerChangesChecker();
             } else if (preferences->checkStatusIntervalMinutes() > 0) {
                 OVLog::info(QStringLiteral("sync finished, continue periodic server status check"));
-                if (std::optional<OVServerStatus> status = preferences->lastServerStatus()) {
+                if (std::optional<OVServerStatus> status = OVServerStatusManager::lastServerStatus()) {
                     status->setTimeStamp(OVClock::now());
-                    preferences->setLastServerStatus(status);
+                    OVServerStatusManager::setLastServerStatus(status);
                 }
                 OVServerStatusManager::sharedServerStatusManager()->checkStatusPeriodically();
             }
@@ -479,7 +479,7 @@ void OVOrvantaAppCore::userDidLogoutNotificationWithNotification(const OVNotific
 bool OVOrvantaAppCore::isAppUpdateAvailable() const
 {
     OVPreferences *preferences = OVPreferences::sharedInstance();
-    const std::optional<OVServerStatus> status = preferences->lastServerStatus();
+    const std::optional<OVServerStatus> status = OVServerStatusManager::lastServerStatus();
     if (!status || status->minAppVersion().isEmpty())
         return false;
     const QString current = preferences->currentAppVersion();
@@ -492,7 +492,7 @@ void OVOrvantaAppCore::showUpdateAvailableAlertIfNeeded()
 {
     if (!isAppUpdateAvailable())
         return;
-    const std::optional<OVServerStatus> status = OVPreferences::sharedInstance()->lastServerStatus();
+    const std::optional<OVServerStatus> status = OVServerStatusManager::lastServerStatus();
     OVAlertPresenter::presentAlert(OVLocalizedString("OrvantaApp Update"),
                                    OVLocalizedString("New update of the OrvantaApp is available: %1")
                                        .arg(status ? status->minAppVersion() : QString()));

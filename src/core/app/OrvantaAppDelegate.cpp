@@ -1,10 +1,11 @@
-#include "core/OrvantaAppDelegate.h"
+#include "core/app/OrvantaAppDelegate.h"
 
+#include "core/app/OVAppURLHandler.h"
+#include "core/app/OVOrvantaAppCore.h"
 #include "core/OVAlertPresenter.h"
 #include "core/OVAppCoreServices.h"
-#include "core/OVAppURLHandler.h"
 #include "core/OVBundle.h"
-#include "core/OVOrvantaAppCore.h"
+#include "core/OVLocalized.h"
 #include "core/OVUtilities.h"
 #include "news/OVNotificationHandler.h"
 #include "platform/application/OVApplication.h"
@@ -14,7 +15,6 @@
 #include "platform/logging/OVLog.h"
 #include "preferences/OVPreferences.h"
 #include "sync/OVServerStatusManager.h"
-#include "core/OVLocalized.h"
 
 #include <QCoreApplication>
 

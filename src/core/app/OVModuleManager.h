@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/OVAppUpdateState.h"
+#include "core/module/OVAppUpdateState.h"
 
 #include <QList>
 #include <QObject>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/OVModuleObject.h"
+#include "core/module/OVModuleObject.h"
 
 #include <QString>
 #include <optional>

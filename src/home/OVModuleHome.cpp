@@ -1,12 +1,12 @@
-#include "core/OVModuleHome.h"
+#include "home/OVModuleHome.h"
 
 #include "core/OVAppCoreServices.h"
 #include "core/OVBundle.h"
 #include "core/OVConstants.h"
 #include "core/OVLocalized.h"
 #include "core/OVPathUtilities.h"
-#include "core/OVResourceHelper.h"
 #include "core/OVUtilities.h"
+#include "home/OVResourceHelper.h"
 #include "model/OVPersistency.h"
 #include "news/OVNewsSynchronizer.h"
 #include "platform/foundation/OVDispatch.h"
@@ -15,6 +15,7 @@
 #include "platform/store/OVFetchRequest.h"
 #include "platform/store/OVManagedObjectContext.h"
 #include "preferences/OVPreferences.h"
+#include "sync/OVServerStatusManager.h"
 
 #include <QDir>
 #include <QFile>
@@ -102,7 +103,7 @@ void OVModuleHome::updateBadge()
     if (!isEnabled())
         return;
     OVPreferences *preferences = OVPreferences::sharedInstance();
-    const std::optional<OVServerStatus> status = preferences->lastServerStatus();
+    const std::optional<OVServerStatus> status = OVServerStatusManager::lastServerStatus();
     if (!status) {
         setBadgeValue(std::nullopt);
         return;

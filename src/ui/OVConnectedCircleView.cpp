@@ -1,18 +1,26 @@
-#include "core/shell/OVConnectedCircleView.h"
-
-#include "store/OVPeerStoreManager.h"
+#include "ui/OVConnectedCircleView.h"
 
 #include <QGraphicsOpacityEffect>
+#include <QList>
+#include <QPointer>
 #include <QPainter>
 #include <QPropertyAnimation>
 
 namespace {
-constexpr int circleSize = 10;
+constexpr int connectedCircleSize = 10;
+
+// The shared peer count and the circles alive now (GUI thread only).
+int connectedCircleSharedCount = 0;
+QList<QPointer<OVConnectedCircleView>> &connectedCircleViews()
+{
+    static QList<QPointer<OVConnectedCircleView>> views;
+    return views;
+}
 }
 
 OVConnectedCircleView::OVConnectedCircleView(QWidget *parent) : QWidget(parent)
 {
-    setFixedSize(circleSize, circleSize);
+    setFixedSize(connectedCircleSize, connectedCircleSize);
     auto *opacity = new QGraphicsOpacityEffect(this);
     setGraphicsEffect(opacity);
     // 0.8 to 0.2 over 1.5 s and back, for as long as the view lives.
@@ -25,10 +33,27 @@ OVConnectedCircleView::OVConnectedCircleView(QWidget *parent) : QWidget(parent)
     m_pulse->setLoopCount(-1);
     m_pulse->start();
 
-    OVPeerStoreManager *manager = OVPeerStoreManager::shared();
-    setConnected(manager->connectedPeersCount() > 0);
-    connect(manager, &OVPeerStoreManager::connectedPeersCountChanged, this,
-            [this](int count) { setConnected(count > 0); });
+    setConnected(connectedCircleSharedCount > 0);
+    connectedCircleViews().append(this);
+}
+
+OVConnectedCircleView::~OVConnectedCircleView()
+{
+    connectedCircleViews().removeAll(this);
+}
+
+void OVConnectedCircleView::setConnectedPeersCount(int count)
+{
+    connectedCircleSharedCount = count;
+    for (const QPointer<OVConnectedCircleView> &view : connectedCircleViews()) {
+        if (view)
+            view->setConnected(count > 0);
+    }
+}
+
+int OVConnectedCircleView::connectedPeersCount()
+{
+    return connectedCircleSharedCount;
 }
 
 void OVConnectedCircleView::setConnected(bool connected)

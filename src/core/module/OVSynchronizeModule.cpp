@@ -1,4 +1,4 @@
-#include "sync/OVSynchronizeModule.h"
+#include "core/module/OVSynchronizeModule.h"
 
 OVSynchronizeModule::OVSynchronizeModule(QObject *parent) : QObject(parent) {}
 

@@ -1,15 +1,15 @@
-#include "core/OVAppURLHandler.h"
+#include "core/app/OVAppURLHandler.h"
 
+#include "core/app/OVModuleManager.h"
+#include "core/module/OVModule.h"
+#include "core/module/OVModuleURLHandler.h"
 #include "core/OVAlertPresenter.h"
 #include "core/OVAppCoreServices.h"
-#include "core/OVModule.h"
-#include "core/OVModuleManager.h"
-#include "core/OVModuleURLHandler.h"
+#include "core/OVLocalized.h"
 #include "core/OVUtilities.h"
 #include "platform/logging/OVLog.h"
 #include "preferences/OVPreferences.h"
 #include "sync/OVEnvironmentVars.h"
-#include "core/OVLocalized.h"
 
 #include <QCoreApplication>
 

@@ -1,7 +1,7 @@
-#include "core/shell/OVSnackbarView.h"
+#include "ui/OVSnackbarView.h"
 
-#include "core/shell/OVUIUtilities.h"
 #include "ui/OVTemplateImage.h"
+#include "ui/OVUIUtilities.h"
 
 #include <QEvent>
 #include <QHBoxLayout>

@@ -1,4 +1,4 @@
-#include "sync/OVCheckServerOperation.h"
+#include "network/OVCheckServerOperation.h"
 
 #include "core/OVLocalized.h"
 #include "core/OVUtilities.h"

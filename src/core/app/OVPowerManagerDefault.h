@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/OVPowerManager.h"
+#include "core/app/OVPowerManager.h"
 
 #include <QObject>
 

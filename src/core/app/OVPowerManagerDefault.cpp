@@ -1,4 +1,4 @@
-#include "core/OVPowerManagerDefault.h"
+#include "core/app/OVPowerManagerDefault.h"
 
 #include "platform/foundation/OVNotificationCenter.h"
 #include "preferences/OVPreferences.h"

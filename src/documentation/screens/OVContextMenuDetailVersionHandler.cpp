@@ -1,5 +1,6 @@
-#include "ui/OVContextMenuDetailVersionHandler.h"
+#include "documentation/screens/OVContextMenuDetailVersionHandler.h"
 
+#include "core/OVLocalized.h"
 #include "documentation/OVDocumentManager.h"
 #include "model/Document.h"
 #include "model/DocumentVersion.h"
@@ -8,7 +9,6 @@
 #include "ui/OVAlertController.h"
 #include "ui/OVContextMenu.h"
 #include "ui/OVTableViewCell.h"
-#include "core/OVLocalized.h"
 
 #include <QCoreApplication>
 

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "core/module/OVSyncState.h"
 #include "platform/foundation/OVError.h"
-#include "sync/OVSyncState.h"
 
 #include <QObject>
 #include <QString>

@@ -1,13 +1,13 @@
-#include "core/OVModule.h"
+#include "core/module/OVModule.h"
 
-#include "core/OVModuleFavoritesHandlerProtocol.h"
-#include "core/OVModuleURLHandler.h"
-#include "documentation/OVModuleIndexer.h"
+#include "core/module/OVModuleFavoritesHandlerProtocol.h"
+#include "core/module/OVModuleIndexer.h"
+#include "core/module/OVModuleURLHandler.h"
+#include "core/module/OVSynchronizeModule.h"
 #include "model/OVPersistency.h"
 #include "platform/foundation/OVNotificationCenter.h"
 #include "platform/store/OVContextSaveInfo.h"
 #include "platform/store/OVManagedObjectContext.h"
-#include "sync/OVSynchronizeModule.h"
 
 OVModule::OVModule(QObject *parent) : QObject(parent) {}
 

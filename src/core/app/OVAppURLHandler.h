@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/OVAppURLHandlerProtocol.h"
+#include "core/app/OVAppURLHandlerProtocol.h"
 
 #include <QString>
 #include <QVariantMap>

@@ -1,4 +1,4 @@
-#include "core/OVResourceHelper.h"
+#include "home/OVResourceHelper.h"
 
 #include "core/OVBundle.h"
 #include "ui/OVThemeManager.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/OVFavoritesCellDescriptor.h"
+#include "core/module/OVFavoritesCellDescriptor.h"
 
 #include <QObject>
 #include <QPointer>

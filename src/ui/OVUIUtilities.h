@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/shell/OVAlertAction.h"
+#include "ui/OVAlertAction.h"
 
 #include <QIcon>
 #include <QList>

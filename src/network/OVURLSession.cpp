@@ -333,6 +333,7 @@ void OVURLSessionCore::send(const std::shared_ptr<OVURLSessionTask> &task)
     task->m_collected.clear();
     task->m_decoder.reset();
     task->m_bodyBytes = 0;
+    task->m_replyBytes = 0;
     task->m_bytesSent = 0;
     task->m_tlsProblem.clear();
 
@@ -357,6 +358,10 @@ void OVURLSessionCore::send(const std::shared_ptr<OVURLSessionTask> &task)
     }
     task->m_reply = reply;
     reply->setReadBufferSize(urlSessionReadBufferSize);
+    // Qt starts a request with a body one turn of the event loop later and does not hand a size
+    // set before that to its network thread, which then piles up the whole reply: set it again
+    // once the request has started, before any answer can have come.
+    QMetaObject::invokeMethod(reply, [reply] { reply->setReadBufferSize(urlSessionReadBufferSize); }, Qt::QueuedConnection);
 
     std::shared_ptr<OVURLSessionCore> self = shared_from_this();
     QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, [self, task, reply] {
@@ -421,6 +426,7 @@ void OVURLSessionCore::receiveBody(const std::shared_ptr<OVURLSessionTask> &task
     if (piece.isEmpty() || isRedirectStatus(status) || task->m_writeFailed || task->m_failure)
         return;
     task->m_windowBytes += piece.size();
+    task->m_replyBytes += piece.size();
     if (!task->m_decoder)
         task->m_decoder = std::make_unique<OVContentDecoder>(OVContentDecoder::Coding::Identity);
     QByteArray data;
@@ -566,6 +572,17 @@ void OVURLSessionCore::handleFinished(const std::shared_ptr<OVURLSessionTask> &t
         // Qt ends a transfer that stalls past its time-out as cancelled; nobody asked for that.
         if (error && error->code() == OVURLError::Cancelled)
             error = OVURLError::error(OVURLError::TimedOut, reply->errorString());
+        // Qt may end a reply whose connection closed early without an error; the announced length
+        // still tells. (Without one, a body cut short looks complete: callers check digests.)
+        const QVariant announced = reply->header(QNetworkRequest::ContentLengthHeader);
+        const bool hasBody = status >= 200 && status != 204 && status != 304
+                             && task->m_currentRequest.httpMethod() != QLatin1String("HEAD");
+        if (!error && hasBody && announced.isValid() && task->m_replyBytes < announced.toLongLong()) {
+            error = OVURLError::error(OVURLError::NetworkConnectionLost,
+                                      QStringLiteral("The reply ended after %1 of the %2 bytes announced.")
+                                          .arg(task->m_replyBytes)
+                                          .arg(announced.toLongLong()));
+        }
         // A compressed body that stopped short of its end is no complete answer.
         if (!error && task->m_decoder && !task->m_decoder->finish())
             error = OVURLError::error(OVURLError::CannotDecodeContentData, task->m_decoder->errorString());

@@ -71,6 +71,7 @@ private:
     std::unique_ptr<OVContentDecoder> m_decoder;
     bool m_decodeContent = true;
     qint64 m_bodyBytes = 0;
+    qint64 m_replyBytes = 0; // as sent, before decoding
     // Set when the session ends the task itself (a limit, a body that cannot be read).
     std::optional<OVError> m_failure;
     QDateTime m_startedAt;

@@ -17,7 +17,8 @@ struct OVTransferLimits
     // Seconds the whole exchange may take, redirects included.
     double deadline = 0;
     // Bytes per second, sent and received together, that the transfer must average over each
-    // successive window of rateWindow seconds.
+    // successive window of rateWindow seconds (the first window lasts at least the request's idle
+    // time-out, which bounds the wait for the first answer).
     qint64 minimumRate = 0;
     double rateWindow = 0;
 

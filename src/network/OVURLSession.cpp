@@ -275,6 +275,10 @@ void OVURLSessionCore::start(const std::shared_ptr<OVURLSessionTask> &task)
     task->m_windowStart = task->m_startedAt;
     task->m_windowBytes = 0;
     const OVTransferLimits &limits = task->m_limits;
+    // The first window also spans the wait for the server to start answering, which the idle
+    // time-out already bounds: a server that thinks before it sends fails no sooner than before.
+    task->m_windowLengthMs =
+        qint64(qMax(limits.rateWindow, task->m_currentRequest.timeoutInterval()) * 1000);
     if ((limits.deadline > 0 || (limits.minimumRate > 0 && limits.rateWindow > 0)) && !m_timeLimitTimer->isActive())
         m_timeLimitTimer->start();
     send(task);
@@ -497,17 +501,18 @@ void OVURLSessionCore::checkTimeLimits()
         if (limits.minimumRate <= 0 || limits.rateWindow <= 0)
             continue;
         const qint64 elapsedMs = task->m_windowStart.msecsTo(now);
-        if (elapsedMs < qint64(limits.rateWindow * 1000))
+        if (elapsedMs < task->m_windowLengthMs)
             continue;
         if (task->m_windowBytes * 1000 < limits.minimumRate * elapsedMs) {
             fail(task, OVURLError::error(OVURLError::TimedOut,
                                          QStringLiteral("The transfer stayed below %1 bytes per second for %2 seconds.")
                                              .arg(limits.minimumRate)
-                                             .arg(limits.rateWindow)));
+                                             .arg(double(elapsedMs) / 1000)));
             continue;
         }
         task->m_windowStart = now;
         task->m_windowBytes = 0;
+        task->m_windowLengthMs = qint64(limits.rateWindow * 1000);
     }
     if (m_running.isEmpty())
         m_timeLimitTimer->stop();

@@ -77,6 +77,7 @@ private:
     QDateTime m_startedAt;
     QDateTime m_windowStart;
     qint64 m_windowBytes = 0;
+    qint64 m_windowLengthMs = 0;
     qint64 m_bytesWritten = 0;
     qint64 m_bytesSent = 0;
     int m_redirects = 0;

@@ -270,8 +270,11 @@ TEST_F(MisbehavingServerTest, RequestsHaveADeadlineAndTransfersARateFloor)
     EXPECT_FALSE(response.data().has_value());
     EXPECT_LT(clock.elapsed(), 5000);
 
+    // The first window lasts as long as the idle time-out at least.
+    OVURLRequest trickle(server.url("/trickle"));
+    trickle.setTimeoutInterval(1.0);
     clock.restart();
-    const OVDownloadResult slow = download("/trickle", "slow.pdf");
+    const OVDownloadResult slow = download(trickle, "slow.pdf");
     expectTransportError(slow.error(), OVURLError::TimedOut);
     EXPECT_TRUE(slow.error()->text().contains(QStringLiteral("bytes per second"))) << slow.error()->text().toStdString();
     EXPECT_LT(clock.elapsed(), 5000);

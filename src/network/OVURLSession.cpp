@@ -580,7 +580,7 @@ void OVURLSessionCore::handleFinished(const std::shared_ptr<OVURLSessionTask> &t
         // Qt may end a reply whose connection closed early without an error; the announced length
         // still tells. (Without one, a body cut short looks complete: callers check digests.)
         const QVariant announced = reply->header(QNetworkRequest::ContentLengthHeader);
-        const bool hasBody = status >= 200 && status != 204 && status != 304
+        const bool hasBody = status >= 200 && status != 204 && status != 304 && !isRedirectStatus(status)
                              && task->m_currentRequest.httpMethod() != QLatin1String("HEAD");
         if (!error && hasBody && announced.isValid() && task->m_replyBytes < announced.toLongLong()) {
             error = OVURLError::error(OVURLError::NetworkConnectionLost,

@@ -1,5 +1,8 @@
 // 200 files of 1 MB from the loopback server: the download manager against curl fetching the
 // same files in one process, one at a time (curl without --parallel, the manager's width of 1).
+// And one file of 1 GB, to show that a download's memory does not grow with the file: the
+// counter peak_rss_MB is the process's peak resident size while that file streams to disk (the
+// loopback server runs in this process and counts too).
 #include "authentication/OVAuthenticationController.h"
 #include "network/OVDownloadManager.h"
 #include "network/OVServerTrust.h"
@@ -13,10 +16,32 @@
 #include <QThread>
 #include <benchmark/benchmark.h>
 
+#include <fstream>
+#include <string>
+
 namespace {
 
 constexpr int fileCount = 200;
 constexpr int fileSize = 1024 * 1024;
+constexpr qint64 largeFileSize = 1024LL * 1024 * 1024;
+
+// A line of /proc/self/status in kB ("VmHWM", "VmRSS"); 0 when it cannot be read.
+qint64 procStatusKilobytes(const std::string &field)
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind(field + ":", 0) == 0)
+            return std::stoll(line.substr(field.size() + 1));
+    }
+    return 0;
+}
+
+// Starts a new peak: the kernel sets the peak resident size back to the current one.
+void resetPeakResidentSize()
+{
+    std::ofstream("/proc/self/clear_refs") << "5";
+}
 
 struct Setup
 {
@@ -36,6 +61,7 @@ struct Setup
             body[i] = char(i * 31 % 251);
         server = std::make_unique<LocalHttpServer>();
         server->onPrefix("GET", "/files/", LocalHttpResponse::bytes(body));
+        server->on("GET", "/large.bin", LocalHttpResponse::generated(largeFileSize));
     }
 
     QUrl url(int i) const { return server->url(QStringLiteral("/files/%1.bin").arg(i)); }
@@ -80,6 +106,38 @@ void BM_DownloadManager(benchmark::State &state)
     state.SetBytesProcessed(state.iterations() * qint64(fileCount) * fileSize);
 }
 
+void BM_DownloadOneGigabyte(benchmark::State &state)
+{
+    Setup &s = setup();
+    const QString destination = s.target.filePath(QStringLiteral("large.bin"));
+    qint64 peakKilobytes = 0;
+    qint64 startKilobytes = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        s.clearTarget();
+        resetPeakResidentSize();
+        startKilobytes = procStatusKilobytes("VmRSS");
+        state.ResumeTiming();
+        std::atomic_bool done{false};
+        std::atomic_bool failed{false};
+        auto manager = std::make_shared<OVDownloadManager>([&](const std::optional<OVError> &) { done = true; });
+        manager->createDownloadOperation(s.server->url(QStringLiteral("/large.bin")), QUrl::fromLocalFile(destination),
+                                         nullptr, [&](const OVDownloadResult &result) { failed = bool(result.error()); });
+        manager.reset();
+        while (!done)
+            QThread::usleep(1000);
+        state.PauseTiming();
+        peakKilobytes = qMax(peakKilobytes, procStatusKilobytes("VmHWM"));
+        if (failed || QFileInfo(destination).size() != largeFileSize)
+            state.SkipWithError("the download failed");
+        s.clearTarget();
+        state.ResumeTiming();
+    }
+    state.counters["peak_rss_MB"] = double(peakKilobytes) / 1024;
+    state.counters["start_rss_MB"] = double(startKilobytes) / 1024;
+    state.SetBytesProcessed(state.iterations() * largeFileSize);
+}
+
 void BM_CurlOneProcess(benchmark::State &state)
 {
     Setup &s = setup();
@@ -105,5 +163,6 @@ void BM_CurlOneProcess(benchmark::State &state)
 // One batch per repetition; compare the medians (the machine's load varies between batches).
 BENCHMARK(BM_DownloadManager)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1)->Repetitions(7)->ReportAggregatesOnly(true);
 BENCHMARK(BM_CurlOneProcess)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1)->Repetitions(7)->ReportAggregatesOnly(true);
+BENCHMARK(BM_DownloadOneGigabyte)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1)->Repetitions(3);
 
 }

@@ -88,5 +88,5 @@ void OVConnectionSession::didCompleteWithError(OVURLSession *, OVURLSessionTask 
     const Entry entry = std::move(*it);
     m_entries.erase(it);
     if (entry.handlers.completed)
-        entry.handlers.completed(task->response(), entry.data, error);
+        entry.handlers.completed(task->response(), error ? QByteArray() : entry.data, error);
 }

@@ -59,6 +59,9 @@ void OVDataUploadOperation::didSendBodyData(OVURLSession *, OVURLSessionTask *, 
 
 void OVDataUploadOperation::taskDidComplete(OVURLSession *, OVURLSessionTask *task, const std::optional<OVError> &error)
 {
+    // A reply that did not arrive whole is no reply: none of it reaches validation or the caller.
+    if (error)
+        setReceivedData(std::nullopt);
     OVResponse response(m_request, task ? task->response() : std::nullopt, receivedData(), error);
     if (const std::optional<OVError> invalid = response.validate()) {
         setError(invalid);

@@ -18,6 +18,8 @@ QString titleFor(OVURLError::Code code)
     case OVURLError::NetworkConnectionLost: return QStringLiteral("The network connection was lost.");
     case OVURLError::TooManyRedirects: return QStringLiteral("Too many HTTP redirects.");
     case OVURLError::BadServerResponse: return QStringLiteral("The server sent a response that could not be read.");
+    case OVURLError::CannotDecodeContentData: return QStringLiteral("The server's reply could not be decoded.");
+    case OVURLError::DataLengthExceedsMaximum: return QStringLiteral("The server's reply is larger than allowed.");
     case OVURLError::RedirectRefused: return QStringLiteral("The server redirected to an address that is not allowed.");
     case OVURLError::SecureConnectionFailed: return QStringLiteral("A secure connection to the server could not be made.");
     case OVURLError::ServerCertificateUntrusted: return QStringLiteral("The certificate for this server is not trusted.");
@@ -50,12 +52,14 @@ std::optional<OVError> OVURLError::fromNetworkReply(const QNetworkReply *reply, 
     const QNetworkReply::NetworkError code = reply->error();
     if (code == QNetworkReply::NoError)
         return std::nullopt;
-    const bool answered = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid();
-    // Content (2xx codes of the enum) and server (4xx of the enum) errors come from the HTTP status.
+    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    // Qt names an HTTP status of 400 or more by a content (2xx of the enum), protocol or server
+    // (4xx of the enum) error; those reach validation as the status. The same content error with a
+    // lower status is Qt failing to read the body, which is no answer at all.
     const bool statusError = (code >= QNetworkReply::ContentAccessDenied && code <= QNetworkReply::UnknownContentError)
                              || (code >= QNetworkReply::ProtocolInvalidOperationError && code <= QNetworkReply::UnknownServerError)
                              || code == QNetworkReply::ProtocolUnknownError;
-    if (answered && statusError)
+    if (status.isValid() && status.toInt() >= 400 && statusError)
         return std::nullopt;
 
     const QString detail = reply->errorString();
@@ -70,12 +74,15 @@ std::optional<OVError> OVURLError::fromNetworkReply(const QNetworkReply *reply, 
     case QNetworkReply::TooManyRedirectsError: return error(TooManyRedirects, detail);
     case QNetworkReply::InsecureRedirectError: return error(RedirectRefused, detail);
     case QNetworkReply::ProtocolUnknownError: return error(UnsupportedURL, detail);
+    case QNetworkReply::ProtocolFailure: return error(BadServerResponse, detail);
     case QNetworkReply::SslHandshakeFailedError:
         if (!tlsProblem.isEmpty())
             return error(ServerCertificateUntrusted, tlsProblem);
         return error(SecureConnectionFailed, detail);
     default: break;
     }
+    if (status.isValid() && code >= QNetworkReply::ContentAccessDenied && code <= QNetworkReply::UnknownContentError)
+        return error(CannotDecodeContentData, detail);
     if (!tlsProblem.isEmpty())
         return error(ServerCertificateUntrusted, tlsProblem);
     return error(Unknown, detail);

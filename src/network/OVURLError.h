@@ -5,8 +5,11 @@
 class QNetworkReply;
 
 // Transport errors of the URL session, in their own domain with the codes callers test for
-// (a cancelled task is -999, a host that cannot be found -1003). Errors that an HTTP status
-// describes are not transport errors: the status reaches response validation instead.
+// (a cancelled task is -999, a host that cannot be found -1003). Errors that an HTTP status of
+// 400 or more describes are not transport errors: the status reaches response validation instead.
+// Everything else that goes wrong with a reply is one, whatever its status: a body that cannot be
+// decoded or ends early, one past its size cap, a deadline or rate floor missed, an answer the
+// request did not ask for (206 to a request without a range).
 class OVURLError
 {
 public:
@@ -21,7 +24,9 @@ public:
         NetworkConnectionLost = -1005,
         TooManyRedirects = -1007,
         BadServerResponse = -1011,
+        CannotDecodeContentData = -1016,
         RedirectRefused = -1019,
+        DataLengthExceedsMaximum = -1103,
         SecureConnectionFailed = -1200,
         ServerCertificateUntrusted = -1202,
         CannotCreateFile = -3000,
@@ -32,6 +37,8 @@ public:
     static OVError error(Code code, const QString &text = {});
     static OVError cancelledError();
     // The transport error of a finished reply, or nothing when the reply failed only by its HTTP
-    // status (or did not fail). TLS failures carry the certificate problem in their text.
+    // status (or did not fail). TLS failures carry the certificate problem in their text. A content
+    // error of a reply whose status is below 400 (Qt's "Decompression failed" with 200) is a
+    // transport error.
     static std::optional<OVError> fromNetworkReply(const QNetworkReply *reply, const QString &tlsProblem = {});
 };

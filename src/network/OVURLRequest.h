@@ -1,13 +1,17 @@
 #pragma once
 
+#include "network/OVTransferLimits.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QPair>
 #include <QString>
 #include <QUrl>
+#include <optional>
 
 // A request as the transfer layer sends it: method, URL, header fields in the order they were
-// first set, an optional body, a time-out and a cache policy. A value type, copied freely between
+// first set, an optional body, a time-out (idle: how long the transfer may stall), a cache
+// policy and, optionally, limits of its own (otherwise the session's for the task's kind). A value type, copied freely between
 // the builder, the operations and the session's thread.
 class OVURLRequest
 {
@@ -45,6 +49,9 @@ public:
     CachePolicy cachePolicy() const { return m_cachePolicy; }
     void setCachePolicy(CachePolicy policy) { m_cachePolicy = policy; }
 
+    const std::optional<OVTransferLimits> &transferLimits() const { return m_limits; }
+    void setTransferLimits(const std::optional<OVTransferLimits> &limits) { m_limits = limits; }
+
 private:
     QUrl m_url;
     QString m_method = QStringLiteral("GET");
@@ -52,4 +59,5 @@ private:
     QByteArray m_body;
     double m_timeout = defaultTimeoutInterval;
     CachePolicy m_cachePolicy = CachePolicy::UseProtocolCachePolicy;
+    std::optional<OVTransferLimits> m_limits;
 };

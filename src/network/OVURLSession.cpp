@@ -5,7 +5,9 @@
 #include "network/OVServerTrust.h"
 #include "network/OVURLError.h"
 #include "network/OVURLSession_p.h"
+#include "platform/foundation/OVClock.h"
 #include "platform/logging/OVLog.h"
+#include "platform/network/OVContentDecoder.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -14,19 +16,27 @@
 #include <QNetworkReply>
 #include <QThread>
 #include <QThreadPool>
+#include <QTimer>
 #include <QUuid>
 
 namespace {
 
 const int maximumRedirects = 10;
+// How much of a reply Qt may hold before the session has taken it: a fast link then waits for
+// the session instead of piling the body up in memory.
+const qint64 urlSessionReadBufferSize = 1024 * 1024;
+// How often running tasks are held against their deadline and rate floor.
+const int urlSessionTimeLimitTickMs = 250;
+const QByteArray urlSessionAcceptedEncodings = QByteArrayLiteral("gzip, deflate");
 
 bool isRedirectStatus(int status)
 {
     return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
 }
 
-// Qt decodes gzip and deflate only when it asks for them itself, so a request asking for exactly
-// those leaves the header to Qt (the same header goes out).
+// The session decodes gzip and deflate itself (Qt's own decoding neither notices a compressed body
+// cut short nor lets the session count what it decodes), so it asks for them on every request; a
+// caller that asks for other codings gets the body as sent.
 bool isDecodableAcceptEncoding(const QString &value)
 {
     const QStringList codings = value.split(QLatin1Char(','), Qt::SkipEmptyParts);
@@ -36,6 +46,16 @@ bool isDecodableAcceptEncoding(const QString &value)
             return false;
     }
     return true;
+}
+
+OVTransferLimits defaultTransferLimits(OVURLSessionTask::Kind kind)
+{
+    switch (kind) {
+    case OVURLSessionTask::Kind::Data: return OVTransferLimits::forRequests();
+    case OVURLSessionTask::Kind::Download: return OVTransferLimits::forDownloads();
+    case OVURLSessionTask::Kind::Upload: return OVTransferLimits::forUploads();
+    }
+    return {};
 }
 
 std::optional<OVURLResponse> responseOf(const QNetworkReply *reply)
@@ -98,9 +118,11 @@ void OVURLSessionTask::cancel()
 
 OVURLSessionCore::OVURLSessionCore(OVURLSession *session, OVURLSessionDelegate *delegate, const QString &name)
     : m_session(session), m_delegate(delegate), m_thread(new QThread), m_context(new QObject),
-      m_manager(new QNetworkAccessManager)
+      m_manager(new QNetworkAccessManager), m_timeLimitTimer(new QTimer(m_context))
 {
     m_thread->setObjectName(name);
+    m_timeLimitTimer->setInterval(urlSessionTimeLimitTickMs);
+    QObject::connect(m_timeLimitTimer, &QTimer::timeout, m_context, [this] { checkTimeLimits(); });
     m_manager->setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
     m_manager->setAutoDeleteReplies(false);
     m_context->moveToThread(m_thread);
@@ -129,6 +151,7 @@ OVURLSessionDelegate *OVURLSessionCore::delegate() const
 std::shared_ptr<OVURLSessionTask> OVURLSessionCore::makeTask(OVURLSessionTask::Kind kind, const OVURLRequest &request)
 {
     std::shared_ptr<OVURLSessionTask> task(new OVURLSessionTask(shared_from_this(), m_nextIdentifier++, kind, request));
+    task->m_limits = request.transferLimits().value_or(defaultTransferLimits(kind));
     task->m_refused = isInvalidated();
     return task;
 }
@@ -247,6 +270,17 @@ void OVURLSessionCore::start(const std::shared_ptr<OVURLSessionTask> &task)
         return;
     }
     m_running.insert(task->taskIdentifier(), task);
+    // Deadline and rate window count from here, across redirects.
+    task->m_startedAt = OVClock::now();
+    task->m_windowStart = task->m_startedAt;
+    task->m_windowBytes = 0;
+    const OVTransferLimits &limits = task->m_limits;
+    // The first window also spans the wait for the server to start answering, which the idle
+    // time-out already bounds: a server that thinks before it sends fails no sooner than before.
+    task->m_windowLengthMs =
+        qint64(qMax(limits.rateWindow, task->m_currentRequest.timeoutInterval()) * 1000);
+    if ((limits.deadline > 0 || (limits.minimumRate > 0 && limits.rateWindow > 0)) && !m_timeLimitTimer->isActive())
+        m_timeLimitTimer->start();
     send(task);
 }
 
@@ -265,14 +299,19 @@ void OVURLSessionCore::send(const std::shared_ptr<OVURLSessionTask> &task)
     }
 
     QNetworkRequest networkRequest(url);
+    task->m_decodeContent = true;
     for (const auto &header : request.allHTTPHeaderFields()) {
         if (header.first.compare(QLatin1String("Content-Length"), Qt::CaseInsensitive) == 0)
             continue;
-        if (header.first.compare(QLatin1String("Accept-Encoding"), Qt::CaseInsensitive) == 0
-            && isDecodableAcceptEncoding(header.second))
-            continue;
+        if (header.first.compare(QLatin1String("Accept-Encoding"), Qt::CaseInsensitive) == 0) {
+            if (isDecodableAcceptEncoding(header.second))
+                continue;
+            task->m_decodeContent = false;
+        }
         networkRequest.setRawHeader(header.first.toLatin1(), header.second.toUtf8());
     }
+    if (task->m_decodeContent)
+        networkRequest.setRawHeader("Accept-Encoding", urlSessionAcceptedEncodings);
     networkRequest.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
     if (request.cachePolicy() == OVURLRequest::CachePolicy::ReloadIgnoringLocalCacheData)
         networkRequest.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
@@ -296,6 +335,9 @@ void OVURLSessionCore::send(const std::shared_ptr<OVURLSessionTask> &task)
         task->m_bytesWritten = 0;
     }
     task->m_collected.clear();
+    task->m_decoder.reset();
+    task->m_bodyBytes = 0;
+    task->m_replyBytes = 0;
     task->m_bytesSent = 0;
     task->m_tlsProblem.clear();
 
@@ -319,43 +361,23 @@ void OVURLSessionCore::send(const std::shared_ptr<OVURLSessionTask> &task)
             reply = m_manager->sendCustomRequest(networkRequest, method, body);
     }
     task->m_reply = reply;
+    reply->setReadBufferSize(urlSessionReadBufferSize);
+    // Qt starts a request with a body one turn of the event loop later and does not hand a size
+    // set before that to its network thread, which then piles up the whole reply: set it again
+    // once the request has started, before any answer can have come.
+    QMetaObject::invokeMethod(reply, [reply] { reply->setReadBufferSize(urlSessionReadBufferSize); }, Qt::QueuedConnection);
 
     std::shared_ptr<OVURLSessionCore> self = shared_from_this();
-    QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, [task, reply] {
-        if (const std::optional<OVURLResponse> response = responseOf(reply);
-            response && !isRedirectStatus(response->statusCode())) {
-            QMutexLocker locker(&task->m_mutex);
-            task->m_response = response;
-        }
+    QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, [self, task, reply] {
+        self->receiveHeaders(task, reply);
     });
-    QObject::connect(reply, &QNetworkReply::readyRead, reply, [self, task, reply] {
-        const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-        const QByteArray data = reply->readAll();
-        if (data.isEmpty() || isRedirectStatus(status) || task->m_writeFailed)
-            return;
-        OVURLSessionDelegate *delegate = self->delegate();
-        if (task->kind() == OVURLSessionTask::Kind::Download) {
-            if (task->m_downloadFile->write(data) != data.size()) {
-                task->m_writeFailed = true;
-                reply->abort();
-                return;
-            }
-            task->m_bytesWritten += data.size();
-            const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
-            const qint64 expected = length.isValid() ? length.toLongLong() : -1;
-            if (delegate)
-                delegate->didWriteData(self->m_session, task.get(), data.size(), task->m_bytesWritten, expected);
-        } else if (task->m_completion) {
-            task->m_collected += data;
-        } else if (delegate) {
-            delegate->didReceiveData(self->m_session, task.get(), data);
-        }
-    });
+    QObject::connect(reply, &QNetworkReply::readyRead, reply, [self, task, reply] { self->receiveBody(task, reply); });
     QObject::connect(reply, &QNetworkReply::uploadProgress, reply, [self, task](qint64 sent, qint64 total) {
         if ((sent == 0 && total <= 0) || sent == task->m_bytesSent)
             return;
         const qint64 now = sent - task->m_bytesSent;
         task->m_bytesSent = sent;
+        task->m_windowBytes += qMax<qint64>(now, 0);
         if (OVURLSessionDelegate *delegate = self->delegate())
             delegate->didSendBodyData(self->m_session, task.get(), now, sent, total);
     });
@@ -370,6 +392,130 @@ void OVURLSessionCore::send(const std::shared_ptr<OVURLSessionTask> &task)
         OVLog::error(task->m_tlsProblem);
     });
     QObject::connect(reply, &QNetworkReply::finished, reply, [self, task] { self->handleFinished(task); });
+}
+
+void OVURLSessionCore::receiveHeaders(const std::shared_ptr<OVURLSessionTask> &task, QNetworkReply *reply)
+{
+    const std::optional<OVURLResponse> response = responseOf(reply);
+    if (!response || isRedirectStatus(response->statusCode()) || task->m_failure)
+        return;
+    {
+        QMutexLocker locker(&task->m_mutex);
+        task->m_response = response;
+    }
+    // A part of a body is only an answer to a request for that part.
+    if (response->statusCode() == 206 && !task->m_currentRequest.hasHeaderField(QStringLiteral("Range"))) {
+        fail(task, OVURLError::error(OVURLError::BadServerResponse,
+                                     QStringLiteral("The server sent part of the body (206) to a request for all of it.")));
+        return;
+    }
+    const OVContentDecoder::Coding coding =
+        task->m_decodeContent ? OVContentDecoder::codingFor(reply->rawHeader("Content-Encoding"))
+                              : OVContentDecoder::Coding::Identity;
+    task->m_decoder = std::make_unique<OVContentDecoder>(coding);
+    const qint64 cap = task->m_limits.maximumResponseSize;
+    if (task->kind() != OVURLSessionTask::Kind::Download && cap > 0 && coding == OVContentDecoder::Coding::Identity
+        && response->expectedContentLength() > cap) {
+        fail(task, OVURLError::error(OVURLError::DataLengthExceedsMaximum,
+                                     QStringLiteral("The server announced %1 bytes; at most %2 are accepted.")
+                                         .arg(response->expectedContentLength())
+                                         .arg(cap)));
+    }
+}
+
+void OVURLSessionCore::receiveBody(const std::shared_ptr<OVURLSessionTask> &task, QNetworkReply *reply)
+{
+    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    QByteArray piece = reply->readAll();
+    if (piece.isEmpty() || isRedirectStatus(status) || task->m_writeFailed || task->m_failure)
+        return;
+    task->m_windowBytes += piece.size();
+    task->m_replyBytes += piece.size();
+    if (!task->m_decoder)
+        task->m_decoder = std::make_unique<OVContentDecoder>(OVContentDecoder::Coding::Identity);
+    QByteArray data;
+    if (task->m_decoder->coding() == OVContentDecoder::Coding::Identity) {
+        data = std::move(piece);
+    } else if (!task->m_decoder->decode(piece, &data)) {
+        fail(task, OVURLError::error(OVURLError::CannotDecodeContentData, task->m_decoder->errorString()));
+        return;
+    }
+    if (data.isEmpty())
+        return;
+    const qint64 cap = task->m_limits.maximumResponseSize;
+    if (task->kind() != OVURLSessionTask::Kind::Download && cap > 0 && task->m_bodyBytes + data.size() > cap) {
+        fail(task, OVURLError::error(OVURLError::DataLengthExceedsMaximum,
+                                     QStringLiteral("The reply is larger than the %1 bytes accepted.").arg(cap)));
+        return;
+    }
+    task->m_bodyBytes += data.size();
+
+    OVURLSessionDelegate *delegate = this->delegate();
+    if (task->kind() == OVURLSessionTask::Kind::Download) {
+        if (task->m_downloadFile->write(data) != data.size()) {
+            task->m_writeFailed = true;
+            reply->abort();
+            return;
+        }
+        task->m_bytesWritten += data.size();
+        // The announced length counts coded bytes; it says nothing of the decoded total.
+        const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
+        const qint64 expected = length.isValid() && task->m_decoder->coding() == OVContentDecoder::Coding::Identity
+                                    ? length.toLongLong()
+                                    : -1;
+        if (delegate)
+            delegate->didWriteData(m_session, task.get(), data.size(), task->m_bytesWritten, expected);
+    } else if (task->m_completion) {
+        task->m_collected += data;
+    } else if (delegate) {
+        delegate->didReceiveData(m_session, task.get(), data);
+    }
+}
+
+void OVURLSessionCore::fail(const std::shared_ptr<OVURLSessionTask> &task, const OVError &error)
+{
+    if (task->m_failure || !task->m_reply)
+        return;
+    OVLog::info(QStringLiteral("Transfer of %1 stopped: %2")
+                    .arg(task->m_currentRequest.url().toString(QUrl::RemoveUserInfo | QUrl::RemoveQuery), error.text()));
+    task->m_failure = error;
+    task->m_collected = QByteArray();
+    // Ends the reply at once; its finished signal completes the task with the failure.
+    task->m_reply->abort();
+}
+
+void OVURLSessionCore::checkTimeLimits()
+{
+    const QDateTime now = OVClock::now();
+    const auto running = m_running.values();
+    for (const std::shared_ptr<OVURLSessionTask> &task : running) {
+        if (!task->m_reply || task->m_failure || task->m_cancelRequested)
+            continue;
+        const OVTransferLimits &limits = task->m_limits;
+        if (limits.deadline > 0 && task->m_startedAt.msecsTo(now) >= qint64(limits.deadline * 1000)) {
+            fail(task, OVURLError::error(OVURLError::TimedOut,
+                                         QStringLiteral("The server did not complete its answer within %1 seconds.")
+                                             .arg(limits.deadline)));
+            continue;
+        }
+        if (limits.minimumRate <= 0 || limits.rateWindow <= 0)
+            continue;
+        const qint64 elapsedMs = task->m_windowStart.msecsTo(now);
+        if (elapsedMs < task->m_windowLengthMs)
+            continue;
+        if (task->m_windowBytes * 1000 < limits.minimumRate * elapsedMs) {
+            fail(task, OVURLError::error(OVURLError::TimedOut,
+                                         QStringLiteral("The transfer stayed below %1 bytes per second for %2 seconds.")
+                                             .arg(limits.minimumRate)
+                                             .arg(double(elapsedMs) / 1000)));
+            continue;
+        }
+        task->m_windowStart = now;
+        task->m_windowBytes = 0;
+        task->m_windowLengthMs = qint64(limits.rateWindow * 1000);
+    }
+    if (m_running.isEmpty())
+        m_timeLimitTimer->stop();
 }
 
 bool OVURLSessionCore::followRedirect(const std::shared_ptr<OVURLSessionTask> &task, int status, const QUrl &location,
@@ -406,6 +552,9 @@ void OVURLSessionCore::handleFinished(const std::shared_ptr<OVURLSessionTask> &t
     QNetworkReply *reply = task->m_reply;
     if (!reply)
         return;
+    // Whatever is left of the body is taken before the end is judged.
+    if (!task->m_cancelRequested && !task->m_failure && reply->bytesAvailable() > 0)
+        receiveBody(task, reply);
     task->m_reply = nullptr;
     reply->deleteLater();
     if (task->m_downloadFile)
@@ -416,6 +565,8 @@ void OVURLSessionCore::handleFinished(const std::shared_ptr<OVURLSessionTask> &t
     const QUrl location = reply->attribute(QNetworkRequest::RedirectionTargetAttribute).toUrl();
     if (task->m_cancelRequested) {
         error = OVURLError::cancelledError();
+    } else if (task->m_failure) {
+        error = task->m_failure;
     } else if (task->m_writeFailed) {
         error = OVURLError::error(OVURLError::CannotWriteToFile, task->m_downloadFile->errorString());
     } else if (isRedirectStatus(status) && location.isValid() && !location.isEmpty()) {
@@ -426,6 +577,20 @@ void OVURLSessionCore::handleFinished(const std::shared_ptr<OVURLSessionTask> &t
         // Qt ends a transfer that stalls past its time-out as cancelled; nobody asked for that.
         if (error && error->code() == OVURLError::Cancelled)
             error = OVURLError::error(OVURLError::TimedOut, reply->errorString());
+        // Qt may end a reply whose connection closed early without an error; the announced length
+        // still tells. (Without one, a body cut short looks complete: callers check digests.)
+        const QVariant announced = reply->header(QNetworkRequest::ContentLengthHeader);
+        const bool hasBody = status >= 200 && status != 204 && status != 304 && !isRedirectStatus(status)
+                             && task->m_currentRequest.httpMethod() != QLatin1String("HEAD");
+        if (!error && hasBody && announced.isValid() && task->m_replyBytes < announced.toLongLong()) {
+            error = OVURLError::error(OVURLError::NetworkConnectionLost,
+                                      QStringLiteral("The reply ended after %1 of the %2 bytes announced.")
+                                          .arg(task->m_replyBytes)
+                                          .arg(announced.toLongLong()));
+        }
+        // A compressed body that stopped short of its end is no complete answer.
+        if (!error && task->m_decoder && !task->m_decoder->finish())
+            error = OVURLError::error(OVURLError::CannotDecodeContentData, task->m_decoder->errorString());
     }
     if (const std::optional<OVURLResponse> response = responseOf(reply); response && !isRedirectStatus(status)) {
         QMutexLocker locker(&task->m_mutex);
@@ -479,10 +644,13 @@ void OVURLSessionCore::complete(const std::shared_ptr<OVURLSessionTask> &task, c
         task->m_completion = nullptr;
         completion(error ? std::nullopt : std::optional<QByteArray>(task->m_collected), response, error);
     }
-    task->m_collected.clear();
+    task->m_collected = QByteArray();
+    task->m_decoder.reset();
     if (delegate)
         delegate->didCompleteWithError(m_session, task.get(), error);
     m_running.remove(task->taskIdentifier());
+    if (m_running.isEmpty())
+        m_timeLimitTimer->stop();
 }
 
 // ---- session ------------------------------------------------------------------------------------

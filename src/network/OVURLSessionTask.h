@@ -1,9 +1,11 @@
 #pragma once
 
+#include "network/OVTransferLimits.h"
 #include "network/OVURLRequest.h"
 #include "network/OVURLResponse.h"
 #include "platform/foundation/OVError.h"
 
+#include <QDateTime>
 #include <QMutex>
 #include <functional>
 #include <memory>
@@ -11,11 +13,13 @@
 
 class QFile;
 class QNetworkReply;
+class OVContentDecoder;
 class OVURLSessionCore;
 
 // One transfer of a URL session: a data, download or upload task. Created suspended by the
 // session; resume() starts it and cancel() stops it, from any thread. The work itself and every
-// callback happen on the session's delegate thread.
+// callback happen on the session's delegate thread. The task is held to its limits (the
+// request's own or the defaults of its kind), fixed when the task is made.
 class OVURLSessionTask : public std::enable_shared_from_this<OVURLSessionTask>
 {
 public:
@@ -30,6 +34,7 @@ public:
     qint64 taskIdentifier() const { return m_identifier; }
     Kind kind() const { return m_kind; }
     OVURLRequest originalRequest() const { return m_originalRequest; }
+    const OVTransferLimits &transferLimits() const { return m_limits; }
     // The server's answer once its headers have arrived (after redirects, the last one).
     std::optional<OVURLResponse> response() const;
     State state() const;
@@ -46,6 +51,7 @@ private:
     const qint64 m_identifier;
     const Kind m_kind;
     const OVURLRequest m_originalRequest;
+    OVTransferLimits m_limits;
     mutable QMutex m_mutex;
     State m_state = State::Suspended;
     std::optional<OVURLResponse> m_response;
@@ -60,6 +66,18 @@ private:
     QFile *m_bodyFile = nullptr;
     QFile *m_downloadFile = nullptr;
     QByteArray m_collected;
+    // The body of the current reply: its decoder (made when its headers arrive) and how many
+    // decoded bytes it has given.
+    std::unique_ptr<OVContentDecoder> m_decoder;
+    bool m_decodeContent = true;
+    qint64 m_bodyBytes = 0;
+    qint64 m_replyBytes = 0; // as sent, before decoding
+    // Set when the session ends the task itself (a limit, a body that cannot be read).
+    std::optional<OVError> m_failure;
+    QDateTime m_startedAt;
+    QDateTime m_windowStart;
+    qint64 m_windowBytes = 0;
+    qint64 m_windowLengthMs = 0;
     qint64 m_bytesWritten = 0;
     qint64 m_bytesSent = 0;
     int m_redirects = 0;

@@ -11,7 +11,9 @@
 
 class OVURLSession;
 class QNetworkAccessManager;
+class QNetworkReply;
 class QThread;
+class QTimer;
 
 // The shared state of a URL session, kept alive by its running tasks' callbacks.
 class OVURLSessionCore : public std::enable_shared_from_this<OVURLSessionCore>
@@ -35,7 +37,13 @@ public:
 private:
     void start(const std::shared_ptr<OVURLSessionTask> &task);
     void send(const std::shared_ptr<OVURLSessionTask> &task);
+    void receiveHeaders(const std::shared_ptr<OVURLSessionTask> &task, QNetworkReply *reply);
+    void receiveBody(const std::shared_ptr<OVURLSessionTask> &task, QNetworkReply *reply);
     void handleFinished(const std::shared_ptr<OVURLSessionTask> &task);
+    // Ends a running task with this error at once; what it has gathered is dropped.
+    void fail(const std::shared_ptr<OVURLSessionTask> &task, const OVError &error);
+    // Fails the running tasks past their deadline or below their rate floor.
+    void checkTimeLimits();
     bool followRedirect(const std::shared_ptr<OVURLSessionTask> &task, int status, const QUrl &location,
                         std::optional<OVError> *error);
     void complete(const std::shared_ptr<OVURLSessionTask> &task, const std::optional<OVError> &error);
@@ -47,6 +55,8 @@ private:
     QThread *m_thread;
     QObject *m_context;
     QNetworkAccessManager *m_manager;
+    // Ticks on the session's thread while a task with a time limit runs.
+    QTimer *m_timeLimitTimer;
     mutable QMutex m_mutex;
     bool m_invalidated = false;
     bool m_shutDown = false;

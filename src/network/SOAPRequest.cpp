@@ -36,6 +36,7 @@ SOAPRequest::SOAPRequest(const QString &servicePath, const QString &actionHeader
     setHttpMethod(QStringLiteral("POST"));
     setValue(QStringLiteral("text/xml; charset=utf-8"), QStringLiteral("Content-Type"));
     setValue(actionHeader, QStringLiteral("Soapaction"));
+    setTransferLimits(OVTransferLimits::forSOAPRequests());
 }
 
 SOAPRequest SOAPRequest::initWithServicePath(const QString &servicePath, const QString &contextPath,

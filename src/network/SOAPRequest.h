@@ -15,7 +15,8 @@ class SOAPRequest : public OVURLRequest
 public:
     static constexpr double soapTimeoutInterval = 180.0;
 
-    // URL from the service path, 180 s, POST, "text/xml; charset=utf-8", Soapaction = actionHeader.
+    // URL from the service path, 180 s, POST, "text/xml; charset=utf-8", Soapaction = actionHeader,
+    // and the SOAP reply cap and deadline.
     SOAPRequest(const QString &servicePath, const QString &actionHeader);
 
     // The action header is the context path followed directly by the action name.

@@ -1361,3 +1361,25 @@ void OVPreferences::setCurrentAppVersion(const QString &value) { setString(value
 QDateTime OVPreferences::appFileModificationDate() const { return dateValueForKey(QStringLiteral("appFileModificationDate")); }
 void OVPreferences::setAppFileModificationDate(const QDateTime &value) { setObject(value.isValid() ? QVariant(value) : QVariant(), QStringLiteral("appFileModificationDate")); }
 QString OVPreferences::appGroupName() const { return stringForKey(QStringLiteral("appGroupName")); }
+
+// ---- Bounds of server exchanges ---------------------------------------------------------------
+
+namespace {
+
+qint64 preferencesPositiveInteger(qint64 value, qint64 fallback) { return value > 0 ? value : fallback; }
+double preferencesPositiveDouble(double value, double fallback) { return value > 0 ? value : fallback; }
+
+}
+
+qint64 OVPreferences::maximumResponseSize() const { return preferencesPositiveInteger(integerForKey(QStringLiteral("maximumResponseSize")), 128LL * 1024 * 1024); }
+void OVPreferences::setMaximumResponseSize(qint64 bytes) { setInteger(bytes, QStringLiteral("maximumResponseSize")); }
+qint64 OVPreferences::maximumSOAPResponseSize() const { return preferencesPositiveInteger(integerForKey(QStringLiteral("maximumSOAPResponseSize")), 64LL * 1024 * 1024); }
+void OVPreferences::setMaximumSOAPResponseSize(qint64 bytes) { setInteger(bytes, QStringLiteral("maximumSOAPResponseSize")); }
+double OVPreferences::requestDeadline() const { return preferencesPositiveDouble(doubleForKey(QStringLiteral("requestDeadline")), 300); }
+void OVPreferences::setRequestDeadline(double seconds) { setDouble(seconds, QStringLiteral("requestDeadline")); }
+double OVPreferences::soapRequestDeadline() const { return preferencesPositiveDouble(doubleForKey(QStringLiteral("soapRequestDeadline")), 600); }
+void OVPreferences::setSOAPRequestDeadline(double seconds) { setDouble(seconds, QStringLiteral("soapRequestDeadline")); }
+qint64 OVPreferences::transferMinimumRate() const { return preferencesPositiveInteger(integerForKey(QStringLiteral("transferMinimumRate")), 1024); }
+void OVPreferences::setTransferMinimumRate(qint64 bytesPerSecond) { setInteger(bytesPerSecond, QStringLiteral("transferMinimumRate")); }
+double OVPreferences::transferRateWindow() const { return preferencesPositiveDouble(doubleForKey(QStringLiteral("transferRateWindow")), 120); }
+void OVPreferences::setTransferRateWindow(double seconds) { setDouble(seconds, QStringLiteral("transferRateWindow")); }

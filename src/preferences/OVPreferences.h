@@ -480,6 +480,25 @@ public:
     void setAppFileModificationDate(const QDateTime &value);
     QString appGroupName() const;
 
+    // Bounds of server exchanges. A missing, zero or negative value means the default.
+    // Reply bytes a second-generation request may hold in memory (default 128 MiB).
+    qint64 maximumResponseSize() const;
+    void setMaximumResponseSize(qint64 bytes);
+    // Reply bytes a SOAP request may hold in memory (default 64 MiB).
+    qint64 maximumSOAPResponseSize() const;
+    void setMaximumSOAPResponseSize(qint64 bytes);
+    // Seconds a whole request may take, besides its idle time-out (default 300; SOAP 600).
+    double requestDeadline() const;
+    void setRequestDeadline(double seconds);
+    double soapRequestDeadline() const;
+    void setSOAPRequestDeadline(double seconds);
+    // Downloads and uploads fail when they average less than transferMinimumRate bytes per
+    // second over transferRateWindow seconds (defaults 1024 and 120).
+    qint64 transferMinimumRate() const;
+    void setTransferMinimumRate(qint64 bytesPerSecond);
+    double transferRateWindow() const;
+    void setTransferRateWindow(double seconds);
+
 private:
     friend struct OVPreferencesImport;
     OVPreferences();

@@ -11,6 +11,7 @@
 #include "network/OVUploadOperation.h"
 #include "network/OVUploadOperationObserver.h"
 #include "network/OVUploadOperationObserverDelegate.h"
+#include "network/OVURLError.h"
 #include "platform/foundation/OVOperationQueue.h"
 
 #include <QDir>
@@ -256,6 +257,8 @@ TEST_F(FileTransferTest, DownloadWritesAUniqueFileWithProgressAndTheFileHash)
 
 TEST_F(FileTransferTest, RefusedFailedOrCancelledDownloadLeavesNoFile)
 {
+    LocalHttpResponse partOfAFile = LocalHttpResponse::bytes("%PDF-1.").withHeader("Content-Range", "bytes 0-6/900");
+    partOfAFile.status = 206;
     struct Case
     {
         const char *label;
@@ -272,6 +275,10 @@ TEST_F(FileTransferTest, RefusedFailedOrCancelledDownloadLeavesNoFile)
         {"404", LocalHttpResponse::withStatus(404, "no"), false, "DownloadUrlToDiskOperationDomain", 404},
         {"cancelled", LocalHttpResponse::bytes(QByteArray(512 * 1024, 'x')).withPieces(16 * 1024, 50), true,
          "DownloadUrlToDiskOperation", 123},
+        {"gzip cut short", LocalHttpResponse::bytes(LocalHttpResponse::gzip(QByteArray(256 * 1024, 'g')).left(200))
+                               .withHeader("Content-Encoding", "gzip"),
+         false, OVURLError::domain(), OVURLError::CannotDecodeContentData},
+        {"part of a file never asked for", partOfAFile, false, OVURLError::domain(), OVURLError::BadServerResponse},
     };
     Document *document = documentWithHash(QStringLiteral("h"));
     for (const Case &c : cases) {

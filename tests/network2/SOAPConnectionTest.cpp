@@ -129,6 +129,48 @@ TEST_F(SOAPConnectionTest, TransportFailureKeepsThePlatformErrorAndNoData)
     EXPECT_EQ(delegate.calls, 1);
 }
 
+TEST_F(SOAPConnectionTest, RepliesThatCannotBeReadAreTooLargeOrTakeTooLongAreErrors)
+{
+    preferences()->setMaximumSOAPResponseSize(64 * 1024);
+    preferences()->setSOAPRequestDeadline(1.0);
+    const QByteArray gzip = LocalHttpResponse::gzip(SOAPFake::fixture("CheckUserResponse.xml"));
+    struct Case
+    {
+        const char *label;
+        LocalHttpResponse reply;
+        OVURLError::Code code;
+    };
+    const QList<Case> cases = {
+        {"corrupt gzip", LocalHttpResponse::xml(QByteArray(gzip).replace(12, 20, QByteArray(20, 'x'))).withHeader("Content-Encoding", "gzip"),
+         OVURLError::CannotDecodeContentData},
+        {"gzip cut short", LocalHttpResponse::xml(gzip.left(gzip.size() - 10)).withHeader("Content-Encoding", "gzip"),
+         OVURLError::CannotDecodeContentData},
+        {"past the SOAP reply cap", LocalHttpResponse::generated(1024 * 1024, "text/xml"), OVURLError::DataLengthExceedsMaximum},
+        {"trickled past the deadline", LocalHttpResponse::generated(4096, "text/xml").withPieces(16, 100), OVURLError::TimedOut},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.label);
+        server.clearRoutes();
+        fake.answer(QStringLiteral("CheckUser"), c.reply);
+        RecordingDelegate delegate;
+        auto connection = runAsync(atService(OVRequestBuilder().checkUserRequest()), delegate);
+        EXPECT_EQ(delegate.calls, 1);
+        ASSERT_TRUE(connection->connectionError());
+        EXPECT_EQ(connection->connectionError()->domain(), OVURLError::domain());
+        EXPECT_EQ(connection->connectionError()->code(), int(c.code));
+        EXPECT_FALSE(connection->connectionData().has_value());
+    }
+
+    // The same reply compressed as it should be is read as sent.
+    server.clearRoutes();
+    fake.answer(QStringLiteral("CheckUser"), LocalHttpResponse::gzipped(SOAPFake::fixture("CheckUserResponse.xml"), "text/xml"));
+    RecordingDelegate delegate;
+    auto connection = runAsync(atService(OVRequestBuilder().checkUserRequest()), delegate);
+    EXPECT_FALSE(connection->connectionError());
+    EXPECT_EQ(connection->connectionStatus(), 200);
+    EXPECT_EQ(connection->connectionData().value_or(QByteArray()), SOAPFake::fixture("CheckUserResponse.xml"));
+}
+
 TEST_F(SOAPConnectionTest, WaitingIsRefusedOnTheMainThreadAndWorksOnAWorker)
 {
     fake.answer(QStringLiteral("GetServiceVersion"), SOAPFake::reply(QStringLiteral("GetServiceVersionResponse.xml")));

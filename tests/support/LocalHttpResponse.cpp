@@ -1,5 +1,28 @@
 #include "support/LocalHttpResponse.h"
 
+#include <cstring>
+#include <zlib.h>
+
+namespace {
+
+QByteArray compressed(const QByteArray &plain, int windowBits)
+{
+    z_stream stream{};
+    if (deflateInit2(&stream, Z_BEST_COMPRESSION, Z_DEFLATED, windowBits, 8, Z_DEFAULT_STRATEGY) != Z_OK)
+        return {};
+    QByteArray out(qsizetype(deflateBound(&stream, uLong(plain.size()))), Qt::Uninitialized);
+    stream.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(plain.constData()));
+    stream.avail_in = uInt(plain.size());
+    stream.next_out = reinterpret_cast<Bytef *>(out.data());
+    stream.avail_out = uInt(out.size());
+    deflate(&stream, Z_FINISH);
+    out.resize(qsizetype(stream.total_out));
+    deflateEnd(&stream);
+    return out;
+}
+
+}
+
 LocalHttpResponse LocalHttpResponse::withStatus(int status, const QByteArray &body)
 {
     LocalHttpResponse r;
@@ -47,6 +70,44 @@ LocalHttpResponse LocalHttpResponse::file(const QString &path, const QByteArray 
     r.headers.append(qMakePair(QByteArray("Content-Type"), QByteArray(contentType)));
     return r;
 }
+
+LocalHttpResponse LocalHttpResponse::generated(qint64 size, const QByteArray &contentType)
+{
+    LocalHttpResponse r;
+    r.generatedSize = size;
+    r.headers.append(qMakePair(QByteArray("Content-Type"), QByteArray(contentType)));
+    return r;
+}
+
+LocalHttpResponse LocalHttpResponse::gzipped(const QByteArray &plain, const QByteArray &contentType)
+{
+    return text(gzip(plain), contentType).withHeader("Content-Encoding", "gzip");
+}
+
+QByteArray LocalHttpResponse::generatedBytes(qint64 offset, qint64 count)
+{
+    // The pattern repeats every 251 bytes: copied from a table, a large body costs little time.
+    constexpr qint64 period = 251;
+    static const QByteArray table = [] {
+        QByteArray t(qsizetype(64 * 1024 + period), Qt::Uninitialized);
+        for (qsizetype i = 0; i < t.size(); ++i)
+            t[i] = char(i * 31 % period);
+        return t;
+    }();
+    QByteArray bytes(qsizetype(count), Qt::Uninitialized);
+    qint64 done = 0;
+    while (done < count) {
+        const qint64 start = (offset + done) % period;
+        const qint64 take = qMin<qint64>(count - done, table.size() - start);
+        memcpy(bytes.data() + done, table.constData() + start, size_t(take));
+        done += take;
+    }
+    return bytes;
+}
+
+QByteArray LocalHttpResponse::gzip(const QByteArray &plain) { return compressed(plain, 15 + 16); }
+QByteArray LocalHttpResponse::zlibDeflate(const QByteArray &plain) { return compressed(plain, 15); }
+QByteArray LocalHttpResponse::rawDeflate(const QByteArray &plain) { return compressed(plain, -15); }
 
 LocalHttpResponse LocalHttpResponse::notFound()
 {

@@ -18,6 +18,9 @@ struct LocalHttpResponse
     // When set, the body is streamed from this file (it is opened when the answer starts;
     // a missing file gives 500).
     QString filePath;
+    // When not negative, the body is this many bytes of generatedBytes(), made piece by piece as
+    // they go out: a body of gigabytes that takes neither memory nor disk.
+    qint64 generatedSize = -1;
     // Wait this long before the status line is sent.
     int delayMs = 0;
     // Send the body with chunked transfer encoding, in pieces of pieceSize bytes.
@@ -39,6 +42,10 @@ struct LocalHttpResponse
     static LocalHttpResponse json(const QByteArray &jsonText, int status = 200);
     static LocalHttpResponse xml(const QByteArray &body, const QByteArray &contentType = "text/xml; charset=utf-8");
     static LocalHttpResponse file(const QString &path, const QByteArray &contentType = "application/octet-stream");
+    static LocalHttpResponse generated(qint64 size, const QByteArray &contentType = "application/octet-stream");
+    // The body sent with "Content-Encoding: gzip" (a test mangles body afterwards to send a
+    // corrupt or cut stream).
+    static LocalHttpResponse gzipped(const QByteArray &plain, const QByteArray &contentType = "application/octet-stream");
     static LocalHttpResponse notFound();
 
     LocalHttpResponse &withHeader(const QByteArray &name, const QByteArray &value);
@@ -47,6 +54,13 @@ struct LocalHttpResponse
     LocalHttpResponse &withPieces(int pieceBytes, int delayBetweenMs);
     LocalHttpResponse &withCloseAfterBodyBytes(qint64 count);
     LocalHttpResponse &withConnectionClose();
+
+    // The bytes of a generated body from this offset on.
+    static QByteArray generatedBytes(qint64 offset, qint64 count);
+    // Content codings: a gzip member, a zlib stream, a bare deflate stream.
+    static QByteArray gzip(const QByteArray &plain);
+    static QByteArray zlibDeflate(const QByteArray &plain);
+    static QByteArray rawDeflate(const QByteArray &plain);
 
     QByteArray header(const QByteArray &name) const;
     bool hasHeader(const QByteArray &name) const;

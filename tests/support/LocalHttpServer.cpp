@@ -318,7 +318,7 @@ private:
                 r = LocalHttpResponse::withStatus(500, "cannot open " + r.filePath.toUtf8());
             }
         }
-        m_bodyLength = m_file ? m_file->size() : r.body.size();
+        m_bodyLength = m_file ? m_file->size() : (r.generatedSize >= 0 ? r.generatedSize : r.body.size());
         const bool statusHasNoBody = (r.status >= 100 && r.status < 200) || r.status == 204 || r.status == 304;
         m_sendBody = !m_isHead && !statusHasNoBody;
         m_chunked = r.chunked && m_sendBody;
@@ -363,7 +363,9 @@ private:
                     return;
                 }
             }
-            const QByteArray piece = m_file ? m_file->read(count) : m_response.body.mid(m_bodySent, count);
+            const QByteArray piece = m_file ? m_file->read(count)
+                                     : m_response.generatedSize >= 0 ? LocalHttpResponse::generatedBytes(m_bodySent, count)
+                                                                     : m_response.body.mid(m_bodySent, count);
             if (piece.size() != count) {
                 closeConnection();
                 return;

@@ -242,6 +242,30 @@ TEST_F(LocalHttpServerTest, StreamsLargeFilesPlainAndChunked)
     EXPECT_TRUE(head.body.isEmpty());
 }
 
+TEST_F(LocalHttpServerTest, GeneratesLargeBodiesAndSendsCompressedOnes)
+{
+    const qint64 size = 3 * 1024 * 1024 + 17;
+    server.on("GET", "/generated", LocalHttpResponse::generated(size).withChunkedEncoding(70000));
+    Result r = get(nam, server.url("/generated"));
+    EXPECT_EQ(r.status, 200);
+    EXPECT_TRUE(r.body == LocalHttpResponse::generatedBytes(0, size));
+    EXPECT_EQ(LocalHttpResponse::generatedBytes(1000, 10), LocalHttpResponse::generatedBytes(0, 1010).mid(1000));
+
+    // Qt's client asks for gzip itself here and decodes it.
+    const QByteArray plain = QByteArray("compress me ").repeated(5000);
+    server.on("GET", "/gzip", LocalHttpResponse::gzipped(plain));
+    r = get(nam, server.url("/gzip"));
+    EXPECT_EQ(r.error, QNetworkReply::NoError);
+    EXPECT_EQ(r.body, plain);
+    EXPECT_LT(LocalHttpResponse::gzip(plain).size(), plain.size() / 10);
+    // A zlib stream is what qUncompress reads after its four length bytes.
+    QByteArray prefixed(4, '\0');
+    prefixed[2] = char((plain.size() >> 8) & 0xff);
+    prefixed[3] = char(plain.size() & 0xff);
+    prefixed[1] = char((plain.size() >> 16) & 0xff);
+    EXPECT_EQ(qUncompress(prefixed + LocalHttpResponse::zlibDeflate(plain)), plain);
+}
+
 TEST_F(LocalHttpServerTest, BrokenDownloadEndsWithAnErrorAfterPartOfTheBody)
 {
     QByteArray content(200000, 'z');

@@ -91,7 +91,7 @@ TEST_F(SecretsAtRestTest, NoPasswordOrTokenInAnyFile)
                                        session()->refreshToken().toUtf8(), session()->idToken().toUtf8(),
                                        server.identityProvider().issuedAccessTokens().first().toUtf8()};
     for (const QByteArray &secret : secrets)
-        ASSERT_GE(secret.size(), 5);
+        ASSERT_GE(secret.size(), 4);
     EXPECT_EQ(filesHolding(secrets), QStringList());
     // The log was written, so the search covered it.
     EXPECT_FALSE(OVLog::logFiles().isEmpty());

@@ -83,8 +83,9 @@ TEST_F(TokenTest, TokenPartsDecodeAsBase64URL)
         OVError error;
         EXPECT_FALSE(OVAuthenticationController::decodeWithJwtToken(b.token, &error));
         EXPECT_EQ(error.domain(), b.domain);
-        if (b.code >= 0)
+        if (b.code >= 0) {
             EXPECT_EQ(error.code(), b.code);
+        }
         EXPECT_FALSE(OVAuthenticationController::readValuesWithToken(b.token));
     }
 }

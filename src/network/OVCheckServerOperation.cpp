@@ -110,8 +110,7 @@ void OVCheckServerOperation::requestToken()
 void OVCheckServerOperation::tokenAnswered(const OVResponse &response)
 {
     const int status = response.response() && response.response()->isHTTPResponse() ? response.response()->statusCode() : 0;
-    const std::optional<OVError> error = !response.error() && (status == 400 || status == 401)
-        ? std::nullopt : exchangeError(response);
+    const std::optional<OVError> error = status == 400 || status == 401 ? std::nullopt : exchangeError(response);
     // A host that does not exist says less than the first answer did.
     const bool hostNotFound = error && error->domain() == OVURLError::domain() && error->code() == OVURLError::CannotFindHost;
     if (!hostNotFound || !this->error())

@@ -1,3 +1,4 @@
+#include "authentication/OVAuthenticationController.h"
 #include "core/OVAlertPresenter.h"
 #include "core/app/OrvantaAppDelegate.h"
 #include "core/module/OVModule.h"
@@ -54,6 +55,10 @@ int main(int argc, char *argv[])
         // Nobody took the links: this launch carries on by itself.
     }
 
+    // Start-up creates the user session here; it installs itself as the transfer layer's credentials.
+    OVAppCoreServices::current().configureCredentialsItems = [] {
+        OVAuthenticationController::sharedAuthenticationController()->configureCredentialsItems();
+    };
     OrvantaAppDelegate *delegate = OrvantaAppDelegate::shared();
     OVUserNotificationCenter::currentNotificationCenter()->setDelegate(delegate);
     delegate->didFinishLaunching();

@@ -1,10 +1,10 @@
 #include "network/OVBackendConnectivity.h"
 
-#include "authentication/OVAuthenticationController.h"
 #include "core/OVLocalized.h"
 #include "core/OVLocked.h"
 #include "core/OVUtilities.h"
 #include "network/OVCheckServerOperation.h"
+#include "network/OVSessionCredentials.h"
 #include "network/OVURLSession.h"
 #include "platform/foundation/OVBlockOperation.h"
 #include "platform/foundation/OVOperationQueue.h"
@@ -117,7 +117,7 @@ void OVBackendConnectivity::configureConnectionWithCompletionHandler(ConfigureCo
         completion(std::nullopt, invalidURLError(text));
         return;
     }
-    const QString tenant = OVAuthenticationController::sharedAuthenticationController()->currentTenant();
+    const QString tenant = OVSessionCredentials::current()->currentTenant();
     configureConnectionWithServerURL(url, tenant, std::move(completion));
 }
 

@@ -94,7 +94,10 @@ void OVCheckServerOperation::requestToken()
         complete(std::nullopt);
         return;
     }
+    // A probe of which server generation answers: it carries no credentials. An identity service
+    // that refuses the empty request (400, 401) has answered all the same.
     OVURLRequest request = OVRequestBuilder().getTokenRequest();
+    request.setHttpBody(QByteArrayLiteral("{}"));
     request.setUrl(*tokens);
     auto manager = std::make_shared<OVRequestManager>();
     std::weak_ptr<OVCheckServerOperation> weak = std::static_pointer_cast<OVCheckServerOperation>(shared_from_this());
@@ -106,7 +109,8 @@ void OVCheckServerOperation::requestToken()
 
 void OVCheckServerOperation::tokenAnswered(const OVResponse &response)
 {
-    const std::optional<OVError> error = exchangeError(response);
+    const int status = response.response() && response.response()->isHTTPResponse() ? response.response()->statusCode() : 0;
+    const std::optional<OVError> error = status == 400 || status == 401 ? std::nullopt : exchangeError(response);
     // A host that does not exist says less than the first answer did.
     const bool hostNotFound = error && error->domain() == OVURLError::domain() && error->code() == OVURLError::CannotFindHost;
     if (!hostNotFound || !this->error())

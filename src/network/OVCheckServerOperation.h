@@ -11,7 +11,8 @@ class OVResponse;
 
 // Checks one server address: asks the first-generation management service for its version and,
 // when that fails, the second-generation identity service of the same host and tenant for a
-// token. The completion hears the address, the version when the first generation answered, and
+// token, without credentials (an identity service that refuses the empty request still counts as
+// one). The completion hears the address, the version when the first generation answered, and
 // an error when neither did; it runs on the thread of the last answer.
 class OVCheckServerOperation : public OVAsynchronousOperation
 {

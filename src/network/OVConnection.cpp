@@ -1,8 +1,8 @@
 #include "network/OVConnection.h"
 
-#include "authentication/OVAuthenticationController.h"
 #include "network/OVConnectionDelegate.h"
 #include "network/OVConnectionSession_p.h"
+#include "network/OVSessionCredentials.h"
 #include "network/OVURLError.h"
 #include "network/OVURLSessionTask.h"
 #include "platform/foundation/OVDispatch.h"
@@ -174,7 +174,7 @@ OVError OVConnection::errorForStatus(int status)
     QString text;
     switch (status) {
     case 905: {
-        const QString user = OVAuthenticationController::sharedAuthenticationController()->user();
+        const QString user = OVSessionCredentials::current()->user();
         title = OVLocalizedString(QStringLiteral("User Error"));
         text = OVLocalizedString(QStringLiteral("User does not Exist: '%@' \n")).replace(QLatin1String("%@"), user);
         break;

@@ -1,7 +1,7 @@
 #include "network/OVDataTransferManager.h"
 
-#include "authentication/OVAuthenticationController.h"
 #include "core/OVLocalized.h"
+#include "network/OVSessionCredentials.h"
 #include "network/OVURLSession.h"
 #include "platform/foundation/OVBlockOperation.h"
 #include "platform/foundation/OVOperationQueue.h"
@@ -295,7 +295,7 @@ std::optional<OVURLRequest> OVDataTransferManager::createMultiPartFormDataReques
         return std::nullopt;
     OVURLRequest request(url, OVURLRequest::CachePolicy::UseProtocolCachePolicy, 60.0);
     request.setHttpMethod(QStringLiteral("POST"));
-    request.setValue(QStringLiteral("Bearer ") + OVAuthenticationController::sharedAuthenticationController()->token(),
+    request.setValue(QStringLiteral("Bearer ") + OVSessionCredentials::current()->token(),
                      QStringLiteral("Authorization"));
     request.setValue(QStringLiteral("multipart/form-data; boundary=") + boundary, QStringLiteral("Content-Type"));
     request.setValue(QString::number(body->size()), QStringLiteral("Content-Length"));

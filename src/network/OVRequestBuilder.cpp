@@ -1,6 +1,6 @@
 #include "network/OVRequestBuilder.h"
 
-#include "authentication/OVAuthenticationController.h"
+#include "network/OVSessionCredentials.h"
 #include "preferences/OVPreferences.h"
 
 #include <QJsonDocument>
@@ -29,7 +29,7 @@ OVError pathError(const QString &path)
 
 OVRequestBuilder::OVRequestBuilder()
     : m_preferences(OVPreferences::sharedInstance()),
-      m_authenticationController(OVAuthenticationController::sharedAuthenticationController())
+      m_authenticationController(OVSessionCredentials::current())
 {
 }
 

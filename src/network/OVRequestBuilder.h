@@ -8,7 +8,7 @@
 #include <optional>
 
 class OVPreferences;
-class OVAuthenticationController;
+class OVSessionCredentials;
 
 // Makes every request sent to the operator's server, for both server generations: one SOAP request
 // per first-generation action, the first-generation file requests with their credential headers,
@@ -20,7 +20,7 @@ public:
     OVRequestBuilder();
 
     OVPreferences *preferences() const { return m_preferences; }
-    OVAuthenticationController *authenticationController() const { return m_authenticationController; }
+    OVSessionCredentials *authenticationController() const { return m_authenticationController; }
 
     // The connection id of the usage log, sent with the menu requests; the usage logger installs it.
     static void setConnectionIDProvider(std::function<QString()> provider);
@@ -79,5 +79,5 @@ private:
     void addCredentialHeaders(OVURLRequest &request) const;
 
     OVPreferences *m_preferences;
-    OVAuthenticationController *m_authenticationController;
+    OVSessionCredentials *m_authenticationController;
 };

@@ -1,7 +1,7 @@
 #include "network/OVResponse.h"
 
-#include "authentication/OVAuthenticationController.h"
 #include "core/OVLocalized.h"
+#include "network/OVSessionCredentials.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -52,7 +52,7 @@ OVError OVResponse::errorForCode(qint64 code)
 {
     switch (code) {
     case 905: {
-        const QString user = OVAuthenticationController::sharedAuthenticationController()->firstGenAuthentication()->user();
+        const QString user = OVSessionCredentials::current()->user();
         const QString text = QStringLiteral("User does not Exist: '%1' \n").arg(user);
         return appError(code, OVLocalizedString("User Error"),
                         OVLocalizedString(text));

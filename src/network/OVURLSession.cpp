@@ -357,6 +357,8 @@ void OVURLSessionCore::send(const std::shared_ptr<OVURLSessionTask> &task)
         const QByteArray body = task->kind() == OVURLSessionTask::Kind::Upload ? task->m_uploadData : request.httpBody();
         if (body.isEmpty() && method == "GET")
             reply = m_manager->get(networkRequest);
+        else if (body.isEmpty() && method == "HEAD")
+            reply = m_manager->head(networkRequest); // as a custom verb it would wait for the announced body
         else
             reply = m_manager->sendCustomRequest(networkRequest, method, body);
     }

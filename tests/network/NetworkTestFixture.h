@@ -18,6 +18,8 @@ protected:
     {
         TestAppHomeFixture::SetUp();
         resetSingletons();
+        // The user session the transfer layer reads (it installs itself when created).
+        OVAuthenticationController::sharedAuthenticationController();
     }
     void TearDown() override
     {

@@ -56,7 +56,7 @@ protected:
         NetworkTestFixture::SetUp();
         preferences()->setLastValidServerUrl(QStringLiteral("https://ops.example.com:8443/base"));
         preferences()->setUser(QStringLiteral("jdoe"));
-        OVAuthenticationController::sharedAuthenticationController()->setHashedCredentials(QStringLiteral("c1pher"));
+        preferences()->setPassword(QStringLiteral("s3cret"));
     }
 };
 
@@ -134,8 +134,9 @@ TEST_F(RequestBuilderTest, ActionArgumentsAndRequiredTexts)
     EXPECT_TRUE(briefing->url().path().endsWith(preferences()->iPadManagementBriefingServicePath()));
     EXPECT_EQ(briefing->valueForHTTPHeaderField("Soapaction"), preferences()->iPadManagementBriefingContextPath() + "GetBriefing");
 
-    // An empty credential text is an empty argument, never a missing one; values are escaped.
-    OVAuthenticationController::sharedAuthenticationController()->setHashedCredentials(QString());
+    // An empty credential text (no cipher key set) is an empty argument, never a missing one;
+    // values are escaped.
+    preferences()->setString(QString(), OVAuthenticationController::credentialCipherKeySetting());
     const SOAPRequest update = builder.updateConfirmationRequest(QStringLiteral("<c a=\"1\">R&D</c>"));
     const Envelope updateEnvelope = readEnvelope(update.httpBody());
     EXPECT_EQ(updateEnvelope.arguments.at(1), qMakePair(QStringLiteral("password"), QString()));
@@ -152,7 +153,7 @@ TEST_F(RequestBuilderTest, FirstGenerationFileRequests)
     OVRequestBuilder builder;
     OVURLRequest plain = builder.downloadRequestWithURL(QUrl("https://ops.example.com/OrvantaDownload/GetDocs/x"));
     EXPECT_EQ(plain.valueForHTTPHeaderField("user"), QStringLiteral("jdoe"));
-    EXPECT_EQ(plain.valueForHTTPHeaderField("password"), QStringLiteral("c1pher"));
+    EXPECT_EQ(plain.valueForHTTPHeaderField("password"), OVAuthenticationController::encryptWithString(QStringLiteral("s3cret")));
     EXPECT_FALSE(plain.hasHeaderField("tenant"));
     EXPECT_EQ(plain.valueForHTTPHeaderField("isTesting"), QStringLiteral("false"));
     EXPECT_EQ(plain.cachePolicy(), OVURLRequest::CachePolicy::ReloadIgnoringLocalCacheData);
@@ -183,8 +184,8 @@ TEST_F(RequestBuilderTest, FirstGenerationFileRequests)
     EXPECT_EQ(upload.httpBody(), QByteArray("PK.."));
 
     // Without a signed-in user or a credential text the headers are left out.
-    preferences()->setUser(QString());
-    OVAuthenticationController::sharedAuthenticationController()->setHashedCredentials(QString());
+    OVAuthenticationController::sharedAuthenticationController()->firstGenAuthentication()->logout();
+    preferences()->setString(QString(), OVAuthenticationController::credentialCipherKeySetting());
     const OVURLRequest anonymous = builder.downloadRequestWithURL(QUrl("https://ops.example.com/x"));
     EXPECT_FALSE(anonymous.hasHeaderField("user"));
     EXPECT_FALSE(anonymous.hasHeaderField("password"));

@@ -226,7 +226,8 @@ TEST_F(ConnectivityHostsTest, FirstGenerationCheckFallsBackToTheIdentityService)
     };
     const QList<Case> cases = {
         {"identity service answers", 200, false},
-        {"identity service refuses", 401, true},
+        {"identity service refuses the credential-less probe", 401, false},
+        {"no identity service", 404, true},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.label);
@@ -244,6 +245,7 @@ TEST_F(ConnectivityHostsTest, FirstGenerationCheckFallsBackToTheIdentityService)
         connectivity.configureConnectionWithServerURL(address, QStringLiteral("acme"), recorder(outcome));
         ASSERT_TRUE(waitFor([&] { return outcome.called.load(); }));
         EXPECT_EQ(server.requestsTo(QStringLiteral("/tokens")).size(), 1);
+        EXPECT_EQ(server.requestsTo(QStringLiteral("/tokens")).first().body, QByteArray("{}"));
         EXPECT_EQ(preferences()->backendVersion(), QString());
         ASSERT_EQ(outcome.error.has_value(), c.fails);
         if (c.fails) {

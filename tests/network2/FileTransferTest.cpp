@@ -28,7 +28,7 @@ protected:
         ServerUserFixture::SetUp();
         if (HasFatalFailure())
             return;
-        OVAuthenticationController::sharedAuthenticationController()->setHashedCredentials(QStringLiteral("c1pher"));
+        preferences()->setPassword(QStringLiteral("s3cret"));
         folder = appHome().filePath(QStringLiteral("transfer"));
         QDir().mkpath(folder);
     }
@@ -106,7 +106,7 @@ TEST_F(FileTransferTest, UploadPassesTheDigestCheck)
     EXPECT_EQ(request.body, content);
     EXPECT_EQ(request.header("PutType"), "Log");
     EXPECT_EQ(request.header("FileName"), "report.log");
-    EXPECT_EQ(request.header("password"), "c1pher");
+    EXPECT_EQ(request.header("password"), OVAuthenticationController::encryptWithString(QStringLiteral("s3cret")).toUtf8());
     EXPECT_TRUE(operation->startTime() && operation->endTime());
 }
 

@@ -1,0 +1,37 @@
+#pragma once
+
+#include "network/OVURLRequest.h"
+
+#include <QString>
+#include <QVariantMap>
+#include <optional>
+
+// Switches the permission-governed modules on and off from the signed-in user's permissions at the
+// second-generation identity service ("permissions"), in the module list of the settings
+// ("Modules"), and posts "OVAvailableModulesDidChange" on the main queue when the list changed.
+// Holds nothing between checks: the state is the module list and "lastPermissionCheck".
+//
+// Checks are serialised across the process: a check asked for while one runs starts when that
+// one has ended (several such asks make one more check), so no two read-modify-write the module
+// list at once and each sends the time stamp its predecessor stored. An answer to a request that
+// carried "since" holds only what changed: it switches on the modules it names and leaves the
+// others as they are; an answer without "since" is the complete set and switches the unnamed off.
+class OVPermissionManager
+{
+public:
+    // The governed module names and the permission word that switches each on
+    // ("modules.<word>.show", compared in lower case).
+    static const QList<QPair<QString, QString>> &permissionTable();
+
+    // One complete permission check, asynchronous; failures are logged and change nothing.
+    void switchModulesOnOrOffViaPermissions();
+    // The permission request for the token; nothing when no server address is stored.
+    std::optional<OVURLRequest> createSwitchModulesOnOrOffViaPermissionsRequest(const QString &token) const;
+    // Applies an answer to the module list. completeSet: the answer lists every permission.
+    // Returns whether the list changed.
+    bool processPermissionsResponse(const QVariantMap &response, bool completeSet = true);
+
+private:
+    static void startCheck();
+    static void checkEnded();
+};

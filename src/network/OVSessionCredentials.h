@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QString>
+
+// The user session as the transfer layer sees it: who is signed in, for which tenant, with which
+// bearer token and first-generation credential text. The session itself lives above this floor
+// (the authentication controller installs itself when it is created); until one is installed,
+// current() answers a session with no values, so requests can be built without a signed-in user.
+//
+// Texts that may be absent are null QStrings. Values are read from any thread; install() is
+// meant for start-up and for tests.
+class OVSessionCredentials
+{
+public:
+    virtual ~OVSessionCredentials() = default;
+
+    // The signed-in crew member's user name; null when there is none.
+    virtual QString user() const = 0;
+    // The password in plain text, which only the second-generation token request carries.
+    virtual QString password() const = 0;
+    // The user's tenant; null when none is set.
+    virtual QString tenant() const = 0;
+    // The tenant to address the server with: the tenant, or "default" when none is set.
+    virtual QString currentTenant() const = 0;
+    // The second-generation bearer token; null when there is none.
+    virtual QString token() const = 0;
+    // The first-generation credential text sent in place of the password; null when none can be made.
+    virtual QString hashedCredentials() const = 0;
+
+    // The installed session, or the empty one.
+    static OVSessionCredentials *current();
+    // Installs a session (not owned; it must stay alive while installed); null restores the empty one.
+    static void install(OVSessionCredentials *credentials);
+    // Restores the empty session only when this one is installed (an owner going away).
+    static void uninstall(OVSessionCredentials *credentials);
+};

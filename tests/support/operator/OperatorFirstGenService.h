@@ -1,0 +1,45 @@
+#pragma once
+
+#include "support/LocalHttpServer.h"
+
+#include <QMutex>
+#include <QStringList>
+#include <optional>
+
+// The first-generation management service of the fake operator server: SOAP 1.1 actions posted
+// to any ".svc/soap" path of the operator's host, each told by the last segment of its
+// SOAPAction header ("CheckUser", "CheckUser_Tenant", ...).
+//
+// Out of the box it answers GetServiceVersion, CheckUser and RegisterDeviceXML (and their
+// "_Tenant" forms) from fixtures. Once acceptUser() names the credentials, CheckUser answers the
+// service's faults as the real one does: 905 for another user name, 906 for another password
+// text, 908 for another tenant. answer() puts a scripted reply (a fault, a slow or cut body) in
+// front of an action.
+class OperatorFirstGenService
+{
+public:
+    OperatorFirstGenService(LocalHttpServer &http, const QString &host);
+
+    // The credentials CheckUser accepts: the user name, the password text as the app sends it
+    // (enciphered) and, for tenant-aware actions, the tenant.
+    void acceptUser(const QString &user, const QString &passwordText, const QString &tenant = QString());
+    // Answers the action (exactly as named, "_Tenant" included) with this reply, the given number
+    // of times (-1: always), ahead of the defaults.
+    void answer(const QString &action, const LocalHttpResponse &response, int times = -1);
+
+    static QString actionOf(const LocalHttpRequest &request);
+    // The text of the first element of that local name in a SOAP body; nothing when there is none.
+    static std::optional<QString> argument(const LocalHttpRequest &request, const QString &name);
+    QStringList actionsReceived() const;
+    QList<LocalHttpRequest> requestsFor(const QString &action) const;
+
+private:
+    LocalHttpResponse checkUser(const LocalHttpRequest &request) const;
+
+    LocalHttpServer &m_http;
+    QString m_host;
+    mutable QMutex m_mutex;
+    std::optional<QString> m_user;
+    QString m_passwordText;
+    QString m_tenant;
+};

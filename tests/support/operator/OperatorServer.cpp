@@ -1,0 +1,37 @@
+#include "support/operator/OperatorServer.h"
+
+#include "support/TestPaths.h"
+#include "support/operator/OperatorFirstGenService.h"
+#include "support/operator/OperatorIdentityProvider.h"
+#include "support/operator/OperatorIdentityService.h"
+
+#include <QFile>
+
+OperatorServer::OperatorServer(const QString &tenant)
+    : m_tenant(tenant)
+    , m_previousProxy(QNetworkProxy::applicationProxy())
+{
+    QNetworkProxy::setApplicationProxy(QNetworkProxy(QNetworkProxy::HttpProxy, QStringLiteral("127.0.0.1"), m_http.port()));
+    m_firstGeneration = std::make_unique<OperatorFirstGenService>(m_http, host());
+    m_identity = std::make_unique<OperatorIdentityService>(m_http, serviceHost(QStringLiteral("identity")));
+    m_identityProvider = std::make_unique<OperatorIdentityProvider>(m_http, QStringLiteral("sso.") + host());
+    // The identity service knows the tokens its identity provider issued.
+    OperatorIdentityProvider *provider = m_identityProvider.get();
+    m_identity->acceptTokensWhere([provider](const QString &token) { return provider->issuedAccessTokens().contains(token); });
+}
+
+OperatorServer::~OperatorServer()
+{
+    QNetworkProxy::setApplicationProxy(m_previousProxy);
+}
+
+QString OperatorServer::serviceHost(const QString &service) const
+{
+    return QStringLiteral("%1.%2.%3").arg(service, m_tenant.toLower(), host());
+}
+
+QByteArray OperatorServer::fixture(const QString &relativePath)
+{
+    QFile file(TestPaths::dataFile(QStringLiteral("operator/") + relativePath));
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}

@@ -1,0 +1,62 @@
+#pragma once
+
+#include "support/LocalHttpServer.h"
+
+#include <QNetworkProxy>
+#include <QUrl>
+#include <memory>
+
+class OperatorFirstGenService;
+class OperatorIdentityService;
+class OperatorIdentityProvider;
+
+// A fake operator server on LocalHttpServer, for tests of every exchange with the operator: the
+// first generation's SOAP management service, the second generation's per-tenant JSON services
+// (identity first) and the identity provider's OpenID Connect endpoints. Each service answers
+// from small fixture files under tests/data/operator/ and can be scripted with faults
+// (OperatorFault) route by route.
+//
+// The server goes by its operator's names: "ops.example.test" and the per-tenant hosts
+// "<service>.<tenant>.ops.example.test", and "sso.ops.example.test" for the identity provider.
+// Those names resolve nowhere: while the object lives, the application's HTTP proxy is the
+// loopback server, so every request reaches 127.0.0.1 and names its host. The previous proxy
+// comes back when it goes. Make one per test, on the test's thread.
+//
+//   OperatorServer server;
+//   preferences()->setDefaultServerUrl(server.serverURL().toString());
+//   server.identity().acceptUser("jdoe", "s3cret", "Jo Doe");
+//
+// Other services (synchronisation, briefings, documentation) join as one file each in this folder.
+class OperatorServer
+{
+public:
+    explicit OperatorServer(const QString &tenant = QStringLiteral("acme"));
+    ~OperatorServer();
+    OperatorServer(const OperatorServer &) = delete;
+    OperatorServer &operator=(const OperatorServer &) = delete;
+
+    bool isListening() const { return m_http.isListening(); }
+    LocalHttpServer &http() { return m_http; }
+
+    static QString host() { return QStringLiteral("ops.example.test"); }
+    // "http://ops.example.test": the address a user types.
+    static QUrl serverURL() { return QUrl(QStringLiteral("http://") + host()); }
+    const QString &tenant() const { return m_tenant; }
+    // "<service>.<tenant>.ops.example.test".
+    QString serviceHost(const QString &service) const;
+
+    OperatorFirstGenService &firstGeneration() { return *m_firstGeneration; }
+    OperatorIdentityService &identity() { return *m_identity; }
+    OperatorIdentityProvider &identityProvider() { return *m_identityProvider; }
+
+    // The bytes of a fixture file below tests/data/operator/ (empty when it is missing).
+    static QByteArray fixture(const QString &relativePath);
+
+private:
+    LocalHttpServer m_http;
+    QString m_tenant;
+    QNetworkProxy m_previousProxy;
+    std::unique_ptr<OperatorFirstGenService> m_firstGeneration;
+    std::unique_ptr<OperatorIdentityService> m_identity;
+    std::unique_ptr<OperatorIdentityProvider> m_identityProvider;
+};

@@ -2,7 +2,8 @@
 // same files in one process, one at a time (curl without --parallel, the manager's width of 1).
 // And one file of 1 GB, to show that a download's memory does not grow with the file: the
 // counter peak_rss_MB is the process's peak resident size while that file streams to disk (the
-// loopback server runs in this process and counts too).
+// loopback server runs in this process and counts too). largest_piece_KB is the most that
+// Qt held at once before the session took it.
 #include "authentication/OVAuthenticationController.h"
 #include "network/OVDownloadManager.h"
 #include "network/OVServerTrust.h"
@@ -112,6 +113,8 @@ void BM_DownloadOneGigabyte(benchmark::State &state)
     const QString destination = s.target.filePath(QStringLiteral("large.bin"));
     qint64 peakKilobytes = 0;
     qint64 startKilobytes = 0;
+    // The largest piece handed over at once: what Qt held before the session took it.
+    std::atomic<qint64> largestPiece{0};
     for (auto _ : state) {
         state.PauseTiming();
         s.clearTarget();
@@ -121,8 +124,12 @@ void BM_DownloadOneGigabyte(benchmark::State &state)
         std::atomic_bool done{false};
         std::atomic_bool failed{false};
         auto manager = std::make_shared<OVDownloadManager>([&](const std::optional<OVError> &) { done = true; });
-        manager->createDownloadOperation(s.server->url(QStringLiteral("/large.bin")), QUrl::fromLocalFile(destination),
-                                         nullptr, [&](const OVDownloadResult &result) { failed = bool(result.error()); });
+        manager->createDownloadOperation(
+            s.server->url(QStringLiteral("/large.bin")), QUrl::fromLocalFile(destination),
+            [&largestPiece](qint64 written, qint64, qint64, double) {
+                largestPiece = qMax<qint64>(largestPiece, written);
+            },
+            [&](const OVDownloadResult &result) { failed = bool(result.error()); });
         manager.reset();
         while (!done)
             QThread::usleep(1000);
@@ -135,6 +142,7 @@ void BM_DownloadOneGigabyte(benchmark::State &state)
     }
     state.counters["peak_rss_MB"] = double(peakKilobytes) / 1024;
     state.counters["start_rss_MB"] = double(startKilobytes) / 1024;
+    state.counters["largest_piece_KB"] = double(largestPiece) / 1024;
     state.SetBytesProcessed(state.iterations() * largeFileSize);
 }
 

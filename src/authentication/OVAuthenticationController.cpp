@@ -1,25 +1,16 @@
 #include "authentication/OVAuthenticationController.h"
 
+#include "platform/foundation/OVSharedInstance.h"
 #include "preferences/OVPreferences.h"
-
-namespace {
-QMutex sharedMutex;
-OVAuthenticationController *sharedController = nullptr;
-}
 
 OVAuthenticationController *OVAuthenticationController::sharedAuthenticationController()
 {
-    QMutexLocker locker(&sharedMutex);
-    if (!sharedController)
-        sharedController = new OVAuthenticationController();
-    return sharedController;
+    return OVSharedInstance<OVAuthenticationController>::get([] { return new OVAuthenticationController; });
 }
 
 void OVAuthenticationController::resetSharedAuthenticationController()
 {
-    QMutexLocker locker(&sharedMutex);
-    delete sharedController;
-    sharedController = nullptr;
+    OVSharedInstance<OVAuthenticationController>::reset();
 }
 
 OVAuthenticationController::OVAuthenticationController()

@@ -1,12 +1,13 @@
 #include "core/OVAppCoreServices.h"
 
+#include "platform/foundation/OVSharedInstance.h"
+
 OVAppCoreServices &OVAppCoreServices::current()
 {
-    static OVAppCoreServices services;
-    return services;
+    return *OVSharedInstance<OVAppCoreServices>::get([] { return new OVAppCoreServices; });
 }
 
 void OVAppCoreServices::reset()
 {
-    current() = OVAppCoreServices();
+    OVSharedInstance<OVAppCoreServices>::reset();
 }

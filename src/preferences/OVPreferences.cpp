@@ -6,6 +6,7 @@
 #include "platform/files/OVSafePath.h"
 #include "platform/foundation/OVNotificationCenter.h"
 #include "platform/foundation/OVPropertyList.h"
+#include "platform/foundation/OVSharedInstance.h"
 #include "platform/foundation/OVUserDefaults.h"
 #include "platform/keychain/OVSecretStore.h"
 #include "platform/logging/OVLog.h"
@@ -22,18 +23,6 @@
 #include <QUuid>
 
 namespace {
-
-QMutex &instanceMutex()
-{
-    static QMutex mutex;
-    return mutex;
-}
-
-std::atomic<OVPreferences *> &instancePointer()
-{
-    static std::atomic<OVPreferences *> instance{nullptr};
-    return instance;
-}
 
 // Internal keys whose values are secrets.
 const QSet<QString> &secretKeys()
@@ -84,24 +73,19 @@ const QString kSoapNamespace = QStringLiteral("http://orvanta.com/services/");
 
 OVPreferences *OVPreferences::sharedInstance()
 {
-    if (OVPreferences *instance = instancePointer().load(std::memory_order_acquire))
-        return instance;
-    QMutexLocker lock(&instanceMutex());
-    if (OVPreferences *instance = instancePointer().load(std::memory_order_relaxed))
-        return instance;
-    auto *instance = new OVPreferences;
-    // The first caller may be a worker thread; the object belongs with the application.
-    if (QCoreApplication *app = QCoreApplication::instance(); app && instance->thread() != app->thread())
-        instance->moveToThread(app->thread());
-    instance->create();
-    instancePointer().store(instance, std::memory_order_release);
-    return instance;
+    return OVSharedInstance<OVPreferences>::get([] {
+        auto *preferences = new OVPreferences;
+        // The first caller may be a worker thread; the object belongs with the application
+        // before its creation steps connect it to the user defaults.
+        OVSharedInstances::adoptMainThread(preferences);
+        preferences->create();
+        return preferences;
+    });
 }
 
 void OVPreferences::resetSharedInstance()
 {
-    QMutexLocker lock(&instanceMutex());
-    delete instancePointer().exchange(nullptr);
+    OVSharedInstance<OVPreferences>::reset();
 }
 
 OVPreferences::OVPreferences() = default;

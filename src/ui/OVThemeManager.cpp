@@ -4,16 +4,14 @@
 #include "platform/files/OVSafePath.h"
 #include "platform/foundation/OVNotificationCenter.h"
 #include "platform/foundation/OVPropertyList.h"
+#include "platform/foundation/OVSharedInstance.h"
 #include "platform/logging/OVLog.h"
 #include "preferences/OVPreferences.h"
 
 #include <QGuiApplication>
 #include <QImageReader>
-#include <QMutex>
 
 namespace {
-OVThemeManager *g_sharedThemeManager = nullptr;
-
 const QString dayMode = QStringLiteral("day");
 const QString nightMode = QStringLiteral("night");
 
@@ -29,17 +27,12 @@ QString themeTableName(const QString &mode)
 
 OVThemeManager *OVThemeManager::sharedThemeManager()
 {
-    static QMutex creation;
-    QMutexLocker locker(&creation);
-    if (!g_sharedThemeManager)
-        g_sharedThemeManager = new OVThemeManager();
-    return g_sharedThemeManager;
+    return OVSharedInstance<OVThemeManager>::get([] { return new OVThemeManager; });
 }
 
 void OVThemeManager::resetSharedThemeManager()
 {
-    delete g_sharedThemeManager;
-    g_sharedThemeManager = nullptr;
+    OVSharedInstance<OVThemeManager>::reset();
 }
 
 OVThemeManager::OVThemeManager()

@@ -17,21 +17,12 @@ protected:
     void SetUp() override
     {
         TestAppHomeFixture::SetUp();
-        resetSingletons();
+        OVCredentialGuard::resetWarnings();
     }
     void TearDown() override
     {
-        resetSingletons();
-        TestAppHomeFixture::TearDown();
-    }
-
-    static void resetSingletons()
-    {
-        OVPreferences::resetSharedInstance();
-        OVUserDefaults::resetStandardUserDefaults();
-        OVAuthenticationController::resetSharedAuthenticationController();
-        OVServerTrust::resetSharedInstance();
         OVCredentialGuard::resetWarnings();
+        TestAppHomeFixture::TearDown();
     }
 
     static OVPreferences *preferences() { return OVPreferences::sharedInstance(); }

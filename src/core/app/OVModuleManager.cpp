@@ -12,6 +12,7 @@
 #include "home/OVModuleMemo.h"
 #include "home/OVModuleNotices.h"
 #include "model/Favorite.h"
+#include "platform/foundation/OVSharedInstance.h"
 #include "preferences/OVPreferences.h"
 #include "sync/OVSynchronizationManager.h"
 #include "transfer/area/OVModuleTransfer.h"
@@ -20,8 +21,6 @@
 #include <functional>
 
 namespace {
-
-OVModuleManager *g_sharedModuleManager = nullptr;
 
 using Factory = std::function<OVModule *()>;
 
@@ -53,15 +52,13 @@ bool enabledValue(const QVariant &value)
 
 OVModuleManager *OVModuleManager::sharedModuleManager()
 {
-    if (!g_sharedModuleManager)
-        g_sharedModuleManager = new OVModuleManager();
-    return g_sharedModuleManager;
+    return OVSharedInstance<OVModuleManager>::get([] { return new OVModuleManager; },
+                                                  [](OVModuleManager *instance) { delete instance; });
 }
 
 void OVModuleManager::resetSharedModuleManager()
 {
-    delete g_sharedModuleManager;
-    g_sharedModuleManager = nullptr;
+    OVSharedInstance<OVModuleManager>::reset();
 }
 
 OVModuleManager::OVModuleManager() = default;

@@ -2,6 +2,7 @@
 
 #include "core/OVBundle.h"
 #include "platform/files/OVSafePath.h"
+#include "platform/foundation/OVMainThread.h"
 #include "platform/foundation/OVNotificationCenter.h"
 #include "platform/foundation/OVPropertyList.h"
 #include "platform/foundation/OVSharedInstance.h"
@@ -79,6 +80,7 @@ void OVThemeManager::configureThemes()
 
 void OVThemeManager::nextTheme()
 {
+    OV_ASSERT_MAIN_THREAD();
     OVPreferences *preferences = OVPreferences::sharedInstance();
     if (isDayMode() && m_currentTheme) {
         m_currentTheme = m_nightTheme;
@@ -92,6 +94,7 @@ void OVThemeManager::nextTheme()
 
 void OVThemeManager::switchToDefaultTheme()
 {
+    OV_ASSERT_MAIN_THREAD();
     OVPreferences *preferences = OVPreferences::sharedInstance();
     QString mode = preferences->lastThemeMode();
     if (mode.isEmpty())

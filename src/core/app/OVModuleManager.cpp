@@ -12,6 +12,7 @@
 #include "home/OVModuleMemo.h"
 #include "home/OVModuleNotices.h"
 #include "model/Favorite.h"
+#include "platform/foundation/OVMainThread.h"
 #include "platform/foundation/OVSharedInstance.h"
 #include "preferences/OVPreferences.h"
 #include "sync/OVSynchronizationManager.h"
@@ -92,6 +93,7 @@ void OVModuleManager::reloadModules()
 
 void OVModuleManager::loadModulesFromArray(const QVariantList &array)
 {
+    OV_ASSERT_MAIN_THREAD();
     OVPreferences *preferences = OVPreferences::sharedInstance();
     for (const QVariant &item : array) {
         const QVariantMap entry = item.toMap();
@@ -175,6 +177,7 @@ QList<OVModule *> OVModuleManager::modules() const
 
 void OVModuleManager::setupModulesWithAppUpdateState(OVAppUpdateState state)
 {
+    OV_ASSERT_MAIN_THREAD();
     for (OVModule *module : modules())
         module->setupModuleWithAppUpdateState(state);
 }

@@ -95,6 +95,8 @@ void OVOrvantaAppCore::configureCore()
     OVAppCoreServices &services = OVAppCoreServices::current();
 
     OVLog::info(QStringLiteral("==== Starting OrvantaApp ===="));
+    // What the app did not install runs the core's fallback or nothing; say so once.
+    services.logMissingServices();
     m_powerManager->setIdleTimerEnabledAndApply(false);
 
     // The managed configuration may carry passwords and keys: their values reach the log redacted.

@@ -10,6 +10,7 @@
 #include "platform/foundation/OVClock.h"
 #include "platform/foundation/OVDispatch.h"
 #include "platform/foundation/OVNotificationCenter.h"
+#include "platform/foundation/OVSharedInstance.h"
 #include "platform/logging/OVLog.h"
 #include "platform/xml/OVXMLDocument.h"
 #include "preferences/OVPreferences.h"
@@ -22,8 +23,6 @@
 
 namespace {
 
-QMutex authControllerSharedMutex;
-OVAuthenticationController *authControllerShared = nullptr;
 std::atomic<OVAuthorizationFlowPresenter *> authControllerPresenter{nullptr};
 
 OVPreferences *authPreferences()
@@ -108,21 +107,17 @@ bool authIsServerURL(const QUrl &url)
 
 OVAuthenticationController *OVAuthenticationController::sharedAuthenticationController()
 {
-    QMutexLocker locker(&authControllerSharedMutex);
-    if (!authControllerShared) {
-        authControllerShared = new OVAuthenticationController();
-        OVSessionCredentials::install(authControllerShared);
-    }
-    return authControllerShared;
+    // The controller installs itself as the session the transfer layer reads.
+    return OVSharedInstance<OVAuthenticationController>::get([] {
+        auto *controller = new OVAuthenticationController();
+        OVSessionCredentials::install(controller);
+        return controller;
+    });
 }
 
 void OVAuthenticationController::resetSharedAuthenticationController()
 {
-    QMutexLocker locker(&authControllerSharedMutex);
-    if (authControllerShared)
-        OVSessionCredentials::uninstall(authControllerShared);
-    delete authControllerShared;
-    authControllerShared = nullptr;
+    OVSharedInstance<OVAuthenticationController>::reset();
 }
 
 OVAuthenticationController::OVAuthenticationController()

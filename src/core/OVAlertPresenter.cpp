@@ -1,5 +1,6 @@
 #include "core/OVAlertPresenter.h"
 
+#include "platform/foundation/OVMainThread.h"
 #include "platform/logging/OVLog.h"
 
 namespace {
@@ -11,6 +12,7 @@ void OVAlertPresenter::setCurrent(OVAlertPresenter *presenter) { g_presenter = p
 
 void OVAlertPresenter::presentAlert(const QString &title, const QString &message)
 {
+    OV_ASSERT_MAIN_THREAD();
     if (g_presenter)
         g_presenter->showAlertWithTitle(title, message);
     else
@@ -20,6 +22,7 @@ void OVAlertPresenter::presentAlert(const QString &title, const QString &message
 void OVAlertPresenter::presentConfirmation(const QString &title, const QString &message, const QString &confirmTitle,
                                            const QString &cancelTitle, std::function<void(bool)> completion)
 {
+    OV_ASSERT_MAIN_THREAD();
     if (g_presenter) {
         g_presenter->confirmWithTitle(title, message, confirmTitle, cancelTitle, std::move(completion));
         return;
@@ -31,6 +34,7 @@ void OVAlertPresenter::presentConfirmation(const QString &title, const QString &
 
 void OVAlertPresenter::presentMessageAlertOnTop()
 {
+    OV_ASSERT_MAIN_THREAD();
     if (g_presenter)
         g_presenter->showMessageAlertOnTop();
     else

@@ -1,12 +1,44 @@
 #include "core/OVAppCoreServices.h"
 
+#include "platform/foundation/OVSharedInstance.h"
+#include "platform/logging/OVLog.h"
+
+QStringList OVAppCoreServices::missingServices() const
+{
+    const std::pair<const char *, bool> services[] = {
+        {"openObjectStore", bool(openObjectStore)},
+        {"saveMainContextIfChanged", bool(saveMainContextIfChanged)},
+        {"configureCredentialsItems", bool(configureCredentialsItems)},
+        {"authenticateWithBioMetrics", bool(authenticateWithBioMetrics)},
+        {"previousRunCrashed", bool(previousRunCrashed)},
+        {"startCrashReporter", bool(startCrashReporter)},
+        {"configureAppIcon", bool(configureAppIcon)},
+        {"switchToModuleTab", bool(switchToModuleTab)},
+        {"openFavoriteWithUUID", bool(openFavoriteWithUUID)},
+        {"deleteAllObjectsOfEntities", bool(deleteAllObjectsOfEntities)},
+        {"profileExpirationDateText", bool(profileExpirationDateText)},
+    };
+    QStringList missing;
+    for (const auto &[name, installed] : services) {
+        if (!installed)
+            missing << QString::fromLatin1(name);
+    }
+    return missing;
+}
+
+void OVAppCoreServices::logMissingServices() const
+{
+    const QStringList missing = missingServices();
+    if (!missing.isEmpty())
+        OVLog::info(QStringLiteral("App core services not installed: ") + missing.join(QStringLiteral(", ")));
+}
+
 OVAppCoreServices &OVAppCoreServices::current()
 {
-    static OVAppCoreServices services;
-    return services;
+    return *OVSharedInstance<OVAppCoreServices>::get([] { return new OVAppCoreServices; });
 }
 
 void OVAppCoreServices::reset()
 {
-    current() = OVAppCoreServices();
+    OVSharedInstance<OVAppCoreServices>::reset();
 }

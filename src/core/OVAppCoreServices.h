@@ -8,8 +8,9 @@ class OVModule;
 
 // What start-up and the URL handler need of services that live in other parts of the app (the
 // object store, the user session, the theme, the tab shell, the crash reporter). Those parts
-// install their operation here when they start; an operation nobody installed does nothing, so
-// the core runs headless with only what a test gives it.
+// install their operation here when they start; an operation nobody installed does nothing (or
+// the core's own fallback runs), so the core runs headless with only what a test gives it.
+// Installed on the main thread before start-up; read by the core on the main thread.
 class OVAppCoreServices
 {
 public:
@@ -35,6 +36,13 @@ public:
     std::function<void(const QStringList &entityNames)> deleteAllObjectsOfEntities;
     // The expiry date text of the app's provisioning profile; empty for none.
     std::function<QString()> profileExpirationDateText;
+
+    // The names of the operations nobody installed, in the order above.
+    QStringList missingServices() const;
+    // Writes one line to the log naming the operations nobody installed ("App core services not
+    // installed: ..."), or nothing when every one is installed. Start-up calls it once, after the
+    // app has installed what it has.
+    void logMissingServices() const;
 
     static OVAppCoreServices &current();
     // Back to no operations (tests).

@@ -1,22 +1,16 @@
 #include "documentation/OVIndexManager.h"
 
 #include "core/module/OVModuleIndexer.h"
-
-namespace {
-OVIndexManager *g_sharedIndexManager = nullptr;
-}
+#include "platform/foundation/OVSharedInstance.h"
 
 OVIndexManager *OVIndexManager::sharedIndexManager()
 {
-    if (!g_sharedIndexManager)
-        g_sharedIndexManager = new OVIndexManager();
-    return g_sharedIndexManager;
+    return OVSharedInstance<OVIndexManager>::get([] { return new OVIndexManager; });
 }
 
 void OVIndexManager::resetSharedIndexManager()
 {
-    delete g_sharedIndexManager;
-    g_sharedIndexManager = nullptr;
+    OVSharedInstance<OVIndexManager>::reset();
 }
 
 OVIndexManager::OVIndexManager() = default;

@@ -4,6 +4,7 @@
 #include "core/OVUtilities.h"
 #include "model/OVDatastoreModel.h"
 #include "platform/files/OVSafePath.h"
+#include "platform/foundation/OVSharedInstance.h"
 #include "platform/foundation/OVUserDefaults.h"
 #include "platform/logging/OVLog.h"
 #include "platform/store/OVManagedObjectContext.h"
@@ -18,17 +19,6 @@
 
 namespace {
 const char kStoreFileName[] = "OrvantaApp2.sqlite";
-
-std::mutex &sharedMutex()
-{
-    static std::mutex m;
-    return m;
-}
-OVPersistency *&sharedSlot()
-{
-    static OVPersistency *instance = nullptr;
-    return instance;
-}
 
 // Replaces the folder at destination by a copy of source; the old folder stays until the copy
 // is complete.
@@ -58,18 +48,12 @@ bool replaceFolderWithCopy(const QString &source, const QString &destination)
 
 OVPersistency *OVPersistency::sharedPersistency()
 {
-    std::lock_guard<std::mutex> g(sharedMutex());
-    OVPersistency *&instance = sharedSlot();
-    if (!instance)
-        instance = new OVPersistency();
-    return instance;
+    return OVSharedInstance<OVPersistency>::get([] { return new OVPersistency; });
 }
 
 void OVPersistency::resetSharedPersistency()
 {
-    std::lock_guard<std::mutex> g(sharedMutex());
-    delete sharedSlot();
-    sharedSlot() = nullptr;
+    OVSharedInstance<OVPersistency>::reset();
 }
 
 OVPersistency::OVPersistency(const QString &databaseFolder, const QString &backupFolder, QObject *parent)

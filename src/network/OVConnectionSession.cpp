@@ -1,12 +1,12 @@
 #include "network/OVConnectionSession_p.h"
 
 #include "network/OVURLSession.h"
+#include "platform/foundation/OVSharedInstance.h"
 
 OVConnectionSession *OVConnectionSession::shared()
 {
     // Never destroyed: its thread may still deliver a callback while the process ends.
-    static OVConnectionSession *instance = new OVConnectionSession;
-    return instance;
+    return OVSharedInstance<OVConnectionSession>::getForProcess([] { return new OVConnectionSession; });
 }
 
 OVConnectionSession::OVConnectionSession()

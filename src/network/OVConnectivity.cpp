@@ -5,14 +5,14 @@
 #include "network/OVRequestBuilder.h"
 #include "network/OVSOAPConnection.h"
 #include "platform/foundation/OVDispatch.h"
+#include "platform/foundation/OVSharedInstance.h"
 #include "platform/logging/OVLog.h"
 #include "platform/xml/OVXMLDocument.h"
 #include "preferences/OVPreferences.h"
 
 OVConnectivity *OVConnectivity::sharedConnectivity()
 {
-    static OVConnectivity *instance = new OVConnectivity;
-    return instance;
+    return OVSharedInstance<OVConnectivity>::getForProcess([] { return new OVConnectivity; });
 }
 
 OVPreferences *OVConnectivity::preferences() const

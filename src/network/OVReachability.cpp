@@ -1,19 +1,14 @@
 #include "OVReachability.h"
 
 #include "platform/foundation/OVNotificationCenter.h"
+#include "platform/foundation/OVSharedInstance.h"
 #include "platform/network/OVNetworkPathMonitor.h"
 
 #include <QCoreApplication>
 
 OVReachability *OVReachability::shared()
 {
-    static OVReachability *instance = [] {
-        auto *reachability = new OVReachability();
-        if (QCoreApplication::instance())
-            reachability->moveToThread(QCoreApplication::instance()->thread());
-        return reachability;
-    }();
-    return instance;
+    return OVSharedInstance<OVReachability>::getForProcess([] { return new OVReachability; });
 }
 
 OVReachability::OVReachability()

@@ -1,13 +1,12 @@
 #include "network/OVServerTrust.h"
 
+#include "platform/foundation/OVSharedInstance.h"
 #include "platform/foundation/OVUserDefaults.h"
 #include "platform/logging/OVLog.h"
 
 #include <QFile>
 
 namespace {
-QMutex sharedMutex;
-OVServerTrust *sharedTrust = nullptr;
 
 QList<QSslCertificate> certificatesFromValue(const QVariant &value)
 {
@@ -57,17 +56,12 @@ bool isChainError(QSslError::SslError error)
 
 OVServerTrust *OVServerTrust::sharedInstance()
 {
-    QMutexLocker locker(&sharedMutex);
-    if (!sharedTrust)
-        sharedTrust = new OVServerTrust();
-    return sharedTrust;
+    return OVSharedInstance<OVServerTrust>::get([] { return new OVServerTrust; });
 }
 
 void OVServerTrust::resetSharedInstance()
 {
-    QMutexLocker locker(&sharedMutex);
-    delete sharedTrust;
-    sharedTrust = nullptr;
+    OVSharedInstance<OVServerTrust>::reset();
 }
 
 OVServerTrust::OVServerTrust()

@@ -1,6 +1,7 @@
 #include "preferences/OVLoggerProvider.h"
 
 #include "core/OVPathUtilities.h"
+#include "platform/foundation/OVSharedInstance.h"
 #include "platform/foundation/OVUserDefaults.h"
 #include "platform/logging/OVLog.h"
 #include "preferences/OVPreferences.h"
@@ -9,22 +10,8 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
-#include <QMutex>
-#include <QMutexLocker>
 
 namespace {
-
-QMutex &loggerInstanceMutex()
-{
-    static QMutex mutex;
-    return mutex;
-}
-
-OVLoggerProvider *&loggerInstancePointer()
-{
-    static OVLoggerProvider *instance = nullptr;
-    return instance;
-}
 
 const QString kLogFilePrefix = QStringLiteral("orvanta");
 
@@ -49,22 +36,12 @@ QFileInfoList logFileInfos()
 
 OVLoggerProvider *OVLoggerProvider::shared()
 {
-    QMutexLocker lock(&loggerInstanceMutex());
-    OVLoggerProvider *&instance = loggerInstancePointer();
-    if (!instance) {
-        instance = new OVLoggerProvider;
-        if (QCoreApplication *app = QCoreApplication::instance(); app && instance->thread() != app->thread())
-            instance->moveToThread(app->thread());
-    }
-    return instance;
+    return OVSharedInstance<OVLoggerProvider>::get([] { return new OVLoggerProvider; });
 }
 
 void OVLoggerProvider::resetShared()
 {
-    QMutexLocker lock(&loggerInstanceMutex());
-    OVLoggerProvider *&instance = loggerInstancePointer();
-    delete instance;
-    instance = nullptr;
+    OVSharedInstance<OVLoggerProvider>::reset();
 }
 
 OVLoggerProvider::OVLoggerProvider()

@@ -1,22 +1,16 @@
 #include "store/OVPeerStoreManager.h"
 
+#include "platform/foundation/OVSharedInstance.h"
 #include "preferences/OVPreferences.h"
-
-namespace {
-OVPeerStoreManager *g_sharedPeerStoreManager = nullptr;
-}
 
 OVPeerStoreManager *OVPeerStoreManager::shared()
 {
-    if (!g_sharedPeerStoreManager)
-        g_sharedPeerStoreManager = new OVPeerStoreManager();
-    return g_sharedPeerStoreManager;
+    return OVSharedInstance<OVPeerStoreManager>::get([] { return new OVPeerStoreManager; });
 }
 
 void OVPeerStoreManager::resetShared()
 {
-    delete g_sharedPeerStoreManager;
-    g_sharedPeerStoreManager = nullptr;
+    OVSharedInstance<OVPeerStoreManager>::reset();
 }
 
 OVPeerStoreManager::OVPeerStoreManager() = default;

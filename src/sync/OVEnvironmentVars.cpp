@@ -1,6 +1,7 @@
 #include "sync/OVEnvironmentVars.h"
 
 #include "core/OVPathUtilities.h"
+#include "platform/foundation/OVSharedInstance.h"
 
 #include <QFile>
 #include <QMutex>
@@ -45,6 +46,9 @@ QVariantMap OVEnvironmentVars::tempEnvironmentDictionary()
 
 void OVEnvironmentVars::saveTempEnvironmentDictionary(const QVariant &value, const QString &key)
 {
+    // The values of this run go with the shared instances.
+    static const int resetToken = OVSharedInstances::addResetHook(&OVEnvironmentVars::resetTempEnvironment);
+    Q_UNUSED(resetToken);
     QMutexLocker lock(&g_mutex);
     if (value.isValid())
         tempValues().insert(key, value);

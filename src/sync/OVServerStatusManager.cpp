@@ -6,6 +6,7 @@
 #include "platform/foundation/OVClock.h"
 #include "platform/foundation/OVNotificationCenter.h"
 #include "platform/foundation/OVPropertyList.h"
+#include "platform/foundation/OVSharedInstance.h"
 #include "platform/foundation/OVUserDefaults.h"
 #include "platform/logging/OVLog.h"
 #include "preferences/OVPreferences.h"
@@ -13,7 +14,6 @@
 #include <QTimer>
 
 namespace {
-OVServerStatusManager *g_sharedServerStatusManager = nullptr;
 
 bool hasNewContent(const OVServerStatus &status)
 {
@@ -25,15 +25,13 @@ bool hasNewContent(const OVServerStatus &status)
 
 OVServerStatusManager *OVServerStatusManager::sharedServerStatusManager()
 {
-    if (!g_sharedServerStatusManager)
-        g_sharedServerStatusManager = new OVServerStatusManager();
-    return g_sharedServerStatusManager;
+    return OVSharedInstance<OVServerStatusManager>::get([] { return new OVServerStatusManager; },
+                                                        [](OVServerStatusManager *instance) { delete instance; });
 }
 
 void OVServerStatusManager::resetSharedServerStatusManager()
 {
-    delete g_sharedServerStatusManager;
-    g_sharedServerStatusManager = nullptr;
+    OVSharedInstance<OVServerStatusManager>::reset();
 }
 
 OVServerStatusManager::OVServerStatusManager() : m_notificationHandler(std::make_unique<OVNotificationHandler>())

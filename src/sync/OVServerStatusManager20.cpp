@@ -1,26 +1,20 @@
 #include "sync/OVServerStatusManager20.h"
 
 #include "platform/application/OVBackgroundTask.h"
+#include "platform/foundation/OVSharedInstance.h"
 #include "sync/OVCheckServerChangesScheduler.h"
 
 #include <QPointer>
 #include <QTimer>
 
-namespace {
-OVServerStatusManager20 *g_sharedServerStatusManager20 = nullptr;
-}
-
 OVServerStatusManager20 *OVServerStatusManager20::shared()
 {
-    if (!g_sharedServerStatusManager20)
-        g_sharedServerStatusManager20 = new OVServerStatusManager20();
-    return g_sharedServerStatusManager20;
+    return OVSharedInstance<OVServerStatusManager20>::get([] { return new OVServerStatusManager20; });
 }
 
 void OVServerStatusManager20::resetShared()
 {
-    delete g_sharedServerStatusManager20;
-    g_sharedServerStatusManager20 = nullptr;
+    OVSharedInstance<OVServerStatusManager20>::reset();
 }
 
 OVServerStatusManager20::OVServerStatusManager20() = default;

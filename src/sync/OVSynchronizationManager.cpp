@@ -2,24 +2,18 @@
 
 #include "core/module/OVSynchronizeModule.h"
 #include "platform/foundation/OVDispatch.h"
+#include "platform/foundation/OVSharedInstance.h"
 #include "preferences/OVPreferences.h"
 #include "sync/OVServerStatusManager.h"
 
-namespace {
-OVSynchronizationManager *g_sharedSynchronizationManager = nullptr;
-}
-
 OVSynchronizationManager *OVSynchronizationManager::shared()
 {
-    if (!g_sharedSynchronizationManager)
-        g_sharedSynchronizationManager = new OVSynchronizationManager();
-    return g_sharedSynchronizationManager;
+    return OVSharedInstance<OVSynchronizationManager>::get([] { return new OVSynchronizationManager; });
 }
 
 void OVSynchronizationManager::resetShared()
 {
-    delete g_sharedSynchronizationManager;
-    g_sharedSynchronizationManager = nullptr;
+    OVSharedInstance<OVSynchronizationManager>::reset();
 }
 
 OVSynchronizationManager::OVSynchronizationManager() = default;

@@ -1,9 +1,10 @@
 #include "ui/OVAppearance.h"
 
+#include "platform/foundation/OVSharedInstance.h"
+
 OVAppearance &OVAppearance::shared()
 {
-    static OVAppearance appearance;
-    return appearance;
+    return *OVSharedInstance<OVAppearance>::get([] { return new OVAppearance; });
 }
 
-void OVAppearance::reset() { shared() = OVAppearance(); }
+void OVAppearance::reset() { OVSharedInstance<OVAppearance>::reset(); }

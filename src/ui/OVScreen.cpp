@@ -1,5 +1,7 @@
 #include "ui/OVScreen.h"
 
+#include "platform/foundation/OVSharedInstance.h"
+
 #include <QApplication>
 #include <QEvent>
 #include <QPainter>
@@ -41,8 +43,7 @@ OVDimmingLayer *dimmerOf(QWidget *window)
 
 OVScreen *OVScreen::mainScreen()
 {
-    static OVScreen *screen = new OVScreen();
-    return screen;
+    return OVSharedInstance<OVScreen>::get([] { return new OVScreen; });
 }
 
 OVScreen::OVScreen()

@@ -2,18 +2,17 @@
 
 #include "core/OVBundle.h"
 #include "platform/files/OVSafePath.h"
+#include "platform/foundation/OVMainThread.h"
 #include "platform/foundation/OVNotificationCenter.h"
 #include "platform/foundation/OVPropertyList.h"
+#include "platform/foundation/OVSharedInstance.h"
 #include "platform/logging/OVLog.h"
 #include "preferences/OVPreferences.h"
 
 #include <QGuiApplication>
 #include <QImageReader>
-#include <QMutex>
 
 namespace {
-OVThemeManager *g_sharedThemeManager = nullptr;
-
 const QString dayMode = QStringLiteral("day");
 const QString nightMode = QStringLiteral("night");
 
@@ -29,17 +28,12 @@ QString themeTableName(const QString &mode)
 
 OVThemeManager *OVThemeManager::sharedThemeManager()
 {
-    static QMutex creation;
-    QMutexLocker locker(&creation);
-    if (!g_sharedThemeManager)
-        g_sharedThemeManager = new OVThemeManager();
-    return g_sharedThemeManager;
+    return OVSharedInstance<OVThemeManager>::get([] { return new OVThemeManager; });
 }
 
 void OVThemeManager::resetSharedThemeManager()
 {
-    delete g_sharedThemeManager;
-    g_sharedThemeManager = nullptr;
+    OVSharedInstance<OVThemeManager>::reset();
 }
 
 OVThemeManager::OVThemeManager()
@@ -86,6 +80,7 @@ void OVThemeManager::configureThemes()
 
 void OVThemeManager::nextTheme()
 {
+    OV_ASSERT_MAIN_THREAD();
     OVPreferences *preferences = OVPreferences::sharedInstance();
     if (isDayMode() && m_currentTheme) {
         m_currentTheme = m_nightTheme;
@@ -99,6 +94,7 @@ void OVThemeManager::nextTheme()
 
 void OVThemeManager::switchToDefaultTheme()
 {
+    OV_ASSERT_MAIN_THREAD();
     OVPreferences *preferences = OVPreferences::sharedInstance();
     QString mode = preferences->lastThemeMode();
     if (mode.isEmpty())

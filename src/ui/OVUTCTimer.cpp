@@ -2,14 +2,15 @@
 
 #include "platform/foundation/OVClock.h"
 #include "platform/foundation/OVNotificationCenter.h"
+#include "platform/foundation/OVSharedInstance.h"
 
 #include <QGuiApplication>
 #include <QLocale>
 
 OVUTCTimer *OVUTCTimer::sharedUTCTimer()
 {
-    static OVUTCTimer *timer = new OVUTCTimer(qApp);
-    return timer;
+    // The clock of the whole process: it ticks as long as the application runs.
+    return OVSharedInstance<OVUTCTimer>::getForProcess([] { return new OVUTCTimer(qApp); });
 }
 
 OVUTCTimer::OVUTCTimer(QObject *parent)

@@ -72,61 +72,33 @@ using LogCapture = TestLogCapture;
 
 // A fresh app home with its own shipped resources and managed-configuration file, every
 // singleton of the core made anew, and a recording alert presenter installed.
-class AppCoreFixture : public ::testing::Test
+class AppCoreFixture : public TestAppHomeFixture
 {
 protected:
     void SetUp() override
     {
-        m_home = std::make_unique<TestAppHome>();
-        ASSERT_TRUE(m_home->isValid());
-        m_home->useOwnResources();
-        resetSingletons();
+        TestAppHomeFixture::SetUp();
+        appHome().useOwnResources();
         OVAlertPresenter::setCurrent(&presenter);
     }
 
     void TearDown() override
     {
         OVAlertPresenter::setCurrent(nullptr);
-        resetSingletons();
-        OVClock::setTimeSource({});
-        m_home.reset();
-    }
-
-    static void resetSingletons()
-    {
-        // Queued work of the previous test (deferred deletions, main-queue calls) runs first.
+        // Queued work of this test (deferred deletions, main-queue calls) runs before the shared
+        // instances go.
         QCoreApplication::processEvents();
-        OrvantaAppDelegate::resetShared();
-        OVOrvantaAppCore::resetShared();
-        OVModuleManager::resetSharedModuleManager();
-        OVSynchronizationManager::resetShared();
-        OVServerStatusManager::resetSharedServerStatusManager();
-        OVServerStatusManager20::resetShared();
-        OVIndexManager::resetSharedIndexManager();
-        OVDeviceConnectionManager::resetShared();
-        OVMultiPeerHandler::resetShared();
-        OVPeerStoreManager::resetShared();
-        OVBackgroundTaskScheduler::resetSharedScheduler();
-        OVUserNotificationCenter::resetCurrentNotificationCenter();
-        OVApplication::resetSharedApplication();
-        OVEnvironmentVars::resetTempEnvironment();
-        OVAppCoreServices::reset();
-        OVPersistency::resetSharedPersistency();
-        OVThemeManager::resetSharedThemeManager();
-        OVLoggerProvider::resetShared();
-        OVPreferences::resetSharedInstance();
-        OVUserDefaults::resetStandardUserDefaults();
-        OVSecretStore::resetSharedInstance();
+        OVClock::setTimeSource({});
+        TestAppHomeFixture::TearDown();
     }
 
-    QString path(const QString &name) const { return m_home->path(name); }
-    QString resourcesPath() const { return m_home->resourcesPath(); }
-    QString homePath() const { return m_home->homePath(); }
+    QString path(const QString &name) const { return appHome().path(name); }
+    QString resourcesPath() const { return appHome().resourcesPath(); }
 
     void writeManagedConfiguration(const QVariantMap &values)
     {
         QString errorText;
-        ASSERT_TRUE(m_home->writeManagedConfiguration(values, &errorText)) << errorText.toStdString();
+        ASSERT_TRUE(appHome().writeManagedConfiguration(values, &errorText)) << errorText.toStdString();
     }
     static void writeFile(const QString &file, const QByteArray &bytes)
     {
@@ -176,7 +148,4 @@ protected:
     }
 
     RecordingAlertPresenter presenter;
-
-private:
-    std::unique_ptr<TestAppHome> m_home;
 };

@@ -52,6 +52,36 @@ TEST_F(AppCoreStart, ConfigureCoreLogsCreatesFoldersAndLoadsModulesInOrder)
     EXPECT_EQ(OVIndexManager::sharedIndexManager()->moduleIndexers().size(), 1);
 }
 
+TEST_F(AppCoreStart, NamesTheServicesNobodyInstalledOnceAtStart)
+{
+    OVAppCoreServices &services = OVAppCoreServices::current();
+    services.switchToModuleTab = [](OVModule *) {};
+    services.configureAppIcon = [] {};
+    LogCapture log;
+    core()->configureCore();
+    core()->configureCore();
+
+    QStringList lines;
+    for (const QString &line : log.lines)
+        if (line.startsWith(QStringLiteral("App core services not installed: ")))
+            lines << line;
+    ASSERT_EQ(lines.size(), 1) << lines.join('\n').toStdString();
+    EXPECT_EQ(lines.first(),
+              QStringLiteral("App core services not installed: openObjectStore, saveMainContextIfChanged, "
+                             "configureCredentialsItems, authenticateWithBioMetrics, previousRunCrashed, "
+                             "startCrashReporter, openFavoriteWithUUID, deleteAllObjectsOfEntities, "
+                             "profileExpirationDateText"));
+
+    // With every one installed there is nothing to name.
+    services.openObjectStore = services.saveMainContextIfChanged = services.configureCredentialsItems =
+        services.authenticateWithBioMetrics = services.startCrashReporter = [] {};
+    services.previousRunCrashed = [] { return false; };
+    services.openFavoriteWithUUID = [](const QString &) {};
+    services.deleteAllObjectsOfEntities = [](const QStringList &) {};
+    services.profileExpirationDateText = [] { return QString(); };
+    EXPECT_TRUE(services.missingServices().isEmpty());
+}
+
 TEST_F(AppCoreStart, DisabledModulesRegisterNeitherIndexerNorSynchronisation)
 {
     preferences()->setNewsticker20Enabled(true);

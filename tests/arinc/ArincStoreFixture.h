@@ -10,12 +10,12 @@
 #include <memory>
 
 // A real store file in a temporary folder with a main-queue context over it.
-class ArincStoreFixture : public ::testing::Test
+class ArincStoreFixture : public TestAppHomeFixture
 {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(home.isValid());
+        TestAppHomeFixture::SetUp();
         coordinator = std::make_shared<OVPersistentStoreCoordinator>(OVDatastoreModel::currentModel());
         OVError error;
         ASSERT_TRUE(coordinator->addSQLiteStore(path(QStringLiteral("store.sqlite")),
@@ -25,11 +25,15 @@ protected:
         context->setPersistentStoreCoordinator(coordinator);
     }
 
-    void TearDown() override { context.reset(); }
+    void TearDown() override
+    {
+        context.reset();
+        coordinator.reset();
+        TestAppHomeFixture::TearDown();
+    }
 
-    QString path(const QString &name) const { return home.path(name); }
+    QString path(const QString &name) const { return appHome().path(name); }
 
-    TestAppHome home;
     std::shared_ptr<OVPersistentStoreCoordinator> coordinator;
     std::unique_ptr<OVManagedObjectContext> context;
 };

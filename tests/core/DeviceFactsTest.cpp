@@ -1,4 +1,5 @@
-#include "CoreTestHome.h"
+#include "support/FixtureBuilders.h"
+#include "support/TestAppHome.h"
 #include "core/OVBundle.h"
 #include "core/OVDataExtensions.h"
 #include "core/OVDeviceIdentifier.h"
@@ -11,7 +12,9 @@
 
 namespace {
 
-TEST(DeviceFacts, FreeDiskspaceInWholeMebibytes)
+using DeviceFacts = TestAppHomeFixture;
+
+TEST_F(DeviceFacts, FreeDiskspaceInWholeMebibytes)
 {
     EXPECT_EQ(OVSystemHelper::megabytesText(1572864), QStringLiteral("1"));
     EXPECT_EQ(OVSystemHelper::megabytesText(1048575), QStringLiteral("0"));
@@ -19,7 +22,6 @@ TEST(DeviceFacts, FreeDiskspaceInWholeMebibytes)
     EXPECT_EQ(OVSystemHelper::megabytesText(std::nullopt), QStringLiteral("0"));
     EXPECT_EQ(OVSystemHelper::freeDiskspaceAtPath(QStringLiteral("/no/such/folder")), QStringLiteral("0"));
 
-    CoreTestHome home;
     EXPECT_EQ(OVSystemHelper::getFreeDiskspace(), QStringLiteral("0")); // no Documents folder yet
     OVPathUtilities::createOrvantaFolders();
     bool ok = false;
@@ -27,7 +29,7 @@ TEST(DeviceFacts, FreeDiskspaceInWholeMebibytes)
     EXPECT_TRUE(ok);
 }
 
-TEST(DeviceFacts, PrimaryInterfaceChoice)
+TEST_F(DeviceFacts, PrimaryInterfaceChoice)
 {
     const QByteArray a("\x00\x1a\x2b\x3c\x4d\x5e", 6);
     const QByteArray b("\xf0\x0d\xba\xbe\x00\x01", 6);
@@ -46,7 +48,7 @@ TEST(DeviceFacts, PrimaryInterfaceChoice)
     EXPECT_TRUE(OVDeviceIdentifier::primaryAddress({}).isEmpty());
 }
 
-TEST(DeviceFacts, IdentifiersFollowTheAddress)
+TEST_F(DeviceFacts, IdentifiersFollowTheAddress)
 {
     const QString address = OVDeviceIdentifier::macaddress();
     EXPECT_EQ(OVDeviceIdentifier::MACAddress(), address);

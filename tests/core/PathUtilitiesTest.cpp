@@ -1,4 +1,5 @@
-#include "CoreTestHome.h"
+#include "support/FixtureBuilders.h"
+#include "support/TestAppHome.h"
 #include "core/OVPathUtilities.h"
 
 #include <gtest/gtest.h>
@@ -9,10 +10,11 @@
 
 namespace {
 
-TEST(PathUtilities, TreeLivesUnderTheAppHome)
+using PathUtilities = TestAppHomeFixture;
+
+TEST_F(PathUtilities, TreeLivesUnderTheAppHome)
 {
-    CoreTestHome home;
-    const QString root = home.dataHome() + QStringLiteral("/orvanta");
+    const QString root = appHome().dataHomePath() + QStringLiteral("/orvanta");
     EXPECT_EQ(OVPathUtilities::applicationHomeFolderPath(), root);
     const std::pair<QString, QString> paths[] = {
         {OVPathUtilities::applicationDocumentsFolderPath(), "Documents"},
@@ -37,9 +39,8 @@ TEST(PathUtilities, TreeLivesUnderTheAppHome)
         EXPECT_EQ(actual, root + QLatin1Char('/') + relative);
 }
 
-TEST(PathUtilities, CreatesTreeAndKeepsItOnSecondStart)
+TEST_F(PathUtilities, CreatesTreeAndKeepsItOnSecondStart)
 {
-    CoreTestHome home;
     OVPathUtilities::createOrvantaFolders();
     const QStringList created = {
         OVPathUtilities::applicationDocumentsFolderPath(),   OVPathUtilities::applicationTemporaryFolderPath(),
@@ -71,34 +72,32 @@ TEST(PathUtilities, CreatesTreeAndKeepsItOnSecondStart)
     }
 
     const QString kept = OVPathUtilities::orvantaDocumentsFolderPath() + "/manual.pdf";
-    ASSERT_TRUE(CoreTestHome::writeFile(kept, "%PDF-1.4"));
+    ASSERT_TRUE(FixtureBuilders::writeFile(kept, "%PDF-1.4"));
     OVPathUtilities::createOrvantaFolders();
-    EXPECT_EQ(CoreTestHome::readFile(kept), QByteArray("%PDF-1.4"));
+    EXPECT_EQ(FixtureBuilders::readFile(kept), QByteArray("%PDF-1.4"));
     if (attributesKept) {
         for (const QString &folder : excluded)
             EXPECT_TRUE(OVPathUtilities::hasSkipBackupAttributeAtPath(folder));
     }
 }
 
-TEST(PathUtilities, CreateFolderReportsOnlyNewFolders)
+TEST_F(PathUtilities, CreateFolderReportsOnlyNewFolders)
 {
-    CoreTestHome home;
-    const QString nested = home.dataHome() + "/a/b/c";
+    const QString nested = appHome().dataHomePath() + "/a/b/c";
     EXPECT_TRUE(OVPathUtilities::createFolderAtPath(nested));
     EXPECT_FALSE(OVPathUtilities::createFolderAtPath(nested));
-    const QString file = home.dataHome() + "/plain.txt";
-    ASSERT_TRUE(CoreTestHome::writeFile(file, "keep"));
+    const QString file = appHome().dataHomePath() + "/plain.txt";
+    ASSERT_TRUE(FixtureBuilders::writeFile(file, "keep"));
     EXPECT_FALSE(OVPathUtilities::createFolderAtPath(file));
-    EXPECT_EQ(CoreTestHome::readFile(file), QByteArray("keep"));
-    EXPECT_TRUE(OVPathUtilities::createFolderAtPathWithComponents({home.dataHome(), "x", "y"}));
-    EXPECT_TRUE(QFileInfo(home.dataHome() + "/x/y").isDir());
-    EXPECT_FALSE(OVPathUtilities::addSkipBackupAttributeToItemAtPath(home.dataHome() + "/missing"));
+    EXPECT_EQ(FixtureBuilders::readFile(file), QByteArray("keep"));
+    EXPECT_TRUE(OVPathUtilities::createFolderAtPathWithComponents({appHome().dataHomePath(), "x", "y"}));
+    EXPECT_TRUE(QFileInfo(appHome().dataHomePath() + "/x/y").isDir());
+    EXPECT_FALSE(OVPathUtilities::addSkipBackupAttributeToItemAtPath(appHome().dataHomePath() + "/missing"));
     EXPECT_TRUE(OVPathUtilities::addSkipBackupAttributeToItemAtPath(file));
 }
 
-TEST(PathUtilities, MenuXmlBackupAndRestore)
+TEST_F(PathUtilities, MenuXmlBackupAndRestore)
 {
-    CoreTestHome home;
     OVPathUtilities::createOrvantaFolders();
     const QString menu = OVPathUtilities::orvantaMenuXMLFilePath();
     const QString backup = OVPathUtilities::orvantaMenuXMLBackupFilePath();
@@ -108,20 +107,20 @@ TEST(PathUtilities, MenuXmlBackupAndRestore)
     EXPECT_TRUE(OVPathUtilities::menuXmlHash().isEmpty());
     EXPECT_FALSE(OVPathUtilities::restoreMenuXml());
 
-    ASSERT_TRUE(CoreTestHome::writeFile(menu, "<menu v=\"1\"/>"));
+    ASSERT_TRUE(FixtureBuilders::writeFile(menu, "<menu v=\"1\"/>"));
     EXPECT_FALSE(OVPathUtilities::restoreMenuXml()); // no backup: current menu stays
-    EXPECT_EQ(CoreTestHome::readFile(menu), QByteArray("<menu v=\"1\"/>"));
+    EXPECT_EQ(FixtureBuilders::readFile(menu), QByteArray("<menu v=\"1\"/>"));
 
-    ASSERT_TRUE(CoreTestHome::writeFile(backup, "older"));
+    ASSERT_TRUE(FixtureBuilders::writeFile(backup, "older"));
     EXPECT_TRUE(OVPathUtilities::backupMenuXml());
-    EXPECT_EQ(CoreTestHome::readFile(backup), QByteArray("<menu v=\"1\"/>"));
+    EXPECT_EQ(FixtureBuilders::readFile(backup), QByteArray("<menu v=\"1\"/>"));
     EXPECT_EQ(OVPathUtilities::menuXmlHash(), QStringLiteral("%1").arg(QString::fromLatin1(
                                                   QCryptographicHash::hash("<menu v=\"1\"/>", QCryptographicHash::Md5)
                                                       .toHex())));
 
-    ASSERT_TRUE(CoreTestHome::writeFile(menu, "<menu v=\"2\"/>"));
+    ASSERT_TRUE(FixtureBuilders::writeFile(menu, "<menu v=\"2\"/>"));
     EXPECT_TRUE(OVPathUtilities::restoreMenuXml());
-    EXPECT_EQ(CoreTestHome::readFile(menu), QByteArray("<menu v=\"1\"/>"));
+    EXPECT_EQ(FixtureBuilders::readFile(menu), QByteArray("<menu v=\"1\"/>"));
     EXPECT_TRUE(QFileInfo::exists(backup));
     EXPECT_FALSE(QFileInfo::exists(menu + ".partial"));
 }

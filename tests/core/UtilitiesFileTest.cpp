@@ -1,4 +1,5 @@
-#include "CoreTestHome.h"
+#include "support/FixtureBuilders.h"
+#include "support/TestAppHome.h"
 #include "core/OVPathUtilities.h"
 #include "core/OVUtilities.h"
 #include "platform/logging/OVLog.h"
@@ -16,19 +17,18 @@
 
 namespace {
 
-class UtilitiesFiles : public ::testing::Test
+class UtilitiesFiles : public TestAppHomeFixture
 {
 protected:
-    QString path(const QString &relative) const { return m_dir.path() + QLatin1Char('/') + relative; }
+    // A folder of its own beside the app home.
+    QString path(const QString &relative) const { return appHome().path(QStringLiteral("files/") + relative); }
     void write(const QString &relative, const QByteArray &bytes)
     {
         QDir().mkpath(QFileInfo(path(relative)).absolutePath());
-        ASSERT_TRUE(CoreTestHome::writeFile(path(relative), bytes));
+        ASSERT_TRUE(FixtureBuilders::writeFile(path(relative), bytes));
     }
-    QByteArray read(const QString &relative) const { return CoreTestHome::readFile(path(relative)); }
+    QByteArray read(const QString &relative) const { return FixtureBuilders::readFile(path(relative)); }
     bool exists(const QString &relative) const { return QFileInfo::exists(path(relative)); }
-
-    QTemporaryDir m_dir;
 };
 
 TEST_F(UtilitiesFiles, CopyHonoursOverwrite)
@@ -77,7 +77,7 @@ TEST_F(UtilitiesFiles, MoveFallsBackToCopyAcrossFileSystems)
     EXPECT_TRUE(OVUtilities::moveFile(path("tree"), target, false));
     OVLog::removeObserver(token);
     EXPECT_FALSE(exists("tree"));
-    EXPECT_EQ(CoreTestHome::readFile(target + "/sub/n.txt"), QByteArray("n"));
+    EXPECT_EQ(FixtureBuilders::readFile(target + "/sub/n.txt"), QByteArray("n"));
     ASSERT_FALSE(lines.isEmpty());
     EXPECT_TRUE(lines.first().startsWith(QStringLiteral("[FileMove] Direct move failed.")));
 }
@@ -199,36 +199,37 @@ TEST_F(UtilitiesFiles, AttributesAndReading)
     EXPECT_EQ(OVUtilities::readDataAtFilePath(path("data.bin")).value().size(), 1500);
     EXPECT_TRUE(OVUtilities::readDataAtFilePath(path("empty.bin")).value().isEmpty());
     EXPECT_FALSE(OVUtilities::readDataAtFilePath(path("missing")).has_value());
-    EXPECT_FALSE(OVUtilities::readDataAtFilePath(m_dir.path()).has_value());
+    EXPECT_FALSE(OVUtilities::readDataAtFilePath(appHome().rootPath()).has_value());
     EXPECT_EQ(OVUtilities::readFileAsBase64AtPath(path("empty.bin")).value(), QString());
     write("abc.txt", "abc");
     EXPECT_EQ(OVUtilities::readFileAsBase64AtPath(path("abc.txt")).value(), QStringLiteral("YWJj"));
     EXPECT_FALSE(OVUtilities::readFileAsBase64AtPath(path("missing")).has_value());
 }
 
-TEST(UtilitiesDocumentMoves, LegacyAndBackupMoves)
+using UtilitiesDocumentMoves = TestAppHomeFixture;
+
+TEST_F(UtilitiesDocumentMoves, LegacyAndBackupMoves)
 {
-    CoreTestHome home;
     OVPathUtilities::createOrvantaFolders();
     const QString download = OVPathUtilities::orvantaDownloadFolderPath();
     const QString documents = OVPathUtilities::orvantaDocumentsFolderPath();
     const QString backup = OVPathUtilities::orvantaBackupDocumentsFolderPath();
 
-    ASSERT_TRUE(CoreTestHome::writeFile(download + "/tmp123", "doc"));
+    ASSERT_TRUE(FixtureBuilders::writeFile(download + "/tmp123", "doc"));
     EXPECT_TRUE(OVUtilities::moveFileFromDownloadDirectory("tmp123", "manual.pdf"));
-    EXPECT_EQ(CoreTestHome::readFile(documents + "/manual.pdf"), QByteArray("doc"));
-    ASSERT_TRUE(CoreTestHome::writeFile(download + "/tmp456", "newer"));
+    EXPECT_EQ(FixtureBuilders::readFile(documents + "/manual.pdf"), QByteArray("doc"));
+    ASSERT_TRUE(FixtureBuilders::writeFile(download + "/tmp456", "newer"));
     EXPECT_FALSE(OVUtilities::moveFileFromDownloadDirectory("tmp456", "manual.pdf"));
-    EXPECT_EQ(CoreTestHome::readFile(documents + "/manual.pdf"), QByteArray("doc"));
+    EXPECT_EQ(FixtureBuilders::readFile(documents + "/manual.pdf"), QByteArray("doc"));
     EXPECT_FALSE(OVUtilities::moveFileFromDownloadDirectory("missing", "other.pdf"));
 
-    ASSERT_TRUE(CoreTestHome::writeFile(backup + "/kept.pdf", "kept"));
+    ASSERT_TRUE(FixtureBuilders::writeFile(backup + "/kept.pdf", "kept"));
     EXPECT_TRUE(OVUtilities::moveFileToDocumetDir("kept.pdf"));
-    EXPECT_EQ(CoreTestHome::readFile(documents + "/kept.pdf"), QByteArray("kept"));
+    EXPECT_EQ(FixtureBuilders::readFile(documents + "/kept.pdf"), QByteArray("kept"));
     EXPECT_FALSE(OVUtilities::moveFileToDocumetDir("kept.pdf")); // source gone
-    ASSERT_TRUE(CoreTestHome::writeFile(backup + "/manual.pdf", "backup"));
+    ASSERT_TRUE(FixtureBuilders::writeFile(backup + "/manual.pdf", "backup"));
     EXPECT_FALSE(OVUtilities::moveFileToDocumetDir("manual.pdf")); // destination exists
-    EXPECT_EQ(CoreTestHome::readFile(documents + "/manual.pdf"), QByteArray("doc"));
+    EXPECT_EQ(FixtureBuilders::readFile(documents + "/manual.pdf"), QByteArray("doc"));
 }
 
 } // namespace

@@ -10,33 +10,30 @@
 #include "platform/store/OVManagedObjectContext.h"
 #include "platform/store/OVPersistentStoreCoordinator.h"
 #include "preferences/OVPreferences.h"
+#include "support/TestAppHome.h"
 
-#include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <memory>
 
-class DocumentsFixture : public ::testing::Test
+class DocumentsFixture : public TestAppHomeFixture
 {
 protected:
     void SetUp() override
     {
-        qputenv("XDG_DATA_HOME", home.path().toUtf8());
-        qputenv("XDG_CONFIG_HOME", home.path().toUtf8());
-        OVUserDefaults::resetStandardUserDefaults();
-        OVPreferences::resetSharedInstance();
+        TestAppHomeFixture::SetUp();
         const QDateTime fixed = now;
         OVClock::setTimeSource([fixed] { return fixed; });
         coordinator = std::make_shared<OVPersistentStoreCoordinator>(OVDatastoreModel::currentModel());
-        coordinator->addSQLiteStore(home.filePath(QStringLiteral("test.sqlite")), OVPersistentStoreCoordinator::JournalMode::WAL, true);
+        coordinator->addSQLiteStore(appHome().path(QStringLiteral("test.sqlite")), OVPersistentStoreCoordinator::JournalMode::WAL, true);
         context = std::make_unique<OVManagedObjectContext>();
         context->setPersistentStoreCoordinator(coordinator);
     }
     void TearDown() override
     {
         context.reset();
+        coordinator.reset();
         OVClock::setTimeSource({});
-        OVPreferences::resetSharedInstance();
-        OVUserDefaults::resetStandardUserDefaults();
+        TestAppHomeFixture::TearDown();
     }
 
     // Saves and forgets every object, so that what follows is read from the file.
@@ -84,7 +81,6 @@ protected:
 
     QDateTime hoursAgo(double h) const { return now.addMSecs(qint64(-h * 3600000.0)); }
 
-    QTemporaryDir home;
     const QDateTime now = QDateTime(QDate(2026, 6, 15), QTime(12, 0), Qt::UTC);
     std::shared_ptr<OVPersistentStoreCoordinator> coordinator;
     std::unique_ptr<OVManagedObjectContext> context;

@@ -229,7 +229,7 @@ TEST_F(EntityBehaviourTest, FilePlacesAreConfinedToTheirFolders)
     EXPECT_EQ(d->localURL(), QUrl::fromLocalFile(v->filePath()));
 
     // Outside text that would leave the folder is refused: no place, nothing removed.
-    const QString victim = home.filePath(QStringLiteral("victim/keep.txt"));
+    const QString victim = appHome().dataHomePath() + QStringLiteral("/victim/keep.txt");
     ASSERT_TRUE(touch(victim));
     for (const char *hash : {"../../victim", "a/b", ""}) {
         SCOPED_TRACE(hash);

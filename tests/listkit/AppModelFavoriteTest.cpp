@@ -18,8 +18,8 @@ class AppModelFavoriteTest : public ListKitTest
 
 TEST_F(AppModelFavoriteTest, AddToFavoritesSavesTheDocumentsFavorite)
 {
-    const QString database = m_home.filePath(QStringLiteral("Database"));
-    const QString backup = m_home.filePath(QStringLiteral("Backup"));
+    const QString database = appHome().path(QStringLiteral("Database"));
+    const QString backup = appHome().path(QStringLiteral("Backup"));
     QString documentID;
     {
         OVPersistency persistency(database, backup);

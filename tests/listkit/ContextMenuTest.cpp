@@ -17,7 +17,7 @@ protected:
     void SetUp() override
     {
         ListKitTest::SetUp();
-        storePath = m_home.filePath(QStringLiteral("sample.sqlite"));
+        storePath = appHome().path(QStringLiteral("sample.sqlite"));
         store = std::make_unique<SampleStore>(storePath);
         store->addItem(QStringLiteral("Minimum Equipment List"), QStringLiteral("mel.pdf"));
         store->addItem(QStringLiteral("Operations Manual"), QStringLiteral("om-a.pdf"));

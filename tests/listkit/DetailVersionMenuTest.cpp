@@ -30,14 +30,8 @@ protected:
     void SetUp() override
     {
         ListKitTest::SetUp();
-        OVPersistency::resetSharedPersistency();
         context = OVPersistency::sharedPersistency()->managedObjectContext();
         ASSERT_NE(context, nullptr);
-    }
-    void TearDown() override
-    {
-        OVPersistency::resetSharedPersistency();
-        ListKitTest::TearDown();
     }
     // A downloaded version of a document, its file holding the given bytes.
     DocumentVersion *downloadedVersion(const QString &displayName, bool exportable, const QByteArray &bytes)

@@ -26,7 +26,7 @@ class FilterAndSearchTest : public ListKitTest
 TEST_F(FilterAndSearchTest, FilterSheetReordersTheList)
 {
     themes()->switchToDefaultTheme();
-    SampleStore store(m_home.filePath(QStringLiteral("sample.sqlite")));
+    SampleStore store(appHome().path(QStringLiteral("sample.sqlite")));
     store.addItem(QStringLiteral("Bravo"), QStringLiteral("c.pdf"));
     store.addItem(QStringLiteral("Alpha"), QStringLiteral("b.pdf"));
     store.addItem(QStringLiteral("Charlie"), QStringLiteral("a.pdf"));

@@ -31,7 +31,7 @@ struct Taps : OVSectionHeaderViewDelegate
 TEST_F(FolderHeaderTest, ShowsTheCountsOfAStoreFolder)
 {
     themes()->switchToDefaultTheme();
-    SampleStore store(m_home.filePath(QStringLiteral("sample.sqlite")));
+    SampleStore store(appHome().path(QStringLiteral("sample.sqlite")));
     SampleFolder *manuals = store.addFolder(QStringLiteral("F1"), QStringLiteral("Manuals"));
     SampleFolder *notices = store.addFolder(QStringLiteral("F2"), QStringLiteral("Notices"));
     store.addFolder(QStringLiteral("F3"), QStringLiteral("Archive"), QStringLiteral("F2"));
@@ -147,7 +147,7 @@ TEST_F(FolderHeaderTest, CountBadgeAndSectionInfo)
     EXPECT_EQ(header.countLabel()->size(), QSize(20, 20));
     EXPECT_GT(header.countLabel()->x(), header.textLabel()->x());
 
-    SampleStore store(m_home.filePath(QStringLiteral("s.sqlite")));
+    SampleStore store(appHome().path(QStringLiteral("s.sqlite")));
     SectionInfo a, b, c;
     a.setFolder(store.addFolder(QStringLiteral("X"), QStringLiteral("One")));
     b.setFolder(store.addFolder(QStringLiteral("X"), QStringLiteral("Same id")));

@@ -88,8 +88,7 @@ void ListKitTest::TearDown()
 
 void ListKitTest::restartPreferences()
 {
-    OVPreferences::resetSharedInstance();
-    OVUserDefaults::resetStandardUserDefaults();
+    TestAppHome::runResetHooks();
 }
 
 // Sample store.

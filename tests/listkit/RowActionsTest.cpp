@@ -21,7 +21,7 @@ protected:
     void SetUp() override
     {
         ListKitTest::SetUp();
-        store = std::make_unique<SampleStore>(m_home.filePath(QStringLiteral("sample.sqlite")));
+        store = std::make_unique<SampleStore>(appHome().path(QStringLiteral("sample.sqlite")));
         store->addItem(QStringLiteral("Minimum Equipment List"), QStringLiteral("a-mel.pdf"));
         store->addItem(QStringLiteral("Operations Manual"), QStringLiteral("b-om.pdf"));
         store->addItem(QStringLiteral("Quick Reference Handbook"), QStringLiteral("c-qrh.pdf"));

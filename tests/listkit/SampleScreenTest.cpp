@@ -104,7 +104,7 @@ QImage composite(QWidget *screen, QWidget *popup)
 TEST_F(SampleScreenTest, TwoPaneListScreenWithTheSortPopoverInBothThemes)
 {
     OVPreferences::sharedInstance()->setBool(true, QStringLiteral("displayHelpInEveryModule"));
-    SampleStore store(m_home.filePath(QStringLiteral("sample.sqlite")));
+    SampleStore store(appHome().path(QStringLiteral("sample.sqlite")));
     store.addFolder(QStringLiteral("F1"), QStringLiteral("Operations Manual"));
     const QList<QPair<QString, QString>> documents = {
         {QStringLiteral("OM-A Chapter 8 Operating procedures"), QStringLiteral("om-a-08.pdf")},
@@ -189,7 +189,7 @@ TEST_F(SampleScreenTest, TwoPaneListScreenWithTheFilterPopoverAndARowsActionsInB
 {
     OVPreferences::sharedInstance()->setBool(true, QStringLiteral("displayHelpInEveryModule"));
     OVPreferences::sharedInstance()->setObject(QVariantList{0, 1, 2, 9, 11}, QStringLiteral("documentationViewFilter"));
-    SampleStore store(m_home.filePath(QStringLiteral("sample.sqlite")));
+    SampleStore store(appHome().path(QStringLiteral("sample.sqlite")));
     store.addFolder(QStringLiteral("F1"), QStringLiteral("Operations Manual"));
     for (const QString &name : {QStringLiteral("OM-A Chapter 8 Operating procedures"), QStringLiteral("OM-A Chapter 1 Organisation"),
                                 QStringLiteral("OM-B A320 Normal procedures"), QStringLiteral("Minimum Equipment List"),

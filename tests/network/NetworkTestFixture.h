@@ -17,23 +17,14 @@ protected:
     void SetUp() override
     {
         TestAppHomeFixture::SetUp();
-        resetSingletons();
+        OVCredentialGuard::resetWarnings();
         // The user session the transfer layer reads (it installs itself when created).
         OVAuthenticationController::sharedAuthenticationController();
     }
     void TearDown() override
     {
-        resetSingletons();
-        TestAppHomeFixture::TearDown();
-    }
-
-    static void resetSingletons()
-    {
-        OVPreferences::resetSharedInstance();
-        OVUserDefaults::resetStandardUserDefaults();
-        OVAuthenticationController::resetSharedAuthenticationController();
-        OVServerTrust::resetSharedInstance();
         OVCredentialGuard::resetWarnings();
+        TestAppHomeFixture::TearDown();
     }
 
     static OVPreferences *preferences() { return OVPreferences::sharedInstance(); }

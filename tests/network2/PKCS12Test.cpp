@@ -1,6 +1,7 @@
 #include "network/OVCertificate.h"
 #include "network/OVPKCS12.h"
 #include "platform/security/OVCertificateParser.h"
+#include "support/TestAppHome.h"
 #include "support/TestPaths.h"
 
 #include <QFile>
@@ -26,7 +27,7 @@ struct ImportCase
     bool expectIdentity;
 };
 
-class PKCS12ImportTest : public ::testing::TestWithParam<ImportCase> {};
+class PKCS12ImportTest : public TestAppHomeFixture, public ::testing::WithParamInterface<ImportCase> {};
 
 TEST_P(PKCS12ImportTest, ImportsIdentityOrCertificatesOnly)
 {

@@ -4,6 +4,7 @@
 #include "platform/foundation/OVDispatchQueue.h"
 #include "platform/foundation/OVNotificationCenter.h"
 #include "platform/network/OVNetworkPathMonitor.h"
+#include "support/TestAppHome.h"
 #include "support/TestWait.h"
 
 #include <QCoreApplication>
@@ -28,11 +29,19 @@ void settle(int milliseconds)
 }
 
 // Puts the machine's own path back after each test.
-class ReachabilityTest : public ::testing::Test
+class ReachabilityTest : public TestAppHomeFixture
 {
 protected:
-    void SetUp() override { m_saved = OVNetworkPathMonitor::shared()->currentPath(); }
-    void TearDown() override { OVNetworkPathMonitor::shared()->updatePath(m_saved); }
+    void SetUp() override
+    {
+        TestAppHomeFixture::SetUp();
+        m_saved = OVNetworkPathMonitor::shared()->currentPath();
+    }
+    void TearDown() override
+    {
+        OVNetworkPathMonitor::shared()->updatePath(m_saved);
+        TestAppHomeFixture::TearDown();
+    }
     Path m_saved;
 };
 

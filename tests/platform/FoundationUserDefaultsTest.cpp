@@ -1,8 +1,8 @@
 #include "platform/foundation/OVPropertyList.h"
 #include "platform/foundation/OVUserDefaults.h"
+#include "support/TestAppHome.h"
 
 #include <QFile>
-#include <QTemporaryDir>
 #include <QThread>
 #include <QTimeZone>
 #include <gtest/gtest.h>
@@ -10,28 +10,13 @@
 namespace {
 
 // A fresh app home per test, so the standard store starts empty.
-class FoundationUserDefaults : public ::testing::Test
+class FoundationUserDefaults : public TestAppHomeFixture
 {
 protected:
-    void SetUp() override
-    {
-        m_oldHome = qgetenv("XDG_DATA_HOME");
-        qputenv("XDG_DATA_HOME", m_home.path().toUtf8());
-        OVUserDefaults::resetStandardUserDefaults();
-    }
-    void TearDown() override
-    {
-        OVUserDefaults::resetStandardUserDefaults();
-        OVUserDefaults::setManagedConfigurationPath(QString());
-        qputenv("XDG_DATA_HOME", m_oldHome);
-    }
     QString preferencesPath(const QString &name) const
     {
-        return m_home.filePath("orvanta/Library/Preferences/" + name);
+        return appHome().filePath("Library/Preferences/" + name);
     }
-
-    QTemporaryDir m_home;
-    QByteArray m_oldHome;
 };
 
 }
@@ -110,11 +95,11 @@ TEST_F(FoundationUserDefaults, RefusesValuesAPropertyListCannotHold)
 TEST_F(FoundationUserDefaults, ResetGivesAFreshStoreForANewHome)
 {
     OVUserDefaults::standardUserDefaults()->setString("one", "first");
-    QTemporaryDir otherHome;
-    qputenv("XDG_DATA_HOME", otherHome.path().toUtf8());
+    const QString otherHome = appHome().path(QStringLiteral("other"));
+    qputenv("XDG_DATA_HOME", QFile::encodeName(otherHome));
     OVUserDefaults::resetStandardUserDefaults();
     EXPECT_FALSE(OVUserDefaults::standardUserDefaults()->containsKey("first"));
-    EXPECT_TRUE(OVUserDefaults::standardUserDefaults()->filePath().startsWith(otherHome.path()));
+    EXPECT_TRUE(OVUserDefaults::standardUserDefaults()->filePath().startsWith(otherHome + QLatin1Char('/')));
 }
 
 TEST_F(FoundationUserDefaults, SuitesLiveBesideTheStandardFile)
@@ -167,7 +152,7 @@ TEST_F(FoundationUserDefaults, DamagedFileIsKeptAsideAndTheStoreStartsEmpty)
 
 TEST_F(FoundationUserDefaults, ManagedConfigurationAbsentEmptyOrFilled)
 {
-    const QString path = m_home.filePath("managed.plist");
+    const QString path = appHome().path("managed.plist");
     OVUserDefaults::setManagedConfigurationPath(path);
     EXPECT_FALSE(OVUserDefaults::managedConfiguration().has_value());
 

@@ -1,9 +1,9 @@
 #include "platform/keychain/OVSecretStore.h"
 #include "support/FixtureBuilders.h"
+#include "support/TestAppHome.h"
 
 #include <QDir>
 #include <QFileInfo>
-#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -16,12 +16,16 @@ unsigned modeOf(const QString &path)
     return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? (st.st_mode & 0777) : 0;
 }
 
-class SecretStoreTest : public ::testing::Test
+class SecretStoreTest : public TestAppHomeFixture
 {
 protected:
-    QTemporaryDir temp;
-    QString folder() const { return temp.path() + "/Library/Keychain"; }
-    std::unique_ptr<OVSecretStore> store = OVSecretStore::createFileStore(folder());
+    void SetUp() override
+    {
+        TestAppHomeFixture::SetUp();
+        store = OVSecretStore::createFileStore(folder());
+    }
+    QString folder() const { return appHome().path(QStringLiteral("Library/Keychain")); }
+    std::unique_ptr<OVSecretStore> store;
 };
 
 TEST_F(SecretStoreTest, RoundTripOverwriteRemoveAndAccounts)
@@ -92,25 +96,17 @@ TEST_F(SecretStoreTest, WrongKeyOrMovedItemGivesNoValue)
     EXPECT_EQ(FixtureBuilders::readFile(folder() + "/key"), QByteArray("short"));
 }
 
-TEST(SecretStoreShared, FileBackendLivesInTheAppHome)
-{
-    QTemporaryDir home;
-    const QByteArray oldData = qgetenv("XDG_DATA_HOME"), oldBackend = qgetenv("ORVANTA_SECRET_BACKEND");
-    qputenv("XDG_DATA_HOME", QFile::encodeName(home.path()));
-    qputenv("ORVANTA_SECRET_BACKEND", "file");
-    OVSecretStore::resetSharedInstance();
+using SecretStoreShared = TestAppHomeFixture;
 
+TEST_F(SecretStoreShared, FileBackendLivesInTheAppHome)
+{
     OVSecretStore *shared = OVSecretStore::sharedInstance();
     EXPECT_EQ(shared, OVSecretStore::sharedInstance());
     EXPECT_EQ(shared->backend(), OVSecretStore::Backend::File);
     ASSERT_TRUE(shared->setSecret("svc", "acc", "value"));
-    EXPECT_TRUE(QFileInfo::exists(home.path() + "/orvanta/Library/Keychain/key"));
+    EXPECT_TRUE(QFileInfo::exists(appHome().filePath(QStringLiteral("Library/Keychain/key"))));
     OVSecretStore::resetSharedInstance();
     EXPECT_EQ(OVSecretStore::sharedInstance()->secret("svc", "acc"), QByteArray("value"));
-
-    OVSecretStore::resetSharedInstance();
-    oldData.isNull() ? qunsetenv("XDG_DATA_HOME") : qputenv("XDG_DATA_HOME", oldData);
-    oldBackend.isNull() ? qunsetenv("ORVANTA_SECRET_BACKEND") : qputenv("ORVANTA_SECRET_BACKEND", oldBackend);
 }
 
 }

@@ -2,21 +2,21 @@
 #include "platform/xml/OVXSLT.h"
 #include "platform/xml/OVXSLTDelegate.h"
 #include "support/FixtureBuilders.h"
+#include "support/TestAppHome.h"
 
 #include <QDir>
 #include <QFileInfo>
-#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 namespace {
 
 const QByteArray kHeader = "<xsl:stylesheet version=\"1.0\" xmlns:xsl=\"http://www.w3.org/1999/XSL/Transform\"";
 
-class XsltTest : public ::testing::Test
+class XsltTest : public TestAppHomeFixture
 {
 protected:
-    QTemporaryDir temp;
-    QString forms() const { return temp.path() + "/forms"; }
+    QString folder() const { return appHome().rootPath(); }
+    QString forms() const { return folder() + "/forms"; }
     QString write(const QString &name, const QByteArray &data) const
     {
         const QString path = forms() + "/" + name;
@@ -61,8 +61,8 @@ TEST_F(XsltTest, TransformsWithParametersAndImportsFromItsFolder)
 
 TEST_F(XsltTest, StylesheetsMayNotWriteOrReadOutsideTheirFolder)
 {
-    FixtureBuilders::writeFile(temp.path() + "/private.xml", "<secret>TOPSECRET</secret>");
-    const QString written = temp.path() + "/written.txt";
+    FixtureBuilders::writeFile(folder() + "/private.xml", "<secret>TOPSECRET</secret>");
+    const QString written = folder() + "/written.txt";
     struct Case
     {
         const char *label;
@@ -79,12 +79,12 @@ TEST_F(XsltTest, StylesheetsMayNotWriteOrReadOutsideTheirFolder)
         {"import outside", "><xsl:import href=\"../outside.xsl\"/><xsl:template match=\"/\"><out/></xsl:template>"},
         {"external entity", "><xsl:template match=\"/\"><out>&ext;</out></xsl:template>", false},
     };
-    FixtureBuilders::writeFile(temp.path() + "/outside.xsl", kHeader + "><xsl:template match=\"/\"><out/></xsl:template></xsl:stylesheet>");
+    FixtureBuilders::writeFile(folder() + "/outside.xsl", kHeader + "><xsl:template match=\"/\"><out/></xsl:template></xsl:stylesheet>");
     for (const Case &c : cases) {
         SCOPED_TRACE(c.label);
         QByteArray text = kHeader + c.body + "</xsl:stylesheet>";
         if (text.contains("&ext;"))
-            text.prepend("<!DOCTYPE xsl:stylesheet [<!ENTITY ext SYSTEM \"" + QFile::encodeName(temp.path()) + "/private.xml\">]>");
+            text.prepend("<!DOCTYPE xsl:stylesheet [<!ENTITY ext SYSTEM \"" + QFile::encodeName(folder()) + "/private.xml\">]>");
         const QString sheet = write("bad.xsl", text);
         OVError error;
         const auto output = OVXSLT::transformData("<a/>", sheet, {}, &error);

@@ -1,5 +1,6 @@
 #include "platform/files/OVZipArchive.h"
 #include "support/FixtureBuilders.h"
+#include "support/TestAppHome.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -12,14 +13,20 @@ using FixtureBuilders::ZipEntry;
 
 namespace {
 
-class ZipArchiveTest : public ::testing::Test
+class ZipArchiveTest : public TestAppHomeFixture
 {
 protected:
-    QTemporaryDir temp;
-    QString path(const QString &name) const { return temp.path() + QLatin1Char('/') + name; }
+    void SetUp() override
+    {
+        TestAppHomeFixture::SetUp();
+        QDir().mkpath(root());
+    }
+    // A folder of its own inside the home, so that the listing below sees only what a test made.
+    QString root() const { return appHome().path(QStringLiteral("zip")); }
+    QString path(const QString &name) const { return root() + QLatin1Char('/') + name; }
     QStringList topLevel() const
     {
-        return QDir(temp.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+        return QDir(root()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
                                            QDir::Name);
     }
     static unsigned modeOf(const QString &file)

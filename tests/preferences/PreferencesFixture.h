@@ -15,46 +15,30 @@
 
 // A fresh app home with its own shipped resources (settings-bundle defaults and global file) and
 // its own managed-configuration file, so that every test starts as a first launch would.
-class PreferencesFixture : public ::testing::Test
+class PreferencesFixture : public TestAppHomeFixture
 {
 protected:
     using LogCapture = TestLogCapture;
 
     void SetUp() override
     {
-        m_home = std::make_unique<TestAppHome>();
-        ASSERT_TRUE(m_home->isValid());
-        m_home->useOwnResources();
+        TestAppHomeFixture::SetUp();
+        appHome().useOwnResources();
         QDir().mkpath(resourcesPath() + QStringLiteral("/Settings.bundle"));
-        resetSingletons();
-    }
-
-    void TearDown() override
-    {
-        resetSingletons();
-        m_home.reset();
-    }
-
-    static void resetSingletons()
-    {
-        OVLoggerProvider::resetShared();
-        OVPreferences::resetSharedInstance();
-        OVUserDefaults::resetStandardUserDefaults();
-        OVSecretStore::resetSharedInstance();
     }
 
     // What the next start of the app sees: the same files, new objects.
     OVPreferences *restart()
     {
-        resetSingletons();
+        TestAppHome::runResetHooks();
         return OVPreferences::sharedInstance();
     }
 
-    QString path(const QString &name) const { return m_home->path(name); }
-    QString resourcesPath() const { return m_home->resourcesPath(); }
+    QString path(const QString &name) const { return appHome().path(name); }
+    QString resourcesPath() const { return appHome().resourcesPath(); }
     QString settingsFilePath() const
     {
-        return m_home->filePath(QStringLiteral("Library/Preferences/com.orvanta.app.plist"));
+        return appHome().filePath(QStringLiteral("Library/Preferences/com.orvanta.app.plist"));
     }
 
     QByteArray settingsFileBytes() const
@@ -81,11 +65,11 @@ protected:
                    QVariantMap{{"PreferenceSpecifiers", specifiers}});
     }
     void writeGlobalFile(const QVariantMap &values) { writePlist(resourcesPath() + QStringLiteral("/OrvantaGlobal.plist"), values); }
-    void writeManagedConfiguration(const QVariantMap &values) { writePlist(m_home->managedConfigurationPath(), values); }
+    void writeManagedConfiguration(const QVariantMap &values) { writePlist(appHome().managedConfigurationPath(), values); }
     // The configuration file among the system files of the given server generation.
     void writeConfigurationFile(const QVariantMap &values, bool secondGeneration)
     {
-        const QString folder = m_home->filePath(secondGeneration
+        const QString folder = appHome().filePath(secondGeneration
                                                     ? QStringLiteral("Library/Private/SystemFiles/assets/configuration")
                                                     : QStringLiteral("Library/Private/Resources/configuration"));
         QDir().mkpath(folder);
@@ -97,7 +81,4 @@ protected:
         QDir().mkpath(QFileInfo(settingsFilePath()).path());
         writePlist(settingsFilePath(), values);
     }
-
-private:
-    std::unique_ptr<TestAppHome> m_home;
 };

@@ -133,22 +133,22 @@ protected:
     void SetUp() override
     {
         ShellTestHome::SetUp();
-        QDir().mkpath(m_resources.filePath("icons"));
-        qputenv("ORVANTA_RESOURCES_DIR", m_resources.path().toUtf8());
+        appHome().useOwnResources();
+        QDir().mkpath(resource("icons"));
         writeSvg("standard_star");
         writeSvg("custom_star");
     }
     void writeSvg(const QString &name)
     {
-        QFile file(m_resources.filePath("icons/" + name + ".svg"));
+        QFile file(resource("icons/" + name + ".svg"));
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         file.write("<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"24\" height=\"24\"><rect width=\"24\" height=\"24\"/></svg>");
     }
     void writeTable(const QString &name, const QVariantMap &table)
     {
-        ASSERT_TRUE(OVPropertyList::writeFile(table, m_resources.filePath("icons/" + name)));
+        ASSERT_TRUE(OVPropertyList::writeFile(table, resource("icons/" + name)));
     }
-    QTemporaryDir m_resources;
+    QString resource(const QString &name) const { return QDir(appHome().resourcesPath()).filePath(name); }
 };
 
 TEST_F(IconTableTest, CustomTableWinsAndEmptyEntriesFallThrough)
@@ -177,7 +177,7 @@ TEST_F(IconTableTest, CustomTableWinsAndEmptyEntriesFallThrough)
 TEST_F(IconTableTest, TheCustomTableDecidesWhichFileLoads)
 {
     // Told apart by colour: the custom file is red, the standard one black.
-    QFile file(m_resources.filePath("icons/custom_star.svg"));
+    QFile file(resource("icons/custom_star.svg"));
     ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
     file.write("<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"24\" height=\"24\"><rect width=\"24\" height=\"24\" fill=\"#ff0000\"/></svg>");
     file.close();

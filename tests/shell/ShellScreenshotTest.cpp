@@ -19,11 +19,6 @@
 class ShellScreenshotTest : public ShellTestHome
 {
 protected:
-    void resetSingletons() override
-    {
-        resetAppSingletons();
-        ShellTestHome::resetSingletons();
-    }
     // The sidebar shell opens its sidebar first unless the floating tab bar is asked for.
     QImage grabShell(bool sidebar, bool day, const QString &name, bool floatingTabBar = false, bool editing = false)
     {
@@ -58,17 +53,17 @@ protected:
 TEST_F(ShellScreenshotTest, DayAndNightShellsDifferInColour)
 {
     const QImage classicNight = grabShell(false, false, "classic-night");
-    resetSingletons();
+    restartApp();
     const QImage classicDay = grabShell(false, true, "classic-day");
-    resetSingletons();
+    restartApp();
     const QImage sidebarNight = grabShell(true, false, "sidebar-night");
-    resetSingletons();
+    restartApp();
     const QImage sidebarDay = grabShell(true, true, "sidebar-day");
-    resetSingletons();
+    restartApp();
     const QImage tabBarNight = grabShell(true, false, "tabbar-night", true);
-    resetSingletons();
+    restartApp();
     const QImage tabBarDay = grabShell(true, true, "tabbar-day", true);
-    resetSingletons();
+    restartApp();
     grabShell(true, false, "sidebar-editing-night", false, true);
     for (const QImage *image : {&classicNight, &classicDay, &sidebarNight, &sidebarDay, &tabBarNight, &tabBarDay})
         ASSERT_FALSE(image->isNull());

@@ -9,6 +9,7 @@
 #include "platform/application/OVApplication.h"
 #include "platform/foundation/OVUserDefaults.h"
 #include "preferences/OVPreferences.h"
+#include "support/TestAppHome.h"
 #include "support/TestWait.h"
 #include "sync/OVSynchronizationManager.h"
 #include "ui/OVAlertController.h"
@@ -17,50 +18,36 @@
 
 #include <QApplication>
 #include <QCoreApplication>
-#include <QTemporaryDir>
 #include <QWidget>
 #include <functional>
 #include <gtest/gtest.h>
 
 // A fresh app home per test, with the shipped resources, the night theme in force and no
 // leftover windows or alerts.
-class ShellTestHome : public ::testing::Test
+class ShellTestHome : public TestAppHomeFixture
 {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(m_home.isValid());
-        qputenv("XDG_DATA_HOME", m_home.filePath(QStringLiteral("data")).toUtf8());
-        qputenv("XDG_CONFIG_HOME", m_home.filePath(QStringLiteral("config")).toUtf8());
-        resetSingletons();
+        TestAppHomeFixture::SetUp();
         OVThemeManager::sharedThemeManager()->switchToDefaultTheme();
     }
     void TearDown() override
     {
         closeAlerts();
-        resetSingletons();
-        qunsetenv("ORVANTA_RESOURCES_DIR");
+        dropScreens();
+        TestAppHomeFixture::TearDown();
     }
-    virtual void resetSingletons()
+    // What a restart of the app starts from: this test's screens closed and every shared
+    // instance made afresh, in the same home.
+    void restartApp()
     {
-        DeclarativeTabViewWrapper::clearSidebarShellOverride();
-        MainWindowViewControllerFactory::resetRootViewControllerMakers();
-        OVPreferences::resetSharedInstance();
-        OVUserDefaults::resetStandardUserDefaults();
-        OVThemeManager::resetSharedThemeManager();
-        OVAppearance::reset();
+        closeAlerts();
+        dropScreens();
+        TestAppHome::runResetHooks();
     }
-    // For tests that start the app itself: the tab manager, the app core and delegate, the
-    // synchronisation, the modules and the application object, started afresh.
-    static void resetAppSingletons()
-    {
-        OVTabManager::resetShared();
-        OVOrvantaAppCore::resetShared();
-        OrvantaAppDelegate::resetShared();
-        OVSynchronizationManager::resetShared();
-        OVModuleManager::resetSharedModuleManager();
-        OVApplication::resetSharedApplication();
-    }
+    // A test that keeps screens of its own drops them here, before the shared instances go.
+    virtual void dropScreens() {}
 
     static QList<OVAlertController *> openAlerts()
     {
@@ -81,6 +68,4 @@ protected:
     static bool waitFor(const std::function<bool()> &condition) { return TestWait::until(condition, 5000); }
     static void spin(int milliseconds) { TestWait::processEventsFor(milliseconds); }
     static void settle() { spin(50); }
-
-    QTemporaryDir m_home;
 };

@@ -57,12 +57,7 @@ QStringList ids(const QList<OVTab> &tabs)
 class SidebarShellTest : public ShellTestHome
 {
 protected:
-    void resetSingletons() override
-    {
-        m_scene.reset();
-        resetAppSingletons();
-        ShellTestHome::resetSingletons();
-    }
+    void dropScreens() override { m_scene.reset(); }
     OVTabView *startSidebarShell(bool allowsHidingTabs, bool openSidebar = true)
     {
         DeclarativeTabViewWrapper::setSidebarShellAvailable(true);

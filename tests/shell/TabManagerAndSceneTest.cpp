@@ -43,12 +43,6 @@ QVariantMap entry(const char *className, const char *name, const QVariant &enabl
 class TabManagerAndSceneTest : public ShellTestHome
 {
 protected:
-    void resetSingletons() override
-    {
-        resetAppSingletons();
-        OVPersistency::resetSharedPersistency();
-        ShellTestHome::resetSingletons();
-    }
     void configure(const QVariantList &modules)
     {
         OVPreferences::sharedInstance()->setAvailableModules(modules);

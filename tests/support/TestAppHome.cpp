@@ -1,13 +1,10 @@
 #include "support/TestAppHome.h"
 
 #include "platform/foundation/OVPropertyList.h"
-#include "platform/foundation/OVUserDefaults.h"
-#include "platform/keychain/OVSecretStore.h"
+#include "platform/foundation/OVSharedInstance.h"
 
 #include <QDir>
 #include <QFile>
-#include <QMap>
-#include <QMutex>
 
 namespace {
 
@@ -16,28 +13,6 @@ const char *const managedEnvironment[] = {
     "ORVANTA_SECRET_BACKEND", "ORVANTA_MANAGED_CONFIGURATION", "ORVANTA_LOG_QUIET",
     "ORVANTA_RESOURCES_DIR",
 };
-
-struct Hooks
-{
-    QMutex mutex;
-    QMap<int, std::function<void()>> hooks;
-    int next = 1;
-};
-
-Hooks &hooks()
-{
-    static Hooks *instance = [] {
-        auto *h = new Hooks;
-        // The app's own singletons that cache paths under the home.
-        h->hooks.insert(h->next++, [] {
-            OVUserDefaults::resetStandardUserDefaults();
-            OVUserDefaults::setManagedConfigurationPath(QString());
-        });
-        h->hooks.insert(h->next++, [] { OVSecretStore::resetSharedInstance(); });
-        return h;
-    }();
-    return *instance;
-}
 
 }
 
@@ -111,31 +86,17 @@ void TestAppHome::removeManagedConfiguration() const
 
 int TestAppHome::addResetHook(std::function<void()> hook)
 {
-    Hooks &h = hooks();
-    QMutexLocker lock(&h.mutex);
-    const int token = h.next++;
-    h.hooks.insert(token, std::move(hook));
-    return token;
+    return OVSharedInstances::addResetHook(std::move(hook));
 }
 
 void TestAppHome::removeResetHook(int token)
 {
-    Hooks &h = hooks();
-    QMutexLocker lock(&h.mutex);
-    h.hooks.remove(token);
+    OVSharedInstances::removeResetHook(token);
 }
 
 void TestAppHome::runResetHooks()
 {
-    QList<std::function<void()>> toRun;
-    {
-        Hooks &h = hooks();
-        QMutexLocker lock(&h.mutex);
-        toRun = h.hooks.values();
-    }
-    // Outside the lock: a hook may register another.
-    for (const auto &hook : toRun)
-        hook();
+    OVSharedInstances::resetAll();
 }
 
 void TestAppHomeFixture::SetUp()

@@ -15,8 +15,10 @@
 // read from a file inside it (not created until a test writes it) and a quiet log. The previous
 // environment comes back when the object goes away, and the folder is removed.
 //
-// Singletons that cache paths or values register a reset hook once (addResetHook); every hook
-// runs when a home is set up and again when it is torn down, so no test sees another's state.
+// Every shared instance of the app registers its reset when it is made (OVSharedInstance); the
+// registry drops them all, latest made first, when a home is set up and again when it is torn
+// down, so no test sees another's state. State that is not an instance registers a hook
+// (addResetHook), which runs after the instances.
 class TestAppHome
 {
 public:
@@ -52,6 +54,7 @@ public:
     // Registers a reset for the whole test process; returns a token for removeResetHook.
     static int addResetHook(std::function<void()> hook);
     static void removeResetHook(int token);
+    // Drops every shared instance and runs the hooks: what a restart of the app starts from.
     static void runResetHooks();
 
 private:
@@ -66,6 +69,7 @@ protected:
     void SetUp() override;
     void TearDown() override;
     TestAppHome &appHome() { return *m_appHome; }
+    const TestAppHome &appHome() const { return *m_appHome; }
     QString homePath() const { return m_appHome->homePath(); }
 
 private:

@@ -1,4 +1,6 @@
 // Every test executable runs inside a Qt application, so event loops, timers and widgets work.
+#include "support/TestAppHome.h"
+
 #include <QApplication>
 #include <gtest/gtest.h>
 
@@ -10,5 +12,11 @@ int main(int argc, char **argv)
     QApplication::setApplicationName(QStringLiteral("orvanta"));
     QApplication::setOrganizationName(QStringLiteral("orvanta"));
     ::testing::InitGoogleTest(&argc, argv);
+    // A home for the whole run beneath each fixture's own: a plain test that reaches the app
+    // home, the secret store or the managed configuration by accident still stays in a
+    // temporary folder, never the user's home, a keyring or /etc.
+    TestAppHome processHome;
+    if (!processHome.isValid())
+        return 1;
     return RUN_ALL_TESTS();
 }

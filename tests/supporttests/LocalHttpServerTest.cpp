@@ -1,4 +1,5 @@
 #include "support/LocalHttpServer.h"
+#include "support/TestAppHome.h"
 #include "support/TestWait.h"
 
 #include <QCryptographicHash>
@@ -41,7 +42,7 @@ Result send(QNetworkAccessManager &nam, QNetworkRequest request, const QByteArra
 
 Result get(QNetworkAccessManager &nam, const QUrl &url) { return send(nam, QNetworkRequest(url)); }
 
-class LocalHttpServerTest : public ::testing::Test
+class LocalHttpServerTest : public TestAppHomeFixture
 {
 protected:
     LocalHttpServer server;

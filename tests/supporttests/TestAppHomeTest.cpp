@@ -11,6 +11,8 @@ namespace {
 
 TEST(TestAppHome, PointsTheEnvironmentInsideAndRestoresItAfterwards)
 {
+    // The run's own home stands beneath this test: it comes back at the end.
+    const QByteArray runData = qgetenv("XDG_DATA_HOME"), runBackend = qgetenv("ORVANTA_SECRET_BACKEND");
     qputenv("XDG_DATA_HOME", "/previous/data");
     qunsetenv("ORVANTA_SECRET_BACKEND");
     {
@@ -27,7 +29,8 @@ TEST(TestAppHome, PointsTheEnvironmentInsideAndRestoresItAfterwards)
     }
     EXPECT_EQ(qgetenv("XDG_DATA_HOME"), "/previous/data");
     EXPECT_FALSE(qEnvironmentVariableIsSet("ORVANTA_SECRET_BACKEND"));
-    qunsetenv("XDG_DATA_HOME");
+    qputenv("XDG_DATA_HOME", runData);
+    qputenv("ORVANTA_SECRET_BACKEND", runBackend);
 }
 
 TEST(TestAppHome, RunsResetHooksOnSetUpAndTearDownAndRemovesTheFolder)

@@ -1,5 +1,6 @@
 #include "UiEvents.h"
 
+#include "support/TestAppHome.h"
 #include "ui/HADiscreteSlider.h"
 
 #include <cmath>
@@ -8,7 +9,7 @@
 namespace {
 
 // A 300 × 44 slider with the default ios thumb: the track runs from 20.5 to 279.5.
-struct SliderFixture : ::testing::Test
+struct SliderFixture : TestAppHomeFixture
 {
     HADiscreteSlider slider{QRectF(0, 0, 300, 44)};
     QPointF at(qreal x) const { return QPointF(x, 22); }

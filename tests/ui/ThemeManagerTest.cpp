@@ -86,14 +86,9 @@ TEST_F(ThemeManagerTest, NextThemePostsOnceAndRemembersTheChoice)
     EXPECT_EQ(defaults()->stringForKey(QStringLiteral("lastThemeMode")), QStringLiteral("night"));
 
     // The choice survives a restart.
-    auto restart = [] {
-        OVThemeManager::resetSharedThemeManager();
-        OVPreferences::resetSharedInstance();
-        OVUserDefaults::resetStandardUserDefaults();
-    };
-    restart();
+    TestAppHome::runResetHooks();
     manager()->nextTheme();
-    restart();
+    TestAppHome::runResetHooks();
     manager()->switchToDefaultTheme();
     EXPECT_TRUE(manager()->isDayMode());
 }

@@ -12,6 +12,8 @@
 #include "home/OVModuleMemo.h"
 #include "home/OVModuleNotices.h"
 #include "model/Favorite.h"
+#include "platform/foundation/OVMainThread.h"
+#include "platform/foundation/OVSharedInstance.h"
 #include "preferences/OVPreferences.h"
 #include "sync/OVSynchronizationManager.h"
 #include "transfer/area/OVModuleTransfer.h"
@@ -20,8 +22,6 @@
 #include <functional>
 
 namespace {
-
-OVModuleManager *g_sharedModuleManager = nullptr;
 
 using Factory = std::function<OVModule *()>;
 
@@ -53,15 +53,13 @@ bool enabledValue(const QVariant &value)
 
 OVModuleManager *OVModuleManager::sharedModuleManager()
 {
-    if (!g_sharedModuleManager)
-        g_sharedModuleManager = new OVModuleManager();
-    return g_sharedModuleManager;
+    return OVSharedInstance<OVModuleManager>::get([] { return new OVModuleManager; },
+                                                  [](OVModuleManager *instance) { delete instance; });
 }
 
 void OVModuleManager::resetSharedModuleManager()
 {
-    delete g_sharedModuleManager;
-    g_sharedModuleManager = nullptr;
+    OVSharedInstance<OVModuleManager>::reset();
 }
 
 OVModuleManager::OVModuleManager() = default;
@@ -95,6 +93,7 @@ void OVModuleManager::reloadModules()
 
 void OVModuleManager::loadModulesFromArray(const QVariantList &array)
 {
+    OV_ASSERT_MAIN_THREAD();
     OVPreferences *preferences = OVPreferences::sharedInstance();
     for (const QVariant &item : array) {
         const QVariantMap entry = item.toMap();
@@ -178,6 +177,7 @@ QList<OVModule *> OVModuleManager::modules() const
 
 void OVModuleManager::setupModulesWithAppUpdateState(OVAppUpdateState state)
 {
+    OV_ASSERT_MAIN_THREAD();
     for (OVModule *module : modules())
         module->setupModuleWithAppUpdateState(state);
 }

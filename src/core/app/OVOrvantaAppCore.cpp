@@ -17,6 +17,7 @@
 #include "platform/foundation/OVClock.h"
 #include "platform/foundation/OVDispatch.h"
 #include "platform/foundation/OVNotificationCenter.h"
+#include "platform/foundation/OVSharedInstance.h"
 #include "platform/logging/OVLog.h"
 #include "platform/store/OVManagedObjectContext.h"
 #include "preferences/OVPreferences.h"
@@ -36,8 +37,6 @@
 
 namespace {
 
-OVOrvantaAppCore *g_core = nullptr;
-
 constexpr int kAppIconDelayMilliseconds = 4000;
 constexpr int kRefreshEarliestBeginSeconds = 300;
 // What a desktop without a location service answers: the service is not available.
@@ -48,29 +47,27 @@ QString describe(const QVariantMap &dictionary)
     return QString::fromUtf8(QJsonDocument::fromVariant(dictionary).toJson(QJsonDocument::Compact));
 }
 
-void configureAppIconLater()
+void configureAppIconLater(QObject *core)
 {
     OVDispatch::after(kAppIconDelayMilliseconds, [] {
         if (const auto &configure = OVAppCoreServices::current().configureAppIcon)
             configure();
         else
             OVThemeManager::sharedThemeManager()->configureAppIcon();
-    }, g_core);
+    }, core);
 }
 
 }
 
 OVOrvantaAppCore *OVOrvantaAppCore::shared()
 {
-    if (!g_core)
-        g_core = new OVOrvantaAppCore();
-    return g_core;
+    return OVSharedInstance<OVOrvantaAppCore>::get([] { return new OVOrvantaAppCore; },
+                                                   [](OVOrvantaAppCore *instance) { delete instance; });
 }
 
 void OVOrvantaAppCore::resetShared()
 {
-    delete g_core;
-    g_core = nullptr;
+    OVSharedInstance<OVOrvantaAppCore>::reset();
 }
 
 OVOrvantaAppCore::OVOrvantaAppCore()
@@ -98,6 +95,8 @@ void OVOrvantaAppCore::configureCore()
     OVAppCoreServices &services = OVAppCoreServices::current();
 
     OVLog::info(QStringLiteral("==== Starting OrvantaApp ===="));
+    // What the app did not install runs the core's fallback or nothing; say so once.
+    services.logMissingServices();
     m_powerManager->setIdleTimerEnabledAndApply(false);
 
     // The managed configuration may carry passwords and keys: their values reach the log redacted.
@@ -131,7 +130,7 @@ void OVOrvantaAppCore::configureCore()
 
     OVLog::info(QStringLiteral("Core is configured and running!"));
     applyIdleTimerRule();
-    configureAppIconLater();
+    configureAppIconLater(this);
     Q_EMIT coreConfigured();
 }
 
@@ -429,7 +428,7 @@ void OVOrvantaAppCore::synchronizationStateChanged(int oldState, int newState)
                         + QString::number(preferences->checkStatusIntervalMinutes()));
         }
         showUpdateAvailableAlertIfNeeded();
-        configureAppIconLater();
+        configureAppIconLater(this);
     } else if (oldState != OVSyncStateSynchronizing && newState == OVSyncStateSynchronizing) {
         m_powerManager->setIdleTimerEnabledAndApply(false);
         OVIndexManager::sharedIndexManager()->stopAll();

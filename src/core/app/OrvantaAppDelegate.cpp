@@ -12,31 +12,28 @@
 #include "platform/application/OVUserNotificationCenter.h"
 #include "platform/foundation/OVDispatch.h"
 #include "platform/foundation/OVNotificationCenter.h"
+#include "platform/foundation/OVSharedInstance.h"
 #include "platform/logging/OVLog.h"
 #include "preferences/OVPreferences.h"
 #include "sync/OVServerStatusManager.h"
 
 #include <QCoreApplication>
 
-namespace {
-
-OrvantaAppDelegate *g_delegate = nullptr;
-
-}
-
 OrvantaAppDelegate *OrvantaAppDelegate::shared()
 {
-    if (!g_delegate)
-        g_delegate = new OrvantaAppDelegate();
-    return g_delegate;
+    return OVSharedInstance<OrvantaAppDelegate>::get([] { return new OrvantaAppDelegate; },
+                                                     [](OrvantaAppDelegate *delegate) {
+        // The notification centre must not call a dropped delegate; one already dropped is left alone.
+        if (OVUserNotificationCenter *center = OVSharedInstance<OVUserNotificationCenter>::peek();
+            center && center->delegate() == delegate)
+            center->setDelegate(nullptr);
+        delete delegate;
+    });
 }
 
 void OrvantaAppDelegate::resetShared()
 {
-    if (OVUserNotificationCenter::currentNotificationCenter()->delegate() == g_delegate)
-        OVUserNotificationCenter::currentNotificationCenter()->setDelegate(nullptr);
-    delete g_delegate;
-    g_delegate = nullptr;
+    OVSharedInstance<OrvantaAppDelegate>::reset();
 }
 
 OrvantaAppDelegate::OrvantaAppDelegate() = default;

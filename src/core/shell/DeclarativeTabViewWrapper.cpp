@@ -1,6 +1,7 @@
 #include "core/shell/DeclarativeTabViewWrapper.h"
 
 #include "core/shell/OVTabView.h"
+#include "platform/foundation/OVSharedInstance.h"
 
 #include <optional>
 
@@ -26,6 +27,9 @@ bool DeclarativeTabViewWrapper::isIOS18Available()
 
 void DeclarativeTabViewWrapper::setSidebarShellAvailable(bool available)
 {
+    // A test's choice goes with the shared instances.
+    static const int resetToken = OVSharedInstances::addResetHook(&DeclarativeTabViewWrapper::clearSidebarShellOverride);
+    Q_UNUSED(resetToken);
     s_override = available;
 }
 

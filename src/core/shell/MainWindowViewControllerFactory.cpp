@@ -4,6 +4,7 @@
 #include "core/shell/OVModulePlaceholderViewController.h"
 #include "core/shell/OVTabBarController.h"
 #include "core/shell/OVTabBarItem.h"
+#include "platform/foundation/OVSharedInstance.h"
 #include "ui/OVNavigationController.h"
 #include "ui/OVUIUtilities.h"
 
@@ -98,6 +99,9 @@ QString MainWindowViewControllerFactory::restorationIdentifierForKind(MainTabKin
 
 void MainWindowViewControllerFactory::setRootViewControllerMaker(MainTabKind kind, RootViewControllerMaker maker)
 {
+    // Makers set from outside (tests) go with the shared instances.
+    static const int resetToken = OVSharedInstances::addResetHook(&MainWindowViewControllerFactory::resetRootViewControllerMakers);
+    Q_UNUSED(resetToken);
     makers().insert(int(kind), std::move(maker));
 }
 

@@ -5,6 +5,7 @@
 #include "core/shell/MainWindowViewControllerFactory.h"
 #include "core/shell/OVTabGroupActionViewController.h"
 #include "platform/foundation/OVDispatch.h"
+#include "platform/foundation/OVSharedInstance.h"
 #include "preferences/OVPreferences.h"
 #include "ui/OVNavigationController.h"
 
@@ -12,8 +13,6 @@
 #include <QRegularExpression>
 
 namespace {
-
-OVTabManager *s_shared = nullptr;
 
 struct TabRow
 {
@@ -54,15 +53,13 @@ QString confirmationTitle()
 
 OVTabManager *OVTabManager::shared()
 {
-    if (!s_shared)
-        s_shared = new OVTabManager;
-    return s_shared;
+    return OVSharedInstance<OVTabManager>::get([] { return new OVTabManager; },
+                                               [](OVTabManager *instance) { delete instance; });
 }
 
 void OVTabManager::resetShared()
 {
-    delete s_shared;
-    s_shared = nullptr;
+    OVSharedInstance<OVTabManager>::reset();
 }
 
 OVTabManager::OVTabManager()

@@ -24,6 +24,7 @@
 #include "platform/application/OVApplication.h"
 #include "platform/application/OVUserNotificationCenter.h"
 #include "platform/foundation/OVDispatch.h"
+#include "platform/foundation/OVMainThread.h"
 #include "platform/foundation/OVNotificationCenter.h"
 #include "platform/foundation/OVPropertyList.h"
 #include "platform/foundation/OVUserDefaults.h"
@@ -110,6 +111,7 @@ QList<SceneDelegate *> SceneDelegate::allSceneDelegates()
 
 void SceneDelegate::sceneWillConnectToSession(const QList<QUrl> &urlContexts)
 {
+    OV_ASSERT_MAIN_THREAD();
     configureTabBarController();
     OVThemeManager::sharedThemeManager()->switchToDefaultTheme();
     applyInterfaceStyle();
@@ -146,6 +148,7 @@ void SceneDelegate::sceneWillConnectToSession(const QList<QUrl> &urlContexts)
 
 void SceneDelegate::sceneOpenURLContexts(const QList<QUrl> &urlContexts)
 {
+    OV_ASSERT_MAIN_THREAD();
     if (!urlContexts.isEmpty())
         scheduleOpenURL(urlContexts.first());
 }
@@ -182,6 +185,7 @@ QPointer<OVTabBarItem> *SceneDelegate::itemFieldForTag(qint64 tag)
 
 void SceneDelegate::performStartUp()
 {
+    OV_ASSERT_MAIN_THREAD();
     const OVAppUpdateState state = appUpdateState();
     OVLoggerProvider::shared()->configureLoggerWithLogLevel(OVLoggerProvider::DefaultLogLevel);
     OVOrvantaAppCore::shared()->configureCore();
@@ -277,6 +281,7 @@ void SceneDelegate::storeAppVersionStamp()
 
 void SceneDelegate::showMainInterface()
 {
+    OV_ASSERT_MAIN_THREAD();
     if (!m_window)
         return;
     QWidget *root = DeclarativeTabViewWrapper::createTabViewController();
@@ -294,6 +299,7 @@ void SceneDelegate::showMainInterface()
 
 void SceneDelegate::scheduleOpenURL(const QUrl &url)
 {
+    OV_ASSERT_MAIN_THREAD();
     QPointer<SceneDelegate> self(this);
     const QUrl copy = url;
     OVDispatch::async([self, copy] {
@@ -304,6 +310,7 @@ void SceneDelegate::scheduleOpenURL(const QUrl &url)
 
 void SceneDelegate::openIncomingURL(const QUrl &url)
 {
+    OV_ASSERT_MAIN_THREAD();
     if (OVAppURLHandler *handler = OVOrvantaAppCore::shared()->appURLHandler())
         handler->openURL(url, QVariantMap());
 }
@@ -476,6 +483,7 @@ QList<QWidget *> SceneDelegate::tabBarViewControllers() const
 
 void SceneDelegate::switchToTab(OVTabBarItem *item)
 {
+    OV_ASSERT_MAIN_THREAD();
     if (m_sidebarShell) {
         for (OVModule *module : OVModuleManager::sharedModuleManager()->modules()) {
             if (module && item && module->tabItem() == item) {

@@ -2,13 +2,14 @@
 
 #include "core/shell/OVTabBarItem.h"
 #include "core/shell/SceneDelegate.h"
+#include "platform/foundation/OVSharedInstance.h"
 
 #include <QMainWindow>
 
 SceneDelegateWrapper *SceneDelegateWrapper::shared()
 {
-    static SceneDelegateWrapper *instance = new SceneDelegateWrapper;
-    return instance;
+    // It holds nothing of its own: it finds the scene delegates each time.
+    return OVSharedInstance<SceneDelegateWrapper>::getForProcess([] { return new SceneDelegateWrapper; });
 }
 
 SceneDelegate *SceneDelegateWrapper::activeSceneDelegate()

@@ -2,6 +2,7 @@
 
 #include "platform/application/OVSessionBus_p.h"
 #include "platform/foundation/OVNotificationCenter.h"
+#include "platform/foundation/OVSharedInstance.h"
 #include "platform/logging/OVLog.h"
 
 #include <QDBusConnection>
@@ -12,8 +13,6 @@
 #include <QGuiApplication>
 
 namespace {
-
-OVApplication *g_application = nullptr;
 
 const char *const kScreenSaverService = "org.freedesktop.ScreenSaver";
 const char *const kUPowerService = "org.freedesktop.UPower";
@@ -34,15 +33,13 @@ OVApplication::State stateFromQt(Qt::ApplicationState state)
 
 OVApplication *OVApplication::sharedApplication()
 {
-    if (!g_application)
-        g_application = new OVApplication();
-    return g_application;
+    return OVSharedInstance<OVApplication>::get([] { return new OVApplication; },
+                                                [](OVApplication *application) { delete application; });
 }
 
 void OVApplication::resetSharedApplication()
 {
-    delete g_application;
-    g_application = nullptr;
+    OVSharedInstance<OVApplication>::reset();
 }
 
 OVApplication::OVApplication()

@@ -1,25 +1,19 @@
 #include "platform/application/OVBackgroundTaskScheduler.h"
 
 #include "platform/foundation/OVClock.h"
+#include "platform/foundation/OVSharedInstance.h"
 
 #include <QTimer>
 #include <limits>
 
-namespace {
-OVBackgroundTaskScheduler *g_scheduler = nullptr;
-}
-
 OVBackgroundTaskScheduler *OVBackgroundTaskScheduler::sharedScheduler()
 {
-    if (!g_scheduler)
-        g_scheduler = new OVBackgroundTaskScheduler();
-    return g_scheduler;
+    return OVSharedInstance<OVBackgroundTaskScheduler>::get([] { return new OVBackgroundTaskScheduler; });
 }
 
 void OVBackgroundTaskScheduler::resetSharedScheduler()
 {
-    delete g_scheduler;
-    g_scheduler = nullptr;
+    OVSharedInstance<OVBackgroundTaskScheduler>::reset();
 }
 
 bool OVBackgroundTaskScheduler::registerForTaskWithIdentifier(const QString &identifier, LaunchHandler handler)

@@ -2,6 +2,7 @@
 
 #include "platform/application/OVSessionBus_p.h"
 #include "platform/application/OVUserNotificationCenterDelegate.h"
+#include "platform/foundation/OVSharedInstance.h"
 #include "platform/logging/OVLog.h"
 
 #include <QDBusConnection>
@@ -12,8 +13,6 @@
 
 namespace {
 
-OVUserNotificationCenter *g_center = nullptr;
-
 const char *const notificationService = "org.freedesktop.Notifications";
 const char *const kPath = "/org/freedesktop/Notifications";
 
@@ -21,15 +20,12 @@ const char *const kPath = "/org/freedesktop/Notifications";
 
 OVUserNotificationCenter *OVUserNotificationCenter::currentNotificationCenter()
 {
-    if (!g_center)
-        g_center = new OVUserNotificationCenter();
-    return g_center;
+    return OVSharedInstance<OVUserNotificationCenter>::get([] { return new OVUserNotificationCenter; });
 }
 
 void OVUserNotificationCenter::resetCurrentNotificationCenter()
 {
-    delete g_center;
-    g_center = nullptr;
+    OVSharedInstance<OVUserNotificationCenter>::reset();
 }
 
 OVUserNotificationCenter::OVUserNotificationCenter() = default;

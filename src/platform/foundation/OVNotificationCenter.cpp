@@ -1,5 +1,7 @@
 #include "platform/foundation/OVNotificationCenter.h"
 
+#include "platform/foundation/OVSharedInstance.h"
+
 #include <QCoreApplication>
 #include <QMutexLocker>
 #include <QThread>
@@ -18,15 +20,9 @@ bool onMainThread()
 
 OVNotificationCenter *OVNotificationCenter::defaultCenter()
 {
-    static OVNotificationCenter *center = [] {
-        auto *c = new OVNotificationCenter;
-        // Queued deliveries run in the centre's thread, which must be the GUI thread even when
-        // a worker asks for the centre first.
-        if (QCoreApplication *app = QCoreApplication::instance())
-            c->moveToThread(app->thread());
-        return c;
-    }();
-    return center;
+    // Queued deliveries run in the centre's thread, the GUI thread (see the helper's contract).
+    // Observers outlive a test's app home, so the centre lives as long as the process.
+    return OVSharedInstance<OVNotificationCenter>::getForProcess([] { return new OVNotificationCenter; });
 }
 
 int OVNotificationCenter::addObserver(QObject *owner, const QString &name, Handler handler, QObject *sender)

@@ -2,6 +2,7 @@
 
 #include "platform/foundation/OVBlockOperation.h"
 #include "platform/foundation/OVDispatch.h"
+#include "platform/foundation/OVSharedInstance.h"
 #include "platform/logging/OVLog.h"
 
 #include <QCoreApplication>
@@ -48,13 +49,8 @@ OVOperationQueue::~OVOperationQueue()
 
 OVOperationQueue *OVOperationQueue::mainQueue()
 {
-    static OVOperationQueue *queue = [] {
-        auto *q = new OVOperationQueue(MainTag{});
-        if (QCoreApplication *app = QCoreApplication::instance())
-            q->moveToThread(app->thread());
-        return q;
-    }();
-    return queue;
+    // Operations in flight keep their queue: it lives as long as the process.
+    return OVSharedInstance<OVOperationQueue>::getForProcess([] { return new OVOperationQueue(MainTag{}); });
 }
 
 OVOperationQueue *OVOperationQueue::currentQueue()

@@ -2,6 +2,7 @@
 
 #include "platform/files/OVSafePath.h"
 #include "platform/foundation/OVPropertyList.h"
+#include "platform/foundation/OVSharedInstance.h"
 #include "platform/logging/OVLog.h"
 
 #include <QCoreApplication>
@@ -17,7 +18,6 @@ const QString standardFileName = QStringLiteral("com.orvanta.app.plist");
 const QString defaultManagedConfigurationPath = QStringLiteral("/etc/orvanta/managed-configuration.plist");
 
 QMutex registryMutex;
-OVUserDefaults *standardInstance = nullptr;
 QHash<QString, OVUserDefaults *> suites;
 // Instances dropped by a reset stay alive: callers may still hold and use the pointer.
 QList<OVUserDefaults *> retired;
@@ -29,11 +29,28 @@ QString preferencesFolderPath()
         + QStringLiteral("/orvanta/Library/Preferences");
 }
 
-void adoptGuiThread(OVUserDefaults *defaults)
+void retireDefaults(OVUserDefaults *defaults)
 {
-    if (QCoreApplication *app = QCoreApplication::instance())
-        if (defaults->thread() != app->thread())
-            defaults->moveToThread(app->thread());
+    QMutexLocker lock(&registryMutex);
+    retired.append(defaults);
+}
+
+void retireSuites()
+{
+    QMutexLocker lock(&registryMutex);
+    for (OVUserDefaults *suite : std::as_const(suites))
+        retired.append(suite);
+    suites.clear();
+}
+
+// The suites and a test's managed-configuration path are dropped with the shared instances.
+void registerUserDefaultsReset()
+{
+    static const int token = OVSharedInstances::addResetHook([] {
+        retireSuites();
+        OVUserDefaults::setManagedConfigurationPath(QString());
+    });
+    Q_UNUSED(token);
 }
 
 bool isPropertyListValue(const QVariant &value)
@@ -50,27 +67,21 @@ bool isPropertyListValue(const QVariant &value)
 
 OVUserDefaults *OVUserDefaults::standardUserDefaults()
 {
-    QMutexLocker lock(&registryMutex);
-    if (!standardInstance) {
-        standardInstance = new OVUserDefaults(preferencesFolderPath() + QLatin1Char('/') + standardFileName);
-        adoptGuiThread(standardInstance);
-    }
-    return standardInstance;
+    // A reset retires the instance rather than deleting it: callers may still hold the pointer.
+    return OVSharedInstance<OVUserDefaults>::get(
+        [] { return new OVUserDefaults(preferencesFolderPath() + QLatin1Char('/') + standardFileName); },
+        &retireDefaults);
 }
 
 void OVUserDefaults::resetStandardUserDefaults()
 {
-    QMutexLocker lock(&registryMutex);
-    if (standardInstance)
-        retired.append(standardInstance);
-    standardInstance = nullptr;
-    for (OVUserDefaults *suite : std::as_const(suites))
-        retired.append(suite);
-    suites.clear();
+    OVSharedInstance<OVUserDefaults>::reset();
+    retireSuites();
 }
 
 OVUserDefaults *OVUserDefaults::suiteNamed(const QString &name)
 {
+    registerUserDefaultsReset();
     QMutexLocker lock(&registryMutex);
     if (OVUserDefaults *suite = suites.value(name))
         return suite;
@@ -82,7 +93,7 @@ OVUserDefaults *OVUserDefaults::suiteNamed(const QString &name)
         return nullptr;
     }
     auto *suite = new OVUserDefaults(path);
-    adoptGuiThread(suite);
+    OVSharedInstances::adoptMainThread(suite);
     suites.insert(name, suite);
     return suite;
 }
@@ -347,6 +358,8 @@ std::optional<QVariantMap> OVUserDefaults::managedConfiguration()
 
 void OVUserDefaults::setManagedConfigurationPath(const QString &path)
 {
+    if (!path.isEmpty())
+        registerUserDefaultsReset();
     QMutexLocker lock(&registryMutex);
     managedPathOverride = path;
 }

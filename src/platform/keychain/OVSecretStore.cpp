@@ -2,15 +2,12 @@
 
 #include "platform/keychain/OVFileSecretStore.h"
 #include "platform/keychain/OVSecretServiceStore.h"
+#include "platform/foundation/OVSharedInstance.h"
 #include "platform/logging/OVLog.h"
 
-#include <QMutex>
 #include <QStandardPaths>
 
 namespace {
-
-QMutex g_sharedMutex;
-std::unique_ptr<OVSecretStore> g_shared;
 
 QString fileStoreFolder()
 {
@@ -22,24 +19,20 @@ QString fileStoreFolder()
 
 OVSecretStore *OVSecretStore::sharedInstance()
 {
-    QMutexLocker lock(&g_sharedMutex);
-    if (!g_shared) {
+    return OVSharedInstance<OVSecretStore>::get([]() -> OVSecretStore * {
         const bool forceFile = qEnvironmentVariable("ORVANTA_SECRET_BACKEND") == QLatin1String("file");
         if (!forceFile && OVSecretServiceStore::isAvailable()) {
-            g_shared = std::make_unique<OVSecretServiceStore>();
             OVLog::info(QStringLiteral("Secrets are kept in the desktop Secret Service."));
-        } else {
-            g_shared = createFileStore(fileStoreFolder());
-            OVLog::info(QStringLiteral("Secrets are kept in the app's encrypted secret files."));
+            return new OVSecretServiceStore;
         }
-    }
-    return g_shared.get();
+        OVLog::info(QStringLiteral("Secrets are kept in the app's encrypted secret files."));
+        return createFileStore(fileStoreFolder()).release();
+    });
 }
 
 void OVSecretStore::resetSharedInstance()
 {
-    QMutexLocker lock(&g_sharedMutex);
-    g_shared.reset();
+    OVSharedInstance<OVSecretStore>::reset();
 }
 
 std::unique_ptr<OVSecretStore> OVSecretStore::createFileStore(const QString &folder)

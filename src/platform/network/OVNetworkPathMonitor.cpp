@@ -1,5 +1,7 @@
 #include "OVNetworkPathMonitor.h"
 
+#include "platform/foundation/OVSharedInstance.h"
+
 #include <QCoreApplication>
 #include <QFile>
 #include <QNetworkInformation>
@@ -11,14 +13,13 @@ constexpr int kRoutePollMilliseconds = 3000;
 
 OVNetworkPathMonitor *OVNetworkPathMonitor::shared()
 {
-    static OVNetworkPathMonitor *instance = [] {
-        auto *monitor = new OVNetworkPathMonitor();
-        if (QCoreApplication::instance() && monitor->thread() != QCoreApplication::instance()->thread())
-            monitor->moveToThread(QCoreApplication::instance()->thread());
+    // It watches the system for the whole process; it starts on the main thread it belongs to.
+    return OVSharedInstance<OVNetworkPathMonitor>::getForProcess([] {
+        auto *monitor = new OVNetworkPathMonitor;
+        OVSharedInstances::adoptMainThread(monitor);
         QMetaObject::invokeMethod(monitor, [monitor] { monitor->start(); }, Qt::AutoConnection);
         return monitor;
-    }();
-    return instance;
+    });
 }
 
 OVNetworkPathMonitor::OVNetworkPathMonitor()

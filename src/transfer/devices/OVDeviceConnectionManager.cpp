@@ -1,24 +1,18 @@
 #include "transfer/devices/OVDeviceConnectionManager.h"
 
+#include "platform/foundation/OVSharedInstance.h"
 #include "platform/foundation/OVUserDefaults.h"
 #include "preferences/OVPreferences.h"
 #include "transfer/devices/OVProtocolMessageHandlerImpl.h"
 
-namespace {
-OVDeviceConnectionManager *g_sharedDeviceConnectionManager = nullptr;
-}
-
 OVDeviceConnectionManager *OVDeviceConnectionManager::shared()
 {
-    if (!g_sharedDeviceConnectionManager)
-        g_sharedDeviceConnectionManager = new OVDeviceConnectionManager();
-    return g_sharedDeviceConnectionManager;
+    return OVSharedInstance<OVDeviceConnectionManager>::get([] { return new OVDeviceConnectionManager; });
 }
 
 void OVDeviceConnectionManager::resetShared()
 {
-    delete g_sharedDeviceConnectionManager;
-    g_sharedDeviceConnectionManager = nullptr;
+    OVSharedInstance<OVDeviceConnectionManager>::reset();
 }
 
 OVDeviceConnectionManager::OVDeviceConnectionManager() : m_handler(new OVProtocolMessageHandlerImpl(this)) {}

@@ -1,23 +1,17 @@
 #include "transfer/devices/OVMultiPeerHandler.h"
 
 #include "core/OVUtilities.h"
+#include "platform/foundation/OVSharedInstance.h"
 #include "preferences/OVPreferences.h"
-
-namespace {
-OVMultiPeerHandler *g_handler = nullptr;
-}
 
 OVMultiPeerHandler *OVMultiPeerHandler::shared()
 {
-    if (!g_handler)
-        g_handler = new OVMultiPeerHandler();
-    return g_handler;
+    return OVSharedInstance<OVMultiPeerHandler>::get([] { return new OVMultiPeerHandler; });
 }
 
 void OVMultiPeerHandler::resetShared()
 {
-    delete g_handler;
-    g_handler = nullptr;
+    OVSharedInstance<OVMultiPeerHandler>::reset();
 }
 
 OVMultiPeerHandler::OVMultiPeerHandler() = default;

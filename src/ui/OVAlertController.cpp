@@ -1,11 +1,30 @@
 #include "ui/OVAlertController.h"
 
 #include <QApplication>
+#include <QLabel>
 
 OVAlertController::OVAlertController(const QString &title, const QString &message, QMessageBox::Icon icon)
-    : QMessageBox(icon, title, message, QMessageBox::NoButton, nullptr)
+    : QMessageBox(icon, title, QString(), QMessageBox::NoButton, nullptr), m_title(title), m_message(message)
 {
     setAttribute(Qt::WA_DeleteOnClose);
+    setTextFormat(Qt::PlainText);
+    if (title.isEmpty()) {
+        setText(message);
+    } else {
+        setText(title);
+        setInformativeText(message);
+    }
+    if (auto *titleLabel = findChild<QLabel *>(QStringLiteral("qt_msgbox_label")); titleLabel && !title.isEmpty()) {
+        QFont font = titleLabel->font();
+        font.setBold(true);
+        titleLabel->setFont(font);
+    }
+    // The message box gives its informative text no format of its own: it would take markup.
+    for (QLabel *label : findChildren<QLabel *>()) {
+        label->setTextFormat(Qt::PlainText);
+        label->setOpenExternalLinks(false);
+        label->setTextInteractionFlags(Qt::NoTextInteraction);
+    }
 }
 
 QWidget *OVAlertController::currentWindow()
@@ -32,6 +51,11 @@ void OVAlertController::show(bool animated)
     setWindowModality(Qt::ApplicationModal);
     setWindowFlag(Qt::WindowStaysOnTopHint, true);
     QMessageBox::show();
+    // Over the app's window, in its middle: without a window manager nobody else places it.
+    if (QWidget *window = currentWindow()) {
+        adjustSize();
+        move(window->geometry().center() - rect().center());
+    }
     raise();
     activateWindow();
 }

@@ -1,5 +1,7 @@
 #include "ui/OVAlertController.h"
 
+#include "ui/OVThemeManager.h"
+
 #include <QApplication>
 #include <QLabel>
 
@@ -29,10 +31,16 @@ OVAlertController::OVAlertController(const QString &title, const QString &messag
 
 QWidget *OVAlertController::currentWindow()
 {
-    if (QWidget *active = QApplication::activeWindow(); active && !qobject_cast<OVAlertController *>(active))
+    // Menus, popovers and tool tips are no place to present from, and one that has just closed
+    // may still be reported as the active window.
+    const auto isWindowOfTheApp = [](QWidget *widget) {
+        return widget && widget->isVisible() && !qobject_cast<OVAlertController *>(widget)
+            && widget->windowType() != Qt::Popup && widget->windowType() != Qt::ToolTip;
+    };
+    if (QWidget *active = QApplication::activeWindow(); isWindowOfTheApp(active))
         return active;
     for (QWidget *widget : QApplication::topLevelWidgets()) {
-        if (widget->isVisible() && !qobject_cast<OVAlertController *>(widget) && !(widget->windowFlags() & Qt::Popup))
+        if (isWindowOfTheApp(widget))
             return widget;
     }
     return nullptr;
@@ -48,6 +56,14 @@ void OVAlertController::show(bool animated)
     }
     if (buttons().isEmpty())
         addButton(QMessageBox::Ok);
+    // Without a window manager nothing frames the alert: it draws its own card in the theme.
+    if (OVUITheme *theme = OVThemeManager::sharedThemeManager()->currentTheme()) {
+        const QColor card = theme->colorForName(QStringLiteral("popoverMenuColor"));
+        const QColor border = theme->colorForName(QStringLiteral("borderColor"));
+        if (card.isValid() && border.isValid())
+            setStyleSheet(QStringLiteral("OVAlertController { background-color: %1; border: 2px solid %2; }")
+                              .arg(card.name(), border.name()));
+    }
     setWindowModality(Qt::ApplicationModal);
     setWindowFlag(Qt::WindowStaysOnTopHint, true);
     QMessageBox::show();

@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QStyleFactory>
+#include <QStyleOptionMenuItem>
 
 OVAppStyle::OVAppStyle() : QProxyStyle(QStyleFactory::create(QStringLiteral("Fusion")))
 {

@@ -74,5 +74,12 @@ void OVThemeFonts::configureApplicationFont()
         return;
     QFont font(familyForName(QString::fromLatin1(regularFontName)));
     font.setPixelSize(systemPixelSize);
-    QGuiApplication::setFont(font);
+    if (!qobject_cast<QApplication *>(QCoreApplication::instance())) {
+        QGuiApplication::setFont(font);
+        return;
+    }
+    QApplication::setFont(font);
+    // The platform may give menus, message boxes and tool tips fonts of their own.
+    for (const char *className : {"QMenu", "QMenuBar", "QMessageBox", "QTipLabel", "QToolTip"})
+        QApplication::setFont(font, className);
 }

@@ -133,10 +133,14 @@ QDialog *presentSheet(QWidget *content, QWidget *parentController)
     auto *escape = new QShortcut(QKeySequence(Qt::Key_Escape), sheet);
     escape->setContext(Qt::WindowShortcut);
     QObject::connect(escape, &QShortcut::activated, sheet, &QDialog::close);
-    sheet->resize(540, 620);
+    // Placed at the size its layout gives it, so that it sits in the middle once shown.
+    layout->activate();
+    sheet->resize(QSize(540, 620).expandedTo(sheet->minimumSizeHint()));
     OVUIUtilities::centreWindowOverParent(sheet, parent);
     sheet->show();
     return sheet;
+}
+
 }
 
 void OVUIUtilities::showAlertWithTitle(const QString &title, const QString &message)

@@ -7,6 +7,8 @@
 
 #include "core/app/OVModuleManager.h"
 #include "core/module/OVModule.h"
+#include "core/OVAlertPresenter.h"
+#include "core/shell/OVMessageBoxAlertPresenter.h"
 #include "core/shell/OVFloatingTabBar.h"
 #include "core/shell/OVModulePlaceholderViewController.h"
 #include "core/shell/OVTabView.h"
@@ -310,7 +312,7 @@ TEST_F(CockpitScreensTest, SplashPaintsBeforeStartUpAndLinksWaitForStartUp)
 TEST_F(CockpitScreensTest, WindowResizesKeepsItsSizeAndTheChatButtonStaysAnchored)
 {
     OVPreferences::sharedInstance()->setPeerStoreEnabled(true);
-    OVPreferences::sharedInstance()->setPeerStoreChatEnabled(true);
+    OVPreferences::sharedInstance()->setObject(true, QStringLiteral("peerStoreChatEnabled"));
     QMainWindow *window = startShell(false, true);
     ASSERT_NE(window, nullptr);
     EXPECT_FALSE(window->minimumSize() == window->maximumSize()) << "the window is not of a fixed size";
@@ -398,6 +400,13 @@ TEST_F(CockpitScreensTest, HelpMenuEntriesSettingsAlertAndHelpTextReachTheirScre
                            QStringLiteral("helpButtonAppearance"));
     QMainWindow *window = startShell(false, false);
     ASSERT_NE(window, nullptr);
+    // The app's own presenter of the app core's alerts, as main() installs it.
+    OVMessageBoxAlertPresenter presenter;
+    OVAlertPresenter::setCurrent(&presenter);
+    struct PresenterGuard
+    {
+        ~PresenterGuard() { OVAlertPresenter::setCurrent(nullptr); }
+    } presenterGuard;
 
     auto openSheetTitled = [](const QString &title) -> QDialog * {
         for (QWidget *widget : QApplication::topLevelWidgets()) {

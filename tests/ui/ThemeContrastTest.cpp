@@ -144,7 +144,9 @@ TEST_F(ThemeContrastTest, PlainWidgetsPaintInTheNightPalette)
             textFound = image.pixelColor(x, y) == text;
     EXPECT_TRUE(textFound) << "the label's strokes are painted in the night text colour";
     OVAppearance::reset();
-    const QImage plain = window.grab().toImage();
+    QWidget later;
+    later.resize(40, 40);
+    const QImage plain = later.grab().toImage();
     EXPECT_NE(plain.pixelColor(2, 2), window_) << "the style's own palette comes back";
 }
 

@@ -43,6 +43,8 @@ QSize OVAppStyle::sizeFromContents(ContentsType type, const QStyleOption *option
         if (!option || option->type != QStyleOption::SO_MenuItem
             || static_cast<const QStyleOptionMenuItem *>(option)->menuItemType != QStyleOptionMenuItem::Separator)
             result.setHeight(qMax(result.height(), minimumTapSize));
+        // Room for the entry's text at the body size beside the check and icon columns.
+        result.setWidth(result.width() + 16);
         break;
     default:
         break;
@@ -53,11 +55,6 @@ QSize OVAppStyle::sizeFromContents(ContentsType type, const QStyleOption *option
 int OVAppStyle::pixelMetric(PixelMetric metric, const QStyleOption *option, const QWidget *widget) const
 {
     switch (metric) {
-    case PM_IndicatorWidth:
-    case PM_IndicatorHeight:
-    case PM_ExclusiveIndicatorWidth:
-    case PM_ExclusiveIndicatorHeight:
-        return 24;
     case PM_ScrollBarExtent:
         return 14;
     case PM_SliderControlThickness:

@@ -129,6 +129,13 @@ QDialog *presentSheet(QWidget *content, QWidget *parentController)
             QObject::connect(navigation, &OVNavigationController::doneButtonClicked, sheet, &QDialog::close);
         }
     }
+    // Without a window manager nothing frames the sheet: it draws its own edge.
+    if (OVUITheme *theme = OVThemeManager::sharedThemeManager()->currentTheme()) {
+        const QColor edge = theme->colorForName(QStringLiteral("tableFolderSeperatorColor"));
+        if (edge.isValid())
+            sheet->setStyleSheet(QStringLiteral("QDialog#formSheet { border: 2px solid %1; }").arg(edge.name()));
+        layout->setContentsMargins(2, 2, 2, 2);
+    }
     // Whatever has the focus inside, Escape leaves the sheet.
     auto *escape = new QShortcut(QKeySequence(Qt::Key_Escape), sheet);
     escape->setContext(Qt::WindowShortcut);

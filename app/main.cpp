@@ -87,8 +87,11 @@ int main(int argc, char *argv[])
 
     const bool quitAfterStart = app.arguments().contains(QStringLiteral("--quit-after-start"));
     if (quitAfterStart) {
-        // Queued behind the start-up step and the links, so the whole start-up runs first.
-        QTimer::singleShot(0, &app, [] { QTimer::singleShot(0, qApp, &QApplication::quit); });
+        // After the whole start-up step (which waits for the splash to paint) and the links it
+        // lets through.
+        QObject::connect(&scene, &SceneDelegate::startUpFinished, &app, [] {
+            QTimer::singleShot(0, qApp, [] { QTimer::singleShot(0, qApp, &QApplication::quit); });
+        });
     }
     const int result = app.exec();
     OVAlertPresenter::setCurrent(nullptr);

@@ -7,6 +7,7 @@
 #include "core/OVPathUtilities.h"
 #include "core/OVUtilities.h"
 #include "home/OVResourceHelper.h"
+#include "model/CoreDataHelper.h"
 #include "model/OVPersistency.h"
 #include "news/OVNewsSynchronizer.h"
 #include "platform/foundation/OVDispatch.h"
@@ -115,6 +116,12 @@ void OVModuleHome::updateBadge()
         setBadgeValue(QString::number(count));
     else
         setBadgeValue(std::nullopt);
+}
+
+qint64 OVModuleHome::calculateBadgeNumber()
+{
+    OVManagedObjectContext *context = OVPersistency::sharedPersistency()->managedObjectContext();
+    return context ? CoreDataHelper::countNewsMissing(context) : 0;
 }
 
 void OVModuleHome::userWillLogoutNotification(const OVNotification &)

@@ -17,6 +17,8 @@ public:
 
     void setupModuleWithAppUpdateState(OVAppUpdateState state) override;
     void updateBadge() override;
+    // The news items that are missing on the device (their last version not downloaded).
+    qint64 calculateBadgeNumber() override;
     void userWillLogoutNotification(const OVNotification &notification) override;
     // Puts the bundle's news ticker page into the news ticker folder unless the app is unchanged
     // and the folder already has content. File errors stop a step and the next one goes on.

@@ -175,8 +175,8 @@ void OVActivityIndicatorView::arrangeStack()
 
 void OVActivityIndicatorView::showInHost(QWidget *host, const std::optional<QString> &text)
 {
-    // A time-out still pending from an earlier showing must not end this one.
-    m_timer.stop();
+    // A time-out armed before this showing stays armed: a caller may arm it first and then show.
+    // One left from an earlier showing was stopped when that showing was hidden.
     ensureViews();
     if (m_host && m_host != host)
         m_host->removeEventFilter(this);

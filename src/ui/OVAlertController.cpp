@@ -1,19 +1,46 @@
 #include "ui/OVAlertController.h"
 
+#include "ui/OVThemeManager.h"
+
 #include <QApplication>
+#include <QLabel>
 
 OVAlertController::OVAlertController(const QString &title, const QString &message, QMessageBox::Icon icon)
-    : QMessageBox(icon, title, message, QMessageBox::NoButton, nullptr)
+    : QMessageBox(icon, title, QString(), QMessageBox::NoButton, nullptr), m_title(title), m_message(message)
 {
     setAttribute(Qt::WA_DeleteOnClose);
+    setTextFormat(Qt::PlainText);
+    if (title.isEmpty()) {
+        setText(message);
+    } else {
+        setText(title);
+        setInformativeText(message);
+    }
+    if (auto *titleLabel = findChild<QLabel *>(QStringLiteral("qt_msgbox_label")); titleLabel && !title.isEmpty()) {
+        QFont font = titleLabel->font();
+        font.setBold(true);
+        titleLabel->setFont(font);
+    }
+    // The message box gives its informative text no format of its own: it would take markup.
+    for (QLabel *label : findChildren<QLabel *>()) {
+        label->setTextFormat(Qt::PlainText);
+        label->setOpenExternalLinks(false);
+        label->setTextInteractionFlags(Qt::NoTextInteraction);
+    }
 }
 
 QWidget *OVAlertController::currentWindow()
 {
-    if (QWidget *active = QApplication::activeWindow(); active && !qobject_cast<OVAlertController *>(active))
+    // Menus, popovers and tool tips are no place to present from, and one that has just closed
+    // may still be reported as the active window.
+    const auto isWindowOfTheApp = [](QWidget *widget) {
+        return widget && widget->isVisible() && !qobject_cast<OVAlertController *>(widget)
+            && widget->windowType() != Qt::Popup && widget->windowType() != Qt::ToolTip;
+    };
+    if (QWidget *active = QApplication::activeWindow(); isWindowOfTheApp(active))
         return active;
     for (QWidget *widget : QApplication::topLevelWidgets()) {
-        if (widget->isVisible() && !qobject_cast<OVAlertController *>(widget) && !(widget->windowFlags() & Qt::Popup))
+        if (isWindowOfTheApp(widget))
             return widget;
     }
     return nullptr;
@@ -29,9 +56,22 @@ void OVAlertController::show(bool animated)
     }
     if (buttons().isEmpty())
         addButton(QMessageBox::Ok);
+    // Without a window manager nothing frames the alert: it draws its own card in the theme.
+    if (OVUITheme *theme = OVThemeManager::sharedThemeManager()->currentTheme()) {
+        const QColor card = theme->colorForName(QStringLiteral("popoverMenuColor"));
+        const QColor border = theme->colorForName(QStringLiteral("borderColor"));
+        if (card.isValid() && border.isValid())
+            setStyleSheet(QStringLiteral("OVAlertController { background-color: %1; border: 2px solid %2; }")
+                              .arg(card.name(), border.name()));
+    }
     setWindowModality(Qt::ApplicationModal);
     setWindowFlag(Qt::WindowStaysOnTopHint, true);
     QMessageBox::show();
+    // Over the app's window, in its middle: without a window manager nobody else places it.
+    if (QWidget *window = currentWindow()) {
+        adjustSize();
+        move(window->geometry().center() - rect().center());
+    }
     raise();
     activateWindow();
 }

@@ -2,9 +2,34 @@
 
 #include "platform/foundation/OVSharedInstance.h"
 
-OVAppearance &OVAppearance::shared()
+#include <QApplication>
+#include <QStyle>
+#include <QToolTip>
+
+namespace {
+// The theme also sets the application palette: back to the style's own.
+void appearanceRestoreStandardPalette()
 {
-    return *OVSharedInstance<OVAppearance>::get([] { return new OVAppearance; });
+    if (qobject_cast<QApplication *>(QCoreApplication::instance())) {
+        const QPalette standard = QApplication::style()->standardPalette();
+        QApplication::setPalette(standard);
+        QToolTip::setPalette(standard);
+    }
+}
 }
 
-void OVAppearance::reset() { OVSharedInstance<OVAppearance>::reset(); }
+OVAppearance &OVAppearance::shared()
+{
+    return *OVSharedInstance<OVAppearance>::get([] {
+        // A reset of the shared instances (tests) gives the style's palette back too.
+        static const int paletteHook = OVSharedInstances::addResetHook(appearanceRestoreStandardPalette);
+        Q_UNUSED(paletteHook);
+        return new OVAppearance;
+    });
+}
+
+void OVAppearance::reset()
+{
+    OVSharedInstance<OVAppearance>::reset();
+    appearanceRestoreStandardPalette();
+}

@@ -4,9 +4,10 @@
 #include <QVariantMap>
 
 // App-wide look values that apply to every control of a kind unless a screen paints one itself
-// (what appearance proxies are on other platforms). The theme writes them on every switch; the
-// controls that have a look of their own (rounded views, search bars) read them.
-// An invalid colour means "the control's own default".
+// (what appearance proxies are on other platforms). The theme writes them, and the application
+// palette, on every switch; the controls that have a look of their own (rounded views, search
+// bars) read them. An invalid colour means "the control's own default". reset() also gives the
+// application back the style's own palette.
 struct OVAppearance
 {
     QColor navigationBarTintColor;

@@ -5,7 +5,9 @@
 #include "core/OVLocalized.h"
 
 #include <QCoreApplication>
+#include <QLabel>
 #include <QMenu>
+#include <QWidgetAction>
 
 namespace {
 std::function<bool()> &synchingProvider()
@@ -69,6 +71,22 @@ void OVContextMenuController::configureSheet()
     sheet->setObjectName(QStringLiteral("contextMenu"));
     sheet->setTitle(OVLocalizedString("Context Menu"));
     sheet->setAttribute(Qt::WA_DeleteOnClose, false);
+    // A menu shows no title of its own: the sheet's title heads its entries.
+    auto *heading = new QLabel(sheet->title(), sheet);
+    heading->setObjectName(QStringLiteral("contextMenuTitle"));
+    heading->setTextFormat(Qt::PlainText);
+    heading->setAlignment(Qt::AlignCenter);
+    heading->setContentsMargins(16, 10, 16, 10);
+    heading->setForegroundRole(QPalette::PlaceholderText);
+    QFont headingFont = heading->font();
+    headingFont.setBold(true);
+    heading->setFont(headingFont);
+    auto *headingAction = new QWidgetAction(sheet);
+    headingAction->setObjectName(QStringLiteral("contextMenuTitle"));
+    headingAction->setDefaultWidget(heading);
+    headingAction->setEnabled(false);
+    sheet->addAction(headingAction);
+    sheet->addSeparator();
     m_alertController = sheet;
     if (m_delegate)
         m_contextMenuItems = m_delegate->contextMenuItems();

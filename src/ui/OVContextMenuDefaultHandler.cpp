@@ -78,12 +78,13 @@ void OVContextMenuDefaultHandler::handleAction(const QString &actionId)
     target->setValueForKey(previousChange, QStringLiteral("lastChange"));
     m_lastSaveError = error;
     OVLog::error(QStringLiteral("Favorite could not be saved: %1").arg(error.description()));
-    auto *alert = new OVAlertController(OVLocalizedString("Error"),
-                                        flag ? OVLocalizedString("The item could not be added to the favorites.")
-                                             : OVLocalizedString("The item could not be removed from the favorites."),
-                                        QMessageBox::Warning);
+    QString message = flag ? OVLocalizedString("The item could not be added to the favorites.")
+                           : OVLocalizedString("The item could not be removed from the favorites.");
+    const QString detail = error.text().isEmpty() ? error.title() : error.text();
+    if (!detail.isEmpty())
+        message += QStringLiteral("\n\n") + detail;
+    auto *alert = new OVAlertController(OVLocalizedString("Error"), message, QMessageBox::Warning);
     alert->setObjectName(QStringLiteral("favoriteSaveErrorAlert"));
-    alert->setInformativeText(error.text().isEmpty() ? error.title() : error.text());
     alert->show(true);
 }
 

@@ -13,6 +13,7 @@
 #include "ui/OVPopoverMenuViewController.h"
 #include "ui/OVTemplateImage.h"
 #include "ui/OVThemeManager.h"
+#include "ui/OVThemeFonts.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -96,7 +97,7 @@ void OVCustomSplitViewController::build()
     m_titleLabel->setAlignment(Qt::AlignCenter);
     QFont titleFont = m_titleLabel->font();
     titleFont.setBold(true);
-    titleFont.setPointSizeF(titleFont.pointSizeF() * 1.15);
+    titleFont = OVThemeFonts::scaledFont(titleFont, 1.15);
     m_titleLabel->setFont(titleFont);
     auto makeSpacer = [this]() {
         auto *spacer = new QWidget(this);
@@ -582,6 +583,8 @@ void OVCustomSplitViewController::rebuildNavigationBar()
         if (QWidget *button = m_navigationBar->widgetForAction(item))
             button->setObjectName(item->objectName());
     }
+    if (m_navigationRightItems.contains(m_helpButton))
+        applyHelpButtonAppearance();
 }
 
 // Popovers.
@@ -647,13 +650,22 @@ void OVCustomSplitViewController::updateColorScheme()
     QPalette dividerPalette = m_dividerView->palette();
     dividerPalette.setColor(QPalette::Window, Qt::transparent);
     m_dividerView->setPalette(dividerPalette);
-    if (OVPreferences::sharedInstance()->displayHelpInEveryModule()) {
-        const OVHelpButtonAppearance appearance;
-        if (auto *button = qobject_cast<QAbstractButton *>(widgetForBarButtonItem(m_helpButton))) {
-            appearance.customizeHelpButtonWithHelpButton(button);
-            m_helpButton->setIcon(button->icon());
-        } else if (appearance.displayAsIcon()) {
-            m_helpButton->setIcon(OVTemplateImage::tinted(appearance.helpIcon(), appearance.tintColor()));
-        }
+    if (OVPreferences::sharedInstance()->displayHelpInEveryModule())
+        applyHelpButtonAppearance();
+}
+
+void OVCustomSplitViewController::applyHelpButtonAppearance()
+{
+    const OVHelpButtonAppearance appearance;
+    // The bar's button takes its text and icon from the item whenever the item changes, so the
+    // item carries them first.
+    if (appearance.displayAsIcon()) {
+        m_helpButton->setText(tr("Help"));
+        m_helpButton->setIcon(OVTemplateImage::tinted(appearance.helpIcon(), appearance.tintColor()));
+    } else {
+        m_helpButton->setIcon(QIcon());
+        m_helpButton->setText(appearance.helpText());
     }
+    if (auto *button = qobject_cast<QAbstractButton *>(widgetForBarButtonItem(m_helpButton)))
+        appearance.customizeHelpButtonWithHelpButton(button);
 }

@@ -142,6 +142,9 @@ private:
     void applyWidthConstant(qint64 constant);
     void animateWidthConstant(qint64 constant, std::function<void()> completionHandler);
     void rebuildNavigationBar();
+    // The help item as the preference helpButtonAppearance and the theme say: an icon, or its
+    // text on a filled button.
+    void applyHelpButtonAppearance();
     void layoutDivider();
 
     QWidget *m_contentsView = nullptr;

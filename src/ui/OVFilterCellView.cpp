@@ -22,7 +22,7 @@ OVFilterCellView::OVFilterCellView(const QString &reuseIdentifier, QWidget *pare
     m_titleLabel = new QLabel(contentView());
     m_titleLabel->setObjectName(QStringLiteral("titleLabel"));
     QFont font = m_titleLabel->font();
-    font.setPointSize(14);
+    font.setPixelSize(14);
     m_titleLabel->setFont(font);
     m_sortDirectionImageView = new QLabel(contentView());
     m_sortDirectionImageView->setObjectName(QStringLiteral("sortDirectionImageView"));
@@ -78,9 +78,12 @@ void OVFilterCellView::updateColorScheme()
     OVThemeManager *manager = OVThemeManager::sharedThemeManager();
     OVUITheme *theme = manager->currentTheme();
     m_foregroundColor = (theme && theme == manager->dayTheme()) ? QColor(Qt::black) : QColor(Qt::white);
+    // Inside a list a label writes in the text role, elsewhere in the window-text role: both.
     QPalette palette = m_titleLabel->palette();
     palette.setColor(QPalette::WindowText, m_foregroundColor);
+    palette.setColor(QPalette::Text, m_foregroundColor);
     m_titleLabel->setPalette(palette);
+    m_titleLabel->setForegroundRole(QPalette::WindowText);
     setTintColor(m_foregroundColor);
     showImages();
     updateBackgroundConfiguration();

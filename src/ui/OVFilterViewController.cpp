@@ -7,9 +7,12 @@
 #include "ui/OVTableView.h"
 #include "ui/OVTemplateImage.h"
 #include "ui/OVThemeManager.h"
+#include "ui/OVUIUtilities.h"
 
 #include <QAction>
 #include <QCoreApplication>
+#include <QDialog>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QToolBar>
 #include <QVBoxLayout>
@@ -41,6 +44,9 @@ OVFilterViewController::OVFilterViewController(OVSortController *sortController,
     body->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_bodyView, 1);
     resize(540, 620);
+    // The sheet's bar and its close button are the screen's own.
+    setProperty("ovSheetHasCloseControl", true);
+    setFocusPolicy(Qt::StrongFocus);
 }
 
 OVFilterViewController::~OVFilterViewController()
@@ -142,15 +148,35 @@ void OVFilterViewController::updateColorScheme()
     m_titleLabel->setPalette(titlePalette);
 }
 
-void OVFilterViewController::closeAction() { close(); }
+void OVFilterViewController::closeAction()
+{
+    // Shown as a sheet the screen sits in a dialog of its own: that dialog goes.
+    QWidget *sheet = window();
+    if (sheet != this && qobject_cast<QDialog *>(sheet))
+        sheet->close();
+    else
+        close();
+}
 
 void OVFilterViewController::presentAsFormSheet(QWidget *parentViewController)
 {
     loadViewIfNeeded();
     setParent(parentViewController ? parentViewController->window() : nullptr, Qt::Dialog);
     setWindowModality(Qt::WindowModal);
+    OVUIUtilities::centreWindowOverParent(this, parentViewController);
     show();
     raise();
+    activateWindow();
+    setFocus();
+}
+
+void OVFilterViewController::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        closeAction();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 int OVFilterViewController::numberOfRowsInSection(OVTableView *, int) { return int(m_sortArray.size()); }

@@ -59,6 +59,8 @@ public:
 protected:
     virtual void viewDidLoad();
     void showEvent(QShowEvent *event) override;
+    // Escape closes the sheet, as its close button does.
+    void keyPressEvent(QKeyEvent *event) override;
     // Where module sheets put their table (below the bar).
     QWidget *bodyView() const { return m_bodyView; }
 

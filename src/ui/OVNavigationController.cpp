@@ -2,6 +2,7 @@
 
 #include "platform/foundation/OVNotificationCenter.h"
 #include "ui/OVThemeManager.h"
+#include "ui/OVThemeFonts.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -12,17 +13,24 @@
 
 OVNavigationController::OVNavigationController(QWidget *rootViewController, QWidget *parent)
     : QWidget(parent), m_navigationBar(new QWidget(this)), m_backButton(new QToolButton(m_navigationBar)),
-      m_titleLabel(new QLabel(m_navigationBar)), m_stack(new QStackedWidget(this))
+      m_doneButton(new QToolButton(m_navigationBar)), m_titleLabel(new QLabel(m_navigationBar)), m_stack(new QStackedWidget(this))
 {
     m_navigationBar->setObjectName(QStringLiteral("navigationBar"));
-    m_navigationBar->setFixedHeight(48);
+    m_navigationBar->setFixedHeight(52);
     m_navigationBar->setAttribute(Qt::WA_StyledBackground, true);
     m_backButton->setText(tr("Back"));
     m_backButton->setAutoRaise(true);
     m_backButton->hide();
+    m_doneButton->setObjectName(QStringLiteral("doneButton"));
+    m_doneButton->setText(tr("Done"));
+    m_doneButton->setAutoRaise(true);
+    m_doneButton->hide();
+    QFont doneFont = m_doneButton->font();
+    doneFont.setBold(true);
+    m_doneButton->setFont(doneFont);
     m_titleLabel->setAlignment(Qt::AlignCenter);
     QFont titleFont = m_titleLabel->font();
-    titleFont.setPointSizeF(titleFont.pointSizeF() * 1.2);
+    titleFont = OVThemeFonts::scaledFont(titleFont, 1.2);
     titleFont.setBold(true);
     m_titleLabel->setFont(titleFont);
 
@@ -30,8 +38,7 @@ OVNavigationController::OVNavigationController(QWidget *rootViewController, QWid
     barLayout->setContentsMargins(12, 0, 12, 0);
     barLayout->addWidget(m_backButton, 0);
     barLayout->addWidget(m_titleLabel, 1);
-    // Keeps the title centred while the back button shows.
-    barLayout->addSpacing(m_backButton->sizeHint().width());
+    barLayout->addWidget(m_doneButton, 0);
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -40,6 +47,7 @@ OVNavigationController::OVNavigationController(QWidget *rootViewController, QWid
     layout->addWidget(m_stack, 1);
 
     connect(m_backButton, &QToolButton::clicked, this, [this] { delete popViewControllerAnimated(true); });
+    connect(m_doneButton, &QToolButton::clicked, this, &OVNavigationController::doneButtonClicked);
     if (rootViewController)
         pushViewController(rootViewController, false);
 
@@ -116,6 +124,12 @@ void OVNavigationController::setNavigationBarHidden(bool hidden)
     m_navigationBar->setHidden(hidden);
 }
 
+void OVNavigationController::setDoneButtonVisible(bool visible)
+{
+    m_doneButton->setVisible(visible);
+    updateNavigationBar();
+}
+
 bool OVNavigationController::eventFilter(QObject *watched, QEvent *event)
 {
     if (event->type() == QEvent::WindowTitleChange && watched == topViewController())
@@ -128,6 +142,10 @@ void OVNavigationController::updateNavigationBar()
     QWidget *top = topViewController();
     m_titleLabel->setText(top ? top->windowTitle() : QString());
     m_backButton->setVisible(m_stack->count() > 1);
+    // The title stays in the middle of the bar: the side with fewer buttons is padded.
+    const int leading = m_backButton->isVisibleTo(this) ? m_backButton->sizeHint().width() : 0;
+    const int trailing = m_doneButton->isVisibleTo(this) ? m_doneButton->sizeHint().width() : 0;
+    m_titleLabel->setContentsMargins(qMax(0, trailing - leading), 0, qMax(0, leading - trailing), 0);
 }
 
 void OVNavigationController::applyTheme()
@@ -139,6 +157,7 @@ void OVNavigationController::applyTheme()
     const QColor textColor = theme->colorForName(QStringLiteral("navigationBarTextColor"));
     const QColor borderColor = theme->colorForName(QStringLiteral("borderColor"));
     m_navigationBar->setStyleSheet(QStringLiteral("#navigationBar { background: %1; border-bottom: 1px solid %2; }"
-                                                  " QLabel, QToolButton { color: %3; background: transparent; border: none; }")
+                                                   " QLabel, QToolButton { color: %3; background: transparent; border: none; }"
+                                                  " QToolButton { min-width: 44px; min-height: 44px; padding: 0 8px; }")
                                        .arg(barColor.name(), borderColor.name(), textColor.name()));
 }

@@ -45,7 +45,15 @@ public:
     QString restorationIdentifier() const { return objectName(); }
     void setRestorationIdentifier(const QString &identifier) { setObjectName(identifier); }
 
+    // A "Done" button at the trailing end of the bar, for a stack shown as a sheet; hidden
+    // unless asked for. Tapping it emits doneButtonClicked().
+    QToolButton *doneButton() const { return m_doneButton; }
+    void setDoneButtonVisible(bool visible);
+
     void applyTheme();
+
+Q_SIGNALS:
+    void doneButtonClicked();
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -55,6 +63,7 @@ private:
 
     QWidget *m_navigationBar;
     QToolButton *m_backButton;
+    QToolButton *m_doneButton;
     QLabel *m_titleLabel;
     QStackedWidget *m_stack;
     int m_barStyle = BarStyleDefault;

@@ -163,9 +163,13 @@ void OVSortPopUpViewController::didSelectRowAtIndexPath(OVTableView *tableView, 
 
 void OVSortPopUpViewController::willDisplayHeaderView(OVTableView *, QWidget *view, int)
 {
+    // A muted header, in the theme's muted colour, which reads on the popover in both themes
+    // (a fixed light grey would all but vanish by day).
     if (auto *label = qobject_cast<QLabel *>(view)) {
+        OVUITheme *theme = OVThemeManager::sharedThemeManager()->currentTheme();
+        const QColor muted = theme ? theme->colorForName(QStringLiteral("tabBarItemColor")) : QColor(Qt::darkGray);
         QPalette palette = label->palette();
-        palette.setColor(QPalette::WindowText, QColor(Qt::lightGray));
+        palette.setColor(QPalette::WindowText, muted);
         label->setPalette(palette);
     }
 }

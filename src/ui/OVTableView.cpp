@@ -3,6 +3,7 @@
 #include "ui/OVTableCell.h"
 #include "ui/OVTableViewDataSource.h"
 #include "ui/OVTableViewDelegate.h"
+#include "ui/OVThemeFonts.h"
 
 #include <QCoreApplication>
 #include <QGraphicsOpacityEffect>
@@ -86,7 +87,7 @@ void OVTableView::reloadData()
             label->setAlignment(Qt::AlignLeft | Qt::AlignBottom);
             QFont font = label->font();
             font.setCapitalization(QFont::AllUppercase);
-            font.setPointSizeF(font.pointSizeF() * 0.85);
+            font = OVThemeFonts::scaledFont(font, 0.85);
             label->setFont(font);
             // Inside the list a widget would write in the list's text role; a header is told its
             // colour through its own window-text role (willDisplayHeaderView).

@@ -22,7 +22,7 @@ OVTableViewHeaderFooterView::OVTableViewHeaderFooterView(const QString &reuseIde
     m_textLabel->setObjectName(QStringLiteral("textLabel"));
     QFont font = m_textLabel->font();
     font.setBold(true);
-    font.setPointSize(14);
+    font.setPixelSize(14);
     m_textLabel->setFont(font);
     auto *shadow = new QGraphicsDropShadowEffect(m_textLabel);
     shadow->setColor(Qt::gray);
@@ -39,7 +39,7 @@ OVTableViewHeaderFooterView::OVTableViewHeaderFooterView(const QString &reuseIde
     m_countLabel->setObjectName(QStringLiteral("countLabel"));
     QFont badgeFont = m_countLabel->font();
     badgeFont.setBold(true);
-    badgeFont.setPointSize(11);
+    badgeFont.setPixelSize(11);
     m_countLabel->setFont(badgeFont);
     m_countLabel->setAlignment(Qt::AlignCenter);
     // The night theme's colour whichever theme is in force, so the badge looks the same in both.

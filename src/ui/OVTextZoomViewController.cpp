@@ -2,6 +2,7 @@
 
 #include "ui/OVTextZoomViewControllerDelegate.h"
 #include "ui/OVThemeManager.h"
+#include "ui/OVThemeFonts.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -23,7 +24,7 @@ OVTextZoomViewController::OVTextZoomViewController(QWidget *parent)
     m_aSmallLabel = new QLabel(QStringLiteral("A"), this);
     m_aSmallLabel->setObjectName(QStringLiteral("aSmallLabel"));
     QFont small = m_aSmallLabel->font();
-    small.setPointSizeF(small.pointSizeF() * 0.8);
+    small = OVThemeFonts::scaledFont(small, 0.8);
     m_aSmallLabel->setFont(small);
     m_textZoomSilder = new QSlider(Qt::Horizontal, this);
     m_textZoomSilder->setObjectName(QStringLiteral("textZoomSilder"));
@@ -34,7 +35,7 @@ OVTextZoomViewController::OVTextZoomViewController(QWidget *parent)
     m_aLargeLabel = new QLabel(QStringLiteral("A"), this);
     m_aLargeLabel->setObjectName(QStringLiteral("aLargeLabel"));
     QFont large = m_aLargeLabel->font();
-    large.setPointSizeF(large.pointSizeF() * 1.5);
+    large = OVThemeFonts::scaledFont(large, 1.5);
     m_aLargeLabel->setFont(large);
     m_currentValueLabel = new QLabel(this);
     m_currentValueLabel->setObjectName(QStringLiteral("currentValueLabel"));

@@ -9,7 +9,10 @@
 #include "ui/OVThemeFonts.h"
 #include "ui/OVUTCTimeView.h"
 
+#include <cmath>
+
 #include <QAbstractButton>
+#include <QApplication>
 #include <QAbstractItemView>
 #include <QAction>
 #include <QFileDialog>
@@ -23,6 +26,7 @@
 #include <QTextEdit>
 #include <QToolBar>
 #include <QToolButton>
+#include <QToolTip>
 #include <QWebEnginePage>
 #include <QWebEngineView>
 
@@ -138,6 +142,30 @@ OVUITheme::OVUITheme(const QVariantMap &colorsDictionary, QObject *parent)
 
 QColor OVUITheme::systemBlueColor() { return QColor(0, 122, 255); }
 
+double OVUITheme::contrastRatio(const QColor &first, const QColor &second)
+{
+    const auto luminance = [](const QColor &color) {
+        const auto channel = [](double value) {
+            return value <= 0.04045 ? value / 12.92 : std::pow((value + 0.055) / 1.055, 2.4);
+        };
+        return 0.2126 * channel(color.redF()) + 0.7152 * channel(color.greenF()) + 0.0722 * channel(color.blueF());
+    };
+    const double a = luminance(first);
+    const double b = luminance(second);
+    return (std::max(a, b) + 0.05) / (std::min(a, b) + 0.05);
+}
+
+QColor OVUITheme::readableTextColorOn(const QColor &background)
+{
+    return contrastRatio(Qt::white, background) >= 4.5 ? QColor(Qt::white) : QColor(Qt::black);
+}
+
+QColor OVUITheme::actionTitleColor() const
+{
+    const QColor link = colorForName(QStringLiteral("linkTextColor"));
+    return link.isValid() ? link : systemBlueColor();
+}
+
 QColor OVUITheme::tintColorOf(const QWidget *widget)
 {
     return widget ? widget->property(tintProperty).value<QColor>() : QColor();
@@ -190,6 +218,42 @@ void OVUITheme::customizeAppAppearance()
     appearance.roundedViewBorderColor = colorForName(QStringLiteral("borderColor"));
     appearance.roundedViewBackgroundColor = colorForName(QStringLiteral("borderColor"));
     OVRoundedView::applyAppearanceToAll();
+    if (qobject_cast<QApplication *>(QCoreApplication::instance())) {
+        const QPalette palette = applicationPalette();
+        QApplication::setPalette(palette);
+        QToolTip::setPalette(palette);
+    }
+}
+
+QPalette OVUITheme::applicationPalette() const
+{
+    const auto color = [this](const char *key, const QColor &fallback) {
+        const QColor value = colorForName(QString::fromLatin1(key));
+        return value.isValid() ? value : fallback;
+    };
+    const QColor window = color("backgroundColor", QColor(Qt::white));
+    const QColor text = color("textColor", QColor(Qt::black));
+    const QColor button = color("popoverMenuColor", window);
+    const QColor base = color("tableDocumentBackgroundColor", window);
+    const QColor muted = color("tabBarItemColor", text);
+    // The bevel shades (light, mid, dark) are derived from the button and window colours.
+    QPalette palette(button, window);
+    palette.setColor(QPalette::WindowText, text);
+    palette.setColor(QPalette::Text, text);
+    palette.setColor(QPalette::ButtonText, color("popoverMenuTextColor", text));
+    palette.setColor(QPalette::Base, base);
+    palette.setColor(QPalette::AlternateBase, color("tableFolderItemColor", base));
+    palette.setColor(QPalette::ToolTipBase, button);
+    palette.setColor(QPalette::ToolTipText, color("popoverMenuTextColor", text));
+    palette.setColor(QPalette::PlaceholderText, muted);
+    palette.setColor(QPalette::Highlight, color("tableDocumentSelectedItemColor", QColor(0, 122, 255)));
+    palette.setColor(QPalette::HighlightedText, text);
+    palette.setColor(QPalette::Link, color("linkTextColor", QColor(0, 122, 255)));
+    palette.setColor(QPalette::LinkVisited, color("linkVisitedTextColor", QColor(0, 122, 255)));
+    palette.setColor(QPalette::BrightText, color("errorColor", QColor(Qt::red)));
+    for (QPalette::ColorRole role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
+        palette.setColor(QPalette::Disabled, role, muted);
+    return palette;
 }
 
 void OVUITheme::customizeView(QWidget *view)
@@ -478,8 +542,9 @@ void OVUITheme::customizeConfirmButton(QAbstractButton *button, bool warning)
 {
     if (!button)
         return;
-    const QColor color = warning ? QColor(Qt::white) : colorForName(QStringLiteral("confirmButtonTintColor"));
     const QColor background = warning ? colorForName(QStringLiteral("errorColor")) : QColor(Qt::transparent);
+    // The warning form writes in white where white reads on the error colour, else in black.
+    const QColor color = warning ? readableTextColorOn(background) : colorForName(QStringLiteral("confirmButtonTintColor"));
     const QFont font = OVThemeFonts::fontWithName(QString::fromLatin1(OVThemeFonts::regularFontName), 12);
     QString rule = QStringLiteral("border-style: solid; border-width: 1px; border-top-left-radius: 10px;"
                                   " border-bottom-left-radius: 10px; border-top-right-radius: 0px;"

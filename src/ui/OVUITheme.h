@@ -3,6 +3,7 @@
 #include "ui/OVThemeTable.h"
 
 #include <QObject>
+#include <QPalette>
 
 class QAbstractButton;
 class QAbstractItemView;
@@ -49,7 +50,11 @@ public:
     // App-wide defaults, saved when the theme is made and written back before platform dialogs.
     void saveDefaultColors();
     void resetNavigationBarColors();
+    // Also the application palette and the tool-tip palette: every surface no screen paints
+    // itself (dialogs, menus, scroll bars, tool tips, plain Qt widgets) follows the theme.
     void customizeAppAppearance();
+    // The palette of the whole application in this theme.
+    QPalette applicationPalette() const;
 
     void customizeView(QWidget *view);
     void customizeTabBar(QTabBar *tabBar);
@@ -98,6 +103,12 @@ public:
     static qreal alphaOf(const QWidget *widget);
 
     static QColor systemBlueColor();
+    // The contrast ratio of two opaque colours (1 to 21), from their relative luminance.
+    static double contrastRatio(const QColor &first, const QColor &second);
+    // White when it reads on the background (at least 4.5:1), else black.
+    static QColor readableTextColorOn(const QColor &background);
+    // The colour of alert action titles: the theme's link colour, else the system blue.
+    QColor actionTitleColor() const;
 
 private:
 

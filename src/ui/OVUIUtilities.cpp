@@ -28,14 +28,57 @@
 #include <QPropertyAnimation>
 #include <QPushButton>
 #include <QScreen>
+#include <QShortcut>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <QWindow>
 
 namespace {
 
 QPointer<OVActivityIndicator> s_activityIndicator;
 QPointer<QWidget> s_blockedRootView;
 std::function<void()> s_openSettingsHandler;
+
+// While the app-wide indicator is shown, no key reaches the blocked window: neither typing nor
+// a shortcut nor focus moves with Tab. Alerts in windows of their own still take keys.
+class OVUIUtilitiesKeyboardBlocker : public QObject
+{
+public:
+    explicit OVUIUtilitiesKeyboardBlocker(QWidget *window) : QObject(window), m_window(window) {}
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        switch (event->type()) {
+        case QEvent::KeyPress:
+        case QEvent::KeyRelease:
+        case QEvent::ShortcutOverride:
+        case QEvent::Shortcut:
+            break;
+        default:
+            return false;
+        }
+        if (!m_window || !blocks(watched))
+            return false;
+        // An accepted override keeps the shortcut map from firing; the key itself is dropped.
+        event->accept();
+        return true;
+    }
+
+private:
+    bool blocks(QObject *watched) const
+    {
+        if (auto *widget = qobject_cast<QWidget *>(watched))
+            return widget->window() == m_window;
+        if (auto *window = qobject_cast<QWindow *>(watched))
+            return window == m_window->windowHandle();
+        return false;
+    }
+
+    QPointer<QWidget> m_window;
+};
+
+QPointer<OVUIUtilitiesKeyboardBlocker> s_keyboardBlocker;
 
 QString mappedIconName(const QString &tableName, const QString &name)
 {
@@ -61,11 +104,14 @@ QMessageBox::ButtonRole roleForStyle(OVAlertAction::Style style)
     return QMessageBox::AcceptRole;
 }
 
-// A sheet over the parent's window, closed when its content asks to close.
+// A sheet over the middle of the parent's window. It is modal, so it always offers a way out:
+// the content's own close control when it has one (it says so through the property
+// "ovSheetHasCloseControl"), otherwise a "Done" button in the bar; Escape closes it too.
 QDialog *presentSheet(QWidget *content, QWidget *parentController)
 {
     QWidget *parent = parentController ? parentController : OVUIUtilities::rootViewController();
     auto *sheet = new QDialog(parent ? parent->window() : nullptr);
+    sheet->setObjectName(QStringLiteral("formSheet"));
     sheet->setAttribute(Qt::WA_DeleteOnClose);
     auto *navigation = qobject_cast<OVNavigationController *>(content);
     QWidget *top = navigation && navigation->topViewController() ? navigation->topViewController() : content;
@@ -74,11 +120,30 @@ QDialog *presentSheet(QWidget *content, QWidget *parentController)
     auto *layout = new QVBoxLayout(sheet);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(content);
-    sheet->resize(540, 620);
-    if (parent) {
-        const QRect frame = parent->window()->geometry();
-        sheet->move(frame.center() - QPoint(sheet->width() / 2, sheet->height() / 2));
+    if (navigation) {
+        if (top->property("ovSheetHasCloseControl").toBool()) {
+            // The screen brings its own bar with its close button.
+            navigation->setNavigationBarHidden(true);
+        } else {
+            navigation->setDoneButtonVisible(true);
+            QObject::connect(navigation, &OVNavigationController::doneButtonClicked, sheet, &QDialog::close);
+        }
     }
+    // Without a window manager nothing frames the sheet: it draws its own edge.
+    if (OVUITheme *theme = OVThemeManager::sharedThemeManager()->currentTheme()) {
+        const QColor edge = theme->colorForName(QStringLiteral("tableFolderSeperatorColor"));
+        if (edge.isValid())
+            sheet->setStyleSheet(QStringLiteral("QDialog#formSheet { border: 2px solid %1; }").arg(edge.name()));
+        layout->setContentsMargins(2, 2, 2, 2);
+    }
+    // Whatever has the focus inside, Escape leaves the sheet.
+    auto *escape = new QShortcut(QKeySequence(Qt::Key_Escape), sheet);
+    escape->setContext(Qt::WindowShortcut);
+    QObject::connect(escape, &QShortcut::activated, sheet, &QDialog::close);
+    // Placed at the size its layout gives it, so that it sits in the middle once shown.
+    layout->activate();
+    sheet->resize(QSize(540, 620).expandedTo(sheet->minimumSizeHint()));
+    OVUIUtilities::centreWindowOverParent(sheet, parent);
     sheet->show();
     return sheet;
 }
@@ -102,7 +167,9 @@ OVAlertController *OVUIUtilities::showAlertWithTitle(const QString &title, const
                                                      const QList<OVAlertAction> &actions)
 {
     auto *alert = new OVAlertController(title, message);
-    const QString blue = OVUITheme::systemBlueColor().name();
+    // The system blue of the alerts, in the shade that reads on this theme's alert background.
+    OVUITheme *theme = OVThemeManager::sharedThemeManager()->currentTheme();
+    const QString blue = (theme ? theme->actionTitleColor() : OVUITheme::systemBlueColor()).name();
     for (const OVAlertAction &action : actions) {
         QPushButton *button = alert->addButton(action.title, roleForStyle(action.style));
         button->setStyleSheet(QStringLiteral("color: %1;").arg(blue));
@@ -174,6 +241,23 @@ QDialog *OVUIUtilities::showNavigationControllerAsFormSheet(OVNavigationControll
     return presentSheet(navigationController, parentController);
 }
 
+void OVUIUtilities::centreWindowOverParent(QWidget *window, QWidget *parent)
+{
+    if (!window)
+        return;
+    QWidget *over = parent ? parent->window() : rootViewController() ? rootViewController()->window() : nullptr;
+    QRect area = over ? over->geometry() : QRect();
+    if (area.isEmpty()) {
+        if (QScreen *screen = QGuiApplication::primaryScreen())
+            area = screen->availableGeometry();
+    }
+    if (area.isEmpty())
+        return;
+    // Never larger than the window it covers.
+    window->resize(window->size().boundedTo(area.size()));
+    window->move(area.center() - QPoint(window->width() / 2, window->height() / 2));
+}
+
 void OVUIUtilities::addControllerAsChild(QWidget *child, QWidget *parentController, QWidget *containerView)
 {
     if (!child || !containerView)
@@ -235,6 +319,8 @@ void OVUIUtilities::startActivityIndicator()
         indicator->setFocusPolicy(Qt::StrongFocus);
         indicator->setFocus();
         rootView->setProperty("ovUserInteractionEnabled", false);
+        s_keyboardBlocker = new OVUIUtilitiesKeyboardBlocker(rootView->window());
+        qApp->installEventFilter(s_keyboardBlocker);
         s_activityIndicator = indicator;
         s_blockedRootView = rootView;
     });
@@ -247,6 +333,7 @@ void OVUIUtilities::stopActivityIndicator()
             return;
         s_activityIndicator->stopAnimating();
         delete s_activityIndicator.data();
+        delete s_keyboardBlocker.data();
         if (s_blockedRootView)
             s_blockedRootView->setProperty("ovUserInteractionEnabled", true);
         s_blockedRootView = nullptr;

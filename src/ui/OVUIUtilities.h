@@ -39,11 +39,15 @@ public:
     static void showControllerAsPopover(QWidget *controller, QWidget *parentController, QWidget *sourceView,
                                         const QRect &sourceRect);
     static void showControllerAsPopover(QWidget *controller, QWidget *parentController, QWidget *sourceView);
-    // The controller inside a new navigation controller with the black bar, in a modal sheet over
-    // the parent (the root screen when none). Returns the sheet.
+    // The controller inside a new navigation controller with the black bar, in a modal sheet in
+    // the middle of the parent's window (the root screen when none), closed by its "Done" button
+    // (or the screen's own close control) and by Escape. Returns the sheet.
     static QDialog *showControllerAsFormSheet(QWidget *controller, QWidget *parentController);
     static QDialog *showNavigationControllerAsFormSheet(OVNavigationController *navigationController,
                                                         QWidget *parentController);
+    // Moves a window (a sheet, an alert) to the middle of the parent's window, or of the root
+    // screen's window, or of the screen; a window larger than that area is made to fit.
+    static void centreWindowOverParent(QWidget *window, QWidget *parent);
     static void addControllerAsChild(QWidget *child, QWidget *parentController, QWidget *containerView);
     static void configureSameBoundsConstraintsForParentView(QWidget *parentView, QWidget *childView);
     // Distances as given: insets on the trailing and bottom side are negative numbers.

@@ -50,7 +50,7 @@ SMSegmentView::SMSegmentView(const QRectF &frame, const QColor &separatorColour,
 void SMSegmentView::setUp()
 {
     QFont system = font();
-    system.setPointSizeF(17);
+    system.setPixelSize(17);
     m_segmentTitleFont = system;
     setAutoFillBackground(false);
     setAttribute(Qt::WA_NoSystemBackground);

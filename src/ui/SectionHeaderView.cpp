@@ -24,13 +24,13 @@ SectionHeaderView::SectionHeaderView(const QRect &frame, const QString &title, i
     m_titleLabel->setWordWrap(true);
     QFont font = m_titleLabel->font();
     font.setBold(true);
-    font.setPointSizeF(15);
+    font.setPixelSize(15);
     m_titleLabel->setFont(font);
     m_titleLabel->setAttribute(Qt::WA_TransparentForMouseEvents);
     // Long names shrink down to six tenths of the size before they wrap onto the second line.
     const QFontMetrics metrics(font);
     if (metrics.horizontalAdvance(title) > 165) {
-        font.setPointSizeF(qMax(15 * 0.6, 15.0 * 165 / metrics.horizontalAdvance(title)));
+        font.setPixelSize(qMax(9, qRound(15.0 * 165 / metrics.horizontalAdvance(title))));
         m_titleLabel->setFont(font);
     }
     auto makeButton = [this](const QString &name, const QRect &geometry, const QString &normal, const QString &selected) {

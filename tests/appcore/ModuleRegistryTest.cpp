@@ -7,7 +7,9 @@
 #include "home/OVModuleHome.h"
 #include "model/Document.h"
 #include "model/Favorite.h"
+#include "model/CoreDataHelper.h"
 #include "model/OVNews.h"
+#include "model/OVNewsVersion.h"
 #include "platform/foundation/OVNotificationCenter.h"
 #include "platform/store/OVContextSaveInfo.h"
 #include "platform/store/OVFetchRequest.h"
@@ -317,6 +319,27 @@ TEST_F(HomeModule, BadgeCountsNewsAndOnTheSecondGenerationStatusMessages)
     OVServerStatusManager::setLastServerStatus(status(1, 0));
     disabled->updateBadge();
     EXPECT_EQ(disabled->badgeValue(), QString("7")) << "a disabled Home module keeps its badge";
+}
+
+TEST_F(HomeModule, BadgeNumberIsTheCountOfNewsMissingOnTheDevice)
+{
+    OVManagedObjectContext *context = OVPersistency::sharedPersistency()->managedObjectContext();
+    ASSERT_NE(context, nullptr);
+    auto home = makeHome();
+    EXPECT_EQ(home->calculateBadgeNumber(), 0);
+    // Two news without a downloaded last version, one with, one without any version.
+    for (bool downloaded : {false, false, true}) {
+        OVNews *news = OVNews::insertNewObjectInContext(context);
+        OVNewsVersion *version = OVNewsVersion::insertNewObjectInContext(context);
+        version->setNews(news);
+        if (downloaded)
+            version->setDownloadedAt(QDateTime::currentDateTimeUtc());
+        news->setLastVersion(version);
+    }
+    OVNews::insertNewObjectInContext(context);
+    ASSERT_TRUE(context->save());
+    EXPECT_EQ(home->calculateBadgeNumber(), CoreDataHelper::countNewsMissing(context));
+    EXPECT_EQ(home->calculateBadgeNumber(), 3);
 }
 
 TEST_F(HomeModule, LogoutRemovesStoredNewsAndMessagesButKeepsTheReadFiles)

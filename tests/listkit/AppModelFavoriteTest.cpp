@@ -38,7 +38,11 @@ TEST_F(AppModelFavoriteTest, AddToFavoritesSavesTheDocumentsFavorite)
         OVContextMenuDefaultHandler handler;
         auto menu = OVContextMenuController::contextMenuWithMenuHandler(&handler, &cell);
         menu->showContextMenuWithPresenter(&screen);
-        QAction *add = menu->alertController()->actions().value(0);
+        QAction *add = nullptr;
+        for (QAction *action : menu->alertController()->actions()) {
+            if (action->objectName() == QLatin1String("AddToFavoritesAction"))
+                add = action;
+        }
         ASSERT_NE(add, nullptr);
         EXPECT_EQ(add->text(), QStringLiteral("Add to favorites"));
         add->trigger();

@@ -5,6 +5,7 @@
 #include "ui/OVTableView.h"
 #include "ui/OVTableViewCell.h"
 
+#include <QLabel>
 #include <QMenu>
 
 using namespace ListKit;
@@ -42,7 +43,8 @@ protected:
     {
         QStringList titles;
         for (QAction *action : list->contextMenu()->alertController()->actions()) {
-            if (!action->isSeparator())
+            // The heading that names the sheet is no entry.
+            if (!action->isSeparator() && action->objectName() != QLatin1String("contextMenuTitle"))
                 titles << action->text();
         }
         return titles;
@@ -79,6 +81,10 @@ TEST_F(ContextMenuTest, AddToFavoritesFromALongPressIsSaved)
     EXPECT_TRUE(sheet->isVisible());
     EXPECT_EQ(entriesOfOpenMenu(), QStringList({QStringLiteral("Add to favorites"), QStringLiteral("Cancel")}));
     EXPECT_EQ(sheet->actions().last()->property("ovActionStyle").toString(), QStringLiteral("cancel"));
+    auto *heading = sheet->findChild<QLabel *>(QStringLiteral("contextMenuTitle"));
+    ASSERT_NE(heading, nullptr) << "the sheet's title is shown inside it";
+    EXPECT_TRUE(heading->isVisible());
+    EXPECT_EQ(heading->text(), QStringLiteral("Context Menu"));
 
     entry(QStringLiteral("Add to favorites"))->trigger();
     EXPECT_EQ(list->willCloseCount, 1);
@@ -121,7 +127,7 @@ TEST_F(ContextMenuTest, AFailedSaveIsReportedAndNotShownAsAFavorite)
             alert = widget;
     }
     ASSERT_NE(alert, nullptr) << "the user is told";
-    EXPECT_TRUE(static_cast<OVAlertController *>(alert)->text().contains(QStringLiteral("favorites")));
+    EXPECT_TRUE(static_cast<OVAlertController *>(alert)->message().contains(QStringLiteral("favorites")));
     alert->close();
 }
 

@@ -63,7 +63,8 @@ protected:
         menu->showContextMenuWithPresenter(&screen);
         QStringList titles;
         for (QAction *action : menu->alertController()->actions()) {
-            if (!action->isSeparator())
+            // The heading that names the sheet is no entry.
+            if (!action->isSeparator() && action->objectName() != QLatin1String("contextMenuTitle"))
                 titles << action->text();
         }
         return titles;

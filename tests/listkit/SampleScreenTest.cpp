@@ -1,6 +1,7 @@
 // A sample module screen made of the kit, in both themes, with its sort popover open: grabbed
 // to pictures for a person to look at, and checked for the things a person would see.
 #include "ListKitFixtures.h"
+#include "ui/OVUITheme.h"
 
 #include "ui/OVBarButtonItem.h"
 #include "ui/OVBarButtonItemDelegate.h"
@@ -157,17 +158,19 @@ TEST_F(SampleScreenTest, TwoPaneListScreenWithTheSortPopoverInBothThemes)
         EXPECT_GE(popover->y(), button->mapToGlobal(QPoint(0, button->height())).y() - 1);
         EXPECT_EQ(popover->size(), popover->contentSizeForPopover());
 
-        // The section headers are written in light grey, readable on either theme's menu.
+        // The section headers are muted, yet their painted strokes read on the popover (4.5:1).
         for (int section = 0; section < 2; ++section) {
             QWidget *header = popover->menuTable()->headerViewForSection(section);
             ASSERT_NE(header, nullptr);
-            const QImage headerImage = header->grab().toImage();
-            int lightest = 0;
-            for (int y = 0; y < headerImage.height(); ++y) {
-                for (int x = 0; x < headerImage.width(); ++x)
-                    lightest = qMax(lightest, headerImage.pixelColor(x, y).lightness());
+            const QImage headerImage = popover->grab().toImage();
+            const QRect area(header->mapTo(popover, QPoint(0, 0)), header->size());
+            const QColor background = headerImage.pixelColor(area.left() + 2, area.top() + 2);
+            double best = 1.0;
+            for (int y = area.top(); y <= area.bottom() && y < headerImage.height(); ++y) {
+                for (int x = area.left(); x <= area.right() && x < headerImage.width(); ++x)
+                    best = qMax(best, OVUITheme::contrastRatio(headerImage.pixelColor(x, y), background));
             }
-            EXPECT_GE(lightest, 170) << "section " << section;
+            EXPECT_GE(best, 4.5) << "section " << section;
         }
 
         // Choosing "Name" there re-sorts the list behind it.

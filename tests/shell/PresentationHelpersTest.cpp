@@ -10,7 +10,10 @@
 #include <QAbstractButton>
 #include <QDir>
 #include <QFile>
+#include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
+#include <QShortcut>
 #include <QMainWindow>
 #include <QPushButton>
 #include <memory>
@@ -55,7 +58,9 @@ TEST_F(PresentationHelpersTest, AlertActionsKeepTheirOrderAndRunTheirHandler)
         {OVAlertAction::actionWithTitle("Keep", OVAlertAction::Style::Cancel, [&ran] { ran << "Keep"; }),
          OVAlertAction::actionWithTitle("Delete", OVAlertAction::Style::Destructive, [&ran] { ran << "Delete"; })});
     ASSERT_NE(alert, nullptr);
-    EXPECT_EQ(alert->windowTitle(), QStringLiteral("Delete"));
+    EXPECT_EQ(alert->title(), QStringLiteral("Delete"));
+    EXPECT_EQ(alert->text(), QStringLiteral("Delete")) << "the title is shown inside the alert";
+    EXPECT_EQ(alert->informativeText(), QStringLiteral("Really?"));
     QStringList titles;
     for (QAbstractButton *button : alert->buttons())
         titles << button->text();
@@ -112,6 +117,34 @@ TEST_F(PresentationHelpersTest, ActivityIndicatorIsOneAndBlocksUntilStopped)
     ASSERT_TRUE(waitFor([] { return OVUIUtilities::activityIndicator() == nullptr; }));
     EXPECT_TRUE(root->findChildren<OVActivityIndicator *>().isEmpty());
     EXPECT_TRUE(root->property("ovUserInteractionEnabled").toBool());
+}
+
+TEST_F(PresentationHelpersTest, ActivityIndicatorBlocksTheKeyboardToo)
+{
+    showWindow();
+    auto *field = new QLineEdit(m_window->centralWidget());
+    field->show();
+    int shortcuts = 0;
+    auto *save = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_S), m_window.get());
+    QObject::connect(save, &QShortcut::activated, [&shortcuts] { ++shortcuts; });
+    auto type = [field](int key, Qt::KeyboardModifiers modifiers, const QString &text) {
+        QKeyEvent press(QEvent::KeyPress, key, modifiers, text);
+        QApplication::sendEvent(field, &press);
+        QKeyEvent release(QEvent::KeyRelease, key, modifiers, text);
+        QApplication::sendEvent(field, &release);
+    };
+
+    OVUIUtilities::startActivityIndicator();
+    ASSERT_TRUE(waitFor([] { return OVUIUtilities::activityIndicator() != nullptr; }));
+    type(Qt::Key_A, Qt::NoModifier, QStringLiteral("a"));
+    type(Qt::Key_S, Qt::ControlModifier, QString());
+    EXPECT_TRUE(field->text().isEmpty()) << "no typing while the app is blocked";
+    EXPECT_EQ(shortcuts, 0) << "no shortcut while the app is blocked";
+
+    OVUIUtilities::stopActivityIndicator();
+    ASSERT_TRUE(waitFor([] { return OVUIUtilities::activityIndicator() == nullptr; }));
+    type(Qt::Key_A, Qt::NoModifier, QStringLiteral("a"));
+    EXPECT_EQ(field->text(), QStringLiteral("a"));
 }
 
 TEST_F(PresentationHelpersTest, FormSheetWithoutParentComesFromTheRootScreen)

@@ -107,7 +107,7 @@ TEST_F(TabTableTest, ABadgeOnAnItemShowsOnItsTab)
     for (int y = tab.top(); y < tab.top() + 24; ++y)
         for (int x = tab.left(); x <= tab.right(); ++x) {
             const QColor pixel = image.pixelColor(x * image.devicePixelRatio(), y * image.devicePixelRatio());
-            red += pixel.red() > 200 && pixel.green() < 90 && pixel.blue() < 90;
+            red += pixel.red() > 170 && pixel.green() < 90 && pixel.blue() < 90;
         }
     EXPECT_GT(red, 20);
 

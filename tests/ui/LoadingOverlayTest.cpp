@@ -109,9 +109,17 @@ TEST_F(LoadingOverlayTest, TimeOutIsSingleShotAndNeverEndsALaterShowing)
     // Hidden early and shown again: the old time-out is gone and cannot hide the new showing.
     overlay.hideLoader();
     EXPECT_FALSE(overlay.timer()->isActive());
-    overlay.activateTimer();
     overlay.showLoaderWithText(QStringLiteral("Again"), &window);
     EXPECT_FALSE(overlay.timer()->isActive());
+    overlay.hideLoader();
+
+    // Armed before showing: the showing keeps it, and it ends that showing.
+    overlay.activateTimer();
+    overlay.showLoaderWithText(QStringLiteral("Armed first"), &window);
+    ASSERT_TRUE(overlay.timer()->isActive()) << "showing does not cancel a time-out armed before it";
+    overlay.timer()->start(1);
+    EXPECT_TRUE(UiEvents::waitFor([&] { return !overlay.isShown(); }));
+    overlay.showLoaderWithText(QStringLiteral("Again"), &window);
 
     // A time-out that runs out hides the overlay once.
     overlay.activateTimer();

@@ -152,7 +152,7 @@ TEST(SegmentViewTest, AppearanceEntriesOfTheWrongKindKeepTheDefaults)
                        {QStringLiteral("TitleFont"), QColor(Qt::red)}});
     EXPECT_EQ(bad.segmentVerticalMargin(), 5);
     EXPECT_EQ(bad.segmentOnSelectionTextColour(), QColor(Qt::white));
-    EXPECT_EQ(bad.segmentTitleFont().pointSizeF(), 17);
+    EXPECT_EQ(bad.segmentTitleFont().pixelSize(), 17);
 }
 
 TEST(SegmentViewTest, NewTitleFontReachesEverySegment)

@@ -39,14 +39,17 @@ TEST_F(ThemeControlsTest, ConfirmButtonStatesAndOpacity)
         button.setEnabled(false);
         theme()->customizeConfirmButton(&button, warning);
         EXPECT_DOUBLE_EQ(OVUITheme::alphaOf(&button), 0.3) << warning;
-        EXPECT_EQ(button.font().pointSizeF(), 12);
+        EXPECT_EQ(button.font().pixelSize(), 12) << "one point is one pixel";
         const QString sheet = button.styleSheet();
         EXPECT_TRUE(sheet.contains(QStringLiteral("border-top-left-radius: 10px")));
         EXPECT_TRUE(sheet.contains(QStringLiteral("border-top-right-radius: 0px")));
         button.setEnabled(true);
         theme()->customizeConfirmButton(&button, warning);
         EXPECT_DOUBLE_EQ(OVUITheme::alphaOf(&button), 1.0);
-        EXPECT_EQ(OVUITheme::tintColorOf(&button), warning ? QColor(Qt::white) : colour("confirmButtonTintColor"));
+        // The warning title is white where white reads on the error colour, black where not.
+        const QColor title = warning ? OVUITheme::readableTextColorOn(colour("errorColor")) : colour("confirmButtonTintColor");
+        EXPECT_EQ(OVUITheme::tintColorOf(&button), title);
+        EXPECT_GE(OVUITheme::contrastRatio(title, warning ? colour("errorColor") : colour("tableDocumentBackgroundColor")), 4.5);
     }
 }
 

@@ -1,6 +1,7 @@
 #include "core/shell/OVFloatingTabBar.h"
 
 #include "ui/OVTemplateImage.h"
+#include "ui/OVThemeFonts.h"
 
 #include <QHelpEvent>
 #include <QMouseEvent>
@@ -9,9 +10,12 @@
 #include <QPainterPath>
 
 namespace {
-constexpr int barHeight = 44;
 constexpr int floatingTabInset = 4;
-constexpr int iconSize = 18;
+// A segment is a tap target: 44 pixels high, and an icon-only one 56 wide.
+constexpr int segmentHeight = 44;
+constexpr int barHeight = segmentHeight + 2 * floatingTabInset;
+constexpr int iconSize = 22;
+constexpr int compactSegmentWidth = 56;
 }
 
 OVFloatingTabBar::OVFloatingTabBar(QWidget *parent) : QWidget(parent)
@@ -38,21 +42,28 @@ void OVFloatingTabBar::setSelectedId(const QString &id)
 }
 
 void OVFloatingTabBar::setColors(const QColor &background, const QColor &text, const QColor &selected,
-                                 const QColor &border)
+                                 const QColor &border, const QColor &selectedText)
 {
     m_background = background;
     m_text = text;
     m_selected = selected;
     m_border = border;
+    m_selectedText = selectedText.isValid() ? selectedText : QColor(Qt::white);
     update();
+}
+
+QColor OVFloatingTabBar::badgeColor()
+{
+    // A red on which the white number reads (5.6:1).
+    return QColor(0xc6, 0x28, 0x28);
 }
 
 int OVFloatingTabBar::segmentWidth(const Item &item, bool compact) const
 {
-    // Short of room, only the chosen tab keeps its title.
-    if (compact && item.id != m_selectedId)
-        return iconSize + 28;
-    return fontMetrics().horizontalAdvance(item.title) + iconSize + 34;
+    // The width never depends on the selection, so no segment moves when another is chosen.
+    if (compact)
+        return compactSegmentWidth;
+    return qMax(compactSegmentWidth, fontMetrics().horizontalAdvance(item.title) + iconSize + 40);
 }
 
 int OVFloatingTabBar::totalWidth(bool compact) const
@@ -76,7 +87,7 @@ QList<QRect> OVFloatingTabBar::segmentRects() const
     int x = floatingTabInset + qMax(0, (width() - totalWidth(compact)) / 2);
     for (const Item &item : m_items) {
         const int width = segmentWidth(item, compact);
-        rects.append(QRect(x, floatingTabInset, width, barHeight - 2 * floatingTabInset));
+        rects.append(QRect(x, floatingTabInset, width, segmentHeight));
         x += width;
     }
     return rects;
@@ -124,25 +135,26 @@ void OVFloatingTabBar::paintEvent(QPaintEvent *)
             painter.setBrush(m_selected);
             painter.drawRoundedRect(segment, segment.height() / 2.0, segment.height() / 2.0);
         }
-        const QColor color = selected ? QColor(Qt::white) : m_text;
-        const QRect iconRect(segment.left() + 14, segment.center().y() - iconSize / 2, iconSize, iconSize);
+        const QColor color = selected ? m_selectedText : m_text;
+        const int iconLeft = compact ? segment.center().x() - iconSize / 2 + 1 : segment.left() + 16;
+        const QRect iconRect(iconLeft, segment.center().y() - iconSize / 2, iconSize, iconSize);
         if (!item.icon.isNull())
             painter.drawPixmap(iconRect, OVTemplateImage::tinted(item.icon.pixmap(iconSize, iconSize, QIcon::Normal), color));
         painter.setPen(color);
-        if (!compact || selected)
+        if (!compact)
             painter.drawText(QRect(iconRect.right() + 6, segment.top(), segment.right() - iconRect.right() - 6, segment.height()),
                          Qt::AlignVCenter | Qt::AlignLeft, item.title);
         if (item.badge.isEmpty())
             continue;
         QFont badgeFont = font();
         badgeFont.setBold(true);
-        badgeFont.setPointSizeF(badgeFont.pointSizeF() * 0.8);
+        badgeFont = OVThemeFonts::scaledFont(badgeFont, 0.8);
         const QFontMetrics metrics(badgeFont);
         const int height = metrics.height();
         const int width = qMax(height, metrics.horizontalAdvance(item.badge) + 8);
         const QRect bubble(iconRect.right() - 4, iconRect.top() - 6, width, height);
         painter.setPen(Qt::NoPen);
-        painter.setBrush(QColor(0xe5, 0x39, 0x35));
+        painter.setBrush(badgeColor());
         painter.drawRoundedRect(bubble, height / 2.0, height / 2.0);
         painter.setPen(Qt::white);
         painter.setFont(badgeFont);

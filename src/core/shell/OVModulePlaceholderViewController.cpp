@@ -4,6 +4,7 @@
 #include "ui/OVTemplateImage.h"
 #include "ui/OVThemeManager.h"
 #include "ui/OVUIUtilities.h"
+#include "ui/OVThemeFonts.h"
 
 #include <QEvent>
 #include <QLabel>
@@ -21,7 +22,7 @@ OVModulePlaceholderViewController::OVModulePlaceholderViewController(const QStri
     m_titleLabel->setAlignment(Qt::AlignCenter);
     m_titleLabel->setObjectName(QStringLiteral("placeholderTitle"));
     QFont titleFont = m_titleLabel->font();
-    titleFont.setPointSizeF(titleFont.pointSizeF() * 2.0);
+    titleFont = OVThemeFonts::scaledFont(titleFont, 2.0);
     titleFont.setBold(true);
     m_titleLabel->setFont(titleFont);
     m_messageLabel->setAlignment(Qt::AlignCenter);

@@ -1,8 +1,10 @@
 #include "core/shell/OVTabBar.h"
 
+#include "core/shell/OVFloatingTabBar.h"
 #include "core/shell/OVTabBarItem.h"
 #include "ui/OVTemplateImage.h"
 #include "ui/OVThemeManager.h"
+#include "ui/OVThemeFonts.h"
 
 #include <QPainter>
 #include <QPointer>
@@ -92,14 +94,14 @@ void OVTabBar::paintEvent(QPaintEvent *)
             continue;
         QFont badgeFont = font();
         badgeFont.setBold(true);
-        badgeFont.setPointSizeF(badgeFont.pointSizeF() * 0.85);
+        badgeFont = OVThemeFonts::scaledFont(badgeFont, 0.85);
         const QFontMetrics badgeMetrics(badgeFont);
         const int height = badgeMetrics.height() + 2;
         const int width = qMax(height, badgeMetrics.horizontalAdvance(badge) + 10);
         const QRect bubble(iconRect.right() - 6, iconRect.top() - 5, width, height);
         painter.setPen(Qt::NoPen);
         const OVTabBarItem *item = itemAt(i);
-        painter.setBrush(item && item->badgeColor().isValid() ? item->badgeColor() : QColor(0xe5, 0x39, 0x35));
+        painter.setBrush(item && item->badgeColor().isValid() ? item->badgeColor() : OVFloatingTabBar::badgeColor());
         painter.drawRoundedRect(bubble, height / 2.0, height / 2.0);
         painter.setPen(Qt::white);
         painter.setFont(badgeFont);

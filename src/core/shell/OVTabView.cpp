@@ -13,6 +13,7 @@
 #include "ui/OVTemplateImage.h"
 #include "ui/OVThemeManager.h"
 #include "ui/OVUIUtilities.h"
+#include "ui/OVThemeFonts.h"
 
 #include <QCheckBox>
 #include <QCoreApplication>
@@ -21,6 +22,7 @@
 #include <QListWidget>
 #include <QPainter>
 #include <QPointer>
+#include <QShowEvent>
 #include <QStackedWidget>
 #include <QStyledItemDelegate>
 #include <QToolButton>
@@ -59,7 +61,7 @@ public:
         const int width = qMax(height, metrics.horizontalAdvance(badge) + 12);
         const QRect bubble(option.rect.right() - width - 12, option.rect.center().y() - height / 2, width, height);
         painter->setPen(Qt::NoPen);
-        painter->setBrush(QColor(0xe5, 0x39, 0x35));
+        painter->setBrush(OVFloatingTabBar::badgeColor());
         painter->drawRoundedRect(bubble, height / 2.0, height / 2.0);
         painter->setPen(Qt::white);
         painter->setFont(font);
@@ -93,7 +95,7 @@ OVTabView::OVTabView(QWidget *parent)
     auto *title = new QLabel(QStringLiteral("Orvanta"), sidebarPane);
     title->setObjectName(QStringLiteral("sidebarTitle"));
     QFont titleFont = title->font();
-    titleFont.setPointSizeF(titleFont.pointSizeF() * 1.6);
+    titleFont = OVThemeFonts::scaledFont(titleFont, 1.6);
     titleFont.setBold(true);
     title->setFont(titleFont);
     m_editButton->setObjectName(QStringLiteral("sidebarEditButton"));
@@ -224,15 +226,28 @@ QString OVTabView::badgeTextForTab(const OVTab &tab) const
 void OVTabView::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
-    onAppear();
+    // A window restored from the task bar shows again; that is no new appearance of the view.
+    if (!event->spontaneous())
+        onAppear();
 }
 
 void OVTabView::onAppear()
 {
     m_sortedTabs = m_tabManager->enabledTabs();
     m_actionTabs = {actionsTab()};
-    if (!m_sortedTabs.isEmpty())
+    // The first appearance opens the first tab; a later one (the window shown again) stays on
+    // the tab the user was on, as long as it is still there.
+    const bool stillListed = m_appeared && std::any_of(m_sortedTabs.cbegin(), m_sortedTabs.cend(),
+                                                       [this](const OVTab &tab) { return tab.id == m_selectedTab.id; });
+    if (!stillListed && !m_selectedTab.isActionTab && !m_sortedTabs.isEmpty())
         m_selectedTab = m_sortedTabs.first();
+    m_appeared = true;
+    // The tab manager's index always names the tab shown, so that a later switch to any other
+    // tab (the one shown before included) is a change it acts on.
+    for (int index = 0; index < m_sortedTabs.size(); ++index) {
+        if (m_sortedTabs.at(index).id == m_selectedTab.id && m_tabManager->activeTabIndex() != index)
+            m_tabManager->setActiveTabIndex(index);
+    }
     rebuildSidebar();
     showContentForTab(m_selectedTab);
     applyTheme();
@@ -522,7 +537,11 @@ void OVTabView::applyTheme()
         return;
     m_tintColor = theme->colorForName(QStringLiteral("textColor"));
     const QColor sidebarColor = theme->colorForName(QStringLiteral("navigationbarColor"));
-    const QColor selectedColor = theme->colorForName(QStringLiteral("tabBarSelectedItemColor"));
+    // The chosen row and tab are filled like a selected segment, in colours that read on each
+    // other in both themes.
+    const QColor selectedColor = theme->colorForName(QStringLiteral("segmentedControlSelectedColor"));
+    const QColor selectedTextColor = theme->colorForName(QStringLiteral("segmentedControlSelectedTextColor"));
+    const QColor linkColor = theme->colorForName(QStringLiteral("linkTextColor"));
     const QColor mutedColor = theme->colorForName(QStringLiteral("tabBarItemColor"));
     const QColor borderColor = theme->colorForName(QStringLiteral("borderColor"));
     // Styled on the sidebar alone: a sheet on the whole view would override the palettes of the
@@ -530,21 +549,25 @@ void OVTabView::applyTheme()
     m_sidebar->parentWidget()->setStyleSheet(
         QStringLiteral("#sidebarPane { background: %1; border-right: 1px solid %2; }"
                        " #sidebarTitle { color: %3; background: transparent; }"
-                       " #sidebarEditButton { color: %4; background: transparent; border: none; font-weight: bold;"
-                       " padding: 4px 8px; }"
+                       " #sidebarEditButton { color: %6; background: transparent; border: none; font-weight: bold;"
+                       " padding: 4px 8px; min-width: 44px; min-height: 44px; }"
+                       " #hideSidebarButton { min-width: 44px; min-height: 44px; }"
                        " QListWidget { background: transparent; color: %3; }"
-                       " QListWidget::item { padding: 4px 8px; border-radius: 8px; }"
-                       " QListWidget::item:selected { background: %4; color: white; }"
+                       " QListWidget::item { padding: 4px 8px; border-radius: 8px; min-height: 44px; }"
+                       " QListWidget::item:selected { background: %4; color: %7; }"
                        " #editingRow QLabel#tabTitle { color: %3; }"
                        " #editingRow QLabel#hiddenTabTitle { color: %5; }"
                        " #editingRow QToolButton { color: %3; background: transparent; border: none; }"
+                       " #editingRow QToolButton { min-width: 44px; min-height: 44px; }"
                        " #editingRow QToolButton:disabled { color: %5; }")
-            .arg(sidebarColor.name(), borderColor.name(), m_tintColor.name(), selectedColor.name(), mutedColor.name()));
+            .arg(sidebarColor.name(), borderColor.name(), m_tintColor.name(), selectedColor.name(), mutedColor.name(),
+                 linkColor.name(), selectedTextColor.name()));
     m_sidebar->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     m_topBar->setStyleSheet(QStringLiteral("#floatingTabBarRow { background: %1; border-bottom: 1px solid %2; }"
-                                           " QToolButton { background: transparent; border: none; }")
+                                           " QToolButton { background: transparent; border: none; min-width: 44px;"
+                                           " min-height: 44px; }")
                                 .arg(theme->colorForName(QStringLiteral("backgroundColor")).name(), borderColor.name()));
-    m_floatingTabBar->setColors(sidebarColor, m_tintColor, selectedColor, borderColor);
+    m_floatingTabBar->setColors(sidebarColor, m_tintColor, selectedColor, borderColor, selectedTextColor);
     const QIcon toggleIcon =
         OVTemplateImage::tinted(OVUIUtilities::iconImageWithName(QStringLiteral("sidebar.left")), m_tintColor);
     m_hideSidebarButton->setIcon(toggleIcon);
@@ -558,7 +581,7 @@ void OVTabView::applyTheme()
         const QIcon icon = item->data(RowImageRole).value<QIcon>();
         // Template icons take the theme's colours; an image of its own colour stays as it is.
         if (!icon.isNull())
-            item->setIcon(icon.isMask() ? OVTemplateImage::tintedForStates(icon, m_tintColor, Qt::white) : icon);
+            item->setIcon(icon.isMask() ? OVTemplateImage::tintedForStates(icon, m_tintColor, selectedTextColor) : icon);
     }
     QPointer<OVTabView> self(this);
     // The module screens restyle themselves on the same notification; this pass only re-tints

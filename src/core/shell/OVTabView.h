@@ -109,5 +109,6 @@ private:
     bool m_editingSidebar = false;
     QStackedWidget *m_content;
     bool m_rebuilding = false;
+    bool m_appeared = false;
     QList<int> m_observerTokens;
 };

@@ -12,6 +12,7 @@
 #include "core/OVBundle.h"
 #include "core/OVLocalized.h"
 #include "core/shell/DeclarativeTabViewWrapper.h"
+#include "core/shell/OVCustomTabGroupAction.h"
 #include "core/shell/MainWindowViewControllerFactory.h"
 #include "core/shell/OVLongPressGestureRecognizer.h"
 #include "core/shell/OVModulePlaceholderViewController.h"
@@ -35,15 +36,20 @@
 #include "store/OVPeerStoreManager.h"
 #include "sync/OVSynchronizationManager.h"
 #include "transfer/area/OVTransferURLHandler.h"
+#include "ui/OVAppStyle.h"
 #include "ui/OVConnectedCircleView.h"
 #include "ui/OVNavigationController.h"
 #include "ui/OVTemplateImage.h"
 #include "ui/OVThemeManager.h"
 #include "ui/OVUIUtilities.h"
 
+#include <QEvent>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QMainWindow>
 #include <QPushButton>
+#include <QScreen>
+#include <utility>
 
 namespace {
 
@@ -112,6 +118,9 @@ QList<SceneDelegate *> SceneDelegate::allSceneDelegates()
 void SceneDelegate::sceneWillConnectToSession(const QList<QUrl> &urlContexts)
 {
     OV_ASSERT_MAIN_THREAD();
+    // The app's look (style, tap-sized controls, body text size) before the first widget.
+    OVAppStyle::install();
+    OVCustomTabGroupAction::installKitPresenters();
     configureTabBarController();
     OVThemeManager::sharedThemeManager()->switchToDefaultTheme();
     applyInterfaceStyle();
@@ -120,10 +129,17 @@ void SceneDelegate::sceneWillConnectToSession(const QList<QUrl> &urlContexts)
     m_splash->setLogMessage(OVLocalizedString("Starting.."));
 
     m_window = new QMainWindow;
+    m_window->setObjectName(QStringLiteral("mainWindow"));
     m_window->setWindowTitle(QStringLiteral("Orvanta"));
-    // A landscape tablet.
-    m_window->resize(1180, 820);
+    m_window->setMinimumSize(640, 480);
+    m_window->resize(storedWindowSize());
+    m_window->installEventFilter(this);
+    m_windowSizeTimer = new QTimer(this);
+    m_windowSizeTimer->setSingleShot(true);
+    m_windowSizeTimer->setInterval(300);
+    connect(m_windowSizeTimer, &QTimer::timeout, this, &SceneDelegate::storeWindowSize);
     m_window->setCentralWidget(m_splash);
+    m_splash->installEventFilter(this);
     m_window->show();
 
     // The connected-state circles of the kit follow the peer store's count.
@@ -138,12 +154,62 @@ void SceneDelegate::sceneWillConnectToSession(const QList<QUrl> &urlContexts)
             if (self)
                 self->receiveColorSchemeChangedNotification(notification);
         }));
-    OVDispatch::async([self] {
+    // The start-up step blocks the main thread for a while: it waits for the splash's first paint,
+    // or, where the window never paints (no screen to show it on), for a second at most.
+    QTimer::singleShot(1000, this, [self] {
         if (self)
-            self->performStartUp();
+            self->queueStartUp();
     });
     if (!urlContexts.isEmpty())
         scheduleOpenURL(urlContexts.first());
+}
+
+void SceneDelegate::queueStartUp()
+{
+    if (m_startUpQueued || m_startUpBegun)
+        return;
+    m_startUpQueued = true;
+    QPointer<SceneDelegate> self(this);
+    OVDispatch::async([self] {
+        if (self && !self->m_startUpBegun)
+            self->performStartUp();
+    });
+}
+
+bool SceneDelegate::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_splash && event->type() == QEvent::Paint) {
+        // Queued behind this paint: the splash reaches the screen before start-up blocks.
+        queueStartUp();
+    } else if (watched == m_window && event->type() == QEvent::Resize) {
+        placeChatButton();
+        if (m_windowSizeTimer && !m_window->isMinimized() && !m_window->isFullScreen())
+            m_windowSizeTimer->start();
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+QSize SceneDelegate::storedWindowSize() const
+{
+    const QVariantMap stored = OVUserDefaults::standardUserDefaults()->dictionaryForKey(windowSizeKey());
+    QSize size(stored.value(QStringLiteral("width")).toInt(), stored.value(QStringLiteral("height")).toInt());
+    if (size.width() < 640 || size.height() < 480)
+        size = defaultWindowSize();
+    // Never larger than the screen it opens on (the offscreen platform's screen is a made-up
+    // 800 x 600 that bounds nothing).
+    QScreen *screen = QGuiApplication::primaryScreen();
+    if (screen && !screen->availableGeometry().isEmpty() && QGuiApplication::platformName() != QLatin1String("offscreen"))
+        size = size.boundedTo(screen->availableGeometry().size());
+    return size;
+}
+
+void SceneDelegate::storeWindowSize()
+{
+    if (!m_window)
+        return;
+    const QSize size = m_window->size();
+    OVUserDefaults::standardUserDefaults()->setObject(
+        QVariantMap{{QStringLiteral("width"), size.width()}, {QStringLiteral("height"), size.height()}}, windowSizeKey());
 }
 
 void SceneDelegate::sceneOpenURLContexts(const QList<QUrl> &urlContexts)
@@ -186,6 +252,12 @@ QPointer<OVTabBarItem> *SceneDelegate::itemFieldForTag(qint64 tag)
 void SceneDelegate::performStartUp()
 {
     OV_ASSERT_MAIN_THREAD();
+    if (m_startUpBegun)
+        return;
+    m_startUpBegun = true;
+    if (m_splash)
+        m_splash->removeEventFilter(this);
+    Q_EMIT startUpWillBegin();
     const OVAppUpdateState state = appUpdateState();
     OVLoggerProvider::shared()->configureLoggerWithLogLevel(OVLoggerProvider::DefaultLogLevel);
     OVOrvantaAppCore::shared()->configureCore();
@@ -225,6 +297,11 @@ void SceneDelegate::performStartUp()
     m_startUpDone = true;
     OVLog::info(QStringLiteral("Start-up finished, showing the main interface"));
     Q_UNUSED(state);
+    // The links that came while the start-up waited, in the order they came.
+    const QList<QUrl> waiting = std::exchange(m_urlsAwaitingStartUp, {});
+    for (const QUrl &url : waiting)
+        scheduleOpenURL(url);
+    Q_EMIT startUpFinished();
 }
 
 QString SceneDelegate::buildNumber()
@@ -300,6 +377,11 @@ void SceneDelegate::showMainInterface()
 void SceneDelegate::scheduleOpenURL(const QUrl &url)
 {
     OV_ASSERT_MAIN_THREAD();
+    // A link is opened only after the whole start-up step, which may still wait for the splash.
+    if (!m_startUpDone && (m_window || m_startUpBegun)) {
+        m_urlsAwaitingStartUp.append(url);
+        return;
+    }
     QPointer<SceneDelegate> self(this);
     const QUrl copy = url;
     OVDispatch::async([self, copy] {
@@ -554,9 +636,8 @@ void SceneDelegate::updateChatButton()
 {
     if (!m_peerStoreChatFloatButton) {
         auto *button = new QPushButton;
+        button->setObjectName(QStringLiteral("peerStoreChatFloatButton"));
         button->setFixedSize(56, 56);
-        if (m_window)
-            button->move(m_window->width() - 56 - 12, m_window->height() - 56 - 100);
         QColor background;
         if (OVUITheme *night = OVThemeManager::sharedThemeManager()->nightTheme())
             background = night->colorForName(QStringLiteral("synchronizeButtonColor"));
@@ -572,6 +653,7 @@ void SceneDelegate::updateChatButton()
     if (preferences->peerStoreEnabled() && preferences->peerStoreChatEnabled()) {
         if (m_window && m_peerStoreChatFloatButton->parentWidget() != m_window) {
             m_peerStoreChatFloatButton->setParent(m_window);
+            placeChatButton();
             m_peerStoreChatFloatButton->show();
             m_peerStoreChatFloatButton->raise();
         }
@@ -579,6 +661,15 @@ void SceneDelegate::updateChatButton()
         m_peerStoreChatFloatButton->hide();
         m_peerStoreChatFloatButton->setParent(nullptr);
     }
+}
+
+void SceneDelegate::placeChatButton()
+{
+    // 12 points from the right edge and 100 from the bottom, whatever size the window has now.
+    if (!m_window || !m_peerStoreChatFloatButton || m_peerStoreChatFloatButton->parentWidget() != m_window)
+        return;
+    m_peerStoreChatFloatButton->move(m_window->width() - 56 - 12, m_window->height() - 56 - 100);
+    m_peerStoreChatFloatButton->raise();
 }
 
 void SceneDelegate::floatingButtonTapped()

@@ -12,6 +12,8 @@
 #include <QList>
 #include <QObject>
 #include <QPointer>
+#include <QSize>
+#include <QTimer>
 #include <QUrl>
 #include <optional>
 
@@ -21,10 +23,11 @@ class QWidget;
 struct OVNotification;
 
 // The delegate of the app's window: builds the main tab bar controller, shows the window with
-// the splash at once and queues the real start-up on the main queue (app-update state, log
-// level, the app core, the binding of modules to tabs, notification permission, observers), then
-// puts the tab shell in place of the splash. URLs reaching the window are opened only after
-// that step. It also binds modules to tabs, removes the tabs of disabled modules, switches tabs,
+// the splash at once and, once the splash has been painted, queues the real start-up on the main
+// queue (app-update state, log level, the app core, the binding of modules to tabs, notification
+// permission, observers), then puts the tab shell in place of the splash. URLs reaching the
+// window are opened only after that step. The window can be resized; its size is kept in the
+// user defaults for the next start, and the floating chat button stays at its corner. It also binds modules to tabs, removes the tabs of disabled modules, switches tabs,
 // and reacts to theme, badges, synchronisation ends and the chat switches.
 class SceneDelegate : public QObject, public OVTabBarControllerDelegate
 {
@@ -56,8 +59,9 @@ public:
     OVSplashScreenViewController *splashScreen() const { return m_splash; }
     bool isStartUpDone() const { return m_startUpDone; }
 
-    // The window connects: tab bar controller, theme, splash "Starting..", window shown, then the
-    // start-up step and after it the first of the URLs (one launched the app) are queued.
+    // The window connects: tab bar controller, theme, splash "Starting..", window shown; once the
+    // splash has painted the start-up step runs, and after it the first of the URLs (one launched
+    // the app).
     void sceneWillConnectToSession(const QList<QUrl> &urlContexts = {});
     // Opens one of the URLs, after everything already queued.
     void sceneOpenURLContexts(const QList<QUrl> &urlContexts);
@@ -105,8 +109,25 @@ public:
     // Whether the sidebar shell is the window's root.
     bool isSidebarShell() const { return m_sidebarShell; }
 
+    // The window's size at the first start, and the user-defaults key that keeps the last one.
+    static QSize defaultWindowSize() { return QSize(1180, 820); }
+    static QString windowSizeKey() { return QStringLiteral("mainWindowSize"); }
+
+Q_SIGNALS:
+    // The start-up step begins: the splash has been shown (and painted, when the window could
+    // paint at all).
+    void startUpWillBegin();
+    void startUpFinished();
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
     QPointer<OVTabBarItem> *itemFieldForTag(qint64 tag);
+    void queueStartUp();
+    void placeChatButton();
+    QSize storedWindowSize() const;
+    void storeWindowSize();
     void followModuleBadge(OVModule *module);
     void moduleBadgeDidChange();
     QWidget *rootOfNavigationController(QWidget *controller) const;
@@ -127,6 +148,10 @@ private:
     OVLongPressGestureRecognizer *m_longPressRecognizer = nullptr;
     QPointer<QPushButton> m_peerStoreChatFloatButton;
     bool m_startUpDone = false;
+    bool m_startUpQueued = false;
+    bool m_startUpBegun = false;
+    QList<QUrl> m_urlsAwaitingStartUp;
+    QTimer *m_windowSizeTimer = nullptr;
     bool m_sidebarShell = false;
     QList<int> m_observerTokens;
     QList<QMetaObject::Connection> m_connections;

@@ -59,10 +59,11 @@ void OVContextMenuDetailVersionHandler::copyToTransfer(DocumentVersion *version)
     }
     m_lastCopyError = error;
     OVLog::error(QStringLiteral("Copy to transfer failed: %1").arg(error.description()));
-    auto *alert = new OVAlertController(OVLocalizedString("Error"), OVLocalizedString("The document could not be copied to the transfer area."),
-                                        QMessageBox::Warning);
+    QString message = OVLocalizedString("The document could not be copied to the transfer area.");
+    if (!error.text().isEmpty())
+        message += QStringLiteral("\n\n") + error.text();
+    auto *alert = new OVAlertController(OVLocalizedString("Error"), message, QMessageBox::Warning);
     alert->setObjectName(QStringLiteral("copyToTransferErrorAlert"));
-    alert->setInformativeText(error.text());
     alert->show(true);
 }
 

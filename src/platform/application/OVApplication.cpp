@@ -1,5 +1,6 @@
 #include "platform/application/OVApplication.h"
 
+#include "platform/application/OVBatteryStateSource.h"
 #include "platform/application/OVSessionBus_p.h"
 #include "platform/foundation/OVNotificationCenter.h"
 #include "platform/foundation/OVSharedInstance.h"
@@ -9,13 +10,11 @@
 #include <QDBusConnectionInterface>
 #include <QDBusInterface>
 #include <QDBusReply>
-#include <QDBusVariant>
 #include <QGuiApplication>
 
 namespace {
 
 const char *const kScreenSaverService = "org.freedesktop.ScreenSaver";
-const char *const kUPowerService = "org.freedesktop.UPower";
 
 OVApplication::State stateFromQt(Qt::ApplicationState state)
 {
@@ -49,7 +48,7 @@ OVApplication::OVApplication()
         connect(gui, &QGuiApplication::applicationStateChanged, this,
                 [this](Qt::ApplicationState state) { setApplicationState(stateFromQt(state)); });
     }
-    readBatteryStateFromSystem();
+    setBatteryStateSource(OVUPowerBatteryStateSource::create());
 }
 
 OVApplication::~OVApplication()
@@ -157,33 +156,12 @@ void OVApplication::setBatteryState(BatteryState state)
     post(batteryStateDidChangeNotification());
 }
 
-void OVApplication::readBatteryStateFromSystem()
+void OVApplication::setBatteryStateSource(std::unique_ptr<OVBatteryStateSource> source)
 {
-    QDBusConnection bus = QDBusConnection::systemBus();
-    if (!bus.isConnected() || !bus.interface()
-        || !bus.interface()->isServiceRegistered(QString::fromLatin1(kUPowerService)).value())
+    m_batterySource = std::move(source);
+    if (!m_batterySource)
         return;
-    QDBusInterface device(QString::fromLatin1(kUPowerService), QStringLiteral("/org/freedesktop/UPower/devices/DisplayDevice"),
-                          QStringLiteral("org.freedesktop.DBus.Properties"), bus);
-    QDBusReply<QDBusVariant> reply = device.call(QStringLiteral("Get"), QStringLiteral("org.freedesktop.UPower.Device"),
-                                                 QStringLiteral("State"));
-    if (!reply.isValid())
-        return;
-    // UPower: 1 charging, 2 discharging, 3 empty, 4 fully charged, 5 pending charge, 6 pending discharge.
-    switch (reply.value().variant().toUInt()) {
-    case 1:
-    case 5:
-        m_batteryState = BatteryState::Charging;
-        break;
-    case 4:
-        m_batteryState = BatteryState::Full;
-        break;
-    case 2:
-    case 3:
-    case 6:
-        m_batteryState = BatteryState::Unplugged;
-        break;
-    default:
-        m_batteryState = BatteryState::Unknown;
-    }
+    connect(m_batterySource.get(), &OVBatteryStateSource::batteryStateChanged, this,
+            [this](BatteryState state) { setBatteryState(state); });
+    setBatteryState(m_batterySource->batteryState());
 }

@@ -5,6 +5,9 @@
 #include <QString>
 #include <functional>
 #include <map>
+#include <memory>
+
+class OVBatteryStateSource;
 
 // The application object as the app's logic sees it: its life-cycle state with the notifications
 // of each change, the screen idle timer, the icon badge number, background tasks and the battery
@@ -53,10 +56,14 @@ public:
     // Runs and ends a task as the platform would at expiry (tests; never called by itself here).
     void expireBackgroundTask(BackgroundTaskIdentifier identifier);
 
-    // Read from UPower on the system bus when it runs, otherwise unknown.
+    // From the battery source: UPower on the system bus when it runs (watched, so every change
+    // of the charger is seen), otherwise unknown until a source is set.
     BatteryState batteryState() const { return m_batteryState; }
     // Sets the state and posts the battery notification when it changed.
     void setBatteryState(BatteryState state);
+    // Takes the source's state now and follows its changes from then on; null follows none.
+    void setBatteryStateSource(std::unique_ptr<OVBatteryStateSource> source);
+    OVBatteryStateSource *batteryStateSource() const { return m_batterySource.get(); }
 
 Q_SIGNALS:
     void applicationStateChanged(OVApplication::State state);
@@ -67,7 +74,6 @@ private:
     OVApplication();
     ~OVApplication() override;
     void post(const QString &name);
-    void readBatteryStateFromSystem();
     void updateScreenSaverInhibition();
 
     State m_state = State::Inactive;
@@ -76,6 +82,7 @@ private:
     quint32 m_inhibitCookie = 0;
     int m_badgeNumber = 0;
     BatteryState m_batteryState = BatteryState::Unknown;
+    std::unique_ptr<OVBatteryStateSource> m_batterySource;
     struct Task
     {
         QString name;

@@ -128,19 +128,13 @@ ArincEFF *ArincEFF::arincEFFWithContentsOfURL(const QUrl &url, OVManagedObjectCo
     if (!hasChildren(supplementary, {QStringLiteral("Flight"), QStringLiteral("Aircraft")}, file.fileName(), error))
         return nullptr;
 
-    OVManagedObjectContext scratch(OVManagedObjectContext::MainQueueConcurrencyType);
-    scratch.setParentContext(context);
-    ArincEFF *eff = insertNewObjectWithXMLElement(element, &scratch);
-    if (!eff) {
+    // Everything that can make the read fail was checked above, so the entities go straight into
+    // the caller's context: a context in between would hold a second copy of every object of a
+    // folder that may have a hundred thousand documents.
+    ArincEFF *eff = insertNewObjectWithXMLElement(element, context);
+    if (!eff)
         OVError::fail(error, effError(QStringLiteral("The object model has no flight folder entities.")));
-        return nullptr;
-    }
-    OVError saveError;
-    if (!scratch.save(&saveError)) {
-        OVError::fail(error, saveError);
-        return nullptr;
-    }
-    return static_cast<ArincEFF *>(context->objectWithID(eff->objectID()));
+    return eff;
 }
 
 bool ArincEFF::writeToURL(const QUrl &url, OVError *error) const

@@ -43,6 +43,7 @@ TEST_F(AppShutdown, TerminationSignalsShutDownCleanlyAndAKillKeepsTheFlushedLog)
     const Case cases[] = {{SIGTERM, true}, {SIGINT, true}, {SIGKILL, false}};
     for (const Case &c : cases) {
         SCOPED_TRACE(c.signalNumber);
+        QDir(homePath() + QStringLiteral("/Library/Private/Logs")).removeRecursively(); // each run reads its own log
         QProcess app;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));

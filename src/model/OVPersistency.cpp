@@ -73,14 +73,16 @@ bool persistencyIsStoreFile(const QString &fileName)
     return fileName.startsWith(QLatin1String(kStoreFileName));
 }
 
-// Size and modification time of the store file and its write-ahead log. Equal stamps mean that
-// no transaction reached either file in between (a checkpoint rewrites the store file).
+// Size and modification time of the store file and of a write-ahead log that holds anything.
+// Equal stamps mean that no transaction reached the store in between: a transaction grows the
+// log, and the checkpoint that empties it rewrites the store file. An empty or missing log counts
+// the same, since closing the store removes an empty log without touching the file.
 QByteArray persistencyStoreStamp(const QString &storePath)
 {
     QByteArray stamp;
     for (const QString &path : {storePath, storePath + QStringLiteral("-wal")}) {
         struct stat info = {};
-        if (::stat(QFile::encodeName(path).constData(), &info) != 0) {
+        if (::stat(QFile::encodeName(path).constData(), &info) != 0 || info.st_size == 0) {
             stamp += "-;";
             continue;
         }
@@ -103,6 +105,9 @@ OVPersistency::BackupResult persistencyOnlineBackup(const QString &sourcePath, c
 {
     using Result = OVPersistency::BackupResult;
     constexpr int kPagesPerStep = 1024;
+    // A store that stays locked this long (20 ms a try) is not copied this time.
+    constexpr int kMaximumBusyTries = 1500;
+    int busyTries = 0;
     sqlite3 *source = nullptr;
     sqlite3 *destination = nullptr;
     auto closeBoth = [&] {
@@ -134,8 +139,11 @@ OVPersistency::BackupResult persistencyOnlineBackup(const QString &sourcePath, c
             break;
         }
         status = sqlite3_backup_step(backup, kPagesPerStep);
-        if (status == SQLITE_BUSY || status == SQLITE_LOCKED)
+        if (status == SQLITE_BUSY || status == SQLITE_LOCKED) {
+            if (++busyTries > kMaximumBusyTries)
+                break;
             QThread::msleep(20);
+        }
     }
     const int finished = sqlite3_backup_finish(backup);
     sqlite3_exec(source, "COMMIT;", nullptr, nullptr, nullptr);

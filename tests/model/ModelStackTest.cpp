@@ -375,6 +375,17 @@ TEST_F(ModelStackTest, TheRoutineBackupCopiesTheOpenStoreOnlyWhenItChanged)
     EXPECT_EQ(reportedOn, QThread::currentThreadId());
     EXPECT_EQ(documentsInStoreFile(copy), 4);
     EXPECT_FALSE(QFileInfo::exists(QDir(backupFolder()).filePath(QStringLiteral("marker")))) << "a new copy replaced the folder";
+
+    // A start after one that changed nothing copies nothing.
+    stack.reset();
+    stack = newStack();
+    ASSERT_TRUE(stack->managedObjectContext());
+    EXPECT_EQ(stack->backUpStore(), OVPersistency::BackupResult::Made) << "closing folded the last run's log into the store file after its copy";
+    stack.reset();
+    stack = newStack();
+    ASSERT_TRUE(stack->managedObjectContext());
+    EXPECT_EQ(stack->backUpStore(), OVPersistency::BackupResult::Unchanged);
+    EXPECT_EQ(documentsInStoreFile(copy), 4);
 }
 
 TEST_F(ModelStackTest, ExplicitMigrationSwapsTheFilesAndLeavesNoCompanions)

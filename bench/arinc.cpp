@@ -174,7 +174,7 @@ qint64 arincBenchWriteFlightFolder(const QString &path, qint64 bytes, int *docum
 struct ArincBenchChildResult
 {
     double readSeconds = 0, writeSeconds = 0;
-    qint64 baseline = 0, readPeak = 0, writePeak = 0, writtenBytes = 0;
+    qint64 baseline = 0, readPeak = 0, writeStart = 0, writePeak = 0, writtenBytes = 0;
     bool ok = false;
 };
 
@@ -202,6 +202,8 @@ ArincBenchChildResult arincBenchReadAndWriteInChild(const QString &input, const 
         mine.readSeconds = timer.nsecsElapsed() / 1e9;
         mine.readPeak = arincBenchMemory().first;
         arincBenchResetPeak();
+        // What the read left resident (the entities); the write's own memory comes on top.
+        mine.writeStart = arincBenchMemory().second;
         timer.restart();
         mine.ok = eff && eff->writeToURL(QUrl::fromLocalFile(output));
         mine.writeSeconds = timer.nsecsElapsed() / 1e9;
@@ -261,7 +263,9 @@ void BM_FlightFolderBySize(benchmark::State &state)
         state.counters["base_MB"] = app.baseline / MB;
         state.counters["read_peak_MB"] = app.readPeak / MB;
         state.counters["write_peak_MB"] = app.writePeak / MB;
-        state.counters["write_peak_over_base_x_file"] = double(app.writePeak - app.baseline) / double(size);
+        state.counters["write_own_MB"] = (app.writePeak - app.writeStart) / MB;
+        state.counters["write_own_x_file"] = double(app.writePeak - app.writeStart) / double(size);
+        state.counters["read_own_x_file"] = double(app.readPeak - app.baseline) / double(size);
         state.counters["xmllint_peak_MB"] = lintPeak / MB;
         state.counters["written_MB"] = app.writtenBytes / MB;
     }

@@ -34,6 +34,10 @@ QString headerValueText(QString value)
 QByteArray serialiseRoot(xmlNodePtr root, const char *encoding)
 {
     xmlBufferPtr buffer = xmlBufferCreate();
+    // Grown by doubling: the library's default grows to the exact size at every write, which
+    // turns a large document into thousands of reallocations.
+    if (buffer)
+        xmlBufferSetAllocationScheme(buffer, XML_BUFFER_ALLOC_DOUBLEIT);
     xmlSaveCtxtPtr save = xmlSaveToBuffer(buffer, encoding, XML_SAVE_NO_DECL | XML_SAVE_AS_XML);
     if (!save) {
         xmlBufferFree(buffer);

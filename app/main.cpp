@@ -8,7 +8,9 @@
 #include "core/shell/SceneDelegate.h"
 #include "core/shell/SceneDelegateWrapper.h"
 #include "platform/application/OVSingleInstance.h"
+#include "platform/application/OVTerminationSignals.h"
 #include "platform/application/OVUserNotificationCenter.h"
+#include "platform/logging/OVLog.h"
 
 #include <QApplication>
 #include <QFileInfo>
@@ -43,6 +45,11 @@ int main(int argc, char *argv[])
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("orvanta"));
     QApplication::setOrganizationName(QStringLiteral("orvanta"));
+
+    // SIGTERM and SIGINT leave through the event loop like a quit from the window: the log is
+    // flushed and the single-instance socket removed on the way out.
+    OVTerminationSignals terminationSignals;
+    QObject::connect(&terminationSignals, &OVTerminationSignals::terminationRequested, &app, [] { QApplication::quit(); });
 
     const QList<QUrl> urls = urlsFromArguments(app.arguments());
     OVSingleInstance instance;
@@ -94,6 +101,9 @@ int main(int argc, char *argv[])
         });
     }
     const int result = app.exec();
+    OVLog::info(QStringLiteral("==== OrvantaApp stopped ===="));
     OVAlertPresenter::setCurrent(nullptr);
+    OVLog::stopFileLogging();
+    instance.close();
     return result;
 }

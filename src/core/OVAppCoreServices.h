@@ -30,8 +30,6 @@ public:
     std::function<void()> configureAppIcon;
     // Brings the module's tab to the front.
     std::function<void(OVModule *module)> switchToModuleTab;
-    // Opens the favourite with this UUID in its module, when both exist.
-    std::function<void(const QString &ovUUID)> openFavoriteWithUUID;
     // Deletes every stored object of the named entities from the main context and saves.
     std::function<void(const QStringList &entityNames)> deleteAllObjectsOfEntities;
     // The expiry date text of the app's provisioning profile; empty for none.

@@ -27,4 +27,4 @@ QString OVBundle::pathForResource(const QString &relativePath)
 
 QString OVBundle::bundleIdentifier() { return QStringLiteral("com.orvanta.app"); }
 QString OVBundle::shortVersionString() { return QStringLiteral(ORVANTA_VERSION); }
-QString OVBundle::bundleVersion() { return QStringLiteral(ORVANTA_BUILD); }
+QString OVBundle::bundleVersion() { return shortVersionString(); }

@@ -13,6 +13,8 @@ QString resourcesFolderPath();
 QString pathForResource(const QString &relativePath);
 // The app's identifier, used where a bundle identifier is asked for.
 QString bundleIdentifier();
+// The app's version ("0.1.0"), the project version of the build. Both names give the same text:
+// there is one version, so start-up, the update check and the new-content check agree.
 QString shortVersionString();
 QString bundleVersion();
 

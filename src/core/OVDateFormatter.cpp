@@ -107,11 +107,12 @@ OVICUDateFormat &OVDateFormatter::customDateFormatterForFormat(const QString &fo
 
 namespace {
 
-// The server-date formats follow the device's locale and time zone; they are kept per thread and
-// made again when either changes, because building them costs far more than parsing.
+// The server-date formats read and write what servers send and expect, so they use the fixed
+// POSIX locale whatever the device's locale is (an Arabic locale would write Arabic-Indic
+// digits). The first generation's parsing follows the device's time zone; the formats are kept
+// per thread and made again when it changes, because building them costs far more than parsing.
 struct ServerDateFormatters
 {
-    QString localeId;
     QString timeZoneId;
     std::vector<OVICUDateFormat> firstGeneration;
     std::optional<OVICUDateFormat> firstGenerationOutput;
@@ -121,19 +122,17 @@ struct ServerDateFormatters
 ServerDateFormatters &serverDateFormatters()
 {
     thread_local ServerDateFormatters local;
-    const QString localeId = OVICUDateFormat::currentLocaleId();
     const QString timeZoneId = OVICUDateFormat::systemTimeZoneId();
-    if (!local.secondGeneration || local.localeId != localeId || local.timeZoneId != timeZoneId) {
-        local.localeId = localeId;
+    if (!local.secondGeneration || local.timeZoneId != timeZoneId) {
         local.timeZoneId = timeZoneId;
         local.firstGeneration.clear();
         // Tried in this order: the hour-and-minute form comes before the plain "T" form.
         for (const QString &pattern : {QStringLiteral("yyyy-MM-dd'T'HH:mm:ss.SSSZ"), QStringLiteral("yyyy-MM-dd'T'HH:mm:ssZ"),
                                        QStringLiteral("yyyy-MM-dd'T'HH:mm:ss.SSSS"), QStringLiteral("yyyy-MM-dd HH:mm"),
                                        QStringLiteral("yyyy-MM-dd'T'HH:mm:ss")})
-            local.firstGeneration.emplace_back(pattern, localeId, QString());
-        local.firstGenerationOutput.emplace(QStringLiteral("yyyy-MM-dd HH:mm:ss"), localeId, QStringLiteral("UTC"));
-        local.secondGeneration.emplace(QStringLiteral("yyyy-MM-dd HH:mm:ss"), localeId, QStringLiteral("UTC"));
+            local.firstGeneration.emplace_back(pattern, kPosix, QString());
+        local.firstGenerationOutput.emplace(QStringLiteral("yyyy-MM-dd HH:mm:ss"), kPosix, QStringLiteral("UTC"));
+        local.secondGeneration.emplace(QStringLiteral("yyyy-MM-dd HH:mm:ss"), kPosix, QStringLiteral("UTC"));
     }
     return local;
 }

@@ -32,6 +32,8 @@ public:
     static OVICUDateFormat dateFormatterShortStyle();
     static OVICUDateFormat dateFormatterFromISO8601();
 
+    // Server dates are read and written in the POSIX locale whatever the device's locale is
+    // (ASCII digits); a first-generation date without a zone is in the device's time zone.
     // First-generation server dates, normalised to "yyyy-MM-dd HH:mm:ss" in UTC; empty when no
     // accepted form matches.
     static QString synchronizerDateFormatter(const QString &serverDate);

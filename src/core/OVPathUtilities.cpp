@@ -153,6 +153,20 @@ bool OVPathUtilities::createFolderAtPathWithComponents(const QStringList &compon
     return createFolderAtPath(components.join(QLatin1Char('/')));
 }
 
+QString OVPathUtilities::pathWithComponents(const QStringList &components)
+{
+    QStringList parts;
+    bool absolute = false;
+    for (const QString &component : components) {
+        if (parts.isEmpty() && component.startsWith(QLatin1Char('/')))
+            absolute = true;
+        for (const QString &part : component.split(QLatin1Char('/'), Qt::SkipEmptyParts))
+            parts.append(part);
+    }
+    const QString joined = parts.join(QLatin1Char('/'));
+    return absolute ? QLatin1Char('/') + joined : joined;
+}
+
 bool OVPathUtilities::addSkipBackupAttributeToItemAtPath(const QString &path)
 {
     if (path.isEmpty() || !QFileInfo::exists(path))

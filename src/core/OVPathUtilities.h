@@ -59,6 +59,10 @@ public:
     // True only when a folder was created now (with any missing parents).
     static bool createFolderAtPath(const QString &path);
     static bool createFolderAtPathWithComponents(const QStringList &components);
+    // Joins path components as paths join: one "/" between them, however many the components
+    // carry at their ends; empty components are skipped and a trailing "/" goes ("Manuals/" and
+    // "Guide.pdf" give "Manuals/Guide.pdf"). A leading "/" of the first component stays.
+    static QString pathWithComponents(const QStringList &components);
     // Marks the item as not to be backed up (the extended attribute "user.orvanta.skip-backup");
     // true where the file system keeps no such attributes. False when nothing exists there.
     static bool addSkipBackupAttributeToItemAtPath(const QString &path);

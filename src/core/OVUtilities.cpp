@@ -12,6 +12,7 @@
 #include "platform/logging/OVLog.h"
 #include "preferences/OVPreferences.h"
 
+#include <QCoreApplication>
 #include <QDebug>
 #include <QDir>
 #include <QDirIterator>
@@ -167,6 +168,55 @@ OVError OVUtilities::appendUnderlyingError(const OVError &underlyingError, const
     return error;
 }
 
+namespace {
+
+enum class OVUtilitiesItemKind { None, File, Folder, Link };
+
+OVUtilitiesItemKind itemKindAt(const QString &path)
+{
+    const QFileInfo info(path);
+    if (info.isSymLink())
+        return OVUtilitiesItemKind::Link;
+    if (!info.exists())
+        return OVUtilitiesItemKind::None;
+    return info.isDir() ? OVUtilitiesItemKind::Folder : OVUtilitiesItemKind::File;
+}
+
+// Overwriting replaces a file by a file (or a link by a link), never a folder and never an item
+// of another kind: a received file named like a folder must not wipe that folder.
+bool mayReplaceItem(const QString &source, const QString &destination, QString *reason)
+{
+    const OVUtilitiesItemKind existing = itemKindAt(destination);
+    if (existing == OVUtilitiesItemKind::Folder) {
+        *reason = QStringLiteral("the destination is a folder");
+        return false;
+    }
+    if (existing != itemKindAt(source)) {
+        *reason = QStringLiteral("the destination is another kind of item");
+        return false;
+    }
+    return true;
+}
+
+// A copy of source under a temporary name beside destination, renamed over it when complete,
+// so a failed copy leaves the destination as it was.
+bool copyItemInPlaceOf(const QString &source, const QString &destination, QString *errorText)
+{
+    const QFileInfo target(destination);
+    const QString staging = target.absolutePath() + QStringLiteral("/.") + target.fileName()
+        + QStringLiteral(".incoming-") + QString::number(QCoreApplication::applicationPid());
+    removeItem(staging);
+    if (!copyItem(source, staging, errorText))
+        return false;
+    if (!renameItem(staging, destination, errorText)) {
+        removeItem(staging);
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
 bool OVUtilities::copyFile(const QString &source, const QString &destination, bool overwrite)
 {
     if (!itemExists(source))
@@ -186,25 +236,23 @@ bool OVUtilities::moveFile(const QString &source, const QString &destination, bo
         return true;
     if (!itemExists(source))
         return false;
-    if (itemExists(destination)) {
+    QString error;
+    if (itemKindAt(destination) != OVUtilitiesItemKind::None) {
         if (!overwrite)
             return false;
-        QString error;
-        if (!removeItem(destination, &error)) {
-            OVLog::error(QStringLiteral("[FileMove] Failed removing existing destination before move. source=%1 "
-                                        "destination=%2 error=%3")
-                             .arg(source, destination, error));
+        if (!mayReplaceItem(source, destination, &error)) {
+            OVLog::error(QStringLiteral("[FileMove] Not overwritten: %1. source=%2 destination=%3").arg(error, source, destination));
             return false;
         }
     }
-    QString error;
+    // A rename replaces a file in one step; the old one stays until the new one is in place.
     if (renameItem(source, destination, &error))
         return true;
     OVLog::error(QStringLiteral("[FileMove] Direct move failed. source=%1 destination=%2 error=%3. Trying copy "
                                 "fallback.")
                      .arg(source, destination, error));
-    if (!copyFile(source, destination, overwrite)) {
-        OVLog::error(QStringLiteral("[FileMove] Copy fallback failed. source=%1 destination=%2").arg(source, destination));
+    if (!copyItemInPlaceOf(source, destination, &error)) {
+        OVLog::error(QStringLiteral("[FileMove] Copy fallback failed. source=%1 destination=%2 error=%3").arg(source, destination, error));
         return false;
     }
     if (!removeItem(source, &error)) {

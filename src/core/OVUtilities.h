@@ -27,6 +27,8 @@ public:
     // Files. "Item" is a file or a folder with everything below it.
     static bool copyFile(const QString &source, const QString &destination, bool overwrite);
     // Renames; where the file system refuses (another device), copies and removes the source.
+    // Overwriting replaces an existing file by a file (a link by a link) in one step; an existing
+    // folder, or an item of another kind than the source, is never replaced (false).
     static bool moveFile(const QString &source, const QString &destination, bool overwrite);
     // Copies every top-level entry; true only when every entry was copied.
     static bool copyAllFilesFromFolder(const QString &sourceFolder, const QString &destinationFolder, bool overwrite);

@@ -43,8 +43,12 @@ bool ArincAircraft::readRelationshipsFromXMLElement(const OVXMLElement &) { retu
 OVXMLElement ArincAircraft::xmlElementWithName(const QString &name) const
 {
     OVXMLElement element = OVXMLElement::elementWithName(name);
+    return writeXMLIntoElement(element) ? element : OVXMLElement();
+}
+
+bool ArincAircraft::writeXMLIntoElement(OVXMLElement &element, OVError *error) const
+{
     ArincXMLCodec::addAlwaysStringAttribute(element, QStringLiteral("aircraftRegistration"), aircraftRegistration());
     // The operator's own attributes and content go back with the folder unchanged.
-    ArincXMLCodec::appendNestedXML(element, nestedXml_(), {QStringLiteral("aircraftRegistration")});
-    return element;
+    return ArincXMLCodec::appendNestedXML(element, nestedXml_(), {QStringLiteral("aircraftRegistration")}, error);
 }

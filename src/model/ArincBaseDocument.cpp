@@ -78,19 +78,32 @@ bool ArincBaseDocument::readRelationshipsFromXMLElement(const OVXMLElement &elem
 OVXMLElement ArincBaseDocument::xmlElementWithName(const QString &name) const
 {
     OVXMLElement element = OVXMLElement::elementWithName(name);
+    return writeXMLIntoElement(element) ? element : OVXMLElement();
+}
+
+bool ArincBaseDocument::writeXMLIntoElement(OVXMLElement &element, OVError *error) const
+{
     ArincXMLCodec::addAlwaysStringAttribute(element, QStringLiteral("id"), id());
     ArincXMLCodec::addAlwaysStringAttribute(element, QStringLiteral("type"), type());
     ArincXMLCodec::addAlwaysStringAttribute(element, QStringLiteral("file"), file());
-    if (ArincTopic *t = topic())
-        element.addChild(t->xmlElementWithName(QStringLiteral("Topic")));
+    if (ArincTopic *t = topic()) {
+        if (!ArincXMLCodec::appendChild(element, QStringLiteral("Topic"), t, error))
+            return false;
+    }
     // The parameters of a crew note belong to the package sent back to the operator.
-    if (ArincParameterFile *parameterFileObject = parameterFile())
-        element.addChild(parameterFileObject->xmlElementWithName(QStringLiteral("ParameterFile")));
-    for (ArincParameter *parameter : parameters())
-        element.addChild(parameter->xmlElementWithName(QStringLiteral("Parameter")));
-    for (ArincSignature *signature : signatures())
-        element.addChild(signature->xmlElementWithName(QStringLiteral("Signature")));
-    return element;
+    if (ArincParameterFile *parameterFileObject = parameterFile()) {
+        if (!ArincXMLCodec::appendChild(element, QStringLiteral("ParameterFile"), parameterFileObject, error))
+            return false;
+    }
+    for (ArincParameter *parameter : parameters()) {
+        if (!ArincXMLCodec::appendChild(element, QStringLiteral("Parameter"), parameter, error))
+            return false;
+    }
+    for (ArincSignature *signature : signatures()) {
+        if (!ArincXMLCodec::appendChild(element, QStringLiteral("Signature"), signature, error))
+            return false;
+    }
+    return true;
 }
 
 QUrl ArincBaseDocument::urlInFolder(const QString &packageFolder, OVError *error) const

@@ -119,8 +119,13 @@ bool ArincDocument::readRelationshipsFromXMLElement(const OVXMLElement &element)
 
 OVXMLElement ArincDocument::xmlElementWithName(const QString &name) const
 {
-    using C = ArincXMLCodec;
     OVXMLElement element = OVXMLElement::elementWithName(name);
+    return writeXMLIntoElement(element) ? element : OVXMLElement();
+}
+
+bool ArincDocument::writeXMLIntoElement(OVXMLElement &element, OVError *error) const
+{
+    using C = ArincXMLCodec;
     C::addAlwaysStringAttribute(element, QStringLiteral("id"), id());
     C::addAlwaysStringAttribute(element, QStringLiteral("type"), type());
     C::addAlwaysStringAttribute(element, QStringLiteral("file"), file());
@@ -141,15 +146,25 @@ OVXMLElement ArincDocument::xmlElementWithName(const QString &name) const
     C::addAttributeWithStringValue(element, QStringLiteral("authorName"), authorName());
     C::addAttributeWithStringValue(element, QStringLiteral("displayModel"), displayModel());
     C::addAttributeWithBooleanValue(element, QStringLiteral("transferPending"), transferPending());
-    if (ArincTopic *t = topic())
-        element.addChild(t->xmlElementWithName(QStringLiteral("Topic")));
-    for (ArincBaseDocument *comment : commentDocuments())
-        element.addChild(comment->xmlElementWithName(QStringLiteral("CommentDocument")));
-    if (ArincParameterFile *parameterFileObject = parameterFile())
-        element.addChild(parameterFileObject->xmlElementWithName(QStringLiteral("ParameterFile")));
-    for (ArincParameter *parameter : parameters())
-        element.addChild(parameter->xmlElementWithName(QStringLiteral("Parameter")));
-    for (ArincSignature *signature : signatures())
-        element.addChild(signature->xmlElementWithName(QStringLiteral("Signature")));
-    return element;
+    if (ArincTopic *t = topic()) {
+        if (!ArincXMLCodec::appendChild(element, QStringLiteral("Topic"), t, error))
+            return false;
+    }
+    for (ArincBaseDocument *comment : commentDocuments()) {
+        if (!ArincXMLCodec::appendChild(element, QStringLiteral("CommentDocument"), comment, error))
+            return false;
+    }
+    if (ArincParameterFile *parameterFileObject = parameterFile()) {
+        if (!ArincXMLCodec::appendChild(element, QStringLiteral("ParameterFile"), parameterFileObject, error))
+            return false;
+    }
+    for (ArincParameter *parameter : parameters()) {
+        if (!ArincXMLCodec::appendChild(element, QStringLiteral("Parameter"), parameter, error))
+            return false;
+    }
+    for (ArincSignature *signature : signatures()) {
+        if (!ArincXMLCodec::appendChild(element, QStringLiteral("Signature"), signature, error))
+            return false;
+    }
+    return true;
 }

@@ -37,10 +37,10 @@ ArincBaseDocument *ArincDocument::documentForFileId(const QString &fileId) const
 
 ArincBaseDocument *ArincDocument::insertCommentDocumentForFile(const QString &file, const QString &identifier, const QString &mimeType)
 {
-    // Notes are registered under their file name as id; a comment document that already names
-    // the file serves as well, so one note file never gets two entries.
+    // A comment document with the same id, or one that already names the file, serves: one
+    // note never gets two entries in the folder sent back.
     for (ArincBaseDocument *comment : commentDocuments()) {
-        if ((!comment->id().isNull() && comment->id() == file) || (!comment->file().isNull() && comment->file() == file))
+        if ((!comment->id().isNull() && comment->id() == identifier) || (!comment->file().isNull() && comment->file() == file))
             return comment;
     }
     OVManagedObjectContext *context = managedObjectContext();

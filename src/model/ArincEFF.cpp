@@ -128,19 +128,13 @@ ArincEFF *ArincEFF::arincEFFWithContentsOfURL(const QUrl &url, OVManagedObjectCo
     if (!hasChildren(supplementary, {QStringLiteral("Flight"), QStringLiteral("Aircraft")}, file.fileName(), error))
         return nullptr;
 
-    OVManagedObjectContext scratch(OVManagedObjectContext::MainQueueConcurrencyType);
-    scratch.setParentContext(context);
-    ArincEFF *eff = insertNewObjectWithXMLElement(element, &scratch);
-    if (!eff) {
+    // Everything that can make the read fail was checked above, so the entities go straight into
+    // the caller's context: a context in between would hold a second copy of every object of a
+    // folder that may have a hundred thousand documents.
+    ArincEFF *eff = insertNewObjectWithXMLElement(element, context);
+    if (!eff)
         OVError::fail(error, effError(QStringLiteral("The object model has no flight folder entities.")));
-        return nullptr;
-    }
-    OVError saveError;
-    if (!scratch.save(&saveError)) {
-        OVError::fail(error, saveError);
-        return nullptr;
-    }
-    return static_cast<ArincEFF *>(context->objectWithID(eff->objectID()));
+    return eff;
 }
 
 bool ArincEFF::writeToURL(const QUrl &url, OVError *error) const
@@ -150,9 +144,18 @@ bool ArincEFF::writeToURL(const QUrl &url, OVError *error) const
     };
     if (!url.isLocalFile())
         return OVError::fail(error, failure(QStringLiteral("Only local files can be written: %1").arg(url.toString())));
-    OVXMLDocument document(xmlElementWithName(QStringLiteral("EFUSUB")));
-    if (document.isNull())
+    // The tree is built in place in its document, each element once: no copies of subtrees.
+    OVXMLDocument document(OVXMLElement::elementWithName(QStringLiteral("EFUSUB")));
+    OVXMLElement root = document.rootElement();
+    if (document.isNull() || root.isNull())
         return OVError::fail(error, failure(QStringLiteral("The XML document could not be made.")));
+    // A part that cannot be written fails the whole file; the file on disk stays as it was.
+    OVError partError;
+    if (!writeXMLIntoElement(root, &partError)) {
+        OVError e = failure(partError.text());
+        e.setUnderlyingError(partError);
+        return OVError::fail(error, e);
+    }
     document.setVersion(QStringLiteral("1.0"));
     document.setCharacterEncoding(QStringLiteral("UTF-8"));
     const QByteArray bytes = document.XMLData();
@@ -214,6 +217,11 @@ bool ArincEFF::readRelationshipsFromXMLElement(const OVXMLElement &element)
 OVXMLElement ArincEFF::xmlElementWithName(const QString &name) const
 {
     OVXMLElement element = OVXMLElement::elementWithName(name);
+    return writeXMLIntoElement(element) ? element : OVXMLElement();
+}
+
+bool ArincEFF::writeXMLIntoElement(OVXMLElement &element, OVError *error) const
+{
     element.addNamespace(OVXMLNode::namespaceWithName(QString(), arincNamespaceURI()));
     ArincXMLCodec::addAttributeWithDateTimeValue(element, QStringLiteral("previousTimestamp"), previousTimestamp());
     ArincXMLCodec::addAttributeWithStringValue(element, QStringLiteral("state"), state());
@@ -222,11 +230,17 @@ OVXMLElement ArincEFF::xmlElementWithName(const QString &name) const
         ArincXMLCodec::addAttributeWithStringValue(element, QStringLiteral("fullPackage"),
                                                    full.toBool() ? QStringLiteral("true") : QStringLiteral("false"));
     ArincXMLCodec::addAttributeWithStringValue(element, QStringLiteral("templateReference"), templateReference());
-    if (ArincM633Header *header = m633Header())
-        element.addChild(header->xmlElementWithName(QStringLiteral("M633Header")));
-    if (ArincM633SupplementaryHeader *supplementary = m633SupplementaryHeader())
-        element.addChild(supplementary->xmlElementWithName(QStringLiteral("M633SupplementaryHeader")));
-    if (ArincSubFolder *root = subFolder())
-        element.addChild(root->xmlElementWithName(QStringLiteral("SubFolder")));
-    return element;
+    if (ArincM633Header *header = m633Header()) {
+        if (!ArincXMLCodec::appendChild(element, QStringLiteral("M633Header"), header, error))
+            return false;
+    }
+    if (ArincM633SupplementaryHeader *supplementary = m633SupplementaryHeader()) {
+        if (!ArincXMLCodec::appendChild(element, QStringLiteral("M633SupplementaryHeader"), supplementary, error))
+            return false;
+    }
+    if (ArincSubFolder *root = subFolder()) {
+        if (!ArincXMLCodec::appendChild(element, QStringLiteral("SubFolder"), root, error))
+            return false;
+    }
+    return true;
 }

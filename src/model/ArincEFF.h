@@ -68,4 +68,7 @@ public:
     bool readAttributesFromXMLElement(const OVXMLElement &element);
     bool readRelationshipsFromXMLElement(const OVXMLElement &element);
     OVXMLElement xmlElementWithName(const QString &name) const;
+    // Fills an element made by the caller (attributes, then children, each made in place);
+    // false with the error when a part cannot be written.
+    bool writeXMLIntoElement(OVXMLElement &element, OVError *error = nullptr) const;
 };

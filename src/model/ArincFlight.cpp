@@ -47,12 +47,16 @@ bool ArincFlight::readRelationshipsFromXMLElement(const OVXMLElement &) { return
 OVXMLElement ArincFlight::xmlElementWithName(const QString &name) const
 {
     OVXMLElement element = OVXMLElement::elementWithName(name);
+    return writeXMLIntoElement(element) ? element : OVXMLElement();
+}
+
+bool ArincFlight::writeXMLIntoElement(OVXMLElement &element, OVError *error) const
+{
     const QDateTime origin = flightOriginDate().isValid() ? flightOriginDate() : scheduledTimeOfDeparture();
     ArincXMLCodec::addAlwaysStringAttribute(element, QStringLiteral("flightOriginDate"),
                                             origin.isValid() ? XMLDateHelper::xmlDateFromDate(origin) : QString());
     ArincXMLCodec::addAlwaysDateTimeAttribute(element, QStringLiteral("scheduledTimeOfDeparture"), scheduledTimeOfDeparture());
     // The operator's own attributes and content go back with the folder unchanged.
-    ArincXMLCodec::appendNestedXML(element, nestedXml_(),
-                                   {QStringLiteral("flightOriginDate"), QStringLiteral("scheduledTimeOfDeparture")});
-    return element;
+    return ArincXMLCodec::appendNestedXML(element, nestedXml_(),
+                                          {QStringLiteral("flightOriginDate"), QStringLiteral("scheduledTimeOfDeparture")}, error);
 }

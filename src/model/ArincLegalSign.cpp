@@ -43,9 +43,14 @@ bool ArincLegalSign::readRelationshipsFromXMLElement(const OVXMLElement &) { ret
 OVXMLElement ArincLegalSign::xmlElementWithName(const QString &name) const
 {
     OVXMLElement element = OVXMLElement::elementWithName(name);
+    return writeXMLIntoElement(element) ? element : OVXMLElement();
+}
+
+bool ArincLegalSign::writeXMLIntoElement(OVXMLElement &element, OVError *error) const
+{
     if (!cert().isEmpty())
         element.addChild(OVXMLElement::elementWithName(QStringLiteral("Cert"), cert()));
     if (!digest().isEmpty())
         element.addChild(OVXMLElement::elementWithName(QStringLiteral("Digest"), digest()));
-    return element;
+    return true;
 }

@@ -43,7 +43,12 @@ bool ArincM633Header::readRelationshipsFromXMLElement(const OVXMLElement &) { re
 OVXMLElement ArincM633Header::xmlElementWithName(const QString &name) const
 {
     OVXMLElement element = OVXMLElement::elementWithName(name);
+    return writeXMLIntoElement(element) ? element : OVXMLElement();
+}
+
+bool ArincM633Header::writeXMLIntoElement(OVXMLElement &element, OVError *error) const
+{
     ArincXMLCodec::addAlwaysDateTimeAttribute(element, QStringLiteral("timestamp"), timestamp());
     ArincXMLCodec::addAlwaysStringAttribute(element, QStringLiteral("versionNumber"), versionNumber());
-    return element;
+    return true;
 }

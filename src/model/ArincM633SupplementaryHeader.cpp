@@ -50,9 +50,18 @@ bool ArincM633SupplementaryHeader::readRelationshipsFromXMLElement(const OVXMLEl
 OVXMLElement ArincM633SupplementaryHeader::xmlElementWithName(const QString &name) const
 {
     OVXMLElement element = OVXMLElement::elementWithName(name);
-    if (ArincFlight *f = flight())
-        element.addChild(f->xmlElementWithName(QStringLiteral("Flight")));
-    if (ArincAircraft *a = aircraft())
-        element.addChild(a->xmlElementWithName(QStringLiteral("Aircraft")));
-    return element;
+    return writeXMLIntoElement(element) ? element : OVXMLElement();
+}
+
+bool ArincM633SupplementaryHeader::writeXMLIntoElement(OVXMLElement &element, OVError *error) const
+{
+    if (ArincFlight *f = flight()) {
+        if (!ArincXMLCodec::appendChild(element, QStringLiteral("Flight"), f, error))
+            return false;
+    }
+    if (ArincAircraft *a = aircraft()) {
+        if (!ArincXMLCodec::appendChild(element, QStringLiteral("Aircraft"), a, error))
+            return false;
+    }
+    return true;
 }

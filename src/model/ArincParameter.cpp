@@ -43,7 +43,12 @@ bool ArincParameter::readRelationshipsFromXMLElement(const OVXMLElement &) { ret
 OVXMLElement ArincParameter::xmlElementWithName(const QString &name) const
 {
     OVXMLElement element = OVXMLElement::elementWithName(name);
+    return writeXMLIntoElement(element) ? element : OVXMLElement();
+}
+
+bool ArincParameter::writeXMLIntoElement(OVXMLElement &element, OVError *error) const
+{
     ArincXMLCodec::addAlwaysStringAttribute(element, QStringLiteral("key"), key());
     ArincXMLCodec::addAlwaysStringAttribute(element, QStringLiteral("value"), value());
-    return element;
+    return true;
 }

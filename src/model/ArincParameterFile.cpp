@@ -41,8 +41,13 @@ bool ArincParameterFile::readRelationshipsFromXMLElement(const OVXMLElement &) {
 OVXMLElement ArincParameterFile::xmlElementWithName(const QString &name) const
 {
     OVXMLElement element = OVXMLElement::elementWithName(name);
+    return writeXMLIntoElement(element) ? element : OVXMLElement();
+}
+
+bool ArincParameterFile::writeXMLIntoElement(OVXMLElement &element, OVError *error) const
+{
     ArincXMLCodec::addAlwaysStringAttribute(element, QStringLiteral("file"), file());
-    return element;
+    return true;
 }
 
 QUrl ArincParameterFile::urlInFolder(const QString &packageFolder, OVError *error) const

@@ -59,11 +59,19 @@ bool ArincSignature::readRelationshipsFromXMLElement(const OVXMLElement &element
 OVXMLElement ArincSignature::xmlElementWithName(const QString &name) const
 {
     OVXMLElement element = OVXMLElement::elementWithName(name);
+    return writeXMLIntoElement(element) ? element : OVXMLElement();
+}
+
+bool ArincSignature::writeXMLIntoElement(OVXMLElement &element, OVError *error) const
+{
     ArincXMLCodec::addAlwaysDateTimeAttribute(element, QStringLiteral("timestamp"), timestamp());
     ArincXMLCodec::addAlwaysStringAttribute(element, QStringLiteral("type"), type());
-    if (ArincLegalSign *legal = legalSign())
-        element.addChild(legal->xmlElementWithName(QStringLiteral("LegalSign")));
-    else if (ArincSimpleSign *simple = simpleSign())
-        element.addChild(simple->xmlElementWithName(QStringLiteral("SimpleSign")));
-    return element;
+    if (ArincLegalSign *legal = legalSign()) {
+        if (!ArincXMLCodec::appendChild(element, QStringLiteral("LegalSign"), legal, error))
+            return false;
+    } else if (ArincSimpleSign *simple = simpleSign()) {
+        if (!ArincXMLCodec::appendChild(element, QStringLiteral("SimpleSign"), simple, error))
+            return false;
+    }
+    return true;
 }

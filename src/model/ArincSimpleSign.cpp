@@ -43,9 +43,14 @@ bool ArincSimpleSign::readRelationshipsFromXMLElement(const OVXMLElement &) { re
 OVXMLElement ArincSimpleSign::xmlElementWithName(const QString &name) const
 {
     OVXMLElement element = OVXMLElement::elementWithName(name);
+    return writeXMLIntoElement(element) ? element : OVXMLElement();
+}
+
+bool ArincSimpleSign::writeXMLIntoElement(OVXMLElement &element, OVError *error) const
+{
     ArincXMLCodec::addAlwaysStringAttribute(element, QStringLiteral("digest"), digest());
     ArincXMLCodec::addAlwaysStringAttribute(element, QStringLiteral("userID"), userID());
-    return element;
+    return true;
 }
 
 QString ArincSimpleSign::description() const

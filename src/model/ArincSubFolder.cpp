@@ -123,8 +123,13 @@ bool ArincSubFolder::readRelationshipsFromXMLElement(const OVXMLElement &element
 
 OVXMLElement ArincSubFolder::xmlElementWithName(const QString &name) const
 {
-    using C = ArincXMLCodec;
     OVXMLElement element = OVXMLElement::elementWithName(name);
+    return writeXMLIntoElement(element) ? element : OVXMLElement();
+}
+
+bool ArincSubFolder::writeXMLIntoElement(OVXMLElement &element, OVError *error) const
+{
+    using C = ArincXMLCodec;
     C::addAlwaysStringAttribute(element, QStringLiteral("title"), title());
     C::addAttributeWithChangeValueValue(element, QStringLiteral("changed"), changed());
     if (!changed().isValid())
@@ -136,11 +141,17 @@ OVXMLElement ArincSubFolder::xmlElementWithName(const QString &name) const
     C::addAttributeWithResetCommandsValue(element, QStringLiteral("resetContraint"), resetContraint());
     C::addAttributeWithResetCommandsValue(element, QStringLiteral("resetReadStatus"), resetReadStatus());
     C::addAttributeWithBooleanValue(element, QStringLiteral("transferPending"), transferPending());
-    for (ArincTopic *topic : topics())
-        element.addChild(topic->xmlElementWithName(QStringLiteral("Topic")));
-    for (ArincDocument *document : documents())
-        element.addChild(document->xmlElementWithName(QStringLiteral("Document")));
-    for (ArincSubFolder *folder : subFolders())
-        element.addChild(folder->xmlElementWithName(QStringLiteral("SubFolder")));
-    return element;
+    for (ArincTopic *topic : topics()) {
+        if (!ArincXMLCodec::appendChild(element, QStringLiteral("Topic"), topic, error))
+            return false;
+    }
+    for (ArincDocument *document : documents()) {
+        if (!ArincXMLCodec::appendChild(element, QStringLiteral("Document"), document, error))
+            return false;
+    }
+    for (ArincSubFolder *folder : subFolders()) {
+        if (!ArincXMLCodec::appendChild(element, QStringLiteral("SubFolder"), folder, error))
+            return false;
+    }
+    return true;
 }

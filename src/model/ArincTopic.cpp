@@ -61,8 +61,13 @@ bool ArincTopic::readRelationshipsFromXMLElement(const OVXMLElement &) { return 
 OVXMLElement ArincTopic::xmlElementWithName(const QString &elementName) const
 {
     OVXMLElement element = OVXMLElement::elementWithName(elementName);
+    return writeXMLIntoElement(element) ? element : OVXMLElement();
+}
+
+bool ArincTopic::writeXMLIntoElement(OVXMLElement &element, OVError *error) const
+{
     ArincXMLCodec::addAlwaysStringAttribute(element, QStringLiteral("name"), name());
-    return element;
+    return true;
 }
 
 bool ArincTopic::matchesTopicMask(const QString &mask) const

@@ -1,5 +1,6 @@
 #include "model/CoreDataHelper.h"
 
+#include "core/OVPathUtilities.h"
 #include "model/Document.h"
 #include "model/DocumentCategory.h"
 #include "model/DocumentVersion.h"
@@ -253,13 +254,15 @@ Document *CoreDataHelper::documentWithFileHash(const QString &fileHash, OVManage
         first(Document::entityName(), predicate(QStringLiteral("lastVersion.fileHash==%@"), OVPredicateArgs(fileHash)), context));
 }
 
-Document *CoreDataHelper::documentFromRelativePath(const QString &path, OVManagedObjectContext *context)
+Document *CoreDataHelper::documentFromRelativePath(const QString &relativePath, OVManagedObjectContext *context)
 {
     const QList<Document *> documents = getAllDocuments(context);
     QList<QString> paths;
     paths.reserve(documents.size());
     for (Document *document : documents)
         paths.append(document->totalPath());
+    // The path asked for is joined as the documents' paths are ("a//b" is "a/b").
+    const QString path = OVPathUtilities::pathWithComponents({relativePath});
     for (int i = 0; i < documents.size(); ++i) {
         if (paths.at(i) == path)
             return documents.at(i);

@@ -96,6 +96,7 @@ void Document::setParentFolder(Folder *value) { setObjectForKey(value, QStringLi
 // Behaviour
 
 #include "core/OVDocumentTypes.h"
+#include "core/OVPathUtilities.h"
 #include "core/OVUtilities.h"
 #include "model/Favorite.h"
 #include "model/OVServerRecord_p.h"
@@ -142,7 +143,7 @@ QString Document::totalPath() const
     Folder *parent = parentFolder();
     if (!parent)
         return fileName();
-    return parent->totalPath() + QLatin1Char('/') + fileName();
+    return OVPathUtilities::pathWithComponents({parent->totalPath(), fileName()});
 }
 
 QString Document::totalParentPath() const

@@ -59,6 +59,7 @@ void Folder::setParentCategory(DocumentCategory *value) { setObjectForKey(value,
 // ---------------------------------------------------------------------------------------------
 // Behaviour
 
+#include "core/OVPathUtilities.h"
 #include "model/CoreDataHelper.h"
 #include "model/OVServerRecord_p.h"
 
@@ -72,8 +73,8 @@ qint64 countOrZero(qint64 count) { return count == CoreDataHelper::NotFound ? 0 
 
 QString Folder::totalPath() const
 {
-    const QStringList names = totalPathAsArray();
-    return names.join(QLatin1Char('/'));
+    // Folder names come from the server and may end in "/": joined as path components.
+    return OVPathUtilities::pathWithComponents(totalPathAsArray());
 }
 
 QStringList Folder::totalPathAsArray() const

@@ -11,27 +11,27 @@
 #include "platform/store/OVMigrationManager.h"
 #include "platform/store/OVPersistentStoreCoordinator.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
+#include <QMetaObject>
+#include <QSaveFile>
 #include <QStandardPaths>
+#include <QThread>
 #include <mutex>
+
+#include <sqlite3.h>
+#include <sys/stat.h>
 
 namespace {
 const char kStoreFileName[] = "OrvantaApp2.sqlite";
 
-// Replaces the folder at destination by a copy of source; the old folder stays until the copy
-// is complete.
-bool replaceFolderWithCopy(const QString &source, const QString &destination)
+// Puts the complete staging folder in place of destination; the old folder stays until then.
+bool swapInStagedFolder(const QString &staging, const QString &destination)
 {
-    const QString staging = destination + QStringLiteral(".incoming");
     const QString retired = destination + QStringLiteral(".old");
-    QDir(staging).removeRecursively();
     QDir(retired).removeRecursively();
-    if (!OVUtilities::copyAllFilesFromFolder(source, staging, false)) {
-        QDir(staging).removeRecursively();
-        return false;
-    }
     if (QFileInfo::exists(destination) && !QDir().rename(destination, retired)) {
         QDir(staging).removeRecursively();
         return false;
@@ -43,6 +43,108 @@ bool replaceFolderWithCopy(const QString &source, const QString &destination)
     }
     QDir(retired).removeRecursively();
     return true;
+}
+
+// Replaces the folder at destination by a copy of source; the old folder stays until the copy
+// is complete.
+bool replaceFolderWithCopy(const QString &source, const QString &destination)
+{
+    const QString staging = destination + QStringLiteral(".incoming");
+    QDir(staging).removeRecursively();
+    if (!OVUtilities::copyAllFilesFromFolder(source, staging, false)) {
+        QDir(staging).removeRecursively();
+        return false;
+    }
+    return swapInStagedFolder(staging, destination);
+}
+
+bool persistencyIsStoreFile(const QString &fileName)
+{
+    return fileName.startsWith(QLatin1String(kStoreFileName));
+}
+
+// Size and modification time of the store file and of a write-ahead log that holds anything.
+// Equal stamps mean that no transaction reached the store in between: a transaction grows the
+// log, and the checkpoint that empties it rewrites the store file. An empty or missing log counts
+// the same, since closing the store removes an empty log without touching the file.
+QByteArray persistencyStoreStamp(const QString &storePath)
+{
+    QByteArray stamp;
+    for (const QString &path : {storePath, storePath + QStringLiteral("-wal")}) {
+        struct stat info = {};
+        if (::stat(QFile::encodeName(path).constData(), &info) != 0 || info.st_size == 0) {
+            stamp += "-;";
+            continue;
+        }
+        stamp += QByteArray::number(qint64(info.st_size)) + ',' + QByteArray::number(qint64(info.st_mtim.tv_sec)) + '.'
+            + QByteArray::number(qint64(info.st_mtim.tv_nsec)) + ';';
+    }
+    return stamp;
+}
+
+OVError persistencyBackupError(const QString &text)
+{
+    return OVError(OVError::appDomain(), 134100, QStringLiteral("The store could not be backed up"), text);
+}
+
+// Copies the database at sourcePath into a new file at destinationPath with SQLite's online
+// backup. The source is read in one read transaction, so writers on other connections go on and
+// the copy is the state when it began.
+OVPersistency::BackupResult persistencyOnlineBackup(const QString &sourcePath, const QString &destinationPath,
+                                                     const std::atomic<bool> *cancel, OVError *error)
+{
+    using Result = OVPersistency::BackupResult;
+    constexpr int kPagesPerStep = 1024;
+    // A store that stays locked this long (20 ms a try) is not copied this time.
+    constexpr int kMaximumBusyTries = 1500;
+    int busyTries = 0;
+    sqlite3 *source = nullptr;
+    sqlite3 *destination = nullptr;
+    auto closeBoth = [&] {
+        sqlite3_close_v2(source);
+        sqlite3_close_v2(destination);
+    };
+    auto fail = [&](const QString &text) {
+        OVError::fail(error, persistencyBackupError(text));
+        closeBoth();
+        return Result::Failed;
+    };
+    if (sqlite3_open_v2(QFile::encodeName(sourcePath).constData(), &source, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK)
+        return fail(QStringLiteral("%1: %2").arg(sourcePath, QString::fromUtf8(sqlite3_errmsg(source))));
+    if (sqlite3_open_v2(QFile::encodeName(destinationPath).constData(), &destination,
+                        SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK)
+        return fail(QStringLiteral("%1: %2").arg(destinationPath, QString::fromUtf8(sqlite3_errmsg(destination))));
+    sqlite3_busy_timeout(source, 5000);
+    // One read transaction for the whole copy: a write of the app in between does not restart it.
+    if (sqlite3_exec(source, "BEGIN; SELECT count(*) FROM sqlite_master;", nullptr, nullptr, nullptr) != SQLITE_OK)
+        return fail(QStringLiteral("%1: %2").arg(sourcePath, QString::fromUtf8(sqlite3_errmsg(source))));
+    sqlite3_backup *backup = sqlite3_backup_init(destination, "main", source, "main");
+    if (!backup)
+        return fail(QString::fromUtf8(sqlite3_errmsg(destination)));
+    int status = SQLITE_OK;
+    bool cancelled = false;
+    while (status == SQLITE_OK || status == SQLITE_BUSY || status == SQLITE_LOCKED) {
+        if (cancel && cancel->load()) {
+            cancelled = true;
+            break;
+        }
+        status = sqlite3_backup_step(backup, kPagesPerStep);
+        if (status == SQLITE_BUSY || status == SQLITE_LOCKED) {
+            if (++busyTries > kMaximumBusyTries)
+                break;
+            QThread::msleep(20);
+        }
+    }
+    const int finished = sqlite3_backup_finish(backup);
+    sqlite3_exec(source, "COMMIT;", nullptr, nullptr, nullptr);
+    if (cancelled) {
+        closeBoth();
+        return Result::Cancelled;
+    }
+    if (status != SQLITE_DONE || finished != SQLITE_OK)
+        return fail(QString::fromUtf8(sqlite3_errstr(status != SQLITE_DONE ? status : finished)));
+    closeBoth();
+    return Result::Made;
 }
 }
 
@@ -66,6 +168,7 @@ OVPersistency::OVPersistency(const QString &databaseFolder, const QString &backu
 
 OVPersistency::~OVPersistency()
 {
+    cancelRoutineBackup();
     if (m_ownsContext)
         delete m_context;
     m_context = nullptr;
@@ -126,6 +229,101 @@ bool OVPersistency::backUpDB()
     return replaceFolderWithCopy(m_databaseFolder, m_backupFolder);
 }
 
+QString OVPersistency::backupStampPath() const
+{
+    return m_backupFolder + QStringLiteral(".stamp");
+}
+
+OVPersistency::BackupResult OVPersistency::backUpStore(const std::atomic<bool> *cancel, OVError *error)
+{
+    // The copy is made only of a store that opened in this process, so a restore never brings
+    // back a broken file, and never over the copy from before a migration.
+    if (!m_routineBackupDue.load())
+        return BackupResult::NotDue;
+    const QString store = QDir(m_databaseFolder).filePath(QString::fromLatin1(kStoreFileName));
+    const QString backupStore = QDir(m_backupFolder).filePath(QString::fromLatin1(kStoreFileName));
+    // Taken before the copy: a change made while it runs gives another stamp next time.
+    const QByteArray stamp = persistencyStoreStamp(store);
+    {
+        QFile previous(backupStampPath());
+        if (QFileInfo(backupStore).isFile() && previous.open(QIODevice::ReadOnly) && previous.readAll() == stamp)
+            return BackupResult::Unchanged;
+    }
+    QDir().mkpath(QFileInfo(m_backupFolder).absolutePath());
+    const QString staging = m_backupFolder + QStringLiteral(".incoming");
+    QDir(staging).removeRecursively();
+    if (!QDir().mkpath(staging)) {
+        OVError::fail(error, persistencyBackupError(QStringLiteral("Cannot create %1").arg(staging)));
+        return BackupResult::Failed;
+    }
+    if (QFileInfo(store).isFile()) {
+        const BackupResult copied = persistencyOnlineBackup(store, QDir(staging).filePath(QString::fromLatin1(kStoreFileName)), cancel, error);
+        if (copied != BackupResult::Made) {
+            QDir(staging).removeRecursively();
+            return copied;
+        }
+    }
+    // The Database folder's other files go with it; the store's companions are in the copy.
+    const QFileInfoList others = QDir(m_databaseFolder).entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
+    for (const QFileInfo &entry : others) {
+        if (persistencyIsStoreFile(entry.fileName()))
+            continue;
+        if (!OVUtilities::copyFile(entry.absoluteFilePath(), QDir(staging).filePath(entry.fileName()), false)) {
+            QDir(staging).removeRecursively();
+            OVError::fail(error, persistencyBackupError(QStringLiteral("Cannot copy %1").arg(entry.fileName())));
+            return BackupResult::Failed;
+        }
+    }
+    if (!swapInStagedFolder(staging, m_backupFolder)) {
+        OVError::fail(error, persistencyBackupError(QStringLiteral("Cannot replace %1").arg(m_backupFolder)));
+        return BackupResult::Failed;
+    }
+    QSaveFile stampFile(backupStampPath());
+    if (stampFile.open(QIODevice::WriteOnly) && stampFile.write(stamp) == stamp.size())
+        stampFile.commit();
+    return BackupResult::Made;
+}
+
+void OVPersistency::startRoutineBackup(std::function<void(BackupResult)> completion)
+{
+    if (m_backupRunning.load())
+        return;
+    if (m_backupThread.joinable())
+        m_backupThread.join();
+    m_backupCancel.store(false);
+    m_backupRunning.store(true);
+    if (QCoreApplication *application = QCoreApplication::instance())
+        connect(application, &QCoreApplication::aboutToQuit, this, &OVPersistency::cancelRoutineBackup, Qt::UniqueConnection);
+    m_backupThread = std::thread([this, completion = std::move(completion)] {
+        OVError error;
+        const BackupResult result = backUpStore(&m_backupCancel, &error);
+        if (result == BackupResult::Failed)
+            OVLog::warning(QStringLiteral("The Database folder could not be backed up: %1").arg(error.text()));
+        m_backupRunning.store(false);
+        // The destructor joins this thread, so the object is alive here; a call still queued
+        // when it goes is dropped with it.
+        QMetaObject::invokeMethod(
+            this,
+            [result, completion] {
+                if (completion)
+                    completion(result);
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+bool OVPersistency::isRoutineBackupRunning() const
+{
+    return m_backupRunning.load();
+}
+
+void OVPersistency::cancelRoutineBackup()
+{
+    m_backupCancel.store(true);
+    if (m_backupThread.joinable())
+        m_backupThread.join();
+}
+
 bool OVPersistency::restoreDB()
 {
     if (!QFileInfo(m_backupFolder).isDir())
@@ -164,18 +362,24 @@ void OVPersistency::openWithRecovery()
                 OVLog::error(QStringLiteral("Copying %1 into the group container failed").arg(QFileInfo(databaseStore + suffix).fileName()));
         }
     }
+    const bool storeInDatabaseFolder = folder == m_databaseFolder;
+    // A store of an older model is migrated as it opens: the copy to go back to is taken first.
+    // The routine copy of an ordinary opening is made later, off the GUI thread.
+    const QVariantMap metadata = OVPersistentStoreCoordinator::metadataForStoreAtPath(path);
+    const bool migrates = !metadata.isEmpty() && !OVPersistentStoreCoordinator::isModelCompatibleWithMetadata(*managedObjectModel(), metadata);
+    if (migrates && storeInDatabaseFolder) {
+        OVLog::info(QStringLiteral("The store is migrated to the current model; the Database folder is backed up first"));
+        if (!backUpDB())
+            OVLog::warning(QStringLiteral("The Database folder could not be backed up before the migration"));
+    }
     OVError error;
     if (openStore(path, &error)) {
         m_outcome = OpeningOutcome::Opened;
-        // The copy is made only of a store that opened, so a restore never brings back a broken file.
-        m_coordinator->checkpoint();
-        if (!backUpDB())
-            OVLog::warning(QStringLiteral("The Database folder could not be backed up"));
+        m_routineBackupDue.store(!migrates && storeInDatabaseFolder);
         return;
     }
     m_openingError = error;
     OVLog::error(QStringLiteral("Unresolved error %1, %2").arg(error.description(), error.text()));
-    const bool storeInDatabaseFolder = folder == m_databaseFolder;
     // Keep the file that failed for a support case, then try the last good copy.
     const QString failedCopy = path + QStringLiteral(".failed");
     QFile::remove(failedCopy);

@@ -5,9 +5,11 @@
 #include <QObject>
 #include <QString>
 #include <QUrl>
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <thread>
 
 class OVManagedObjectContext;
 class OVManagedObjectModel;
@@ -16,8 +18,8 @@ class OVPersistentStoreCoordinator;
 // The one object store of the process: the model, the store file "OrvantaApp2.sqlite" and the
 // main context for the screens; private child contexts of the main context for work off the
 // GUI thread. The first request for the main context (or the coordinator) opens the store,
-// migrating an older file. When the file can't be opened, the copy made after the last good
-// opening is brought back; when that fails too a fresh store is started and the user is told
+// migrating an older file. When the file can't be opened, the last backup (the routine one,
+// taken off the GUI thread after start-up, or the copy made before a migration) is brought back; when that fails too a fresh store is started and the user is told
 // (storeRecovered). The process always has a store.
 class OVPersistency : public QObject
 {
@@ -61,9 +63,28 @@ public:
     QString backupFolderPath() const { return m_backupFolder; }
 
     // Copies the Database folder to the Backup folder (the old copy stays until the new one is
-    // complete) / brings the Backup folder back as the Database folder.
+    // complete) / brings the Backup folder back as the Database folder. Opening makes this copy
+    // only before it migrates a store of an older model, so the copy from before the migration
+    // is what a failed opening goes back to.
     bool backUpDB();
     bool restoreDB();
+
+    enum class BackupResult { Made, Unchanged, NotDue, Cancelled, Failed };
+    Q_ENUM(BackupResult)
+    // The routine backup: a consistent copy of the open store made with SQLite's online backup
+    // (the app may go on writing meanwhile), with the Database folder's other files, swapped in
+    // as the Backup folder when complete. Skipped (Unchanged) when the store files are as they
+    // were at the last backup. Any thread; the store must have opened normally in this process
+    // (NotDue otherwise, and after a migration, whose earlier copy stays until the next start).
+    // cancel, when given, is checked between pages.
+    BackupResult backUpStore(const std::atomic<bool> *cancel = nullptr, OVError *error = nullptr);
+    // Runs backUpStore on a worker thread, so the window never waits for a copy of the store;
+    // the completion comes on the GUI thread. A backup still running when the application quits
+    // is cancelled and the last complete one stays.
+    void startRoutineBackup(std::function<void(BackupResult)> completion = {});
+    bool isRoutineBackupRunning() const;
+    // Cancels a running routine backup and waits for its thread.
+    void cancelRoutineBackup();
 
     OpeningOutcome openingOutcome() const { return m_outcome; }
     // Why the store file could not be opened, when the outcome is not Opened.
@@ -77,6 +98,7 @@ Q_SIGNALS:
 private:
     bool openStore(const QString &path, OVError *error);
     void openWithRecovery();
+    QString backupStampPath() const;
 
     QString m_databaseFolder;
     QString m_backupFolder;
@@ -86,4 +108,9 @@ private:
     bool m_ownsContext = false;
     OpeningOutcome m_outcome = OpeningOutcome::NotOpened;
     OVError m_openingError;
+    // The store opened in this process without a migration: a routine backup may replace the copy.
+    std::atomic<bool> m_routineBackupDue{false};
+    std::thread m_backupThread;
+    std::atomic<bool> m_backupCancel{false};
+    std::atomic<bool> m_backupRunning{false};
 };

@@ -318,6 +318,7 @@ std::optional<QUrl> OVRequestBuilder::urlByAppendingPathSegments(const QUrl &url
     const QStringList segments = path.split(QLatin1Char('/'));
     QString encoded = url.path(QUrl::FullyEncoded);
     bool first = true;
+    bool appended = false;
     for (const QString &segment : segments) {
         // A leading slash of the given path joins as one separator, as a path component does.
         if (first && segment.isEmpty() && segments.size() > 1) {
@@ -325,6 +326,11 @@ std::optional<QUrl> OVRequestBuilder::urlByAppendingPathSegments(const QUrl &url
             continue;
         }
         first = false;
+        // A trailing slash ("dir/") names the folder itself, as a path component would.
+        if (segment.isEmpty() && appended && &segment == &segments.last()) {
+            encoded += QLatin1Char('/');
+            break;
+        }
         if (segment.isEmpty() || segment == QLatin1String(".") || segment == QLatin1String("..")) {
             OVError::fail(error, pathError(path));
             return std::nullopt;
@@ -332,6 +338,7 @@ std::optional<QUrl> OVRequestBuilder::urlByAppendingPathSegments(const QUrl &url
         if (!encoded.endsWith(QLatin1Char('/')))
             encoded += QLatin1Char('/');
         encoded += QString::fromLatin1(QUrl::toPercentEncoding(segment));
+        appended = true;
     }
     QUrl result = url;
     result.setPath(encoded, QUrl::StrictMode);

@@ -1,5 +1,6 @@
 #include "AppCoreFixture.h"
 
+#include "core/OVBundle.h"
 #include "core/OVPathUtilities.h"
 #include "core/app/OVPowerManagerDefault.h"
 #include "core/module/OVModuleIndexer.h"
@@ -168,6 +169,39 @@ TEST_F(AppCoreLifecycle, UpdateAlertAtSynchronisationEndAndActivationWhileAVersi
     moveTo(OVApplication::State::Inactive);
     moveTo(OVApplication::State::Active);
     EXPECT_EQ(presenter.alerts.size(), 2) << "an activation without a trip to the background runs no handler";
+}
+
+// Start-up stores the build's version as "currentAppVersion"; the update check and the
+// new-content check must both compare the server's minimum with that one version.
+TEST_F(AppCoreLifecycle, UpdateAndNewContentChecksCompareTheMinimumWithTheBuildsVersion)
+{
+    const QString version = OVBundle::shortVersionString();
+    ASSERT_EQ(OVBundle::bundleVersion(), version);
+    const QStringList parts = version.split('.');
+    ASSERT_GE(parts.size(), 2);
+    const int major = parts.at(0).toInt();
+    const int minor = parts.at(1).toInt();
+    struct Case
+    {
+        QString minimum;
+        bool update;
+    };
+    const Case cases[] = {
+        {version, false},
+        {QString("%1.%2.0").arg(major).arg(minor + 1), true},
+        {QString("%1.0").arg(major + 1), true},
+        {"0.0.0", false},
+        {"", false},
+    };
+    preferences()->setCurrentAppVersion(OVBundle::bundleVersion());
+    startCore();
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.minimum.toStdString());
+        const OVServerStatus status = statusWithMinimumVersion(c.minimum);
+        OVServerStatusManager::setLastServerStatus(status);
+        EXPECT_EQ(core()->isAppUpdateAvailable(), c.update);
+        EXPECT_EQ(OrvantaAppDelegate::isNewContentAvailable(status), c.update) << "the two checks agree";
+    }
 }
 
 TEST_F(AppCoreLifecycle, LoginAndLogoutRestartTheRadioSessionOnlyWhenItIsSwitchedOn)

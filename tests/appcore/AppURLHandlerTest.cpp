@@ -2,8 +2,13 @@
 
 #include "core/app/OVAppURLHandler.h"
 #include "core/module/OVModule.h"
+#include "core/module/OVModuleFavoritesHandlerProtocol.h"
 #include "core/module/OVModuleURLHandler.h"
 #include "core/OVPathUtilities.h"
+#include "model/Document.h"
+#include "model/EReport.h"
+#include "model/Favorite.h"
+#include "platform/store/OVManagedObjectContext.h"
 
 namespace {
 
@@ -52,7 +57,6 @@ protected:
         module("moduleWebInterface")->setModuleAppURLHandler(weblinks);
         module("moduleEReporting")->setModuleAppURLHandler(eforms);
         OVAppCoreServices::current().switchToModuleTab = [this](OVModule *m) { switchedTo << m->name(); };
-        OVAppCoreServices::current().openFavoriteWithUUID = [this](const QString &uuid) { favorites << uuid; };
         preferences()->setDefaultServerUrl("https://old.example.org");
         preferences()->setTenant("oldtenant");
         preferences()->setOAuthClientID("old-client");
@@ -76,7 +80,6 @@ protected:
     OVAppURLHandler handler;
     std::shared_ptr<RecordingModuleHandler> documentation, weblinks, eforms;
     QStringList switchedTo;
-    QStringList favorites;
 };
 
 TEST_F(AppURLHandler, ResourceAndQueryParsing)
@@ -91,12 +94,75 @@ TEST_F(AppURLHandler, ResourceAndQueryParsing)
     EXPECT_TRUE(OVAppURLHandler::parseQueryString(QString()).isEmpty());
 }
 
-TEST_F(AppURLHandler, FavouritesAndEnvironmentRoutes)
-{
-    EXPECT_TRUE(open("ORVANTAapp://Favorites?ovUUID=1234-ab"));
-    EXPECT_EQ(favorites, QStringList{"1234-ab"});
-    EXPECT_EQ(handler.resourceString(), "favorites");
+namespace {
 
+// Claims the favourites of one item and records which it was asked to open.
+class RecordingFavoritesHandler : public OVModuleFavoritesHandlerProtocol
+{
+public:
+    explicit RecordingFavoritesHandler(BaseItem *item) : m_item(item) {}
+    bool canHandleFavorite(Favorite *favorite) override { return favorite->refEntity() == m_item; }
+    bool canHandleFavoriteType(const QString &) override { return false; }
+    QString titleForFavoriteType(const QString &) override { return QString(); }
+    bool canOpenFavorite(Favorite *) override { return true; }
+    void openFavorite(Favorite *favorite) override { opened << favorite->ovUUID(); }
+    std::optional<OVFavoritesCellDescriptor> cellDescriptorForFavorite(Favorite *) override { return std::nullopt; }
+    QStringList opened;
+
+private:
+    BaseItem *m_item;
+};
+
+}
+
+TEST_F(AppURLHandler, FavouriteLinksOpenTheFavouriteInItsModule)
+{
+    OVManagedObjectContext *context = OVPersistency::sharedPersistency()->managedObjectContext();
+    ASSERT_NE(context, nullptr);
+    auto favoriteOf = [context](BaseItem *item, const QString &uuid) {
+        Favorite *favorite = Favorite::insertNewObjectInContext(context);
+        favorite->setRefEntity(item);
+        favorite->setOvUUID(uuid);
+    };
+    Document *manual = Document::insertNewObjectInContext(context);
+    EReport *form = EReport::insertNewObjectInContext(context);
+    favoriteOf(manual, "1234-ab");
+    favoriteOf(form, "form-1"); // its module is switched off
+    auto documents = std::make_shared<RecordingFavoritesHandler>(manual);
+    auto forms = std::make_shared<RecordingFavoritesHandler>(form);
+    module("moduleDocumentation")->setModuleFavoritesHandler(documents);
+    module("moduleEReporting")->setModuleFavoritesHandler(forms);
+
+    struct Case
+    {
+        const char *url;
+        const char *opened; // the favourite the documentation module opens, or none
+        const char *log;
+    };
+    const Case cases[] = {
+        {"ORVANTAapp://Favorites?ovUUID=1234-ab", "1234-ab", nullptr},
+        {"orvanta://favorites?ovuuid=no-such-favourite", nullptr, "no favourite with ovUUID \"no-such-favourite\""},
+        {"orvanta://favorites", nullptr, "no favourite with ovUUID \"\""},
+        {"orvanta://favorites?ovuuid=form-1", nullptr, "no enabled module opens the favourite \"form-1\""},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.url);
+        LogCapture log;
+        switchedTo.clear();
+        documents->opened.clear();
+        EXPECT_TRUE(open(c.url)) << "a favourite link always counts as handled";
+        EXPECT_EQ(handler.resourceString(), "favorites");
+        EXPECT_EQ(documents->opened, c.opened ? QStringList{c.opened} : QStringList{});
+        EXPECT_EQ(switchedTo, c.opened ? QStringList{"moduleDocumentation"} : QStringList{});
+        if (c.log)
+            EXPECT_TRUE(log.contains(c.log)) << log.lines.join('\n').toStdString();
+    }
+    EXPECT_TRUE(forms->opened.isEmpty());
+    EXPECT_TRUE(presenter.alerts.isEmpty());
+}
+
+TEST_F(AppURLHandler, EnvironmentRoute)
+{
     EXPECT_TRUE(open("orvanta://environment/Station?gate=B12&stand=4"));
     const QVariantMap temp = OVEnvironmentVars::tempEnvironmentDictionary().value("TempEnvironment").toMap();
     EXPECT_EQ(temp.value("station").toMap(), (QVariantMap{{"gate", "B12"}, {"stand", "4"}}));
@@ -120,8 +186,6 @@ TEST_F(AppURLHandler, ModuleDeepLinksGoToTheFirstEnabledModuleThatTakesThem)
         {"orvanta://weblinks/viewer?linkentryid=9&openmodule=FALSE", weblinks.get(), "weblinks/viewer", false},
         {"orvanta://weblinks/viewer?url=https%3A%2F%2Fx.example&openmodule=true", weblinks.get(), "weblinks/viewer", true},
         {"orvanta://DOCUMENTATION/Viewer/Folder%20A/Manual.pdf", documentation.get(), "documentation/viewer/folder a/manual.pdf", true},
-        // A document path that merely contains the letters of a configuration link stays a document.
-        {"orvanta://documentation/viewer/reconfigured.pdf", documentation.get(), "documentation/viewer/reconfigured.pdf", true},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.url);
@@ -199,7 +263,7 @@ TEST_F(AppURLHandler, ConfigurationLinkChangesOnlyAfterConfirmationAndOnlyItsKey
     EXPECT_EQ(preferences()->tenant(), "crewtenant");
     EXPECT_EQ(preferences()->oAuthClientID(), "efb-client");
     EXPECT_EQ(preferences()->keycloakBaseURL(), "https://idp.example.org/realms/crew/protocol/openid-connect");
-    EXPECT_TRUE(preferences()->isOAuthEnabled()) << "a link without forceopenid leaves single sign-on alone";
+    EXPECT_FALSE(preferences()->isOAuthEnabled()) << "a link without forceopenid is for the password login";
     EXPECT_FALSE(preferences()->isTesting());
     EXPECT_TRUE(presenter.alerts.isEmpty());
 }
@@ -226,7 +290,6 @@ TEST_F(AppURLHandler, MalformedAndHostileConfigurationLinksChangeNothing)
         "orvanta://config?authurl=ftp%3A%2F%2Fidp.example.org",
         "orvanta://config?clientid=a%0Ab",                                   // control character
         "orvanta://config?clientid=" + longValue,
-        "orvanta://xconfig?serverurl=https%3A%2F%2Fevil.example",
     };
     const QStringList before = configurationSnapshot();
     for (const QString &link : links) {
@@ -237,6 +300,57 @@ TEST_F(AppURLHandler, MalformedAndHostileConfigurationLinksChangeNothing)
         EXPECT_TRUE(presenter.confirmations.isEmpty());
         EXPECT_EQ(configurationSnapshot(), before);
     }
+}
+
+// Every confirmed configuration link sets single sign-on from "forceopenid": a first-generation
+// link (none) on a device that spoke the second generation switches it off.
+TEST_F(AppURLHandler, ConfigurationLinkSetsSingleSignOnFromForceOpenID)
+{
+    presenter.answer = true;
+    struct Case
+    {
+        const char *query;
+        bool before;
+        bool after;
+    };
+    const Case cases[] = {
+        {"", true, false},
+        {"&forceopenid=yes", false, true},
+        {"&forceopenid=1", false, true},
+        {"&forceopenid=no", true, false},
+        {"&forceopenid=0", true, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.query);
+        preferences()->setIsOAuthEnabled(c.before);
+        EXPECT_TRUE(open(QString("orvanta://config?serverurl=https%3A%2F%2Fops.example.org") + c.query));
+        EXPECT_EQ(preferences()->isOAuthEnabled(), c.after);
+    }
+}
+
+// Any resource that contains "config" is a configuration link, also a document path.
+TEST_F(AppURLHandler, EveryResourceContainingConfigIsAConfigurationLink)
+{
+    presenter.answer = false;
+    struct Case
+    {
+        const char *url;
+        bool taken;
+    };
+    const Case cases[] = {
+        {"orvanta://xconfig?serverurl=https%3A%2F%2Fops.example.org", true},
+        {"orvanta://settings/Configuration?clientid=efb", true},
+        {"orvanta://documentation/viewer/reconfigured.pdf", false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.url);
+        presenter.alerts.clear();
+        presenter.confirmations.clear();
+        EXPECT_EQ(open(c.url), c.taken);
+        EXPECT_EQ(presenter.confirmations.size(), c.taken ? 1 : 0);
+        EXPECT_EQ(presenter.alerts.size(), c.taken ? 0 : 1) << "a link without keys is a resource not found";
+    }
+    EXPECT_TRUE(documentation->opened.isEmpty()) << "no document is opened for a configuration link";
 }
 
 TEST_F(AppURLHandler, ConfigurationLinkWithoutAPresenterIsDeclined)

@@ -19,6 +19,7 @@
 
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QUrl>
 
 namespace {
@@ -236,6 +237,82 @@ TEST_F(ArincEFFTest, WritingToAnUnwritablePlaceFailsAndLeavesNoFile)
     EXPECT_FALSE(eff->writeToURL(QUrl::fromLocalFile(path(QStringLiteral("no-such-folder/eff.xml"))), &error));
     EXPECT_FALSE(error.text().isEmpty());
     EXPECT_FALSE(QFile::exists(path(QStringLiteral("no-such-folder/eff.xml"))));
+}
+
+namespace {
+QByteArray withEntities(const QByteArray &declarations, const QByteArray &flightAttributes, const QByteArray &content)
+{
+    return "<?xml version=\"1.0\"?>\n<!DOCTYPE EFUSUB [" + declarations
+           + "]>\n<EFUSUB xmlns=\"urn:any\"><M633Header/><M633SupplementaryHeader>"
+             "<Flight scheduledTimeOfDeparture=\"2024-03-05T08:30:00+0000\"" + flightAttributes + ">" + content
+           + "</Flight><Aircraft aircraftRegistration=\"D-AXYZ\">" + content
+           + "</Aircraft></M633SupplementaryHeader><SubFolder title=\"Root\"/></EFUSUB>";
+}
+
+// The element as text, without namespace declarations.
+QString withoutNamespaces(const OVXMLNode &node)
+{
+    return node.XMLString().remove(QRegularExpression(QStringLiteral(" xmlns(:\\w+)?=\"[^\"]*\"")));
+}
+}
+
+// References to internal entities inside Flight and Aircraft are written expanded: the element
+// keeps all its content and attributes.
+TEST_F(ArincEFFTest, EntityReferencesInFlightAndAircraftAreWrittenExpanded)
+{
+    struct Case
+    {
+        const char *declarations;
+        const char *flightAttributes;
+        const char *content;
+        const char *written; // the content as written back
+    };
+    const Case cases[] = {
+        {"<!ENTITY carrier \"Orvanta Air\">", "", "<Airline>&carrier;</Airline>", "<Airline>Orvanta Air</Airline>"},
+        {"<!ENTITY fn \"<FlightNumber number='123'/>\">", "", "<Leg>&fn;<Gate/></Leg>", "<Leg><FlightNumber number=\"123\"/><Gate/></Leg>"},
+        {"<!ENTITY carrier \"Orvanta Air\">", "", "<Airline name=\"&carrier; &amp; Co\"/>", "<Airline name=\"Orvanta Air &amp; Co\"/>"},
+        {"<!ENTITY b \"<B/>\"><!ENTITY a \"x&b;y\">", "", "<N>&a;</N>", "<N>x<B/>y</N>"},
+        {"<!ENTITY empty \"\">", "", "<N>a&empty;b</N>", "<N>ab</N>"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.content);
+        OVError error;
+        ArincEFF *eff = readText(withEntities(c.declarations, c.flightAttributes, c.content), &error);
+        ASSERT_NE(eff, nullptr) << error.description().toStdString();
+        const OVXMLElement root = writeAndParse(eff);
+        const OVXMLElement supplementary = root.elementsForName(QStringLiteral("M633SupplementaryHeader")).value(0);
+        const OVXMLElement flight = supplementary.elementsForName(QStringLiteral("Flight")).value(0);
+        const OVXMLElement aircraft = supplementary.elementsForName(QStringLiteral("Aircraft")).value(0);
+        EXPECT_EQ(withoutNamespaces(flight),
+                  QStringLiteral("<Flight flightOriginDate=\"2024-03-05\" scheduledTimeOfDeparture=\"2024-03-05T08:30:00+0000\">")
+                      + QString::fromUtf8(c.written) + QStringLiteral("</Flight>"));
+        EXPECT_EQ(withoutNamespaces(aircraft), QStringLiteral("<Aircraft aircraftRegistration=\"D-AXYZ\">") + QString::fromUtf8(c.written)
+                                                   + QStringLiteral("</Aircraft>"));
+    }
+
+    // An attribute of Flight the app does not model keeps its expanded value too.
+    ArincEFF *eff = readText(withEntities("<!ENTITY carrier \"Orvanta Air\">", " operator=\"&carrier;\"", ""));
+    ASSERT_NE(eff, nullptr);
+    const OVXMLElement flight = writeAndParse(eff)
+                                    .elementsForName(QStringLiteral("M633SupplementaryHeader")).value(0)
+                                    .elementsForName(QStringLiteral("Flight")).value(0);
+    EXPECT_EQ(flight.attributeValue(QStringLiteral("operator")), QStringLiteral("Orvanta Air"));
+}
+
+// A part that cannot be written (here an external entity, which is never loaded) fails the write,
+// and the file already there stays as it was.
+TEST_F(ArincEFFTest, AWriteThatCannotProduceAPartFailsAndLeavesTheFileUntouched)
+{
+    writeFile(path(QStringLiteral("secret.txt")), "outside");
+    ArincEFF *eff = readText(withEntities("<!ENTITY ext SYSTEM \"secret.txt\">", "", "<E>&ext;</E>"));
+    ASSERT_NE(eff, nullptr);
+    const QString target = path(QStringLiteral("eff.xml"));
+    writeFile(target, "the original file");
+    OVError error;
+    EXPECT_FALSE(eff->writeToURL(QUrl::fromLocalFile(target), &error));
+    EXPECT_FALSE(error.text().isEmpty());
+    EXPECT_EQ(readFile(target), QByteArray("the original file"));
+    EXPECT_FALSE(eff->m633SupplementaryHeader()->flight()->nestedXml_().contains(QStringLiteral("outside")));
 }
 
 TEST_F(ArincEFFTest, FileNamesFromTheFolderStayInsideThePackage)

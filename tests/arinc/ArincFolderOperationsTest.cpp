@@ -301,6 +301,44 @@ TEST_F(ArincFolderOperationsTest, CrewNoteBecomesOneCommentDocumentWithTheDocume
     EXPECT_EQ(added.elementsForName(QStringLiteral("Topic")).first().attributeValue(QStringLiteral("name")), QStringLiteral("OFP"));
 }
 
+// A comment document is found again by its id or by its file, so the folder sent back never
+// lists one note twice.
+TEST_F(ArincFolderOperationsTest, CommentDocumentIsFoundAgainByIdOrFile)
+{
+    ArincBaseDocument *scan = ofp->insertCommentDocumentForFile(QStringLiteral("scan.pdf"), QStringLiteral("C-7"),
+                                                                QStringLiteral("application/pdf"));
+    ASSERT_NE(scan, nullptr);
+    const int before = ofp->commentDocuments().size();
+    struct Case
+    {
+        const char *file;
+        const char *id;
+        bool added;
+    };
+    const Case cases[] = {
+        {"scan-renamed.pdf", "C-7", false}, // the same id under another file name
+        {"scan.pdf", "C-8", false},         // the same file under another id
+        {"scan.pdf", "C-7", false},
+        {"other.pdf", "C-9", true},
+    };
+    int expected = before;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.file);
+        ArincBaseDocument *got = ofp->insertCommentDocumentForFile(QString::fromUtf8(c.file), QString::fromUtf8(c.id),
+                                                                   QStringLiteral("application/pdf"));
+        ASSERT_NE(got, nullptr);
+        expected += c.added ? 1 : 0;
+        EXPECT_EQ(got == scan, !c.added);
+        EXPECT_EQ(ofp->commentDocuments().size(), expected);
+    }
+    const OVXMLElement written = ofp->xmlElementWithName(QStringLiteral("Document"));
+    QStringList ids;
+    for (const OVXMLElement &c : written.elementsForName(QStringLiteral("CommentDocument")))
+        ids << c.attributeValue(QStringLiteral("id"));
+    EXPECT_EQ(ids.count(QStringLiteral("C-7")), 1);
+    EXPECT_EQ(ids.size(), expected);
+}
+
 TEST_F(ArincFolderOperationsTest, DocumentIds)
 {
     const QString first = ArincBaseDocument::nextDocumentIDInContext(context.get());

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <QFuture>
+#include <QLocale>
 #include <QtConcurrent/QtConcurrentRun>
 
 namespace {
@@ -106,6 +107,22 @@ TEST(DateFormats, SecondGenerationServerDates)
     EXPECT_EQ(OVDateFormatter::synchronizer20DateFormatterCreateDateFromString(QStringLiteral("2021-03-04T06:06:07+01:00")),
               date);
     EXPECT_FALSE(OVDateFormatter::synchronizer20DateFormatterCreateDateFromString(QStringLiteral("soon")).isValid());
+}
+
+// Dates go to and come from servers in ASCII digits whatever locale the device runs in.
+TEST(DateFormats, ServerDatesIgnoreTheDevicesLocale)
+{
+    const QLocale saved;
+    const QDateTime date = utc(2021, 3, 4, 5, 6, 7);
+    for (const char *name : {"ar_EG", "fa_IR", "bn_BD", "de_DE", "en_US"}) {
+        SCOPED_TRACE(name);
+        QLocale::setDefault(QLocale(QString::fromLatin1(name)));
+        EXPECT_EQ(OVDateFormatter::synchronizer20DateFormatterCreateStringFromDate(date), QStringLiteral("2021-03-04 05:06:07"));
+        EXPECT_EQ(OVDateFormatter::synchronizer20DateFormatterCreateDateFromString(QStringLiteral("2021-03-04 05:06:07")), date);
+        EXPECT_EQ(OVDateFormatter::synchronizerDateFormatter(QStringLiteral("2021-03-04T05:06:07.123+0000")),
+                  QStringLiteral("2021-03-04 05:06:07"));
+    }
+    QLocale::setDefault(saved);
 }
 
 TEST(DateFormats, SharedFormattersWriteTheirPatterns)

@@ -62,6 +62,58 @@ TEST_F(UtilitiesFiles, MoveRules)
     EXPECT_EQ(read("b.txt"), QByteArray("A"));
 }
 
+// Overwriting replaces a file by a file only: a received file named like a folder must not wipe
+// that folder, and no item is replaced by one of another kind.
+TEST_F(UtilitiesFiles, MoveOverwritesOnlyAnItemOfTheSameKindAndNeverAFolder)
+{
+    struct Case
+    {
+        const char *source;      // "file", "folder" or "link"
+        const char *destination; // what is already there
+        bool moved;
+    };
+    const Case cases[] = {
+        {"file", "file", true},
+        {"link", "link", true},
+        {"file", "folder", false},
+        {"folder", "folder", false},
+        {"folder", "file", false},
+        {"file", "link", false},
+        {"link", "file", false},
+    };
+    // Links point at files outside the folder under test, named after their content.
+    QTemporaryDir targets;
+    ASSERT_TRUE(CoreTestHome::writeFile(targets.filePath("new"), "n") && CoreTestHome::writeFile(targets.filePath("old"), "o"));
+    auto make = [&](const QString &kind, const QString &name, const QByteArray &content) {
+        if (kind == "file")
+            write(name, content);
+        else if (kind == "folder")
+            write(name + "/inside.txt", content);
+        else
+            ASSERT_TRUE(QFile::link(targets.filePath(QString::fromUtf8(content)), path(name)));
+    };
+    auto contentOf = [this](const QString &kind, const QString &name) {
+        if (kind == "file")
+            return read(name);
+        if (kind == "folder")
+            return read(name + "/inside.txt");
+        return QFileInfo(QFileInfo(path(name)).symLinkTarget()).fileName().toUtf8();
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.source) + " over " + c.destination);
+        QDir(m_dir.path()).removeRecursively();
+        QDir().mkpath(m_dir.path());
+        make(c.source, "incoming", "new");
+        make(c.destination, "existing", "old");
+        EXPECT_EQ(OVUtilities::moveFile(path("incoming"), path("existing"), true), c.moved);
+        EXPECT_EQ(contentOf(c.moved ? c.source : c.destination, "existing"), c.moved ? QByteArray("new") : QByteArray("old"));
+        EXPECT_EQ(QFileInfo(path("incoming")).isSymLink() || exists("incoming"), !c.moved) << "a refused move keeps its source";
+        EXPECT_EQ(QDir(m_dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System).size(),
+                  c.moved ? 1 : 2)
+            << "nothing is left behind";
+    }
+}
+
 TEST_F(UtilitiesFiles, MoveFallsBackToCopyAcrossFileSystems)
 {
     // /dev/shm is another file system than the temporary folder on these machines, so the rename

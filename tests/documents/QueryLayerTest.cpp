@@ -182,6 +182,43 @@ TEST_F(QueryLayerTest, RelativePathPrefersLaterExactMatchAndSortKeyMayBeEmpty)
     EXPECT_EQ(unsortedEmpty.size(), 2);
 }
 
+// Folder names from the server may end in "/": the paths join as path components, and the
+// lookup by path finds the document.
+TEST_F(QueryLayerTest, TotalPathsJoinFolderNamesAsPathComponents)
+{
+    struct Case
+    {
+        QStringList folders; // from the top folder down
+        const char *totalPath;
+        const char *lookup;
+    };
+    const Case cases[] = {
+        {{"Manuals/"}, "Manuals/guide.pdf", "Manuals/guide.pdf"},
+        {{"Root/", "/Sub/"}, "Root/Sub/guide.pdf", "root//sub/guide.pdf"},
+        {{"Ops", "Charts"}, "Ops/Charts/guide.pdf", "Ops/Charts/guide.pdf"},
+        {{}, "guide.pdf", "guide.pdf"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.totalPath);
+        context->reset();
+        for (Document *old : CoreDataHelper::getAllDocuments(context.get()))
+            context->deleteObject(old);
+        Folder *parent = nullptr;
+        for (const QString &name : c.folders) {
+            Folder *next = folder(name, parent);
+            parent = next;
+        }
+        Document *d = document(QStringLiteral("guide"), parent);
+        EXPECT_EQ(d->totalPath(), QString::fromUtf8(c.totalPath));
+        if (parent)
+            EXPECT_FALSE(parent->totalPath().endsWith('/'));
+        saveAndReset();
+        Document *found = CoreDataHelper::documentFromRelativePath(QString::fromUtf8(c.lookup), context.get());
+        ASSERT_TRUE(found);
+        EXPECT_EQ(found->fileID(), QStringLiteral("guide"));
+    }
+}
+
 TEST_F(QueryLayerTest, FolderCountsTreatDocumentGroupsAsDocuments)
 {
     Folder *root = folder(QStringLiteral("root"));

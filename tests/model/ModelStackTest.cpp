@@ -23,6 +23,7 @@
 #include <QEventLoop>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QThread>
 #include <gtest/gtest.h>
 
 namespace {
@@ -211,10 +212,11 @@ TEST_F(ModelStackTest, ABrokenStoreFileIsReplacedByTheLastGoodCopy)
         ASSERT_TRUE(stack->managedObjectContext()->save());
     }
     {
-        // A good opening refreshes the copy, which now holds the document.
+        // The routine backup after a good opening refreshes the copy, which now holds the document.
         auto stack = newStack();
         EXPECT_EQ(stack->managedObjectContext()->countForFetchRequest(Document::fetchRequest()), 1);
         EXPECT_EQ(stack->openingOutcome(), OVPersistency::OpeningOutcome::Opened);
+        EXPECT_EQ(stack->backUpStore(), OVPersistency::BackupResult::Made);
     }
     const QString store = QDir(databaseFolder()).filePath(QStringLiteral("OrvantaApp2.sqlite"));
     for (const QString &companion : {store + QStringLiteral("-wal"), store + QStringLiteral("-shm")})
@@ -287,6 +289,103 @@ TEST_F(ModelStackTest, AnOlderStoreIsMigratedWhenOpened)
     EXPECT_EQ(context->countForFetchRequest(Document::fetchRequest()), 1);
     EXPECT_TRUE(OVPersistentStoreCoordinator::isModelCompatibleWithMetadata(*OVDatastoreModel::currentModel(),
                                                                             OVPersistentStoreCoordinator::metadataForStoreAtPath(store)));
+}
+
+namespace {
+// The number of documents in the store file at path, opened on its own.
+qint64 documentsInStoreFile(const QString &path)
+{
+    auto coordinator = std::make_shared<OVPersistentStoreCoordinator>(OVDatastoreModel::currentModel());
+    if (!coordinator->addSQLiteStore(path, OVPersistentStoreCoordinator::JournalMode::WAL, false))
+        return -1;
+    OVManagedObjectContext context;
+    context.setPersistentStoreCoordinator(coordinator);
+    return context.countForFetchRequest(Document::fetchRequest());
+}
+}
+
+TEST_F(ModelStackTest, TheCopyFromBeforeAMigrationSurvivesIt)
+{
+    QDir().mkpath(databaseFolder());
+    writeOlderStore(QDir(databaseFolder()).filePath(QStringLiteral("OrvantaApp2.sqlite")));
+    auto stack = newStack();
+    ASSERT_TRUE(stack->managedObjectContext());
+    EXPECT_EQ(stack->openingOutcome(), OVPersistency::OpeningOutcome::Opened);
+    const QString copy = QDir(backupFolder()).filePath(QStringLiteral("OrvantaApp2.sqlite"));
+    const QVariantMap metadata = OVPersistentStoreCoordinator::metadataForStoreAtPath(copy);
+    ASSERT_FALSE(metadata.isEmpty()) << "the copy holds the store as it was";
+    EXPECT_FALSE(OVPersistentStoreCoordinator::isModelCompatibleWithMetadata(*OVDatastoreModel::currentModel(), metadata));
+    EXPECT_EQ(stack->backUpStore(), OVPersistency::BackupResult::NotDue) << "no routine copy replaces it in this run";
+}
+
+// Opening copies nothing; the routine backup copies the open store with the online backup, only
+// when it changed, and off the GUI thread when started as a routine.
+TEST_F(ModelStackTest, TheRoutineBackupCopiesTheOpenStoreOnlyWhenItChanged)
+{
+    const QString copy = QDir(backupFolder()).filePath(QStringLiteral("OrvantaApp2.sqlite"));
+    auto stack = newStack();
+    OVManagedObjectContext *context = stack->managedObjectContext();
+    ASSERT_TRUE(context);
+    EXPECT_FALSE(QFileInfo::exists(backupFolder())) << "opening makes no copy";
+
+    struct Step
+    {
+        int documentsToAdd;
+        OVPersistency::BackupResult result;
+        qint64 documentsInCopy;
+    };
+    const Step steps[] = {
+        {1, OVPersistency::BackupResult::Made, 1},
+        {0, OVPersistency::BackupResult::Unchanged, 1},
+        {2, OVPersistency::BackupResult::Made, 3},
+    };
+    for (const Step &step : steps) {
+        SCOPED_TRACE(step.documentsInCopy);
+        for (int i = 0; i < step.documentsToAdd; ++i)
+            Document::insertNewObjectInContext(context);
+        if (step.documentsToAdd)
+            ASSERT_TRUE(context->save());
+        EXPECT_EQ(stack->backUpStore(), step.result);
+        EXPECT_EQ(documentsInStoreFile(copy), step.documentsInCopy);
+    }
+
+    // The next opening leaves the copy alone (a marker in the Backup folder stays).
+    stack.reset();
+    {
+        QFile marker(QDir(backupFolder()).filePath(QStringLiteral("marker")));
+        ASSERT_TRUE(marker.open(QIODevice::WriteOnly));
+    }
+    stack = newStack();
+    ASSERT_TRUE(stack->managedObjectContext());
+    EXPECT_TRUE(QFileInfo::exists(QDir(backupFolder()).filePath(QStringLiteral("marker"))));
+
+    // As a routine: on a worker thread, reported on this one.
+    Document::insertNewObjectInContext(stack->managedObjectContext());
+    ASSERT_TRUE(stack->managedObjectContext()->save());
+    QEventLoop loop;
+    std::optional<OVPersistency::BackupResult> reported;
+    Qt::HANDLE reportedOn = nullptr;
+    stack->startRoutineBackup([&](OVPersistency::BackupResult result) {
+        reported = result;
+        reportedOn = QThread::currentThreadId();
+        loop.quit();
+    });
+    loop.exec();
+    EXPECT_EQ(reported, OVPersistency::BackupResult::Made);
+    EXPECT_EQ(reportedOn, QThread::currentThreadId());
+    EXPECT_EQ(documentsInStoreFile(copy), 4);
+    EXPECT_FALSE(QFileInfo::exists(QDir(backupFolder()).filePath(QStringLiteral("marker")))) << "a new copy replaced the folder";
+
+    // A start after one that changed nothing copies nothing.
+    stack.reset();
+    stack = newStack();
+    ASSERT_TRUE(stack->managedObjectContext());
+    EXPECT_EQ(stack->backUpStore(), OVPersistency::BackupResult::Made) << "closing folded the last run's log into the store file after its copy";
+    stack.reset();
+    stack = newStack();
+    ASSERT_TRUE(stack->managedObjectContext());
+    EXPECT_EQ(stack->backUpStore(), OVPersistency::BackupResult::Unchanged);
+    EXPECT_EQ(documentsInStoreFile(copy), 4);
 }
 
 TEST_F(ModelStackTest, ExplicitMigrationSwapsTheFilesAndLeavesNoCompanions)

@@ -169,8 +169,14 @@ TEST_F(RequestBuilderTest, FirstGenerationFileRequests)
     EXPECT_EQ(file->valueForHTTPHeaderField("tenant"), QStringLiteral("acme"));
     EXPECT_EQ(file->valueForHTTPHeaderField("isTesting"), QStringLiteral("true"));
 
+    // A folder path with its trailing slash names the folder.
+    const auto folder = builder.getFileRequestWithFilePath(QStringLiteral("Manuals/"));
+    ASSERT_TRUE(folder);
+    EXPECT_EQ(folder->url().toString(QUrl::FullyEncoded),
+              QStringLiteral("https://ops.example.com:8443/base/OrvantaDownload/GetFile/Manuals/"));
+
     for (const QString &bad : {QStringLiteral("../etc/passwd"), QStringLiteral("a/../../b"), QStringLiteral("a//b"),
-                               QStringLiteral("a/./b")}) {
+                               QStringLiteral("a/./b"), QStringLiteral("/"), QStringLiteral("a//")}) {
         OVError error;
         EXPECT_FALSE(builder.getFileRequestWithFilePath(bad, &error)) << bad.toStdString();
         EXPECT_FALSE(error.text().isEmpty());

@@ -1,5 +1,7 @@
 #include "PreferencesFixture.h"
 
+#include "support/TestWait.h"
+
 #include <QRegularExpression>
 
 class LoggerProvider : public PreferencesFixture
@@ -45,6 +47,39 @@ TEST_F(LoggerProvider, WritesTheLineFormatAtTheInformationLevel)
     EXPECT_TRUE(info.match(text).hasMatch()) << text.toStdString();
     EXPECT_TRUE(text.contains(QRegularExpression("^WARNING \\d{4}-.* \\| a warning line$", QRegularExpression::MultilineOption)));
     EXPECT_FALSE(text.contains("a verbose line"));
+}
+
+// What a killed process leaves: the file as it is on disk, read without flushing first.
+TEST_F(LoggerProvider, WarningsReachTheDiskAtOnceAndOtherLinesWithinTheFlushInterval)
+{
+    OVLoggerProvider *provider = OVLoggerProvider::shared();
+    provider->configureLoggerWithLogLevel(OVLoggerProvider::DefaultLogLevel);
+    const QString file = provider->currentLogFilePath();
+    ASSERT_FALSE(file.isEmpty());
+    auto onDisk = [&file] {
+        QFile f(file);
+        return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+    };
+    struct Case
+    {
+        OVLog::Level level;
+        const char *text;
+        bool atOnce;
+    };
+    const Case cases[] = {
+        {OVLog::Error, "an error line", true},
+        {OVLog::Warning, "a warning line", true},
+        {OVLog::Info, "an information line", false},
+    };
+    OVLog::setFlushIntervalMilliseconds(200);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.text);
+        OVLog::write(c.level, QString::fromUtf8(c.text));
+        if (c.atOnce)
+            EXPECT_TRUE(onDisk().contains(c.text));
+        EXPECT_TRUE(TestWait::until([&] { return onDisk().contains(c.text); }, 5000));
+    }
+    OVLog::setFlushIntervalMilliseconds(OVLog::defaultFlushIntervalMilliseconds);
 }
 
 TEST_F(LoggerProvider, VerboseSwitchReconfiguresWithANewFile)

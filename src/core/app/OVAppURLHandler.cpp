@@ -2,11 +2,15 @@
 
 #include "core/app/OVModuleManager.h"
 #include "core/module/OVModule.h"
+#include "core/module/OVModuleFavoritesHandlerProtocol.h"
 #include "core/module/OVModuleURLHandler.h"
 #include "core/OVAlertPresenter.h"
 #include "core/OVAppCoreServices.h"
 #include "core/OVLocalized.h"
 #include "core/OVUtilities.h"
+#include "model/CoreDataHelper.h"
+#include "model/Favorite.h"
+#include "model/OVPersistency.h"
 #include "platform/logging/OVLog.h"
 #include "preferences/OVPreferences.h"
 #include "sync/OVEnvironmentVars.h"
@@ -119,8 +123,7 @@ bool OVAppURLHandler::openURL(const QUrl &url, const QVariantMap &options, OVErr
         m_resourceString = resourceOfURL(url);
         const QVariantMap query = parseQueryString(url.query(QUrl::FullyEncoded));
         if (m_resourceString == QLatin1String("favorites")) {
-            if (const auto &open = OVAppCoreServices::current().openFavoriteWithUUID)
-                open(query.value(QStringLiteral("ovuuid")).toString());
+            openFavoriteWithUUID(query.value(QStringLiteral("ovuuid")).toString());
             return true;
         }
         if (m_resourceString.startsWith(QLatin1String("environment"))) {
@@ -130,7 +133,7 @@ bool OVAppURLHandler::openURL(const QUrl &url, const QVariantMap &options, OVErr
             routeError = environmentError;
         } else {
             OVError out;
-            const bool taken = m_resourceString == QLatin1String("config")
+            const bool taken = m_resourceString.contains(QLatin1String("config"))
                 ? configureURLWithDeeplinkResource(m_resourceString, query, &out)
                 : makeModulesOpenResource(m_resourceString, query, &out);
             result = taken;
@@ -162,6 +165,25 @@ bool OVAppURLHandler::openURL(const QUrl &url, const QVariantMap &options, OVErr
                                                                                           url.toDisplayString()));
     }
     return result;
+}
+
+void OVAppURLHandler::openFavoriteWithUUID(const QString &ovUUID)
+{
+    OVManagedObjectContext *context = ovUUID.isEmpty() ? nullptr : OVPersistency::sharedPersistency()->managedObjectContext();
+    Favorite *favorite = context ? CoreDataHelper::favoriteWithOvUUID(ovUUID, context) : nullptr;
+    if (!favorite) {
+        OVLog::info(QStringLiteral("Favourite link: no favourite with ovUUID \"%1\"").arg(ovUUID));
+        return;
+    }
+    OVModule *module = OVModuleManager::sharedModuleManager()->moduleForFavorite(favorite);
+    OVModuleFavoritesHandlerProtocol *handler = module ? module->moduleFavoritesHandler() : nullptr;
+    if (!handler || !module->isEnabled()) {
+        OVLog::info(QStringLiteral("Favourite link: no enabled module opens the favourite \"%1\"").arg(ovUUID));
+        return;
+    }
+    if (const auto &switchTab = OVAppCoreServices::current().switchToModuleTab)
+        switchTab(module);
+    handler->openFavorite(favorite);
 }
 
 bool OVAppURLHandler::makeModulesOpenResource(const QString &resource, const QVariantMap &queryDictionary, OVError *error)
@@ -233,8 +255,9 @@ bool OVAppURLHandler::configureURLWithDeeplinkResource(const QString &, const QV
     }
     if (carried.contains(QStringLiteral("clientid")))
         change.clientID = carried.value(QStringLiteral("clientid")).toString();
-    if (carried.contains(QStringLiteral("forceopenid")))
-        change.isOAuthEnabled = OVPreferences::boolFromText(carried.value(QStringLiteral("forceopenid")).toString());
+    // Every accepted link says which login the server speaks: without "forceopenid" it is the
+    // password login, so a link of the first generation switches single sign-on off.
+    change.isOAuthEnabled = OVPreferences::boolFromText(carried.value(QStringLiteral("forceopenid")).toString());
     if (carried.contains(QStringLiteral("serverurl"))) {
         QUrl url(QUrl::fromPercentEncoding(carried.value(QStringLiteral("serverurl")).toString().toUtf8()));
         if (!isWebURL(url))

@@ -8,7 +8,8 @@
 // The app's one router for URLs of its scheme ("orvanta", in any case, also with more letters
 // after it) and for files handed to it. Routes: "favorites", "environment/<name>", "config"
 // (configuration links, applied only after the user confirms the new server) and module
-// resources, which go to the first enabled module whose URL handler can open them. Files go to
+// resources, which go to the first enabled module whose URL handler can open them. Every resource
+// that contains "config" is a configuration link. Files go to
 // the first enabled module that accepts files. A link that no route takes ends with the alert
 // "Error" / "Could not find resource:" and the result false.
 class OVAppURLHandler : public OVAppURLHandlerProtocol
@@ -19,6 +20,10 @@ public:
 
     bool openURL(const QUrl &url, const QVariantMap &options, OVError *error = nullptr) override;
 
+    // Opens the stored favourite with this UUID in its module: the module's tab comes to the
+    // front and its favourites handler opens the item. A favourite that does not exist, or whose
+    // module is missing or switched off, opens nothing and is logged.
+    void openFavoriteWithUUID(const QString &ovUUID);
     bool makeModulesOpenResource(const QString &resource, const QVariantMap &queryDictionary, OVError *error);
     // True when the link carries at least one of its keys with a valid value; the preferences
     // change later, when (and only if) the user confirms.

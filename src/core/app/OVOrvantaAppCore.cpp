@@ -38,6 +38,8 @@
 namespace {
 
 constexpr int kAppIconDelayMilliseconds = 4000;
+// The routine copy of the store starts once the main interface is up; it runs off the GUI thread.
+constexpr int kStoreBackupDelayMilliseconds = 3000;
 constexpr int kRefreshEarliestBeginSeconds = 300;
 // What a desktop without a location service answers: the service is not available.
 constexpr int kLocationAuthorizationRestricted = 1;
@@ -55,6 +57,16 @@ void configureAppIconLater(QObject *core)
         else
             OVThemeManager::sharedThemeManager()->configureAppIcon();
     }, core);
+}
+
+void scheduleStoreBackup()
+{
+    OVDispatch::after(kStoreBackupDelayMilliseconds, [] {
+        OVPersistency::sharedPersistency()->startRoutineBackup([](OVPersistency::BackupResult result) {
+            if (result == OVPersistency::BackupResult::Made)
+                OVLog::info(QStringLiteral("The store was backed up"));
+        });
+    }, g_core);
 }
 
 }
@@ -111,10 +123,12 @@ void OVOrvantaAppCore::configureCore()
     OVPathUtilities::createOrvantaFolders();
 
     OVLog::info(QStringLiteral("Initializing database"));
-    if (services.openObjectStore)
+    if (services.openObjectStore) {
         services.openObjectStore();
-    else
+    } else {
         OVPersistency::sharedPersistency()->managedObjectContext();
+        scheduleStoreBackup();
+    }
 
     OVLog::info(QStringLiteral("Loading modules"));
     OVModuleManager::sharedModuleManager()->reloadModules();

@@ -27,7 +27,6 @@
 #include "platform/foundation/OVDispatch.h"
 #include "platform/foundation/OVMainThread.h"
 #include "platform/foundation/OVNotificationCenter.h"
-#include "platform/foundation/OVPropertyList.h"
 #include "platform/foundation/OVUserDefaults.h"
 #include "platform/logging/OVLog.h"
 #include "platform/store/OVManagedObjectContext.h"
@@ -306,14 +305,7 @@ void SceneDelegate::performStartUp()
 
 QString SceneDelegate::buildNumber()
 {
-    const QString path = OVBundle::pathForResource(QStringLiteral("Info.plist"));
-    if (path.isEmpty())
-        return {};
-    const std::optional<QVariant> info = OVPropertyList::readFile(path);
-    if (!info)
-        return {};
-    const QVariant value = info->toMap().value(QStringLiteral("CFBuildNumber"));
-    return value.typeId() == QMetaType::QString ? value.toString() : QString();
+    return OVBundle::bundleVersion();
 }
 
 std::optional<QDateTime> SceneDelegate::bundleModificationDate()

@@ -102,7 +102,8 @@ public:
     static void applyModuleBadgeToTabItem(OVModule *module);
     void synchronizationStateChanged(int oldState, int newState);
 
-    // The build number of the app (Info.plist "CFBuildNumber" when it is a text, else empty).
+    // The app's version from the build (OVBundle::bundleVersion()): stored as the preference
+    // "currentAppVersion" at start-up, so a new build is seen and the update check compares it.
     static QString buildNumber();
     // The modification date of the app's resources folder, whole seconds; none when unreadable.
     static std::optional<QDateTime> bundleModificationDate();

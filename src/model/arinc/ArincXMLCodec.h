@@ -74,13 +74,32 @@ public:
     // The child elements of that unprefixed name in the element's own namespace, in order.
     static QList<OVXMLElement> childElements(const OVXMLElement &element, const QString &name);
 
-    // The element serialised on its own (namespaces it uses declared on it), trimmed.
+    // The element serialised on its own (namespaces it uses declared on it), trimmed, with the
+    // references to internal entities of its document replaced by what they stand for: the text
+    // must parse again without the document's declarations. Expansion is bounded (nesting and
+    // size); a reference that cannot be expanded (an external entity, a limit reached) stays, and
+    // writing the text back then fails instead of dropping content.
     static QString nestedXMLStringOfElement(const OVXMLElement &element);
     // Carries content the app does not model back into a written element: the attributes of the
     // stored element other than those named in handled, and all its child nodes. Children in the
     // stored element's default namespace land in the target's default namespace. Nothing is
-    // added when the text is empty or does not parse.
-    static void appendNestedXML(OVXMLElement &target, const QString &nestedXml, const QStringList &handled);
+    // added for an empty text; a text that does not parse fails with the error.
+    static bool appendNestedXML(OVXMLElement &target, const QString &nestedXml, const QStringList &handled,
+                                OVError *error = nullptr);
+    // Limits of the entity expansion of nestedXMLStringOfElement.
+    static constexpr int maximumEntityNesting = 8;
+    static constexpr qint64 maximumExpandedCharacters = qint64(4) * 1024 * 1024;
+
+    // Makes a child element of that name at the end of parent and lets the entity fill it.
+    template <typename Entity>
+    static bool appendChild(OVXMLElement &parent, const QString &name, const Entity *entity, OVError *error)
+    {
+        OVXMLElement child = parent.addChildElementWithName(name);
+        if (child.isNull())
+            return OVError::fail(error, OVError(OVError::appDomain(), 3, QStringLiteral("The flight folder cannot be written"),
+                                                QStringLiteral("The element %1 could not be made.").arg(name)));
+        return entity->writeXMLIntoElement(child, error);
+    }
 
     // A diagnostic, XML-like text of any stored object: its attributes that have a value, then
     // each relationship as an element holding the objects of a to-many one, rendered the same

@@ -25,6 +25,12 @@ OVSingleInstance::OVSingleInstance(QString serverName, QObject *parent)
 
 OVSingleInstance::~OVSingleInstance()
 {
+    close();
+}
+
+void OVSingleInstance::close()
+{
+    // Closing a listening local server removes its socket file.
     if (m_server)
         m_server->close();
 }

@@ -23,6 +23,9 @@ public:
     // instance is taken over. True when this process is now the primary instance.
     bool listen();
     bool isListening() const;
+    // Stops listening and removes the socket, so the next launch starts at once (also done when
+    // the object goes away).
+    void close();
     const QString &serverName() const { return m_serverName; }
 
     // Hands the URLs to the running instance; false when none answers.

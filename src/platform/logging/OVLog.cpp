@@ -9,8 +9,12 @@
 #include <spdlog/sinks/stdout_sinks.h>
 #include <spdlog/spdlog.h>
 
+#include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <map>
+#include <mutex>
+#include <thread>
 
 namespace {
 
@@ -25,12 +29,67 @@ struct LogState
     std::map<int, OVLog::Observer> observers;
     int nextToken = 1;
     bool toStderr = !qEnvironmentVariableIsSet("ORVANTA_LOG_QUIET");
+    // Lines written to the file since its last flush.
+    bool unflushed = false;
+
+    // The flusher pushes unflushed lines to the file at a fixed interval, so a killed process
+    // loses at most that interval of lines below the warning level.
+    std::mutex flusherMutex;
+    std::condition_variable flusherWake;
+    std::thread flusher;
+    bool flusherStopping = false;
+    std::atomic<int> flushIntervalMilliseconds{OVLog::defaultFlushIntervalMilliseconds};
 };
 
 LogState &state()
 {
     static LogState *s = new LogState; // never destroyed: logging may happen during exit
     return *s;
+}
+
+void flushIfUnflushed(LogState &s)
+{
+    QMutexLocker lock(&s.mutex);
+    if (s.fileSink && s.unflushed) {
+        s.fileSink->flush();
+        s.unflushed = false;
+    }
+}
+
+void runFlusher(LogState &s)
+{
+    std::unique_lock<std::mutex> lock(s.flusherMutex);
+    while (!s.flusherStopping) {
+        s.flusherWake.wait_for(lock, std::chrono::milliseconds(s.flushIntervalMilliseconds.load()));
+        if (s.flusherStopping)
+            break;
+        lock.unlock();
+        flushIfUnflushed(s);
+        lock.lock();
+    }
+}
+
+// Called with s.mutex held.
+void startFlusher(LogState &s)
+{
+    std::lock_guard<std::mutex> lock(s.flusherMutex);
+    if (s.flusher.joinable())
+        return;
+    s.flusherStopping = false;
+    s.flusher = std::thread([&s] { runFlusher(s); });
+}
+
+// Called without s.mutex held (the flusher takes it).
+void stopFlusher(LogState &s)
+{
+    {
+        std::lock_guard<std::mutex> lock(s.flusherMutex);
+        if (!s.flusher.joinable())
+            return;
+        s.flusherStopping = true;
+    }
+    s.flusherWake.notify_all();
+    s.flusher.join();
 }
 
 } // namespace
@@ -50,6 +109,13 @@ void OVLog::write(Level level, const QString &message)
             spdlog::details::log_msg msg(spdlog::source_loc{}, "orvanta", spdlog::level::info,
                                          spdlog::string_view_t(utf8.constData(), size_t(utf8.size())));
             s.fileSink->log(msg);
+            // Warnings and errors reach the disk at once: they are what a crash report needs.
+            if (level <= Warning) {
+                s.fileSink->flush();
+                s.unflushed = false;
+            } else {
+                s.unflushed = true;
+            }
         }
         for (const auto &entry : s.observers)
             observers.push_back(entry.second);
@@ -77,12 +143,16 @@ bool OVLog::startFileLogging(const QString &folder, const QString &baseName, int
         auto sink = std::make_shared<spdlog::sinks::daily_file_sink_mt>(path, 0, 0, false, uint16_t(maxFiles));
         // The line is fully formatted by OVCustomLogFormatter; the sink only adds the line end.
         sink->set_pattern("%v");
-        if (s.fileSink)
+        if (s.fileSink) {
+            s.fileSink->flush();
             s.formatter.willRemoveFromLogger();
+        }
         s.fileSink = sink;
+        s.unflushed = false;
         s.folder = folder;
         s.baseName = baseName;
         s.formatter.didAddToLogger();
+        startFlusher(s);
     } catch (const spdlog::spdlog_ex &) {
         return false;
     }
@@ -92,12 +162,14 @@ bool OVLog::startFileLogging(const QString &folder, const QString &baseName, int
 void OVLog::stopFileLogging()
 {
     LogState &s = state();
+    stopFlusher(s);
     QMutexLocker lock(&s.mutex);
     if (s.fileSink) {
         s.fileSink->flush();
         s.formatter.willRemoveFromLogger();
     }
     s.fileSink.reset();
+    s.unflushed = false;
 }
 
 void OVLog::flush()
@@ -106,7 +178,17 @@ void OVLog::flush()
     QMutexLocker lock(&s.mutex);
     if (s.fileSink)
         s.fileSink->flush();
+    s.unflushed = false;
 }
+
+void OVLog::setFlushIntervalMilliseconds(int milliseconds)
+{
+    LogState &s = state();
+    s.flushIntervalMilliseconds.store(milliseconds > 0 ? milliseconds : defaultFlushIntervalMilliseconds);
+    s.flusherWake.notify_all();
+}
+
+int OVLog::flushIntervalMilliseconds() { return state().flushIntervalMilliseconds.load(); }
 
 QStringList OVLog::logFiles()
 {

@@ -6,6 +6,8 @@
 
 // The levelled text log. Lines go to standard error and, once a folder is set, to a rolling
 // file (a new file every 24 hours, at most 10 kept) in the line format of OVCustomLogFormatter.
+// Warnings and errors are on disk when write() returns; other lines within the flush interval
+// (a thread of the log flushes them), so a killed or crashed process keeps its log up to then.
 // Never pass a secret: use OVLog::redacted() for values that might hold one.
 class OVLog
 {
@@ -28,8 +30,13 @@ public:
     // Starts writing the rolling file in the folder; false when the folder cannot be used.
     static bool startFileLogging(const QString &folder, const QString &baseName = QStringLiteral("orvanta"),
                                  int maxFiles = 10);
+    // Flushes and closes the file.
     static void stopFileLogging();
     static void flush();
+    static constexpr int defaultFlushIntervalMilliseconds = 2000;
+    // How long a line below the warning level may wait before it reaches the disk (tests shorten it).
+    static void setFlushIntervalMilliseconds(int milliseconds);
+    static int flushIntervalMilliseconds();
     // The log files currently in the folder, newest first.
     static QStringList logFiles();
 

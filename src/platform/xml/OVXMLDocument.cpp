@@ -34,6 +34,10 @@ QString headerValueText(QString value)
 QByteArray serialiseRoot(xmlNodePtr root, const char *encoding)
 {
     xmlBufferPtr buffer = xmlBufferCreate();
+    // Grown by doubling: the library's default grows to the exact size at every write, which
+    // turns a large document into thousands of reallocations.
+    if (buffer)
+        xmlBufferSetAllocationScheme(buffer, XML_BUFFER_ALLOC_DOUBLEIT);
     xmlSaveCtxtPtr save = xmlSaveToBuffer(buffer, encoding, XML_SAVE_NO_DECL | XML_SAVE_AS_XML);
     if (!save) {
         xmlBufferFree(buffer);
@@ -43,7 +47,7 @@ QByteArray serialiseRoot(xmlNodePtr root, const char *encoding)
     xmlSaveClose(save);
     QByteArray bytes(reinterpret_cast<const char *>(xmlBufferContent(buffer)), xmlBufferLength(buffer));
     xmlBufferFree(buffer);
-    return bytes.trimmed();
+    return std::move(bytes).trimmed();
 }
 
 const QString kLetters = QStringLiteral("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ");
@@ -212,8 +216,12 @@ QByteArray OVXMLDocument::XMLData() const
         return {};
     const QString encoding = characterEncoding();
     xmlNodePtr root = xmlDocGetRootElement(d->tree->doc());
-    if (isUtf8Name(encoding) || !root)
+    if (!root)
         return XMLString().toUtf8();
+    // UTF-8 bytes go out as the serialiser made them, without a round trip through a QString
+    // (a flight folder of 50 MB would take four times that on the way).
+    if (isUtf8Name(encoding))
+        return headerText(*this).toUtf8() + serialiseRoot(root, "UTF-8");
     // The declaration names another encoding: the bytes must be in it, or a reader would
     // misread every character outside ASCII. What the encoding cannot hold becomes a
     // character reference.

@@ -256,7 +256,23 @@ QList<OVXMLElement> OVXMLElement::elementsForLocalName(const QString &localName,
 
 OVXMLNode OVXMLElement::addChild(const OVXMLNode &child)
 {
-    return insertChild(child, childCount());
+    // Appending needs no walk over the children: a tree is built child by child.
+    return insertChild(child, kAppendIndex);
+}
+
+OVXMLElement OVXMLElement::addChildElementWithName(const QString &name)
+{
+    if (!isElement() || name.isEmpty())
+        return {};
+    xmlNodePtr added = xmlNewDocNode(m_node->doc, nullptr, xc(toUtf8(name)), nullptr);
+    if (!added)
+        return {};
+    if (!xmlAddChild(m_node, added)) {
+        xmlFreeNode(added);
+        return {};
+    }
+    bindPrefixedNames(m_node->doc, added);
+    return OVXMLElement(m_tree, added);
 }
 
 OVXMLNode OVXMLElement::insertChild(const OVXMLNode &child, int index)
@@ -276,7 +292,7 @@ OVXMLNode OVXMLElement::insertChild(const OVXMLNode &child, int index)
         OVXMLNode last;
         int at = index;
         for (const OVXMLNode &part : child.children())
-            last = insertChild(part, at++);
+            last = insertChild(part, at == kAppendIndex ? at : at++);
         return last;
     }
     default: break;
@@ -284,7 +300,7 @@ OVXMLNode OVXMLElement::insertChild(const OVXMLNode &child, int index)
     xmlNodePtr copy = xmlDocCopyNode(child.m_node, m_node->doc, 1);
     if (!copy)
         return {};
-    xmlNodePtr before = childAtIndex(index).m_node;
+    xmlNodePtr before = index == kAppendIndex ? nullptr : childAtIndex(index).m_node;
     xmlNodePtr added = before ? xmlAddPrevSibling(before, copy) : xmlAddChild(m_node, copy);
     if (!added) {
         xmlFreeNode(copy);

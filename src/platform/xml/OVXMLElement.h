@@ -40,6 +40,9 @@ public:
     // Adds a deep copy of child at the end and returns the copy as it stands in the tree (null
     // when a text was merged into the text before it, or the child cannot be added).
     OVXMLNode addChild(const OVXMLNode &child);
+    // Makes a new, empty element the last child and returns it, without the copy addChild makes:
+    // the way to build a large tree. A qualified name is bound as for elementWithName.
+    OVXMLElement addChildElementWithName(const QString &name);
     OVXMLNode insertChild(const OVXMLNode &child, int index);
     void removeChildAtIndex(int index);
     // Takes the child out; false when it is not a child of this element.
@@ -47,6 +50,7 @@ public:
     void setChildren(const QList<OVXMLNode> &children);
 
 private:
+    static constexpr int kAppendIndex = -1;
     friend class OVXMLNode;
     friend class OVXMLDocument;
     OVXMLElement(std::shared_ptr<OVXMLTree> tree, _xmlNode *node) : OVXMLNode(std::move(tree), node) {}

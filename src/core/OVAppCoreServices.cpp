@@ -14,7 +14,6 @@ QStringList OVAppCoreServices::missingServices() const
         {"startCrashReporter", bool(startCrashReporter)},
         {"configureAppIcon", bool(configureAppIcon)},
         {"switchToModuleTab", bool(switchToModuleTab)},
-        {"openFavoriteWithUUID", bool(openFavoriteWithUUID)},
         {"deleteAllObjectsOfEntities", bool(deleteAllObjectsOfEntities)},
         {"profileExpirationDateText", bool(profileExpirationDateText)},
     };

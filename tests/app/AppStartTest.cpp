@@ -18,7 +18,6 @@ const QStringList kServicesThatMayStayUnset = {
     QStringLiteral("previousRunCrashed"),         // no crash reporter yet
     QStringLiteral("startCrashReporter"),         // no crash reporter yet
     QStringLiteral("configureAppIcon"),           // the core asks the theme manager itself
-    QStringLiteral("openFavoriteWithUUID"),       // favourite links are the favourites' own
     QStringLiteral("deleteAllObjectsOfEntities"), // the home module deletes through the store itself
     QStringLiteral("profileExpirationDateText"),  // the core reads the profile itself
 };

@@ -69,14 +69,13 @@ TEST_F(AppCoreStart, NamesTheServicesNobodyInstalledOnceAtStart)
     EXPECT_EQ(lines.first(),
               QStringLiteral("App core services not installed: openObjectStore, saveMainContextIfChanged, "
                              "configureCredentialsItems, authenticateWithBioMetrics, previousRunCrashed, "
-                             "startCrashReporter, openFavoriteWithUUID, deleteAllObjectsOfEntities, "
+                             "startCrashReporter, deleteAllObjectsOfEntities, "
                              "profileExpirationDateText"));
 
     // With every one installed there is nothing to name.
     services.openObjectStore = services.saveMainContextIfChanged = services.configureCredentialsItems =
         services.authenticateWithBioMetrics = services.startCrashReporter = [] {};
     services.previousRunCrashed = [] { return false; };
-    services.openFavoriteWithUUID = [](const QString &) {};
     services.deleteAllObjectsOfEntities = [](const QStringList &) {};
     services.profileExpirationDateText = [] { return QString(); };
     EXPECT_TRUE(services.missingServices().isEmpty());

@@ -83,7 +83,7 @@ TEST_F(UtilitiesFiles, MoveOverwritesOnlyAnItemOfTheSameKindAndNeverAFolder)
     };
     // Links point at files outside the folder under test, named after their content.
     QTemporaryDir targets;
-    ASSERT_TRUE(CoreTestHome::writeFile(targets.filePath("new"), "n") && CoreTestHome::writeFile(targets.filePath("old"), "o"));
+    ASSERT_TRUE(FixtureBuilders::writeFile(targets.filePath("new"), "n") && FixtureBuilders::writeFile(targets.filePath("old"), "o"));
     auto make = [&](const QString &kind, const QString &name, const QByteArray &content) {
         if (kind == "file")
             write(name, content);
@@ -101,14 +101,14 @@ TEST_F(UtilitiesFiles, MoveOverwritesOnlyAnItemOfTheSameKindAndNeverAFolder)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(std::string(c.source) + " over " + c.destination);
-        QDir(m_dir.path()).removeRecursively();
-        QDir().mkpath(m_dir.path());
+        QDir(path(QString())).removeRecursively();
+        QDir().mkpath(path(QString()));
         make(c.source, "incoming", "new");
         make(c.destination, "existing", "old");
         EXPECT_EQ(OVUtilities::moveFile(path("incoming"), path("existing"), true), c.moved);
         EXPECT_EQ(contentOf(c.moved ? c.source : c.destination, "existing"), c.moved ? QByteArray("new") : QByteArray("old"));
         EXPECT_EQ(QFileInfo(path("incoming")).isSymLink() || exists("incoming"), !c.moved) << "a refused move keeps its source";
-        EXPECT_EQ(QDir(m_dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System).size(),
+        EXPECT_EQ(QDir(path(QString())).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System).size(),
                   c.moved ? 1 : 2)
             << "nothing is left behind";
     }

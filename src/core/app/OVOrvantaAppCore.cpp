@@ -59,14 +59,14 @@ void configureAppIconLater(QObject *core)
     }, core);
 }
 
-void scheduleStoreBackup()
+void scheduleStoreBackup(QObject *core)
 {
     OVDispatch::after(kStoreBackupDelayMilliseconds, [] {
         OVPersistency::sharedPersistency()->startRoutineBackup([](OVPersistency::BackupResult result) {
             if (result == OVPersistency::BackupResult::Made)
                 OVLog::info(QStringLiteral("The store was backed up"));
         });
-    }, g_core);
+    }, core);
 }
 
 }
@@ -127,7 +127,7 @@ void OVOrvantaAppCore::configureCore()
         services.openObjectStore();
     } else {
         OVPersistency::sharedPersistency()->managedObjectContext();
-        scheduleStoreBackup();
+        scheduleStoreBackup(this);
     }
 
     OVLog::info(QStringLiteral("Loading modules"));

@@ -3,6 +3,7 @@
 #include "platform/store/OVManagedObjectID.h"
 
 #include <QDateTime>
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -106,4 +107,13 @@ private:
     QVector<Relation> m_relations;
     QVector<bool> m_changedAttributes;
     QVector<bool> m_changedRelations;
+    // The version of the source (the row in the store, or the parent context's object) that the
+    // values were read at; a save checks it to find changes made meanwhile by others.
+    qint64 m_version = 0;
+    // The version a child context is told when it reads this object: the row's version while the
+    // values are those of the row, a new number after every change made in this context.
+    qint64 m_stamp = 0;
+    // Attribute values before the unsaved changes, by index, for a merge that lets the changes of
+    // others win. (A to-one relationship's value as read stays in its pendingKey.)
+    QHash<int, QVariant> m_originals;
 };

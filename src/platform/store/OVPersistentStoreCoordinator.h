@@ -9,18 +9,25 @@
 #include <mutex>
 
 class OVFetchRequest;
+class OVSQLiteStatement;
 class OVStoreLayout;
 struct OVStoreRow;
 struct OVStoreChanges;
+struct OVStoreSaveResult;
+struct OVStoreUpdate;
 struct sqlite3;
 
 // The one store file of a model (SQLite). Contexts read rows through it and the root context's
 // save writes through it in one transaction. Every context attached to it, directly or through a
 // parent, shares its lock, which guards the state of all of them.
+// Every row carries a version that each write moves on; a save writes only the columns that
+// changed, and only into rows that still have the version their values were read at.
 class OVPersistentStoreCoordinator
 {
 public:
     enum class JournalMode { WAL, Delete };
+    // A save met rows that others changed since they were read.
+    static constexpr int MergeConflictErrorCode = 133020;
 
     explicit OVPersistentStoreCoordinator(std::shared_ptr<OVManagedObjectModel> model);
     ~OVPersistentStoreCoordinator();
@@ -56,7 +63,7 @@ public:
     bool fetchValues(const OVFetchRequest &request, QList<QVariantMap> *rows, bool *supported, OVError *error);
     bool countRows(const OVFetchRequest &request, qint64 *count, OVError *error);
     bool relatedRows(const OVRelationshipDescription *relationship, qint64 ownerPk, QList<OVStoreRow> *rows, OVError *error);
-    bool saveChanges(const OVStoreChanges &changes, OVError *error);
+    bool saveChanges(const OVStoreChanges &changes, OVStoreSaveResult *result, OVError *error);
 
     // Registers the SQL functions and collations that conditions and sorting use.
     static void registerFunctions(sqlite3 *db);
@@ -69,6 +76,15 @@ private:
     bool migrateSchema(const QVariantMap &metadata, OVError *error);
     bool writeMetadata(OVError *error);
     bool execute(const QString &sql, OVError *error);
+    bool addVersionColumns(OVError *error);
+    OVSQLiteStatement &cachedStatement(const QString &sql);
+    const QString &insertStatement(const OVEntityDescription *entity);
+    // The phases of a save, in this order.
+    bool writeInserts(const OVStoreChanges &changes, QString *failure);
+    bool writeUpdates(const OVStoreChanges &changes, OVStoreSaveResult *result, QString *failure);
+    bool writeColumns(const OVStoreUpdate &update, const QVector<bool> &keep, qint64 expectedVersion, bool *applied, QString *failure);
+    bool writeDeletes(const OVStoreChanges &changes, QString *failure);
+    bool writeOrdersAndJoins(const OVStoreChanges &changes, QString *failure);
 
     std::shared_ptr<OVManagedObjectModel> m_model;
     std::unique_ptr<OVStoreLayout> m_layout;
@@ -76,4 +92,6 @@ private:
     sqlite3 *m_db = nullptr;
     QString m_path;
     QHash<QString, qint64> m_nextPk;
+    QHash<QString, std::shared_ptr<OVSQLiteStatement>> m_statements;
+    QHash<const OVEntityDescription *, QString> m_insertSql;
 };

@@ -133,9 +133,9 @@ OVManagedObject *OVManagedObjectContext::registeredObject(const OVManagedObjectI
     return m_objects.value(id, nullptr);
 }
 
-void OVManagedObjectContext::applyRow(OVManagedObject *o, const OVStoreRow &row) const
+void OVManagedObjectContext::applyRow(OVManagedObject *o, OVStoreRow &row) const
 {
-    o->m_attributes = row.attributes;
+    o->m_attributes = std::move(row.attributes);
     o->m_attributes.resize(qsizetype(o->m_entity->attributes().size()));
     for (qsizetype i = 0; i < o->m_relations.size(); ++i) {
         OVManagedObject::Relation &slot = o->m_relations[i];
@@ -220,7 +220,7 @@ void OVManagedObjectContext::fulfill(const OVManagedObject *object) const
     o->m_inaccessible = true;
 }
 
-OVManagedObject *OVManagedObjectContext::objectForRow(const OVStoreRow &row)
+OVManagedObject *OVManagedObjectContext::objectForRow(OVStoreRow &row)
 {
     const OVManagedObjectID id(row.entity, row.pk);
     if (OVManagedObject *existing = registeredObject(id)) {
@@ -309,7 +309,7 @@ QList<OVManagedObject *> &OVManagedObjectContext::toManyList(const OVManagedObje
             OVError error;
             if (!self->loadRelatedRows(o, rel, &rows, &error))
                 OVLog::warning(QStringLiteral("Relationship %1 of %2 can't be read: %3").arg(rel->name(), o->objectID().uriRepresentation(), error.description()));
-            for (const OVStoreRow &row : rows) {
+            for (OVStoreRow &row : rows) {
                 OVManagedObject *m = self->objectForRow(row);
                 if (m && !m->m_deleted)
                     slot.many.append(m);
@@ -800,7 +800,7 @@ bool OVManagedObjectContext::hasPendingChanges(const OVEntityDescription *entity
     return false;
 }
 
-bool OVManagedObjectContext::fetchRowsFromSource(const OVFetchRequest &request, bool applyWindow, QList<OVStoreRow> *rows, OVError *error)
+bool OVManagedObjectContext::fetchRowsFromSource(const OVFetchRequest &request, bool applyWindow, const std::function<void(OVStoreRow &)> &sink, OVError *error)
 {
     if (m_parent) {
         OVFetchRequest r = request;
@@ -812,13 +812,15 @@ bool OVManagedObjectContext::fetchRowsFromSource(const OVFetchRequest &request, 
         const QList<OVManagedObject *> objects = m_parent->fetchObjects(r, &e);
         if (!e.title().isEmpty())
             return OVError::fail(error, e);
-        for (OVManagedObject *o : objects)
-            rows->append(m_parent->rowFromObject(o));
+        for (OVManagedObject *o : objects) {
+            OVStoreRow row = m_parent->rowFromObject(o);
+            sink(row);
+        }
         return true;
     }
     if (!m_coordinator)
         return OVError::fail(error, contextError(QStringLiteral("There is no store."), QString(), 134032));
-    return m_coordinator->fetchRows(request, applyWindow, rows, error);
+    return m_coordinator->fetchRows(request, applyWindow, sink, error);
 }
 
 QList<OVManagedObject *> OVManagedObjectContext::fetchObjects(const OVFetchRequest &request, OVError *error)
@@ -831,16 +833,15 @@ QList<OVManagedObject *> OVManagedObjectContext::fetchObjects(const OVFetchReque
     if (!request.predicate().validateForEntity(entity, error))
         return {};
     const bool pending = request.includesPendingChanges() && hasPendingChanges(entity);
-    QList<OVStoreRow> rows;
-    if (!fetchRowsFromSource(request, !pending, &rows, error))
-        return {};
+    // Objects are made as the rows come: the rows of a large fetch are never all held at once.
     QList<OVManagedObject *> result;
-    result.reserve(rows.size());
-    for (const OVStoreRow &row : std::as_const(rows)) {
+    const bool read = fetchRowsFromSource(request, !pending, [&](OVStoreRow &row) {
         OVManagedObject *o = objectForRow(row);
         if (o && !o->m_deleted)
             result.append(o);
-    }
+    }, error);
+    if (!read)
+        return {};
     if (!pending)
         return result;
     // Unsaved changes of this context: re-check changed objects, add matching new ones.

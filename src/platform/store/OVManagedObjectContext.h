@@ -124,8 +124,9 @@ private:
     OVManagedObject *registerObject(OVEntityDescription *entity, qint64 pk);
     OVManagedObject *registeredObject(const OVManagedObjectID &id) const;
     void fulfill(const OVManagedObject *object) const;
-    void applyRow(OVManagedObject *object, const OVStoreRow &row) const;
-    OVManagedObject *objectForRow(const OVStoreRow &row);
+    // Both take the row's values over (the row is left empty).
+    void applyRow(OVManagedObject *object, OVStoreRow &row) const;
+    OVManagedObject *objectForRow(OVStoreRow &row);
     OVManagedObject *resolveReference(OVEntityDescription *destination, qint64 pk);
     OVStoreRow rowFromObject(const OVManagedObject *object) const;
     bool loadRowForID(const OVManagedObjectID &id, OVStoreRow *row, OVError *error);
@@ -164,7 +165,7 @@ private:
     // asked (no store, or unsaved changes the store doesn't hold).
     OVPersistentStoreCoordinator *storeHoldingValues(const OVFetchRequest &request, const OVEntityDescription *entity) const;
     QList<QVariantMap> dictionaryRowsFromObjects(const OVFetchRequest &request, OVError *error);
-    bool fetchRowsFromSource(const OVFetchRequest &request, bool applyWindow, QList<OVStoreRow> *rows, OVError *error);
+    bool fetchRowsFromSource(const OVFetchRequest &request, bool applyWindow, const std::function<void(OVStoreRow &)> &sink, OVError *error);
     QList<OVManagedObject *> fetchObjects(const OVFetchRequest &request, OVError *error);
 
     bool saveIntoParent(OVError *error);

@@ -401,9 +401,42 @@ QString OVPersistentStoreCoordinator::selectColumns(const QString &table, const 
     return cols.join(QLatin1String(", "));
 }
 
-bool OVPersistentStoreCoordinator::readRow(void *statement, OVStoreRow *row, int firstColumn)
+const QString &OVPersistentStoreCoordinator::entityColumns(const OVEntityDescription *entity)
+{
+    QString &cols = m_entityColumns[entity];
+    if (cols.isEmpty()) {
+        QStringList names{QStringLiteral("t0.Z_PK"), QStringLiteral("t0.Z_ENT"), QStringLiteral("t0.Z_OPT")};
+        for (const auto &a : entity->attributes())
+            names << QStringLiteral("t0.") + OVStoreLayout::quote(a.name());
+        for (const OVRelationshipDescription *r : entity->relationships())
+            if (!r->isToMany())
+                names << QStringLiteral("t0.") + OVStoreLayout::quote(r->name());
+        cols = names.join(QLatin1String(", "));
+    }
+    return cols;
+}
+
+bool OVPersistentStoreCoordinator::readRow(void *statement, OVStoreRow *row, int firstColumn, const OVEntityDescription *onlyEntity)
 {
     auto *st = static_cast<OVSQLiteStatement *>(statement);
+    if (onlyEntity) {
+        // Only the entity's own columns, in its order: attributes, then to-one relationships.
+        row->pk = st->columnInt64(firstColumn);
+        row->entity = const_cast<OVEntityDescription *>(onlyEntity);
+        row->version = st->columnInt64(firstColumn + 2);
+        const auto &attrs = onlyEntity->attributes();
+        const int n = int(attrs.size());
+        row->attributes.resize(n);
+        for (int i = 0; i < n; ++i)
+            row->attributes[i] = attrs[size_t(i)].normalizedValue(st->column(firstColumn + 3 + i));
+        const auto &rels = onlyEntity->relationships();
+        row->toOne.fill(0, qsizetype(rels.size()));
+        int c = firstColumn + 3 + n;
+        for (size_t i = 0; i < rels.size(); ++i)
+            if (!rels[i]->isToMany())
+                row->toOne[qsizetype(i)] = st->columnInt64(c++);
+        return true;
+    }
     row->pk = st->columnInt64(firstColumn);
     row->entity = m_model->entityNamed(st->column(firstColumn + 1).toString());
     if (!row->entity)
@@ -456,7 +489,7 @@ bool OVPersistentStoreCoordinator::loadRow(const OVEntityDescription *entity, qi
     return OVError::fail(error, storeError(QStringLiteral("The object is no longer in the store."), QString::number(pk), 133000));
 }
 
-bool OVPersistentStoreCoordinator::fetchRows(const OVFetchRequest &request, bool applyWindow, QList<OVStoreRow> *rows, OVError *error)
+bool OVPersistentStoreCoordinator::fetchRows(const OVFetchRequest &request, bool applyWindow, const std::function<void(OVStoreRow &)> &sink, OVError *error)
 {
     const OVEntityDescription *entity = m_model->entityNamed(request.entityName());
     if (!entity)
@@ -466,8 +499,12 @@ bool OVPersistentStoreCoordinator::fetchRows(const OVFetchRequest &request, bool
     OVPredicateSQL sql(*m_layout, entity, request.includesSubentities());
     if (!sql.setPredicate(request.predicate(), error) || !sql.setSort(request.sortDescriptors(), error))
         return false;
+    // When every row is of the entity itself, only its own columns are read (a table of a
+    // hierarchy holds the columns of all its entities).
+    const bool onlyEntity = entity->subentities().empty() || !request.includesSubentities();
     QVariantList binds = sql.binds();
-    QString text = QStringLiteral("SELECT %1%2").arg(selectColumns(entity->tableName(), OVPredicateSQL::rowAlias()), sql.fromWhereOrder());
+    QString text = QStringLiteral("SELECT %1%2").arg(onlyEntity ? entityColumns(entity) : selectColumns(entity->tableName(), OVPredicateSQL::rowAlias()),
+                                                     sql.fromWhereOrder());
     if (applyWindow && (request.fetchLimit() > 0 || request.fetchOffset() > 0)) {
         binds << QVariant::fromValue<qint64>(request.fetchLimit() > 0 ? request.fetchLimit() : -1)
               << QVariant::fromValue<qint64>(request.fetchOffset());
@@ -477,10 +514,10 @@ bool OVPersistentStoreCoordinator::fetchRows(const OVFetchRequest &request, bool
     if (!st.isValid() || !st.bindAll(binds))
         return OVError::fail(error, storeError(QStringLiteral("The fetch can't be run."), st.errorText(), 134001));
     int rc;
+    OVStoreRow row;
     while ((rc = st.step()) == SQLITE_ROW) {
-        OVStoreRow row;
-        if (readRow(&st, &row, 0))
-            rows->append(row);
+        if (readRow(&st, &row, 0, onlyEntity ? entity : nullptr))
+            sink(row);
     }
     if (rc != SQLITE_DONE)
         return OVError::fail(error, storeError(QStringLiteral("The store file can't be read."), st.errorText()));

@@ -4,6 +4,7 @@
 #include "platform/foundation/OVError.h"
 
 #include <QString>
+#include <functional>
 #include <QVariantMap>
 #include <memory>
 #include <mutex>
@@ -57,7 +58,8 @@ public:
     // Used by contexts (under the lock).
     qint64 nextPrimaryKey(const OVEntityDescription *entity);
     bool loadRow(const OVEntityDescription *entity, qint64 pk, OVStoreRow *row, OVError *error);
-    bool fetchRows(const OVFetchRequest &request, bool applyWindow, QList<OVStoreRow> *rows, OVError *error);
+    // Hands each row to the sink as it is read (the sink may take the row's values).
+    bool fetchRows(const OVFetchRequest &request, bool applyWindow, const std::function<void(OVStoreRow &)> &sink, OVError *error);
     // Dictionary results read by one query, the key paths joined in. *supported is false when a
     // key path can't be read that way (the caller then works from the objects).
     bool fetchValues(const OVFetchRequest &request, QList<QVariantMap> *rows, bool *supported, OVError *error);
@@ -70,8 +72,11 @@ public:
 
 private:
     struct Private;
-    bool readRow(void *statement, OVStoreRow *row, int firstColumn);
+    // Rows read with selectColumns (every column of the table), or, with an entity, with
+    // entityColumns (only that entity's, and every row is of it).
+    bool readRow(void *statement, OVStoreRow *row, int firstColumn, const OVEntityDescription *onlyEntity = nullptr);
     QString selectColumns(const QString &table, const QString &alias) const;
+    const QString &entityColumns(const OVEntityDescription *entity);
     bool createSchema(OVError *error);
     bool migrateSchema(const QVariantMap &metadata, OVError *error);
     bool writeMetadata(OVError *error);
@@ -94,4 +99,5 @@ private:
     QHash<QString, qint64> m_nextPk;
     QHash<QString, std::shared_ptr<OVSQLiteStatement>> m_statements;
     QHash<const OVEntityDescription *, QString> m_insertSql;
+    QHash<const OVEntityDescription *, QString> m_entityColumns;
 };

@@ -17,6 +17,7 @@
 #include <QTemporaryDir>
 #include <QUuid>
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 #include <sqlite3.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -51,7 +52,8 @@ struct StoreSide
         c->setPersistentStoreCoordinator(coordinator);
         return c;
     }
-    void fill(int documents) const
+    // Returns the context, so that letting go of its objects is not counted as saving them.
+    std::unique_ptr<OVManagedObjectContext> fill(int documents) const
     {
         auto c = context();
         for (int i = 0; i < documents; ++i) {
@@ -68,6 +70,7 @@ struct StoreSide
             }
         }
         c->save();
+        return c;
     }
 };
 
@@ -236,6 +239,8 @@ long peakKilobytes(const std::function<void()> &work)
                     return line.mid(qstrlen(key)).trimmed().split(' ').first().toLong();
             return 0L;
         };
+        // Memory this process freed earlier goes back first, so the work can't hide in it.
+        malloc_trim(0);
         QFile clear(QStringLiteral("/proc/self/clear_refs"));
         if (clear.open(QIODevice::WriteOnly))
             clear.write("5"); // resets the high-water mark
@@ -262,7 +267,10 @@ static void BM_InsertAndSave_Store(benchmark::State &state)
         QTemporaryDir dir;
         StoreSide side(dir.filePath(QStringLiteral("s.sqlite")));
         state.ResumeTiming();
-        side.fill(kDocuments);
+        auto context = side.fill(kDocuments);
+        state.PauseTiming();
+        context.reset();
+        state.ResumeTiming();
     }
     state.SetItemsProcessed(state.iterations() * kDocuments);
 }

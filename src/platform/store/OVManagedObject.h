@@ -105,8 +105,11 @@ private:
     bool m_deleted = false;
     QVector<QVariant> m_attributes;
     QVector<Relation> m_relations;
+    // Empty until something changes (and for new objects, which write every value).
     QVector<bool> m_changedAttributes;
     QVector<bool> m_changedRelations;
+    bool attributeChanged(qsizetype i) const { return i < m_changedAttributes.size() && m_changedAttributes[i]; }
+    bool relationChanged(qsizetype i) const { return i < m_changedRelations.size() && m_changedRelations[i]; }
     // The version of the source (the row in the store, or the parent context's object) that the
     // values were read at; a save checks it to find changes made meanwhile by others.
     qint64 m_version = 0;

@@ -112,7 +112,7 @@ OVEntityDescription *OVManagedObjectContext::entityNamed(const QString &name) co
 
 // ---- objects ---------------------------------------------------------------------------------
 
-OVManagedObject *OVManagedObjectContext::registerObject(OVEntityDescription *entity, qint64 pk)
+OVManagedObject *OVManagedObjectContext::registerObject(OVEntityDescription *entity, qint64 pk, bool withValues)
 {
     OVManagedObject *o = entity->createObject();
     o->m_entity = entity;
@@ -120,10 +120,10 @@ OVManagedObject *OVManagedObjectContext::registerObject(OVEntityDescription *ent
     o->m_pk = pk;
     const qsizetype na = qsizetype(entity->attributes().size());
     const qsizetype nr = qsizetype(entity->relationships().size());
-    o->m_attributes.resize(na);
+    // A fault or an object about to take a row's values gets its value storage from there.
+    if (withValues)
+        o->m_attributes.resize(na);
     o->m_relations.resize(nr);
-    o->m_changedAttributes.fill(false, na);
-    o->m_changedRelations.fill(false, nr);
     m_objects.insert(o->objectID(), o);
     return o;
 }
@@ -211,7 +211,7 @@ void OVManagedObjectContext::fulfill(const OVManagedObject *object) const
     }
     // The row is gone: the object answers no values instead of failing later.
     OVLog::warning(QStringLiteral("Object %1 can't be read: %2").arg(o->objectID().uriRepresentation(), error.description()));
-    o->m_attributes.fill(QVariant());
+    o->m_attributes = QVector<QVariant>(qsizetype(o->m_entity->attributes().size()));
     for (OVManagedObject::Relation &slot : o->m_relations) {
         slot = OVManagedObject::Relation();
         slot.loaded = true;
@@ -233,7 +233,7 @@ OVManagedObject *OVManagedObjectContext::objectForRow(OVStoreRow &row)
         }
         return existing;
     }
-    OVManagedObject *o = registerObject(row.entity, row.pk);
+    OVManagedObject *o = registerObject(row.entity, row.pk, false);
     applyRow(o, row);
     o->awakeFromFetch();
     return o;
@@ -247,7 +247,7 @@ OVManagedObject *OVManagedObjectContext::resolveReference(OVEntityDescription *d
     if (OVManagedObject *o = registeredObject(id))
         return o;
     if (destination->subentities().empty())
-        return registerObject(destination, pk);
+        return registerObject(destination, pk, false);
     // The row's own entity decides the object's class.
     OVStoreRow row;
     OVError error;
@@ -466,13 +466,18 @@ void OVManagedObjectContext::removeObjectForKey(OVManagedObject *o, OVManagedObj
 
 void OVManagedObjectContext::noteOriginal(OVManagedObject *o, int index)
 {
-    if (!o->m_inserted && !o->m_changedAttributes[index] && !o->m_originals.contains(index))
+    if (!o->m_inserted && !o->attributeChanged(index) && !o->m_originals.contains(index))
         o->m_originals.insert(index, o->m_attributes[index]);
 }
 
 void OVManagedObjectContext::markAttributeChanged(OVManagedObject *o, int index)
 {
-    o->m_changedAttributes[index] = true;
+    // New objects write every value; changes are tracked once an object exists in its source.
+    if (!o->m_inserted) {
+        if (o->m_changedAttributes.isEmpty())
+            o->m_changedAttributes.fill(false, o->m_attributes.size());
+        o->m_changedAttributes[index] = true;
+    }
     o->m_stamp = contextNextStamp();
     if (!o->m_inserted && !o->m_updated && !o->m_deleted) {
         o->m_updated = true;
@@ -482,7 +487,11 @@ void OVManagedObjectContext::markAttributeChanged(OVManagedObject *o, int index)
 
 void OVManagedObjectContext::markRelationChanged(OVManagedObject *o, int index)
 {
-    o->m_changedRelations[index] = true;
+    if (!o->m_inserted) {
+        if (o->m_changedRelations.isEmpty())
+            o->m_changedRelations.fill(false, o->m_relations.size());
+        o->m_changedRelations[index] = true;
+    }
     // The list of a to-many lies in the rows of its members (or a join table): only a to-one
     // changes what a child reading this object would see of the row.
     if (!o->m_entity->relationships()[size_t(index)]->isToMany())
@@ -1107,15 +1116,15 @@ void OVManagedObjectContext::clearChangeTracking(OVContextSaveInfo *info)
     for (OVManagedObject *o : std::as_const(m_inserted)) {
         info->insertedObjects.append(o->objectID());
         o->m_inserted = false;
-        o->m_changedAttributes.fill(false);
-        o->m_changedRelations.fill(false);
+        o->m_changedAttributes.clear();
+        o->m_changedRelations.clear();
         o->m_originals.clear();
     }
     for (OVManagedObject *o : std::as_const(m_updated)) {
         info->updatedObjects.append(o->objectID());
         o->m_updated = false;
-        o->m_changedAttributes.fill(false);
-        o->m_changedRelations.fill(false);
+        o->m_changedAttributes.clear();
+        o->m_changedRelations.clear();
         o->m_originals.clear();
     }
     for (OVManagedObject *o : std::as_const(m_deleted)) {
@@ -1133,7 +1142,7 @@ void OVManagedObjectContext::collectToManyWrites(OVManagedObject *o, OVStoreChan
     for (size_t r = 0; r < rels.size(); ++r) {
         const OVRelationshipDescription *rel = rels[r];
         const OVManagedObject::Relation &slot = o->m_relations[qsizetype(r)];
-        if (!rel->isToMany() || !slot.loaded || !(o->m_inserted || o->m_changedRelations[qsizetype(r)]))
+        if (!rel->isToMany() || !slot.loaded || !(o->m_inserted || o->relationChanged(qsizetype(r))))
             continue;
         QList<qint64> members;
         for (const OVManagedObject *m : slot.many)
@@ -1158,6 +1167,7 @@ bool OVManagedObjectContext::saveToStore(OVError *error, OVContextSaveInfo *info
     changes.mergePolicy = m_mergePolicy == MergeByPropertyObjectTrumpMergePolicy ? OVStoreChanges::MergePolicy::ObjectWins
                           : m_mergePolicy == MergeByPropertyStoreTrumpMergePolicy ? OVStoreChanges::MergePolicy::StoreWins
                                                                                  : OVStoreChanges::MergePolicy::Error;
+    changes.inserted.reserve(m_inserted.size());
     for (OVManagedObject *o : std::as_const(m_inserted)) {
         changes.inserted.append(rowFromObject(o));
         collectToManyWrites(o, &changes);
@@ -1171,7 +1181,7 @@ bool OVManagedObjectContext::saveToStore(OVError *error, OVContextSaveInfo *info
         u.pk = o->m_pk;
         u.expectedVersion = o->m_version;
         for (qsizetype a = 0; a < o->m_attributes.size(); ++a) {
-            if (!o->m_changedAttributes[a])
+            if (!o->attributeChanged(a))
                 continue;
             u.attributes << int(a);
             u.values << o->m_attributes[a];
@@ -1179,7 +1189,7 @@ bool OVManagedObjectContext::saveToStore(OVError *error, OVContextSaveInfo *info
         }
         const auto &rels = o->m_entity->relationships();
         for (qsizetype r = 0; r < o->m_relations.size(); ++r) {
-            if (!o->m_changedRelations[r] || rels[size_t(r)]->isToMany())
+            if (!o->relationChanged(r) || rels[size_t(r)]->isToMany())
                 continue;
             const OVManagedObject::Relation &slot = o->m_relations[r];
             u.relations << int(r);
@@ -1217,10 +1227,10 @@ bool OVManagedObjectContext::checkParentConflicts(QSet<OVManagedObject *> *confl
     for (OVManagedObject *o : std::as_const(m_updated)) {
         bool columns = false;
         for (qsizetype a = 0; a < o->m_changedAttributes.size() && !columns; ++a)
-            columns = o->m_changedAttributes[a];
+            columns = o->attributeChanged(a);
         const auto &rels = o->m_entity->relationships();
         for (qsizetype r = 0; r < o->m_changedRelations.size() && !columns; ++r)
-            columns = o->m_changedRelations[r] && !rels[size_t(r)]->isToMany();
+            columns = o->relationChanged(r) && !rels[size_t(r)]->isToMany();
         if (!columns)
             continue;
         OVManagedObject *po = p->objectWithID(o->objectID());
@@ -1249,7 +1259,7 @@ void OVManagedObjectContext::pushAttributesAndToOne(OVManagedObject *o, bool con
     // keeps the parent's value.
     const bool theirsWin = conflicted && m_mergePolicy == MergeByPropertyStoreTrumpMergePolicy;
     for (qsizetype a = 0; a < o->m_attributes.size(); ++a) {
-        if (!(o->m_inserted || o->m_changedAttributes[a]))
+        if (!(o->m_inserted || o->attributeChanged(a)))
             continue;
         if (theirsWin && !contextSameValue(po->m_attributes[a], o->m_originals.value(int(a))))
             continue;
@@ -1262,7 +1272,7 @@ void OVManagedObjectContext::pushAttributesAndToOne(OVManagedObject *o, bool con
     }
     const auto &rels = o->m_entity->relationships();
     for (size_t r = 0; r < rels.size(); ++r) {
-        if (rels[r]->isToMany() || !(o->m_inserted || o->m_changedRelations[qsizetype(r)]))
+        if (rels[r]->isToMany() || !(o->m_inserted || o->relationChanged(qsizetype(r))))
             continue;
         if (theirsWin) {
             OVManagedObject *current = p->toOneObject(po, int(r));
@@ -1292,7 +1302,7 @@ void OVManagedObjectContext::pushToMany(OVManagedObject *o)
     const auto &rels = o->m_entity->relationships();
     for (size_t r = 0; r < rels.size(); ++r) {
         const OVRelationshipDescription *rel = rels[r];
-        if (!rel->isToMany() || !(o->m_inserted || o->m_changedRelations[qsizetype(r)]))
+        if (!rel->isToMany() || !(o->m_inserted || o->relationChanged(qsizetype(r))))
             continue;
         if (rel->inverseRelationship() && !rel->isOrdered())
             continue;
@@ -1431,8 +1441,8 @@ void OVManagedObjectContext::refault(OVManagedObject *o) const
     o->m_loaded = false;
     o->m_inaccessible = false;
     o->m_updated = false;
-    o->m_changedAttributes.fill(false);
-    o->m_changedRelations.fill(false);
+    o->m_changedAttributes.clear();
+    o->m_changedRelations.clear();
     o->m_originals.clear();
     for (OVManagedObject::Relation &slot : o->m_relations)
         slot = OVManagedObject::Relation();
@@ -1524,7 +1534,7 @@ void OVManagedObjectContext::mergeSourceValues(OVManagedObject *o)
     if (!loadRowForID(o->objectID(), &row, &error))
         return; // gone: the save meets that
     for (qsizetype a = 0; a < o->m_attributes.size() && a < row.attributes.size(); ++a) {
-        if (o->m_changedAttributes[a])
+        if (o->attributeChanged(a))
             o->m_originals.insert(int(a), row.attributes[a]);
         else
             o->m_attributes[a] = row.attributes[a];
@@ -1533,12 +1543,12 @@ void OVManagedObjectContext::mergeSourceValues(OVManagedObject *o)
     for (qsizetype r = 0; r < o->m_relations.size(); ++r) {
         OVManagedObject::Relation &slot = o->m_relations[r];
         if (rels[size_t(r)]->isToMany()) {
-            if (!o->m_changedRelations[r])
+            if (!o->relationChanged(r))
                 slot = OVManagedObject::Relation();
             continue;
         }
         const qint64 key = r < row.toOne.size() ? row.toOne[r] : 0;
-        if (!o->m_changedRelations[r]) {
+        if (!o->relationChanged(r)) {
             slot.loaded = false;
             slot.one = nullptr;
         }

@@ -121,7 +121,7 @@ private:
     OVEntityDescription *entityNamed(const QString &name) const;
 
     // Objects and their data.
-    OVManagedObject *registerObject(OVEntityDescription *entity, qint64 pk);
+    OVManagedObject *registerObject(OVEntityDescription *entity, qint64 pk, bool withValues = true);
     OVManagedObject *registeredObject(const OVManagedObjectID &id) const;
     void fulfill(const OVManagedObject *object) const;
     // Both take the row's values over (the row is left empty).

@@ -682,7 +682,7 @@ bool OVPersistentStoreCoordinator::writeInserts(const OVStoreChanges &changes, Q
         bool ok = st.bind(p++, QVariant::fromValue<qint64>(row.pk)) && st.bind(p++, row.entity->name())
                   && st.bind(p++, QVariant::fromValue<qint64>(1));
         for (qsizetype i = 0; ok && i < row.attributes.size(); ++i)
-            ok = st.bind(p++, row.attributes[i]);
+            ok = st.bindKept(p++, row.attributes[i]);
         for (qsizetype i = 0; ok && i < row.toOne.size(); ++i)
             if (cols.relationColumn[i] >= 0)
                 ok = st.bind(p++, row.toOne[i] > 0 ? QVariant::fromValue<qint64>(row.toOne[i]) : QVariant());

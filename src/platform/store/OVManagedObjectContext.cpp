@@ -59,7 +59,9 @@ OVManagedObjectContext::OVManagedObjectContext(ConcurrencyType type) : m_type(ty
 
 OVManagedObjectContext::~OVManagedObjectContext()
 {
-    if (m_type == PrivateQueueConcurrencyType && !m_queue->isCurrent())
+    // Work queued on this context runs while it is still whole (on the GUI thread, the waits
+    // of children on the main context).
+    if (m_type == MainQueueConcurrencyType || !m_queue->isCurrent())
         m_queue->waitForIdle();
     std::lock_guard<std::recursive_mutex> g(lock());
     for (OVManagedObject *o : std::as_const(m_objects))

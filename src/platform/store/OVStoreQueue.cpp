@@ -1,6 +1,5 @@
 #include "platform/store/OVStoreQueue_p.h"
 
-#include <QCoreApplication>
 #include <QObject>
 #include <QThread>
 #include <QThreadPool>
@@ -72,7 +71,7 @@ OVStoreQueue::OVStoreQueue(Kind kind, QObject *mainThreadObject) : m_kind(kind),
 
 OVStoreQueue::~OVStoreQueue()
 {
-    if (!isCurrent() || m_kind == Kind::Main)
+    if (m_kind == Kind::Private && !isCurrent())
         waitForIdle();
     auto &s = OVStoreQueueScheduler::instance();
     std::lock_guard<std::mutex> g(s.mutex);

@@ -1,6 +1,11 @@
-// The object store against plain SQLite: inserting 10,000 documents with two versions each
-// (and the favourite each document gets) and saving, then fetching documents by a condition on
-// their current version's attribute.
+// The object store against plain SQLite on the same data, in the same run: inserting and saving
+// 10,000 documents with two versions each (and the favourite each document gets), fetching them
+// all, fetching by a condition on their current version, counting by that condition, and the
+// peak memory of fetching 100,000 documents. The plain side writes and reads the very tables the
+// store lays out, with prepared statements, and keeps each row's values as the store would.
+//
+// Ratios: compare BM_X/Store with BM_X/PlainSQLite (time), and the peak_MB counters of
+// BM_PeakMemoryFetchAll.
 #include "model/Document.h"
 #include "model/DocumentVersion.h"
 #include "model/OVDatastoreModel.h"
@@ -8,38 +13,55 @@
 #include "platform/store/OVPersistentStoreCoordinator.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QTemporaryDir>
 #include <QUuid>
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 #include <sqlite3.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 constexpr int kDocuments = 10000;
-constexpr int kThreshold = 5000; // about half the documents match the fetch
+constexpr int kMemoryDocuments = 100000;
+constexpr int kThreshold = kDocuments / 2; // about half the documents match the condition
 
 QString uuid() { return QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper(); }
 
-struct StoreFixture
-{
-    QTemporaryDir dir;
-    std::shared_ptr<OVPersistentStoreCoordinator> coordinator;
-    std::unique_ptr<OVManagedObjectContext> context;
+void exec(sqlite3 *db, const char *sql) { sqlite3_exec(db, sql, nullptr, nullptr, nullptr); }
 
-    StoreFixture()
+// An empty store file with the store's tables.
+void createStoreFile(const QString &path)
+{
+    OVPersistentStoreCoordinator coordinator(OVDatastoreModel::currentModel());
+    coordinator.addSQLiteStore(path, OVPersistentStoreCoordinator::JournalMode::WAL, true);
+}
+
+struct StoreSide
+{
+    std::shared_ptr<OVPersistentStoreCoordinator> coordinator;
+    explicit StoreSide(const QString &path)
     {
         coordinator = std::make_shared<OVPersistentStoreCoordinator>(OVDatastoreModel::currentModel());
-        coordinator->addSQLiteStore(dir.filePath(QStringLiteral("bench.sqlite")), OVPersistentStoreCoordinator::JournalMode::WAL, true);
-        context = std::make_unique<OVManagedObjectContext>();
-        context->setPersistentStoreCoordinator(coordinator);
+        coordinator->addSQLiteStore(path, OVPersistentStoreCoordinator::JournalMode::WAL, true);
     }
-    void fill()
+    std::unique_ptr<OVManagedObjectContext> context() const
     {
-        for (int i = 0; i < kDocuments; ++i) {
-            Document *d = Document::insertNewObjectInContext(context.get());
+        auto c = std::make_unique<OVManagedObjectContext>();
+        c->setPersistentStoreCoordinator(coordinator);
+        return c;
+    }
+    // Returns the context, so that letting go of its objects is not counted as saving them.
+    std::unique_ptr<OVManagedObjectContext> fill(int documents) const
+    {
+        auto c = context();
+        for (int i = 0; i < documents; ++i) {
+            Document *d = Document::insertNewObjectInContext(c.get());
             d->setDisplayName(QStringLiteral("Document %1").arg(i));
             d->setFileID(QString::number(i));
             for (int v = 0; v < 2; ++v) {
-                DocumentVersion *version = DocumentVersion::insertNewObjectInContext(context.get());
+                DocumentVersion *version = DocumentVersion::insertNewObjectInContext(c.get());
                 version->setVersion(QString::number(v + 1));
                 version->setFileHash(uuid());
                 version->setFileSize(QVariant::fromValue<qint64>(i + v));
@@ -47,37 +69,53 @@ struct StoreFixture
                 d->setLastVersion(version);
             }
         }
-        context->save();
+        c->save();
+        return c;
     }
 };
 
-void exec(sqlite3 *db, const char *sql) { sqlite3_exec(db, sql, nullptr, nullptr, nullptr); }
-
-struct PlainFixture
+// What a hand-written layer keeps of a row: its key and its values.
+struct PlainRow
 {
-    QTemporaryDir dir;
-    sqlite3 *db = nullptr;
+    qint64 pk = 0;
+    QVector<QVariant> values;
+};
 
-    PlainFixture()
-    {
-        sqlite3_open(dir.filePath(QStringLiteral("plain.sqlite")).toUtf8().constData(), &db);
-        exec(db, "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;");
-        exec(db, "CREATE TABLE item (pk INTEGER PRIMARY KEY, displayName TEXT, ovUIID TEXT, fileID TEXT, favorite INTEGER, lastVersion INTEGER);"
-                 "CREATE TABLE favorite (pk INTEGER PRIMARY KEY, type TEXT, ovUUID TEXT, refEntity INTEGER);"
-                 "CREATE TABLE version (pk INTEGER PRIMARY KEY, ovUIID TEXT, version TEXT, fileHash TEXT, fileSize INTEGER, document INTEGER);"
-                 "CREATE INDEX version_document ON version(document); CREATE INDEX item_lastVersion ON item(lastVersion);");
+QVariant plainValue(sqlite3_stmt *st, int i)
+{
+    switch (sqlite3_column_type(st, i)) {
+    case SQLITE_INTEGER: return QVariant::fromValue<qint64>(sqlite3_column_int64(st, i));
+    case SQLITE_FLOAT: return sqlite3_column_double(st, i);
+    case SQLITE_TEXT:
+        return QString(reinterpret_cast<const QChar *>(sqlite3_column_text16(st, i)), sqlite3_column_bytes16(st, i) / 2);
+    case SQLITE_NULL: return {};
+    default: return QByteArray(static_cast<const char *>(sqlite3_column_blob(st, i)), sqlite3_column_bytes(st, i));
     }
-    ~PlainFixture() { sqlite3_close(db); }
-    void fill()
+}
+
+struct PlainSide
+{
+    sqlite3 *db = nullptr;
+    explicit PlainSide(const QString &path)
+    {
+        sqlite3_open(path.toUtf8().constData(), &db);
+        exec(db, "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;");
+    }
+    ~PlainSide() { sqlite3_close(db); }
+    PlainSide(const PlainSide &) = delete;
+    PlainSide &operator=(const PlainSide &) = delete;
+
+    // The same rows the store writes: document, favourite, two versions (ordered by position).
+    void fill(int documents) const
     {
         exec(db, "BEGIN");
         sqlite3_stmt *item = nullptr, *fav = nullptr, *ver = nullptr;
-        sqlite3_prepare_v2(db, "INSERT INTO item VALUES (?1, ?2, ?3, ?4, ?5, ?6)", -1, &item, nullptr);
-        sqlite3_prepare_v2(db, "INSERT INTO favorite VALUES (?1, 'Document', ?2, ?3)", -1, &fav, nullptr);
-        sqlite3_prepare_v2(db, "INSERT INTO version VALUES (?1, ?2, ?3, ?4, ?5, ?6)", -1, &ver, nullptr);
+        sqlite3_prepare_v2(db, "INSERT INTO BaseItem (Z_PK, Z_ENT, Z_OPT, displayName, ovUIID, fileID, favorite, lastVersion) VALUES (?1, 'Document', 1, ?2, ?3, ?4, ?5, ?6)", -1, &item, nullptr);
+        sqlite3_prepare_v2(db, "INSERT INTO Favorite (Z_PK, Z_ENT, Z_OPT, type, ovUUID, refEntity) VALUES (?1, 'Favorite', 1, 'Document', ?2, ?3)", -1, &fav, nullptr);
+        sqlite3_prepare_v2(db, "INSERT INTO DocumentVersion (Z_PK, Z_ENT, Z_OPT, ovUIID, version, fileHash, fileSize, document) VALUES (?1, 'DocumentVersion', 1, ?2, ?3, ?4, ?5, ?6)", -1, &ver, nullptr);
         qint64 versionPk = 1;
-        for (int i = 0; i < kDocuments; ++i) {
-            const qint64 pk = 2 * i + 1, favPk = 2 * i + 2;
+        for (int i = 0; i < documents; ++i) {
+            const qint64 pk = i + 1, favPk = i + 1;
             for (int v = 0; v < 2; ++v, ++versionPk) {
                 const QByteArray id = uuid().toUtf8(), hash = uuid().toUtf8(), number = QByteArray::number(v + 1);
                 sqlite3_bind_int64(ver, 1, versionPk);
@@ -109,70 +147,241 @@ struct PlainFixture
         sqlite3_finalize(ver);
         exec(db, "COMMIT");
     }
+
+    // Every column a document has, as the store reads it.
+    static QByteArray documentColumns(const char *alias)
+    {
+        const OVEntityDescription *e = OVDatastoreModel::currentModel()->entityNamed(QStringLiteral("Document"));
+        QByteArray cols = QByteArray(alias) + ".Z_PK";
+        for (const auto &a : e->attributes())
+            cols += QByteArray(", ") + alias + ".\"" + a.name().toUtf8() + '"';
+        for (const OVRelationshipDescription *r : e->relationships())
+            if (!r->isToMany())
+                cols += QByteArray(", ") + alias + ".\"" + r->name().toUtf8() + '"';
+        return cols;
+    }
+
+    std::vector<PlainRow> rows(const QByteArray &sql, int threshold = -1) const
+    {
+        sqlite3_stmt *st = nullptr;
+        sqlite3_prepare_v2(db, sql.constData(), -1, &st, nullptr);
+        if (threshold >= 0)
+            sqlite3_bind_int(st, 1, threshold);
+        std::vector<PlainRow> out;
+        const int n = sqlite3_column_count(st);
+        while (sqlite3_step(st) == SQLITE_ROW) {
+            PlainRow row;
+            row.pk = sqlite3_column_int64(st, 0);
+            row.values.reserve(n - 1);
+            for (int i = 1; i < n; ++i)
+                row.values.append(plainValue(st, i));
+            out.push_back(std::move(row));
+        }
+        sqlite3_finalize(st);
+        return out;
+    }
+    std::vector<PlainRow> fetchAll() const
+    {
+        return rows("SELECT " + documentColumns("t0") + " FROM BaseItem t0 WHERE t0.Z_ENT = 'Document'");
+    }
+    std::vector<PlainRow> fetchFiltered(int threshold) const
+    {
+        return rows("SELECT " + documentColumns("t0") + " FROM BaseItem t0 LEFT JOIN DocumentVersion v ON v.Z_PK = t0.lastVersion "
+                    "WHERE t0.Z_ENT = 'Document' AND v.fileSize >= ?1", threshold);
+    }
+    qint64 count(int threshold) const
+    {
+        sqlite3_stmt *st = nullptr;
+        sqlite3_prepare_v2(db, "SELECT COUNT(*) FROM BaseItem t0 LEFT JOIN DocumentVersion v ON v.Z_PK = t0.lastVersion "
+                               "WHERE t0.Z_ENT = 'Document' AND v.fileSize >= ?1", -1, &st, nullptr);
+        sqlite3_bind_int(st, 1, threshold);
+        sqlite3_step(st);
+        const qint64 n = sqlite3_column_int64(st, 0);
+        sqlite3_finalize(st);
+        return n;
+    }
 };
+
+// One store file with the data, made by the store, shared by the reading benchmarks.
+const QString &dataFile(int documents)
+{
+    static QTemporaryDir dir;
+    static QHash<int, QString> files;
+    QString &path = files[documents];
+    if (path.isEmpty()) {
+        path = dir.filePath(QStringLiteral("data%1.sqlite").arg(documents));
+        StoreSide(path).fill(documents);
+    }
+    return path;
 }
 
-static void BM_StoreInsertAndSave(benchmark::State &state)
+OVFetchRequest documentsRequest(int threshold = -1)
+{
+    OVFetchRequest request(Document::entityName());
+    if (threshold >= 0)
+        request.setPredicate(OVPredicate::predicateWithFormat(QStringLiteral("lastVersion.fileSize >= %d"), {threshold}));
+    return request;
+}
+
+// Kilobytes the work adds at most to the resident memory of a forked copy of this process.
+long peakKilobytes(const std::function<void()> &work)
+{
+    int fds[2];
+    if (pipe(fds) != 0)
+        return -1;
+    const pid_t pid = fork();
+    if (pid == 0) {
+        auto status = [](const char *key) {
+            QFile f(QStringLiteral("/proc/self/status"));
+            f.open(QIODevice::ReadOnly);
+            for (const QByteArray &line : f.readAll().split('\n'))
+                if (line.startsWith(key))
+                    return line.mid(qstrlen(key)).trimmed().split(' ').first().toLong();
+            return 0L;
+        };
+        // Memory this process freed earlier goes back first, so the work can't hide in it.
+        malloc_trim(0);
+        QFile clear(QStringLiteral("/proc/self/clear_refs"));
+        if (clear.open(QIODevice::WriteOnly))
+            clear.write("5"); // resets the high-water mark
+        clear.close();
+        const long before = status("VmRSS:");
+        work();
+        const long peak = status("VmHWM:") - before;
+        (void)!write(fds[1], &peak, sizeof peak);
+        _exit(0);
+    }
+    close(fds[1]);
+    long peak = -1;
+    (void)!read(fds[0], &peak, sizeof peak);
+    close(fds[0]);
+    waitpid(pid, nullptr, 0);
+    return peak;
+}
+}
+
+static void BM_InsertAndSave_Store(benchmark::State &state)
 {
     for (auto _ : state) {
         state.PauseTiming();
-        StoreFixture f;
+        QTemporaryDir dir;
+        StoreSide side(dir.filePath(QStringLiteral("s.sqlite")));
         state.ResumeTiming();
-        f.fill();
+        auto context = side.fill(kDocuments);
+        state.PauseTiming();
+        context.reset();
+        state.ResumeTiming();
     }
     state.SetItemsProcessed(state.iterations() * kDocuments);
 }
-BENCHMARK(BM_StoreInsertAndSave)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_InsertAndSave_Store)->Unit(benchmark::kMillisecond)->Iterations(5);
 
-static void BM_PlainSQLiteInsert(benchmark::State &state)
+static void BM_InsertAndSave_PlainSQLite(benchmark::State &state)
 {
     for (auto _ : state) {
         state.PauseTiming();
-        PlainFixture f;
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("p.sqlite"));
+        createStoreFile(path);
+        PlainSide side(path);
         state.ResumeTiming();
-        f.fill();
+        side.fill(kDocuments);
     }
     state.SetItemsProcessed(state.iterations() * kDocuments);
 }
-BENCHMARK(BM_PlainSQLiteInsert)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_InsertAndSave_PlainSQLite)->Unit(benchmark::kMillisecond)->Iterations(5);
 
-static void BM_StoreFetchByKeyPath(benchmark::State &state)
+static void BM_FetchAll_Store(benchmark::State &state)
 {
-    StoreFixture f;
-    f.fill();
-    const OVPredicate predicate = OVPredicate::predicateWithFormat(QStringLiteral("lastVersion.fileSize >= %d"), {kThreshold});
+    StoreSide side(dataFile(kDocuments));
     for (auto _ : state) {
         // A fresh context each time, so the rows are read from the file, not from memory.
-        OVManagedObjectContext context;
-        context.setPersistentStoreCoordinator(f.coordinator);
-        OVFetchRequest request(Document::entityName());
-        request.setPredicate(predicate);
-        const auto objects = context.executeFetchRequest(request);
+        auto context = side.context();
+        const auto objects = context->executeFetchRequest(documentsRequest());
+        if (objects.size() != kDocuments)
+            state.SkipWithError("unexpected result");
+        benchmark::DoNotOptimize(objects.size());
+    }
+}
+BENCHMARK(BM_FetchAll_Store)->Unit(benchmark::kMillisecond);
+
+static void BM_FetchAll_PlainSQLite(benchmark::State &state)
+{
+    PlainSide side(dataFile(kDocuments));
+    for (auto _ : state) {
+        const auto rows = side.fetchAll();
+        if (rows.size() != size_t(kDocuments))
+            state.SkipWithError("unexpected result");
+        benchmark::DoNotOptimize(rows.size());
+    }
+}
+BENCHMARK(BM_FetchAll_PlainSQLite)->Unit(benchmark::kMillisecond);
+
+static void BM_FetchFiltered_Store(benchmark::State &state)
+{
+    StoreSide side(dataFile(kDocuments));
+    for (auto _ : state) {
+        auto context = side.context();
+        const auto objects = context->executeFetchRequest(documentsRequest(kThreshold));
         if (objects.size() < kDocuments / 2 - 1)
             state.SkipWithError("unexpected result");
         benchmark::DoNotOptimize(objects.size());
     }
 }
-BENCHMARK(BM_StoreFetchByKeyPath)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FetchFiltered_Store)->Unit(benchmark::kMillisecond);
 
-static void BM_PlainSQLiteFetchByJoin(benchmark::State &state)
+static void BM_FetchFiltered_PlainSQLite(benchmark::State &state)
 {
-    PlainFixture f;
-    f.fill();
-    sqlite3_stmt *st = nullptr;
-    sqlite3_prepare_v2(f.db, "SELECT i.pk, i.displayName, i.ovUIID, i.fileID, i.favorite, i.lastVersion FROM item i "
-                             "LEFT JOIN version v ON v.pk = i.lastVersion WHERE v.fileSize >= ?1", -1, &st, nullptr);
+    PlainSide side(dataFile(kDocuments));
     for (auto _ : state) {
-        sqlite3_bind_int(st, 1, kThreshold);
-        int rows = 0;
-        QStringList names;
-        while (sqlite3_step(st) == SQLITE_ROW) {
-            names << QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, 1)));
-            ++rows;
-        }
-        sqlite3_reset(st);
-        benchmark::DoNotOptimize(rows);
+        const auto rows = side.fetchFiltered(kThreshold);
+        if (rows.size() < size_t(kDocuments / 2 - 1))
+            state.SkipWithError("unexpected result");
+        benchmark::DoNotOptimize(rows.size());
     }
-    sqlite3_finalize(st);
 }
-BENCHMARK(BM_PlainSQLiteFetchByJoin)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FetchFiltered_PlainSQLite)->Unit(benchmark::kMillisecond);
+
+static void BM_Count_Store(benchmark::State &state)
+{
+    StoreSide side(dataFile(kDocuments));
+    auto context = side.context();
+    const OVFetchRequest request = documentsRequest(kThreshold);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(context->countForFetchRequest(request));
+}
+BENCHMARK(BM_Count_Store)->Unit(benchmark::kMicrosecond);
+
+static void BM_Count_PlainSQLite(benchmark::State &state)
+{
+    PlainSide side(dataFile(kDocuments));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(side.count(kThreshold));
+}
+BENCHMARK(BM_Count_PlainSQLite)->Unit(benchmark::kMicrosecond);
+
+// Peak memory of fetching 100,000 documents and holding them, each side in a fresh copy of the
+// process.
+static void BM_PeakMemoryFetchAll(benchmark::State &state)
+{
+    const QString path = dataFile(kMemoryDocuments);
+    long store = 0, plain = 0;
+    for (auto _ : state) {
+        store = peakKilobytes([&] {
+            StoreSide side(path);
+            auto context = side.context();
+            const auto objects = context->executeFetchRequest(documentsRequest());
+            for (OVManagedObject *o : objects)
+                benchmark::DoNotOptimize(o->valueForKey(QStringLiteral("displayName")));
+        });
+        plain = peakKilobytes([&] {
+            PlainSide side(path);
+            const auto rows = side.fetchAll();
+            benchmark::DoNotOptimize(rows.size());
+        });
+    }
+    state.counters["store_peak_MB"] = double(store) / 1024.0;
+    state.counters["plain_peak_MB"] = double(plain) / 1024.0;
+    state.counters["ratio"] = plain > 0 ? double(store) / double(plain) : 0.0;
+}
+BENCHMARK(BM_PeakMemoryFetchAll)->Unit(benchmark::kMillisecond)->Iterations(1);

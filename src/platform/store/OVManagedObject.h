@@ -3,6 +3,7 @@
 #include "platform/store/OVManagedObjectID.h"
 
 #include <QDateTime>
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -104,6 +105,18 @@ private:
     bool m_deleted = false;
     QVector<QVariant> m_attributes;
     QVector<Relation> m_relations;
+    // Empty until something changes (and for new objects, which write every value).
     QVector<bool> m_changedAttributes;
     QVector<bool> m_changedRelations;
+    bool attributeChanged(qsizetype i) const { return i < m_changedAttributes.size() && m_changedAttributes[i]; }
+    bool relationChanged(qsizetype i) const { return i < m_changedRelations.size() && m_changedRelations[i]; }
+    // The version of the source (the row in the store, or the parent context's object) that the
+    // values were read at; a save checks it to find changes made meanwhile by others.
+    qint64 m_version = 0;
+    // The version a child context is told when it reads this object: the row's version while the
+    // values are those of the row, a new number after every change made in this context.
+    qint64 m_stamp = 0;
+    // Attribute values before the unsaved changes, by index, for a merge that lets the changes of
+    // others win. (A to-one relationship's value as read stays in its pendingKey.)
+    QHash<int, QVariant> m_originals;
 };

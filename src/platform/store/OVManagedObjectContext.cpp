@@ -12,6 +12,7 @@
 #include <QSet>
 #include <QThread>
 #include <algorithm>
+#include <atomic>
 
 namespace {
 OVError contextError(const QString &title, const QString &text, int code)
@@ -29,28 +30,49 @@ bool isDeleted(const OVManagedObject *o)
 {
     return o && o->isDeleted();
 }
+
+// Versions handed to child contexts for objects changed in memory: negative, so that they never
+// meet a row's version, and unique in the process, so that a change is never mistaken for another.
+qint64 contextNextStamp()
+{
+    static std::atomic<qint64> counter{0};
+    return -(++counter);
+}
+
+bool contextSameValue(const QVariant &a, const QVariant &b)
+{
+    return a.isValid() == b.isValid() && (!a.isValid() || a == b);
+}
 }
 
 OVManagedObjectContext::OVManagedObjectContext(ConcurrencyType type) : m_type(type)
 {
     qRegisterMetaType<OVContextSaveInfo>();
-    if (type == PrivateQueueConcurrencyType)
+    if (type == PrivateQueueConcurrencyType) {
         m_queue = std::make_unique<OVStoreQueue>();
-    else if (QCoreApplication::instance() && thread() != QCoreApplication::instance()->thread())
+        return;
+    }
+    if (QCoreApplication::instance() && thread() != QCoreApplication::instance()->thread())
         moveToThread(QCoreApplication::instance()->thread());
+    m_queue = std::make_unique<OVStoreQueue>(OVStoreQueue::Kind::Main, this);
 }
 
 OVManagedObjectContext::~OVManagedObjectContext()
 {
-    if (m_queue && !m_queue->isCurrent())
+    // Work queued on this context runs while it is still whole (on the GUI thread, the waits
+    // of children on the main context).
+    if (m_type == MainQueueConcurrencyType || !m_queue->isCurrent())
         m_queue->waitForIdle();
     std::lock_guard<std::recursive_mutex> g(lock());
     for (OVManagedObject *o : std::as_const(m_objects))
         delete o;
     for (OVManagedObject *o : std::as_const(m_retired))
         delete o;
+    for (OVManagedObject *o : std::as_const(m_detached))
+        delete o;
     m_objects.clear();
     m_retired.clear();
+    m_detached.clear();
 }
 
 std::recursive_mutex &OVManagedObjectContext::lock() const
@@ -72,7 +94,7 @@ void OVManagedObjectContext::setParentContext(OVManagedObjectContext *parent)
 
 void OVManagedObjectContext::performBlock(std::function<void()> block)
 {
-    if (m_queue) {
+    if (m_type == PrivateQueueConcurrencyType) {
         m_queue->async(std::move(block));
         return;
     }
@@ -81,14 +103,8 @@ void OVManagedObjectContext::performBlock(std::function<void()> block)
 
 void OVManagedObjectContext::performBlockAndWait(const std::function<void()> &block)
 {
-    if (m_queue) {
-        m_queue->sync(block);
-        return;
-    }
-    if (QThread::currentThread() == thread())
-        block();
-    else
-        QMetaObject::invokeMethod(this, [&block] { block(); }, Qt::BlockingQueuedConnection);
+    // Runs inline when this thread holds the queue already (a nested wait), so waits never lock up.
+    m_queue->sync(block);
 }
 
 OVEntityDescription *OVManagedObjectContext::entityNamed(const QString &name) const
@@ -98,7 +114,7 @@ OVEntityDescription *OVManagedObjectContext::entityNamed(const QString &name) co
 
 // ---- objects ---------------------------------------------------------------------------------
 
-OVManagedObject *OVManagedObjectContext::registerObject(OVEntityDescription *entity, qint64 pk)
+OVManagedObject *OVManagedObjectContext::registerObject(OVEntityDescription *entity, qint64 pk, bool withValues)
 {
     OVManagedObject *o = entity->createObject();
     o->m_entity = entity;
@@ -106,10 +122,10 @@ OVManagedObject *OVManagedObjectContext::registerObject(OVEntityDescription *ent
     o->m_pk = pk;
     const qsizetype na = qsizetype(entity->attributes().size());
     const qsizetype nr = qsizetype(entity->relationships().size());
-    o->m_attributes.resize(na);
+    // A fault or an object about to take a row's values gets its value storage from there.
+    if (withValues)
+        o->m_attributes.resize(na);
     o->m_relations.resize(nr);
-    o->m_changedAttributes.fill(false, na);
-    o->m_changedRelations.fill(false, nr);
     m_objects.insert(o->objectID(), o);
     return o;
 }
@@ -119,9 +135,9 @@ OVManagedObject *OVManagedObjectContext::registeredObject(const OVManagedObjectI
     return m_objects.value(id, nullptr);
 }
 
-void OVManagedObjectContext::applyRow(OVManagedObject *o, const OVStoreRow &row) const
+void OVManagedObjectContext::applyRow(OVManagedObject *o, OVStoreRow &row) const
 {
-    o->m_attributes = row.attributes;
+    o->m_attributes = std::move(row.attributes);
     o->m_attributes.resize(qsizetype(o->m_entity->attributes().size()));
     for (qsizetype i = 0; i < o->m_relations.size(); ++i) {
         OVManagedObject::Relation &slot = o->m_relations[i];
@@ -132,6 +148,9 @@ void OVManagedObjectContext::applyRow(OVManagedObject *o, const OVStoreRow &row)
     }
     o->m_loaded = true;
     o->m_inaccessible = false;
+    o->m_version = row.version;
+    o->m_stamp = row.version;
+    o->m_originals.clear();
 }
 
 bool OVManagedObjectContext::loadRowForID(const OVManagedObjectID &id, OVStoreRow *row, OVError *error)
@@ -194,7 +213,7 @@ void OVManagedObjectContext::fulfill(const OVManagedObject *object) const
     }
     // The row is gone: the object answers no values instead of failing later.
     OVLog::warning(QStringLiteral("Object %1 can't be read: %2").arg(o->objectID().uriRepresentation(), error.description()));
-    o->m_attributes.fill(QVariant());
+    o->m_attributes = QVector<QVariant>(qsizetype(o->m_entity->attributes().size()));
     for (OVManagedObject::Relation &slot : o->m_relations) {
         slot = OVManagedObject::Relation();
         slot.loaded = true;
@@ -203,17 +222,20 @@ void OVManagedObjectContext::fulfill(const OVManagedObject *object) const
     o->m_inaccessible = true;
 }
 
-OVManagedObject *OVManagedObjectContext::objectForRow(const OVStoreRow &row)
+OVManagedObject *OVManagedObjectContext::objectForRow(OVStoreRow &row)
 {
     const OVManagedObjectID id(row.entity, row.pk);
     if (OVManagedObject *existing = registeredObject(id)) {
-        if (!existing->m_loaded && existing->m_entity == row.entity) {
+        // An object without unsaved changes takes a newer version of its row, so that work in a
+        // long-lived context starts from what others saved meanwhile.
+        const bool stale = existing->m_loaded && !existing->hasChanges() && !existing->m_inaccessible && existing->m_version != row.version;
+        if ((!existing->m_loaded || stale) && existing->m_entity == row.entity) {
             applyRow(existing, row);
             existing->awakeFromFetch();
         }
         return existing;
     }
-    OVManagedObject *o = registerObject(row.entity, row.pk);
+    OVManagedObject *o = registerObject(row.entity, row.pk, false);
     applyRow(o, row);
     o->awakeFromFetch();
     return o;
@@ -227,7 +249,7 @@ OVManagedObject *OVManagedObjectContext::resolveReference(OVEntityDescription *d
     if (OVManagedObject *o = registeredObject(id))
         return o;
     if (destination->subentities().empty())
-        return registerObject(destination, pk);
+        return registerObject(destination, pk, false);
     // The row's own entity decides the object's class.
     OVStoreRow row;
     OVError error;
@@ -244,6 +266,7 @@ OVStoreRow OVManagedObjectContext::rowFromObject(const OVManagedObject *o) const
     OVStoreRow row;
     row.entity = o->m_entity;
     row.pk = o->m_pk;
+    row.version = o->m_stamp;
     row.attributes = o->m_attributes;
     row.toOne.fill(0, o->m_relations.size());
     const auto &rels = o->m_entity->relationships();
@@ -288,7 +311,7 @@ QList<OVManagedObject *> &OVManagedObjectContext::toManyList(const OVManagedObje
             OVError error;
             if (!self->loadRelatedRows(o, rel, &rows, &error))
                 OVLog::warning(QStringLiteral("Relationship %1 of %2 can't be read: %3").arg(rel->name(), o->objectID().uriRepresentation(), error.description()));
-            for (const OVStoreRow &row : rows) {
+            for (OVStoreRow &row : rows) {
                 OVManagedObject *m = self->objectForRow(row);
                 if (m && !m->m_deleted)
                     slot.many.append(m);
@@ -336,6 +359,7 @@ void OVManagedObjectContext::setValueForKey(OVManagedObject *o, const QVariant &
         const QVariant &current = o->m_attributes[a];
         if (current.isValid() == v.isValid() && current == v)
             return;
+        noteOriginal(o, a);
         o->m_attributes[a] = v;
         markAttributeChanged(o, a);
         return;
@@ -442,9 +466,21 @@ void OVManagedObjectContext::removeObjectForKey(OVManagedObject *o, OVManagedObj
 
 // ---- relationship edits ----------------------------------------------------------------------
 
+void OVManagedObjectContext::noteOriginal(OVManagedObject *o, int index)
+{
+    if (!o->m_inserted && !o->attributeChanged(index) && !o->m_originals.contains(index))
+        o->m_originals.insert(index, o->m_attributes[index]);
+}
+
 void OVManagedObjectContext::markAttributeChanged(OVManagedObject *o, int index)
 {
-    o->m_changedAttributes[index] = true;
+    // New objects write every value; changes are tracked once an object exists in its source.
+    if (!o->m_inserted) {
+        if (o->m_changedAttributes.isEmpty())
+            o->m_changedAttributes.fill(false, o->m_attributes.size());
+        o->m_changedAttributes[index] = true;
+    }
+    o->m_stamp = contextNextStamp();
     if (!o->m_inserted && !o->m_updated && !o->m_deleted) {
         o->m_updated = true;
         m_updated.append(o);
@@ -453,7 +489,15 @@ void OVManagedObjectContext::markAttributeChanged(OVManagedObject *o, int index)
 
 void OVManagedObjectContext::markRelationChanged(OVManagedObject *o, int index)
 {
-    o->m_changedRelations[index] = true;
+    if (!o->m_inserted) {
+        if (o->m_changedRelations.isEmpty())
+            o->m_changedRelations.fill(false, o->m_relations.size());
+        o->m_changedRelations[index] = true;
+    }
+    // The list of a to-many lies in the rows of its members (or a join table): only a to-one
+    // changes what a child reading this object would see of the row.
+    if (!o->m_entity->relationships()[size_t(index)]->isToMany())
+        o->m_stamp = contextNextStamp();
     if (!o->m_inserted && !o->m_updated && !o->m_deleted) {
         o->m_updated = true;
         m_updated.append(o);
@@ -625,6 +669,7 @@ OVManagedObject *OVManagedObjectContext::insertNewObjectForEntityForName(const Q
         }
         o = registerObject(entity, m_coordinator->nextPrimaryKey(entity));
         o->m_loaded = true;
+        o->m_stamp = contextNextStamp();
         for (size_t i = 0; i < entity->attributes().size(); ++i)
             o->m_attributes[qsizetype(i)] = entity->attributes()[i].defaultValue();
         for (OVManagedObject::Relation &slot : o->m_relations)
@@ -766,7 +811,7 @@ bool OVManagedObjectContext::hasPendingChanges(const OVEntityDescription *entity
     return false;
 }
 
-bool OVManagedObjectContext::fetchRowsFromSource(const OVFetchRequest &request, bool applyWindow, QList<OVStoreRow> *rows, OVError *error)
+bool OVManagedObjectContext::fetchRowsFromSource(const OVFetchRequest &request, bool applyWindow, const std::function<void(OVStoreRow &)> &sink, OVError *error)
 {
     if (m_parent) {
         OVFetchRequest r = request;
@@ -778,13 +823,15 @@ bool OVManagedObjectContext::fetchRowsFromSource(const OVFetchRequest &request, 
         const QList<OVManagedObject *> objects = m_parent->fetchObjects(r, &e);
         if (!e.title().isEmpty())
             return OVError::fail(error, e);
-        for (OVManagedObject *o : objects)
-            rows->append(m_parent->rowFromObject(o));
+        for (OVManagedObject *o : objects) {
+            OVStoreRow row = m_parent->rowFromObject(o);
+            sink(row);
+        }
         return true;
     }
     if (!m_coordinator)
         return OVError::fail(error, contextError(QStringLiteral("There is no store."), QString(), 134032));
-    return m_coordinator->fetchRows(request, applyWindow, rows, error);
+    return m_coordinator->fetchRows(request, applyWindow, sink, error);
 }
 
 QList<OVManagedObject *> OVManagedObjectContext::fetchObjects(const OVFetchRequest &request, OVError *error)
@@ -797,16 +844,15 @@ QList<OVManagedObject *> OVManagedObjectContext::fetchObjects(const OVFetchReque
     if (!request.predicate().validateForEntity(entity, error))
         return {};
     const bool pending = request.includesPendingChanges() && hasPendingChanges(entity);
-    QList<OVStoreRow> rows;
-    if (!fetchRowsFromSource(request, !pending, &rows, error))
-        return {};
+    // Objects are made as the rows come: the rows of a large fetch are never all held at once.
     QList<OVManagedObject *> result;
-    result.reserve(rows.size());
-    for (const OVStoreRow &row : std::as_const(rows)) {
+    const bool read = fetchRowsFromSource(request, !pending, [&](OVStoreRow &row) {
         OVManagedObject *o = objectForRow(row);
         if (o && !o->m_deleted)
             result.append(o);
-    }
+    }, error);
+    if (!read)
+        return {};
     if (!pending)
         return result;
     // Unsaved changes of this context: re-check changed objects, add matching new ones.
@@ -1055,22 +1101,33 @@ QList<OVManagedObject *> OVManagedObjectContext::registeredObjects() const
 void OVManagedObjectContext::clearChangeTracking(OVContextSaveInfo *info)
 {
     info->context = this;
-    for (const QList<OVManagedObject *> *list : {&m_inserted, &m_updated})
-        for (OVManagedObject *o : *list)
-            for (OVManagedObject::Relation &slot : o->m_relations)
-                if (slot.loaded)
-                    slot.baseline = slot.many;
+    for (const QList<OVManagedObject *> *list : {&m_inserted, &m_updated}) {
+        for (OVManagedObject *o : *list) {
+            const auto &rels = o->m_entity->relationships();
+            for (qsizetype r = 0; r < o->m_relations.size(); ++r) {
+                OVManagedObject::Relation &slot = o->m_relations[r];
+                if (!slot.loaded)
+                    continue;
+                slot.baseline = slot.many;
+                // What the source holds now, for the next merge.
+                if (!rels[size_t(r)]->isToMany())
+                    slot.pendingKey = slot.one && !slot.one->m_deleted ? slot.one->m_pk : 0;
+            }
+        }
+    }
     for (OVManagedObject *o : std::as_const(m_inserted)) {
         info->insertedObjects.append(o->objectID());
         o->m_inserted = false;
-        o->m_changedAttributes.fill(false);
-        o->m_changedRelations.fill(false);
+        o->m_changedAttributes.clear();
+        o->m_changedRelations.clear();
+        o->m_originals.clear();
     }
     for (OVManagedObject *o : std::as_const(m_updated)) {
         info->updatedObjects.append(o->objectID());
         o->m_updated = false;
-        o->m_changedAttributes.fill(false);
-        o->m_changedRelations.fill(false);
+        o->m_changedAttributes.clear();
+        o->m_changedRelations.clear();
+        o->m_originals.clear();
     }
     for (OVManagedObject *o : std::as_const(m_deleted)) {
         info->deletedObjects.append(o->objectID());
@@ -1081,46 +1138,210 @@ void OVManagedObjectContext::clearChangeTracking(OVContextSaveInfo *info)
     m_deleted.clear();
 }
 
+void OVManagedObjectContext::collectToManyWrites(OVManagedObject *o, OVStoreChanges *changes) const
+{
+    const auto &rels = o->m_entity->relationships();
+    for (size_t r = 0; r < rels.size(); ++r) {
+        const OVRelationshipDescription *rel = rels[r];
+        const OVManagedObject::Relation &slot = o->m_relations[qsizetype(r)];
+        if (!rel->isToMany() || !slot.loaded || !(o->m_inserted || o->relationChanged(qsizetype(r))))
+            continue;
+        QList<qint64> members;
+        for (const OVManagedObject *m : slot.many)
+            if (!m->m_deleted)
+                members.append(m->m_pk);
+        if (const OVRelationshipDescription *inv = rel->inverseRelationship()) {
+            if (!rel->isOrdered())
+                continue;
+            for (qsizetype i = 0; i < members.size(); ++i)
+                changes->orders.append({rel->destinationEntity()->tableName(), OVStoreLayout::orderColumn(inv), members[i], i});
+        } else if (!(o->m_inserted && members.isEmpty())) {
+            changes->joins.append({OVStoreLayout::joinTable(rel), o->m_pk, members});
+        }
+    }
+}
+
 bool OVManagedObjectContext::saveToStore(OVError *error, OVContextSaveInfo *info)
 {
     if (!m_coordinator || !m_coordinator->hasStore())
         return OVError::fail(error, contextError(QStringLiteral("The changes could not be saved."), QStringLiteral("There is no store."), 134032));
     OVStoreChanges changes;
-    QList<OVManagedObject *> written = m_inserted;
-    written += m_updated;
-    for (OVManagedObject *o : std::as_const(written)) {
-        (o->m_inserted ? changes.inserted : changes.updated).append(rowFromObject(o));
-        const auto &rels = o->m_entity->relationships();
-        for (size_t r = 0; r < rels.size(); ++r) {
-            const OVRelationshipDescription *rel = rels[r];
-            const OVManagedObject::Relation &slot = o->m_relations[qsizetype(r)];
-            if (!rel->isToMany() || !slot.loaded || !(o->m_inserted || o->m_changedRelations[qsizetype(r)]))
+    changes.mergePolicy = m_mergePolicy == MergeByPropertyObjectTrumpMergePolicy ? OVStoreChanges::MergePolicy::ObjectWins
+                          : m_mergePolicy == MergeByPropertyStoreTrumpMergePolicy ? OVStoreChanges::MergePolicy::StoreWins
+                                                                                 : OVStoreChanges::MergePolicy::Error;
+    changes.inserted.reserve(m_inserted.size());
+    for (OVManagedObject *o : std::as_const(m_inserted)) {
+        changes.inserted.append(rowFromObject(o));
+        collectToManyWrites(o, &changes);
+    }
+    // Only the columns that changed, each over the version it was read at.
+    QList<OVManagedObject *> updatedRows;
+    for (OVManagedObject *o : std::as_const(m_updated)) {
+        collectToManyWrites(o, &changes);
+        OVStoreUpdate u;
+        u.entity = o->m_entity;
+        u.pk = o->m_pk;
+        u.expectedVersion = o->m_version;
+        for (qsizetype a = 0; a < o->m_attributes.size(); ++a) {
+            if (!o->attributeChanged(a))
                 continue;
-            QList<qint64> members;
-            for (const OVManagedObject *m : slot.many)
-                if (!m->m_deleted)
-                    members.append(m->m_pk);
-            if (const OVRelationshipDescription *inv = rel->inverseRelationship()) {
-                if (!rel->isOrdered())
-                    continue;
-                for (qsizetype i = 0; i < members.size(); ++i)
-                    changes.orders.append({rel->destinationEntity()->tableName(), OVStoreLayout::orderColumn(inv), members[i], i});
-            } else if (!(o->m_inserted && members.isEmpty())) {
-                changes.joins.append({OVStoreLayout::joinTable(rel), o->m_pk, members});
-            }
+            u.attributes << int(a);
+            u.values << o->m_attributes[a];
+            u.originals << o->m_originals.value(int(a));
         }
+        const auto &rels = o->m_entity->relationships();
+        for (qsizetype r = 0; r < o->m_relations.size(); ++r) {
+            if (!o->relationChanged(r) || rels[size_t(r)]->isToMany())
+                continue;
+            const OVManagedObject::Relation &slot = o->m_relations[r];
+            u.relations << int(r);
+            u.targets << (slot.loaded ? (slot.one && !slot.one->m_deleted ? slot.one->m_pk : 0) : slot.pendingKey);
+            u.originalTargets << slot.pendingKey;
+        }
+        if (u.attributes.isEmpty() && u.relations.isEmpty())
+            continue;
+        changes.updated.append(u);
+        updatedRows.append(o);
     }
     for (const OVManagedObject *o : std::as_const(m_deleted))
         changes.deleted.append({o->m_entity, o->m_pk});
-    if (!m_coordinator->saveChanges(changes, error))
+    OVStoreSaveResult result;
+    if (!m_coordinator->saveChanges(changes, &result, error))
         return false;
+    const QList<OVManagedObject *> inserted = m_inserted;
     clearChangeTracking(info);
+    for (OVManagedObject *o : inserted)
+        o->m_version = 1;
+    for (qsizetype i = 0; i < updatedRows.size(); ++i) {
+        OVManagedObject *o = updatedRows[i];
+        if (result.merged.value(i))
+            refault(o); // the row holds changes of others too: read it again
+        else
+            o->m_version = result.newVersions.value(i);
+    }
     return true;
+}
+
+bool OVManagedObjectContext::checkParentConflicts(QSet<OVManagedObject *> *conflicted, OVError *error)
+{
+    OVManagedObjectContext *p = m_parent;
+    QStringList names;
+    for (OVManagedObject *o : std::as_const(m_updated)) {
+        bool columns = false;
+        for (qsizetype a = 0; a < o->m_changedAttributes.size() && !columns; ++a)
+            columns = o->attributeChanged(a);
+        const auto &rels = o->m_entity->relationships();
+        for (qsizetype r = 0; r < o->m_changedRelations.size() && !columns; ++r)
+            columns = o->relationChanged(r) && !rels[size_t(r)]->isToMany();
+        if (!columns)
+            continue;
+        OVManagedObject *po = p->objectWithID(o->objectID());
+        if (po)
+            p->fulfill(po);
+        if (po && !po->m_deleted && !po->m_inaccessible && po->m_stamp == o->m_version)
+            continue;
+        conflicted->insert(o);
+        names << o->objectID().uriRepresentation();
+    }
+    if (names.isEmpty() || m_mergePolicy != ErrorMergePolicy)
+        return true;
+    return OVError::fail(error, contextError(QStringLiteral("The changes could not be saved."),
+                                             QStringLiteral("Others changed these objects since they were read: %1").arg(names.join(QLatin1String(", "))),
+                                             MergeConflictErrorCode));
+}
+
+void OVManagedObjectContext::pushAttributesAndToOne(OVManagedObject *o, bool conflicted)
+{
+    OVManagedObjectContext *p = m_parent;
+    OVManagedObject *po = p->objectWithID(o->objectID());
+    if (!po || (conflicted && po->m_deleted))
+        return;
+    p->fulfill(po);
+    // With the store-wins policy a property that changed in the parent since it was read here
+    // keeps the parent's value.
+    const bool theirsWin = conflicted && m_mergePolicy == MergeByPropertyStoreTrumpMergePolicy;
+    for (qsizetype a = 0; a < o->m_attributes.size(); ++a) {
+        if (!(o->m_inserted || o->attributeChanged(a)))
+            continue;
+        if (theirsWin && !contextSameValue(po->m_attributes[a], o->m_originals.value(int(a))))
+            continue;
+        const QVariant &v = o->m_attributes[a];
+        if (!contextSameValue(po->m_attributes[a], v) || o->m_inserted) {
+            p->noteOriginal(po, int(a));
+            po->m_attributes[a] = v;
+            p->markAttributeChanged(po, int(a));
+        }
+    }
+    const auto &rels = o->m_entity->relationships();
+    for (size_t r = 0; r < rels.size(); ++r) {
+        if (rels[r]->isToMany() || !(o->m_inserted || o->relationChanged(qsizetype(r))))
+            continue;
+        if (theirsWin) {
+            OVManagedObject *current = p->toOneObject(po, int(r));
+            if ((current ? current->m_pk : 0) != o->m_relations[qsizetype(r)].pendingKey)
+                continue;
+        }
+        OVManagedObject *t = toOneObject(o, int(r));
+        p->setToOne(po, int(r), t ? p->objectWithID(t->objectID()) : nullptr, true);
+    }
+}
+
+void OVManagedObjectContext::pushToMany(OVManagedObject *o)
+{
+    // The child's additions and removals, and its order among the members both sides know.
+    OVManagedObjectContext *p = m_parent;
+    OVManagedObject *po = p->objectWithID(o->objectID());
+    if (!po || po->m_deleted)
+        return;
+    auto toParent = [p](const QList<OVManagedObject *> &list) {
+        QList<OVManagedObject *> out;
+        for (OVManagedObject *m : list)
+            if (!m->m_deleted)
+                if (OVManagedObject *pm = p->objectWithID(m->objectID()))
+                    out.append(pm);
+        return out;
+    };
+    const auto &rels = o->m_entity->relationships();
+    for (size_t r = 0; r < rels.size(); ++r) {
+        const OVRelationshipDescription *rel = rels[r];
+        if (!rel->isToMany() || !(o->m_inserted || o->relationChanged(qsizetype(r))))
+            continue;
+        if (rel->inverseRelationship() && !rel->isOrdered())
+            continue;
+        const QList<OVManagedObject *> wanted = toParent(toManyList(o, int(r)));
+        QList<OVManagedObject *> list = p->toManyList(po, int(r));
+        if (!rel->inverseRelationship()) {
+            const QList<OVManagedObject *> baseline = toParent(o->m_relations[qsizetype(r)].baseline);
+            const QSet<OVManagedObject *> was(baseline.begin(), baseline.end()), now(wanted.begin(), wanted.end());
+            list.erase(std::remove_if(list.begin(), list.end(), [&](OVManagedObject *m) { return was.contains(m) && !now.contains(m); }), list.end());
+            for (OVManagedObject *m : wanted)
+                if (!list.contains(m))
+                    list.append(m);
+        }
+        if (rel->isOrdered()) {
+            // The child's order among the members it knows, in the places they hold.
+            const QSet<OVManagedObject *> known(wanted.begin(), wanted.end());
+            QList<qsizetype> places;
+            for (qsizetype i = 0; i < list.size(); ++i)
+                if (known.contains(list[i]))
+                    places.append(i);
+            QList<OVManagedObject *> ordered;
+            for (OVManagedObject *m : wanted)
+                if (list.contains(m))
+                    ordered.append(m);
+            for (qsizetype k = 0; k < places.size() && k < ordered.size(); ++k)
+                list[places[k]] = ordered[k];
+        }
+        p->setToMany(po, int(r), list);
+    }
 }
 
 bool OVManagedObjectContext::pushToParent(OVError *error, OVContextSaveInfo *info)
 {
     OVManagedObjectContext *p = m_parent;
+    QSet<OVManagedObject *> conflicted;
+    if (!checkParentConflicts(&conflicted, error))
+        return false;
     // Deletions are checked against the parent's state first, so a refusal changes nothing.
     QList<OVManagedObject *> parentDeletes;
     for (OVManagedObject *d : std::as_const(m_deleted)) {
@@ -1138,105 +1359,82 @@ bool OVManagedObjectContext::pushToParent(OVError *error, OVContextSaveInfo *inf
         for (OVManagedObject::Relation &slot : po->m_relations)
             slot.loaded = true;
         po->m_inserted = true;
+        po->m_stamp = contextNextStamp();
         p->m_inserted.append(po);
     }
     QList<OVManagedObject *> changed = m_inserted;
     changed += m_updated;
     // First attributes and to-one relationships: with an inverse they also bring the members of
     // the to-many side, so a push never replaces a list that another child added to meanwhile.
-    for (OVManagedObject *o : std::as_const(changed)) {
-        OVManagedObject *po = p->objectWithID(o->objectID());
-        if (!po)
-            continue;
-        p->fulfill(po);
-        for (qsizetype a = 0; a < o->m_attributes.size(); ++a) {
-            if (!(o->m_inserted || o->m_changedAttributes[a]))
-                continue;
-            const QVariant &v = o->m_attributes[a];
-            if (po->m_attributes[a].isValid() != v.isValid() || po->m_attributes[a] != v || o->m_inserted) {
-                po->m_attributes[a] = v;
-                p->markAttributeChanged(po, int(a));
-            }
-        }
-        const auto &rels = o->m_entity->relationships();
-        for (size_t r = 0; r < rels.size(); ++r) {
-            if (rels[r]->isToMany() || !(o->m_inserted || o->m_changedRelations[qsizetype(r)]))
-                continue;
-            OVManagedObject *t = toOneObject(o, int(r));
-            p->setToOne(po, int(r), t ? p->objectWithID(t->objectID()) : nullptr, true);
-        }
-    }
-    // Then to-many relationships: the child's additions and removals, and its order among the
-    // members both sides know.
-    auto toParent = [p](const QList<OVManagedObject *> &list) {
-        QList<OVManagedObject *> out;
-        for (OVManagedObject *m : list)
-            if (!m->m_deleted)
-                if (OVManagedObject *pm = p->objectWithID(m->objectID()))
-                    out.append(pm);
-        return out;
-    };
-    for (OVManagedObject *o : std::as_const(changed)) {
-        OVManagedObject *po = p->objectWithID(o->objectID());
-        if (!po)
-            continue;
-        const auto &rels = o->m_entity->relationships();
-        for (size_t r = 0; r < rels.size(); ++r) {
-            const OVRelationshipDescription *rel = rels[r];
-            if (!rel->isToMany() || !(o->m_inserted || o->m_changedRelations[qsizetype(r)]))
-                continue;
-            if (rel->inverseRelationship() && !rel->isOrdered())
-                continue;
-            const QList<OVManagedObject *> wanted = toParent(toManyList(o, int(r)));
-            QList<OVManagedObject *> list = p->toManyList(po, int(r));
-            if (!rel->inverseRelationship()) {
-                const QList<OVManagedObject *> baseline = toParent(o->m_relations[qsizetype(r)].baseline);
-                const QSet<OVManagedObject *> was(baseline.begin(), baseline.end()), now(wanted.begin(), wanted.end());
-                list.erase(std::remove_if(list.begin(), list.end(), [&](OVManagedObject *m) { return was.contains(m) && !now.contains(m); }), list.end());
-                for (OVManagedObject *m : wanted)
-                    if (!list.contains(m))
-                        list.append(m);
-            }
-            if (rel->isOrdered()) {
-                // The child's order among the members it knows, in the places they hold.
-                const QSet<OVManagedObject *> known(wanted.begin(), wanted.end());
-                QList<qsizetype> places;
-                for (qsizetype i = 0; i < list.size(); ++i)
-                    if (known.contains(list[i]))
-                        places.append(i);
-                QList<OVManagedObject *> ordered;
-                for (OVManagedObject *m : wanted)
-                    if (list.contains(m))
-                        ordered.append(m);
-                for (qsizetype k = 0; k < places.size() && k < ordered.size(); ++k)
-                    list[places[k]] = ordered[k];
-            }
-            p->setToMany(po, int(r), list);
-        }
-    }
+    for (OVManagedObject *o : std::as_const(changed))
+        pushAttributesAndToOne(o, conflicted.contains(o));
+    for (OVManagedObject *o : std::as_const(changed))
+        pushToMany(o);
     for (OVManagedObject *pd : std::as_const(parentDeletes))
         p->deleteObject(pd, nullptr);
     clearChangeTracking(info);
+    // The objects now hold what the parent holds; those that met changes of the parent read the
+    // merged values again.
+    for (OVManagedObject *o : std::as_const(changed)) {
+        if (conflicted.contains(o)) {
+            refault(o);
+            continue;
+        }
+        if (OVManagedObject *po = p->registeredObject(o->objectID()))
+            o->m_version = po->m_stamp;
+    }
+    return true;
+}
+
+bool OVManagedObjectContext::saveIntoParent(OVError *error)
+{
+    {
+        std::lock_guard<std::recursive_mutex> g(lock());
+        if (m_inserted.isEmpty() && m_updated.isEmpty() && m_deleted.isEmpty())
+            return true;
+    }
+    OVContextSaveInfo info;
+    OVError e;
+    bool ok = false;
+    // The parent takes the changes on its own queue (the GUI thread for the main context), so its
+    // objects change only where its users work and its signal comes there; this context waits.
+    OVManagedObjectContext *parent = m_parent;
+    parent->performBlockAndWait([&] {
+        {
+            std::lock_guard<std::recursive_mutex> g(lock());
+            ok = pushToParent(&e, &info);
+        }
+        if (ok)
+            Q_EMIT parent->objectsDidChange(info);
+    });
+    if (!ok) {
+        OVLog::error(QStringLiteral("Saving a context failed; its changes are kept: %1").arg(e.description()));
+        return OVError::fail(error, e);
+    }
+    Q_EMIT didSave(info);
+    std::lock_guard<std::recursive_mutex> g(lock());
+    freeRetiredObjects();
     return true;
 }
 
 bool OVManagedObjectContext::save(OVError *error)
 {
+    if (m_parent)
+        return saveIntoParent(error);
     OVContextSaveInfo info;
     {
         std::lock_guard<std::recursive_mutex> g(lock());
         if (m_inserted.isEmpty() && m_updated.isEmpty() && m_deleted.isEmpty())
             return true;
         OVError e;
-        const bool ok = m_parent ? pushToParent(&e, &info) : saveToStore(&e, &info);
-        if (!ok) {
+        if (!saveToStore(&e, &info)) {
             OVLog::error(QStringLiteral("Saving a context failed; its changes are kept: %1").arg(e.description()));
             return OVError::fail(error, e);
         }
     }
-    if (m_parent)
-        Q_EMIT m_parent->objectsDidChange(info);
     Q_EMIT didSave(info);
+    std::lock_guard<std::recursive_mutex> g(lock());
+    freeRetiredObjects();
     return true;
 }
 
@@ -1245,10 +1443,30 @@ void OVManagedObjectContext::refault(OVManagedObject *o) const
     o->m_loaded = false;
     o->m_inaccessible = false;
     o->m_updated = false;
-    o->m_changedAttributes.fill(false);
-    o->m_changedRelations.fill(false);
+    o->m_changedAttributes.clear();
+    o->m_changedRelations.clear();
+    o->m_originals.clear();
     for (OVManagedObject::Relation &slot : o->m_relations)
         slot = OVManagedObject::Relation();
+}
+
+void OVManagedObjectContext::freeRetiredObjects()
+{
+    if (m_retired.isEmpty())
+        return;
+    const QSet<OVManagedObject *> doomed(m_retired.begin(), m_retired.end());
+    auto gone = [&doomed](OVManagedObject *m) { return doomed.contains(m); };
+    for (OVManagedObject *o : std::as_const(m_objects)) {
+        for (OVManagedObject::Relation &slot : o->m_relations) {
+            if (slot.one && doomed.contains(slot.one))
+                slot.one = nullptr;
+            slot.many.erase(std::remove_if(slot.many.begin(), slot.many.end(), gone), slot.many.end());
+            slot.baseline.erase(std::remove_if(slot.baseline.begin(), slot.baseline.end(), gone), slot.baseline.end());
+        }
+    }
+    for (OVManagedObject *o : std::as_const(m_retired))
+        delete o;
+    m_retired.clear();
 }
 
 void OVManagedObjectContext::rollback()
@@ -1273,14 +1491,16 @@ void OVManagedObjectContext::rollback()
         for (qsizetype i = 0; i < o->m_relations.size(); ++i)
             if (o->m_entity->relationships()[size_t(i)]->isToMany())
                 o->m_relations[i] = OVManagedObject::Relation();
+    freeRetiredObjects();
 }
 
 void OVManagedObjectContext::reset()
 {
     std::lock_guard<std::recursive_mutex> g(lock());
+    freeRetiredObjects();
     for (OVManagedObject *o : std::as_const(m_objects)) {
         o->m_context = nullptr;
-        m_retired.append(o);
+        m_detached.append(o);
     }
     m_objects.clear();
     m_inserted.clear();
@@ -1293,8 +1513,11 @@ void OVManagedObjectContext::refreshObject(OVManagedObject *object, bool mergeCh
     std::lock_guard<std::recursive_mutex> g(lock());
     if (!object || object->m_context != this || object->m_inserted)
         return;
-    if (mergeChanges && object->hasChanges())
+    if (mergeChanges && object->hasChanges()) {
+        if (!object->m_deleted)
+            mergeSourceValues(object);
         return;
+    }
     if (object->m_updated)
         m_updated.removeAll(object);
     if (object->m_deleted) {
@@ -1304,15 +1527,55 @@ void OVManagedObjectContext::refreshObject(OVManagedObject *object, bool mergeCh
     refault(object);
 }
 
+void OVManagedObjectContext::mergeSourceValues(OVManagedObject *o)
+{
+    // The source's values for everything not changed here, and its version: a save then writes
+    // the changes on top of what the source holds, without a conflict.
+    OVStoreRow row;
+    OVError error;
+    if (!loadRowForID(o->objectID(), &row, &error))
+        return; // gone: the save meets that
+    for (qsizetype a = 0; a < o->m_attributes.size() && a < row.attributes.size(); ++a) {
+        if (o->attributeChanged(a))
+            o->m_originals.insert(int(a), row.attributes[a]);
+        else
+            o->m_attributes[a] = row.attributes[a];
+    }
+    const auto &rels = o->m_entity->relationships();
+    for (qsizetype r = 0; r < o->m_relations.size(); ++r) {
+        OVManagedObject::Relation &slot = o->m_relations[r];
+        if (rels[size_t(r)]->isToMany()) {
+            if (!o->relationChanged(r))
+                slot = OVManagedObject::Relation();
+            continue;
+        }
+        const qint64 key = r < row.toOne.size() ? row.toOne[r] : 0;
+        if (!o->relationChanged(r)) {
+            slot.loaded = false;
+            slot.one = nullptr;
+        }
+        slot.pendingKey = key;
+    }
+    o->m_version = row.version;
+    o->m_stamp = contextNextStamp();
+}
+
 void OVManagedObjectContext::mergeChangesFromContextDidSave(const OVContextSaveInfo &info)
 {
     std::lock_guard<std::recursive_mutex> g(lock());
-    for (const QList<OVManagedObjectID> *list : {&info.updatedObjects, &info.deletedObjects}) {
-        for (const OVManagedObjectID &id : *list) {
-            OVManagedObject *o = registeredObject(id);
-            if (o && !o->hasChanges())
-                refault(o);
-        }
+    for (const OVManagedObjectID &id : info.updatedObjects) {
+        OVManagedObject *o = registeredObject(id);
+        if (!o)
+            continue;
+        if (!o->hasChanges())
+            refault(o);
+        else if (!o->m_deleted && !o->m_inserted && o->m_loaded)
+            mergeSourceValues(o);
+    }
+    for (const OVManagedObjectID &id : info.deletedObjects) {
+        OVManagedObject *o = registeredObject(id);
+        if (o && !o->hasChanges())
+            refault(o);
     }
     // Lists of unchanged objects may have gained or lost members.
     if (!info.insertedObjects.isEmpty() || !info.deletedObjects.isEmpty() || !info.updatedObjects.isEmpty())

@@ -8,6 +8,7 @@
 #include <QHash>
 #include <QList>
 #include <QObject>
+#include <QSet>
 #include <QVariantMap>
 #include <functional>
 #include <memory>
@@ -18,23 +19,42 @@ class OVEntityDescription;
 class OVPersistentStoreCoordinator;
 class OVRelationshipDescription;
 class OVStoreQueue;
+struct OVStoreChanges;
 struct OVStoreRow;
 
 // A scratch pad of objects over the store. The main-queue context belongs to the GUI thread and
 // saves straight into the store file in one transaction. A private-queue context has a serial
 // queue of its own (work in it only inside performBlock / performBlockAndWait); with a parent
-// context its save moves its changes into the parent, which saves them on.
+// context its save moves its changes into the parent, which takes them on its own queue (the GUI
+// thread for the main context) while the child waits, and saves them on. A context's signals come
+// on its own queue.
 // Each context holds one object per row (identity map).
+//
+// A save writes only what changed, and only over the values it was made on: when others saved
+// changes to the same objects since they were read here (into the store, or into the parent), the
+// merge policy decides. By default the save fails with a conflict error that names the objects,
+// and keeps its changes; refreshing or rolling back the objects and trying again is up to the
+// caller. Deleted and rolled-back objects are freed when the save or rollback ends: pointers to
+// them are not used after that.
 class OVManagedObjectContext : public QObject
 {
     Q_OBJECT
 public:
     enum ConcurrencyType { MainQueueConcurrencyType, PrivateQueueConcurrencyType };
+    // What a save does with objects that others changed since they were read here.
+    enum MergePolicy {
+        ErrorMergePolicy,                       // fail with MergeConflictErrorCode, keep the changes
+        MergeByPropertyObjectTrumpMergePolicy,  // this context's changed properties win, the rest is theirs
+        MergeByPropertyStoreTrumpMergePolicy    // properties that others changed keep their value
+    };
+    static constexpr int MergeConflictErrorCode = 133020;
 
     explicit OVManagedObjectContext(ConcurrencyType type = MainQueueConcurrencyType);
     ~OVManagedObjectContext() override;
 
     ConcurrencyType concurrencyType() const { return m_type; }
+    MergePolicy mergePolicy() const { return m_mergePolicy; }
+    void setMergePolicy(MergePolicy policy) { m_mergePolicy = policy; }
     void setPersistentStoreCoordinator(std::shared_ptr<OVPersistentStoreCoordinator> coordinator);
     std::shared_ptr<OVPersistentStoreCoordinator> persistentStoreCoordinator() const { return m_coordinator; }
     // The parent must outlive the child.
@@ -83,7 +103,9 @@ public:
     void reset();
     // Reads the object again on next use (keeping its unsaved changes when mergeChanges is set).
     void refreshObject(OVManagedObject *object, bool mergeChanges);
-    // Brings objects that another context saved up to date.
+    // Brings objects that another context saved up to date: objects without unsaved changes are
+    // read again, those with changes take the saved values of the properties they didn't change
+    // (and save on top of them without a conflict).
     void mergeChangesFromContextDidSave(const OVContextSaveInfo &info);
 
 Q_SIGNALS:
@@ -99,11 +121,12 @@ private:
     OVEntityDescription *entityNamed(const QString &name) const;
 
     // Objects and their data.
-    OVManagedObject *registerObject(OVEntityDescription *entity, qint64 pk);
+    OVManagedObject *registerObject(OVEntityDescription *entity, qint64 pk, bool withValues = true);
     OVManagedObject *registeredObject(const OVManagedObjectID &id) const;
     void fulfill(const OVManagedObject *object) const;
-    void applyRow(OVManagedObject *object, const OVStoreRow &row) const;
-    OVManagedObject *objectForRow(const OVStoreRow &row);
+    // Both take the row's values over (the row is left empty).
+    void applyRow(OVManagedObject *object, OVStoreRow &row) const;
+    OVManagedObject *objectForRow(OVStoreRow &row);
     OVManagedObject *resolveReference(OVEntityDescription *destination, qint64 pk);
     OVStoreRow rowFromObject(const OVManagedObject *object) const;
     bool loadRowForID(const OVManagedObjectID &id, OVStoreRow *row, OVError *error);
@@ -127,6 +150,7 @@ private:
     void addToMany(OVManagedObject *object, int relIndex, OVManagedObject *target, int index, bool maintainInverse);
     void removeFromToMany(OVManagedObject *object, int relIndex, OVManagedObject *target, bool maintainInverse);
     void detachFromInverse(OVManagedObject *target, const OVRelationshipDescription *inverse, OVManagedObject *object);
+    void noteOriginal(OVManagedObject *object, int index);
     void markAttributeChanged(OVManagedObject *object, int index);
     void markRelationChanged(OVManagedObject *object, int index);
     bool checked(const OVManagedObject *object, OVManagedObject *target, const OVRelationshipDescription *rel) const;
@@ -141,15 +165,27 @@ private:
     // asked (no store, or unsaved changes the store doesn't hold).
     OVPersistentStoreCoordinator *storeHoldingValues(const OVFetchRequest &request, const OVEntityDescription *entity) const;
     QList<QVariantMap> dictionaryRowsFromObjects(const OVFetchRequest &request, OVError *error);
-    bool fetchRowsFromSource(const OVFetchRequest &request, bool applyWindow, QList<OVStoreRow> *rows, OVError *error);
+    bool fetchRowsFromSource(const OVFetchRequest &request, bool applyWindow, const std::function<void(OVStoreRow &)> &sink, OVError *error);
     QList<OVManagedObject *> fetchObjects(const OVFetchRequest &request, OVError *error);
 
+    bool saveIntoParent(OVError *error);
     bool saveToStore(OVError *error, OVContextSaveInfo *info);
+    void collectToManyWrites(OVManagedObject *object, OVStoreChanges *changes) const;
     bool pushToParent(OVError *error, OVContextSaveInfo *info);
+    // Objects whose changes meet changes made in the parent since they were read; false with the
+    // conflict error when the policy says fail.
+    bool checkParentConflicts(QSet<OVManagedObject *> *conflicted, OVError *error);
+    void pushAttributesAndToOne(OVManagedObject *object, bool conflicted);
+    void pushToMany(OVManagedObject *object);
     void clearChangeTracking(OVContextSaveInfo *info);
     void refault(OVManagedObject *object) const;
+    void mergeSourceValues(OVManagedObject *object);
+    // Frees the objects retired by deletions and rollbacks, once nothing of this context points
+    // to them any more.
+    void freeRetiredObjects();
 
     ConcurrencyType m_type;
+    MergePolicy m_mergePolicy = ErrorMergePolicy;
     std::shared_ptr<OVPersistentStoreCoordinator> m_coordinator;
     OVManagedObjectContext *m_parent = nullptr;
     std::unique_ptr<OVStoreQueue> m_queue;
@@ -158,4 +194,6 @@ private:
     QList<OVManagedObject *> m_updated;
     QList<OVManagedObject *> m_deleted;
     QList<OVManagedObject *> m_retired;
+    // Objects that reset() let go: kept, answering no values, until the context ends.
+    QList<OVManagedObject *> m_detached;
 };

@@ -219,6 +219,8 @@ bool OVPersistentStoreCoordinator::addSQLiteStore(const QString &path, JournalMo
         if (!migrateSchema(meta, &e))
             return fail(e);
     }
+    if (!addVersionColumns(&e))
+        return fail(e);
     execute(QStringLiteral("PRAGMA synchronous=NORMAL"), nullptr);
     m_path = path;
     m_nextPk.clear();
@@ -231,9 +233,39 @@ bool OVPersistentStoreCoordinator::addSQLiteStore(const QString &path, JournalMo
     return true;
 }
 
+bool OVPersistentStoreCoordinator::addVersionColumns(OVError *error)
+{
+    // Files written before rows had versions: every row starts at 1.
+    QStringList missing;
+    for (const OVStoreLayout::Table &t : m_layout->tables()) {
+        bool found = false;
+        OVSQLiteStatement info(m_db, QStringLiteral("PRAGMA table_info(%1)").arg(OVStoreLayout::quote(t.name)));
+        while (info.step() == SQLITE_ROW)
+            found = found || info.column(1).toString() == QLatin1String("Z_OPT");
+        if (!found)
+            missing << t.name;
+    }
+    if (missing.isEmpty())
+        return true;
+    if (!execute(QStringLiteral("BEGIN IMMEDIATE"), error))
+        return false;
+    for (const QString &table : std::as_const(missing)) {
+        if (!execute(QStringLiteral("ALTER TABLE %1 ADD COLUMN %2").arg(OVStoreLayout::quote(table), OVStoreLayout::versionColumnDefinition()), error)) {
+            execute(QStringLiteral("ROLLBACK"), nullptr);
+            return false;
+        }
+    }
+    if (!execute(QStringLiteral("COMMIT"), error)) {
+        execute(QStringLiteral("ROLLBACK"), nullptr);
+        return false;
+    }
+    return true;
+}
+
 bool OVPersistentStoreCoordinator::removeStore(OVError *error)
 {
     std::lock_guard<std::recursive_mutex> guard(m_lock);
+    m_statements.clear();
     if (!m_db)
         return true;
     sqlite3_wal_checkpoint_v2(m_db, nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
@@ -363,32 +395,66 @@ bool OVPersistentStoreCoordinator::migrateSchema(const QVariantMap &metadata, OV
 QString OVPersistentStoreCoordinator::selectColumns(const QString &table, const QString &alias) const
 {
     const OVStoreLayout::Table *t = m_layout->table(table);
-    QStringList cols{alias + QStringLiteral(".Z_PK"), alias + QStringLiteral(".Z_ENT")};
+    QStringList cols{alias + QStringLiteral(".Z_PK"), alias + QStringLiteral(".Z_ENT"), alias + QStringLiteral(".Z_OPT")};
     for (const OVStoreLayout::Column &c : t->columns)
         cols << alias + QLatin1Char('.') + OVStoreLayout::quote(c.name);
     return cols.join(QLatin1String(", "));
 }
 
-bool OVPersistentStoreCoordinator::readRow(void *statement, OVStoreRow *row, int firstColumn)
+const QString &OVPersistentStoreCoordinator::entityColumns(const OVEntityDescription *entity)
+{
+    QString &cols = m_entityColumns[entity];
+    if (cols.isEmpty()) {
+        QStringList names{QStringLiteral("t0.Z_PK"), QStringLiteral("t0.Z_ENT"), QStringLiteral("t0.Z_OPT")};
+        for (const auto &a : entity->attributes())
+            names << QStringLiteral("t0.") + OVStoreLayout::quote(a.name());
+        for (const OVRelationshipDescription *r : entity->relationships())
+            if (!r->isToMany())
+                names << QStringLiteral("t0.") + OVStoreLayout::quote(r->name());
+        cols = names.join(QLatin1String(", "));
+    }
+    return cols;
+}
+
+bool OVPersistentStoreCoordinator::readRow(void *statement, OVStoreRow *row, int firstColumn, const OVEntityDescription *onlyEntity)
 {
     auto *st = static_cast<OVSQLiteStatement *>(statement);
+    if (onlyEntity) {
+        // Only the entity's own columns, in its order: attributes, then to-one relationships.
+        row->pk = st->columnInt64(firstColumn);
+        row->entity = const_cast<OVEntityDescription *>(onlyEntity);
+        row->version = st->columnInt64(firstColumn + 2);
+        const auto &attrs = onlyEntity->attributes();
+        const int n = int(attrs.size());
+        row->attributes.resize(n);
+        for (int i = 0; i < n; ++i)
+            row->attributes[i] = attrs[size_t(i)].normalizedValue(st->column(firstColumn + 3 + i));
+        const auto &rels = onlyEntity->relationships();
+        row->toOne.fill(0, qsizetype(rels.size()));
+        int c = firstColumn + 3 + n;
+        for (size_t i = 0; i < rels.size(); ++i)
+            if (!rels[i]->isToMany())
+                row->toOne[qsizetype(i)] = st->columnInt64(c++);
+        return true;
+    }
     row->pk = st->columnInt64(firstColumn);
     row->entity = m_model->entityNamed(st->column(firstColumn + 1).toString());
     if (!row->entity)
         return false;
+    row->version = st->columnInt64(firstColumn + 2);
     const OVStoreLayout::EntityColumns &cols = m_layout->columnsOf(row->entity);
     const auto &attrs = row->entity->attributes();
     row->attributes.resize(qsizetype(attrs.size()));
     for (size_t i = 0; i < attrs.size(); ++i) {
         const int c = cols.attributeColumn[qsizetype(i)];
-        row->attributes[qsizetype(i)] = c < 0 ? QVariant() : attrs[i].normalizedValue(st->column(firstColumn + 2 + c));
+        row->attributes[qsizetype(i)] = c < 0 ? QVariant() : attrs[i].normalizedValue(st->column(firstColumn + 3 + c));
     }
     const auto &rels = row->entity->relationships();
     row->toOne.fill(0, qsizetype(rels.size()));
     for (size_t i = 0; i < rels.size(); ++i) {
         const int c = cols.relationColumn[qsizetype(i)];
         if (c >= 0)
-            row->toOne[qsizetype(i)] = st->columnInt64(firstColumn + 2 + c);
+            row->toOne[qsizetype(i)] = st->columnInt64(firstColumn + 3 + c);
     }
     return true;
 }
@@ -406,18 +472,24 @@ bool OVPersistentStoreCoordinator::loadRow(const OVEntityDescription *entity, qi
 {
     if (!m_db)
         return OVError::fail(error, storeError(QStringLiteral("There is no store."), QString(), 134032));
-    OVSQLiteStatement st(m_db, QStringLiteral("SELECT %1 FROM %2 t0 WHERE t0.Z_PK = ?1")
-                                   .arg(selectColumns(entity->tableName(), QStringLiteral("t0")), OVStoreLayout::quote(entity->tableName())));
+    OVSQLiteStatement &st = cachedStatement(QStringLiteral("SELECT %1 FROM %2 t0 WHERE t0.Z_PK = ?1")
+                                                .arg(selectColumns(entity->tableName(), QStringLiteral("t0")), OVStoreLayout::quote(entity->tableName())));
     st.bind(1, QVariant::fromValue<qint64>(pk));
     const int rc = st.step();
-    if (rc == SQLITE_ROW)
-        return readRow(&st, row, 0);
+    // Reset at once: a statement left open would keep this connection on an old snapshot.
+    if (rc == SQLITE_ROW) {
+        const bool ok = readRow(&st, row, 0);
+        st.reset();
+        return ok;
+    }
+    const QString text = st.errorText();
+    st.reset();
     if (rc != SQLITE_DONE)
-        return OVError::fail(error, storeError(QStringLiteral("The store file can't be read."), st.errorText()));
+        return OVError::fail(error, storeError(QStringLiteral("The store file can't be read."), text));
     return OVError::fail(error, storeError(QStringLiteral("The object is no longer in the store."), QString::number(pk), 133000));
 }
 
-bool OVPersistentStoreCoordinator::fetchRows(const OVFetchRequest &request, bool applyWindow, QList<OVStoreRow> *rows, OVError *error)
+bool OVPersistentStoreCoordinator::fetchRows(const OVFetchRequest &request, bool applyWindow, const std::function<void(OVStoreRow &)> &sink, OVError *error)
 {
     const OVEntityDescription *entity = m_model->entityNamed(request.entityName());
     if (!entity)
@@ -427,8 +499,12 @@ bool OVPersistentStoreCoordinator::fetchRows(const OVFetchRequest &request, bool
     OVPredicateSQL sql(*m_layout, entity, request.includesSubentities());
     if (!sql.setPredicate(request.predicate(), error) || !sql.setSort(request.sortDescriptors(), error))
         return false;
+    // When every row is of the entity itself, only its own columns are read (a table of a
+    // hierarchy holds the columns of all its entities).
+    const bool onlyEntity = entity->subentities().empty() || !request.includesSubentities();
     QVariantList binds = sql.binds();
-    QString text = QStringLiteral("SELECT %1%2").arg(selectColumns(entity->tableName(), OVPredicateSQL::rowAlias()), sql.fromWhereOrder());
+    QString text = QStringLiteral("SELECT %1%2").arg(onlyEntity ? entityColumns(entity) : selectColumns(entity->tableName(), OVPredicateSQL::rowAlias()),
+                                                     sql.fromWhereOrder());
     if (applyWindow && (request.fetchLimit() > 0 || request.fetchOffset() > 0)) {
         binds << QVariant::fromValue<qint64>(request.fetchLimit() > 0 ? request.fetchLimit() : -1)
               << QVariant::fromValue<qint64>(request.fetchOffset());
@@ -438,10 +514,10 @@ bool OVPersistentStoreCoordinator::fetchRows(const OVFetchRequest &request, bool
     if (!st.isValid() || !st.bindAll(binds))
         return OVError::fail(error, storeError(QStringLiteral("The fetch can't be run."), st.errorText(), 134001));
     int rc;
+    OVStoreRow row;
     while ((rc = st.step()) == SQLITE_ROW) {
-        OVStoreRow row;
-        if (readRow(&st, &row, 0))
-            rows->append(row);
+        if (readRow(&st, &row, 0, onlyEntity ? entity : nullptr))
+            sink(row);
     }
     if (rc != SQLITE_DONE)
         return OVError::fail(error, storeError(QStringLiteral("The store file can't be read."), st.errorText()));
@@ -549,7 +625,7 @@ bool OVPersistentStoreCoordinator::relatedRows(const OVRelationshipDescription *
         sql = QStringLiteral("SELECT %1 FROM %2 j JOIN %3 t0 ON t0.Z_PK = j.Z_DST WHERE j.Z_SRC = ?1 ORDER BY j.Z_POS, j.rowid")
                   .arg(cols, OVStoreLayout::quote(OVStoreLayout::joinTable(rel)), table);
     }
-    OVSQLiteStatement st(m_db, sql);
+    OVSQLiteStatement &st = cachedStatement(sql);
     st.bind(1, QVariant::fromValue<qint64>(ownerPk));
     int rc;
     while ((rc = st.step()) == SQLITE_ROW) {
@@ -558,12 +634,249 @@ bool OVPersistentStoreCoordinator::relatedRows(const OVRelationshipDescription *
         if (readRow(&st, &row, 0) && row.entity->isKindOfEntity(dest))
             rows->append(row);
     }
+    const QString text = st.errorText();
+    st.reset();
     if (rc != SQLITE_DONE)
-        return OVError::fail(error, storeError(QStringLiteral("The store file can't be read."), st.errorText()));
+        return OVError::fail(error, storeError(QStringLiteral("The store file can't be read."), text));
     return true;
 }
 
-bool OVPersistentStoreCoordinator::saveChanges(const OVStoreChanges &changes, OVError *error)
+OVSQLiteStatement &OVPersistentStoreCoordinator::cachedStatement(const QString &sql)
+{
+    // Prepared once per store: rows read one by one (faults, related objects) and saves repeat a
+    // handful of statements many times.
+    std::shared_ptr<OVSQLiteStatement> &slot = m_statements[sql];
+    if (!slot)
+        slot = std::make_shared<OVSQLiteStatement>(m_db, sql);
+    slot->reset();
+    return *slot;
+}
+
+const QString &OVPersistentStoreCoordinator::insertStatement(const OVEntityDescription *entity)
+{
+    QString &sql = m_insertSql[entity];
+    if (sql.isEmpty()) {
+        const OVStoreLayout::Table *t = m_layout->table(entity->tableName());
+        const OVStoreLayout::EntityColumns &cols = m_layout->columnsOf(entity);
+        QStringList names{QStringLiteral("Z_PK"), QStringLiteral("Z_ENT"), QStringLiteral("Z_OPT")};
+        for (int c : cols.attributeColumn)
+            names << OVStoreLayout::quote(t->columns[c].name);
+        for (int c : cols.relationColumn)
+            if (c >= 0)
+                names << OVStoreLayout::quote(t->columns[c].name);
+        QStringList params;
+        for (int i = 1; i <= names.size(); ++i)
+            params << QStringLiteral("?%1").arg(i);
+        sql = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                  .arg(OVStoreLayout::quote(entity->tableName()), names.join(QLatin1String(", ")), params.join(QLatin1String(", ")));
+    }
+    return sql;
+}
+
+bool OVPersistentStoreCoordinator::writeInserts(const OVStoreChanges &changes, QString *failure)
+{
+    for (const OVStoreRow &row : changes.inserted) {
+        OVSQLiteStatement &st = cachedStatement(insertStatement(row.entity));
+        const OVStoreLayout::EntityColumns &cols = m_layout->columnsOf(row.entity);
+        int p = 1;
+        bool ok = st.bind(p++, QVariant::fromValue<qint64>(row.pk)) && st.bind(p++, row.entity->name())
+                  && st.bind(p++, QVariant::fromValue<qint64>(1));
+        for (qsizetype i = 0; ok && i < row.attributes.size(); ++i)
+            ok = st.bindKept(p++, row.attributes[i]);
+        for (qsizetype i = 0; ok && i < row.toOne.size(); ++i)
+            if (cols.relationColumn[i] >= 0)
+                ok = st.bind(p++, row.toOne[i] > 0 ? QVariant::fromValue<qint64>(row.toOne[i]) : QVariant());
+        if (!ok || !st.exec()) {
+            *failure = st.errorText();
+            st.reset();
+            return false;
+        }
+        st.reset();
+    }
+    return true;
+}
+
+// Sets the changed columns of one row. With an expected version the row must still have it;
+// returns false on an error, and *applied tells whether a row took the write.
+bool OVPersistentStoreCoordinator::writeColumns(const OVStoreUpdate &u, const QVector<bool> &keep, qint64 expectedVersion, bool *applied, QString *failure)
+{
+    const OVStoreLayout::Table *t = m_layout->table(u.entity->tableName());
+    const OVStoreLayout::EntityColumns &cols = m_layout->columnsOf(u.entity);
+    QStringList sets;
+    QVariantList values;
+    for (qsizetype k = 0; k < u.attributes.size(); ++k) {
+        if (!keep[k])
+            continue;
+        values << u.values[k];
+        sets << QStringLiteral("%1 = ?%2").arg(OVStoreLayout::quote(t->columns[cols.attributeColumn[u.attributes[k]]].name)).arg(values.size());
+    }
+    for (qsizetype k = 0; k < u.relations.size(); ++k) {
+        if (!keep[u.attributes.size() + k])
+            continue;
+        values << (u.targets[k] > 0 ? QVariant::fromValue<qint64>(u.targets[k]) : QVariant());
+        sets << QStringLiteral("%1 = ?%2").arg(OVStoreLayout::quote(t->columns[cols.relationColumn[u.relations[k]]].name)).arg(values.size());
+    }
+    sets << QStringLiteral("Z_OPT = Z_OPT + 1");
+    values << QVariant::fromValue<qint64>(u.pk);
+    QString sql = QStringLiteral("UPDATE %1 SET %2 WHERE Z_PK = ?%3").arg(OVStoreLayout::quote(u.entity->tableName()), sets.join(QLatin1String(", "))).arg(values.size());
+    if (expectedVersion > 0) {
+        values << QVariant::fromValue<qint64>(expectedVersion);
+        sql += QStringLiteral(" AND Z_OPT = ?%1").arg(values.size());
+    }
+    OVSQLiteStatement &st = cachedStatement(sql);
+    const bool ok = st.bindAll(values) && st.exec();
+    if (!ok)
+        *failure = st.errorText();
+    st.reset();
+    *applied = ok && sqlite3_changes(m_db) > 0;
+    return ok;
+}
+
+bool OVPersistentStoreCoordinator::writeUpdates(const OVStoreChanges &changes, OVStoreSaveResult *result, QString *failure)
+{
+    using Policy = OVStoreChanges::MergePolicy;
+    const qsizetype n = changes.updated.size();
+    result->newVersions.fill(0, n);
+    result->merged.fill(false, n);
+    for (qsizetype i = 0; i < n; ++i) {
+        const OVStoreUpdate &u = changes.updated[i];
+        QVector<bool> keep(u.attributes.size() + u.relations.size(), true);
+        bool applied = false;
+        if (u.expectedVersion > 0) {
+            if (!writeColumns(u, keep, u.expectedVersion, &applied, failure))
+                return false;
+            if (applied) {
+                result->newVersions[i] = u.expectedVersion + 1;
+                continue;
+            }
+        }
+        // The row changed since its values were read (or its version is not known): look at it.
+        const OVStoreLayout::Table *t = m_layout->table(u.entity->tableName());
+        const OVStoreLayout::EntityColumns &cols = m_layout->columnsOf(u.entity);
+        QStringList names{QStringLiteral("Z_OPT")};
+        for (int a : u.attributes)
+            names << OVStoreLayout::quote(t->columns[cols.attributeColumn[a]].name);
+        for (int r : u.relations)
+            names << OVStoreLayout::quote(t->columns[cols.relationColumn[r]].name);
+        OVSQLiteStatement &st = cachedStatement(QStringLiteral("SELECT %1 FROM %2 WHERE Z_PK = ?1").arg(names.join(QLatin1String(", ")), OVStoreLayout::quote(u.entity->tableName())));
+        st.bind(1, QVariant::fromValue<qint64>(u.pk));
+        const int rc = st.step();
+        if (rc != SQLITE_ROW && rc != SQLITE_DONE) {
+            *failure = st.errorText();
+            st.reset();
+            return false;
+        }
+        const bool conflict = u.expectedVersion > 0;
+        if (rc == SQLITE_DONE) {
+            // Deleted by another context: there is nothing left to change.
+            st.reset();
+            if (conflict && changes.mergePolicy == Policy::Error)
+                result->conflicts << int(i);
+            result->merged[i] = true;
+            continue;
+        }
+        const qint64 current = st.columnInt64(0);
+        if (conflict && changes.mergePolicy == Policy::Error) {
+            st.reset();
+            result->conflicts << int(i);
+            continue;
+        }
+        if (conflict && changes.mergePolicy == Policy::StoreWins) {
+            // A property that others changed meanwhile keeps their value.
+            const auto &attrs = u.entity->attributes();
+            for (qsizetype k = 0; k < u.attributes.size(); ++k) {
+                const QVariant stored = attrs[size_t(u.attributes[k])].normalizedValue(st.column(int(1 + k)));
+                const QVariant &was = u.originals[k];
+                keep[k] = stored.isValid() == was.isValid() && (!stored.isValid() || stored == was);
+            }
+            for (qsizetype k = 0; k < u.relations.size(); ++k)
+                keep[u.attributes.size() + k] = st.columnInt64(int(1 + u.attributes.size() + k)) == u.originalTargets[k];
+        }
+        st.reset();
+        if (!writeColumns(u, keep, 0, &applied, failure))
+            return false;
+        result->newVersions[i] = current + 1;
+        result->merged[i] = true;
+    }
+    return true;
+}
+
+bool OVPersistentStoreCoordinator::writeDeletes(const OVStoreChanges &changes, QString *failure)
+{
+    auto run = [&](OVSQLiteStatement &st, const QVariantList &values) {
+        const bool ok = st.bindAll(values) && st.exec();
+        if (!ok)
+            *failure = st.errorText();
+        st.reset();
+        return ok;
+    };
+    for (const auto &deleted : changes.deleted) {
+        const OVEntityDescription *entity = deleted.first;
+        const QVariant pk = QVariant::fromValue<qint64>(deleted.second);
+        const QString table = entity->tableName();
+        // A deletion wins over changes that others saved meanwhile.
+        if (!run(cachedStatement(QStringLiteral("DELETE FROM %1 WHERE Z_PK = ?1").arg(OVStoreLayout::quote(table))), {pk}))
+            return false;
+        // Relationships without an inverse don't see the deletion: clear what still points here.
+        for (const auto &e : m_model->entities()) {
+            for (const auto &r : e->ownRelationships()) {
+                if (r->inverseRelationship())
+                    continue;
+                const bool fromHere = e->tableName() == table;
+                const bool toHere = r->destinationEntity()->tableName() == table;
+                if (r->isToMany()) {
+                    const QString jt = OVStoreLayout::quote(OVStoreLayout::joinTable(r.get()));
+                    if (fromHere && !run(cachedStatement(QStringLiteral("DELETE FROM %1 WHERE Z_SRC = ?1").arg(jt)), {pk}))
+                        return false;
+                    if (toHere && !run(cachedStatement(QStringLiteral("DELETE FROM %1 WHERE Z_DST = ?1").arg(jt)), {pk}))
+                        return false;
+                } else if (toHere) {
+                    QStringList params;
+                    QVariantList values{pk};
+                    for (const QString &name : e->entityNamesIncludingSubentities()) {
+                        values << name;
+                        params << QStringLiteral("?%1").arg(values.size());
+                    }
+                    // The rows change: their version moves on, so that a save based on the old
+                    // value notices.
+                    const QString sql = QStringLiteral("UPDATE %1 SET %2 = NULL, Z_OPT = Z_OPT + 1 WHERE %2 = ?1 AND Z_ENT IN (%3)")
+                                            .arg(OVStoreLayout::quote(e->tableName()), OVStoreLayout::quote(r->name()), params.join(QLatin1String(", ")));
+                    if (!run(cachedStatement(sql), values))
+                        return false;
+                }
+            }
+        }
+    }
+    return true;
+}
+
+bool OVPersistentStoreCoordinator::writeOrdersAndJoins(const OVStoreChanges &changes, QString *failure)
+{
+    auto run = [&](OVSQLiteStatement &st, const QVariantList &values) {
+        const bool ok = st.bindAll(values) && st.exec();
+        if (!ok)
+            *failure = st.errorText();
+        st.reset();
+        return ok;
+    };
+    for (const OVStoreChanges::Order &o : changes.orders) {
+        const QString sql = QStringLiteral("UPDATE %1 SET %2 = ?1 WHERE Z_PK = ?2").arg(OVStoreLayout::quote(o.table), OVStoreLayout::quote(o.column));
+        if (!run(cachedStatement(sql), {QVariant::fromValue<qint64>(o.position), QVariant::fromValue<qint64>(o.pk)}))
+            return false;
+    }
+    for (const OVStoreChanges::Join &j : changes.joins) {
+        const QString table = OVStoreLayout::quote(j.table);
+        if (!run(cachedStatement(QStringLiteral("DELETE FROM %1 WHERE Z_SRC = ?1").arg(table)), {QVariant::fromValue<qint64>(j.source)}))
+            return false;
+        const QString insert = QStringLiteral("INSERT INTO %1 (Z_SRC, Z_DST, Z_POS) VALUES (?1, ?2, ?3)").arg(table);
+        for (int p = 0; p < j.destinations.size(); ++p)
+            if (!run(cachedStatement(insert), {QVariant::fromValue<qint64>(j.source), QVariant::fromValue<qint64>(j.destinations[p]), QVariant::fromValue<qint64>(p)}))
+                return false;
+    }
+    return true;
+}
+
+bool OVPersistentStoreCoordinator::saveChanges(const OVStoreChanges &changes, OVStoreSaveResult *result, OVError *error)
 {
     std::lock_guard<std::recursive_mutex> guard(m_lock);
     if (!m_db)
@@ -573,120 +886,17 @@ bool OVPersistentStoreCoordinator::saveChanges(const OVStoreChanges &changes, OV
     if (!execute(QStringLiteral("BEGIN IMMEDIATE"), error))
         return false;
     QString failure;
-    auto check = [&](OVSQLiteStatement &st) {
-        if (!st.exec()) {
-            failure = st.errorText();
-            return false;
-        }
-        return true;
-    };
-    std::map<QString, std::unique_ptr<OVSQLiteStatement>> cache;
-    auto statement = [&](const QString &sql) -> OVSQLiteStatement & {
-        auto &slot = cache[sql];
-        if (!slot)
-            slot = std::make_unique<OVSQLiteStatement>(m_db, sql);
-        slot->reset();
-        return *slot;
-    };
-    auto columnsOf = [&](const OVStoreRow &row, QStringList *names, QVariantList *values) {
-        const OVStoreLayout::Table *t = m_layout->table(row.entity->tableName());
-        const OVStoreLayout::EntityColumns &cols = m_layout->columnsOf(row.entity);
-        for (qsizetype i = 0; i < row.attributes.size(); ++i) {
-            *names << OVStoreLayout::quote(t->columns[cols.attributeColumn[i]].name);
-            *values << row.attributes[i];
-        }
-        for (qsizetype i = 0; i < row.toOne.size(); ++i) {
-            if (cols.relationColumn[i] < 0)
-                continue;
-            *names << OVStoreLayout::quote(t->columns[cols.relationColumn[i]].name);
-            *values << (row.toOne[i] > 0 ? QVariant::fromValue<qint64>(row.toOne[i]) : QVariant());
-        }
-    };
-    bool ok = true;
-    for (const OVStoreRow &row : changes.inserted) {
-        QStringList names{QStringLiteral("Z_PK"), QStringLiteral("Z_ENT")};
-        QVariantList values{QVariant::fromValue<qint64>(row.pk), row.entity->name()};
-        columnsOf(row, &names, &values);
-        QStringList params;
-        for (int i = 1; i <= values.size(); ++i)
-            params << QStringLiteral("?%1").arg(i);
-        OVSQLiteStatement &st = statement(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                                              .arg(OVStoreLayout::quote(row.entity->tableName()), names.join(QLatin1String(", ")), params.join(QLatin1String(", "))));
-        if (!(ok = st.bindAll(values) && check(st)))
-            break;
-    }
-    for (int i = 0; ok && i < changes.updated.size(); ++i) {
-        const OVStoreRow &row = changes.updated[i];
+    const bool ok = writeInserts(changes, &failure) && writeUpdates(changes, result, &failure) && writeDeletes(changes, &failure)
+                    && writeOrdersAndJoins(changes, &failure);
+    if (ok && !result->conflicts.isEmpty()) {
+        execute(QStringLiteral("ROLLBACK"), nullptr);
         QStringList names;
-        QVariantList values;
-        columnsOf(row, &names, &values);
-        QStringList sets;
-        for (int c = 0; c < names.size(); ++c)
-            sets << QStringLiteral("%1 = ?%2").arg(names[c]).arg(c + 1);
-        values << QVariant::fromValue<qint64>(row.pk);
-        if (sets.isEmpty())
-            continue;
-        OVSQLiteStatement &st = statement(QStringLiteral("UPDATE %1 SET %2 WHERE Z_PK = ?%3")
-                                              .arg(OVStoreLayout::quote(row.entity->tableName()), sets.join(QLatin1String(", "))).arg(values.size()));
-        ok = st.bindAll(values) && check(st);
+        for (int i : std::as_const(result->conflicts))
+            names << OVManagedObjectID(changes.updated[i].entity, changes.updated[i].pk).uriRepresentation();
+        return OVError::fail(error, storeError(QStringLiteral("The changes could not be saved."),
+                                               QStringLiteral("Others changed these objects since they were read: %1").arg(names.join(QLatin1String(", "))),
+                                               OVPersistentStoreCoordinator::MergeConflictErrorCode));
     }
-    for (int i = 0; ok && i < changes.deleted.size(); ++i) {
-        const OVEntityDescription *entity = changes.deleted[i].first;
-        const QVariant pk = QVariant::fromValue<qint64>(changes.deleted[i].second);
-        const QString table = entity->tableName();
-        OVSQLiteStatement &st = statement(QStringLiteral("DELETE FROM %1 WHERE Z_PK = ?1").arg(OVStoreLayout::quote(table)));
-        st.bind(1, pk);
-        ok = check(st);
-        // Relationships without an inverse don't see the deletion: clear what still points here.
-        for (const auto &e : m_model->entities()) {
-            for (const auto &r : e->ownRelationships()) {
-                if (!ok || r->inverseRelationship())
-                    continue;
-                const bool fromHere = e->tableName() == table;
-                const bool toHere = r->destinationEntity()->tableName() == table;
-                if (r->isToMany()) {
-                    const QString jt = OVStoreLayout::quote(OVStoreLayout::joinTable(r.get()));
-                    if (fromHere) {
-                        OVSQLiteStatement &js = statement(QStringLiteral("DELETE FROM %1 WHERE Z_SRC = ?1").arg(jt));
-                        js.bind(1, pk);
-                        ok = check(js);
-                    }
-                    if (ok && toHere) {
-                        OVSQLiteStatement &js = statement(QStringLiteral("DELETE FROM %1 WHERE Z_DST = ?1").arg(jt));
-                        js.bind(1, pk);
-                        ok = check(js);
-                    }
-                } else if (toHere) {
-                    QStringList params;
-                    QVariantList values{pk};
-                    for (const QString &n : e->entityNamesIncludingSubentities()) {
-                        values << n;
-                        params << QStringLiteral("?%1").arg(values.size());
-                    }
-                    OVSQLiteStatement &us = statement(QStringLiteral("UPDATE %1 SET %2 = NULL WHERE %2 = ?1 AND Z_ENT IN (%3)")
-                                                          .arg(OVStoreLayout::quote(e->tableName()), OVStoreLayout::quote(r->name()), params.join(QLatin1String(", "))));
-                    ok = us.bindAll(values) && check(us);
-                }
-            }
-        }
-    }
-    for (int i = 0; ok && i < changes.orders.size(); ++i) {
-        const OVStoreChanges::Order &o = changes.orders[i];
-        OVSQLiteStatement &st = statement(QStringLiteral("UPDATE %1 SET %2 = ?1 WHERE Z_PK = ?2").arg(OVStoreLayout::quote(o.table), OVStoreLayout::quote(o.column)));
-        ok = st.bindAll({QVariant::fromValue<qint64>(o.position), QVariant::fromValue<qint64>(o.pk)}) && check(st);
-    }
-    for (int i = 0; ok && i < changes.joins.size(); ++i) {
-        const OVStoreChanges::Join &j = changes.joins[i];
-        OVSQLiteStatement &del = statement(QStringLiteral("DELETE FROM %1 WHERE Z_SRC = ?1").arg(OVStoreLayout::quote(j.table)));
-        del.bind(1, QVariant::fromValue<qint64>(j.source));
-        if (!(ok = check(del)))
-            break;
-        for (int p = 0; ok && p < j.destinations.size(); ++p) {
-            OVSQLiteStatement &ins = statement(QStringLiteral("INSERT INTO %1 (Z_SRC, Z_DST, Z_POS) VALUES (?1, ?2, ?3)").arg(OVStoreLayout::quote(j.table)));
-            ok = ins.bindAll({QVariant::fromValue<qint64>(j.source), QVariant::fromValue<qint64>(j.destinations[p]), QVariant::fromValue<qint64>(p)}) && check(ins);
-        }
-    }
-    cache.clear();
     if (ok && !execute(QStringLiteral("COMMIT"), error)) {
         execute(QStringLiteral("ROLLBACK"), nullptr);
         return false;

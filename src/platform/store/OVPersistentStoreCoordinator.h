@@ -4,23 +4,31 @@
 #include "platform/foundation/OVError.h"
 
 #include <QString>
+#include <functional>
 #include <QVariantMap>
 #include <memory>
 #include <mutex>
 
 class OVFetchRequest;
+class OVSQLiteStatement;
 class OVStoreLayout;
 struct OVStoreRow;
 struct OVStoreChanges;
+struct OVStoreSaveResult;
+struct OVStoreUpdate;
 struct sqlite3;
 
 // The one store file of a model (SQLite). Contexts read rows through it and the root context's
 // save writes through it in one transaction. Every context attached to it, directly or through a
 // parent, shares its lock, which guards the state of all of them.
+// Every row carries a version that each write moves on; a save writes only the columns that
+// changed, and only into rows that still have the version their values were read at.
 class OVPersistentStoreCoordinator
 {
 public:
     enum class JournalMode { WAL, Delete };
+    // A save met rows that others changed since they were read.
+    static constexpr int MergeConflictErrorCode = 133020;
 
     explicit OVPersistentStoreCoordinator(std::shared_ptr<OVManagedObjectModel> model);
     ~OVPersistentStoreCoordinator();
@@ -50,25 +58,38 @@ public:
     // Used by contexts (under the lock).
     qint64 nextPrimaryKey(const OVEntityDescription *entity);
     bool loadRow(const OVEntityDescription *entity, qint64 pk, OVStoreRow *row, OVError *error);
-    bool fetchRows(const OVFetchRequest &request, bool applyWindow, QList<OVStoreRow> *rows, OVError *error);
+    // Hands each row to the sink as it is read (the sink may take the row's values).
+    bool fetchRows(const OVFetchRequest &request, bool applyWindow, const std::function<void(OVStoreRow &)> &sink, OVError *error);
     // Dictionary results read by one query, the key paths joined in. *supported is false when a
     // key path can't be read that way (the caller then works from the objects).
     bool fetchValues(const OVFetchRequest &request, QList<QVariantMap> *rows, bool *supported, OVError *error);
     bool countRows(const OVFetchRequest &request, qint64 *count, OVError *error);
     bool relatedRows(const OVRelationshipDescription *relationship, qint64 ownerPk, QList<OVStoreRow> *rows, OVError *error);
-    bool saveChanges(const OVStoreChanges &changes, OVError *error);
+    bool saveChanges(const OVStoreChanges &changes, OVStoreSaveResult *result, OVError *error);
 
     // Registers the SQL functions and collations that conditions and sorting use.
     static void registerFunctions(sqlite3 *db);
 
 private:
     struct Private;
-    bool readRow(void *statement, OVStoreRow *row, int firstColumn);
+    // Rows read with selectColumns (every column of the table), or, with an entity, with
+    // entityColumns (only that entity's, and every row is of it).
+    bool readRow(void *statement, OVStoreRow *row, int firstColumn, const OVEntityDescription *onlyEntity = nullptr);
     QString selectColumns(const QString &table, const QString &alias) const;
+    const QString &entityColumns(const OVEntityDescription *entity);
     bool createSchema(OVError *error);
     bool migrateSchema(const QVariantMap &metadata, OVError *error);
     bool writeMetadata(OVError *error);
     bool execute(const QString &sql, OVError *error);
+    bool addVersionColumns(OVError *error);
+    OVSQLiteStatement &cachedStatement(const QString &sql);
+    const QString &insertStatement(const OVEntityDescription *entity);
+    // The phases of a save, in this order.
+    bool writeInserts(const OVStoreChanges &changes, QString *failure);
+    bool writeUpdates(const OVStoreChanges &changes, OVStoreSaveResult *result, QString *failure);
+    bool writeColumns(const OVStoreUpdate &update, const QVector<bool> &keep, qint64 expectedVersion, bool *applied, QString *failure);
+    bool writeDeletes(const OVStoreChanges &changes, QString *failure);
+    bool writeOrdersAndJoins(const OVStoreChanges &changes, QString *failure);
 
     std::shared_ptr<OVManagedObjectModel> m_model;
     std::unique_ptr<OVStoreLayout> m_layout;
@@ -76,4 +97,7 @@ private:
     sqlite3 *m_db = nullptr;
     QString m_path;
     QHash<QString, qint64> m_nextPk;
+    QHash<QString, std::shared_ptr<OVSQLiteStatement>> m_statements;
+    QHash<const OVEntityDescription *, QString> m_insertSql;
+    QHash<const OVEntityDescription *, QString> m_entityColumns;
 };

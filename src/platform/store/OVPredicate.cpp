@@ -305,19 +305,17 @@ std::optional<int> compareValues(const QVariant &a0, const QVariant &b0, int opt
     }
     if (a.typeId() == QMetaType::QString && b.typeId() == QMetaType::QString)
         return OVStringComparison::compare(a.toString(), b.toString(), options);
-    // A number against text: as numbers when the text is one, otherwise as text.
+    // A number against text: as numbers when the text reads as one, otherwise not comparable
+    // (the store's SQL follows the same rule).
     if ((isNumber(a) && b.typeId() == QMetaType::QString) || (isNumber(b) && a.typeId() == QMetaType::QString)) {
-        bool ok = false;
-        const QVariant &s = a.typeId() == QMetaType::QString ? a : b;
-        const double d = s.toString().toDouble(&ok);
-        if (ok) {
-            const double x = a.typeId() == QMetaType::QString ? d : a.toDouble();
-            const double y = b.typeId() == QMetaType::QString ? d : b.toDouble();
-            return x < y ? -1 : (x > y ? 1 : 0);
-        }
-        const QString x = a.typeId() == QMetaType::QString ? a.toString() : QString::number(a.toDouble());
-        const QString y = b.typeId() == QMetaType::QString ? b.toString() : QString::number(b.toDouble());
-        return OVStringComparison::compare(x, y, options);
+        const bool textLeft = a.typeId() == QMetaType::QString;
+        const QVariant &number = textLeft ? b : a;
+        const QVariant n = OVPredicate::numberFromText((textLeft ? a : b).toString(), number.typeId() == QMetaType::Bool);
+        if (!n.isValid())
+            return std::nullopt;
+        const double x = textLeft ? n.toDouble() : a.toDouble();
+        const double y = textLeft ? b.toDouble() : n.toDouble();
+        return x < y ? -1 : (x > y ? 1 : 0);
     }
     return std::nullopt;
 }
@@ -458,6 +456,27 @@ bool evaluateExpression(const OVExpression &e, const OVManagedObject *object, Va
     }
     return false;
 }
+}
+
+QVariant OVPredicate::numberFromText(const QString &text, bool forFlag)
+{
+    const QString t = text.trimmed();
+    if (forFlag) {
+        const QString lower = t.toLower();
+        if (lower == QLatin1String("true") || lower == QLatin1String("yes"))
+            return QVariant::fromValue<qint64>(1);
+        if (lower == QLatin1String("false") || lower == QLatin1String("no"))
+            return QVariant::fromValue<qint64>(0);
+    }
+    bool ok = false;
+    const qlonglong n = t.toLongLong(&ok);
+    if (ok)
+        return QVariant::fromValue<qint64>(n);
+    const double d = t.toDouble(&ok);
+    // Infinities and not-a-number are words, not numbers, in a condition.
+    if (!ok || !std::isfinite(d))
+        return {};
+    return d;
 }
 
 bool OVPredicate::compareValues(const QVariant &left, Operator op, const QVariant &right, int options)

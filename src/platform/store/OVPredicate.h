@@ -63,6 +63,10 @@ public:
     // The comparison of two single values as conditions do it (also used by the store's SQL
     // functions, so that a query in the file and one in memory agree).
     static bool compareValues(const QVariant &left, Operator op, const QVariant &right, int options);
+    // The number a text stands for when it is compared with a number (surrounding spaces
+    // allowed); for a flag also "true", "yes", "false" and "no". Invalid when it reads as none:
+    // such a text is never equal to a number and never before or after one.
+    static QVariant numberFromText(const QString &text, bool forFlag);
 
     bool operator==(const OVPredicate &other) const;
     bool operator!=(const OVPredicate &other) const { return !(*this == other); }

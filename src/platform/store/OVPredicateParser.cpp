@@ -14,6 +14,21 @@ bool OVPredicateParser::fail(const QString &text)
     return false;
 }
 
+bool OVPredicateParser::enter()
+{
+    if (++m_depth > kMaxDepth)
+        return fail(QStringLiteral("The condition nests deeper than %1 levels").arg(kMaxDepth));
+    return true;
+}
+
+namespace {
+struct OVPredicateParserLevel
+{
+    int &depth;
+    ~OVPredicateParserLevel() { --depth; }
+};
+}
+
 static bool isIdentifierStart(QChar c) { return c.isLetter() || c == QLatin1Char('_') || c == QLatin1Char('@') || c == QLatin1Char('#'); }
 static bool isIdentifierPart(QChar c) { return c.isLetterOrNumber() || c == QLatin1Char('_') || c == QLatin1Char('.') || c == QLatin1Char('@') || c == QLatin1Char('#'); }
 
@@ -210,6 +225,9 @@ OVPredicate OVPredicateParser::parseNot()
 {
     if (isKeyword(peek(), "NOT") || (peek().kind == Token::Operator && peek().text == QLatin1String("!"))) {
         next();
+        OVPredicateParserLevel level{m_depth};
+        if (!enter())
+            return {};
         OVPredicate p = parseNot();
         return p.isNull() ? p : OVPredicate::notPredicate(p);
     }
@@ -220,6 +238,9 @@ OVPredicate OVPredicateParser::parsePrimary()
 {
     if (peek().kind == Token::LParen) {
         next();
+        OVPredicateParserLevel level{m_depth};
+        if (!enter())
+            return {};
         OVPredicate p = parseOr();
         if (p.isNull())
             return {};
@@ -303,6 +324,9 @@ bool OVPredicateParser::parseExpression(OVExpression *out)
         return fail(QStringLiteral("The placeholder %%1 is not known").arg(t.text));
     }
     case Token::LBrace: {
+        OVPredicateParserLevel level{m_depth};
+        if (!enter())
+            return false;
         QList<OVExpression> items;
         if (peek().kind == Token::RBrace) {
             next();

@@ -6,6 +6,7 @@
 #include <QVariantList>
 
 // Reads a predicate format string, taking the values of its placeholders from the argument list.
+// A condition that nests deeper than kMaxDepth is refused with a clear error.
 class OVPredicateParser
 {
 public:
@@ -28,6 +29,10 @@ private:
     Token next();
     bool isKeyword(const Token &t, const char *word) const;
     bool fail(const QString &text);
+    // Brackets, NOTs and lists nest at most this deep: the parser and the SQL built from the
+    // condition recurse once per level.
+    static constexpr int kMaxDepth = 100;
+    bool enter();
 
     OVPredicate parseOr();
     OVPredicate parseAnd();
@@ -42,5 +47,6 @@ private:
     int m_argumentIndex = 0;
     QList<Token> m_tokens;
     int m_pos = 0;
+    int m_depth = 0;
     QString m_error;
 };

@@ -3,6 +3,10 @@
 #include "platform/store/OVEntityDescription.h"
 #include "platform/store/OVSQLiteStatement_p.h"
 
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonValue>
+
 namespace {
 OVError sqlError(const QString &text)
 {
@@ -194,6 +198,20 @@ static bool isNilValue(const QVariant &v)
     return !v.isValid() || v.isNull();
 }
 
+bool OVPredicateSQL::isNumericType(OVAttributeDescription::Type type)
+{
+    using T = OVAttributeDescription::Type;
+    return type == T::Number || type == T::Integer64 || type == T::Double || type == T::Boolean;
+}
+
+bool OVPredicateSQL::isUnorderedText(const Term &constant, const Term &column)
+{
+    // Text that reads as no number can't be compared with a number: never equal, never ordered.
+    return constant.kind == Term::Constant && constant.constant.typeId() == QMetaType::QString && column.kind != Term::Constant
+           && column.hasAttributeType && isNumericType(column.attributeType)
+           && !OVPredicate::numberFromText(constant.constant.toString(), column.attributeType == OVAttributeDescription::Type::Boolean).isValid();
+}
+
 QString OVPredicateSQL::constantSql(const Term &constant, const Term &other, bool *ok, OVError *error)
 {
     *ok = true;
@@ -205,6 +223,11 @@ QString OVPredicateSQL::constantSql(const Term &constant, const Term &other, boo
             return {};
         }
     }
+    if (other.hasAttributeType && isNumericType(other.attributeType) && v.typeId() == QMetaType::QString) {
+        // Text against a number is read as a number, as conditions in memory read it.
+        const QVariant n = OVPredicate::numberFromText(v.toString(), other.attributeType == OVAttributeDescription::Type::Boolean);
+        return param(n.isValid() ? n : v);
+    }
     if (other.hasAttributeType && !isNilValue(v) && v.typeId() != QMetaType::QVariantList) {
         // Values take the form the column stores (dates as milliseconds, flags as 0 and 1).
         const QVariant n = OVAttributeDescription::normalizedValue(other.attributeType, v);
@@ -212,6 +235,31 @@ QString OVPredicateSQL::constantSql(const Term &constant, const Term &other, boo
             return param(n);
     }
     return param(v);
+}
+
+bool OVPredicateSQL::listValue(const QVariant &item, const Term &other, QJsonValue *out, OVError *error)
+{
+    // The value as the column stores it, the same way a single constant is bound.
+    Term c;
+    c.kind = Term::Constant;
+    c.constant = item;
+    bool ok = true;
+    constantSql(c, other, &ok, error);
+    if (!ok)
+        return false;
+    const QVariant v = m_binds.takeLast();
+    switch (v.typeId()) {
+    case QMetaType::Int: case QMetaType::UInt: case QMetaType::LongLong: case QMetaType::ULongLong:
+    case QMetaType::Long: case QMetaType::ULong: case QMetaType::Short: case QMetaType::UShort:
+        *out = QJsonValue(v.toLongLong());
+        return true;
+    case QMetaType::Double: case QMetaType::Float:
+        *out = QJsonValue(v.toDouble());
+        return true;
+    default:
+        *out = QJsonValue(v.toString());
+        return true;
+    }
 }
 
 bool OVPredicateSQL::directComparison(Scope &scope, const Term &l, const OVPredicate &p, const Term &r, QString *out, OVError *error)
@@ -247,6 +295,10 @@ bool OVPredicateSQL::directComparison(Scope &scope, const Term &l, const OVPredi
             a.kind = b.kind = Term::Constant;
             a.constant = items[0];
             b.constant = items[1];
+            if (isUnorderedText(a, l) || isUnorderedText(b, l)) {
+                *out = QStringLiteral("0");
+                return true;
+            }
             *out = QStringLiteral("(%1 BETWEEN %2 AND %3)").arg(left, constantSql(a, l, &ok, error), constantSql(b, l, &ok, error));
             return ok;
         }
@@ -254,20 +306,37 @@ bool OVPredicateSQL::directComparison(Scope &scope, const Term &l, const OVPredi
             *out = QStringLiteral("0");
             return true;
         }
-        QStringList alternatives;
+        // The list travels as one bound JSON array read back by json_each: any number of values,
+        // and no expression per value (SQLite limits the depth of an expression).
+        QJsonArray list;
+        bool nil = false;
         for (const QVariant &item : items) {
+            if (isNilValue(item)) {
+                nil = true;
+                continue;
+            }
             Term c;
             c.kind = Term::Constant;
             c.constant = item;
-            if (isNilValue(item))
-                alternatives << QStringLiteral("(%1 IS NULL)").arg(left);
-            else if (options)
-                alternatives << viaFunction(Op::Equal, left, constantSql(c, l, &ok, error));
-            else
-                alternatives << QStringLiteral("(%1 IS %2)").arg(left, constantSql(c, l, &ok, error));
+            if (isUnorderedText(c, l))
+                continue;
+            QJsonValue v;
+            if (!listValue(item, l, &v, error))
+                return false;
+            list.append(v);
         }
-        *out = QLatin1Char('(') + alternatives.join(QLatin1String(" OR ")) + QLatin1Char(')');
-        return ok;
+        QStringList alternatives;
+        if (!list.isEmpty()) {
+            const QString values = param(QString::fromUtf8(QJsonDocument(list).toJson(QJsonDocument::Compact)));
+            if (options)
+                alternatives << QStringLiteral("EXISTS (SELECT 1 FROM json_each(%1) WHERE %2)").arg(values, viaFunction(Op::Equal, left, QStringLiteral("value")));
+            else
+                alternatives << QStringLiteral("(%1 IN (SELECT value FROM json_each(%2)))").arg(left, values);
+        }
+        if (nil)
+            alternatives << QStringLiteral("(%1 IS NULL)").arg(left);
+        *out = alternatives.isEmpty() ? QStringLiteral("0") : QLatin1Char('(') + alternatives.join(QLatin1String(" OR ")) + QLatin1Char(')');
+        return true;
     }
 
     if (l.kind == Term::Constant && r.kind == Term::Constant) {
@@ -287,12 +356,41 @@ bool OVPredicateSQL::directComparison(Scope &scope, const Term &l, const OVPredi
             *out = QStringLiteral("0");
         return true;
     }
+    if (isUnorderedText(l, r) || isUnorderedText(r, l)) {
+        switch (op) {
+        case Op::Equal: case Op::Less: case Op::LessOrEqual: case Op::Greater: case Op::GreaterOrEqual:
+            *out = QStringLiteral("0");
+            return true;
+        case Op::NotEqual:
+            *out = QStringLiteral("1");
+            return true;
+        default:
+            break;
+        }
+    }
     const QString a = sqlOf(l, r);
     const QString b = sqlOf(r, l);
     if (!ok)
         return false;
     const bool textual = (l.hasAttributeType && l.attributeType == OVAttributeDescription::Type::String)
                          || (r.hasAttributeType && r.attributeType == OVAttributeDescription::Type::String);
+    auto isNumberConstant = [](const Term &t) {
+        if (t.kind != Term::Constant)
+            return false;
+        switch (t.constant.typeId()) {
+        case QMetaType::Bool: case QMetaType::Int: case QMetaType::UInt: case QMetaType::LongLong: case QMetaType::ULongLong:
+        case QMetaType::Double: case QMetaType::Float: case QMetaType::Long: case QMetaType::ULong:
+            return true;
+        default:
+            return false;
+        }
+    };
+    // Text against a number: SQLite would compare them as text, conditions in memory as numbers
+    // when the text reads as one; the SQL function does what memory does.
+    if (textual && (isNumberConstant(l) || isNumberConstant(r))) {
+        *out = viaFunction(op, a, b);
+        return true;
+    }
     switch (op) {
     case Op::Equal:
         *out = options ? viaFunction(op, a, b) : QStringLiteral("(%1 IS %2)").arg(a, b);

@@ -5,6 +5,7 @@
 #include "platform/store/OVStoreLayout_p.h"
 
 #include <QHash>
+#include <QJsonValue>
 #include <QStringList>
 #include <QVariantList>
 
@@ -73,6 +74,9 @@ private:
     bool resolveKeyPath(Scope &scope, const QStringList &parts, Term *term, OVError *error);
     bool term(Scope &scope, const OVExpression &e, Term *out, OVError *error);
     QString constantSql(const Term &constant, const Term &other, bool *ok, OVError *error);
+    bool listValue(const QVariant &item, const Term &other, QJsonValue *out, OVError *error);
+    static bool isNumericType(OVAttributeDescription::Type type);
+    static bool isUnorderedText(const Term &constant, const Term &column);
     bool predicateSql(Scope &scope, const OVPredicate &p, QString *out, OVError *error);
     bool comparisonSql(Scope &scope, const OVPredicate &p, QString *out, OVError *error);
     bool directComparison(Scope &scope, const Term &l, const OVPredicate &p, const Term &r, QString *out, OVError *error);

@@ -68,6 +68,29 @@ bool OVSQLiteStatement::bind(int index, const QVariant &raw)
     return rc == SQLITE_OK;
 }
 
+bool OVSQLiteStatement::bindKept(int index, const QVariant &value)
+{
+    if (!m_stmt)
+        return false;
+    // The common kinds straight from the value, without a converted copy.
+    switch (value.typeId()) {
+    case QMetaType::UnknownType:
+        return sqlite3_bind_null(m_stmt, index) == SQLITE_OK;
+    case QMetaType::QString: {
+        const QString *s = static_cast<const QString *>(value.constData());
+        if (s->isNull())
+            return sqlite3_bind_null(m_stmt, index) == SQLITE_OK;
+        return sqlite3_bind_text16(m_stmt, index, s->utf16(), int(s->size() * 2), SQLITE_STATIC) == SQLITE_OK;
+    }
+    case QMetaType::LongLong:
+        return sqlite3_bind_int64(m_stmt, index, *static_cast<const qlonglong *>(value.constData())) == SQLITE_OK;
+    case QMetaType::Double:
+        return sqlite3_bind_double(m_stmt, index, *static_cast<const double *>(value.constData())) == SQLITE_OK;
+    default:
+        return bind(index, value);
+    }
+}
+
 bool OVSQLiteStatement::bindAll(const QVariantList &values)
 {
     for (int i = 0; i < values.size(); ++i)

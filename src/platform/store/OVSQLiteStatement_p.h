@@ -17,6 +17,9 @@ public:
     // 1-based, as SQLite numbers its parameters.
     bool bind(int index, const QVariant &value);
     bool bindAll(const QVariantList &values);
+    // The same, without copying text: the value must stay alive and unchanged until the
+    // statement is reset (a save's rows do).
+    bool bindKept(int index, const QVariant &value);
     // SQLITE_ROW, SQLITE_DONE or an error code.
     int step();
     bool exec();

@@ -10,6 +10,11 @@ QString OVStoreLayout::quote(const QString &identifier)
     return QLatin1Char('"') + s + QLatin1Char('"');
 }
 
+QString OVStoreLayout::versionColumnDefinition()
+{
+    return QStringLiteral("Z_OPT INTEGER NOT NULL DEFAULT 1");
+}
+
 QString OVStoreLayout::orderColumn(const OVRelationshipDescription *toOne)
 {
     return QStringLiteral("Z_ORD_") + toOne->name();
@@ -100,7 +105,7 @@ QStringList OVStoreLayout::createStatements() const
 {
     QStringList sql;
     for (const Table &t : m_tables) {
-        QStringList cols{QStringLiteral("Z_PK INTEGER PRIMARY KEY"), QStringLiteral("Z_ENT TEXT NOT NULL")};
+        QStringList cols{QStringLiteral("Z_PK INTEGER PRIMARY KEY"), QStringLiteral("Z_ENT TEXT NOT NULL"), versionColumnDefinition()};
         for (const Column &c : t.columns)
             cols << quote(c.name) + QLatin1Char(' ') + c.sqlType;
         sql << QStringLiteral("CREATE TABLE IF NOT EXISTS %1 (%2)").arg(quote(t.name), cols.join(QLatin1String(", ")));

@@ -12,7 +12,8 @@ class OVManagedObjectModel;
 class OVRelationshipDescription;
 
 // How a model lies in the store file: one table per entity hierarchy (named after its root
-// entity; the column Z_ENT names each row's entity), a column per attribute and per to-one
+// entity; the column Z_ENT names each row's entity, Z_OPT counts the writes to the row so that a
+// save can tell the row changed since it was read), a column per attribute and per to-one
 // relationship, a position column for the members of an ordered to-many with a to-one inverse,
 // and a join table (Z_SRC, Z_DST, Z_POS) for every to-many without an inverse. Every name comes
 // from the model, never from outside text.
@@ -47,6 +48,8 @@ public:
     QStringList joinTables() const { return m_joinTables; }
 
     static QString quote(const QString &identifier);
+    // Z_OPT, as created in new tables and added to the tables of older files.
+    static QString versionColumnDefinition();
     static QString orderColumn(const OVRelationshipDescription *toOne);
     static QString joinTable(const OVRelationshipDescription *toMany);
     // The column of a to-one whose inverse is an ordered to-many.

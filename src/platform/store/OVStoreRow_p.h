@@ -1,6 +1,7 @@
 #pragma once
 // Rows as they travel between the store file, contexts and their children.
 
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QVariant>
@@ -12,13 +13,31 @@ struct OVStoreRow
 {
     OVEntityDescription *entity = nullptr;
     qint64 pk = 0;
+    // The row's version in the store (Z_OPT), or the stamp of the parent context's object.
+    qint64 version = 0;
     QVector<QVariant> attributes;  // by the entity's attribute index
     QVector<qint64> toOne;         // by the entity's relationship index; 0: none (and for to-many)
+};
+
+// The changed columns of one row. The write applies only when the row still has the version the
+// values were read at; otherwise the merge policy decides.
+struct OVStoreUpdate
+{
+    OVEntityDescription *entity = nullptr;
+    qint64 pk = 0;
+    qint64 expectedVersion = 0;        // 0: not known, not checked
+    QVector<int> attributes;           // attribute indexes
+    QVector<QVariant> values;
+    QVector<QVariant> originals;       // the values the change was made on (store-wins merges)
+    QVector<int> relations;            // to-one relationship indexes
+    QVector<qint64> targets;           // 0: none
+    QVector<qint64> originalTargets;
 };
 
 // Everything one save writes to the store file, in one transaction.
 struct OVStoreChanges
 {
+    enum class MergePolicy { Error, ObjectWins, StoreWins };
     struct Order
     {
         QString table;
@@ -33,9 +52,18 @@ struct OVStoreChanges
         QList<qint64> destinations;
     };
     QList<OVStoreRow> inserted;
-    QList<OVStoreRow> updated;
+    QList<OVStoreUpdate> updated;
     QList<QPair<OVEntityDescription *, qint64>> deleted;
     QList<Order> orders;
     QList<Join> joins;
+    MergePolicy mergePolicy = MergePolicy::Error;
     bool isEmpty() const { return inserted.isEmpty() && updated.isEmpty() && deleted.isEmpty() && orders.isEmpty() && joins.isEmpty(); }
+};
+
+// What a save did to the rows it updated, by the index in OVStoreChanges::updated.
+struct OVStoreSaveResult
+{
+    QVector<qint64> newVersions;       // 0: the row is gone (the update was dropped)
+    QVector<bool> merged;              // the row held changes of others: read it again
+    QList<int> conflicts;              // with the error policy: the updates that met changes of others
 };

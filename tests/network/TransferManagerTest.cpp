@@ -175,9 +175,8 @@ TEST_F(TransferManagerTest, FailedDownloadKeepsTheOldFileAndReportsTheError)
     EXPECT_EQ(readFile(path("gone.pdf")), QByteArray("old contents"));
     EXPECT_EQ(readFile(path("busy.pdf")), QByteArray("old contents"));
     EXPECT_EQ(leftovers(), (QStringList{"busy.pdf", "gone.pdf"}));
-    // The batch ends once, with the first failure.
-    ASSERT_TRUE(end.error);
-    EXPECT_EQ(end.error->code(), 404);
+    // The batch ends once and without an error: failures stay on their operations.
+    EXPECT_FALSE(end.error);
 }
 
 TEST_F(TransferManagerTest, CancelledDownloadLeavesNoPartialFile)
@@ -273,6 +272,7 @@ TEST_F(TransferManagerTest, RequestsCarryServerErrorCodesAndTransportFailures)
     EXPECT_EQ(responses[2].error()->domain(), OVURLError::domain());
     EXPECT_TRUE(failing->isFinished());
     EXPECT_EQ(failing->error(), responses[2].error());
+    EXPECT_FALSE(end.error);
 }
 
 // Requests to per-tenant hosts reach the loopback server through it acting as the HTTP proxy.

@@ -5,9 +5,11 @@
 #include "network/OVRequestBuilder.h"
 #include "network/OVRequestManager.h"
 #include "network/OVURLError.h"
+#include "platform/foundation/OVUserDefaults.h"
 #include "platform/logging/OVLog.h"
 #include "support/LocalHttpServer.h"
 #include "support/TestCertificateAuthority.h"
+#include "support/TestLogCapture.h"
 
 #include <QDir>
 #include <QMutex>
@@ -419,4 +421,29 @@ TEST_F(HttpsTest, ServerIsTrustedOnlyThroughConfiguredAuthorityOrPin)
     }
 }
 
+
+// The retired host list opens nothing: the server is still verified, and the setting is named in
+// the log once, with what replaces it.
+TEST_F(HttpsTest, TrustedHostsSettingIsIgnoredAndLoggedOnce)
+{
+    ASSERT_TRUE(server.isListening()) << server.errorString().toStdString();
+    server.on("GET", "/ping", LocalHttpResponse::text("pong"));
+    ASSERT_TRUE(appHome().writeManagedConfiguration({}));
+    OVUserDefaults::standardUserDefaults()->setObject(QStringList{QStringLiteral("127.0.0.1")}, QStringLiteral("trustedHosts"));
+    OVServerTrust::resetSharedInstance();
+    TestLogCapture log;
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        BatchEnd end;
+        std::optional<OVResponse> reply;
+        auto manager = std::make_shared<OVRequestManager>(end.handler());
+        manager->addWithRequest(OVURLRequest(server.url("/ping")), [&](const OVResponse &response) { reply = response; });
+        ASSERT_TRUE(waitFor([&] { return end.count() == 1; }));
+        ASSERT_TRUE(reply && reply->error());
+        EXPECT_EQ(reply->error()->code(), int(OVURLError::ServerCertificateUntrusted));
+    }
+    const QStringList named = log.lines.filter(QStringLiteral("trustedHosts"));
+    ASSERT_EQ(named.size(), 1) << log.lines.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(named.first().contains(QStringLiteral("TrustedCertificateAuthorities")));
+    EXPECT_TRUE(named.first().contains(QStringLiteral("PinnedCertificates")));
+}
 }

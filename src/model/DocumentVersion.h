@@ -1,5 +1,6 @@
 #pragma once
 
+#include "model/OVIndexItem.h"
 #include "platform/store/OVManagedObject.h"
 #include "platform/store/OVFetchRequest.h"
 
@@ -14,7 +15,7 @@ class OVManagedObjectContext;
 class Document;
 
 // Entity DocumentVersion: one version of a document.
-class DocumentVersion : public OVManagedObject
+class DocumentVersion : public OVManagedObject, public OVIndexItem
 {
 public:
     static QString entityName() { return QStringLiteral("DocumentVersion"); }
@@ -22,7 +23,7 @@ public:
     static DocumentVersion *insertNewObjectInContext(OVManagedObjectContext *context);
     static OVFetchRequest fetchRequest() { return OVFetchRequest(entityName()); }
 
-    QString ovUIID() const;
+    QString ovUIID() const override;
     void setOvUIID(const QString &value);
     QString version() const;
     void setVersion(const QString &value);
@@ -56,12 +57,12 @@ public:
     void setState(const QString &value);
     QVariant needsDeletion() const; // boxed number; no value: invalid
     void setNeedsDeletion(const QVariant &value);
-    bool isIndexed() const;
-    void setIsIndexed(bool value);
+    bool isIndexed() const override;
+    void setIsIndexed(bool value) override;
     QVariant indexingStarted() const; // boxed number; no value: invalid
     void setIndexingStarted(const QVariant &value);
-    QString searchResult() const;
-    void setSearchResult(const QString &value);
+    QString searchResult() const override;
+    void setSearchResult(const QString &value) override;
     bool watermarksAlreadyRemoved() const;
     void setWatermarksAlreadyRemoved(bool value);
     QDateTime confirmationDate() const;
@@ -104,8 +105,8 @@ public:
     bool showRevisionNumber() const;
 
     // ---- Full-text index
-    QString indexMetadata() const;
-    QString indexType() const { return QStringLiteral("Version"); }
+    QString indexMetadata() const override;
+    QString indexType() const override { return QStringLiteral("Version"); }
 
     // One version record of the second-generation server.
     void updateVersionWithDictionary(const QJsonObject &dictionary);

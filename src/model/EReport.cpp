@@ -56,6 +56,7 @@ void EReport::removeChildrenObject(EReport *value) { removeObjectForKey(value, Q
 #include "platform/logging/OVLog.h"
 
 #include <QFileInfo>
+#include <QStringList>
 
 namespace {
 QString reportArchivePath(const QString &stem)
@@ -80,4 +81,15 @@ bool EReport::isDownloaded() const
         return true;
     const QString saved = zipFilePath();
     return !saved.isEmpty() && QFileInfo::exists(saved);
+}
+
+QString EReport::indexMetadata() const
+{
+    // Missing parts contribute nothing, so that the index holds no placeholder words.
+    QStringList parts;
+    if (!displayName().isEmpty())
+        parts.append(displayName());
+    if (!userRemark().isEmpty())
+        parts.append(userRemark());
+    return parts.join(QLatin1Char(' '));
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/BaseItem.h"
+#include "model/OVIndexItem.h"
 #include "platform/store/OVFetchRequest.h"
 
 #include <QDateTime>
@@ -11,7 +12,7 @@
 class OVManagedObjectContext;
 
 // Entity EReport: an electronic form or report.
-class EReport : public BaseItem
+class EReport : public BaseItem, public OVIndexItem
 {
 public:
     static QString entityName() { return QStringLiteral("EReport"); }
@@ -45,10 +46,14 @@ public:
     void setTransferredBytes_(qint64 value);
     QDateTime updateDate_() const;
     void setUpdateDate_(const QDateTime &value);
-    bool isIndexed() const;
-    void setIsIndexed(bool value);
-    QString searchResult() const;
-    void setSearchResult(const QString &value);
+    QString ovUIID() const override { return BaseItem::ovUIID(); }
+    bool isIndexed() const override;
+    void setIsIndexed(bool value) override;
+    QString searchResult() const override;
+    void setSearchResult(const QString &value) override;
+    // The name and the user's remark, as the index stores them beside the report.
+    QString indexMetadata() const override;
+    QString indexType() const override { return QStringLiteral("EReport"); }
     EReport *parent() const;
     void setParent(EReport *value);
     QList<EReport *> children() const;

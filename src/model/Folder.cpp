@@ -92,9 +92,20 @@ QString Folder::totalParentPath() const
     return parent ? parent->totalPath() : QString();
 }
 
-QList<Folder *> Folder::subFolders() const
+QList<OVFolder *> Folder::subFolders() const
 {
-    return visibleFoldersInFolder(const_cast<Folder *>(this));
+    QList<OVFolder *> folders;
+    for (Folder *sub : visibleFoldersInFolder(const_cast<Folder *>(this)))
+        folders << sub;
+    return folders;
+}
+
+QList<OVManagedObject *> Folder::items() const
+{
+    QList<OVManagedObject *> entries;
+    for (Document *document : documents())
+        entries << document;
+    return entries;
 }
 
 bool Folder::hasDocuments() const { return !documents().isEmpty(); }
@@ -167,7 +178,7 @@ QList<qint64> Folder::countItemsInFolderRec() const
         counts[1] += countOrZero(CoreDataHelper::countVisibleSubfoldersInFolder(folder));
         counts[2] += countOrZero(CoreDataHelper::countDocumentsToConfirmInFolder(folder));
         counts[3] += countOrZero(CoreDataHelper::countDocumentsConfirmByDateInFolder(folder));
-        for (Folder *sub : folder->subFolders())
+        for (Folder *sub : visibleFoldersInFolder(folder))
             add(sub, depth + 1);
     };
     add(const_cast<Folder *>(this), 0);
@@ -178,7 +189,10 @@ bool Folder::isEqualToFolder(const Folder *other) const
 {
     if (other == this)
         return true;
-    return other && other->folderID() == folderID();
+    if (!other)
+        return false;
+    const QString id = folderID();
+    return !id.isEmpty() && other->folderID() == id;
 }
 
 void Folder::triggerChanges()

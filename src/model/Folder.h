@@ -2,6 +2,7 @@
 
 #include "platform/store/OVManagedObject.h"
 #include "platform/store/OVFetchRequest.h"
+#include "ui/OVFolder.h"
 
 #include <QDateTime>
 #include <QList>
@@ -15,7 +16,7 @@ class Document;
 class DocumentCategory;
 
 // Entity Folder: a documentation folder.
-class Folder : public OVManagedObject
+class Folder : public OVManagedObject, public OVFolder
 {
 public:
     static QString entityName() { return QStringLiteral("Folder"); }
@@ -26,13 +27,13 @@ public:
     static Folder *insertNewObjectInContext(OVManagedObjectContext *context);
     static OVFetchRequest fetchRequest() { return OVFetchRequest(entityName()); }
 
-    QString folderID() const;
+    QString folderID() const override;
     void setFolderID(const QString &value);
     QString parentFolderID() const;
     void setParentFolderID(const QString &value);
     QString parentCategoryID() const;
     void setParentCategoryID(const QString &value);
-    QString folderName() const;
+    QString folderName() const override;
     void setFolderName(const QString &value);
     QString folderMenuName() const;
     void setFolderMenuName(const QString &value);
@@ -56,7 +57,7 @@ public:
     void setIsNoticesSubfolder(const QVariant &value);
     QString memoFolder() const;
     void setMemoFolder(const QString &value);
-    Folder *parentFolder() const;
+    Folder *parentFolder() const override;
     void setParentFolder(Folder *value);
     QList<Folder *> folder() const;
     void setFolder(const QList<Folder *> &value);
@@ -72,10 +73,12 @@ public:
     QString totalPath() const;
     QStringList totalPathAsArray() const;
     QString totalParentPath() const;
-    QString relativeFolderPath() const { return totalParentPath(); }
-    QString displayName() const { return folderMenuName(); }
-    QList<Document *> items() const { return documents(); }
-    QList<Folder *> subFolders() const;
+    QString relativeFolderPath() const override { return totalParentPath(); }
+    QString displayName() const override { return folderMenuName(); }
+    // The documents, as the shared folder interface lists entries.
+    QList<OVManagedObject *> items() const override;
+    // The visible sub-folders.
+    QList<OVFolder *> subFolders() const override;
     bool hasDocuments() const;
     bool hasFolders() const;
     bool isSubFolder() const;
@@ -88,7 +91,8 @@ public:
     QList<Folder *> allSubfoldersRec() const;
     // Visible documents, visible sub-folders, documents to confirm, documents to confirm by their
     // date: this folder's and those of every visible sub-folder below it.
-    QList<qint64> countItemsInFolderRec() const;
+    QList<qint64> countItemsInFolderRec() const override;
+    // Folders with ids are equal by id; a folder without an id equals only itself.
     bool isEqualToFolder(const Folder *folder) const;
     void triggerChanges();
     // One folder record of the second-generation server.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/BaseItem.h"
+#include "model/OVIndexItem.h"
 #include "platform/store/OVFetchRequest.h"
 
 #include <QDateTime>
@@ -12,7 +13,7 @@
 class OVManagedObjectContext;
 
 // Entity LinkListItem: a web link.
-class LinkListItem : public BaseItem
+class LinkListItem : public BaseItem, public OVIndexItem
 {
 public:
     static QString entityName() { return QStringLiteral("LinkListItem"); }
@@ -42,13 +43,14 @@ public:
     void setInstallDate(const QDateTime &value);
     QDateTime expirationDate() const;
     void setExpirationDate(const QDateTime &value);
-    bool isIndexed() const;
-    void setIsIndexed(bool value);
-    QString searchResult() const;
-    void setSearchResult(const QString &value);
+    QString ovUIID() const override { return BaseItem::ovUIID(); }
+    bool isIndexed() const override;
+    void setIsIndexed(bool value) override;
+    QString searchResult() const override;
+    void setSearchResult(const QString &value) override;
 
-    QString indexMetadata() const;
-    QString indexType() const { return QStringLiteral("LinkListItem"); }
+    QString indexMetadata() const override;
+    QString indexType() const override { return QStringLiteral("LinkListItem"); }
     // One web-link record of the second-generation server.
     void updateLinkListItemWithDictionary(const QJsonObject &dictionary);
 };

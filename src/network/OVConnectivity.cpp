@@ -41,6 +41,17 @@ QUrl OVConnectivity::soapServiceUrlForServer(const QString &server) const
     return QUrl(server + preferences()->iPadManagementServicePathNew());
 }
 
+// A server says it has no management service by a fault carrying 404, 500 or 403, or by a plain
+// "not found". Any other error page (a proxy's 500, a refused 403) says nothing about the
+// service: the version stays as it was.
+bool OVConnectivity::answersWithoutService(const OVSOAPConnection &connection)
+{
+    const int faultCode = connection.extractErrorCodeFromResponseData();
+    if (faultCode == 404 || faultCode == 500 || faultCode == 403)
+        return true;
+    return faultCode == 200 && connection.connectionStatus() == 404;
+}
+
 std::unique_ptr<OVSOAPConnection> OVConnectivity::checkBackendVersionForURL(const QString &server)
 {
     SOAPRequest request = OVRequestBuilder().backendVersionRequest();
@@ -49,7 +60,7 @@ std::unique_ptr<OVSOAPConnection> OVConnectivity::checkBackendVersionForURL(cons
     const int status = connection->connectionStatus();
     if (status == 200 && !connection->connectionError()) {
         handleBackendVersionForData(connection->connectionData().value_or(QByteArray()));
-    } else if (status == 404 || status == 500 || status == 403) {
+    } else if (answersWithoutService(*connection)) {
         // No first-generation service here: later SOAP requests use plain action names.
         preferences()->setBackendVersion(QString());
         preferences()->setIsOrvanta20(true);

@@ -46,4 +46,5 @@ public:
 
 private:
     OVConnectivity() = default;
+    static bool answersWithoutService(const OVSOAPConnection &connection);
 };

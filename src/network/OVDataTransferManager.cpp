@@ -110,20 +110,6 @@ void OVDataTransferManager::appendOperations(const QList<std::shared_ptr<OVDataT
             m_finishQueued = true;
     }
     for (const std::shared_ptr<OVDataTransferOperation> &operation : operations) {
-        // The first error of the batch is taken when an operation finishes, before the finish
-        // step can hear of it.
-        std::weak_ptr<OVDataTransferOperation> weakOperation = operation;
-        const std::function<void()> previous = operation->completionBlock();
-        operation->setCompletionBlock([this, weakOperation, previous] {
-            if (previous)
-                previous();
-            if (const auto finished = weakOperation.lock()) {
-                const std::optional<OVError> error = finished->error();
-                QMutexLocker locker(&m_lock);
-                if (error && !m_firstError)
-                    m_firstError = error;
-            }
-        });
         if (finish)
             finish->addDependency(operation);
         m_queue->addOperation(operation);
@@ -153,13 +139,13 @@ void OVDataTransferManager::runFinishStep()
 {
     if (m_session)
         m_session->finishTasksAndInvalidate();
-    std::optional<OVError> error;
     {
         QMutexLocker locker(&m_lock);
-        error = m_firstError;
         m_finishOperation.reset();
     }
-    callCompletionOnce(error);
+    // A finished batch ends without an error: failures stay on their operations, and callers
+    // tell a cancelled batch by the error here.
+    callCompletionOnce(std::nullopt);
     releaseKeepAlive();
 }
 

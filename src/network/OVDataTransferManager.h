@@ -123,7 +123,6 @@ private:
     std::shared_ptr<OVBlockOperation> m_finishOperation;
     bool m_finishQueued = false;
     bool m_completed = false;
-    std::optional<OVError> m_firstError;
     std::shared_ptr<OVDataTransferManager> m_keepAlive;
     CompletionHandler m_completionHandler;
     std::unique_ptr<OVOperationQueue> m_queue;

@@ -1,5 +1,6 @@
 #include "OVPKCS12.h"
 
+#include "core/OVLocalized.h"
 #include "platform/security/OVPKCS12Reader.h"
 
 #include <QFile>
@@ -43,9 +44,16 @@ OVPKCS12::Result OVPKCS12::pkcs12WithContentsOfURL(const QUrl &fileUrl, const QS
     if (!QFileInfo(path).isFile())
         return OVSigningErrors::fileNotExists;
     QFile file(path);
+    const auto readError = [&file, &path] {
+        return OVError(OVError::appDomain(), -1, OVLocalizedString("Error"),
+                       OVLocalizedString("The certificate file %1 cannot be read: %2").arg(QFileInfo(path).fileName(), file.errorString()));
+    };
     if (!file.open(QIODevice::ReadOnly))
-        return OVSigningErrors::fileNotExists;
-    return pkcs12WithData(file.readAll(), passphrase);
+        return readError();
+    const QByteArray data = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        return readError();
+    return pkcs12WithData(data, passphrase);
 }
 
 std::optional<QSslConfiguration> OVPKCS12::urlCredential() const

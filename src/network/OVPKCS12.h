@@ -2,6 +2,7 @@
 
 #include "network/OVCertificate.h"
 #include "network/OVSigningErrors.h"
+#include "platform/foundation/OVError.h"
 
 #include <QByteArray>
 #include <QList>
@@ -24,10 +25,12 @@ public:
         QSslCertificate certificate;
     };
 
-    using Result = std::variant<OVPKCS12, OVSigningErrors>;
+    // The import, or why it failed: an import error, or the error of reading the file.
+    using Result = std::variant<OVPKCS12, OVSigningErrors, OVError>;
 
     static Result pkcs12WithData(const QByteArray &data, const QString &passphrase);
-    // A file that cannot be read is reported as fileNotExists: there is no other error value.
+    // No URL or no file: fileNotExists. A file that is there but cannot be read gives its read
+    // error; a file read whole is imported as with pkcs12WithData.
     static Result pkcs12WithContentsOfURL(const QUrl &fileUrl, const QString &passphrase);
 
     const std::optional<QString> &label() const { return m_label; }

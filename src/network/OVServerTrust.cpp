@@ -3,6 +3,7 @@
 #include "platform/foundation/OVSharedInstance.h"
 #include "platform/foundation/OVUserDefaults.h"
 #include "platform/logging/OVLog.h"
+#include "preferences/OVPreferences.h"
 
 #include <QFile>
 
@@ -68,6 +69,12 @@ OVServerTrust::OVServerTrust()
     : m_authorities(certificatesForKey(QStringLiteral("TrustedCertificateAuthorities"))),
       m_pins(certificatesForKey(QStringLiteral("PinnedCertificates")))
 {
+    // Read once, when the first connection needs the trust settings.
+    const QStringList retired = OVPreferences::sharedInstance()->trustedHosts();
+    if (!retired.isEmpty())
+        OVLog::warning(QStringLiteral("The setting \"trustedHosts\" (%1) is ignored: certificates are always verified. "
+                                      "Trust a server through \"TrustedCertificateAuthorities\" or \"PinnedCertificates\" instead")
+                           .arg(retired.join(QStringLiteral(", "))));
 }
 
 QList<QSslCertificate> OVServerTrust::certificatesForKey(const QString &key)

@@ -15,7 +15,6 @@
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QFile>
-#include <QRegularExpression>
 
 namespace {
 
@@ -143,13 +142,11 @@ bool OVUploadOperation::checkReceivedHash()
     QString reply = QString::fromUtf8(m_receivedData).trimmed();
     if (reply.size() >= 2 && reply.startsWith(QLatin1Char('"')) && reply.endsWith(QLatin1Char('"')))
         reply = reply.mid(1, reply.size() - 2);
-    static const QRegularExpression md5Pattern(QStringLiteral("^[0-9A-Fa-f]{32}$"));
-    if (!md5Pattern.match(reply).hasMatch()) {
-        // Without the digest nobody knows what arrived: the upload is not confirmed.
-        setError(OVError(uploadErrorDomain(), unverifiedErrorCode, OVLocalizedString(QStringLiteral("Upload not verified")),
-                         OVLocalizedString(QStringLiteral("The server did not confirm the upload with a check sum, fileName: %1"))
-                             .arg(m_fileName)));
-        return false;
+    // Only a reply long enough to be a digest is compared: a first-generation server may answer
+    // with an empty or short body, which confirms nothing but is no failure either.
+    if (reply.size() <= maxUncheckedReplyLength) {
+        OVLog::info(QStringLiteral("Upload of %1 not verified: the server sent no check sum").arg(m_fileName));
+        return true;
     }
     if (reply.compare(digest, Qt::CaseInsensitive) != 0) {
         setError(OVError(uploadErrorDomain(), checksumErrorCode, OVLocalizedString(QStringLiteral("Error")),

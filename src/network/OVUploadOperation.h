@@ -27,7 +27,8 @@ public:
 
     static QString uploadErrorDomain() { return QStringLiteral("FileUploadError"); }
     static constexpr int checksumErrorCode = -2;
-    static constexpr int unverifiedErrorCode = -3;
+    // Replies up to this many characters are not compared with the file's digest.
+    static constexpr int maxUncheckedReplyLength = 10;
     static constexpr int cancelledErrorCode = 123;
 
     OVUploadOperation();

@@ -108,8 +108,9 @@ public:
     QString putDataRelativeUrl() const;
     QUrl putDataAbsoluteUrl() const;
     QString errorDomain() const;
-    // Hosts whose server trust the first-generation connections accept; only what configuration
-    // names under "trustedHosts" (none by default).
+    // What configuration names under "trustedHosts" (none by default). Retired: no connection
+    // reads it, every server's certificate is verified; extra certificate authorities and pinned
+    // certificates (see OVServerTrust) take its place. Its presence is logged once.
     QStringList trustedHosts() const;
     QString deviceId() const;
     QString deviceName() const;

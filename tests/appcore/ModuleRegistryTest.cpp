@@ -132,6 +132,42 @@ TEST_F(ModuleRegistry, SetUpModulesFollowLogoutAndTheirContextsChanges)
     EXPECT_EQ(probe.changes, 1);
 }
 
+// A save made in the module's own context reaches it, as does one pushed from a child context;
+// the later save of what a child pushed is not announced a second time.
+TEST_F(ModuleRegistry, EverySaveOfTheModulesDataReachesItOnce)
+{
+    struct Probe : OVModule
+    {
+        void handleDataModelChange(const OVContextSaveInfo &info) override { changes << info; }
+        QList<OVContextSaveInfo> changes;
+    };
+    Probe probe;
+    OVManagedObjectContext *context = OVPersistency::sharedPersistency()->managedObjectContext();
+    ASSERT_NE(context, nullptr);
+    probe.setupModuleWithAppUpdateState(OVAppUpdateState::unchanged);
+
+    Document *direct = Document::insertNewObjectInContext(context);
+    direct->setFileID(QStringLiteral("direct"));
+    OVError error;
+    ASSERT_TRUE(context->save(&error)) << error.description().toStdString();
+    ASSERT_EQ(probe.changes.size(), 1);
+    EXPECT_TRUE(probe.changes.first().insertedObjects.contains(direct->objectID()));
+
+    OVManagedObjectContext child;
+    child.setParentContext(context);
+    Document *pushed = Document::insertNewObjectInContext(&child);
+    pushed->setFileID(QStringLiteral("pushed"));
+    ASSERT_TRUE(child.save(&error)) << error.description().toStdString();
+    EXPECT_EQ(probe.changes.size(), 2);
+    ASSERT_TRUE(context->save(&error)) << error.description().toStdString();
+    EXPECT_EQ(probe.changes.size(), 2) << "what the child pushed was announced already";
+
+    direct->setFileName(QStringLiteral("direct.pdf"));
+    ASSERT_TRUE(context->save(&error)) << error.description().toStdString();
+    ASSERT_EQ(probe.changes.size(), 3);
+    EXPECT_EQ(probe.changes.last().updatedObjects, QList<OVManagedObjectID>{direct->objectID()});
+}
+
 TEST_F(ModuleRegistry, ModuleWithoutIndexerIsNotIndexed)
 {
     std::unique_ptr<OVModule> briefing(OVModuleManager::moduleWithClassName("OVModuleBriefing"));

@@ -4,6 +4,7 @@
 
 #include "core/OVPathUtilities.h"
 #include "model/CoreDataHelper.h"
+#include "model/EReport.h"
 #include "model/Favorite.h"
 #include "platform/foundation/OVNotificationCenter.h"
 #include "model/LinkListItem.h"
@@ -400,3 +401,57 @@ TEST_F(EntityBehaviourTest, WebLinksAndSystemFiles)
     EXPECT_EQ(CoreDataHelper::versionBySystemFile(stored, QString(), context.get()), nullptr);
     EXPECT_EQ(CoreDataHelper::allSyncLinksInContext(context.get()).size(), 0); // category was cleared
 }
+
+// Documentation folders are shown through the shared folder interface (section headers count
+// them); folders without ids are told apart by identity.
+TEST_F(EntityBehaviourTest, FolderServesTheSharedFolderInterface)
+{
+    Folder *top = folder(QStringLiteral("F-1"));
+    Folder *sub = folder(QStringLiteral("F-2"), top);
+    sub->setFolderMenuName(QStringLiteral("Manuals"));
+    Document *d = document(QStringLiteral("D"), sub);
+    version(d, QStringLiteral("1"));
+    OVFolder *shown = sub;
+    EXPECT_EQ(shown->folderID(), QStringLiteral("F-2"));
+    EXPECT_EQ(shown->displayName(), QStringLiteral("Manuals"));
+    EXPECT_EQ(shown->parentFolder(), static_cast<OVFolder *>(top));
+    EXPECT_EQ(shown->relativeFolderPath(), sub->totalParentPath());
+    ASSERT_EQ(shown->items().size(), 1);
+    EXPECT_EQ(shown->items().first(), static_cast<OVManagedObject *>(d));
+    const QList<OVFolder *> below = static_cast<OVFolder *>(top)->subFolders();
+    ASSERT_EQ(below.size(), 1);
+    EXPECT_EQ(below.first(), shown);
+    EXPECT_EQ(dynamic_cast<OVFolder *>(static_cast<OVManagedObject *>(top)), static_cast<OVFolder *>(top));
+
+    Folder *first = folder(QString());
+    Folder *second = folder(QString());
+    EXPECT_FALSE(first->isEqualToFolder(second));
+    EXPECT_TRUE(first->isEqualToFolder(first));
+    EXPECT_TRUE(top->isEqualToFolder(folder(QStringLiteral("F-1"))));
+}
+
+// Versions, link entries and eReports are all held by the full-text index through one interface.
+TEST_F(EntityBehaviourTest, IndexedItemsShareTheIndexInterface)
+{
+    EReport *report = EReport::insertNewObjectInContext(context.get());
+    ASSERT_TRUE(report);
+    report->setDisplayName(QStringLiteral("Crew report"));
+    report->setUserRemark(QStringLiteral("bird strike"));
+    LinkListItem *link = LinkListItem::insertNewObjectInContext(context.get());
+    link->updateLinkListItemWithDictionary(record(R"({"id":"L1","displayName":"Crew portal","description":"Rosters"})"));
+    DocumentVersion *v = version(document(QStringLiteral("D")), QStringLiteral("1"));
+    const QList<std::pair<OVIndexItem *, QString>> items = {{report, QStringLiteral("EReport")},
+                                                            {link, QStringLiteral("LinkListItem")},
+                                                            {v, QStringLiteral("Version")}};
+    for (const auto &[item, type] : items) {
+        SCOPED_TRACE(type.toStdString());
+        EXPECT_EQ(item->indexType(), type);
+        item->setIsIndexed(true);
+        item->setSearchResult(QStringLiteral("hit"));
+        EXPECT_TRUE(item->isIndexed());
+        EXPECT_EQ(item->searchResult(), QStringLiteral("hit"));
+    }
+    EXPECT_EQ(static_cast<OVIndexItem *>(report)->indexMetadata(), QStringLiteral("Crew report bird strike"));
+    EXPECT_EQ(static_cast<OVIndexItem *>(report)->ovUIID(), report->BaseItem::ovUIID());
+}
+

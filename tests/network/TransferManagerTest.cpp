@@ -5,9 +5,11 @@
 #include "network/OVRequestBuilder.h"
 #include "network/OVRequestManager.h"
 #include "network/OVURLError.h"
+#include "platform/foundation/OVUserDefaults.h"
 #include "platform/logging/OVLog.h"
 #include "support/LocalHttpServer.h"
 #include "support/TestCertificateAuthority.h"
+#include "support/TestLogCapture.h"
 
 #include <QDir>
 #include <QMutex>
@@ -175,9 +177,8 @@ TEST_F(TransferManagerTest, FailedDownloadKeepsTheOldFileAndReportsTheError)
     EXPECT_EQ(readFile(path("gone.pdf")), QByteArray("old contents"));
     EXPECT_EQ(readFile(path("busy.pdf")), QByteArray("old contents"));
     EXPECT_EQ(leftovers(), (QStringList{"busy.pdf", "gone.pdf"}));
-    // The batch ends once, with the first failure.
-    ASSERT_TRUE(end.error);
-    EXPECT_EQ(end.error->code(), 404);
+    // The batch ends once and without an error: failures stay on their operations.
+    EXPECT_FALSE(end.error);
 }
 
 TEST_F(TransferManagerTest, CancelledDownloadLeavesNoPartialFile)
@@ -273,6 +274,7 @@ TEST_F(TransferManagerTest, RequestsCarryServerErrorCodesAndTransportFailures)
     EXPECT_EQ(responses[2].error()->domain(), OVURLError::domain());
     EXPECT_TRUE(failing->isFinished());
     EXPECT_EQ(failing->error(), responses[2].error());
+    EXPECT_FALSE(end.error);
 }
 
 // Requests to per-tenant hosts reach the loopback server through it acting as the HTTP proxy.
@@ -419,4 +421,29 @@ TEST_F(HttpsTest, ServerIsTrustedOnlyThroughConfiguredAuthorityOrPin)
     }
 }
 
+
+// The retired host list opens nothing: the server is still verified, and the setting is named in
+// the log once, with what replaces it.
+TEST_F(HttpsTest, TrustedHostsSettingIsIgnoredAndLoggedOnce)
+{
+    ASSERT_TRUE(server.isListening()) << server.errorString().toStdString();
+    server.on("GET", "/ping", LocalHttpResponse::text("pong"));
+    ASSERT_TRUE(appHome().writeManagedConfiguration({}));
+    OVUserDefaults::standardUserDefaults()->setObject(QStringList{QStringLiteral("127.0.0.1")}, QStringLiteral("trustedHosts"));
+    OVServerTrust::resetSharedInstance();
+    TestLogCapture log;
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        BatchEnd end;
+        std::optional<OVResponse> reply;
+        auto manager = std::make_shared<OVRequestManager>(end.handler());
+        manager->addWithRequest(OVURLRequest(server.url("/ping")), [&](const OVResponse &response) { reply = response; });
+        ASSERT_TRUE(waitFor([&] { return end.count() == 1; }));
+        ASSERT_TRUE(reply && reply->error());
+        EXPECT_EQ(reply->error()->code(), int(OVURLError::ServerCertificateUntrusted));
+    }
+    const QStringList named = log.lines.filter(QStringLiteral("trustedHosts"));
+    ASSERT_EQ(named.size(), 1) << log.lines.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(named.first().contains(QStringLiteral("TrustedCertificateAuthorities")));
+    EXPECT_TRUE(named.first().contains(QStringLiteral("PinnedCertificates")));
+}
 }

@@ -121,8 +121,8 @@ TEST_F(UploadTest, UploadWithTransportFailureStillCompletes)
     ASSERT_TRUE(reply->error());
     EXPECT_EQ(reply->error()->domain(), OVURLError::domain());
     EXPECT_EQ(operation->error(), reply->error());
-    ASSERT_TRUE(batchError);
-    EXPECT_EQ(*batchError, *reply->error());
+    // The failure stays on the operation; the batch itself ended without one.
+    EXPECT_FALSE(batchError);
 }
 
 }

@@ -168,6 +168,53 @@ TEST_F(ConnectivityTest, VersionAnswerDecidesTenantActionsAndGeneration)
     }
 }
 
+// Only a missing service (a plain "not found", or a fault naming 404, 500 or 403) turns the
+// tenant actions off; a server error page keeps the version and the tenant check.
+TEST_F(ConnectivityTest, VersionRequestErrorsKeepTheVersionUnlessTheServiceIsMissing)
+{
+    const auto fault = [](int code) {
+        return LocalHttpResponse::withStatus(
+            500, QStringLiteral("<?xml version=\"1.0\"?><s:Envelope xmlns:s=\"http://schemas.xmlsoap.org/soap/envelope/\">"
+                                "<s:Body><s:Fault><faultcode>s:Server</faultcode><detail><ServiceFault>"
+                                "<ErrorCode>%1</ErrorCode></ServiceFault></detail></s:Fault></s:Body></s:Envelope>")
+                     .arg(code)
+                     .toUtf8());
+    };
+    struct Case
+    {
+        const char *label;
+        LocalHttpResponse versionAnswer;
+        bool serviceMissing;
+    };
+    const QList<Case> cases = {
+        {"plain 500", LocalHttpResponse::withStatus(500, "<html>oops</html>"), false},
+        {"plain 403", LocalHttpResponse::withStatus(403, "<html>forbidden</html>"), false},
+        {"plain 404", LocalHttpResponse::withStatus(404, "not here"), true},
+        {"fault 500", fault(500), true},
+        {"fault 403", fault(403), true},
+        {"fault 404", fault(404), true},
+        {"fault without code", SOAPFake::reply(QStringLiteral("FaultWithoutCode.xml"), 500), false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.label);
+        server.clearRoutes();
+        server.clearRequests();
+        preferences()->setBackendVersion(QStringLiteral("1.0"));
+        preferences()->setIsOrvanta20(false);
+        fake.answer(QStringLiteral("GetServiceVersion"), c.versionAnswer);
+        fake.answer(QStringLiteral("CheckUser"), SOAPFake::reply(QStringLiteral("CheckUserResponse.xml")));
+        fake.answer(QStringLiteral("CheckUser_Tenant"), SOAPFake::reply(QStringLiteral("CheckUserResponse.xml")));
+        preferences()->setDefaultServerUrl(fake.address());
+
+        const CheckOutcome outcome = checkConnection();
+        EXPECT_TRUE(outcome.valid);
+        EXPECT_EQ(preferences()->backendVersion(), c.serviceMissing ? QString() : QStringLiteral("1.0"));
+        EXPECT_EQ(isOrvanta20Key(), c.serviceMissing);
+        EXPECT_EQ(fake.actionsReceived().value(1), c.serviceMissing ? QStringLiteral("CheckUser") : QStringLiteral("CheckUser_Tenant"));
+        EXPECT_EQ(preferences()->lastValidServerUrl(), fake.address());
+    }
+}
+
 TEST_F(ConnectivityTest, WaitingCheckOnTheMainThreadIsRefusedAndChangesNothing)
 {
     fake.answer(QStringLiteral("GetServiceVersion"), SOAPFake::reply(QStringLiteral("GetServiceVersionResponse.xml")));

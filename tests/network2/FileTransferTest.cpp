@@ -14,6 +14,7 @@
 #include "network/OVURLError.h"
 #include "platform/foundation/OVOperationQueue.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <gtest/gtest.h>
@@ -121,9 +122,8 @@ TEST_F(FileTransferTest, UploadWithoutAConfirmingDigestFails)
     };
     const QList<Case> cases = {
         {"wrong digest", LocalHttpResponse::text("0123456789abcdef0123456789abcdef"), "FileUploadError", -2},
-        {"no digest", LocalHttpResponse::text("OK"), "FileUploadError", -3},
-        {"empty reply", LocalHttpResponse::text(""), "FileUploadError", -3},
-        {"longer text", LocalHttpResponse::text("upload stored fine"), "FileUploadError", -3},
+        {"longer text", LocalHttpResponse::text("upload stored fine"), "FileUploadError", -2},
+        {"eleven characters", LocalHttpResponse::text("01234567890"), "FileUploadError", -2},
         {"901", LocalHttpResponse::withStatus(901), "DownloadUrlToDiskOperationDomain", 901},
         {"902", LocalHttpResponse::withStatus(902), "DownloadUrlToDiskOperationDomain", 902},
         {"905", LocalHttpResponse::withStatus(905), "DownloadUrlToDiskOperationDomain", 905},
@@ -148,6 +148,25 @@ TEST_F(FileTransferTest, UploadWithoutAConfirmingDigestFails)
     auto refused = upload(path);
     run(refused);
     EXPECT_EQ(refused->error()->title(), QStringLiteral("Password Error"));
+}
+
+// A first-generation server may answer with an empty or short body: such a reply is not a
+// digest and cannot be compared, so the upload stands (only logged as not verified).
+TEST_F(FileTransferTest, ShortRepliesAndTheDigestInAnyCasePass)
+{
+    const QByteArray content("<form/>");
+    const QString path = writeFile(QStringLiteral("form.xml"), content);
+    const QByteArray digest = QCryptographicHash::hash(content, QCryptographicHash::Md5).toHex();
+    const QList<QByteArray> replies = {"", "OK", "0123456789", digest.toUpper(), digest};
+    for (const QByteArray &reply : replies) {
+        SCOPED_TRACE(reply.toStdString());
+        server.clearRoutes();
+        server.on("PUT", QStringLiteral("/OrvantaDownload/PutFile"), LocalHttpResponse::text(reply));
+        auto operation = upload(path, OVUploadObject::EReport);
+        run(operation);
+        EXPECT_FALSE(operation->error()) << operation->error()->description().toStdString();
+        EXPECT_TRUE(operation->uploadObject()->uploadSucces());
+    }
 }
 
 TEST_F(FileTransferTest, EmptyOrMissingFileIsNotSent)

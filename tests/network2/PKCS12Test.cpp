@@ -5,6 +5,7 @@
 #include "support/TestPaths.h"
 
 #include <QFile>
+#include <QTemporaryDir>
 #include <QTimeZone>
 
 #include <gtest/gtest.h>
@@ -79,6 +80,22 @@ TEST(PKCS12Test, FailuresAreTheirSigningErrors)
     EXPECT_EQ(errorOf(OVPKCS12::pkcs12WithContentsOfURL(
                   QUrl::fromLocalFile(TestPaths::dataFile("pkcs12/missing.p12")), "x")),
               OVSigningErrors::fileNotExists);
+    // A file that is there gives the import's own reason, or its read error; never "missing".
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString corrupt = folder.filePath(QStringLiteral("corrupt.p12"));
+    QFile corruptFile(corrupt);
+    ASSERT_TRUE(corruptFile.open(QIODevice::WriteOnly));
+    corruptFile.write("not a container");
+    corruptFile.close();
+    EXPECT_EQ(errorOf(OVPKCS12::pkcs12WithContentsOfURL(QUrl::fromLocalFile(corrupt), "x")), OVSigningErrors::dataImportFailed);
+    EXPECT_EQ(errorOf(OVPKCS12::pkcs12WithContentsOfURL(
+                  QUrl::fromLocalFile(TestPaths::dataFile("pkcs12/name-1-pwd.p12")), "wrong")),
+              OVSigningErrors::wrongPassword);
+    // A file whose bytes cannot be read (the process's own memory image fails at offset 0).
+    const auto unreadable = OVPKCS12::pkcs12WithContentsOfURL(QUrl::fromLocalFile(QStringLiteral("/proc/self/mem")), "x");
+    ASSERT_TRUE(std::holds_alternative<OVError>(unreadable));
+    EXPECT_TRUE(std::get<OVError>(unreadable).text().contains(QStringLiteral("mem")));
     const auto fromFile = OVPKCS12::pkcs12WithContentsOfURL(
         QUrl::fromLocalFile(TestPaths::dataFile("pkcs12/name-1-pwd.p12")), "password");
     EXPECT_TRUE(std::holds_alternative<OVPKCS12>(fromFile));

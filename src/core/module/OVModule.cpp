@@ -49,9 +49,25 @@ void OVModule::setupModuleWithAppUpdateState(OVAppUpdateState)
     OVManagedObjectContext *context = m_managedObjectContext;
     if (!context)
         context = OVPersistency::sharedPersistency()->managedObjectContext();
-    if (context)
-        connect(context, &OVManagedObjectContext::objectsDidChange, this,
-                [this](const OVContextSaveInfo &info) { handleDataModelChange(info); });
+    if (!context)
+        return;
+    // Changes reach the context two ways: saved into it from a child context (announced at once),
+    // or saved by the context itself. Its own save also writes what children pushed before; those
+    // objects were announced already, so only the rest is passed on.
+    connect(context, &OVManagedObjectContext::objectsDidChange, this, [this](const OVContextSaveInfo &info) {
+        for (const QList<OVManagedObjectID> *ids : {&info.insertedObjects, &info.updatedObjects, &info.deletedObjects})
+            for (const OVManagedObjectID &id : *ids)
+                m_announcedChanges.insert(id);
+        handleDataModelChange(info);
+    });
+    connect(context, &OVManagedObjectContext::didSave, this, [this](const OVContextSaveInfo &info) {
+        OVContextSaveInfo unannounced = info;
+        for (QList<OVManagedObjectID> *ids : {&unannounced.insertedObjects, &unannounced.updatedObjects, &unannounced.deletedObjects})
+            ids->removeIf([this](const OVManagedObjectID &id) { return m_announcedChanges.contains(id); });
+        m_announcedChanges.clear();
+        if (!unannounced.isEmpty())
+            handleDataModelChange(unannounced);
+    });
 }
 
 void OVModule::setBadgeValue(const std::optional<QString> &value)

@@ -6,6 +6,7 @@
 #include <QColor>
 #include <QObject>
 #include <QPointer>
+#include <QSet>
 #include <QString>
 #include <memory>
 #include <optional>
@@ -106,4 +107,6 @@ private:
     std::optional<QString> m_badgeValue;
     QColor m_badgeColor;
     bool m_observing = false;
+    // Objects announced from child saves since the context last saved itself.
+    QSet<OVManagedObjectID> m_announcedChanges;
 };

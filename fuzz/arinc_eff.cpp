@@ -1,0 +1,24 @@
+// A flight folder's eff.xml from a package: read into a store context as the app reads it, then
+// written back as the app writes it.
+#include "support/FuzzSupport.h"
+
+#include "model/ArincEFF.h"
+#include "platform/store/OVManagedObjectContext.h"
+
+#include <QUrl>
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    FuzzSupport::initialize();
+    const QString in = FuzzSupport::path(QStringLiteral("eff.xml"));
+    if (!FuzzSupport::writeFile(in, FuzzSupport::bytes(data, size)))
+        return 0;
+    OVManagedObjectContext *context = FuzzSupport::storeContext();
+    if (ArincEFF *eff = ArincEFF::arincEFFWithContentsOfURL(QUrl::fromLocalFile(in), context)) {
+        eff->allArincDocuments();
+        eff->allArincSubFolders();
+        eff->writeToURL(QUrl::fromLocalFile(FuzzSupport::path(QStringLiteral("eff-out.xml"))));
+    }
+    context->reset();
+    return 0;
+}

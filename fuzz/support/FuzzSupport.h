@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+class OVManagedObjectContext;
+
+#include <cstddef>
+#include <cstdint>
+
+// What every fuzz target shares. Targets run in one process for many inputs, on the main thread,
+// in an app home of their own that is never the user's: a temporary folder with the XDG folders,
+// the file backend of the secret store and the managed configuration read from a file inside it.
+namespace FuzzSupport {
+
+// Once per process (later calls do nothing): a Qt core application and the temporary app home.
+void initialize();
+
+// The temporary folder that holds the app home; a target may use names of its own inside it.
+QString rootPath();
+QString path(const QString &relativePath);
+// Where the managed configuration is read from.
+QString managedConfigurationPath();
+
+// A main-queue context over a real store file of the app's model in the temporary folder, made on
+// first use. A target that inserts objects resets it after each input, so memory stays flat.
+OVManagedObjectContext *storeContext();
+
+// Writes the bytes to the file, replacing it; false when it cannot be written.
+bool writeFile(const QString &filePath, const QByteArray &data);
+
+inline QByteArray bytes(const uint8_t *data, size_t size)
+{
+    return QByteArray(reinterpret_cast<const char *>(data), static_cast<qsizetype>(size));
+}
+
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size);

@@ -13,12 +13,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const QString in = FuzzSupport::path(QStringLiteral("eff.xml"));
     if (!FuzzSupport::writeFile(in, FuzzSupport::bytes(data, size)))
         return 0;
-    OVManagedObjectContext *context = FuzzSupport::storeContext();
-    if (ArincEFF *eff = ArincEFF::arincEFFWithContentsOfURL(QUrl::fromLocalFile(in), context)) {
+    const std::unique_ptr<OVManagedObjectContext> context = FuzzSupport::makeStoreContext();
+    if (ArincEFF *eff = ArincEFF::arincEFFWithContentsOfURL(QUrl::fromLocalFile(in), context.get())) {
         eff->allArincDocuments();
         eff->allArincSubFolders();
         eff->writeToURL(QUrl::fromLocalFile(FuzzSupport::path(QStringLiteral("eff-out.xml"))));
     }
-    context->reset();
     return 0;
 }

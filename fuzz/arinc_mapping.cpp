@@ -8,8 +8,7 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     FuzzSupport::initialize();
-    OVManagedObjectContext *context = FuzzSupport::storeContext();
-    ArincMapping::initWithData(FuzzSupport::bytes(data, size), context);
-    context->reset();
+    const std::unique_ptr<OVManagedObjectContext> context = FuzzSupport::makeStoreContext();
+    ArincMapping::initWithData(FuzzSupport::bytes(data, size), context.get());
     return 0;
 }

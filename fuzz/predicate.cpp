@@ -29,7 +29,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const OVPredicate substituted = predicate.predicateWithSubstitutionVariables(
         {{QStringLiteral("name"), QStringLiteral("x")}, {QStringLiteral("count"), 3}});
 
-    OVManagedObjectContext *context = FuzzSupport::storeContext();
+    const std::unique_ptr<OVManagedObjectContext> context = FuzzSupport::makeStoreContext();
     for (const QString &entityName : {QStringLiteral("Document"), QStringLiteral("ArincDocument"), QStringLiteral("Briefing")}) {
         OVFetchRequest request(entityName);
         request.setPredicate(substituted);
@@ -41,6 +41,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             substituted.evaluateWithObject(object);
         }
     }
-    context->reset();
     return 0;
 }

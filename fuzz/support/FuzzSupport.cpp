@@ -73,18 +73,18 @@ QString managedConfigurationPath()
     return path(QStringLiteral("managed/managed-configuration.plist")); // as the environment says
 }
 
-OVManagedObjectContext *storeContext()
+std::unique_ptr<OVManagedObjectContext> makeStoreContext()
 {
-    static OVManagedObjectContext *context = [] {
-        auto coordinator = std::make_shared<OVPersistentStoreCoordinator>(OVDatastoreModel::currentModel());
+    static const std::shared_ptr<OVPersistentStoreCoordinator> coordinator = [] {
+        auto made = std::make_shared<OVPersistentStoreCoordinator>(OVDatastoreModel::currentModel());
         OVError error;
-        if (!coordinator->addSQLiteStore(path(QStringLiteral("store.sqlite")), OVPersistentStoreCoordinator::JournalMode::WAL,
-                                         false, &error))
+        if (!made->addSQLiteStore(path(QStringLiteral("store.sqlite")), OVPersistentStoreCoordinator::JournalMode::WAL,
+                                  false, &error))
             qFatal("cannot open the fuzz store: %s", qPrintable(error.description()));
-        auto *c = new OVManagedObjectContext(OVManagedObjectContext::MainQueueConcurrencyType);
-        c->setPersistentStoreCoordinator(coordinator);
-        return c;
+        return made;
     }();
+    auto context = std::make_unique<OVManagedObjectContext>(OVManagedObjectContext::MainQueueConcurrencyType);
+    context->setPersistentStoreCoordinator(coordinator);
     return context;
 }
 

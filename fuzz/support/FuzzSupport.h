@@ -6,6 +6,7 @@
 class OVManagedObjectContext;
 
 #include <cstddef>
+#include <memory>
 #include <cstdint>
 
 // What every fuzz target shares. Targets run in one process for many inputs, on the main thread,
@@ -22,9 +23,10 @@ QString path(const QString &relativePath);
 // Where the managed configuration is read from.
 QString managedConfigurationPath();
 
-// A main-queue context over a real store file of the app's model in the temporary folder, made on
-// first use. A target that inserts objects resets it after each input, so memory stays flat.
-OVManagedObjectContext *storeContext();
+// A new main-queue context over a real store file of the app's model in the temporary folder (the
+// file is made on first use). A context keeps every object it ever held until it goes away, so a
+// target takes a new one for each input.
+std::unique_ptr<OVManagedObjectContext> makeStoreContext();
 
 // Writes the bytes to the file, replacing it; false when it cannot be written.
 bool writeFile(const QString &filePath, const QByteArray &data);

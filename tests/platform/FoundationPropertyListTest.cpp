@@ -238,3 +238,14 @@ TEST(FoundationPropertyList, DeepNestingIsRefusedNotACrash)
     EXPECT_TRUE(OVPropertyList::write(deep, OVPropertyList::Format::Binary, &error).isEmpty());
     EXPECT_FALSE(error.text().isEmpty());
 }
+
+TEST(FoundationPropertyList, NulByteInsideAnXmlStringIsReadNotACrash)
+{
+    // libplist's XML reader lets the raw byte in; reading such a string used to abort the process.
+    static const char text[] = "<plist version=\"1.0\"><dict><key>name</key><string>modu\0le</string></dict></plist>";
+    const QByteArray data(text, sizeof text - 1);
+    OVError error;
+    const auto value = OVPropertyList::read(data, &error);
+    ASSERT_TRUE(value) << error.description().toStdString();
+    EXPECT_EQ(value->toMap().value("name").toString(), QStringLiteral("modu"));
+}

@@ -188,13 +188,17 @@ std::optional<QVariant> toVariant(plist_t node, int depth, QString *why)
         plist_get_real_val(node, &value);
         return QVariant(value);
     }
-    case PLIST_STRING:
+    case PLIST_STRING: {
+        // libplist's XML reader lets a NUL byte into a string while counting the bytes after it,
+        // and its plist_get_string_val then fails an assertion and aborts the process. The text
+        // ends at the NUL byte, as the buffer does.
+        uint64_t length = 0;
+        const char *value = plist_get_string_ptr(node, &length);
+        return QVariant(value ? QString::fromUtf8(value, qsizetype(strnlen(value, size_t(length)))) : QString());
+    }
     case PLIST_KEY: {
         char *value = nullptr;
-        if (plist_get_node_type(node) == PLIST_KEY)
-            plist_get_key_val(node, &value);
-        else
-            plist_get_string_val(node, &value);
+        plist_get_key_val(node, &value);
         QString text = value ? QString::fromUtf8(value) : QString();
         free(value);
         return QVariant(text);

@@ -249,3 +249,18 @@ TEST(FoundationPropertyList, NulByteInsideAnXmlStringIsReadNotACrash)
     ASSERT_TRUE(value) << error.description().toStdString();
     EXPECT_EQ(value->toMap().value("name").toString(), QStringLiteral("modu"));
 }
+
+TEST(FoundationPropertyList, BinaryKeyWithNulIsRefusedNotACrash)
+{
+    // {"a\0b": "x"} and {"é\0": "x"} as binary property lists: libplist reads such keys with an
+    // assertion that aborted the process.
+    for (const char *hex : {"62706c6973743030d10102536100625178080b0f000000000000010100000000000000030000000000000000000000000000"
+                            "0011",
+                            "62706c6973743030d101026200e90000517808"
+                            "0b10000000000000010100000000000000030000000000000000000000000000"
+                            "0012"}) {
+        OVError error;
+        EXPECT_FALSE(OVPropertyList::read(QByteArray::fromHex(hex), &error)) << hex;
+        EXPECT_EQ(error.text(), QStringLiteral("A key of the property list holds a NUL character."));
+    }
+}

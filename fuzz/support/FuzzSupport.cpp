@@ -6,6 +6,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QEvent>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -28,7 +29,7 @@ struct FuzzHome
         qputenv("ORVANTA_LOG_QUIET", "1");
     }
 
-    QTemporaryDir dir;
+    QTemporaryDir dir{QDir::tempPath() + QStringLiteral("/orvanta-fuzz-XXXXXX")};
 };
 
 int fuzzArgc = 1;
@@ -43,8 +44,11 @@ namespace FuzzSupport {
 
 void initialize()
 {
-    if (fuzzHome)
+    if (fuzzHome) {
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         return;
+    }
     // Before the application: paths are read from the environment when first asked.
     fuzzHome = new FuzzHome;
     std::atexit([] {

@@ -14,7 +14,9 @@ class OVManagedObjectContext;
 // the file backend of the secret store and the managed configuration read from a file inside it.
 namespace FuzzSupport {
 
-// Once per process (later calls do nothing): a Qt core application and the temporary app home.
+// Once per process: a Qt core application and the temporary app home. Every target calls it
+// first for each input; later calls deliver what the previous input left queued for the event
+// loop (deferred deletions, queued signals), as the app's loop would between two arrivals.
 void initialize();
 
 // The temporary folder that holds the app home; a target may use names of its own inside it.

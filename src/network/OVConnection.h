@@ -54,6 +54,7 @@ public:
     bool isDone() const { return m_done; }
     // The reply gathered; nothing after a transport failure.
     const std::optional<QByteArray> &connectionData() const { return m_data; }
+    void setConnectionData(const std::optional<QByteArray> &data) { m_data = data; }
     const std::optional<OVURLResponse> &response() const { return m_response; }
     ProgressHandler progressHandler() const { return m_progressHandler; }
     void setProgressHandler(ProgressHandler handler) { m_progressHandler = std::move(handler); }

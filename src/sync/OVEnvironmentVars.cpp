@@ -78,7 +78,10 @@ bool OVEnvironmentVars::openResource(const QString &resource, const QVariantMap 
         if (it.value().toString().size() > maximumValueLength)
             return OVError::fail(error, refusal(QStringLiteral("Environment value too long: ") + it.key()));
     }
-    saveTempEnvironmentDictionary(queryDictionary, name);
+    QMutexLocker lock(&g_mutex);
+    if (!tempValues().contains(name) && tempValues().size() >= maximumNameCount)
+        return OVError::fail(error, refusal(QStringLiteral("Too many environments")));
+    tempValues().insert(name, queryDictionary);
     return true;
 }
 

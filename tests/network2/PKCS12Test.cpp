@@ -101,6 +101,19 @@ TEST(PKCS12Test, FailuresAreTheirSigningErrors)
     EXPECT_TRUE(std::holds_alternative<OVPKCS12>(fromFile));
 }
 
+TEST(PKCS12Test, ContainersAskingForEndlessKeyDerivationAreRefusedBeforeDeriving)
+{
+    // Real exports ask for up to a few hundred thousand rounds of key derivation.
+    EXPECT_TRUE(std::holds_alternative<OVPKCS12>(OVPKCS12::pkcs12WithData(readData("iterations-600000.p12"), "password")));
+    // These would hold the import for minutes to hours: the integrity check, the encrypted
+    // certificates of a file without integrity check, and every derivation of a whole file.
+    for (const char *file : {"mac-iterations-2147483647.p12", "no-mac-bag-iterations-2147483647.p12", "iterations-16777216.p12"}) {
+        const auto result = OVPKCS12::pkcs12WithData(readData(file), QStringLiteral("password"));
+        ASSERT_TRUE(std::holds_alternative<OVSigningErrors>(result)) << file;
+        EXPECT_EQ(std::get<OVSigningErrors>(result), OVSigningErrors::dataImportFailed) << file;
+    }
+}
+
 TEST(CertificateTest, IssuerWithoutCommonNameAndExactExpiry)
 {
     // Issuer "O = Orvanta Test Signing" only, valid until 2049-12-31 23:59:59 UTC (a UTCTime field).

@@ -238,3 +238,29 @@ TEST(FoundationPropertyList, DeepNestingIsRefusedNotACrash)
     EXPECT_TRUE(OVPropertyList::write(deep, OVPropertyList::Format::Binary, &error).isEmpty());
     EXPECT_FALSE(error.text().isEmpty());
 }
+
+TEST(FoundationPropertyList, NulByteInsideAnXmlStringIsReadNotACrash)
+{
+    // libplist's XML reader lets the raw byte in; reading such a string used to abort the process.
+    static const char text[] = "<plist version=\"1.0\"><dict><key>name</key><string>modu\0le</string></dict></plist>";
+    const QByteArray data(text, sizeof text - 1);
+    OVError error;
+    const auto value = OVPropertyList::read(data, &error);
+    ASSERT_TRUE(value) << error.description().toStdString();
+    EXPECT_EQ(value->toMap().value("name").toString(), QStringLiteral("modu"));
+}
+
+TEST(FoundationPropertyList, BinaryKeyWithNulIsRefusedNotACrash)
+{
+    // {"a\0b": "x"} and {"é\0": "x"} as binary property lists: libplist reads such keys with an
+    // assertion that aborted the process.
+    for (const char *hex : {"62706c6973743030d10102536100625178080b0f000000000000010100000000000000030000000000000000000000000000"
+                            "0011",
+                            "62706c6973743030d101026200e90000517808"
+                            "0b10000000000000010100000000000000030000000000000000000000000000"
+                            "0012"}) {
+        OVError error;
+        EXPECT_FALSE(OVPropertyList::read(QByteArray::fromHex(hex), &error)) << hex;
+        EXPECT_EQ(error.text(), QStringLiteral("A key of the property list holds a NUL character."));
+    }
+}

@@ -96,7 +96,9 @@ bool xmlNestingWithin(const QByteArray &data, int limit)
     return true;
 }
 
-bool binaryNestingWithin(const QByteArray &data, int limit)
+// Also refuses (keyWithNul) a dictionary key that holds a NUL character: libplist reads such a
+// key with an assertion that aborts the process.
+bool binaryNestingWithin(const QByteArray &data, int limit, bool *keyWithNul)
 {
     const auto *bytes = reinterpret_cast<const unsigned char *>(data.constData());
     const quint64 size = quint64(data.size());
@@ -122,6 +124,36 @@ bool binaryNestingWithin(const QByteArray &data, int limit)
         || topObject >= objectCount || tableOffset >= trailer || (trailer - tableOffset) / offsetSize < objectCount)
         return true; // malformed: left to the reader, which refuses it without recursing
 
+    // The count of a string or container object: in the marker, or in the integer after it.
+    auto readCount = [&](quint64 offset, quint64 *count, quint64 *contentStart) {
+        *count = bytes[offset] & 0xF;
+        *contentStart = offset + 1;
+        if (*count != 0xF)
+            return true;
+        if (*contentStart >= trailer || (bytes[*contentStart] >> 4) != 0x1)
+            return false;
+        const unsigned width = 1u << (bytes[*contentStart] & 0xF);
+        if (!readNumber(*contentStart + 1, width, count))
+            return false;
+        *contentStart += 1 + width;
+        return true;
+    };
+    auto keyHoldsNul = [&](quint64 object) {
+        quint64 offset = 0, count = 0, start = 0;
+        if (!readNumber(tableOffset + object * offsetSize, offsetSize, &offset) || offset >= trailer
+            || !readCount(offset, &count, &start))
+            return false;
+        const unsigned kind = bytes[offset] >> 4;
+        const quint64 unit = kind == 0x5 ? 1 : kind == 0x6 ? 2 : 0; // ASCII or UTF-16 text
+        if (unit == 0 || start > trailer || count > (trailer - start) / unit)
+            return false;
+        for (quint64 i = 0; i < count; ++i) {
+            if (bytes[start + i * unit] == 0 && (unit == 1 || bytes[start + i * unit + 1] == 0))
+                return true;
+        }
+        return false;
+    };
+
     // Longest path from the top object, walked without recursion. An object is walked again
     // only when reached deeper than before, so a reference cycle ends as "too deep".
     std::vector<int> deepest(size_t(objectCount), -1);
@@ -141,24 +173,24 @@ bool binaryNestingWithin(const QByteArray &data, int limit)
         const unsigned kind = marker >> 4;
         if (kind != 0xA && kind != 0xC && kind != 0xD)
             continue;
-        quint64 count = marker & 0xF;
-        quint64 refs = offset + 1;
-        if (count == 0xF) {
-            if (refs >= trailer || (bytes[refs] >> 4) != 0x1)
-                continue;
-            const unsigned width = 1u << (bytes[refs] & 0xF);
-            if (!readNumber(refs + 1, width, &count))
-                continue;
-            refs += 1 + width;
-        }
+        quint64 count = 0;
+        quint64 refs = 0;
+        if (!readCount(offset, &count, &refs))
+            continue;
+        const quint64 keys = kind == 0xD ? count : 0; // a dictionary's key references come first
         if (kind == 0xD)
             count *= 2;
         if (refs > trailer || count > (trailer - refs) / refSize)
             continue;
         for (quint64 i = 0; i < count; ++i) {
             quint64 child = 0;
-            if (readNumber(refs + i * refSize, refSize, &child) && child < objectCount)
-                pending.emplace_back(child, depth + 1);
+            if (!readNumber(refs + i * refSize, refSize, &child) || child >= objectCount)
+                continue;
+            if (i < keys && keyHoldsNul(child)) {
+                *keyWithNul = true;
+                return false;
+            }
+            pending.emplace_back(child, depth + 1);
         }
     }
     return true;
@@ -188,13 +220,17 @@ std::optional<QVariant> toVariant(plist_t node, int depth, QString *why)
         plist_get_real_val(node, &value);
         return QVariant(value);
     }
-    case PLIST_STRING:
+    case PLIST_STRING: {
+        // libplist's XML reader lets a NUL byte into a string while counting the bytes after it,
+        // and its plist_get_string_val then fails an assertion and aborts the process. The text
+        // ends at the NUL byte, as the buffer does.
+        uint64_t length = 0;
+        const char *value = plist_get_string_ptr(node, &length);
+        return QVariant(value ? QString::fromUtf8(value, qsizetype(strnlen(value, size_t(length)))) : QString());
+    }
     case PLIST_KEY: {
         char *value = nullptr;
-        if (plist_get_node_type(node) == PLIST_KEY)
-            plist_get_key_val(node, &value);
-        else
-            plist_get_string_val(node, &value);
+        plist_get_key_val(node, &value);
         QString text = value ? QString::fromUtf8(value) : QString();
         free(value);
         return QVariant(text);
@@ -398,8 +434,10 @@ std::optional<QVariant> OVPropertyList::read(const QByteArray &data, OVError *er
         return std::nullopt;
     }
     const bool binary = data.startsWith("bplist00");
-    if (!(binary ? binaryNestingWithin(data, maximumDepth) : xmlNestingWithin(data, maximumDepth))) {
-        OVError::fail(error, plistError(3, QStringLiteral("The property list is nested too deeply.")));
+    bool keyWithNul = false;
+    if (!(binary ? binaryNestingWithin(data, maximumDepth, &keyWithNul) : xmlNestingWithin(data, maximumDepth))) {
+        OVError::fail(error, plistError(3, keyWithNul ? QStringLiteral("A key of the property list holds a NUL character.")
+                                                      : QStringLiteral("The property list is nested too deeply.")));
         return std::nullopt;
     }
     PlistHolder root;

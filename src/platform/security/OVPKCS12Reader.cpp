@@ -7,9 +7,120 @@
 #include <openssl/pkcs12.h>
 #include <openssl/x509.h>
 
+#include <climits>
 #include <memory>
 
 namespace {
+
+// Each password-based key derivation of a container runs as many rounds as the file asks for, so
+// a file asking for two thousand million would hold the import for hours. Real exports use a few
+// thousand to a few hundred thousand; a container asking for more, in one derivation or in all
+// of them together, is refused before any derivation runs.
+constexpr long pkcs12MaximumIterations = 1000000;
+constexpr long pkcs12MaximumTotalIterations = 4000000;
+
+struct PKCS12IterationBudget
+{
+    long total = 0;
+
+    // False when the count is beyond either limit; an unknown count costs nothing here.
+    bool spend(long iterations)
+    {
+        if (iterations < 0)
+            return true;
+        if (iterations > pkcs12MaximumIterations || total > pkcs12MaximumTotalIterations - iterations)
+            return false;
+        total += iterations;
+        return true;
+    }
+};
+
+long pkcs12IntegerValue(const ASN1_INTEGER *value)
+{
+    // A count that does not fit a long is no real count either.
+    return value ? (ASN1_INTEGER_get(value) < 0 ? LONG_MAX : ASN1_INTEGER_get(value)) : 1;
+}
+
+// The rounds of a password-based encryption algorithm (PKCS#12 or PKCS#5 v1 PBE, or PBES2 with
+// PBKDF2); -1 for any other algorithm, which OpenSSL refuses or bounds itself.
+long pkcs12PBEIterations(const X509_ALGOR *algorithm)
+{
+    const ASN1_OBJECT *object = nullptr;
+    int parameterType = 0;
+    const void *parameter = nullptr;
+    X509_ALGOR_get0(&object, &parameterType, &parameter, algorithm);
+    if (parameterType != V_ASN1_SEQUENCE || !parameter)
+        return -1;
+    const auto *sequence = static_cast<const ASN1_STRING *>(parameter);
+    if (OBJ_obj2nid(object) != NID_pbes2) {
+        std::unique_ptr<PBEPARAM, decltype(&PBEPARAM_free)> pbe(
+            static_cast<PBEPARAM *>(ASN1_item_unpack(sequence, ASN1_ITEM_rptr(PBEPARAM))), PBEPARAM_free);
+        return pbe ? pkcs12IntegerValue(pbe->iter) : -1;
+    }
+    std::unique_ptr<PBE2PARAM, decltype(&PBE2PARAM_free)> pbes2(
+        static_cast<PBE2PARAM *>(ASN1_item_unpack(sequence, ASN1_ITEM_rptr(PBE2PARAM))), PBE2PARAM_free);
+    if (!pbes2 || !pbes2->keyfunc || OBJ_obj2nid(pbes2->keyfunc->algorithm) != NID_id_pbkdf2)
+        return -1;
+    std::unique_ptr<PBKDF2PARAM, decltype(&PBKDF2PARAM_free)> kdf(
+        static_cast<PBKDF2PARAM *>(ASN1_TYPE_unpack_sequence(ASN1_ITEM_rptr(PBKDF2PARAM), pbes2->keyfunc->parameter)),
+        PBKDF2PARAM_free);
+    return kdf ? pkcs12IntegerValue(kdf->iter) : -1;
+}
+
+bool pkcs12BagsWithinBudget(const STACK_OF(PKCS12_SAFEBAG) *bags, PKCS12IterationBudget *budget, int depth = 0)
+{
+    if (depth > 8)
+        return false;
+    for (int i = 0; i < sk_PKCS12_SAFEBAG_num(bags); ++i) {
+        const PKCS12_SAFEBAG *bag = sk_PKCS12_SAFEBAG_value(bags, i);
+        switch (PKCS12_SAFEBAG_get_nid(bag)) {
+        case NID_pkcs8ShroudedKeyBag: {
+            const X509_ALGOR *algorithm = nullptr;
+            X509_SIG_get0(PKCS12_SAFEBAG_get0_pkcs8(bag), &algorithm, nullptr);
+            if (algorithm && !budget->spend(pkcs12PBEIterations(algorithm)))
+                return false;
+            break;
+        }
+        case NID_safeContentsBag:
+            if (!pkcs12BagsWithinBudget(PKCS12_SAFEBAG_get0_safes(bag), budget, depth + 1))
+                return false;
+            break;
+        default:
+            break;
+        }
+    }
+    return true;
+}
+
+// Whether every key derivation that reading the contents runs stays within the limits. Encrypted
+// parts are opened here (after their own count was checked) to see the keys inside them.
+bool pkcs12ContentsWithinBudget(const PKCS12 *p12, const char *pass, int passLength, PKCS12IterationBudget *budget)
+{
+    const auto freeSafes = [](STACK_OF(PKCS7) *safes) { sk_PKCS7_pop_free(safes, PKCS7_free); };
+    std::unique_ptr<STACK_OF(PKCS7), decltype(freeSafes)> safes(PKCS12_unpack_authsafes(p12), freeSafes);
+    if (!safes)
+        return true; // the parser refuses it without deriving anything
+    const auto freeBags = [](STACK_OF(PKCS12_SAFEBAG) *bags) { sk_PKCS12_SAFEBAG_pop_free(bags, PKCS12_SAFEBAG_free); };
+    for (int i = 0; i < sk_PKCS7_num(safes.get()); ++i) {
+        PKCS7 *safe = sk_PKCS7_value(safes.get(), i);
+        std::unique_ptr<STACK_OF(PKCS12_SAFEBAG), decltype(freeBags)> bags(nullptr, freeBags);
+        const int type = OBJ_obj2nid(safe->type);
+        if (type == NID_pkcs7_data) {
+            bags.reset(PKCS12_unpack_p7data(safe));
+        } else if (type == NID_pkcs7_encrypted) {
+            const X509_ALGOR *algorithm = safe->d.encrypted && safe->d.encrypted->enc_data
+                ? safe->d.encrypted->enc_data->algorithm : nullptr;
+            // Opened once here and once by the parser.
+            const long iterations = algorithm ? pkcs12PBEIterations(algorithm) : -1;
+            if (!budget->spend(iterations) || !budget->spend(iterations))
+                return false;
+            bags.reset(PKCS12_unpack_p7encdata(safe, pass, passLength));
+        }
+        if (bags && !pkcs12BagsWithinBudget(bags.get(), budget))
+            return false;
+    }
+    return true;
+}
 
 QSslCertificate toQt(X509 *cert)
 {
@@ -59,12 +170,23 @@ OVPKCS12Reader::Status OVPKCS12Reader::read(const QByteArray &data, const QStrin
     // the integrity check accepts is the one the contents are encrypted with.
     QByteArray pass = passphrase.toUtf8();
     const char *passArgument = pass.constData();
+    PKCS12IterationBudget budget;
     if (PKCS12_mac_present(p12.get())) {
+        const ASN1_INTEGER *macIterations = nullptr;
+        PKCS12_get0_mac(nullptr, nullptr, nullptr, &macIterations, p12.get());
+        // Checked twice when the empty pass phrase is tried as an absent one too.
+        const long iterations = pkcs12IntegerValue(macIterations);
+        if (!budget.spend(iterations) || (pass.isEmpty() && !budget.spend(iterations)))
+            return Status::DecodeFailed;
         if (PKCS12_verify_mac(p12.get(), passArgument, pass.size()) != 1) {
             if (!pass.isEmpty() || PKCS12_verify_mac(p12.get(), nullptr, 0) != 1)
                 return Status::WrongPassword;
             passArgument = nullptr;
         }
+    }
+    if (!pkcs12ContentsWithinBudget(p12.get(), passArgument, passArgument ? int(pass.size()) : 0, &budget)) {
+        OPENSSL_cleanse(pass.data(), pass.size());
+        return Status::DecodeFailed;
     }
 
     EVP_PKEY *rawKey = nullptr;

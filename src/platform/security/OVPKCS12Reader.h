@@ -7,7 +7,9 @@
 #include <QString>
 
 // Reads a PKCS#12 container with OpenSSL. Tells a wrong pass phrase (the integrity check fails)
-// apart from a container that cannot be decoded at all.
+// apart from a container that cannot be decoded at all. A container that asks for more rounds of
+// pass-phrase key derivation than real exports use (a million in one derivation, four in all) is
+// refused as undecodable before any derivation runs: it would hold the import for hours.
 class OVPKCS12Reader
 {
 public:

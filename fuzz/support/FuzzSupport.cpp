@@ -1,0 +1,103 @@
+#include "support/FuzzSupport.h"
+
+#include "model/OVDatastoreModel.h"
+#include "platform/store/OVManagedObjectContext.h"
+#include "platform/store/OVPersistentStoreCoordinator.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QEvent>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <cstdlib>
+
+namespace {
+
+struct FuzzHome
+{
+    FuzzHome()
+    {
+        for (const char *sub : {"data", "config", "cache", "managed"})
+            QDir(dir.path()).mkpath(QString::fromLatin1(sub));
+        qputenv("XDG_DATA_HOME", QFile::encodeName(dir.filePath(QStringLiteral("data"))));
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(dir.filePath(QStringLiteral("config"))));
+        qputenv("XDG_CACHE_HOME", QFile::encodeName(dir.filePath(QStringLiteral("cache"))));
+        qputenv("ORVANTA_SECRET_BACKEND", "file");
+        qputenv("ORVANTA_MANAGED_CONFIGURATION",
+                QFile::encodeName(dir.filePath(QStringLiteral("managed/managed-configuration.plist"))));
+        qputenv("ORVANTA_LOG_QUIET", "1");
+    }
+
+    QTemporaryDir dir{QDir::tempPath() + QStringLiteral("/orvanta-fuzz-XXXXXX")};
+};
+
+int fuzzArgc = 1;
+char fuzzArgv0[] = "orvanta-fuzz";
+char *fuzzArgv[] = {fuzzArgv0, nullptr};
+
+FuzzHome *fuzzHome = nullptr;
+
+}
+
+namespace FuzzSupport {
+
+void initialize()
+{
+    if (fuzzHome) {
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return;
+    }
+    // Before the application: paths are read from the environment when first asked.
+    fuzzHome = new FuzzHome;
+    std::atexit([] {
+        delete fuzzHome;
+        fuzzHome = nullptr;
+    });
+    if (!QCoreApplication::instance()) {
+        new QCoreApplication(fuzzArgc, fuzzArgv);
+        QCoreApplication::setApplicationName(QStringLiteral("orvanta"));
+        QCoreApplication::setOrganizationName(QStringLiteral("orvanta"));
+    }
+}
+
+QString rootPath()
+{
+    return fuzzHome->dir.path();
+}
+
+QString path(const QString &relativePath)
+{
+    return fuzzHome->dir.filePath(relativePath);
+}
+
+QString managedConfigurationPath()
+{
+    return path(QStringLiteral("managed/managed-configuration.plist")); // as the environment says
+}
+
+std::unique_ptr<OVManagedObjectContext> makeStoreContext()
+{
+    static const std::shared_ptr<OVPersistentStoreCoordinator> coordinator = [] {
+        auto made = std::make_shared<OVPersistentStoreCoordinator>(OVDatastoreModel::currentModel());
+        OVError error;
+        if (!made->addSQLiteStore(path(QStringLiteral("store.sqlite")), OVPersistentStoreCoordinator::JournalMode::WAL,
+                                  false, &error))
+            qFatal("cannot open the fuzz store: %s", qPrintable(error.description()));
+        return made;
+    }();
+    auto context = std::make_unique<OVManagedObjectContext>(OVManagedObjectContext::MainQueueConcurrencyType);
+    context->setPersistentStoreCoordinator(coordinator);
+    return context;
+}
+
+bool writeFile(const QString &filePath, const QByteArray &data)
+{
+    QFile file(filePath);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return false;
+    return file.write(data) == data.size();
+}
+
+}

@@ -1,0 +1,180 @@
+#!/usr/bin/env python3
+"""Writes the seed corpus of each fuzz target under fuzz/corpus/ from the project's own test
+fixtures and the cases its tests use. Run again after adding a target; files are replaced, files
+that fuzzing added stay."""
+import io
+import os
+import plistlib
+import shutil
+import stat
+import zipfile
+
+ROOT = os.path.abspath(os.path.join(os.path.dirname(__file__), '..', '..'))
+CORPUS = os.path.join(ROOT, 'fuzz', 'corpus')
+DATA = os.path.join(ROOT, 'tests', 'data')
+
+
+def put(target, name, data):
+    folder = os.path.join(CORPUS, target)
+    os.makedirs(folder, exist_ok=True)
+    if isinstance(data, str):
+        data = data.encode('utf-8')
+    with open(os.path.join(folder, name), 'wb') as f:
+        f.write(data)
+
+
+def copy(target, *paths):
+    for path in paths:
+        with open(os.path.join(ROOT, path), 'rb') as f:
+            put(target, os.path.basename(path), f.read())
+
+
+def plist_seeds():
+    sample = {'Text': 'Zoë', 'Number': 42, 'Real': 2.5, 'Yes': True, 'Data': b'\x00\x01\xff',
+              'List': ['a', 1, {'nested': [False]}], 'Empty': {}}
+    put('property_list', 'sample.xml.plist', plistlib.dumps(sample, fmt=plistlib.FMT_XML))
+    put('property_list', 'sample.binary.plist', plistlib.dumps(sample, fmt=plistlib.FMT_BINARY))
+    import datetime
+    dated = {'When': datetime.datetime(2024, 3, 5, 14, 7, 9)}
+    put('property_list', 'date.xml.plist', plistlib.dumps(dated, fmt=plistlib.FMT_XML))
+    put('property_list', 'date.binary.plist', plistlib.dumps(dated, fmt=plistlib.FMT_BINARY))
+    for name in ('ARINCTopics.plist', 'OrvantaGlobal.plist'):
+        path = os.path.join(ROOT, 'resources', name)
+        copy('property_list', os.path.join('resources', name))
+        with open(path, 'rb') as f:
+            put('property_list', name.replace('.plist', '.binary.plist'),
+                plistlib.dumps(plistlib.load(f), fmt=plistlib.FMT_BINARY))
+
+
+def xml_seeds():
+    for name in sorted(os.listdir(os.path.join(DATA, 'soap'))):
+        copy('xml_document', os.path.join('tests', 'data', 'soap', name))
+    copy('xml_document', 'tests/data/arinc/mapping.xml')
+    put('xml_document', 'page.xhtml',
+        '<?xml version="1.0" encoding="UTF-8"?>\n<?xml-stylesheet type="text/xsl" href="view.xsl"?>\n'
+        '<html xmlns="http://www.w3.org/1999/xhtml"><head><title>T</title></head>'
+        '<body><p>a <![CDATA[b < c]]> d</p>\n  <br/></body></html>')
+    put('xml_document', 'namespaces.xml',
+        '<a:root xmlns:a="urn:a" xmlns="urn:d"><child b:x="1" xmlns:b="urn:b"/><!-- c --><?pi data?></a:root>')
+    put('xml_document', 'entity.xml',
+        '<?xml version="1.0"?><!DOCTYPE r [<!ENTITY e "x"><!ENTITY f SYSTEM "file:///etc/passwd">]><r>&e;&f;</r>')
+
+
+def arinc_seeds():
+    copy('arinc_eff', 'tests/data/arinc/eff.xml', 'tests/data/arinc/eff-expected.xml')
+    put('arinc_eff', 'minimal.xml',
+        '<EFUSUB xmlns="urn:any" fullPackage="true"><M633Header/><M633SupplementaryHeader>'
+        '<Flight flightOriginDate="2024-03-05"/><Aircraft/></M633SupplementaryHeader>'
+        '<EFFSubFolder name="a"><EFFDocument file="a.pdf"/></EFFSubFolder></EFUSUB>')
+    copy('arinc_mapping', 'tests/data/arinc/mapping.xml')
+    put('arinc_mapping', 'small.xml',
+        '<Mapping><Groups><Group groupID="1" name="g"><Sections><Section sectionID="2" name="s" filename="a.html">'
+        '<Files><File name="f.xml" type="text/xml"/></Files><Topics><Topic name="^A("/></Topics>'
+        '</Section></Sections></Group></Groups></Mapping>')
+    names = ['D-AXYZ_XY123_240305_AAA_BBB_F240305120000.eff', 'D-AXYZ_XY123_240305_AAA_BBB_U240305120000.zip',
+             'folder/D-AXYZ_XY123_240305_AAA_BBB_F240305120000', 'D-AXYZ_XY123_240305_AAA.eff',
+             'D-AXYZ__240305_AAA_BBB_F240305120000.eff', 'D-AXYZ_XY123_241305_AAA_BBB_F240305120000.eff',
+             'D-AXYZ_XY123_240305_AAA_BBB_X240305120000.eff', 'A_B']
+    for i, name in enumerate(names):
+        put('arinc_file_name', 'name%02d' % i, name)
+
+
+def zip_bytes(entries):
+    """entries: (name, data, mode or None)."""
+    buffer = io.BytesIO()
+    with zipfile.ZipFile(buffer, 'w') as archive:
+        for name, data, mode, compress in entries:
+            info = zipfile.ZipInfo(name, date_time=(2024, 3, 5, 14, 7, 8))
+            info.compress_type = zipfile.ZIP_DEFLATED if compress else zipfile.ZIP_STORED
+            if mode is not None:
+                info.create_system = 3
+                info.external_attr = mode << 16
+            archive.writestr(info, data)
+    return buffer.getvalue()
+
+
+def zip_seeds():
+    put('zip_archive', 'files.zip', zip_bytes([
+        ('folder/', b'', stat.S_IFDIR | 0o755, False),
+        ('folder/a.txt', b'hello ' * 40, stat.S_IFREG | 0o644, True),
+        ('b.bin', bytes(range(256)), None, False),
+        ('run.sh', b'#!/bin/sh\n', stat.S_IFREG | 0o755, True)]))
+    put('zip_archive', 'link-inside.zip', zip_bytes([
+        ('folder/a.txt', b'a', None, False),
+        ('link', b'folder/a.txt', stat.S_IFLNK | 0o777, False)]))
+    put('zip_archive', 'link-outside.zip', zip_bytes([('link', b'../../etc', stat.S_IFLNK | 0o777, False)]))
+    put('zip_archive', 'traversal.zip', zip_bytes([('ok.txt', b'x', None, False), ('../evil.txt', b'x', None, False)]))
+    put('zip_archive', 'backslash.zip', zip_bytes([('..\\evil.txt', b'x', None, False)]))
+    put('zip_archive', 'duplicate.zip', zip_bytes([('a.txt', b'first', None, False), ('a.txt', b'second', None, True)]))
+    put('zip_archive', 'empty.zip', b'PK\x05\x06' + b'\x00' * 18)
+
+
+def soap_seeds():
+    for name in sorted(os.listdir(os.path.join(DATA, 'soap'))):
+        copy('soap_reply', os.path.join('tests', 'data', 'soap', name))
+    put('soap_reply', 'text-error.txt', 'Access denied [906] for this device')
+    put('soap_reply', 'json-error.json', '{"error":"invalid_grant","error_description":"Token expired [401]"}')
+
+
+def predicate_seeds():
+    formats = ['title == %@', 'title BEGINSWITH[c] %@ AND uuid != nil', 'lastVersion.isDownloaded == %@',
+               '(title == %@) || (title == nil)', 'ANY versions.fileName CONTAINS[cd] %@', 'versions.@count >= %d',
+               'title IN %@', "title IN[c] {'a', 'b'}", 'revisionDate BETWEEN {%@, %@}', 'title LIKE[c] %@',
+               "title MATCHES '[A-Z]+[0-9]{3}'", 'NOT (title < %s) AND %K == 1', 'SELF == %@',
+               'title == $DATE', 'TRUEPREDICATE', 'FALSEPREDICATE', '%f > 1.5e3 OR -2 < %i',
+               "title == 'O\\'Brien\"; DROP TABLE Document; --'"]
+    for i, text in enumerate(formats):
+        put('predicate', 'format%02d' % i, text)
+
+
+def configuration_seeds():
+    dictionaries = {
+        'server.plist': {'DefaultServerUrl': 'https://crew.example.org', 'Tenant': 'crew', 'UserName': 'pilot',
+                         'UserPassword': 'secret', 'TestingModeEnabled': ' +0010'},
+        'modules.plist': {'moduleBriefing': '1', 'moduleTransfer': '0', 'IsEFormsModuleEnabled': 'YES',
+                          'MaxLocalDocumentRevisionCount': '3abc', 'PasscodeReuseDuration': ' 2.5 seconds'},
+        'help.plist': {'HelpButtonDisplayAsIcon': 'YES', 'HelpButtonText': 'Help', 'HelpContent': 'x',
+                       'DayThemeName': 'day', 'NightThemeName': 'night', 'OAuthPrompt': ''},
+        'kinds.plist': {'DefaultServerUrl': 5, 'TcpModeEnabled': True, 'Tenant': ['a'],
+                        'PeerStoreSharedKey': {'nested': 'x'}, 'CdnSyncMode': 'abc'},
+    }
+    for name, value in dictionaries.items():
+        for target in ('managed_configuration', 'configuration_import'):
+            put(target, name, plistlib.dumps(value, fmt=plistlib.FMT_XML))
+    put('managed_configuration', 'binary.plist', plistlib.dumps(dictionaries['server.plist'], fmt=plistlib.FMT_BINARY))
+    put('managed_configuration', 'not-a-dictionary.plist', plistlib.dumps(['x'], fmt=plistlib.FMT_XML))
+
+
+def link_seeds():
+    links = ['orvanta://config?serverurl=https%3A%2F%2Fa.crewtenant.c.example.org%3A8443%2Fapi'
+             '&clientid=efb-client&authurl=https%3A%2F%2Fidp.example.org%2Frealms%2Fcrew',
+             'orvanta://config?serverurl=https%3A%2F%2Fexample.org&states=Test&forceopenid=no',
+             'orvanta://config?serverurl=javascript%3Aalert(1)', 'orvanta://config?clientid=a%0Ab',
+             'ORVANTAX://config?states=prod', 'orvanta://environment/Station?gate=B12&stand=4',
+             'orvanta://environment/EnvironmentVars?x=1', 'orvanta://environment/a/b?x=1',
+             'orvanta://Documentation/Viewer%20One?ovUUID=AbC%20d&bare&Page=2&page=3=x',
+             'orvanta://favorites?ovuuid=1']
+    for i, text in enumerate(links):
+        put('configuration_link', 'link%02d' % i, text)
+    calls = ['orvanta://rpc?orvarpc=1&method=putData&params=%7B%22a%22%3A1%7D',
+             'orvanta://rpc?orvarpc=1&method=m&params=%7B',
+             'https://page.example/x?orvarpc=1&method=getData&params=%5B1%2C%7B%22k%22%3A%5Bnull%5D%7D%5D']
+    for i, text in enumerate(calls):
+        put('rpc_request', 'call%02d' % i, text)
+
+
+def pkcs12_seeds():
+    for name in sorted(os.listdir(os.path.join(DATA, 'pkcs12'))):
+        copy('pkcs12', os.path.join('tests', 'data', 'pkcs12', name))
+
+
+if __name__ == '__main__':
+    plist_seeds()
+    xml_seeds()
+    arinc_seeds()
+    zip_seeds()
+    soap_seeds()
+    predicate_seeds()
+    configuration_seeds()
+    link_seeds()
+    pkcs12_seeds()

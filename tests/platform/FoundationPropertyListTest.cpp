@@ -227,8 +227,9 @@ TEST(FoundationPropertyList, DeepNestingIsRefusedNotACrash)
         OVError error;
         const auto value = OVPropertyList::read(c.data, &error);
         EXPECT_EQ(value.has_value(), c.accepted) << error.description().toStdString();
-        if (!c.accepted)
+        if (!c.accepted) {
             EXPECT_FALSE(error.text().isEmpty());
+        }
     }
 
     QVariant deep = QVariantList{};

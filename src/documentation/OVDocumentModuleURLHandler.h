@@ -19,7 +19,7 @@ public:
     explicit OVDocumentModuleURLHandler(QString moduleName) : m_moduleName(std::move(moduleName)) {}
 
     QObject *moduleRootController() const override { return m_rootController; }
-    void setModuleRootController(QObject *controller) { m_rootController = controller; }
+    void setModuleRootController(QObject *controller) override { m_rootController = controller; }
     bool canOpenResource(const QString &resource) override;
     void openResource(const QString &resource, const QVariantMap &queryDictionary, OVError *error) override;
     bool canOpenFileURL(const QUrl &) override { return false; }

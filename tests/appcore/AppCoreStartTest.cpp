@@ -143,7 +143,7 @@ INSTANTIATE_TEST_SUITE_P(
                       TransferModeCase{"radioOnly", false, true, false, false, true, false},
                       TransferModeCase{"tcpOnly", false, false, true, false, false, true},
                       TransferModeCase{"nothing", false, false, false, false, false, false}),
-    [](const ::testing::TestParamInfo<TransferModeCase> &info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<TransferModeCase> &paramInfo) { return std::string(paramInfo.param.name); });
 
 TEST_F(AppCoreStart, TcpSwitchTurnedOffLaterStopsTheBroadcast)
 {

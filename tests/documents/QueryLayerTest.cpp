@@ -337,8 +337,9 @@ TEST_F(BriefingQueryTest, ActivationRulesByActiveState)
         EXPECT_EQ(CoreDataHelper::canActivateBriefing(informative), c.canActivateInformative);
         Briefing *next = CoreDataHelper::nextBriefingToBeActivatedInContext(context.get());
         EXPECT_EQ(next != nullptr, c.hasNext);
-        if (next)
+        if (next) {
             EXPECT_EQ(next, earlier);
+        }
         EXPECT_EQ(CoreDataHelper::countBriefingsActive(context.get()), c.activeCount);
     }
 }

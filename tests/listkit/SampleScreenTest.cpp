@@ -120,7 +120,7 @@ TEST_F(SampleScreenTest, TwoPaneListScreenWithTheSortPopoverInBothThemes)
     store.itemNamed(QStringLiteral("Quick Reference Handbook"))->objectForKey(QStringLiteral("favorite"))->setValueForKey(true, QStringLiteral("isFavorite"));
     ASSERT_TRUE(store.save());
 
-    for (const QString theme : {QStringLiteral("day"), QStringLiteral("night")}) {
+    for (const QString &theme : {QStringLiteral("day"), QStringLiteral("night")}) {
         SCOPED_TRACE(theme.toStdString());
         themes()->switchToDefaultTheme();
         if (theme == QLatin1String("day") && !themes()->isDayMode())

@@ -87,8 +87,9 @@ TEST_F(RequestBuilderTest, CredentialsFollowBackendVersionAndTenantSwitch)
         const Envelope envelope = readEnvelope(request.httpBody());
         EXPECT_EQ(envelope.action, c.action);
         EXPECT_EQ(names(envelope), c.arguments);
-        if (!c.tenantValue.isEmpty())
+        if (!c.tenantValue.isEmpty()) {
             EXPECT_EQ(envelope.arguments.first().second, c.tenantValue);
+        }
         EXPECT_EQ(request.valueForHTTPHeaderField(QStringLiteral("Soapaction")),
                   preferences()->iPadManagementContextPath() + c.action);
     }

@@ -135,8 +135,9 @@ TEST(FoundationBasicConcurrentOperation, RunsOnAQueueAndReportsTheOutcome)
         EXPECT_TRUE(followerSawFinished);
         EXPECT_EQ(delegate.waitForCalls(2), (QStringList{"willFinish", "didFinish"}));
         EXPECT_EQ(delegate.error.has_value(), c.fail);
-        if (c.fail)
+        if (c.fail) {
             EXPECT_EQ(delegate.error->code(), 500);
+        }
 
         // A late second end (a cancellation path racing the completion) is not reported again.
         operation->cancelled();

@@ -175,8 +175,9 @@ TEST(FoundationOperationQueue, WidthBoundsConcurrencyAndWidthOneKeepsOrder)
         queue.waitUntilAllOperationsAreFinished();
         EXPECT_LE(peak, width);
         EXPECT_EQ(journal.all().size(), 12);
-        if (width == 1)
+        if (width == 1) {
             EXPECT_EQ(journal.all(), expected);
+        }
     }
 }
 

@@ -42,7 +42,7 @@ std::vector<RoundTripCase> roundTripCases()
         {"date", utc(2024, 2, 29, 13, 45, 10)},
         {"date with ms", utc(2019, 7, 1, 0, 0, 0, 250)},
         {"date before 2001", utc(1990, 5, 17, 6, 30, 0)},
-        {"data", QByteArray("\x00\xff\x10binary", 9)},
+        {"data", QByteArray("\x00\xff\x10" "binary", 9)},
         {"empty data", QByteArray()},
         {"array", QVariantList{qint64(1), 2.5, QStringLiteral("x"), false}},
         {"empty array", QVariantList{}},
@@ -227,8 +227,9 @@ TEST(FoundationPropertyList, DeepNestingIsRefusedNotACrash)
         OVError error;
         const auto value = OVPropertyList::read(c.data, &error);
         EXPECT_EQ(value.has_value(), c.accepted) << error.description().toStdString();
-        if (!c.accepted)
+        if (!c.accepted) {
             EXPECT_FALSE(error.text().isEmpty());
+        }
     }
 
     QVariant deep = QVariantList{};

@@ -61,8 +61,9 @@ TEST_P(ConfigurationSourceOrder, AppliesTheSourcesInTheirOrder)
     OVPreferences *preferences = OVPreferences::sharedInstance();
 
     EXPECT_EQ(preferences->memoFolderName(), c.expectedMemoFolder) << c.name;
-    if (c.managedFile)
+    if (c.managedFile) {
         EXPECT_TRUE(preferences->noticesFolderName().isNull()) << c.name << ": the system file must not be read";
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(

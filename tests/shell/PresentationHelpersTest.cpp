@@ -202,8 +202,9 @@ TEST_F(IconTableTest, CustomTableWinsAndEmptyEntriesFallThrough)
         SCOPED_TRACE(c.name);
         const QIcon icon = OVUIUtilities::iconImageWithName(QString::fromLatin1(c.name));
         EXPECT_EQ(!icon.isNull(), c.found);
-        if (!icon.isNull())
+        if (!icon.isNull()) {
             EXPECT_TRUE(icon.isMask()) << "icons are templates";
+        }
     }
 }
 

@@ -20,8 +20,6 @@ void BaseItem::setDownloadedAt(const QDateTime &value) { setValueForKey(value, Q
 Favorite *BaseItem::favorite() const { return relatedObject<Favorite>(QStringLiteral("favorite")); }
 void BaseItem::setFavorite(Favorite *value) { setObjectForKey(value, QStringLiteral("favorite")); }
 
-#include "model/Favorite.h"
-
 void BaseItem::awakeFromInsert()
 {
     OVManagedObject::awakeFromInsert();

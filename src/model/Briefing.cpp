@@ -3,6 +3,7 @@
 #include "model/ArincEFF.h"
 #include "model/BriefingDefinition.h"
 #include "model/BriefingDescription.h"
+#include "model/BriefingDocument.h"
 #include "model/BriefingSection.h"
 #include "model/OVModelIdentifiers.h"
 #include "platform/store/OVManagedObjectContext.h"
@@ -94,8 +95,6 @@ void Briefing::insertObjectInMergedFromBriefingsAtIndex(Briefing *value, int ind
 
 // ---------------------------------------------------------------------------------------------
 // Behaviour
-
-#include "model/BriefingDocument.h"
 
 bool Briefing::canBeOpened() const
 {

@@ -1,8 +1,11 @@
 #include "model/BriefingDefinition.h"
 
+#include "core/OVPathUtilities.h"
 #include "model/ArincMappingGroup.h"
 #include "model/Briefing.h"
 #include "model/OVModelIdentifiers.h"
+#include "platform/files/OVSafePath.h"
+#include "platform/logging/OVLog.h"
 #include "platform/store/OVManagedObjectContext.h"
 
 BriefingDefinition *BriefingDefinition::insertNewObjectInContext(OVManagedObjectContext *context)
@@ -53,10 +56,6 @@ void BriefingDefinition::removeBriefingsObject(Briefing *value) { removeObjectFo
 
 // ---------------------------------------------------------------------------------------------
 // Behaviour
-
-#include "core/OVPathUtilities.h"
-#include "platform/files/OVSafePath.h"
-#include "platform/logging/OVLog.h"
 
 QString BriefingDefinition::workingFolderPath() const
 {

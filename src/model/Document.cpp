@@ -1,9 +1,26 @@
 #include "model/Document.h"
 
+#include "core/OVDocumentTypes.h"
+#include "core/OVUtilities.h"
 #include "model/DocumentVersion.h"
+#include "model/Favorite.h"
 #include "model/Folder.h"
 #include "model/OVModelIdentifiers.h"
+#include "model/OVServerRecord_p.h"
+#include "pdf/PVBookmarkParser.h"
+#include "pdf/PVDocument.h"
+#include "platform/foundation/OVClock.h"
+#include "platform/foundation/OVNotificationCenter.h"
+#include "platform/logging/OVLog.h"
 #include "platform/store/OVManagedObjectContext.h"
+#include "preferences/OVPreferences.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QSet>
+#include <algorithm>
+#include <mutex>
+#include "core/OVPathUtilities.h"
 
 Document *Document::insertNewObjectInContext(OVManagedObjectContext *context)
 {
@@ -94,24 +111,6 @@ void Document::setParentFolder(Folder *value) { setObjectForKey(value, QStringLi
 
 // ---------------------------------------------------------------------------------------------
 // Behaviour
-
-#include "core/OVDocumentTypes.h"
-#include "core/OVPathUtilities.h"
-#include "core/OVUtilities.h"
-#include "model/Favorite.h"
-#include "model/OVServerRecord_p.h"
-#include "pdf/PVBookmarkParser.h"
-#include "pdf/PVDocument.h"
-#include "platform/foundation/OVClock.h"
-#include "platform/foundation/OVNotificationCenter.h"
-#include "platform/logging/OVLog.h"
-#include "preferences/OVPreferences.h"
-
-#include <QDir>
-#include <QFileInfo>
-#include <QSet>
-#include <algorithm>
-#include <mutex>
 
 namespace {
 // Guards the reads of a document's versions that choose one of them, so that two threads that

@@ -1,8 +1,19 @@
 #include "model/DocumentVersion.h"
 
+#include "core/OVPathUtilities.h"
+#include "core/OVUtilities.h"
 #include "model/Document.h"
 #include "model/OVModelIdentifiers.h"
+#include "model/OVServerRecord_p.h"
+#include "platform/files/OVSafePath.h"
+#include "platform/files/OVZipArchive.h"
+#include "platform/foundation/OVClock.h"
+#include "platform/logging/OVLog.h"
 #include "platform/store/OVManagedObjectContext.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <algorithm>
 
 DocumentVersion *DocumentVersion::insertNewObjectInContext(OVManagedObjectContext *context)
 {
@@ -81,18 +92,6 @@ void DocumentVersion::awakeFromInsert()
 
 // ---------------------------------------------------------------------------------------------
 // Behaviour
-
-#include "core/OVPathUtilities.h"
-#include "core/OVUtilities.h"
-#include "model/OVServerRecord_p.h"
-#include "platform/files/OVSafePath.h"
-#include "platform/files/OVZipArchive.h"
-#include "platform/foundation/OVClock.h"
-#include "platform/logging/OVLog.h"
-
-#include <QDir>
-#include <QFileInfo>
-#include <algorithm>
 
 QString DocumentVersion::generateOVUIID() const
 {

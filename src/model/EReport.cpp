@@ -1,7 +1,13 @@
 #include "model/EReport.h"
 
+#include "core/OVPathUtilities.h"
 #include "model/OVModelIdentifiers.h"
+#include "platform/files/OVSafePath.h"
+#include "platform/logging/OVLog.h"
 #include "platform/store/OVManagedObjectContext.h"
+
+#include <QFileInfo>
+#include <QStringList>
 
 EReport *EReport::insertNewObjectInContext(OVManagedObjectContext *context)
 {
@@ -50,13 +56,6 @@ void EReport::removeChildrenObject(EReport *value) { removeObjectForKey(value, Q
 
 // ---------------------------------------------------------------------------------------------
 // Behaviour
-
-#include "core/OVPathUtilities.h"
-#include "platform/files/OVSafePath.h"
-#include "platform/logging/OVLog.h"
-
-#include <QFileInfo>
-#include <QStringList>
 
 namespace {
 QString reportArchivePath(const QString &stem)

@@ -2,6 +2,7 @@
 
 #include "model/BaseItem.h"
 #include "model/OVModelIdentifiers.h"
+#include "platform/logging/OVLog.h"
 #include "platform/store/OVManagedObjectContext.h"
 
 Favorite *Favorite::insertNewObjectInContext(OVManagedObjectContext *context)
@@ -22,8 +23,6 @@ QString Favorite::ovUUID() const { return stringValue(QStringLiteral("ovUUID"));
 void Favorite::setOvUUID(const QString &value) { setValueForKey(value, QStringLiteral("ovUUID")); }
 BaseItem *Favorite::refEntity() const { return relatedObject<BaseItem>(QStringLiteral("refEntity")); }
 void Favorite::setRefEntity(BaseItem *value) { setObjectForKey(value, QStringLiteral("refEntity")); }
-
-#include "platform/logging/OVLog.h"
 
 void Favorite::awakeFromInsert()
 {

@@ -1,9 +1,16 @@
 #include "model/Folder.h"
 
+#include "model/CoreDataHelper.h"
 #include "model/Document.h"
 #include "model/DocumentCategory.h"
 #include "model/OVModelIdentifiers.h"
+#include "model/OVServerRecord_p.h"
 #include "platform/store/OVManagedObjectContext.h"
+
+#include <QSet>
+#include <algorithm>
+#include <functional>
+#include "core/OVPathUtilities.h"
 
 Folder *Folder::insertNewObjectInContext(OVManagedObjectContext *context)
 {
@@ -58,14 +65,6 @@ void Folder::setParentCategory(DocumentCategory *value) { setObjectForKey(value,
 
 // ---------------------------------------------------------------------------------------------
 // Behaviour
-
-#include "core/OVPathUtilities.h"
-#include "model/CoreDataHelper.h"
-#include "model/OVServerRecord_p.h"
-
-#include <QSet>
-#include <algorithm>
-#include <functional>
 
 namespace {
 qint64 countOrZero(qint64 count) { return count == CoreDataHelper::NotFound ? 0 : count; }

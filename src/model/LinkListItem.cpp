@@ -1,6 +1,7 @@
 #include "model/LinkListItem.h"
 
 #include "model/OVModelIdentifiers.h"
+#include "model/OVServerRecord_p.h"
 #include "platform/store/OVManagedObjectContext.h"
 
 LinkListItem *LinkListItem::insertNewObjectInContext(OVManagedObjectContext *context)
@@ -42,8 +43,6 @@ void LinkListItem::setSearchResult(const QString &value) { setValueForKey(value,
 
 // ---------------------------------------------------------------------------------------------
 // Behaviour
-
-#include "model/OVServerRecord_p.h"
 
 QString LinkListItem::indexMetadata() const
 {

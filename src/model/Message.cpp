@@ -2,6 +2,7 @@
 
 #include "model/MessageAttachment.h"
 #include "model/OVModelIdentifiers.h"
+#include "platform/foundation/OVClock.h"
 #include "platform/store/OVManagedObjectContext.h"
 
 Message *Message::insertNewObjectInContext(OVManagedObjectContext *context)
@@ -53,8 +54,6 @@ void Message::removeAttachmentsObject(MessageAttachment *value) { removeObjectFo
 
 // ---------------------------------------------------------------------------------------------
 // Behaviour
-
-#include "platform/foundation/OVClock.h"
 
 Message *Message::insertMessageIntoContext(OVManagedObjectContext *context)
 {

@@ -2,7 +2,11 @@
 
 #include "model/OVNewsVersion.h"
 #include "model/OVModelIdentifiers.h"
+#include "model/OVServerRecord_p.h"
 #include "platform/store/OVManagedObjectContext.h"
+
+#include <QFileInfo>
+#include <algorithm>
 
 OVNews *OVNews::insertNewObjectInContext(OVManagedObjectContext *context)
 {
@@ -39,11 +43,6 @@ void OVNews::setLastVersion(OVNewsVersion *value) { setObjectForKey(value, QStri
 
 // ---------------------------------------------------------------------------------------------
 // Behaviour
-
-#include "model/OVServerRecord_p.h"
-
-#include <QFileInfo>
-#include <algorithm>
 
 QString OVNews::localURL() const
 {

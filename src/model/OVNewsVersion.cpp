@@ -1,8 +1,15 @@
 #include "model/OVNewsVersion.h"
 
+#include "core/OVPathUtilities.h"
 #include "model/OVNews.h"
 #include "model/OVModelIdentifiers.h"
+#include "model/OVServerRecord_p.h"
+#include "platform/files/OVSafePath.h"
+#include "platform/logging/OVLog.h"
 #include "platform/store/OVManagedObjectContext.h"
+
+#include <QFile>
+#include <QFileInfo>
 
 OVNewsVersion *OVNewsVersion::insertNewObjectInContext(OVManagedObjectContext *context)
 {
@@ -49,14 +56,6 @@ void OVNewsVersion::awakeFromInsert()
 
 // ---------------------------------------------------------------------------------------------
 // Behaviour
-
-#include "core/OVPathUtilities.h"
-#include "model/OVServerRecord_p.h"
-#include "platform/files/OVSafePath.h"
-#include "platform/logging/OVLog.h"
-
-#include <QFile>
-#include <QFileInfo>
 
 QString OVNewsVersion::localURL() const
 {

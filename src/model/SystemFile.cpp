@@ -1,8 +1,11 @@
 #include "model/SystemFile.h"
 
+#include "model/OVServerRecord_p.h"
 #include "model/SystemFileVersion.h"
 #include "model/OVModelIdentifiers.h"
 #include "platform/store/OVManagedObjectContext.h"
+
+#include <algorithm>
 
 SystemFile *SystemFile::insertNewObjectInContext(OVManagedObjectContext *context)
 {
@@ -27,10 +30,6 @@ void SystemFile::setLastVersion(SystemFileVersion *value) { setObjectForKey(valu
 
 // ---------------------------------------------------------------------------------------------
 // Behaviour
-
-#include "model/OVServerRecord_p.h"
-
-#include <algorithm>
 
 SystemFileVersion *SystemFile::latestVersion() const
 {

@@ -1,5 +1,6 @@
 #include "model/SystemFileVersion.h"
 
+#include "model/OVServerRecord_p.h"
 #include "model/SystemFile.h"
 #include "model/OVModelIdentifiers.h"
 #include "platform/store/OVManagedObjectContext.h"
@@ -41,8 +42,6 @@ void SystemFileVersion::awakeFromInsert()
 
 // ---------------------------------------------------------------------------------------------
 // Behaviour
-
-#include "model/OVServerRecord_p.h"
 
 void SystemFileVersion::updateVersionWithDictionary(const QJsonObject &d)
 {

@@ -1,13 +1,13 @@
 #pragma once
 
 #include "ui/OVCustomSplitViewControllerProtocol.h"
+#include "ui/OVPopoverContentViewController.h"
 
 #include <QPointer>
 #include <QWidget>
 #include <functional>
 
 class OVHelpManager;
-#include "ui/OVPopoverContentViewController.h"
 class QLabel;
 class QToolBar;
 class QVariantAnimation;

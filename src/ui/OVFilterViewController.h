@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ui/OVSortController.h"
 #include "ui/OVTableViewDataSource.h"
 #include "ui/OVTableViewDelegate.h"
 
@@ -7,7 +8,6 @@
 #include <QStringList>
 #include <QWidget>
 
-class OVSortController;
 class OVSortObserver;
 class OVTableView;
 class QAction;

@@ -5,11 +5,11 @@
 #include <QObject>
 #include <QPointer>
 #include <QUrl>
+#include <QWidget>
 #include <functional>
 #include <optional>
 
 class OVPopoverMenuViewController;
-class QWidget;
 
 // The help menu of a screen: a popover with the help documentation (when configured), the
 // system information and a bug report, and what each entry does once the popover has closed.

@@ -1,14 +1,14 @@
 #pragma once
 
+#include "ui/OVBarButtonItem.h"
 #include "ui/OVPopoverContentViewController.h"
 #include "ui/OVTableViewDataSource.h"
 #include "ui/OVTableViewDelegate.h"
+#include "ui/OVToggleBarButtonItem.h"
 
 #include <QPointer>
 
-class OVBarButtonItem;
 class OVTableView;
-class OVToggleBarButtonItem;
 class OVTogglePopUpViewControllerDelegate;
 class QLabel;
 

@@ -1,4 +1,5 @@
 #include "PreferencesFixture.h"
+#include "core/OVUtilities.h"
 
 using Catalogue = PreferencesFixture;
 
@@ -155,8 +156,6 @@ TEST_F(Catalogue, FixedValues)
     p->setObject(QVariantList{"ops.example.com"}, "trustedHosts");
     EXPECT_EQ(p->trustedHosts(), QStringList{"ops.example.com"});
 }
-
-#include "core/OVUtilities.h"
 
 TEST_F(Catalogue, GeneratedDeviceNamePrefersTheSignedInUser)
 {

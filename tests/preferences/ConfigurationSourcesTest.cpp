@@ -1,5 +1,7 @@
 #include "PreferencesFixture.h"
 
+#include <QThread>
+
 using ConfigurationSources = PreferencesFixture;
 
 TEST_F(ConfigurationSources, GlobalFileWinsOverBundleDefaultsAndStoredValuesKeepTheirs)
@@ -135,8 +137,6 @@ TEST_F(ConfigurationSources, ShippedResourcesHoldTheModuleListAndDefaults)
     EXPECT_TRUE(preferences->sleepMode());
     EXPECT_FALSE(preferences->isTesting());
 }
-
-#include <QThread>
 
 TEST_F(ConfigurationSources, ConcurrentFirstCallsCreateOneInstance)
 {

@@ -93,12 +93,10 @@ QPair<QColor, QColor> extremes(const QImage &image, const QRect &area)
 class CockpitScreensTest : public ShellTestHome
 {
 protected:
-    void resetSingletons() override
+    void dropScreens() override
     {
         closeTopLevels();
         m_scene.reset();
-        resetAppSingletons();
-        ShellTestHome::resetSingletons();
     }
     static void closeTopLevels()
     {
@@ -295,7 +293,7 @@ TEST_F(CockpitScreensTest, EveryShellAndThemeWithSheetAlertContextMenuAndFilterS
             UiEvents::click(close);
             EXPECT_TRUE(waitFor([&] { return guardedFilter.isNull() || !guardedFilter->isVisible(); })) << "the close button closes the sheet";
 
-            resetSingletons();
+            restartApp();
             OVThemeManager::sharedThemeManager()->switchToDefaultTheme();
         }
     }
@@ -330,7 +328,7 @@ TEST_F(CockpitScreensTest, WindowResizesKeepsItsSizeAndTheChatButtonStaysAnchore
         const QVariantMap stored = OVUserDefaults::standardUserDefaults()->dictionaryForKey(SceneDelegate::windowSizeKey());
         return stored.value("width").toInt() == 1280 && stored.value("height").toInt() == 800;
     }));
-    resetSingletons();
+    restartApp();
     // The next start opens at the size the crew left it.
     SceneDelegate next;
     next.sceneWillConnectToSession();

@@ -6,8 +6,7 @@
 #include <QPointF>
 #include <QPointer>
 #include <QTimer>
-
-class QWidget;
+#include <QWidget>
 
 // A press of a set number of fingers, held still long enough, anywhere in a window. It reports
 // once per press (Began), when the minimum duration has passed with the fingers down and not

@@ -5,12 +5,11 @@
 #include "platform/store/OVFetchedResultsControllerDelegate.h"
 #include "platform/store/OVFetchedResultsSectionInfo.h"
 #include "platform/store/OVIndexPath.h"
+#include "platform/store/OVManagedObjectContext.h"
 #include "platform/foundation/OVError.h"
 
 #include <QObject>
 #include <QPointer>
-
-class OVManagedObjectContext;
 
 // The objects of a fetch for a list screen, split into sections by a key path, kept current:
 // after every save (or child push) of its context that touches the entity it fetches again and

@@ -2,6 +2,7 @@
 
 #include "platform/store/OVExpression.h"
 #include "platform/foundation/OVError.h"
+#include "platform/store/OVPredicateArgs_p.h"
 
 #include <QList>
 #include <QString>
@@ -82,4 +83,3 @@ private:
 // Makes the argument list of a format from any values: OVPredicateArgs("a", 3, document).
 template <typename... Args>
 QVariantList OVPredicateArgs(const Args &...args);
-#include "platform/store/OVPredicateArgs_p.h"

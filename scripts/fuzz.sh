@@ -44,11 +44,12 @@ DICT=()
 [ -f "$ROOT/fuzz/dicts/$DICT_NAME.dict" ] && DICT=("-dict=$ROOT/fuzz/dicts/$DICT_NAME.dict")
 
 export QT_QPA_PLATFORM=offscreen
-# Leaks are findings too; a crash stops the run so that it is looked at. The sanitizer's own
-# bookkeeping (the quarantine of freed memory, the store of allocation stacks) grows over a long
-# run through many paths and would reach the memory limit by itself: it is kept smaller, so that
-# the limit catches the library's growth.
-export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1:symbolize=1:quarantine_size_mb=64:malloc_context_size=8}"
+# Leaks are findings too; a crash stops the run so that it is looked at. The system's Qt has no
+# frame pointers, so the sanitizer's fast unwinder records bogus, ever new allocation stacks
+# through it and their store would reach the memory limit by itself in a long run: allocation
+# stacks are kept to two frames (and the quarantine of freed memory smaller), so that the limit
+# catches the library's own growth.
+export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1:symbolize=1:quarantine_size_mb=64:malloc_context_size=2}"
 export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
 exec "$BUILD/fuzz/fuzz_$TARGET" "$WORK" "$ROOT/fuzz/corpus/$TARGET" "$ROOT/fuzz/crashes/$TARGET" \
   -max_total_time=$((MINUTES * 60)) -rss_limit_mb=2048 -timeout=10 -print_final_stats=1 \

@@ -35,7 +35,8 @@ OVXMLElement OVDeviceRegistration::xmlElement() const
         {QStringLiteral("DeviceName"), preferences->deviceName()},
         {QStringLiteral("TokenID"), preferences->deviceToken()},
         {QStringLiteral("OrvantaDeviceID"), preferences->deviceId()},
-        {QStringLiteral("ClientBuildNumber"), registrationBundleInfo(QStringLiteral("CFBuildNumber"))},
+        // The app has one version, the build's: it is the build number the server records.
+        {QStringLiteral("ClientBuildNumber"), OVBundle::bundleVersion()},
         {QStringLiteral("ClientBuildDate"), registrationBundleInfo(QStringLiteral("CFBuildDate"))},
     };
     OVXMLElement record = OVXMLElement::elementWithName(QStringLiteral("RegisterDeviceXML"));

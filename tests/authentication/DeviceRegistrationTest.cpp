@@ -1,6 +1,7 @@
 #include "authentication/AuthenticationFixture.h"
 
 #include "authentication/OVDeviceRegistration.h"
+#include "core/OVBundle.h"
 
 #include <QXmlStreamReader>
 
@@ -23,7 +24,7 @@ TEST_F(DeviceRegistrationTest, RecordHoldsTheTenElementsInOrder)
     EXPECT_EQ(children[2].stringValue(), preferences()->deviceId());
     EXPECT_EQ(children[7].stringValue(), preferences()->deviceId());
     EXPECT_EQ(children[3].stringValue(), QStringLiteral("iPad"));
-    EXPECT_EQ(children[8].stringValue(), QStringLiteral("1"));
+    EXPECT_EQ(children[8].stringValue(), OVBundle::bundleVersion());
 }
 
 TEST_F(DeviceRegistrationTest, SendsTheRecordNestedUnderTheUsersCredentials)

@@ -210,8 +210,9 @@ TEST_F(QueryLayerTest, TotalPathsJoinFolderNamesAsPathComponents)
         }
         Document *d = document(QStringLiteral("guide"), parent);
         EXPECT_EQ(d->totalPath(), QString::fromUtf8(c.totalPath));
-        if (parent)
+        if (parent) {
             EXPECT_FALSE(parent->totalPath().endsWith('/'));
+        }
         saveAndReset();
         Document *found = CoreDataHelper::documentFromRelativePath(QString::fromUtf8(c.lookup), context.get());
         ASSERT_TRUE(found);

@@ -343,8 +343,9 @@ TEST_F(ModelStackTest, TheRoutineBackupCopiesTheOpenStoreOnlyWhenItChanged)
         SCOPED_TRACE(step.documentsInCopy);
         for (int i = 0; i < step.documentsToAdd; ++i)
             Document::insertNewObjectInContext(context);
-        if (step.documentsToAdd)
+        if (step.documentsToAdd) {
             ASSERT_TRUE(context->save());
+        }
         EXPECT_EQ(stack->backUpStore(), step.result);
         EXPECT_EQ(documentsInStoreFile(copy), step.documentsInCopy);
     }

@@ -152,8 +152,9 @@ TEST_F(StoreSoundnessTest, SavesWriteChangedPropertiesAndConflictsFollowTheMerge
         ASSERT_EQ(docs.size(), 1);
         EXPECT_EQ(docs.first()->valueForKey(QStringLiteral("displayName")).toString(), QLatin1String(c.storedName));
         EXPECT_EQ(docs.first()->valueForKey(QStringLiteral("fileSize")).toLongLong(), c.storedSize);
-        if (c.saved) // the saved object reads what the store holds
+        if (c.saved) { // the saved object reads what the store holds
             EXPECT_EQ(doc->valueForKey(QStringLiteral("displayName")).toString(), QLatin1String(c.storedName));
+        }
     }
 }
 

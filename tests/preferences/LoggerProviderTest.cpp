@@ -75,8 +75,9 @@ TEST_F(LoggerProvider, WarningsReachTheDiskAtOnceAndOtherLinesWithinTheFlushInte
     for (const Case &c : cases) {
         SCOPED_TRACE(c.text);
         OVLog::write(c.level, QString::fromUtf8(c.text));
-        if (c.atOnce)
+        if (c.atOnce) {
             EXPECT_TRUE(onDisk().contains(c.text));
+        }
         EXPECT_TRUE(TestWait::until([&] { return onDisk().contains(c.text); }, 5000));
     }
     OVLog::setFlushIntervalMilliseconds(OVLog::defaultFlushIntervalMilliseconds);

@@ -257,8 +257,9 @@ TEST_F(CockpitScreensTest, EveryShellAndThemeWithSheetAlertContextMenuAndFilterS
             ASSERT_NE(heading, nullptr);
             EXPECT_TRUE(heading->isVisible());
             for (QAction *action : sheetMenu->actions()) {
-                if (!action->isSeparator() && action->objectName() != QLatin1String("contextMenuTitle"))
+                if (!action->isSeparator() && action->objectName() != QLatin1String("contextMenuTitle")) {
                     EXPECT_GE(sheetMenu->actionGeometry(action).height(), OVAppStyle::minimumTapSize) << action->text().toStdString();
+                }
             }
             // The menu is painted in the theme, not in Qt's white.
             const QImage menuImage = sheetMenu->grab().toImage();

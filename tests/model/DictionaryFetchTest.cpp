@@ -8,6 +8,7 @@
 #include "model/OVDatastoreModel.h"
 #include "platform/store/OVManagedObjectContext.h"
 #include "platform/store/OVPersistentStoreCoordinator.h"
+#include "support/TestAppHome.h"
 
 #include <QSet>
 #include <QTemporaryDir>
@@ -16,11 +17,12 @@
 #include <vector>
 
 namespace {
-class DictionaryFetchTest : public ::testing::Test
+class DictionaryFetchTest : public TestAppHomeFixture
 {
 protected:
     void SetUp() override
     {
+        TestAppHomeFixture::SetUp();
         coordinator = std::make_shared<OVPersistentStoreCoordinator>(OVDatastoreModel::currentModel());
         ASSERT_TRUE(coordinator->addSQLiteStore(dir.filePath(QStringLiteral("d.sqlite")), OVPersistentStoreCoordinator::JournalMode::WAL, true));
         auto c = newContext();

@@ -12,17 +12,19 @@
 #include "model/OVDatastoreModel.h"
 #include "platform/store/OVManagedObjectContext.h"
 #include "platform/store/OVPersistentStoreCoordinator.h"
+#include "support/TestAppHome.h"
 
 #include <QDateTime>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 namespace {
-class ModelQueryFormatsTest : public ::testing::Test
+class ModelQueryFormatsTest : public TestAppHomeFixture
 {
 protected:
     void SetUp() override
     {
+        TestAppHomeFixture::SetUp();
         coordinator = std::make_shared<OVPersistentStoreCoordinator>(OVDatastoreModel::currentModel());
         ASSERT_TRUE(coordinator->addSQLiteStore(dir.filePath(QStringLiteral("q.sqlite")), OVPersistentStoreCoordinator::JournalMode::WAL, true));
         context = std::make_unique<OVManagedObjectContext>();

@@ -4,6 +4,7 @@
 #include "platform/store/OVManagedObjectContext.h"
 #include "platform/store/OVManagedObjectModel.h"
 #include "platform/store/OVPersistentStoreCoordinator.h"
+#include "support/TestAppHome.h"
 
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -78,7 +79,7 @@ QStringList titles(const QList<OVManagedObject *> &objects)
     return out;
 }
 
-class StoreLayerTest : public ::testing::Test
+class StoreLayerTest : public TestAppHomeFixture
 {
 protected:
     QTemporaryDir dir;

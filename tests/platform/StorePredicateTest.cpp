@@ -5,6 +5,7 @@
 #include "platform/store/OVManagedObjectModel.h"
 #include "platform/store/OVPersistentStoreCoordinator.h"
 #include "platform/store/OVPredicate.h"
+#include "support/TestAppHome.h"
 
 #include <QDateTime>
 #include <QTemporaryDir>
@@ -32,11 +33,12 @@ std::shared_ptr<OVManagedObjectModel> flightModel()
     return model;
 }
 
-class StorePredicateTest : public ::testing::Test
+class StorePredicateTest : public TestAppHomeFixture
 {
 protected:
     void SetUp() override
     {
+        TestAppHomeFixture::SetUp();
         coordinator = std::make_shared<OVPersistentStoreCoordinator>(flightModel());
         ASSERT_TRUE(coordinator->addSQLiteStore(dir.filePath(QStringLiteral("p.sqlite")), OVPersistentStoreCoordinator::JournalMode::WAL, true));
         context = std::make_unique<OVManagedObjectContext>();

@@ -1,0 +1,615 @@
+#include "briefings/model/BriefingPackage.h"
+
+#include "briefings/model/BriefingStateOperations.h"
+#include "briefings/model/HashedFile.h"
+#include "core/OVLocalized.h"
+#include "core/OVPathUtilities.h"
+#include "model/ArincDocument.h"
+#include "model/ArincEFF.h"
+#include "model/Briefing.h"
+#include "platform/crypto/OVCrypto.h"
+#include "platform/files/OVSafePath.h"
+#include "platform/files/OVZipArchive.h"
+#include "platform/logging/OVLog.h"
+#include "platform/store/OVManagedObjectContext.h"
+#include "platform/xml/OVXMLDocument.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QStorageInfo>
+#include <QTemporaryDir>
+#include <QUrl>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include <fcntl.h>
+
+namespace {
+
+std::atomic<qint64> briefingPackageMaximumSize{BriefingPackage::defaultMaximumExpandedSize};
+
+QString briefingPackageName(const Briefing *briefing)
+{
+    const QString name = briefing ? briefing->displayName() : QString();
+    return name.isEmpty() ? QStringLiteral("(no name)") : name;
+}
+
+OVError briefingPackageError(const Briefing *briefing, int code)
+{
+    static const char *const titles[] = {"", "Hash verification failed", "Briefing package is not ARINC conform",
+                                         "Briefing package could not be unpacked"};
+    const char *title = (code >= 1 && code <= 3) ? titles[code] : "Briefing package could not be unpacked";
+    return OVError(BriefingPackage::errorDomain(), code, OVLocalizedString(title),
+                   briefing ? briefing->displayName() : QString());
+}
+
+bool briefingPackageFail(OVError *out, const Briefing *briefing, int code, const std::optional<OVError> &cause = {})
+{
+    OVError error = briefingPackageError(briefing, code);
+    if (cause)
+        error.setUnderlyingError(*cause);
+    return OVError::fail(out, error);
+}
+
+// Every name in the folder, hidden ones included.
+QStringList briefingPackageEntries(const QString &folder)
+{
+    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                                  QDir::Name);
+}
+
+qint64 briefingPackageDeclaredSize(const QString &zipPath)
+{
+    const std::optional<QList<OVZipArchive::Entry>> entries = OVZipArchive::entriesOfZipFile(zipPath);
+    if (!entries)
+        return 0;
+    qint64 total = 0;
+    for (const OVZipArchive::Entry &entry : *entries)
+        total += std::max<qint64>(0, entry.size);
+    return total;
+}
+
+// Unpacks within what is left of the size budget and of the free space of the target's volume.
+bool briefingPackageUnzip(const QString &zipPath, const QString &folder, qint64 &budget, OVError *error)
+{
+    const qint64 declared = briefingPackageDeclaredSize(zipPath);
+    QStorageInfo volume(QFileInfo(folder).exists() ? folder : QFileInfo(folder).path());
+    if (volume.isValid() && volume.bytesAvailable() >= 0 && declared > volume.bytesAvailable())
+        return OVError::fail(error, OVError(OVError::appDomain(), OVZipArchive::ErrorTooLarge,
+                                            QStringLiteral("Could not unzip the archive"),
+                                            QStringLiteral("The archive needs %1 bytes, but only %2 are free.")
+                                                .arg(declared)
+                                                .arg(volume.bytesAvailable())));
+    OVZipArchive::Limits limits;
+    limits.maxTotalUncompressedSize = std::max<qint64>(0, budget);
+    if (!OVZipArchive::unzipFile(zipPath, folder, limits, error))
+        return false;
+    qint64 used = 0;
+    QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        it.next();
+        used += it.fileInfo().size();
+    }
+    budget -= used;
+    return true;
+}
+
+bool briefingPackageRemove(const QString &path)
+{
+    const QFileInfo info(path);
+    if (!info.exists() && !info.isSymLink())
+        return false;
+    if (info.isDir() && !info.isSymLink())
+        return QDir(path).removeRecursively();
+    return QFile::remove(path);
+}
+
+// Puts the staging folder in the place of the target: one atomic exchange when the target
+// exists (the old tree then sits at the staging path), one rename when it does not.
+bool briefingPackageSwapIntoPlace(const QString &staging, const QString &target)
+{
+    const QByteArray from = QFile::encodeName(staging);
+    const QByteArray to = QFile::encodeName(target);
+    if (QFileInfo::exists(target))
+        return ::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_EXCHANGE) == 0;
+    return ::rename(from.constData(), to.constData()) == 0;
+}
+
+// Staging folders of earlier expansions that were killed half-way.
+void briefingPackageRemoveStaleStaging(const QString &extractedFolder, const QString &hash)
+{
+    const QString prefix = QLatin1Char('.') + hash + QStringLiteral(".expand-");
+    for (const QString &name : briefingPackageEntries(extractedFolder)) {
+        if (name.startsWith(prefix))
+            QDir(QDir(extractedFolder).filePath(name)).removeRecursively();
+    }
+}
+
+QString briefingPackageLocalFile(const QString &localURL)
+{
+    if (localURL.startsWith(QLatin1String("file:")))
+        return QUrl(localURL).toLocalFile();
+    return localURL;
+}
+
+bool briefingPackageWriteAtomically(const QString &path, const QByteArray &data)
+{
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    if (file.write(data) != data.size())
+        return false;
+    return file.commit();
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Limits and folders
+
+qint64 BriefingPackage::maximumExpandedSize()
+{
+    return briefingPackageMaximumSize.load();
+}
+
+void BriefingPackage::setMaximumExpandedSize(qint64 bytes)
+{
+    briefingPackageMaximumSize.store(bytes > 0 ? bytes : defaultMaximumExpandedSize);
+}
+
+QString BriefingPackage::localPath(const Briefing *briefing)
+{
+    const QString hash = briefing ? briefing->packageHash() : QString();
+    if (hash.isEmpty())
+        return {};
+    return OVSafePath::childPath(OVPathUtilities::orvantaBriefingsFolderPath(), hash + QStringLiteral(".zip"));
+}
+
+QString BriefingPackage::workingFolderPath(const Briefing *briefing)
+{
+    const QString hash = briefing ? briefing->packageHash() : QString();
+    if (hash.isEmpty())
+        return {};
+    OVError error;
+    const QString path = OVSafePath::childPath(OVPathUtilities::orvantaTmpBriefingsFolderPath(), hash, &error);
+    if (path.isEmpty())
+        OVLog::error(QStringLiteral("Refused the working folder name \"%1\" of a briefing: %2").arg(hash, error.description()));
+    return path;
+}
+
+QString BriefingPackage::effWorkingFolderPath(const Briefing *briefing)
+{
+    const QString working = workingFolderPath(briefing);
+    return working.isEmpty() ? QString() : working + QStringLiteral("/eff");
+}
+
+QString BriefingPackage::temporaryFolderPath(const Briefing *briefing)
+{
+    const QString hash = briefing ? briefing->packageHash() : QString();
+    if (hash.isEmpty())
+        return {};
+    return OVSafePath::childPath(OVPathUtilities::orvantaTmpBriefingsTemporaryFolderPath(), hash);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Expansion
+
+namespace {
+
+// Unpack, verify and read in a staging folder, then swap it into the working folder. The
+// briefing and its context change only once the new tree is in place.
+bool briefingPackageExpandFile(Briefing *briefing, const QString &packageFile, OVError *error, bool plainNames)
+{
+    const QString working = BriefingPackage::workingFolderPath(briefing);
+    const QString name = plainNames ? briefing->displayName() : briefingPackageName(briefing);
+    if (working.isEmpty() || packageFile.isEmpty()) {
+        OVLog::error(QStringLiteral("Failed to unzip briefing %1").arg(name));
+        return briefingPackageFail(error, briefing, BriefingPackage::ErrorCannotUnpack,
+                                   OVError(OVError::appDomain(), -1, OVLocalizedString("Briefing package could not be unpacked"),
+                                           QStringLiteral("The briefing has no stored package.")));
+    }
+    const QString extracted = QFileInfo(working).path();
+    QDir().mkpath(extracted);
+    briefingPackageRemoveStaleStaging(extracted, briefing->packageHash());
+
+    QTemporaryDir staging(QDir(extracted).filePath(QLatin1Char('.') + briefing->packageHash() + QStringLiteral(".expand-XXXXXX")));
+    if (!staging.isValid()) {
+        OVLog::error(QStringLiteral("Failed to unzip briefing %1").arg(name));
+        return briefingPackageFail(error, briefing, BriefingPackage::ErrorCannotUnpack,
+                                   OVError(OVError::appDomain(), OVZipArchive::ErrorCannotWrite,
+                                           QStringLiteral("Could not unzip the archive"), staging.errorString()));
+    }
+    qint64 budget = BriefingPackage::maximumExpandedSize();
+    OVError zipError;
+    if (!briefingPackageUnzip(packageFile, staging.path(), budget, &zipError)) {
+        OVLog::error(QStringLiteral("Failed to unzip briefing %1: %2").arg(name, zipError.description()));
+        return briefingPackageFail(error, briefing, BriefingPackage::ErrorCannotUnpack, zipError);
+    }
+
+    const QString effFolder = staging.path() + QStringLiteral("/eff");
+    OVError expandError;
+    if (!BriefingPackage::expandEffDatInFolder(briefing, staging.path(), effFolder, &expandError)) {
+        OVLog::error(QStringLiteral("Could not expand eff.dat (briefing: %1): %2")
+                         .arg(briefingPackageName(briefing), expandError.title()));
+        return OVError::fail(error, expandError);
+    }
+
+    const QString effXml = effFolder + QStringLiteral("/eff.xml");
+    if (!QFileInfo(effXml).isFile()) {
+        OVLog::error(QStringLiteral("Cannot find file eff.xml (briefing: %1)").arg(briefingPackageName(briefing)));
+        return briefingPackageFail(error, briefing, BriefingPackage::ErrorNotArincConform);
+    }
+    OVError readError;
+    ArincEFF *eff = ArincEFF::arincEFFWithContentsOfURL(QUrl::fromLocalFile(effXml), briefing->managedObjectContext(), &readError);
+    if (!eff) {
+        OVLog::error(QStringLiteral("expandArchive: arincEFF is nil (briefing: %1)").arg(briefingPackageName(briefing)));
+        return briefingPackageFail(error, briefing, BriefingPackage::ErrorNotArincConform, readError);
+    }
+
+    if (!briefingPackageSwapIntoPlace(staging.path(), working)) {
+        const QString reason = QString::fromLocal8Bit(std::strerror(errno));
+        OVLog::error(QStringLiteral("Could not move the expanded briefing %1 into place: %2").arg(name, reason));
+        briefing->managedObjectContext()->deleteObject(eff);
+        return briefingPackageFail(error, briefing, BriefingPackage::ErrorCannotUnpack,
+                                   OVError(OVError::appDomain(), OVZipArchive::ErrorCannotWrite,
+                                           QStringLiteral("Could not unzip the archive"), reason));
+    }
+    // The staging path now holds the previous expansion (or nothing); the folder object removes it.
+    briefing->setArincEFF(eff);
+    eff->setBriefing_(briefing);
+    return true;
+}
+
+} // namespace
+
+bool BriefingPackage::expandArchiveWithError(Briefing *briefing, OVError *error)
+{
+    if (error)
+        *error = OVError();
+    if (!briefing)
+        return false;
+    return briefingPackageExpandFile(briefing, localPath(briefing), error, false);
+}
+
+bool BriefingPackage::expandArchive(Briefing *briefing)
+{
+    if (!briefing)
+        return false;
+    return briefingPackageExpandFile(briefing, briefingPackageLocalFile(briefing->localURL_()), nullptr, true);
+}
+
+bool BriefingPackage::isARINCConformPackageContents(const QStringList &fileNames)
+{
+    if (fileNames.size() != 2)
+        return false;
+    const auto hasSuffix = [&](const QString &suffix) {
+        return std::any_of(fileNames.cbegin(), fileNames.cend(), [&](const QString &name) {
+            return QFileInfo(name).suffix().compare(suffix, Qt::CaseInsensitive) == 0;
+        });
+    };
+    return hasSuffix(QStringLiteral("dat")) && hasSuffix(QStringLiteral("lst"));
+}
+
+void BriefingPackage::normalizeExtractedEFFPackageAtPath(const QString &packageFolder)
+{
+    const QStringList names = briefingPackageEntries(packageFolder);
+    if (names.size() != 2)
+        return;
+    const QDir folder(packageFolder);
+    for (const QString &name : names) {
+        const QString suffix = QFileInfo(name).suffix().toLower();
+        if (suffix != QLatin1String("dat") && suffix != QLatin1String("lst"))
+            continue;
+        const QString standard = QStringLiteral("eff.") + suffix;
+        if (name.compare(standard, Qt::CaseInsensitive) == 0)
+            continue;
+        const QString target = folder.filePath(standard);
+        const QString partial = target + QStringLiteral(".part");
+        QFile::remove(partial);
+        if (QFile::copy(folder.filePath(name), partial)) {
+            QFile::remove(target);
+            QFile::rename(partial, target);
+        }
+        QFile::remove(partial);
+    }
+}
+
+bool BriefingPackage::expandEffDatInFolder(Briefing *briefing, const QString &packageFolder, const QString &effFolder,
+                                           OVError *error)
+{
+    if (error)
+        *error = OVError();
+    const QString name = briefingPackageName(briefing);
+    const QStringList entries = briefingPackageEntries(packageFolder);
+    if (!isARINCConformPackageContents(entries)) {
+        OVLog::error(QStringLiteral("Briefing package not ARINC conform (briefing: %1): expected exactly .lst and .dat, got %2 file(s)")
+                         .arg(name)
+                         .arg(entries.size()));
+        return briefingPackageFail(error, briefing, ErrorNotArincConform);
+    }
+    const QString datFile = QDir(packageFolder).filePath(QStringLiteral("eff.dat"));
+    const QString lstFile = QDir(packageFolder).filePath(QStringLiteral("eff.lst"));
+    if (!QFileInfo::exists(datFile))
+        normalizeExtractedEFFPackageAtPath(packageFolder);
+
+    // What the outer level already used counts against the same budget.
+    qint64 budget = maximumExpandedSize();
+    for (const QString &entry : briefingPackageEntries(packageFolder))
+        budget -= QFileInfo(QDir(packageFolder).filePath(entry)).size();
+    OVError zipError;
+    if (!QFileInfo(datFile).isFile() || !briefingPackageUnzip(datFile, effFolder, budget, &zipError)) {
+        OVLog::error(QStringLiteral("Could not expand eff.dat (briefing: %1)").arg(name));
+        return briefingPackageFail(error, briefing, ErrorCannotUnpack, zipError);
+    }
+
+    // The hash list is checked in every build and setting: a package that cannot prove its
+    // content is refused.
+    QFile list(lstFile);
+    QByteArray listData;
+    if (list.open(QIODevice::ReadOnly))
+        listData = list.readAll();
+    if (listData.isEmpty()) {
+        OVLog::error(QStringLiteral("No check codes in eff.lst (briefing: %1)").arg(name));
+        return briefingPackageFail(error, briefing, ErrorHashVerificationFailed);
+    }
+    const OVXMLDocument document(listData);
+    const QList<OVXMLNode> checkcodes = document.isNull() ? QList<OVXMLNode>()
+                                                          : document.nodesForXPath(QStringLiteral("//hashfilelist/checkcode"));
+    if (checkcodes.size() != 1) {
+        OVLog::error(QStringLiteral("No check codes in eff.lst (briefing: %1)").arg(name));
+        return briefingPackageFail(error, briefing, ErrorHashVerificationFailed);
+    }
+    if (!checkFileAtPathWithBase64MD5(datFile, checkcodes.first().stringValue())) {
+        OVLog::error(QStringLiteral("CRC-Fail %1 (briefing: %2)").arg(datFile, name));
+        return briefingPackageFail(error, briefing, ErrorHashVerificationFailed);
+    }
+
+    for (const OVXMLNode &node : document.nodesForXPath(QStringLiteral("//hashfilelist/hashedfile"))) {
+        const OVXMLElement element = node.toElement();
+        const QString href = element.attributeValue(QStringLiteral("href"));
+        const QString text = node.stringValue();
+        OVError confineError;
+        const QString path = href.isEmpty() ? QString() : OVSafePath::resolveUnder(effFolder, href, &confineError);
+        if (path.isEmpty()) {
+            OVLog::error(QStringLiteral("Refused hashed file \"%1\" (briefing: %2)").arg(href, name));
+            return briefingPackageFail(error, briefing, ErrorNotArincConform, confineError);
+        }
+        const QFileInfo info(path);
+        // The packer lists folders with an empty digest; a listed file must be there and match.
+        const bool matches = info.isDir() ? text.isEmpty() : checkFileAtPathWithBase64MD5(path, text);
+        if (!matches) {
+            OVLog::error(QStringLiteral("CRC-Fail, file %1 (briefing: %2)").arg(path, name));
+            return briefingPackageFail(error, briefing, ErrorHashVerificationFailed);
+        }
+    }
+    return true;
+}
+
+bool BriefingPackage::readEFFDataAtPath(Briefing *briefing, const QString &effFolder)
+{
+    if (!briefing)
+        return false;
+    const QString effXml = QDir(effFolder).filePath(QStringLiteral("eff.xml"));
+    if (!QFileInfo(effXml).isFile()) {
+        OVLog::error(QStringLiteral("Cannot find file eff.xml (briefing: %1)").arg(briefingPackageName(briefing)));
+        return false;
+    }
+    ArincEFF *eff = ArincEFF::arincEFFWithContentsOfURL(QUrl::fromLocalFile(effXml), briefing->managedObjectContext());
+    briefing->setArincEFF(eff);
+    if (!eff) {
+        OVLog::error(QStringLiteral("expandArchive: arincEFF is nil (briefing: %1)").arg(briefingPackageName(briefing)));
+        return false;
+    }
+    eff->setBriefing_(briefing);
+    return true;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Packing
+
+bool BriefingPackage::compressWorkingFolderAtPath(Briefing *briefing, const QString &targetPath, OVError *error)
+{
+    if (!briefing || targetPath.isEmpty())
+        return false;
+    if (QFileInfo::exists(targetPath))
+        QFile::remove(targetPath);
+    BriefingStateOperations::saveBriefingState(briefing);
+    copyArincFilesToWorkingFolder(briefing);
+    return packEFFBriefingToPath(briefing, targetPath, error);
+}
+
+bool BriefingPackage::persistEFFIntoWorkingFolder(Briefing *briefing, OVError *error)
+{
+    const QString effFolder = effWorkingFolderPath(briefing);
+    const QString path = effFolder + QStringLiteral("/eff.xml");
+    ArincEFF *eff = briefing ? briefing->arincEFF() : nullptr;
+    if (effFolder.isEmpty() || !eff || !eff->writeToURL(QUrl::fromLocalFile(path), error)) {
+        OVLog::error(QStringLiteral("could not write to URL:'%1'").arg(QUrl::fromLocalFile(path).toString()));
+        return false;
+    }
+    return true;
+}
+
+QByteArray BriefingPackage::hashListForFolder(const QString &effFolder, const QString &datFile)
+{
+    const QString checkcode = base64md5FromFileAtPath(datFile);
+    if (checkcode.isEmpty())
+        return {};
+    QList<HashedFile> files;
+    for (const QString &name : briefingPackageEntries(effFolder)) {
+        if (name.startsWith(QLatin1Char('.')))
+            continue;
+        const QString path = QDir(effFolder).filePath(name);
+        const QFileInfo info(path);
+        std::optional<QByteArray> digest;
+        if (!info.isDir()) {
+            digest = md5BytesFromFileAtPath(path);
+            if (!digest)
+                return {}; // an unreadable file would make a package that cannot be verified
+        }
+        files.append(HashedFile(name, digest.value_or(QByteArray())));
+    }
+    // Plain order of UTF-16 code units: capitals before small letters, no locale.
+    std::sort(files.begin(), files.end(), [](const HashedFile &a, const HashedFile &b) {
+        return QString::compare(a.hrefString(), b.hrefString(), Qt::CaseSensitive) < 0;
+    });
+    OVXMLElement root = OVXMLElement::elementWithName(QStringLiteral("hashfilelist"));
+    root.setAttribute(QStringLiteral("version"), QStringLiteral("1.0"));
+    root.setAttribute(QStringLiteral("toolVersion"), QStringLiteral("1.0"));
+    root.addChild(OVXMLElement::elementWithName(QStringLiteral("checkcode"), checkcode));
+    for (const HashedFile &file : files) {
+        OVXMLElement entry = root.addChildElementWithName(QStringLiteral("hashedfile"));
+        entry.setAttribute(QStringLiteral("href"), file.hrefString());
+        if (!file.hashData().isEmpty())
+            entry.setStringValue(QString::fromLatin1(file.hashData().toBase64()));
+    }
+    OVXMLDocument document(root);
+    document.setCharacterEncoding(QStringLiteral("UTF-8"));
+    return document.XMLData();
+}
+
+bool BriefingPackage::packEFFBriefingToPath(Briefing *briefing, const QString &targetPath, OVError *error)
+{
+    const QString working = workingFolderPath(briefing);
+    const QString effFolder = effWorkingFolderPath(briefing);
+    if (working.isEmpty() || !QFileInfo(effFolder).isDir())
+        return OVError::fail(error, OVError(OVError::appDomain(), -1, OVLocalizedString("Briefing could not be packed"),
+                                            QStringLiteral("The briefing has no expanded package.")));
+    const auto failed = [&](const QString &why) {
+        OVLog::error(QStringLiteral("Could not pack briefing %1: %2").arg(briefingPackageName(briefing), why));
+        return OVError::fail(error, OVError(OVError::appDomain(), -1, OVLocalizedString("Briefing could not be packed"), why));
+    };
+    if (!persistEFFIntoWorkingFolder(briefing))
+        return failed(QStringLiteral("eff.xml could not be written."));
+    const QString datFile = QDir(working).filePath(QStringLiteral("eff.dat"));
+    const QString lstFile = QDir(working).filePath(QStringLiteral("eff.lst"));
+    OVError zipError;
+    if (!OVZipArchive::zipFolder(effFolder, datFile, false, &zipError))
+        return failed(zipError.description());
+    const QByteArray hashList = hashListForFolder(effFolder, datFile);
+    if (hashList.isEmpty())
+        return failed(QStringLiteral("A file of the briefing could not be read."));
+    if (!briefingPackageWriteAtomically(lstFile, hashList))
+        return failed(QStringLiteral("eff.lst could not be written."));
+    if (!OVZipArchive::zipFiles({lstFile, datFile}, targetPath, &zipError))
+        return failed(zipError.description());
+    return true;
+}
+
+void BriefingPackage::copyArincFilesToWorkingFolder(Briefing *briefing)
+{
+    ArincEFF *eff = briefing ? briefing->arincEFF() : nullptr;
+    const QString temporary = temporaryFolderPath(briefing);
+    const QString effFolder = effWorkingFolderPath(briefing);
+    if (!eff || temporary.isEmpty() || effFolder.isEmpty())
+        return;
+    for (ArincDocument *document : eff->allArincDocuments()) {
+        const QString file = document->file();
+        const QString source = file.isEmpty() ? QString() : OVSafePath::resolveUnder(temporary, file);
+        const QString target = file.isEmpty() ? QString() : OVSafePath::resolveUnder(effFolder, file);
+        if (source.isEmpty() || target.isEmpty() || !QFileInfo(source).isFile())
+            continue;
+        const QString partial = target + QStringLiteral(".part");
+        QFile::remove(partial);
+        if (QFile::copy(source, partial)) {
+            QFile::remove(target);
+            QFile::rename(partial, target);
+        }
+        QFile::remove(partial);
+    }
+}
+
+QString BriefingPackage::compressWorkingFolderSimple(Briefing *briefing)
+{
+    const QString temporary = temporaryFolderPath(briefing);
+    if (temporary.isEmpty())
+        return {};
+    const QString target = QDir(OVPathUtilities::orvantaTmpBriefingsTemporaryFolderPath()).filePath(QStringLiteral("workingDir.zip"));
+    if (!OVZipArchive::zipFolder(temporary, target))
+        return {};
+    return target;
+}
+
+bool BriefingPackage::removeArchive(Briefing *briefing)
+{
+    if (!briefing || briefing->localURL_().isEmpty())
+        return false;
+    const QString path = localPath(briefing);
+    if (path.isEmpty() || !QFileInfo::exists(path) || !QFile::remove(path))
+        return false;
+    briefing->setLocalURL_(QString());
+    return true;
+}
+
+bool BriefingPackage::removeWorkingFolder(Briefing *briefing)
+{
+    const QString path = workingFolderPath(briefing);
+    return !path.isEmpty() && briefingPackageRemove(path);
+}
+
+bool BriefingPackage::removeTemporaryFolder(Briefing *briefing)
+{
+    const QString path = temporaryFolderPath(briefing);
+    return !path.isEmpty() && briefingPackageRemove(path);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Digests
+
+std::optional<QByteArray> BriefingPackage::md5BytesFromFileAtPath(const QString &path)
+{
+    if (!QFileInfo(path).isFile())
+        return std::nullopt;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    file.close();
+    const QByteArray digest = OVCrypto::md5OfFile(path);
+    if (digest.size() != 16)
+        return std::nullopt;
+    return digest;
+}
+
+QString BriefingPackage::base64md5FromFileAtPath(const QString &path)
+{
+    const std::optional<QByteArray> digest = md5BytesFromFileAtPath(path);
+    return digest ? QString::fromLatin1(digest->toBase64()) : QString();
+}
+
+QString BriefingPackage::MD5HashFromFile(const QString &path)
+{
+    const std::optional<QByteArray> digest = md5BytesFromFileAtPath(path);
+    return digest ? hexStringFromData(*digest) : QString();
+}
+
+QString BriefingPackage::hexStringFromData(const QByteArray &data)
+{
+    return QString::fromLatin1(data.toHex().toUpper());
+}
+
+bool BriefingPackage::checkFileAtPath(const QString &path, const QString &md5HexString)
+{
+    const QString actual = MD5HashFromFile(path);
+    return !actual.isEmpty() && !md5HexString.isEmpty() && actual.compare(md5HexString, Qt::CaseInsensitive) == 0;
+}
+
+bool BriefingPackage::checkFileAtPathWithBase64MD5(const QString &path, const QString &base64MD5)
+{
+    if (base64MD5.isEmpty() || base64MD5.size() % 4 != 0)
+        return false;
+    for (const QChar c : base64MD5) {
+        if (c.unicode() > 0x7f)
+            return false;
+    }
+    const auto decoded = QByteArray::fromBase64Encoding(base64MD5.toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
+    if (!decoded || decoded.decoded.size() != 16)
+        return false;
+    return checkFileAtPath(path, hexStringFromData(decoded.decoded));
+}

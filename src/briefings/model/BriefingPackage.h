@@ -1,0 +1,90 @@
+#pragma once
+
+#include "platform/foundation/OVError.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+class ArincEFF;
+class Briefing;
+
+// The briefing package on disk: a zip holding one ".dat" (a zip of the flight folder: eff.xml and
+// the documents) and one ".lst" (the MD5 hash list "hashfilelist"), the folders it is stored and
+// expanded in, its expansion with verification, and the packing of an edited briefing into a new
+// package. These are the package operations of the Briefing entity.
+//
+// Everything the package names (zip entries, hash-list hrefs, document file names) is confined to
+// the briefing's folders. Expansion works in a hidden staging folder beside the working folder and
+// swaps it into place in one rename only once the package was verified and its eff.xml was read,
+// so a failure or a kill leaves the old expansion (or none) and the store as they were, never a
+// mix. The unpacked size of both zip levels together is limited, and never exceeds the free space.
+//
+// Runs synchronously on the calling thread, which must be the thread of the briefing's context.
+class BriefingPackage
+{
+public:
+    // Domain and codes of expansion errors.
+    static QString errorDomain() { return QStringLiteral("OrvantaBriefingUnpack"); }
+    enum ErrorCode {
+        ErrorHashVerificationFailed = 1, // "Hash verification failed"
+        ErrorNotArincConform = 2,        // "Briefing package is not ARINC conform"
+        ErrorCannotUnpack = 3,           // "Briefing package could not be unpacked" (zip refused, too large, disk)
+    };
+
+    // The most bytes one package may unpack to, both zip levels together.
+    static qint64 maximumExpandedSize();
+    static void setMaximumExpandedSize(qint64 bytes); // hosts and tests; <= 0 restores the default
+    static constexpr qint64 defaultMaximumExpandedSize = qint64(512) * 1024 * 1024;
+
+    // Folders (empty texts while the briefing has no usable package hash).
+    static QString localPath(const Briefing *briefing);             // Briefings/{hash}.zip
+    static QString workingFolderPath(const Briefing *briefing);     // Briefings/Extracted/{hash}
+    static QString effWorkingFolderPath(const Briefing *briefing);  // .../{hash}/eff
+    static QString temporaryFolderPath(const Briefing *briefing);   // Briefings/Extracted/Temporary/{hash}
+
+    // Unpacks the stored package at localPath, verifies it, swaps the result into the working
+    // folder and loads the flight folder into the briefing. False and the error otherwise.
+    static bool expandArchiveWithError(Briefing *briefing, OVError *error);
+    // The same for the file named by localURL_, without an error object.
+    static bool expandArchive(Briefing *briefing);
+
+    // Expands {packageFolder}/eff.dat into effFolder and verifies both against the hash list.
+    static bool expandEffDatInFolder(Briefing *briefing, const QString &packageFolder, const QString &effFolder,
+                                     OVError *error);
+    // Gives the two package files their standard names (copies named eff.dat and eff.lst).
+    static void normalizeExtractedEFFPackageAtPath(const QString &packageFolder);
+    // Loads {effFolder}/eff.xml into the briefing's arincEFF.
+    static bool readEFFDataAtPath(Briefing *briefing, const QString &effFolder);
+
+    // Packs the briefing (state file, documents edited in the viewer, eff.xml) into a new package
+    // file at targetPath. False when any step failed; a failure leaves no file at targetPath.
+    static bool compressWorkingFolderAtPath(Briefing *briefing, const QString &targetPath, OVError *error = nullptr);
+    static bool packEFFBriefingToPath(Briefing *briefing, const QString &targetPath, OVError *error = nullptr);
+    static bool persistEFFIntoWorkingFolder(Briefing *briefing, OVError *error = nullptr);
+    static void copyArincFilesToWorkingFolder(Briefing *briefing);
+    // Zips the temporary folder into Briefings/Extracted/Temporary/workingDir.zip; empty on failure.
+    static QString compressWorkingFolderSimple(Briefing *briefing);
+
+    // Removal of the stored package and the folders; each answers whether something was removed.
+    static bool removeArchive(Briefing *briefing);
+    static bool removeWorkingFolder(Briefing *briefing);
+    static bool removeTemporaryFolder(Briefing *briefing);
+
+    // File digests (also used by eReports and signing).
+    static bool isARINCConformPackageContents(const QStringList &fileNames);
+    static std::optional<QByteArray> md5BytesFromFileAtPath(const QString &path);
+    static QString base64md5FromFileAtPath(const QString &path);
+    static QString MD5HashFromFile(const QString &path);  // upper-case hex; empty when unreadable
+    static QString hexStringFromData(const QByteArray &data);
+    // A file that cannot be read never matches.
+    static bool checkFileAtPath(const QString &path, const QString &md5HexString);
+    // Strict Base64 (no white space, length a multiple of 4); undecodable text never matches.
+    static bool checkFileAtPathWithBase64MD5(const QString &path, const QString &base64MD5);
+
+    // The hash list text (declaration, line feed, root element) of an EFF folder's top-level
+    // entries, with checkcode the digest of datFile; empty when a digest cannot be made.
+    static QByteArray hashListForFolder(const QString &effFolder, const QString &datFile);
+};

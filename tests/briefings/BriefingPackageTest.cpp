@@ -1,0 +1,388 @@
+#include "BriefingStoreFixture.h"
+
+#include "briefings/model/BriefingPackage.h"
+#include "preferences/OVPreferences.h"
+#include "support/TestLogCapture.h"
+
+#include <QDirIterator>
+
+#include <zlib.h>
+
+namespace {
+
+QMap<QString, QByteArray> treeOf(const QString &root)
+{
+    return FixtureBuilders::readTree(root);
+}
+
+int arincEFFCount(OVManagedObjectContext *context)
+{
+    return context->executeFetchRequest(ArincEFF::fetchRequest()).size();
+}
+
+// Every path below root, files and folders, for "nothing else was written" checks.
+QStringList allPaths(const QString &root)
+{
+    QStringList out;
+    QDirIterator it(root, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext())
+        out << QDir(root).relativeFilePath(it.next());
+    out.sort();
+    return out;
+}
+
+// A zip holding one file "zeros.bin" of `size` zero bytes, deflated as it goes, so that a
+// gigabyte never sits in memory or on disk.
+bool writeZeroBomb(const QString &path, qint64 size)
+{
+    QFile out(path);
+    if (!out.open(QIODevice::WriteOnly))
+        return false;
+    const QByteArray name("zeros.bin");
+    auto le16 = [](QByteArray &b, quint16 v) { b.append(char(v & 0xff)).append(char(v >> 8)); };
+    auto le32 = [&](QByteArray &b, quint32 v) { le16(b, quint16(v & 0xffff)); le16(b, quint16(v >> 16)); };
+
+    uLong crc = crc32(0L, Z_NULL, 0);
+    const QByteArray zeros(1 << 20, '\0');
+    for (qint64 done = 0; done < size; done += zeros.size())
+        crc = crc32(crc, reinterpret_cast<const Bytef *>(zeros.constData()), uInt(std::min<qint64>(zeros.size(), size - done)));
+
+    QByteArray local;
+    le32(local, 0x04034b50); le16(local, 20); le16(local, 0); le16(local, 8); le16(local, 0); le16(local, 0x21);
+    le32(local, quint32(crc)); le32(local, 0); le32(local, quint32(size)); le16(local, quint16(name.size())); le16(local, 0);
+    local += name;
+    out.write(local);
+
+    z_stream stream{};
+    deflateInit2(&stream, Z_BEST_COMPRESSION, Z_DEFLATED, -MAX_WBITS, 9, Z_DEFAULT_STRATEGY);
+    QByteArray buffer(1 << 16, '\0');
+    qint64 fed = 0;
+    quint32 compressed = 0;
+    int flush = Z_NO_FLUSH;
+    do {
+        if (stream.avail_in == 0 && fed < size) {
+            const qint64 n = std::min<qint64>(zeros.size(), size - fed);
+            stream.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(zeros.constData()));
+            stream.avail_in = uInt(n);
+            fed += n;
+        }
+        flush = fed >= size ? Z_FINISH : Z_NO_FLUSH;
+        stream.next_out = reinterpret_cast<Bytef *>(buffer.data());
+        stream.avail_out = uInt(buffer.size());
+        deflate(&stream, flush);
+        const int produced = buffer.size() - int(stream.avail_out);
+        out.write(buffer.constData(), produced);
+        compressed += quint32(produced);
+    } while (!(flush == Z_FINISH && stream.avail_out != 0));
+    deflateEnd(&stream);
+
+    const qint64 centralOffset = out.pos();
+    QByteArray central;
+    le32(central, 0x02014b50); le16(central, 0x031e); le16(central, 20); le16(central, 0); le16(central, 8);
+    le16(central, 0); le16(central, 0x21); le32(central, quint32(crc)); le32(central, compressed);
+    le32(central, quint32(size)); le16(central, quint16(name.size())); le16(central, 0); le16(central, 0);
+    le16(central, 0); le16(central, 0); le32(central, 0100644u << 16); le32(central, 0);
+    central += name;
+    QByteArray end;
+    le32(end, 0x06054b50); le16(end, 0); le16(end, 0); le16(end, 1); le16(end, 1);
+    le32(end, quint32(central.size())); le32(end, quint32(centralOffset)); le16(end, 0);
+    out.write(central);
+    out.write(end);
+    // The sizes in the local header are patched in now that they are known.
+    out.seek(18);
+    QByteArray sizes;
+    le32(sizes, compressed);
+    out.write(sizes);
+    return out.flush();
+}
+
+} // namespace
+
+class BriefingPackageTest : public BriefingStoreFixture
+{
+};
+
+TEST_F(BriefingPackageTest, PackedFlightFolderExpandsAndVerifiesInAnotherBriefing)
+{
+    Briefing *source = briefingWithFlightFolder(QStringLiteral("SRC"));
+    ASSERT_NE(source->arincEFF(), nullptr);
+
+    Briefing *received = insertBriefing(QStringLiteral("RCV"));
+    const QString package = BriefingPackage::localPath(received);
+    OVError error;
+    ASSERT_TRUE(BriefingPackage::compressWorkingFolderAtPath(source, package, &error)) << error.description().toStdString();
+
+    // The hash list: declaration, line feed, one root line, plain order, folders with no digest.
+    const QByteArray lst = FixtureBuilders::readFile(BriefingPackage::workingFolderPath(source) + QStringLiteral("/eff.lst"));
+    EXPECT_TRUE(lst.startsWith("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<hashfilelist version=\"1.0\" toolVersion=\"1.0\"><checkcode>"));
+    EXPECT_FALSE(lst.endsWith('\n'));
+    EXPECT_LT(lst.indexOf("href=\"Attachments\""), lst.indexOf("href=\"Zeta.txt\""));
+    EXPECT_LT(lst.indexOf("href=\"Zeta.txt\""), lst.indexOf("href=\"dest.pdf\""));
+    EXPECT_TRUE(lst.contains("<hashedfile href=\"Attachments\"/>"));
+    EXPECT_FALSE(lst.contains("Attachments/a.txt"));
+    EXPECT_EQ(lst.count('\n'), 1); // only after the declaration
+    const auto entries = OVZipArchive::entriesOfZipFile(package);
+    ASSERT_TRUE(entries.has_value());
+    ASSERT_EQ(entries->size(), 2);
+    EXPECT_EQ(entries->at(0).name, QStringLiteral("eff.lst"));
+    EXPECT_EQ(entries->at(1).name, QStringLiteral("eff.dat"));
+
+    ASSERT_TRUE(BriefingPackage::expandArchiveWithError(received, &error)) << error.description().toStdString();
+    ASSERT_NE(received->arincEFF(), nullptr);
+    EXPECT_EQ(received->arincEFF()->briefing_(), received);
+    EXPECT_EQ(received->arincEFF()->allArincDocuments().size(), source->arincEFF()->allArincDocuments().size());
+    QMap<QString, QByteArray> expected = treeOf(BriefingPackage::effWorkingFolderPath(source));
+    EXPECT_EQ(treeOf(BriefingPackage::effWorkingFolderPath(received)), expected);
+    EXPECT_TRUE(QFileInfo::exists(BriefingPackage::workingFolderPath(received) + QStringLiteral("/eff.dat")));
+
+    // Expanding again replaces the expansion in one step and leaves no staging folder behind.
+    ASSERT_TRUE(BriefingPackage::expandArchiveWithError(received, &error)) << error.description().toStdString();
+    EXPECT_EQ(treeOf(BriefingPackage::effWorkingFolderPath(received)), expected);
+    for (const QString &name : QDir(OVPathUtilities::orvantaTmpBriefingsFolderPath()).entryList(QDir::Hidden | QDir::AllEntries | QDir::NoDotAndDotDot))
+        EXPECT_FALSE(name.startsWith(QLatin1Char('.'))) << name.toStdString();
+}
+
+TEST_F(BriefingPackageTest, OtherNamesAndUpperCaseExtensionsAreNormalised)
+{
+    const PackageParts parts = packageParts();
+    Briefing *briefing = insertBriefing(QStringLiteral("UPPER"));
+    ASSERT_TRUE(FixtureBuilders::writeZip(BriefingPackage::localPath(briefing),
+                                          {FixtureBuilders::ZipEntry::file("FLIGHT.LST", parts.lst),
+                                           FixtureBuilders::ZipEntry::file("FLIGHT.DAT", parts.dat)}));
+    OVError error;
+    ASSERT_TRUE(BriefingPackage::expandArchiveWithError(briefing, &error)) << error.description().toStdString();
+    const QString working = BriefingPackage::workingFolderPath(briefing);
+    EXPECT_EQ(FixtureBuilders::readFile(working + QStringLiteral("/eff.dat")), parts.dat);
+    EXPECT_EQ(FixtureBuilders::readFile(working + QStringLiteral("/eff.lst")), parts.lst);
+}
+
+// Each spoilt package is refused with its error, and the earlier good expansion, the store and
+// everything around them stay as they were.
+TEST_F(BriefingPackageTest, SpoiltPackagesAreRefusedAndChangeNothing)
+{
+    OVPreferences::sharedInstance()->setIsTesting(true); // no way around the check, not even here
+    const PackageParts good = packageParts();
+    const QByteArray goodChecks = good.lst;
+
+    auto withDocument = [&](const QByteArray &content) {
+        QMap<QString, QByteArray> files = flightFolderFiles();
+        files[QStringLiteral("ofp.pdf")] = content;
+        return packageParts(files);
+    };
+    auto replaced = [](QByteArray text, const QByteArray &from, const QByteArray &to) { return text.replace(from, to); };
+    const QByteArray checkcodeText = good.lst.mid(good.lst.indexOf("<checkcode>") + 11,
+                                                  good.lst.indexOf("</checkcode>") - good.lst.indexOf("<checkcode>") - 11);
+
+    struct Case
+    {
+        const char *name;
+        std::function<bool(const QString &path)> write;
+        int code;
+    };
+    const QList<Case> cases = {
+        {"a tampered document under the old hash list",
+         [&](const QString &p) { return writePackage(p, {withDocument("%PDF-1.4 operational flight plaN\n%%EOF\n").dat, goodChecks}); }, 1},
+        {"a tampered document with a fresh check code",
+         [&](const QString &p) {
+             PackageParts spoilt = withDocument("%PDF-1.4 tampered\n%%EOF\n");
+             const PackageParts honest = packageParts();
+             // Keep the new dat's check code but the old per-file digests.
+             QByteArray lst = honest.lst;
+             const QByteArray newCode = spoilt.lst.mid(spoilt.lst.indexOf("<checkcode>"), spoilt.lst.indexOf("</checkcode>") - spoilt.lst.indexOf("<checkcode>"));
+             const QByteArray oldCode = lst.mid(lst.indexOf("<checkcode>"), lst.indexOf("</checkcode>") - lst.indexOf("<checkcode>"));
+             spoilt.lst = lst.replace(oldCode, newCode);
+             return writePackage(p, spoilt);
+         }, 1},
+        {"a listed file that is not in the package",
+         [&](const QString &p) {
+             return writePackage(p, {good.dat, replaced(good.lst, "</hashfilelist>", "<hashedfile href=\"gone.pdf\">AAAAAAAAAAAAAAAAAAAAAA==</hashedfile></hashfilelist>")});
+         }, 1},
+        {"an empty hash list", [&](const QString &p) { return writePackage(p, {good.dat, QByteArray()}); }, 1},
+        {"a check code with a trailing line feed",
+         [&](const QString &p) { return writePackage(p, {good.dat, replaced(good.lst, checkcodeText + "</checkcode>", checkcodeText + "\n</checkcode>")}); }, 1},
+        {"a hash list without a check code",
+         [&](const QString &p) { return writePackage(p, {good.dat, replaced(good.lst, "<checkcode>", "<checkcodes>").replace("</checkcode>", "</checkcodes>")}); }, 1},
+        {"an extra top-level entry",
+         [&](const QString &p) { return writePackage(p, good, {FixtureBuilders::ZipEntry::file("readme.txt", "hi")}); }, 2},
+        {"two .dat entries",
+         [&](const QString &p) {
+             return FixtureBuilders::writeZip(p, {FixtureBuilders::ZipEntry::file("eff.dat", good.dat), FixtureBuilders::ZipEntry::file("b.dat", good.dat)});
+         }, 2},
+        {"an href with ..",
+         [&](const QString &p) {
+             return writePackage(p, {good.dat, replaced(good.lst, "</hashfilelist>", "<hashedfile href=\"../eff.dat\"/></hashfilelist>")});
+         }, 2},
+        {"an absolute href",
+         [&](const QString &p) {
+             return writePackage(p, {good.dat, replaced(good.lst, "</hashfilelist>", "<hashedfile href=\"/etc/passwd\">AAAAAAAAAAAAAAAAAAAAAA==</hashedfile></hashfilelist>")});
+         }, 2},
+        {"a package entry with ..",
+         [&](const QString &p) { return writePackage(p, good, {FixtureBuilders::ZipEntry::file("../evil.txt", "out")}); }, 3},
+        {"an absolute package entry",
+         [&](const QString &p) { return writePackage(p, good, {FixtureBuilders::ZipEntry::file("/tmp/evil-abs.txt", "out")}); }, 3},
+        {"a flight folder entry with ..",
+         [&](const QString &p) {
+             const QString dat = scratch(QStringLiteral("evil.dat"));
+             FixtureBuilders::writeZip(dat, {FixtureBuilders::ZipEntry::file("eff.xml", flightFolderFiles().value(QStringLiteral("eff.xml"))),
+                                             FixtureBuilders::ZipEntry::file("../../escape.txt", "out")});
+             return writePackage(p, {FixtureBuilders::readFile(dat), goodChecks});
+         }, 3},
+        {"a damaged byte in the stored file",
+         [&](const QString &p) {
+             if (!writePackage(p, good))
+                 return false;
+             QByteArray bytes = FixtureBuilders::readFile(p);
+             const int at = bytes.size() / 2; // inside eff.dat's data
+             bytes[at] = char(bytes[at] ^ 0x5a);
+             return FixtureBuilders::writeFile(p, bytes);
+         }, 3},
+        {"a flight folder without eff.xml",
+         [&](const QString &p) {
+             QMap<QString, QByteArray> files = flightFolderFiles();
+             files.remove(QStringLiteral("eff.xml"));
+             return writePackage(p, packageParts(files));
+         }, 2},
+    };
+
+    // Each refusal comes from the check meant for it, not from an earlier accident.
+    const QMap<QByteArray, const char *> reasons = {
+        {"a tampered document under the old hash list", "CRC-Fail "},
+        {"a tampered document with a fresh check code", "CRC-Fail, file "},
+        {"a listed file that is not in the package", "gone.pdf"},
+        {"an empty hash list", "No check codes"},
+        {"a check code with a trailing line feed", "CRC-Fail "},
+        {"a hash list without a check code", "No check codes"},
+        {"an extra top-level entry", "got 3 file(s)"},
+        {"two .dat entries", "got 2 file(s)"},
+        {"an href with ..", "Refused hashed file"},
+        {"an absolute href", "Refused hashed file"},
+        {"a package entry with ..", "Failed to unzip briefing"},
+        {"an absolute package entry", "Failed to unzip briefing"},
+        {"a flight folder entry with ..", "Refused zip entry \"../../escape.txt\""},
+        {"a damaged byte in the stored file", "CRC error"},
+        {"a flight folder without eff.xml", "Cannot find file eff.xml"},
+    };
+    Briefing *briefing = insertBriefing(QStringLiteral("KEEP"));
+    const QString stored = BriefingPackage::localPath(briefing);
+    ASSERT_TRUE(writePackage(stored, good));
+    OVError error;
+    ASSERT_TRUE(BriefingPackage::expandArchiveWithError(briefing, &error)) << error.description().toStdString();
+    ASSERT_TRUE(context->save(&error)) << error.description().toStdString();
+    ArincEFF *loaded = briefing->arincEFF();
+    const QString extracted = OVPathUtilities::orvantaTmpBriefingsFolderPath();
+    const QMap<QString, QByteArray> before = treeOf(extracted);
+    const QStringList pathsBefore = allPaths(extracted);
+    const int effsBefore = arincEFFCount(context.get());
+
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(c.write(stored));
+        TestLogCapture log;
+        OVError failure;
+        EXPECT_FALSE(BriefingPackage::expandArchiveWithError(briefing, &failure));
+        EXPECT_EQ(failure.domain(), QStringLiteral("OrvantaBriefingUnpack"));
+        EXPECT_EQ(failure.code(), c.code) << failure.description().toStdString();
+        EXPECT_EQ(failure.text(), briefing->displayName());
+        EXPECT_FALSE(log.lines.isEmpty());
+        EXPECT_TRUE(log.contains(QString::fromLatin1(reasons.value(c.name)))) << log.lines.join('\n').toStdString();
+        EXPECT_EQ(treeOf(extracted), before);
+        EXPECT_EQ(allPaths(extracted), pathsBefore);
+        EXPECT_EQ(briefing->arincEFF(), loaded);
+        EXPECT_EQ(arincEFFCount(context.get()), effsBefore);
+        EXPECT_FALSE(context->hasChanges());
+    }
+    EXPECT_FALSE(QFileInfo::exists(QStringLiteral("/tmp/evil-abs.txt")));
+    EXPECT_TRUE(allPaths(appHome().rootPath()).filter(QStringLiteral("evil")).filter(QStringLiteral(".txt")).isEmpty());
+    EXPECT_TRUE(allPaths(appHome().rootPath()).filter(QStringLiteral("escape.txt")).isEmpty());
+}
+
+TEST_F(BriefingPackageTest, ZipBombIsRefusedBeforeItFillsTheDisk)
+{
+    const QString bomb = scratch(QStringLiteral("bomb.dat"));
+    ASSERT_TRUE(writeZeroBomb(bomb, qint64(1) << 30));
+    const QByteArray bombBytes = FixtureBuilders::readFile(bomb);
+    ASSERT_LT(bombBytes.size(), 8 * 1024 * 1024);
+
+    Briefing *briefing = insertBriefing(QStringLiteral("BOMB"));
+    ASSERT_TRUE(writePackage(BriefingPackage::localPath(briefing), {bombBytes, packageParts().lst}));
+    OVError error;
+    EXPECT_FALSE(BriefingPackage::expandArchiveWithError(briefing, &error));
+    EXPECT_EQ(error.code(), BriefingPackage::ErrorCannotUnpack);
+    ASSERT_NE(error.underlyingError(), nullptr);
+    EXPECT_EQ(error.underlyingError()->code(), OVZipArchive::ErrorTooLarge);
+    EXPECT_TRUE(allPaths(OVPathUtilities::orvantaTmpBriefingsFolderPath()).isEmpty());
+
+    // The outer level alone counts against the same budget.
+    BriefingPackage::setMaximumExpandedSize(bombBytes.size() / 2);
+    ASSERT_TRUE(writePackage(BriefingPackage::localPath(briefing), packageParts(), {}));
+    EXPECT_TRUE(BriefingPackage::expandArchiveWithError(briefing, &error)) << error.description().toStdString();
+    ASSERT_TRUE(FixtureBuilders::writeZip(BriefingPackage::localPath(briefing),
+                                          {FixtureBuilders::ZipEntry::file("eff.lst", QByteArray(bombBytes.size(), 'x')),
+                                           FixtureBuilders::ZipEntry::file("eff.dat", bombBytes)}));
+    const QMap<QString, QByteArray> before = treeOf(OVPathUtilities::orvantaTmpBriefingsFolderPath());
+    EXPECT_FALSE(BriefingPackage::expandArchiveWithError(briefing, &error));
+    EXPECT_EQ(error.code(), BriefingPackage::ErrorCannotUnpack);
+    EXPECT_EQ(treeOf(OVPathUtilities::orvantaTmpBriefingsFolderPath()), before);
+}
+
+TEST_F(BriefingPackageTest, PackingReportsAFailedWriteAndLeavesNoPackage)
+{
+    Briefing *briefing = briefingWithFlightFolder(QStringLiteral("PACK"));
+    const QString target = scratch(QStringLiteral("out.eff"));
+    // A folder where the hash list must go: the write fails.
+    ASSERT_TRUE(QDir().mkpath(BriefingPackage::workingFolderPath(briefing) + QStringLiteral("/eff.lst")));
+    OVError error;
+    EXPECT_FALSE(BriefingPackage::compressWorkingFolderAtPath(briefing, target, &error));
+    EXPECT_FALSE(error.text().isEmpty());
+    EXPECT_FALSE(QFileInfo::exists(target));
+
+    // Without a flight folder there is nothing to write eff.xml from.
+    Briefing *empty = insertBriefing(QStringLiteral("EMPTY"));
+    ASSERT_TRUE(QDir().mkpath(BriefingPackage::effWorkingFolderPath(empty)));
+    EXPECT_FALSE(BriefingPackage::packEFFBriefingToPath(empty, target));
+    EXPECT_FALSE(QFileInfo::exists(target));
+}
+
+TEST_F(BriefingPackageTest, DigestsAndPathsFollowTheirRules)
+{
+    const QString file = scratch(QStringLiteral("digest.bin"));
+    ASSERT_TRUE(FixtureBuilders::writeFile(file, "hello"));
+    EXPECT_EQ(BriefingPackage::MD5HashFromFile(file), QStringLiteral("5D41402ABC4B2A76B9719D911017C592"));
+    EXPECT_EQ(BriefingPackage::base64md5FromFileAtPath(file), QStringLiteral("XUFAKrxLKna5cZ2REBfFkg=="));
+    EXPECT_TRUE(BriefingPackage::checkFileAtPath(file, QStringLiteral("5d41402abc4b2a76b9719d911017c592")));
+    EXPECT_TRUE(BriefingPackage::checkFileAtPathWithBase64MD5(file, QStringLiteral("XUFAKrxLKna5cZ2REBfFkg==")));
+    for (const char *bad : {"XUFAKrxLKna5cZ2REBfFkg==\n", "XUFAKrxLKna5cZ2REBfFkg", "", "XUFAKrxLKna5cZ2REBfFkA=="})
+        EXPECT_FALSE(BriefingPackage::checkFileAtPathWithBase64MD5(file, QString::fromLatin1(bad))) << bad;
+    // What cannot be read never matches.
+    EXPECT_FALSE(BriefingPackage::checkFileAtPath(scratch(QStringLiteral("missing")), QString()));
+    EXPECT_FALSE(BriefingPackage::md5BytesFromFileAtPath(appHome().rootPath()).has_value());
+    EXPECT_EQ(BriefingPackage::hexStringFromData(QByteArray()), QString());
+    EXPECT_EQ(BriefingPackage::hexStringFromData(QByteArray("\x0a\xff", 2)), QStringLiteral("0AFF"));
+
+    struct Contents { QStringList names; bool conform; };
+    for (const Contents &c : {Contents{{"a.DAT", "b.Lst"}, true}, Contents{{"eff.dat", "eff.lst", "eff"}, false},
+                              Contents{{"a.dat", "b.dat"}, false}, Contents{{"eff.lst"}, false}})
+        EXPECT_EQ(BriefingPackage::isARINCConformPackageContents(c.names), c.conform) << c.names.join(',').toStdString();
+
+    Briefing *briefing = insertBriefing(QString());
+    EXPECT_TRUE(BriefingPackage::workingFolderPath(briefing).isEmpty());
+    EXPECT_TRUE(BriefingPackage::localPath(briefing).isEmpty());
+    OVError error;
+    EXPECT_FALSE(BriefingPackage::expandArchiveWithError(briefing, &error));
+    EXPECT_EQ(error.code(), BriefingPackage::ErrorCannotUnpack);
+    briefing->setPackageHash(QStringLiteral("../escape"));
+    EXPECT_TRUE(BriefingPackage::workingFolderPath(briefing).isEmpty());
+    EXPECT_TRUE(BriefingPackage::temporaryFolderPath(briefing).isEmpty());
+    briefing->setPackageHash(QStringLiteral("ABC"));
+    EXPECT_EQ(BriefingPackage::effWorkingFolderPath(briefing), OVPathUtilities::orvantaTmpBriefingsFolderPath() + QStringLiteral("/ABC/eff"));
+    EXPECT_EQ(BriefingPackage::localPath(briefing), OVPathUtilities::orvantaBriefingsFolderPath() + QStringLiteral("/ABC.zip"));
+
+    // removeArchive needs localURL_ even when a file is there.
+    ASSERT_TRUE(FixtureBuilders::writeFile(BriefingPackage::localPath(briefing), "zip"));
+    EXPECT_FALSE(BriefingPackage::removeArchive(briefing));
+    EXPECT_TRUE(QFileInfo::exists(BriefingPackage::localPath(briefing)));
+    briefing->setLocalURL_(BriefingPackage::localPath(briefing));
+    EXPECT_TRUE(BriefingPackage::removeArchive(briefing));
+    EXPECT_TRUE(briefing->localURL_().isEmpty());
+}

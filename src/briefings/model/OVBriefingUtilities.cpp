@@ -1,0 +1,306 @@
+#include "briefings/model/OVBriefingUtilities.h"
+
+#include "briefings/model/BriefingPackage.h"
+#include "briefings/model/OVBriefingStates.h"
+#include "core/OVBundle.h"
+#include "core/OVDateFormatter.h"
+#include "core/OVLocalized.h"
+#include "core/OVPathUtilities.h"
+#include "model/Briefing.h"
+#include "model/BriefingDefinition.h"
+#include "model/BriefingDescription.h"
+#include "platform/icu/OVICUDateFormat.h"
+#include "ui/OVThemeManager.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QSaveFile>
+
+#include <unistd.h>
+
+namespace {
+
+enum class BriefingUtilitiesColor { None, Text, Ready, Active, Amber, Error };
+
+struct BriefingUtilitiesStateRow
+{
+    const char *state;
+    const char *word; // nullptr: no word
+    BriefingUtilitiesColor wordColor;
+    BriefingUtilitiesColor iconColor;
+};
+
+// The state table: word and colours of each state ("4" shows the failover title).
+const BriefingUtilitiesStateRow briefingUtilitiesStates[] = {
+    {"0", "info", BriefingUtilitiesColor::Text, BriefingUtilitiesColor::Text},
+    {"1", "ready", BriefingUtilitiesColor::Ready, BriefingUtilitiesColor::Text},
+    {"2", "active", BriefingUtilitiesColor::Active, BriefingUtilitiesColor::Active},
+    {"3", "active", BriefingUtilitiesColor::Active, BriefingUtilitiesColor::Active},
+    {"4", nullptr, BriefingUtilitiesColor::Active, BriefingUtilitiesColor::Text},
+    {"5", "finalized", BriefingUtilitiesColor::Amber, BriefingUtilitiesColor::Text},
+    {"6", nullptr, BriefingUtilitiesColor::Text, BriefingUtilitiesColor::Text},
+    {"7", "archived", BriefingUtilitiesColor::Text, BriefingUtilitiesColor::Text},
+};
+
+const BriefingUtilitiesStateRow *briefingUtilitiesRow(const QString &state)
+{
+    for (const BriefingUtilitiesStateRow &row : briefingUtilitiesStates) {
+        if (state == QLatin1String(row.state))
+            return &row;
+    }
+    return nullptr;
+}
+
+// Stored, but the flight folder is not loaded.
+bool briefingUtilitiesIsBroken(const Briefing *briefing)
+{
+    return !briefing->localURL_().isEmpty() && !briefing->arincEFF();
+}
+
+QColor briefingUtilitiesColor(BriefingUtilitiesColor color)
+{
+    if (color == BriefingUtilitiesColor::None)
+        return {};
+    if (color == BriefingUtilitiesColor::Amber)
+        return QColor::fromRgbF(252.0f / 255.0f, 194.0f / 255.0f, 0.0f, 1.0f); // the same in every theme
+    const OVUITheme *theme = OVThemeManager::sharedThemeManager()->currentTheme();
+    if (!theme)
+        return {};
+    switch (color) {
+    case BriefingUtilitiesColor::Ready:
+        return theme->colorForName(QStringLiteral("readyColor"));
+    case BriefingUtilitiesColor::Active:
+        return theme->colorForName(QStringLiteral("activeColor"));
+    case BriefingUtilitiesColor::Error:
+        return theme->colorForName(QStringLiteral("errorColor"));
+    default:
+        return theme->colorForName(QStringLiteral("textColor"));
+    }
+}
+
+QStringList briefingUtilitiesTopLevel(const QString &folder)
+{
+    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+}
+
+bool briefingUtilitiesRemove(const QString &path)
+{
+    const QFileInfo info(path);
+    if (info.isDir() && !info.isSymLink())
+        return QDir(path).removeRecursively();
+    return QFile::remove(path);
+}
+
+bool briefingUtilitiesCopyItem(const QString &source, const QString &target)
+{
+    const QFileInfo info(source);
+    if (info.isSymLink())
+        return false; // never follow a link out of the package
+    if (!info.isDir())
+        return QFile::copy(source, target);
+    if (!QDir().mkpath(target))
+        return false;
+    bool ok = true;
+    for (const QString &name : briefingUtilitiesTopLevel(source))
+        ok = briefingUtilitiesCopyItem(QDir(source).filePath(name), QDir(target).filePath(name)) && ok;
+    return ok;
+}
+
+// Folders cannot be hard-linked: they are made anew and their files linked one by one.
+bool briefingUtilitiesLinkItem(const QString &source, const QString &target)
+{
+    const QFileInfo info(source);
+    if (info.isSymLink())
+        return false;
+    if (!info.isDir())
+        return ::link(QFile::encodeName(source).constData(), QFile::encodeName(target).constData()) == 0;
+    if (!QDir().mkpath(target))
+        return false;
+    bool ok = true;
+    for (const QString &name : briefingUtilitiesTopLevel(source))
+        ok = briefingUtilitiesLinkItem(QDir(source).filePath(name), QDir(target).filePath(name)) && ok;
+    return ok;
+}
+
+bool briefingUtilitiesCopyResource(const QString &fileName, const QString &folder)
+{
+    const QString source = OVBundle::pathForResource(fileName);
+    if (source.isEmpty() || !QDir(folder).exists())
+        return false;
+    const QString target = QDir(folder).filePath(fileName);
+    const QString partial = target + QStringLiteral(".part");
+    QFile::remove(partial);
+    if (!QFile::copy(source, partial)) {
+        QFile::remove(partial);
+        return false;
+    }
+    QFile::remove(target);
+    return QFile::rename(partial, target);
+}
+
+bool briefingUtilitiesWriteCSS(const QString &folder)
+{
+    QSaveFile file(QDir(folder).filePath(QStringLiteral("orvanta.css")));
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    file.write(OVThemeManager::sharedThemeManager()->cssThemesString().toUtf8());
+    return file.commit();
+}
+
+const QRegularExpression &briefingUtilitiesKindPattern()
+{
+    static const QRegularExpression pattern(QStringLiteral("[FU]\\d{12}"));
+    return pattern;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------------
+// State word and colours
+
+QString OVBriefingUtilities::stateTitleForBriefing(const Briefing *briefing)
+{
+    if (!briefing)
+        return QString(QLatin1String(""));
+    if (briefingUtilitiesIsBroken(briefing))
+        return OVLocalizedString("error");
+    const BriefingDescription *description = briefing->briefingDescription();
+    if (!description || description->currentBriefing() != briefing)
+        return QString(QLatin1String(""));
+    const QString state = briefing->state();
+    if (state == QLatin1String("4"))
+        return OVBriefingStates::failoverTitle();
+    const BriefingUtilitiesStateRow *row = briefingUtilitiesRow(state);
+    if (!row || !row->word)
+        return QString(QLatin1String(""));
+    return OVLocalizedString(row->word);
+}
+
+QColor OVBriefingUtilities::stateTitleColorForBriefing(const Briefing *briefing)
+{
+    if (!briefing)
+        return {};
+    if (briefingUtilitiesIsBroken(briefing))
+        return briefingUtilitiesColor(BriefingUtilitiesColor::Error);
+    const BriefingUtilitiesStateRow *row = briefingUtilitiesRow(briefing->state());
+    return row ? briefingUtilitiesColor(row->wordColor) : QColor();
+}
+
+QColor OVBriefingUtilities::stateIconColorForBriefing(const Briefing *briefing)
+{
+    if (!briefing)
+        return {};
+    if (briefingUtilitiesIsBroken(briefing))
+        return briefingUtilitiesColor(BriefingUtilitiesColor::Error);
+    const BriefingUtilitiesStateRow *row = briefingUtilitiesRow(briefing->state());
+    return row ? briefingUtilitiesColor(row->iconColor) : QColor();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Temporary folder
+
+void OVBriefingUtilities::updateTemporaryFolderForBriefing(Briefing *briefing)
+{
+    const QString folder = BriefingPackage::temporaryFolderPath(briefing);
+    if (folder.isEmpty())
+        return;
+    if (OVPathUtilities::createFolderAtPath(folder))
+        copyBriefingFiles(briefing, folder);
+    if (!QFileInfo(folder).isDir())
+        return;
+    if (BriefingDefinition *definition = briefing->briefingDefinition())
+        linkBriefingDefinitionFiles(definition, folder);
+    briefingUtilitiesCopyResource(QStringLiteral("orvanta_Handler.js"), folder);
+    briefingUtilitiesCopyResource(QStringLiteral("orvanta.js"), folder);
+    briefingUtilitiesWriteCSS(folder);
+    briefingUtilitiesCopyResource(QStringLiteral("updateBriefingValidation.html"), folder);
+    briefingUtilitiesCopyResource(QStringLiteral("finalize.html"), folder);
+}
+
+bool OVBriefingUtilities::copyBriefingFiles(Briefing *briefing, const QString &workingFolder)
+{
+    const QString source = BriefingPackage::effWorkingFolderPath(briefing);
+    if (source.isEmpty() || workingFolder.isEmpty())
+        return false;
+    bool result = false;
+    for (const QString &name : briefingUtilitiesTopLevel(source)) {
+        const QString target = QDir(workingFolder).filePath(name);
+        if (QFileInfo::exists(target) || QFileInfo(target).isSymLink())
+            briefingUtilitiesRemove(target);
+        result = briefingUtilitiesCopyItem(QDir(source).filePath(name), target);
+    }
+    return result;
+}
+
+bool OVBriefingUtilities::linkBriefingDefinitionFiles(BriefingDefinition *definition, const QString &workingFolder)
+{
+    const QString source = definition ? definition->workingFolderPath() : QString();
+    if (source.isEmpty() || workingFolder.isEmpty())
+        return false;
+    bool result = false;
+    for (const QString &name : briefingUtilitiesTopLevel(source)) {
+        const QString target = QDir(workingFolder).filePath(name);
+        if (QFileInfo::exists(target) || QFileInfo(target).isSymLink())
+            briefingUtilitiesRemove(target);
+        result = briefingUtilitiesLinkItem(QDir(source).filePath(name), target);
+    }
+    return result;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Server paths
+
+QString OVBriefingUtilities::updateTypeFromServerPath(const QString &serverPath)
+{
+    const QRegularExpressionMatch match = briefingUtilitiesKindPattern().match(serverPath);
+    return match.hasMatch() && match.captured().startsWith(QLatin1Char('U')) ? QStringLiteral("U") : QStringLiteral("F");
+}
+
+bool OVBriefingUtilities::isTypeTraining(const QString &serverPath)
+{
+    static const QRegularExpression pattern(QStringLiteral("[E]\\d{12}"));
+    return pattern.match(serverPath).hasMatch();
+}
+
+QDateTime OVBriefingUtilities::modificationDateFromServerPath(const QString &serverPath)
+{
+    const QRegularExpressionMatch match = briefingUtilitiesKindPattern().match(serverPath);
+    if (!match.hasMatch())
+        return {};
+    return OVDateFormatter::briefingUploadDateFormatter().parse(match.captured().mid(1));
+}
+
+QString OVBriefingUtilities::replaceUWithFInServerPath(const QString &serverPath)
+{
+    const QRegularExpressionMatch match = briefingUtilitiesKindPattern().match(serverPath);
+    if (!match.hasMatch())
+        return serverPath;
+    static const QRegularExpression anyCase(QStringLiteral("[FU]\\d{12}"), QRegularExpression::CaseInsensitiveOption);
+    QString result = serverPath;
+    result.replace(anyCase, QLatin1Char('F') + match.captured().mid(1));
+    return result;
+}
+
+int OVBriefingUtilities::compareFlightPlanId(const QString &flightPlanId, const QString &otherFlightPlanId)
+{
+    static const QRegularExpression pattern(QStringLiteral("OFP([0-9]+)"));
+    const QRegularExpressionMatch first = pattern.match(flightPlanId);
+    const QRegularExpressionMatch second = pattern.match(otherFlightPlanId);
+    if (!first.hasMatch() || !second.hasMatch())
+        return 0;
+    // Compared as numbers of any length: strip leading zeros, then longer is larger.
+    auto digits = [](QString text) {
+        while (text.size() > 1 && text.startsWith(QLatin1Char('0')))
+            text.remove(0, 1);
+        return text;
+    };
+    const QString a = digits(first.captured(1));
+    const QString b = digits(second.captured(1));
+    if (a.size() != b.size())
+        return a.size() > b.size() ? 1 : -1;
+    const int order = QString::compare(a, b);
+    return order > 0 ? 1 : (order < 0 ? -1 : 0);
+}

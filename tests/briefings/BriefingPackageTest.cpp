@@ -386,3 +386,26 @@ TEST_F(BriefingPackageTest, DigestsAndPathsFollowTheirRules)
     EXPECT_TRUE(BriefingPackage::removeArchive(briefing));
     EXPECT_TRUE(briefing->localURL_().isEmpty());
 }
+
+// A process killed while the old expansion stood aside (file systems without an atomic
+// exchange) finds it put back by the next expansion, whatever that one's outcome.
+TEST_F(BriefingPackageTest, OldExpansionLeftAsideByAKillComesBack)
+{
+    const PackageParts good = packageParts();
+    Briefing *briefing = insertBriefing(QStringLiteral("ASIDE"));
+    ASSERT_TRUE(writePackage(BriefingPackage::localPath(briefing), good));
+    OVError error;
+    ASSERT_TRUE(BriefingPackage::expandArchiveWithError(briefing, &error)) << error.description().toStdString();
+    const QString working = BriefingPackage::workingFolderPath(briefing);
+    const QMap<QString, QByteArray> before = treeOf(working);
+    const QString aside = QFileInfo(working).path() + QStringLiteral("/.ASIDE.previous");
+    ASSERT_TRUE(QFile::rename(working, aside));
+    // A half-written staging folder of the killed run, too.
+    ASSERT_TRUE(FixtureBuilders::writeFile(QFileInfo(working).path() + QStringLiteral("/.ASIDE.expand-abc123/eff.dat"), "partial"));
+
+    ASSERT_TRUE(writePackage(BriefingPackage::localPath(briefing), {good.dat, QByteArray()}));
+    EXPECT_FALSE(BriefingPackage::expandArchiveWithError(briefing, &error));
+    EXPECT_EQ(treeOf(working), before);
+    EXPECT_FALSE(QFileInfo::exists(aside));
+    EXPECT_EQ(allPaths(OVPathUtilities::orvantaTmpBriefingsFolderPath()).filter(QStringLiteral(".ASIDE")).size(), 0);
+}

@@ -111,20 +111,53 @@ bool briefingPackageRemove(const QString &path)
     return QFile::remove(path);
 }
 
+QString briefingPackagePreviousPath(const QString &target)
+{
+    const QFileInfo info(target);
+    return info.path() + QStringLiteral("/.") + info.fileName() + QStringLiteral(".previous");
+}
+
 // Puts the staging folder in the place of the target: one atomic exchange when the target
-// exists (the old tree then sits at the staging path), one rename when it does not.
+// exists (the old tree then sits at the staging path), one rename when it does not. Where the
+// file system cannot exchange, the old tree steps aside under a fixed name first, and the next
+// expansion puts it back should the process die between the two renames.
 bool briefingPackageSwapIntoPlace(const QString &staging, const QString &target)
 {
     const QByteArray from = QFile::encodeName(staging);
     const QByteArray to = QFile::encodeName(target);
-    if (QFileInfo::exists(target))
-        return ::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_EXCHANGE) == 0;
-    return ::rename(from.constData(), to.constData()) == 0;
+    if (!QFileInfo::exists(target))
+        return ::rename(from.constData(), to.constData()) == 0;
+    if (::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_EXCHANGE) == 0)
+        return true;
+    if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP)
+        return false;
+    const QString previous = briefingPackagePreviousPath(target);
+    const QByteArray aside = QFile::encodeName(previous);
+    QDir(previous).removeRecursively();
+    if (::rename(to.constData(), aside.constData()) != 0)
+        return false;
+    if (::rename(from.constData(), to.constData()) != 0) {
+        const int saved = errno;
+        ::rename(aside.constData(), to.constData());
+        errno = saved;
+        return false;
+    }
+    // The staging path takes the old tree, so its owner removes it as in the exchange.
+    ::rename(aside.constData(), from.constData());
+    return true;
 }
 
 // Staging folders of earlier expansions that were killed half-way.
 void briefingPackageRemoveStaleStaging(const QString &extractedFolder, const QString &hash)
 {
+    const QString working = QDir(extractedFolder).filePath(hash);
+    const QString previous = briefingPackagePreviousPath(working);
+    if (QFileInfo::exists(previous)) {
+        if (!QFileInfo::exists(working))
+            QFile::rename(previous, working);
+        else
+            QDir(previous).removeRecursively();
+    }
     const QString prefix = QLatin1Char('.') + hash + QStringLiteral(".expand-");
     for (const QString &name : briefingPackageEntries(extractedFolder)) {
         if (name.startsWith(prefix))

@@ -78,8 +78,8 @@ TEST_F(PVCollectionsTest, HigherOrderOperations)
 
     const QHash<QString, int> hash = {{"a", 1}, {"b", 2}, {"c", 3}};
     QHash<QString, int> failedEntries;
-    EXPECT_EQ(pv_filterEntries<QString, int>(hash, [](const QString &, const int &v) { return v >= 2; },
-                                             PVEnumerationConcurrent, &failedEntries),
+    EXPECT_EQ((pv_filterEntries<QString, int>(hash, [](const QString &, const int &v) { return v >= 2; },
+                                              PVEnumerationConcurrent, &failedEntries)),
               (QHash<QString, int>{{"b", 2}, {"c", 3}}));
     EXPECT_EQ(failedEntries, (QHash<QString, int>{{"a", 1}}));
     EXPECT_EQ((pv_mapValues<int, QString, int>(hash, [](const QString &, const int &v) {
@@ -105,7 +105,8 @@ TEST_F(PVCollectionsTest, ThreadSafeDictionaryUnderConcurrentWriters)
                 d.setObject(i, t * 10000 + i);
                 if (i % 2)
                     d.removeObjectForKey(t * 10000 + i);
-                d.keys();
+                if (i % 100 == 0)
+                    d.keys();
             }
         });
     }

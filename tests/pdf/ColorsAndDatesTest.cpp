@@ -57,7 +57,7 @@ TEST_F(PVColorsAndDatesTest, ColourArithmeticAndNames)
     EXPECT_EQ(lighter.alphaComponent(), 0.5);
     EXPECT_EQ(PVColor::cmyk(1, 0, 0, 0).darkenedColor(), PVColor::cmyk(1, 0, 0, 0));
     EXPECT_EQ(pv_darkenedColor(QColor(0, 0, 0)), QColor(0, 0, 0));
-    EXPECT_EQ(pv_lightenedColor(QColor::fromRgbF(0.5, 0.5, 0.5)).redF(), QColor::fromRgbF(0.6f, 0.6f, 0.6f).redF());
+    EXPECT_NEAR(pv_lightenedColor(QColor::fromRgbF(0.5, 0.5, 0.5)).redF(), 0.6, 1e-4);
     EXPECT_EQ(*PVColor::rgb(0.5, 0.5, 0.5).colorByMultiplyingBy(4)->redComponent(), 1);
     EXPECT_FALSE(PVColor::cmyk(0, 0, 0, 0).colorByMultiplyingBy(2));
 

@@ -33,12 +33,12 @@ TEST(PVGeometry, PointsRoundTripAtEveryRotation)
     }
     // 360 uses the formulas of 0, -90 those of 270.
     const QRectF bounds(0, 0, 100, 200);
-    const QRectF page(0, 0, 50, 100);
-    EXPECT_EQ(PVConvertViewPointToPDFPoint(360, QPointF(10, 20), page, bounds), PVConvertViewPointToPDFPoint(0, QPointF(10, 20), page, bounds));
-    EXPECT_EQ(PVConvertViewPointToPDFPoint(-90, QPointF(10, 20), page, bounds), PVConvertViewPointToPDFPoint(270, QPointF(10, 20), page, bounds));
-    EXPECT_EQ(PVConvertViewPointToPDFPoint(0, QPointF(0, 0), page, bounds), QPointF(0, 100));
+    const QRectF small(0, 0, 50, 100);
+    EXPECT_EQ(PVConvertViewPointToPDFPoint(360, QPointF(10, 20), small, bounds), PVConvertViewPointToPDFPoint(0, QPointF(10, 20), small, bounds));
+    EXPECT_EQ(PVConvertViewPointToPDFPoint(-90, QPointF(10, 20), small, bounds), PVConvertViewPointToPDFPoint(270, QPointF(10, 20), small, bounds));
+    EXPECT_EQ(PVConvertViewPointToPDFPoint(0, QPointF(0, 0), small, bounds), QPointF(0, 100));
     // Empty bounds or page give zero.
-    EXPECT_EQ(PVConvertViewPointToPDFPoint(0, QPointF(3, 4), page, QRectF(0, 0, 0, 10)), QPointF(0, 0));
+    EXPECT_EQ(PVConvertViewPointToPDFPoint(0, QPointF(3, 4), small, QRectF(0, 0, 0, 10)), QPointF(0, 0));
     EXPECT_EQ(PVConvertPDFRectToViewRect(90, QRectF(1, 1, 1, 1), QRectF(), bounds), QRectF(0, 0, 0, 0));
 }
 

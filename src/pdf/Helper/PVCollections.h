@@ -23,7 +23,7 @@ namespace PVCollectionsDetail {
 inline void forEachIndex(qsizetype count, int options, const std::function<void(qsizetype)> &body)
 {
     if ((options & PVEnumerationConcurrent) && count > 1) {
-        std::vector<qsizetype> indexes(size_t(count));
+        std::vector<qsizetype> indexes(static_cast<size_t>(count));
         std::iota(indexes.begin(), indexes.end(), qsizetype(0));
         QtConcurrent::blockingMap(indexes, [&body](qsizetype index) { body(index); });
         return;

@@ -249,9 +249,12 @@ QString PVLocalize(const QString &key)
     const QString language = PVPreferredLocale();
     PVGlobalsTexts &texts = pvGlobalsTexts();
     QMutexLocker lock(&texts.mutex);
-    if (texts.block) {
-        if (const auto text = texts.block(key))
+    if (const auto block = texts.block) {
+        // Called without the lock: the block may ask for other texts.
+        lock.unlock();
+        if (const auto text = block(key))
             return *text;
+        lock.relock();
     }
     QString text = key;
     if (const auto found = pvGlobalsTableText(texts, language, key))

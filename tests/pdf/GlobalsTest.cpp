@@ -27,6 +27,7 @@ protected:
     {
         PVSetGlobalLogLevel(2);
         PVSetLocalizationOverrides({});
+        PVSetLocalizationBlock({});
         TestAppHomeFixture::TearDown();
     }
 };
@@ -100,6 +101,15 @@ TEST_F(PVGlobalsTest, VersionAndTexts)
     PVSetLocalizationOverrides({{language, {{QStringLiteral("Done"), QStringLiteral("Fertig")}}}});
     EXPECT_EQ(PVLocalize(QStringLiteral("Done")), QStringLiteral("Fertig"));
     // A table for the language that lacks the key leaves the bundle's text.
+    EXPECT_EQ(PVLocalize(QStringLiteral("Cancel")), QStringLiteral("Cancel"));
+
+    // The hook comes first and may itself ask for texts.
+    PVSetLocalizationBlock([](const QString &key) -> std::optional<QString> {
+        if (key == QLatin1String("Search"))
+            return PVLocalize(QStringLiteral("Done")) + QStringLiteral("!");
+        return std::nullopt;
+    });
+    EXPECT_EQ(PVLocalize(QStringLiteral("Search")), QStringLiteral("Fertig!"));
     EXPECT_EQ(PVLocalize(QStringLiteral("Cancel")), QStringLiteral("Cancel"));
 }
 

@@ -4,6 +4,8 @@
 #include "pdf/Helper/PVOrderedDictionary.h"
 #include "pdf/Helper/PVThreadSafeMutableDictionary.h"
 
+#include "pdf/PVGlobals.h"
+#include "platform/foundation/OVUserDefaults.h"
 #include "support/TestAppHome.h"
 
 #include <QRandomGenerator>
@@ -222,6 +224,39 @@ TEST_F(PVCollectionsTest, ARenderThatOpensItsDocumentFinishesWithOneSlot)
     lock.unlock();
     other.join();
     EXPECT_EQ(order, 12);
+}
+
+TEST_F(PVCollectionsTest, SharedLockFollowsTheDeviceClassAndBoundsHolders)
+{
+    PVGlobalLock *shared = PVGlobalLock::sharedGlobalLock();
+    EXPECT_EQ(shared->slotCount(), 3);
+    EXPECT_EQ(shared->allowedOpenDocumentRequests(), 2u);
+
+    std::atomic<int> inside{0};
+    std::atomic<int> most{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 6; ++t) {
+        threads.emplace_back([&] {
+            for (int i = 0; i < 20; ++i) {
+                PVGlobalLocker locker(shared);
+                const int now = ++inside;
+                int seen = most.load();
+                while (now > seen && !most.compare_exchange_weak(seen, now)) {
+                }
+                std::this_thread::sleep_for(std::chrono::microseconds(200));
+                --inside;
+            }
+        });
+    }
+    for (auto &thread : threads)
+        thread.join();
+    EXPECT_LE(most.load(), 3);
+    EXPECT_GE(most.load(), 2);
+
+    TestAppHome::runResetHooks();
+    OVUserDefaults::standardUserDefaults()->setBool(true, QString::fromLatin1(PVForceOldDeviceDefaultsKey));
+    EXPECT_EQ(PVGlobalLock::sharedGlobalLock()->slotCount(), 1);
+    EXPECT_EQ(PVGlobalLock::sharedGlobalLock()->allowedOpenDocumentRequests(), 1u);
 }
 
 } // namespace

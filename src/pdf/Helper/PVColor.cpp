@@ -4,6 +4,7 @@
 #include "pdf/PVGlobals.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cfloat>
 #include <cmath>
 

@@ -121,7 +121,6 @@ QImage PVImage::croppedImage(const QImage &image, const QRectF &rect, Orientatio
 {
     QTransform map;
     const double w = image.width(), h = image.height();
-    bool transposed = false;
     switch (orientation) {
     case Down:
     case DownMirrored:
@@ -130,12 +129,10 @@ QImage PVImage::croppedImage(const QImage &image, const QRectF &rect, Orientatio
     case Left:
     case LeftMirrored:
         map = QTransform().rotate(90) * QTransform::fromTranslate(h, 0);
-        transposed = true;
         break;
     case Right:
     case RightMirrored:
         map = QTransform().rotate(270) * QTransform::fromTranslate(0, w);
-        transposed = true;
         break;
     default:
         break;
@@ -146,7 +143,6 @@ QImage PVImage::croppedImage(const QImage &image, const QRectF &rect, Orientatio
         cut.setDevicePixelRatio(1);
         return cut;
     }
-    Q_UNUSED(transposed);
     return resizedImage(cut, rect.size(), true, true, orientation);
 }
 

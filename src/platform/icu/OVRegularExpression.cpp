@@ -18,7 +18,7 @@ struct RegexCloser
 };
 using RegexPointer = std::unique_ptr<URegularExpression, RegexCloser>;
 
-RegexPointer compile(const QString &pattern, QString *problem)
+RegexPointer compile(const QString &pattern, int options, QString *problem)
 {
     if (pattern.size() > OVRegularExpression::kMaximumPatternLength) {
         *problem = QStringLiteral("The pattern is longer than %1 characters.").arg(OVRegularExpression::kMaximumPatternLength);
@@ -26,7 +26,8 @@ RegexPointer compile(const QString &pattern, QString *problem)
     }
     UErrorCode status = U_ZERO_ERROR;
     UParseError parseError;
-    RegexPointer regex(uregex_open(reinterpret_cast<const UChar *>(pattern.utf16()), int32_t(pattern.size()), 0,
+    RegexPointer regex(uregex_open(reinterpret_cast<const UChar *>(pattern.utf16()), int32_t(pattern.size()),
+                                   (options & OVRegularExpression::CaseInsensitive) ? UREGEX_CASE_INSENSITIVE : 0,
                                    &parseError, &status));
     if (U_FAILURE(status)) {
         *problem = QStringLiteral("\"%1\" is not a valid pattern (%2 at offset %3).")
@@ -39,10 +40,15 @@ RegexPointer compile(const QString &pattern, QString *problem)
 
 } // namespace
 
-OVRegularExpression::OVRegularExpression(const QString &pattern, OVError *error) : m_pattern(pattern)
+OVRegularExpression::OVRegularExpression(const QString &pattern, OVError *error)
+    : OVRegularExpression(pattern, NoOptions, error)
+{
+}
+
+OVRegularExpression::OVRegularExpression(const QString &pattern, int options, OVError *error) : m_pattern(pattern)
 {
     QString problem;
-    m_compiled = compile(pattern, &problem);
+    m_compiled = compile(pattern, options, &problem);
     if (!m_compiled)
         OVError::fail(error, regexError(problem));
 }
@@ -65,6 +71,47 @@ bool OVRegularExpression::matchesAnywhere(const QString &text, OVError *error) c
         return OVError::fail(error, regexError(QStringLiteral("Matching \"%1\" took too long and was stopped.").arg(m_pattern)));
     if (U_FAILURE(status))
         return OVError::fail(error, regexError(QString::fromLatin1(u_errorName(status))));
+    return found;
+}
+
+std::optional<QList<OVRegularExpression::Match>> OVRegularExpression::matches(const QString &text, qsizetype maxMatches,
+                                                                             OVError *error) const
+{
+    if (!m_compiled) {
+        OVError::fail(error, regexError(QStringLiteral("\"%1\" is not a valid pattern.").arg(m_pattern)));
+        return std::nullopt;
+    }
+    UErrorCode status = U_ZERO_ERROR;
+    RegexPointer regex(uregex_clone(m_compiled.get(), &status));
+    if (U_FAILURE(status) || !regex) {
+        OVError::fail(error, regexError(QString::fromLatin1(u_errorName(status))));
+        return std::nullopt;
+    }
+    uregex_setTimeLimit(regex.get(), m_timeLimit, &status);
+    uregex_setStackLimit(regex.get(), 1024 * 1024, &status);
+    uregex_setText(regex.get(), reinterpret_cast<const UChar *>(text.utf16()), int32_t(text.size()), &status);
+    const int32_t groups = uregex_groupCount(regex.get(), &status);
+    QList<Match> found;
+    while (U_SUCCESS(status) && (maxMatches < 0 || found.size() < maxMatches)) {
+        if (!uregex_findNext(regex.get(), &status) || U_FAILURE(status))
+            break;
+        Match match;
+        match.reserve(groups + 1);
+        for (int32_t group = 0; group <= groups; ++group) {
+            const int32_t start = uregex_start(regex.get(), group, &status);
+            const int32_t end = uregex_end(regex.get(), group, &status);
+            match.append(start < 0 ? Range{} : Range{start, end - start});
+        }
+        found.append(match);
+    }
+    if (status == U_REGEX_TIME_OUT || status == U_REGEX_STACK_OVERFLOW) {
+        OVError::fail(error, regexError(QStringLiteral("Matching \"%1\" took too long and was stopped.").arg(m_pattern)));
+        return std::nullopt;
+    }
+    if (U_FAILURE(status)) {
+        OVError::fail(error, regexError(QString::fromLatin1(u_errorName(status))));
+        return std::nullopt;
+    }
     return found;
 }
 

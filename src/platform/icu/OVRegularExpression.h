@@ -2,9 +2,11 @@
 
 #include "platform/foundation/OVError.h"
 
+#include <QList>
 #include <QString>
 
 #include <memory>
+#include <optional>
 
 struct URegularExpression;
 
@@ -20,8 +22,20 @@ public:
     // Patterns longer than this are refused.
     static constexpr int kMaximumPatternLength = 4096;
 
+    enum Option { NoOptions = 0, CaseInsensitive = 1 };
+
+    // One match: the range of the whole match first, then one range per capture group; a group
+    // that took no part in the match has the start -1.
+    struct Range
+    {
+        qsizetype start = -1;
+        qsizetype length = 0;
+    };
+    using Match = QList<Range>;
+
     OVRegularExpression() = default;
     explicit OVRegularExpression(const QString &pattern, OVError *error = nullptr);
+    OVRegularExpression(const QString &pattern, int options, OVError *error = nullptr);
 
     bool isValid() const { return m_compiled != nullptr; }
     QString pattern() const { return m_pattern; }
@@ -31,6 +45,9 @@ public:
     // Whether the expression matches anywhere in the text. An invalid expression matches nothing;
     // a match that runs over the limit counts as no match and reports the error.
     bool matchesAnywhere(const QString &text, OVError *error = nullptr) const;
+    // Every match over the whole text, in order, with its capture groups; at most maxMatches of
+    // them (a negative value: all). Nothing when the match fails or runs over the limit.
+    std::optional<QList<Match>> matches(const QString &text, qsizetype maxMatches = -1, OVError *error = nullptr) const;
     // The same with a pattern compiled for this one match.
     static bool patternMatchesAnywhere(const QString &pattern, const QString &text, OVError *error = nullptr);
 

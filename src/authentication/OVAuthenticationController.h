@@ -124,7 +124,7 @@ public:
     // token is stored (the identity token is removed once that has ended, or at once without a screen).
     void resetAuthState();
     // Ends the local session: "OVUserWillLogoutNotification", the login item, the session's
-    // settings and tokens, "OVUserDidLogoutNotification" (both with the user name as "object").
+    // settings and tokens, "OVUserDidLogoutNotification" (both with the user name as their object).
     void logout();
     // The identity provider's sign-out alone; clears nothing locally.
     void logoutWithCompletionHandler(ErrorCompletion completion);
@@ -160,14 +160,18 @@ public:
     // A token must be three "."-separated parts; anything else is the badToken error.
     static std::optional<QVariantMap> decodeWithJwtToken(const QString &token, OVError *error = nullptr);
 
-private:
-    OVAuthenticationController();
-
+    // Who a token belongs to, as the identity service's "users/me" answers it.
     struct UserDetails
     {
         QString guid;
         QString name;
     };
+    // Reads a "users/me" answer; nothing (and the error) for a body that is no JSON object.
+    static std::optional<UserDetails> userDetailsFromAnswer(const std::optional<QByteArray> &data, OVError *error = nullptr);
+
+private:
+    OVAuthenticationController();
+
     using UserDetailsCompletion =
         std::function<void(const std::optional<UserDetails> &details, const std::optional<OVError> &error)>;
 

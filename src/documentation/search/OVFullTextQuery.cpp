@@ -45,12 +45,3 @@ QString OVFullTextQuery::documentationExpression(const QString &searchText)
 {
     return prefixPhrase(searchText);
 }
-
-QString OVFullTextQuery::kindExpression(const QString &indexType, const QString &searchText)
-{
-    const QString phrase = prefixPhrase(searchText);
-    const QString kind = ovFullTextQueryQuoted(terms(indexType), false);
-    if (phrase.isEmpty() || kind.isEmpty())
-        return {};
-    return QStringLiteral("(indexType:%1) AND (content:%2 OR metadata:%2)").arg(kind, phrase);
-}

@@ -9,7 +9,8 @@
 // stored text (runs of ASCII letters and digits and of characters beyond ASCII; everything else
 // separates), and the terms are put into one quoted phrase whose last term may be the beginning of
 // a word. Quotation marks, parentheses, "*", "-", "NEAR", "OR" and "column:" prefixes in the text
-// therefore add no operator and widen nothing. A text without any term gives an empty expression,
+// therefore add no operator and widen nothing. The search of one kind matches the same phrase
+// against the content and metadata columns (OVIndexDatabase::matchingIdsOfKind). A text without any term gives an empty expression,
 // which callers treat as "finds nothing".
 class OVFullTextQuery
 {
@@ -21,7 +22,4 @@ public:
     static QString prefixPhrase(const QString &searchText);
     // The documentation search over every column.
     static QString documentationExpression(const QString &searchText);
-    // The search of one kind of item: rows of that indexType whose content or metadata holds the
-    // phrase.
-    static QString kindExpression(const QString &indexType, const QString &searchText);
 };

@@ -27,11 +27,11 @@ public:
     void main() override
     {
         const std::shared_ptr<OVIndexDatabase> database = OVIndexManager::sharedIndexManager()->indexDatabase();
-        const QString expression = OVFullTextQuery::kindExpression(m_indexType, m_searchText);
+        const QString expression = OVFullTextQuery::prefixPhrase(m_searchText);
         if (!database || expression.isEmpty() || isCancelled())
             return;
         OVError error;
-        const std::optional<QStringList> matches = database->matchingIds(expression, [this] { return isCancelled(); }, &error);
+        const std::optional<QStringList> matches = database->matchingIdsOfKind(m_indexType, expression, [this] { return isCancelled(); }, &error);
         if (!matches) {
             OVLog::error(QStringLiteral("The full-text search failed: %1").arg(error.description()));
             return;

@@ -153,6 +153,28 @@ std::optional<qint64> OVIndexDatabase::entriesCount(OVError *error)
     return count.intColumn(0);
 }
 
+bool OVIndexDatabase::readIds(const char *sql, const QString &matchExpression, const QString &indexType,
+                              const std::function<bool()> &cancelled, QStringList &ids, OVError *error)
+{
+    OVIndexStatement select(m_db, sql);
+    if (!select.isValid() || !select.bindText(1, matchExpression))
+        return fail(error, QStringLiteral("The search failed"));
+    for (;;) {
+        if (cancelled && cancelled())
+            return true;
+        const int rc = select.step();
+        if (rc == SQLITE_DONE)
+            return true;
+        if (rc != SQLITE_ROW)
+            return fail(error, QStringLiteral("The search failed"));
+        const QString id = select.textColumn(0);
+        if (id.isEmpty() || ids.contains(id))
+            continue;
+        if (indexType.isNull() || select.textColumn(1) == indexType)
+            ids.append(id);
+    }
+}
+
 std::optional<QStringList> OVIndexDatabase::matchingIds(const QString &matchExpression,
                                                         const std::function<bool()> &cancelled, OVError *error)
 {
@@ -161,25 +183,25 @@ std::optional<QStringList> OVIndexDatabase::matchingIds(const QString &matchExpr
         fail(error, {});
         return std::nullopt;
     }
-    OVIndexStatement select(m_db, "SELECT indexId FROM orvantaIndex WHERE orvantaIndex MATCH ?");
-    if (!select.isValid() || !select.bindText(1, matchExpression)) {
-        fail(error, QStringLiteral("The search failed"));
+    QStringList ids;
+    if (!readIds("SELECT indexId, indexType FROM orvantaIndex WHERE orvantaIndex MATCH ?", matchExpression, QString(),
+                 cancelled, ids, error))
+        return std::nullopt;
+    return ids;
+}
+
+std::optional<QStringList> OVIndexDatabase::matchingIdsOfKind(const QString &indexType, const QString &matchExpression,
+                                                              const std::function<bool()> &cancelled, OVError *error)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (!m_db) {
+        fail(error, {});
         return std::nullopt;
     }
     QStringList ids;
-    for (;;) {
-        if (cancelled && cancelled())
-            break;
-        const int rc = select.step();
-        if (rc == SQLITE_DONE)
-            break;
-        if (rc != SQLITE_ROW) {
-            fail(error, QStringLiteral("The search failed"));
-            return std::nullopt;
-        }
-        const QString id = select.textColumn(0);
-        if (!id.isEmpty())
-            ids.append(id);
-    }
+    const QString kind = indexType.isNull() ? QStringLiteral("") : indexType;
+    if (!readIds("SELECT indexId, indexType FROM orvantaIndex WHERE content MATCH ?", matchExpression, kind, cancelled, ids, error)
+        || !readIds("SELECT indexId, indexType FROM orvantaIndex WHERE metadata MATCH ?", matchExpression, kind, cancelled, ids, error))
+        return std::nullopt;
     return ids;
 }

@@ -49,7 +49,15 @@ public:
     std::optional<QStringList> matchingIds(const QString &matchExpression, const std::function<bool()> &cancelled = {},
                                            OVError *error = nullptr);
 
+    // The kind search: the indexIds of the rows of that indexType whose content or metadata
+    // matches the expression (each column on its own, as FTS4 filters a phrase by column only
+    // through the column's own MATCH), content matches first, each id once.
+    std::optional<QStringList> matchingIdsOfKind(const QString &indexType, const QString &matchExpression,
+                                                 const std::function<bool()> &cancelled = {}, OVError *error = nullptr);
+
 private:
+    bool readIds(const char *sql, const QString &matchExpression, const QString &indexType,
+                 const std::function<bool()> &cancelled, QStringList &ids, OVError *error);
     bool fail(OVError *error, const QString &what) const;
     bool exec(const char *sql, OVError *error);
 

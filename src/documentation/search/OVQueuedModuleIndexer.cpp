@@ -21,7 +21,13 @@ public:
     }
     void main() override
     {
-        m_context->performBlockAndWait([this] { m_operations = m_listing([this] { return isCancelled(); }); });
+        m_context->performBlockAndWait([this] {
+            // Each run reads the items afresh: marks may have changed elsewhere since the last run
+            // (a reset, an edited eForm), and objects kept from then would be stale.
+            if (!m_context->hasChanges())
+                m_context->reset();
+            m_operations = m_listing([this] { return isCancelled(); });
+        });
     }
     QList<OVOperation::Pointer> operations() const { return m_operations; }
 

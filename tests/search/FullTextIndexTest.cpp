@@ -264,3 +264,21 @@ TEST(FullTextPdf, PageTextSourceReportsMissingDamagedAndEncryptedFiles)
     EXPECT_TRUE(source->textForPage(1).contains(QStringLiteral("Second page")));
     EXPECT_TRUE(source->textForPage(2).isEmpty());
 }
+
+TEST_F(FullTextSearchFixture, WritingAnItemAgainReplacesItsOneRow)
+{
+    const QString id = QStringLiteral("0B6F1C2E-5A4D-4E8F-9C3B-1D2E3F405162");
+    const QString other = QStringLiteral("0B6F1C2E-5A4D-4E8F-9C3B-1D2E3F405163"); // shares four of five terms
+    for (const QString &key : {id, other, QStringLiteral("--")}) {
+        ASSERT_TRUE(database()->writeEntry(key, QStringLiteral("EReport"), QStringLiteral("first"), QString()));
+        ASSERT_TRUE(database()->writeEntry(key, QStringLiteral("EReport"), QStringLiteral("second"), QStringLiteral("text")));
+    }
+    EXPECT_EQ(database()->entriesCount(), 3);
+    EXPECT_TRUE(idsFor(QStringLiteral("first")).isEmpty());
+    EXPECT_EQ(database()->entryExists(id), true);
+    ASSERT_TRUE(database()->removeEntry(id));
+    EXPECT_EQ(database()->entryExists(id), false);
+    EXPECT_EQ(database()->entryExists(other), true) << "a similar id keeps its row";
+    ASSERT_TRUE(database()->removeEntry(QStringLiteral("--")));
+    EXPECT_EQ(database()->entriesCount(), 1);
+}

@@ -1,5 +1,8 @@
 #include "documentation/search/OVIndexDatabase.h"
 
+#include "documentation/search/OVFullTextQuery.h"
+
+#include <QSet>
 #include <sqlite3.h>
 
 namespace {
@@ -34,6 +37,15 @@ private:
     sqlite3_stmt *m_stmt = nullptr;
 };
 
+// The id's terms as one phrase for the indexId column's own MATCH, so the rows of an id are found
+// through the full-text index instead of a scan of every row; equality is checked beside it.
+// Null for an id without any term, which then falls back to the scan.
+QString ovIndexDatabaseIdPhrase(const QString &indexId)
+{
+    const QStringList terms = OVFullTextQuery::terms(indexId);
+    return terms.isEmpty() ? QString() : QLatin1Char('"') + terms.join(QLatin1Char(' ')) + QLatin1Char('"');
+}
+
 } // namespace
 
 OVIndexDatabase::OVIndexDatabase(const QString &path) : m_path(path)
@@ -50,6 +62,9 @@ OVIndexDatabase::OVIndexDatabase(const QString &path) : m_path(path)
     }
     sqlite3_busy_timeout(db, 5000);
     m_db = db;
+    // The index can always be rebuilt from the documents: a commit need not wait for the disk.
+    exec("PRAGMA journal_mode=WAL", nullptr);
+    exec("PRAGMA synchronous=NORMAL", nullptr);
     OVError error;
     if (!exec("BEGIN", &error) || !exec(ovIndexDatabaseCreateSQL, &error) || !exec("COMMIT", &error)) {
         // A damaged file: no table, no queue. Deleting the file (a reset) is the remedy.
@@ -92,10 +107,9 @@ bool OVIndexDatabase::writeEntry(const QString &indexId, const QString &indexTyp
         return false;
     bool ok = false;
     {
-        OVIndexStatement remove(m_db, "DELETE FROM orvantaIndex WHERE indexId = ?;");
+        ok = deleteRows(indexId);
         OVIndexStatement insert(m_db, "INSERT INTO orvantaIndex (indexId, indexType, metadata, content) VALUES(?, ?, ?, ?);");
-        ok = remove.isValid() && insert.isValid() && remove.bindText(1, indexId) && remove.step() == SQLITE_DONE
-            && insert.bindText(1, indexId) && insert.bindText(2, indexType) && insert.bindText(3, metadata)
+        ok = ok && insert.isValid() && insert.bindText(1, indexId) && insert.bindText(2, indexType) && insert.bindText(3, metadata)
             && insert.bindText(4, content) && insert.step() == SQLITE_DONE;
         if (!ok)
             fail(error, QStringLiteral("Writing the index entry failed"));
@@ -106,13 +120,22 @@ bool OVIndexDatabase::writeEntry(const QString &indexId, const QString &indexTyp
     return false;
 }
 
+bool OVIndexDatabase::deleteRows(const QString &indexId)
+{
+    const QString phrase = ovIndexDatabaseIdPhrase(indexId);
+    OVIndexStatement remove(m_db, phrase.isNull()
+                                      ? "DELETE FROM orvantaIndex WHERE indexId = ?1"
+                                      : "DELETE FROM orvantaIndex WHERE rowid IN (SELECT rowid FROM orvantaIndex WHERE indexId MATCH ?2) AND indexId = ?1");
+    return remove.isValid() && remove.bindText(1, indexId) && (phrase.isNull() || remove.bindText(2, phrase))
+        && remove.step() == SQLITE_DONE;
+}
+
 bool OVIndexDatabase::removeEntry(const QString &indexId, OVError *error)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
     if (!m_db)
         return fail(error, {});
-    OVIndexStatement remove(m_db, "DELETE FROM orvantaIndex WHERE indexId = ?");
-    if (!remove.isValid() || !remove.bindText(1, indexId) || remove.step() != SQLITE_DONE)
+    if (!deleteRows(indexId))
         return fail(error, QStringLiteral("Removing the index entry failed"));
     return true;
 }
@@ -124,8 +147,10 @@ std::optional<bool> OVIndexDatabase::entryExists(const QString &indexId, OVError
         fail(error, {});
         return std::nullopt;
     }
-    OVIndexStatement select(m_db, "SELECT indexId FROM orvantaIndex WHERE indexId = ?");
-    if (!select.isValid() || !select.bindText(1, indexId)) {
+    const QString phrase = ovIndexDatabaseIdPhrase(indexId);
+    OVIndexStatement select(m_db, phrase.isNull() ? "SELECT indexId FROM orvantaIndex WHERE indexId = ?1"
+                                                  : "SELECT indexId FROM orvantaIndex WHERE indexId MATCH ?2 AND indexId = ?1");
+    if (!select.isValid() || !select.bindText(1, indexId) || (!phrase.isNull() && !select.bindText(2, phrase))) {
         fail(error, QStringLiteral("Looking up the index entry failed"));
         return std::nullopt;
     }
@@ -159,6 +184,9 @@ bool OVIndexDatabase::readIds(const char *sql, const QString &matchExpression, c
     OVIndexStatement select(m_db, sql);
     if (!select.isValid() || !select.bindText(1, matchExpression))
         return fail(error, QStringLiteral("The search failed"));
+    // Only the kind search reads the type and may meet a row twice (once per column).
+    const bool ofKind = !indexType.isNull();
+    QSet<QString> seen(ids.cbegin(), ids.cend());
     for (;;) {
         if (cancelled && cancelled())
             return true;
@@ -167,11 +195,15 @@ bool OVIndexDatabase::readIds(const char *sql, const QString &matchExpression, c
             return true;
         if (rc != SQLITE_ROW)
             return fail(error, QStringLiteral("The search failed"));
-        const QString id = select.textColumn(0);
-        if (id.isEmpty() || ids.contains(id))
+        QString id = select.textColumn(0);
+        if (id.isEmpty())
             continue;
-        if (indexType.isNull() || select.textColumn(1) == indexType)
-            ids.append(id);
+        if (ofKind) {
+            if (select.textColumn(1) != indexType || seen.contains(id))
+                continue;
+            seen.insert(id);
+        }
+        ids.append(std::move(id));
     }
 }
 
@@ -184,7 +216,7 @@ std::optional<QStringList> OVIndexDatabase::matchingIds(const QString &matchExpr
         return std::nullopt;
     }
     QStringList ids;
-    if (!readIds("SELECT indexId, indexType FROM orvantaIndex WHERE orvantaIndex MATCH ?", matchExpression, QString(),
+    if (!readIds("SELECT indexId FROM orvantaIndex WHERE orvantaIndex MATCH ?", matchExpression, QString(),
                  cancelled, ids, error))
         return std::nullopt;
     return ids;

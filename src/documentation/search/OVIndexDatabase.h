@@ -56,6 +56,8 @@ public:
                                                  const std::function<bool()> &cancelled = {}, OVError *error = nullptr);
 
 private:
+    // Deletes every row of the id; the caller holds the lock.
+    bool deleteRows(const QString &indexId);
     bool readIds(const char *sql, const QString &matchExpression, const QString &indexType,
                  const std::function<bool()> &cancelled, QStringList &ids, OVError *error);
     bool fail(OVError *error, const QString &what) const;

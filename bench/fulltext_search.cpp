@@ -1,5 +1,6 @@
 // The full-text index against a plain FTS4 table holding the same rows, in the same run.
-// 10,000 generated documents (about 300 words each, from a vocabulary of 4,000 made-up words)
+// 10,000 generated documents (300 words each, drawn with Zipf weights from a vocabulary of made-up
+// words; the argument is the vocabulary size)
 // are written through the index database (one delete and insert per item, as indexing does) and,
 // on the plain side, inserted into an FTS4 table of the same columns. Then a fixed set of queries
 // (word prefixes, whole words, two-word phrases, texts full of query syntax) runs through the
@@ -13,6 +14,7 @@
 
 #include <QDir>
 #include <QElapsedTimer>
+#include <QSet>
 #include <QStringList>
 #include <QTemporaryDir>
 #include <algorithm>
@@ -24,27 +26,40 @@
 namespace {
 constexpr int kFullTextDocuments = 10000;
 constexpr int kFullTextWordsPerDocument = 300;
-constexpr int kFullTextVocabulary = 4000;
 constexpr int kFullTextRepetitions = 20;
 
-const QStringList &fullTextVocabulary()
+// Two vocabularies: 4,000 words (every common word is in nearly every document, the hard case)
+// and 30,000 words (closer to a library of manuals).
+constexpr int kFullTextSmallVocabulary = 4000;
+constexpr int kFullTextLargeVocabulary = 30000;
+
+QStringList makeFullTextVocabulary(int size)
 {
-    static const QStringList words = [] {
+    return [size] {
         static const char *const syllables[] = {"ka", "ro", "mi", "ten", "la", "vor", "qu", "is", "an", "pel",
                                                 "dru", "so", "ne", "bix", "ta", "fo", "gri", "um", "ze", "lo"};
         std::mt19937 random(7);
         QStringList list;
-        while (list.size() < kFullTextVocabulary) {
+        QSet<QString> known;
+        while (list.size() < size) {
             QString word;
             const int parts = 2 + int(random() % 3);
             for (int i = 0; i < parts; ++i)
                 word += QString::fromLatin1(syllables[random() % 20]);
-            if (!list.contains(word))
+            if (!known.contains(word)) {
+                known.insert(word);
                 list.append(word);
+            }
         }
         return list;
     }();
-    return words;
+}
+
+const QStringList &fullTextVocabulary(int size)
+{
+    static const QStringList small = makeFullTextVocabulary(kFullTextSmallVocabulary);
+    static const QStringList large = makeFullTextVocabulary(kFullTextLargeVocabulary);
+    return size == kFullTextSmallVocabulary ? small : large;
 }
 
 struct FullTextRow
@@ -52,26 +67,32 @@ struct FullTextRow
     QString id, type, metadata, content;
 };
 
-const std::vector<FullTextRow> &fullTextRows()
+std::vector<FullTextRow> makeFullTextRows(int vocabularySize)
 {
-    static const std::vector<FullTextRow> rows = [] {
+    return [vocabularySize] {
         std::mt19937 random(11);
         // Zipf-like: low indices are common words, high ones rare.
         std::vector<double> weights;
-        for (int i = 0; i < kFullTextVocabulary; ++i)
+        for (int i = 0; i < vocabularySize; ++i)
             weights.push_back(1.0 / (i + 1));
         std::discrete_distribution<int> word(weights.begin(), weights.end());
         std::vector<FullTextRow> list;
         for (int d = 0; d < kFullTextDocuments; ++d) {
             QStringList text;
             for (int w = 0; w < kFullTextWordsPerDocument; ++w)
-                text.append(fullTextVocabulary().at(word(random)));
+                text.append(fullTextVocabulary(vocabularySize).at(word(random)));
             list.push_back({QStringLiteral("%1-0000-4000-8000-%2").arg(d, 8, 10, QLatin1Char('0')).arg(d, 12, 10, QLatin1Char('0')),
                             QStringLiteral("Version"), QStringLiteral("Edition %1").arg(d % 50), text.join(QLatin1Char(' '))});
         }
         return list;
     }();
-    return rows;
+}
+
+const std::vector<FullTextRow> &fullTextRows(int vocabularySize)
+{
+    static const std::vector<FullTextRow> small = makeFullTextRows(kFullTextSmallVocabulary);
+    static const std::vector<FullTextRow> large = makeFullTextRows(kFullTextLargeVocabulary);
+    return vocabularySize == kFullTextSmallVocabulary ? small : large;
 }
 
 // The fixed query set: the user's text, and the expression a developer would write by hand.
@@ -81,11 +102,13 @@ struct FullTextQueryCase
     QString plainExpression;
 };
 
-std::vector<FullTextQueryCase> fullTextQueries()
+std::vector<FullTextQueryCase> fullTextQueries(int vocabularySize)
 {
-    const QStringList &words = fullTextVocabulary();
+    const QStringList &words = fullTextVocabulary(vocabularySize);
     std::vector<FullTextQueryCase> queries;
-    for (int i : {0, 3, 10, 42, 150, 600, 1500, 3000, 3999}) {
+    // Word ranks spread over the vocabulary, from the most common word to rare ones.
+    for (int permille : {0, 1, 3, 10, 40, 150, 400, 750, 999}) {
+        const int i = permille * (vocabularySize - 1) / 999;
         const QString w = words.at(i);
         queries.push_back({w.left(4), QStringLiteral("\"%1*\"").arg(w.left(4))});
         queries.push_back({w, QStringLiteral("\"%1*\"").arg(w)});
@@ -109,12 +132,12 @@ struct PlainFTS
         fullTextExec(db, "CREATE VIRTUAL TABLE IF NOT EXISTS plain USING fts4(indexId, indexType, metadata, content);");
     }
     ~PlainFTS() { sqlite3_close(db); }
-    void fill()
+    void fill(int vocabularySize)
     {
         fullTextExec(db, "BEGIN");
         sqlite3_stmt *insert = nullptr;
         sqlite3_prepare_v2(db, "INSERT INTO plain (indexId, indexType, metadata, content) VALUES(?, ?, ?, ?)", -1, &insert, nullptr);
-        for (const FullTextRow &row : fullTextRows()) {
+        for (const FullTextRow &row : fullTextRows(vocabularySize)) {
             const QByteArray values[] = {row.id.toUtf8(), row.type.toUtf8(), row.metadata.toUtf8(), row.content.toUtf8()};
             for (int i = 0; i < 4; ++i)
                 sqlite3_bind_text(insert, i + 1, values[i].constData(), int(values[i].size()), SQLITE_TRANSIENT);
@@ -138,9 +161,9 @@ struct PlainFTS
     }
 };
 
-void fillIndex(OVIndexDatabase &index)
+void fillIndex(OVIndexDatabase &index, int vocabularySize)
 {
-    for (const FullTextRow &row : fullTextRows())
+    for (const FullTextRow &row : fullTextRows(vocabularySize))
         index.writeEntry(row.id, row.type, row.metadata, row.content);
 }
 
@@ -154,31 +177,34 @@ void reportPercentiles(benchmark::State &state, std::vector<double> &latencies)
 
 void BM_Index_Index(benchmark::State &state)
 {
-    fullTextRows();
+    const int vocabulary = int(state.range(0));
+    fullTextRows(vocabulary);
     for (auto _ : state) {
         QTemporaryDir dir;
         OVIndexDatabase index(dir.filePath(QStringLiteral("OVIndex.sqlite")));
-        fillIndex(index);
+        fillIndex(index, vocabulary);
         state.counters["rows"] = double(index.entriesCount().value_or(0));
     }
 }
 
 void BM_Index_PlainFTS(benchmark::State &state)
 {
-    fullTextRows();
+    const int vocabulary = int(state.range(0));
+    fullTextRows(vocabulary);
     for (auto _ : state) {
         QTemporaryDir dir;
         PlainFTS plain(dir.filePath(QStringLiteral("plain.sqlite")));
-        plain.fill();
+        plain.fill(vocabulary);
     }
 }
 
 void BM_Query_Index(benchmark::State &state)
 {
+    const int vocabulary = int(state.range(0));
     QTemporaryDir dir;
     OVIndexDatabase index(dir.filePath(QStringLiteral("OVIndex.sqlite")));
-    fillIndex(index);
-    const std::vector<FullTextQueryCase> queries = fullTextQueries();
+    fillIndex(index, vocabulary);
+    const std::vector<FullTextQueryCase> queries = fullTextQueries(vocabulary);
     std::vector<double> latencies;
     qint64 found = 0;
     for (auto _ : state) {
@@ -199,10 +225,11 @@ void BM_Query_Index(benchmark::State &state)
 
 void BM_Query_PlainFTS(benchmark::State &state)
 {
+    const int vocabulary = int(state.range(0));
     QTemporaryDir dir;
     PlainFTS plain(dir.filePath(QStringLiteral("plain.sqlite")));
-    plain.fill();
-    const std::vector<FullTextQueryCase> queries = fullTextQueries();
+    plain.fill(vocabulary);
+    const std::vector<FullTextQueryCase> queries = fullTextQueries(vocabulary);
     std::vector<double> latencies;
     qint64 found = 0;
     for (auto _ : state) {
@@ -222,7 +249,7 @@ void BM_Query_PlainFTS(benchmark::State &state)
 
 } // namespace
 
-BENCHMARK(BM_Index_Index)->Name("BM_Index/Index")->Unit(benchmark::kMillisecond)->Iterations(1);
-BENCHMARK(BM_Index_PlainFTS)->Name("BM_Index/PlainFTS")->Unit(benchmark::kMillisecond)->Iterations(1);
-BENCHMARK(BM_Query_Index)->Name("BM_Query/Index")->Unit(benchmark::kMillisecond)->Iterations(1);
-BENCHMARK(BM_Query_PlainFTS)->Name("BM_Query/PlainFTS")->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_Index_Index)->Name("BM_Index/Index")->Arg(kFullTextLargeVocabulary)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_Index_PlainFTS)->Name("BM_Index/PlainFTS")->Arg(kFullTextLargeVocabulary)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_Query_Index)->Name("BM_Query/Index")->Arg(kFullTextSmallVocabulary)->Arg(kFullTextLargeVocabulary)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_Query_PlainFTS)->Name("BM_Query/PlainFTS")->Arg(kFullTextSmallVocabulary)->Arg(kFullTextLargeVocabulary)->Unit(benchmark::kMillisecond)->Iterations(1);

@@ -250,7 +250,7 @@ TEST(FullTextText, EFormTemplateLeavesOutEmbeddedImagesOnly)
     EXPECT_TRUE(OVCreateEFormIndexOperation::eFormTextOfTemplate(QByteArray()).isEmpty());
 }
 
-TEST(FullTextPdf, PageTextSourceReportsMissingDamagedAndEncryptedFiles)
+TEST(FullTextPdf, PageTextSourceReadsPagesAndReportsAMissingFile)
 {
     TestAppHome home;
     OVError error;
@@ -281,4 +281,83 @@ TEST_F(FullTextSearchFixture, WritingAnItemAgainReplacesItsOneRow)
     EXPECT_EQ(database()->entryExists(other), true) << "a similar id keeps its row";
     ASSERT_TRUE(database()->removeEntry(QStringLiteral("--")));
     EXPECT_EQ(database()->entriesCount(), 1);
+}
+
+namespace {
+// An indexer that stays in the state a test puts it in.
+class ManualIndexer : public OVModuleIndexer
+{
+public:
+    void startIndexing() override
+    {
+        ++starts;
+        setIndexState(Indexing);
+    }
+    void stopIndexing() override
+    {
+        ++stops;
+        setIndexState(Finished);
+    }
+    void reset() override { ++resets; }
+    void setState(int state) { setIndexState(state); }
+    int starts = 0;
+    int stops = 0;
+    int resets = 0;
+};
+} // namespace
+
+TEST_F(FullTextSearchFixture, ManagerStartsStopsAndResetsIndexersTogether)
+{
+    OVIndexManager *manager = OVIndexManager::sharedIndexManager();
+    manager->startAll();
+    EXPECT_EQ(manager->indexState(), 0) << "no indexer, nothing to start";
+
+    ManualIndexer first, second;
+    manager->registerModuleIndexer(&first);
+    manager->registerModuleIndexer(&first);
+    manager->registerModuleIndexer(&second);
+    EXPECT_EQ(manager->moduleIndexers().size(), 2);
+
+    manager->stopAll();
+    EXPECT_EQ(first.stops, 0) << "nothing runs, nothing to stop";
+    first.setState(OVModuleIndexer::Indexing);
+    manager->startAll();
+    EXPECT_EQ(second.starts, 0) << "one indexer still runs: no new start";
+    manager->stopAll();
+    EXPECT_EQ(first.stops, 1);
+    EXPECT_EQ(second.stops, 1);
+    EXPECT_EQ(manager->indexState(), 2);
+    EXPECT_EQ(manager->indexProgress(), 1.0);
+
+    manager->startAll();
+    EXPECT_EQ(first.starts, 1);
+    EXPECT_EQ(second.starts, 1);
+    TestWait::processEventsFor(10);
+    EXPECT_EQ(manager->indexState(), 1);
+    manager->resetIndex();
+    EXPECT_EQ(first.resets, 1);
+    EXPECT_EQ(second.resets, 1);
+    EXPECT_EQ(manager->state(), 0) << "a reset stops indexing first";
+}
+
+TEST_F(FullTextSearchFixture, CancelledSearchesReportAtOnce)
+{
+    OVFullTextSearch search(QStringLiteral("cabin"), QStringLiteral("LinkListItem"));
+    QList<bool> calls;
+    search.searchWithCompletionHandler([&](bool cancelled) { calls << cancelled; });
+    search.cancel();
+    EXPECT_EQ(calls.value(0, false), true);
+    TestWait::processEventsFor(50);
+    search.cancel();
+    EXPECT_EQ(calls.count(true), 2) << "every cancel calls the completion with true";
+
+    OVDocumentationFullTextSearch documentation;
+    RecordingSearchDelegate delegate;
+    documentation.setDelegate(&delegate);
+    documentation.cancel();
+    EXPECT_EQ(delegate.finished, 0) << "nothing to cancel";
+    documentation.setSearchText(QStringLiteral("cabin"));
+    documentation.start();
+    EXPECT_EQ(delegate.started, 1);
+    ASSERT_TRUE(TestWait::until([&] { return delegate.finished == 1; }));
 }

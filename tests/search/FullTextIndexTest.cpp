@@ -361,3 +361,25 @@ TEST_F(FullTextSearchFixture, CancelledSearchesReportAtOnce)
     EXPECT_EQ(delegate.started, 1);
     ASSERT_TRUE(TestWait::until([&] { return delegate.finished == 1; }));
 }
+
+TEST_F(FullTextSearchFixture, DeletingAnIndexedItemRemovesItsRowOnly)
+{
+    LinkListItem *kept = addLink(QStringLiteral("Cabin log"));
+    LinkListItem *gone = addLink(QStringLiteral("Crew roster"));
+    Document *document = Document::insertNewObjectInContext(context);
+    document->setFileID(QStringLiteral("unrelated"));
+    save();
+    OVIndexerWebLinks links;
+    OVIndexManager::sharedIndexManager()->registerModuleIndexer(&links);
+    runIndexer(links);
+    ASSERT_EQ(OVIndexManager::sharedIndexManager()->indexEntriesCount(), 2u);
+    const QString keptId = kept->ovUIID();
+
+    ASSERT_TRUE(context->deleteObject(document));
+    save();
+    EXPECT_EQ(OVIndexManager::sharedIndexManager()->indexEntriesCount(), 2u) << "other entities touch no row";
+    ASSERT_TRUE(context->deleteObject(gone));
+    save();
+    EXPECT_EQ(OVIndexManager::sharedIndexManager()->indexEntriesCount(), 1u);
+    EXPECT_EQ(database()->entryExists(keptId), true);
+}

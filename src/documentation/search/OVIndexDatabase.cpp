@@ -237,3 +237,26 @@ std::optional<QStringList> OVIndexDatabase::matchingIdsOfKind(const QString &ind
         return std::nullopt;
     return ids;
 }
+
+std::optional<QStringList> OVIndexDatabase::idsOfType(const QString &indexType, OVError *error)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (!m_db) {
+        fail(error, {});
+        return std::nullopt;
+    }
+    OVIndexStatement select(m_db, "SELECT indexId FROM orvantaIndex WHERE indexType = ?");
+    if (!select.isValid() || !select.bindText(1, indexType)) {
+        fail(error, QStringLiteral("Listing the index entries failed"));
+        return std::nullopt;
+    }
+    QStringList ids;
+    int rc;
+    while ((rc = select.step()) == SQLITE_ROW)
+        ids.append(select.textColumn(0));
+    if (rc != SQLITE_DONE) {
+        fail(error, QStringLiteral("Listing the index entries failed"));
+        return std::nullopt;
+    }
+    return ids;
+}

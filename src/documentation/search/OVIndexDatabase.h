@@ -55,6 +55,9 @@ public:
     std::optional<QStringList> matchingIdsOfKind(const QString &indexType, const QString &matchExpression,
                                                  const std::function<bool()> &cancelled = {}, OVError *error = nullptr);
 
+    // The indexIds of every row of the kind (a scan; for the rare clean-up after deletions).
+    std::optional<QStringList> idsOfType(const QString &indexType, OVError *error = nullptr);
+
 private:
     // Deletes every row of the id; the caller holds the lock.
     bool deleteRows(const QString &indexId);

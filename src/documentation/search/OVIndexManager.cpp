@@ -7,12 +7,18 @@
 #include "platform/foundation/OVNotificationCenter.h"
 #include "platform/foundation/OVSharedInstance.h"
 #include "platform/logging/OVLog.h"
+#include "model/OVPersistency.h"
+#include "platform/store/OVContextSaveInfo.h"
+#include "platform/store/OVEntityDescription.h"
+#include "platform/store/OVManagedObjectContext.h"
+#include "platform/store/OVManagedObjectID.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
+#include <QSet>
 
 OVIndexManager *OVIndexManager::sharedIndexManager()
 {
@@ -76,6 +82,7 @@ void OVIndexManager::registerModuleIndexer(OVModuleIndexer *indexer)
         if (known == indexer)
             return;
     m_indexers.append(indexer);
+    observeObjectStore();
     // Indexers report on their own threads; the aggregate is kept on the manager's thread.
     connect(indexer, &OVModuleIndexer::indexStateChanged, this, &OVIndexManager::updateState);
     connect(indexer, &OVModuleIndexer::indexProgressChanged, this, &OVIndexManager::updateProgress);
@@ -203,4 +210,48 @@ void OVIndexManager::userWillLogoutNotification(const OVNotification &notificati
     const QVariant object = notification.userInfo.value(QStringLiteral("object"));
     if (object.typeId() == QMetaType::QString && !object.toString().isEmpty())
         resetIndex();
+}
+
+void OVIndexManager::observeObjectStore()
+{
+    // From the first registration on: modules register their indexers once the store is open.
+    if (m_observingStore)
+        return;
+    OVManagedObjectContext *main = OVPersistency::sharedPersistency()->managedObjectContext();
+    if (!main)
+        return;
+    m_observingStore = true;
+    connect(main, &OVManagedObjectContext::didSave, this, [this](const OVContextSaveInfo &info) {
+        QStringList names;
+        for (const OVManagedObjectID &id : info.deletedObjects)
+            if (id.entity() && !names.contains(id.entity()->name()))
+                names.append(id.entity()->name());
+        if (!names.isEmpty())
+            handleDataModelChange(names);
+    });
+}
+
+void OVIndexManager::handleDataModelChange(const QStringList &deletedEntityNames)
+{
+    const std::shared_ptr<OVIndexDatabase> database = indexDatabase();
+    OVManagedObjectContext *main = OVPersistency::sharedPersistency()->managedObjectContext();
+    if (!database || !main)
+        return;
+    // Entity name and the kind its rows carry.
+    static const QList<QPair<QString, QString>> kinds{{QStringLiteral("DocumentVersion"), QStringLiteral("Version")},
+                                                      {QStringLiteral("EReport"), QStringLiteral("EReport")},
+                                                      {QStringLiteral("LinkListItem"), QStringLiteral("LinkListItem")}};
+    for (const auto &[entity, kind] : kinds) {
+        if (!deletedEntityNames.contains(entity))
+            continue;
+        const std::optional<QStringList> rows = database->idsOfType(kind);
+        if (!rows || rows->isEmpty())
+            continue;
+        QSet<QString> existing;
+        for (const QVariant &value : main->distinctValuesForKeyPath(entity, QStringLiteral("ovUIID")))
+            existing.insert(value.toString());
+        for (const QString &id : *rows)
+            if (!existing.contains(id))
+                removeIndexEntryForObjectID(id);
+    }
 }

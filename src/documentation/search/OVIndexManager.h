@@ -65,12 +65,17 @@ private:
     void updateProgress();
     void finalizeIndexing();
     void userWillLogoutNotification(const OVNotification &notification);
+    void observeObjectStore();
+    // Drops the rows of deleted items of the kinds the save deleted (the ids of deleted objects
+    // no longer name their rows, so the rows without an item of their kind go).
+    void handleDataModelChange(const QStringList &deletedEntityNames);
 
     QList<QPointer<OVModuleIndexer>> m_indexers;
     int m_indexState = 0;
     std::atomic<double> m_indexProgress{0.0};
     mutable std::mutex m_databaseMutex;
     std::shared_ptr<OVIndexDatabase> m_database;
+    bool m_observingStore = false;
 
 Q_SIGNALS:
     void indexStateChanged(int state);

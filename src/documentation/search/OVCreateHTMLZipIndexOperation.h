@@ -2,6 +2,9 @@
 
 #include "documentation/search/OVCreateIndexOperation.h"
 
+#include <QStringList>
+#include <optional>
+
 class DocumentVersion;
 
 // The index file of an HTML-zip documentation version: the archive is expanded into the version's

@@ -48,8 +48,9 @@ TEST_F(AppCoreStart, ConfigureCoreLogsCreatesFoldersAndLoadsModulesInOrder)
     EXPECT_FALSE(eForms->isEnabled());
     EXPECT_FALSE(preferences()->boolForKey("moduleEReporting"));
     EXPECT_TRUE(preferences()->boolForKey("moduleBriefing"));
-    // Only the enabled documentation module's indexer is registered.
-    EXPECT_EQ(OVIndexManager::sharedIndexManager()->moduleIndexers().size(), 1);
+    // The indexers of the enabled documentation and web-interface modules are registered, not the
+    // disabled eForms module's.
+    EXPECT_EQ(OVIndexManager::sharedIndexManager()->moduleIndexers().size(), 2);
 }
 
 TEST_F(AppCoreStart, NamesTheServicesNobodyInstalledOnceAtStart)
@@ -169,7 +170,9 @@ TEST_F(AppCoreStart, FullTextIndexingFollowsTheSwitchAndThePreviousRun)
 
     crashed = false;
     core()->startCoreTasks();
-    EXPECT_EQ(indexer->indexState(), OVModuleIndexer::Finished);
+    EXPECT_NE(indexer->indexState(), OVModuleIndexer::NotStarted);
+    EXPECT_TRUE(TestWait::until([&] { return indexer->indexState() == OVModuleIndexer::Finished; }))
+        << "a run over an empty library ends at once";
 }
 
 TEST_F(AppCoreStart, ServerChangeChecksNeedAnEnabledCheckAndASignedInUser)

@@ -4,6 +4,7 @@
 #include "support/operator/OperatorFirstGenService.h"
 #include "support/operator/OperatorIdentityProvider.h"
 #include "support/operator/OperatorIdentityService.h"
+#include "support/operator/OperatorUploadService.h"
 
 #include <QFile>
 
@@ -15,6 +16,7 @@ OperatorServer::OperatorServer(const QString &tenant)
     m_firstGeneration = std::make_unique<OperatorFirstGenService>(m_http, host());
     m_identity = std::make_unique<OperatorIdentityService>(m_http, serviceHost(QStringLiteral("identity")));
     m_identityProvider = std::make_unique<OperatorIdentityProvider>(m_http, QStringLiteral("sso.") + host());
+    m_uploads = std::make_unique<OperatorUploadService>(m_http, host());
     // The identity service knows the tokens its identity provider issued.
     OperatorIdentityProvider *provider = m_identityProvider.get();
     m_identity->acceptTokensWhere([provider](const QString &token) { return provider->issuedAccessTokens().contains(token); });

@@ -9,6 +9,7 @@
 class OperatorFirstGenService;
 class OperatorIdentityService;
 class OperatorIdentityProvider;
+class OperatorUploadService;
 
 // A fake operator server on LocalHttpServer, for tests of every exchange with the operator: the
 // first generation's SOAP management service, the second generation's per-tenant JSON services
@@ -26,7 +27,8 @@ class OperatorIdentityProvider;
 //   preferences()->setDefaultServerUrl(server.serverURL().toString());
 //   server.identity().acceptUser("jdoe", "s3cret", "Jo Doe");
 //
-// Other services (synchronisation, briefings, documentation) join as one file each in this folder.
+// The first generation's upload path (log files) answers too. Other services (briefings,
+// documentation) join as one file each in this folder.
 class OperatorServer
 {
 public:
@@ -48,6 +50,7 @@ public:
     OperatorFirstGenService &firstGeneration() { return *m_firstGeneration; }
     OperatorIdentityService &identity() { return *m_identity; }
     OperatorIdentityProvider &identityProvider() { return *m_identityProvider; }
+    OperatorUploadService &uploads() { return *m_uploads; }
 
     // The bytes of a fixture file below tests/data/operator/ (empty when it is missing).
     static QByteArray fixture(const QString &relativePath);
@@ -59,4 +62,5 @@ private:
     std::unique_ptr<OperatorFirstGenService> m_firstGeneration;
     std::unique_ptr<OperatorIdentityService> m_identity;
     std::unique_ptr<OperatorIdentityProvider> m_identityProvider;
+    std::unique_ptr<OperatorUploadService> m_uploads;
 };

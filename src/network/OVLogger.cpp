@@ -94,14 +94,12 @@ void OVLogger::logStart()
 
 void OVLogger::logEnd()
 {
-    {
-        QMutexLocker locker(&m_mutex);
-        writeXMLFileFromLogData();
-        m_lines.clear();
-        m_fileName.clear();
-    }
+    QMutexLocker locker(&m_mutex);
+    writeXMLFileFromLogData();
+    m_lines.clear();
+    m_fileName.clear();
     m_started.store(false);
-    setConnectionID(QString());
+    m_connectionID.clear();
 }
 
 QString OVLogger::connectionID() const
@@ -148,11 +146,16 @@ LogData OVLogger::newRecord() const
     return record;
 }
 
-void OVLogger::append(const LogData &record)
+bool OVLogger::append(const LogData &record)
 {
     QMutexLocker locker(&m_mutex);
+    // A record that arrives after logEnd (the application records are made on another queue)
+    // belongs to no run: it would rewrite a file that may be uploading.
+    if (!m_started.load())
+        return false;
     m_lines.append(record);
     writeXMLFileFromLogData();
+    return true;
 }
 
 QString OVLogger::baseFileName(const QString &suffix) const
@@ -336,7 +339,8 @@ void OVLogger::logApplication(OVManagedObjectContext *context)
             record.setValue(LogData::updateRuntime, item->updateRuntime());
             record.setValue(LogData::appEntryID, item->appEntryID());
             record.setValue(LogData::status, item->state());
-            append(record);
+            if (!append(record))
+                return;
         }
     });
 }

@@ -101,7 +101,8 @@ public:
 
 private:
     LogData newRecord() const;
-    void append(const LogData &record);
+    // False when the run has ended meanwhile: the record is dropped.
+    bool append(const LogData &record);
     void logBriefingEvent(LogType type, Briefing *briefing, const std::optional<QString> &statusMessage,
                           const std::optional<QDateTime> &startTime, const std::optional<QDateTime> &endTime,
                           bool withDevice);

@@ -815,7 +815,9 @@ void OVSynchronization::sendLog()
     }
     const QString folder = OVPathUtilities::orvantaLogsFolderPath();
     QList<std::shared_ptr<OVUploadObject>> objects;
-    const QStringList names = QDir(folder).entryList(QDir::Files | QDir::NoDotAndDotDot, QDir::Name);
+    // Only whole log files: a write cut off by the end of the process leaves its temporary
+    // sibling, which is no log.
+    const QStringList names = QDir(folder).entryList({QStringLiteral("*.log")}, QDir::Files | QDir::NoDotAndDotDot, QDir::Name);
     for (const QString &name : names) {
         auto object = std::make_shared<OVLogUploadObject>();
         object->setFileName(name);

@@ -7,6 +7,28 @@
 #include "support/operator/OperatorUploadService.h"
 
 #include <QFile>
+#include <QMutex>
+
+namespace {
+QMutex operatorServerHostMutex;
+QString &operatorServerHost()
+{
+    static QString host = QStringLiteral("ops.example.test");
+    return host;
+}
+}
+
+QString OperatorServer::host()
+{
+    QMutexLocker locker(&operatorServerHostMutex);
+    return operatorServerHost();
+}
+
+void OperatorServer::setHost(const QString &host)
+{
+    QMutexLocker locker(&operatorServerHostMutex);
+    operatorServerHost() = host;
+}
 
 OperatorServer::OperatorServer(const QString &tenant)
     : m_tenant(tenant)

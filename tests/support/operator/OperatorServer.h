@@ -40,7 +40,11 @@ public:
     bool isListening() const { return m_http.isListening(); }
     LocalHttpServer &http() { return m_http; }
 
-    static QString host() { return QStringLiteral("ops.example.test"); }
+    static QString host();
+    // The operator's host name for servers made from now on ("ops.example.test" unless set):
+    // the stand-alone server answers as "localhost", so an app on this machine reaches it
+    // without a proxy.
+    static void setHost(const QString &host);
     // "http://ops.example.test": the address a user types.
     static QUrl serverURL() { return QUrl(QStringLiteral("http://") + host()); }
     const QString &tenant() const { return m_tenant; }

@@ -9,8 +9,8 @@
 #include <algorithm>
 
 namespace {
-QMutex clockTimerMutex;
-QSet<OVClockTimer *> &clockTimers()
+QMutex OVClockTimerMutex;
+QSet<OVClockTimer *> &OVClockTimerRegistry()
 {
     static QSet<OVClockTimer *> timers;
     return timers;
@@ -21,14 +21,14 @@ OVClockTimer::OVClockTimer(QObject *parent) : QObject(parent)
 {
     m_timer.setSingleShot(true);
     connect(&m_timer, &QTimer::timeout, this, &OVClockTimer::check);
-    QMutexLocker lock(&clockTimerMutex);
-    clockTimers().insert(this);
+    QMutexLocker lock(&OVClockTimerMutex);
+    OVClockTimerRegistry().insert(this);
 }
 
 OVClockTimer::~OVClockTimer()
 {
-    QMutexLocker lock(&clockTimerMutex);
-    clockTimers().remove(this);
+    QMutexLocker lock(&OVClockTimerMutex);
+    OVClockTimerRegistry().remove(this);
 }
 
 void OVClockTimer::start(qint64 milliseconds)
@@ -65,7 +65,7 @@ void OVClockTimer::check()
 
 void OVClockTimer::checkAllTimers()
 {
-    QMutexLocker lock(&clockTimerMutex);
-    for (OVClockTimer *timer : std::as_const(clockTimers()))
+    QMutexLocker lock(&OVClockTimerMutex);
+    for (OVClockTimer *timer : std::as_const(OVClockTimerRegistry()))
         QMetaObject::invokeMethod(timer, &OVClockTimer::check, Qt::QueuedConnection);
 }

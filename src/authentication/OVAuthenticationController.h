@@ -89,7 +89,7 @@ public:
     OVInternetReachability *internetReachability() const { return m_internetReachability.get(); }
 
     // Whether the stored credentials suffice to start a synchronisation without asking the user.
-    bool hasCredentials() const;
+    bool hasCredentials() const override;
     // The credential cipher (AES-256-CBC, PKCS#7, key and IV from the settings, Base64 out): the
     // first-generation server reads the password back from it. Null when it cannot be made.
     static QString encryptWithString(const QString &text);

@@ -3,9 +3,11 @@
 #include "core/app/OVPowerManagerDefault.h"
 #include "core/module/OVModule.h"
 #include "core/module/OVModuleIndexer.h"
+#include "authentication/OVAuthenticationController.h"
 #include "core/module/OVSynchronizeModule.h"
 #include "core/OVPathUtilities.h"
 #include "platform/foundation/OVNotificationCenter.h"
+#include "platform/network/OVNetworkPathMonitor.h"
 #include "transfer/devices/OVProtocolMessageHandlerImpl.h"
 
 class AppCoreStart : public AppCoreFixture
@@ -158,7 +160,10 @@ TEST_F(AppCoreStart, TcpSwitchTurnedOffLaterStopsTheBroadcast)
 TEST_F(AppCoreStart, FullTextIndexingFollowsTheSwitchAndThePreviousRun)
 {
     preferences()->setAvailableModules({moduleEntry("OVModuleDocumentation", "moduleDocumentation", "1")});
-    preferences()->setUser("pilot");
+    // Indexing waits for a session that could synchronise: stored credentials and a network path.
+    OVAuthenticationController::sharedAuthenticationController()->setUser("pilot");
+    OVAuthenticationController::sharedAuthenticationController()->setPassword("pilot-password");
+    OVNetworkPathMonitor::shared()->updatePath({true, false});
     preferences()->setFtsEnabled(true);
     preferences()->setBool(true, "fullTextSearchEnabled");
     bool crashed = true;

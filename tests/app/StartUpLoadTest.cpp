@@ -14,6 +14,9 @@
 #include <QRegularExpression>
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+
 namespace {
 
 // Libraries of the on-demand module, and the module itself, as /proc/PID/maps names them.
@@ -91,14 +94,23 @@ TEST_F(StartUpLoad, QuitAfterStartLeavesOnceTheFirstScreenHasPainted)
 }
 
 // In this test program, as in the app, nothing links the heavy libraries: the first ask for a
-// part of the module maps them, and a part nobody provides is an error, not a crash.
+// part of the module maps them (here from a worker: the main thread loads it meanwhile), and a
+// part nobody provides is an error, not a crash.
 TEST_F(StartUpLoad, TheModuleLoadsOnTheFirstAskForOneOfItsParts)
 {
     EXPECT_FALSE(OVOnDemandModule::isLoaded());
     EXPECT_EQ(heavyLibrariesMapped(QStringLiteral("/proc/self/maps")), QStringList());
 
     OVError error;
-    std::unique_ptr<OVWebViewTheming> theming = OVOnDemandModule::create<OVWebViewTheming>(&error);
+    std::unique_ptr<OVWebViewTheming> theming;
+    std::atomic<bool> asked {false};
+    std::thread worker([&] {
+        theming = OVOnDemandModule::create<OVWebViewTheming>(&error);
+        asked = true;
+    });
+    const bool answered = TestWait::until([&] { return asked.load(); }, 60000);
+    worker.join();
+    ASSERT_TRUE(answered);
     ASSERT_TRUE(theming) << error.description().toStdString();
     EXPECT_TRUE(OVOnDemandModule::isLoaded());
     const QStringList mapped = heavyLibrariesMapped(QStringLiteral("/proc/self/maps"));

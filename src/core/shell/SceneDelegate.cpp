@@ -395,8 +395,10 @@ void SceneDelegate::awaitFirstScreenPaint(QWidget *root)
     // Where the window never paints (no screen to show it on) the background work still starts.
     QPointer<SceneDelegate> self(this);
     QTimer::singleShot(1000, this, [self] {
-        if (self)
+        if (self && !self->m_firstScreenPainted) {
+            OVLog::info(QStringLiteral("The first screen did not paint within a second"));
             self->firstScreenDidPaint();
+        }
     });
 }
 

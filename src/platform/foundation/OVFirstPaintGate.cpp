@@ -9,8 +9,16 @@
 OVFirstPaintGate *OVFirstPaintGate::shared()
 {
     // For the process: work waiting in it may belong to instances that live as long (the
-    // network watch). A shell that goes before its first paint opens the gate on its way out.
-    return OVSharedInstance<OVFirstPaintGate>::getForProcess([] { return new OVFirstPaintGate; });
+    // network watch). A shell that goes before its first paint opens the gate on its way out,
+    // and so does a reset of the shared instances (tests): what waited for instances dropped by
+    // then is skipped, the rest runs.
+    return OVSharedInstance<OVFirstPaintGate>::getForProcess([] {
+        OVSharedInstances::addResetHook([] {
+            if (isWaiting())
+                firstPaintDone();
+        });
+        return new OVFirstPaintGate;
+    });
 }
 
 void OVFirstPaintGate::runAfterFirstPaint(QObject *context, std::function<void()> work)

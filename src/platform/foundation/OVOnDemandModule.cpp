@@ -1,8 +1,10 @@
 #include "platform/foundation/OVOnDemandModule.h"
 
+#include <QCoreApplication>
 #include <QFileInfo>
 #include <QHash>
 #include <QLibrary>
+#include <QThread>
 #include <dlfcn.h>
 #include <mutex>
 
@@ -56,6 +58,26 @@ bool OVOnDemandModule::provide(const char *interfaceName, Make make)
 }
 
 bool OVOnDemandModule::load(OVError *error)
+{
+    if (isLoaded())
+        return true;
+    // The libraries initialise themselves as they load (the web engine makes the GL context it
+    // shares with the app's windows), which must happen on the main thread: a worker's first
+    // ask waits for the main thread to load the module.
+    QCoreApplication *application = QCoreApplication::instance();
+    if (application && QThread::currentThread() != application->thread()) {
+        bool loaded = false;
+        OVError mainError;
+        QMetaObject::invokeMethod(application, [&] { loaded = loadOnThisThread(&mainError); },
+                                  Qt::BlockingQueuedConnection);
+        if (!loaded)
+            OVError::fail(error, mainError);
+        return loaded;
+    }
+    return loadOnThisThread(error);
+}
+
+bool OVOnDemandModule::loadOnThisThread(OVError *error)
 {
     OnDemandModuleState &state = onDemandModuleState();
     std::lock_guard lock(state.mutex);

@@ -28,8 +28,11 @@
 // the module may use anything of the library directly; the library never includes a header of
 // an `ondemand/` folder.
 //
-// Thread contract: any thread may ask; the module is loaded once, under a lock, and never
-// unloaded. The objects made are the caller's, with the thread contract of their interface.
+// Thread contract: any thread may ask. The module is loaded once, on the main thread (the heavy
+// libraries initialise themselves as they load), and never unloaded: a worker's first ask waits
+// for the main thread, so a worker must not be asked while the main thread waits for it (load
+// the module on the main thread first where that can happen). The objects made are the
+// caller's, with the thread contract of their interface.
 class OVOnDemandModule
 {
 public:
@@ -62,6 +65,7 @@ public:
 
 private:
     static void *make(const char *interfaceName, OVError *error);
+    static bool loadOnThisThread(OVError *error);
 };
 
 // Registers Implementation (default-constructible) as the maker of Interface's objects; written

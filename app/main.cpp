@@ -16,7 +16,6 @@
 #include <QFileInfo>
 #include <QMainWindow>
 #include <QPointer>
-#include <QTimer>
 #include <QUrl>
 
 namespace {
@@ -42,6 +41,9 @@ QList<QUrl> urlsFromArguments(const QStringList &arguments)
 
 int main(int argc, char *argv[])
 {
+    // The web engine, loaded later with the on-demand module, shares its GL contexts with the
+    // app's windows; this must be said before the application object exists.
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("orvanta"));
     QApplication::setOrganizationName(QStringLiteral("orvanta"));
@@ -94,11 +96,9 @@ int main(int argc, char *argv[])
 
     const bool quitAfterStart = app.arguments().contains(QStringLiteral("--quit-after-start"));
     if (quitAfterStart) {
-        // After the whole start-up step (which waits for the splash to paint) and the links it
-        // lets through.
-        QObject::connect(&scene, &SceneDelegate::startUpFinished, &app, [] {
-            QTimer::singleShot(0, qApp, [] { QTimer::singleShot(0, qApp, &QApplication::quit); });
-        });
+        // Once the main interface has painted: what a start costs the user, and nothing of the
+        // background work that follows it.
+        QObject::connect(&scene, &SceneDelegate::firstScreenPainted, &app, &QApplication::quit, Qt::QueuedConnection);
     }
     const int result = app.exec();
     OVLog::info(QStringLiteral("==== OrvantaApp stopped ===="));

@@ -3,6 +3,9 @@
 and no include loop through files of different folders. The floors come from docs/floors.md.
 Also checks that no two source files declare the same file-local name (anonymous namespace or
 static at file scope): the library compiles as a unity build whose batches join any files.
+And it keeps the heavy Qt libraries out of the start-up path (docs/ondemand.md): only files in
+an `ondemand/` folder include their headers, and no file outside such a folder includes one of
+its headers (the library reaches them through interfaces and OVOnDemandModule).
 Prints each offending line and exits 1 on any breach."""
 import os
 import re
@@ -12,6 +15,14 @@ ROOT = os.path.abspath(os.path.join(os.path.dirname(__file__), '..'))
 SRC = os.path.join(ROOT, 'src')
 TABLE = os.path.join(ROOT, 'docs', 'floors.md')
 INCLUDE = re.compile(r'^\s*#\s*include\s*"([^"]+)"')
+# The same list as ORVANTA_HEAVY_QT_INCLUDE in src/CMakeLists.txt.
+HEAVY_QT_INCLUDE = re.compile(r'^\s*#\s*include\s*<(QtWebEngine|QWebEngine|QtWebChannel|QWebChannel|QtPdf|QPdf|'
+                              r'QtMultimedia|QMedia|QAudio|QVideo|QCamera|QSoundEffect|QImageCapture|'
+                              r'QtTextToSpeech|QTextToSpeech|QVoice)')
+
+
+def is_ondemand(path):
+    return 'ondemand' in path.split('/')[:-1]
 
 
 def read_floors():
@@ -126,6 +137,9 @@ def main():
             continue
         with open(os.path.join(SRC, rel), encoding='utf-8', errors='replace') as handle:
             for number, line in enumerate(handle, 1):
+                if not is_ondemand(rel) and HEAVY_QT_INCLUDE.match(line):
+                    failures.append(f'src/{rel}:{number}: {line.strip()}  '
+                                    '(a heavy Qt header outside an ondemand/ folder: see docs/ondemand.md)')
                 match = INCLUDE.match(line)
                 if not match:
                     continue
@@ -135,6 +149,9 @@ def main():
                     if local not in known:
                         continue  # generated or outside the tree
                     target = local
+                if is_ondemand(target) and not is_ondemand(rel):
+                    failures.append(f'src/{rel}:{number}: {line.strip()}  '
+                                    '(the library includes a header of the on-demand module: see docs/ondemand.md)')
                 other = folder_of(target, floors)
                 if other is None:
                     continue

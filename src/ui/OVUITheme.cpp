@@ -1,5 +1,8 @@
 #include "ui/OVUITheme.h"
 
+#include "platform/foundation/OVMainThread.h"
+#include "platform/foundation/OVOnDemandModule.h"
+#include "platform/foundation/OVSharedInstance.h"
 #include "ui/OVActivityIndicator.h"
 #include "ui/OVAppearance.h"
 #include "ui/OVPageControl.h"
@@ -8,6 +11,7 @@
 #include "ui/OVTemplateImage.h"
 #include "ui/OVThemeFonts.h"
 #include "ui/OVUTCTimeView.h"
+#include "ui/OVWebViewTheming.h"
 
 #include <cmath>
 
@@ -27,8 +31,6 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <QToolTip>
-#include <QWebEnginePage>
-#include <QWebEngineView>
 
 namespace {
 
@@ -611,12 +613,15 @@ QString OVUITheme::setThemeScript() const { return QStringLiteral("setTheme('%1'
 
 void OVUITheme::customizeWebFormView(QWebEngineView *webView)
 {
+    OV_ASSERT_MAIN_THREAD();
     if (!webView)
         return;
-    webView->page()->runJavaScript(setThemeScript());
-    const QColor background = colorForName(QStringLiteral("newsTickerBackgroundColor"));
-    if (background.isValid())
-        webView->page()->setBackgroundColor(background);
+    // The web engine lives in the on-demand module, loaded already by whoever made the view.
+    // Kept for the process: stateless, and the module is never unloaded.
+    OVWebViewTheming *theming = OVSharedInstance<OVWebViewTheming>::getForProcess(
+        [] { return OVOnDemandModule::create<OVWebViewTheming>().release(); });
+    if (theming)
+        theming->applyTheme(webView, setThemeScript(), colorForName(QStringLiteral("newsTickerBackgroundColor")));
 }
 
 void OVUITheme::customizeProgressView(QProgressBar *progressView)

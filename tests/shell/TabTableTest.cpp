@@ -7,8 +7,11 @@
 #include "core/shell/OVTabBarControllerDelegate.h"
 #include "core/shell/OVTabBarItem.h"
 #include "ui/OVNavigationController.h"
+#include "ui/OVThemeManager.h"
+#include "ui/OVUITheme.h"
 #include "ui/UiEvents.h"
 
+#include <QImage>
 #include <memory>
 
 class TabTableTest : public ShellTestHome
@@ -166,4 +169,24 @@ TEST_F(TabTableTest, TappingTabsSelectsThemAndReTappingKeepsTheStack)
     controller->setDelegate(nullptr);
     UiEvents::click(bar, bar->tabRect(2).center());
     EXPECT_EQ(navigation->viewControllers().size(), 1) << "without a delegate a re-tap goes back to the first screen";
+}
+
+// A tab's placeholder takes the theme that is current when it is first shown, and from then on
+// follows every switch; one never shown costs nothing at start-up.
+TEST_F(TabTableTest, APlaceholderTakesTheThemeOfItsFirstShowAndFollowsSwitchesAfter)
+{
+    OVThemeManager *themes = OVThemeManager::sharedThemeManager();
+    themes->switchToDefaultTheme();
+    OVModulePlaceholderViewController placeholder(QStringLiteral("Briefings"), QStringLiteral("orvanta_icon_briefing_30px_09pt"));
+    themes->nextTheme();
+    const auto background = [](OVUITheme *theme) { return theme->colorForName(QStringLiteral("backgroundColor")); };
+    ASSERT_NE(background(themes->dayTheme()), background(themes->nightTheme()));
+
+    placeholder.resize(400, 300);
+    placeholder.show();
+    EXPECT_EQ(placeholder.palette().color(QPalette::Window), background(themes->currentTheme()));
+    themes->nextTheme();
+    EXPECT_EQ(placeholder.palette().color(QPalette::Window), background(themes->currentTheme()));
+    const QImage painted = placeholder.grab().toImage();
+    EXPECT_EQ(painted.pixelColor(5, 5), background(themes->currentTheme()));
 }

@@ -16,6 +16,7 @@
 #include "platform/application/OVUserNotificationCenter.h"
 #include "platform/foundation/OVClock.h"
 #include "platform/foundation/OVDispatch.h"
+#include "platform/foundation/OVFirstPaintGate.h"
 #include "platform/foundation/OVNotificationCenter.h"
 #include "platform/foundation/OVSharedInstance.h"
 #include "platform/logging/OVLog.h"
@@ -38,7 +39,8 @@
 namespace {
 
 constexpr int kAppIconDelayMilliseconds = 4000;
-// The routine copy of the store starts once the main interface is up; it runs off the GUI thread.
+// The routine copy of the store starts a while after the first screen has painted; it runs off
+// the GUI thread.
 constexpr int kStoreBackupDelayMilliseconds = 3000;
 constexpr int kRefreshEarliestBeginSeconds = 300;
 // What a desktop without a location service answers: the service is not available.
@@ -123,12 +125,10 @@ void OVOrvantaAppCore::configureCore()
     OVPathUtilities::createOrvantaFolders();
 
     OVLog::info(QStringLiteral("Initializing database"));
-    if (services.openObjectStore) {
+    if (services.openObjectStore)
         services.openObjectStore();
-    } else {
+    else
         OVPersistency::sharedPersistency()->managedObjectContext();
-        scheduleStoreBackup(this);
-    }
 
     OVLog::info(QStringLiteral("Loading modules"));
     OVModuleManager::sharedModuleManager()->reloadModules();
@@ -139,13 +139,22 @@ void OVOrvantaAppCore::configureCore()
     OVLog::info(QStringLiteral("Registering notifications"));
     registerNotifications();
 
-    OVLog::info(QStringLiteral("Starting core tasks"));
-    startCoreTasks();
-
     OVLog::info(QStringLiteral("Core is configured and running!"));
     applyIdleTimerRule();
-    configureAppIconLater(this);
     Q_EMIT coreConfigured();
+    OVFirstPaintGate::runAfterFirstPaint(this, [this] { startBackgroundWork(); });
+}
+
+void OVOrvantaAppCore::startBackgroundWork()
+{
+    if (!m_configured || m_backgroundWorkStarted)
+        return;
+    m_backgroundWorkStarted = true;
+    OVLog::info(QStringLiteral("Starting core tasks"));
+    startCoreTasks();
+    if (!OVAppCoreServices::current().openObjectStore)
+        scheduleStoreBackup(this);
+    configureAppIconLater(this);
 }
 
 void OVOrvantaAppCore::addLifecycleObserver(const QString &name, int &token, bool &flag)

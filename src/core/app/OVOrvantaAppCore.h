@@ -31,10 +31,14 @@ public:
     QString checkServerChangesTask() const { return m_checkServerChangesTask; }
 
     // Start-up, once per process: banner, screen kept on, managed configuration (secrets
-    // redacted), credentials, folders, object store, modules, last server status, observers,
-    // core tasks.
+    // redacted), credentials, folders, object store, modules, last server status, observers;
+    // then, once the first screen has painted (OVFirstPaintGate), the background work.
     void configureCore();
     bool isConfigured() const { return m_configured; }
+    // Start-up's work that no first screen needs, once: the core tasks, the routine store
+    // backup and the app icon, each when its delay has passed. Runs only once configured.
+    void startBackgroundWork();
+    bool hasStartedBackgroundWork() const { return m_backgroundWorkStarted; }
     void registerNotifications();
     // Server-change checks, priority-synchronisation location, full-text indexing and exactly
     // one device-to-device transfer mode. Runs again at every return to the foreground.
@@ -82,6 +86,7 @@ private:
     std::unique_ptr<OVAppURLHandler> m_appURLHandler;
     QString m_checkServerChangesTask;
     bool m_configured = false;
+    bool m_backgroundWorkStarted = false;
     bool m_notificationsRegistered = false;
     bool m_backgroundTaskRegistered = false;
     bool m_isAppDidBecomeActiveSet = false;

@@ -38,10 +38,16 @@ OVModulePlaceholderViewController::OVModulePlaceholderViewController(const QStri
     QPointer<OVModulePlaceholderViewController> self(this);
     m_observerToken = OVNotificationCenter::defaultCenter()->addObserver(
         this, QStringLiteral("colorSchemaChanged"), [self](const OVNotification &) {
-            if (self)
+            if (self && self->m_themed)
                 self->applyTheme();
         });
-    applyTheme();
+}
+
+bool OVModulePlaceholderViewController::event(QEvent *event)
+{
+    if (event->type() == QEvent::Show && !m_themed)
+        applyTheme();
+    return QWidget::event(event);
 }
 
 OVModulePlaceholderViewController::~OVModulePlaceholderViewController()
@@ -67,6 +73,7 @@ void OVModulePlaceholderViewController::applyTheme()
     OVUITheme *theme = OVThemeManager::sharedThemeManager()->currentTheme();
     if (!theme)
         return;
+    m_themed = true;
     const QColor background = theme->colorForName(QStringLiteral("backgroundColor"));
     const QColor text = theme->colorForName(QStringLiteral("textColor"));
     const QColor muted = theme->colorForName(QStringLiteral("tabBarItemColor"));

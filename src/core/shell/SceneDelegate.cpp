@@ -25,6 +25,7 @@
 #include "platform/application/OVApplication.h"
 #include "platform/application/OVUserNotificationCenter.h"
 #include "platform/foundation/OVDispatch.h"
+#include "platform/foundation/OVFirstPaintGate.h"
 #include "platform/foundation/OVMainThread.h"
 #include "platform/foundation/OVNotificationCenter.h"
 #include "platform/foundation/OVUserDefaults.h"
@@ -99,6 +100,9 @@ SceneDelegate::SceneDelegate(QObject *parent) : QObject(parent)
 SceneDelegate::~SceneDelegate()
 {
     liveDelegates().removeAll(this);
+    // A window gone before it painted paints no more: what waited for it goes ahead.
+    if (m_awaitingFirstPaint && !m_firstScreenPainted && OVFirstPaintGate::isWaiting())
+        OVFirstPaintGate::firstPaintDone();
     for (const QMetaObject::Connection &connection : std::as_const(m_connections))
         QObject::disconnect(connection);
     for (int token : std::as_const(m_observerTokens))
@@ -124,6 +128,9 @@ void SceneDelegate::sceneWillConnectToSession(const QList<QUrl> &urlContexts)
     OVThemeManager::sharedThemeManager()->switchToDefaultTheme();
     applyInterfaceStyle();
 
+    // Background work of start-up waits for the tab shell's first paint from here on.
+    OVFirstPaintGate::awaitFirstPaint();
+    m_awaitingFirstPaint = true;
     m_splash = new OVSplashScreenViewController;
     m_splash->setLogMessage(OVLocalizedString("Starting.."));
 
@@ -180,6 +187,15 @@ bool SceneDelegate::eventFilter(QObject *watched, QEvent *event)
     if (watched == m_splash && event->type() == QEvent::Paint) {
         // Queued behind this paint: the splash reaches the screen before start-up blocks.
         queueStartUp();
+    } else if (watched == m_firstScreen && event->type() == QEvent::Paint && !m_firstScreenPaintQueued) {
+        // Queued behind this paint, so that the whole window is on the screen first.
+        m_firstScreenPaintQueued = true;
+        m_firstScreen->removeEventFilter(this);
+        QPointer<SceneDelegate> self(this);
+        OVDispatch::async([self] {
+            if (self)
+                self->firstScreenDidPaint();
+        });
     } else if (watched == m_window && event->type() == QEvent::Resize) {
         placeChatButton();
         if (m_windowSizeTimer && !m_window->isMinimized() && !m_window->isFullScreen())
@@ -264,12 +280,14 @@ void SceneDelegate::performStartUp()
 
     OVUserNotificationCenter *notificationCenter = OVUserNotificationCenter::currentNotificationCenter();
     notificationCenter->setDelegate(OrvantaAppDelegate::shared());
-    notificationCenter->requestAuthorization([](bool, std::optional<OVError> error) {
-        if (error)
-            return;
-        OVDispatch::async([] {
-            if (OVPreferences::sharedInstance()->pushNotificationsEnabled())
-                OrvantaAppDelegate::shared()->registerForRemoteNotifications();
+    OVFirstPaintGate::runAfterFirstPaint(notificationCenter, [notificationCenter] {
+        notificationCenter->requestAuthorization([](bool, std::optional<OVError> error) {
+            if (error)
+                return;
+            OVDispatch::async([] {
+                if (OVPreferences::sharedInstance()->pushNotificationsEnabled())
+                    OrvantaAppDelegate::shared()->registerForRemoteNotifications();
+            });
         });
     });
 
@@ -364,6 +382,38 @@ void SceneDelegate::showMainInterface()
         root->show();
     }
     m_window->show();
+    awaitFirstScreenPaint(root);
+}
+
+void SceneDelegate::awaitFirstScreenPaint(QWidget *root)
+{
+    if (m_firstScreen || m_firstScreenPainted)
+        return;
+    m_firstScreen = root;
+    if (root)
+        root->installEventFilter(this);
+    // Where the window never paints (no screen to show it on) the background work still starts.
+    QPointer<SceneDelegate> self(this);
+    QTimer::singleShot(1000, this, [self] {
+        if (self && !self->m_firstScreenPainted) {
+            OVLog::info(QStringLiteral("The first screen did not paint within a second"));
+            self->firstScreenDidPaint();
+        }
+    });
+}
+
+void SceneDelegate::firstScreenDidPaint()
+{
+    OV_ASSERT_MAIN_THREAD();
+    if (m_firstScreenPainted)
+        return;
+    m_firstScreenPainted = true;
+    if (m_firstScreen)
+        m_firstScreen->removeEventFilter(this);
+    OVLog::info(QStringLiteral("First screen painted"));
+    Q_EMIT firstScreenPainted();
+    // Behind whatever the first paint let through (a quit, a link).
+    OVDispatch::async([] { OVFirstPaintGate::firstPaintDone(); });
 }
 
 void SceneDelegate::scheduleOpenURL(const QUrl &url)

@@ -26,7 +26,8 @@ struct OVNotification;
 // the splash at once and, once the splash has been painted, queues the real start-up on the main
 // queue (app-update state, log level, the app core, the binding of modules to tabs, notification
 // permission, observers), then puts the tab shell in place of the splash. URLs reaching the
-// window are opened only after that step. The window can be resized; its size is kept in the
+// window are opened only after that step. Work that the first screen does not need (core tasks,
+// store backup, notification permission) starts only once the tab shell has painted. The window can be resized; its size is kept in the
 // user defaults for the next start, and the floating chat button stays at its corner. It also binds modules to tabs, removes the tabs of disabled modules, switches tabs,
 // and reacts to theme, badges, synchronisation ends and the chat switches.
 class SceneDelegate : public QObject, public OVTabBarControllerDelegate
@@ -58,6 +59,9 @@ public:
     QPushButton *peerStoreChatFloatButton() const { return m_peerStoreChatFloatButton; }
     OVSplashScreenViewController *splashScreen() const { return m_splash; }
     bool isStartUpDone() const { return m_startUpDone; }
+    // Whether the main interface has painted (or, where the window cannot paint, the wait for
+    // it has ended) and start-up's background work has begun.
+    bool hasFirstScreenPainted() const { return m_firstScreenPainted; }
 
     // The window connects: tab bar controller, theme, splash "Starting..", window shown; once the
     // splash has painted the start-up step runs, and after it the first of the URLs (one launched
@@ -119,6 +123,9 @@ Q_SIGNALS:
     // paint at all).
     void startUpWillBegin();
     void startUpFinished();
+    // The main interface has painted; start-up's background work (OVFirstPaintGate: core tasks,
+    // store backup, network watch, notification permission) starts right after this.
+    void firstScreenPainted();
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -126,6 +133,8 @@ protected:
 private:
     QPointer<OVTabBarItem> *itemFieldForTag(qint64 tag);
     void queueStartUp();
+    void awaitFirstScreenPaint(QWidget *root);
+    void firstScreenDidPaint();
     void placeChatButton();
     QSize storedWindowSize() const;
     void storeWindowSize();
@@ -151,6 +160,10 @@ private:
     bool m_startUpDone = false;
     bool m_startUpQueued = false;
     bool m_startUpBegun = false;
+    QPointer<QWidget> m_firstScreen;
+    bool m_firstScreenPaintQueued = false;
+    bool m_awaitingFirstPaint = false;
+    bool m_firstScreenPainted = false;
     QList<QUrl> m_urlsAwaitingStartUp;
     QTimer *m_windowSizeTimer = nullptr;
     bool m_sidebarShell = false;

@@ -1,5 +1,6 @@
 #include "OVNetworkPathMonitor.h"
 
+#include "platform/foundation/OVFirstPaintGate.h"
 #include "platform/foundation/OVSharedInstance.h"
 
 #include <QCoreApplication>
@@ -17,7 +18,9 @@ OVNetworkPathMonitor *OVNetworkPathMonitor::shared()
     return OVSharedInstance<OVNetworkPathMonitor>::getForProcess([] {
         auto *monitor = new OVNetworkPathMonitor;
         OVSharedInstances::adoptMainThread(monitor);
-        QMetaObject::invokeMethod(monitor, [monitor] { monitor->start(); }, Qt::AutoConnection);
+        // The system's network service is asked once the first screen is up; until then the
+        // route table (read at construction) answers.
+        OVFirstPaintGate::runAfterFirstPaint(monitor, [monitor] { monitor->start(); });
         return monitor;
     });
 }

@@ -1,0 +1,50 @@
+// The yardstick of the start-up benchmark (bench/startup.cpp): a bare Qt Widgets window with the
+// app's ten tabs, of the app's size, that quits once it has painted, as `orvanta
+// --quit-after-start` does. It links Qt Widgets only.
+#include <QApplication>
+#include <QEvent>
+#include <QLabel>
+#include <QMainWindow>
+#include <QTabWidget>
+
+namespace {
+
+class BareWindowFirstPaint : public QObject
+{
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint && !m_seen) {
+            m_seen = true;
+            QMetaObject::invokeMethod(qApp, &QApplication::quit, Qt::QueuedConnection);
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    bool m_seen = false;
+};
+
+}
+
+int main(int argc, char *argv[])
+{
+    QApplication app(argc, argv);
+    QMainWindow window;
+    window.setWindowTitle(QStringLiteral("Orvanta"));
+    window.resize(1180, 820);
+    auto *tabs = new QTabWidget;
+    tabs->setTabPosition(QTabWidget::South);
+    const char *const titles[] = {"Home", "Briefings", "Documentation", "eForms", "ZED OdaZozoz", "Notices",
+                                  "Crew memo", "Confirmation", "Transfer Area", "Web-Interface"};
+    for (const char *title : titles)
+        tabs->addTab(new QLabel(QString::fromLatin1(title)), QString::fromLatin1(title));
+    window.setCentralWidget(tabs);
+    BareWindowFirstPaint firstPaint;
+    tabs->installEventFilter(&firstPaint);
+    window.show();
+    return app.exec();
+}

@@ -1,0 +1,113 @@
+#include "platform/foundation/OVOnDemandModule.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QHash>
+#include <QLibrary>
+#include <QThread>
+#include <dlfcn.h>
+#include <mutex>
+
+namespace {
+
+struct OnDemandModuleState
+{
+    std::mutex mutex;
+    // Keyed by the interface's type name: the same text in the library and in the module.
+    QHash<QByteArray, OVOnDemandModule::Make> makers;
+    std::unique_ptr<QLibrary> library;
+    bool loaded = false;
+};
+
+// Never destroyed: the module's objects may outlive every static of the process.
+OnDemandModuleState &onDemandModuleState()
+{
+    static auto *state = new OnDemandModuleState;
+    return *state;
+}
+
+OVError onDemandModuleError(OVOnDemandModule::ErrorCode code, const QString &text)
+{
+    return OVError(OVOnDemandModule::errorDomain(), code, QStringLiteral("A part of the app could not be loaded"), text);
+}
+
+}
+
+QString OVOnDemandModule::modulePath()
+{
+    Dl_info info {};
+    if (!dladdr(reinterpret_cast<const void *>(&OVOnDemandModule::modulePath), &info) || !info.dli_fname)
+        return QString();
+    return QFileInfo(QString::fromLocal8Bit(info.dli_fname)).absolutePath() + QStringLiteral("/liborvanta_ondemand.so");
+}
+
+bool OVOnDemandModule::isLoaded()
+{
+    OnDemandModuleState &state = onDemandModuleState();
+    std::lock_guard lock(state.mutex);
+    return state.loaded;
+}
+
+bool OVOnDemandModule::provide(const char *interfaceName, Make make)
+{
+    OnDemandModuleState &state = onDemandModuleState();
+    // Makers register while the module loads, that is, inside load() on the thread that holds
+    // the lock: the dynamic loader runs the module's initialisers in that call.
+    state.makers.insert(QByteArray(interfaceName), make);
+    return true;
+}
+
+bool OVOnDemandModule::load(OVError *error)
+{
+    if (isLoaded())
+        return true;
+    // The libraries initialise themselves as they load (the web engine makes the GL context it
+    // shares with the app's windows), which must happen on the main thread: a worker's first
+    // ask waits for the main thread to load the module.
+    QCoreApplication *application = QCoreApplication::instance();
+    if (application && QThread::currentThread() != application->thread()) {
+        bool loaded = false;
+        OVError mainError;
+        QMetaObject::invokeMethod(application, [&] { loaded = loadOnThisThread(&mainError); },
+                                  Qt::BlockingQueuedConnection);
+        if (!loaded)
+            OVError::fail(error, mainError);
+        return loaded;
+    }
+    return loadOnThisThread(error);
+}
+
+bool OVOnDemandModule::loadOnThisThread(OVError *error)
+{
+    OnDemandModuleState &state = onDemandModuleState();
+    std::lock_guard lock(state.mutex);
+    if (state.loaded)
+        return true;
+    const QString path = modulePath();
+    auto library = std::make_unique<QLibrary>(path);
+    library->setLoadHints(QLibrary::PreventUnloadHint);
+    if (!library->load())
+        return OVError::fail(error, onDemandModuleError(ErrorModuleNotLoaded, library->errorString()));
+    state.library = std::move(library);
+    state.loaded = true;
+    return true;
+}
+
+void *OVOnDemandModule::make(const char *interfaceName, OVError *error)
+{
+    if (!load(error))
+        return nullptr;
+    OnDemandModuleState &state = onDemandModuleState();
+    Make maker = nullptr;
+    {
+        std::lock_guard lock(state.mutex);
+        maker = state.makers.value(QByteArray(interfaceName));
+    }
+    if (!maker) {
+        OVError::fail(error, onDemandModuleError(ErrorNotProvided,
+                                                 QStringLiteral("Nothing provides %1").arg(QString::fromLatin1(interfaceName))));
+        return nullptr;
+    }
+    // Outside the lock: a maker may ask for other parts.
+    return maker();
+}

@@ -1,0 +1,130 @@
+// What the start-up path loads and starts: the heavy Qt libraries stay unmapped until a screen
+// asks for them through the on-demand module, and background work waits for the first paint.
+#include "platform/foundation/OVOnDemandModule.h"
+#include "support/TestAppHome.h"
+#include "support/TestPaths.h"
+#include "support/TestWait.h"
+#include "ui/OVWebViewTheming.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QRegularExpression>
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+
+namespace {
+
+// Libraries of the on-demand module, and the module itself, as /proc/PID/maps names them.
+const QRegularExpression kHeavyLibrary(QStringLiteral(
+    "lib(Qt6WebEngine\\w*|Qt6WebChannel\\w*|Qt6Pdf\\w*|Qt6Multimedia\\w*|Qt6TextToSpeech|orvanta_ondemand)\\.so"));
+
+QStringList heavyLibrariesMapped(const QString &mapsPath)
+{
+    QFile maps(mapsPath);
+    if (!maps.open(QIODevice::ReadOnly))
+        return {QStringLiteral("(cannot read %1)").arg(mapsPath)};
+    QStringList found;
+    for (const QString &line : QString::fromLatin1(maps.readAll()).split(QLatin1Char('\n'))) {
+        const QRegularExpressionMatch match = kHeavyLibrary.match(line);
+        if (match.hasMatch() && !found.contains(match.captured(0)))
+            found.append(match.captured(0));
+    }
+    return found;
+}
+
+class StartUpLoad : public TestAppHomeFixture
+{
+protected:
+    QString logText() const
+    {
+        const QDir logs(homePath() + QStringLiteral("/Library/Private/Logs"));
+        QString text;
+        for (const QFileInfo &info : logs.entryInfoList({QStringLiteral("*.log")}, QDir::Files)) {
+            QFile file(info.absoluteFilePath());
+            if (file.open(QIODevice::ReadOnly))
+                text += QString::fromUtf8(file.readAll());
+        }
+        return text;
+    }
+};
+
+TEST_F(StartUpLoad, TheRunningAppHasNoHeavyLibraryMappedWhenItsFirstScreenHasPaintedAndStartsBackgroundWorkAfter)
+{
+    QProcess app;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    app.setProcessEnvironment(env);
+    app.start(TestPaths::appBinary(), {});
+    ASSERT_TRUE(app.waitForStarted(10000));
+    ASSERT_TRUE(TestWait::until([&] { return logText().contains(QStringLiteral("First screen painted")); }, 60000))
+        << app.readAllStandardError().toStdString();
+    EXPECT_EQ(heavyLibrariesMapped(QStringLiteral("/proc/%1/maps").arg(app.processId())), QStringList());
+
+    // The background work of start-up follows the first paint, never the other way round.
+    ASSERT_TRUE(TestWait::until([&] { return logText().contains(QStringLiteral("Starting core tasks")); }, 60000));
+    const QString log = logText();
+    EXPECT_LT(log.indexOf(QStringLiteral("First screen painted")), log.indexOf(QStringLiteral("Starting core tasks")));
+    EXPECT_LT(log.indexOf(QStringLiteral("Start-up finished")), log.indexOf(QStringLiteral("First screen painted")));
+    // Still none once it has started.
+    EXPECT_EQ(heavyLibrariesMapped(QStringLiteral("/proc/%1/maps").arg(app.processId())), QStringList());
+
+    app.terminate();
+    ASSERT_TRUE(app.waitForFinished(30000));
+    EXPECT_EQ(app.exitCode(), 0);
+}
+
+TEST_F(StartUpLoad, QuitAfterStartLeavesOnceTheFirstScreenHasPainted)
+{
+    QProcess app;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    app.setProcessEnvironment(env);
+    app.start(TestPaths::appBinary(), {QStringLiteral("--quit-after-start")});
+    ASSERT_TRUE(app.waitForStarted(10000));
+    ASSERT_TRUE(app.waitForFinished(60000));
+    EXPECT_EQ(app.exitCode(), 0);
+    const QString log = logText();
+    EXPECT_TRUE(log.contains(QStringLiteral("First screen painted"))) << log.toStdString();
+    EXPECT_LT(log.indexOf(QStringLiteral("Start-up finished")), log.indexOf(QStringLiteral("First screen painted")));
+}
+
+// In this test program, as in the app, nothing links the heavy libraries: the first ask for a
+// part of the module maps them (here from a worker: the main thread loads it meanwhile), and a
+// part nobody provides is an error, not a crash.
+TEST_F(StartUpLoad, TheModuleLoadsOnTheFirstAskForOneOfItsParts)
+{
+    EXPECT_FALSE(OVOnDemandModule::isLoaded());
+    EXPECT_EQ(heavyLibrariesMapped(QStringLiteral("/proc/self/maps")), QStringList());
+
+    OVError error;
+    std::unique_ptr<OVWebViewTheming> theming;
+    std::atomic<bool> asked {false};
+    std::thread worker([&] {
+        theming = OVOnDemandModule::create<OVWebViewTheming>(&error);
+        asked = true;
+    });
+    const bool answered = TestWait::until([&] { return asked.load(); }, 60000);
+    worker.join();
+    ASSERT_TRUE(answered);
+    ASSERT_TRUE(theming) << error.description().toStdString();
+    EXPECT_TRUE(OVOnDemandModule::isLoaded());
+    const QStringList mapped = heavyLibrariesMapped(QStringLiteral("/proc/self/maps"));
+    EXPECT_TRUE(mapped.contains(QStringLiteral("liborvanta_ondemand.so"))) << mapped.join(u' ').toStdString();
+    EXPECT_TRUE(mapped.contains(QStringLiteral("libQt6WebEngineWidgets.so"))) << mapped.join(u' ').toStdString();
+    theming->applyTheme(nullptr, QStringLiteral("setTheme('day');"), QColor()); // no view: nothing to do
+
+    struct StartUpLoadNobodyProvidesThis
+    {
+        virtual ~StartUpLoadNobodyProvidesThis() = default;
+    };
+    EXPECT_FALSE(OVOnDemandModule::create<StartUpLoadNobodyProvidesThis>(&error));
+    EXPECT_EQ(error.domain(), OVOnDemandModule::errorDomain());
+    EXPECT_EQ(error.code(), OVOnDemandModule::ErrorNotProvided);
+}
+
+} // namespace

@@ -14,7 +14,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         OVError error;
         const QString built = name.fileName(&error);
         if (!built.isEmpty())
-            ArincEFFFileName(built);
+            ArincEFFFileName{built};
     }
     ArincEFFFileName::dateFromShortText(text);
     ArincEFFFileName::timestampFromText(text);

@@ -1,5 +1,7 @@
 #include "pdf/PVPageTextSource.h"
 
+#include "platform/foundation/OVOnDemandModule.h"
+
 #include <mutex>
 
 namespace {
@@ -24,7 +26,8 @@ std::unique_ptr<PVPageTextSource> PVPageTextSource::open(const QString &path, OV
     }
     if (backend)
         return backend(path, error);
-    return PVOpenDefaultPageTextSource(path, error);
+    const std::unique_ptr<PVPageTextSourceFactory> factory = OVOnDemandModule::create<PVPageTextSourceFactory>(error);
+    return factory ? factory->open(path, error) : nullptr;
 }
 
 void PVPageTextSource::setBackend(Backend backend)

@@ -11,7 +11,8 @@
 //
 // A source is made by the installed backend (open) and used on one thread at a time; it may be
 // made and used on any thread. Which library reads the file is the backend's business: the
-// default one is compiled in, and a loader may install another (setBackend) before first use.
+// default one lives in the on-demand module (PVPageTextSourceFactory, loaded on first use), and
+// tests may install another (setBackend).
 class PVPageTextSource
 {
 public:
@@ -31,9 +32,14 @@ public:
     using Backend = std::function<std::unique_ptr<PVPageTextSource>(const QString &path, OVError *error)>;
     // A source over the file; null with the error when the file is missing, encrypted or damaged.
     static std::unique_ptr<PVPageTextSource> open(const QString &path, OVError *error = nullptr);
-    // Replaces the backend that open uses; an empty one restores the compiled-in backend.
+    // Replaces the backend that open uses; an empty one restores the default backend.
     static void setBackend(Backend backend);
 };
 
-// The compiled-in backend (defined beside the library it uses).
-std::unique_ptr<PVPageTextSource> PVOpenDefaultPageTextSource(const QString &path, OVError *error);
+// The default backend's maker of sources, provided by the on-demand module.
+class PVPageTextSourceFactory
+{
+public:
+    virtual ~PVPageTextSourceFactory() = default;
+    virtual std::unique_ptr<PVPageTextSource> open(const QString &path, OVError *error) = 0;
+};

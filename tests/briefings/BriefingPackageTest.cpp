@@ -260,7 +260,7 @@ TEST_F(BriefingPackageTest, SpoiltPackagesAreRefusedAndChangeNothing)
         {"a package entry with ..", "Failed to unzip briefing"},
         {"an absolute package entry", "Failed to unzip briefing"},
         {"a flight folder entry with ..", "Refused zip entry \"../../escape.txt\""},
-        {"a damaged byte in the stored file", "CRC error"},
+        {"a damaged byte in the stored file", "The entry \"eff.dat\" is damaged"},
         {"a flight folder without eff.xml", "Cannot find file eff.xml"},
     };
     Briefing *briefing = insertBriefing(QStringLiteral("KEEP"));

@@ -1,6 +1,6 @@
-// The compiled-in page text backend, over Qt Pdf. Every Qt Pdf include of the page text lives in
-// this one file, so the backend can move behind a loader without touching its callers.
+// The default page text backend, over Qt Pdf, in the on-demand module.
 #include "pdf/PVPageTextSource.h"
+#include "platform/foundation/OVOnDemandModule.h"
 
 #include <QFileInfo>
 #include <QPdfDocument>
@@ -45,12 +45,18 @@ private:
     QPdfDocument m_document;
 };
 
+class PVQtPdfPageTextSourceFactory : public PVPageTextSourceFactory
+{
+public:
+    std::unique_ptr<PVPageTextSource> open(const QString &path, OVError *error) override
+    {
+        auto source = std::make_unique<PVQtPdfPageTextSource>();
+        if (!source->load(path, error))
+            return nullptr;
+        return source;
+    }
+};
+
 } // namespace
 
-std::unique_ptr<PVPageTextSource> PVOpenDefaultPageTextSource(const QString &path, OVError *error)
-{
-    auto source = std::make_unique<PVQtPdfPageTextSource>();
-    if (!source->load(path, error))
-        return nullptr;
-    return source;
-}
+OV_ONDEMAND_PROVIDE(PVPageTextSourceFactory, PVQtPdfPageTextSourceFactory)

@@ -34,6 +34,8 @@
 #include <QStringDecoder>
 #include <QUrl>
 
+// The qpdf headers warn unless told which pointer type they hand out; this code uses none.
+#define POINTERHOLDER_TRANSITION 4
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFPageDocumentHelper.hh>
 #include <qpdf/QPDFPageObjectHelper.hh>

@@ -20,6 +20,9 @@
 #include <QPdfWriter>
 #include <QProcess>
 
+#include <functional>
+#include <memory>
+
 // A briefing definition whose mapping sorts a small flight folder into one section of every kind
 // (merged PDF, images, text XML, XML of XML documents), and a briefing over that folder with its
 // sections built and its temporary folder prepared as the viewer would have it.
@@ -62,27 +65,43 @@ protected:
         return bytes;
     }
 
+    // Folders are paths below the root folder ("Briefing/Upper/Winds"), nested as written.
     static QByteArray effXml(const QList<Doc> &docs)
     {
-        QMap<QString, QString> folders;
-        QStringList order;
+        struct Node
+        {
+            QString title;
+            QString documents;
+            QList<std::shared_ptr<Node>> children;
+        };
+        Node root{QStringLiteral("Root"), {}, {}};
         for (const Doc &d : docs) {
-            if (!folders.contains(d.folder))
-                order << d.folder;
-            folders[d.folder] += QStringLiteral("<Document id=\"%1\" type=\"%2\" file=\"%3\" title=\"%4\" "
-                                                "updateDateTime=\"2024-03-05T05:30:00+0000\" originalDateTime=\"2024-03-05T05:00:00+0000\">"
-                                                "<Topic name=\"%5\"/></Document>")
-                                     .arg(d.id.toHtmlEscaped(), d.type, d.file, d.title, d.topic);
+            Node *node = &root;
+            for (const QString &title : d.folder.split(QLatin1Char('/'))) {
+                auto it = std::find_if(node->children.begin(), node->children.end(), [&](const auto &c) { return c->title == title; });
+                if (it == node->children.end()) {
+                    node->children << std::make_shared<Node>(Node{title, {}, {}});
+                    it = node->children.end() - 1;
+                }
+                node = it->get();
+            }
+            node->documents += QStringLiteral("<Document id=\"%1\" type=\"%2\" file=\"%3\" title=\"%4\" "
+                                              "updateDateTime=\"2024-03-05T05:30:00+0000\" originalDateTime=\"2024-03-05T05:00:00+0000\">"
+                                              "<Topic name=\"%5\"/></Document>")
+                                   .arg(d.id.toHtmlEscaped(), d.type, d.file, d.title, d.topic);
         }
-        QString body;
-        for (const QString &folder : order)
-            body += QStringLiteral("<SubFolder title=\"%1\">%2</SubFolder>").arg(folder, folders.value(folder));
+        std::function<QString(const Node &)> write = [&](const Node &node) {
+            QString inner = node.documents;
+            for (const auto &child : node.children)
+                inner += write(*child);
+            return QStringLiteral("<SubFolder title=\"%1\">%2</SubFolder>").arg(node.title, inner);
+        };
         return QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
                               "<EFUSUB xmlns=\"http://aeec.aviation-ia.net/633\" fullPackage=\"1\">"
                               "<M633Header timestamp=\"2024-03-05T06:15:00+0000\" versionNumber=\"1\"/>"
                               "<M633SupplementaryHeader><Aircraft aircraftRegistration=\"D-AXYZ\"/><Flight scheduledTimeOfDeparture=\"2024-03-05T08:30:00+0000\" flightNumber=\"XY1\"/></M633SupplementaryHeader>"
-                              "<SubFolder title=\"Root\">%1</SubFolder></EFUSUB>")
-            .arg(body)
+                              "%1</EFUSUB>")
+            .arg(write(root))
             .toUtf8();
     }
 

@@ -22,7 +22,7 @@ const HostileCase kHostileCases[] = {
      ""},
     {"documentFunctionRelative",
      R"X(<xsl:stylesheet version="1.0" xmlns:xsl="http://www.w3.org/1999/XSL/Transform">
-<xsl:template match="/"><html><body><xsl:copy-of select="document('../../../../../secret.xml')"/></body></html></xsl:template></xsl:stylesheet>)X",
+<xsl:template match="/"><html><body><xsl:copy-of select="document('../../../../../../../../secret.xml')"/></body></html></xsl:template></xsl:stylesheet>)X",
      ""},
     {"resultDocument",
      R"X(<xsl:stylesheet version="2.0" xmlns:xsl="http://www.w3.org/1999/XSL/Transform">

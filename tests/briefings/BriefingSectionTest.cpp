@@ -188,3 +188,41 @@ TEST_F(BriefingSectionTest, deletingASectionRemovesItsFileFromTheTemporaryFolder
     EXPECT_FALSE(QFileInfo::exists(path));
     EXPECT_TRUE(QFileInfo::exists(inEff));
 }
+
+TEST_F(BriefingSectionTest, rotatedPagesKeepTheirBoxAndRotation)
+{
+    QMap<QString, QByteArray> files = standardFiles();
+    const QString plain = scratch("plain.pdf"), rotated = scratch("rotated.pdf");
+    ASSERT_TRUE(FixtureBuilders::writeFile(plain, files["b-perf.pdf"]));
+    int exitCode = -1;
+    run("qpdf", {"--rotate=+90:1", plain, rotated}, &exitCode);
+    ASSERT_EQ(exitCode, 0);
+    files["b-perf.pdf"] = FixtureBuilders::readFile(rotated);
+    Briefing *briefing = briefingWithSections(QStringLiteral("B1"), expandedDefinition(), files);
+    const QString path = BriefingSectionOperations::createFileInWorkingFolder(
+        sectionNamed(briefing, "Plans"), BriefingPackage::temporaryFolderPath(briefing));
+
+    const QList<QSizeF> sizes = pageSizes(path);
+    ASSERT_EQ(sizes.size(), 3);
+    EXPECT_EQ(sizes[2], QSizeF(300, 200));
+    QPDF pdf;
+    pdf.processFile(QFile::encodeName(path).constData());
+    EXPECT_EQ(QPDFPageDocumentHelper(pdf).getAllPages().at(2).getAttribute("/Rotate", false).getIntValue(), 90);
+    EXPECT_TRUE(QString::fromUtf8(run("pdftotext", {path, "-"})).contains("delta echo"));
+}
+
+TEST_F(BriefingSectionTest, sectionOfAnotherTypeShowsItsFirstDocumentUnderItsStylesheet)
+{
+    QByteArray mapping = mappingXml();
+    mapping.replace("filename=\"notams\" type=\"application/xml\"", "filename=\"notams\" type=\"text/html\"");
+    Briefing *briefing = briefingWithSections(QStringLiteral("B1"), expandedDefinition({{"mapping.xml", mapping}}));
+    BriefingSection *notams = sectionNamed(briefing, "Notams");
+    EXPECT_TRUE(BriefingSectionOperations::documentFile(notams).isEmpty());
+    const QString folder = BriefingPackage::temporaryFolderPath(briefing);
+    const QString path = BriefingSectionOperations::createFileInWorkingFolder(notams, folder);
+    EXPECT_EQ(path, folder + "/notams.xml");
+    const OVXMLDocument xml(FixtureBuilders::readFile(path));
+    ASSERT_FALSE(xml.isNull());
+    EXPECT_EQ(xml.xsltHref(), "notam.xsl");
+    EXPECT_EQ(xml.rootElement().stringValue(), "RWY 07C closed");
+}

@@ -12,7 +12,6 @@
 #include "model/BriefingDocument.h"
 #include "model/BriefingDocumentFavorite.h"
 #include "model/BriefingSection.h"
-#include "model/CoreDataHelper.h"
 #include "platform/files/OVSafePath.h"
 #include "platform/logging/OVLog.h"
 #include "platform/xml/OVXMLDocument.h"
@@ -146,7 +145,10 @@ void BriefingNotesOperations::saveNotes(Briefing *briefing)
     }
 
     // Note files of the documents of PDF and image sections that carry a mark.
-    for (ArincDocument *arinc : CoreDataHelper::arincDocumentsForBriefing(briefing, briefing->managedObjectContext())) {
+    // The flight folder's documents as they stand in memory, unsaved ones included.
+    const QList<ArincDocument *> documents = briefing->arincEFF() ? briefing->arincEFF()->allArincDocuments()
+                                                                  : QList<ArincDocument *>();
+    for (ArincDocument *arinc : documents) {
         for (BriefingDocument *document : arinc->briefingDocuments()) {
             if (!briefingNotesUsesNoteFile(document) || !briefingNotesHasMarks(document))
                 continue;

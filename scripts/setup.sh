@@ -15,7 +15,7 @@ PACKAGES=(
   libtasn1-doc
   clang libclang-rt-14-dev
   openssl curl python3 python3-cryptography-vectors
-  qpdf bzip2-doc libtasn1-doc
+  qpdf poppler-utils bzip2-doc libtasn1-doc
 )
 
 missing=()

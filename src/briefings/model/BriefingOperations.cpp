@@ -1,6 +1,7 @@
 #include "briefings/model/BriefingOperations.h"
 
 #include "briefings/model/BriefingPackage.h"
+#include "briefings/model/BriefingSectionOperations.h"
 #include "core/OVDateFormatter.h"
 #include "core/XMLDateHelper.h"
 #include "model/ArincDocument.h"
@@ -8,6 +9,8 @@
 #include "model/ArincFlight.h"
 #include "model/ArincM633Header.h"
 #include "model/ArincM633SupplementaryHeader.h"
+#include "model/ArincMappingGroup.h"
+#include "model/ArincMappingSection.h"
 #include "model/ArincSubFolder.h"
 #include "model/ArincTopic.h"
 #include "model/Briefing.h"
@@ -214,8 +217,42 @@ void BriefingOperations::resetSections(Briefing *briefing)
 {
     if (!briefing)
         return;
-    for (BriefingSection *section : briefing->sections())
+    for (BriefingSection *section : briefing->sections()) {
+        BriefingSectionOperations::prepareForDeletion(section);
         briefing->managedObjectContext()->deleteObject(section);
+    }
+}
+
+void BriefingOperations::generateSectionsWithBriefingDefinition(Briefing *briefing, BriefingDefinition *definition)
+{
+    if (!briefing)
+        return;
+    OVManagedObjectContext *context = briefing->managedObjectContext();
+    resetSections(briefing);
+    const QList<ArincDocument *> documents = briefing->arincEFF() ? briefing->arincEFF()->allArincDocuments()
+                                                                   : QList<ArincDocument *>();
+    QList<BriefingSection *> sections;
+    for (ArincMappingGroup *group : definition ? definition->mappingGroups() : QList<ArincMappingGroup *>()) {
+        for (ArincMappingSection *mapping : group->sections()) {
+            QList<ArincDocument *> matching;
+            for (ArincDocument *document : documents) {
+                if (mapping->containsTopic(document->topic()))
+                    matching.append(document);
+            }
+            if (matching.isEmpty())
+                continue;
+            if (BriefingSection *section = BriefingSectionOperations::insertNewObjectWithMappingSection(mapping, matching, context))
+                sections.append(section);
+        }
+    }
+    briefing->setSections(sections);
+    if (context->hasChanges()) {
+        OVError error;
+        if (!context->save(&error))
+            OVLog::error(QStringLiteral("Could not save the sections of briefing %1: %2").arg(briefing->displayName(), error.text()));
+        if (BriefingDescription *description = briefing->briefingDescription())
+            description->setUpdatedDate(QDateTime::currentDateTimeUtc());
+    }
 }
 
 bool BriefingOperations::persistEFFIntoTempFolder(Briefing *briefing)

@@ -35,7 +35,12 @@ public:
     static bool isDownloading(const Briefing *briefing);
     static bool isDownloaded(const Briefing *briefing);
 
+    // Deletes the briefing's sections and their files in the temporary folder.
     static void resetSections(Briefing *briefing);
+    // One section per mapping section (in group and section order) that selects at least one
+    // flight-folder document by its topic; a document may so belong to several sections. Saves
+    // the context (a failure is logged) and stamps the description's updatedDate.
+    static void generateSectionsWithBriefingDefinition(Briefing *briefing, BriefingDefinition *definition);
 
     // Adds a document (with its subfolder and topic when missing) to the flight folder and writes
     // eff.xml to the temporary folder; false when the document was there and nothing changed.

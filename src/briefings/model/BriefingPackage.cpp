@@ -1,5 +1,6 @@
 #include "briefings/model/BriefingPackage.h"
 
+#include "briefings/model/BriefingNotesOperations.h"
 #include "briefings/model/BriefingStateOperations.h"
 #include "briefings/model/HashedFile.h"
 #include "core/OVLocalized.h"
@@ -297,6 +298,7 @@ bool briefingPackageExpandFile(Briefing *briefing, const QString &packageFile, O
     // The staging path now holds the previous expansion (or nothing); the folder object removes it.
     briefing->setArincEFF(eff);
     eff->setBriefing_(briefing);
+    BriefingNotesOperations::readNotes(briefing);
     return true;
 }
 
@@ -441,6 +443,7 @@ bool BriefingPackage::readEFFDataAtPath(Briefing *briefing, const QString &effFo
         return false;
     }
     eff->setBriefing_(briefing);
+    BriefingNotesOperations::readNotes(briefing);
     return true;
 }
 
@@ -453,6 +456,7 @@ bool BriefingPackage::compressWorkingFolderAtPath(Briefing *briefing, const QStr
         return false;
     if (QFileInfo::exists(targetPath))
         QFile::remove(targetPath);
+    BriefingNotesOperations::saveNotes(briefing);
     BriefingStateOperations::saveBriefingState(briefing);
     copyArincFilesToWorkingFolder(briefing);
     return packEFFBriefingToPath(briefing, targetPath, error);

@@ -1,5 +1,6 @@
 #include "briefings/model/BriefingStateOperations.h"
 
+#include "briefings/model/BriefingNotesOperations.h"
 #include "briefings/model/BriefingPackage.h"
 #include "briefings/model/OVBriefingStates.h"
 #include "core/OVDateFormatter.h"
@@ -89,6 +90,7 @@ bool BriefingStateOperations::activate(Briefing *briefing)
 
 bool BriefingStateOperations::finalize(Briefing *briefing)
 {
+    BriefingNotesOperations::saveNotes(briefing);
     changeServerPath(briefing);
     changeBriefingState(briefing, QStringLiteral("5"));
     OVLog::info(QStringLiteral("Finalized briefig %1").arg(briefing ? briefing->displayName() : QString()));

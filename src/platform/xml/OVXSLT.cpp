@@ -18,6 +18,7 @@
 #include <libxslt/xsltInternals.h>
 #include <libxslt/xsltutils.h>
 
+#include <atomic>
 #include <vector>
 
 using namespace OVXMLSupport;
@@ -29,7 +30,12 @@ enum ErrorCode {
     ErrorInvalidStyleSheet = 21,
     ErrorTransformFailed = 22,
     ErrorCannotWrite = 23,
+    ErrorStopped = 24,
 };
+
+// Nested templates and variables one transformation may reach, and XPath steps it may take.
+constexpr int kXSLTMaximumDepth = 1000;
+std::atomic<unsigned long> xsltOperationLimit{OVXSLT::defaultOperationLimit};
 
 OVError xsltError(int code, const QString &text)
 {
@@ -90,6 +96,10 @@ std::optional<QByteArray> apply(xmlDocPtr input, const QByteArray &styleSheet, c
         return std::nullopt;
     }
     xsltSetCtxtSecurityPrefs(xsltGetDefaultSecurityPrefs(), context);
+    // Stylesheets come from servers: one that loops or recurses without end is stopped instead of
+    // holding the thread (and the viewer) for ever.
+    context->opLimit = xsltOperationLimit.load();
+    context->maxTemplateDepth = kXSLTMaximumDepth;
     xsltSetTransformErrorFunc(context, nullptr, genericErrorHandler);
 
     std::vector<QByteArray> texts;
@@ -113,7 +123,13 @@ std::optional<QByteArray> apply(xmlDocPtr input, const QByteArray &styleSheet, c
     xmlDocPtr result = xsltApplyStylesheetUser(style, input, nullptr, nullptr, nullptr, context);
     const bool failed = !result || context->state != XSLT_STATE_OK || guard.refusedSomething();
     std::optional<QByteArray> output;
-    if (failed) {
+    if (failed && context->opLimit != 0 && context->opCount >= context->opLimit) {
+        OVError::fail(error, xsltError(ErrorStopped, QStringLiteral("The stylesheet was stopped after %1 steps: it loops without end or does too much work.")
+                                                         .arg(context->opLimit)));
+    } else if (failed && guard.messages().contains(QLatin1String("infinite template recursion"))) {
+        OVError::fail(error, xsltError(ErrorStopped, QStringLiteral("The stylesheet was stopped at %1 nested templates: it recurses without end.")
+                                                         .arg(kXSLTMaximumDepth)));
+    } else if (failed) {
         OVError::fail(error, xsltError(ErrorTransformFailed,
                                        orDefault(guard.messages(), QStringLiteral("The transformation failed."))));
     } else {
@@ -222,4 +238,14 @@ std::optional<QByteArray> OVXSLT::transformDataWithStyleSheetData(const QByteArr
     }
     const QString folder = styleSheetFolder.isEmpty() ? QDir::currentPath() : styleSheetFolder;
     return applyToData(xml, styleSheet, QDir(folder).filePath(QStringLiteral("stylesheet.xsl")), parameters, error);
+}
+
+unsigned long OVXSLT::operationLimit()
+{
+    return xsltOperationLimit.load();
+}
+
+void OVXSLT::setOperationLimit(unsigned long steps)
+{
+    xsltOperationLimit.store(steps > 0 ? steps : defaultOperationLimit);
 }

@@ -17,7 +17,8 @@ class OVXSLTDelegate;
 // Stylesheets and their input come from servers, so a transformation may not write files, make
 // folders or use the network, and reads files only under the stylesheet's own folder (its
 // imports, includes and document() calls). Input XML is parsed with the same limits as
-// OVXMLDocument. Parameters are passed as strings, never evaluated as XPath.
+// OVXMLDocument. Parameters are passed as strings, never evaluated as XPath. A stylesheet that
+// loops or recurses without end is stopped by a limit and fails with an error that says so.
 class OVXSLT
 {
 public:
@@ -52,6 +53,13 @@ public:
                                                                      const QString &styleSheetFolder,
                                                                      const Parameters &parameters = {},
                                                                      OVError *error = nullptr);
+
+    // The XPath steps one transformation may take before it is stopped with an error (an
+    // endless loop); deep recursion is stopped at 1000 nested templates. Hosts and tests may
+    // lower it; 0 restores the default.
+    static constexpr unsigned long defaultOperationLimit = 50'000'000;
+    static unsigned long operationLimit();
+    static void setOperationLimit(unsigned long steps);
 
 private:
     QString m_xmlPath;

@@ -66,6 +66,11 @@ QImage loginShippedImage(const QString &name)
     return png.isEmpty() ? QImage() : QImage(png);
 }
 
+QString loginRgba(const QColor &color)
+{
+    return QStringLiteral("rgba(%1, %2, %3, %4)").arg(color.red()).arg(color.green()).arg(color.blue()).arg(color.alpha());
+}
+
 void loginColorLabel(QLabel *label, const QColor &color)
 {
     if (color.isValid())
@@ -275,7 +280,8 @@ void OVLoginViewController::displayLogin(Completion completion)
         // Modal in presentation: Escape does not dismiss it; only its close button does.
         sheet->setWindowModality(Qt::ApplicationModal);
         sheet->setWindowTitle(screen->windowTitle());
-        sheet->resize(QSize(480, 640).expandedTo(sheet->minimumSizeHint()));
+        // As tall as its content: no empty band below the button.
+        sheet->resize(QSize(480, sheet->sizeHint().height()).expandedTo(sheet->minimumSizeHint()));
         OVUIUtilities::centreWindowOverParent(sheet, nullptr);
         for (QObject *child : sheet->children()) {
             if (auto *shortcut = qobject_cast<QObject *>(child); shortcut && shortcut->inherits("QShortcut"))
@@ -362,7 +368,10 @@ void OVLoginViewController::updateLoginForm()
     m_userTextField->setText(session->firstGenAuthentication()->user());
     m_passwordTextField->setText(session->firstGenAuthentication()->password());
     m_tenantTextField->setText(session->currentTenant());
+    // The embedded user area shows who is signed in; here it opens nothing.
     m_userInfoView->setAttribute(Qt::WA_TransparentForMouseEvents);
+    m_userInfoViewController->setAttribute(Qt::WA_TransparentForMouseEvents);
+    m_userInfoViewController->userInfoRoundedView()->setAttribute(Qt::WA_TransparentForMouseEvents);
     const QString lastValid = preferences->lastValidServerUrl();
     const QString defaultServer = preferences->defaultServerUrl();
     const bool serverChanged = !lastValid.isEmpty() && !defaultServer.isEmpty() && lastValid != defaultServer;
@@ -470,7 +479,7 @@ void OVLoginViewController::updateTextFieldAppearance()
             background = QColor(238, 241, 245);
         field->setStyleSheet(QStringLiteral("QLineEdit { background-color: %1; color: %2; border: 1px solid %3;"
                                             " border-radius: 7px; padding: 4px 10px; }")
-                                 .arg(background.name(), foreground.name(QColor::HexArgb),
+                                 .arg(background.name(), loginRgba(foreground),
                                       (border.isValid() ? border : QColor(128, 128, 128)).name()));
     }
 }
@@ -503,6 +512,15 @@ void OVLoginViewController::applyTheme()
     for (QLabel *label : {m_serverLabel, m_userLabel, m_passwordLabel, m_tenantLabel})
         loginColorLabel(label, text);
     theme->customizeFullColoredButton(m_loginButton);
+    // A button that cannot be used yet must look so in both themes.
+    QColor dimmedText = text;
+    dimmedText.setAlphaF(0.45);
+    QColor dimmedFill = theme->colorForName(QStringLiteral("synchronizeButtonColor"));
+    dimmedFill.setAlphaF(0.45);
+    if (dimmedText.isValid() && dimmedFill.isValid())
+        m_loginButton->setStyleSheet(m_loginButton->styleSheet()
+                                     + QStringLiteral(" QAbstractButton:disabled { color: %1; background-color: %2; }")
+                                           .arg(loginRgba(dimmedText), loginRgba(dimmedFill)));
     theme->customizeActivityIndicator(m_activityIndicator);
     const QColor highlight = theme->colorForName(QStringLiteral("tableDocumentSelectedItemColor"));
     if (highlight.isValid()) {

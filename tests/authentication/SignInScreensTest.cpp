@@ -2,6 +2,10 @@
 
 #include "authentication/OVAppPasscode.h"
 #include "authentication/OVBiometricAuthenticationHelper.h"
+#include "authentication/OVOAuthLoopbackFlow.h"
+#include "authentication/screens/OVBrowserAuthorizationFlowPresenter.h"
+#include "authentication/screens/OVSignInScreens.h"
+#include "core/OVAppCoreServices.h"
 #include "authentication/screens/OVLoginViewController.h"
 #include "authentication/screens/OVPasscodeGateViewController.h"
 #include "authentication/screens/OVSignInScreenServices.h"
@@ -13,6 +17,7 @@
 #include "ui/OVThemeManager.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QDir>
 #include <QKeyEvent>
 #include <QLabel>
@@ -83,8 +88,13 @@ void pressAlertButton(OVAlertController *alert, const QString &title)
 
 void closeAlerts()
 {
+    QList<QPointer<OVAlertController>> alerts;
     for (OVAlertController *alert : openAlerts())
-        alert->close();
+        alerts << alert;
+    for (const QPointer<OVAlertController> &alert : std::as_const(alerts)) {
+        if (alert)
+            alert->close();
+    }
 }
 
 bool paintsColor(const QImage &image, const QColor &color, int tolerance = 40)
@@ -113,9 +123,17 @@ protected:
     void TearDown() override
     {
         closeAlerts();
+        // Closing one window may delete others (sheets delete themselves with their alerts).
+        QList<QPointer<QWidget>> windows;
         for (QWidget *widget : QApplication::topLevelWidgets())
-            widget->close();
+            windows << widget;
+        for (const QPointer<QWidget> &widget : std::as_const(windows)) {
+            if (widget)
+                widget->close();
+        }
         TestWait::processEventsFor(20);
+        OVSignInScreens::uninstall();
+        OVOAuthLoopbackFlow::setBrowserOpener(nullptr);
         OVBiometricAuthenticationHelper::setCurrent(nullptr);
         OVClock::setTimeSource({});
         AuthenticationFixture::TearDown();
@@ -374,8 +392,10 @@ public:
         content->setStyleSheet(QStringLiteral("background: rgb(255,0,255); color: black; font-size: 40px;"));
         window.setCentralWidget(content);
         window.show();
-        gate = new OVPasscodeGateViewController(&window);
-        OVBiometricAuthenticationHelper::setCurrent(gate);
+        // As the shell does: the gate over the window, and the app core's gate service.
+        OVSignInScreens::install(&window);
+        gate = dynamic_cast<OVPasscodeGateViewController *>(OVBiometricAuthenticationHelper::current());
+        EXPECT_TRUE(gate);
     }
     QMainWindow window;
     QPointer<OVPasscodeGateViewController> gate;
@@ -388,8 +408,9 @@ TEST_F(SignInScreensTest, TheGateHidesTheAppUntilThePasscodeIsGiven)
     ASSERT_TRUE(paintsColor(w.window.grab().toImage(), secret, 10));
     preferences()->setPasscodeReuseDuration(60);
 
-    // No passcode yet: the gate covers the app and asks to set one.
-    session()->authenticateWithBioMetrics();
+    // No passcode yet: the gate covers the app and asks to set one (the app core's call on activation).
+    ASSERT_TRUE(OVAppCoreServices::current().authenticateWithBioMetrics);
+    OVAppCoreServices::current().authenticateWithBioMetrics();
     EXPECT_TRUE(w.gate->isGateShown());
     EXPECT_FALSE(paintsColor(w.window.grab().toImage(), secret, 10));
     ASSERT_TRUE(TestWait::until([] { return !openAlerts().isEmpty(); }));
@@ -534,6 +555,23 @@ TEST_F(SignInScreensTest, ScreensInDayAndNightLookFinished)
         logout->window()->close();
         preferences()->setIsOAuthEnabled(false);
         preferences()->setSignedInUser(QString());
+
+        // The waiting sheet of the sign-in in the browser.
+        OVBrowserAuthorizationFlowPresenter presenter;
+        OVAuthenticationController::setAuthorizationFlowPresenter(&presenter);
+        OVOAuthLoopbackFlow::setBrowserOpener([](const QUrl &) { return true; });
+        AuthOutcome sso;
+        session()->startAuthorizationFlow(sso.tokens());
+        ASSERT_TRUE(TestWait::until([] { return OVBrowserAuthorizationFlowPresenter::currentSheet() != nullptr; }));
+        QDialog *sheet = OVBrowserAuthorizationFlowPresenter::currentSheet();
+        grab(sheet, QStringLiteral("browser-sign-in") + suffix);
+        auto *wait = sheet->findChild<OVAuthorizationWaitViewController *>();
+        ASSERT_TRUE(wait);
+        EXPECT_FALSE(wait->messageLabel()->text().isEmpty());
+        wait->cancelButton()->click();
+        ASSERT_TRUE(waitFor(sso));
+        EXPECT_EQ(sso.errorText(), QStringLiteral("Authentication was cancelled"));
+        OVAuthenticationController::setAuthorizationFlowPresenter(nullptr);
 
         GateWindow w;
         preferences()->setPasscodeReuseDuration(0);

@@ -6,6 +6,7 @@
 #include "platform/foundation/OVDispatch.h"
 #include "platform/foundation/OVMainThread.h"
 #include "platform/foundation/OVNotificationCenter.h"
+#include "ui/OVActivityIndicator.h"
 #include "ui/OVThemeManager.h"
 #include "ui/OVUIUtilities.h"
 
@@ -32,6 +33,8 @@ OVAuthorizationWaitViewController::OVAuthorizationWaitViewController(std::weak_p
     setAttribute(Qt::WA_StyledBackground);
     setWindowTitle(OVLocalizedString("Sign in"));
     setProperty("ovSheetHasCloseControl", true);
+    // Wrapped text gets no height from a window's layout: the sheet keeps a size that holds it.
+    setMinimumSize(440, 270);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(32, 28, 32, 24);
     layout->setSpacing(14);
@@ -56,8 +59,13 @@ OVAuthorizationWaitViewController::OVAuthorizationWaitViewController(std::weak_p
     buttons->setSpacing(12);
     buttons->addWidget(m_cancelButton);
     buttons->addWidget(m_reopenButton);
+    // Shows that the app is waiting for the browser.
+    m_activityIndicator = new OVActivityIndicator(OVActivityIndicator::Style::Medium, this);
+    m_activityIndicator->startAnimating();
     layout->addWidget(m_titleLabel);
     layout->addWidget(m_messageLabel);
+    layout->addStretch(1);
+    layout->addWidget(m_activityIndicator, 0, Qt::AlignHCenter);
     layout->addStretch(1);
     layout->addLayout(buttons);
     connect(m_reopenButton, &QPushButton::clicked, this, [this] {
@@ -86,6 +94,7 @@ void OVAuthorizationWaitViewController::applyTheme()
         if (text.isValid())
             label->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(text.name()));
     }
+    theme->customizeActivityIndicator(m_activityIndicator);
     theme->customizeFullColoredButton(m_reopenButton);
     theme->customizeButton(m_cancelButton);
 }
@@ -107,7 +116,7 @@ std::shared_ptr<OVAuthorizationFlowSession> OVBrowserAuthorizationFlowPresenter:
         auto *screen = new OVAuthorizationWaitViewController(flow);
         QDialog *sheet = OVUIUtilities::showControllerAsFormSheet(screen, nullptr);
         if (sheet) {
-            sheet->resize(440, 260);
+            sheet->resize(sheet->minimumSizeHint().expandedTo(QSize(444, 274)));
             OVUIUtilities::centreWindowOverParent(sheet, nullptr);
             // Closing the sheet any other way (Escape, the window's own button) cancels the sign-in.
             std::weak_ptr<OVOAuthLoopbackFlow> weak = flow;

@@ -5,6 +5,7 @@
 #include <QPointer>
 #include <QWidget>
 
+class OVActivityIndicator;
 class OVOAuthLoopbackFlow;
 class QDialog;
 class QLabel;
@@ -29,6 +30,7 @@ private:
     QLabel *m_messageLabel = nullptr;
     QPushButton *m_reopenButton = nullptr;
     QPushButton *m_cancelButton = nullptr;
+    OVActivityIndicator *m_activityIndicator = nullptr;
 };
 
 // The single sign-on presenter of the desktop app: the authorisation-code flow in the desktop's

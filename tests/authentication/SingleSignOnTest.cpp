@@ -8,6 +8,7 @@
 #include <QNetworkProxy>
 #include <QNetworkReply>
 #include <QPushButton>
+#include <QTcpSocket>
 #include <QUrlQuery>
 
 namespace {
@@ -176,6 +177,50 @@ TEST_F(SingleSignOnTest, ARedirectWithAnotherStateIsRefusedAndCancelEndsTheSignI
     EXPECT_FALSE(outcome.success);
     EXPECT_EQ(outcome.errorText(), QStringLiteral("Authentication was cancelled"));
     expectSignedOut();
+}
+
+TEST_F(SingleSignOnTest, TheRedirectListenerRefusesGarbageAndKeepsWaiting)
+{
+    AuthOutcome outcome;
+    session()->startAuthorizationFlow(outcome.tokens());
+    ASSERT_TRUE(browser.waitForPage());
+    const QUrl redirectURI(browser.pageQuery().queryItemValue(QStringLiteral("redirect_uri"), QUrl::FullyDecoded));
+    const auto exchange = [&redirectURI](const QByteArray &bytes) {
+        QTcpSocket socket;
+        socket.setProxy(QNetworkProxy::NoProxy);
+        socket.connectToHost(QHostAddress::LocalHost, quint16(redirectURI.port()));
+        if (!TestWait::until([&socket] { return socket.state() == QAbstractSocket::ConnectedState; }))
+            return QByteArray();
+        socket.write(bytes);
+        QByteArray answer;
+        TestWait::until([&socket, &answer] {
+            answer += socket.readAll();
+            return socket.state() == QAbstractSocket::UnconnectedState;
+        }, 5000);
+        return answer + socket.readAll();
+    };
+    struct Case
+    {
+        const char *label;
+        QByteArray request;
+        QByteArray status;
+    };
+    const QList<Case> cases = {
+        {"endless header", "GET /callback?code=x HTTP/1.1\r\nX: " + QByteArray(20 * 1024, 'a'), "431"},
+        {"not a GET", "POST " + redirectURI.path().toLatin1() + " HTTP/1.1\r\nHost: x\r\n\r\n", "405"},
+        {"another path", "GET /favicon.ico HTTP/1.1\r\nHost: x\r\n\r\n", "404"},
+        {"no request line", "\x01\x02\x03\r\n\r\n", "405"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.label);
+        const QByteArray answer = exchange(c.request);
+        EXPECT_TRUE(answer.startsWith("HTTP/1.1 " + c.status)) << answer.left(40).toStdString();
+    }
+    // None of it ended the sign-in: the real answer still gets through.
+    EXPECT_FALSE(outcome.done());
+    EXPECT_EQ(browser.deliver(browser.signIn()), 200);
+    ASSERT_TRUE(waitFor(outcome));
+    EXPECT_TRUE(outcome.success) << outcome.errorText().toStdString();
 }
 
 TEST_F(SingleSignOnTest, AFaultyProviderNeverSignsIn)

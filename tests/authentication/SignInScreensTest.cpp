@@ -325,6 +325,33 @@ TEST_F(SignInScreensTest, SignedInUserSeesLogoutModeAndAFailedSignOutAtTheProvid
     EXPECT_TRUE(session()->idToken().isNull());
 }
 
+TEST_F(SignInScreensTest, WithSingleSignOnNobodySignedInGoesStraightToTheBrowser)
+{
+    useSecondGeneration(false);
+    preferences()->setSignedInUser(QString());
+    OVBrowserAuthorizationFlowPresenter presenter;
+    OVAuthenticationController::setAuthorizationFlowPresenter(&presenter);
+    QList<QUrl> opened;
+    OVOAuthLoopbackFlow::setBrowserOpener([&opened](const QUrl &url) {
+        opened << url;
+        return true;
+    });
+    LoginResult result;
+    OVLoginViewController::displayLogin(result.completion());
+    ASSERT_TRUE(TestWait::until([&opened] { return !opened.isEmpty(); }, 15000));
+    EXPECT_FALSE(OVLoginViewController::lastPresented() && OVLoginViewController::lastPresented()->isVisible());
+    QDialog *sheet = OVBrowserAuthorizationFlowPresenter::currentSheet();
+    ASSERT_TRUE(sheet);
+    clickOn(sheet->findChild<OVAuthorizationWaitViewController *>()->cancelButton());
+    ASSERT_TRUE(TestWait::until([&result] { return result.calls > 0; }));
+    EXPECT_FALSE(result.success);
+    EXPECT_FALSE(result.cancelled);
+    ASSERT_EQ(openAlerts().size(), 1);
+    EXPECT_EQ(openAlerts().first()->title(), QStringLiteral("Error"));
+    EXPECT_EQ(openAlerts().first()->message(), QStringLiteral("Authentication was cancelled"));
+    OVAuthenticationController::setAuthorizationFlowPresenter(nullptr);
+}
+
 TEST_F(SignInScreensTest, UserAreaShowsTheNameBeforeTheAtAndTheLastSynchronisation)
 {
     OVUserInfoViewController area;

@@ -1,9 +1,8 @@
 // The flight folder: reading an eff.xml of 500 documents with 2,000 parameters into a store
 // context, and writing it back; and folders of 5, 20 and 50 MB against xmllint.
+#include "support/BenchStore.h"
 #include "model/ArincEFF.h"
-#include "model/OVDatastoreModel.h"
 #include "platform/store/OVManagedObjectContext.h"
-#include "platform/store/OVPersistentStoreCoordinator.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -55,17 +54,14 @@ QByteArray largeFlightFolder()
 struct Fixture
 {
     QTemporaryDir dir;
-    std::shared_ptr<OVPersistentStoreCoordinator> coordinator;
+    std::unique_ptr<BenchStore> store;
     std::unique_ptr<OVManagedObjectContext> context;
     QUrl input;
 
     Fixture()
     {
-        coordinator = std::make_shared<OVPersistentStoreCoordinator>(OVDatastoreModel::currentModel());
-        coordinator->addSQLiteStore(dir.filePath(QStringLiteral("store.sqlite")),
-                                    OVPersistentStoreCoordinator::JournalMode::WAL, false);
-        context = std::make_unique<OVManagedObjectContext>(OVManagedObjectContext::MainQueueConcurrencyType);
-        context->setPersistentStoreCoordinator(coordinator);
+        store = std::make_unique<BenchStore>(dir.filePath(QStringLiteral("store.sqlite")));
+        context = store->newContext();
         QFile file(dir.filePath(QStringLiteral("eff.xml")));
         file.open(QIODevice::WriteOnly);
         file.write(largeFlightFolder());
@@ -190,10 +186,9 @@ ArincBenchChildResult arincBenchReadAndWriteInChild(const QString &input, const 
         ::close(channel[0]);
         ArincBenchChildResult mine;
         QTemporaryDir dir;
-        auto coordinator = std::make_shared<OVPersistentStoreCoordinator>(OVDatastoreModel::currentModel());
-        coordinator->addSQLiteStore(dir.filePath(QStringLiteral("store.sqlite")), OVPersistentStoreCoordinator::JournalMode::WAL, false);
-        OVManagedObjectContext context(OVManagedObjectContext::MainQueueConcurrencyType);
-        context.setPersistentStoreCoordinator(coordinator);
+        const BenchStore store(dir.filePath(QStringLiteral("store.sqlite")));
+        const std::unique_ptr<OVManagedObjectContext> ownContext = store.newContext();
+        OVManagedObjectContext &context = *ownContext;
         mine.baseline = arincBenchMemory().second;
         arincBenchResetPeak();
         QElapsedTimer timer;

@@ -1,13 +1,12 @@
 // The badge counts of the documentation, notices, memo and confirmation modules over a store of
 // 10,000 documents with their current versions, spread over ordinary, notices and memo folders;
 // every count is a count request on the store file.
+#include "support/BenchStore.h"
 #include "model/CoreDataHelper.h"
 #include "model/Document.h"
 #include "model/DocumentVersion.h"
 #include "model/Folder.h"
-#include "model/OVDatastoreModel.h"
 #include "platform/store/OVManagedObjectContext.h"
-#include "platform/store/OVPersistentStoreCoordinator.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -20,16 +19,14 @@ constexpr int kDocuments = 10000;
 struct Store
 {
     QTemporaryDir dir;
-    std::shared_ptr<OVPersistentStoreCoordinator> coordinator;
+    std::unique_ptr<BenchStore> store;
     std::unique_ptr<OVManagedObjectContext> context;
     Folder *plain = nullptr;
 
     Store()
     {
-        coordinator = std::make_shared<OVPersistentStoreCoordinator>(OVDatastoreModel::currentModel());
-        coordinator->addSQLiteStore(dir.filePath(QStringLiteral("badges.sqlite")), OVPersistentStoreCoordinator::JournalMode::WAL, true);
-        context = std::make_unique<OVManagedObjectContext>();
-        context->setPersistentStoreCoordinator(coordinator);
+        store = std::make_unique<BenchStore>(dir.filePath(QStringLiteral("badges.sqlite")), true);
+        context = store->newContext();
         fill();
     }
 

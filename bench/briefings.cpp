@@ -1,13 +1,12 @@
 // The briefing package: expanding and verifying a package of 100 MB (a flight folder of 50
 // documents of 2 MB each, incompressible like real PDFs) against the same work done by `unzip`
 // and `md5sum` on the same package in the same run. The ratio of the two means is the figure.
+#include "support/BenchStore.h"
 #include "briefings/model/BriefingPackage.h"
 #include "core/OVPathUtilities.h"
 #include "model/ArincEFF.h"
 #include "model/Briefing.h"
-#include "model/OVDatastoreModel.h"
 #include "platform/store/OVManagedObjectContext.h"
-#include "platform/store/OVPersistentStoreCoordinator.h"
 
 #include <QDir>
 #include <QFile>
@@ -46,7 +45,7 @@ QByteArray benchFlightFolderXml()
 struct BenchBriefingHome
 {
     QTemporaryDir dir;
-    std::shared_ptr<OVPersistentStoreCoordinator> coordinator;
+    std::unique_ptr<BenchStore> store;
     std::unique_ptr<OVManagedObjectContext> context;
     Briefing *briefing = nullptr;
     QString package;
@@ -58,10 +57,8 @@ struct BenchBriefingHome
         for (const char *name : {"XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME"})
             qputenv(name, QFile::encodeName(dir.filePath(QString::fromLatin1(name))));
         OVPathUtilities::createOrvantaFolders();
-        coordinator = std::make_shared<OVPersistentStoreCoordinator>(OVDatastoreModel::currentModel());
-        coordinator->addSQLiteStore(dir.filePath(QStringLiteral("store.sqlite")), OVPersistentStoreCoordinator::JournalMode::WAL, false);
-        context = std::make_unique<OVManagedObjectContext>(OVManagedObjectContext::MainQueueConcurrencyType);
-        context->setPersistentStoreCoordinator(coordinator);
+        store = std::make_unique<BenchStore>(dir.filePath(QStringLiteral("store.sqlite")));
+        context = store->newContext();
 
         Briefing *source = Briefing::insertNewObjectInContext(context.get());
         source->setPackageHash(QStringLiteral("SOURCE"));

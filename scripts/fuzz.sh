@@ -35,9 +35,10 @@ cmake --build "$BUILD" --target "fuzz_$TARGET" -j "$JOBS"
 WORK="$BUILD/corpus/$TARGET"
 FINDINGS="$BUILD/findings/$TARGET"
 mkdir -p "$WORK" "$FINDINGS" "$ROOT/fuzz/crashes/$TARGET"
-# Targets that read XML share one dictionary of its tokens.
+# Targets that read XML share one dictionary of its tokens, those that read JSON another.
 case "$TARGET" in
   xml_document|arinc_eff|arinc_mapping|soap_reply) DICT_NAME=xml ;;
+  identity_answers) DICT_NAME=json ;;
   *) DICT_NAME="$TARGET" ;;
 esac
 DICT=()

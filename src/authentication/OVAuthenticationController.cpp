@@ -373,15 +373,22 @@ void OVAuthenticationController::requestUserDetails(const QString &token, UserDe
             return;
         }
         OVError error;
-        const std::optional<QJsonObject> answer = authJsonObject(response.data(), "User data could not be fetched", &error);
-        if (!answer) {
+        const std::optional<UserDetails> details = userDetailsFromAnswer(response.data(), &error);
+        if (!details) {
             completion(std::nullopt, error);
             return;
         }
-        completion(UserDetails{authJsonText(answer->value(QStringLiteral("guid"))),
-                               authJsonText(answer->value(QStringLiteral("name")))},
-                   std::nullopt);
+        completion(details, std::nullopt);
     });
+}
+
+std::optional<OVAuthenticationController::UserDetails>
+OVAuthenticationController::userDetailsFromAnswer(const std::optional<QByteArray> &data, OVError *error)
+{
+    const std::optional<QJsonObject> answer = authJsonObject(data, "User data could not be fetched", error);
+    if (!answer)
+        return std::nullopt;
+    return UserDetails{authJsonText(answer->value(QStringLiteral("guid"))), authJsonText(answer->value(QStringLiteral("name")))};
 }
 
 void OVAuthenticationController::storeUserDetails(const UserDetails &details)
@@ -550,9 +557,8 @@ void OVAuthenticationController::resetAuthState()
 void OVAuthenticationController::logout()
 {
     const QString user = m_firstGenAuthentication->user();
-    const QVariantMap object{{QStringLiteral("object"), user}};
     OVNotificationCenter *center = OVNotificationCenter::defaultCenter();
-    center->postNotification(QStringLiteral("OVUserWillLogoutNotification"), nullptr, object);
+    center->postNotificationWithValue(QStringLiteral("OVUserWillLogoutNotification"), user);
 
     m_firstGenAuthentication->logout();
     OVPreferences *preferences = authPreferences();
@@ -574,7 +580,7 @@ void OVAuthenticationController::logout()
     if (flow)
         flow->cancel();
 
-    center->postNotification(QStringLiteral("OVUserDidLogoutNotification"), nullptr, object);
+    center->postNotificationWithValue(QStringLiteral("OVUserDidLogoutNotification"), user);
 }
 
 void OVAuthenticationController::logoutWithCompletionHandler(ErrorCompletion completion)

@@ -89,7 +89,7 @@ public:
     OVInternetReachability *internetReachability() const { return m_internetReachability.get(); }
 
     // Whether the stored credentials suffice to start a synchronisation without asking the user.
-    bool hasCredentials() const;
+    bool hasCredentials() const override;
     // The credential cipher (AES-256-CBC, PKCS#7, key and IV from the settings, Base64 out): the
     // first-generation server reads the password back from it. Null when it cannot be made.
     static QString encryptWithString(const QString &text);
@@ -124,7 +124,7 @@ public:
     // token is stored (the identity token is removed once that has ended, or at once without a screen).
     void resetAuthState();
     // Ends the local session: "OVUserWillLogoutNotification", the login item, the session's
-    // settings and tokens, "OVUserDidLogoutNotification" (both with the user name as "object").
+    // settings and tokens, "OVUserDidLogoutNotification" (both with the user name as their object).
     void logout();
     // The identity provider's sign-out alone; clears nothing locally.
     void logoutWithCompletionHandler(ErrorCompletion completion);
@@ -170,17 +170,21 @@ public:
     void showBiometricSetupAlert();
     void showPasscodeNotSetAlert();
 
+    // Who a token belongs to, as the identity service's "users/me" answers it.
+    struct UserDetails
+    {
+        QString guid;
+        QString name;
+    };
+    // Reads a "users/me" answer; nothing (and the error) for a body that is no JSON object.
+    static std::optional<UserDetails> userDetailsFromAnswer(const std::optional<QByteArray> &data, OVError *error = nullptr);
+
 private:
     OVAuthenticationController();
     void biometricCheckEnded(int result);
     void passcodeCheckEnded(int result);
     void gateSucceeded();
 
-    struct UserDetails
-    {
-        QString guid;
-        QString name;
-    };
     using UserDetailsCompletion =
         std::function<void(const std::optional<UserDetails> &details, const std::optional<OVError> &error)>;
 

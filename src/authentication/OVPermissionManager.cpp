@@ -118,21 +118,8 @@ void OVPermissionManager::startCheck()
         OVResponse validated = response;
         if (const std::optional<OVError> error = validated.validate()) {
             OVLog::info(QStringLiteral("Failed authorisation request for switching on/off modules: ") + error->text());
-        } else if (!response.data() || response.data()->isEmpty()) {
-            OVLog::info(QStringLiteral("No data received in permission response."));
-        } else if (response.data()->size() > permissionAnswerLimit) {
-            OVLog::info(QStringLiteral("Parsing error for switching on/off modules: the answer is too large"));
-        } else {
-            QJsonParseError parseError;
-            const QJsonDocument document = QJsonDocument::fromJson(*response.data(), &parseError);
-            if (parseError.error != QJsonParseError::NoError) {
-                OVLog::info(QStringLiteral("Parsing error for switching on/off modules: ") + parseError.errorString());
-            } else if (!document.isObject()) {
-                OVLog::info(QStringLiteral("Permission response is not a valid dictionary."));
-            } else {
-                OVPermissionManager().processPermissionsResponse(document.object().toVariantMap(), completeSet);
-                OVPreferences::sharedInstance()->setObject(QString::number(checkTime), permissionCheckKey);
-            }
+        } else if (OVPermissionManager().processPermissionsAnswer(response.data(), completeSet)) {
+            OVPreferences::sharedInstance()->setObject(QString::number(checkTime), permissionCheckKey);
         }
         checkEnded();
     });
@@ -168,6 +155,30 @@ std::optional<OVURLRequest> OVPermissionManager::createSwitchModulesOnOrOffViaPe
     request.setUrl(*url);
     OVLog::info(QStringLiteral("Permission request URL: ") + url->toString(QUrl::RemoveUserInfo));
     return request;
+}
+
+bool OVPermissionManager::processPermissionsAnswer(const std::optional<QByteArray> &data, bool completeSet)
+{
+    if (!data || data->isEmpty()) {
+        OVLog::info(QStringLiteral("No data received in permission response."));
+        return false;
+    }
+    if (data->size() > permissionAnswerLimit) {
+        OVLog::info(QStringLiteral("Parsing error for switching on/off modules: the answer is too large"));
+        return false;
+    }
+    QJsonParseError parseError;
+    const QJsonDocument document = QJsonDocument::fromJson(*data, &parseError);
+    if (parseError.error != QJsonParseError::NoError) {
+        OVLog::info(QStringLiteral("Parsing error for switching on/off modules: ") + parseError.errorString());
+        return false;
+    }
+    if (!document.isObject()) {
+        OVLog::info(QStringLiteral("Permission response is not a valid dictionary."));
+        return false;
+    }
+    processPermissionsResponse(document.object().toVariantMap(), completeSet);
+    return true;
 }
 
 bool OVPermissionManager::processPermissionsResponse(const QVariantMap &response, bool completeSet)

@@ -2,6 +2,7 @@
 
 #include "network/OVURLRequest.h"
 
+#include <QByteArray>
 #include <QString>
 #include <QVariantMap>
 #include <optional>
@@ -30,6 +31,9 @@ public:
     // Applies an answer to the module list. completeSet: the answer lists every permission.
     // Returns whether the list changed.
     bool processPermissionsResponse(const QVariantMap &response, bool completeSet = true);
+    // Reads the body of a permission answer and applies it. False (logged, nothing changed) for an
+    // empty, oversized or unreadable body or one that is no JSON object; true once it was applied.
+    bool processPermissionsAnswer(const std::optional<QByteArray> &data, bool completeSet = true);
 
 private:
     static void startCheck();

@@ -1,10 +1,10 @@
 #include "documentation/OVModuleDocumentation.h"
 
-#include "core/module/OVModuleIndexer.h"
 #include "documentation/OVDocumentModuleURLHandler.h"
+#include "documentation/search/OVIndexerDocumentation.h"
 
 OVModuleDocumentation::OVModuleDocumentation(QObject *parent) : OVModule(parent)
 {
-    setModuleIndexer(new OVModuleIndexer());
+    setModuleIndexer(new OVIndexerDocumentation());
     setModuleAppURLHandler(std::make_shared<OVDocumentModuleURLHandler>(QStringLiteral("documentation")));
 }

@@ -6,7 +6,7 @@
 #include "core/OVLocalized.h"
 #include "core/OVPathUtilities.h"
 #include "core/OVUtilities.h"
-#include "home/OVResourceHelper.h"
+#include "ui/OVResourceHelper.h"
 #include "model/CoreDataHelper.h"
 #include "model/OVPersistency.h"
 #include "news/OVNewsSynchronizer.h"

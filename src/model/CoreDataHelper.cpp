@@ -291,7 +291,7 @@ QList<Document *> CoreDataHelper::documentsToBeIndexedInContext(OVManagedObjectC
 {
     const OVPredicate rest = OVPredicate::andPredicate({
         flagPredicate(QStringLiteral("lastVersion.isIndexed"), false),
-        predicate(QStringLiteral("(lastVersion.indexingStarted < %@)"), OVPredicateArgs(3)),
+        predicate(QStringLiteral("(lastVersion.indexingStarted < %@) || (lastVersion.indexingStarted == %@)"), OVPredicateArgs(3, nullptr)),
         predicate(QStringLiteral("(isSearchable==%@) || (isSearchable==%@)"), OVPredicateArgs(true, nullptr)),
         predicate(QStringLiteral("(fileSize < %@)"), OVPredicateArgs(80000000)),
     });

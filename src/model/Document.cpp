@@ -244,9 +244,8 @@ void Document::confirm()
         version->confirm();
     triggerChanges();
     if (parentFolder() && version) {
-        OVNotificationCenter::defaultCenter()->postNotification(
-            QStringLiteral("DocumentVersionDidConfirmNotification"), nullptr,
-            {{QStringLiteral("object"), QVariant::fromValue(version->objectID())}});
+        OVNotificationCenter::defaultCenter()->postNotificationWithValue(QStringLiteral("DocumentVersionDidConfirmNotification"),
+                                                                         QVariant::fromValue(version->objectID()));
     }
 }
 

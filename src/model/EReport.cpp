@@ -73,6 +73,24 @@ QString reportArchivePath(const QString &stem)
 QString EReport::localURL_() const { return reportArchivePath(fileHash()); }
 QString EReport::zipFilePath() const { return reportArchivePath(ovUIID()); }
 
+QString EReport::workingFolderPath() const
+{
+    const QString id = ovUIID();
+    if (id.isEmpty())
+        return {};
+    OVError error;
+    const QString path = OVSafePath::childPath(OVPathUtilities::orvantaTmpEReportsFolderPath(), id, &error);
+    if (path.isEmpty())
+        OVLog::error(QStringLiteral("Refused the working folder name \"%1\" of an eReport: %2").arg(id, error.description()));
+    return path;
+}
+
+QString EReport::templateFilePath() const
+{
+    const QString folder = workingFolderPath();
+    return folder.isEmpty() ? QString() : folder + QStringLiteral("/template.xml");
+}
+
 bool EReport::isDownloaded() const
 {
     const QString downloaded = localURL_();

@@ -66,4 +66,8 @@ public:
     // The archive that saving writes (eReports folder / ovUIID.zip).
     QString zipFilePath() const;
     bool isDownloaded() const;
+    // The form's extracted folder (temporary eReports folder / ovUIID) and its "template.xml";
+    // empty without an ovUIID.
+    QString workingFolderPath() const;
+    QString templateFilePath() const;
 };

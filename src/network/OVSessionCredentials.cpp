@@ -14,6 +14,7 @@ public:
     QString currentTenant() const override { return QStringLiteral("default"); }
     QString token() const override { return QString(); }
     QString hashedCredentials() const override { return QString(); }
+    bool hasCredentials() const override { return false; }
 };
 
 OVSessionCredentialsEmpty sessionCredentialsEmpty;

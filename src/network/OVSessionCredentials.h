@@ -26,6 +26,8 @@ public:
     virtual QString token() const = 0;
     // The first-generation credential text sent in place of the password; null when none can be made.
     virtual QString hashedCredentials() const = 0;
+    // Whether the stored session is complete enough to sign in and synchronise.
+    virtual bool hasCredentials() const = 0;
 
     // The installed session, or the empty one.
     static OVSessionCredentials *current();

@@ -1,5 +1,7 @@
 #include "sync/OVServerStatusManager.h"
 
+#include "network/OVSessionCredentials.h"
+
 #include "news/OVNotificationHandler.h"
 #include "platform/application/OVBackgroundTask.h"
 #include "platform/files/OVSafePath.h"
@@ -86,8 +88,10 @@ bool OVServerStatusManager::isPeriodicCheckRunning() const
 bool OVServerStatusManager::isCheckRequired() const
 {
     OVPreferences *preferences = OVPreferences::sharedInstance();
+    // The signed-in user's name moves from the settings to the secret store at its first read,
+    // so the session is asked as well.
     return !preferences->isOrvanta20() && !preferences->lastValidServerUrl().isEmpty()
-        && !preferences->user().isEmpty();
+        && (!preferences->user().isEmpty() || !OVSessionCredentials::current()->user().isEmpty());
 }
 
 void OVServerStatusManager::requestStatus(std::function<void(bool)> done)

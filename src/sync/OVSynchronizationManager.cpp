@@ -1,10 +1,22 @@
 #include "sync/OVSynchronizationManager.h"
 
-#include "core/module/OVSynchronizeModule.h"
-#include "platform/foundation/OVDispatch.h"
+#include "authentication/OVAuthenticationController.h"
+#include "authentication/OVFirstGenAuthentication.h"
+#include "authentication/OVPermissionManager.h"
+#include "core/OVLocalized.h"
+#include "core/OVUtilities.h"
 #include "platform/foundation/OVSharedInstance.h"
 #include "preferences/OVPreferences.h"
-#include "sync/OVServerStatusManager.h"
+
+#include <QPointer>
+#include <memory>
+
+namespace {
+bool OVSynchronizationManagerIsSecondGeneration()
+{
+    return OVPreferences::sharedInstance()->isOrvanta20();
+}
+}
 
 OVSynchronizationManager *OVSynchronizationManager::shared()
 {
@@ -16,65 +28,98 @@ void OVSynchronizationManager::resetShared()
     OVSharedInstance<OVSynchronizationManager>::reset();
 }
 
-OVSynchronizationManager::OVSynchronizationManager() = default;
-
-void OVSynchronizationManager::setSyncState(int state)
+void OVSynchronizationManager::executeStartLoggerStep()
 {
-    if (!OVDispatch::isMainThread()) {
-        QPointer<OVSynchronizationManager> self = this;
-        OVDispatch::async([self, state] {
+    if (!OVSynchronizationManagerIsSecondGeneration()) {
+        OVSynchronization::executeStartLoggerStep();
+        return;
+    }
+    setRunProgress(0.02);
+    executeNextSyncStep();
+}
+
+void OVSynchronizationManager::executeRegisterDeviceStep()
+{
+    if (!OVSynchronizationManagerIsSecondGeneration()) {
+        OVSynchronization::executeRegisterDeviceStep();
+        return;
+    }
+    const quint64 serial = stepSerial();
+    armStepTimeout();
+    OVPreferences *preferences = OVPreferences::sharedInstance();
+    OVAuthenticationController *session = OVAuthenticationController::sharedAuthenticationController();
+    QPointer<OVSynchronizationManager> self = this;
+    if (!preferences->signedInUser().isEmpty()) {
+        session->acquireTokenWithCompletionHandler([self, serial](const std::optional<QString> &token,
+                                                                  const std::optional<OVError> &error) {
             if (self)
-                self->setSyncState(state);
+                self->continueAfterAuthentication(serial, error, token.has_value() && !token->isEmpty());
         });
         return;
     }
-    if (m_syncState == state)
+    OVFirstGenAuthentication *store = session->firstGenAuthentication();
+    if (!store->user().isEmpty() && !store->password().isEmpty()) {
+        session->authenticateWithUser(store->user(), store->password(), session->currentTenant(),
+                                      [self, serial](bool, const std::optional<OVError> &error) {
+                                          if (self)
+                                              self->continueAfterAuthentication(serial, error, false);
+                                      });
         return;
-    const int old = m_syncState;
-    m_syncState = state;
-    Q_EMIT syncStateChanged(old, state);
+    }
+    setRunError(OVUtilities::errorWithTitle(OVLocalizedString("Error"), OVLocalizedString("Not authorized"), 901));
+    executeNextSyncStep();
 }
 
-bool OVSynchronizationManager::canSynchronize() const
+void OVSynchronizationManager::continueAfterAuthentication(quint64 serial, const std::optional<OVError> &error,
+                                                           bool startPermissions)
 {
-    if (m_syncState == OVSyncStateSynchronizing || m_stopping || m_unreachable)
-        return false;
-    OVPreferences *preferences = OVPreferences::sharedInstance();
-    return !preferences->user().isEmpty() || !preferences->signedInUser().isEmpty();
+    QPointer<OVSynchronizationManager> self = this;
+    continueStep(serial, [self, error, startPermissions] {
+        self->setRunError(error);
+        self->setRunProgress(0.05);
+        // After a password login the stored token tells whether it worked.
+        if (startPermissions || !OVPreferences::sharedInstance()->accessToken().isEmpty()) {
+            auto permissions = std::make_shared<OVPermissionManager>();
+            permissions->switchModulesOnOrOffViaPermissions();
+        }
+        self->executeNextSyncStep();
+    });
 }
 
-void OVSynchronizationManager::registerSynchronizeModule(OVSynchronizeModule *module)
+void OVSynchronizationManager::executeStepUploadConfirmations()
 {
-    if (!module)
+    if (!OVSynchronizationManagerIsSecondGeneration()) {
+        OVSynchronization::executeStepUploadConfirmations();
         return;
-    for (const QPointer<OVSynchronizeModule> &known : std::as_const(m_modules))
-        if (known == module)
-            return;
-    m_modules.append(module);
-    module->setDelegate(this);
+    }
+    executeNextSyncStep();
 }
 
-QList<OVSynchronizeModule *> OVSynchronizationManager::synchronizeModules() const
+void OVSynchronizationManager::executeStepSynchronizeLogger()
 {
-    QList<OVSynchronizeModule *> modules;
-    for (const QPointer<OVSynchronizeModule> &module : m_modules)
-        if (module)
-            modules.append(module);
-    return modules;
-}
-
-void OVSynchronizationManager::synchronizeEnvironemntIfNeeded()
-{
-    OVPreferences *preferences = OVPreferences::sharedInstance();
-    if (!preferences->checkServerStatusEnabled() || preferences->isEnvironmentVarsAutomatedSyncEnabled())
+    if (!OVSynchronizationManagerIsSecondGeneration()) {
+        OVSynchronization::executeStepSynchronizeLogger();
         return;
-    const std::optional<OVServerStatus> status = OVServerStatusManager::sharedServerStatusManager()->latestServerStatus();
-    if (status && status->newContentEnvironment() > 0)
-        Q_EMIT environmentSynchronizationRequested();
+    }
+    OVSynchronizeModule::setProgress(std::max(progress(), 0.95));
+    executeNextSyncStep();
 }
 
-void OVSynchronizationManager::synchronizeDidSynchWithError(OVSynchronizeModule *, const std::optional<OVError> &error)
+void OVSynchronizationManager::executeHandleIsStopping()
 {
-    if (error)
-        m_error = error;
+    if (!OVSynchronizationManagerIsSecondGeneration()) {
+        OVSynchronization::executeHandleIsStopping();
+        return;
+    }
+    // Straight to the cancel step: nothing of the first generation's log upload to skip.
+    setSyncStepForStop(10);
+}
+
+void OVSynchronizationManager::loadMetadataInThread()
+{
+    if (!OVSynchronizationManagerIsSecondGeneration()) {
+        OVSynchronization::loadMetadataInThread();
+        return;
+    }
+    executeNextSyncStep();
 }

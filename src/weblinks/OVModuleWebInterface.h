@@ -1,11 +1,12 @@
 #pragma once
 
 #include "core/module/OVModule.h"
+#include "documentation/search/OVIndexerWebLinks.h"
 
 // The module object of the web-interface tab.
 class OVModuleWebInterface : public OVModule
 {
     Q_OBJECT
 public:
-    explicit OVModuleWebInterface(QObject *parent = nullptr) : OVModule(parent) {}
+    explicit OVModuleWebInterface(QObject *parent = nullptr) : OVModule(parent) { setModuleIndexer(new OVIndexerWebLinks()); }
 };

@@ -5,7 +5,7 @@
 #include "core/app/OVOrvantaAppCore.h"
 #include "core/OVAlertPresenter.h"
 #include "core/OVAppCoreServices.h"
-#include "documentation/OVIndexManager.h"
+#include "documentation/search/OVIndexManager.h"
 #include "model/OVPersistency.h"
 #include "platform/application/OVApplication.h"
 #include "platform/application/OVBackgroundTaskScheduler.h"

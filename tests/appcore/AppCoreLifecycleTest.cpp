@@ -139,7 +139,8 @@ TEST_F(AppCoreLifecycle, SynchronisationKeepsTheScreenOnAndPausesIndexingAndChec
     sync()->setSyncState(OVSyncStateFinished);
     EXPECT_FALSE(OVApplication::sharedApplication()->isIdleTimerDisabled());
     EXPECT_TRUE(core()->powerManager()->isIdleTimerEnabled());
-    EXPECT_EQ(indexer->indexState(), OVModuleIndexer::Finished);
+    EXPECT_NE(indexer->indexState(), OVModuleIndexer::NotStarted) << "indexing starts again when the run ends";
+    EXPECT_TRUE(TestWait::until([&] { return indexer->indexState() == OVModuleIndexer::Finished; }));
     // First generation with an interval of 0: no timer, but the interval is logged.
     EXPECT_FALSE(OVServerStatusManager::sharedServerStatusManager()->isPeriodicCheckRunning());
     EXPECT_TRUE(log.contains("checkStatusIntervalMinutes: 0"));

@@ -3,9 +3,11 @@
 #include "core/app/OVPowerManagerDefault.h"
 #include "core/module/OVModule.h"
 #include "core/module/OVModuleIndexer.h"
+#include "authentication/OVAuthenticationController.h"
 #include "core/module/OVSynchronizeModule.h"
 #include "core/OVPathUtilities.h"
 #include "platform/foundation/OVNotificationCenter.h"
+#include "platform/network/OVNetworkPathMonitor.h"
 #include "transfer/devices/OVProtocolMessageHandlerImpl.h"
 
 class AppCoreStart : public AppCoreFixture
@@ -48,8 +50,9 @@ TEST_F(AppCoreStart, ConfigureCoreLogsCreatesFoldersAndLoadsModulesInOrder)
     EXPECT_FALSE(eForms->isEnabled());
     EXPECT_FALSE(preferences()->boolForKey("moduleEReporting"));
     EXPECT_TRUE(preferences()->boolForKey("moduleBriefing"));
-    // Only the enabled documentation module's indexer is registered.
-    EXPECT_EQ(OVIndexManager::sharedIndexManager()->moduleIndexers().size(), 1);
+    // The indexers of the enabled documentation and web-interface modules are registered, not the
+    // disabled eForms module's.
+    EXPECT_EQ(OVIndexManager::sharedIndexManager()->moduleIndexers().size(), 2);
 }
 
 TEST_F(AppCoreStart, NamesTheServicesNobodyInstalledOnceAtStart)
@@ -157,7 +160,10 @@ TEST_F(AppCoreStart, TcpSwitchTurnedOffLaterStopsTheBroadcast)
 TEST_F(AppCoreStart, FullTextIndexingFollowsTheSwitchAndThePreviousRun)
 {
     preferences()->setAvailableModules({moduleEntry("OVModuleDocumentation", "moduleDocumentation", "1")});
-    preferences()->setUser("pilot");
+    // Indexing waits for a session that could synchronise: stored credentials and a network path.
+    OVAuthenticationController::sharedAuthenticationController()->setUser("pilot");
+    OVAuthenticationController::sharedAuthenticationController()->setPassword("pilot-password");
+    OVNetworkPathMonitor::shared()->updatePath({true, false});
     preferences()->setFtsEnabled(true);
     preferences()->setBool(true, "fullTextSearchEnabled");
     bool crashed = true;
@@ -169,7 +175,9 @@ TEST_F(AppCoreStart, FullTextIndexingFollowsTheSwitchAndThePreviousRun)
 
     crashed = false;
     core()->startCoreTasks();
-    EXPECT_EQ(indexer->indexState(), OVModuleIndexer::Finished);
+    EXPECT_NE(indexer->indexState(), OVModuleIndexer::NotStarted);
+    EXPECT_TRUE(TestWait::until([&] { return indexer->indexState() == OVModuleIndexer::Finished; }))
+        << "a run over an empty library ends at once";
 }
 
 TEST_F(AppCoreStart, ServerChangeChecksNeedAnEnabledCheckAndASignedInUser)

@@ -154,8 +154,9 @@ TEST_F(AppURLHandler, FavouriteLinksOpenTheFavouriteInItsModule)
         EXPECT_EQ(handler.resourceString(), "favorites");
         EXPECT_EQ(documents->opened, c.opened ? QStringList{c.opened} : QStringList{});
         EXPECT_EQ(switchedTo, c.opened ? QStringList{"moduleDocumentation"} : QStringList{});
-        if (c.log)
+        if (c.log) {
             EXPECT_TRUE(log.contains(c.log)) << log.lines.join('\n').toStdString();
+        }
     }
     EXPECT_TRUE(forms->opened.isEmpty());
     EXPECT_TRUE(presenter.alerts.isEmpty());

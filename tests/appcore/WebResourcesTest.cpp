@@ -2,7 +2,7 @@
 
 #include "core/OVPathUtilities.h"
 #include "core/OVUtilities.h"
-#include "home/OVResourceHelper.h"
+#include "ui/OVResourceHelper.h"
 
 class WebResources : public AppCoreFixture
 {

@@ -152,7 +152,7 @@ TEST_F(SessionStateTest, LogoutTellsBeforeAndAfterAndClearsTheSession)
     QObject owner;
     for (const QString &name : {QStringLiteral("OVUserWillLogoutNotification"), QStringLiteral("OVUserDidLogoutNotification")}) {
         OVNotificationCenter::defaultCenter()->addObserver(&owner, name, [&seen](const OVNotification &n) {
-            seen.append({n.name, n.userInfo.value(QStringLiteral("object")).toString(), OVPreferences::sharedInstance()->accessToken(),
+            seen.append({n.name, n.value.toString(), OVPreferences::sharedInstance()->accessToken(),
                          OVPreferences::sharedInstance()->signedInUser()});
         });
     }

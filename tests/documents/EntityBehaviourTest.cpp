@@ -148,9 +148,13 @@ TEST_F(EntityBehaviourTest, ConfirmSetsLocalDatePendingAndNotifies)
     DocumentVersion *v = version(d, QStringLiteral("1"));
     EXPECT_TRUE(d->needsToBeConfirmed().toBool());
     int posted = 0;
+    QVariant postedObject;
     QObject owner;
     OVNotificationCenter::defaultCenter()->addObserver(&owner, QStringLiteral("DocumentVersionDidConfirmNotification"),
-                                                       [&](const OVNotification &) { ++posted; });
+                                                       [&](const OVNotification &n) {
+                                                           ++posted;
+                                                           postedObject = n.value;
+                                                       });
     d->confirm();
     EXPECT_EQ(v->localConfirmationDate(), now);
     EXPECT_TRUE(v->confirmationPending().toBool());
@@ -158,6 +162,8 @@ TEST_F(EntityBehaviourTest, ConfirmSetsLocalDatePendingAndNotifies)
     EXPECT_FALSE(d->needsToBeConfirmed().toBool());
     EXPECT_EQ(d->lastChange(), now);
     EXPECT_EQ(posted, 1);
+    // The confirmed version itself is the notification's object.
+    EXPECT_EQ(postedObject.value<OVManagedObjectID>(), v->objectID());
     OVClock::setTimeSource([t = now.addSecs(60)] { return t; });
     d->confirm(); // already confirmed: the date stays
     EXPECT_EQ(v->localConfirmationDate(), now);

@@ -2,7 +2,6 @@
 
 #include "briefings/model/BriefingPackage.h"
 #include "briefings/model/OVBriefingStates.h"
-#include "core/OVBundle.h"
 #include "core/OVDateFormatter.h"
 #include "core/OVLocalized.h"
 #include "core/OVPathUtilities.h"
@@ -10,6 +9,7 @@
 #include "model/BriefingDefinition.h"
 #include "model/BriefingDescription.h"
 #include "platform/icu/OVICUDateFormat.h"
+#include "ui/OVResourceHelper.h"
 #include "ui/OVThemeManager.h"
 
 #include <QDir>
@@ -17,7 +17,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
-#include <QSaveFile>
 
 #include <unistd.h>
 
@@ -94,60 +93,34 @@ bool briefingUtilitiesRemove(const QString &path)
     return QFile::remove(path);
 }
 
+// Copies (or, for linkFile, hard-links) a file or a folder tree. Folders cannot be hard-linked:
+// they are made anew and their files placed one by one. A link is never followed out of the package.
+bool briefingUtilitiesPlaceItem(const QString &source, const QString &target, bool link)
+{
+    const QFileInfo info(source);
+    if (info.isSymLink())
+        return false;
+    if (!info.isDir()) {
+        if (link)
+            return ::link(QFile::encodeName(source).constData(), QFile::encodeName(target).constData()) == 0;
+        return QFile::copy(source, target);
+    }
+    if (!QDir().mkpath(target))
+        return false;
+    bool ok = true;
+    for (const QString &name : briefingUtilitiesTopLevel(source))
+        ok = briefingUtilitiesPlaceItem(QDir(source).filePath(name), QDir(target).filePath(name), link) && ok;
+    return ok;
+}
+
 bool briefingUtilitiesCopyItem(const QString &source, const QString &target)
 {
-    const QFileInfo info(source);
-    if (info.isSymLink())
-        return false; // never follow a link out of the package
-    if (!info.isDir())
-        return QFile::copy(source, target);
-    if (!QDir().mkpath(target))
-        return false;
-    bool ok = true;
-    for (const QString &name : briefingUtilitiesTopLevel(source))
-        ok = briefingUtilitiesCopyItem(QDir(source).filePath(name), QDir(target).filePath(name)) && ok;
-    return ok;
+    return briefingUtilitiesPlaceItem(source, target, false);
 }
 
-// Folders cannot be hard-linked: they are made anew and their files linked one by one.
 bool briefingUtilitiesLinkItem(const QString &source, const QString &target)
 {
-    const QFileInfo info(source);
-    if (info.isSymLink())
-        return false;
-    if (!info.isDir())
-        return ::link(QFile::encodeName(source).constData(), QFile::encodeName(target).constData()) == 0;
-    if (!QDir().mkpath(target))
-        return false;
-    bool ok = true;
-    for (const QString &name : briefingUtilitiesTopLevel(source))
-        ok = briefingUtilitiesLinkItem(QDir(source).filePath(name), QDir(target).filePath(name)) && ok;
-    return ok;
-}
-
-bool briefingUtilitiesCopyResource(const QString &fileName, const QString &folder)
-{
-    const QString source = OVBundle::pathForResource(fileName);
-    if (source.isEmpty() || !QDir(folder).exists())
-        return false;
-    const QString target = QDir(folder).filePath(fileName);
-    const QString partial = target + QStringLiteral(".part");
-    QFile::remove(partial);
-    if (!QFile::copy(source, partial)) {
-        QFile::remove(partial);
-        return false;
-    }
-    QFile::remove(target);
-    return QFile::rename(partial, target);
-}
-
-bool briefingUtilitiesWriteCSS(const QString &folder)
-{
-    QSaveFile file(QDir(folder).filePath(QStringLiteral("orvanta.css")));
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    file.write(OVThemeManager::sharedThemeManager()->cssThemesString().toUtf8());
-    return file.commit();
+    return briefingUtilitiesPlaceItem(source, target, true);
 }
 
 const QRegularExpression &briefingUtilitiesKindPattern()
@@ -213,11 +186,11 @@ void OVBriefingUtilities::updateTemporaryFolderForBriefing(Briefing *briefing)
         return;
     if (BriefingDefinition *definition = briefing->briefingDefinition())
         linkBriefingDefinitionFiles(definition, folder);
-    briefingUtilitiesCopyResource(QStringLiteral("orvanta_Handler.js"), folder);
-    briefingUtilitiesCopyResource(QStringLiteral("orvanta.js"), folder);
-    briefingUtilitiesWriteCSS(folder);
-    briefingUtilitiesCopyResource(QStringLiteral("updateBriefingValidation.html"), folder);
-    briefingUtilitiesCopyResource(QStringLiteral("finalize.html"), folder);
+    OVResourceHelper::copyOrvantaJSHandlerToFolder(folder);
+    OVResourceHelper::copyOrvantaJSToFolder(folder);
+    OVResourceHelper::generateOrvantaCSSInFolder(folder);
+    OVResourceHelper::copyResource(QStringLiteral("updateBriefingValidation"), QStringLiteral("html"), folder);
+    OVResourceHelper::copyResource(QStringLiteral("finalize"), QStringLiteral("html"), folder);
 }
 
 bool OVBriefingUtilities::copyBriefingFiles(Briefing *briefing, const QString &workingFolder)

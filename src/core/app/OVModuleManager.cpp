@@ -4,7 +4,7 @@
 #include "briefings/OVModuleBriefing.h"
 #include "core/module/OVModule.h"
 #include "core/module/OVModuleFavoritesHandlerProtocol.h"
-#include "documentation/OVIndexManager.h"
+#include "documentation/search/OVIndexManager.h"
 #include "documentation/OVModuleDocumentation.h"
 #include "eforms/OVModuleEForms.h"
 #include "home/OVModuleConfirmation.h"

@@ -9,7 +9,7 @@
 #include "core/OVLocalized.h"
 #include "core/OVPathUtilities.h"
 #include "core/OVUtilities.h"
-#include "documentation/OVIndexManager.h"
+#include "documentation/search/OVIndexManager.h"
 #include "model/OVPersistency.h"
 #include "platform/application/OVApplication.h"
 #include "platform/application/OVBackgroundTaskScheduler.h"

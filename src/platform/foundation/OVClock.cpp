@@ -1,5 +1,7 @@
 #include "platform/foundation/OVClock.h"
 
+#include "platform/foundation/OVClockTimer.h"
+
 #include <QMutex>
 #include <QMutexLocker>
 
@@ -22,6 +24,14 @@ QDateTime OVClock::now()
 
 void OVClock::setTimeSource(std::function<QDateTime()> s)
 {
-    QMutexLocker lock(&clockMutex);
-    source() = std::move(s);
+    {
+        QMutexLocker lock(&clockMutex);
+        source() = std::move(s);
+    }
+    timeDidChange();
+}
+
+void OVClock::timeDidChange()
+{
+    OVClockTimer::checkAllTimers();
 }

@@ -114,7 +114,12 @@ void OVNotificationCenter::removeMatching(QObject *owner, const QString *name)
 
 void OVNotificationCenter::postNotification(const QString &name, QObject *object, const QVariantMap &userInfo)
 {
-    postNotification(OVNotification{name, object, userInfo});
+    postNotification(OVNotification{name, object, userInfo, QVariant()});
+}
+
+void OVNotificationCenter::postNotificationWithValue(const QString &name, const QVariant &value, const QVariantMap &userInfo)
+{
+    postNotification(OVNotification{name, nullptr, userInfo, value});
 }
 
 void OVNotificationCenter::postNotification(const OVNotification &notification)

@@ -9,12 +9,15 @@
 #include <map>
 
 // One posted notification: its name as the app spells it ("serverStatusChanged",
-// "OVUserDidLoginNotification", ...), the posting object (may be null) and the user info.
+// "OVUserDidLoginNotification", ...), the posting object (may be null) and the user info. Some
+// notifications carry a value as their object instead (a confirmed version's object identifier,
+// a user name): it is in value, and object is null.
 struct OVNotification
 {
     QString name;
     QObject *object = nullptr;
     QVariantMap userInfo;
+    QVariant value;
 };
 
 // The app-wide notification centre. Observers are tied to an owner QObject and removed
@@ -42,6 +45,8 @@ public:
 
     void postNotification(const QString &name, QObject *object = nullptr, const QVariantMap &userInfo = {});
     void postNotification(const OVNotification &notification);
+    // Posts a notification whose object is a value; observers filtering by sender never receive it.
+    void postNotificationWithValue(const QString &name, const QVariant &value, const QVariantMap &userInfo = {});
     void postNotificationOnMainQueue(const QString &name, QObject *object = nullptr, const QVariantMap &userInfo = {});
 
 private:

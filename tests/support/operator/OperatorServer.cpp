@@ -4,8 +4,31 @@
 #include "support/operator/OperatorFirstGenService.h"
 #include "support/operator/OperatorIdentityProvider.h"
 #include "support/operator/OperatorIdentityService.h"
+#include "support/operator/OperatorUploadService.h"
 
 #include <QFile>
+#include <QMutex>
+
+namespace {
+QMutex operatorServerHostMutex;
+QString &operatorServerHost()
+{
+    static QString host = QStringLiteral("ops.example.test");
+    return host;
+}
+}
+
+QString OperatorServer::host()
+{
+    QMutexLocker locker(&operatorServerHostMutex);
+    return operatorServerHost();
+}
+
+void OperatorServer::setHost(const QString &host)
+{
+    QMutexLocker locker(&operatorServerHostMutex);
+    operatorServerHost() = host;
+}
 
 OperatorServer::OperatorServer(const QString &tenant)
     : m_tenant(tenant)
@@ -15,6 +38,7 @@ OperatorServer::OperatorServer(const QString &tenant)
     m_firstGeneration = std::make_unique<OperatorFirstGenService>(m_http, host());
     m_identity = std::make_unique<OperatorIdentityService>(m_http, serviceHost(QStringLiteral("identity")));
     m_identityProvider = std::make_unique<OperatorIdentityProvider>(m_http, QStringLiteral("sso.") + host());
+    m_uploads = std::make_unique<OperatorUploadService>(m_http, host());
     // The identity service knows the tokens its identity provider issued.
     OperatorIdentityProvider *provider = m_identityProvider.get();
     m_identity->acceptTokensWhere([provider](const QString &token) { return provider->issuedAccessTokens().contains(token); });

@@ -9,6 +9,7 @@
 class OperatorFirstGenService;
 class OperatorIdentityService;
 class OperatorIdentityProvider;
+class OperatorUploadService;
 
 // A fake operator server on LocalHttpServer, for tests of every exchange with the operator: the
 // first generation's SOAP management service, the second generation's per-tenant JSON services
@@ -26,7 +27,8 @@ class OperatorIdentityProvider;
 //   preferences()->setDefaultServerUrl(server.serverURL().toString());
 //   server.identity().acceptUser("jdoe", "s3cret", "Jo Doe");
 //
-// Other services (synchronisation, briefings, documentation) join as one file each in this folder.
+// The first generation's upload path (log files) answers too. Other services (briefings,
+// documentation) join as one file each in this folder.
 class OperatorServer
 {
 public:
@@ -38,7 +40,11 @@ public:
     bool isListening() const { return m_http.isListening(); }
     LocalHttpServer &http() { return m_http; }
 
-    static QString host() { return QStringLiteral("ops.example.test"); }
+    static QString host();
+    // The operator's host name for servers made from now on ("ops.example.test" unless set):
+    // the stand-alone server answers as "localhost", so an app on this machine reaches it
+    // without a proxy.
+    static void setHost(const QString &host);
     // "http://ops.example.test": the address a user types.
     static QUrl serverURL() { return QUrl(QStringLiteral("http://") + host()); }
     const QString &tenant() const { return m_tenant; }
@@ -48,6 +54,7 @@ public:
     OperatorFirstGenService &firstGeneration() { return *m_firstGeneration; }
     OperatorIdentityService &identity() { return *m_identity; }
     OperatorIdentityProvider &identityProvider() { return *m_identityProvider; }
+    OperatorUploadService &uploads() { return *m_uploads; }
 
     // The bytes of a fixture file below tests/data/operator/ (empty when it is missing).
     static QByteArray fixture(const QString &relativePath);
@@ -59,4 +66,5 @@ private:
     std::unique_ptr<OperatorFirstGenService> m_firstGeneration;
     std::unique_ptr<OperatorIdentityService> m_identity;
     std::unique_ptr<OperatorIdentityProvider> m_identityProvider;
+    std::unique_ptr<OperatorUploadService> m_uploads;
 };

@@ -1,4 +1,4 @@
-#include "home/OVResourceHelper.h"
+#include "ui/OVResourceHelper.h"
 
 #include "core/OVBundle.h"
 #include "ui/OVThemeManager.h"

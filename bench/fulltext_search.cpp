@@ -1,0 +1,255 @@
+// The full-text index against a plain FTS4 table holding the same rows, in the same run.
+// 10,000 generated documents (300 words each, drawn with Zipf weights from a vocabulary of made-up
+// words; the argument is the vocabulary size)
+// are written through the index database (one delete and insert per item, as indexing does) and,
+// on the plain side, inserted into an FTS4 table of the same columns. Then a fixed set of queries
+// (word prefixes, whole words, two-word phrases, texts full of query syntax) runs through the
+// search path (OVFullTextQuery builds the bound match expression, OVIndexDatabase reads the ids)
+// and, on the plain side, straight as a prepared MATCH with a hand-written expression.
+//
+// Figures: p50_ms and p99_ms counters of BM_Query/Index and BM_Query/PlainFTS (per query, over
+// all queries and repetitions), and the time of BM_Index/Index against BM_Index/PlainFTS.
+#include "documentation/search/OVFullTextQuery.h"
+#include "documentation/search/OVIndexDatabase.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QSet>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <algorithm>
+#include <benchmark/benchmark.h>
+#include <random>
+#include <sqlite3.h>
+#include <vector>
+
+namespace {
+constexpr int kFullTextDocuments = 10000;
+constexpr int kFullTextWordsPerDocument = 300;
+constexpr int kFullTextRepetitions = 20;
+
+// Two vocabularies: 4,000 words (every common word is in nearly every document, the hard case)
+// and 30,000 words (closer to a library of manuals).
+constexpr int kFullTextSmallVocabulary = 4000;
+constexpr int kFullTextLargeVocabulary = 30000;
+
+QStringList makeFullTextVocabulary(int size)
+{
+    return [size] {
+        static const char *const syllables[] = {"ka", "ro", "mi", "ten", "la", "vor", "qu", "is", "an", "pel",
+                                                "dru", "so", "ne", "bix", "ta", "fo", "gri", "um", "ze", "lo"};
+        std::mt19937 random(7);
+        QStringList list;
+        QSet<QString> known;
+        while (list.size() < size) {
+            QString word;
+            const int parts = 2 + int(random() % 3);
+            for (int i = 0; i < parts; ++i)
+                word += QString::fromLatin1(syllables[random() % 20]);
+            if (!known.contains(word)) {
+                known.insert(word);
+                list.append(word);
+            }
+        }
+        return list;
+    }();
+}
+
+const QStringList &fullTextVocabulary(int size)
+{
+    static const QStringList small = makeFullTextVocabulary(kFullTextSmallVocabulary);
+    static const QStringList large = makeFullTextVocabulary(kFullTextLargeVocabulary);
+    return size == kFullTextSmallVocabulary ? small : large;
+}
+
+struct FullTextRow
+{
+    QString id, type, metadata, content;
+};
+
+std::vector<FullTextRow> makeFullTextRows(int vocabularySize)
+{
+    return [vocabularySize] {
+        std::mt19937 random(11);
+        // Zipf-like: low indices are common words, high ones rare.
+        std::vector<double> weights;
+        for (int i = 0; i < vocabularySize; ++i)
+            weights.push_back(1.0 / (i + 1));
+        std::discrete_distribution<int> word(weights.begin(), weights.end());
+        std::vector<FullTextRow> list;
+        for (int d = 0; d < kFullTextDocuments; ++d) {
+            QStringList text;
+            for (int w = 0; w < kFullTextWordsPerDocument; ++w)
+                text.append(fullTextVocabulary(vocabularySize).at(word(random)));
+            list.push_back({QStringLiteral("%1-0000-4000-8000-%2").arg(d, 8, 10, QLatin1Char('0')).arg(d, 12, 10, QLatin1Char('0')),
+                            QStringLiteral("Version"), QStringLiteral("Edition %1").arg(d % 50), text.join(QLatin1Char(' '))});
+        }
+        return list;
+    }();
+}
+
+const std::vector<FullTextRow> &fullTextRows(int vocabularySize)
+{
+    static const std::vector<FullTextRow> small = makeFullTextRows(kFullTextSmallVocabulary);
+    static const std::vector<FullTextRow> large = makeFullTextRows(kFullTextLargeVocabulary);
+    return vocabularySize == kFullTextSmallVocabulary ? small : large;
+}
+
+// The fixed query set: the user's text, and the expression a developer would write by hand.
+struct FullTextQueryCase
+{
+    QString userText;
+    QString plainExpression;
+};
+
+std::vector<FullTextQueryCase> fullTextQueries(int vocabularySize)
+{
+    const QStringList &words = fullTextVocabulary(vocabularySize);
+    std::vector<FullTextQueryCase> queries;
+    // Word ranks spread over the vocabulary, from the most common word to rare ones.
+    for (int permille : {0, 1, 3, 10, 40, 150, 400, 750, 999}) {
+        const int i = permille * (vocabularySize - 1) / 999;
+        const QString w = words.at(i);
+        queries.push_back({w.left(4), QStringLiteral("\"%1*\"").arg(w.left(4))});
+        queries.push_back({w, QStringLiteral("\"%1*\"").arg(w)});
+        const QString pair = words.at(i) + QLatin1Char(' ') + words.at((i + 1) % words.size());
+        queries.push_back({pair, QStringLiteral("\"%1*\"").arg(pair)});
+    }
+    queries.push_back({QStringLiteral("edition 7"), QStringLiteral("\"edition 7*\"")});
+    queries.push_back({QStringLiteral("\"") + words.at(5) + QStringLiteral("\" OR (content:*"), QStringLiteral("\"%1*\"").arg(words.at(5))});
+    queries.push_back({words.at(8) + QStringLiteral(" NEAR -") + words.at(9), QStringLiteral("\"%1 near %2*\"").arg(words.at(8), words.at(9))});
+    return queries;
+}
+
+void fullTextExec(sqlite3 *db, const char *sql) { sqlite3_exec(db, sql, nullptr, nullptr, nullptr); }
+
+struct PlainFTS
+{
+    sqlite3 *db = nullptr;
+    explicit PlainFTS(const QString &path)
+    {
+        sqlite3_open(path.toUtf8().constData(), &db);
+        fullTextExec(db, "CREATE VIRTUAL TABLE IF NOT EXISTS plain USING fts4(indexId, indexType, metadata, content);");
+    }
+    ~PlainFTS() { sqlite3_close(db); }
+    void fill(int vocabularySize)
+    {
+        fullTextExec(db, "BEGIN");
+        sqlite3_stmt *insert = nullptr;
+        sqlite3_prepare_v2(db, "INSERT INTO plain (indexId, indexType, metadata, content) VALUES(?, ?, ?, ?)", -1, &insert, nullptr);
+        for (const FullTextRow &row : fullTextRows(vocabularySize)) {
+            const QByteArray values[] = {row.id.toUtf8(), row.type.toUtf8(), row.metadata.toUtf8(), row.content.toUtf8()};
+            for (int i = 0; i < 4; ++i)
+                sqlite3_bind_text(insert, i + 1, values[i].constData(), int(values[i].size()), SQLITE_TRANSIENT);
+            sqlite3_step(insert);
+            sqlite3_reset(insert);
+        }
+        sqlite3_finalize(insert);
+        fullTextExec(db, "COMMIT");
+    }
+    int query(const QString &expression)
+    {
+        sqlite3_stmt *select = nullptr;
+        sqlite3_prepare_v2(db, "SELECT indexId FROM plain WHERE plain MATCH ?", -1, &select, nullptr);
+        const QByteArray bound = expression.toUtf8();
+        sqlite3_bind_text(select, 1, bound.constData(), int(bound.size()), SQLITE_TRANSIENT);
+        int rows = 0;
+        while (sqlite3_step(select) == SQLITE_ROW)
+            rows += sqlite3_column_bytes(select, 0) > 0 ? 1 : 0;
+        sqlite3_finalize(select);
+        return rows;
+    }
+};
+
+void fillIndex(OVIndexDatabase &index, int vocabularySize)
+{
+    for (const FullTextRow &row : fullTextRows(vocabularySize))
+        index.writeEntry(row.id, row.type, row.metadata, row.content);
+}
+
+void reportPercentiles(benchmark::State &state, std::vector<double> &latencies)
+{
+    std::sort(latencies.begin(), latencies.end());
+    state.counters["p50_ms"] = latencies[latencies.size() / 2];
+    state.counters["p99_ms"] = latencies[std::min(latencies.size() - 1, latencies.size() * 99 / 100)];
+    state.counters["queries"] = double(latencies.size());
+}
+
+void BM_Index_Index(benchmark::State &state)
+{
+    const int vocabulary = int(state.range(0));
+    fullTextRows(vocabulary);
+    for (auto _ : state) {
+        QTemporaryDir dir;
+        OVIndexDatabase index(dir.filePath(QStringLiteral("OVIndex.sqlite")));
+        fillIndex(index, vocabulary);
+        state.counters["rows"] = double(index.entriesCount().value_or(0));
+    }
+}
+
+void BM_Index_PlainFTS(benchmark::State &state)
+{
+    const int vocabulary = int(state.range(0));
+    fullTextRows(vocabulary);
+    for (auto _ : state) {
+        QTemporaryDir dir;
+        PlainFTS plain(dir.filePath(QStringLiteral("plain.sqlite")));
+        plain.fill(vocabulary);
+    }
+}
+
+void BM_Query_Index(benchmark::State &state)
+{
+    const int vocabulary = int(state.range(0));
+    QTemporaryDir dir;
+    OVIndexDatabase index(dir.filePath(QStringLiteral("OVIndex.sqlite")));
+    fillIndex(index, vocabulary);
+    const std::vector<FullTextQueryCase> queries = fullTextQueries(vocabulary);
+    std::vector<double> latencies;
+    qint64 found = 0;
+    for (auto _ : state) {
+        latencies.clear();
+        for (int r = 0; r < kFullTextRepetitions; ++r) {
+            for (const FullTextQueryCase &q : queries) {
+                QElapsedTimer timer;
+                timer.start();
+                const QString expression = OVFullTextQuery::documentationExpression(q.userText);
+                found += index.matchingIds(expression).value_or(QStringList()).size();
+                latencies.push_back(timer.nsecsElapsed() / 1e6);
+            }
+        }
+    }
+    benchmark::DoNotOptimize(found);
+    reportPercentiles(state, latencies);
+}
+
+void BM_Query_PlainFTS(benchmark::State &state)
+{
+    const int vocabulary = int(state.range(0));
+    QTemporaryDir dir;
+    PlainFTS plain(dir.filePath(QStringLiteral("plain.sqlite")));
+    plain.fill(vocabulary);
+    const std::vector<FullTextQueryCase> queries = fullTextQueries(vocabulary);
+    std::vector<double> latencies;
+    qint64 found = 0;
+    for (auto _ : state) {
+        latencies.clear();
+        for (int r = 0; r < kFullTextRepetitions; ++r) {
+            for (const FullTextQueryCase &q : queries) {
+                QElapsedTimer timer;
+                timer.start();
+                found += plain.query(q.plainExpression);
+                latencies.push_back(timer.nsecsElapsed() / 1e6);
+            }
+        }
+    }
+    benchmark::DoNotOptimize(found);
+    reportPercentiles(state, latencies);
+}
+
+} // namespace
+
+BENCHMARK(BM_Index_Index)->Name("BM_Index/Index")->Arg(kFullTextLargeVocabulary)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_Index_PlainFTS)->Name("BM_Index/PlainFTS")->Arg(kFullTextLargeVocabulary)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_Query_Index)->Name("BM_Query/Index")->Arg(kFullTextSmallVocabulary)->Arg(kFullTextLargeVocabulary)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_Query_PlainFTS)->Name("BM_Query/PlainFTS")->Arg(kFullTextSmallVocabulary)->Arg(kFullTextLargeVocabulary)->Unit(benchmark::kMillisecond)->Iterations(1);

@@ -1,0 +1,94 @@
+#include "documentation/search/OVFullTextSearch.h"
+
+#include "documentation/search/OVFullTextQuery.h"
+#include "documentation/search/OVIndexDatabase.h"
+#include "documentation/search/OVIndexManager.h"
+#include "model/OVIndexItem.h"
+#include "model/OVPersistency.h"
+#include "platform/foundation/OVBlockOperation.h"
+#include "platform/foundation/OVOperationQueue.h"
+#include "platform/logging/OVLog.h"
+#include "platform/store/OVManagedObject.h"
+#include "platform/store/OVManagedObjectContext.h"
+
+#include <QCoreApplication>
+#include <QPointer>
+
+namespace {
+// One search of a kind: the matching ids, then the marks on the items of that entity.
+class OVSearchOperation : public OVOperation
+{
+public:
+    OVSearchOperation(QString searchText, QString indexType)
+        : m_searchText(std::move(searchText)), m_indexType(std::move(indexType))
+    {
+    }
+
+    void main() override
+    {
+        const std::shared_ptr<OVIndexDatabase> database = OVIndexManager::sharedIndexManager()->indexDatabase();
+        const QString expression = OVFullTextQuery::prefixPhrase(m_searchText);
+        if (!database || expression.isEmpty() || isCancelled())
+            return;
+        OVError error;
+        const std::optional<QStringList> matches = database->matchingIdsOfKind(m_indexType, expression, [this] { return isCancelled(); }, &error);
+        if (!matches) {
+            OVLog::error(QStringLiteral("The full-text search failed: %1").arg(error.description()));
+            return;
+        }
+        std::unique_ptr<OVManagedObjectContext> context = OVPersistency::sharedPersistency()->createChildManagedObjectContext();
+        OVManagedObjectContext *raw = context.get();
+        raw->performBlockAndWait([this, raw, &matches] {
+            for (const QString &id : *matches) {
+                const QList<OVManagedObject *> found
+                    = raw->fetchObjectsForEntityName(m_indexType, QStringLiteral("ovUIID == %@"), {id});
+                if (auto *item = found.isEmpty() ? nullptr : dynamic_cast<OVIndexItem *>(found.first()))
+                    item->setSearchResult(m_searchText);
+            }
+            OVError saveError;
+            if (raw->hasChanges() && !OVPersistency::sharedPersistency()->saveChildContext(raw, &saveError))
+                OVLog::error(QStringLiteral("The search marks could not be saved: %1").arg(saveError.description()));
+        });
+    }
+
+private:
+    QString m_searchText;
+    QString m_indexType;
+};
+} // namespace
+
+OVFullTextSearch::OVFullTextSearch(const QString &searchText, const QString &indexType, QObject *parent)
+    : QObject(parent), m_searchText(searchText), m_indexType(indexType), m_operationQueue(std::make_unique<OVOperationQueue>())
+{
+    m_operationQueue->setName(QStringLiteral("FullTextSearchQueue"));
+}
+
+OVFullTextSearch::~OVFullTextSearch()
+{
+    m_operationQueue->cancelAllOperations();
+    m_operationQueue->waitUntilAllOperationsAreFinished();
+}
+
+void OVFullTextSearch::searchWithCompletionHandler(CompletionHandler completion)
+{
+    m_completion = std::move(completion);
+    auto search = std::make_shared<OVSearchOperation>(m_searchText, m_indexType);
+    QPointer<OVFullTextSearch> self(this);
+    auto final = OVBlockOperation::blockOperationWithBlock([self] {
+        // The screens stop their activity indicator in the completion: deliver it on the GUI thread.
+        QMetaObject::invokeMethod(QCoreApplication::instance(), [self] {
+            if (self && self->m_completion)
+                self->m_completion(false);
+        }, Qt::QueuedConnection);
+    });
+    final->addDependency(search);
+    m_operationQueue->addOperation(search);
+    m_operationQueue->addOperation(final);
+}
+
+void OVFullTextSearch::cancel()
+{
+    m_operationQueue->cancelAllOperations();
+    if (m_completion)
+        m_completion(true);
+}

@@ -1,0 +1,262 @@
+#include "documentation/search/OVIndexDatabase.h"
+
+#include "documentation/search/OVFullTextQuery.h"
+
+#include <QSet>
+#include <sqlite3.h>
+
+namespace {
+
+const char *const ovIndexDatabaseCreateSQL
+    = "CREATE VIRTUAL TABLE IF NOT EXISTS orvantaIndex USING fts4(indexId, indexType, metadata, content);";
+
+// A prepared statement that finalizes itself; text values are bound as UTF-8 copies.
+class OVIndexStatement
+{
+public:
+    OVIndexStatement(sqlite3 *db, const char *sql) { sqlite3_prepare_v2(db, sql, -1, &m_stmt, nullptr); }
+    ~OVIndexStatement() { sqlite3_finalize(m_stmt); }
+    OVIndexStatement(const OVIndexStatement &) = delete;
+    OVIndexStatement &operator=(const OVIndexStatement &) = delete;
+    bool isValid() const { return m_stmt != nullptr; }
+    bool bindText(int index, const QString &value)
+    {
+        // A null QString is bound as the empty text: the index never holds a NULL.
+        const QByteArray utf8 = value.toUtf8();
+        return sqlite3_bind_text(m_stmt, index, utf8.constData(), int(utf8.size()), SQLITE_TRANSIENT) == SQLITE_OK;
+    }
+    int step() { return sqlite3_step(m_stmt); }
+    QString textColumn(int index) const
+    {
+        const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(m_stmt, index));
+        return text ? QString::fromUtf8(text, sqlite3_column_bytes(m_stmt, index)) : QString();
+    }
+    qint64 intColumn(int index) const { return sqlite3_column_int64(m_stmt, index); }
+
+private:
+    sqlite3_stmt *m_stmt = nullptr;
+};
+
+// The id's terms as one phrase for the indexId column's own MATCH, so the rows of an id are found
+// through the full-text index instead of a scan of every row; equality is checked beside it.
+// Null for an id without any term, which then falls back to the scan.
+QString ovIndexDatabaseIdPhrase(const QString &indexId)
+{
+    const QStringList terms = OVFullTextQuery::terms(indexId);
+    return terms.isEmpty() ? QString() : QLatin1Char('"') + terms.join(QLatin1Char(' ')) + QLatin1Char('"');
+}
+
+} // namespace
+
+OVIndexDatabase::OVIndexDatabase(const QString &path) : m_path(path)
+{
+    sqlite3 *db = nullptr;
+    const int rc = sqlite3_open_v2(path.toUtf8().constData(), &db,
+                                   SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
+    if (rc != SQLITE_OK) {
+        m_openError = OVError(OVError::appDomain(), ErrorNotOpen, QStringLiteral("Index"),
+                              QStringLiteral("The index database could not be opened: %1")
+                                  .arg(QString::fromUtf8(db ? sqlite3_errmsg(db) : sqlite3_errstr(rc))));
+        sqlite3_close_v2(db);
+        return;
+    }
+    sqlite3_busy_timeout(db, 5000);
+    m_db = db;
+    // The index can always be rebuilt from the documents: a commit need not wait for the disk.
+    exec("PRAGMA journal_mode=WAL", nullptr);
+    exec("PRAGMA synchronous=NORMAL", nullptr);
+    OVError error;
+    if (!exec("BEGIN", &error) || !exec(ovIndexDatabaseCreateSQL, &error) || !exec("COMMIT", &error)) {
+        // A damaged file: no table, no queue. Deleting the file (a reset) is the remedy.
+        m_openError = error;
+        sqlite3_close_v2(m_db);
+        m_db = nullptr;
+    }
+}
+
+OVIndexDatabase::~OVIndexDatabase()
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (m_db)
+        sqlite3_close_v2(m_db);
+}
+
+bool OVIndexDatabase::fail(OVError *error, const QString &what) const
+{
+    if (!m_db)
+        return OVError::fail(error, OVError(OVError::appDomain(), ErrorNotOpen, QStringLiteral("Index"),
+                                            QStringLiteral("The index database is not open")));
+    return OVError::fail(error, OVError(OVError::appDomain(), ErrorStatement, QStringLiteral("Index"),
+                                        QStringLiteral("%1: %2").arg(what, QString::fromUtf8(sqlite3_errmsg(m_db)))));
+}
+
+bool OVIndexDatabase::exec(const char *sql, OVError *error)
+{
+    if (sqlite3_exec(m_db, sql, nullptr, nullptr, nullptr) != SQLITE_OK)
+        return fail(error, QString::fromLatin1(sql));
+    return true;
+}
+
+bool OVIndexDatabase::writeEntry(const QString &indexId, const QString &indexType, const QString &metadata,
+                                 const QString &content, OVError *error)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (!m_db)
+        return fail(error, {});
+    if (!exec("BEGIN IMMEDIATE", error))
+        return false;
+    bool ok = false;
+    {
+        ok = deleteRows(indexId);
+        OVIndexStatement insert(m_db, "INSERT INTO orvantaIndex (indexId, indexType, metadata, content) VALUES(?, ?, ?, ?);");
+        ok = ok && insert.isValid() && insert.bindText(1, indexId) && insert.bindText(2, indexType) && insert.bindText(3, metadata)
+            && insert.bindText(4, content) && insert.step() == SQLITE_DONE;
+        if (!ok)
+            fail(error, QStringLiteral("Writing the index entry failed"));
+    }
+    if (ok)
+        return exec("COMMIT", error);
+    exec("ROLLBACK", nullptr);
+    return false;
+}
+
+bool OVIndexDatabase::deleteRows(const QString &indexId)
+{
+    const QString phrase = ovIndexDatabaseIdPhrase(indexId);
+    OVIndexStatement remove(m_db, phrase.isNull()
+                                      ? "DELETE FROM orvantaIndex WHERE indexId = ?1"
+                                      : "DELETE FROM orvantaIndex WHERE rowid IN (SELECT rowid FROM orvantaIndex WHERE indexId MATCH ?2) AND indexId = ?1");
+    return remove.isValid() && remove.bindText(1, indexId) && (phrase.isNull() || remove.bindText(2, phrase))
+        && remove.step() == SQLITE_DONE;
+}
+
+bool OVIndexDatabase::removeEntry(const QString &indexId, OVError *error)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (!m_db)
+        return fail(error, {});
+    if (!deleteRows(indexId))
+        return fail(error, QStringLiteral("Removing the index entry failed"));
+    return true;
+}
+
+std::optional<bool> OVIndexDatabase::entryExists(const QString &indexId, OVError *error)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (!m_db) {
+        fail(error, {});
+        return std::nullopt;
+    }
+    const QString phrase = ovIndexDatabaseIdPhrase(indexId);
+    OVIndexStatement select(m_db, phrase.isNull() ? "SELECT indexId FROM orvantaIndex WHERE indexId = ?1"
+                                                  : "SELECT indexId FROM orvantaIndex WHERE indexId MATCH ?2 AND indexId = ?1");
+    if (!select.isValid() || !select.bindText(1, indexId) || (!phrase.isNull() && !select.bindText(2, phrase))) {
+        fail(error, QStringLiteral("Looking up the index entry failed"));
+        return std::nullopt;
+    }
+    const int rc = select.step();
+    if (rc == SQLITE_ROW)
+        return !select.textColumn(0).isEmpty();
+    if (rc == SQLITE_DONE)
+        return false;
+    fail(error, QStringLiteral("Looking up the index entry failed"));
+    return std::nullopt;
+}
+
+std::optional<qint64> OVIndexDatabase::entriesCount(OVError *error)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (!m_db) {
+        fail(error, {});
+        return std::nullopt;
+    }
+    OVIndexStatement count(m_db, "SELECT COUNT(indexId) FROM orvantaIndex");
+    if (!count.isValid() || count.step() != SQLITE_ROW) {
+        fail(error, QStringLiteral("Counting the index entries failed"));
+        return std::nullopt;
+    }
+    return count.intColumn(0);
+}
+
+bool OVIndexDatabase::readIds(const char *sql, const QString &matchExpression, const QString &indexType,
+                              const std::function<bool()> &cancelled, QStringList &ids, OVError *error)
+{
+    OVIndexStatement select(m_db, sql);
+    if (!select.isValid() || !select.bindText(1, matchExpression))
+        return fail(error, QStringLiteral("The search failed"));
+    // Only the kind search reads the type and may meet a row twice (once per column).
+    const bool ofKind = !indexType.isNull();
+    QSet<QString> seen(ids.cbegin(), ids.cend());
+    for (;;) {
+        if (cancelled && cancelled())
+            return true;
+        const int rc = select.step();
+        if (rc == SQLITE_DONE)
+            return true;
+        if (rc != SQLITE_ROW)
+            return fail(error, QStringLiteral("The search failed"));
+        QString id = select.textColumn(0);
+        if (id.isEmpty())
+            continue;
+        if (ofKind) {
+            if (select.textColumn(1) != indexType || seen.contains(id))
+                continue;
+            seen.insert(id);
+        }
+        ids.append(std::move(id));
+    }
+}
+
+std::optional<QStringList> OVIndexDatabase::matchingIds(const QString &matchExpression,
+                                                        const std::function<bool()> &cancelled, OVError *error)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (!m_db) {
+        fail(error, {});
+        return std::nullopt;
+    }
+    QStringList ids;
+    if (!readIds("SELECT indexId FROM orvantaIndex WHERE orvantaIndex MATCH ?", matchExpression, QString(),
+                 cancelled, ids, error))
+        return std::nullopt;
+    return ids;
+}
+
+std::optional<QStringList> OVIndexDatabase::matchingIdsOfKind(const QString &indexType, const QString &matchExpression,
+                                                              const std::function<bool()> &cancelled, OVError *error)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (!m_db) {
+        fail(error, {});
+        return std::nullopt;
+    }
+    QStringList ids;
+    const QString kind = indexType.isNull() ? QStringLiteral("") : indexType;
+    if (!readIds("SELECT indexId, indexType FROM orvantaIndex WHERE content MATCH ?", matchExpression, kind, cancelled, ids, error)
+        || !readIds("SELECT indexId, indexType FROM orvantaIndex WHERE metadata MATCH ?", matchExpression, kind, cancelled, ids, error))
+        return std::nullopt;
+    return ids;
+}
+
+std::optional<QStringList> OVIndexDatabase::idsOfType(const QString &indexType, OVError *error)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (!m_db) {
+        fail(error, {});
+        return std::nullopt;
+    }
+    OVIndexStatement select(m_db, "SELECT indexId FROM orvantaIndex WHERE indexType = ?");
+    if (!select.isValid() || !select.bindText(1, indexType)) {
+        fail(error, QStringLiteral("Listing the index entries failed"));
+        return std::nullopt;
+    }
+    QStringList ids;
+    int rc;
+    while ((rc = select.step()) == SQLITE_ROW)
+        ids.append(select.textColumn(0));
+    if (rc != SQLITE_DONE) {
+        fail(error, QStringLiteral("Listing the index entries failed"));
+        return std::nullopt;
+    }
+    return ids;
+}

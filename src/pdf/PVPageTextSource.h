@@ -1,0 +1,39 @@
+#pragma once
+
+#include "platform/foundation/OVError.h"
+
+#include <QString>
+#include <functional>
+#include <memory>
+
+// The text of a PDF file page by page, as the full-text index reads it: a page count and one
+// page's text. Nothing else of the PDF framework is needed to index a document.
+//
+// A source is made by the installed backend (open) and used on one thread at a time; it may be
+// made and used on any thread. Which library reads the file is the backend's business: the
+// default one is compiled in, and a loader may install another (setBackend) before first use.
+class PVPageTextSource
+{
+public:
+    virtual ~PVPageTextSource() = default;
+
+    virtual int pageCount() const = 0;
+    // The text of the page (from 0); empty for a page without text or out of range.
+    virtual QString textForPage(int pageIndex) = 0;
+    // Lets the source drop what it cached for pages already read (long documents).
+    virtual void releaseCachedPages() {}
+
+    // Error codes of open.
+    static constexpr int ErrorCannotOpen = 1;
+    static constexpr int ErrorEncrypted = 2;
+    static constexpr int ErrorDamaged = 3;
+
+    using Backend = std::function<std::unique_ptr<PVPageTextSource>(const QString &path, OVError *error)>;
+    // A source over the file; null with the error when the file is missing, encrypted or damaged.
+    static std::unique_ptr<PVPageTextSource> open(const QString &path, OVError *error = nullptr);
+    // Replaces the backend that open uses; an empty one restores the compiled-in backend.
+    static void setBackend(Backend backend);
+};
+
+// The compiled-in backend (defined beside the library it uses).
+std::unique_ptr<PVPageTextSource> PVOpenDefaultPageTextSource(const QString &path, OVError *error);

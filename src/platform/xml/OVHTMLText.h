@@ -1,0 +1,20 @@
+#pragma once
+
+#include <QByteArray>
+#include <QStringList>
+#include <functional>
+
+// The visible text of an HTML (or XML-ish) file as libxml2's lenient HTML parser reads it: every
+// text node that holds more than white space, in document order, each unchanged. Parser warnings
+// and errors are suppressed, nothing is loaded from the network, and a file that can't be parsed
+// gives no nodes. Any thread.
+class OVHTMLText
+{
+public:
+    OVHTMLText() = delete;
+
+    // cancelled, when given, is asked before each node; a cancel returns what was read so far and
+    // sets *wasCancelled.
+    static QStringList textNodes(const QByteArray &html, const std::function<bool()> &cancelled = {},
+                                 bool *wasCancelled = nullptr);
+};

@@ -1,5 +1,6 @@
 #include "authentication/OVAuthenticationController.h"
 
+#include "authentication/OVBiometricAuthenticationHelper.h"
 #include "core/OVLocalized.h"
 #include "core/OVUtilities.h"
 #include "network/OVBackendConnectivity.h"
@@ -9,6 +10,7 @@
 #include "platform/crypto/OVCrypto.h"
 #include "platform/foundation/OVClock.h"
 #include "platform/foundation/OVDispatch.h"
+#include "platform/foundation/OVMainThread.h"
 #include "platform/foundation/OVNotificationCenter.h"
 #include "platform/foundation/OVSharedInstance.h"
 #include "platform/logging/OVLog.h"
@@ -541,7 +543,7 @@ void OVAuthenticationController::resetAuthState()
             preferences->setIdToken(QString());
         } else {
             std::shared_ptr<OVAuthorizationFlowSession> session =
-                presenter->presentEndSessionRequest(preferences->idToken(), [](const std::optional<OVError> &) {
+                presenter->presentEndSessionRequest(OVOAuthEndSessionRequest::fromPreferences(preferences->idToken()), [](const std::optional<OVError> &) {
                     // Signed out, cancelled or failed alike: the identity token is not kept.
                     authPreferences()->setIdToken(QString());
                 });
@@ -595,7 +597,7 @@ void OVAuthenticationController::logoutWithCompletionHandler(ErrorCompletion com
         completion(authError("No root view controller available."));
         return;
     }
-    std::shared_ptr<OVAuthorizationFlowSession> session = presenter->presentEndSessionRequest(idToken, completion);
+    std::shared_ptr<OVAuthorizationFlowSession> session = presenter->presentEndSessionRequest(OVOAuthEndSessionRequest::fromPreferences(idToken), completion);
     QMutexLocker locker(&m_stateMutex);
     m_logoutSessions = session;
 }
@@ -702,7 +704,7 @@ void OVAuthenticationController::startAuthorizationFlow(TokenCompletion completi
             return;
         }
         setCurrentAuthorizationFlow(presenter->presentAuthorizationRequest(
-            [this, completion](const std::optional<OVOAuthAuthState> &state, const std::optional<OVError> &error) {
+            OVOAuthAuthorizationRequest::fromPreferences(), [this, completion](const std::optional<OVOAuthAuthState> &state, const std::optional<OVError> &error) {
                 if (error || !state) {
                     OVDispatch::async([this, error, completion] {
                         resetAuthState();
@@ -720,9 +722,10 @@ void OVAuthenticationController::startAuthorizationFlow(TokenCompletion completi
                 storeAuthorizationTokens(*state);
                 const QString accessToken = authPreferences()->accessToken();
                 if (accessToken.isEmpty()) {
+                    // An answer without a token is a failed login, never a silent success.
                     OVDispatch::async([this, completion] {
                         resetAuthState();
-                        completion(std::nullopt, std::nullopt);
+                        completion(std::nullopt, OVUtilities::errorWithTitle(QString(), OVLocalizedString("No access token received")));
                     });
                     return;
                 }
@@ -920,4 +923,135 @@ std::optional<QVariantMap> OVAuthenticationController::decodeWithJwtToken(const 
         return std::nullopt;
     }
     return decodeJWTPart(parts.at(1), error);
+}
+
+// ---- Passcode gate ----------------------------------------------------------------------------
+
+void OVAuthenticationController::authenticateWithBioMetrics()
+{
+    OV_ASSERT_MAIN_THREAD();
+    OVBiometricAuthenticationHelper *helper = OVBiometricAuthenticationHelper::current();
+    if (!helper)
+        return;
+    OVPreferences *preferences = authPreferences();
+    const double reuse = preferences->passcodeReuseDuration();
+    const QDateTime last = preferences->successfullPassodeAuthenticationDate();
+    const QDateTime now = OVClock::now();
+    // A success time ahead of the clock (a clock set back, an edited setting) honours nothing.
+    if (last.isValid() && last <= now && last.addMSecs(qint64(reuse * 1000)) > now)
+        return;
+    helper->showGate();
+    helper->authenticateWithBiometrics(QString(), QString(), QString(), [](OVBiometricAuthenticationHelper::Result result) {
+        // A prompt may outlive the shared controller (tests drop it): then the answer goes nowhere.
+        if (OVAuthenticationController *controller = OVSharedInstance<OVAuthenticationController>::peek())
+            controller->biometricCheckEnded(int(result));
+    });
+}
+
+void OVAuthenticationController::biometricCheckEnded(int code)
+{
+    using Result = OVBiometricAuthenticationHelper::Result;
+    OVBiometricAuthenticationHelper *helper = OVBiometricAuthenticationHelper::current();
+    if (!helper)
+        return;
+    const Result result = OVBiometricAuthenticationHelper::resultFromCode(code);
+    switch (result) {
+    case Result::success:
+        gateSucceeded();
+        return;
+    case Result::userCancel:
+        showBiometricRetryAlert();
+        return;
+    case Result::biometryNotEnrolled:
+        showBiometricSetupAlert();
+        return;
+    case Result::systemCancel:
+        return;
+    default:
+        showPasscodeAuthenticationWithMessage(helper->messageForResult(result));
+        return;
+    }
+}
+
+void OVAuthenticationController::showPasscodeAuthenticationWithMessage(const QString &message)
+{
+    OVBiometricAuthenticationHelper *helper = OVBiometricAuthenticationHelper::current();
+    if (!helper)
+        return;
+    helper->showGate();
+    helper->authenticateWithPasscode(message, QString(), [](OVBiometricAuthenticationHelper::Result result) {
+        // A prompt may outlive the shared controller (tests drop it): then the answer goes nowhere.
+        if (OVAuthenticationController *controller = OVSharedInstance<OVAuthenticationController>::peek())
+            controller->passcodeCheckEnded(int(result));
+    });
+}
+
+void OVAuthenticationController::passcodeCheckEnded(int code)
+{
+    using Result = OVBiometricAuthenticationHelper::Result;
+    OVBiometricAuthenticationHelper *helper = OVBiometricAuthenticationHelper::current();
+    if (!helper)
+        return;
+    const Result result = OVBiometricAuthenticationHelper::resultFromCode(code);
+    switch (result) {
+    case Result::success:
+        gateSucceeded();
+        return;
+    case Result::passcodeNotSet:
+        showPasscodeNotSetAlert();
+        return;
+    case Result::userCancel:
+        showBiometricRetryAlert();
+        return;
+    default:
+        // The gate stays closed behind the alert.
+        helper->showAlert(OVLocalizedString("Orvanta Authentication"),
+                          QStringLiteral("Unhandled error: ") + OVBiometricAuthenticationHelper::nameOfResult(result), {});
+        return;
+    }
+}
+
+void OVAuthenticationController::gateSucceeded()
+{
+    authPreferences()->setSuccessfullPassodeAuthenticationDate(OVClock::now());
+    if (OVBiometricAuthenticationHelper *helper = OVBiometricAuthenticationHelper::current())
+        helper->dismissGate();
+}
+
+void OVAuthenticationController::showBiometricRetryAlert()
+{
+    OVBiometricAuthenticationHelper *helper = OVBiometricAuthenticationHelper::current();
+    if (!helper)
+        return;
+    helper->showAlert(OVLocalizedString("Orvanta Authentication"),
+                      OVLocalizedString("In order to proceed you must pass biometric authentication. Please, try again"), [] {
+                          // The shared controller may have been dropped meanwhile (tests): then nothing.
+                          if (OVSharedInstance<OVAuthenticationController>::peek())
+                              sharedAuthenticationController()->authenticateWithBioMetrics();
+                      });
+}
+
+void OVAuthenticationController::showBiometricSetupAlert()
+{
+    OVBiometricAuthenticationHelper *helper = OVBiometricAuthenticationHelper::current();
+    if (!helper)
+        return;
+    helper->showAlert(OVLocalizedString("Orvanta Authentication"),
+                      OVLocalizedString("Please, configure biometric authentication of the iPad"), [] {
+                          if (OVSharedInstance<OVAuthenticationController>::peek())
+                              sharedAuthenticationController()->showPasscodeAuthenticationWithMessage(
+                                  OVLocalizedString("Enter your passcode"));
+                      });
+}
+
+void OVAuthenticationController::showPasscodeNotSetAlert()
+{
+    OVBiometricAuthenticationHelper *helper = OVBiometricAuthenticationHelper::current();
+    if (!helper)
+        return;
+    helper->showAlert(OVLocalizedString("Orvanta Authentication"),
+                      OVLocalizedString("In order to proceed you must first set the passcode of the iPad"), [] {
+                          if (OVBiometricAuthenticationHelper *current = OVBiometricAuthenticationHelper::current())
+                              current->openPasscodeSettings();
+                      });
 }

@@ -160,6 +160,16 @@ public:
     // A token must be three "."-separated parts; anything else is the badToken error.
     static std::optional<QVariantMap> decodeWithJwtToken(const QString &token, OVError *error = nullptr);
 
+    // ---- Passcode gate (through OVBiometricAuthenticationHelper; main thread) -----------------
+    // Runs the gate once: nothing while the last success is honoured (a success time in the future
+    // is not), else the app's content is hidden and the device owner is asked until one check
+    // succeeds. Without a helper nothing is asked.
+    void authenticateWithBioMetrics();
+    void showPasscodeAuthenticationWithMessage(const QString &message);
+    void showBiometricRetryAlert();
+    void showBiometricSetupAlert();
+    void showPasscodeNotSetAlert();
+
     // Who a token belongs to, as the identity service's "users/me" answers it.
     struct UserDetails
     {
@@ -171,6 +181,9 @@ public:
 
 private:
     OVAuthenticationController();
+    void biometricCheckEnded(int result);
+    void passcodeCheckEnded(int result);
+    void gateSucceeded();
 
     using UserDetailsCompletion =
         std::function<void(const std::optional<UserDetails> &details, const std::optional<OVError> &error)>;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "authentication/OVOAuthAuthorizationRequest.h"
 #include "platform/foundation/OVError.h"
 
 #include <QString>
@@ -25,10 +26,11 @@ struct OVOAuthAuthState
     QString idToken;
 };
 
-// The screens of single sign-on: the authorisation-code flow and the identity provider's
-// end-session page, both presented over the app's window. The shell installs one when it has a
-// window; without one the session reports "No root view controller available." for a login and
-// drops the identity token at once for a sign-out. Callbacks may come on any thread.
+// The screens of single sign-on: the authorisation-code flow (the session forms the request, with
+// its state, nonce and PKCE verifier; the presenter runs it and shows that it waits) and the
+// identity provider's sign-out, both over the app's window. The sign-in screens install one when
+// the shell has a window; without one the session reports "No root view controller available."
+// for a login and drops the identity token at once for a sign-out. Callbacks may come on any thread.
 class OVAuthorizationFlowPresenter
 {
 public:
@@ -37,7 +39,8 @@ public:
     using EndSessionCallback = std::function<void(const std::optional<OVError> &error)>;
 
     virtual ~OVAuthorizationFlowPresenter() = default;
-    virtual std::shared_ptr<OVAuthorizationFlowSession> presentAuthorizationRequest(AuthorizationCallback callback) = 0;
-    virtual std::shared_ptr<OVAuthorizationFlowSession> presentEndSessionRequest(const QString &idTokenHint,
+    virtual std::shared_ptr<OVAuthorizationFlowSession> presentAuthorizationRequest(const OVOAuthAuthorizationRequest &request,
+                                                                                   AuthorizationCallback callback) = 0;
+    virtual std::shared_ptr<OVAuthorizationFlowSession> presentEndSessionRequest(const OVOAuthEndSessionRequest &request,
                                                                                  EndSessionCallback callback) = 0;
 };

@@ -195,11 +195,15 @@ TEST_F(SessionStateTest, ResetAuthStateAndSignOutAtTheIdentityProvider)
     {
         QString hint;
         EndSessionCallback pending;
-        std::shared_ptr<OVAuthorizationFlowSession> presentAuthorizationRequest(AuthorizationCallback) override { return {}; }
-        std::shared_ptr<OVAuthorizationFlowSession> presentEndSessionRequest(const QString &idTokenHint,
+        std::shared_ptr<OVAuthorizationFlowSession> presentAuthorizationRequest(const OVOAuthAuthorizationRequest &,
+                                                                                AuthorizationCallback) override
+        {
+            return {};
+        }
+        std::shared_ptr<OVAuthorizationFlowSession> presentEndSessionRequest(const OVOAuthEndSessionRequest &request,
                                                                              EndSessionCallback callback) override
         {
-            hint = idTokenHint;
+            hint = request.idTokenHint;
             pending = std::move(callback);
             return {};
         }

@@ -16,6 +16,7 @@
 #include "core/shell/MainWindowViewControllerFactory.h"
 #include "core/shell/OVLongPressGestureRecognizer.h"
 #include "core/shell/OVModulePlaceholderViewController.h"
+#include "core/shell/OVSignInShellHooks.h"
 #include "core/shell/OVSplashScreenViewController.h"
 #include "core/shell/OVTabBarController.h"
 #include "core/shell/OVTabBarItem.h"
@@ -146,6 +147,8 @@ void SceneDelegate::sceneWillConnectToSession(const QList<QUrl> &urlContexts)
     connect(m_windowSizeTimer, &QTimer::timeout, this, &SceneDelegate::storeWindowSize);
     m_window->setCentralWidget(m_splash);
     m_splash->installEventFilter(this);
+    // The passcode gate and the single sign-on screens go over this window.
+    OVSignInShellHooks::install(m_window);
     m_window->show();
 
     // The connected-state circles of the kit follow the peer store's count.

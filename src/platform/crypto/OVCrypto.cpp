@@ -1,6 +1,7 @@
 #include "platform/crypto/OVCrypto.h"
 
 #include <QFile>
+#include <openssl/crypto.h>
 #include <openssl/evp.h>
 #include <openssl/hmac.h>
 #include <openssl/rand.h>
@@ -167,4 +168,11 @@ QByteArray OVCrypto::pbkdf2Sha256(const QByteArray &password, const QByteArray &
                           EVP_sha256(), length, reinterpret_cast<unsigned char *>(out.data())) != 1)
         return {};
     return out;
+}
+
+bool OVCrypto::constantTimeEquals(const QByteArray &first, const QByteArray &second)
+{
+    if (first.size() != second.size())
+        return false;
+    return first.isEmpty() || CRYPTO_memcmp(first.constData(), second.constData(), size_t(first.size())) == 0;
 }

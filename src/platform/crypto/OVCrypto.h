@@ -27,5 +27,8 @@ std::optional<QByteArray> aesCbcDecrypt(const QByteArray &key, const QByteArray 
 
 // PBKDF2 with HMAC-SHA256.
 QByteArray pbkdf2Sha256(const QByteArray &password, const QByteArray &salt, int iterations, int length);
+// Compares in time that depends only on the length, not on where the bytes differ (for secrets
+// and their digests). Different lengths are unequal.
+bool constantTimeEquals(const QByteArray &first, const QByteArray &second);
 
 }

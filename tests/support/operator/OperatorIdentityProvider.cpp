@@ -2,6 +2,7 @@
 
 #include "support/operator/OperatorServer.h"
 
+#include <QCryptographicHash>
 #include <QDateTime>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -19,7 +20,13 @@ OperatorIdentityProvider::OperatorIdentityProvider(LocalHttpServer &http, const 
     : m_http(http), m_host(host)
 {
     m_http.addRoute(LocalHttpRoute::exact("", pathOf(QStringLiteral("auth"))).onHost(m_host)
-                        .respond(LocalHttpResponse::text("sign in")));
+                        .handle([this](const LocalHttpRequest &request) {
+                            if (request.queryItem(QStringLiteral("response_type")).isEmpty())
+                                return LocalHttpResponse::text("sign in");
+                            return authorize(request);
+                        }));
+    m_http.addRoute(LocalHttpRoute::exact("POST", pathOf(QStringLiteral("logout"))).onHost(m_host)
+                        .respond(LocalHttpResponse::withStatus(204)));
     m_http.addRoute(LocalHttpRoute::exact("POST", pathOf(QStringLiteral("token"))).onHost(m_host)
                         .handle([this](const LocalHttpRequest &request) { return token(request); }));
 }
@@ -99,7 +106,7 @@ QUrlQuery OperatorIdentityProvider::formOf(const LocalHttpRequest &request)
     return QUrlQuery(QString::fromLatin1(body));
 }
 
-LocalHttpResponse OperatorIdentityProvider::tokensFor(const QString &subject)
+LocalHttpResponse OperatorIdentityProvider::tokensFor(const QString &subject, const QString &nonce)
 {
     ++m_issued;
     const QString access = jwt(QJsonObject{{QStringLiteral("exp"), QDateTime::currentSecsSinceEpoch() + m_lifetime},
@@ -111,7 +118,11 @@ LocalHttpResponse OperatorIdentityProvider::tokensFor(const QString &subject)
     QByteArray answer = OperatorServer::fixture(QStringLiteral("idp/token.json"));
     answer.replace("%ACCESS%", access.toUtf8())
         .replace("%REFRESH%", refresh.toUtf8())
-        .replace("%ID%", QStringLiteral("id-%1").arg(m_issued).toUtf8());
+        .replace("%ID%", nonce.isNull() ? QStringLiteral("id-%1").arg(m_issued).toUtf8()
+                                        : jwt(QJsonObject{{QStringLiteral("sub"), subject},
+                                                          {QStringLiteral("aud"), clientID()},
+                                                          {QStringLiteral("nonce"), nonce}})
+                                              .toUtf8());
     return LocalHttpResponse::json(answer);
 }
 
@@ -129,6 +140,8 @@ LocalHttpResponse OperatorIdentityProvider::token(const LocalHttpRequest &reques
             return invalidGrant;
         return tokensFor(m_user);
     }
+    if (grant == QLatin1String("authorization_code"))
+        return codeGrant(form);
     if (grant == QLatin1String("refresh_token")) {
         const QString refresh = form.queryItemValue(QStringLiteral("refresh_token"), QUrl::FullyDecoded);
         if (!m_refreshTokens.remove(refresh))
@@ -136,4 +149,51 @@ LocalHttpResponse OperatorIdentityProvider::token(const LocalHttpRequest &reques
         return tokensFor(m_user);
     }
     return LocalHttpResponse::json(QByteArray(R"({"error":"unsupported_grant_type"})"), 400);
+}
+
+LocalHttpResponse OperatorIdentityProvider::authorize(const LocalHttpRequest &request)
+{
+    const QUrlQuery query = request.queryItems();
+    const auto item = [&query](const char *key) { return query.queryItemValue(QLatin1String(key), QUrl::FullyDecoded); };
+    const QUrl redirect(item("redirect_uri"));
+    const bool loopback = redirect.scheme() == QLatin1String("http") && redirect.host() == QLatin1String("127.0.0.1");
+    QMutexLocker locker(&m_mutex);
+    if (item("client_id") != clientID() || !loopback || item("response_type") != QLatin1String("code")
+        || item("state").isEmpty() || item("nonce").isEmpty() || item("code_challenge").isEmpty()
+        || item("code_challenge_method") != QLatin1String("S256")
+        || !item("scope").split(QLatin1Char(' ')).contains(QLatin1String("openid")))
+        return LocalHttpResponse::withStatus(400, "invalid authorisation request");
+    QUrlQuery back;
+    if (!m_denyWith.isEmpty()) {
+        back.addQueryItem(QStringLiteral("error"), m_denyWith);
+    } else {
+        const QString code = QStringLiteral("code-%1").arg(m_codes.size() + m_issued + 1);
+        m_codes.insert(code, IssuedCode{item("client_id"), item("redirect_uri"), item("code_challenge"), item("nonce")});
+        back.addQueryItem(QStringLiteral("code"), code);
+    }
+    back.addQueryItem(QStringLiteral("state"), QString::fromLatin1(QUrl::toPercentEncoding(item("state"))));
+    QUrl location = redirect;
+    location.setQuery(back);
+    return LocalHttpResponse::withStatus(302).withHeader("Location", location.toEncoded());
+}
+
+LocalHttpResponse OperatorIdentityProvider::codeGrant(const QUrlQuery &form)
+{
+    const auto item = [&form](const char *key) { return form.queryItemValue(QLatin1String(key), QUrl::FullyDecoded); };
+    const LocalHttpResponse invalidGrant = LocalHttpResponse::json(OperatorServer::fixture(QStringLiteral("idp/invalid_grant.json")), 400);
+    // A code is good for one exchange only, whatever its outcome.
+    const std::optional<IssuedCode> issued = m_codes.contains(item("code")) ? std::optional(m_codes.take(item("code"))) : std::nullopt;
+    if (!issued || issued->redirectURI != item("redirect_uri") || issued->clientID != item("client_id"))
+        return invalidGrant;
+    const QByteArray challenge = QCryptographicHash::hash(item("code_verifier").toLatin1(), QCryptographicHash::Sha256)
+                                     .toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals);
+    if (item("code_verifier").isEmpty() || QString::fromLatin1(challenge) != issued->challenge)
+        return invalidGrant;
+    LocalHttpResponse response = tokensFor(m_user, m_forcedNonce.isEmpty() ? issued->nonce : m_forcedNonce);
+    if (m_omitAccessToken) {
+        QJsonObject body = QJsonDocument::fromJson(response.body).object();
+        body.remove(QStringLiteral("access_token"));
+        response = LocalHttpResponse::json(QJsonDocument(body));
+    }
+    return response;
 }

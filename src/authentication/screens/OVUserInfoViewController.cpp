@@ -1,0 +1,398 @@
+#include "authentication/screens/OVUserInfoViewController.h"
+
+#include "authentication/OVAuthenticationController.h"
+#include "authentication/screens/OVLoginViewController.h"
+#include "authentication/screens/OVSignInScreenServices.h"
+#include "core/OVDateFormatter.h"
+#include "core/OVLocalized.h"
+#include "core/module/OVSyncState.h"
+#include "platform/foundation/OVDispatch.h"
+#include "platform/foundation/OVMainThread.h"
+#include "platform/foundation/OVNotificationCenter.h"
+#include "platform/logging/OVLog.h"
+#include "preferences/OVPreferences.h"
+#include "ui/OVAlertAction.h"
+#include "ui/OVRoundedView.h"
+#include "ui/OVThemeManager.h"
+#include "ui/OVUIUtilities.h"
+
+#include <QGridLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPushButton>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace {
+
+// The long press of the platform's recogniser when the setting gives none.
+constexpr int userInfoDefaultLongPressMs = 500;
+
+QColor userInfoThemeColor(const char *name)
+{
+    OVUITheme *theme = OVThemeManager::sharedThemeManager()->currentTheme();
+    return theme ? theme->colorForName(QLatin1String(name)) : QColor();
+}
+
+void userInfoSetTextColor(QWidget *widget, const QColor &color)
+{
+    if (!color.isValid())
+        return;
+    QPalette palette = widget->palette();
+    palette.setColor(QPalette::WindowText, color);
+    palette.setColor(QPalette::Text, color);
+    widget->setPalette(palette);
+    widget->setProperty("ovTintColor", color);
+    // A theme's style sheet on the label would win over the palette.
+    widget->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(color.name()));
+}
+
+}
+
+OVUserInfoViewController::OVUserInfoViewController(QWidget *parent) : QWidget(parent)
+{
+    OV_ASSERT_MAIN_THREAD();
+    setObjectName(QStringLiteral("userInfoViewController"));
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(0);
+
+    m_userInfoRoundedView = new OVRoundedView(this);
+    m_userInfoRoundedView->setObjectName(QStringLiteral("userInfoRoundedView"));
+    m_userInfoRoundedView->setCornerRadius(12);
+    outer->addWidget(m_userInfoRoundedView);
+
+    auto *grid = new QGridLayout(m_userInfoRoundedView);
+    grid->setContentsMargins(16, 12, 16, 12);
+    grid->setHorizontalSpacing(8);
+    grid->setVerticalSpacing(4);
+
+    m_usernameLabel = new QLabel(m_userInfoRoundedView);
+    m_usernameLabel->setObjectName(QStringLiteral("usernameLabel"));
+    m_usernameTextField = new QLineEdit(m_userInfoRoundedView);
+    m_usernameTextField->setObjectName(QStringLiteral("usernameTextField"));
+    m_usernameTextField->setReadOnly(true);
+    m_usernameTextField->setFrame(false);
+    m_usernameTextField->setFocusPolicy(Qt::NoFocus);
+    // Display only: clicks reach the panel.
+    m_usernameTextField->setAttribute(Qt::WA_TransparentForMouseEvents);
+    m_syncStateImageView = new QLabel(m_userInfoRoundedView);
+    m_syncStateImageView->setObjectName(QStringLiteral("syncStateImageView"));
+    m_chevronRightImageView = new QLabel(m_userInfoRoundedView);
+    m_chevronRightImageView->setObjectName(QStringLiteral("chevronRightImageView"));
+    m_lastUpdatedLabel = new QLabel(m_userInfoRoundedView);
+    m_lastUpdatedLabel->setObjectName(QStringLiteral("lastUpdatedLabel"));
+    m_lastSyncStatusLabel = new QLabel(m_userInfoRoundedView);
+    m_lastSyncStatusLabel->setObjectName(QStringLiteral("lastSyncStatusLabel"));
+    for (QLabel *label : {m_lastUpdatedLabel, m_lastSyncStatusLabel}) {
+        QFont font = label->font();
+        font.setPointSizeF(font.pointSizeF() * 0.9);
+        label->setFont(font);
+    }
+    m_logoutButton = new QPushButton(OVLocalizedString("Logout"), m_userInfoRoundedView);
+    m_logoutButton->setObjectName(QStringLiteral("logoutButton"));
+    m_logoutButton->setCursor(Qt::PointingHandCursor);
+
+    grid->addWidget(m_usernameLabel, 0, 0, Qt::AlignVCenter);
+    grid->addWidget(m_usernameTextField, 0, 1);
+    grid->addWidget(m_syncStateImageView, 0, 2, Qt::AlignVCenter);
+    grid->addWidget(m_chevronRightImageView, 0, 3, 3, 1, Qt::AlignVCenter | Qt::AlignRight);
+    grid->addWidget(m_lastUpdatedLabel, 1, 0, 1, 3);
+    grid->addWidget(m_lastSyncStatusLabel, 2, 0, 1, 3);
+    grid->addWidget(m_logoutButton, 3, 0, 1, 4);
+    grid->setColumnStretch(1, 1);
+
+    m_longPressTimer = new QTimer(this);
+    m_longPressTimer->setSingleShot(true);
+    connect(m_longPressTimer, &QTimer::timeout, this, [this] {
+        m_longPressFired = true;
+        handleUserAreaLongPress(true);
+    });
+    m_userInfoRoundedView->installEventFilter(this);
+    connect(m_logoutButton, &QPushButton::clicked, this, &OVUserInfoViewController::logoutButtonAction);
+
+    refresh();
+    OVNotificationCenter *center = OVNotificationCenter::defaultCenter();
+    center->addObserver(this, QStringLiteral("colorSchemaChanged"), [this](const OVNotification &) { applyTheme(); });
+    center->addObserver(this, QStringLiteral("OVUserDidLoginNotification"), [this](const OVNotification &) { refresh(); });
+    center->addObserver(this, QStringLiteral("OVUserDidLogoutNotification"), [this](const OVNotification &) { refresh(); });
+    connect(OVSignInScreenServices::shared(), &OVSignInScreenServices::syncStateChanged, this,
+            &OVUserInfoViewController::synchronizationStateChanged);
+    applyTheme();
+}
+
+OVUserInfoViewController::~OVUserInfoViewController()
+{
+    OVNotificationCenter::defaultCenter()->removeObserver(this);
+}
+
+void OVUserInfoViewController::setShouldShowLogoutButton(bool show)
+{
+    m_shouldShowLogoutButton = show;
+    configureLogoutButton();
+}
+
+int OVUserInfoViewController::longPressMilliseconds() const
+{
+    const qint64 seconds = OVPreferences::sharedInstance()->loginActionOnLongTapSeconds();
+    return seconds > 0 ? int(seconds * 1000) : userInfoDefaultLongPressMs;
+}
+
+void OVUserInfoViewController::refresh()
+{
+    configureUserNameLabel();
+    configureUserNameTextField();
+    configureLastUpdatedLabel();
+    configureLastSyncLabel();
+    configureLogoutButton();
+}
+
+QPixmap OVUserInfoViewController::personSymbol(const QColor &color, int size)
+{
+    // The person in a circle, drawn so that it needs no icon theme.
+    const qreal ratio = 2.0;
+    QPixmap pixmap(QSize(size, size) * ratio);
+    pixmap.setDevicePixelRatio(ratio);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRectF circle(1, 1, size - 2, size - 2);
+    painter.setPen(QPen(color, 1.4));
+    painter.drawEllipse(circle);
+    painter.setBrush(color);
+    painter.setPen(Qt::NoPen);
+    const qreal head = size * 0.30;
+    painter.drawEllipse(QRectF(size / 2.0 - head / 2, size * 0.20, head, head));
+    QPainterPath body;
+    body.addEllipse(QRectF(size * 0.22, size * 0.56, size * 0.56, size * 0.5));
+    QPainterPath clip;
+    clip.addEllipse(circle.adjusted(1, 1, -1, -1));
+    painter.drawPath(body.intersected(clip));
+    return pixmap;
+}
+
+QPixmap OVUserInfoViewController::chevronSymbol(const QColor &color, int size)
+{
+    const qreal ratio = 2.0;
+    QPixmap pixmap(QSize(size / 2 + 2, size) * ratio);
+    pixmap.setDevicePixelRatio(ratio);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(color, 2.0, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    painter.drawPolyline(QPolygonF({QPointF(2, 2), QPointF(size / 2.0, size / 2.0), QPointF(2, size - 2)}));
+    return pixmap;
+}
+
+void OVUserInfoViewController::configureUserNameLabel()
+{
+    const QColor color = userInfoThemeColor("textColor");
+    if (!color.isValid())
+        return;
+    const int size = qMax(14, QFontMetrics(m_usernameTextField->font()).height());
+    m_usernameLabel->setPixmap(personSymbol(color, size));
+    m_usernameLabel->setFixedSize(size + 4, size);
+    userInfoSetTextColor(m_usernameLabel, color);
+}
+
+void OVUserInfoViewController::configureUserNameTextField()
+{
+    const QString user = OVPreferences::sharedInstance()->signedInUser();
+    if (user.isNull()) {
+        m_usernameTextField->setText(OVLocalizedString("Not signed in"));
+        return;
+    }
+    const qsizetype at = user.indexOf(QLatin1Char('@'));
+    m_usernameTextField->setText(at < 0 ? user : user.left(at));
+    m_usernameTextField->setCursorPosition(0);
+}
+
+void OVUserInfoViewController::configureLastUpdatedLabel()
+{
+    const QDateTime last = OVPreferences::sharedInstance()->synchronizeLastSuccessfulSyncDate();
+    const QString when = last.isValid() ? OVDateFormatter::utcDateTimeFormatter().format(last) : OVLocalizedString("n/a");
+    m_lastUpdatedLabel->setText(OVLocalizedString("Last Success: %@").replace(QStringLiteral("%@"), when));
+}
+
+void OVUserInfoViewController::configureLastSyncLabel()
+{
+    OVPreferences *preferences = OVPreferences::sharedInstance();
+    const QDateTime finished = preferences->synchronizeLastSyncFinishDate();
+    if (finished.isValid()) {
+        m_lastSyncStatusLabel->setText(OVLocalizedString("Last Sync: %@").replace(
+            QStringLiteral("%@"), OVDateFormatter::utcDateTimeFormatter().format(finished)));
+        userInfoSetTextColor(m_lastSyncStatusLabel,
+                             OVThemeManager::sharedThemeManager()->colorForSyncState(int(preferences->synchronizeLastSyncState())));
+    } else {
+        m_lastSyncStatusLabel->setText(OVLocalizedString("Last Sync: %@").replace(QStringLiteral("%@"), OVLocalizedString("n/a")));
+        userInfoSetTextColor(m_lastSyncStatusLabel, userInfoThemeColor("textColor"));
+    }
+    m_syncStateImageView->clear();
+}
+
+void OVUserInfoViewController::configureLogoutButton()
+{
+    OVPreferences *preferences = OVPreferences::sharedInstance();
+    const bool hidden = !m_shouldShowLogoutButton || preferences->signedInUser().isEmpty() || !preferences->logoutButtonAtHomeEnabled();
+    if (!m_logoutButton)
+        return;
+    m_logoutButton->setVisible(!hidden);
+    m_logoutButtonHeight = hidden ? 0 : 25;
+    m_logoutButton->setFixedHeight(qMax(m_logoutButtonHeight, hidden ? 0 : m_logoutButton->sizeHint().height()));
+}
+
+void OVUserInfoViewController::applyTheme()
+{
+    OVUITheme *theme = OVThemeManager::sharedThemeManager()->currentTheme();
+    if (!theme)
+        return;
+    theme->customizeLabel(m_usernameLabel);
+    configureUserNameLabel();
+    theme->customizeTextField(m_usernameTextField);
+    const QColor text = theme->colorForName(QStringLiteral("textColor"));
+    QFont bold = m_usernameTextField->font();
+    bold.setBold(true);
+    m_usernameTextField->setFont(bold);
+    if (text.isValid())
+        m_usernameTextField->setStyleSheet(
+            QStringLiteral("QLineEdit { background: transparent; border: 0px; padding: 0px; color: %1; }").arg(text.name()));
+    const QColor chevron = text.isValid() ? QColor(text.red(), text.green(), text.blue(), int(255 * 0.3)) : QColor();
+    if (chevron.isValid())
+        m_chevronRightImageView->setPixmap(chevronSymbol(chevron, 16));
+    theme->customizeFullColoredButton(m_logoutButton);
+    theme->customizeLabel(m_lastUpdatedLabel);
+    userInfoSetTextColor(m_lastUpdatedLabel, text);
+    theme->customizeLabel(m_lastSyncStatusLabel);
+    userInfoSetTextColor(m_lastSyncStatusLabel,
+                         OVThemeManager::sharedThemeManager()->colorForSyncState(
+                             int(OVPreferences::sharedInstance()->synchronizeLastSyncState())));
+    if (!OVPreferences::sharedInstance()->synchronizeLastSyncFinishDate().isValid())
+        userInfoSetTextColor(m_lastSyncStatusLabel, text);
+    const QColor background = theme->colorForName(QStringLiteral("newsTickerBackgroundColor"));
+    if (background.isValid())
+        m_userInfoRoundedView->setBackgroundColor(background);
+}
+
+void OVUserInfoViewController::highlightUserInfoView()
+{
+    const QColor color = userInfoThemeColor("tableDocumentSelectedItemColor");
+    if (color.isValid())
+        m_userInfoRoundedView->setBackgroundColor(color);
+}
+
+void OVUserInfoViewController::resetUserNameTextField() { m_usernameTextField->setText(QString(QLatin1String(""))); }
+
+void OVUserInfoViewController::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    applyTheme();
+    configureLogoutButton();
+}
+
+bool OVUserInfoViewController::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_userInfoRoundedView) {
+        switch (event->type()) {
+        case QEvent::MouseButtonPress:
+            if (static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton) {
+                m_pressed = true;
+                m_longPressFired = false;
+                m_longPressTimer->start(longPressMilliseconds());
+            }
+            break;
+        case QEvent::MouseButtonRelease:
+            if (m_pressed && static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton) {
+                m_pressed = false;
+                m_longPressTimer->stop();
+                // The end of a long press is a later state of that press: it opens nothing.
+                if (!m_longPressFired && m_userInfoRoundedView->rect().contains(static_cast<QMouseEvent *>(event)->position().toPoint()))
+                    userAreaTapGestureRecognizerAction();
+            }
+            break;
+        default:
+            break;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void OVUserInfoViewController::userAreaTapGestureRecognizerAction()
+{
+    if (OVSignInScreenServices::shared()->canSynchronizeNow() && OVPreferences::sharedInstance()->canChangeUser())
+        displayLoginWindow();
+}
+
+void OVUserInfoViewController::handleUserAreaLongPress(bool began)
+{
+    if (began)
+        userAreaTapGestureRecognizerAction();
+}
+
+void OVUserInfoViewController::displayLoginWindow()
+{
+    QPointer<OVUserInfoViewController> self(this);
+    OVLoginViewController::displayLogin([self](bool success, bool cancelled) {
+        if (self)
+            self->loginCompleted(success, cancelled);
+    });
+}
+
+void OVUserInfoViewController::loginCompleted(bool, bool cancelled)
+{
+    if (cancelled)
+        return;
+    if (OVAuthenticationController::sharedAuthenticationController()->hasCredentials())
+        configureUserNameTextField();
+    configureLastUpdatedLabel();
+    configureLastSyncLabel();
+}
+
+void OVUserInfoViewController::synchronizationStateChanged(int oldState, int newState)
+{
+    if (oldState != newState && oldState == OVSyncStateSynchronizing)
+        refresh();
+}
+
+void OVUserInfoViewController::logoutButtonAction()
+{
+    if (const std::optional<QString> warning = OVSignInScreenServices::shared()->dataWarningBeforeSignOut(); warning && !warning->isEmpty()) {
+        OVUIUtilities::showAlertWithTitle(OVLocalizedString("Error"), OVLocalizedString("Logout will be cancelled to avoid data loss")
+                                                                          + QStringLiteral(": \n ") + *warning);
+        return;
+    }
+    QPointer<OVUserInfoViewController> self(this);
+    OVUIUtilities::showAlertWithTitle(
+        OVLocalizedString("Logout"), OVLocalizedString("Users content will be permanently removed from device"),
+        {OVAlertAction::actionWithTitle(OVLocalizedString("Logout"), OVAlertAction::Style::Destructive,
+                                        [self] {
+                                            OVDispatch::async([self] {
+                                                if (self)
+                                                    self->performLogout();
+                                            });
+                                        }),
+         OVAlertAction::actionWithTitle(OVLocalizedString("Cancel"), OVAlertAction::Style::Cancel)});
+}
+
+void OVUserInfoViewController::performLogout()
+{
+    OVAuthenticationController *session = OVAuthenticationController::sharedAuthenticationController();
+    const QString user = session->firstGenAuthentication()->user();
+    if (OVPreferences::sharedInstance()->isOAuthEnabled()) {
+        session->logoutWithCompletionHandler([](const std::optional<OVError> &error) {
+            OVDispatch::async([error] {
+                if (!error) {
+                    OVAuthenticationController::sharedAuthenticationController()->logout();
+                    return;
+                }
+                OVLog::info(QStringLiteral("Logout error %1").arg(error->text()));
+                OVLoginViewController::offerLocalLogout(*error);
+            });
+        });
+    } else {
+        session->logout();
+    }
+    OVLog::info(QStringLiteral("User %1 signed out").arg(user.isEmpty() ? QStringLiteral("NO-USER") : user));
+}

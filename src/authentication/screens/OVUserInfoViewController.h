@@ -1,0 +1,81 @@
+#pragma once
+
+#include <QPointer>
+#include <QWidget>
+
+class OVRoundedView;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QTimer;
+struct OVNotification;
+
+// The user area: who is signed in (the part of the name before "@"), the time of the last
+// successful synchronisation and the time of the last one in the colour of its outcome, and, on
+// the home screen, a logout button. A tap or a long press opens the login screen while a
+// synchronisation could start and the user may be changed. It refreshes on login, logout and
+// when a synchronisation ends, and repaints on a theme switch. Main thread.
+class OVUserInfoViewController : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit OVUserInfoViewController(QWidget *parent = nullptr);
+    ~OVUserInfoViewController() override;
+
+    bool shouldShowLogoutButton() const { return m_shouldShowLogoutButton; }
+    void setShouldShowLogoutButton(bool show);
+
+    OVRoundedView *userInfoRoundedView() const { return m_userInfoRoundedView; }
+    QLabel *usernameLabel() const { return m_usernameLabel; }
+    QLineEdit *usernameTextField() const { return m_usernameTextField; }
+    QLabel *lastUpdatedLabel() const { return m_lastUpdatedLabel; }
+    QLabel *lastSyncStatusLabel() const { return m_lastSyncStatusLabel; }
+    QLabel *syncStateImageView() const { return m_syncStateImageView; }
+    QLabel *chevronRightImageView() const { return m_chevronRightImageView; }
+    QPushButton *logoutButton() const { return m_logoutButton; }
+    int logoutButtonHeight() const { return m_logoutButtonHeight; }
+    // The press time of a long press, in milliseconds.
+    int longPressMilliseconds() const;
+
+    void refresh();
+    void configureUserNameLabel();
+    void configureUserNameTextField();
+    void configureLastUpdatedLabel();
+    void configureLastSyncLabel();
+    void configureLogoutButton();
+    void applyTheme();
+    void highlightUserInfoView();
+    void resetUserNameTextField();
+    void displayLoginWindow();
+
+    void userAreaTapGestureRecognizerAction();
+    // Acts only when the press has just been recognised.
+    void handleUserAreaLongPress(bool began);
+    void logoutButtonAction();
+    void performLogout();
+    // What the controller's syncState change means here: a refresh when a run leaves 2.
+    void synchronizationStateChanged(int oldState, int newState);
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+
+private:
+    void loginCompleted(bool success, bool cancelled);
+    static QPixmap personSymbol(const QColor &color, int size);
+    static QPixmap chevronSymbol(const QColor &color, int size);
+
+    bool m_shouldShowLogoutButton = true;
+    int m_logoutButtonHeight = 0;
+    OVRoundedView *m_userInfoRoundedView = nullptr;
+    QLabel *m_usernameLabel = nullptr;
+    QLineEdit *m_usernameTextField = nullptr;
+    QLabel *m_lastUpdatedLabel = nullptr;
+    QLabel *m_lastSyncStatusLabel = nullptr;
+    QLabel *m_syncStateImageView = nullptr;
+    QLabel *m_chevronRightImageView = nullptr;
+    QPointer<QPushButton> m_logoutButton;
+    QTimer *m_longPressTimer = nullptr;
+    bool m_longPressFired = false;
+    bool m_pressed = false;
+};

@@ -101,7 +101,7 @@ std::shared_ptr<OVPDFDocumentRef> PVDocumentProvider::requestDocumentRefWithOwne
 {
     PVGlobalLock *globalLock = PVGlobalLock::sharedGlobalLock();
     if (quint64(pvDocumentProviderOpenCount.load()) >= globalLock->allowedOpenDocumentRequests())
-        OVDispatch::asyncGlobal([globalLock] { globalLock->limitOpenDocumentProviders(); });
+        OVDispatch::asyncGlobal([] { PVGlobalLock::sharedGlobalLock()->limitOpenDocumentProviders(); });
 
     std::lock_guard<std::recursive_mutex> guard(m_documentLock);
     m_documentRefRetainCount.fetch_add(1);

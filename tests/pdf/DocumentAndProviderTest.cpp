@@ -7,6 +7,7 @@
 #include "platform/application/OVMemoryWarning.h"
 #include "platform/crypto/OVCrypto.h"
 #include "platform/foundation/OVNotificationCenter.h"
+#include "platform/logging/OVLog.h"
 
 #include "support/PDFFixtureBuilder.h"
 #include "support/TestAppHome.h"
@@ -16,8 +17,10 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QThread>
+#include <QThreadPool>
 
 #include <gtest/gtest.h>
 
@@ -48,6 +51,14 @@ class DocumentAndProviderTest : public TestAppHomeFixture
 protected:
     QTemporaryDir dir;
     QString path(const QString &name) const { return dir.filePath(name); }
+
+    // Deferred page releases and trims run on the global pool; they finish before the app home
+    // drops the shared instances they use.
+    void TearDown() override
+    {
+        QThreadPool::globalInstance()->waitForDone();
+        TestAppHomeFixture::TearDown();
+    }
 
     // Deferred page releases run on the global queue.
     static bool waitForNoTracker(PVDocumentProvider *provider, quint64 page)

@@ -15,7 +15,7 @@ QVariant pvConvertObjectAtDepth(const OVPDFObject &object, PVIgnoreSet &ignoreSe
 
 QVariant pvConvertOrNullAtDepth(const OVPDFObject &object, PVIgnoreSet &ignoreSet, int depth)
 {
-    if (ignoreSet.contains(object.identity()))
+    if (ignoreSet.contains(object))
         return {};
     const QVariant value = pvConvertObjectAtDepth(object, ignoreSet, depth);
     return value.isValid() ? value : PVNullMarker();
@@ -44,7 +44,7 @@ QVariant pvConvertDictionaryAtDepth(const OVPDFObject &dictionary, PVIgnoreSet &
         if (name.isEmpty() || name == QLatin1String("PVIgnoreObjectsSet"))
             continue;
         const OVPDFObject value = dictionary.dictionaryValue(key);
-        if (ignoreSet.contains(value.identity()))
+        if (ignoreSet.contains(value))
             result.insert(name, QString::fromLatin1(PVConverterStoppedRecursion));
         else
             result.insert(name, pvConvertOrNullAtDepth(value, ignoreSet, depth + 1));
@@ -56,13 +56,12 @@ QVariant pvConvertObjectAtDepth(const OVPDFObject &object, PVIgnoreSet &ignoreSe
 {
     if (!object.isValid())
         return {};
-    const void *identity = object.identity();
-    if (!identity || ignoreSet.contains(identity))
+    if (!object.identity() || ignoreSet.contains(object))
         return {};
     // Beyond the depth limit the value is dropped; a file nested that deep is hostile or broken.
     if (depth > PVConverterMaxDepth)
         return PVNullMarker();
-    ignoreSet.insert(identity);
+    ignoreSet.insert(object);
     switch (object.type()) {
     case OVPDFObjectType::Null:
         return PVNullMarker();
@@ -134,15 +133,19 @@ bool PVIsNullMarker(const QVariant &value)
     return value.metaType() == QMetaType::fromType<std::nullptr_t>();
 }
 
+// The top container is entered first, so a back-pointer to it (a page's /Parent up to the tree
+// handed in) stops there instead of converting the whole tree once more inside itself.
 QVariant PVConvertPDFArray(const OVPDFObject &array)
 {
     PVIgnoreSet ignoreSet;
+    ignoreSet.insert(array);
     return PVConvertPDFArrayWithIgnoreSet(array, ignoreSet);
 }
 
 QVariant PVConvertPDFDictionary(const OVPDFObject &dictionary)
 {
     PVIgnoreSet ignoreSet;
+    ignoreSet.insert(dictionary);
     return PVConvertPDFDictionaryWithIgnoreSet(dictionary, ignoreSet);
 }
 
@@ -222,6 +225,7 @@ QVariant PVDictionaryGetObjectForPath(const OVPDFObject &dictionary, const QStri
     }
     if (endedOnStreamIndex) {
         PVIgnoreSet ignoreSet;
+        ignoreSet.insert(container);
         return PVConvertPDFDictionaryWithIgnoreSet(container, ignoreSet);
     }
     return pvConvertFresh(current);

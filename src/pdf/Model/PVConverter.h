@@ -3,6 +3,7 @@
 #include "platform/pdf/OVPDFObject.h"
 
 #include <QDateTime>
+#include <QList>
 #include <QSet>
 #include <QString>
 #include <QVariant>
@@ -18,7 +19,22 @@
 // back-pointer (/Parent) does not recurse. Nesting deeper than PVConverterMaxDepth becomes the
 // null marker, so a hostile file cannot exhaust the stack. Any thread may call.
 
-using PVIgnoreSet = QSet<const void *>;
+// The objects already entered during one conversion. Each is kept alive while the set lives, so
+// the address of a converted temporary can never come back as another object's identity.
+class PVIgnoreSet
+{
+public:
+    bool contains(const OVPDFObject &object) const { return m_identities.contains(object.identity()); }
+    void insert(const OVPDFObject &object)
+    {
+        m_identities.insert(object.identity());
+        m_pinned.append(object);
+    }
+
+private:
+    QSet<const void *> m_identities;
+    QList<OVPDFObject> m_pinned;
+};
 
 constexpr int PVConverterMaxDepth = 64;
 constexpr qint64 PVConverterCountFailed = 9223372036854775807LL;

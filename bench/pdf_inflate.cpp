@@ -6,6 +6,7 @@
 // - the same inflated content as one stream (all streams' output deflated together), one process,
 //   so the ratio compares the inflation itself, not process starts.
 #include "pdf/Helper/PVData.h"
+#include "support/BenchJoinedPDF.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -24,7 +25,7 @@ constexpr int kTargetPages = 1000;
 
 struct PDFInflateSample
 {
-    QTemporaryDir dir;
+    BenchJoinedPDF joined{kTargetPages};
     QString joinedPath;
     int pages = 0;
     QList<QByteArray> streams;
@@ -33,78 +34,10 @@ struct PDFInflateSample
     QByteArray oneStream;
     QString error;
 
-    PDFInflateSample()
+    PDFInflateSample() : joinedPath(joined.joinedPath), pages(joined.pages), error(joined.error)
     {
-        const QStringList sources = collectSources();
-        if (sources.isEmpty()) {
-            error = QStringLiteral("no PDF manuals under /usr/share/doc");
-            return;
-        }
-        if (!join(sources))
-            return;
-        readStreams();
-    }
-
-    // Every PDF (plain or gzipped) of the installed documentation, unpacked into the folder.
-    QStringList collectSources()
-    {
-        QStringList found;
-        QDirIterator it(QStringLiteral("/usr/share/doc"), {QStringLiteral("*.pdf"), QStringLiteral("*.pdf.gz")}, QDir::Files,
-                        QDirIterator::Subdirectories);
-        QStringList paths;
-        while (it.hasNext())
-            paths << it.next();
-        paths.sort();
-        for (const QString &path : paths) {
-            const QString target = dir.filePath(QStringLiteral("source%1.pdf").arg(found.size()));
-            if (path.endsWith(QLatin1String(".gz"))) {
-                QProcess gunzip;
-                gunzip.setStandardOutputFile(target);
-                gunzip.start(QStringLiteral("gzip"), {QStringLiteral("-dc"), path});
-                if (!gunzip.waitForFinished(60000) || gunzip.exitCode() != 0)
-                    continue;
-            } else if (!QFile::copy(path, target)) {
-                continue;
-            }
-            found << target;
-        }
-        return found;
-    }
-
-    static int pageCount(const QString &path)
-    {
-        QProcess qpdf;
-        qpdf.start(QStringLiteral("qpdf"), {QStringLiteral("--show-npages"), path});
-        qpdf.waitForFinished(60000);
-        return qpdf.readAllStandardOutput().trimmed().toInt();
-    }
-
-    // Joins the manuals in turn, again from the first, until the pages reach the target.
-    bool join(const QStringList &sources)
-    {
-        QStringList arguments{QStringLiteral("--empty"), QStringLiteral("--pages")};
-        for (int i = 0; pages < kTargetPages; ++i) {
-            const QString source = sources.at(i % sources.size());
-            const int count = pageCount(source);
-            if (count <= 0) {
-                if (i > 4 * sources.size())
-                    break;
-                continue;
-            }
-            arguments << source;
-            pages += count;
-        }
-        joinedPath = dir.filePath(QStringLiteral("joined.pdf"));
-        arguments << QStringLiteral("--") << joinedPath;
-        QProcess qpdf;
-        qpdf.start(QStringLiteral("qpdf"), arguments);
-        // qpdf exits with 3 when it joined with warnings (damaged sources it repaired).
-        if (!qpdf.waitForFinished(600000) || (qpdf.exitCode() != 0 && qpdf.exitCode() != 3)) {
-            error = QStringLiteral("qpdf could not join the manuals: ") + QString::fromLocal8Bit(qpdf.readAllStandardError());
-            return false;
-        }
-        pages = pageCount(joinedPath);
-        return true;
+        if (error.isEmpty())
+            readStreams();
     }
 
     // The raw bytes of every stream whose only filter is /FlateDecode.
@@ -132,7 +65,7 @@ struct PDFInflateSample
             all += *inflated;
         }
         oneStream = PVData::pv_zlibDeflateWithCompressionLevel(all, Z_DEFAULT_COMPRESSION).value_or(QByteArray());
-        QFile file(dir.filePath(QStringLiteral("one.zlib")));
+        QFile file(joined.dir.filePath(QStringLiteral("one.zlib")));
         if (file.open(QIODevice::WriteOnly))
             file.write(oneStream);
     }

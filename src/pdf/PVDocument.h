@@ -1,37 +1,234 @@
 #pragma once
 
+#include "pdf/PVPageInfo.h"
+#include "platform/foundation/OVError.h"
+
+#include <QByteArray>
+#include <QColor>
+#include <QImage>
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QRectF>
 #include <QString>
+#include <QStringList>
 #include <QUrl>
+#include <QVariantMap>
+
+#include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 
+class OVPDFByteSource;
 class PVBookmarkParser;
+class PVDocumentProvider;
 
-// A PDF document of the PDF framework: its file, its identity (which names its data folder) and
-// the stores that live beside it.
+// The framework's document: one page-indexed PDF made of one or more sources (files relative to
+// a base URL, data blobs, or one byte source), each opened lazily as a PVDocumentProvider. Pages
+// are addressed by a 0-based index over the (range-filtered) pages of all providers in order; the
+// UID names the document in caches and its data folder. It also keeps the reader-wide settings.
+//
+// Thread contract: screens, the render queue and caches call from several threads at once. The
+// provider list is made and dropped under a recursive lock and read as a shared snapshot; the
+// page count is computed once under its own lock (a caller that asks meanwhile waits for it);
+// settings are plain values set from the main thread before the document is shared.
 class PVDocument
 {
 public:
+    static constexpr quint64 kNotFound = 9223372036854775807ULL;
+    static constexpr quint64 kPageCountNotComputed = ~quint64(0);
+
+    PVDocument();
+    // A file document with a given UID (the app's documents are named by their file hash).
     PVDocument(const QUrl &fileURL, const QString &uid);
     virtual ~PVDocument();
     PVDocument(const PVDocument &) = delete;
     PVDocument &operator=(const PVDocument &) = delete;
 
-    const QUrl &fileURL() const { return m_fileURL; }
-    const QString &UID() const { return m_uid; }
+    // ---- Construction ----
+    static std::unique_ptr<PVDocument> documentWithURL(const QUrl &fileURL);
+    static std::unique_ptr<PVDocument> documentWithData(const QByteArray &data);
+    static std::unique_ptr<PVDocument> documentWithDataArray(const QList<QByteArray> &dataArray);
+    // A passphrase-decrypting source switches the disk cache off (diskCacheStrategy 0).
+    static std::unique_ptr<PVDocument> documentWithDataProvider(const std::shared_ptr<OVPDFByteSource> &dataProvider);
+    static std::unique_ptr<PVDocument> documentWithBaseURL(const QUrl &baseURL, const QStringList &files);
+    // Files from a template with a "%d" style token for start..end; none without a token.
+    static std::unique_ptr<PVDocument> documentWithBaseURL(const QUrl &baseURL, const QString &fileTemplate, qint64 startPage,
+                                                           qint64 endPage);
+    // A document of the same class over the same sources with the same settings.
+    virtual std::unique_ptr<PVDocument> copy() const;
+
+    // ---- Files and names ----
+    const QStringList &files() const { return m_files; }
+    void setFiles(const QStringList &files);
+    const QUrl &basePath() const { return m_basePath; }
+    void setBasePath(const QUrl &basePath);
+    virtual QUrl fileURL() const;
+    void setFileURL(const QUrl &fileURL);
+    QUrl fileURLWithFileName(const QString &fileName);
+    void appendFile(const QString &path);
+    QString fileName() { return fileNameForIndex(0); }
+    virtual QString fileNameForIndex(quint64 index);
+    QString fileNameForPage(quint64 page);
+    qint64 fileIndexForPage(quint64 page);
+    QUrl URLForFileIndex(qint64 index);
+    QUrl pathForPage(quint64 page) { return URLForFileIndex(fileIndexForPage(page)); }
+    QByteArray data() const { return m_dataArray.isEmpty() ? QByteArray() : m_dataArray.first(); }
+    const QList<QByteArray> &dataArray() const { return m_dataArray; }
+    const std::shared_ptr<OVPDFByteSource> &dataProvider() const { return m_dataProvider; }
+    void setDataProvider(const std::shared_ptr<OVPDFByteSource> &dataProvider);
+
+    // ---- Identity ----
+    QString UID();
+    void setUID(const QString &uid) { m_uid = uid; }
+    QString generateUID();
+    size_t hash();
+    bool isEqualToDocument(PVDocument *other);
+    QString description();
+
+    // ---- Providers and pages ----
+    QList<std::shared_ptr<PVDocumentProvider>> documentProviders();
+    void createDocumentProviders();
+    void destroyDocumentProviders();
+    std::shared_ptr<PVDocumentProvider> documentProviderForPage(quint64 page);
+    quint64 pageOffsetForPage(quint64 page);
+    quint64 pageOffsetForDocumentProvider(const PVDocumentProvider *provider);
+    quint64 pageNumberForPage(quint64 page);
+    quint64 compensatedPageForPage(quint64 page);
+    quint64 pageCount();
+    void setPageCount(quint64 pageCount);
+    void invalidatePageCount();
+    bool isValid() { return pageCount() != 0; }
+    const std::optional<QList<quint64>> &pageRange() const { return m_pageRange; }
+    void setPageRange(const std::optional<QList<quint64>> &pageRange);
+    quint64 pageWithPageRange(quint64 page) const;
+    std::shared_ptr<const PVPageInfo> pageInfoForPage(quint64 page);
+    std::shared_ptr<const PVPageInfo> pageInfoForPageNoFetching(quint64 page);
+    bool hasPageInfoForPage(quint64 page) { return bool(pageInfoForPageNoFetching(page)); }
+    std::shared_ptr<const PVPageInfo> nearestPageInfoForPage(quint64 page);
+    QRectF rectBoxForPage(quint64 page);
+    quint64 rotationForPage(quint64 page);
+    int PDFBox() const { return m_PDFBox; }
+    void setPDFBox(int box);
+    void fillPageInfoCache();
+    void clearCache();
+    // The page drawn into an image of the given size (see the page renderer for annotations).
+    virtual QImage renderPage(quint64 page, const QSize &size, OVError *error = nullptr);
+
+    // ---- Hooks for subclasses ----
+    // Returns the provider to use in its place; null drops it.
+    virtual std::shared_ptr<PVDocumentProvider> didCreateDocumentProvider(const std::shared_ptr<PVDocumentProvider> &provider);
+    virtual void didCreateDocumentProviderWithArray(const std::shared_ptr<PVDocumentProvider> &provider,
+                                                    const QList<std::shared_ptr<PVDocumentProvider>> &earlier);
+    void setDidCreateDocumentProviderBlock(std::function<void(const std::shared_ptr<PVDocumentProvider> &)> block)
+    {
+        m_didCreateDocumentProviderBlock = std::move(block);
+    }
+
+    // ---- Properties of the first provider ----
+    QString title();
+    void setTitle(const QString &title);
+    bool allowsCopying();
+    bool allowsPrinting();
+    bool isEncrypted();
+    bool isLocked();
+    QString password();
+    void setPassword(const QString &password);
+    // True when at least one provider is unlocked by it.
+    bool unlockWithPassword(const QString &password);
+
+    // ---- Settings ----
+    bool isAnnotationsEnabled() const { return m_annotationsEnabled; }
+    void setAnnotationsEnabled(bool enabled) { m_annotationsEnabled = enabled; }
+    bool isAspectRatioEqual() const { return m_aspectRatioEqual; }
+    void setAspectRatioEqual(bool equal) { m_aspectRatioEqual = equal; }
+    bool textParserHideGlyphsOutsidePageRect() const { return m_textParserHideGlyphsOutsidePageRect; }
+    void setTextParserHideGlyphsOutsidePageRect(bool hide) { m_textParserHideGlyphsOutsidePageRect = hide; }
+    bool isBookmarksEnabled() const { return m_bookmarksEnabled; }
+    void setBookmarksEnabled(bool enabled) { m_bookmarksEnabled = enabled; }
+    bool pageLabelsEnabled() const { return m_pageLabelsEnabled; }
+    void setPageLabelsEnabled(bool enabled) { m_pageLabelsEnabled = enabled; }
+    // Empty while annotations are disabled.
+    QStringList editableAnnotationTypes() const { return m_annotationsEnabled ? m_editableAnnotationTypes : QStringList(); }
+    void setEditableAnnotationTypes(const QStringList &types);
+    qint64 annotationSaveMode() const { return m_annotationSaveMode; }
+    void setAnnotationSaveMode(qint64 mode) { m_annotationSaveMode = mode; }
+    QString defaultAnnotationUsername() const { return m_defaultAnnotationUsername; }
+    void setDefaultAnnotationUsername(const QString &name) { m_defaultAnnotationUsername = name; }
+    virtual QVariantMap renderOptions() const { return m_renderOptions; }
+    void setRenderOptions(const QVariantMap &options) { m_renderOptions = options; }
+    quint64 renderAnnotationTypes() const { return m_renderAnnotationTypes; }
+    void setRenderAnnotationTypes(quint64 types) { m_renderAnnotationTypes = types; }
+    QColor backgroundColor() const { return m_backgroundColor; }
+    void setBackgroundColor(const QColor &color) { m_backgroundColor = color; }
+    qint64 diskCacheStrategy() const { return m_diskCacheStrategy; }
+    void setDiskCacheStrategy(qint64 strategy) { m_diskCacheStrategy = strategy; }
+    quint64 allowedMenuActions() const { return m_allowedMenuActions; }
+    void setAllowedMenuActions(quint64 actions) { m_allowedMenuActions = actions; }
+    // The reader screen (PVViewController) showing the document, held weakly.
+    QObject *displayingPdfController() const { return m_displayingPdfController.data(); }
+    void setDisplayingPdfController(QObject *controller) { m_displayingPdfController = controller; }
+    quint64 displayingPage() const { return m_displayingPage; }
+    void setDisplayingPage(quint64 page) { m_displayingPage = page; }
+
+    // ---- Data folder ----
     // The parent of the per-document data folders; the app's default when never set.
     QString dataDirectory() const;
     void setDataDirectory(const QString &path) { m_dataDirectory = path; }
-    // The document's own data folder; empty when the identity would not make a safe folder name.
-    QString dataFolderPath() const;
-
+    // The document's own data folder, named by the UID; a UID that is not a safe folder name is
+    // replaced by its MD5 in hexadecimal, so the folder always stays under its parent.
+    QString dataFolderPath();
+    bool ensureDataDirectoryExistsWithError(OVError *error);
     // Created on first use.
     PVBookmarkParser *bookmarkParser();
 
+    void didReceiveMemoryWarning();
+
+protected:
+    void initWithURL(const QUrl &fileURL) { setFileURL(fileURL); }
+
 private:
-    QUrl m_fileURL;
+    void observeMemoryWarnings();
+    static QString uidPrefixForFileName(const QString &fileName);
+
+    std::recursive_mutex m_documentProviderLock;
+    std::mutex m_pageCountLock;
+    std::mutex m_fileURLCacheLock;
+    std::mutex m_uidLock;
+    QHash<QString, QUrl> m_fileURLCache;
+    bool m_annotationsEnabled = true;
+    bool m_aspectRatioEqual = false;
+    bool m_textParserHideGlyphsOutsidePageRect = true;
+    bool m_bookmarksEnabled = true;
+    bool m_pageLabelsEnabled = true;
+    int m_PDFBox = 1;
+    std::shared_ptr<OVPDFByteSource> m_dataProvider;
+    QUrl m_basePath;
+    QStringList m_files;
+    QString m_title;
+    QString m_password;
+    QStringList m_editableAnnotationTypes;
+    QList<QByteArray> m_dataArray;
     QString m_uid;
+    qint64 m_annotationSaveMode = 3;
+    QString m_defaultAnnotationUsername;
+    std::atomic<quint64> m_pageCount{kPageCountNotComputed};
+    bool m_pageCountSetExplicitly = false;
+    std::optional<QList<quint64>> m_pageRange;
     QString m_dataDirectory;
+    qint64 m_diskCacheStrategy = -1;
+    QPointer<QObject> m_displayingPdfController;
+    quint64 m_displayingPage = kNotFound;
+    quint64 m_allowedMenuActions = ~quint64(0);
+    QVariantMap m_renderOptions;
+    quint64 m_renderAnnotationTypes = ~quint64(0);
+    std::shared_ptr<const QList<std::shared_ptr<PVDocumentProvider>>> m_documentProviders;
+    bool m_providersCreated = false;
+    QColor m_backgroundColor = Qt::white;
+    std::function<void(const std::shared_ptr<PVDocumentProvider> &)> m_didCreateDocumentProviderBlock;
     std::once_flag m_bookmarkOnce;
     std::unique_ptr<PVBookmarkParser> m_bookmarkParser;
+    int m_memoryWarningToken = 0;
+    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };

@@ -15,6 +15,7 @@
 #include "model/SystemFileVersion.h"
 #include "pdf/PVBookmarkParser.h"
 #include "viewers/OVPDFDocument.h"
+#include "platform/crypto/OVCrypto.h"
 
 #include <QDir>
 #include <QFile>
@@ -303,10 +304,11 @@ TEST_F(EntityBehaviourTest, PdfBookmarksSkipAnOlderVersionWithTheNewestFile)
     OVPDFDocument reread(newest);
     EXPECT_EQ(reread.bookmarkParser()->bookmarks(), (QList<PVBookmark>{PVBookmark(2, QStringLiteral("Limits")), PVBookmark(5)}));
 
-    // A file hash that would leave the data folder gets no bookmark file at all.
+    // A file hash that would leave the data folder names a folder by its MD5 instead, inside.
     newest->setFileHash(QStringLiteral("../escape"));
     OVPDFDocument refused(newest);
-    EXPECT_TRUE(refused.dataFolderPath().isEmpty());
+    EXPECT_EQ(refused.dataFolderPath(),
+              QDir(refused.dataDirectory()).filePath(QString::fromLatin1(OVCrypto::md5("../escape").toHex())));
     EXPECT_TRUE(refused.bookmarkParser()->bookmarks().isEmpty());
 }
 

@@ -1,0 +1,76 @@
+#include "BenchJoinedPDF.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QProcess>
+
+BenchJoinedPDF::BenchJoinedPDF(int targetPages)
+{
+    const QStringList sources = collectSources();
+    if (sources.isEmpty()) {
+        error = QStringLiteral("no PDF manuals under /usr/share/doc");
+        return;
+    }
+    join(sources, targetPages);
+}
+
+QStringList BenchJoinedPDF::collectSources()
+{
+    QStringList found;
+    QDirIterator it(QStringLiteral("/usr/share/doc"), {QStringLiteral("*.pdf"), QStringLiteral("*.pdf.gz")}, QDir::Files,
+                    QDirIterator::Subdirectories);
+    QStringList paths;
+    while (it.hasNext())
+        paths << it.next();
+    paths.sort();
+    for (const QString &path : paths) {
+        const QString target = dir.filePath(QStringLiteral("source%1.pdf").arg(found.size()));
+        if (path.endsWith(QLatin1String(".gz"))) {
+            QProcess gunzip;
+            gunzip.setStandardOutputFile(target);
+            gunzip.start(QStringLiteral("gzip"), {QStringLiteral("-dc"), path});
+            if (!gunzip.waitForFinished(60000) || gunzip.exitCode() != 0)
+                continue;
+        } else if (!QFile::copy(path, target)) {
+            continue;
+        }
+        found << target;
+    }
+    return found;
+}
+
+int BenchJoinedPDF::pageCount(const QString &path)
+{
+    QProcess qpdf;
+    qpdf.start(QStringLiteral("qpdf"), {QStringLiteral("--show-npages"), path});
+    qpdf.waitForFinished(60000);
+    return qpdf.readAllStandardOutput().trimmed().toInt();
+}
+
+bool BenchJoinedPDF::join(const QStringList &sources, int targetPages)
+{
+    QStringList arguments{QStringLiteral("--empty"), QStringLiteral("--pages")};
+    for (int i = 0; pages < targetPages; ++i) {
+        const QString source = sources.at(i % sources.size());
+        const int count = pageCount(source);
+        if (count <= 0) {
+            if (i > 4 * sources.size())
+                break;
+            continue;
+        }
+        arguments << source;
+        pages += count;
+    }
+    joinedPath = dir.filePath(QStringLiteral("joined.pdf"));
+    arguments << QStringLiteral("--") << joinedPath;
+    QProcess qpdf;
+    qpdf.start(QStringLiteral("qpdf"), arguments);
+    // qpdf exits with 3 when it joined with warnings (damaged sources it repaired).
+    if (!qpdf.waitForFinished(600000) || (qpdf.exitCode() != 0 && qpdf.exitCode() != 3)) {
+        error = QStringLiteral("qpdf could not join the manuals: ") + QString::fromLocal8Bit(qpdf.readAllStandardError());
+        return false;
+    }
+    pages = pageCount(joinedPath);
+    return true;
+}

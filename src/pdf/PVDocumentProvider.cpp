@@ -1,0 +1,621 @@
+#include "pdf/PVDocumentProvider.h"
+
+#include "pdf/PVDocument.h"
+#include "pdf/PVGlobals.h"
+#include "platform/application/OVMemoryWarning.h"
+#include "platform/foundation/OVDispatch.h"
+#include "platform/foundation/OVNotificationCenter.h"
+#include "platform/pdf/OVPDFByteSource.h"
+
+#include <QFileInfo>
+
+#include <algorithm>
+
+namespace {
+
+std::atomic<int> pvDocumentProviderOpenCount{0};
+
+}
+
+QString PVPageTracker::description() const
+{
+    return QStringLiteral("<PVPageTracker: %1 pageRef:%2 page:%3 refCount:%4>")
+        .arg(quintptr(this), 0, 16)
+        .arg(quintptr(pageRef.page.identity()), 0, 16)
+        .arg(page)
+        .arg(refCount);
+}
+
+PVDocumentProvider::PVDocumentProvider(PVDocument *document) : m_document(document) {}
+
+std::shared_ptr<PVDocumentProvider> PVDocumentProvider::createWithFileURL(const QUrl &fileURL, PVDocument *document)
+{
+    std::shared_ptr<PVDocumentProvider> provider(new PVDocumentProvider(document));
+    provider->m_fileURL = fileURL;
+    provider->observeMemoryWarnings();
+    return provider;
+}
+
+std::shared_ptr<PVDocumentProvider> PVDocumentProvider::createWithData(const QByteArray &data, PVDocument *document)
+{
+    std::shared_ptr<PVDocumentProvider> provider(new PVDocumentProvider(document));
+    provider->m_data = data;
+    provider->observeMemoryWarnings();
+    return provider;
+}
+
+std::shared_ptr<PVDocumentProvider> PVDocumentProvider::createWithDataProvider(const std::shared_ptr<OVPDFByteSource> &dataProvider,
+                                                                               PVDocument *document)
+{
+    std::shared_ptr<PVDocumentProvider> provider(new PVDocumentProvider(document));
+    provider->m_dataProvider = dataProvider;
+    provider->observeMemoryWarnings();
+    return provider;
+}
+
+void PVDocumentProvider::observeMemoryWarnings()
+{
+    std::weak_ptr<PVDocumentProvider> weakSelf = weak_from_this();
+    m_memoryWarningToken = OVNotificationCenter::defaultCenter()->addObserver(
+        nullptr, QString::fromLatin1(OVApplicationDidReceiveMemoryWarningNotification), [weakSelf](const OVNotification &) {
+            if (std::shared_ptr<PVDocumentProvider> self = weakSelf.lock())
+                self->didReceiveMemoryWarning();
+        });
+}
+
+PVDocumentProvider::~PVDocumentProvider()
+{
+    if (!m_openPages.isEmpty())
+        PVLogWarning(QStringLiteral("There are open pages. You forgot calling releasePageRef: %1").arg(m_openPages.size()));
+    if (m_documentRefRetainCount.load() != 0)
+        PVLogWarning(QStringLiteral("The documentRef is still referenced somewhere (%1)").arg(m_documentRefRetainCount.load()));
+    PVAssert(m_openPages.isEmpty(), QStringLiteral("There are open pages. You forgot calling releasePageRef:"));
+    PVAssert(m_documentRefRetainCount.load() == 0, QStringLiteral("The documentRef is still referenced somewhere!"));
+    if (m_memoryWarningToken)
+        OVNotificationCenter::defaultCenter()->removeObserver(m_memoryWarningToken);
+    if (m_documentRef) {
+        m_documentRef.reset();
+        pvDocumentProviderOpenCount.fetch_sub(1);
+        PVGlobalLock::sharedGlobalLock()->deregisterDocumentProvider(this);
+    }
+}
+
+int PVDocumentProvider::openDocumentCount()
+{
+    return pvDocumentProviderOpenCount.load();
+}
+
+std::shared_ptr<OVPDFDocumentRef> PVDocumentProvider::openDocumentRef()
+{
+    OVError error;
+    if (m_dataProvider)
+        return OVPDFDocumentRef::createWithByteSource(m_dataProvider, &error);
+    if (!m_data.isNull())
+        return OVPDFDocumentRef::createWithData(m_data, &error);
+    if (m_fileURL.isLocalFile())
+        return OVPDFDocumentRef::createWithFile(m_fileURL.toLocalFile(), &error);
+    return nullptr;
+}
+
+std::shared_ptr<OVPDFDocumentRef> PVDocumentProvider::requestDocumentRefWithOwner(const void *owner)
+{
+    PVGlobalLock *globalLock = PVGlobalLock::sharedGlobalLock();
+    if (quint64(pvDocumentProviderOpenCount.load()) >= globalLock->allowedOpenDocumentRequests())
+        OVDispatch::asyncGlobal([] { PVGlobalLock::sharedGlobalLock()->limitOpenDocumentProviders(); });
+
+    std::lock_guard<std::recursive_mutex> guard(m_documentLock);
+    m_documentRefRetainCount.fetch_add(1);
+    if (owner)
+        m_ownerArray.append(owner);
+    if (!m_documentRef) {
+        if (m_documentCreationFailed) {
+            PVLogWarning(QStringLiteral("Skipping document creation because it failed earlier."));
+        } else if (std::shared_ptr<OVPDFDocumentRef> opened = openDocumentRef()) {
+            m_documentRef = opened;
+            globalLock->registerDocumentProvider(shared_from_this());
+            pvDocumentProviderOpenCount.fetch_add(1);
+            std::lock_guard<std::recursive_mutex> propertyGuard(m_documentLock);
+            m_documentRefIsUnlocked = false;
+            if (m_isLocked && !m_password.isEmpty()) {
+                m_documentRefIsUnlocked = opened->unlockWithPassword(m_password);
+                if (m_documentRefIsUnlocked)
+                    readPropertiesLocked(opened.get());
+                else
+                    PVLogError(QStringLiteral("Warning: failed to unlock %1.").arg(description()));
+            }
+        } else {
+            m_documentCreationFailed = true;
+            PVLogError(QStringLiteral("Failed to create documentRef in PVDocumentProvider (file: %1)").arg(m_fileURL.fileName()));
+            if (m_fileURL.isLocalFile() && !QFileInfo::exists(m_fileURL.toLocalFile()))
+                PVLogError(QStringLiteral("File at %1 does not exist.").arg(m_fileURL.toLocalFile()));
+        }
+    }
+    return m_documentRef;
+}
+
+void PVDocumentProvider::releaseDocumentRef(const std::shared_ptr<OVPDFDocumentRef> &documentRef, const void *owner)
+{
+    std::lock_guard<std::recursive_mutex> guard(m_documentLock);
+    PVAssert(m_documentRefRetainCount.load() > 0, QStringLiteral("Document retain count is empty?"));
+    PVAssert(documentRef == m_documentRef, QStringLiteral("DocumentRef must be the same that's saved internally!"));
+    const int remaining = m_documentRefRetainCount.fetch_sub(1) - 1;
+    const qsizetype at = m_ownerArray.indexOf(owner);
+    if (owner && at >= 0)
+        m_ownerArray.removeAt(at);
+    if (remaining == 0) {
+        if (m_needsFlushing.load())
+            flushDocumentReference();
+        std::weak_ptr<PVDocumentProvider> weakSelf = weak_from_this();
+        OVDispatch::asyncGlobal([weakSelf] {
+            if (std::shared_ptr<PVDocumentProvider> self = weakSelf.lock())
+                self->deferredTrimCheck();
+        });
+    }
+}
+
+void PVDocumentProvider::deferredTrimCheck()
+{
+    PVGlobalLock *globalLock = PVGlobalLock::sharedGlobalLock();
+    if (m_documentRefRetainCount.load() != 0)
+        return;
+    if (m_needsFlushing.load()) {
+        globalLock->freeAllDocumentProviders();
+        m_needsFlushing.store(false);
+    } else if (quint64(pvDocumentProviderOpenCount.load()) >= globalLock->allowedOpenDocumentRequests()) {
+        globalLock->limitOpenDocumentProviders();
+    }
+}
+
+void PVDocumentProvider::performBlock(const std::function<void(PVDocumentProvider *, OVPDFDocumentRef *)> &block)
+{
+    if (!block)
+        return;
+    const std::shared_ptr<OVPDFDocumentRef> documentRef = requestDocumentRefWithOwner(this);
+    block(this, documentRef.get());
+    releaseDocumentRef(documentRef, this);
+}
+
+void PVDocumentProvider::iterateOverPageRef(
+    const std::function<void(PVDocumentProvider *, OVPDFDocumentRef *, const PVPageRef &, quint64)> &block)
+{
+    const std::shared_ptr<OVPDFDocumentRef> documentRef = requestDocumentRefWithOwner(this);
+    if (documentRef && block) {
+        for (quint64 number = firstPageIndex() + 1; number <= pageCount(); ++number) {
+            const quint64 real = translateCappedPageNumberToRealPage(number);
+            block(this, documentRef.get(), PVPageRef{documentRef->page(qint64(real)), real}, number);
+        }
+    }
+    releaseDocumentRef(documentRef, this);
+}
+
+void PVDocumentProvider::closeDocumentRefLocked()
+{
+    m_documentRef.reset();
+    m_documentCreationFailed = false;
+    m_documentRefIsUnlocked = false;
+    pvDocumentProviderOpenCount.fetch_sub(1);
+    PVGlobalLock::sharedGlobalLock()->deregisterDocumentProvider(this);
+    m_needsFlushing.store(false);
+}
+
+bool PVDocumentProvider::flushDocumentReference()
+{
+    std::lock_guard<std::recursive_mutex> guard(m_documentLock);
+    if (!m_documentRef) {
+        // A failed open is tried again after a flush.
+        m_documentCreationFailed = false;
+        return true;
+    }
+    if (m_documentRefRetainCount.load() == 0) {
+        closeDocumentRefLocked();
+        return true;
+    }
+    m_needsFlushing.store(true);
+    return false;
+}
+
+bool PVDocumentProvider::hasOpenDocumentRef() const
+{
+    std::lock_guard<std::recursive_mutex> guard(m_documentLock);
+    return bool(m_documentRef);
+}
+
+QString PVDocumentProvider::description() const
+{
+    QString open;
+    if (hasOpenDocumentRef())
+        open = QStringLiteral("Open documentRef (%1 references), ").arg(m_documentRefRetainCount.load());
+    QString source;
+    if (!m_fileURL.isEmpty())
+        source += QStringLiteral("fileURL:(...)/%1 ").arg(m_fileURL.fileName());
+    if (!m_data.isNull())
+        source += QStringLiteral("data length: %1 ").arg(m_data.size());
+    else if (m_dataProvider)
+        source += QStringLiteral("dataProvider: %1 ").arg(quintptr(m_dataProvider.get()), 0, 16);
+    bool passwordSet = false;
+    {
+        std::lock_guard<std::recursive_mutex> propertyGuard(m_documentLock);
+        passwordSet = !m_password.isEmpty();
+    }
+    // The password itself never reaches a description or a log line.
+    return QStringLiteral("<PVDocumentProvider %1: %2%3pageCount:%4 passwordSet:%5>")
+        .arg(quintptr(this), 0, 16)
+        .arg(open, source)
+        .arg(m_pageCount)
+        .arg(passwordSet ? QStringLiteral("YES") : QStringLiteral("NO"));
+}
+
+// ---- Pages ------------------------------------------------------------------------------------
+
+PVPageRef PVDocumentProvider::requestPageRefForPageNumber(quint64 pageNumber, OVError *error)
+{
+    const quint64 real = translateCappedPageNumberToRealPage(pageNumber);
+    std::lock_guard<std::recursive_mutex> guard(m_documentLock);
+    bool justOpened = false;
+    std::shared_ptr<OVPDFDocumentRef> requested;
+    if (m_openPages.isEmpty()) {
+        requested = requestDocumentRefWithOwner(this);
+        justOpened = true;
+    }
+    PVPageRef result;
+    if (!m_documentRef) {
+        const QString message = QStringLiteral("documentRef is nil; cannot get pageRef for page %1.").arg(real);
+        PVLogWarning(message);
+        OVError::fail(error, OVError(PVErrorDomain(), kErrorPageRef, message));
+    } else if (auto it = m_openPages.find(real); it != m_openPages.end()) {
+        ++it->refCount;
+        result = it->pageRef;
+    } else {
+        const OVPDFObject page = m_documentRef->page(qint64(real));
+        if (!page.isValid()) {
+            PVLogWarning(QStringLiteral("Error while getting pageRef for page %1. (pageCount:%2 (justOpenedRef:%3) %4)")
+                             .arg(real)
+                             .arg(m_pageCount)
+                             .arg(int(justOpened))
+                             .arg(description()));
+            OVError::fail(error, OVError(PVErrorDomain(), kErrorPageRef,
+                                         QStringLiteral("CGPDFDocumentGetPage failed for page %1").arg(real)));
+        } else {
+            result = PVPageRef{page, real};
+            m_openPages.insert(real, PVPageTracker{result, real, 1});
+        }
+    }
+    if (justOpened && result.isNull())
+        releaseDocumentRef(requested, this);
+    return result;
+}
+
+void PVDocumentProvider::releasePageRef(const PVPageRef &pageRef)
+{
+    if (pageRef.isNull()) {
+        PVLogWarning(QStringLiteral("Tried to clear nil pageRef reference."));
+        return;
+    }
+    const quint64 pageNumber = pageRef.pageNumber;
+    if (PVIsCrappyDevice()) {
+        deferredReleasePage(pageNumber);
+        return;
+    }
+    // The deferred step keeps the provider alive: it must find its tracker.
+    std::shared_ptr<PVDocumentProvider> self = shared_from_this();
+    OVDispatch::asyncGlobal([self, pageNumber] { self->deferredReleasePage(pageNumber); });
+}
+
+void PVDocumentProvider::deferredReleasePage(quint64 pageNumber)
+{
+    std::lock_guard<std::recursive_mutex> guard(m_documentLock);
+    auto it = m_openPages.find(pageNumber);
+    PVAssert(it != m_openPages.end(), QStringLiteral("Page Number not tracked?"));
+    if (it->refCount <= 1)
+        m_openPages.erase(it);
+    else
+        --it->refCount;
+    if (m_openPages.isEmpty())
+        releaseDocumentRef(m_documentRef, this);
+}
+
+std::optional<PVPageTracker> PVDocumentProvider::pageTracker(quint64 realPageNumber) const
+{
+    std::lock_guard<std::recursive_mutex> guard(m_documentLock);
+    auto it = m_openPages.constFind(realPageNumber);
+    if (it == m_openPages.constEnd())
+        return std::nullopt;
+    return it.value();
+}
+
+std::shared_ptr<const PVPageInfo> PVDocumentProvider::pageInfoForPage(quint64 page)
+{
+    return pageInfoForPage(page, nullptr);
+}
+
+std::shared_ptr<const PVPageInfo> PVDocumentProvider::pageInfoForPage(quint64 page, const PVPageRef *pageRef)
+{
+    PVDocument *owner = document();
+    if (page >= pageCount()) {
+        if (owner && owner->isValid())
+            PVLogWarning(QStringLiteral("Invalid page %1, returning nil.").arg(page));
+        return nullptr;
+    }
+    if (owner && owner->isAspectRatioEqual())
+        page = 0;
+    if (std::shared_ptr<const PVPageInfo> cached = pageInfoForPageNoFetching(page))
+        return cached;
+    PVPageRef requested;
+    const PVPageRef *held = pageRef && !pageRef->isNull() ? pageRef : nullptr;
+    if (!held) {
+        OVError error;
+        requested = requestPageRefForPageNumber(page + 1, &error);
+        if (requested.isNull()) {
+            PVLog(QStringLiteral("Warning: Failed opening pdf page: %1").arg(error.description()));
+            return nullptr;
+        }
+        held = &requested;
+    }
+    std::shared_ptr<const PVPageInfo> info;
+    {
+        std::lock_guard<std::recursive_mutex> guard(m_documentLock);
+        const OVPDFBox box = OVPDFBox(owner ? owner->PDFBox() : 1);
+        const QRectF rect = m_documentRef ? m_documentRef->boxRect(qint64(held->pageNumber), box) : QRectF();
+        const int rotation = m_documentRef ? m_documentRef->rotationAngle(qint64(held->pageNumber)) : 0;
+        info = std::make_shared<PVPageInfo>(page, rect, rotation, this);
+    }
+    {
+        std::unique_lock<std::shared_mutex> lock(m_pageInfoMutex);
+        m_pageInfoCache.insert(page, info);
+    }
+    if (!requested.isNull())
+        releasePageRef(requested);
+    return info;
+}
+
+std::shared_ptr<const PVPageInfo> PVDocumentProvider::pageInfoForPageNoFetching(quint64 page) const
+{
+    std::shared_lock<std::shared_mutex> lock(m_pageInfoMutex);
+    return m_pageInfoCache.value(page);
+}
+
+void PVDocumentProvider::fillPageInfoCache()
+{
+    PVDocument *owner = document();
+    if (owner && owner->isAspectRatioEqual())
+        return;
+    const quint64 count = pageCount();
+    {
+        std::shared_lock<std::shared_mutex> lock(m_pageInfoMutex);
+        if (quint64(m_pageInfoCache.size()) >= count)
+            return;
+    }
+    iterateOverPageRef([this](PVDocumentProvider *, OVPDFDocumentRef *, const PVPageRef &pageRef, quint64 pageNumber) {
+        if (!pageInfoForPageNoFetching(pageNumber - 1))
+            pageInfoForPage(pageNumber - 1, &pageRef);
+    });
+}
+
+QImage PVDocumentProvider::renderPage(quint64 page, const QSize &size, OVError *error)
+{
+    if (page >= pageCount()) {
+        OVError::fail(error, OVError(PVErrorDomain(), kErrorPageRef, QStringLiteral("Invalid page %1").arg(page)));
+        return {};
+    }
+    const std::shared_ptr<OVPDFDocumentRef> documentRef = requestDocumentRefWithOwner(this);
+    QImage image;
+    if (documentRef) {
+        PVGlobalLocker locker;
+        image = documentRef->renderPage(int(translateCappedPageToRealPage(page)), size, error);
+    } else {
+        OVError::fail(error, OVError(PVErrorDomain(), kErrorPageRef, QStringLiteral("The document cannot be opened")));
+    }
+    releaseDocumentRef(documentRef, this);
+    return image;
+}
+
+// ---- Counts and mapping -----------------------------------------------------------------------
+
+quint64 PVDocumentProvider::pageCountUnfiltered()
+{
+    ensureDocumentIsParsed();
+    std::lock_guard<std::recursive_mutex> propertyGuard(m_documentLock);
+    return m_pageCount;
+}
+
+quint64 PVDocumentProvider::pageCount()
+{
+    const quint64 count = pageCountUnfiltered();
+    std::lock_guard<std::recursive_mutex> propertyGuard(m_documentLock);
+    if (m_pageRange)
+        return std::min<quint64>(count, quint64(m_pageRange->size()));
+    return count;
+}
+
+quint64 PVDocumentProvider::firstPageIndex() const
+{
+    std::lock_guard<std::recursive_mutex> propertyGuard(m_documentLock);
+    return m_pageRange && !m_pageRange->isEmpty() ? m_pageRange->first() : 0;
+}
+
+quint64 PVDocumentProvider::translateCappedPageToRealPage(quint64 page) const
+{
+    std::lock_guard<std::recursive_mutex> propertyGuard(m_documentLock);
+    if (!m_pageRange || m_pageRange->isEmpty())
+        return page;
+    return page < quint64(m_pageRange->size()) ? m_pageRange->at(qsizetype(page)) : m_pageRange->last();
+}
+
+quint64 PVDocumentProvider::translateRealPageToCappedPage(quint64 page) const
+{
+    std::lock_guard<std::recursive_mutex> propertyGuard(m_documentLock);
+    if (!m_pageRange || m_pageRange->isEmpty())
+        return page;
+    const qsizetype at = m_pageRange->indexOf(page);
+    return at < 0 ? quint64(m_pageRange->size()) : quint64(at);
+}
+
+quint64 PVDocumentProvider::translateCappedPageNumberToRealPage(quint64 pageNumber) const
+{
+    return pageNumber == 0 ? 0 : translateCappedPageToRealPage(pageNumber - 1) + 1;
+}
+
+PVPageRange PVDocumentProvider::pageRange() const
+{
+    std::lock_guard<std::recursive_mutex> propertyGuard(m_documentLock);
+    return m_pageRange;
+}
+
+void PVDocumentProvider::setPageRange(const PVPageRange &range)
+{
+    PVPageRange sorted = range;
+    if (sorted) {
+        std::sort(sorted->begin(), sorted->end());
+        sorted->erase(std::unique(sorted->begin(), sorted->end()), sorted->end());
+    }
+    std::lock_guard<std::recursive_mutex> propertyGuard(m_documentLock);
+    m_pageRange = sorted;
+    std::unique_lock<std::shared_mutex> lock(m_pageInfoMutex);
+    m_pageInfoCache.clear();
+}
+
+// ---- Document properties ----------------------------------------------------------------------
+
+void PVDocumentProvider::readPropertiesLocked(OVPDFDocumentRef *documentRef)
+{
+    m_pageCount = quint64(documentRef->pageCount());
+    m_allowsPrinting = documentRef->allowsPrinting();
+    m_allowsCopying = documentRef->allowsCopying();
+}
+
+void PVDocumentProvider::ensureDocumentIsParsed()
+{
+    std::lock_guard<std::recursive_mutex> propertyGuard(m_documentLock);
+    if (m_parsed)
+        return;
+    m_parsed = true;
+    performBlock([this](PVDocumentProvider *, OVPDFDocumentRef *documentRef) {
+        if (!documentRef)
+            return;
+        m_isEncrypted = documentRef->isEncrypted();
+        m_isLocked = !documentRef->isUnlocked();
+        if (!m_isLocked)
+            readPropertiesLocked(documentRef);
+        else if (m_documentRefIsUnlocked)
+            readPropertiesLocked(documentRef);
+    });
+}
+
+bool PVDocumentProvider::allowsPrinting()
+{
+    ensureDocumentIsParsed();
+    std::lock_guard<std::recursive_mutex> propertyGuard(m_documentLock);
+    return m_allowsPrinting;
+}
+
+bool PVDocumentProvider::allowsCopying()
+{
+    ensureDocumentIsParsed();
+    std::lock_guard<std::recursive_mutex> propertyGuard(m_documentLock);
+    return m_allowsCopying;
+}
+
+void PVDocumentProvider::setAllowsCopying(bool allowsCopying)
+{
+    ensureDocumentIsParsed();
+    std::lock_guard<std::recursive_mutex> propertyGuard(m_documentLock);
+    m_allowsCopying = allowsCopying;
+}
+
+bool PVDocumentProvider::isEncrypted()
+{
+    ensureDocumentIsParsed();
+    std::lock_guard<std::recursive_mutex> propertyGuard(m_documentLock);
+    return m_isEncrypted || !encryptionFilter().isEmpty();
+}
+
+bool PVDocumentProvider::isLocked()
+{
+    return isLockedAndTryToUnlock(true);
+}
+
+bool PVDocumentProvider::isLockedAndTryToUnlock(bool tryUnlock)
+{
+    ensureDocumentIsParsed();
+    std::unique_lock<std::recursive_mutex> propertyGuard(m_documentLock);
+    bool answer = m_isLocked;
+    PVLogVerbose(QStringLiteral("_isLocked:%1 passwordSet:%2 tryUnlock:%3").arg(int(m_isLocked)).arg(int(!m_password.isEmpty())).arg(int(tryUnlock)));
+    if (!m_password.isEmpty() && m_isLocked) {
+        if (hasOpenDocumentRef()) {
+            answer = !m_documentRefIsUnlocked;
+        } else if (tryUnlock) {
+            const QString password = m_password;
+            propertyGuard.unlock();
+            answer = !unlockWithPassword(password);
+        }
+    } else if (!m_password.isEmpty()) {
+        PVLogWarning(QStringLiteral("Password for %1 will be ingored. Document is not locked.").arg(m_fileURL.fileName()));
+    }
+    PVLogVerbose(QStringLiteral("returning:%1").arg(int(answer)));
+    return answer;
+}
+
+QString PVDocumentProvider::password() const
+{
+    std::lock_guard<std::recursive_mutex> propertyGuard(m_documentLock);
+    return m_password;
+}
+
+void PVDocumentProvider::setPassword(const QString &password)
+{
+    std::lock_guard<std::recursive_mutex> propertyGuard(m_documentLock);
+    m_password = password;
+    unlockWithPassword(password);
+}
+
+bool PVDocumentProvider::unlockWithPassword(const QString &password)
+{
+    ensureDocumentIsParsed();
+    PVLogVerbose(QStringLiteral("unlock with password (isEncrypted:%1)").arg(int(m_isEncrypted)));
+    {
+        std::lock_guard<std::recursive_mutex> propertyGuard(m_documentLock);
+        if (!m_isLocked)
+            return true;
+        if (!m_password.isEmpty() && m_password == password && m_documentRefIsUnlocked)
+            return true;
+    }
+    // An empty password cannot open a locked file: the answer is the lock state, not success.
+    if (password.isEmpty())
+        return false;
+    bool result = false;
+    performBlock([&](PVDocumentProvider *, OVPDFDocumentRef *documentRef) {
+        if (!documentRef)
+            return;
+        result = documentRef->unlockWithPassword(password);
+        PVLogVerbose(QStringLiteral("unlock called with result %1").arg(int(result)));
+        if (result) {
+            std::lock_guard<std::recursive_mutex> propertyGuard(m_documentLock);
+            readPropertiesLocked(documentRef);
+            std::unique_lock<std::shared_mutex> lock(m_pageInfoMutex);
+            m_pageInfoCache.clear();
+        }
+    });
+    std::lock_guard<std::recursive_mutex> propertyGuard(m_documentLock);
+    m_documentRefIsUnlocked = hasOpenDocumentRef() && result;
+    if (result)
+        m_password = password;
+    return result;
+}
+
+void PVDocumentProvider::didReceiveMemoryWarning()
+{
+    if (!hasOpenDocumentRef())
+        return;
+    PVLog(QStringLiteral("%1 has open documentRef (#%2 references). Requesting release.")
+              .arg(description())
+              .arg(m_documentRefRetainCount.load()));
+    if (PVIsCrappyDevice()) {
+        flushDocumentReference();
+        return;
+    }
+    std::weak_ptr<PVDocumentProvider> weakSelf = weak_from_this();
+    OVDispatch::asyncGlobal([weakSelf] {
+        if (std::shared_ptr<PVDocumentProvider> self = weakSelf.lock())
+            self->flushDocumentReference();
+    });
+}

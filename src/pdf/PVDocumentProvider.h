@@ -1,0 +1,166 @@
+#pragma once
+
+#include "pdf/Helper/PVGlobalLock.h"
+#include "pdf/PVPageInfo.h"
+#include "platform/foundation/OVError.h"
+#include "platform/pdf/OVPDFDocumentRef.h"
+
+#include <QByteArray>
+#include <QHash>
+#include <QImage>
+#include <QList>
+#include <QString>
+#include <QUrl>
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <shared_mutex>
+
+class OVPDFByteSource;
+class PVDocument;
+
+// A page handed out by a provider: the page dictionary and its real (file) page number, 1-based.
+struct PVPageRef
+{
+    OVPDFObject page;
+    quint64 pageNumber = 0;
+    bool isNull() const { return !page.isValid(); }
+};
+
+// One page handed out and not yet released.
+struct PVPageTracker
+{
+    PVPageRef pageRef;
+    quint64 page = 0;
+    quint64 refCount = 0;
+    QString description() const;
+};
+
+// A 0-based set of page indexes, ascending and without duplicates; none means "no filter".
+using PVPageRange = std::optional<QList<quint64>>;
+
+// One PDF source of a document (a file, bytes, or a byte source) and the only owner of its open
+// platform document (OVPDFDocumentRef, which also holds the pixels' rasteriser). It counts who
+// holds the document open, tracks the pages handed out, closes the document when nobody needs it
+// or memory runs short, and keeps the process within the open-document allowance of
+// PVGlobalLock. It reads page count, rights, encryption and lock state, unlocks, and caches one
+// PVPageInfo per page. A provider may carry a page range (file page indexes it shows); a capped
+// index counts only those pages, a real index the file's.
+//
+// Thread contract: any thread may call. documentLock serialises the platform document, the
+// owners, the page trackers, the lock state and the password (one lock, so no two locks are ever
+// taken in opposite orders); the page info cache is a reader/writer lock. Made only through the create functions (shared
+// ownership: deferred work keeps the provider alive while it runs).
+class PVDocumentProvider : public PVOpenDocumentReference, public std::enable_shared_from_this<PVDocumentProvider>
+{
+public:
+    static constexpr int kErrorPageRef = 210;
+
+    static std::shared_ptr<PVDocumentProvider> createWithFileURL(const QUrl &fileURL, PVDocument *document);
+    static std::shared_ptr<PVDocumentProvider> createWithData(const QByteArray &data, PVDocument *document);
+    static std::shared_ptr<PVDocumentProvider> createWithDataProvider(const std::shared_ptr<OVPDFByteSource> &dataProvider,
+                                                                      PVDocument *document);
+    ~PVDocumentProvider() override;
+    PVDocumentProvider(const PVDocumentProvider &) = delete;
+    PVDocumentProvider &operator=(const PVDocumentProvider &) = delete;
+
+    // ---- Platform document ----
+    // Every call, also one that returns null, must be matched by one releaseDocumentRef with the
+    // value it returned.
+    std::shared_ptr<OVPDFDocumentRef> requestDocumentRefWithOwner(const void *owner);
+    void releaseDocumentRef(const std::shared_ptr<OVPDFDocumentRef> &documentRef, const void *owner);
+    void performBlock(const std::function<void(PVDocumentProvider *, OVPDFDocumentRef *)> &block);
+    void iterateOverPageRef(const std::function<void(PVDocumentProvider *, OVPDFDocumentRef *, const PVPageRef &, quint64)> &block);
+    bool flushDocumentReference() override;
+    QString description() const override;
+    bool hasOpenDocumentRef() const;
+    int documentRefRetainCount() const { return m_documentRefRetainCount.load(); }
+    bool needsFlushing() const { return m_needsFlushing.load(); }
+    void setNeedsFlushing(bool flag) { m_needsFlushing.store(flag); }
+    // The number of platform documents open in the process.
+    static int openDocumentCount();
+
+    // ---- Pages ----
+    // A capped, 1-based page number; null (error 210) when the document or the page is missing.
+    PVPageRef requestPageRefForPageNumber(quint64 pageNumber, OVError *error = nullptr);
+    void releasePageRef(const PVPageRef &pageRef);
+    // Tests: the tracker of a real page number, if any.
+    std::optional<PVPageTracker> pageTracker(quint64 realPageNumber) const;
+    std::shared_ptr<const PVPageInfo> pageInfoForPage(quint64 page);
+    std::shared_ptr<const PVPageInfo> pageInfoForPage(quint64 page, const PVPageRef *pageRef);
+    std::shared_ptr<const PVPageInfo> pageInfoForPageNoFetching(quint64 page) const;
+    void fillPageInfoCache();
+    // The capped page drawn into an image of the given size under the global drawing lock.
+    QImage renderPage(quint64 page, const QSize &size, OVError *error = nullptr);
+
+    // ---- Counts and mapping ----
+    quint64 pageCount();
+    quint64 pageCountUnfiltered();
+    quint64 firstPageIndex() const;
+    quint64 translateCappedPageToRealPage(quint64 page) const;
+    quint64 translateRealPageToCappedPage(quint64 page) const;
+    quint64 translateCappedPageNumberToRealPage(quint64 pageNumber) const;
+    PVPageRange pageRange() const;
+    void setPageRange(const PVPageRange &range);
+
+    // ---- Document properties ----
+    bool allowsPrinting();
+    bool allowsCopying();
+    void setAllowsCopying(bool allowsCopying);
+    bool isEncrypted();
+    QString encryptionFilter() const { return {}; }
+    bool isLocked();
+    bool isLockedAndTryToUnlock(bool tryUnlock);
+    QString password() const;
+    void setPassword(const QString &password);
+    // True when the provider is unlocked afterwards; false while it stays locked, also for an
+    // empty password.
+    bool unlockWithPassword(const QString &password);
+
+    // ---- Sources ----
+    const QUrl &fileURL() const { return m_fileURL; }
+    const QByteArray &data() const { return m_data; }
+    const std::shared_ptr<OVPDFByteSource> &dataProvider() const { return m_dataProvider; }
+    PVDocument *document() const { return m_document.load(); }
+    void setDocument(PVDocument *document) { m_document.store(document); }
+
+    void didReceiveMemoryWarning();
+
+private:
+    explicit PVDocumentProvider(PVDocument *document);
+    void observeMemoryWarnings();
+    std::shared_ptr<OVPDFDocumentRef> openDocumentRef();
+    void closeDocumentRefLocked();
+    void ensureDocumentIsParsed();
+    void readPropertiesLocked(OVPDFDocumentRef *documentRef);
+    void deferredReleasePage(quint64 pageNumber);
+    void deferredTrimCheck();
+
+    mutable std::recursive_mutex m_documentLock;
+    mutable std::shared_mutex m_pageInfoMutex;
+
+    bool m_parsed = false;
+    bool m_documentCreationFailed = false;
+    bool m_documentRefIsUnlocked = false;
+    QHash<quint64, PVPageTracker> m_openPages;
+    QHash<quint64, std::shared_ptr<const PVPageInfo>> m_pageInfoCache;
+    QList<const void *> m_ownerArray;
+    bool m_allowsPrinting = false;
+    bool m_isEncrypted = false;
+    bool m_isLocked = false;
+    bool m_allowsCopying = false;
+    std::atomic<bool> m_needsFlushing{false};
+    std::atomic<int> m_documentRefRetainCount{0};
+    QUrl m_fileURL;
+    quint64 m_pageCount = 0;
+    QByteArray m_data;
+    std::shared_ptr<OVPDFByteSource> m_dataProvider;
+    std::atomic<PVDocument *> m_document{nullptr};
+    PVPageRange m_pageRange;
+    QString m_password;
+    std::shared_ptr<OVPDFDocumentRef> m_documentRef;
+    int m_memoryWarningToken = 0;
+};

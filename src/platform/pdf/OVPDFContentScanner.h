@@ -1,0 +1,66 @@
+#pragma once
+
+#include "platform/pdf/OVPDFObject.h"
+
+#include <QByteArray>
+#include <QHash>
+#include <QList>
+
+#include <functional>
+
+class OVPDFContentScanner;
+
+// The table of content-stream operators a scan reacts to: operator name (as written in the
+// stream, "Tj", "TJ", "BT", "'") → callback. Operators without an entry only clear the operands.
+class OVPDFOperatorTable
+{
+public:
+    using Callback = std::function<void(OVPDFContentScanner &scanner)>;
+    void setCallback(const QByteArray &op, Callback callback) { m_callbacks.insert(op, std::move(callback)); }
+    const Callback *callback(const QByteArray &op) const
+    {
+        auto it = m_callbacks.constFind(op);
+        return it == m_callbacks.constEnd() ? nullptr : &it.value();
+    }
+
+private:
+    QHash<QByteArray, Callback> m_callbacks;
+};
+
+// Walks the content stream of a page (or of a form XObject) and calls the table's callback for
+// each operator with its operands on the scanner's stack, as a PDF content-stream scanner does.
+// Operands left after a callback are dropped. Inline images come through the operator "ID" with
+// the image as the one operand. A damaged stream ends the scan at the damage.
+//
+// Thread contract: one scan runs on one thread; the file's lock is held for the whole scan, so
+// callbacks must not wait for other threads that read the same file.
+class OVPDFContentScanner
+{
+public:
+    explicit OVPDFContentScanner(const OVPDFOperatorTable &table) : m_table(table) {}
+
+    // Scans a page dictionary's /Contents (a stream or an array of streams) or a content stream.
+    // False when nothing could be scanned.
+    bool scan(const OVPDFObject &pageOrStream);
+    // Ends the current scan after the running callback.
+    void stop() { m_stopped = true; }
+
+    // Operand stack access for callbacks: pops the last operand; false when there is none or it
+    // is of another type.
+    bool popObject(OVPDFObject *object);
+    bool popNumber(double *value);
+    bool popInteger(qint64 *value);
+    bool popName(QByteArray *name);
+    bool popString(QByteArray *bytes);
+    bool popArray(OVPDFObject *array);
+    bool popDictionary(OVPDFObject *dictionary);
+    qsizetype operandCount() const { return m_operands.size(); }
+
+private:
+    friend class OVPDFContentScannerCallbacks;
+    void handleOperator(const QByteArray &op);
+
+    const OVPDFOperatorTable &m_table;
+    QList<OVPDFObject> m_operands;
+    bool m_stopped = false;
+};

@@ -1,0 +1,85 @@
+#pragma once
+
+#include "platform/foundation/OVError.h"
+#include "platform/pdf/OVPDFObject.h"
+
+#include <QByteArray>
+#include <QImage>
+#include <QRectF>
+#include <QString>
+
+#include <memory>
+#include <mutex>
+
+class OVPDFByteSource;
+class OVPDFRasterizer;
+
+// The boxes of a page, numbered as the framework stores them.
+enum class OVPDFBox { Media = 0, Crop = 1, Bleed = 2, Trim = 3, Art = 4 };
+
+// One open PDF: its pages, boxes, rotation, encryption, unlocking and rights, and its objects,
+// read with libqpdf from a file, bytes in memory or a byte source. Page pixels come from the
+// rasteriser (OVPDFRasterizer), which opens the same bytes on first use and closes with this
+// object, so the two count as one open document.
+//
+// Thread contract: any thread may call; object access and rendering are serialised per document.
+// Passwords go to libqpdf as UTF-8, so any password unlocks an AES-256 file (an older handler
+// gets the password converted to its own encoding by libqpdf).
+class OVPDFDocumentRef
+{
+public:
+    static constexpr int kErrorCannotOpen = 1;
+
+    // None, with the error, when the source is missing, empty, or not a PDF that libqpdf can read.
+    // An encrypted file whose user password is not empty opens locked.
+    static std::shared_ptr<OVPDFDocumentRef> createWithFile(const QString &path, OVError *error = nullptr);
+    static std::shared_ptr<OVPDFDocumentRef> createWithData(const QByteArray &data, OVError *error = nullptr);
+    static std::shared_ptr<OVPDFDocumentRef> createWithByteSource(const std::shared_ptr<OVPDFByteSource> &source,
+                                                                 OVError *error = nullptr);
+    ~OVPDFDocumentRef();
+    OVPDFDocumentRef(const OVPDFDocumentRef &) = delete;
+    OVPDFDocumentRef &operator=(const OVPDFDocumentRef &) = delete;
+
+    bool isEncrypted() const;
+    // False while an encrypted file waits for its password.
+    bool isUnlocked() const;
+    // True when the file is (now) unlocked. A wrong password leaves it as it was.
+    bool unlockWithPassword(const QString &password);
+    bool allowsPrinting() const;
+    bool allowsCopying() const;
+
+    // 0 while locked or when the page tree is unreadable.
+    qint64 pageCount() const;
+    // The page dictionary of a 1-based page number; invalid outside the document.
+    OVPDFObject page(qint64 pageNumber) const;
+    // A page's box in default user space: normalised, the crop, bleed, trim and art boxes
+    // defaulting to the crop box and each cut to the media box (US Letter when there is none).
+    QRectF boxRect(qint64 pageNumber, OVPDFBox box) const;
+    // The page's /Rotate (inherited) as 0, 90, 180 or 270; any other value counts as 0.
+    int rotationAngle(qint64 pageNumber) const;
+
+    OVPDFObject catalog() const;
+    OVPDFObject trailer() const;
+    // The /Info dictionary; invalid when there is none.
+    OVPDFObject info() const;
+
+    // The page (0-based) drawn into an image of the given size, white background, without
+    // annotations; a null image when no rasteriser is installed or the page cannot be drawn.
+    QImage renderPage(int pageIndex, const QSize &size, OVError *error = nullptr);
+    // Whether the rasteriser has been opened (tests and memory accounting).
+    bool hasOpenRasterizer() const;
+
+private:
+    struct Source;
+    explicit OVPDFDocumentRef(std::shared_ptr<Source> source);
+    bool process(const QByteArray &password, OVError *error);
+
+    std::shared_ptr<Source> m_source;
+    std::shared_ptr<OVPDFDocumentCore> m_core;
+    bool m_encrypted = false;
+    bool m_unlocked = false;
+    QByteArray m_password;
+    mutable std::mutex m_rasterizerMutex;
+    std::unique_ptr<OVPDFRasterizer> m_rasterizer;
+    bool m_rasterizerFailed = false;
+};

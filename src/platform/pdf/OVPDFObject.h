@@ -1,0 +1,80 @@
+#pragma once
+
+// libqpdf's own smart pointers are not used: its handles come as std::shared_ptr.
+#ifndef POINTERHOLDER_TRANSITION
+#define POINTERHOLDER_TRANSITION 4
+#endif
+
+#include "platform/foundation/OVError.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <qpdf/QPDFObjectHandle.hh>
+
+struct OVPDFDocumentCore;
+
+// The kinds of PDF objects, numbered as the framework's readers expect them.
+enum class OVPDFObjectType { Invalid = 0, Null = 1, Boolean = 2, Integer = 3, Real = 4, Name = 5, String = 6,
+                             Array = 7, Dictionary = 8, Stream = 9 };
+
+// How decoded stream data comes back: decoded to raw bytes, or kept as the JPEG or JPEG 2000
+// bytes that an image decoder reads.
+enum class OVPDFDataFormat { Raw = 0, JPEGEncoded = 1, JPEG2000 = 2 };
+
+// One object of an open PDF (libqpdf underneath). Copies are cheap and share the parsed file,
+// which stays alive as long as any object of it exists. Indirect references are followed on
+// access. Any thread may call; every access holds the file's lock.
+class OVPDFObject
+{
+public:
+    OVPDFObject() = default;
+    OVPDFObject(std::shared_ptr<OVPDFDocumentCore> core, QPDFObjectHandle handle);
+
+    bool isValid() const { return bool(m_core); }
+    OVPDFObjectType type() const;
+    // The same for every handle of one object (an indirect object met twice, a back-pointer);
+    // null for an invalid object.
+    const void *identity() const;
+
+    std::optional<bool> boolValue() const;
+    std::optional<qint64> integerValue() const;
+    // Integers and reals.
+    std::optional<double> numberValue() const;
+    std::optional<QByteArray> nameValue() const;
+    // The raw bytes of a string object.
+    std::optional<QByteArray> stringBytes() const;
+    // A text string: UTF-16 with a byte-order mark, or PDFDocEncoding.
+    std::optional<QString> textString() const;
+
+    // Arrays: element count; dictionaries: entry count; otherwise none.
+    std::optional<qint64> count() const;
+    OVPDFObject arrayItem(qint64 index) const;
+    // Dictionary (or a stream's dictionary) entry; invalid when absent. The key has no slash.
+    OVPDFObject dictionaryValue(const QByteArray &key) const;
+    QList<QByteArray> dictionaryKeys() const;
+    OVPDFObject streamDictionary() const;
+
+    // Streams larger than this never come back as one byte array.
+    static constexpr qint64 kMaxStreamDataInMemory = qint64(40) * 1024 * 1024;
+    // The decoded bytes of a stream, JPEG and JPEG 2000 kept encoded; none (and the error) for an
+    // unreadable stream, an unsupported filter, or more than maxBytes decoded bytes.
+    std::optional<QByteArray> streamData(OVPDFDataFormat *format, qint64 maxBytes = kMaxStreamDataInMemory,
+                                         OVError *error = nullptr) const;
+    // Hands the decoded bytes to sink piece by piece without holding them; the sink answers false
+    // to stop. False on any failure.
+    bool pipeStreamData(const std::function<bool(const char *data, size_t length)> &sink, OVPDFDataFormat *format,
+                        OVError *error = nullptr) const;
+
+    // For the layers on this one; hold the core's mutex while using the handle.
+    const QPDFObjectHandle &handle() const { return m_handle; }
+    const std::shared_ptr<OVPDFDocumentCore> &core() const { return m_core; }
+
+private:
+    std::shared_ptr<OVPDFDocumentCore> m_core;
+    mutable QPDFObjectHandle m_handle;
+};

@@ -1,0 +1,38 @@
+#pragma once
+
+#include "platform/foundation/OVError.h"
+
+#include <QImage>
+#include <QIODevice>
+#include <QSize>
+#include <QString>
+
+#include <functional>
+#include <memory>
+
+// Draws the pages of a PDF into images. The drawing library is heavy and loads on first use, so
+// it stays behind this interface: a backend installs its factory when it is loaded, and callers
+// (OVPDFDocumentRef) see only this class. Without an installed backend nothing is drawn.
+//
+// Thread contract: one rasteriser is used by one thread at a time (its document serialises);
+// installFactory and create may be called from any thread.
+class OVPDFRasterizer
+{
+public:
+    using Factory = std::function<std::unique_ptr<OVPDFRasterizer>()>;
+
+    virtual ~OVPDFRasterizer() = default;
+
+    // Opens the PDF from the device, which the rasteriser takes over and reads at random; the
+    // password (empty for none) as UTF-8. False, with the error, when the PDF cannot be opened.
+    virtual bool open(std::unique_ptr<QIODevice> device, const QString &password, OVError *error) = 0;
+    virtual int pageCount() const = 0;
+    // The page drawn to fill size (page annotations are not drawn: the framework draws its own);
+    // a null image on failure.
+    virtual QImage renderPage(int pageIndex, const QSize &size) = 0;
+
+    static void installFactory(Factory factory);
+    static bool hasFactory();
+    // A new rasteriser from the installed factory; null when none is installed.
+    static std::unique_ptr<OVPDFRasterizer> create();
+};

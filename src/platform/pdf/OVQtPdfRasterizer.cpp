@@ -1,0 +1,63 @@
+// The one file that uses Qt Pdf: the rasteriser backend. It installs itself when its library is
+// loaded; nothing else includes a Qt Pdf header.
+#include "platform/pdf/OVPDFRasterizer.h"
+
+#include <QPainter>
+#include <QPdfDocument>
+#include <QPdfDocumentRenderOptions>
+
+namespace {
+
+class OVQtPdfRasterizer : public OVPDFRasterizer
+{
+public:
+    bool open(std::unique_ptr<QIODevice> device, const QString &password, OVError *error) override
+    {
+        if (!device || (!device->isOpen() && !device->open(QIODevice::ReadOnly)))
+            return OVError::fail(error, OVError(QStringLiteral("OVPDFRasterizer"), 1, QStringLiteral("Cannot open PDF"),
+                                                QStringLiteral("the PDF bytes cannot be read")));
+        m_device = std::move(device);
+        m_document = std::make_unique<QPdfDocument>();
+        if (!password.isEmpty())
+            m_document->setPassword(password);
+        m_document->load(m_device.get());
+        if (m_document->status() != QPdfDocument::Status::Ready) {
+            const int code = int(m_document->error());
+            m_document.reset();
+            m_device.reset();
+            return OVError::fail(error, OVError(QStringLiteral("OVPDFRasterizer"), 2, QStringLiteral("Cannot open PDF"),
+                                                QStringLiteral("the drawing library refused the PDF (%1)").arg(code)));
+        }
+        return true;
+    }
+
+    int pageCount() const override { return m_document ? m_document->pageCount() : 0; }
+
+    QImage renderPage(int pageIndex, const QSize &size) override
+    {
+        if (!m_document || pageIndex < 0 || pageIndex >= m_document->pageCount() || size.isEmpty())
+            return {};
+        // No render flags: the library's own annotation drawing stays off.
+        QImage image = m_document->render(pageIndex, size, QPdfDocumentRenderOptions());
+        if (image.isNull())
+            return {};
+        // The library leaves transparent what the page does not paint.
+        QImage page(image.size(), QImage::Format_ARGB32_Premultiplied);
+        page.fill(Qt::white);
+        QPainter painter(&page);
+        painter.drawImage(0, 0, image);
+        painter.end();
+        return page;
+    }
+
+private:
+    std::unique_ptr<QIODevice> m_device;
+    std::unique_ptr<QPdfDocument> m_document;
+};
+
+const bool ovQtPdfRasterizerInstalled = [] {
+    OVPDFRasterizer::installFactory([] { return std::make_unique<OVQtPdfRasterizer>(); });
+    return true;
+}();
+
+}

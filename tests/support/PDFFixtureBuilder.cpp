@@ -1,0 +1,147 @@
+#include "support/PDFFixtureBuilder.h"
+
+#include <QPageSize>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QProcess>
+#include <QRegularExpression>
+
+namespace PDFFixtureBuilder {
+
+int firstExtraObjectNumber(int pageCount)
+{
+    // 1 catalog, 2 pages, 3 font, then a page and a content stream per page.
+    return 4 + 2 * pageCount;
+}
+
+QByteArray handMadePDF(const QList<HandPage> &pages, const QList<QByteArray> &extraObjects, const QByteArray &catalogExtra)
+{
+    QList<QByteArray> bodies;
+    QByteArray kids;
+    for (int i = 0; i < pages.size(); ++i)
+        kids += QByteArray::number(4 + 2 * i) + " 0 R ";
+    bodies << "<< /Type /Catalog /Pages 2 0 R " + catalogExtra + " >>";
+    bodies << "<< /Type /Pages /Kids [" + kids + "] /Count " + QByteArray::number(pages.size()) + " >>";
+    bodies << "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>";
+    for (int i = 0; i < pages.size(); ++i) {
+        const HandPage &page = pages.at(i);
+        const QRectF &box = page.mediaBox;
+        QByteArray dictionary = "<< /Type /Page /Parent 2 0 R /MediaBox [" + QByteArray::number(box.left()) + " "
+                                + QByteArray::number(box.top()) + " " + QByteArray::number(box.right()) + " "
+                                + QByteArray::number(box.bottom()) + "] /Resources << /Font << /F1 3 0 R >> >> /Contents "
+                                + QByteArray::number(5 + 2 * i) + " 0 R";
+        if (page.rotate)
+            dictionary += " /Rotate " + QByteArray::number(page.rotate);
+        bodies << dictionary + " >>";
+        bodies << "<< /Length " + QByteArray::number(page.content.size()) + " >>\nstream\n" + page.content + "\nendstream";
+    }
+    bodies << extraObjects;
+    QByteArray out = "%PDF-1.7\n%\xE2\xE3\xCF\xD3\n";
+    QList<qsizetype> offsets;
+    for (int i = 0; i < bodies.size(); ++i) {
+        offsets << out.size();
+        out += QByteArray::number(i + 1) + " 0 obj\n" + bodies.at(i) + "\nendobj\n";
+    }
+    const qsizetype xref = out.size();
+    out += "xref\n0 " + QByteArray::number(bodies.size() + 1) + "\n0000000000 65535 f \n";
+    for (qsizetype offset : offsets)
+        out += QByteArray::number(offset).rightJustified(10, '0') + " 00000 n \n";
+    out += "trailer\n<< /Size " + QByteArray::number(bodies.size() + 1) + " /Root 1 0 R >>\nstartxref\n"
+           + QByteArray::number(xref) + "\n%%EOF\n";
+    return out;
+}
+
+bool writePaintedPDF(const QString &path, int count)
+{
+    QPdfWriter writer(path);
+    writer.setPageSize(QPageSize(QPageSize::A4));
+    writer.setResolution(72);
+    QPainter painter;
+    if (!painter.begin(&writer))
+        return false;
+    for (int i = 1; i <= count; ++i) {
+        if (i > 1)
+            writer.newPage();
+        painter.fillRect(QRectF(40, 40, 300, 60), Qt::black);
+        painter.drawText(QPointF(40, 160), QStringLiteral("Page %1").arg(i));
+    }
+    return painter.end();
+}
+
+bool runQpdf(const QStringList &arguments, QString *errorText)
+{
+    QProcess qpdf;
+    qpdf.start(QStringLiteral("qpdf"), arguments);
+    if (!qpdf.waitForFinished(120000) || qpdf.exitStatus() != QProcess::NormalExit
+        || (qpdf.exitCode() != 0 && qpdf.exitCode() != 3)) {
+        if (errorText)
+            *errorText = QString::fromLocal8Bit(qpdf.readAllStandardError());
+        return false;
+    }
+    return true;
+}
+
+namespace {
+
+QString pdfFixtureRunPdfinfo(const QStringList &arguments)
+{
+    QProcess pdfinfo;
+    pdfinfo.start(QStringLiteral("pdfinfo"), arguments);
+    if (!pdfinfo.waitForFinished(120000) || pdfinfo.exitCode() != 0)
+        return {};
+    return QString::fromLocal8Bit(pdfinfo.readAllStandardOutput());
+}
+
+QStringList pdfFixturePasswordArguments(const QString &password)
+{
+    return password.isEmpty() ? QStringList() : QStringList{QStringLiteral("-upw"), password};
+}
+
+}
+
+int pdfinfoPageCount(const QString &path, const QString &password)
+{
+    const QString out = pdfFixtureRunPdfinfo(pdfFixturePasswordArguments(password) << path);
+    const QRegularExpressionMatch match = QRegularExpression(QStringLiteral("^Pages:\\s+(\\d+)"), QRegularExpression::MultilineOption).match(out);
+    return match.hasMatch() ? match.captured(1).toInt() : -1;
+}
+
+QList<InfoPage> pdfinfoBoxes(const QString &path, int last, const QString &password)
+{
+    if (last <= 0)
+        last = pdfinfoPageCount(path, password);
+    if (last <= 0)
+        return {};
+    const QString out = pdfFixtureRunPdfinfo(pdfFixturePasswordArguments(password)
+                                             << QStringLiteral("-box") << QStringLiteral("-f") << QStringLiteral("1")
+                                             << QStringLiteral("-l") << QString::number(last) << path);
+    QList<InfoPage> pages(last);
+    static const QRegularExpression rotLine(QStringLiteral("^Page\\s+(\\d+)\\s+rot:\\s+(-?\\d+)"), QRegularExpression::MultilineOption);
+    static const QRegularExpression boxLine(
+        QStringLiteral("^Page\\s+(\\d+)\\s+(MediaBox|CropBox|BleedBox|TrimBox|ArtBox):\\s+(\\S+)\\s+(\\S+)\\s+(\\S+)\\s+(\\S+)"),
+        QRegularExpression::MultilineOption);
+    for (auto it = rotLine.globalMatch(out); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        const int n = m.captured(1).toInt();
+        if (n >= 1 && n <= last)
+            pages[n - 1].rotation = m.captured(2).toInt();
+    }
+    for (auto it = boxLine.globalMatch(out); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        const int n = m.captured(1).toInt();
+        if (n < 1 || n > last)
+            continue;
+        const QRectF rect(QPointF(m.captured(3).toDouble(), m.captured(4).toDouble()),
+                          QPointF(m.captured(5).toDouble(), m.captured(6).toDouble()));
+        InfoPage &page = pages[n - 1];
+        const QString kind = m.captured(2);
+        (kind == QLatin1String("MediaBox")  ? page.mediaBox
+         : kind == QLatin1String("CropBox") ? page.cropBox
+         : kind == QLatin1String("BleedBox") ? page.bleedBox
+         : kind == QLatin1String("TrimBox") ? page.trimBox
+                                            : page.artBox) = rect;
+    }
+    return pages;
+}
+
+}

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QRectF>
+#include <QString>
+#include <QStringList>
+
+// Real PDFs for tests: hand-made bytes with an exact cross-reference table, pages painted by
+// QPdfWriter, variants made by the qpdf tool, and what poppler's pdfinfo reports of a file.
+namespace PDFFixtureBuilder {
+
+struct HandPage
+{
+    QRectF mediaBox = QRectF(0, 0, 612, 792);
+    int rotate = 0;
+    QByteArray content = "BT /F1 12 Tf 72 712 Td (Hello) Tj ET";
+};
+
+// A PDF of the given pages; extraObjects are appended as further objects numbered from
+// firstExtraObjectNumber() on (bodies without "N 0 obj"/"endobj"), and catalogExtra is added to
+// the catalog dictionary (for example "/Extra 7 0 R").
+QByteArray handMadePDF(const QList<HandPage> &pages, const QList<QByteArray> &extraObjects = {},
+                       const QByteArray &catalogExtra = {});
+// The object number the first of extraObjects gets for a given number of pages.
+int firstExtraObjectNumber(int pageCount);
+
+// A PDF of count pages painted with QPdfWriter: page n shows a black bar and the text "Page n".
+bool writePaintedPDF(const QString &path, int count);
+
+// Runs qpdf with the arguments; true on exit code 0 or 3 (warnings).
+bool runQpdf(const QStringList &arguments, QString *errorText = nullptr);
+
+struct InfoPage
+{
+    int rotation = 0;
+    QRectF mediaBox, cropBox, bleedBox, trimBox, artBox;
+};
+// pdfinfo -box for pages 1..last (all when last is 0); empty when pdfinfo fails.
+QList<InfoPage> pdfinfoBoxes(const QString &path, int last = 0, const QString &password = {});
+// The page count pdfinfo reports; -1 on failure.
+int pdfinfoPageCount(const QString &path, const QString &password = {});
+
+}

@@ -15,8 +15,8 @@ ROOT = os.path.abspath(os.path.join(os.path.dirname(__file__), '..'))
 SRC = os.path.join(ROOT, 'src')
 TABLE = os.path.join(ROOT, 'docs', 'floors.md')
 INCLUDE = re.compile(r'^\s*#\s*include\s*"([^"]+)"')
-# The same list as ORVANTA_HEAVY_QT_INCLUDE in src/CMakeLists.txt.
-HEAVY_QT_INCLUDE = re.compile(r'^\s*#\s*include\s*<(QtWebEngine|QWebEngine|QtWebChannel|QWebChannel|QtPdf|QPdf|'
+# The same list as ORVANTA_HEAVY_QT_INCLUDE in src/CMakeLists.txt (QPdfWriter is Qt Gui, not Qt Pdf).
+HEAVY_QT_INCLUDE = re.compile(r'^\s*#\s*include\s*<(QtWebEngine|QWebEngine|QtWebChannel|QWebChannel|QtPdf|QPdf[^W]|'
                               r'QtMultimedia|QMedia|QAudio|QVideo|QCamera|QSoundEffect|QImageCapture|'
                               r'QtTextToSpeech|QTextToSpeech|QVoice)')
 

@@ -1,5 +1,7 @@
 #include "platform/pdf/OVPDFRasterizer.h"
 
+#include "platform/foundation/OVOnDemandModule.h"
+
 #include <mutex>
 
 namespace {
@@ -37,5 +39,7 @@ std::unique_ptr<OVPDFRasterizer> OVPDFRasterizer::create()
         std::lock_guard<std::mutex> guard(ovRasterizerFactoryMutex());
         factory = ovRasterizerFactory();
     }
-    return factory ? factory() : nullptr;
+    if (factory)
+        return factory();
+    return OVOnDemandModule::create<OVPDFRasterizer>();
 }

@@ -11,8 +11,9 @@
 #include <memory>
 
 // Draws the pages of a PDF into images. The drawing library is heavy and loads on first use, so
-// it stays behind this interface: a backend installs its factory when it is loaded, and callers
-// (OVPDFDocumentRef) see only this class. Without an installed backend nothing is drawn.
+// it stays behind this interface: the default backend is in the on-demand module, tests may
+// install another factory, and callers (OVPDFDocumentRef) see only this class. When neither can
+// be had nothing is drawn.
 //
 // Thread contract: one rasteriser is used by one thread at a time (its document serialises);
 // installFactory and create may be called from any thread.
@@ -33,6 +34,7 @@ public:
 
     static void installFactory(Factory factory);
     static bool hasFactory();
-    // A new rasteriser from the installed factory; null when none is installed.
+    // A new rasteriser from the installed factory, else from the on-demand module; null when
+    // neither gives one.
     static std::unique_ptr<OVPDFRasterizer> create();
 };

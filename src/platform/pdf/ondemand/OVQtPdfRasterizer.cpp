@@ -1,5 +1,5 @@
-// The one file that uses Qt Pdf: the rasteriser backend. It installs itself when its library is
-// loaded; nothing else includes a Qt Pdf header.
+// The rasteriser backend over Qt Pdf, in the on-demand module.
+#include "platform/foundation/OVOnDemandModule.h"
 #include "platform/pdf/OVPDFRasterizer.h"
 
 #include <QPainter>
@@ -55,9 +55,6 @@ private:
     std::unique_ptr<QPdfDocument> m_document;
 };
 
-const bool ovQtPdfRasterizerInstalled = [] {
-    OVPDFRasterizer::installFactory([] { return std::make_unique<OVQtPdfRasterizer>(); });
-    return true;
-}();
-
 }
+
+OV_ONDEMAND_PROVIDE(OVPDFRasterizer, OVQtPdfRasterizer)

@@ -1,6 +1,7 @@
 #include "BriefingSectionFixture.h"
 
 #include "briefings/model/BriefingDescriptionOperations.h"
+#include "core/OVPathUtilities.h"
 #include "model/ArincBaseDocument.h"
 #include "model/ArincEFF.h"
 #include "model/ArincSubFolder.h"
@@ -173,10 +174,24 @@ TEST_F(BriefingDescriptionTest, deletingTheCurrentFirstVersionMakesTheNextFullPa
     EXPECT_FALSE(QFileInfo::exists(BriefingPackage::workingFolderPath(full)));
 }
 
+// Briefing resets in every usage-log file of the logs folder.
+static int usageLogResets()
+{
+    int resets = 0;
+    QDirIterator logs(OVPathUtilities::orvantaLogsFolderPath(), {QStringLiteral("*.log")}, QDir::Files);
+    while (logs.hasNext()) {
+        QFile file(logs.next());
+        if (file.open(QIODevice::ReadOnly))
+            resets += QString::fromUtf8(file.readAll()).count(QStringLiteral(">BriefingReset<"));
+    }
+    return resets;
+}
+
 TEST_F(BriefingDescriptionTest, resettingAnImportedVersionResetsTheUpdatesBeforeItAndDeletesIt)
 {
     Briefing *imported = version("IMP", false, 9, standardDocs(), standardFiles());
     imported->setOrigin_("import");
+    const int resetsBefore = usageLogResets();
     BriefingDescriptionOperations::resetBriefing(description, imported);
     EXPECT_FALSE(description->briefings().contains(imported));
     for (Briefing *update : {update1, update2}) {
@@ -185,4 +200,7 @@ TEST_F(BriefingDescriptionTest, resettingAnImportedVersionResetsTheUpdatesBefore
         EXPECT_FALSE(QFileInfo::exists(BriefingPackage::workingFolderPath(update)));
     }
     EXPECT_FALSE(full->localURL_().isEmpty());
+
+    // Each reset is in the usage log, which the next upload sends.
+    EXPECT_EQ(usageLogResets() - resetsBefore, 3);
 }

@@ -31,9 +31,10 @@ bool briefingDescriptionIsUpdate(const Briefing *briefing)
     return briefing && briefing->isUUpdate().toBool();
 }
 
-void briefingDescriptionLogReset(const Briefing *briefing)
+void briefingDescriptionLogReset(Briefing *briefing)
 {
     OVLog::info(QStringLiteral("Reset briefing %1 (%2)").arg(briefing->displayName(), briefing->serverPath()));
+    OVBriefingUtilities::logBriefingReset(briefing);
 }
 
 // Copies a file of the update's flight folder into the merged one, replacing what is there.

@@ -8,6 +8,7 @@
 #include "model/Briefing.h"
 #include "model/BriefingDefinition.h"
 #include "model/BriefingDescription.h"
+#include "network/OVLogger.h"
 #include "platform/icu/OVICUDateFormat.h"
 #include "ui/OVResourceHelper.h"
 #include "ui/OVThemeManager.h"
@@ -276,4 +277,37 @@ int OVBriefingUtilities::compareFlightPlanId(const QString &flightPlanId, const 
         return a.size() > b.size() ? 1 : -1;
     const int order = QString::compare(a, b);
     return order > 0 ? 1 : (order < 0 ? -1 : 0);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Usage log
+
+namespace {
+
+template <typename Event>
+void briefingUtilitiesLogOnce(Event event)
+{
+    OVLogger logger;
+    logger.start();
+    logger.logStart();
+    event(logger);
+    logger.logEnd();
+}
+
+} // namespace
+
+void OVBriefingUtilities::logBriefing(Briefing *briefing, const QString &oldState, const QString &newState)
+{
+    briefingUtilitiesLogOnce([&](OVLogger &logger) { logger.logBriefing(briefing, oldState, newState); });
+}
+
+void OVBriefingUtilities::logBriefingReset(Briefing *briefing)
+{
+    briefingUtilitiesLogOnce([&](OVLogger &logger) { logger.logBriefingReset(briefing); });
+}
+
+void OVBriefingUtilities::logBriefingSend(Briefing *briefing, const QString &statusMessage, const QDateTime &startTime,
+                                          const QDateTime &endTime)
+{
+    briefingUtilitiesLogOnce([&](OVLogger &logger) { logger.logBriefingSend(briefing, statusMessage, startTime, endTime); });
 }

@@ -39,4 +39,11 @@ public:
     static QString replaceUWithFInServerPath(const QString &serverPath);
     // Compares the numbers after "OFP"; 0 when either has none.
     static int compareFlightPlanId(const QString &flightPlanId, const QString &otherFlightPlanId);
+
+    // Usage-log entries of one briefing, each written at once by a logger of its own: a state
+    // change (the state read before the change and the new one), a reset, a send to another device.
+    static void logBriefing(Briefing *briefing, const QString &oldState, const QString &newState);
+    static void logBriefingReset(Briefing *briefing);
+    static void logBriefingSend(Briefing *briefing, const QString &statusMessage, const QDateTime &startTime,
+                                const QDateTime &endTime);
 };

@@ -82,13 +82,17 @@ TEST_F(BriefingRecordTest, OrvantaTopicIsAddedOnce)
     EXPECT_FALSE(BriefingOperations::createOrvantaTopic(briefing));
     EXPECT_FALSE(QFileInfo::exists(written));
 
-    // Deleting a stored briefing removes its package and folders.
-    briefing->setLocalURL_(BriefingPackage::localPath(briefing));
-    ASSERT_TRUE(FixtureBuilders::writeFile(BriefingPackage::localPath(briefing), "zip"));
-    BriefingOperations::prepareForDeletion(briefing);
-    EXPECT_FALSE(QFileInfo::exists(BriefingPackage::localPath(briefing)));
-    EXPECT_FALSE(QFileInfo::exists(BriefingPackage::workingFolderPath(briefing)));
-    EXPECT_FALSE(QFileInfo::exists(BriefingPackage::temporaryFolderPath(briefing)));
+    // Deleting a stored briefing from its context, by whatever code, removes its package and folders.
+    const QString package = BriefingPackage::localPath(briefing);
+    const QString working = BriefingPackage::workingFolderPath(briefing);
+    const QString temporary = BriefingPackage::temporaryFolderPath(briefing);
+    briefing->setLocalURL_(package);
+    ASSERT_TRUE(FixtureBuilders::writeFile(package, "zip"));
+    ASSERT_TRUE(QFileInfo::exists(temporary));
+    context->deleteObject(briefing);
+    EXPECT_FALSE(QFileInfo::exists(package));
+    EXPECT_FALSE(QFileInfo::exists(working));
+    EXPECT_FALSE(QFileInfo::exists(temporary));
 }
 
 TEST_F(BriefingRecordTest, BriefingDocumentFavouritesAndElement)

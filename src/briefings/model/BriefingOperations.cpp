@@ -1,5 +1,6 @@
 #include "briefings/model/BriefingOperations.h"
 
+#include "briefings/model/BriefingDefinitionOperations.h"
 #include "briefings/model/BriefingPackage.h"
 #include "briefings/model/BriefingSectionOperations.h"
 #include "core/OVDateFormatter.h"
@@ -340,3 +341,22 @@ void BriefingOperations::prepareForDeletion(Briefing *briefing)
     BriefingPackage::removeWorkingFolder(briefing);
     BriefingPackage::removeArchive(briefing);
 }
+
+namespace {
+
+// Deleting a briefing, a section or a definition from its context, by whatever code, removes its
+// files: the entity classes stand below this layer, so the store calls these for them.
+[[maybe_unused]] const bool briefingOperationsDeletionHandlersInstalled = [] {
+    OVManagedObject::setDeletionHandler(Briefing::entityName(), [](OVManagedObject *object) {
+        BriefingOperations::prepareForDeletion(static_cast<Briefing *>(object));
+    });
+    OVManagedObject::setDeletionHandler(BriefingSection::entityName(), [](OVManagedObject *object) {
+        BriefingSectionOperations::prepareForDeletion(static_cast<BriefingSection *>(object));
+    });
+    OVManagedObject::setDeletionHandler(BriefingDefinition::entityName(), [](OVManagedObject *object) {
+        BriefingDefinitionOperations::prepareForDeletion(static_cast<BriefingDefinition *>(object));
+    });
+    return true;
+}();
+
+} // namespace

@@ -3,8 +3,50 @@
 #include "platform/store/OVEntityDescription.h"
 #include "platform/store/OVManagedObjectContext.h"
 
+#include <QHash>
+#include <mutex>
+
 OVManagedObject::OVManagedObject() = default;
 OVManagedObject::~OVManagedObject() = default;
+
+namespace {
+
+struct ManagedObjectDeletionHandlers
+{
+    std::mutex mutex;
+    QHash<QString, OVManagedObject::DeletionHandler> handlers;
+};
+
+ManagedObjectDeletionHandlers &managedObjectDeletionHandlers()
+{
+    static ManagedObjectDeletionHandlers handlers;
+    return handlers;
+}
+
+} // namespace
+
+void OVManagedObject::setDeletionHandler(const QString &entityName, DeletionHandler handler)
+{
+    ManagedObjectDeletionHandlers &all = managedObjectDeletionHandlers();
+    std::lock_guard<std::mutex> lock(all.mutex);
+    if (handler)
+        all.handlers.insert(entityName, std::move(handler));
+    else
+        all.handlers.remove(entityName);
+}
+
+void OVManagedObject::prepareForDeletion()
+{
+    DeletionHandler handler;
+    {
+        ManagedObjectDeletionHandlers &all = managedObjectDeletionHandlers();
+        std::lock_guard<std::mutex> lock(all.mutex);
+        if (m_entity)
+            handler = all.handlers.value(m_entity->name());
+    }
+    if (handler)
+        handler(this);
+}
 
 QStringList OVManagedObject::changedKeys() const
 {

@@ -9,6 +9,7 @@
 #include <QStringList>
 #include <QVariant>
 #include <QVector>
+#include <functional>
 
 class OVEntityDescription;
 class OVManagedObjectContext;
@@ -56,10 +57,16 @@ public:
     void insertObjectForKey(OVManagedObject *object, int index, const QString &key);
 
     // Hooks of entity classes: once after insertion into a context, after a row was read, and
-    // before the object is deleted.
+    // before the object is deleted. An override of prepareForDeletion calls this one first.
     virtual void awakeFromInsert() {}
     virtual void awakeFromFetch() {}
-    virtual void prepareForDeletion() {}
+    virtual void prepareForDeletion();
+
+    // What a higher layer must do before an object of the entity is deleted (remove its files),
+    // where the entity class cannot reach that layer; runs in prepareForDeletion on the context's
+    // thread. One handler per entity name; a later one replaces the earlier, an empty one removes it.
+    using DeletionHandler = std::function<void(OVManagedObject *object)>;
+    static void setDeletionHandler(const QString &entityName, DeletionHandler handler);
 
 protected:
     QString stringValue(const QString &key) const { return valueForKey(key).toString(); }

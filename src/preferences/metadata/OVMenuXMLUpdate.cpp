@@ -9,6 +9,7 @@
 #include "preferences/OVPreferences.h"
 
 #include <QDebug>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QCoreApplication>
@@ -58,7 +59,9 @@ void OVMenuXMLUpdate::menuXMLDidLoad(const QByteArray &data)
                           OVLocalizedString("Synchronization Error"));
     } else if (OVPathUtilities::backupMenuXml() && shouldProceedMenuXMLData(data)) {
         // Written beside the file and moved over it: a cut never leaves half a menu behind.
-        QSaveFile file(OVPathUtilities::orvantaMenuXMLFilePath());
+        const QString path = OVPathUtilities::orvantaMenuXMLFilePath();
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        QSaveFile file(path);
         if (!file.open(QIODevice::WriteOnly) || file.write(data) != data.size() || !file.commit()) {
             qWarning() << "menu XML: storing the new menu failed:" << file.errorString();
             m_error = OVError(OVPreferences::sharedInstance()->errorDomain(), -1, OVLocalizedString("Error"),

@@ -32,6 +32,9 @@
 #include "transfer/devices/OVProtocolMessageHandlerImpl.h"
 #include "ui/OVThemeManager.h"
 
+#include "preferences/metadata/OVMenuXMLUpdate.h"
+#include "sync/OVSynchronization.h"
+
 #include <QCoreApplication>
 #include <QJsonDocument>
 #include <QUuid>
@@ -111,6 +114,12 @@ void OVOrvantaAppCore::configureCore()
     OVLog::info(QStringLiteral("==== Starting OrvantaApp ===="));
     // What the app did not install runs the core's fallback or nothing; say so once.
     services.logMissingServices();
+    // The first-generation run fetches the menu XML on a thread of its own.
+    OVSynchronization::setMenuXMLLoader([] {
+        OVMenuXMLUpdate update;
+        update.updateMenuXMLSynchronously();
+        return update.error();
+    });
     m_powerManager->setIdleTimerEnabledAndApply(false);
 
     // The managed configuration may carry passwords and keys: their values reach the log redacted.

@@ -173,8 +173,9 @@ TEST_F(MenuXMLParserTest, BrokenOrForeignFilesChangeNothing)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         const MenuXMLRecordingDelegate delegate = parse(c.data);
-        if (QByteArray(c.name) != "external entity") // refused or read without the entity: either is fine
+        if (QByteArray(c.name) != "external entity") { // refused or read without the entity: either is fine
             EXPECT_EQ(delegate.failures, c.fails ? 1 : 0);
+        }
         EXPECT_EQ(snapshot(), before);
         EXPECT_EQ(count(DocumentCategory::entityName()), 1);
     }

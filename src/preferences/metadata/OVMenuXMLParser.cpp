@@ -161,6 +161,9 @@ void OVMenuXMLParser::runParse(const QByteArray &data)
     m_folderDictionary.clear();
     m_documentDictionary.clear();
     m_versionArray.clear();
+    m_versionSet.clear();
+    m_storedDocuments.clear();
+    m_storedDocumentsRead = false;
     m_categoryArray.clear();
     m_isDocumentCategory = false;
     m_currentString.clear();
@@ -382,11 +385,13 @@ void OVMenuXMLParser::registerDocument(const Attributes &attributes)
     m_insideSkippedDocument = false;
     OVManagedObjectContext *context = importContext();
     const QString id = attributes.value(QStringLiteral("ID"));
-    Document *document = CoreDataHelper::documentById(id, context);
-    if (!document)
+    Document *document = storedDocument(id);
+    if (!document) {
         document = Document::insertNewObjectInContext(context);
-    if (!document)
-        return;
+        if (!document)
+            return;
+        m_storedDocuments.insert(id, document);
+    }
     auto value = [&attributes](const char *key) { return attributes.value(QLatin1String(key)); };
     auto flagOr = [&attributes](const char *key, bool fallback) {
         const QString text = attributes.value(QLatin1String(key));
@@ -456,8 +461,10 @@ void OVMenuXMLParser::registerVersion(const Attributes &attributes)
     if (version->document() != m_tmpDocument)
         version->setDocument(m_tmpDocument);
     applyConfirmation(version, attributes.value(QStringLiteral("ConfirmationDate")), true);
-    if (!m_versionArray.contains(version))
+    if (!m_versionSet.contains(version)) {
+        m_versionSet.insert(version);
         m_versionArray.append(version);
+    }
 }
 
 void OVMenuXMLParser::applyConfirmation(DocumentVersion *version, const QString &confirmationText, bool fullMode)
@@ -491,9 +498,22 @@ void OVMenuXMLParser::applyConfirmation(DocumentVersion *version, const QString 
         version->document()->triggerChanges();
 }
 
+Document *OVMenuXMLParser::storedDocument(const QString &fileID)
+{
+    if (!m_storedDocumentsRead) {
+        m_storedDocumentsRead = true;
+        for (OVManagedObject *object : importContext()->fetchObjectsForEntityName(Document::entityName())) {
+            auto *document = static_cast<Document *>(object);
+            if (!m_storedDocuments.contains(document->fileID()))
+                m_storedDocuments.insert(document->fileID(), document);
+        }
+    }
+    return m_storedDocuments.value(fileID);
+}
+
 void OVMenuXMLParser::registerConfirmationDocument(const Attributes &attributes)
 {
-    m_tmpDocument = CoreDataHelper::documentById(attributes.value(QStringLiteral("ID")), importContext());
+    m_tmpDocument = storedDocument(attributes.value(QStringLiteral("ID")));
     if (!m_tmpDocument)
         return;
     m_documentDictionary.insert(m_tmpDocument->fileID(), m_tmpDocument);
@@ -510,8 +530,10 @@ void OVMenuXMLParser::checkConfirmationForVersionWithAttributes(const Attributes
     const QString versionText = attributes.value(QStringLiteral("Version"));
     for (DocumentVersion *candidate : m_tmpDocument->versions()) {
         if (candidate->version() == versionText) {
-            if (!m_versionArray.contains(candidate))
+            if (!m_versionSet.contains(candidate)) {
+                m_versionSet.insert(candidate);
                 m_versionArray.append(candidate);
+            }
             applyConfirmation(candidate, attributes.value(QStringLiteral("ConfirmationDate")), false);
             return;
         }
@@ -665,6 +687,9 @@ void OVMenuXMLParser::finalizeParsing()
 {
     m_documentDictionary.clear();
     m_versionArray.clear();
+    m_versionSet.clear();
+    m_storedDocuments.clear();
+    m_storedDocumentsRead = false;
     m_folderDictionary.clear();
     m_categoryArray.clear();
     m_tmpCategory = nullptr;

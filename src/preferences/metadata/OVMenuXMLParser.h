@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QHash>
+#include <QSet>
 #include <QList>
 #include <QString>
 #include <atomic>
@@ -84,6 +85,7 @@ private:
     void removePendingStateForDeletedVersions();
     void handOverFolder(Folder *folder);
     void handOverDocument(Document *document);
+    Document *storedDocument(const QString &fileID);
 
     OVPersistency *m_stack = nullptr;
     bool m_isOnlyConfirmations = false;
@@ -95,6 +97,11 @@ private:
     QHash<QString, Folder *> m_folderDictionary;
     QHash<QString, Document *> m_documentDictionary;
     QList<DocumentVersion *> m_versionArray;
+    QSet<DocumentVersion *> m_versionSet; // what m_versionArray holds, for quick membership
+    // The import context's documents by file id, read once per parse on first need and kept up to
+    // date as documents are inserted: one look-up per document of a large menu must not fetch.
+    QHash<QString, Document *> m_storedDocuments;
+    bool m_storedDocumentsRead = false;
     QList<DocumentCategory *> m_categoryArray;
     bool m_isDocumentCategory = false;
     QString m_currentString;

@@ -345,17 +345,23 @@ void OVLogger::logApplication(OVManagedObjectContext *context)
     });
 }
 
+LogData OVLogger::packageRecord(LogType type, const QString &ovID, const QString &packageHash, const QString &serverPath)
+{
+    setLogType(type);
+    LogData record = newRecord();
+    record.setValue(LogData::ovID, ovID);
+    record.setValue(LogData::fileHash, packageHash);
+    record.setValue(LogData::filePath, serverPath);
+    return record;
+}
+
 void OVLogger::logBriefingEvent(LogType type, Briefing *briefing, const std::optional<QString> &statusMessage,
                                 const std::optional<QDateTime> &startTime, const std::optional<QDateTime> &endTime,
                                 bool withDevice)
 {
     if (!isStarted() || !briefing)
         return;
-    setLogType(type);
-    LogData record = newRecord();
-    record.setValue(LogData::ovID, briefing->ovID());
-    record.setValue(LogData::fileHash, briefing->packageHash());
-    record.setValue(LogData::filePath, briefing->serverPath());
+    LogData record = packageRecord(type, briefing->ovID(), briefing->packageHash(), briefing->serverPath());
     if (statusMessage)
         record.setValue(LogData::status, *statusMessage);
     record.setValue(LogData::startTime, OVLoggerText(startTime));
@@ -383,11 +389,8 @@ void OVLogger::logBriefingDefinitionDownload(BriefingDefinition *definition, con
 {
     if (!isStarted() || !definition)
         return;
-    setLogType(BriefingDefinitionDownload);
-    LogData record = newRecord();
-    record.setValue(LogData::ovID, definition->ovID());
-    record.setValue(LogData::fileHash, definition->packageHash());
-    record.setValue(LogData::filePath, definition->serverPath());
+    LogData record = packageRecord(BriefingDefinitionDownload, definition->ovID(), definition->packageHash(),
+                                   definition->serverPath());
     record.setValue(LogData::status, statusMessage);
     record.setValue(LogData::startTime, OVLoggerText(startTime));
     record.setValue(LogData::endTime, OVLoggerText(endTime));
@@ -398,11 +401,7 @@ void OVLogger::logBriefing(Briefing *briefing, const QString &oldState, const QS
 {
     if (!isStarted() || !briefing)
         return;
-    setLogType(BriefingState);
-    LogData record = newRecord();
-    record.setValue(LogData::ovID, briefing->ovID());
-    record.setValue(LogData::fileHash, briefing->packageHash());
-    record.setValue(LogData::filePath, briefing->serverPath());
+    LogData record = packageRecord(BriefingState, briefing->ovID(), briefing->packageHash(), briefing->serverPath());
     record.setValue(LogData::stateOld, oldState);
     record.setValue(LogData::stateNew, newState);
     record.setValue(LogData::timeStamp, logTimeString(OVClock::now()));
@@ -425,11 +424,7 @@ void OVLogger::logBriefingReset(Briefing *briefing)
 {
     if (!isStarted() || !briefing)
         return;
-    setLogType(BriefingReset);
-    LogData record = newRecord();
-    record.setValue(LogData::ovID, briefing->ovID());
-    record.setValue(LogData::fileHash, briefing->packageHash());
-    record.setValue(LogData::filePath, briefing->serverPath());
+    LogData record = packageRecord(BriefingReset, briefing->ovID(), briefing->packageHash(), briefing->serverPath());
     record.setValue(LogData::timeStamp, logTimeString(OVClock::now()));
     append(record);
 }
@@ -438,11 +433,7 @@ void OVLogger::logBriefingDelete(Briefing *briefing)
 {
     if (!isStarted() || !briefing)
         return;
-    setLogType(BriefingDelete);
-    LogData record = newRecord();
-    record.setValue(LogData::ovID, briefing->ovID());
-    record.setValue(LogData::fileHash, briefing->packageHash());
-    record.setValue(LogData::filePath, briefing->serverPath());
+    LogData record = packageRecord(BriefingDelete, briefing->ovID(), briefing->packageHash(), briefing->serverPath());
     record.setValue(LogData::timeStamp, logTimeString(OVClock::now()));
     append(record);
 }

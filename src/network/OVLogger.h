@@ -103,6 +103,8 @@ private:
     LogData newRecord() const;
     // False when the run has ended meanwhile: the record is dropped.
     bool append(const LogData &record);
+    // A new record of the type for a briefing package or definition: its id, hash and server path.
+    LogData packageRecord(LogType type, const QString &ovID, const QString &packageHash, const QString &serverPath);
     void logBriefingEvent(LogType type, Briefing *briefing, const std::optional<QString> &statusMessage,
                           const std::optional<QDateTime> &startTime, const std::optional<QDateTime> &endTime,
                           bool withDevice);

@@ -12,6 +12,10 @@
 #include <QJsonObject>
 #include <QProcess>
 
+#include <csignal>
+
+#include <sys/resource.h>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -494,18 +498,35 @@ TEST_F(DocumentParserTest, FailedOrDeclinedSavesLeaveTheFileAsItWas)
     EXPECT_EQ(readAll(path), before);
     EXPECT_TRUE(offered.contains("/Annots [6 0 R ]"));
 
-    // A read-only file: an error, the bytes as they were, the annotation still dirty.
-    QFile::setPermissions(path, QFileDevice::ReadOwner);
-    auto readOnly = std::make_shared<TestSquareAnnotation>();
-    OVError error;
+    // A write that stops halfway (the file size limit is hit): an error, the file cut back to
+    // its old bytes, the annotation still dirty; the next save goes through.
+    auto halfway = std::make_shared<TestSquareAnnotation>();
     auto second = PVDocumentParser::createWithFilePath(path);
-    if (QFile(path).open(QIODevice::ReadWrite))
-        GTEST_SKIP() << "running with rights that ignore file permissions";
-    EXPECT_FALSE(second->saveAnnotations({{0, {readOnly}}}, &error));
+    struct rlimit oldLimit = {};
+    getrlimit(RLIMIT_FSIZE, &oldLimit);
+    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit limit = oldLimit;
+    limit.rlim_cur = rlim_t(before.size() + 100);
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
+    OVError error;
+    const bool saved = second->saveAnnotations({{0, {halfway}}}, &error);
+    setrlimit(RLIMIT_FSIZE, &oldLimit);
+    std::signal(SIGXFSZ, oldHandler);
+    EXPECT_FALSE(saved);
     EXPECT_EQ(error.code(), PVDocumentParser::kErrorWrite);
     EXPECT_EQ(readAll(path), before);
-    EXPECT_TRUE(readOnly->dirty);
-    EXPECT_EQ(readOnly->index, -1);
+    EXPECT_TRUE(halfway->dirty);
+    EXPECT_EQ(halfway->index, -1);
+    ASSERT_TRUE(second->saveAnnotations({{0, {halfway}}}));
+    EXPECT_FALSE(halfway->dirty);
+    EXPECT_TRUE(readAll(path).startsWith(before));
+    EXPECT_TRUE(qpdfCheckPasses(path));
+
+    // A file that cannot be opened for writing fails the same way.
+    const QString folder = QDir(appHome().rootPath()).filePath("not-a-file.pdf");
+    QDir().mkpath(folder);
+    auto notAFile = PVDocumentParser::createWithFilePath(folder);
+    EXPECT_FALSE(notAFile->saveAnnotations({{0, {std::make_shared<TestSquareAnnotation>()}}}));
 }
 
 TEST_F(DocumentParserTest, KeepsThePageGenerationAndUpdatesMemoryDocuments)

@@ -289,7 +289,8 @@ bool PVDocumentParser::appendUpdate(const QByteArray &bytes, OVError *error)
         return true;
     }
     QFile file(m_filePath);
-    if (!file.open(QIODevice::ReadWrite)) {
+    // Unbuffered, so a failed write shows at once and nothing is left to flush when cutting back.
+    if (!file.open(QIODevice::ReadWrite | QIODevice::Unbuffered)) {
         PVLogWarning(QStringLiteral("Could not open file for writing: %1 - %2").arg(m_filePath, file.errorString()));
         PVError(kErrorWrite, file.errorString(), error);
         return false;
@@ -300,7 +301,8 @@ bool PVDocumentParser::appendUpdate(const QByteArray &bytes, OVError *error)
     const bool written = file.seek(oldSize) && file.write(bytes) == bytes.size() && file.flush();
     if (!written) {
         const QString reason = file.errorString();
-        file.resize(oldSize);
+        if (!file.resize(oldSize))
+            PVLogError(QStringLiteral("Could not cut %1 back to %2 bytes: %3").arg(m_filePath).arg(oldSize).arg(file.errorString()));
         PVError(kErrorWrite, QStringLiteral("Could not write the update: %1").arg(reason), error);
         return false;
     }

@@ -4,6 +4,7 @@
 
 #include "support/PDFFixtureBuilder.h"
 #include "support/TestAppHome.h"
+#include "support/TestPaths.h"
 
 #include <QDir>
 #include <QFile>
@@ -11,6 +12,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QRegularExpression>
 
 #include <csignal>
 
@@ -550,4 +552,35 @@ TEST_F(DocumentParserTest, KeepsThePageGenerationAndUpdatesMemoryDocuments)
     ASSERT_TRUE(memory->saveAnnotations({{0, {std::make_shared<TestSquareAnnotation>()}}}));
     ASSERT_TRUE(memory->parseDocument());
     EXPECT_EQ(memory->annotationObjectNumbersForPageIndex(0), QList<qint64>({6}));
+}
+
+TEST_F(DocumentParserTest, ClassicUpdateMatchesTheGoldenFile)
+{
+    // One new annotation on a one-page file whose page object is 4: the marker, the annotation
+    // object 6, page object 4 with its new /Annots, a table of two one-entry subsections and the
+    // trailer chained to the old table. The marker's date is replaced before comparing.
+    const QByteArray original = PDFFixtureBuilder::handMadePDF({PDFFixtureBuilder::HandPage()});
+    const QString path = write("golden.pdf", original);
+    auto parser = PVDocumentParser::createWithFilePath(path);
+    ASSERT_TRUE(parser->saveAnnotations({{0, {std::make_shared<TestSquareAnnotation>()}}}));
+    QByteArray update = readAll(path).mid(original.size());
+    const qsizetype markerEnd = update.indexOf(".\n");
+    ASSERT_TRUE(update.startsWith("\n\n%ZAZUVEda: Trailer added by ") && markerEnd > 0);
+    update.replace(0, markerEnd + 2, "\n\n%ZAZUVEda: Trailer added by <marker>.\n");
+    QFile golden(TestPaths::dataFile("pdf/classic-update.golden"));
+    if (qEnvironmentVariableIsSet("ORVANTA_WRITE_GOLDEN") && golden.open(QIODevice::WriteOnly)) {
+        golden.write(update);
+        golden.close();
+    }
+    ASSERT_TRUE(golden.open(QIODevice::ReadOnly));
+    const QByteArray expected = golden.readAll();
+    // startxref names the "x" of "xref".
+    const qint64 startxref = PVDocumentParser::scanIntegerForKey("startxref", update, 0);
+    EXPECT_EQ(readAll(path).mid(startxref, 5), "xref\n");
+    // The update's offsets depend on the marker's length, so they are compared after the marker.
+    auto withoutOffsets = [](QByteArray bytes) {
+        static const QRegularExpression numbers(QStringLiteral("\\d{10} 0000"));
+        return QString::fromLatin1(bytes).replace(numbers, QStringLiteral("<offset> 0000")).section(QStringLiteral("startxref"), 0, 0);
+    };
+    EXPECT_EQ(withoutOffsets(update), withoutOffsets(expected));
 }

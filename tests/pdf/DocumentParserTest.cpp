@@ -584,3 +584,26 @@ TEST_F(DocumentParserTest, ClassicUpdateMatchesTheGoldenFile)
     };
     EXPECT_EQ(withoutOffsets(update), withoutOffsets(expected));
 }
+
+TEST_F(DocumentParserTest, RemovesWatermarksInOneUpdate)
+{
+    const QByteArray square = "<< /Type /Annot /Subtype /Square /Rect [0 0 10 10] >>";
+    const QByteArray watermark = "<< /Type /Annot /Subtype /Watermark /Rect [0 0 10 10] >>";
+    const QString path = write("watermarked.pdf",
+                               classicPDF({"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 2 >>",
+                                           "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Annots [5 0 R 6 0 R 7 0 R] >>",
+                                           "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Annots [7 0 R] >>", watermark,
+                                           square, watermark}));
+    const QByteArray before = readAll(path);
+    auto parser = PVDocumentParser::createWithFilePath(path);
+    ASSERT_TRUE(parser->removeWatermarks());
+    const QByteArray after = readAll(path);
+    EXPECT_TRUE(after.startsWith(before));
+    EXPECT_EQ(after.count("startxref"), 2);
+    EXPECT_TRUE(qpdfCheckPasses(path));
+    EXPECT_EQ(qpdfAnnotationCount(path, 0), 1);
+    EXPECT_EQ(qpdfAnnotationCount(path, 1), 0);
+    // Nothing left to remove: no further update.
+    ASSERT_TRUE(parser->removeWatermarks());
+    EXPECT_EQ(readAll(path), after);
+}

@@ -137,6 +137,9 @@ public:
     // once the update is on disk (or the delegate declined it); a failed or short write cuts the
     // file back to its old length and leaves them dirty. Saves of one file are serialised.
     bool saveAnnotations(const PVAnnotationsByPage &annotations, OVError *error = nullptr);
+    // Drops every /Watermark annotation from the pages' /Annots in one update; true also when
+    // there was none (then nothing is appended).
+    bool removeWatermarks(OVError *error = nullptr);
     // The bytes to append: marker, objects, cross-reference section and trailer.
     QByteArray generateTrailerWithObjects(const PVObjectsToWrite &objects, qint64 startObjectNumber);
     static QByteArray markerData();
@@ -200,6 +203,7 @@ private:
     qint64 m_rootObjectNumber = 0;
 
     bool appendUpdate(const QByteArray &bytes, OVError *error);
+    bool saveAnnotationsOnPages(const PVAnnotationsByPage &annotations, bool realPageIndexes, OVError *error);
 
     std::function<bool(const QByteArray &)> m_shouldAppend;
     std::function<void(const QByteArray &)> m_didAppend;

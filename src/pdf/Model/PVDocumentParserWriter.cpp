@@ -73,6 +73,26 @@ QList<qint64> pvWriterReadAnnots(PVDocumentParser &parser, const QByteArray &pag
     return numbers;
 }
 
+// An annotation that is only to leave its page's /Annots.
+class PVWriterRemovedAnnotation : public PVSavableAnnotation
+{
+public:
+    explicit PVWriterRemovedAnnotation(qint64 index) : m_index(index) {}
+    bool isDirty() const override { return false; }
+    void setDirty(bool) override {}
+    bool isDeleted() const override { return true; }
+    qint64 indexOnPage() const override { return m_index; }
+    void setIndexOnPage(qint64) override {}
+    qint64 previousIndexOnPage() const override { return -1; }
+    qint64 popupIndex() const override { return -1; }
+    bool hasAppearanceStream() const override { return false; }
+    int type() const override { return 0; }
+    QList<QByteArray> pdfDataRepresentationsWithOptions(const QVariantMap &) const override { return {}; }
+
+private:
+    qint64 m_index;
+};
+
 } // namespace
 
 QByteArray PVDocumentParser::markerData()
@@ -165,6 +185,32 @@ QByteArray PVDocumentParser::generateTrailerWithObjects(const PVObjectsToWrite &
 
 bool PVDocumentParser::saveAnnotations(const PVAnnotationsByPage &annotations, OVError *error)
 {
+    return saveAnnotationsOnPages(annotations, false, error);
+}
+
+bool PVDocumentParser::removeWatermarks(OVError *error)
+{
+    if (!parseDocument(error))
+        return false;
+    PVAnnotationsByPage pages;
+    for (qsizetype page = 0; page < m_pageObjectNumbers.size(); ++page) {
+        const QList<qint64> references = annotationObjectNumbersForPageIndex(quint64(page));
+        QList<std::shared_ptr<PVSavableAnnotation>> watermarks;
+        for (qsizetype index = 0; index < references.size(); ++index) {
+            if (scanNameForKey("/Subtype", objectDictionaryForNumber(quint64(references.at(index)))) == "Watermark")
+                watermarks << std::make_shared<PVWriterRemovedAnnotation>(index);
+        }
+        if (!watermarks.isEmpty())
+            pages.append({quint64(page), watermarks});
+    }
+    if (pages.isEmpty())
+        return true;
+    PVLog(QStringLiteral("Removing watermarks from %1 pages").arg(pages.size()));
+    return saveAnnotationsOnPages(pages, true, error);
+}
+
+bool PVDocumentParser::saveAnnotationsOnPages(const PVAnnotationsByPage &annotations, bool realPageIndexes, OVError *error)
+{
     const auto fileLock = pvWriterLockForPath(m_filePath.isEmpty() ? QStringLiteral("memory:%1").arg(quintptr(this)) : m_filePath);
     std::lock_guard saving(*fileLock);
     if (!parseDocument(error))
@@ -180,7 +226,7 @@ bool PVDocumentParser::saveAnnotations(const PVAnnotationsByPage &annotations, O
     const auto provider = m_documentProvider.lock();
     bool failed = false;
     for (const auto &[pageNumber, pageAnnotations] : annotations) {
-        const quint64 pageIndex = provider ? provider->translateCappedPageToRealPage(pageNumber) : pageNumber;
+        const quint64 pageIndex = provider && !realPageIndexes ? provider->translateCappedPageToRealPage(pageNumber) : pageNumber;
         if (pageIndex >= quint64(m_pageObjectNumbers.size()))
             continue;
         const qint64 pageObject = m_pageObjectNumbers.at(qsizetype(pageIndex));

@@ -1,6 +1,7 @@
 #include "pdf/Model/PVDocumentParser.h"
 
 #include "pdf/Helper/PVData.h"
+#include "pdf/PVDocumentProvider.h"
 
 #include "support/PDFFixtureBuilder.h"
 #include "support/TestAppHome.h"
@@ -606,4 +607,22 @@ TEST_F(DocumentParserTest, RemovesWatermarksInOneUpdate)
     // Nothing left to remove: no further update.
     ASSERT_TRUE(parser->removeWatermarks());
     EXPECT_EQ(readAll(path), after);
+}
+
+TEST_F(DocumentParserTest, ProvidersTurnEmbeddingOffForFilesTheParserCannotRead)
+{
+    const QString painted = QDir(appHome().rootPath()).filePath("provider.pdf");
+    ASSERT_TRUE(PDFFixtureBuilder::writePaintedPDF(painted, 2));
+    auto good = PVDocumentProvider::createWithFileURL(QUrl::fromLocalFile(painted), nullptr);
+    EXPECT_TRUE(good->canEmbedAnnotations());
+    ASSERT_NE(good->documentParser(), nullptr);
+    EXPECT_EQ(good->documentParser()->pageObjectNumbers().size(), 2);
+
+    // startxref past the end: the platform recovers the page, the parser does not.
+    QByteArray broken = PDFFixtureBuilder::handMadePDF({PDFFixtureBuilder::HandPage()});
+    const qsizetype xref = broken.lastIndexOf("\nxref\n") + 1;
+    broken.replace("startxref\n" + QByteArray::number(xref), "startxref\n99999999");
+    auto provider = PVDocumentProvider::createWithData(broken, nullptr);
+    EXPECT_FALSE(provider->canEmbedAnnotations());
+    EXPECT_TRUE(provider->documentParser()->pageObjectNumbers().isEmpty());
 }

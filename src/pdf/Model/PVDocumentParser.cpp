@@ -278,11 +278,15 @@ QByteArray PVDocumentParser::readObjectFromOffset(qint64 offset, bool wantData)
         return {};
     QByteArray text;
     quint64 position = quint64(offset);
+    qsizetype objStart = -1;
     while (true) {
         const QByteArray chunk = dataAtOffset(position, kPVParserChunk);
+        const qsizetype searchFrom = std::max<qsizetype>(0, text.size() - 2);
         text += chunk;
         const qsizetype windowStart = text.size() > kPVParserWindow ? text.size() - kPVParserWindow : 0;
-        const qsizetype objStart = text.indexOf("obj");
+        // Only the new bytes are searched for the first "obj", so a long run without one stays linear.
+        if (objStart < 0)
+            objStart = text.indexOf("obj", searchFrom);
         const qsizetype endobj = text.indexOf("endobj", windowStart);
         if (endobj >= 0 && !(wantData && endobj == 0)) {
             if (objStart < 0 || endobj <= objStart + 3)
@@ -604,12 +608,15 @@ void PVDocumentParser::parseXrefAtOffset(quint64 offset, WorkingTable &table, in
 
     QByteArray bytes;
     quint64 position = offset;
-    while (!bytes.contains("%%EOF") && !bytes.contains("endobj") && bytes.size() < kPVParserMaxSectionSize) {
+    while (bytes.size() < kPVParserMaxSectionSize) {
         const QByteArray chunk = dataAtOffset(position, kPVParserSectionChunk);
         if (chunk.isEmpty())
             break;
+        const qsizetype searchFrom = std::max<qsizetype>(0, bytes.size() - 5);
         bytes += chunk;
         position += quint64(chunk.size());
+        if (bytes.indexOf("%%EOF", searchFrom) >= 0 || bytes.indexOf("endobj", searchFrom) >= 0)
+            break;
     }
     const qsizetype eof = bytes.indexOf("%%EOF");
     if (eof >= 0) {
@@ -631,12 +638,15 @@ void PVDocumentParser::parseXrefAtOffset(quint64 offset, WorkingTable &table, in
             table.visitedOffsets.insert(quint64(xrefStream));
             QByteArray streamBytes;
             quint64 streamPosition = quint64(xrefStream);
-            while (!streamBytes.contains("endobj") && streamBytes.size() < kPVParserMaxSectionSize) {
+            while (streamBytes.size() < kPVParserMaxSectionSize) {
                 const QByteArray chunk = dataAtOffset(streamPosition, kPVParserSectionChunk);
                 if (chunk.isEmpty())
                     break;
+                const qsizetype searchFrom = std::max<qsizetype>(0, streamBytes.size() - 5);
                 streamBytes += chunk;
                 streamPosition += quint64(chunk.size());
+                if (streamBytes.indexOf("endobj", searchFrom) >= 0)
+                    break;
             }
             PVXRefTable hidden;
             parseXrefStream(streamBytes, hidden);

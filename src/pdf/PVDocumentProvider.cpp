@@ -1,5 +1,6 @@
 #include "pdf/PVDocumentProvider.h"
 
+#include "pdf/Model/PVDocumentParser.h"
 #include "pdf/PVDocument.h"
 #include "pdf/PVGlobals.h"
 #include "platform/application/OVMemoryWarning.h"
@@ -416,6 +417,38 @@ quint64 PVDocumentProvider::pageCountUnfiltered()
     ensureDocumentIsParsed();
     std::lock_guard<std::recursive_mutex> propertyGuard(m_documentLock);
     return m_pageCount;
+}
+
+PVDocumentParser *PVDocumentProvider::documentParser()
+{
+    // The platform's count, read before the lock (reading it may open the document).
+    const quint64 platformPageCount = pageCountUnfiltered();
+    std::lock_guard parsingGuard(m_documentParsingLock);
+    if (m_documentParser)
+        return m_documentParser.get();
+    m_documentParser = std::make_unique<PVDocumentParser>(shared_from_this());
+    OVError error;
+    if (!m_documentParser->parseDocument(&error)) {
+        PVLogWarning(QStringLiteral("Embedding annotations will be disabled. Parser returned error: %1").arg(error.text()));
+        m_canEmbedAnnotations.store(false);
+    } else if (quint64(m_documentParser->pageObjectNumbers().size()) != platformPageCount) {
+        m_canEmbedAnnotations.store(false);
+        PVLogWarning(QStringLiteral("Discprepancy between our parser and Quartz found: parsed number of pages: %1 / actual: %2. "
+                                    "Embedding annotations will be disabled.")
+                         .arg(m_documentParser->pageObjectNumbers().size())
+                         .arg(platformPageCount));
+    }
+    return m_documentParser.get();
+}
+
+bool PVDocumentProvider::canEmbedAnnotations()
+{
+    documentParser();
+    if (m_data.isNull() && (m_fileURL.isEmpty() || !QFileInfo(m_fileURL.toLocalFile()).isWritable()))
+        return false;
+    if (!m_canEmbedAnnotations.load())
+        return false;
+    return !isEncrypted();
 }
 
 quint64 PVDocumentProvider::pageCount()

@@ -21,6 +21,7 @@
 
 class OVPDFByteSource;
 class PVDocument;
+class PVDocumentParser;
 
 // A page handed out by a provider: the page dictionary and its real (file) page number, 1-based.
 struct PVPageRef
@@ -127,6 +128,14 @@ public:
     PVDocument *document() const { return m_document.load(); }
     void setDocument(PVDocument *document) { m_document.store(document); }
 
+    // ---- Annotations in the file ----
+    // The document parser, made and parsed on first use. A failed parse, or a parsed page count
+    // that differs from the platform's, turns embedding off; the parser stays in place.
+    PVDocumentParser *documentParser();
+    // False without a writable file or data, when embedding was turned off, or when encrypted.
+    bool canEmbedAnnotations();
+    void setCanEmbedAnnotations(bool canEmbed) { m_canEmbedAnnotations.store(canEmbed); }
+
     void didReceiveMemoryWarning();
 
 private:
@@ -163,4 +172,7 @@ private:
     QString m_password;
     std::shared_ptr<OVPDFDocumentRef> m_documentRef;
     int m_memoryWarningToken = 0;
+    std::mutex m_documentParsingLock;
+    std::unique_ptr<PVDocumentParser> m_documentParser;
+    std::atomic<bool> m_canEmbedAnnotations{true};
 };

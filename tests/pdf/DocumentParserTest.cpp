@@ -348,8 +348,9 @@ TEST_F(DocumentParserTest, HostileFilesFailClearly)
         OVError error;
         const bool parsed = parser->parseDocument(&error);
         EXPECT_EQ(parsed, testCase.pages > 0);
-        if (!parsed)
+        if (!parsed) {
             EXPECT_EQ(error.code(), PVDocumentParser::kErrorDocumentStructure);
+        }
         EXPECT_EQ(parser->pageObjectNumbers().size(), testCase.pages);
     }
 }

@@ -9,10 +9,13 @@
 #include "platform/foundation/OVSharedInstance.h"
 #include "platform/logging/OVLog.h"
 #include "sync/OVCheckServerChangesScheduler.h"
+#include "sync/OVCheckChangesOperation.h"
 #include "sync/OVFetchMetadataOperation.h"
+#include "sync/OVSynchronizationManager.h"
 #include "sync/OVServerStatusManager.h"
 
 #include <QPointer>
+#include <atomic>
 
 OVServerStatusManager20 *OVServerStatusManager20::shared()
 {
@@ -24,7 +27,68 @@ void OVServerStatusManager20::resetShared()
     OVSharedInstance<OVServerStatusManager20>::reset();
 }
 
-OVServerStatusManager20::OVServerStatusManager20() = default;
+OVServerStatusManager20::OVServerStatusManager20()
+{
+    // The checker pauses while a synchronisation runs and starts again when it has ended.
+    connect(OVSynchronizationManager::shared(), &OVSynchronizeModule::syncStateChanged, this,
+            [this](int oldState, int newState) {
+                if (oldState == newState)
+                    return;
+                if (oldState == OVSyncStateSynchronizing
+                    && (newState == OVSyncStateCancelled || newState == OVSyncStateFinished
+                        || newState == OVSyncStateFailed))
+                    startServerChangesChecker();
+                else if (newState == OVSyncStateSynchronizing)
+                    stopServerChangesChecker();
+            });
+}
+
+void OVServerStatusManager20::cancelAllOperations()
+{
+    if (m_queue)
+        m_queue->cancelAllOperations();
+}
+
+void OVServerStatusManager20::checkServerChangesInBackground(std::function<void(bool)> completion)
+{
+    // Whoever reports first wins; later reports are dropped.
+    auto reported = std::make_shared<std::atomic<bool>>(false);
+    auto report = [reported, completion](bool changed) {
+        if (!reported->exchange(true) && completion)
+            completion(changed);
+    };
+    m_queue = std::make_shared<OVOperationQueue>();
+    m_queue->setMaxConcurrentOperationCount(1);
+    std::weak_ptr<OVOperationQueue> queue = m_queue;
+    auto finishOperation = OVBlockOperation::blockOperationWithBlock([report] {
+        OVDispatch::async([report] { report(false); });
+    });
+    QList<OVOperation::Pointer> operations;
+    for (const ModuleSource &module : std::as_const(m_modules)) {
+        std::shared_ptr<OVSynchronizer> synchronizer = module.synchronizer ? module.synchronizer() : nullptr;
+        if (!synchronizer)
+            continue;
+        auto operation = std::make_shared<OVCheckChangesOperation>(synchronizer);
+        OVCheckChangesOperation *raw = operation.get();
+        operation->setCompletionBlock([raw, queue, report] {
+            if (!raw->hasChanges())
+                return;
+            if (const std::shared_ptr<OVOperationQueue> running = queue.lock())
+                running->cancelAllOperations();
+            report(true);
+        });
+        finishOperation->addDependency(operation);
+        operations.append(operation);
+    }
+    if (m_statusMessagesSynchronizer)
+        if (std::shared_ptr<OVSynchronizer> synchronizer = m_statusMessagesSynchronizer()) {
+            auto operation = std::make_shared<OVCheckChangesOperation>(synchronizer);
+            finishOperation->addDependency(operation);
+            operations.append(operation);
+        }
+    operations.append(finishOperation);
+    m_queue->addOperations(operations, false);
+}
 
 void OVServerStatusManager20::startServerChangesChecker()
 {
@@ -154,5 +218,27 @@ void OVServerStatusManager20::handleCheckServerChangesBackgroundTask(const std::
         complete();
         return;
     }
-    runChecks(complete);
+    if (m_checker || (m_modules.isEmpty() && !m_statusMessagesSynchronizer)) {
+        runChecks(complete);
+        return;
+    }
+    // The task ends once: at the first change, when every module answered, or when it expires.
+    QPointer<OVServerStatusManager20> self = this;
+    auto ended = std::make_shared<std::atomic<bool>>(false);
+    auto end = [self, ended, complete](bool changed) {
+        if (ended->exchange(true))
+            return;
+        OVDispatch::async([self, complete, changed] {
+            if (self)
+                Q_EMIT self->serverChangesFound(changed);
+            complete();
+        });
+    };
+    if (task)
+        task->setExpirationHandler([self, end] {
+            if (self)
+                self->cancelAllOperations();
+            end(false);
+        });
+    checkServerChangesInBackground(end);
 }

@@ -62,11 +62,19 @@ public:
     void handleCheckServerChangesBackgroundTask(const std::shared_ptr<OVBackgroundTask> &task,
                                                 OVCheckServerChangesScheduler *scheduler);
 
+    // The background form of the check: asks every module (one at a time) whether it changed and
+    // stops at the first change. The completion hears true at most once, as soon as a module
+    // changed, or false once when none did (new status messages alone are no change).
+    void checkServerChangesInBackground(std::function<void(bool changed)> completion);
+    void cancelAllOperations();
+
     void setChangesChecker(ChangesChecker checker) { m_checker = std::move(checker); }
     void setNetworkPathUsable(std::function<bool()> usable) { m_networkUsable = std::move(usable); }
 
 Q_SIGNALS:
     void serverChangesChecked();
+    // The result of a background check run by handleCheckServerChangesBackgroundTask.
+    void serverChangesFound(bool changed);
 
 private:
     OVServerStatusManager20();

@@ -104,4 +104,42 @@ TEST_F(ServerChangesCheckerTest, StoppedCheckerAndDownNetworkCheckNothing)
     EXPECT_EQ(posted, 0);
 }
 
+TEST_F(ServerChangesCheckerTest, BackgroundCheckReportsOnceWhetherAModuleChanged)
+{
+    std::shared_ptr<SynchronizerTestNews> briefing = std::make_shared<SynchronizerTestNews>();
+    checker()->setModules({
+        {QStringLiteral("moduleDocumentation"), [this] { return documentation; }, {}},
+        {QStringLiteral("moduleBriefing"), [briefing] { return briefing; }, {}},
+    });
+    preferences()->setString(QStringLiteral("2026-01-01T00:00:00.0000000Z"),
+                             documentation->recentModuleReleaseIDAttributeName());
+    for (const bool changed : {false, true}) {
+        SCOPED_TRACE(changed);
+        server.changes().setChanged(QStringLiteral("news"), changed);
+        QList<bool> reports;
+        checker()->checkServerChangesInBackground([&](bool found) { reports.append(found); });
+        ASSERT_TRUE(TestWait::until([&] { return !reports.isEmpty(); }, 10000));
+        TestWait::processEventsFor(200);
+        EXPECT_EQ(reports, QList<bool>({changed}));
+    }
+    EXPECT_EQ(server.changes().metadataRequests(QStringLiteral("news")), 0); // a check downloads nothing
+}
+
+TEST_F(ServerChangesCheckerTest, PausesWhileASynchronisationRuns)
+{
+    checker()->startServerChangesChecker();
+    sync()->setSyncState(OVSyncStateWaiting);
+    sync()->setSyncState(OVSyncStateSynchronizing);
+    TestWait::processEventsFor(20);
+    EXPECT_FALSE(checker()->isServerChangesCheckerRunning());
+    sync()->setSyncState(OVSyncStateFinished);
+    TestWait::processEventsFor(20);
+    EXPECT_TRUE(checker()->isServerChangesCheckerRunning());
+    checker()->stopServerChangesChecker();
+    sync()->setSyncState(OVSyncStateFailed); // only the end of a running synchronisation restarts it
+    TestWait::processEventsFor(20);
+    EXPECT_FALSE(checker()->isServerChangesCheckerRunning());
+    sync()->setSyncState(OVSyncStateNone);
+}
+
 } // namespace

@@ -148,4 +148,25 @@ TEST_F(SynchronizerTest, TwoRunsOfOneModuleNeverParseAtTheSameTime)
     EXPECT_EQ(changes().metadataRequests(QStringLiteral("news")), 2);
 }
 
+TEST(SynchronizerVersionsTest, SortsStablyByCreationTimeWithUnreadableTimesFirst)
+{
+    const auto ids = [](const nlohmann::json &list) {
+        QStringList result;
+        for (const nlohmann::json &version : list)
+            result.append(QString::fromStdString(version.at("id").get<std::string>()));
+        return result;
+    };
+    const nlohmann::json versions = nlohmann::json::parse(R"([
+        {"id":"c","created_at":"2026-02-01T00:00:00.0000000Z"},
+        {"id":"a","created_at":"2026-01-01T00:00:00.0000000Z"},
+        {"id":"x"},
+        {"id":"b","created_at":"2026-01-01T00:00:00.0000000Z"},
+        {"id":"y","created_at":"yesterday"}])");
+    EXPECT_EQ(ids(OVSynchronizer::sortVersionsByCreatedAt(versions)),
+              QStringList({"x", "y", "a", "b", "c"}));
+    const nlohmann::json unreadableFirst = nlohmann::json::parse(R"([{"id":"x"},{"id":"a","created_at":"2026-01-01T00:00:00.0000000Z"}])");
+    EXPECT_EQ(OVSynchronizer::sortVersionsByCreatedAt(unreadableFirst), unreadableFirst);
+    EXPECT_TRUE(OVSynchronizer::sortVersionsByCreatedAt(nlohmann::json::array()).empty());
+}
+
 } // namespace

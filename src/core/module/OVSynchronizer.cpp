@@ -20,6 +20,8 @@
 #include <QMutex>
 #include <QSaveFile>
 #include <QUrlQuery>
+#include <algorithm>
+#include <limits>
 #include <nlohmann/json.hpp>
 
 namespace {
@@ -487,4 +489,36 @@ const nlohmann::json *OVSynchronizer::requiredMember(const nlohmann::json &objec
         return nullptr;
     }
     return &*it;
+}
+
+namespace {
+QDateTime ovSynchronizerCreatedAt(const nlohmann::json &version)
+{
+    if (!version.is_object())
+        return {};
+    const auto it = version.find("created_at");
+    if (it == version.end() || !it->is_string())
+        return {};
+    OVICUDateFormat &formatter = OVDateFormatter::utcTimeFormatter();
+    static QMutex formatterMutex;
+    QMutexLocker locker(&formatterMutex);
+    formatter.setPattern(ovSynchronizerReleaseIDPattern);
+    return formatter.parse(QString::fromStdString(it->get<std::string>()));
+}
+} // namespace
+
+nlohmann::json OVSynchronizer::sortVersionsByCreatedAt(const nlohmann::json &versions)
+{
+    if (!versions.is_array() || versions.empty() || !ovSynchronizerCreatedAt(versions.front()).isValid())
+        return versions;
+    QList<QPair<qint64, const nlohmann::json *>> keyed;
+    for (const nlohmann::json &version : versions) {
+        const QDateTime created = ovSynchronizerCreatedAt(version);
+        keyed.append({created.isValid() ? created.toMSecsSinceEpoch() : std::numeric_limits<qint64>::min(), &version});
+    }
+    std::stable_sort(keyed.begin(), keyed.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
+    nlohmann::json sorted = nlohmann::json::array();
+    for (const auto &entry : keyed)
+        sorted.push_back(*entry.second);
+    return sorted;
 }

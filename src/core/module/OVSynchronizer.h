@@ -85,6 +85,10 @@ public:
     enum MemberKind { StringMember = 1, NumberMember = 2, BoolMember = 4, ObjectMember = 8, ArrayMember = 16 };
 
     static QString releaseIDText(const QDateTime &time);
+    // Versions in ascending order of "created_at" (seven fraction digits, UTC), stable; a version
+    // without a readable time counts as the distant past. A list whose first element has no
+    // readable time, or anything that is not a list, comes back unchanged.
+    static nlohmann::json sortVersionsByCreatedAt(const nlohmann::json &versions);
 
 private:
     void runLocked(ProgressHandler progress, Completion completion, const QDateTime &started);

@@ -148,6 +148,27 @@ TEST_F(SynchronizerTest, TwoRunsOfOneModuleNeverParseAtTheSameTime)
     EXPECT_EQ(changes().metadataRequests(QStringLiteral("news")), 2);
 }
 
+TEST_F(SynchronizerTest, ConfirmationRequestHoldsOnlyTheGivenMembers)
+{
+    const std::optional<OVURLRequest> full = OVSynchronizer::confirmationRequest(
+        QDateTime(QDate(2026, 3, 1), QTime(12, 30, 5, 250), Qt::UTC), QStringLiteral("download"),
+        QStringLiteral("document_guid"), QStringLiteral("d1"), QStringLiteral("v1"));
+    ASSERT_TRUE(full.has_value());
+    EXPECT_EQ(full->httpMethod(), QStringLiteral("POST"));
+    EXPECT_EQ(full->valueForHTTPHeaderField(QStringLiteral("Authorization")), QStringLiteral("Bearer token-1"));
+    const nlohmann::json body = nlohmann::json::parse(full->httpBody().toStdString());
+    EXPECT_EQ(body, nlohmann::json::parse(R"({"type":"download","document_guid":"d1","version_guid":"v1",
+                                             "confirmed_at":"2026-03-01T12:30:05.250Z"})"));
+    EXPECT_EQ(full->valueForHTTPHeaderField(QStringLiteral("Content-Length")), QString::number(full->httpBody().size()));
+
+    const std::optional<OVURLRequest> undated =
+        OVSynchronizer::confirmationRequest(std::nullopt, QStringLiteral("download"), QStringLiteral("id"), {}, {});
+    EXPECT_EQ(nlohmann::json::parse(undated->httpBody().toStdString()), nlohmann::json::parse(R"({"type":"download"})"));
+
+    preferences()->setAccessToken(QString());
+    EXPECT_FALSE(OVSynchronizer::confirmationRequest(std::nullopt, {}, QStringLiteral("id"), {}, {}).has_value());
+}
+
 TEST(SynchronizerVersionsTest, SortsStablyByCreationTimeWithUnreadableTimesFirst)
 {
     const auto ids = [](const nlohmann::json &list) {

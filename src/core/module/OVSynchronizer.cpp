@@ -522,3 +522,33 @@ nlohmann::json OVSynchronizer::sortVersionsByCreatedAt(const nlohmann::json &ver
         sorted.push_back(*entry.second);
     return sorted;
 }
+
+std::optional<OVURLRequest> OVSynchronizer::confirmationRequest(const std::optional<QDateTime> &confirmed,
+                                                                const QString &type, const QString &idKey,
+                                                                const QString &id, const QString &versionGuid)
+{
+    const QString token = OVPreferences::sharedInstance()->accessToken();
+    if (token.isEmpty())
+        return std::nullopt;
+    OVURLRequest request = OVRequestBuilder::getBaseRequestWithToken(token);
+    request.setHttpMethod(QStringLiteral("POST"));
+    request.setValue(QStringLiteral("application/json"), QStringLiteral("Content-Type"));
+    nlohmann::json body = nlohmann::json::object();
+    if (!type.isNull())
+        body["type"] = type.toStdString();
+    if (!id.isNull() && !idKey.isEmpty())
+        body[idKey.toStdString()] = id.toStdString();
+    if (!versionGuid.isNull())
+        body["version_guid"] = versionGuid.toStdString();
+    if (confirmed && confirmed->isValid()) {
+        OVICUDateFormat &formatter = OVDateFormatter::utcTimeFormatter();
+        static QMutex formatterMutex;
+        QMutexLocker locker(&formatterMutex);
+        formatter.setPattern(QStringLiteral("yyyy-MM-dd'T'HH:mm:ss.SSS'Z'"));
+        body["confirmed_at"] = formatter.format(confirmed->toUTC()).toStdString();
+    }
+    const QByteArray data = QByteArray::fromStdString(body.dump());
+    request.setHttpBody(data);
+    request.setValue(QString::number(data.size()), QStringLiteral("Content-Length"));
+    return request;
+}

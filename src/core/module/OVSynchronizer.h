@@ -85,6 +85,12 @@ public:
     enum MemberKind { StringMember = 1, NumberMember = 2, BoolMember = 4, ObjectMember = 8, ArrayMember = 16 };
 
     static QString releaseIDText(const QDateTime &time);
+    // A read confirmation: POST with a JSON object of the given members ("type", the id under
+    // idKey, "version_guid", "confirmed_at" in UTC with milliseconds); none without an access
+    // token. The URL is the caller's.
+    static std::optional<OVURLRequest> confirmationRequest(const std::optional<QDateTime> &confirmed,
+                                                           const QString &type, const QString &idKey,
+                                                           const QString &id, const QString &versionGuid);
     // Versions in ascending order of "created_at" (seven fraction digits, UTC), stable; a version
     // without a readable time counts as the distant past. A list whose first element has no
     // readable time, or anything that is not a list, comes back unchanged.

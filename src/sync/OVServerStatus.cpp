@@ -1,6 +1,9 @@
 #include "sync/OVServerStatus.h"
 
 #include "platform/foundation/OVError.h"
+#include "core/OVDateFormatter.h"
+#include "platform/xml/OVXMLDocument.h"
+#include "platform/xml/OVXMLElement.h"
 
 namespace {
 
@@ -121,5 +124,87 @@ std::optional<OVServerStatus> OVServerStatus::initWithCoder(const QVariantMap &a
         }
         status.m_timeStamp = timeStamp.toDateTime().toUTC();
     }
+    return status;
+}
+
+namespace {
+// Leading blanks, an optional sign and decimal digits; anything else reads as 0.
+qint64 ovServerStatusCount(const QString &text)
+{
+    int i = 0;
+    while (i < text.size() && text.at(i).isSpace())
+        ++i;
+    int start = i;
+    if (i < text.size() && (text.at(i) == QLatin1Char('+') || text.at(i) == QLatin1Char('-')))
+        ++i;
+    int digits = i;
+    while (i < text.size() && text.at(i).isDigit() && text.at(i).unicode() < 128)
+        ++i;
+    if (i == digits)
+        return 0;
+    bool ok = false;
+    const qint64 value = text.mid(start, i - start).toLongLong(&ok);
+    return ok ? value : 0;
+}
+} // namespace
+
+void OVServerStatus::configureWithXmlDocument(const OVXMLDocument &document)
+{
+    for (const OVXMLNode &node : document.nodesForXPath(QStringLiteral("//Status/*"))) {
+        const OVXMLElement element = node.toElement();
+        const QString name = element.name();
+        const qint64 count = ovServerStatusCount(element.attributeValue(QStringLiteral("Count")));
+        if (name == QLatin1String("Library"))
+            m_newContentLibrary = count;
+        else if (name == QLatin1String("eForms"))
+            m_newContentEForms = count;
+        else if (name == QLatin1String("AppStore"))
+            m_newContentAppStore = count;
+        else if (name == QLatin1String("WebLinks"))
+            m_newContentWebLinks = count;
+        else if (name == QLatin1String("NewsTicker"))
+            m_newContentNewsTicker = count;
+        else if (name == QLatin1String("Briefing"))
+            m_newContentBriefing = count;
+        else if (name == QLatin1String("Environment"))
+            m_newContentEnvironment = count;
+        else if (name == QLatin1String("Notices"))
+            m_newContentNotices = count;
+        else if (name == QLatin1String("Memos"))
+            m_newContentCrewMemo = count;
+        else if (name == QLatin1String("Interval"))
+            m_checkStatusIntervalMinutes = count;
+        else if (name == QLatin1String("UploadLogs"))
+            m_uploadLogs = count;
+    }
+    const QList<OVXMLNode> versions = document.nodesForXPath(QStringLiteral("//MinAppVersion-iOS"));
+    if (!versions.isEmpty())
+        m_minAppVersion = versions.first().stringValue();
+    QList<OVStatusMessage> messages;
+    for (const OVXMLNode &node : document.nodesForXPath(QStringLiteral("//Message"))) {
+        const OVXMLElement element = node.toElement();
+        OVStatusMessage message;
+        message.setMessageID(element.attributeValue(QStringLiteral("ID")));
+        message.setTitle(element.attributeValue(QStringLiteral("Title")));
+        message.setBase64Text(element.stringValue());
+        const QString created = element.attributeValue(QStringLiteral("Created"));
+        if (!created.isEmpty())
+            message.setCreated(OVDateFormatter::createDateFromString(created));
+        messages.append(message);
+    }
+    m_statusMessages = messages;
+}
+
+std::optional<OVServerStatus> OVServerStatus::fromStatusDocument(const QByteArray &data, OVError *error)
+{
+    const OVXMLDocument document(data);
+    if (document.isNull() || document.nodesForXPath(QStringLiteral("//Status")).isEmpty()) {
+        if (error)
+            *error = OVError(OVError::appDomain(), -1, QStringLiteral("Error"),
+                             QStringLiteral("The server's answer is not a status document"));
+        return std::nullopt;
+    }
+    OVServerStatus status;
+    status.configureWithXmlDocument(document);
     return status;
 }

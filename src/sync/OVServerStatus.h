@@ -9,6 +9,7 @@
 #include <optional>
 
 class OVError;
+class OVXMLDocument;
 
 // What is new on the server: one count per module, the check interval and log request the
 // server asks for, the lowest app version it accepts and its status messages. The latest record
@@ -47,6 +48,14 @@ public:
     void setStatusMessages(const QList<OVStatusMessage> &value) { m_statusMessages = value; }
     QDateTime timeStamp() const { return m_timeStamp; }
     void setTimeStamp(const QDateTime &value) { m_timeStamp = value; }
+
+    // Fills the record from the first-generation status document: the counts of "//Status/*"
+    // ("Count" attributes), the first "MinAppVersion-iOS" and every "Message". The time stamp is
+    // left to the caller.
+    void configureWithXmlDocument(const OVXMLDocument &document);
+    // A record from a status answer; none with an error when the answer is no XML or holds no
+    // "Status" element, so that a page that is not a status document never replaces a record.
+    static std::optional<OVServerStatus> fromStatusDocument(const QByteArray &data, OVError *error = nullptr);
 
     // The interval and the time stamp take no part in equality.
     bool isEqual(const OVServerStatus &other) const;

@@ -1,11 +1,21 @@
 #include "sync/OVServerStatusManager20.h"
 
+#include "core/module/OVSynchronizer.h"
 #include "platform/application/OVBackgroundTask.h"
+#include "platform/foundation/OVBlockOperation.h"
+#include "platform/foundation/OVClockTimer.h"
+#include "platform/foundation/OVDispatch.h"
+#include "platform/foundation/OVOperationQueue.h"
 #include "platform/foundation/OVSharedInstance.h"
+#include "platform/logging/OVLog.h"
 #include "sync/OVCheckServerChangesScheduler.h"
+#include "sync/OVCheckChangesOperation.h"
+#include "sync/OVFetchMetadataOperation.h"
+#include "sync/OVSynchronizationManager.h"
+#include "sync/OVServerStatusManager.h"
 
 #include <QPointer>
-#include <QTimer>
+#include <atomic>
 
 OVServerStatusManager20 *OVServerStatusManager20::shared()
 {
@@ -17,18 +27,84 @@ void OVServerStatusManager20::resetShared()
     OVSharedInstance<OVServerStatusManager20>::reset();
 }
 
-OVServerStatusManager20::OVServerStatusManager20() = default;
+OVServerStatusManager20::OVServerStatusManager20()
+{
+    // The checker pauses while a synchronisation runs and starts again when it has ended.
+    connect(OVSynchronizationManager::shared(), &OVSynchronizeModule::syncStateChanged, this,
+            [this](int oldState, int newState) {
+                if (oldState == newState)
+                    return;
+                if (oldState == OVSyncStateSynchronizing
+                    && (newState == OVSyncStateCancelled || newState == OVSyncStateFinished
+                        || newState == OVSyncStateFailed))
+                    startServerChangesChecker();
+                else if (newState == OVSyncStateSynchronizing)
+                    stopServerChangesChecker();
+            });
+}
+
+void OVServerStatusManager20::cancelAllOperations()
+{
+    if (m_queue)
+        m_queue->cancelAllOperations();
+}
+
+void OVServerStatusManager20::checkServerChangesInBackground(std::function<void(bool)> completion)
+{
+    // Whoever reports first wins; later reports are dropped.
+    auto reported = std::make_shared<std::atomic<bool>>(false);
+    auto report = [reported, completion](bool changed) {
+        if (!reported->exchange(true) && completion)
+            completion(changed);
+    };
+    m_queue = std::make_shared<OVOperationQueue>();
+    m_queue->setMaxConcurrentOperationCount(1);
+    std::weak_ptr<OVOperationQueue> queue = m_queue;
+    auto finishOperation = OVBlockOperation::blockOperationWithBlock([report] {
+        OVDispatch::async([report] { report(false); });
+    });
+    QList<OVOperation::Pointer> operations;
+    for (const ModuleSource &module : std::as_const(m_modules)) {
+        std::shared_ptr<OVSynchronizer> synchronizer = module.synchronizer ? module.synchronizer() : nullptr;
+        if (!synchronizer)
+            continue;
+        auto operation = std::make_shared<OVCheckChangesOperation>(synchronizer);
+        OVCheckChangesOperation *raw = operation.get();
+        operation->setCompletionBlock([raw, queue, report] {
+            if (!raw->hasChanges())
+                return;
+            if (const std::shared_ptr<OVOperationQueue> running = queue.lock())
+                running->cancelAllOperations();
+            report(true);
+        });
+        finishOperation->addDependency(operation);
+        operations.append(operation);
+    }
+    if (m_statusMessagesSynchronizer)
+        if (std::shared_ptr<OVSynchronizer> synchronizer = m_statusMessagesSynchronizer()) {
+            auto operation = std::make_shared<OVCheckChangesOperation>(synchronizer);
+            finishOperation->addDependency(operation);
+            operations.append(operation);
+        }
+    operations.append(finishOperation);
+    m_queue->addOperations(operations, false);
+}
 
 void OVServerStatusManager20::startServerChangesChecker()
 {
     if (m_timer)
         m_timer->stop();
     else {
-        m_timer = new QTimer(this);
-        connect(m_timer, &QTimer::timeout, this, [this] { runChecks({}); });
+        m_timer = new OVClockTimer(this);
+        connect(m_timer, &OVClockTimer::timeout, this, [this] {
+            m_timer->start(qint64(m_repeatInterval) * 1000);
+            if (m_checking || (m_networkUsable && !m_networkUsable()))
+                return;
+            OVLog::info(QStringLiteral("Check server status started"));
+            runChecks({});
+        });
     }
-    m_timer->setInterval(m_repeatInterval * 1000);
-    m_timer->start();
+    m_timer->start(qint64(m_repeatInterval) * 1000);
 }
 
 void OVServerStatusManager20::stopServerChangesChecker()
@@ -36,6 +112,8 @@ void OVServerStatusManager20::stopServerChangesChecker()
     m_checking = false;
     if (m_timer)
         m_timer->stop();
+    if (m_queue)
+        m_queue->cancelAllOperations();
 }
 
 bool OVServerStatusManager20::isServerChangesCheckerRunning() const
@@ -49,6 +127,7 @@ void OVServerStatusManager20::runChecks(std::function<void()> done)
     QPointer<OVServerStatusManager20> self = this;
     auto finish = [self, done = std::move(done)] {
         if (self) {
+            self->publishServerStatus();
             self->m_checking = false;
             Q_EMIT self->serverChangesChecked();
         }
@@ -58,7 +137,72 @@ void OVServerStatusManager20::runChecks(std::function<void()> done)
     if (m_checker)
         m_checker(finish);
     else
-        finish();
+        fetchModules(finish);
+}
+
+void OVServerStatusManager20::fetchModules(std::function<void()> done)
+{
+    QList<std::shared_ptr<OVSynchronizer>> synchronizers;
+    for (const ModuleSource &module : std::as_const(m_modules)) {
+        if (module.synchronizer)
+            if (std::shared_ptr<OVSynchronizer> synchronizer = module.synchronizer())
+                synchronizers.append(synchronizer);
+    }
+    if (m_statusMessagesSynchronizer)
+        if (std::shared_ptr<OVSynchronizer> synchronizer = m_statusMessagesSynchronizer())
+            synchronizers.append(synchronizer);
+    if (synchronizers.isEmpty()) {
+        done();
+        return;
+    }
+    // A new queue for every check; the previous one may still be ending cancelled work.
+    m_queue = std::make_shared<OVOperationQueue>();
+    m_queue->setMaxConcurrentOperationCount(3);
+    QPointer<OVServerStatusManager20> self = this;
+    auto finishOperation = OVBlockOperation::blockOperationWithBlock([self, done] {
+        OVDispatch::async([self, done] {
+            if (self)
+                done();
+        });
+    });
+    QList<OVOperation::Pointer> operations;
+    for (const std::shared_ptr<OVSynchronizer> &synchronizer : std::as_const(synchronizers)) {
+        auto operation = std::make_shared<OVFetchMetadataOperation>(synchronizer);
+        finishOperation->addDependency(operation);
+        operations.append(operation);
+    }
+    operations.append(finishOperation);
+    m_queue->addOperations(operations, false);
+}
+
+OVServerStatus OVServerStatusManager20::serverStatusFromModules() const
+{
+    OVServerStatus status;
+    for (const ModuleSource &module : m_modules) {
+        if (!module.badgeNumber)
+            continue;
+        if (module.name == QLatin1String("moduleDocumentation"))
+            status.setNewContentLibrary(module.badgeNumber());
+        else if (module.name == QLatin1String("moduleHome"))
+            status.setNewContentNewsTicker(module.badgeNumber());
+        else if (module.name == QLatin1String("moduleBriefing"))
+            status.setNewContentBriefing(module.badgeNumber());
+        else if (module.name == QLatin1String("moduleEReporting"))
+            status.setNewContentEForms(module.badgeNumber());
+    }
+    if (m_countNewMessages)
+        status.setNewContentStatusMessages(m_countNewMessages());
+    return status;
+}
+
+void OVServerStatusManager20::publishServerStatus()
+{
+    // Without modules to ask there is nothing to rebuild the record from.
+    if (m_modules.isEmpty() && !m_countNewMessages)
+        return;
+    // Stores and announces the record only when it differs from the stored one.
+    OVServerStatusManager::sharedServerStatusManager()->setLatestServerStatus(serverStatusFromModules());
+    OVLog::info(QStringLiteral("Check server status was successfully executed"));
 }
 
 void OVServerStatusManager20::handleCheckServerChangesBackgroundTask(const std::shared_ptr<OVBackgroundTask> &task,
@@ -74,5 +218,27 @@ void OVServerStatusManager20::handleCheckServerChangesBackgroundTask(const std::
         complete();
         return;
     }
-    runChecks(complete);
+    if (m_checker || (m_modules.isEmpty() && !m_statusMessagesSynchronizer)) {
+        runChecks(complete);
+        return;
+    }
+    // The task ends once: at the first change, when every module answered, or when it expires.
+    QPointer<OVServerStatusManager20> self = this;
+    auto ended = std::make_shared<std::atomic<bool>>(false);
+    auto end = [self, ended, complete](bool changed) {
+        if (ended->exchange(true))
+            return;
+        OVDispatch::async([self, complete, changed] {
+            if (self)
+                Q_EMIT self->serverChangesFound(changed);
+            complete();
+        });
+    };
+    if (task)
+        task->setExpirationHandler([self, end] {
+            if (self)
+                self->cancelAllOperations();
+            end(false);
+        });
+    checkServerChangesInBackground(end);
 }

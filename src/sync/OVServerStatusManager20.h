@@ -1,15 +1,23 @@
 #pragma once
 
+#include "sync/OVServerStatus.h"
+
+#include <QList>
 #include <QObject>
 #include <functional>
 #include <memory>
 
 class OVBackgroundTask;
 class OVCheckServerChangesScheduler;
-class QTimer;
+class OVClockTimer;
+class OVOperationQueue;
+class OVSynchronizer;
 
-// The second-generation server-change checker: a repeating timer that runs the change checks,
-// and the same checks for the background refresh task.
+// The second-generation server-change checker: every 60 s (on OVClock) it brings the metadata of
+// the main modules and of the status messages up to date (at most three at a time), then rebuilds
+// the server status from the modules' badge numbers and the number of new messages; when that
+// differs from the stored record it stores it and posts "serverStatusChanged" once. The same
+// checks serve the background refresh task.
 class OVServerStatusManager20 : public QObject
 {
     Q_OBJECT
@@ -20,7 +28,26 @@ public:
     static OVServerStatusManager20 *shared();
     static void resetShared();
 
-    // Seconds between two checks (600 unless the server status asks otherwise).
+    // A module whose changes are checked: its name ("moduleDocumentation", "moduleHome",
+    // "moduleBriefing", "moduleEReporting" fill a count; others are ignored), a new synchronizer
+    // for one check, and its badge number once the check ended. The app core installs them.
+    struct ModuleSource
+    {
+        QString name;
+        std::function<std::shared_ptr<OVSynchronizer>()> synchronizer;
+        std::function<qint64()> badgeNumber;
+    };
+    void setModules(const QList<ModuleSource> &modules) { m_modules = modules; }
+    void setStatusMessages(std::function<std::shared_ptr<OVSynchronizer>()> synchronizer,
+                           std::function<qint64()> countNewMessages)
+    {
+        m_statusMessagesSynchronizer = std::move(synchronizer);
+        m_countNewMessages = std::move(countNewMessages);
+    }
+    // A fresh record from the modules' badge numbers and the new messages.
+    OVServerStatus serverStatusFromModules() const;
+
+    // Seconds between two checks (60 unless set otherwise).
     int repeatInterval() const { return m_repeatInterval; }
     void setRepeatInterval(int seconds) { m_repeatInterval = std::max(1, seconds); }
 
@@ -35,19 +62,34 @@ public:
     void handleCheckServerChangesBackgroundTask(const std::shared_ptr<OVBackgroundTask> &task,
                                                 OVCheckServerChangesScheduler *scheduler);
 
+    // The background form of the check: asks every module (one at a time) whether it changed and
+    // stops at the first change. The completion hears true at most once, as soon as a module
+    // changed, or false once when none did (new status messages alone are no change).
+    void checkServerChangesInBackground(std::function<void(bool changed)> completion);
+    void cancelAllOperations();
+
     void setChangesChecker(ChangesChecker checker) { m_checker = std::move(checker); }
     void setNetworkPathUsable(std::function<bool()> usable) { m_networkUsable = std::move(usable); }
 
 Q_SIGNALS:
     void serverChangesChecked();
+    // The result of a background check run by handleCheckServerChangesBackgroundTask.
+    void serverChangesFound(bool changed);
 
 private:
     OVServerStatusManager20();
     void runChecks(std::function<void()> done);
+    void fetchModules(std::function<void()> done);
+    // Rebuilds the record; stores and announces it when it differs from the stored one.
+    void publishServerStatus();
 
-    int m_repeatInterval = 600;
+    int m_repeatInterval = 60;
     bool m_checking = false;
-    QTimer *m_timer = nullptr;
+    OVClockTimer *m_timer = nullptr;
+    std::shared_ptr<OVOperationQueue> m_queue;
+    QList<ModuleSource> m_modules;
+    std::function<std::shared_ptr<OVSynchronizer>()> m_statusMessagesSynchronizer;
+    std::function<qint64()> m_countNewMessages;
     ChangesChecker m_checker;
     std::function<bool()> m_networkUsable;
 };

@@ -5,6 +5,7 @@
 #include "support/operator/OperatorIdentityProvider.h"
 #include "support/operator/OperatorIdentityService.h"
 #include "support/operator/OperatorUploadService.h"
+#include "support/operator/OperatorChangesService.h"
 
 #include <QFile>
 #include <QMutex>
@@ -39,6 +40,7 @@ OperatorServer::OperatorServer(const QString &tenant)
     m_identity = std::make_unique<OperatorIdentityService>(m_http, serviceHost(QStringLiteral("identity")));
     m_identityProvider = std::make_unique<OperatorIdentityProvider>(m_http, QStringLiteral("sso.") + host());
     m_uploads = std::make_unique<OperatorUploadService>(m_http, host());
+    m_changes = std::make_unique<OperatorChangesService>(m_http, m_tenant, host());
     // The identity service knows the tokens its identity provider issued.
     OperatorIdentityProvider *provider = m_identityProvider.get();
     m_identity->acceptTokensWhere([provider](const QString &token) { return provider->issuedAccessTokens().contains(token); });

@@ -6,6 +6,7 @@
 #include <QUrl>
 #include <memory>
 
+class OperatorChangesService;
 class OperatorFirstGenService;
 class OperatorIdentityService;
 class OperatorIdentityProvider;
@@ -55,6 +56,7 @@ public:
     OperatorIdentityService &identity() { return *m_identity; }
     OperatorIdentityProvider &identityProvider() { return *m_identityProvider; }
     OperatorUploadService &uploads() { return *m_uploads; }
+    OperatorChangesService &changes() { return *m_changes; }
 
     // The bytes of a fixture file below tests/data/operator/ (empty when it is missing).
     static QByteArray fixture(const QString &relativePath);
@@ -67,4 +69,5 @@ private:
     std::unique_ptr<OperatorIdentityService> m_identity;
     std::unique_ptr<OperatorIdentityProvider> m_identityProvider;
     std::unique_ptr<OperatorUploadService> m_uploads;
+    std::unique_ptr<OperatorChangesService> m_changes;
 };

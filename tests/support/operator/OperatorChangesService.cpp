@@ -1,0 +1,65 @@
+#include "support/operator/OperatorChangesService.h"
+
+#include <QUrlQuery>
+
+OperatorChangesService::OperatorChangesService(LocalHttpServer &http, const QString &tenant, const QString &operatorHost)
+    : m_http(http), m_suffix(QLatin1Char('.') + tenant + QLatin1Char('.') + operatorHost)
+{
+    auto isService = [this](const LocalHttpRequest &request) { return !serviceOfHost(request.host).isEmpty(); };
+    m_http.addRoute(LocalHttpRoute::exact("GET", QStringLiteral("/changes/check"))
+                        .when(isService)
+                        .handle([this](const LocalHttpRequest &request) {
+                            const QString service = serviceOfHost(request.host);
+                            QMutexLocker locker(&m_mutex);
+                            m_checks[service].append(
+                                QUrlQuery(request.query).queryItemValue(QStringLiteral("since"), QUrl::FullyDecoded));
+                            return m_changes.value(service, LocalHttpResponse::text("false"));
+                        }));
+    m_http.addRoute(LocalHttpRoute::exact("GET", QStringLiteral("/metadata"))
+                        .when(isService)
+                        .handle([this](const LocalHttpRequest &request) {
+                            const QString service = serviceOfHost(request.host);
+                            QMutexLocker locker(&m_mutex);
+                            ++m_metadataRequests[service];
+                            LocalHttpResponse notFound = LocalHttpResponse::text("not found");
+                            notFound.status = 404;
+                            return m_metadata.value(service, notFound);
+                        }));
+}
+
+QString OperatorChangesService::serviceHost(const QString &service) const
+{
+    return service + m_suffix;
+}
+
+QString OperatorChangesService::serviceOfHost(const QString &host) const
+{
+    if (!host.endsWith(m_suffix, Qt::CaseInsensitive))
+        return {};
+    const QString service = host.left(host.size() - m_suffix.size());
+    return service.contains(QLatin1Char('.')) ? QString() : service;
+}
+
+void OperatorChangesService::setChangesAnswer(const QString &service, const LocalHttpResponse &response)
+{
+    QMutexLocker locker(&m_mutex);
+    m_changes.insert(service, response);
+}
+
+void OperatorChangesService::setMetadata(const QString &service, const LocalHttpResponse &response)
+{
+    QMutexLocker locker(&m_mutex);
+    m_metadata.insert(service, response);
+}
+
+QStringList OperatorChangesService::checks(const QString &service) const
+{
+    QMutexLocker locker(&m_mutex);
+    return m_checks.value(service);
+}
+
+int OperatorChangesService::metadataRequests(const QString &service) const
+{
+    QMutexLocker locker(&m_mutex);
+    return m_metadataRequests.value(service);
+}

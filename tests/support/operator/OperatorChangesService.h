@@ -1,0 +1,40 @@
+#pragma once
+
+#include "support/LocalHttpServer.h"
+
+#include <QHash>
+#include <QMutex>
+#include <QStringList>
+
+// The second generation's change checks and metadata documents on the fake operator server: on
+// every per-tenant service host ("identity", "news", ...) "GET /changes/check" answers the body
+// set for that service ("false" unless set), and "GET /metadata" on a module's host answers its
+// metadata document (404 unless set). Each request's "since" value is recorded per service.
+class OperatorChangesService
+{
+public:
+    OperatorChangesService(LocalHttpServer &http, const QString &tenant, const QString &operatorHost);
+
+    // The host of a service, as the server names it.
+    QString serviceHost(const QString &service) const;
+    void setChangesAnswer(const QString &service, const LocalHttpResponse &response);
+    void setChanged(const QString &service, bool changed)
+    {
+        setChangesAnswer(service, LocalHttpResponse::text(changed ? "TRUE" : "false"));
+    }
+    void setMetadata(const QString &service, const LocalHttpResponse &response);
+    // The "since" values the change checks of a service carried ("" for a check without one).
+    QStringList checks(const QString &service) const;
+    int metadataRequests(const QString &service) const;
+
+private:
+    QString serviceOfHost(const QString &host) const;
+
+    LocalHttpServer &m_http;
+    QString m_suffix; // ".<tenant>.<operator host>"
+    mutable QMutex m_mutex;
+    QHash<QString, LocalHttpResponse> m_changes;
+    QHash<QString, LocalHttpResponse> m_metadata;
+    QHash<QString, QStringList> m_checks;
+    QHash<QString, int> m_metadataRequests;
+};

@@ -77,6 +77,7 @@ protected:
         TestAppHomeFixture::SetUp();
         resetSingletons();
         ASSERT_TRUE(server.isListening());
+        OVNetworkPathMonitor::shared()->setFollowsSystem(false); // the tests set the path
         OVNetworkPathMonitor::shared()->updatePath({true, false});
         preferences()->setTenant(QStringLiteral("acme"));
     }

@@ -52,6 +52,7 @@ protected:
         ASSERT_TRUE(server.isListening());
         OVClock::setTimeSource([this] { return now; });
         OVAlertPresenter::setCurrent(&alerts);
+        OVNetworkPathMonitor::shared()->setFollowsSystem(false); // the tests set the path
         OVNetworkPathMonitor::shared()->updatePath({true, false});
         OVPreferences *preferences = OVPreferences::sharedInstance();
         preferences->setIsOAuthEnabled(false);

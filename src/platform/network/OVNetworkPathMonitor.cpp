@@ -38,12 +38,17 @@ void OVNetworkPathMonitor::start()
     // GLib backend on a machine without a network service knows nothing and says "unknown".
     if (QNetworkInformation::loadDefaultBackend())
         m_information = QNetworkInformation::instance();
-    auto refresh = [this] { updatePath(readSystemPath()); };
+    auto refresh = [this] {
+        if (m_followsSystem.load())
+            updatePath(readSystemPath());
+    };
     if (m_information) {
         connect(m_information, &QNetworkInformation::reachabilityChanged, this, refresh);
         connect(m_information, &QNetworkInformation::transportMediumChanged, this, refresh);
     }
     connect(&m_routePoll, &QTimer::timeout, this, [this] {
+        if (!m_followsSystem.load())
+            return;
         const Path path = readSystemPath();
         if (path != currentPath())
             updatePath(path);
@@ -86,6 +91,11 @@ OVNetworkPathMonitor::Path OVNetworkPathMonitor::currentPath() const
 {
     std::lock_guard lock(m_mutex);
     return m_path;
+}
+
+void OVNetworkPathMonitor::setFollowsSystem(bool follows)
+{
+    m_followsSystem.store(follows);
 }
 
 void OVNetworkPathMonitor::updatePath(const Path &path)

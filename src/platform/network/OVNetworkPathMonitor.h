@@ -3,6 +3,7 @@
 #include <QObject>
 #include <QTimer>
 
+#include <atomic>
 #include <mutex>
 
 class QNetworkInformation;
@@ -27,6 +28,9 @@ public:
     // Takes a path as the system reports it and tells the observers. The monitor calls it itself;
     // it is public so that a path can be delivered where the system offers none (tests, tools).
     void updatePath(const Path &path);
+    // Whether the system's reports reach the path (on by default). Tests that deliver the path
+    // themselves turn it off, so a route poll cannot undo a path they set.
+    void setFollowsSystem(bool follows);
 
     // Whether /proc/net/route (in the given text) lists a default route.
     static bool hasDefaultRoute(const QByteArray &routeTable);
@@ -42,6 +46,7 @@ private:
 
     mutable std::mutex m_mutex;
     Path m_path;
+    std::atomic_bool m_followsSystem{true};
     QNetworkInformation *m_information = nullptr;
     QTimer m_routePoll;
 };

@@ -114,14 +114,20 @@ bool briefingUtilitiesPlaceItem(const QString &source, const QString &target, bo
     return ok;
 }
 
-bool briefingUtilitiesCopyItem(const QString &source, const QString &target)
+// Places every top-level item of source into folder, replacing what stands there under its name.
+// Answers the result of the last item (false when there was nothing to do).
+bool briefingUtilitiesPlaceTopLevel(const QString &source, const QString &folder, bool link)
 {
-    return briefingUtilitiesPlaceItem(source, target, false);
-}
-
-bool briefingUtilitiesLinkItem(const QString &source, const QString &target)
-{
-    return briefingUtilitiesPlaceItem(source, target, true);
+    if (source.isEmpty() || folder.isEmpty())
+        return false;
+    bool result = false;
+    for (const QString &name : briefingUtilitiesTopLevel(source)) {
+        const QString target = QDir(folder).filePath(name);
+        if (QFileInfo::exists(target) || QFileInfo(target).isSymLink())
+            briefingUtilitiesRemove(target);
+        result = briefingUtilitiesPlaceItem(QDir(source).filePath(name), target, link);
+    }
+    return result;
 }
 
 const QRegularExpression &briefingUtilitiesKindPattern()
@@ -196,32 +202,12 @@ void OVBriefingUtilities::updateTemporaryFolderForBriefing(Briefing *briefing)
 
 bool OVBriefingUtilities::copyBriefingFiles(Briefing *briefing, const QString &workingFolder)
 {
-    const QString source = BriefingPackage::effWorkingFolderPath(briefing);
-    if (source.isEmpty() || workingFolder.isEmpty())
-        return false;
-    bool result = false;
-    for (const QString &name : briefingUtilitiesTopLevel(source)) {
-        const QString target = QDir(workingFolder).filePath(name);
-        if (QFileInfo::exists(target) || QFileInfo(target).isSymLink())
-            briefingUtilitiesRemove(target);
-        result = briefingUtilitiesCopyItem(QDir(source).filePath(name), target);
-    }
-    return result;
+    return briefingUtilitiesPlaceTopLevel(BriefingPackage::effWorkingFolderPath(briefing), workingFolder, false);
 }
 
 bool OVBriefingUtilities::linkBriefingDefinitionFiles(BriefingDefinition *definition, const QString &workingFolder)
 {
-    const QString source = definition ? definition->workingFolderPath() : QString();
-    if (source.isEmpty() || workingFolder.isEmpty())
-        return false;
-    bool result = false;
-    for (const QString &name : briefingUtilitiesTopLevel(source)) {
-        const QString target = QDir(workingFolder).filePath(name);
-        if (QFileInfo::exists(target) || QFileInfo(target).isSymLink())
-            briefingUtilitiesRemove(target);
-        result = briefingUtilitiesLinkItem(QDir(source).filePath(name), target);
-    }
-    return result;
+    return briefingUtilitiesPlaceTopLevel(definition ? definition->workingFolderPath() : QString(), workingFolder, true);
 }
 
 // ---------------------------------------------------------------------------------------------

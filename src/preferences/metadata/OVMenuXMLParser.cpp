@@ -276,11 +276,7 @@ void OVMenuXMLParser::endElement(const QString &name)
         if (name == QLatin1String("Document"))
             m_tmpDocument = nullptr;
         else if (name == QLatin1String("Folders")) {
-            updateFolderRelationship();
-            reportProgress(OVLocalizedString("updating notices"));
-            updateNoticeFolders();
-            reportProgress(OVLocalizedString("updating memos"));
-            updateMemoFolders();
+            endFolders();
         } else if (name == QLatin1String("Categories") && m_isDocumentCategory) {
             removePendingStateForDeletedVersions();
             OVError error;
@@ -300,11 +296,7 @@ void OVMenuXMLParser::endElement(const QString &name)
     } else if (name == QLatin1String("Document")) {
         endDocument();
     } else if (name == QLatin1String("Folders")) {
-        updateFolderRelationship();
-        reportProgress(OVLocalizedString("updating notices"));
-        updateNoticeFolders();
-        reportProgress(OVLocalizedString("updating memos"));
-        updateMemoFolders();
+        endFolders();
     } else if (name == QLatin1String("Categories") && m_isDocumentCategory) {
         removeOldObjects();
         OVError error;
@@ -315,6 +307,15 @@ void OVMenuXMLParser::endElement(const QString &name)
     }
     m_currentString.clear();
     m_hasCurrentString = false;
+}
+
+void OVMenuXMLParser::endFolders()
+{
+    updateFolderRelationship();
+    reportProgress(OVLocalizedString("updating notices"));
+    updateNoticeFolders();
+    reportProgress(OVLocalizedString("updating memos"));
+    updateMemoFolders();
 }
 
 void OVMenuXMLParser::registerCategory(const Attributes &attributes)

@@ -86,6 +86,8 @@ private:
     void handOverFolder(Folder *folder);
     void handOverDocument(Document *document);
     Document *storedDocument(const QString &fileID);
+    // The folder list has ended: parents, then the notices and memo trees.
+    void endFolders();
 
     OVPersistency *m_stack = nullptr;
     bool m_isOnlyConfirmations = false;

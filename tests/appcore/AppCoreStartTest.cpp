@@ -163,6 +163,7 @@ TEST_F(AppCoreStart, FullTextIndexingFollowsTheSwitchAndThePreviousRun)
     // Indexing waits for a session that could synchronise: stored credentials and a network path.
     OVAuthenticationController::sharedAuthenticationController()->setUser("pilot");
     OVAuthenticationController::sharedAuthenticationController()->setPassword("pilot-password");
+    OVNetworkPathMonitor::shared()->setFollowsSystem(false); // the test sets the path
     OVNetworkPathMonitor::shared()->updatePath({true, false});
     preferences()->setFtsEnabled(true);
     preferences()->setBool(true, "fullTextSearchEnabled");

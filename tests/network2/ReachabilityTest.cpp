@@ -35,6 +35,7 @@ protected:
     void SetUp() override
     {
         TestAppHomeFixture::SetUp();
+        OVNetworkPathMonitor::shared()->setFollowsSystem(false); // the tests set the path
         m_saved = OVNetworkPathMonitor::shared()->currentPath();
     }
     void TearDown() override

@@ -43,6 +43,7 @@ protected:
     {
         TestAppHomeFixture::SetUp();
         ASSERT_TRUE(server.isListening());
+        OVNetworkPathMonitor::shared()->setFollowsSystem(false); // the tests set the path
         OVNetworkPathMonitor::shared()->updatePath({true, false});
         OVPreferences *preferences = OVPreferences::sharedInstance();
         preferences->setIsOAuthEnabled(false);

@@ -91,6 +91,7 @@ int main(int argc, char **argv)
         return 4;
 
     OperatorServer server;
+    OVNetworkPathMonitor::shared()->setFollowsSystem(false); // the test sets the path
     OVNetworkPathMonitor::shared()->updatePath({true, false});
     OVPreferences *preferences = OVPreferences::sharedInstance();
     preferences->setIsOAuthEnabled(false);

@@ -2,6 +2,7 @@
 
 #include "BriefingSectionFixture.h"
 
+#include "authentication/OVAuthenticationController.h"
 #include "briefings/sync/OVBriefingDownloadHandler.h"
 #include "briefings/sync/OVBriefingDownloadManager20.h"
 #include "briefings/sync/OVBriefingSynchronizer.h"
@@ -18,6 +19,7 @@
 #include "support/operator/OperatorServer.h"
 
 #include <QMutex>
+#include <iostream>
 #include <atomic>
 #include <nlohmann/json.hpp>
 
@@ -36,7 +38,8 @@ protected:
         OVNetworkPathMonitor::shared()->setFollowsSystem(false);
         OVNetworkPathMonitor::shared()->updatePath({true, false});
         OVPreferences *preferences = OVPreferences::sharedInstance();
-        preferences->setTenant(QStringLiteral("acme"));
+        // The session the requests are built from, as the app has it from its start.
+        OVAuthenticationController::sharedAuthenticationController()->setTenant(QStringLiteral("acme"));
         preferences->setIsOAuthEnabled(true);
         preferences->setLastValidServerUrl(OperatorServer::serverURL().toString());
         preferences->setDefaultServerUrl(OperatorServer::serverURL().toString());
@@ -66,6 +69,8 @@ protected:
         });
         EXPECT_TRUE(TestWait::until([&] { return done.load(); }, 15000));
         TestWait::processEventsFor(30);
+        if (result)
+            std::cerr << "metadata run: " << result->description().toStdString() << std::endl;
         return result;
     }
 
@@ -105,11 +110,13 @@ protected:
     static nlohmann::json briefingRecord(const QString &guid, const nlohmann::json &versions)
     {
         return {{"guid", guid.toStdString()},
+                {"definition_guid", "def-1"},
                 {"flight_number", "XY123"},
                 {"departure_airport_iata", "FRA"},
                 {"arrival_airport_iata", "JFK"},
                 {"master_user", {{"name", "Jo Doe"}}},
-                {"versions", versions}};
+                // A single record in braces reaches here as the record itself.
+                {"versions", versions.is_array() ? versions : nlohmann::json::array({versions})}};
     }
     void serveBriefings(const nlohmann::json &briefings)
     {

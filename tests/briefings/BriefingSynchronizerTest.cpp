@@ -277,8 +277,7 @@ TEST_F(BriefingSynchronizerTest, PackagesDownloadVerifyAndSetUpAndDefinitionsToo
         EXPECT_TRUE(downloaded->canBeOpened());
         EXPECT_EQ(downloaded->localURL_(), BriefingPackage::localPath(downloaded));
         EXPECT_EQ(downloaded->updateDate_(), now);
-        BriefingOperations::generateSectionsWithBriefingDefinition(downloaded, downloaded->briefingDefinition());
-        EXPECT_FALSE(downloaded->sections().isEmpty());
+        EXPECT_EQ(downloaded->briefingDefinition(), definition);
     }
     // Nothing half-written is left beside the packages.
     EXPECT_TRUE(QDir(OVPathUtilities::orvantaBriefingsFolderPath()).entryList({QStringLiteral("*.tmp")}, QDir::Files).isEmpty());

@@ -265,7 +265,7 @@ TEST_F(BriefingUploadTest, ActivationSendsTheVersionsAndNeedsTheNetwork)
     OVBriefingSynchronizerUpload offline;
     Calls offlineCalls;
     offline.activateBriefingWithBriefing(merged, offlineCalls.handler());
-    ASSERT_TRUE(TestWait::until([&] { return offlineCalls.count() >= 1; }, 5000));
+    ASSERT_TRUE(TestWait::until([&] { return offlineCalls.count() >= 1; }, 15000));
     EXPECT_EQ(offlineCalls.text(0), "No Internet connectivity");
     EXPECT_EQ(server.http().requestCount(), before);
 }

@@ -356,15 +356,13 @@ void OVBriefingSynchronizer::updateDefinitions(const nlohmann::json &definitions
         if (chosen != chosenVersions.constEnd()) {
             updateDefinition(definition, definitionVersionDictionary(*chosen));
         } else if (BriefingDefinition *stored = CoreDataHelper::briefingDefinitionForOVID(guid, child)) {
-            BriefingDefinitionOperations::prepareForDeletion(stored);
-            child->deleteObject(stored);
+            child->deleteObject(stored); // its files go with it (the entity's deletion handler)
         }
     }
     for (BriefingDefinition *stored : CoreDataHelper::allBriefingDefinitionsInManagedObjectContext(child)) {
         // A definition without a server id did not come from this service; it is left alone.
         if (stored->isDeleted() || stored->ovID().isEmpty() || chosenVersions.contains(stored->ovID()))
             continue;
-        BriefingDefinitionOperations::prepareForDeletion(stored);
         child->deleteObject(stored);
     }
 }
@@ -381,7 +379,6 @@ BriefingDefinition *OVBriefingSynchronizer::updateDefinition(const QVariantMap &
     QList<Briefing *> briefings;
     for (BriefingDefinition *old : stored) {
         briefings += old->briefings();
-        BriefingDefinitionOperations::prepareForDeletion(old);
         child->deleteObject(old);
     }
     BriefingDefinition *fresh = BriefingDefinition::insertNewObjectInContext(child);

@@ -7,7 +7,6 @@
 #include "briefings/sync/OVBriefingSynchronizer.h"
 #include "core/OVLocalized.h"
 #include "core/OVUtilities.h"
-#include "core/module/OVSynchronizer.h"
 #include "model/Briefing.h"
 #include "model/BriefingDefinition.h"
 #include "model/CoreDataHelper.h"
@@ -23,6 +22,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QUrlQuery>
 #include <atomic>
 #include <nlohmann/json.hpp>
 
@@ -61,6 +61,21 @@ OVURLRequest briefingUploadJSONRequest(const QString &method, const QUrl &url, c
     request.setHttpBody(data);
     request.setValue(QString::number(data.size()), QStringLiteral("Content-Length"));
     return request;
+}
+
+// The path with its query items, each value percent-encoded; an empty value is still sent ("key=").
+std::optional<QUrl> briefingUploadQueryURL(const std::optional<QUrl> &path, const QList<QPair<QString, QString>> &items)
+{
+    if (!path)
+        return std::nullopt;
+    QUrlQuery query;
+    for (const auto &item : items) {
+        const QString value = QString::fromLatin1(QUrl::toPercentEncoding(item.second));
+        query.addQueryItem(item.first, value.isEmpty() ? QStringLiteral("") : value);
+    }
+    QUrl url = *path;
+    url.setQuery(query);
+    return url.isValid() ? std::optional<QUrl>(url) : std::nullopt;
 }
 
 QString briefingUploadName(const Briefing *briefing)
@@ -180,9 +195,8 @@ std::optional<OVURLRequest> OVBriefingSynchronizerUpload::finalizeRequest(const 
                                               : std::nullopt;
     const BriefingDefinition *definition = briefing ? briefing->briefingDefinition() : nullptr;
     const std::optional<QUrl> url =
-        path ? OVSynchronizer::url(*path, {{QStringLiteral("definitionversionguid"), definition ? definition->versionGuid() : QString()},
-                                           {QStringLiteral("briefingversionguid"), briefing->guid()}})
-             : std::nullopt;
+        briefingUploadQueryURL(path, {{QStringLiteral("definitionversionguid"), definition ? definition->versionGuid() : QString()},
+                                      {QStringLiteral("briefingversionguid"), briefing->guid()}});
     if (!url) {
         OVError::fail(error, briefingUploadCannotCreate(OVLocalizedString("the briefing has no server id")));
         return std::nullopt;
@@ -198,10 +212,10 @@ std::optional<OVURLRequest> OVBriefingSynchronizerUpload::activateRequest(const 
     const std::optional<QUrl> path =
         OVBriefingSynchronizer::briefingServiceURL({QStringLiteral("briefings"), serverID, QStringLiteral("activate")});
     const std::optional<QUrl> url =
-        path && !briefingVersionGuid.isEmpty()
-        ? OVSynchronizer::url(*path, {{QStringLiteral("definitionversionguid"), definitionVersionGuid},
-                                      {QStringLiteral("briefingversionguid"), briefingVersionGuid}})
-        : std::nullopt;
+        briefingVersionGuid.isEmpty()
+        ? std::nullopt
+        : briefingUploadQueryURL(path, {{QStringLiteral("definitionversionguid"), definitionVersionGuid},
+                                        {QStringLiteral("briefingversionguid"), briefingVersionGuid}});
     if (!url) {
         OVError::fail(error, briefingUploadCannotCreate(OVLocalizedString("the briefing has no server id or version")));
         return std::nullopt;

@@ -2,8 +2,10 @@
 // one incompressible 5 MB document) from the loopback server, downloaded by the briefing download
 // manager one after another, each checked against its MD5 and set up (stored, expanded, verified
 // against its hash list, its flight folder read into the store), against curl fetching the same
-// 50 files in one process in the same run. The ratio of the medians is the figure.
+// 50 files in one process in the same run. The ratio of the medians is the figure; the manager's
+// downloads alone are measured too, to tell the transfer from the set-up.
 #include "support/BenchStore.h"
+#include "authentication/OVAuthenticationController.h"
 #include "briefings/model/BriefingPackage.h"
 #include "briefings/sync/OVBriefingDownloadHandler.h"
 #include "briefings/sync/OVBriefingDownloadManager20.h"
@@ -69,7 +71,8 @@ struct BenchDownloadHome
         store = std::make_unique<BenchStore>(dir.filePath(QStringLiteral("store.sqlite")));
         context = store->newContext();
         OVPreferences *preferences = OVPreferences::sharedInstance();
-        preferences->setTenant(QStringLiteral("acme"));
+        // The session the requests are built from, as the app has it from its start.
+        OVAuthenticationController::sharedAuthenticationController()->setTenant(QStringLiteral("acme"));
         preferences->setLastValidServerUrl(QStringLiteral("http://ops.example.test"));
         preferences->setAccessToken(QStringLiteral("bench-token"));
 
@@ -125,6 +128,7 @@ struct BenchDownloadHome
     {
         for (Briefing *briefing : std::as_const(briefings)) {
             BriefingPackage::removeArchive(briefing);
+            QFile::remove(BriefingPackage::localPath(briefing));
             BriefingPackage::removeWorkingFolder(briefing);
             briefing->setLocalURL_(QString());
             briefing->setArincEFF(nullptr);
@@ -139,7 +143,8 @@ BenchDownloadHome &benchDownloadHome()
     return home;
 }
 
-void BM_DownloadAndSetUpBriefings(benchmark::State &state)
+// setUp 0: the downloads alone (the files are placed, nothing is checked), to split the figure.
+void runBriefingDownloads(benchmark::State &state, bool setUp)
 {
     BenchDownloadHome &home = benchDownloadHome();
     if (!home.ok) {
@@ -157,12 +162,22 @@ void BM_DownloadAndSetUpBriefings(benchmark::State &state)
         QList<std::shared_ptr<OVDataTransferOperation>> operations;
         for (Briefing *briefing : std::as_const(home.briefings)) {
             OVManagedObjectContext *context = home.context.get();
-            operations.append(manager->makeDownload(briefing, nullptr, [context, briefing, &failures](const OVDownloadResult &result) {
+            auto operation = manager->makeDownload(briefing, nullptr, [context, briefing, setUp, &failures](const OVDownloadResult &result) {
+                if (!setUp) {
+                    if (result.error())
+                        ++failures;
+                    return;
+                }
                 context->performBlockAndWait([&] {
                     if (!OVBriefingDownloadHandler::handleDownloadedItem(briefing, result))
                         ++failures;
                 });
-            }));
+            });
+            if (!operation) {
+                state.SkipWithError("no download request");
+                return;
+            }
+            operations.append(operation);
         }
         manager->appendOperations(operations);
         if (!TestWait::until([&finished] { return finished.load(); }, 600000) || failures > 0) {
@@ -171,6 +186,16 @@ void BM_DownloadAndSetUpBriefings(benchmark::State &state)
         }
     }
     state.SetBytesProcessed(state.iterations() * home.totalBytes);
+}
+
+void BM_DownloadAndSetUpBriefings(benchmark::State &state)
+{
+    runBriefingDownloads(state, true);
+}
+
+void BM_DownloadManagerOnly(benchmark::State &state)
+{
+    runBriefingDownloads(state, false);
 }
 
 void BM_CurlFetchesTheSameFiles(benchmark::State &state)
@@ -211,5 +236,6 @@ void BM_CurlFetchesTheSameFiles(benchmark::State &state)
 } // namespace
 
 // One batch per repetition; compare the medians (the machine is shared, so the spread is reported).
-BENCHMARK(BM_DownloadAndSetUpBriefings)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1)->Repetitions(7);
-BENCHMARK(BM_CurlFetchesTheSameFiles)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1)->Repetitions(7);
+BENCHMARK(BM_DownloadAndSetUpBriefings)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1)->Repetitions(7)->ReportAggregatesOnly(true);
+BENCHMARK(BM_DownloadManagerOnly)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1)->Repetitions(7)->ReportAggregatesOnly(true);
+BENCHMARK(BM_CurlFetchesTheSameFiles)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1)->Repetitions(7)->ReportAggregatesOnly(true);

@@ -19,7 +19,6 @@
 #include "support/operator/OperatorServer.h"
 
 #include <QMutex>
-#include <iostream>
 #include <atomic>
 #include <nlohmann/json.hpp>
 
@@ -69,8 +68,6 @@ protected:
         });
         EXPECT_TRUE(TestWait::until([&] { return done.load(); }, 15000));
         TestWait::processEventsFor(30);
-        if (result)
-            std::cerr << "metadata run: " << result->description().toStdString() << std::endl;
         return result;
     }
 

@@ -90,6 +90,7 @@ TEST_F(BriefingSynchronizerTest, AnyErrorOfTheRunKeepsTheReleaseIDAndTheBadge)
         {"definitions answer 500", QStringLiteral("/definitions"), OperatorFault::status(500, "down"), false},
         {"definitions cut", QStringLiteral("/definitions"), OperatorFault::truncatedJson(), false},
         {"briefings answer 500", QStringLiteral("/briefings"), OperatorFault::status(500, "down"), false},
+        {"gigabytes of briefings", QStringLiteral("/briefings"), LocalHttpResponse::generated(qint64(2) << 30, "application/json"), false},
         {"a briefing without versions", QStringLiteral("/briefings"),
          LocalHttpResponse::json(QByteArray(R"({"briefings":[{"guid":"brf-9","versions":[]},)"
                                             R"({"guid":"brf-8","versions":[{"guid":"brf-8-v1","package_type":"full"}]}]})")),

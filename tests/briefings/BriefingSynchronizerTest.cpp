@@ -231,6 +231,18 @@ TEST_F(BriefingSynchronizerTest, DownloadRequestsNameEachIdAsOneSegment)
         EXPECT_EQ(request->valueForHTTPHeaderField(QStringLiteral("isArchived")), c.isArchived);
         EXPECT_EQ(request->hasHeaderField(QStringLiteral("isArchived")), !c.isArchived.isEmpty());
     }
+    // The first generation's download names the server path as one segment below GetBriefing.
+    plain->setServerPath(QStringLiteral("XY123 F/260301080000.zip"));
+    archived->setServerPath(QStringLiteral("XY456_F260301080000.zip"));
+    OVBriefingDownloadManager firstGeneration;
+    const std::optional<OVURLRequest> legacy = firstGeneration.downloadRequest(plain);
+    ASSERT_TRUE(legacy.has_value());
+    EXPECT_EQ(legacy->url().toString(QUrl::FullyEncoded), "http://ops.example.test/OrvantaDownload/GetBriefing/XY123%20F%2F260301080000.zip");
+    EXPECT_EQ(legacy->valueForHTTPHeaderField(QStringLiteral("isArchived")), "false");
+    EXPECT_EQ(firstGeneration.downloadRequest(archived)->valueForHTTPHeaderField(QStringLiteral("isArchived")), "true");
+    EXPECT_FALSE(firstGeneration.downloadRequest(noGuid).has_value()); // no server path
+    EXPECT_FALSE(firstGeneration.destinationURL(noGuid).has_value()); // no package hash
+
     // No token stored: the request is still built, with an empty bearer token.
     preferences()->setAccessToken(QString());
     EXPECT_EQ(manager.downloadRequest(plain)->valueForHTTPHeaderField(QStringLiteral("Authorization")), "Bearer ");

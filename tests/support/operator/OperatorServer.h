@@ -6,6 +6,7 @@
 #include <QUrl>
 #include <memory>
 
+class OperatorBriefingService;
 class OperatorChangesService;
 class OperatorFirstGenService;
 class OperatorIdentityService;
@@ -28,8 +29,8 @@ class OperatorUploadService;
 //   preferences()->setDefaultServerUrl(server.serverURL().toString());
 //   server.identity().acceptUser("jdoe", "s3cret", "Jo Doe");
 //
-// The first generation's upload path (log files) answers too. Other services (briefings,
-// documentation) join as one file each in this folder.
+// The first generation's upload path (log files) answers too, and the briefing service
+// (OperatorBriefingService). Other services join as one file each in this folder.
 class OperatorServer
 {
 public:
@@ -57,6 +58,7 @@ public:
     OperatorIdentityProvider &identityProvider() { return *m_identityProvider; }
     OperatorUploadService &uploads() { return *m_uploads; }
     OperatorChangesService &changes() { return *m_changes; }
+    OperatorBriefingService &briefings() { return *m_briefings; }
 
     // The bytes of a fixture file below tests/data/operator/ (empty when it is missing).
     static QByteArray fixture(const QString &relativePath);
@@ -70,4 +72,5 @@ private:
     std::unique_ptr<OperatorIdentityProvider> m_identityProvider;
     std::unique_ptr<OperatorUploadService> m_uploads;
     std::unique_ptr<OperatorChangesService> m_changes;
+    std::unique_ptr<OperatorBriefingService> m_briefings;
 };

@@ -177,6 +177,8 @@ TEST_F(BackupTest, ABackupKilledWhileWritingLeavesThePreviousArchiveWhole)
     EXPECT_GT(killedWhileWriting, 0);
     // The next backup clears what a killed run left and still holds only the folder's files.
     ASSERT_TRUE(OVBackupViewController::backupFolder(folder, &error));
-    EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList({"OrvantaBackup.ovb", "big.bin", "small.txt"}));
+    QStringList files = QDir(folder).entryList(QDir::Files | QDir::Hidden);
+    files.sort();
+    EXPECT_EQ(files, QStringList({"OrvantaBackup.ovb", "big.bin", "small.txt"}));
     EXPECT_EQ(entryNames(archive), entries);
 }

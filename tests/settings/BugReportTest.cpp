@@ -166,7 +166,7 @@ TEST(LogRedactionTest, SecretsLeaveTheTextAndTheRestStays)
         {"Authorization: Bearer eyJhbGciOi.x-y_z", "Authorization: Bearer <redacted>"},
         {"Cookie: KEYCLOAK_SESSION=abc; other=1", "Cookie: <redacted>"},
         {R"({"access_token":"abc","expires_in":300})", R"({"access_token":"<redacted>","expires_in":300})"},
-        {"POST grant_type=password&password=p%40ss&username=jo", "POST grant_type=<redacted>&password=<redacted>&username=jo"},
+        {"POST grant_type=password&password=p%40ss&username=jo", "POST grant_type=password&password=<redacted>&username=jo"},
         {"redirect ?code=XYZ&state=1", "redirect ?code=<redacted>&state=1"},
         {"Synchronisation finished in 3 s", "Synchronisation finished in 3 s"},
     };

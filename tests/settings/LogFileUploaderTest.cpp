@@ -3,6 +3,7 @@
 
 #include "SettingsFixture.h"
 
+#include "authentication/OVAuthenticationController.h"
 #include "preferences/metadata/OVLogFileUploader.h"
 #include "support/operator/OperatorServer.h"
 
@@ -33,10 +34,14 @@ protected:
         preferences()->setTenant(server->tenant());
         preferences()->setAccessToken(QStringLiteral("tok-secret-42"));
         preferences()->setSignedInUser(QStringLiteral("pilot1"));
+        // The session the request builder and the transfers take the tenant and token from.
+        OVAuthenticationController::sharedAuthenticationController();
         OVLogFileUploader::setClock([] { return QDateTime(QDate(2025, 1, 31), QTime(9, 5, 7), Qt::UTC); });
     }
     void TearDown() override
     {
+        // The session the request builder and the transfers take the tenant and token from.
+        OVAuthenticationController::sharedAuthenticationController();
         OVLogFileUploader::setClock(nullptr);
         server.reset();
         SettingsFixture::TearDown();
@@ -77,7 +82,7 @@ TEST_F(LogFileUploaderTest, EachFileIsUploadedThenLinkedAndStaysOnTheDevice)
     const QString newer = writeLogFile(QStringLiteral("20250131-1"), "line two password=hunter2 done\n");
     OVLogFileUploader uploader;
     const auto outcome = run(uploader);
-    EXPECT_FALSE(outcome->error.has_value()) << outcome->error->description().toStdString();
+    EXPECT_FALSE(outcome->error.has_value()) << (outcome->error ? outcome->error->description().toStdString() : "");
     QCoreApplication::processEvents();
     EXPECT_EQ(outcome->calls.loadAcquire(), 1);
 
@@ -142,7 +147,8 @@ TEST_F(LogFileUploaderTest, WithoutFilesOrWithoutServerOrUserTheReportComesAtOnc
     answerAll();
     {
         OVLogFileUploader uploader;
-        EXPECT_FALSE(run(uploader)->error.has_value()); // nothing to send is no failure
+        const auto outcome = run(uploader);
+        EXPECT_FALSE(outcome->error.has_value()) << (outcome->error ? outcome->error->description().toStdString() : ""); // nothing to send is no failure
     }
     writeLogFile(QStringLiteral("20250131-1"), "a\n");
     preferences()->setSignedInUser(QString());
@@ -176,3 +182,4 @@ TEST(LogFileUploaderNamesTest, LinkNamesAndMimeTypes)
     for (const auto &[name, type] : types)
         EXPECT_EQ(OVLogFileUploader::mimeTypeForFileName(name), type) << name.toStdString();
 }
+

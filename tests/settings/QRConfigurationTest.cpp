@@ -9,6 +9,7 @@
 
 #include <QProcess>
 #include <QStandardPaths>
+#include <QFileDialog>
 #include <QListWidget>
 #include <QToolButton>
 
@@ -115,6 +116,13 @@ TEST_F(QRConfigurationTest, TheButtonFollowsThePreferenceAndTogglesWriteThePrefe
     preferences()->setBool(true, QStringLiteral("displaySettingsQRCodeButton"));
     OVSettingsViewController settings;
     ASSERT_NE(settings.qrCodeButton(), nullptr);
+    // Without a camera (as on this machine) the button lets the user pick a picture of the code.
+    settings.show();
+    settings.qrCodeButton()->click();
+    auto *picker = settings.findChild<QFileDialog *>(QStringLiteral("qrCodePicker"));
+    ASSERT_TRUE(picker);
+    EXPECT_TRUE(picker->isVisible());
+    picker->reject();
     auto *verbose = qobject_cast<QAbstractButton *>(settings.editorForKey(QStringLiteral("verboseLogging")));
     ASSERT_TRUE(verbose);
     const bool before = preferences()->boolForKey(QStringLiteral("verboseLogging"));

@@ -152,5 +152,6 @@ void OVBackupViewController::applyTheme()
     theme->customizeLabel(m_transferPromptLabel);
     if (QLabel *note = findChild<QLabel *>(QStringLiteral("backupNote")))
         theme->customizeLabel(note);
-    theme->customizeButton(m_backupButton);
+    // The one action of the screen stands out as a filled button.
+    theme->customizeFullColoredButton(m_backupButton);
 }

@@ -3,10 +3,13 @@
 #include "core/OVBundle.h"
 #include "core/OVLocalized.h"
 #include "platform/foundation/OVMainThread.h"
+#include "platform/foundation/OVOnDemandModule.h"
+#include "platform/logging/OVLog.h"
 #include "platform/foundation/OVPropertyList.h"
 #include "preferences/OVPreferences.h"
 #include "preferences/OVQRCodeDecoder.h"
 #include "preferences/screens/OVDiagnosticsServices.h"
+#include "preferences/screens/OVQRCodeCameraScanner.h"
 #include "ui/OVThemeManager.h"
 #include "ui/OVUITheme.h"
 #include "ui/OVUIUtilities.h"
@@ -17,6 +20,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPainter>
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
@@ -40,6 +44,28 @@ QColor ovSettingsCellColor(const QColor &table)
     const qreal step = night ? 0.1 : -0.1;
     return QColor::fromRgbF(qBound(0.0, table.redF() + step, 1.0), qBound(0.0, table.greenF() + step, 1.0),
                             qBound(0.0, table.blueF() + step, 1.0), table.alphaF());
+}
+
+// The QR-code button's glyph: three finder squares and a few modules, in the bar's colour.
+QIcon ovSettingsQRCodeIcon(const QColor &colour)
+{
+    QPixmap canvas(48, 48);
+    canvas.fill(Qt::transparent);
+    QPainter painter(&canvas);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(colour);
+    for (const QPoint corner : {QPoint(4, 4), QPoint(28, 4), QPoint(4, 28)}) {
+        painter.drawRect(QRect(corner, QSize(16, 16)));
+        painter.setBrush(Qt::transparent);
+        painter.setCompositionMode(QPainter::CompositionMode_Clear);
+        painter.drawRect(QRect(corner + QPoint(3, 3), QSize(10, 10)));
+        painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+        painter.setBrush(colour);
+        painter.drawRect(QRect(corner + QPoint(6, 6), QSize(4, 4)));
+    }
+    for (const QPoint module : {QPoint(30, 30), QPoint(38, 30), QPoint(34, 36), QPoint(30, 40), QPoint(40, 40)})
+        painter.drawRect(QRect(module, QSize(5, 5)));
+    return QIcon(canvas);
 }
 
 }
@@ -101,8 +127,6 @@ OVSettingsViewController::OVSettingsViewController(QWidget *parent)
         m_qrCodeButton->setObjectName(QStringLiteral("qrCodeButton"));
         m_qrCodeButton->setProperty("ovIconName", QStringLiteral("qrCodeIcon"));
         m_qrCodeButton->setToolTip(OVLocalizedString("Read configuration from QR code"));
-        if (OVUIUtilities::iconImageWithName(QStringLiteral("qrCodeIcon")).isNull())
-            m_qrCodeButton->setText(QStringLiteral("QR"));
         connect(m_qrCodeButton, &QToolButton::clicked, this, &OVSettingsViewController::scanQRCode);
     }
     loadSpecifiers();
@@ -250,7 +274,33 @@ void OVSettingsViewController::reloadValues()
 
 void OVSettingsViewController::scanQRCode()
 {
-    // This platform reads the code from a picture: a photo or a screenshot of the code.
+    OVError error;
+    m_scanner = OVOnDemandModule::create<OVQRCodeCameraScanner>(&error);
+    if (m_scanner && m_scanner->hasCamera()) {
+        QPointer<OVSettingsViewController> self(this);
+        auto back = [self] {
+            if (!self)
+                return;
+            QWidget *view = self->m_stack->currentWidget();
+            self->m_stack->setCurrentWidget(self->m_formScroll);
+            if (view && view != self->m_formScroll)
+                view->deleteLater();
+        };
+        QWidget *view = m_scanner->createScannerView(
+            m_stack,
+            [self, back](const QString &text) {
+                back();
+                if (self)
+                    self->didScanString(text);
+            },
+            back);
+        m_stack->addWidget(view);
+        m_stack->setCurrentWidget(view);
+        return;
+    }
+    if (!m_scanner)
+        OVLog::info(QStringLiteral("QR camera scanner unavailable: %1").arg(error.description()));
+    // Without a camera the code is read from a picture: a photo or a screenshot of the code.
     auto *dialog = new QFileDialog(this, OVLocalizedString("Choose a picture of the QR code"),
                                    QStandardPaths::writableLocation(QStandardPaths::PicturesLocation),
                                    QStringLiteral("Images (*.png *.jpg *.jpeg *.bmp *.gif)"));
@@ -275,10 +325,11 @@ void OVSettingsViewController::readQRCodeFromFile(const QString &path)
 
 void OVSettingsViewController::didScanString(const QString &text)
 {
-    const QUrl url(text.trimmed(), QUrl::StrictMode);
+    const QString trimmed = text.trimmed();
+    const QUrl url(trimmed, QUrl::StrictMode);
     const auto &open = OVDiagnosticsServices::shared().openConfigurationURL;
-    // Only the app's own scheme, written exactly so.
-    if (!url.isValid() || url.scheme() != QLatin1String("orvanta") || !open) {
+    // Only the app's own scheme, written exactly so (a URL would lower its case).
+    if (!trimmed.startsWith(QLatin1String("orvanta:")) || !url.isValid() || !open) {
         showQRCodeError(OVLocalizedString("Configuration parameters cannot be read from QR Code."));
         return;
     }
@@ -307,6 +358,8 @@ void OVSettingsViewController::applyTheme()
     OVUITheme *theme = currentTheme();
     if (!theme)
         return;
+    if (m_qrCodeButton && OVUIUtilities::iconImageWithName(QStringLiteral("qrCodeIcon")).isNull())
+        m_qrCodeButton->setIcon(ovSettingsQRCodeIcon(theme->colorForName(QStringLiteral("navigationBarTextColor"))));
     const QColor background = theme->colorForName(QStringLiteral("backgroundColor"));
     const QColor text = theme->colorForName(QStringLiteral("textColor"));
     const QColor cell = ovSettingsCellColor(background);

@@ -3,6 +3,7 @@
 #include "preferences/screens/OVDiagnosticsSheet.h"
 
 #include <QVariantMap>
+#include <memory>
 
 class QFileDialog;
 class QListWidget;
@@ -10,7 +11,7 @@ class QScrollArea;
 class QStackedWidget;
 class QToolButton;
 class QVBoxLayout;
-class OVSettingsViewController;
+class OVQRCodeCameraScanner;
 
 // The list of a multi-value setting: one row per title, the stored value's row checked; choosing
 // a row stores its value and goes back.
@@ -85,4 +86,5 @@ private:
     QToolButton *m_qrCodeButton = nullptr;
     QHash<QString, QWidget *> m_editors;
     QList<QWidget *> m_groupHeaders;
+    std::unique_ptr<OVQRCodeCameraScanner> m_scanner;
 };

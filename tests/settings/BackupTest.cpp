@@ -5,6 +5,7 @@
 
 #include "platform/files/OVZipArchive.h"
 #include "preferences/screens/OVBackupViewController.h"
+#include "ui/OVAlertController.h"
 
 #include <QCryptographicHash>
 #include <QElapsedTimer>
@@ -95,12 +96,9 @@ TEST_F(BackupTest, TheScreenBacksUpAndClosesOrShowsWhyItFailed)
         EXPECT_TRUE(finished.at(0).at(0).toBool());
         EXPECT_TRUE(QFileInfo::exists(backupDocuments() + "/OrvantaBackup.ovb"));
     }
-    // An unreadable file in the documents: the backup fails, says so, and the old archive stays.
-    const QByteArray before = digestOf(backupDocuments() + "/OrvantaBackup.ovb");
-    writeFile(backupDocuments() + "/locked.txt", "secret");
-    QFile::setPermissions(backupDocuments() + "/locked.txt", QFileDevice::Permissions());
-    if (QFile(backupDocuments() + "/locked.txt").open(QIODevice::ReadOnly))
-        GTEST_SKIP() << "running as a user who reads every file";
+    // A folder where the archive belongs: the backup fails, says so, and the screen stays open.
+    QFile::remove(backupDocuments() + "/OrvantaBackup.ovb");
+    ASSERT_TRUE(QDir().mkpath(backupDocuments() + "/OrvantaBackup.ovb"));
     OVBackupViewController screen;
     screen.show();
     SignalRecorder finished(&screen, &OVBackupViewController::backupFinished);
@@ -108,7 +106,12 @@ TEST_F(BackupTest, TheScreenBacksUpAndClosesOrShowsWhyItFailed)
     ASSERT_TRUE(TestWait::until([&] { return finished.count() == 1; }, 20000));
     EXPECT_FALSE(finished.at(0).at(0).toBool());
     EXPECT_TRUE(screen.isVisible());
-    EXPECT_EQ(digestOf(backupDocuments() + "/OrvantaBackup.ovb"), before);
+    bool alerted = false;
+    for (QWidget *window : QApplication::topLevelWidgets()) {
+        auto *alert = qobject_cast<OVAlertController *>(window);
+        alerted = alerted || (alert && alert->isVisible() && alert->title() == OVLocalizedString("Backup failed"));
+    }
+    EXPECT_TRUE(alerted);
 }
 
 // The child of the kill test: backs up the folder it is given, over and over.

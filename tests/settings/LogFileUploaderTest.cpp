@@ -5,6 +5,8 @@
 
 #include "authentication/OVAuthenticationController.h"
 #include "preferences/metadata/OVLogFileUploader.h"
+#include "preferences/screens/InformationViewController.h"
+#include "ui/OVAlertController.h"
 #include "support/operator/OperatorServer.h"
 
 #include <QAtomicInt>
@@ -163,6 +165,27 @@ TEST_F(LogFileUploaderTest, WithoutFilesOrWithoutServerOrUserTheReportComesAtOnc
         EXPECT_TRUE(run(uploader)->error.has_value());
     }
     EXPECT_EQ(server->http().requestCount(), 0);
+}
+
+TEST_F(LogFileUploaderTest, TheInformationScreenUploadsUnderItsOverlayAndTellsTheOutcome)
+{
+    answerAll();
+    writeLogFile(QStringLiteral("20250131-1"), "a\n");
+    preferences()->setIsOAuthEnabled(true);
+    InformationViewController screen;
+    screen.show();
+    ASSERT_TRUE(screen.systemActionTitles().contains(QStringLiteral("Upload Logs")));
+    SignalRecorder finished(&screen, &InformationViewController::logUploadFinished);
+    screen.performSystemAction(QStringLiteral("Upload Logs"));
+    ASSERT_TRUE(TestWait::until([&] { return finished.count() == 1; }, 15000));
+    EXPECT_TRUE(finished.at(0).at(0).toBool());
+    EXPECT_EQ(server->http().requestsTo(QStringLiteral("/debug-files/linked-file")).size(), 1);
+    bool told = false;
+    for (QWidget *window : QApplication::topLevelWidgets()) {
+        auto *alert = qobject_cast<OVAlertController *>(window);
+        told = told || (alert && alert->isVisible() && alert->message() == QStringLiteral("Log files have been successfully uploaded"));
+    }
+    EXPECT_TRUE(told);
 }
 
 TEST(LogFileUploaderNamesTest, LinkNamesAndMimeTypes)

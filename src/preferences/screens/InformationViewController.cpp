@@ -218,7 +218,7 @@ void InformationViewController::refreshSystemInformation()
     OVIndexManager *index = OVIndexManager::sharedIndexManager();
     setValue(OVLocalizedString("Index Size:"), OVUtilities::humanReadableSize(qint64(index->indexFileSize())));
     setValue(OVLocalizedString("Index Entries:"),
-             OVUtilities::humanReadableSize(qint64(index->indexEntriesCount())).remove(QStringLiteral("Byte")).trimmed());
+             OVUtilities::humanReadableSize(qint64(index->indexEntriesCount())).remove(QStringLiteral("Byte")));
     setValue(OVLocalizedString("Database ID:"), QStringLiteral("OrvantaApp2"));
     const QStringList logs = OVLoggerProvider::sortedLogFilePaths();
     qint64 total = 0;

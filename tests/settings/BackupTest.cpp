@@ -172,8 +172,9 @@ TEST_F(BackupTest, ABackupKilledWhileWritingLeavesThePreviousArchiveWhole)
         // Whatever the moment of the kill: a whole archive of the folder, the previous one when
         // no run completed.
         EXPECT_EQ(entryNames(archive), entries) << "round " << round;
-        if (!out.contains("done "))
+        if (!out.contains("done ")) {
             EXPECT_EQ(digestOf(archive), before) << "round " << round;
+        }
         EXPECT_TRUE(OVZipArchive::unzipFile(archive, appHome().path(QStringLiteral("check%1").arg(round)), &error))
             << error.description().toStdString();
     }

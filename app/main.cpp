@@ -94,12 +94,9 @@ int main(int argc, char *argv[])
         scene.sceneOpenURLContexts({QUrl(text)});
     });
 
-    const bool quitAfterStart = app.arguments().contains(QStringLiteral("--quit-after-start"));
-    if (quitAfterStart) {
-        // Once the main interface has painted: what a start costs the user, and nothing of the
-        // background work that follows it.
-        QObject::connect(&scene, &SceneDelegate::firstScreenPainted, &app, &QApplication::quit, Qt::QueuedConnection);
-    }
+    // Once the main interface has painted: what a start costs the user, and nothing of the
+    // background work that follows it (the scene leaves the event loop before that work starts).
+    scene.setQuitsAfterFirstPaint(app.arguments().contains(QStringLiteral("--quit-after-start")));
     const int result = app.exec();
     OVLog::info(QStringLiteral("==== OrvantaApp stopped ===="));
     OVAlertPresenter::setCurrent(nullptr);

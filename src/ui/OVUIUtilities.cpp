@@ -14,12 +14,15 @@
 #include "ui/OVUITheme.h"
 
 #include <algorithm>
+#include <mutex>
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QDateTime>
 #include <QDialog>
 #include <QFileInfo>
 #include <QGraphicsOpacityEffect>
+#include <QHash>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -80,15 +83,31 @@ private:
 
 QPointer<OVUIUtilitiesKeyboardBlocker> s_keyboardBlocker;
 
+// An icon table as last read, kept while its file stays the same: the tab bar alone asks for a
+// dozen icons before the first screen, and reading the table each time costs more than the icons.
+struct UIUtilitiesIconTable
+{
+    QString path;
+    QDateTime modified;
+    qint64 size = -1;
+    QVariantMap names;
+};
+
 QString mappedIconName(const QString &tableName, const QString &name)
 {
     const QString path = OVBundle::pathForResource(QStringLiteral("icons/") + tableName);
     if (path.isEmpty())
         return {};
-    const std::optional<QVariant> table = OVPropertyList::readFile(path);
-    if (!table)
-        return {};
-    return table->toMap().value(name).toString();
+    static std::mutex mutex;
+    static QHash<QString, UIUtilitiesIconTable> tables;
+    const QFileInfo info(path);
+    std::lock_guard lock(mutex);
+    UIUtilitiesIconTable &cached = tables[tableName];
+    if (cached.path != path || cached.modified != info.lastModified() || cached.size != info.size()) {
+        const std::optional<QVariant> table = OVPropertyList::readFile(path);
+        cached = UIUtilitiesIconTable{path, info.lastModified(), info.size(), table ? table->toMap() : QVariantMap()};
+    }
+    return cached.names.value(name).toString();
 }
 
 QMessageBox::ButtonRole roleForStyle(OVAlertAction::Style style)

@@ -23,18 +23,28 @@ namespace {
 const QRegularExpression kHeavyLibrary(QStringLiteral(
     "lib(Qt6WebEngine\\w*|Qt6WebChannel\\w*|Qt6Pdf\\w*|Qt6Multimedia\\w*|Qt6TextToSpeech|orvanta_ondemand)\\.so"));
 
-QStringList heavyLibrariesMapped(const QString &mapsPath)
+// The Secret Service library: loaded only when a Secret Service answers on the session bus (never
+// with the file store that tests use). (GIO is left out: the network watch, which starts right
+// after the first paint, may map it through Qt's network information plugin.)
+const QRegularExpression kSecretServiceLibrary(QStringLiteral("libsecret-1\\.so"));
+
+QStringList librariesMapped(const QString &mapsPath, const QRegularExpression &pattern)
 {
     QFile maps(mapsPath);
     if (!maps.open(QIODevice::ReadOnly))
         return {QStringLiteral("(cannot read %1)").arg(mapsPath)};
     QStringList found;
     for (const QString &line : QString::fromLatin1(maps.readAll()).split(QLatin1Char('\n'))) {
-        const QRegularExpressionMatch match = kHeavyLibrary.match(line);
+        const QRegularExpressionMatch match = pattern.match(line);
         if (match.hasMatch() && !found.contains(match.captured(0)))
             found.append(match.captured(0));
     }
     return found;
+}
+
+QStringList heavyLibrariesMapped(const QString &mapsPath)
+{
+    return librariesMapped(mapsPath, kHeavyLibrary);
 }
 
 class StartUpLoad : public TestAppHomeFixture
@@ -64,6 +74,7 @@ TEST_F(StartUpLoad, TheRunningAppHasNoHeavyLibraryMappedWhenItsFirstScreenHasPai
     ASSERT_TRUE(TestWait::until([&] { return logText().contains(QStringLiteral("First screen painted")); }, 60000))
         << app.readAllStandardError().toStdString();
     EXPECT_EQ(heavyLibrariesMapped(QStringLiteral("/proc/%1/maps").arg(app.processId())), QStringList());
+    EXPECT_EQ(librariesMapped(QStringLiteral("/proc/%1/maps").arg(app.processId()), kSecretServiceLibrary), QStringList());
 
     // The background work of start-up follows the first paint, never the other way round.
     ASSERT_TRUE(TestWait::until([&] { return logText().contains(QStringLiteral("Starting core tasks")); }, 60000));
@@ -91,6 +102,8 @@ TEST_F(StartUpLoad, QuitAfterStartLeavesOnceTheFirstScreenHasPainted)
     const QString log = logText();
     EXPECT_TRUE(log.contains(QStringLiteral("First screen painted"))) << log.toStdString();
     EXPECT_LT(log.indexOf(QStringLiteral("Start-up finished")), log.indexOf(QStringLiteral("First screen painted")));
+    // It leaves before start-up's background work, which would only make the quit wait for it.
+    EXPECT_FALSE(log.contains(QStringLiteral("Starting core tasks"))) << log.toStdString();
 }
 
 // In this test program, as in the app, nothing links the heavy libraries: the first ask for a

@@ -71,6 +71,30 @@ TEST_F(SecretStoreTest, FilesArePrivateAndHoldNothingInClear)
     }
 }
 
+// Start-up sets the same items every launch: the same value leaves the item's file as it was
+// (each write seals with a fresh nonce, so a rewrite would change its bytes); a new value is written.
+TEST_F(SecretStoreTest, SettingTheSameSecretAgainLeavesTheItemAlone)
+{
+    ASSERT_TRUE(store->setSecret("svc", "pilot", "same"));
+    const QStringList items = QDir(folder()).entryList({"*.item"}, QDir::Files);
+    ASSERT_EQ(items.size(), 1);
+    const QString path = folder() + "/" + items.first();
+    const QByteArray written = FixtureBuilders::readFile(path);
+
+    OVError error;
+    ASSERT_TRUE(store->setSecret("svc", "pilot", "same", &error)) << error.description().toStdString();
+    EXPECT_EQ(FixtureBuilders::readFile(path), written);
+    EXPECT_EQ(store->secret("svc", "pilot"), QByteArray("same"));
+
+    ASSERT_TRUE(store->setSecret("svc", "pilot", "other"));
+    EXPECT_NE(FixtureBuilders::readFile(path), written);
+    EXPECT_EQ(store->secret("svc", "pilot"), QByteArray("other"));
+    // A damaged item is written anew, not kept because its name matches.
+    FixtureBuilders::writeFile(path, "{}");
+    ASSERT_TRUE(store->setSecret("svc", "pilot", "other"));
+    EXPECT_EQ(store->secret("svc", "pilot"), QByteArray("other"));
+}
+
 TEST_F(SecretStoreTest, WrongKeyOrMovedItemGivesNoValue)
 {
     ASSERT_TRUE(store->setSecret("svc", "a", "first"));

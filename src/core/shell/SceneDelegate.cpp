@@ -45,6 +45,7 @@
 #include "ui/OVThemeManager.h"
 #include "ui/OVUIUtilities.h"
 
+#include <QCoreApplication>
 #include <QEvent>
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -418,6 +419,11 @@ void SceneDelegate::firstScreenDidPaint()
         m_firstScreen->removeEventFilter(this);
     OVLog::info(QStringLiteral("First screen painted"));
     Q_EMIT firstScreenPainted();
+    if (m_quitsAfterFirstPaint) {
+        // The gate stays shut: what waits for it would only make the quit wait.
+        QCoreApplication::exit(0);
+        return;
+    }
     // Behind whatever the first paint let through (a quit, a link).
     OVDispatch::async([] { OVFirstPaintGate::firstPaintDone(); });
 }

@@ -62,6 +62,11 @@ public:
     // Whether the main interface has painted (or, where the window cannot paint, the wait for
     // it has ended) and start-up's background work has begun.
     bool hasFirstScreenPainted() const { return m_firstScreenPainted; }
+    // Start-up measurements (`orvanta --quit-after-start`): the app leaves its event loop as soon
+    // as the main interface has painted, and start-up's background work is never started, so a
+    // quit does not wait for work that only follows the first screen.
+    void setQuitsAfterFirstPaint(bool quits) { m_quitsAfterFirstPaint = quits; }
+    bool quitsAfterFirstPaint() const { return m_quitsAfterFirstPaint; }
 
     // The window connects: tab bar controller, theme, splash "Starting..", window shown; once the
     // splash has painted the start-up step runs, and after it the first of the URLs (one launched
@@ -164,6 +169,7 @@ private:
     bool m_firstScreenPaintQueued = false;
     bool m_awaitingFirstPaint = false;
     bool m_firstScreenPainted = false;
+    bool m_quitsAfterFirstPaint = false;
     QList<QUrl> m_urlsAwaitingStartUp;
     QTimer *m_windowSizeTimer = nullptr;
     bool m_sidebarShell = false;

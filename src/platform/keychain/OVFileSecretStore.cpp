@@ -121,6 +121,21 @@ bool OVFileSecretStore::setSecret(const QString &service, const QString &account
     if (!key)
         return false;
     QJsonObject names{{QStringLiteral("service"), service}, {QStringLiteral("account"), account}};
+    const QString path = itemPath(service, account);
+    // Start-up sets the same login items on every launch: an item that already holds this secret
+    // under these names stays as it is, with no new file and no wait for the disk.
+    if (const auto data = readFile(path)) {
+        const QJsonObject stored = QJsonDocument::fromJson(*data).object();
+        const auto storedNames = OVCrypto::aes256GcmDecrypt(
+            *key, QByteArray::fromBase64(stored.value(QStringLiteral("names")).toString().toLatin1()),
+            QByteArrayLiteral("orvanta-secret-names"));
+        const auto storedSecret = OVCrypto::aes256GcmDecrypt(
+            *key, QByteArray::fromBase64(stored.value(QStringLiteral("secret")).toString().toLatin1()),
+            associatedData(service, account));
+        if (stored.value(QStringLiteral("version")).toInt() == 1 && storedNames
+            && QJsonDocument::fromJson(*storedNames).object() == names && storedSecret && *storedSecret == secret)
+            return true;
+    }
     const QByteArray sealedNames = OVCrypto::aes256GcmEncrypt(*key, QJsonDocument(names).toJson(QJsonDocument::Compact),
                                                               QByteArrayLiteral("orvanta-secret-names"));
     const QByteArray sealedSecret = OVCrypto::aes256GcmEncrypt(*key, secret, associatedData(service, account));
@@ -129,7 +144,7 @@ bool OVFileSecretStore::setSecret(const QString &service, const QString &account
     const QJsonObject item{{QStringLiteral("version"), 1},
                            {QStringLiteral("names"), QString::fromLatin1(sealedNames.toBase64())},
                            {QStringLiteral("secret"), QString::fromLatin1(sealedSecret.toBase64())}};
-    return writePrivateFile(itemPath(service, account), QJsonDocument(item).toJson(QJsonDocument::Compact), false, error);
+    return writePrivateFile(path, QJsonDocument(item).toJson(QJsonDocument::Compact), false, error);
 }
 
 std::optional<QByteArray> OVFileSecretStore::secret(const QString &service, const QString &account, OVError *error) const

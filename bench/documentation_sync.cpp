@@ -5,6 +5,7 @@
 // transfers run one at a time). Both go through the loopback server as their HTTP proxy, so they
 // name the same per-tenant host. BM_DocumentDownloads is the download batch alone (downloads,
 // checks, records and confirmations, without the metadata).
+#include "authentication/OVAuthenticationController.h"
 #include "core/OVPathUtilities.h"
 #include "core/module/OVSynchronizeModuleDelegate.h"
 #include "documentation/sync/OVDocumentSynchronizer.h"
@@ -84,6 +85,7 @@ struct DocBenchSetup
         preferences->setIsOrvanta20(true);
         preferences->setTenant(QStringLiteral("acme"));
         preferences->setBool(true, QStringLiteral("tenantEnabled"));
+        OVAuthenticationController::sharedAuthenticationController()->setUser(QStringLiteral("jdoe"));
         preferences->setAccessToken(QStringLiteral("token-1"));
         preferences->setLastValidServerUrl(QStringLiteral("http://ops.example.test"));
     }

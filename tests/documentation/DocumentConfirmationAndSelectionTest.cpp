@@ -153,7 +153,8 @@ protected:
 
 TEST_F(DocumentSelectionTest, FilesOnTheDeviceAreTakenInsteadOfDownloaded)
 {
-    EXPECT_EQ(select(), QStringList({QStringLiteral("d-1"), QStringLiteral("d-3"), QStringLiteral("d-2")}));
+    // By priority: the manual (high), the bulletin (mid), the memo (none).
+    EXPECT_EQ(select(), QStringList({QStringLiteral("d-1"), QStringLiteral("d-2"), QStringLiteral("d-3")}));
 
     // In the documents folder (the manual), only in the backup (the memo), in a sub-folder only
     // (the bulletin, which stays to download).

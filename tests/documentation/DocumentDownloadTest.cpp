@@ -50,7 +50,7 @@ TEST_F(DocumentDownloadTest, RunDownloadsChecksConfirmsAndASecondRunDownloadsNot
     EXPECT_FALSE(version(QStringLiteral("v-2a"))->isDownloaded().toBool());
     EXPECT_EQ(version(QStringLiteral("v-1c"))->fileSize().toDouble(), double(fileBytes(QStringLiteral("v-1c")).size()));
     ASSERT_TRUE(module.warning().has_value());
-    EXPECT_TRUE(module.warning()->text().contains(QStringLiteral("MD5 checksumError displayName=Ops Bulletin")));
+    EXPECT_TRUE(module.warning()->text().contains(QStringLiteral("MD5 checksumError displayName=Ops Bulletin"))) << module.warning()->text().toStdString();
 
     // Downloaded documents are confirmed with their time; the failed one is not.
     EXPECT_EQ(document(QStringLiteral("d-1"))->downloadedAt(), now);

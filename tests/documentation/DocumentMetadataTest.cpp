@@ -43,7 +43,7 @@ TEST_F(DocumentMetadataTest, FoldersDocumentBecomesTheTreeWithNumberedVersions)
     bool done = false;
     synchronizer.fetchMetadataWithProgressHandler([&](const QString &text) { progress.append(text); },
                                                   [&](const std::optional<OVError> &error) {
-                                                      EXPECT_FALSE(error.has_value());
+                                                      EXPECT_FALSE(error.has_value()) << error->description().toStdString();
                                                       done = true;
                                                   });
     ASSERT_TRUE(TestWait::until([&] { return done; }, 10000));
@@ -219,13 +219,14 @@ TEST_F(DocumentMetadataTest, NewestVersionWithoutItsOwnConfirmationCarriesOnTheP
     EXPECT_FALSE(version(QStringLiteral("b"))->isConfirmed());
 
     // Previous version confirmed: the newest takes its date and needs nothing.
-    ASSERT_FALSE(parse({{"folders", nlohmann::json::array()}}).has_value());
-    ASSERT_FALSE(parse(oneDocument({previous}, true)).has_value());
-    version(QStringLiteral("a"))->setConfirmationDate(day(1, 15));
+    const nlohmann::json confirmedPrevious = {{"guid", "c"}, {"created_at", text(3, 1)}, {"is_confirmation_required", true}};
+    const nlohmann::json laterNewest = {{"guid", "e"}, {"created_at", text(4, 1)}, {"is_confirmation_required", false}};
+    ASSERT_FALSE(parse(oneDocument({previous, newest, confirmedPrevious}, true)).has_value());
+    version(QStringLiteral("c"))->setConfirmationDate(day(3, 15));
     mainContext()->save();
-    ASSERT_FALSE(parse(oneDocument({previous, newest}, true)).has_value());
-    EXPECT_FALSE(version(QStringLiteral("b"))->isConfirmationRequired());
-    EXPECT_EQ(version(QStringLiteral("b"))->localConfirmationDate(), day(1, 15));
+    ASSERT_FALSE(parse(oneDocument({previous, newest, confirmedPrevious, laterNewest}, true)).has_value());
+    EXPECT_FALSE(version(QStringLiteral("e"))->isConfirmationRequired());
+    EXPECT_EQ(version(QStringLiteral("e"))->localConfirmationDate(), day(3, 15));
 }
 
 TEST_F(DocumentMetadataTest, CheckChangesBodySetsTheLibraryFlag)

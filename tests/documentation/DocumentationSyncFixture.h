@@ -1,5 +1,6 @@
 #pragma once
 
+#include "authentication/OVAuthenticationController.h"
 #include "core/OVPathUtilities.h"
 #include "core/module/OVSynchronizeModuleDelegate.h"
 #include "documentation/sync/OVDocumentSynchronizer.h"
@@ -84,6 +85,7 @@ protected:
         preferences->setIsOrvanta20(true);
         preferences->setTenant(QStringLiteral("acme"));
         preferences->setBool(true, QStringLiteral("tenantEnabled"));
+        OVAuthenticationController::sharedAuthenticationController()->setUser(QStringLiteral("jdoe"));
         preferences->setAccessToken(QStringLiteral("token-1"));
         preferences->setLastValidServerUrl(OperatorServer::serverURL().toString());
         preferences->setMemoFolderName(QStringLiteral("Memos"));

@@ -5,6 +5,7 @@
 // Exit codes: 0 the run finished and every document's file is whole; 3 a file in place or a
 // version marked downloaded was not whole; 5 a file that was already verified came again;
 // 2 the run did not finish.
+#include "authentication/OVAuthenticationController.h"
 #include "core/OVPathUtilities.h"
 #include "core/module/OVSynchronizeModuleDelegate.h"
 #include "documentation/sync/OVSynchronizeDocuments.h"
@@ -143,6 +144,7 @@ int main(int argc, char **argv)
     preferences->setIsOrvanta20(true);
     preferences->setTenant(QStringLiteral("acme"));
     preferences->setBool(true, QStringLiteral("tenantEnabled"));
+        OVAuthenticationController::sharedAuthenticationController()->setUser(QStringLiteral("jdoe"));
     preferences->setAccessToken(QStringLiteral("token-1"));
     preferences->setLastValidServerUrl(OperatorServer::serverURL().toString());
     // Each start reads the metadata again, as after a lost release id.

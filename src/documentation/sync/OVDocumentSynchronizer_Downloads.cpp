@@ -24,6 +24,7 @@
 #include "preferences/OVPreferences.h"
 
 #include <QCryptographicHash>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QPointer>
@@ -135,6 +136,7 @@ void OVDocumentSynchronizer::download(const QList<DocumentVersion *> &versions)
     }
     if (versions.isEmpty())
         return;
+    QDir().mkpath(OVPathUtilities::orvantaDocumentsFolderPath());
     bool appended = false;
     for (DocumentVersion *version : versions) {
         Document *document = version ? version->document() : nullptr;

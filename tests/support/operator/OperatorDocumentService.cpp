@@ -44,11 +44,11 @@ OperatorDocumentService::OperatorDocumentService(LocalHttpServer &http, const QS
         const QJsonObject record = QJsonDocument::fromJson(request.body).object();
         QMutexLocker locker(&m_mutex);
         m_posted.append(record);
-        if (m_confirmationAnswer)
-            return *m_confirmationAnswer;
-        if (record.value(QStringLiteral("type")).toString() == QLatin1String("read"))
+        const LocalHttpResponse answer = m_confirmationAnswer.value_or(LocalHttpResponse::json(QByteArray("true")));
+        // A read confirmation the service accepted is listed from then on.
+        if (answer.status >= 200 && answer.status < 300 && record.value(QStringLiteral("type")).toString() == QLatin1String("read"))
             m_confirmations.append(record);
-        return LocalHttpResponse::json(QByteArray("true"));
+        return answer;
     }));
 }
 

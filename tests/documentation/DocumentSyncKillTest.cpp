@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QProcess>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QThread>
 #include <gtest/gtest.h>
 
@@ -79,6 +80,7 @@ TEST_F(DocumentSyncKillTest, KilledDownloadsLeaveWholeFilesAndTheNextStartFetche
     SCOPED_TRACE(testing::Message() << "seed " << seed);
     QRandomGenerator random(seed);
 
+    int killedAmongDownloads = 0;
     for (int round = 0; round < 8; ++round) {
         SCOPED_TRACE(testing::Message() << "round " << round);
         QDir(appHome().path(QStringLiteral("child"))).removeRecursively();
@@ -88,10 +90,16 @@ TEST_F(DocumentSyncKillTest, KilledDownloadsLeaveWholeFilesAndTheNextStartFetche
         const Child next = runChild(-1);
         ASSERT_EQ(next.exitCode, 0) << next.output.toStdString();
         ASSERT_TRUE(next.output.contains(QStringLiteral("whole=30 of 30"))) << next.output.toStdString();
+        const QRegularExpressionMatch fetched = QRegularExpression(QStringLiteral("DONE downloaded=(\\d+)")).match(next.output);
+        ASSERT_TRUE(fetched.hasMatch()) << next.output.toStdString();
+        if (fetched.captured(1).toInt() > 0 && fetched.captured(1).toInt() < 30)
+            ++killedAmongDownloads;
         const Child again = runChild(-1);
         ASSERT_EQ(again.exitCode, 0) << again.output.toStdString();
         ASSERT_TRUE(again.output.contains(QStringLiteral("DONE downloaded=0"))) << again.output.toStdString();
     }
+    // Most kills land while files arrive; the restart then fetched only the rest.
+    EXPECT_GT(killedAmongDownloads, 0);
 }
 
 } // namespace

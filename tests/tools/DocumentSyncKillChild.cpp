@@ -174,6 +174,13 @@ int main(int argc, char **argv)
     int downloadedAfter = 0;
     if (!verifiedFiles(&after) || !downloadedVersionsAreWhole(&downloadedAfter))
         std::_Exit(3);
+    // Every file of the library came whole: nothing half-received is left beside them.
+    const QStringList leftovers =
+        QDir(OVPathUtilities::orvantaDocumentsFolderPath()).entryList({QStringLiteral("*.download*")}, QDir::Files);
+    if (!leftovers.isEmpty()) {
+        std::fprintf(stdout, "BROKEN leftover %s\n", qPrintable(leftovers.join(QLatin1Char(' '))));
+        std::_Exit(3);
+    }
     std::fprintf(stdout, "DONE downloaded=%lld whole=%d of %d\n", static_cast<long long>(documents.downloadCount()),
                  downloadedAfter, documentCount);
     std::fflush(stdout);

@@ -3,8 +3,9 @@
 // downloads with their MD5 check and bookkeeping, the download confirmations) against curl
 // fetching the same files in one process over one reused connection, as the client does (its
 // transfers run one at a time). Both go through the loopback server as their HTTP proxy, so they
-// name the same per-tenant host. BM_DocumentDownloads is the download batch alone (downloads,
-// checks, records and confirmations, without the metadata).
+// name the same per-tenant host. BM_DocumentDownloads times the download batch alone, up to the
+// last file checked and recorded: the transfers that curl does too (the run adds the metadata
+// and one download confirmation request per document).
 #include "authentication/OVAuthenticationController.h"
 #include "core/OVPathUtilities.h"
 #include "core/module/OVSynchronizeModuleDelegate.h"
@@ -16,6 +17,7 @@
 #include "model/DocumentVersion.h"
 #include "model/Folder.h"
 #include "model/OVPersistency.h"
+#include "network/OVDownloadManager.h"
 #include "platform/network/OVNetworkPathMonitor.h"
 #include "platform/store/OVManagedObjectContext.h"
 #include "preferences/OVPreferences.h"
@@ -24,6 +26,7 @@
 
 #include <QCryptographicHash>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QNetworkProxy>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -171,15 +174,25 @@ class DocBenchBatchEnd : public OVTempSynchronizerDownloadDelegate
 public:
     std::atomic<bool> done{false};
     std::atomic<int> failures{0};
+    std::atomic<int> finished{0};
+    QElapsedTimer clock;
+    std::atomic<qint64> lastFileNs{0};
     void didStartDownloadingItem(Document *) override {}
     void didChangeProgress(double, Document *, quint64, quint64) override {}
     void didFinishDownloadingItem(Document *, const std::optional<OVError> &error) override
     {
         if (error)
             ++failures;
+        if (++finished == documentCount)
+            lastFileNs = clock.nsecsElapsed();
     }
     void didChangeNumberOfDownloads(quint64) override {}
-    void didChangeNumberOfConfirmDownloads(quint64, quint64) override {}
+    std::atomic<qint64> firstConfirmationNs{0};
+    void didChangeNumberOfConfirmDownloads(quint64, quint64) override
+    {
+        if (!firstConfirmationNs)
+            firstConfirmationNs = clock.nsecsElapsed();
+    }
     void didFinishDownload() override { done = true; }
 };
 
@@ -190,6 +203,13 @@ void BM_DocumentDownloads(benchmark::State &state)
         state.PauseTiming();
         s.clearDevice(false);
         OVDocumentSynchronizer synchronizer;
+        if (CoreDataHelper::countForEntity(Document::entityName(), OVPersistency::sharedPersistency()->managedObjectContext()) != documentCount) {
+            OVPreferences::sharedInstance()->resetValueForKey(synchronizer.recentModuleReleaseIDAttributeName());
+            std::atomic<bool> read{false};
+            synchronizer.fetchMetadataWithProgressHandler({}, [&read](const std::optional<OVError> &) { read = true; });
+            TestWait::until([&read] { return read.load(); }, 600000);
+            TestWait::processEventsFor(10);
+        }
         QList<DocumentVersion *> versions;
         synchronizer.childManagedObjectContext()->performBlockAndWait([&] {
             for (OVManagedObject *object : CoreDataHelper::getObjectsForEntity(Document::entityName(), QString(), true,
@@ -197,21 +217,62 @@ void BM_DocumentDownloads(benchmark::State &state)
                 versions.append(static_cast<Document *>(object)->lastVersion());
         });
         if (versions.size() != documentCount) {
-            state.SkipWithError("no metadata: run BM_DocumentSyncRun first");
+            state.SkipWithError("the metadata did not arrive");
             break;
         }
         DocBenchBatchEnd end;
         synchronizer.setDownloadDelegate(&end);
+        const int connectionsBefore = s.server->connectionCount();
         state.ResumeTiming();
+        end.clock.start();
         synchronizer.downloadWithVersions(versions);
         TestWait::until([&end] { return end.done.load(); }, 600000);
+        // The time until the last file was checked and recorded; the confirmations that follow
+        // (one request per document) are the synchronisation's, not the transfer's.
+        state.SetIterationTime(double(end.lastFileNs.load()) / 1e9);
         state.PauseTiming();
         if (end.failures || downloadedVersions() != documentCount)
             state.SkipWithError("a download failed");
+        state.counters["connections"] = s.server->connectionCount() - connectionsBefore;
+        state.counters["first_confirmation_s"] = double(end.firstConfirmationNs.load()) / 1e9;
         state.ResumeTiming();
     }
     state.SetBytesProcessed(state.iterations() * qint64(documentCount) * fileSize);
 }
+
+// The transfer layer alone on the same files (no check, no records): through the loopback server
+// as proxy with the service's host name, as the synchronisation goes, and straight to 127.0.0.1.
+void docBenchPlainDownloads(benchmark::State &state, bool viaProxy)
+{
+    DocBenchSetup &s = docBenchSetup();
+    for (auto _ : state) {
+        state.PauseTiming();
+        QDir target(s.curlTarget.path());
+        for (const QString &name : target.entryList(QDir::Files))
+            target.remove(name);
+        state.ResumeTiming();
+        std::atomic_bool done{false};
+        std::atomic_int failures{0};
+        auto manager = std::make_shared<OVDownloadManager>([&](const std::optional<OVError> &) { done = true; });
+        for (int i = 0; i < documentCount; ++i) {
+            const QString path = QStringLiteral("/documents/d-%1/versions/v-%1/download").arg(i);
+            const QUrl url = viaProxy ? QUrl(QStringLiteral("http://") + benchServiceHost + path) : s.server->url(path);
+            manager->createDownloadOperation(url, QUrl::fromLocalFile(s.curlTarget.filePath(QStringLiteral("%1.pdf").arg(i))), nullptr,
+                                             [&](const OVDownloadResult &result) {
+                                                 if (result.error())
+                                                     ++failures;
+                                             });
+        }
+        manager.reset();
+        TestWait::until([&done] { return done.load(); }, 600000);
+        if (failures)
+            state.SkipWithError("a download failed");
+    }
+    state.SetBytesProcessed(state.iterations() * qint64(documentCount) * fileSize);
+}
+
+void BM_DocumentPlainDownloadsViaProxy(benchmark::State &state) { docBenchPlainDownloads(state, true); }
+void BM_DocumentPlainDownloadsDirect(benchmark::State &state) { docBenchPlainDownloads(state, false); }
 
 void BM_DocumentCurlOneConnection(benchmark::State &state)
 {
@@ -243,8 +304,10 @@ void BM_DocumentCurlOneConnection(benchmark::State &state)
 }
 
 // One run per repetition, alternating so that both see the same load; compare the medians.
-BENCHMARK(BM_DocumentSyncRun)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1)->Repetitions(5);
-BENCHMARK(BM_DocumentDownloads)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1)->Repetitions(5);
+BENCHMARK(BM_DocumentSyncRun)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1)->Repetitions(3);
+BENCHMARK(BM_DocumentDownloads)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1)->Repetitions(5);
+BENCHMARK(BM_DocumentPlainDownloadsViaProxy)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1)->Repetitions(3);
+BENCHMARK(BM_DocumentPlainDownloadsDirect)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1)->Repetitions(3);
 BENCHMARK(BM_DocumentCurlOneConnection)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1)->Repetitions(5);
 
 }

@@ -17,6 +17,7 @@ class Folder;
 class OVDataTransferManager;
 class OVDownloadManager;
 class OVDownloadOperation;
+class OVResponse;
 class OVTempSynchronizerDownloadDelegate;
 
 // The documentation's synchronizer for the second-generation server ("document" service). One
@@ -112,7 +113,7 @@ protected:
 
 private:
     void downloadBatchFinished(const std::optional<OVError> &error);
-    void handleConfirmationAnswer(Document *document, quint64 count, quint64 index, const class OVResponse &response);
+    void handleConfirmationAnswer(Document *document, quint64 count, quint64 index, const OVResponse &response);
     static void mergeConfirmationDate(DocumentVersion *version, const QDateTime &date);
 
     QList<Folder *> m_folderArray;

@@ -7,9 +7,10 @@
 
 class Document;
 
-// What a second-generation synchronizer that downloads files tells the module driving it. Every
-// call arrives on the main thread, except the item events of a download, which come from the
-// object context of the item (the module moves to its own queue itself).
+// What a second-generation synchronizer that downloads files tells the module driving it. Calls
+// arrive on the main thread, except the end of an item's download and the count of running
+// downloads that follows it, which come from the queue of the item's object context (the module
+// moves to its own queue itself).
 class OVTempSynchronizerDownloadDelegate
 {
 public:

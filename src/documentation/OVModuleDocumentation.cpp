@@ -2,9 +2,11 @@
 
 #include "documentation/OVDocumentModuleURLHandler.h"
 #include "documentation/search/OVIndexerDocumentation.h"
+#include "documentation/sync/OVSynchronizeDocuments.h"
 
 OVModuleDocumentation::OVModuleDocumentation(QObject *parent) : OVModule(parent)
 {
     setModuleIndexer(new OVIndexerDocumentation());
+    setSynchronizeModule(new OVSynchronizeDocuments());
     setModuleAppURLHandler(std::make_shared<OVDocumentModuleURLHandler>(QStringLiteral("documentation")));
 }

@@ -3,7 +3,8 @@
 #include "core/module/OVModule.h"
 
 // The module object of the documentation tab. It carries the documentation indexer, which the
-// menu parser finds through the module registry by this class's name.
+// menu parser finds through the module registry by this class's name, and the documentation's
+// synchronisation module, which the module manager registers with the synchronisation.
 class OVModuleDocumentation : public OVModule
 {
     Q_OBJECT

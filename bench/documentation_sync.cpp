@@ -1,0 +1,313 @@
+// 1,000 documents of 100 kB from the loopback server's document service: the documentation
+// synchronisation (folders document, read confirmations, the choice of what to fetch, the
+// downloads with their MD5 check and bookkeeping, the download confirmations) against curl
+// fetching the same files in one process over one reused connection, as the client does (its
+// transfers run one at a time). Both go through the loopback server as their HTTP proxy, so they
+// name the same per-tenant host. BM_DocumentDownloads times the download batch alone, up to the
+// last file checked and recorded: the transfers that curl does too (the run adds the metadata
+// and one download confirmation request per document).
+#include "authentication/OVAuthenticationController.h"
+#include "core/OVPathUtilities.h"
+#include "core/module/OVSynchronizeModuleDelegate.h"
+#include "documentation/sync/OVDocumentSynchronizer.h"
+#include "documentation/sync/OVSynchronizeDocuments.h"
+#include "documentation/sync/OVTempSynchronizerDownloadDelegate.h"
+#include "model/CoreDataHelper.h"
+#include "model/Document.h"
+#include "model/DocumentVersion.h"
+#include "model/Folder.h"
+#include "model/OVPersistency.h"
+#include "network/OVDownloadManager.h"
+#include "platform/network/OVNetworkPathMonitor.h"
+#include "platform/store/OVManagedObjectContext.h"
+#include "preferences/OVPreferences.h"
+#include "support/LocalHttpServer.h"
+#include "support/TestWait.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QNetworkProxy>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <benchmark/benchmark.h>
+#include <nlohmann/json.hpp>
+
+namespace {
+
+constexpr int documentCount = 1000;
+constexpr int fileSize = 100 * 1024;
+const QString benchServiceHost = QStringLiteral("document.acme.ops.example.test");
+
+struct DocBenchSetup
+{
+    QTemporaryDir home;
+    QTemporaryDir curlTarget;
+    std::unique_ptr<LocalHttpServer> server;
+    QHash<QString, QByteArray> files; // by version id
+
+    DocBenchSetup()
+    {
+        qputenv("XDG_DATA_HOME", QFile::encodeName(home.path()));
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(home.path()));
+        qputenv("ORVANTA_MANAGED_CONFIGURATION", QFile::encodeName(home.filePath("none.plist")));
+        qputenv("ORVANTA_SECRET_BACKEND", "file");
+        qputenv("ORVANTA_LOG_QUIET", "1");
+        OVPathUtilities::createOrvantaFolders();
+        nlohmann::json list = nlohmann::json::array();
+        for (int i = 0; i < documentCount; ++i) {
+            QByteArray bytes(fileSize, '\0');
+            for (int b = 0; b < fileSize; ++b)
+                bytes[b] = char((b * 31 + i) % 251);
+            const QString version = QStringLiteral("v-%1").arg(i);
+            files.insert(version, bytes);
+            const std::string hash = QCryptographicHash::hash(bytes, QCryptographicHash::Md5).toHex().toStdString();
+            list.push_back({{"guid", "d-" + std::to_string(i)},
+                            {"folder_guid", "f"},
+                            {"display_name", "Document " + std::to_string(i)},
+                            {"versions",
+                             {{{"guid", version.toStdString()},
+                               {"created_at", "2026-01-01T00:00:00.000Z"},
+                               {"file_hash", hash},
+                               {"file_name", "doc.pdf"}}}}});
+        }
+        const QByteArray folders =
+            QByteArray::fromStdString(nlohmann::json{{"folders", {{{"guid", "f"}, {"display_name", "F"}, {"documents", list}}}}}.dump());
+        server = std::make_unique<LocalHttpServer>();
+        server->on("GET", "/folders", LocalHttpResponse::json(folders));
+        server->on("GET", "/confirmations", LocalHttpResponse::json(QByteArray(R"({"confirmations":[]})")));
+        server->on("POST", "/confirmations", LocalHttpResponse::json(QByteArray("true")));
+        server->onRegex("GET", QStringLiteral("/documents/[^/]+/versions/([^/]+)/download"), [this](const LocalHttpRequest &request) {
+            return LocalHttpResponse::bytes(files.value(request.pathCaptures.value(0)));
+        });
+        QNetworkProxy::setApplicationProxy(QNetworkProxy(QNetworkProxy::HttpProxy, QStringLiteral("127.0.0.1"), server->port()));
+        OVNetworkPathMonitor::shared()->setFollowsSystem(false);
+        OVNetworkPathMonitor::shared()->updatePath({true, false});
+        OVPreferences *preferences = OVPreferences::sharedInstance();
+        preferences->setIsOAuthEnabled(true);
+        preferences->setIsOrvanta20(true);
+        preferences->setTenant(QStringLiteral("acme"));
+        preferences->setBool(true, QStringLiteral("tenantEnabled"));
+        OVAuthenticationController::sharedAuthenticationController()->setUser(QStringLiteral("jdoe"));
+        preferences->setAccessToken(QStringLiteral("token-1"));
+        preferences->setLastValidServerUrl(QStringLiteral("http://ops.example.test"));
+    }
+
+    // Back to a device that holds none of the files (and, with metadata, none of the records).
+    void clearDevice(bool metadata)
+    {
+        QDir folder(OVPathUtilities::orvantaDocumentsFolderPath());
+        for (const QString &name : folder.entryList(QDir::Files))
+            folder.remove(name);
+        OVManagedObjectContext *context = OVPersistency::sharedPersistency()->managedObjectContext();
+        if (metadata) {
+            OVPreferences::sharedInstance()->resetValueForKey(QStringLiteral("recentDocumentationReleaseID"));
+            for (OVManagedObject *object : CoreDataHelper::getObjectsForEntity(Folder::entityName(), QString(), true, context))
+                context->deleteObject(object);
+            for (OVManagedObject *object : CoreDataHelper::getObjectsForEntity(Document::entityName(), QString(), true, context))
+                context->deleteObject(object);
+            for (OVManagedObject *object : CoreDataHelper::getObjectsForEntity(DocumentVersion::entityName(), QString(), true, context))
+                context->deleteObject(object);
+        } else {
+            for (OVManagedObject *object : CoreDataHelper::getObjectsForEntity(DocumentVersion::entityName(), QString(), true, context))
+                static_cast<DocumentVersion *>(object)->setIsDownloaded(false);
+            for (OVManagedObject *object : CoreDataHelper::getObjectsForEntity(Document::entityName(), QString(), true, context)) {
+                static_cast<Document *>(object)->setDownloadedAt(QDateTime());
+                static_cast<Document *>(object)->setDownloadConfirmed(QDateTime());
+            }
+        }
+        context->save();
+        TestWait::processEventsFor(10);
+    }
+};
+
+DocBenchSetup &docBenchSetup()
+{
+    static DocBenchSetup instance;
+    return instance;
+}
+
+class DocBenchEnd : public OVSynchronizeModuleDelegate
+{
+public:
+    bool ended = false;
+    std::optional<OVError> error;
+    void synchronizeDidSynchWithError(OVSynchronizeModule *, const std::optional<OVError> &e) override
+    {
+        error = e;
+        ended = true;
+    }
+    void synchronizeDidStopWithError(OVSynchronizeModule *, const std::optional<OVError> &) override { ended = true; }
+    void synchronizeWillSynchItem(OVSynchronizeModule *, const QVariant &) override {}
+    void synchronizeDidSynchItem(OVSynchronizeModule *, const QVariant &, const std::optional<OVError> &) override {}
+};
+
+qint64 downloadedVersions()
+{
+    return qint64(CoreDataHelper::allVersionsDownloaded(true, OVPersistency::sharedPersistency()->managedObjectContext()).size());
+}
+
+void BM_DocumentSyncRun(benchmark::State &state)
+{
+    DocBenchSetup &s = docBenchSetup();
+    for (auto _ : state) {
+        state.PauseTiming();
+        s.clearDevice(true);
+        state.ResumeTiming();
+        OVSynchronizeDocuments module;
+        DocBenchEnd end;
+        module.setDelegate(&end);
+        module.activate();
+        module.synchronize();
+        TestWait::until([&end] { return end.ended; }, 600000);
+        state.PauseTiming();
+        if (end.error || module.warning() || downloadedVersions() != documentCount)
+            state.SkipWithError("the synchronisation did not fetch every document");
+        module.setDelegate(nullptr);
+        state.ResumeTiming();
+    }
+    state.SetBytesProcessed(state.iterations() * qint64(documentCount) * fileSize);
+}
+
+class DocBenchBatchEnd : public OVTempSynchronizerDownloadDelegate
+{
+public:
+    std::atomic<bool> done{false};
+    std::atomic<int> failures{0};
+    std::atomic<int> finished{0};
+    QElapsedTimer clock;
+    std::atomic<qint64> lastFileNs{0};
+    void didStartDownloadingItem(Document *) override {}
+    void didChangeProgress(double, Document *, quint64, quint64) override {}
+    void didFinishDownloadingItem(Document *, const std::optional<OVError> &error) override
+    {
+        if (error)
+            ++failures;
+        if (++finished == documentCount)
+            lastFileNs = clock.nsecsElapsed();
+    }
+    void didChangeNumberOfDownloads(quint64) override {}
+    std::atomic<qint64> firstConfirmationNs{0};
+    void didChangeNumberOfConfirmDownloads(quint64, quint64) override
+    {
+        if (!firstConfirmationNs)
+            firstConfirmationNs = clock.nsecsElapsed();
+    }
+    void didFinishDownload() override { done = true; }
+};
+
+void BM_DocumentDownloads(benchmark::State &state)
+{
+    DocBenchSetup &s = docBenchSetup();
+    for (auto _ : state) {
+        state.PauseTiming();
+        s.clearDevice(false);
+        OVDocumentSynchronizer synchronizer;
+        if (CoreDataHelper::countForEntity(Document::entityName(), OVPersistency::sharedPersistency()->managedObjectContext()) != documentCount) {
+            OVPreferences::sharedInstance()->resetValueForKey(synchronizer.recentModuleReleaseIDAttributeName());
+            std::atomic<bool> read{false};
+            synchronizer.fetchMetadataWithProgressHandler({}, [&read](const std::optional<OVError> &) { read = true; });
+            TestWait::until([&read] { return read.load(); }, 600000);
+            TestWait::processEventsFor(10);
+        }
+        QList<DocumentVersion *> versions;
+        synchronizer.childManagedObjectContext()->performBlockAndWait([&] {
+            for (OVManagedObject *object : CoreDataHelper::getObjectsForEntity(Document::entityName(), QString(), true,
+                                                                                synchronizer.childManagedObjectContext()))
+                versions.append(static_cast<Document *>(object)->lastVersion());
+        });
+        if (versions.size() != documentCount) {
+            state.SkipWithError("the metadata did not arrive");
+            break;
+        }
+        DocBenchBatchEnd end;
+        synchronizer.setDownloadDelegate(&end);
+        const int connectionsBefore = s.server->connectionCount();
+        state.ResumeTiming();
+        end.clock.start();
+        synchronizer.downloadWithVersions(versions);
+        TestWait::until([&end] { return end.done.load(); }, 600000);
+        // The time until the last file was checked and recorded; the confirmations that follow
+        // (one request per document) are the synchronisation's, not the transfer's.
+        state.SetIterationTime(double(end.lastFileNs.load()) / 1e9);
+        state.PauseTiming();
+        if (end.failures || downloadedVersions() != documentCount)
+            state.SkipWithError("a download failed");
+        state.counters["connections"] = s.server->connectionCount() - connectionsBefore;
+        state.counters["first_confirmation_s"] = double(end.firstConfirmationNs.load()) / 1e9;
+        state.ResumeTiming();
+    }
+    state.SetBytesProcessed(state.iterations() * qint64(documentCount) * fileSize);
+}
+
+// The transfer layer alone on the same files (no check, no records): through the loopback server
+// as proxy with the service's host name, as the synchronisation goes, and straight to 127.0.0.1.
+void docBenchPlainDownloads(benchmark::State &state, bool viaProxy)
+{
+    DocBenchSetup &s = docBenchSetup();
+    for (auto _ : state) {
+        state.PauseTiming();
+        QDir target(s.curlTarget.path());
+        for (const QString &name : target.entryList(QDir::Files))
+            target.remove(name);
+        state.ResumeTiming();
+        std::atomic_bool done{false};
+        std::atomic_int failures{0};
+        auto manager = std::make_shared<OVDownloadManager>([&](const std::optional<OVError> &) { done = true; });
+        for (int i = 0; i < documentCount; ++i) {
+            const QString path = QStringLiteral("/documents/d-%1/versions/v-%1/download").arg(i);
+            const QUrl url = viaProxy ? QUrl(QStringLiteral("http://") + benchServiceHost + path) : s.server->url(path);
+            manager->createDownloadOperation(url, QUrl::fromLocalFile(s.curlTarget.filePath(QStringLiteral("%1.pdf").arg(i))), nullptr,
+                                             [&](const OVDownloadResult &result) {
+                                                 if (result.error())
+                                                     ++failures;
+                                             });
+        }
+        manager.reset();
+        TestWait::until([&done] { return done.load(); }, 600000);
+        if (failures)
+            state.SkipWithError("a download failed");
+    }
+    state.SetBytesProcessed(state.iterations() * qint64(documentCount) * fileSize);
+}
+
+void BM_DocumentPlainDownloadsViaProxy(benchmark::State &state) { docBenchPlainDownloads(state, true); }
+void BM_DocumentPlainDownloadsDirect(benchmark::State &state) { docBenchPlainDownloads(state, false); }
+
+void BM_DocumentCurlOneConnection(benchmark::State &state)
+{
+    DocBenchSetup &s = docBenchSetup();
+    const QString config = s.home.filePath(QStringLiteral("curl.config"));
+    {
+        QFile file(config);
+        file.open(QIODevice::WriteOnly);
+        for (int i = 0; i < documentCount; ++i)
+            file.write(QStringLiteral("url = \"http://%1/documents/d-%2/versions/v-%2/download\"\noutput = \"%3\"\n")
+                           .arg(benchServiceHost)
+                           .arg(i)
+                           .arg(s.curlTarget.filePath(QStringLiteral("%1.pdf").arg(i)))
+                           .toUtf8());
+    }
+    const QString proxy = QStringLiteral("http://127.0.0.1:%1").arg(s.server->port());
+    for (auto _ : state) {
+        state.PauseTiming();
+        QDir target(s.curlTarget.path());
+        for (const QString &name : target.entryList(QDir::Files))
+            target.remove(name);
+        state.ResumeTiming();
+        const int exitCode = QProcess::execute(QStringLiteral("curl"), {QStringLiteral("-s"), QStringLiteral("-f"), QStringLiteral("--proxy"),
+                                                                       proxy, QStringLiteral("-K"), config});
+        if (exitCode != 0)
+            state.SkipWithError("curl failed");
+    }
+    state.SetBytesProcessed(state.iterations() * qint64(documentCount) * fileSize);
+}
+
+// One run per repetition, alternating so that both see the same load; compare the medians.
+BENCHMARK(BM_DocumentSyncRun)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1)->Repetitions(3);
+BENCHMARK(BM_DocumentDownloads)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1)->Repetitions(5);
+BENCHMARK(BM_DocumentPlainDownloadsViaProxy)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1)->Repetitions(3);
+BENCHMARK(BM_DocumentPlainDownloadsDirect)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1)->Repetitions(3);
+BENCHMARK(BM_DocumentCurlOneConnection)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1)->Repetitions(5);
+
+}

@@ -1,0 +1,568 @@
+#include "documentation/sync/OVDocumentSynchronizer.h"
+
+#include "core/OVDateFormatter.h"
+#include "core/OVLocalized.h"
+#include "core/OVPathUtilities.h"
+#include "core/OVUtilities.h"
+#include "core/module/OVSynchronizeModuleDelegate.h"
+#include "model/CoreDataHelper.h"
+#include "model/Document.h"
+#include "model/DocumentVersion.h"
+#include "model/Favorite.h"
+#include "model/Folder.h"
+#include "network/OVDataTransferManager.h"
+#include "network/OVDownloadManager.h"
+#include "network/OVRequestBuilder.h"
+#include "platform/store/OVManagedObjectContext.h"
+#include "preferences/OVPreferences.h"
+
+#include <QDir>
+#include <QSet>
+#include <algorithm>
+#include <nlohmann/json.hpp>
+
+namespace {
+
+// Lenient reading of one server record: a text only when the value is a text, a flag only when
+// it is a boolean, a number only when it is a number.
+QString ovDocSyncText(const nlohmann::json &record, const char *key)
+{
+    const auto it = record.find(key);
+    return it != record.end() && it->is_string() ? QString::fromStdString(it->get<std::string>()) : QString(QLatin1String(""));
+}
+
+bool ovDocSyncHasText(const nlohmann::json &record, const char *key)
+{
+    const auto it = record.find(key);
+    return it != record.end() && it->is_string();
+}
+
+bool ovDocSyncFlag(const nlohmann::json &record, const char *key)
+{
+    const auto it = record.find(key);
+    return it != record.end() && it->is_boolean() && it->get<bool>();
+}
+
+bool ovDocSyncIsFlag(const nlohmann::json &record, const char *key)
+{
+    const auto it = record.find(key);
+    return it != record.end() && it->is_boolean();
+}
+
+double ovDocSyncNumber(const nlohmann::json &record, const char *key)
+{
+    const auto it = record.find(key);
+    if (it == record.end())
+        return 0;
+    if (it->is_boolean())
+        return it->get<bool>() ? 1 : 0;
+    return it->is_number() ? it->get<double>() : 0;
+}
+
+const nlohmann::json *ovDocSyncList(const nlohmann::json &record, const char *key)
+{
+    const auto it = record.find(key);
+    return it != record.end() && it->is_array() && !it->empty() ? &*it : nullptr;
+}
+
+// A server date in the form the entities' update operations read, or nothing.
+QString ovDocSyncDateText(const nlohmann::json &record, const char *key)
+{
+    if (!ovDocSyncHasText(record, key))
+        return {};
+    return OVDateFormatter::synchronizerDateFormatter(ovDocSyncText(record, key));
+}
+
+QJsonObject ovDocSyncFolderDictionary(const nlohmann::json &record)
+{
+    QJsonObject d;
+    d.insert(QStringLiteral("id"), ovDocSyncText(record, "guid"));
+    d.insert(QStringLiteral("parentFolderID"), ovDocSyncText(record, "parent_guid"));
+    d.insert(QStringLiteral("displayName"), ovDocSyncText(record, "display_name"));
+    d.insert(QStringLiteral("sortOrder"), ovDocSyncNumber(record, "sort_order"));
+    return d;
+}
+
+QJsonObject ovDocSyncDocumentDictionary(const nlohmann::json &record)
+{
+    QJsonObject d;
+    d.insert(QStringLiteral("id"), ovDocSyncText(record, "guid"));
+    d.insert(QStringLiteral("folderID"), ovDocSyncText(record, "folder_guid"));
+    d.insert(QStringLiteral("displayName"), ovDocSyncText(record, "display_name"));
+    d.insert(QStringLiteral("type"), ovDocSyncText(record, "type"));
+    d.insert(QStringLiteral("mimeType"), ovDocSyncText(record, "mime_type"));
+    d.insert(QStringLiteral("isConfirmable"), ovDocSyncFlag(record, "is_confirmable"));
+    d.insert(QStringLiteral("isExportable"), ovDocSyncFlag(record, "is_exportable"));
+    d.insert(QStringLiteral("isIndexable"), ovDocSyncFlag(record, "is_indexable"));
+    const QString priority = ovDocSyncText(record, "priority");
+    const int level = priority == QLatin1String("low") ? 1 : priority == QLatin1String("mid") ? 2 : priority == QLatin1String("high") ? 3 : 0;
+    d.insert(QStringLiteral("priority"), level);
+    d.insert(QStringLiteral("openInExternalApp"), ovDocSyncFlag(record, "open_external"));
+    return d;
+}
+
+QJsonObject ovDocSyncVersionDictionary(const nlohmann::json &record)
+{
+    QJsonObject d;
+    d.insert(QStringLiteral("id"), ovDocSyncText(record, "guid"));
+    d.insert(QStringLiteral("revision"), ovDocSyncText(record, "revision"));
+    d.insert(QStringLiteral("comment"), ovDocSyncText(record, "comment"));
+    const std::pair<const char *, const char *> dates[] = {{"created_at", "createdAt"},
+                                                           {"modified_at", "modifiedAt"},
+                                                           {"valid_from", "validFrom"},
+                                                           {"valid_to", "validTo"},
+                                                           {"confirmation_required_until", "confirmationRequiredUntil"}};
+    for (const auto &[json, key] : dates) {
+        const QString date = ovDocSyncDateText(record, json);
+        if (!date.isEmpty())
+            d.insert(QString::fromLatin1(key), date);
+    }
+    d.insert(QStringLiteral("isVisible"), ovDocSyncFlag(record, "is_visible"));
+    d.insert(QStringLiteral("isConfirmationRequired"), ovDocSyncFlag(record, "is_confirmation_required"));
+    d.insert(QStringLiteral("fileHash"), ovDocSyncText(record, "file_hash"));
+    d.insert(QStringLiteral("fileSize"), ovDocSyncNumber(record, "file_size"));
+    d.insert(QStringLiteral("sourceFileName"), ovDocSyncText(record, "file_name"));
+    d.insert(QStringLiteral("isTocVisible"), ovDocSyncFlag(record, "is_toc_visible"));
+    const std::pair<const char *, const char *> texts[] = {{"toc_document", "tocDocument"},
+                                                           {"toc_document", "htmlZipTOCDocument"},
+                                                           {"toc_stylesheet", "tocStylesheet"},
+                                                           {"toc_stylesheet", "htmlZipTOCStylesheet"},
+                                                           {"index_document", "indexDocument"},
+                                                           {"index_document", "htmlZipIndexDocument"},
+                                                           {"file_guid", "fileGuid"},
+                                                           {"file_sourceMimeType", "sourceMimeType"},
+                                                           {"utility_javascript", "htmlZipUtilityJSScriptName"},
+                                                           {"day_night_stylesheet", "htmlZipDayNightStylesheetPath"}};
+    for (const auto &[json, key] : texts)
+        d.insert(QString::fromLatin1(key), ovDocSyncText(record, json));
+    return d;
+}
+
+// Markers of an unlimited side inside one roll-up.
+const QDateTime ovDocSyncDistantPast = QDateTime(QDate(1, 1, 1), QTime(0, 0), Qt::UTC);
+const QDateTime ovDocSyncDistantFuture = QDateTime(QDate(4001, 1, 1), QTime(0, 0), Qt::UTC);
+
+} // namespace
+
+OVDocumentSynchronizer::OVDocumentSynchronizer(QObject *parent) : OVSynchronizer(parent) {}
+
+OVDocumentSynchronizer::~OVDocumentSynchronizer() = default;
+
+QString OVDocumentSynchronizer::recentModuleReleaseIDAttributeName() const
+{
+    return QStringLiteral("recentDocumentationReleaseID");
+}
+
+std::optional<QUrl> OVDocumentSynchronizer::documentServiceURL() const
+{
+    const QString text = OVPreferences::sharedInstance()->lastValidServerUrl();
+    const QUrl server(text);
+    if (text.isEmpty() || !server.isValid() || server.host().isEmpty())
+        return std::nullopt;
+    return OVRequestBuilder().prependServiceName(QStringLiteral("document"), server);
+}
+
+std::optional<QUrl> OVDocumentSynchronizer::serverURL() const
+{
+    return documentServiceURL();
+}
+
+QUrl OVDocumentSynchronizer::metadataFileURL() const
+{
+    return QUrl::fromLocalFile(QDir(OVPathUtilities::orvantaPrivateFolderPath()).filePath(QStringLiteral("document.json")));
+}
+
+std::optional<OVURLRequest> OVDocumentSynchronizer::baseRequest() const
+{
+    const std::optional<QUrl> service = documentServiceURL();
+    if (!service)
+        return std::nullopt;
+    const std::optional<QUrl> folders = OVRequestBuilder::urlByAppendingPathSegments(*service, QStringLiteral("folders"));
+    if (!folders)
+        return std::nullopt;
+    const bool testing = OVPreferences::sharedInstance()->isTesting();
+    const std::optional<QUrl> address = url(*folders, {{QStringLiteral("state"), testing ? QStringLiteral("test|prod") : QStringLiteral("prod")},
+                                                       {QStringLiteral("includeDocuments"), QStringLiteral("true")},
+                                                       {QStringLiteral("includeVersions"), QStringLiteral("true")}});
+    if (!address)
+        return std::nullopt;
+    std::optional<OVURLRequest> request = OVSynchronizer::baseRequest();
+    if (!request)
+        return std::nullopt;
+    request->setHttpMethod(QStringLiteral("GET"));
+    request->setUrl(*address);
+    return request;
+}
+
+void OVDocumentSynchronizer::reportMetadataProgress() const
+{
+    if (m_metadataProgressHandler)
+        m_metadataProgressHandler(OVLocalizedString("Folders: %1, Documents:%2, Versions: %3")
+                                      .arg(m_folderArray.size())
+                                      .arg(m_documentArray.size())
+                                      .arg(m_versionArray.size()));
+}
+
+std::optional<OVError> OVDocumentSynchronizer::parseMetadata(const QByteArray &data, const ProgressHandler &progress)
+{
+    m_metadataProgressHandler = progress;
+    auto finished = [this] {
+        if (m_metadataProgressHandler)
+            m_metadataProgressHandler(OVLocalizedString("finished reading document metadata"));
+    };
+    OVError parseError;
+    const std::optional<nlohmann::json> document = parseMetadataJSON(data, &parseError);
+    if (!document) {
+        const OVError error = OVUtilities::errorWithTitle(OVLocalizedString("Read Metadata Error"),
+                                                          OVLocalizedString("JSON file could not be parsed"));
+        setError(error);
+        finished();
+        return error;
+    }
+    // An answer without a folder list says nothing about the library: taking it as empty would
+    // delete every document on the device.
+    OVError foldersError;
+    const nlohmann::json *folders = requiredMember(*document, "folders", ArrayMember, &foldersError);
+    if (!folders) {
+        setError(foldersError);
+        finished();
+        return foldersError;
+    }
+    parseFolders(*folders);
+    OVManagedObjectContext *context = childManagedObjectContext();
+    if (syncState() != OVSyncStateCancelled) {
+        removeObsoleteItems();
+        Favorite::cleanupFavoritesInContext(context);
+    }
+    if (syncState() != OVSyncStateCancelled) {
+        if (m_metadataProgressHandler)
+            m_metadataProgressHandler(OVLocalizedString("updating memos"));
+        updateMemos();
+    }
+    if (syncState() != OVSyncStateCancelled) {
+        if (m_metadataProgressHandler)
+            m_metadataProgressHandler(OVLocalizedString("updating notices"));
+        updateNotices();
+    }
+    if (syncState() == OVSyncStateCancelled)
+        context->rollback();
+    finished();
+    return std::nullopt;
+}
+
+QList<Folder *> OVDocumentSynchronizer::parseFolders(const nlohmann::json &folders, int depth)
+{
+    QList<Folder *> result;
+    if (!folders.is_array() || folders.empty() || depth > Folder::maxFolderDepth)
+        return result;
+    OVPreferences *preferences = OVPreferences::sharedInstance();
+    const QString memoName = preferences->memoFolderName();
+    const QString noticesName = preferences->noticesFolderName();
+    for (const nlohmann::json &record : folders) {
+        if (syncState() == OVSyncStateCancelled)
+            return {};
+        if (!record.is_object() || !ovDocSyncHasText(record, "guid"))
+            continue;
+        Folder *folder = findOrInsertFolder(ovDocSyncFolderDictionary(record));
+        if (!folder)
+            continue;
+        if (const nlohmann::json *subfolders = ovDocSyncList(record, "subfolders")) {
+            for (Folder *sub : parseFolders(*subfolders, depth + 1)) {
+                if (sub != folder)
+                    folder->addFolderObject(sub);
+            }
+        }
+        if (const nlohmann::json *documents = ovDocSyncList(record, "documents")) {
+            const QList<Document *> parsed = parseDocuments(*documents);
+            if (!parsed.isEmpty()) {
+                for (Document *document : parsed)
+                    folder->addDocumentsObject(document);
+                if (syncState() != OVSyncStateCancelled) {
+                    const QSet<Document *> keep(parsed.begin(), parsed.end());
+                    for (Document *document : folder->documents()) {
+                        if (!keep.contains(document))
+                            childManagedObjectContext()->deleteObject(document);
+                    }
+                }
+            }
+        }
+        const QString name = folder->folderName();
+        if (!folder->parentFolder()) {
+            if (name == memoName)
+                m_memoFolder = folder;
+            if (name == noticesName)
+                m_noticesFolder = folder;
+        }
+        result.append(folder);
+    }
+    m_folderArray.append(result);
+    reportMetadataProgress();
+    return result;
+}
+
+QList<Document *> OVDocumentSynchronizer::parseDocuments(const nlohmann::json &documents)
+{
+    QList<Document *> result;
+    if (!documents.is_array() || documents.empty())
+        return result;
+    for (const nlohmann::json &record : documents) {
+        if (syncState() == OVSyncStateCancelled)
+            return {};
+        if (!record.is_object() || !ovDocSyncHasText(record, "guid") || !ovDocSyncHasText(record, "folder_guid"))
+            continue;
+        Document *document = findOrInsertDocument(ovDocSyncDocumentDictionary(record));
+        if (!document)
+            continue;
+        const QList<DocumentVersion *> before = document->versions();
+        const auto versionsIt = record.find("versions");
+        const QList<DocumentVersion *> versions =
+            versionsIt != record.end() ? parseVersions(*versionsIt, document) : QList<DocumentVersion *>();
+        if (!versions.isEmpty()) {
+            const QSet<DocumentVersion *> keep(versions.begin(), versions.end());
+            for (DocumentVersion *old : before) {
+                if (!keep.contains(old))
+                    childManagedObjectContext()->deleteObject(old);
+            }
+            for (int i = 0; i < versions.size(); ++i)
+                versions.at(i)->setVersion(QStringLiteral("%1.0").arg(i + 1));
+            for (DocumentVersion *version : versions) {
+                if (version->document() != document)
+                    document->addVersionsObject(version);
+            }
+            if (document->lastVersion() != versions.last()) {
+                // A new newest version is neither downloaded nor confirmed yet.
+                document->setDownloadedAt(QDateTime());
+                document->setDownloadConfirmed(QDateTime());
+            }
+            document->setLastVersion(versions.last());
+        }
+        result.append(document);
+    }
+    m_documentArray.append(result);
+    reportMetadataProgress();
+    return result;
+}
+
+QList<DocumentVersion *> OVDocumentSynchronizer::parseVersions(const nlohmann::json &versions, Document *document)
+{
+    QList<DocumentVersion *> result;
+    if (!versions.is_array() || versions.empty() || !document)
+        return result;
+    // Oldest first by "created_at" as text; a record without one sorts after all others.
+    QList<const nlohmann::json *> records;
+    for (const nlohmann::json &record : versions)
+        records.append(&record);
+    auto createdAt = [](const nlohmann::json *record) -> std::optional<std::string> {
+        if (!record->is_object())
+            return std::nullopt;
+        const auto it = record->find("created_at");
+        if (it == record->end() || !it->is_string())
+            return std::nullopt;
+        return it->get<std::string>();
+    };
+    std::stable_sort(records.begin(), records.end(), [&](const nlohmann::json *a, const nlohmann::json *b) {
+        const std::optional<std::string> left = createdAt(a);
+        const std::optional<std::string> right = createdAt(b);
+        return left && (!right || *left < *right);
+    });
+
+    QDateTime validity = document->validityDate();
+    QDateTime expiry = document->expirationDate();
+    for (const nlohmann::json *record : records) {
+        if (!record->is_object() || !ovDocSyncHasText(*record, "guid"))
+            continue;
+        const QJsonObject dictionary = ovDocSyncVersionDictionary(*record);
+        DocumentVersion *version = findOrInsertVersion(dictionary, document);
+        if (!version)
+            continue;
+        result.append(version);
+        document->setIndexDocument(dictionary.value(QStringLiteral("htmlZipIndexDocument")).toString());
+        document->setTocDocument(dictionary.value(QStringLiteral("htmlZipTOCDocument")).toString());
+        document->setTocStylesheet(dictionary.value(QStringLiteral("htmlZipTOCStylesheet")).toString());
+        const QDateTime versionValidity = version->validityDate();
+        if (!versionValidity.isValid())
+            validity = ovDocSyncDistantPast;
+        else if (!validity.isValid() || validity > versionValidity)
+            validity = versionValidity;
+        const QDateTime versionExpiry = version->expirationDate();
+        if (!versionExpiry.isValid())
+            expiry = ovDocSyncDistantFuture;
+        else if (!expiry.isValid() || expiry < versionExpiry)
+            expiry = versionExpiry;
+    }
+    if (validity == ovDocSyncDistantPast)
+        validity = QDateTime();
+    if (expiry == ovDocSyncDistantFuture)
+        expiry = QDateTime();
+    document->setValidityDate(validity);
+    document->setExpirationDate(expiry);
+
+    const nlohmann::json &newest = *records.last();
+    if (newest.is_object()) {
+        document->setFileName(ovDocSyncText(newest, "file_name"));
+        document->setConfirmBy(ovDocSyncHasText(newest, "confirmation_required_until")
+                                   ? OVDateFormatter::synchronizer20DateFormatterCreateDateFromString(
+                                         ovDocSyncText(newest, "confirmation_required_until"))
+                                   : QDateTime());
+        document->setShowInMenu(ovDocSyncIsFlag(newest, "is_visible") ? ovDocSyncFlag(newest, "is_visible") : true);
+        const auto size = newest.find("file_size");
+        document->setFileSize(size != newest.end() && (size->is_number() || size->is_boolean())
+                                  ? QVariant(ovDocSyncNumber(newest, "file_size"))
+                                  : QVariant());
+        if (document->tocStylesheet().isEmpty())
+            document->setTocStylesheet(ovDocSyncText(newest, "toc_stylesheet"));
+        if (document->tocDocument().isEmpty())
+            document->setTocDocument(ovDocSyncText(newest, "toc_document"));
+        if (document->indexDocument().isEmpty())
+            document->setIndexDocument(ovDocSyncText(newest, "index_document"));
+        // A newest version that needs no confirmation of its own carries on the state of the
+        // nearest version that needed one or was confirmed.
+        if (!result.isEmpty() && ovDocSyncIsFlag(newest, "is_confirmation_required")
+            && !ovDocSyncFlag(newest, "is_confirmation_required") && document->confirmationRequired().toBool()) {
+            DocumentVersion *latest = result.last();
+            for (auto it = result.crbegin(); it != result.crend(); ++it) {
+                DocumentVersion *candidate = *it;
+                if (candidate->isConfirmed()) {
+                    latest->setLocalConfirmationDate(candidate->confirmationDate());
+                    latest->setIsConfirmationRequired(false);
+                    break;
+                }
+                if (candidate->isConfirmationRequired()) {
+                    latest->setIsConfirmationRequired(true);
+                    break;
+                }
+            }
+        }
+        document->setShowToc(ovDocSyncIsFlag(newest, "is_toc_visible") ? ovDocSyncFlag(newest, "is_toc_visible") : true);
+    }
+    m_versionArray.append(result);
+    reportMetadataProgress();
+    return result;
+}
+
+DocumentVersion *OVDocumentSynchronizer::findOrInsertVersion(const QJsonObject &dictionary, Document *document)
+{
+    const QString id = dictionary.value(QStringLiteral("id")).toString();
+    DocumentVersion *found = nullptr;
+    for (DocumentVersion *version : document->versions()) {
+        if (version->ovUIID() == id)
+            found = version;
+    }
+    if (!found)
+        found = DocumentVersion::insertNewObjectInContext(childManagedObjectContext());
+    if (found)
+        found->updateVersionWithDictionary(dictionary);
+    return found;
+}
+
+Document *OVDocumentSynchronizer::findOrInsertDocument(const QJsonObject &dictionary)
+{
+    OVManagedObjectContext *context = childManagedObjectContext();
+    Document *document = CoreDataHelper::documentById(dictionary.value(QStringLiteral("id")).toString(), context);
+    if (!document)
+        document = Document::insertNewObjectInContext(context);
+    if (document)
+        document->updateDocumentWithDictionary(dictionary);
+    return document;
+}
+
+Folder *OVDocumentSynchronizer::findOrInsertFolder(const QJsonObject &dictionary)
+{
+    OVManagedObjectContext *context = childManagedObjectContext();
+    Folder *folder = CoreDataHelper::folderById(dictionary.value(QStringLiteral("id")).toString(), context);
+    if (!folder)
+        folder = Folder::insertNewObjectInContext(context);
+    if (folder)
+        folder->updateFolderWithDictionary(dictionary);
+    return folder;
+}
+
+void OVDocumentSynchronizer::removeObsoleteItems()
+{
+    OVManagedObjectContext *context = childManagedObjectContext();
+    auto sweep = [context](const QString &entity, const QSet<OVManagedObject *> &keep) {
+        for (OVManagedObject *object : CoreDataHelper::getObjectsForEntity(entity, QString(), true, context)) {
+            if (!keep.contains(object) && !object->isDeleted())
+                context->deleteObject(object);
+        }
+    };
+    sweep(DocumentVersion::entityName(), QSet<OVManagedObject *>(m_versionArray.begin(), m_versionArray.end()));
+    sweep(Document::entityName(), QSet<OVManagedObject *>(m_documentArray.begin(), m_documentArray.end()));
+    sweep(Folder::entityName(), QSet<OVManagedObject *>(m_folderArray.begin(), m_folderArray.end()));
+}
+
+void OVDocumentSynchronizer::updateMemos()
+{
+    const QString memoName = OVPreferences::sharedInstance()->memoFolderName();
+    if (memoName.isNull())
+        return;
+    QSet<Folder *> tree;
+    if (m_memoFolder) {
+        tree.insert(m_memoFolder);
+        for (Folder *sub : m_memoFolder->allSubfoldersRec())
+            tree.insert(sub);
+    }
+    for (OVManagedObject *object : CoreDataHelper::getObjectsForEntity(Folder::entityName(), QString(), true, childManagedObjectContext())) {
+        Folder *folder = static_cast<Folder *>(object);
+        folder->setMemoFolder(tree.contains(folder) ? memoName : QString());
+    }
+}
+
+void OVDocumentSynchronizer::updateNotices()
+{
+    const QString noticesName = OVPreferences::sharedInstance()->noticesFolderName();
+    if (noticesName.isEmpty())
+        return;
+    QSet<Folder *> tree;
+    if (m_noticesFolder) {
+        m_noticesFolder->setIsNoticesSubfolder(true);
+        tree.insert(m_noticesFolder);
+        for (Folder *sub : m_noticesFolder->allSubfoldersRec())
+            tree.insert(sub);
+    }
+    for (OVManagedObject *object : CoreDataHelper::getObjectsForEntity(Folder::entityName(), QString(), true, childManagedObjectContext())) {
+        Folder *folder = static_cast<Folder *>(object);
+        folder->setIsNoticesSubfolder(tree.contains(folder));
+    }
+}
+
+void OVDocumentSynchronizer::handleCheckChangesResponseData(const std::optional<QByteArray> &data, bool *newContentLibrary)
+{
+    if (!newContentLibrary)
+        return;
+    if (!data) {
+        *newContentLibrary = false;
+        return;
+    }
+    const QString text = QString::fromUtf8(*data);
+    if (text == QLatin1String("true"))
+        *newContentLibrary = true;
+    else if (text == QLatin1String("false"))
+        *newContentLibrary = false;
+}
+
+void OVDocumentSynchronizer::stop()
+{
+    OVSynchronizer::stop();
+    cancelSynchronization();
+}
+
+void OVDocumentSynchronizer::cancelSynchronization()
+{
+    std::shared_ptr<OVDownloadManager> downloads;
+    std::shared_ptr<OVDataTransferManager> confirmations;
+    {
+        QMutexLocker locker(&m_managersMutex);
+        downloads = m_downloadManager;
+        confirmations = m_downloadConfirmationManager;
+    }
+    setReport(OVLocalizedString("module %1 was cancelled").arg(OVLocalizedString("OVSynchronizeDocumentation")));
+    setSyncState(OVSyncStateCancelled);
+    setProgress(1.0);
+    if (downloads)
+        downloads->cancelAll();
+    if (confirmations)
+        confirmations->cancelAll();
+    if (OVSynchronizeModuleDelegate *owner = delegate())
+        owner->synchronizeDidSynchWithError(this, std::nullopt);
+}

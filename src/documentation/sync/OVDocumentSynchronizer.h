@@ -1,0 +1,131 @@
+#pragma once
+
+#include "core/module/OVSynchronizer.h"
+#include "network/OVDownloadResult.h"
+
+#include <QHash>
+#include <QJsonObject>
+#include <QList>
+#include <QMutex>
+#include <QPointer>
+#include <memory>
+#include <nlohmann/json_fwd.hpp>
+
+class Document;
+class DocumentVersion;
+class Folder;
+class OVDataTransferManager;
+class OVDownloadManager;
+class OVDownloadOperation;
+class OVResponse;
+class OVTempSynchronizerDownloadDelegate;
+
+// The documentation's synchronizer for the second-generation server ("document" service). One
+// instance serves one run: it reads the folder tree with its documents and versions into its
+// child context, brings in the crew's read confirmations, downloads the chosen versions (each
+// checked against its MD5 before it replaces the stored file) and confirms the downloads.
+//
+// The lists of what the run parsed only grow: the obsolete-item sweep deletes whatever is not in
+// them, so an instance is never reused for a second metadata parse.
+class OVDocumentSynchronizer : public OVSynchronizer
+{
+    Q_OBJECT
+public:
+    using ErrorCompletion = std::function<void(const std::optional<OVError> &error)>;
+
+    explicit OVDocumentSynchronizer(QObject *parent = nullptr);
+    ~OVDocumentSynchronizer() override;
+
+    QString name() const override { return QStringLiteral("OVDocumentSynchronizer"); }
+    QString recentModuleReleaseIDAttributeName() const override;
+
+    // ---- Metadata
+    std::optional<OVURLRequest> baseRequest() const override;
+    QUrl metadataFileURL() const override;
+    std::optional<QUrl> serverURL() const override;
+    // The folders document into childManagedObjectContext(), on its queue. A document that is no
+    // JSON, or whose "folders" is missing or no list, is an error and changes nothing.
+    std::optional<OVError> parseMetadata(const QByteArray &data, const ProgressHandler &progress) override;
+
+    // The body of the document service's change check: "true" / "false" set the flag, any other
+    // text leaves it, no body clears it.
+    static void handleCheckChangesResponseData(const std::optional<QByteArray> &data, bool *newContentLibrary);
+
+    void stop() override;
+    virtual void cancelSynchronization();
+
+    QList<Folder *> folderArray() const { return m_folderArray; }
+    QList<Document *> documentArray() const { return m_documentArray; }
+    QList<DocumentVersion *> versionArray() const { return m_versionArray; }
+    Folder *memoFolder() const { return m_memoFolder; }
+    Folder *noticesFolder() const { return m_noticesFolder; }
+
+    // ---- Downloads and download confirmations
+    OVTempSynchronizerDownloadDelegate *downloadDelegate() const { return m_downloadDelegate; }
+    void setDownloadDelegate(OVTempSynchronizerDownloadDelegate *delegate) { m_downloadDelegate = delegate; }
+    std::shared_ptr<OVDownloadManager> downloadManager() const;
+    void setDownloadManager(const std::shared_ptr<OVDownloadManager> &manager);
+
+    // Per document its newest version and, when that is not valid yet, the valid one missing on
+    // the device.
+    static QList<DocumentVersion *> versionsToDownloadFromDocuments(const QList<Document *> &documents);
+    void downloadWithVersions(const QList<DocumentVersion *> &versions) { download(versions); }
+    void confirmDownloadsWithCompletionHandler(ErrorCompletion completion) { confirmDownloads(std::move(completion)); }
+    // Where a version's file is received before it is checked and put in place.
+    static QString temporaryFilePath(const DocumentVersion *version);
+    // A file hash names a stored file only when it is 32 hexadecimal digits.
+    static bool isUsableFileHash(const QString &hash);
+
+    // ---- Read confirmations
+    void updateDocumentConfirmationsWithCompletion(ErrorCompletion completion)
+    {
+        updateDocumentConfirmations(std::move(completion));
+    }
+    // Sends every read confirmation made on the device that the server has not yet listed; they
+    // stay pending (and are sent again next time) until its confirmations answer names them.
+    void sendPendingReadConfirmations(ErrorCompletion completion);
+
+protected:
+    virtual QList<Folder *> parseFolders(const nlohmann::json &folders, int depth = 0);
+    virtual QList<Document *> parseDocuments(const nlohmann::json &documents);
+    virtual QList<DocumentVersion *> parseVersions(const nlohmann::json &versions, Document *document);
+    virtual DocumentVersion *findOrInsertVersion(const QJsonObject &dictionary, Document *document);
+    virtual Document *findOrInsertDocument(const QJsonObject &dictionary);
+    virtual Folder *findOrInsertFolder(const QJsonObject &dictionary);
+    virtual void removeObsoleteItems();
+    virtual void updateMemos();
+    virtual void updateNotices();
+    virtual void download(const QList<DocumentVersion *> &versions);
+    virtual std::optional<OVURLRequest> downloadRequest(DocumentVersion *version) const;
+    virtual void finishDownload(const OVDownloadResult &downloadResult, DocumentVersion *version, ErrorCompletion completion);
+    virtual void confirmDownloads(ErrorCompletion completion);
+    virtual void logConfirmationError(Document *document);
+    virtual std::optional<OVURLRequest> downloadConfirmationRequest(Document *document) const;
+    virtual void updateDocumentConfirmations(ErrorCompletion completion);
+    // The "read" records of a confirmations answer; none (and the parse error in error()) for a
+    // body that is no JSON, none without a "confirmations" key.
+    virtual std::optional<QList<QJsonObject>> readConfirmations(const QByteArray &body, bool *notJSON = nullptr);
+    virtual void applyConfirmations(const QList<QJsonObject> &confirmations, ErrorCompletion completion);
+
+    // The document service, or none without a usable server address.
+    std::optional<QUrl> documentServiceURL() const;
+    void reportMetadataProgress() const;
+
+private:
+    void downloadBatchFinished(const std::optional<OVError> &error);
+    void handleConfirmationAnswer(Document *document, quint64 count, quint64 index, const OVResponse &response);
+    static void mergeConfirmationDate(DocumentVersion *version, const QDateTime &date);
+
+    QList<Folder *> m_folderArray;
+    QList<DocumentVersion *> m_versionArray;
+    QList<Document *> m_documentArray;
+    Folder *m_memoFolder = nullptr;
+    Folder *m_noticesFolder = nullptr;
+    ProgressHandler m_metadataProgressHandler;
+    mutable QMutex m_managersMutex;
+    std::shared_ptr<OVDownloadManager> m_downloadManager;
+    std::shared_ptr<OVDataTransferManager> m_downloadConfirmationManager;
+    std::shared_ptr<OVDataTransferManager> m_readConfirmationManager;
+    OVTempSynchronizerDownloadDelegate *m_downloadDelegate = nullptr;
+    QHash<QString, std::shared_ptr<OVDownloadOperation>> m_downloadsDictionary;
+};

@@ -1,0 +1,208 @@
+// The crew's read confirmations: those made on the device go to the document service, and the
+// service's list is merged into the versions.
+#include "documentation/sync/OVDocumentSynchronizer.h"
+
+#include "core/OVDateFormatter.h"
+#include "core/OVLocalized.h"
+#include "core/OVUtilities.h"
+#include "model/CoreDataHelper.h"
+#include "model/Document.h"
+#include "model/DocumentVersion.h"
+#include "model/OVPersistency.h"
+#include "network/OVRequestBuilder.h"
+#include "network/OVRequestManager.h"
+#include "network/OVResponse.h"
+#include "platform/foundation/OVDispatch.h"
+#include "platform/logging/OVLog.h"
+#include "platform/store/OVManagedObjectContext.h"
+#include "preferences/OVPreferences.h"
+
+#include <QJsonDocument>
+#include <QPointer>
+#include <nlohmann/json.hpp>
+
+namespace {
+
+std::optional<QUrl> ovDocSyncConfirmationsURL(const std::optional<QUrl> &service)
+{
+    if (!service)
+        return std::nullopt;
+    return OVRequestBuilder::urlByAppendingPathSegments(*service, QStringLiteral("confirmations"));
+}
+
+} // namespace
+
+void OVDocumentSynchronizer::updateDocumentConfirmations(ErrorCompletion completion)
+{
+    const std::optional<QUrl> address = ovDocSyncConfirmationsURL(documentServiceURL());
+    std::optional<OVURLRequest> request = OVSynchronizer::baseRequest();
+    if (!address || !request || OVPreferences::sharedInstance()->accessToken().isEmpty()) {
+        // Nothing can be asked: the versions keep what they know.
+        OVDispatch::asyncGlobal([completion] {
+            if (completion)
+                completion(std::nullopt);
+        });
+        return;
+    }
+    request->setHttpMethod(QStringLiteral("GET"));
+    request->setUrl(*address);
+    auto manager = std::make_shared<OVRequestManager>();
+    {
+        QMutexLocker locker(&m_managersMutex);
+        m_readConfirmationManager = manager;
+    }
+    QPointer<OVDocumentSynchronizer> guard(this);
+    manager->addWithRequest(*request, [guard, completion](const OVResponse &answer) {
+        auto done = [completion](const std::optional<OVError> &error) {
+            if (completion)
+                completion(error);
+        };
+        if (!guard) {
+            done(OVUtilities::errorWithText(OVLocalizedString("Cancelled")));
+            return;
+        }
+        OVResponse response = answer;
+        if (const std::optional<OVError> error = response.validate()) {
+            guard->setError(error);
+            done(error);
+            return;
+        }
+        if (!response.data()) {
+            const OVError error = OVUtilities::errorWithTitle(OVLocalizedString("Document Confirmation Error"),
+                                                              OVLocalizedString("Document could not be confirmed."));
+            guard->setError(error);
+            done(error);
+            return;
+        }
+        bool notJSON = false;
+        const std::optional<QList<QJsonObject>> records = guard->readConfirmations(*response.data(), &notJSON);
+        if (!records) {
+            done(notJSON ? guard->error() : std::nullopt);
+            return;
+        }
+        guard->applyConfirmations(*records, done);
+    });
+}
+
+std::optional<QList<QJsonObject>> OVDocumentSynchronizer::readConfirmations(const QByteArray &body, bool *notJSON)
+{
+    const nlohmann::json document = nlohmann::json::parse(body.constBegin(), body.constEnd(), nullptr, false);
+    if (document.is_discarded()) {
+        setError(OVUtilities::errorWithTitle(OVLocalizedString("Document Confirmation Error"),
+                                             OVLocalizedString("The confirmations are not valid JSON")));
+        if (notJSON)
+            *notJSON = true;
+        return std::nullopt;
+    }
+    if (!document.is_object() || !document.contains("confirmations"))
+        return std::nullopt;
+    QList<QJsonObject> result;
+    const nlohmann::json &list = document.at("confirmations");
+    if (!list.is_array())
+        return result;
+    for (const nlohmann::json &record : list) {
+        if (!record.is_object())
+            continue;
+        const auto confirmed = record.find("confirmed_at");
+        const auto type = record.find("type");
+        if (confirmed == record.end() || !confirmed->is_string() || type == record.end() || !type->is_string()
+            || type->get<std::string>() != "read")
+            continue;
+        result.append(QJsonDocument::fromJson(QByteArray::fromStdString(record.dump())).object());
+    }
+    return result;
+}
+
+void OVDocumentSynchronizer::mergeConfirmationDate(DocumentVersion *version, const QDateTime &date)
+{
+    if (!version->localConfirmationDate().isValid()) {
+        version->setConfirmationDate(date);
+        version->setLocalConfirmationDate(date);
+        version->setConfirmationPending(false);
+    } else if (version->confirmationPending().toBool()) {
+        version->setConfirmationDate(date);
+        version->setConfirmationPending(false);
+    } else if (version->confirmationDate() != date) {
+        version->setConfirmationDate(date);
+    }
+}
+
+void OVDocumentSynchronizer::applyConfirmations(const QList<QJsonObject> &confirmations, ErrorCompletion completion)
+{
+    OVManagedObjectContext *context = childManagedObjectContext();
+    context->performBlock([context, confirmations, completion] {
+        for (const QJsonObject &record : confirmations) {
+            const QJsonValue id = record.value(QStringLiteral("version_guid"));
+            const QJsonValue confirmed = record.value(QStringLiteral("confirmed_at"));
+            if (!id.isString() || !confirmed.isString())
+                continue;
+            DocumentVersion *version = CoreDataHelper::versionByOVUIID(id.toString(), context);
+            if (!version)
+                continue;
+            const QDateTime date = OVDateFormatter::synchronizer20DateFormatterCreateDateFromString(
+                OVDateFormatter::synchronizerDateFormatter(confirmed.toString()));
+            if (!date.isValid())
+                continue;
+            mergeConfirmationDate(version, date);
+        }
+        // Into the store at once: a pending flag cleared here must not come back after a restart.
+        OVError error;
+        if (context->hasChanges() && !OVPersistency::sharedPersistency()->saveChildContext(context, &error))
+            OVLog::error(QStringLiteral("[DocSync] saving the read confirmations failed: ") + error.description());
+        OVPersistency::sharedPersistency()->saveContext([completion](std::optional<OVError>) {
+            if (completion)
+                completion(std::nullopt);
+        });
+    });
+}
+
+void OVDocumentSynchronizer::sendPendingReadConfirmations(ErrorCompletion completion)
+{
+    const std::optional<QUrl> address = ovDocSyncConfirmationsURL(documentServiceURL());
+    OVManagedObjectContext *context = childManagedObjectContext();
+    QPointer<OVDocumentSynchronizer> guard(this);
+    context->performBlock([guard, context, address, completion] {
+        QList<OVURLRequest> requests;
+        if (guard && address) {
+            for (DocumentVersion *version : CoreDataHelper::confirmedVersions(context)) {
+                Document *document = version->document();
+                const QDateTime confirmed = version->localConfirmationDate();
+                std::optional<OVURLRequest> request =
+                    confirmationRequest(confirmed.isValid() ? std::optional<QDateTime>(confirmed) : std::nullopt,
+                                        QStringLiteral("read"), QStringLiteral("document_guid"),
+                                        document ? document->fileID() : QString(), version->ovUIID());
+                if (!request)
+                    continue;
+                request->setUrl(*address);
+                requests.append(*request);
+            }
+        }
+        if (requests.isEmpty()) {
+            if (completion)
+                completion(std::nullopt);
+            return;
+        }
+        // The pending flags stay: the service's confirmations list, read next, clears them for
+        // what it accepted. A failure here is only a warning; the next run sends them again.
+        auto manager = std::make_shared<OVRequestManager>([guard, completion](const std::optional<OVError> &error) {
+            if (guard && error)
+                guard->setWarning(error);
+            if (completion)
+                completion(std::nullopt);
+        });
+        if (guard) {
+            QMutexLocker locker(&guard->m_managersMutex);
+            guard->m_readConfirmationManager = manager;
+        }
+        for (const OVURLRequest &request : requests) {
+            manager->addWithRequest(request, [guard](const OVResponse &answer) {
+                OVResponse response = answer;
+                if (const std::optional<OVError> error = response.validate()) {
+                    OVLog::error(QStringLiteral("[DocSync] read confirmation not accepted: ") + error->description());
+                    if (guard)
+                        guard->setWarning(error);
+                }
+            });
+        }
+    });
+}

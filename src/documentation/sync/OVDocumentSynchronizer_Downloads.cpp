@@ -1,0 +1,421 @@
+// Downloads of document versions, their check against the metadata's MD5, and the download
+// confirmations sent back to the document service.
+#include "documentation/sync/OVDocumentSynchronizer.h"
+
+#include "core/OVDateFormatter.h"
+#include "core/OVLocalized.h"
+#include "core/OVPathUtilities.h"
+#include "core/OVUtilities.h"
+#include "documentation/sync/OVTempSynchronizerDownloadDelegate.h"
+#include "model/CoreDataHelper.h"
+#include "model/Document.h"
+#include "model/DocumentVersion.h"
+#include "model/OVPersistency.h"
+#include "network/OVDataTransferManager.h"
+#include "network/OVDownloadManager.h"
+#include "network/OVDownloadOperation.h"
+#include "network/OVRequestBuilder.h"
+#include "network/OVRequestManager.h"
+#include "network/OVResponse.h"
+#include "platform/foundation/OVClock.h"
+#include "platform/foundation/OVDispatch.h"
+#include "platform/logging/OVLog.h"
+#include "platform/store/OVManagedObjectContext.h"
+#include "preferences/OVPreferences.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QPointer>
+#include <cstdio>
+#include <nlohmann/json.hpp>
+
+namespace {
+
+// The MD5 of a file in upper-case hex, read piece by piece; empty when it cannot be read.
+QString ovDocSyncFileMD5(const QString &path, qint64 *bytes)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    QCryptographicHash hash(QCryptographicHash::Md5);
+    if (!hash.addData(&file))
+        return {};
+    *bytes = file.size();
+    return QString::fromLatin1(hash.result().toHex()).toUpper();
+}
+
+QString ovDocSyncOr(const QString &text, const char *fallback)
+{
+    return text.isEmpty() ? QString::fromLatin1(fallback) : text;
+}
+
+} // namespace
+
+std::shared_ptr<OVDownloadManager> OVDocumentSynchronizer::downloadManager() const
+{
+    QMutexLocker locker(&m_managersMutex);
+    return m_downloadManager;
+}
+
+void OVDocumentSynchronizer::setDownloadManager(const std::shared_ptr<OVDownloadManager> &manager)
+{
+    QMutexLocker locker(&m_managersMutex);
+    m_downloadManager = manager;
+}
+
+bool OVDocumentSynchronizer::isUsableFileHash(const QString &hash)
+{
+    if (hash.size() != 32)
+        return false;
+    for (const QChar c : hash) {
+        if (!((c >= QLatin1Char('0') && c <= QLatin1Char('9')) || (c >= QLatin1Char('a') && c <= QLatin1Char('f'))
+              || (c >= QLatin1Char('A') && c <= QLatin1Char('F'))))
+            return false;
+    }
+    return true;
+}
+
+QString OVDocumentSynchronizer::temporaryFilePath(const DocumentVersion *version)
+{
+    const QString path = version ? version->filePath() : QString();
+    return path.isEmpty() ? QString() : path + QStringLiteral(".download");
+}
+
+QList<DocumentVersion *> OVDocumentSynchronizer::versionsToDownloadFromDocuments(const QList<Document *> &documents)
+{
+    QList<DocumentVersion *> result;
+    for (Document *document : documents) {
+        if (!document)
+            continue;
+        DocumentVersion *last = document->lastVersion();
+        DocumentVersion *valid = document->lastValidVersion();
+        if (valid && last != valid && !valid->isDownloaded().toBool())
+            result.append(valid);
+        if (last)
+            result.append(last);
+    }
+    return result;
+}
+
+std::optional<OVURLRequest> OVDocumentSynchronizer::downloadRequest(DocumentVersion *version) const
+{
+    Document *document = version ? version->document() : nullptr;
+    if (!document)
+        return std::nullopt;
+    const QUrl server(OVPreferences::sharedInstance()->lastValidServerUrl());
+    if (!server.isValid() || server.host().isEmpty())
+        return std::nullopt;
+    // Each id is one path segment, encoded, so no id can reach another resource.
+    QUrl address = server;
+    const QString path = QStringLiteral("/documents/%1/versions/%2/download")
+                             .arg(QString::fromLatin1(QUrl::toPercentEncoding(document->fileID())),
+                                  QString::fromLatin1(QUrl::toPercentEncoding(version->ovUIID())));
+    address.setPath(path, QUrl::TolerantMode);
+    const std::optional<QUrl> service = OVRequestBuilder().prependServiceName(QStringLiteral("document"), address);
+    if (!service)
+        return std::nullopt;
+    OVURLRequest request = OVRequestBuilder::getBaseRequestWithToken(OVPreferences::sharedInstance()->accessToken());
+    request.setHttpMethod(QStringLiteral("GET"));
+    request.setUrl(*service);
+    return request;
+}
+
+void OVDocumentSynchronizer::download(const QList<DocumentVersion *> &versions)
+{
+    QPointer<OVDocumentSynchronizer> guard(this);
+    auto manager = std::make_shared<OVDownloadManager>([guard](const std::optional<OVError> &error) {
+        if (guard)
+            guard->downloadBatchFinished(error);
+    });
+    {
+        QMutexLocker locker(&m_managersMutex);
+        m_downloadManager = manager;
+        m_downloadsDictionary.clear();
+    }
+    if (versions.isEmpty())
+        return;
+    QDir().mkpath(OVPathUtilities::orvantaDocumentsFolderPath());
+    bool appended = false;
+    for (DocumentVersion *version : versions) {
+        Document *document = version ? version->document() : nullptr;
+        const QString id = version ? version->ovUIID() : QString();
+        // A version without a usable hash has no place on the device: nothing is kept for it.
+        if (!document || id.isEmpty() || !isUsableFileHash(version->fileHash()) || version->localURL().isEmpty())
+            continue;
+        const std::optional<OVURLRequest> request = downloadRequest(version);
+        if (!request)
+            continue;
+        const QUrl temporary = QUrl::fromLocalFile(temporaryFilePath(version));
+        auto operation = manager->makeDownloadOperation(
+            *request, temporary,
+            [guard, document] {
+                OVDispatch::async([guard, document] {
+                    if (guard && guard->m_downloadDelegate)
+                        guard->m_downloadDelegate->didStartDownloadingItem(document);
+                });
+            },
+            [guard, document](qint64, qint64 written, qint64 expected, double fraction) {
+                OVDispatch::async([guard, document, written, expected, fraction] {
+                    if (guard && guard->m_downloadDelegate)
+                        guard->m_downloadDelegate->didChangeProgress(fraction, document, expected < 0 ? 0 : quint64(expected),
+                                                                     quint64(qMax<qint64>(0, written)));
+                });
+            },
+            [guard, version, document, id](const OVDownloadResult &result) {
+                OVDispatch::async([guard, version, document, id, result] {
+                    if (!guard)
+                        return;
+                    guard->finishDownload(result, version, [guard, document, id](const std::optional<OVError> &error) {
+                        if (!guard)
+                            return;
+                        if (guard->m_downloadDelegate)
+                            guard->m_downloadDelegate->didFinishDownloadingItem(document, error);
+                        qsizetype left = 0;
+                        {
+                            QMutexLocker locker(&guard->m_managersMutex);
+                            guard->m_downloadsDictionary.remove(id);
+                            left = guard->m_downloadsDictionary.size();
+                        }
+                        if (guard->m_downloadDelegate)
+                            guard->m_downloadDelegate->didChangeNumberOfDownloads(quint64(left));
+                    });
+                });
+            });
+        {
+            QMutexLocker locker(&m_managersMutex);
+            m_downloadsDictionary.insert(id, operation);
+        }
+        manager->appendOperation(operation);
+        appended = true;
+    }
+    if (!appended) {
+        // Nothing could be asked for: the batch ends as an empty one would with its confirmations.
+        OVDispatch::async([guard] {
+            if (guard)
+                guard->downloadBatchFinished(std::nullopt);
+        });
+    }
+}
+
+void OVDocumentSynchronizer::downloadBatchFinished(const std::optional<OVError> &error)
+{
+    setError(error);
+    QPointer<OVDocumentSynchronizer> guard(this);
+    OVDispatch::async([guard] {
+        if (!guard)
+            return;
+        if (guard->syncState() == OVSyncStateCancelled) {
+            if (guard->m_downloadDelegate)
+                guard->m_downloadDelegate->didFinishDownload();
+            return;
+        }
+        guard->confirmDownloads([guard](const std::optional<OVError> &) {
+            OVDispatch::async([guard] {
+                if (guard && guard->m_downloadDelegate)
+                    guard->m_downloadDelegate->didFinishDownload();
+            });
+        });
+    });
+}
+
+void OVDocumentSynchronizer::finishDownload(const OVDownloadResult &downloadResult, DocumentVersion *version,
+                                            ErrorCompletion completion)
+{
+    const QString temporary = downloadResult.fileUrl() ? downloadResult.fileUrl()->toLocalFile() : QString();
+    const QString destination = temporary.isEmpty() ? QStringLiteral("(nil)") : temporary;
+    OVManagedObjectContext *context = version ? version->managedObjectContext() : nullptr;
+    if (!context) {
+        OVLog::error(QStringLiteral("[DocSync] finishDownload missing managedObjectContext destination=") + destination);
+        if (!temporary.isEmpty())
+            QFile::remove(temporary);
+        completion(OVUtilities::errorWithText(QStringLiteral("[DocSync] finishDownload missing managedObjectContext")));
+        return;
+    }
+    context->performBlock([version, downloadResult, temporary, destination, completion]() {
+        Document *document = version->document();
+        const QString name = document ? ovDocSyncOr(document->displayName(), "?") : QStringLiteral("?");
+        const QString versionText = ovDocSyncOr(version->version(), "?");
+        const QString path = version->filePath();
+        const QString pathText = ovDocSyncOr(path, "(nil)");
+        auto fail = [&](const QString &message) {
+            OVLog::error(message);
+            if (document)
+                document->setIsDownloading(false);
+            if (!temporary.isEmpty())
+                QFile::remove(temporary);
+            completion(OVUtilities::errorWithText(message));
+        };
+        if (temporary.isEmpty() || path.isEmpty()) {
+            fail(QStringLiteral("[DocSync] finishDownload missing fileUrl displayName=%1 version=%2 path=%3").arg(name, versionText, pathText));
+            return;
+        }
+        if (downloadResult.error()) {
+            // Whatever lies at the temporary place is not this transfer's: it is not looked at.
+            fail(QStringLiteral("[DocSync] finishDownload failed displayName=%1 version=%2 path=%3 downloadError=%4")
+                     .arg(name, versionText, pathText, downloadResult.error()->description()));
+            return;
+        }
+        qint64 bytes = 0;
+        const QString received = ovDocSyncFileMD5(temporary, &bytes);
+        if (received.isEmpty()) {
+            fail(QStringLiteral("[DocSync] finishDownload cannot read file displayName=%1 version=%2 destination=%3 "
+                                "destinationExists=%4 expectedPath=%5 expectedPathExists=%6 downloadError=none")
+                     .arg(name, versionText, destination, QFileInfo::exists(temporary) ? QStringLiteral("true") : QStringLiteral("false"),
+                          pathText, QFileInfo::exists(path) ? QStringLiteral("true") : QStringLiteral("false")));
+            return;
+        }
+        const QString expected = version->fileHash().toUpper();
+        if (document)
+            document->setIsDownloading(false);
+        if (expected != received) {
+            // The stored file of an earlier download stays as it was; only the new bytes go.
+            fail(QStringLiteral("[DocSync] MD5 checksumError displayName=%1 version=%2 expected=%3 received=%4 path=%5")
+                     .arg(name, versionText, expected, received, pathText));
+            return;
+        }
+        if (std::rename(QFile::encodeName(temporary).constData(), QFile::encodeName(path).constData()) != 0) {
+            fail(QStringLiteral("[DocSync] finishDownload cannot put file in place displayName=%1 version=%2 path=%3")
+                     .arg(name, versionText, pathText));
+            return;
+        }
+        version->setFileSize(double(QFileInfo(path).size()));
+        const bool isLast = document && document->lastVersion() == version;
+        if (isLast) {
+            document->setVersionDownloaded(true);
+            document->setDownloadedAt(OVClock::now());
+            document->lastSyncDate();
+            document->copyBookmarksFromPreviouseVersion();
+        } else {
+            // Only this version's file arrived: the newest version keeps its own state.
+            version->setIsDownloaded(true);
+            version->didDownload();
+            if (document)
+                document->triggerChanges();
+        }
+        OVManagedObjectContext *versionContext = version->managedObjectContext();
+        OVError saveError;
+        if (!OVPersistency::sharedPersistency()->saveChildContext(versionContext, &saveError))
+            OVLog::error(QStringLiteral("[DocSync] finishDownload save failed displayName=%1 error=%2").arg(name, saveError.description()));
+        OVPersistency::sharedPersistency()->saveContext();
+        OVLog::info(QStringLiteral("[DocSync] finishDownload OK displayName=%1 version=%2 hash=%3 bytes=%4 path=%5 fileExists=%6 "
+                                   "fileSize=%7 isLastVersion=%8")
+                        .arg(name, versionText, expected)
+                        .arg(bytes)
+                        .arg(path)
+                        .arg(QFileInfo::exists(path) ? 1 : 0)
+                        .arg(version->fileSize().toDouble())
+                        .arg(isLast ? 1 : 0));
+        completion(std::nullopt);
+    });
+}
+
+std::optional<OVURLRequest> OVDocumentSynchronizer::downloadConfirmationRequest(Document *document) const
+{
+    DocumentVersion *version = document ? document->lastVersion() : nullptr;
+    const std::optional<QUrl> service = documentServiceURL();
+    if (!version || !service)
+        return std::nullopt;
+    const std::optional<QUrl> address = OVRequestBuilder::urlByAppendingPathSegments(*service, QStringLiteral("confirmations"));
+    const QDateTime downloaded = document->downloadedAt();
+    std::optional<OVURLRequest> request = confirmationRequest(downloaded.isValid() ? std::optional<QDateTime>(downloaded) : std::nullopt,
+                                                              QStringLiteral("download"), QStringLiteral("document_guid"),
+                                                              document->fileID(), version->ovUIID());
+    if (!request || !address)
+        return std::nullopt;
+    request->setUrl(*address);
+    return request;
+}
+
+void OVDocumentSynchronizer::confirmDownloads(ErrorCompletion completion)
+{
+    QPointer<OVDocumentSynchronizer> guard(this);
+    auto manager = std::make_shared<OVDataTransferManager>([guard, completion](const std::optional<OVError> &error) {
+        if (!guard)
+            return;
+        guard->setWarning(error);
+        OVDispatch::async([completion, error] {
+            if (completion)
+                completion(error);
+        });
+    });
+    {
+        QMutexLocker locker(&m_managersMutex);
+        m_downloadConfirmationManager = manager;
+    }
+    OVManagedObjectContext *context = childManagedObjectContext();
+    context->performBlock([guard, manager, context, completion] {
+        if (!guard) {
+            if (completion)
+                completion(std::nullopt);
+            return;
+        }
+        QList<Document *> documents;
+        for (OVManagedObject *object : CoreDataHelper::itemIsDownloadedNotConfirmedForEntity(Document::entityName(), context))
+            documents.append(static_cast<Document *>(object));
+        const quint64 count = quint64(documents.size());
+        bool appended = false;
+        for (quint64 index = 0; index < count; ++index) {
+            Document *document = documents.at(qsizetype(index));
+            const std::optional<OVURLRequest> request = guard->downloadConfirmationRequest(document);
+            if (!request)
+                continue;
+            manager->addWithRequest(*request, [guard, document, count, index](const OVResponse &response) {
+                if (guard)
+                    guard->handleConfirmationAnswer(document, count, index, response);
+            });
+            appended = true;
+        }
+        if (!appended && completion)
+            completion(std::nullopt);
+    });
+}
+
+void OVDocumentSynchronizer::handleConfirmationAnswer(Document *document, quint64 count, quint64 index, const OVResponse &answer)
+{
+    OVManagedObjectContext *context = document ? document->managedObjectContext() : nullptr;
+    if (!context)
+        return;
+    QPointer<OVDocumentSynchronizer> guard(this);
+    OVResponse response = answer;
+    const std::optional<OVError> invalid = response.validate();
+    const std::optional<QByteArray> body = response.data();
+    context->performBlockAndWait([&] {
+        const QString name = ovDocSyncOr(document->displayName(), "XXX");
+        if (invalid) {
+            const QString message = QStringLiteral("Download of document ") + name + QStringLiteral(" could not be confirmed. Error: ")
+                + invalid->description();
+            OVLog::error(message);
+            setError(OVUtilities::errorWithTitle(OVLocalizedString("Document Download Error"), message));
+        } else if (body && !body->isEmpty()) {
+            // Only the service's yes confirms; any other answer leaves the document to be sent again.
+            const nlohmann::json value = nlohmann::json::parse(body->constBegin(), body->constEnd(), nullptr, false);
+            if (!value.is_discarded() && value.is_boolean() && value.get<bool>()) {
+                document->setDownloadConfirmed(OVClock::now());
+                OVError saveError;
+                if (!OVPersistency::sharedPersistency()->saveChildContext(context, &saveError))
+                    OVLog::error(QStringLiteral("[DocSync] saving the confirmation failed: ") + saveError.description());
+                OVPersistency::sharedPersistency()->saveContext();
+            } else {
+                logConfirmationError(document);
+            }
+        } else {
+            logConfirmationError(document);
+        }
+    });
+    if (m_downloadDelegate) {
+        OVDispatch::async([guard, count, index] {
+            if (guard && guard->m_downloadDelegate)
+                guard->m_downloadDelegate->didChangeNumberOfConfirmDownloads(count, index);
+        });
+    }
+}
+
+void OVDocumentSynchronizer::logConfirmationError(Document *document)
+{
+    const QString message = QStringLiteral("Download of document ") + ovDocSyncOr(document ? document->displayName() : QString(), "XXX")
+        + QStringLiteral(" could not be confirmed. Did not find TRUE in body");
+    OVLog::error(message);
+    setError(OVUtilities::errorWithTitle(OVLocalizedString("Document Download Error"), message));
+}

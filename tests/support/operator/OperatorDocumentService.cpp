@@ -1,0 +1,130 @@
+#include "support/operator/OperatorDocumentService.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+
+OperatorDocumentService::OperatorDocumentService(LocalHttpServer &http, const QString &host) : m_http(http), m_host(host)
+{
+    m_http.addRoute(LocalHttpRoute::exact("GET", QStringLiteral("/folders")).onHost(m_host).handle([this](const LocalHttpRequest &request) {
+        QMutexLocker locker(&m_mutex);
+        ++m_folderRequests;
+        m_lastFoldersQuery = request.query;
+        return m_folders.value_or(LocalHttpResponse::notFound());
+    }));
+    m_http.addRoute(LocalHttpRoute::regex("GET", QStringLiteral("/documents/([^/]+)/versions/([^/]+)/download"))
+                        .onHost(m_host)
+                        .handle([this](const LocalHttpRequest &request) {
+                            const QString document = request.pathCaptures.value(0);
+                            const QString version = request.pathCaptures.value(1);
+                            QMutexLocker locker(&m_mutex);
+                            ++m_downloads[version];
+                            m_downloadOrder.append(version);
+                            auto scripted = m_scripted.find(version);
+                            if (scripted != m_scripted.end() && scripted->times != 0) {
+                                const LocalHttpResponse response = scripted->response;
+                                if (scripted->times > 0 && --scripted->times == 0)
+                                    m_scripted.erase(scripted);
+                                return response;
+                            }
+                            const auto file = m_files.constFind(document + QLatin1Char('/') + version);
+                            if (file == m_files.constEnd())
+                                return LocalHttpResponse::notFound();
+                            return LocalHttpResponse::bytes(*file);
+                        }));
+    m_http.addRoute(LocalHttpRoute::exact("GET", QStringLiteral("/confirmations")).onHost(m_host).handle([this](const LocalHttpRequest &) {
+        QMutexLocker locker(&m_mutex);
+        if (m_confirmationsAnswer)
+            return *m_confirmationsAnswer;
+        QJsonArray list;
+        for (const QJsonObject &record : m_confirmations)
+            list.append(record);
+        return LocalHttpResponse::json(QJsonDocument(QJsonObject{{QStringLiteral("confirmations"), list}}));
+    }));
+    m_http.addRoute(LocalHttpRoute::exact("POST", QStringLiteral("/confirmations")).onHost(m_host).handle([this](const LocalHttpRequest &request) {
+        const QJsonObject record = QJsonDocument::fromJson(request.body).object();
+        QMutexLocker locker(&m_mutex);
+        m_posted.append(record);
+        const LocalHttpResponse answer = m_confirmationAnswer.value_or(LocalHttpResponse::json(QByteArray("true")));
+        // A read confirmation the service accepted is listed from then on.
+        if (answer.status >= 200 && answer.status < 300 && record.value(QStringLiteral("type")).toString() == QLatin1String("read"))
+            m_confirmations.append(record);
+        return answer;
+    }));
+}
+
+void OperatorDocumentService::setFolders(const QByteArray &json)
+{
+    setFoldersAnswer(LocalHttpResponse::json(json));
+}
+
+void OperatorDocumentService::setFoldersAnswer(const LocalHttpResponse &response)
+{
+    QMutexLocker locker(&m_mutex);
+    m_folders = response;
+}
+
+int OperatorDocumentService::folderRequests() const
+{
+    QMutexLocker locker(&m_mutex);
+    return m_folderRequests;
+}
+
+QString OperatorDocumentService::lastFoldersQuery() const
+{
+    QMutexLocker locker(&m_mutex);
+    return m_lastFoldersQuery;
+}
+
+void OperatorDocumentService::addFile(const QString &documentID, const QString &versionID, const QByteArray &bytes)
+{
+    QMutexLocker locker(&m_mutex);
+    m_files.insert(documentID + QLatin1Char('/') + versionID, bytes);
+}
+
+void OperatorDocumentService::answerDownload(const QString &versionID, const LocalHttpResponse &response, int times)
+{
+    QMutexLocker locker(&m_mutex);
+    m_scripted.insert(versionID, {response, times});
+}
+
+int OperatorDocumentService::downloads(const QString &versionID) const
+{
+    QMutexLocker locker(&m_mutex);
+    return m_downloads.value(versionID);
+}
+
+int OperatorDocumentService::downloadCount() const
+{
+    QMutexLocker locker(&m_mutex);
+    return m_downloadOrder.size();
+}
+
+QStringList OperatorDocumentService::downloadedVersions() const
+{
+    QMutexLocker locker(&m_mutex);
+    return m_downloadOrder;
+}
+
+void OperatorDocumentService::addConfirmation(const QJsonObject &record)
+{
+    QMutexLocker locker(&m_mutex);
+    m_confirmations.append(record);
+}
+
+void OperatorDocumentService::setConfirmationsAnswer(const LocalHttpResponse &response)
+{
+    QMutexLocker locker(&m_mutex);
+    m_confirmationsAnswer = response;
+}
+
+void OperatorDocumentService::setConfirmationAnswer(const LocalHttpResponse &response)
+{
+    QMutexLocker locker(&m_mutex);
+    m_confirmationAnswer = response;
+}
+
+QList<QJsonObject> OperatorDocumentService::postedConfirmations() const
+{
+    QMutexLocker locker(&m_mutex);
+    return m_posted;
+}

@@ -190,10 +190,12 @@ TEST_F(DocumentDownloadTest, OnlyTheServicesYesConfirmsADownload)
         });
         QMutexLocker locker(&recorder.mutex);
         ASSERT_EQ(recorder.confirmations.size(), 3);
-        for (quint64 i = 0; i < 3; ++i)
+        for (quint64 i = 0; i < 3; ++i) {
             EXPECT_EQ(recorder.confirmations.at(qsizetype(i)), qMakePair(quint64(3), i));
-        if (!c.confirmed)
+        }
+        if (!c.confirmed) {
             EXPECT_TRUE(synchronizer.error().has_value());
+        }
         OVPreferences::sharedInstance()->resetValueForKey(synchronizer.recentModuleReleaseIDAttributeName());
     }
 }

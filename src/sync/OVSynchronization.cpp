@@ -102,6 +102,10 @@ OVSynchronization::OVSynchronization()
 
 OVSynchronization::~OVSynchronization()
 {
+    // The controller's destructor stops the modules, and a stopping module reports its progress:
+    // that must not reach this object once it is being destroyed.
+    for (OVSynchronizeModule *module : synchronizeModules())
+        disconnect(module, nullptr, this, nullptr);
     if (m_uploadQueue)
         m_uploadQueue->cancelAllOperations();
     m_ovUploadObserver->setUploadOperationObserverDelegate(nullptr);

@@ -6,6 +6,7 @@
 #include "support/operator/OperatorIdentityService.h"
 #include "support/operator/OperatorUploadService.h"
 #include "support/operator/OperatorChangesService.h"
+#include "support/operator/OperatorEnvironmentService.h"
 
 #include <QFile>
 #include <QMutex>
@@ -41,6 +42,7 @@ OperatorServer::OperatorServer(const QString &tenant)
     m_identityProvider = std::make_unique<OperatorIdentityProvider>(m_http, QStringLiteral("sso.") + host());
     m_uploads = std::make_unique<OperatorUploadService>(m_http, host());
     m_changes = std::make_unique<OperatorChangesService>(m_http, m_tenant, host());
+    m_environment = std::make_unique<OperatorEnvironmentService>(m_http, host(), serviceHost(QStringLiteral("environment")));
     // The identity service knows the tokens its identity provider issued.
     OperatorIdentityProvider *provider = m_identityProvider.get();
     m_identity->acceptTokensWhere([provider](const QString &token) { return provider->issuedAccessTokens().contains(token); });

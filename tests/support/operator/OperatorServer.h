@@ -7,6 +7,7 @@
 #include <memory>
 
 class OperatorChangesService;
+class OperatorEnvironmentService;
 class OperatorFirstGenService;
 class OperatorIdentityService;
 class OperatorIdentityProvider;
@@ -57,6 +58,7 @@ public:
     OperatorIdentityProvider &identityProvider() { return *m_identityProvider; }
     OperatorUploadService &uploads() { return *m_uploads; }
     OperatorChangesService &changes() { return *m_changes; }
+    OperatorEnvironmentService &environment() { return *m_environment; }
 
     // The bytes of a fixture file below tests/data/operator/ (empty when it is missing).
     static QByteArray fixture(const QString &relativePath);
@@ -70,4 +72,5 @@ private:
     std::unique_ptr<OperatorIdentityProvider> m_identityProvider;
     std::unique_ptr<OperatorUploadService> m_uploads;
     std::unique_ptr<OperatorChangesService> m_changes;
+    std::unique_ptr<OperatorEnvironmentService> m_environment;
 };

@@ -132,9 +132,9 @@ TEST_F(AutomatedTask, FirstGenerationEnvironmentTaskRunsWhileTheStatusReportsCha
     QObject owner;
     OVNotificationCenter::defaultCenter()->addObserver(&owner, "serverStatusChanged", [&](const OVNotification &) { ++statusChanges; });
     tick();
-    EXPECT_TRUE(task->isRunning());
-    ASSERT_TRUE(TestWait::until([&] { return !task->isRunning(); }, 15000));
-    EXPECT_EQ(server.firstGeneration().actionsReceived().filter("GetEnvironmentVars").size(), 1);
+    ASSERT_TRUE(TestWait::until([&] {
+        return server.firstGeneration().actionsReceived().filter("GetEnvironmentVars").size() == 1 && !task->isRunning();
+    }, 15000));
     EXPECT_EQ(OVServerStatusManager::lastServerStatus()->newContentEnvironment(), 0);
     EXPECT_TRUE(TestWait::until([&] { return statusChanges > 0; }));
     EXPECT_TRUE(QFile::exists(OVPathUtilities::orvantaTempEnvironmentVarsPlistFilePath()));

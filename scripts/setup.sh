@@ -14,7 +14,7 @@ PACKAGES=(
   fonts-dejavu-core fonts-noto-core
   clang libclang-rt-14-dev
   openssl curl python3 python3-cryptography-vectors
-  qpdf poppler-utils bzip2-doc libtasn1-doc shared-mime-info
+  qpdf poppler-utils bzip2-doc libtasn1-doc shared-mime-info qrencode
 )
 
 missing=()

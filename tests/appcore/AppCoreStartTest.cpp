@@ -221,3 +221,11 @@ TEST_F(AppCoreStart, AppIconIsConfiguredAboutFourSecondsAfterStart)
     // Qt's coarse timers may fire up to 5 % early.
     EXPECT_GE(timer.elapsed(), 3500);
 }
+
+TEST_F(AppCoreStart, TheServerChangeCheckerAsksTheBriefingModule)
+{
+    core()->configureCore();
+    // The briefing tab's badge is the count the briefing synchronizer's last check stored.
+    preferences()->setCheckServerStatusNewBriefingCount(3);
+    EXPECT_EQ(OVServerStatusManager20::shared()->serverStatusFromModules().newContentBriefing(), 3);
+}

@@ -8,6 +8,7 @@
 #include "core/app/OVModuleManager.h"
 #include "core/module/OVModule.h"
 #include "core/OVAlertPresenter.h"
+#include "preferences/OVMailComposer.h"
 #include "core/shell/OVMessageBoxAlertPresenter.h"
 #include "core/shell/OVFloatingTabBar.h"
 #include "core/shell/OVModulePlaceholderViewController.h"
@@ -415,15 +416,31 @@ TEST_F(CockpitScreensTest, HelpMenuEntriesSettingsAlertAndHelpTextReachTheirScre
         return nullptr;
     };
     OVHelpManager help;
-    const QStringList entries = {OVHelpManager::menuItemIdSystem(), OVHelpManager::menuItemIdReportABug()};
-    const QStringList titles = {QStringLiteral("System Information"), QStringLiteral("Report a Bug")};
-    for (int index = 0; index < entries.size(); ++index) {
+    {
         OVPopoverMenuViewController *popover = help.createHelpPopoverWithParentViewController(window->centralWidget());
         popover->presentFromAnchor(window->centralWidget());
-        help.menuViewController(popover, OVMenuItem::menuItemWithItemId(entries.at(index), titles.at(index)));
-        EXPECT_TRUE(waitFor([&] { return openSheetTitled(titles.at(index)) != nullptr; })) << titles.at(index).toStdString();
-        if (QDialog *sheet = openSheetTitled(titles.at(index)))
+        help.menuViewController(popover, OVMenuItem::menuItemWithItemId(OVHelpManager::menuItemIdSystem(), "System Information"));
+        EXPECT_TRUE(waitFor([&] { return openSheetTitled(QStringLiteral("System Information")) != nullptr; }));
+        if (QDialog *sheet = openSheetTitled(QStringLiteral("System Information")))
             sheet->close();
+        settle();
+    }
+    // The bug report goes to the desktop's mail program (recorded here, never started).
+    QStringList mailPrograms;
+    OVMailComposer::setLauncher([&mailPrograms](const QString &program, const QStringList &) {
+        mailPrograms << program;
+        return true;
+    });
+    struct LauncherGuard
+    {
+        ~LauncherGuard() { OVMailComposer::resetLauncher(); }
+    } launcherGuard;
+    {
+        OVPopoverMenuViewController *popover = help.createHelpPopoverWithParentViewController(window->centralWidget());
+        popover->presentFromAnchor(window->centralWidget());
+        help.menuViewController(popover, OVMenuItem::menuItemWithItemId(OVHelpManager::menuItemIdReportABug(), "Report a Bug"));
+        EXPECT_TRUE(waitFor([&] { return !mailPrograms.isEmpty(); }));
+        EXPECT_EQ(mailPrograms.value(0), QStringLiteral("xdg-email"));
         settle();
     }
     EXPECT_NE(help.bugReporter(), nullptr);

@@ -1,5 +1,6 @@
 #include "core/app/OVOrvantaAppCore.h"
 
+#include "briefings/sync/OVBriefingSynchronizer.h"
 #include "core/app/OVAppURLHandler.h"
 #include "core/app/OVModuleManager.h"
 #include "core/app/OVPowerManagerDefault.h"
@@ -40,6 +41,16 @@
 #include <QUuid>
 
 namespace {
+
+// The modules whose server changes the second-generation checker asks for, each with a new
+// synchronizer per check and the badge number its parse step stores.
+void ovAppCoreInstallServerChangeModules()
+{
+    OVServerStatusManager20::shared()->setModules({
+        {QStringLiteral("moduleBriefing"), [] { return std::make_shared<OVBriefingSynchronizer>(); },
+         [] { return OVPreferences::sharedInstance()->checkServerStatusNewBriefingCount(); }},
+    });
+}
 
 constexpr int kAppIconDelayMilliseconds = 4000;
 // The routine copy of the store starts a while after the first screen has painted; it runs off
@@ -141,6 +152,7 @@ void OVOrvantaAppCore::configureCore()
 
     OVLog::info(QStringLiteral("Loading modules"));
     OVModuleManager::sharedModuleManager()->reloadModules();
+    ovAppCoreInstallServerChangeModules();
 
     if (preferences->checkServerStatusEnabled())
         OVServerStatusManager::sharedServerStatusManager()->setLatestServerStatus(OVServerStatusManager::lastServerStatus());

@@ -3,6 +3,7 @@
 #include "core/app/OVAppURLHandler.h"
 #include "core/app/OVOrvantaAppCore.h"
 #include "core/OVLocalized.h"
+#include "core/shell/OVDiagnosticsShellHooks.h"
 #include "core/shell/OVModulePlaceholderViewController.h"
 #include "preferences/OVPreferences.h"
 #include "ui/OVBrightnessPopUpViewController.h"
@@ -66,15 +67,15 @@ QList<OVCustomTabGroupAction> OVCustomTabGroupAction::standardActions(Form form)
                     [favorites] { presentPlaceholder(favorites, QStringLiteral("favoritesIcon")); }});
     const QString settings = OVLocalizedString("Settings");
     actions.append({settings, OVUIUtilities::iconImageWithName(QStringLiteral("settingsIcon")),
-                    [settings] { presentPlaceholder(settings, QStringLiteral("settingsIcon")); }});
+                    [] { OVDiagnosticsShellHooks::presentSettings(); }});
     const QString information = OVLocalizedString("System Information");
     actions.append({information, OVUIUtilities::iconImageWithName(QStringLiteral("infoIcon")),
-                    [information] { presentPlaceholder(information, QStringLiteral("infoIcon")); }});
+                    [] { OVDiagnosticsShellHooks::presentSystemInformation(); }});
     const QString bug = OVLocalizedString("Report a Bug");
     const QIcon bugImage = form == Form::Sidebar
         ? tintedSymbolImage(QStringLiteral("exclamationmark.triangle"), 1, 36, 36)
         : OVUIUtilities::iconImageWithName(QStringLiteral("orvanta_icon_exclamationmark"));
-    actions.append({bug, bugImage, [bug] { presentPlaceholder(bug, QStringLiteral("orvanta_icon_exclamationmark")); }});
+    actions.append({bug, bugImage, [] { OVDiagnosticsShellHooks::presentBugReport(); }});
     const bool offerHelp = form == Form::Sidebar ? !OVPreferences::sharedInstance()->helpContent().isEmpty()
                                                  : helpContentURL().has_value();
     if (offerHelp)

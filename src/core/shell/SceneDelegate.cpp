@@ -13,6 +13,7 @@
 #include "core/OVLocalized.h"
 #include "core/shell/DeclarativeTabViewWrapper.h"
 #include "core/shell/OVCustomTabGroupAction.h"
+#include "core/shell/OVDiagnosticsShellHooks.h"
 #include "core/shell/MainWindowViewControllerFactory.h"
 #include "core/shell/OVLongPressGestureRecognizer.h"
 #include "core/shell/OVModulePlaceholderViewController.h"
@@ -125,6 +126,8 @@ void SceneDelegate::sceneWillConnectToSession(const QList<QUrl> &urlContexts)
     // The app's look (style, tap-sized controls, body text size) before the first widget.
     OVAppStyle::install();
     OVCustomTabGroupAction::installKitPresenters();
+    // Settings, system information and bug report in place of the placeholders.
+    OVDiagnosticsShellHooks::install();
     configureTabBarController();
     OVThemeManager::sharedThemeManager()->switchToDefaultTheme();
     applyInterfaceStyle();

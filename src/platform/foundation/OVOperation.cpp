@@ -7,7 +7,12 @@ const QString OVOperation::cancelledKey = QStringLiteral("isCancelled");
 
 OVOperation::OVOperation() = default;
 
-OVOperation::~OVOperation() = default;
+OVOperation::~OVOperation()
+{
+    std::lock_guard lock(m_mutex);
+    for (const QMetaObject::Connection &connection : std::as_const(m_dependencyConnections))
+        QObject::disconnect(connection);
+}
 
 QString OVOperation::name() const
 {
@@ -109,8 +114,25 @@ void OVOperation::addDependency(const Pointer &operation)
             return;
         m_dependencies.append(operation);
     }
-    connect(operation.get(), &OVOperation::didChangeValue, this, &OVOperation::dependencyChanged,
-            Qt::DirectConnection);
+    // A dependency announces on whatever thread finishes it, possibly while the last reference
+    // to this operation is being dropped elsewhere: the announcement reaches this operation only
+    // through a reference it takes first, never through a pointer to a dying object.
+    QMetaObject::Connection connection;
+    const std::weak_ptr<OVOperation> weakSelf = weak_from_this();
+    if (weakSelf.expired()) {
+        connection = connect(operation.get(), &OVOperation::didChangeValue, this, &OVOperation::dependencyChanged,
+                             Qt::DirectConnection);
+    } else {
+        connection = connect(operation.get(), &OVOperation::didChangeValue, operation.get(),
+                             [weakSelf](const QString &key) {
+                                 if (const Pointer self = weakSelf.lock())
+                                     self->dependencyChanged(key);
+                             }, Qt::DirectConnection);
+    }
+    {
+        std::lock_guard lock(m_mutex);
+        m_dependencyConnections.insert(operation.get(), connection);
+    }
     if (wasReady != isReady()) {
         willChangeValueForKey(readyKey);
         didChangeValueForKey(readyKey);
@@ -127,7 +149,12 @@ void OVOperation::removeDependency(const Pointer &operation)
         if (!m_dependencies.removeOne(operation))
             return;
     }
-    disconnect(operation.get(), &OVOperation::didChangeValue, this, &OVOperation::dependencyChanged);
+    QMetaObject::Connection connection;
+    {
+        std::lock_guard lock(m_mutex);
+        connection = m_dependencyConnections.take(operation.get());
+    }
+    QObject::disconnect(connection);
     if (wasReady != isReady()) {
         willChangeValueForKey(readyKey);
         didChangeValueForKey(readyKey);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash>
 #include <QList>
 #include <QObject>
 #include <QString>
@@ -99,4 +100,5 @@ private:
     bool m_queued = false;
     std::function<void()> m_completion;
     QList<Pointer> m_dependencies;
+    QHash<const OVOperation *, QMetaObject::Connection> m_dependencyConnections;
 };

@@ -6,6 +6,7 @@
 #include <QUrl>
 #include <memory>
 
+class OperatorBriefingService;
 class OperatorChangesService;
 class OperatorEnvironmentService;
 class OperatorFirstGenService;
@@ -29,8 +30,8 @@ class OperatorUploadService;
 //   preferences()->setDefaultServerUrl(server.serverURL().toString());
 //   server.identity().acceptUser("jdoe", "s3cret", "Jo Doe");
 //
-// The first generation's upload path (log files) answers too. Other services (briefings,
-// documentation) join as one file each in this folder.
+// The first generation's upload path (log files) answers too, and the briefing service
+// (OperatorBriefingService). Other services join as one file each in this folder.
 class OperatorServer
 {
 public:
@@ -59,6 +60,7 @@ public:
     OperatorUploadService &uploads() { return *m_uploads; }
     OperatorChangesService &changes() { return *m_changes; }
     OperatorEnvironmentService &environment() { return *m_environment; }
+    OperatorBriefingService &briefings() { return *m_briefings; }
 
     // The bytes of a fixture file below tests/data/operator/ (empty when it is missing).
     static QByteArray fixture(const QString &relativePath);
@@ -73,4 +75,5 @@ private:
     std::unique_ptr<OperatorUploadService> m_uploads;
     std::unique_ptr<OperatorChangesService> m_changes;
     std::unique_ptr<OperatorEnvironmentService> m_environment;
+    std::unique_ptr<OperatorBriefingService> m_briefings;
 };

@@ -1,0 +1,169 @@
+// The information screen's rows and system actions, the logs screen, the system-file list, and
+// every screen grabbed in both themes.
+
+#include "SettingsFixture.h"
+
+#include "model/OVPersistency.h"
+#include "model/SystemFile.h"
+#include "model/SystemFileVersion.h"
+#include "platform/store/OVManagedObjectContext.h"
+#include "preferences/screens/InformationViewController.h"
+#include "preferences/screens/OVBackupViewController.h"
+#include "preferences/screens/OVLogsViewController.h"
+#include "preferences/screens/OVSettingsViewController.h"
+#include "preferences/screens/OVSystemFileInformationView.h"
+#include "ui/OVAlertController.h"
+
+#include <QAbstractButton>
+#include <QPlainTextEdit>
+#include <QPushButton>
+
+namespace {
+
+// The alert on screen with this title, or null.
+OVAlertController *alertTitled(const QString &title)
+{
+    for (QWidget *window : QApplication::topLevelWidgets()) {
+        auto *alert = qobject_cast<OVAlertController *>(window);
+        if (alert && alert->isVisible() && alert->title() == title)
+            return alert;
+    }
+    return nullptr;
+}
+
+void clickAlertButton(OVAlertController *alert, const QString &text)
+{
+    for (QAbstractButton *button : alert->buttons()) {
+        if (button->text() == text) {
+            button->click();
+            return;
+        }
+    }
+    ADD_FAILURE() << "no button " << text.toStdString();
+}
+
+SystemFile *insertSystemFile(OVManagedObjectContext *context, const QString &name, bool downloaded)
+{
+    auto *file = static_cast<SystemFile *>(context->insertNewObjectForEntityForName(SystemFile::entityName()));
+    file->setName(name);
+    auto *version = static_cast<SystemFileVersion *>(context->insertNewObjectForEntityForName(SystemFileVersion::entityName()));
+    version->setFileModifiedAt(QDateTime(QDate(2025, 2, 27), QTime(8, 30), Qt::UTC));
+    version->setFileSize(1536);
+    version->setSystemFile(file);
+    file->setLastVersion(version);
+    if (downloaded)
+        file->setDownloadedAt(QDateTime(QDate(2025, 3, 1), QTime(14, 5), Qt::UTC));
+    return file;
+}
+
+}
+
+class DiagnosticsScreensTest : public SettingsFixture
+{
+};
+
+TEST_F(DiagnosticsScreensTest, TheSheetOffersWhatTheConfigurationAllows)
+{
+    InformationViewController screen;
+    // A first-generation server, no peer store, no documentation module, no system file.
+    EXPECT_EQ(screen.systemActionTitles(),
+              QStringList({"Show Logs", "Reset Logs", "Show Environment Variables", "Cancel"}));
+    EXPECT_EQ(screen.valueForCaption("Log Files Size:"), QStringLiteral("0 KB"));
+    preferences()->setIsOAuthEnabled(true);
+    preferences()->setPeerStoreEnabled(true);
+    OVManagedObjectContext *context = OVPersistency::sharedPersistency()->managedObjectContext();
+    insertSystemFile(context, "config.plist", true);
+    ASSERT_TRUE(context->save());
+    EXPECT_EQ(screen.systemActionTitles(),
+              QStringList({"Show Logs", "Reset Logs", "Upload Logs", "Reset Briefing Synchronisation", "Show System Files",
+                           "Show Environment Variables", "Cancel"}));
+    screen.refreshSystemInformation();
+    EXPECT_EQ(screen.valueForCaption("System Files:"), QStringLiteral("1"));
+    EXPECT_EQ(screen.valueForCaption("Briefing synchronisation: "), QStringLiteral("briefings: 0, documents: 0"));
+}
+
+TEST_F(DiagnosticsScreensTest, ResettingTheLogsAsksFirst)
+{
+    const QString log = writeLogFile("20250301-1", "some lines\n");
+    InformationViewController screen;
+    screen.show();
+    EXPECT_NE(screen.valueForCaption("Log Files Size:"), QStringLiteral("0 KB"));
+
+    screen.performSystemAction("Reset Logs");
+    OVAlertController *ask = alertTitled("Reset Logs");
+    ASSERT_TRUE(ask);
+    clickAlertButton(ask, "Cancel");
+    EXPECT_TRUE(QFileInfo::exists(log));
+
+    screen.performSystemAction("Reset Logs");
+    ask = alertTitled("Reset Logs");
+    ASSERT_TRUE(ask);
+    clickAlertButton(ask, "Reset");
+    EXPECT_FALSE(QFileInfo::exists(log));
+    EXPECT_EQ(screen.valueForCaption("Log Files Size:"), QStringLiteral("0 KB"));
+}
+
+TEST_F(DiagnosticsScreensTest, TheLogsScreenShowsEveryReadableFile)
+{
+    writeLogFile("20250301-1", "first file\n");
+    writeLogFile("20250302-1", QByteArray("bad \xff\xfe utf8\n"));
+    writeLogFile("20250303-1", "third file\n");
+    EXPECT_EQ(OVLogsViewController::readLogsAsString(), QStringLiteral("third file\nfirst file\n"));
+    OVLogsViewController screen;
+    EXPECT_EQ(screen.logsTestView()->toPlainText(), QStringLiteral("third file\nfirst file\n"));
+}
+
+TEST_F(DiagnosticsScreensTest, TheSystemFileListFollowsTheStore)
+{
+    OVManagedObjectContext *context = OVPersistency::sharedPersistency()->managedObjectContext();
+    insertSystemFile(context, "b", true);
+    insertSystemFile(context, "A", false);
+    ASSERT_TRUE(context->save());
+    OVSystemFileInformationView view(context);
+    ASSERT_EQ(view.rowTexts().size(), 2);
+    EXPECT_EQ(view.rowTexts().at(0).at(0), QStringLiteral("A"));
+    EXPECT_EQ(view.rowTexts().at(0), QStringList({"A", "Modified: 2025-02-27 08:30", "Not Downloaded", "Size: 1.5 KB"}));
+    EXPECT_EQ(view.rowTexts().at(1), QStringList({"b", "Modified: 2025-02-27 08:30", "Downloaded: 2025-03-01 14:05", "Size: 1.5 KB"}));
+    insertSystemFile(context, "c", false);
+    ASSERT_TRUE(context->save());
+    EXPECT_TRUE(TestWait::until([&] { return view.rowTexts().size() == 3; }));
+}
+
+TEST_F(DiagnosticsScreensTest, EveryScreenPaintsInBothThemes)
+{
+    writeLogFile("20250301-1", "2025-03-01 14:05:09.123 [INFO] Synchronisation finished\n");
+    OVManagedObjectContext *context = OVPersistency::sharedPersistency()->managedObjectContext();
+    insertSystemFile(context, "config.plist", true);
+    insertSystemFile(context, "weather-tiles.zip", false);
+    ASSERT_TRUE(context->save());
+    preferences()->setBool(true, QStringLiteral("displaySettingsQRCodeButton"));
+    for (const bool day : {true, false}) {
+        useTheme(day);
+        const QString suffix = day ? QStringLiteral("-day") : QStringLiteral("-night");
+        OVSettingsViewController settings;
+        EXPECT_TRUE(grabScreen(&settings, "settings" + suffix));
+        InformationViewController information;
+        EXPECT_TRUE(grabScreen(&information, "information" + suffix));
+        OVLogsViewController logs;
+        EXPECT_TRUE(grabScreen(&logs, "logs" + suffix));
+        OVBackupViewController backup;
+        EXPECT_TRUE(grabScreen(&backup, "backup" + suffix));
+        OVSystemFileInformationView files(context);
+        EXPECT_TRUE(grabScreen(&files, "systemfiles" + suffix));
+    }
+}
+
+TEST_F(DiagnosticsScreensTest, ASwitchOfThemeRepaintsAnOpenScreen)
+{
+    useTheme(true);
+    OVBackupViewController backup;
+    backup.resize(540, 720);
+    backup.show();
+    QCoreApplication::processEvents();
+    const QColor dayBar = backup.barView()->palette().color(QPalette::Window);
+    const QImage dayImage = backup.grab().toImage();
+    useTheme(false);
+    QCoreApplication::processEvents();
+    EXPECT_NE(backup.barView()->palette().color(QPalette::Window), dayBar);
+    EXPECT_NE(backup.grab().toImage(), dayImage);
+}

@@ -164,8 +164,11 @@ def link_seeds():
 
 
 def pkcs12_seeds():
+    # The files with absurd iteration counts are kept among the crash inputs; the others with
+    # many iterations would only slow every execution down.
     for name in sorted(os.listdir(os.path.join(DATA, 'pkcs12'))):
-        copy('pkcs12', os.path.join('tests', 'data', 'pkcs12', name))
+        if 'iterations-' not in name:
+            copy('pkcs12', os.path.join('tests', 'data', 'pkcs12', name))
 
 
 def codec_seeds():

@@ -355,6 +355,39 @@ TEST_F(DocumentParserTest, HostileFilesFailClearly)
     }
 }
 
+// Object numbers and sizes past what any PDF reader handles are passed over, so the numbers of
+// new objects stay representable.
+TEST_F(DocumentParserTest, ObjectNumbersAtTheTopOfTheRangeArePassedOver)
+{
+    const QList<QByteArray> bodies = {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+                                      "<< /Type /Page /Parent 2 0 R >>"};
+    QByteArray classic = classicPDF(bodies);
+    classic.replace("trailer\n<< /Size 4", "2147483647 1\n0000000009 00000 n \n9223372036854775806 3\n0000000009 00000 n \n"
+                                          "0000000009 00000 n \n0000000009 00000 n \ntrailer\n<< /Size 9223372036854775807");
+    const QByteArray stream = xrefStreamPDF({"<< /Type /Catalog /Pages 2 0 R >>"}, "/Root 1 0 R /Index [0 1 9223372036854775807 2]");
+    struct Case
+    {
+        const char *name;
+        QByteArray bytes;
+        qint64 highest;
+    };
+    for (const Case &testCase : {Case{"classic table", classic, 2147483647}, Case{"cross-reference stream", stream, 0}}) {
+        SCOPED_TRACE(testCase.name);
+        auto parser = PVDocumentParser::createWithData(testCase.bytes);
+        parser->parseDocument();
+        for (auto it = parser->crossReferenceTable().cbegin(); it != parser->crossReferenceTable().cend(); ++it) {
+            EXPECT_GE(it.key(), 0);
+            EXPECT_LE(it.key(), testCase.highest);
+        }
+        EXPECT_GT(parser->numberForNewObject(), testCase.highest);
+        EXPECT_LE(parser->numberForNewObject(), qint64(2147483648));
+    }
+    auto parser = PVDocumentParser::createWithData(classic);
+    ASSERT_TRUE(parser->parseDocument());
+    EXPECT_EQ(parser->pageObjectNumbers(), QList<qint64>{3});
+    EXPECT_EQ(parser->numberForNewObject(), qint64(2147483648));
+}
+
 } // namespace
 
 // ---- Incremental updates ----

@@ -15,6 +15,9 @@ constexpr qsizetype kPVParserChunk = 1024;
 constexpr qsizetype kPVParserWindow = 1030;
 constexpr qsizetype kPVParserSectionChunk = 10240;
 constexpr qsizetype kPVParserMaxSectionSize = qsizetype(64) * 1024 * 1024;
+// The highest object number taken from a cross-reference section or a /Size (beyond what readers
+// of PDF handle at all); entries above it are passed over, so new object numbers never overflow.
+constexpr qint64 kPVParserMaxObjectNumber = std::numeric_limits<qint32>::max();
 
 bool pvParserIsSpace(char c)
 {
@@ -686,6 +689,8 @@ void PVDocumentParser::parseClassicTable(const QByteArray &text, PVXRefTable &se
             if (!byteOffset || !generation)
                 return;
             const QByteArray type = scanner.scanUpTo("\r\n");
+            if (index > kPVParserMaxObjectNumber - *first)
+                continue;
             const qint64 number = *first + index;
             if (section.contains(number))
                 continue;
@@ -748,6 +753,8 @@ void PVDocumentParser::parseXrefStream(const QByteArray &bytes, PVXRefTable &sec
             const quint64 type = widths[0] == 0 ? 1 : pvParserBigEndian(decoded, position, int(widths[0]));
             const quint64 field2 = widths[1] == 0 ? 0 : pvParserBigEndian(decoded, position + widths[0], int(widths[1]));
             position += rowSize;
+            if (index > kPVParserMaxObjectNumber - first)
+                continue;
             const qint64 number = first + index;
             if (type == 2)
                 m_containsObjectStreams = true;
@@ -791,7 +798,7 @@ void PVDocumentParser::readTrailerKeys(const QByteArray &text, WorkingTable &tab
             table.encrypt = encrypt;
     }
     if (!table.size) {
-        if (const qint64 size = scanIntegerForKey("/Size", text, 0); size > 0)
+        if (const qint64 size = scanIntegerForKey("/Size", text, 0); size > 0 && size <= kPVParserMaxObjectNumber + 1)
             table.size = size;
     }
 }

@@ -326,6 +326,23 @@ TEST_F(DocumentParserTest, HostileFilesFailClearly)
                                             "<< /Type /Page /Parent 2 0 R >>"});
     const QByteArray wideRows = QByteArray(27 * 3, '\x01');
     const QByteArray bombRows = QByteArray(PVDocumentParser::kMaxDecodedStreamSize + 4096, '\x01');
+    // The page tree is object 10 in object stream 2, whose /Length is object 10 again.
+    const QByteArray lengthLoop = [] {
+        QByteArray out = "%PDF-1.7\n";
+        const qsizetype catalog = out.size();
+        out += "1 0 obj\n<< /Type /Catalog /Pages 10 0 R >>\nendobj\n";
+        const qsizetype stream = out.size();
+        out += "2 0 obj\n" + streamObject("/Type /ObjStm /N 1 /First 5 /Length 10 0 R", "10 0 << /Type /Pages /Kids [] /Count 0 >>")
+               + "\nendobj\n";
+        const qsizetype xref = out.size();
+        QByteArray rows = QByteArray::fromHex("000000") + char(1) + char(catalog >> 8) + char(catalog & 0xff);
+        rows += char(1) + QByteArray(1, char(stream >> 8)) + char(stream & 0xff);
+        rows += char(1) + QByteArray(1, char(xref >> 8)) + char(xref & 0xff);
+        rows += char(2) + QByteArray(1, '\0') + char(2);
+        return out + "3 0 obj\n"
+               + streamObject("/Type /XRef /Size 11 /W [1 2 0] /Index [0 4 10 1] /Root 1 0 R /Filter /FlateDecode", deflated(rows))
+               + "\nendobj\nstartxref\n" + QByteArray::number(xref) + "\n%%EOF\n";
+    }();
     struct Case
     {
         const char *name;
@@ -341,6 +358,7 @@ TEST_F(DocumentParserTest, HostileFilesFailClearly)
         {"widths over 8 bytes", xrefStreamPDF({"<< /Type /Catalog >>"}, "/Root 1 0 R", wideRows, "[9 9 9]"), 0},
         {"index beyond the data", xrefStreamPDF({"<< /Type /Catalog >>"}, "/Root 1 0 R /Index [0 900000000]"), 0},
         {"flate bomb", xrefStreamPDF({"<< /Type /Catalog >>"}, "/Root 1 0 R", bombRows), 0},
+        {"object stream length loop", lengthLoop, 0},
     };
     for (const Case &testCase : cases) {
         SCOPED_TRACE(testCase.name);

@@ -334,14 +334,14 @@ TEST_F(DocumentParserTest, HostileFilesFailClearly)
         const qsizetype stream = out.size();
         out += "2 0 obj\n" + streamObject("/Type /ObjStm /N 1 /First 5 /Length 10 0 R", "10 0 << /Type /Pages /Kids [] /Count 0 >>")
                + "\nendobj\n";
-        const qsizetype xref = out.size();
+        const qsizetype xrefAt = out.size();
         QByteArray rows = QByteArray::fromHex("000000") + char(1) + char(catalog >> 8) + char(catalog & 0xff);
         rows += char(1) + QByteArray(1, char(stream >> 8)) + char(stream & 0xff);
-        rows += char(1) + QByteArray(1, char(xref >> 8)) + char(xref & 0xff);
+        rows += char(1) + QByteArray(1, char(xrefAt >> 8)) + char(xrefAt & 0xff);
         rows += char(2) + QByteArray(1, '\0') + char(2);
         return out + "3 0 obj\n"
                + streamObject("/Type /XRef /Size 11 /W [1 2 0] /Index [0 4 10 1] /Root 1 0 R /Filter /FlateDecode", deflated(rows))
-               + "\nendobj\nstartxref\n" + QByteArray::number(xref) + "\n%%EOF\n";
+               + "\nendobj\nstartxref\n" + QByteArray::number(xrefAt) + "\n%%EOF\n";
     }();
     struct Case
     {

@@ -199,7 +199,7 @@ void OVEnvironmentVarsInformationView::setEnvironment(const QString &environment
 void OVEnvironmentVarsInformationView::close()
 {
     // Presented in a sheet: the sheet goes, and the screen with it.
-    if (auto *sheet = qobject_cast<QDialog *>(window()); sheet && sheet != this)
+    if (auto *sheet = qobject_cast<QDialog *>(window()); sheet && static_cast<QWidget *>(sheet) != this)
         sheet->close();
     else
         QWidget::close();

@@ -24,6 +24,7 @@
 #include <QElapsedTimer>
 #include <QJsonObject>
 #include <QMouseEvent>
+#include <QPropertyAnimation>
 
 namespace {
 
@@ -33,6 +34,9 @@ void syncScreensGrab(QWidget *widget, const QString &name)
     const QString folder = qEnvironmentVariable("ORVANTA_SCREENSHOT_DIR");
     if (folder.isEmpty())
         return;
+    // The outcome fades in over seconds: shown as it stands once the fade is over.
+    for (QPropertyAnimation *animation : widget->findChildren<QPropertyAnimation *>())
+        animation->stop();
     QDir().mkpath(folder);
     OVThemeManager *themes = OVThemeManager::sharedThemeManager();
     for (int i = 0; i < 2; ++i) {

@@ -72,6 +72,7 @@ OVSynchronizeStateView::OVSynchronizeStateView(QWidget *parent)
     grid->addWidget(m_primaryLogLabel, 2, 0, 1, 3);
     grid->addWidget(m_secondaryLogLabel, 3, 0, 1, 3);
     grid->setColumnStretch(0, 1);
+    grid->setRowStretch(4, 1); // a tall page keeps its lines at the top
 
     connect(m_cancelButton, &QPushButton::clicked, this, &OVSynchronizeStateView::cancelButtonTapped);
 }

@@ -463,7 +463,7 @@ void OVSynchronizeViewController::flipToFront()
     setSynchronizeButtonAlpha(canSynchronize ? 1.0 : 0.2);
     m_synchronizeAcitivityIndicator->stopAnimating();
     m_synchronizeAcitivityIndicator->hide();
-    m_companyLogoImageView->setPixmap(QPixmap::fromImage(companyLogoImage()));
+    showCompanyLogo();
     m_faces->setCurrentWidget(m_frontView);
 }
 
@@ -656,13 +656,18 @@ QImage OVSynchronizeViewController::companyLogoImage() const
     return {};
 }
 
-void OVSynchronizeViewController::updateColorScheme()
+void OVSynchronizeViewController::showCompanyLogo()
 {
     const QImage logo = companyLogoImage();
     m_companyLogoImageView->setPixmap(
         logo.isNull() ? QPixmap()
                       : QPixmap::fromImage(logo.scaled(kSynchronizePanelLogoHeight * 6, kSynchronizePanelLogoHeight,
                                                        Qt::KeepAspectRatio, Qt::SmoothTransformation)));
+}
+
+void OVSynchronizeViewController::updateColorScheme()
+{
+    showCompanyLogo();
     OVUITheme *theme = OVThemeManager::sharedThemeManager()->currentTheme();
     if (!theme)
         return;

@@ -100,6 +100,8 @@ private:
     void scrollViewDidScroll();
     void setSynchronizeButtonAlpha(double alpha);
     void placeBadge();
+    // The logo, fitted to the logo view.
+    void showCompanyLogo();
     void startPrioritySynchronization();
 
     QWidget *m_synchronizeView;

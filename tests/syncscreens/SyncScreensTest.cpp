@@ -1,6 +1,9 @@
 #include "sync/SyncFixture.h"
 
 #include "core/OVPathUtilities.h"
+#include "core/shell/OVSynchronizeShellHooks.h"
+#include "preferences/screens/InformationViewController.h"
+#include "preferences/screens/OVDiagnosticsServices.h"
 #include "platform/foundation/OVPropertyList.h"
 #include "sync/screens/OVEnvironmentVarsInformationView.h"
 #include "sync/screens/OVSynchronizePanelServices.h"
@@ -439,4 +442,23 @@ TEST_F(EnvironmentViewTest, ScreenLoadsOnShowAndRecoloursOnThemeChange)
     EXPECT_NE(before, after);
     OVThemeManager::sharedThemeManager()->nextTheme();
     syncScreensGrab(&view, QStringLiteral("environment"));
+}
+
+TEST_F(EnvironmentViewTest, InformationScreenOpensTheEnvironmentScreenOnceTheShellIsHookedUp)
+{
+    OVSynchronizeShellHooks::install();
+    InformationViewController information;
+    information.show();
+    information.performSystemAction(QStringLiteral("Show Environment Variables"));
+    ASSERT_TRUE(TestWait::until([] {
+        for (QWidget *widget : QApplication::allWidgets())
+            if (qobject_cast<OVEnvironmentVarsInformationView *>(widget) && widget->isVisible())
+                return true;
+        return false;
+    }));
+    for (QWidget *widget : QApplication::allWidgets())
+        if (auto *view = qobject_cast<OVEnvironmentVarsInformationView *>(widget))
+            view->window()->close();
+    TestWait::processEventsFor(30);
+    OVDiagnosticsServices::reset();
 }

@@ -2,6 +2,7 @@
 
 #include "core/OVPathUtilities.h"
 #include "core/shell/OVSynchronizeShellHooks.h"
+#include "platform/application/OVApplication.h"
 #include "preferences/screens/InformationViewController.h"
 #include "preferences/screens/OVDiagnosticsServices.h"
 #include "platform/foundation/OVPropertyList.h"
@@ -461,4 +462,48 @@ TEST_F(EnvironmentViewTest, InformationScreenOpensTheEnvironmentScreenOnceTheShe
             view->window()->close();
     TestWait::processEventsFor(30);
     OVDiagnosticsServices::reset();
+}
+
+TEST_F(SyncScreensTest, ButtonFollowsTheNetworkPathOnlyWhileIdle)
+{
+    makePanel();
+    OVNetworkPathMonitor::shared()->updatePath({false, false});
+    ASSERT_TRUE(TestWait::until([this] { return !panel->synchronizeButton()->isEnabled(); }));
+    EXPECT_DOUBLE_EQ(panel->synchronizeButtonAlpha(), 0.2);
+    OVNetworkPathMonitor::shared()->updatePath({true, false});
+    ASSERT_TRUE(TestWait::until([this] { return panel->synchronizeButton()->isEnabled(); }));
+    EXPECT_DOUBLE_EQ(panel->synchronizeButtonAlpha(), 1.0);
+
+    // During a run the hidden button is left alone.
+    moduleA->holdAtGate = true;
+    syncScreensClick(panel->synchronizeButton());
+    ASSERT_TRUE(waitForBackFace());
+    panel->updateInterfaceWithReachability();
+    EXPECT_TRUE(panel->synchronizeButton()->isHidden());
+    EXPECT_FALSE(panel->synchronizeButton()->isEnabled());
+    ASSERT_TRUE(TestWait::until([this] { return moduleA->isWaitingAtGate(); }))
+        << "step " << sync()->syncStep() << " state " << sync()->syncState();
+    moduleA->release();
+    ASSERT_TRUE(waitForFrontFaceAfterEnd());
+    EXPECT_TRUE(panel->synchronizeButton()->isEnabled());
+}
+
+TEST_F(SyncScreensTest, BadgeFollowsTheIconBadgeAndARunClearsIt)
+{
+    preferences()->setCheckServerStatusEnabled(true);
+    int homeBadgeCleared = 0;
+    OVSynchronizePanelServices::shared().clearHomeTabBadge = [&homeBadgeCleared] { ++homeBadgeCleared; };
+    OVApplication::sharedApplication()->setApplicationIconBadgeNumber(3);
+    makePanel();
+    EXPECT_TRUE(panel->notificationBadge()->isVisible());
+    EXPECT_EQ(panel->notificationBadge()->text(), QStringLiteral("!"));
+    syncScreensGrab(panel.get(), QStringLiteral("panel-badge"));
+    sync()->synchronize();
+    ASSERT_TRUE(waitForBackFace());
+    EXPECT_EQ(OVApplication::sharedApplication()->applicationIconBadgeNumber(), 0);
+    EXPECT_GE(homeBadgeCleared, 1);
+    ASSERT_TRUE(waitForFrontFaceAfterEnd());
+    panel->hide();
+    panel->show();
+    EXPECT_TRUE(panel->notificationBadge()->isHidden());
 }

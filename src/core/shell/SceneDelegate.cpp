@@ -14,6 +14,7 @@
 #include "core/shell/DeclarativeTabViewWrapper.h"
 #include "core/shell/OVCustomTabGroupAction.h"
 #include "core/shell/OVDiagnosticsShellHooks.h"
+#include "core/shell/OVSynchronizeShellHooks.h"
 #include "core/shell/MainWindowViewControllerFactory.h"
 #include "core/shell/OVLongPressGestureRecognizer.h"
 #include "core/shell/OVModulePlaceholderViewController.h"
@@ -129,6 +130,7 @@ void SceneDelegate::sceneWillConnectToSession(const QList<QUrl> &urlContexts)
     OVCustomTabGroupAction::installKitPresenters();
     // Settings, system information and bug report in place of the placeholders.
     OVDiagnosticsShellHooks::install();
+    OVSynchronizeShellHooks::install();
     configureTabBarController();
     OVThemeManager::sharedThemeManager()->switchToDefaultTheme();
     applyInterfaceStyle();

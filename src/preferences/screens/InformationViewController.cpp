@@ -386,6 +386,10 @@ void InformationViewController::showSystemFiles()
 
 void InformationViewController::showEnvironmentVariables()
 {
+    if (const auto &present = OVDiagnosticsServices::shared().presentEnvironmentVariables) {
+        present(this);
+        return;
+    }
     auto *sheet = new OVDiagnosticsSheet(OVLocalizedString("Environment Variables"));
     sheet->setObjectName(QStringLiteral("environmentVariables"));
     auto *text = new QPlainTextEdit(sheet);

@@ -25,6 +25,9 @@ public:
     std::function<bool(const QUrl &url, std::function<void(bool applied)> applied)> openConfigurationURL;
     // Opens the settings screen over the given screen (the information screen's "Settings").
     std::function<void(QWidget *parent)> presentSettings;
+    // Opens the environment variables screen over the given screen; without it the information
+    // screen shows the variables in a plain sheet of its own.
+    std::function<void(QWidget *parent)> presentEnvironmentVariables;
 
     static OVDiagnosticsServices &shared();
     // Back to no operations (tests).

@@ -1,0 +1,213 @@
+#include "sync/screens/OVSynchronizeStateView.h"
+
+#include "core/OVLocalized.h"
+#include "core/module/OVSyncState.h"
+#include "core/module/OVSynchronizeModule.h"
+#include "platform/foundation/OVMainThread.h"
+#include "sync/OVSynchronizationManager.h"
+#include "ui/OVActivityIndicator.h"
+#include "ui/OVThemeManager.h"
+
+#include <QGridLayout>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr int kStateViewProgressSteps = 1000;
+
+}
+
+OVSynchronizeStateView::OVSynchronizeStateView(QWidget *parent)
+    : QWidget(parent), m_view(new QWidget(this)), m_progressLabel(new QLabel(m_view)),
+      m_activityIndicator(new OVActivityIndicator(OVActivityIndicator::Style::Medium, m_view)),
+      m_cancelButton(new QPushButton(m_view)), m_progressView(new QProgressBar(m_view)),
+      m_primaryLogLabel(new QLabel(m_view)), m_secondaryLogLabel(new QLabel(m_view))
+{
+    OV_ASSERT_MAIN_THREAD();
+    setObjectName(QStringLiteral("OVSynchronizeStateView"));
+    m_view->setObjectName(QStringLiteral("stateContentView"));
+    m_view->setAutoFillBackground(true);
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->addWidget(m_view);
+
+    m_progressLabel->setObjectName(QStringLiteral("progressLabel"));
+    QFont titleFont = m_progressLabel->font();
+    titleFont.setBold(true);
+    m_progressLabel->setFont(titleFont);
+    m_activityIndicator->setObjectName(QStringLiteral("activityIndicator"));
+    m_activityIndicator->hide();
+    m_cancelButton->setObjectName(QStringLiteral("cancelButton"));
+    m_cancelButton->setText(OVLocalizedString("Cancel"));
+    m_cancelButton->setFlat(true);
+    m_cancelButton->setCursor(Qt::PointingHandCursor);
+    m_cancelButton->hide(); // the panel shows it; the statistics rows leave it hidden
+    m_progressView->setObjectName(QStringLiteral("progressView"));
+    m_progressView->setRange(0, kStateViewProgressSteps);
+    m_progressView->setValue(0);
+    m_progressView->setTextVisible(false);
+    m_progressView->setFixedHeight(6);
+    for (QLabel *label : {m_primaryLogLabel, m_secondaryLogLabel}) {
+        // Long server texts must not widen the panel: they are cut at the edge, whole on hover.
+        label->setMinimumWidth(1);
+        label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    }
+    m_primaryLogLabel->setObjectName(QStringLiteral("primaryLogLabel"));
+    m_secondaryLogLabel->setObjectName(QStringLiteral("secondaryLogLabel"));
+    QFont small = m_secondaryLogLabel->font();
+    small.setPointSizeF(small.pointSizeF() * 0.85);
+    m_secondaryLogLabel->setFont(small);
+
+    auto *grid = new QGridLayout(m_view);
+    grid->setContentsMargins(12, 8, 12, 8);
+    grid->setHorizontalSpacing(8);
+    grid->setVerticalSpacing(4);
+    grid->addWidget(m_progressLabel, 0, 0);
+    grid->addWidget(m_activityIndicator, 0, 1);
+    grid->addWidget(m_cancelButton, 0, 2);
+    grid->addWidget(m_progressView, 1, 0, 1, 3);
+    grid->addWidget(m_primaryLogLabel, 2, 0, 1, 3);
+    grid->addWidget(m_secondaryLogLabel, 3, 0, 1, 3);
+    grid->setColumnStretch(0, 1);
+    grid->setRowStretch(4, 1); // a tall page keeps its lines at the top
+
+    connect(m_cancelButton, &QPushButton::clicked, this, &OVSynchronizeStateView::cancelButtonTapped);
+}
+
+OVSynchronizeStateView::~OVSynchronizeStateView()
+{
+    removeObservers();
+    m_synchronizeModule.clear();
+}
+
+void OVSynchronizeStateView::bindSynchronizeModule(OVSynchronizeModule *module)
+{
+    OV_ASSERT_MAIN_THREAD();
+    removeObservers();
+    m_synchronizeModule = module;
+    updateFromSynchronizeModule();
+    if (!module)
+        return;
+    // Queued always: a module on a worker thread never waits for the GUI, and a module on the GUI
+    // thread never re-enters the view in the middle of its own change.
+    m_connections.append(connect(module, &OVSynchronizeModule::syncStateChanged, this,
+                                 [this](int oldState, int newState) {
+                                     if (oldState != newState)
+                                         updateSyncState(newState);
+                                 },
+                                 Qt::QueuedConnection));
+    m_connections.append(connect(module, &OVSynchronizeModule::progressChanged, this,
+                                 [this](double progress) {
+                                     if (OVSynchronizationManager::shared()->syncState() == OVSyncStateSynchronizing)
+                                         updateProgress(float(progress));
+                                 },
+                                 Qt::QueuedConnection));
+    m_connections.append(connect(module, &OVSynchronizeModule::reportChanged, this,
+                                 &OVSynchronizeStateView::updatePrimaryLog, Qt::QueuedConnection));
+    m_connections.append(connect(module, &OVSynchronizeModule::secondaryReportChanged, this,
+                                 &OVSynchronizeStateView::updateSecondaryLog, Qt::QueuedConnection));
+}
+
+void OVSynchronizeStateView::updateFromSynchronizeModule()
+{
+    OVSynchronizeModule *module = m_synchronizeModule;
+    if (!module)
+        return;
+    updateSyncState(module->syncState());
+    updateProgress(float(module->progress()));
+    updatePrimaryLog(module->report());
+    updateSecondaryLog(module->secondaryReport());
+}
+
+void OVSynchronizeStateView::removeObservers()
+{
+    for (const QMetaObject::Connection &connection : std::as_const(m_connections))
+        disconnect(connection);
+    m_connections.clear();
+}
+
+void OVSynchronizeStateView::updateSyncState(int state)
+{
+    switch (state) {
+    case OVSyncStateWaiting:
+        m_activityIndicator->show();
+        m_activityIndicator->startAnimating();
+        m_cancelButton->setEnabled(true);
+        break;
+    case OVSyncStateSynchronizing:
+        // A state repeated while the indicator turns keeps a cancel the user already tapped.
+        if (m_activityIndicator->isHidden()) {
+            m_activityIndicator->show();
+            m_activityIndicator->startAnimating();
+            m_cancelButton->setEnabled(true);
+        }
+        break;
+    default:
+        m_activityIndicator->stopAnimating();
+        m_activityIndicator->hide();
+        break;
+    }
+}
+
+void OVSynchronizeStateView::updateProgress(float progress)
+{
+    m_progressView->setValue(qRound(qBound(0.0f, progress, 1.0f) * kStateViewProgressSteps));
+}
+
+double OVSynchronizeStateView::shownProgress() const
+{
+    return double(m_progressView->value()) / kStateViewProgressSteps;
+}
+
+bool OVSynchronizeStateView::isSystemInformationRun()
+{
+    return OVSynchronizationManager::shared()->activeSynchronizeModules().size() < 2;
+}
+
+void OVSynchronizeStateView::updatePrimaryLog(const QString &text)
+{
+    const QString shown = isSystemInformationRun() ? OVLocalizedString("updating system information..") : text;
+    m_primaryLogLabel->setText(shown);
+    m_primaryLogLabel->setToolTip(shown);
+}
+
+void OVSynchronizeStateView::updateSecondaryLog(const QString &text)
+{
+    if (isSystemInformationRun())
+        return;
+    m_secondaryLogLabel->setText(text);
+    m_secondaryLogLabel->setToolTip(text);
+}
+
+void OVSynchronizeStateView::cancelButtonTapped()
+{
+    OVSynchronizeModule *module = m_synchronizeModule;
+    if (!module || !module->canStop())
+        return;
+    module->stop();
+    m_cancelButton->setEnabled(false);
+}
+
+void OVSynchronizeStateView::updateColorScheme()
+{
+    OVUITheme *theme = OVThemeManager::sharedThemeManager()->currentTheme();
+    if (!theme)
+        return;
+    const QColor background = theme->colorForName(QStringLiteral("newsTickerBackgroundColor"));
+    theme->customizeView(m_view);
+    if (background.isValid()) {
+        QPalette palette = m_view->palette();
+        palette.setColor(QPalette::Window, background);
+        m_view->setPalette(palette);
+        m_activityIndicator->setBackgroundColor(background);
+    }
+    theme->customizeActivityIndicator(m_activityIndicator);
+    theme->customizeLabel(m_progressLabel);
+    theme->customizeProgressView(m_progressView);
+    theme->customizeLabel(m_primaryLogLabel);
+    theme->customizeLabel(m_secondaryLogLabel);
+    theme->customizeButton(m_cancelButton);
+}

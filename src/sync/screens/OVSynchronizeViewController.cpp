@@ -1,0 +1,709 @@
+#include "sync/screens/OVSynchronizeViewController.h"
+
+#include "authentication/OVAuthenticationController.h"
+#include "authentication/screens/OVLoginViewController.h"
+#include "core/OVBundle.h"
+#include "core/OVLocalized.h"
+#include "core/OVPathUtilities.h"
+#include "core/module/OVSyncState.h"
+#include "model/CoreDataHelper.h"
+#include "model/OVPersistency.h"
+#include "network/OVInternetReachability.h"
+#include "platform/application/OVApplication.h"
+#include "platform/foundation/OVDispatch.h"
+#include "platform/foundation/OVMainThread.h"
+#include "platform/foundation/OVNotificationCenter.h"
+#include "preferences/OVPreferences.h"
+#include "sync/OVSynchronizationManager.h"
+#include "sync/screens/OVSynchronizePanelServices.h"
+#include "sync/screens/OVSynchronizeStateView.h"
+#include "sync/screens/OVSynchronizeStatisticViewController.h"
+#include "ui/OVActivityIndicator.h"
+#include "ui/OVAlertAction.h"
+#include "ui/OVAlertController.h"
+#include "ui/OVPageControl.h"
+#include "ui/OVThemeManager.h"
+#include "ui/OVUIUtilities.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QGraphicsOpacityEffect>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPropertyAnimation>
+#include <QPushButton>
+#include <QResizeEvent>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QStackedLayout>
+#include <QSvgRenderer>
+#include <QVBoxLayout>
+#include <cmath>
+
+namespace {
+
+constexpr int kSynchronizePanelLogoHeight = 56;
+const char *const kSynchronizePanelWeblinkSynchronizer = "OVWeblinkSynchronizer";
+
+bool &synchronizePanelWebInterfaceDialogScheduled()
+{
+    static bool scheduled = false;
+    return scheduled;
+}
+
+void synchronizePanelSetAlpha(QWidget *widget, double alpha)
+{
+    if (qFuzzyCompare(alpha, 1.0)) {
+        widget->setGraphicsEffect(nullptr);
+        return;
+    }
+    auto *effect = qobject_cast<QGraphicsOpacityEffect *>(widget->graphicsEffect());
+    if (!effect) {
+        effect = new QGraphicsOpacityEffect(widget);
+        widget->setGraphicsEffect(effect);
+    }
+    effect->setOpacity(alpha);
+}
+
+QImage synchronizePanelShippedImage(const QString &name)
+{
+    const QString png = OVBundle::pathForResource(QStringLiteral("icons/") + name + QStringLiteral(".png"));
+    if (!png.isEmpty())
+        return QImage(png);
+    const QString svg = OVBundle::pathForResource(QStringLiteral("icons/") + name + QStringLiteral(".svg"));
+    if (svg.isEmpty())
+        return {};
+    QSvgRenderer renderer(svg);
+    if (!renderer.isValid())
+        return {};
+    const QSize size = renderer.defaultSize().scaled(kSynchronizePanelLogoHeight * 8, kSynchronizePanelLogoHeight * 2,
+                                                     Qt::KeepAspectRatio);
+    QImage image(size, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    renderer.render(&painter);
+    return image;
+}
+
+}
+
+OVSynchronizeViewController::OVSynchronizeViewController(QWidget *parent)
+    : OVSynchronizeObserverViewController(parent), m_synchronizeView(new QWidget(this)), m_frontView(new QWidget),
+      m_companyLogoImageView(new QLabel), m_statusTextField(new QLineEdit),
+      m_synchronizeAcitivityIndicator(new OVActivityIndicator), m_synchronizeButton(new QPushButton),
+      m_notificationBadge(new QLabel(m_synchronizeButton)), m_synchronizeBackView(new QWidget), m_scrollView(new QScrollArea),
+      m_pagesView(new QWidget), m_synchronizeStateView(new OVSynchronizeStateView),
+      m_synchronizeStatisticsView(new QWidget), m_pageControl(new OVPageControl)
+{
+    OV_ASSERT_MAIN_THREAD();
+    setObjectName(QStringLiteral("OVSynchronizeViewController"));
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->addWidget(m_synchronizeView);
+    m_synchronizeView->setObjectName(QStringLiteral("synchronizeView"));
+    m_faces = new QStackedLayout(m_synchronizeView);
+    m_faces->addWidget(m_frontView);
+    m_faces->addWidget(m_synchronizeBackView);
+
+    // Front face: logo, status line, button.
+    auto *front = new QVBoxLayout(m_frontView);
+    front->setContentsMargins(16, 12, 16, 12);
+    front->setSpacing(8);
+    m_companyLogoImageView->setObjectName(QStringLiteral("companyLogoImageView"));
+    m_companyLogoImageView->setAlignment(Qt::AlignCenter);
+    m_companyLogoImageView->setFixedHeight(kSynchronizePanelLogoHeight);
+    front->addWidget(m_companyLogoImageView);
+    m_statusTextField->setObjectName(QStringLiteral("statusTextField"));
+    m_statusTextField->setReadOnly(true);
+    m_statusTextField->setFrame(false);
+    m_statusTextField->setFocusPolicy(Qt::NoFocus);
+    m_statusTextField->setAlignment(Qt::AlignCenter);
+    front->addWidget(m_statusTextField);
+    auto *buttonRow = new QHBoxLayout;
+    buttonRow->addStretch(1);
+    m_synchronizeButton->setObjectName(QStringLiteral("synchronizeButton"));
+    m_synchronizeButton->setMinimumSize(180, 40);
+    m_synchronizeButton->setCursor(Qt::PointingHandCursor);
+    buttonRow->addWidget(m_synchronizeButton);
+    m_synchronizeAcitivityIndicator->setObjectName(QStringLiteral("synchronizeAcitivityIndicator"));
+    buttonRow->addWidget(m_synchronizeAcitivityIndicator);
+    buttonRow->addStretch(1);
+    front->addLayout(buttonRow);
+    front->addStretch(1);
+    m_notificationBadge->setObjectName(QStringLiteral("notificationBadge"));
+    m_notificationBadge->setAlignment(Qt::AlignCenter);
+
+    // Back face: the two pages side by side, and the page dots.
+    m_synchronizeBackView->setObjectName(QStringLiteral("synchronizeBackView"));
+    auto *back = new QVBoxLayout(m_synchronizeBackView);
+    back->setContentsMargins(0, 0, 0, 4);
+    back->setSpacing(2);
+    m_scrollView->setObjectName(QStringLiteral("scrollView"));
+    m_scrollView->setFrameShape(QFrame::NoFrame);
+    m_scrollView->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_scrollView->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_scrollView->setWidgetResizable(false);
+    auto *pages = new QHBoxLayout(m_pagesView);
+    pages->setContentsMargins(0, 0, 0, 0);
+    pages->setSpacing(0);
+    m_synchronizeStateView->setParent(m_pagesView);
+    pages->addWidget(m_synchronizeStateView);
+    m_synchronizeStatisticsView->setObjectName(QStringLiteral("synchronizeStatisticsView"));
+    pages->addWidget(m_synchronizeStatisticsView);
+    m_scrollView->setWidget(m_pagesView);
+    m_scrollView->viewport()->installEventFilter(this);
+    back->addWidget(m_scrollView, 1);
+    m_pageControl->setObjectName(QStringLiteral("pageControl"));
+    m_pageControl->setNumberOfPages(2);
+    back->addWidget(m_pageControl, 0, Qt::AlignHCenter);
+
+    connect(m_synchronizeButton, &QPushButton::clicked, this, &OVSynchronizeViewController::synchronizeButtonAction);
+    connect(m_pageControl, &OVPageControl::currentPageChanged, this, &OVSynchronizeViewController::changeScreen);
+    connect(m_scrollView->horizontalScrollBar(), &QScrollBar::valueChanged, this,
+            &OVSynchronizeViewController::scrollViewDidScroll);
+
+    configureNotifications();
+    configureStatisticsViewController();
+    configureSynchronizeStateView();
+    configureInitialState();
+    configureReachability();
+    updateColorScheme();
+    updateLoginSynchronizeButton();
+}
+
+OVSynchronizeViewController::~OVSynchronizeViewController()
+{
+    OVSynchronizeViewController::removeNotifications();
+}
+
+void OVSynchronizeViewController::configureNotifications()
+{
+    OVSynchronizeObserverViewController::configureNotifications();
+    OVNotificationCenter *center = OVNotificationCenter::defaultCenter();
+    QPointer<OVSynchronizeViewController> self(this);
+    m_observerTokens.append(center->addObserver(this, QStringLiteral("colorSchemaChanged"), [self](const OVNotification &) {
+        if (self)
+            self->updateColorScheme();
+    }));
+    m_observerTokens.append(
+        center->addObserver(this, QStringLiteral("OVUserDidLoginNotification"), [self](const OVNotification &) {
+            if (self)
+                self->updateLoginSynchronizeButton();
+        }));
+    m_observerTokens.append(
+        center->addObserver(this, QStringLiteral("OVUserDidLogoutNotification"), [self](const OVNotification &) {
+            if (!self)
+                return;
+            self->updateLoginSynchronizeButton();
+            if (OVPreferences::sharedInstance()->checkServerStatusEnabled())
+                self->updateNotificationBadges();
+        }));
+}
+
+void OVSynchronizeViewController::removeNotifications()
+{
+    OVSynchronizeObserverViewController::removeNotifications();
+    for (int token : std::as_const(m_observerTokens))
+        OVNotificationCenter::defaultCenter()->removeObserver(token);
+    m_observerTokens.clear();
+}
+
+void OVSynchronizeViewController::configureStatisticsViewController()
+{
+    m_statisticsViewController = new OVSynchronizeStatisticViewController;
+    OVUIUtilities::addControllerAsChild(m_statisticsViewController, this, m_synchronizeStatisticsView);
+}
+
+void OVSynchronizeViewController::configureSynchronizeStateView()
+{
+    m_synchronizeStateView->bindSynchronizeModule(OVSynchronizationManager::shared());
+    m_synchronizeStateView->progressLabel()->setText(OVLocalizedString("Total progress:"));
+    m_synchronizeStateView->cancelButton()->show();
+}
+
+void OVSynchronizeViewController::configureInitialState()
+{
+    m_statusTextField->clear();
+    m_synchronizeAcitivityIndicator->stopAnimating();
+    m_synchronizeAcitivityIndicator->hide();
+    layoutPages();
+    m_synchronizeButton->show();
+    m_synchronizeButton->setEnabled(true);
+    m_notificationBadge->setText(QStringLiteral("!"));
+    m_notificationBadge->hide();
+    m_faces->setCurrentWidget(m_frontView);
+}
+
+// ---- Sign-in and the button ---------------------------------------------------------------------
+
+bool OVSynchronizeViewController::isUserSignedIn()
+{
+    OVPreferences *preferences = OVPreferences::sharedInstance();
+    if (preferences->signedInUser().isEmpty())
+        return false;
+    return preferences->isOAuthEnabled() || OVAuthenticationController::sharedAuthenticationController()->hasCredentials();
+}
+
+void OVSynchronizeViewController::updateLoginSynchronizeButton()
+{
+    m_synchronizeButton->setEnabled(true);
+    setSynchronizeButtonAlpha(1.0);
+    m_synchronizeButton->setText(isUserSignedIn() ? OVLocalizedString("Synchronize") : OVLocalizedString("Login"));
+}
+
+void OVSynchronizeViewController::synchronizeButtonAction()
+{
+    if (!isUserSignedIn()) {
+        displayLoginWindow();
+        return;
+    }
+    if (!isPrioritySync()) {
+        OVSynchronizationManager::shared()->synchronize();
+        return;
+    }
+    QPointer<OVSynchronizeViewController> self(this);
+    OVUIUtilities::showAlertWithTitle(
+        OVLocalizedString("Synchronize"),
+        OVLocalizedString("You are connected to a WLAN with limited traffic. Priority synchronization mode is highly "
+                          "recommended. Full synchronization should be selected only in certain cases!"),
+        {OVAlertAction::actionWithTitle(OVLocalizedString("Cancel"), OVAlertAction::Style::Cancel),
+         OVAlertAction::actionWithTitle(OVLocalizedString("Priority synchronization"), OVAlertAction::Style::Default,
+                                        [self] {
+                                            if (self)
+                                                self->startPrioritySynchronization();
+                                        }),
+         OVAlertAction::actionWithTitle(OVLocalizedString("Full synchronization"), OVAlertAction::Style::Default,
+                                        [] { OVSynchronizationManager::shared()->synchronize(); })});
+}
+
+void OVSynchronizeViewController::startPrioritySynchronization()
+{
+    const QVariantList entries = OVPreferences::sharedInstance()->priorityModules();
+    QStringList names;
+    for (const QVariant &entry : entries) {
+        if (entry.typeId() != QMetaType::QString) {
+            startDownloadWithModuleNames(std::nullopt);
+            return;
+        }
+        names.append(entry.toString());
+    }
+    startDownloadWithModuleNames(entries.isEmpty() ? std::nullopt : std::optional<QStringList>(names));
+}
+
+bool OVSynchronizeViewController::isPrioritySync() const
+{
+    OVPreferences *preferences = OVPreferences::sharedInstance();
+    const QString box = preferences->boxssid();
+    if (box.isEmpty() || !preferences->isPrioritySyncEnabled() || preferences->priorityModules().isEmpty())
+        return false;
+    const auto &ssid = OVSynchronizePanelServices::shared().currentSSID;
+    const QString current = ssid ? ssid() : QString();
+    // The configured network by its whole name (letter case aside): a network whose name is only
+    // part of it, or holds it, is another network.
+    return !current.isEmpty() && box.compare(current, Qt::CaseInsensitive) == 0;
+}
+
+void OVSynchronizeViewController::startDownloadWithModuleNames(const std::optional<QStringList> &moduleNames)
+{
+    if (!moduleNames) {
+        OVSynchronizationManager::shared()->synchronize();
+        return;
+    }
+    const auto &nameOfModule = OVSynchronizePanelServices::shared().synchronizeModuleNameOfModule;
+    QStringList synchronizeModuleNames;
+    for (const QString &name : *moduleNames) {
+        const QString synchronizeModuleName = nameOfModule ? nameOfModule(name) : QString();
+        if (!synchronizeModuleName.isEmpty())
+            synchronizeModuleNames.append(synchronizeModuleName);
+    }
+    OVSynchronizationManager::shared()->synchronizeSynchronizeModulesByName(synchronizeModuleNames);
+}
+
+void OVSynchronizeViewController::displayLoginWindow()
+{
+    m_synchronizeButton->setEnabled(false);
+    setSynchronizeButtonAlpha(0.5);
+    QPointer<OVSynchronizeViewController> self(this);
+    OVLoginViewController::displayLogin([self](bool, bool cancelled) {
+        if (!self)
+            return;
+        if (!cancelled)
+            self->updateLoginSynchronizeButton();
+        self->m_synchronizeButton->setEnabled(true);
+        self->setSynchronizeButtonAlpha(1.0);
+    });
+}
+
+void OVSynchronizeViewController::setSynchronizeButtonAlpha(double alpha)
+{
+    synchronizePanelSetAlpha(m_synchronizeButton, alpha);
+}
+
+double OVSynchronizeViewController::synchronizeButtonAlpha() const
+{
+    return OVUITheme::alphaOf(m_synchronizeButton);
+}
+
+// ---- Reachability -------------------------------------------------------------------------------
+
+void OVSynchronizeViewController::configureReachability()
+{
+    QPointer<OVSynchronizeViewController> self(this);
+    m_internetReachability = std::make_unique<OVInternetReachability>([self](OVInternetReachabilityStatus) {
+        OVDispatch::async([self] {
+            if (self)
+                self->updateInterfaceWithReachability();
+        });
+    });
+    updateInterfaceWithReachability();
+}
+
+void OVSynchronizeViewController::updateInterfaceWithReachability()
+{
+    if (m_synchronizeButton->isHidden())
+        return;
+    const bool offline = m_internetReachability && m_internetReachability->status() != OVInternetReachabilityStatus::reachable;
+    setSynchronizeButtonAlpha(offline ? 0.2 : 1.0);
+    m_synchronizeButton->setEnabled(!offline);
+}
+
+// ---- The run ------------------------------------------------------------------------------------
+
+bool OVSynchronizeViewController::webInterfaceDialogScheduled()
+{
+    return synchronizePanelWebInterfaceDialogScheduled();
+}
+
+void OVSynchronizeViewController::setWebInterfaceDialogScheduled(bool scheduled)
+{
+    synchronizePanelWebInterfaceDialogScheduled() = scheduled;
+}
+
+void OVSynchronizeViewController::syncStateDidChange(int oldState, int newState)
+{
+    if (oldState == newState)
+        return;
+    if (oldState == OVSyncStateSynchronizing) {
+        endSynchronization();
+        if (!webInterfaceDialogScheduled()) {
+            setWebInterfaceDialogScheduled(true);
+            QPointer<OVSynchronizeViewController> self(this);
+            OVDispatch::async([self] {
+                if (self)
+                    self->showSynchronizeWebInterfaceDialog();
+            });
+        }
+    } else if (newState == OVSyncStateSynchronizing) {
+        setWebInterfaceDialogScheduled(false);
+        m_webInterfaceSyncAlertController.clear();
+        beginSynchronization();
+    }
+}
+
+void OVSynchronizeViewController::beginSynchronization()
+{
+    if (!OVDispatch::isMainThread()) {
+        QPointer<OVSynchronizeViewController> self(this);
+        OVDispatch::async([self] {
+            if (self)
+                self->beginSynchronization();
+        });
+        return;
+    }
+    if (OVPreferences::sharedInstance()->checkServerStatusEnabled())
+        removeNotificationBadges();
+    flipToBack();
+}
+
+void OVSynchronizeViewController::endSynchronization()
+{
+    if (!OVDispatch::isMainThread()) {
+        QPointer<OVSynchronizeViewController> self(this);
+        OVDispatch::async([self] {
+            if (self)
+                self->endSynchronization();
+        });
+        return;
+    }
+    flipToFront();
+    switch (OVSynchronizationManager::shared()->syncState()) {
+    case OVSyncStateFinished: animateTextWithAnimateText(OVLocalizedString("synchronization successfully finished")); break;
+    case OVSyncStateCancelled: animateTextWithAnimateText(OVLocalizedString("synchronization canceled")); break;
+    case OVSyncStateFailed: animateTextWithAnimateText(OVLocalizedString("synchronization Error")); break;
+    default: break;
+    }
+}
+
+bool OVSynchronizeViewController::isShowingBackFace() const
+{
+    return m_faces->currentWidget() == m_synchronizeBackView;
+}
+
+void OVSynchronizeViewController::flipToBack()
+{
+    m_synchronizeAcitivityIndicator->stopAnimating();
+    m_synchronizeAcitivityIndicator->hide();
+    if (m_statusAnimation)
+        m_statusAnimation->stop();
+    m_pageControl->setCurrentPage(0);
+    changeScreen(0);
+    m_synchronizeButton->setEnabled(false);
+    m_synchronizeButton->hide();
+    m_faces->setCurrentWidget(m_synchronizeBackView);
+    layoutPages();
+}
+
+void OVSynchronizeViewController::flipToFront()
+{
+    const bool canSynchronize = OVSynchronizationManager::shared()->canSynchronize();
+    m_synchronizeButton->setVisible(true);
+    m_synchronizeButton->setEnabled(canSynchronize);
+    setSynchronizeButtonAlpha(canSynchronize ? 1.0 : 0.2);
+    m_synchronizeAcitivityIndicator->stopAnimating();
+    m_synchronizeAcitivityIndicator->hide();
+    showCompanyLogo();
+    m_faces->setCurrentWidget(m_frontView);
+}
+
+void OVSynchronizeViewController::animateTextWithAnimateText(const QString &text)
+{
+    m_statusTextField->setText(text);
+    auto *effect = qobject_cast<QGraphicsOpacityEffect *>(m_statusTextField->graphicsEffect());
+    if (!effect) {
+        effect = new QGraphicsOpacityEffect(m_statusTextField);
+        m_statusTextField->setGraphicsEffect(effect);
+    }
+    if (m_statusAnimation)
+        m_statusAnimation->stop();
+    auto *animation = new QPropertyAnimation(effect, "opacity", this);
+    animation->setObjectName(QStringLiteral("opacity"));
+    animation->setDuration(8000);
+    animation->setKeyValueAt(0.0, 0.0);
+    animation->setKeyValueAt(0.5, 1.0);
+    animation->setKeyValueAt(1.0, 0.0);
+    // After fading in and out once the text stays, as the outcome of the last run.
+    connect(animation, &QPropertyAnimation::finished, effect, [effect] { effect->setOpacity(1.0); });
+    connect(animation, &QPropertyAnimation::stateChanged, effect, [effect](QAbstractAnimation::State state) {
+        if (state == QAbstractAnimation::Stopped)
+            effect->setOpacity(1.0);
+    });
+    m_statusAnimation = animation;
+    animation->start(QAbstractAnimation::DeleteWhenStopped);
+}
+
+// ---- Web interface ------------------------------------------------------------------------------
+
+void OVSynchronizeViewController::showSynchronizeWebInterfaceDialog()
+{
+    if (m_webInterfaceSyncAlertController)
+        return;
+    const OVSynchronizePanelServices &services = OVSynchronizePanelServices::shared();
+    if (!services.webInterfaceTabTitle || !services.switchToWebInterfaceTab)
+        return;
+    if (!CoreDataHelper::autoSyncLinkItemInContext(OVPersistency::sharedPersistency()->managedObjectContext()))
+        return;
+    if (!OVPreferences::sharedInstance()->shouldSwitchToWebInterfaceTabAfterSynchronization())
+        return;
+    OVSynchronizationManager *controller = OVSynchronizationManager::shared();
+    const QString weblinkName = QString::fromLatin1(kSynchronizePanelWeblinkSynchronizer);
+    OVSynchronizeModule *weblinks = controller->synchronizeModuleByName(weblinkName);
+    if (!weblinks || !weblinks->name().contains(weblinkName))
+        return;
+    if (m_internetReachability && m_internetReachability->status() != OVInternetReachabilityStatus::reachable)
+        return;
+    const QList<OVSynchronizeModule *> active = controller->activeSynchronizeModules();
+    if (!active.contains(weblinks) || active.size() == 2)
+        return;
+    const QString title = services.webInterfaceTabTitle();
+    if (title.isEmpty())
+        return;
+    QPointer<OVSynchronizeViewController> self(this);
+    m_webInterfaceSyncAlertController = OVUIUtilities::showAlertWithTitle(
+        title, OVLocalizedString("Would you like to synchronize %@ now?").replace(QStringLiteral("%@"), title),
+        {OVAlertAction::actionWithTitle(OVLocalizedString("Synchronize"), OVAlertAction::Style::Default,
+                                        [self] {
+                                            if (!self)
+                                                return;
+                                            self->m_webInterfaceSyncAlertController.clear();
+                                            if (const auto &switchTab = OVSynchronizePanelServices::shared().switchToWebInterfaceTab)
+                                                switchTab();
+                                        }),
+         OVAlertAction::actionWithTitle(OVLocalizedString("Cancel"), OVAlertAction::Style::Cancel, [self] {
+             if (self)
+                 self->m_webInterfaceSyncAlertController.clear();
+         })});
+}
+
+// ---- Badges -------------------------------------------------------------------------------------
+
+void OVSynchronizeViewController::updateNotificationBadges()
+{
+    if (OVApplication::sharedApplication()->applicationIconBadgeNumber() < 1) {
+        removeNotificationBadges();
+        return;
+    }
+    placeBadge();
+    m_notificationBadge->show();
+    m_notificationBadge->raise();
+}
+
+void OVSynchronizeViewController::removeNotificationBadges()
+{
+    OVApplication::sharedApplication()->setApplicationIconBadgeNumber(0);
+    m_notificationBadge->hide();
+    if (const auto &clear = OVSynchronizePanelServices::shared().clearHomeTabBadge)
+        clear();
+}
+
+void OVSynchronizeViewController::placeBadge()
+{
+    const int side = qMax(20, m_notificationBadge->fontMetrics().horizontalAdvance(m_notificationBadge->text()) + 10);
+    m_notificationBadge->setFixedSize(side, side);
+    m_notificationBadge->move(m_synchronizeButton->width() - side - 2, 2);
+}
+
+// ---- Pages --------------------------------------------------------------------------------------
+
+int OVSynchronizeViewController::pageForOffset(double offset, double width)
+{
+    // A page row not laid out yet has no width: its only page is the first.
+    if (!(width > 0))
+        return 0;
+    return int(std::trunc((offset - width / 2) / width + 1));
+}
+
+void OVSynchronizeViewController::changeScreen(int page)
+{
+    m_scrollView->horizontalScrollBar()->setValue(m_scrollView->viewport()->width() * page);
+}
+
+void OVSynchronizeViewController::scrollViewDidScroll()
+{
+    layoutPages();
+    const int page = pageForOffset(m_scrollView->horizontalScrollBar()->value(), m_scrollView->viewport()->width());
+    if (page != m_pageControl->currentPage()) {
+        const QSignalBlocker blocker(m_pageControl);
+        m_pageControl->setCurrentPage(page);
+    }
+}
+
+void OVSynchronizeViewController::layoutPages()
+{
+    const QSize page = m_scrollView->viewport()->size();
+    if (m_pagesView->size() != QSize(page.width() * 2, page.height()))
+        m_pagesView->resize(page.width() * 2, page.height());
+    m_synchronizeStateView->setFixedWidth(qMax(0, page.width()));
+    m_synchronizeStatisticsView->setFixedWidth(qMax(0, page.width()));
+}
+
+bool OVSynchronizeViewController::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_scrollView->viewport() && event->type() == QEvent::Resize) {
+        layoutPages();
+        changeScreen(m_pageControl->currentPage());
+    }
+    return OVSynchronizeObserverViewController::eventFilter(watched, event);
+}
+
+void OVSynchronizeViewController::resizeEvent(QResizeEvent *event)
+{
+    OVSynchronizeObserverViewController::resizeEvent(event);
+    layoutPages();
+    placeBadge();
+}
+
+void OVSynchronizeViewController::showEvent(QShowEvent *event)
+{
+    OVSynchronizeObserverViewController::showEvent(event);
+    updateColorScheme();
+    updateLoginSynchronizeButton();
+    if (OVPreferences::sharedInstance()->checkServerStatusEnabled())
+        updateNotificationBadges();
+}
+
+// ---- Look ---------------------------------------------------------------------------------------
+
+QImage OVSynchronizeViewController::companyLogoImage() const
+{
+    const QString documents = QDir(OVPathUtilities::applicationDocumentsFolderPath()).filePath(QStringLiteral("App-CorpOrvanta.png"));
+    if (QFileInfo::exists(documents)) {
+        const QImage image(documents);
+        if (!image.isNull())
+            return image;
+    }
+    OVUITheme *theme = OVThemeManager::sharedThemeManager()->currentTheme();
+    const QString themeName = theme ? theme->name() : QString();
+    const QString name = QStringLiteral("App-CorpOrvanta-%1").arg(themeName);
+    const QString base = OVPreferences::sharedInstance()->isOrvanta20() ? OVPathUtilities::orvantaSystemFilesFolderPath()
+                                                                        : OVPathUtilities::orvantaResourcesFolderPath();
+    const QDir images(QDir(base).filePath(QStringLiteral("assets/appimages")));
+    if (images.exists()) {
+        for (const QString &file : {name + QStringLiteral(".png"), QStringLiteral("App-CorpOrvanta.png")}) {
+            const QImage image(images.filePath(file));
+            if (!image.isNull())
+                return image;
+        }
+    }
+    for (const QString &shipped : {name, QStringLiteral("App-CorpOrvanta"),
+                                   themeName == QLatin1String("day") ? QStringLiteral("OrvantaLogoNew_day")
+                                                                     : QStringLiteral("OrvantaLogoNew_night")}) {
+        const QImage image = synchronizePanelShippedImage(shipped);
+        if (!image.isNull())
+            return image;
+    }
+    return {};
+}
+
+void OVSynchronizeViewController::showCompanyLogo()
+{
+    const QImage logo = companyLogoImage();
+    m_companyLogoImageView->setPixmap(
+        logo.isNull() ? QPixmap()
+                      : QPixmap::fromImage(logo.scaled(kSynchronizePanelLogoHeight * 6, kSynchronizePanelLogoHeight,
+                                                       Qt::KeepAspectRatio, Qt::SmoothTransformation)));
+}
+
+void OVSynchronizeViewController::updateColorScheme()
+{
+    showCompanyLogo();
+    OVUITheme *theme = OVThemeManager::sharedThemeManager()->currentTheme();
+    if (!theme)
+        return;
+    const QColor background = theme->colorForName(QStringLiteral("newsTickerBackgroundColor"));
+    const QColor text = theme->colorForName(QStringLiteral("textColor"));
+    const QColor error = theme->colorForName(QStringLiteral("errorColor"));
+    auto paint = [&background](QWidget *widget) {
+        if (!background.isValid())
+            return;
+        QPalette palette = widget->palette();
+        palette.setColor(QPalette::Window, background);
+        palette.setColor(QPalette::Base, background);
+        widget->setPalette(palette);
+        widget->setAutoFillBackground(true);
+    };
+    theme->customizeView(m_synchronizeView);
+    theme->customizeView(m_synchronizeBackView);
+    paint(m_synchronizeBackView);
+    m_synchronizeStateView->updateColorScheme();
+    theme->customizeTextField(m_statusTextField);
+    paint(m_statusTextField);
+    theme->customizePageControl(m_pageControl);
+    paint(m_scrollView);
+    paint(m_scrollView->viewport());
+    paint(m_pagesView);
+    theme->customizeView(m_synchronizeView);
+    paint(m_synchronizeView);
+    paint(m_frontView);
+    theme->customizeFullColoredButton(m_synchronizeButton);
+    if (text.isValid()) {
+        QPalette palette = m_synchronizeButton->palette();
+        palette.setColor(QPalette::ButtonText, text);
+        m_synchronizeButton->setPalette(palette);
+    }
+    m_notificationBadge->setStyleSheet(QStringLiteral("QLabel { background-color: %1; color: white; border-radius: 10px;"
+                                                      " font-weight: bold; }")
+                                           .arg((error.isValid() ? error : QColor(Qt::red)).name()));
+    m_statisticsViewController->updateColorScheme();
+}

@@ -45,8 +45,11 @@ std::optional<QTransform> pvTextParserMatrix(const OVPDFObject &array)
     return QTransform(m[0], m[1], m[2], m[3], m[4], m[5]);
 }
 
+// The width of the intersection of two rects; 0 when they do not meet.
 double pvTextParserOverlapWidth(const QRectF &a, const QRectF &b)
 {
+    if (std::min(a.bottom(), b.bottom()) < std::max(a.top(), b.top()))
+        return 0;
     return std::max(0.0, std::min(a.right(), b.right()) - std::max(a.left(), b.left()));
 }
 
@@ -215,6 +218,10 @@ public:
         }
         if (parser.m_xObjectDepth > PVTextParser::kMaxXObjectDepth) {
             PVLogVerbose(QStringLiteral("XObject recursion too deep, stopping."));
+            return;
+        }
+        if (++parser.m_formEntries > PVTextParser::kMaxFormEntries) {
+            exceedBudget(parser, QStringLiteral("forms"));
             return;
         }
         parser.m_stateStack.push_back(state);
@@ -796,7 +803,7 @@ QString PVTextParser::textForHighlightRects(const QList<QRectF> &rects)
         }
     }
     std::stable_sort(under.begin(), under.end(),
-                     [](const PVGlyphRef &a, const PVGlyphRef &b) { return a->compareByLayout(*b) < 0; });
+                     [](const PVGlyphRef &a, const PVGlyphRef &b) { return a->compareByLayout(*b) < 0 && b->compareByLayout(*a) > 0; });
     QString text;
     for (const PVGlyphRef &glyph : under)
         text += glyph->content;
@@ -868,7 +875,7 @@ void PVTextParser::parseTextBlocks()
         return;
     PVGlyphList sorted = glyphs();
     std::stable_sort(sorted.begin(), sorted.end(),
-                     [](const PVGlyphRef &a, const PVGlyphRef &b) { return a->compareByLayout(*b) < 0; });
+                     [](const PVGlyphRef &a, const PVGlyphRef &b) { return a->compareByLayout(*b) < 0 && b->compareByLayout(*a) > 0; });
 
     QList<PVGlyphList> runs{PVGlyphList()};
     PVGlyph *previous = nullptr;

@@ -80,6 +80,8 @@ public:
     // Work a page may cost before its scan stops with what it has.
     static constexpr qint64 kMaxScannedOperators = 4'000'000;
     static constexpr qint64 kMaxRecordedGlyphs = 2'000'000;
+    // Each entry into a form re-reads its stream: a fan-out of forms is bounded by entries too.
+    static constexpr qint64 kMaxFormEntries = 50'000;
     static constexpr int kMaxXObjectDepth = 20;
     static constexpr int kMaxLinesForDetection = 1000;
 
@@ -173,6 +175,7 @@ private:
     PVFontCache *m_fontCache = nullptr;
     quint64 m_page = 0;
     qint64 m_scannedOperators = 0;
+    qint64 m_formEntries = 0;
     bool m_budgetExceeded = false;
     QList<OVPDFContentScanner *> m_scanners;
 

@@ -16,9 +16,20 @@
 
 namespace {
 
+bool lettersOnly = false;
+
+// Words; for right-to-left fixtures letters, as pdftotext -raw puts each of their glyphs apart.
 QStringList wordsOf(const QString &text)
 {
-    return text.split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts);
+    QString cleaned = text;
+    cleaned.remove(QRegularExpression(QStringLiteral("[\\x{202A}-\\x{202E}]")));
+    if (!lettersOnly)
+        return cleaned.split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts);
+    QStringList letters;
+    for (const QChar c : cleaned)
+        if (!c.isSpace())
+            letters << QString(c);
+    return letters;
 }
 
 // pdftotext -raw of one page (1-based).
@@ -117,7 +128,9 @@ TEST_F(PdftotextAgreement, ScriptsPaintedWithNotoFonts)
                 y += 28;
             }
         }
+        lettersOnly = script.file == u"arabic.pdf";
         const Agreement result = agreement(path);
+        lettersOnly = false;
         EXPECT_GT(result.theirs, 5) << script.file.toStdString();
         EXPECT_GE(result.ratio(), 0.95) << script.file.toStdString() << " " << result.shared << "/" << result.theirs;
     }

@@ -178,6 +178,45 @@ QHash<quint32, quint32> pvFontInfoCIDMap(const QString &text)
     return map;
 }
 
+// The built-in encoding of an embedded Type 1 font program ("dup 58 /period put" in its clear-text
+// part): code → glyph name; empty for other fonts or a standard encoding.
+QHash<int, QByteArray> pvFontInfoBuiltInEncoding(const OVPDFObject &descriptor)
+{
+    QHash<int, QByteArray> names;
+    if (!descriptor.isValid() || descriptor.type() != OVPDFObjectType::Dictionary)
+        return names;
+    const OVPDFObject program = descriptor.dictionaryValue("FontFile");
+    if (!pvFontInfoIsStream(program))
+        return names;
+    OVPDFDataFormat format = OVPDFDataFormat::Raw;
+    const std::optional<QByteArray> data = program.streamData(&format, 8 * 1024 * 1024);
+    if (!data)
+        return names;
+    qsizetype clearLength = data->indexOf("eexec");
+    if (const std::optional<qint64> length1 = program.dictionaryValue("Length1").integerValue())
+        clearLength = clearLength < 0 ? qsizetype(*length1) : std::min(clearLength, qsizetype(*length1));
+    const QByteArray clear = data->left(clearLength < 0 ? std::min<qsizetype>(data->size(), 65536) : clearLength);
+    const qsizetype start = clear.indexOf("/Encoding");
+    if (start < 0 || clear.mid(start, 40).contains("StandardEncoding"))
+        return names;
+    qsizetype position = start;
+    while (true) {
+        const qsizetype dup = clear.indexOf("dup ", position);
+        if (dup < 0)
+            break;
+        const qsizetype put = clear.indexOf(" put", dup);
+        if (put < 0)
+            break;
+        const QList<QByteArray> parts = clear.mid(dup + 4, put - dup - 4).simplified().split(' ');
+        bool ok = false;
+        const int code = parts.size() == 2 ? parts[0].toInt(&ok) : -1;
+        if (ok && code >= 0 && code < 256 && parts[1].startsWith('/'))
+            names.insert(code, parts[1].mid(1));
+        position = put + 4;
+    }
+    return names;
+}
+
 } // namespace
 
 QString PVNormalizeGlyphText(const QString &text)
@@ -658,8 +697,18 @@ bool PDFSimpleFontInfo::initWithFontDictionary(const OVPDFObject &font)
             }
             setEncodingArray(array);
         }
-        if (toUnicodeMap.isEmpty() && encodingArray().isEmpty())
-            setEncodingArray(baseArrayForEncoding(kMacRoman));
+        if (toUnicodeMap.isEmpty() && encodingArray().isEmpty()) {
+            QStringList array = baseArrayForEncoding(kMacRoman);
+            // An embedded font program that brings its own encoding (TeX fonts do) is read by it.
+            const QHash<int, QByteArray> builtIn = pvFontInfoBuiltInEncoding(descriptor);
+            if (!builtIn.isEmpty()) {
+                const QHash<QString, QString> &names = glyphNames();
+                array = QStringList(256, QString());
+                for (auto it = builtIn.constBegin(); it != builtIn.constEnd(); ++it)
+                    array[it.key()] = PVNormalizeGlyphText(names.value(QString::fromLatin1(it.value())));
+            }
+            setEncodingArray(array);
+        }
     }
 
     parseFontDescriptor(descriptor);

@@ -60,6 +60,14 @@ QRectF pvTextParserUnion(const QRectF &a, const QRectF &b)
     return QRectF(left, top, right - left, bottom - top);
 }
 
+bool pvTextParserIsRightToLeft(const QString &text)
+{
+    if (text.isEmpty())
+        return false;
+    const QChar::Direction direction = text.at(0).direction();
+    return direction == QChar::DirR || direction == QChar::DirAL;
+}
+
 QVariantList pvTextParserRectList(const QRectF &rect)
 {
     return {rect.x(), rect.y(), rect.width(), rect.height()};
@@ -682,7 +690,9 @@ void PVTextParser::runTextPass()
                 lineBreak = true;
             }
             if (!lineBreak && !prevSpace) {
-                const double gap = f.left() - p.right();
+                // Right-to-left scripts are drawn from right to left: their gap is on the other side.
+                const bool rightToLeft = pvTextParserIsRightToLeft(t) && pvTextParserIsRightToLeft(pt) && f.right() <= p.left();
+                const double gap = rightToLeft ? p.left() - f.right() : f.left() - p.right();
                 const double e = 0.25 * std::max(f.width(), p.width());
                 if (gap > e && gap / e <= 100 && !(r.fontSlot & (kLineBreakBit | kWordBreakBit))) {
                     text += u' ';

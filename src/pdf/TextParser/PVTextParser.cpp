@@ -224,6 +224,13 @@ public:
             PVLogWarning(QStringLiteral("Form %1 draws itself; not entered again.").arg(QString::fromLatin1(name)));
             return;
         }
+        // A stream of that name inside the form's own dictionary (or the resources it reaches)
+        // stands for the form's content; usually there is none and the form is its own stream.
+        int findDepth = 0;
+        QSet<const void *> searched;
+        OVPDFObject content = findXObject(xobject.streamDictionary(), name, findDepth, searched);
+        if (!content.isValid())
+            content = xobject;
         if (parser.m_xObjectDepth > PVTextParser::kMaxXObjectDepth) {
             PVLogVerbose(QStringLiteral("XObject recursion too deep, stopping."));
             return;
@@ -240,11 +247,43 @@ public:
         if (!pvTextParserIsDictionary(formResources))
             formResources = resources;
         parser.m_xObjectStack << identity;
-        parser.scanContent(xobject, formResources);
+        parser.scanContent(content, formResources);
         parser.m_xObjectStack.removeLast();
         --parser.m_xObjectDepth;
         state = parser.m_stateStack.back();
         parser.m_stateStack.pop_back();
+    }
+
+    // Each stream is searched once, so that forms reaching each other many ways cost no more.
+    static OVPDFObject findXObject(const OVPDFObject &dictionary, const QByteArray &name, int &depth,
+                                   QSet<const void *> &searched)
+    {
+        if (!pvTextParserIsDictionary(dictionary))
+            return {};
+        for (const QByteArray &key : dictionary.dictionaryKeys()) {
+            const OVPDFObject entry = dictionary.dictionaryValue(key);
+            if (!pvTextParserIsStream(entry))
+                continue;
+            if (key == name)
+                return entry;
+            if (searched.contains(entry.identity()))
+                continue;
+            searched.insert(entry.identity());
+            const OVPDFObject resources = entry.dictionaryValue("Resources");
+            const OVPDFObject xobjects = pvTextParserIsDictionary(resources) ? resources.dictionaryValue("XObject") : OVPDFObject();
+            if (!pvTextParserIsDictionary(xobjects))
+                continue;
+            ++depth;
+            OVPDFObject found;
+            if (depth <= PVTextParser::kMaxXObjectDepth)
+                found = findXObject(xobjects, name, depth, searched);
+            else
+                PVLogVerbose(QStringLiteral("XObject recursion too deep, stopping."));
+            --depth;
+            if (found.isValid())
+                return found;
+        }
+        return {};
     }
 
     static OVPDFOperatorTable *makeTable()

@@ -48,6 +48,7 @@ struct Agreement
 {
     qint64 theirs = 0;
     qint64 shared = 0;
+    QString firstPage;
     double ratio() const { return theirs ? double(shared) / double(theirs) : 1.0; }
 };
 
@@ -61,7 +62,10 @@ Agreement agreement(const QString &path, int maxPages = 0)
     const int pages = maxPages > 0 ? std::min(maxPages, source->pageCount()) : source->pageCount();
     for (int page = 0; page < pages; ++page) {
         QHash<QString, int> ours;
-        for (const QString &word : wordsOf(source->textForPage(page)))
+        const QString text = source->textForPage(page);
+        if (page == 0)
+            result.firstPage = text;
+        for (const QString &word : wordsOf(text))
             ++ours[word];
         for (const QString &word : wordsOf(pdftotextPage(path, page + 1))) {
             ++result.theirs;
@@ -131,6 +135,11 @@ TEST_F(PdftotextAgreement, ScriptsPaintedWithNotoFonts)
         lettersOnly = script.file == u"arabic.pdf";
         const Agreement result = agreement(path);
         lettersOnly = false;
+        // Words stay apart in either direction of writing.
+        qsizetype spaces = 0;
+        for (const QString &line : script.lines)
+            spaces += line.count(u' ');
+        EXPECT_EQ(result.firstPage.count(u' '), spaces) << script.file.toStdString() << " " << result.firstPage.toStdString();
         EXPECT_GT(result.theirs, 5) << script.file.toStdString();
         EXPECT_GE(result.ratio(), 0.95) << script.file.toStdString() << " " << result.shared << "/" << result.theirs;
     }

@@ -140,6 +140,20 @@ TEST(PVTextParserScan, NestingSelfDrawingFormsAndFanOut)
                                    "/X Do");
     EXPECT_NE(parse(monoPdf("/X Do", {ping, pong}, {}, "[0 0 612 792]", "/XObject << /X 6 0 R >>")), nullptr);
 
+    // Forty levels of forms, each reaching the next ten times over: walked once each.
+    QList<QByteArray> levels;
+    for (int level = 0; level < 40; ++level) {
+        QByteArray names;
+        for (int i = 0; i < 10 && level + 1 < 40; ++i)
+            names += "/N" + QByteArray::number(i) + " " + QByteArray::number(7 + level) + " 0 R ";
+        levels << stream("/Type /XObject /Subtype /Form /BBox [0 0 600 800] /Resources << /Font << /F1 5 0 R >> "
+                         "/XObject << " + names + ">> >>",
+                         "BT /F1 10 Tf 10 10 Td (A) Tj ET");
+    }
+    auto wide = parse(monoPdf("/X Do", levels, {}, "[0 0 612 792]", "/XObject << /X 6 0 R >>"));
+    ASSERT_NE(wide, nullptr);
+    EXPECT_EQ(wide->text(), QStringLiteral("A"));
+
     // A thousand times a thousand: the page stops at its budget with what it has.
     QByteArray thousandY, thousandZ;
     for (int i = 0; i < 1000; ++i) {

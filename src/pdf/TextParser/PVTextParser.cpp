@@ -599,9 +599,10 @@ void PVTextParser::parseXObjectResources(const OVPDFObject &xobject)
     if (!pvTextParserIsStream(xobject))
         return;
     const void *identity = xobject.identity();
-    // A form met again inside itself has had its resources walked already.
-    if (m_xObjectStack.contains(identity))
+    // A form's fonts are registered once, however many ways the resources reach it.
+    if (m_walkedXObjects.contains(identity))
         return;
+    m_walkedXObjects.insert(identity);
     m_xObjectStack << identity;
     const OVPDFObject resources = xobject.dictionaryValue("Resources");
     if (pvTextParserIsDictionary(resources)) {

@@ -9,6 +9,7 @@
 #include <QByteArray>
 #include <QHash>
 #include <QList>
+#include <QSet>
 #include <QRectF>
 #include <QString>
 #include <QTransform>
@@ -166,6 +167,7 @@ private:
     OVPDFObject m_pageDictionary;
     QList<OVPDFObject> m_resourceStack;
     QList<const void *> m_xObjectStack;
+    QSet<const void *> m_walkedXObjects;
     int m_xObjectDepth = 0;
     QHash<QString, std::shared_ptr<PVFontInfo>> m_fonts;
     QHash<const void *, QHash<QString, std::shared_ptr<PVFontInfo>>> m_xObjectFonts;

@@ -207,6 +207,16 @@ TEST(PVImageInfo, CornersResolutionHitsAndExtraction)
     const QImage rgb = info.imageInRGBColorSpaceWithError();
     EXPECT_EQ(rgb.size(), QSize(200, 100));
     EXPECT_EQ(rgb.format(), QImage::Format_RGB32);
+    // A parser over one stream (an appearance stream) finds the images it draws.
+    const QByteArray appearance = stream("/Type /XObject /Subtype /Form /BBox [0 0 100 100] /Resources << /XObject << "
+                                         "/Im1 6 0 R >> >>",
+                                         "q 20 0 0 10 5 5 cm /Im1 Do Q");
+    const std::shared_ptr<OVPDFDocumentRef> document =
+        open(monoPdf("", {image, appearance}, {}, "[0 0 612 792]", "/XObject << /Ap 7 0 R >>"));
+    PVTextParser streamParser(document->page(1).dictionaryValue("Resources").dictionaryValue("XObject").dictionaryValue("Ap"));
+    ASSERT_EQ(streamParser.images().size(), 1);
+    EXPECT_EQ(streamParser.images()[0].boundingBox(), QRectF(5, 5, 20, 10));
+
     PVImageInfo missing = info;
     missing.imageID = QStringLiteral("Other");
     OVError error;

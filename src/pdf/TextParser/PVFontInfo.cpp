@@ -2,6 +2,7 @@
 
 #include "pdf/Model/PVConverter.h"
 #include "pdf/PVGlobals.h"
+#include "platform/files/OVSafePath.h"
 
 #include <QDir>
 #include <QFile>
@@ -345,21 +346,21 @@ const QHash<QString, PVFontInfo::StandardMetrics> &PVFontInfo::standardFontWidth
 
 QString PVFontInfo::cmapFileText(const QString &name, const QString &collectionHint, QString *failure)
 {
-    // A name is one file name of the folder: nothing that reaches elsewhere.
-    if (name.isEmpty() || name.contains(u'/') || name.contains(u'\\') || name.startsWith(u'.')) {
+    // Names come from the file: each is one component of the CMap folder, nothing that reaches elsewhere.
+    if (!OVSafePath::isSafeComponent(name)) {
         if (failure)
             *failure = QStringLiteral("not a CMap name");
         return {};
     }
     const QDir root(QString::fromLatin1(kPVFontInfoCMapFolder));
     QStringList folders;
-    if (!collectionHint.isEmpty() && !collectionHint.contains(u'/') && !collectionHint.startsWith(u'.'))
+    if (OVSafePath::isSafeComponent(collectionHint))
         folders << collectionHint;
     for (const QString &folder : root.entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name))
         if (!folders.contains(folder))
             folders << folder;
     for (const QString &folder : folders) {
-        QFile file(root.filePath(folder + u'/' + name));
+        QFile file(OVSafePath::childPath(root.filePath(folder), name));
         if (file.open(QIODevice::ReadOnly))
             return QString::fromUtf8(file.readAll());
     }

@@ -286,9 +286,10 @@ public:
         return {};
     }
 
-    static OVPDFOperatorTable *makeTable()
+    static OVPDFOperatorTable makeTable()
     {
-        auto *table = new OVPDFOperatorTable();
+        OVPDFOperatorTable storage;
+        OVPDFOperatorTable *table = &storage;
         const auto add = [table](const char *op, void (*body)(PVTextParser &, OVPDFContentScanner &)) {
             table->setCallback(op, [body](OVPDFContentScanner &scanner) {
                 PVTextParser *parser = pvTextParserCurrent;
@@ -407,7 +408,7 @@ public:
             if (s.popName(&name))
                 doXObject(p, name);
         });
-        return table;
+        return storage;
     }
 };
 
@@ -425,8 +426,9 @@ QString PVGraphicsState::description() const
 
 const OVPDFOperatorTable &PVTextParser::operatorTable()
 {
-    static const OVPDFOperatorTable *table = PVTextParserScan::makeTable();
-    return *table;
+    // Made once, kept for the process.
+    static const OVPDFOperatorTable table = PVTextParserScan::makeTable();
+    return table;
 }
 
 // ---- Construction ------------------------------------------------------------------------------
@@ -918,15 +920,12 @@ void PVTextParser::ensureTextBlocksAreParsed()
         parseTextBlocks();
 }
 
-void PVTextParser::parseTextBlocks()
-{
-    std::lock_guard<std::mutex> lock(m_parsingMutex);
-    if (m_detectionFinished.load())
-        return;
-    PVGlyphList sorted = glyphs();
-    std::stable_sort(sorted.begin(), sorted.end(),
-                     [](const PVGlyphRef &a, const PVGlyphRef &b) { return a->compareByLayout(*b) < 0 && b->compareByLayout(*a) > 0; });
+namespace {
 
+// Runs of glyphs that continue each other (in layout order): the lines of block detection.
+// A "\n" glyph only marks the glyph before it as a line end.
+QList<PVGlyphList> pvTextParserLineRuns(const PVGlyphList &sorted)
+{
     QList<PVGlyphList> runs{PVGlyphList()};
     PVGlyph *previous = nullptr;
     for (const PVGlyphRef &glyph : sorted) {
@@ -951,106 +950,152 @@ void PVTextParser::parseTextBlocks()
         runs.last() << glyph;
         previous = glyph.get();
     }
+    return runs;
+}
 
+// Links every line to the nearest horizontally overlapping line below and above it.
+void pvTextParserLinkLines(const QList<PVTextLineRef> &lines)
+{
+    for (const PVTextLineRef &e : lines) {
+        for (const PVTextLineRef &f : lines) {
+            if (e == f)
+                continue;
+            const QRectF ef = e->frame(), ff = f->frame();
+            const double unionWidth = std::max(ef.right(), ff.right()) - std::min(ef.left(), ff.left());
+            if (!(unionWidth > std::fabs(ef.right() - ff.right()) + std::fabs(ef.left() - ff.left())))
+                continue;
+            const double d = ef.center().y() - ff.center().y();
+            if (d > 0 && (!e->nextLine || d < ef.center().y() - e->nextLine->frame().center().y()))
+                e->nextLine = f.get();
+            if (d > 0 && (!f->prevLine || d < f->prevLine->frame().center().y() - ff.center().y()))
+                f->prevLine = e.get();
+        }
+    }
+}
+
+// Gives linked lines that belong together (by their border types) one block number, in the
+// order in which their first line comes.
+void pvTextParserNumberBlocks(const QList<PVTextLineRef> &lines)
+{
+    QHash<const PVTextLine *, qsizetype> indexOf;
+    for (qsizetype i = 0; i < lines.size(); ++i)
+        indexOf.insert(lines[i].get(), i);
+    const auto join = [](PVTextLine *upper, PVTextLine *lower) {
+        const qint64 u = upper->borderType(), l = lower->borderType();
+        if (u == 3 && l == 3)
+            return true;
+        if (u == 3 || l == 3)
+            return u == 1 || l == 2;
+        return u == 1 && l == 2;
+    };
+    qint64 n = 0;
+    for (const PVTextLineRef &line : lines) {
+        if (line->blockID != -1)
+            continue;
+        line->blockID = n;
+        QList<qsizetype> queue{indexOf.value(line.get())};
+        while (!queue.isEmpty()) {
+            const qsizetype k = queue.takeFirst();
+            for (PVTextLine *c = lines[k].get(); c->nextLine && c->nextLine->blockID == -1 && join(c, c->nextLine);
+                 c = c->nextLine) {
+                c->nextLine->blockID = n;
+                queue << indexOf.value(c->nextLine);
+            }
+            for (PVTextLine *c = lines[k].get(); c->prevLine && c->prevLine->blockID == -1 && join(c->prevLine, c);
+                 c = c->prevLine) {
+                c->prevLine->blockID = n;
+                queue << indexOf.value(c->prevLine);
+            }
+        }
+        ++n;
+    }
+}
+
+// One block per block number over the lines sorted by it; each line's last glyph ends a line.
+QList<PVTextBlockRef> pvTextParserBlocksFromLines(const QList<PVTextLineRef> &lines)
+{
+    QList<PVTextBlockRef> blocks;
+    qint64 current = 0;
+    PVGlyphList collection;
+    for (const PVTextLineRef &line : lines) {
+        if (line->blockID != current) {
+            blocks << std::make_shared<PVTextBlock>(collection);
+            collection.clear();
+            current = line->blockID;
+        }
+        if (!line->glyphs().isEmpty())
+            line->glyphs().last()->lineBreaker = true;
+        collection << line->glyphs();
+    }
+    if (!collection.isEmpty())
+        blocks << std::make_shared<PVTextBlock>(collection);
+    return blocks;
+}
+
+// A lone letter before a long block starts that block (a drop capital).
+void pvTextParserMergeLoneLetters(QList<PVTextBlockRef> &blocks)
+{
+    for (qsizetype j = 0; j < blocks.size(); ++j) {
+        if (j + 1 < blocks.size() && blocks[j]->content().size() == 1 && blocks[j + 1]->content().size() > 10) {
+            PVLogVerbose(QStringLiteral("(Column Find Optimizations) Merged block %1 with %2.")
+                             .arg(blocks[j]->description(), blocks[j + 1]->description()));
+            blocks[j] = std::make_shared<PVTextBlock>(blocks[j]->glyphs() + blocks[j + 1]->glyphs());
+            blocks.removeAt(j + 1);
+        }
+    }
+}
+
+// A block lying inside another's frame joins it (pairs of blocks: only for fewer than 100).
+void pvTextParserMergeContainedBlocks(QList<PVTextBlockRef> &blocks)
+{
+    if (blocks.size() >= 100)
+        return;
+    QList<bool> absorbed(blocks.size(), false);
+    for (qsizetype j = 0; j < blocks.size(); ++j) {
+        for (qsizetype k = 0; k < blocks.size(); ++k) {
+            if (k == j || absorbed[j] || absorbed[k])
+                continue;
+            const QRectF outer = blocks[j]->frame(), inner = blocks[k]->frame();
+            if (outer.left() <= inner.left() && outer.right() >= inner.right() && outer.top() <= inner.top()
+                && outer.bottom() >= inner.bottom()) {
+                blocks[j]->setGlyphs(blocks[j]->glyphs() + blocks[k]->glyphs());
+                absorbed[k] = true;
+            }
+        }
+    }
+    for (qsizetype j = blocks.size() - 1; j >= 0; --j)
+        if (absorbed[j])
+            blocks.removeAt(j);
+}
+
+} // namespace
+
+void PVTextParser::parseTextBlocks()
+{
+    std::lock_guard<std::mutex> lock(m_parsingMutex);
+    if (m_detectionFinished.load())
+        return;
+    PVGlyphList sorted = glyphs();
+    std::stable_sort(sorted.begin(), sorted.end(), [](const PVGlyphRef &a, const PVGlyphRef &b) {
+        return a->compareByLayout(*b) < 0 && b->compareByLayout(*a) > 0;
+    });
+    const QList<PVGlyphList> runs = pvTextParserLineRuns(sorted);
     QList<PVTextBlockRef> blocks;
     QList<PVTextLineRef> lines;
     if (runs.size() > kMaxLinesForDetection) {
         PVLogWarning(QStringLiteral("Block detection stopping early, detected lines seem way too high: %1").arg(runs.size()));
         blocks << std::make_shared<PVTextBlock>(glyphs());
     } else {
+        // Runs come in glyph layout order, which the lines' own comparison keeps.
         for (const PVGlyphList &run : runs)
             lines << std::make_shared<PVTextLine>(run);
-        // Lines arrive in glyph layout order; the word comparison keeps it.
-        for (const PVTextLineRef &e : lines) {
-            for (const PVTextLineRef &f : lines) {
-                if (e == f)
-                    continue;
-                const QRectF ef = e->frame(), ff = f->frame();
-                const double unionWidth = std::max(ef.right(), ff.right()) - std::min(ef.left(), ff.left());
-                if (!(unionWidth > std::fabs(ef.right() - ff.right()) + std::fabs(ef.left() - ff.left())))
-                    continue;
-                const double d = ef.center().y() - ff.center().y();
-                if (d > 0 && (!e->nextLine || d < ef.center().y() - e->nextLine->frame().center().y()))
-                    e->nextLine = f.get();
-                if (d > 0 && (!f->prevLine || d < f->prevLine->frame().center().y() - ff.center().y()))
-                    f->prevLine = e.get();
-            }
-        }
-        QHash<const PVTextLine *, qsizetype> indexOf;
-        for (qsizetype i = 0; i < lines.size(); ++i)
-            indexOf.insert(lines[i].get(), i);
-        const auto join = [](PVTextLine *upper, PVTextLine *lower) {
-            const qint64 u = upper->borderType(), l = lower->borderType();
-            if (u == 3 && l == 3)
-                return true;
-            if (u == 3 || l == 3)
-                return u == 1 || l == 2;
-            return u == 1 && l == 2;
-        };
-        qint64 n = 0;
-        for (const PVTextLineRef &line : lines) {
-            if (line->blockID != -1)
-                continue;
-            line->blockID = n;
-            QList<qsizetype> queue{indexOf.value(line.get())};
-            while (!queue.isEmpty()) {
-                const qsizetype k = queue.takeFirst();
-                for (PVTextLine *c = lines[k].get(); c->nextLine && c->nextLine->blockID == -1 && join(c, c->nextLine);
-                     c = c->nextLine) {
-                    c->nextLine->blockID = n;
-                    queue << indexOf.value(c->nextLine);
-                }
-                for (PVTextLine *c = lines[k].get(); c->prevLine && c->prevLine->blockID == -1 && join(c->prevLine, c);
-                     c = c->prevLine) {
-                    c->prevLine->blockID = n;
-                    queue << indexOf.value(c->prevLine);
-                }
-            }
-            ++n;
-        }
+        pvTextParserLinkLines(lines);
+        pvTextParserNumberBlocks(lines);
         std::stable_sort(lines.begin(), lines.end(),
                          [](const PVTextLineRef &a, const PVTextLineRef &b) { return a->blockID < b->blockID; });
-        qint64 current = 0;
-        PVGlyphList collection;
-        for (const PVTextLineRef &line : lines) {
-            if (line->blockID != current) {
-                blocks << std::make_shared<PVTextBlock>(collection);
-                collection.clear();
-                current = line->blockID;
-            }
-            if (!line->glyphs().isEmpty())
-                line->glyphs().last()->lineBreaker = true;
-            collection << line->glyphs();
-        }
-        if (!collection.isEmpty())
-            blocks << std::make_shared<PVTextBlock>(collection);
-        // A lone letter before a long block starts that block (a drop capital).
-        for (qsizetype j = 0; j < blocks.size(); ++j) {
-            if (j + 1 < blocks.size() && blocks[j]->content().size() == 1 && blocks[j + 1]->content().size() > 10) {
-                PVLogVerbose(QStringLiteral("(Column Find Optimizations) Merged block %1 with %2.")
-                                 .arg(blocks[j]->description(), blocks[j + 1]->description()));
-                blocks[j] = std::make_shared<PVTextBlock>(blocks[j]->glyphs() + blocks[j + 1]->glyphs());
-                blocks.removeAt(j + 1);
-            }
-        }
-        if (blocks.size() < 100) {
-            QList<bool> absorbed(blocks.size(), false);
-            for (qsizetype j = 0; j < blocks.size(); ++j) {
-                for (qsizetype k = 0; k < blocks.size(); ++k) {
-                    if (k == j || absorbed[j] || absorbed[k])
-                        continue;
-                    const QRectF outer = blocks[j]->frame(), inner = blocks[k]->frame();
-                    if (outer.left() <= inner.left() && outer.right() >= inner.right() && outer.top() <= inner.top()
-                        && outer.bottom() >= inner.bottom()) {
-                        blocks[j]->setGlyphs(blocks[j]->glyphs() + blocks[k]->glyphs());
-                        absorbed[k] = true;
-                    }
-                }
-            }
-            for (qsizetype j = blocks.size() - 1; j >= 0; --j)
-                if (absorbed[j])
-                    blocks.removeAt(j);
-        }
+        blocks = pvTextParserBlocksFromLines(lines);
+        pvTextParserMergeLoneLetters(blocks);
+        pvTextParserMergeContainedBlocks(blocks);
     }
     QList<PVWordRef> words;
     for (const PVTextBlockRef &block : blocks)

@@ -4,6 +4,8 @@
 #include "support/TestLogCapture.h"
 
 #include <gtest/gtest.h>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -141,6 +143,26 @@ TEST(PVTextBlocks, ParagraphsHeadingsColumnsAndMerges)
     auto empty = page("");
     EXPECT_TRUE(empty->textBlocks().isEmpty());
     EXPECT_TRUE(empty->words().isEmpty());
+}
+
+TEST(PVTextBlocks, ReadersOnSeveralThreadsShareOneResult)
+{
+    auto parser = page("BT /F1 10 Tf 72 700 Td (Alpha beta) Tj 0 -14 Td (gamma delta) Tj 0 -14 Td (epsilon) Tj ET");
+    ASSERT_NE(parser, nullptr);
+    std::vector<std::thread> readers;
+    std::vector<const PVGlyph *> firstGlyphs(4, nullptr);
+    std::vector<qsizetype> wordCounts(4, 0);
+    for (int i = 0; i < 4; ++i)
+        readers.emplace_back([&, i] {
+            firstGlyphs[size_t(i)] = parser->glyphs().first().get();
+            wordCounts[size_t(i)] = parser->words().size();
+        });
+    for (std::thread &reader : readers)
+        reader.join();
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(firstGlyphs[size_t(i)], parser->glyphs().first().get()) << "glyph objects are made once";
+        EXPECT_EQ(wordCounts[size_t(i)], 5);
+    }
 }
 
 TEST(PVTextBlocks, TooManyLinesGiveOneBlock)

@@ -10,9 +10,8 @@
 // page's text. Nothing else of the PDF framework is needed to index a document.
 //
 // A source is made by the installed backend (open) and used on one thread at a time; it may be
-// made and used on any thread. Which library reads the file is the backend's business: the
-// default one lives in the on-demand module (PVPageTextSourceFactory, loaded on first use), and
-// tests may install another (setBackend).
+// made and used on any thread. The default backend reads pages with the framework's text parser
+// (fonts shared across the pages of the file); tests may install another (setBackend).
 class PVPageTextSource
 {
 public:
@@ -34,12 +33,4 @@ public:
     static std::unique_ptr<PVPageTextSource> open(const QString &path, OVError *error = nullptr);
     // Replaces the backend that open uses; an empty one restores the default backend.
     static void setBackend(Backend backend);
-};
-
-// The default backend's maker of sources, provided by the on-demand module.
-class PVPageTextSourceFactory
-{
-public:
-    virtual ~PVPageTextSourceFactory() = default;
-    virtual std::unique_ptr<PVPageTextSource> open(const QString &path, OVError *error) = 0;
 };

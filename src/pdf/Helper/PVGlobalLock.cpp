@@ -103,9 +103,9 @@ void PVGlobalLock::freeAllDocumentProviders()
 
 void PVGlobalLock::limitOpenDocumentProviders()
 {
-    std::unique_lock<std::mutex> guard(m_limitOpenProviderMutex, std::try_to_lock);
-    if (!guard.owns_lock())
-        return;
+    // One trim at a time, and none skipped: a trim that started before the newest provider
+    // opened does not see it, so a request arriving meanwhile must run after it, not be dropped.
+    std::lock_guard<std::mutex> guard(m_limitOpenProviderMutex);
     auto providers = openDocumentProviderCopy();
     qsizetype i = 0;
     while (quint64(providers.size()) > allowedOpenDocumentRequests() && i < providers.size()) {

@@ -413,6 +413,7 @@ Briefing *OVSynchronizeBriefingsDownload::addCompletelyNewBriefingAndBriefingDes
     BriefingDescription *description = BriefingDescriptionOperations::insertNewObjectInContext(context);
     Briefing *briefing = BriefingOperations::insertNewObjectWithXMLElement(element, context);
     description->setIsMaster(isMaster);
+    description->setIsHidden(false);
     if (!briefing)
         return nullptr;
     description->setOvID(briefing->ovID());

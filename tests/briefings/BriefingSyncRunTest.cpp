@@ -10,6 +10,7 @@
 #include "briefings/sync/OVSynchronizeBriefingsDownload.h"
 #include "briefings/sync/OVSynchronizeBriefingsUpload.h"
 #include "core/module/OVSynchronizeModuleDelegate.h"
+#include "network/OVSessionCredentials.h"
 #include "platform/foundation/OVNotificationCenter.h"
 #include "support/operator/OperatorFirstGenService.h"
 #include "support/operator/OperatorUploadService.h"
@@ -281,8 +282,8 @@ TEST_F(BriefingSyncRunTest, StopsEndStoppedAndARunThatCannotStartFails)
     EXPECT_EQ(module->synchronizeBriefingsDownload()->syncState(), OVSyncStateCancelled);
     EXPECT_EQ(preferences()->briefingSyncLastSyncState(), OVSyncStateCancelled);
 
-    OVAuthenticationController::sharedAuthenticationController()->setUser(QString());
-    OVAuthenticationController::sharedAuthenticationController()->setPassword(QString());
+    // Nobody signed in.
+    OVSessionCredentials::uninstall(OVAuthenticationController::sharedAuthenticationController());
     ASSERT_FALSE(module->canSynchronize());
     module->activate();
     module->synchronize();

@@ -324,6 +324,16 @@ TEST_F(BriefingSyncRunTest, SecondGenerationRunDownloadsSetsUpAndFinishes)
     EXPECT_TRUE(downloaded->downloadConfirmed().isValid());
     EXPECT_TRUE(server.firstGeneration().requestsFor(QStringLiteral("GetBriefings_Tenant")).isEmpty());
     EXPECT_TRUE(server.firstGeneration().requestsFor(QStringLiteral("GetBriefings")).isEmpty());
+
+    // The crew finalises it; the next run sends it through the briefing service and archives it.
+    BriefingStateOperations::finalize(downloaded);
+    ASSERT_TRUE(main->save());
+    runOnce();
+    ASSERT_EQ(owner.errors.last(), std::nullopt) << owner.errors.last()->description().toStdString();
+    EXPECT_EQ(service().requests("POST", QStringLiteral("/file-upload")).size(), 1);
+    EXPECT_EQ(service().requests("PUT", QStringLiteral("/briefings/brf-1/finalize")).size(), 1);
+    EXPECT_EQ(downloaded->state(), QStringLiteral("7"));
+    EXPECT_EQ(module->syncState(), OVSyncStateFinished);
 }
 
 TEST_F(BriefingSyncRunTest, ACorruptDownloadIsNotTakenAndFailsTheRun)

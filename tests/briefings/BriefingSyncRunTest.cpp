@@ -1,6 +1,9 @@
 #include "BriefingSyncFixture.h"
 
+#include "briefings/OVBriefingSyncHooks.h"
 #include "briefings/OVLoadsheetAutomatedSync.h"
+#include "briefings/sync/OVBriefingHistoryFetchManager.h"
+#include "core/OVAlertPresenter.h"
 #include "briefings/OVModuleBriefing.h"
 #include "briefings/model/BriefingDefinitionOperations.h"
 #include "briefings/model/BriefingDescriptionOperations.h"
@@ -399,4 +402,100 @@ TEST_F(BriefingSyncRunTest, LogoutKeepsUnsentFinalisedBriefingsUnlessTheUserAgre
     EXPECT_EQ(unsent->state(), QStringLiteral("5"));
     EXPECT_EQ(description(QStringLiteral("LO2")), nullptr);
     EXPECT_EQ(preferences()->briefingSyncLastSyncState(), 0);
+}
+
+namespace {
+
+class BriefingRunAlertRecorder : public OVAlertPresenter
+{
+public:
+    void showAlertWithTitle(const QString &title, const QString &) override { titles << title; }
+    void confirmWithTitle(const QString &title, const QString &, const QString &, const QString &,
+                          std::function<void(bool)> completion) override
+    {
+        titles << title;
+        pending = std::move(completion);
+    }
+    void showMessageAlertOnTop() override {}
+
+    QStringList titles;
+    std::function<void(bool)> pending;
+};
+
+} // namespace
+
+TEST_F(BriefingSyncRunTest, BadgeAndOneUpdateAlertFollowTheNewBriefingCount)
+{
+    qint64 count = 3;
+    OVBriefingSyncHooks::shared().newContentBriefing = [&count] { return count; };
+    BriefingRunAlertRecorder alerts;
+    OVAlertPresenter::setCurrent(&alerts);
+    OVModuleBriefing briefingModule;
+    briefingModule.setIsEnabled(true);
+
+    briefingModule.updateBadge();
+    EXPECT_EQ(briefingModule.badgeValueText(), QStringLiteral("3"));
+    // New data without an active briefing: badge only.
+    briefingModule.receiveServerStatusDidChangeNotification();
+    EXPECT_TRUE(alerts.titles.isEmpty());
+
+    Briefing *active = storedBriefing(QStringLiteral("hash-AL"));
+    BriefingStateOperations::changeBriefingState(active, QStringLiteral("2"));
+    ASSERT_TRUE(main->save());
+    briefingModule.receiveServerStatusDidChangeNotification();
+    briefingModule.receiveServerStatusDidChangeNotification();
+    EXPECT_EQ(alerts.titles, QStringList({QStringLiteral("Briefing update")}));
+    ASSERT_TRUE(alerts.pending);
+    alerts.pending(true);
+    EXPECT_FALSE(briefingModule.briefingUpdateAlertVisible());
+
+    count = 0;
+    briefingModule.updateBadge();
+    EXPECT_FALSE(briefingModule.badgeValue().has_value());
+    briefingModule.setIsEnabled(false);
+    count = 5;
+    briefingModule.updateBadge();
+    EXPECT_FALSE(briefingModule.badgeValue().has_value());
+
+    OVAlertPresenter::setCurrent(nullptr);
+    OVBriefingSyncHooks::shared() = OVBriefingSyncHooks();
+}
+
+TEST_F(BriefingSyncRunTest, HistoryKeepsTheVersionsOfTheModeAndPicksTheLastFullVersion)
+{
+    const QByteArray answer =
+        "<r xmlns:a=\"urn:a\" xmlns:b=\"urn:b\">"
+        "<a:BriefingServiceDomainService.BriefingFile><b:Status>Testing</b:Status><b:PackageHash>T1</b:PackageHash>"
+        "<b:FileServerPath>XY_F260301070000.zip</b:FileServerPath></a:BriefingServiceDomainService.BriefingFile>"
+        "<a:BriefingServiceDomainService.BriefingFile><b:Status>Released</b:Status><b:PackageHash>R1</b:PackageHash>"
+        "<b:FileServerPath>XY_F260301080000.zip</b:FileServerPath></a:BriefingServiceDomainService.BriefingFile>"
+        "<a:BriefingServiceDomainService.BriefingFile><b:Status>Draft</b:Status><b:PackageHash>U1</b:PackageHash>"
+        "<b:FileServerPath>XY_U260301090000.zip</b:FileServerPath></a:BriefingServiceDomainService.BriefingFile>"
+        "<a:BriefingServiceDomainService.BriefingFile><b:Status>Draft</b:Status><b:PackageHash>U2</b:PackageHash>"
+        "<b:FileServerPath>XY_U260301100000.zip</b:FileServerPath></a:BriefingServiceDomainService.BriefingFile>"
+        "</r>";
+    const OVXMLDocument document = OVXMLDocument::xmlDocumentWithData(answer);
+    ASSERT_FALSE(document.isNull());
+    for (bool testing : {false, true}) {
+        SCOPED_TRACE(testing);
+        preferences()->setIsTesting(testing);
+        BriefingDescription *flight = BriefingDescriptionOperations::insertNewObjectInContext(main);
+        flight->setOvID(testing ? QStringLiteral("H2") : QStringLiteral("H1"));
+        Briefing *current = storedBriefing(testing ? QStringLiteral("C2") : QStringLiteral("C1"));
+        current->setBriefingDescription(flight);
+        current->setModificationDate(QDateTime(QDate(2026, 2, 1), QTime(0, 0), Qt::UTC));
+        current->setIsUUpdate(false);
+        BriefingDescriptionOperations::assignCurrentBriefing(flight, current);
+        BriefingStateOperations::changeBriefingState(current, QStringLiteral("1"));
+
+        OVBriefingHistoryFetchManager::readBriefingFiles(flight, document);
+        OVBriefingHistoryFetchManager::selectCurrentBriefing(flight);
+        QStringList hashes;
+        for (Briefing *b : BriefingDescriptionOperations::sortedBriefings(flight))
+            hashes << b->packageHash();
+        const QString full = testing ? QStringLiteral("T1") : QStringLiteral("R1");
+        EXPECT_EQ(hashes, QStringList({current->packageHash(), full, QStringLiteral("U1"), QStringLiteral("U2")}));
+        // The updates stay behind; the last full version becomes current.
+        EXPECT_EQ(flight->currentBriefing()->packageHash(), full);
+    }
 }

@@ -499,3 +499,23 @@ TEST_F(BriefingSyncRunTest, HistoryKeepsTheVersionsOfTheModeAndPicksTheLastFullV
         EXPECT_EQ(flight->currentBriefing()->packageHash(), full);
     }
 }
+
+TEST_F(BriefingSyncRunTest, AStopDuringTheDownloadsEndsStoppedAndTakesNoPartialPackage)
+{
+    const Package package = makePackage();
+    const QString serverPath = QStringLiteral("XY123_FRA_JFK_SL1_F260301080000.zip");
+    service().setFirstGenerationPackage(serverPath, LocalHttpResponse::bytes(package.bytes).withDelay(3000));
+    service().setFirstGenerationList(QByteArray(), briefingElement(QStringLiteral("SL1"), package.md5, serverPath));
+    module->activate();
+    module->synchronize();
+    ASSERT_TRUE(TestWait::until([&] { return !server.http().requestsTo(QStringLiteral("/OrvantaDownload/GetBriefing/") + serverPath).isEmpty(); },
+                                15000));
+    module->stop();
+    ASSERT_TRUE(TestWait::until([&] { return owner.finished == 1; }, 15000));
+    TestWait::processEventsFor(50);
+    EXPECT_EQ(module->syncState(), OVSyncStateCancelled);
+    EXPECT_EQ(preferences()->briefingSyncLastSyncState(), OVSyncStateCancelled);
+    Briefing *b = description(QStringLiteral("SL1"))->currentBriefing();
+    EXPECT_TRUE(b->localURL_().isEmpty());
+    EXPECT_FALSE(QFile::exists(BriefingPackage::localPath(b)));
+}

@@ -8,7 +8,10 @@
 #include "core/OVPathUtilities.h"
 #include "core/OVUtilities.h"
 #include "model/Briefing.h"
+#include "model/ArincDocument.h"
 #include "model/BriefingDescription.h"
+#include "model/BriefingDocument.h"
+#include "model/BriefingDocumentFavorite.h"
 #include "model/CoreDataHelper.h"
 #include "model/OVPersistency.h"
 #include "platform/foundation/OVDispatch.h"
@@ -43,6 +46,8 @@ void OVModuleBriefing::setupModuleWithAppUpdateState(OVAppUpdateState state)
     if (m_loadsheetAutomatedSync && !m_loadsheetAutomatedSync->isStarted())
         m_loadsheetAutomatedSync->start();
     if (state != OVAppUpdateState(0)) {
+        updateCommentDocuments();
+        migrateBriefingDocumentFavorites();
         moveCacheFolderContent();
         addUUpdateInfo();
         OVPreferences::sharedInstance()->setDisplayBriefingUUpdatesSeparately(false);
@@ -193,4 +198,34 @@ void OVModuleBriefing::addUUpdateInfo()
         if (!briefing->isUUpdate().isValid())
             briefing->setIsUUpdate(false);
     }
+}
+
+void OVModuleBriefing::updateCommentDocuments()
+{
+    OVManagedObjectContext *context = OVPersistency::sharedPersistency()->managedObjectContext();
+    for (BriefingDocument *document : CoreDataHelper::allBriefingDocumentsInManagedObjectContext(context)) {
+        ArincDocument *arinc = document->arincDocument();
+        if (arinc && !arinc->briefingDocuments().contains(document))
+            arinc->addBriefingDocumentsObject(document);
+    }
+    if (context->hasChanges())
+        context->save();
+    OVPersistency::sharedPersistency()->saveContext();
+}
+
+void OVModuleBriefing::migrateBriefingDocumentFavorites()
+{
+    OVManagedObjectContext *context = OVPersistency::sharedPersistency()->managedObjectContext();
+    for (BriefingDocument *document : CoreDataHelper::allBriefingDocumentsInManagedObjectContext(context)) {
+        if (document->documentFavorite())
+            continue;
+        BriefingDocumentFavorite *favorite = BriefingDocumentFavorite::insertNewObjectInContext(context);
+        favorite->setIsFavorite(document->isFavorite());
+        favorite->setNote(document->note());
+        document->addBriefingDocumentFavoritesObject(favorite);
+        document->setDocumentFavorite(favorite);
+    }
+    if (context->hasChanges())
+        context->save();
+    OVPersistency::sharedPersistency()->saveContext();
 }

@@ -32,6 +32,8 @@ public:
     void receiveServerStatusDidChangeNotification();
 
     // Data migrations after an app update.
+    void updateCommentDocuments();
+    void migrateBriefingDocumentFavorites();
     void moveCacheFolderContent();
     void addUUpdateInfo();
 

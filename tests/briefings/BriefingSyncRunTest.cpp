@@ -4,6 +4,8 @@
 #include "briefings/OVLoadsheetAutomatedSync.h"
 #include "briefings/sync/OVBriefingHistoryFetchManager.h"
 #include "core/OVAlertPresenter.h"
+#include "model/BriefingDocument.h"
+#include "model/BriefingDocumentFavorite.h"
 #include "briefings/OVModuleBriefing.h"
 #include "briefings/model/BriefingDefinitionOperations.h"
 #include "briefings/model/BriefingDescriptionOperations.h"
@@ -70,10 +72,6 @@ protected:
         module->synchronize();
         ASSERT_TRUE(TestWait::until([&] { return owner.finished > before; }, 60000));
         TestWait::processEventsFor(50);
-        if (qEnvironmentVariableIsSet("BRIEFING_RUN_DEBUG")) {
-            for (const LocalHttpRequest &r : server.http().requests())
-                qDebug() << r.method << r.host << r.path << r.header("Soapaction");
-        }
     }
 
     // A definition package (mapping.xml) served under its server path; its list element.
@@ -518,4 +516,25 @@ TEST_F(BriefingSyncRunTest, AStopDuringTheDownloadsEndsStoppedAndTakesNoPartialP
     Briefing *b = description(QStringLiteral("SL1"))->currentBriefing();
     EXPECT_TRUE(b->localURL_().isEmpty());
     EXPECT_FALSE(QFile::exists(BriefingPackage::localPath(b)));
+}
+
+TEST_F(BriefingSyncRunTest, UpdateMigrationGivesEveryBriefingDocumentItsFavouriteOnce)
+{
+    BriefingDocument *document = BriefingDocument::insertNewObjectInContext(main);
+    document->setIsFavorite(true);
+    document->setNote(QStringLiteral("check fuel"));
+    Briefing *old = storedBriefing(QStringLiteral("hash-MG"));
+    old->setIsUUpdate(QVariant());
+    ASSERT_TRUE(main->save());
+    OVModuleBriefing briefingModule;
+    for (int run = 0; run < 2; ++run) {
+        briefingModule.migrateBriefingDocumentFavorites();
+        briefingModule.addUUpdateInfo();
+    }
+    ASSERT_NE(document->documentFavorite(), nullptr);
+    EXPECT_EQ(document->briefingDocumentFavorites().size(), 1);
+    EXPECT_TRUE(document->documentFavorite()->isFavorite().toBool());
+    EXPECT_EQ(document->documentFavorite()->note(), QStringLiteral("check fuel"));
+    EXPECT_TRUE(old->isUUpdate().isValid());
+    EXPECT_FALSE(old->isUUpdate().toBool());
 }

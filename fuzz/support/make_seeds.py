@@ -164,8 +164,62 @@ def link_seeds():
 
 
 def pkcs12_seeds():
+    # The files with absurd iteration counts are kept among the crash inputs; the others with
+    # many iterations would only slow every execution down.
     for name in sorted(os.listdir(os.path.join(DATA, 'pkcs12'))):
-        copy('pkcs12', os.path.join('tests', 'data', 'pkcs12', name))
+        if 'iterations-' not in name:
+            copy('pkcs12', os.path.join('tests', 'data', 'pkcs12', name))
+
+
+def codec_seeds():
+    for name in ('eff.xml', 'mapping.xml'):
+        copy('arinc_xml_codec', os.path.join('tests', 'data', 'arinc', name))
+    put('arinc_xml_codec', 'values.xml',
+        '<EFUSUB xmlns="urn:arinc" xmlns:x="urn:x"><Flight flightOriginDate="2024-03-05" scheduledDeparture='
+        '"2024-03-05T14:07:09+0100" count="0042" ok="true" fuel="1.10" reset="OnLoad" change="Revised" x:own="1">'
+        '<Date>2024-03-05</Date><Number> 7 </Number><Flag>YES</Flag><x:Other a="b">text</x:Other></Flight></EFUSUB>')
+    put('arinc_xml_codec', 'entities.xml',
+        '<?xml version="1.0"?><!DOCTYPE r [<!ENTITY a "x&amp;y"><!ENTITY b "&a;&a;&a;"><!ENTITY c "&b;&b;&b;">'
+        '<!ENTITY e SYSTEM "file:///etc/passwd">]><r v="&c;"><k n="&b;">&c;&e;<![CDATA[<raw>]]></k></r>')
+
+
+def pdf_file(objects, trailer_extra=b''):
+    """A classic PDF of the numbered object bodies, with a correct cross-reference table."""
+    out = b'%PDF-1.4\n'
+    offsets = []
+    for number, body in enumerate(objects, start=1):
+        offsets.append(len(out))
+        out += b'%d 0 obj\n' % number + body + b'\nendobj\n'
+    xref = len(out)
+    out += b'xref\n0 %d\n0000000000 65535 f \n' % (len(objects) + 1)
+    for offset in offsets:
+        out += b'%010d 00000 n \n' % offset
+    out += b'trailer\n<< /Size %d /Root 1 0 R ' % (len(objects) + 1) + trailer_extra + b'>>\nstartxref\n%d\n%%%%EOF\n' % xref
+    return out
+
+
+def writer_seeds():
+    for name in sorted(os.listdir(os.path.join(CORPUS, 'pdf_document_parser'))):
+        with open(os.path.join(CORPUS, 'pdf_document_parser', name), 'rb') as f:
+            put('pdf_update_writer', name, f.read())
+    catalog = b'<< /Type /Catalog /Pages 2 0 R >>'
+    put('pdf_update_writer', 'annotations.pdf', pdf_file([
+        catalog,
+        b'<< /Type /Pages /Kids [3 0 R] /Count 1 >>',
+        b'<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Annots [4 0 R 5 0 R 6 0 R] >>',
+        b'<< /Type /Annot /Subtype /Stamp /Rect [0 0 10 10] /AP << /N 7 0 R >> >>',
+        b'<< /Type /Annot /Subtype /Watermark /Rect [0 0 10 10] >>',
+        b'<< /Type /Annot /Subtype /Popup /Rect [0 0 10 10] >>',
+        b'<< /Length 0 >>\nstream\n\nendstream',
+    ], b'/Info 8 0 R /ID [<00> <01>] '))
+    put('pdf_update_writer', 'indirect-annots.pdf', pdf_file([
+        catalog,
+        b'<< /Type /Pages /Kids [3 0 R 6 0 R] /Count 2 >>',
+        b'<< /Type /Page /Parent 2 0 R /Annots 4 0 R >>',
+        b'[5 0 R]',
+        b'<< /Type /Annot /Subtype /Watermark >>',
+        b'<< /Type /Page /Parent 2 0 R >>',
+    ]))
 
 
 if __name__ == '__main__':
@@ -178,3 +232,5 @@ if __name__ == '__main__':
     configuration_seeds()
     link_seeds()
     pkcs12_seeds()
+    codec_seeds()
+    writer_seeds()

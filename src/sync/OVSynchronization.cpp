@@ -24,9 +24,12 @@
 #include "platform/store/OVManagedObjectContext.h"
 #include "platform/store/OVPersistentStoreCoordinator.h"
 #include "preferences/OVPreferences.h"
+#include "sync/OVDownloadMenuXMLAutomatedSync.h"
+#include "sync/OVEnvironmentVarsAutomatedSync.h"
 #include "sync/OVEnvironmentVarsRequesting.h"
 #include "sync/OVServerStatusManager.h"
 #include "sync/OVSynchronizationManager.h"
+#include "sync/OVSynchronizeEnvironment.h"
 
 #include <QDir>
 #include <QMutexLocker>
@@ -45,7 +48,10 @@ QMutex &OVSynchronizationHookMutex()
 
 std::map<QString, OVSynchronization::ModuleFactory> &OVSynchronizationModuleClasses()
 {
-    static std::map<QString, OVSynchronization::ModuleFactory> classes;
+    // The environment module is the run's own; other classes are installed by their subsystems.
+    static std::map<QString, OVSynchronization::ModuleFactory> classes = {
+        {QString::fromLatin1(OVSynchronizationEnvironmentModule), [] { return new OVSynchronizeEnvironment(); }},
+    };
     return classes;
 }
 
@@ -141,6 +147,9 @@ void OVSynchronization::registerModules()
 {
     registerModuleForClassName(QString::fromLatin1(OVSynchronizationEnvironmentModule));
     registerModuleForClassName(QStringLiteral("OVSystemFileSynchronizer"));
+    m_environmentVarsAutomatedSync = new OVEnvironmentVarsAutomatedSync(QString::fromLatin1(OVSynchronizationEnvironmentModule), this);
+    if (OVPreferences::sharedInstance()->timeIntervalForMenuXMLDownloadAutomatedSync() > 0)
+        m_downloadMenuXMLAutomatedSync = new OVDownloadMenuXMLAutomatedSync(QStringLiteral("OVSynchronizeDocuments"), this);
 }
 
 void OVSynchronization::registerModuleForClassName(const QString &className)

@@ -12,6 +12,8 @@
 class OVBackendConnectivity;
 class OVClockTimer;
 class OVDeviceRegistration;
+class OVDownloadMenuXMLAutomatedSync;
+class OVEnvironmentVarsAutomatedSync;
 class OVInternetReachability;
 class OVManagedObjectContext;
 class OVOperationQueue;
@@ -66,6 +68,10 @@ public:
     OVBackendConnectivity *backendConnectivity();
     OVManagedObjectContext *syncContext();
     std::shared_ptr<OVOperationQueue> uploadQueue() const { return m_uploadQueue; }
+    // The automated tasks the run keeps: the environment refresh, and the menu download when its
+    // interval is set.
+    OVEnvironmentVarsAutomatedSync *environmentVarsAutomatedSync() const { return m_environmentVarsAutomatedSync; }
+    OVDownloadMenuXMLAutomatedSync *downloadMenuXMLAutomatedSync() const { return m_downloadMenuXMLAutomatedSync; }
 
     int canSynchronizeState() const override;
     bool canSynchronize() const override { return canSynchronizeState() == OVCanSyncStateReady; }
@@ -178,4 +184,6 @@ private:
     OVClockTimer *m_connectivityAbortTimer = nullptr;
     OVClockTimer *m_stepTimer = nullptr;
     QList<OVSynchronizeModule *> m_ownedModules;
+    OVEnvironmentVarsAutomatedSync *m_environmentVarsAutomatedSync = nullptr;
+    OVDownloadMenuXMLAutomatedSync *m_downloadMenuXMLAutomatedSync = nullptr;
 };

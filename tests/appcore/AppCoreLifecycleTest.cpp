@@ -232,7 +232,7 @@ TEST_F(AppCoreLifecycle, LoginAndLogoutRestartTheRadioSessionOnlyWhenItIsSwitche
     EXPECT_FALSE(OVServerStatusManager20::shared()->isServerChangesCheckerRunning());
 }
 
-TEST_F(AppCoreLifecycle, WillLogoutDeletesTheStoredEnvironmentButKeepsTemporaryValues)
+TEST_F(AppCoreLifecycle, WillLogoutDeletesTheStoredEnvironmentAndTheTemporaryValues)
 {
     startCore();
     const QString stored = OVPathUtilities::orvantaEnvironmentVarsPlistFilePath();
@@ -240,7 +240,7 @@ TEST_F(AppCoreLifecycle, WillLogoutDeletesTheStoredEnvironmentButKeepsTemporaryV
     OVEnvironmentVars::saveTempEnvironmentDictionary(QVariantMap{{"a", "b"}}, "station");
     OVNotificationCenter::defaultCenter()->postNotification("OVUserWillLogoutNotification");
     EXPECT_FALSE(QFile::exists(stored));
-    EXPECT_TRUE(OVEnvironmentVars::tempEnvironmentDictionary().value("TempEnvironment").toMap().contains("station"));
+    EXPECT_FALSE(OVEnvironmentVars::tempEnvironmentDictionary().value("TempEnvironment").toMap().contains("station"));
 }
 
 TEST_F(AppCoreLifecycle, ModuleDataWarningBeforeSignOutIsNothingWithoutWarnings)

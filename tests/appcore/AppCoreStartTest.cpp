@@ -91,7 +91,10 @@ TEST_F(AppCoreStart, DisabledModulesRegisterNeitherIndexerNorSynchronisation)
                                         moduleEntry("OVModuleDocumentation", "moduleDocumentation", false)});
     core()->configureCore();
     EXPECT_TRUE(OVIndexManager::sharedIndexManager()->moduleIndexers().isEmpty());
-    EXPECT_TRUE(OVSynchronizationManager::shared()->synchronizeModules().isEmpty());
+    // Only the run's own environment module is registered.
+    const QList<OVSynchronizeModule *> registered = OVSynchronizationManager::shared()->synchronizeModules();
+    ASSERT_EQ(registered.size(), 1);
+    EXPECT_EQ(registered.first()->name(), QStringLiteral("OVSynchronizeEnvironment"));
     EXPECT_EQ(OVModuleManager::sharedModuleManager()->modules().size(), 2);
 }
 

@@ -326,6 +326,23 @@ TEST_F(DocumentParserTest, HostileFilesFailClearly)
                                             "<< /Type /Page /Parent 2 0 R >>"});
     const QByteArray wideRows = QByteArray(27 * 3, '\x01');
     const QByteArray bombRows = QByteArray(PVDocumentParser::kMaxDecodedStreamSize + 4096, '\x01');
+    // The page tree is object 10 in object stream 2, whose /Length is object 10 again.
+    const QByteArray lengthLoop = [] {
+        QByteArray out = "%PDF-1.7\n";
+        const qsizetype catalog = out.size();
+        out += "1 0 obj\n<< /Type /Catalog /Pages 10 0 R >>\nendobj\n";
+        const qsizetype stream = out.size();
+        out += "2 0 obj\n" + streamObject("/Type /ObjStm /N 1 /First 5 /Length 10 0 R", "10 0 << /Type /Pages /Kids [] /Count 0 >>")
+               + "\nendobj\n";
+        const qsizetype xrefAt = out.size();
+        QByteArray rows = QByteArray::fromHex("000000") + char(1) + char(catalog >> 8) + char(catalog & 0xff);
+        rows += char(1) + QByteArray(1, char(stream >> 8)) + char(stream & 0xff);
+        rows += char(1) + QByteArray(1, char(xrefAt >> 8)) + char(xrefAt & 0xff);
+        rows += char(2) + QByteArray(1, '\0') + char(2);
+        return out + "3 0 obj\n"
+               + streamObject("/Type /XRef /Size 11 /W [1 2 0] /Index [0 4 10 1] /Root 1 0 R /Filter /FlateDecode", deflated(rows))
+               + "\nendobj\nstartxref\n" + QByteArray::number(xrefAt) + "\n%%EOF\n";
+    }();
     struct Case
     {
         const char *name;
@@ -341,6 +358,7 @@ TEST_F(DocumentParserTest, HostileFilesFailClearly)
         {"widths over 8 bytes", xrefStreamPDF({"<< /Type /Catalog >>"}, "/Root 1 0 R", wideRows, "[9 9 9]"), 0},
         {"index beyond the data", xrefStreamPDF({"<< /Type /Catalog >>"}, "/Root 1 0 R /Index [0 900000000]"), 0},
         {"flate bomb", xrefStreamPDF({"<< /Type /Catalog >>"}, "/Root 1 0 R", bombRows), 0},
+        {"object stream length loop", lengthLoop, 0},
     };
     for (const Case &testCase : cases) {
         SCOPED_TRACE(testCase.name);
@@ -353,6 +371,39 @@ TEST_F(DocumentParserTest, HostileFilesFailClearly)
         }
         EXPECT_EQ(parser->pageObjectNumbers().size(), testCase.pages);
     }
+}
+
+// Object numbers and sizes past what any PDF reader handles are passed over, so the numbers of
+// new objects stay representable.
+TEST_F(DocumentParserTest, ObjectNumbersAtTheTopOfTheRangeArePassedOver)
+{
+    const QList<QByteArray> bodies = {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+                                      "<< /Type /Page /Parent 2 0 R >>"};
+    QByteArray classic = classicPDF(bodies);
+    classic.replace("trailer\n<< /Size 4", "2147483647 1\n0000000009 00000 n \n9223372036854775806 3\n0000000009 00000 n \n"
+                                          "0000000009 00000 n \n0000000009 00000 n \ntrailer\n<< /Size 9223372036854775807");
+    const QByteArray stream = xrefStreamPDF({"<< /Type /Catalog /Pages 2 0 R >>"}, "/Root 1 0 R /Index [0 1 9223372036854775807 2]");
+    struct Case
+    {
+        const char *name;
+        QByteArray bytes;
+        qint64 highest;
+    };
+    for (const Case &testCase : {Case{"classic table", classic, 2147483647}, Case{"cross-reference stream", stream, 0}}) {
+        SCOPED_TRACE(testCase.name);
+        auto parser = PVDocumentParser::createWithData(testCase.bytes);
+        parser->parseDocument();
+        for (auto it = parser->crossReferenceTable().cbegin(); it != parser->crossReferenceTable().cend(); ++it) {
+            EXPECT_GE(it.key(), 0);
+            EXPECT_LE(it.key(), testCase.highest);
+        }
+        EXPECT_GT(parser->numberForNewObject(), testCase.highest);
+        EXPECT_LE(parser->numberForNewObject(), qint64(2147483648));
+    }
+    auto parser = PVDocumentParser::createWithData(classic);
+    ASSERT_TRUE(parser->parseDocument());
+    EXPECT_EQ(parser->pageObjectNumbers(), QList<qint64>{3});
+    EXPECT_EQ(parser->numberForNewObject(), qint64(2147483648));
 }
 
 } // namespace

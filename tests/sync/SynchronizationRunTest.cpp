@@ -75,10 +75,16 @@ TEST_F(SynchronizationRunTest, ProgressWeighsTheModulesAndNeverDividesByZero)
     moduleA->setTotalDuration(50);
     moduleA->holdAtGate = true;
     sync()->synchronize();
-    ASSERT_TRUE(TestWait::until([this] { return moduleA->isWaitingAtGate() && moduleB->syncState() == OVSyncStateFinished; }));
+    OVSynchronizeModule *environment = sync()->synchronizeModuleByName(QStringLiteral("OVSynchronizeEnvironment"));
+    ASSERT_NE(environment, nullptr) << "every run includes the environment module";
+    ASSERT_TRUE(TestWait::until([this, environment] {
+        return moduleA->isWaitingAtGate() && moduleB->syncState() == OVSyncStateFinished
+            && environment->syncState() == OVSyncStateFinished;
+    }));
     TestWait::processEventsFor(20);
-    // Module A (weight 50) at 0, module B (weight 1) done: the modules share 0.80 of the run.
-    EXPECT_NEAR(sync()->progress(), 0.2 + 0.8 * (0.0 * 50 + 1.0 * 1) / 51, 1e-9);
+    // Module A (weight 50) at 0, module B and the environment (weight 1 each) done: the modules
+    // share 0.80 of the run.
+    EXPECT_NEAR(sync()->progress(), 0.2 + 0.8 * (0.0 * 50 + 1.0 * 1 + 1.0 * 1) / 52, 1e-9);
     moduleA->release();
     ASSERT_TRUE(waitForEnd());
     EXPECT_EQ(sync()->syncState(), OVSyncStateFinished);
@@ -87,6 +93,7 @@ TEST_F(SynchronizationRunTest, ProgressWeighsTheModulesAndNeverDividesByZero)
     moduleA->holdAtGate = false;
     moduleA->setTotalDuration(0);
     moduleB->setTotalDuration(0);
+    environment->setTotalDuration(0);
     EXPECT_EQ(sync()->progressSumOfActiveModules(), 0.0);
     RunTrace trace(sync());
     sync()->synchronize();
@@ -312,7 +319,9 @@ TEST_F(SynchronizationRunTest, RunsByNameMatchPartsAndASecondStartIsRefused)
     RunTrace trace(sync());
     sync()->synchronizeSynchronizeModulesByName({QStringLiteral("uleA"), QStringLiteral("NoSuchModule")});
     ASSERT_TRUE(TestWait::until([this] { return moduleA->isWaitingAtGate(); }));
-    EXPECT_EQ(sync()->activeSynchronizeModules(), (QList<OVSynchronizeModule *>{moduleA.get()}));
+    EXPECT_EQ(sync()->activeSynchronizeModules(),
+              (QList<OVSynchronizeModule *>{moduleA.get(), sync()->synchronizeModuleByName(QStringLiteral("OVSynchronizeEnvironment"))}))
+        << "the environment module joins every run";
     EXPECT_EQ(sync()->canSynchronizeState(), OVCanSyncStateRunning);
     sync()->synchronize();
     EXPECT_EQ(moduleB->synchronizeCount(), 0);

@@ -5,6 +5,7 @@
 #include "pdf/PVGlobals.h"
 
 #include <QRegularExpression>
+#include <QScopeGuard>
 
 #include <algorithm>
 #include <cstring>
@@ -15,6 +16,10 @@ constexpr qsizetype kPVParserChunk = 1024;
 constexpr qsizetype kPVParserWindow = 1030;
 constexpr qsizetype kPVParserSectionChunk = 10240;
 constexpr qsizetype kPVParserMaxSectionSize = qsizetype(64) * 1024 * 1024;
+// The highest object number taken from a cross-reference section or a /Size (beyond what readers
+// of PDF handle at all); entries above it are passed over, so new object numbers never overflow.
+constexpr qint64 kPVParserMaxObjectNumber = std::numeric_limits<qint32>::max();
+constexpr int kPVParserMaxObjectStreamNesting = 4;
 
 bool pvParserIsSpace(char c)
 {
@@ -279,6 +284,9 @@ QByteArray PVDocumentParser::readObjectFromOffset(qint64 offset, bool wantData)
     QByteArray text;
     quint64 position = quint64(offset);
     qsizetype objStart = -1;
+    // The stream's /Length, resolved once when it comes into view: resolving an indirect one may
+    // read an object stream, so doing it for every chunk would multiply the reads.
+    std::optional<QByteArray> lengthText;
     while (true) {
         const QByteArray chunk = dataAtOffset(position, kPVParserChunk);
         const qsizetype searchFrom = std::max<qsizetype>(0, text.size() - 2);
@@ -304,9 +312,10 @@ QByteArray PVDocumentParser::readObjectFromOffset(qint64 offset, bool wantData)
             }
         } else {
             const QByteArray window = text.mid(windowStart);
-            const QByteArray lengthText = scanStringForKey("/Length", window).trimmed();
+            if (!lengthText && window.contains("/Length"))
+                lengthText = scanStringForKey("/Length", window).trimmed();
             bool ok = false;
-            const qint64 length = lengthText.toLongLong(&ok);
+            const qint64 length = lengthText ? lengthText->toLongLong(&ok) : 0;
             const qsizetype streamEnd = pvParserStreamMatchEnd(text, windowStart, true);
             if (ok && length > 0 && streamEnd >= 0 && objStart >= 0 && objStart + 3 <= streamEnd) {
                 PVLogVerbose(QStringLiteral("Stream detected, using length %1.").arg(length));
@@ -372,6 +381,12 @@ QByteArray PVDocumentParser::indirectObjectWithEntry(const PVXRefEntry *entry, c
 
 QByteArray PVDocumentParser::objectFromObjectStream(const PVXRefEntry &entry, const PVXRefTable &table)
 {
+    // Reading an object stream resolves its /Length, which may be an object in an object stream
+    // again, up to one whose /Length leads back here: the nesting is bounded.
+    if (m_objectStreamDepth >= kPVParserMaxObjectStreamNesting)
+        return {};
+    ++m_objectStreamDepth;
+    const auto leave = qScopeGuard([this] { --m_objectStreamDepth; });
     const auto streamEntry = table.constFind(entry.objectStreamNumber);
     // An object stream is itself an uncompressed object; anything else would be a loop.
     if (streamEntry == table.constEnd() || streamEntry->isCompressed || streamEntry->isDeleted)
@@ -686,6 +701,8 @@ void PVDocumentParser::parseClassicTable(const QByteArray &text, PVXRefTable &se
             if (!byteOffset || !generation)
                 return;
             const QByteArray type = scanner.scanUpTo("\r\n");
+            if (index > kPVParserMaxObjectNumber - *first)
+                continue;
             const qint64 number = *first + index;
             if (section.contains(number))
                 continue;
@@ -748,6 +765,8 @@ void PVDocumentParser::parseXrefStream(const QByteArray &bytes, PVXRefTable &sec
             const quint64 type = widths[0] == 0 ? 1 : pvParserBigEndian(decoded, position, int(widths[0]));
             const quint64 field2 = widths[1] == 0 ? 0 : pvParserBigEndian(decoded, position + widths[0], int(widths[1]));
             position += rowSize;
+            if (index > kPVParserMaxObjectNumber - first)
+                continue;
             const qint64 number = first + index;
             if (type == 2)
                 m_containsObjectStreams = true;
@@ -791,7 +810,7 @@ void PVDocumentParser::readTrailerKeys(const QByteArray &text, WorkingTable &tab
             table.encrypt = encrypt;
     }
     if (!table.size) {
-        if (const qint64 size = scanIntegerForKey("/Size", text, 0); size > 0)
+        if (const qint64 size = scanIntegerForKey("/Size", text, 0); size > 0 && size <= kPVParserMaxObjectNumber + 1)
             table.size = size;
     }
 }

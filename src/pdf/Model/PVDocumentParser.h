@@ -193,6 +193,8 @@ private:
     qint64 m_trailerSize = 0;
     QByteArray m_documentID;
     std::optional<QHash<qint64, QByteArray>> m_cachedObjects;
+    // Object streams being read, one inside the other (a /Length in an object stream).
+    int m_objectStreamDepth = 0;
     bool m_containsObjectStreams = false;
     std::unique_ptr<QFile> m_handle;
     bool m_needsParsing = true;

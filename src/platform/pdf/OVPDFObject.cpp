@@ -5,6 +5,7 @@
 #include <qpdf/Pipeline.hh>
 #include <qpdf/QPDFExc.hh>
 
+#include <new>
 #include <stdexcept>
 
 namespace {
@@ -38,11 +39,60 @@ bool ovPDFObjectFail(OVError *error, const QString &text)
 
 }
 
-OVPDFObject::OVPDFObject(std::shared_ptr<OVPDFDocumentCore> core, QPDFObjectHandle handle)
-    : m_core(std::move(core)), m_handle(std::move(handle))
+static_assert(sizeof(QPDFObjectHandle) <= sizeof(std::shared_ptr<void>)
+                  && alignof(QPDFObjectHandle) <= alignof(std::shared_ptr<void>),
+              "OVPDFObject keeps a libqpdf handle in place");
+
+OVPDFObject::OVPDFObject()
 {
-    if (m_core && !m_handle.isInitialized())
+    new (m_handleStorage) QPDFObjectHandle();
+}
+
+OVPDFObject::OVPDFObject(std::shared_ptr<OVPDFDocumentCore> core, const QPDFObjectHandle &handle)
+    : m_core(std::move(core))
+{
+    new (m_handleStorage) QPDFObjectHandle(handle);
+    if (m_core && !handle.isInitialized())
         m_core.reset();
+}
+
+OVPDFObject::OVPDFObject(const OVPDFObject &other) : m_core(other.m_core)
+{
+    new (m_handleStorage) QPDFObjectHandle(other.mutableHandle());
+}
+
+OVPDFObject::OVPDFObject(OVPDFObject &&other) noexcept : m_core(std::move(other.m_core))
+{
+    new (m_handleStorage) QPDFObjectHandle(std::move(other.mutableHandle()));
+}
+
+OVPDFObject &OVPDFObject::operator=(const OVPDFObject &other)
+{
+    m_core = other.m_core;
+    mutableHandle() = other.mutableHandle();
+    return *this;
+}
+
+OVPDFObject &OVPDFObject::operator=(OVPDFObject &&other) noexcept
+{
+    m_core = std::move(other.m_core);
+    mutableHandle() = std::move(other.mutableHandle());
+    return *this;
+}
+
+OVPDFObject::~OVPDFObject()
+{
+    mutableHandle().~QPDFObjectHandle();
+}
+
+QPDFObjectHandle &OVPDFObject::mutableHandle() const
+{
+    return *std::launder(reinterpret_cast<QPDFObjectHandle *>(m_handleStorage));
+}
+
+const QPDFObjectHandle &OVPDFObject::handle() const
+{
+    return mutableHandle();
 }
 
 #define OV_PDF_OBJECT_LOCK(failure)                                                                 \
@@ -54,7 +104,7 @@ OVPDFObjectType OVPDFObject::type() const
 {
     OV_PDF_OBJECT_LOCK(OVPDFObjectType::Invalid);
     try {
-        switch (m_handle.getTypeCode()) {
+        switch (mutableHandle().getTypeCode()) {
         case ::ot_null: return OVPDFObjectType::Null;
         case ::ot_boolean: return OVPDFObjectType::Boolean;
         case ::ot_integer: return OVPDFObjectType::Integer;
@@ -76,8 +126,8 @@ const void *OVPDFObject::identity() const
     OV_PDF_OBJECT_LOCK(nullptr);
     try {
         // Resolving first makes an indirect reference and the object itself agree.
-        m_handle.getTypeCode();
-        return m_handle.getObjectPtr();
+        mutableHandle().getTypeCode();
+        return mutableHandle().getObjectPtr();
     } catch (const std::exception &) {
         return nullptr;
     }
@@ -87,7 +137,7 @@ std::optional<bool> OVPDFObject::boolValue() const
 {
     OV_PDF_OBJECT_LOCK(std::nullopt);
     bool value = false;
-    if (m_handle.getValueAsBool(value))
+    if (mutableHandle().getValueAsBool(value))
         return value;
     return std::nullopt;
 }
@@ -96,7 +146,7 @@ std::optional<qint64> OVPDFObject::integerValue() const
 {
     OV_PDF_OBJECT_LOCK(std::nullopt);
     long long value = 0;
-    if (m_handle.getValueAsInt(value))
+    if (mutableHandle().getValueAsInt(value))
         return qint64(value);
     return std::nullopt;
 }
@@ -105,7 +155,7 @@ std::optional<double> OVPDFObject::numberValue() const
 {
     OV_PDF_OBJECT_LOCK(std::nullopt);
     double value = 0;
-    if (m_handle.getValueAsNumber(value))
+    if (mutableHandle().getValueAsNumber(value))
         return value;
     return std::nullopt;
 }
@@ -114,7 +164,7 @@ std::optional<QByteArray> OVPDFObject::nameValue() const
 {
     OV_PDF_OBJECT_LOCK(std::nullopt);
     std::string value;
-    if (!m_handle.getValueAsName(value) || value.empty())
+    if (!mutableHandle().getValueAsName(value) || value.empty())
         return std::nullopt;
     // qpdf keeps the leading slash.
     return QByteArray(value.data() + 1, qsizetype(value.size() - 1));
@@ -124,7 +174,7 @@ std::optional<QByteArray> OVPDFObject::stringBytes() const
 {
     OV_PDF_OBJECT_LOCK(std::nullopt);
     std::string value;
-    if (!m_handle.getValueAsString(value))
+    if (!mutableHandle().getValueAsString(value))
         return std::nullopt;
     return QByteArray(value.data(), qsizetype(value.size()));
 }
@@ -133,7 +183,7 @@ std::optional<QString> OVPDFObject::textString() const
 {
     OV_PDF_OBJECT_LOCK(std::nullopt);
     std::string value;
-    if (!m_handle.getValueAsUTF8(value))
+    if (!mutableHandle().getValueAsUTF8(value))
         return std::nullopt;
     return QString::fromUtf8(value.data(), qsizetype(value.size()));
 }
@@ -142,10 +192,10 @@ std::optional<qint64> OVPDFObject::count() const
 {
     OV_PDF_OBJECT_LOCK(std::nullopt);
     try {
-        if (m_handle.isArray())
-            return qint64(m_handle.getArrayNItems());
-        if (m_handle.isDictionary())
-            return qint64(m_handle.getKeys().size());
+        if (mutableHandle().isArray())
+            return qint64(mutableHandle().getArrayNItems());
+        if (mutableHandle().isDictionary())
+            return qint64(mutableHandle().getKeys().size());
     } catch (const std::exception &) {
     }
     return std::nullopt;
@@ -155,9 +205,9 @@ OVPDFObject OVPDFObject::arrayItem(qint64 index) const
 {
     OV_PDF_OBJECT_LOCK({});
     try {
-        if (!m_handle.isArray() || index < 0 || index >= m_handle.getArrayNItems())
+        if (!mutableHandle().isArray() || index < 0 || index >= mutableHandle().getArrayNItems())
             return {};
-        return OVPDFObject(m_core, m_handle.getArrayItem(int(index)));
+        return OVPDFObject(m_core, mutableHandle().getArrayItem(int(index)));
     } catch (const std::exception &) {
         return {};
     }
@@ -167,7 +217,7 @@ OVPDFObject OVPDFObject::dictionaryValue(const QByteArray &key) const
 {
     OV_PDF_OBJECT_LOCK({});
     try {
-        QPDFObjectHandle dictionary = m_handle.isStream() ? m_handle.getDict() : m_handle;
+        QPDFObjectHandle dictionary = mutableHandle().isStream() ? mutableHandle().getDict() : mutableHandle();
         const std::string name = "/" + key.toStdString();
         if (!dictionary.isDictionary() || !dictionary.hasKey(name))
             return {};
@@ -182,7 +232,7 @@ QList<QByteArray> OVPDFObject::dictionaryKeys() const
     OV_PDF_OBJECT_LOCK({});
     QList<QByteArray> keys;
     try {
-        QPDFObjectHandle dictionary = m_handle.isStream() ? m_handle.getDict() : m_handle;
+        QPDFObjectHandle dictionary = mutableHandle().isStream() ? mutableHandle().getDict() : mutableHandle();
         if (!dictionary.isDictionary())
             return {};
         for (const std::string &key : dictionary.getKeys())
@@ -197,9 +247,9 @@ OVPDFObject OVPDFObject::streamDictionary() const
 {
     OV_PDF_OBJECT_LOCK({});
     try {
-        if (!m_handle.isStream())
+        if (!mutableHandle().isStream())
             return {};
-        return OVPDFObject(m_core, m_handle.getDict());
+        return OVPDFObject(m_core, mutableHandle().getDict());
     } catch (const std::exception &) {
         return {};
     }
@@ -210,11 +260,11 @@ bool OVPDFObject::pipeStreamData(const std::function<bool(const char *, size_t)>
 {
     OV_PDF_OBJECT_LOCK(ovPDFObjectFail(error, QStringLiteral("no stream")));
     try {
-        if (!m_handle.isStream())
+        if (!mutableHandle().isStream())
             return ovPDFObjectFail(error, QStringLiteral("not a stream"));
         // The image filters stay: their bytes go to an image decoder as they are. Every other
         // filter of the chain must be one that libqpdf decodes.
-        QPDFObjectHandle filter = m_handle.getDict().getKey("/Filter");
+        QPDFObjectHandle filter = mutableHandle().getDict().getKey("/Filter");
         std::vector<std::string> filters;
         if (filter.isName())
             filters.push_back(filter.getName());
@@ -229,7 +279,7 @@ bool OVPDFObject::pipeStreamData(const std::function<bool(const char *, size_t)>
         OVPDFObjectSinkPipeline pipeline(sink);
         bool filtered = false;
         const qpdf_stream_decode_level_e level = found == OVPDFDataFormat::Raw ? qpdf_dl_generalized : qpdf_dl_none;
-        const bool ok = m_handle.pipeStreamData(&pipeline, &filtered, 0, level, true, false);
+        const bool ok = mutableHandle().pipeStreamData(&pipeline, &filtered, 0, level, true, false);
         if (!ok)
             return ovPDFObjectFail(error, QStringLiteral("the stream data is damaged"));
         if (found == OVPDFDataFormat::Raw && !filters.empty() && !filtered)

@@ -1,10 +1,5 @@
 #pragma once
 
-// libqpdf's own smart pointers are not used: its handles come as std::shared_ptr.
-#ifndef POINTERHOLDER_TRANSITION
-#define POINTERHOLDER_TRANSITION 4
-#endif
-
 #include "platform/foundation/OVError.h"
 
 #include <QByteArray>
@@ -14,8 +9,10 @@
 #include <functional>
 #include <memory>
 #include <optional>
-#include <qpdf/QPDFObjectHandle.hh>
 
+// libqpdf stays out of this header: only the files that work with its handles include it (with
+// some compilers its headers build in an older language mode than the rest of the code).
+class QPDFObjectHandle;
 struct OVPDFDocumentCore;
 
 // The kinds of PDF objects, numbered as the framework's readers expect them.
@@ -32,8 +29,13 @@ enum class OVPDFDataFormat { Raw = 0, JPEGEncoded = 1, JPEG2000 = 2 };
 class OVPDFObject
 {
 public:
-    OVPDFObject() = default;
-    OVPDFObject(std::shared_ptr<OVPDFDocumentCore> core, QPDFObjectHandle handle);
+    OVPDFObject();
+    OVPDFObject(std::shared_ptr<OVPDFDocumentCore> core, const QPDFObjectHandle &handle);
+    OVPDFObject(const OVPDFObject &other);
+    OVPDFObject(OVPDFObject &&other) noexcept;
+    OVPDFObject &operator=(const OVPDFObject &other);
+    OVPDFObject &operator=(OVPDFObject &&other) noexcept;
+    ~OVPDFObject();
 
     bool isValid() const { return bool(m_core); }
     OVPDFObjectType type() const;
@@ -70,11 +72,17 @@ public:
     bool pipeStreamData(const std::function<bool(const char *data, size_t length)> &sink, OVPDFDataFormat *format,
                         OVError *error = nullptr) const;
 
-    // For the layers on this one; hold the core's mutex while using the handle.
-    const QPDFObjectHandle &handle() const { return m_handle; }
+    // For the layers on this one, which include libqpdf themselves; hold the core's mutex while
+    // using the handle.
+    const QPDFObjectHandle &handle() const;
     const std::shared_ptr<OVPDFDocumentCore> &core() const { return m_core; }
 
 private:
+    // libqpdf mutates a handle when it resolves an indirect reference, also through const access.
+    QPDFObjectHandle &mutableHandle() const;
+
     std::shared_ptr<OVPDFDocumentCore> m_core;
-    mutable QPDFObjectHandle m_handle;
+    // The handle itself, kept in place (it is one shared pointer): objects are made and copied by
+    // the thousand in a content scan, so no allocation of their own.
+    alignas(std::shared_ptr<void>) mutable unsigned char m_handleStorage[sizeof(std::shared_ptr<void>)];
 };

@@ -6,6 +6,7 @@
 #include "support/operator/OperatorIdentityService.h"
 #include "support/operator/OperatorUploadService.h"
 #include "support/operator/OperatorChangesService.h"
+#include "support/operator/OperatorEnvironmentService.h"
 #include "support/operator/OperatorBriefingService.h"
 
 #include <QFile>
@@ -42,6 +43,7 @@ OperatorServer::OperatorServer(const QString &tenant)
     m_identityProvider = std::make_unique<OperatorIdentityProvider>(m_http, QStringLiteral("sso.") + host());
     m_uploads = std::make_unique<OperatorUploadService>(m_http, host());
     m_changes = std::make_unique<OperatorChangesService>(m_http, m_tenant, host());
+    m_environment = std::make_unique<OperatorEnvironmentService>(m_http, host(), serviceHost(QStringLiteral("environment")));
     m_briefings = std::make_unique<OperatorBriefingService>(m_http, serviceHost(QStringLiteral("briefing")));
     // The identity service knows the tokens its identity provider issued.
     OperatorIdentityProvider *provider = m_identityProvider.get();

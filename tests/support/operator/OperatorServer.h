@@ -8,6 +8,7 @@
 
 class OperatorBriefingService;
 class OperatorChangesService;
+class OperatorEnvironmentService;
 class OperatorFirstGenService;
 class OperatorIdentityService;
 class OperatorIdentityProvider;
@@ -58,6 +59,7 @@ public:
     OperatorIdentityProvider &identityProvider() { return *m_identityProvider; }
     OperatorUploadService &uploads() { return *m_uploads; }
     OperatorChangesService &changes() { return *m_changes; }
+    OperatorEnvironmentService &environment() { return *m_environment; }
     OperatorBriefingService &briefings() { return *m_briefings; }
 
     // The bytes of a fixture file below tests/data/operator/ (empty when it is missing).
@@ -72,5 +74,6 @@ private:
     std::unique_ptr<OperatorIdentityProvider> m_identityProvider;
     std::unique_ptr<OperatorUploadService> m_uploads;
     std::unique_ptr<OperatorChangesService> m_changes;
+    std::unique_ptr<OperatorEnvironmentService> m_environment;
     std::unique_ptr<OperatorBriefingService> m_briefings;
 };

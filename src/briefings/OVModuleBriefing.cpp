@@ -32,6 +32,16 @@ OVModuleBriefing::OVModuleBriefing(QObject *parent) : OVModule(parent)
 
 OVModuleBriefing::~OVModuleBriefing() = default;
 
+void OVModuleBriefing::setBriefingsAutomatedSync(QObject *task)
+{
+    if (task == m_briefingsAutomatedSync)
+        return;
+    delete m_briefingsAutomatedSync;
+    m_briefingsAutomatedSync = task;
+    if (task)
+        task->setParent(this);
+}
+
 OVSynchronizeBriefings *OVModuleBriefing::synchronizeBriefings() const
 {
     return static_cast<OVSynchronizeBriefings *>(synchronizeModule());

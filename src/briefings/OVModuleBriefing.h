@@ -19,6 +19,10 @@ public:
 
     OVSynchronizeBriefings *synchronizeBriefings() const;
     OVLoadsheetAutomatedSync *loadsheetAutomatedSync() const { return m_loadsheetAutomatedSync; }
+    // The automated upload of finalised briefings, made by the module manager (it belongs to the
+    // synchronisation run's floor); the briefing list pauses it during its own uploads. Owned.
+    QObject *briefingsAutomatedSync() const { return m_briefingsAutomatedSync; }
+    void setBriefingsAutomatedSync(QObject *task);
     bool briefingUpdateAlertVisible() const { return m_briefingUpdateAlertVisible; }
 
     void setupModuleWithAppUpdateState(OVAppUpdateState state) override;
@@ -43,6 +47,7 @@ private:
     void deleteBriefingData(bool keepUnsent);
 
     OVLoadsheetAutomatedSync *m_loadsheetAutomatedSync = nullptr;
+    QObject *m_briefingsAutomatedSync = nullptr;
     bool m_briefingUpdateAlertVisible = false;
     bool m_observersSet = false;
 };

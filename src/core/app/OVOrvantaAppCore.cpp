@@ -53,6 +53,7 @@ void ovAppCoreInstallServerChangeModules()
     });
     // The briefing module reads and resets the stored server status's count of new briefings.
     OVBriefingSyncHooks &hooks = OVBriefingSyncHooks::shared();
+    hooks.tlc = [] { return OVEnvironmentVars::tlc().value_or(QString()); };
     hooks.newContentBriefing = [] {
         const std::optional<OVServerStatus> status = OVServerStatusManager::lastServerStatus();
         return status ? status->newContentBriefing() : qint64(0);

@@ -4,6 +4,8 @@
 #include "briefings/OVLoadsheetAutomatedSync.h"
 #include "briefings/sync/OVBriefingHistoryFetchManager.h"
 #include "core/OVAlertPresenter.h"
+#include "core/app/OVModuleManager.h"
+#include "sync/OVBriefingAutomatedSync.h"
 #include "model/BriefingDocument.h"
 #include "model/BriefingDocumentFavorite.h"
 #include "briefings/OVModuleBriefing.h"
@@ -537,4 +539,15 @@ TEST_F(BriefingSyncRunTest, UpdateMigrationGivesEveryBriefingDocumentItsFavourit
     EXPECT_EQ(document->documentFavorite()->note(), QStringLiteral("check fuel"));
     EXPECT_TRUE(old->isUUpdate().isValid());
     EXPECT_FALSE(old->isUUpdate().toBool());
+}
+
+TEST_F(BriefingSyncRunTest, TheModuleManagerMakesTheBriefingModuleWithItsRunAndUploadTask)
+{
+    std::unique_ptr<OVModule> made(OVModuleManager::moduleWithClassName(QStringLiteral("OVModuleBriefing")));
+    auto *briefingModule = qobject_cast<OVModuleBriefing *>(made.get());
+    ASSERT_NE(briefingModule, nullptr);
+    EXPECT_NE(qobject_cast<OVSynchronizeBriefings *>(briefingModule->synchronizeModule()), nullptr);
+    auto *upload = qobject_cast<OVBriefingAutomatedSync *>(briefingModule->briefingsAutomatedSync());
+    ASSERT_NE(upload, nullptr);
+    EXPECT_EQ(upload->synchronizerName(), briefingModule->synchronizeModule()->name());
 }

@@ -2,6 +2,7 @@
 
 #include "applications/OVModuleApplications.h"
 #include "briefings/OVModuleBriefing.h"
+#include "sync/OVBriefingAutomatedSync.h"
 #include "core/module/OVModule.h"
 #include "core/module/OVModuleFavoritesHandlerProtocol.h"
 #include "documentation/search/OVIndexManager.h"
@@ -29,7 +30,12 @@ const QList<QPair<QString, Factory>> &factories()
 {
     static const QList<QPair<QString, Factory>> table = {
         {QStringLiteral("OVModuleHome"), [] { return new OVModuleHome(); }},
-        {QStringLiteral("OVModuleBriefing"), [] { return new OVModuleBriefing(); }},
+        {QStringLiteral("OVModuleBriefing"),
+         [] {
+             auto *module = new OVModuleBriefing();
+             module->setBriefingsAutomatedSync(new OVBriefingAutomatedSync(QStringLiteral("OVSynchronizeBriefings"), module));
+             return module;
+         }},
         {QStringLiteral("OVModuleDocumentation"), [] { return new OVModuleDocumentation(); }},
         {QStringLiteral("OVModuleEForms"), [] { return new OVModuleEForms(); }},
         {QStringLiteral("OVModuleApplications"), [] { return new OVModuleApplications(); }},

@@ -1,5 +1,6 @@
 #include "core/app/OVOrvantaAppCore.h"
 
+#include "briefings/OVBriefingSyncHooks.h"
 #include "briefings/sync/OVBriefingSynchronizer.h"
 #include "core/app/OVAppURLHandler.h"
 #include "core/app/OVModuleManager.h"
@@ -50,6 +51,21 @@ void ovAppCoreInstallServerChangeModules()
         {QStringLiteral("moduleBriefing"), [] { return std::make_shared<OVBriefingSynchronizer>(); },
          [] { return OVPreferences::sharedInstance()->checkServerStatusNewBriefingCount(); }},
     });
+    // The briefing module reads and resets the stored server status's count of new briefings.
+    OVBriefingSyncHooks &hooks = OVBriefingSyncHooks::shared();
+    hooks.tlc = [] { return OVEnvironmentVars::tlc().value_or(QString()); };
+    hooks.newContentBriefing = [] {
+        const std::optional<OVServerStatus> status = OVServerStatusManager::lastServerStatus();
+        return status ? status->newContentBriefing() : qint64(0);
+    };
+    hooks.resetNewContentBriefing = [] {
+        std::optional<OVServerStatus> status = OVServerStatusManager::lastServerStatus();
+        if (!status)
+            return false;
+        status->setNewContentBriefing(0);
+        OVServerStatusManager::sharedServerStatusManager()->setLatestServerStatus(status);
+        return true;
+    };
 }
 
 constexpr int kAppIconDelayMilliseconds = 4000;

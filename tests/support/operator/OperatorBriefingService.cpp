@@ -1,6 +1,29 @@
 #include "support/operator/OperatorBriefingService.h"
 
+#include "support/operator/OperatorFirstGenService.h"
 #include "support/operator/OperatorServer.h"
+
+#include <QUrl>
+
+namespace {
+
+QByteArray operatorBriefingSoap(const QString &action, const QByteArray &result)
+{
+    return "<?xml version=\"1.0\" encoding=\"utf-8\"?>"
+           "<s:Envelope xmlns:s=\"http://schemas.xmlsoap.org/soap/envelope/\"><s:Body>"
+           "<" + action.toUtf8() + "Response><" + action.toUtf8() + "Result>" + result + "</" + action.toUtf8()
+        + "Result></" + action.toUtf8() + "Response></s:Body></s:Envelope>";
+}
+
+bool operatorBriefingAction(const LocalHttpRequest &request, const QString &name)
+{
+    const QString action = OperatorFirstGenService::actionOf(request);
+    return request.path.endsWith(QLatin1String(".svc/soap"))
+        && (action == name || action == name + QStringLiteral("_Tenant"));
+}
+
+} // namespace
+
 
 OperatorBriefingService::OperatorBriefingService(LocalHttpServer &http, const QString &host)
     : m_http(http)
@@ -77,4 +100,75 @@ QList<LocalHttpRequest> OperatorBriefingService::requests(const QByteArray &meth
             out.append(request);
     }
     return out;
+}
+
+void OperatorBriefingService::serveFirstGeneration(const QString &operatorHost)
+{
+    const auto soapRoute = [&](const QString &action) {
+        return LocalHttpRoute::prefix("POST", QStringLiteral("/")).onHost(operatorHost).when([action](const LocalHttpRequest &request) {
+            return operatorBriefingAction(request, action);
+        });
+    };
+    m_http.addRoute(soapRoute(QStringLiteral("GetBriefings")).handle([this](const LocalHttpRequest &) {
+        QMutexLocker locker(&m_mutex);
+        return LocalHttpResponse::xml(operatorBriefingSoap(QStringLiteral("GetBriefings"),
+                                                           "<BriefingDefinitions>" + m_firstGenDefinitions + "</BriefingDefinitions><Briefings>"
+                                                               + m_firstGenBriefings + "</Briefings>"));
+    }));
+    m_http.addRoute(soapRoute(QStringLiteral("GetBriefingHistory")).handle([this](const LocalHttpRequest &request) {
+        QMutexLocker locker(&m_mutex);
+        const QString id = OperatorFirstGenService::argument(request, QStringLiteral("orvantaID")).value_or(QString());
+        return LocalHttpResponse::xml(operatorBriefingSoap(
+            QStringLiteral("GetBriefingHistory"),
+            "<a:Files xmlns:a=\"urn:files\" xmlns:b=\"urn:briefing\">" + m_histories.value(id) + "</a:Files>"));
+    }));
+    m_http.addRoute(soapRoute(QStringLiteral("GetBriefing")).handle([this](const LocalHttpRequest &request) {
+        QMutexLocker locker(&m_mutex);
+        const QString id = OperatorFirstGenService::argument(request, QStringLiteral("orvantaID")).value_or(QString());
+        return LocalHttpResponse::xml(operatorBriefingSoap(QStringLiteral("GetBriefing"),
+                                                           "<MasterUser>" + m_masterUsers.value(id).toHtmlEscaped().toUtf8() + "</MasterUser>"));
+    }));
+    m_http.addRoute(soapRoute(QStringLiteral("FinalizeBriefing")).handle([this](const LocalHttpRequest &request) {
+        QMutexLocker locker(&m_mutex);
+        m_finalized << OperatorFirstGenService::argument(request, QStringLiteral("orvantaID")).value_or(QString());
+        return LocalHttpResponse::xml(operatorBriefingSoap(QStringLiteral("FinalizeBriefing"), "true"));
+    }));
+    m_http.addRoute(LocalHttpRoute::regex("GET", QStringLiteral("/OrvantaDownload/GetBriefing/(.+)"))
+                        .onHost(operatorHost)
+                        .handle([this](const LocalHttpRequest &request) {
+                            QMutexLocker locker(&m_mutex);
+                            const QString path = QUrl::fromPercentEncoding(request.pathCaptures.value(0).toUtf8());
+                            return m_firstGenPackages.value(path, LocalHttpResponse::notFound());
+                        }));
+}
+
+void OperatorBriefingService::setFirstGenerationList(const QByteArray &definitions, const QByteArray &briefings)
+{
+    QMutexLocker locker(&m_mutex);
+    m_firstGenDefinitions = definitions;
+    m_firstGenBriefings = briefings;
+}
+
+void OperatorBriefingService::setHistory(const QString &ovID, const QByteArray &briefingFiles)
+{
+    QMutexLocker locker(&m_mutex);
+    m_histories.insert(ovID, briefingFiles);
+}
+
+void OperatorBriefingService::setMasterUser(const QString &ovID, const QString &user)
+{
+    QMutexLocker locker(&m_mutex);
+    m_masterUsers.insert(ovID, user);
+}
+
+void OperatorBriefingService::setFirstGenerationPackage(const QString &serverPath, const LocalHttpResponse &response)
+{
+    QMutexLocker locker(&m_mutex);
+    m_firstGenPackages.insert(serverPath, response);
+}
+
+QStringList OperatorBriefingService::finalizedIDs() const
+{
+    QMutexLocker locker(&m_mutex);
+    return m_finalized;
 }

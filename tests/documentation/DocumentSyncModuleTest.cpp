@@ -289,3 +289,47 @@ TEST_F(DocumentSyncModuleTest, CopyToTheTransferAreaNeverReplacesAFile)
     OVError error;
     EXPECT_FALSE(manager.copyDocumentToTransfer(document(QStringLiteral("d-bravo")), &error));
 }
+
+TEST_F(DocumentSyncModuleTest, StopDuringTheDownloadsKeepsVerifiedFilesAndEndsTheRun)
+{
+    useFirstGeneration();
+    // Bravo takes long: the stop comes while it is on its way.
+    documents->answerLegacy(QStringLiteral("bravo.pdf"), LocalHttpResponse::bytes(legacyBytes("bravo")).withDelay(3000));
+    OVSynchronizeDocuments module;
+    DocumentModuleEnd end;
+    module.setDelegate(&end);
+    module.activate();
+    module.synchronize();
+    ASSERT_TRUE(TestWait::until([&] { return documents->legacyRequests().size() >= 2; }, 10000));
+    module.stop();
+    ASSERT_TRUE(TestWait::until([&] { return end.ended.load(); }, 10000));
+    TestWait::processEventsFor(50);
+    module.setDelegate(nullptr);
+
+    // Alpha was verified before the stop and stays; nothing else is left behind; a stop is no failure.
+    EXPECT_FALSE(end.error.has_value());
+    EXPECT_EQ(readFile(legacyStoredFile("alpha")), legacyBytes("alpha"));
+    EXPECT_TRUE(downloaded(QStringLiteral("d-alpha")));
+    EXPECT_FALSE(downloaded(QStringLiteral("d-bravo")));
+    EXPECT_FALSE(QFile::exists(legacyStoredFile("bravo")));
+    EXPECT_TRUE(QDir(OVPathUtilities::orvantaDownloadFolderPath()).entryList(QDir::Files).isEmpty());
+    EXPECT_LE(module.progress(), 1.0);
+    EXPECT_EQ(module.docSyncMode(), 0);
+}
+
+TEST_F(DocumentSyncModuleTest, DownloadCountsNeverTakeTheProgressPastTheWhole)
+{
+    OVSynchronizeDocuments module;
+    module.activate();
+    // Outside a run the module has no count of its own.
+    for (const auto &[left, expected] : std::initializer_list<std::pair<quint64, double>>{{3, 0.0}, {0, 1.0}}) {
+        module.didChangeNumberOfDownloads(left);
+        TestWait::processEventsFor(20);
+        EXPECT_DOUBLE_EQ(module.progress(), expected) << left;
+        EXPECT_EQ(module.report(), QStringLiteral("documents: 0 from 0"));
+    }
+    module.didChangeNumberOfConfirmDownloads(4, 1);
+    TestWait::processEventsFor(20);
+    EXPECT_EQ(module.report(), QStringLiteral("documents: 1 from 4"));
+    EXPECT_DOUBLE_EQ(module.progress(), 0.75);
+}

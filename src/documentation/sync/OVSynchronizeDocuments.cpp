@@ -300,9 +300,10 @@ void OVSynchronizeDocuments::parserDidEndParsingData(OVXMLParser *parser)
 
 void OVSynchronizeDocuments::finalizeSynchronization()
 {
-    if (m_finalized && syncState() != OVSyncStateFailed)
+    if (m_finalized)
         return;
     m_finalized = true;
+    m_inDownloadPhase = false;
     const QList<OVError> errors = downloadErrors();
     if (!errors.isEmpty() && !m_isStopping) {
         qint64 missing = 0;
@@ -344,6 +345,10 @@ void OVSynchronizeDocuments::stop()
         m_documentSynchronizer->stop();
         if (syncState() == OVSyncStateSynchronizing)
             setSyncState(OVSyncStateCancelled);
+        // Before its downloads the synchronizer owes no end report: the run ends here. Its
+        // downloads end their batch themselves, and that ends the run.
+        if (m_isOrvanta20Run && !m_inDownloadPhase && !m_finalized)
+            finalizeSynchronization();
     }
     cancelDownloads();
 }
@@ -430,8 +435,9 @@ void OVSynchronizeDocuments::startDownloadOperationsForDocuments(const QList<Doc
     const QList<DocumentVersion *> versions = OVDocumentSynchronizer::versionsToDownloadFromDocuments(documents);
     m_filesToDownload = quint64(versions.size());
     OVDispatch::async([guard, versions] {
-        if (!guard || !guard->m_documentSynchronizer)
+        if (!guard || !guard->m_documentSynchronizer || guard->m_finalized)
             return;
+        guard->m_inDownloadPhase = true;
         guard->setReport(OVLocalizedString("documents: %ld from %ld")
                              .replace(QLatin1String("%ld from %ld"), QStringLiteral("0 from %1").arg(versions.size())));
         guard->m_documentSynchronizer->downloadWithVersions(versions);
@@ -646,9 +652,11 @@ void OVSynchronizeDocuments::executePostSyncActions()
 }
 
 namespace {
-std::function<void(OVManagedObjectContext *)> &synchronizeDocumentsCleanUpHandler()
+using SynchronizeDocumentsCleanUpHandler = std::function<void(OVManagedObjectContext *)>;
+
+SynchronizeDocumentsCleanUpHandler &synchronizeDocumentsCleanUpHandler()
 {
-    static std::function<void(OVManagedObjectContext *)> handler;
+    static SynchronizeDocumentsCleanUpHandler handler;
     return handler;
 }
 }

@@ -149,4 +149,5 @@ private:
     std::atomic<quint64> m_parsedFolderCount{0};
     bool m_isOrvanta20Run = false;
     bool m_finalized = true;
+    bool m_inDownloadPhase = false;
 };

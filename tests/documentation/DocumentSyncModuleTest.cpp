@@ -2,6 +2,7 @@
 
 #include "documentation/OVDocumentManager.h"
 #include "support/TestPaths.h"
+#include "support/operator/OperatorFirstGenService.h"
 
 #include <QFileInfo>
 
@@ -332,4 +333,24 @@ TEST_F(DocumentSyncModuleTest, DownloadCountsNeverTakeTheProgressPastTheWhole)
     TestWait::processEventsFor(20);
     EXPECT_EQ(module.report(), QStringLiteral("documents: 1 from 4"));
     EXPECT_DOUBLE_EQ(module.progress(), 0.75);
+}
+
+TEST_F(DocumentSyncModuleTest, DownloadWithoutARunSignsInAndFetchesTheChosenDocuments)
+{
+    useFirstGeneration();
+    OVSynchronizeDocuments module;
+    ASSERT_FALSE(runInMode(module, OVSynchronizeDocuments::DocSyncModeMetadata).has_value());
+    ASSERT_TRUE(documents->legacyRequests().isEmpty());
+
+    DocumentModuleEnd end;
+    module.setDelegate(&end);
+    module.downloadDocumentsWithoutSync({document(QStringLiteral("d-alpha"))});
+    ASSERT_TRUE(TestWait::until([&] { return end.ended.load(); }, 20000));
+    TestWait::processEventsFor(50);
+    module.setDelegate(nullptr);
+    EXPECT_FALSE(end.error.has_value());
+    EXPECT_EQ(legacyPaths(), QStringList({QStringLiteral("alpha.pdf")}));
+    EXPECT_TRUE(server.firstGeneration().actionsReceived().join(QLatin1Char(' ')).contains(QStringLiteral("CheckUser")));
+    EXPECT_TRUE(downloaded(QStringLiteral("d-alpha")));
+    EXPECT_EQ(module.syncState(), int(OVSyncStateFinished));
 }

@@ -3,6 +3,7 @@
 #include "core/OVLocalized.h"
 #include "core/OVPathUtilities.h"
 #include "core/OVUtilities.h"
+#include "authentication/OVAuthenticationController.h"
 #include "core/module/OVSynchronizeModuleDelegate.h"
 #include "documentation/sync/OVDocumentSynchronizer.h"
 #include "model/CoreDataHelper.h"
@@ -449,35 +450,80 @@ void OVSynchronizeDocuments::downloadDocumentsWithoutSync(const QList<Document *
     OV_ASSERT_MAIN_THREAD();
     if (documents.isEmpty())
         return;
+    OVAuthenticationController *authentication = OVAuthenticationController::sharedAuthenticationController();
+    QPointer<OVSynchronizeDocuments> guard(this);
+    if (OVPreferences::sharedInstance()->isOrvanta20()) {
+        if (authentication->signedInUser().isEmpty())
+            return;
+        authentication->acquireTokenWithCompletionHandler([guard, documents](const std::optional<QString> &, const std::optional<OVError> &error) {
+            if (error) {
+                OVLog::error(QStringLiteral("[DocSync] download without synchronisation: no token: ") + error->description());
+                return;
+            }
+            OVDispatch::async([guard, documents] {
+                if (guard)
+                    guard->startDownloadsWithoutSync(documents, true);
+            });
+        });
+        return;
+    }
+    const QString user = authentication->user();
+    const QString password = authentication->password();
+    const QString tenant = authentication->tenant();
+    if (user.isEmpty() || password.isEmpty() || tenant.isEmpty())
+        return;
+    authentication->authenticateWithUser(user, password, tenant, [guard, documents](bool, const std::optional<OVError> &error) {
+        if (error) {
+            OVLog::error(QStringLiteral("[DocSync] download without synchronisation: login failed: ") + error->description());
+            return;
+        }
+        OVDispatch::async([guard, documents] {
+            if (guard)
+                guard->startDownloadsWithoutSync(documents, false);
+        });
+    });
+}
+
+void OVSynchronizeDocuments::startDownloadsWithoutSync(const QList<Document *> &documents, bool orvanta20)
+{
     m_finalized = false;
     m_isStopping = false;
-    m_isOrvanta20Run = OVPreferences::sharedInstance()->isOrvanta20();
-    if (m_isOrvanta20Run) {
+    m_isOrvanta20Run = orvanta20;
+    OVManagedObjectContext *context = documents.first()->managedObjectContext();
+    QPointer<OVSynchronizeDocuments> guard(this);
+    if (orvanta20) {
         if (m_documentSynchronizer) {
             m_documentSynchronizer->setDownloadDelegate(nullptr);
             m_documentSynchronizer->stop();
         }
         m_documentSynchronizer = std::make_unique<OVDocumentSynchronizer>();
         m_documentSynchronizer->setDownloadDelegate(this);
-        OVManagedObjectContext *context = documents.first()->managedObjectContext();
-        QPointer<OVSynchronizeDocuments> guard(this);
         OVDocumentSynchronizer *synchronizer = m_documentSynchronizer.get();
         context->performBlock([guard, synchronizer, documents] {
             const QList<DocumentVersion *> versions = OVDocumentSynchronizer::versionsToDownloadFromDocuments(documents);
             OVDispatch::async([guard, synchronizer, versions] {
-                if (guard && guard->m_documentSynchronizer.get() == synchronizer)
-                    synchronizer->downloadWithVersions(versions);
+                if (!guard || guard->m_documentSynchronizer.get() != synchronizer)
+                    return;
+                guard->m_inDownloadPhase = true;
+                synchronizer->downloadWithVersions(versions);
             });
         });
         return;
     }
-    m_documentDownloadManager->setFilesToDownload(documents.size());
-    OVManagedObjectContext *context = documents.first()->managedObjectContext();
-    QPointer<OVSynchronizeDocuments> guard(this);
-    context->performBlock([guard, documents] {
-        if (guard)
+    // Files already on the device are recorded instead of fetched again.
+    OVManagedObjectContext *own = managedObjectContext();
+    own->performBlock([guard, documents] {
+        if (!guard)
+            return;
+        guard->prepareDocumentsForDownload();
+        OVDispatch::async([guard, documents] {
+            if (!guard)
+                return;
+            guard->m_documentDownloadManager->setFilesToDownload(documents.size());
             guard->m_documentDownloadManager->startDownloadOperationsForDocuments(documents);
+        });
     });
+    Q_UNUSED(context);
 }
 
 // ---------------------------------------------------------------------------------------------

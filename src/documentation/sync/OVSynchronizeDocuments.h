@@ -125,6 +125,7 @@ private:
     void synchronizeDocumentSubset();
     void startDownloadOperationsForDocuments(const QList<Document *> &documents);
     void cancelDownloads();
+    void startDownloadsWithoutSync(const QList<Document *> &documents, bool orvanta20);
     void executePostSyncActions();
     void cleanUpDocuments();
     void finalizeSynchronization();

@@ -1,6 +1,7 @@
 #include "DocumentationSyncFixture.h"
 
 #include "documentation/OVDocumentManager.h"
+#include "network/OVLogger.h"
 #include "support/TestPaths.h"
 #include "support/operator/OperatorFirstGenService.h"
 
@@ -18,6 +19,11 @@ protected:
         ASSERT_TRUE(network.isListening());
         OVDocumentManager::installCleanUpHandler();
         documents->serveNetworkFiles(network);
+    }
+    void TearDown() override
+    {
+        OVSynchronizeDocuments::setServerStatusHooks({});
+        DocumentationSyncFixture::TearDown();
     }
 
     static QByteArray legacyBytes(const char *name) { return QByteArray("legacy file ") + name; }
@@ -353,4 +359,25 @@ TEST_F(DocumentSyncModuleTest, DownloadWithoutARunSignsInAndFetchesTheChosenDocu
     EXPECT_TRUE(server.firstGeneration().actionsReceived().join(QLatin1Char(' ')).contains(QStringLiteral("CheckUser")));
     EXPECT_TRUE(downloaded(QStringLiteral("d-alpha")));
     EXPECT_EQ(module.syncState(), int(OVSyncStateFinished));
+}
+
+TEST_F(DocumentSyncModuleTest, ServerStatusAsksForLogsOfEarlierDownloads)
+{
+    useFirstGeneration();
+    OVSynchronizeDocuments module;
+    ASSERT_FALSE(runModule(module).has_value());
+
+    // A later connection: the status asks for the logs again and its new-content counts are reset.
+    OVLogger::sharedLogger()->setConnectionID(QStringLiteral("later"));
+    OVPreferences::sharedInstance()->setCheckServerStatusEnabled(true);
+    std::atomic<int> resets{0};
+    OVSynchronizeDocuments::ServerStatusHooks hooks;
+    hooks.lastServerStatus = [] { return std::optional<OVSynchronizeDocuments::ServerStatusHooks::Counts>({1, 0}); };
+    hooks.resetNewContent = [&resets] { ++resets; };
+    OVSynchronizeDocuments::setServerStatusHooks(hooks);
+    ASSERT_FALSE(runModule(module).has_value());
+    EXPECT_EQ(resets.load(), 1);
+    int written = -1;
+    module.managedObjectContext()->performBlockAndWait([&] { written = module.generateLogFilesForDocumentsInThePast(); });
+    EXPECT_EQ(written, 3);
 }

@@ -675,10 +675,75 @@ void OVSynchronizeDocuments::didFinishLastOperation()
 // ---------------------------------------------------------------------------------------------
 // After the downloads
 
+namespace {
+QMutex synchronizeDocumentsHooksMutex;
+OVSynchronizeDocuments::ServerStatusHooks &synchronizeDocumentsServerStatusHooks()
+{
+    static OVSynchronizeDocuments::ServerStatusHooks hooks;
+    return hooks;
+}
+}
+
+void OVSynchronizeDocuments::setServerStatusHooks(const ServerStatusHooks &hooks)
+{
+    QMutexLocker locker(&synchronizeDocumentsHooksMutex);
+    synchronizeDocumentsServerStatusHooks() = hooks;
+}
+
+void OVSynchronizeDocuments::generateAdditionalLogsIfNeededWithCompletionHandler(std::function<void()> completion)
+{
+    ServerStatusHooks hooks;
+    {
+        QMutexLocker locker(&synchronizeDocumentsHooksMutex);
+        hooks = synchronizeDocumentsServerStatusHooks();
+    }
+    const std::optional<ServerStatusHooks::Counts> status = hooks.lastServerStatus ? hooks.lastServerStatus() : std::nullopt;
+    if (!OVPreferences::sharedInstance()->checkServerStatusEnabled() || !status) {
+        OVDispatch::async(std::move(completion));
+        return;
+    }
+    // The server saw more new content than this run fetched: the earlier downloads are logged again.
+    const bool forceLogUpload = qint64(m_uiDocumentsToProceed.load()) < status->newContent;
+    const auto reset = hooks.resetNewContent;
+    if (status->uploadLogs > 0 || forceLogUpload) {
+        QPointer<OVSynchronizeDocuments> guard(this);
+        managedObjectContext()->performBlock([guard, reset, completion] {
+            if (guard)
+                guard->generateLogFilesForDocumentsInThePast();
+            if (reset)
+                reset();
+            OVDispatch::async(completion);
+        });
+        return;
+    }
+    if (reset)
+        reset();
+    OVDispatch::async(std::move(completion));
+}
+
+int OVSynchronizeDocuments::generateLogFilesForDocumentsInThePast()
+{
+    OVLogger *logger = m_documentDownloadManager->ovLogger() ? m_documentDownloadManager->ovLogger() : OVLogger::sharedLogger();
+    const QString connectionID = logger->connectionID();
+    int written = 0;
+    for (Document *document : CoreDataHelper::getAllDocuments(managedObjectContext())) {
+        DocumentVersion *last = document->lastVersion();
+        if (!last || !last->isDownloaded().toBool() || document->connectionID() == connectionID)
+            continue;
+        if (!QFileInfo::exists(last->filePath()))
+            continue;
+        logger->logDocumentWithDisplayName(document->displayName(), document->fileName(), last->fileHash(), document->fileID(),
+                                           last->revisionNumber(), last->version(), last->modified(), QStringLiteral("success"),
+                                           last->lastSyncDate(), last->lastSyncDate());
+        ++written;
+    }
+    return written;
+}
+
 void OVSynchronizeDocuments::executePostSyncActions()
 {
     QPointer<OVSynchronizeDocuments> guard(this);
-    OVDispatch::async([guard] {
+    generateAdditionalLogsIfNeededWithCompletionHandler([guard] {
         if (!guard || guard->m_finalized)
             return;
         guard->cleanUpDocuments();

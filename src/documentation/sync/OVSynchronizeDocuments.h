@@ -114,6 +114,25 @@ public:
     // (installed by the document manager).
     static void setCleanUpHandler(std::function<void(OVManagedObjectContext *)> handler);
 
+    // The last server status as the post-synchronisation actions need it; installed by the app
+    // (the server status belongs to the synchronisation run). Missing entries: no status.
+    struct ServerStatusHooks
+    {
+        struct Counts
+        {
+            qint64 uploadLogs = 0;
+            // newContentLibrary + newContentNotices + newContentCrewMemo
+            qint64 newContent = 0;
+        };
+        std::function<std::optional<Counts>()> lastServerStatus;
+        // Sets the new-content counts of the last status to 0 and publishes it.
+        std::function<void()> resetNewContent;
+    };
+    static void setServerStatusHooks(const ServerStatusHooks &hooks);
+    // Usage-log entries for the documents on the device recorded under an earlier connection.
+    // On the queue of managedObjectContext(); the number of entries written.
+    int generateLogFilesForDocumentsInThePast();
+
     // The run's error text for n documents still not downloaded.
     static QString downloadFailureText(qint64 missing);
 
@@ -127,6 +146,7 @@ private:
     void cancelDownloads();
     void startDownloadsWithoutSync(const QList<Document *> &documents, bool orvanta20);
     void executePostSyncActions();
+    void generateAdditionalLogsIfNeededWithCompletionHandler(std::function<void()> completion);
     void cleanUpDocuments();
     void finalizeSynchronization();
     void dropContext();

@@ -23,6 +23,7 @@ protected:
     void TearDown() override
     {
         OVSynchronizeDocuments::setServerStatusHooks({});
+        OVDocumentManager::setHooks({});
         DocumentationSyncFixture::TearDown();
     }
 
@@ -380,4 +381,29 @@ TEST_F(DocumentSyncModuleTest, ServerStatusAsksForLogsOfEarlierDownloads)
     int written = -1;
     module.managedObjectContext()->performBlockAndWait([&] { written = module.generateLogFilesForDocumentsInThePast(); });
     EXPECT_EQ(written, 3);
+}
+
+TEST_F(DocumentSyncModuleTest, ConfirmingMarksThePendingVersionAndExplainsALaterSend)
+{
+    useFirstGeneration();
+    OVSynchronizeDocuments module;
+    ASSERT_FALSE(runModule(module).has_value());
+    QStringList alerts;
+    OVDocumentManager::Hooks hooks;
+    hooks.canSynchronizeState = [] { return int(OVCanSyncStateRunning); };
+    hooks.showAlert = [&alerts](const QString &title, const QString &message) { alerts << title + QStringLiteral(": ") + message; };
+    OVDocumentManager::setHooks(hooks);
+
+    OVDocumentManager manager(mainContext());
+    OVPreferences::sharedInstance()->setIsConfirmImmediately(false);
+    manager.executeConfirmDocument(document(QStringLiteral("d-alpha")));
+    EXPECT_TRUE(document(QStringLiteral("d-alpha"))->lastVersion()->confirmationPending().toBool());
+    EXPECT_TRUE(alerts.isEmpty());
+
+    OVPreferences::sharedInstance()->setIsConfirmImmediately(true);
+    manager.executeConfirmDocument(document(QStringLiteral("d-bravo")));
+    OVDocumentManager::setHooks({});
+    ASSERT_EQ(alerts.size(), 1);
+    EXPECT_EQ(alerts.first(), QStringLiteral("Sending Confirmation: Confirmation cannot be sent right now, because Synchronisation is "
+                                             "already running. It will be sent during next synchronisation"));
 }

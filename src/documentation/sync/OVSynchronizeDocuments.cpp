@@ -489,9 +489,9 @@ void OVSynchronizeDocuments::startDownloadsWithoutSync(const QList<Document *> &
     m_finalized = false;
     m_isStopping = false;
     m_isOrvanta20Run = orvanta20;
-    OVManagedObjectContext *context = documents.first()->managedObjectContext();
     QPointer<OVSynchronizeDocuments> guard(this);
     if (orvanta20) {
+        OVManagedObjectContext *context = documents.first()->managedObjectContext();
         if (m_documentSynchronizer) {
             m_documentSynchronizer->setDownloadDelegate(nullptr);
             m_documentSynchronizer->stop();
@@ -523,7 +523,6 @@ void OVSynchronizeDocuments::startDownloadsWithoutSync(const QList<Document *> &
             guard->m_documentDownloadManager->startDownloadOperationsForDocuments(documents);
         });
     });
-    Q_UNUSED(context);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -91,7 +91,11 @@ void OVDownloadOperationDeprecated::startConnection(const QString &fileHash)
 {
     if (!isExecuting() || isCancelled())
         return;
-    OVURLRequest request = OVRequestBuilder().downloadRequestWithURL(m_connectionURL);
+    OVURLRequest request = m_sendsCredentials
+        ? OVRequestBuilder().downloadRequestWithURL(m_connectionURL)
+        : OVURLRequest(m_connectionURL, OVURLRequest::CachePolicy::ReloadIgnoringLocalCacheData, 180.0);
+    if (!m_sendsCredentials)
+        request.setHttpMethod(QStringLiteral("GET"));
     request.setValue(fileHash, QStringLiteral("filehash"));
 
     std::weak_ptr<OVDownloadOperationDeprecated> weak =

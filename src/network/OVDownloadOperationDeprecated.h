@@ -50,6 +50,10 @@ public:
     // Not owned; the document's context must outlive the operation's start.
     Document *document() const { return m_document; }
     void setDocument(Document *document) { m_document = document; }
+    // Whether the request carries the user's credential headers (the default). A download from
+    // a host other than the configured server (a content delivery network) turns them off.
+    bool sendsCredentials() const { return m_sendsCredentials; }
+    void setSendsCredentials(bool sends) { m_sendsCredentials = sends; }
     const std::optional<QByteArray> &resourceData() const { return m_resourceData; }
     qint64 dataSize() const { return m_dataSize; }
     qint64 downloadedSize() const { return m_downloadedSize; }
@@ -80,6 +84,7 @@ private:
     QString m_uniqueTMPFileName;
     QString m_destination;
     Document *m_document = nullptr;
+    bool m_sendsCredentials = true;
     std::optional<QByteArray> m_resourceData;
     qint64 m_dataSize = 0;
     qint64 m_downloadedSize = 0;

@@ -37,8 +37,11 @@ TEST_F(DocumentDownloadTest, RunDownloadsChecksConfirmsAndASecondRunDownloadsNot
     // The bulletin first arrives with the wrong bytes.
     documents->answerDownload(QStringLiteral("v-2a"), LocalHttpResponse::bytes("tampered"), 1);
     OVSynchronizeDocuments module;
+    // A failed download makes the run's error: one document is still missing.
     const std::optional<OVError> error = runModule(module);
-    EXPECT_FALSE(error.has_value()) << error->description().toStdString();
+    ASSERT_TRUE(error.has_value());
+    EXPECT_EQ(error->title(), QStringLiteral("Synchronization error"));
+    EXPECT_EQ(error->text(), QStringLiteral("One document could not be downloaded. Please, try again!"));
 
     // The newest manual version is valid now: only it comes; the memo comes; the bulletin fails.
     EXPECT_EQ(documents->downloadedVersions(), QStringList({QStringLiteral("v-1c"), QStringLiteral("v-2a"), QStringLiteral("v-3a")}));
@@ -49,8 +52,9 @@ TEST_F(DocumentDownloadTest, RunDownloadsChecksConfirmsAndASecondRunDownloadsNot
     EXPECT_TRUE(version(QStringLiteral("v-1c"))->isDownloaded().toBool());
     EXPECT_FALSE(version(QStringLiteral("v-2a"))->isDownloaded().toBool());
     EXPECT_EQ(version(QStringLiteral("v-1c"))->fileSize().toDouble(), double(fileBytes(QStringLiteral("v-1c")).size()));
-    ASSERT_TRUE(module.warning().has_value());
-    EXPECT_TRUE(module.warning()->text().contains(QStringLiteral("MD5 checksumError displayName=Ops Bulletin"))) << module.warning()->text().toStdString();
+    ASSERT_EQ(module.downloadErrors().size(), 1);
+    EXPECT_TRUE(module.downloadErrors().first().text().contains(QStringLiteral("MD5 checksumError displayName=Ops Bulletin")))
+        << module.downloadErrors().first().text().toStdString();
 
     // Downloaded documents are confirmed with their time; the failed one is not.
     EXPECT_EQ(document(QStringLiteral("d-1"))->downloadedAt(), now);

@@ -87,6 +87,7 @@ protected:
         preferences->setBool(true, QStringLiteral("tenantEnabled"));
         OVAuthenticationController::sharedAuthenticationController()->setUser(QStringLiteral("jdoe"));
         preferences->setAccessToken(QStringLiteral("token-1"));
+        preferences->setSignedInUser(QStringLiteral("jdoe"));
         preferences->setLastValidServerUrl(OperatorServer::serverURL().toString());
         preferences->setMemoFolderName(QStringLiteral("Memos"));
         preferences->setNoticesFolderName(QStringLiteral("Notices"));

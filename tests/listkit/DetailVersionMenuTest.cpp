@@ -102,12 +102,15 @@ TEST_F(DetailVersionMenuTest, CopyToTransferWritesTheFileUnderTheDocumentsName)
 
     EXPECT_EQ(openMenu(version), QStringList({QStringLiteral("Copy to transfer"), QStringLiteral("Cancel")}));
     entry(QStringLiteral("Copy to transfer"))->trigger();
-    EXPECT_EQ(read(target), QByteArray("%PDF-1.7 new"));
+    // The file already there is kept; the copy takes the next free name.
+    EXPECT_EQ(read(target), QByteArray("an older copy that is longer than the new one"));
+    const QString copy = QDir(OVPathUtilities::applicationDocumentsFolderPath()).filePath(QStringLiteral("OM-A Chapter 8 (2).pdf"));
+    EXPECT_EQ(read(copy), QByteArray("%PDF-1.7 new"));
     EXPECT_FALSE(handler.lastCopyError().has_value());
     EXPECT_EQ(screen.willClose, 1);
-    // Nothing but the copy is left in the transfer area.
-    EXPECT_EQ(QDir(OVPathUtilities::applicationDocumentsFolderPath()).entryList(QDir::Files | QDir::Hidden),
-              QStringList({QStringLiteral("OM-A Chapter 8.pdf")}));
+    // Nothing but the two files is left in the transfer area.
+    EXPECT_EQ(QDir(OVPathUtilities::applicationDocumentsFolderPath()).entryList(QDir::Files | QDir::Hidden, QDir::Name),
+              QStringList({QStringLiteral("OM-A Chapter 8 (2).pdf"), QStringLiteral("OM-A Chapter 8.pdf")}));
 }
 
 TEST_F(DetailVersionMenuTest, NamesThatWouldLeaveTheTransferAreaStayInIt)

@@ -144,8 +144,9 @@ int main(int argc, char **argv)
     preferences->setIsOrvanta20(true);
     preferences->setTenant(QStringLiteral("acme"));
     preferences->setBool(true, QStringLiteral("tenantEnabled"));
-        OVAuthenticationController::sharedAuthenticationController()->setUser(QStringLiteral("jdoe"));
+    OVAuthenticationController::sharedAuthenticationController()->setUser(QStringLiteral("jdoe"));
     preferences->setAccessToken(QStringLiteral("token-1"));
+    preferences->setSignedInUser(QStringLiteral("jdoe"));
     preferences->setLastValidServerUrl(OperatorServer::serverURL().toString());
     // Each start reads the metadata again, as after a lost release id.
     preferences->resetValueForKey(QStringLiteral("recentDocumentationReleaseID"));

@@ -3,34 +3,55 @@
 #include "core/OVLocalized.h"
 #include "core/OVPathUtilities.h"
 #include "core/OVUtilities.h"
+#include "authentication/OVAuthenticationController.h"
 #include "core/module/OVSynchronizeModuleDelegate.h"
 #include "documentation/sync/OVDocumentSynchronizer.h"
 #include "model/CoreDataHelper.h"
 #include "model/Document.h"
 #include "model/DocumentVersion.h"
 #include "model/OVPersistency.h"
+#include "network/OVDataTransferManager.h"
+#include "network/OVDownloadManager.h"
+#include "network/OVDownloadOperationDeprecated.h"
 #include "network/OVInternetReachability.h"
 #include "network/OVLogger.h"
 #include "platform/foundation/OVDispatch.h"
+#include "platform/foundation/OVMainThread.h"
+#include "platform/foundation/OVNotificationCenter.h"
 #include "platform/logging/OVLog.h"
 #include "platform/store/OVManagedObjectContext.h"
 #include "preferences/OVPreferences.h"
+#include "preferences/metadata/OVMenuXMLParser.h"
 
 #include <QDir>
 #include <QDirIterator>
 #include <QFileInfo>
 #include <QSet>
 #include <algorithm>
+#include <cmath>
 
 OVSynchronizeDocuments::OVSynchronizeDocuments(QObject *parent)
     : OVSynchronizeModule(parent)
 {
+    setTotalDuration(50.0);
+    m_documentDownloadManager = std::make_unique<OVDocumentDownloadManagerDeprecated>();
+    m_documentDownloadManager->setDelegate(this);
+    m_documentDownloadManager->setOvLogger(OVLogger::sharedLogger());
+    m_internetReachability = std::make_unique<OVInternetReachability>();
 }
 
 OVSynchronizeDocuments::~OVSynchronizeDocuments()
 {
-    if (m_documentSynchronizer)
+    if (m_documentSynchronizer) {
         m_documentSynchronizer->setDownloadDelegate(nullptr);
+        m_documentSynchronizer->stop();
+    }
+    if (m_ovMenuXMLParser) {
+        m_ovMenuXMLParser->setDelegate(nullptr);
+        m_ovMenuXMLParser->stopParsing();
+    }
+    m_documentDownloadManager->setDelegate(nullptr);
+    m_documentDownloadManager->cancelDownloads();
 }
 
 QString OVSynchronizeDocuments::recentModuleReleaseIDAttributeName() const
@@ -38,178 +59,728 @@ QString OVSynchronizeDocuments::recentModuleReleaseIDAttributeName() const
     return QStringLiteral("recentDocumentationReleaseID");
 }
 
+QList<OVError> OVSynchronizeDocuments::downloadErrors() const
+{
+    QMutexLocker locker(&m_errorsMutex);
+    return m_downloadErrors;
+}
+
+OVManagedObjectContext *OVSynchronizeDocuments::managedObjectContext()
+{
+    if (!m_context) {
+        m_ownContext = OVPersistency::sharedPersistency()->createChildManagedObjectContext();
+        m_context = m_ownContext.get();
+    }
+    return m_context;
+}
+
+void OVSynchronizeDocuments::dropContext()
+{
+    // Work already queued on the old context keeps it alive until it has run.
+    if (m_ownContext) {
+        OVManagedObjectContext *old = m_ownContext.release();
+        old->performBlock([old] { OVDispatch::async([old] { delete old; }); });
+    }
+    m_context = nullptr;
+}
+
+QString OVSynchronizeDocuments::downloadFailureText(qint64 missing)
+{
+    if (missing < 2)
+        return OVLocalizedString("One document could not be downloaded. Please, try again!");
+    return OVLocalizedString("%d documents could not be downloaded. Please, try again!").replace(QLatin1String("%d"), QString::number(missing));
+}
+
 // ---------------------------------------------------------------------------------------------
 // The run
 
-void OVSynchronizeDocuments::synchronize()
+void OVSynchronizeDocuments::activate()
 {
-    if (m_running)
-        return;
-    setSyncState(OVSyncStateSynchronizing);
-    setError(std::nullopt);
-    setWarning(std::nullopt);
-    setProgress(0);
-    if (!OVPreferences::sharedInstance()->isOrvanta20()) {
-        finish(std::nullopt);
-        return;
-    }
-    m_running = true;
-    runSecondGeneration();
+    OVSynchronizeModule::activate();
+    resetSynchronize();
 }
 
-void OVSynchronizeDocuments::runSecondGeneration()
+void OVSynchronizeDocuments::resetSynchronize()
 {
-    if (m_documentSynchronizer)
+    m_isStopping = false;
+    m_uiDocumentsFinished = 0;
+    {
+        QMutexLocker locker(&m_errorsMutex);
+        m_downloadErrors.clear();
+    }
+    m_parsedDocumentCount = 0;
+    m_parsedFolderCount = 0;
+    setWarning(std::nullopt);
+    setError(std::nullopt);
+    dropContext();
+}
+
+void OVSynchronizeDocuments::synchronize()
+{
+    OV_ASSERT_MAIN_THREAD();
+    m_finalized = false;
+    if (!canSynchronize()) {
+        setError(OVError(QStringLiteral("Orvanta"), -1, OVLocalizedString("failed to synch")));
+        setSyncState(OVSyncStateFailed);
+        finalizeSynchronization();
+        return;
+    }
+    OVLog::info(QStringLiteral("Start document synchronization.."));
+    m_isOrvanta20Run = OVPreferences::sharedInstance()->isOrvanta20();
+    if (m_isOrvanta20Run)
+        synchronizeOrvanta20();
+    else
+        synchronizeOldBackend();
+}
+
+void OVSynchronizeDocuments::synchronizeOrvanta20()
+{
+    setSyncState(OVSyncStateSynchronizing);
+    setReport(OVLocalizedString("sync documents"));
+    if (m_documentSynchronizer) {
         m_documentSynchronizer->setDownloadDelegate(nullptr);
+        m_documentSynchronizer->stop();
+    }
     m_documentSynchronizer = std::make_unique<OVDocumentSynchronizer>();
     m_documentSynchronizer->setDownloadDelegate(this);
+    // The downloads report from the context of the versions: the synchronizer's own.
+    dropContext();
     m_context = m_documentSynchronizer->childManagedObjectContext();
-    m_firstItemError.reset();
-    setReport(OVLocalizedString("loading metadata.."));
+    if (m_docSyncMode == DocSyncModeChosen) {
+        synchronizeDocumentSubset();
+        return;
+    }
     QPointer<OVSynchronizeDocuments> guard(this);
-    m_documentSynchronizer->fetchMetadataWithProgressHandler(
+    OVDocumentSynchronizer *synchronizer = m_documentSynchronizer.get();
+    synchronizer->fetchMetadataWithProgressHandler(
         [guard](const QString &text) {
             OVDispatch::async([guard, text] {
                 if (guard)
-                    guard->setSecondaryReport(text);
+                    guard->setReport(text);
             });
         },
-        [guard](const std::optional<OVError> &error) {
-            OVDispatch::async([guard, error] {
-                if (!guard || !guard->m_running)
+        [guard, synchronizer](const std::optional<OVError> &error) {
+            OVDispatch::async([guard, synchronizer, error] {
+                if (!guard || guard->m_documentSynchronizer.get() != synchronizer || guard->m_finalized)
                     return;
                 if (error) {
-                    guard->finish(error);
+                    guard->setError(error);
+                    guard->setSyncState(OVSyncStateFailed);
+                    guard->finalizeSynchronization();
                     return;
                 }
-                guard->setProgress(0.2);
-                guard->readConfirmations();
-            });
-        });
-}
-
-void OVSynchronizeDocuments::readConfirmations()
-{
-    QPointer<OVSynchronizeDocuments> guard(this);
-    OVDocumentSynchronizer *synchronizer = m_documentSynchronizer.get();
-    synchronizer->sendPendingReadConfirmations([guard, synchronizer](const std::optional<OVError> &) {
-        OVDispatch::async([guard, synchronizer] {
-            if (!guard || !guard->m_running || guard->m_documentSynchronizer.get() != synchronizer)
-                return;
-            synchronizer->updateDocumentConfirmationsWithCompletion([guard](const std::optional<OVError> &error) {
-                OVDispatch::async([guard, error] {
-                    if (!guard || !guard->m_running)
-                        return;
-                    // The library is current without them; they come with the next run.
-                    if (error)
-                        guard->setWarning(error);
-                    guard->setProgress(0.3);
-                    guard->chooseAndDownload();
-                });
-            });
-        });
-    });
-}
-
-void OVSynchronizeDocuments::chooseAndDownload()
-{
-    QPointer<OVSynchronizeDocuments> guard(this);
-    OVManagedObjectContext *context = m_context;
-    context->performBlock([guard, context] {
-        if (!guard)
-            return;
-        guard->m_filesStoredOnDevice = documentsOnDevice();
-        guard->m_documentsToDownload = guard->calculateDocumentsToDownload();
-        guard->filterWiFiOnlyDocuments();
-        const QList<DocumentVersion *> versions =
-            OVDocumentSynchronizer::versionsToDownloadFromDocuments(guard->m_documentsToDownload);
-        Q_UNUSED(context);
-        OVDispatch::async([guard, versions] {
-            if (!guard || !guard->m_running)
-                return;
-            guard->m_downloadCount = quint64(versions.size());
-            guard->m_downloadsFinished = 0;
-            if (versions.isEmpty()) {
-                guard->m_documentSynchronizer->confirmDownloadsWithCompletionHandler([guard](const std::optional<OVError> &) {
-                    OVDispatch::async([guard] {
-                        if (guard)
-                            guard->didFinishDownload();
+                if (guard->m_isStopping) {
+                    guard->setSyncState(OVSyncStateCancelled);
+                    guard->finalizeSynchronization();
+                    return;
+                }
+                guard->setReport(OVLocalizedString("updating document confirmations.."));
+                // Read confirmations made here go first, so that the server's list includes them.
+                synchronizer->sendPendingReadConfirmations([guard, synchronizer](const std::optional<OVError> &) {
+                    OVDispatch::async([guard, synchronizer] {
+                        if (!guard || guard->m_documentSynchronizer.get() != synchronizer || guard->m_finalized)
+                            return;
+                        synchronizer->updateDocumentConfirmationsWithCompletion([guard, synchronizer](const std::optional<OVError> &confirmationError) {
+                            OVDispatch::async([guard, synchronizer, confirmationError] {
+                                if (!guard || guard->m_documentSynchronizer.get() != synchronizer || guard->m_finalized)
+                                    return;
+                                // The library is current without them: the run goes on.
+                                if (confirmationError)
+                                    guard->setError(confirmationError);
+                                OVManagedObjectContext *context = guard->managedObjectContext();
+                                context->performBlock([guard] {
+                                    if (!guard)
+                                        return;
+                                    guard->prepareDocumentsForDownload();
+                                    OVDispatch::async([guard] {
+                                        if (guard && !guard->m_finalized)
+                                            guard->synchronizeDocumentSubset();
+                                    });
+                                });
+                            });
+                        });
                     });
                 });
-                return;
-            }
-            guard->setReport(OVLocalizedString("Downloading documents..."));
-            guard->m_documentSynchronizer->downloadWithVersions(versions);
+            });
         });
+}
+
+void OVSynchronizeDocuments::synchronizeOldBackend()
+{
+    dropContext();
+    setSyncState(OVSyncStateSynchronizing);
+    setReport(OVLocalizedString("sync documents"));
+    const QVariant stored = OVPreferences::sharedInstance()->objectForKey(QString::fromLatin1(menuXmlHashKey));
+    const QString hash = OVPathUtilities::menuXmlHash();
+    if (stored.isValid() && !stored.toString().isEmpty() && !hash.isEmpty() && stored.toString() == hash) {
+        parserDidEndParsingData(nullptr);
+        return;
+    }
+    rebuildDatabase();
+}
+
+void OVSynchronizeDocuments::rebuildDatabase()
+{
+    if (!m_ovMenuXMLParser) {
+        m_ovMenuXMLParser = std::make_unique<OVMenuXMLParser>();
+        m_ovMenuXMLParser->setDelegate(this);
+    }
+    m_ovMenuXMLParser->parseMenuXMLForOnlyConfirmations(m_docSyncMode == DocSyncModeConfirmations);
+}
+
+void OVSynchronizeDocuments::parserDidParseDocuments(OVXMLParser *, const QList<Document *> &documents)
+{
+    m_parsedDocumentCount += quint64(documents.size());
+    setReport(OVLocalizedString("analyse sync data"));
+    setSecondaryReport(OVLocalizedString("%ld Documents").replace(QLatin1String("%ld"), QString::number(m_parsedDocumentCount.load())));
+}
+
+void OVSynchronizeDocuments::parserDidParseFolders(OVXMLParser *, const QList<Folder *> &folders)
+{
+    m_parsedFolderCount += quint64(folders.size());
+    setReport(OVLocalizedString("analyse sync data"));
+    setSecondaryReport(OVLocalizedString("%ld Folders").replace(QLatin1String("%ld"), QString::number(m_parsedFolderCount.load())));
+}
+
+void OVSynchronizeDocuments::parserReportsProgress(OVXMLParser *, const QString &text)
+{
+    setSecondaryReport(text);
+}
+
+void OVSynchronizeDocuments::parserDidFailWithError(OVXMLParser *parser, const OVError &error)
+{
+    if (!parser || parser != m_ovMenuXMLParser.get() || m_finalized)
+        return;
+    setError(error);
+    m_ovMenuXMLParser.release()->deleteLater();
+    setSyncState(OVSyncStateFailed);
+    finalizeSynchronization();
+}
+
+void OVSynchronizeDocuments::parserDidEndParsingData(OVXMLParser *parser)
+{
+    if (parser && parser != m_ovMenuXMLParser.get())
+        return;
+    if (m_finalized)
+        return;
+    const int mode = m_docSyncMode;
+    OVPreferences *preferences = OVPreferences::sharedInstance();
+    // A partial parse (confirmations only, or a run for chosen documents) must not stand for the
+    // whole menu: the next full or metadata run parses it again.
+    if (mode == DocSyncModeConfirmations || mode == DocSyncModeChosen)
+        preferences->setObject(QString(QLatin1String("")), QString::fromLatin1(menuXmlHashKey));
+    else
+        preferences->setObject(OVPathUtilities::menuXmlHash(), QString::fromLatin1(menuXmlHashKey));
+    if (parser) {
+        m_ovMenuXMLParser.release()->deleteLater();
+        OVPersistency::sharedPersistency()->saveContext();
+    }
+    QPointer<OVSynchronizeDocuments> guard(this);
+    OVDispatch::async([guard, mode] {
+        if (!guard || guard->m_finalized)
+            return;
+        OVNotificationCenter::defaultCenter()->postNotification(QStringLiteral("DocumentStructureDidChange"));
+        if (mode == DocSyncModeFull || mode == DocSyncModeChosen) {
+            OVManagedObjectContext *context = guard->managedObjectContext();
+            context->performBlock([guard, mode] {
+                if (!guard)
+                    return;
+                if (mode == DocSyncModeFull)
+                    guard->prepareDocumentsForDownload();
+                OVDispatch::async([guard] {
+                    if (guard && !guard->m_finalized)
+                        guard->synchronizeDocumentSubset();
+                });
+            });
+            return;
+        }
+        guard->setSyncState(OVSyncStateFinished);
+        guard->finalizeSynchronization();
     });
 }
 
-void OVSynchronizeDocuments::finish(const std::optional<OVError> &error)
+void OVSynchronizeDocuments::finalizeSynchronization()
 {
-    m_running = false;
-    setProgress(1.0);
-    if (error)
-        setError(error);
-    if (!error && m_firstItemError && !warning())
-        setWarning(m_firstItemError);
-    setSyncState(error ? OVSyncStateFailed : OVSyncStateFinished);
-    if (OVSynchronizeModuleDelegate *owner = delegate())
-        owner->synchronizeDidSynchWithError(this, error);
+    if (m_finalized)
+        return;
+    m_finalized = true;
+    m_inDownloadPhase = false;
+    const QList<OVError> errors = downloadErrors();
+    if (!errors.isEmpty() && !m_isStopping) {
+        qint64 missing = 0;
+        OVManagedObjectContext *context = managedObjectContext();
+        context->performBlockAndWait([&missing, context] { missing = CoreDataHelper::getAllNeedToDownloadDocuments(context).size(); });
+        const std::optional<OVError> previous = error();
+        setError(OVError(OVPreferences::sharedInstance()->errorDomain(), previous ? previous->code() : 0,
+                         OVLocalizedString("Synchronization error"), downloadFailureText(missing)));
+    }
+    m_documentsToDownload.clear();
+    m_filesStoredOnDevice.clear();
+    m_docSyncMode = DocSyncModeFull;
+    setSecondaryReport(QString(QLatin1String("")));
+    QPointer<OVSynchronizeDocuments> guard(this);
+    OVDispatch::async([guard] {
+        if (!guard)
+            return;
+        OVLog::info(QStringLiteral("Document synchronization is finished"));
+        if (OVSynchronizeModuleDelegate *owner = guard->delegate())
+            owner->synchronizeDidSynchWithError(guard, guard->error());
+    });
 }
 
 void OVSynchronizeDocuments::stop()
 {
-    const bool running = m_running;
-    m_running = false;
+    m_isStopping = true;
+    setSecondaryReport(QString(QLatin1String("")));
+    if (m_ovMenuXMLParser) {
+        m_ovMenuXMLParser->setDelegate(nullptr);
+        try {
+            m_ovMenuXMLParser->stopParsing();
+        } catch (...) {
+        }
+        m_ovMenuXMLParser.release()->deleteLater();
+        setSyncState(OVSyncStateCancelled);
+        finalizeSynchronization();
+    }
     if (m_documentSynchronizer) {
-        m_documentSynchronizer->setDelegate(nullptr);
         m_documentSynchronizer->stop();
+        if (syncState() == OVSyncStateSynchronizing)
+            setSyncState(OVSyncStateCancelled);
+        // Before its downloads the synchronizer owes no end report: the run ends here. Its
+        // downloads end their batch themselves, and that ends the run.
+        if (m_isOrvanta20Run && !m_inDownloadPhase && !m_finalized)
+            finalizeSynchronization();
     }
-    setSyncState(OVSyncStateCancelled);
-    setProgress(1.0);
-    if (running) {
-        if (OVSynchronizeModuleDelegate *owner = delegate())
-            owner->synchronizeDidStopWithError(this, std::nullopt);
-    }
+    cancelDownloads();
+}
+
+void OVSynchronizeDocuments::cancelDownloads()
+{
+    m_documentDownloadManager->cancelDownloads();
 }
 
 // ---------------------------------------------------------------------------------------------
-// Download events (item events arrive from the synchronizer's context, the others on the main queue)
+// The download phase
 
-void OVSynchronizeDocuments::didStartDownloadingItem(Document *) {}
-
-void OVSynchronizeDocuments::didChangeProgress(double progress, Document *, quint64, quint64)
+void OVSynchronizeDocuments::prepareDocumentsForDownload()
 {
-    setItemProgress(progress);
+    m_filesStoredOnDevice = documentsOnDevice();
+    m_documentsToDownload = calculateDocumentsToDownload();
 }
 
-void OVSynchronizeDocuments::didFinishDownloadingItem(Document *, const std::optional<OVError> &error)
+void OVSynchronizeDocuments::synchronizeDocumentSubset()
 {
+    filterWiFiOnlyDocuments();
+    m_filesToDownload = quint64(m_documentsToDownload.size());
+    m_uiDocumentsToProceed = m_filesToDownload.load();
+    if (m_documentsToDownload.isEmpty()) {
+        QPointer<OVSynchronizeDocuments> guard(this);
+        if (m_isOrvanta20Run && m_documentSynchronizer) {
+            m_documentSynchronizer->confirmDownloadsWithCompletionHandler([guard](const std::optional<OVError> &) {
+                OVDispatch::async([guard] {
+                    if (guard)
+                        guard->executePostSyncActions();
+                });
+            });
+        } else {
+            OVDispatch::async([guard] {
+                if (guard)
+                    guard->executePostSyncActions();
+            });
+        }
+        return;
+    }
+    const QList<Document *> given = m_documentsToDownload;
     QPointer<OVSynchronizeDocuments> guard(this);
-    OVDispatch::async([guard, error] {
+    OVManagedObjectContext *context = managedObjectContext();
+    context->performBlock([guard, given, context] {
         if (!guard)
             return;
-        if (error && !guard->m_firstItemError)
-            guard->m_firstItemError = error;
-        ++guard->m_downloadsFinished;
-        if (guard->m_downloadCount > 0)
-            guard->setProgress(0.3 + 0.6 * double(guard->m_downloadsFinished) / double(guard->m_downloadCount));
-        guard->setSecondaryReport(OVLocalizedString("documents %1 of %2").arg(guard->m_downloadsFinished).arg(guard->m_downloadCount));
+        QList<Document *> documents;
+        for (Document *document : given) {
+            if (!document)
+                continue;
+            if (document->managedObjectContext() == context) {
+                documents.append(document);
+                continue;
+            }
+            if (auto *own = dynamic_cast<Document *>(context->existingObjectWithID(document->objectID())))
+                documents.append(own);
+        }
+        std::stable_sort(documents.begin(), documents.end(), [](Document *a, Document *b) {
+            return a->customDownloadOrder().toDouble() < b->customDownloadOrder().toDouble();
+        });
+        guard->startDownloadOperationsForDocuments(documents);
     });
 }
 
-void OVSynchronizeDocuments::didChangeNumberOfDownloads(quint64) {}
+// On the module's context queue.
+void OVSynchronizeDocuments::startDownloadOperationsForDocuments(const QList<Document *> &documents)
+{
+    QPointer<OVSynchronizeDocuments> guard(this);
+    if (m_isStopping) {
+        OVDispatch::async([guard] {
+            if (!guard)
+                return;
+            guard->setSyncState(OVSyncStateCancelled);
+            guard->finalizeSynchronization();
+        });
+        return;
+    }
+    if (!m_isOrvanta20Run) {
+        OVLog::info(QStringLiteral("[DocSync] starting legacy document downloads count=%1").arg(documents.size()));
+        m_documentDownloadManager->setFilesToDownload(qint64(m_filesToDownload.load()));
+        m_documentDownloadManager->startDownloadOperationsForDocuments(documents);
+        return;
+    }
+    const QList<DocumentVersion *> versions = OVDocumentSynchronizer::versionsToDownloadFromDocuments(documents);
+    m_filesToDownload = quint64(versions.size());
+    OVDispatch::async([guard, versions] {
+        if (!guard || !guard->m_documentSynchronizer || guard->m_finalized)
+            return;
+        guard->m_inDownloadPhase = true;
+        guard->setReport(OVLocalizedString("documents: %ld from %ld")
+                             .replace(QLatin1String("%ld from %ld"), QStringLiteral("0 from %1").arg(versions.size())));
+        guard->m_documentSynchronizer->downloadWithVersions(versions);
+    });
+}
+
+void OVSynchronizeDocuments::downloadDocumentsWithoutSync(const QList<Document *> &documents)
+{
+    OV_ASSERT_MAIN_THREAD();
+    if (documents.isEmpty())
+        return;
+    OVAuthenticationController *authentication = OVAuthenticationController::sharedAuthenticationController();
+    QPointer<OVSynchronizeDocuments> guard(this);
+    if (OVPreferences::sharedInstance()->isOrvanta20()) {
+        if (authentication->signedInUser().isEmpty())
+            return;
+        authentication->acquireTokenWithCompletionHandler([guard, documents](const std::optional<QString> &, const std::optional<OVError> &error) {
+            if (error) {
+                OVLog::error(QStringLiteral("[DocSync] download without synchronisation: no token: ") + error->description());
+                return;
+            }
+            OVDispatch::async([guard, documents] {
+                if (guard)
+                    guard->startDownloadsWithoutSync(documents, true);
+            });
+        });
+        return;
+    }
+    const QString user = authentication->user();
+    const QString password = authentication->password();
+    const QString tenant = authentication->tenant();
+    if (user.isEmpty() || password.isEmpty() || tenant.isEmpty())
+        return;
+    authentication->authenticateWithUser(user, password, tenant, [guard, documents](bool, const std::optional<OVError> &error) {
+        if (error) {
+            OVLog::error(QStringLiteral("[DocSync] download without synchronisation: login failed: ") + error->description());
+            return;
+        }
+        OVDispatch::async([guard, documents] {
+            if (guard)
+                guard->startDownloadsWithoutSync(documents, false);
+        });
+    });
+}
+
+void OVSynchronizeDocuments::startDownloadsWithoutSync(const QList<Document *> &documents, bool orvanta20)
+{
+    m_finalized = false;
+    m_isStopping = false;
+    m_isOrvanta20Run = orvanta20;
+    QPointer<OVSynchronizeDocuments> guard(this);
+    if (orvanta20) {
+        OVManagedObjectContext *context = documents.first()->managedObjectContext();
+        if (m_documentSynchronizer) {
+            m_documentSynchronizer->setDownloadDelegate(nullptr);
+            m_documentSynchronizer->stop();
+        }
+        m_documentSynchronizer = std::make_unique<OVDocumentSynchronizer>();
+        m_documentSynchronizer->setDownloadDelegate(this);
+        OVDocumentSynchronizer *synchronizer = m_documentSynchronizer.get();
+        context->performBlock([guard, synchronizer, documents] {
+            const QList<DocumentVersion *> versions = OVDocumentSynchronizer::versionsToDownloadFromDocuments(documents);
+            OVDispatch::async([guard, synchronizer, versions] {
+                if (!guard || guard->m_documentSynchronizer.get() != synchronizer)
+                    return;
+                guard->m_inDownloadPhase = true;
+                synchronizer->downloadWithVersions(versions);
+            });
+        });
+        return;
+    }
+    // Files already on the device are recorded instead of fetched again.
+    OVManagedObjectContext *own = managedObjectContext();
+    own->performBlock([guard, documents] {
+        if (!guard)
+            return;
+        guard->prepareDocumentsForDownload();
+        OVDispatch::async([guard, documents] {
+            if (!guard)
+                return;
+            guard->m_documentDownloadManager->setFilesToDownload(documents.size());
+            guard->m_documentDownloadManager->startDownloadOperationsForDocuments(documents);
+        });
+    });
+}
+
+// ---------------------------------------------------------------------------------------------
+// Progress of single downloads
+
+void OVSynchronizeDocuments::didStartDownloadingItem(Document *item)
+{
+    if (syncState() == OVSyncStateCancelled || m_isStopping || !item)
+        return;
+    OVManagedObjectContext *context = item->managedObjectContext();
+    if (!context)
+        return;
+    QPointer<OVSynchronizeDocuments> guard(this);
+    context->performBlock([guard, item, context] {
+        Document *document = dynamic_cast<Document *>(context->existingObjectWithID(item->objectID()));
+        if (!document)
+            return;
+        document->setIsDownloading(true);
+        OVError error;
+        OVPersistency::sharedPersistency()->saveChildContext(context, &error);
+        const QString name = document->displayName();
+        const QString fileID = document->fileID();
+        OVDispatch::async([guard, name, fileID] {
+            if (!guard || guard->m_isStopping)
+                return;
+            if (OVSynchronizeModuleDelegate *owner = guard->delegate())
+                owner->synchronizeWillSynchItem(guard, fileID);
+            guard->setItemProgress(0);
+            guard->setSecondaryReport(QStringLiteral("0% - ") + name);
+        });
+    });
+}
+
+void OVSynchronizeDocuments::didChangeProgress(double progress, Document *item, quint64 totalDataSize, quint64 downloadedDataSize)
+{
+    if (syncState() == OVSyncStateCancelled || m_isStopping || !item || !item->managedObjectContext())
+        return;
+    QPointer<OVSynchronizeDocuments> guard(this);
+    item->managedObjectContext()->performBlock([guard, item, progress, totalDataSize, downloadedDataSize] {
+        const QString name = item->displayName();
+        OVDispatch::async([guard, name, progress, totalDataSize, downloadedDataSize] {
+            if (!guard || guard->m_isStopping)
+                return;
+            const qint64 total = qint64(guard->m_filesToDownload.load());
+            const qint64 running = guard->m_documentSynchronizer ? qint64(guard->m_documentSynchronizer->downloadManager() ? guard->m_documentSynchronizer->downloadManager()->operationsInProgress() : 0)
+                                                                 : qint64(guard->m_documentDownloadManager->operationCount());
+            guard->setReport(OVLocalizedString("documents: %1 from %2").arg(std::max<qint64>(0, total - running)).arg(total));
+            if (progress >= 0 && totalDataSize != 0) {
+                // A server that sends more than it announced does not take an item past its end.
+                const double fraction = std::min(progress, 1.0);
+                guard->setItemProgress(fraction);
+                if (!name.isEmpty())
+                    guard->setSecondaryReport(QStringLiteral("%1% - %2").arg(std::ceil(fraction * 100.0), 0, 'f', 0).arg(name));
+            } else {
+                guard->setSecondaryReport(QStringLiteral("%1 - %2").arg(OVUtilities::humanReadableSize(qint64(downloadedDataSize)), name));
+            }
+        });
+    });
+}
+
+void OVSynchronizeDocuments::didFinishDownloadingItem(Document *item, const std::optional<OVError> &error)
+{
+    if (syncState() == OVSyncStateCancelled || m_isStopping)
+        return;
+    const QString name = item ? item->displayName() : QString();
+    const QString fileID = item ? item->fileID() : QString();
+    if (error) {
+        {
+            QMutexLocker locker(&m_errorsMutex);
+            m_downloadErrors.append(*error);
+        }
+        OVLog::error(QStringLiteral("Document download error: %1. Document: %2").arg(error->description(), name));
+    }
+    QPointer<OVSynchronizeDocuments> guard(this);
+    OVDispatch::async([guard, fileID, error] {
+        if (!guard)
+            return;
+        guard->setItemProgress(1.0);
+        if (OVSynchronizeModuleDelegate *owner = guard->delegate())
+            owner->synchronizeDidSynchItem(guard, fileID, error);
+    });
+}
+
+void OVSynchronizeDocuments::didChangeNumberOfDownloads(quint64 count)
+{
+    if (m_isStopping)
+        return;
+    QPointer<OVSynchronizeDocuments> guard(this);
+    OVDispatch::async([guard, count] {
+        if (!guard || guard->m_isStopping)
+            return;
+        const qint64 total = qint64(guard->m_filesToDownload.load());
+        const qint64 left = qint64(count);
+        guard->setReport(OVLocalizedString("documents: %1 from %2").arg(std::max<qint64>(0, total - left)).arg(total));
+        // Never beyond the whole, also when the counts disagree (a download outside a run).
+        const double progress = total > 0 ? 1.0 - double(left) / double(total) : (left > 0 ? 0.0 : 1.0);
+        guard->setProgress(std::clamp(progress, 0.0, 1.0));
+        const qint64 errors = guard->downloadErrors().size();
+        const qint64 proceed = qint64(guard->m_uiDocumentsToProceed.load());
+        guard->m_uiDocumentsFinished = quint64(left + errors > proceed ? 0 : proceed - left - errors);
+    });
+}
 
 void OVSynchronizeDocuments::didChangeNumberOfConfirmDownloads(quint64 count, quint64 currentIndex)
 {
-    setSecondaryReport(OVLocalizedString("confirming %1 of %2").arg(currentIndex + 1).arg(count));
+    if (m_isStopping)
+        return;
+    QPointer<OVSynchronizeDocuments> guard(this);
+    OVDispatch::async([guard, count, currentIndex] {
+        if (!guard || guard->m_isStopping)
+            return;
+        guard->setReport(OVLocalizedString("documents: %1 from %2").arg(currentIndex).arg(count));
+        if (count > 0)
+            guard->setProgress(std::clamp(1.0 - double(currentIndex) / double(count), 0.0, 1.0));
+    });
 }
 
 void OVSynchronizeDocuments::didFinishDownload()
 {
-    if (!m_running)
+    executePostSyncActions();
+}
+
+void OVSynchronizeDocuments::didStartOperation(OVDownloadOperationDeprecated *operation)
+{
+    didStartDownloadingItem(operation->document());
+}
+
+void OVSynchronizeDocuments::operationDidChangeProgress(OVDownloadOperationDeprecated *operation, double progress)
+{
+    didChangeProgress(progress, operation->document(), quint64(std::max<qint64>(0, operation->dataSize())),
+                      quint64(std::max<qint64>(0, operation->downloadedSize())));
+}
+
+void OVSynchronizeDocuments::didFinishOperation(OVDownloadOperationDeprecated *operation, const std::optional<OVError> &error)
+{
+    didFinishDownloadingItem(operation->document(), error);
+}
+
+void OVSynchronizeDocuments::didChangeOperationsInQueue(quint64 count)
+{
+    didChangeNumberOfDownloads(count);
+}
+
+void OVSynchronizeDocuments::didFinishLastOperation()
+{
+    didFinishDownload();
+}
+
+// ---------------------------------------------------------------------------------------------
+// After the downloads
+
+namespace {
+QMutex synchronizeDocumentsHooksMutex;
+OVSynchronizeDocuments::ServerStatusHooks &synchronizeDocumentsServerStatusHooks()
+{
+    static OVSynchronizeDocuments::ServerStatusHooks hooks;
+    return hooks;
+}
+}
+
+void OVSynchronizeDocuments::setServerStatusHooks(const ServerStatusHooks &hooks)
+{
+    QMutexLocker locker(&synchronizeDocumentsHooksMutex);
+    synchronizeDocumentsServerStatusHooks() = hooks;
+}
+
+void OVSynchronizeDocuments::generateAdditionalLogsIfNeededWithCompletionHandler(std::function<void()> completion)
+{
+    ServerStatusHooks hooks;
+    {
+        QMutexLocker locker(&synchronizeDocumentsHooksMutex);
+        hooks = synchronizeDocumentsServerStatusHooks();
+    }
+    const std::optional<ServerStatusHooks::Counts> status = hooks.lastServerStatus ? hooks.lastServerStatus() : std::nullopt;
+    if (!OVPreferences::sharedInstance()->checkServerStatusEnabled() || !status) {
+        OVDispatch::async(std::move(completion));
         return;
-    finish(std::nullopt);
+    }
+    // The server saw more new content than this run fetched: the earlier downloads are logged again.
+    const bool forceLogUpload = qint64(m_uiDocumentsToProceed.load()) < status->newContent;
+    const auto reset = hooks.resetNewContent;
+    if (status->uploadLogs > 0 || forceLogUpload) {
+        QPointer<OVSynchronizeDocuments> guard(this);
+        managedObjectContext()->performBlock([guard, reset, completion] {
+            if (guard)
+                guard->generateLogFilesForDocumentsInThePast();
+            if (reset)
+                reset();
+            OVDispatch::async(completion);
+        });
+        return;
+    }
+    if (reset)
+        reset();
+    OVDispatch::async(std::move(completion));
+}
+
+int OVSynchronizeDocuments::generateLogFilesForDocumentsInThePast()
+{
+    OVLogger *logger = m_documentDownloadManager->ovLogger() ? m_documentDownloadManager->ovLogger() : OVLogger::sharedLogger();
+    const QString connectionID = logger->connectionID();
+    int written = 0;
+    for (Document *document : CoreDataHelper::getAllDocuments(managedObjectContext())) {
+        DocumentVersion *last = document->lastVersion();
+        if (!last || !last->isDownloaded().toBool() || document->connectionID() == connectionID)
+            continue;
+        if (!QFileInfo::exists(last->filePath()))
+            continue;
+        logger->logDocumentWithDisplayName(document->displayName(), document->fileName(), last->fileHash(), document->fileID(),
+                                           last->revisionNumber(), last->version(), last->modified(), QStringLiteral("success"),
+                                           last->lastSyncDate(), last->lastSyncDate());
+        ++written;
+    }
+    return written;
+}
+
+void OVSynchronizeDocuments::executePostSyncActions()
+{
+    QPointer<OVSynchronizeDocuments> guard(this);
+    generateAdditionalLogsIfNeededWithCompletionHandler([guard] {
+        if (!guard || guard->m_finalized)
+            return;
+        guard->cleanUpDocuments();
+        guard->setReport(OVLocalizedString("module %@ has been synchronized")
+                             .replace(QLatin1String("%@"), OVLocalizedString("OVSynchronizeDocuments")));
+        guard->setSecondaryReport(QString(QLatin1String("")));
+        guard->setProgress(1.0);
+        guard->setSyncState(OVSyncStateFinished);
+        OVManagedObjectContext *context = guard->managedObjectContext();
+        context->performBlock([guard] {
+            OVDispatch::async([guard] {
+                if (guard)
+                    guard->finalizeSynchronization();
+            });
+        });
+    });
+}
+
+namespace {
+using SynchronizeDocumentsCleanUpHandler = std::function<void(OVManagedObjectContext *)>;
+
+SynchronizeDocumentsCleanUpHandler &synchronizeDocumentsCleanUpHandler()
+{
+    static SynchronizeDocumentsCleanUpHandler handler;
+    return handler;
+}
+}
+
+void OVSynchronizeDocuments::setCleanUpHandler(std::function<void(OVManagedObjectContext *)> handler)
+{
+    synchronizeDocumentsCleanUpHandler() = std::move(handler);
+}
+
+void OVSynchronizeDocuments::cleanUpDocuments()
+{
+    OVLog::info(QStringLiteral("[DocSync] cleanUpDocuments starting (post-download)"));
+    if (const auto &handler = synchronizeDocumentsCleanUpHandler())
+        handler(managedObjectContext());
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -128,3 +128,75 @@ QList<QJsonObject> OperatorDocumentService::postedConfirmations() const
     QMutexLocker locker(&m_mutex);
     return m_posted;
 }
+
+LocalHttpResponse OperatorDocumentService::scriptedOr(QHash<QString, Scripted> &scripted, const QString &key,
+                                                     const QHash<QString, QByteArray> &files)
+{
+    auto found = scripted.find(key);
+    if (found != scripted.end() && found->times != 0) {
+        const LocalHttpResponse response = found->response;
+        if (found->times > 0 && --found->times == 0)
+            scripted.erase(found);
+        return response;
+    }
+    const auto file = files.constFind(key);
+    return file == files.constEnd() ? LocalHttpResponse::notFound() : LocalHttpResponse::bytes(*file);
+}
+
+void OperatorDocumentService::serveLegacyDocuments(const QString &operatorHost)
+{
+    m_http.addRoute(LocalHttpRoute::prefix("GET", QStringLiteral("/OrvantaDownload/GetDocs/"))
+                        .onHost(operatorHost)
+                        .handle([this](const LocalHttpRequest &request) {
+                            const QString path = request.path.section(QLatin1Char('/'), -1);
+                            QMutexLocker locker(&m_mutex);
+                            m_legacyRequests.append(request);
+                            return scriptedOr(m_legacyScripted, path, m_legacyFiles);
+                        }));
+}
+
+void OperatorDocumentService::addLegacyFile(const QString &totalPath, const QByteArray &bytes)
+{
+    QMutexLocker locker(&m_mutex);
+    m_legacyFiles.insert(totalPath, bytes);
+}
+
+void OperatorDocumentService::answerLegacy(const QString &totalPath, const LocalHttpResponse &response, int times)
+{
+    QMutexLocker locker(&m_mutex);
+    m_legacyScripted.insert(totalPath, Scripted{response, times});
+}
+
+QList<LocalHttpRequest> OperatorDocumentService::legacyRequests() const
+{
+    QMutexLocker locker(&m_mutex);
+    return m_legacyRequests;
+}
+
+void OperatorDocumentService::serveNetworkFiles(LocalHttpServer &network)
+{
+    network.addRoute(LocalHttpRoute::prefix("GET", QStringLiteral("/cdn/")).handle([this](const LocalHttpRequest &request) {
+        const QString name = request.path.mid(5);
+        QMutexLocker locker(&m_mutex);
+        m_networkRequests.append(request);
+        return scriptedOr(m_networkScripted, name, m_networkFiles);
+    }));
+}
+
+void OperatorDocumentService::addNetworkFile(const QString &name, const QByteArray &bytes)
+{
+    QMutexLocker locker(&m_mutex);
+    m_networkFiles.insert(name, bytes);
+}
+
+void OperatorDocumentService::answerNetwork(const QString &name, const LocalHttpResponse &response, int times)
+{
+    QMutexLocker locker(&m_mutex);
+    m_networkScripted.insert(name, Scripted{response, times});
+}
+
+QList<LocalHttpRequest> OperatorDocumentService::networkRequests() const
+{
+    QMutexLocker locker(&m_mutex);
+    return m_networkRequests;
+}

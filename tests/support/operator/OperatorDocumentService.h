@@ -19,6 +19,11 @@
 //   confirmation is kept and listed from then on;
 // - "GET /confirmations" lists {"confirmations": [...]}: the read confirmations posted so far and
 //   those added with addConfirmation().
+// - first generation, once serveLegacyDocuments() names the operator's host:
+//   "GET /OrvantaDownload/GetDocs/<folders>/<file name>" answers the file added with
+//   addLegacyFile() for that file name (404 otherwise), or a scripted answer (answerLegacy()).
+// The same files can be served by a second server standing for a content delivery network
+// (serveNetworkFiles()): "GET /cdn/<name>". Every legacy and network request is recorded.
 // Every download is counted per version.
 //
 //   OperatorDocumentService documents(server.http(), server.serviceHost("document"));
@@ -47,6 +52,16 @@ public:
     void setConfirmationAnswer(const LocalHttpResponse &response);
     QList<QJsonObject> postedConfirmations() const;
 
+    void serveLegacyDocuments(const QString &operatorHost);
+    void addLegacyFile(const QString &fileName, const QByteArray &bytes);
+    void answerLegacy(const QString &fileName, const LocalHttpResponse &response, int times = -1);
+    QList<LocalHttpRequest> legacyRequests() const;
+    // Serves "/cdn/<name>" on that server from addNetworkFile(), scripted with answerNetwork().
+    void serveNetworkFiles(LocalHttpServer &network);
+    void addNetworkFile(const QString &name, const QByteArray &bytes);
+    void answerNetwork(const QString &name, const LocalHttpResponse &response, int times = -1);
+    QList<LocalHttpRequest> networkRequests() const;
+
 private:
     LocalHttpServer &m_http;
     QString m_host;
@@ -60,7 +75,15 @@ private:
         LocalHttpResponse response;
         int times = -1;
     };
+    LocalHttpResponse scriptedOr(QHash<QString, Scripted> &scripted, const QString &key,
+                                 const QHash<QString, QByteArray> &files);
     QHash<QString, Scripted> m_scripted; // by version
+    QHash<QString, QByteArray> m_legacyFiles;
+    QHash<QString, Scripted> m_legacyScripted;
+    QList<LocalHttpRequest> m_legacyRequests;
+    QHash<QString, QByteArray> m_networkFiles;
+    QHash<QString, Scripted> m_networkScripted;
+    QList<LocalHttpRequest> m_networkRequests;
     QHash<QString, int> m_downloads;
     QStringList m_downloadOrder;
     QList<QJsonObject> m_confirmations;

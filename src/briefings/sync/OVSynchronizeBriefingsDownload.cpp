@@ -553,8 +553,8 @@ void OVSynchronizeBriefingsDownload::downloadPackages()
                         owner->synchronizeReportProgress(
                             this, OVLocalizedString("downloading briefings: %d ")
                                       .replace(QLatin1String("%d"), QString::number(m_downloadManager ? m_downloadManager->operationsInProgress() : 0)));
-                    if (OVManagedObject *item = managedObjectContext()->existingObjectWithID(itemID))
-                        handleDownloadedItem(item, result, displayName, serverPath);
+                    if (OVManagedObject *found = managedObjectContext()->existingObjectWithID(itemID))
+                        handleDownloadedItem(found, result, displayName, serverPath);
                     else if (result.fileUrl())
                         QFile::remove(result.fileUrl()->toLocalFile());
                 });

@@ -78,17 +78,8 @@ protected:
         TestAppHomeFixture::SetUp();
         ASSERT_TRUE(server.isListening());
         OVClock::setTimeSource([this] { return now; });
-        OVNetworkPathMonitor::shared()->setFollowsSystem(false);
-        OVNetworkPathMonitor::shared()->updatePath({true, false});
+        OperatorServer::signInSecondGeneration();
         OVPreferences *preferences = OVPreferences::sharedInstance();
-        preferences->setIsOAuthEnabled(true);
-        preferences->setIsOrvanta20(true);
-        preferences->setTenant(QStringLiteral("acme"));
-        preferences->setBool(true, QStringLiteral("tenantEnabled"));
-        OVAuthenticationController::sharedAuthenticationController()->setUser(QStringLiteral("jdoe"));
-        preferences->setAccessToken(QStringLiteral("token-1"));
-        preferences->setSignedInUser(QStringLiteral("jdoe"));
-        preferences->setLastValidServerUrl(OperatorServer::serverURL().toString());
         preferences->setMemoFolderName(QStringLiteral("Memos"));
         preferences->setNoticesFolderName(QStringLiteral("Notices"));
         documents = std::make_unique<OperatorDocumentService>(server.http(), server.serviceHost(QStringLiteral("document")));

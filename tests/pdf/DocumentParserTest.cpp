@@ -34,23 +34,7 @@ QByteArray streamObject(const QByteArray &dictionaryEntries, const QByteArray &d
            + "\nendstream";
 }
 
-// Objects 1..n from the bodies with a classic table; trailerExtra goes into the trailer.
-QByteArray classicPDF(const QList<QByteArray> &bodies, const QByteArray &trailerExtra = "/Root 1 0 R")
-{
-    QByteArray out = "%PDF-1.7\n";
-    QList<qsizetype> offsets;
-    for (int i = 0; i < bodies.size(); ++i) {
-        offsets << out.size();
-        out += QByteArray::number(i + 1) + " 0 obj\n" + bodies.at(i) + "\nendobj\n";
-    }
-    const qsizetype xref = out.size();
-    out += "xref\n0 " + QByteArray::number(bodies.size() + 1) + "\n0000000000 65535 f \n";
-    for (qsizetype offset : offsets)
-        out += QByteArray::number(offset).rightJustified(10, '0') + " 00000 n \n";
-    out += "trailer\n<< /Size " + QByteArray::number(bodies.size() + 1) + " " + trailerExtra + " >>\nstartxref\n"
-           + QByteArray::number(xref) + "\n%%EOF\n";
-    return out;
-}
+using PDFFixtureBuilder::classicPDF;
 
 // Objects 1..n from the bodies, then a cross-reference stream (widths 1 4 1) as object n+1.
 // rows may replace the computed rows; dictionaryExtra goes into the stream dictionary.

@@ -2,6 +2,7 @@
 
 #include "pdf/TextParser/PVTextParser.h"
 #include "platform/pdf/OVPDFDocumentRef.h"
+#include "support/PDFFixtureBuilder.h"
 #include "support/TestAppHome.h"
 
 #include <QByteArray>
@@ -39,19 +40,7 @@ inline QByteArray pdf(const QByteArray &content, const QByteArray &resources, co
                   + pageExtra + " >>";
     bodies << stream({}, content);
     bodies << extraObjects;
-    QByteArray out = "%PDF-1.7\n";
-    QList<qsizetype> offsets;
-    for (int i = 0; i < bodies.size(); ++i) {
-        offsets << out.size();
-        out += QByteArray::number(i + 1) + " 0 obj\n" + bodies.at(i) + "\nendobj\n";
-    }
-    const qsizetype xref = out.size();
-    out += "xref\n0 " + QByteArray::number(bodies.size() + 1) + "\n0000000000 65535 f \n";
-    for (qsizetype offset : offsets)
-        out += QByteArray::number(offset).rightJustified(10, '0') + " 00000 n \n";
-    out += "trailer\n<< /Size " + QByteArray::number(bodies.size() + 1) + " /Root 1 0 R >>\nstartxref\n"
-           + QByteArray::number(xref) + "\n%%EOF\n";
-    return out;
+    return PDFFixtureBuilder::classicPDF(bodies);
 }
 
 // The content scanned with the mono font as /F1 (object 5) and any further objects from 6 on.

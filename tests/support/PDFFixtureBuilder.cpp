@@ -36,7 +36,12 @@ QByteArray handMadePDF(const QList<HandPage> &pages, const QList<QByteArray> &ex
         bodies << "<< /Length " + QByteArray::number(page.content.size()) + " >>\nstream\n" + page.content + "\nendstream";
     }
     bodies << extraObjects;
-    QByteArray out = "%PDF-1.7\n%\xE2\xE3\xCF\xD3\n";
+    return classicPDF(bodies, "/Root 1 0 R", "%PDF-1.7\n%\xE2\xE3\xCF\xD3\n");
+}
+
+QByteArray classicPDF(const QList<QByteArray> &bodies, const QByteArray &trailerExtra, const QByteArray &header)
+{
+    QByteArray out = header;
     QList<qsizetype> offsets;
     for (int i = 0; i < bodies.size(); ++i) {
         offsets << out.size();
@@ -46,7 +51,7 @@ QByteArray handMadePDF(const QList<HandPage> &pages, const QList<QByteArray> &ex
     out += "xref\n0 " + QByteArray::number(bodies.size() + 1) + "\n0000000000 65535 f \n";
     for (qsizetype offset : offsets)
         out += QByteArray::number(offset).rightJustified(10, '0') + " 00000 n \n";
-    out += "trailer\n<< /Size " + QByteArray::number(bodies.size() + 1) + " /Root 1 0 R >>\nstartxref\n"
+    out += "trailer\n<< /Size " + QByteArray::number(bodies.size() + 1) + " " + trailerExtra + " >>\nstartxref\n"
            + QByteArray::number(xref) + "\n%%EOF\n";
     return out;
 }

@@ -22,6 +22,10 @@ struct HandPage
 // the catalog dictionary (for example "/Extra 7 0 R").
 QByteArray handMadePDF(const QList<HandPage> &pages, const QList<QByteArray> &extraObjects = {},
                        const QByteArray &catalogExtra = {});
+// Objects 1..n from the bodies (without "N 0 obj"/"endobj") with a classic cross-reference
+// table; trailerExtra goes into the trailer, header starts the file.
+QByteArray classicPDF(const QList<QByteArray> &bodies, const QByteArray &trailerExtra = "/Root 1 0 R",
+                      const QByteArray &header = "%PDF-1.7\n");
 // The object number the first of extraObjects gets for a given number of pages.
 int firstExtraObjectNumber(int pageCount);
 

@@ -1,10 +1,8 @@
+#include "support/KillChild.h"
 #include "support/TestAppHome.h"
 
-#include <QCoreApplication>
 #include <QDir>
-#include <QProcess>
 #include <QRandomGenerator>
-#include <QThread>
 #include <gtest/gtest.h>
 
 // A synchronisation killed at any point leaves the store with whole modules only and every
@@ -13,60 +11,11 @@
 class SyncKillTest : public TestAppHomeFixture
 {
 protected:
-    struct Child
-    {
-        int exitCode = -1;
-        bool crashed = false;
-        QString output;
-    };
+    using Child = KillChild::Result;
 
-    QProcessEnvironment childEnvironment() const
-    {
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        const QString root = appHome().path(QStringLiteral("child"));
-        for (const char *sub : {"data", "config", "cache"})
-            QDir(root).mkpath(QString::fromLatin1(sub));
-        environment.insert(QStringLiteral("XDG_DATA_HOME"), root + QStringLiteral("/data"));
-        environment.insert(QStringLiteral("XDG_CONFIG_HOME"), root + QStringLiteral("/config"));
-        environment.insert(QStringLiteral("XDG_CACHE_HOME"), root + QStringLiteral("/cache"));
-        environment.insert(QStringLiteral("ORVANTA_SECRET_BACKEND"), QStringLiteral("file"));
-        environment.insert(QStringLiteral("ORVANTA_MANAGED_CONFIGURATION"), root + QStringLiteral("/managed.plist"));
-        environment.insert(QStringLiteral("ORVANTA_LOG_QUIET"), QStringLiteral("1"));
-        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-        return environment;
-    }
-
-    static QString childProgram()
-    {
-        return QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("orvanta_sync_kill_child"));
-    }
-
-    // Starts the child; with killAfterMs >= 0 kills it that long after it reported READY.
-    Child runChild(int killAfterMs)
-    {
-        QProcess process;
-        process.setProcessEnvironment(childEnvironment());
-        process.setProcessChannelMode(QProcess::SeparateChannels);
-        process.start(childProgram(), {});
-        Child child;
-        if (!process.waitForStarted(10000)) {
-            child.output = QStringLiteral("did not start: ") + process.errorString();
-            return child;
-        }
-        if (killAfterMs >= 0) {
-            while (!child.output.contains(QStringLiteral("READY")) && process.state() == QProcess::Running) {
-                process.waitForReadyRead(100);
-                child.output += QString::fromUtf8(process.readAllStandardOutput());
-            }
-            QThread::msleep(static_cast<unsigned long>(killAfterMs));
-            process.kill();
-        }
-        process.waitForFinished(60000);
-        child.output += QString::fromUtf8(process.readAllStandardOutput());
-        child.crashed = process.exitStatus() == QProcess::CrashExit;
-        child.exitCode = process.exitCode();
-        return child;
-    }
+    KillChild child() const { return KillChild(QStringLiteral("orvanta_sync_kill_child"), appHome().path(QStringLiteral("child"))); }
+    QString childProgram() const { return child().program(); }
+    Child runChild(int killAfterMs) const { return child().run(killAfterMs); }
 };
 
 TEST_F(SyncKillTest, KilledRunsLeaveWholeModulesAndTheNextStartFinishes)

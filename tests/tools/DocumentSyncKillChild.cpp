@@ -137,17 +137,8 @@ int main(int argc, char **argv)
     }
     documents.setFolders(QByteArray::fromStdString(nlohmann::json{{"folders", {{{"guid", "f"}, {"display_name", "F"}, {"documents", list}}}}}.dump()));
 
-    OVNetworkPathMonitor::shared()->setFollowsSystem(false);
-    OVNetworkPathMonitor::shared()->updatePath({true, false});
+    OperatorServer::signInSecondGeneration();
     OVPreferences *preferences = OVPreferences::sharedInstance();
-    preferences->setIsOAuthEnabled(true);
-    preferences->setIsOrvanta20(true);
-    preferences->setTenant(QStringLiteral("acme"));
-    preferences->setBool(true, QStringLiteral("tenantEnabled"));
-    OVAuthenticationController::sharedAuthenticationController()->setUser(QStringLiteral("jdoe"));
-    preferences->setAccessToken(QStringLiteral("token-1"));
-    preferences->setSignedInUser(QStringLiteral("jdoe"));
-    preferences->setLastValidServerUrl(OperatorServer::serverURL().toString());
     // Each start reads the metadata again, as after a lost release id.
     preferences->resetValueForKey(QStringLiteral("recentDocumentationReleaseID"));
 

@@ -97,6 +97,25 @@ QString briefingSyncServerDate(const nlohmann::json &record, const char *key)
     return text ? OVDateFormatter::synchronizerDateFormatter(*text) : QString();
 }
 
+// The fields every server record shares: its id, and when and by whom it was made and last
+// changed (an unchanged record counts as changed when it was made). A missing creation date is
+// left out as null, or kept as an empty text where the store expects one.
+QVariantMap briefingSyncStampedRecord(const nlohmann::json &record, bool missingCreationIsNull)
+{
+    QVariantMap d;
+    d.insert(QStringLiteral("guid"), briefingSyncText(record, "guid"));
+    const QString created = briefingSyncServerDate(record, "created_at");
+    const QString modified = briefingSyncServerDate(record, "modified_at");
+    const QVariant createdValue = created.isEmpty() && missingCreationIsNull ? QVariant() : QVariant(created);
+    d.insert(QStringLiteral("created_At"), createdValue);
+    d.insert(QStringLiteral("modified_At"), modified.isEmpty() ? createdValue : QVariant(modified));
+    const QString createdBy = briefingSyncString(record, "created_by");
+    const QString modifiedBy = briefingSyncString(record, "modified_by");
+    d.insert(QStringLiteral("created_By"), createdBy);
+    d.insert(QStringLiteral("modified_By"), modifiedBy.isEmpty() ? createdBy : modifiedBy);
+    return d;
+}
+
 QDateTime briefingSyncCreatedAt(const nlohmann::json &version)
 {
     static QMutex formatterMutex;
@@ -408,16 +427,7 @@ nlohmann::json OVBriefingSynchronizer::sortedByCreationDate(const nlohmann::json
 
 QVariantMap OVBriefingSynchronizer::definitionDictionary(const nlohmann::json &record)
 {
-    QVariantMap dictionary;
-    dictionary.insert(QStringLiteral("guid"), briefingSyncText(record, "guid"));
-    const QString created = briefingSyncServerDate(record, "created_at");
-    const QString modified = briefingSyncServerDate(record, "modified_at");
-    dictionary.insert(QStringLiteral("created_At"), created.isEmpty() ? QVariant() : QVariant(created));
-    dictionary.insert(QStringLiteral("modified_At"), modified.isEmpty() ? dictionary.value(QStringLiteral("created_At")) : QVariant(modified));
-    const QString createdBy = briefingSyncString(record, "created_by");
-    const QString modifiedBy = briefingSyncString(record, "modified_by");
-    dictionary.insert(QStringLiteral("created_By"), createdBy);
-    dictionary.insert(QStringLiteral("modified_By"), modifiedBy.isEmpty() ? createdBy : modifiedBy);
+    QVariantMap dictionary = briefingSyncStampedRecord(record, true);
     dictionary.insert(QStringLiteral("name"), briefingSyncString(record, "name"));
     return dictionary;
 }
@@ -604,16 +614,7 @@ QVariantMap OVBriefingSynchronizer::mergedVersionDictionary(const QVariantMap &v
 
 QVariantMap OVBriefingSynchronizer::briefingDictionary(const nlohmann::json &record)
 {
-    QVariantMap d;
-    d.insert(QStringLiteral("guid"), briefingSyncText(record, "guid"));
-    const QString created = briefingSyncServerDate(record, "created_at");
-    const QString modified = briefingSyncServerDate(record, "modified_at");
-    d.insert(QStringLiteral("created_At"), created);
-    d.insert(QStringLiteral("modified_At"), modified.isEmpty() ? created : modified);
-    const QString createdBy = briefingSyncString(record, "created_by");
-    const QString modifiedBy = briefingSyncString(record, "modified_by");
-    d.insert(QStringLiteral("created_By"), createdBy);
-    d.insert(QStringLiteral("modified_By"), modifiedBy.isEmpty() ? createdBy : modifiedBy);
+    QVariantMap d = briefingSyncStampedRecord(record, false);
     for (const char *key : {"activated_at", "activated_by", "finalized_at", "finalized_by", "state", "status",
                             "finalized_definition_version_guid", "flight_number", "aircraft_registration",
                             "departure_airport_iata", "departure_airport_icao", "arrival_airport_iata",
@@ -636,16 +637,7 @@ QVariantMap OVBriefingSynchronizer::briefingDictionary(const nlohmann::json &rec
 
 QVariantMap OVBriefingSynchronizer::briefingVersionDictionary(const nlohmann::json &version)
 {
-    QVariantMap d;
-    d.insert(QStringLiteral("guid"), briefingSyncText(version, "guid"));
-    const QString created = briefingSyncServerDate(version, "created_at");
-    const QString modified = briefingSyncServerDate(version, "modified_at");
-    d.insert(QStringLiteral("created_At"), created.isEmpty() ? QVariant() : QVariant(created));
-    d.insert(QStringLiteral("modified_At"), modified.isEmpty() ? d.value(QStringLiteral("created_At")) : QVariant(modified));
-    const QString createdBy = briefingSyncString(version, "created_by");
-    const QString modifiedBy = briefingSyncString(version, "modified_by");
-    d.insert(QStringLiteral("created_By"), createdBy);
-    d.insert(QStringLiteral("modified_By"), modifiedBy.isEmpty() ? createdBy : modifiedBy);
+    QVariantMap d = briefingSyncStampedRecord(version, true);
     d.insert(QStringLiteral("briefing_guid"), briefingSyncText(version, "briefing_guid"));
     for (const char *key : {"package_type", "revision", "comment", "file_name", "file_hash"})
         d.insert(QString::fromLatin1(key), briefingSyncString(version, key));

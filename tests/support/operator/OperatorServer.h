@@ -64,6 +64,9 @@ public:
 
     // The bytes of a fixture file below tests/data/operator/ (empty when it is missing).
     static QByteArray fixture(const QString &relativePath);
+    // A signed-in second-generation session against this server ("acme", user "jdoe" with an
+    // access token) on a usable network path that no longer follows the machine's.
+    static void signInSecondGeneration();
 
 private:
     LocalHttpServer m_http;

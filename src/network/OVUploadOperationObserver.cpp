@@ -17,14 +17,7 @@ void OVUploadOperationObserver::addObserverForOperation(const std::shared_ptr<OV
 
 int OVUploadOperationObserver::unfinishedOperationCount() const
 {
-    if (!m_queue)
-        return 0;
-    int count = 0;
-    for (const OVOperation::Pointer &operation : m_queue->operations()) {
-        if (!operation->isFinished())
-            ++count;
-    }
-    return count;
+    return m_queue ? m_queue->unfinishedOperationCount() : 0;
 }
 
 void OVUploadOperationObserver::operationChanged(const std::weak_ptr<OVUploadOperation> &weak, const QString &key)

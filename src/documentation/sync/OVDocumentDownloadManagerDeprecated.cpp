@@ -55,14 +55,7 @@ OVDocumentDownloadManagerDeprecated::~OVDocumentDownloadManagerDeprecated()
 
 int OVDocumentDownloadManagerDeprecated::operationCount() const
 {
-    if (!m_queue)
-        return 0;
-    int count = 0;
-    for (const OVOperation::Pointer &operation : m_queue->operations()) {
-        if (!operation->isFinished())
-            ++count;
-    }
-    return count;
+    return m_queue ? m_queue->unfinishedOperationCount() : 0;
 }
 
 QString OVDocumentDownloadManagerDeprecated::normalizedURLStringForString(const QString &text)

@@ -9,6 +9,8 @@
 #include <QEventLoop>
 #include <QThreadPool>
 
+#include <algorithm>
+
 namespace {
 
 // Threads of a queue without a width of its own: enough for blocking work to overlap, few
@@ -147,6 +149,12 @@ int OVOperationQueue::operationCount() const
 {
     std::lock_guard lock(m_mutex);
     return int(m_slots.size());
+}
+
+int OVOperationQueue::unfinishedOperationCount() const
+{
+    const QList<OVOperation::Pointer> all = operations();
+    return int(std::count_if(all.cbegin(), all.cend(), [](const OVOperation::Pointer &operation) { return !operation->isFinished(); }));
 }
 
 void OVOperationQueue::cancelAllOperations()

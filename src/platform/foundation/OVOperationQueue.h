@@ -47,6 +47,8 @@ public:
     // Running and waiting operations, in the order they were added.
     QList<OVOperation::Pointer> operations() const;
     int operationCount() const;
+    // Those of operations() that have not finished yet.
+    int unfinishedOperationCount() const;
     void cancelAllOperations();
 
     // A suspended queue starts nothing new; running operations go on.

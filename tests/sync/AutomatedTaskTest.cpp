@@ -66,10 +66,10 @@ TEST_F(AutomatedTask, TicksOnTheClockAndPausesAfterAFailedRun)
         tick();
     EXPECT_EQ(moduleA->synchronizeCount(), 2) << "paused after the failure";
     moduleA->failure.reset();
-    now = failedAt.addSecs(299);
+    // A tick moves the clock 2 s on: this one lands 299 s after the failure, the next 301 s.
+    now = failedAt.addSecs(297);
     tick();
     EXPECT_EQ(moduleA->synchronizeCount(), 2);
-    now = failedAt.addSecs(300);
     tick();
     ASSERT_TRUE(runEnded(2)) << "the pause is over";
 }

@@ -1,5 +1,6 @@
 #include "sync/OVServerStatusManager20.h"
 
+#include "authentication/OVAuthenticationController.h"
 #include "core/module/OVSynchronizer.h"
 #include "platform/application/OVBackgroundTask.h"
 #include "platform/foundation/OVBlockOperation.h"
@@ -101,7 +102,14 @@ void OVServerStatusManager20::startServerChangesChecker()
             if (m_checking || (m_networkUsable && !m_networkUsable()))
                 return;
             OVLog::info(QStringLiteral("Check server status started"));
-            runChecks({});
+            // The check is in flight from here: further ticks wait for it.
+            m_checking = true;
+            acquireToken([this](bool granted) {
+                if (granted)
+                    runChecks({});
+                else
+                    m_checking = false;
+            }, true);
         });
     }
     m_timer->start(qint64(m_repeatInterval) * 1000);
@@ -109,6 +117,7 @@ void OVServerStatusManager20::startServerChangesChecker()
 
 void OVServerStatusManager20::stopServerChangesChecker()
 {
+    ++m_checkSerial;
     m_checking = false;
     if (m_timer)
         m_timer->stop();
@@ -119,6 +128,32 @@ void OVServerStatusManager20::stopServerChangesChecker()
 bool OVServerStatusManager20::isServerChangesCheckerRunning() const
 {
     return m_timer && m_timer->isActive();
+}
+
+void OVServerStatusManager20::acquireToken(std::function<void(bool)> next, bool droppedByStop)
+{
+    QPointer<OVServerStatusManager20> self = this;
+    const quint64 serial = m_checkSerial;
+    // The answer is taken once, whatever the source does.
+    auto answered = std::make_shared<std::atomic<bool>>(false);
+    TokenCompletion answer = [self, serial, droppedByStop, answered, next = std::move(next)](
+                                 const std::optional<QString> &token, const std::optional<OVError> &error) {
+        if (answered->exchange(true))
+            return;
+        const bool granted = !error && token && !token->isEmpty();
+        OVDispatch::async([self, serial, droppedByStop, next, granted] {
+            if (!droppedByStop)
+                next(granted && self);
+            else if (self && self->m_checkSerial == serial)
+                next(granted);
+        });
+    };
+    if (m_tokenSource) {
+        m_tokenSource(std::move(answer));
+        return;
+    }
+    // The controller's probes and logins belong to the GUI thread, where the tick runs.
+    OVAuthenticationController::sharedAuthenticationController()->acquireTokenWithCompletionHandler(std::move(answer));
 }
 
 void OVServerStatusManager20::runChecks(std::function<void()> done)
@@ -240,5 +275,11 @@ void OVServerStatusManager20::handleCheckServerChangesBackgroundTask(const std::
                 self->cancelAllOperations();
             end(false);
         });
-    checkServerChangesInBackground(end);
+    // Without a token the task ends reporting no change.
+    acquireToken([self, end](bool granted) {
+        if (granted && self)
+            self->checkServerChangesInBackground(end);
+        else
+            end(false);
+    }, false);
 }

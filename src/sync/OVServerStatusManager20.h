@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/foundation/OVError.h"
 #include "sync/OVServerStatus.h"
 
 #include <QList>
@@ -69,6 +70,11 @@ public:
     void cancelAllOperations();
 
     void setChangesChecker(ChangesChecker checker) { m_checker = std::move(checker); }
+    // Hands a valid access token (or an error) to the completion, on any thread. Every check asks
+    // first and is skipped when no token comes; by default the authentication controller answers.
+    using TokenCompletion = std::function<void(const std::optional<QString> &token, const std::optional<OVError> &error)>;
+    using TokenSource = std::function<void(TokenCompletion completion)>;
+    void setTokenSource(TokenSource source) { m_tokenSource = std::move(source); }
     void setNetworkPathUsable(std::function<bool()> usable) { m_networkUsable = std::move(usable); }
 
 Q_SIGNALS:
@@ -79,6 +85,10 @@ Q_SIGNALS:
 private:
     OVServerStatusManager20();
     void runChecks(std::function<void()> done);
+    // Asks for a token and calls next on the GUI thread with whether one came. With
+    // droppedByStop an answer that arrives after a stop is dropped (the periodic check); without,
+    // next always hears the answer (the background task must end).
+    void acquireToken(std::function<void(bool)> next, bool droppedByStop);
     void fetchModules(std::function<void()> done);
     // Rebuilds the record; stores and announces it when it differs from the stored one.
     void publishServerStatus();
@@ -92,4 +102,7 @@ private:
     std::function<qint64()> m_countNewMessages;
     ChangesChecker m_checker;
     std::function<bool()> m_networkUsable;
+    TokenSource m_tokenSource;
+    // Raised by every stop, so a token answer for an abandoned check is dropped.
+    quint64 m_checkSerial = 0;
 };

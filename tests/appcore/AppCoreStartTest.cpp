@@ -2,6 +2,8 @@
 
 #include "core/app/OVPowerManagerDefault.h"
 #include "core/module/OVModule.h"
+#include "documentation/OVDocumentManager.h"
+#include "network/OVSessionCredentials.h"
 #include "core/module/OVModuleIndexer.h"
 #include "authentication/OVAuthenticationController.h"
 #include "core/module/OVSynchronizeModule.h"
@@ -228,4 +230,54 @@ TEST_F(AppCoreStart, TheServerChangeCheckerAsksTheBriefingModule)
     // The briefing tab's badge is the count the briefing synchronizer's last check stored.
     preferences()->setCheckServerStatusNewBriefingCount(3);
     EXPECT_EQ(OVServerStatusManager20::shared()->serverStatusFromModules().newContentBriefing(), 3);
+}
+
+namespace {
+// A complete session, so the synchronisation controller is ready to run.
+class AppCoreSignedInSession : public OVSessionCredentials
+{
+public:
+    QString user() const override { return QStringLiteral("crew1"); }
+    QString password() const override { return QStringLiteral("secret"); }
+    QString tenant() const override { return {}; }
+    QString currentTenant() const override { return QStringLiteral("default"); }
+    QString token() const override { return {}; }
+    QString hashedCredentials() const override { return QStringLiteral("hashed"); }
+    bool hasCredentials() const override { return true; }
+};
+}
+
+TEST_F(AppCoreStart, DocumentManagerAsksAndStartsTheSynchronisationControllerAfterConfigure)
+{
+    OVDocumentManager::setHooks({});
+    preferences()->setAvailableModules(allModules());
+    preferences()->setDefaultServerUrl(QStringLiteral("http://127.0.0.1:1"));
+    core()->configureCore();
+    OVSynchronizationManager *controller = OVSynchronizationManager::shared();
+
+    const OVDocumentManager::Hooks hooks = OVDocumentManager::hooks();
+    ASSERT_TRUE(hooks.canSynchronizeState && hooks.synchronizeModulesByName && hooks.showAlert && hooks.showSnackbar);
+    ASSERT_TRUE(hooks.synchronizeModule) << "the documentation module's own entry stays";
+    EXPECT_EQ(hooks.canSynchronizeState(), OVCanSyncStateNotSignedIn);
+
+    AppCoreSignedInSession session;
+    OVSessionCredentials::install(&session);
+    EXPECT_EQ(hooks.canSynchronizeState(), OVCanSyncStateReady);
+    QList<int> states;
+    QObject::connect(controller, &OVSynchronizationManager::syncStateChanged, controller,
+                     [&](int, int state) { states.append(state); });
+    LogCapture log;
+    OVDocumentManager manager;
+    manager.startDocumentMetadataSynchronisation();
+    EXPECT_TRUE(states.contains(OVSyncStateSynchronizing));
+    EXPECT_TRUE(log.contains(QStringLiteral("synchronization modules: (OVSynchronizeDocuments)")));
+    EXPECT_EQ(hooks.canSynchronizeState(), OVCanSyncStateRunning);
+
+    hooks.showAlert(QStringLiteral("Sending Confirmation"), QStringLiteral("later"));
+    EXPECT_TRUE(presenter.hasAlertTitled(QStringLiteral("Sending Confirmation")));
+
+    controller->stop();
+    drainEvents();
+    OVSessionCredentials::uninstall(&session);
+    OVDocumentManager::setHooks({});
 }

@@ -29,6 +29,15 @@ protected:
             {QStringLiteral("moduleWebInterface"), {}, [] { return qint64(7); }},
         });
         checker()->setStatusMessages({}, [this] { return newMessages; });
+        // The authentication controller's answer, as the test sets it.
+        checker()->setTokenSource([this](OVServerStatusManager20::TokenCompletion completion) {
+            ++tokenRequests;
+            if (holdToken) {
+                heldToken = completion;
+                return;
+            }
+            completion(token, tokenError);
+        });
     }
     void TearDown() override
     {
@@ -49,6 +58,11 @@ protected:
     QObject receiver;
     int posted = 0;
     qint64 newMessages = 0;
+    int tokenRequests = 0;
+    std::optional<QString> token = QStringLiteral("token-1");
+    std::optional<OVError> tokenError;
+    bool holdToken = false;
+    OVServerStatusManager20::TokenCompletion heldToken;
     std::shared_ptr<SynchronizerTestNews> documentation = std::make_shared<SynchronizerTestNews>();
 };
 
@@ -100,6 +114,59 @@ TEST_F(ServerChangesCheckerTest, StoppedCheckerAndDownNetworkCheckNothing)
     checker()->setNetworkPathUsable({});
     checker()->stopServerChangesChecker();
     tick();
+    EXPECT_EQ(server.changes().metadataRequests(QStringLiteral("news")), 0);
+    EXPECT_EQ(posted, 0);
+}
+
+TEST_F(ServerChangesCheckerTest, EveryTickAsksForATokenAndWithoutOneChecksNothing)
+{
+    struct Case
+    {
+        const char *name;
+        std::optional<QString> token;
+        bool error;
+    };
+    const Case cases[] = {{"error", std::nullopt, true}, {"no token", std::nullopt, false}, {"empty token", QString(), false}};
+    checker()->startServerChangesChecker();
+    int asked = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        token = c.token;
+        tokenError = c.error ? std::optional<OVError>(OVError(QStringLiteral("auth"), 1, QStringLiteral("no session")))
+                             : std::nullopt;
+        tick();
+        EXPECT_EQ(tokenRequests, ++asked);
+        EXPECT_FALSE(checker()->isChecking());
+        EXPECT_EQ(server.changes().metadataRequests(QStringLiteral("news")), 0);
+        EXPECT_FALSE(OVServerStatusManager::lastServerStatus().has_value());
+    }
+    EXPECT_EQ(posted, 0);
+
+    // With a token again the next tick checks.
+    token = QStringLiteral("token-2");
+    tokenError.reset();
+    tick();
+    EXPECT_EQ(tokenRequests, ++asked);
+    EXPECT_EQ(server.changes().metadataRequests(QStringLiteral("news")), 1);
+    EXPECT_EQ(posted, 1);
+}
+
+TEST_F(ServerChangesCheckerTest, TickWaitsForTheTokenAndATokenAfterAStopIsDropped)
+{
+    holdToken = true;
+    checker()->startServerChangesChecker();
+    advanceClock(60 * 1000);
+    TestWait::processEventsFor(30);
+    ASSERT_TRUE(heldToken);
+    EXPECT_TRUE(checker()->isChecking());
+    advanceClock(60 * 1000); // a tick while the token is awaited asks again for nothing
+    TestWait::processEventsFor(30);
+    EXPECT_EQ(tokenRequests, 1);
+
+    checker()->stopServerChangesChecker();
+    heldToken(QStringLiteral("token-1"), std::nullopt);
+    TestWait::processEventsFor(200);
+    EXPECT_FALSE(checker()->isChecking());
     EXPECT_EQ(server.changes().metadataRequests(QStringLiteral("news")), 0);
     EXPECT_EQ(posted, 0);
 }

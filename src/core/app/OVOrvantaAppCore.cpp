@@ -11,7 +11,9 @@
 #include "core/OVLocalized.h"
 #include "core/OVPathUtilities.h"
 #include "core/OVUtilities.h"
+#include "documentation/OVDocumentManager.h"
 #include "documentation/search/OVIndexManager.h"
+#include "documentation/sync/OVSynchronizeDocuments.h"
 #include "model/OVPersistency.h"
 #include "platform/application/OVApplication.h"
 #include "platform/application/OVBackgroundTaskScheduler.h"
@@ -33,6 +35,7 @@
 #include "transfer/devices/OVMultiPeerHandler.h"
 #include "transfer/devices/OVProtocolMessageHandlerImpl.h"
 #include "ui/OVThemeManager.h"
+#include "ui/OVUIUtilities.h"
 
 #include "preferences/metadata/OVMenuXMLUpdate.h"
 #include "sync/OVSynchronization.h"
@@ -66,6 +69,46 @@ void ovAppCoreInstallServerChangeModules()
         OVServerStatusManager::sharedServerStatusManager()->setLatestServerStatus(status);
         return true;
     };
+}
+
+// The documentation reaches the synchronisation controller, the stored server status and the
+// screens through hooks; the module's own entries (its synchronisation module, its index) stay.
+void ovAppCoreInstallDocumentationHooks()
+{
+    OVDocumentManager::Hooks hooks = OVDocumentManager::hooks();
+    hooks.canSynchronizeState = [] { return OVSynchronizationManager::shared()->canSynchronizeState(); };
+    hooks.synchronizeModulesByName = [](const QStringList &names) {
+        OVSynchronizationManager::shared()->synchronizeSynchronizeModulesByName(names);
+    };
+    hooks.showSnackbar = [](const QString &text, const QString &imageName) {
+        OVUIUtilities::showSnackbarOnViewController(nullptr, text, OVUIUtilities::iconImageWithName(imageName));
+    };
+    hooks.showAlert = [](const QString &title, const QString &message) { OVAlertPresenter::presentAlert(title, message); };
+    OVDocumentManager::setHooks(hooks);
+
+    OVSynchronizeDocuments::ServerStatusHooks statusHooks;
+    statusHooks.lastServerStatus = []() -> std::optional<OVSynchronizeDocuments::ServerStatusHooks::Counts> {
+        const std::optional<OVServerStatus> status = OVServerStatusManager::lastServerStatus();
+        if (!status)
+            return std::nullopt;
+        OVSynchronizeDocuments::ServerStatusHooks::Counts counts;
+        counts.uploadLogs = status->uploadLogs();
+        counts.newContent = status->newContentLibrary() + status->newContentNotices() + status->newContentCrewMemo();
+        return counts;
+    };
+    // Called from the documentation's store queue; the status manager lives on the GUI thread.
+    statusHooks.resetNewContent = [] {
+        OVDispatch::async([] {
+            std::optional<OVServerStatus> status = OVServerStatusManager::lastServerStatus();
+            if (!status)
+                return;
+            status->setNewContentLibrary(0);
+            status->setNewContentNotices(0);
+            status->setNewContentCrewMemo(0);
+            OVServerStatusManager::sharedServerStatusManager()->setLatestServerStatus(status);
+        });
+    };
+    OVSynchronizeDocuments::setServerStatusHooks(statusHooks);
 }
 
 constexpr int kAppIconDelayMilliseconds = 4000;
@@ -169,6 +212,7 @@ void OVOrvantaAppCore::configureCore()
     OVLog::info(QStringLiteral("Loading modules"));
     OVModuleManager::sharedModuleManager()->reloadModules();
     ovAppCoreInstallServerChangeModules();
+    ovAppCoreInstallDocumentationHooks();
 
     if (preferences->checkServerStatusEnabled())
         OVServerStatusManager::sharedServerStatusManager()->setLatestServerStatus(OVServerStatusManager::lastServerStatus());

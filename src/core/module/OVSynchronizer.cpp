@@ -552,3 +552,53 @@ std::optional<OVURLRequest> OVSynchronizer::confirmationRequest(const std::optio
     request.setValue(QString::number(data.size()), QStringLiteral("Content-Length"));
     return request;
 }
+
+void OVSynchronizer::confirmURLForBaseItemForEntity(const QString &entity, const QString &itemID, const QString &versionID)
+{
+    m_url.reset();
+    const QUrl server(OVPreferences::sharedInstance()->lastValidServerUrl());
+    if (server.isEmpty() || !server.isValid() || server.host().isEmpty())
+        return;
+    // Each id is one path segment of the address; one that would split or climb it is refused.
+    for (const QString &segment : {entity, itemID, versionID})
+        if (segment.isEmpty() || segment.contains(QLatin1Char('/')) || segment.contains(QLatin1Char('\\'))
+            || segment == QLatin1String(".") || segment == QLatin1String(".."))
+            return;
+    m_url = OVRequestBuilder::urlByAppendingPathSegments(
+        server, QStringLiteral("%1/%2/versions/%3/confirmations").arg(entity, itemID, versionID));
+}
+
+void OVSynchronizer::sendRequest(const std::optional<QUrl> &url,
+                                 std::function<void(const std::optional<nlohmann::json> &json)> completion)
+{
+    if (!completion)
+        completion = [](const std::optional<nlohmann::json> &) {};
+    if (!url || !url->isValid() || url->isEmpty()) {
+        completion(std::nullopt);
+        return;
+    }
+    OVURLRequest request = OVRequestBuilder::getBaseRequestWithToken(OVPreferences::sharedInstance()->accessToken());
+    request.setUrl(*url);
+    // The manager keeps itself alive until its request has ended.
+    auto manager = std::make_shared<OVRequestManager>();
+    QPointer<OVSynchronizer> guard(this);
+    manager->addWithRequest(request, [guard, completion](const OVResponse &response) {
+        OVResponse validated = response;
+        if (const std::optional<OVError> error = validated.validate()) {
+            if (guard)
+                guard->setError(error);
+            completion(std::nullopt);
+            return;
+        }
+        const std::optional<QByteArray> body = response.data();
+        if (!body || body->isEmpty()) {
+            completion(std::nullopt);
+            return;
+        }
+        OVError error;
+        std::optional<nlohmann::json> json = parseMetadataJSON(*body, &error);
+        if (!json && guard)
+            guard->setError(error);
+        completion(json);
+    });
+}

@@ -85,6 +85,15 @@ public:
     enum MemberKind { StringMember = 1, NumberMember = 2, BoolMember = 4, ObjectMember = 8, ArrayMember = 16 };
 
     static QString releaseIDText(const QDateTime &time);
+    // Sets url() to <server>/<entity>/<item id>/versions/<version id>/confirmations; none without a
+    // usable server URL, or when an id is empty or would leave its own path segment ("/", "..").
+    void confirmURLForBaseItemForEntity(const QString &entity, const QString &itemID, const QString &versionID);
+    // The confirmation address last built.
+    std::optional<QUrl> url() const { return m_url; }
+    // Sends the token request to the URL and hands the answer's JSON to the completion, on the
+    // thread of the answer. A refused answer or a body that is no JSON document is recorded in
+    // error() and gives none; an empty body gives none without an error; no URL sends nothing.
+    void sendRequest(const std::optional<QUrl> &url, std::function<void(const std::optional<nlohmann::json> &json)> completion);
     // A read confirmation: POST with a JSON object of the given members ("type", the id under
     // idKey, "version_guid", "confirmed_at" in UTC with milliseconds); none without an access
     // token. The URL is the caller's.
@@ -102,5 +111,6 @@ private:
     void finishRun(const std::optional<OVError> &error, const QDateTime &started, Completion completion);
 
     std::unique_ptr<OVManagedObjectContext> m_childContext;
+    std::optional<QUrl> m_url;
     std::shared_ptr<OVDataTransferManager> m_dataTransferManager;
 };

@@ -1,0 +1,84 @@
+#include "SyncFixture.h"
+#include "SynchronizerTestNews.h"
+
+#include <nlohmann/json.hpp>
+
+namespace {
+
+// The synchronizer's confirmation address and its plain JSON request against the fake server.
+class SynchronizerRequestTest : public SyncFixture
+{
+protected:
+    void SetUp() override
+    {
+        SyncFixture::SetUp();
+        preferences()->setIsOAuthEnabled(true);
+        preferences()->setAccessToken(QStringLiteral("token-1"));
+        preferences()->setLastValidServerUrl(OperatorServer::serverURL().toString());
+    }
+};
+
+TEST_F(SynchronizerRequestTest, ConfirmationURLIsBuiltFromTheServerAndRefusesIdsThatLeaveTheirSegment)
+{
+    SynchronizerTestNews news;
+    news.confirmURLForBaseItemForEntity(QStringLiteral("documents"), QStringLiteral("d 1"), QStringLiteral("v1"));
+    ASSERT_TRUE(news.url().has_value());
+    EXPECT_EQ(news.url()->host(), OperatorServer::serverURL().host());
+    EXPECT_EQ(news.url()->path(), QStringLiteral("/documents/d 1/versions/v1/confirmations"));
+
+    for (const QString &bad : {QStringLiteral(""), QStringLiteral(".."), QStringLiteral("a/b"), QStringLiteral("..\\x")}) {
+        SCOPED_TRACE(bad.toStdString());
+        news.confirmURLForBaseItemForEntity(QStringLiteral("documents"), bad, QStringLiteral("v1"));
+        EXPECT_FALSE(news.url().has_value());
+    }
+    preferences()->setLastValidServerUrl(QString());
+    news.confirmURLForBaseItemForEntity(QStringLiteral("documents"), QStringLiteral("d1"), QStringLiteral("v1"));
+    EXPECT_FALSE(news.url().has_value());
+}
+
+TEST_F(SynchronizerRequestTest, SendRequestGivesTheAnswersJSONAndRecordsRefusalsAndBadBodies)
+{
+    struct Case
+    {
+        const char *name;
+        LocalHttpResponse response;
+        bool json;
+        bool error;
+    };
+    const Case cases[] = {
+        {"json", LocalHttpResponse::json(QByteArray(R"({"ok":true})")), true, false},
+        {"empty body", LocalHttpResponse::withStatus(200), false, false},
+        {"refused", LocalHttpResponse::withStatus(500, "boom"), false, true},
+        {"not json", LocalHttpResponse::text("{\"ok\":"), false, true},
+        {"not utf-8", LocalHttpResponse::bytes(QByteArray("\"\xff\xfe\"")), false, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto route = server.http().on("GET", QStringLiteral("/probe"), c.response);
+        SynchronizerTestNews news;
+        bool done = false;
+        std::optional<nlohmann::json> answer;
+        QUrl address = OperatorServer::serverURL();
+        address.setPath(QStringLiteral("/probe"));
+        news.sendRequest(address, [&](const std::optional<nlohmann::json> &json) {
+            answer = json;
+            done = true;
+        });
+        ASSERT_TRUE(TestWait::until([&] { return done; }, 10000));
+        EXPECT_EQ(answer.has_value(), c.json);
+        if (answer) {
+            EXPECT_EQ((*answer)["ok"], true);
+        }
+        EXPECT_EQ(news.error().has_value(), c.error);
+        const LocalHttpRequest sent = server.http().lastRequest();
+        EXPECT_EQ(sent.header("Authorization"), QByteArray("Bearer token-1"));
+        server.http().removeRoute(route);
+    }
+
+    SynchronizerTestNews news;
+    bool called = false;
+    news.sendRequest(std::nullopt, [&](const std::optional<nlohmann::json> &json) { called = !json; });
+    EXPECT_TRUE(called);
+}
+
+} // namespace

@@ -18,17 +18,6 @@ namespace {
 class AppShutdown : public TestAppHomeFixture
 {
 protected:
-    QString logText() const
-    {
-        const QDir logs(homePath() + QStringLiteral("/Library/Private/Logs"));
-        QString text;
-        for (const QFileInfo &info : logs.entryInfoList({QStringLiteral("*.log")}, QDir::Files)) {
-            QFile file(info.absoluteFilePath());
-            if (file.open(QIODevice::ReadOnly))
-                text += QString::fromUtf8(file.readAll());
-        }
-        return text;
-    }
     // Where the running app's single-instance socket lives.
     static QString socketPath() { return QDir::tempPath() + QLatin1Char('/') + OVSingleInstance::defaultServerName(); }
 };

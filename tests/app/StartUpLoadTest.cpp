@@ -49,18 +49,6 @@ QStringList heavyLibrariesMapped(const QString &mapsPath)
 
 class StartUpLoad : public TestAppHomeFixture
 {
-protected:
-    QString logText() const
-    {
-        const QDir logs(homePath() + QStringLiteral("/Library/Private/Logs"));
-        QString text;
-        for (const QFileInfo &info : logs.entryInfoList({QStringLiteral("*.log")}, QDir::Files)) {
-            QFile file(info.absoluteFilePath());
-            if (file.open(QIODevice::ReadOnly))
-                text += QString::fromUtf8(file.readAll());
-        }
-        return text;
-    }
 };
 
 TEST_F(StartUpLoad, TheRunningAppHasNoHeavyLibraryMappedWhenItsFirstScreenHasPaintedAndStartsBackgroundWorkAfter)

@@ -18,6 +18,7 @@
 #include "support/operator/OperatorFault.h"
 #include "support/operator/OperatorServer.h"
 
+#include <QCryptographicHash>
 #include <QMutex>
 #include <atomic>
 #include <nlohmann/json.hpp>
@@ -55,6 +56,25 @@ protected:
     }
 
     OperatorBriefingService &service() { return server.briefings(); }
+
+    // The definition "def-1" with one production version, served by the second-generation
+    // service with a package holding mapping.xml.
+    void serveDefinition20()
+    {
+        const QString zip = scratch(QStringLiteral("definition20.zip"));
+        ASSERT_TRUE(FixtureBuilders::writeZip(zip, {FixtureBuilders::ZipEntry::file("mapping.xml", mappingXml())}));
+        const QByteArray bytes = FixtureBuilders::readFile(zip);
+        const QString hash = QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Md5).toHex());
+        service().setDefinitions(LocalHttpResponse::json(QByteArray::fromStdString(
+            nlohmann::json{{"definitions",
+                            {{{"guid", "def-1"},
+                              {"name", "Standard"},
+                              {"versions",
+                               {{{"guid", "def-1-v1"}, {"state", "prod"}, {"file_name", "definition_1.zip"},
+                                 {"file_hash", hash.toStdString()}}}}}}}}
+                .dump())));
+        service().setPackage(QStringLiteral("def-1-v1"), LocalHttpResponse::bytes(bytes));
+    }
     static OVPreferences *preferences() { return OVPreferences::sharedInstance(); }
 
     // Runs the metadata run to its end and lets the main context take the saves.

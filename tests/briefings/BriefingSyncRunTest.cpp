@@ -302,20 +302,8 @@ TEST_F(BriefingSyncRunTest, SecondGenerationRunDownloadsSetsUpAndFinishes)
     serveBriefings(nlohmann::json::array({briefingRecord(
         QStringLiteral("brf-1"), {versionRecord(QStringLiteral("brf-1-v1"), QStringLiteral("brf-1"), one.md5.toUpper(),
                                                 QStringLiteral("2026-03-01T08:00:00.000Z"))})}));
-    const QString zip = scratch(QStringLiteral("definition20.zip"));
-    ASSERT_TRUE(FixtureBuilders::writeZip(zip, {FixtureBuilders::ZipEntry::file("mapping.xml", mappingXml())}));
-    const QByteArray definitionBytes = FixtureBuilders::readFile(zip);
-    const QString definitionHash = QString::fromLatin1(QCryptographicHash::hash(definitionBytes, QCryptographicHash::Md5).toHex());
-    service().setDefinitions(LocalHttpResponse::json(QByteArray::fromStdString(
-        nlohmann::json{{"definitions",
-                        {{{"guid", "def-1"},
-                          {"name", "Standard"},
-                          {"versions",
-                           {{{"guid", "def-1-v1"}, {"state", "prod"}, {"file_name", "definition_1.zip"},
-                             {"file_hash", definitionHash.toStdString()}}}}}}}}
-            .dump())));
+    serveDefinition20();
     service().setPackage(QStringLiteral("brf-1-v1"), LocalHttpResponse::bytes(one.bytes));
-    service().setPackage(QStringLiteral("def-1-v1"), LocalHttpResponse::bytes(definitionBytes));
 
     runOnce();
     ASSERT_EQ(owner.errors.last(), std::nullopt) << owner.errors.last()->description().toStdString();

@@ -257,22 +257,9 @@ TEST_F(BriefingSynchronizerTest, PackagesDownloadVerifyAndSetUpAndDefinitionsToo
                                                                 QStringLiteral("2026-03-01T08:00:00.000Z"))}),
          briefingRecord(QStringLiteral("brf-2"), {versionRecord(QStringLiteral("brf-2-v1"), QStringLiteral("brf-2"), two.md5,
                                                                 QStringLiteral("2026-03-01T08:00:00.000Z"))})}));
-    QList<FixtureBuilders::ZipEntry> definitionEntries{FixtureBuilders::ZipEntry::file("mapping.xml", mappingXml())};
-    const QString definitionZip = scratch(QStringLiteral("definition.zip"));
-    ASSERT_TRUE(FixtureBuilders::writeZip(definitionZip, definitionEntries));
-    const QByteArray definitionBytes = FixtureBuilders::readFile(definitionZip);
-    const QString definitionHash = QString::fromLatin1(QCryptographicHash::hash(definitionBytes, QCryptographicHash::Md5).toHex());
-    service().setDefinitions(LocalHttpResponse::json(QByteArray::fromStdString(
-        nlohmann::json{{"definitions",
-                        {{{"guid", "def-1"},
-                          {"name", "Standard"},
-                          {"versions",
-                           {{{"guid", "def-1-v1"}, {"state", "prod"}, {"file_name", "definition_1.zip"},
-                             {"file_hash", definitionHash.toStdString()}}}}}}}}
-            .dump())));
+    serveDefinition20();
     service().setPackage(QStringLiteral("brf-1-v1"), LocalHttpResponse::bytes(one.bytes));
     service().setPackage(QStringLiteral("brf-2-v1"), LocalHttpResponse::bytes(two.bytes).withChunkedEncoding(4096));
-    service().setPackage(QStringLiteral("def-1-v1"), LocalHttpResponse::bytes(definitionBytes));
 
     OVBriefingSynchronizer synchronizer;
     ASSERT_FALSE(readMetadata(synchronizer).has_value());

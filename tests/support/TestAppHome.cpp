@@ -109,3 +109,15 @@ void TestAppHomeFixture::TearDown()
 {
     m_appHome.reset();
 }
+
+QString TestAppHomeFixture::logText() const
+{
+    const QDir logs(homePath() + QStringLiteral("/Library/Private/Logs"));
+    QString text;
+    for (const QFileInfo &info : logs.entryInfoList({QStringLiteral("*.log")}, QDir::Files, QDir::Name)) {
+        QFile file(info.absoluteFilePath());
+        if (file.open(QIODevice::ReadOnly))
+            text += QString::fromUtf8(file.readAll());
+    }
+    return text;
+}

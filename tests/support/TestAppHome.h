@@ -71,6 +71,8 @@ protected:
     TestAppHome &appHome() { return *m_appHome; }
     const TestAppHome &appHome() const { return *m_appHome; }
     QString homePath() const { return m_appHome->homePath(); }
+    // What the app wrote to its log files in this home, oldest file first.
+    QString logText() const;
 
 private:
     std::unique_ptr<TestAppHome> m_appHome;

@@ -102,6 +102,21 @@ TEST(PVTextParserScan, FormXObjects)
     EXPECT_EQ(frames[2].x(), 0) << "and not after it";
 }
 
+TEST(PVTextParserScan, FormRestoresNoMoreThanItSaved)
+{
+    // The form restores three times without saving: that must not undo the page's own "q" (its
+    // 2x scale) nor what the form's entry saved.
+    const QByteArray form = stream("/Type /XObject /Subtype /Form /BBox [0 0 600 800] /Resources << /Font << /F1 5 0 R >> >>",
+                                   "Q Q Q BT /F1 10 Tf 0 200 Td (B) Tj ET");
+    auto parser = parse(monoPdf("q 2 0 0 2 0 0 cm /Fm1 Do BT /F1 10 Tf 30 100 Td (C) Tj ET Q", {form}, {},
+                                "[0 0 612 792]", "/XObject << /Fm1 6 0 R >>"));
+    ASSERT_NE(parser, nullptr);
+    const QList<QRectF> frames = realFrames(*parser);
+    ASSERT_EQ(frames.size(), 2);
+    EXPECT_EQ(frames[0].x(), 0);
+    EXPECT_EQ(frames[1].x(), 60) << "the page's scale still applies after the form";
+}
+
 // Forms 6.. each show one glyph on a line of their own and draw the next; the last draws none.
 QByteArray nestedFormsPdf(int count)
 {

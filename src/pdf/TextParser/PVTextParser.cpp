@@ -240,6 +240,9 @@ public:
             return;
         }
         parser.m_stateStack.push_back(state);
+        const size_t outerFloor = parser.m_stateStackFloor;
+        const size_t saved = parser.m_stateStack.size();
+        parser.m_stateStackFloor = saved;
         if (const std::optional<QTransform> matrix = pvTextParserMatrix(xobject.dictionaryValue("Matrix")))
             state.ctm = *matrix * state.ctm;
         ++parser.m_xObjectDepth;
@@ -250,6 +253,9 @@ public:
         parser.scanContent(content, formResources);
         parser.m_xObjectStack.removeLast();
         --parser.m_xObjectDepth;
+        // What the form saved and never restored goes with it.
+        parser.m_stateStack.erase(parser.m_stateStack.begin() + qsizetype(saved), parser.m_stateStack.end());
+        parser.m_stateStackFloor = outerFloor;
         state = parser.m_stateStack.back();
         parser.m_stateStack.pop_back();
     }
@@ -299,7 +305,7 @@ public:
         };
         add("q", [](PVTextParser &p, OVPDFContentScanner &) { p.m_stateStack.push_back(p.m_state); });
         add("Q", [](PVTextParser &p, OVPDFContentScanner &) {
-            if (!p.m_stateStack.empty()) {
+            if (p.m_stateStack.size() > p.m_stateStackFloor) {
                 p.m_state = p.m_stateStack.back();
                 p.m_stateStack.pop_back();
             }

@@ -163,6 +163,8 @@ private:
     QRectF m_rotatedPageRect;
     QTransform m_pageRotationTransform;
     std::vector<PVGraphicsState> m_stateStack;
+    // A form's "Q" never pops what was saved outside the form.
+    size_t m_stateStackFloor = 0;
     PVGraphicsState m_state;
     OVPDFObject m_pageDictionary;
     QList<OVPDFObject> m_resourceStack;

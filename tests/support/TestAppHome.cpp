@@ -1,5 +1,6 @@
 #include "support/TestAppHome.h"
 
+#include "platform/foundation/OVOperationQueue.h"
 #include "platform/foundation/OVPropertyList.h"
 #include "platform/foundation/OVSharedInstance.h"
 
@@ -96,6 +97,10 @@ void TestAppHome::removeResetHook(int token)
 
 void TestAppHome::runResetHooks()
 {
+    // Work a test left running on a worker (a connection check, say) must not find the shared
+    // instances it uses gone from under it.
+    if (!OVOperationQueue::waitForExecutingOperations(5000))
+        qWarning("TestAppHome: operations still running after 5 s; shared instances reset anyway");
     OVSharedInstances::resetAll();
 }
 

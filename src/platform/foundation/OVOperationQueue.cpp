@@ -6,7 +6,10 @@
 #include "platform/logging/OVLog.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QEventLoop>
+#include <QSet>
+#include <QThread>
 #include <QThreadPool>
 
 #include <algorithm>
@@ -19,6 +22,19 @@ constexpr int unlimitedThreadCount = 64;
 
 thread_local OVOperationQueue *runningQueue = nullptr;
 
+// The pools of every worker queue alive, for waitForExecutingOperations.
+struct OVOperationQueuePools
+{
+    std::mutex mutex;
+    QSet<QThreadPool *> pools;
+};
+
+OVOperationQueuePools &operationQueuePools()
+{
+    static OVOperationQueuePools *pools = new OVOperationQueuePools;
+    return *pools;
+}
+
 }
 
 OVOperationQueue::OVOperationQueue(QObject *parent)
@@ -26,6 +42,9 @@ OVOperationQueue::OVOperationQueue(QObject *parent)
     , m_pool(new QThreadPool(this))
 {
     m_pool->setMaxThreadCount(unlimitedThreadCount);
+    OVOperationQueuePools &pools = operationQueuePools();
+    std::lock_guard lock(pools.mutex);
+    pools.pools.insert(m_pool);
 }
 
 OVOperationQueue::OVOperationQueue(MainTag)
@@ -37,6 +56,11 @@ OVOperationQueue::OVOperationQueue(MainTag)
 
 OVOperationQueue::~OVOperationQueue()
 {
+    if (m_pool) {
+        OVOperationQueuePools &pools = operationQueuePools();
+        std::lock_guard lock(pools.mutex);
+        pools.pools.remove(m_pool);
+    }
     cancelAllOperations();
     if (m_pool)
         m_pool->waitForDone();
@@ -53,6 +77,30 @@ OVOperationQueue *OVOperationQueue::mainQueue()
 {
     // Operations in flight keep their queue: it lives as long as the process.
     return OVSharedInstance<OVOperationQueue>::getForProcess([] { return new OVOperationQueue(MainTag{}); });
+}
+
+bool OVOperationQueue::waitForExecutingOperations(int timeoutMs)
+{
+    const bool onGuiThread = QCoreApplication::instance()
+                             && QThread::currentThread() == QCoreApplication::instance()->thread();
+    const auto executing = [] {
+        if (QThreadPool::globalInstance()->activeThreadCount() > 0)
+            return true;
+        OVOperationQueuePools &pools = operationQueuePools();
+        std::lock_guard lock(pools.mutex);
+        return std::any_of(pools.pools.cbegin(), pools.pools.cend(),
+                           [](const QThreadPool *pool) { return pool->activeThreadCount() > 0; });
+    };
+    QElapsedTimer timer;
+    timer.start();
+    while (executing()) {
+        if (timer.elapsed() >= timeoutMs)
+            return false;
+        if (onGuiThread)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        QThread::msleep(2);
+    }
+    return true;
 }
 
 OVOperationQueue *OVOperationQueue::currentQueue()

@@ -59,6 +59,11 @@ public:
     // keep running meanwhile; a worker's queue must not wait for work that needs the waiting thread.
     void waitUntilAllOperationsAreFinished();
 
+    // Waits, running the GUI thread's events meanwhile, until no operation of any queue and no
+    // task of the global pool is executing, or timeoutMs has passed; true when all were idle.
+    // Shared instances go after this, so no worker is left holding one that is being dropped.
+    static bool waitForExecutingOperations(int timeoutMs);
+
 Q_SIGNALS:
     void operationCountChanged(int count);
 

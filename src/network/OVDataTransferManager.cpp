@@ -135,6 +135,52 @@ void OVDataTransferManager::cancelAll()
     }
 }
 
+OVDataTransferManager::BatchHold::BatchHold(std::shared_ptr<OVDataTransferManager> manager,
+                                           std::shared_ptr<OVBlockOperation> gate)
+    : m_manager(std::move(manager))
+    , m_gate(std::move(gate))
+{
+}
+
+OVDataTransferManager::BatchHold &OVDataTransferManager::BatchHold::operator=(BatchHold &&other) noexcept
+{
+    if (this != &other) {
+        release();
+        m_manager = std::move(other.m_manager);
+        m_gate = std::move(other.m_gate);
+    }
+    return *this;
+}
+
+OVDataTransferManager::BatchHold::~BatchHold()
+{
+    release();
+}
+
+void OVDataTransferManager::BatchHold::release()
+{
+    const std::shared_ptr<OVDataTransferManager> manager = std::move(m_manager);
+    const std::shared_ptr<OVBlockOperation> gate = std::move(m_gate);
+    m_manager.reset();
+    m_gate.reset();
+    if (manager && gate && manager->m_queue)
+        manager->m_queue->addOperation(gate);
+}
+
+OVDataTransferManager::BatchHold OVDataTransferManager::holdBatchEnd()
+{
+    std::shared_ptr<OVBlockOperation> finish;
+    {
+        QMutexLocker locker(&m_lock);
+        if (m_finishQueued || m_completed || !m_finishOperation)
+            return {};
+        finish = m_finishOperation;
+    }
+    auto gate = OVBlockOperation::blockOperationWithBlock([] {});
+    finish->addDependency(gate);
+    return BatchHold(shared_from_this(), gate);
+}
+
 void OVDataTransferManager::runFinishStep()
 {
     if (m_session)

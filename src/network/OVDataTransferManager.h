@@ -46,6 +46,28 @@ public:
     virtual void appendOperations(const QList<std::shared_ptr<OVDataTransferOperation>> &operations);
     virtual void cancelAll();
 
+    // Keeps the batch from ending while it lives. Operations appended one by one could otherwise
+    // all finish before the next is appended: the batch would end and the session close under the
+    // operations still to come. Take it before the first append; it does nothing once the batch
+    // has started ending.
+    class BatchHold
+    {
+    public:
+        BatchHold() = default;
+        BatchHold(std::shared_ptr<OVDataTransferManager> manager, std::shared_ptr<OVBlockOperation> gate);
+        BatchHold(BatchHold &&other) noexcept = default;
+        BatchHold &operator=(BatchHold &&other) noexcept;
+        BatchHold(const BatchHold &) = delete;
+        BatchHold &operator=(const BatchHold &) = delete;
+        ~BatchHold();
+        void release();
+
+    private:
+        std::shared_ptr<OVDataTransferManager> m_manager;
+        std::shared_ptr<OVBlockOperation> m_gate;
+    };
+    [[nodiscard]] BatchHold holdBatchEnd();
+
     virtual std::shared_ptr<OVRequestOperation> addWithRequest(const OVURLRequest &request,
                                                                OVRequestOperation::Completion completion);
 

@@ -91,6 +91,7 @@ TEST_F(TransferManagerTest, ThreeDownloadsRunInOrderWithOneCompletionAndProgress
         end.handler()(error);
     });
     QList<std::shared_ptr<OVDownloadOperation>> operations;
+    OVDataTransferManager::BatchHold hold = manager->holdBatchEnd();
     for (const QString &name : names) {
         operations << manager->createDownloadOperation(
             server.url("/files/" + name), QUrl::fromLocalFile(path(name)),
@@ -107,6 +108,7 @@ TEST_F(TransferManagerTest, ThreeDownloadsRunInOrderWithOneCompletionAndProgress
             });
     }
     EXPECT_EQ(manager->operationsInProgress(), 3);
+    hold.release();
     std::weak_ptr<OVDataTransferManager> weakManager = manager;
     manager.reset(); // the batch keeps its manager alive
 
@@ -126,6 +128,47 @@ TEST_F(TransferManagerTest, ThreeDownloadsRunInOrderWithOneCompletionAndProgress
     EXPECT_EQ(leftovers(), names);
     EXPECT_TRUE(waitFor([&] { return weakManager.expired(); }));
     EXPECT_EQ(end.count(), 1);
+}
+
+TEST_F(TransferManagerTest, HeldBatchWaitsForOperationsAppendedAfterEarlierOnesFinished)
+{
+    // A caller appending in a loop can be slower than the downloads: each one is over before the
+    // next is appended. Under a hold the batch neither ends nor closes its session in between.
+    for (const char *name : {"a.pdf", "b.pdf", "c.pdf"})
+        server.on("GET", QStringLiteral("/files/") + name, LocalHttpResponse::bytes(pattern(4096, name[0])));
+    for (const bool held : {true, false}) {
+        BatchEnd end;
+        auto manager = std::make_shared<OVDownloadManager>(end.handler());
+        std::optional<OVDataTransferManager::BatchHold> hold;
+        if (held)
+            hold.emplace(manager->holdBatchEnd());
+        QStringList failed;
+        QStringList finished;
+        QMutex mutex;
+        for (const QString name : {"a.pdf", "b.pdf", "c.pdf"}) {
+            const QString target = path(QStringLiteral("%1-%2").arg(held).arg(name));
+            std::atomic<bool> done = false;
+            manager->createDownloadOperation(server.url("/files/" + name), QUrl::fromLocalFile(target), nullptr,
+                                             [&, name](const OVDownloadResult &result) {
+                                                 QMutexLocker locker(&mutex);
+                                                 (result.error() ? failed : finished) << name;
+                                                 done = true;
+                                             });
+            ASSERT_TRUE(waitFor([&] { return done.load(); }));
+            waitFor([&] { return end.count() > 0; }, 200);
+        }
+        if (held) {
+            EXPECT_EQ(end.count(), 0);
+            hold.reset();
+            ASSERT_TRUE(waitFor([&] { return end.count() == 1; }));
+            EXPECT_EQ(finished, QStringList({"a.pdf", "b.pdf", "c.pdf"}));
+            EXPECT_TRUE(failed.isEmpty());
+        } else {
+            // Without one the batch ended after the first: what came later found the session closed.
+            EXPECT_EQ(end.count(), 1);
+            EXPECT_EQ(finished, QStringList({"a.pdf"}));
+        }
+    }
 }
 
 TEST_F(TransferManagerTest, FailedDownloadKeepsTheOldFileAndReportsTheError)

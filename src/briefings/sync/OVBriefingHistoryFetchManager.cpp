@@ -80,6 +80,7 @@ void OVBriefingHistoryFetchManager::fetchBriefingsHistory()
     m_requestManager = std::make_shared<OVRequestManager>();
     OVRequestBuilder builder;
     std::shared_ptr<bool> alive = m_alive;
+    const OVDataTransferManager::BatchHold hold = m_requestManager->holdBatchEnd();
     for (BriefingDescription *description : descriptions) {
         const OVManagedObjectID flightID = description->objectID();
         const std::optional<SOAPRequest> history = builder.getBriefingHistoryRequestForOVId(description->ovID());

@@ -194,6 +194,7 @@ void OVDocumentSynchronizer::sendPendingReadConfirmations(ErrorCompletion comple
             QMutexLocker locker(&guard->m_managersMutex);
             guard->m_readConfirmationManager = manager;
         }
+        const OVDataTransferManager::BatchHold hold = manager->holdBatchEnd();
         for (const OVURLRequest &request : requests) {
             manager->addWithRequest(request, [guard](const OVResponse &answer) {
                 OVResponse response = answer;

@@ -137,6 +137,7 @@ void OVDocumentSynchronizer::download(const QList<DocumentVersion *> &versions)
     if (versions.isEmpty())
         return;
     QDir().mkpath(OVPathUtilities::orvantaDocumentsFolderPath());
+    const OVDataTransferManager::BatchHold hold = manager->holdBatchEnd();
     bool appended = false;
     for (DocumentVersion *version : versions) {
         Document *document = version ? version->document() : nullptr;

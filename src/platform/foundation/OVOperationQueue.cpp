@@ -22,11 +22,11 @@ constexpr int unlimitedThreadCount = 64;
 
 thread_local OVOperationQueue *runningQueue = nullptr;
 
-// The pools of every worker queue alive, for waitForExecutingOperations.
+// Every worker queue alive, for waitForExecutingOperations.
 struct OVOperationQueuePools
 {
     std::mutex mutex;
-    QSet<QThreadPool *> pools;
+    QSet<OVOperationQueue *> queues;
 };
 
 OVOperationQueuePools &operationQueuePools()
@@ -44,7 +44,7 @@ OVOperationQueue::OVOperationQueue(QObject *parent)
     m_pool->setMaxThreadCount(unlimitedThreadCount);
     OVOperationQueuePools &pools = operationQueuePools();
     std::lock_guard lock(pools.mutex);
-    pools.pools.insert(m_pool);
+    pools.queues.insert(this);
 }
 
 OVOperationQueue::OVOperationQueue(MainTag)
@@ -59,7 +59,7 @@ OVOperationQueue::~OVOperationQueue()
     if (m_pool) {
         OVOperationQueuePools &pools = operationQueuePools();
         std::lock_guard lock(pools.mutex);
-        pools.pools.remove(m_pool);
+        pools.queues.remove(this);
     }
     cancelAllOperations();
     if (m_pool)
@@ -88,8 +88,10 @@ bool OVOperationQueue::waitForExecutingOperations(int timeoutMs)
             return true;
         OVOperationQueuePools &pools = operationQueuePools();
         std::lock_guard lock(pools.mutex);
-        return std::any_of(pools.pools.cbegin(), pools.pools.cend(),
-                           [](const QThreadPool *pool) { return pool->activeThreadCount() > 0; });
+        return std::any_of(pools.queues.cbegin(), pools.queues.cend(), [](const OVOperationQueue *queue) {
+            return queue->m_pool->activeThreadCount() > 0
+                   || (!queue->isSuspended() && queue->unfinishedOperationCount() > 0);
+        });
     };
     QElapsedTimer timer;
     timer.start();

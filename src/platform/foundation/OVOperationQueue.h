@@ -59,8 +59,9 @@ public:
     // keep running meanwhile; a worker's queue must not wait for work that needs the waiting thread.
     void waitUntilAllOperationsAreFinished();
 
-    // Waits, running the GUI thread's events meanwhile, until no operation of any queue and no
-    // task of the global pool is executing, or timeoutMs has passed; true when all were idle.
+    // Waits, running the GUI thread's events meanwhile, until no queue that is not suspended holds
+    // an unfinished operation and no task of the global pool is executing, or timeoutMs has
+    // passed; true when all were idle.
     // Shared instances go after this, so no worker is left holding one that is being dropped.
     static bool waitForExecutingOperations(int timeoutMs);
 

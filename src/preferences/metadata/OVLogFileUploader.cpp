@@ -186,6 +186,7 @@ void OVLogFileUploader::uploadLogFiles(const std::shared_ptr<Run> &run)
     });
     QPointer<OVLogFileUploader> self(this);
     int queued = 0;
+    OVDataTransferManager::BatchHold hold = manager->holdBatchEnd();
     for (const QString &path : OVLoggerProvider::sortedLogFilePaths()) {
         QFile file(path);
         if (!file.open(QIODevice::ReadOnly))
@@ -229,6 +230,7 @@ void OVLogFileUploader::uploadLogFiles(const std::shared_ptr<Run> &run)
         manager->appendOperation(operation);
         ++queued;
     }
+    hold.release();
     OVLog::info(QStringLiteral("Log upload: %1 file(s) queued").arg(queued));
     if (queued == 0) {
         // No batch runs: its report will not come.

@@ -19,6 +19,7 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 namespace {
 class PickRecorder : public RecentSearchesDelegate
@@ -215,7 +216,36 @@ TEST_F(RecentSearches, LineReaderSplitsAcrossChunksAndIndexerWritesRows)
     indexer.startIndexing();
     ASSERT_TRUE(indexer.waitUntilIdle(10000));
     EXPECT_EQ(indexer.rowCount(), 4) << "engine start, A, the long line and the last line";
+    {
+        sqlite3 *db = nullptr;
+        ASSERT_EQ(sqlite3_open_v2(QFile::encodeName(OVIndexer::databasePath()).constData(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+        sqlite3_stmt *rows = nullptr;
+        ASSERT_EQ(sqlite3_prepare_v2(db, "SELECT phrase, page, name FROM docs ORDER BY rowid", -1, &rows, nullptr), SQLITE_OK);
+        QStringList read;
+        while (sqlite3_step(rows) == SQLITE_ROW)
+            read << QStringLiteral("%1|%2|%3").arg(QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(rows, 0))).left(12),
+                                                 QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(rows, 1))),
+                                                 QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(rows, 2))));
+        sqlite3_finalize(rows);
+        sqlite3_close_v2(db);
+        EXPECT_EQ(read, (QStringList{QStringLiteral("Engine start|12|ops"), QStringLiteral("A|0|ops"), QStringLiteral("xxxxxxxxxxxx|3|ops"),
+                                     QStringLiteral("Last line|9|ops")}));
+    }
     indexer.startIndexing();
     ASSERT_TRUE(indexer.waitUntilIdle(10000));
     EXPECT_EQ(indexer.rowCount(), 4) << "the files were listed once and are read";
+    indexer.cancel();
+
+    // A file that went away after the listing is passed over; indexing goes on and ends.
+    {
+        QFile second(QDir(folder).filePath(QStringLiteral("two.txt")));
+        ASSERT_TRUE(second.open(QIODevice::WriteOnly));
+        second.write("Descent, 40\n");
+    }
+    OVIndexer later;
+    ASSERT_TRUE(later.createIndexDatabase());
+    ASSERT_TRUE(QFile::remove(QDir(folder).filePath(QStringLiteral("one.txt"))));
+    later.startIndexing();
+    ASSERT_TRUE(later.waitUntilIdle(10000));
+    EXPECT_EQ(later.rowCount(), 5);
 }

@@ -6,7 +6,6 @@
 #include "platform/foundation/OVOperationQueue.h"
 #include "viewers/HTMLZip/OVXMLTOCManager.h"
 
-#include <QPointer>
 
 namespace {
 std::shared_ptr<OVOperationQueue> ovHTMLFullTextSearchQueue()
@@ -57,11 +56,12 @@ void OVHTMLFullTextSearch::startSearchOperation()
     if (m_delegate)
         m_delegate->didStartSearchForTerm(m_searchString);
 
-    QPointer<OVHTMLFullTextSearch> weakSelf(this);
+    // The string is taken now: the worker must not read a text the GUI thread may be changing.
     OVHTMLFullTextSearchDelegate *delegate = m_delegate;
-    auto finishing = OVBlockOperation::blockOperationWithBlock([weakSelf, delegate] {
-        if (weakSelf && delegate)
-            delegate->didFinishSearchForTerm(weakSelf->m_searchString);
+    const QString searchString = m_searchString;
+    auto finishing = OVBlockOperation::blockOperationWithBlock([delegate, searchString] {
+        if (delegate)
+            delegate->didFinishSearchForTerm(searchString);
     });
     QList<OVOperation::Pointer> operations;
     for (const QString &name : std::as_const(m_files)) {

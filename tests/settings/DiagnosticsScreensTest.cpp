@@ -3,6 +3,11 @@
 
 #include "SettingsFixture.h"
 
+#include "core/module/OVModule.h"
+#include "core/module/OVModuleIndexer.h"
+#include "core/module/OVSynchronizeModule.h"
+#include "documentation/search/OVIndexDatabase.h"
+#include "documentation/search/OVIndexManager.h"
 #include "model/OVPersistency.h"
 #include "model/SystemFile.h"
 #include "model/SystemFileVersion.h"
@@ -15,6 +20,7 @@
 #include "ui/OVAlertController.h"
 
 #include <QAbstractButton>
+#include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
 
@@ -166,4 +172,68 @@ TEST_F(DiagnosticsScreensTest, ASwitchOfThemeRepaintsAnOpenScreen)
     QCoreApplication::processEvents();
     EXPECT_NE(backup.barView()->palette().color(QPalette::Window), dayBar);
     EXPECT_NE(backup.grab().toImage(), dayImage);
+}
+
+namespace {
+// A documentation indexer that runs until the test stops it.
+class DiagnosticsIndexer : public OVModuleIndexer
+{
+public:
+    void startIndexing() override
+    {
+        ++starts;
+        setIndexState(Indexing);
+    }
+    void stopIndexing() override { setIndexState(Finished); }
+    int starts = 0;
+};
+}
+
+TEST_F(DiagnosticsScreensTest, IndexActionsWaitForTheSynchronisationAndTheRowsShowTheIndex)
+{
+    // The preferences come first, as in the app: a synchronisation module observes their defaults.
+    preferences()->setFtsEnabled(true);
+    preferences()->setBool(true, QStringLiteral("fullTextSearchEnabled"));
+    OVModule documentation;
+    DiagnosticsIndexer indexer;
+    documentation.setModuleIndexer(&indexer);
+    OVIndexManager::sharedIndexManager()->registerModuleIndexer(&indexer);
+    OVSynchronizeModule synchronization;
+    OVDiagnosticsServices::shared().moduleByName = [&](const QString &name) {
+        return name == QLatin1String("moduleDocumentation") ? &documentation : nullptr;
+    };
+    OVDiagnosticsServices::shared().synchronizationController = [&] { return &synchronization; };
+    ASSERT_TRUE(OVIndexManager::sharedIndexManager()->indexDatabase()->writeEntry(QStringLiteral("id"), QStringLiteral("EReport"),
+                                                                                   QStringLiteral("m"), QStringLiteral("c")));
+
+    InformationViewController screen;
+    screen.refreshSystemInformation();
+    EXPECT_EQ(screen.valueForCaption("Index Entries:").trimmed(), QLocale().toString(1.0, 'f', 1));
+    EXPECT_TRUE(screen.systemActionTitles().contains(QStringLiteral("Start Indexing")));
+
+    synchronization.setSyncState(2);
+    screen.performSystemAction(QStringLiteral("Start Indexing"));
+    EXPECT_EQ(indexer.starts, 0);
+    OVAlertController *refused = alertTitled(QStringLiteral("Error"));
+    ASSERT_NE(refused, nullptr);
+    clickAlertButton(refused, QStringLiteral("OK"));
+    screen.performSystemAction(QStringLiteral("Reset Index"));
+    ASSERT_NE(alertTitled(QStringLiteral("Reset Index")), nullptr);
+    clickAlertButton(alertTitled(QStringLiteral("Reset Index")), QStringLiteral("Reset"));
+    ASSERT_NE(alertTitled(QStringLiteral("Error")), nullptr) << "a reset is refused during a synchronisation too";
+    clickAlertButton(alertTitled(QStringLiteral("Error")), QStringLiteral("OK"));
+    EXPECT_EQ(OVIndexManager::sharedIndexManager()->indexEntriesCount(), 1u) << "the index is not touched";
+
+    synchronization.setSyncState(0);
+    screen.performSystemAction(QStringLiteral("Start Indexing"));
+    EXPECT_EQ(indexer.starts, 1);
+    EXPECT_FALSE(screen.systemActionTitles().contains(QStringLiteral("Start Indexing"))) << "not offered while indexing";
+    EXPECT_TRUE(screen.indexProgressLabel()->isVisibleTo(&screen));
+    indexer.stopIndexing();
+    QCoreApplication::processEvents();
+    screen.performSystemAction(QStringLiteral("Reset Index"));
+    ASSERT_NE(alertTitled(QStringLiteral("Reset Index")), nullptr);
+    clickAlertButton(alertTitled(QStringLiteral("Reset Index")), QStringLiteral("Reset"));
+    EXPECT_EQ(OVIndexManager::sharedIndexManager()->indexEntriesCount(), 0u);
+    EXPECT_EQ(screen.valueForCaption("Index Entries:").trimmed(), QLocale().toString(0.0, 'f', 1));
 }

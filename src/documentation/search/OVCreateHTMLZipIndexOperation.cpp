@@ -1,26 +1,17 @@
 #include "documentation/search/OVCreateHTMLZipIndexOperation.h"
 
 #include "model/DocumentVersion.h"
+#include "platform/files/OVSafePath.h"
 #include "platform/xml/OVHTMLText.h"
+#include "viewers/HTMLZip/OVHTMLZipManager.h"
+#include "viewers/HTMLZip/OVXMLTOCManager.h"
 
 #include <QDir>
-#include <QDirIterator>
 #include <QFile>
 
 OVCreateHTMLZipIndexOperation::OVCreateHTMLZipIndexOperation(DocumentVersion *version)
     : OVCreateIndexOperation(version), m_version(version)
 {
-}
-
-QStringList OVCreateHTMLZipIndexOperation::htmlFilesInFolder(const QString &folder)
-{
-    QStringList files;
-    QDirIterator it(folder, {QStringLiteral("*.html"), QStringLiteral("*.htm"), QStringLiteral("*.xhtml")},
-                    QDir::Files, QDirIterator::Subdirectories);
-    while (it.hasNext())
-        files.append(it.next());
-    files.sort();
-    return files;
 }
 
 std::optional<QString> OVCreateHTMLZipIndexOperation::contentFromFile(const QString &path)
@@ -42,14 +33,20 @@ OVCreateIndexOperation::Extraction OVCreateHTMLZipIndexOperation::createIndex(QF
         *error = operationError(QStringLiteral("The version has no stored file"));
         return Extraction::Failed;
     }
-    const bool expanded = QDir(folder).exists() && !QDir(folder).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot);
-    if (!expanded && !m_version->expandArchiveToFolder(folder)) {
-        *error = operationError(QStringLiteral("The archive could not be expanded: %1").arg(m_version->filePath()));
+    OVHTMLZipManager zipManager(m_version->filePath(), folder);
+    if (!zipManager.prepareHTMLZipSynchronously()) {
+        *error = operationError(QStringLiteral("The archive could not be prepared: %1").arg(m_version->filePath()));
         return Extraction::Failed;
     }
-    for (const QString &path : htmlFilesInFolder(folder)) {
+    OVXMLTOCManager tocManager(zipManager.tocPath(), zipManager.htmlFileMap());
+    tocManager.parseOVTOC();
+    for (const QString &name : tocManager.allHTMLFiles()) {
         if (isCancelled())
             return Extraction::Cancelled;
+        // The table of contents comes with the document: its names must stay in the folder.
+        const QString path = OVSafePath::resolveUnder(folder, name);
+        if (path.isEmpty())
+            continue;
         const std::optional<QString> text = contentFromFile(path);
         if (!text)
             return Extraction::Cancelled;

@@ -7,10 +7,11 @@
 
 class DocumentVersion;
 
-// The index file of an HTML-zip documentation version: the archive is expanded into the version's
-// working folder (the one the viewer uses) unless that already holds files, and the text nodes of
-// every HTML file in it are written, each file's nodes joined with one space, each file once. A
-// file that can't be read or parsed adds nothing. The cancellation is read between files and
+// The index file of an HTML-zip documentation version: the archive is prepared in the version's
+// working folder (the one the viewer uses; expanded unless that already holds files, with its
+// table of contents), and the text nodes of every HTML file the table of contents names are
+// written, each file's nodes joined with one space, each file once. A file that can't be read or
+// parsed adds nothing. The cancellation is read between files and
 // between the text nodes of one file.
 class OVCreateHTMLZipIndexOperation : public OVCreateIndexOperation
 {
@@ -21,8 +22,6 @@ public:
 
     // The joined text of one HTML file; empty when it can't be read; nullopt when cancelled.
     std::optional<QString> contentFromFile(const QString &path);
-    // Every HTML file below the folder, sorted by path.
-    static QStringList htmlFilesInFolder(const QString &folder);
 
 protected:
     QString tempSuffix() const override { return QStringLiteral("_"); }

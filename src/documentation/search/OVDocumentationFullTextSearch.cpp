@@ -34,19 +34,35 @@ public:
             OVLog::error(QStringLiteral("The documentation search failed: %1").arg(error.description()));
             return;
         }
-        m_context->performBlockAndWait([this, &ids] {
-            for (const QString &id : *ids) {
+        // The marks go through a context of the search's own, saved into the owner's context every
+        // twenty versions, so a long result list shows up in the lists while it is being marked.
+        OVManagedObjectContext updating(OVManagedObjectContext::PrivateQueueConcurrencyType);
+        updating.setParentContext(m_context);
+        updating.performBlockAndWait([this, &ids, &updating] {
+            for (int i = 0; i < ids->size(); ++i) {
                 if (isCancelled())
                     return;
                 // Rows of eForms and web links find no version and are passed over.
-                DocumentVersion *version = CoreDataHelper::versionByOVUIID(id, m_context);
-                if (!version)
-                    continue;
-                version->setSearchResult(m_searchText);
-                if (Document *document = version->document())
-                    document->triggerChanges();
+                if (DocumentVersion *version = CoreDataHelper::versionByOVUIID(ids->at(i), &updating)) {
+                    version->setSearchResult(m_searchText);
+                    if (Document *document = version->document())
+                        document->triggerChanges();
+                }
+                if (i % 20 == 1)
+                    saveUpdatingContext(updating);
             }
+            saveUpdatingContext(updating);
         });
+    }
+
+private:
+    void saveUpdatingContext(OVManagedObjectContext &updating)
+    {
+        if (!updating.hasChanges())
+            return;
+        OVError error;
+        if (!updating.save(&error))
+            OVLog::error(QStringLiteral("The search marks could not be saved: %1").arg(error.description()));
     }
 
 private:

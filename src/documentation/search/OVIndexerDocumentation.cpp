@@ -6,6 +6,7 @@
 #include "documentation/search/OVIndexDatabase.h"
 #include "documentation/search/OVIndexManager.h"
 #include "documentation/search/OVReadIndexOperation.h"
+#include "documentation/search/OVRemoveVersionIndexOperation.h"
 #include "model/CoreDataHelper.h"
 #include "model/Document.h"
 #include "model/DocumentVersion.h"
@@ -53,6 +54,7 @@ QList<OVOperation::Pointer> OVIndexerDocumentation::indexOperations(const std::f
         // An index file left by an interrupted run is not trusted: the create operation replaces it.
         create->setIndexFilePath(indexPath);
         create->setDelegate(this);
+        create->setName(document->displayName());
         auto read = std::make_shared<OVReadIndexOperation>(version);
         read->setIndexFilePath(indexPath);
         read->setIndexDatabase(database);
@@ -66,8 +68,10 @@ QList<OVOperation::Pointer> OVIndexerDocumentation::indexOperations(const std::f
 
 void OVIndexerDocumentation::didStartOperation(OVIndexOperation *operation)
 {
-    if (dynamic_cast<OVCreateIndexOperation *>(operation))
+    if (dynamic_cast<OVCreateIndexOperation *>(operation)) {
+        m_startedDocumentName.setValue(operation->name());
         m_startedOperation = operation;
+    }
 }
 
 void OVIndexerDocumentation::didFinishOperation(OVIndexOperation *operation)
@@ -119,6 +123,20 @@ void OVIndexerDocumentation::finalizeIndexing()
 {
     saveContext();
     OVQueuedModuleIndexer::finalizeIndexing();
+}
+
+void OVIndexerDocumentation::didReceiveMemoryWarning()
+{
+    OVQueuedModuleIndexer::didReceiveMemoryWarning();
+    if (m_startedOperation.exchange(nullptr))
+        OVLog::info(QStringLiteral("Memory warning during indexing of document: %1").arg(m_startedDocumentName.value()));
+}
+
+OVOperation::Pointer OVIndexerDocumentation::removeIndexOperationForVersion(DocumentVersion *version)
+{
+    auto operation = std::make_shared<OVRemoveVersionIndexOperation>(version);
+    operation->setIndexDatabase(indexDatabase());
+    return operation;
 }
 
 void OVIndexerDocumentation::reset()

@@ -1,8 +1,10 @@
 #pragma once
 
+#include "core/OVLocked.h"
 #include "documentation/search/OVQueuedModuleIndexer.h"
 
 #include <QPointer>
+#include <atomic>
 
 class DocumentVersion;
 
@@ -23,6 +25,8 @@ public:
     void reset() override;
     void removeIndexEntryForVersion(DocumentVersion *version);
     bool entryExistsForVersion(DocumentVersion *version);
+    // An operation that deletes the version's row, for executeRemoveIndexOperation.
+    OVOperation::Pointer removeIndexOperationForVersion(DocumentVersion *version);
     static QString indexFilePathForVersion(DocumentVersion *version);
 
     void didStartOperation(OVIndexOperation *operation) override;
@@ -33,7 +37,11 @@ protected:
     QList<OVOperation::Pointer> indexOperations(const std::function<bool()> &isCancelled) override;
     void updateProgress() override;
     void finalizeIndexing() override;
+    // Stops, and names the document whose extraction was running.
+    void didReceiveMemoryWarning() override;
 
 private:
-    OVIndexOperation *m_startedOperation = nullptr;
+    std::atomic<OVIndexOperation *> m_startedOperation{nullptr};
+    // The display name of the document being extracted, for the memory-warning log line.
+    OVLocked<QString> m_startedDocumentName;
 };

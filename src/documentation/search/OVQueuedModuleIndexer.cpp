@@ -2,6 +2,8 @@
 
 #include "documentation/search/OVIndexManager.h"
 #include "model/OVPersistency.h"
+#include "platform/application/OVMemoryWarning.h"
+#include "platform/foundation/OVNotificationCenter.h"
 #include "platform/foundation/OVBlockOperation.h"
 #include "platform/foundation/OVOperationQueue.h"
 #include "platform/logging/OVLog.h"
@@ -39,16 +41,23 @@ private:
 } // namespace
 
 OVQueuedModuleIndexer::OVQueuedModuleIndexer(QObject *parent)
-    : OVModuleIndexer(parent), m_indexQueue(std::make_unique<OVOperationQueue>())
+    : OVModuleIndexer(parent), m_indexQueue(std::make_unique<OVOperationQueue>()),
+      m_removeIndexQueue(std::make_unique<OVOperationQueue>())
 {
     m_indexQueue->setMaxConcurrentOperationCount(1);
     m_indexQueue->setName(QStringLiteral("IndexQueue"));
+    m_removeIndexQueue->setMaxConcurrentOperationCount(1);
+    m_removeIndexQueue->setName(QStringLiteral("RemoveIndexQueue"));
+    OVNotificationCenter::defaultCenter()->addObserver(
+        this, QString::fromLatin1(OVApplicationDidReceiveMemoryWarningNotification),
+        [this](const OVNotification &) { didReceiveMemoryWarning(); });
 }
 
 OVQueuedModuleIndexer::~OVQueuedModuleIndexer()
 {
     m_indexQueue->cancelAllOperations();
     m_indexQueue->waitUntilAllOperationsAreFinished();
+    m_removeIndexQueue->waitUntilAllOperationsAreFinished();
 }
 
 OVManagedObjectContext *OVQueuedModuleIndexer::managedObjectContext()
@@ -71,9 +80,21 @@ void OVQueuedModuleIndexer::executeIndexOperations(const QList<OVOperation::Poin
         m_indexQueue->addOperation(operation);
 }
 
+void OVQueuedModuleIndexer::executeRemoveIndexOperation(const OVOperation::Pointer &operation)
+{
+    if (operation)
+        m_removeIndexQueue->addOperation(operation);
+}
+
 void OVQueuedModuleIndexer::waitUntilIdle()
 {
     m_indexQueue->waitUntilAllOperationsAreFinished();
+    m_removeIndexQueue->waitUntilAllOperationsAreFinished();
+}
+
+void OVQueuedModuleIndexer::didReceiveMemoryWarning()
+{
+    stopIndexing();
 }
 
 void OVQueuedModuleIndexer::startIndexing()

@@ -17,6 +17,8 @@ class OVOperationQueue;
 // then run one at a time on the indexer's serial queue, followed by a final operation that
 // finishes the run. Progress is the share of finished operations unless a subclass knows better.
 //
+// A memory warning (OVApplicationDidReceiveMemoryWarningNotification) stops the run.
+//
 // start, stop and reset come from the GUI thread. Operations report on the context's queue; the
 // counters are not locked because the queue runs one operation at a time.
 class OVQueuedModuleIndexer : public OVModuleIndexer, public OVIndexOperationDelegate
@@ -34,6 +36,9 @@ public:
     OVManagedObjectContext *managedObjectContext();
     OVOperationQueue *indexQueue() const { return m_indexQueue.get(); }
     void executeIndexOperations(const QList<OVOperation::Pointer> &operations);
+    // Row deletions run on a queue of their own, one at a time, beside the indexing.
+    OVOperationQueue *removeIndexQueue() const { return m_removeIndexQueue.get(); }
+    void executeRemoveIndexOperation(const OVOperation::Pointer &operation);
     // Blocks until the queue is empty (tools and tests; never from an operation).
     void waitUntilIdle();
 
@@ -47,6 +52,8 @@ protected:
     virtual QList<OVOperation::Pointer> indexOperations(const std::function<bool()> &isCancelled) = 0;
     virtual void updateProgress();
     virtual void finalizeIndexing();
+    // Memory runs short: indexing stops and resumes at the next start.
+    virtual void didReceiveMemoryWarning();
     // Saves the context into the main context (on the context's queue).
     void saveContext();
     static std::shared_ptr<OVIndexDatabase> indexDatabase();
@@ -60,6 +67,7 @@ private:
     void prepareFinished(const QList<OVOperation::Pointer> &operations, bool cancelled);
 
     std::unique_ptr<OVOperationQueue> m_indexQueue;
+    std::unique_ptr<OVOperationQueue> m_removeIndexQueue;
     std::unique_ptr<OVManagedObjectContext> m_context;
     std::atomic<int> m_initialOperationCount{0};
     std::atomic<int> m_finishedOperationCount{0};

@@ -1,0 +1,53 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <QVariantMap>
+
+// One HTML-zip document on disk: the downloaded zip and the folder it is expanded into. prepare
+// expands the zip (unless the folder already holds entries), reads the document's "manifest.xml",
+// builds the map from lower-cased file names to the names on disk ("htmlFileMap.txt") and writes
+// the table of contents "OVTOC.xml" into the folder, which OVXMLTOCManager reads.
+//
+// The manifest names the table-of-contents document ("toc"), its stylesheet ("stylesheet"), the
+// index file ("index") and the display name ("displayName"), each as an attribute of the root or
+// as a child element (its text or its "href"), and may list the document's pages as "item"
+// elements with an "href". The table of contents is the manifest's document when that holds
+// "chapter" elements; otherwise one chapter per listed page, or, without a list, per HTML file of
+// the folder in path order.
+//
+// Every name from the zip or the manifest stays inside the folder. Any thread; one user at a time.
+class OVHTMLZipManager
+{
+public:
+    OVHTMLZipManager(const QString &zipPath, const QString &expandFolderPath);
+
+    QString zipPath() const { return m_zipPath; }
+    QString expandFolderPath() const { return m_expandFolderPath; }
+    QVariantMap htmlFileMap() const { return m_htmlFileMap; }
+    QString tocDocument() const { return m_tocDocument; }
+    QString stylesheet() const { return m_stylesheet; }
+    QString indexFile() const { return m_indexFile; }
+    QString displayName() const { return m_displayName; }
+    QString tocPath() const;
+
+    // False when the zip could not be expanded or the table of contents not written.
+    bool prepareHTMLZipSynchronously();
+    bool generateOVToc();
+
+    static bool isHTMLFileName(const QString &name);
+
+private:
+    bool expand();
+    void readManifest();
+    QStringList htmlFilesInFolder() const;
+
+    QString m_zipPath;
+    QString m_expandFolderPath;
+    QVariantMap m_htmlFileMap;
+    QString m_tocDocument;
+    QString m_stylesheet;
+    QString m_indexFile;
+    QString m_displayName;
+    QStringList m_items;
+};

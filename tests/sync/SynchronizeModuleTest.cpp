@@ -85,6 +85,18 @@ TEST_F(SynchronizeModuleTest, LogoutAndServerSwitchRemoveTheReleaseId)
     EXPECT_TRUE(preferences->stringForKey(QStringLiteral("releaseOfTest")).isEmpty());
 }
 
+TEST_F(SynchronizeModuleTest, ModuleMadeBeforeThePreferencesLetsThemBeMade)
+{
+    // Making the preferences writes their defaults, the server switch among them.
+    OVSynchronizeModule early;
+    OVPreferences *preferences = OVPreferences::sharedInstance();
+    ASSERT_NE(preferences, nullptr);
+    preferences->setString(QStringLiteral("r1"), QStringLiteral("recentModuleReleaseID"));
+    preferences->setBool(!preferences->boolForKey(QStringLiteral("testing_productive_preference")),
+                         QStringLiteral("testing_productive_preference"));
+    EXPECT_TRUE(preferences->stringForKey(QStringLiteral("recentModuleReleaseID")).isEmpty());
+}
+
 TEST_F(SynchronizeModuleTest, ControllerKeepsEachModuleOnce)
 {
     OVSynchronizeController controller;

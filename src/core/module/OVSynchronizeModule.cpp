@@ -3,6 +3,7 @@
 #include "core/OVLocalized.h"
 #include "network/OVSessionCredentials.h"
 #include "platform/foundation/OVNotificationCenter.h"
+#include "platform/foundation/OVSharedInstance.h"
 #include "platform/foundation/OVUserDefaults.h"
 #include "preferences/OVPreferences.h"
 
@@ -17,7 +18,9 @@ OVSynchronizeModule::OVSynchronizeModule(QObject *parent) : QObject(parent)
     OVNotificationCenter::defaultCenter()->addObserver(this, QStringLiteral("OVUserDidLogoutNotification"),
                                                        [this](const OVNotification &) { resetReleaseID(); });
     connect(OVUserDefaults::standardUserDefaults(), &OVUserDefaults::valueChanged, this, [this](const QString &key) {
-        if (key == QLatin1String(OVSynchronizeModuleServerSwitchKey))
+        // Preferences write their defaults while they are being made: that is no server switch,
+        // and asking for them then would make them a second time.
+        if (key == QLatin1String(OVSynchronizeModuleServerSwitchKey) && OVSharedInstance<OVPreferences>::peek())
             observeValueForKey(key);
     });
 }

@@ -7,6 +7,7 @@
 #include "platform/peerstore/OVPeerStore.h"
 #include "support/TestWait.h"
 
+#include <QCoreApplication>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QUdpSocket>

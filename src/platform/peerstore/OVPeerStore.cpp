@@ -332,7 +332,7 @@ void OVPeerStore::sendOutboxes()
         message.type = OVPeerStoreFrame::Changes;
         qsizetype bytes = 0;
         for (const OVPeerStoreRecord &record : it.value()) {
-            const qsizetype size = OVPeerStoreRecordCodec::documentSize(record.fields) + 256;
+            const qsizetype size = OVPeerStoreRecordCodec::recordSize(record) + 1;
             if (!message.records.isEmpty()
                 && (bytes + size > OVPeerStore_changesFrameBytes
                     || message.records.size() >= OVPeerStoreSyncMessage::maximumRecordsPerFrame)) {

@@ -7,6 +7,7 @@
 #include <QJsonDocument>
 #include <QUuid>
 #include <algorithm>
+#include <limits>
 #include <sqlite3.h>
 
 namespace {
@@ -340,7 +341,7 @@ std::optional<OVPeerStoreQueryResult> OVPeerStoreDocumentStore::insert(const OVP
     const QString clock = m_clock->now();
     for (auto it = document.constBegin(); it != document.constEnd(); ++it)
         record->setField(it.key(), it.value(), clock);
-    if (OVPeerStoreRecordCodec::documentSize(record->fields) > m_maximumDocumentBytes) {
+    if (OVPeerStoreRecordCodec::recordSize(*record) > m_maximumDocumentBytes) {
         OVError::fail(error, OVPeerStoreDocumentStore_error(OVPeerStoreStatement::ErrorTooLarge,
                                                             QStringLiteral("The document is larger than allowed.")));
         return std::nullopt;
@@ -367,7 +368,7 @@ std::optional<OVPeerStoreQueryResult> OVPeerStoreDocumentStore::update(const OVP
             const QVariant value = QJsonValue::fromVariant(arguments.value(assignment.second)).toVariant();
             record.setField(assignment.first, value, clock);
         }
-        if (OVPeerStoreRecordCodec::documentSize(record.fields) > m_maximumDocumentBytes) {
+        if (OVPeerStoreRecordCodec::recordSize(record) > m_maximumDocumentBytes) {
             OVError::fail(error, OVPeerStoreDocumentStore_error(OVPeerStoreStatement::ErrorTooLarge,
                                                                 QStringLiteral("The document is larger than allowed.")));
             return std::nullopt;

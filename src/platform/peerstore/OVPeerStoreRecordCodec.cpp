@@ -91,3 +91,8 @@ qint64 OVPeerStoreRecordCodec::documentSize(const QVariantMap &fields)
 {
     return QJsonDocument(QJsonObject::fromVariantMap(fields)).toJson(QJsonDocument::Compact).size();
 }
+
+qint64 OVPeerStoreRecordCodec::recordSize(const OVPeerStoreRecord &record)
+{
+    return QJsonDocument(toJson(record)).toJson(QJsonDocument::Compact).size();
+}

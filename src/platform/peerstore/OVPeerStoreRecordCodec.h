@@ -19,5 +19,8 @@ std::optional<OVPeerStoreRecord> fromJson(const QJsonObject &object, qint64 maxi
 bool isCollectionName(const QString &name);
 // The size in bytes of the fields as compact JSON.
 qint64 documentSize(const QVariantMap &fields);
+// The size in bytes of the whole record as it travels (fields and their clocks): what the
+// document size limit bounds, so that any document a device accepts fits in a frame.
+qint64 recordSize(const OVPeerStoreRecord &record);
 
 }

@@ -294,6 +294,11 @@ std::optional<OVURLRequest> OVSystemFileSynchronizer::baseRequest() const
     return request;
 }
 
+void OVSystemFileSynchronizer::checkModuleChanges(CheckCompletion completion)
+{
+    completion(releaseID().isEmpty() ? ChangeCheck::Changed : ChangeCheck::Unchanged, std::nullopt);
+}
+
 QUrl OVSystemFileSynchronizer::metadataFileURL() const
 {
     return QUrl::fromLocalFile(QDir(OVPathUtilities::orvantaPrivateFolderPath()).filePath(QStringLiteral("systemfile.json")));

@@ -70,6 +70,8 @@ public:
     QUrl metadataFileURL() const override;
     // The module has no change check of its own: the identity service's answer decides.
     std::optional<QUrl> serverURL() const override { return std::nullopt; }
+    // So the identity service's "no changes" stands: only a missing release id asks again.
+    void checkModuleChanges(CheckCompletion completion) override;
     std::optional<OVError> parseMetadata(const QByteArray &data, const ProgressHandler &progress) override;
     // The same parse into the given context (on its queue): mirrors the list, removes what it no
     // longer holds, local copies included.

@@ -216,7 +216,7 @@ public:
     static SystemFile *systemFileByTypeID(const QString &typeID, OVManagedObjectContext *context);
     static QList<SystemFile *> allSystemFileInManagedObjectContext(OVManagedObjectContext *context);
     static SystemFileVersion *versionBySystemFile(SystemFile *systemFile, const QString &fileGuid, OVManagedObjectContext *context);
-    static SystemFileVersion *versionWithVersionID(const QString &fileGuid, OVManagedObjectContext *context);
+    static SystemFileVersion *versionWithVersionID(const QString &versionID, OVManagedObjectContext *context);
     static Favorite *favoriteWithOvUUID(const QString &ovUUID, OVManagedObjectContext *context);
 
     // A condition from a literal format with its arguments; a format that does not parse is a

@@ -530,9 +530,10 @@ SystemFileVersion *CoreDataHelper::versionBySystemFile(SystemFile *systemFile, c
                                                   context));
 }
 
-SystemFileVersion *CoreDataHelper::versionWithVersionID(const QString &fileGuid, OVManagedObjectContext *context)
+SystemFileVersion *CoreDataHelper::versionWithVersionID(const QString &versionID, OVManagedObjectContext *context)
 {
-    return static_cast<SystemFileVersion *>(first(SystemFileVersion::entityName(), predicate(QStringLiteral("(fileGuid==%@)"), OVPredicateArgs(fileGuid)), context));
+    // By the version's own id: the file's id is shared by all its versions.
+    return static_cast<SystemFileVersion *>(first(SystemFileVersion::entityName(), predicate(QStringLiteral("(versionID==%@)"), OVPredicateArgs(versionID)), context));
 }
 
 Favorite *CoreDataHelper::favoriteWithOvUUID(const QString &ovUUID, OVManagedObjectContext *context)

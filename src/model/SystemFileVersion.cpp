@@ -46,18 +46,14 @@ void SystemFileVersion::awakeFromInsert()
 void SystemFileVersion::updateVersionWithDictionary(const QJsonObject &d)
 {
     using namespace OVServerRecord;
-    // Here a missing key leaves the property as it is.
-    const auto setText = [&](const QString &key, const QString &property) {
-        if (d.contains(key))
-            setValueForKey(text(d, key), property);
-    };
-    setText(QStringLiteral("id"), QStringLiteral("versionID"));
-    setText(QStringLiteral("fileGuid"), QStringLiteral("fileGuid"));
-    setText(QStringLiteral("fileHash"), QStringLiteral("fileHash"));
-    if (d.contains(QStringLiteral("fileModifiedAt")) && !d.value(QStringLiteral("fileModifiedAt")).isNull())
+    // The dictionary is the whole record: a key it lacks clears the property, so a version whose
+    // hash the server dropped no longer counts as a valid local copy.
+    setValueForKey(text(d, QStringLiteral("id")), QStringLiteral("versionID"));
+    setValueForKey(text(d, QStringLiteral("fileGuid")), QStringLiteral("fileGuid"));
+    setValueForKey(text(d, QStringLiteral("fileHash")), QStringLiteral("fileHash"));
+    if (!(d.contains(QStringLiteral("fileModifiedAt")) && d.value(QStringLiteral("fileModifiedAt")).isNull()))
         setFileModifiedAt(date(d, QStringLiteral("fileModifiedAt")));
-    setText(QStringLiteral("state"), QStringLiteral("fileSourceMimeType"));
-    setText(QStringLiteral("fileName"), QStringLiteral("fileSourceFileName"));
-    if (d.contains(QStringLiteral("fileSize")))
-        setValueForKey(value(d, QStringLiteral("fileSize")), QStringLiteral("fileSize"));
+    setValueForKey(text(d, QStringLiteral("state")), QStringLiteral("fileSourceMimeType"));
+    setValueForKey(text(d, QStringLiteral("fileName")), QStringLiteral("fileSourceFileName"));
+    setValueForKey(value(d, QStringLiteral("fileSize")), QStringLiteral("fileSize"));
 }

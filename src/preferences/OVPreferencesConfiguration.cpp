@@ -100,9 +100,11 @@ void OVPreferences::importGlobalDefaults()
 
 void OVPreferences::readAssetsZip()
 {
-    const QString folder = isOrvanta20()
-        ? OVPathUtilities::orvantaSystemFilesFolderPath() + QStringLiteral("/assets/configuration")
-        : OVPathUtilities::orvantaResourcesFolderPath() + QStringLiteral("/configuration");
+    // Both generations read the file where the asset archive was unpacked: the "assets" folder of
+    // the system-files folder, or of the resources folder against the first generation.
+    const QString folder = (isOrvanta20() ? OVPathUtilities::orvantaSystemFilesFolderPath()
+                                          : OVPathUtilities::orvantaResourcesFolderPath())
+        + QStringLiteral("/assets/configuration");
     const QString path = QDir(folder).filePath(QStringLiteral("configuration.plist"));
     if (!QFileInfo::exists(path))
         return;

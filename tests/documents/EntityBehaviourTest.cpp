@@ -397,9 +397,10 @@ TEST_F(EntityBehaviourTest, WebLinksAndSystemFiles)
     SystemFileVersion *late = SystemFileVersion::insertNewObjectInContext(context.get());
     late->setCreatedAt(hoursAgo(1));
     late->updateVersionWithDictionary(record(R"({"id":"SV-1","fileModifiedAt":null,"fileSize":10})"));
-    late->setFileHash(QStringLiteral("kept"));
+    late->setFileHash(QStringLiteral("dropped"));
+    // The record is the whole version: a hash it no longer carries is cleared.
     late->updateVersionWithDictionary(record(R"({"id":"SV-1"})"));
-    EXPECT_EQ(late->fileHash(), QStringLiteral("kept"));
+    EXPECT_TRUE(late->fileHash().isEmpty());
     file->addSystemFileVersionsObject(late);
     file->addSystemFileVersionsObject(early);
     EXPECT_EQ(file->latestVersion(), late);

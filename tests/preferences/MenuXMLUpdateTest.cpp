@@ -11,6 +11,7 @@
 #include "preferences/metadata/OVMenuXMLUpdate.h"
 #include "support/TestAppHome.h"
 #include "support/TestWait.h"
+#include "support/operator/OperatorFault.h"
 #include "support/operator/OperatorFirstGenService.h"
 #include "support/operator/OperatorServer.h"
 
@@ -133,6 +134,65 @@ TEST_F(MenuXMLUpdateTest, BadAnswersLeaveTheStoredMenuInPlace)
         EXPECT_EQ(fetch().has_value(), c.error);
         EXPECT_EQ(stored(), first);
     }
+}
+
+TEST_F(MenuXMLUpdateTest, AsynchronousFetchStoresFailsCleanlyAndStopPutsTheFileBack)
+{
+    answer(menuXMLUpdateFixtureBody());
+    ASSERT_FALSE(fetch().has_value());
+    const QByteArray first = stored();
+
+    struct Delegate : OVMenuXMLUpdateDelegate
+    {
+        QList<std::optional<OVError>> calls;
+        void didFinishMenuXMLUpdate(OVMenuXMLUpdate *, const std::optional<OVError> &error) override { calls.append(error); }
+    } delegate;
+    const auto answerAll = [&](const LocalHttpResponse &response) {
+        for (const char *action : {"GetMenuXml_ConnID", "GetMenuXml_ConnID_Tenant"})
+            server.firstGeneration().answer(QLatin1String(action), response);
+    };
+
+    // A newer menu replaces the stored one.
+    const QByteArray second = menuXMLUpdateEnvelope(menuXMLUpdateFixtureBody() + "<!-- second -->");
+    answerAll(LocalHttpResponse::text(second, "text/xml; charset=utf-8"));
+    {
+        OVMenuXMLUpdate update;
+        update.setDelegate(&delegate);
+        update.updateMenuXML();
+        ASSERT_TRUE(TestWait::until([&] { return delegate.calls.size() == 1; }, 15000));
+        EXPECT_FALSE(delegate.calls.last().has_value());
+        EXPECT_EQ(stored(), second);
+    }
+
+    // Stopped while the answer is on its way: the file is the one from before this fetch (not the
+    // older backup of the previous one), and the late answer is ignored.
+    const QByteArray third = menuXMLUpdateEnvelope(menuXMLUpdateFixtureBody() + "<!-- third -->");
+    answerAll(OperatorFault::slow(LocalHttpResponse::text(third, "text/xml; charset=utf-8"), 1500));
+    {
+        OVMenuXMLUpdate update;
+        update.setDelegate(&delegate);
+        const qsizetype received = server.firstGeneration().actionsReceived().size();
+        update.updateMenuXML();
+        ASSERT_TRUE(TestWait::until([&] { return server.firstGeneration().actionsReceived().size() > received; }, 15000));
+        update.stop();
+        EXPECT_TRUE(update.isStopping());
+        EXPECT_EQ(stored(), second);
+        TestWait::processEventsFor(2000);
+        EXPECT_EQ(delegate.calls.size(), 1);
+        EXPECT_EQ(stored(), second);
+    }
+    // A server error is reported and leaves the file.
+    answerAll(OperatorFault::status(500, "busy"));
+    {
+        OVMenuXMLUpdate update;
+        update.setDelegate(&delegate);
+        update.updateMenuXML();
+        ASSERT_TRUE(TestWait::until([&] { return delegate.calls.size() == 2; }, 15000));
+        EXPECT_TRUE(delegate.calls.last().has_value());
+        EXPECT_EQ(stored(), second);
+    }
+
+    EXPECT_NE(stored(), first);
 }
 
 TEST_F(MenuXMLUpdateTest, NeverFetchesOnTheGuiThread)

@@ -71,7 +71,7 @@ protected:
     {
         const QString folder = appHome().filePath(secondGeneration
                                                     ? QStringLiteral("Library/Private/SystemFiles/assets/configuration")
-                                                    : QStringLiteral("Library/Private/Resources/configuration"));
+                                                    : QStringLiteral("Library/Private/Resources/assets/configuration"));
         QDir().mkpath(folder);
         writePlist(folder + QStringLiteral("/configuration.plist"), values);
     }

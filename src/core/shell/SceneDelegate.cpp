@@ -37,6 +37,7 @@
 #include "preferences/OVLoggerProvider.h"
 #include "preferences/OVPreferences.h"
 #include "store/OVPeerStoreManager.h"
+#include "sync/OVDataSeedManager.h"
 #include "sync/OVSynchronizationManager.h"
 #include "transfer/area/OVTransferURLHandler.h"
 #include "ui/OVAppStyle.h"
@@ -285,6 +286,8 @@ void SceneDelegate::performStartUp()
     const OVAppUpdateState state = appUpdateState();
     OVLoggerProvider::shared()->configureLoggerWithLogLevel(OVLoggerProvider::DefaultLogLevel);
     OVOrvantaAppCore::shared()->configureCore();
+    if (state == OVAppUpdateState::firstLaunch)
+        OVDataSeedManager().load();
     configureAppModules();
 
     OVUserNotificationCenter *notificationCenter = OVUserNotificationCenter::currentNotificationCenter();

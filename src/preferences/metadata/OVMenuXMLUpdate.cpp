@@ -17,6 +17,68 @@
 #include <QStringDecoder>
 #include <QThread>
 
+OVMenuXMLUpdate::OVMenuXMLUpdate() = default;
+
+OVMenuXMLUpdate::~OVMenuXMLUpdate()
+{
+    if (m_connection) {
+        m_connection->setOvConnectionDelegate(nullptr);
+        m_connection->cancel();
+    }
+}
+
+void OVMenuXMLUpdate::updateMenuXML()
+{
+    if (m_connection)
+        return;
+    m_error.reset();
+    m_isStopping = false;
+    // The copy taken now is what stop() puts back: the file as it is before this fetch.
+    m_backedUp = QFileInfo::exists(OVPathUtilities::orvantaMenuXMLFilePath()) && OVPathUtilities::backupMenuXml();
+    const SOAPRequest request = OVRequestBuilder().getMenuXmlRequest();
+    m_connection = OVSOAPConnection::connectionWithRequest(request, this);
+    if (!m_connection) {
+        m_error = OVError(OVPreferences::sharedInstance()->errorDomain(), -1, OVLocalizedString("Error"),
+                          OVLocalizedString("Synchronization Error"));
+        if (m_delegate)
+            m_delegate->didFinishMenuXMLUpdate(this, m_error);
+    }
+}
+
+void OVMenuXMLUpdate::ovConnectionDidFinished(OVConnection *connection)
+{
+    if (!m_connection || connection != m_connection.get())
+        return;
+    // The connection is dropped once this call has returned: it is still on the stack here.
+    std::unique_ptr<OVSOAPConnection> finished = std::move(m_connection);
+    finished->setOvConnectionDelegate(nullptr);
+    const std::optional<OVError> connectionError = finished->connectionError();
+    const QByteArray data = finished->connectionData().value_or(QByteArray());
+    finished.release()->deleteLater();
+    if (m_isStopping)
+        return;
+    if (connectionError) {
+        m_error = connectionError;
+        if (m_delegate)
+            m_delegate->didFinishMenuXMLUpdate(this, m_error);
+        return;
+    }
+    menuXMLDidLoad(data);
+}
+
+void OVMenuXMLUpdate::stop()
+{
+    m_isStopping = true;
+    if (!m_connection)
+        return;
+    std::unique_ptr<OVSOAPConnection> running = std::move(m_connection);
+    running->setOvConnectionDelegate(nullptr);
+    running->cancel();
+    running.release()->deleteLater();
+    if (m_backedUp && !OVPathUtilities::restoreMenuXml())
+        qWarning() << "menu XML: the backed-up menu could not be put back";
+}
+
 std::optional<QString> OVMenuXMLUpdate::menuXMLHash()
 {
     const QString path = OVPathUtilities::orvantaMenuXMLFilePath();
@@ -57,7 +119,7 @@ void OVMenuXMLUpdate::menuXMLDidLoad(const QByteArray &data)
     if (decoder.hasError() || text.contains(QLatin1String("<GetMenuXmlResult i:nil=\"true\""))) {
         m_error = OVError(OVPreferences::sharedInstance()->errorDomain(), -1, OVLocalizedString("Error"),
                           OVLocalizedString("Synchronization Error"));
-    } else if (OVPathUtilities::backupMenuXml() && shouldProceedMenuXMLData(data)) {
+    } else if ((m_backedUp || OVPathUtilities::backupMenuXml()) && shouldProceedMenuXMLData(data)) {
         // Written beside the file and moved over it: a cut never leaves half a menu behind.
         const QString path = OVPathUtilities::orvantaMenuXMLFilePath();
         QDir().mkpath(QFileInfo(path).absolutePath());

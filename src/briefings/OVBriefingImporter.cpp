@@ -75,6 +75,11 @@ void OVBriefingImporter::setDefinitionChooser(DefinitionChooser chooser)
     briefingImporterChooser() = std::move(chooser);
 }
 
+OVBriefingImporter::DefinitionChooser OVBriefingImporter::definitionChooser()
+{
+    return briefingImporterChooser();
+}
+
 Briefing *OVBriefingImporter::importEFFFromPath(const QString &path, const std::optional<QString> &packageHash,
                                                 OVManagedObjectContext *context, OVError *error)
 {

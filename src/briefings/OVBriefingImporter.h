@@ -52,4 +52,5 @@ public:
 
     // Installed by the screens; without one the briefing stays without a definition.
     static void setDefinitionChooser(DefinitionChooser chooser);
+    static DefinitionChooser definitionChooser();
 };

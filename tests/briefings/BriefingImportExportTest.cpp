@@ -9,6 +9,10 @@
 #include "model/OVPersistency.h"
 #include "platform/crypto/OVCrypto.h"
 #include "support/TestWait.h"
+#include "ui/OVAlertController.h"
+
+#include <QAbstractButton>
+#include <QApplication>
 
 namespace {
 
@@ -28,17 +32,20 @@ protected:
     void SetUp() override
     {
         BriefingStoreFixture::SetUp();
+        installedChooser = OVBriefingImporter::definitionChooser();
         OVAlertPresenter::setCurrent(&alerts);
         main = OVPersistency::sharedPersistency()->managedObjectContext();
         QDir().mkpath(OVPathUtilities::applicationDocumentsFolderPath());
     }
     void TearDown() override
     {
-        OVImporterChooserReset();
+        for (QWidget *widget : QApplication::topLevelWidgets())
+            if (auto *alert = qobject_cast<OVAlertController *>(widget))
+                alert->close();
+        OVBriefingImporter::setDefinitionChooser(installedChooser);
         OVAlertPresenter::setCurrent(nullptr);
         BriefingStoreFixture::TearDown();
     }
-    static void OVImporterChooserReset() { OVBriefingImporter::setDefinitionChooser({}); }
 
     // A package file in the transfer area; its bytes.
     QByteArray offer(const QString &name, const PackageParts &parts)
@@ -82,6 +89,7 @@ protected:
 
     BriefingImportAlerts alerts;
     OVManagedObjectContext *main = nullptr;
+    OVBriefingImporter::DefinitionChooser installedChooser;
 };
 
 TEST_F(BriefingImportExportTest, ImportThenExportRoundTrip)
@@ -226,6 +234,39 @@ TEST_F(BriefingImportExportTest, SeveralDefinitionsAreOfferedToChoose)
     ASSERT_TRUE(outcome.called);
     EXPECT_EQ(outcome.briefing, imported.first());
     EXPECT_EQ(outcome.briefing->briefingDefinition(), chosen);
+}
+
+TEST_F(BriefingImportExportTest, TheAppAsksThroughAnAlertWithoutCancel)
+{
+    ASSERT_TRUE(installedChooser) << "the alert is installed with the library";
+    addDefinitions({QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C")});
+    offer(QStringLiteral("alert.zip"), packageParts());
+    Outcome outcome;
+    OVBriefingImporter::importBriefingFromTransferAtPath(transferPath(QStringLiteral("alert.zip")),
+                                                         [&](Briefing *briefing, std::optional<OVError> error) { outcome = {true, briefing, error}; });
+    OVAlertController *alert = nullptr;
+    ASSERT_TRUE(TestWait::until([&] {
+        for (QWidget *widget : QApplication::topLevelWidgets())
+            if (auto *candidate = qobject_cast<OVAlertController *>(widget); candidate && candidate->isVisible())
+                alert = candidate;
+        return alert != nullptr;
+    }));
+    EXPECT_EQ(alert->informativeText(), QStringLiteral("Please choose one of the briefing definitions below"));
+    QStringList titles;
+    QAbstractButton *b = nullptr;
+    for (QAbstractButton *button : alert->buttons()) {
+        titles << button->text();
+        if (button->text() == QStringLiteral("B"))
+            b = button;
+    }
+    titles.sort();
+    EXPECT_EQ(titles, (QStringList{QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C")})) << "no cancel";
+    ASSERT_NE(b, nullptr);
+    b->click();
+    ASSERT_TRUE(TestWait::until([&] { return outcome.called; }));
+    ASSERT_NE(outcome.briefing, nullptr);
+    ASSERT_NE(outcome.briefing->briefingDefinition(), nullptr);
+    EXPECT_EQ(outcome.briefing->briefingDefinition()->displayName(), QStringLiteral("B"));
 }
 
 TEST_F(BriefingImportExportTest, ExportRefusesAServerPathThatLeavesTheDocumentsFolder)

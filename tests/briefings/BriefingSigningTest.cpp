@@ -207,3 +207,24 @@ TEST_F(BriefingSigningTest, FlightPlanTopicMustMatchExactly)
 }
 
 } // namespace
+
+namespace {
+
+// A stored certificate whose public key names its algorithm wrongly once crashed the certificate
+// reader (the TLS layer's key accessor); found by fuzzing the stored signature.
+TEST_F(BriefingSigningTest, StoredCertificateWithAnUnreadableKeyIsNoCrash)
+{
+    const QByteArray input = FixtureBuilders::readFile(TestPaths::dataFile(QStringLiteral("briefings/signature-unreadable-public-key.txt")));
+    const QList<QByteArray> lines = input.split('\n');
+    ASSERT_EQ(lines.size(), 2);
+    BriefingDocument *document = signedFlightPlan(*signer);
+    ArincLegalSign *legalSign = document->arincDocument()->signatures().first()->legalSign();
+    legalSign->setCert(QString::fromLatin1(lines.at(0)));
+    legalSign->setDigest(QString::fromLatin1(lines.at(1)));
+    const std::optional<OVCertificate> certificate = OVBriefingSigning::certificateFromDocument(document);
+    ASSERT_TRUE(certificate.has_value());
+    EXPECT_TRUE(certificate->publicKey().isNull());
+    EXPECT_FALSE(OVBriefingSigning::varifySignatureWithDocument(document, *certificate));
+}
+
+} // namespace

@@ -106,6 +106,14 @@ bool OVRSASignature::verify(const QByteArray &certificateDer, const QByteArray &
     return result == 1;
 }
 
+bool OVRSASignature::hasReadablePublicKey(const QByteArray &certificateDer)
+{
+    OVX509Ptr certificate = rsaSignatureCertificate(certificateDer);
+    const bool readable = certificate && X509_get0_pubkey(certificate.get());
+    ERR_clear_error();
+    return readable;
+}
+
 bool OVRSASignature::isTrustedCertificate(const QByteArray &certificateDer, const QList<QByteArray> &trustedCertificates,
                                           const QDateTime &at, QString *reason)
 {

@@ -25,6 +25,10 @@ public:
     // False for bytes that are no certificate, a key that is not RSA, or a wrong signature.
     static bool verify(const QByteArray &certificateDer, const QByteArray &message, const QByteArray &signature);
 
+    // Whether the DER certificate's public key can be decoded. Some keys (an algorithm named wrongly,
+    // broken parameters) make the TLS layer's key accessor crash, so this is asked first.
+    static bool hasReadablePublicKey(const QByteArray &certificateDer);
+
     // Whether the DER certificate chains to one of the trusted certificates (each DER or PEM
     // bytes; any of them may stand as the anchor, an intermediate as well as a root) with every
     // certificate of the chain within its validity period at the given time. A reason for the

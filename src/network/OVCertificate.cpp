@@ -1,6 +1,7 @@
 #include "OVCertificate.h"
 
 #include "platform/security/OVCertificateParser.h"
+#include "platform/security/OVRSASignature.h"
 
 #include <QStringList>
 
@@ -29,7 +30,9 @@ std::optional<OVCertificate> OVCertificate::certificateWithData(const QByteArray
     OVCertificate result;
     result.m_certificateData = der;
     result.m_certificate = certificate;
-    result.m_publicKey = certificate.publicKey();
+    // A key that cannot be decoded would crash the TLS layer's accessor: such a certificate has none.
+    if (OVRSASignature::hasReadablePublicKey(der))
+        result.m_publicKey = certificate.publicKey();
     result.m_commonName = firstSubjectValue(certificate, QSslCertificate::CommonName);
     // The short human-readable name of the subject: its common name, else its e-mail address,
     // organisational unit or organisation, whichever comes first.

@@ -3,7 +3,6 @@
 #include "platform/pdf/OVPDFBackend.h"
 #include "platform/pdf/OVPDFByteSource.h"
 #include "platform/pdf/OVPDFByteSourceDevice.h"
-#include "platform/pdf/OVPDFFileMerger.h"
 #include "platform/pdf/OVPDFRasterizer.h"
 
 #include <QBuffer>
@@ -204,18 +203,4 @@ bool OVPDFDocumentRef::hasOpenRasterizer() const
 {
     std::lock_guard<std::mutex> guard(m_rasterizerMutex);
     return bool(m_rasterizer);
-}
-
-// TEMP-SPLIT OVPDFFileMerger
-bool OVPDFFileMerger::mergeFiles(const QStringList &sourcePaths, const QString &destinationPath, QStringList *skipped,
-                                 OVError *error)
-{
-    OVPDFBackend *backend = OVPDFBackend::shared(error);
-    if (!backend)
-        return false;
-    QStringList skippedHere;
-    const bool written = backend->mergeFiles(sourcePaths, destinationPath, &skippedHere, error);
-    if (skipped)
-        *skipped = skippedHere;
-    return written;
 }

@@ -5,7 +5,9 @@ Also checks that no two source files declare the same file-local name (anonymous
 static at file scope): the library compiles as a unity build whose batches join any files.
 And it keeps the heavy Qt libraries out of the start-up path (docs/ondemand.md): only files in
 an `ondemand/` folder include their headers, and no file outside such a folder includes one of
-its headers (the library reaches them through interfaces and OVOnDemandModule).
+its headers (the library reaches them through interfaces and OVOnDemandModule). The same holds for
+libqpdf: only the PDF backend's module, src/platform/pdf/qpdf/, includes its headers, and nothing
+outside it includes a header of that folder (the library reaches it through OVPDFBackend).
 Prints each offending line and exits 1 on any breach."""
 import os
 import re
@@ -19,6 +21,13 @@ INCLUDE = re.compile(r'^\s*#\s*include\s*"([^"]+)"')
 HEAVY_QT_INCLUDE = re.compile(r'^\s*#\s*include\s*<(QtWebEngine|QWebEngine|QtWebChannel|QWebChannel|QtPdf|QPdf[^W]|'
                               r'QtMultimedia|QMedia|QAudio|QVideo|QCamera|QSoundEffect|QImageCapture|'
                               r'QtTextToSpeech|QTextToSpeech|QVoice)')
+
+QPDF_INCLUDE = re.compile(r'^\s*#\s*include\s*<qpdf/')
+QPDF_MODULE = 'platform/pdf/qpdf/'
+
+
+def is_qpdf_module(path):
+    return path.startswith(QPDF_MODULE)
 
 
 def is_ondemand(path):
@@ -140,6 +149,9 @@ def main():
                 if not is_ondemand(rel) and HEAVY_QT_INCLUDE.match(line):
                     failures.append(f'src/{rel}:{number}: {line.strip()}  '
                                     '(a heavy Qt header outside an ondemand/ folder: see docs/ondemand.md)')
+                if not is_qpdf_module(rel) and QPDF_INCLUDE.match(line):
+                    failures.append(f'src/{rel}:{number}: {line.strip()}  '
+                                    '(libqpdf outside src/platform/pdf/qpdf/: see OVPDFBackend.h)')
                 match = INCLUDE.match(line)
                 if not match:
                     continue
@@ -152,6 +164,9 @@ def main():
                 if is_ondemand(target) and not is_ondemand(rel):
                     failures.append(f'src/{rel}:{number}: {line.strip()}  '
                                     '(the library includes a header of the on-demand module: see docs/ondemand.md)')
+                if is_qpdf_module(target) and not is_qpdf_module(rel):
+                    failures.append(f'src/{rel}:{number}: {line.strip()}  '
+                                    '(the library includes a header of the PDF backend\'s module: see OVPDFBackend.h)')
                 other = folder_of(target, floors)
                 if other is None:
                     continue

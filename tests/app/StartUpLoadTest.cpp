@@ -1,6 +1,10 @@
 // What the start-up path loads and starts: the heavy Qt libraries stay unmapped until a screen
-// asks for them through the on-demand module, and background work waits for the first paint.
+// asks for them through the on-demand module, libqpdf until a PDF is read, and background work
+// waits for the first paint.
 #include "platform/foundation/OVOnDemandModule.h"
+#include "platform/pdf/OVPDFBackend.h"
+#include "platform/pdf/OVPDFDocumentRef.h"
+#include "support/PDFFixtureBuilder.h"
 #include "support/TestAppHome.h"
 #include "support/TestPaths.h"
 #include "support/TestWait.h"
@@ -27,6 +31,22 @@ const QRegularExpression kHeavyLibrary(QStringLiteral(
 // with the file store that tests use). (GIO is left out: the network watch, which starts right
 // after the first paint, may map it through Qt's network information plugin.)
 const QRegularExpression kSecretServiceLibrary(QStringLiteral("libsecret-1\\.so"));
+
+// libqpdf (with the TLS stack it pulls in) and the PDF backend's module that links it: mapped
+// when a PDF is first read.
+const QRegularExpression kPDFBackendLibrary(QStringLiteral("lib(qpdf|orvanta_qpdf)\\.so"));
+
+// What the app has not mapped when its first screen has painted.
+struct StartUpLoadUnmapped
+{
+    const char *what;
+    const QRegularExpression &pattern;
+};
+const StartUpLoadUnmapped kUnmappedAtFirstPaint[] = {
+    {"heavy Qt libraries and the on-demand module", kHeavyLibrary},
+    {"the Secret Service library", kSecretServiceLibrary},
+    {"libqpdf and the PDF backend", kPDFBackendLibrary},
+};
 
 QStringList librariesMapped(const QString &mapsPath, const QRegularExpression &pattern)
 {
@@ -61,8 +81,9 @@ TEST_F(StartUpLoad, TheRunningAppHasNoHeavyLibraryMappedWhenItsFirstScreenHasPai
     ASSERT_TRUE(app.waitForStarted(10000));
     ASSERT_TRUE(TestWait::until([&] { return logText().contains(QStringLiteral("First screen painted")); }, 60000))
         << app.readAllStandardError().toStdString();
-    EXPECT_EQ(heavyLibrariesMapped(QStringLiteral("/proc/%1/maps").arg(app.processId())), QStringList());
-    EXPECT_EQ(librariesMapped(QStringLiteral("/proc/%1/maps").arg(app.processId()), kSecretServiceLibrary), QStringList());
+    const QString maps = QStringLiteral("/proc/%1/maps").arg(app.processId());
+    for (const StartUpLoadUnmapped &unmapped : kUnmappedAtFirstPaint)
+        EXPECT_EQ(librariesMapped(maps, unmapped.pattern), QStringList()) << unmapped.what;
 
     // The background work of start-up follows the first paint, never the other way round.
     ASSERT_TRUE(TestWait::until([&] { return logText().contains(QStringLiteral("Starting core tasks")); }, 60000));
@@ -126,6 +147,26 @@ TEST_F(StartUpLoad, TheModuleLoadsOnTheFirstAskForOneOfItsParts)
     EXPECT_FALSE(OVOnDemandModule::create<StartUpLoadNobodyProvidesThis>(&error));
     EXPECT_EQ(error.domain(), OVOnDemandModule::errorDomain());
     EXPECT_EQ(error.code(), OVOnDemandModule::ErrorNotProvided);
+}
+
+// Nothing in this test program links libqpdf either: opening the first PDF loads the backend's
+// module, and with it libqpdf; later documents use the same backend.
+TEST_F(StartUpLoad, ThePDFBackendLoadsWhenTheFirstPDFIsRead)
+{
+    if (!OVPDFBackend::loaded()) {
+        EXPECT_EQ(librariesMapped(QStringLiteral("/proc/self/maps"), kPDFBackendLibrary), QStringList());
+    }
+
+    OVError error;
+    const std::shared_ptr<OVPDFDocumentRef> document =
+        OVPDFDocumentRef::createWithData(PDFFixtureBuilder::handMadePDF(QList<PDFFixtureBuilder::HandPage>(2)), &error);
+    ASSERT_TRUE(document) << error.description().toStdString();
+    EXPECT_EQ(document->pageCount(), 2);
+    EXPECT_EQ(document->page(1).dictionaryValue("Type").nameValue(), QByteArray("Page"));
+    ASSERT_TRUE(OVPDFBackend::loaded());
+    const QStringList mapped = librariesMapped(QStringLiteral("/proc/self/maps"), kPDFBackendLibrary);
+    EXPECT_TRUE(mapped.contains(QStringLiteral("liborvanta_qpdf.so"))) << mapped.join(u' ').toStdString();
+    EXPECT_TRUE(mapped.contains(QStringLiteral("libqpdf.so"))) << mapped.join(u' ').toStdString();
 }
 
 } // namespace

@@ -262,4 +262,41 @@ TEST_F(PdfDocumentRefTest, ObjectsKeepTheirIdentity)
     EXPECT_TRUE(document->info().isValid() || document->trailer().isValid());
 }
 
+// Objects keep the parsed file alive, including bytes read from memory that libqpdf reads in
+// place: an object resolved only after its document and the caller's bytes are gone still reads.
+// Copies, moves and assignments between valid and invalid objects keep each handle exactly once.
+TEST_F(PdfDocumentRefTest, ObjectsOutliveTheirDocumentAndCopyTheirHandles)
+{
+    OVPDFObject catalog;
+    {
+        const int extra = PDFFixtureBuilder::firstExtraObjectNumber(1);
+        QByteArray bytes = PDFFixtureBuilder::handMadePDF({PDFFixtureBuilder::HandPage()}, {"(kept after the document)"},
+                                                          "/Extra " + QByteArray::number(extra) + " 0 R");
+        std::shared_ptr<OVPDFDocumentRef> document = OVPDFDocumentRef::createWithData(bytes);
+        ASSERT_TRUE(document);
+        catalog = document->catalog();
+        bytes.fill('x');
+    }
+    EXPECT_EQ(catalog.dictionaryValue("Extra").stringBytes(), QByteArray("kept after the document"));
+
+    OVPDFObject invalid;
+    OVPDFObject copy = catalog;
+    EXPECT_EQ(copy.identity(), catalog.identity());
+    copy = invalid;
+    EXPECT_FALSE(copy.isValid());
+    copy = catalog;
+    copy = static_cast<const OVPDFObject &>(copy);
+    EXPECT_EQ(copy.type(), OVPDFObjectType::Dictionary);
+    OVPDFObject moved = std::move(copy);
+    EXPECT_FALSE(copy.isValid());
+    EXPECT_EQ(moved.identity(), catalog.identity());
+    moved = OVPDFObject();
+    EXPECT_FALSE(moved.isValid());
+    EXPECT_EQ(moved.type(), OVPDFObjectType::Invalid);
+    EXPECT_FALSE(moved.dictionaryValue("Pages").isValid());
+    QList<OVPDFObject> many(1000, catalog.dictionaryValue("Pages"));
+    many.append(invalid);
+    EXPECT_EQ(many.first().dictionaryValue("Count").integerValue(), 1);
+}
+
 }

@@ -15,6 +15,7 @@
 #include "model/BriefingSection.h"
 #include "platform/files/OVSafePath.h"
 #include "platform/logging/OVLog.h"
+#include "platform/pdf/OVPDFFileMerger.h"
 #include "platform/store/OVManagedObjectContext.h"
 #include "platform/xml/OVXMLDocument.h"
 #include "platform/xml/OVXSLT.h"
@@ -33,13 +34,6 @@
 #include <QSaveFile>
 #include <QStringDecoder>
 #include <QUrl>
-
-// The qpdf headers warn unless told which pointer type they hand out; this code uses none.
-#define POINTERHOLDER_TRANSITION 4
-#include <qpdf/QPDF.hh>
-#include <qpdf/QPDFPageDocumentHelper.hh>
-#include <qpdf/QPDFPageObjectHelper.hh>
-#include <qpdf/QPDFWriter.hh>
 
 #include <algorithm>
 #include <memory>
@@ -327,39 +321,19 @@ QString BriefingSectionOperations::createPDFFileFromPDFDocuments(BriefingSection
         return path;
     }
     // Pages are copied with their content streams, fonts and rotation, so their text stays text.
-    // The sources stay open until the merged file is written: its pages refer into them.
-    std::vector<std::unique_ptr<QPDF>> sources;
-    const QString partial = path + QStringLiteral(".part");
-    try {
-        QPDF merged;
-        merged.emptyPDF();
-        QPDFPageDocumentHelper pages(merged);
-        for (BriefingDocument *document : documents) {
-            const QString source = filePathForBriefingDocument(section, document);
-            if (source.isEmpty())
-                continue;
-            auto pdf = std::make_unique<QPDF>();
-            pdf->setSuppressWarnings(true);
-            try {
-                pdf->processFile(QFile::encodeName(source).constData());
-                for (QPDFPageObjectHelper &page : QPDFPageDocumentHelper(*pdf).getAllPages())
-                    pages.addPage(page, false);
-            } catch (const std::exception &e) {
-                OVLog::error(QStringLiteral("Skipped the PDF %1 of a briefing section: %2").arg(source, QString::fromUtf8(e.what())));
-                continue;
-            }
-            sources.push_back(std::move(pdf));
-        }
-        QPDFWriter writer(merged, QFile::encodeName(partial).constData());
-        writer.write();
-    } catch (const std::exception &e) {
-        OVLog::error(QStringLiteral("Could not write the section PDF %1: %2").arg(path, QString::fromUtf8(e.what())));
-        QFile::remove(partial);
-        return path;
+    QStringList sources;
+    for (BriefingDocument *document : documents) {
+        const QString source = filePathForBriefingDocument(section, document);
+        if (!source.isEmpty())
+            sources.append(source);
     }
-    QFile::remove(path);
-    if (!QFile::rename(partial, path))
-        QFile::remove(partial);
+    QStringList skipped;
+    OVError error;
+    const bool written = OVPDFFileMerger::mergeFiles(sources, path, &skipped, &error);
+    for (const QString &reason : skipped)
+        OVLog::error(QStringLiteral("Skipped a PDF of a briefing section: %1").arg(reason));
+    if (!written)
+        OVLog::error(QStringLiteral("Could not write the section PDF %1: %2").arg(path, error.text()));
     return path;
 }
 

@@ -1,58 +1,13 @@
 #include "platform/pdf/OVPDFContentScanner.h"
 
-#include "platform/pdf/OVPDFDocumentCore_p.h"
+#include "platform/pdf/OVPDFBackend.h"
 
-#include <qpdf/QPDFPageObjectHelper.hh>
-
-class OVPDFContentScannerCallbacks : public QPDFObjectHandle::ParserCallbacks
-{
-public:
-    OVPDFContentScannerCallbacks(OVPDFContentScanner &scanner, std::shared_ptr<OVPDFDocumentCore> core)
-        : m_scanner(scanner), m_core(std::move(core))
-    {
-    }
-    void handleObject(QPDFObjectHandle object) override
-    {
-        if (object.isOperator()) {
-            const std::string op = object.getOperatorValue();
-            m_scanner.handleOperator(QByteArray(op.data(), qsizetype(op.size())));
-        } else if (object.isInlineImage()) {
-            m_scanner.m_operands.append(OVPDFObject(m_core, object));
-            m_scanner.handleOperator("ID");
-        } else {
-            m_scanner.m_operands.append(OVPDFObject(m_core, object));
-        }
-        if (m_scanner.m_stopped)
-            terminateParsing();
-    }
-    void handleEOF() override {}
-
-private:
-    OVPDFContentScanner &m_scanner;
-    std::shared_ptr<OVPDFDocumentCore> m_core;
-};
-
+// The walk itself is the backend's (its callbacks push operands and call handleOperator).
 bool OVPDFContentScanner::scan(const OVPDFObject &pageOrStream)
 {
     if (!pageOrStream.isValid())
         return false;
-    std::lock_guard<std::recursive_mutex> guard(pageOrStream.core()->mutex);
-    m_operands.clear();
-    m_stopped = false;
-    OVPDFContentScannerCallbacks callbacks(*this, pageOrStream.core());
-    QPDFObjectHandle handle = pageOrStream.handle();
-    try {
-        if (handle.isPageObject())
-            QPDFPageObjectHelper(handle).parseContents(&callbacks);
-        else if (handle.isStream())
-            handle.parseAsContents(&callbacks);
-        else
-            return false;
-    } catch (const std::exception &) {
-        // Damage ends the scan; what was scanned stands.
-    }
-    m_operands.clear();
-    return true;
+    return OVPDFBackend::loaded()->scanContents(pageOrStream, *this);
 }
 
 void OVPDFContentScanner::handleOperator(const QByteArray &op)

@@ -10,10 +10,10 @@
 #include <memory>
 #include <optional>
 
-// libqpdf stays out of this header: only the files that work with its handles include it (with
-// some compilers its headers build in an older language mode than the rest of the code).
-class QPDFObjectHandle;
+// libqpdf stays out of this header: it is loaded on first use (OVPDFBackend), and only the files
+// of its module include its headers.
 struct OVPDFDocumentCore;
+struct OVPDFObjectAccess;
 
 // The kinds of PDF objects, numbered as the framework's readers expect them.
 enum class OVPDFObjectType { Invalid = 0, Null = 1, Boolean = 2, Integer = 3, Real = 4, Name = 5, String = 6,
@@ -23,14 +23,13 @@ enum class OVPDFObjectType { Invalid = 0, Null = 1, Boolean = 2, Integer = 3, Re
 // bytes that an image decoder reads.
 enum class OVPDFDataFormat { Raw = 0, JPEGEncoded = 1, JPEG2000 = 2 };
 
-// One object of an open PDF (libqpdf underneath). Copies are cheap and share the parsed file,
-// which stays alive as long as any object of it exists. Indirect references are followed on
-// access. Any thread may call; every access holds the file's lock.
+// One object of an open PDF (libqpdf underneath, through OVPDFBackend). Copies are cheap and
+// share the parsed file, which stays alive as long as any object of it exists. Indirect
+// references are followed on access. Any thread may call; every access holds the file's lock.
 class OVPDFObject
 {
 public:
     OVPDFObject();
-    OVPDFObject(std::shared_ptr<OVPDFDocumentCore> core, const QPDFObjectHandle &handle);
     OVPDFObject(const OVPDFObject &other);
     OVPDFObject(OVPDFObject &&other) noexcept;
     OVPDFObject &operator=(const OVPDFObject &other);
@@ -72,17 +71,16 @@ public:
     bool pipeStreamData(const std::function<bool(const char *data, size_t length)> &sink, OVPDFDataFormat *format,
                         OVError *error = nullptr) const;
 
-    // For the layers on this one, which include libqpdf themselves; hold the core's mutex while
-    // using the handle.
-    const QPDFObjectHandle &handle() const;
     const std::shared_ptr<OVPDFDocumentCore> &core() const { return m_core; }
 
 private:
-    // libqpdf mutates a handle when it resolves an indirect reference, also through const access.
-    QPDFObjectHandle &mutableHandle() const;
+    // The PDF backend's module makes objects and reads their handles.
+    friend struct OVPDFObjectAccess;
 
     std::shared_ptr<OVPDFDocumentCore> m_core;
-    // The handle itself, kept in place (it is one shared pointer): objects are made and copied by
-    // the thousand in a content scan, so no allocation of their own.
+    // The backend's handle itself, kept in place (it is one shared pointer), alive exactly while
+    // m_core is set: objects are made and copied by the thousand in a content scan, so no
+    // allocation of their own. libqpdf mutates a handle when it resolves an indirect reference,
+    // also through const access.
     alignas(std::shared_ptr<void>) mutable unsigned char m_handleStorage[sizeof(std::shared_ptr<void>)];
 };

@@ -10,6 +10,7 @@
 #include "platform/application/OVSingleInstance.h"
 #include "platform/application/OVTerminationSignals.h"
 #include "platform/application/OVUserNotificationCenter.h"
+#include "platform/foundation/OVOperationQueue.h"
 #include "platform/logging/OVLog.h"
 
 #include <QApplication>
@@ -98,6 +99,9 @@ int main(int argc, char *argv[])
     // background work that follows it (the scene leaves the event loop before that work starts).
     scene.setQuitsAfterFirstPaint(app.arguments().contains(QStringLiteral("--quit-after-start")));
     const int result = app.exec();
+    // Work still running on workers (a seed, a save) ends before what it uses is torn down.
+    if (!OVOperationQueue::waitForExecutingOperations(5000))
+        OVLog::warning(QStringLiteral("Background work still running at exit"));
     OVLog::info(QStringLiteral("==== OrvantaApp stopped ===="));
     OVAlertPresenter::setCurrent(nullptr);
     OVLog::stopFileLogging();

@@ -286,8 +286,9 @@ void SceneDelegate::performStartUp()
     const OVAppUpdateState state = appUpdateState();
     OVLoggerProvider::shared()->configureLoggerWithLogLevel(OVLoggerProvider::DefaultLogLevel);
     OVOrvantaAppCore::shared()->configureCore();
+    // The seed is background work like any other: it starts once the first screen has painted.
     if (state == OVAppUpdateState::firstLaunch)
-        OVDataSeedManager().load();
+        OVFirstPaintGate::runAfterFirstPaint(this, [] { OVDataSeedManager().load(); });
     configureAppModules();
 
     OVUserNotificationCenter *notificationCenter = OVUserNotificationCenter::currentNotificationCenter();

@@ -27,6 +27,7 @@ struct OVOperationQueuePools
 {
     std::mutex mutex;
     QSet<OVOperationQueue *> queues;
+    QSet<QThreadPool *> workerPools;
 };
 
 OVOperationQueuePools &operationQueuePools()
@@ -88,6 +89,9 @@ bool OVOperationQueue::waitForExecutingOperations(int timeoutMs)
             return true;
         OVOperationQueuePools &pools = operationQueuePools();
         std::lock_guard lock(pools.mutex);
+        if (std::any_of(pools.workerPools.cbegin(), pools.workerPools.cend(),
+                        [](const QThreadPool *pool) { return pool->activeThreadCount() > 0; }))
+            return true;
         return std::any_of(pools.queues.cbegin(), pools.queues.cend(), [](const OVOperationQueue *queue) {
             return queue->m_pool->activeThreadCount() > 0
                    || (!queue->isSuspended() && queue->unfinishedOperationCount() > 0);
@@ -103,6 +107,13 @@ bool OVOperationQueue::waitForExecutingOperations(int timeoutMs)
         QThread::msleep(2);
     }
     return true;
+}
+
+void OVOperationQueue::addWorkerPoolToWaitFor(QThreadPool *pool)
+{
+    OVOperationQueuePools &pools = operationQueuePools();
+    std::lock_guard lock(pools.mutex);
+    pools.workerPools.insert(pool);
 }
 
 OVOperationQueue *OVOperationQueue::currentQueue()

@@ -64,6 +64,8 @@ public:
     // passed; true when all were idle.
     // Shared instances go after this, so no worker is left holding one that is being dropped.
     static bool waitForExecutingOperations(int timeoutMs);
+    // A pool of workers outside any queue (the store's, say) that the wait above also waits for.
+    static void addWorkerPoolToWaitFor(QThreadPool *pool);
 
 Q_SIGNALS:
     void operationCountChanged(int count);

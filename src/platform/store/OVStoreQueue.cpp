@@ -1,5 +1,7 @@
 #include "platform/store/OVStoreQueue_p.h"
 
+#include "platform/foundation/OVOperationQueue.h"
+
 #include <QObject>
 #include <QThread>
 #include <QThreadPool>
@@ -47,6 +49,7 @@ QThreadPool *storeQueuePool()
         auto *p = new QThreadPool();
         p->setMaxThreadCount(4096);
         p->setExpiryTimeout(30000);
+        OVOperationQueue::addWorkerPoolToWaitFor(p);
         return p;
     }();
     return pool;

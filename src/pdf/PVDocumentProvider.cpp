@@ -1,5 +1,6 @@
 #include "pdf/PVDocumentProvider.h"
 
+#include "pdf/Annotations/PVAnnotationParser.h"
 #include "pdf/Model/PVDocumentParser.h"
 #include "pdf/PVDocument.h"
 #include "pdf/PVGlobals.h"
@@ -8,9 +9,11 @@
 #include "platform/foundation/OVNotificationCenter.h"
 #include "platform/pdf/OVPDFByteSource.h"
 
+#include <QFile>
 #include <QFileInfo>
 
 #include <algorithm>
+#include <limits>
 
 namespace {
 
@@ -441,10 +444,111 @@ PVDocumentParser *PVDocumentProvider::documentParser()
     return m_documentParser.get();
 }
 
+bool PVDocumentProvider::isDocumentParserLoaded() const
+{
+    std::lock_guard parsingGuard(const_cast<std::mutex &>(m_documentParsingLock));
+    return m_documentParser != nullptr;
+}
+
+PVAnnotationParser *PVDocumentProvider::annotationParser()
+{
+    std::lock_guard guard(m_annotationParserLock);
+    if (!m_annotationParser)
+        m_annotationParser = std::make_unique<PVAnnotationParser>(shared_from_this());
+    return m_annotationParser.get();
+}
+
+void PVDocumentProvider::destroyAnnotationParser()
+{
+    std::unique_ptr<PVAnnotationParser> parser;
+    {
+        std::lock_guard guard(m_annotationParserLock);
+        parser = std::move(m_annotationParser);
+    }
+    if (parser)
+        parser->setDocumentProvider(nullptr);
+}
+
+bool PVDocumentProvider::saveChangedAnnotationsWithError(OVError *error)
+{
+    PVDocument *owner = document();
+    const qint64 mode = owner ? owner->annotationSaveMode() : 0;
+    if (mode != 1 && !(mode == 3 || canEmbedAnnotations()))
+        return false;
+    if (mode == 0)
+        return false;
+    return annotationParser()->saveAnnotationsWithError(error);
+}
+
+void PVDocumentProvider::setData(const QByteArray &data)
+{
+    QByteArray old;
+    {
+        std::lock_guard<std::recursive_mutex> guard(m_documentLock);
+        if (data.constData() == m_data.constData() && data.size() == m_data.size())
+            return;
+        old = m_data;
+        m_data = data;
+    }
+    if (PVDocument *owner = document(); owner && !old.isNull() && !data.isNull()) {
+        QList<QByteArray> dataArray = owner->dataArray();
+        bool replaced = false;
+        for (QByteArray &element : dataArray) {
+            if (element.constData() == old.constData() && element.size() == old.size()) {
+                element = data;
+                replaced = true;
+                break;
+            }
+        }
+        if (replaced) {
+            owner->setDataArray(dataArray);
+            PVLog(QStringLiteral("Replaced data array. Old length: %1, new length: %2.").arg(old.size()).arg(data.size()));
+        } else {
+            PVLogWarning(QStringLiteral("Failed to update document's dataArray, data not found."));
+        }
+    }
+    flushDocumentReference();
+}
+
+QByteArray PVDocumentProvider::dataRepresentationWithError(OVError *error)
+{
+    const QByteArray bytes = data();
+    if (!bytes.isNull())
+        return bytes;
+    if (m_dataProvider) {
+        const qint64 size = m_dataProvider->size();
+        const QByteArray all = size >= 0 && size < qint64(std::numeric_limits<int>::max()) ? m_dataProvider->readAt(0, size) : QByteArray();
+        if (all.size() != size) {
+            PVLogError(QStringLiteral("Failed to convert CGDataProvider into NSData - too big?"));
+            PVError(600, QStringLiteral("Failed to convert CGDataProvider into NSData - too big?"), error);
+            return {};
+        }
+        return all;
+    }
+    QFile file(m_fileURL.toLocalFile());
+    if (!file.open(QIODevice::ReadOnly)) {
+        const QString text = QStringLiteral("Failed to load file %1: %2").arg(m_fileURL.toLocalFile(), file.errorString());
+        PVLogWarning(text);
+        PVErrorWithUnderlyingError(600, text, nullptr, error);
+        return {};
+    }
+    return file.readAll();
+}
+
+quint64 PVDocumentProvider::fileSize()
+{
+    const QByteArray bytes = data();
+    if (!bytes.isNull())
+        return quint64(bytes.size());
+    if (m_dataProvider)
+        return quint64(std::max<qint64>(0, m_dataProvider->size()));
+    return quint64(std::max<qint64>(0, QFileInfo(m_fileURL.toLocalFile()).size()));
+}
+
 bool PVDocumentProvider::canEmbedAnnotations()
 {
     documentParser();
-    if (m_data.isNull() && (m_fileURL.isEmpty() || !QFileInfo(m_fileURL.toLocalFile()).isWritable()))
+    if (data().isNull() && (m_fileURL.isEmpty() || !QFileInfo(m_fileURL.toLocalFile()).isWritable()))
         return false;
     if (!m_canEmbedAnnotations.load())
         return false;

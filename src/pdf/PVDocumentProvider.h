@@ -22,6 +22,7 @@
 class OVPDFByteSource;
 class PVDocument;
 class PVDocumentParser;
+class PVAnnotationParser;
 
 // A page handed out by a provider: the page dictionary and its real (file) page number, 1-based.
 struct PVPageRef
@@ -123,7 +124,17 @@ public:
 
     // ---- Sources ----
     const QUrl &fileURL() const { return m_fileURL; }
-    const QByteArray &data() const { return m_data; }
+    QByteArray data() const
+    {
+        std::lock_guard<std::recursive_mutex> guard(m_documentLock);
+        return m_data;
+    }
+    // The document's new bytes after an update was appended to them: replaces the same element
+    // of the document's data array and reopens the platform document on them.
+    void setData(const QByteArray &data);
+    // The document's bytes: the data, or the file's contents (error 600 when unreadable).
+    QByteArray dataRepresentationWithError(OVError *error = nullptr);
+    quint64 fileSize();
     const std::shared_ptr<OVPDFByteSource> &dataProvider() const { return m_dataProvider; }
     PVDocument *document() const { return m_document.load(); }
     void setDocument(PVDocument *document) { m_document.store(document); }
@@ -135,6 +146,14 @@ public:
     // False without a writable file or data, when embedding was turned off, or when encrypted.
     bool canEmbedAnnotations();
     void setCanEmbedAnnotations(bool canEmbed) { m_canEmbedAnnotations.store(canEmbed); }
+    bool isDocumentParserLoaded() const;
+    // The annotation parser, made on first use; destroyAnnotationParser detaches and drops it.
+    PVAnnotationParser *annotationParser();
+    void destroyAnnotationParser();
+    // Saves the changed annotations by the document's save mode: mode 1 always; modes 2 and 3
+    // into the file only when it can take them (mode 3 otherwise keeps its side file alone);
+    // false without an error when nothing may be saved.
+    bool saveChangedAnnotationsWithError(OVError *error = nullptr);
 
     void didReceiveMemoryWarning();
 
@@ -174,5 +193,7 @@ private:
     int m_memoryWarningToken = 0;
     std::mutex m_documentParsingLock;
     std::unique_ptr<PVDocumentParser> m_documentParser;
+    std::mutex m_annotationParserLock;
+    std::unique_ptr<PVAnnotationParser> m_annotationParser;
     std::atomic<bool> m_canEmbedAnnotations{true};
 };

@@ -2,6 +2,8 @@
 
 #include "pdf/Annotations/PVAnnotationParser.h"
 #include "pdf/Model/PVDocumentParser.h"
+#include "pdf/Model/PVLabelParser.h"
+#include "pdf/Model/PVOutlineParser.h"
 #include "pdf/PVDocument.h"
 #include "pdf/PVGlobals.h"
 #include "platform/application/OVMemoryWarning.h"
@@ -448,6 +450,51 @@ bool PVDocumentProvider::isDocumentParserLoaded() const
 {
     std::lock_guard parsingGuard(const_cast<std::mutex &>(m_documentParsingLock));
     return m_documentParser != nullptr;
+}
+
+PVOutlineParser *PVDocumentProvider::outlineParser()
+{
+    std::lock_guard guard(m_navigationParsersLock);
+    if (!m_outlineParser)
+        m_outlineParser = std::make_unique<PVOutlineParser>(shared_from_this());
+    return m_outlineParser.get();
+}
+
+PVLabelParser *PVDocumentProvider::labelParser()
+{
+    std::lock_guard guard(m_navigationParsersLock);
+    if (!m_labelParser)
+        m_labelParser = std::make_unique<PVLabelParser>(shared_from_this());
+    return m_labelParser.get();
+}
+
+QString PVDocumentProvider::resolveTokenizedPath(const QString &path, bool alwaysLocal)
+{
+    if (!alwaysLocal && !path.toLower().startsWith(QLatin1String("localhost"))) {
+        const bool web = path.startsWith(QLatin1String("http"), Qt::CaseInsensitive);
+        const bool local = path.startsWith(QLatin1String("/localhost"), Qt::CaseInsensitive);
+        if (!web && !local)
+            return QStringLiteral("http://") + path;
+        if (web)
+            return path;
+    }
+    QString local = path;
+    local.remove(QStringLiteral("/localhost"), Qt::CaseInsensitive);
+    local.remove(QStringLiteral("localhost"), Qt::CaseInsensitive);
+    const QString folder = QFileInfo(m_fileURL.toLocalFile()).absolutePath();
+    // The expansion keeps the result inside the folder a token named or the document's folder.
+    PVReplacePathPrefixes(local, m_fileURL.isEmpty() ? QString() : folder);
+    return local;
+}
+
+QUrl PVDocumentProvider::URLForTokenizedPath(const QString &path)
+{
+    if (path.isNull())
+        return {};
+    const QString resolved = resolveTokenizedPath(path, false);
+    if (resolved.startsWith(QLatin1String("http"), Qt::CaseInsensitive))
+        return QUrl(resolved);
+    return resolved.isEmpty() ? QUrl() : QUrl::fromLocalFile(resolved);
 }
 
 PVAnnotationParser *PVDocumentProvider::annotationParser()

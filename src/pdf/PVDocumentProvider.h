@@ -23,6 +23,8 @@ class OVPDFByteSource;
 class PVDocument;
 class PVDocumentParser;
 class PVAnnotationParser;
+class PVLabelParser;
+class PVOutlineParser;
 
 // A page handed out by a provider: the page dictionary and its real (file) page number, 1-based.
 struct PVPageRef
@@ -147,6 +149,15 @@ public:
     bool canEmbedAnnotations();
     void setCanEmbedAnnotations(bool canEmbed) { m_canEmbedAnnotations.store(canEmbed); }
     bool isDocumentParserLoaded() const;
+    // Outline and page labels, read on first use.
+    PVOutlineParser *outlineParser();
+    PVLabelParser *labelParser();
+    // A path of an annotation file or a framework link: with alwaysLocal false, "http" paths stay
+    // and other non-local ones get "http://"; local ones ("localhost...") have their token
+    // expanded under the document's folder and are confined to it (empty when they leave it).
+    QString resolveTokenizedPath(const QString &path, bool alwaysLocal);
+    // A web URL for "http" results, a file URL otherwise; empty for a path that resolves to none.
+    QUrl URLForTokenizedPath(const QString &path);
     // The annotation parser, made on first use; destroyAnnotationParser detaches and drops it.
     PVAnnotationParser *annotationParser();
     void destroyAnnotationParser();
@@ -194,6 +205,9 @@ private:
     std::mutex m_documentParsingLock;
     std::unique_ptr<PVDocumentParser> m_documentParser;
     std::mutex m_annotationParserLock;
+    std::mutex m_navigationParsersLock;
+    std::unique_ptr<PVOutlineParser> m_outlineParser;
+    std::unique_ptr<PVLabelParser> m_labelParser;
     std::unique_ptr<PVAnnotationParser> m_annotationParser;
     std::atomic<bool> m_canEmbedAnnotations{true};
 };

@@ -172,14 +172,9 @@ std::shared_ptr<PVAction> PVAction::actionWithActionDictionary(const OVPDFObject
         const QString text = pvActionText(uri);
         if (text.isEmpty())
             return nullptr;
-        auto url = std::make_shared<PVActionURL>();
-        QUrl parsed(text, QUrl::StrictMode);
-        if (!parsed.isValid())
-            parsed = QUrl::fromEncoded(QUrl::toPercentEncoding(text, "!#$&'()*+,/:;=?@[]~%"), QUrl::StrictMode);
-        if (!parsed.isValid())
+        auto url = std::make_shared<PVActionURL>(text);
+        if (!url->URL().isValid())
             PVLogWarning(QStringLiteral("Couldn't convert %1 to an URL.").arg(text));
-        else
-            url->setURL(parsed);
         return url;
     }
     if (kind == "Named") {
@@ -447,12 +442,18 @@ QMap<QString, qint64> PVAction::resolveDestNames(const QStringList &names, OVPDF
 
 // ---- URL actions ---------------------------------------------------------------------------------
 
+PVActionURL::PVActionURL(const QString &text) : PVAction(PVActionTypeURL), m_text(text)
+{
+    if (text.isEmpty())
+        return;
+    m_url = QUrl(text, QUrl::StrictMode);
+    if (!m_url.isValid())
+        m_url = QUrl::fromEncoded(QUrl::toPercentEncoding(text, "!#$&'()*+,/:;=?@~%"), QUrl::StrictMode);
+}
+
 std::shared_ptr<PVActionURL> PVActionURL::createWithURLString(const QString &text)
 {
-    auto action = std::make_shared<PVActionURL>();
-    if (!text.isEmpty())
-        action->setURL(QUrl(text));
-    return action;
+    return std::make_shared<PVActionURL>(text);
 }
 
 bool PVActionURL::updateURLWithAnnotationParser(PVAnnotationParser *annotationParser)
@@ -466,7 +467,7 @@ bool PVActionURL::updateURLWithDocumentProvider(PVDocumentProvider *provider, co
 {
     if (!provider)
         return false;
-    const QString absolute = m_url.toString();
+    const QString absolute = m_text;
     if (absolute.isEmpty()) {
         PVLog(QStringLiteral("Not parsing empty target: %1").arg(absolute));
         return false;
@@ -474,7 +475,7 @@ bool PVActionURL::updateURLWithDocumentProvider(PVDocumentProvider *provider, co
     QVariantMap current = options();
     if (current.value(QStringLiteral("kPVActionURLProcessed")).toBool())
         return false;
-    QString text = QUrl::fromPercentEncoding(m_url.toEncoded());
+    QString text = QUrl::fromPercentEncoding(m_text.toUtf8());
     if (text.startsWith(QLatin1String("www"), Qt::CaseInsensitive))
         text.prepend(QStringLiteral("http://"));
     const bool found = text.contains(QLatin1String("localhost"), Qt::CaseInsensitive);
@@ -505,7 +506,7 @@ bool PVActionURL::updateURLWithDocumentProvider(PVDocumentProvider *provider, co
         if (page > 0)
             newOptions.insert(QStringLiteral("page"), page - 1);
     }
-    m_url = provider->URLForTokenizedPath(text);
+    setURL(provider->URLForTokenizedPath(text));
     setOptions(newOptions);
     return true;
 }

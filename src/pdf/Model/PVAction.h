@@ -130,12 +130,20 @@ class PVActionURL : public PVAction
 {
 public:
     PVActionURL() : PVAction(PVActionTypeURL) {}
-    explicit PVActionURL(const QUrl &url) : PVAction(PVActionTypeURL), m_url(url) {}
+    explicit PVActionURL(const QUrl &url) : PVAction(PVActionTypeURL), m_url(url), m_text(url.toString(QUrl::FullyEncoded)) {}
+    // The text as the file gives it: the framework's own link URLs (an option block in brackets
+    // after the prefix) are no valid URLs, so the text is what gets processed.
+    explicit PVActionURL(const QString &text);
+    const QString &text() const { return m_text; }
     // Unset for an empty text.
     static std::shared_ptr<PVActionURL> createWithURLString(const QString &text);
     const QUrl &URL() const { return m_url; }
-    void setURL(const QUrl &url) { m_url = url; }
-    QString localizedDescription() const override { return m_url.toString(); }
+    void setURL(const QUrl &url)
+    {
+        m_url = url;
+        m_text = url.toString(QUrl::FullyEncoded);
+    }
+    QString localizedDescription() const override { return m_url.isValid() ? m_url.toString() : m_text; }
     // The framework's own link URLs (the parser's protocol prefix, or "localhost"): their option
     // block and "#page=" go into the options and the rest becomes the URL of a tokenized path.
     // True when the URL was rewritten; a URL is processed once.
@@ -145,6 +153,7 @@ public:
 
 private:
     QUrl m_url;
+    QString m_text;
 };
 
 class PVActionGoTo : public PVAction

@@ -2,8 +2,11 @@
 #include "pdf/Model/PVLabelParser.h"
 #include "pdf/Model/PVOutlineParser.h"
 
+#include "pdf/PVBookmarkParser.h"
 #include "pdf/PVDocument.h"
 #include "pdf/PVDocumentProvider.h"
+#include "platform/foundation/OVNotificationCenter.h"
+#include "platform/foundation/OVPropertyList.h"
 #include "platform/pdf/OVPDFDocumentRef.h"
 #include "platform/pdf/OVPDFObject.h"
 
@@ -497,4 +500,42 @@ TEST_F(NavigationTest, RealFilesAgreeWithQpdfAndPdfinfo)
             EXPECT_EQ(resolved, destinations);
         });
     }
+}
+
+// ---- Bookmarks -----------------------------------------------------------------------------------
+
+TEST_F(NavigationTest, BookmarksReadOlderFilesAndTellTheirChanges)
+{
+    const QString folder = QDir(appHome().rootPath()).filePath("bookmarks");
+    QDir().mkpath(folder);
+    // Only the older list of page numbers: read, and kept after the new file is written.
+    ASSERT_TRUE(OVPropertyList::writeFile(QVariantList{3, 5}, QDir(folder).filePath("bookmarks.plist"), OVPropertyList::Format::XML));
+    PVBookmarkParser legacy(folder);
+    EXPECT_EQ(legacy.bookmarks(), QList<PVBookmark>({PVBookmark(3), PVBookmark(5)}));
+    int changes = 0;
+    QObject owner;
+    OVNotificationCenter::defaultCenter()->addObserver(&owner, PVBookmarkParser::changedNotification(), [&](const OVNotification &) { ++changes; });
+    EXPECT_TRUE(legacy.addBookmarkForPage(7, 10));
+    EXPECT_FALSE(legacy.addBookmarkForPage(7, 10));
+    EXPECT_FALSE(legacy.addBookmarkForPage(10, 10));
+    EXPECT_TRUE(legacy.removeBookmarkForPage(3));
+    EXPECT_FALSE(legacy.removeBookmarkForPage(3));
+    EXPECT_EQ(changes, 5);
+    EXPECT_TRUE(QFile::exists(QDir(folder).filePath("bookmarks.plist")));
+    EXPECT_EQ(PVBookmarkParser(folder).bookmarks(), QList<PVBookmark>({PVBookmark(5), PVBookmark(7)}));
+
+    // A version-0 archive keeps the page itself.
+    const QVariantMap old{{"root", QVariantList{QVariantMap{{"externalRepresentation", QVariantMap{{"page", 4}, {"name", "Limits"}}},
+                                                            {"PVModelVersion", 0}}}}};
+    ASSERT_TRUE(OVPropertyList::writeFile(old, QDir(folder).filePath("bookmarks.zazuveda"), OVPropertyList::Format::Binary));
+    EXPECT_EQ(PVBookmarkParser(folder).bookmarks(), QList<PVBookmark>({PVBookmark(4, "Limits")}));
+
+    // A save that cannot write reports it.
+    const QString blocked = QDir(appHome().rootPath()).filePath("blocked");
+    QFile(blocked).open(QIODevice::WriteOnly);
+    PVBookmarkParser failing(blocked + "/inner");
+    failing.setBookmarks({PVBookmark(1)});
+    OVError error;
+    EXPECT_FALSE(failing.saveBookmarksWithError(&error));
+    EXPECT_EQ(error.code(), PVBookmarkParser::kErrorBookmarks);
 }

@@ -1,5 +1,6 @@
 #include "pdf/Annotations/PVAnnotationKinds.h"
 
+#include "pdf/Model/PVAction.h"
 #include "pdf/Model/PVDocumentParser.h"
 #include "pdf/PVGlobals.h"
 #include "platform/pdf/OVPDFObject.h"
@@ -20,7 +21,8 @@ void PVRegisterAnnotationClasses()
     });
 }
 
-std::shared_ptr<PVAnnotation> PVAnnotationWithDictionary(const OVPDFObject &dictionary, const OVPDFObject &annotsArray)
+std::shared_ptr<PVAnnotation> PVAnnotationWithDictionary(const OVPDFObject &dictionary, const OVPDFObject &annotsArray,
+                                                         OVPDFDocumentRef *document)
 {
     const auto subtype = dictionary.dictionaryValue("Subtype").nameValue();
     if (!subtype)
@@ -28,7 +30,7 @@ std::shared_ptr<PVAnnotation> PVAnnotationWithDictionary(const OVPDFObject &dict
     const QString name = QString::fromLatin1(*subtype);
     if (PVLinkAnnotation::supportedTypes().contains(name)) {
         auto link = std::make_shared<PVLinkAnnotation>();
-        link->readLinkDictionary(dictionary, annotsArray);
+        link->readLinkDictionary(dictionary, annotsArray, document);
         return link;
     }
     if (PVHighlightAnnotation::supportedTypes().contains(name)) {
@@ -99,21 +101,24 @@ void PVLinkAnnotation::setValueForKey(const QVariant &value, const QString &key)
         PVAnnotation::setValueForKey(value, key);
 }
 
-void PVLinkAnnotation::readLinkDictionary(const OVPDFObject &dictionary, const OVPDFObject &annotsArray)
+void PVLinkAnnotation::readLinkDictionary(const OVPDFObject &dictionary, const OVPDFObject &annotsArray, OVPDFDocumentRef *document)
 {
     readAnnotationDictionary(dictionary, annotsArray);
-    const OVPDFObject action = dictionary.dictionaryValue("A");
-    const QByteArray kind = action.dictionaryValue("S").nameValue().value_or(QByteArray());
-    if (kind == "URI") {
-        const QByteArray uri = action.dictionaryValue("URI").stringBytes().value_or(QByteArray());
-        m_url = QUrl::fromEncoded(uri.trimmed());
-    }
-    OVPDFObject destination = kind == "GoTo" ? action.dictionaryValue("D") : dictionary.dictionaryValue("Dest");
-    // A destination that names its page by number; those that name a page object are resolved
-    // with the document's pages.
-    if (destination.type() == OVPDFObjectType::Array) {
-        if (const auto page = destination.arrayItem(0).integerValue(); page && *page >= 0)
-            m_pageIndex = *page;
+    m_action = PVAction::actionWithPDFDictionary(dictionary, document, nullptr);
+    updateFromAction();
+}
+
+void PVLinkAnnotation::updateFromAction()
+{
+    m_url = QUrl();
+    m_pageIndex = -1;
+    if (!m_action)
+        return;
+    if (m_action->type() == PVActionTypeURL)
+        m_url = static_cast<const PVActionURL &>(*m_action).URL();
+    else if (m_action->type() == PVActionTypeGoTo) {
+        const qint64 page = static_cast<const PVActionGoTo &>(*m_action).pageIndex();
+        m_pageIndex = page == PVAction::kNotFound ? -1 : page;
     }
 }
 

@@ -4,11 +4,15 @@
 
 #include <QUrl>
 
+class OVPDFDocumentRef;
+class PVAction;
+
 // Registers the annotation classes with the model registry, once.
 void PVRegisterAnnotationClasses();
 // The annotation for a dictionary of /Annots, by its subtype: "Link" a link, the subtypes a kind
 // lists in its supportedTypes that kind, any other the plain annotation.
-std::shared_ptr<PVAnnotation> PVAnnotationWithDictionary(const OVPDFObject &dictionary, const OVPDFObject &annotsArray);
+std::shared_ptr<PVAnnotation> PVAnnotationWithDictionary(const OVPDFObject &dictionary, const OVPDFObject &annotsArray,
+                                                         OVPDFDocumentRef *document = nullptr);
 
 // A link on a page: to a page of the document or to a URL. Shown by a view of its own, so it is
 // an overlay.
@@ -33,7 +37,11 @@ public:
     QVariant valueForKey(const QString &key) const override;
     void setValueForKey(const QVariant &value, const QString &key) override;
     QStringList propertyKeysInFormat(const QString &format) const override;
-    void readLinkDictionary(const OVPDFObject &dictionary, const OVPDFObject &annotsArray);
+    void readLinkDictionary(const OVPDFObject &dictionary, const OVPDFObject &annotsArray, OVPDFDocumentRef *document);
+    // What the link does as read from the file (none for a link made here).
+    const std::shared_ptr<PVAction> &action() const { return m_action; }
+    // Takes the URL and target page from the action again (after the action was changed).
+    void updateFromAction();
     QList<QByteArray> pdfDataRepresentationsWithOptions(const QVariantMap &options) const override;
 
 protected:
@@ -42,6 +50,7 @@ protected:
 private:
     QUrl m_url;
     qint64 m_pageIndex = -1;
+    std::shared_ptr<PVAction> m_action;
 };
 
 // Text markup: highlight, underline or strike-out over the rectangles in rects.

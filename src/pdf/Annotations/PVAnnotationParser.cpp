@@ -1,7 +1,9 @@
 #include "pdf/Annotations/PVAnnotationParser.h"
 
 #include "pdf/Annotations/PVAnnotationKinds.h"
+#include "pdf/Model/PVAction.h"
 #include "pdf/Model/PVDocumentParser.h"
+#include "platform/pdf/OVPDFDocumentRef.h"
 #include "pdf/PVDocument.h"
 #include "pdf/PVDocumentProvider.h"
 #include "pdf/PVGlobals.h"
@@ -84,21 +86,37 @@ QList<PVAnnotationRef> PVFileAnnotationProvider::parseAnnotationsForPage(quint64
         provider->releasePageRef(pageRef);
         return result;
     }
+    const auto document = provider->requestDocumentRefWithOwner(this);
     const OVPDFObject annots = pageRef.page.dictionaryValue("Annots");
     const qint64 count = annots.type() == OVPDFObjectType::Array ? annots.count().value_or(0) : 0;
+    QList<std::shared_ptr<PVActionGoTo>> named;
+    QList<std::shared_ptr<PVLinkAnnotation>> links;
     for (qint64 i = 0; i < count; ++i) {
         const OVPDFObject dictionary = annots.arrayItem(i);
         if (dictionary.type() != OVPDFObjectType::Dictionary)
             continue;
         // The popup is found by its place in /Annots; the array goes along for that only.
-        const PVAnnotationRef annotation = PVAnnotationWithDictionary(dictionary, annots);
+        const PVAnnotationRef annotation = PVAnnotationWithDictionary(dictionary, annots, document.get());
         if (!annotation)
             continue;
+        if (const auto link = std::dynamic_pointer_cast<PVLinkAnnotation>(annotation); link && link->action()) {
+            links << link;
+            const auto action = link->action();
+            if (action->type() == PVActionTypeURL)
+                std::static_pointer_cast<PVActionURL>(action)->updateURLWithAnnotationParser(provider->annotationParser());
+            else if (action->type() == PVActionTypeGoTo && !std::static_pointer_cast<PVActionGoTo>(action)->namedDestination().isEmpty())
+                named << std::static_pointer_cast<PVActionGoTo>(action);
+        }
         annotation->setPage(page);
         annotation->setIndexOnPage(i);
         annotation->setDocumentProvider(provider);
         result.append(annotation);
     }
+    if (!named.isEmpty() && document)
+        PVActionGoTo::resolveActionsWithNamedDestinations(named, document.get());
+    for (const auto &link : std::as_const(links))
+        link->updateFromAction();
+    provider->releaseDocumentRef(document, this);
     provider->releasePageRef(pageRef);
     for (const PVAnnotationRef &annotation : std::as_const(result))
         annotation->setDirty(false);

@@ -1,6 +1,8 @@
 #include "pdf/PVDocumentProvider.h"
 
 #include "pdf/Annotations/PVAnnotationParser.h"
+#include "pdf/Helper/PVUtilities.h"
+#include "pdf/Model/PVConverter.h"
 #include "pdf/Model/PVDocumentParser.h"
 #include "pdf/Model/PVLabelParser.h"
 #include "pdf/Model/PVOutlineParser.h"
@@ -450,6 +452,75 @@ bool PVDocumentProvider::isDocumentParserLoaded() const
 {
     std::lock_guard parsingGuard(const_cast<std::mutex &>(m_documentParsingLock));
     return m_documentParser != nullptr;
+}
+
+std::optional<QVariantMap> PVDocumentProvider::metadata()
+{
+    if (isLocked())
+        return std::nullopt;
+    {
+        std::lock_guard guard(m_metadataLock);
+        if (m_metadata)
+            return m_metadata;
+    }
+    QVariantMap converted;
+    bool opened = false;
+    performBlock([&](PVDocumentProvider *, OVPDFDocumentRef *document) {
+        if (!document)
+            return;
+        opened = true;
+        const OVPDFObject info = document->info();
+        if (info.type() != OVPDFObjectType::Dictionary)
+            return;
+        const QVariantMap all = PVConvertPDFDictionary(info).toMap();
+        for (auto it = all.cbegin(); it != all.cend(); ++it) {
+            if (!PVIsNullMarker(it.value()) && !it.value().isNull())
+                converted.insert(it.key(), it.value());
+        }
+    });
+    if (!opened)
+        return std::nullopt;
+    std::lock_guard guard(m_metadataLock);
+    m_metadata = converted;
+    return m_metadata;
+}
+
+bool PVDocumentProvider::isMetadataLoaded() const
+{
+    std::lock_guard guard(m_metadataLock);
+    return m_metadata.has_value();
+}
+
+QString PVDocumentProvider::title()
+{
+    {
+        std::lock_guard guard(m_metadataLock);
+        if (!m_title.isEmpty())
+            return m_title;
+    }
+    const bool locked = isLocked();
+    QString title;
+    if (!locked) {
+        if (const auto info = metadata()) {
+            PVLogVerbose(QStringLiteral("Title for %1 is not set. Looking in the pdf metadata...").arg(description()));
+            const QVariant value = info->value(QStringLiteral("Title"));
+            if (value.typeId() == QMetaType::QString) {
+                const QString trimmed = value.toString().trimmed();
+                if (!trimmed.toLower().startsWith(QLatin1String("untitled")))
+                    title = trimmed;
+            }
+        }
+    }
+    if (title.isEmpty())
+        title = m_fileURL.fileName();
+    if (title.isEmpty() && !data().isNull())
+        title = PVLocalize(QStringLiteral("Unnamed PDF"));
+    title = PVStripPDFFileEnding(title);
+    if (!locked) {
+        std::lock_guard guard(m_metadataLock);
+        m_title = title;
+    }
+    return title;
 }
 
 PVOutlineParser *PVDocumentProvider::outlineParser()

@@ -124,6 +124,14 @@ public:
     // empty password.
     bool unlockWithPassword(const QString &password);
 
+    // ---- Metadata ----
+    // The Info dictionary as plain values (null entries left out); none while locked.
+    std::optional<QVariantMap> metadata();
+    bool isMetadataLoaded() const;
+    // The Info title (unless it reads "Untitled..."), else the file name, else "Unnamed PDF";
+    // ".pdf" taken out.
+    QString title();
+
     // ---- Sources ----
     const QUrl &fileURL() const { return m_fileURL; }
     QByteArray data() const
@@ -206,6 +214,9 @@ private:
     std::unique_ptr<PVDocumentParser> m_documentParser;
     std::mutex m_annotationParserLock;
     std::mutex m_navigationParsersLock;
+    mutable std::mutex m_metadataLock;
+    std::optional<QVariantMap> m_metadata;
+    QString m_title;
     std::unique_ptr<PVOutlineParser> m_outlineParser;
     std::unique_ptr<PVLabelParser> m_labelParser;
     std::unique_ptr<PVAnnotationParser> m_annotationParser;

@@ -539,3 +539,23 @@ TEST_F(NavigationTest, BookmarksReadOlderFilesAndTellTheirChanges)
     EXPECT_FALSE(failing.saveBookmarksWithError(&error));
     EXPECT_EQ(error.code(), PVBookmarkParser::kErrorBookmarks);
 }
+
+// ---- Metadata and title --------------------------------------------------------------------------
+
+TEST_F(NavigationTest, TitlesComeFromTheInfoDictionaryOrTheFileName)
+{
+    auto titled = [&](const QByteArray &info, const QString &fileName) {
+        QByteArray bytes = navigationPDF(1, {}, {info});
+        bytes.replace("/Root 1 0 R", "/Root 1 0 R /Info 4 0 R");
+        if (fileName.isEmpty())
+            return PVDocumentProvider::createWithData(bytes, nullptr)->title();
+        return PVDocumentProvider::createWithFileURL(QUrl::fromLocalFile(write(fileName, bytes)), nullptr)->title();
+    };
+    EXPECT_EQ(titled("<< /Title (  Flight Manual  ) /Author (Ops) >>", "a.pdf"), "Flight Manual");
+    EXPECT_EQ(titled("<< /Title (Untitled-1) >>", "Quick Reference.PDF"), "Quick Reference");
+    EXPECT_EQ(titled("<< >>", {}), "Unnamed PDF");
+    auto provider = PVDocumentProvider::createWithData(navigationPDF(1), nullptr);
+    EXPECT_FALSE(provider->isMetadataLoaded());
+    ASSERT_TRUE(provider->metadata());
+    EXPECT_TRUE(provider->isMetadataLoaded());
+}

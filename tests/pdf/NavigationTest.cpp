@@ -180,7 +180,7 @@ TEST_F(NavigationTest, ActionsFromDictionaries)
         "<< /S /GoTo /D [/Fit] >>",
         "<< /S /GoToR /F (other.pdf) /D [2 /Fit] >>",
         "<< /S /GoToR /F (other.pdf) /D [/Fit] >>",
-        "<< /S /GoToR /F << /F (spec.pdf) >> >>",
+        "<< /S /GoToR /F << /F (handbook.pdf) >> >>",
         "<< /S /Launch /F (file.PDF) >>",
         "<< /S /Launch /F (a.pdf?x=1) >>",
         "<< /S /URI /URI () >>",
@@ -216,7 +216,7 @@ TEST_F(NavigationTest, ActionsFromDictionaries)
     EXPECT_EQ(remote(at(4))->relativePath(), "other.pdf");
     EXPECT_EQ(remote(at(4))->pageIndex(), 2);
     EXPECT_EQ(remote(at(5))->pageIndex(), 0);
-    EXPECT_EQ(remote(at(6))->relativePath(), "spec.pdf");
+    EXPECT_EQ(remote(at(6))->relativePath(), "handbook.pdf");
     EXPECT_EQ(remote(at(7))->relativePath(), "file.PDF");
     EXPECT_EQ(remote(at(7))->pageIndex(), kNone);
     EXPECT_EQ(remote(at(8))->relativePath(), "a.pdf");

@@ -23,7 +23,7 @@ public:
     qint64 previousIndexOnPage() const override { return 0; }
     qint64 popupIndex() const override { return m_deleted ? 2 : -1; }
     bool hasAppearanceStream() const override { return true; }
-    int type() const override { return kTypeStamp; }
+    quint64 type() const override { return kTypeStamp; }
     QList<QByteArray> pdfDataRepresentationsWithOptions(const QVariantMap &options) const override
     {
         const qint64 first = options.value(QStringLiteral("kPVRepresentationFirstObjectNumber")).toLongLong();

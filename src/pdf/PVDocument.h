@@ -76,6 +76,7 @@ public:
     QUrl pathForPage(quint64 page) { return URLForFileIndex(fileIndexForPage(page)); }
     QByteArray data() const { return m_dataArray.isEmpty() ? QByteArray() : m_dataArray.first(); }
     const QList<QByteArray> &dataArray() const { return m_dataArray; }
+    void setDataArray(const QList<QByteArray> &dataArray) { m_dataArray = dataArray; }
     const std::shared_ptr<OVPDFByteSource> &dataProvider() const { return m_dataProvider; }
     void setDataProvider(const std::shared_ptr<OVPDFByteSource> &dataProvider);
 

@@ -1,6 +1,11 @@
 #include "pdf/PVDocumentProvider.h"
 
+#include "pdf/Annotations/PVAnnotationParser.h"
+#include "pdf/Helper/PVUtilities.h"
+#include "pdf/Model/PVConverter.h"
 #include "pdf/Model/PVDocumentParser.h"
+#include "pdf/Model/PVLabelParser.h"
+#include "pdf/Model/PVOutlineParser.h"
 #include "pdf/PVDocument.h"
 #include "pdf/PVGlobals.h"
 #include "platform/application/OVMemoryWarning.h"
@@ -8,9 +13,11 @@
 #include "platform/foundation/OVNotificationCenter.h"
 #include "platform/pdf/OVPDFByteSource.h"
 
+#include <QFile>
 #include <QFileInfo>
 
 #include <algorithm>
+#include <limits>
 
 namespace {
 
@@ -441,10 +448,225 @@ PVDocumentParser *PVDocumentProvider::documentParser()
     return m_documentParser.get();
 }
 
+bool PVDocumentProvider::isDocumentParserLoaded() const
+{
+    std::lock_guard parsingGuard(const_cast<std::mutex &>(m_documentParsingLock));
+    return m_documentParser != nullptr;
+}
+
+std::optional<QVariantMap> PVDocumentProvider::metadata()
+{
+    if (isLocked())
+        return std::nullopt;
+    {
+        std::lock_guard guard(m_metadataLock);
+        if (m_metadata)
+            return m_metadata;
+    }
+    QVariantMap converted;
+    bool opened = false;
+    performBlock([&](PVDocumentProvider *, OVPDFDocumentRef *document) {
+        if (!document)
+            return;
+        opened = true;
+        const OVPDFObject info = document->info();
+        if (info.type() != OVPDFObjectType::Dictionary)
+            return;
+        const QVariantMap all = PVConvertPDFDictionary(info).toMap();
+        for (auto it = all.cbegin(); it != all.cend(); ++it) {
+            if (!PVIsNullMarker(it.value()) && !it.value().isNull())
+                converted.insert(it.key(), it.value());
+        }
+    });
+    if (!opened)
+        return std::nullopt;
+    std::lock_guard guard(m_metadataLock);
+    m_metadata = converted;
+    return m_metadata;
+}
+
+bool PVDocumentProvider::isMetadataLoaded() const
+{
+    std::lock_guard guard(m_metadataLock);
+    return m_metadata.has_value();
+}
+
+QString PVDocumentProvider::title()
+{
+    {
+        std::lock_guard guard(m_metadataLock);
+        if (!m_title.isEmpty())
+            return m_title;
+    }
+    const bool locked = isLocked();
+    QString title;
+    if (!locked) {
+        if (const auto info = metadata()) {
+            PVLogVerbose(QStringLiteral("Title for %1 is not set. Looking in the pdf metadata...").arg(description()));
+            const QVariant value = info->value(QStringLiteral("Title"));
+            if (value.typeId() == QMetaType::QString) {
+                const QString trimmed = value.toString().trimmed();
+                if (!trimmed.toLower().startsWith(QLatin1String("untitled")))
+                    title = trimmed;
+            }
+        }
+    }
+    if (title.isEmpty())
+        title = m_fileURL.fileName();
+    if (title.isEmpty() && !data().isNull())
+        title = PVLocalize(QStringLiteral("Unnamed PDF"));
+    title = PVStripPDFFileEnding(title);
+    if (!locked) {
+        std::lock_guard guard(m_metadataLock);
+        m_title = title;
+    }
+    return title;
+}
+
+PVOutlineParser *PVDocumentProvider::outlineParser()
+{
+    std::lock_guard guard(m_navigationParsersLock);
+    if (!m_outlineParser)
+        m_outlineParser = std::make_unique<PVOutlineParser>(shared_from_this());
+    return m_outlineParser.get();
+}
+
+PVLabelParser *PVDocumentProvider::labelParser()
+{
+    std::lock_guard guard(m_navigationParsersLock);
+    if (!m_labelParser)
+        m_labelParser = std::make_unique<PVLabelParser>(shared_from_this());
+    return m_labelParser.get();
+}
+
+QString PVDocumentProvider::resolveTokenizedPath(const QString &path, bool alwaysLocal)
+{
+    if (!alwaysLocal && !path.toLower().startsWith(QLatin1String("localhost"))) {
+        const bool web = path.startsWith(QLatin1String("http"), Qt::CaseInsensitive);
+        const bool local = path.startsWith(QLatin1String("/localhost"), Qt::CaseInsensitive);
+        if (!web && !local)
+            return QStringLiteral("http://") + path;
+        if (web)
+            return path;
+    }
+    QString local = path;
+    local.remove(QStringLiteral("/localhost"), Qt::CaseInsensitive);
+    local.remove(QStringLiteral("localhost"), Qt::CaseInsensitive);
+    const QString folder = QFileInfo(m_fileURL.toLocalFile()).absolutePath();
+    // The expansion keeps the result inside the folder a token named or the document's folder.
+    PVReplacePathPrefixes(local, m_fileURL.isEmpty() ? QString() : folder);
+    return local;
+}
+
+QUrl PVDocumentProvider::URLForTokenizedPath(const QString &path)
+{
+    if (path.isNull())
+        return {};
+    const QString resolved = resolveTokenizedPath(path, false);
+    if (resolved.startsWith(QLatin1String("http"), Qt::CaseInsensitive))
+        return QUrl(resolved);
+    return resolved.isEmpty() ? QUrl() : QUrl::fromLocalFile(resolved);
+}
+
+PVAnnotationParser *PVDocumentProvider::annotationParser()
+{
+    std::lock_guard guard(m_annotationParserLock);
+    if (!m_annotationParser)
+        m_annotationParser = std::make_unique<PVAnnotationParser>(shared_from_this());
+    return m_annotationParser.get();
+}
+
+void PVDocumentProvider::destroyAnnotationParser()
+{
+    std::unique_ptr<PVAnnotationParser> parser;
+    {
+        std::lock_guard guard(m_annotationParserLock);
+        parser = std::move(m_annotationParser);
+    }
+    if (parser)
+        parser->setDocumentProvider(nullptr);
+}
+
+bool PVDocumentProvider::saveChangedAnnotationsWithError(OVError *error)
+{
+    PVDocument *owner = document();
+    const qint64 mode = owner ? owner->annotationSaveMode() : 0;
+    if (mode != 1 && !(mode == 3 || canEmbedAnnotations()))
+        return false;
+    if (mode == 0)
+        return false;
+    return annotationParser()->saveAnnotationsWithError(error);
+}
+
+void PVDocumentProvider::setData(const QByteArray &data)
+{
+    QByteArray old;
+    {
+        std::lock_guard<std::recursive_mutex> guard(m_documentLock);
+        if (data.constData() == m_data.constData() && data.size() == m_data.size())
+            return;
+        old = m_data;
+        m_data = data;
+    }
+    if (PVDocument *owner = document(); owner && !old.isNull() && !data.isNull()) {
+        QList<QByteArray> dataArray = owner->dataArray();
+        bool replaced = false;
+        for (QByteArray &element : dataArray) {
+            if (element.constData() == old.constData() && element.size() == old.size()) {
+                element = data;
+                replaced = true;
+                break;
+            }
+        }
+        if (replaced) {
+            owner->setDataArray(dataArray);
+            PVLog(QStringLiteral("Replaced data array. Old length: %1, new length: %2.").arg(old.size()).arg(data.size()));
+        } else {
+            PVLogWarning(QStringLiteral("Failed to update document's dataArray, data not found."));
+        }
+    }
+    flushDocumentReference();
+}
+
+QByteArray PVDocumentProvider::dataRepresentationWithError(OVError *error)
+{
+    const QByteArray bytes = data();
+    if (!bytes.isNull())
+        return bytes;
+    if (m_dataProvider) {
+        const qint64 size = m_dataProvider->size();
+        const QByteArray all = size >= 0 && size < qint64(std::numeric_limits<int>::max()) ? m_dataProvider->readAt(0, size) : QByteArray();
+        if (all.size() != size) {
+            PVLogError(QStringLiteral("Failed to convert CGDataProvider into NSData - too big?"));
+            PVError(600, QStringLiteral("Failed to convert CGDataProvider into NSData - too big?"), error);
+            return {};
+        }
+        return all;
+    }
+    QFile file(m_fileURL.toLocalFile());
+    if (!file.open(QIODevice::ReadOnly)) {
+        const QString text = QStringLiteral("Failed to load file %1: %2").arg(m_fileURL.toLocalFile(), file.errorString());
+        PVLogWarning(text);
+        PVErrorWithUnderlyingError(600, text, nullptr, error);
+        return {};
+    }
+    return file.readAll();
+}
+
+quint64 PVDocumentProvider::fileSize()
+{
+    const QByteArray bytes = data();
+    if (!bytes.isNull())
+        return quint64(bytes.size());
+    if (m_dataProvider)
+        return quint64(std::max<qint64>(0, m_dataProvider->size()));
+    return quint64(std::max<qint64>(0, QFileInfo(m_fileURL.toLocalFile()).size()));
+}
+
 bool PVDocumentProvider::canEmbedAnnotations()
 {
     documentParser();
-    if (m_data.isNull() && (m_fileURL.isEmpty() || !QFileInfo(m_fileURL.toLocalFile()).isWritable()))
+    if (data().isNull() && (m_fileURL.isEmpty() || !QFileInfo(m_fileURL.toLocalFile()).isWritable()))
         return false;
     if (!m_canEmbedAnnotations.load())
         return false;

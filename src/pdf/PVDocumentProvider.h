@@ -22,6 +22,9 @@
 class OVPDFByteSource;
 class PVDocument;
 class PVDocumentParser;
+class PVAnnotationParser;
+class PVLabelParser;
+class PVOutlineParser;
 
 // A page handed out by a provider: the page dictionary and its real (file) page number, 1-based.
 struct PVPageRef
@@ -121,9 +124,27 @@ public:
     // empty password.
     bool unlockWithPassword(const QString &password);
 
+    // ---- Metadata ----
+    // The Info dictionary as plain values (null entries left out); none while locked.
+    std::optional<QVariantMap> metadata();
+    bool isMetadataLoaded() const;
+    // The Info title (unless it reads "Untitled..."), else the file name, else "Unnamed PDF";
+    // ".pdf" taken out.
+    QString title();
+
     // ---- Sources ----
     const QUrl &fileURL() const { return m_fileURL; }
-    const QByteArray &data() const { return m_data; }
+    QByteArray data() const
+    {
+        std::lock_guard<std::recursive_mutex> guard(m_documentLock);
+        return m_data;
+    }
+    // The document's new bytes after an update was appended to them: replaces the same element
+    // of the document's data array and reopens the platform document on them.
+    void setData(const QByteArray &data);
+    // The document's bytes: the data, or the file's contents (error 600 when unreadable).
+    QByteArray dataRepresentationWithError(OVError *error = nullptr);
+    quint64 fileSize();
     const std::shared_ptr<OVPDFByteSource> &dataProvider() const { return m_dataProvider; }
     PVDocument *document() const { return m_document.load(); }
     void setDocument(PVDocument *document) { m_document.store(document); }
@@ -135,6 +156,23 @@ public:
     // False without a writable file or data, when embedding was turned off, or when encrypted.
     bool canEmbedAnnotations();
     void setCanEmbedAnnotations(bool canEmbed) { m_canEmbedAnnotations.store(canEmbed); }
+    bool isDocumentParserLoaded() const;
+    // Outline and page labels, read on first use.
+    PVOutlineParser *outlineParser();
+    PVLabelParser *labelParser();
+    // A path of an annotation file or a framework link: with alwaysLocal false, "http" paths stay
+    // and other non-local ones get "http://"; local ones ("localhost...") have their token
+    // expanded under the document's folder and are confined to it (empty when they leave it).
+    QString resolveTokenizedPath(const QString &path, bool alwaysLocal);
+    // A web URL for "http" results, a file URL otherwise; empty for a path that resolves to none.
+    QUrl URLForTokenizedPath(const QString &path);
+    // The annotation parser, made on first use; destroyAnnotationParser detaches and drops it.
+    PVAnnotationParser *annotationParser();
+    void destroyAnnotationParser();
+    // Saves the changed annotations by the document's save mode: mode 1 always; modes 2 and 3
+    // into the file only when it can take them (mode 3 otherwise keeps its side file alone);
+    // false without an error when nothing may be saved.
+    bool saveChangedAnnotationsWithError(OVError *error = nullptr);
 
     void didReceiveMemoryWarning();
 
@@ -174,5 +212,13 @@ private:
     int m_memoryWarningToken = 0;
     std::mutex m_documentParsingLock;
     std::unique_ptr<PVDocumentParser> m_documentParser;
+    std::mutex m_annotationParserLock;
+    std::mutex m_navigationParsersLock;
+    mutable std::mutex m_metadataLock;
+    std::optional<QVariantMap> m_metadata;
+    QString m_title;
+    std::unique_ptr<PVOutlineParser> m_outlineParser;
+    std::unique_ptr<PVLabelParser> m_labelParser;
+    std::unique_ptr<PVAnnotationParser> m_annotationParser;
     std::atomic<bool> m_canEmbedAnnotations{true};
 };

@@ -411,7 +411,7 @@ public:
     qint64 previousIndexOnPage() const override { return -1; }
     qint64 popupIndex() const override { return popup; }
     bool hasAppearanceStream() const override { return false; }
-    int type() const override { return 5; }
+    quint64 type() const override { return 32; }
     QList<QByteArray> pdfDataRepresentationsWithOptions(const QVariantMap &) const override
     {
         return {"<< /Type /Annot /Subtype /Square /Rect [10 10 60 60] /C [1 0 0] >>"};

@@ -19,6 +19,8 @@
 #include <optional>
 
 class PVDocumentProvider;
+class QPainter;
+class QRectF;
 
 // One cross-reference entry of a PDF file.
 struct PVXRefEntry
@@ -48,7 +50,7 @@ public:
     virtual qint64 previousIndexOnPage() const = 0;
     virtual qint64 popupIndex() const = 0;
     virtual bool hasAppearanceStream() const = 0;
-    virtual int type() const = 0;
+    virtual quint64 type() const = 0;
     // The annotation dictionary first, then the objects it references, numbered on from
     // "kPVRepresentationFirstObjectNumber" of the options.
     virtual QList<QByteArray> pdfDataRepresentationsWithOptions(const QVariantMap &options) const = 0;
@@ -128,6 +130,29 @@ public:
     QList<qint64> annotationObjectNumbersForPageIndex(quint64 pageIndex);
     // The generation of an uncompressed object as written after its number ("N G obj"); 0 otherwise.
     qint64 generationForObjectNumber(quint64 objectNumber);
+
+    // ---- Appearance streams ----
+    // A drawing turned into objects to append: the Form XObject (number first + 1) drawn by
+    // drawing in the rect's page coordinates, then its resources (first + 2) and everything they
+    // reference (first + 3 on). Each entry is an object body without "N G obj" and "endobj";
+    // empty on failure.
+    using DrawingBlock = std::function<void(QPainter &painter)>;
+    static QList<QByteArray> createAppearanceStreamWithRect(const QRectF &rect, qint64 firstFreeObjectNumber,
+                                                            const DrawingBlock &drawing);
+    // A one-page PDF in memory holding the drawing, its page the size of the rect.
+    static QByteArray createAppearanceStreamDataWithRect(const QRectF &rect, const DrawingBlock &drawing);
+    static QList<QByteArray> extractAppearanceStreamFromData(const QByteArray &data, const QRectF &rect,
+                                                             qint64 firstFreeObjectNumber);
+    // The still encoded bytes between "stream" and "endstream"; null when there are none.
+    QByteArray streamDataForObjectNumber(quint64 objectNumber);
+    // Every object reachable through "N 0 R" references, depth first in order of appearance,
+    // without repeats and without the object itself.
+    QList<qint64> referencedObjectNumbersForObjectNumber(quint64 objectNumber);
+    QList<QByteArray> referencedObjectsForObjectNumber(quint64 objectNumber);
+    // The object and everything reachable, renumbered from firstFreeObjectNumber on, indirect
+    // stream lengths written inline (their objects are not copied).
+    QList<QByteArray> objectAndReferencedObjectsForObjectNumber(quint64 objectNumber, qint64 firstFreeObjectNumber);
+    QList<QByteArray> referencedObjectsForObjectNumber(quint64 objectNumber, bool rewireObjects, qint64 firstFreeObjectNumber);
 
     // ---- Incremental updates ----
     static constexpr int kErrorPageObjectEnd = 850;

@@ -86,7 +86,7 @@ public:
     qint64 previousIndexOnPage() const override { return -1; }
     qint64 popupIndex() const override { return -1; }
     bool hasAppearanceStream() const override { return false; }
-    int type() const override { return 0; }
+    quint64 type() const override { return 0; }
     QList<QByteArray> pdfDataRepresentationsWithOptions(const QVariantMap &) const override { return {}; }
 
 private:
@@ -251,6 +251,21 @@ bool PVDocumentParser::saveAnnotationsOnPages(const PVAnnotationsByPage &annotat
                 kept.removeAt(qsizetype(*it));
         }
 
+        // Annotations that stay move up by the entries removed before them.
+        if (!removed.isEmpty() && removed.last() < asRead.size()) {
+            for (const auto &annotation : pageAnnotations) {
+                const qint64 index = annotation->indexOnPage();
+                if (annotation->isDeleted() || index < 0 || annotation->isDirty())
+                    continue;
+                const qint64 before = std::count_if(removed.cbegin(), removed.cend(), [index](qint64 gone) { return gone < index; });
+                std::weak_ptr<PVSavableAnnotation> weak = annotation;
+                onStored << [weak, index, before] {
+                    if (const auto strong = weak.lock())
+                        strong->setIndexOnPage(index - before);
+                };
+            }
+        }
+
         QList<qint64> newObjects;
         for (const auto &annotation : pageAnnotations) {
             if (!annotation->isDirty() || annotation->isDeleted())
@@ -318,6 +333,13 @@ bool PVDocumentParser::saveAnnotationsOnPages(const PVAnnotationsByPage &annotat
         return false;
     for (const auto &apply : onStored)
         apply();
+    // The provider reads the grown document from now on: its own copy of the data, or the file.
+    if (provider) {
+        if (!m_data.isNull())
+            provider->setData(m_data);
+        else
+            provider->flushDocumentReference();
+    }
     if (m_didAppend)
         m_didAppend(bytes);
     PVLog(QStringLiteral("Successfully written new trailer data of length %1 into %2.").arg(bytes.size()).arg(description()));

@@ -1,0 +1,237 @@
+#pragma once
+
+#include "pdf/Helper/PVModel.h"
+#include "pdf/Model/PVDocumentParser.h"
+
+#include <QColor>
+#include <QDateTime>
+#include <QList>
+#include <QMetaType>
+#include <QRectF>
+#include <QString>
+#include <QVariantMap>
+
+#include <limits>
+#include <memory>
+
+class OVPDFObject;
+class PVDocument;
+class PVDocumentProvider;
+class QPainter;
+
+// Kinds of annotations, one bit each, so a set of kinds is a mask.
+enum PVAnnotationType : quint64 {
+    PVAnnotationTypeUndefined = 1,
+    PVAnnotationTypeLink = 2,
+    PVAnnotationTypeHighlight = 4,
+    PVAnnotationTypeFreeText = 8,
+    PVAnnotationTypeInk = 16,
+    PVAnnotationTypeShape = 32,
+    PVAnnotationTypeLine = 64,
+    PVAnnotationTypeNote = 128,
+    PVAnnotationTypeStamp = 256,
+    PVAnnotationTypeCaret = 512,
+    PVAnnotationTypeRichMedia = 1024,
+    PVAnnotationTypeScreen = 2048,
+    PVAnnotationTypeWidget = 4096,
+    PVAnnotationTypeFile = 8192,
+    PVAnnotationTypeSound = 16384,
+    PVAnnotationTypePolygon = 0x8000,
+    PVAnnotationTypeWatermark = 0x10000,
+};
+constexpr quint64 PVAnnotationTypeAll = std::numeric_limits<quint64>::max();
+
+enum PVAnnotationBorderStyle : quint8 {
+    PVAnnotationBorderStyleNone = 0,
+    PVAnnotationBorderStyleSolid = 1,
+    PVAnnotationBorderStyleDashed = 2,
+    PVAnnotationBorderStyleBeveled = 3,
+    PVAnnotationBorderStyleInset = 4,
+    PVAnnotationBorderStyleUnderline = 5,
+    PVAnnotationBorderStyleUnknown = 6,
+};
+
+// Names of the notifications about annotations and the keys of their user info. Their value is
+// the annotation (a PVAnnotationRef).
+inline const QString kPVAnnotationAddedNotification = QStringLiteral("PVAnnotationAddedNotification");
+inline const QString kPVAnnotationChangedNotification = QStringLiteral("PVAnnotationChangedNotification");
+inline const QString kPVAnnotationChangedNotificationOriginalAnnotationKey =
+    QStringLiteral("PVAnnotationChangedNotificationOriginalAnnotationKey");
+inline const QString kPVAnnotationChangedNotificationKeyPathKey = QStringLiteral("PVAnnotationChangedNotificationKeyPathKey");
+inline const QString kPVAnnotationChangedNotificationIgnoreUpdateKey =
+    QStringLiteral("PVAnnotationChangedNotificationIgnoreUpdateKey");
+// Options of pdfDataRepresentationsWithOptions.
+inline const QString kPVRepresentationFirstObjectNumber = QStringLiteral("kPVRepresentationFirstObjectNumber");
+inline const QString kPVRepresentationAPStreamNumber = QStringLiteral("kPVRepresentationAPStreamNumber");
+
+// "[x1 y1 x2 y2]" with three decimals, the PDF form of /Rect and /BBox.
+QString PVStringFromRect(const QRectF &rect);
+QString PVEscapeParentheses(const QString &text);
+// "/Key (text)": ASCII text with backslashes and parentheses escaped, anything else as UTF-16
+// big-endian with a byte-order mark; empty for an empty key or text.
+QByteArray PVEscapedStringDataForKey(const QString &text, const QString &key);
+
+// The base of every annotation the framework reads, shows and writes back: what all kinds share
+// (kind, page, rectangle, colours, opacity, border, texts, dates, flags) and whether it changed
+// since it was loaded or saved. Kinds are subclasses; a kind that can be written into a PDF
+// overrides pdfDataRepresentationsWithOptions. Colours are kept opaque; opacity lives in alpha.
+// One thread at a time may change an annotation.
+class PVAnnotation : public PVModel, public PVSavableAnnotation, public std::enable_shared_from_this<PVAnnotation>
+{
+public:
+    // The plain class takes only PVAnnotationTypeUndefined (null for any other type).
+    static std::shared_ptr<PVAnnotation> create(quint64 type = PVAnnotationTypeUndefined);
+    // The common entries of a PDF annotation dictionary; annotsArray, when valid, finds the popup.
+    static std::shared_ptr<PVAnnotation> createWithAnnotationDictionary(const OVPDFObject &dictionary, const OVPDFObject &annotsArray);
+    ~PVAnnotation() override = default;
+
+    static QStringList supportedTypes() { return {}; }
+    static bool isWriteable() { return false; }
+    static QString typeStringForType(quint64 type);
+
+    // ---- PVModel ----
+    QString className() const override { return QStringLiteral("PVAnnotation"); }
+    QStringList propertyKeysInFormat(const QString &format) const override;
+    quint64 modelVersion() const override { return 3; }
+    std::optional<QVariantMap> migrateExternalRepresentation(const QVariantMap &representation, const QString &format,
+                                                             quint64 fromVersion) const override;
+    QVariant valueForKey(const QString &key) const override;
+    void setValueForKey(const QVariant &value, const QString &key) override;
+
+    // ---- Properties ----
+    quint64 type() const override { return m_type; }
+    const QString &typeString() const { return m_typeString; }
+    void setTypeString(const QString &typeString) { m_typeString = typeString; }
+    quint64 page() const { return m_page; }
+    void setPage(quint64 page) { m_page = page; }
+    quint64 absolutePage() const;
+    qint64 indexOnPage() const override { return m_indexOnPage; }
+    void setIndexOnPage(qint64 index) override { m_indexOnPage = index; }
+    qint64 previousIndexOnPage() const override { return m_previousIndexOnPage; }
+    void setPreviousIndexOnPage(qint64 index) { m_previousIndexOnPage = index; }
+    qint64 popupIndex() const override { return m_popupIndex; }
+    void setPopupIndex(qint64 index) { m_popupIndex = index; }
+    const QRectF &boundingBox() const { return m_boundingBox; }
+    void setBoundingBox(const QRectF &rect);
+    const QList<QRectF> &rects() const { return m_rects; }
+    void setRects(const QList<QRectF> &rects);
+    // Invalid for none.
+    QColor color() const { return m_color; }
+    void setColor(const QColor &color);
+    QColor fillColor() const { return m_fillColor; }
+    void setFillColor(const QColor &color);
+    QColor colorWithAlpha() const;
+    QColor fillColorWithAlpha() const;
+    double alpha() const { return m_alpha; }
+    void setAlpha(double alpha);
+    double lineWidth() const { return m_lineWidth; }
+    void setLineWidth(double lineWidth);
+    PVAnnotationBorderStyle borderStyle() const { return m_borderStyle; }
+    void setBorderStyle(PVAnnotationBorderStyle style) { m_borderStyle = style; }
+    const QList<double> &dashArray() const { return m_dashArray; }
+    void setDashArray(const QList<double> &dashArray) { m_dashArray = dashArray; }
+    quint64 flags() const { return m_flags; }
+    void setFlags(quint64 flags) { m_flags = flags; }
+    const QString &contents() const { return m_contents; }
+    void setContents(const QString &contents);
+    const QString &name() const { return m_name; }
+    void setName(const QString &name);
+    const QString &user() const { return m_user; }
+    void setUser(const QString &user) { m_user = user; }
+    const QDateTime &lastModified() const { return m_lastModified; }
+    void setLastModified(const QDateTime &date) { m_lastModified = date; }
+    const QDateTime &creationDate() const { return m_creationDate; }
+    void setCreationDate(const QDateTime &date) { m_creationDate = date; }
+    quint32 rotation() const { return m_rotation; }
+    void setRotation(quint32 rotation) { m_rotation = rotation % 1024; }
+    bool isDeleted() const override { return m_deleted; }
+    void setDeleted(bool deleted);
+    bool isDirty() const override { return m_dirty; }
+    void setDirty(bool dirty) override;
+    virtual bool isOverlay() const { return m_overlay; }
+    void setOverlay(bool overlay) { m_overlay = overlay; }
+    bool isEditable() const { return m_editable; }
+    void setEditable(bool editable) { m_editable = editable; }
+    bool hasAppearanceStream() const override { return m_hasAppearanceStream; }
+    void setHasAppearanceStream(bool flag) { m_hasAppearanceStream = flag; }
+    std::shared_ptr<PVDocumentProvider> documentProvider() const { return m_documentProvider.lock(); }
+    void setDocumentProvider(const std::shared_ptr<PVDocumentProvider> &provider) { m_documentProvider = provider; }
+    PVDocument *document() const;
+    const QVariantMap &userInfo() const { return m_userInfo; }
+    void setUserInfo(const QVariantMap &userInfo) { m_userInfo = userInfo; }
+
+    // Same page, rectangle, type and provider; colours and texts do not count.
+    bool isEqualToAnnotation(const PVAnnotation &other) const;
+    // An independent copy with every property (also the provider and the indexes).
+    std::shared_ptr<PVAnnotation> copyAnnotation() const;
+    // The annotation to edit: itself while it is not in the file; else a copy that will replace
+    // it (its previousIndexOnPage the original's index), the original marked deleted, and
+    // "PVAnnotationChangedNotification" posted for the copy with the original in the user info.
+    std::shared_ptr<PVAnnotation> copyAndDeleteOriginalIfNeeded();
+    QString infoDescription() const;
+
+    // ---- Drawing ----
+    // Draws into a painter already set up in PDF page space; the base draws nothing of its own.
+    virtual void drawInContext(QPainter &painter) const;
+    void prepareBorderStyleInContext(QPainter &painter) const;
+
+    // ---- Writing ----
+    QList<QByteArray> pdfDataRepresentationsWithOptions(const QVariantMap &options) const override;
+    QByteArray pdfMutableDataRepresentationHeader() const;
+    QString pdfRectString() const;
+    static QString pdfColorStringWithKey(const QString &key, const QColor &color);
+    QString pdfColorString() const { return pdfColorStringWithKey(QStringLiteral("C"), m_color); }
+    QString pdfFillColorString() const { return pdfColorStringWithKey(QStringLiteral("IC"), m_fillColor); }
+    QString pdfColorWithAlphaString() const;
+    QString pdfQuadPointsString() const;
+    QString pdfBorderString() const;
+    static QString appearanceStreamDictForObjectNumber(quint64 objectNumber);
+    void appendEscapedContents(QByteArray &data, const QVariantMap &options) const;
+
+    // ---- Reading ----
+    static QRectF rectFromPDFArray(const OVPDFObject &array);
+    static QList<QRectF> rectsFromQuadPointsInArray(const OVPDFObject &array);
+
+protected:
+    explicit PVAnnotation(quint64 type);
+    // The common entries of an annotation dictionary (the kind's type already set).
+    void readAnnotationDictionary(const OVPDFObject &dictionary, const OVPDFObject &annotsArray);
+    // Copies and archives are made through the registry by class name.
+    virtual std::shared_ptr<PVAnnotation> makeEmpty() const;
+    void setTypeForLoading(quint64 type) { m_type = type; }
+
+    bool m_isInitializing = false;
+
+private:
+    QRectF m_boundingBox;
+    qint64 m_popupIndex = -1;
+    qint64 m_indexOnPage = -1;
+    double m_alpha = 1.0;
+    PVAnnotationBorderStyle m_borderStyle = PVAnnotationBorderStyleNone;
+    bool m_overlay = false;
+    bool m_editable = false;
+    bool m_deleted = false;
+    bool m_dirty = false;
+    bool m_hasAppearanceStream = false;
+    quint32 m_rotation = 0;
+    QColor m_color;
+    QColor m_fillColor;
+    QString m_contents;
+    quint64 m_type = PVAnnotationTypeUndefined;
+    QString m_typeString;
+    quint64 m_flags = 4;
+    QString m_name;
+    QDateTime m_lastModified;
+    QDateTime m_creationDate;
+    double m_lineWidth = 1.0;
+    QList<double> m_dashArray;
+    QList<QRectF> m_rects;
+    QString m_user;
+    quint64 m_page = 0;
+    std::weak_ptr<PVDocumentProvider> m_documentProvider;
+    QVariantMap m_userInfo;
+    qint64 m_previousIndexOnPage = -1;
+};
+
+using PVAnnotationRef = std::shared_ptr<PVAnnotation>;
+Q_DECLARE_METATYPE(PVAnnotationRef)

@@ -11,6 +11,7 @@
 #include "platform/application/OVTerminationSignals.h"
 #include "platform/application/OVUserNotificationCenter.h"
 #include "platform/logging/OVLog.h"
+#include "transfer/devices/screens/OVDeviceTransferScreenPresenter.h"
 
 #include <QApplication>
 #include <QFileInfo>
@@ -74,6 +75,8 @@ int main(int argc, char *argv[])
 
     OVMessageBoxAlertPresenter alertPresenter;
     OVAlertPresenter::setCurrent(&alertPresenter);
+    OVDeviceTransferScreenPresenter deviceTransferPresenter;
+    OVDeviceTransferPresenter::setCurrent(&deviceTransferPresenter);
     OVAppCoreServices::current().switchToModuleTab = [](OVModule *module) {
         if (module)
             SceneDelegateWrapper::shared()->switchToItem(qobject_cast<OVTabBarItem *>(module->tabItem()));

@@ -10,6 +10,7 @@
 #include "transfer/devices/OVProtocolMessageManager.h"
 
 #include <gtest/gtest.h>
+#include <limits>
 
 namespace {
 

@@ -8,6 +8,7 @@
 #include <QTcpSocket>
 #include <nlohmann/json.hpp>
 #include <functional>
+#include <optional>
 
 // Records what the transfer mode shows and answers connection requests as told.
 class TransferRecordingPresenter : public OVDeviceTransferPresenter

@@ -15,6 +15,7 @@
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QTcpServer>
+#include <atomic>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -36,8 +37,8 @@ protected:
     void SetUp() override
     {
         TestAppHomeFixture::SetUp();
-        now = QDateTime::currentDateTimeUtc();
-        OVClock::setTimeSource([this] { return now; });
+        nowMs = QDateTime::currentMSecsSinceEpoch();
+        OVClock::setTimeSource([this] { return QDateTime::fromMSecsSinceEpoch(nowMs.load(), Qt::UTC); });
         udpPort = quint16(20000 + QRandomGenerator::global()->bounded(30000));
         tcpPort = transferFreePort();
         OVPreferences *preferences = OVPreferences::sharedInstance();
@@ -55,7 +56,7 @@ protected:
     }
     void advance(int milliseconds)
     {
-        now = now.addMSecs(milliseconds);
+        nowMs += milliseconds;
         OVClock::timeDidChange();
     }
     QStringList peerArguments() const
@@ -69,7 +70,8 @@ protected:
         return int(statuses.count(status));
     }
 
-    QDateTime now;
+    // Read by the clock from the transfer queue.
+    std::atomic<qint64> nowMs{0};
     quint16 udpPort = 0;
     quint16 tcpPort = 0;
     QMutex mutex;

@@ -239,7 +239,7 @@ void OVDeviceConnectionManager::sendBroadcastMessage(const QByteArray &data)
 
 void OVDeviceConnectionManager::startConnection()
 {
-    startUDPConnection(m_settings.value().udpPort, true);
+    startUDPConnection(OVDeviceTransferSettings::current().udpPort, true);
 }
 
 void OVDeviceConnectionManager::startUDPConnection(quint16 port, bool bindIt)

@@ -15,14 +15,17 @@
 // Pure and single-threaded: the connection that owns it feeds it on its queue. The callbacks run
 // synchronously inside feed(); the message callback may switch raw mode, and the bytes after
 // that message are then already counted as payload.
+struct OVTCPFramerLimits
+{
+    // Room for the Base64 copy of the largest file inside its JSON message.
+    qint64 maximumMessageBytes = 1536LL * 1024 * 1024;
+    qint64 maximumFileBytes = 1024LL * 1024 * 1024;
+};
+
 class OVTCPFramer
 {
 public:
-    struct Limits
-    {
-        qint64 maximumMessageBytes = 1536LL * 1024 * 1024;
-        qint64 maximumFileBytes = 1024LL * 1024 * 1024;
-    };
+    using Limits = OVTCPFramerLimits;
 
     std::function<void(const QByteArray &message)> onMessage;
     std::function<void(const QString &requestID, const QByteArray &payload)> onFile;

@@ -15,6 +15,7 @@
 #include <QFileInfo>
 #include <QSocketNotifier>
 #include <cstdio>
+#include <utility>
 #include <unistd.h>
 
 namespace {
@@ -72,8 +73,8 @@ TransferPeer::TransferPeer(const QStringList &arguments, QObject *parent) : QObj
     }
     m_fakeClock = arguments.contains(QStringLiteral("--fake-clock"));
     if (m_fakeClock) {
-        m_now = QDateTime::currentDateTimeUtc();
-        OVClock::setTimeSource([this] { return m_now; });
+        m_nowMs = QDateTime::currentMSecsSinceEpoch();
+        OVClock::setTimeSource([this] { return QDateTime::fromMSecsSinceEpoch(m_nowMs.load(), Qt::UTC); });
     }
 }
 
@@ -183,7 +184,7 @@ void TransferPeer::runCommand(const QString &line)
             emitEvent(QStringLiteral("error no fake clock"));
             return;
         }
-        m_now = m_now.addMSecs(argument.toLongLong());
+        m_nowMs += argument.toLongLong();
         OVClock::timeDidChange();
         emitEvent(QStringLiteral("clock ") + argument);
     } else if (command == QLatin1String("close")) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDateTime>
+#include <atomic>
 #include <QObject>
 #include <QStringList>
 #include <functional>
@@ -38,6 +39,7 @@ private:
     QSocketNotifier *m_stdin = nullptr;
     QByteArray m_pending;
     bool m_fakeClock = false;
-    QDateTime m_now;
+    // Read by the clock from the transfer queue: milliseconds since the epoch.
+    std::atomic<qint64> m_nowMs{0};
     std::function<void(bool)> m_answer;
 };

@@ -80,11 +80,11 @@ TEST_P(TransferDiscoveryDatagram, NamesTheDeviceOrIgnoresTheDatagram)
 INSTANTIATE_TEST_SUITE_P(
     Cases, TransferDiscoveryDatagram,
     ::testing::Values(
-        DatagramCase{"plain", R"({"Status":0,"CustomProperties":{"DeviceName":"alpha (1234)"}})", QString("alpha (1234)"), false},
-        DatagramCase{"missingName", R"({"Status":0,"CustomProperties":{}})", QString("null"), false},
-        DatagramCase{"noProperties", R"({"Status":0})", QString("null"), false},
-        DatagramCase{"numberName", R"({"CustomProperties":{"DeviceName":7}})", QString("7"), false},
-        DatagramCase{"objectName", R"({"CustomProperties":{"DeviceName":{"a":1}}})", QString(R"({"a":1})"), false},
+        DatagramCase{"plain", R"j({"Status":0,"CustomProperties":{"DeviceName":"alpha (1234)"}})j", QString("alpha (1234)"), false},
+        DatagramCase{"missingName", R"j({"Status":0,"CustomProperties":{}})j", QString("null"), false},
+        DatagramCase{"noProperties", R"j({"Status":0})j", QString("null"), false},
+        DatagramCase{"numberName", R"j({"CustomProperties":{"DeviceName":7}})j", QString("7"), false},
+        DatagramCase{"objectName", R"j({"CustomProperties":{"DeviceName":{"a":1}}})j", QString(R"j({"a":1})j"), false},
         DatagramCase{"terminatorsRemoved", QByteArray("{\"CustomProperties\":{\"Device\x04Name\":\"x\"}}\x04"), QString("x"), true},
         DatagramCase{"notUtf8", QByteArray("{\"CustomProperties\":{\"DeviceName\":\"\xff\"}}"), std::nullopt, true},
         DatagramCase{"notJson", "hello", std::nullopt, true},

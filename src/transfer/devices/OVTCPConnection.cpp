@@ -85,6 +85,9 @@ void OVTCPConnection::cancel(const QString &reason)
     m_cancelled = true;
     OVLog::info(QStringLiteral("connection %1 will end (%2)").arg(m_id).arg(reason));
     m_socket->disconnect(this);
+    // The last word (a refusal, a close) is handed to the system before the socket goes.
+    if (m_socket->state() == QAbstractSocket::ConnectedState)
+        m_socket->flush();
     m_socket->abort();
     if (OVTCPConnectionDelegate *delegate = m_delegate) {
         m_delegate = nullptr;

@@ -159,9 +159,13 @@ TEST_F(TransferSession, FurtherConnectionsDuringASessionAreClosed)
     OVDeviceConnectionManager *manager = startAdvertising();
     TransferRawPeer peer;
     openSession(peer, manager);
+    int refused = 0;
+    QObject::connect(manager, &OVDeviceConnectionManager::connectionRefusedDuringSession, &owner, [&refused] { ++refused; });
     TransferRawPeer intruder;
-    ASSERT_TRUE(intruder.connectTo(manager->serverPort()));
+    // The connection may already be gone by the time the socket reports it open.
+    intruder.connectTo(manager->serverPort());
     intruder.sendMessage(0, {{"DeviceName", "mallory"}});
+    EXPECT_TRUE(TestWait::until([&refused] { return refused == 1; }));
     EXPECT_TRUE(intruder.waitForDisconnect());
     EXPECT_EQ(presenter.requests.size(), 1);
     EXPECT_TRUE(manager->isTCPConnected());

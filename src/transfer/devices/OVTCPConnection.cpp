@@ -6,6 +6,7 @@
 #include <QPointer>
 #include <QTcpSocket>
 #include <QTimer>
+#include <algorithm>
 #include <atomic>
 
 namespace {
@@ -36,10 +37,6 @@ OVTCPConnection::OVTCPConnection(QTcpSocket *socket, OVTCPConnectionDelegate *de
     m_framer.onFile = [this](const QString &requestID, const QByteArray &payload) {
         if (m_delegate)
             m_delegate->connectionDidReceiveFile(this, requestID, payload);
-    };
-    m_framer.onRawChunk = [this](qint64) {
-        if (m_delegate)
-            m_delegate->restartPingListener();
     };
     m_framer.onFailure = [this](const QString &reason) {
         OVLog::error(QStringLiteral("connection %1: %2; closing it").arg(m_id).arg(reason));
@@ -126,8 +123,12 @@ QHostAddress OVTCPConnection::peerAddress() const
 void OVTCPConnection::readAvailable()
 {
     QPointer<OVTCPConnection> guard(this);
+    // Any bytes from the peer are a sign of life: a large file's JSON copy can take longer to
+    // arrive than the watchdog waits, and it carries no pings meanwhile.
+    if (m_delegate && m_socket->bytesAvailable() > 0)
+        m_delegate->restartPingListener();
     while (guard && !m_cancelled && m_socket->bytesAvailable() > 0) {
-        const QByteArray bytes = m_socket->read(OVTCPConnectionReadChunk);
+        const QByteArray bytes = m_socket->read(std::min(m_socket->bytesAvailable(), OVTCPConnectionReadChunk));
         if (bytes.isEmpty())
             break;
         m_feeding = true;

@@ -18,7 +18,7 @@ public:
     virtual void connectionDidReceiveMessage(OVTCPConnection *connection, const QByteArray &message) = 0;
     // One complete raw payload and the request it belongs to.
     virtual void connectionDidReceiveFile(OVTCPConnection *connection, const QString &requestID, const QByteArray &payload) = 0;
-    // Payload bytes arrived: the peer is alive.
+    // Bytes arrived: the peer is alive.
     virtual void restartPingListener() = 0;
     // The connection ended: the peer closed it, it failed, a send failed or the peer broke the
     // framing limits. Called once, after the socket is closed.

@@ -29,7 +29,7 @@ public:
 
     std::function<void(const QByteArray &message)> onMessage;
     std::function<void(const QString &requestID, const QByteArray &payload)> onFile;
-    // Every read that carried payload bytes (the watchdog counts them as signs of life).
+    // Every read that carried payload bytes.
     std::function<void(qint64 bytes)> onRawChunk;
     // The stream broke a limit; the reason is for the log.
     std::function<void(const QString &reason)> onFailure;

@@ -12,6 +12,7 @@
 #include "platform/application/OVUserNotificationCenter.h"
 #include "platform/foundation/OVOperationQueue.h"
 #include "platform/logging/OVLog.h"
+#include "transfer/devices/screens/OVDeviceTransferScreenPresenter.h"
 
 #include <QApplication>
 #include <QFileInfo>
@@ -75,6 +76,8 @@ int main(int argc, char *argv[])
 
     OVMessageBoxAlertPresenter alertPresenter;
     OVAlertPresenter::setCurrent(&alertPresenter);
+    OVDeviceTransferScreenPresenter deviceTransferPresenter;
+    OVDeviceTransferPresenter::setCurrent(&deviceTransferPresenter);
     OVAppCoreServices::current().switchToModuleTab = [](OVModule *module) {
         if (module)
             SceneDelegateWrapper::shared()->switchToItem(qobject_cast<OVTabBarItem *>(module->tabItem()));

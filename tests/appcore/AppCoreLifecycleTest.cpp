@@ -50,7 +50,8 @@ TEST_F(AppCoreLifecycle, BackgroundSuspendsTheCoreTasksAndSchedulesTheRefresh)
     moveTo(OVApplication::State::Active);
     moveTo(OVApplication::State::Background);
 
-    EXPECT_EQ(lostConnection, 1);
+    // The close runs on the transfer queue; its notification comes through the main queue.
+    EXPECT_TRUE(waitFor([&] { return lostConnection == 1; }));
     EXPECT_FALSE(OVMultiPeerHandler::shared()->isAdvertising());
     EXPECT_FALSE(OVServerStatusManager20::shared()->isServerChangesCheckerRunning());
     EXPECT_EQ(saves, 1);

@@ -12,7 +12,7 @@ namespace {
 const char *const managedEnvironment[] = {
     "XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME",
     "ORVANTA_SECRET_BACKEND", "ORVANTA_MANAGED_CONFIGURATION", "ORVANTA_LOG_QUIET",
-    "ORVANTA_RESOURCES_DIR",
+    "ORVANTA_RESOURCES_DIR", "ORVANTA_TRANSFER_LOOPBACK",
 };
 
 }
@@ -34,6 +34,8 @@ TestAppHome::TestAppHome()
     qputenv("ORVANTA_SECRET_BACKEND", "file");
     qputenv("ORVANTA_MANAGED_CONFIGURATION", QFile::encodeName(managedConfigurationPath()));
     qputenv("ORVANTA_LOG_QUIET", "1");
+    // Device-to-device transfer stays on the loopback network unless a test says otherwise.
+    qputenv("ORVANTA_TRANSFER_LOOPBACK", "1");
     runResetHooks();
 }
 

@@ -1,9 +1,31 @@
 #include "transfer/devices/OVDeviceConnectionManager.h"
 
+#include "core/OVUtilities.h"
+#include "platform/foundation/OVClockTimer.h"
+#include "platform/foundation/OVDispatch.h"
+#include "platform/foundation/OVDispatchQueue.h"
+#include "platform/foundation/OVNotificationCenter.h"
 #include "platform/foundation/OVSharedInstance.h"
 #include "platform/foundation/OVUserDefaults.h"
+#include "platform/logging/OVLog.h"
 #include "preferences/OVPreferences.h"
+#include "transfer/devices/OVDeviceTransferPresenter.h"
+#include "transfer/devices/OVDiscoveryDatagram.h"
+#include "transfer/devices/OVProtocolJson.h"
 #include "transfer/devices/OVProtocolMessageHandlerImpl.h"
+#include "transfer/devices/OVProtocolMessageManager.h"
+#include "transfer/devices/OVTCPClient.h"
+#include "transfer/devices/OVTCPConnection.h"
+#include "transfer/devices/OVTCPServer.h"
+#include "transfer/devices/UDPBroadcastConnection.h"
+
+#include <QNetworkInterface>
+
+namespace {
+constexpr int OVDeviceConnectionBroadcastInterval = 1000;
+constexpr int OVDeviceConnectionPingInterval = 7000;
+constexpr int OVDeviceConnectionWatchdogFirst = 15000;
+}
 
 OVDeviceConnectionManager *OVDeviceConnectionManager::shared()
 {
@@ -15,7 +37,65 @@ void OVDeviceConnectionManager::resetShared()
     OVSharedInstance<OVDeviceConnectionManager>::reset();
 }
 
-OVDeviceConnectionManager::OVDeviceConnectionManager() : m_handler(new OVProtocolMessageHandlerImpl(this)) {}
+OVDeviceConnectionManager::OVDeviceConnectionManager()
+    : m_queue(std::make_unique<OVDispatchQueue>(QStringLiteral("serial.queue.1"))),
+      m_handler(new OVProtocolMessageHandlerImpl(this)), m_deviceName(OVUtilities::generatedDeviceName())
+{
+    m_handler->setDelegate(this);
+    m_settings.setValue(OVDeviceTransferSettings::current());
+}
+
+OVDeviceConnectionManager::~OVDeviceConnectionManager()
+{
+    m_handler->setDelegate(nullptr);
+    m_queue->sync([this] {
+        stopCommunicationOnQueue();
+        stopListenerOnQueue();
+        delete m_broadcastConnection;
+        m_broadcastConnection = nullptr;
+        delete m_udpTimer;
+        delete m_pingSendingTimer;
+        delete m_pingListenerTimer;
+        m_udpTimer = m_pingSendingTimer = m_pingListenerTimer = nullptr;
+    });
+    m_queue.reset();
+}
+
+void OVDeviceConnectionManager::waitForQueue()
+{
+    m_queue->sync([] {});
+}
+
+bool OVDeviceConnectionManager::isOnConnectionQueue() const
+{
+    return m_queue->isCurrent();
+}
+
+void OVDeviceConnectionManager::runOnConnectionQueue(std::function<void()> work)
+{
+    m_queue->async(std::move(work));
+}
+
+void OVDeviceConnectionManager::runOnConnectionQueueAfter(int milliseconds, std::function<void()> work)
+{
+    m_queue->async([this, milliseconds, work = std::move(work)] {
+        OVClockTimer *timer = new OVClockTimer(m_queue->context());
+        connect(timer, &OVClockTimer::timeout, timer, [timer, work] {
+            timer->deleteLater();
+            work();
+        });
+        timer->start(milliseconds);
+    });
+}
+
+OVClockTimer *OVDeviceConnectionManager::makeTimer(std::function<void()> onTimeout)
+{
+    auto *timer = new OVClockTimer(m_queue->context());
+    connect(timer, &OVClockTimer::timeout, timer, std::move(onTimeout));
+    return timer;
+}
+
+// ---- TCP mode switch -----------------------------------------------------------------------------
 
 void OVDeviceConnectionManager::observeTcpModeEnabledPreference()
 {
@@ -28,27 +108,430 @@ void OVDeviceConnectionManager::observeTcpModeEnabledPreference()
     });
 }
 
-void OVDeviceConnectionManager::tcpModePreferenceChanged()
+void OVDeviceConnectionManager::startTCPMode()
 {
+    observeTcpModeEnabledPreference();
     if (OVPreferences::sharedInstance()->tcpModeEnabled())
         startSendingBroadcastMessagesAndCreateTCPServer();
-    else
-        stopSendingBroadcastMessagesAndCloseTCPServer();
+}
+
+void OVDeviceConnectionManager::tcpModePreferenceChanged()
+{
+    OVPreferences *preferences = OVPreferences::sharedInstance();
+    if (!preferences->tcpModeEnabled()) {
+        stopTCPMode();
+        return;
+    }
+    startTCPMode();
+    preferences->setBool(false, QStringLiteral("peerStoreEnabled"));
+}
+
+void OVDeviceConnectionManager::stopTCPMode()
+{
+    m_queue->async([this] {
+        stopCommunicationOnQueue();
+        stopListenerOnQueue();
+    });
+}
+
+// ---- Advertising ---------------------------------------------------------------------------------
+
+QByteArray OVDeviceConnectionManager::buildDiscoveryDatagram() const
+{
+    nlohmann::json properties = nlohmann::json::object();
+    properties["DeviceName"] = m_deviceName.toStdString();
+    properties["UserName"] = OVPreferences::sharedInstance()->signedInUser().toStdString();
+    properties["Platform"] = "iOS";
+    return OVProtocolJson::serialize(OVProtocolMessageManager::shared()->createProtocolMessage(
+        int(OVProtocolStatus::connectionRequest), std::nullopt, std::nullopt, std::nullopt, std::nullopt, properties));
 }
 
 void OVDeviceConnectionManager::startSendingBroadcastMessagesAndCreateTCPServer()
 {
-    if (m_broadcasting)
-        return;
+    // Settings and the datagram are read here, on the caller's thread: the preferences belong there.
+    m_settings.setValue(OVDeviceTransferSettings::current());
+    const QByteArray datagram = buildDiscoveryDatagram();
     m_broadcasting = true;
-    Q_EMIT broadcastingChanged(true);
+    m_queue->async([this, datagram] {
+        startTCPServerOnQueue();
+        startAdvertisingOnQueue(datagram);
+    });
 }
 
-void OVDeviceConnectionManager::stopSendingBroadcastMessagesAndCloseTCPServer()
+void OVDeviceConnectionManager::startTCPServerOnQueue()
 {
-    if (!m_broadcasting)
+    if (m_tcpServer)
         return;
-    m_handler->closeConnection();
+    const OVDeviceTransferSettings settings = m_settings.value();
+    const QHostAddress address = settings.localAddress.isNull() ? QHostAddress(QHostAddress::AnyIPv4) : settings.localAddress;
+    m_tcpServer = new OVTCPServer(address, settings.tcpPort, settings.limits, m_queue->context());
+    m_tcpServer->setTcpConnectionDelegate(this);
+    connect(m_tcpServer, &OVTCPServer::didAcceptConnection, m_tcpServer,
+            [this](OVTCPConnection *connection) { serverDidAccept(connection); });
+    if (!m_tcpServer->start()) {
+        delete m_tcpServer;
+        m_tcpServer = nullptr;
+        m_serverPort = 0;
+        return;
+    }
+    m_serverPort = m_tcpServer->serverPort();
+}
+
+void OVDeviceConnectionManager::stopListenerOnQueue()
+{
+    if (!m_tcpServer)
+        return;
+    m_tcpServer->stop();
+    m_tcpServer->deleteLater();
+    m_tcpServer = nullptr;
+    m_serverPort = 0;
+}
+
+void OVDeviceConnectionManager::startAdvertisingOnQueue(const QByteArray &datagram)
+{
+    m_discoveryDatagram = datagram;
+    if (!m_udpTimer)
+        m_udpTimer = makeTimer([this] { broadcastTickOnQueue(); });
+    m_udpTimer->start(OVDeviceConnectionBroadcastInterval);
+    m_broadcasting = true;
+}
+
+void OVDeviceConnectionManager::broadcastTickOnQueue()
+{
+    if (m_tcpServer && !m_tcpServer->connectionsByID().isEmpty()) {
+        // A peer has connected: this device stops advertising.
+        m_broadcasting = false;
+        return;
+    }
+    m_udpTimer->start(OVDeviceConnectionBroadcastInterval);
+    if (!m_discoveryDatagram.isEmpty())
+        sendBroadcastMessage(m_discoveryDatagram);
+}
+
+void OVDeviceConnectionManager::stopSendingBroadcastMessages()
+{
     m_broadcasting = false;
-    Q_EMIT broadcastingChanged(false);
+    m_queue->async([this] {
+        if (m_udpTimer)
+            m_udpTimer->stop();
+    });
+}
+
+void OVDeviceConnectionManager::sendBroadcastMessage(const QByteArray &data)
+{
+    if (!m_queue->isCurrent()) {
+        m_queue->async([this, data] { sendBroadcastMessage(data); });
+        return;
+    }
+    const OVDeviceTransferSettings settings = m_settings.value();
+    if (m_broadcastConnection) {
+        if (const auto error = m_broadcastConnection->broadcast(data))
+            OVLog::info(QStringLiteral("OVBroadcastManager Sending Message error: ") + UDPBroadcastConnection::describe(*error));
+        return;
+    }
+    m_broadcastConnection = new UDPBroadcastConnection(settings.udpPort, settings.broadcastAddress, settings.localAddress,
+                                                       false, {}, {}, nullptr, m_queue->context());
+    if (const auto error = m_broadcastConnection->broadcast(data))
+        OVLog::error(QStringLiteral("OVBroadcastManager Init and Sending error: ") + UDPBroadcastConnection::describe(*error));
+}
+
+// ---- Looking -------------------------------------------------------------------------------------
+
+void OVDeviceConnectionManager::startConnection()
+{
+    startUDPConnection(OVDeviceTransferSettings::current().udpPort, true);
+}
+
+void OVDeviceConnectionManager::startUDPConnection(quint16 port, bool bindIt)
+{
+    m_settings.setValue(OVDeviceTransferSettings::current());
+    m_queue->async([this, port, bindIt] {
+        stopCommunicationOnQueue();
+        startUDPConnectionOnQueue(port, bindIt);
+    });
+}
+
+void OVDeviceConnectionManager::startUDPConnectionOnQueue(quint16 port, bool bindIt)
+{
+    const OVDeviceTransferSettings settings = m_settings.value();
+    std::optional<UDPBroadcastConnection::ConnectionError> error;
+    auto *connection = new UDPBroadcastConnection(
+        port, settings.broadcastAddress, settings.localAddress, bindIt,
+        [this](const QString &address, quint16 senderPort, const QByteArray &bytes) { handleUDPMessage(address, senderPort, bytes); },
+        {}, &error, m_queue->context());
+    if (error) {
+        OVLog::error(QStringLiteral("OVBroadcastManager Init error: ") + UDPBroadcastConnection::describe(*error));
+        delete connection;
+        return;
+    }
+    delete m_broadcastConnection;
+    m_broadcastConnection = connection;
+    m_ownAddresses.clear();
+    if (!settings.localAddress.isNull())
+        m_ownAddresses.append(settings.localAddress);
+    else
+        m_ownAddresses = QNetworkInterface::allAddresses();
+    m_looking = bindIt;
+}
+
+bool OVDeviceConnectionManager::isOwnAddress(const QString &address) const
+{
+    const QHostAddress sender(address);
+    for (const QHostAddress &own : m_ownAddresses) {
+        if (own.isEqual(sender, QHostAddress::TolerantConversion))
+            return true;
+    }
+    return false;
+}
+
+void OVDeviceConnectionManager::handleUDPMessage(const QString &address, quint16, const QByteArray &bytes)
+{
+    if (isOwnAddress(address) || m_tcpClient)
+        return;
+    const OVDiscoveryDatagram::Reading reading = OVDiscoveryDatagram::read(bytes);
+    if (!reading.problem.isEmpty())
+        OVLog::info(QStringLiteral("Discovery datagram of %1 bytes from %2: %3").arg(bytes.size()).arg(address, reading.problem));
+    if (!reading.deviceName)
+        return;
+    const QString deviceName = *reading.deviceName;
+    Q_EMIT discoveryHeard(address, deviceName);
+    OVNotificationCenter::defaultCenter()->postNotificationOnMainQueue(
+        QStringLiteral("NewUDPMessageNotification"), nullptr,
+        {{QStringLiteral("address"), address}, {QStringLiteral("deviceName"), deviceName}});
+}
+
+// ---- Sessions ------------------------------------------------------------------------------------
+
+void OVDeviceConnectionManager::connectTCPClient(const QString &host)
+{
+    QHostAddress address;
+    if (!address.setAddress(host)) {
+        OVLog::error(QStringLiteral("Cannot connect to \"%1\": not an address").arg(host));
+        return;
+    }
+    m_queue->async([this, address] { connectTCPClientOnQueue(address); });
+}
+
+void OVDeviceConnectionManager::connectTCPClientOnQueue(const QHostAddress &host)
+{
+    if (m_tcpClient) {
+        m_tcpClient->connection()->setDelegate(nullptr);
+        m_tcpClient->connection()->cancel(QStringLiteral("replaced by a new client"));
+        m_tcpClient->deleteLater();
+    }
+    const OVDeviceTransferSettings settings = m_settings.value();
+    m_tcpClient = new OVTCPClient(host, settings.tcpPort, this, settings.limits, settings.localAddress, m_queue->context());
+    m_sessionConnection = m_tcpClient->connection();
+    updateSessionState();
+    m_tcpClient->start();
+}
+
+OVTCPConnection *OVDeviceConnectionManager::sessionConnection() const
+{
+    OVTCPConnection *connection = m_sessionConnection.data();
+    return connection && !connection->isCancelled() ? connection : nullptr;
+}
+
+void OVDeviceConnectionManager::updateSessionState()
+{
+    const bool has = sessionConnection() != nullptr;
+    if (m_hasSession.exchange(has) != has)
+        Q_EMIT sessionConnectionChanged(has);
+}
+
+void OVDeviceConnectionManager::serverDidAccept(OVTCPConnection *connection)
+{
+    if (sessionConnection() && sessionConnection() != connection) {
+        OVLog::info(QStringLiteral("Connection %1 closed: a session with another device is open").arg(connection->id()));
+        connection->setDelegate(nullptr);
+        connection->cancel(QStringLiteral("a session is open"));
+        m_tcpServer->removeConnection(connection->id());
+        Q_EMIT connectionRefusedDuringSession(connection->id());
+        return;
+    }
+    m_sessionConnection = connection;
+    updateSessionState();
+}
+
+void OVDeviceConnectionManager::didStartConnection(OVTCPConnection *connection)
+{
+    if (!m_tcpClient || m_tcpClient->connection() != connection)
+        return;
+    OVLog::info(QStringLiteral("Starting client workflow"));
+    m_handler->startClientWorkflow();
+}
+
+void OVDeviceConnectionManager::connectionDidReceiveMessage(OVTCPConnection *connection, const QByteArray &message)
+{
+    if (connection != sessionConnection())
+        return;
+    m_handler->didReceiveMessageData(message);
+}
+
+void OVDeviceConnectionManager::connectionDidReceiveFile(OVTCPConnection *connection, const QString &requestID,
+                                                         const QByteArray &payload)
+{
+    if (connection != sessionConnection())
+        return;
+    m_handler->didReceiveFileData(requestID, payload);
+}
+
+void OVDeviceConnectionManager::connectionDidEnd(OVTCPConnection *connection, const QString &reason)
+{
+    if (connection == m_sessionConnection.data()) {
+        OVLog::info(QStringLiteral("Session connection %1 ended: %2").arg(connection->id()).arg(reason));
+        m_handler->closeConnectionAfterLoss();
+        return;
+    }
+    if (m_tcpServer)
+        m_tcpServer->removeConnection(connection->id());
+}
+
+void OVDeviceConnectionManager::sendData(const QByteArray &data)
+{
+    sendOnQueue(OVProtocolMessageManager::appendingEndOfMessage(data));
+}
+
+void OVDeviceConnectionManager::sendRawData(const QByteArray &data)
+{
+    sendOnQueue(data);
+}
+
+void OVDeviceConnectionManager::sendOnQueue(const QByteArray &bytes)
+{
+    if (!m_queue->isCurrent()) {
+        m_queue->async([this, bytes] { sendOnQueue(bytes); });
+        return;
+    }
+    // Only the session's own connection hears anything.
+    if (OVTCPConnection *connection = sessionConnection())
+        connection->send(bytes);
+}
+
+void OVDeviceConnectionManager::setReceivingRawTransferData(bool raw, qint64 fileSize)
+{
+    // Called from inside the session connection's read: it must switch before the next byte.
+    if (OVTCPConnection *connection = sessionConnection())
+        connection->setReceivingRawTransferData(raw, fileSize);
+}
+
+void OVDeviceConnectionManager::setRequestID(const QString &requestID)
+{
+    if (OVTCPConnection *connection = sessionConnection())
+        connection->setRequestID(requestID);
+}
+
+bool OVDeviceConnectionManager::isTCPConnected() const
+{
+    return m_hasSession.load() && m_handler->connectionAccepted();
+}
+
+// ---- Pings and watchdog --------------------------------------------------------------------------
+
+void OVDeviceConnectionManager::startPingTimer()
+{
+    if (!m_queue->isCurrent()) {
+        m_queue->async([this] { startPingTimer(); });
+        return;
+    }
+    startPingListenerOnQueue();
+    if ((m_pingSendingTimer && m_pingSendingTimer->isActive()) || !isTCPConnected())
+        return;
+    if (!m_pingSendingTimer)
+        m_pingSendingTimer = makeTimer([this] { pingTickOnQueue(); });
+    m_pingSendingTimer->start(OVDeviceConnectionPingInterval);
+    m_pingTimerRunning = true;
+}
+
+void OVDeviceConnectionManager::pingTickOnQueue()
+{
+    if (isTCPConnected()) {
+        m_pingSendingTimer->start(OVDeviceConnectionPingInterval);
+        m_handler->sendPingMessage();
+        return;
+    }
+    m_pingTimerRunning = false;
+    m_handler->closeConnection();
+}
+
+void OVDeviceConnectionManager::stopPingSendingTimer()
+{
+    if (m_pingSendingTimer)
+        m_pingSendingTimer->stop();
+    m_pingTimerRunning = false;
+}
+
+void OVDeviceConnectionManager::startPingListenerOnQueue()
+{
+    if (!m_pingListenerTimer)
+        m_pingListenerTimer = makeTimer([this] { watchdogExpiredOnQueue(); });
+    m_pingListenerTimer->start(OVDeviceConnectionWatchdogFirst);
+    m_watchdogRunning = true;
+}
+
+void OVDeviceConnectionManager::watchdogExpiredOnQueue()
+{
+    m_watchdogRunning = false;
+    OVLog::info(QStringLiteral("No sign of the peer for 15 s; closing the session"));
+    m_handler->closeConnection();
+}
+
+void OVDeviceConnectionManager::restartPingListener()
+{
+    if (!m_queue->isCurrent()) {
+        m_queue->async([this] { restartPingListener(); });
+        return;
+    }
+    if (!m_pingListenerTimer || !m_pingListenerTimer->isActive() || !hasTCPSession() || !m_handler->connectionAccepted())
+        return;
+    startPingListenerOnQueue();
+}
+
+// ---- Ending --------------------------------------------------------------------------------------
+
+void OVDeviceConnectionManager::disconnect()
+{
+    if (!m_queue->isCurrent()) {
+        m_queue->async([this] { disconnect(); });
+        return;
+    }
+    OVDeviceTransferPresenter::stopActivityIndicator();
+    if (hasTCPSession())
+        stopCommunicationOnQueue();
+    QPointer<OVDeviceConnectionManager> guard(this);
+    OVDispatch::async([guard] {
+        if (guard && OVPreferences::sharedInstance()->tcpModeEnabled())
+            guard->startSendingBroadcastMessagesAndCreateTCPServer();
+    });
+}
+
+void OVDeviceConnectionManager::stopCommunication()
+{
+    m_queue->async([this] { stopCommunicationOnQueue(); });
+}
+
+void OVDeviceConnectionManager::stopCommunicationOnQueue()
+{
+    if (m_udpTimer)
+        m_udpTimer->stop();
+    m_broadcasting = false;
+    m_looking = false;
+    if (m_broadcastConnection)
+        m_broadcastConnection->closeSocket(false);
+    m_sessionConnection = nullptr;
+    if (m_tcpServer)
+        m_tcpServer->closeAllConnections();
+    m_connectedDeviceName.setValue(QString());
+    stopPingSendingTimer();
+    if (m_pingListenerTimer)
+        m_pingListenerTimer->stop();
+    m_watchdogRunning = false;
+    if (m_tcpClient) {
+        m_tcpClient->connection()->setDelegate(nullptr);
+        m_tcpClient->connection()->cancel(QStringLiteral("closed by this device"));
+        m_tcpClient->deleteLater();
+        m_tcpClient = nullptr;
+    }
+    m_handler->resetSession();
+    updateSessionState();
 }

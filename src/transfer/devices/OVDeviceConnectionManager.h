@@ -1,38 +1,166 @@
 #pragma once
 
+#include "transfer/devices/OVDeviceTransferSettings.h"
+#include "transfer/devices/OVProtocolMessageHandlerDelegate.h"
+#include "transfer/devices/OVTCPConnectionDelegate.h"
+
+#include "core/OVLocked.h"
+
+#include <QByteArray>
+#include <QHostAddress>
+#include <QList>
 #include <QObject>
+#include <QPointer>
 #include <QString>
+#include <atomic>
+#include <functional>
+#include <memory>
 
+class OVClockTimer;
+class OVDispatchQueue;
 class OVProtocolMessageHandlerImpl;
+class OVTCPClient;
+class OVTCPConnection;
+class OVTCPServer;
+class UDPBroadcastConnection;
 
-// The one device connection manager of the TCP transfer mode.
-class OVDeviceConnectionManager : public QObject
+// The TCP transfer mode: finds other crew devices by UDP broadcast, listens for their TCP
+// connections, opens the connection to a device the user picked, carries the protocol messages
+// of the one session over its one connection, and keeps the session alive with pings every 7 s
+// and a watchdog that ends it after 15 s of silence.
+//
+// Roles: advertising (listener plus a discovery datagram every 1.0 s until a peer connects),
+// looking (a socket bound to the discovery port reports what it hears as
+// "NewUDPMessageNotification"), session (one connection, client or accepted; further
+// connections are closed while it lasts).
+//
+// Threads: the sockets, the timers (on OVClock, so tests advance them) and the connection table
+// live on the manager's own serial queue; the public operations may be called from any thread
+// and hop there; notifications and everything shown go to the main queue. The state queries
+// (isTCPConnected, hasTCPSession, isBroadcasting, ...) read values the queue keeps up to date.
+// One shared instance, made on the main thread.
+class OVDeviceConnectionManager : public QObject, public OVProtocolMessageHandlerDelegate, public OVTCPConnectionDelegate
 {
     Q_OBJECT
 public:
     static OVDeviceConnectionManager *shared();
     static void resetShared();
+    ~OVDeviceConnectionManager() override;
 
     // The user-defaults key of the TCP switch.
     static QString tcpModeEnabledPreference() { return QStringLiteral("tcpModeEnabled"); }
 
     OVProtocolMessageHandlerImpl *protocolMessageHandler() const { return m_handler; }
-    // Follows changes of the TCP switch from now on (once, however often it is called).
+
+    // Follows the TCP switch from now on (once, however often it is called); then advertises
+    // when the switch is on.
+    void startTCPMode();
     void observeTcpModeEnabledPreference();
     bool isObservingTcpModeEnabledPreference() const { return m_observing; }
-    // Starts the TCP listener and the periodic presence broadcast.
+    // TCP mode off: every socket closed, the listener included; no close message is sent.
+    void stopTCPMode();
+
+    // Looking: advertising and any session stop; a socket bound to the discovery port reports
+    // the devices it hears.
+    void startConnection();
+    void startUDPConnection(quint16 port, bool bindIt);
+    // Advertising: the listener and the discovery datagram every 1.0 s.
     void startSendingBroadcastMessagesAndCreateTCPServer();
-    void stopSendingBroadcastMessagesAndCloseTCPServer();
-    bool isBroadcasting() const { return m_broadcasting; }
+    void stopSendingBroadcastMessages();
+    void sendBroadcastMessage(const QByteArray &data);
+    // The client connection of a session to a discovered device (its address text).
+    void connectTCPClient(const QString &host);
+    void stopCommunication();
+
+    // OVProtocolMessageHandlerDelegate (any thread; the work runs on the queue).
+    void sendData(const QByteArray &data) override;
+    void sendRawData(const QByteArray &data) override;
+    void setReceivingRawTransferData(bool raw, qint64 fileSize) override;
+    void setRequestID(const QString &requestID) override;
+    void startPingTimer() override;
+    void restartPingListener() override;
+    void stopPingSendingTimer() override;
+    bool isTCPConnected() const override;
+    bool hasTCPSession() const override { return m_hasSession.load(); }
+    void disconnect() override;
+    void setConnectedDeviceName(const QString &name) override { m_connectedDeviceName.setValue(name); }
+    bool isOnConnectionQueue() const override;
+    void runOnConnectionQueue(std::function<void()> work) override;
+    void runOnConnectionQueueAfter(int milliseconds, std::function<void()> work) override;
+
+    // OVTCPConnectionDelegate (queue).
+    void didStartConnection(OVTCPConnection *connection) override;
+    void connectionDidReceiveMessage(OVTCPConnection *connection, const QByteArray &message) override;
+    void connectionDidReceiveFile(OVTCPConnection *connection, const QString &requestID, const QByteArray &payload) override;
+    void connectionDidEnd(OVTCPConnection *connection, const QString &reason) override;
+
+    QString connectedDeviceName() const { return m_connectedDeviceName.value(); }
+    QString deviceName() const { return m_deviceName; }
+    bool isBroadcasting() const { return m_broadcasting.load(); }
+    bool isLooking() const { return m_looking.load(); }
+    bool isPingTimerRunning() const { return m_pingTimerRunning.load(); }
+    bool isWatchdogRunning() const { return m_watchdogRunning.load(); }
+    // The port the listener listens on (0 while there is none).
+    quint16 serverPort() const { return m_serverPort.load(); }
+    // The settings the sockets were opened with (read when the mode starts).
+    OVDeviceTransferSettings settings() const { return m_settings.value(); }
+
+    // Waits until the queue has run what was queued before (tests).
+    void waitForQueue();
 
 Q_SIGNALS:
-    void broadcastingChanged(bool broadcasting);
+    // Queue thread; for tests and status lines.
+    void discoveryHeard(const QString &address, const QString &deviceName);
+    void sessionConnectionChanged(bool hasSession);
+    void connectionRefusedDuringSession(int connectionID);
 
 private:
     OVDeviceConnectionManager();
-    void tcpModePreferenceChanged();
 
+    // Queue side.
+    void startTCPServerOnQueue();
+    void startAdvertisingOnQueue(const QByteArray &datagram);
+    void broadcastTickOnQueue();
+    void stopCommunicationOnQueue();
+    void stopListenerOnQueue();
+    void startUDPConnectionOnQueue(quint16 port, bool bindIt);
+    void connectTCPClientOnQueue(const QHostAddress &host);
+    void handleUDPMessage(const QString &address, quint16 port, const QByteArray &bytes);
+    void serverDidAccept(OVTCPConnection *connection);
+    void startPingListenerOnQueue();
+    void pingTickOnQueue();
+    void watchdogExpiredOnQueue();
+    void sendOnQueue(const QByteArray &bytes);
+    OVTCPConnection *sessionConnection() const;
+    void updateSessionState();
+    bool isOwnAddress(const QString &address) const;
+    OVClockTimer *makeTimer(std::function<void()> onTimeout);
+
+    void tcpModePreferenceChanged();
+    QByteArray buildDiscoveryDatagram() const;
+
+    std::unique_ptr<OVDispatchQueue> m_queue;
     OVProtocolMessageHandlerImpl *m_handler;
     bool m_observing = false;
-    bool m_broadcasting = false;
+    QString m_deviceName;
+    OVLocked<QString> m_connectedDeviceName;
+    OVLocked<OVDeviceTransferSettings> m_settings;
+
+    std::atomic<bool> m_hasSession{false};
+    std::atomic<bool> m_broadcasting{false};
+    std::atomic<bool> m_looking{false};
+    std::atomic<bool> m_pingTimerRunning{false};
+    std::atomic<bool> m_watchdogRunning{false};
+    std::atomic<quint16> m_serverPort{0};
+
+    // Queue only.
+    UDPBroadcastConnection *m_broadcastConnection = nullptr;
+    OVTCPServer *m_tcpServer = nullptr;
+    OVTCPClient *m_tcpClient = nullptr;
+    QPointer<OVTCPConnection> m_sessionConnection;
+    OVClockTimer *m_udpTimer = nullptr;
+    OVClockTimer *m_pingSendingTimer = nullptr;
+    OVClockTimer *m_pingListenerTimer = nullptr;
+    QByteArray m_discoveryDatagram;
+    QList<QHostAddress> m_ownAddresses;
 };

@@ -1,12 +1,433 @@
 #include "transfer/devices/OVProtocolMessageHandlerImpl.h"
 
+#include "core/OVLocalized.h"
+#include "core/OVUtilities.h"
 #include "platform/foundation/OVNotificationCenter.h"
+#include "platform/logging/OVLog.h"
+#include "preferences/OVPreferences.h"
+#include "transfer/devices/OVDeviceTransferPresenter.h"
+#include "transfer/devices/OVProtocolJson.h"
+#include "transfer/devices/OVProtocolMessageHandlerDelegate.h"
+#include "transfer/devices/OVProtocolMessageManager.h"
+
+#include <QFileInfo>
+#include <QPointer>
+#include <QUuid>
+
+namespace {
+
+QString OVProtocolMessageHandlerUuid()
+{
+    return QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
+}
+
+nlohmann::json OVProtocolMessageHandlerMerged(nlohmann::json base, const nlohmann::json &more)
+{
+    if (!base.is_object())
+        base = nlohmann::json::object();
+    if (more.is_object()) {
+        for (auto it = more.begin(); it != more.end(); ++it)
+            base[it.key()] = it.value();
+    }
+    return base;
+}
+
+void OVProtocolMessageHandlerShowConnectionLost()
+{
+    OVDeviceTransferPresenter::presentSnackbar(OVLocalizedString("Connection lost"), QStringLiteral("xmark.circle"));
+}
+
+}
+
+OVProtocolMessageHandlerImpl::OVProtocolMessageHandlerImpl(QObject *parent) : QObject(parent)
+{
+    OVPreferences *preferences = OVPreferences::sharedInstance();
+    const QString signedInUser = preferences->signedInUser();
+    m_initialCustomProperties = nlohmann::json::object();
+    m_initialCustomProperties["DeviceName"] = OVUtilities::generatedDeviceName().toStdString();
+    m_initialCustomProperties["UserName"] = (signedInUser.isEmpty() ? QStringLiteral("No User") : signedInUser).toStdString();
+    m_initialCustomProperties["Platform"] = "iOS";
+    OVNotificationCenter::defaultCenter()->addObserver(
+        this, QStringLiteral("FlagsChanged"), [this](const OVNotification &notification) { reachabilityChanged(notification); });
+}
+
+OVProtocolMessageHandlerImpl::~OVProtocolMessageHandlerImpl()
+{
+    OVNotificationCenter::defaultCenter()->removeObserver(this);
+}
+
+bool OVProtocolMessageHandlerImpl::hopToQueue(std::function<void()> work)
+{
+    if (!m_delegate || m_delegate->isOnConnectionQueue())
+        return false;
+    QPointer<OVProtocolMessageHandlerImpl> guard(this);
+    m_delegate->runOnConnectionQueue([guard, work = std::move(work)] {
+        if (guard)
+            work();
+    });
+    return true;
+}
+
+int OVProtocolMessageHandlerImpl::pendingFileCount() const
+{
+    return int(m_fileDictionary.size());
+}
+
+void OVProtocolMessageHandlerImpl::resetSession()
+{
+    m_connectionAccepted = false;
+    m_dataAccepted = false;
+    ++m_sessionGeneration;
+    m_fileDictionary.clear();
+}
+
+// ---- Sending -------------------------------------------------------------------------------------
+
+void OVProtocolMessageHandlerImpl::sendProtocolMessage(const nlohmann::json &message)
+{
+    if (!m_delegate)
+        return;
+    QByteArray bytes;
+    try {
+        bytes = OVProtocolJson::serialize(message);
+    } catch (const nlohmann::json::exception &error) {
+        OVLog::error(QStringLiteral("Protocol message cannot be written: ") + QString::fromUtf8(error.what()));
+        return;
+    }
+    m_delegate->sendData(bytes);
+}
+
+void OVProtocolMessageHandlerImpl::sendStatusMessage(int status)
+{
+    if (hopToQueue([this, status] { sendStatusMessage(status); }))
+        return;
+    sendProtocolMessage(OVProtocolMessageManager::shared()->createProtocolMessage(status, std::nullopt, std::nullopt,
+                                                                                 std::nullopt, std::nullopt,
+                                                                                 m_initialCustomProperties));
+}
+
+void OVProtocolMessageHandlerImpl::sendRequestConnection() { sendStatusMessage(int(OVProtocolStatus::connectionRequest)); }
+void OVProtocolMessageHandlerImpl::startClientWorkflow() { sendStatusMessage(int(OVProtocolStatus::connectionRequest)); }
+void OVProtocolMessageHandlerImpl::sendPingMessage() { sendStatusMessage(int(OVProtocolStatus::ping)); }
+void OVProtocolMessageHandlerImpl::sendCloseConnection() { sendStatusMessage(int(OVProtocolStatus::connectionClose)); }
+
+void OVProtocolMessageHandlerImpl::sendDataReceivedMessage(const QString &module)
+{
+    if (hopToQueue([this, module] { sendDataReceivedMessage(module); }))
+        return;
+    sendProtocolMessage(OVProtocolMessageManager::shared()->createProtocolMessage(
+        int(OVProtocolStatus::dataReceived), std::nullopt, module, std::nullopt, std::nullopt, m_initialCustomProperties));
+}
+
+void OVProtocolMessageHandlerImpl::sendCustomMessage(const QString &module, const QVariantMap &customProperties)
+{
+    if (hopToQueue([this, module, customProperties] { sendCustomMessage(module, customProperties); }))
+        return;
+    sendProtocolMessage(OVProtocolMessageManager::shared()->createProtocolMessage(
+        int(OVProtocolStatus::dataMessage), std::nullopt, module, std::nullopt, std::nullopt,
+        OVProtocolJson::fromVariantMap(customProperties)));
+}
+
+void OVProtocolMessageHandlerImpl::sendFile(const QByteArray &data, const QString &fileName, const QString &module,
+                                            const QVariantMap &customProperties)
+{
+    if (hopToQueue([this, data, fileName, module, customProperties] { sendFile(data, fileName, module, customProperties); }))
+        return;
+    const QString requestID = OVProtocolMessageHandlerUuid();
+    const int dot = fileName.lastIndexOf(QLatin1Char('.'));
+    const QString extension = dot < 0 ? QString() : fileName.mid(dot + 1);
+    QString transferName = fileName;
+    transferName.remove(QLatin1Char(' '));
+
+    nlohmann::json properties = nlohmann::json::object();
+    properties["RequestId"] = requestID.toStdString();
+    properties["OriginFileType"] = OVProtocolMessageManager::originFileType(extension).toStdString();
+    properties = OVProtocolMessageHandlerMerged(properties, OVProtocolJson::fromVariantMap(customProperties));
+    properties = OVProtocolMessageHandlerMerged(properties, m_initialCustomProperties);
+
+    const int transferDot = transferName.lastIndexOf(QLatin1Char('.'));
+    const QString baseName = transferDot < 0 ? transferName : transferName.left(transferDot);
+    OVProtocolMessageManager *manager = OVProtocolMessageManager::shared();
+    m_fileDictionary.insert(requestID, manager->createProtocolMessage(int(OVProtocolStatus::dataMessage), data, module,
+                                                                      baseName, data.size(), properties));
+    sendProtocolMessage(manager->createProtocolMessage(int(OVProtocolStatus::fileOffer), std::nullopt, module,
+                                                       transferName, data.size(), properties));
+}
+
+void OVProtocolMessageHandlerImpl::sendPendingFile(const QString &requestID, qint64 version)
+{
+    if (m_delegate)
+        m_delegate->stopPingSendingTimer();
+    if (m_fileDictionary.isEmpty() || requestID.isEmpty() || !m_fileDictionary.contains(requestID)) {
+        OVLog::info(QStringLiteral("Ready for an unknown file (request \"%1\"); nothing sent").arg(requestID));
+        return;
+    }
+    const nlohmann::json message = m_fileDictionary.take(requestID);
+    sendProtocolMessage(message);
+    if (m_delegate) {
+        QPointer<OVProtocolMessageHandlerImpl> guard(this);
+        const int generation = m_sessionGeneration;
+        m_delegate->runOnConnectionQueueAfter(1000, [guard, generation, version, message] {
+            if (guard && guard->m_sessionGeneration == generation)
+                guard->sendRawPayload(version, message);
+        });
+    }
+    OVDeviceTransferPresenter::startActivityIndicator();
+}
+
+void OVProtocolMessageHandlerImpl::sendRawPayload(qint64 version, const nlohmann::json &message)
+{
+    if (version != 2 || !m_delegate)
+        return;
+    const auto data = message.find("Data");
+    if (data == message.end() || !data->is_string())
+        return;
+    const std::string &text = data->get_ref<const std::string &>();
+    m_delegate->sendRawData(QByteArray::fromBase64(QByteArray(text.data(), qsizetype(text.size()))));
+}
+
+// ---- Receiving -----------------------------------------------------------------------------------
+
+std::optional<OVProtocolMessage> OVProtocolMessageHandlerImpl::convertToProtocolMessage(const QByteArray &data) const
+{
+    QString error;
+    const std::optional<nlohmann::json> json = OVProtocolJson::parse(data, &error);
+    if (!json) {
+        OVLog::error(QStringLiteral("Protocol message of %1 bytes is not JSON: %2").arg(data.size()).arg(error));
+        return std::nullopt;
+    }
+    return OVProtocolMessage(*json);
+}
+
+void OVProtocolMessageHandlerImpl::didReceiveMessageData(const QByteArray &data)
+{
+    std::optional<OVProtocolMessage> message = convertToProtocolMessage(data);
+    if (!message)
+        return;
+    Received received;
+    received.message = std::move(*message);
+    const OVProtocolMessage &m = received.message;
+    received.deviceName = m.hasCustomProperty("DeviceName") ? m.customPropertyText("DeviceName") : QStringLiteral("No Device Name");
+    received.fileName = m.hasCustomProperty("FileName") ? m.customPropertyText("FileName") : QStringLiteral("No Device Name");
+    received.fileName.remove(QLatin1Char(' '));
+    received.requestID = m.customPropertyText("RequestId");
+    received.messageType = m.customPropertyText("MessageType");
+    received.bytes = data;
+
+    const bool customMessage = received.messageType == QLatin1String("1") || received.messageType == QLatin1String("2");
+    // The payload follows this message on the stream: the connection counts it from the next byte.
+    if (m.protocolStatus == OVProtocolStatus::dataMessage && !customMessage && m.version != 1 && m_delegate)
+        m_delegate->setReceivingRawTransferData(true, m.size);
+
+    Q_EMIT messageReceived(int(m.protocolStatus), OVProtocolMessageManager::shared()->messageDictionary(m));
+    handleReceivedMessage(received);
+}
+
+void OVProtocolMessageHandlerImpl::postReceivedFile(const OVProtocolMessage &message)
+{
+    OVNotificationCenter::defaultCenter()->postNotificationOnMainQueue(
+        QStringLiteral("DidReceiveProtocolMessageFileNotification"), nullptr,
+        {{QStringLiteral("protocolMessage"), OVProtocolMessageManager::shared()->messageDictionary(message)}});
+}
+
+void OVProtocolMessageHandlerImpl::handleReceivedMessage(const Received &received)
+{
+    const OVProtocolMessage &m = received.message;
+    switch (m.protocolStatus) {
+    case OVProtocolStatus::connectionRequest:
+        showConnectionRequestAlert(received.deviceName, m.module);
+        break;
+    case OVProtocolStatus::dataMessage: {
+        const bool customMessage = received.messageType == QLatin1String("1") || received.messageType == QLatin1String("2");
+        if (m.version == 1) {
+            if (connectionAccepted() && (dataAccepted() || !m.data)) {
+                postReceivedFile(m);
+                sendDataReceivedMessage(m.module);
+            } else {
+                closeConnectionAfterLoss();
+            }
+            if (m_delegate)
+                m_delegate->restartPingListener();
+        } else if (customMessage) {
+            // Only inside an accepted session; before it a custom message is nobody's business.
+            if (connectionAccepted())
+                postReceivedFile(m);
+            else
+                OVLog::info(QStringLiteral("Custom message before the connection was accepted; ignored"));
+            if (m_delegate)
+                m_delegate->restartPingListener();
+        }
+        break;
+    }
+    case OVProtocolStatus::unassigned:
+        break;
+    case OVProtocolStatus::requestAccepted: {
+        m_connectionAccepted = true;
+        if (m_delegate)
+            m_delegate->setConnectedDeviceName(received.deviceName);
+        OVNotificationCenter::defaultCenter()->postNotificationOnMainQueue(
+            QStringLiteral("TCPDidConnectedNotification"), nullptr, {{QStringLiteral("DeviceName"), received.deviceName}});
+        if (m_delegate)
+            m_delegate->startPingTimer();
+        OVDeviceTransferPresenter::presentSnackbar(OVLocalizedString("Connection established"),
+                                                   QStringLiteral("checkmark.circle"));
+        break;
+    }
+    case OVProtocolStatus::requestRefused:
+        closeConnection();
+        OVDeviceTransferPresenter::stopActivityIndicator();
+        break;
+    case OVProtocolStatus::readyForFile:
+        OVDeviceTransferPresenter::startActivityIndicator();
+        sendPendingFile(received.requestID, m.version);
+        break;
+    case OVProtocolStatus::fileRejected:
+        m_fileDictionary.remove(received.requestID);
+        OVDeviceTransferPresenter::presentAlert(OVLocalizedString("File rejected"), OVLocalizedString("Please try again."));
+        if (m_delegate) {
+            m_delegate->restartPingListener();
+            m_delegate->startPingTimer();
+        }
+        break;
+    case OVProtocolStatus::fileOffer:
+        receiveOffer(received);
+        break;
+    case OVProtocolStatus::dataReceived:
+        if (m_delegate) {
+            m_delegate->restartPingListener();
+            m_delegate->startPingTimer();
+        }
+        OVDeviceTransferPresenter::stopActivityIndicator();
+        break;
+    case OVProtocolStatus::ping:
+        if (m_delegate)
+            m_delegate->restartPingListener();
+        break;
+    case OVProtocolStatus::connectionClose:
+        closeConnectionAfterLoss();
+        break;
+    }
+}
+
+void OVProtocolMessageHandlerImpl::receiveOffer(const Received &received)
+{
+    const OVProtocolMessage &m = received.message;
+    m_dataAccepted = true;
+    nlohmann::json properties = m.customProperties.is_object() ? m.customProperties : nlohmann::json::object();
+    properties["FileName"] = received.fileName.toStdString();
+    OVProtocolMessageManager *manager = OVProtocolMessageManager::shared();
+    if (!received.requestID.isEmpty()) {
+        nlohmann::json ready = properties;
+        ready["RequestId"] = received.requestID.toStdString();
+        ready["acceptedMessageId"] = m.messageID.toStdString();
+        sendProtocolMessage(manager->createProtocolMessage(int(OVProtocolStatus::readyForFile), m.data, m.module,
+                                                           std::nullopt, std::nullopt, ready));
+    }
+    if (m_delegate)
+        m_delegate->restartPingListener();
+    m_fileDictionary.insert(received.requestID,
+                            manager->createProtocolMessage(int(OVProtocolStatus::dataMessage), received.bytes, m.module,
+                                                           received.fileName, m.data ? m.data->size() : 0, properties));
+    OVDeviceTransferPresenter::startActivityIndicator();
+    if (m_delegate)
+        m_delegate->setRequestID(received.requestID);
+}
+
+void OVProtocolMessageHandlerImpl::didReceiveFileData(const QString &requestID, const QByteArray &data)
+{
+    Q_EMIT rawPayloadReceived(requestID, data.size());
+    if (!m_fileDictionary.isEmpty() && !requestID.isEmpty() && m_fileDictionary.contains(requestID)) {
+        OVProtocolMessage message(m_fileDictionary.value(requestID));
+        message.data = data;
+        if (connectionAccepted() && dataAccepted()) {
+            postReceivedFile(message);
+            sendDataReceivedMessage(message.module);
+            m_fileDictionary.remove(requestID);
+        } else {
+            closeConnectionAfterLoss();
+        }
+    } else {
+        OVLog::info(QStringLiteral("Raw payload of %1 bytes for an unknown request \"%2\"; dropped").arg(data.size()).arg(requestID));
+    }
+    if (m_delegate) {
+        m_delegate->restartPingListener();
+        m_delegate->startPingTimer();
+    }
+    OVDeviceTransferPresenter::stopActivityIndicator();
+}
+
+// ---- Accepting, refusing, closing ----------------------------------------------------------------
+
+void OVProtocolMessageHandlerImpl::showConnectionRequestAlert(const QString &deviceName, const QString &module)
+{
+    QPointer<OVProtocolMessageHandlerImpl> guard(this);
+    const int generation = m_sessionGeneration;
+    OVDeviceTransferPresenter::presentConnectionRequest(deviceName, [guard, generation, deviceName, module](bool accept) {
+        if (!guard || !guard->m_delegate)
+            return;
+        guard->m_delegate->runOnConnectionQueue([guard, generation, deviceName, module, accept] {
+            // The requesting connection is gone: its answer goes nowhere.
+            if (!guard || guard->m_sessionGeneration != generation || !guard->m_delegate || !guard->m_delegate->hasTCPSession())
+                return;
+            if (accept)
+                guard->acceptConnection(module, deviceName);
+            else
+                guard->refuseConnection(module);
+        });
+    });
+}
+
+void OVProtocolMessageHandlerImpl::acceptConnection(const QString &module, const QString &deviceName)
+{
+    nlohmann::json properties = nlohmann::json::object();
+    properties["RequestId"] = OVProtocolMessageHandlerUuid().toStdString();
+    properties["acceptedMessageId"] = OVProtocolMessageHandlerUuid().toStdString();
+    properties = OVProtocolMessageHandlerMerged(properties, m_initialCustomProperties);
+    sendProtocolMessage(OVProtocolMessageManager::shared()->createProtocolMessage(
+        int(OVProtocolStatus::requestAccepted), std::nullopt, module, std::nullopt, std::nullopt, properties));
+    m_connectionAccepted = true;
+    if (m_delegate) {
+        m_delegate->setConnectedDeviceName(deviceName);
+        m_delegate->startPingTimer();
+    }
+    OVNotificationCenter::defaultCenter()->postNotificationOnMainQueue(
+        QStringLiteral("TCPDidConnectedNotification"), nullptr,
+        {{QStringLiteral("DeviceName"), OVProtocolJson::text(m_initialCustomProperties, "DeviceName")}});
+    OVDeviceTransferPresenter::presentSnackbar(OVLocalizedString("Connection established"), QStringLiteral("checkmark.circle"));
+}
+
+void OVProtocolMessageHandlerImpl::refuseConnection(const QString &module)
+{
+    sendProtocolMessage(OVProtocolMessageManager::shared()->createProtocolMessage(
+        int(OVProtocolStatus::requestRefused), std::nullopt, module, std::nullopt, std::nullopt, m_initialCustomProperties));
+    closeConnection();
+}
 
 void OVProtocolMessageHandlerImpl::closeConnection()
 {
-    if (m_connectionOpen) {
-        Q_EMIT closeMessageSent();
-        m_connectionOpen = false;
-    }
-    OVNotificationCenter::defaultCenter()->postNotification(QStringLiteral("TCPLostConnectionNotification"));
+    if (hopToQueue([this] { closeConnection(); }))
+        return;
+    if (m_delegate && m_delegate->isTCPConnected())
+        sendStatusMessage(int(OVProtocolStatus::connectionClose));
+    if (m_delegate)
+        m_delegate->disconnect();
+    resetSession();
+    OVNotificationCenter::defaultCenter()->postNotificationOnMainQueue(QStringLiteral("TCPLostConnectionNotification"));
+}
+
+void OVProtocolMessageHandlerImpl::closeConnectionAfterLoss()
+{
+    if (hopToQueue([this] { closeConnectionAfterLoss(); }))
+        return;
+    const bool hadSession = m_delegate && m_delegate->hasTCPSession();
+    closeConnection();
+    if (hadSession)
+        OVProtocolMessageHandlerShowConnectionLost();
+}
+
+void OVProtocolMessageHandlerImpl::reachabilityChanged(const OVNotification &)
+{
+    // A change of the network ends a session that may no longer reach its peer.
+    if (m_delegate && m_delegate->hasTCPSession())
+        closeConnectionAfterLoss();
 }

@@ -1,0 +1,154 @@
+#include "transfer/devices/OVTCPConnection.h"
+
+#include "platform/logging/OVLog.h"
+#include "transfer/devices/OVTCPConnectionDelegate.h"
+
+#include <QPointer>
+#include <QTcpSocket>
+#include <QTimer>
+#include <algorithm>
+#include <atomic>
+
+namespace {
+std::atomic<int> OVTCPConnectionCounter{0};
+// One read takes at most this much, as the peer's writes arrive; the framer collects the rest.
+constexpr qint64 OVTCPConnectionReadChunk = 9999999;
+}
+
+int OVTCPConnection::takeID()
+{
+    return OVTCPConnectionCounter.fetch_add(1);
+}
+
+int OVTCPConnection::nextID()
+{
+    return OVTCPConnectionCounter.load();
+}
+
+OVTCPConnection::OVTCPConnection(QTcpSocket *socket, OVTCPConnectionDelegate *delegate, OVTCPFramer::Limits limits,
+                                 QObject *parent)
+    : QObject(parent), m_id(takeID()), m_socket(socket), m_delegate(delegate), m_framer(limits)
+{
+    m_socket->setParent(this);
+    m_framer.onMessage = [this](const QByteArray &message) {
+        if (m_delegate)
+            m_delegate->connectionDidReceiveMessage(this, message);
+    };
+    m_framer.onFile = [this](const QString &requestID, const QByteArray &payload) {
+        if (m_delegate)
+            m_delegate->connectionDidReceiveFile(this, requestID, payload);
+    };
+    m_framer.onFailure = [this](const QString &reason) {
+        OVLog::error(QStringLiteral("connection %1: %2; closing it").arg(m_id).arg(reason));
+        QTimer::singleShot(0, this, [this, reason] { cancel(reason); });
+    };
+}
+
+OVTCPConnection::~OVTCPConnection() = default;
+
+void OVTCPConnection::start()
+{
+    OVLog::info(QStringLiteral("connection %1 will start").arg(m_id));
+    connect(m_socket, &QTcpSocket::readyRead, this, &OVTCPConnection::readAvailable);
+    connect(m_socket, &QTcpSocket::disconnected, this, [this] { cancel(QStringLiteral("closed by the peer")); });
+    connect(m_socket, &QTcpSocket::errorOccurred, this, &OVTCPConnection::socketError);
+    if (m_socket->state() == QAbstractSocket::ConnectedState) {
+        QTimer::singleShot(0, this, [this] {
+            if (m_cancelled)
+                return;
+            if (m_delegate)
+                m_delegate->didStartConnection(this);
+            readAvailable();
+        });
+    }
+}
+
+void OVTCPConnection::startConnecting(const QHostAddress &host, quint16 port, const QHostAddress &localAddress)
+{
+    connect(m_socket, &QTcpSocket::connected, this, [this] {
+        if (m_delegate)
+            m_delegate->didStartConnection(this);
+    });
+    start();
+    if (!localAddress.isNull())
+        m_socket->bind(localAddress, 0);
+    m_socket->connectToHost(host, port);
+}
+
+void OVTCPConnection::cancel(const QString &reason)
+{
+    if (m_cancelled)
+        return;
+    m_cancelled = true;
+    OVLog::info(QStringLiteral("connection %1 will end (%2)").arg(m_id).arg(reason));
+    m_socket->disconnect(this);
+    // The last word (a refusal, a close) is handed to the system before the socket goes.
+    if (m_socket->state() == QAbstractSocket::ConnectedState)
+        m_socket->flush();
+    m_socket->abort();
+    if (OVTCPConnectionDelegate *delegate = m_delegate) {
+        m_delegate = nullptr;
+        delegate->connectionDidEnd(this, reason);
+    }
+}
+
+void OVTCPConnection::send(const QByteArray &data)
+{
+    if (m_cancelled || data.isEmpty())
+        return;
+    if (m_socket->write(data) != data.size()) {
+        OVLog::error(QStringLiteral("connection %1 did fail to send %2 bytes: %3")
+                         .arg(m_id)
+                         .arg(data.size())
+                         .arg(m_socket->errorString()));
+        QTimer::singleShot(0, this, [this] { cancel(QStringLiteral("send failed")); });
+        return;
+    }
+    OVLog::debug(QStringLiteral("connection %1 did send, data: %2 bytes").arg(m_id).arg(data.size()));
+}
+
+void OVTCPConnection::setReceivingRawTransferData(bool raw, qint64 size)
+{
+    m_framer.setReceivingRawTransferData(raw, size);
+    // Outside a read a complete empty payload has no read to deliver it.
+    if (!m_feeding)
+        m_framer.feed(QByteArray());
+}
+
+QHostAddress OVTCPConnection::peerAddress() const
+{
+    return m_socket->peerAddress();
+}
+
+void OVTCPConnection::readAvailable()
+{
+    QPointer<OVTCPConnection> guard(this);
+    // Any bytes from the peer are a sign of life: a large file's JSON copy can take longer to
+    // arrive than the watchdog waits, and it carries no pings meanwhile.
+    if (m_delegate && m_socket->bytesAvailable() > 0)
+        m_delegate->restartPingListener();
+    while (guard && !m_cancelled && m_socket->bytesAvailable() > 0) {
+        const QByteArray bytes = m_socket->read(std::min(m_socket->bytesAvailable(), OVTCPConnectionReadChunk));
+        if (bytes.isEmpty())
+            break;
+        m_feeding = true;
+        const bool fine = m_framer.feed(bytes);
+        if (!guard)
+            return;
+        m_feeding = false;
+        if (!fine)
+            return;
+    }
+}
+
+void OVTCPConnection::socketError()
+{
+    if (m_socket->error() == QAbstractSocket::RemoteHostClosedError) {
+        // What is still buffered is read before the end is reported (disconnected follows).
+        readAvailable();
+        return;
+    }
+    const QString reason = m_socket->errorString();
+    OVLog::error(QStringLiteral("connection %1 did fail, error: %2").arg(m_id).arg(reason));
+    cancel(reason);
+}

@@ -1,0 +1,65 @@
+#pragma once
+
+#include "transfer/devices/OVTCPFramer.h"
+
+#include <QByteArray>
+#include <QHostAddress>
+#include <QObject>
+#include <QString>
+
+class OVTCPConnectionDelegate;
+class QTcpSocket;
+
+// One TCP connection between this device and a peer: starts it, reports its state to the
+// delegate, sends bytes as given, and cuts what arrives into protocol messages and raw payloads
+// (OVTCPFramer). The server makes one for every accepted socket, the client one for its
+// outgoing socket.
+//
+// Lives on the device connection manager's queue and is used only there; the delegate is
+// called there. Ids come from one process-wide counter that starts at 0.
+class OVTCPConnection : public QObject
+{
+    Q_OBJECT
+public:
+    // Takes the socket (an accepted one, or an unconnected one the client connects).
+    OVTCPConnection(QTcpSocket *socket, OVTCPConnectionDelegate *delegate, OVTCPFramer::Limits limits,
+                    QObject *parent = nullptr);
+    ~OVTCPConnection() override;
+
+    int id() const { return m_id; }
+    OVTCPConnectionDelegate *delegate() const { return m_delegate; }
+    // Cleared before a teardown, so the end of the socket reports nothing.
+    void setDelegate(OVTCPConnectionDelegate *delegate) { m_delegate = delegate; }
+
+    // For an accepted socket: reports it as started on the next turn and reads. For the client:
+    // connects to the host and port first.
+    void start();
+    void startConnecting(const QHostAddress &host, quint16 port, const QHostAddress &localAddress = QHostAddress());
+    // Closes the socket; the delegate (when still set) hears connectionDidEnd once.
+    void cancel(const QString &reason = QStringLiteral("closed"));
+    bool isCancelled() const { return m_cancelled; }
+    // Queues the bytes on the socket; a write error ends the connection.
+    void send(const QByteArray &data);
+
+    void setReceivingRawTransferData(bool raw, qint64 size);
+    void setRequestID(const QString &requestID) { m_framer.setRequestID(requestID); }
+    const OVTCPFramer &framer() const { return m_framer; }
+
+    QHostAddress peerAddress() const;
+
+    // The counter's next value (tests of the numbering).
+    static int nextID();
+
+private:
+    void readAvailable();
+    void socketError();
+
+    static int takeID();
+
+    int m_id;
+    QTcpSocket *m_socket;
+    OVTCPConnectionDelegate *m_delegate;
+    OVTCPFramer m_framer;
+    bool m_cancelled = false;
+    bool m_feeding = false;
+};

@@ -1,0 +1,66 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <functional>
+
+// Cuts a received TCP byte stream into protocol messages and raw file payloads.
+//
+// Outside raw mode every byte 0x04 ends a message, wherever it lies in a read: messages that
+// arrive together are all delivered, and bytes after the last 0x04 wait for the next read. In
+// raw mode exactly the announced number of bytes is the payload; what follows it in the same
+// read is read again as messages. A message longer than the message limit, or a raw size below 0
+// or above the file limit, fails the stream: nothing after that point is buffered or delivered.
+//
+// Pure and single-threaded: the connection that owns it feeds it on its queue. The callbacks run
+// synchronously inside feed(); the message callback may switch raw mode, and the bytes after
+// that message are then already counted as payload.
+struct OVTCPFramerLimits
+{
+    // Room for the Base64 copy of the largest file inside its JSON message.
+    qint64 maximumMessageBytes = 1536LL * 1024 * 1024;
+    qint64 maximumFileBytes = 1024LL * 1024 * 1024;
+};
+
+class OVTCPFramer
+{
+public:
+    using Limits = OVTCPFramerLimits;
+
+    std::function<void(const QByteArray &message)> onMessage;
+    std::function<void(const QString &requestID, const QByteArray &payload)> onFile;
+    // Every read that carried payload bytes.
+    std::function<void(qint64 bytes)> onRawChunk;
+    // The stream broke a limit; the reason is for the log.
+    std::function<void(const QString &reason)> onFailure;
+
+    explicit OVTCPFramer(Limits limits = Limits()) : m_limits(limits) {}
+
+    // Returns false once the stream has failed (now or earlier).
+    bool feed(const QByteArray &bytes);
+
+    // Raw mode for the next size bytes (switched on), or back to messages (off). A size outside
+    // the limits fails the stream. A payload of 0 bytes is complete at once.
+    void setReceivingRawTransferData(bool raw, qint64 size);
+    void setRequestID(const QString &requestID) { m_requestID = requestID; }
+
+    bool isReceivingRawTransferData() const { return m_raw; }
+    qint64 fileSizeToReach() const { return m_fileSizeToReach; }
+    qint64 fileSizeAlreadyRead() const { return m_raw ? m_buffer.size() : 0; }
+    QString requestID() const { return m_requestID; }
+    bool hasFailed() const { return m_failed; }
+    qint64 bufferedBytes() const { return m_buffer.size(); }
+    const Limits &limits() const { return m_limits; }
+
+private:
+    void fail(const QString &reason);
+    void deliverCompletedPayload();
+
+    Limits m_limits;
+    QByteArray m_buffer;
+    bool m_raw = false;
+    qint64 m_fileSizeToReach = 0;
+    QString m_requestID;
+    bool m_failed = false;
+    bool m_payloadDue = false;
+};

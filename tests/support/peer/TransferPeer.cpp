@@ -1,0 +1,197 @@
+#include "support/peer/TransferPeer.h"
+
+#include "core/OVUtilities.h"
+#include "platform/foundation/OVClock.h"
+#include "platform/foundation/OVNotificationCenter.h"
+#include "preferences/OVPreferences.h"
+#include "support/TestAppHome.h"
+#include "transfer/devices/OVDeviceConnectionManager.h"
+#include "transfer/devices/OVDeviceTransferPresenter.h"
+#include "transfer/devices/OVDeviceTransferSettings.h"
+#include "transfer/devices/OVProtocolMessageHandlerImpl.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QFileInfo>
+#include <QSocketNotifier>
+#include <cstdio>
+#include <utility>
+#include <unistd.h>
+
+namespace {
+
+// Answers connection requests when the test says so.
+class TransferPeerPresenter : public OVDeviceTransferPresenter
+{
+public:
+    std::function<void(const QString &, std::function<void(bool)>)> onRequest;
+    std::function<void(const QString &)> onEvent;
+    void showConnectionRequest(const QString &deviceName, std::function<void(bool)> answer) override
+    {
+        onRequest(deviceName, std::move(answer));
+    }
+    void showAlert(const QString &title, const QString &) override { onEvent(QStringLiteral("alert ") + title); }
+    void showSnackbar(const QString &text, const QString &) override { onEvent(QStringLiteral("snackbar ") + text); }
+    void setActivityIndicatorVisible(bool) override {}
+};
+
+TransferPeerPresenter &transferPeerPresenter()
+{
+    static TransferPeerPresenter presenter;
+    return presenter;
+}
+
+QString transferPeerOption(const QStringList &arguments, const QString &name)
+{
+    const int index = arguments.indexOf(name);
+    return index >= 0 && index + 1 < arguments.size() ? arguments.at(index + 1) : QString();
+}
+
+}
+
+TransferPeer::TransferPeer(const QStringList &arguments, QObject *parent) : QObject(parent)
+{
+    m_home = std::make_unique<TestAppHome>();
+    // The protocol's own defaults (255.255.255.255, ports 15000 and 1027): only where the network
+    // is a closed one, such as a namespace of the test.
+    if (arguments.contains(QStringLiteral("--real-network")))
+        qunsetenv("ORVANTA_TRANSFER_LOOPBACK");
+    OVPreferences *preferences = OVPreferences::sharedInstance();
+    const QString user = transferPeerOption(arguments, QStringLiteral("--user"));
+    if (!user.isEmpty())
+        preferences->setSignedInUser(user);
+    const std::pair<const char *, QString> keys[] = {
+        {"--local", OVDeviceTransferSettings::localAddressKey()},
+        {"--broadcast", OVDeviceTransferSettings::broadcastAddressKey()},
+        {"--udp-port", OVDeviceTransferSettings::udpPortKey()},
+        {"--tcp-port", OVDeviceTransferSettings::tcpPortKey()},
+    };
+    for (const auto &[option, key] : keys) {
+        const QString value = transferPeerOption(arguments, QString::fromLatin1(option));
+        if (!value.isEmpty())
+            preferences->setString(value, key);
+    }
+    m_fakeClock = arguments.contains(QStringLiteral("--fake-clock"));
+    if (m_fakeClock) {
+        m_nowMs = QDateTime::currentMSecsSinceEpoch();
+        OVClock::setTimeSource([this] { return QDateTime::fromMSecsSinceEpoch(m_nowMs.load(), Qt::UTC); });
+    }
+}
+
+TransferPeer::~TransferPeer()
+{
+    OVDeviceTransferPresenter::setCurrent(nullptr);
+    OVClock::setTimeSource({});
+}
+
+void TransferPeer::emitEvent(const QString &line)
+{
+    const QByteArray bytes = line.toUtf8() + '\n';
+    fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout);
+    fflush(stdout);
+}
+
+void TransferPeer::start()
+{
+    TransferPeerPresenter &presenter = transferPeerPresenter();
+    presenter.onEvent = [this](const QString &line) { emitEvent(line); };
+    presenter.onRequest = [this](const QString &name, std::function<void(bool)> answer) {
+        m_answer = std::move(answer);
+        emitEvent(QStringLiteral("request ") + name);
+    };
+    OVDeviceTransferPresenter::setCurrent(&presenter);
+
+    OVDeviceConnectionManager *manager = OVDeviceConnectionManager::shared();
+    OVProtocolMessageHandlerImpl *handler = manager->protocolMessageHandler();
+    connect(manager, &OVDeviceConnectionManager::discoveryHeard, this,
+            [this](const QString &address, const QString &name) { emitEvent(QStringLiteral("heard %1 %2").arg(address, name)); });
+    connect(manager, &OVDeviceConnectionManager::sessionConnectionChanged, this,
+            [this](bool has) { emitEvent(QStringLiteral("session %1").arg(has ? 1 : 0)); });
+    connect(handler, &OVProtocolMessageHandlerImpl::messageReceived, this,
+            [this](int status, const QVariantMap &) { emitEvent(QStringLiteral("status %1").arg(status)); });
+    connect(handler, &OVProtocolMessageHandlerImpl::rawPayloadReceived, this, [this](const QString &requestID, qint64 bytes) {
+        emitEvent(QStringLiteral("raw %1 %2").arg(requestID.isEmpty() ? QStringLiteral("-") : requestID).arg(bytes));
+    });
+    OVNotificationCenter *center = OVNotificationCenter::defaultCenter();
+    center->addMainQueueObserver(this, QStringLiteral("DidReceiveProtocolMessageFileNotification"), [this](const OVNotification &n) {
+        const QVariantMap message = n.userInfo.value(QStringLiteral("protocolMessage")).toMap();
+        const QByteArray data = message.value(QStringLiteral("Data")).toByteArray();
+        emitEvent(QStringLiteral("file %1 %2").arg(OVUtilities::md5FromData(data)).arg(data.size()));
+    });
+    center->addMainQueueObserver(this, QStringLiteral("TCPDidConnectedNotification"), [this](const OVNotification &n) {
+        emitEvent(QStringLiteral("connected ") + n.userInfo.value(QStringLiteral("DeviceName")).toString());
+    });
+    center->addMainQueueObserver(this, QStringLiteral("TCPLostConnectionNotification"),
+                                 [this](const OVNotification &) { emitEvent(QStringLiteral("lost")); });
+
+    m_stdin = new QSocketNotifier(STDIN_FILENO, QSocketNotifier::Read, this);
+    connect(m_stdin, &QSocketNotifier::activated, this, &TransferPeer::readCommands);
+    emitEvent(QStringLiteral("ready"));
+}
+
+void TransferPeer::readCommands()
+{
+    char buffer[4096];
+    const ssize_t n = ::read(STDIN_FILENO, buffer, sizeof buffer);
+    if (n <= 0) {
+        m_stdin->setEnabled(false);
+        QCoreApplication::quit();
+        return;
+    }
+    m_pending.append(buffer, qsizetype(n));
+    qsizetype end;
+    while ((end = m_pending.indexOf('\n')) >= 0) {
+        const QString line = QString::fromUtf8(m_pending.left(end)).trimmed();
+        m_pending.remove(0, end + 1);
+        if (!line.isEmpty())
+            runCommand(line);
+    }
+}
+
+void TransferPeer::runCommand(const QString &line)
+{
+    const QString command = line.section(QLatin1Char(' '), 0, 0);
+    const QString argument = line.section(QLatin1Char(' '), 1);
+    OVDeviceConnectionManager *manager = OVDeviceConnectionManager::shared();
+    if (command == QLatin1String("advertise")) {
+        manager->startSendingBroadcastMessagesAndCreateTCPServer();
+        manager->waitForQueue();
+        emitEvent(QStringLiteral("advertising %1").arg(manager->serverPort()));
+    } else if (command == QLatin1String("look")) {
+        manager->startConnection();
+        manager->waitForQueue();
+        emitEvent(QStringLiteral("looking"));
+    } else if (command == QLatin1String("connect")) {
+        manager->connectTCPClient(argument);
+    } else if (command == QLatin1String("accept") || command == QLatin1String("refuse")) {
+        if (auto answer = std::exchange(m_answer, {}))
+            answer(command == QLatin1String("accept"));
+        else
+            emitEvent(QStringLiteral("error no request"));
+    } else if (command == QLatin1String("send")) {
+        QFile file(argument);
+        if (!file.open(QIODevice::ReadOnly)) {
+            emitEvent(QStringLiteral("error cannot read ") + argument);
+            return;
+        }
+        manager->protocolMessageHandler()->sendFile(file.readAll(), QFileInfo(argument).fileName(), QStringLiteral("briefing"));
+    } else if (command == QLatin1String("custom")) {
+        manager->protocolMessageHandler()->sendCustomMessage(QStringLiteral("briefing"),
+                                                             {{QStringLiteral("MessageType"), QStringLiteral("1")},
+                                                              {QStringLiteral("Text"), argument}});
+    } else if (command == QLatin1String("clock")) {
+        if (!m_fakeClock) {
+            emitEvent(QStringLiteral("error no fake clock"));
+            return;
+        }
+        m_nowMs += argument.toLongLong();
+        OVClock::timeDidChange();
+        emitEvent(QStringLiteral("clock ") + argument);
+    } else if (command == QLatin1String("close")) {
+        manager->protocolMessageHandler()->closeConnection();
+    } else if (command == QLatin1String("quit")) {
+        QCoreApplication::quit();
+    } else {
+        emitEvent(QStringLiteral("error unknown command ") + command);
+    }
+}

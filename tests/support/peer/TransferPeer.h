@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QDateTime>
+#include <atomic>
+#include <QObject>
+#include <QStringList>
+#include <functional>
+#include <memory>
+
+class QSocketNotifier;
+class TestAppHome;
+
+// The second device of the transfer tests: one TCP-mode instance in a process of its own, with
+// its own app home. Reads one command a line on stdin and writes one event a line on stdout, so a
+// test drives it like a person on the other device would.
+//
+// Options: --local ADDRESS, --broadcast ADDRESS, --udp-port N, --tcp-port N, --user NAME,
+// --fake-clock (its timers then run only when told "clock MS"), --real-network (the protocol's own
+// defaults instead of the loopback ones).
+// Commands: advertise, look, connect ADDRESS, accept, refuse, send PATH, custom TEXT, clock MS,
+// close, quit.
+// Events: ready, heard ADDRESS NAME, request NAME, status N, raw REQUEST BYTES, file MD5 BYTES,
+// session 0|1, connected NAME, lost, error TEXT.
+class TransferPeer : public QObject
+{
+    Q_OBJECT
+public:
+    explicit TransferPeer(const QStringList &arguments, QObject *parent = nullptr);
+    ~TransferPeer() override;
+
+    void start();
+
+private:
+    void readCommands();
+    void runCommand(const QString &line);
+    void emitEvent(const QString &line);
+
+    std::unique_ptr<TestAppHome> m_home;
+    QSocketNotifier *m_stdin = nullptr;
+    QByteArray m_pending;
+    bool m_fakeClock = false;
+    // Read by the clock from the transfer queue: milliseconds since the epoch.
+    std::atomic<qint64> m_nowMs{0};
+    std::function<void(bool)> m_answer;
+};

@@ -1,0 +1,58 @@
+#pragma once
+
+#include "transfer/devices/OVDeviceTransferPresenter.h"
+
+#include <QByteArray>
+#include <QMutex>
+#include <QStringList>
+#include <QTcpSocket>
+#include <nlohmann/json.hpp>
+#include <functional>
+#include <optional>
+
+// Records what the transfer mode shows and answers connection requests as told.
+class TransferRecordingPresenter : public OVDeviceTransferPresenter
+{
+public:
+    TransferRecordingPresenter() { setCurrent(this); }
+    ~TransferRecordingPresenter() override { setCurrent(nullptr); }
+
+    void showConnectionRequest(const QString &deviceName, std::function<void(bool)> answer) override
+    {
+        requests << deviceName;
+        if (autoAnswer)
+            answer(*autoAnswer);
+        else
+            pendingAnswer = std::move(answer);
+    }
+    void showAlert(const QString &title, const QString &message) override { alerts << title + " / " + message; }
+    void showSnackbar(const QString &text, const QString &) override { snackbars << text; }
+    void setActivityIndicatorVisible(bool) override {}
+
+    std::optional<bool> autoAnswer = true;
+    std::function<void(bool)> pendingAnswer;
+    QStringList requests;
+    QStringList alerts;
+    QStringList snackbars;
+};
+
+// A hand-driven peer on a plain socket: sends whatever bytes a test likes and reads the
+// manager's messages.
+class TransferRawPeer
+{
+public:
+    bool connectTo(quint16 port, const QString &address = QStringLiteral("127.0.0.1"));
+    void send(const QByteArray &bytes);
+    void sendMessage(int status, const nlohmann::json &customProperties = nlohmann::json::object(), qint64 size = 0,
+                     int version = 2);
+    // The next complete message, or an empty object when none came in time.
+    nlohmann::json nextMessage(int timeoutMs = 5000);
+    // Waits for a message with this status, skipping others (pings).
+    nlohmann::json waitForStatus(int status, int timeoutMs = 5000);
+    bool waitForDisconnect(int timeoutMs = 5000);
+    bool isConnected() const { return m_socket.state() == QAbstractSocket::ConnectedState; }
+
+private:
+    QTcpSocket m_socket;
+    QByteArray m_buffer;
+};

@@ -99,6 +99,7 @@ struct DocBenchSetup
         preferences->setBool(true, QStringLiteral("tenantEnabled"));
         OVAuthenticationController::sharedAuthenticationController()->setUser(QStringLiteral("jdoe"));
         preferences->setAccessToken(QStringLiteral("token-1"));
+        preferences->setSignedInUser(QStringLiteral("jdoe"));
         preferences->setLastValidServerUrl(QStringLiteral("http://ops.example.test"));
     }
 

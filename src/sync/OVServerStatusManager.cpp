@@ -17,7 +17,9 @@
 #include "platform/logging/OVLog.h"
 #include "preferences/OVPreferences.h"
 
+#include <QCoreApplication>
 #include <QPointer>
+#include <QThread>
 #include <QTimer>
 
 namespace {
@@ -125,7 +127,7 @@ void OVServerStatusManager::requestStatus(bool keepInterval, std::function<void(
     m_requester([self, keepInterval, done = std::move(done)](std::optional<OVServerStatus> status) {
         // A requester may answer on a transfer thread; the record and the settings are kept on
         // the main queue. An answer that is no status document never clears the stored record.
-        OVDispatch::async([self, keepInterval, done, status] {
+        auto keep = [self, keepInterval, done, status] {
             if (self && status) {
                 self->setLatestServerStatus(status);
                 if (keepInterval)
@@ -133,7 +135,11 @@ void OVServerStatusManager::requestStatus(bool keepInterval, std::function<void(
             }
             if (done)
                 done(status.has_value());
-        });
+        };
+        if (QCoreApplication::instance() && QThread::currentThread() == QCoreApplication::instance()->thread())
+            keep();
+        else
+            OVDispatch::async(std::move(keep));
     });
 }
 

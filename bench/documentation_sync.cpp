@@ -31,6 +31,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
+#include <cstdio>
 #include <nlohmann/json.hpp>
 
 namespace {
@@ -52,13 +53,21 @@ struct DocBenchSetup
         qputenv("XDG_CONFIG_HOME", QFile::encodeName(home.path()));
         qputenv("ORVANTA_MANAGED_CONFIGURATION", QFile::encodeName(home.filePath("none.plist")));
         qputenv("ORVANTA_SECRET_BACKEND", "file");
-        qputenv("ORVANTA_LOG_QUIET", "1");
+        // BENCH_KEEP_HOME=1 keeps the app home and its log for a look after a failed run.
+        if (qEnvironmentVariableIntValue("BENCH_KEEP_HOME")) {
+            home.setAutoRemove(false);
+            fprintf(stderr, "app home: %s\n", qPrintable(home.path()));
+        } else {
+            qputenv("ORVANTA_LOG_QUIET", "1");
+        }
         OVPathUtilities::createOrvantaFolders();
         nlohmann::json list = nlohmann::json::array();
         for (int i = 0; i < documentCount; ++i) {
             QByteArray bytes(fileSize, '\0');
             for (int b = 0; b < fileSize; ++b)
                 bytes[b] = char((b * 31 + i) % 251);
+            // Every document's own bytes (the pattern alone repeats every 251 documents).
+            bytes.replace(0, 4, QByteArray::number(i).rightJustified(4, '0'));
             const QString version = QStringLiteral("v-%1").arg(i);
             files.insert(version, bytes);
             const std::string hash = QCryptographicHash::hash(bytes, QCryptographicHash::Md5).toHex().toStdString();
@@ -90,6 +99,7 @@ struct DocBenchSetup
         preferences->setBool(true, QStringLiteral("tenantEnabled"));
         OVAuthenticationController::sharedAuthenticationController()->setUser(QStringLiteral("jdoe"));
         preferences->setAccessToken(QStringLiteral("token-1"));
+        preferences->setSignedInUser(QStringLiteral("jdoe"));
         preferences->setLastValidServerUrl(QStringLiteral("http://ops.example.test"));
     }
 
@@ -161,9 +171,14 @@ void BM_DocumentSyncRun(benchmark::State &state)
         module.synchronize();
         TestWait::until([&end] { return end.ended; }, 600000);
         state.PauseTiming();
-        if (end.error || module.warning() || downloadedVersions() != documentCount)
-            state.SkipWithError("the synchronisation did not fetch every document");
         module.setDelegate(nullptr);
+        if (end.error || module.warning() || downloadedVersions() != documentCount) {
+            const std::string why = "the synchronisation did not fetch every document: "
+                                    + (end.error ? end.error->description().toStdString() : std::string("no error"))
+                                    + ", " + std::to_string(downloadedVersions()) + " downloaded";
+            state.SkipWithError(why.c_str());
+            break;
+        }
         state.ResumeTiming();
     }
     state.SetBytesProcessed(state.iterations() * qint64(documentCount) * fileSize);
@@ -231,8 +246,10 @@ void BM_DocumentDownloads(benchmark::State &state)
         // (one request per document) are the synchronisation's, not the transfer's.
         state.SetIterationTime(double(end.lastFileNs.load()) / 1e9);
         state.PauseTiming();
-        if (end.failures || downloadedVersions() != documentCount)
+        if (end.failures || downloadedVersions() != documentCount) {
             state.SkipWithError("a download failed");
+            break;
+        }
         state.counters["connections"] = s.server->connectionCount() - connectionsBefore;
         state.counters["first_confirmation_s"] = double(end.firstConfirmationNs.load()) / 1e9;
         state.ResumeTiming();

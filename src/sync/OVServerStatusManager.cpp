@@ -1,11 +1,15 @@
 #include "sync/OVServerStatusManager.h"
 
+#include "network/OVRequestBuilder.h"
+#include "network/OVRequestManager.h"
+#include "network/OVResponse.h"
 #include "network/OVSessionCredentials.h"
 
 #include "news/OVNotificationHandler.h"
 #include "platform/application/OVBackgroundTask.h"
 #include "platform/files/OVSafePath.h"
 #include "platform/foundation/OVClock.h"
+#include "platform/foundation/OVDispatch.h"
 #include "platform/foundation/OVNotificationCenter.h"
 #include "platform/foundation/OVPropertyList.h"
 #include "platform/foundation/OVSharedInstance.h"
@@ -13,6 +17,9 @@
 #include "platform/logging/OVLog.h"
 #include "preferences/OVPreferences.h"
 
+#include <QCoreApplication>
+#include <QPointer>
+#include <QThread>
 #include <QTimer>
 
 namespace {
@@ -38,10 +45,7 @@ void OVServerStatusManager::resetSharedServerStatusManager()
 
 OVServerStatusManager::OVServerStatusManager() : m_notificationHandler(std::make_unique<OVNotificationHandler>())
 {
-    m_requester = [](std::function<void(std::optional<OVServerStatus>)> done) {
-        OVLog::info(QStringLiteral("Server status request is not available"));
-        done(std::nullopt);
-    };
+    m_requester = &OVServerStatusManager::requestStatusFromServer;
 }
 
 OVServerStatusManager::~OVServerStatusManager() = default;
@@ -94,14 +98,48 @@ bool OVServerStatusManager::isCheckRequired() const
         && (!preferences->user().isEmpty() || !OVSessionCredentials::current()->user().isEmpty());
 }
 
-void OVServerStatusManager::requestStatus(std::function<void(bool)> done)
+void OVServerStatusManager::requestStatusFromServer(std::function<void(std::optional<OVServerStatus>)> done)
+{
+    OVLog::info(QStringLiteral("requesting server status.."));
+    auto manager = std::make_shared<OVRequestManager>();
+    manager->addWithRequest(OVRequestBuilder().checkStatusRequest(), [done = std::move(done)](OVResponse response) {
+        std::optional<OVError> error = response.validate();
+        std::optional<OVServerStatus> status;
+        if (!error) {
+            OVError reason;
+            status = OVServerStatus::fromStatusDocument(response.data().value_or(QByteArray()), &reason);
+            if (!status)
+                error = reason;
+        }
+        if (!status) {
+            OVLog::error(QStringLiteral("Check server status failed with error: %1").arg(error->description()));
+        } else {
+            OVLog::info(QStringLiteral("Check server status was successfully executed"));
+            status->setTimeStamp(OVClock::now());
+        }
+        done(status);
+    });
+}
+
+void OVServerStatusManager::requestStatus(bool keepInterval, std::function<void(bool)> done)
 {
     QPointer<OVServerStatusManager> self = this;
-    m_requester([self, done = std::move(done)](std::optional<OVServerStatus> status) {
-        if (self && status)
-            self->setLatestServerStatus(status);
-        if (done)
-            done(status.has_value());
+    m_requester([self, keepInterval, done = std::move(done)](std::optional<OVServerStatus> status) {
+        // A requester may answer on a transfer thread; the record and the settings are kept on
+        // the main queue. An answer that is no status document never clears the stored record.
+        auto keep = [self, keepInterval, done, status] {
+            if (self && status) {
+                self->setLatestServerStatus(status);
+                if (keepInterval)
+                    OVPreferences::sharedInstance()->setCheckStatusIntervalMinutes(status->checkStatusIntervalMinutes());
+            }
+            if (done)
+                done(status.has_value());
+        };
+        if (QCoreApplication::instance() && QThread::currentThread() == QCoreApplication::instance()->thread())
+            keep();
+        else
+            OVDispatch::async(std::move(keep));
     });
 }
 
@@ -112,7 +150,7 @@ void OVServerStatusManager::checkStatusWithCompletionHandler(std::function<void(
             handler(true);
         return;
     }
-    requestStatus(std::move(handler));
+    requestStatus(true, std::move(handler));
 }
 
 void OVServerStatusManager::checkServerStatusWithCompletionHandler(std::function<void(OVBackgroundFetchResult)> handler)
@@ -122,7 +160,7 @@ void OVServerStatusManager::checkServerStatusWithCompletionHandler(std::function
             handler(OVBackgroundFetchResult::NoData);
         return;
     }
-    requestStatus([handler = std::move(handler)](bool succeeded) {
+    requestStatus(true, [handler = std::move(handler)](bool succeeded) {
         if (handler)
             handler(succeeded ? OVBackgroundFetchResult::NewData : OVBackgroundFetchResult::Failed);
     });
@@ -139,7 +177,7 @@ void OVServerStatusManager::checkStatusWithBackgroundTask(const std::shared_ptr<
         return;
     }
     QPointer<OVServerStatusManager> self = this;
-    requestStatus([self, handler = std::move(handler)](bool succeeded) {
+    requestStatus(false, [self, handler = std::move(handler)](bool succeeded) {
         const bool news = succeeded && self && self->m_latestServerStatus && hasNewContent(*self->m_latestServerStatus);
         if (handler)
             handler(news);

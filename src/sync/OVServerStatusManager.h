@@ -47,15 +47,23 @@ public:
     // Calls the handler with whether the new status has new content (false on a failed request).
     void checkStatusWithBackgroundTask(const std::shared_ptr<OVBackgroundTask> &task, std::function<void(bool)> handler);
 
-    // How the status is fetched. The server exchange replaces the default, which reports a
-    // failed request.
+    // How the status is fetched: by default the first-generation "CheckStatus" request
+    // (requestStatusFromServer); tests put another in its place.
     void setStatusRequester(StatusRequester requester) { m_requester = std::move(requester); }
+
+    // One status request to the first-generation server. The completion hears the record read
+    // from the answer, stamped with now, or nothing when the request failed or the answer is no
+    // status document (a login page, a fault, a cut body); it is called once, on the transfer's
+    // thread.
+    static void requestStatusFromServer(std::function<void(std::optional<OVServerStatus>)> done);
 
 private:
     OVServerStatusManager();
     ~OVServerStatusManager() override;
     bool isCheckRequired() const;
-    void requestStatus(std::function<void(bool succeeded)> done);
+    // Fetches the status and stores it on the main queue; with keepInterval the interval the
+    // server asks for becomes the preference checkStatusIntervalMinutes.
+    void requestStatus(bool keepInterval, std::function<void(bool succeeded)> done);
 
     std::optional<OVServerStatus> m_latestServerStatus;
     std::unique_ptr<OVNotificationHandler> m_notificationHandler;

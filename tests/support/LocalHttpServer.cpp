@@ -476,6 +476,11 @@ bool LocalHttpServer::startListening(quint16 port)
                     id = ++state->connections;
                 }
                 QObject::connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+                // An answer leaves in several writes (head, body pieces). With Nagle's algorithm a
+                // short last segment waits for the client to acknowledge the one before, which the
+                // client may delay by 40 ms: answers would stall in a way a real server's do not,
+                // and any timing taken against this server would mostly measure those stalls.
+                socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
                 new Connection(this, state, socket, id, tls);
                 if (tls) {
                     auto *ssl = static_cast<QSslSocket *>(socket);

@@ -11,6 +11,7 @@
 #include "support/operator/OperatorChangesService.h"
 #include "support/operator/OperatorEnvironmentService.h"
 #include "support/operator/OperatorBriefingService.h"
+#include "support/operator/OperatorStatusService.h"
 
 #include <QFile>
 #include <QMutex>
@@ -48,6 +49,7 @@ OperatorServer::OperatorServer(const QString &tenant)
     m_changes = std::make_unique<OperatorChangesService>(m_http, m_tenant, host());
     m_environment = std::make_unique<OperatorEnvironmentService>(m_http, host(), serviceHost(QStringLiteral("environment")));
     m_briefings = std::make_unique<OperatorBriefingService>(m_http, serviceHost(QStringLiteral("briefing")));
+    m_status = std::make_unique<OperatorStatusService>(m_http, host());
     // The identity service knows the tokens its identity provider issued.
     OperatorIdentityProvider *provider = m_identityProvider.get();
     m_identity->acceptTokensWhere([provider](const QString &token) { return provider->issuedAccessTokens().contains(token); });

@@ -12,6 +12,7 @@ class OperatorEnvironmentService;
 class OperatorFirstGenService;
 class OperatorIdentityService;
 class OperatorIdentityProvider;
+class OperatorStatusService;
 class OperatorUploadService;
 
 // A fake operator server on LocalHttpServer, for tests of every exchange with the operator: the
@@ -31,7 +32,8 @@ class OperatorUploadService;
 //   server.identity().acceptUser("jdoe", "s3cret", "Jo Doe");
 //
 // The first generation's upload path (log files) answers too, and the briefing service
-// (OperatorBriefingService). Other services join as one file each in this folder.
+// (OperatorBriefingService) and the first generation's server status (OperatorStatusService).
+// Other services join as one file each in this folder.
 class OperatorServer
 {
 public:
@@ -61,6 +63,7 @@ public:
     OperatorChangesService &changes() { return *m_changes; }
     OperatorEnvironmentService &environment() { return *m_environment; }
     OperatorBriefingService &briefings() { return *m_briefings; }
+    OperatorStatusService &status() { return *m_status; }
 
     // The bytes of a fixture file below tests/data/operator/ (empty when it is missing).
     static QByteArray fixture(const QString &relativePath);
@@ -79,4 +82,5 @@ private:
     std::unique_ptr<OperatorChangesService> m_changes;
     std::unique_ptr<OperatorEnvironmentService> m_environment;
     std::unique_ptr<OperatorBriefingService> m_briefings;
+    std::unique_ptr<OperatorStatusService> m_status;
 };

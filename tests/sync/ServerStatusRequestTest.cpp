@@ -1,0 +1,144 @@
+#include "SyncFixture.h"
+#include "platform/foundation/OVNotificationCenter.h"
+#include "support/operator/OperatorStatusService.h"
+#include "sync/OVServerStatus.h"
+#include "sync/OVServerStatusManager.h"
+
+namespace {
+
+// The first-generation status request over the network, against the fake operator server's
+// "CheckStatus" action.
+class ServerStatusRequestTest : public SyncFixture
+{
+protected:
+    void SetUp() override
+    {
+        SyncFixture::SetUp();
+        preferences()->setIsOrvanta20(false);
+        preferences()->setLastValidServerUrl(OperatorServer::serverURL().toString());
+        OVNotificationCenter::defaultCenter()->addObserver(&receiver, QStringLiteral("serverStatusChanged"),
+                                                           [this](const OVNotification &) { ++posted; });
+    }
+
+    static OVServerStatusManager *manager() { return OVServerStatusManager::sharedServerStatusManager(); }
+
+    // checkStatusWithCompletionHandler's answer.
+    static bool check()
+    {
+        std::optional<bool> result;
+        manager()->checkStatusWithCompletionHandler([&result](bool succeeded) { result = succeeded; });
+        EXPECT_TRUE(TestWait::until([&result] { return result.has_value(); }, 30000));
+        TestWait::processEventsFor(30);
+        return result.value_or(false);
+    }
+
+    QObject receiver;
+    int posted = 0;
+};
+
+TEST_F(ServerStatusRequestTest, StatusFromTheServerIsStoredWithItsIntervalAndAnnouncedOnce)
+{
+    preferences()->setCheckStatusIntervalMinutes(5);
+    ASSERT_TRUE(check());
+    const std::optional<OVServerStatus> stored = OVServerStatusManager::lastServerStatus();
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(stored->newContentLibrary(), 3);
+    EXPECT_EQ(stored->newContentCrewMemo(), 1);
+    EXPECT_EQ(stored->minAppVersion(), QStringLiteral("5.2"));
+    EXPECT_EQ(stored->timeStamp(), now);
+    EXPECT_EQ(preferences()->checkStatusIntervalMinutes(), 15);
+    EXPECT_EQ(posted, 1);
+
+    // The request carries the user's credentials, the device and the test flag.
+    const QList<LocalHttpRequest> requests = server.status().requests();
+    ASSERT_EQ(requests.size(), 1);
+    EXPECT_TRUE(requests.first().path.endsWith(QLatin1String(".svc/soap")));
+    EXPECT_EQ(OperatorFirstGenService::argument(requests.first(), QStringLiteral("userName")), QStringLiteral("jdoe"));
+    EXPECT_EQ(OperatorFirstGenService::argument(requests.first(), QStringLiteral("deviceID")), preferences()->deviceId());
+    EXPECT_TRUE(OperatorFirstGenService::argument(requests.first(), QStringLiteral("isTesting")).has_value());
+
+    // The same status again changes nothing and is not announced.
+    now = now.addSecs(60);
+    ASSERT_TRUE(check());
+    EXPECT_EQ(posted, 1);
+    EXPECT_EQ(OVServerStatusManager::lastServerStatus()->timeStamp(), now.addSecs(-60));
+}
+
+TEST_F(ServerStatusRequestTest, AnswerWithoutIntervalSetsTheIntervalToZero)
+{
+    preferences()->setCheckStatusIntervalMinutes(15);
+    server.status().setStatusDocument(QByteArrayLiteral("<Answer><Status><Briefing Count=\"2\"/></Status></Answer>"));
+    ASSERT_TRUE(check());
+    EXPECT_EQ(OVServerStatusManager::lastServerStatus()->newContentBriefing(), 2);
+    EXPECT_EQ(preferences()->checkStatusIntervalMinutes(), 0);
+}
+
+TEST_F(ServerStatusRequestTest, FailedOrUnusableAnswersKeepTheStoredRecordAndTheInterval)
+{
+    OVServerStatus stored;
+    stored.setNewContentLibrary(4);
+    OVServerStatusManager::setLastServerStatus(stored);
+    preferences()->setCheckStatusIntervalMinutes(7);
+    // A small cap, so that a body beyond it need not be large.
+    preferences()->setMaximumSOAPResponseSize(1024 * 1024);
+    const QByteArray status = OperatorServer::fixture(QStringLiteral("status/status.xml"));
+    QByteArray nested;
+    for (int i = 0; i < 200000; ++i)
+        nested += "<a>";
+    const struct
+    {
+        const char *name;
+        LocalHttpResponse answer;
+    } cases[] = {
+        {"SOAP fault", OperatorFault::soapFault(905)},
+        {"server error", OperatorFault::status(500, "busy")},
+        {"login page", OperatorFault::htmlErrorPage(200)},
+        {"empty body", OperatorFault::emptyBody()},
+        {"cut status document", OperatorFault::cut(LocalHttpResponse::xml(status), status.size() / 2)},
+        {"status document cut at the source", LocalHttpResponse::xml(status.left(status.indexOf("</Status>")))},
+        {"deep nesting", LocalHttpResponse::xml(nested)},
+        {"not UTF-8", LocalHttpResponse::xml(QByteArray("<Status><Library Count=\"\xff\xfe\"/></Status>\xc3"))},
+        {"body beyond the cap", OperatorFault::hugeBody(4LL * 1024 * 1024)},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        server.status().setAnswer(c.answer);
+        EXPECT_FALSE(check());
+        ASSERT_TRUE(OVServerStatusManager::lastServerStatus());
+        EXPECT_EQ(OVServerStatusManager::lastServerStatus()->newContentLibrary(), 4);
+        EXPECT_EQ(preferences()->checkStatusIntervalMinutes(), 7);
+    }
+    EXPECT_EQ(posted, 0);
+}
+
+TEST_F(ServerStatusRequestTest, BackgroundCheckReportsNewContentAndLeavesTheInterval)
+{
+    preferences()->setCheckStatusIntervalMinutes(7);
+    std::optional<bool> news;
+    manager()->checkStatusWithBackgroundTask(nullptr, [&news](bool result) { news = result; });
+    ASSERT_TRUE(TestWait::until([&news] { return news.has_value(); }, 15000));
+    EXPECT_TRUE(*news);
+    EXPECT_EQ(OVServerStatusManager::lastServerStatus()->newContentLibrary(), 3);
+    EXPECT_EQ(preferences()->checkStatusIntervalMinutes(), 7);
+
+    // A refused request is no new content.
+    server.status().setAnswer(OperatorFault::soapFault(906));
+    news.reset();
+    manager()->checkStatusWithBackgroundTask(nullptr, [&news](bool result) { news = result; });
+    ASSERT_TRUE(TestWait::until([&news] { return news.has_value(); }, 15000));
+    EXPECT_FALSE(*news);
+}
+
+TEST_F(ServerStatusRequestTest, NoRequestWithoutServerAddressOrOnTheSecondGeneration)
+{
+    // The second generation is the one signed in with OAuth.
+    preferences()->setIsOAuthEnabled(true);
+    EXPECT_TRUE(check());
+    preferences()->setIsOAuthEnabled(false);
+    preferences()->setLastValidServerUrl(QString());
+    EXPECT_TRUE(check());
+    EXPECT_TRUE(server.status().requests().isEmpty());
+    EXPECT_EQ(posted, 0);
+}
+
+}

@@ -428,7 +428,7 @@ TEST_F(NavigationTest, NamedDestinationsOfTheOutlineResolveUpToTheThreshold)
 
 TEST_F(NavigationTest, RealFilesAgreeWithQpdfAndPdfinfo)
 {
-    for (const QString path : {QStringLiteral("/usr/share/doc/shared-mime-info/shared-mime-info-spec.pdf"),
+    for (const QString &path : {QStringLiteral("/usr/share/doc/shared-mime-info/shared-mime-info-spec.pdf"),
                                QStringLiteral("/usr/share/doc/libtasn1-doc/libtasn1.pdf")}) {
         SCOPED_TRACE(path.toStdString());
         if (!QFile::exists(path))

@@ -91,6 +91,6 @@ INSTANTIATE_TEST_SUITE_P(
         DatagramCase{"cutAt4096", QByteArray("{\"CustomProperties\":{\"DeviceName\":\"") + QByteArray(4096, 'a'), std::nullopt,
                      true},
         DatagramCase{"empty", QByteArray(), std::nullopt, true}),
-    [](const ::testing::TestParamInfo<DatagramCase> &info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<DatagramCase> &caseInfo) { return std::string(caseInfo.param.name); });
 
 }

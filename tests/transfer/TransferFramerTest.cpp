@@ -83,7 +83,7 @@ INSTANTIATE_TEST_SUITE_P(
         FramingCase{"rawStillMissingBytes", {"RAW:10\x04", "12345"}, {"RAW:10"}, {}, 5, true},
         FramingCase{"zeroBytePayloadIsCompleteAtOnce", {"RAW:0\x04" "Z\x04"}, {"RAW:0", "Z"}, {""}, 0, false},
         FramingCase{"emptyReadsChangeNothing", {"", "A", "", "\x04", ""}, {"A"}, {}, 0, false}),
-    [](const ::testing::TestParamInfo<FramingCase> &info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<FramingCase> &caseInfo) { return std::string(caseInfo.param.name); });
 
 TEST_F(TransferFraming, OutOfLimitSizesAndMessagesFailTheStreamAndKeepNothing)
 {

@@ -108,7 +108,7 @@ INSTANTIATE_TEST_SUITE_P(
         ReadingCase{"boolInstanceIsText", R"({"InstanceID":false})", 0, 0, 0, "", false, "false"},
         ReadingCase{"notAnObject", R"([1,2,3])", 0, 0, 0, "", false, ""},
         ReadingCase{"versionAsText", R"({"Version":"1"})", 0, 0, 1, "", false, ""}),
-    [](const ::testing::TestParamInfo<ReadingCase> &info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<ReadingCase> &caseInfo) { return std::string(caseInfo.param.name); });
 
 TEST_F(TransferProtocolMessage, DictionaryFormCarriesBytesAndRenderedProperties)
 {

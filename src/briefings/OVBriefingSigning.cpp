@@ -10,6 +10,7 @@
 #include "model/Briefing.h"
 #include "model/BriefingDocument.h"
 #include "model/BriefingSection.h"
+#include "network/OVServerTrust.h"
 #include "platform/foundation/OVMainThread.h"
 #include "platform/foundation/OVUserDefaults.h"
 #include "platform/logging/OVLog.h"
@@ -22,31 +23,6 @@
 #include <QFileInfo>
 
 namespace {
-
-QList<QByteArray> briefingSigningCertificatesFromValue(const QVariant &value)
-{
-    QStringList entries;
-    if (value.typeId() == QMetaType::QStringList || value.typeId() == QMetaType::QVariantList) {
-        for (const QVariant &entry : value.toList())
-            entries << entry.toString();
-    } else if (value.isValid()) {
-        entries << value.toString();
-    }
-    QList<QByteArray> certificates;
-    for (const QString &entry : entries) {
-        if (entry.contains(QLatin1String("-----BEGIN"))) {
-            certificates << entry.toUtf8();
-            continue;
-        }
-        QFile file(entry);
-        if (!file.open(QIODevice::ReadOnly) || file.size() > 1024 * 1024) {
-            OVLog::warning(QStringLiteral("Configured signing certificate file cannot be read: %1").arg(entry));
-            continue;
-        }
-        certificates << file.readAll();
-    }
-    return certificates;
-}
 
 ArincLegalSign *briefingSigningFirstLegalSign(BriefingDocument *document)
 {
@@ -196,10 +172,5 @@ bool OVBriefingSigning::varifySignatureWithDocument(BriefingDocument *document, 
 
 QList<QByteArray> OVBriefingSigning::trustedCertificates()
 {
-    QList<QByteArray> certificates;
-    if (const std::optional<QVariantMap> managed = OVUserDefaults::managedConfiguration())
-        certificates += briefingSigningCertificatesFromValue(managed->value(trustedCertificatesKey()));
-    certificates += briefingSigningCertificatesFromValue(
-        OVUserDefaults::standardUserDefaults()->objectForKey(trustedCertificatesKey()));
-    return certificates;
+    return OVServerTrust::configuredPEMTexts(trustedCertificatesKey());
 }

@@ -638,3 +638,30 @@ QUrl OVUtilities::htmlZipStyleURLForResource(const QString &name, const QString 
         result = QUrl::fromLocalFile(candidate);
     return result;
 }
+
+bool OVUtilities::jsonNestingWithin(const QByteArray &json, int limit)
+{
+    int depth = 0;
+    bool inString = false;
+    bool escaped = false;
+    for (const char c : json) {
+        if (inString) {
+            if (escaped)
+                escaped = false;
+            else if (c == '\\')
+                escaped = true;
+            else if (c == '"')
+                inString = false;
+            continue;
+        }
+        if (c == '"') {
+            inString = true;
+        } else if (c == '[' || c == '{') {
+            if (++depth > limit)
+                return false;
+        } else if (c == ']' || c == '}') {
+            --depth;
+        }
+    }
+    return true;
+}

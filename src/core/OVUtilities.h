@@ -26,6 +26,9 @@ public:
 
     // Files. "Item" is a file or a folder with everything below it.
     static bool copyFile(const QString &source, const QString &destination, bool overwrite);
+    // False when JSON text nests arrays and objects deeper than limit (strings skipped), so a
+    // parser that recurses is never handed a document that would exhaust the stack.
+    static bool jsonNestingWithin(const QByteArray &json, int limit);
     // Renames; where the file system refuses (another device), copies and removes the source.
     // Overwriting replaces an existing file by a file (a link by a link) in one step; an existing
     // folder, or an item of another kind than the source, is never replaced (false).

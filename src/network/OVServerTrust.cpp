@@ -9,7 +9,7 @@
 
 namespace {
 
-QList<QSslCertificate> certificatesFromValue(const QVariant &value)
+QList<QByteArray> pemTextsFromValue(const QVariant &value)
 {
     QStringList entries;
     if (value.typeId() == QMetaType::QStringList || value.typeId() == QMetaType::QVariantList) {
@@ -18,25 +18,20 @@ QList<QSslCertificate> certificatesFromValue(const QVariant &value)
     } else if (value.isValid()) {
         entries << value.toString();
     }
-    QList<QSslCertificate> certificates;
+    QList<QByteArray> texts;
     for (const QString &entry : entries) {
-        QByteArray pem;
         if (entry.contains(QLatin1String("-----BEGIN"))) {
-            pem = entry.toUtf8();
-        } else {
-            QFile file(entry);
-            if (!file.open(QIODevice::ReadOnly)) {
-                OVLog::warning(QStringLiteral("Configured certificate file cannot be read: %1").arg(entry));
-                continue;
-            }
-            pem = file.readAll();
+            texts << entry.toUtf8();
+            continue;
         }
-        const QList<QSslCertificate> parsed = QSslCertificate::fromData(pem, QSsl::Pem);
-        if (parsed.isEmpty())
-            OVLog::warning(QStringLiteral("Configured certificate is not a PEM certificate: %1").arg(entry.left(60)));
-        certificates += parsed;
+        QFile file(entry);
+        if (!file.open(QIODevice::ReadOnly) || file.size() > 1024 * 1024) {
+            OVLog::warning(QStringLiteral("Configured certificate file cannot be read: %1").arg(entry));
+            continue;
+        }
+        texts << file.readAll();
     }
-    return certificates;
+    return texts;
 }
 
 bool isChainError(QSslError::SslError error)
@@ -77,12 +72,25 @@ OVServerTrust::OVServerTrust()
                            .arg(retired.join(QStringLiteral(", "))));
 }
 
+QList<QByteArray> OVServerTrust::configuredPEMTexts(const QString &key)
+{
+    QList<QByteArray> texts;
+    if (const std::optional<QVariantMap> managed = OVUserDefaults::managedConfiguration())
+        texts += pemTextsFromValue(managed->value(key));
+    texts += pemTextsFromValue(OVUserDefaults::standardUserDefaults()->objectForKey(key));
+    return texts;
+}
+
 QList<QSslCertificate> OVServerTrust::certificatesForKey(const QString &key)
 {
     QList<QSslCertificate> certificates;
-    if (const std::optional<QVariantMap> managed = OVUserDefaults::managedConfiguration())
-        certificates += certificatesFromValue(managed->value(key));
-    certificates += certificatesFromValue(OVUserDefaults::standardUserDefaults()->objectForKey(key));
+    for (const QByteArray &pem : configuredPEMTexts(key)) {
+        const QList<QSslCertificate> parsed = QSslCertificate::fromData(pem, QSsl::Pem);
+        if (parsed.isEmpty())
+            OVLog::warning(QStringLiteral("Configured certificate is not a PEM certificate: %1")
+                               .arg(QString::fromUtf8(pem.left(60))));
+        certificates += parsed;
+    }
     return certificates;
 }
 

@@ -29,6 +29,9 @@ public:
     QList<QSslError> ignorableErrors(const QList<QSslError> &errors, const QSslCertificate &peerCertificate) const;
     // A sentence for the user naming what was wrong with the server's certificate.
     static QString describe(const QList<QSslError> &errors, const QString &host);
+    // The PEM texts a setting holds, from the managed configuration and then the user defaults:
+    // each entry a PEM text or the path of a PEM file (files over 1 MiB are passed over).
+    static QList<QByteArray> configuredPEMTexts(const QString &key);
 
 private:
     OVServerTrust();

@@ -435,28 +435,8 @@ std::optional<nlohmann::json> OVSynchronizer::parseMetadataJSON(const QByteArray
     if (data.size() > metadataSizeLimit)
         return fail(OVLocalizedString("The metadata is larger than %1 bytes").arg(metadataSizeLimit));
     // Refuse deep nesting before the parser builds it.
-    int depth = 0;
-    bool inString = false;
-    bool escaped = false;
-    for (const char c : data) {
-        if (inString) {
-            if (escaped)
-                escaped = false;
-            else if (c == '\\')
-                escaped = true;
-            else if (c == '"')
-                inString = false;
-            continue;
-        }
-        if (c == '"') {
-            inString = true;
-        } else if (c == '[' || c == '{') {
-            if (++depth > metadataDepthLimit)
-                return fail(OVLocalizedString("The metadata is nested too deeply"));
-        } else if (c == ']' || c == '}') {
-            --depth;
-        }
-    }
+    if (!OVUtilities::jsonNestingWithin(data, metadataDepthLimit))
+        return fail(OVLocalizedString("The metadata is nested too deeply"));
     nlohmann::json document = nlohmann::json::parse(data.constBegin(), data.constEnd(), nullptr, false);
     if (document.is_discarded())
         return fail(OVLocalizedString("The metadata is not valid JSON"));

@@ -1,38 +1,12 @@
 #include "transfer/devices/OVProtocolJson.h"
 
+#include "core/OVUtilities.h"
+
 #include <QVariantList>
 #include <cmath>
 #include <limits>
 
 namespace {
-
-// Depth of arrays and objects outside strings; true while it stays within the limit.
-bool OVProtocolJsonDepthWithin(const QByteArray &bytes, int limit)
-{
-    int depth = 0;
-    bool inString = false;
-    bool escaped = false;
-    for (const char c : bytes) {
-        if (inString) {
-            if (escaped)
-                escaped = false;
-            else if (c == '\\')
-                escaped = true;
-            else if (c == '"')
-                inString = false;
-            continue;
-        }
-        if (c == '"') {
-            inString = true;
-        } else if (c == '[' || c == '{') {
-            if (++depth > limit)
-                return false;
-        } else if (c == ']' || c == '}') {
-            --depth;
-        }
-    }
-    return true;
-}
 
 qint64 OVProtocolJsonClampedInteger(double value)
 {
@@ -49,7 +23,7 @@ qint64 OVProtocolJsonClampedInteger(double value)
 
 std::optional<nlohmann::json> OVProtocolJson::parse(const QByteArray &bytes, QString *errorText)
 {
-    if (!OVProtocolJsonDepthWithin(bytes, maximumDepth)) {
+    if (!OVUtilities::jsonNestingWithin(bytes, maximumDepth)) {
         if (errorText)
             *errorText = QStringLiteral("JSON nested deeper than %1 levels").arg(maximumDepth);
         return std::nullopt;

@@ -14,22 +14,7 @@ OperatorDocumentService::OperatorDocumentService(LocalHttpServer &http, const QS
     m_http.addRoute(LocalHttpRoute::regex("GET", QStringLiteral("/documents/([^/]+)/versions/([^/]+)/download"))
                         .onHost(m_host)
                         .handle([this](const LocalHttpRequest &request) {
-                            const QString document = request.pathCaptures.value(0);
-                            const QString version = request.pathCaptures.value(1);
-                            QMutexLocker locker(&m_mutex);
-                            ++m_downloads[version];
-                            m_downloadOrder.append(version);
-                            auto scripted = m_scripted.find(version);
-                            if (scripted != m_scripted.end() && scripted->times != 0) {
-                                const LocalHttpResponse response = scripted->response;
-                                if (scripted->times > 0 && --scripted->times == 0)
-                                    m_scripted.erase(scripted);
-                                return response;
-                            }
-                            const auto file = m_files.constFind(document + QLatin1Char('/') + version);
-                            if (file == m_files.constEnd())
-                                return LocalHttpResponse::notFound();
-                            return LocalHttpResponse::bytes(*file);
+                            return m_files.serve(request.pathCaptures.value(0), request.pathCaptures.value(1));
                         }));
     m_http.addRoute(LocalHttpRoute::exact("GET", QStringLiteral("/confirmations")).onHost(m_host).handle([this](const LocalHttpRequest &) {
         QMutexLocker locker(&m_mutex);
@@ -77,32 +62,27 @@ QString OperatorDocumentService::lastFoldersQuery() const
 
 void OperatorDocumentService::addFile(const QString &documentID, const QString &versionID, const QByteArray &bytes)
 {
-    QMutexLocker locker(&m_mutex);
-    m_files.insert(documentID + QLatin1Char('/') + versionID, bytes);
+    m_files.addFile(documentID, versionID, bytes);
 }
 
 void OperatorDocumentService::answerDownload(const QString &versionID, const LocalHttpResponse &response, int times)
 {
-    QMutexLocker locker(&m_mutex);
-    m_scripted.insert(versionID, {response, times});
+    m_files.answerDownload(versionID, response, times);
 }
 
 int OperatorDocumentService::downloads(const QString &versionID) const
 {
-    QMutexLocker locker(&m_mutex);
-    return m_downloads.value(versionID);
+    return m_files.downloads(versionID);
 }
 
 int OperatorDocumentService::downloadCount() const
 {
-    QMutexLocker locker(&m_mutex);
-    return m_downloadOrder.size();
+    return m_files.downloadCount();
 }
 
 QStringList OperatorDocumentService::downloadedVersions() const
 {
-    QMutexLocker locker(&m_mutex);
-    return m_downloadOrder;
+    return m_files.downloadedVersions();
 }
 
 void OperatorDocumentService::addConfirmation(const QJsonObject &record)

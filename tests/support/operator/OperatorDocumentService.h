@@ -1,6 +1,7 @@
 #pragma once
 
 #include "support/LocalHttpServer.h"
+#include "support/operator/OperatorVersionFiles.h"
 
 #include <QByteArray>
 #include <QHash>
@@ -69,7 +70,7 @@ private:
     std::optional<LocalHttpResponse> m_folders;
     int m_folderRequests = 0;
     QString m_lastFoldersQuery;
-    QHash<QString, QByteArray> m_files; // "<document>/<version>"
+    OperatorVersionFiles m_files; // by "<document>/<version>"
     struct Scripted
     {
         LocalHttpResponse response;
@@ -77,15 +78,12 @@ private:
     };
     LocalHttpResponse scriptedOr(QHash<QString, Scripted> &scripted, const QString &key,
                                  const QHash<QString, QByteArray> &files);
-    QHash<QString, Scripted> m_scripted; // by version
     QHash<QString, QByteArray> m_legacyFiles;
     QHash<QString, Scripted> m_legacyScripted;
     QList<LocalHttpRequest> m_legacyRequests;
     QHash<QString, QByteArray> m_networkFiles;
     QHash<QString, Scripted> m_networkScripted;
     QList<LocalHttpRequest> m_networkRequests;
-    QHash<QString, int> m_downloads;
-    QStringList m_downloadOrder;
     QList<QJsonObject> m_confirmations;
     std::optional<LocalHttpResponse> m_confirmationsAnswer;
     std::optional<LocalHttpResponse> m_confirmationAnswer;

@@ -13,21 +13,7 @@ OperatorSystemFileService::OperatorSystemFileService(LocalHttpServer &http, cons
     m_http.addRoute(LocalHttpRoute::regex("GET", QStringLiteral("/system-files/([^/]+)/versions/([^/]+)/download"))
                         .onHost(m_host)
                         .handle([this](const LocalHttpRequest &request) {
-                            const QString file = request.pathCaptures.value(0);
-                            const QString version = request.pathCaptures.value(1);
-                            QMutexLocker locker(&m_mutex);
-                            ++m_downloads[version];
-                            auto scripted = m_scripted.find(version);
-                            if (scripted != m_scripted.end() && scripted->times != 0) {
-                                const LocalHttpResponse response = scripted->response;
-                                if (scripted->times > 0 && --scripted->times == 0)
-                                    m_scripted.erase(scripted);
-                                return response;
-                            }
-                            const auto bytes = m_files.constFind(file + QLatin1Char('/') + version);
-                            if (bytes == m_files.constEnd())
-                                return LocalHttpResponse::notFound();
-                            return LocalHttpResponse::bytes(*bytes);
+                            return m_files.serve(request.pathCaptures.value(0), request.pathCaptures.value(1));
                         }));
 }
 
@@ -56,29 +42,22 @@ QString OperatorSystemFileService::lastListQuery() const
 
 void OperatorSystemFileService::addFile(const QString &fileID, const QString &versionID, const QByteArray &bytes)
 {
-    QMutexLocker locker(&m_mutex);
-    m_files.insert(fileID + QLatin1Char('/') + versionID, bytes);
+    m_files.addFile(fileID, versionID, bytes);
 }
 
 void OperatorSystemFileService::answerDownload(const QString &versionID, const LocalHttpResponse &response, int times)
 {
-    QMutexLocker locker(&m_mutex);
-    m_scripted.insert(versionID, {response, times});
+    m_files.answerDownload(versionID, response, times);
 }
 
 int OperatorSystemFileService::downloads(const QString &versionID) const
 {
-    QMutexLocker locker(&m_mutex);
-    return m_downloads.value(versionID);
+    return m_files.downloads(versionID);
 }
 
 int OperatorSystemFileService::downloadCount() const
 {
-    QMutexLocker locker(&m_mutex);
-    int total = 0;
-    for (int count : m_downloads)
-        total += count;
-    return total;
+    return m_files.downloadCount();
 }
 
 QByteArray OperatorSystemFileService::fileEntry(const QString &fileID, const QString &type, const QString &name,

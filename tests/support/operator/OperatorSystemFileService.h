@@ -1,6 +1,7 @@
 #pragma once
 
 #include "support/LocalHttpServer.h"
+#include "support/operator/OperatorVersionFiles.h"
 
 #include <QByteArray>
 #include <QHash>
@@ -49,12 +50,5 @@ private:
     std::optional<LocalHttpResponse> m_list;
     int m_listRequests = 0;
     QString m_lastListQuery;
-    QHash<QString, QByteArray> m_files; // "<file>/<version>"
-    struct Scripted
-    {
-        LocalHttpResponse response;
-        int times = -1;
-    };
-    QHash<QString, Scripted> m_scripted; // by version
-    QHash<QString, int> m_downloads;
+    OperatorVersionFiles m_files; // by "<file>/<version>"
 };

@@ -67,13 +67,15 @@ TEST_F(TransferRequestAlert, OpensOverWhatIsShownWithThePeerNameAsPlainText)
     }
     EXPECT_TRUE(plainLabelFound);
 
-    const QString shots = QDir::temp().filePath(QStringLiteral("orvanta-transfer-shots"));
-    QDir().mkpath(shots);
+    // Grabbed in both themes; kept for a look when ORVANTA_SCREENSHOT_DIR names a folder.
+    const QString shots = qEnvironmentVariable("ORVANTA_SCREENSHOT_DIR");
     OVThemeManager *themes = OVThemeManager::sharedThemeManager();
     for (const char *theme : {"first", "second"}) {
         QCoreApplication::processEvents();
-        EXPECT_FALSE(request->grab().toImage().isNull());
-        request->grab().save(QDir(shots).filePath(QStringLiteral("connection-request-%1.png").arg(QLatin1String(theme))));
+        const QImage image = request->grab().toImage();
+        EXPECT_FALSE(image.isNull());
+        if (!shots.isEmpty())
+            image.save(QDir(shots).filePath(QStringLiteral("connection-request-%1.png").arg(QLatin1String(theme))));
         themes->nextTheme();
     }
 

@@ -6,6 +6,7 @@
 #include "pdf/PVDocument.h"
 #include "pdf/PVDocumentProvider.h"
 #include "platform/foundation/OVNotificationCenter.h"
+#include "platform/foundation/OVPropertyList.h"
 
 #include "support/PDFFixtureBuilder.h"
 #include "support/TestAppHome.h"
@@ -382,8 +383,8 @@ TEST_F(AnnotationsTest, MemoryDocumentsGrowTheirOwnCopyAndHandItBack)
 
 TEST_F(AnnotationsTest, SaveModesDecideWhereAnnotationsGo)
 {
-    // An encrypted file cannot take an update: mode 3 keeps it as it was and succeeds (the side
-    // file alone), mode 2 declines without an error.
+    // An encrypted file cannot take an update: mode 3 keeps it as it was and writes the side file
+    // alone, mode 2 declines without an error.
     const QString plain = write("plain.pdf", annotatedPDF());
     const QString encrypted = QDir(appHome().rootPath()).filePath("encrypted.pdf");
     ASSERT_TRUE(PDFFixtureBuilder::runQpdf({"--encrypt", "", "owner", "256", "--", plain, encrypted}));
@@ -401,7 +402,18 @@ TEST_F(AnnotationsTest, SaveModesDecideWhereAnnotationsGo)
         EXPECT_EQ(provider->saveChangedAnnotationsWithError(&error), mode == 3);
         EXPECT_TRUE(error.domain().isEmpty());
         EXPECT_EQ(annotationsTestReadAll(encrypted), before);
-        EXPECT_TRUE(square->isDirty());
+        EXPECT_EQ(square->isDirty(), mode == 2);
+        if (mode == 3) {
+            EXPECT_TRUE(QFileInfo::exists(provider->annotationParser()->fileAnnotationProvider()->annotationsPath()));
+            // Opened again, the page comes from the side file with the square after the file's own.
+            auto reopened = PVDocument::documentWithURL(QUrl::fromLocalFile(encrypted));
+            reopened->setAnnotationSaveMode(3);
+            const auto annotations = reopened->documentProviders().value(0)->annotationParser()->annotationsForPage(0, PVAnnotationTypeAll);
+            ASSERT_EQ(annotations.size(), 5);
+            EXPECT_EQ(annotations.last()->typeString(), "Square");
+            EXPECT_EQ(annotations.last()->boundingBox(), QRectF(20, 20, 60, 30));
+            EXPECT_FALSE(annotations.last()->isDirty());
+        }
     }
 
     // A read-only file cannot embed; mode 1 still saves (to the side file), mode 0 never.
@@ -415,4 +427,111 @@ TEST_F(AnnotationsTest, SaveModesDecideWhereAnnotationsGo)
     document->setAnnotationSaveMode(0);
     EXPECT_FALSE(provider->saveChangedAnnotationsWithError());
     QFile::setPermissions(plain, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+}
+
+TEST_F(AnnotationsTest, SideFileKeepsAnnotationsBesideTheUntouchedPDF)
+{
+    const QString path = write("side.pdf", annotatedPDF());
+    const QByteArray before = annotationsTestReadAll(path);
+    QString sidePath;
+    {
+        auto document = PVDocument::documentWithURL(QUrl::fromLocalFile(path));
+        document->setAnnotationSaveMode(1);
+        PVAnnotationParser *parser = document->documentProviders().value(0)->annotationParser();
+        const QList<PVAnnotationRef> existing = parser->annotationsForPage(0, PVAnnotationTypeAll);
+        ASSERT_EQ(existing.size(), 4);
+        auto square = std::make_shared<PVShapeAnnotation>();
+        square->setBoundingBox(QRectF(20, 20, 60, 30));
+        square->setColor(Qt::red);
+        square->setContents("Check (this)");
+        ASSERT_TRUE(parser->addAnnotations({square}, 0));
+        existing.first()->setDeleted(true);  // the link
+
+        OVError error;
+        ASSERT_TRUE(parser->saveAnnotationsWithError(&error)) << error.description().toStdString();
+        EXPECT_TRUE(error.domain().isEmpty());
+        EXPECT_EQ(annotationsTestReadAll(path), before);
+        sidePath = parser->fileAnnotationProvider()->annotationsPath();
+        EXPECT_EQ(QFileInfo(sidePath).fileName(), "annotations_0.zazuveda");
+        EXPECT_EQ(QFileInfo(sidePath).absolutePath(), QFileInfo(document->dataFolderPath()).absoluteFilePath());
+        EXPECT_TRUE(QFileInfo::exists(sidePath));
+        EXPECT_FALSE(square->isDirty());
+        EXPECT_TRUE(parser->dirtyAnnotations().isEmpty());
+        // No temporary file is left beside it.
+        EXPECT_EQ(QDir(QFileInfo(sidePath).absolutePath()).entryList(QDir::Files), QStringList({"annotations_0.zazuveda"}));
+    }
+
+    // Opened again in mode 1 the page is the side file's: the link is gone, the square is back.
+    auto reopened = PVDocument::documentWithURL(QUrl::fromLocalFile(path));
+    reopened->setAnnotationSaveMode(1);
+    const auto annotations = reopened->documentProviders().value(0)->annotationParser()->annotationsForPage(0, PVAnnotationTypeAll);
+    QStringList kinds;
+    for (const PVAnnotationRef &annotation : annotations)
+        kinds << annotation->typeString();
+    EXPECT_EQ(kinds, QStringList({"Highlight", "Popup", "Square", "Square"}));
+    ASSERT_EQ(annotations.size(), 4);
+    EXPECT_EQ(annotations.last()->boundingBox(), QRectF(20, 20, 60, 30));
+    EXPECT_EQ(annotations.last()->color(), QColor(Qt::red));
+    EXPECT_EQ(annotations.last()->contents(), "Check (this)");
+    EXPECT_EQ(annotations.last()->page(), 0u);
+    EXPECT_FALSE(annotations.last()->isDirty());
+
+    // Mode 2 never reads it; a damaged side file is refused and the PDF's own annotations show.
+    auto embedded = PVDocument::documentWithURL(QUrl::fromLocalFile(path));
+    embedded->setAnnotationSaveMode(2);
+    EXPECT_EQ(embedded->documentProviders().value(0)->annotationParser()->annotationsForPage(0, PVAnnotationTypeAll).size(), 4);
+    for (const QByteArray &damaged : {QByteArray("bplist00garbage"), OVPropertyList::write(QVariantMap{{"root", QVariantList{1}}},
+                                                                                          OVPropertyList::Format::Binary)}) {
+        write(QDir(appHome().rootPath()).relativeFilePath(sidePath), damaged);
+        auto document = PVDocument::documentWithURL(QUrl::fromLocalFile(path));
+        document->setAnnotationSaveMode(1);
+        PVFileAnnotationProvider *provider = document->documentProviders().value(0)->annotationParser()->fileAnnotationProvider();
+        OVError error;
+        EXPECT_FALSE(provider->loadAnnotationsWithError(&error));
+        EXPECT_EQ(error.code(), 400);
+        EXPECT_EQ(provider->annotationsForPage(0).size(), 4);
+    }
+}
+
+TEST_F(AnnotationsTest, FailedSideFileWriteKeepsAnnotationsDirty)
+{
+    const QString path = write("blocked.pdf", annotatedPDF());
+    const QString blocker = write("blocker", "a file, not a folder");
+    const QString readOnly = QDir(appHome().rootPath()).filePath("read-only");
+    ASSERT_TRUE(QDir().mkpath(readOnly));
+    QFile::setPermissions(readOnly, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+    QStringList places{QDir(blocker).filePath("annotations.zazuveda")};
+    // (A superuser writes into read-only folders too.)
+    if (!QFileInfo(readOnly).isWritable())
+        places << QDir(readOnly).filePath("annotations.zazuveda");
+    for (const QString &place : std::as_const(places)) {
+        SCOPED_TRACE(place.toStdString());
+        auto document = PVDocument::documentWithURL(QUrl::fromLocalFile(path));
+        document->setAnnotationSaveMode(1);
+        PVAnnotationParser *parser = document->documentProviders().value(0)->annotationParser();
+        parser->fileAnnotationProvider()->setAnnotationsPath(place);
+        auto square = std::make_shared<PVShapeAnnotation>();
+        square->setBoundingBox(QRectF(20, 20, 60, 30));
+        ASSERT_TRUE(parser->addAnnotations({square}, 0));
+
+        OVError error;
+        EXPECT_FALSE(parser->saveAnnotationsWithError(&error));
+        EXPECT_EQ(error.domain(), PVErrorDomain());
+        EXPECT_EQ(error.code(), 410);
+        EXPECT_TRUE(square->isDirty());
+        EXPECT_EQ(parser->dirtyAnnotations().value(0), QList<PVAnnotationRef>({square}));
+        EXPECT_FALSE(QFileInfo::exists(place));
+
+        // Once the place can take it, the same annotations save.
+        const QString free = QDir(appHome().rootPath()).filePath("free.zazuveda");
+        {
+            // A new path reloads the cache, so the pending square moves over by hand.
+            parser->fileAnnotationProvider()->setAnnotationsPath(free);
+            ASSERT_TRUE(parser->addAnnotations({square}, 0));
+        }
+        EXPECT_TRUE(parser->saveAnnotationsWithError(&error));
+        EXPECT_FALSE(square->isDirty());
+        QFile::remove(free);
+    }
+    QFile::setPermissions(readOnly, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
 }

@@ -199,6 +199,59 @@ std::optional<QVariantMap> PVAnnotation::migrateExternalRepresentation(const QVa
     return migrated;
 }
 
+std::shared_ptr<PVValueTransformer> PVAnnotation::transformerForKey(const QString &key) const
+{
+    static const auto rectFromList = [](const QVariant &value) -> QVariant {
+        if (value.typeId() == QMetaType::QRectF)
+            return value;
+        const QVariantList numbers = value.toList();
+        if (numbers.size() != 4)
+            return {};
+        return QRectF(numbers.at(0).toDouble(), numbers.at(1).toDouble(), numbers.at(2).toDouble(), numbers.at(3).toDouble());
+    };
+    static const auto listFromRect = [](const QVariant &value) -> QVariant {
+        const QRectF rect = value.toRectF();
+        return QVariantList{rect.x(), rect.y(), rect.width(), rect.height()};
+    };
+    static const auto colors = PVValueTransformer::reversibleTransformerWithForwardBlock(
+        [](const QVariant &value) -> QVariant {
+            if (value.typeId() == QMetaType::QColor)
+                return value;
+            const QVariantList parts = value.toList();
+            if (parts.size() != 4)
+                return {};
+            return QColor::fromRgbF(float(parts.at(0).toDouble()), float(parts.at(1).toDouble()), float(parts.at(2).toDouble()),
+                                    float(parts.at(3).toDouble()));
+        },
+        [](const QVariant &value) -> QVariant {
+            if (!value.value<QColor>().isValid())
+                return {};
+            const QColor color = value.value<QColor>().toRgb();
+            return QVariantList{color.redF(), color.greenF(), color.blueF(), color.alphaF()};
+        });
+    static const auto rect = PVValueTransformer::reversibleTransformerWithForwardBlock(rectFromList, listFromRect);
+    static const auto rects = PVValueTransformer::reversibleTransformerWithForwardBlock(
+        [](const QVariant &value) -> QVariant {
+            QVariantList out;
+            for (const QVariant &item : value.toList())
+                out << rectFromList(item);
+            return out;
+        },
+        [](const QVariant &value) -> QVariant {
+            QVariantList out;
+            for (const QVariant &item : value.toList())
+                out << listFromRect(item);
+            return out;
+        });
+    if (key == QLatin1String("color") || key == QLatin1String("fillColor"))
+        return colors;
+    if (key == QLatin1String("boundingBox"))
+        return rect;
+    if (key == QLatin1String("rects"))
+        return rects;
+    return PVModel::transformerForKey(key);
+}
+
 QVariant PVAnnotation::valueForKey(const QString &key) const
 {
     auto nullable = [](const QVariant &value, bool isNull) { return isNull ? PVModel::nullMarker() : value; };

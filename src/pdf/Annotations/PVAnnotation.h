@@ -95,6 +95,8 @@ public:
     quint64 modelVersion() const override { return 3; }
     std::optional<QVariantMap> migrateExternalRepresentation(const QVariantMap &representation, const QString &format,
                                                              quint64 fromVersion) const override;
+    // Colours and rectangles are kept in archives as lists of numbers.
+    std::shared_ptr<PVValueTransformer> transformerForKey(const QString &key) const override;
     QVariant valueForKey(const QString &key) const override;
     void setValueForKey(const QVariant &value, const QString &key) override;
 

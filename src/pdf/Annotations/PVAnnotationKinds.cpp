@@ -10,11 +10,23 @@
 
 #include <mutex>
 
+namespace {
+
+// The plain annotation as side files and copies make it by name.
+class PVAnnotationKindsPlainAnnotation : public PVAnnotation
+{
+public:
+    PVAnnotationKindsPlainAnnotation() : PVAnnotation(PVAnnotationTypeUndefined) {}
+};
+
+} // namespace
+
 void PVRegisterAnnotationClasses()
 {
     static std::once_flag once;
     std::call_once(once, [] {
         qRegisterMetaType<PVAnnotationRef>();
+        PVRegisterModelClass<PVAnnotationKindsPlainAnnotation>(QStringLiteral("PVAnnotation"));
         PVRegisterModelClass<PVLinkAnnotation>(QStringLiteral("PVLinkAnnotation"), QStringLiteral("PVAnnotation"));
         PVRegisterModelClass<PVHighlightAnnotation>(QStringLiteral("PVHighlightAnnotation"), QStringLiteral("PVAnnotation"));
         PVRegisterModelClass<PVShapeAnnotation>(QStringLiteral("PVShapeAnnotation"), QStringLiteral("PVAnnotation"));

@@ -8,9 +8,29 @@
 #include "pdf/PVDocumentProvider.h"
 #include "pdf/PVGlobals.h"
 #include "platform/foundation/OVNotificationCenter.h"
+#include "platform/foundation/OVPropertyList.h"
 #include "platform/pdf/OVPDFObject.h"
 
 #include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+namespace {
+
+// Error codes of the side file.
+const int kPVFileAnnotationProviderLoadError = 400;
+const int kPVFileAnnotationProviderWriteError = 410;
+
+// Marks an annotation as matching what was stored, keeping the time it was last changed.
+void pvFileAnnotationProviderMarkClean(const PVAnnotationRef &annotation)
+{
+    const QDateTime modified = annotation->lastModified();
+    annotation->setDirty(false);
+    annotation->setLastModified(modified);
+}
+
+} // namespace
 
 // ---- File annotation provider ---------------------------------------------------------------------
 
@@ -52,6 +72,7 @@ QList<PVAnnotationRef> PVFileAnnotationProvider::annotationsForPage(quint64 page
         PVLogWarning(QStringLiteral("No document provider attached."));
         return {};
     }
+    ensureSideFileLoaded();
     {
         std::lock_guard guard(m_cacheLock);
         const auto cached = m_annotationCache.constFind(page);
@@ -149,6 +170,7 @@ bool PVFileAnnotationProvider::addAnnotations(const QList<PVAnnotationRef> &anno
 
 PVAnnotationsByPageIndex PVFileAnnotationProvider::annotations() const
 {
+    ensureSideFileLoaded();
     std::lock_guard guard(m_cacheLock);
     PVAnnotationsByPageIndex pages;
     for (auto it = m_annotationCache.cbegin(); it != m_annotationCache.cend(); ++it)
@@ -183,8 +205,157 @@ void PVFileAnnotationProvider::removeDeletedAnnotations()
 
 void PVFileAnnotationProvider::clearCache()
 {
+    ensureSideFileLoaded();
     std::lock_guard guard(m_cacheLock);
     m_annotationCache.clear();
+}
+
+// ---- Side file ------------------------------------------------------------------------------------
+
+QString PVFileAnnotationProvider::annotationsPath() const
+{
+    QString chosen;
+    {
+        std::lock_guard guard(m_cacheLock);
+        chosen = m_annotationsPath;
+    }
+    const auto provider = m_documentProvider.lock();
+    PVDocument *document = provider ? provider->document() : nullptr;
+    const QString folder = document ? document->dataFolderPath() : QString();
+    const QString shared = !chosen.isEmpty() ? chosen : folder.isEmpty() ? QString() : QDir(folder).filePath(QStringLiteral("annotations.zazuveda"));
+    if (shared.isEmpty() || QFileInfo::exists(shared))
+        return shared;
+    if (!chosen.isEmpty())
+        return chosen;
+    const qint64 index = document->documentProviders().indexOf(provider);
+    return QDir(folder).filePath(QStringLiteral("annotations_%1.zazuveda").arg(index < 0 ? 0 : index));
+}
+
+void PVFileAnnotationProvider::setAnnotationsPath(const QString &path)
+{
+    {
+        std::lock_guard guard(m_cacheLock);
+        if (path == m_annotationsPath)
+            return;
+        m_annotationsPath = path;
+    }
+    std::lock_guard loading(m_sideFileLock);
+    {
+        std::lock_guard guard(m_cacheLock);
+        m_annotationCache.clear();
+    }
+    tryLoadAnnotationsFromFile();
+    m_sideFileLoaded = true;
+}
+
+void PVFileAnnotationProvider::ensureSideFileLoaded() const
+{
+    std::lock_guard loading(m_sideFileLock);
+    if (m_sideFileLoaded)
+        return;
+    m_sideFileLoaded = true;
+    tryLoadAnnotationsFromFile();
+}
+
+bool PVFileAnnotationProvider::tryLoadAnnotationsFromFile() const
+{
+    // A missing side file is the normal case of a new document: nothing is reported.
+    OVError error;
+    const std::optional<PVAnnotationsByPageIndex> pages = loadAnnotationsWithError(&error);
+    if (!pages)
+        return error.domain().isEmpty();
+    std::lock_guard guard(m_cacheLock);
+    m_annotationCache.clear();
+    for (auto it = pages->cbegin(); it != pages->cend(); ++it)
+        m_annotationCache.insert(it.key(), it.value());
+    return true;
+}
+
+std::optional<PVAnnotationsByPageIndex> PVFileAnnotationProvider::loadAnnotationsWithError(OVError *error) const
+{
+    if (!shouldLoadSaveAnnotationExternally())
+        return std::nullopt;
+    const QString path = annotationsPath();
+    QFile file(path);
+    if (path.isEmpty() || !file.open(QIODevice::ReadOnly)) {
+        const OVError readError(OVError::appDomain(), 0, QStringLiteral("The file could not be read."),
+                                path.isEmpty() ? QStringLiteral("The document has no data folder.") : file.errorString());
+        PVErrorWithUnderlyingError(kPVFileAnnotationProviderLoadError, QStringLiteral("Failed to load file."), &readError, error);
+        return std::nullopt;
+    }
+    const auto failed = [error](const QString &reason) -> std::optional<PVAnnotationsByPageIndex> {
+        PVLogError(QStringLiteral("Failed to load annotations: %1").arg(reason));
+        PVErrorWithUnderlyingError(kPVFileAnnotationProviderLoadError, QStringLiteral("Failed to load annotations: %1").arg(reason),
+                                   nullptr, error);
+        return std::nullopt;
+    };
+    OVError readError;
+    const std::optional<QVariant> plist = OVPropertyList::read(file.readAll(), &readError);
+    if (!plist)
+        return failed(readError.title());
+    const QVariant root = plist->toMap().value(QStringLiteral("root"));
+    if (plist->typeId() != QMetaType::QVariantMap || root.typeId() != QMetaType::QVariantMap)
+        return failed(QStringLiteral("the root is not a dictionary"));
+    const auto provider = m_documentProvider.lock();
+    PVAnnotationsByPageIndex pages;
+    const QVariantMap stored = root.toMap();
+    for (auto it = stored.cbegin(); it != stored.cend(); ++it) {
+        bool isNumber = false;
+        const quint64 page = it.key().toULongLong(&isNumber);
+        if (!isNumber || it.value().typeId() != QMetaType::QVariantList)
+            return failed(QStringLiteral("page entry \"%1\" is damaged").arg(it.key()));
+        QList<PVAnnotationRef> list;
+        for (const QVariant &item : it.value().toList()) {
+            OVError decodeError;
+            std::unique_ptr<PVModel> model = PVModel::modelWithArchivedData(item.toByteArray(), QStringLiteral("PVAnnotation"), &decodeError);
+            auto *annotation = dynamic_cast<PVAnnotation *>(model.get());
+            if (!annotation)
+                return failed(QStringLiteral("an annotation of page %1 is damaged (%2)").arg(page).arg(decodeError.title()));
+            model.release();
+            PVAnnotationRef ref(annotation);
+            ref->setPage(page);
+            ref->setDocumentProvider(provider);
+            pvFileAnnotationProviderMarkClean(ref);
+            list << ref;
+        }
+        pages.insert(page, list);
+    }
+    return pages;
+}
+
+bool PVFileAnnotationProvider::writeSideFileWithError(OVError *error)
+{
+    const QString path = annotationsPath();
+    const PVAnnotationsByPageIndex cached = annotations();
+    QVariantMap pages;
+    OVError writeError;
+    for (auto it = cached.cbegin(); it != cached.cend() && writeError.domain().isEmpty(); ++it) {
+        QVariantList items;
+        for (const PVAnnotationRef &annotation : it.value()) {
+            if (annotation->isDeleted())
+                continue;
+            const QByteArray archive = annotation->archivedData(&writeError);
+            if (archive.isEmpty()) {
+                if (writeError.domain().isEmpty())
+                    writeError = OVError(OVError::appDomain(), 0, QStringLiteral("An annotation could not be archived."));
+                break;
+            }
+            items << archive;
+        }
+        pages.insert(QString::number(it.key()), items);
+    }
+    // The property list is written beside the file and renamed over it: a failed or cut write
+    // leaves the previous side file as it was.
+    if (writeError.domain().isEmpty()) {
+        if (path.isEmpty())
+            writeError = OVError(OVError::appDomain(), 0, QStringLiteral("The document has no data folder."));
+        else if (OVPropertyList::writeFile(QVariantMap{{QStringLiteral("root"), pages}}, path, OVPropertyList::Format::Binary, &writeError))
+            return true;
+    }
+    PVLogError(QStringLiteral("Failed to write annotations to %1: %2").arg(path, writeError.title()));
+    PVErrorWithUnderlyingError(kPVFileAnnotationProviderWriteError,
+                               QStringLiteral("Failed to write annotations: %1").arg(writeError.title()), &writeError, error);
+    return false;
 }
 
 bool PVFileAnnotationProvider::saveAnnotationsWithError(OVError *error)
@@ -194,6 +365,7 @@ bool PVFileAnnotationProvider::saveAnnotationsWithError(OVError *error)
         PVLogWarning(QStringLiteral("No document provider attached."));
         return false;
     }
+    ensureSideFileLoaded();
     const bool canEmbed = provider->canEmbedAnnotations();
     PVLogVerbose(QStringLiteral("saving annotations. annotationSaveMode:%1 should embed:%2, can embed:%3")
                      .arg(saveMode())
@@ -212,10 +384,27 @@ bool PVFileAnnotationProvider::saveAnnotationsWithError(OVError *error)
         }
         saved = provider->documentParser()->saveAnnotations(pages, &kept);
     }
-    // The side file of modes 1 and 3 is not written yet; those modes count as saved without it,
-    // so a file that cannot take an update (an encrypted one) is never appended to.
-    if (!saved && shouldLoadSaveAnnotationExternally())
-        saved = true;
+    // Modes 1 and 3: the side file, also when the file cannot take an update (appending to an
+    // encrypted file would corrupt it).
+    if (!saved && shouldLoadSaveAnnotationExternally()) {
+        if (PVDocument *document = provider->document()) {
+            OVError folderError;
+            if (!document->ensureDataDirectoryExistsWithError(&folderError))
+                kept = folderError;
+        }
+        removeDeletedAnnotations();
+        OVError writeError;
+        saved = writeSideFileWithError(&writeError);
+        if (saved) {
+            // Everything cached is in the side file now.
+            const PVAnnotationsByPageIndex cached = annotations();
+            for (const QList<PVAnnotationRef> &list : cached)
+                for (const PVAnnotationRef &annotation : list)
+                    pvFileAnnotationProviderMarkClean(annotation);
+        } else {
+            kept = writeError;
+        }
+    }
     if (!saved) {
         PVLogWarning(QStringLiteral("Saving annotations failed. (error: %1)").arg(kept.title()));
         if (!kept.domain().isEmpty())

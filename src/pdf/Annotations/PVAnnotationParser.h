@@ -8,6 +8,7 @@
 
 #include <memory>
 #include <mutex>
+#include <optional>
 
 class OVError;
 class PVDocumentProvider;
@@ -17,9 +18,10 @@ using PVAnnotationsByPageIndex = QMap<quint64, QList<PVAnnotationRef>>;
 
 // The store of one PDF file's annotations: reads a page's /Annots on first demand and keeps the
 // annotations per page; takes new ones; saves the changed ones into the PDF as an appended update
-// (save modes 2 and 3) when the file can take one. The side file of modes 1 and 3 is not written
-// yet: those modes save nothing beside the embedding. Any thread may call; one lock guards the
-// cache, and pages are parsed one at a time.
+// (save modes 2 and 3) when the file can take one, else into a side file in the document's data
+// folder (modes 1 and 3). In modes 1 and 3 the side file is read before the first use, and the
+// pages it holds take the place of the PDF's own annotations. Any thread may call; one lock guards
+// the cache, and pages are parsed one at a time.
 class PVFileAnnotationProvider
 {
 public:
@@ -39,7 +41,19 @@ public:
     bool shouldLoadSaveAnnotationExternally() const;
     void clearCache();
 
+    // Where the side file is read and written: the path set, else "annotations.zazuveda" in the
+    // document's data folder when that exists, else "annotations_<n>.zazuveda" with n the file's
+    // place among the document's providers. Empty when the document has no data folder.
+    QString annotationsPath() const;
+    // A different path empties the cache and reads the side file from there at once.
+    void setAnnotationsPath(const QString &path);
+    // The side file's pages (modes 1 and 3; none in the other modes, without an error).
+    std::optional<PVAnnotationsByPageIndex> loadAnnotationsWithError(OVError *error = nullptr) const;
+
 private:
+    void ensureSideFileLoaded() const;
+    bool tryLoadAnnotationsFromFile() const;
+    bool writeSideFileWithError(OVError *error);
     QList<PVAnnotationRef> parseAnnotationsForPage(quint64 page, const std::shared_ptr<PVDocumentProvider> &provider);
     qint64 saveMode() const;
     void removeDeletedAnnotations();
@@ -47,8 +61,12 @@ private:
     std::weak_ptr<PVDocumentProvider> m_documentProvider;
     mutable std::mutex m_cacheLock;
     std::mutex m_parseLock;
-    QHash<quint64, QList<PVAnnotationRef>> m_annotationCache;
+    // Held while the side file is read in; set once that has happened.
+    mutable std::mutex m_sideFileLock;
+    mutable bool m_sideFileLoaded = false;
+    mutable QHash<quint64, QList<PVAnnotationRef>> m_annotationCache;
     QString m_defaultAnnotationUsername;
+    QString m_annotationsPath;
 };
 
 // The annotation access of one document provider: the annotations of a page, filtered by kind,

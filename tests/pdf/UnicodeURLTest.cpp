@@ -1,5 +1,6 @@
 #include "pdf/Helper/PVBarButtonItem.h"
 #include "pdf/Helper/PVUnicodeURL.h"
+#include "pdf/Model/PVAction.h"
 
 #include "support/TestAppHome.h"
 #include "support/TestPaths.h"
@@ -122,7 +123,7 @@ TEST_F(UnicodeURLTest, LabelToUnicodeStatusesLeaveTheLabel)
         {"no round trip", QStringLiteral("xn--abc-"), 304},
         {"Unicode label without prefix", QStringLiteral("b\u00FCcher"), 304},
         {"underscore", QStringLiteral("a_b"), 300},
-        {"above U+10FFFF", QStringLiteral("xn--") + punycode(U"a\U00110000"), 401},
+        {"above U+10FFFF", QStringLiteral("xn--") + punycode(std::u32string{U'a', char32_t(0x110000)}), 401},
         {"surrogate code point", QStringLiteral("xn--") + punycode(std::u32string(1, char32_t(0xD800))), 401},
         {"invalid Punycode", QStringLiteral("xn--a!b"), 1},
         {"Punycode overflow", QStringLiteral("xn--") + QString(40, QLatin1Char('9')), 3},
@@ -130,8 +131,9 @@ TEST_F(UnicodeURLTest, LabelToUnicodeStatusesLeaveTheLabel)
     };
     for (const auto &c : cases) {
         EXPECT_EQ(labelToUnicode(c.label, &out), c.status) << c.name;
-        if (c.status != 3)
+        if (c.status != 3) {
             EXPECT_EQ(out, c.label) << c.name;
+        }
     }
 }
 
@@ -228,6 +230,13 @@ TEST_F(UnicodeURLTest, URLStrings)
     EXPECT_EQ(url.host(QUrl::FullyEncoded), QStringLiteral("xn--bcher-kva.example"));
     EXPECT_EQ(PVUnicodeURL::unicodeHost(url), QStringLiteral("b\u00FCcher.example"));
     EXPECT_EQ(PVUnicodeURL::unicodeAbsoluteString(url), QStringLiteral("https://b\u00FCcher.example/x%20y"));
+}
+
+TEST_F(UnicodeURLTest, URLActionsTakeTheASCIIHost)
+{
+    const auto action = PVActionURL::createWithURLString(QStringLiteral("http://b\u00FCcher.example/a b"));
+    EXPECT_EQ(action->URL().toEncoded(), "http://xn--bcher-kva.example/a%20b");
+    EXPECT_EQ(PVUnicodeURL::unicodeHost(action->URL()), QStringLiteral("b\u00FCcher.example"));
 }
 
 TEST_F(UnicodeURLTest, SplitHelpers)

@@ -1,6 +1,8 @@
 #include "pdf/Controller/PVViewController.h"
 #include "pdf/Controller/PVViewControllerView.h"
 #include "pdf/PVDocument.h"
+#include "pdf/PVViewState.h"
+#include "platform/foundation/OVPropertyList.h"
 
 #include "support/PDFFixtureBuilder.h"
 #include "support/TestAppHome.h"
@@ -34,6 +36,34 @@ TEST_F(ViewControllerTest, ControllerNamesItselfOnTheDocumentAndStaysInsideItsPa
         EXPECT_NE(controller.viewState().contentOffset, PVViewState::noContentOffset());
     }
     EXPECT_EQ(document->displayingPdfController(), nullptr);
+}
+
+// View states survive an archive, the no-offset marker and an unrecorded zoom included.
+TEST_F(ViewControllerTest, ViewStatesArchiveWithTheirMarkers)
+{
+    const PVViewState fresh;
+    EXPECT_EQ(fresh.zoomScale, 0.0);
+    EXPECT_EQ(fresh.page, 0u);
+    EXPECT_EQ(fresh.contentOffset, PVViewState::noContentOffset());
+    EXPECT_EQ(PVViewState(7).contentOffset, PVViewState::noContentOffset());
+
+    const PVViewState states[] = {PVViewState(12), PVViewState(3, QPointF(-10.25, 4000.5), 1.75)};
+    for (const PVViewState &state : states) {
+        const QByteArray data = state.archivedData();
+        const auto archive = OVPropertyList::read(data);
+        ASSERT_TRUE(archive);
+        const QVariantMap representation = archive->toMap().value(QStringLiteral("externalRepresentation")).toMap();
+        EXPECT_EQ(QStringList(representation.keys()),
+                  QStringList({QStringLiteral("contentOffset"), QStringLiteral("page"), QStringLiteral("zoomScale")}));
+
+        const auto decoded = PVModel::modelWithArchivedData(data, QStringLiteral("PVViewState"));
+        const auto *copy = dynamic_cast<PVViewState *>(decoded.get());
+        ASSERT_NE(copy, nullptr);
+        EXPECT_EQ(copy->page, state.page);
+        EXPECT_EQ(copy->zoomScale, state.zoomScale);
+        EXPECT_EQ(copy->contentOffset, state.contentOffset);
+        EXPECT_TRUE(copy->isEqual(state));
+    }
 }
 
 }

@@ -1,29 +1,15 @@
 #pragma once
 
 #include "pdf/PVDocument.h"
+#include "pdf/PVViewState.h"
 
 #include <QPointF>
 #include <QPointer>
 #include <QWidget>
 
-#include <limits>
 #include <memory>
 
 class PVViewControllerView;
-
-// Where a reader stands: page, scroll offset and zoom. A zoom of 0 or an offset of
-// noContentOffset() means "keep the current one".
-struct PVViewState
-{
-    quint64 page = 0;
-    QPointF contentOffset = noContentOffset();
-    double zoomScale = 0;
-
-    static QPointF noContentOffset()
-    {
-        return QPointF(std::numeric_limits<double>::max(), std::numeric_limits<double>::max());
-    }
-};
 
 // The reader screen in its least form: it shows one document, names itself as the document's
 // displaying controller while it has one, and moves between pages within the document's page

@@ -1,6 +1,7 @@
 #include "pdf/Model/PVAction.h"
 
 #include "pdf/Annotations/PVAnnotationParser.h"
+#include "pdf/Helper/PVUnicodeURL.h"
 #include "pdf/PVDocumentProvider.h"
 #include "pdf/PVGlobals.h"
 #include "platform/pdf/OVPDFDocumentRef.h"
@@ -446,7 +447,11 @@ PVActionURL::PVActionURL(const QString &text) : PVAction(PVActionTypeURL), m_tex
 {
     if (text.isEmpty())
         return;
-    m_url = QUrl(text, QUrl::StrictMode);
+    // Hosts in any script become their ASCII form first; what that does not make a URL goes to
+    // the plain parser.
+    m_url = PVUnicodeURL::initWithUnicodeString(text);
+    if (!m_url.isValid())
+        m_url = QUrl(text, QUrl::StrictMode);
     if (!m_url.isValid())
         m_url = QUrl::fromEncoded(QUrl::toPercentEncoding(text, "!#$&'()*+,/:;=?@~%"), QUrl::StrictMode);
 }

@@ -30,6 +30,7 @@
 #include "sync/OVServerStatusManager.h"
 #include "sync/OVSynchronizationManager.h"
 #include "sync/OVSynchronizeEnvironment.h"
+#include "sync/OVSystemFileSynchronizer.h"
 
 #include <QDir>
 #include <QMutexLocker>
@@ -48,9 +49,11 @@ QMutex &OVSynchronizationHookMutex()
 
 std::map<QString, OVSynchronization::ModuleFactory> &OVSynchronizationModuleClasses()
 {
-    // The environment module is the run's own; other classes are installed by their subsystems.
+    // The environment and system-file modules are the run's own; other classes are installed by
+    // their subsystems.
     static std::map<QString, OVSynchronization::ModuleFactory> classes = {
         {QString::fromLatin1(OVSynchronizationEnvironmentModule), [] { return new OVSynchronizeEnvironment(); }},
+        {QStringLiteral("OVSystemFileSynchronizer"), [] { return new OVSystemFileSynchronizer(); }},
     };
     return classes;
 }

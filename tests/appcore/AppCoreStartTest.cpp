@@ -93,10 +93,11 @@ TEST_F(AppCoreStart, DisabledModulesRegisterNeitherIndexerNorSynchronisation)
                                         moduleEntry("OVModuleDocumentation", "moduleDocumentation", false)});
     core()->configureCore();
     EXPECT_TRUE(OVIndexManager::sharedIndexManager()->moduleIndexers().isEmpty());
-    // Only the run's own environment module is registered.
+    // Only the run's own modules are registered: the environment and the system files.
     const QList<OVSynchronizeModule *> registered = OVSynchronizationManager::shared()->synchronizeModules();
-    ASSERT_EQ(registered.size(), 1);
-    EXPECT_EQ(registered.first()->name(), QStringLiteral("OVSynchronizeEnvironment"));
+    ASSERT_EQ(registered.size(), 2);
+    EXPECT_EQ(registered.at(0)->name(), QStringLiteral("OVSynchronizeEnvironment"));
+    EXPECT_EQ(registered.at(1)->name(), QStringLiteral("OVSystemFileSynchronizer"));
     EXPECT_EQ(OVModuleManager::sharedModuleManager()->modules().size(), 2);
 }
 

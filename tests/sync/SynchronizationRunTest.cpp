@@ -77,14 +77,16 @@ TEST_F(SynchronizationRunTest, ProgressWeighsTheModulesAndNeverDividesByZero)
     sync()->synchronize();
     OVSynchronizeModule *environment = sync()->synchronizeModuleByName(QStringLiteral("OVSynchronizeEnvironment"));
     ASSERT_NE(environment, nullptr) << "every run includes the environment module";
-    ASSERT_TRUE(TestWait::until([this, environment] {
+    OVSynchronizeModule *systemFiles = sync()->synchronizeModuleByName(QStringLiteral("OVSystemFileSynchronizer"));
+    ASSERT_NE(systemFiles, nullptr) << "every run includes the system-file module";
+    ASSERT_TRUE(TestWait::until([this, environment, systemFiles] {
         return moduleA->isWaitingAtGate() && moduleB->syncState() == OVSyncStateFinished
-            && environment->syncState() == OVSyncStateFinished;
+            && environment->syncState() == OVSyncStateFinished && systemFiles->syncState() == OVSyncStateFinished;
     }));
     TestWait::processEventsFor(20);
-    // Module A (weight 50) at 0, module B and the environment (weight 1 each) done: the modules
-    // share 0.80 of the run.
-    EXPECT_NEAR(sync()->progress(), 0.2 + 0.8 * (0.0 * 50 + 1.0 * 1 + 1.0 * 1) / 52, 1e-9);
+    // Module A (weight 50) at 0, module B, the environment and the system files (weight 1 each)
+    // done: the modules share 0.80 of the run.
+    EXPECT_NEAR(sync()->progress(), 0.2 + 0.8 * (0.0 * 50 + 1.0 * 1 + 1.0 * 1 + 1.0 * 1) / 53, 1e-9);
     moduleA->release();
     ASSERT_TRUE(waitForEnd());
     EXPECT_EQ(sync()->syncState(), OVSyncStateFinished);
@@ -94,6 +96,7 @@ TEST_F(SynchronizationRunTest, ProgressWeighsTheModulesAndNeverDividesByZero)
     moduleA->setTotalDuration(0);
     moduleB->setTotalDuration(0);
     environment->setTotalDuration(0);
+    systemFiles->setTotalDuration(0);
     EXPECT_EQ(sync()->progressSumOfActiveModules(), 0.0);
     RunTrace trace(sync());
     sync()->synchronize();

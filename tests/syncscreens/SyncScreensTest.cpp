@@ -127,9 +127,9 @@ TEST_F(SyncScreensTest, PanelRunShowsStatisticsRowsProgressAndOutcome)
     TestWait::processEventsFor(50);
 
     // One row per active module, titled with its name, each following its own module.
-    // The two test modules and the environment module every run has.
+    // The two test modules and the environment and system-file modules every run has.
     const QList<OVSynchronizeModule *> active = sync()->activeSynchronizeModules();
-    ASSERT_EQ(active.size(), 3);
+    ASSERT_EQ(active.size(), 4);
     OVSynchronizeStatisticViewController *statistics = panel->statisticsViewController();
     ASSERT_EQ(statistics->tableView()->rowCount(), active.size());
     QStringList keys;

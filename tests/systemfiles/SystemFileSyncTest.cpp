@@ -60,7 +60,7 @@ protected:
         TestAppHomeFixture::SetUp();
         ASSERT_TRUE(server.isListening());
         OperatorServer::signInSecondGeneration();
-        systemFiles = std::make_unique<OperatorSystemFileService>(server.http(), server.serviceHost(QStringLiteral("systemfile")));
+        systemFiles = &server.systemFiles();
         module = std::make_unique<OVSystemFileSynchronizer>();
         module->setDelegate(&recorder);
     }
@@ -69,7 +69,7 @@ protected:
         module.reset();
         OVSystemFileSynchronizer::waitForExtractions();
         TestWait::processEventsFor(30);
-        systemFiles.reset();
+        systemFiles = nullptr;
         TestAppHomeFixture::TearDown();
     }
 
@@ -101,7 +101,7 @@ protected:
     }
 
     OperatorServer server;
-    std::unique_ptr<OperatorSystemFileService> systemFiles;
+    OperatorSystemFileService *systemFiles = nullptr;
     std::unique_ptr<OVSystemFileSynchronizer> module;
     SystemFileDelegateRecorder recorder;
 };

@@ -12,6 +12,7 @@
 #include "support/operator/OperatorEnvironmentService.h"
 #include "support/operator/OperatorBriefingService.h"
 #include "support/operator/OperatorStatusService.h"
+#include "support/operator/OperatorSystemFileService.h"
 
 #include <QFile>
 #include <QMutex>
@@ -50,6 +51,9 @@ OperatorServer::OperatorServer(const QString &tenant)
     m_environment = std::make_unique<OperatorEnvironmentService>(m_http, host(), serviceHost(QStringLiteral("environment")));
     m_briefings = std::make_unique<OperatorBriefingService>(m_http, serviceHost(QStringLiteral("briefing")));
     m_status = std::make_unique<OperatorStatusService>(m_http, host());
+    // Every second-generation run asks for the system files: none by default.
+    m_systemFiles = std::make_unique<OperatorSystemFileService>(m_http, serviceHost(QStringLiteral("systemfile")));
+    m_systemFiles->setFiles(OperatorSystemFileService::fileList({}));
     // The identity service knows the tokens its identity provider issued.
     OperatorIdentityProvider *provider = m_identityProvider.get();
     m_identity->acceptTokensWhere([provider](const QString &token) { return provider->issuedAccessTokens().contains(token); });

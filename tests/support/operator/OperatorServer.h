@@ -13,6 +13,7 @@ class OperatorFirstGenService;
 class OperatorIdentityService;
 class OperatorIdentityProvider;
 class OperatorStatusService;
+class OperatorSystemFileService;
 class OperatorUploadService;
 
 // A fake operator server on LocalHttpServer, for tests of every exchange with the operator: the
@@ -64,6 +65,7 @@ public:
     OperatorEnvironmentService &environment() { return *m_environment; }
     OperatorBriefingService &briefings() { return *m_briefings; }
     OperatorStatusService &status() { return *m_status; }
+    OperatorSystemFileService &systemFiles() { return *m_systemFiles; }
 
     // The bytes of a fixture file below tests/data/operator/ (empty when it is missing).
     static QByteArray fixture(const QString &relativePath);
@@ -83,4 +85,5 @@ private:
     std::unique_ptr<OperatorEnvironmentService> m_environment;
     std::unique_ptr<OperatorBriefingService> m_briefings;
     std::unique_ptr<OperatorStatusService> m_status;
+    std::unique_ptr<OperatorSystemFileService> m_systemFiles;
 };

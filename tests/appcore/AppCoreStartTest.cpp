@@ -265,7 +265,9 @@ TEST_F(AppCoreStart, DocumentManagerAsksAndStartsTheSynchronisationControllerAft
     OVSessionCredentials::install(&session);
     EXPECT_EQ(hooks.canSynchronizeState(), OVCanSyncStateReady);
     QList<int> states;
-    QObject::connect(controller, &OVSynchronizationManager::syncStateChanged, controller,
+    // The run may still report while the test home goes: the connection ends with this receiver.
+    QObject receiver;
+    QObject::connect(controller, &OVSynchronizationManager::syncStateChanged, &receiver,
                      [&](int, int state) { states.append(state); });
     LogCapture log;
     OVDocumentManager manager;

@@ -1,5 +1,6 @@
 #include "ui/OVAlertController.h"
 
+#include "platform/foundation/OVNotificationCenter.h"
 #include "ui/OVThemeManager.h"
 
 #include <QApplication>
@@ -26,6 +27,25 @@ OVAlertController::OVAlertController(const QString &title, const QString &messag
         label->setTextFormat(Qt::PlainText);
         label->setOpenExternalLinks(false);
         label->setTextInteractionFlags(Qt::NoTextInteraction);
+    }
+    // An alert left open across a switch between day and night takes the new theme's card,
+    // else its text would be drawn in the new colours on the old card.
+    OVNotificationCenter::defaultCenter()->addObserver(this, QStringLiteral("colorSchemaChanged"),
+                                                       [this](const OVNotification &) {
+                                                           if (isVisible())
+                                                               applyThemeCard();
+                                                       });
+}
+
+void OVAlertController::applyThemeCard()
+{
+    // Without a window manager nothing frames the alert: it draws its own card in the theme.
+    if (OVUITheme *theme = OVThemeManager::sharedThemeManager()->currentTheme()) {
+        const QColor card = theme->colorForName(QStringLiteral("popoverMenuColor"));
+        const QColor border = theme->colorForName(QStringLiteral("borderColor"));
+        if (card.isValid() && border.isValid())
+            setStyleSheet(QStringLiteral("OVAlertController { background-color: %1; border: 2px solid %2; }")
+                              .arg(card.name(), border.name()));
     }
 }
 
@@ -56,14 +76,7 @@ void OVAlertController::show(bool animated)
     }
     if (buttons().isEmpty())
         addButton(QMessageBox::Ok);
-    // Without a window manager nothing frames the alert: it draws its own card in the theme.
-    if (OVUITheme *theme = OVThemeManager::sharedThemeManager()->currentTheme()) {
-        const QColor card = theme->colorForName(QStringLiteral("popoverMenuColor"));
-        const QColor border = theme->colorForName(QStringLiteral("borderColor"));
-        if (card.isValid() && border.isValid())
-            setStyleSheet(QStringLiteral("OVAlertController { background-color: %1; border: 2px solid %2; }")
-                              .arg(card.name(), border.name()));
-    }
+    applyThemeCard();
     setWindowModality(Qt::ApplicationModal);
     setWindowFlag(Qt::WindowStaysOnTopHint, true);
     QMessageBox::show();

@@ -28,6 +28,8 @@ public:
     void show() { show(true); }
 
 private:
+    void applyThemeCard();
+
     QString m_title;
     QString m_message;
 };

@@ -74,6 +74,9 @@ TEST_F(TransferRequestAlert, OpensOverWhatIsShownWithThePeerNameAsPlainText)
         QCoreApplication::processEvents();
         const QImage image = request->grab().toImage();
         EXPECT_FALSE(image.isNull());
+        // The card under the text is the current theme's, also after a switch while it is open.
+        const QColor card = themes->currentTheme()->colorForName(QStringLiteral("popoverMenuColor"));
+        EXPECT_EQ(image.pixelColor(image.width() / 2, 6).rgb(), card.rgb()) << theme;
         if (!shots.isEmpty())
             image.save(QDir(shots).filePath(QStringLiteral("connection-request-%1.png").arg(QLatin1String(theme))));
         themes->nextTheme();

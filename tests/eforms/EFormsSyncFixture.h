@@ -55,7 +55,7 @@ public:
         QStringList errors;
         for (const auto &[item, error] : finished) {
             if (item == name)
-                errors.append(error ? error->description() : QStringLiteral("none"));
+                errors.append(error ? error->text() : QStringLiteral("none"));
         }
         return errors;
     }

@@ -104,11 +104,21 @@ TEST_F(EFormsTemplateListTest, StaleTemplatesGoOnlyAfterACleanList)
         OVEFormsSynchronizer synchronizer;
         const std::optional<OVError> error = fetch(synchronizer);
         EXPECT_EQ(bool(error), c.fails);
-        if (c.fails && error && std::string(c.name) == "not JSON")
-            EXPECT_EQ(error->title(), QStringLiteral("Read Metadata Error"));
         EXPECT_EQ(CoreDataHelper::allEReportsInManagedObjectContext(mainContext()).size(), 6);
         EXPECT_NE(templateNamed(QStringLiteral("Fuel")), nullptr);
         OVPreferences::sharedInstance()->resetValueForKey(synchronizer.recentModuleReleaseIDAttributeName());
+    }
+
+    // A stored list that is no JSON (the service's answers are checked before they are kept).
+    {
+        OVEFormsSynchronizer synchronizer;
+        std::optional<OVError> error;
+        synchronizer.childManagedObjectContext()->performBlockAndWait(
+            [&] { error = synchronizer.parseMetadata(QByteArray("{\"definitions\": [ garbage"), {}); });
+        ASSERT_TRUE(error);
+        EXPECT_EQ(error->title(), QStringLiteral("Read Metadata Error"));
+        EXPECT_EQ(error->text(), QStringLiteral("JSON file could not be parsed"));
+        EXPECT_EQ(CoreDataHelper::allEReportsInManagedObjectContext(mainContext()).size(), 6);
     }
 
     // An empty list removes every template and nothing else.

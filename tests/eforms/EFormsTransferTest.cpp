@@ -1,5 +1,7 @@
 #include "EFormsSyncFixture.h"
 
+#include "support/TestLogCapture.h"
+
 #include <QRegularExpression>
 
 class EFormsTransferTest : public EFormsSyncFixture
@@ -58,6 +60,12 @@ TEST_F(EFormsTransferTest, TwoOutboxFormsAreUploadedLinkedAndSent)
     EXPECT_EQ(links.at(0).header("Content-Type"), QByteArray("application/json"));
     EXPECT_EQ(CoreDataHelper::eReportsWithState(EReport::stateSent(), mainContext()).size(), 2);
     EXPECT_TRUE(CoreDataHelper::eReportsWithState(EReport::stateSubmitted(), mainContext()).isEmpty());
+
+    // A second run, with the same answers replayed, sends nothing again.
+    EFormsRecorder again;
+    EXPECT_FALSE(runAll(again));
+    EXPECT_EQ(eforms->fileUploads().size(), 2);
+    EXPECT_EQ(eforms->linkedFiles().size(), 2);
 }
 
 TEST_F(EFormsTransferTest, TestingSendsTheTestState)
@@ -116,8 +124,9 @@ TEST_F(EFormsTransferTest, ASecondAnswerThatFailsKeepsTheFormInTheOutboxAndTheRu
         EXPECT_NE(errors.first(), QStringLiteral("none"));
         const QList<EReport *> outbox = CoreDataHelper::eReportsWithState(EReport::stateSubmitted(), mainContext());
         ASSERT_EQ(outbox.size(), 1);
-        if (c.links == 0 && std::string(c.name) == "guid is a number")
+        if (std::string(c.name) == "guid is a number") {
             EXPECT_EQ(outbox.first()->fileGuid(), QStringLiteral("earlier"));
+        }
     }
 }
 
@@ -211,9 +220,10 @@ TEST_F(EFormsTransferTest, BadDownloadsAreReportedAndLeaveNoFile)
         const QStringList errors = recorder.errorsOf(QStringLiteral("Cabin"));
         ASSERT_EQ(errors.size(), 1);
         EXPECT_TRUE(errors.first().startsWith(QString::fromLatin1(c.message))) << qPrintable(errors.first());
-        if (std::string(c.name) == "wrong bytes")
+        if (std::string(c.name) == "wrong bytes") {
             EXPECT_EQ(errors.first(), QStringLiteral("MD5 checksumError. EForm name: Cabin. Expected hash %1, downloaded hash %2")
                                           .arg(md5(templateBytes(QStringLiteral("v-1"))).toUpper(), md5(wrong).toUpper()));
+        }
         EXPECT_EQ(recorder.counts, QList<quint64>{0});
         EReport *cabin = templateNamed(QStringLiteral("Cabin"));
         ASSERT_NE(cabin, nullptr);
@@ -239,15 +249,17 @@ TEST_F(EFormsTransferTest, HostileHashesAndIdsReachNoFileAndNoOtherResource)
     serveDefinitions({definition(QStringLiteral("d-1"), QStringLiteral("Traversal"), {traversal}),
                       definition(QStringLiteral(".."), QStringLiteral("Dots"), {dots}),
                       definition(QStringLiteral("a/b"), QStringLiteral("Slashed"), {slashed})});
+    TestLogCapture log;
     EFormsRecorder recorder;
     runAll(recorder);
     EXPECT_TRUE(recorder.started.isEmpty() || recorder.started == QStringList{QStringLiteral("Slashed")});
     for (const LocalHttpRequest &request : server.http().requests()) {
         EXPECT_FALSE(request.path.contains(QStringLiteral("/../"))) << qPrintable(request.path);
-        if (request.path.contains(QStringLiteral("/download")))
+        if (request.path.contains(QStringLiteral("/download"))) {
             EXPECT_TRUE(request.target.contains("a%2Fb") && request.target.contains("v%2F3")) << request.target.constData();
+        }
     }
-    EXPECT_TRUE(logText().contains(QStringLiteral("\"../../x\"")));
+    EXPECT_TRUE(log.contains(QStringLiteral("\"../../x\"")));
     EXPECT_FALSE(QFileInfo::exists(OVPathUtilities::orvantaEReportsFolderPath() + QStringLiteral("/../x.zip")));
 }
 

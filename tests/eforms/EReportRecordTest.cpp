@@ -3,7 +3,9 @@
 #include "eforms/record/EReportUploadObject.h"
 #include "eforms/record/OVEFormsManager.h"
 #include "eforms/record/OVFormsHelper.h"
+#include "core/OVBundle.h"
 #include "platform/files/OVZipArchive.h"
+#include "support/TestLogCapture.h"
 #include "platform/xml/OVXMLDocument.h"
 
 #include <QCryptographicHash>
@@ -100,9 +102,14 @@ TEST_F(EReportRecordTest, SavingARecordWithOnlyItsDownloadUnpacksAddsThePageReso
     writeFile(downloaded, template_);
 
     ASSERT_TRUE(report->saveEReportZipArchive());
-    EXPECT_EQ(filesBelow(report->workingFolderPath()),
-              (QStringList{QStringLiteral("orvanta.css"), QStringLiteral("orvanta.js"), QStringLiteral("orvanta_Handler.js"),
-                           QStringLiteral("style/form.xsl"), QStringLiteral("template.xml")}));
+    // The stylesheet is written from the theme; the page scripts come along where the app ships them.
+    QStringList expected{QStringLiteral("orvanta.css"), QStringLiteral("style/form.xsl"), QStringLiteral("template.xml")};
+    for (const QString &script : {QStringLiteral("orvanta.js"), QStringLiteral("orvanta_Handler.js")}) {
+        if (!OVBundle::pathForResource(script).isEmpty())
+            expected.append(script);
+    }
+    expected.sort();
+    EXPECT_EQ(filesBelow(report->workingFolderPath()), expected);
     const QByteArray packed = readFile(report->zipFilePath());
     ASSERT_FALSE(packed.isEmpty());
     EXPECT_EQ(report->fileHash(), QString::fromLatin1(QCryptographicHash::hash(packed, QCryptographicHash::Md5).toHex()).toUpper());
@@ -130,12 +137,13 @@ TEST_F(EReportRecordTest, AFailedPackKeepsArchiveHashAndSize)
     const QVariant size = report->fileSize();
 
     // The working folder is gone and nothing can be unpacked: packing fails.
+    TestLogCapture log;
     ASSERT_TRUE(report->removeWorkingFolder());
     EXPECT_FALSE(report->saveEReportZipArchive());
     EXPECT_EQ(readFile(report->zipFilePath()), before);
     EXPECT_EQ(report->fileHash(), hash);
     EXPECT_EQ(report->fileSize(), size);
-    EXPECT_TRUE(logText().contains(QStringLiteral("Error: Could not compress eReport Cabin Report at path: ")));
+    EXPECT_TRUE(log.contains(QStringLiteral("Error: Could not compress eReport Cabin Report at path: ")));
 }
 
 TEST_F(EReportRecordTest, CompressingTheWorkingFolderNamesTheArchiveByItsDigest)

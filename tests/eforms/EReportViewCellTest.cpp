@@ -116,6 +116,7 @@ TEST_F(EReportViewCellTest, PaintsInBothThemes)
     report->setServerPath(QStringLiteral("fuel.zip"));
     report->setSubmittedDate(QDateTime(QDate(2024, 3, 5), QTime(14, 7), Qt::UTC));
     writeFile(report->zipFilePath(), QByteArray(5000, 'z'));
+    report->setFileSize(QVariant(qint64(5000)));
     for (int theme = 0; theme < 2; ++theme) {
         EReportViewCell cell;
         cell.resize(460, 64);

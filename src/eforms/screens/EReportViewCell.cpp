@@ -198,8 +198,14 @@ void EReportViewCell::updateColorScheme()
             return;
         for (QLabel *label : guard->labels())
             theme->customizeLabel(label);
+        // The theme's font keeps the name's weight.
+        QFont bold = guard->m_displayNameLabel->font();
+        bold.setBold(true);
+        guard->m_displayNameLabel->setFont(bold);
         theme->customizeUIImageView(guard->m_iconImage);
         theme->customizeTableViewCell(guard);
+        // The eForms lists are document lists: the cell carries their background.
+        guard->setBackgroundColor(theme->colorForName(QStringLiteral("tableDocumentBackgroundColor")));
         guard->m_appliedTheme = theme;
     });
 }

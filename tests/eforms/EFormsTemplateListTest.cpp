@@ -121,6 +121,20 @@ TEST_F(EFormsTemplateListTest, StaleTemplatesGoOnlyAfterACleanList)
         EXPECT_EQ(CoreDataHelper::allEReportsInManagedObjectContext(mainContext()).size(), 6);
     }
 
+    // A parse that was cancelled removes nothing, even for an empty list.
+    {
+        OVEFormsSynchronizer synchronizer;
+        synchronizer.setSyncState(OVSyncStateCancelled);
+        std::optional<OVError> error;
+        synchronizer.childManagedObjectContext()->performBlockAndWait([&] {
+            error = synchronizer.parseMetadata(QByteArray(R"({"definitions": []})"), {});
+            synchronizer.childManagedObjectContext()->save();
+        });
+        EXPECT_FALSE(error);
+        TestWait::processEventsFor(20);
+        EXPECT_EQ(CoreDataHelper::allEReportsInManagedObjectContext(mainContext()).size(), 6);
+    }
+
     // An empty list removes every template and nothing else.
     serveDefinitions({});
     OVEFormsSynchronizer synchronizer;

@@ -5,11 +5,13 @@
 #include "platform/store/OVFetchRequest.h"
 
 #include <QDateTime>
+#include <QJsonObject>
 #include <QList>
 #include <QString>
 #include <QVariant>
 
 class OVManagedObjectContext;
+class OVXMLElement;
 
 // Entity EReport: an electronic form or report.
 class EReport : public BaseItem, public OVIndexItem
@@ -19,6 +21,29 @@ public:
     // A new EReport in the context (null when the context's model has no such class).
     static EReport *insertNewObjectInContext(OVManagedObjectContext *context);
     static OVFetchRequest fetchRequest() { return OVFetchRequest(entityName()); }
+    // A new EReport filled from a first-generation "Definition" element.
+    static EReport *insertNewObjectWithXMLElement(const OVXMLElement &element, OVManagedObjectContext *context);
+
+    // The six state texts, stored whole in `state`.
+    static QString stateDefinition() { return QStringLiteral("0 definition"); }
+    static QString stateSaved() { return QStringLiteral("1 saved"); }
+    static QString stateSubmitted() { return QStringLiteral("2 submitted"); }
+    static QString stateSent() { return QStringLiteral("3 sent"); }
+    static QString stateReceived() { return QStringLiteral("4 received"); }
+    static QString stateTrashed() { return QStringLiteral("5 trashed"); }
+
+    // A hash names a file only when it is 32 hexadecimal digits.
+    static bool isUsableFileHash(const QString &hash);
+    // MD5 of a file's bytes as 32 upper-case hexadecimal digits; empty when it cannot be read.
+    static QString md5OfFile(const QString &path);
+
+    void updateEntityWithXMLElement(const OVXMLElement &element);
+    // The children "GUID", "Name", "FileServerPath" and "FileHash"; the record becomes a template.
+    bool readAttributesFromXMLElement(const OVXMLElement &element);
+    bool readRelationshipsFromXMLElement(const OVXMLElement &) { return true; }
+    // A second-generation template: "id", "displayName", "fileHash", "fileGuid",
+    // "sourceFileName", "fileSize", "createdAt", "lastVersionId"; an absent key stores no value.
+    void updateEReportWithDictionary(const QJsonObject &dictionary);
 
     QString guid() const;
     void setGuid(const QString &value);
@@ -61,7 +86,8 @@ public:
     void addChildrenObject(EReport *value);
     void removeChildrenObject(EReport *value);
 
-    // The archive as downloaded (eReports folder / fileHash.zip); empty without a usable hash.
+    // The archive as downloaded (eReports folder / fileHash.zip); empty unless the hash is 32
+    // hexadecimal digits.
     QString localURL_() const;
     // The archive that saving writes (eReports folder / ovUIID.zip).
     QString zipFilePath() const;
@@ -70,4 +96,21 @@ public:
     // empty without an ovUIID.
     QString workingFolderPath() const;
     QString templateFilePath() const;
+    QString templateHTMLFilePath() const;
+
+    // fileSize when it is not 0, else the size of the downloaded archive (0 without one).
+    quint64 realFileSize() const;
+    bool isExpanded() const;
+    // Deletes both archives where they exist; false when a deletion failed.
+    bool removeArchive();
+    // Deletes the working folder; false when there is none to delete or the deletion failed.
+    bool removeWorkingFolder();
+    // Packs the working folder beside it and moves the archive to the eReports folder under its
+    // MD5; fileHash and fileSize follow only when all of that worked.
+    bool compressWorkingFolder();
+    // Packs the working folder into zipFilePath(), unpacking the downloaded archive first (with
+    // the page scripts and stylesheet) when there is no working folder. The archive is replaced
+    // only by a complete new one; fileHash and fileSize change only then. The record is not saved.
+    bool saveEReportZipArchive();
+    void prepareForDeletion() override;
 };

@@ -18,6 +18,7 @@
 #include "support/TestPaths.h"
 #include "support/TestWait.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -70,7 +71,8 @@ protected:
         form->setDisplayName(name);
         if (!remark.isEmpty())
             form->setUserRemark(remark);
-        form->setFileHash(QStringLiteral("form") + name);
+        // A file hash names the archive only when it is an MD5 digest.
+        form->setFileHash(QString::fromLatin1(QCryptographicHash::hash(name.toUtf8(), QCryptographicHash::Md5).toHex()));
         EXPECT_TRUE(QFile::copy(archive, form->localURL_()));
         return form;
     }

@@ -1,0 +1,233 @@
+// The outbox: each "2 submitted" eForm's archive goes to "file-upload", then the stored file is
+// linked as a sent eForm ("eforms/linked-file"); only that second answer makes it "3 sent".
+#include "eforms/synchronisation/OVEFormsSynchronizer.h"
+
+#include "core/OVLocalized.h"
+#include "core/OVUtilities.h"
+#include "eforms/synchronisation/OVEFormsDownloadDelegate.h"
+#include "model/CoreDataHelper.h"
+#include "model/EReport.h"
+#include "network/OVDataTransferManager.h"
+#include "network/OVRequestBuilder.h"
+#include "network/OVResponse.h"
+#include "platform/icu/OVICUDateFormat.h"
+#include "platform/logging/OVLog.h"
+#include "platform/store/OVManagedObjectContext.h"
+#include "preferences/OVPreferences.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QPointer>
+#include <nlohmann/json.hpp>
+
+namespace {
+
+OVError eFormsUploadError(const QString &text)
+{
+    return OVUtilities::errorWithTitle(OVLocalizedString("eForm Upload Error"), text, -1);
+}
+
+} // namespace
+
+QList<std::shared_ptr<OVDataUploadOperation>> OVEFormsSynchronizer::uploadOperations()
+{
+    QList<std::shared_ptr<OVDataUploadOperation>> operations;
+    const QList<EReport *> outbox = CoreDataHelper::eReportsWithState(EReport::stateSubmitted(), childManagedObjectContext());
+    if (outbox.isEmpty())
+        return operations;
+    {
+        QMutexLocker locker(&m_mutex);
+        m_currentEFormUploadQueue.clear();
+    }
+    for (EReport *report : outbox) {
+        if (std::shared_ptr<OVDataUploadOperation> operation = uploadOperation(report))
+            operations.append(operation);
+    }
+    return operations;
+}
+
+std::shared_ptr<OVDataUploadOperation> OVEFormsSynchronizer::uploadOperation(EReport *report)
+{
+    const QString id = report ? report->ovUIID() : QString();
+    if (id.isEmpty())
+        return nullptr;
+    const std::shared_ptr<OVDataTransferManager> manager = dataTransferManager();
+    const std::optional<OVURLRequest> request = fileUploadRequest(report);
+    if (!request || !manager) {
+        // Not queued, so it cannot hold up the end of the run; it stays in the outbox.
+        const OVError error = eFormsUploadError(OVLocalizedString("The eForm %1 could not be prepared for sending.").arg(report->displayName()));
+        OVLog::error(error.description());
+        if (!this->error())
+            setError(error);
+        if (m_downloadDelegate)
+            m_downloadDelegate->didFinishDownloadingItem(report, error);
+        return nullptr;
+    }
+    {
+        QMutexLocker locker(&m_mutex);
+        m_currentEFormUploadQueue.append(id);
+    }
+    QPointer<OVEFormsSynchronizer> guard(this);
+    return manager->createUploadOperationWithRequest(*request, request->httpBody(), {}, {}, [guard, report, id](const OVResponse &answer) {
+        if (!guard)
+            return;
+        {
+            QMutexLocker locker(&guard->m_mutex);
+            guard->m_firstCallsAnswered.insert(id);
+        }
+        OVResponse response = answer;
+        if (const std::optional<OVError> error = response.validate()) {
+            if (!guard->error())
+                guard->setError(error);
+            guard->finishItem(report, error);
+            guard->childManagedObjectContext()->performBlock([guard, report] {
+                if (guard)
+                    guard->dequeueUpload(report);
+            });
+            return;
+        }
+        guard->childManagedObjectContext()->performBlock([guard, report, response] {
+            if (guard)
+                guard->handleFileUploadResponse(response, report);
+        });
+    });
+}
+
+std::optional<OVURLRequest> OVEFormsSynchronizer::fileUploadRequest(EReport *report) const
+{
+    const QString archive = report ? report->zipFilePath() : QString();
+    const std::optional<QUrl> address = serviceURL({QStringLiteral("file-upload")});
+    if (archive.isEmpty() || !address)
+        return std::nullopt;
+    QFile file(archive);
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    const QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        return std::nullopt;
+    const QString uploadName = QFileInfo(archive).completeBaseName() + QStringLiteral(".erp");
+    auto builder = std::make_shared<OVDataTransferManager>();
+    const std::optional<OVURLRequest> multipart =
+        builder->createMultiPartFormDataRequestWithUrl(*address, bytes, QStringLiteral("application/zip"), uploadName, {});
+    if (!multipart)
+        return std::nullopt;
+    // The token request, carrying the multipart body.
+    OVURLRequest request = OVRequestBuilder::getBaseRequestWithToken(OVPreferences::sharedInstance()->accessToken());
+    request.setUrl(*address);
+    request.setHttpMethod(QStringLiteral("POST"));
+    for (const QString &header : {QStringLiteral("Content-Type"), QStringLiteral("Content-Length")})
+        request.setValue(multipart->valueForHTTPHeaderField(header), header);
+    request.setHttpBody(multipart->httpBody());
+    return request;
+}
+
+void OVEFormsSynchronizer::handleFileUploadResponse(const OVResponse &response, EReport *report)
+{
+    const std::optional<QByteArray> body = response.data();
+    const nlohmann::json answer = body ? nlohmann::json::parse(body->constBegin(), body->constEnd(), nullptr, false) : nlohmann::json();
+    const auto guidIt = answer.is_object() ? answer.find("guid") : answer.end();
+    if (!answer.is_object() || guidIt == answer.end() || !guidIt->is_string() || guidIt->get<std::string>().empty()) {
+        const OVError error = eFormsUploadError(OVLocalizedString("The server did not name the stored file of eForm %1.").arg(report->displayName()));
+        OVLog::error(error.description());
+        if (!this->error())
+            setError(error);
+        finishItem(report, error);
+        dequeueUpload(report);
+        return;
+    }
+    report->setFileGuid(QString::fromStdString(guidIt->get<std::string>()));
+    CoreDataHelper::saveContext(report->managedObjectContext());
+    const std::optional<OVURLRequest> request = linkedFileRequest(report);
+    if (!request) {
+        dequeueUpload(report);
+        return;
+    }
+    // The second call runs in a manager of its own; only a cancellation ends it with an error.
+    QPointer<OVEFormsSynchronizer> guard(this);
+    auto manager = std::make_shared<OVDataTransferManager>([guard, report](const std::optional<OVError> &error) {
+        if (!guard || !error)
+            return;
+        guard->setError(error);
+        guard->finishItem(report, error);
+    });
+    manager->addWithRequest(*request, [guard, report](const OVResponse &answer) {
+        if (guard)
+            guard->handleLinkedFileResponse(answer, report);
+    });
+}
+
+std::optional<OVURLRequest> OVEFormsSynchronizer::linkedFileRequest(EReport *report) const
+{
+    if (!report || !report->submittedDate().isValid() || report->fileGuid().isEmpty())
+        return std::nullopt;
+    const std::optional<QUrl> address = serviceURL({QStringLiteral("eforms"), QStringLiteral("linked-file")});
+    if (!address)
+        return std::nullopt;
+    // A formatter of this call's own: the shared ones belong to their threads.
+    OVICUDateFormat formatter(QStringLiteral("yyyy-MM-dd'T'HH:mm:ss.SSSSSSS'Z'"), QStringLiteral("en_US_POSIX"), QStringLiteral("GMT"));
+    const QString sentAt = formatter.format(report->submittedDate().toUTC());
+    if (sentAt.isEmpty())
+        return std::nullopt;
+    OVURLRequest request = OVRequestBuilder::getBaseRequestWithToken(OVPreferences::sharedInstance()->accessToken());
+    request.setUrl(*address);
+    request.setHttpMethod(QStringLiteral("POST"));
+    request.setValue(QStringLiteral("application/json"), QStringLiteral("Content-Type"));
+    nlohmann::json body = nlohmann::json::object();
+    body["file_guid"] = report->fileGuid().toStdString();
+    body["is_draft"] = false;
+    body["send_at"] = sentAt.toStdString();
+    body["state"] = OVPreferences::sharedInstance()->isTesting() ? "test" : "prod";
+    request.setHttpBody(QByteArray::fromStdString(body.dump()));
+    return request;
+}
+
+void OVEFormsSynchronizer::handleLinkedFileResponse(const OVResponse &answer, EReport *report)
+{
+    OVResponse response = answer;
+    QPointer<OVEFormsSynchronizer> guard(this);
+    if (const std::optional<OVError> error = response.validate()) {
+        setError(error);
+        finishItem(report, error);
+        childManagedObjectContext()->performBlock([guard, report] {
+            if (guard)
+                guard->dequeueUpload(report);
+        });
+        return;
+    }
+    const std::optional<QByteArray> body = response.data();
+    if (!body || body->isEmpty()) {
+        // Without an answer the link is not known to have been made: the eForm is sent again.
+        const OVError error = eFormsUploadError(OVLocalizedString("The server did not confirm eForm %1.").arg(report->displayName()));
+        OVLog::error(error.description());
+        setError(error);
+        finishItem(report, error);
+        childManagedObjectContext()->performBlock([guard, report] {
+            if (guard)
+                guard->dequeueUpload(report);
+        });
+        return;
+    }
+    childManagedObjectContext()->performBlock([guard, report] {
+        if (!guard)
+            return;
+        report->setState(EReport::stateSent());
+        CoreDataHelper::saveContext(report->managedObjectContext());
+        guard->dequeueUpload(report);
+    });
+}
+
+void OVEFormsSynchronizer::finishItem(EReport *report, const std::optional<OVError> &error)
+{
+    if (m_downloadDelegate)
+        m_downloadDelegate->didFinishDownloadingItem(report, error);
+}
+
+void OVEFormsSynchronizer::dequeueUpload(EReport *report)
+{
+    const QString id = report ? report->ovUIID() : QString();
+    {
+        QMutexLocker locker(&m_mutex);
+        m_currentEFormUploadQueue.removeAll(id);
+    }
+    finishRunIfDone();
+}

@@ -18,7 +18,6 @@
 #include <QJsonObject>
 #include <QListWidget>
 #include <QPushButton>
-#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -227,7 +226,8 @@ TEST_F(BridgePageTest, PromiseIdsAndValuesAreEscapedAsScriptStrings)
 TEST_F(BridgePageTest, ASecondQRCodeRequestReplacesTheFirst)
 {
     ASSERT_TRUE(loadLocalPage());
-    post(QStringLiteral("startQRCodeReader"), QStringLiteral("{promiseId:'q1'}"), QStringLiteral("zzz"));
+    evaluateNow(QStringLiteral("call('startQRCodeReader', {promiseId:'q1'})"));
+    ASSERT_TRUE(TestWait::until([&] { return bridge->qrStarts == 1; }));
     post(QStringLiteral("startQRCodeReader"), QStringLiteral("{promiseId:'q2'}"), QStringLiteral("q1"));
     EXPECT_EQ(bridge->qrStarts, 2);
     EXPECT_EQ(bridge->replyFor(QStringLiteral("q1")), QStringLiteral("resolvePromise('q1',null,false,'Request replaced');"));
@@ -320,6 +320,8 @@ TEST_F(BridgePageTest, NavigationsAppLinksAndFormPosts)
     evaluateNow(QStringLiteral("location.href = 'orvanta://briefings/open?id=1'"));
     ASSERT_TRUE(TestWait::until([&] { return !appLinks.isEmpty(); }));
     EXPECT_EQ(appLinks.first().toString(), QStringLiteral("orvanta://briefings/open?id=1"));
+    TestWait::processEventsFor(300);
+    EXPECT_EQ(appLinks.size(), 1);
     EXPECT_TRUE(view->url().isLocalFile());
 
     // A form posted to a local file is cancelled and the page asked to submit its data.
@@ -344,7 +346,7 @@ TEST_F(BridgePageTest, TransferPickerCopiesTheChosenFileAndAnswersLater)
     ASSERT_TRUE(writeTestFile(QDir(root).filePath(QStringLiteral("in/pick.txt")), "picked"));
     ASSERT_TRUE(loadLocalPage());
 
-    post(QStringLiteral("copyFileAtTransferPath"), QStringLiteral("{promiseId:'c1'}"), QStringLiteral("nothing"));
+    evaluateNow(QStringLiteral("call('copyFileAtTransferPath', {promiseId:'c1'})"));
     ASSERT_TRUE(TestWait::until([&] { return bridge->filePicker() != nullptr; }));
     QPointer<OVFilePickerViewController> first = bridge->filePicker();
     // A second request replaces the first: its promise is answered, its picker closed.
@@ -355,14 +357,16 @@ TEST_F(BridgePageTest, TransferPickerCopiesTheChosenFileAndAnswersLater)
     ASSERT_NE(picker, nullptr);
     // Into the folder, then the file, like a person would.
     QListWidget *list = picker->listWidget();
-    ASSERT_EQ(list->count(), 1);
-    QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(0)).center());
+    QListWidgetItem *folder = list->findItems(QStringLiteral("in/"), Qt::MatchExactly).value(0);
+    ASSERT_NE(folder, nullptr);
+    clickWidget(list->viewport(), list->visualItemRect(folder).center());
+    pressKey(list, Qt::Key_Return);
     ASSERT_EQ(picker->currentFolderPath(), QStringLiteral("in"));
     QListWidgetItem *item = list->findItems(QStringLiteral("pick.txt"), Qt::MatchExactly).value(0);
     ASSERT_NE(item, nullptr);
-    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(item).center());
+    clickWidget(list->viewport(), list->visualItemRect(item).center());
     picker->grab().save(QDir(homePath()).filePath(QStringLiteral("picker.png")));
-    QTest::mouseClick(picker->chooseButton(), Qt::LeftButton);
+    clickWidget(picker->chooseButton());
     ASSERT_TRUE(TestWait::until([&] { return !bridge->replyFor(QStringLiteral("c2")).isEmpty(); }));
     EXPECT_EQ(bridge->replyFor(QStringLiteral("c2")), QStringLiteral("resolvePromise('c2',null,false, null);"));
     EXPECT_EQ(readTestFile(file(QStringLiteral("pick.txt"))), "picked");
@@ -371,10 +375,10 @@ TEST_F(BridgePageTest, TransferPickerCopiesTheChosenFileAndAnswersLater)
     // at the nearest folder, and a cancel answers an empty value.
     EXPECT_EQ(post(QStringLiteral("readFileContentAtTransferPath"), QStringLiteral("{promiseId:'r1',filePath:'in/pick.txt',withUserInteraction:true}"), QStringLiteral("r1")),
               QStringLiteral("resolvePromise('r1','%1',false, null);").arg(QString::fromLatin1(QByteArray("picked").toBase64())));
-    post(QStringLiteral("readFileContentAtTransferPath"), QStringLiteral("{promiseId:'r2',filePath:'in/deeper/none.txt',withUserInteraction:true}"), QStringLiteral("none"));
+    evaluateNow(QStringLiteral("call('readFileContentAtTransferPath', {promiseId:'r2',filePath:'in/deeper/none.txt',withUserInteraction:true})"));
     ASSERT_TRUE(TestWait::until([&] { return bridge->filePicker() != nullptr; }));
     EXPECT_EQ(bridge->filePicker()->currentFolderPath(), QStringLiteral("in"));
-    QTest::mouseClick(bridge->filePicker()->cancelButton(), Qt::LeftButton);
+    clickWidget(bridge->filePicker()->cancelButton());
     ASSERT_TRUE(TestWait::until([&] { return !bridge->replyFor(QStringLiteral("r2")).isEmpty(); }));
     EXPECT_EQ(bridge->replyFor(QStringLiteral("r2")), QStringLiteral("resolvePromise('r2','',false, null);"));
 }

@@ -4,6 +4,7 @@
 #include "webforms/bridge/OVOrvantaHandlerJS.h"
 
 #include <QDir>
+#include <QPoint>
 #include <QStringList>
 
 #include <memory>
@@ -56,6 +57,12 @@ protected:
     }
     void startQRCodeReader() override { ++qrStarts; }
 };
+
+class QWidget;
+// A person's click (press and release) at a point of the widget, and a key press.
+void clickWidget(QWidget *widget, const QPoint &at);
+void clickWidget(QWidget *widget);
+void pressKey(QWidget *widget, int key);
 
 // Writes a file (folders made as needed).
 bool writeTestFile(const QString &path, const QByteArray &data);

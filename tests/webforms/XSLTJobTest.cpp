@@ -91,6 +91,7 @@ TEST_F(XSLTJobTest, DocBookArticleEqualsXsltproc)
     if (xsltproc.isEmpty() || !QFileInfo(docbook + QStringLiteral("/html/docbook.xsl")).exists())
         GTEST_SKIP() << "xsltproc and docbook-xsl are installed by scripts/setup.sh";
     // The stylesheets read files only below the stylesheet's folder: a copy under a wrapper.
+    QDir().mkpath(homePath());
     ASSERT_EQ(QProcess::execute(QStringLiteral("cp"), {QStringLiteral("-rL"), docbook, path(QStringLiteral("xsl"))}), 0);
     ASSERT_TRUE(writeXSLTFile(path(QStringLiteral("wrapper.xsl")), R"(<?xml version="1.0"?>
 <xsl:stylesheet xmlns:xsl="http://www.w3.org/1999/XSL/Transform" version="1.0">

@@ -37,7 +37,6 @@ OVFilePickerViewController::OVFilePickerViewController(QWidget *parent) : QDialo
     connect(m_choose, &QPushButton::clicked, this, [this] { choose(); });
     connect(m_cancel, &QPushButton::clicked, this, [this] { reject(); });
     connect(m_list, &QListWidget::itemActivated, this, [this](QListWidgetItem *item) { activate(item); });
-    connect(m_list, &QListWidget::itemDoubleClicked, this, [this](QListWidgetItem *item) { activate(item); });
     connect(m_list, &QListWidget::currentItemChanged, this, [this](QListWidgetItem *item) {
         m_choose->setEnabled(item && !item->data(kFilePickerFolderRole).toBool());
     });

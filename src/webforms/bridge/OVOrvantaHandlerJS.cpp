@@ -200,6 +200,11 @@ OVOrvantaHandlerJS::~OVOrvantaHandlerJS()
     }
 }
 
+OVFilePickerViewController *OVOrvantaHandlerJS::filePicker() const
+{
+    return m_picker;
+}
+
 QStringList OVOrvantaHandlerJS::exposedFunctionsNames() const
 {
     return {
@@ -593,11 +598,14 @@ void OVOrvantaHandlerJS::handleJavaScriptRequest(const QUrl &url)
         OVLog::warning(QStringLiteral("Page bridge: an app link from %1 was dropped.").arg(pageURL.host().left(100)));
         return;
     }
-    const auto &hooks = OVWebBridgeHooks::shared();
-    if (hooks.openAppURL) {
-        auto open = hooks.openAppURL;
-        QTimer::singleShot(0, [open, url] { open(url); });
-    }
+    // Handed over once the navigation decision has returned, while the page is still there.
+    if (!m_webView)
+        return;
+    QTimer::singleShot(0, m_webView.data(), [url] {
+        const auto &hooks = OVWebBridgeHooks::shared();
+        if (hooks.openAppURL)
+            hooks.openAppURL(url);
+    });
 }
 
 bool OVOrvantaHandlerJS::handleSubmitedFormData(const QMap<QString, QString> &fields)

@@ -75,7 +75,7 @@ public:
     void qrCodeReaderDidScan(const QString &text);
     void qrCodeReaderDidCancel();
     // The file picker open for "copyFileAtTransferPath" or "readFileContentAtTransferPath", if any.
-    OVFilePickerViewController *filePicker() const { return m_picker; }
+    OVFilePickerViewController *filePicker() const;
 
     // Reply texts.
     // Text as the body of a single-quoted script string: backslash, quotes, CR, LF, U+2028 and

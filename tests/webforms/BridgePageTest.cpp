@@ -9,9 +9,12 @@
 #include "support/LocalHttpServer.h"
 #include "support/TestWait.h"
 #include "transfer/area/OVFilePickerViewController.h"
+#include "ui/OVThemeManager.h"
+#include "ui/OVUITheme.h"
 #include "webforms/bridge/OVWebBridgeHooks.h"
 
 #include <QApplication>
+#include <QImage>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -365,7 +368,6 @@ TEST_F(BridgePageTest, TransferPickerCopiesTheChosenFileAndAnswersLater)
     QListWidgetItem *item = list->findItems(QStringLiteral("pick.txt"), Qt::MatchExactly).value(0);
     ASSERT_NE(item, nullptr);
     clickWidget(list->viewport(), list->visualItemRect(item).center());
-    picker->grab().save(QDir(homePath()).filePath(QStringLiteral("picker.png")));
     clickWidget(picker->chooseButton());
     ASSERT_TRUE(TestWait::until([&] { return !bridge->replyFor(QStringLiteral("c2")).isEmpty(); }));
     EXPECT_EQ(bridge->replyFor(QStringLiteral("c2")), QStringLiteral("resolvePromise('c2',null,false, null);"));
@@ -381,6 +383,32 @@ TEST_F(BridgePageTest, TransferPickerCopiesTheChosenFileAndAnswersLater)
     clickWidget(bridge->filePicker()->cancelButton());
     ASSERT_TRUE(TestWait::until([&] { return !bridge->replyFor(QStringLiteral("r2")).isEmpty(); }));
     EXPECT_EQ(bridge->replyFor(QStringLiteral("r2")), QStringLiteral("resolvePromise('r2','',false, null);"));
+}
+
+TEST_F(BridgePageTest, PickerTakesTheDayAndNightThemes)
+{
+    const QString root = OVPathUtilities::applicationDocumentsFolderPath();
+    ASSERT_TRUE(writeTestFile(QDir(root).filePath(QStringLiteral("Manuals/ops.pdf")), "x"));
+    ASSERT_TRUE(writeTestFile(QDir(root).filePath(QStringLiteral("notes.txt")), "x"));
+    OVThemeManager *manager = OVThemeManager::sharedThemeManager();
+    manager->switchToDefaultTheme();
+    OVFilePickerViewController picker;
+    picker.show();
+    QMap<QString, QImage> shots;
+    for (const QString &mode : {QStringLiteral("night"), QStringLiteral("day")}) {
+        if ((mode == QLatin1String("day")) != manager->isDayMode())
+            manager->nextTheme();
+        QCoreApplication::processEvents();
+        const QImage image = picker.grab().toImage();
+        const QString shot = qEnvironmentVariable("ORVANTA_SCREENSHOT_DIR");
+        if (!shot.isEmpty())
+            image.save(QDir(shot).filePath(QStringLiteral("picker-%1.png").arg(mode)));
+        shots.insert(mode, image);
+        const QColor background = manager->currentTheme()->colorForName(QStringLiteral("backgroundColor"));
+        EXPECT_EQ(image.pixelColor(2, image.height() - 2).rgb(), background.rgb()) << mode.toStdString();
+    }
+    EXPECT_NE(shots.value(QStringLiteral("day")), shots.value(QStringLiteral("night")));
+    EXPECT_EQ(picker.listWidget()->count(), QDir(root).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).size());
 }
 
 TEST_F(BridgePageTest, RepliesForAReleasedWebViewAreDropped)

@@ -3,6 +3,9 @@
 #include "core/OVLocalized.h"
 #include "core/OVPathUtilities.h"
 #include "platform/files/OVSafePath.h"
+#include "platform/foundation/OVNotificationCenter.h"
+#include "ui/OVThemeManager.h"
+#include "ui/OVUITheme.h"
 
 #include <QDialogButtonBox>
 #include <QDir>
@@ -41,7 +44,22 @@ OVFilePickerViewController::OVFilePickerViewController(QWidget *parent) : QDialo
         m_choose->setEnabled(item && !item->data(kFilePickerFolderRole).toBool());
     });
     resize(420, 480);
+    OVNotificationCenter::defaultCenter()->addObserver(this, QStringLiteral("colorSchemaChanged"),
+                                                       [this](const OVNotification &) { applyTheme(); });
+    applyTheme();
     reloadEntries();
+}
+
+void OVFilePickerViewController::applyTheme()
+{
+    OVUITheme *theme = OVThemeManager::sharedThemeManager()->currentTheme();
+    if (!theme)
+        return;
+    theme->customizeView(this);
+    theme->customizeLabel(m_title);
+    theme->customizeDocumentTableView(m_list);
+    theme->customizeButton(m_cancel);
+    theme->customizeFullColoredButton(m_choose);
 }
 
 QString OVFilePickerViewController::rootPath() const

@@ -38,6 +38,7 @@ protected:
     void reject() override;
 
 private:
+    void applyTheme();
     void reloadEntries();
     void activate(QListWidgetItem *item);
     void choose();

@@ -302,6 +302,15 @@ TEST_F(BridgePageTest, ARemotePageGetsTheFailureOfEveryFileRow)
     EXPECT_EQ(bridge->filePicker(), nullptr);
     EXPECT_TRUE(QFileInfo::exists(file(QStringLiteral("good.json"))));
 
+    // Its app links are dropped, and the URL channel gives it no environment.
+    QList<QUrl> appLinks;
+    OVWebBridgeHooks::shared().openAppURL = [&](const QUrl &url) { appLinks.append(url); };
+    evaluateNow(QStringLiteral("document.getElementById('app').click(); setTimeout(function () { location.href = 'orvanta://briefings/open?id=1'; }, 0)"));
+    TestWait::processEventsFor(500);
+    EXPECT_TRUE(appLinks.isEmpty());
+    EXPECT_TRUE(evaluateNow(QStringLiteral("window.__envReturn === null")).toBool());
+    EXPECT_EQ(view->url(), server.url(QStringLiteral("/page.html")));
+
     // The server's own host may read the environment.
     OVWebBridgeHooks::shared().serverURL = [&] { return server.url(); };
     EXPECT_EQ(post(QStringLiteral("getEnvironment"), QStringLiteral("{promiseId:'10'}"), QStringLiteral("10")),

@@ -73,7 +73,7 @@ QString webEngineWebViewShimSource(const QStringList &names)
   }
   var handlers = {};
   names.forEach(function (n) { handlers[n] = { postMessage: function (body) { send(n, body); } }; });
-  Object.defineProperty(window, 'webkit', { value: { messageHandlers: handlers, __ovShim: true }, writable: false, configurable: false });
+  window.webkit = { messageHandlers: handlers, __ovShim: true };
   var tries = 0;
   function open() {
     if (typeof qt === 'undefined' || !qt.webChannelTransport) {

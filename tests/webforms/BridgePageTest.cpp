@@ -133,6 +133,8 @@ TEST_F(BridgePageTest, ExactRepliesForEveryKindOfRow)
     ASSERT_TRUE(writeTestFile(file(QStringLiteral("bad.json")), "{\"a\": '); alert(1); ('"));
     ASSERT_TRUE(writeTestFile(file(QStringLiteral("data.xml")), R"(<form xmlns:x="urn:x"><a id="1" x:id="2">Ä'b</a><x:b>2</x:b></form>)"));
     ASSERT_TRUE(writeTestFile(file(QStringLiteral("latin1.txt")), QByteArray("caf\xe9", 4)));
+    ASSERT_TRUE(writeTestFile(file(QStringLiteral("form.xml")), "<form><a>1</a></form>"));
+    ASSERT_TRUE(writeTestFile(file(QStringLiteral("small.xml")), "<r a='1'>\n</r>"));
     ASSERT_TRUE(writeTestFile(QDir(OVPathUtilities::applicationDocumentsFolderPath()).filePath(QStringLiteral("t/one.txt")), "one"));
     ASSERT_TRUE(writeTestFile(QDir(OVPathUtilities::applicationDocumentsFolderPath()).filePath(QStringLiteral("t/two.txt")), "two"));
     OVWebBridgeHooks::shared().environmentJSON = [](const QString &path) {
@@ -195,6 +197,12 @@ TEST_F(BridgePageTest, ExactRepliesForEveryKindOfRow)
         {"generateXmlFileFromFileWithXPAthArray", "{promiseId:'g',fileName:'data.xml',destFileName:'data.xml',dataTransferArray:['form/a']}",
          "resolvePromise('g',null,false,'Could not generate file');"},
         {"setEnvironment", "{promiseId:'se',environmentPath:'k',jsonObj:'{}'}", "resolvePromise('se',null,false,'Could not save environment value');"},
+        {"saveFormDataToFile", "{promiseId:'sfd',fileName:'form.xml',formData:{'/form/a':'z'}}", "resolvePromise('sfd',null,false,null);"},
+        {"readXMLDataFromFile", "{promiseId:'rx',fileName:'small.xml'}", "resolvePromise('rx','<r a=\\'1\\'>\\n</r>', false, null);"},
+        {"saveXMLDataToFile", "{promiseId:'sx',fileName:'saved.xml',xmlData:'<r/>'}", "resolvePromise('sx',null, false, null);"},
+        {"willSaveXmlNodeIntoFile", "{promiseId:'ws'}", "resolvePromise('ws',null,false,null);"},
+        {"getWeatherTilesBaseUrl", "{promiseId:'wt'}",
+         QStringLiteral("resolvePromise('wt','%1', false, null);").arg(OVOrvantaHandlerJS::escapeForScriptString(OVPathUtilities::orvantaWeatherTileSetFolderPath()))},
     };
     for (const Case &c : cases) {
         const QString id = c.body.section(QLatin1Char('\''), 1, 1);
@@ -209,6 +217,8 @@ TEST_F(BridgePageTest, ExactRepliesForEveryKindOfRow)
     EXPECT_EQ(readTestFile(file(QStringLiteral("bin"))), QByteArray("\x00\x01\x02\x03", 4));
     EXPECT_EQ(readTestFile(file(QStringLiteral("two.txt"))), "two");
     EXPECT_FALSE(QFileInfo::exists(file(QStringLiteral("n.txt"))));
+    EXPECT_TRUE(readTestFile(file(QStringLiteral("form.xml"))).contains("<form><a>z</a></form>"));
+    EXPECT_EQ(readTestFile(file(QStringLiteral("saved.xml"))), "<r/>");
 }
 
 TEST_F(BridgePageTest, PromiseIdsAndValuesAreEscapedAsScriptStrings)

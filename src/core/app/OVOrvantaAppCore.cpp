@@ -5,6 +5,7 @@
 #include "core/app/OVAppURLHandler.h"
 #include "core/app/OVModuleManager.h"
 #include "core/app/OVPowerManagerDefault.h"
+#include "core/app/OrvantaAppDelegate.h"
 #include "core/OVAlertPresenter.h"
 #include "core/OVAppCoreServices.h"
 #include "core/OVDateFormatter.h"
@@ -36,11 +37,13 @@
 #include "transfer/devices/OVProtocolMessageHandlerImpl.h"
 #include "ui/OVThemeManager.h"
 #include "ui/OVUIUtilities.h"
+#include "webforms/bridge/OVWebBridgeHooks.h"
 
 #include "preferences/metadata/OVMenuXMLUpdate.h"
 #include "sync/OVSynchronization.h"
 
 #include <QCoreApplication>
+#include <QDesktopServices>
 #include <QJsonDocument>
 #include <QUuid>
 
@@ -69,6 +72,23 @@ void ovAppCoreInstallServerChangeModules()
         OVServerStatusManager::sharedServerStatusManager()->setLatestServerStatus(status);
         return true;
     };
+}
+
+// The page bridge reads and sets the environment, hands app links to the URL handler and
+// knows the server's address.
+void ovAppCoreInstallWebBridgeHooks()
+{
+    OVWebBridgeHooks &hooks = OVWebBridgeHooks::shared();
+    hooks.environmentJSON = [](const QString &path) { return OVEnvironmentVars::jsonStringForEnvironmentVarsWithPath(path); };
+    hooks.saveEnvironmentValue = [](const QString &jsonText, const QString &path) {
+        return OVEnvironmentVars::saveEnvironmentValue(jsonText, path);
+    };
+    hooks.openAppURL = [](const QUrl &url) {
+        if (OrvantaAppDelegate *delegate = OrvantaAppDelegate::shared())
+            delegate->openURL(url);
+    };
+    hooks.openExternalURL = [](const QUrl &url) { return QDesktopServices::openUrl(url); };
+    hooks.serverURL = [] { return QUrl(OVPreferences::sharedInstance()->lastValidServerUrl()); };
 }
 
 // The documentation reaches the synchronisation controller, the stored server status and the
@@ -213,6 +233,7 @@ void OVOrvantaAppCore::configureCore()
     OVModuleManager::sharedModuleManager()->reloadModules();
     ovAppCoreInstallServerChangeModules();
     ovAppCoreInstallDocumentationHooks();
+    ovAppCoreInstallWebBridgeHooks();
 
     if (preferences->checkServerStatusEnabled())
         OVServerStatusManager::sharedServerStatusManager()->setLatestServerStatus(OVServerStatusManager::lastServerStatus());

@@ -1,0 +1,94 @@
+#pragma once
+
+#include "platform/foundation/OVError.h"
+
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <QUrl>
+#include <QVariant>
+
+#include <functional>
+
+class QWidget;
+
+// One message a page posted with window.webkit.messageHandlers.NAME.postMessage(body).
+struct OVScriptMessage
+{
+    QString name;
+    // The body as the page gave it, through JSON: objects are QVariantMap, arrays QVariantList,
+    // numbers double, null a variant of std::nullptr_t; invalid when the body was undefined.
+    QVariant body;
+    // The address of the frame that posted it, as the frame itself reported it.
+    QUrl frameURL;
+};
+
+class OVScriptMessageHandler
+{
+public:
+    virtual ~OVScriptMessageHandler() = default;
+    virtual void didReceiveScriptMessage(const OVScriptMessage &message) = 0;
+};
+
+enum class OVWebNavigationType {
+    LinkActivated,
+    FormSubmitted,
+    BackForward,
+    Reload,
+    Typed,
+    Redirect,
+    Other,
+};
+
+struct OVWebNavigationAction
+{
+    QUrl url;
+    OVWebNavigationType type = OVWebNavigationType::Other;
+    bool isMainFrame = true;
+};
+
+// A web view with the page-facing services the app's page screens need: named message handlers
+// a page posts to, scripts run at the start of every document (every frame), evaluation of
+// script in the page, a hook that decides every navigation, and a hook for forms posted to file
+// URLs (those never load). The view also serves the app's own "orvanta" scheme by refusing to
+// load it: such links reach the app only through the navigation hook.
+//
+// Made by the on-demand module: OVOnDemandModule::create<OVWebView>(). Main thread only. The
+// object is a QObject so that the objects which refer to it weakly can hold a QPointer.
+class OVWebView : public QObject
+{
+public:
+    ~OVWebView() override = default;
+
+    // The widget that shows the page; owned by this object.
+    virtual QWidget *widget() = 0;
+
+    // Registers a handler under the name (replacing one of the same name); pages loaded from
+    // then on see window.webkit.messageHandlers.NAME. The handler is not owned.
+    virtual void addScriptMessageHandler(OVScriptMessageHandler *handler, const QString &name) = 0;
+    virtual void removeScriptMessageHandler(const QString &name) = 0;
+    virtual QStringList scriptMessageHandlerNames() const = 0;
+    // A script run at document start in every frame of the pages loaded from then on.
+    virtual void addUserScript(const QString &source) = 0;
+    virtual void removeAllUserScripts() = 0;
+
+    // Runs the script in the main frame; the completion (optional) gets its result, invalid on
+    // an error. Nothing is called after the view is gone.
+    virtual void evaluateJavaScript(const QString &script, std::function<void(const QVariant &result)> completion = {}) = 0;
+
+    // Asked before every navigation; false cancels it. Without a decider everything is allowed.
+    virtual void setNavigationDecider(std::function<bool(const OVWebNavigationAction &action)> decider) = 0;
+    // Called (on the main thread, after the navigation decision) for a form posted to a file
+    // URL; the post itself is blocked.
+    virtual void setFilePOSTHandler(std::function<void(const QUrl &url)> handler) = 0;
+    // Called when a load ends.
+    virtual void setLoadFinishedHandler(std::function<void(bool ok)> handler) = 0;
+
+    virtual void loadURL(const QUrl &url) = 0;
+    // A local page; it may read files under readAccessFolder (its own folder when empty).
+    virtual void loadFileURL(const QUrl &url, const QString &readAccessFolder = QString()) = 0;
+    virtual void loadHTMLString(const QString &html, const QUrl &baseURL = QUrl()) = 0;
+    virtual QUrl url() const = 0;
+    virtual void stopLoading() = 0;
+    virtual void reload() = 0;
+};

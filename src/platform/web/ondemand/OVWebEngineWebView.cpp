@@ -1,0 +1,365 @@
+#include "platform/web/ondemand/OVWebEngineWebView.h"
+
+#include "platform/foundation/OVMainThread.h"
+#include "platform/foundation/OVOnDemandModule.h"
+#include "platform/logging/OVLog.h"
+#include "platform/web/ondemand/OVWebEngineChannelPort.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QWebChannel>
+#include <QWebEnginePage>
+#include <QWebEngineProfile>
+#include <QWebEngineScript>
+#include <QWebEngineScriptCollection>
+#include <QWebEngineUrlRequestInfo>
+#include <QWebEngineUrlRequestInterceptor>
+#include <QWebEngineUrlRequestJob>
+#include <QWebEngineUrlScheme>
+#include <QWebEngineUrlSchemeHandler>
+#include <QWebEngineView>
+
+#include <memory>
+
+OV_ONDEMAND_PROVIDE(OVWebView, OVWebEngineWebView)
+
+namespace {
+
+const QString kWebEngineWebViewShimName = QStringLiteral("ovWebBridgeShim");
+const QString kWebEngineWebViewUserScriptPrefix = QStringLiteral("ovWebUserScript");
+const QByteArray kWebEngineWebViewAppScheme = QByteArrayLiteral("orvanta");
+
+// The app's scheme is known to the engine before any profile exists (the module loads before
+// any of its web views are made), so its links reach the navigation decision as navigations.
+const bool webEngineWebViewSchemeRegistered = [] {
+    if (QWebEngineUrlScheme::schemeByName(kWebEngineWebViewAppScheme).name().isEmpty()) {
+        QWebEngineUrlScheme scheme(kWebEngineWebViewAppScheme);
+        scheme.setSyntax(QWebEngineUrlScheme::Syntax::Path);
+        scheme.setFlags(QWebEngineUrlScheme::LocalScheme);
+        QWebEngineUrlScheme::registerScheme(scheme);
+    }
+    return true;
+}();
+
+// The page side of the message handlers: window.webkit.messageHandlers.NAME.postMessage(body)
+// sends the name, the body as JSON and the frame's address over the channel; posts made before
+// the channel is open wait in order.
+QString webEngineWebViewShimSource(const QStringList &names)
+{
+    static const QString channelScript = [] {
+        QFile file(QStringLiteral(":/qtwebchannel/qwebchannel.js"));
+        if (!file.open(QIODevice::ReadOnly)) {
+            OVLog::error(QStringLiteral("Web view: the web channel script is missing."));
+            return QString();
+        }
+        return QString::fromUtf8(file.readAll());
+    }();
+    const QString namesJSON = QString::fromUtf8(QJsonDocument(QJsonArray::fromStringList(names)).toJson(QJsonDocument::Compact));
+    return channelScript + QStringLiteral(R"JS(
+;(function () {
+  if (window.webkit && window.webkit.__ovShim) return;
+  var names = %1;
+  var queue = [];
+  var port = null;
+  function send(name, body) {
+    var text;
+    try { text = JSON.stringify(body === undefined ? null : body); } catch (e) { text = 'null'; }
+    if (text === undefined) text = 'null';
+    var frame = String(location.href);
+    if (port) port.postMessage(name, text, frame);
+    else queue.push([name, text, frame]);
+  }
+  var handlers = {};
+  names.forEach(function (n) { handlers[n] = { postMessage: function (body) { send(n, body); } }; });
+  window.webkit = { messageHandlers: handlers, __ovShim: true };
+  var tries = 0;
+  function open() {
+    if (typeof qt === 'undefined' || !qt.webChannelTransport) {
+      if (++tries < 3000) setTimeout(open, tries < 100 ? 0 : 10);
+      return;
+    }
+    new QWebChannel(qt.webChannelTransport, function (channel) {
+      port = channel.objects.ovWebBridge;
+      window.__ovWebChannelPort = port;
+      var pending = queue;
+      queue = [];
+      pending.forEach(function (m) { port.postMessage(m[0], m[1], m[2]); });
+    });
+  }
+  open();
+})();
+)JS").arg(namesJSON);
+}
+
+OVWebNavigationType webEngineWebViewNavigationType(QWebEnginePage::NavigationType type)
+{
+    switch (type) {
+    case QWebEnginePage::NavigationTypeLinkClicked:
+        return OVWebNavigationType::LinkActivated;
+    case QWebEnginePage::NavigationTypeFormSubmitted:
+        return OVWebNavigationType::FormSubmitted;
+    case QWebEnginePage::NavigationTypeBackForward:
+        return OVWebNavigationType::BackForward;
+    case QWebEnginePage::NavigationTypeReload:
+        return OVWebNavigationType::Reload;
+    case QWebEnginePage::NavigationTypeTyped:
+        return OVWebNavigationType::Typed;
+    case QWebEnginePage::NavigationTypeRedirect:
+        return OVWebNavigationType::Redirect;
+    default:
+        return OVWebNavigationType::Other;
+    }
+}
+
+// The app's scheme never loads: its links are taken over by the navigation decision.
+class OVWebEngineAppSchemeRefusal : public QWebEngineUrlSchemeHandler
+{
+public:
+    using QWebEngineUrlSchemeHandler::QWebEngineUrlSchemeHandler;
+    void requestStarted(QWebEngineUrlRequestJob *job) override { job->fail(QWebEngineUrlRequestJob::RequestDenied); }
+};
+
+QWebEngineProfile *webEngineWebViewProfile()
+{
+    QWebEngineProfile *profile = QWebEngineProfile::defaultProfile();
+    if (!profile->urlSchemeHandler(kWebEngineWebViewAppScheme))
+        profile->installUrlSchemeHandler(kWebEngineWebViewAppScheme, new OVWebEngineAppSchemeRefusal(profile));
+    return profile;
+}
+
+} // namespace
+
+// Sees the method of every request of the page: a form posted to a file URL is blocked and
+// reported instead.
+class OVWebEngineRequestGuard : public QWebEngineUrlRequestInterceptor
+{
+public:
+    OVWebEngineRequestGuard(OVWebEngineWebView *view, QObject *parent) : QWebEngineUrlRequestInterceptor(parent), m_view(view) {}
+
+    void interceptRequest(QWebEngineUrlRequestInfo &info) override
+    {
+        if (info.requestMethod() != "POST" || !info.requestUrl().isLocalFile())
+            return;
+        info.block(true);
+        const QUrl url = info.requestUrl();
+        QPointer<OVWebView> view(m_view);
+        QMetaObject::invokeMethod(
+            this,
+            [view, url] {
+                if (view)
+                    static_cast<OVWebEngineWebView *>(view.data())->filePosted(url);
+            },
+            Qt::QueuedConnection);
+    }
+
+private:
+    OVWebEngineWebView *m_view;
+};
+
+class OVWebEngineWebPage : public QWebEnginePage
+{
+public:
+    OVWebEngineWebPage(OVWebEngineWebView *view, QWebEngineProfile *profile, QObject *parent)
+        : QWebEnginePage(profile, parent), m_view(view)
+    {
+    }
+
+protected:
+    bool acceptNavigationRequest(const QUrl &url, NavigationType type, bool isMainFrame) override
+    {
+        OVWebNavigationAction action;
+        action.url = url;
+        action.type = webEngineWebViewNavigationType(type);
+        action.isMainFrame = isMainFrame;
+        return m_view->decideNavigation(action);
+    }
+    QWebEnginePage *createWindow(WebWindowType) override { return nullptr; }
+    void javaScriptConsoleMessage(JavaScriptConsoleMessageLevel level, const QString &message, int line, const QString &source) override
+    {
+        if (level == ErrorMessageLevel)
+            OVLog::debug(QStringLiteral("Page script error: %1 (%2:%3)").arg(message.left(300), QUrl(source).fileName()).arg(line));
+    }
+
+private:
+    OVWebEngineWebView *m_view;
+};
+
+void OVWebEngineChannelPort::postMessage(const QString &name, const QString &bodyJSON, const QString &frameURL)
+{
+    m_view->deliver(name, bodyJSON, frameURL);
+}
+
+OVWebEngineWebView::OVWebEngineWebView()
+{
+    OV_ASSERT_MAIN_THREAD();
+    m_view = new QWebEngineView;
+    m_page = new OVWebEngineWebPage(this, webEngineWebViewProfile(), m_view);
+    m_guard = new OVWebEngineRequestGuard(this, m_page);
+    m_page->setUrlRequestInterceptor(m_guard);
+    m_channel = new QWebChannel(m_page);
+    m_port = new OVWebEngineChannelPort(this, m_channel);
+    m_channel->registerObject(QStringLiteral("ovWebBridge"), m_port);
+    m_page->setWebChannel(m_channel, QWebEngineScript::MainWorld);
+    m_view->setPage(m_page);
+    QObject::connect(m_page, &QWebEnginePage::loadFinished, this, [this](bool ok) {
+        if (m_loadFinished)
+            m_loadFinished(ok);
+    });
+    rebuildScripts();
+}
+
+OVWebEngineWebView::~OVWebEngineWebView()
+{
+    m_handlers.clear();
+    delete m_view.data();
+}
+
+QWidget *OVWebEngineWebView::widget()
+{
+    return m_view;
+}
+
+void OVWebEngineWebView::addScriptMessageHandler(OVScriptMessageHandler *handler, const QString &name)
+{
+    if (!handler || name.isEmpty())
+        return;
+    m_handlers.insert(name, handler);
+    rebuildScripts();
+}
+
+void OVWebEngineWebView::removeScriptMessageHandler(const QString &name)
+{
+    if (m_handlers.remove(name) > 0)
+        rebuildScripts();
+}
+
+QStringList OVWebEngineWebView::scriptMessageHandlerNames() const
+{
+    return m_handlers.keys();
+}
+
+void OVWebEngineWebView::addUserScript(const QString &source)
+{
+    m_userScripts.append(source);
+    rebuildScripts();
+}
+
+void OVWebEngineWebView::removeAllUserScripts()
+{
+    m_userScripts.clear();
+    rebuildScripts();
+}
+
+void OVWebEngineWebView::rebuildScripts()
+{
+    if (!m_page)
+        return;
+    QWebEngineScriptCollection &scripts = m_page->scripts();
+    scripts.clear();
+    auto makeScript = [](const QString &name, const QString &source) {
+        QWebEngineScript script;
+        script.setName(name);
+        script.setSourceCode(source);
+        script.setInjectionPoint(QWebEngineScript::DocumentCreation);
+        script.setWorldId(QWebEngineScript::MainWorld);
+        script.setRunsOnSubFrames(true);
+        return script;
+    };
+    if (!m_handlers.isEmpty())
+        scripts.insert(makeScript(kWebEngineWebViewShimName, webEngineWebViewShimSource(m_handlers.keys())));
+    for (int i = 0; i < m_userScripts.size(); ++i)
+        scripts.insert(makeScript(kWebEngineWebViewUserScriptPrefix + QString::number(i), m_userScripts.at(i)));
+}
+
+void OVWebEngineWebView::evaluateJavaScript(const QString &script, std::function<void(const QVariant &)> completion)
+{
+    if (!m_page)
+        return;
+    QPointer<OVWebView> self(this);
+    m_page->runJavaScript(script, QWebEngineScript::MainWorld, [self, completion](const QVariant &result) {
+        if (self && completion)
+            completion(result);
+    });
+}
+
+void OVWebEngineWebView::setNavigationDecider(std::function<bool(const OVWebNavigationAction &)> decider)
+{
+    m_decider = std::move(decider);
+}
+
+void OVWebEngineWebView::setFilePOSTHandler(std::function<void(const QUrl &)> handler)
+{
+    m_postHandler = std::move(handler);
+}
+
+void OVWebEngineWebView::setLoadFinishedHandler(std::function<void(bool)> handler)
+{
+    m_loadFinished = std::move(handler);
+}
+
+void OVWebEngineWebView::loadURL(const QUrl &url)
+{
+    if (m_page)
+        m_page->load(url);
+}
+
+void OVWebEngineWebView::loadFileURL(const QUrl &url, const QString &)
+{
+    if (m_page)
+        m_page->load(url);
+}
+
+void OVWebEngineWebView::loadHTMLString(const QString &html, const QUrl &baseURL)
+{
+    if (m_page)
+        m_page->setHtml(html, baseURL);
+}
+
+QUrl OVWebEngineWebView::url() const
+{
+    return m_page ? m_page->url() : QUrl();
+}
+
+void OVWebEngineWebView::stopLoading()
+{
+    if (m_page)
+        m_page->triggerAction(QWebEnginePage::Stop);
+}
+
+void OVWebEngineWebView::reload()
+{
+    if (m_page)
+        m_page->triggerAction(QWebEnginePage::Reload);
+}
+
+void OVWebEngineWebView::deliver(const QString &name, const QString &bodyJSON, const QString &frameURL)
+{
+    OVScriptMessageHandler *handler = m_handlers.value(name);
+    if (!handler)
+        return;
+    OVScriptMessage message;
+    message.name = name;
+    QJsonParseError parseError;
+    const QJsonDocument document = QJsonDocument::fromJson(("[" + bodyJSON + "]").toUtf8(), &parseError);
+    if (parseError.error == QJsonParseError::NoError && document.isArray() && !document.array().isEmpty()) {
+        const QJsonValue value = document.array().first();
+        message.body = value.isNull() ? QVariant::fromValue(nullptr) : value.toVariant();
+    }
+    message.frameURL = QUrl(frameURL);
+    handler->didReceiveScriptMessage(message);
+}
+
+bool OVWebEngineWebView::decideNavigation(const OVWebNavigationAction &action)
+{
+    if (m_decider)
+        return m_decider(action);
+    return action.url.scheme() != QString::fromLatin1(kWebEngineWebViewAppScheme);
+}
+
+void OVWebEngineWebView::filePosted(const QUrl &url)
+{
+    if (m_postHandler)
+        m_postHandler(url);
+}

@@ -1,0 +1,60 @@
+#pragma once
+
+#include "platform/web/OVWebView.h"
+
+#include <QMap>
+#include <QPointer>
+
+class QWebChannel;
+class QWebEngineView;
+class OVWebEngineWebPage;
+class OVWebEngineChannelPort;
+class OVWebEngineRequestGuard;
+
+// OVWebView on Qt WebEngine. Pages get window.webkit.messageHandlers.NAME.postMessage from a
+// document-start script over one QWebChannel object; posts made before the channel has opened
+// are queued in the page and sent once it is open. Forms posted to file URLs are seen only by
+// the page's request interceptor (the navigation request does not carry the method): it blocks
+// them and calls the POST handler.
+class OVWebEngineWebView : public OVWebView
+{
+public:
+    OVWebEngineWebView();
+    ~OVWebEngineWebView() override;
+
+    QWidget *widget() override;
+    void addScriptMessageHandler(OVScriptMessageHandler *handler, const QString &name) override;
+    void removeScriptMessageHandler(const QString &name) override;
+    QStringList scriptMessageHandlerNames() const override;
+    void addUserScript(const QString &source) override;
+    void removeAllUserScripts() override;
+    void evaluateJavaScript(const QString &script, std::function<void(const QVariant &result)> completion) override;
+    void setNavigationDecider(std::function<bool(const OVWebNavigationAction &action)> decider) override;
+    void setFilePOSTHandler(std::function<void(const QUrl &url)> handler) override;
+    void setLoadFinishedHandler(std::function<void(bool ok)> handler) override;
+    void loadURL(const QUrl &url) override;
+    void loadFileURL(const QUrl &url, const QString &readAccessFolder) override;
+    void loadHTMLString(const QString &html, const QUrl &baseURL) override;
+    QUrl url() const override;
+    void stopLoading() override;
+    void reload() override;
+
+    // Called by the channel object for each message of the page.
+    void deliver(const QString &name, const QString &bodyJSON, const QString &frameURL);
+    bool decideNavigation(const OVWebNavigationAction &action);
+    void filePosted(const QUrl &url);
+
+private:
+    void rebuildScripts();
+
+    QPointer<QWebEngineView> m_view;
+    QPointer<OVWebEngineWebPage> m_page;
+    QWebChannel *m_channel = nullptr;
+    OVWebEngineChannelPort *m_port = nullptr;
+    OVWebEngineRequestGuard *m_guard = nullptr;
+    QMap<QString, OVScriptMessageHandler *> m_handlers;
+    QStringList m_userScripts;
+    std::function<bool(const OVWebNavigationAction &)> m_decider;
+    std::function<void(const QUrl &)> m_postHandler;
+    std::function<void(bool)> m_loadFinished;
+};

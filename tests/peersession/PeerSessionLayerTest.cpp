@@ -19,7 +19,6 @@
 #include <QSslSocket>
 #include <QTcpSocket>
 #include <QTemporaryDir>
-#include <QTest>
 #include <QUdpSocket>
 #include <QtEndian>
 #include <gtest/gtest.h>
@@ -48,8 +47,8 @@ struct PeerSessionTestDevice
         QObject::connect(session.get(), &OVPeerSession::didReceiveData,
                          [this](const QByteArray &data, const OVPeerSessionPeerID &) { received << data; });
         QObject::connect(session.get(), &OVPeerSession::didFinishReceivingResource,
-                         [this](const QString &name, const OVPeerSessionPeerID &, const QString &path, const QString &error) {
-                             resources << QStringList{name, path, error};
+                         [this](const QString &resourceName, const OVPeerSessionPeerID &, const QString &path, const QString &error) {
+                             resources << QStringList{resourceName, path, error};
                          });
         session->setInvitationHandler([this](const OVPeerSessionPeerID &peer, std::function<void(bool)> answer) {
             invitations << peer.displayName();
@@ -270,7 +269,7 @@ TEST_F(PeerSessionLayerTest, NobodyIsAskedWhileInvitationsAreNotTaken)
 {
     alpha->session->setAcceptsInvitations(false);
     bravoInvitesAlpha();
-    QTest::qWait(300);
+    TestWait::processEventsFor(300);
     EXPECT_TRUE(alpha->invitations.isEmpty());
     EXPECT_TRUE(bravo->session->connectedPeers().isEmpty());
 }
@@ -294,7 +293,10 @@ TEST_P(PeerSessionHostileTest, ConnectionEndsAndNothingIsDelivered)
     if (!c.accepted)
         alpha->autoAnswer.reset();
     PeerSessionRawClient client(c.showsCertificate ? &bravo->identity : nullptr);
-    ASSERT_TRUE(client.connectTo(alpha->session->listenPort()));
+    // Without a certificate the handshake may end before the stranger counts it as done.
+    const bool encrypted = client.connectTo(alpha->session->listenPort());
+    if (c.showsCertificate)
+        ASSERT_TRUE(encrypted) << c.name;
     if (c.accepted) {
         client.hello();
         ASSERT_TRUE(client.waitForFrame(OVPeerSessionLink::Accept));
@@ -303,7 +305,7 @@ TEST_P(PeerSessionHostileTest, ConnectionEndsAndNothingIsDelivered)
     }
     c.misbehave(client);
     EXPECT_TRUE(client.waitForClose()) << c.name;
-    QTest::qWait(100);
+    TestWait::processEventsFor(100);
     EXPECT_TRUE(alpha->received.isEmpty()) << c.name;
     EXPECT_TRUE(alpha->receivedFiles().isEmpty()) << c.name;
     for (const QStringList &resource : std::as_const(alpha->resources))
@@ -380,8 +382,8 @@ const PeerSessionHostileCase PeerSessionHostileCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Strangers, PeerSessionHostileTest, ::testing::ValuesIn(PeerSessionHostileCases),
-                         [](const ::testing::TestParamInfo<PeerSessionHostileCase> &info) {
-                             QString name = QString::fromLatin1(info.param.name);
+                         [](const ::testing::TestParamInfo<PeerSessionHostileCase> &param) {
+                             QString name = QString::fromLatin1(param.param.name);
                              name.replace(QLatin1Char(' '), QLatin1Char('_'));
                              return name.toStdString();
                          });
@@ -407,7 +409,7 @@ TEST_F(PeerSessionLayerTest, AnotherCertificateUnderAKnownPeerKeyIsRefused)
     file.close();
 
     bravoInvitesAlpha();
-    QTest::qWait(500);
+    TestWait::processEventsFor(500);
     EXPECT_TRUE(alpha->invitations.isEmpty());
     EXPECT_TRUE(alpha->states.isEmpty());
     EXPECT_TRUE(bravo->session->connectedPeers().isEmpty());
@@ -469,7 +471,7 @@ TEST_F(PeerSessionLayerTest, BrowserFindsAndLosesAnAdvertisedPeer)
     advertiser.startAdvertisingPeer();
     otherService.startAdvertisingPeer();
     ASSERT_TRUE(TestWait::until([&] { return !found.isEmpty(); }, 3000));
-    QTest::qWait(300);
+    TestWait::processEventsFor(300);
     ASSERT_EQ(found.size(), 1) << "found once, and only under its own service type";
     EXPECT_EQ(found.first(), alpha->session->myPeerID());
     EXPECT_EQ(found.first().displayName(), QStringLiteral("alpha"));

@@ -6,10 +6,10 @@
 #include "platform/peersession/OVPeerSessionDiscovery.h"
 #include "preferences/OVPreferences.h"
 #include "support/TestAppHome.h"
+#include "support/TestWait.h"
 #include "transfer/devices/OVMultiPeerHandler.h"
 
 #include <QCoreApplication>
-#include <QTest>
 #include <atomic>
 #include <gtest/gtest.h>
 
@@ -257,8 +257,8 @@ const RadioHandlerCase RadioHandlerCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Radio, RadioHandlerEdgeCases, ::testing::ValuesIn(RadioHandlerCases),
-                         [](const ::testing::TestParamInfo<RadioHandlerCase> &info) {
-                             QString name = QString::fromLatin1(info.param.name);
+                         [](const ::testing::TestParamInfo<RadioHandlerCase> &param) {
+                             QString name = QString::fromLatin1(param.param.name);
                              for (QChar &c : name) {
                                  if (!c.isLetterOrNumber())
                                      c = QLatin1Char('_');

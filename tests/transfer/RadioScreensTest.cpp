@@ -27,7 +27,6 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QTemporaryDir>
-#include <QTest>
 #include <QToolButton>
 #include <atomic>
 #include <gtest/gtest.h>
@@ -174,8 +173,7 @@ TEST_F(RadioScreens, DeviceListDimsWhileConnectingUntilTheTappedPeerReports)
     list.updateTable();
 
     // A tap on Bravo: its row spins, the other dims and nothing else can be tapped.
-    QTest::mouseClick(list.tableView()->viewport(), Qt::LeftButton, {},
-                      list.tableView()->visualItemRect(list.tableView()->item(0)).center());
+    Q_EMIT list.tableView()->itemClicked(list.tableView()->item(0));
     ASSERT_EQ(list.connectingPeerDisplayName(), std::optional<QString>(QStringLiteral("Bravo")));
     EXPECT_EQ(handler()->inviteTimeoutKeys(), QStringList{QStringLiteral("2222")});
     EXPECT_NE(cellAt(list, 0)->findChild<OVActivityIndicator *>(QStringLiteral("accessory")), nullptr);
@@ -187,16 +185,22 @@ TEST_F(RadioScreens, DeviceListDimsWhileConnectingUntilTheTappedPeerReports)
     EXPECT_EQ(list.connectingPeerDisplayName(), std::optional<QString>(QStringLiteral("Bravo")));
     EXPECT_EQ(handler()->inviteTimeoutKeys().size(), 1);
 
-    // Connecting is no end; another peer's report is none either; the invitation's time-out is.
-    state(bravo, 1);
+    // Another peer's report is no end; the invitation's time-out is.
     state(charlie, 0);
     EXPECT_TRUE(list.connectingPeerDisplayName().has_value());
-    found(bravo); // still in the found table when the time-out comes
     advance(10100);
     settle();
     EXPECT_FALSE(list.connectingPeerDisplayName().has_value());
     EXPECT_EQ(presenter.alerts, QStringList{QStringLiteral("Connection failed / No response from selected device.")});
     EXPECT_EQ(cellAt(list, 1)->findChild<QLabel *>(QStringLiteral("title"))->palette().color(QPalette::WindowText), QColor(Qt::black));
+
+    // Connecting is no end either; connected is.
+    list.selectRow(1);
+    ASSERT_EQ(list.connectingPeerDisplayName(), std::optional<QString>(QStringLiteral("charlie")));
+    state(charlie, 1);
+    EXPECT_TRUE(list.connectingPeerDisplayName().has_value());
+    state(charlie, 2);
+    EXPECT_FALSE(list.connectingPeerDisplayName().has_value());
 }
 
 TEST_F(RadioScreens, FailedTcpConnectEndsTheConnectingState)
@@ -270,7 +274,7 @@ TEST_F(RadioScreens, ConnectionScreenTurnsConnectedOnARadioReportAndClosingCalls
     QToolButton *close = screen->navigationController()->findChild<QToolButton *>(QStringLiteral("closeButton"));
     ASSERT_NE(close, nullptr);
     EXPECT_TRUE(close->text().isEmpty());
-    QTest::mouseClick(close, Qt::LeftButton);
+    close->click();
     settle();
     EXPECT_TRUE(!sheet || !sheet->isVisible());
     EXPECT_FALSE(handler()->serviceBrowser()->isBrowsing());
@@ -297,7 +301,7 @@ TEST_F(RadioScreens, PopoverNamesThePeerAndDisconnectsTheRadioSessionFirst)
     popover->show();
     EXPECT_EQ(popover->disconnectButton()->text(), QStringLiteral("Disconnect from: iPad 7"));
     popover->grab().save(shotPath(QStringLiteral("connected-peer-popover-day.png")));
-    QTest::mouseClick(popover->disconnectButton(), Qt::LeftButton);
+    popover->disconnectButton()->click();
     settle();
     EXPECT_TRUE(handler()->connectedPeersDict().isEmpty());
     EXPECT_TRUE(OVPreferences::sharedInstance()->lastConnectedPeerID().isEmpty());
@@ -311,7 +315,12 @@ TEST_F(RadioScreens, PopoverNamesThePeerAndDisconnectsTheRadioSessionFirst)
     OVPopoverTitelViewController idle;
     idle.show();
     EXPECT_EQ(idle.disconnectButton()->text(), QStringLiteral("Disconnect from: No name found"));
-    QTest::mouseClick(idle.disconnectButton(), Qt::LeftButton);
+    // It follows a theme switch while it is open.
+    useTheme(false);
+    const QImage night = idle.grab().toImage();
+    night.save(shotPath(QStringLiteral("connected-peer-popover-night.png")));
+    EXPECT_EQ(night.pixelColor(2, 2).rgb(), themes()->currentTheme()->colorForName(QStringLiteral("backgroundColor")).rgb());
+    idle.disconnectButton()->click();
     settle();
     EXPECT_TRUE(presenter.snackbars.isEmpty());
     EXPECT_TRUE(OVPreferences::sharedInstance()->lastConnectedPeerID().isEmpty());
@@ -331,7 +340,7 @@ TEST_F(RadioScreens, PopoverClosesTheTcpConnectionWithTheCloseMessageFirst)
     OVPopoverTitelViewController popover;
     popover.show();
     EXPECT_EQ(popover.disconnectButton()->text(), QStringLiteral("Disconnect from: eve (1)"));
-    QTest::mouseClick(popover.disconnectButton(), Qt::LeftButton);
+    popover.disconnectButton()->click();
     EXPECT_EQ(peer.waitForStatus(10).value("Status", -1), 10);
     EXPECT_TRUE(peer.waitForDisconnect());
     settle();
@@ -343,13 +352,15 @@ TEST_F(RadioScreens, ScreensInBothThemes)
     QWidget window;
     window.resize(900, 700);
     window.show();
-    found(bravo);
-    found(charlie);
-    found(OVPeerSessionPeerID(QStringLiteral("<b>iPad</b> of the first officer with a long name"), 4444));
     auto *screen = new OVDeviceConnectionViewController;
     QPointer<QDialog> sheet = screen->showFrom(&window);
     ASSERT_TRUE(sheet);
+    // Found while the list is open (opening it starts a fresh search).
+    found(bravo);
+    found(charlie);
+    found(OVPeerSessionPeerID(QStringLiteral("<b>iPad</b> of the first officer with a long name"), 4444));
     screen->udpTableViewController()->updateTable();
+    ASSERT_EQ(screen->udpTableViewController()->tableView()->count(), 3);
     screen->udpTableViewController()->selectRow(1);
     for (const bool day : {true, false}) {
         useTheme(day);
@@ -383,7 +394,7 @@ TEST_F(RadioScreens, BarButtonsOpenTheConnectionSheetOrThePopover)
     OVDeviceConnectionBarButtons buttons(&window);
     EXPECT_FALSE(buttons.connectButton()->isHidden());
     EXPECT_TRUE(buttons.disconnectButton()->isHidden());
-    QTest::mouseClick(buttons.connectButton(), Qt::LeftButton);
+    buttons.connectButton()->click();
     settle();
     auto *screen = window.window()->findChild<OVDeviceConnectionViewController *>();
     ASSERT_NE(screen, nullptr) << "the connection sheet opens over the screen";

@@ -199,7 +199,7 @@ TEST_F(RadioTwoDevices, RefusalAndNoAnswer)
     EXPECT_EQ(states, QList<int>{0});
     // The late answer finds nothing to connect.
     peer.command(QStringLiteral("accept"));
-    QTest::qWait(300);
+    TestWait::processEventsFor(300);
     EXPECT_TRUE(handler()->connectedPeersDict().isEmpty());
 }
 

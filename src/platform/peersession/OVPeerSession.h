@@ -1,6 +1,7 @@
 #pragma once
 
 #include "OVPeerSessionIdentity.h"
+#include "OVPeerSessionLink.h"
 #include "OVPeerSessionPeerID.h"
 
 #include <QHash>

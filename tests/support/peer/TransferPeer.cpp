@@ -72,7 +72,7 @@ TransferPeer::TransferPeer(const QStringList &arguments, QObject *parent) : QObj
         {"--radio-targets", OVPeerSessionSettings::discoveryTargetsKey()},
         {"--radio-group", OVPeerSessionSettings::multicastGroupKey()},
         {"--radio-interval", OVPeerSessionSettings::discoveryIntervalKey()},
-        {"--radio-device-id", QStringLiteral("deviceId")},
+        {"--radio-device-id", QStringLiteral("deviceID")},
     };
     for (const auto &[option, key] : keys) {
         const QString value = transferPeerOption(arguments, QString::fromLatin1(option));

@@ -22,6 +22,38 @@
 
 namespace {
 
+// The row icon: a dot with radio waves on both sides, in the row's ink.
+QPixmap OVDeviceConnectionTableIcon(const QColor &ink, qreal opacity, qreal ratio)
+{
+    const QIcon mapped = OVUIUtilities::iconImageWithName(QStringLiteral("dot.radiowaves.left.and.right"));
+    QPixmap pixmap(QSize(28, 24) * ratio);
+    pixmap.setDevicePixelRatio(ratio);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setOpacity(opacity);
+    if (!mapped.isNull()) {
+        // A template image: its shape in the ink.
+        QPixmap shape = mapped.pixmap(QSize(28, 24), ratio);
+        QPainter tint(&shape);
+        tint.setCompositionMode(QPainter::CompositionMode_SourceIn);
+        tint.fillRect(shape.rect(), ink);
+        tint.end();
+        painter.drawPixmap(0, 0, shape);
+        return pixmap;
+    }
+    painter.setPen(QPen(ink, 1.8, Qt::SolidLine, Qt::RoundCap));
+    painter.setBrush(ink);
+    painter.drawEllipse(QPointF(14, 12), 2.6, 2.6);
+    painter.setBrush(Qt::NoBrush);
+    for (const qreal radius : {6.5, 10.5}) {
+        const QRectF arc(14 - radius, 12 - radius, 2 * radius, 2 * radius);
+        painter.drawArc(arc, -45 * 16, 90 * 16);
+        painter.drawArc(arc, 135 * 16, 90 * 16);
+    }
+    return pixmap;
+}
+
 bool OVDeviceConnectionTableIsDayTheme()
 {
     OVThemeManager *manager = OVThemeManager::sharedThemeManager();
@@ -138,6 +170,7 @@ void OVDeviceConnectionTableViewController::reloadData()
         return;
     }
     if (m_messageLabel) {
+        m_messageLabel->hide();
         m_messageLabel->deleteLater();
         m_messageLabel = nullptr;
     }
@@ -155,18 +188,7 @@ void OVDeviceConnectionTableViewController::reloadData()
         row->setContentsMargins(12, 8, 12, 8);
         auto *icon = new QLabel(cell);
         icon->setObjectName(QStringLiteral("icon"));
-        const QIcon image = OVUIUtilities::iconImageWithName(QStringLiteral("dot.radiowaves.left.and.right"));
-        QPixmap pixmap = image.pixmap(24, 24);
-        if (dimmed && !pixmap.isNull()) {
-            QPixmap faded(pixmap.size());
-            faded.fill(Qt::transparent);
-            QPainter painter(&faded);
-            painter.setOpacity(0.4);
-            painter.drawPixmap(0, 0, pixmap);
-            painter.end();
-            pixmap = faded;
-        }
-        icon->setPixmap(pixmap);
+        icon->setPixmap(OVDeviceConnectionTableIcon(titleColor(), dimmed ? 0.4 : 1.0, devicePixelRatioF()));
         icon->setProperty("ovAlpha", dimmed ? 0.4 : 1.0);
         auto *title = new QLabel(cell);
         title->setObjectName(QStringLiteral("title"));
@@ -177,6 +199,8 @@ void OVDeviceConnectionTableViewController::reloadData()
         QPalette palette = title->palette();
         palette.setColor(QPalette::WindowText, color);
         title->setPalette(palette);
+        // The app's style sheet would win over the palette.
+        title->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(color.name()));
         row->addWidget(icon);
         row->addWidget(title, 1);
         if (isConnectingRow) {
@@ -193,8 +217,10 @@ void OVDeviceConnectionTableViewController::reloadData()
 
 void OVDeviceConnectionTableViewController::showMessage(const QString &text)
 {
-    if (m_messageLabel)
+    if (m_messageLabel) {
+        m_messageLabel->hide();
         m_messageLabel->deleteLater();
+    }
     m_messageLabel = new QLabel(this);
     m_messageLabel->setObjectName(QStringLiteral("messageLabel"));
     m_messageLabel->setTextFormat(Qt::PlainText);
@@ -223,6 +249,7 @@ void OVDeviceConnectionTableViewController::customizeAppearance()
         QPalette labelPalette = m_messageLabel->palette();
         labelPalette.setColor(QPalette::WindowText, titleColor());
         m_messageLabel->setPalette(labelPalette);
+        m_messageLabel->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(titleColor().name()));
     }
     if (!m_allDevices.isEmpty())
         reloadData();

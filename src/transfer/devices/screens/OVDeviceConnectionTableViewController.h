@@ -2,6 +2,7 @@
 
 #include "transfer/devices/InterDevice.h"
 
+#include <QLabel>
 #include <QPointer>
 #include <QWidget>
 #include <optional>

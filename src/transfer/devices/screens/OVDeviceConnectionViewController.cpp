@@ -10,6 +10,7 @@
 #include "transfer/devices/OVProtocolMessageHandlerImpl.h"
 #include "transfer/devices/screens/OVDeviceConnectionTableViewController.h"
 #include "ui/OVActivityIndicator.h"
+#include "ui/OVKitIcons.h"
 #include "ui/OVNavigationController.h"
 #include "ui/OVThemeManager.h"
 #include "ui/OVUIUtilities.h"
@@ -17,6 +18,7 @@
 
 #include <QDialog>
 #include <QLabel>
+#include <QPainter>
 #include <QPushButton>
 #include <QTimer>
 #include <QToolButton>
@@ -95,7 +97,10 @@ QDialog *OVDeviceConnectionViewController::showFrom(QWidget *presentingViewContr
     QObject::disconnect(m_navigationController, &OVNavigationController::doneButtonClicked, nullptr, nullptr);
     close->setObjectName(QStringLiteral("closeButton"));
     close->setText(QString());
-    close->setIcon(OVUIUtilities::iconImageWithName(QStringLiteral("closeIcon")));
+    QIcon closeIcon = OVUIUtilities::iconImageWithName(QStringLiteral("closeIcon"));
+    if (closeIcon.isNull())
+        closeIcon = OVKitIcons::iconImageWithName(QStringLiteral("closeIcon"));
+    close->setIcon(closeIcon);
     close->setToolTip(OVLocalizedString("Close"));
     close->setVisible(true);
     connect(m_navigationController, &OVNavigationController::doneButtonClicked, this, &OVDeviceConnectionViewController::closeAction);
@@ -181,8 +186,23 @@ void OVDeviceConnectionViewController::updateColorScheme()
     OVUITheme *theme = manager->currentTheme();
     if (!theme)
         return;
-    if (m_navigationController)
+    if (m_navigationController) {
         m_navigationController->applyTheme();
+        // The close icon is a template: drawn in the bar's text colour.
+        QToolButton *close = m_navigationController->doneButton();
+        const QColor barInk = theme->colorForName(QStringLiteral("navigationBarTextColor"));
+        QIcon closeIcon = OVUIUtilities::iconImageWithName(QStringLiteral("closeIcon"));
+        if (closeIcon.isNull())
+            closeIcon = OVKitIcons::iconImageWithName(QStringLiteral("closeIcon"));
+        if (!closeIcon.isNull() && barInk.isValid()) {
+            QPixmap shape = closeIcon.pixmap(QSize(22, 22), devicePixelRatioF());
+            QPainter tint(&shape);
+            tint.setCompositionMode(QPainter::CompositionMode_SourceIn);
+            tint.fillRect(shape.rect(), barInk);
+            tint.end();
+            close->setIcon(QIcon(shape));
+        }
+    }
     theme->customizeView(this);
     theme->customizeLabel(m_reportLabel);
     theme->customizeLabel(m_commentLabel);

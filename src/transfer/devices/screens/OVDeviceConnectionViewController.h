@@ -1,13 +1,14 @@
 #pragma once
 
+#include "transfer/devices/screens/OVDeviceConnectionTableViewController.h"
+#include "ui/OVNavigationController.h"
+
+#include <QDialog>
 #include <QPointer>
 #include <QWidget>
 #include <functional>
 
 class OVActivityIndicator;
-class OVDeviceConnectionTableViewController;
-class OVNavigationController;
-class QDialog;
 class QLabel;
 class QPushButton;
 struct OVNotification;

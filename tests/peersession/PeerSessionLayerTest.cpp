@@ -1,3 +1,4 @@
+#include "platform/foundation/OVClock.h"
 #include "platform/keychain/OVSecretStore.h"
 #include "platform/peersession/OVPeerSession.h"
 #include "platform/peersession/OVPeerSessionDiscovery.h"
@@ -263,6 +264,27 @@ TEST_F(PeerSessionLayerTest, RefusedInvitationReportsNotConnected)
     EXPECT_EQ(bravo->states, QList<int>{0});
     EXPECT_TRUE(alpha->states.isEmpty());
     EXPECT_TRUE(bravo->session->connectedPeers().isEmpty());
+}
+
+TEST_F(PeerSessionLayerTest, AnInvitationLeftUnansweredEndsOnTheInvitedSide)
+{
+    std::atomic<qint64> now{QDateTime::currentMSecsSinceEpoch()};
+    OVClock::setTimeSource([&] { return QDateTime::fromMSecsSinceEpoch(now.load(), Qt::UTC); });
+    std::function<void(bool)> late;
+    alpha->session->setInvitationHandler([&](const OVPeerSessionPeerID &, std::function<void(bool)> answer) { late = answer; });
+    // An inviter that never gives up by itself.
+    PeerSessionRawClient client(&bravo->identity);
+    ASSERT_TRUE(client.connectTo(alpha->session->listenPort()));
+    client.hello();
+    ASSERT_TRUE(TestWait::until([&] { return bool(late); }));
+    now += 3001;
+    OVClock::timeDidChange();
+    EXPECT_TRUE(client.waitForClose());
+    late(true); // too late: nothing connects
+    TestWait::processEventsFor(100);
+    EXPECT_TRUE(alpha->states.isEmpty());
+    EXPECT_TRUE(alpha->session->connectedPeers().isEmpty());
+    OVClock::setTimeSource({});
 }
 
 TEST_F(PeerSessionLayerTest, NobodyIsAskedWhileInvitationsAreNotTaken)

@@ -43,7 +43,8 @@ public:
         QString resourceFolder;
         // The certificates first seen for each peer key.
         QString knownPeersPath;
-        // How long the invited side waits for the greeting of a new connection.
+        // How long the invited side waits for the greeting of a new connection, and then for
+        // its user's answer.
         int greetingTimeoutMs = 10000;
     };
 

@@ -171,7 +171,8 @@ void OVPeerSessionLink::handleFrame(const OVPeerStoreFrame &frame)
             m_helloReceived = true;
             m_peer = OVPeerSessionPeerID(name.toString(), m_peer.hashValue());
             if (m_role == Role::Invited) {
-                m_deadline->stop();
+                // The answer is due within the same time; a connection left waiting longer goes.
+                m_deadline->start(m_session->configuration().greetingTimeoutMs);
                 if (!m_session->m_acceptsInvitations || !m_session->m_invitationHandler) {
                     answerInvitation(false);
                     return;
@@ -332,6 +333,7 @@ void OVPeerSessionLink::answerInvitation(bool accept)
     if (m_closed || m_answered || m_role != Role::Invited)
         return;
     m_answered = true;
+    m_deadline->stop();
     if (!accept) {
         sendFrame(Refuse, {});
         if (m_socket)

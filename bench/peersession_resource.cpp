@@ -3,7 +3,8 @@
 // would be), until the receiver has it whole on disk; against one socat writing the same file to
 // another socat over plain TCP on loopback.
 //
-// Ratio: BM_PeerSessionResource100MB / BM_SocatLoopback100MB (time per iteration).
+// Ratio: BM_PeerSessionResource100MB / BM_SocatLoopback100MB (time per iteration). First run, a
+// Debug build on a shared 8-core machine (load about 25): 982 ms against 829 ms, 1.18.
 #include "platform/keychain/OVSecretStore.h"
 #include "platform/peersession/OVPeerSession.h"
 #include "platform/peersession/OVPeerSessionIdentity.h"

@@ -221,6 +221,14 @@ void OVUIUtilities::setOpenSettingsHandler(std::function<void()> handler)
     s_openSettingsHandler = std::move(handler);
 }
 
+bool OVUIUtilities::openSettings()
+{
+    if (!s_openSettingsHandler)
+        return false;
+    s_openSettingsHandler();
+    return true;
+}
+
 void OVUIUtilities::showControllerAsPopover(QWidget *controller, QWidget *parentController, QWidget *sourceView,
                                             const QRect &sourceRect)
 {

@@ -34,6 +34,8 @@ public:
     // "Settings" (opens the settings screen through the installed handler) and "Cancel".
     static void showAlertToSettings(const QString &title, const QString &message);
     static void setOpenSettingsHandler(std::function<void()> handler);
+    // Opens the app's settings screen through the installed handler; false without one.
+    static bool openSettings();
 
     // Presentation.
     static void showControllerAsPopover(QWidget *controller, QWidget *parentController, QWidget *sourceView,

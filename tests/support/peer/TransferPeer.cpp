@@ -8,6 +8,9 @@
 #include "transfer/devices/OVDeviceConnectionManager.h"
 #include "transfer/devices/OVDeviceTransferPresenter.h"
 #include "transfer/devices/OVDeviceTransferSettings.h"
+#include "transfer/devices/OVMultiPeerHandler.h"
+#include "transfer/devices/OVPeerSessionSettings.h"
+#include "platform/peersession/OVPeerSessionProgress.h"
 #include "transfer/devices/OVProtocolMessageHandlerImpl.h"
 
 #include <QCoreApplication>
@@ -65,6 +68,11 @@ TransferPeer::TransferPeer(const QStringList &arguments, QObject *parent) : QObj
         {"--broadcast", OVDeviceTransferSettings::broadcastAddressKey()},
         {"--udp-port", OVDeviceTransferSettings::udpPortKey()},
         {"--tcp-port", OVDeviceTransferSettings::tcpPortKey()},
+        {"--radio-discovery-port", OVPeerSessionSettings::discoveryPortKey()},
+        {"--radio-targets", OVPeerSessionSettings::discoveryTargetsKey()},
+        {"--radio-group", OVPeerSessionSettings::multicastGroupKey()},
+        {"--radio-interval", OVPeerSessionSettings::discoveryIntervalKey()},
+        {"--radio-device-id", QStringLiteral("deviceID")},
     };
     for (const auto &[option, key] : keys) {
         const QString value = transferPeerOption(arguments, QString::fromLatin1(option));
@@ -123,6 +131,27 @@ void TransferPeer::start()
     });
     center->addMainQueueObserver(this, QStringLiteral("TCPLostConnectionNotification"),
                                  [this](const OVNotification &) { emitEvent(QStringLiteral("lost")); });
+
+    center->addObserver(this, QStringLiteral("MCDidChangeStateNotification"), [this](const OVNotification &n) {
+        const OVPeerSessionPeerID peer = n.userInfo.value(QStringLiteral("peerID")).value<OVPeerSessionPeerID>();
+        emitEvent(QStringLiteral("radio-state %1 %2").arg(n.userInfo.value(QStringLiteral("state")).toInt()).arg(peer.peerKey()));
+    });
+    center->addObserver(this, QStringLiteral("MCDidReceiveDataNotification"), [this](const OVNotification &n) {
+        emitEvent(QStringLiteral("radio-data ") + QString::fromUtf8(n.userInfo.value(QStringLiteral("data")).toByteArray()));
+    });
+    center->addObserver(this, QStringLiteral("MCDidStartReceivingResourceNotification"), [this](const OVNotification &n) {
+        emitEvent(QStringLiteral("radio-resource-start ") + n.userInfo.value(QStringLiteral("resourceName")).toString());
+    });
+    center->addObserver(this, QStringLiteral("MCdidFinishReceivingResourceNotification"), [this](const OVNotification &n) {
+        QFile file(n.userInfo.value(QStringLiteral("localURL")).toUrl().toLocalFile());
+        const QByteArray bytes = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+        emitEvent(QStringLiteral("radio-resource-finish %1 %2 %3")
+                      .arg(n.userInfo.value(QStringLiteral("resourceName")).toString(), OVUtilities::md5FromData(bytes))
+                      .arg(n.userInfo.value(QStringLiteral("error")).toString()));
+    });
+    center->addObserver(this, QStringLiteral("MCdidFinishSendingResourceNotification"), [this](const OVNotification &n) {
+        emitEvent(QStringLiteral("radio-resource-sent ") + n.userInfo.value(QStringLiteral("error")).toString());
+    });
 
     m_stdin = new QSocketNotifier(STDIN_FILENO, QSocketNotifier::Read, this);
     connect(m_stdin, &QSocketNotifier::activated, this, &TransferPeer::readCommands);
@@ -189,8 +218,47 @@ void TransferPeer::runCommand(const QString &line)
         emitEvent(QStringLiteral("clock ") + argument);
     } else if (command == QLatin1String("close")) {
         manager->protocolMessageHandler()->closeConnection();
+    } else if (command.startsWith(QLatin1String("radio-"))) {
+        runRadioCommand(command, argument);
     } else if (command == QLatin1String("quit")) {
         QCoreApplication::quit();
+    } else {
+        emitEvent(QStringLiteral("error unknown command ") + command);
+    }
+}
+
+void TransferPeer::runRadioCommand(const QString &command, const QString &argument)
+{
+    OVMultiPeerHandler *radio = OVMultiPeerHandler::shared();
+    if (command == QLatin1String("radio-start")) {
+        radio->start();
+        emitEvent(QStringLiteral("radio-started %1 %2").arg(radio->myPeerId().peerKey(), radio->myPeerId().displayName()));
+    } else if (command == QLatin1String("radio-reconnect")) {
+        OVPreferences::sharedInstance()->setShouldReconnectOnStart(true);
+        OVPreferences::sharedInstance()->setLastConnectedPeerID(argument);
+        radio->start();
+        emitEvent(QStringLiteral("radio-started %1 %2").arg(radio->myPeerId().peerKey(), radio->myPeerId().displayName()));
+    } else if (command == QLatin1String("radio-browse")) {
+        radio->startBrowsingForPeers();
+        emitEvent(QStringLiteral("radio-browsing"));
+    } else if (command == QLatin1String("radio-found")) {
+        emitEvent(QStringLiteral("radio-found ") + radio->foundedPeerDict().keys().join(QLatin1Char(',')));
+    } else if (command == QLatin1String("radio-invite")) {
+        const auto found = radio->foundedPeerDict();
+        if (!found.contains(argument)) {
+            emitEvent(QStringLiteral("error not found ") + argument);
+            return;
+        }
+        radio->invitePeer(found.value(argument));
+    } else if (command == QLatin1String("radio-text")) {
+        radio->sendControlMessageWithMessage(argument, radio->connectedPeersDict().values());
+    } else if (command == QLatin1String("radio-message")) {
+        radio->sendCustomProtocolMessage(QStringLiteral("briefing"), {{QStringLiteral("Text"), argument}});
+    } else if (command == QLatin1String("radio-resource")) {
+        radio->transferFileWithFileURL(QUrl::fromLocalFile(argument), QFileInfo(argument).fileName(), QString(),
+                                       radio->connectedPeersDict().values());
+    } else if (command == QLatin1String("radio-disconnect")) {
+        radio->disconnect();
     } else {
         emitEvent(QStringLiteral("error unknown command ") + command);
     }

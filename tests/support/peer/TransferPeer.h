@@ -16,7 +16,8 @@ class TestAppHome;
 //
 // Options: --local ADDRESS, --broadcast ADDRESS, --udp-port N, --tcp-port N, --user NAME,
 // --fake-clock (its timers then run only when told "clock MS"), --real-network (the protocol's own
-// defaults instead of the loopback ones).
+// defaults instead of the loopback ones); for the radio session --radio-discovery-port N,
+// --radio-targets HOST:PORT,..., --radio-group ADDRESS, --radio-interval MS, --radio-device-id ID.
 // Commands: advertise, look, connect ADDRESS, accept, refuse, send PATH, custom TEXT, clock MS,
 // close, quit.
 // Events: ready, heard ADDRESS NAME, request NAME, status N, raw REQUEST BYTES, file MD5 BYTES,
@@ -33,6 +34,11 @@ public:
 private:
     void readCommands();
     void runCommand(const QString &line);
+    // The radio session's commands (radio-start, radio-reconnect KEY, radio-browse, radio-found,
+    // radio-invite KEY, radio-text TEXT, radio-message TEXT, radio-resource PATH,
+    // radio-disconnect); events radio-started KEY NAME, radio-state N KEY, radio-data TEXT,
+    // radio-resource-start NAME, radio-resource-finish NAME MD5 [ERROR], radio-resource-sent [ERROR].
+    void runRadioCommand(const QString &command, const QString &argument);
     void emitEvent(const QString &line);
 
     std::unique_ptr<TestAppHome> m_home;

@@ -350,6 +350,8 @@ TEST_F(RenderTest, SavedSquareShowsAtItsPlaceOverlaysOnlyOnRequestDeletedNever)
     EXPECT_EQ(renderTestPixel(image, 125, 125), QColor(Qt::white));
     EXPECT_EQ(renderTestPixel(image, 425, 125), QColor(Qt::white));
     image = document->renderImageForPage(0, {612, 792}, {}, extra, renderTestOptions({{kPVRenderOverlayAnnotations, true}}));
+    if (qEnvironmentVariableIsSet("RENDER_TEST_DUMP"))
+        image.save(qEnvironmentVariable("RENDER_TEST_DUMP") + QStringLiteral("annotated.png"));
     EXPECT_TRUE(renderTestIsRed(renderTestPixel(image, 125, 125)));
     EXPECT_EQ(renderTestPixel(image, 425, 125), QColor(Qt::white));
 }
@@ -819,6 +821,31 @@ TEST_F(ObjectsAtRectTest, FirstOnlyHighlightsAndBlocks)
     EXPECT_FALSE(found.glyphs);
 }
 
+TEST_F(RenderTest, ImagesUnderAPointComeTopmostFirst)
+{
+    const int first = PDFFixtureBuilder::firstExtraObjectNumber(1);
+    const QByteArray image = "<< /Type /XObject /Subtype /Image /Width 1 /Height 1 /ColorSpace /DeviceGray /BitsPerComponent 8 "
+                             "/Length 1 >>\nstream\n\x80\nendstream";
+    PDFFixtureBuilder::HandPage page;
+    page.content = "q 100 0 0 100 100 500 cm /Im1 Do Q q 100 0 0 100 150 550 cm /Im2 Do Q";
+    QByteArray bytes = PDFFixtureBuilder::handMadePDF({page}, {image, image});
+    bytes.replace("/Font << /F1 3 0 R >>", "/Font << /F1 3 0 R >> /XObject << /Im1 " + QByteArray::number(first) + " 0 R /Im2 "
+                                               + QByteArray::number(first + 1) + " 0 R >>");
+    auto document = open(write(QStringLiteral("images.pdf"), bytes));
+    const QVariantMap options{{kPVObjectsImages, true}};
+    PVPageObjects found = document->objectsAtPDFPoint(QPointF(170, 570), 0, options);
+    ASSERT_TRUE(found.images);
+    ASSERT_EQ(found.images->size(), 2);
+    EXPECT_EQ(found.images->at(0).imageID, QStringLiteral("Im2"));
+    EXPECT_EQ(found.images->at(1).imageID, QStringLiteral("Im1"));
+    found = document->objectsAtPDFPoint(QPointF(120, 520), 0, options);
+    ASSERT_EQ(found.images->size(), 1);
+    EXPECT_EQ(found.images->first().imageID, QStringLiteral("Im1"));
+    found = document->objectsAtPDFRect(QRectF(0, 0, 612, 792), 0, {{kPVObjectsImages, true}, {kPVObjectsFindFirstOnly, true}});
+    ASSERT_EQ(found.images->size(), 1);
+    EXPECT_EQ(found.images->first().imageID, QStringLiteral("Im2"));
+}
+
 // ---- Status view ----------------------------------------------------------------------------------------
 
 TEST_F(RenderTest, StatusViewHasAHiddenAnimatingIndicator)
@@ -837,6 +864,8 @@ TEST_F(RenderTest, StatusViewHasAHiddenAnimatingIndicator)
     QImage image(60, 60, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
     view.render(&image);
+    if (qEnvironmentVariableIsSet("RENDER_TEST_DUMP"))
+        image.scaled(240, 240).save(qEnvironmentVariable("RENDER_TEST_DUMP") + QStringLiteral("status.png"));
     EXPECT_EQ(image.pixelColor(2, 2).alpha(), 0);
     bool grey = false;
     for (int y = 20; y < 40; ++y)

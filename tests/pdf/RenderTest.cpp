@@ -305,6 +305,19 @@ TEST_F(RenderTest, SizesClipsAndErrorsOfImageRendering)
     EXPECT_EQ(none.code(), OVError().code());
 }
 
+TEST_F(RenderTest, GarbledPageContentLeavesABlankPage)
+{
+    PDFFixtureBuilder::HandPage page;
+    page.content = "BT /F1 12 Tf ((( ] Tj 1 0 0 rg 0 0 612 792 re [ f q q q Q ET <<";
+    auto document = open(write(QStringLiteral("garbled.pdf"), PDFFixtureBuilder::handMadePDF({page})));
+    OVError error;
+    std::shared_ptr<PVRenderReceipt> receipt;
+    const QImage image = document->renderImageForPage(0, {306, 396}, {}, std::nullopt, kRenderTestPlain, &receipt, &error);
+    ASSERT_FALSE(image.isNull()) << error.description().toStdString();
+    EXPECT_TRUE(receipt);
+    EXPECT_EQ(image.size(), QSize(306, 396));
+}
+
 // ---- Page renderer: annotations -----------------------------------------------------------------------
 
 TEST_F(RenderTest, SavedSquareShowsAtItsPlaceOverlaysOnlyOnRequestDeletedNever)
@@ -594,6 +607,18 @@ TEST_F(RenderQueueTest, CancelledJobsReportToNobody)
     EXPECT_EQ(document->started(), QList<quint64>({1}));
     EXPECT_EQ(PVRenderQueuePriorityName(5), QString());
     EXPECT_TRUE(running->description().contains(QStringLiteral("(cancelled/finished)")));
+}
+
+TEST_F(RenderQueueTest, InvalidDocumentStillReportsWithoutAnImage)
+{
+    RenderTestDelegate delegate;
+    auto empty = std::make_shared<RenderTestGatedDocument>();
+    empty->setPageCount(0);
+    queue->requestRenderedImage(empty, 0, {10, 10}, {}, std::nullopt, {}, PVRenderQueuePriorityNormal, false, &delegate);
+    ASSERT_TRUE(TestWait::until([&] { return delegate.finished.size() == 1; }));
+    EXPECT_TRUE(delegate.finished.first()->renderedImage().isNull());
+    EXPECT_FALSE(delegate.finished.first()->renderReceipt());
+    EXPECT_TRUE(empty->started().isEmpty());
 }
 
 TEST_F(RenderQueueTest, OversizedClipWarnsAndStillRenders)

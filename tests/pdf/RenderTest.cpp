@@ -26,7 +26,6 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <iostream>
 
 namespace {
 
@@ -192,11 +191,6 @@ TEST_F(RenderTest, FirstPagesAt144DpiMatchPdftoppm)
         EXPECT_EQ(reference.size(), ours.size());
         const double difference = renderTestMeanDifference(ours, reference);
         EXPECT_LT(difference, 6.0) << path.toStdString();
-        std::cout << QFileInfo(path).fileName().toStdString() << ": mean difference to pdftoppm " << difference << std::endl;
-        if (qEnvironmentVariableIsSet("RENDER_TEST_DUMP")) {
-            ours.save(qEnvironmentVariable("RENDER_TEST_DUMP") + QFileInfo(path).baseName() + QStringLiteral("-ours.png"));
-            reference.save(qEnvironmentVariable("RENDER_TEST_DUMP") + QFileInfo(path).baseName() + QStringLiteral("-ref.png"));
-        }
     }
 }
 
@@ -265,9 +259,22 @@ TEST_F(RenderTest, OptionsChangeColoursAsTheyShould)
     EXPECT_GT(clear.pixelColor(dark).alpha(), 200);
 }
 
+class RenderTestRenderDelegate : public PVDocumentDelegate
+{
+public:
+    QList<QPair<quint64, QRectF>> rendered;
+    void pdfDocumentDidRenderPage(PVDocument *, quint64 page, QPainter &, const QSizeF &, const QRectF &rect,
+                                  const std::optional<QList<PVAnnotationRef>> &, const QVariantMap &) override
+    {
+        rendered << qMakePair(page, rect);
+    }
+};
+
 TEST_F(RenderTest, SizesClipsAndErrorsOfImageRendering)
 {
     auto document = open(plainPage());
+    RenderTestRenderDelegate delegate;
+    document->setDelegate(&delegate);
     struct Case
     {
         QSizeF requested;
@@ -294,6 +301,10 @@ TEST_F(RenderTest, SizesClipsAndErrorsOfImageRendering)
         EXPECT_EQ(error.code(), c.error ? c.error : OVError().code());
         EXPECT_EQ(bool(receipt), c.error == 0);
     }
+    // Every render that drew told the delegate, with the whole size as its rectangle.
+    ASSERT_EQ(delegate.rendered.size(), 4);
+    EXPECT_EQ(delegate.rendered.last(), qMakePair(quint64(0), QRectF(0, 0, 612, 792)));
+    document->setDelegate(nullptr);
     // A page that does not exist: the provider's error, no image.
     OVError error;
     EXPECT_TRUE(document->renderImageForPage(7, {100, 100}, {}, std::nullopt, kRenderTestPlain, nullptr, &error).isNull());
@@ -363,8 +374,6 @@ TEST_F(RenderTest, SavedSquareShowsAtItsPlaceOverlaysOnlyOnRequestDeletedNever)
     EXPECT_EQ(renderTestPixel(image, 125, 125), QColor(Qt::white));
     EXPECT_EQ(renderTestPixel(image, 425, 125), QColor(Qt::white));
     image = document->renderImageForPage(0, {612, 792}, {}, extra, renderTestOptions({{kPVRenderOverlayAnnotations, true}}));
-    if (qEnvironmentVariableIsSet("RENDER_TEST_DUMP"))
-        image.save(qEnvironmentVariable("RENDER_TEST_DUMP") + QStringLiteral("annotated.png"));
     EXPECT_TRUE(renderTestIsRed(renderTestPixel(image, 125, 125)));
     EXPECT_EQ(renderTestPixel(image, 425, 125), QColor(Qt::white));
 }
@@ -889,8 +898,6 @@ TEST_F(RenderTest, StatusViewHasAHiddenAnimatingIndicator)
     QImage image(60, 60, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
     view.render(&image);
-    if (qEnvironmentVariableIsSet("RENDER_TEST_DUMP"))
-        image.scaled(240, 240).save(qEnvironmentVariable("RENDER_TEST_DUMP") + QStringLiteral("status.png"));
     EXPECT_EQ(image.pixelColor(2, 2).alpha(), 0);
     bool grey = false;
     for (int y = 20; y < 40; ++y)

@@ -112,6 +112,24 @@ protected:
         return file.fileName();
     }
 
+    // A stamp whose /Rect is (200, 200)-(300, 250) with an appearance of a red box over its
+    // whole /BBox (drawn at twice the size for "0 0 50 25"), and a green band through its middle.
+    QString stampPDF(const QByteArray &bbox)
+    {
+        const int first = PDFFixtureBuilder::firstExtraObjectNumber(1);
+        const QByteArray appearance = "1 0 0 rg 0 0 50 25 re f 0 1 0 rg 0 10 50 5 re f";
+        const QByteArray stream = "<< /Type /XObject /Subtype /Form /BBox [" + bbox + "] /Length "
+                                  + QByteArray::number(appearance.size()) + " >>\nstream\n" + appearance + "\nendstream";
+        const QByteArray stamp = "<< /Type /Annot /Subtype /Stamp /Rect [200 200 300 250] /AP << /N "
+                                 + QByteArray::number(first + 1) + " 0 R >> >>";
+        QByteArray bytes = PDFFixtureBuilder::handMadePDF({PDFFixtureBuilder::HandPage()}, {stamp, stream});
+        // The page takes the stamp in its /Annots.
+        bytes.replace("/Contents", "/Annots [" + QByteArray::number(first) + " 0 R] /Contents");
+        const QString path = write(QStringLiteral("stamp.pdf"), bytes);
+        EXPECT_TRUE(PDFFixtureBuilder::runQpdf({QStringLiteral("--check"), path}));
+        return path;
+    }
+
     static std::unique_ptr<PVDocument> open(const QString &path)
     {
         return PVDocument::documentWithURL(QUrl::fromLocalFile(path));
@@ -380,22 +398,7 @@ TEST_F(RenderTest, SavedSquareShowsAtItsPlaceOverlaysOnlyOnRequestDeletedNever)
 
 TEST_F(RenderTest, HandMadeStampDrawsItsAppearanceStream)
 {
-    // A stamp whose /Rect is (200, 200)-(300, 250) with an appearance of a red box over its
-    // whole /BBox of 50 x 25 (drawn at twice the size), and a green band through its middle.
-    const int first = PDFFixtureBuilder::firstExtraObjectNumber(1);
-    const QByteArray appearance = "0 0 1 rg 0 0 50 25 re f 0 1 0 rg 0 10 50 5 re f";
-    QByteArray stream = "<< /Type /XObject /Subtype /Form /BBox [0 0 50 25] /Length " + QByteArray::number(appearance.size())
-                        + " >>\nstream\n" + appearance + "\nendstream";
-    stream.replace("0 0 1 rg", "1 0 0 rg");
-    const QByteArray stamp = "<< /Type /Annot /Subtype /Stamp /Rect [200 200 300 250] /AP << /N "
-                             + QByteArray::number(first + 1) + " 0 R >> >>";
-    PDFFixtureBuilder::HandPage page;
-    QByteArray bytes = PDFFixtureBuilder::handMadePDF({page}, {stamp, stream});
-    // The page takes the stamp in its /Annots.
-    bytes.replace("/Contents", "/Annots [" + QByteArray::number(first) + " 0 R] /Contents");
-    const QString path = write(QStringLiteral("stamp.pdf"), bytes);
-    ASSERT_TRUE(PDFFixtureBuilder::runQpdf({QStringLiteral("--check"), path}));
-
+    const QString path = stampPDF("0 0 50 25");
     auto document = open(path);
     const std::optional<QList<PVAnnotationRef>> annotations = document->annotationsForPage(0, PVAnnotationTypeAll);
     ASSERT_TRUE(annotations && annotations->size() == 1);

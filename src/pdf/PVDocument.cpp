@@ -720,6 +720,8 @@ bool PVDocument::ensureDataDirectoryExistsWithError(OVError *error)
 
 PVBookmarkParser *PVDocument::bookmarkParser()
 {
+    if (!m_bookmarksEnabled)
+        return nullptr;
     std::call_once(m_bookmarkOnce, [this] { m_bookmarkParser = std::make_unique<PVBookmarkParser>(dataFolderPath()); });
     return m_bookmarkParser.get();
 }

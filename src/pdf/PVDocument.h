@@ -1,12 +1,16 @@
 #pragma once
 
+#include "pdf/PVBookmark.h"
 #include "pdf/PVPageInfo.h"
+#include "pdf/PVPageObjects.h"
 #include "platform/foundation/OVError.h"
 
 #include <QByteArray>
 #include <QColor>
 #include <QImage>
 #include <QList>
+#include <QMap>
+#include <QSizeF>
 #include <QObject>
 #include <QPointer>
 #include <QRectF>
@@ -19,10 +23,62 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
 
 class OVPDFByteSource;
+class PVAnnotation;
 class PVBookmarkParser;
+class PVDocument;
 class PVDocumentProvider;
+class PVRenderReceipt;
+class PVTextParser;
+class PVTextSearch;
+class QPainter;
+
+using PVAnnotationRef = std::shared_ptr<PVAnnotation>;
+using PVAnnotationsByPageIndex = QMap<quint64, QList<PVAnnotationRef>>;
+
+// Notifications the document posts (the document as value).
+inline const QString kPVDocumentWillSaveNotification = QStringLiteral("PVDocumentWillSaveNotification");
+inline const QString kPVViewControllerDidSaveAnnotationsNotification = QStringLiteral("PVViewControllerDidSaveAnnotationsNotification");
+
+// Options of objectsAtPDFRect and the keys of its answer.
+inline const QString kPVObjectsText = QStringLiteral("kPVObjectsText");
+inline const QString kPVObjectsGlyphs = QStringLiteral("kPVObjectsGlyphs");
+inline const QString kPVObjectsFullWords = QStringLiteral("kPVObjectsFullWords");
+inline const QString kPVObjectsTextBlocks = QStringLiteral("kPVObjectsTextBlocks");
+inline const QString kPVObjectsTextBlocksIgnoreLarge = QStringLiteral("kPVObjectsTextBlocksIgnoreLarge");
+inline const QString kPVObjectsImages = QStringLiteral("kPVObjectsImages");
+inline const QString kPVObjectsAnnotationTypes = QStringLiteral("kPVObjectsAnnotationTypes");
+inline const QString kPVObjectsAnnotationPageBounds = QStringLiteral("kPVObjectsAnnotationPageBounds");
+inline const QString kPVObjectsSmartSort = QStringLiteral("kPVObjectsSmartSort");
+inline const QString kPVObjectsTextFlow = QStringLiteral("kPVObjectsTextFlow");
+inline const QString kPVObjectsFindFirstOnly = QStringLiteral("kPVObjectsFindFirstOnly");
+inline const QString kPVObjectsTestIntersection = QStringLiteral("kPVObjectsTestIntersection");
+inline const QString kPVGlyphs = QStringLiteral("kPVGlyphs");
+inline const QString kPVText = QStringLiteral("kPVText");
+inline const QString kPVWords = QStringLiteral("kPVWords");
+inline const QString kPVTextBlocks = QStringLiteral("kPVTextBlocks");
+inline const QString kPVAnnotations = QStringLiteral("kPVAnnotations");
+inline const QString kPVImages = QStringLiteral("kPVImages");
+
+// Link kinds of detectLinkTypes.
+enum PVLinkDetectionType : quint64 { PVLinkDetectionWebLinks = 1, PVLinkDetectionPhoneNumbers = 2 };
+
+// Told about renders and saves of a document. Save callbacks arrive on the main thread; the
+// render callback on the rendering thread, with the painter the page was drawn into.
+class PVDocumentDelegate
+{
+public:
+    virtual ~PVDocumentDelegate() = default;
+    virtual void pdfDocumentDidRenderPage(PVDocument *, quint64 /*page*/, QPainter &, const QSizeF & /*size*/,
+                                          const QRectF & /*rect*/, const std::optional<QList<PVAnnotationRef>> &,
+                                          const QVariantMap & /*options*/)
+    {
+    }
+    virtual void pdfDocumentDidSaveAnnotations(PVDocument *, const QList<PVAnnotationRef> &) {}
+    virtual void pdfDocumentFailedToSaveAnnotations(PVDocument *, const QList<PVAnnotationRef> &, const OVError &) {}
+};
 
 // The framework's document: one page-indexed PDF made of one or more sources (files relative to
 // a base URL, data blobs, or one byte source), each opened lazily as a PVDocumentProvider. Pages
@@ -186,6 +242,61 @@ public:
 
     void didReceiveMemoryWarning();
 
+    // ---- Services (PVDocumentServices.cpp) ----
+    PVDocumentDelegate *delegate() const { return m_delegate.load(); }
+    void setDelegate(PVDocumentDelegate *delegate) { m_delegate.store(delegate); }
+    // The page drawn into a new image (premultiplied ARGB) of the clip's size, with the receipt
+    // of the render; none, with error 220 for an empty size or 230 for a clip over 4000 points,
+    // and none without an error for a document without pages. An empty clip is the whole size.
+    virtual QImage renderImageForPage(quint64 page, QSizeF size, QRectF clipRect,
+                                      const std::optional<QList<PVAnnotationRef>> &annotations, const QVariantMap &options,
+                                      std::shared_ptr<PVRenderReceipt> *receipt = nullptr, OVError *error = nullptr);
+    // The page drawn into a painter (origin top left, y down) at size, shifted by the clip's
+    // origin; none, with the provider's error, when the page cannot be had.
+    std::shared_ptr<PVRenderReceipt> renderPage(quint64 page, QPainter &painter, const QSizeF &size, const QRectF &clipRect,
+                                                const std::optional<QList<PVAnnotationRef>> &annotations,
+                                                const QVariantMap &options, OVError *error = nullptr);
+    QColor backgroundColorForPage(quint64 page);
+    // Hooks for subclasses.
+    virtual QUrl cachedImageURLForPage(quint64, const QSizeF &) { return {}; }
+    virtual void drawOverlayRect(const QRectF &, QPainter &, quint64, double, const QSizeF &) {}
+
+    bool hasDirtyAnnotations();
+    // False at once with save mode 0; true when nothing had changed.
+    bool saveChangedAnnotationsWithError(OVError *error = nullptr);
+    // None while annotations are disabled.
+    std::optional<QList<PVAnnotationRef>> annotationsForPage(quint64 page, quint64 typeMask);
+    void addAnnotations(const QList<PVAnnotationRef> &annotations, quint64 page);
+    // Keys are document page indexes.
+    PVAnnotationsByPageIndex allAnnotationsOfType(quint64 typeMask);
+    // Adds link annotations for web links (bit 1) and phone numbers (bit 2) found in the words
+    // of the pages, except where an equal link is already; returns the ones added.
+    QList<PVAnnotationRef> detectLinkTypes(quint64 types, const std::set<quint64> &pages);
+
+    // The label, else with substitute the page number as text, else empty.
+    QString pageLabelForPage(quint64 page, bool substituteWithPlainLabel);
+    // kNotFound when no provider knows the label.
+    quint64 pageForPageLabel(const QString &label, bool partialMatching);
+    // Only those on pages of the page range (and those without a page) while a range is set.
+    QList<PVBookmark> bookmarks();
+
+    // The document's text search; none until searching is built.
+    PVTextSearch *textSearch();
+    void setTextSearch(PVTextSearch *textSearch) { m_textSearch = textSearch; }
+    // The page's text, scanned once and kept; null when the page cannot be had.
+    std::shared_ptr<PVTextParser> textParserForPage(quint64 page);
+
+    void fillCache();
+    // The largest width/height ratio of the pages minus the smallest; 0 without pages.
+    double aspectRatioVariance();
+
+    // ---- Objects at a rect (PVDocumentObjects.cpp) ----
+    // What lies in (or touches) a rect in PDF points of the page; see the kPVObjects options.
+    PVPageObjects objectsAtPDFRect(const QRectF &rect, quint64 page, const QVariantMap &options);
+    // The same for the 1 x 1 square at the point; options given without a test mode test
+    // intersection.
+    PVPageObjects objectsAtPDFPoint(const QPointF &point, quint64 page, const QVariantMap &options);
+
 protected:
     void initWithURL(const QUrl &fileURL) { setFileURL(fileURL); }
 
@@ -232,4 +343,8 @@ private:
     std::unique_ptr<PVBookmarkParser> m_bookmarkParser;
     int m_memoryWarningToken = 0;
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
+    std::atomic<PVDocumentDelegate *> m_delegate{nullptr};
+    PVTextSearch *m_textSearch = nullptr;
+    std::mutex m_textParserLock;
+    QHash<quint64, std::shared_ptr<PVTextParser>> m_textParsers;
 };

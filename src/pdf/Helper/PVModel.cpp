@@ -1,5 +1,6 @@
 #include "pdf/Helper/PVModel.h"
 
+
 #include "pdf/Helper/PVOrderedDictionary.h"
 #include "platform/foundation/OVPropertyList.h"
 
@@ -264,8 +265,18 @@ size_t PVModel::hash() const
     size_t value = 0;
     for (const QString &key : cachedPropertyKeysInFormat({})) {
         const QVariant v = valueForKey(key);
-        if (v.isValid())
+        if (!v.isValid())
+            continue;
+        // Geometry has no text form: its numbers count instead.
+        if (v.typeId() == QMetaType::QRectF || v.typeId() == QMetaType::QRect) {
+            const QRectF rect = v.toRectF();
+            value ^= qHashMulti(0, rect.x(), rect.y(), rect.width(), rect.height()) ^ size_t(v.typeId());
+        } else if (v.typeId() == QMetaType::QPointF || v.typeId() == QMetaType::QPoint) {
+            const QPointF point = v.toPointF();
+            value ^= qHashMulti(0, point.x(), point.y()) ^ size_t(v.typeId());
+        } else {
             value ^= qHash(v.toString()) ^ size_t(v.typeId());
+        }
     }
     return value;
 }

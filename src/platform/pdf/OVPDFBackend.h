@@ -95,6 +95,12 @@ public:
     // Runs the scanner over a page's contents or a content stream; false when it is neither.
     virtual bool scanContents(const OVPDFObject &pageOrStream, OVPDFContentScanner &scanner) = 0;
 
+    // A one-page PDF in memory whose page shows the form XObject (an appearance stream with its
+    // /BBox, /Matrix and /Resources) as drawn under its /Matrix, the page box being the box the
+    // form then covers, set in *pageBox. Empty, with the error, for a stream without a usable
+    // /BBox or one that cannot be copied.
+    virtual QByteArray formXObjectAsPage(const OVPDFObject &form, QRectF *pageBox, OVError *error) = 0;
+
     // Writes the pages of the files, in order, into a new PDF at destinationPath (written whole
     // or not at all). A source that cannot be read is skipped and named in skipped with why.
     virtual bool mergeFiles(const QStringList &sourcePaths, const QString &destinationPath, QStringList *skipped,

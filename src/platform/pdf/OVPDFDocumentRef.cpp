@@ -171,32 +171,59 @@ OVPDFObject OVPDFDocumentRef::info() const
     return info.type() == OVPDFObjectType::Dictionary ? info : OVPDFObject();
 }
 
-QImage OVPDFDocumentRef::renderPage(int pageIndex, const QSize &size, OVError *error)
+OVPDFRasterizer *OVPDFDocumentRef::rasterizerLocked(OVError *error)
 {
-    std::lock_guard<std::mutex> guard(m_rasterizerMutex);
     if (!m_unlocked) {
         ovPDFDocumentRefFail(error, QStringLiteral("the document is locked"));
-        return {};
+        return nullptr;
     }
     if (!m_rasterizer && !m_rasterizerFailed) {
         std::unique_ptr<OVPDFRasterizer> rasterizer = OVPDFRasterizer::create();
         if (!rasterizer) {
             ovPDFDocumentRefFail(error, QStringLiteral("no PDF drawing backend is installed"));
-            return {};
+            return nullptr;
         }
         if (rasterizer->open(m_source->device(), QString::fromUtf8(m_password), error))
             m_rasterizer = std::move(rasterizer);
         else
             m_rasterizerFailed = true;
     }
-    if (!m_rasterizer) {
+    if (!m_rasterizer)
         ovPDFDocumentRefFail(error, QStringLiteral("the PDF cannot be drawn"));
+    return m_rasterizer.get();
+}
+
+QImage OVPDFDocumentRef::renderPage(int pageIndex, const QSize &size, OVError *error)
+{
+    std::lock_guard<std::mutex> guard(m_rasterizerMutex);
+    OVPDFRasterizer *rasterizer = rasterizerLocked(error);
+    if (!rasterizer)
         return {};
-    }
-    QImage image = m_rasterizer->renderPage(pageIndex, size);
+    QImage image = rasterizer->renderPage(pageIndex, size);
     if (image.isNull())
         ovPDFDocumentRefFail(error, QStringLiteral("page %1 cannot be drawn").arg(pageIndex + 1));
     return image;
+}
+
+QImage OVPDFDocumentRef::renderPageArea(int pageIndex, const QSize &fullSize, const QRect &clip, int extraRotation,
+                                        OVError *error)
+{
+    std::lock_guard<std::mutex> guard(m_rasterizerMutex);
+    OVPDFRasterizer *rasterizer = rasterizerLocked(error);
+    if (!rasterizer)
+        return {};
+    QImage image = rasterizer->renderPageArea(pageIndex, fullSize, clip, extraRotation);
+    if (image.isNull())
+        ovPDFDocumentRefFail(error, QStringLiteral("page %1 cannot be drawn").arg(pageIndex + 1));
+    return image;
+}
+
+QByteArray OVPDFDocumentRef::formXObjectAsPage(const OVPDFObject &form, QRectF *pageBox, OVError *error)
+{
+    OVPDFBackend *backend = OVPDFBackend::shared(error);
+    if (!backend)
+        return {};
+    return backend->formXObjectAsPage(form, pageBox, error);
 }
 
 bool OVPDFDocumentRef::hasOpenRasterizer() const

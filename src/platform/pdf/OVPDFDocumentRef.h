@@ -66,10 +66,20 @@ public:
     // The page (0-based) drawn into an image of the given size, white background, without
     // annotations; a null image when no rasteriser is installed or the page cannot be drawn.
     QImage renderPage(int pageIndex, const QSize &size, OVError *error = nullptr);
+    // Only the part clip of the page (0-based) as drawn to fill fullSize, turned clockwise by
+    // extraRotation degrees beyond its own rotation; transparent where the page paints nothing.
+    // A null image when the page cannot be drawn.
+    QImage renderPageArea(int pageIndex, const QSize &fullSize, const QRect &clip, int extraRotation, OVError *error = nullptr);
+    // A one-page PDF in memory showing the form XObject (an appearance stream) as drawn under its
+    // /Matrix; *pageBox gets the box it covers in the form's outer space. Empty, with the error,
+    // when the stream has no usable /BBox.
+    static QByteArray formXObjectAsPage(const OVPDFObject &form, QRectF *pageBox, OVError *error = nullptr);
     // Whether the rasteriser has been opened (tests and memory accounting).
     bool hasOpenRasterizer() const;
 
 private:
+    // The rasteriser, opened on first use; call with m_rasterizerMutex held.
+    OVPDFRasterizer *rasterizerLocked(OVError *error);
     struct Source;
     explicit OVPDFDocumentRef(std::shared_ptr<Source> source);
     bool process(const QByteArray &password, OVError *error);

@@ -2,6 +2,8 @@
 
 #include "platform/foundation/OVOnDemandModule.h"
 
+#include <QTransform>
+
 #include <mutex>
 
 namespace {
@@ -18,6 +20,17 @@ OVPDFRasterizer::Factory &ovRasterizerFactory()
     return factory;
 }
 
+}
+
+QImage OVPDFRasterizer::renderPageArea(int pageIndex, const QSize &fullSize, const QRect &clip, int extraRotation)
+{
+    const bool turned = extraRotation == 90 || extraRotation == 270;
+    QImage whole = renderPage(pageIndex, turned ? fullSize.transposed() : fullSize);
+    if (whole.isNull())
+        return {};
+    if (extraRotation % 360 != 0)
+        whole = whole.transformed(QTransform().rotate(extraRotation));
+    return whole.copy(clip);
 }
 
 void OVPDFRasterizer::installFactory(Factory factory)

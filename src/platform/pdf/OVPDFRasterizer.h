@@ -4,6 +4,7 @@
 
 #include <QImage>
 #include <QIODevice>
+#include <QRect>
 #include <QSize>
 #include <QString>
 
@@ -31,6 +32,10 @@ public:
     // The page drawn to fill size (page annotations are not drawn: the framework draws its own);
     // a null image on failure.
     virtual QImage renderPage(int pageIndex, const QSize &size) = 0;
+    // Only the part clip of the page as drawn to fill fullSize, turned clockwise by extraRotation
+    // degrees (0, 90, 180 or 270) beyond the page's own rotation; transparent where the page
+    // paints nothing. A null image on failure. The base draws the whole page and cuts it out.
+    virtual QImage renderPageArea(int pageIndex, const QSize &fullSize, const QRect &clip, int extraRotation);
 
     static void installFactory(Factory factory);
     static bool hasFactory();

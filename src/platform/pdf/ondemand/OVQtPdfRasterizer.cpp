@@ -50,6 +50,32 @@ public:
         return page;
     }
 
+    QImage renderPageArea(int pageIndex, const QSize &fullSize, const QRect &clip, int extraRotation) override
+    {
+        if (!m_document || pageIndex < 0 || pageIndex >= m_document->pageCount() || fullSize.isEmpty() || clip.isEmpty())
+            return {};
+        QPdfDocumentRenderOptions options;
+        switch (((extraRotation % 360) + 360) % 360) {
+        case 90:
+            options.setRotation(QPdfDocumentRenderOptions::Rotation::Clockwise90);
+            break;
+        case 180:
+            options.setRotation(QPdfDocumentRenderOptions::Rotation::Clockwise180);
+            break;
+        case 270:
+            options.setRotation(QPdfDocumentRenderOptions::Rotation::Clockwise270);
+            break;
+        default:
+            break;
+        }
+        options.setScaledSize(fullSize);
+        options.setScaledClipRect(clip);
+        QImage image = m_document->render(pageIndex, clip.size(), options);
+        if (image.isNull())
+            return {};
+        return image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    }
+
 private:
     std::unique_ptr<QIODevice> m_device;
     std::unique_ptr<QPdfDocument> m_document;

@@ -42,6 +42,7 @@ public:
 
     bool scanContents(const OVPDFObject &pageOrStream, OVPDFContentScanner &scanner) override;
 
+    QByteArray formXObjectAsPage(const OVPDFObject &form, QRectF *pageBox, OVError *error) override;
     bool mergeFiles(const QStringList &sourcePaths, const QString &destinationPath, QStringList *skipped,
                     OVError *error) override;
 };

@@ -1,0 +1,347 @@
+#include "pdf/Renderer/PVPageRenderer.h"
+
+#include "pdf/Helper/PVGeometry.h"
+#include "pdf/PVGlobals.h"
+#include "platform/pdf/OVPDFDocumentRef.h"
+
+#include <QPainter>
+#include <QPaintDevice>
+#include <QTransform>
+
+#include <cmath>
+
+namespace {
+
+QColor pvPageRendererColor(const QVariant &value)
+{
+    if (!value.isValid())
+        return {};
+    if (value.canConvert<QColor>())
+        return value.value<QColor>();
+    return {};
+}
+
+// 0 or absent counts as 1.
+double pvPageRendererOpacity(const QVariantMap &options)
+{
+    const double opacity = options.value(kPVContentOpacity).toDouble();
+    return opacity == 0 ? 1.0 : std::clamp(opacity, 0.0, 1.0);
+}
+
+void pvPageRendererApplyQuality(QPainter &painter, const QVariantMap &options)
+{
+    const bool antiAliasing = options.contains(kPVAllowAntiAliasing) ? options.value(kPVAllowAntiAliasing).toBool() : true;
+    // Qualities up to 3 (high) are raised to 3; above it they stand as given. The painter knows
+    // only smooth or not, and high is smooth.
+    painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
+    painter.setRenderHint(QPainter::Antialiasing, antiAliasing);
+    painter.setRenderHint(QPainter::TextAntialiasing, antiAliasing);
+}
+
+// The page's box and rotation: from the page info, else from the document.
+bool pvPageRendererBox(const PVRenderPage &page, const PVPageInfo *pageInfo, const QVariantMap &options, QRectF *box,
+                       qint64 *rotation)
+{
+    if (pageInfo) {
+        *box = pageInfo->pageRect();
+        *rotation = qint64(pageInfo->pageRotation());
+        return true;
+    }
+    if (!page.provider || page.pageRef.isNull())
+        return false;
+    bool found = false;
+    const int boxKind = options.contains(kPVPDFBox) ? options.value(kPVPDFBox).toInt() : 1;
+    page.provider->performBlock([&](PVDocumentProvider *, OVPDFDocumentRef *documentRef) {
+        if (!documentRef)
+            return;
+        *box = documentRef->boxRect(qint64(page.pageRef.pageNumber), OVPDFBox(std::clamp(boxKind, 0, 4)));
+        *rotation = PVNormalizeRotation(documentRef->rotationAngle(qint64(page.pageRef.pageNumber)));
+        found = true;
+    });
+    return found;
+}
+
+}
+
+PVPageRenderer *PVPageRenderer::sharedPageRenderer()
+{
+    static PVPageRenderer renderer;
+    return &renderer;
+}
+
+QSizeF PVPageRenderer::setupGraphicsContext(QPainter &painter, const QPointF &point, double zoom, const QRectF &cropBox,
+                                            bool clipCropBox, qint64 rotation) const
+{
+    const double w = cropBox.width();
+    const double h = cropBox.height();
+    const double s = zoom * 0.01;
+    painter.translate(point);
+    painter.scale(s, s);
+    QSizeF size;
+    switch (rotation) {
+    case 0:
+        painter.translate(0, h);
+        painter.scale(1, -1);
+        size = QSizeF(std::round(w * s), std::round(h * s));
+        break;
+    case 90:
+        painter.scale(1, -1);
+        painter.rotate(-90);
+        size = QSizeF(std::round(h * s), std::round(w * s));
+        break;
+    case 180:
+    case -180:
+        painter.scale(1, -1);
+        painter.translate(w, 0);
+        painter.rotate(180);
+        size = QSizeF(std::round(w * s), std::round(h * s));
+        break;
+    case 270:
+    case -90:
+        painter.translate(h, w);
+        painter.rotate(90);
+        painter.scale(-1, 1);
+        size = QSizeF(std::round(h * s), std::round(w * s));
+        break;
+    default:
+        PVLogWarning(QStringLiteral("Weird page rotation: %1 - can't handle.").arg(rotation));
+        size = QSizeF(0, 0);
+        break;
+    }
+    if (clipCropBox)
+        painter.setClipRect(QRectF(0, 0, w, h), Qt::IntersectClip);
+    return size;
+}
+
+void PVPageRenderer::fitPageInRectangle(const QRectF &rectangle, QSizeF pageSize, qint64 rotation, bool fill, QPointF *point,
+                                        double *zoom)
+{
+    const double W = rectangle.width();
+    const double H = rectangle.height();
+    if (W == 0 || H == 0 || pageSize.isEmpty()) {
+        *point = QPointF(0, 0);
+        *zoom = 100;
+        return;
+    }
+    if (rotation == 90 || rotation == 270 || rotation == -90)
+        pageSize.transpose();
+    const double pw = pageSize.width();
+    const double ph = pageSize.height();
+    const double f = fill ? std::max(W / pw, H / ph) : std::min(W / pw, H / ph);
+    if (pw / ph >= W / H)
+        *point = QPointF(std::round(rectangle.x()), std::round(rectangle.y() + (H - f * ph) / 2));
+    else
+        *point = QPointF(std::round(rectangle.x() + (W - f * pw) / 2), std::round(rectangle.y()));
+    *zoom = f * 100;
+}
+
+QSizeF PVPageRenderer::setupGraphicsContext(QPainter &painter, const QRectF &rectangle, const PVPageInfo &pageInfo) const
+{
+    QPointF point;
+    double zoom = 100;
+    const qint64 rotation = qint64(pageInfo.pageRotation());
+    fitPageInRectangle(rectangle, pageInfo.pageRect().size(), rotation, false, &point, &zoom);
+    return setupGraphicsContext(painter, point, zoom, pageInfo.pageRect(), true, rotation);
+}
+
+QRectF PVPageRenderer::renderPageRef(const PVRenderPage &page, QPainter &painter, const QRectF &rectangle,
+                                     const PVPageInfo *pageInfo, const std::optional<QList<PVAnnotationRef>> &annotations,
+                                     const QVariantMap &options) const
+{
+    QRectF box;
+    qint64 rotation = 0;
+    if (!pvPageRendererBox(page, pageInfo, options, &box, &rotation))
+        return {};
+    QPointF point;
+    double zoom = 100;
+    fitPageInRectangle(rectangle, box.size(), rotation, options.value(kPVPreserveAspectRatio).toBool(), &point, &zoom);
+    const QSizeF size = renderPage(page, painter, point, zoom, pageInfo, annotations, options);
+    return QRectF(point, size);
+}
+
+QSizeF PVPageRenderer::renderPage(const PVRenderPage &page, QPainter &painter, const QPointF &point, double zoom,
+                                  const PVPageInfo *pageInfo, const std::optional<QList<PVAnnotationRef>> &annotations,
+                                  const QVariantMap &options) const
+{
+    QRectF box;
+    qint64 rotation = 0;
+    if (!pvPageRendererBox(page, pageInfo, options, &box, &rotation))
+        return {};
+
+    painter.save();
+    pvPageRendererApplyQuality(painter, options);
+    const QSizeF size = setupGraphicsContext(painter, point, zoom, box, !options.value(kPVIgnorePageClip).toBool(), rotation);
+
+    const QRectF pageArea(0, 0, box.width(), box.height());
+    const QVariant backgroundValue = options.value(kPVBackgroundFillColor);
+    const QColor background = backgroundValue.isValid() ? pvPageRendererColor(backgroundValue) : QColor(Qt::white);
+    if (background.isValid() && background.alpha() != 0)
+        painter.fillRect(pageArea, background);
+
+    painter.translate(std::round(-box.x()), std::round(-box.y()));
+    const double opacity = pvPageRendererOpacity(options);
+    if (!options.value(kPVDisablePageRendering).toBool())
+        drawPageContent(page, painter, box, rotation, opacity);
+
+    if (annotations) {
+        painter.save();
+        pvPageRendererApplyQuality(painter, options);
+        painter.setRenderHint(QPainter::Antialiasing, true);
+        const QRectF clipBox = painter.hasClipping() ? painter.clipBoundingRect() : box;
+        const bool overlays = options.value(kPVRenderOverlayAnnotations).toBool();
+        for (const PVAnnotationRef &annotation : *annotations) {
+            if (!annotation || annotation->isDeleted())
+                continue;
+            if (annotation->isOverlay() && !overlays)
+                continue;
+            if (!annotation->boundingBox().normalized().intersects(clipBox)) {
+                PVLogVerbose(QStringLiteral("Skipping rendering of %1").arg(annotation->description()));
+                continue;
+            }
+            // What the file shows for an annotation that has not changed since it was read is its
+            // appearance stream; a changed one draws itself.
+            bool drawn = false;
+            if (annotation->hasAppearanceStream() && !annotation->isDirty() && annotation->indexOnPage() >= 0)
+                drawn = renderAppearanceStream(*annotation, painter);
+            if (!drawn) {
+                painter.save();
+                annotation->drawInContext(painter);
+                painter.restore();
+            }
+        }
+        painter.restore();
+    }
+
+    const QRectF visible = painter.hasClipping() ? painter.clipBoundingRect() : box;
+    const QColor pageColor = pvPageRendererColor(options.value(kPVPageColor));
+    if (pageColor.isValid()) {
+        painter.save();
+        painter.setCompositionMode(QPainter::CompositionMode_Multiply);
+        painter.setOpacity(opacity);
+        painter.fillRect(visible, pageColor);
+        painter.restore();
+    }
+    if (options.value(kPVInvertRendering).toBool()) {
+        painter.save();
+        painter.setCompositionMode(QPainter::CompositionMode_Difference);
+        painter.fillRect(visible, Qt::white);
+        painter.restore();
+    }
+    painter.restore();
+    return size;
+}
+
+void PVPageRenderer::drawPageContent(const PVRenderPage &page, QPainter &painter, const QRectF &box, qint64 rotation,
+                                     double opacity) const
+{
+    if (!page.provider || page.pageRef.isNull())
+        return;
+    // Where the page lies on the device, and the part of it that is visible there.
+    const QTransform toDevice = painter.deviceTransform();
+    const QRectF pageOnDevice = toDevice.mapRect(box);
+    QRectF visibleOnDevice = pageOnDevice;
+    if (painter.hasClipping())
+        visibleOnDevice &= toDevice.mapRect(painter.clipBoundingRect());
+    if (QPaintDevice *device = painter.device())
+        visibleOnDevice &= QRectF(0, 0, device->width() * device->devicePixelRatioF(), device->height() * device->devicePixelRatioF());
+    if (visibleOnDevice.isEmpty() || pageOnDevice.isEmpty())
+        return;
+    const QPoint origin = pageOnDevice.topLeft().toPoint();
+    const QSize fullSize(qMax(1, int(std::lround(pageOnDevice.width()))), qMax(1, int(std::lround(pageOnDevice.height()))));
+    const QRect clip = visibleOnDevice.translated(-origin).toAlignedRect() & QRect(QPoint(0, 0), fullSize);
+    if (clip.isEmpty())
+        return;
+
+    QImage content;
+    page.provider->performBlock([&](PVDocumentProvider *, OVPDFDocumentRef *documentRef) {
+        if (!documentRef)
+            return;
+        // The backend turns the page by the file's own rotation; a page shown otherwise is turned
+        // by the difference.
+        const int fileRotation = documentRef->rotationAngle(qint64(page.pageRef.pageNumber));
+        const int extra = int(((rotation - fileRotation) % 360 + 360) % 360);
+        OVError error;
+        content = documentRef->renderPageArea(int(page.pageRef.pageNumber) - 1, fullSize, clip, extra, &error);
+        if (content.isNull())
+            PVLogWarning(QStringLiteral("Page %1 not drawn: %2").arg(page.pageRef.pageNumber).arg(error.text()));
+    });
+    if (content.isNull())
+        return;
+    const double ratio = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
+    painter.save();
+    painter.setWorldTransform(QTransform());
+    painter.setOpacity(opacity);
+    painter.drawImage(QRectF((origin.x() + clip.x()) / ratio, (origin.y() + clip.y()) / ratio, clip.width() / ratio,
+                             clip.height() / ratio),
+                      content);
+    painter.restore();
+}
+
+// ---- Appearance streams ---------------------------------------------------------------------------
+
+bool PVPageRenderer::renderAppearanceStream(const PVAnnotation &annotation, QPainter &painter, OVError *error) const
+{
+    return drawAppearanceStreamPrimary(annotation, painter, error);
+}
+
+bool PVPageRenderer::drawAppearanceStreamPrimary(const PVAnnotation &annotation, QPainter &painter, OVError *error) const
+{
+    const std::shared_ptr<PVDocumentProvider> provider = annotation.documentProvider();
+    if (!provider)
+        return false;
+    const PVPageRef pageRef = provider->requestPageRefForPageNumber(annotation.page() + 1, error);
+    if (pageRef.isNull())
+        return false;
+    const qint64 index = annotation.indexOnPage() >= 0 ? annotation.indexOnPage() : annotation.previousIndexOnPage();
+    const OVPDFObject dictionary = pageRef.page.dictionaryValue("Annots").arrayItem(index);
+    bool drawn = false;
+    if (dictionary.type() == OVPDFObjectType::Dictionary) {
+        OVPDFObject stream = dictionary.dictionaryValue("AP").dictionaryValue("N");
+        // An appearance with states picks the one the annotation is in.
+        if (stream.type() == OVPDFObjectType::Dictionary) {
+            const std::optional<QByteArray> state = dictionary.dictionaryValue("AS").nameValue();
+            stream = state ? stream.dictionaryValue(*state) : OVPDFObject();
+        }
+        QRectF covered;
+        OVError formError;
+        const QByteArray pageData = stream.type() == OVPDFObjectType::Stream
+                                        ? OVPDFDocumentRef::formXObjectAsPage(stream, &covered, &formError)
+                                        : QByteArray();
+        if (!pageData.isEmpty()) {
+            double a = 1, b = 0;
+            const OVPDFObject matrix = stream.streamDictionary().dictionaryValue("Matrix");
+            if (matrix.count().value_or(0) == 6) {
+                a = matrix.arrayItem(0).numberValue().value_or(1);
+                b = matrix.arrayItem(1).numberValue().value_or(0);
+            }
+            const QRectF bounds = annotation.boundingBox().normalized();
+            painter.save();
+            painter.translate(bounds.x(), bounds.y());
+            painter.translate(bounds.width() / 2, bounds.height() / 2);
+            painter.rotate(std::atan2(b, a) * 180.0 / M_PI);
+            painter.translate(-bounds.width() / 2, -bounds.height() / 2);
+            const double scale = covered.isEmpty() ? 1.0 : bounds.width() / covered.width();
+            painter.scale(scale, scale);
+            // The form's page drawn at the painter's resolution into the box it covers (y up).
+            const QTransform device = painter.deviceTransform();
+            const double resolution = std::sqrt(std::abs(device.determinant()));
+            const QSize pixels(qBound(1, int(std::ceil(covered.width() * resolution)), 4000),
+                               qBound(1, int(std::ceil(covered.height() * resolution)), 4000));
+            const std::shared_ptr<OVPDFDocumentRef> formDocument = OVPDFDocumentRef::createWithData(pageData, &formError);
+            const QImage image = formDocument ? formDocument->renderPageArea(0, pixels, QRect(QPoint(0, 0), pixels), 0, &formError)
+                                              : QImage();
+            if (!image.isNull()) {
+                painter.translate(covered.x(), covered.y() + covered.height());
+                painter.scale(1, -1);
+                painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
+                painter.drawImage(QRectF(0, 0, covered.width(), covered.height()), image);
+                drawn = true;
+            } else {
+                PVLogWarning(QStringLiteral("Exception while drawing: %1").arg(formError.text()));
+            }
+            painter.restore();
+        }
+    }
+    provider->releasePageRef(pageRef);
+    return drawn;
+}

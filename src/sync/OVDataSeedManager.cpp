@@ -9,82 +9,33 @@
 #include "model/DocumentVersion.h"
 #include "model/OVNews.h"
 #include "model/OVPersistency.h"
+#include "news/OVNewsSynchronizer.h"
 #include "platform/files/OVSafePath.h"
 #include "platform/foundation/OVClock.h"
 #include "platform/foundation/OVDispatch.h"
 #include "platform/foundation/OVMainThread.h"
 #include "platform/logging/OVLog.h"
 #include "platform/store/OVManagedObjectContext.h"
+#include "weblinks/OVWeblinkSynchronizer.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QMutex>
 #include <algorithm>
 #include <memory>
 
 namespace {
 
-QMutex &ovDataSeedParserMutex()
-{
-    static QMutex mutex;
-    return mutex;
-}
-
-OVDataSeedManager::SeedParser &ovDataSeedNewsParser()
-{
-    static OVDataSeedManager::SeedParser parser;
-    return parser;
-}
-
-OVDataSeedManager::SeedParser &ovDataSeedWeblinksParser()
-{
-    static OVDataSeedManager::SeedParser parser;
-    return parser;
-}
-
-std::optional<QByteArray> ovDataSeedRead(const QString &name)
+// The shipped answer's path, or empty (with a log line) when it is not shipped.
+QString ovDataSeedAnswerPath(const QString &name)
 {
     const QString path = OVDataSeedManager::resourcePath(name, QStringLiteral("json"));
-    if (path.isEmpty()) {
+    if (path.isEmpty())
         OVLog::info(QStringLiteral("Seed data: %1 is not shipped; its seed is skipped").arg(name));
-        return std::nullopt;
-    }
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        OVLog::info(QStringLiteral("Seed data: %1 cannot be read; its seed is skipped").arg(name));
-        return std::nullopt;
-    }
-    return file.readAll();
-}
-
-// Runs an installed parser over a shipped answer.
-void ovDataSeedRun(const QString &name, const OVDataSeedManager::SeedParser &parser)
-{
-    if (!parser) {
-        OVLog::info(QStringLiteral("Seed data: no parser for %1; its seed is skipped").arg(name));
-        return;
-    }
-    const std::optional<QByteArray> data = ovDataSeedRead(name);
-    if (!data)
-        return;
-    if (const std::optional<OVError> error = parser(*data))
-        OVLog::warning(QStringLiteral("Seed data: %1 could not be read: %2").arg(name, error->description()));
+    return path;
 }
 
 } // namespace
-
-void OVDataSeedManager::setNewsSeedParser(SeedParser parser)
-{
-    QMutexLocker locker(&ovDataSeedParserMutex());
-    ovDataSeedNewsParser() = std::move(parser);
-}
-
-void OVDataSeedManager::setWeblinksSeedParser(SeedParser parser)
-{
-    QMutexLocker locker(&ovDataSeedParserMutex());
-    ovDataSeedWeblinksParser() = std::move(parser);
-}
 
 QString OVDataSeedManager::resourcePath(const QString &name, const QString &extension)
 {
@@ -100,42 +51,52 @@ void OVDataSeedManager::load(std::function<void()> completion)
 {
     OV_ASSERT_MAIN_THREAD();
     OVDispatch::async([completion] {
-        seedNews();
-        seedDocumentation([completion] {
-            seedWeblinks();
-            if (completion)
-                completion();
+        seedNews([completion] {
+            seedDocumentation([completion] {
+                seedWeblinks([completion] {
+                    if (completion)
+                        completion();
+                });
+            });
         });
     });
 }
 
-void OVDataSeedManager::seedNews()
+void OVDataSeedManager::seedNews(std::function<void()> completion)
 {
-    SeedParser parser;
-    {
-        QMutexLocker locker(&ovDataSeedParserMutex());
-        parser = ovDataSeedNewsParser();
-    }
-    ovDataSeedRun(newsResourceName(), parser);
-    OVManagedObjectContext *context = OVPersistency::sharedPersistency()->managedObjectContext();
-    QList<OVNews *> news = CoreDataHelper::allNewsInManagedObjectContext(context);
-    if (news.isEmpty())
+    const QString path = ovDataSeedAnswerPath(newsResourceName());
+    if (path.isEmpty()) {
+        completion();
         return;
-    std::stable_sort(news.begin(), news.end(), [](OVNews *a, OVNews *b) {
-        return a->sortOrder().toLongLong() < b->sortOrder().toLongLong();
+    }
+    // The news module's own metadata read: a child of the main context, saved into it.
+    auto synchronizer = std::make_shared<OVNewsSynchronizer>();
+    synchronizer->readMetadata(path, {}, [synchronizer, completion](const std::optional<OVError> &error) {
+        if (error)
+            OVLog::warning(QStringLiteral("Seed data: the news could not be read: %1").arg(error->description()));
+        OVManagedObjectContext *context = OVPersistency::sharedPersistency()->managedObjectContext();
+        QList<OVNews *> news = CoreDataHelper::allNewsInManagedObjectContext(context);
+        if (news.isEmpty()) {
+            completion();
+            return;
+        }
+        // A missing sort order counts as 0.
+        std::stable_sort(news.begin(), news.end(), [](OVNews *a, OVNews *b) {
+            return a->sortOrder().toLongLong() < b->sortOrder().toLongLong();
+        });
+        for (qsizetype i = 0; i < news.size(); ++i)
+            news.at(i)->setContent(i == 0 ? OVLocalizedString("Your Electronic Flight Bag")
+                                          : OVLocalizedString("To start using Orvanta just sign in with your credentials and tap Synchronize button. "
+                                                              "If you do not have an account yet, please contact your EFB administrator."));
+        OVPersistency::sharedPersistency()->saveContext();
+        completion();
     });
-    for (qsizetype i = 0; i < news.size(); ++i)
-        news.at(i)->setContent(i == 0 ? OVLocalizedString("Your Electronic Flight Bag")
-                                      : OVLocalizedString("To start using Orvanta just sign in with your credentials and tap Synchronize button. "
-                                                          "If you do not have an account yet, please contact your EFB administrator."));
-    OVPersistency::sharedPersistency()->saveContext();
 }
 
 void OVDataSeedManager::seedDocumentation(std::function<void()> completion)
 {
-    const QString path = resourcePath(foldersResourceName(), QStringLiteral("json"));
+    const QString path = ovDataSeedAnswerPath(foldersResourceName());
     if (path.isEmpty()) {
-        OVLog::info(QStringLiteral("Seed data: %1 is not shipped; its seed is skipped").arg(foldersResourceName()));
         completion();
         return;
     }
@@ -174,12 +135,18 @@ void OVDataSeedManager::seedDocumentation(std::function<void()> completion)
     });
 }
 
-void OVDataSeedManager::seedWeblinks()
+void OVDataSeedManager::seedWeblinks(std::function<void()> completion)
 {
-    SeedParser parser;
-    {
-        QMutexLocker locker(&ovDataSeedParserMutex());
-        parser = ovDataSeedWeblinksParser();
+    const QString path = ovDataSeedAnswerPath(weblinksResourceName());
+    if (path.isEmpty()) {
+        completion();
+        return;
     }
-    ovDataSeedRun(weblinksResourceName(), parser);
+    // The web-link module's own metadata read, saved into the main context with the store.
+    auto synchronizer = std::make_shared<OVWeblinkSynchronizer>();
+    synchronizer->readMetadata(path, {}, [synchronizer, completion](const std::optional<OVError> &error) {
+        if (error)
+            OVLog::warning(QStringLiteral("Seed data: the web links could not be read: %1").arg(error->description()));
+        completion();
+    });
 }

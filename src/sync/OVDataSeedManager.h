@@ -18,30 +18,20 @@
 // calls load() only on the first launch. Main thread: load() queues the seeds on the main queue
 // and returns; they run one after another, news, documentation, web links. A missing or
 // unreadable resource skips its seed; the others still run.
-//
-// The news and web-link parsers belong to modules above this one's reach at start-up; they are
-// installed through setNewsSeedParser and setWeblinksSeedParser. Without one, that seed is
-// skipped with a log line.
 class OVDataSeedManager
 {
 public:
-    // Parses one answer into the main context (main thread); an error when it cannot.
-    using SeedParser = std::function<std::optional<OVError>(const QByteArray &data)>;
-
     static QString newsResourceName() { return QStringLiteral("news_firstAppLaunch"); }
     static QString foldersResourceName() { return QStringLiteral("folders_firstAppLaunch"); }
     static QString weblinksResourceName() { return QStringLiteral("weblinks_firstAppLaunch"); }
-
-    static void setNewsSeedParser(SeedParser parser);
-    static void setWeblinksSeedParser(SeedParser parser);
 
     // Queues the three seeds on the main queue; the completion (optional) runs after the last.
     void load(std::function<void()> completion = {});
 
     // The seeds themselves, main thread. Each calls its completion when it has ended.
-    static void seedNews();
+    static void seedNews(std::function<void()> completion);
     static void seedDocumentation(std::function<void()> completion);
-    static void seedWeblinks();
+    static void seedWeblinks(std::function<void()> completion);
 
     // The shipped resource's path ("<name>.<extension>"), or empty when it is not shipped.
     static QString resourcePath(const QString &name, const QString &extension);

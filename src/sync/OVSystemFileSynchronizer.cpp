@@ -789,6 +789,8 @@ void OVSystemFileSynchronizer::cleanResourcesFolder()
     const QFileInfoList entries = QDir(resources).entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
     for (const QFileInfo &entry : entries) {
         // The unpacked assets stay until a new archive has unpacked in full and takes their place.
+        // Everything else goes, the first generation's HTML-zip style folder "htmlzip" included:
+        // nothing on the device writes it, and the style lookup falls back to the app's own files.
         if (entry.fileName() == resourceAssetsFile() || entry.fileName() == resourceAssetsFolder())
             continue;
         ovSystemFileRemovePath(entry.absoluteFilePath());

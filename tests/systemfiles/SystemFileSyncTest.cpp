@@ -1,5 +1,6 @@
 #include "authentication/OVAuthenticationController.h"
 #include "core/OVPathUtilities.h"
+#include "core/OVUtilities.h"
 #include "core/module/OVSynchronizeModuleDelegate.h"
 #include "model/CoreDataHelper.h"
 #include "model/OVPersistency.h"
@@ -326,8 +327,15 @@ TEST_F(SystemFileSync, FirstGenerationFetchesOnlyTheAssetArchive)
     EXPECT_FALSE(recorder.ends.last().has_value());
     EXPECT_EQ(requests, 1);
     serve = true;
-    EXPECT_EQ(run(), OVSyncStateFinished);
+    // What an earlier installation left in the resources folder goes with the unpack, the
+    // HTML-zip style folder included; the style lookup then takes the app's own files.
     const QString resources = OVPathUtilities::orvantaResourcesFolderPath();
+    ASSERT_TRUE(FixtureBuilders::writeTree(resources, {{"htmlzip/toc.xsl", "<xsl/>"}, {"stale.txt", "x"}}));
+    EXPECT_EQ(run(), OVSyncStateFinished);
+    EXPECT_FALSE(QFileInfo::exists(QDir(resources).filePath("htmlzip")));
+    EXPECT_FALSE(QFileInfo::exists(QDir(resources).filePath("stale.txt")));
+    EXPECT_NE(OVUtilities::htmlZipStyleURLForResource(QStringLiteral("toc"), QStringLiteral("xsl")).toLocalFile(),
+              QDir(resources).filePath("htmlzip/toc.xsl"));
     EXPECT_TRUE(QFileInfo::exists(QDir(resources).filePath("assets/configuration/configuration.plist")));
     EXPECT_FALSE(QFileInfo::exists(QDir(resources).filePath("assets.zip")));
     EXPECT_TRUE(preferences->tcpModeEnabled());

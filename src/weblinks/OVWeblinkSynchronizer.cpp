@@ -1,0 +1,249 @@
+#include "weblinks/OVWeblinkSynchronizer.h"
+
+#include "core/OVLocalized.h"
+#include "core/OVPathUtilities.h"
+#include "core/OVUtilities.h"
+#include "core/module/OVSynchronizeModuleDelegate.h"
+#include "model/CoreDataHelper.h"
+#include "model/LinkListItem.h"
+#include "model/OVPersistency.h"
+#include "network/OVRequestBuilder.h"
+#include "platform/foundation/OVDispatch.h"
+#include "platform/logging/OVLog.h"
+#include "platform/store/OVManagedObjectContext.h"
+#include "preferences/OVPreferences.h"
+
+#include <QDir>
+#include <QPointer>
+#include <QSet>
+#include <QStringDecoder>
+#include <nlohmann/json.hpp>
+
+namespace {
+
+QString ovWeblinkSyncText(const nlohmann::json &link, const char *key)
+{
+    const auto it = link.find(key);
+    return it != link.end() && it->is_string() ? QString::fromStdString(it->get<std::string>()) : QString(QLatin1String(""));
+}
+
+// The link's id: a text unchanged, a number as its decimal text, a flag as "true" or "false".
+QString ovWeblinkSyncID(const nlohmann::json &link)
+{
+    const auto it = link.find("guid");
+    if (it == link.end())
+        return QString(QLatin1String(""));
+    if (it->is_string())
+        return QString::fromStdString(it->get<std::string>());
+    if (it->is_boolean())
+        return it->get<bool>() ? QStringLiteral("true") : QStringLiteral("false");
+    if (it->is_number())
+        return QString::fromStdString(it->dump());
+    return QString(QLatin1String(""));
+}
+
+bool ovWeblinkSyncOpenInternal(const nlohmann::json &link)
+{
+    const auto it = link.find("open_internal");
+    if (it == link.end())
+        return false;
+    if (it->is_boolean())
+        return it->get<bool>();
+    if (it->is_number())
+        return it->get<double>() != 0.0;
+    if (it->is_string()) {
+        const QString text = QString::fromStdString(it->get<std::string>()).toLower();
+        return text == QLatin1String("true") || text == QLatin1String("y") || text == QLatin1String("t")
+            || text == QLatin1String("yes") || text == QLatin1String("1");
+    }
+    return false;
+}
+
+} // namespace
+
+OVWeblinkSynchronizer::OVWeblinkSynchronizer(QObject *parent) : OVSynchronizer(parent) {}
+
+OVWeblinkSynchronizer::~OVWeblinkSynchronizer() = default;
+
+std::optional<QUrl> OVWeblinkSynchronizer::serverURL() const
+{
+    const QString text = OVPreferences::sharedInstance()->lastValidServerUrl();
+    const QUrl server(text);
+    if (text.isEmpty() || !server.isValid() || server.host().isEmpty())
+        return std::nullopt;
+    return OVRequestBuilder().prependServiceName(QStringLiteral("weblink"), server);
+}
+
+QUrl OVWeblinkSynchronizer::metadataFileURL() const
+{
+    return QUrl::fromLocalFile(QDir(OVPathUtilities::orvantaPrivateFolderPath()).filePath(QStringLiteral("weblink.json")));
+}
+
+std::optional<OVURLRequest> OVWeblinkSynchronizer::baseRequest() const
+{
+    const std::optional<QUrl> service = serverURL();
+    if (!service)
+        return std::nullopt;
+    const std::optional<QUrl> links = OVRequestBuilder::urlByAppendingPathSegments(*service, QStringLiteral("weblinks"));
+    if (!links)
+        return std::nullopt;
+    const bool testing = OVPreferences::sharedInstance()->isTesting();
+    const std::optional<QUrl> address = url(*links, {{QStringLiteral("state"), testing ? QStringLiteral("test|prod") : QStringLiteral("prod")}});
+    if (!address)
+        return std::nullopt;
+    std::optional<OVURLRequest> request = OVSynchronizer::baseRequest();
+    if (!request)
+        return std::nullopt;
+    request->setHttpMethod(QStringLiteral("GET"));
+    request->setUrl(*address);
+    return request;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Run
+
+void OVWeblinkSynchronizer::synchronize()
+{
+    if (!canSynchronize()) {
+        if (OVSynchronizeModuleDelegate *owner = delegate())
+            owner->synchronizeDidSynchWithError(this, OVError(QStringLiteral("Orvanta"), -1, QStringLiteral("failed to synch weblinks")));
+        return;
+    }
+    setSyncState(OVSyncStateSynchronizing);
+    setProgress(0);
+    setReport(OVLocalizedString("sync weblinks"));
+    if (!OVPreferences::sharedInstance()->isOrvanta20()) {
+        // The first-generation list has its own download; without it the run ends at once.
+        OVLog::info(QStringLiteral("Web links: the first-generation server is not synchronised by this module"));
+        QPointer<OVWeblinkSynchronizer> guard(this);
+        OVDispatch::async([guard] {
+            if (guard)
+                guard->finishSynchronization();
+        });
+        return;
+    }
+    QPointer<OVWeblinkSynchronizer> guard(this);
+    fetchMetadataWithProgressHandler({}, [guard](const std::optional<OVError> &error) {
+        OVDispatch::async([guard, error] {
+            if (!guard)
+                return;
+            guard->setError(error);
+            guard->finishSynchronization();
+        });
+    });
+}
+
+void OVWeblinkSynchronizer::stop()
+{
+    setReport(OVLocalizedString("module %1 was cancelled").arg(OVLocalizedString("OVSynchronizeWebLinks")));
+    setSyncState(OVSyncStateCancelled);
+    setProgress(1.0);
+    if (OVSynchronizeModuleDelegate *owner = delegate())
+        owner->synchronizeDidSynchWithError(this, std::nullopt);
+    OVSynchronizer::stop();
+}
+
+void OVWeblinkSynchronizer::finishSynchronization()
+{
+    if (syncState() == OVSyncStateCancelled)
+        return;
+    OVPersistency::sharedPersistency()->saveContext();
+    setProgress(1.0);
+    setReport(OVLocalizedString("module %1 has been synchronized").arg(OVLocalizedString("OVSynchronizeWebLinks")));
+    setSyncState(OVSyncStateFinished);
+    if (OVSynchronizeModuleDelegate *owner = delegate())
+        owner->synchronizeDidSynchWithError(this, error());
+    Q_EMIT runEnded();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Metadata
+
+QJsonObject OVWeblinkSynchronizer::linkRecord(const nlohmann::json &link)
+{
+    // An element that is no object reads as a link whose values are all empty.
+    QJsonObject record;
+    record.insert(QStringLiteral("id"), ovWeblinkSyncID(link));
+    record.insert(QStringLiteral("displayName"), ovWeblinkSyncText(link, "title"));
+    record.insert(QStringLiteral("url"), ovWeblinkSyncText(link, "url"));
+    record.insert(QStringLiteral("state"), ovWeblinkSyncText(link, "state"));
+    record.insert(QStringLiteral("category"), ovWeblinkSyncText(link, "category"));
+    record.insert(QStringLiteral("description"), ovWeblinkSyncText(link, "description"));
+    record.insert(QStringLiteral("openInternal"), ovWeblinkSyncOpenInternal(link));
+    return record;
+}
+
+std::optional<OVError> OVWeblinkSynchronizer::parseMetadata(const QByteArray &data, const ProgressHandler &)
+{
+    return parseMetadataInContext(data, childManagedObjectContext());
+}
+
+std::optional<OVError> OVWeblinkSynchronizer::parseMetadataInContext(const QByteArray &data, OVManagedObjectContext *context)
+{
+    OVError jsonError;
+    const std::optional<nlohmann::json> document = parseMetadataJSON(data, &jsonError);
+    if (!document) {
+        const OVError error = OVUtilities::errorWithTitle(OVLocalizedString("Read Metadata Error"),
+                                                          OVLocalizedString("JSON file could not be parsed"));
+        OVLog::error(QStringLiteral("Web links JSON parsing error: ") + jsonError.description());
+        setError(error);
+        return error;
+    }
+    // Without a list the answer says nothing about the links: taking it as empty would delete them all.
+    const auto links = document->is_object() ? document->find("weblinks") : document->end();
+    if (!document->is_object() || links == document->end() || !links->is_array()) {
+        const OVError error = OVUtilities::errorWithTitle(OVLocalizedString("Read Metadata Error"),
+                                                          OVLocalizedString("JSON structure is invalid: 'weblinks' field missing"));
+        OVLog::error(QStringLiteral("Web links JSON structure invalid: 'weblinks' field missing"));
+        setError(error);
+        return error;
+    }
+    if (!context)
+        return std::nullopt;
+    QList<LinkListItem *> listed;
+    for (const nlohmann::json &link : *links) {
+        if (LinkListItem *item = linkForRecord(linkRecord(link), context))
+            listed.append(item);
+    }
+    m_weblinkArray = listed;
+    if (!error())
+        removeUnlistedLinks(context);
+    return std::nullopt;
+}
+
+LinkListItem *OVWeblinkSynchronizer::linkForRecord(const QJsonObject &record, OVManagedObjectContext *context)
+{
+    const QList<LinkListItem *> found = CoreDataHelper::weblinkWithID(record.value(QStringLiteral("id")).toString(), context);
+    LinkListItem *item = found.isEmpty() ? LinkListItem::insertNewObjectInContext(context) : found.first();
+    if (item)
+        item->updateLinkListItemWithDictionary(record);
+    return item;
+}
+
+void OVWeblinkSynchronizer::removeUnlistedLinks(OVManagedObjectContext *context)
+{
+    const QSet<LinkListItem *> keep(m_weblinkArray.cbegin(), m_weblinkArray.cend());
+    for (OVManagedObject *object : CoreDataHelper::getObjectsForEntity(LinkListItem::entityName(), QString(), true, context)) {
+        auto *link = static_cast<LinkListItem *>(object);
+        if (!keep.contains(link))
+            context->deleteObject(link);
+    }
+}
+
+void OVWeblinkSynchronizer::handleCheckChangesResponseData(const std::optional<QByteArray> &data, int *newContentWebLinks)
+{
+    if (!newContentWebLinks)
+        return;
+    if (!data) {
+        *newContentWebLinks = 0;
+        return;
+    }
+    QStringDecoder decoder(QStringDecoder::Utf8);
+    const QString text = decoder.decode(*data);
+    if (decoder.hasError())
+        return;
+    if (text == QLatin1String("true"))
+        *newContentWebLinks = 1;
+    else if (text == QLatin1String("false"))
+        *newContentWebLinks = 0;
+}

@@ -5,6 +5,7 @@
 #include "core/app/OVPowerManagerDefault.h"
 #include "core/module/OVModuleIndexer.h"
 #include "platform/foundation/OVNotificationCenter.h"
+#include "platform/peersession/OVPeerSessionPeerID.h"
 #include "sync/OVServerStatusManager.h"
 #include "transfer/devices/OVProtocolMessageHandlerImpl.h"
 
@@ -231,6 +232,23 @@ TEST_F(AppCoreLifecycle, LoginAndLogoutRestartTheRadioSessionOnlyWhenItIsSwitche
     drainEvents();
     EXPECT_EQ(OVMultiPeerHandler::shared()->sessionGeneration(), generation + 2);
     EXPECT_FALSE(OVServerStatusManager20::shared()->isServerChangesCheckerRunning());
+}
+
+TEST_F(AppCoreLifecycle, AConnectedRadioPeerIsRememberedForTheNextStart)
+{
+    startCore();
+    preferences()->setLastConnectedPeerID(QStringLiteral("11"));
+    const auto post = [](quint64 hash, int state) {
+        OVNotificationCenter::defaultCenter()->postNotification(
+            QStringLiteral("MCDidChangeStateNotification"), nullptr,
+            {{QStringLiteral("peerID"), QVariant::fromValue(OVPeerSessionPeerID(QStringLiteral("Bravo"), hash))},
+             {QStringLiteral("state"), state}});
+    };
+    post(22, 1);
+    post(33, 0);
+    EXPECT_EQ(preferences()->lastConnectedPeerID(), QStringLiteral("11")) << "connecting and lost peers are not kept";
+    post(18446744073709551615ULL, 2);
+    EXPECT_EQ(preferences()->lastConnectedPeerID(), QStringLiteral("18446744073709551615"));
 }
 
 TEST_F(AppCoreLifecycle, WillLogoutDeletesTheStoredEnvironmentAndTheTemporaryValues)

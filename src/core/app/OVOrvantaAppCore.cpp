@@ -33,6 +33,7 @@
 #include "sync/OVServerStatusManager20.h"
 #include "sync/OVSynchronizationManager.h"
 #include "transfer/devices/OVDeviceConnectionManager.h"
+#include "platform/peersession/OVPeerSessionPeerID.h"
 #include "transfer/devices/OVMultiPeerHandler.h"
 #include "transfer/devices/OVProtocolMessageHandlerImpl.h"
 #include "ui/OVThemeManager.h"
@@ -304,6 +305,12 @@ void OVOrvantaAppCore::registerNotifications()
                         [this](const OVNotification &n) { userWillLogoutNotificationWithNotification(n); });
     center->addObserver(this, QStringLiteral("OVUserDidLogoutNotification"),
                         [this](const OVNotification &n) { userDidLogoutNotificationWithNotification(n); });
+    // The radio session invites the last connected device again on its next start.
+    center->addObserver(this, QStringLiteral("MCDidChangeStateNotification"), [](const OVNotification &n) {
+        const QVariant peer = n.userInfo.value(QStringLiteral("peerID"));
+        if (n.userInfo.value(QStringLiteral("state")).toInt() == 2 && peer.canConvert<OVPeerSessionPeerID>())
+            OVPreferences::sharedInstance()->setLastConnectedPeerID(peer.value<OVPeerSessionPeerID>().peerKey());
+    });
 }
 
 void OVOrvantaAppCore::startCoreTasks()

@@ -162,6 +162,58 @@ TEST_F(AppURLHandler, FavouriteLinksOpenTheFavouriteInItsModule)
     EXPECT_TRUE(presenter.alerts.isEmpty());
 }
 
+// Modules whose handlers are the root screen of a tab not built yet get them only when the shell
+// builds that tab; links and favourites ask it to, and only for what the module lacks.
+TEST_F(AppURLHandler, LinksAndFavouritesBuildTheTabOfAModuleThatLacksItsHandlerFirst)
+{
+    OVManagedObjectContext *context = OVPersistency::sharedPersistency()->managedObjectContext();
+    ASSERT_NE(context, nullptr);
+    Document *page = Document::insertNewObjectInContext(context);
+    Favorite *favorite = Favorite::insertNewObjectInContext(context);
+    favorite->setRefEntity(page);
+    favorite->setOvUUID("page-1");
+    module("moduleWebInterface")->setModuleAppURLHandler(nullptr);
+    auto pageFavourites = std::make_shared<RecordingFavoritesHandler>(page);
+    QStringList asked;
+    OVModuleManager::sharedModuleManager()->setModuleTabBuilder(
+        [&](OVModule *m, OVModuleManager::ModuleTabNeed need) {
+            asked << m->name() + ":" + QString::number(int(need));
+            if (m->name() != "moduleWebInterface" || m->moduleAppURLHandler())
+                return false;
+            // What binding the built tab's root screen gives the module.
+            m->setModuleAppURLHandler(weblinks);
+            m->setModuleFavoritesHandler(pageFavourites);
+            return true;
+        });
+    const QString rootScreen = QString::number(int(OVModuleManager::ModuleTabNeed::rootScreen));
+    const QString linkHandler = QString::number(int(OVModuleManager::ModuleTabNeed::linkHandler));
+    const QString favoritesHandler = QString::number(int(OVModuleManager::ModuleTabNeed::favoritesHandler));
+
+    // The home module has no handler (its tab is asked, builds nothing); the documentation
+    // module's own handler declines without its tab being built; the web module gets its handler.
+    EXPECT_TRUE(open("orvanta://weblinks/page?x=1"));
+    EXPECT_EQ(weblinks->opened, QStringList{"weblinks/page"});
+    EXPECT_EQ(switchedTo, QStringList{"moduleWebInterface"});
+    EXPECT_EQ(asked, (QStringList{"moduleHome:" + linkHandler, "moduleWebInterface:" + linkHandler}));
+
+    // A module that takes the link with its own handler has its tab built for the root screen.
+    asked.clear();
+    EXPECT_TRUE(open("orvanta://documentation/manual"));
+    EXPECT_EQ(documentation->opened, QStringList{"documentation/manual"});
+    EXPECT_EQ(asked, (QStringList{"moduleHome:" + linkHandler, "moduleDocumentation:" + rootScreen}));
+
+    // A favourite no bound module claims is offered to the unbuilt ones before it is given up.
+    OVModuleManager::sharedModuleManager()->moduleByName("moduleWebInterface")->setModuleAppURLHandler(nullptr);
+    OVModuleManager::sharedModuleManager()->moduleByName("moduleWebInterface")->setModuleFavoritesHandler(nullptr);
+    asked.clear();
+    switchedTo.clear();
+    EXPECT_TRUE(open("orvanta://favorites?ovuuid=page-1"));
+    EXPECT_EQ(pageFavourites->opened, QStringList{"page-1"});
+    EXPECT_EQ(switchedTo, QStringList{"moduleWebInterface"});
+    EXPECT_TRUE(asked.contains("moduleWebInterface:" + favoritesHandler)) << asked.join(' ').toStdString();
+    EXPECT_TRUE(presenter.alerts.isEmpty());
+}
+
 TEST_F(AppURLHandler, EnvironmentRoute)
 {
     EXPECT_TRUE(open("orvanta://environment/Station?gate=B12&stand=4"));

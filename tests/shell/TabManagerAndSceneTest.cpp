@@ -2,11 +2,14 @@
 
 #include "core/app/OrvantaAppDelegate.h"
 #include "core/app/OVModuleManager.h"
+#include "core/app/OVAppURLHandler.h"
 #include "core/app/OVOrvantaAppCore.h"
 #include "core/module/OVModule.h"
 #include "core/module/OVModuleFavoritesHandlerProtocol.h"
 #include "core/module/OVModuleRootControllerProtocol.h"
 #include "core/module/OVModuleURLHandler.h"
+#include "core/OVAppCoreServices.h"
+#include "core/shell/OVTabBarItem.h"
 #include "core/shell/MainWindowViewControllerFactory.h"
 #include "core/shell/OVTabBar.h"
 #include "core/shell/OVTabBarController.h"
@@ -21,6 +24,7 @@
 #include "sync/OVSynchronizationManager.h"
 #include "transfer/area/OVTransferURLHandler.h"
 #include "ui/OVNavigationController.h"
+#include "ui/UiEvents.h"
 
 #include <QListWidget>
 #include <QMainWindow>
@@ -161,8 +165,11 @@ TEST_F(SceneStartUpTest, StartUpDropsDisabledModulesAndBadgesShowOnTheirTabs)
     OVModule *briefing = OVModuleManager::sharedModuleManager()->moduleByName("moduleBriefing");
     ASSERT_NE(briefing, nullptr);
     EXPECT_EQ(briefing->tabItem(), scene->briefingTabBarItem());
-    EXPECT_NE(briefing->moduleRootController(), nullptr);
-    // The module sets its badge; its tab shows it without anyone copying it over.
+    // Only the tab on show is built and bound; the briefing tab is, and binds its module, once tapped.
+    EXPECT_NE(OVModuleManager::sharedModuleManager()->moduleByName("moduleHome")->moduleRootController(), nullptr);
+    EXPECT_FALSE(tabs->isTabBuilt(1));
+    EXPECT_EQ(briefing->moduleRootController(), nullptr);
+    // The module sets its badge; its tab shows it, built or not, without anyone copying it over.
     briefing->setBadgeValue(QStringLiteral("5"));
     briefing->setBadgeColor(Qt::blue);
     EXPECT_EQ(tabs->tabBar()->badgeTextAt(1), QStringLiteral("5"));
@@ -174,12 +181,21 @@ TEST_F(SceneStartUpTest, StartUpDropsDisabledModulesAndBadgesShowOnTheirTabs)
     briefing->setBadgeValue(QStringLiteral("7"));
     briefing->setBadgeValue(std::nullopt);
     EXPECT_TRUE(tabs->tabBar()->badgeTextAt(1).isNull());
+    briefing->setBadgeValue(QStringLiteral("3"));
+    UiEvents::click(tabs->tabBar(), tabs->tabBar()->tabRect(1).center());
+    ASSERT_EQ(tabs->selectedIndex(), 1);
+    auto *briefingTab = qobject_cast<OVNavigationController *>(tabs->selectedViewController());
+    ASSERT_NE(briefingTab, nullptr);
+    EXPECT_EQ(briefing->moduleRootController(), briefingTab->rootViewController());
+    EXPECT_EQ(tabs->tabBar()->badgeTextAt(1), QStringLiteral("3"));
+    briefing->setBadgeValue(QStringLiteral("4"));
+    EXPECT_EQ(tabs->tabBar()->badgeTextAt(1), QStringLiteral("4"));
 
     OVModule *documentation = OVModuleManager::sharedModuleManager()->moduleByName("moduleDocumentation");
     ASSERT_NE(documentation, nullptr);
     EXPECT_EQ(documentation->tabItem(), scene->documentationTabBarItem()) << "a disabled module keeps its item";
     scene->switchToTab(scene->documentationTabBarItem());
-    EXPECT_EQ(tabs->selectedIndex(), 0);
+    EXPECT_EQ(tabs->selectedIndex(), 1) << "the briefing tab tapped above stays";
     scene->switchToTab(scene->memoTabBarItem());
     EXPECT_EQ(tabs->selectedIndex(), 2);
 }
@@ -331,8 +347,77 @@ protected:
 TEST_F(ModuleHandlerBindingTest, TabBarShellGivesModulesTheirHandlersAndHandlersTheRootScreen)
 {
     startWithHandlerScreens(false);
-    ASSERT_EQ(m_scene->window()->centralWidget(), m_scene->tabbarController());
+    OVTabBarController *tabs = m_scene->tabbarController();
+    ASSERT_EQ(m_scene->window()->centralWidget(), tabs);
+    // The tabs not shown yet have bound nothing; each binds its module when a person opens it.
+    OVModule *eForms = OVModuleManager::sharedModuleManager()->moduleByName("moduleEReporting");
+    EXPECT_EQ(eForms->moduleRootController(), nullptr);
+    EXPECT_EQ(eForms->moduleAppURLHandler(), nullptr);
+    for (int index = 1; index < tabs->viewControllers().size(); ++index) {
+        EXPECT_FALSE(tabs->isTabBuilt(index)) << index;
+        UiEvents::click(tabs->tabBar(), tabs->tabBar()->tabRect(index).center());
+        EXPECT_TRUE(tabs->isTabBuilt(index)) << index;
+    }
     expectHandlersBound();
+}
+
+namespace {
+
+// An eForms root screen that takes the links of one resource and keeps what it opened.
+class RecordingLinkRoot : public FavouritesRoot, public OVModuleURLHandler
+{
+public:
+    bool canOpenResource(const QString &resource) override { return resource == QLatin1String("eforms/open"); }
+    void openResource(const QString &resource, const QVariantMap &query, OVError *) override
+    {
+        opened.append(resource + QLatin1Char('?') + query.value(QStringLiteral("id")).toString());
+    }
+    bool canOpenFileURL(const QUrl &) override { return false; }
+    void openFileURL(const QUrl &, const QVariantMap &, OVError *) override {}
+    QStringList opened;
+};
+
+}
+
+TEST_F(ModuleHandlerBindingTest, ALinkToAModuleWhoseTabWasNotBuiltBuildsThatTabAndOpens)
+{
+    MainWindowViewControllerFactory::setRootViewControllerMaker(MainTabKind::eForms,
+                                                                [](const QString &) { return new RecordingLinkRoot; });
+    OVPreferences::sharedInstance()->setAvailableModules(
+        {entry("OVModuleHome", "moduleHome", 1), entry("OVModuleBriefing", "moduleBriefing", 1),
+         entry("OVModuleDocumentation", "moduleDocumentation", 1), entry("OVModuleEForms", "moduleEReporting", 1)});
+    SceneDelegate *scene = startScene();
+    // The tab switch of a link, as the app installs it.
+    OVAppCoreServices::current().switchToModuleTab = [scene](OVModule *module) {
+        scene->switchToTab(qobject_cast<OVTabBarItem *>(module->tabItem()));
+    };
+    OVTabBarController *tabs = scene->tabbarController();
+    OVModule *eForms = OVModuleManager::sharedModuleManager()->moduleByName("moduleEReporting");
+    const int index = scene->tabBarItemIndexFor(scene->eReportingTabBarItem());
+    ASSERT_EQ(index, 3);
+    ASSERT_FALSE(tabs->isTabBuilt(index));
+    ASSERT_EQ(eForms->moduleAppURLHandler(), nullptr);
+
+    scene->sceneOpenURLContexts({QUrl(QStringLiteral("orvanta://eforms/open?id=42"))});
+    ASSERT_TRUE(waitFor([tabs, index] { return tabs->selectedIndex() == index; }));
+    auto *root = dynamic_cast<RecordingLinkRoot *>(eForms->moduleRootController());
+    ASSERT_NE(root, nullptr);
+    EXPECT_EQ(eForms->moduleAppURLHandler(), root);
+    EXPECT_EQ(root->opened, QStringList{QStringLiteral("eforms/open?42")});
+    EXPECT_TRUE(root->isVisible()) << "the link's tab is on show";
+    EXPECT_TRUE(openAlerts().isEmpty());
+    // Only the tabs whose root screen could take links were built to ask them.
+    EXPECT_FALSE(tabs->isTabBuilt(1)) << "the briefing screen takes no links";
+    EXPECT_FALSE(tabs->isTabBuilt(2)) << "the documentation module has its own link handler";
+
+    // A link nobody takes is still refused, and builds nothing more.
+    OVError error;
+    EXPECT_FALSE(OVOrvantaAppCore::shared()->appURLHandler()->openURL(QUrl(QStringLiteral("orvanta://nowhere/at-all")),
+                                                                       QVariantMap(), &error));
+    EXPECT_FALSE(error.text().isEmpty());
+    EXPECT_FALSE(tabs->isTabBuilt(1));
+    EXPECT_FALSE(tabs->isTabBuilt(2));
+    OVAppCoreServices::current().switchToModuleTab = nullptr;
 }
 
 TEST_F(ModuleHandlerBindingTest, SidebarShellGivesModulesTheirHandlersAndHandlersTheRootScreen)

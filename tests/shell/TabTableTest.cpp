@@ -21,30 +21,73 @@ class TabTableTest : public ShellTestHome
 TEST_F(TabTableTest, BuildsTheTenTabsInTableOrder)
 {
     std::unique_ptr<OVTabBarController> controller(MainWindowViewControllerFactory::makeMainTabBarController());
-    const QList<QWidget *> tabs = controller->viewControllers();
-    ASSERT_EQ(tabs.size(), 10);
+    ASSERT_EQ(controller->viewControllers().size(), 10);
     EXPECT_EQ(controller->selectedIndex(), 0);
     EXPECT_EQ(controller->restorationIdentifier(), QStringLiteral("TabBarController"));
 
     const QList<qint64> expectedTags = {1, 2, 3, 4, 5, 6, 10, 7, 8, 9};
     const QStringList expectedTitles = {"Home", "Briefings", "Documentation", "eForms", "ZED OdaZozoz",
                                         "Notices", "Crew memo", "Confirmation", "Transfer Area", "Web-Interface"};
-    for (int i = 0; i < tabs.size(); ++i) {
+    for (int i = 0; i < 10; ++i) {
         SCOPED_TRACE(i);
-        auto *navigation = qobject_cast<OVNavigationController *>(tabs.at(i));
-        ASSERT_NE(navigation, nullptr);
-        OVTabBarItem *item = OVTabBarItem::tabBarItemOf(navigation);
+        // The items are there before any tab is built; building a tab hands it the same item.
+        EXPECT_FALSE(controller->isTabBuilt(i));
+        OVTabBarItem *item = OVTabBarItem::tabBarItemOf(controller->viewControllers().at(i));
         ASSERT_NE(item, nullptr);
         EXPECT_EQ(item->tag(), expectedTags.at(i));
         EXPECT_EQ(item->title(), expectedTitles.at(i));
         EXPECT_FALSE(item->image().isNull()) << "every tab ships its icon";
-        EXPECT_EQ(navigation->rootViewController()->windowTitle(), expectedTitles.at(i));
         EXPECT_EQ(controller->tabBar()->tabText(i), expectedTitles.at(i));
+
+        auto *navigation = qobject_cast<OVNavigationController *>(controller->buildTab(i));
+        ASSERT_NE(navigation, nullptr);
+        EXPECT_TRUE(controller->isTabBuilt(i));
+        EXPECT_EQ(controller->viewControllers().at(i), navigation);
+        EXPECT_EQ(OVTabBarItem::tabBarItemOf(navigation), item);
+        EXPECT_EQ(navigation->rootViewController()->windowTitle(), expectedTitles.at(i));
+        EXPECT_EQ(controller->buildTab(i), navigation) << "a tab is built once";
     }
     // The items are recorded by tag, whatever their position.
     EXPECT_EQ(controller->memoTabBarItem()->tag(), 10);
     EXPECT_EQ(controller->confirmationTabBarItem()->tag(), 7);
     EXPECT_EQ(controller->allTabBarItems().size(), 10);
+}
+
+// Only the tab on show is built with the window; another is built when a person first taps it,
+// keeping the badge its item got before.
+TEST_F(TabTableTest, TheTabOnShowIsBuiltAndAnotherWhenFirstTapped)
+{
+    std::unique_ptr<OVTabBarController> controller(MainWindowViewControllerFactory::makeMainTabBarController());
+    QList<QWidget *> built;
+    QObject::connect(controller.get(), &OVTabBarController::tabBuilt, controller.get(),
+                     [&built](QWidget *tab) { built.append(tab); });
+    controller->resize(1180, 820);
+    controller->show();
+    ASSERT_EQ(built.size(), 1);
+    EXPECT_EQ(built.first(), controller->viewControllers().at(0));
+    for (int i = 1; i < 10; ++i)
+        EXPECT_FALSE(controller->isTabBuilt(i)) << i;
+
+    OVTabBar *bar = controller->tabBar();
+    controller->eReportingTabBarItem()->setBadgeValue(QStringLiteral("4"));
+    EXPECT_EQ(bar->badgeTextAt(3), QStringLiteral("4")) << "an unbuilt tab shows its badge";
+    UiEvents::click(bar, bar->tabRect(3).center());
+    EXPECT_EQ(controller->selectedIndex(), 3);
+    ASSERT_EQ(built.size(), 2);
+    auto *navigation = qobject_cast<OVNavigationController *>(controller->selectedViewController());
+    ASSERT_NE(navigation, nullptr);
+    EXPECT_EQ(built.last(), navigation);
+    EXPECT_TRUE(navigation->isVisible());
+    EXPECT_EQ(navigation->rootViewController()->windowTitle(), QStringLiteral("eForms"));
+    EXPECT_EQ(OVTabBarItem::tabBarItemOf(navigation), controller->eReportingTabBarItem());
+    EXPECT_EQ(bar->badgeTextAt(3), QStringLiteral("4"));
+    controller->eReportingTabBarItem()->setBadgeValue(QStringLiteral("5"));
+    EXPECT_EQ(bar->badgeTextAt(3), QStringLiteral("5")) << "the built tab's item still reaches the bar";
+
+    UiEvents::click(bar, bar->tabRect(0).center());
+    UiEvents::click(bar, bar->tabRect(3).center());
+    EXPECT_EQ(built.size(), 2) << "a tab is built once";
+    EXPECT_EQ(controller->selectedViewController(), navigation);
 }
 
 TEST_F(TabTableTest, ScreensServingSeveralModulesCarryTheirModule)

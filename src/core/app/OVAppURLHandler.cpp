@@ -181,6 +181,8 @@ void OVAppURLHandler::openFavoriteWithUUID(const QString &ovUUID)
         OVLog::info(QStringLiteral("Favourite link: no enabled module opens the favourite \"%1\"").arg(ovUUID));
         return;
     }
+    // The module's root screen, which its handler opens the favourite in, exists from here on.
+    OVModuleManager::sharedModuleManager()->buildTabOfModule(module, OVModuleManager::ModuleTabNeed::rootScreen);
     if (const auto &switchTab = OVAppCoreServices::current().switchToModuleTab)
         switchTab(module);
     handler->openFavorite(favorite);
@@ -188,35 +190,46 @@ void OVAppURLHandler::openFavoriteWithUUID(const QString &ovUUID)
 
 bool OVAppURLHandler::makeModulesOpenResource(const QString &resource, const QVariantMap &queryDictionary, OVError *error)
 {
-    for (OVModule *module : OVModuleManager::sharedModuleManager()->modules()) {
-        if (!module->isEnabled())
-            continue;
-        OVModuleURLHandler *handler = module->moduleAppURLHandler();
-        if (!handler || !handler->canOpenResource(resource))
-            continue;
-        const QString openModule = queryDictionary.value(QStringLiteral("openmodule")).toString();
-        if (openModule.compare(QLatin1String("false"), Qt::CaseInsensitive) != 0) {
-            if (const auto &switchTab = OVAppCoreServices::current().switchToModuleTab)
-                switchTab(module);
-        }
-        handler->openResource(resource, queryDictionary, error);
-        return true;
+    OVModule *module = moduleForLink([&resource](OVModuleURLHandler *handler) { return handler->canOpenResource(resource); });
+    if (!module)
+        return false;
+    const QString openModule = queryDictionary.value(QStringLiteral("openmodule")).toString();
+    if (openModule.compare(QLatin1String("false"), Qt::CaseInsensitive) != 0) {
+        if (const auto &switchTab = OVAppCoreServices::current().switchToModuleTab)
+            switchTab(module);
     }
-    return false;
+    module->moduleAppURLHandler()->openResource(resource, queryDictionary, error);
+    return true;
 }
 
 bool OVAppURLHandler::makeModulesOpenFileURL(const QUrl &url, const QVariantMap &options, OVError *error)
 {
-    for (OVModule *module : OVModuleManager::sharedModuleManager()->modules()) {
+    OVModule *module = moduleForLink([&url](OVModuleURLHandler *handler) { return handler->canOpenFileURL(url); });
+    if (!module)
+        return false;
+    module->moduleAppURLHandler()->openFileURL(url, options, error);
+    return true;
+}
+
+OVModule *OVAppURLHandler::moduleForLink(const std::function<bool(OVModuleURLHandler *)> &takes)
+{
+    OVModuleManager *manager = OVModuleManager::sharedModuleManager();
+    for (OVModule *module : manager->modules()) {
         if (!module->isEnabled())
             continue;
         OVModuleURLHandler *handler = module->moduleAppURLHandler();
-        if (!handler || !handler->canOpenFileURL(url))
+        if (handler && !takes(handler))
             continue;
-        handler->openFileURL(url, options, error);
-        return true;
+        // The taker opens the link in its root screen; a module whose tab was not built yet may
+        // have no handler so far (its root screen is its handler): either way its tab is built
+        // first.
+        manager->buildTabOfModule(module, handler ? OVModuleManager::ModuleTabNeed::rootScreen
+                                                  : OVModuleManager::ModuleTabNeed::linkHandler);
+        handler = module->moduleAppURLHandler();
+        if (handler && takes(handler))
+            return module;
     }
-    return false;
+    return nullptr;
 }
 
 bool OVAppURLHandler::configureURLWithDeeplinkResource(const QString &, const QVariantMap &queryDictionary, OVError *error)

@@ -4,6 +4,10 @@
 
 #include <QString>
 #include <QVariantMap>
+#include <functional>
+
+class OVModule;
+class OVModuleURLHandler;
 
 // The app's one router for URLs of its scheme ("orvanta", in any case, also with more letters
 // after it) and for files handed to it. Routes: "favorites", "environment/<name>", "config"
@@ -40,5 +44,9 @@ public:
     void setResourceString(const QString &resource) { m_resourceString = resource; }
 
 private:
+    // The first enabled module whose link handler takes the link, with its tab built (a module
+    // whose tab was never shown may get its handler only then); none when no module takes it.
+    static OVModule *moduleForLink(const std::function<bool(OVModuleURLHandler *)> &takes);
+
     QString m_resourceString;
 };

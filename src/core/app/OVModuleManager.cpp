@@ -155,22 +155,39 @@ OVModule *OVModuleManager::moduleForFavorite(Favorite *favorite) const
 {
     if (!favorite || !favorite->refEntity())
         return nullptr;
+    return firstModuleWhoseFavoritesHandler(
+        [favorite](OVModuleFavoritesHandlerProtocol *handler) { return handler->canHandleFavorite(favorite); });
+}
+
+OVModule *OVModuleManager::moduleForFavoriteType(const QString &type) const
+{
+    return firstModuleWhoseFavoritesHandler(
+        [&type](OVModuleFavoritesHandlerProtocol *handler) { return handler->canHandleFavoriteType(type); });
+}
+
+OVModule *OVModuleManager::firstModuleWhoseFavoritesHandler(
+    const std::function<bool(OVModuleFavoritesHandlerProtocol *)> &claims) const
+{
     for (const auto &entry : m_modules) {
         OVModuleFavoritesHandlerProtocol *handler = entry.second->moduleFavoritesHandler();
-        if (handler && handler->canHandleFavorite(favorite))
+        if (handler && claims(handler))
+            return entry.second;
+    }
+    // Modules whose handler is the root screen of a tab not built yet have none so far.
+    for (const auto &entry : m_modules) {
+        if (!buildTabOfModule(entry.second, ModuleTabNeed::favoritesHandler))
+            continue;
+        OVModuleFavoritesHandlerProtocol *handler = entry.second->moduleFavoritesHandler();
+        if (handler && claims(handler))
             return entry.second;
     }
     return nullptr;
 }
 
-OVModule *OVModuleManager::moduleForFavoriteType(const QString &type) const
+bool OVModuleManager::buildTabOfModule(OVModule *module, ModuleTabNeed need) const
 {
-    for (const auto &entry : m_modules) {
-        OVModuleFavoritesHandlerProtocol *handler = entry.second->moduleFavoritesHandler();
-        if (handler && handler->canHandleFavoriteType(type))
-            return entry.second;
-    }
-    return nullptr;
+    OV_ASSERT_MAIN_THREAD();
+    return module && m_moduleTabBuilder && m_moduleTabBuilder(module, need);
 }
 
 QList<OVModule *> OVModuleManager::modules() const

@@ -1,6 +1,7 @@
 #include "core/shell/MainWindowViewControllerFactory.h"
 
 #include "core/shell/OVHomeNavigationController.h"
+#include "core/shell/OVLazyTab.h"
 #include "core/shell/OVModulePlaceholderViewController.h"
 #include "core/shell/OVTabBarController.h"
 #include "core/shell/OVTabBarItem.h"
@@ -9,6 +10,7 @@
 #include "ui/OVUIUtilities.h"
 
 #include <QHash>
+#include <QPointer>
 
 namespace {
 
@@ -27,24 +29,17 @@ const MainTabDefinition *definitionOfKind(MainTabKind kind)
     return nullptr;
 }
 
+// The item of a tab; a missing icon leaves it without an image.
+OVTabBarItem *makeMainWindowTabBarItem(const MainTabDefinition &definition, QObject *owner)
+{
+    const QIcon icon = OVUIUtilities::iconImageWithName(definition.iconName);
+    return new OVTabBarItem(definition.title, icon, definition.tag, owner);
 }
 
-OVTabBarController *MainWindowViewControllerFactory::makeMainTabBarController()
+// The navigation controller around the kind's root screen, without an item.
+OVNavigationController *makeMainWindowTabNavigation(const MainTabDefinition &definition)
 {
-    auto *controller = new OVTabBarController;
-    controller->setRestorationIdentifier(QStringLiteral("TabBarController"));
-    QList<QWidget *> tabs;
-    for (const MainTabDefinition &definition : MainTabDefinition::allTabs())
-        tabs.append(makeTab(definition));
-    controller->setViewControllers(tabs, false);
-    controller->assignTabBarItemsFromViewControllers();
-    controller->setSelectedIndex(0);
-    return controller;
-}
-
-OVNavigationController *MainWindowViewControllerFactory::makeTab(const MainTabDefinition &definition)
-{
-    QWidget *root = makeRootViewController(definition.kind);
+    QWidget *root = MainWindowViewControllerFactory::makeRootViewController(definition.kind);
     root->setWindowTitle(definition.title);
     OVNavigationController *navigation = definition.kind == MainTabKind::home ? new OVHomeNavigationController(root)
                                                                                : new OVNavigationController(root);
@@ -57,16 +52,50 @@ OVNavigationController *MainWindowViewControllerFactory::makeTab(const MainTabDe
     case MainTabKind::notices:
     case MainTabKind::memo:
     case MainTabKind::confirmation:
-        navigation->setRestorationIdentifier(restorationIdentifierForKind(definition.kind));
+        navigation->setRestorationIdentifier(MainWindowViewControllerFactory::restorationIdentifierForKind(definition.kind));
         break;
     default:
         break;
     }
-    // A missing icon leaves the item without an image.
-    const QIcon icon = OVUIUtilities::iconImageWithName(definition.iconName);
-    auto *item = new OVTabBarItem(definition.title, icon, definition.tag, navigation);
-    OVTabBarItem::setTabBarItemOf(navigation, item);
     return navigation;
+}
+
+}
+
+OVTabBarController *MainWindowViewControllerFactory::makeMainTabBarController()
+{
+    auto *controller = new OVTabBarController;
+    controller->setRestorationIdentifier(QStringLiteral("TabBarController"));
+    QList<QWidget *> tabs;
+    for (const MainTabDefinition &definition : MainTabDefinition::allTabs())
+        tabs.append(makeLazyTab(definition));
+    controller->setViewControllers(tabs, false);
+    controller->assignTabBarItemsFromViewControllers();
+    controller->setSelectedIndex(0);
+    return controller;
+}
+
+OVNavigationController *MainWindowViewControllerFactory::makeTab(const MainTabDefinition &definition)
+{
+    OVNavigationController *navigation = makeMainWindowTabNavigation(definition);
+    OVTabBarItem::setTabBarItemOf(navigation, makeMainWindowTabBarItem(definition, navigation));
+    return navigation;
+}
+
+QWidget *MainWindowViewControllerFactory::makeLazyTab(const MainTabDefinition &definition)
+{
+    auto *tab = new OVLazyTab;
+    OVTabBarItem *item = makeMainWindowTabBarItem(definition, tab);
+    OVTabBarItem::setTabBarItemOf(tab, item);
+    tab->setBuilder([definition, item = QPointer<OVTabBarItem>(item)]() -> QWidget * {
+        OVNavigationController *navigation = makeMainWindowTabNavigation(definition);
+        // The item the tab bar shows from the start goes with the tab: badges set before stay.
+        if (item)
+            item->setParent(navigation);
+        OVTabBarItem::setTabBarItemOf(navigation, item);
+        return navigation;
+    });
+    return tab;
 }
 
 QWidget *MainWindowViewControllerFactory::makeRootViewController(MainTabKind kind)

@@ -1,9 +1,11 @@
 #include "core/shell/OVTabBarController.h"
 
 #include "core/shell/OVCustomTabGroupAction.h"
+#include "core/shell/OVLazyTab.h"
 #include "core/shell/OVTabBar.h"
 #include "core/shell/OVTabBarControllerDelegate.h"
 #include "core/shell/OVTabBarItem.h"
+#include "platform/foundation/OVMainThread.h"
 #include "platform/foundation/OVNotificationCenter.h"
 #include "preferences/OVPreferences.h"
 #include "ui/OVNavigationController.h"
@@ -74,6 +76,10 @@ void OVTabBarController::setSelectedIndex(int index)
         return;
     if (index == m_selectedIndex && m_stack->currentWidget() == m_viewControllers.at(index))
         return;
+    // A tab is built once it is shown; before the controller itself shows, the first screen
+    // waits for the show.
+    if (isVisible())
+        buildTab(index);
     m_selectedIndex = index;
     m_stack->setCurrentWidget(m_viewControllers.at(index));
     if (m_tabBar->currentIndex() != index) {
@@ -88,6 +94,49 @@ QWidget *OVTabBarController::selectedViewController() const
 {
     return m_selectedIndex >= 0 && m_selectedIndex < m_viewControllers.size() ? m_viewControllers.at(m_selectedIndex)
                                                                              : nullptr;
+}
+
+bool OVTabBarController::isTabBuilt(int index) const
+{
+    if (index < 0 || index >= m_viewControllers.size())
+        return false;
+    return !qobject_cast<OVLazyTab *>(m_viewControllers.at(index));
+}
+
+QWidget *OVTabBarController::buildTab(int index)
+{
+    OV_ASSERT_MAIN_THREAD();
+    if (index < 0 || index >= m_viewControllers.size())
+        return nullptr;
+    auto *standIn = qobject_cast<OVLazyTab *>(m_viewControllers.at(index));
+    if (!standIn)
+        return m_viewControllers.at(index);
+    QWidget *tab = standIn->build();
+    if (!tab)
+        return standIn;
+    OVTabBarItem *item = OVTabBarItem::tabBarItemOf(tab);
+    if (!item) {
+        item = OVTabBarItem::tabBarItemOf(standIn);
+        OVTabBarItem::setTabBarItemOf(tab, item);
+    }
+    // The stand-in goes; the item stays with the tab.
+    if (item && item->parent() == standIn)
+        item->setParent(tab);
+    m_viewControllers.replace(index, tab);
+    const bool wasCurrent = m_stack->currentWidget() == standIn;
+    m_stack->insertWidget(m_stack->indexOf(standIn), tab);
+    if (wasCurrent)
+        m_stack->setCurrentWidget(tab);
+    m_stack->removeWidget(standIn);
+    standIn->hide();
+    standIn->deleteLater();
+    if (item) {
+        connect(item, &OVTabBarItem::badgeValueChanged, this, &OVTabBarController::itemChanged, Qt::UniqueConnection);
+        connect(item, &OVTabBarItem::appearanceChanged, this, &OVTabBarController::itemChanged, Qt::UniqueConnection);
+    }
+    tintCollectionViews(tab);
+    Q_EMIT tabBuilt(tab);
+    return tab;
 }
 
 bool OVTabBarController::isTabBarHidden() const
@@ -219,6 +268,11 @@ void OVTabBarController::applyTheme()
 
 void OVTabBarController::showEvent(QShowEvent *event)
 {
+    // The tab on show is built before it paints; the others wait until they are chosen.
+    if (m_selectedIndex >= 0 && !isTabBuilt(m_selectedIndex)) {
+        buildTab(m_selectedIndex);
+        m_stack->setCurrentWidget(m_viewControllers.at(m_selectedIndex));
+    }
     QWidget::showEvent(event);
     tintCollectionViews(this);
 }
@@ -266,7 +320,7 @@ void OVTabBarController::tabBarCurrentChanged(int index)
     }
     setSelectedIndex(index);
     if (m_delegate)
-        m_delegate->tabBarControllerDidSelectViewController(this, controller);
+        m_delegate->tabBarControllerDidSelectViewController(this, m_viewControllers.at(index));
 }
 
 void OVTabBarController::tabBarClicked(int index)

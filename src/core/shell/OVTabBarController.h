@@ -16,6 +16,9 @@ class QStackedWidget;
 // bar at the bottom of the window. It records the tab bar items of the ten module tabs by tag,
 // so the shell can find a module's tab whatever tabs were removed, and tints the item views
 // that show collections in the night theme's "synchronizeButtonColor" whatever theme is in force.
+// A tab may stand in the list as an OVLazyTab until it is needed: the tab bar shows its item at
+// once, and the controller builds it (and puts the real tab in its place) when it is shown or
+// asked for with buildTab; tabBuilt tells the shell, which binds the tab's module then.
 class OVTabBarController : public QWidget
 {
     Q_OBJECT
@@ -31,6 +34,11 @@ public:
     int selectedIndex() const { return m_selectedIndex; }
     void setSelectedIndex(int index);
     QWidget *selectedViewController() const;
+    // Whether the tab at the index has its screens (false for a stand-in not built yet).
+    bool isTabBuilt(int index) const;
+    // Builds the tab at the index if it still is a stand-in, putting the real tab in its place
+    // (same index, same item), and gives the real tab; null for an index out of range.
+    QWidget *buildTab(int index);
     OVTabBar *tabBar() const { return m_tabBar; }
     bool isTabBarHidden() const;
     void setTabBarHidden(bool hidden);
@@ -67,6 +75,8 @@ public:
 
 Q_SIGNALS:
     void selectedIndexChanged(int index);
+    // A stand-in has just been replaced by its real tab.
+    void tabBuilt(QWidget *tab);
 
 protected:
     void showEvent(QShowEvent *event) override;

@@ -95,6 +95,15 @@ const BindingRow bindingRows[] = {
     {"moduleWebInterface", 9, "webInterface", B::Root, B::Root},
 };
 
+const BindingRow *sceneBindingRowOfModule(const QString &moduleName)
+{
+    for (const BindingRow &row : bindingRows) {
+        if (moduleName == QLatin1String(row.moduleName))
+            return &row;
+    }
+    return nullptr;
+}
+
 }
 
 SceneDelegate::SceneDelegate(QObject *parent) : QObject(parent)
@@ -248,6 +257,7 @@ void SceneDelegate::configureTabBarController()
 {
     m_tabbarController = MainWindowViewControllerFactory::makeMainTabBarController();
     m_tabbarController->setDelegate(this);
+    connect(m_tabbarController, &OVTabBarController::tabBuilt, this, &SceneDelegate::bindModuleToTab);
     for (QWidget *controller : m_tabbarController->viewControllers()) {
         OVTabBarItem *item = OVTabBarItem::tabBarItemOf(controller);
         if (!item)
@@ -459,10 +469,17 @@ void SceneDelegate::openIncomingURL(const QUrl &url)
 
 void SceneDelegate::configureAppModules()
 {
-    if (DeclarativeTabViewWrapper::isIOS18Available())
+    if (DeclarativeTabViewWrapper::isIOS18Available()) {
         bindModulesToTabManager();
-    else
+    } else {
         bindModulesToTabBar();
+        // A link or favourite for a module whose tab was never shown builds that tab first.
+        QPointer<SceneDelegate> self(this);
+        OVModuleManager::sharedModuleManager()->setModuleTabBuilder(
+            [self](OVModule *module, OVModuleManager::ModuleTabNeed need) {
+                return self && self->buildTabOfModule(module, need);
+            });
+    }
     const OVAppUpdateState state = appUpdateState();
     if (OVManagedObjectContext *context = OVPersistency::sharedPersistency()->managedObjectContext()) {
         if (state != OVAppUpdateState::unchanged)
@@ -523,27 +540,67 @@ void bindExtras(OVModule *module, QWidget *root, const BindingRow &row)
 
 void SceneDelegate::bindModulesToTabBar()
 {
-    const QList<QWidget *> controllers = tabBarViewControllers();
     OVModuleManager *manager = OVModuleManager::sharedModuleManager();
     for (const BindingRow &row : bindingRows) {
         OVModule *module = manager->moduleByName(QString::fromLatin1(row.moduleName));
         QPointer<OVTabBarItem> *field = itemFieldForTag(row.tag);
         if (!module || !field || !*field)
             continue;
-        OVTabBarItem *item = field->data();
-        module->setTabItem(item);
+        module->setTabItem(field->data());
         followModuleBadge(module);
-        const int index = tabBarItemIndexFor(item);
-        if (index < 0 || index >= controllers.size())
+    }
+    // Root screens and handlers come with the tabs: those built already bind now, the others
+    // when they are built (shown, or needed by a link or a favourite).
+    m_bindsModulesToTabs = true;
+    const QList<QWidget *> controllers = tabBarViewControllers();
+    for (int index = 0; index < controllers.size(); ++index) {
+        if (m_tabbarController->isTabBuilt(index))
+            bindModuleToTab(controllers.at(index));
+    }
+    removeTabBarItemsOfDisabledModules();
+    // The tab shown first is built before the modules are set up, as it is needed at once.
+    if (m_tabbarController)
+        m_tabbarController->buildTab(m_tabbarController->selectedIndex());
+}
+
+void SceneDelegate::bindModuleToTab(QWidget *tab)
+{
+    auto *navigation = qobject_cast<OVNavigationController *>(tab);
+    OVTabBarItem *item = OVTabBarItem::tabBarItemOf(tab);
+    if (!m_bindsModulesToTabs || !navigation || !item)
+        return;
+    for (const BindingRow &row : bindingRows) {
+        if (row.tag != item->tag())
             continue;
-        auto *navigation = qobject_cast<OVNavigationController *>(controllers.at(index));
-        if (!navigation)
-            continue;
+        QPointer<OVTabBarItem> *field = itemFieldForTag(row.tag);
+        OVModule *module = OVModuleManager::sharedModuleManager()->moduleByName(QString::fromLatin1(row.moduleName));
+        if (!module || !field || field->data() != item)
+            return;
         QWidget *root = navigation->rootViewController();
         module->setModuleRootController(root);
         bindExtras(module, root, row);
+        return;
     }
-    removeTabBarItemsOfDisabledModules();
+}
+
+bool SceneDelegate::buildTabOfModule(OVModule *module, OVModuleManager::ModuleTabNeed need)
+{
+    OV_ASSERT_MAIN_THREAD();
+    if (!module || m_sidebarShell || !m_tabbarController)
+        return false;
+    // A tab whose root screen cannot bring what is needed stays unbuilt.
+    const BindingRow *row = sceneBindingRowOfModule(module->name());
+    if (!row)
+        return false;
+    if (need == OVModuleManager::ModuleTabNeed::linkHandler && row->urlHandler != B::Root && row->urlHandler != B::Transfer)
+        return false;
+    if (need == OVModuleManager::ModuleTabNeed::favoritesHandler && row->favoritesHandler != B::Root)
+        return false;
+    const int index = tabBarItemIndexFor(qobject_cast<OVTabBarItem *>(module->tabItem()));
+    if (index < 0 || m_tabbarController->isTabBuilt(index))
+        return false;
+    m_tabbarController->buildTab(index);
+    return true;
 }
 
 void SceneDelegate::bindModulesToTabManager()
@@ -587,7 +644,7 @@ void SceneDelegate::removeTabBarItemsOfDisabledModules()
     if (remaining.size() != 1)
         return;
     // One module left: its screen fills the window, without a tab bar.
-    if (QWidget *root = rootOfNavigationController(remaining.first())) {
+    if (QWidget *root = rootOfNavigationController(m_tabbarController->buildTab(0))) {
         root->setProperty("isStandaloneMode", true);
         root->setProperty("extendedLayoutIncludesOpaqueBars", true);
         root->setProperty("hidesBottomBarWhenPushed", true);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/app/OVModuleManager.h"
 #include "core/module/OVAppUpdateState.h"
 #include "core/shell/OVTabBarControllerDelegate.h"
 
@@ -87,6 +88,11 @@ public:
     void configureAppModules();
     void bindModulesToTabBar();
     void bindModulesToTabManager();
+    // Gives the module of a tab just built its root screen and handlers (tab bar shell).
+    void bindModuleToTab(QWidget *tab);
+    // Builds the tab of the module when it is in the tab bar, not built yet and building it gives
+    // what is needed (which binds the module); false when nothing was built.
+    bool buildTabOfModule(OVModule *module, OVModuleManager::ModuleTabNeed need);
     void removeTabBarItemsOfDisabledModules();
     void removeTabBarViewControllerFor(OVTabBarItem *item);
     // The index of the screen carrying this very item, or -1.
@@ -173,6 +179,8 @@ private:
     QList<QUrl> m_urlsAwaitingStartUp;
     QTimer *m_windowSizeTimer = nullptr;
     bool m_sidebarShell = false;
+    // Set once the modules have their tab items: tabs built from then on bind their module.
+    bool m_bindsModulesToTabs = false;
     QList<int> m_observerTokens;
     QList<QMetaObject::Connection> m_connections;
 };

@@ -8,6 +8,7 @@
 #include "platform/crypto/OVCrypto.h"
 #include "platform/foundation/OVNotificationCenter.h"
 #include "platform/logging/OVLog.h"
+#include "platform/pdf/OVPDFDocumentRef.h"
 
 #include "support/PDFFixtureBuilder.h"
 #include "support/TestAppHome.h"
@@ -322,6 +323,42 @@ TEST_F(DocumentAndProviderTest, PasswordsUnlockAndNeverReachTheLog)
         EXPECT_FALSE(line.contains(password)) << line.toStdString();
         EXPECT_FALSE(line.contains(QStringLiteral("wrong"))) << line.toStdString();
     }
+}
+
+TEST_F(DocumentAndProviderTest, EncryptionFilterNamesOnlyAHandlerOtherThanPasswords)
+{
+    const QString plain = path(QStringLiteral("plain-filter.pdf"));
+    const QString locked = path(QStringLiteral("locked-filter.pdf"));
+    ASSERT_TRUE(writeBytes(plain, pagesPDF(2)));
+    ASSERT_TRUE(PDFFixtureBuilder::runQpdf({QStringLiteral("--encrypt"), QStringLiteral("user"), QStringLiteral("owner"),
+                                            QStringLiteral("256"), QStringLiteral("--"), plain, locked}));
+    // The platform document names the handler, also while it waits for the password.
+    const auto lockedRef = OVPDFDocumentRef::createWithFile(locked);
+    ASSERT_NE(lockedRef, nullptr);
+    EXPECT_FALSE(lockedRef->isUnlocked());
+    EXPECT_EQ(lockedRef->encryptionFilter(), "Standard");
+    EXPECT_EQ(OVPDFDocumentRef::createWithFile(plain)->encryptionFilter(), QString());
+
+    // Password security is not a filter the provider reports: the file unlocks as usual.
+    auto passwords = PVDocumentProvider::createWithFileURL(QUrl::fromLocalFile(locked), nullptr);
+    passwords->documentParser();
+    EXPECT_EQ(passwords->encryptionFilter(), QString());
+    EXPECT_TRUE(passwords->unlockWithPassword(QStringLiteral("user")));
+    EXPECT_EQ(passwords->pageCount(), 2u);
+
+    // Another handler: encrypted, no pages, nothing embedded.
+    const QString custom = path(QStringLiteral("custom-filter.pdf"));
+    ASSERT_TRUE(writeBytes(custom, PDFFixtureBuilder::classicPDF({"<< /Type /Catalog /Pages 2 0 R >>",
+                                                                  "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+                                                                  "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 100 100] >>",
+                                                                  "<</Filter/Custom.Sec/V 1>>"},
+                                                                 "/Root 1 0 R /Encrypt 4 0 R")));
+    auto handler = PVDocumentProvider::createWithFileURL(QUrl::fromLocalFile(custom), nullptr);
+    EXPECT_FALSE(handler->canEmbedAnnotations());
+    EXPECT_EQ(handler->encryptionFilter(), "Custom.Sec");
+    EXPECT_TRUE(handler->isEncrypted());
+    EXPECT_EQ(handler->pageCount(), 0u);
+    QThreadPool::globalInstance()->waitForDone();
 }
 
 TEST_F(DocumentAndProviderTest, PageCountAskedFromManyThreadsNeverAnswersZero)

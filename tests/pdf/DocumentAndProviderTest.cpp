@@ -1,3 +1,4 @@
+#include "core/OVPathUtilities.h"
 #include "pdf/Encryption/PVAESCryptoDataProvider.h"
 #include "pdf/Helper/PVGlobalLock.h"
 #include "pdf/PVDocument.h"
@@ -7,6 +8,7 @@
 #include "platform/application/OVMemoryWarning.h"
 #include "platform/crypto/OVCrypto.h"
 #include "platform/foundation/OVNotificationCenter.h"
+#include "platform/foundation/OVPropertyList.h"
 #include "platform/logging/OVLog.h"
 #include "platform/pdf/OVPDFDocumentRef.h"
 
@@ -359,6 +361,53 @@ TEST_F(DocumentAndProviderTest, EncryptionFilterNamesOnlyAHandlerOtherThanPasswo
     EXPECT_TRUE(handler->isEncrypted());
     EXPECT_EQ(handler->pageCount(), 0u);
     QThreadPool::globalInstance()->waitForDone();
+}
+
+TEST_F(DocumentAndProviderTest, ArchivedDocumentsComeBackUnderTheCurrentHomeFolder)
+{
+    const QString home = OVPathUtilities::applicationHomeFolderPath();
+    auto document = PVDocument::documentWithBaseURL(QUrl::fromLocalFile(home + QStringLiteral("/Documents")),
+                                                    QStringList{QStringLiteral("a.pdf"), QStringLiteral("b.pdf")});
+    document->setTitle(QStringLiteral("Manual"));
+    document->setAspectRatioEqual(true);
+    document->setAnnotationsEnabled(false);
+    document->setAllowedMenuActions(5);
+    document->setPageRange(QList<quint64>{1, 4});
+    document->setRenderOptions({{QStringLiteral("kPVInvertRendering"), true}});
+    OVError error;
+    const QByteArray archive = document->archivedData(&error);
+    ASSERT_FALSE(archive.isEmpty()) << error.text().toStdString();
+    EXPECT_EQ(document->basePathHomeFolder(), QUrl::fromLocalFile(home));
+
+    const auto restored = PVDocument::documentWithArchivedData(archive);
+    ASSERT_TRUE(restored);
+    EXPECT_EQ(restored->files(), document->files());
+    EXPECT_EQ(restored->basePath(), document->basePath());
+    EXPECT_EQ(restored->UID(), document->UID());
+    EXPECT_EQ(restored->title(), QStringLiteral("Manual"));
+    EXPECT_TRUE(restored->isAspectRatioEqual());
+    EXPECT_FALSE(restored->isAnnotationsEnabled());
+    EXPECT_EQ(restored->allowedMenuActions(), 5u);
+    EXPECT_EQ(restored->pageRange(), (std::optional<QList<quint64>>(QList<quint64>{1, 4})));
+    EXPECT_EQ(restored->renderOptions().value(QStringLiteral("kPVInvertRendering")), QVariant(true));
+
+    // Archived under an older home folder: the base path moves under the current one.
+    auto moved = PVDocument::documentWithBaseURL(QUrl::fromLocalFile(QStringLiteral("/old/home/Documents/sub")),
+                                                 QStringList{QStringLiteral("a.pdf")});
+    moved->setBasePathHomeFolder(QUrl::fromLocalFile(QStringLiteral("/old/home")));
+    const auto movedBack = PVDocument::documentWithArchivedData(moved->archivedData());
+    ASSERT_TRUE(movedBack);
+    EXPECT_EQ(movedBack->basePath(), QUrl::fromLocalFile(home + QStringLiteral("/Documents/sub")));
+    EXPECT_EQ(movedBack->basePathHomeFolder(), QUrl::fromLocalFile(home));
+    // A base path elsewhere, and one merely sharing the old home's prefix, stay.
+    moved->setBasePath(QUrl::fromLocalFile(QStringLiteral("/old/homework")));
+    EXPECT_EQ(PVDocument::documentWithArchivedData(moved->archivedData())->basePath(), QUrl::fromLocalFile("/old/homework"));
+
+    for (const QByteArray &bad : {QByteArray(), QByteArray("garbage"), OVPropertyList::write(QVariantList{1, 2})}) {
+        OVError badError;
+        EXPECT_FALSE(PVDocument::documentWithArchivedData(bad, &badError));
+        EXPECT_FALSE(badError.domain().isEmpty());
+    }
 }
 
 TEST_F(DocumentAndProviderTest, PageCountAskedFromManyThreadsNeverAnswersZero)

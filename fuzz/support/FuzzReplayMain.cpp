@@ -48,6 +48,7 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "%s (%lld bytes)\n", qPrintable(path), static_cast<long long>(data.size()));
         LLVMFuzzerTestOneInput(reinterpret_cast<const uint8_t *>(data.constData()), static_cast<size_t>(data.size()));
     }
+    FuzzSupport::finish();
     std::fprintf(stderr, "%lld inputs replayed in %lld ms\n", static_cast<long long>(files.size()),
                  static_cast<long long>(timer.elapsed()));
     return files.isEmpty() ? 1 : 0;

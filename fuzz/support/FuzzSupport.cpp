@@ -9,6 +9,7 @@
 #include <QEvent>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QThreadPool>
 
 #include <cstdlib>
 
@@ -45,8 +46,7 @@ namespace FuzzSupport {
 void initialize()
 {
     if (fuzzHome) {
-        QCoreApplication::sendPostedEvents();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        settle();
         return;
     }
     // Before the application: paths are read from the environment when first asked.
@@ -60,6 +60,27 @@ void initialize()
         QCoreApplication::setApplicationName(QStringLiteral("orvanta"));
         QCoreApplication::setOrganizationName(QStringLiteral("orvanta"));
     }
+}
+
+void settle()
+{
+    // Work on the pool may queue events and queued events may start work on the pool: until both
+    // are quiet, within reason.
+    for (int round = 0; round < 8; ++round) {
+        QThreadPool::globalInstance()->waitForDone();
+        if (!QCoreApplication::instance())
+            return;
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        if (QThreadPool::globalInstance()->activeThreadCount() == 0)
+            return;
+    }
+}
+
+void finish()
+{
+    settle();
+    delete QCoreApplication::instance();
 }
 
 QString rootPath()

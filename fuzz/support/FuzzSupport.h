@@ -15,9 +15,20 @@ class OVManagedObjectContext;
 namespace FuzzSupport {
 
 // Once per process: a Qt core application and the temporary app home. Every target calls it
-// first for each input; later calls deliver what the previous input left queued for the event
-// loop (deferred deletions, queued signals), as the app's loop would between two arrivals.
+// first for each input; later calls first settle what the previous input left behind.
 void initialize();
+
+// Waits until the work an input handed to the worker pool has run and delivers what it left
+// queued for the event loop (deferred deletions, queued signals), as the app's loop would between
+// two arrivals. Work on the pool may hold the last reference to what the input made (a PDF
+// provider releasing its pages does), so that is destroyed here, on the pool, and not later.
+void settle();
+
+// Before the process ends: settles the last input and tears the application down as the app's
+// main does, which stops the worker pool. A process that exited with pool threads still at work
+// would have them destroy objects while the exit handlers destroy the statics of the libraries
+// those objects use (libqpdf's among them).
+void finish();
 
 // The temporary folder that holds the app home; a target may use names of its own inside it.
 QString rootPath();

@@ -297,6 +297,19 @@ public:
     // intersection.
     PVPageObjects objectsAtPDFPoint(const QPointF &point, quint64 page, const QVariantMap &options);
 
+    // ---- Archiving ----
+    // The sources and settings as a property list under the archive's keys ("files", "basePath",
+    // "dataArray", "UID", "title", "isAspectRatioEqual", "isAnnotationsEnabled",
+    // "allowedMenuActions", "pageRange", "renderOptions", "basePathHomeFolder"); a base path
+    // under the app's home folder records that folder first. Empty, with the error, when a value
+    // cannot be written.
+    QByteArray archivedData(OVError *error = nullptr);
+    // A document read back from archivedData; a base path under the recorded home folder moves
+    // under the current one. None, with the error, for bytes that are not such an archive.
+    static std::unique_ptr<PVDocument> documentWithArchivedData(const QByteArray &data, OVError *error = nullptr);
+    const QUrl &basePathHomeFolder() const { return m_basePathHomeFolder; }
+    void setBasePathHomeFolder(const QUrl &folder) { m_basePathHomeFolder = folder; }
+
 protected:
     void initWithURL(const QUrl &fileURL) { setFileURL(fileURL); }
 
@@ -317,6 +330,7 @@ private:
     int m_PDFBox = 1;
     std::shared_ptr<OVPDFByteSource> m_dataProvider;
     QUrl m_basePath;
+    QUrl m_basePathHomeFolder;
     QStringList m_files;
     QString m_title;
     QString m_password;

@@ -676,6 +676,9 @@ bool PVDocumentProvider::canEmbedAnnotations()
 quint64 PVDocumentProvider::pageCount()
 {
     const quint64 count = pageCountUnfiltered();
+    // A security handler other than password security hides the pages: they cannot be read.
+    if (!encryptionFilter().isEmpty())
+        return 0;
     std::lock_guard<std::recursive_mutex> propertyGuard(m_documentLock);
     if (m_pageRange)
         return std::min<quint64>(count, quint64(m_pageRange->size()));
@@ -749,6 +752,8 @@ void PVDocumentProvider::ensureDocumentIsParsed()
             return;
         m_isEncrypted = documentRef->isEncrypted();
         m_isLocked = !documentRef->isUnlocked();
+        if (documentRef->encryptionFilter() != QLatin1String("Standard"))
+            m_platformEncryptionFilter = documentRef->encryptionFilter();
         if (!m_isLocked)
             readPropertiesLocked(documentRef);
         else if (m_documentRefIsUnlocked)
@@ -780,8 +785,21 @@ void PVDocumentProvider::setAllowsCopying(bool allowsCopying)
 bool PVDocumentProvider::isEncrypted()
 {
     ensureDocumentIsParsed();
+    // Asked before the provider's lock: the parser's lock is taken first where both are held.
+    const bool filtered = !encryptionFilter().isEmpty();
     std::lock_guard<std::recursive_mutex> propertyGuard(m_documentLock);
-    return m_isEncrypted || !encryptionFilter().isEmpty();
+    return m_isEncrypted || filtered;
+}
+
+QString PVDocumentProvider::encryptionFilter() const
+{
+    {
+        std::lock_guard parsingGuard(const_cast<std::mutex &>(m_documentParsingLock));
+        if (m_documentParser && !m_documentParser->encryptionFilter().isEmpty())
+            return m_documentParser->encryptionFilter();
+    }
+    std::lock_guard<std::recursive_mutex> propertyGuard(m_documentLock);
+    return m_platformEncryptionFilter;
 }
 
 bool PVDocumentProvider::isLocked()

@@ -115,7 +115,10 @@ public:
     bool allowsCopying();
     void setAllowsCopying(bool allowsCopying);
     bool isEncrypted();
-    QString encryptionFilter() const { return {}; }
+    // The security handler's name when it is not password security ("Standard"), from the document
+    // parser once it exists, else from the platform document; empty otherwise. Such a file shows
+    // no pages.
+    QString encryptionFilter() const;
     bool isLocked();
     bool isLockedAndTryToUnlock(bool tryUnlock);
     QString password() const;
@@ -199,6 +202,7 @@ private:
     bool m_isEncrypted = false;
     bool m_isLocked = false;
     bool m_allowsCopying = false;
+    QString m_platformEncryptionFilter;
     std::atomic<bool> m_needsFlushing{false};
     std::atomic<int> m_documentRefRetainCount{0};
     QUrl m_fileURL;

@@ -15,9 +15,14 @@
 #include "model/SystemFileVersion.h"
 #include "pdf/PVBookmarkParser.h"
 #include "viewers/OVPDFDocument.h"
+#include "platform/pdf/OVPDFDocumentRef.h"
+#include "preferences/OVPreferences.h"
+#include "support/PDFFixtureBuilder.h"
 #include "platform/crypto/OVCrypto.h"
 
 #include <QDir>
+#include <QFileInfo>
+#include <QThreadPool>
 #include <QFile>
 #include <QJsonDocument>
 
@@ -310,6 +315,59 @@ TEST_F(EntityBehaviourTest, PdfBookmarksSkipAnOlderVersionWithTheNewestFile)
     EXPECT_EQ(refused.dataFolderPath(),
               QDir(refused.dataDirectory()).filePath(QString::fromLatin1(OVCrypto::md5("../escape").toHex())));
     EXPECT_TRUE(refused.bookmarkParser()->bookmarks().isEmpty());
+}
+
+TEST_F(EntityBehaviourTest, PdfFilesAreNamedAfterTheTitleWhileTheDocumentHasADisplayName)
+{
+    Document *d = document(QStringLiteral("D")); // "D.pdf"
+    DocumentVersion *v = version(d, QStringLiteral("1"));
+    OVPDFDocument plain(v);
+    plain.setTitle(QStringLiteral("Ops/Manual"));
+    EXPECT_EQ(plain.fileNameForIndex(0), QFileInfo(v->localURL().toLocalFile()).fileName());
+
+    d->setDisplayName(QStringLiteral("Operations manual"));
+    OVPDFDocument named(v);
+    named.setTitle(QStringLiteral("Ops/Manual"));
+    EXPECT_EQ(named.fileNameForIndex(0), QStringLiteral("Ops-Manual.pdf"));
+    EXPECT_EQ(named.fileNameForIndex(1), QStringLiteral("Ops-Manual_2.pdf"));
+}
+
+TEST_F(EntityBehaviourTest, PdfWatermarksAreRemovedOnceWhenThePreferenceAsks)
+{
+    Document *d = document(QStringLiteral("W")); // "W.pdf"
+    DocumentVersion *v = version(d, QStringLiteral("1"));
+    d->setIsSearchable(true);
+    const QString path = v->localURL().toLocalFile();
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    const QByteArray original = PDFFixtureBuilder::classicPDF(
+        {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+         "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 100 100] /Annots [4 0 R 5 0 R] >>",
+         "<< /Type /Annot /Subtype /Watermark /Rect [0 0 100 100] >>", "<< /Type /Annot /Subtype /Square /Rect [0 0 10 10] >>"});
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(original);
+    }
+    const auto annotsCount = [&] {
+        const auto document = OVPDFDocumentRef::createWithFile(path);
+        return document ? document->page(1).dictionaryValue("Annots").count().value_or(-1) : -1;
+    };
+
+    OVPreferences::sharedInstance()->setShouldRemoveWatermarksFromPDF(false);
+    OVPDFDocument(v).documentProviders();
+    EXPECT_EQ(annotsCount(), 2);
+    EXPECT_FALSE(v->watermarksAlreadyRemoved());
+
+    OVPreferences::sharedInstance()->setShouldRemoveWatermarksFromPDF(true);
+    OVPDFDocument(v).documentProviders();
+    EXPECT_TRUE(v->watermarksAlreadyRemoved());
+    EXPECT_EQ(annotsCount(), 1);
+    const qint64 size = QFileInfo(path).size();
+    EXPECT_GT(size, original.size());
+    // Done once: the next document leaves the file alone.
+    OVPDFDocument(v).documentProviders();
+    EXPECT_EQ(QFileInfo(path).size(), size);
+    QThreadPool::globalInstance()->waitForDone();
 }
 
 TEST_F(EntityBehaviourTest, NewsRecordsKeepDatesOnNullAndClearThemWhenMissing)

@@ -15,6 +15,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QThread>
+#include <QThreadPool>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -305,6 +306,28 @@ TEST_F(AnnotationsTest, ReadsAPageAndFiltersByKind)
     EXPECT_EQ(filtered.first(), highlight);
     EXPECT_EQ(parser->allAnnotationsOfType(PVAnnotationTypeShape).value(0).size(), 1);
     EXPECT_TRUE(parser->dirtyAnnotations().isEmpty());
+}
+
+TEST_F(AnnotationsTest, ReadersDroppedWithPageReleasesPendingAreGoneOnceThePoolHasRun)
+{
+    // A reader that drops its provider right after reading leaves the last reference to it with
+    // the provider's page releases on the worker pool, so the provider and its libqpdf document
+    // are destroyed there. Waiting for the pool is all it takes to see them gone: the fuzz
+    // replay (which once exited with such work still running and crashed in libqpdf's teardown)
+    // and the app's own teardown rely on it.
+    QThreadPool::globalInstance()->waitForDone();
+    const int openBefore = PVDocumentProvider::openDocumentCount();
+    const QByteArray bytes = annotatedPDF();
+    QList<std::weak_ptr<PVDocumentProvider>> dropped;
+    for (int i = 0; i < 32; ++i) {
+        auto provider = PVDocumentProvider::createWithData(bytes, nullptr);
+        EXPECT_EQ(provider->annotationParser()->allAnnotationsOfType(PVAnnotationTypeAll).value(0).size(), 4);
+        dropped << provider;
+    }
+    QThreadPool::globalInstance()->waitForDone();
+    for (const auto &provider : std::as_const(dropped))
+        EXPECT_TRUE(provider.expired());
+    EXPECT_EQ(PVDocumentProvider::openDocumentCount(), openBefore);
 }
 
 TEST_F(AnnotationsTest, SavesAddedAndDeletedAnnotationsIntoTheFile)

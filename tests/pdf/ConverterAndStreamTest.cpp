@@ -164,3 +164,63 @@ TEST_F(ConverterAndStreamTest, DamagedStreamLeavesNoFile)
 }
 
 }
+
+TEST_F(ConverterAndStreamTest, ImagesReadTheirColourSpaceAndDecodeArray)
+{
+    // A 2×1 image of each kind; the expected colours of its two pixels.
+    struct ImageCase
+    {
+        const char *name;
+        QByteArray dictionary;
+        QByteArray samples;
+        QList<QByteArray> extra;
+        QRgb first, second;
+    };
+    const QByteArray rgbLookup = QByteArray::fromHex("ff000000ff000000ff");
+    const QList<ImageCase> cases = {
+        {"gray", "/ColorSpace /DeviceGray /BitsPerComponent 8", QByteArray::fromHex("00ff"), {}, qRgb(0, 0, 0), qRgb(255, 255, 255)},
+        {"gray inverted by /Decode", "/ColorSpace /DeviceGray /BitsPerComponent 8 /Decode [1 0]", QByteArray::fromHex("00ff"), {},
+         qRgb(255, 255, 255), qRgb(0, 0, 0)},
+        {"one-bit CalGray reads as gray", "/ColorSpace /CalGray /BitsPerComponent 1", QByteArray::fromHex("40"), {}, qRgb(0, 0, 0),
+         qRgb(255, 255, 255)},
+        {"rgb", "/ColorSpace /DeviceRGB /BitsPerComponent 8", QByteArray::fromHex("ff000000ff00"), {}, qRgb(255, 0, 0),
+         qRgb(0, 255, 0)},
+        {"cmyk", "/ColorSpace /DeviceCMYK /BitsPerComponent 8", QByteArray::fromHex("00ffff00000000ff"), {}, qRgb(255, 0, 0),
+         qRgb(0, 0, 0)},
+        {"indexed, string lookup", "/ColorSpace [/Indexed /DeviceRGB 2 <" + rgbLookup.toHex() + ">] /BitsPerComponent 8",
+         QByteArray::fromHex("0201"), {}, qRgb(0, 0, 255), qRgb(0, 255, 0)},
+        {"indexed, 4 bits, stream lookup", "/ColorSpace [/Indexed /DeviceRGB 2 " + ref(1) + "] /BitsPerComponent 4",
+         QByteArray::fromHex("12"), {"<< /Length 9 >>\nstream\n" + rgbLookup + "\nendstream"}, qRgb(0, 255, 0), qRgb(0, 0, 255)},
+        {"indexed with /Decode [2 0]", "/ColorSpace [/Indexed /DeviceRGB 2 <" + rgbLookup.toHex() + ">] /BitsPerComponent 1 /Decode [2 0]",
+         QByteArray::fromHex("40"), {}, qRgb(0, 0, 255), qRgb(255, 0, 0)},
+        {"ICC without a readable profile: its alternate", "/ColorSpace [/ICCBased " + ref(1) + "] /BitsPerComponent 8",
+         QByteArray::fromHex("0000ffffff00"), {"<< /N 3 /Alternate /DeviceRGB /Length 4 >>\nstream\nnone\nendstream"},
+         qRgb(0, 0, 255), qRgb(255, 255, 0)},
+        {"ICC by its component count", "/ColorSpace [/ICCBased " + ref(1) + "] /BitsPerComponent 8", QByteArray::fromHex("80ff"),
+         {"<< /N 1 /Length 4 >>\nstream\nnone\nendstream"}, qRgb(128, 128, 128), qRgb(255, 255, 255)},
+    };
+    for (const ImageCase &imageCase : cases) {
+        SCOPED_TRACE(imageCase.name);
+        QList<QByteArray> objects = {"<< /Type /XObject /Subtype /Image /Width 2 /Height 1 " + imageCase.dictionary + " /Length "
+                                     + QByteArray::number(imageCase.samples.size()) + " >>\nstream\n" + imageCase.samples
+                                     + "\nendstream"};
+        objects += imageCase.extra;
+        auto document = documentWithObjects(objects);
+        ASSERT_TRUE(document);
+        const QImage image = PVStream(document->catalog().dictionaryValue("Test")).image();
+        ASSERT_EQ(image.size(), QSize(2, 1));
+        EXPECT_EQ(image.pixel(0, 0), imageCase.first);
+        EXPECT_EQ(image.pixel(1, 0), imageCase.second);
+    }
+
+    // No image: an unknown array family, an indexed space over a pattern, too few samples.
+    for (const QByteArray &dictionary : {QByteArray("/ColorSpace [/Pattern] /BitsPerComponent 8"),
+                                         QByteArray("/ColorSpace [/Indexed /Pattern 1 <0000>] /BitsPerComponent 8"),
+                                         QByteArray("/ColorSpace /DeviceRGB /BitsPerComponent 8")}) {
+        SCOPED_TRACE(dictionary.constData());
+        auto document = documentWithObjects(
+            {"<< /Type /XObject /Subtype /Image /Width 2 /Height 1 " + dictionary + " /Length 2 >>\nstream\n\x01\x02\nendstream"});
+        ASSERT_TRUE(document);
+        EXPECT_TRUE(PVStream(document->catalog().dictionaryValue("Test")).image().isNull());
+    }
+}

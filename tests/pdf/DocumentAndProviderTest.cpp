@@ -1,3 +1,4 @@
+#include "core/OVPathUtilities.h"
 #include "pdf/Encryption/PVAESCryptoDataProvider.h"
 #include "pdf/Helper/PVGlobalLock.h"
 #include "pdf/PVDocument.h"
@@ -7,7 +8,9 @@
 #include "platform/application/OVMemoryWarning.h"
 #include "platform/crypto/OVCrypto.h"
 #include "platform/foundation/OVNotificationCenter.h"
+#include "platform/foundation/OVPropertyList.h"
 #include "platform/logging/OVLog.h"
+#include "platform/pdf/OVPDFDocumentRef.h"
 
 #include "support/PDFFixtureBuilder.h"
 #include "support/TestAppHome.h"
@@ -321,6 +324,89 @@ TEST_F(DocumentAndProviderTest, PasswordsUnlockAndNeverReachTheLog)
     for (const QString &line : lines) {
         EXPECT_FALSE(line.contains(password)) << line.toStdString();
         EXPECT_FALSE(line.contains(QStringLiteral("wrong"))) << line.toStdString();
+    }
+}
+
+TEST_F(DocumentAndProviderTest, EncryptionFilterNamesOnlyAHandlerOtherThanPasswords)
+{
+    const QString plain = path(QStringLiteral("plain-filter.pdf"));
+    const QString locked = path(QStringLiteral("locked-filter.pdf"));
+    ASSERT_TRUE(writeBytes(plain, pagesPDF(2)));
+    ASSERT_TRUE(PDFFixtureBuilder::runQpdf({QStringLiteral("--encrypt"), QStringLiteral("user"), QStringLiteral("owner"),
+                                            QStringLiteral("256"), QStringLiteral("--"), plain, locked}));
+    // The platform document names the handler, also while it waits for the password.
+    const auto lockedRef = OVPDFDocumentRef::createWithFile(locked);
+    ASSERT_NE(lockedRef, nullptr);
+    EXPECT_FALSE(lockedRef->isUnlocked());
+    EXPECT_EQ(lockedRef->encryptionFilter(), "Standard");
+    EXPECT_EQ(OVPDFDocumentRef::createWithFile(plain)->encryptionFilter(), QString());
+
+    // Password security is not a filter the provider reports: the file unlocks as usual.
+    auto passwords = PVDocumentProvider::createWithFileURL(QUrl::fromLocalFile(locked), nullptr);
+    passwords->documentParser();
+    EXPECT_EQ(passwords->encryptionFilter(), QString());
+    EXPECT_TRUE(passwords->unlockWithPassword(QStringLiteral("user")));
+    EXPECT_EQ(passwords->pageCount(), 2u);
+
+    // Another handler: encrypted, no pages, nothing embedded.
+    const QString custom = path(QStringLiteral("custom-filter.pdf"));
+    ASSERT_TRUE(writeBytes(custom, PDFFixtureBuilder::classicPDF({"<< /Type /Catalog /Pages 2 0 R >>",
+                                                                  "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+                                                                  "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 100 100] >>",
+                                                                  "<</Filter/Custom.Sec/V 1>>"},
+                                                                 "/Root 1 0 R /Encrypt 4 0 R")));
+    auto handler = PVDocumentProvider::createWithFileURL(QUrl::fromLocalFile(custom), nullptr);
+    EXPECT_FALSE(handler->canEmbedAnnotations());
+    EXPECT_EQ(handler->encryptionFilter(), "Custom.Sec");
+    EXPECT_TRUE(handler->isEncrypted());
+    EXPECT_EQ(handler->pageCount(), 0u);
+    QThreadPool::globalInstance()->waitForDone();
+}
+
+TEST_F(DocumentAndProviderTest, ArchivedDocumentsComeBackUnderTheCurrentHomeFolder)
+{
+    const QString home = OVPathUtilities::applicationHomeFolderPath();
+    auto document = PVDocument::documentWithBaseURL(QUrl::fromLocalFile(home + QStringLiteral("/Documents")),
+                                                    QStringList{QStringLiteral("a.pdf"), QStringLiteral("b.pdf")});
+    document->setTitle(QStringLiteral("Manual"));
+    document->setAspectRatioEqual(true);
+    document->setAnnotationsEnabled(false);
+    document->setAllowedMenuActions(5);
+    document->setPageRange(QList<quint64>{1, 4});
+    document->setRenderOptions({{QStringLiteral("kPVInvertRendering"), true}});
+    OVError error;
+    const QByteArray archive = document->archivedData(&error);
+    ASSERT_FALSE(archive.isEmpty()) << error.text().toStdString();
+    EXPECT_EQ(document->basePathHomeFolder(), QUrl::fromLocalFile(home));
+
+    const auto restored = PVDocument::documentWithArchivedData(archive);
+    ASSERT_TRUE(restored);
+    EXPECT_EQ(restored->files(), document->files());
+    EXPECT_EQ(restored->basePath(), document->basePath());
+    EXPECT_EQ(restored->UID(), document->UID());
+    EXPECT_EQ(restored->title(), QStringLiteral("Manual"));
+    EXPECT_TRUE(restored->isAspectRatioEqual());
+    EXPECT_FALSE(restored->isAnnotationsEnabled());
+    EXPECT_EQ(restored->allowedMenuActions(), 5u);
+    EXPECT_EQ(restored->pageRange(), (std::optional<QList<quint64>>(QList<quint64>{1, 4})));
+    EXPECT_EQ(restored->renderOptions().value(QStringLiteral("kPVInvertRendering")), QVariant(true));
+
+    // Archived under an older home folder: the base path moves under the current one.
+    auto moved = PVDocument::documentWithBaseURL(QUrl::fromLocalFile(QStringLiteral("/old/home/Documents/sub")),
+                                                 QStringList{QStringLiteral("a.pdf")});
+    moved->setBasePathHomeFolder(QUrl::fromLocalFile(QStringLiteral("/old/home")));
+    const auto movedBack = PVDocument::documentWithArchivedData(moved->archivedData());
+    ASSERT_TRUE(movedBack);
+    EXPECT_EQ(movedBack->basePath(), QUrl::fromLocalFile(home + QStringLiteral("/Documents/sub")));
+    EXPECT_EQ(movedBack->basePathHomeFolder(), QUrl::fromLocalFile(home));
+    // A base path elsewhere, and one merely sharing the old home's prefix, stay.
+    moved->setBasePath(QUrl::fromLocalFile(QStringLiteral("/old/homework")));
+    EXPECT_EQ(PVDocument::documentWithArchivedData(moved->archivedData())->basePath(), QUrl::fromLocalFile("/old/homework"));
+
+    for (const QByteArray &bad : {QByteArray(), QByteArray("garbage"), OVPropertyList::write(QVariantList{1, 2})}) {
+        OVError badError;
+        EXPECT_FALSE(PVDocument::documentWithArchivedData(bad, &badError));
+        EXPECT_FALSE(badError.domain().isEmpty());
     }
 }
 

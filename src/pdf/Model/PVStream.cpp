@@ -5,11 +5,14 @@
 #include "pdf/PVGlobals.h"
 #include "platform/files/OVSafePath.h"
 
+#include <QColorSpace>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -33,6 +36,207 @@ QString pvStreamLettersAndDigits(const QString &text)
         if (c.isLetterOrNumber())
             result.append(c);
     return result;
+}
+
+
+// ---- Images
+
+// The colour model of an image: its components and, for an indexed image, the base's colour of
+// every index.
+struct PVStreamColorSpace
+{
+    enum class Model { Gray, RGB, CMYK, Indexed };
+    Model model = Model::Gray;
+    int components = 1;
+    QList<QRgb> palette;
+    QColorSpace profile;
+};
+
+QRgb pvStreamRgbFromComponents(PVStreamColorSpace::Model model, const double *c)
+{
+    const auto byte = [](double v) { return int(std::lround(std::clamp(v, 0.0, 1.0) * 255)); };
+    switch (model) {
+    case PVStreamColorSpace::Model::RGB: return qRgb(byte(c[0]), byte(c[1]), byte(c[2]));
+    case PVStreamColorSpace::Model::CMYK:
+        return qRgb(byte((1 - c[0]) * (1 - c[3])), byte((1 - c[1]) * (1 - c[3])), byte((1 - c[2]) * (1 - c[3])));
+    default: return qRgb(byte(c[0]), byte(c[0]), byte(c[0]));
+    }
+}
+
+std::optional<PVStreamColorSpace> pvStreamDeviceSpace(const QByteArray &name)
+{
+    PVStreamColorSpace space;
+    if (name == "DeviceRGB" || name == "RGB")
+        space.model = PVStreamColorSpace::Model::RGB, space.components = 3;
+    else if (name == "DeviceCMYK" || name == "CMYK")
+        space.model = PVStreamColorSpace::Model::CMYK, space.components = 4;
+    else if (name == "DeviceGray" || name == "G")
+        space.model = PVStreamColorSpace::Model::Gray, space.components = 1;
+    else
+        return std::nullopt;
+    return space;
+}
+
+std::optional<PVStreamColorSpace> pvStreamColorSpace(const OVPDFObject &object, qint64 bits, int depth)
+{
+    if (depth > 4)
+        return std::nullopt;
+    if (const std::optional<QByteArray> name = object.nameValue()) {
+        if (auto space = pvStreamDeviceSpace(*name))
+            return space;
+        // Any other name: gray for 1-bit images, else RGB.
+        return pvStreamDeviceSpace(bits == 1 ? "DeviceGray" : "DeviceRGB");
+    }
+    if (object.type() != OVPDFObjectType::Array)
+        return std::nullopt;
+    const QByteArray family = object.arrayItem(0).nameValue().value_or(QByteArray());
+    if (family == "Indexed" || family == "I") {
+        const OVPDFObject baseObject = object.arrayItem(1);
+        const std::optional<PVStreamColorSpace> base = baseObject.type() == OVPDFObjectType::Array
+                                                           ? pvStreamColorSpace(baseObject, 8, depth + 1)
+                                                           : pvStreamDeviceSpace(baseObject.nameValue().value_or(QByteArray()));
+        if (!base || base->model == PVStreamColorSpace::Model::Indexed)
+            return std::nullopt;
+        const qint64 highest = std::clamp<qint64>(object.arrayItem(2).integerValue().value_or(0), 0, 255);
+        const OVPDFObject lookupObject = object.arrayItem(3);
+        QByteArray lookup;
+        if (lookupObject.type() == OVPDFObjectType::Stream) {
+            OVPDFDataFormat format = OVPDFDataFormat::Raw;
+            lookup = lookupObject.streamData(&format, 256 * 4).value_or(QByteArray());
+        } else {
+            lookup = lookupObject.stringBytes().value_or(QByteArray());
+        }
+        PVStreamColorSpace space;
+        space.model = PVStreamColorSpace::Model::Indexed;
+        space.components = 1;
+        space.profile = base->profile;
+        for (qint64 index = 0; index <= highest; ++index) {
+            double c[4] = {0, 0, 0, 0};
+            for (int k = 0; k < base->components; ++k) {
+                const qsizetype at = qsizetype(index * base->components + k);
+                c[k] = at < lookup.size() ? quint8(lookup.at(at)) / 255.0 : 0.0;
+            }
+            space.palette << pvStreamRgbFromComponents(base->model, c);
+        }
+        return space;
+    }
+    if (family == "ICCBased") {
+        const OVPDFObject profile = object.arrayItem(1);
+        if (profile.type() != OVPDFObjectType::Stream)
+            return std::nullopt;
+        const OVPDFObject profileDictionary = profile.streamDictionary();
+        OVPDFDataFormat format = OVPDFDataFormat::Raw;
+        const std::optional<QByteArray> profileData = profile.streamData(&format, 4 * 1024 * 1024);
+        if (!profileData || format != OVPDFDataFormat::Raw)
+            return std::nullopt;
+        std::optional<PVStreamColorSpace> space;
+        const OVPDFObject alternate = profileDictionary.dictionaryValue("Alternate");
+        if (alternate.isValid())
+            space = alternate.type() == OVPDFObjectType::Array ? pvStreamColorSpace(alternate, bits, depth + 1)
+                                                               : pvStreamDeviceSpace(alternate.nameValue().value_or(QByteArray()));
+        if (!space) {
+            const qint64 n = profileDictionary.dictionaryValue("N").integerValue().value_or(0);
+            space = pvStreamDeviceSpace(n == 4 ? "DeviceCMYK" : n == 3 ? "DeviceRGB" : n == 1 ? "DeviceGray" : "");
+        }
+        if (!space)
+            return std::nullopt;
+        // The profile describes the colours when Qt can read it; otherwise the alternate stands alone.
+        const QColorSpace described = QColorSpace::fromIccProfile(*profileData);
+        if (described.isValid() && space->model == PVStreamColorSpace::Model::RGB)
+            space->profile = described;
+        return space;
+    }
+    return std::nullopt;
+}
+
+// The numbers of /Decode, two per component, else the default of the colour model.
+QList<double> pvStreamDecodeArray(const OVPDFObject &decodeObject, const PVStreamColorSpace &space, qint64 bits)
+{
+    QList<double> decode;
+    const qint64 count = decodeObject.type() == OVPDFObjectType::Array ? decodeObject.count().value_or(0) : 0;
+    if (count == 2 * space.components) {
+        for (qint64 i = 0; i < count; ++i) {
+            const std::optional<double> value = decodeObject.arrayItem(i).numberValue();
+            if (!value)
+                break;
+            decode << *value;
+        }
+        if (decode.size() == count)
+            return decode;
+        decode.clear();
+    }
+    if (space.model == PVStreamColorSpace::Model::Indexed)
+        return {0, double((qint64(1) << std::clamp<qint64>(bits, 1, 16)) - 1)};
+    for (int i = 0; i < space.components; ++i)
+        decode << 0 << 1;
+    return decode;
+}
+
+QImage pvStreamRawImage(const QByteArray &data, int width, int height, int bits, const PVStreamColorSpace &space,
+                        const QList<double> &decode)
+{
+    if (bits != 1 && bits != 2 && bits != 4 && bits != 8 && bits != 16)
+        return {};
+    const qint64 rowBytes = (qint64(space.components) * bits * width + 7) / 8;
+    if (data.size() < rowBytes * height)
+        return {};
+    const double maxSample = double((qint64(1) << bits) - 1);
+    const auto *bytes = reinterpret_cast<const uchar *>(data.constData());
+    QImage image(width, height, QImage::Format_RGB32);
+    for (int y = 0; y < height; ++y) {
+        const uchar *row = bytes + qint64(y) * rowBytes;
+        auto *line = reinterpret_cast<QRgb *>(image.scanLine(y));
+        qint64 bit = 0;
+        for (int x = 0; x < width; ++x) {
+            double c[4] = {0, 0, 0, 0};
+            for (int k = 0; k < space.components; ++k, bit += bits) {
+                quint32 sample = 0;
+                if (bits == 16)
+                    sample = quint32(row[bit / 8]) << 8 | row[bit / 8 + 1];
+                else if (bits == 8)
+                    sample = row[bit / 8];
+                else
+                    sample = (row[bit / 8] >> (8 - bits - bit % 8)) & ((1u << bits) - 1);
+                c[k] = decode.at(2 * k) + sample * (decode.at(2 * k + 1) - decode.at(2 * k)) / maxSample;
+            }
+            if (space.model == PVStreamColorSpace::Model::Indexed) {
+                const qint64 index = std::clamp<qint64>(qint64(std::lround(c[0])), 0, space.palette.size() - 1);
+                line[x] = space.palette.isEmpty() ? qRgb(0, 0, 0) : space.palette.at(qsizetype(index));
+            } else {
+                line[x] = pvStreamRgbFromComponents(space.model, c);
+            }
+        }
+    }
+    if (space.model == PVStreamColorSpace::Model::Gray)
+        return image.convertToFormat(QImage::Format_Grayscale8);
+    return image;
+}
+
+// A JPEG decoded by Qt: a /Decode other than the default maps each component of gray and RGB
+// images (an inverted [1 0] decode gives the negative).
+QImage pvStreamDecodedImage(QImage image, const PVStreamColorSpace &space, const QList<double> &decode)
+{
+    if (image.isNull() || (space.model != PVStreamColorSpace::Model::Gray && space.model != PVStreamColorSpace::Model::RGB))
+        return image;
+    bool identity = true;
+    for (int i = 0; i < decode.size(); i += 2)
+        identity = identity && decode.at(i) == 0 && decode.at(i + 1) == 1;
+    if (identity)
+        return image;
+    image = image.convertToFormat(QImage::Format_RGB32);
+    for (int y = 0; y < image.height(); ++y) {
+        auto *line = reinterpret_cast<QRgb *>(image.scanLine(y));
+        for (int x = 0; x < image.width(); ++x) {
+            const int channels[3] = {qRed(line[x]), qGreen(line[x]), qBlue(line[x])};
+            double c[3];
+            for (int k = 0; k < 3; ++k) {
+                const int pair = space.model == PVStreamColorSpace::Model::Gray ? 0 : k;
+                c[k] = decode.at(2 * pair) + channels[k] / 255.0 * (decode.at(2 * pair + 1) - decode.at(2 * pair));
+            }
+            line[x] = pvStreamRgbFromComponents(PVStreamColorSpace::Model::RGB, c);
+        }
+    }
+    return image;
 }
 
 }
@@ -64,31 +268,21 @@ QImage PVStream::image() const
     if (subtype.nameValue().value_or(QByteArray()) != "Image" || !width || !height || !bits || *width <= 0 || *height <= 0
         || *width > 32768 || *height > 32768)
         return {};
+    const std::optional<PVStreamColorSpace> space = pvStreamColorSpace(dictionary.dictionaryValue("ColorSpace"), *bits, 0);
+    if (!space)
+        return {};
     OVPDFDataFormat format = OVPDFDataFormat::Raw;
     const std::optional<QByteArray> data = dataUsingFormat(&format);
     if (!data)
         return {};
-    if (format != OVPDFDataFormat::Raw)
-        return QImage::fromData(*data);
-    const QByteArray space = dictionary.dictionaryValue("ColorSpace").nameValue().value_or(QByteArray());
-    int components = 0;
-    if (space == "DeviceRGB")
-        components = 3;
-    else if (space == "DeviceGray" || (*bits == 1 && !space.isEmpty() && space != "DeviceCMYK"))
-        components = 1;
-    if (components == 0 || (*bits != 8 && !(*bits == 1 && components == 1)))
-        return {};
-    const qint64 rowBytes = (components * *bits * *width + 7) / 8;
-    if (data->size() < rowBytes * *height)
-        return {};
-    const QImage::Format imageFormat = components == 3 ? QImage::Format_RGB888
-                                       : *bits == 8    ? QImage::Format_Grayscale8
-                                                       : QImage::Format_Mono;
-    QImage image(int(*width), int(*height), imageFormat);
-    if (imageFormat == QImage::Format_Mono)
-        image.setColorTable({qRgb(0, 0, 0), qRgb(255, 255, 255)});
-    for (int y = 0; y < image.height(); ++y)
-        std::memcpy(image.scanLine(y), data->constData() + y * rowBytes, size_t(rowBytes));
+    const QList<double> decode = pvStreamDecodeArray(dictionary.dictionaryValue("Decode"), *space, *bits);
+    QImage image;
+    if (format == OVPDFDataFormat::Raw)
+        image = pvStreamRawImage(*data, int(*width), int(*height), int(*bits), *space, decode);
+    else
+        image = pvStreamDecodedImage(QImage::fromData(*data), *space, decode);
+    if (!image.isNull() && space->profile.isValid())
+        image.setColorSpace(space->profile);
     return image;
 }
 

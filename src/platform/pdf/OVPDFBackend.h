@@ -56,9 +56,12 @@ public:
     static QString modulePath();
 
     // Documents. Null with *locked set for an encrypted file whose user password is not the one
-    // given; null with the error for a source that is not a PDF libqpdf can read.
+    // given; null with the error for a source that is not a PDF libqpdf can read. The /Filter name
+    // of the file's encryption dictionary goes to *encryptionFilter (when given) also for a locked
+    // file: empty for a file that is not encrypted.
     virtual std::shared_ptr<OVPDFDocumentCore> openDocument(const OVPDFDocumentInput &input, const QByteArray &password,
-                                                            bool *locked, OVError *error) = 0;
+                                                            bool *locked, OVError *error,
+                                                            QByteArray *encryptionFilter) = 0;
     virtual bool isEncrypted(const OVPDFDocumentCore &core) = 0;
     virtual bool allowsPrinting(const OVPDFDocumentCore &core) = 0;
     virtual bool allowsCopying(const OVPDFDocumentCore &core) = 0;

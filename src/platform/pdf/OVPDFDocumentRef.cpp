@@ -88,7 +88,9 @@ bool OVPDFDocumentRef::process(const QByteArray &password, OVError *error)
     if (!backend)
         return false;
     bool locked = false;
-    std::shared_ptr<OVPDFDocumentCore> core = backend->openDocument(*m_source, password, &locked, error);
+    QByteArray filter;
+    std::shared_ptr<OVPDFDocumentCore> core = backend->openDocument(*m_source, password, &locked, error, &filter);
+    m_encryptionFilter = QString::fromLatin1(filter);
     if (!core) {
         if (!locked)
             return false;
@@ -106,6 +108,11 @@ bool OVPDFDocumentRef::process(const QByteArray &password, OVError *error)
 bool OVPDFDocumentRef::isEncrypted() const
 {
     return m_encrypted;
+}
+
+QString OVPDFDocumentRef::encryptionFilter() const
+{
+    return m_encryptionFilter;
 }
 
 bool OVPDFDocumentRef::isUnlocked() const

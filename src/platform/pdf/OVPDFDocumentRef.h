@@ -41,6 +41,9 @@ public:
     OVPDFDocumentRef &operator=(const OVPDFDocumentRef &) = delete;
 
     bool isEncrypted() const;
+    // The name of the file's security handler (the /Filter of its encryption dictionary, "Standard"
+    // for password security), also while locked; empty when the file is not encrypted.
+    QString encryptionFilter() const;
     // False while an encrypted file waits for its password.
     bool isUnlocked() const;
     // True when the file is (now) unlocked. A wrong password leaves it as it was.
@@ -87,6 +90,7 @@ private:
     std::shared_ptr<Source> m_source;
     std::shared_ptr<OVPDFDocumentCore> m_core;
     bool m_encrypted = false;
+    QString m_encryptionFilter;
     bool m_unlocked = false;
     QByteArray m_password;
     mutable std::mutex m_rasterizerMutex;

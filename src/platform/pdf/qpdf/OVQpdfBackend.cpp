@@ -130,6 +130,20 @@ std::shared_ptr<InputSource> ovQpdfInputFor(const OVPDFDocumentInput &input, con
         true);
 }
 
+// The /Filter name of the trailer's /Encrypt dictionary, without its slash; empty without one.
+QByteArray ovQpdfEncryptionFilter(QPDF &qpdf)
+{
+    try {
+        QPDFObjectHandle filter = qpdf.getTrailer().getKey("/Encrypt").getKey("/Filter");
+        if (!filter.isName())
+            return {};
+        const std::string name = filter.getName();
+        return QByteArray::fromStdString(name.size() > 1 ? name.substr(1) : std::string());
+    } catch (const std::exception &) {
+        return {};
+    }
+}
+
 QRectF ovQpdfRectFromArray(QPDFObjectHandle array, bool *ok)
 {
     *ok = false;
@@ -144,9 +158,11 @@ QRectF ovQpdfRectFromArray(QPDFObjectHandle array, bool *ok)
 }
 
 std::shared_ptr<OVPDFDocumentCore> OVQpdfBackend::openDocument(const OVPDFDocumentInput &input, const QByteArray &password,
-                                                               bool *locked, OVError *error)
+                                                               bool *locked, OVError *error, QByteArray *encryptionFilter)
 {
     *locked = false;
+    if (encryptionFilter)
+        encryptionFilter->clear();
     auto core = std::make_shared<OVPDFDocumentCore>();
     core->data = input.data;
     core->qpdf = std::make_unique<QPDF>();
@@ -155,6 +171,10 @@ std::shared_ptr<OVPDFDocumentCore> OVQpdfBackend::openDocument(const OVPDFDocume
         core->qpdf->processInputSource(ovQpdfInputFor(input, *core), password.constData());
     } catch (const QPDFExc &exception) {
         if (exception.getErrorCode() == qpdf_e_password) {
+            // The trailer was read before the password was tried; the encryption dictionary is
+            // never encrypted itself.
+            if (encryptionFilter)
+                *encryptionFilter = ovQpdfEncryptionFilter(*core->qpdf);
             *locked = true;
             return nullptr;
         }
@@ -169,6 +189,8 @@ std::shared_ptr<OVPDFDocumentCore> OVQpdfBackend::openDocument(const OVPDFDocume
     } catch (const std::exception &) {
         core->pages.clear();
     }
+    if (encryptionFilter)
+        *encryptionFilter = ovQpdfEncryptionFilter(*core->qpdf);
     return core;
 }
 

@@ -9,7 +9,7 @@ class OVQpdfBackend final : public OVPDFBackend
 {
 public:
     std::shared_ptr<OVPDFDocumentCore> openDocument(const OVPDFDocumentInput &input, const QByteArray &password,
-                                                    bool *locked, OVError *error) override;
+                                                    bool *locked, OVError *error, QByteArray *encryptionFilter) override;
     bool isEncrypted(const OVPDFDocumentCore &core) override;
     bool allowsPrinting(const OVPDFDocumentCore &core) override;
     bool allowsCopying(const OVPDFDocumentCore &core) override;

@@ -3,6 +3,7 @@
 #include "core/module/OVSynchronizer.h"
 #include "documentation/sync/OVContextSaveBatch.h"
 #include "network/OVDownloadResult.h"
+#include "platform/store/OVManagedObjectContext.h"
 
 #include <QHash>
 #include <QJsonObject>
@@ -72,9 +73,9 @@ public:
     static QList<DocumentVersion *> versionsToDownloadFromDocuments(const QList<Document *> &documents);
     void downloadWithVersions(const QList<DocumentVersion *> &versions) { download(versions); }
     void confirmDownloadsWithCompletionHandler(ErrorCompletion completion) { confirmDownloads(std::move(completion)); }
-    // Where a version's file is received before it is checked and put in place: a name of this
-    // transfer's own beside the stored file, so that two transfers of the same file (two
-    // documents with the same content, two batches at once) never take each other's bytes.
+    // Where a version's file is received before it is checked and put in place: a name of the
+    // version's own beside the stored file, so that versions with the same file (documents with
+    // the same content) never take each other's bytes.
     static QString temporaryFilePath(const DocumentVersion *version);
     // A file hash names a stored file only when it is 32 hexadecimal digits.
     static bool isUsableFileHash(const QString &hash);
@@ -144,6 +145,8 @@ private:
     // Versions of the running batch that take the file another version brings (the same hash and
     // extension name the same stored file), keyed by the id of the version that brings it.
     QHash<QString, QList<DocumentVersion *>> m_sharedFileWaiters;
+    // The context of the running batch's versions, where their checks and records are queued.
+    QPointer<OVManagedObjectContext> m_downloadContext;
     OVContextSaveBatch m_downloadSaves;
     OVContextSaveBatch m_confirmationSaves;
 };

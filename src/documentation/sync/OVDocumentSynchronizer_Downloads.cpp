@@ -28,7 +28,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QPointer>
-#include <QUuid>
 #include <cstdio>
 #include <nlohmann/json.hpp>
 
@@ -83,7 +82,10 @@ QString OVDocumentSynchronizer::temporaryFilePath(const DocumentVersion *version
     const QString path = version ? version->filePath() : QString();
     if (path.isEmpty())
         return {};
-    return path + QLatin1Char('.') + QUuid::createUuid().toString(QUuid::Id128) + QStringLiteral(".download");
+    // Named by the version (its id hashed, as ids come from the server): the version's next
+    // transfer takes the place of what a killed one left.
+    const QByteArray id = QCryptographicHash::hash(version->ovUIID().toUtf8(), QCryptographicHash::Md5).toHex().left(16);
+    return path + QLatin1Char('.') + QString::fromLatin1(id) + QStringLiteral(".download");
 }
 
 QList<DocumentVersion *> OVDocumentSynchronizer::versionsToDownloadFromDocuments(const QList<Document *> &documents)
@@ -140,6 +142,7 @@ void OVDocumentSynchronizer::download(const QList<DocumentVersion *> &versions)
     }
     if (versions.isEmpty())
         return;
+    m_downloadContext = versions.first() ? versions.first()->managedObjectContext() : nullptr;
     QDir().mkpath(OVPathUtilities::orvantaDocumentsFolderPath());
     const OVDataTransferManager::BatchHold hold = manager->holdBatchEnd();
     // The version that brings each stored file of this batch.
@@ -296,7 +299,8 @@ void OVDocumentSynchronizer::downloadBatchFinished(const std::optional<OVError> 
 
 void OVDocumentSynchronizer::saveRecordedDownloads(std::function<void()> next)
 {
-    OVManagedObjectContext *context = m_downloadSaves.context();
+    // Behind the checks of the batch's last files, which are queued in the versions' context.
+    OVManagedObjectContext *context = m_downloadContext ? m_downloadContext.data() : m_downloadSaves.context();
     if (!context) {
         next();
         return;
@@ -437,7 +441,7 @@ void OVDocumentSynchronizer::confirmDownloads(ErrorCompletion completion)
                         completion(error);
                 });
             };
-            OVManagedObjectContext *saving = guard ? guard->m_confirmationSaves.context() : nullptr;
+            OVManagedObjectContext *saving = guard ? guard->childManagedObjectContext() : nullptr;
             if (!saving) {
                 done();
                 return;

@@ -117,6 +117,7 @@ protected:
 
 private:
     void downloadBatchFinished(const std::optional<OVError> &error);
+    static std::optional<OVURLRequest> downloadRequest(DocumentVersion *version, const QUrl &server, const QString &token);
     // The end of a version's download (after its check), and of those that wait for its file.
     void versionDownloadFinished(DocumentVersion *version, const QString &id, const std::optional<OVError> &error);
     void reportItemFinished(Document *document, const QString &id, const std::optional<OVError> &error);

@@ -106,10 +106,15 @@ QList<DocumentVersion *> OVDocumentSynchronizer::versionsToDownloadFromDocuments
 
 std::optional<OVURLRequest> OVDocumentSynchronizer::downloadRequest(DocumentVersion *version) const
 {
+    return downloadRequest(version, QUrl(OVPreferences::sharedInstance()->lastValidServerUrl()),
+                           OVPreferences::sharedInstance()->accessToken());
+}
+
+std::optional<OVURLRequest> OVDocumentSynchronizer::downloadRequest(DocumentVersion *version, const QUrl &server, const QString &token)
+{
     Document *document = version ? version->document() : nullptr;
     if (!document)
         return std::nullopt;
-    const QUrl server(OVPreferences::sharedInstance()->lastValidServerUrl());
     if (!server.isValid() || server.host().isEmpty())
         return std::nullopt;
     // Each id is one path segment, encoded, so no id can reach another resource.
@@ -121,7 +126,7 @@ std::optional<OVURLRequest> OVDocumentSynchronizer::downloadRequest(DocumentVers
     const std::optional<QUrl> service = OVRequestBuilder().prependServiceName(QStringLiteral("document"), address);
     if (!service)
         return std::nullopt;
-    OVURLRequest request = OVRequestBuilder::getBaseRequestWithToken(OVPreferences::sharedInstance()->accessToken());
+    OVURLRequest request = OVRequestBuilder::getBaseRequestWithToken(token);
     request.setHttpMethod(QStringLiteral("GET"));
     request.setUrl(*service);
     return request;
@@ -145,6 +150,9 @@ void OVDocumentSynchronizer::download(const QList<DocumentVersion *> &versions)
     m_downloadContext = versions.first() ? versions.first()->managedObjectContext() : nullptr;
     QDir().mkpath(OVPathUtilities::orvantaDocumentsFolderPath());
     const OVDataTransferManager::BatchHold hold = manager->holdBatchEnd();
+    // Read once for the batch: the token comes from the secret store, a file read per request.
+    const QUrl server(OVPreferences::sharedInstance()->lastValidServerUrl());
+    const QString token = OVPreferences::sharedInstance()->accessToken();
     // The version that brings each stored file of this batch.
     QHash<QString, QString> bringerOfFile;
     bool appended = false;
@@ -164,7 +172,7 @@ void OVDocumentSynchronizer::download(const QList<DocumentVersion *> &versions)
             }
             continue;
         }
-        const std::optional<OVURLRequest> request = downloadRequest(version);
+        const std::optional<OVURLRequest> request = downloadRequest(version, server, token);
         if (!request)
             continue;
         const QUrl temporary = QUrl::fromLocalFile(temporaryFilePath(version));

@@ -27,9 +27,11 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QNetworkProxy>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <benchmark/benchmark.h>
 #include <cstdio>
 #include <nlohmann/json.hpp>
@@ -131,6 +133,26 @@ struct DocBenchSetup
     }
 };
 
+// Waits as the app does: in an event loop that wakes for each event posted to the main thread.
+// (TestWait::until sleeps between rounds of events, which would add up to a millisecond to every
+// hop to the main thread and time the waiting instead of the work.)
+bool docBenchWait(const std::function<bool()> &condition, int timeoutMs)
+{
+    if (condition())
+        return true;
+    QEventLoop loop;
+    QTimer check;
+    check.setInterval(1);
+    QObject::connect(&check, &QTimer::timeout, &loop, [&] {
+        if (condition())
+            loop.quit();
+    });
+    QTimer::singleShot(timeoutMs, &loop, &QEventLoop::quit);
+    check.start();
+    loop.exec();
+    return condition();
+}
+
 DocBenchSetup &docBenchSetup()
 {
     static DocBenchSetup instance;
@@ -169,7 +191,7 @@ void BM_DocumentSyncRun(benchmark::State &state)
         module.setDelegate(&end);
         module.activate();
         module.synchronize();
-        TestWait::until([&end] { return end.ended; }, 600000);
+        docBenchWait([&end] { return end.ended; }, 600000);
         state.PauseTiming();
         module.setDelegate(nullptr);
         if (end.error || module.warning() || downloadedVersions() != documentCount) {
@@ -222,7 +244,7 @@ void BM_DocumentDownloads(benchmark::State &state)
             OVPreferences::sharedInstance()->resetValueForKey(synchronizer.recentModuleReleaseIDAttributeName());
             std::atomic<bool> read{false};
             synchronizer.fetchMetadataWithProgressHandler({}, [&read](const std::optional<OVError> &) { read = true; });
-            TestWait::until([&read] { return read.load(); }, 600000);
+            docBenchWait([&read] { return read.load(); }, 600000);
             TestWait::processEventsFor(10);
         }
         QList<DocumentVersion *> versions;
@@ -241,7 +263,7 @@ void BM_DocumentDownloads(benchmark::State &state)
         state.ResumeTiming();
         end.clock.start();
         synchronizer.downloadWithVersions(versions);
-        TestWait::until([&end] { return end.done.load(); }, 600000);
+        docBenchWait([&end] { return end.done.load(); }, 600000);
         // The time until the last file was checked and recorded; the confirmations that follow
         // (one request per document) are the synchronisation's, not the transfer's.
         state.SetIterationTime(double(end.lastFileNs.load()) / 1e9);
@@ -281,7 +303,7 @@ void docBenchPlainDownloads(benchmark::State &state, bool viaProxy)
                                              });
         }
         manager.reset();
-        TestWait::until([&done] { return done.load(); }, 600000);
+        docBenchWait([&done] { return done.load(); }, 600000);
         if (failures)
             state.SkipWithError("a download failed");
     }

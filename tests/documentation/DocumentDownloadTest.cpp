@@ -1,6 +1,8 @@
 #include "DocumentationSyncFixture.h"
 
 #include <QJsonObject>
+#include <QThread>
+#include <nlohmann/json.hpp>
 
 namespace {
 
@@ -152,6 +154,99 @@ TEST_F(DocumentDownloadTest, VersionWithoutAUsableHashKeepsNoFile)
         EXPECT_TRUE(QDir(documentsFolder()).entryList(QDir::Files).isEmpty());
         OVPreferences::sharedInstance()->resetValueForKey(synchronizer.recentModuleReleaseIDAttributeName());
     }
+}
+
+// Documents with the same content share one stored file (it is named by the content's hash).
+class DocumentSharedFileTest : public DocumentDownloadTest
+{
+protected:
+    static constexpr int sharingCount = 4;
+    static QString sharingID(const char *prefix, int i) { return QStringLiteral("%1-s%2").arg(QLatin1String(prefix)).arg(i); }
+    static QByteArray sharedBytes() { return QByteArrayLiteral("the same file for every document"); }
+
+    // A folder of documents whose versions all carry the hash of the same bytes.
+    void serveSharingDocuments()
+    {
+        nlohmann::json list = nlohmann::json::array();
+        for (int i = 0; i < sharingCount; ++i) {
+            list.push_back({{"guid", sharingID("d", i).toStdString()},
+                            {"folder_guid", "f"},
+                            {"display_name", "Shared " + std::to_string(i)},
+                            {"versions",
+                             {{{"guid", sharingID("v", i).toStdString()},
+                               {"created_at", "2026-01-01T00:00:00.000Z"},
+                               {"file_hash", md5(sharedBytes()).toStdString()},
+                               {"file_name", "shared.pdf"}}}}});
+            documents->addFile(sharingID("d", i), sharingID("v", i), sharedBytes());
+        }
+        documents->setFolders(
+            QByteArray::fromStdString(nlohmann::json{{"folders", {{{"guid", "f"}, {"display_name", "F"}, {"documents", list}}}}}.dump()));
+    }
+    QString sharedFile() const { return QDir(documentsFolder()).filePath(md5(sharedBytes()) + QStringLiteral(".pdf")); }
+    QStringList allSharing(const char *prefix) const
+    {
+        QStringList ids;
+        for (int i = 0; i < sharingCount; ++i)
+            ids << sharingID(prefix, i);
+        return ids;
+    }
+};
+
+TEST_F(DocumentSharedFileTest, VersionsWithTheSameHashShareOneFileWhileTheStoreIsBusy)
+{
+    serveSharingDocuments();
+    OVDocumentSynchronizer synchronizer;
+    DocumentDownloadRecorder recorder;
+    ASSERT_FALSE(fetchMetadata(synchronizer).has_value());
+    synchronizer.setDownloadDelegate(&recorder);
+    QList<DocumentVersion *> versions;
+    synchronizer.childManagedObjectContext()->performBlockAndWait([&] {
+        for (const QString &id : allSharing("v"))
+            versions.append(CoreDataHelper::versionByOVUIID(id, synchronizer.childManagedObjectContext()));
+    });
+    synchronizer.downloadWithVersions(versions);
+    // The store is slow to take the first file: every transfer could end before any is checked.
+    synchronizer.childManagedObjectContext()->performBlock([] { QThread::msleep(300); });
+    ASSERT_TRUE(TestWait::until([&] { return recorder.done.load(); }, 15000));
+    TestWait::processEventsFor(50);
+
+    ASSERT_EQ(recorder.finished.size(), sharingCount);
+    for (const auto &[id, error] : recorder.finished)
+        EXPECT_FALSE(error.has_value()) << id.toStdString() << ": " << error->text().toStdString();
+    EXPECT_EQ(readFile(sharedFile()), sharedBytes());
+    EXPECT_EQ(QDir(documentsFolder()).entryList(QDir::Files), QStringList({QFileInfo(sharedFile()).fileName()}));
+    for (const QString &id : allSharing("v")) {
+        EXPECT_TRUE(version(id)->isDownloaded().toBool()) << id.toStdString();
+        EXPECT_EQ(version(id)->fileSize().toDouble(), double(sharedBytes().size())) << id.toStdString();
+    }
+    // The file came once; every document is confirmed.
+    EXPECT_EQ(documents->downloadCount(), 1);
+    EXPECT_EQ(documents->postedConfirmations().size(), sharingCount);
+    for (const QString &id : allSharing("d"))
+        EXPECT_TRUE(document(id)->downloadConfirmed().isValid()) << id.toStdString();
+}
+
+TEST_F(DocumentSharedFileTest, SharedFileThatFailsItsCheckFailsEveryDocumentThatWaitsForIt)
+{
+    serveSharingDocuments();
+    // The first transfer of the shared file brings wrong bytes; the next run gets the right ones.
+    documents->answerDownload(sharingID("v", 0), LocalHttpResponse::bytes("tampered"), 1);
+    OVSynchronizeDocuments module;
+    const std::optional<OVError> error = runModule(module);
+    ASSERT_TRUE(error.has_value());
+    EXPECT_EQ(module.downloadErrors().size(), sharingCount);
+    EXPECT_TRUE(QDir(documentsFolder()).entryList(QDir::Files).isEmpty());
+    for (const QString &id : allSharing("v"))
+        EXPECT_FALSE(version(id)->isDownloaded().toBool()) << id.toStdString();
+    EXPECT_TRUE(documents->postedConfirmations().isEmpty());
+
+    now = now.addSecs(600);
+    ASSERT_FALSE(runModule(module).has_value());
+    EXPECT_EQ(readFile(sharedFile()), sharedBytes());
+    for (const QString &id : allSharing("v"))
+        EXPECT_TRUE(version(id)->isDownloaded().toBool()) << id.toStdString();
+    EXPECT_EQ(documents->postedConfirmations().size(), sharingCount);
+    EXPECT_EQ(documents->downloadCount(), 2);
 }
 
 TEST_F(DocumentDownloadTest, OnlyTheServicesYesConfirmsADownload)

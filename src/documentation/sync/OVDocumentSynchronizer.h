@@ -1,7 +1,9 @@
 #pragma once
 
 #include "core/module/OVSynchronizer.h"
+#include "documentation/sync/OVContextSaveBatch.h"
 #include "network/OVDownloadResult.h"
+#include "platform/store/OVManagedObjectContext.h"
 
 #include <QHash>
 #include <QJsonObject>
@@ -71,7 +73,9 @@ public:
     static QList<DocumentVersion *> versionsToDownloadFromDocuments(const QList<Document *> &documents);
     void downloadWithVersions(const QList<DocumentVersion *> &versions) { download(versions); }
     void confirmDownloadsWithCompletionHandler(ErrorCompletion completion) { confirmDownloads(std::move(completion)); }
-    // Where a version's file is received before it is checked and put in place.
+    // Where a version's file is received before it is checked and put in place: a name of the
+    // version's own beside the stored file, so that versions with the same file (documents with
+    // the same content) never take each other's bytes.
     static QString temporaryFilePath(const DocumentVersion *version);
     // A file hash names a stored file only when it is 32 hexadecimal digits.
     static bool isUsableFileHash(const QString &hash);
@@ -113,6 +117,17 @@ protected:
 
 private:
     void downloadBatchFinished(const std::optional<OVError> &error);
+    static std::optional<OVURLRequest> downloadRequest(DocumentVersion *version, const QUrl &server, const QString &token);
+    // The end of a version's download (after its check), and of those that wait for its file.
+    void versionDownloadFinished(DocumentVersion *version, const QString &id, const std::optional<OVError> &error);
+    void reportItemFinished(Document *document, const QString &id, const std::optional<OVError> &error);
+    // A version whose file another version of the batch brought: recorded from the file in place.
+    std::optional<OVError> takeSharedFile(DocumentVersion *version, const std::optional<OVError> &bringerError);
+    // Records a verified file in place as the version's download (inside its context).
+    void recordDownloadedFile(DocumentVersion *version, qint64 bytes);
+    // Saves the recorded downloads on their context's queue, then calls next there (at once
+    // when nothing waits).
+    void saveRecordedDownloads(std::function<void()> next);
     void handleConfirmationAnswer(Document *document, quint64 count, quint64 index, const OVResponse &response);
     static void mergeConfirmationDate(DocumentVersion *version, const QDateTime &date);
 
@@ -128,4 +143,11 @@ private:
     std::shared_ptr<OVDataTransferManager> m_readConfirmationManager;
     OVTempSynchronizerDownloadDelegate *m_downloadDelegate = nullptr;
     QHash<QString, std::shared_ptr<OVDownloadOperation>> m_downloadsDictionary;
+    // Versions of the running batch that take the file another version brings (the same hash and
+    // extension name the same stored file), keyed by the id of the version that brings it.
+    QHash<QString, QList<DocumentVersion *>> m_sharedFileWaiters;
+    // The context of the running batch's versions, where their checks and records are queued.
+    QPointer<OVManagedObjectContext> m_downloadContext;
+    OVContextSaveBatch m_downloadSaves;
+    OVContextSaveBatch m_confirmationSaves;
 };

@@ -80,7 +80,12 @@ bool OVDocumentSynchronizer::isUsableFileHash(const QString &hash)
 QString OVDocumentSynchronizer::temporaryFilePath(const DocumentVersion *version)
 {
     const QString path = version ? version->filePath() : QString();
-    return path.isEmpty() ? QString() : path + QStringLiteral(".download");
+    if (path.isEmpty())
+        return {};
+    // Named by the version (its id hashed, as ids come from the server): the version's next
+    // transfer takes the place of what a killed one left.
+    const QByteArray id = QCryptographicHash::hash(version->ovUIID().toUtf8(), QCryptographicHash::Md5).toHex().left(16);
+    return path + QLatin1Char('.') + QString::fromLatin1(id) + QStringLiteral(".download");
 }
 
 QList<DocumentVersion *> OVDocumentSynchronizer::versionsToDownloadFromDocuments(const QList<Document *> &documents)
@@ -101,10 +106,15 @@ QList<DocumentVersion *> OVDocumentSynchronizer::versionsToDownloadFromDocuments
 
 std::optional<OVURLRequest> OVDocumentSynchronizer::downloadRequest(DocumentVersion *version) const
 {
+    return downloadRequest(version, QUrl(OVPreferences::sharedInstance()->lastValidServerUrl()),
+                           OVPreferences::sharedInstance()->accessToken());
+}
+
+std::optional<OVURLRequest> OVDocumentSynchronizer::downloadRequest(DocumentVersion *version, const QUrl &server, const QString &token)
+{
     Document *document = version ? version->document() : nullptr;
     if (!document)
         return std::nullopt;
-    const QUrl server(OVPreferences::sharedInstance()->lastValidServerUrl());
     if (!server.isValid() || server.host().isEmpty())
         return std::nullopt;
     // Each id is one path segment, encoded, so no id can reach another resource.
@@ -116,7 +126,7 @@ std::optional<OVURLRequest> OVDocumentSynchronizer::downloadRequest(DocumentVers
     const std::optional<QUrl> service = OVRequestBuilder().prependServiceName(QStringLiteral("document"), address);
     if (!service)
         return std::nullopt;
-    OVURLRequest request = OVRequestBuilder::getBaseRequestWithToken(OVPreferences::sharedInstance()->accessToken());
+    OVURLRequest request = OVRequestBuilder::getBaseRequestWithToken(token);
     request.setHttpMethod(QStringLiteral("GET"));
     request.setUrl(*service);
     return request;
@@ -133,11 +143,18 @@ void OVDocumentSynchronizer::download(const QList<DocumentVersion *> &versions)
         QMutexLocker locker(&m_managersMutex);
         m_downloadManager = manager;
         m_downloadsDictionary.clear();
+        m_sharedFileWaiters.clear();
     }
     if (versions.isEmpty())
         return;
+    m_downloadContext = versions.first() ? versions.first()->managedObjectContext() : nullptr;
     QDir().mkpath(OVPathUtilities::orvantaDocumentsFolderPath());
     const OVDataTransferManager::BatchHold hold = manager->holdBatchEnd();
+    // Read once for the batch: the token comes from the secret store, a file read per request.
+    const QUrl server(OVPreferences::sharedInstance()->lastValidServerUrl());
+    const QString token = OVPreferences::sharedInstance()->accessToken();
+    // The version that brings each stored file of this batch.
+    QHash<QString, QString> bringerOfFile;
     bool appended = false;
     for (DocumentVersion *version : versions) {
         Document *document = version ? version->document() : nullptr;
@@ -145,7 +162,17 @@ void OVDocumentSynchronizer::download(const QList<DocumentVersion *> &versions)
         // A version without a usable hash has no place on the device: nothing is kept for it.
         if (!document || id.isEmpty() || !isUsableFileHash(version->fileHash()) || version->localURL().isEmpty())
             continue;
-        const std::optional<OVURLRequest> request = downloadRequest(version);
+        const QString path = version->filePath();
+        if (const auto bringer = bringerOfFile.constFind(path); bringer != bringerOfFile.constEnd()) {
+            // The same content for another document: one transfer serves both.
+            QMutexLocker locker(&m_managersMutex);
+            if (!m_downloadsDictionary.contains(id)) {
+                m_sharedFileWaiters[*bringer].append(version);
+                m_downloadsDictionary.insert(id, nullptr);
+            }
+            continue;
+        }
+        const std::optional<OVURLRequest> request = downloadRequest(version, server, token);
         if (!request)
             continue;
         const QUrl temporary = QUrl::fromLocalFile(temporaryFilePath(version));
@@ -164,23 +191,13 @@ void OVDocumentSynchronizer::download(const QList<DocumentVersion *> &versions)
                                                                      quint64(qMax<qint64>(0, written)));
                 });
             },
-            [guard, version, document, id](const OVDownloadResult &result) {
-                OVDispatch::async([guard, version, document, id, result] {
+            [guard, version, id](const OVDownloadResult &result) {
+                OVDispatch::async([guard, version, id, result] {
                     if (!guard)
                         return;
-                    guard->finishDownload(result, version, [guard, document, id](const std::optional<OVError> &error) {
-                        if (!guard)
-                            return;
-                        if (guard->m_downloadDelegate)
-                            guard->m_downloadDelegate->didFinishDownloadingItem(document, error);
-                        qsizetype left = 0;
-                        {
-                            QMutexLocker locker(&guard->m_managersMutex);
-                            guard->m_downloadsDictionary.remove(id);
-                            left = guard->m_downloadsDictionary.size();
-                        }
-                        if (guard->m_downloadDelegate)
-                            guard->m_downloadDelegate->didChangeNumberOfDownloads(quint64(left));
+                    guard->finishDownload(result, version, [guard, version, id](const std::optional<OVError> &error) {
+                        if (guard)
+                            guard->versionDownloadFinished(version, id, error);
                     });
                 });
             });
@@ -188,6 +205,7 @@ void OVDocumentSynchronizer::download(const QList<DocumentVersion *> &versions)
             QMutexLocker locker(&m_managersMutex);
             m_downloadsDictionary.insert(id, operation);
         }
+        bringerOfFile.insert(path, id);
         manager->appendOperation(operation);
         appended = true;
     }
@@ -200,6 +218,65 @@ void OVDocumentSynchronizer::download(const QList<DocumentVersion *> &versions)
     }
 }
 
+void OVDocumentSynchronizer::versionDownloadFinished(DocumentVersion *version, const QString &id, const std::optional<OVError> &error)
+{
+    QList<DocumentVersion *> waiters;
+    {
+        QMutexLocker locker(&m_managersMutex);
+        waiters = m_sharedFileWaiters.take(id);
+    }
+    reportItemFinished(version->document(), id, error);
+    for (DocumentVersion *waiter : waiters) {
+        // Handled before this block ends, so the batch's confirmations that follow see them.
+        std::optional<OVError> waiterError;
+        OVManagedObjectContext *context = waiter->managedObjectContext();
+        if (context == version->managedObjectContext())
+            waiterError = takeSharedFile(waiter, error);
+        else if (context)
+            context->performBlockAndWait([&] { waiterError = takeSharedFile(waiter, error); });
+        else
+            waiterError = OVUtilities::errorWithText(QStringLiteral("[DocSync] finishDownload missing managedObjectContext"));
+        reportItemFinished(waiter->document(), waiter->ovUIID(), waiterError);
+    }
+}
+
+void OVDocumentSynchronizer::reportItemFinished(Document *document, const QString &id, const std::optional<OVError> &error)
+{
+    if (m_downloadDelegate)
+        m_downloadDelegate->didFinishDownloadingItem(document, error);
+    qsizetype left = 0;
+    {
+        QMutexLocker locker(&m_managersMutex);
+        m_downloadsDictionary.remove(id);
+        left = m_downloadsDictionary.size();
+    }
+    if (m_downloadDelegate)
+        m_downloadDelegate->didChangeNumberOfDownloads(quint64(left));
+}
+
+std::optional<OVError> OVDocumentSynchronizer::takeSharedFile(DocumentVersion *version, const std::optional<OVError> &bringerError)
+{
+    Document *document = version->document();
+    const QString name = document ? ovDocSyncOr(document->displayName(), "?") : QStringLiteral("?");
+    const QString versionText = ovDocSyncOr(version->version(), "?");
+    const QString path = version->filePath();
+    if (document)
+        document->setIsDownloading(false);
+    QString problem;
+    if (bringerError)
+        problem = bringerError->text();
+    else if (path.isEmpty() || !QFileInfo(path).isFile())
+        problem = QStringLiteral("the file is not in place");
+    if (!problem.isEmpty()) {
+        const QString message = QStringLiteral("[DocSync] finishDownload shared file missing displayName=%1 version=%2 path=%3 reason=%4")
+                                    .arg(name, versionText, ovDocSyncOr(path, "(nil)"), problem);
+        OVLog::error(message);
+        return OVUtilities::errorWithText(message);
+    }
+    recordDownloadedFile(version, QFileInfo(path).size());
+    return std::nullopt;
+}
+
 void OVDocumentSynchronizer::downloadBatchFinished(const std::optional<OVError> &error)
 {
     setError(error);
@@ -207,17 +284,40 @@ void OVDocumentSynchronizer::downloadBatchFinished(const std::optional<OVError> 
     OVDispatch::async([guard] {
         if (!guard)
             return;
-        if (guard->syncState() == OVSyncStateCancelled) {
-            if (guard->m_downloadDelegate)
-                guard->m_downloadDelegate->didFinishDownload();
-            return;
-        }
-        guard->confirmDownloads([guard](const std::optional<OVError> &) {
+        // The batch's downloads are in the store before they are confirmed or the batch ends.
+        guard->saveRecordedDownloads([guard] {
             OVDispatch::async([guard] {
-                if (guard && guard->m_downloadDelegate)
-                    guard->m_downloadDelegate->didFinishDownload();
+                if (!guard)
+                    return;
+                if (guard->syncState() == OVSyncStateCancelled) {
+                    if (guard->m_downloadDelegate)
+                        guard->m_downloadDelegate->didFinishDownload();
+                    return;
+                }
+                guard->confirmDownloads([guard](const std::optional<OVError> &) {
+                    OVDispatch::async([guard] {
+                        if (guard && guard->m_downloadDelegate)
+                            guard->m_downloadDelegate->didFinishDownload();
+                    });
+                });
             });
         });
+    });
+}
+
+void OVDocumentSynchronizer::saveRecordedDownloads(std::function<void()> next)
+{
+    // Behind the checks of the batch's last files, which are queued in the versions' context.
+    OVManagedObjectContext *context = m_downloadContext ? m_downloadContext.data() : m_downloadSaves.context();
+    if (!context) {
+        next();
+        return;
+    }
+    QPointer<OVDocumentSynchronizer> guard(this);
+    context->performBlock([guard, next = std::move(next)] {
+        if (guard)
+            guard->m_downloadSaves.flush();
+        next();
     });
 }
 
@@ -234,7 +334,8 @@ void OVDocumentSynchronizer::finishDownload(const OVDownloadResult &downloadResu
         completion(OVUtilities::errorWithText(QStringLiteral("[DocSync] finishDownload missing managedObjectContext")));
         return;
     }
-    context->performBlock([version, downloadResult, temporary, destination, completion]() {
+    QPointer<OVDocumentSynchronizer> guard(this);
+    context->performBlock([guard, version, downloadResult, temporary, destination, completion]() {
         Document *document = version->document();
         const QString name = document ? ovDocSyncOr(document->displayName(), "?") : QStringLiteral("?");
         const QString versionText = ovDocSyncOr(version->version(), "?");
@@ -281,35 +382,38 @@ void OVDocumentSynchronizer::finishDownload(const OVDownloadResult &downloadResu
                      .arg(name, versionText, pathText));
             return;
         }
-        version->setFileSize(double(QFileInfo(path).size()));
-        const bool isLast = document && document->lastVersion() == version;
-        if (isLast) {
-            document->setVersionDownloaded(true);
-            document->setDownloadedAt(OVClock::now());
-            document->lastSyncDate();
-            document->copyBookmarksFromPreviouseVersion();
-        } else {
-            // Only this version's file arrived: the newest version keeps its own state.
-            version->setIsDownloaded(true);
-            version->didDownload();
-            if (document)
-                document->triggerChanges();
-        }
-        OVManagedObjectContext *versionContext = version->managedObjectContext();
-        OVError saveError;
-        if (!OVPersistency::sharedPersistency()->saveChildContext(versionContext, &saveError))
-            OVLog::error(QStringLiteral("[DocSync] finishDownload save failed displayName=%1 error=%2").arg(name, saveError.description()));
-        OVPersistency::sharedPersistency()->saveContext();
-        OVLog::info(QStringLiteral("[DocSync] finishDownload OK displayName=%1 version=%2 hash=%3 bytes=%4 path=%5 fileExists=%6 "
-                                   "fileSize=%7 isLastVersion=%8")
-                        .arg(name, versionText, expected)
-                        .arg(bytes)
-                        .arg(path)
-                        .arg(QFileInfo::exists(path) ? 1 : 0)
-                        .arg(version->fileSize().toDouble())
-                        .arg(isLast ? 1 : 0));
+        if (guard)
+            guard->recordDownloadedFile(version, bytes);
         completion(std::nullopt);
     });
+}
+
+void OVDocumentSynchronizer::recordDownloadedFile(DocumentVersion *version, qint64 bytes)
+{
+    Document *document = version->document();
+    version->setFileSize(double(bytes));
+    const bool isLast = document && document->lastVersion() == version;
+    if (isLast) {
+        document->setVersionDownloaded(true);
+        document->setDownloadedAt(OVClock::now());
+        document->lastSyncDate();
+        document->copyBookmarksFromPreviouseVersion();
+    } else {
+        // Only this version's file arrived: the newest version keeps its own state.
+        version->setIsDownloaded(true);
+        version->didDownload();
+        if (document)
+            document->triggerChanges();
+    }
+    // The file is in place before the mark is made, so a kill before the batch's save loses only
+    // the mark, which the next run's look at the documents folder makes again.
+    m_downloadSaves.recorded(version->managedObjectContext());
+    // The file was renamed into place just now and its bytes counted while they were hashed.
+    const QString size = QString::number(bytes);
+    OVLog::info(QStringLiteral("[DocSync] finishDownload OK displayName=%1 version=%2 hash=%3 bytes=%4 path=%5 fileExists=1 "
+                               "fileSize=%6 isLastVersion=%7")
+                    .arg(document ? ovDocSyncOr(document->displayName(), "?") : QStringLiteral("?"), ovDocSyncOr(version->version(), "?"),
+                         version->fileHash().toUpper(), size, version->filePath(), size, isLast ? QStringLiteral("1") : QStringLiteral("0")));
 }
 
 std::optional<OVURLRequest> OVDocumentSynchronizer::downloadConfirmationRequest(Document *document) const
@@ -336,16 +440,32 @@ void OVDocumentSynchronizer::confirmDownloads(ErrorCompletion completion)
         if (!guard)
             return;
         guard->setWarning(error);
-        OVDispatch::async([completion, error] {
-            if (completion)
-                completion(error);
+        // The batch's confirmations are saved before it is over (on the main thread, where the
+        // synchronizer and its context end, and then on the context's queue).
+        OVDispatch::async([guard, completion, error] {
+            auto done = [completion, error] {
+                OVDispatch::async([completion, error] {
+                    if (completion)
+                        completion(error);
+                });
+            };
+            OVManagedObjectContext *saving = guard ? guard->childManagedObjectContext() : nullptr;
+            if (!saving) {
+                done();
+                return;
+            }
+            saving->performBlock([guard, done] {
+                if (guard)
+                    guard->m_confirmationSaves.flush();
+                done();
+            });
         });
     });
+    OVManagedObjectContext *context = childManagedObjectContext();
     {
         QMutexLocker locker(&m_managersMutex);
         m_downloadConfirmationManager = manager;
     }
-    OVManagedObjectContext *context = childManagedObjectContext();
     context->performBlock([guard, manager, context, completion] {
         if (!guard) {
             if (completion)
@@ -394,10 +514,8 @@ void OVDocumentSynchronizer::handleConfirmationAnswer(Document *document, quint6
             const nlohmann::json value = nlohmann::json::parse(body->constBegin(), body->constEnd(), nullptr, false);
             if (!value.is_discarded() && value.is_boolean() && value.get<bool>()) {
                 document->setDownloadConfirmed(OVClock::now());
-                OVError saveError;
-                if (!OVPersistency::sharedPersistency()->saveChildContext(context, &saveError))
-                    OVLog::error(QStringLiteral("[DocSync] saving the confirmation failed: ") + saveError.description());
-                OVPersistency::sharedPersistency()->saveContext();
+                // Saved with the batch: a confirmation lost to a kill is only sent again.
+                m_confirmationSaves.recorded(context);
             } else {
                 logConfirmationError(document);
             }

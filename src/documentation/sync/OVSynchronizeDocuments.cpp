@@ -540,9 +540,9 @@ void OVSynchronizeDocuments::didStartDownloadingItem(Document *item)
         Document *document = dynamic_cast<Document *>(context->existingObjectWithID(item->objectID()));
         if (!document)
             return;
+        // Kept in the context: the synchronizer's batched save of the downloads carries it (a
+        // save per started file would cost a store transaction per document).
         document->setIsDownloading(true);
-        OVError error;
-        OVPersistency::sharedPersistency()->saveChildContext(context, &error);
         const QString name = document->displayName();
         const QString fileID = document->fileID();
         OVDispatch::async([guard, name, fileID] {

@@ -8,6 +8,8 @@
 #include "documentation/search/OVIndexManager.h"
 #include "documentation/OVModuleDocumentation.h"
 #include "eforms/OVModuleEForms.h"
+#include "eforms/screens/OVEFormsWidgetViewController.h"
+#include "sync/OVEFormsAutomatedSync.h"
 #include "home/OVModuleConfirmation.h"
 #include "home/OVModuleHome.h"
 #include "home/OVModuleMemo.h"
@@ -37,7 +39,13 @@ const QList<QPair<QString, Factory>> &factories()
              return module;
          }},
         {QStringLiteral("OVModuleDocumentation"), [] { return new OVModuleDocumentation(); }},
-        {QStringLiteral("OVModuleEForms"), [] { return new OVModuleEForms(); }},
+        {QStringLiteral("OVModuleEForms"),
+         [] {
+             auto *module = new OVModuleEForms();
+             module->setEFormsAutomatedSync(new OVEFormsAutomatedSync(QStringLiteral("OVSynchronizeEReports"), module));
+             module->adoptWidgetViewController(new OVEFormsWidgetViewController());
+             return module;
+         }},
         {QStringLiteral("OVModuleApplications"), [] { return new OVModuleApplications(); }},
         {QStringLiteral("OVModuleNotices"), [] { return new OVModuleNotices(); }},
         {QStringLiteral("OVModuleConfirmation"), [] { return new OVModuleConfirmation(); }},

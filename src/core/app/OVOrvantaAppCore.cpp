@@ -1,6 +1,7 @@
 #include "core/app/OVOrvantaAppCore.h"
 
 #include "briefings/OVBriefingSyncHooks.h"
+#include "eforms/OVEFormsSyncHooks.h"
 #include "briefings/sync/OVBriefingSynchronizer.h"
 #include "core/app/OVAppURLHandler.h"
 #include "core/app/OVModuleManager.h"
@@ -59,6 +60,23 @@ void ovAppCoreInstallServerChangeModules()
          [] { return OVPreferences::sharedInstance()->checkServerStatusNewBriefingCount(); }},
     });
     // The briefing module reads and resets the stored server status's count of new briefings.
+    OVEFormsSyncHooks &eForms = OVEFormsSyncHooks::shared();
+    eForms.lastServerStatus = []() -> std::optional<OVEFormsSyncHooks::ServerStatusCounts> {
+        const std::optional<OVServerStatus> status = OVServerStatusManager::lastServerStatus();
+        if (!status)
+            return std::nullopt;
+        return OVEFormsSyncHooks::ServerStatusCounts{status->uploadLogs(), status->newContentEForms()};
+    };
+    // Called from any thread; the status manager lives on the GUI thread.
+    eForms.resetNewContentEForms = [] {
+        OVDispatch::async([] {
+            std::optional<OVServerStatus> status = OVServerStatusManager::lastServerStatus();
+            if (!status)
+                return;
+            status->setNewContentEForms(0);
+            OVServerStatusManager::sharedServerStatusManager()->setLatestServerStatus(status);
+        });
+    };
     OVBriefingSyncHooks &hooks = OVBriefingSyncHooks::shared();
     hooks.tlc = [] { return OVEnvironmentVars::tlc().value_or(QString()); };
     hooks.newContentBriefing = [] {

@@ -1,0 +1,188 @@
+// 200 eForm definitions of 1 MB from a first-generation server on the loopback: a whole run of the
+// eForms synchronisation module (the SOAP definitions list, the records brought in line, every
+// file downloaded four at a time into a temporary file, checked against its MD5, renamed into
+// place, marked and logged) against curl fetching the same files with the same four parallel
+// transfers in one process, followed by md5sum over them. Both reach the loopback server as their
+// HTTP proxy under the operator's host name.
+#include "authentication/OVAuthenticationController.h"
+#include "core/OVPathUtilities.h"
+#include "core/module/OVSynchronizeModuleDelegate.h"
+#include "eforms/synchronisation/OVSynchronizeEReports.h"
+#include "eforms/synchronisation/OVSynchronizeEReportsDownload.h"
+#include "model/CoreDataHelper.h"
+#include "model/EReport.h"
+#include "model/OVPersistency.h"
+#include "network/OVLogger.h"
+#include "platform/network/OVNetworkPathMonitor.h"
+#include "platform/store/OVManagedObjectContext.h"
+#include "preferences/OVPreferences.h"
+#include "support/LocalHttpServer.h"
+#include "support/TestWait.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QNetworkProxy>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <atomic>
+#include <benchmark/benchmark.h>
+
+namespace {
+
+constexpr int firstGenDefinitionCount = 200;
+constexpr int firstGenDefinitionSize = 1024 * 1024;
+const QString firstGenBenchHost = QStringLiteral("ops.example.test");
+
+struct FirstGenEFormsBenchSetup
+{
+    QTemporaryDir home;
+    QTemporaryDir curlTarget;
+    std::unique_ptr<LocalHttpServer> server;
+    QHash<QString, QByteArray> files; // by server path
+
+    FirstGenEFormsBenchSetup()
+    {
+        qputenv("XDG_DATA_HOME", QFile::encodeName(home.path()));
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(home.path()));
+        qputenv("ORVANTA_MANAGED_CONFIGURATION", QFile::encodeName(home.filePath("none.plist")));
+        qputenv("ORVANTA_SECRET_BACKEND", "file");
+        qputenv("ORVANTA_LOG_QUIET", "1");
+        OVPathUtilities::createOrvantaFolders();
+        QByteArray definitions;
+        for (int i = 0; i < firstGenDefinitionCount; ++i) {
+            QByteArray bytes(firstGenDefinitionSize, '\0');
+            for (int b = 0; b < firstGenDefinitionSize; ++b)
+                bytes[b] = char((b * 31 + i) % 251);
+            bytes.replace(0, 4, QByteArray::number(i).rightJustified(4, '0'));
+            const QString path = QStringLiteral("forms/f%1.zip").arg(i);
+            files.insert(path, bytes);
+            definitions += "<Definition><GUID>g-" + QByteArray::number(i) + "</GUID><Name>Form " + QByteArray::number(i)
+                + "</Name><FileServerPath>" + path.toUtf8() + "</FileServerPath><FileHash>"
+                + QCryptographicHash::hash(bytes, QCryptographicHash::Md5).toHex() + "</FileHash></Definition>";
+        }
+        const QByteArray reply = "<?xml version=\"1.0\" encoding=\"utf-8\"?><s:Envelope xmlns:s=\"http://schemas.xmlsoap.org/soap/envelope/\">"
+                                 "<s:Body><GetDefinitionsAndReportsXMLResponse><GetDefinitionsAndReportsXMLResult><Definitions>"
+            + definitions + "</Definitions></GetDefinitionsAndReportsXMLResult></GetDefinitionsAndReportsXMLResponse></s:Body></s:Envelope>";
+        server = std::make_unique<LocalHttpServer>();
+        server->addRoute(LocalHttpRoute::prefix("POST", QStringLiteral("/")).respond(LocalHttpResponse::xml(reply)));
+        server->addRoute(LocalHttpRoute::regex("GET", QStringLiteral("/OrvantaDownload/GetReportDefinitions/(.+)"))
+                             .handle([this](const LocalHttpRequest &request) {
+                                 return LocalHttpResponse::bytes(files.value(QUrl::fromPercentEncoding(request.pathCaptures.value(0).toUtf8())));
+                             }));
+        QNetworkProxy::setApplicationProxy(QNetworkProxy(QNetworkProxy::HttpProxy, QStringLiteral("127.0.0.1"), server->port()));
+        OVNetworkPathMonitor::shared()->setFollowsSystem(false);
+        OVNetworkPathMonitor::shared()->updatePath({true, false});
+        OVPreferences *preferences = OVPreferences::sharedInstance();
+        preferences->setIsOAuthEnabled(false);
+        preferences->setIsOrvanta20(false);
+        preferences->setLastValidServerUrl(QStringLiteral("http://") + firstGenBenchHost);
+        OVAuthenticationController::sharedAuthenticationController()->setTenant(QStringLiteral("acme"));
+        OVAuthenticationController::sharedAuthenticationController()->setUser(QStringLiteral("jodoe"));
+        OVAuthenticationController::sharedAuthenticationController()->setPassword(QStringLiteral("secret"));
+        OVLogger::sharedLogger()->start();
+    }
+
+    // Back to a device that holds the definition records but none of their files.
+    void clearFiles()
+    {
+        QDir folder(OVPathUtilities::orvantaEReportsFolderPath());
+        for (const QString &name : folder.entryList(QDir::Files))
+            folder.remove(name);
+        OVManagedObjectContext *context = OVPersistency::sharedPersistency()->managedObjectContext();
+        for (EReport *report : CoreDataHelper::allEReportsInManagedObjectContext(context))
+            report->setSubmittedDate(QDateTime());
+        context->save();
+        TestWait::processEventsFor(10);
+    }
+};
+
+FirstGenEFormsBenchSetup &firstGenEFormsBenchSetup()
+{
+    static FirstGenEFormsBenchSetup instance;
+    return instance;
+}
+
+class FirstGenEFormsBenchOwner : public OVSynchronizeModuleDelegate
+{
+public:
+    std::atomic<bool> done{false};
+    std::optional<OVError> error;
+    void synchronizeDidSynchWithError(OVSynchronizeModule *, const std::optional<OVError> &runError) override
+    {
+        error = runError;
+        done = true;
+    }
+    void synchronizeDidStopWithError(OVSynchronizeModule *, const std::optional<OVError> &) override {}
+    void synchronizeWillSynchItem(OVSynchronizeModule *, const QVariant &) override {}
+    void synchronizeDidSynchItem(OVSynchronizeModule *, const QVariant &, const std::optional<OVError> &) override {}
+};
+
+void BM_FirstGenEFormsRun(benchmark::State &state)
+{
+    FirstGenEFormsBenchSetup &s = firstGenEFormsBenchSetup();
+    for (auto _ : state) {
+        state.PauseTiming();
+        s.clearFiles();
+        OVSynchronizeEReports module;
+        FirstGenEFormsBenchOwner owner;
+        module.setDelegate(&owner);
+        module.activate();
+        state.ResumeTiming();
+        module.synchronize();
+        TestWait::until([&owner] { return owner.done.load(); }, 600000);
+        state.PauseTiming();
+        const qsizetype downloaded = CoreDataHelper::allEReportsWithoutFilesInManagedObjectContext(
+                                         OVPersistency::sharedPersistency()->managedObjectContext())
+                                         .size();
+        if (owner.error || downloaded != 0) {
+            state.SkipWithError("a definition download failed");
+            break;
+        }
+        state.ResumeTiming();
+    }
+    state.SetBytesProcessed(state.iterations() * qint64(firstGenDefinitionCount) * firstGenDefinitionSize);
+}
+
+void BM_FirstGenCurlPlusMd5sum(benchmark::State &state)
+{
+    FirstGenEFormsBenchSetup &s = firstGenEFormsBenchSetup();
+    const QString config = s.home.filePath(QStringLiteral("curl-firstgen.config"));
+    QStringList outputs;
+    {
+        QFile file(config);
+        file.open(QIODevice::WriteOnly);
+        for (int i = 0; i < firstGenDefinitionCount; ++i) {
+            const QString output = s.curlTarget.filePath(QStringLiteral("%1.zip").arg(i));
+            outputs.append(output);
+            file.write(QStringLiteral("url = \"http://%1/OrvantaDownload/GetReportDefinitions/forms%2Ff%2.zip\"\noutput = \"%3\"\n")
+                           .arg(firstGenBenchHost)
+                           .arg(i)
+                           .arg(output)
+                           .toUtf8());
+        }
+    }
+    const QString proxy = QStringLiteral("http://127.0.0.1:%1").arg(s.server->port());
+    for (auto _ : state) {
+        state.PauseTiming();
+        QDir target(s.curlTarget.path());
+        for (const QString &name : target.entryList(QDir::Files))
+            target.remove(name);
+        state.ResumeTiming();
+        const int curl = QProcess::execute(QStringLiteral("curl"),
+                                           {QStringLiteral("-s"), QStringLiteral("-f"), QStringLiteral("--parallel"),
+                                            QStringLiteral("--parallel-max"), QString::number(OVSynchronizeEReportsDownload::maxConcurrentDownloads),
+                                            QStringLiteral("--proxy"), proxy, QStringLiteral("-K"), config});
+        QProcess md5sum;
+        md5sum.setStandardOutputFile(QProcess::nullDevice());
+        md5sum.start(QStringLiteral("md5sum"), outputs);
+        md5sum.waitForFinished(600000);
+        if (curl != 0 || md5sum.exitCode() != 0)
+            state.SkipWithError("curl or md5sum failed");
+    }
+    state.SetBytesProcessed(state.iterations() * qint64(firstGenDefinitionCount) * firstGenDefinitionSize);
+}
+
+BENCHMARK(BM_FirstGenEFormsRun)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1)->Repetitions(5);
+BENCHMARK(BM_FirstGenCurlPlusMd5sum)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1)->Repetitions(5);
+
+}

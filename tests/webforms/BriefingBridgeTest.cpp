@@ -580,3 +580,19 @@ function call(name, body) { window.webkit.messageHandlers[name].postMessage(body
     EXPECT_EQ(replies.size(), 3);
     bridge->removeScriptMessageHandlerForWebView(view.get());
 }
+
+TEST_F(BriefingBridgeTest, PreparedSectionPageAndNoSection)
+{
+    bridge->prepareDocument();
+    EXPECT_EQ(page.finished, 1);
+    const QString html = bridge->url().toLocalFile();
+    EXPECT_TRUE(html.endsWith(QStringLiteral(".html")));
+    EXPECT_EQ(QFileInfo(html).absolutePath(), QFileInfo(sectionFile()).absolutePath());
+    EXPECT_TRUE(FixtureBuilders::readFile(html).contains("<html"));
+
+    // Without a section nothing is prepared and the url stays.
+    bridge->setBriefingSection(nullptr);
+    bridge->prepareDocument();
+    EXPECT_EQ(page.finished, 1);
+    EXPECT_EQ(bridge->url().toLocalFile(), html);
+}

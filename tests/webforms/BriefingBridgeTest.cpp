@@ -583,6 +583,8 @@ function call(name, body) { window.webkit.messageHandlers[name].postMessage(body
 
 TEST_F(BriefingBridgeTest, PreparedSectionPageAndNoSection)
 {
+    ASSERT_FALSE(BriefingSectionOperations::createFileInWorkingFolder(section, temporary).isEmpty());
+    ASSERT_TRUE(QFileInfo::exists(BriefingSectionOperations::documentXslFilePath(section)));
     bridge->prepareDocument();
     EXPECT_EQ(page.finished, 1);
     const QString html = bridge->url().toLocalFile();

@@ -267,6 +267,7 @@ std::optional<QString> OVBriefingOrvantaHandlerJS20::briefingState() const
 
 void OVBriefingOrvantaHandlerJS20::prepareDocument()
 {
+    OV_ASSERT_MAIN_THREAD();
     BriefingSection *section = briefingSection();
     if (!section)
         return;

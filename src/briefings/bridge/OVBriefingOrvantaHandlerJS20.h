@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/store/OVManagedObjectContext.h"
 #include "platform/xml/OVXSLTDelegate.h"
 #include "webforms/bridge/OVOrvantaHandlerJS.h"
 
@@ -16,7 +17,6 @@ class Briefing;
 class BriefingSection;
 class OVBriefingActionManagerProtocol;
 class OVBriefingContentsViewControllerProtocol;
-class OVManagedObjectContext;
 
 // What the bridge asks of the briefing page screen.
 class BriefingOrvantaHandlerJS20Delegate

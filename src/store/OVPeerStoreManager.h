@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QObject>
+#include <QString>
 
 // The one peer-to-peer store manager: starting the store for a signed-in user with the store
 // switched on and a shared key, and the number of connected peers the shell shows.
@@ -11,6 +12,13 @@ class OVPeerStoreManager : public QObject
 public:
     static OVPeerStoreManager *shared();
     static void resetShared();
+
+    // Posted without object when a briefing page changed a form file of its flight folder; user
+    // info "peerStoreID", "briefingPeerStoreID", "fileName", "templateFileName", "formDataArray".
+    static QString peerStoreUpdatedArincDocument() { return QStringLiteral("peerStoreUpdatedArincDocument"); }
+    static QString peerStoreSynchronizeProgressUpdated() { return QStringLiteral("peerStoreSynchronizeProgressUpdated"); }
+    static QString peerStoreSynchronizeFinished() { return QStringLiteral("peerStoreSynchronizeFinished"); }
+    QString arincDocumentIDAttributeName() const { return QStringLiteral("arincDocumentID"); }
 
     // With a signed-in user, the store enabled and a non-empty shared key: starts the store's
     // synchronisation (initialising the store first when it does not exist yet).

@@ -349,6 +349,19 @@ QVariant OVManagedObjectContext::valueForKey(const OVManagedObject *o, const QSt
     return list;
 }
 
+void OVManagedObjectContext::touchValueForKey(OVManagedObject *o, const QString &key)
+{
+    std::lock_guard<std::recursive_mutex> g(lock());
+    if (!o || o->m_context != this || o->m_deleted)
+        return;
+    const int a = o->m_entity->attributeIndex(key);
+    if (a < 0)
+        return;
+    fulfill(o);
+    noteOriginal(o, a);
+    markAttributeChanged(o, a);
+}
+
 void OVManagedObjectContext::setValueForKey(OVManagedObject *o, const QVariant &value, const QString &key)
 {
     std::lock_guard<std::recursive_mutex> g(lock());

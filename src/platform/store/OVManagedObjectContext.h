@@ -89,6 +89,9 @@ public:
     QList<OVManagedObject *> fetchObjectsForEntityName(const QString &entityName, const QString &format, const QVariantList &arguments, OVError *error = nullptr);
 
     bool hasChanges() const;
+    // Marks the attribute as changed although it keeps its value, so that the object counts as
+    // updated and its next save writes it (observers of the save see it among the updated).
+    void touchValueForKey(OVManagedObject *object, const QString &key);
     QList<OVManagedObject *> insertedObjects() const;
     QList<OVManagedObject *> updatedObjects() const;
     QList<OVManagedObject *> deletedObjects() const;

@@ -1,0 +1,552 @@
+#include "briefings/bridge/OVBriefingOrvantaHandlerJS20.h"
+
+#include "briefings/OVBriefingScreenProtocols.h"
+#include "briefings/model/BriefingDocumentOperations.h"
+#include "briefings/model/BriefingOperations.h"
+#include "briefings/model/BriefingPackage.h"
+#include "briefings/model/BriefingSectionOperations.h"
+#include "model/ArincDocument.h"
+#include "model/ArincTopic.h"
+#include "model/Briefing.h"
+#include "model/BriefingDescription.h"
+#include "model/BriefingDocument.h"
+#include "model/BriefingDocumentFavorite.h"
+#include "model/BriefingSection.h"
+#include "model/CoreDataHelper.h"
+#include "platform/files/OVSafePath.h"
+#include "platform/foundation/OVMainThread.h"
+#include "platform/foundation/OVNotificationCenter.h"
+#include "platform/logging/OVLog.h"
+#include "platform/store/OVManagedObjectContext.h"
+#include "platform/xml/OVXSLT.h"
+#include "store/OVPeerStoreManager.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QStringDecoder>
+#include <QTimer>
+#include <QWidget>
+
+namespace {
+
+const QString kBriefingHandlerJSDone = QStringLiteral("resolvePromise('%1',null, null);");
+const QString kBriefingHandlerJSValue = QStringLiteral("resolvePromise('%1',%2, null);");
+
+const QStringList &briefingHandlerJSOwnNames()
+{
+    static const QStringList names{
+        QStringLiteral("setBriefingNote"),   QStringLiteral("setBriefingFavorite"),    QStringLiteral("setBriefingAnchorFavorite"),
+        QStringLiteral("setBriefingAnchorNote"), QStringLiteral("activateSection"), QStringLiteral("stateForBriefing"),
+        QStringLiteral("generateEFFEntry"),  QStringLiteral("getWebControlSize"),      QStringLiteral("activateBriefing"),
+        QStringLiteral("finalizeBriefing"),  QStringLiteral("uploadBriefing"),
+    };
+    return names;
+}
+
+// A required text key: false when missing or of another type.
+bool briefingHandlerJSText(const QVariantMap &body, const QString &key, QString *out)
+{
+    const QVariant value = body.value(key);
+    if (value.typeId() != QMetaType::QString)
+        return false;
+    *out = value.toString();
+    return true;
+}
+
+QString briefingHandlerJSOptionalText(const QVariantMap &body, const QString &key)
+{
+    const QVariant value = body.value(key);
+    return value.typeId() == QMetaType::QString ? value.toString() : QString();
+}
+
+bool briefingHandlerJSBool(const QVariantMap &body, const QString &key, bool *out)
+{
+    const QVariant value = body.value(key);
+    if (value.typeId() != QMetaType::Bool)
+        return false;
+    *out = value.toBool();
+    return true;
+}
+
+// Only the larger of the file and what the page sent can differ; a file past this is not read.
+constexpr qint64 kBriefingHandlerJSMaximumFormFileSize = qint64(64) * 1024 * 1024;
+
+} // namespace
+
+OVBriefingOrvantaHandlerJS20::OVBriefingOrvantaHandlerJS20()
+    : m_queueGuard(std::make_unique<QObject>())
+    , m_alive(std::make_shared<int>(0))
+{
+}
+
+OVBriefingOrvantaHandlerJS20::~OVBriefingOrvantaHandlerJS20() = default;
+
+BriefingSection *OVBriefingOrvantaHandlerJS20::briefingSection() const
+{
+    if (!m_section || !m_sectionContext || m_section->managedObjectContext() != m_sectionContext.data() || m_section->isDeleted())
+        return nullptr;
+    return m_section;
+}
+
+void OVBriefingOrvantaHandlerJS20::setBriefingSection(BriefingSection *section)
+{
+    m_section = section;
+    m_sectionContext = section ? section->managedObjectContext() : nullptr;
+}
+
+Briefing *OVBriefingOrvantaHandlerJS20::briefing() const
+{
+    BriefingSection *section = briefingSection();
+    return section ? section->briefing() : nullptr;
+}
+
+QStringList OVBriefingOrvantaHandlerJS20::exposedFunctionsNames() const
+{
+    const QStringList base = OVOrvantaHandlerJS::exposedFunctionsNames();
+    if (base.isEmpty())
+        return {};
+    return base + briefingHandlerJSOwnNames();
+}
+
+void OVBriefingOrvantaHandlerJS20::didReceiveScriptMessage(const OVScriptMessage &message)
+{
+    OV_ASSERT_MAIN_THREAD();
+    if (message.body.typeId() != QMetaType::QVariantMap) {
+        OVLog::warning(QStringLiteral("Briefing page bridge: \"%1\" came without an object body; not answered.").arg(message.name.left(100)));
+        return;
+    }
+    const QVariantMap body = message.body.toMap();
+    const QVariant promise = body.value(QStringLiteral("promiseId"));
+    if (promise.typeId() != QMetaType::QString) {
+        OVLog::warning(QStringLiteral("Briefing page bridge: \"%1\" came without a text promise id; not answered.").arg(message.name.left(100)));
+        return;
+    }
+    if (!dispatchBriefing(message.name, body, promise.toString()))
+        OVOrvantaHandlerJS::didReceiveScriptMessage(message);
+}
+
+bool OVBriefingOrvantaHandlerJS20::dispatchBriefing(const QString &name, const QVariantMap &body, const QString &promiseId)
+{
+    const QString id = escapeForScriptString(promiseId);
+    const auto refuse = [&name](const char *key) {
+        OVLog::warning(QStringLiteral("Briefing page bridge: \"%1\" lacks the text or flag \"%2\"; not answered.").arg(name, QLatin1String(key)));
+        return true;
+    };
+    QString documentID, value, anchorName, displayName;
+    bool flag = false;
+
+    if (name == QLatin1String("setBriefingNote")) {
+        if (!briefingHandlerJSText(body, QStringLiteral("id"), &documentID) || !briefingHandlerJSText(body, QStringLiteral("value"), &value))
+            return refuse("id/value");
+        setBriefingNote(documentID, value);
+        evaluate(kBriefingHandlerJSDone.arg(id));
+    } else if (name == QLatin1String("setBriefingFavorite")) {
+        if (!briefingHandlerJSText(body, QStringLiteral("id"), &documentID) || !briefingHandlerJSBool(body, QStringLiteral("value"), &flag))
+            return refuse("id/value");
+        setBriefingFavorite(documentID, flag);
+        evaluate(kBriefingHandlerJSDone.arg(id));
+    } else if (name == QLatin1String("setBriefingAnchorFavorite")) {
+        if (!briefingHandlerJSText(body, QStringLiteral("id"), &documentID) || !briefingHandlerJSText(body, QStringLiteral("anchorName"), &anchorName)
+            || !briefingHandlerJSText(body, QStringLiteral("displayName"), &displayName) || !briefingHandlerJSBool(body, QStringLiteral("value"), &flag))
+            return refuse("id/anchorName/displayName/value");
+        setBriefingAnchorFavorite(documentID, anchorName, displayName, flag);
+        evaluate(kBriefingHandlerJSDone.arg(id));
+    } else if (name == QLatin1String("setBriefingAnchorNote")) {
+        if (!briefingHandlerJSText(body, QStringLiteral("id"), &documentID) || !briefingHandlerJSText(body, QStringLiteral("anchorName"), &anchorName)
+            || !briefingHandlerJSText(body, QStringLiteral("displayName"), &displayName) || !briefingHandlerJSText(body, QStringLiteral("value"), &value))
+            return refuse("id/anchorName/displayName/value");
+        setBriefingAnchorNote(documentID, anchorName, displayName, value);
+        evaluate(kBriefingHandlerJSDone.arg(id));
+    } else if (name == QLatin1String("activateSection")) {
+        QString sectionName;
+        if (!briefingHandlerJSText(body, QStringLiteral("sectionName"), &sectionName))
+            return refuse("sectionName");
+        if (m_delegate) {
+            if (OVBriefingContentsViewControllerProtocol *contents = m_delegate->briefingContentsViewController())
+                contents->activateSection(sectionName, briefingHandlerJSOptionalText(body, QStringLiteral("anchorName")));
+        }
+        evaluate(kBriefingHandlerJSDone.arg(id));
+    } else if (name == QLatin1String("stateForBriefing")) {
+        // The state goes into the script as a bare number; anything else is not put in at all.
+        static const QRegularExpression integer(QStringLiteral("^-?[0-9]{1,18}$"));
+        const std::optional<QString> state = briefingState();
+        const bool numeric = state && integer.match(*state).hasMatch();
+        evaluate(kBriefingHandlerJSValue.arg(id, numeric ? *state : QStringLiteral("null")));
+    } else if (name == QLatin1String("generateEFFEntry")) {
+        QString fileName, topic, title, subfolder;
+        if (!briefingHandlerJSText(body, QStringLiteral("fileName"), &fileName) || !briefingHandlerJSText(body, QStringLiteral("topic"), &topic)
+            || !briefingHandlerJSText(body, QStringLiteral("title"), &title) || !briefingHandlerJSText(body, QStringLiteral("subfolder"), &subfolder))
+            return refuse("fileName/topic/title/subfolder");
+        QTimer::singleShot(0, m_queueGuard.get(), [this, fileName, topic, title, subfolder] {
+            Briefing *target = briefing();
+            if (!target)
+                return;
+            const QString folder = BriefingPackage::temporaryFolderPath(target);
+            OVError error;
+            if (folder.isEmpty() || OVSafePath::resolveUnder(folder, fileName, &error).isEmpty()) {
+                OVLog::warning(QStringLiteral("Briefing page bridge: a flight-folder entry for a file outside the briefing was refused: %1")
+                                   .arg(fileName.left(200)));
+                return;
+            }
+            if (!BriefingOperations::generateEFFEntryWithFile(target, fileName, topic, title, subfolder))
+                return;
+            QTimer::singleShot(0, m_queueGuard.get(), [this] {
+                if (Briefing *saved = briefing())
+                    saveIfChanged(saved->managedObjectContext(), "the new flight-folder entry");
+            });
+        });
+        evaluate(kBriefingHandlerJSDone.arg(id));
+    } else if (name == QLatin1String("getWebControlSize")) {
+        QWidget *widget = webView() ? webView()->widget() : nullptr;
+        const double width = widget ? widget->width() : 0.0;
+        const double height = widget ? widget->height() : 0.0;
+        evaluate(kBriefingHandlerJSValue.arg(id, QString::asprintf("{width: %f, height: %f}", width, height)));
+    } else if (name == QLatin1String("activateBriefing")) {
+        handleActivate(id);
+    } else if (name == QLatin1String("finalizeBriefing")) {
+        handleFinalize(id);
+    } else if (name == QLatin1String("uploadFile") || name == QLatin1String("uploadBriefing")) {
+        uploadFromPage(name, body, promiseId);
+    } else if (name == QLatin1String("willChangeValuesInFile") || name == QLatin1String("willSaveXmlNodeIntoFile")) {
+        handleFormFileChange(body, id);
+    } else {
+        return false;
+    }
+    return true;
+}
+
+void OVBriefingOrvantaHandlerJS20::uploadFromPage(const QString &name, const QVariantMap &body, const QString &promiseId)
+{
+    Q_UNUSED(body);
+    OVLog::warning(QStringLiteral("Briefing page bridge: \"%1\" is not available on this page.").arg(name));
+    evaluate(QStringLiteral("resolvePromise('%1',null, false, 'Upload not available');").arg(escapeForScriptString(promiseId)));
+}
+
+void OVBriefingOrvantaHandlerJS20::getState(std::function<void(const QString &state)> completion)
+{
+    if (!completion)
+        return;
+    const std::optional<QString> state = briefingState();
+    if (!state)
+        return;
+    static const QList<QPair<QString, QString>> words{
+        {QStringLiteral("1"), QStringLiteral("new")},
+        {QStringLiteral("2"), QStringLiteral("activatedmaster")},
+        {QStringLiteral("3"), QStringLiteral("activatedsecondary")},
+        {QStringLiteral("4"), QStringLiteral("activatedcopy")},
+        {QStringLiteral("5"), QStringLiteral("finalizedmaster")},
+        {QStringLiteral("6"), QStringLiteral("finalizedsecondary")},
+        {QStringLiteral("7"), QStringLiteral("archived")},
+    };
+    for (const auto &word : words) {
+        if (*state == word.first) {
+            completion(word.second);
+            return;
+        }
+    }
+}
+
+bool OVBriefingOrvantaHandlerJS20::handleSubmitedFormData(const QMap<QString, QString> &fields)
+{
+    Q_UNUSED(fields);
+    return true;
+}
+
+std::optional<QString> OVBriefingOrvantaHandlerJS20::briefingState() const
+{
+    Briefing *target = briefing();
+    if (!target || !target->valueForKey(QStringLiteral("state")).isValid())
+        return std::nullopt;
+    return target->state();
+}
+
+// ---- Section document
+
+void OVBriefingOrvantaHandlerJS20::prepareDocument()
+{
+    OV_ASSERT_MAIN_THREAD();
+    BriefingSection *section = briefingSection();
+    if (!section)
+        return;
+    const QString xmlPath = BriefingSectionOperations::documentFilePath(section);
+    const QString xslPath = BriefingSectionOperations::documentXslFilePath(section);
+    if (xmlPath.isEmpty() || xslPath.isEmpty())
+        return;
+    const QFileInfo info(xmlPath);
+    const QString target = info.dir().filePath(info.completeBaseName() + QStringLiteral(".html"));
+    m_url = QUrl::fromLocalFile(target);
+    OVXSLT job(xmlPath, xslPath, target);
+    job.setDelegate(this);
+    OVError error;
+    if (!job.transform(&error))
+        OVLog::warning(QStringLiteral("Briefing page bridge: the section page could not be made: %1").arg(error.text()));
+}
+
+void OVBriefingOrvantaHandlerJS20::transformationDidFinished()
+{
+    if (m_delegate)
+        m_delegate->briefingHandlerDidFinishTransformation();
+}
+
+// ---- Notes and favourites
+
+void OVBriefingOrvantaHandlerJS20::saveIfChanged(OVManagedObjectContext *context, const char *what) const
+{
+    if (!context || !context->hasChanges())
+        return;
+    OVError error;
+    if (!context->save(&error))
+        OVLog::warning(QStringLiteral("Briefing page bridge: %1 could not be saved: %2").arg(QLatin1String(what), error.text()));
+}
+
+void OVBriefingOrvantaHandlerJS20::setBriefingNote(const QString &documentID, const QString &note)
+{
+    BriefingSection *section = briefingSection();
+    OVManagedObjectContext *context = section ? section->managedObjectContext() : nullptr;
+    BriefingDocument *document = context ? BriefingDocumentOperations::briefingDocumentWithOvUIID(documentID, context) : nullptr;
+    if (document) {
+        if (BriefingDocumentFavorite *favorite = document->documentFavorite()) {
+            favorite->setNote(note);
+            // The briefing and its description count as changed even when the text is the same.
+            Briefing *owner = document->section() ? document->section()->briefing() : nullptr;
+            if (owner) {
+                context->touchValueForKey(owner, QStringLiteral("ovID"));
+                if (BriefingDescription *description = owner->briefingDescription())
+                    context->touchValueForKey(description, QStringLiteral("ovID"));
+            }
+            saveIfChanged(context, "the document note");
+        }
+    }
+    recreateSectionFile();
+}
+
+void OVBriefingOrvantaHandlerJS20::setBriefingFavorite(const QString &documentID, bool isFavorite)
+{
+    BriefingSection *section = briefingSection();
+    OVManagedObjectContext *context = section ? section->managedObjectContext() : nullptr;
+    BriefingDocument *document = context ? BriefingDocumentOperations::briefingDocumentWithOvUIID(documentID, context) : nullptr;
+    if (document) {
+        if (BriefingDocumentFavorite *favorite = document->documentFavorite()) {
+            favorite->setIsFavorite(isFavorite);
+            saveIfChanged(context, "the document mark");
+        }
+    }
+    recreateSectionFile();
+}
+
+void OVBriefingOrvantaHandlerJS20::setBriefingAnchorFavorite(const QString &documentID, const QString &anchorName,
+                                                             const QString &displayName, bool isFavorite)
+{
+    BriefingSection *section = briefingSection();
+    OVManagedObjectContext *context = section ? section->managedObjectContext() : nullptr;
+    BriefingDocument *document = context ? BriefingDocumentOperations::briefingDocumentWithOvUIID(documentID, context) : nullptr;
+    if (document) {
+        BriefingDocumentFavorite *record = BriefingDocumentOperations::favoriteByName(document, anchorName);
+        bool set = true;
+        if (isFavorite) {
+            if (!record) {
+                record = BriefingDocumentFavorite::insertNewObjectInContext(document->managedObjectContext());
+                document->addBriefingDocumentFavoritesObject(record);
+            }
+        } else if (!record) {
+            set = false;
+        } else if (record->note().isEmpty() && record != document->documentFavorite() && !record->isDocumentFavorite()) {
+            document->removeBriefingDocumentFavoritesObject(record);
+            set = false;
+        }
+        if (set) {
+            record->setDisplayName(displayName);
+            record->setName(anchorName);
+            record->setIsFavorite(isFavorite);
+        }
+        saveIfChanged(context, "the anchor mark");
+    }
+    recreateSectionFile();
+}
+
+void OVBriefingOrvantaHandlerJS20::setBriefingAnchorNote(const QString &documentID, const QString &anchorName,
+                                                         const QString &displayName, const QString &note)
+{
+    BriefingSection *section = briefingSection();
+    OVManagedObjectContext *context = section ? section->managedObjectContext() : nullptr;
+    BriefingDocument *document = context ? BriefingDocumentOperations::briefingDocumentWithOvUIID(documentID, context) : nullptr;
+    if (!document)
+        return;
+    BriefingDocumentFavorite *record = BriefingDocumentOperations::favoriteByName(document, anchorName);
+    if (!record) {
+        record = BriefingDocumentFavorite::insertNewObjectInContext(document->managedObjectContext());
+        document->addBriefingDocumentFavoritesObject(record);
+    }
+    record->setDisplayName(displayName);
+    record->setNote(note.isNull() ? QStringLiteral("") : note);
+    record->setName(anchorName);
+    saveIfChanged(context, "the anchor note");
+    recreateSectionFile();
+}
+
+void OVBriefingOrvantaHandlerJS20::recreateSectionFile()
+{
+    BriefingSection *section = briefingSection();
+    if (!section || !section->briefing())
+        return;
+    BriefingSectionOperations::createFileInWorkingFolder(section, BriefingPackage::temporaryFolderPath(section->briefing()));
+}
+
+// ---- Activation and finalisation
+
+bool OVBriefingOrvantaHandlerJS20::canActivateBriefing() const
+{
+    Briefing *target = briefing();
+    if (!target)
+        return false;
+    BriefingDescription *description = target->briefingDescription();
+    if (!description || description->currentBriefing() != target)
+        return false;
+    if (target->state() != QLatin1String("1") || !CoreDataHelper::canActivateBriefing(target))
+        return false;
+    return !target->isUUpdate().toBool();
+}
+
+bool OVBriefingOrvantaHandlerJS20::canFinalizeBriefing() const
+{
+    Briefing *target = briefing();
+    if (!target)
+        return false;
+    BriefingDescription *description = target->briefingDescription();
+    if (!description || description->currentBriefing() != target)
+        return false;
+    if (target->state() == QLatin1String("7") || !CoreDataHelper::canFinalizeBriefing(target))
+        return false;
+    return !target->isUUpdate().toBool();
+}
+
+void OVBriefingOrvantaHandlerJS20::handleActivate(const QString &id)
+{
+    if (!canActivateBriefing() || !m_actionManager) {
+        evaluate(QStringLiteral("resolvePromise('%1',null,false, 'Cannot activate briefing');").arg(id));
+        return;
+    }
+    Briefing *target = briefing();
+    const bool master = target->briefingDescription()->isMaster().toBool();
+    const std::weak_ptr<int> alive = m_alive;
+    auto completion = [this, alive, id, master](bool success, bool cancelled) {
+        if (alive.expired())
+            return;
+        if (cancelled)
+            evaluate(QStringLiteral("resolvePromise('%1', false, false, null);").arg(id));
+        else if (success)
+            evaluate(QStringLiteral("resolvePromise('%1', true, false, null);").arg(id));
+        else if (master)
+            evaluate(QStringLiteral("resolvePromise('%1',false ,false, 'Error occured on briefing activation');").arg(id));
+        else
+            evaluate(QStringLiteral("resolvePromise('%1',false, false, 'Error occured on briefing activation');").arg(id));
+    };
+    if (master)
+        m_actionManager->activateMasterBriefing(target, completion);
+    else
+        m_actionManager->activateSecondaryBriefing(target, completion);
+}
+
+void OVBriefingOrvantaHandlerJS20::handleFinalize(const QString &id)
+{
+    if (!canFinalizeBriefing() || !m_actionManager) {
+        evaluate(QStringLiteral("resolvePromise('%1',false,false, 'Cannot finalize briefing');").arg(id));
+        return;
+    }
+    const std::weak_ptr<int> alive = m_alive;
+    m_actionManager->finalizeBriefing(briefing(), [this, alive, id](bool success, bool cancelled) {
+        if (alive.expired())
+            return;
+        if (cancelled)
+            evaluate(QStringLiteral("resolvePromise('%1', false, false, null);").arg(id));
+        else if (success)
+            evaluate(QStringLiteral("resolvePromise('%1', true, false, null);").arg(id));
+        else
+            evaluate(QStringLiteral("resolvePromise('%1',false, false, 'Error occured on briefing finalization');").arg(id));
+    });
+}
+
+// ---- Form files of the flight folder
+
+void OVBriefingOrvantaHandlerJS20::handleFormFileChange(const QVariantMap &body, const QString &id)
+{
+    const QString fileName = briefingHandlerJSOptionalText(body, QStringLiteral("fileName"));
+    const QString templateFileName = briefingHandlerJSOptionalText(body, QStringLiteral("templateFileName"));
+    const QVariant formValue = body.value(QStringLiteral("formDataArray"));
+    const QVariantMap formData = formValue.typeId() == QMetaType::QVariantMap ? formValue.toMap() : QVariantMap();
+    if (isFileDataChanged(briefing(), body))
+        registerFormDataChange(fileName, templateFileName, formData);
+    evaluate(kBriefingHandlerJSDone.arg(id));
+}
+
+bool OVBriefingOrvantaHandlerJS20::isFileDataChanged(Briefing *target, const QVariantMap &message) const
+{
+    if (!target)
+        return false;
+    const QVariant data = message.value(QStringLiteral("data"));
+    if (data.typeId() != QMetaType::QString)
+        return false;
+    const QString folder = BriefingPackage::temporaryFolderPath(target);
+    const QVariant nameValue = message.value(QStringLiteral("fileName"));
+    const QString fileName = nameValue.typeId() == QMetaType::QString ? nameValue.toString() : QString();
+    OVError error;
+    const QString path = folder.isEmpty() ? QString() : OVSafePath::resolveUnder(folder, fileName, &error);
+    if (path.isEmpty()) {
+        OVLog::warning(QStringLiteral("Briefing page bridge: a form file outside the briefing was refused: %1").arg(fileName.left(200)));
+        return false;
+    }
+    QFile file(path);
+    if (!QFileInfo(path).isFile() || file.size() > kBriefingHandlerJSMaximumFormFileSize || !file.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray bytes = file.readAll();
+    auto decoder = QStringDecoder::decoderForHtml(bytes);
+    const QString text = decoder.isValid() ? QString(decoder.decode(bytes)) : QString::fromUtf8(bytes);
+    return text != data.toString();
+}
+
+void OVBriefingOrvantaHandlerJS20::registerFormDataChange(const QString &fileName, const QString &templateFileName, const QVariantMap &formData)
+{
+    Briefing *target = briefing();
+    if (!target || target->peerStoreOutOfSync())
+        return;
+    OVManagedObjectContext *context = target->managedObjectContext();
+    ArincDocument *document = nullptr;
+    for (ArincDocument *candidate : CoreDataHelper::arincDocumentsForBriefing(target, context)) {
+        if (candidate->file() == fileName) {
+            document = candidate;
+            break;
+        }
+    }
+    if (!document)
+        return;
+    const QList<BriefingDocument *> briefingDocuments = document->briefingDocuments();
+    if (briefingDocuments.isEmpty()) {
+        document->setSyncModificationDate(QDateTime::currentDateTimeUtc());
+        saveIfChanged(context, "the form file's change");
+        return;
+    }
+    if (document->type() == QLatin1String("text/xml")) {
+        ArincTopic *topic = document->topic();
+        if (!topic || document->id().isEmpty() || target->serverPath().isEmpty())
+            return;
+        const QVariantMap userInfo{
+            {QStringLiteral("peerStoreID"), document->id() + target->serverPath() + topic->name() + document->file()},
+            {QStringLiteral("briefingPeerStoreID"), target->peerStoreID()},
+            {QStringLiteral("fileName"), document->file()},
+            {QStringLiteral("templateFileName"), templateFileName},
+            {QStringLiteral("formDataArray"), formData},
+        };
+        OVNotificationCenter::defaultCenter()->postNotification(OVPeerStoreManager::peerStoreUpdatedArincDocument(), nullptr, userInfo);
+        return;
+    }
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    for (BriefingDocument *briefingDocument : briefingDocuments) {
+        if (briefingDocument->lastOpenDate().isValid())
+            briefingDocument->setModifiedDate(now);
+        briefingDocument->setLastOpenDate(now);
+    }
+    saveIfChanged(context, "the form file's change");
+}

@@ -19,6 +19,7 @@
 #include "network/OVUploadOperation.h"
 #include "platform/foundation/OVClock.h"
 #include "platform/foundation/OVDispatch.h"
+#include "platform/store/OVManagedObjectContext.h"
 #include "platform/foundation/OVOperationQueue.h"
 #include "platform/logging/OVLog.h"
 #include "preferences/OVPreferences.h"

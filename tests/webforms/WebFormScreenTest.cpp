@@ -17,6 +17,7 @@
 #include <QDialogButtonBox>
 #include <QFile>
 #include <QImage>
+#include <QLabel>
 #include <QLineEdit>
 #include <QProcess>
 #include <QPushButton>
@@ -33,6 +34,12 @@ protected:
     void SetUp() override
     {
         TestAppHomeFixture::SetUp();
+        pages = QDir(homePath()).filePath(QStringLiteral("pages"));
+        makeScreen();
+    }
+    // Bridge scripts that count their runs, in the test's own resources.
+    void useCountingScripts()
+    {
         // The shipped search functions go along into the test's own resources.
         const QByteArray searchFunctions = readTestFile(OVBundle::pathForResource(QStringLiteral("OVJSWebViewGlobal.js")));
         ASSERT_FALSE(searchFunctions.isEmpty());
@@ -42,8 +49,6 @@ protected:
                                   "window.__handlerRuns = (window.__handlerRuns || 0) + 1;"));
         ASSERT_TRUE(writeTestFile(QDir(appHome().resourcesPath()).filePath(QStringLiteral("orvanta.js")),
                                   "window.__helperRuns = (window.__helperRuns || 0) + 1;"));
-        pages = QDir(homePath()).filePath(QStringLiteral("pages"));
-        makeScreen();
     }
     void TearDown() override
     {
@@ -174,6 +179,7 @@ TEST_F(WebFormScreenTest, BridgeScriptsAreInjectedUnlessThePageLoadsThemNearItsS
         {"tag after 1000 characters", paddedPage(1200, true), true},
         {"no tag", paddedPage(10, false), true},
     };
+    useCountingScripts();
     for (const Case &testCase : cases) {
         SCOPED_TRACE(testCase.name);
         makeScreen();
@@ -259,7 +265,7 @@ TEST_F(WebFormScreenTest, BasicChallengeAsksForALoginAndCancelRejects)
             return LocalHttpResponse::text("<html><body id='b'>inside</body></html>", "text/html");
         LocalHttpResponse response = LocalHttpResponse::text("<html><body id='b'>denied</body></html>", "text/html");
         response.status = 401;
-        response.headers.append({"WWW-Authenticate", "Basic realm=\"crew\""});
+        response.headers.append(qMakePair(QByteArray("WWW-Authenticate"), QByteArray("Basic realm=\"crew\"")));
         return response;
     });
     answerNextPanel(QStringLiteral("Login"), {{QStringLiteral("userField"), QStringLiteral("crew")}, {QStringLiteral("passwordField"), QStringLiteral("s3cret")}});
@@ -268,11 +274,19 @@ TEST_F(WebFormScreenTest, BasicChallengeAsksForALoginAndCancelRejects)
     EXPECT_TRUE(panelTexts.contains(QStringLiteral("127.0.0.1")) || panelTexts.contains(QStringLiteral("localhost")));
     EXPECT_EQ(evaluateNow(QStringLiteral("document.body.textContent")).toString(), QStringLiteral("inside"));
 
-    // The answer is not remembered by the screen: a fresh one asks again, and Cancel shows the
-    // server's refusal.
+    // Cancel shows the server's refusal (another origin: the engine keeps a login per origin
+    // for the session).
+    LocalHttpServer other;
+    other.on("GET", "/secure", [](const LocalHttpRequest &) {
+        LocalHttpResponse response = LocalHttpResponse::text("<html><body id='b'>denied</body></html>", "text/html");
+        response.status = 401;
+        response.headers.append(qMakePair(QByteArray("WWW-Authenticate"), QByteArray("Basic realm=\"crew\"")));
+        return response;
+    });
     makeScreen();
+    panelTexts.clear();
     answerNextPanel(QStringLiteral("Cancel"));
-    waitForLoad([&] { screen->loadWithUrl(server.url(QStringLiteral("/secure?again"))); });
+    waitForLoad([&] { screen->loadWithUrl(other.url(QStringLiteral("/secure"))); });
     EXPECT_TRUE(panelTexts.contains(QStringLiteral("Authentication Required")));
     EXPECT_NE(evaluateNow(QStringLiteral("document.body ? document.body.textContent : ''")).toString(), QStringLiteral("inside"));
 }
@@ -374,10 +388,12 @@ TEST_F(WebFormScreenTest, ScreenTakesTheDayAndNightThemes)
     screen->searchButton()->trigger();
     OVThemeManager *manager = OVThemeManager::sharedThemeManager();
     manager->switchToDefaultTheme();
+    ASSERT_TRUE(manager->currentTheme());
     QMap<QString, QImage> shots;
     for (const QString &mode : {QStringLiteral("night"), QStringLiteral("day")}) {
         if ((mode == QLatin1String("day")) != manager->isDayMode())
             manager->nextTheme();
+        ASSERT_TRUE(manager->currentTheme());
         const QString themeName = manager->currentTheme()->name();
         ASSERT_TRUE(TestWait::until([&] { return evaluateNow(QStringLiteral("String(window.__theme)")).toString() == themeName; }, 10000));
         TestWait::until([] { return false; }, 300);

@@ -91,6 +91,9 @@ OVWebFormViewController::~OVWebFormViewController()
 {
     if (m_colorObserverToken)
         OVNotificationCenter::defaultCenter()->removeObserver(m_colorObserverToken);
+    // The search bar reports its end of editing while the children are deleted.
+    if (m_searchToolbarController)
+        m_searchToolbarController->setDelegate(nullptr);
     if (m_webView) {
         m_webView->setUIDelegate(nullptr);
         m_webView->setLoadStartedHandler({});

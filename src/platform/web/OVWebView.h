@@ -8,7 +8,13 @@
 #include <QUrl>
 #include <QVariant>
 
+#include <QColor>
+#include <QMarginsF>
+#include <QSizeF>
+
 #include <functional>
+#include <optional>
+#include <utility>
 
 class QWidget;
 
@@ -47,6 +53,20 @@ struct OVWebNavigationAction
     bool isMainFrame = true;
 };
 
+// Answers the page's panels and the server's HTTP authentication challenges. Each call waits for
+// its answer (the page is blocked meanwhile), so an implementation shows a modal dialog.
+class OVWebUIDelegate
+{
+public:
+    virtual ~OVWebUIDelegate() = default;
+    virtual void runAlertPanel(const QUrl &frameURL, const QString &message) = 0;
+    virtual bool runConfirmPanel(const QUrl &frameURL, const QString &message) = 0;
+    // No value when the user cancelled.
+    virtual std::optional<QString> runTextInputPanel(const QUrl &frameURL, const QString &prompt, const QString &defaultText) = 0;
+    // User and password for the protection space; no value rejects it.
+    virtual std::optional<std::pair<QString, QString>> answerAuthenticationChallenge(const QUrl &url, const QString &realm) = 0;
+};
+
 // A web view with the page-facing services the app's page screens need: named message handlers
 // a page posts to, scripts run at the start of every document (every frame), evaluation of
 // script in the page, a hook that decides every navigation, and a hook for forms posted to file
@@ -71,6 +91,7 @@ public:
     // A script run at document start in every frame of the pages loaded from then on.
     virtual void addUserScript(const QString &source) = 0;
     virtual void removeAllUserScripts() = 0;
+    virtual QStringList userScripts() const = 0;
 
     // Runs the script in the main frame; the completion (optional) gets its result, invalid on
     // an error. Nothing is called after the view is gone.
@@ -91,4 +112,24 @@ public:
     virtual QUrl url() const = 0;
     virtual void stopLoading() = 0;
     virtual void reload() = 0;
+
+    // Panels and authentication; without a delegate alerts are dropped, confirms and prompts
+    // cancelled and challenges rejected. Not owned.
+    virtual void setUIDelegate(OVWebUIDelegate *delegate) = 0;
+    // Called when a load starts.
+    virtual void setLoadStartedHandler(std::function<void()> handler) = 0;
+    virtual bool canGoBack() const = 0;
+    virtual bool canGoForward() const = 0;
+    virtual void goBack() = 0;
+    virtual void goForward() = 0;
+    // Colour shown behind the page and before it has painted.
+    virtual void setBackgroundColor(const QColor &color) = 0;
+    // Scale of the whole page, 1 for its own size.
+    virtual void setZoomFactor(double factor) = 0;
+    virtual double zoomFactor() const = 0;
+    // Writes the page as a PDF of pages of the size (points) and margins (points) to the file;
+    // the completion gets whether the file was written. Asynchronous; the completion is always
+    // called, on the main thread, unless the view is gone.
+    virtual void writePDF(const QString &filePath, const QSizeF &pageSizePoints, const QMarginsF &marginsPoints,
+                          std::function<void(bool ok)> completion) = 0;
 };

@@ -5,12 +5,16 @@
 #include "platform/logging/OVLog.h"
 #include "platform/web/ondemand/OVWebEngineChannelPort.h"
 
+#include <QAuthenticator>
 #include <QFile>
 #include <QFileInfo>
+#include <QPageLayout>
+#include <QPageSize>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QWebChannel>
 #include <QWebEnginePage>
+#include <QWebEngineHistory>
 #include <QWebEngineProfile>
 #include <QWebEngineScript>
 #include <QWebEngineScriptCollection>
@@ -176,6 +180,27 @@ protected:
         return m_view->decideNavigation(action);
     }
     QWebEnginePage *createWindow(WebWindowType) override { return nullptr; }
+    void javaScriptAlert(const QUrl &securityOrigin, const QString &msg) override
+    {
+        if (OVWebUIDelegate *delegate = m_view->uiDelegate())
+            delegate->runAlertPanel(securityOrigin, msg);
+    }
+    bool javaScriptConfirm(const QUrl &securityOrigin, const QString &msg) override
+    {
+        OVWebUIDelegate *delegate = m_view->uiDelegate();
+        return delegate && delegate->runConfirmPanel(securityOrigin, msg);
+    }
+    bool javaScriptPrompt(const QUrl &securityOrigin, const QString &msg, const QString &defaultValue, QString *result) override
+    {
+        OVWebUIDelegate *delegate = m_view->uiDelegate();
+        if (!delegate)
+            return false;
+        const std::optional<QString> answer = delegate->runTextInputPanel(securityOrigin, msg, defaultValue);
+        if (!answer)
+            return false;
+        *result = *answer;
+        return true;
+    }
     void javaScriptConsoleMessage(JavaScriptConsoleMessageLevel level, const QString &message, int line, const QString &source) override
     {
         if (level == ErrorMessageLevel)
@@ -203,6 +228,22 @@ OVWebEngineWebView::OVWebEngineWebView()
     m_channel->registerObject(QStringLiteral("ovWebBridge"), m_port);
     m_page->setWebChannel(m_channel, QWebEngineScript::MainWorld);
     m_view->setPage(m_page);
+    QObject::connect(m_page, &QWebEnginePage::loadStarted, this, [this] {
+        if (m_loadStarted)
+            m_loadStarted();
+    });
+    // Answered at once (the engine waits for the authenticator); no answer rejects the space.
+    QObject::connect(m_page, &QWebEnginePage::authenticationRequired, this, [this](const QUrl &url, QAuthenticator *authenticator) {
+        std::optional<std::pair<QString, QString>> answer;
+        if (m_uiDelegate)
+            answer = m_uiDelegate->answerAuthenticationChallenge(url, authenticator->realm());
+        if (!answer) {
+            *authenticator = QAuthenticator();
+            return;
+        }
+        authenticator->setUser(answer->first);
+        authenticator->setPassword(answer->second);
+    });
     QObject::connect(m_page, &QWebEnginePage::loadFinished, this, [this](bool ok) {
         if (m_loadFinished)
             m_loadFinished(ok);
@@ -362,4 +403,87 @@ void OVWebEngineWebView::filePosted(const QUrl &url)
 {
     if (m_postHandler)
         m_postHandler(url);
+}
+
+void OVWebEngineWebView::setUIDelegate(OVWebUIDelegate *delegate)
+{
+    m_uiDelegate = delegate;
+}
+
+void OVWebEngineWebView::setLoadStartedHandler(std::function<void()> handler)
+{
+    m_loadStarted = std::move(handler);
+}
+
+bool OVWebEngineWebView::canGoBack() const
+{
+    return m_page && m_page->history()->canGoBack();
+}
+
+bool OVWebEngineWebView::canGoForward() const
+{
+    return m_page && m_page->history()->canGoForward();
+}
+
+void OVWebEngineWebView::goBack()
+{
+    if (m_page)
+        m_page->triggerAction(QWebEnginePage::Back);
+}
+
+void OVWebEngineWebView::goForward()
+{
+    if (m_page)
+        m_page->triggerAction(QWebEnginePage::Forward);
+}
+
+void OVWebEngineWebView::setBackgroundColor(const QColor &color)
+{
+    if (m_page && color.isValid())
+        m_page->setBackgroundColor(color);
+}
+
+void OVWebEngineWebView::setZoomFactor(double factor)
+{
+    if (m_page)
+        m_page->setZoomFactor(factor);
+}
+
+double OVWebEngineWebView::zoomFactor() const
+{
+    return m_page ? m_page->zoomFactor() : 1.0;
+}
+
+void OVWebEngineWebView::writePDF(const QString &filePath, const QSizeF &pageSizePoints, const QMarginsF &marginsPoints,
+                                  std::function<void(bool ok)> completion)
+{
+    if (!m_page) {
+        if (completion)
+            completion(false);
+        return;
+    }
+    const QPageLayout layout(QPageSize(pageSizePoints, QPageSize::Point, QString(), QPageSize::ExactMatch), QPageLayout::Portrait,
+                             marginsPoints, QPageLayout::Point);
+    // The engine writes a file of its own beside the target, renamed into place once complete:
+    // a failed write leaves the old file (or none) and nothing half-written. Each write listens
+    // for its own path only.
+    const QString partial = filePath + QStringLiteral(".part");
+    QFile::remove(partial);
+    auto connection = std::make_shared<QMetaObject::Connection>();
+    QPointer<OVWebView> self(this);
+    *connection = QObject::connect(m_page, &QWebEnginePage::pdfPrintingFinished, this,
+                                   [connection, partial, filePath, completion, self](const QString &path, bool ok) {
+                                       if (path != partial)
+                                           return;
+                                       QObject::disconnect(*connection);
+                                       if (ok) {
+                                           QFile::remove(filePath);
+                                           ok = QFile::rename(partial, filePath);
+                                       }
+                                       if (!ok)
+                                           QFile::remove(partial);
+                                       if (self && completion)
+                                           completion(ok);
+                                   });
+    m_page->printToPdf(partial, layout);
 }

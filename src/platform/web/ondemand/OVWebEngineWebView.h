@@ -28,6 +28,7 @@ public:
     QStringList scriptMessageHandlerNames() const override;
     void addUserScript(const QString &source) override;
     void removeAllUserScripts() override;
+    QStringList userScripts() const override { return m_userScripts; }
     void evaluateJavaScript(const QString &script, std::function<void(const QVariant &result)> completion) override;
     void setNavigationDecider(std::function<bool(const OVWebNavigationAction &action)> decider) override;
     void setFilePOSTHandler(std::function<void(const QUrl &url)> handler) override;
@@ -38,6 +39,18 @@ public:
     QUrl url() const override;
     void stopLoading() override;
     void reload() override;
+    void setUIDelegate(OVWebUIDelegate *delegate) override;
+    void setLoadStartedHandler(std::function<void()> handler) override;
+    bool canGoBack() const override;
+    bool canGoForward() const override;
+    void goBack() override;
+    void goForward() override;
+    void setBackgroundColor(const QColor &color) override;
+    void setZoomFactor(double factor) override;
+    double zoomFactor() const override;
+    void writePDF(const QString &filePath, const QSizeF &pageSizePoints, const QMarginsF &marginsPoints,
+                  std::function<void(bool ok)> completion) override;
+    OVWebUIDelegate *uiDelegate() const { return m_uiDelegate; }
 
     // Called by the channel object for each message of the page.
     void deliver(const QString &name, const QString &bodyJSON, const QString &frameURL);
@@ -57,4 +70,6 @@ private:
     std::function<bool(const OVWebNavigationAction &)> m_decider;
     std::function<void(const QUrl &)> m_postHandler;
     std::function<void(bool)> m_loadFinished;
+    std::function<void()> m_loadStarted;
+    OVWebUIDelegate *m_uiDelegate = nullptr;
 };

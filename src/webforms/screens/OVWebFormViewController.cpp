@@ -1,0 +1,573 @@
+#include "webforms/screens/OVWebFormViewController.h"
+
+#include "core/OVBundle.h"
+#include "core/OVPathUtilities.h"
+#include "platform/foundation/OVMainThread.h"
+#include "platform/foundation/OVNotificationCenter.h"
+#include "platform/foundation/OVOnDemandModule.h"
+#include "platform/logging/OVLog.h"
+#include "ui/OVActivityIndicator.h"
+#include "ui/OVKitIcons.h"
+#include "ui/OVSearchToolbarController.h"
+#include "ui/OVThemeManager.h"
+#include "ui/OVUITheme.h"
+#include "webforms/bridge/OVOrvantaHandlerJS.h"
+
+#include <QAction>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QFile>
+#include <QFileInfo>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr int kWebFormSearchToolbarHeight = 70;
+
+// A panel of the page or the login: title, message, optional text fields and two buttons.
+QDialog *webFormMakePanel(QWidget *parent, const QString &title, const QString &message, const QString &cancelText,
+                          const QString &okText)
+{
+    auto *dialog = new QDialog(parent);
+    dialog->setObjectName(QStringLiteral("webFormPanel"));
+    dialog->setWindowTitle(title);
+    dialog->setModal(true);
+    auto *layout = new QVBoxLayout(dialog);
+    if (!title.isEmpty()) {
+        auto *titleLabel = new QLabel(title, dialog);
+        titleLabel->setObjectName(QStringLiteral("panelTitle"));
+        QFont font = titleLabel->font();
+        font.setBold(true);
+        titleLabel->setFont(font);
+        layout->addWidget(titleLabel);
+    }
+    if (!message.isEmpty()) {
+        auto *messageLabel = new QLabel(message, dialog);
+        messageLabel->setObjectName(QStringLiteral("panelMessage"));
+        messageLabel->setWordWrap(true);
+        messageLabel->setTextFormat(Qt::PlainText);
+        layout->addWidget(messageLabel);
+    }
+    auto *buttons = new QDialogButtonBox(dialog);
+    if (!cancelText.isEmpty())
+        QObject::connect(buttons->addButton(cancelText, QDialogButtonBox::RejectRole), &QPushButton::clicked, dialog, &QDialog::reject);
+    QPushButton *ok = buttons->addButton(okText, QDialogButtonBox::AcceptRole);
+    ok->setDefault(true);
+    QObject::connect(ok, &QPushButton::clicked, dialog, &QDialog::accept);
+    layout->addWidget(buttons);
+    if (OVUITheme *theme = OVThemeManager::sharedThemeManager()->currentTheme())
+        theme->customizeView(dialog);
+    return dialog;
+}
+
+QLineEdit *webFormAddField(QDialog *dialog, const QString &objectName, const QString &placeholder, const QString &text)
+{
+    auto *field = new QLineEdit(text, dialog);
+    field->setObjectName(objectName);
+    field->setPlaceholderText(placeholder);
+    auto *layout = static_cast<QVBoxLayout *>(dialog->layout());
+    layout->insertWidget(layout->count() - 1, field);
+    return field;
+}
+
+} // namespace
+
+OVWebFormViewController::OVWebFormViewController(QWidget *parent) : QWidget(parent)
+{
+    OV_ASSERT_MAIN_THREAD();
+    setObjectName(QStringLiteral("OVWebFormViewController"));
+    m_layout = new QVBoxLayout(this);
+    m_layout->setContentsMargins(0, 0, 0, 0);
+    m_layout->setSpacing(0);
+    configureController();
+}
+
+OVWebFormViewController::~OVWebFormViewController()
+{
+    if (m_colorObserverToken)
+        OVNotificationCenter::defaultCenter()->removeObserver(m_colorObserverToken);
+    // The search bar reports its end of editing while the children are deleted.
+    if (m_searchToolbarController)
+        m_searchToolbarController->setDelegate(nullptr);
+    if (m_webView) {
+        m_webView->setUIDelegate(nullptr);
+        m_webView->setLoadStartedHandler({});
+        m_webView->setLoadFinishedHandler({});
+        m_webView->setNavigationDecider({});
+    }
+    // The view goes first: the bridge's handlers must not outlive it in the page.
+    m_webView.reset();
+    m_orvantaHandlerJS.reset();
+}
+
+void OVWebFormViewController::configureController()
+{
+    auto makeItem = [this](const QString &icon, const QString &name, void (OVWebFormViewController::*action)()) {
+        auto *item = new QAction(OVKitIcons::iconImageWithName(icon), name, this);
+        item->setObjectName(name);
+        if (action)
+            connect(item, &QAction::triggered, this, action);
+        return item;
+    };
+    m_shareButton = makeItem(QStringLiteral("shareIcon"), QStringLiteral("shareButton"), nullptr);
+    m_textZoomButton = makeItem(QStringLiteral("textZoomIcon"), QStringLiteral("textZoomButton"), nullptr);
+    m_textZoomValue = 0;
+    m_forwardButton = makeItem(QStringLiteral("forwardsIcon"), QStringLiteral("forwardButton"), &OVWebFormViewController::forwardAction);
+    m_backButton = makeItem(QStringLiteral("backIcon"), QStringLiteral("backButton"), &OVWebFormViewController::backAction);
+    m_homeButton = makeItem(QStringLiteral("homeIcon"), QStringLiteral("homeButton"), &OVWebFormViewController::homeAction);
+    m_searchButton = makeItem(QStringLiteral("searchIcon"), QStringLiteral("searchButton"), &OVWebFormViewController::searchButtonAction);
+    makeOrvantaHandlerJS();
+}
+
+void OVWebFormViewController::makeOrvantaHandlerJS()
+{
+    setOrvantaHandlerJS(std::make_unique<OVOrvantaHandlerJS>());
+}
+
+void OVWebFormViewController::setOrvantaHandlerJS(std::unique_ptr<OVOrvantaHandlerJS> bridge)
+{
+    m_orvantaHandlerJS = std::move(bridge);
+}
+
+void OVWebFormViewController::showEvent(QShowEvent *event)
+{
+    loadViewIfNeeded();
+    QWidget::showEvent(event);
+}
+
+void OVWebFormViewController::loadViewIfNeeded()
+{
+    if (m_viewLoaded)
+        return;
+    m_viewLoaded = true;
+    viewDidLoad();
+}
+
+void OVWebFormViewController::viewDidLoad()
+{
+    configureWebView();
+    makeSearchToolbarController();
+    updateNavigationButtons();
+    customizeAppearance();
+    m_colorObserverToken = OVNotificationCenter::defaultCenter()->addObserver(
+        this, QStringLiteral("colorSchemaChanged"), [this](const OVNotification &) { customizeAppearance(); });
+}
+
+void OVWebFormViewController::configureWebView()
+{
+    if (m_webView)
+        return;
+    OVError error;
+    m_webView = OVOnDemandModule::create<OVWebView>(&error);
+    if (!m_webView) {
+        OVLog::error(QStringLiteral("Web page: no web view: %1").arg(error.text()));
+        return;
+    }
+    if (m_orvantaHandlerJS)
+        m_orvantaHandlerJS->addScriptMessageHandlerForWebView(m_webView.get());
+    m_webView->setNavigationDecider([this](const OVWebNavigationAction &action) { return decidePolicyForNavigationAction(action); });
+    m_webView->setUIDelegate(this);
+    m_webView->setLoadStartedHandler([this] { didStartProvisionalNavigation(); });
+    m_webView->setLoadFinishedHandler([this](bool ok) {
+        if (ok) {
+            didFinishNavigation();
+        } else {
+            OVLog::error(QStringLiteral("Web page: the load of %1 failed.").arg(m_webView->url().toDisplayString()));
+            didFailNavigation();
+        }
+    });
+    QWidget *page = m_webView->widget();
+    page->setParent(this);
+    m_layout->addWidget(page, 1);
+    // Invisible until a page has finished or failed.
+    page->setVisible(false);
+    if (OVUITheme *theme = OVThemeManager::sharedThemeManager()->currentTheme())
+        m_webView->setBackgroundColor(theme->colorForName(QStringLiteral("newsTickerBackgroundColor")));
+
+    m_activityIndicator = new OVActivityIndicator(OVActivityIndicator::Style::Medium, this);
+    m_activityIndicator->setHidesWhenStopped(true);
+    m_activityIndicator->hide();
+}
+
+void OVWebFormViewController::updateNavigationButtons()
+{
+    if (!m_webView)
+        return;
+    if (m_backButton)
+        m_backButton->setEnabled(m_webView->canGoBack());
+    if (m_forwardButton)
+        m_forwardButton->setEnabled(m_webView->canGoForward());
+}
+
+QStringList OVWebFormViewController::actionMenuItems() const
+{
+    return {tr("Print")};
+}
+
+QUrl OVWebFormViewController::readAccessURL() const
+{
+    return QUrl::fromLocalFile(OVPathUtilities::applicationLibraryFolderPath());
+}
+
+std::optional<QString> OVWebFormViewController::orvantaScript(const QString &name)
+{
+    QFile file(OVBundle::pathForResource(name + QStringLiteral(".js")));
+    if (file.fileName().isEmpty() || !file.open(QIODevice::ReadOnly)) {
+        OVLog::info(QStringLiteral("Cannot inject orvanta files %1").arg(file.fileName().isEmpty() ? name + QStringLiteral(".js: missing") : file.errorString()));
+        return std::nullopt;
+    }
+    return QString::fromUtf8(file.readAll());
+}
+
+void OVWebFormViewController::injectHandlerScripts()
+{
+    // The page the load is for (the screen's url when that is the page loaded).
+    const QUrl pageURL = m_fileBeingLoaded.isLocalFile() ? m_fileBeingLoaded : m_url;
+    if (!m_webView || !pageURL.isLocalFile())
+        return;
+    QFile page(pageURL.toLocalFile());
+    if (!page.open(QIODevice::ReadOnly))
+        return;
+    // Only the start of the page is looked at: a script tag there loads the bridge itself.
+    const QString text = QString::fromUtf8(page.read(64 * 1024));
+    if (text.isEmpty())
+        return;
+    static const QRegularExpression ownScriptTag(QStringLiteral(R"(<script.*?src=[\s\S]*"[\s\S]*(orvanta_Handler.js)[\s\S]*")"));
+    if (ownScriptTag.match(text.left(1000)).hasMatch())
+        return;
+    // The view keeps the scripts for every later page; each is added once.
+    const QStringList names{QStringLiteral("orvanta_Handler"), QStringLiteral("orvanta")};
+    for (const QString &name : names) {
+        const std::optional<QString> source = orvantaScript(name);
+        if (source && !m_webView->userScripts().contains(*source))
+            m_webView->addUserScript(*source);
+    }
+}
+
+void OVWebFormViewController::load()
+{
+    if (m_url.isValid() && !m_url.isEmpty())
+        loadWithUrl(m_url);
+}
+
+void OVWebFormViewController::loadWithUrl(const QUrl &url)
+{
+    QPointer<OVWebFormViewController> self(this);
+    QTimer::singleShot(0, this, [self, url] {
+        if (!self || !self->m_webView)
+            return;
+        if (!url.isLocalFile()) {
+            self->m_webView->loadURL(url);
+            return;
+        }
+        self->startLoadOfFile(url, self->readAccessURL());
+    });
+}
+
+void OVWebFormViewController::loadWithFileURL(const QUrl &fileURL, const QUrl &readAccessURL)
+{
+    QPointer<OVWebFormViewController> self(this);
+    QTimer::singleShot(0, this, [self, fileURL, readAccessURL] {
+        if (self && self->m_webView)
+            self->startLoadOfFile(fileURL, readAccessURL);
+    });
+}
+
+void OVWebFormViewController::startLoadOfFile(const QUrl &fileURL, const QUrl &readAccessURL)
+{
+    if (m_baseFolderURL.isEmpty())
+        m_baseFolderURL = QUrl::fromLocalFile(QFileInfo(fileURL.toLocalFile()).absolutePath() + QLatin1Char('/'));
+    m_fileBeingLoaded = fileURL;
+    injectHandlerScripts();
+    m_webView->loadFileURL(fileURL, readAccessURL.toLocalFile());
+}
+
+void OVWebFormViewController::loadHTMLString(const QString &text)
+{
+    if (m_webView && !text.isEmpty())
+        m_webView->loadHTMLString(text);
+}
+
+void OVWebFormViewController::didStartProvisionalNavigation()
+{
+    if (m_activityIndicator) {
+        m_activityIndicator->move((width() - m_activityIndicator->sizeHint().width()) / 2, (height() - m_activityIndicator->sizeHint().height()) / 2);
+        m_activityIndicator->raise();
+        m_activityIndicator->startAnimating();
+    }
+}
+
+void OVWebFormViewController::didFinishNavigation()
+{
+    if (m_activityIndicator)
+        m_activityIndicator->stopAnimating();
+    applyTextZoom();
+    pageDidFinishLoading();
+    updateNavigationButtons();
+}
+
+void OVWebFormViewController::didFailNavigation()
+{
+    if (m_activityIndicator)
+        m_activityIndicator->stopAnimating();
+    showWebView();
+    updateNavigationButtons();
+}
+
+void OVWebFormViewController::pageDidFinishLoading()
+{
+    showWebView();
+}
+
+bool OVWebFormViewController::decidePolicyForNavigationAction(const OVWebNavigationAction &action)
+{
+    const bool allowed = !m_orvantaHandlerJS || m_orvantaHandlerJS->shouldStartLoad(action);
+    if (!allowed && m_activityIndicator)
+        m_activityIndicator->stopAnimating();
+    return allowed;
+}
+
+void OVWebFormViewController::showWebView()
+{
+    if (m_webView)
+        m_webView->widget()->setVisible(true);
+}
+
+void OVWebFormViewController::hideWebView()
+{
+    if (m_webView)
+        m_webView->widget()->setVisible(false);
+}
+
+void OVWebFormViewController::customizeAppearance()
+{
+    OVUITheme *theme = OVThemeManager::sharedThemeManager()->currentTheme();
+    if (!theme)
+        return;
+    theme->customizeView(this);
+    if (m_activityIndicator)
+        theme->customizeActivityIndicator(m_activityIndicator);
+    const QColor background = theme->colorForName(QStringLiteral("newsTickerBackgroundColor"));
+    if (background.isValid()) {
+        QPalette palette = this->palette();
+        palette.setColor(QPalette::Window, background);
+        setPalette(palette);
+        setAutoFillBackground(true);
+    }
+    if (m_webView) {
+        m_webView->setBackgroundColor(background);
+        // A page without setTheme ignores the call.
+        m_webView->evaluateJavaScript(QStringLiteral("if (typeof setTheme === 'function') { %1 }").arg(theme->setThemeScript()));
+    }
+    if (m_searchToolbarController)
+        m_searchToolbarController->updateColorScheme();
+}
+
+// Search.
+
+void OVWebFormViewController::makeSearchToolbarController()
+{
+    if (m_searchToolbarController)
+        return;
+    m_searchToolbarController = new OVSearchToolbarController(this);
+    m_searchToolbarController->setDelegate(this);
+    m_searchToolbarController->setFixedHeight(kWebFormSearchToolbarHeight);
+    m_searchToolbarController->hide();
+}
+
+void OVWebFormViewController::showSearchToolbar(bool show)
+{
+    if (!m_searchToolbarController)
+        return;
+    if (show) {
+        m_layout->insertWidget(0, m_searchToolbarController);
+        m_searchToolbarController->show();
+        m_searchToolbarController->searchBar()->setFocus();
+        const QString text = m_searchToolbarController->searchBar()->text();
+        if (!text.isEmpty())
+            highlightAllOccurrences(text);
+        m_searchButton->setEnabled(false);
+    } else {
+        m_layout->removeWidget(m_searchToolbarController);
+        m_searchToolbarController->hide();
+        m_searchButton->setEnabled(true);
+    }
+}
+
+void OVWebFormViewController::highlightAllOccurrences(const QString &text, std::function<void(const QVariant &)> completion)
+{
+    if (!m_webView)
+        return;
+    QFile file(OVBundle::pathForResource(QStringLiteral("OVJSWebViewGlobal.js")));
+    if (file.fileName().isEmpty() || !file.open(QIODevice::ReadOnly))
+        return;
+    const QString functions = QString::fromUtf8(file.readAll());
+    QPointer<OVWebFormViewController> self(this);
+    // The functions are evaluated before every search: a new page has lost them. The text is
+    // escaped, so a quote in it is searched for and never ends the string.
+    m_webView->evaluateJavaScript(functions, [self, text, completion](const QVariant &) {
+        if (!self || !self->m_webView)
+            return;
+        self->m_webView->evaluateJavaScript(
+            QStringLiteral("OVJS_HighlightAllOccurencesOfString('%1')").arg(OVOrvantaHandlerJS::escapeForScriptString(text)),
+            [completion](const QVariant &result) {
+                if (completion)
+                    completion(result);
+            });
+    });
+}
+
+void OVWebFormViewController::nextSearchEntry()
+{
+    if (m_webView)
+        m_webView->evaluateJavaScript(QStringLiteral("OVJS_NextEntry()"));
+}
+
+void OVWebFormViewController::previousSearchEntry()
+{
+    if (m_webView)
+        m_webView->evaluateJavaScript(QStringLiteral("OVJS_PreviousEntry()"));
+}
+
+void OVWebFormViewController::updateSearchHighlights(const QString &text)
+{
+    if (!text.isEmpty())
+        highlightAllOccurrences(text);
+    else if (m_webView)
+        m_webView->evaluateJavaScript(QStringLiteral("OVJS_RemoveAllHighlights()"));
+}
+
+void OVWebFormViewController::searchToolbarPreviousTapped(OVSearchToolbarController *)
+{
+    previousSearchEntry();
+}
+
+void OVWebFormViewController::searchToolbarNextTapped(OVSearchToolbarController *)
+{
+    nextSearchEntry();
+}
+
+void OVWebFormViewController::searchToolbarCancelTapped(OVSearchToolbarController *)
+{
+    if (m_webView)
+        m_webView->evaluateJavaScript(QStringLiteral("OVJS_RemoveAllHighlights()"));
+    showSearchToolbar(false);
+}
+
+void OVWebFormViewController::searchToolbarDidBeginEditing(OVSearchToolbarController *) {}
+
+void OVWebFormViewController::searchToolbarDidEndEditing(OVSearchToolbarController *) {}
+
+void OVWebFormViewController::searchToolbarTextDidChange(OVSearchToolbarController *, const QString &text)
+{
+    updateSearchHighlights(text);
+}
+
+// Text zoom.
+
+void OVWebFormViewController::didChangeTextZoomValue(double value)
+{
+    m_textZoomValue = value;
+    applyTextZoom();
+}
+
+void OVWebFormViewController::applyTextZoom()
+{
+    const double value = m_textZoomValue.value_or(0);
+    if (!m_webView || !(value > 0))
+        return;
+    const int percent = int(value);
+    m_webView->evaluateJavaScript(
+        QStringLiteral("document.getElementsByTagName('body')[0].style.webkitTextSizeAdjust= '%1%'").arg(percent));
+    // The engine ignores the text size adjustment; the page is scaled as a whole instead.
+    m_webView->setZoomFactor(percent / 100.0);
+}
+
+// PDF.
+
+void OVWebFormViewController::writePDF(const QString &filePath, bool usLetter, const QMarginsF &margins,
+                                       std::function<void(bool ok)> completion)
+{
+    if (!m_webView) {
+        if (completion)
+            completion(false);
+        return;
+    }
+    m_webView->writePDF(filePath, usLetter ? usLetterPaperSize : a4PaperSize, margins, std::move(completion));
+}
+
+// Panels.
+
+bool OVWebFormViewController::runPanel(QDialog *dialog)
+{
+    // One panel at a time: a panel still open is dismissed first.
+    if (m_alertController)
+        m_alertController->reject();
+    m_alertController = dialog;
+    const bool accepted = dialog->exec() == QDialog::Accepted;
+    dialog->deleteLater();
+    return accepted;
+}
+
+void OVWebFormViewController::runAlertPanel(const QUrl &, const QString &message)
+{
+    runPanel(webFormMakePanel(this, tr("Info"), message, QString(), tr("OK")));
+}
+
+bool OVWebFormViewController::runConfirmPanel(const QUrl &frameURL, const QString &message)
+{
+    return runPanel(webFormMakePanel(this, frameURL.host(), message, QStringLiteral("Cancel"), QStringLiteral("OK")));
+}
+
+std::optional<QString> OVWebFormViewController::runTextInputPanel(const QUrl &frameURL, const QString &prompt, const QString &defaultText)
+{
+    QDialog *dialog = webFormMakePanel(this, frameURL.host(), prompt, QStringLiteral("Cancel"), QStringLiteral("OK"));
+    QLineEdit *field = webFormAddField(dialog, QStringLiteral("promptField"), QString(), defaultText);
+    QPointer<QLineEdit> guard(field);
+    if (!runPanel(dialog) || !guard)
+        return std::nullopt;
+    return guard->text();
+}
+
+std::optional<std::pair<QString, QString>> OVWebFormViewController::answerAuthenticationChallenge(const QUrl &url, const QString &)
+{
+    const QString host = m_webView && !m_webView->url().host().isEmpty() ? m_webView->url().host() : url.host();
+    QDialog *dialog = webFormMakePanel(this, QStringLiteral("Authentication Required"), host, tr("Cancel"), tr("Login"));
+    QLineEdit *user = webFormAddField(dialog, QStringLiteral("userField"), tr("User"), QString());
+    QLineEdit *password = webFormAddField(dialog, QStringLiteral("passwordField"), tr("Password"), QString());
+    password->setEchoMode(QLineEdit::Password);
+    QPointer<QLineEdit> userGuard(user);
+    QPointer<QLineEdit> passwordGuard(password);
+    if (!runPanel(dialog) || !userGuard || !passwordGuard)
+        return std::nullopt;
+    return std::make_pair(userGuard->text(), passwordGuard->text());
+}
+
+// Bar items.
+
+void OVWebFormViewController::homeAction()
+{
+    load();
+}
+
+void OVWebFormViewController::backAction()
+{
+    if (m_webView)
+        m_webView->goBack();
+}
+
+void OVWebFormViewController::forwardAction()
+{
+    if (m_webView)
+        m_webView->goForward();
+}
+
+void OVWebFormViewController::searchButtonAction()
+{
+    showSearchToolbar(true);
+}

@@ -1,0 +1,162 @@
+#pragma once
+
+#include "platform/web/OVWebView.h"
+#include "ui/OVSearchToolbarDelegate.h"
+#include "ui/OVTextZoomViewControllerDelegate.h"
+
+#include <QMarginsF>
+#include <QPointer>
+#include <QUrl>
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class OVActivityIndicator;
+class OVOrvantaHandlerJS;
+class OVSearchToolbarController;
+class QAction;
+class QDialog;
+class QVBoxLayout;
+
+// The one screen that shows an HTML page: a remote URL, a local file (with the folder the page
+// may read) or an HTML text. It owns the web view, the page bridge, the spinner shown while a
+// page loads and the bar items its subclasses place in their bars. Local pages that do not load
+// the bridge scripts themselves get them injected. The page's alert, confirm and prompt and the
+// server's HTTP authentication are answered with modal dialogs. The search bar, text zoom and
+// PDF output act on the page shown.
+//
+// Subclasses make their own bridge (makeOrvantaHandlerJS) and override the navigation and
+// loading hooks. The screen works without being shown (configureWebView, then a load).
+// Main thread only.
+class OVWebFormViewController : public QWidget,
+                                public OVWebUIDelegate,
+                                public OVSearchToolbarDelegate,
+                                public OVTextZoomViewControllerDelegate
+{
+    Q_OBJECT
+public:
+    explicit OVWebFormViewController(QWidget *parent = nullptr);
+    ~OVWebFormViewController() override;
+
+    // Bar items, the bridge and a zoom of 0; called by the constructor.
+    virtual void configureController();
+    virtual void makeOrvantaHandlerJS();
+    // Builds the web view and attaches the bridge; called when the view loads, or by a creator
+    // that never shows the screen.
+    virtual void configureWebView();
+    // Builds the view once (web view, search bar, theme); showing the screen calls it.
+    void loadViewIfNeeded();
+
+    OVWebView *webView() const { return m_webView.get(); }
+    OVOrvantaHandlerJS *orvantaHandlerJS() const { return m_orvantaHandlerJS.get(); }
+    QUrl url() const { return m_url; }
+    void setUrl(const QUrl &url) { m_url = url; }
+    QUrl baseFolderURL() const { return m_baseFolderURL; }
+    void setBaseFolderURL(const QUrl &url) { m_baseFolderURL = url; }
+    OVActivityIndicator *activityIndicator() const { return m_activityIndicator; }
+
+    QAction *shareButton() const { return m_shareButton; }
+    QAction *textZoomButton() const { return m_textZoomButton; }
+    QAction *homeButton() const { return m_homeButton; }
+    QAction *backButton() const { return m_backButton; }
+    QAction *forwardButton() const { return m_forwardButton; }
+    QAction *searchButton() const { return m_searchButton; }
+    OVSearchToolbarController *searchToolbarController() const { return m_searchToolbarController; }
+    double textZoomValue() const { return m_textZoomValue.value_or(0); }
+    // The panel or login dialog on screen, if any.
+    QDialog *alertController() const { return m_alertController; }
+
+    // Loading; none reports failure (the navigation callbacks do). Loads other than the HTML
+    // text start from the event loop, so the caller returns at once.
+    virtual void load();
+    virtual void loadWithUrl(const QUrl &url);
+    virtual void loadWithFileURL(const QUrl &fileURL, const QUrl &readAccessURL);
+    virtual void loadHTMLString(const QString &text);
+    // The folder a local page may read: the Library folder.
+    virtual QUrl readAccessURL() const;
+    virtual void injectHandlerScripts();
+    // The bridge script of that name from the app's resources, none when unreadable.
+    static std::optional<QString> orvantaScript(const QString &name);
+    virtual QStringList actionMenuItems() const;
+    virtual void updateNavigationButtons();
+
+    // Navigation callbacks.
+    virtual void didStartProvisionalNavigation();
+    virtual void didFinishNavigation();
+    virtual void didFailNavigation();
+    virtual void pageDidFinishLoading();
+    virtual bool decidePolicyForNavigationAction(const OVWebNavigationAction &action);
+    void showWebView();
+    void hideWebView();
+
+    // Theme: the view, the page's setTheme and the background colours.
+    virtual void customizeAppearance();
+
+    // Search.
+    virtual void makeSearchToolbarController();
+    virtual void showSearchToolbar(bool show);
+    // Highlights every occurrence; the completion gets the page function's result.
+    virtual void highlightAllOccurrences(const QString &text, std::function<void(const QVariant &result)> completion = {});
+    virtual void nextSearchEntry();
+    virtual void previousSearchEntry();
+    void updateSearchHighlights(const QString &text);
+    void searchToolbarPreviousTapped(OVSearchToolbarController *toolbar) override;
+    void searchToolbarNextTapped(OVSearchToolbarController *toolbar) override;
+    void searchToolbarCancelTapped(OVSearchToolbarController *toolbar) override;
+    void searchToolbarDidBeginEditing(OVSearchToolbarController *toolbar) override;
+    void searchToolbarDidEndEditing(OVSearchToolbarController *toolbar) override;
+    void searchToolbarTextDidChange(OVSearchToolbarController *toolbar, const QString &text) override;
+
+    // Text zoom in percent; 0 applies nothing.
+    void didChangeTextZoomValue(double value) override;
+    virtual void applyTextZoom();
+
+    // PDF of the page on US Letter (612 x 792 pt) or A4 (595.2 x 841.8 pt) with the margins
+    // (points). The completion gets whether the file was written; it is always called.
+    static constexpr QSizeF usLetterPaperSize = QSizeF(612, 792);
+    static constexpr QSizeF a4PaperSize = QSizeF(595.2, 841.8);
+    void writePDF(const QString &filePath, bool usLetter, const QMarginsF &margins, std::function<void(bool ok)> completion = {});
+
+    // The page's panels and HTTP authentication (modal dialogs).
+    void runAlertPanel(const QUrl &frameURL, const QString &message) override;
+    bool runConfirmPanel(const QUrl &frameURL, const QString &message) override;
+    std::optional<QString> runTextInputPanel(const QUrl &frameURL, const QString &prompt, const QString &defaultText) override;
+    std::optional<std::pair<QString, QString>> answerAuthenticationChallenge(const QUrl &url, const QString &realm) override;
+
+    // Bar item actions.
+    void homeAction();
+    void backAction();
+    void forwardAction();
+    void searchButtonAction();
+
+protected:
+    void setOrvantaHandlerJS(std::unique_ptr<OVOrvantaHandlerJS> bridge);
+    void showEvent(QShowEvent *event) override;
+    virtual void viewDidLoad();
+
+private:
+    void startLoadOfFile(const QUrl &fileURL, const QUrl &readAccessURL);
+    // Runs the dialog modally and keeps it in alertController meanwhile; true when accepted.
+    bool runPanel(QDialog *dialog);
+
+    std::unique_ptr<OVOrvantaHandlerJS> m_orvantaHandlerJS;
+    std::unique_ptr<OVWebView> m_webView;
+    QVBoxLayout *m_layout = nullptr;
+    OVActivityIndicator *m_activityIndicator = nullptr;
+    OVSearchToolbarController *m_searchToolbarController = nullptr;
+    QAction *m_shareButton = nullptr;
+    QAction *m_textZoomButton = nullptr;
+    QAction *m_homeButton = nullptr;
+    QAction *m_backButton = nullptr;
+    QAction *m_forwardButton = nullptr;
+    QAction *m_searchButton = nullptr;
+    QPointer<QDialog> m_alertController;
+    QUrl m_url;
+    QUrl m_baseFolderURL;
+    QUrl m_fileBeingLoaded;
+    std::optional<double> m_textZoomValue;
+    bool m_viewLoaded = false;
+    int m_colorObserverToken = 0;
+};

@@ -1,4 +1,4 @@
-#include "TestAppHome.h"
+#include "support/TestAppHome.h"
 
 #include "briefings/model/BriefingDescriptionOperations.h"
 #include "model/Briefing.h"

@@ -1,4 +1,4 @@
-#include "TestAppHome.h"
+#include "support/TestAppHome.h"
 
 #include "briefings/OVBriefingWorkflow.h"
 #include "platform/foundation/OVClock.h"
@@ -11,7 +11,6 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QTemporaryDir>
-#include <QTest>
 #include <atomic>
 #include <gtest/gtest.h>
 
@@ -201,7 +200,7 @@ TEST_F(BriefingWorkflowTest, FinishKeepsTheMessageUntilTheDelayOrATapAndReportsO
         EXPECT_TRUE(workflow.activityIndicator()->closeButton()->isVisible());
         EXPECT_FALSE(workflow.activityTimer());
         if (tap) {
-            QTest::mouseClick(workflow.activityIndicator()->closeButton(), Qt::LeftButton);
+            workflow.activityIndicator()->closeButton()->click();
             settle();
             EXPECT_FALSE(overlayShown(workflow));
             EXPECT_EQ(local.errors.size(), 1u);

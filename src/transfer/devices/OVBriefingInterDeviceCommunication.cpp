@@ -1,0 +1,216 @@
+#include "OVBriefingInterDeviceCommunication.h"
+
+#include "briefings/model/BriefingStateOperations.h"
+#include "core/OVLocalized.h"
+#include "model/Briefing.h"
+#include "model/CoreDataHelper.h"
+#include "model/OVPersistency.h"
+#include "platform/foundation/OVDispatch.h"
+#include "platform/logging/OVLog.h"
+#include "platform/foundation/OVNotificationCenter.h"
+#include "platform/store/OVManagedObjectContext.h"
+#include "transfer/devices/OVDeviceConnectionManager.h"
+#include "transfer/devices/OVMultiPeerHandler.h"
+#include "transfer/devices/OVProtocolJson.h"
+#include "transfer/devices/OVProtocolMessageHandlerImpl.h"
+#include "transfer/devices/OVProtocolMessageManager.h"
+
+#include <QFile>
+#include <QPointer>
+
+namespace {
+
+const QString OVBriefingInterDevice_module = QStringLiteral("briefing");
+const QString OVBriefingInterDevice_messageType = QStringLiteral("MessageType");
+
+QVariantMap OVBriefingInterDevice_briefingSummary(const Briefing *briefing)
+{
+    return {{QStringLiteral("ovID"), briefing->ovID()},
+            {QStringLiteral("displayName"), briefing->displayName()},
+            {QStringLiteral("comment"), briefing->comment()}};
+}
+
+QVariantMap OVBriefingInterDevice_variantMap(const OVBriefingTransferHandler::Descriptor &descriptor)
+{
+    QVariantMap map;
+    for (auto it = descriptor.cbegin(); it != descriptor.cend(); ++it)
+        map.insert(it.key(), it.value());
+    return map;
+}
+
+} // namespace
+
+OVBriefingInterDeviceCommunication::OVBriefingInterDeviceCommunication(QObject *parent)
+    : OVBriefingTransferHandler(parent)
+{
+    OVNotificationCenter *center = OVNotificationCenter::defaultCenter();
+    center->addObserver(this, QStringLiteral("DidReceiveProtocolMessageFileNotification"),
+                        [this](const OVNotification &n) { didReceiveProtocolMessageFileNotification(n.userInfo); });
+    center->addObserver(this, QStringLiteral("TCPLostConnectionNotification"), [this](const OVNotification &) {
+        QPointer<OVBriefingInterDeviceCommunication> self(this);
+        OVDispatch::async([self] {
+            if (self && self->activeBriefingWorkflow())
+                self->activeBriefingWorkflow()->cancel();
+        });
+    });
+}
+
+OVBriefingInterDeviceCommunication::~OVBriefingInterDeviceCommunication()
+{
+    OVNotificationCenter::defaultCenter()->removeObserver(this);
+}
+
+bool OVBriefingInterDeviceCommunication::isTCPMode()
+{
+    return OVDeviceConnectionManager::shared()->isTCPConnected();
+}
+
+bool OVBriefingInterDeviceCommunication::hasRadioPeers()
+{
+    return !OVMultiPeerHandler::shared()->connectedPeersDict().isEmpty();
+}
+
+void OVBriefingInterDeviceCommunication::sendBriefing(Briefing *briefing)
+{
+    if (!briefing || !isTCPMode())
+        return;
+    if (!prepareBriefingForTransfer(briefing))
+        return;
+    QFile file(fileItemForBriefing(briefing).url().toLocalFile());
+    if (!file.open(QIODevice::ReadOnly)) {
+        const OVError error(OVError::appDomain(), -1, file.errorString());
+        OVLog::error(QStringLiteral("Unexpected error: %1.").arg(error.description()));
+        if (OVBriefingWorkflow *workflow = activeBriefingWorkflow()) {
+            workflow->setError(error);
+            workflow->cancel();
+        }
+        return;
+    }
+    const QByteArray data = file.readAll();
+    Descriptor descriptor = OVProtocolMessageManager::shared()->customPropertiesDictionary(briefing);
+    descriptor.insert(OVBriefingInterDevice_messageType, QStringLiteral("0"));
+    OVDeviceConnectionManager::shared()->protocolMessageHandler()->sendFile(data, briefing->serverPath(), OVBriefingInterDevice_module,
+                                                                            OVBriefingInterDevice_variantMap(descriptor));
+}
+
+void OVBriefingInterDeviceCommunication::didReceiveProtocolMessageFileNotification(const QVariantMap &userInfo)
+{
+    const QVariant message = userInfo.value(QStringLiteral("protocolMessage"));
+    if (!message.canConvert<QVariantMap>())
+        return;
+    const QVariantMap dictionary = message.toMap();
+    if (dictionary.value(QStringLiteral("Module")).toString() != OVBriefingInterDevice_module)
+        return;
+    const QVariant properties = dictionary.value(QStringLiteral("CustomProperties"));
+    if (properties.typeId() != QMetaType::QVariantMap)
+        return;
+    Descriptor descriptor;
+    const QVariantMap map = properties.toMap();
+    for (auto it = map.cbegin(); it != map.cend(); ++it)
+        descriptor.insert(it.key(), it.value().toString());
+    std::optional<QByteArray> data;
+    if (dictionary.contains(QStringLiteral("Data")))
+        data = dictionary.value(QStringLiteral("Data")).toByteArray();
+    handleBriefingMessage(data, descriptor);
+}
+
+void OVBriefingInterDeviceCommunication::handleBriefingMessage(const std::optional<QByteArray> &data, const Descriptor &customProperties)
+{
+    const QString type = customProperties.value(OVBriefingInterDevice_messageType);
+    if (type == QLatin1String("0")) {
+        if (data)
+            receiveBriefingData(*data, customProperties);
+        else
+            didFailReceivingBriefing(customProperties, refusalError(QStringLiteral("Briefing data not found")), nullptr);
+    } else if (type == QLatin1String("1")) {
+        QPointer<OVBriefingInterDeviceCommunication> self(this);
+        OVDispatch::async([self] {
+            if (self)
+                self->didAcceptOwnBriefing();
+        });
+    } else if (type == QLatin1String("2") && customProperties.contains(QStringLiteral("Error"))) {
+        QPointer<OVBriefingInterDeviceCommunication> self(this);
+        const QString error = customProperties.value(QStringLiteral("Error"));
+        OVDispatch::async([self, error] {
+            if (self)
+                self->didRefuseOwnBriefing(error);
+        });
+    }
+}
+
+void OVBriefingInterDeviceCommunication::didAcceptOwnBriefing()
+{
+    Briefing *active = CoreDataHelper::activeBriefingInContext(managedObjectContext());
+    if (!active)
+        return;
+    BriefingStateOperations::changeBriefingState(active, QStringLiteral("4"));
+    OVPersistency::sharedPersistency()->saveContext();
+    if (isTCPMode()) {
+        if (OVBriefingWorkflow *workflow = activeBriefingWorkflow())
+            workflow->finishWith(OVLocalizedString("Briefing %1 %2 was successfully transferred to other device!")
+                                     .arg(active->displayName(), active->comment()),
+                                 closingMessageSeconds, true);
+    } else if (hasRadioPeers()) {
+        OVNotificationCenter::defaultCenter()->postNotification(QStringLiteral("DidFinishSendingProtocolMessageFileNotification"), nullptr,
+                                                                {{QStringLiteral("briefing"), OVBriefingInterDevice_briefingSummary(active)}});
+    }
+}
+
+void OVBriefingInterDeviceCommunication::didRefuseOwnBriefing(const QString &error)
+{
+    if (isTCPMode()) {
+        if (OVBriefingWorkflow *workflow = activeBriefingWorkflow())
+            workflow->finishWith(OVLocalizedString("Active Briefing could not be transferred to other device! Error: %1").arg(error),
+                                 closingMessageSeconds, true);
+    } else if (hasRadioPeers()) {
+        OVNotificationCenter::defaultCenter()->postNotification(QStringLiteral("DidFinishSendingProtocolMessageFileNotification"), nullptr,
+                                                                {{QStringLiteral("errorMessage"), error}});
+    }
+}
+
+void OVBriefingInterDeviceCommunication::didReceiveBriefing(const Descriptor &customProperties, Briefing *briefing)
+{
+    reply(customProperties, QStringLiteral("1"), std::nullopt);
+    if (isTCPMode())
+        finishBriefingWorkflow(OVLocalizedString("Briefing package has been successfully received: %1 %2")
+                                   .arg(briefing->displayName(), briefing->comment()));
+    else if (hasRadioPeers())
+        OVNotificationCenter::defaultCenter()->postNotificationOnMainQueue(
+            QStringLiteral("DidFinishReceivingProtocolMessageFileNotification"), nullptr,
+            {{QStringLiteral("briefing"), OVBriefingInterDevice_briefingSummary(briefing)}});
+}
+
+void OVBriefingInterDeviceCommunication::didFailReceivingBriefing(const Descriptor &customProperties, const OVError &error, Briefing *briefing)
+{
+    // Everything the receipt changed goes, the refused briefing and a description made for it
+    // included; the versions that were there keep the states they had (the switch may already
+    // have moved them).
+    if (briefing && briefing->managedObjectContext())
+        briefing->managedObjectContext()->rollback();
+    reply(customProperties, QStringLiteral("2"), error.text());
+    if (isTCPMode())
+        finishBriefingWorkflow(OVLocalizedString("Briefing cannot be received! Error: %1").arg(error.title()));
+    else if (hasRadioPeers())
+        OVNotificationCenter::defaultCenter()->postNotificationOnMainQueue(
+            QStringLiteral("DidFinishReceivingProtocolMessageFileNotification"), nullptr,
+            {{QStringLiteral("error"), QVariantMap{{QStringLiteral("code"), error.code()},
+                                                    {QStringLiteral("title"), error.title()},
+                                                    {QStringLiteral("text"), error.text()}}}});
+}
+
+void OVBriefingInterDeviceCommunication::reply(Descriptor customProperties, const QString &messageType, const std::optional<QString> &error)
+{
+    customProperties.insert(OVBriefingInterDevice_messageType, messageType);
+    if (error)
+        customProperties.insert(QStringLiteral("Error"), *error);
+    const QVariantMap properties = OVBriefingInterDevice_variantMap(customProperties);
+    OVDispatch::async([properties] {
+        if (isTCPMode()) {
+            OVProtocolMessageHandlerImpl *handler = OVDeviceConnectionManager::shared()->protocolMessageHandler();
+            handler->sendProtocolMessage(OVProtocolMessageManager::shared()->createProtocolMessage(
+                1, std::nullopt, OVBriefingInterDevice_module, std::nullopt, std::nullopt, OVProtocolJson::fromVariantMap(properties)));
+        } else {
+            OVMultiPeerHandler::shared()->sendCustomProtocolMessage(OVBriefingInterDevice_module, properties);
+        }
+    });
+}

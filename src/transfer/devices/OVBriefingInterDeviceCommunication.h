@@ -1,0 +1,40 @@
+#pragma once
+
+#include "OVBriefingTransferHandler.h"
+
+#include <QVariantMap>
+#include <optional>
+
+// Moves the active briefing as a file of the device-to-device protocol: sends over an accepted
+// TCP connection and receives every file message of module "briefing" that the protocol handler
+// or the radio session delivers. The descriptor's "MessageType" tells a package ("0") from the
+// replies: accepted ("1") or refused ("2", with the reason in "Error"). A reply carries the
+// sender's own descriptor back.
+//
+// Outcomes of a radio-session exchange are posted as "DidFinishSendingProtocolMessageFileNotification"
+// ("briefing" or "errorMessage") and "DidFinishReceivingProtocolMessageFileNotification"
+// ("briefing" or "error"); "briefing" is a map with the briefing's "ovID", "displayName" and
+// "comment", since the briefing object itself belongs to the receipt's context.
+class OVBriefingInterDeviceCommunication : public OVBriefingTransferHandler
+{
+    Q_OBJECT
+public:
+    explicit OVBriefingInterDeviceCommunication(QObject *parent = nullptr);
+    ~OVBriefingInterDeviceCommunication() override;
+
+    void sendBriefing(Briefing *briefing) override;
+    void didReceiveBriefing(const Descriptor &customProperties, Briefing *briefing) override;
+    void didFailReceivingBriefing(const Descriptor &customProperties, const OVError &error, Briefing *briefing) override;
+
+    void didReceiveProtocolMessageFileNotification(const QVariantMap &userInfo);
+    void handleBriefingMessage(const std::optional<QByteArray> &data, const Descriptor &customProperties);
+
+    // An accepted TCP connection; otherwise the radio session is used.
+    static bool isTCPMode();
+    static bool hasRadioPeers();
+
+private:
+    void reply(Descriptor customProperties, const QString &messageType, const std::optional<QString> &error);
+    void didAcceptOwnBriefing();
+    void didRefuseOwnBriefing(const QString &error);
+};

@@ -1,0 +1,232 @@
+#include "OVBriefingTransferHandler.h"
+
+#include "briefings/model/BriefingPackage.h"
+#include "briefings/model/BriefingStateOperations.h"
+#include "core/OVLocalized.h"
+#include "core/OVPathUtilities.h"
+#include "core/OVUtilities.h"
+#include "model/Briefing.h"
+#include "model/BriefingDescription.h"
+#include "model/CoreDataHelper.h"
+#include "model/OVPersistency.h"
+#include "platform/foundation/OVClock.h"
+#include "platform/foundation/OVDispatch.h"
+#include "platform/store/OVManagedObjectContext.h"
+#include "transfer/devices/OVProtocolMessageManager.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QPointer>
+#include <QSaveFile>
+
+namespace {
+
+bool OVBriefingTransferHandler_sameOvID(const Briefing *a, const Briefing *b)
+{
+    const QString left = a->ovID();
+    const QString right = b->ovID();
+    if (left.isEmpty() || right.isEmpty())
+        return left.isEmpty() && right.isEmpty();
+    return left == right;
+}
+
+} // namespace
+
+OVBriefingTransferHandler::OVBriefingTransferHandler(QObject *parent)
+    : QObject(parent)
+{
+}
+
+OVBriefingTransferHandler::~OVBriefingTransferHandler()
+{
+    if (m_activeBriefingWorkflow)
+        m_activeBriefingWorkflow->setDelegate(nullptr);
+}
+
+void OVBriefingTransferHandler::setActiveBriefingWorkflow(std::unique_ptr<OVBriefingWorkflow> workflow)
+{
+    if (m_activeBriefingWorkflow) {
+        m_activeBriefingWorkflow->setDelegate(nullptr);
+        // Queued steps of the old workflow still refer to it; it goes once they have run.
+        m_activeBriefingWorkflow.release()->deleteLater();
+    }
+    m_activeBriefingWorkflow = std::move(workflow);
+    if (m_activeBriefingWorkflow)
+        m_activeBriefingWorkflow->setDelegate(this);
+}
+
+OVError OVBriefingTransferHandler::refusalError(const QString &text)
+{
+    return OVError(QString(), 0, OVLocalizedString(text));
+}
+
+void OVBriefingTransferHandler::startBriefingWorkflow(BriefingWorkflowType type)
+{
+    setActiveBriefingWorkflow(std::make_unique<OVBriefingWorkflow>(type));
+    m_activeBriefingWorkflow->startTransferring();
+}
+
+void OVBriefingTransferHandler::startReceivingBriefing()
+{
+    QPointer<OVBriefingTransferHandler> self(this);
+    OVDispatch::async([self] {
+        if (!self)
+            return;
+        self->setActiveBriefingWorkflow(std::make_unique<OVBriefingWorkflow>(BriefingWorkflowTypeSocketReceive));
+        self->m_activeBriefingWorkflow->startReceiving();
+    });
+}
+
+void OVBriefingTransferHandler::finishBriefingWorkflow(const QString &message)
+{
+    QPointer<OVBriefingTransferHandler> self(this);
+    OVDispatch::async([self, message] {
+        if (!self)
+            return;
+        if (!self->m_activeBriefingWorkflow || !self->m_activeBriefingWorkflow->isRunning())
+            self->startBriefingWorkflow(BriefingWorkflowTypeSocketReceive);
+        self->m_activeBriefingWorkflow->finishWith(message, closingMessageSeconds, true);
+    });
+}
+
+void OVBriefingTransferHandler::didFinishWithError(const std::optional<OVError> &)
+{
+    if (m_activeBriefingWorkflow)
+        m_activeBriefingWorkflow->cancel();
+}
+
+void OVBriefingTransferHandler::sendActiveBriefing()
+{
+    Briefing *active = CoreDataHelper::activeBriefingInContext(managedObjectContext());
+    if (!active)
+        return;
+    startBriefingWorkflow(BriefingWorkflowTypeSocketSend);
+    m_activeBriefingWorkflow->nextActivity();
+    sendBriefing(active);
+    m_activeBriefingWorkflow->nextActivity();
+}
+
+void OVBriefingTransferHandler::sendBriefing(Briefing *) {}
+void OVBriefingTransferHandler::didReceiveBriefing(const Descriptor &, Briefing *) {}
+void OVBriefingTransferHandler::didFailReceivingBriefing(const Descriptor &, const OVError &, Briefing *) {}
+
+void OVBriefingTransferHandler::saveManagedObjectContext(Briefing *briefing)
+{
+    OVManagedObjectContext *context = briefing ? briefing->managedObjectContext() : nullptr;
+    if (context && context->parentContext())
+        OVPersistency::sharedPersistency()->saveChildContext(context);
+    else if (context)
+        context->save();
+    OVPersistency::sharedPersistency()->saveContext();
+}
+
+void OVBriefingTransferHandler::receiveBriefingData(const QByteArray &data, const Descriptor &customProperties)
+{
+    QPointer<OVBriefingTransferHandler> self(this);
+    OVDispatch::asyncGlobal([self, data, customProperties] {
+        if (self)
+            self->receiveInChildContext(data, customProperties);
+    });
+}
+
+void OVBriefingTransferHandler::receiveInChildContext(const QByteArray &data, const Descriptor &customProperties)
+{
+    const QString hash = QString::fromLatin1(QCryptographicHash::hash(data, QCryptographicHash::Md5).toHex());
+    std::unique_ptr<OVManagedObjectContext> child = OVPersistency::sharedPersistency()->createChildManagedObjectContext();
+    OVManagedObjectContext *context = child.get();
+    context->performBlockAndWait([&] {
+        if (!CoreDataHelper::briefingsForHash(hash, context).isEmpty()
+            || !CoreDataHelper::briefingsForHash(hash.toUpper(), context).isEmpty()) {
+            QPointer<OVBriefingTransferHandler> self(this);
+            OVDispatch::async([self] {
+                if (self && self->m_activeBriefingWorkflow)
+                    self->m_activeBriefingWorkflow->cancel();
+            });
+            return;
+        }
+        const QString folder = OVPathUtilities::orvantaBriefingsFolderPath();
+        if (folder.isEmpty())
+            return;
+        QDir().mkpath(folder);
+        // Stored under the lower-case hash, which is where the package's briefing looks for it.
+        const QString path = QDir(folder).filePath(hash + QStringLiteral(".zip"));
+        QSaveFile file(path);
+        if (!file.open(QIODevice::WriteOnly) || file.write(data) != data.size() || !file.commit())
+            return;
+        if (Briefing *briefing = validateReceivedBriefing(path, hash, customProperties, context))
+            saveManagedObjectContext(briefing);
+        else
+            QFile::remove(path);
+    });
+    Q_EMIT receiptDidEnd();
+}
+
+Briefing *OVBriefingTransferHandler::validateReceivedBriefing(const QString &packagePath, const QString &packageHash,
+                                                              const Descriptor &customProperties, OVManagedObjectContext *context)
+{
+    Briefing *briefing = Briefing::insertNewObjectInContext(context);
+    if (!briefing)
+        return nullptr;
+    auto fail = [&](const OVError &error) -> Briefing * {
+        // What the package unpacked goes with the refused briefing.
+        BriefingPackage::removeWorkingFolder(briefing);
+        BriefingPackage::removeTemporaryFolder(briefing);
+        didFailReceivingBriefing(customProperties, error, briefing);
+        return nullptr;
+    };
+
+    briefing->setLocalURL_(packagePath);
+    briefing->setPackageHash(packageHash);
+    BriefingPackage::expandArchive(briefing);
+    if (!briefing->arincEFF())
+        return fail(refusalError(QStringLiteral("Cannot open briefing on target device")));
+
+    QVariantMap dictionary;
+    for (auto it = customProperties.cbegin(); it != customProperties.cend(); ++it)
+        dictionary.insert(it.key(), it.value());
+    OVProtocolMessageManager::shared()->assignCustomPropertiesDictionaryValues(dictionary, briefing);
+    briefing->setPackageHash(packageHash);
+    briefing->setReceivedFrom_(customProperties.value(QStringLiteral("DeviceName")));
+    briefing->setOrigin_(QStringLiteral("device"));
+    briefing->setPackageSize(qint64(OVUtilities::fileSizeAtPath(packagePath)));
+    briefing->setUpdateDate_(OVClock::now());
+
+    const QString receivedState = briefing->state();
+    const std::optional<QString> masterUser = customProperties.contains(QStringLiteral("MasterUserName"))
+        ? std::optional<QString>(customProperties.value(QStringLiteral("MasterUserName")))
+        : std::nullopt;
+    BriefingDescription *description = briefingDescriptionForBriefing(briefing, masterUser);
+    Briefing *previous = description->currentBriefing();
+    const QString previousState = previous ? previous->state() : QString();
+
+    OVError switchError;
+    if (!switchCurrentBriefing(briefing, description, &switchError))
+        return fail(switchError);
+    if (description->isHidden().toBool())
+        description->setIsHidden(false);
+
+    if (receivedState != QLatin1String("2") && receivedState != QLatin1String("3"))
+        return fail(refusalError(QStringLiteral("Only activated briefing can be handled on target device")));
+    // The received briefing already carries an active state; it is not its own rival.
+    const auto firstOther = [&](const QStringList &states) -> Briefing * {
+        for (const QString &state : states)
+            for (Briefing *candidate : CoreDataHelper::briefingsWithState(state, context))
+                if (candidate != briefing)
+                    return candidate;
+        return nullptr;
+    };
+    for (Briefing *other : {firstOther({QStringLiteral("2"), QStringLiteral("3")}), firstOther({QStringLiteral("4")})})
+        if (other && !OVBriefingTransferHandler_sameOvID(other, briefing))
+            return fail(refusalError(QStringLiteral("There is another active briefing on target device")));
+    if (previousState == QLatin1String("5") || previousState == QLatin1String("6") || previousState == QLatin1String("7"))
+        return fail(refusalError(QStringLiteral("Briefing is already finalized/archived on target device")));
+
+    BriefingStateOperations::changeBriefingState(briefing, description->isMaster().toBool() ? QStringLiteral("2") : QStringLiteral("3"));
+    didReceiveBriefing(customProperties, briefing);
+
+    if (previous && previous != briefing && previousState == QLatin1String("4") && description->briefings().size() > 1
+        && previous->origin_() == QLatin1String("device"))
+        context->deleteObject(previous);
+    return briefing;
+}

@@ -1,0 +1,66 @@
+#pragma once
+
+#include "OVBriefingBasicCommunication.h"
+#include "briefings/OVBriefingWorkflow.h"
+
+#include <QByteArray>
+#include <QMap>
+#include <QObject>
+#include <QString>
+#include <memory>
+
+class Briefing;
+class OVManagedObjectContext;
+
+// The common base of the handlers that move the active briefing from one device to another. It
+// owns the one workflow (overlay) of a hand-over, does the receiving side up to the point where a
+// received package has become a stored briefing, and leaves the transport three hooks: how a
+// briefing is sent, and what the sender is told after a receipt succeeded or failed.
+//
+// A receipt works off the GUI thread in a child context of the main context; the hooks are called
+// there and reach the screen only through the main queue. The handler outlives its receipts.
+class OVBriefingTransferHandler : public QObject, public OVBriefingBasicCommunication, public OVBriefingWorkflowDelegate
+{
+    Q_OBJECT
+public:
+    using Descriptor = QMap<QString, QString>;
+
+    explicit OVBriefingTransferHandler(QObject *parent = nullptr);
+    ~OVBriefingTransferHandler() override;
+
+    OVBriefingWorkflow *activeBriefingWorkflow() const { return m_activeBriefingWorkflow.get(); }
+    void setActiveBriefingWorkflow(std::unique_ptr<OVBriefingWorkflow> workflow);
+
+    // A received package with the sender's descriptor; returns at once (any thread).
+    virtual void receiveBriefingData(const QByteArray &data, const Descriptor &customProperties);
+    // Turns the stored package into a briefing of the context and checks it; null when refused.
+    // Runs on the context's queue.
+    virtual Briefing *validateReceivedBriefing(const QString &packagePath, const QString &packageHash,
+                                               const Descriptor &customProperties, OVManagedObjectContext *context);
+    virtual void saveManagedObjectContext(Briefing *briefing);
+    virtual void sendBriefing(Briefing *briefing);
+    virtual void didReceiveBriefing(const Descriptor &customProperties, Briefing *briefing);
+    virtual void didFailReceivingBriefing(const Descriptor &customProperties, const OVError &error, Briefing *briefing);
+
+    // Main thread.
+    virtual void sendActiveBriefing();
+    virtual void startReceivingBriefing();
+    virtual void startBriefingWorkflow(BriefingWorkflowType type);
+    // Any thread; always shows the message, in a new overlay when none is running.
+    void finishBriefingWorkflow(const QString &message);
+
+    void didFinishWithError(const std::optional<OVError> &error) override;
+
+    static constexpr double closingMessageSeconds = 30.0;
+    // The error a refusal hands to the hook: the text as the description (empty domain, code 0).
+    static OVError refusalError(const QString &text);
+
+Q_SIGNALS:
+    // After a receipt's work in its context has ended, accepted or not (tests wait for it).
+    void receiptDidEnd();
+
+private:
+    void receiveInChildContext(const QByteArray &data, const Descriptor &customProperties);
+
+    std::unique_ptr<OVBriefingWorkflow> m_activeBriefingWorkflow;
+};

@@ -1,5 +1,6 @@
 #include "pdf/Cache/PVCacheData.h"
 #include "pdf/Cache/PVCacheInfo.h"
+#include "pdf/Cache/PVDiskCache.h"
 #include "pdf/Cache/PVMemoryCache.h"
 #include "pdf/Cache/PVOperationStack.h"
 #include "platform/application/OVMemoryWarning.h"
@@ -9,7 +10,10 @@
 #include "support/TestAppHome.h"
 #include "support/TestWait.h"
 
+#include <QDir>
+#include <QFile>
 #include <QImage>
+#include "platform/foundation/OVPropertyList.h"
 #include <QSemaphore>
 #include <QStringList>
 
@@ -388,6 +392,146 @@ TEST_F(OperationStackTest, WithoutALimitNothingIsLinked)
     gate.release(4);
     stack.waitUntilAllOperationsAreFinished();
     EXPECT_EQ(starts().size(), 4);
+}
+
+class DiskCacheTest : public TestAppHomeFixture
+{
+protected:
+    QString folder() const { return homePath() + QStringLiteral("/Caches/ZAZUVEda/Pages"); }
+    QString outsideFile() const { return homePath() + QStringLiteral("/Caches/x"); }
+};
+
+TEST_F(DiskCacheTest, WritesServeFromDiskAndSurviveARestart)
+{
+    std::atomic<int> encodes{0};
+    {
+        PVDiskCache cache(folder(), QStringLiteral("png"));
+        QSemaphore gate;
+        auto encryption = [&](const QImage &image) {
+            gate.acquire();
+            ++encodes;
+            return cache.encode(image);
+        };
+        cache.storeImage(cacheTestImage(170, 220, Qt::blue), QStringLiteral("doc"), 3, QStringLiteral("f1"), encryption);
+        PVCacheInfoRef info;
+        EXPECT_EQ(cache.imageWithUID(QStringLiteral("doc"), 3, QSizeF(170, 220), {}, {}, &info).pixelColor(1, 1), QColor(Qt::blue))
+            << "a pending write serves its image";
+        gate.release(10);
+        cache.waitForWrites();
+        cache.storeImage(cacheTestImage(170, 220, Qt::blue), QStringLiteral("doc"), 3, QStringLiteral("f1"), encryption);
+        cache.waitForWrites();
+        EXPECT_EQ(encodes.load(), 1) << "the same fingerprint is not written again";
+        EXPECT_TRUE(QFile::exists(folder() + QStringLiteral("/doc/3-170x220.png")));
+        EXPECT_GT(cache.usedDiskSpace(), 0u);
+        EXPECT_FALSE(info->hasImage()) << "written records drop their image";
+        cache.saveDiskCache();
+    }
+    PVDiskCache again(folder(), QStringLiteral("png"));
+    std::atomic<int> decodes{0};
+    const QImage image = again.imageWithUID(QStringLiteral("doc"), 3, QSizeF(170, 220), {}, [&](const QString &path) {
+        ++decodes;
+        return again.decode(path);
+    });
+    EXPECT_EQ(decodes.load(), 1);
+    EXPECT_EQ(image.pixelColor(5, 5), QColor(Qt::blue));
+    EXPECT_GT(again.usedDiskSpace(), 0u);
+}
+
+TEST_F(DiskCacheTest, SupersededWritesAndAtMostSevenWaiting)
+{
+    PVDiskCache cache(folder(), QStringLiteral("jpg"));
+    QSemaphore gate;
+    auto encryption = [&](const QImage &image) {
+        gate.acquire();
+        return cache.encode(image);
+    };
+    for (int page = 0; page < 10; ++page)
+        cache.storeImage(cacheTestImage(50, 60), QStringLiteral("doc"), page, QStringLiteral("f"), encryption);
+    ASSERT_TRUE(TestWait::until([&] { return cache.waitingWriteCount() <= 7; }));
+    cache.storeImage(cacheTestImage(50, 60, Qt::green), QStringLiteral("doc"), 9, QStringLiteral("g"), encryption);
+    gate.release(100);
+    cache.waitForWrites();
+    QStringList files = QDir(folder() + QStringLiteral("/doc")).entryList(QDir::Files);
+    files.sort();
+    EXPECT_LE(files.size(), 8);
+    EXPECT_TRUE(files.contains(QStringLiteral("9-50x60.jpg")));
+    EXPECT_EQ(cache.cacheData()->count(), quint64(files.size())) << "cancelled writes leave no record";
+    EXPECT_EQ(cache.cacheInfoForImage(QStringLiteral("doc"), 9, QSizeF(50, 60))->renderFingerprintString(), QStringLiteral("g"));
+}
+
+TEST_F(DiskCacheTest, BudgetEvictsLeastRecentlyUsedFilesAndZeroWritesNothing)
+{
+    PVDiskCache cache(folder(), QStringLiteral("png"));
+    for (int page = 0; page < 3; ++page) {
+        cache.storeImage(cacheTestImage(40, 40), QStringLiteral("doc"), page, QStringLiteral("f"));
+        cache.waitForWrites();
+    }
+    const quint64 one = cache.usedDiskSpace() / 3;
+    cache.setAllowedDiskSpace(one * 2 + 1);
+    cache.storeImage(cacheTestImage(40, 40), QStringLiteral("doc"), 3, QStringLiteral("f"));
+    cache.waitForWrites();
+    EXPECT_LE(cache.usedDiskSpace(), cache.allowedDiskSpace());
+    EXPECT_FALSE(QFile::exists(folder() + QStringLiteral("/doc/0-40x40.png")));
+    EXPECT_TRUE(QFile::exists(folder() + QStringLiteral("/doc/3-40x40.png")));
+
+    cache.setAllowedDiskSpace(0);
+    cache.storeImage(cacheTestImage(40, 40), QStringLiteral("doc"), 7, QStringLiteral("f"));
+    cache.waitForWrites();
+    EXPECT_EQ(cache.cacheInfoForImage(QStringLiteral("doc"), 7, QSizeF(40, 40)), nullptr);
+}
+
+TEST_F(DiskCacheTest, BadIndexesStartEmptyAndTouchNothingOutside)
+{
+    QDir().mkpath(homePath() + QStringLiteral("/Caches"));
+    QFile outside(outsideFile());
+    ASSERT_TRUE(outside.open(QIODevice::WriteOnly));
+    outside.write("keep");
+    outside.close();
+    const QVariantMap good{{QStringLiteral("UID"), QStringLiteral("doc")}, {QStringLiteral("page"), 1},
+                           {QStringLiteral("size"), QVariantList{10.0, 10.0}}, {QStringLiteral("renderReceipt"), QStringLiteral("f")},
+                           {QStringLiteral("diskSize"), 4}};
+    QVariantMap escaping = good;
+    escaping.insert(QStringLiteral("UID"), QStringLiteral("../../x"));
+    QVariantMap negative = good;
+    negative.insert(QStringLiteral("page"), -1);
+    QVariantMap missingFile = good;
+    missingFile.insert(QStringLiteral("page"), 2);
+
+    struct Case
+    {
+        const char *name;
+        QByteArray index;
+        int records;
+    };
+    auto plist = [](quint64 version, const QVariantList &records) {
+        return OVPropertyList::write(QVariantMap{{QStringLiteral("version"), version}, {QStringLiteral("lruCachedObjects"), records}},
+                                     OVPropertyList::Format::Binary);
+    };
+    const QList<Case> cases{
+        {"version 1", plist(1, {good}), 0},
+        {"garbage", QByteArray("bplist00\xff\xfe garbage", 20), 0},
+        {"crafted", plist(2, {escaping, negative, good, missingFile, QStringLiteral("junk")}), 1},
+    };
+    for (const Case &c : cases) {
+        QDir().mkpath(folder() + QStringLiteral("/doc"));
+        QFile file(folder() + QStringLiteral("/doc/1-10x10.png"));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("1234");
+        file.close();
+        QFile index(folder() + QStringLiteral("/PVCache.data"));
+        ASSERT_TRUE(index.open(QIODevice::WriteOnly));
+        index.write(c.index);
+        index.close();
+
+        PVDiskCache cache(folder(), QStringLiteral("png"));
+        EXPECT_EQ(cache.cacheData()->count(), quint64(c.records)) << c.name;
+        EXPECT_EQ(cache.usedDiskSpace(), c.records ? 4u : 0u) << c.name;
+        if (!c.records) {
+            EXPECT_FALSE(QFile::exists(folder())) << c.name << ": the folder is cleared";
+        }
+        EXPECT_TRUE(QFile::exists(outsideFile())) << c.name;
+        cache.clearCache();
+    }
 }
 
 } // namespace

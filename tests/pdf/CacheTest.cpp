@@ -5,6 +5,7 @@
 #include "pdf/Cache/PVOperationStack.h"
 #include "platform/application/OVMemoryWarning.h"
 #include "platform/foundation/OVBlockOperation.h"
+#include "platform/foundation/OVClock.h"
 #include "platform/foundation/OVNotificationCenter.h"
 
 #include "support/TestAppHome.h"
@@ -399,6 +400,11 @@ class DiskCacheTest : public TestAppHomeFixture
 protected:
     QString folder() const { return homePath() + QStringLiteral("/Caches/ZAZUVEda/Pages"); }
     QString outsideFile() const { return homePath() + QStringLiteral("/Caches/x"); }
+    void TearDown() override
+    {
+        OVClock::setTimeSource({});
+        TestAppHomeFixture::TearDown();
+    }
 };
 
 TEST_F(DiskCacheTest, WritesServeFromDiskAndSurviveARestart)
@@ -532,6 +538,35 @@ TEST_F(DiskCacheTest, BadIndexesStartEmptyAndTouchNothingOutside)
         EXPECT_TRUE(QFile::exists(outsideFile())) << c.name;
         cache.clearCache();
     }
+}
+
+TEST_F(DiskCacheTest, IndexIsSavedThirtySecondsAfterAChangeAndServesAfterRestart)
+{
+    QDateTime now = QDateTime::currentDateTimeUtc();
+    OVClock::setTimeSource([&now] { return now; });
+    {
+        PVDiskCache cache(folder(), QStringLiteral("jpg"));
+        for (int page = 0; page < 3; ++page)
+            cache.storeImage(cacheTestImage(170, 220), QStringLiteral("doc"), page, QStringLiteral("f"));
+        cache.waitForWrites();
+        TestWait::processEventsFor(50);
+        EXPECT_FALSE(QFile::exists(cache.cacheFilePath()));
+        now = now.addSecs(29);
+        OVClock::timeDidChange();
+        TestWait::processEventsFor(50);
+        EXPECT_FALSE(QFile::exists(cache.cacheFilePath()));
+        now = now.addSecs(2);
+        OVClock::timeDidChange();
+        EXPECT_TRUE(TestWait::until([&] { return QFile::exists(cache.cacheFilePath()); }));
+    }
+    PVDiskCache again(folder(), QStringLiteral("jpg"));
+    int decodes = 0;
+    for (int page = 0; page < 3; ++page)
+        EXPECT_FALSE(again.imageWithUID(QStringLiteral("doc"), page, QSizeF(170, 220), {}, [&](const QString &path) {
+                              ++decodes;
+                              return again.decode(path);
+                          }).isNull());
+    EXPECT_EQ(decodes, 3);
 }
 
 } // namespace

@@ -2,6 +2,9 @@
 
 #include "pdf/PVGlobals.h"
 #include "platform/files/OVSafePath.h"
+#include "platform/application/OVMemoryWarning.h"
+#include "platform/foundation/OVClockTimer.h"
+#include "platform/foundation/OVNotificationCenter.h"
 #include "platform/foundation/OVOperation.h"
 #include "platform/foundation/OVOperationQueue.h"
 #include "platform/foundation/OVPropertyList.h"
@@ -12,6 +15,7 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QImageReader>
 #include <QImageWriter>
 #include <QSaveFile>
@@ -75,10 +79,35 @@ PVDiskCache::PVDiskCache(const QString &fullCacheDirectory, const QString &fileF
 {
     m_writerQueue->setName(QStringLiteral("com.orvanta.pdf.writerQueue"));
     m_writerQueue->setMaxConcurrentOperationCount(1);
+    m_saveTimer = new OVClockTimer(this);
+    connect(m_saveTimer, &OVClockTimer::timeout, this, [this] {
+        if (m_cacheInfoNeedsSaving.load())
+            saveDiskCache();
+    });
+    m_memoryWarningToken = OVNotificationCenter::defaultCenter()->addObserver(
+        nullptr, QString::fromLatin1(OVApplicationDidReceiveMemoryWarningNotification),
+        [this](const OVNotification &) { didReceiveMemoryWarning(); });
+    if (auto *app = qobject_cast<QGuiApplication *>(QCoreApplication::instance())) {
+        connect(app, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
+            if (state == Qt::ApplicationHidden || state == Qt::ApplicationSuspended)
+                saveDiskCache();
+        });
+        connect(app, &QCoreApplication::aboutToQuit, this, &PVDiskCache::saveDiskCache);
+    }
+}
+
+void PVDiskCache::setCacheInfoNeedsSaving()
+{
+    if (m_cacheInfoNeedsSaving.exchange(true))
+        return;
+    const qint64 delay = PVIsCrappyDevice() ? IndexSaveDelayOldDeviceMs : IndexSaveDelayMs;
+    QMetaObject::invokeMethod(this, [this, delay] { m_saveTimer->start(delay); }, Qt::QueuedConnection);
 }
 
 PVDiskCache::~PVDiskCache()
 {
+    if (m_memoryWarningToken)
+        OVNotificationCenter::defaultCenter()->removeObserver(m_memoryWarningToken);
     m_writerQueue->cancelAllOperations();
     m_writerQueue->waitUntilAllOperationsAreFinished();
     std::lock_guard lock(m_objectMutex);
@@ -206,7 +235,7 @@ PVCacheInfoRef PVDiskCache::cacheInfoForImage(const QString &uid, quint64 page, 
         uid, page, selector ? selector : PVCacheInfoSelectorForSize(PVCacheSizeExact, size.width(), size.height()));
     if (info) {
         data->updateAccessTimeForInfo(info);
-        m_cacheInfoNeedsSaving = true;
+        setCacheInfoNeedsSaving();
     }
     return info;
 }
@@ -282,7 +311,7 @@ void PVDiskCache::storeImage(const QImage &image, const QString &uid, quint64 pa
         if (op && !op->isCancelled() && !op->failed() && op->diskSize() > 0) {
             current->setDiskSize(op->diskSize());
             data->addCacheInfoToLRU(current);
-            m_cacheInfoNeedsSaving = true;
+            setCacheInfoNeedsSaving();
             bool over = false;
             {
                 std::lock_guard spaceLock(m_diskSpaceLock);
@@ -329,7 +358,7 @@ void PVDiskCache::saveDiskCache()
     if (!PVCreateFoldersFromPath(m_fullCacheDirectory)
         || !OVPropertyList::writeFile(archive, cacheFilePath(), OVPropertyList::Format::Binary, &error)) {
         PVLogWarning(QStringLiteral("Error while writing disk cache: %1").arg(cacheFilePath()));
-        m_cacheInfoNeedsSaving = true;
+        setCacheInfoNeedsSaving();
     }
 }
 

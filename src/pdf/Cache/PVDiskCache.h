@@ -9,6 +9,7 @@
 #include <memory>
 #include <mutex>
 
+class OVClockTimer;
 class OVOperationQueue;
 class PVDiskWriteOperation;
 
@@ -24,6 +25,9 @@ public:
     // An index beyond these counts as unreadable: the cache starts empty.
     static constexpr qint64 MaxIndexFileSize = 64 * 1024 * 1024;
     static constexpr int MaxIndexRecords = 200000;
+    // Changes to the index are written at most once per this delay (longer on old devices).
+    static constexpr qint64 IndexSaveDelayMs = 30000;
+    static constexpr qint64 IndexSaveDelayOldDeviceMs = 50000;
 
     using EncryptionHelper = std::function<QByteArray(const QImage &)>;
     using DecryptionHelper = std::function<QImage(const QString &path)>;
@@ -52,6 +56,8 @@ public:
     bool invalidateAllImagesWithUID(const QString &uid);
 
     void saveDiskCache();
+    // Marks the index as changed; the first mark after a save schedules one save after the delay.
+    void setCacheInfoNeedsSaving();
     void clearCache();
     void clearCacheFolder();
     void performDiskMaintenance();
@@ -86,6 +92,8 @@ private:
     std::atomic<bool> m_cacheInfoNeedsSaving{false};
     std::shared_ptr<PVCacheData> m_cacheData;
     OVOperationQueue *m_writerQueue = nullptr;
+    OVClockTimer *m_saveTimer = nullptr;
+    int m_memoryWarningToken = 0;
     // The newest write of each file; an older one that ends leaves the record to it.
     std::mutex m_latestWriteMutex;
     QHash<QString, PVDiskWriteOperation *> m_latestWrites;

@@ -5,6 +5,9 @@
 #include "platform/foundation/OVPropertyList.h"
 
 #include <QMutex>
+#include <QPointF>
+#include <QRectF>
+#include <QSizeF>
 #include <QUrl>
 
 namespace {

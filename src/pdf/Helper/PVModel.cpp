@@ -7,6 +7,7 @@
 #include <QMutex>
 #include <QPointF>
 #include <QRectF>
+#include <QSizeF>
 #include <QUrl>
 
 namespace {

@@ -5,6 +5,8 @@
 #include "platform/foundation/OVPropertyList.h"
 
 #include <QMutex>
+#include <QPointF>
+#include <QRectF>
 #include <QUrl>
 
 namespace {

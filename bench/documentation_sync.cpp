@@ -6,7 +6,6 @@
 // name the same per-tenant host. BM_DocumentDownloads times the download batch alone, up to the
 // last file checked and recorded: the transfers that curl does too (the run adds the metadata
 // and one download confirmation request per document).
-#include "authentication/OVAuthenticationController.h"
 #include "core/OVPathUtilities.h"
 #include "core/module/OVSynchronizeModuleDelegate.h"
 #include "documentation/sync/OVDocumentSynchronizer.h"
@@ -18,14 +17,14 @@
 #include "model/Folder.h"
 #include "model/OVPersistency.h"
 #include "network/OVDownloadManager.h"
-#include "platform/network/OVNetworkPathMonitor.h"
 #include "platform/store/OVManagedObjectContext.h"
 #include "preferences/OVPreferences.h"
+#include "support/BenchAppHome.h"
 #include "support/LocalHttpServer.h"
+#include "support/TestSignIn.h"
 #include "support/TestWait.h"
 
 #include <QCryptographicHash>
-#include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QNetworkProxy>
@@ -51,25 +50,10 @@ struct DocBenchSetup
 
     DocBenchSetup()
     {
-        qputenv("XDG_DATA_HOME", QFile::encodeName(home.path()));
-        qputenv("XDG_CONFIG_HOME", QFile::encodeName(home.path()));
-        qputenv("ORVANTA_MANAGED_CONFIGURATION", QFile::encodeName(home.filePath("none.plist")));
-        qputenv("ORVANTA_SECRET_BACKEND", "file");
-        // BENCH_KEEP_HOME=1 keeps the app home and its log for a look after a failed run.
-        if (qEnvironmentVariableIntValue("BENCH_KEEP_HOME")) {
-            home.setAutoRemove(false);
-            fprintf(stderr, "app home: %s\n", qPrintable(home.path()));
-        } else {
-            qputenv("ORVANTA_LOG_QUIET", "1");
-        }
-        OVPathUtilities::createOrvantaFolders();
+        benchUseAppHome(home);
         nlohmann::json list = nlohmann::json::array();
         for (int i = 0; i < documentCount; ++i) {
-            QByteArray bytes(fileSize, '\0');
-            for (int b = 0; b < fileSize; ++b)
-                bytes[b] = char((b * 31 + i) % 251);
-            // Every document's own bytes (the pattern alone repeats every 251 documents).
-            bytes.replace(0, 4, QByteArray::number(i).rightJustified(4, '0'));
+            const QByteArray bytes = benchPatternFile(i, fileSize);
             const QString version = QStringLiteral("v-%1").arg(i);
             files.insert(version, bytes);
             const std::string hash = QCryptographicHash::hash(bytes, QCryptographicHash::Md5).toHex().toStdString();
@@ -92,25 +76,13 @@ struct DocBenchSetup
             return LocalHttpResponse::bytes(files.value(request.pathCaptures.value(0)));
         });
         QNetworkProxy::setApplicationProxy(QNetworkProxy(QNetworkProxy::HttpProxy, QStringLiteral("127.0.0.1"), server->port()));
-        OVNetworkPathMonitor::shared()->setFollowsSystem(false);
-        OVNetworkPathMonitor::shared()->updatePath({true, false});
-        OVPreferences *preferences = OVPreferences::sharedInstance();
-        preferences->setIsOAuthEnabled(true);
-        preferences->setIsOrvanta20(true);
-        preferences->setTenant(QStringLiteral("acme"));
-        preferences->setBool(true, QStringLiteral("tenantEnabled"));
-        OVAuthenticationController::sharedAuthenticationController()->setUser(QStringLiteral("jdoe"));
-        preferences->setAccessToken(QStringLiteral("token-1"));
-        preferences->setSignedInUser(QStringLiteral("jdoe"));
-        preferences->setLastValidServerUrl(QStringLiteral("http://ops.example.test"));
+        TestSignIn::signInSecondGeneration(QStringLiteral("http://ops.example.test"));
     }
 
     // Back to a device that holds none of the files (and, with metadata, none of the records).
     void clearDevice(bool metadata)
     {
-        QDir folder(OVPathUtilities::orvantaDocumentsFolderPath());
-        for (const QString &name : folder.entryList(QDir::Files))
-            folder.remove(name);
+        benchClearFolder(OVPathUtilities::orvantaDocumentsFolderPath());
         OVManagedObjectContext *context = OVPersistency::sharedPersistency()->managedObjectContext();
         if (metadata) {
             OVPreferences::sharedInstance()->resetValueForKey(QStringLiteral("recentDocumentationReleaseID"));
@@ -286,9 +258,7 @@ void docBenchPlainDownloads(benchmark::State &state, bool viaProxy)
     DocBenchSetup &s = docBenchSetup();
     for (auto _ : state) {
         state.PauseTiming();
-        QDir target(s.curlTarget.path());
-        for (const QString &name : target.entryList(QDir::Files))
-            target.remove(name);
+        benchClearFolder(s.curlTarget.path());
         state.ResumeTiming();
         std::atomic_bool done{false};
         std::atomic_int failures{0};
@@ -317,22 +287,15 @@ void BM_DocumentCurlOneConnection(benchmark::State &state)
 {
     DocBenchSetup &s = docBenchSetup();
     const QString config = s.home.filePath(QStringLiteral("curl.config"));
-    {
-        QFile file(config);
-        file.open(QIODevice::WriteOnly);
-        for (int i = 0; i < documentCount; ++i)
-            file.write(QStringLiteral("url = \"http://%1/documents/d-%2/versions/v-%2/download\"\noutput = \"%3\"\n")
-                           .arg(benchServiceHost)
-                           .arg(i)
-                           .arg(s.curlTarget.filePath(QStringLiteral("%1.pdf").arg(i)))
-                           .toUtf8());
-    }
+    QList<QPair<QString, QString>> fetches;
+    for (int i = 0; i < documentCount; ++i)
+        fetches.append({QStringLiteral("http://%1/documents/d-%2/versions/v-%2/download").arg(benchServiceHost).arg(i),
+                        s.curlTarget.filePath(QStringLiteral("%1.pdf").arg(i))});
+    benchWriteCurlConfig(config, fetches);
     const QString proxy = QStringLiteral("http://127.0.0.1:%1").arg(s.server->port());
     for (auto _ : state) {
         state.PauseTiming();
-        QDir target(s.curlTarget.path());
-        for (const QString &name : target.entryList(QDir::Files))
-            target.remove(name);
+        benchClearFolder(s.curlTarget.path());
         state.ResumeTiming();
         const int exitCode = QProcess::execute(QStringLiteral("curl"), {QStringLiteral("-s"), QStringLiteral("-f"), QStringLiteral("--proxy"),
                                                                        proxy, QStringLiteral("-K"), config});

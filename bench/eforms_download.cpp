@@ -5,21 +5,19 @@
 // their HTTP proxy, so they name the same per-tenant host. BM_EFormsTemplateDownloads times the
 // run up to the last file checked and recorded (the download confirmations that follow are left
 // out, curl sends none).
-#include "authentication/OVAuthenticationController.h"
 #include "core/OVPathUtilities.h"
 #include "eforms/synchronisation/OVEFormsDownloadDelegate.h"
 #include "eforms/synchronisation/OVEFormsSynchronizer.h"
 #include "model/CoreDataHelper.h"
 #include "model/EReport.h"
 #include "model/OVPersistency.h"
-#include "platform/network/OVNetworkPathMonitor.h"
 #include "platform/store/OVManagedObjectContext.h"
-#include "preferences/OVPreferences.h"
+#include "support/BenchAppHome.h"
 #include "support/LocalHttpServer.h"
+#include "support/TestSignIn.h"
 #include "support/TestWait.h"
 
 #include <QCryptographicHash>
-#include <QDir>
 #include <QElapsedTimer>
 #include <QNetworkProxy>
 #include <QProcess>
@@ -43,18 +41,10 @@ struct EFormsBenchSetup
 
     EFormsBenchSetup()
     {
-        qputenv("XDG_DATA_HOME", QFile::encodeName(home.path()));
-        qputenv("XDG_CONFIG_HOME", QFile::encodeName(home.path()));
-        qputenv("ORVANTA_MANAGED_CONFIGURATION", QFile::encodeName(home.filePath("none.plist")));
-        qputenv("ORVANTA_SECRET_BACKEND", "file");
-        qputenv("ORVANTA_LOG_QUIET", "1");
-        OVPathUtilities::createOrvantaFolders();
+        benchUseAppHome(home);
         nlohmann::json list = nlohmann::json::array();
         for (int i = 0; i < templateCount; ++i) {
-            QByteArray bytes(templateSize, '\0');
-            for (int b = 0; b < templateSize; ++b)
-                bytes[b] = char((b * 31 + i) % 251);
-            bytes.replace(0, 4, QByteArray::number(i).rightJustified(4, '0'));
+            const QByteArray bytes = benchPatternFile(i, templateSize);
             const QString version = QStringLiteral("v-%1").arg(i);
             files.insert(version, bytes);
             list.push_back({{"guid", "d-" + std::to_string(i)},
@@ -74,25 +64,13 @@ struct EFormsBenchSetup
             return LocalHttpResponse::bytes(files.value(request.pathCaptures.value(0)));
         });
         QNetworkProxy::setApplicationProxy(QNetworkProxy(QNetworkProxy::HttpProxy, QStringLiteral("127.0.0.1"), server->port()));
-        OVNetworkPathMonitor::shared()->setFollowsSystem(false);
-        OVNetworkPathMonitor::shared()->updatePath({true, false});
-        OVPreferences *preferences = OVPreferences::sharedInstance();
-        preferences->setIsOAuthEnabled(true);
-        preferences->setIsOrvanta20(true);
-        preferences->setTenant(QStringLiteral("acme"));
-        preferences->setBool(true, QStringLiteral("tenantEnabled"));
-        OVAuthenticationController::sharedAuthenticationController()->setUser(QStringLiteral("jdoe"));
-        preferences->setAccessToken(QStringLiteral("token-1"));
-        preferences->setSignedInUser(QStringLiteral("jdoe"));
-        preferences->setLastValidServerUrl(QStringLiteral("http://ops.example.test"));
+        TestSignIn::signInSecondGeneration(QStringLiteral("http://ops.example.test"));
     }
 
     // Back to a device that holds the template records but none of their files.
     void clearFiles()
     {
-        QDir folder(OVPathUtilities::orvantaEReportsFolderPath());
-        for (const QString &name : folder.entryList(QDir::Files))
-            folder.remove(name);
+        benchClearFolder(OVPathUtilities::orvantaEReportsFolderPath());
         OVManagedObjectContext *context = OVPersistency::sharedPersistency()->managedObjectContext();
         for (EReport *report : CoreDataHelper::allEReportsInManagedObjectContext(context)) {
             report->setDownloadedAt(QDateTime());
@@ -166,33 +144,20 @@ void BM_EFormsCurlPlusMd5sum(benchmark::State &state)
     EFormsBenchSetup &s = eFormsBenchSetup();
     const QString config = s.home.filePath(QStringLiteral("curl.config"));
     QStringList outputs;
-    {
-        QFile file(config);
-        file.open(QIODevice::WriteOnly);
-        for (int i = 0; i < templateCount; ++i) {
-            const QString output = s.curlTarget.filePath(QStringLiteral("%1.zip").arg(i));
-            outputs.append(output);
-            file.write(QStringLiteral("url = \"http://%1/definitions/d-%2/versions/v-%2/download\"\noutput = \"%3\"\n")
-                           .arg(eFormsBenchHost)
-                           .arg(i)
-                           .arg(output)
-                           .toUtf8());
-        }
+    QList<QPair<QString, QString>> fetches;
+    for (int i = 0; i < templateCount; ++i) {
+        outputs.append(s.curlTarget.filePath(QStringLiteral("%1.zip").arg(i)));
+        fetches.append({QStringLiteral("http://%1/definitions/d-%2/versions/v-%2/download").arg(eFormsBenchHost).arg(i), outputs.last()});
     }
+    benchWriteCurlConfig(config, fetches);
     const QString proxy = QStringLiteral("http://127.0.0.1:%1").arg(s.server->port());
     for (auto _ : state) {
         state.PauseTiming();
-        QDir target(s.curlTarget.path());
-        for (const QString &name : target.entryList(QDir::Files))
-            target.remove(name);
+        benchClearFolder(s.curlTarget.path());
         state.ResumeTiming();
         const int curl = QProcess::execute(QStringLiteral("curl"), {QStringLiteral("-s"), QStringLiteral("-f"), QStringLiteral("--proxy"), proxy,
                                                                    QStringLiteral("-K"), config});
-        QProcess md5sum;
-        md5sum.setStandardOutputFile(QProcess::nullDevice());
-        md5sum.start(QStringLiteral("md5sum"), outputs);
-        md5sum.waitForFinished(600000);
-        if (curl != 0 || md5sum.exitCode() != 0)
+        if (curl != 0 || !benchMd5sum(outputs))
             state.SkipWithError("curl or md5sum failed");
     }
     state.SetBytesProcessed(state.iterations() * qint64(templateCount) * templateSize);

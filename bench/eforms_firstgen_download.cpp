@@ -16,11 +16,11 @@
 #include "platform/network/OVNetworkPathMonitor.h"
 #include "platform/store/OVManagedObjectContext.h"
 #include "preferences/OVPreferences.h"
+#include "support/BenchAppHome.h"
 #include "support/LocalHttpServer.h"
 #include "support/TestWait.h"
 
 #include <QCryptographicHash>
-#include <QDir>
 #include <QNetworkProxy>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -42,18 +42,10 @@ struct FirstGenEFormsBenchSetup
 
     FirstGenEFormsBenchSetup()
     {
-        qputenv("XDG_DATA_HOME", QFile::encodeName(home.path()));
-        qputenv("XDG_CONFIG_HOME", QFile::encodeName(home.path()));
-        qputenv("ORVANTA_MANAGED_CONFIGURATION", QFile::encodeName(home.filePath("none.plist")));
-        qputenv("ORVANTA_SECRET_BACKEND", "file");
-        qputenv("ORVANTA_LOG_QUIET", "1");
-        OVPathUtilities::createOrvantaFolders();
+        benchUseAppHome(home);
         QByteArray definitions;
         for (int i = 0; i < firstGenDefinitionCount; ++i) {
-            QByteArray bytes(firstGenDefinitionSize, '\0');
-            for (int b = 0; b < firstGenDefinitionSize; ++b)
-                bytes[b] = char((b * 31 + i) % 251);
-            bytes.replace(0, 4, QByteArray::number(i).rightJustified(4, '0'));
+            const QByteArray bytes = benchPatternFile(i, firstGenDefinitionSize);
             const QString path = QStringLiteral("forms/f%1.zip").arg(i);
             files.insert(path, bytes);
             definitions += "<Definition><GUID>g-" + QByteArray::number(i) + "</GUID><Name>Form " + QByteArray::number(i)
@@ -85,9 +77,7 @@ struct FirstGenEFormsBenchSetup
     // Back to a device that holds the definition records but none of their files.
     void clearFiles()
     {
-        QDir folder(OVPathUtilities::orvantaEReportsFolderPath());
-        for (const QString &name : folder.entryList(QDir::Files))
-            folder.remove(name);
+        benchClearFolder(OVPathUtilities::orvantaEReportsFolderPath());
         OVManagedObjectContext *context = OVPersistency::sharedPersistency()->managedObjectContext();
         for (EReport *report : CoreDataHelper::allEReportsInManagedObjectContext(context))
             report->setSubmittedDate(QDateTime());
@@ -148,35 +138,24 @@ void BM_FirstGenCurlPlusMd5sum(benchmark::State &state)
     FirstGenEFormsBenchSetup &s = firstGenEFormsBenchSetup();
     const QString config = s.home.filePath(QStringLiteral("curl-firstgen.config"));
     QStringList outputs;
-    {
-        QFile file(config);
-        file.open(QIODevice::WriteOnly);
-        for (int i = 0; i < firstGenDefinitionCount; ++i) {
-            const QString output = s.curlTarget.filePath(QStringLiteral("%1.zip").arg(i));
-            outputs.append(output);
-            file.write(QStringLiteral("url = \"http://%1/OrvantaDownload/GetReportDefinitions/forms%2Ff%2.zip\"\noutput = \"%3\"\n")
-                           .arg(firstGenBenchHost)
-                           .arg(i)
-                           .arg(output)
-                           .toUtf8());
-        }
+    QList<QPair<QString, QString>> fetches;
+    for (int i = 0; i < firstGenDefinitionCount; ++i) {
+        outputs.append(s.curlTarget.filePath(QStringLiteral("%1.zip").arg(i)));
+        // The server path goes out as one encoded segment ("forms%2Ff<i>.zip"), as the module sends it.
+        const QString path = QString::fromLatin1(QUrl::toPercentEncoding(QStringLiteral("forms/f%1.zip").arg(i)));
+        fetches.append({QStringLiteral("http://%1/OrvantaDownload/GetReportDefinitions/%2").arg(firstGenBenchHost, path), outputs.last()});
     }
+    benchWriteCurlConfig(config, fetches);
     const QString proxy = QStringLiteral("http://127.0.0.1:%1").arg(s.server->port());
     for (auto _ : state) {
         state.PauseTiming();
-        QDir target(s.curlTarget.path());
-        for (const QString &name : target.entryList(QDir::Files))
-            target.remove(name);
+        benchClearFolder(s.curlTarget.path());
         state.ResumeTiming();
         const int curl = QProcess::execute(QStringLiteral("curl"),
                                            {QStringLiteral("-s"), QStringLiteral("-f"), QStringLiteral("--parallel"),
                                             QStringLiteral("--parallel-max"), QString::number(OVSynchronizeEReportsDownload::maxConcurrentDownloads),
                                             QStringLiteral("--proxy"), proxy, QStringLiteral("-K"), config});
-        QProcess md5sum;
-        md5sum.setStandardOutputFile(QProcess::nullDevice());
-        md5sum.start(QStringLiteral("md5sum"), outputs);
-        md5sum.waitForFinished(600000);
-        if (curl != 0 || md5sum.exitCode() != 0)
+        if (curl != 0 || !benchMd5sum(outputs))
             state.SkipWithError("curl or md5sum failed");
     }
     state.SetBytesProcessed(state.iterations() * qint64(firstGenDefinitionCount) * firstGenDefinitionSize);

@@ -5,6 +5,7 @@
 #include "core/OVPathUtilities.h"
 #include "platform/foundation/OVOnDemandModule.h"
 #include "platform/web/OVWebView.h"
+#include "support/BenchAppHome.h"
 #include "webforms/bridge/OVOrvantaHandlerJS.h"
 
 #include <QApplication>
@@ -157,10 +158,5 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("orvanta"));
     QApplication::setOrganizationName(QStringLiteral("orvanta"));
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return benchRunSpecified(argc, argv);
 }

@@ -4,6 +4,7 @@
 // writes each page as a PPM file into a temporary folder).
 #include "pdf/PVDocument.h"
 #include "pdf/Renderer/PVPageRenderer.h"
+#include "support/BenchAppHome.h"
 #include "support/BenchJoinedPDF.h"
 
 #include <QDir>
@@ -93,10 +94,5 @@ int main(int argc, char **argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return benchRunSpecified(argc, argv);
 }

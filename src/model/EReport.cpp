@@ -4,6 +4,7 @@
 #include "core/OVPathUtilities.h"
 #include "model/OVModelIdentifiers.h"
 #include "model/arinc/ArincXMLCodec.h"
+#include "platform/crypto/OVCrypto.h"
 #include "platform/files/OVSafePath.h"
 #include "platform/files/OVZipArchive.h"
 #include "platform/foundation/OVClock.h"
@@ -193,14 +194,7 @@ void EReport::updateEReportWithDictionary(const QJsonObject &dictionary)
 
 bool EReport::isUsableFileHash(const QString &hash)
 {
-    if (hash.size() != 32)
-        return false;
-    for (const QChar c : hash) {
-        if (!((c >= QLatin1Char('0') && c <= QLatin1Char('9')) || (c >= QLatin1Char('a') && c <= QLatin1Char('f'))
-              || (c >= QLatin1Char('A') && c <= QLatin1Char('F'))))
-            return false;
-    }
-    return true;
+    return OVCrypto::isMd5Hex(hash);
 }
 
 QString EReport::md5OfFile(const QString &path)

@@ -41,6 +41,16 @@ std::unique_ptr<OVConnection> OVConnection::connectionWithRequest(const OVURLReq
     return std::make_unique<OVConnection>(request, delegate);
 }
 
+OVConnection::Outcome OVConnection::releaseFinished(std::unique_ptr<OVConnection> connection)
+{
+    if (!connection)
+        return {};
+    connection->setOvConnectionDelegate(nullptr);
+    Outcome outcome{connection->connectionError(), connection->connectionData().value_or(QByteArray())};
+    connection.release()->deleteLater();
+    return outcome;
+}
+
 std::unique_ptr<OVConnection> OVConnection::synchronousConnectionWithRequest(const OVURLRequest &request)
 {
     auto connection = std::make_unique<OVConnection>();

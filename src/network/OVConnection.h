@@ -38,6 +38,17 @@ public:
     // connection ends at once with an error and sends nothing. Run it on a worker instead.
     static std::unique_ptr<OVConnection> synchronousConnectionWithRequest(const OVURLRequest &request);
 
+    // What a finished connection brought: its error and its reply (empty without one).
+    struct Outcome
+    {
+        std::optional<OVError> error;
+        QByteArray data;
+    };
+    // Lets go of a finished connection from within its delegate's call: takes what it brought,
+    // stops it calling the delegate and deletes it once the call has returned (the connection is
+    // still on the stack then).
+    static Outcome releaseFinished(std::unique_ptr<OVConnection> connection);
+
     // Runs this thread's events until the connection is done; false on the GUI thread, where
     // waiting is refused (the connection then goes on and reports as usual).
     bool waitUntilFinished();

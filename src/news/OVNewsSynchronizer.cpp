@@ -109,11 +109,7 @@ OVNewsSynchronizer::~OVNewsSynchronizer() = default;
 
 std::optional<QUrl> OVNewsSynchronizer::serverURL() const
 {
-    const QString text = OVPreferences::sharedInstance()->lastValidServerUrl();
-    const QUrl server(text);
-    if (text.isEmpty() || !server.isValid() || server.host().isEmpty())
-        return std::nullopt;
-    return OVRequestBuilder().prependServiceName(QStringLiteral("news"), server);
+    return moduleServiceURL(QStringLiteral("news"));
 }
 
 QUrl OVNewsSynchronizer::metadataFileURL() const
@@ -131,20 +127,8 @@ std::optional<OVURLRequest> OVNewsSynchronizer::baseRequest() const
     const std::optional<QUrl> service = serverURL();
     if (!service)
         return std::nullopt;
-    const std::optional<QUrl> news = OVRequestBuilder::urlByAppendingPathSegments(*service, QStringLiteral("news"));
-    if (!news)
-        return std::nullopt;
-    const bool testing = OVPreferences::sharedInstance()->isTesting();
-    const std::optional<QUrl> address = url(*news, {{QStringLiteral("state"), testing ? QStringLiteral("test|prod") : QStringLiteral("prod")},
-                                                    {QStringLiteral("includeVersions"), QStringLiteral("true")}});
-    if (!address)
-        return std::nullopt;
-    std::optional<OVURLRequest> request = OVSynchronizer::baseRequest();
-    if (!request)
-        return std::nullopt;
-    request->setHttpMethod(QStringLiteral("GET"));
-    request->setUrl(*address);
-    return request;
+    return stateQueryRequest(OVRequestBuilder::urlByAppendingPathSegments(*service, QStringLiteral("news")),
+                             {{QStringLiteral("includeVersions"), QStringLiteral("true")}});
 }
 
 std::optional<OVError> OVNewsSynchronizer::parseMetadata(const QByteArray &data, const ProgressHandler &progress)
@@ -278,18 +262,7 @@ QList<OVNews *> OVNewsSynchronizer::readNews(const nlohmann::json *jsonNewsArray
 
 void OVNewsSynchronizer::handleCheckChangesResponseData(const std::optional<QByteArray> &data, int *newContentNewsTicker)
 {
-    if (!newContentNewsTicker)
-        return;
-    if (!data) {
-        *newContentNewsTicker = 0;
-        return;
-    }
-    QStringDecoder decoder(QStringDecoder::Utf8);
-    const QString text = decoder.decode(*data);
-    if (decoder.hasError())
-        return;
-    if (text == QLatin1String("true"))
-        *newContentNewsTicker = 1;
-    else if (text == QLatin1String("false"))
-        *newContentNewsTicker = 0;
+    const std::optional<bool> changed = moduleChangesAnswer(data);
+    if (newContentNewsTicker && changed)
+        *newContentNewsTicker = *changed ? 1 : 0;
 }

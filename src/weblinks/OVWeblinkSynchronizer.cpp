@@ -67,11 +67,7 @@ OVWeblinkSynchronizer::~OVWeblinkSynchronizer() = default;
 
 std::optional<QUrl> OVWeblinkSynchronizer::serverURL() const
 {
-    const QString text = OVPreferences::sharedInstance()->lastValidServerUrl();
-    const QUrl server(text);
-    if (text.isEmpty() || !server.isValid() || server.host().isEmpty())
-        return std::nullopt;
-    return OVRequestBuilder().prependServiceName(QStringLiteral("weblink"), server);
+    return moduleServiceURL(QStringLiteral("weblink"));
 }
 
 QUrl OVWeblinkSynchronizer::metadataFileURL() const
@@ -84,23 +80,8 @@ std::optional<OVURLRequest> OVWeblinkSynchronizer::baseRequest() const
     const std::optional<QUrl> service = serverURL();
     if (!service)
         return std::nullopt;
-    const std::optional<QUrl> links = OVRequestBuilder::urlByAppendingPathSegments(*service, QStringLiteral("weblinks"));
-    if (!links)
-        return std::nullopt;
-    const bool testing = OVPreferences::sharedInstance()->isTesting();
-    const std::optional<QUrl> address = url(*links, {{QStringLiteral("state"), testing ? QStringLiteral("test|prod") : QStringLiteral("prod")}});
-    if (!address)
-        return std::nullopt;
-    std::optional<OVURLRequest> request = OVSynchronizer::baseRequest();
-    if (!request)
-        return std::nullopt;
-    request->setHttpMethod(QStringLiteral("GET"));
-    request->setUrl(*address);
-    return request;
+    return stateQueryRequest(OVRequestBuilder::urlByAppendingPathSegments(*service, QStringLiteral("weblinks")));
 }
-
-// ---------------------------------------------------------------------------------------------
-// Run
 
 void OVWeblinkSynchronizer::synchronize()
 {
@@ -232,18 +213,7 @@ void OVWeblinkSynchronizer::removeUnlistedLinks(OVManagedObjectContext *context)
 
 void OVWeblinkSynchronizer::handleCheckChangesResponseData(const std::optional<QByteArray> &data, int *newContentWebLinks)
 {
-    if (!newContentWebLinks)
-        return;
-    if (!data) {
-        *newContentWebLinks = 0;
-        return;
-    }
-    QStringDecoder decoder(QStringDecoder::Utf8);
-    const QString text = decoder.decode(*data);
-    if (decoder.hasError())
-        return;
-    if (text == QLatin1String("true"))
-        *newContentWebLinks = 1;
-    else if (text == QLatin1String("false"))
-        *newContentWebLinks = 0;
+    const std::optional<bool> changed = moduleChangesAnswer(data);
+    if (newContentWebLinks && changed)
+        *newContentWebLinks = *changed ? 1 : 0;
 }

@@ -1,6 +1,7 @@
 #include "SyncFixture.h"
 #include "SynchronizerTestNews.h"
 
+#include <QUrlQuery>
 #include <nlohmann/json.hpp>
 
 namespace {
@@ -79,6 +80,39 @@ TEST_F(SynchronizerRequestTest, SendRequestGivesTheAnswersJSONAndRecordsRefusals
     bool called = false;
     news.sendRequest(std::nullopt, [&](const std::optional<nlohmann::json> &json) { called = !json; });
     EXPECT_TRUE(called);
+}
+
+TEST_F(SynchronizerRequestTest, ModuleServiceAddressKeepsEachIdInOneSegmentAndRequestCarriesTheState)
+{
+    const std::optional<QUrl> base = OVSynchronizer::moduleServiceURL(QStringLiteral("eform"));
+    ASSERT_TRUE(base.has_value());
+    const std::optional<QUrl> address =
+        OVSynchronizer::moduleServiceURL(QStringLiteral("eform"), {QStringLiteral("definitions"), QStringLiteral("a/b c")});
+    ASSERT_TRUE(address.has_value());
+    EXPECT_EQ(address->host(), base->host());
+    EXPECT_TRUE(address->path(QUrl::FullyEncoded).endsWith(QStringLiteral("/definitions/a%2Fb%20c")))
+        << address->toString().toStdString();
+    for (const QString &bad : {QString(), QStringLiteral("."), QStringLiteral("..")}) {
+        SCOPED_TRACE(bad.toStdString());
+        EXPECT_FALSE(OVSynchronizer::moduleServiceURL(QStringLiteral("eform"), {QStringLiteral("definitions"), bad}).has_value());
+    }
+
+    SynchronizerTestNews news;
+    for (const bool testing : {false, true}) {
+        preferences()->setIsTesting(testing);
+        const std::optional<OVURLRequest> request =
+            news.stateQueryRequest(address, {{QStringLiteral("includeVersions"), QStringLiteral("true")}});
+        ASSERT_TRUE(request.has_value());
+        EXPECT_EQ(request->httpMethod(), QStringLiteral("GET"));
+        EXPECT_EQ(request->url().path(QUrl::FullyEncoded), address->path(QUrl::FullyEncoded));
+        const QUrlQuery query(request->url());
+        EXPECT_EQ(query.queryItemValue(QStringLiteral("state"), QUrl::FullyDecoded), testing ? QStringLiteral("test|prod") : QStringLiteral("prod"));
+        EXPECT_EQ(query.queryItemValue(QStringLiteral("includeVersions")), QStringLiteral("true"));
+    }
+    EXPECT_FALSE(news.stateQueryRequest(std::nullopt).has_value());
+
+    preferences()->setLastValidServerUrl(QString());
+    EXPECT_FALSE(OVSynchronizer::moduleServiceURL(QStringLiteral("eform")).has_value());
 }
 
 } // namespace

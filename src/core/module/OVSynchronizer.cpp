@@ -304,6 +304,66 @@ std::optional<QUrl> OVSynchronizer::url(const QUrl &url, const QList<QPair<QStri
     return result.isValid() ? std::optional<QUrl>(result) : std::nullopt;
 }
 
+std::optional<QUrl> OVSynchronizer::moduleServiceURL(const QString &serviceName)
+{
+    const QUrl server(OVPreferences::sharedInstance()->lastValidServerUrl());
+    if (server.isEmpty() || !server.isValid() || server.host().isEmpty())
+        return std::nullopt;
+    return OVRequestBuilder().prependServiceName(serviceName, server);
+}
+
+std::optional<QUrl> OVSynchronizer::moduleServiceURL(const QString &serviceName, const QStringList &segments)
+{
+    std::optional<QUrl> address = moduleServiceURL(serviceName);
+    if (!address)
+        return std::nullopt;
+    QString path = address->path(QUrl::FullyEncoded);
+    for (const QString &segment : segments) {
+        if (segment.isEmpty() || segment == QLatin1String(".") || segment == QLatin1String(".."))
+            return std::nullopt;
+        if (!path.endsWith(QLatin1Char('/')))
+            path += QLatin1Char('/');
+        path += QString::fromLatin1(QUrl::toPercentEncoding(segment));
+    }
+    address->setPath(path, QUrl::StrictMode);
+    if (!address->isValid())
+        return std::nullopt;
+    return address;
+}
+
+QString OVSynchronizer::stateQueryValue()
+{
+    return OVPreferences::sharedInstance()->isTesting() ? QStringLiteral("test|prod") : QStringLiteral("prod");
+}
+
+std::optional<OVURLRequest> OVSynchronizer::stateQueryRequest(const std::optional<QUrl> &address,
+                                                              const QList<QPair<QString, QString>> &furtherQueryItems) const
+{
+    if (!address)
+        return std::nullopt;
+    QList<QPair<QString, QString>> items{{QStringLiteral("state"), stateQueryValue()}};
+    items += furtherQueryItems;
+    const std::optional<QUrl> queried = url(*address, items);
+    std::optional<OVURLRequest> request = OVSynchronizer::baseRequest();
+    if (!queried || !request)
+        return std::nullopt;
+    request->setHttpMethod(QStringLiteral("GET"));
+    request->setUrl(*queried);
+    return request;
+}
+
+std::optional<bool> OVSynchronizer::moduleChangesAnswer(const std::optional<QByteArray> &data)
+{
+    if (!data)
+        return false;
+    const QByteArray text = data->startsWith("\xEF\xBB\xBF") ? data->mid(3) : *data;
+    if (text == "true")
+        return true;
+    if (text == "false")
+        return false;
+    return std::nullopt;
+}
+
 void OVSynchronizer::fetchMetadata(Completion completion)
 {
     const std::optional<OVURLRequest> request = baseRequest();

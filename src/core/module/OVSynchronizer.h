@@ -5,6 +5,7 @@
 
 #include <QByteArray>
 #include <QDateTime>
+#include <QStringList>
 #include <QUrl>
 #include <functional>
 #include <memory>
@@ -63,6 +64,21 @@ public:
     virtual QUrl metadataFileURL() const;
     virtual std::optional<QUrl> serverURL() const;
     static std::optional<QUrl> url(const QUrl &url, const QList<QPair<QString, QString>> &queryItems);
+    // <server>/<service name> from the last valid server address; none without one with a host.
+    static std::optional<QUrl> moduleServiceURL(const QString &serviceName);
+    // The service address with the segments appended, each percent-encoded into exactly one path
+    // segment (ids from the server or the store never become a path); none when a segment is
+    // empty, "." or "..", or without a usable server address.
+    static std::optional<QUrl> moduleServiceURL(const QString &serviceName, const QStringList &segments);
+    // The "state" query value: "test|prod" on a testing device, "prod" otherwise.
+    static QString stateQueryValue();
+    // A GET token request for the address, queried by "state" and then the further items; none
+    // without an address.
+    std::optional<OVURLRequest> stateQueryRequest(const std::optional<QUrl> &address,
+                                                  const QList<QPair<QString, QString>> &furtherQueryItems = {}) const;
+    // A module service's answer to the change check: "true" or "false"; no body counts as no
+    // changes; none for anything else.
+    static std::optional<bool> moduleChangesAnswer(const std::optional<QByteArray> &data);
 
     // Parses the metadata file into childManagedObjectContext() (on its queue). Nothing in the base.
     virtual std::optional<OVError> parseMetadata(const QByteArray &data, const ProgressHandler &progress);

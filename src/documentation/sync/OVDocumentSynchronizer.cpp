@@ -155,11 +155,7 @@ QString OVDocumentSynchronizer::recentModuleReleaseIDAttributeName() const
 
 std::optional<QUrl> OVDocumentSynchronizer::documentServiceURL() const
 {
-    const QString text = OVPreferences::sharedInstance()->lastValidServerUrl();
-    const QUrl server(text);
-    if (text.isEmpty() || !server.isValid() || server.host().isEmpty())
-        return std::nullopt;
-    return OVRequestBuilder().prependServiceName(QStringLiteral("document"), server);
+    return moduleServiceURL(QStringLiteral("document"));
 }
 
 std::optional<QUrl> OVDocumentSynchronizer::serverURL() const
@@ -177,21 +173,9 @@ std::optional<OVURLRequest> OVDocumentSynchronizer::baseRequest() const
     const std::optional<QUrl> service = documentServiceURL();
     if (!service)
         return std::nullopt;
-    const std::optional<QUrl> folders = OVRequestBuilder::urlByAppendingPathSegments(*service, QStringLiteral("folders"));
-    if (!folders)
-        return std::nullopt;
-    const bool testing = OVPreferences::sharedInstance()->isTesting();
-    const std::optional<QUrl> address = url(*folders, {{QStringLiteral("state"), testing ? QStringLiteral("test|prod") : QStringLiteral("prod")},
-                                                       {QStringLiteral("includeDocuments"), QStringLiteral("true")},
-                                                       {QStringLiteral("includeVersions"), QStringLiteral("true")}});
-    if (!address)
-        return std::nullopt;
-    std::optional<OVURLRequest> request = OVSynchronizer::baseRequest();
-    if (!request)
-        return std::nullopt;
-    request->setHttpMethod(QStringLiteral("GET"));
-    request->setUrl(*address);
-    return request;
+    return stateQueryRequest(OVRequestBuilder::urlByAppendingPathSegments(*service, QStringLiteral("folders")),
+                             {{QStringLiteral("includeDocuments"), QStringLiteral("true")},
+                              {QStringLiteral("includeVersions"), QStringLiteral("true")}});
 }
 
 void OVDocumentSynchronizer::reportMetadataProgress() const
@@ -528,17 +512,9 @@ void OVDocumentSynchronizer::updateNotices()
 
 void OVDocumentSynchronizer::handleCheckChangesResponseData(const std::optional<QByteArray> &data, bool *newContentLibrary)
 {
-    if (!newContentLibrary)
-        return;
-    if (!data) {
-        *newContentLibrary = false;
-        return;
-    }
-    const QString text = QString::fromUtf8(*data);
-    if (text == QLatin1String("true"))
-        *newContentLibrary = true;
-    else if (text == QLatin1String("false"))
-        *newContentLibrary = false;
+    const std::optional<bool> changed = moduleChangesAnswer(data);
+    if (newContentLibrary && changed)
+        *newContentLibrary = *changed;
 }
 
 void OVDocumentSynchronizer::stop()

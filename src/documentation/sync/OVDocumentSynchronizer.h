@@ -2,6 +2,7 @@
 
 #include "core/module/OVSynchronizer.h"
 #include "documentation/sync/OVContextSaveBatch.h"
+#include "documentation/sync/OVTempSynchronizerDownloadDelegate.h"
 #include "network/OVDownloadResult.h"
 #include "platform/store/OVManagedObjectContext.h"
 
@@ -20,7 +21,6 @@ class OVDataTransferManager;
 class OVDownloadManager;
 class OVDownloadOperation;
 class OVResponse;
-class OVTempSynchronizerDownloadDelegate;
 
 // The documentation's synchronizer for the second-generation server ("document" service). One
 // instance serves one run: it reads the folder tree with its documents and versions into its

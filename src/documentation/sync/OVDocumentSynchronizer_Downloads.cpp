@@ -17,6 +17,7 @@
 #include "network/OVRequestBuilder.h"
 #include "network/OVRequestManager.h"
 #include "network/OVResponse.h"
+#include "platform/crypto/OVCrypto.h"
 #include "platform/foundation/OVClock.h"
 #include "platform/foundation/OVDispatch.h"
 #include "platform/logging/OVLog.h"
@@ -67,14 +68,7 @@ void OVDocumentSynchronizer::setDownloadManager(const std::shared_ptr<OVDownload
 
 bool OVDocumentSynchronizer::isUsableFileHash(const QString &hash)
 {
-    if (hash.size() != 32)
-        return false;
-    for (const QChar c : hash) {
-        if (!((c >= QLatin1Char('0') && c <= QLatin1Char('9')) || (c >= QLatin1Char('a') && c <= QLatin1Char('f'))
-              || (c >= QLatin1Char('A') && c <= QLatin1Char('F'))))
-            return false;
-    }
-    return true;
+    return OVCrypto::isMd5Hex(hash);
 }
 
 QString OVDocumentSynchronizer::temporaryFilePath(const DocumentVersion *version)

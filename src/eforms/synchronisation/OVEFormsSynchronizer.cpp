@@ -57,31 +57,12 @@ OVEFormsSynchronizer::~OVEFormsSynchronizer() = default;
 
 std::optional<QUrl> OVEFormsSynchronizer::serverURL() const
 {
-    const QString text = OVPreferences::sharedInstance()->lastValidServerUrl();
-    const QUrl server(text);
-    if (text.isEmpty() || !server.isValid() || server.host().isEmpty())
-        return std::nullopt;
-    return OVRequestBuilder().prependServiceName(QStringLiteral("eform"), server);
+    return moduleServiceURL(QStringLiteral("eform"));
 }
 
 std::optional<QUrl> OVEFormsSynchronizer::serviceURL(const QStringList &segments) const
 {
-    std::optional<QUrl> address = serverURL();
-    if (!address)
-        return std::nullopt;
-    QString path = address->path(QUrl::FullyEncoded);
-    for (const QString &segment : segments) {
-        // Ids from the server or the store go out as one segment each, never as a path.
-        if (segment.isEmpty() || segment == QLatin1String(".") || segment == QLatin1String(".."))
-            return std::nullopt;
-        if (!path.endsWith(QLatin1Char('/')))
-            path += QLatin1Char('/');
-        path += QString::fromLatin1(QUrl::toPercentEncoding(segment));
-    }
-    address->setPath(path, QUrl::StrictMode);
-    if (!address->isValid())
-        return std::nullopt;
-    return address;
+    return moduleServiceURL(QStringLiteral("eform"), segments);
 }
 
 QUrl OVEFormsSynchronizer::metadataFileURL() const
@@ -91,18 +72,8 @@ QUrl OVEFormsSynchronizer::metadataFileURL() const
 
 std::optional<OVURLRequest> OVEFormsSynchronizer::baseRequest() const
 {
-    const std::optional<QUrl> definitions = serviceURL({QStringLiteral("definitions")});
-    if (!definitions)
-        return std::nullopt;
-    const bool testing = OVPreferences::sharedInstance()->isTesting();
-    const std::optional<QUrl> address = url(*definitions, {{QStringLiteral("state"), testing ? QStringLiteral("test|prod") : QStringLiteral("prod")},
-                                                           {QStringLiteral("includeVersions"), QStringLiteral("true")}});
-    std::optional<OVURLRequest> request = OVSynchronizer::baseRequest();
-    if (!address || !request)
-        return std::nullopt;
-    request->setHttpMethod(QStringLiteral("GET"));
-    request->setUrl(*address);
-    return request;
+    return stateQueryRequest(serviceURL({QStringLiteral("definitions")}),
+                             {{QStringLiteral("includeVersions"), QStringLiteral("true")}});
 }
 
 std::optional<OVURLRequest> OVEFormsSynchronizer::createCheckChangesRequest() const
@@ -126,17 +97,9 @@ std::optional<OVURLRequest> OVEFormsSynchronizer::createCheckChangesRequest() co
 
 void OVEFormsSynchronizer::handleCheckChangesResponseData(const std::optional<QByteArray> &data, qint64 *newContentEForms)
 {
-    if (!newContentEForms)
-        return;
-    if (!data) {
-        *newContentEForms = 0;
-        return;
-    }
-    const QString text = QString::fromUtf8(*data);
-    if (text == QLatin1String("true"))
-        *newContentEForms = 1;
-    else if (text == QLatin1String("false"))
-        *newContentEForms = 0;
+    const std::optional<bool> changed = moduleChangesAnswer(data);
+    if (newContentEForms && changed)
+        *newContentEForms = *changed ? 1 : 0;
 }
 
 QJsonObject OVEFormsSynchronizer::definitionDictionary(const nlohmann::json &definition)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/module/OVSynchronizer.h"
+#include "eforms/synchronisation/OVEFormsDownloadDelegate.h"
 #include "network/OVDownloadResult.h"
 
 #include <QHash>
@@ -17,7 +18,6 @@ class EReport;
 class OVDataTransferManager;
 class OVDataUploadOperation;
 class OVDownloadOperation;
-class OVEFormsDownloadDelegate;
 class OVResponse;
 
 // The eForms module's synchronizer for the second-generation server ("eform" service). One

@@ -95,12 +95,9 @@ void OVSynchronizeEReportsDownload::ovConnectionDidFinished(OVConnection *connec
 {
     if (!m_connection || connection != m_connection.get())
         return;
-    // The connection is still on the stack: it goes once this call has returned.
-    std::unique_ptr<OVSOAPConnection> finished = std::move(m_connection);
-    finished->setOvConnectionDelegate(nullptr);
-    const std::optional<OVError> connectionError = finished->connectionError();
-    const QByteArray data = finished->connectionData().value_or(QByteArray());
-    finished.release()->deleteLater();
+    const OVConnection::Outcome outcome = OVConnection::releaseFinished(std::move(m_connection));
+    const std::optional<OVError> &connectionError = outcome.error;
+    const QByteArray &data = outcome.data;
     if (connectionError) {
         failWithError(*connectionError);
         return;

@@ -77,6 +77,18 @@ QByteArray OVCrypto::md5OfFile(const QString &path)
     return QByteArray(reinterpret_cast<const char *>(out), int(len));
 }
 
+bool OVCrypto::isMd5Hex(const QString &text)
+{
+    if (text.size() != 32)
+        return false;
+    for (const QChar c : text) {
+        if (!((c >= QLatin1Char('0') && c <= QLatin1Char('9')) || (c >= QLatin1Char('a') && c <= QLatin1Char('f'))
+              || (c >= QLatin1Char('A') && c <= QLatin1Char('F'))))
+            return false;
+    }
+    return true;
+}
+
 QByteArray OVCrypto::hmacSha256(const QByteArray &key, const QByteArray &data)
 {
     unsigned char out[EVP_MAX_MD_SIZE];

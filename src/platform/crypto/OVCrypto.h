@@ -10,6 +10,8 @@ namespace OVCrypto {
 QByteArray md5(const QByteArray &data);
 // MD5 of a file read in blocks; empty when the file cannot be read.
 QByteArray md5OfFile(const QString &path);
+// Whether the text can be an MD5 digest in hex: 32 hex digits, of either case.
+bool isMd5Hex(const QString &text);
 QByteArray sha1(const QByteArray &data);
 QByteArray sha256(const QByteArray &data);
 QByteArray hmacSha256(const QByteArray &key, const QByteArray &data);

@@ -1,6 +1,7 @@
 #include "OVPeerSessionDiscovery.h"
 
 #include "OVPeerSession.h"
+#include "platform/peerstore/OVPeerStoreWire.h"
 
 #include <QDateTime>
 #include <QJsonDocument>
@@ -80,28 +81,25 @@ QByteArray OVPeerSessionAnnouncement::encode() const
 
 std::optional<OVPeerSessionAnnouncement> OVPeerSessionAnnouncement::parse(const QByteArray &datagram)
 {
-    if (datagram.isEmpty() || datagram.size() > maximumDatagramBytes)
+    const std::optional<QJsonObject> read = OVPeerStoreWire::datagramObject(datagram, maximumDatagramBytes);
+    if (!read)
         return std::nullopt;
-    QJsonParseError error;
-    const QJsonDocument document = QJsonDocument::fromJson(datagram, &error);
-    if (error.error != QJsonParseError::NoError || !document.isObject())
-        return std::nullopt;
-    const QJsonObject object = document.object();
+    const QJsonObject &object = *read;
     const QJsonValue service = object.value(QStringLiteral("service"));
     const QJsonValue key = object.value(QStringLiteral("key"));
     const QJsonValue name = object.value(QStringLiteral("name"));
     const QJsonValue port = object.value(QStringLiteral("port"));
-    if (!service.isString() || !key.isString() || !name.isString() || !port.isDouble())
+    if (!service.isString() || !key.isString() || !name.isString())
         return std::nullopt;
     bool ok = false;
     const quint64 hashValue = key.toString().toULongLong(&ok);
-    const int portNumber = port.toInt(-1);
-    if (!ok || hashValue == 0 || portNumber <= 0 || portNumber > 65535)
+    const std::optional<quint16> portNumber = OVPeerStoreWire::port(port);
+    if (!ok || hashValue == 0 || !portNumber)
         return std::nullopt;
     OVPeerSessionAnnouncement announcement;
     announcement.serviceType = service.toString();
     announcement.peer = OVPeerSessionPeerID(name.toString(), hashValue);
-    announcement.port = quint16(portNumber);
+    announcement.port = *portNumber;
     return announcement;
 }
 

@@ -3,6 +3,7 @@
 #include "OVPeerSession.h"
 #include "OVPeerSessionProgress.h"
 #include "platform/foundation/OVClockTimer.h"
+#include "platform/peerstore/OVPeerStoreWire.h"
 
 #include <QDir>
 #include <QFile>
@@ -66,25 +67,13 @@ OVPeerSessionLink::~OVPeerSessionLink()
 
 void OVPeerSessionLink::configureSocket()
 {
-    QSslConfiguration configuration = m_socket->sslConfiguration();
-    configuration.setLocalCertificate(m_session->m_identity.certificate);
-    configuration.setPrivateKey(m_session->m_identity.privateKey);
-    // The certificates are self-made, so no authority vouches for them: the peer must show one,
-    // and it is checked against the one first seen for its key once the handshake is done.
-    configuration.setPeerVerifyMode(QSslSocket::QueryPeer);
-    configuration.setProtocol(QSsl::TlsV1_2OrLater);
-    m_socket->setSslConfiguration(configuration);
+    // The peer's certificate is checked against the one first seen for its key once the
+    // handshake is done.
+    OVPeerStoreWire::configureSocket(m_socket, m_session->m_identity.certificate, m_session->m_identity.privateKey);
     connect(m_socket, &QSslSocket::encrypted, this, &OVPeerSessionLink::onEncrypted);
     connect(m_socket, &QSslSocket::readyRead, this, &OVPeerSessionLink::onReadyRead);
     connect(m_socket, &QSslSocket::encryptedBytesWritten, this, &OVPeerSessionLink::pumpResources);
-    connect(m_socket, &QSslSocket::disconnected, this, [this] { close(QStringLiteral("disconnected")); });
-    connect(m_socket, &QSslSocket::errorOccurred, this, [this](QAbstractSocket::SocketError) {
-        close(m_socket ? m_socket->errorString() : QStringLiteral("socket error"));
-    });
-    connect(m_socket, qOverload<const QList<QSslError> &>(&QSslSocket::sslErrors), this, [this](const QList<QSslError> &) {
-        if (m_socket)
-            m_socket->ignoreSslErrors();
-    });
+    OVPeerStoreWire::onLinkEnd(m_socket, this, [this](const QString &reason) { close(reason); });
 }
 
 void OVPeerSessionLink::startInviting(const OVPeerSessionPeerID &expected, const QHostAddress &address, quint16 port, int timeoutMs)

@@ -2,6 +2,7 @@
 
 #include "OVPeerStoreAttachment.h"
 #include "OVPeerStoreSyncMessage.h"
+#include "OVPeerStoreWire.h"
 
 #include <QCryptographicHash>
 #include <QJsonDocument>
@@ -19,27 +20,21 @@ QByteArray OVPeerStoreAnnouncement::encode() const
 
 std::optional<OVPeerStoreAnnouncement> OVPeerStoreAnnouncement::parse(const QByteArray &datagram)
 {
-    if (datagram.isEmpty() || datagram.size() > maximumDatagramBytes)
+    const std::optional<QJsonObject> read = OVPeerStoreWire::datagramObject(datagram, maximumDatagramBytes);
+    if (!read)
         return std::nullopt;
-    QJsonParseError error;
-    const QJsonDocument document = QJsonDocument::fromJson(datagram, &error);
-    if (error.error != QJsonParseError::NoError || !document.isObject())
-        return std::nullopt;
-    const QJsonObject object = document.object();
+    const QJsonObject &object = *read;
     if (object.value(QStringLiteral("ovps")).toInt() != 1)
         return std::nullopt;
     OVPeerStoreAnnouncement announcement;
     announcement.appDigest = object.value(QStringLiteral("app")).toString().toLatin1();
     announcement.peerKey = object.value(QStringLiteral("peer")).toString();
     announcement.deviceName = object.value(QStringLiteral("name")).toString().left(256);
-    const QJsonValue port = object.value(QStringLiteral("port"));
+    const std::optional<quint16> port = OVPeerStoreWire::port(object.value(QStringLiteral("port")));
     if (!OVPeerStoreAttachmentStore::isHash(announcement.appDigest)
-        || !OVPeerStoreSyncMessage::isPeerKey(announcement.peerKey) || !port.isDouble())
+        || !OVPeerStoreSyncMessage::isPeerKey(announcement.peerKey) || !port)
         return std::nullopt;
-    const double portNumber = port.toDouble();
-    if (portNumber < 1 || portNumber > 65535 || portNumber != double(int(portNumber)))
-        return std::nullopt;
-    announcement.port = quint16(portNumber);
+    announcement.port = *port;
     return announcement;
 }
 

@@ -1,5 +1,6 @@
 #include "OVPeerStoreSession.h"
 
+#include "OVPeerStoreWire.h"
 #include "platform/crypto/OVCrypto.h"
 
 #include <QFile>
@@ -25,26 +26,12 @@ OVPeerStoreSession::OVPeerStoreSession(Role role, QSslSocket *socket, Identity i
     , m_localNonce(OVCrypto::randomBytes(OVPeerStoreSyncMessage::nonceBytes))
 {
     socket->setParent(this);
-    QSslConfiguration configuration = socket->sslConfiguration();
-    configuration.setLocalCertificate(m_identity.tls.certificate);
-    configuration.setPrivateKey(m_identity.tls.privateKey);
-    // The certificates are self-made: the peer is checked by its proof of the shared key, which
-    // covers both certificates, not by a certificate authority.
-    configuration.setPeerVerifyMode(QSslSocket::QueryPeer);
-    configuration.setProtocol(QSsl::TlsV1_2OrLater);
-    socket->setSslConfiguration(configuration);
+    // The peer is checked by its proof of the shared key, which covers both certificates.
+    OVPeerStoreWire::configureSocket(socket, m_identity.tls.certificate, m_identity.tls.privateKey);
     connect(socket, &QSslSocket::encrypted, this, &OVPeerStoreSession::onEncrypted);
     connect(socket, &QSslSocket::readyRead, this, &OVPeerStoreSession::onReadyRead);
     connect(socket, &QSslSocket::encryptedBytesWritten, this, &OVPeerStoreSession::pumpFiles);
-    connect(socket, &QSslSocket::disconnected, this, [this] { close(QStringLiteral("disconnected")); });
-    connect(socket, &QSslSocket::errorOccurred, this, [this](QAbstractSocket::SocketError) {
-        close(m_socket ? m_socket->errorString() : QStringLiteral("socket error"));
-    });
-    connect(socket, qOverload<const QList<QSslError> &>(&QSslSocket::sslErrors), this,
-            [this](const QList<QSslError> &) {
-                if (m_socket)
-                    m_socket->ignoreSslErrors();
-            });
+    OVPeerStoreWire::onLinkEnd(socket, this, [this](const QString &reason) { close(reason); });
     m_handshakeTimer.setSingleShot(true);
     connect(&m_handshakeTimer, &QTimer::timeout, this, [this] { close(QStringLiteral("handshake timed out")); });
 }

@@ -49,12 +49,9 @@ void OVMenuXMLUpdate::ovConnectionDidFinished(OVConnection *connection)
 {
     if (!m_connection || connection != m_connection.get())
         return;
-    // The connection is dropped once this call has returned: it is still on the stack here.
-    std::unique_ptr<OVSOAPConnection> finished = std::move(m_connection);
-    finished->setOvConnectionDelegate(nullptr);
-    const std::optional<OVError> connectionError = finished->connectionError();
-    const QByteArray data = finished->connectionData().value_or(QByteArray());
-    finished.release()->deleteLater();
+    const OVConnection::Outcome outcome = OVConnection::releaseFinished(std::move(m_connection));
+    const std::optional<OVError> &connectionError = outcome.error;
+    const QByteArray &data = outcome.data;
     if (m_isStopping)
         return;
     if (connectionError) {

@@ -1,9 +1,7 @@
 #include "support/operator/OperatorServer.h"
 
-#include "authentication/OVAuthenticationController.h"
-#include "platform/network/OVNetworkPathMonitor.h"
-#include "preferences/OVPreferences.h"
 #include "support/TestPaths.h"
+#include "support/TestSignIn.h"
 #include "support/operator/OperatorFirstGenService.h"
 #include "support/operator/OperatorIdentityProvider.h"
 #include "support/operator/OperatorIdentityService.h"
@@ -77,15 +75,5 @@ QByteArray OperatorServer::fixture(const QString &relativePath)
 
 void OperatorServer::signInSecondGeneration()
 {
-    OVNetworkPathMonitor::shared()->setFollowsSystem(false);
-    OVNetworkPathMonitor::shared()->updatePath({true, false});
-    OVPreferences *preferences = OVPreferences::sharedInstance();
-    preferences->setIsOAuthEnabled(true);
-    preferences->setIsOrvanta20(true);
-    preferences->setTenant(QStringLiteral("acme"));
-    preferences->setBool(true, QStringLiteral("tenantEnabled"));
-    OVAuthenticationController::sharedAuthenticationController()->setUser(QStringLiteral("jdoe"));
-    preferences->setAccessToken(QStringLiteral("token-1"));
-    preferences->setSignedInUser(QStringLiteral("jdoe"));
-    preferences->setLastValidServerUrl(serverURL().toString());
+    TestSignIn::signInSecondGeneration(serverURL().toString());
 }

@@ -1,0 +1,70 @@
+#include "support/BenchAppHome.h"
+
+#include "core/OVPathUtilities.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <benchmark/benchmark.h>
+#include <cstdio>
+
+void benchUseAppHome(QTemporaryDir &home)
+{
+    qputenv("XDG_DATA_HOME", QFile::encodeName(home.path()));
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(home.path()));
+    qputenv("ORVANTA_MANAGED_CONFIGURATION", QFile::encodeName(home.filePath(QStringLiteral("none.plist"))));
+    qputenv("ORVANTA_SECRET_BACKEND", "file");
+    if (qEnvironmentVariableIntValue("BENCH_KEEP_HOME")) {
+        home.setAutoRemove(false);
+        fprintf(stderr, "app home: %s\n", qPrintable(home.path()));
+    } else {
+        qputenv("ORVANTA_LOG_QUIET", "1");
+    }
+    OVPathUtilities::createOrvantaFolders();
+}
+
+QByteArray benchPatternFile(int index, int size)
+{
+    QByteArray bytes(size, '\0');
+    for (int b = 0; b < size; ++b)
+        bytes[b] = char((b * 31 + index) % 251);
+    bytes.replace(0, 4, QByteArray::number(index).rightJustified(4, '0'));
+    return bytes;
+}
+
+void benchWriteCurlConfig(const QString &configPath, const QList<QPair<QString, QString>> &addressesAndOutputs)
+{
+    QFile file(configPath);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        fprintf(stderr, "cannot write %s\n", qPrintable(configPath));
+        return;
+    }
+    for (const auto &[address, output] : addressesAndOutputs)
+        file.write(QStringLiteral("url = \"%1\"\noutput = \"%2\"\n").arg(address, output).toUtf8());
+}
+
+void benchClearFolder(const QString &folderPath)
+{
+    QDir folder(folderPath);
+    for (const QString &name : folder.entryList(QDir::Files))
+        folder.remove(name);
+}
+
+bool benchMd5sum(const QStringList &files)
+{
+    QProcess md5sum;
+    md5sum.setStandardOutputFile(QProcess::nullDevice());
+    md5sum.start(QStringLiteral("md5sum"), files);
+    return md5sum.waitForFinished(600000) && md5sum.exitStatus() == QProcess::NormalExit && md5sum.exitCode() == 0;
+}
+
+int benchRunSpecified(int &argc, char **argv)
+{
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QPair>
+#include <QString>
+#include <QStringList>
+
+class QTemporaryDir;
+
+// Set-up the benchmarks of server exchanges share.
+
+// Points the app's data and settings at the folder (no managed configuration, secrets in a file)
+// and makes the app's folders. The log stays quiet, unless BENCH_KEEP_HOME=1 keeps the folder and
+// its log for a look after a failed run.
+void benchUseAppHome(QTemporaryDir &home);
+
+// The bytes of the index-th file a benchmark serves: a fixed pattern whose first four bytes are
+// the index, so that every file differs (the pattern alone repeats every 251 files).
+QByteArray benchPatternFile(int index, int size);
+
+// Writes a curl config that fetches each address into its output path.
+void benchWriteCurlConfig(const QString &configPath, const QList<QPair<QString, QString>> &addressesAndOutputs);
+
+// Empties the folder of files (the outputs of the previous round).
+void benchClearFolder(const QString &folderPath);
+
+// Whether md5sum read all the files.
+bool benchMd5sum(const QStringList &files);
+
+// Runs the benchmarks the command line selects; the caller made the application object.
+int benchRunSpecified(int &argc, char **argv);

@@ -1,0 +1,54 @@
+#include "OVPeerStoreWire.h"
+
+#include <QJsonDocument>
+#include <QJsonParseError>
+#include <QJsonValue>
+#include <QPointer>
+#include <QSslConfiguration>
+#include <QSslSocket>
+
+namespace OVPeerStoreWire {
+
+void configureSocket(QSslSocket *socket, const QSslCertificate &certificate, const QSslKey &key)
+{
+    QSslConfiguration configuration = socket->sslConfiguration();
+    configuration.setLocalCertificate(certificate);
+    configuration.setPrivateKey(key);
+    configuration.setPeerVerifyMode(QSslSocket::QueryPeer);
+    configuration.setProtocol(QSsl::TlsV1_2OrLater);
+    socket->setSslConfiguration(configuration);
+    QObject::connect(socket, qOverload<const QList<QSslError> &>(&QSslSocket::sslErrors), socket,
+                     [socket](const QList<QSslError> &) { socket->ignoreSslErrors(); });
+}
+
+void onLinkEnd(QSslSocket *socket, QObject *context, std::function<void(const QString &reason)> close)
+{
+    QObject::connect(socket, &QSslSocket::disconnected, context, [close] { close(QStringLiteral("disconnected")); });
+    QObject::connect(socket, &QSslSocket::errorOccurred, context,
+                     [guard = QPointer<QSslSocket>(socket), close](QAbstractSocket::SocketError) {
+                         close(guard ? guard->errorString() : QStringLiteral("socket error"));
+                     });
+}
+
+std::optional<QJsonObject> datagramObject(const QByteArray &datagram, qsizetype maximumBytes)
+{
+    if (datagram.isEmpty() || datagram.size() > maximumBytes)
+        return std::nullopt;
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(datagram, &error);
+    if (error.error != QJsonParseError::NoError || !document.isObject())
+        return std::nullopt;
+    return document.object();
+}
+
+std::optional<quint16> port(const QJsonValue &value)
+{
+    if (!value.isDouble())
+        return std::nullopt;
+    const double number = value.toDouble();
+    if (number < 1 || number > 65535 || number != double(int(number)))
+        return std::nullopt;
+    return quint16(number);
+}
+
+}

@@ -1,0 +1,24 @@
+#include "support/TestSignIn.h"
+
+#include "authentication/OVAuthenticationController.h"
+#include "platform/network/OVNetworkPathMonitor.h"
+#include "preferences/OVPreferences.h"
+
+namespace TestSignIn {
+
+void signInSecondGeneration(const QString &serverURL)
+{
+    OVNetworkPathMonitor::shared()->setFollowsSystem(false);
+    OVNetworkPathMonitor::shared()->updatePath({true, false});
+    OVPreferences *preferences = OVPreferences::sharedInstance();
+    preferences->setIsOAuthEnabled(true);
+    preferences->setIsOrvanta20(true);
+    preferences->setTenant(QStringLiteral("acme"));
+    preferences->setBool(true, QStringLiteral("tenantEnabled"));
+    OVAuthenticationController::sharedAuthenticationController()->setUser(QStringLiteral("jdoe"));
+    preferences->setAccessToken(QStringLiteral("token-1"));
+    preferences->setSignedInUser(QStringLiteral("jdoe"));
+    preferences->setLastValidServerUrl(serverURL);
+}
+
+}

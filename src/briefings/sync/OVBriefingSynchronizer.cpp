@@ -150,29 +150,13 @@ OVBriefingSynchronizer::~OVBriefingSynchronizer() = default;
 
 std::optional<QUrl> OVBriefingSynchronizer::briefingServiceURL()
 {
-    const QUrl server(OVPreferences::sharedInstance()->lastValidServerUrl());
-    if (server.isEmpty() || !server.isValid() || server.host().isEmpty())
-        return std::nullopt;
-    return OVRequestBuilder().prependServiceName(QStringLiteral("briefing"), server);
+    return moduleServiceURL(QStringLiteral("briefing"));
 }
 
 std::optional<QUrl> OVBriefingSynchronizer::briefingServiceURL(const QStringList &segments)
 {
-    std::optional<QUrl> service = briefingServiceURL();
-    if (!service)
-        return std::nullopt;
-    QString path = service->path(QUrl::FullyEncoded);
-    for (const QString &segment : segments) {
-        // Ids come from the server and the store: each stays one segment, whatever it holds.
-        if (segment.isEmpty() || segment == QLatin1String(".") || segment == QLatin1String(".."))
-            return std::nullopt;
-        if (!path.endsWith(QLatin1Char('/')))
-            path += QLatin1Char('/');
-        path += QString::fromLatin1(QUrl::toPercentEncoding(segment));
-    }
-    QUrl result = *service;
-    result.setPath(path, QUrl::StrictMode);
-    return result.isValid() ? std::optional<QUrl>(result) : std::nullopt;
+    // Ids come from the server and the store: each stays one segment, whatever it holds.
+    return moduleServiceURL(QStringLiteral("briefing"), segments);
 }
 
 std::optional<QUrl> OVBriefingSynchronizer::serverURL() const

@@ -32,6 +32,8 @@ OVFilePickerViewController::OVFilePickerViewController(QWidget *parent) : QDialo
     m_title = new QLabel(this);
     layout->addWidget(m_title);
     m_list = new QListWidget(this);
+    // Rows tall enough for a finger.
+    m_list->setStyleSheet(QStringLiteral("QListWidget::item { min-height: 44px; }"));
     layout->addWidget(m_list);
     auto *buttons = new QDialogButtonBox(this);
     m_choose = buttons->addButton(OVLocalizedString(QStringLiteral("Choose")), QDialogButtonBox::AcceptRole);

@@ -1,0 +1,289 @@
+// The eForm page against a real page in the web engine: preparing the page from the form's
+// XML and stylesheet, the page's finish requests, saving, sending, read-only forms, transfer
+// mode, and what a hostile form or page gets.
+
+#include "EFormPageFixture.h"
+
+#include "core/OVPathUtilities.h"
+#include "platform/foundation/OVUserDefaults.h"
+#include "platform/xml/OVXMLDocument.h"
+#include "ui/OVAlertController.h"
+#include "ui/OVThemeManager.h"
+#include "ui/OVUITheme.h"
+
+#include <QApplication>
+#include <QImage>
+#include <QPushButton>
+
+namespace {
+
+class EFormPageTest : public EFormPageFixture
+{
+protected:
+    static int linkCount(const QString &styleSheetPath)
+    {
+        return QString::fromUtf8(readFile(styleSheetPath)).count(QStringLiteral("href=\"orvanta.css\""));
+    }
+    static QString valueOf(const QString &dataFile, const QString &element)
+    {
+        const QList<OVXMLNode> nodes = OVXMLDocument(readFile(dataFile)).nodesForXPath(QStringLiteral("//") + element);
+        return nodes.isEmpty() ? QStringLiteral("<missing>") : nodes.first().stringValue();
+    }
+    // The alert on screen with that text in its message, if any.
+    static OVAlertController *alertWith(const QString &text)
+    {
+        for (QWidget *widget : QApplication::topLevelWidgets()) {
+            auto *alert = qobject_cast<OVAlertController *>(widget);
+            if (alert && alert->isVisible() && alert->message().contains(text))
+                return alert;
+        }
+        return nullptr;
+    }
+    static void clickAlertButton(OVAlertController *alert, const QString &title)
+    {
+        for (QAbstractButton *button : alert->buttons()) {
+            if (button->text() == title) {
+                button->click();
+                return;
+            }
+        }
+        ADD_FAILURE() << "no button " << title.toStdString();
+    }
+};
+
+TEST_F(EFormPageTest, TheBridgeAddsFinalizeEFormToTheBaseNamesAndAnswersAsAnEFormPage)
+{
+    OVEFormsOrvantaHandlerJS bridge;
+    const QStringList names = bridge.exposedFunctionsNames();
+    EXPECT_EQ(names.size(), 29);
+    EXPECT_EQ(names.last(), QStringLiteral("finalizeEForm"));
+    EXPECT_EQ(names.count(QStringLiteral("finalizeEForm")), 1);
+    EXPECT_EQ(bridge.getModule(), QStringLiteral("eform"));
+
+    struct Case { QString state; QString expected; };
+    for (const Case &c : {Case{EReport::stateSent(), QStringLiteral("readonly")}, Case{QStringLiteral("2 SUBMITTED"), QStringLiteral("readonly")},
+                          Case{EReport::stateSaved(), QStringLiteral("readwrite")}, Case{EReport::stateDefinition(), QStringLiteral("readwrite")},
+                          Case{EReport::stateReceived(), QStringLiteral("readwrite")}, Case{QString(), QString()}}) {
+        EReport *report = newReport(c.state);
+        bridge.setEForm(report);
+        QString answered;
+        bool called = false;
+        bridge.getState([&](const QString &state) {
+            answered = state;
+            called = true;
+        });
+        TestWait::processEventsFor(20);
+        EXPECT_EQ(called, !c.expected.isEmpty()) << c.state.toStdString();
+        EXPECT_EQ(answered, c.expected) << c.state.toStdString();
+    }
+}
+
+TEST_F(EFormPageTest, PreparingTwiceLinksTheAppStyleSheetOnceAndMarksTheTheme)
+{
+    EReport *report = formWithFiles(EReport::stateSaved(), false);
+    ASSERT_FALSE(QFileInfo::exists(report->workingFolderPath()));
+    OVEFormsOrvantaHandlerJS bridge;
+    bridge.setEForm(report);
+    bridge.prepareEFormDocument();
+    const QString styleSheet = QDir(report->workingFolderPath()).filePath(QStringLiteral("form.xsl"));
+    // The saved archive was unpacked, with the generated style sheet beside the form.
+    EXPECT_TRUE(QFileInfo::exists(report->templateFilePath()));
+    EXPECT_TRUE(QFileInfo::exists(QDir(report->workingFolderPath()).filePath(QStringLiteral("orvanta.css"))));
+    EXPECT_EQ(bridge.url(), QUrl::fromLocalFile(report->templateHTMLFilePath()));
+    EXPECT_TRUE(QFileInfo::exists(report->templateHTMLFilePath()));
+
+    OVThemeManager::sharedThemeManager()->nextTheme();
+    const QString theme = OVThemeManager::sharedThemeManager()->currentTheme()->name();
+    writeFile(report->templateHTMLFilePath(), "stale");
+    bridge.prepareEFormDocument();
+    EXPECT_EQ(linkCount(styleSheet), 1);
+    const QString page = QString::fromUtf8(readFile(report->templateHTMLFilePath()));
+    EXPECT_FALSE(page.contains(QStringLiteral("stale")));
+    EXPECT_TRUE(page.contains(QStringLiteral("orvanta.css")));
+    EXPECT_TRUE(page.contains(QStringLiteral("<body class=\"%1\">").arg(theme))) << page.toStdString();
+    // The link is the head's first child.
+    EXPECT_LT(page.indexOf(QStringLiteral("orvanta.css")), page.indexOf(QStringLiteral("<title>")));
+}
+
+TEST_F(EFormPageTest, AStyleSheetReferenceOutsideTheFormFolderMakesNoPage)
+{
+    for (const QString &href : {QStringLiteral("../outside.xsl"), QStringLiteral("/etc/passwd"), QStringLiteral("sub/../../x.xsl"),
+                                QStringLiteral("file:///etc/passwd"), QString()}) {
+        EReport *report = formWithFiles(EReport::stateSaved());
+        writeFile(QDir(homePath()).filePath(QStringLiteral("Library/Private/outside.xsl")), readFile(fixture(QStringLiteral("page/form.xsl"))));
+        QByteArray data = readFile(report->templateFilePath());
+        data.replace("href=\"form.xsl\"", href.isEmpty() ? QByteArray() : "href=\"" + href.toUtf8() + "\"");
+        writeFile(report->templateFilePath(), data);
+        OVEFormsOrvantaHandlerJS bridge;
+        bridge.setEForm(report);
+        bridge.prepareEFormDocument();
+        EXPECT_FALSE(QFileInfo::exists(report->templateHTMLFilePath())) << href.toStdString();
+    }
+}
+
+TEST_F(EFormPageTest, BarSaveWritesThePageFieldsAndReportsSaveOnce)
+{
+    EReport *report = formWithFiles(EReport::stateSaved());
+    ASSERT_TRUE(openScreen(report));
+    EXPECT_EQ(screen->title(), QStringLiteral("Cabin Report"));
+    setField(QStringLiteral("Seat"), QStringLiteral("14A"));
+    setField(QStringLiteral("Remarks"), QStringLiteral("Spilled coffee"));
+    tap(screen->saveButton());
+    EXPECT_FALSE(screen->saveButton()->isEnabled()) << "the bar waits for the page";
+    ASSERT_TRUE(TestWait::until([&] { return !delegate.actions.isEmpty(); }, 10000));
+    TestWait::processEventsFor(200);
+    EXPECT_EQ(delegate.actions, QList<unsigned>{OVEFormActionSave});
+    EXPECT_TRUE(screen->saveButton()->isEnabled());
+    const QString data = report->templateFilePath();
+    EXPECT_EQ(valueOf(data, QStringLiteral("Seat")), QStringLiteral("14A"));
+    EXPECT_EQ(valueOf(data, QStringLiteral("Remarks")), QStringLiteral("Spilled coffee"));
+    // A nil element that gets a value says so.
+    EXPECT_TRUE(readFile(data).contains("xsi:nil=\"false\"")) << readFile(data).toStdString();
+    EXPECT_EQ(valueOf(data, QStringLiteral("Flight")), QStringLiteral("LH400"));
+
+    // Day and night, as painted.
+    for (int theme = 0; theme < 2; ++theme) {
+        OVThemeManager::sharedThemeManager()->nextTheme();
+        TestWait::processEventsFor(300);
+        const QImage image = screen->grab().toImage();
+        if (qEnvironmentVariableIsSet("EFORMS_PAGE_PNG_DIR"))
+            image.save(qEnvironmentVariable("EFORMS_PAGE_PNG_DIR") + QStringLiteral("/page-theme-%1.png").arg(theme));
+        const QColor barColour = image.pixelColor(5, 5);
+        const QColor pageColour = image.pixelColor(image.width() / 2, image.height() - 10);
+        EXPECT_TRUE(barColour.isValid() && pageColour.isValid());
+    }
+}
+
+TEST_F(EFormPageTest, FinishRequestsOfThePageAreForwardedOnlyForTheirThreeWords)
+{
+    struct Case { QString bodyAction; QList<unsigned> reported; };
+    const QList<Case> cases{
+        {QStringLiteral("'cancel'"), {OVEFormActionCancel}},
+        {QStringLiteral("'save'"), {OVEFormActionSave}},
+        {QStringLiteral("'SEND'"), {}},
+        {QStringLiteral("null"), {}},
+        {QStringLiteral("'archive'"), {}},
+    };
+    EReport *report = formWithFiles(EReport::stateSaved());
+    for (const Case &c : cases) {
+        delegate.actions.clear();
+        ASSERT_TRUE(openScreen(report)) << c.bodyAction.toStdString();
+        evaluateNow(QStringLiteral("finalize(%1); true").arg(c.bodyAction));
+        ASSERT_TRUE(TestWait::until([&] { return pageCalls().contains(QStringLiteral("resolve:fin:null")); }, 10000)) << c.bodyAction.toStdString();
+        TestWait::processEventsFor(300);
+        EXPECT_EQ(delegate.actions, c.reported) << c.bodyAction.toStdString();
+        EXPECT_EQ(screen->lastAction().has_value(), !c.reported.isEmpty()) << c.bodyAction.toStdString();
+    }
+    // Once an action is under way, the page's requests are ignored.
+    delegate.actions.clear();
+    ASSERT_TRUE(openScreen(report));
+    evaluateNow(QStringLiteral("finalize('cancel'); finalize('save'); true"));
+    TestWait::until([&] { return pageCalls().count(QStringLiteral("resolve:fin:null")) == 2; }, 10000);
+    TestWait::processEventsFor(300);
+    EXPECT_EQ(delegate.actions, QList<unsigned>{OVEFormActionCancel});
+}
+
+TEST_F(EFormPageTest, ASentFormLoadsDisabledAndItsPageCannotWriteIt)
+{
+    EReport *report = formWithFiles(EReport::stateSent());
+    const QByteArray before = readFile(report->templateFilePath());
+    ASSERT_TRUE(openScreen(report));
+    ASSERT_TRUE(TestWait::until([&] { return pageCalls().contains(QStringLiteral("disableAll")); }, 10000));
+    EXPECT_TRUE(evaluateNow(QStringLiteral("document.getElementsByName('Seat')[0].disabled")).toBool());
+    EXPECT_FALSE(rightItemNames().contains(QStringLiteral("saveButton")));
+    EXPECT_FALSE(rightItemNames().contains(QStringLiteral("sendButton")));
+
+    // A page that writes all the same is refused, told so, and the form stays as it was.
+    evaluateNow(QStringLiteral("submitForm('save'); true"));
+    ASSERT_TRUE(TestWait::until([&] { return pageCalls().contains(QStringLiteral("resolve:submit-save:Could not save form data")); }, 10000))
+        << pageCalls().join(QLatin1Char(' ')).toStdString();
+    ASSERT_TRUE(TestWait::until([&] { return alertWith(QStringLiteral("Could not save eForm Cabin Report")); }, 5000));
+    alertWith(QStringLiteral("Could not save eForm"))->close();
+    EXPECT_EQ(readFile(report->templateFilePath()), before);
+    EXPECT_TRUE(delegate.actions.isEmpty());
+    EXPECT_EQ(report->state(), EReport::stateSent());
+}
+
+TEST_F(EFormPageTest, BarMakeCopyAsksForACopyAndKeepsTheSentForm)
+{
+    OVUserDefaults::standardUserDefaults()->setBool(false, OVEFormsWebFormViewController::newTabletLayoutKey());
+    EReport *report = formWithFiles(EReport::stateSent());
+    ASSERT_TRUE(openScreen(report));
+    ASSERT_TRUE(rightItemNames().contains(QStringLiteral("makeCopyButton"))) << rightItemNames().join(QLatin1Char(' ')).toStdString();
+    tap(screen->makeCopyButton());
+    TestWait::processEventsFor(100);
+    EXPECT_EQ(delegate.actions, QList<unsigned>{OVEFormActionMakeCopy});
+    EXPECT_EQ(report->state(), EReport::stateSent()) << "the next synchronisation would delete a sent form relabelled a definition";
+}
+
+TEST_F(EFormPageTest, BarSendAsksFirstAndSendsOnlyOnSend)
+{
+    EReport *report = formWithFiles(EReport::stateSaved());
+    ASSERT_TRUE(openScreen(report));
+    tap(screen->sendButton());
+    OVAlertController *alert = nullptr;
+    ASSERT_TRUE(TestWait::until([&] { return (alert = alertWith(QStringLiteral("The eForm will be sent to the server"))); }, 5000));
+    clickAlertButton(alert, QStringLiteral("Cancel"));
+    TestWait::processEventsFor(300);
+    EXPECT_FALSE(screen->lastAction().has_value());
+    EXPECT_FALSE(pageCalls().contains(QStringLiteral("submit:send")));
+
+    tap(screen->sendButton());
+    ASSERT_TRUE(TestWait::until([&] { return (alert = alertWith(QStringLiteral("The eForm will be sent to the server"))); }, 5000));
+    clickAlertButton(alert, QStringLiteral("Send"));
+    ASSERT_TRUE(TestWait::until([&] { return !delegate.actions.isEmpty(); }, 10000));
+    EXPECT_EQ(delegate.actions, QList<unsigned>{OVEFormActionSend});
+}
+
+TEST_F(EFormPageTest, TransferModeSavePacksTheSubmittedDataIntoTheTransferArea)
+{
+    const QString documents = OVPathUtilities::applicationDocumentsFolderPath();
+    const QString folder = QDir(documents).filePath(QStringLiteral("Extracted/CabinReport"));
+    copyFixtureForm(folder);
+    writeFile(QDir(documents).filePath(QStringLiteral("CabinReport.erp")), "old archive");
+    ASSERT_TRUE(openScreen(nullptr, folder));
+    EXPECT_EQ(rightItemNames(), (QStringList{QStringLiteral("cancelButton"), QStringLiteral("shareButton"), QStringLiteral("saveButton")}));
+    setField(QStringLiteral("Seat"), QStringLiteral("1A"));
+    tap(screen->saveButton());
+    ASSERT_TRUE(TestWait::until([&] { return !delegate.actions.isEmpty(); }, 10000));
+    EXPECT_EQ(delegate.actions, QList<unsigned>{OVEFormActionCancel}) << "the transfer area pops the page";
+    EXPECT_EQ(screen->lastSnackbarText(), QStringLiteral("ERP is saved"));
+    EXPECT_FALSE(QFileInfo::exists(QDir(documents).filePath(QStringLiteral("Extracted"))));
+    const QString unpacked = QDir(homePath()).filePath(QStringLiteral("check"));
+    ASSERT_TRUE(OVFormsHelper::expandZipFile(QDir(documents).filePath(QStringLiteral("CabinReport.erp")), unpacked));
+    EXPECT_EQ(valueOf(QDir(unpacked).filePath(QStringLiteral("template.xml")), QStringLiteral("Seat")), QStringLiteral("1A"));
+}
+
+TEST_F(EFormPageTest, CancelInEFormModeLeavesTheTransferAreaAlone)
+{
+    const QString extracted = QDir(OVPathUtilities::applicationDocumentsFolderPath()).filePath(QStringLiteral("Extracted/Other/template.xml"));
+    writeFile(extracted, "<a/>");
+    EReport *report = formWithFiles(EReport::stateSaved());
+    ASSERT_TRUE(openScreen(report));
+    tap(screen->cancelButton());
+    ASSERT_TRUE(TestWait::until([&] { return !delegate.actions.isEmpty(); }, 5000));
+    EXPECT_EQ(delegate.actions, QList<unsigned>{OVEFormActionCancel});
+    EXPECT_TRUE(QFileInfo::exists(extracted));
+    EXPECT_FALSE(screen->saveButton()->isEnabled());
+}
+
+TEST_F(EFormPageTest, HostileFormDataFromThePageIsRefusedWithoutTouchingTheForm)
+{
+    EReport *report = formWithFiles(EReport::stateSaved());
+    OVEFormsOrvantaHandlerJS bridge;
+    bridge.setEForm(report);
+    const QByteArray before = readFile(report->templateFilePath());
+    // More text than a page may post at once.
+    QMap<QString, QString> huge{{QStringLiteral("Remarks"), QString(OVEFormsOrvantaHandlerJS::maximumFormDataSize + 1, QLatin1Char('x'))}};
+    EXPECT_FALSE(bridge.handleSubmitedFormData(huge));
+    EXPECT_EQ(readFile(report->templateFilePath()), before);
+    // A data file that is gone is not recreated.
+    QFile::remove(report->templateFilePath());
+    EXPECT_FALSE(bridge.handleSubmitedFormData({{QStringLiteral("Seat"), QStringLiteral("2B")}}));
+    EXPECT_FALSE(QFileInfo::exists(report->templateFilePath()));
+    // Without an eForm or folder there is nothing to write.
+    OVEFormsOrvantaHandlerJS bare;
+    EXPECT_FALSE(bare.handleSubmitedFormData({{QStringLiteral("Seat"), QStringLiteral("2B")}}));
+}
+
+} // namespace

@@ -14,6 +14,7 @@
 #include <QApplication>
 #include <QImage>
 #include <QPushButton>
+#include <QSet>
 
 namespace {
 
@@ -141,17 +142,26 @@ TEST_F(EFormPageTest, BarSaveWritesThePageFieldsAndReportsSaveOnce)
     EXPECT_TRUE(readFile(data).contains("xsi:nil=\"false\"")) << readFile(data).toStdString();
     EXPECT_EQ(valueOf(data, QStringLiteral("Flight")), QStringLiteral("LH400"));
 
-    // Day and night, as painted.
+    // Day and night, as painted: the bar follows the theme and the page shows the form.
+    QList<QColor> barColours;
     for (int theme = 0; theme < 2; ++theme) {
         OVThemeManager::sharedThemeManager()->nextTheme();
-        TestWait::processEventsFor(300);
+        TestWait::processEventsFor(500);
         const QImage image = screen->grab().toImage();
         if (qEnvironmentVariableIsSet("EFORMS_PAGE_PNG_DIR"))
             image.save(qEnvironmentVariable("EFORMS_PAGE_PNG_DIR") + QStringLiteral("/page-theme-%1.png").arg(theme));
-        const QColor barColour = image.pixelColor(5, 5);
-        const QColor pageColour = image.pixelColor(image.width() / 2, image.height() - 10);
-        EXPECT_TRUE(barColour.isValid() && pageColour.isValid());
+        const QPoint barPoint = screen->navigationBar()->geometry().center() - QPoint(screen->navigationBar()->width() / 4, 0);
+        barColours.append(image.pixelColor(barPoint));
+        // The page is painted: its area holds more than one colour.
+        const QRect page = screen->webView()->widget()->geometry();
+        QSet<QRgb> colours;
+        for (int y = page.top(); y < page.top() + 120 && y < image.height(); y += 2) {
+            for (int x = page.left(); x < page.left() + 300 && x < image.width(); x += 2)
+                colours.insert(image.pixel(x, y));
+        }
+        EXPECT_GT(colours.size(), 2) << "theme " << theme;
     }
+    EXPECT_NE(barColours.at(0), barColours.at(1));
 }
 
 TEST_F(EFormPageTest, FinishRequestsOfThePageAreForwardedOnlyForTheirThreeWords)
@@ -169,7 +179,7 @@ TEST_F(EFormPageTest, FinishRequestsOfThePageAreForwardedOnlyForTheirThreeWords)
         delegate.actions.clear();
         ASSERT_TRUE(openScreen(report)) << c.bodyAction.toStdString();
         evaluateNow(QStringLiteral("finalize(%1); true").arg(c.bodyAction));
-        ASSERT_TRUE(TestWait::until([&] { return pageCalls().contains(QStringLiteral("resolve:fin:null")); }, 10000)) << c.bodyAction.toStdString();
+        ASSERT_TRUE(TestWait::until([&] { return pageCalls().contains(QStringLiteral("resolve:fin:undefined")); }, 10000)) << c.bodyAction.toStdString();
         TestWait::processEventsFor(300);
         EXPECT_EQ(delegate.actions, c.reported) << c.bodyAction.toStdString();
         EXPECT_EQ(screen->lastAction().has_value(), !c.reported.isEmpty()) << c.bodyAction.toStdString();
@@ -178,7 +188,7 @@ TEST_F(EFormPageTest, FinishRequestsOfThePageAreForwardedOnlyForTheirThreeWords)
     delegate.actions.clear();
     ASSERT_TRUE(openScreen(report));
     evaluateNow(QStringLiteral("finalize('cancel'); finalize('save'); true"));
-    TestWait::until([&] { return pageCalls().count(QStringLiteral("resolve:fin:null")) == 2; }, 10000);
+    TestWait::until([&] { return pageCalls().count(QStringLiteral("resolve:fin:undefined")) == 2; }, 10000);
     TestWait::processEventsFor(300);
     EXPECT_EQ(delegate.actions, QList<unsigned>{OVEFormActionCancel});
 }

@@ -49,7 +49,8 @@ protected:
         screen->setDelegate(&delegate);
         screen->orvantaEFormsHandlerJS()->setEForm(report);
         screen->resize(size);
-        screen->loadViewIfNeeded();
+        // Shown, so that its window decides portrait or landscape.
+        screen->show();
         ASSERT_TRUE(TestWait::until([&] { return !screen->rightBarButtonItems().isEmpty(); }, 5000));
     }
     void rebuildBar()
@@ -213,7 +214,7 @@ TEST_F(EFormToolbarExportTest, ThePageAsPDFGoesToTheTransferAreaOrFailsVisibly)
     screen->menuViewController(nullptr, OVMenuItem::menuItemWithItemId(QStringLiteral("0"), QStringLiteral("Export as PDF to Transfer")));
     ASSERT_TRUE(TestWait::until([&] { return finished == 1; }, 20000));
     const QStringList pdfs = QDir(documents).entryList({QStringLiteral("CabinReport-*.pdf")});
-    ASSERT_EQ(pdfs.size(), 1);
+    ASSERT_EQ(pdfs.size(), 1) << screen->lastSnackbarText().toStdString() << " " << QDir(documents).entryList().join(QLatin1Char(' ')).toStdString();
     EXPECT_EQ(pdfs.first().size(), QStringLiteral("CabinReport-yyyyMMdd-HHmmss.pdf").size());
     EXPECT_TRUE(readFile(QDir(documents).filePath(pdfs.first())).startsWith("%PDF"));
     EXPECT_EQ(screen->lastSnackbarText(), QStringLiteral("Exported PDF to Transfer"));
@@ -275,7 +276,7 @@ TEST_F(EFormToolbarExportTest, EMailExportsWriteAMessageWithTheAttachment)
     message = readFile(screen->lastMailMessagePath());
     EXPECT_TRUE(message.contains("application/pdf"));
     EXPECT_TRUE(message.contains("CabinReport.pdf"));
-    EXPECT_TRUE(message.contains("Sent from OrvantaApp"));
+    EXPECT_TRUE(message.contains(QByteArray("Sent from OrvantaApp").toBase64()));
     EXPECT_TRUE(QFileInfo::exists(QDir(report->workingFolderPath()).filePath(QStringLiteral("CabinReport.pdf"))));
 }
 

@@ -222,6 +222,9 @@ void OVEFormsOrvantaHandlerJS::prepareEFormDocument()
         if (archive.isEmpty())
             return;
         unzipEReportWithTemplateFilePath(archive);
+    } else if (!QFileInfo::exists(QDir(workingFolder).filePath(QStringLiteral("orvanta.css")))) {
+        // The page links the app's stylesheet; a folder unpacked without it gets it now.
+        OVResourceHelper::generateOrvantaCSSInFolder(workingFolder);
     }
     const QFileInfo data(dataFilePath);
     m_url = QUrl::fromLocalFile(data.dir().filePath(data.completeBaseName() + QStringLiteral(".html")));

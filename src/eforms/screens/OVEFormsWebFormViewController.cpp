@@ -349,6 +349,7 @@ bool OVEFormsWebFormViewController::isNarrowLayout() const
 QAction *OVEFormsWebFormViewController::makeBarButton(const QString &imageName, const QString &objectName,
                                                       const QString &fallbackTitle, std::function<void(QAction *)> action)
 {
+    // Without its image a button shows its title, so that no command is invisible.
     const QIcon image = OVUIUtilities::iconImageWithName(imageName);
     auto *button = new QAction(image, image.isNull() ? fallbackTitle : QString(), this);
     button->setObjectName(objectName);
@@ -369,13 +370,13 @@ void OVEFormsWebFormViewController::setupToolbar()
             old->deleteLater();
         }
     }
-    m_cancelButton = makeBarButton(QStringLiteral("closeIcon"), QStringLiteral("cancelButton"), QString(),
+    m_cancelButton = makeBarButton(QStringLiteral("closeIcon"), QStringLiteral("cancelButton"), tr("Cancel"),
                                    [this](QAction *) { cancelAction(); });
-    m_makeCopyButton = makeBarButton(QStringLiteral("copyIcon"), QStringLiteral("makeCopyButton"), QString(),
+    m_makeCopyButton = makeBarButton(QStringLiteral("copyIcon"), QStringLiteral("makeCopyButton"), tr("Make Copy"),
                                      [this](QAction *) { makeCopyAction(); });
     m_sendButton = makeBarButton(QStringLiteral("sendIcon"), QStringLiteral("sendButton"), tr("SEND"),
                                  [this](QAction *sender) { sendAction(sender); });
-    m_groupButton = makeBarButton(QStringLiteral("menuBulletIcon"), QStringLiteral("groupButton"), QString(),
+    m_groupButton = makeBarButton(QStringLiteral("menuBulletIcon"), QStringLiteral("groupButton"), tr("More"),
                                   [this](QAction *sender) { groupButtonActionWith_sender(sender); });
     m_saveButton = makeBarButton(QStringLiteral("saveIcon"), QStringLiteral("saveButton"), tr("SAVE"),
                                  [this](QAction *sender) { saveAction(sender); });
@@ -436,7 +437,7 @@ void OVEFormsWebFormViewController::setupTransferToolbar()
             old->deleteLater();
         }
     }
-    m_cancelButton = makeBarButton(QStringLiteral("closeIcon"), QStringLiteral("cancelButton"), QString(),
+    m_cancelButton = makeBarButton(QStringLiteral("closeIcon"), QStringLiteral("cancelButton"), tr("Cancel"),
                                    [this](QAction *) { cancelAction(); });
     m_saveButton = makeBarButton(QStringLiteral("saveIcon"), QStringLiteral("saveButton"), tr("SAVE"),
                                  [this](QAction *sender) { saveAction(sender); });

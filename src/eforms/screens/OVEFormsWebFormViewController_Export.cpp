@@ -46,8 +46,11 @@ QString OVEFormsWebFormViewController::exportFileName(const QString &name, bool 
 QString OVEFormsWebFormViewController::documentsFile(const QString &fileName)
 {
     OVError error;
-    const QString path = OVSafePath::childPath(OVPathUtilities::applicationDocumentsFolderPath(), fileName, &error);
-    if (path.isEmpty())
+    const QString documents = OVPathUtilities::applicationDocumentsFolderPath();
+    const QString path = OVSafePath::childPath(documents, fileName, &error);
+    if (!path.isEmpty())
+        QDir().mkpath(documents);
+    else
         OVLog::warning(QStringLiteral("eForm export: the file name \"%1\" was refused: %2").arg(fileName.left(200), error.text()));
     return path;
 }

@@ -144,6 +144,7 @@ TEST_F(EFormPageTest, BarSaveWritesThePageFieldsAndReportsSaveOnce)
 
     // Day and night, as painted: the bar follows the theme and the page shows the form.
     QList<QColor> barColours;
+    QList<QColor> pageColours;
     for (int theme = 0; theme < 2; ++theme) {
         OVThemeManager::sharedThemeManager()->nextTheme();
         TestWait::processEventsFor(500);
@@ -152,6 +153,7 @@ TEST_F(EFormPageTest, BarSaveWritesThePageFieldsAndReportsSaveOnce)
             image.save(qEnvironmentVariable("EFORMS_PAGE_PNG_DIR") + QStringLiteral("/page-theme-%1.png").arg(theme));
         const QPoint barPoint = screen->navigationBar()->geometry().center() - QPoint(screen->navigationBar()->width() / 4, 0);
         barColours.append(image.pixelColor(barPoint));
+        pageColours.append(image.pixelColor(image.width() - 20, image.height() - 20));
         // The page is painted: its area holds more than one colour.
         const QRect page = screen->webView()->widget()->geometry();
         QSet<QRgb> colours;
@@ -162,6 +164,7 @@ TEST_F(EFormPageTest, BarSaveWritesThePageFieldsAndReportsSaveOnce)
         EXPECT_GT(colours.size(), 2) << "theme " << theme;
     }
     EXPECT_NE(barColours.at(0), barColours.at(1));
+    EXPECT_NE(pageColours.at(0), pageColours.at(1)) << "the page follows the theme";
 }
 
 TEST_F(EFormPageTest, FinishRequestsOfThePageAreForwardedOnlyForTheirThreeWords)

@@ -29,7 +29,7 @@ function disableAll() {
   for (var i = 0; i < f.elements.length; i++) f.elements[i].disabled = true;
 }
 function prepareDocumentForExport() { window.__calls.push('prepare'); }
-function setTheme(name) { window.__calls.push('theme:' + name); }
+function setTheme(name) { window.__calls.push('theme:' + name); document.body.className = name; }
 ]]></script>
 </head>
 <body>

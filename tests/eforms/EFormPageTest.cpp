@@ -300,3 +300,45 @@ TEST_F(EFormPageTest, HostileFormDataFromThePageIsRefusedWithoutTouchingTheForm)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(EFormPageTest, AFormWhosePageCannotBeMadeCanOnlyBeCancelled)
+{
+    EReport *report = formWithFiles(EReport::stateSaved());
+    writeFile(QDir(report->workingFolderPath()).filePath(QStringLiteral("form.xsl")), "<xsl:stylesheet version=\"1.0\" broken");
+    screen = std::make_unique<OVEFormsWebFormViewController>();
+    screen->setDelegate(&delegate);
+    screen->orvantaEFormsHandlerJS()->setEForm(report);
+    screen->resize(900, 600);
+    screen->show();
+    ASSERT_TRUE(TestWait::until([&] { return !screen->rightBarButtonItems().isEmpty(); }, 10000));
+    EXPECT_EQ(screen->title(), QStringLiteral("Cabin Report"));
+    EXPECT_FALSE(screen->saveButton()->isEnabled());
+    EXPECT_FALSE(screen->sendButton()->isEnabled());
+    EXPECT_TRUE(screen->cancelButton()->isEnabled());
+    tap(screen->cancelButton());
+    ASSERT_TRUE(TestWait::until([&] { return !delegate.actions.isEmpty(); }, 5000));
+    EXPECT_EQ(delegate.actions, QList<unsigned>{OVEFormActionCancel});
+}
+
+TEST_F(EFormPageTest, FileNamesFromTheFormPageStayInsideItsFolder)
+{
+    EReport *report = formWithFiles(EReport::stateSaved());
+    ASSERT_TRUE(openScreen(report));
+    for (const QString &name : {QStringLiteral("../../../../escape.json"), QStringLiteral("/tmp/escape.json"), QStringLiteral("a/../../escape.json")}) {
+        evaluateNow(QStringLiteral("window.webkit.messageHandlers.saveJsonDataToFile.postMessage({ promiseId: 'p', fileName: '%1', jsonData: '{}' }); true")
+                        .arg(name));
+        ASSERT_TRUE(TestWait::until([&] { return pageCalls().contains(QStringLiteral("resolve:p:Could not save file")); }, 10000))
+            << name.toStdString() << " " << pageCalls().join(QLatin1Char(' ')).toStdString();
+        evaluateNow(QStringLiteral("window.__calls = []; true"));
+    }
+    EXPECT_TRUE(QDir(homePath()).entryList({QStringLiteral("escape.json")}).isEmpty());
+    EXPECT_FALSE(QFileInfo::exists(QStringLiteral("/tmp/escape.json")));
+    // A name inside the form's folder is written there.
+    evaluateNow(QStringLiteral("window.webkit.messageHandlers.saveJsonDataToFile.postMessage({ promiseId: 'q', fileName: 'notes.json', jsonData: '{}' }); true"));
+    ASSERT_TRUE(TestWait::until([&] { return pageCalls().contains(QStringLiteral("resolve:q:null")); }, 10000));
+    EXPECT_TRUE(QFileInfo::exists(QDir(report->workingFolderPath()).filePath(QStringLiteral("notes.json"))));
+}
+
+} // namespace

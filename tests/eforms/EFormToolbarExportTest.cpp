@@ -281,3 +281,28 @@ TEST_F(EFormToolbarExportTest, EMailExportsWriteAMessageWithTheAttachment)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(EFormToolbarExportTest, TurningTheWindowRebuildsTheBarAndANewSizeClassClosesTheMenu)
+{
+    setNewTablet(true);
+    barScreen(newReport(EReport::stateSaved()), QSize(900, 600));
+    EXPECT_EQ(rightItemNames(), (QStringList{"cancelButton", "groupButton", "sendButton", "saveButton"}));
+    screen->resize(600, 900);
+    ASSERT_TRUE(TestWait::until([&] { return rightItemNames() == QStringList{"cancelButton", "groupButton"}; }, 3000))
+        << rightItemNames().join(QLatin1Char(' ')).toStdString();
+    groupMenuIds();
+    ASSERT_TRUE(screen->presentedViewController());
+    screen->resize(400, 900);
+    TestWait::processEventsFor(100);
+    EXPECT_FALSE(screen->presentedViewController()) << "a change of size class closes the menu";
+
+    setNewTablet(false);
+    barScreen(newReport(EReport::stateSaved()), QSize(900, 600));
+    screen->resize(400, 700);
+    ASSERT_TRUE(TestWait::until([&] { return rightItemNames() == QStringList{"groupButton"}; }, 3000))
+        << rightItemNames().join(QLatin1Char(' ')).toStdString();
+}
+
+} // namespace

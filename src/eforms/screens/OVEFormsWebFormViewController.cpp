@@ -30,6 +30,7 @@
 #include <QTimer>
 #include <QToolBar>
 #include <QVBoxLayout>
+#include <QWidgetAction>
 
 namespace {
 
@@ -53,8 +54,19 @@ OVEFormsWebFormViewController::OVEFormsWebFormViewController(QWidget *parent) : 
     m_navigationBar->setObjectName(QStringLiteral("eFormNavigationBar"));
     m_navigationBar->setMovable(false);
     m_navigationBar->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    m_titleLabel = new QLabel(this);
+    m_titleLabel = new QLabel;
     m_titleLabel->setObjectName(QStringLiteral("eFormTitle"));
+    // The title between two stretches; the screen owns them, so clearing the bar keeps them.
+    for (int i = 0; i < 3; ++i) {
+        auto *middle = new QWidgetAction(this);
+        QWidget *widget = m_titleLabel;
+        if (i != 1) {
+            widget = new QWidget;
+            widget->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+        }
+        middle->setDefaultWidget(widget);
+        m_middleItems.append(middle);
+    }
     if (auto *box = qobject_cast<QVBoxLayout *>(layout()))
         box->insertWidget(0, m_navigationBar);
 }
@@ -403,9 +415,10 @@ void OVEFormsWebFormViewController::setupToolbar()
         OVSearchToolbarController *search = self->searchToolbarController();
         if (!search || search->isHidden())
             right.append(self->searchButton());
-        QTimer::singleShot(0, self.data(), [self, state, right] {
+        const QList<QPointer<QAction>> guarded(right.cbegin(), right.cend());
+        QTimer::singleShot(0, self.data(), [self, state, guarded] {
             if (self)
-                self->arrangeBar(state, right);
+                self->arrangeBar(state, liveItems(guarded));
         });
     });
 }
@@ -444,25 +457,36 @@ void OVEFormsWebFormViewController::setupTransferToolbar()
     setBarItems({m_utcTimeButton}, {m_cancelButton, shareButton(), m_saveButton});
 }
 
+QList<QAction *> OVEFormsWebFormViewController::liveItems(const QList<QPointer<QAction>> &items)
+{
+    QList<QAction *> live;
+    for (const QPointer<QAction> &item : items) {
+        if (item)
+            live.append(item.data());
+    }
+    return live;
+}
+
 void OVEFormsWebFormViewController::setBarItems(const QList<QAction *> &left, const QList<QAction *> &right)
 {
-    m_leftItems = left;
-    m_rightItems = right;
-    m_leftItems.removeAll(nullptr);
-    m_rightItems.removeAll(nullptr);
+    m_leftItems.clear();
+    m_rightItems.clear();
+    for (QAction *item : left) {
+        if (item)
+            m_leftItems.append(item);
+    }
+    for (QAction *item : right) {
+        if (item)
+            m_rightItems.append(item);
+    }
     m_navigationBar->clear();
-    for (QAction *item : m_leftItems)
+    for (QAction *item : liveItems(m_leftItems))
         m_navigationBar->addAction(item);
-    auto *leading = new QWidget(m_navigationBar);
-    leading->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
-    m_navigationBar->addWidget(leading);
-    m_titleLabel->setParent(m_navigationBar);
-    m_navigationBar->addWidget(m_titleLabel)->setVisible(true);
-    auto *trailing = new QWidget(m_navigationBar);
-    trailing->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
-    m_navigationBar->addWidget(trailing);
+    for (QWidgetAction *middle : m_middleItems)
+        m_navigationBar->addAction(middle);
     // The first right item is the outermost.
-    for (auto it = m_rightItems.crbegin(); it != m_rightItems.crend(); ++it)
+    const QList<QAction *> shownRight = liveItems(m_rightItems);
+    for (auto it = shownRight.crbegin(); it != shownRight.crend(); ++it)
         m_navigationBar->addAction(*it);
 }
 

@@ -19,6 +19,7 @@ class OVPopoverMenuViewController;
 class QAction;
 class QLabel;
 class QToolBar;
+class QWidgetAction;
 
 // The screen in which a crew member fills in one eForm: the form's page (made by its eForms
 // bridge), a bar whose commands follow the form's state, the window's size and a preference,
@@ -96,8 +97,8 @@ public:
     QAction *groupButton() const { return m_groupButton; }
     QAction *utcTimeButton() const { return m_utcTimeButton; }
     // Bar items as shown, left first; right items outermost first.
-    QList<QAction *> leftBarButtonItems() const { return m_leftItems; }
-    QList<QAction *> rightBarButtonItems() const { return m_rightItems; }
+    QList<QAction *> leftBarButtonItems() const { return liveItems(m_leftItems); }
+    QList<QAction *> rightBarButtonItems() const { return liveItems(m_rightItems); }
     QToolBar *navigationBar() const { return m_navigationBar; }
     // The menu, alert or popover the screen shows, if any.
     QWidget *presentedViewController() const { return m_presented; }
@@ -164,8 +165,11 @@ private:
     QAction *m_utcTimeButton = nullptr;
     QToolBar *m_navigationBar = nullptr;
     QLabel *m_titleLabel = nullptr;
-    QList<QAction *> m_leftItems;
-    QList<QAction *> m_rightItems;
+    QList<QWidgetAction *> m_middleItems;
+    // The bar's buttons are replaced on every rebuild; the lists never point at a deleted one.
+    static QList<QAction *> liveItems(const QList<QPointer<QAction>> &items);
+    QList<QPointer<QAction>> m_leftItems;
+    QList<QPointer<QAction>> m_rightItems;
     QPointer<QWidget> m_presented;
     bool m_lastNarrow = false;
     bool m_lastPortrait = false;

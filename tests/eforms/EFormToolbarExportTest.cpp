@@ -306,3 +306,33 @@ TEST_F(EFormToolbarExportTest, TurningTheWindowRebuildsTheBarAndANewSizeClassClo
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(EFormToolbarExportTest, MenuShareAndTextZoomOpenTheirPopoversAtTheGroupButton)
+{
+    setNewTablet(true);
+    barScreen(newReport(EReport::stateSaved()), QSize(900, 600));
+    screen->menuViewController(nullptr, OVMenuItem::menuItemWithItemId(QStringLiteral("122"), QStringLiteral("Share")));
+    OVPopoverMenuViewController *actions = nullptr;
+    ASSERT_TRUE(TestWait::until([&] { return (actions = qobject_cast<OVPopoverMenuViewController *>(screen->presentedViewController())); }, 2000));
+    EXPECT_EQ(actions->titleText(), QStringLiteral("Actions"));
+    EXPECT_EQ(actions->menuItems().size(), 5);
+
+    screen->menuViewController(nullptr, OVMenuItem::menuItemWithItemId(QStringLiteral("128"), QStringLiteral("Text Zoom")));
+    ASSERT_TRUE(TestWait::until([&] {
+        return screen->presentedViewController() && screen->presentedViewController()->objectName() == QLatin1String("OVTextZoomViewController");
+    }, 2000));
+    EXPECT_FALSE(screen->lastAction().has_value());
+}
+
+TEST_F(EFormToolbarExportTest, MenuSendSendsWithoutAsking)
+{
+    EReport *report = formWithFiles(EReport::stateSaved());
+    ASSERT_TRUE(openScreen(report));
+    screen->menuViewController(nullptr, OVMenuItem::menuItemWithItemId(QStringLiteral("123"), QStringLiteral("Send")));
+    ASSERT_TRUE(TestWait::until([&] { return !delegate.actions.isEmpty(); }, 10000));
+    EXPECT_EQ(delegate.actions, QList<unsigned>{OVEFormActionSend});
+}
+
+} // namespace

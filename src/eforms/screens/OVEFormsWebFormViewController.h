@@ -31,7 +31,8 @@ class QWidgetAction;
 // by the transfer area into Documents/Extracted/<name> (pathToERPFolderInTransfer), whose Save
 // packs the folder back into Documents/<name>.erp once the page's data is written.
 //
-// The delegate is not owned. Main thread only.
+// The eForm's reads run in blocks of its object context, which for the eForms screens is the main
+// context, so those blocks run on the main thread. The delegate is not owned. Main thread only.
 class OVEFormsWebFormViewController : public OVWebFormViewController,
                                       public EFormsOrvantaHandlerJSDelegate,
                                       public OVPopoverMenuViewControllerDelegate

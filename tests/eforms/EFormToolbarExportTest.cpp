@@ -7,6 +7,7 @@
 #include "platform/foundation/OVUserDefaults.h"
 #include "preferences/OVMailComposer.h"
 #include "preferences/OVPreferences.h"
+#include "ui/OVAlertController.h"
 #include "ui/OVPopoverMenuViewController.h"
 #include "ui/OVSearchToolbarController.h"
 #include "ui/OVThemeManager.h"
@@ -278,6 +279,21 @@ TEST_F(EFormToolbarExportTest, EMailExportsWriteAMessageWithTheAttachment)
     EXPECT_TRUE(message.contains("CabinReport.pdf"));
     EXPECT_TRUE(message.contains(QByteArray("Sent from OrvantaApp").toBase64()));
     EXPECT_TRUE(QFileInfo::exists(QDir(report->workingFolderPath()).filePath(QStringLiteral("CabinReport.pdf"))));
+
+    // Without a mail program the message stays saved, and the user is told where.
+    OVMailComposer::setLauncher([](const QString &, const QStringList &) { return false; });
+    screen->sendERPPerEmail();
+    const auto savedAlert = [] {
+        for (QWidget *widget : QApplication::topLevelWidgets()) {
+            auto *alert = qobject_cast<OVAlertController *>(widget);
+            if (alert && alert->isVisible() && alert->message().contains(QStringLiteral("The message was saved as")))
+                return alert;
+        }
+        return static_cast<OVAlertController *>(nullptr);
+    };
+    ASSERT_TRUE(TestWait::until([&] { return savedAlert() != nullptr; }, 3000));
+    EXPECT_TRUE(savedAlert()->message().contains(screen->lastMailMessagePath()));
+    savedAlert()->close();
 }
 
 } // namespace

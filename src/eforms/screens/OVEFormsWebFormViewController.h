@@ -148,6 +148,8 @@ private:
     void reportToDelegate(OVEFormAction action);
     void makeCopy();
     void showSnackbar(const QString &text, bool success);
+    // Tells the user when the message reached no mail program (an OVMailComposer::Outcome).
+    void mailDidFinish(int outcome);
     // The base name of the PDF: the eForm's display name, or the transfer folder's name.
     QString pdfBaseName() const;
     // A file of the Documents folder named from outside text; empty (logged) when unsafe.

@@ -201,10 +201,25 @@ void OVEFormsWebFormViewController::sendPDFPerEmail()
         composer.addAttachmentData(data, QStringLiteral("application/pdf"), QFileInfo(path).fileName());
         composer.setMessageBody(QStringLiteral("Sent from OrvantaApp"));
         OVError mailError;
-        if (composer.send(&self->m_lastMailMessagePath, &mailError) == OVMailComposer::Outcome::Failed)
-            OVUIUtilities::showAlertWithTitle(tr("Error"), tr("Your Mail app is not installed or is not configured to send emails."));
+        self->mailDidFinish(int(composer.send(&self->m_lastMailMessagePath, &mailError)));
         Q_EMIT self->exportFinished();
     });
+}
+
+void OVEFormsWebFormViewController::mailDidFinish(int outcome)
+{
+    switch (OVMailComposer::Outcome(outcome)) {
+    case OVMailComposer::Outcome::Failed:
+        OVUIUtilities::showAlertWithTitle(tr("Error"), tr("Your Mail app is not installed or is not configured to send emails."));
+        break;
+    case OVMailComposer::Outcome::Saved:
+        // No mail program took the message; the user finds it where it was saved.
+        OVUIUtilities::showAlertWithTitle(tr("Error"), tr("Your Mail app is not installed or is not configured to send emails.")
+                                                          + QLatin1Char('\n') + tr("The message was saved as %1").arg(m_lastMailMessagePath));
+        break;
+    default:
+        break;
+    }
 }
 
 void OVEFormsWebFormViewController::sendERPPerEmail()
@@ -256,8 +271,7 @@ void OVEFormsWebFormViewController::mailERP(const QString &fileName, const QStri
     const OVMailComposer::Outcome outcome = composer.send(&m_lastMailMessagePath, &mailError);
     // The message keeps its own copy of the attachment.
     QFile::remove(temporary);
-    if (outcome == OVMailComposer::Outcome::Failed)
-        OVUIUtilities::showAlertWithTitle(tr("Error"), tr("Your Mail app is not installed or is not configured to send emails."));
+    mailDidFinish(int(outcome));
     Q_EMIT exportFinished();
 }
 

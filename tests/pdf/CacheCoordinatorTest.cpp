@@ -46,6 +46,8 @@ public:
             std::lock_guard guard(m_lock);
             m_renders << QStringLiteral("%1@%2x%3").arg(page).arg(size.width()).arg(size.height());
         }
+        if (beforeRender)
+            beforeRender(page);
         if (receipt)
             *receipt = std::make_shared<PVRenderReceipt>(this, page, size, clip, annotationsForPage(page, renderAnnotationTypes()),
                                                          renderOptions());
@@ -54,6 +56,7 @@ public:
         image.fill(Qt::darkCyan);
         return image;
     }
+    std::function<void(quint64)> beforeRender;
     QStringList renders()
     {
         std::lock_guard guard(m_lock);
@@ -123,6 +126,10 @@ protected:
         return PVRenderReceipt(document.get(), page, {}, {}, document->annotationsForPage(page, document->renderAnnotationTypes()),
                                document->renderOptions())
             .renderFingerprintString();
+    }
+    bool waitForCallsOnly(int count)
+    {
+        return TestWait::until([&] { return delegate.calls.size() >= count; });
     }
     // An image in the disk tier only, written to its file.
     void putOnDisk(quint64 page, int w, int h, QColor color = Qt::blue)
@@ -445,6 +452,35 @@ TEST_F(CacheCoordinatorTest, RestartServesPagesFromDiskWithoutARender)
     EXPECT_TRUE(fresh->renders().isEmpty());
     EXPECT_EQ(again->cacheStatusForImageFromDocument(fresh, 0, {600, 800}, 0x1000), PVCacheStatusInMemory);
     again.reset();
+}
+
+TEST_F(CacheCoordinatorTest, FinishedRenderDownsizesSmallerWaitingRequestsOfItsPage)
+{
+    QSemaphore gate;
+    document->beforeRender = [&](quint64 page) {
+        if (page == 5)
+            gate.acquire();
+    };
+    cache->setAllowImageResize(true);
+    queue->setConcurrentRunningRenderRequests(1);
+    int service = 0;
+    cache->pauseCachingForService(&service);
+    // Queued as next, the last comes first: the large page 4, page 5 (held), the small page 4.
+    cache->imageFromDocument(document, 4, {300, 400}, 0);
+    cache->imageFromDocument(document, 5, {300, 400}, 0);
+    cache->imageFromDocument(document, 4, {600, 800}, 0);
+    EXPECT_EQ(queue->numberOfQueuedJobs(), 3u);
+    cache->resumeCachingForService(&service);
+    ASSERT_TRUE(waitForCallsOnly(2));
+    gate.release(10);
+    ASSERT_TRUE(waitForCalls(3));
+    cache->waitForBackgroundWork();
+    TestWait::processEventsFor(50);
+    QStringList calls = delegate.calls;
+    calls.sort();
+    EXPECT_EQ(calls, (QStringList{QStringLiteral("4@300x400 image 300x400"), QStringLiteral("4@600x800 image 600x800"),
+                                  QStringLiteral("5@300x400 image 300x400")}));
+    EXPECT_FALSE(document->renders().contains(QStringLiteral("4@300x400"))) << "the smaller request was served by downsizing";
 }
 
 TEST_F(CacheCoordinatorTest, SmallHelpersAndErrors)

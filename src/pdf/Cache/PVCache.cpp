@@ -143,6 +143,7 @@ PVCache::PVCache(const QString &fullCacheDirectory, PVRenderQueue *renderQueue, 
     m_precacheQueue = new OVOperationQueue(this);
     m_precacheQueue->setName(QStringLiteral("com.orvanta.pdf.precacheDocumentQueue"));
     m_precacheQueue->setMaxConcurrentOperationCount(1);
+    m_backgroundPool = new QThreadPool(this);
 
     auto *center = OVNotificationCenter::defaultCenter();
     for (const QString &name : {kPVAnnotationAddedNotification, kPVAnnotationChangedNotification})
@@ -164,11 +165,19 @@ PVCache::~PVCache()
     m_receiptQueue->waitUntilAllOperationsAreFinished();
     m_resizeStack->waitUntilAllOperationsAreFinished();
     m_renderQueue->cancelRenderingForDelegate(this);
+    m_backgroundPool->waitForDone();
     {
         std::lock_guard lock(m_pauseLock);
         if (!m_pauseServices.isEmpty())
             m_renderQueue->setMinimumProcessPriority(0);
     }
+    // The disk tier's writes and loads call back into this cache: it goes while all is alive.
+    std::shared_ptr<PVDiskCache> disk;
+    {
+        std::lock_guard lock(m_diskCacheLock);
+        disk = std::move(m_diskCache);
+    }
+    disk.reset();
     m_memoryCache->waitForBackgroundWork();
 }
 
@@ -634,7 +643,7 @@ void PVCache::renderQueueJobDidFinish(PVRenderQueue *, const PVRenderJobRef &job
     const quint64 page = job->page();
     const QString fingerprint = receipt->renderFingerprintString();
     const QSizeF renderedSize = job->size();
-    QThreadPool::globalInstance()->start([this, document, page, image, fingerprint, renderedSize] {
+    m_backgroundPool->start([this, document, page, image, fingerprint, renderedSize] {
         for (const PVRenderJobRef &waiting : m_renderQueue->renderJobsForDocument(document.get(), page, this)) {
             const QSizeF size = waiting->size();
             if (size.width() > renderedSize.width() || size.height() > renderedSize.height() || size == renderedSize)
@@ -726,6 +735,7 @@ void PVCache::stopCachingDocument(const PVDocumentRef &document)
 
 void PVCache::waitForBackgroundWork()
 {
+    m_backgroundPool->waitForDone();
     m_precacheQueue->waitUntilAllOperationsAreFinished();
     m_receiptQueue->waitUntilAllOperationsAreFinished();
     m_resizeStack->waitUntilAllOperationsAreFinished();

@@ -22,6 +22,7 @@ class PVDiskCache;
 class PVDocument;
 class PVMemoryCache;
 class PVOperationStack;
+class QThreadPool;
 
 using PVDocumentRef = std::shared_ptr<PVDocument>;
 
@@ -252,6 +253,7 @@ private:
     PVOperationStack *m_resizeStack = nullptr;
     OVOperationQueue *m_receiptQueue = nullptr;
     OVOperationQueue *m_precacheQueue = nullptr;
+    QThreadPool *m_backgroundPool = nullptr;
     QSizeF m_thumbnailSize{170, 220};
     QSizeF m_tinySize{50, 65};
     QList<int> m_observerTokens;

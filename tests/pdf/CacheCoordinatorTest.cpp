@@ -1,3 +1,4 @@
+#include "core/OVPathUtilities.h"
 #include "pdf/Annotations/PVAnnotation.h"
 #include "pdf/Cache/PVCache.h"
 #include "pdf/Cache/PVDiskCache.h"
@@ -519,12 +520,21 @@ TEST_F(CacheCoordinatorTest, SmallHelpersAndErrors)
     TestWait::processEventsFor(50);
     EXPECT_TRUE(delegate.calls.isEmpty());
 
+    // A cache folder that would leave the caches folder is refused; a good one replaces the old,
+    // whose files go.
+    putOnDisk(0, 20, 20);
+    cache->setCacheDirectory(QStringLiteral("../../x"));
+    EXPECT_EQ(cache->cacheDirectory(), folder());
+    cache->setCacheDirectory(QStringLiteral("ZAZUVEda/Other"));
+    EXPECT_EQ(cache->cacheDirectory(), QDir(OVPathUtilities::applicationCachesFolderPath()).filePath(QStringLiteral("ZAZUVEda/Other")));
+    EXPECT_FALSE(QFile::exists(folder() + QStringLiteral("/doc")));
+
     // Removing a document's cache drops both tiers and its folder.
     cache->saveImage(coordinatorImage(60, 60), document, 0, QStringLiteral("f"), false, 1);
     cache->diskCache()->waitForWrites();
     EXPECT_TRUE(cache->removeCacheForDocument(document, false, &error));
     EXPECT_EQ(cache->cacheStatusForImageFromDocument(document, 0, {60, 60}, 0x1000), PVCacheStatusNotCached);
-    EXPECT_FALSE(QFile::exists(folder() + QStringLiteral("/doc")));
+    EXPECT_FALSE(QFile::exists(cache->cacheDirectory() + QStringLiteral("/doc")));
 }
 
 // ---- Disk tier: background loads, delayed eviction --------------------------------------------------

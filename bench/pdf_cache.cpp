@@ -22,8 +22,7 @@
 
 #include <benchmark/benchmark.h>
 
-#include <sys/resource.h>
-
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -46,12 +45,6 @@ QSizeF pdfCacheSize(PVDocument *document, int page)
     return QSizeF(std::round(box.width() * kPdfCacheDpi / 72), std::round(box.height() * kPdfCacheDpi / 72));
 }
 
-double pdfCacheChildPeakMiB()
-{
-    rusage usage{};
-    getrusage(RUSAGE_CHILDREN, &usage);
-    return double(usage.ru_maxrss) / 1024.0;
-}
 
 // Starts a new peak of this process's resident memory.
 void pdfCacheResetPeak()
@@ -61,10 +54,10 @@ void pdfCacheResetPeak()
         clear.write("5");
 }
 
-// The peak resident memory since the last reset (VmHWM).
-double pdfCachePeakMiB()
+// The peak resident memory of a process since its start or the last reset (VmHWM).
+double pdfCachePeakMiB(const QString &pid = QStringLiteral("self"))
 {
-    QFile status(QStringLiteral("/proc/self/status"));
+    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
     if (!status.open(QIODevice::ReadOnly))
         return 0;
     for (const QByteArray &line : status.readAll().split('\n'))
@@ -150,6 +143,7 @@ void BM_Pdftoppm200PagesAt96Dpi(benchmark::State &state)
         state.SkipWithError("no joined PDF");
         return;
     }
+    double childPeak = 0;
     for (auto _ : state) {
         QTemporaryDir out;
         QProcess pdftoppm;
@@ -157,14 +151,18 @@ void BM_Pdftoppm200PagesAt96Dpi(benchmark::State &state)
                        {QStringLiteral("-r"), QString::number(kPdfCacheDpi), QStringLiteral("-f"), QString::number(kPdfCacheFirstPage + 1),
                         QStringLiteral("-l"), QString::number(kPdfCacheFirstPage + kPdfCachePageCount), sample.joinedPath,
                         out.filePath(QStringLiteral("page"))});
-        if (!pdftoppm.waitForFinished(600000) || pdftoppm.exitCode() != 0) {
+        // The child's own peak, sampled while it runs (a forked child's rusage starts from ours).
+        const QString pid = QString::number(pdftoppm.processId());
+        while (pdftoppm.state() != QProcess::NotRunning && !pdftoppm.waitForFinished(5))
+            childPeak = std::max(childPeak, pdfCachePeakMiB(pid));
+        if (pdftoppm.exitStatus() != QProcess::NormalExit || pdftoppm.exitCode() != 0) {
             state.SkipWithError("pdftoppm failed");
             return;
         }
         benchmark::DoNotOptimize(QDir(out.path()).count());
     }
     state.counters["pages"] = kPdfCachePageCount;
-    state.counters["child_peak_rss_MiB"] = pdfCacheChildPeakMiB();
+    state.counters["child_peak_rss_MiB"] = childPeak;
     state.SetItemsProcessed(state.iterations() * kPdfCachePageCount);
 }
 

@@ -95,6 +95,16 @@ PVCacheDocumentOperation::PVCacheDocumentOperation(PVCache *cache, const PVDocum
 
 void PVCacheDocumentOperation::main()
 {
+    // Precaching yields to interactive work: its thread runs at the lowest priority meanwhile.
+    QThread *thread = QThread::currentThread();
+    const QThread::Priority previous = thread->priority();
+    thread->setPriority(QThread::LowestPriority);
+    walkPages();
+    thread->setPriority(previous == QThread::InheritPriority ? QThread::NormalPriority : previous);
+}
+
+void PVCacheDocumentOperation::walkPages()
+{
     const quint64 pages = m_document->pageCount();
     if (pages == 0 || pages == PVDocument::kPageCountNotComputed)
         return;

@@ -125,6 +125,8 @@ public:
     void main() override;
 
 private:
+    void walkPages();
+
     PVCache *const m_cache;
     const PVDocumentRef m_document;
     const quint64 m_startAtPage;

@@ -484,6 +484,26 @@ TEST_F(CacheCoordinatorTest, FinishedRenderDownsizesSmallerWaitingRequestsOfItsP
     EXPECT_FALSE(document->renders().contains(QStringLiteral("4@300x400"))) << "the smaller request was served by downsizing";
 }
 
+TEST_F(CacheCoordinatorTest, CacheMadeOnAWorkerThreadStillSavesItsIndex)
+{
+    QDateTime now = QDateTime::currentDateTimeUtc();
+    OVClock::setTimeSource([&now] { return now; });
+    cache.reset();
+    std::unique_ptr<PVCache> made;
+    QThread *worker = QThread::create([&] { made = std::make_unique<PVCache>(folder(), queue.get()); });
+    worker->start();
+    ASSERT_TRUE(worker->wait(10000));
+    delete worker;
+    made->moveToThread(QCoreApplication::instance()->thread());
+    made->saveImage(coordinatorImage(60, 60), document, 0, QStringLiteral("f"), false, 2);
+    made->waitForBackgroundWork();
+    TestWait::processEventsFor(50);
+    now = now.addSecs(31);
+    OVClock::timeDidChange();
+    EXPECT_TRUE(TestWait::until([&] { return QFile::exists(folder() + QStringLiteral("/PVCache.data")); }));
+    made.reset();
+}
+
 TEST_F(CacheCoordinatorTest, SmallHelpersAndErrors)
 {
     struct SizeCase

@@ -143,7 +143,7 @@ PVCache::PVCache(const QString &fullCacheDirectory, PVRenderQueue *renderQueue, 
       m_allowImageResize(PVIsCrappyDevice()), m_memoryCache(new PVMemoryCache(this)),
       m_cacheDirectory(QDir::cleanPath(fullCacheDirectory))
 {
-    m_diskCache = std::make_shared<PVDiskCache>(m_cacheDirectory, fileFormat());
+    m_diskCache = makeDiskCache();
     m_resizeStack = new PVOperationStack(this);
     m_resizeStack->setName(QStringLiteral("com.orvanta.pdf.cacheResizeStack"));
     m_resizeStack->setMaxConcurrentOperationCount(2);
@@ -191,6 +191,15 @@ PVCache::~PVCache()
     m_memoryCache->waitForBackgroundWork();
 }
 
+std::shared_ptr<PVDiskCache> PVCache::makeDiskCache() const
+{
+    auto disk = std::make_shared<PVDiskCache>(m_cacheDirectory, fileFormat());
+    // Its save and eviction timers need an event loop: the main thread's, wherever this runs.
+    if (QCoreApplication *application = QCoreApplication::instance())
+        disk->moveToThread(application->thread());
+    return disk;
+}
+
 std::shared_ptr<PVDiskCache> PVCache::diskCacheRef() const
 {
     std::lock_guard lock(m_diskCacheLock);
@@ -223,7 +232,7 @@ void PVCache::setCacheDirectory(const QString &relativeFolder)
             return;
         m_cacheDirectory = QDir::cleanPath(full);
         old = m_diskCache;
-        m_diskCache = std::make_shared<PVDiskCache>(m_cacheDirectory, fileFormat());
+        m_diskCache = makeDiskCache();
     }
     old->clearCache();
 }
@@ -239,7 +248,7 @@ void PVCache::setUseJPGFormat(bool useJPG)
         std::lock_guard lock(m_diskCacheLock);
         old = m_diskCache;
         old->saveDiskCache();
-        m_diskCache = std::make_shared<PVDiskCache>(m_cacheDirectory, fileFormat());
+        m_diskCache = makeDiskCache();
     }
 }
 

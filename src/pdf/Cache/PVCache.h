@@ -235,6 +235,7 @@ private:
     void requestRender(const PVDocumentRef &document, quint64 page, const QSizeF &size, quint64 options,
                        quint64 priority, bool queueAsNext);
     std::shared_ptr<PVDiskCache> diskCacheRef() const;
+    std::shared_ptr<PVDiskCache> makeDiskCache() const;
 
     PVRenderQueue *const m_renderQueue;
     mutable std::mutex m_delegatesLock;

@@ -476,7 +476,8 @@ TEST_F(DiskCacheTest, BudgetEvictsLeastRecentlyUsedFilesAndZeroWritesNothing)
     cache.setAllowedDiskSpace(one * 2 + 1);
     cache.storeImage(cacheTestImage(40, 40), QStringLiteral("doc"), 3, QStringLiteral("f"));
     cache.waitForWrites();
-    EXPECT_LE(cache.usedDiskSpace(), cache.allowedDiskSpace());
+    // Eviction runs half a second later.
+    ASSERT_TRUE(TestWait::until([&] { return cache.usedDiskSpace() <= cache.allowedDiskSpace(); }));
     EXPECT_FALSE(QFile::exists(folder() + QStringLiteral("/doc/0-40x40.png")));
     EXPECT_TRUE(QFile::exists(folder() + QStringLiteral("/doc/3-40x40.png")));
 

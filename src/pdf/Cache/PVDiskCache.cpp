@@ -1,5 +1,6 @@
 #include "pdf/Cache/PVDiskCache.h"
 
+#include "pdf/Cache/PVOperationStack.h"
 #include "pdf/PVGlobals.h"
 #include "platform/files/OVSafePath.h"
 #include "platform/application/OVMemoryWarning.h"
@@ -19,7 +20,10 @@
 #include <QImageReader>
 #include <QImageWriter>
 #include <QSaveFile>
+#include <QScreen>
 #include <QSet>
+#include <QStorageInfo>
+#include <QThreadPool>
 
 #include <cmath>
 
@@ -34,6 +38,7 @@ public:
     QString path;
     QString uid;
     quint64 page = 0;
+    QSizeF size;
 
     void main() override
     {
@@ -73,12 +78,58 @@ private:
     std::atomic<quint64> m_diskSize{0};
 };
 
+// One image file read on the reader stack.
+class PVDiskLoadOperation : public OVOperation
+{
+public:
+    PVDiskLoadOperation(const QString &path, PVDiskCache::DecryptionHelper decryption)
+        : path(path), m_decryption(std::move(decryption))
+    {
+    }
+    const QString path;
+
+    void main() override
+    {
+        if (isCancelled())
+            return;
+        QImage loaded = m_decryption(path);
+        if (loaded.isNull())
+            PVLogWarning(QStringLiteral("Failed to load image at path: %1").arg(path));
+        std::lock_guard lock(m_imageMutex);
+        m_image = loaded;
+    }
+    QImage image() const
+    {
+        std::lock_guard lock(m_imageMutex);
+        return m_image;
+    }
+
+private:
+    mutable std::mutex m_imageMutex;
+    QImage m_image;
+    PVDiskCache::DecryptionHelper m_decryption;
+};
+
 PVDiskCache::PVDiskCache(const QString &fullCacheDirectory, const QString &fileFormat, QObject *parent)
     : QObject(parent), m_fullCacheDirectory(QDir::cleanPath(fullCacheDirectory)), m_fileFormat(fileFormat),
       m_writerQueue(new OVOperationQueue(this))
 {
     m_writerQueue->setName(QStringLiteral("com.orvanta.pdf.writerQueue"));
     m_writerQueue->setMaxConcurrentOperationCount(1);
+    m_readerStack = new PVOperationStack(this);
+    m_readerStack->setName(QStringLiteral("com.orvanta.pdf.readerStack"));
+    m_readerStack->setMaxConcurrentOperationCount(PVIsCrappyDevice() ? 1 : 3);
+    m_maintenancePool = new QThreadPool(this);
+    m_maintenancePool->setMaxThreadCount(1);
+    m_evictionTimer = new OVClockTimer(this);
+    connect(m_evictionTimer, &OVClockTimer::timeout, this, [this] {
+        if (!m_cacheNeedsClearing.load())
+            return;
+        m_maintenancePool->start([this] {
+            performDiskMaintenance();
+            m_cacheNeedsClearing = false;
+        }, QThread::LowPriority);
+    });
     m_saveTimer = new OVClockTimer(this);
     connect(m_saveTimer, &OVClockTimer::timeout, this, [this] {
         if (m_cacheInfoNeedsSaving.load())
@@ -108,8 +159,12 @@ PVDiskCache::~PVDiskCache()
 {
     if (m_memoryWarningToken)
         OVNotificationCenter::defaultCenter()->removeObserver(m_memoryWarningToken);
+    m_readerStack->cancelAllOperations();
     m_writerQueue->cancelAllOperations();
+    m_readerStack->waitUntilAllOperationsAreFinished();
     m_writerQueue->waitUntilAllOperationsAreFinished();
+    m_evictionTimer->stop();
+    m_maintenancePool->waitForDone();
     std::lock_guard lock(m_objectMutex);
     if (m_cacheData)
         m_cacheData->setDelegate(nullptr);
@@ -120,14 +175,29 @@ QString PVDiskCache::cacheFilePath() const
     return m_fullCacheDirectory + QStringLiteral("/PVCache.data");
 }
 
-QString PVDiskCache::pathForImage(const QString &uid, quint64 page, const QSizeF &size) const
+QString PVDiskCache::folderForUID(const QString &uid) const
 {
     const QString folder = OVSafePath::isSafeComponent(uid)
         ? uid
         : QString::fromLatin1(QCryptographicHash::hash(uid.toUtf8(), QCryptographicHash::Md5).toHex());
-    const QString name = QString::asprintf("%llu-%.0fx%.0f.%s", static_cast<unsigned long long>(page),
-                                           std::round(size.width()), std::round(size.height()), qUtf8Printable(m_fileFormat));
-    return m_fullCacheDirectory + QLatin1Char('/') + folder + QLatin1Char('/') + name;
+    return m_fullCacheDirectory + QLatin1Char('/') + folder;
+}
+
+QString PVDiskCache::scaleSuffix()
+{
+    static const QString suffix = [] {
+        const QScreen *screen = QGuiApplication::primaryScreen();
+        return screen && screen->devicePixelRatio() == 2.0 ? QStringLiteral("@2x") : QString();
+    }();
+    return suffix;
+}
+
+QString PVDiskCache::pathForImage(const QString &uid, quint64 page, const QSizeF &size) const
+{
+    const QString name = QString::asprintf("%llu-%.0fx%.0f%s.%s", static_cast<unsigned long long>(page),
+                                           std::round(size.width()), std::round(size.height()),
+                                           qUtf8Printable(scaleSuffix()), qUtf8Printable(m_fileFormat));
+    return folderForUID(uid) + QLatin1Char('/') + name;
 }
 
 QString PVDiskCache::pathForCacheInfo(const PVCacheInfo &info) const
@@ -197,6 +267,8 @@ std::shared_ptr<PVCacheData> PVDiskCache::loadDiskCache()
                     m_usedDiskSpace = sum;
                 }
                 checkIfCacheEntriesExistOnDisk(*loaded);
+                if (usedDiskSpace() > m_allowedDiskSpace.load())
+                    setCacheNeedsClearing(true);
                 return loaded;
             }
         }
@@ -286,6 +358,7 @@ void PVDiskCache::storeImage(const QImage &image, const QString &uid, quint64 pa
     operation->path = path;
     operation->uid = uid;
     operation->page = page;
+    operation->size = size;
     auto info = std::make_shared<PVCacheInfo>(uid, page, size, renderFingerprintString);
     info->setImage(image);
     PVCacheData *data = cacheData();
@@ -319,7 +392,7 @@ void PVDiskCache::storeImage(const QImage &image, const QString &uid, quint64 pa
                 over = m_usedDiskSpace > m_allowedDiskSpace.load();
             }
             if (over)
-                performDiskMaintenance();
+                setCacheNeedsClearing(true);
         } else {
             data->invalidateCacheInfo(current);
         }
@@ -328,18 +401,92 @@ void PVDiskCache::storeImage(const QImage &image, const QString &uid, quint64 pa
     m_writerQueue->addOperation(operation);
 }
 
-void PVDiskCache::cancelWriteRequestsWithUID(const QString &uid, quint64 page)
+PVCacheInfoRef PVDiskCache::scheduleLoadImageWithUID(const QString &uid, quint64 page, const QSizeF &size,
+                                                     const PVCacheInfoSelector &selector, const DecryptionHelper &decryption,
+                                                     const LoadCompletion &completion)
 {
-    for (const auto &operation : m_writerQueue->operations())
-        if (auto write = std::dynamic_pointer_cast<PVDiskWriteOperation>(operation))
-            if (write->uid == uid && (page == PVCacheData::NotFound || write->page == page))
-                write->cancel();
+    PVAssert(!uid.isNull(), QStringLiteral("UID != nil"));
+    const auto info = cacheInfoForImage(uid, page, size, selector);
+    if (!info)
+        return nullptr;
+    if (const QImage pending = info->image(); !pending.isNull()) {
+        if (completion)
+            completion(pending, info);
+        return info;
+    }
+    const QString path = pathForCacheInfo(*info);
+    for (const auto &operation : m_readerStack->operations()) {
+        auto load = std::dynamic_pointer_cast<PVDiskLoadOperation>(operation);
+        if (!load || load->path != path)
+            continue;
+        if (load->isExecuting())
+            return info;
+        if (!load->isFinished())
+            m_readerStack->cancelOperation(load);
+    }
+    auto operation = std::make_shared<PVDiskLoadOperation>(
+        path, decryption ? decryption : [this](const QString &file) { return decode(file); });
+    std::weak_ptr<PVDiskLoadOperation> weak = operation;
+    PVCacheData *data = cacheData();
+    operation->setCompletionBlock([weak, data, info, completion] {
+        const auto op = weak.lock();
+        if (!op || op->isCancelled())
+            return;
+        const QImage image = op->image();
+        if (image.isNull())
+            data->invalidateCacheInfo(info);
+        if (completion)
+            completion(image, info);
+    });
+    m_readerStack->addOperationAtFrontOfQueue(operation);
+    data->updateAccessTimeForInfo(info);
+    return info;
+}
+
+void PVDiskCache::cancelWriteRequestsWithUID(const QString &uid, quint64 page, const PVCacheInfoArraySelector &selector)
+{
+    QList<std::shared_ptr<PVDiskWriteOperation>> collected;
+    QList<PVCacheInfoRef> asRecords;
+    for (const auto &operation : m_writerQueue->operations()) {
+        auto write = std::dynamic_pointer_cast<PVDiskWriteOperation>(operation);
+        if (!write || write->uid != uid || (page != PVCacheData::NotFound && write->page != page) || collected.contains(write))
+            continue;
+        collected << write;
+        asRecords << std::make_shared<PVCacheInfo>(write->uid, write->page, write->size, QStringLiteral("-"));
+    }
+    if (!selector) {
+        for (const auto &write : collected)
+            write->cancel();
+        return;
+    }
+    const QList<PVCacheInfoRef> chosen = selector(asRecords);
+    for (qsizetype i = 0; i < asRecords.size(); ++i)
+        if (chosen.contains(asRecords.at(i)))
+            collected.at(i)->cancel();
 }
 
 bool PVDiskCache::invalidateAllImagesWithUID(const QString &uid)
 {
     cancelWriteRequestsWithUID(uid, PVCacheData::NotFound);
-    return cacheData()->invalidateAllImagesWithUID(uid, PVCacheData::NotFound, {});
+    const bool removed = cacheData()->invalidateAllImagesWithUID(uid, PVCacheData::NotFound, {});
+    clearCacheFolderWithUID(uid);
+    return removed;
+}
+
+bool PVDiskCache::invalidateAllImagesWithUID(const QString &uid, quint64 page, const PVCacheInfoArraySelector &selector)
+{
+    cancelWriteRequestsWithUID(uid, page, selector);
+    if (page == PVCacheData::NotFound)
+        clearCacheFolderWithUID(uid);
+    return cacheData()->invalidateAllImagesWithUID(uid, page, selector);
+}
+
+void PVDiskCache::clearCacheFolderWithUID(const QString &uid)
+{
+    const QString folder = folderForUID(uid);
+    QDir dir(folder);
+    if (dir.exists() && OVSafePath::isInside(m_fullCacheDirectory, folder) && !dir.removeRecursively())
+        PVLog(QStringLiteral("Path deletion failed: %1").arg(folder));
 }
 
 void PVDiskCache::saveDiskCache()
@@ -380,9 +527,49 @@ void PVDiskCache::clearCache()
     PVCacheData *data = cacheData();
     PVLog(QStringLiteral("Clearing the disk cache (#%1 items)").arg(data->count()));
     m_writerQueue->cancelAllOperations();
+    m_readerStack->cancelAllOperations();
     m_writerQueue->waitUntilAllOperationsAreFinished();
+    m_readerStack->waitUntilAllOperationsAreFinished();
     data->clearCache();
     clearCacheFolder();
+}
+
+void PVDiskCache::setCacheNeedsClearing(bool needsClearing)
+{
+    if (!needsClearing) {
+        m_cacheNeedsClearing = false;
+        return;
+    }
+    if (m_cacheNeedsClearing.exchange(true))
+        return;
+    QMetaObject::invokeMethod(this, [this] { m_evictionTimer->start(EvictionDelayMs); }, Qt::QueuedConnection);
+}
+
+quint64 PVDiskCache::freeDiskSpace() const
+{
+    QString existing = m_fullCacheDirectory;
+    while (!existing.isEmpty() && !QFileInfo::exists(existing) && QFileInfo(existing).absolutePath() != existing)
+        existing = QFileInfo(existing).absolutePath();
+    QStorageInfo storage(existing);
+    if (!storage.isValid() || !storage.isReady()) {
+        PVLogWarning(QStringLiteral("Error Obtaining System Memory Info: Domain = %1, Code = %2").arg(existing).arg(0));
+        return 0;
+    }
+    const quint64 total = quint64(storage.bytesTotal());
+    const quint64 free = quint64(storage.bytesAvailable());
+    PVLogVerbose(QStringLiteral("Memory Capacity of %1 MiB with %2 MiB Free memory available.").arg(total / 1048576).arg(free / 1048576));
+    return free;
+}
+
+QString PVDiskCache::description() const
+{
+    const double allowed = double(m_allowedDiskSpace.load());
+    const double used = double(usedDiskSpace());
+    return QString::asprintf("<PVDiskCache: %p allowedDiskSpace:%.2fMB used:%.2fMB (%.1f%%) free:%.2fMB readerStack:(#%lld) writerQueue: (#%lld)>",
+                             static_cast<const void *>(this), allowed / 1048576.0, used / 1048576.0,
+                             allowed > 0 ? used * 100.0 / allowed : 0.0, double(freeDiskSpace()) / 1048576.0,
+                             static_cast<long long>(m_readerStack->operations().size()),
+                             static_cast<long long>(m_writerQueue->operations().size()));
 }
 
 void PVDiskCache::performDiskMaintenance()
@@ -403,6 +590,11 @@ void PVDiskCache::didReceiveMemoryWarning()
 void PVDiskCache::waitForWrites()
 {
     m_writerQueue->waitUntilAllOperationsAreFinished();
+}
+
+void PVDiskCache::waitForLoads()
+{
+    m_readerStack->waitUntilAllOperationsAreFinished();
 }
 
 quint64 PVDiskCache::usedDiskSpace() const
@@ -427,7 +619,11 @@ void PVDiskCache::willSetCacheInfo(const PVCacheInfoRef &info, const PVCacheInfo
     m_usedDiskSpace = m_usedDiskSpace + info->diskSize() - std::min(m_usedDiskSpace + info->diskSize(), before);
 }
 
-void PVDiskCache::didSetCacheInfo(const PVCacheInfoRef &) {}
+void PVDiskCache::didSetCacheInfo(const PVCacheInfoRef &)
+{
+    if (usedDiskSpace() > m_allowedDiskSpace.load())
+        setCacheNeedsClearing(true);
+}
 
 void PVDiskCache::willRemoveCacheInfo(const PVCacheInfoRef &info)
 {

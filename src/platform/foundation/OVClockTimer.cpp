@@ -19,6 +19,8 @@ QSet<OVClockTimer *> &OVClockTimerRegistry()
 
 OVClockTimer::OVClockTimer(QObject *parent) : QObject(parent)
 {
+    // A child, so that moving this timer to another thread moves the timer it runs on.
+    m_timer.setParent(this);
     m_timer.setSingleShot(true);
     connect(&m_timer, &QTimer::timeout, this, &OVClockTimer::check);
     QMutexLocker lock(&OVClockTimerMutex);

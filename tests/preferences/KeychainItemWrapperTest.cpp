@@ -93,3 +93,28 @@ TEST_F(KeychainItemWrapper, AccessGroupsKeepItemsApartAndDamagedItemsReadAsMissi
     EXPECT_EQ(latin1.objectForKey(W::kSecAttrAccount), QVariant("x"));
     EXPECT_EQ(latin1.objectForKey(W::kSecValueData), QVariant(QString("")));
 }
+
+TEST_F(KeychainItemWrapper, ItemAttributesOfAMissingItemWaitForItsFirstValue)
+{
+    W wrapper(W::serviceLoginDataIdentifier());
+    wrapper.setItemAttribute(W::kSecAttrAccessibleAfterFirstUnlock, W::kSecAttrAccessible);
+    wrapper.setItemAttribute(W::serviceLoginDataIdentifier(), W::kSecAttrService);
+    wrapper.resetKeychainItem();
+    EXPECT_FALSE(itemExists(W::serviceLoginDataIdentifier()));
+    EXPECT_FALSE(wrapper.isStoredInKeychain());
+
+    // The first value writes the attributes with it.
+    wrapper.setObject("svc", W::kSecAttrAccount);
+    ASSERT_TRUE(wrapper.isStoredInKeychain());
+    restart();
+    W loaded(W::serviceLoginDataIdentifier());
+    EXPECT_EQ(loaded.objectForKey(W::kSecAttrAccessible), QVariant(W::kSecAttrAccessibleAfterFirstUnlock));
+    EXPECT_EQ(loaded.objectForKey(W::kSecAttrService), QVariant(W::serviceLoginDataIdentifier()));
+
+    // A stored item takes a changed attribute at once; reset then deletes it.
+    loaded.setItemAttribute(QStringLiteral("other"), W::kSecAttrService);
+    EXPECT_EQ(W(W::serviceLoginDataIdentifier()).objectForKey(W::kSecAttrService), QVariant("other"));
+    loaded.resetKeychainItem();
+    EXPECT_FALSE(itemExists(W::serviceLoginDataIdentifier()));
+    EXPECT_FALSE(loaded.isStoredInKeychain());
+}

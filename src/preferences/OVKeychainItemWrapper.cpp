@@ -44,9 +44,15 @@ std::optional<QVariantMap> OVKeychainItemWrapper::searchKeychain(bool *recordExi
     OVSecretStore *secrets = OVSecretStore::sharedInstance();
     if (!secrets)
         return std::nullopt;
-    const std::optional<QByteArray> record = secrets->secret(secretServiceName(), itemAccount());
-    if (!record)
+    OVError readError;
+    const std::optional<QByteArray> record = secrets->secret(secretServiceName(), itemAccount(), &readError);
+    if (!record) {
+        // A read that failed says nothing of the item: it counts as stored, so a reset still
+        // deletes it.
+        if (recordExists && !readError.title().isEmpty())
+            *recordExists = true;
         return std::nullopt;
+    }
     if (recordExists)
         *recordExists = true;
     const std::optional<QVariant> decoded = OVPropertyList::read(*record);

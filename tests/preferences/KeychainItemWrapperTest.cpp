@@ -118,3 +118,22 @@ TEST_F(KeychainItemWrapper, ItemAttributesOfAMissingItemWaitForItsFirstValue)
     EXPECT_FALSE(itemExists(W::serviceLoginDataIdentifier()));
     EXPECT_FALSE(loaded.isStoredInKeychain());
 }
+
+TEST_F(KeychainItemWrapper, AnItemThatCannotBeReadIsStillDeletedByAReset)
+{
+    W(W::loginDataIdentifier()).setObject("crew1", W::kSecAttrAccount);
+    const QDir keychain(appHome().filePath("Library/Keychain"));
+    ASSERT_EQ(keychain.entryList({"*.item"}, QDir::Files).size(), 1);
+    // A damaged key: the store cannot read the item, which is not the same as not having it.
+    QFile key(keychain.filePath("key"));
+    ASSERT_TRUE(key.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    key.write("damaged");
+    key.close();
+    restart();
+
+    W unreadable(W::loginDataIdentifier());
+    EXPECT_EQ(unreadable.objectForKey(W::kSecAttrAccount), QVariant(QString("")));
+    EXPECT_TRUE(unreadable.isStoredInKeychain());
+    unreadable.resetKeychainItem(); // a sign-out
+    EXPECT_EQ(keychain.entryList({"*.item"}, QDir::Files), QStringList());
+}

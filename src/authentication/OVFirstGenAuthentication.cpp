@@ -22,9 +22,13 @@ OVFirstGenAuthentication::OVFirstGenAuthentication()
     , m_keychainServiceLoginItem(
           std::make_unique<OVKeychainItemWrapper>(OVKeychainItemWrapper::serviceLoginDataIdentifier()))
 {
+    // Every start sets these; an item not stored yet only takes them in memory (no write at a start
+    // that changes nothing), and they are written with its first account or password.
     for (OVKeychainItemWrapper *item : {m_keychainLoginItem.get(), m_keychainServiceLoginItem.get()}) {
-        item->setObject(OVKeychainItemWrapper::kSecAttrAccessibleAfterFirstUnlock, OVKeychainItemWrapper::kSecAttrAccessible);
-        item->setObject(item->objectForKey(OVKeychainItemWrapper::kSecAttrGeneric), OVKeychainItemWrapper::kSecAttrService);
+        item->setItemAttribute(OVKeychainItemWrapper::kSecAttrAccessibleAfterFirstUnlock,
+                               OVKeychainItemWrapper::kSecAttrAccessible);
+        item->setItemAttribute(item->objectForKey(OVKeychainItemWrapper::kSecAttrGeneric),
+                               OVKeychainItemWrapper::kSecAttrService);
     }
 }
 

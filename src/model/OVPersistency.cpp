@@ -331,19 +331,48 @@ bool OVPersistency::restoreDB()
     return replaceFolderWithCopy(m_backupFolder, m_databaseFolder);
 }
 
+namespace {
+
+// The coordinator's error code for a store of another model that it was not asked to migrate.
+constexpr int kPersistencyStoreOfAnotherModel = 134100;
+
+// Opens the store file once when it is of this model. A store of another model is refused
+// untouched; beforeMigration runs (the copy to go back to is taken), then it is opened without
+// the log and migrated, then again with it. migrated tells which happened.
+std::shared_ptr<OVPersistentStoreCoordinator> persistencyOpenCoordinator(const std::shared_ptr<OVManagedObjectModel> &model,
+                                                                         const QString &path,
+                                                                         const std::function<void()> &beforeMigration,
+                                                                         bool *migrated, OVError *error)
+{
+    if (migrated)
+        *migrated = false;
+    auto coordinator = std::make_shared<OVPersistentStoreCoordinator>(model);
+    OVError plainError;
+    if (coordinator->addSQLiteStore(path, OVPersistentStoreCoordinator::JournalMode::WAL, false, &plainError))
+        return coordinator;
+    if (plainError.code() != kPersistencyStoreOfAnotherModel) {
+        OVError::fail(error, plainError);
+        return nullptr;
+    }
+    if (migrated)
+        *migrated = true;
+    if (beforeMigration)
+        beforeMigration();
+    if (!coordinator->addSQLiteStore(path, OVPersistentStoreCoordinator::JournalMode::Delete, true, error))
+        return nullptr;
+    coordinator->removeStore();
+    if (!coordinator->addSQLiteStore(path, OVPersistentStoreCoordinator::JournalMode::WAL, true, error))
+        return nullptr;
+    return coordinator;
+}
+
+}
+
 bool OVPersistency::openStore(const QString &path, OVError *error)
 {
-    const QVariantMap metadata = OVPersistentStoreCoordinator::metadataForStoreAtPath(path);
-    // A store of another model is opened first without the log (and migrated), then again with it.
-    const bool reopen = !metadata.isEmpty() && !OVPersistentStoreCoordinator::isModelCompatibleWithMetadata(*managedObjectModel(), metadata);
-    auto coordinator = std::make_shared<OVPersistentStoreCoordinator>(managedObjectModel());
-    if (!coordinator->addSQLiteStore(path, reopen ? OVPersistentStoreCoordinator::JournalMode::Delete : OVPersistentStoreCoordinator::JournalMode::WAL, true, error))
+    auto coordinator = persistencyOpenCoordinator(managedObjectModel(), path, {}, nullptr, error);
+    if (!coordinator)
         return false;
-    if (reopen) {
-        coordinator->removeStore();
-        if (!coordinator->addSQLiteStore(path, OVPersistentStoreCoordinator::JournalMode::WAL, true, error))
-            return false;
-    }
     m_coordinator = coordinator;
     return true;
 }
@@ -365,15 +394,17 @@ void OVPersistency::openWithRecovery()
     const bool storeInDatabaseFolder = folder == m_databaseFolder;
     // A store of an older model is migrated as it opens: the copy to go back to is taken first.
     // The routine copy of an ordinary opening is made later, off the GUI thread.
-    const QVariantMap metadata = OVPersistentStoreCoordinator::metadataForStoreAtPath(path);
-    const bool migrates = !metadata.isEmpty() && !OVPersistentStoreCoordinator::isModelCompatibleWithMetadata(*managedObjectModel(), metadata);
-    if (migrates && storeInDatabaseFolder) {
+    const auto backUpBeforeMigration = [this, storeInDatabaseFolder] {
+        if (!storeInDatabaseFolder)
+            return;
         OVLog::info(QStringLiteral("The store is migrated to the current model; the Database folder is backed up first"));
         if (!backUpDB())
             OVLog::warning(QStringLiteral("The Database folder could not be backed up before the migration"));
-    }
+    };
     OVError error;
-    if (openStore(path, &error)) {
+    bool migrates = false;
+    if (auto coordinator = persistencyOpenCoordinator(managedObjectModel(), path, backUpBeforeMigration, &migrates, &error)) {
+        m_coordinator = coordinator;
         m_outcome = OpeningOutcome::Opened;
         m_routineBackupDue.store(!migrates && storeInDatabaseFolder);
         return;

@@ -17,7 +17,7 @@ OVKeychainItemWrapper::OVKeychainItemWrapper(const QString &identifier, const QS
     m_genericPasswordQuery.insert(kSecMatchLimit, kSecMatchLimitOne);
     m_genericPasswordQuery.insert(kSecReturnAttributes, true);
 
-    const std::optional<QVariantMap> found = searchKeychain();
+    const std::optional<QVariantMap> found = searchKeychain(&m_storedInKeychain);
     if (!found) {
         resetKeychainItem();
         m_keychainItemData.insert(kSecAttrGeneric, identifier);
@@ -27,7 +27,8 @@ OVKeychainItemWrapper::OVKeychainItemWrapper(const QString &identifier, const QS
     }
     QVariantMap attributes = *found;
     attributes.remove(kSecValueData);
-    m_keychainItemData = secItemFormatToDictionary(attributes);
+    // The record just read carries the secret: no second read of the store for it.
+    m_keychainItemData = dictionaryWithSecretOfRecord(attributes, *found);
     m_hasItemData = true;
 }
 
@@ -36,14 +37,24 @@ QString OVKeychainItemWrapper::itemAccount() const
     return m_accessGroup.isEmpty() ? m_identifier : m_accessGroup + QLatin1Char('/') + m_identifier;
 }
 
-std::optional<QVariantMap> OVKeychainItemWrapper::searchKeychain() const
+std::optional<QVariantMap> OVKeychainItemWrapper::searchKeychain(bool *recordExists) const
 {
+    if (recordExists)
+        *recordExists = false;
     OVSecretStore *secrets = OVSecretStore::sharedInstance();
     if (!secrets)
         return std::nullopt;
-    const std::optional<QByteArray> record = secrets->secret(secretServiceName(), itemAccount());
-    if (!record)
+    OVError readError;
+    const std::optional<QByteArray> record = secrets->secret(secretServiceName(), itemAccount(), &readError);
+    if (!record) {
+        // A read that failed says nothing of the item: it counts as stored, so a reset still
+        // deletes it.
+        if (recordExists && !readError.title().isEmpty())
+            *recordExists = true;
         return std::nullopt;
+    }
+    if (recordExists)
+        *recordExists = true;
     const std::optional<QVariant> decoded = OVPropertyList::read(*record);
     if (!decoded || decoded->typeId() != QMetaType::QVariantMap) {
         OVLog::warning(QStringLiteral("Keychain item %1 is damaged; it is treated as missing").arg(m_identifier));
@@ -62,12 +73,28 @@ void OVKeychainItemWrapper::setObject(const QVariant &value, const QString &key)
     writeToKeychain();
 }
 
+void OVKeychainItemWrapper::setItemAttribute(const QVariant &value, const QString &key)
+{
+    if (!value.isValid())
+        return;
+    if (!m_storedInKeychain) {
+        // Written with the item's first value; an item nobody has set stays out of the store.
+        m_keychainItemData.insert(key, value);
+        return;
+    }
+    setObject(value, key);
+}
+
 void OVKeychainItemWrapper::resetKeychainItem()
 {
     if (m_hasItemData) {
-        if (OVSecretStore *secrets = OVSecretStore::sharedInstance()) {
+        // An item the store does not hold has nothing to delete: no call to the store at all.
+        OVSecretStore *secrets = m_storedInKeychain ? OVSecretStore::sharedInstance() : nullptr;
+        if (secrets) {
             OVError error;
-            if (!secrets->removeSecret(secretServiceName(), itemAccount(), &error))
+            if (secrets->removeSecret(secretServiceName(), itemAccount(), &error))
+                m_storedInKeychain = false;
+            else
                 OVLog::error(QStringLiteral("Keychain item %1 could not be deleted: %2").arg(m_identifier, error.description()));
         }
     } else {
@@ -90,14 +117,21 @@ QVariantMap OVKeychainItemWrapper::dictionaryToSecItemFormat(const QVariantMap &
 
 QVariantMap OVKeychainItemWrapper::secItemFormatToDictionary(const QVariantMap &attributes) const
 {
-    QVariantMap dictionary = attributes;
-    dictionary.insert(kSecReturnData, true);
-    dictionary.insert(kSecClass, kSecClassGenericPassword);
     const std::optional<QVariantMap> found = searchKeychain();
-    if (!found)
+    if (!found) {
+        QVariantMap dictionary = attributes;
+        dictionary.insert(kSecReturnData, true);
+        dictionary.insert(kSecClass, kSecClassGenericPassword);
         return dictionary;
-    dictionary.remove(kSecReturnData);
-    const QByteArray data = found->value(kSecValueData).toByteArray();
+    }
+    return dictionaryWithSecretOfRecord(attributes, *found);
+}
+
+QVariantMap OVKeychainItemWrapper::dictionaryWithSecretOfRecord(const QVariantMap &attributes, const QVariantMap &record) const
+{
+    QVariantMap dictionary = attributes;
+    dictionary.insert(kSecClass, kSecClassGenericPassword);
+    const QByteArray data = record.value(kSecValueData).toByteArray();
     QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
     QString secret = decoder.decode(data);
     if (decoder.hasError()) {
@@ -123,5 +157,6 @@ bool OVKeychainItemWrapper::writeToKeychain()
         OVLog::error(QStringLiteral("Keychain item %1 could not be written: %2").arg(m_identifier, error.description()));
         return false;
     }
+    m_storedInKeychain = true;
     return true;
 }

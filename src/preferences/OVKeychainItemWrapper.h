@@ -41,6 +41,12 @@ public:
     QVariant objectForKey(const QString &key) const { return m_keychainItemData.value(key); }
     // Ignores an invalid value; an equal value writes nothing.
     void setObject(const QVariant &value, const QString &key);
+    // An attribute every record of the item carries (its accessibility, its service). An item the
+    // store does not hold yet keeps it in memory and writes it with its first value, so that
+    // setting it at every start writes nothing; a stored item is updated like setObject does.
+    void setItemAttribute(const QVariant &value, const QString &key);
+    // Whether the secret store holds the item (as far as this wrapper has seen).
+    bool isStoredInKeychain() const { return m_storedInKeychain; }
     // Deletes the item and starts again with empty texts; the next write adds it again.
     void resetKeychainItem();
 
@@ -55,11 +61,15 @@ public:
 private:
     QString itemAccount() const;
     // The stored record of the item (its keychain form), or nothing when there is none.
-    std::optional<QVariantMap> searchKeychain() const;
+    // recordExists tells whether the store holds a record at all, readable or not.
+    std::optional<QVariantMap> searchKeychain(bool *recordExists = nullptr) const;
+    // The attributes with the secret of a stored record as text.
+    QVariantMap dictionaryWithSecretOfRecord(const QVariantMap &attributes, const QVariantMap &record) const;
 
     QString m_identifier;
     QString m_accessGroup;
     QVariantMap m_genericPasswordQuery;
     QVariantMap m_keychainItemData;
     bool m_hasItemData = false;
+    bool m_storedInKeychain = false;
 };

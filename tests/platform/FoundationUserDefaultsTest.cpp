@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QThread>
 #include <QTimeZone>
+#include <sys/stat.h>
 #include <gtest/gtest.h>
 
 namespace {
@@ -191,4 +192,34 @@ TEST_F(FoundationUserDefaults, ConcurrentWritersLoseNothing)
         ASSERT_TRUE(thread->wait(30000));
     OVUserDefaults reread(defaults->filePath());
     EXPECT_EQ(reread.allKeys().size(), 100);
+}
+
+TEST_F(FoundationUserDefaults, SettingWhatIsStoredDoesNotRewriteTheFile)
+{
+    OVUserDefaults *defaults = OVUserDefaults::standardUserDefaults();
+    const QDateTime when(QDate(2025, 3, 1), QTime(8, 0), QTimeZone::utc());
+    defaults->setString("1.0", "currentAppVersion");
+    defaults->setObject(when, "appFileModificationDate");
+    defaults->setInteger(1, "count");
+    // Every write replaces the file by a rename: a new inode tells a write.
+    auto inode = [&] {
+        struct stat info {};
+        return ::stat(QFile::encodeName(defaults->filePath()).constData(), &info) == 0 ? info.st_ino : ino_t(0);
+    };
+    const ino_t written = inode();
+    ASSERT_NE(written, ino_t(0));
+    int notified = 0;
+    QObject::connect(defaults, &OVUserDefaults::valueChanged, [&] { ++notified; });
+
+    defaults->setString("1.0", "currentAppVersion");
+    defaults->setObject(when, "appFileModificationDate");
+    defaults->setInteger(1, "count");
+    defaults->removeObjectForKey("neverStored");
+    EXPECT_EQ(inode(), written);
+    EXPECT_EQ(notified, 4);
+
+    // Another value, or the same text as another type, is a change.
+    defaults->setString("1", "count");
+    EXPECT_NE(inode(), written);
+    EXPECT_EQ(OVUserDefaults(defaults->filePath()).objectForKey("count").typeId(), QMetaType::QString);
 }

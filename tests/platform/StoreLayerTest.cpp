@@ -6,6 +6,7 @@
 #include "platform/store/OVPersistentStoreCoordinator.h"
 #include "support/TestAppHome.h"
 
+#include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <sqlite3.h>
@@ -284,10 +285,17 @@ TEST_F(StoreLayerTest, OlderStoreIsMigratedInPlace)
     ASSERT_TRUE(current->finalize());
     EXPECT_FALSE(OVPersistentStoreCoordinator::isModelCompatibleWithMetadata(*current, OVPersistentStoreCoordinator::metadataForStoreAtPath(path())));
 
+    // Refused untouched: the caller may copy the file as it was before migrating it.
+    const auto storeBytes = [this] {
+        QFile file(path());
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    };
+    const QByteArray beforeRefusal = storeBytes();
     auto strict = std::make_shared<OVPersistentStoreCoordinator>(current);
     OVError refused;
-    EXPECT_FALSE(strict->addSQLiteStore(path(), OVPersistentStoreCoordinator::JournalMode::WAL, false, &refused));
+    EXPECT_FALSE(strict->addSQLiteStore(path(), OVPersistentStoreCoordinator::JournalMode::Delete, false, &refused));
     EXPECT_EQ(refused.code(), 134100);
+    EXPECT_EQ(storeBytes(), beforeRefusal);
 
     Stack stack(path(), current);
     const auto shelves = stack.fetch("Shelf");

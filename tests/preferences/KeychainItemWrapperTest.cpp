@@ -93,3 +93,47 @@ TEST_F(KeychainItemWrapper, AccessGroupsKeepItemsApartAndDamagedItemsReadAsMissi
     EXPECT_EQ(latin1.objectForKey(W::kSecAttrAccount), QVariant("x"));
     EXPECT_EQ(latin1.objectForKey(W::kSecValueData), QVariant(QString("")));
 }
+
+TEST_F(KeychainItemWrapper, ItemAttributesOfAMissingItemWaitForItsFirstValue)
+{
+    W wrapper(W::serviceLoginDataIdentifier());
+    wrapper.setItemAttribute(W::kSecAttrAccessibleAfterFirstUnlock, W::kSecAttrAccessible);
+    wrapper.setItemAttribute(W::serviceLoginDataIdentifier(), W::kSecAttrService);
+    wrapper.resetKeychainItem();
+    EXPECT_FALSE(itemExists(W::serviceLoginDataIdentifier()));
+    EXPECT_FALSE(wrapper.isStoredInKeychain());
+
+    // The first value writes the attributes with it.
+    wrapper.setObject("svc", W::kSecAttrAccount);
+    ASSERT_TRUE(wrapper.isStoredInKeychain());
+    restart();
+    W loaded(W::serviceLoginDataIdentifier());
+    EXPECT_EQ(loaded.objectForKey(W::kSecAttrAccessible), QVariant(W::kSecAttrAccessibleAfterFirstUnlock));
+    EXPECT_EQ(loaded.objectForKey(W::kSecAttrService), QVariant(W::serviceLoginDataIdentifier()));
+
+    // A stored item takes a changed attribute at once; reset then deletes it.
+    loaded.setItemAttribute(QStringLiteral("other"), W::kSecAttrService);
+    EXPECT_EQ(W(W::serviceLoginDataIdentifier()).objectForKey(W::kSecAttrService), QVariant("other"));
+    loaded.resetKeychainItem();
+    EXPECT_FALSE(itemExists(W::serviceLoginDataIdentifier()));
+    EXPECT_FALSE(loaded.isStoredInKeychain());
+}
+
+TEST_F(KeychainItemWrapper, AnItemThatCannotBeReadIsStillDeletedByAReset)
+{
+    W(W::loginDataIdentifier()).setObject("crew1", W::kSecAttrAccount);
+    const QDir keychain(appHome().filePath("Library/Keychain"));
+    ASSERT_EQ(keychain.entryList({"*.item"}, QDir::Files).size(), 1);
+    // A damaged key: the store cannot read the item, which is not the same as not having it.
+    QFile key(keychain.filePath("key"));
+    ASSERT_TRUE(key.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    key.write("damaged");
+    key.close();
+    restart();
+
+    W unreadable(W::loginDataIdentifier());
+    EXPECT_EQ(unreadable.objectForKey(W::kSecAttrAccount), QVariant(QString("")));
+    EXPECT_TRUE(unreadable.isStoredInKeychain());
+    unreadable.resetKeychainItem(); // a sign-out
+    EXPECT_EQ(keychain.entryList({"*.item"}, QDir::Files), QStringList());
+}

@@ -225,6 +225,58 @@ TEST_F(SceneStartUpTest, VersionStampMakesTheNextLaunchUnchanged)
     EXPECT_EQ(scene->appUpdateState(), OVAppUpdateState::bundleChanged);
 }
 
+namespace {
+
+// What the window holds each time it is shown: a person's first look at it.
+class SceneShownContentRecorder : public QObject
+{
+public:
+    QList<QWidget *> contents;
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Show)
+            if (auto *window = qobject_cast<QMainWindow *>(watched))
+                contents.append(window->centralWidget());
+        return QObject::eventFilter(watched, event);
+    }
+};
+
+}
+
+TEST_F(SceneStartUpTest, AStartThatChangesNothingShowsTheShellFirstAndThePasscodeStartTheSplash)
+{
+    startScene(); // a first launch: the splash, checked by startScene
+    m_scene.reset();
+
+    // The next start on the same home: the window is first shown with the tab shell in it.
+    struct Case
+    {
+        bool passcode;
+        bool splash;
+    };
+    for (const Case &c : {Case{false, false}, Case{true, true}}) {
+        SCOPED_TRACE(c.passcode ? "passcode on" : "passcode off");
+        OVPreferences::sharedInstance()->setIsPasscodeEnabled(c.passcode);
+        m_scene = std::make_unique<SceneDelegate>();
+        EXPECT_EQ(m_scene->startUpShowsSplash(), c.splash);
+        SceneShownContentRecorder shown;
+        bool painted = false;
+        QObject::connect(m_scene.get(), &SceneDelegate::firstScreenPainted, [&] { painted = true; });
+        m_scene->sceneWillConnectToSession();
+        m_scene->window()->installEventFilter(&shown);
+        EXPECT_EQ(m_scene->splashScreen() != nullptr, c.splash);
+        EXPECT_EQ(m_scene->window()->isVisible(), c.splash) << "without splash the window waits for the shell";
+        ASSERT_TRUE(waitFor([&] { return painted; }));
+        EXPECT_EQ(m_scene->window()->centralWidget(), m_scene->tabbarController());
+        if (!c.splash) {
+            ASSERT_EQ(shown.contents.size(), 1);
+            EXPECT_EQ(shown.contents.first(), m_scene->tabbarController());
+        }
+        m_scene->window()->removeEventFilter(&shown);
+        m_scene.reset();
+    }
+}
+
 TEST_F(SceneStartUpTest, StartUpGivesFavouritesIdentifiersAndClearsThoseWhoseItemIsGone)
 {
     OVManagedObjectContext *context = OVPersistency::sharedPersistency()->managedObjectContext();

@@ -148,8 +148,7 @@ void SceneDelegate::sceneWillConnectToSession(const QList<QUrl> &urlContexts)
     // Background work of start-up waits for the tab shell's first paint from here on.
     OVFirstPaintGate::awaitFirstPaint();
     m_awaitingFirstPaint = true;
-    m_splash = new OVSplashScreenViewController;
-    m_splash->setLogMessage(OVLocalizedString("Starting.."));
+    const bool showsSplash = startUpShowsSplash();
 
     m_window = new QMainWindow;
     m_window->setObjectName(QStringLiteral("mainWindow"));
@@ -161,11 +160,20 @@ void SceneDelegate::sceneWillConnectToSession(const QList<QUrl> &urlContexts)
     m_windowSizeTimer->setSingleShot(true);
     m_windowSizeTimer->setInterval(300);
     connect(m_windowSizeTimer, &QTimer::timeout, this, &SceneDelegate::storeWindowSize);
-    m_window->setCentralWidget(m_splash);
-    m_splash->installEventFilter(this);
+    if (showsSplash) {
+        m_splash = new OVSplashScreenViewController;
+        m_splash->setLogMessage(OVLocalizedString("Starting.."));
+        m_window->setCentralWidget(m_splash);
+        m_splash->installEventFilter(this);
+    }
     // The passcode gate and the single sign-on screens go over this window.
     OVSignInShellHooks::install(m_window);
-    m_window->show();
+    if (showsSplash) {
+        m_window->show();
+    } else {
+        // No splash: the window is shown once, with the tab shell in it (one paint round, not two).
+        queueStartUp();
+    }
 
     // The connected-state circles of the kit follow the peer store's count.
     OVPeerStoreManager *peers = OVPeerStoreManager::shared();
@@ -187,6 +195,14 @@ void SceneDelegate::sceneWillConnectToSession(const QList<QUrl> &urlContexts)
     });
     if (!urlContexts.isEmpty())
         scheduleOpenURL(urlContexts.first());
+}
+
+bool SceneDelegate::startUpShowsSplash() const
+{
+    // A first launch or a new version may seed or migrate the store for a while, and the passcode
+    // gate goes over the window before anything else: those starts show the splash at once. Any
+    // other start draws the tab shell straight away.
+    return appUpdateState() != OVAppUpdateState::unchanged || OVPreferences::sharedInstance()->isPasscodeEnabled();
 }
 
 void SceneDelegate::queueStartUp()

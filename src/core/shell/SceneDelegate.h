@@ -26,7 +26,9 @@ struct OVNotification;
 // The delegate of the app's window: builds the main tab bar controller, shows the window with
 // the splash at once and, once the splash has been painted, queues the real start-up on the main
 // queue (app-update state, log level, the app core, the binding of modules to tabs, notification
-// permission, observers), then puts the tab shell in place of the splash. URLs reaching the
+// permission, observers), then puts the tab shell in place of the splash. A start that needs no
+// splash (startUpShowsSplash) runs the start-up step first and shows the window once, with the
+// tab shell. URLs reaching the
 // window are opened only after that step. Work that the first screen does not need (core tasks,
 // store backup, notification permission) starts only once the tab shell has painted. The window can be resized; its size is kept in the
 // user defaults for the next start, and the floating chat button stays at its corner. It also binds modules to tabs, removes the tabs of disabled modules, switches tabs,
@@ -71,11 +73,15 @@ public:
 
     // The window connects: tab bar controller, theme, splash "Starting..", window shown; once the
     // splash has painted the start-up step runs, and after it the first of the URLs (one launched
-    // the app).
+    // the app). A start without splash (startUpShowsSplash) queues the start-up step at once and
+    // shows the window with the tab shell.
     void sceneWillConnectToSession(const QList<QUrl> &urlContexts = {});
     // Opens one of the URLs, after everything already queued.
     void sceneOpenURLContexts(const QList<QUrl> &urlContexts);
 
+    // Whether this start shows the splash while start-up runs (first launch, new version,
+    // passcode gate) or draws the tab shell as the window's first screen.
+    bool startUpShowsSplash() const;
     void configureTabBarController();
     void performStartUp();
     OVAppUpdateState appUpdateState() const;

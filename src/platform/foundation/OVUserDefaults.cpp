@@ -278,12 +278,20 @@ void OVUserDefaults::setObject(const QVariant &value, const QString &key)
     {
         QMutexLocker lock(&m_mutex);
         oldValue = m_values.value(key, m_registered.value(key));
-        if (value.isValid())
-            m_values.insert(key, value);
-        else
-            m_values.remove(key);
+        // The file already holds what is set (start-up sets the same keys at every launch): it
+        // is not rewritten, which spares a synced write of the whole file.
+        const auto stored = m_values.constFind(key);
+        const bool unchanged = value.isValid()
+            ? stored != m_values.cend() && stored->metaType() == value.metaType() && *stored == value
+            : stored == m_values.cend();
+        if (!unchanged) {
+            if (value.isValid())
+                m_values.insert(key, value);
+            else
+                m_values.remove(key);
+            writeStore();
+        }
         newValue = m_values.value(key, m_registered.value(key));
-        writeStore();
     }
     Q_EMIT valueChanged(key);
     Q_EMIT valueDidChange(key, oldValue, newValue);

@@ -195,6 +195,11 @@ bool OVPersistentStoreCoordinator::addSQLiteStore(const QString &path, JournalMo
     const QVariantMap meta = readMetadata(m_db, &readError);
     if (!readError.title().isEmpty())
         return fail(readError);
+    // Refused before anything is written, not even the journal mode: the caller may take a copy
+    // of the file as it is before it migrates it.
+    if (!meta.isEmpty() && !migrateAutomatically && !isModelCompatibleWithMetadata(*m_model, meta))
+        return fail(storeError(QStringLiteral("The store was written by another version of the app."),
+                               meta.value(QStringLiteral("versionIdentifier")).toString(), 134100));
     {
         OVSQLiteStatement mode(m_db, journalMode == JournalMode::WAL ? QStringLiteral("PRAGMA journal_mode=WAL")
                                                                    : QStringLiteral("PRAGMA journal_mode=DELETE"));
@@ -213,9 +218,6 @@ bool OVPersistentStoreCoordinator::addSQLiteStore(const QString &path, JournalMo
         if (!createSchema(&e))
             return fail(e);
     } else if (!isModelCompatibleWithMetadata(*m_model, meta)) {
-        if (!migrateAutomatically)
-            return fail(storeError(QStringLiteral("The store was written by another version of the app."),
-                                   meta.value(QStringLiteral("versionIdentifier")).toString(), 134100));
         if (!migrateSchema(meta, &e))
             return fail(e);
     }

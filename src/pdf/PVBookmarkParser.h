@@ -16,6 +16,7 @@ class PVBookmarkParser
 public:
     // The folder that holds "bookmarks.zazuveda"; an empty text keeps the list in memory only.
     explicit PVBookmarkParser(QString dataDirectory);
+    virtual ~PVBookmarkParser() = default;
 
     static constexpr int kErrorBookmarks = 450;
     // Posted (with the parser as value) after every change of the list, whether or not it changed.

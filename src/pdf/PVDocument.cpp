@@ -152,7 +152,36 @@ std::unique_ptr<PVDocument> PVDocument::copy() const
     document->m_password = m_password;
     document->m_displayingPdfController = m_displayingPdfController;
     document->m_displayingPage = m_displayingPage;
+    document->m_overrideClassNames = overrideClassNames();
     return document;
+}
+
+// ---- Class overrides ----------------------------------------------------------------------------
+
+PVOverrideClassNames PVDocument::overrideClassNames() const
+{
+    std::lock_guard guard(m_overrideClassNamesLock);
+    return m_overrideClassNames;
+}
+
+bool PVDocument::setOverrideClassNames(const PVOverrideClassNames &overrideClassNames, OVError *error)
+{
+    if (!PVCheckOverrideClassNames(overrideClassNames, error))
+        return false;
+    std::lock_guard guard(m_overrideClassNamesLock);
+    m_overrideClassNames = overrideClassNames;
+    return true;
+}
+
+bool PVDocument::overrideClass(const QString &frameworkClass, const QString &replacement)
+{
+    std::lock_guard guard(m_overrideClassNamesLock);
+    return PVOverrideClassWithClassInDictionary(frameworkClass, replacement, &m_overrideClassNames);
+}
+
+QString PVDocument::classForClass(const QString &frameworkClass) const
+{
+    return PVClassForClassInDictionary(frameworkClass, overrideClassNames());
 }
 
 // ---- Files and names --------------------------------------------------------------------------
@@ -722,7 +751,11 @@ PVBookmarkParser *PVDocument::bookmarkParser()
 {
     if (!m_bookmarksEnabled)
         return nullptr;
-    std::call_once(m_bookmarkOnce, [this] { m_bookmarkParser = std::make_unique<PVBookmarkParser>(dataFolderPath()); });
+    std::call_once(m_bookmarkOnce, [this] {
+        m_bookmarkParser = createOverriddenInstance<PVBookmarkParser, QString>(QStringLiteral("PVBookmarkParser"), dataFolderPath());
+        if (!m_bookmarkParser)
+            m_bookmarkParser = std::make_unique<PVBookmarkParser>(dataFolderPath());
+    });
     return m_bookmarkParser.get();
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "pdf/PVBookmark.h"
+#include "pdf/PVGlobals.h"
 #include "pdf/PVPageInfo.h"
 #include "pdf/PVPageObjects.h"
 #include "platform/foundation/OVError.h"
@@ -183,6 +184,36 @@ public:
         m_didCreateDocumentProviderBlock = std::move(block);
     }
 
+    // ---- Class overrides ----
+    // Framework class name → the name of the app's subclass that is made in its place: the
+    // providers' parsers ("PVDocumentParser", "PVOutlineParser", "PVLabelParser",
+    // "PVAnnotationParser", "PVTextParser"), "PVPageInfo", "PVBookmarkParser", the annotation store
+    // "PVFileAnnotationProvider" and the annotation kinds its side file holds. A subclass registers
+    // itself first (PVRegisterClassWithArguments, or PVRegisterModelClass for annotations) with the
+    // constructor arguments of its framework class. Set before the document is shared.
+    PVOverrideClassNames overrideClassNames() const;
+    // Refuses a table with an entry that is not a subclass of its key: false with the error, and
+    // the table set before stays.
+    bool setOverrideClassNames(const PVOverrideClassNames &overrideClassNames, OVError *error = nullptr);
+    // Sets one entry, unchecked; false when either name is empty.
+    bool overrideClass(const QString &frameworkClass, const QString &replacement);
+    // The replacement registered for the class, else the class itself.
+    virtual QString classForClass(const QString &frameworkClass) const;
+    // The replacement of the framework class made from the arguments, or null when there is none
+    // (the caller then makes the framework class itself). Args are the constructor's arguments as
+    // the replacement registered them.
+    template <typename Base, typename... Args>
+    std::unique_ptr<Base> createOverriddenInstance(const QString &frameworkClass, Args... args) const
+    {
+        const QString name = classForClass(frameworkClass);
+        if (name == frameworkClass)
+            return nullptr;
+        std::unique_ptr<Base> made(PVClassRegistry::create<Base, Args...>(name, std::move(args)...));
+        if (!made)
+            PVLogError(QStringLiteral("Error! %1 cannot be made in place of %2. Using default %2 instead.").arg(name, frameworkClass));
+        return made;
+    }
+
     // ---- Properties of the first provider ----
     QString title();
     void setTitle(const QString &title);
@@ -361,4 +392,6 @@ private:
     PVTextSearch *m_textSearch = nullptr;
     std::mutex m_textParserLock;
     QHash<quint64, std::shared_ptr<PVTextParser>> m_textParsers;
+    mutable std::mutex m_overrideClassNamesLock;
+    PVOverrideClassNames m_overrideClassNames;
 };

@@ -365,7 +365,11 @@ std::shared_ptr<const PVPageInfo> PVDocumentProvider::pageInfoForPage(quint64 pa
         const OVPDFBox box = OVPDFBox(owner ? owner->PDFBox() : 1);
         const QRectF rect = m_documentRef ? m_documentRef->boxRect(qint64(held->pageNumber), box) : QRectF();
         const int rotation = m_documentRef ? m_documentRef->rotationAngle(qint64(held->pageNumber)) : 0;
-        info = std::make_shared<PVPageInfo>(page, rect, rotation, this);
+        if (owner)
+            info = owner->createOverriddenInstance<PVPageInfo, quint64, QRectF, qint64, PVDocumentProvider *>(
+                QStringLiteral("PVPageInfo"), page, rect, qint64(rotation), this);
+        if (!info)
+            info = std::make_shared<PVPageInfo>(page, rect, rotation, this);
     }
     {
         std::unique_lock<std::shared_mutex> lock(m_pageInfoMutex);
@@ -426,6 +430,16 @@ quint64 PVDocumentProvider::pageCountUnfiltered()
     return m_pageCount;
 }
 
+template <typename Parser>
+std::unique_ptr<Parser> PVDocumentProvider::makeParser(const QString &frameworkClass)
+{
+    const std::shared_ptr<PVDocumentProvider> self = shared_from_this();
+    std::unique_ptr<Parser> parser;
+    if (PVDocument *owner = document())
+        parser = owner->createOverriddenInstance<Parser, std::shared_ptr<PVDocumentProvider>>(frameworkClass, self);
+    return parser ? std::move(parser) : std::make_unique<Parser>(self);
+}
+
 PVDocumentParser *PVDocumentProvider::documentParser()
 {
     // The platform's count, read before the lock (reading it may open the document).
@@ -433,7 +447,7 @@ PVDocumentParser *PVDocumentProvider::documentParser()
     std::lock_guard parsingGuard(m_documentParsingLock);
     if (m_documentParser)
         return m_documentParser.get();
-    m_documentParser = std::make_unique<PVDocumentParser>(shared_from_this());
+    m_documentParser = makeParser<PVDocumentParser>(QStringLiteral("PVDocumentParser"));
     OVError error;
     if (!m_documentParser->parseDocument(&error)) {
         PVLogWarning(QStringLiteral("Embedding annotations will be disabled. Parser returned error: %1").arg(error.text()));
@@ -527,7 +541,7 @@ PVOutlineParser *PVDocumentProvider::outlineParser()
 {
     std::lock_guard guard(m_navigationParsersLock);
     if (!m_outlineParser)
-        m_outlineParser = std::make_unique<PVOutlineParser>(shared_from_this());
+        m_outlineParser = makeParser<PVOutlineParser>(QStringLiteral("PVOutlineParser"));
     return m_outlineParser.get();
 }
 
@@ -535,7 +549,7 @@ PVLabelParser *PVDocumentProvider::labelParser()
 {
     std::lock_guard guard(m_navigationParsersLock);
     if (!m_labelParser)
-        m_labelParser = std::make_unique<PVLabelParser>(shared_from_this());
+        m_labelParser = makeParser<PVLabelParser>(QStringLiteral("PVLabelParser"));
     return m_labelParser.get();
 }
 
@@ -572,7 +586,7 @@ PVAnnotationParser *PVDocumentProvider::annotationParser()
 {
     std::lock_guard guard(m_annotationParserLock);
     if (!m_annotationParser)
-        m_annotationParser = std::make_unique<PVAnnotationParser>(shared_from_this());
+        m_annotationParser = makeParser<PVAnnotationParser>(QStringLiteral("PVAnnotationParser"));
     return m_annotationParser.get();
 }
 

@@ -180,6 +180,10 @@ public:
     void didReceiveMemoryWarning();
 
 private:
+    // The document's replacement of a parser class made for this provider, else the class itself.
+    template <typename Parser>
+    std::unique_ptr<Parser> makeParser(const QString &frameworkClass);
+
     explicit PVDocumentProvider(PVDocument *document);
     void observeMemoryWarnings();
     std::shared_ptr<OVPDFDocumentRef> openDocumentRef();

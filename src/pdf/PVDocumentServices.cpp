@@ -396,8 +396,13 @@ std::shared_ptr<PVTextParser> PVDocument::textParserForPage(quint64 page)
     const quint64 realPage = provider->translateCappedPageToRealPage(compensatedPageForPage(page));
     const std::shared_ptr<OVPDFDocumentRef> documentRef = provider->requestDocumentRefWithOwner(this);
     std::shared_ptr<PVTextParser> parser;
-    if (documentRef)
-        parser = std::make_shared<PVTextParser>(documentRef, realPage, nullptr, m_textParserHideGlyphsOutsidePageRect, OVPDFBox(m_PDFBox));
+    if (documentRef) {
+        parser = createOverriddenInstance<PVTextParser, std::shared_ptr<OVPDFDocumentRef>, quint64, PVFontCache *, bool, OVPDFBox>(
+            QStringLiteral("PVTextParser"), documentRef, realPage, nullptr, m_textParserHideGlyphsOutsidePageRect, OVPDFBox(m_PDFBox));
+        if (!parser)
+            parser = std::make_shared<PVTextParser>(documentRef, realPage, nullptr, m_textParserHideGlyphsOutsidePageRect,
+                                                    OVPDFBox(m_PDFBox));
+    }
     provider->releaseDocumentRef(documentRef, this);
     if (!parser)
         return nullptr;

@@ -73,7 +73,7 @@ struct PVGlobalsClasses
 {
     QReadWriteLock lock;
     QHash<QString, QString> superclasses;
-    QHash<QPair<QByteArray, QString>, std::function<void *()>> factories;
+    QHash<QPair<QByteArray, QString>, std::shared_ptr<const void>> factories;
 };
 
 PVGlobalsClasses &pvGlobalsClasses()
@@ -338,22 +338,18 @@ bool PVClassRegistry::isSubclassOf(const QString &name, const QString &ancestor)
     return false;
 }
 
-void PVClassRegistry::registerRawFactory(const char *baseType, const QString &name, std::function<void *()> factory)
+void PVClassRegistry::registerRawFactory(const char *signature, const QString &name, std::shared_ptr<const void> factory)
 {
     PVGlobalsClasses &classes = pvGlobalsClasses();
     QWriteLocker lock(&classes.lock);
-    classes.factories.insert({QByteArray(baseType), name}, std::move(factory));
+    classes.factories.insert({QByteArray(signature), name}, std::move(factory));
 }
 
-void *PVClassRegistry::createRaw(const char *baseType, const QString &name)
+std::shared_ptr<const void> PVClassRegistry::factoryRaw(const char *signature, const QString &name)
 {
-    std::function<void *()> factory;
-    {
-        PVGlobalsClasses &classes = pvGlobalsClasses();
-        QReadLocker lock(&classes.lock);
-        factory = classes.factories.value({QByteArray(baseType), name});
-    }
-    return factory ? factory() : nullptr;
+    PVGlobalsClasses &classes = pvGlobalsClasses();
+    QReadLocker lock(&classes.lock);
+    return classes.factories.value({QByteArray(signature), name});
 }
 
 QString PVClassForClassInDictionary(const QString &frameworkClass, const PVOverrideClassNames &overrides)

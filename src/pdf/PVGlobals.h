@@ -8,6 +8,7 @@
 #include <QtGlobal>
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <typeinfo>
 
@@ -93,21 +94,28 @@ public:
     // Whether name is ancestor or lies below it.
     static bool isSubclassOf(const QString &name, const QString &ancestor);
 
-    template <typename Base>
-    static void registerFactory(const QString &name, std::function<Base *()> factory)
+    // A factory makes the class as a Base from the given constructor arguments; factories of one
+    // name for different bases or argument lists live side by side.
+    template <typename Base, typename... Args>
+    static void registerFactory(const QString &name, std::function<Base *(Args...)> factory)
     {
-        registerRawFactory(typeid(Base).name(), name, [factory] { return static_cast<void *>(factory()); });
+        registerRawFactory(typeid(Base *(Args...)).name(), name,
+                           std::make_shared<const std::function<Base *(Args...)>>(std::move(factory)));
     }
-    // The object comes back as the Base* the factory made, so the cast through void* is exact.
-    template <typename Base>
-    static Base *create(const QString &name)
+    // The object comes back as the Base* the factory made; the key holds the exact signature, so
+    // the stored function is of the type cast back to.
+    template <typename Base, typename... Args>
+    static Base *create(const QString &name, Args... args)
     {
-        return static_cast<Base *>(createRaw(typeid(Base).name(), name));
+        const std::shared_ptr<const void> stored = factoryRaw(typeid(Base *(Args...)).name(), name);
+        if (!stored)
+            return nullptr;
+        return (*static_cast<const std::function<Base *(Args...)> *>(stored.get()))(std::move(args)...);
     }
 
 private:
-    static void registerRawFactory(const char *baseType, const QString &name, std::function<void *()> factory);
-    static void *createRaw(const char *baseType, const QString &name);
+    static void registerRawFactory(const char *signature, const QString &name, std::shared_ptr<const void> factory);
+    static std::shared_ptr<const void> factoryRaw(const char *signature, const QString &name);
 };
 
 // Registers Derived under its name with its superclass and a factory that makes it as a Base.
@@ -115,7 +123,17 @@ template <typename Base, typename Derived>
 void PVRegisterClass(const QString &name, const QString &superclassName)
 {
     PVClassRegistry::registerClass(name, superclassName);
-    PVClassRegistry::registerFactory<Base>(name, [] { return static_cast<Base *>(new Derived()); });
+    PVClassRegistry::registerFactory<Base>(name, std::function<Base *()>([] { return static_cast<Base *>(new Derived()); }));
+}
+
+// The same for a class made with constructor arguments (the framework's parsers take their
+// document provider, page infos their page): Args are the arguments as the framework passes them.
+template <typename Base, typename Derived, typename... Args>
+void PVRegisterClassWithArguments(const QString &name, const QString &superclassName)
+{
+    PVClassRegistry::registerClass(name, superclassName);
+    PVClassRegistry::registerFactory<Base, Args...>(
+        name, std::function<Base *(Args...)>([](Args... args) { return static_cast<Base *>(new Derived(std::move(args)...)); }));
 }
 
 // The name of the class to make for a framework class: the override's entry when it names a
@@ -127,14 +145,18 @@ bool PVOverrideClassWithClassInDictionary(const QString &frameworkClass, const Q
 // Whether every entry names a subclass of its key (an entry of the same class passes with a
 // warning). A holder refuses a whole dictionary that fails, and keeps its old one.
 bool PVCheckOverrideClassNames(const PVOverrideClassNames &overrides, OVError *error = nullptr);
-// Makes the class that overrides name as a Base; null when neither it nor the framework class has
-// a factory for Base.
-template <typename Base>
-Base *PVCreateOverriddenInstance(const QString &frameworkClass, const PVOverrideClassNames &overrides)
+// Makes the class that overrides name as a Base from the arguments; null when neither it nor the
+// framework class has a factory for Base with these arguments.
+template <typename Base, typename... Args>
+Base *PVCreateOverriddenInstance(const QString &frameworkClass, const PVOverrideClassNames &overrides, Args... args)
 {
-    if (Base *made = PVClassRegistry::create<Base>(PVClassForClassInDictionary(frameworkClass, overrides)))
-        return made;
-    return PVClassRegistry::create<Base>(frameworkClass);
+    const QString name = PVClassForClassInDictionary(frameworkClass, overrides);
+    if (name != frameworkClass) {
+        if (Base *made = PVClassRegistry::create<Base, Args...>(name, args...))
+            return made;
+        PVLogError(QStringLiteral("Error! %1 cannot be made in place of %2. Using default %2 instead.").arg(name, frameworkClass));
+    }
+    return PVClassRegistry::create<Base, Args...>(frameworkClass, std::move(args)...);
 }
 
 // ---- Device and animations ---------------------------------------------------------------------

@@ -123,9 +123,12 @@ protected:
         const QByteArray stamp = "<< /Type /Annot /Subtype /Stamp /Rect [200 200 300 250] /AP << /N "
                                  + QByteArray::number(first + 1) + " 0 R >> >>";
         QByteArray bytes = PDFFixtureBuilder::handMadePDF({PDFFixtureBuilder::HandPage()}, {stamp, stream});
-        // The page takes the stamp in its /Annots.
+        // The page takes the stamp in its /Annots; the insertion moves the objects after it, so
+        // qpdf writes the file again with a cross-reference table that matches.
         bytes.replace("/Contents", "/Annots [" + QByteArray::number(first) + " 0 R] /Contents");
-        const QString path = write(QStringLiteral("stamp.pdf"), bytes);
+        const QString raw = write(QStringLiteral("stamp-unindexed.pdf"), bytes);
+        const QString path = dir.filePath(QStringLiteral("stamp.pdf"));
+        EXPECT_TRUE(PDFFixtureBuilder::runQpdf({raw, path}));
         EXPECT_TRUE(PDFFixtureBuilder::runQpdf({QStringLiteral("--check"), path}));
         return path;
     }
@@ -425,6 +428,47 @@ TEST_F(RenderTest, HandMadeStampDrawsItsAppearanceStream)
     const QImage image = document->renderImageForPage(0, {612, 792}, {}, std::nullopt, kRenderTestPlain);
     EXPECT_TRUE(renderTestIsRed(renderTestPixel(image, 210, 210)));
     EXPECT_EQ(renderTestPixel(image, 310, 210), QColor(Qt::white));
+}
+
+TEST_F(RenderTest, AppearanceFallbackDrawsTheStreamAsAPageOfAnInMemoryCopy)
+{
+    // A /BBox twice the drawing: the red box covers the left lower quarter of the bounding box.
+    const QString path = stampPDF("0 0 100 50");
+    const QByteArray before = [&] {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }();
+    auto document = open(path);
+    const std::optional<QList<PVAnnotationRef>> annotations = document->annotationsForPage(0, PVAnnotationTypeAll);
+    ASSERT_TRUE(annotations && annotations->size() == 1);
+    const PVAnnotationRef stampAnnotation = annotations->first();
+
+    QImage direct(612, 792, QImage::Format_ARGB32_Premultiplied);
+    direct.fill(Qt::white);
+    {
+        QPainter painter(&direct);
+        painter.translate(0, 792);
+        painter.scale(1, -1);
+        EXPECT_TRUE(PVPageRenderer::sharedPageRenderer()->drawAppearanceStreamFallback(*stampAnnotation, painter));
+    }
+    EXPECT_TRUE(renderTestIsRed(renderTestPixel(direct, 210, 210)));
+    EXPECT_TRUE(renderTestIsRed(renderTestPixel(direct, 245, 220)));
+    EXPECT_GT(renderTestPixel(direct, 225, 212).green(), 200);
+    EXPECT_EQ(renderTestPixel(direct, 290, 245), QColor(Qt::white));
+    EXPECT_EQ(renderTestPixel(direct, 190, 225), QColor(Qt::white));
+    // The file on disk is as it was.
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), before);
+
+    // An annotation whose place on the page has no appearance draws nothing.
+    auto square = std::make_shared<PVShapeAnnotation>();
+    square->setBoundingBox(QRectF(10, 10, 20, 20));
+    square->setPage(0);
+    square->setIndexOnPage(5);
+    square->setDocumentProvider(stampAnnotation->documentProvider());
+    QPainter painter(&direct);
+    EXPECT_FALSE(PVPageRenderer::sharedPageRenderer()->drawAppearanceStreamFallback(*square, painter));
 }
 
 // ---- Receipts -------------------------------------------------------------------------------------

@@ -19,6 +19,22 @@ public:
     PVAnnotationKindsPlainAnnotation() : PVAnnotation(PVAnnotationTypeUndefined) {}
 };
 
+// The kind as the overrides name it: the registered subclass, else the kind itself.
+template <typename Kind>
+std::shared_ptr<Kind> pvAnnotationKindsMake(const QString &frameworkClass, const PVOverrideClassNames &overrides)
+{
+    const QString name = PVClassForClassInDictionary(frameworkClass, overrides);
+    if (name != frameworkClass) {
+        std::unique_ptr<PVModel> model = PVModel::modelOfClass(name);
+        if (auto *kind = dynamic_cast<Kind *>(model.get())) {
+            model.release();
+            return std::shared_ptr<Kind>(kind);
+        }
+        PVLogError(QStringLiteral("Error! %1 cannot be made in place of %2. Using default %2 instead.").arg(name, frameworkClass));
+    }
+    return std::make_shared<Kind>();
+}
+
 } // namespace
 
 void PVRegisterAnnotationClasses()
@@ -34,24 +50,24 @@ void PVRegisterAnnotationClasses()
 }
 
 std::shared_ptr<PVAnnotation> PVAnnotationWithDictionary(const OVPDFObject &dictionary, const OVPDFObject &annotsArray,
-                                                         OVPDFDocumentRef *document)
+                                                         OVPDFDocumentRef *document, const PVOverrideClassNames &overrides)
 {
     const auto subtype = dictionary.dictionaryValue("Subtype").nameValue();
     if (!subtype)
         return nullptr;
     const QString name = QString::fromLatin1(*subtype);
     if (PVLinkAnnotation::supportedTypes().contains(name)) {
-        auto link = std::make_shared<PVLinkAnnotation>();
+        auto link = pvAnnotationKindsMake<PVLinkAnnotation>(QStringLiteral("PVLinkAnnotation"), overrides);
         link->readLinkDictionary(dictionary, annotsArray, document);
         return link;
     }
     if (PVHighlightAnnotation::supportedTypes().contains(name)) {
-        auto highlight = std::make_shared<PVHighlightAnnotation>();
+        auto highlight = pvAnnotationKindsMake<PVHighlightAnnotation>(QStringLiteral("PVHighlightAnnotation"), overrides);
         highlight->readHighlightDictionary(dictionary, annotsArray);
         return highlight;
     }
     if (PVShapeAnnotation::supportedTypes().contains(name)) {
-        auto shape = std::make_shared<PVShapeAnnotation>();
+        auto shape = pvAnnotationKindsMake<PVShapeAnnotation>(QStringLiteral("PVShapeAnnotation"), overrides);
         shape->readShapeDictionary(dictionary, annotsArray);
         return shape;
     }

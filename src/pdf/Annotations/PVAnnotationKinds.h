@@ -1,6 +1,7 @@
 #pragma once
 
 #include "pdf/Annotations/PVAnnotation.h"
+#include "pdf/PVGlobals.h"
 
 #include <QUrl>
 
@@ -10,9 +11,11 @@ class PVAction;
 // Registers the annotation classes with the model registry, once.
 void PVRegisterAnnotationClasses();
 // The annotation for a dictionary of /Annots, by its subtype: "Link" a link, the subtypes a kind
-// lists in its supportedTypes that kind, any other the plain annotation.
+// lists in its supportedTypes that kind, any other the plain annotation. A kind the overrides
+// replace (by a registered subclass) is made as that subclass.
 std::shared_ptr<PVAnnotation> PVAnnotationWithDictionary(const OVPDFObject &dictionary, const OVPDFObject &annotsArray,
-                                                         OVPDFDocumentRef *document = nullptr);
+                                                         OVPDFDocumentRef *document = nullptr,
+                                                         const PVOverrideClassNames &overrides = {});
 
 // A link on a page: to a page of the document or to a URL. Shown by a view of its own, so it is
 // an overlay.

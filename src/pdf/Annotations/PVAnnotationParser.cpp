@@ -108,6 +108,7 @@ QList<PVAnnotationRef> PVFileAnnotationProvider::parseAnnotationsForPage(quint64
         return result;
     }
     const auto document = provider->requestDocumentRefWithOwner(this);
+    const PVOverrideClassNames overrides = provider->document() ? provider->document()->overrideClassNames() : PVOverrideClassNames();
     const OVPDFObject annots = pageRef.page.dictionaryValue("Annots");
     const qint64 count = annots.type() == OVPDFObjectType::Array ? annots.count().value_or(0) : 0;
     QList<std::shared_ptr<PVActionGoTo>> named;
@@ -117,7 +118,7 @@ QList<PVAnnotationRef> PVFileAnnotationProvider::parseAnnotationsForPage(quint64
         if (dictionary.type() != OVPDFObjectType::Dictionary)
             continue;
         // The popup is found by its place in /Annots; the array goes along for that only.
-        const PVAnnotationRef annotation = PVAnnotationWithDictionary(dictionary, annots, document.get());
+        const PVAnnotationRef annotation = PVAnnotationWithDictionary(dictionary, annots, document.get(), overrides);
         if (!annotation)
             continue;
         if (const auto link = std::dynamic_pointer_cast<PVLinkAnnotation>(annotation); link && link->action()) {
@@ -297,6 +298,9 @@ std::optional<PVAnnotationsByPageIndex> PVFileAnnotationProvider::loadAnnotation
     if (plist->typeId() != QMetaType::QVariantMap || root.typeId() != QMetaType::QVariantMap)
         return failed(QStringLiteral("the root is not a dictionary"));
     const auto provider = m_documentProvider.lock();
+    // The document's own annotation classes decode in place of the framework's.
+    PVDocument *document = provider ? provider->document() : nullptr;
+    const PVOverrideClassNames substitutes = document ? document->overrideClassNames() : PVOverrideClassNames();
     PVAnnotationsByPageIndex pages;
     const QVariantMap stored = root.toMap();
     for (auto it = stored.cbegin(); it != stored.cend(); ++it) {
@@ -307,7 +311,8 @@ std::optional<PVAnnotationsByPageIndex> PVFileAnnotationProvider::loadAnnotation
         QList<PVAnnotationRef> list;
         for (const QVariant &item : it.value().toList()) {
             OVError decodeError;
-            std::unique_ptr<PVModel> model = PVModel::modelWithArchivedData(item.toByteArray(), QStringLiteral("PVAnnotation"), &decodeError);
+            std::unique_ptr<PVModel> model = PVModel::modelWithArchivedData(item.toByteArray(), QStringLiteral("PVAnnotation"), &decodeError,
+                                                                            substitutes);
             auto *annotation = dynamic_cast<PVAnnotation *>(model.get());
             if (!annotation)
                 return failed(QStringLiteral("an annotation of page %1 is damaged (%2)").arg(page).arg(decodeError.title()));
@@ -419,16 +424,29 @@ bool PVFileAnnotationProvider::saveAnnotationsWithError(OVError *error)
 
 // ---- Parser -------------------------------------------------------------------------------------
 
+namespace {
+
+// The annotation store of a provider, of the class its document names for it.
+std::unique_ptr<PVFileAnnotationProvider> pvAnnotationParserMakeStore(const std::shared_ptr<PVDocumentProvider> &documentProvider)
+{
+    std::unique_ptr<PVFileAnnotationProvider> store;
+    if (PVDocument *document = documentProvider ? documentProvider->document() : nullptr)
+        store = document->createOverriddenInstance<PVFileAnnotationProvider, std::shared_ptr<PVDocumentProvider>>(
+            QStringLiteral("PVFileAnnotationProvider"), documentProvider);
+    return store ? std::move(store) : std::make_unique<PVFileAnnotationProvider>(documentProvider);
+}
+
+} // namespace
+
 PVAnnotationParser::PVAnnotationParser(const std::shared_ptr<PVDocumentProvider> &documentProvider)
-    : m_documentProvider(documentProvider),
-      m_fileAnnotationProvider(std::make_unique<PVFileAnnotationProvider>(documentProvider))
+    : m_documentProvider(documentProvider), m_fileAnnotationProvider(pvAnnotationParserMakeStore(documentProvider))
 {
 }
 
 void PVAnnotationParser::setDocumentProvider(const std::shared_ptr<PVDocumentProvider> &documentProvider)
 {
     m_documentProvider = documentProvider;
-    m_fileAnnotationProvider = std::make_unique<PVFileAnnotationProvider>(documentProvider);
+    m_fileAnnotationProvider = pvAnnotationParserMakeStore(documentProvider);
 }
 
 QList<PVAnnotationRef> PVAnnotationParser::annotationsForPage(quint64 page, quint64 typeMask)

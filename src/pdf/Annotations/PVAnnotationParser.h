@@ -26,16 +26,17 @@ class PVFileAnnotationProvider
 {
 public:
     explicit PVFileAnnotationProvider(const std::shared_ptr<PVDocumentProvider> &documentProvider);
+    virtual ~PVFileAnnotationProvider() = default;
 
     // The page's live list (annotations added later show up in it); empty without a provider.
-    QList<PVAnnotationRef> annotationsForPage(quint64 page);
+    virtual QList<PVAnnotationRef> annotationsForPage(quint64 page);
     bool hasLoadedAnnotationsForPage(quint64 page) const;
     // Appends them to the page (after its annotations from the file) and posts
     // "PVAnnotationAddedNotification" for each.
     bool addAnnotations(const QList<PVAnnotationRef> &annotations, quint64 page);
     PVAnnotationsByPageIndex dirtyAnnotations() const;
     PVAnnotationsByPageIndex annotations() const;
-    bool saveAnnotationsWithError(OVError *error = nullptr);
+    virtual bool saveAnnotationsWithError(OVError *error = nullptr);
     void setDefaultAnnotationUsername(const QString &user);
     bool shouldEmbedAnnotations() const;
     bool shouldLoadSaveAnnotationExternally() const;
@@ -75,6 +76,7 @@ class PVAnnotationParser
 {
 public:
     explicit PVAnnotationParser(const std::shared_ptr<PVDocumentProvider> &documentProvider);
+    virtual ~PVAnnotationParser() = default;
 
     std::shared_ptr<PVDocumentProvider> documentProvider() const { return m_documentProvider.lock(); }
     // Detaches the parser; it answers nothing afterwards.
@@ -84,7 +86,7 @@ public:
     PVFileAnnotationProvider *fileAnnotationProvider() const { return m_fileAnnotationProvider.get(); }
 
     // The page's annotations of the kinds in the mask (PVAnnotationTypeAll: every kind).
-    QList<PVAnnotationRef> annotationsForPage(quint64 page, quint64 typeMask);
+    virtual QList<PVAnnotationRef> annotationsForPage(quint64 page, quint64 typeMask);
     // Page index → annotations of the kinds in the mask; pages without any have no entry.
     PVAnnotationsByPageIndex allAnnotationsOfType(quint64 typeMask);
     bool addAnnotations(const QList<PVAnnotationRef> &annotations, quint64 page);

@@ -310,7 +310,7 @@ QByteArray PVModel::archivedData(OVError *error) const
 }
 
 std::unique_ptr<PVModel> PVModel::modelWithArchivedData(const QByteArray &data, const QString &expectedClass,
-                                                        OVError *error)
+                                                        OVError *error, const PVOverrideClassNames &substitutes)
 {
     const auto plist = OVPropertyList::read(data, error);
     if (!plist)
@@ -327,7 +327,13 @@ std::unique_ptr<PVModel> PVModel::modelWithArchivedData(const QByteArray &data, 
                                  -1, QStringLiteral("The archive names a class that is not a known model."), nullptr, nullptr));
         return nullptr;
     }
-    std::unique_ptr<PVModel> model = modelOfClass(name);
+    // A substitute decodes in place of the archived class only when it lies below it.
+    QString madeName = PVClassForClassInDictionary(name, substitutes);
+    if (madeName != name && !PVClassRegistry::isSubclassOf(madeName, name)) {
+        PVLogError(QStringLiteral("Error! %1 isn't a subclass of %2. Using default %2 instead.").arg(madeName, name));
+        madeName = name;
+    }
+    std::unique_ptr<PVModel> model = modelOfClass(madeName);
     if (!model)
         return nullptr;
     const auto representationEntry = archive.constFind(QStringLiteral("externalRepresentation"));

@@ -80,8 +80,10 @@ public:
     QByteArray archivedData(OVError *error = nullptr) const;
     // The model of an archive: none for data that is no archive, a class that is not a registered
     // model (or not one of expectedClass), an archive newer than the class or a refused migration.
+    // A class the substitutes replace by one of its registered subclasses is decoded as that one.
     static std::unique_ptr<PVModel> modelWithArchivedData(const QByteArray &data, const QString &expectedClass = {},
-                                                          OVError *error = nullptr);
+                                                          OVError *error = nullptr,
+                                                          const PVOverrideClassNames &substitutes = {});
     // A new model of a registered class.
     static std::unique_ptr<PVModel> modelOfClass(const QString &className);
     static std::unique_ptr<PVModel> modelWithDictionary(const QString &className, const QVariantMap &dictionary);

@@ -89,7 +89,7 @@ public:
     explicit PVDocumentParser(const std::shared_ptr<PVDocumentProvider> &documentProvider);
     static std::unique_ptr<PVDocumentParser> createWithFilePath(const QString &filePath);
     static std::unique_ptr<PVDocumentParser> createWithData(const QByteArray &data);
-    ~PVDocumentParser();
+    virtual ~PVDocumentParser();
     PVDocumentParser(const PVDocumentParser &) = delete;
     PVDocumentParser &operator=(const PVDocumentParser &) = delete;
 
@@ -117,7 +117,7 @@ public:
     // True when pages were found. Safe to call repeatedly; after a save (setNeedsParsing) it reads
     // the grown file. A file whose structure cannot be read (no startxref or one past the end, no
     // root, no pages) fails with kErrorDocumentStructure.
-    bool parseDocument(OVError *error = nullptr);
+    virtual bool parseDocument(OVError *error = nullptr);
     // Above the highest number in the table and at least the newest trailer's /Size.
     qint64 numberForNewObject() const;
     qint64 objectNumberForPageIndex(quint64 pageIndex) const;

@@ -23,10 +23,11 @@ public:
     static constexpr int kMaxNumericPartLength = 64;
 
     explicit PVLabelParser(const std::shared_ptr<PVDocumentProvider> &documentProvider);
+    virtual ~PVLabelParser() = default;
     PVOrderedDictionary<quint64, QString> labels();
     void setLabels(const PVOrderedDictionary<quint64, QString> &labels);
     // A new table; none when the provider's document cannot be opened.
-    std::optional<PVOrderedDictionary<quint64, QString>> parseDocument();
+    virtual std::optional<PVOrderedDictionary<quint64, QString>> parseDocument();
     // The table of a /PageLabels dictionary for a document of pageCount pages.
     static PVOrderedDictionary<quint64, QString> labelsForPageLabels(const class OVPDFObject &pageLabels, quint64 pageCount);
     QString pageLabelForPage(quint64 page);

@@ -57,11 +57,12 @@ public:
     static constexpr int kErrorNoTitle = 500;
 
     explicit PVOutlineParser(const std::shared_ptr<PVDocumentProvider> &documentProvider);
+    virtual ~PVOutlineParser() = default;
     // The root (no title, the top-level items as children); null while the provider is locked.
     std::shared_ptr<PVOutlineElement> outline();
     void setOutline(const std::shared_ptr<PVOutlineElement> &outline);
     // The top-level elements; none while the provider is locked.
-    std::optional<QList<std::shared_ptr<PVOutlineElement>>> parseOutline();
+    virtual std::optional<QList<std::shared_ptr<PVOutlineElement>>> parseOutline();
     bool isOutlineParsed();
     bool isOutlineAvailable();
     std::shared_ptr<PVOutlineElement> outlineElementForPage(qint64 page, bool exactPageOnly);

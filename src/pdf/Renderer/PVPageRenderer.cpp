@@ -1,10 +1,13 @@
 #include "pdf/Renderer/PVPageRenderer.h"
 
 #include "pdf/Helper/PVGeometry.h"
+#include "pdf/Model/PVDocumentParser.h"
+#include "pdf/PVDocumentProvider.h"
 #include "pdf/PVGlobals.h"
 #include "platform/pdf/OVPDFDocumentRef.h"
 
 #include <QPainter>
+#include <QRegularExpression>
 #include <QPaintDevice>
 #include <QTransform>
 
@@ -281,7 +284,95 @@ void PVPageRenderer::drawPageContent(const PVRenderPage &page, QPainter &painter
 
 bool PVPageRenderer::renderAppearanceStream(const PVAnnotation &annotation, QPainter &painter, OVError *error) const
 {
-    return drawAppearanceStreamPrimary(annotation, painter, error);
+    return drawAppearanceStreamPrimary(annotation, painter, error) || drawAppearanceStreamFallback(annotation, painter);
+}
+
+bool PVPageRenderer::drawAppearanceStreamFallback(const PVAnnotation &annotation, QPainter &painter) const
+{
+    const std::shared_ptr<PVDocumentProvider> provider = annotation.documentProvider();
+    if (!provider)
+        return false;
+    const quint64 pageIndex = annotation.page();
+    PVDocumentParser *parser = provider->documentParser();
+    if (!parser || parser->isObjectCompressedForPageIndex(pageIndex) || provider->fileSize() > kAppearanceFallbackMaxFileSize)
+        return false;
+    // Everything below works on a copy; the file itself is never touched.
+    OVError error;
+    QByteArray buffer = provider->dataRepresentationWithError(&error);
+    if (buffer.isEmpty())
+        return false;
+    const std::unique_ptr<PVDocumentParser> copy = PVDocumentParser::createWithData(buffer);
+    if (!copy->parseDocument(&error))
+        return false;
+
+    const qint64 index = annotation.indexOnPage() >= 0 ? annotation.indexOnPage() : annotation.previousIndexOnPage();
+    if (index < 0)
+        return false;
+    const qint64 annotationNumber = copy->objectNumberForAnnotationIndex(quint64(index), pageIndex);
+    if (annotationNumber <= 0 || annotationNumber == PVDocumentParser::kNotFound)
+        return false;
+    const QString annotationText = QString::fromLatin1(copy->objectDictionaryForNumber(quint64(annotationNumber)));
+    const qint64 streamNumber = PVFirstMatchSubstring(QStringLiteral("/AP[ <]*/n[ ]*([\\d]*)"), annotationText, 0).value_or(QString()).toLongLong();
+    if (streamNumber <= 0)
+        return false;
+    const QString streamText = QString::fromLatin1(copy->objectDictionaryForNumber(quint64(streamNumber)));
+    const QString streamDictionary = PVFirstMatchSubstring(QStringLiteral("<<([\\S\\s]+)>>"), streamText, 0).value_or(QString());
+    if (streamDictionary.isEmpty())
+        return false;
+    const QStringList boxParts = PVFirstMatchSubstring(QStringLiteral("/BBox[ ]*\\[([\\d .]+)\\]"), streamDictionary, 0)
+                                     .value_or(QString())
+                                     .split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    if (boxParts.size() != 4)
+        return false;
+    const double boxWidth = boxParts.at(2).toDouble();
+    const double boxHeight = boxParts.at(3).toDouble();
+    const QString pageText = QString::fromLatin1(copy->objectDictionaryForPageIndex(pageIndex));
+    const qint64 parentNumber = PVFirstMatchSubstring(QStringLiteral("/Parent[ ]*([\\d]*)"), pageText, 0).value_or(QString()).toLongLong();
+    const qint64 pageNumber = copy->objectNumberForPageIndex(pageIndex);
+    if (parentNumber <= 0 || pageNumber <= 0 || boxWidth <= 0 || boxHeight <= 0)
+        return false;
+
+    // The page's replacement: same parent, the appearance stream as content. The form's own /Type
+    // and /Subtype are left out, so that the object is a page to every reader.
+    QString formKeys = streamDictionary;
+    formKeys.remove(QRegularExpression(QStringLiteral("/Type\\s*/XObject|/Subtype\\s*/Form")));
+    const QRectF bounds = annotation.boundingBox().normalized();
+    const QByteArray object = QStringLiteral("%1 0 obj <</Type /Page /Parent %2 0 R /Contents %3 0 R /CropBox [0 0 %4 %5] %6>> endobj\n")
+                                  .arg(pageNumber)
+                                  .arg(parentNumber)
+                                  .arg(streamNumber)
+                                  .arg(bounds.width(), 0, 'f', 6)
+                                  .arg(bounds.height(), 0, 'f', 6)
+                                  .arg(formKeys)
+                                  .toLatin1();
+    PVObjectsToWrite objects;
+    objects.setObject(object, pageNumber);
+    buffer += copy->generateTrailerWithObjects(objects, copy->numberForNewObject());
+
+    const std::shared_ptr<OVPDFDocumentRef> synthetic = OVPDFDocumentRef::createWithData(buffer, &error);
+    if (!synthetic || quint64(synthetic->pageCount()) != provider->pageCountUnfiltered())
+        return false;
+    const QRectF page = synthetic->boxRect(qint64(pageIndex) + 1, OVPDFBox::Crop);
+    if (page.isEmpty())
+        return false;
+    painter.save();
+    painter.translate(bounds.x(), bounds.y());
+    painter.scale(bounds.width() / boxWidth, bounds.height() / boxHeight);
+    const double resolution = std::sqrt(std::abs(painter.deviceTransform().determinant()));
+    const QSize pixels(qBound(1, int(std::ceil(page.width() * resolution)), 4000), qBound(1, int(std::ceil(page.height() * resolution)), 4000));
+    const QImage image = synthetic->renderPageArea(int(pageIndex), pixels, QRect(QPoint(0, 0), pixels), 0, &error);
+    const bool drawn = !image.isNull();
+    if (drawn) {
+        // The page image is y down; the painter is in PDF space (y up).
+        painter.translate(0, page.height());
+        painter.scale(1, -1);
+        painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
+        painter.drawImage(QRectF(0, 0, page.width(), page.height()), image);
+    } else {
+        PVLogWarning(QStringLiteral("Appearance page not drawn: %1").arg(error.text()));
+    }
+    painter.restore();
+    return drawn;
 }
 
 bool PVPageRenderer::drawAppearanceStreamPrimary(const PVAnnotation &annotation, QPainter &painter, OVError *error) const

@@ -70,6 +70,11 @@ public:
     // Draws the annotation's normal appearance stream into its bounding box (painter in PDF page
     // space); returns whether it drew. The error only reports a page that cannot be had.
     bool renderAppearanceStream(const PVAnnotation &annotation, QPainter &painter, OVError *error = nullptr) const;
+    // The second way, for an appearance the first cannot draw: an in-memory copy of a file of at
+    // most 2 MiB gets an update whose page object has the appearance stream as its content, and
+    // that page is drawn into the bounding box. Returns whether it drew.
+    bool drawAppearanceStreamFallback(const PVAnnotation &annotation, QPainter &painter) const;
+    static constexpr quint64 kAppearanceFallbackMaxFileSize = 2097152;
 
     // Point and zoom percent that fit a page of the size (rotation applied) into the rectangle;
     // with fill the page fills it instead.

@@ -95,7 +95,7 @@ public:
     // A parse result stored as text, font keys joined by U+200B and glyph records; fonts come
     // from fillFontsFromCache.
     PVTextParser(const QString &pageText, const QString &fontList, const QByteArray &glyphData);
-    ~PVTextParser();
+    virtual ~PVTextParser();
     PVTextParser(const PVTextParser &) = delete;
     PVTextParser &operator=(const PVTextParser &) = delete;
 

@@ -6,6 +6,10 @@
 
 #include <mutex>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 namespace {
 
 std::mutex &ovRasterizerFactoryMutex()
@@ -45,8 +49,24 @@ bool OVPDFRasterizer::hasFactory()
     return bool(ovRasterizerFactory());
 }
 
+void OVPDFRasterizer::keepPageBuffersInTheHeap()
+{
+#if defined(__GLIBC__)
+    // Every page drawn allocates images of several megabytes (the library's own and the one it
+    // is drawn into). The C library's default gives such blocks back to the kernel when they are
+    // freed, so each page faults its pages in again, which takes about as long as drawing it.
+    // Blocks below 32 MiB now come from the heap, and up to 64 MiB of freed heap stays mapped.
+    static std::once_flag once;
+    std::call_once(once, [] {
+        mallopt(M_MMAP_THRESHOLD, 32 * 1024 * 1024);
+        mallopt(M_TRIM_THRESHOLD, 64 * 1024 * 1024);
+    });
+#endif
+}
+
 std::unique_ptr<OVPDFRasterizer> OVPDFRasterizer::create()
 {
+    keepPageBuffersInTheHeap();
     Factory factory;
     {
         std::lock_guard<std::mutex> guard(ovRasterizerFactoryMutex());

@@ -42,4 +42,7 @@ public:
     // A new rasteriser from the installed factory, else from the on-demand module; null when
     // neither gives one.
     static std::unique_ptr<OVPDFRasterizer> create();
+    // Once per process, on the first create: large freed blocks stay in the heap for the next
+    // page instead of going back to the kernel (glibc only).
+    static void keepPageBuffersInTheHeap();
 };

@@ -71,9 +71,11 @@ public:
         options.setScaledSize(fullSize);
         options.setScaledClipRect(clip);
         QImage image = m_document->render(pageIndex, clip.size(), options);
-        if (image.isNull())
-            return {};
-        return image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        // Converted where it lies, on this thread. A converted copy costs a second image of the
+        // full size (fresh pages the kernel must fault in) and a pass that Qt hands to its global
+        // thread pool while this thread waits: about half of the page's wall time.
+        image.convertTo(QImage::Format_ARGB32_Premultiplied);
+        return image;
     }
 
 private:

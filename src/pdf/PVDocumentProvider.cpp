@@ -1,4 +1,5 @@
 #include "pdf/PVDocumentProvider.h"
+#include "platform/pdf/OVPDFRasterizer.h"
 
 #include "pdf/Annotations/PVAnnotationParser.h"
 #include "pdf/Helper/PVUtilities.h"
@@ -409,6 +410,7 @@ QImage PVDocumentProvider::renderPage(quint64 page, const QSize &size, OVError *
         OVError::fail(error, OVError(PVErrorDomain(), kErrorPageRef, QStringLiteral("Invalid page %1").arg(page)));
         return {};
     }
+    OVPDFRasterizer::prepare();
     const std::shared_ptr<OVPDFDocumentRef> documentRef = requestDocumentRefWithOwner(this);
     QImage image;
     if (documentRef) {

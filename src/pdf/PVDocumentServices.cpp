@@ -4,6 +4,7 @@
 #include "pdf/Annotations/PVAnnotationKinds.h"
 #include "pdf/Annotations/PVAnnotationParser.h"
 #include "pdf/Helper/PVGeometry.h"
+#include "platform/pdf/OVPDFRasterizer.h"
 #include "pdf/Helper/PVUtilities.h"
 #include "pdf/Model/PVLabelParser.h"
 #include "pdf/Model/PVOutlineParser.h"
@@ -114,6 +115,7 @@ std::shared_ptr<PVRenderReceipt> PVDocument::renderPage(quint64 page, QPainter &
                                                         const std::optional<QList<PVAnnotationRef>> &givenAnnotations,
                                                         const QVariantMap &givenOptions, OVError *error)
 {
+    OVPDFRasterizer::prepare();
     PVGlobalLocker renderLock;
     QVariantMap options = givenOptions;
     const QVariantMap documentOptions = renderOptions();

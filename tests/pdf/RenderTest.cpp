@@ -9,6 +9,7 @@
 #include "pdf/Renderer/PVRenderReceipt.h"
 #include "pdf/ui/PVRenderStatusView.h"
 #include "platform/foundation/OVNotificationCenter.h"
+#include "platform/foundation/OVOnDemandModule.h"
 
 #include "support/PDFFixtureBuilder.h"
 #include "support/TestAppHome.h"
@@ -26,6 +27,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <thread>
 
 namespace {
 
@@ -472,6 +474,33 @@ TEST_F(RenderTest, AppearanceFallbackDrawsTheStreamAsAPageOfAnInMemoryCopy)
 }
 
 // ---- Receipts -------------------------------------------------------------------------------------
+
+// The drawing library loads on the main thread: a worker's first render waits for it. That wait
+// must not happen under the PDF lock, or a render on the main thread at the same moment waits for
+// the worker for ever. Runs in a fresh process, where the library is not loaded yet.
+TEST_F(RenderTest, FirstRenderOnAWorkerDoesNotBlockTheMainThreadsRender)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const QString path = plainPage();
+    EXPECT_EXIT(
+        {
+            if (OVOnDemandModule::isLoaded())
+                std::_Exit(2);
+            const std::shared_ptr<PVDocument> document = open(path);
+            std::atomic<bool> workerDone = false;
+            std::thread worker([&] {
+                (void)document->renderPage(0, QSize(200, 200), nullptr);
+                workerDone = true;
+            });
+            QThread::msleep(100); // the worker asks first
+            const QImage onMain = document->renderPage(0, QSize(200, 200), nullptr);
+            while (!workerDone)
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+            worker.join();
+            std::_Exit(onMain.isNull() ? 1 : 0);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
 
 TEST_F(RenderTest, ReceiptFingerprints)
 {

@@ -49,6 +49,13 @@ bool OVPDFRasterizer::hasFactory()
     return bool(ovRasterizerFactory());
 }
 
+bool OVPDFRasterizer::prepare(OVError *error)
+{
+    if (hasFactory() || OVOnDemandModule::isLoaded())
+        return true;
+    return OVOnDemandModule::load(error);
+}
+
 void OVPDFRasterizer::keepPageBuffersInTheHeap()
 {
 #if defined(__GLIBC__)

@@ -42,6 +42,10 @@ public:
     // A new rasteriser from the installed factory, else from the on-demand module; null when
     // neither gives one.
     static std::unique_ptr<OVPDFRasterizer> create();
+    // Loads the drawing library if nothing else will provide the rasteriser. A worker's first
+    // load waits for the main thread, so callers do this before taking any lock the main
+    // thread may also wait for (the PDF global lock above all).
+    static bool prepare(OVError *error = nullptr);
     // Once per process, on the first create: large freed blocks stay in the heap for the next
     // page instead of going back to the kernel (glibc only).
     static void keepPageBuffersInTheHeap();

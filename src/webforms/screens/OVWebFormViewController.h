@@ -88,6 +88,12 @@ public:
     virtual void didFailNavigation();
     virtual void pageDidFinishLoading();
     virtual bool decidePolicyForNavigationAction(const OVWebNavigationAction &action);
+    // How a load of the main frame ended (after the finish or failure callback).
+    virtual void didEndLoad(const OVWebLoadResult &result);
+    // A server certificate the engine does not trust: accepted only when the server's own
+    // certificate is valid now, names the page's host and chains to a certificate authority the
+    // configuration adds, or is a pinned certificate for that host.
+    virtual bool shouldAcceptServerCertificate(const OVWebCertificateError &error);
     void showWebView();
     void hideWebView();
 
@@ -119,6 +125,15 @@ public:
     static constexpr QSizeF a4PaperSize = QSizeF(595.2, 841.8);
     void writePDF(const QString &filePath, bool usLetter, const QMarginsF &margins, std::function<void(bool ok)> completion = {});
 
+    // Printing: the print panel for the page, from the event loop (the call returns at once);
+    // the page prints on the printer chosen, two-sided along the long edge, with the title as
+    // the job's name and no header or footer. The completion (optional) comes when the panel
+    // was cancelled or the print has ended, with whether it printed.
+    void printDocument(const QString &title);
+    void printDocumentWithCompletion(const QString &title, std::function<void(bool printed)> completion);
+    // The print panel on screen, if any.
+    QDialog *printDialog() const;
+
     // The page's panels and HTTP authentication (modal dialogs).
     void runAlertPanel(const QUrl &frameURL, const QString &message) override;
     bool runConfirmPanel(const QUrl &frameURL, const QString &message) override;
@@ -138,6 +153,7 @@ protected:
 
 private:
     void startLoadOfFile(const QUrl &fileURL, const QUrl &readAccessURL);
+    void printPage(const QString &title, std::function<void(bool)> completion);
     // Runs the dialog modally and keeps it in alertController meanwhile; true when accepted.
     bool runPanel(QDialog *dialog);
 

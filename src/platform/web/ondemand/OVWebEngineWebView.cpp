@@ -544,7 +544,13 @@ void OVWebEngineWebView::printWithPanel(QWidget *parent, const QString &title, s
             completion(false);
         return;
     }
-    m_printCompletion = [printer, completion](bool ok) {
+    // Paper is white whatever colour the theme put behind the page on screen.
+    const QColor screenBackground = m_page->backgroundColor();
+    m_page->setBackgroundColor(Qt::white);
+    QPointer<QWebEnginePage> page(m_page);
+    m_printCompletion = [printer, completion, page, screenBackground](bool ok) {
+        if (page)
+            page->setBackgroundColor(screenBackground);
         if (completion)
             completion(ok);
     };
@@ -654,11 +660,17 @@ void OVWebEngineWebView::writePDF(const QString &filePath, const QSizeF &pageSiz
     QFile::remove(partial);
     auto connection = std::make_shared<QMetaObject::Connection>();
     QPointer<OVWebView> self(this);
+    // Paper is white whatever colour the theme put behind the page on screen.
+    const QColor screenBackground = m_page->backgroundColor();
+    m_page->setBackgroundColor(Qt::white);
+    QPointer<QWebEnginePage> page(m_page);
     *connection = QObject::connect(m_page, &QWebEnginePage::pdfPrintingFinished, this,
-                                   [connection, partial, filePath, completion, self](const QString &path, bool ok) {
+                                   [connection, partial, filePath, completion, self, page, screenBackground](const QString &path, bool ok) {
                                        if (path != partial)
                                            return;
                                        QObject::disconnect(*connection);
+                                       if (page)
+                                           page->setBackgroundColor(screenBackground);
                                        if (ok) {
                                            QFile::remove(filePath);
                                            ok = QFile::rename(partial, filePath);

@@ -259,6 +259,10 @@ TEST_F(WebLinkPageTest, PrintGoesToAPdfPrinterChosenInThePrintPanel)
         html += "<p>Printed line " + QByteArray::number(i) + "</p>";
     html += "</body></html>";
     server.on("GET", "/long", LocalHttpResponse::text(html, "text/html"));
+    OVThemeManager *manager = OVThemeManager::sharedThemeManager();
+    manager->switchToDefaultTheme();
+    if (manager->isDayMode())
+        manager->nextTheme();
     open<OVWebLinkWebFormViewController>(server.url(QStringLiteral("/long")));
     ASSERT_TRUE(TestWait::until([&] { return finished > 0; }, 20000));
 
@@ -313,6 +317,16 @@ TEST_F(WebLinkPageTest, PrintGoesToAPdfPrinterChosenInThePrintPanel)
     const QRegularExpressionMatch pages = QRegularExpression(QStringLiteral("Pages:\\s+(\\d+)")).match(text);
     ASSERT_TRUE(pages.hasMatch()) << text.toStdString();
     EXPECT_GT(pages.captured(1).toInt(), 1);
+    // The paper is white, also under the night theme's dark page background.
+    const QString firstPage = QDir(homePath()).filePath(QStringLiteral("printed-1"));
+    QProcess raster;
+    raster.start(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QStringLiteral("10"), QStringLiteral("-f"), QStringLiteral("1"),
+                                              QStringLiteral("-l"), QStringLiteral("1"), QStringLiteral("-singlefile"), QStringLiteral("-png"),
+                                              output, firstPage});
+    ASSERT_TRUE(raster.waitForFinished(60000));
+    const QImage paper(firstPage + QStringLiteral(".png"));
+    ASSERT_FALSE(paper.isNull());
+    EXPECT_GT(qGray(paper.pixel(paper.width() - 3, paper.height() - 3)), 240);
     // The engine prints each page as a picture of it: no text to read back, so the paper's look
     // (no header or footer) is checked by eye once.
     if (const QString shots = qEnvironmentVariable("ORVANTA_SCREENSHOT_DIR"); !shots.isEmpty())

@@ -200,6 +200,9 @@ TEST_F(WebFormScreenTest, BridgeScriptsAreInjectedUnlessThePageLoadsThemNearItsS
 TEST_F(WebFormScreenTest, FirstLocalLoadSetsTheBaseFolderAndRemoteOrTextLoadsInjectNothing)
 {
     EXPECT_TRUE(screen->baseFolderURL().isEmpty());
+    // Covered, not hidden, until a page has loaded.
+    EXPECT_FALSE(screen->isWebViewShown());
+    EXPECT_TRUE(screen->webView()->widget()->isVisible());
     // No url: home does nothing.
     screen->homeAction();
     QCoreApplication::processEvents();
@@ -209,7 +212,7 @@ TEST_F(WebFormScreenTest, FirstLocalLoadSetsTheBaseFolderAndRemoteOrTextLoadsInj
     const QString second = page(QStringLiteral("two/index.html"), paddedPage(0, false));
     ASSERT_TRUE(waitForLoad([&] { screen->loadWithFileURL(QUrl::fromLocalFile(first), QUrl::fromLocalFile(pages)); }));
     EXPECT_EQ(screen->baseFolderURL().toLocalFile(), QFileInfo(first).absolutePath() + QLatin1Char('/'));
-    EXPECT_TRUE(screen->webView()->widget()->isVisible());
+    EXPECT_TRUE(screen->isWebViewShown());
     ASSERT_TRUE(loadFile(second));
     EXPECT_EQ(screen->baseFolderURL().toLocalFile(), QFileInfo(first).absolutePath() + QLatin1Char('/'));
 

@@ -27,6 +27,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QStackedLayout>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -225,11 +226,25 @@ void OVWebFormViewController::configureWebView()
     });
     m_webView->setLoadEndedHandler([this](const OVWebLoadResult &result) { didEndLoad(result); });
     m_webView->setCertificateErrorHandler([this](const OVWebCertificateError &error) { return shouldAcceptServerCertificate(error); });
+    // The page stays covered until it has finished or failed. It is covered, never hidden: the
+    // engine would treat a hidden page as in the background and load it several times slower.
+    auto *pageArea = new QWidget(this);
+    pageArea->setObjectName(QStringLiteral("webFormPageArea"));
+    auto *stack = new QStackedLayout(pageArea);
+    stack->setStackingMode(QStackedLayout::StackAll);
+    stack->setContentsMargins(0, 0, 0, 0);
     QWidget *page = m_webView->widget();
-    page->setParent(this);
-    m_layout->addWidget(page, 1);
-    // Invisible until a page has finished or failed.
-    page->setVisible(false);
+    stack->addWidget(page);
+    m_pageCover = new QWidget(pageArea);
+    m_pageCover->setObjectName(QStringLiteral("webFormPageCover"));
+    m_pageCover->setAutoFillBackground(true);
+    stack->addWidget(m_pageCover);
+    stack->setCurrentWidget(m_pageCover);
+    m_layout->addWidget(pageArea, 1);
+    // Made while the screen shows itself (after its children were shown): shown explicitly.
+    page->show();
+    m_pageCover->show();
+    pageArea->show();
     if (OVUITheme *theme = OVThemeManager::sharedThemeManager()->currentTheme())
         m_webView->setBackgroundColor(theme->colorForName(QStringLiteral("newsTickerBackgroundColor")));
 
@@ -403,14 +418,21 @@ bool OVWebFormViewController::shouldAcceptServerCertificate(const OVWebCertifica
 
 void OVWebFormViewController::showWebView()
 {
-    if (m_webView)
-        m_webView->widget()->setVisible(true);
+    if (m_pageCover)
+        m_pageCover->hide();
 }
 
 void OVWebFormViewController::hideWebView()
 {
-    if (m_webView)
-        m_webView->widget()->setVisible(false);
+    if (m_pageCover) {
+        m_pageCover->show();
+        m_pageCover->raise();
+    }
+}
+
+bool OVWebFormViewController::isWebViewShown() const
+{
+    return m_webView && m_webView->widget()->isVisible() && m_pageCover && !m_pageCover->isVisible();
 }
 
 void OVWebFormViewController::customizeAppearance()
@@ -427,6 +449,8 @@ void OVWebFormViewController::customizeAppearance()
         palette.setColor(QPalette::Window, background);
         setPalette(palette);
         setAutoFillBackground(true);
+        if (m_pageCover)
+            m_pageCover->setPalette(palette);
     }
     if (m_webView) {
         m_webView->setBackgroundColor(background);

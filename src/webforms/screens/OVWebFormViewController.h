@@ -94,8 +94,10 @@ public:
     // certificate is valid now, names the page's host and chains to a certificate authority the
     // configuration adds, or is a pinned certificate for that host.
     virtual bool shouldAcceptServerCertificate(const OVWebCertificateError &error);
+    // The page is covered (by the screen's background) until a load has finished or failed.
     void showWebView();
     void hideWebView();
+    bool isWebViewShown() const;
 
     // Theme: the view, the page's setTheme and the background colours.
     virtual void customizeAppearance();
@@ -161,6 +163,7 @@ private:
     std::unique_ptr<OVWebView> m_webView;
     QVBoxLayout *m_layout = nullptr;
     OVActivityIndicator *m_activityIndicator = nullptr;
+    QWidget *m_pageCover = nullptr;
     OVSearchToolbarController *m_searchToolbarController = nullptr;
     QAction *m_shareButton = nullptr;
     QAction *m_textZoomButton = nullptr;

@@ -1,17 +1,17 @@
 #pragma once
 
+#include "ui/OVActivityIndicatorView.h"
 #include "webforms/bridge/OVOrvantaHandlerJS.h"
 #include "webforms/screens/OVQRCodeReaderWrapper.h"
 
 #include <QElapsedTimer>
 #include <QMap>
 #include <QPointer>
+#include <QWidget>
 
 #include <memory>
 
-class OVActivityIndicatorView;
 class OVConnection;
-class QWidget;
 
 // The bridge of the web page screen with the device functions of the desktop: "composeEmail"
 // writes the message through the mail composer, "startQRCodeReader" opens the QR code reader

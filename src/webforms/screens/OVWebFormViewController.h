@@ -4,6 +4,7 @@
 #include "ui/OVSearchToolbarDelegate.h"
 #include "ui/OVTextZoomViewControllerDelegate.h"
 
+#include <QDialog>
 #include <QMarginsF>
 #include <QPointer>
 #include <QUrl>
@@ -17,7 +18,6 @@ class OVActivityIndicator;
 class OVOrvantaHandlerJS;
 class OVSearchToolbarController;
 class QAction;
-class QDialog;
 class QVBoxLayout;
 
 // The one screen that shows an HTML page: a remote URL, a local file (with the folder the page

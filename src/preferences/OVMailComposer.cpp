@@ -84,10 +84,17 @@ QByteArray OVMailComposer::messageData() const
     out += "MIME-Version: 1.0\r\n";
     out += "Date: " + QLocale::c().toString(QDateTime::currentDateTimeUtc(), QStringLiteral("ddd, dd MMM yyyy HH:mm:ss")).toLatin1()
         + " +0000\r\n";
-    QStringList recipients;
-    for (const QString &recipient : m_toRecipients)
-        recipients << QString::fromLatin1(ovMailComposerHeaderValue(recipient));
-    out += "To: " + recipients.join(QStringLiteral(", ")).toLatin1() + "\r\n";
+    auto addressHeader = [&out](const char *name, const QStringList &addresses, bool always) {
+        if (addresses.isEmpty() && !always)
+            return;
+        QStringList values;
+        for (const QString &address : addresses)
+            values << QString::fromLatin1(ovMailComposerHeaderValue(address));
+        out += QByteArray(name) + ": " + values.join(QStringLiteral(", ")).toLatin1() + "\r\n";
+    };
+    addressHeader("To", m_toRecipients, true);
+    addressHeader("Cc", m_ccRecipients, false);
+    addressHeader("Bcc", m_bccRecipients, false);
     out += "Subject: " + ovMailComposerHeaderValue(m_subject) + "\r\n";
     // Mail programs open a message with this header as a draft to send.
     out += "X-Unsent: 1\r\n";
@@ -153,8 +160,17 @@ OVMailComposer::Outcome OVMailComposer::send(QString *savedPath, OVError *error)
         arguments << QStringLiteral("--attach") << path;
     // Only addresses go to the program as addresses: anything that starts like an option would be
     // read as one.
+    auto usable = [](const QString &recipient) { return !recipient.trimmed().startsWith(QLatin1Char('-')) && !recipient.trimmed().isEmpty(); };
+    for (const QString &recipient : m_ccRecipients) {
+        if (usable(recipient))
+            arguments << QStringLiteral("--cc") << recipient.trimmed();
+    }
+    for (const QString &recipient : m_bccRecipients) {
+        if (usable(recipient))
+            arguments << QStringLiteral("--bcc") << recipient.trimmed();
+    }
     for (const QString &recipient : m_toRecipients) {
-        if (!recipient.startsWith(QLatin1Char('-')) && !recipient.trimmed().isEmpty())
+        if (usable(recipient))
             arguments << recipient.trimmed();
     }
     if (launch(QStringLiteral("xdg-email"), arguments))

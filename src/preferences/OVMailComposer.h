@@ -32,6 +32,11 @@ public:
     QString subject() const { return m_subject; }
     void setToRecipients(const QStringList &recipients) { m_toRecipients = recipients; }
     QStringList toRecipients() const { return m_toRecipients; }
+    void setCcRecipients(const QStringList &recipients) { m_ccRecipients = recipients; }
+    QStringList ccRecipients() const { return m_ccRecipients; }
+    // Written into the message file (a draft keeps them) and handed to the mail program.
+    void setBccRecipients(const QStringList &recipients) { m_bccRecipients = recipients; }
+    QStringList bccRecipients() const { return m_bccRecipients; }
     void setMessageBody(const QString &body) { m_body = body; }
     QString messageBody() const { return m_body; }
     // A file name is reduced to its last component; an attachment whose name stays empty is
@@ -56,6 +61,8 @@ private:
 
     QString m_subject;
     QStringList m_toRecipients;
+    QStringList m_ccRecipients;
+    QStringList m_bccRecipients;
     QString m_body;
     QList<Attachment> m_attachments;
 };

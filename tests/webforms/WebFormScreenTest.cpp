@@ -12,6 +12,7 @@
 #include "webforms/screens/OVWebFormViewController.h"
 
 #include <QAction>
+#include <QBuffer>
 #include <QApplication>
 #include <QDialog>
 #include <QDialogButtonBox>
@@ -199,6 +200,9 @@ TEST_F(WebFormScreenTest, BridgeScriptsAreInjectedUnlessThePageLoadsThemNearItsS
 TEST_F(WebFormScreenTest, FirstLocalLoadSetsTheBaseFolderAndRemoteOrTextLoadsInjectNothing)
 {
     EXPECT_TRUE(screen->baseFolderURL().isEmpty());
+    // Covered, not hidden, until a page has loaded.
+    EXPECT_FALSE(screen->isWebViewShown());
+    EXPECT_TRUE(screen->webView()->widget()->isVisible());
     // No url: home does nothing.
     screen->homeAction();
     QCoreApplication::processEvents();
@@ -208,7 +212,7 @@ TEST_F(WebFormScreenTest, FirstLocalLoadSetsTheBaseFolderAndRemoteOrTextLoadsInj
     const QString second = page(QStringLiteral("two/index.html"), paddedPage(0, false));
     ASSERT_TRUE(waitForLoad([&] { screen->loadWithFileURL(QUrl::fromLocalFile(first), QUrl::fromLocalFile(pages)); }));
     EXPECT_EQ(screen->baseFolderURL().toLocalFile(), QFileInfo(first).absolutePath() + QLatin1Char('/'));
-    EXPECT_TRUE(screen->webView()->widget()->isVisible());
+    EXPECT_TRUE(screen->isWebViewShown());
     ASSERT_TRUE(loadFile(second));
     EXPECT_EQ(screen->baseFolderURL().toLocalFile(), QFileInfo(first).absolutePath() + QLatin1Char('/'));
 
@@ -404,4 +408,81 @@ TEST_F(WebFormScreenTest, ScreenTakesTheDayAndNightThemes)
         shots.insert(mode, image);
     }
     EXPECT_NE(shots.value(QStringLiteral("day")), shots.value(QStringLiteral("night")));
+}
+
+TEST_F(WebFormScreenTest, LocalPageReadsOnlyItsFolderAndNeverTheAppSecrets)
+{
+    // Every target is a small picture, so the same file serves a request, a fetch and an image.
+    QByteArray png;
+    {
+        QImage image(4, 3, QImage::Format_RGB32);
+        image.fill(Qt::red);
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        ASSERT_TRUE(image.save(&buffer, "PNG"));
+    }
+    const QString library = QDir(homePath()).filePath(QStringLiteral("Library"));
+    const QMap<QString, QString> targets = {
+        {QStringLiteral("inside"), QStringLiteral("Library/forms/assets/inside.png")},
+        {QStringLiteral("keychain"), QStringLiteral("Library/Keychain/key")},
+        {QStringLiteral("settings"), QStringLiteral("Library/Preferences/com.orvanta.app.plist")},
+        {QStringLiteral("database"), QStringLiteral("Library/Private/Database/OrvantaApp2.sqlite")},
+        {QStringLiteral("backup"), QStringLiteral("Library/Private/Backup/Database/OrvantaApp2.sqlite")},
+        {QStringLiteral("logs"), QStringLiteral("Library/Private/Logs/orvanta.log")},
+        {QStringLiteral("outside"), QStringLiteral("elsewhere/outside.png")},
+    };
+    for (const QString &relative : targets)
+        ASSERT_TRUE(writeTestFile(QDir(homePath()).filePath(relative), png));
+    // A link inside the folder that leads to the secret store is followed before the check.
+    const QString link = QDir(library).filePath(QStringLiteral("forms/assets/link.png"));
+    ASSERT_TRUE(QFile::link(QDir(homePath()).filePath(targets.value(QStringLiteral("keychain"))), link));
+
+    const QString pagePath = QDir(library).filePath(QStringLiteral("forms/page.html"));
+    ASSERT_TRUE(writeTestFile(pagePath, "<html><body>probe</body></html>"));
+    ASSERT_TRUE(loadFile(pagePath));
+
+    QString script = QStringLiteral(R"JS(
+window.__probe = {};
+function probe(name, url) {
+  var r = { xhr: null, img: null, fetch: null };
+  window.__probe[name] = r;
+  var x = new XMLHttpRequest();
+  x.onload = function () { r.xhr = x.response ? x.response.byteLength : 0; };
+  x.onerror = function () { r.xhr = -1; };
+  try { x.open('GET', url); x.responseType = 'arraybuffer'; x.send(); } catch (e) { r.xhr = -2; }
+  var i = new Image();
+  i.onload = function () { r.img = i.naturalWidth; };
+  i.onerror = function () { r.img = -1; };
+  i.src = url;
+  fetch(url).then(function (resp) { return resp.arrayBuffer(); })
+            .then(function (b) { r.fetch = b.byteLength; }, function () { r.fetch = -1; });
+}
+)JS");
+    QMap<QString, QString> probes = targets;
+    probes.insert(QStringLiteral("link"), QStringLiteral("Library/forms/assets/link.png"));
+    for (auto it = probes.begin(); it != probes.end(); ++it)
+        script += QStringLiteral("probe('%1', '%2');\n").arg(it.key(), QUrl::fromLocalFile(QDir(homePath()).filePath(it.value())).toString());
+    script += QStringLiteral("1");
+    evaluateNow(script);
+    const QString done = QStringLiteral("Object.keys(window.__probe).every(function (k) { var r = window.__probe[k]; "
+                                        "return r.xhr !== null && r.img !== null && r.fetch !== null; })");
+    ASSERT_TRUE(TestWait::until([&] { return evaluateNow(done).toBool(); }, 20000));
+    const QVariantMap results = evaluateNow(QStringLiteral("window.__probe")).toMap();
+    for (auto it = probes.begin(); it != probes.end(); ++it) {
+        SCOPED_TRACE(it.key().toStdString());
+        const QVariantMap result = results.value(it.key()).toMap();
+        if (it.key() == QLatin1String("inside")) {
+            EXPECT_EQ(result.value(QStringLiteral("xhr")).toInt(), png.size());
+            EXPECT_EQ(result.value(QStringLiteral("img")).toInt(), 4);
+        } else {
+            EXPECT_LE(result.value(QStringLiteral("xhr")).toInt(), 0);
+            EXPECT_EQ(result.value(QStringLiteral("img")).toInt(), -1);
+            EXPECT_LE(result.value(QStringLiteral("fetch")).toInt(), 0);
+        }
+    }
+    // A page of the folder that navigates to the secret store loads nothing.
+    EXPECT_FALSE(waitForLoad([&] {
+        screen->webView()->evaluateJavaScript(
+            QStringLiteral("location.href = '%1'").arg(QUrl::fromLocalFile(QDir(homePath()).filePath(targets.value(QStringLiteral("keychain")))).toString()));
+    }));
 }

@@ -9,13 +9,16 @@
 #include <QVariant>
 
 #include <QColor>
+#include <QList>
 #include <QMarginsF>
+#include <QSslCertificate>
 #include <QSizeF>
 
 #include <functional>
 #include <optional>
 #include <utility>
 
+class QDialog;
 class QWidget;
 
 // One message a page posted with window.webkit.messageHandlers.NAME.postMessage(body).
@@ -51,6 +54,34 @@ struct OVWebNavigationAction
     QUrl url;
     OVWebNavigationType type = OVWebNavigationType::Other;
     bool isMainFrame = true;
+};
+
+// How a load of the main frame ended.
+struct OVWebLoadResult
+{
+    enum class Status { Succeeded, Failed, Stopped };
+    QUrl url;
+    Status status = Status::Succeeded;
+    // A stop the view was asked for (stopLoading) or a navigation its decider refused; otherwise
+    // the engine stopped it itself (an answer without content, 204, ends that way and keeps the
+    // page shown before).
+    bool stoppedByView = false;
+    // A newer load had started before this one ended (it was stopped for that one).
+    bool superseded = false;
+    // The engine's error code (an HTTP status for a failed answer of the server) and its text.
+    int errorCode = 0;
+    QString errorText;
+};
+
+// A server certificate the engine does not trust.
+struct OVWebCertificateError
+{
+    QUrl url;
+    // The server's chain, its own certificate first.
+    QList<QSslCertificate> chain;
+    QString description;
+    // False for errors no one may override (the engine refuses the page whatever is answered).
+    bool overridable = false;
 };
 
 // Answers the page's panels and the server's HTTP authentication challenges. Each call waits for
@@ -104,11 +135,26 @@ public:
     virtual void setFilePOSTHandler(std::function<void(const QUrl &url)> handler) = 0;
     // Called when a load ends.
     virtual void setLoadFinishedHandler(std::function<void(bool ok)> handler) = 0;
+    // Called when a load of the main frame ends, with how it ended (after the finished handler).
+    virtual void setLoadEndedHandler(std::function<void(const OVWebLoadResult &result)> handler) = 0;
+    // Decides a server certificate the engine does not trust: true loads the page anyway.
+    // Without a handler every such certificate is refused.
+    virtual void setCertificateErrorHandler(std::function<bool(const OVWebCertificateError &error)> handler) = 0;
 
+    // Local files: a page reads only files inside the folder its load allows (below), and never
+    // a protected path, however it asks (links, frames, images, scripts, XMLHttpRequest). Links
+    // of the file system are followed before the check. A remote page or an HTML text without a
+    // local base reads no local file.
     virtual void loadURL(const QUrl &url) = 0;
     // A local page; it may read files under readAccessFolder (its own folder when empty).
     virtual void loadFileURL(const QUrl &url, const QString &readAccessFolder = QString()) = 0;
+    // An HTML text; with a local base URL it may read files in the base's folder.
     virtual void loadHTMLString(const QString &html, const QUrl &baseURL = QUrl()) = 0;
+    // Files and folders no page may read, even inside its read-access folder (the secret store,
+    // the database, the logs, the settings). The view starts with the app home's; a caller adds
+    // its own.
+    virtual void addProtectedPath(const QString &path) = 0;
+    virtual QStringList protectedPaths() const = 0;
     virtual QUrl url() const = 0;
     virtual void stopLoading() = 0;
     virtual void reload() = 0;
@@ -132,4 +178,12 @@ public:
     // called, on the main thread, unless the view is gone.
     virtual void writePDF(const QString &filePath, const QSizeF &pageSizePoints, const QMarginsF &marginsPoints,
                           std::function<void(bool ok)> completion) = 0;
+    // Printing: shows the print panel for the page over the parent (modal: the call returns once
+    // the panel has closed) and prints on the printer chosen there, two-sided along the long edge,
+    // with the title as the job's name and no header or footer. The completion gets whether it
+    // printed (false when the panel was cancelled), on the main thread, unless the view is gone.
+    // One print at a time: another while one runs fails at once.
+    virtual void printWithPanel(QWidget *parent, const QString &title, std::function<void(bool printed)> completion) = 0;
+    // The print panel on screen, if any.
+    virtual QDialog *printPanel() const = 0;
 };

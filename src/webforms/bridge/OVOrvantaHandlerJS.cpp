@@ -510,16 +510,21 @@ void OVOrvantaHandlerJS::dispatch(const QString &name, const QVariantMap &body, 
         const bool ok = local && deleteFile(fileName);
         evaluate(QStringLiteral("resolvePromise('%1',null, false, %2);").arg(id, handlerJSErrorOrNull(ok, QStringLiteral("Could not delete file"))));
     } else if (name == QLatin1String("uploadFile")) {
-        OVError error;
-        const bool ok = local && uploadFile(fileName, handlerJSText(body, QStringLiteral("uploadFileName")), body.value(QStringLiteral("content")),
-                                            handlerJSText(body, QStringLiteral("type")), &error);
+        const std::weak_ptr<int> alive = m_lifetime;
+        auto answer = [this, alive, id](const std::optional<OVError> &error) {
+            if (alive.expired())
+                return;
+            if (!error)
+                evaluate(QStringLiteral("resolvePromise('%1',null, false, null);").arg(id));
+            else
+                evaluate(QStringLiteral("resolvePromise('%1',null, false, '%2');")
+                             .arg(id, escapeSpecialCharactersForMessage(QStringLiteral("'Could not upload file: %1'").arg(error->text()))));
+        };
         if (!local)
-            error = OVError(QStringLiteral("FileUploadError"), -2, QStringLiteral("Upload failed"), QStringLiteral("Not available to this page"));
-        if (ok)
-            evaluate(QStringLiteral("resolvePromise('%1',null, false, null);").arg(id));
+            answer(OVError(QStringLiteral("FileUploadError"), -2, QStringLiteral("Upload failed"), QStringLiteral("Not available to this page")));
         else
-            evaluate(QStringLiteral("resolvePromise('%1',null, false, '%2');")
-                         .arg(id, escapeSpecialCharactersForMessage(QStringLiteral("'Could not upload file: %1'").arg(error.text()))));
+            uploadFileAsynchronously(fileName, handlerJSText(body, QStringLiteral("uploadFileName")), body.value(QStringLiteral("content")),
+                                     handlerJSText(body, QStringLiteral("type")), answer);
     } else if (name == QLatin1String("getPlatformInfo")) {
         evaluate(QStringLiteral("resolvePromise('%1',{ platform: \"iOS\" }, false, null);").arg(id));
     } else if (name == QLatin1String("getModule")) {
@@ -635,6 +640,15 @@ bool OVOrvantaHandlerJS::uploadFile(const QString &, const QString &, const QVar
 {
     OVError::fail(error, OVError(QStringLiteral("FileUploadError"), -2, QStringLiteral("Upload failed"), QStringLiteral("Uploads are not available here")));
     return false;
+}
+
+void OVOrvantaHandlerJS::uploadFileAsynchronously(const QString &fileName, const QString &uploadFileName, const QVariant &content,
+                                                  const QString &type, std::function<void(const std::optional<OVError> &)> completion)
+{
+    OVError error;
+    const bool ok = uploadFile(fileName, uploadFileName, content, type, &error);
+    if (completion)
+        completion(ok ? std::nullopt : std::optional<OVError>(error));
 }
 
 void OVOrvantaHandlerJS::setAsyncPromiseID(const QString &promiseId, AsyncKind kind)

@@ -11,6 +11,7 @@
 #include <QVariantMap>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 class OVFilePickerViewController;
@@ -72,6 +73,11 @@ public:
     virtual void startQRCodeReader();
     virtual bool uploadFile(const QString &fileName, const QString &uploadFileName, const QVariant &content,
                             const QString &type, OVError *error);
+    // The upload of "uploadFile": the completion gets the error, none when the upload succeeded.
+    // It may come later (the page's promise waits for it); it is dropped when the bridge is gone
+    // by then. The default runs uploadFile and completes at once.
+    virtual void uploadFileAsynchronously(const QString &fileName, const QString &uploadFileName, const QVariant &content,
+                                          const QString &type, std::function<void(const std::optional<OVError> &error)> completion);
     void qrCodeReaderDidScan(const QString &text);
     void qrCodeReaderDidCancel();
     // The file picker open for "copyFileAtTransferPath" or "readFileContentAtTransferPath", if any.
@@ -152,4 +158,6 @@ private:
     bool m_inMessage = false;
     bool m_messageIsLocal = false;
     QUrl m_messageFrameURL;
+    // Answers that come after the dispatcher has returned hold a weak reference to it.
+    std::shared_ptr<int> m_lifetime = std::make_shared<int>(0);
 };

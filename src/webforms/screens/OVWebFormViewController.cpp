@@ -2,26 +2,32 @@
 
 #include "core/OVBundle.h"
 #include "core/OVPathUtilities.h"
+#include "network/OVServerTrust.h"
 #include "platform/foundation/OVMainThread.h"
 #include "platform/foundation/OVNotificationCenter.h"
 #include "platform/foundation/OVOnDemandModule.h"
 #include "platform/logging/OVLog.h"
+#include "platform/security/OVRSASignature.h"
 #include "ui/OVActivityIndicator.h"
 #include "ui/OVKitIcons.h"
 #include "ui/OVSearchToolbarController.h"
 #include "ui/OVThemeManager.h"
 #include "ui/OVUITheme.h"
 #include "webforms/bridge/OVOrvantaHandlerJS.h"
+#include "webforms/screens/OVWebFormOrvantaHandlerJS.h"
 
 #include <QAction>
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QFile>
+#include <QDateTime>
 #include <QFileInfo>
+#include <QHostAddress>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QStackedLayout>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -75,6 +81,38 @@ QLineEdit *webFormAddField(QDialog *dialog, const QString &objectName, const QSt
     return field;
 }
 
+// Whether the certificate was issued to the host: one of its subject alternative names (a DNS
+// name, with "*." standing for one label, or an IP address), or its common name when it has none.
+bool webFormCertificateNamesHost(const QSslCertificate &certificate, const QString &host)
+{
+    const QString wanted = host.toLower();
+    const QHostAddress address(host);
+    const auto names = certificate.subjectAlternativeNames();
+    auto dnsMatches = [&wanted](const QString &name) {
+        const QString pattern = name.toLower();
+        if (pattern == wanted)
+            return true;
+        if (!pattern.startsWith(QLatin1String("*.")))
+            return false;
+        const qsizetype dot = wanted.indexOf(QLatin1Char('.'));
+        return dot > 0 && wanted.mid(dot) == pattern.mid(1);
+    };
+    if (names.isEmpty()) {
+        for (const QString &name : certificate.subjectInfo(QSslCertificate::CommonName)) {
+            if (address.isNull() ? dnsMatches(name) : QHostAddress(name) == address)
+                return true;
+        }
+        return false;
+    }
+    for (auto it = names.begin(); it != names.end(); ++it) {
+        if (it.key() == QSsl::IpAddressEntry && !address.isNull() && QHostAddress(it.value()) == address)
+            return true;
+        if (it.key() == QSsl::DnsEntry && address.isNull() && dnsMatches(it.value()))
+            return true;
+    }
+    return false;
+}
+
 } // namespace
 
 OVWebFormViewController::OVWebFormViewController(QWidget *parent) : QWidget(parent)
@@ -126,7 +164,7 @@ void OVWebFormViewController::configureController()
 
 void OVWebFormViewController::makeOrvantaHandlerJS()
 {
-    setOrvantaHandlerJS(std::make_unique<OVOrvantaHandlerJS>());
+    setOrvantaHandlerJS(std::make_unique<OVWebFormOrvantaHandlerJS>(this));
 }
 
 void OVWebFormViewController::setOrvantaHandlerJS(std::unique_ptr<OVOrvantaHandlerJS> bridge)
@@ -170,6 +208,11 @@ void OVWebFormViewController::configureWebView()
     }
     if (m_orvantaHandlerJS)
         m_orvantaHandlerJS->addScriptMessageHandlerForWebView(m_webView.get());
+    // The view already keeps pages away from the app home's secrets; the app's own folders for
+    // them are added as well, wherever they lie.
+    for (const QString &path : {OVPathUtilities::orvantaDatabaseFolderPath(), OVPathUtilities::orvantaBackupDatabaseFolderPath(),
+                                OVPathUtilities::orvantaLogsFolderPath()})
+        m_webView->addProtectedPath(path);
     m_webView->setNavigationDecider([this](const OVWebNavigationAction &action) { return decidePolicyForNavigationAction(action); });
     m_webView->setUIDelegate(this);
     m_webView->setLoadStartedHandler([this] { didStartProvisionalNavigation(); });
@@ -181,11 +224,27 @@ void OVWebFormViewController::configureWebView()
             didFailNavigation();
         }
     });
+    m_webView->setLoadEndedHandler([this](const OVWebLoadResult &result) { didEndLoad(result); });
+    m_webView->setCertificateErrorHandler([this](const OVWebCertificateError &error) { return shouldAcceptServerCertificate(error); });
+    // The page stays covered until it has finished or failed. It is covered, never hidden: the
+    // engine would treat a hidden page as in the background and load it several times slower.
+    auto *pageArea = new QWidget(this);
+    pageArea->setObjectName(QStringLiteral("webFormPageArea"));
+    auto *stack = new QStackedLayout(pageArea);
+    stack->setStackingMode(QStackedLayout::StackAll);
+    stack->setContentsMargins(0, 0, 0, 0);
     QWidget *page = m_webView->widget();
-    page->setParent(this);
-    m_layout->addWidget(page, 1);
-    // Invisible until a page has finished or failed.
-    page->setVisible(false);
+    stack->addWidget(page);
+    m_pageCover = new QWidget(pageArea);
+    m_pageCover->setObjectName(QStringLiteral("webFormPageCover"));
+    m_pageCover->setAutoFillBackground(true);
+    stack->addWidget(m_pageCover);
+    stack->setCurrentWidget(m_pageCover);
+    m_layout->addWidget(pageArea, 1);
+    // Made while the screen shows itself (after its children were shown): shown explicitly.
+    page->show();
+    m_pageCover->show();
+    pageArea->show();
     if (OVUITheme *theme = OVThemeManager::sharedThemeManager()->currentTheme())
         m_webView->setBackgroundColor(theme->colorForName(QStringLiteral("newsTickerBackgroundColor")));
 
@@ -332,16 +391,48 @@ bool OVWebFormViewController::decidePolicyForNavigationAction(const OVWebNavigat
     return allowed;
 }
 
+void OVWebFormViewController::didEndLoad(const OVWebLoadResult &) {}
+
+bool OVWebFormViewController::shouldAcceptServerCertificate(const OVWebCertificateError &error)
+{
+    if (error.chain.isEmpty() || error.url.host().isEmpty())
+        return false;
+    const QSslCertificate leaf = error.chain.first();
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    if (leaf.isNull() || !webFormCertificateNamesHost(leaf, error.url.host()) || leaf.effectiveDate() > now || leaf.expiryDate() < now)
+        return false;
+    OVServerTrust *trust = OVServerTrust::sharedInstance();
+    if (trust->pinnedCertificates().contains(leaf))
+        return true;
+    QList<QByteArray> authorities;
+    for (const QSslCertificate &authority : trust->additionalCertificateAuthorities())
+        authorities.append(authority.toDer());
+    if (authorities.isEmpty())
+        return false;
+    QString reason;
+    const bool trusted = OVRSASignature::isTrustedCertificate(leaf.toDer(), authorities, now, &reason);
+    if (!trusted)
+        OVLog::info(QStringLiteral("Web page: the certificate of %1 was refused: %2").arg(error.url.host(), reason));
+    return trusted;
+}
+
 void OVWebFormViewController::showWebView()
 {
-    if (m_webView)
-        m_webView->widget()->setVisible(true);
+    if (m_pageCover)
+        m_pageCover->hide();
 }
 
 void OVWebFormViewController::hideWebView()
 {
-    if (m_webView)
-        m_webView->widget()->setVisible(false);
+    if (m_pageCover) {
+        m_pageCover->show();
+        m_pageCover->raise();
+    }
+}
+
+bool OVWebFormViewController::isWebViewShown() const
+{
+    return m_webView && m_webView->widget()->isVisible() && m_pageCover && !m_pageCover->isVisible();
 }
 
 void OVWebFormViewController::customizeAppearance()
@@ -358,6 +449,8 @@ void OVWebFormViewController::customizeAppearance()
         palette.setColor(QPalette::Window, background);
         setPalette(palette);
         setAutoFillBackground(true);
+        if (m_pageCover)
+            m_pageCover->setPalette(palette);
     }
     if (m_webView) {
         m_webView->setBackgroundColor(background);
@@ -499,6 +592,46 @@ void OVWebFormViewController::writePDF(const QString &filePath, bool usLetter, c
         return;
     }
     m_webView->writePDF(filePath, usLetter ? usLetterPaperSize : a4PaperSize, margins, std::move(completion));
+}
+
+// Printing.
+
+void OVWebFormViewController::printDocument(const QString &title)
+{
+    printDocumentWithCompletion(title, {});
+}
+
+void OVWebFormViewController::printDocumentWithCompletion(const QString &title, std::function<void(bool)> completion)
+{
+    QPointer<OVWebFormViewController> self(this);
+    QTimer::singleShot(0, this, [self, title, completion] {
+        if (self)
+            self->printPage(title, completion);
+        else if (completion)
+            completion(false);
+    });
+}
+
+void OVWebFormViewController::printPage(const QString &title, std::function<void(bool)> completion)
+{
+    auto finish = [completion](bool printed) {
+        if (completion)
+            QTimer::singleShot(0, [completion, printed] { completion(printed); });
+    };
+    if (!m_webView) {
+        finish(false);
+        return;
+    }
+    m_webView->printWithPanel(this, title, [finish](bool printed) {
+        if (!printed)
+            OVLog::info(QStringLiteral("Web page: nothing was printed."));
+        finish(printed);
+    });
+}
+
+QDialog *OVWebFormViewController::printDialog() const
+{
+    return m_webView ? m_webView->printPanel() : nullptr;
 }
 
 // Panels.

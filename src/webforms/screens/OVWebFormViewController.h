@@ -4,6 +4,7 @@
 #include "ui/OVSearchToolbarDelegate.h"
 #include "ui/OVTextZoomViewControllerDelegate.h"
 
+#include <QDialog>
 #include <QMarginsF>
 #include <QPointer>
 #include <QUrl>
@@ -17,7 +18,6 @@ class OVActivityIndicator;
 class OVOrvantaHandlerJS;
 class OVSearchToolbarController;
 class QAction;
-class QDialog;
 class QVBoxLayout;
 
 // The one screen that shows an HTML page: a remote URL, a local file (with the folder the page
@@ -88,8 +88,16 @@ public:
     virtual void didFailNavigation();
     virtual void pageDidFinishLoading();
     virtual bool decidePolicyForNavigationAction(const OVWebNavigationAction &action);
+    // How a load of the main frame ended (after the finish or failure callback).
+    virtual void didEndLoad(const OVWebLoadResult &result);
+    // A server certificate the engine does not trust: accepted only when the server's own
+    // certificate is valid now, names the page's host and chains to a certificate authority the
+    // configuration adds, or is a pinned certificate for that host.
+    virtual bool shouldAcceptServerCertificate(const OVWebCertificateError &error);
+    // The page is covered (by the screen's background) until a load has finished or failed.
     void showWebView();
     void hideWebView();
+    bool isWebViewShown() const;
 
     // Theme: the view, the page's setTheme and the background colours.
     virtual void customizeAppearance();
@@ -119,6 +127,15 @@ public:
     static constexpr QSizeF a4PaperSize = QSizeF(595.2, 841.8);
     void writePDF(const QString &filePath, bool usLetter, const QMarginsF &margins, std::function<void(bool ok)> completion = {});
 
+    // Printing: the print panel for the page, from the event loop (the call returns at once);
+    // the page prints on the printer chosen, two-sided along the long edge, with the title as
+    // the job's name and no header or footer. The completion (optional) comes when the panel
+    // was cancelled or the print has ended, with whether it printed.
+    void printDocument(const QString &title);
+    void printDocumentWithCompletion(const QString &title, std::function<void(bool printed)> completion);
+    // The print panel on screen, if any.
+    QDialog *printDialog() const;
+
     // The page's panels and HTTP authentication (modal dialogs).
     void runAlertPanel(const QUrl &frameURL, const QString &message) override;
     bool runConfirmPanel(const QUrl &frameURL, const QString &message) override;
@@ -138,6 +155,7 @@ protected:
 
 private:
     void startLoadOfFile(const QUrl &fileURL, const QUrl &readAccessURL);
+    void printPage(const QString &title, std::function<void(bool)> completion);
     // Runs the dialog modally and keeps it in alertController meanwhile; true when accepted.
     bool runPanel(QDialog *dialog);
 
@@ -145,6 +163,7 @@ private:
     std::unique_ptr<OVWebView> m_webView;
     QVBoxLayout *m_layout = nullptr;
     OVActivityIndicator *m_activityIndicator = nullptr;
+    QWidget *m_pageCover = nullptr;
     OVSearchToolbarController *m_searchToolbarController = nullptr;
     QAction *m_shareButton = nullptr;
     QAction *m_textZoomButton = nullptr;

@@ -1,6 +1,7 @@
 #include "platform/web/ondemand/OVWebEngineWebView.h"
 
 #include "platform/foundation/OVMainThread.h"
+#include "platform/files/OVSafePath.h"
 #include "platform/foundation/OVOnDemandModule.h"
 #include "platform/logging/OVLog.h"
 #include "platform/web/ondemand/OVWebEngineChannelPort.h"
@@ -10,11 +11,16 @@
 #include <QFileInfo>
 #include <QPageLayout>
 #include <QPageSize>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QStandardPaths>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QWebChannel>
 #include <QWebEnginePage>
+#include <QWebEngineCertificateError>
 #include <QWebEngineHistory>
+#include <QWebEngineLoadingInfo>
 #include <QWebEngineProfile>
 #include <QWebEngineScript>
 #include <QWebEngineScriptCollection>
@@ -25,6 +31,7 @@
 #include <QWebEngineUrlSchemeHandler>
 #include <QWebEngineView>
 
+#include <algorithm>
 #include <memory>
 
 OV_ONDEMAND_PROVIDE(OVWebView, OVWebEngineWebView)
@@ -133,10 +140,24 @@ QWebEngineProfile *webEngineWebViewProfile()
     return profile;
 }
 
+// What no page may read: the secret store, the settings, the database (and its backup) and the
+// logs of the app home.
+QStringList webEngineWebViewDefaultProtectedPaths()
+{
+    const QString data = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+    if (data.isEmpty())
+        return {};
+    const QString library = data + QStringLiteral("/orvanta/Library");
+    return {library + QStringLiteral("/Keychain"), library + QStringLiteral("/Preferences"),
+            library + QStringLiteral("/Private/Database"), library + QStringLiteral("/Private/Backup/Database"),
+            library + QStringLiteral("/Private/Logs")};
+}
+
 } // namespace
 
-// Sees the method of every request of the page: a form posted to a file URL is blocked and
-// reported instead.
+// Sees every request of the page. Local files: only the page being loaded and files inside the
+// folder the load allows pass, never a protected path (each compared once links are followed).
+// A form posted to a file URL is blocked and reported instead.
 class OVWebEngineRequestGuard : public QWebEngineUrlRequestInterceptor
 {
 public:
@@ -144,10 +165,17 @@ public:
 
     void interceptRequest(QWebEngineUrlRequestInfo &info) override
     {
-        if (info.requestMethod() != "POST" || !info.requestUrl().isLocalFile())
+        const QUrl url = info.requestUrl();
+        if (!url.isLocalFile())
+            return;
+        if (!mayRead(url.toLocalFile(), info.resourceType() == QWebEngineUrlRequestInfo::ResourceTypeMainFrame)) {
+            OVLog::info(QStringLiteral("Web view: a page's request of a local file outside its folder was refused."));
+            info.block(true);
+            return;
+        }
+        if (info.requestMethod() != "POST")
             return;
         info.block(true);
-        const QUrl url = info.requestUrl();
         QPointer<OVWebView> view(m_view);
         QMetaObject::invokeMethod(
             this,
@@ -158,8 +186,41 @@ public:
             Qt::QueuedConnection);
     }
 
+    // The folder local requests must stay in (none: no local file at all) and the page being
+    // loaded, which its main frame may open even outside that folder.
+    void setReadAccess(const QString &folder, const QString &pageFile)
+    {
+        m_readFolder = folder;
+        m_pageFile = pageFile.isEmpty() ? QString() : canonicalPath(pageFile);
+    }
+    void addProtectedPath(const QString &path)
+    {
+        if (!path.isEmpty() && !m_protected.contains(path))
+            m_protected.append(path);
+    }
+    QStringList protectedPaths() const { return m_protected; }
+
 private:
+    static QString canonicalPath(const QString &path)
+    {
+        const QString canonical = QFileInfo(path).canonicalFilePath();
+        return canonical.isEmpty() ? QFileInfo(path).absoluteFilePath() : canonical;
+    }
+    bool mayRead(const QString &path, bool mainFrame) const
+    {
+        for (const QString &protectedPath : m_protected) {
+            if (OVSafePath::isInside(protectedPath, path))
+                return false;
+        }
+        if (mainFrame && !m_pageFile.isEmpty() && canonicalPath(path) == m_pageFile)
+            return true;
+        return !m_readFolder.isEmpty() && OVSafePath::isInside(m_readFolder, path);
+    }
+
     OVWebEngineWebView *m_view;
+    QString m_readFolder;
+    QString m_pageFile;
+    QStringList m_protected;
 };
 
 class OVWebEngineWebPage : public QWebEnginePage
@@ -222,6 +283,8 @@ OVWebEngineWebView::OVWebEngineWebView()
     m_view = new QWebEngineView;
     m_page = new OVWebEngineWebPage(this, webEngineWebViewProfile(), m_view);
     m_guard = new OVWebEngineRequestGuard(this, m_page);
+    for (const QString &path : webEngineWebViewDefaultProtectedPaths())
+        m_guard->addProtectedPath(path);
     m_page->setUrlRequestInterceptor(m_guard);
     m_channel = new QWebChannel(m_page);
     m_port = new OVWebEngineChannelPort(this, m_channel);
@@ -247,6 +310,55 @@ OVWebEngineWebView::OVWebEngineWebView()
     QObject::connect(m_page, &QWebEnginePage::loadFinished, this, [this](bool ok) {
         if (m_loadFinished)
             m_loadFinished(ok);
+    });
+    QObject::connect(m_page, &QWebEnginePage::loadingChanged, this, [this](const QWebEngineLoadingInfo &info) {
+        if (info.status() == QWebEngineLoadingInfo::LoadStartedStatus) {
+            ++m_loadsUnderway;
+            return;
+        }
+        m_loadsUnderway = std::max(0, m_loadsUnderway - 1);
+        OVWebLoadResult result;
+        result.superseded = m_loadsUnderway > 0;
+        result.url = info.url();
+        result.errorCode = info.errorCode();
+        result.errorText = info.errorString();
+        switch (info.status()) {
+        case QWebEngineLoadingInfo::LoadSucceededStatus:
+            result.status = OVWebLoadResult::Status::Succeeded;
+            break;
+        case QWebEngineLoadingInfo::LoadStoppedStatus:
+            result.status = OVWebLoadResult::Status::Stopped;
+            break;
+        default:
+            result.status = OVWebLoadResult::Status::Failed;
+            break;
+        }
+        result.stoppedByView = result.status == OVWebLoadResult::Status::Stopped && m_stopRequested;
+        m_stopRequested = false;
+        if (m_loadEnded)
+            m_loadEnded(result);
+    });
+    // Refused unless the decider trusts the chain; errors that cannot be overridden stay refused.
+    QObject::connect(m_page, &QWebEnginePage::certificateError, this, [this](const QWebEngineCertificateError &error) {
+        QWebEngineCertificateError answer = error;
+        OVWebCertificateError question;
+        question.url = error.url();
+        question.chain = error.certificateChain();
+        question.description = error.description();
+        question.overridable = error.isOverridable();
+        const bool accept = question.overridable && m_certificateDecider && m_certificateDecider(question);
+        OVLog::info(QStringLiteral("Web view: the certificate of %1 is not trusted by the engine (%2): %3.")
+                        .arg(error.url().host(), error.description(), accept ? QStringLiteral("accepted") : QStringLiteral("refused")));
+        if (accept)
+            answer.acceptCertificate();
+        else
+            answer.rejectCertificate();
+    });
+    QObject::connect(m_view, &QWebEngineView::printFinished, this, [this](bool ok) {
+        std::function<void(bool)> completion = std::move(m_printCompletion);
+        m_printCompletion = {};
+        if (completion)
+            completion(ok);
     });
     rebuildScripts();
 }
@@ -342,20 +454,46 @@ void OVWebEngineWebView::setLoadFinishedHandler(std::function<void(bool)> handle
 
 void OVWebEngineWebView::loadURL(const QUrl &url)
 {
-    if (m_page)
-        m_page->load(url);
+    if (url.isLocalFile()) {
+        loadFileURL(url, QString());
+        return;
+    }
+    if (!m_page)
+        return;
+    m_guard->setReadAccess(QString(), QString());
+    m_page->load(url);
 }
 
-void OVWebEngineWebView::loadFileURL(const QUrl &url, const QString &)
+void OVWebEngineWebView::loadFileURL(const QUrl &url, const QString &readAccessFolder)
 {
-    if (m_page)
-        m_page->load(url);
+    if (!m_page)
+        return;
+    const QString page = url.toLocalFile();
+    m_guard->setReadAccess(readAccessFolder.isEmpty() ? QFileInfo(page).absolutePath() : readAccessFolder, page);
+    m_page->load(url);
 }
 
 void OVWebEngineWebView::loadHTMLString(const QString &html, const QUrl &baseURL)
 {
-    if (m_page)
-        m_page->setHtml(html, baseURL);
+    if (!m_page)
+        return;
+    QString folder;
+    if (baseURL.isLocalFile()) {
+        const QString base = baseURL.toLocalFile();
+        folder = base.endsWith(QLatin1Char('/')) || QFileInfo(base).isDir() ? base : QFileInfo(base).absolutePath();
+    }
+    m_guard->setReadAccess(folder, QString());
+    m_page->setHtml(html, baseURL);
+}
+
+void OVWebEngineWebView::addProtectedPath(const QString &path)
+{
+    m_guard->addProtectedPath(path);
+}
+
+QStringList OVWebEngineWebView::protectedPaths() const
+{
+    return m_guard->protectedPaths();
 }
 
 QUrl OVWebEngineWebView::url() const
@@ -365,8 +503,58 @@ QUrl OVWebEngineWebView::url() const
 
 void OVWebEngineWebView::stopLoading()
 {
-    if (m_page)
-        m_page->triggerAction(QWebEnginePage::Stop);
+    if (!m_page)
+        return;
+    m_stopRequested = true;
+    m_page->triggerAction(QWebEnginePage::Stop);
+}
+
+void OVWebEngineWebView::setLoadEndedHandler(std::function<void(const OVWebLoadResult &)> handler)
+{
+    m_loadEnded = std::move(handler);
+}
+
+void OVWebEngineWebView::setCertificateErrorHandler(std::function<bool(const OVWebCertificateError &)> handler)
+{
+    m_certificateDecider = std::move(handler);
+}
+
+void OVWebEngineWebView::printWithPanel(QWidget *parent, const QString &title, std::function<void(bool printed)> completion)
+{
+    if (!m_view || m_printCompletion || m_printPanel) {
+        if (completion)
+            completion(false);
+        return;
+    }
+    // The printer lives until the engine has printed on it.
+    auto printer = std::make_shared<QPrinter>(QPrinter::HighResolution);
+    printer->setDocName(title);
+    printer->setDuplex(QPrinter::DuplexLongSide);
+    auto *panel = new QPrintDialog(printer.get(), parent);
+    panel->setObjectName(QStringLiteral("webPrintPanel"));
+    panel->setWindowTitle(title);
+    m_printPanel = panel;
+    QPointer<OVWebView> self(this);
+    const bool accepted = panel->exec() == QDialog::Accepted;
+    panel->deleteLater();
+    if (!self)
+        return;
+    if (!accepted || !m_view) {
+        if (completion)
+            completion(false);
+        return;
+    }
+    // Paper is white whatever colour the theme put behind the page on screen.
+    const QColor screenBackground = m_page->backgroundColor();
+    m_page->setBackgroundColor(Qt::white);
+    QPointer<QWebEnginePage> page(m_page);
+    m_printCompletion = [printer, completion, page, screenBackground](bool ok) {
+        if (page)
+            page->setBackgroundColor(screenBackground);
+        if (completion)
+            completion(ok);
+    };
+    m_view->print(printer.get());
 }
 
 void OVWebEngineWebView::reload()
@@ -394,9 +582,10 @@ void OVWebEngineWebView::deliver(const QString &name, const QString &bodyJSON, c
 
 bool OVWebEngineWebView::decideNavigation(const OVWebNavigationAction &action)
 {
-    if (m_decider)
-        return m_decider(action);
-    return action.url.scheme() != QString::fromLatin1(kWebEngineWebViewAppScheme);
+    const bool allowed = m_decider ? m_decider(action) : action.url.scheme() != QString::fromLatin1(kWebEngineWebViewAppScheme);
+    if (!allowed && action.isMainFrame)
+        m_stopRequested = true;
+    return allowed;
 }
 
 void OVWebEngineWebView::filePosted(const QUrl &url)
@@ -471,11 +660,17 @@ void OVWebEngineWebView::writePDF(const QString &filePath, const QSizeF &pageSiz
     QFile::remove(partial);
     auto connection = std::make_shared<QMetaObject::Connection>();
     QPointer<OVWebView> self(this);
+    // Paper is white whatever colour the theme put behind the page on screen.
+    const QColor screenBackground = m_page->backgroundColor();
+    m_page->setBackgroundColor(Qt::white);
+    QPointer<QWebEnginePage> page(m_page);
     *connection = QObject::connect(m_page, &QWebEnginePage::pdfPrintingFinished, this,
-                                   [connection, partial, filePath, completion, self](const QString &path, bool ok) {
+                                   [connection, partial, filePath, completion, self, page, screenBackground](const QString &path, bool ok) {
                                        if (path != partial)
                                            return;
                                        QObject::disconnect(*connection);
+                                       if (page)
+                                           page->setBackgroundColor(screenBackground);
                                        if (ok) {
                                            QFile::remove(filePath);
                                            ok = QFile::rename(partial, filePath);

@@ -3,6 +3,7 @@
 #include "platform/web/OVWebView.h"
 
 #include <QMap>
+#include <QDialog>
 #include <QPointer>
 
 class QWebChannel;
@@ -33,9 +34,13 @@ public:
     void setNavigationDecider(std::function<bool(const OVWebNavigationAction &action)> decider) override;
     void setFilePOSTHandler(std::function<void(const QUrl &url)> handler) override;
     void setLoadFinishedHandler(std::function<void(bool ok)> handler) override;
+    void setLoadEndedHandler(std::function<void(const OVWebLoadResult &result)> handler) override;
+    void setCertificateErrorHandler(std::function<bool(const OVWebCertificateError &error)> handler) override;
     void loadURL(const QUrl &url) override;
     void loadFileURL(const QUrl &url, const QString &readAccessFolder) override;
     void loadHTMLString(const QString &html, const QUrl &baseURL) override;
+    void addProtectedPath(const QString &path) override;
+    QStringList protectedPaths() const override;
     QUrl url() const override;
     void stopLoading() override;
     void reload() override;
@@ -50,6 +55,8 @@ public:
     double zoomFactor() const override;
     void writePDF(const QString &filePath, const QSizeF &pageSizePoints, const QMarginsF &marginsPoints,
                   std::function<void(bool ok)> completion) override;
+    void printWithPanel(QWidget *parent, const QString &title, std::function<void(bool printed)> completion) override;
+    QDialog *printPanel() const override { return m_printPanel; }
     OVWebUIDelegate *uiDelegate() const { return m_uiDelegate; }
 
     // Called by the channel object for each message of the page.
@@ -71,5 +78,13 @@ private:
     std::function<void(const QUrl &)> m_postHandler;
     std::function<void(bool)> m_loadFinished;
     std::function<void()> m_loadStarted;
+    std::function<void(const OVWebLoadResult &)> m_loadEnded;
+    std::function<bool(const OVWebCertificateError &)> m_certificateDecider;
+    std::function<void(bool)> m_printCompletion;
+    QPointer<QDialog> m_printPanel;
+    // Set by stopLoading and by a refused navigation until the next load ends.
+    bool m_stopRequested = false;
+    // Loads of the main frame started and not yet ended.
+    int m_loadsUnderway = 0;
     OVWebUIDelegate *m_uiDelegate = nullptr;
 };

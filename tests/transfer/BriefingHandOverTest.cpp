@@ -1,6 +1,5 @@
 #include "TransferTestSupport.h"
 
-#include "briefings/model/BriefingDescriptionOperations.h"
 #include "briefings/model/BriefingPackage.h"
 #include "core/OVAlertPresenter.h"
 #include "core/OVPathUtilities.h"
@@ -388,10 +387,13 @@ TEST_F(BriefingEditHandOver, RefusalsRemoveThePackageAndSayWhy)
         SCOPED_TRACE(c.name);
         TearDown();
         SetUp();
+        alerts.alerts.clear();
+        alerts.confirmations.clear();
+        alerts.pending = {};
         Briefing *before = c.existingOvID.isEmpty() ? nullptr : existing(c.existingOvID, c.existingState);
         if (c.recentCurrent) {
             Briefing *recent = existing(c.existingOvID, QStringLiteral("1"));
-            BriefingDescriptionOperations::assignCurrentBriefing(recent->briefingDescription(), recent);
+            recent->briefingDescription()->setCurrentBriefing(recent);
             main->save();
         }
         const qsizetype sameBefore = briefingsOf(same).size();

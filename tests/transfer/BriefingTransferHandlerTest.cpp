@@ -220,8 +220,9 @@ TEST_F(BriefingTransferHandlerTest, RefusalsKeepNothingOfTheReceivedPackage)
         EXPECT_TRUE(handler.failedWithBriefing[0]);
         EXPECT_TRUE(handler.received.isEmpty());
         EXPECT_EQ(storedPackages(), stored);
-        if (before)
+        if (before) {
             EXPECT_EQ(before->state(), c.existingState);
+        }
         const int expected = c.existingOvID == same ? 1 : 0;
         EXPECT_EQ(briefingsOf(same).size(), expected);
         QDirIterator extracted(OVPathUtilities::orvantaBriefingsFolderPath(), {QStringLiteral("eff.xml")}, QDir::Files,

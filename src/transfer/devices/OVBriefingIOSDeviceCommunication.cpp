@@ -11,6 +11,7 @@
 #include "core/OVUtilities.h"
 #include "model/ArincDocument.h"
 #include "model/ArincEFF.h"
+#include "model/ArincSubFolder.h"
 #include "model/Briefing.h"
 #include "model/BriefingDescription.h"
 #include "model/CoreDataHelper.h"
@@ -366,12 +367,12 @@ void OVBriefingIOSDeviceCommunication::removeReceivedBriefing(Briefing *briefing
 bool OVBriefingIOSDeviceCommunication::setupTransferedBriefing(Briefing *briefing, OVError *error)
 {
     ArincDocument *stateDocument = nullptr;
+    // The state document may sit in the root folder of the flight folder or in any folder below.
     if (ArincEFF *eff = briefing->arincEFF())
-        for (ArincDocument *document : eff->allArincDocuments())
-            if (document->file() == OVBriefingIOSDevice_stateFile) {
-                stateDocument = document;
-                break;
-            }
+        for (ArincSubFolder *folder : eff->allArincSubFolders())
+            for (ArincDocument *document : folder->documents())
+                if (!stateDocument && document->file() == OVBriefingIOSDevice_stateFile)
+                    stateDocument = document;
     if (!stateDocument)
         return OVError::fail(error, OVBriefingIOSDevice_transferError("Could not find BriefingState.xml"));
     // Read from the expanded flight folder only, whatever the package calls its documents.
@@ -502,9 +503,12 @@ bool OVBriefingIOSDeviceCommunication::configureBriefing(Briefing *briefing, con
             closedCopy = closedCopy || (closed != briefing && closed->ovID() == briefing->ovID());
         if (closedCopy || (active && active->ovID() != briefing->ovID())
             || (!backups.isEmpty() && backups.first()->ovID() != briefing->ovID())) {
-            // The switch made the received version current; the one that was goes back.
-            if (previous)
-                BriefingDescriptionOperations::assignCurrentBriefing(description, previous);
+            // The switch made the received version current and moved the states; the version
+            // that was current gets its place and its state back.
+            if (previous) {
+                description->setCurrentBriefing(previous);
+                previous->setState(previousState);
+            }
             refuse(error, OVBriefingIOSDevice_transferError(
                               "Briefing cannot be received! There is already an active briefing or failover copy on the device"));
             return false;

@@ -1,3 +1,4 @@
+#include "TransferPeerProcess.h"
 #include "TransferTestSupport.h"
 
 #include "briefings/model/BriefingPackage.h"
@@ -27,6 +28,8 @@
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QLabel>
+#include <QRandomGenerator>
+#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QUrl>
 #include <gtest/gtest.h>
@@ -234,6 +237,57 @@ TEST_F(BriefingHandOver, TcpPackageIsReceivedAnsweredAndSentBackUntilThePeerTake
     ASSERT_TRUE(TestWait::until([&] { return received->state() == QLatin1String("4"); }));
     ASSERT_TRUE(TestWait::until([&] { return handOverOverlayText(handler).contains(QStringLiteral("successfully transferred")); }));
     EXPECT_TRUE(handOverOverlayText(handler).startsWith(QStringLiteral("Briefing ")));
+}
+
+TEST_F(BriefingHandOver, TwoProcessesHandTheActiveBriefingOverTcp)
+{
+    // This process is the device at 127.0.0.2 holding the active briefing; the peer process, the
+    // device at 127.0.0.3, is to edit it.
+    QTcpServer probe;
+    ASSERT_TRUE(probe.listen(QHostAddress::LocalHost, 0));
+    const QString tcpPort = QString::number(probe.serverPort());
+    probe.close();
+    const QString udpPort = QString::number(20000 + QRandomGenerator::global()->bounded(30000));
+    OVPreferences *preferences = OVPreferences::sharedInstance();
+    preferences->setSignedInUser(QStringLiteral("alpha"));
+    preferences->setString(QStringLiteral("127.0.0.2"), OVDeviceTransferSettings::localAddressKey());
+    preferences->setString(QStringLiteral("127.255.255.255"), OVDeviceTransferSettings::broadcastAddressKey());
+    preferences->setString(udpPort, OVDeviceTransferSettings::udpPortKey());
+    preferences->setString(tcpPort, OVDeviceTransferSettings::tcpPortKey());
+
+    // The active briefing of this device, from a package received earlier.
+    OVBriefingTransferHandler store;
+    const QByteArray data = package({{QStringLiteral("eff.xml"), transferBriefingEffXml({QStringLiteral("metar.txt")})},
+                                     {QStringLiteral("metar.txt"), "EDDF two processes"}});
+    store.receiveBriefingData(data, {{"BriefingServerGuid", "OV-2P"}, {"BriefingStatus", "2"}, {"MasterUserName", "alpha"},
+                                     {"DeviceName", "ground"}, {"DisplayName", "FRA-JFK"}, {"SourceFileName", "DAXYZ_XY1_F240305.zip"}});
+    ASSERT_TRUE(TestWait::until([&] { return briefingsOf(QStringLiteral("OV-2P")).size() == 1; }, 20000));
+    Briefing *active = briefingsOf(QStringLiteral("OV-2P")).first();
+    ASSERT_EQ(active->state(), QStringLiteral("2"));
+
+    TransferPeerProcess bravo({"--local", "127.0.0.3", "--broadcast", "127.255.255.255", "--udp-port", udpPort, "--tcp-port", tcpPort,
+                               "--user", "bravo"});
+    ASSERT_TRUE(bravo.isReady());
+    bravo.command(QStringLiteral("briefing-handler"));
+    ASSERT_FALSE(bravo.waitFor(QStringLiteral("briefing-handler")).isEmpty());
+    bravo.command(QStringLiteral("advertise"));
+    ASSERT_FALSE(bravo.waitFor(QStringLiteral("advertising")).isEmpty());
+    OVDeviceConnectionManager *alpha = OVDeviceConnectionManager::shared();
+    alpha->startConnection();
+    alpha->waitForQueue();
+    alpha->connectTCPClient(QStringLiteral("127.0.0.3"));
+    ASSERT_FALSE(bravo.waitFor(QStringLiteral("request alpha"), 10000).isEmpty()) << bravo.events().join('\n').toStdString();
+    bravo.command(QStringLiteral("accept"));
+    ASSERT_TRUE(TestWait::until([alpha] { return alpha->isTCPConnected(); }, 10000));
+
+    OVBriefingInterDeviceCommunication handler;
+    handler.sendActiveBriefing();
+    // Bravo stores it and activates it for another master ("3"); this device keeps the backup.
+    ASSERT_FALSE(bravo.waitFor(QStringLiteral("briefing-receipt"), 20000).isEmpty()) << bravo.events().join('\n').toStdString();
+    EXPECT_FALSE(bravo.waitFor(QStringLiteral("briefing OV-2P 3")).isEmpty()) << bravo.events().join('\n').toStdString();
+    ASSERT_TRUE(TestWait::until([&] { return active->state() == QLatin1String("4"); }, 20000));
+    ASSERT_TRUE(TestWait::until([&] { return handOverOverlayText(handler).contains(QStringLiteral("successfully transferred")); }));
+    bravo.command(QStringLiteral("quit"));
 }
 
 // ---- The radio session's edit hand-over --------------------------------------------------------

@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 
+class OVBriefingInterDeviceCommunication;
 class QSocketNotifier;
 class TestAppHome;
 
@@ -19,9 +20,11 @@ class TestAppHome;
 // defaults instead of the loopback ones); for the radio session --radio-discovery-port N,
 // --radio-targets HOST:PORT,..., --radio-group ADDRESS, --radio-interval MS, --radio-device-id ID.
 // Commands: advertise, look, connect ADDRESS, accept, refuse, send PATH, custom TEXT, clock MS,
-// close, quit.
+// close, quit; for the briefing hand-over briefing-handler (starts the protocol-message hand-over)
+// and briefing-list.
 // Events: ready, heard ADDRESS NAME, request NAME, status N, raw REQUEST BYTES, file MD5 BYTES,
-// session 0|1, connected NAME, lost, error TEXT.
+// session 0|1, connected NAME, lost, error TEXT; briefing-receipt (a received package was handled)
+// followed by the list, one briefing OVID STATE a briefing, and briefing-list-end.
 class TransferPeer : public QObject
 {
     Q_OBJECT
@@ -40,6 +43,7 @@ private:
     // radio-resource-start NAME, radio-resource-finish NAME MD5 [ERROR], radio-resource-sent [ERROR].
     void runRadioCommand(const QString &command, const QString &argument);
     void emitEvent(const QString &line);
+    void listBriefings();
 
     std::unique_ptr<TestAppHome> m_home;
     QSocketNotifier *m_stdin = nullptr;
@@ -48,4 +52,5 @@ private:
     // Read by the clock from the transfer queue: milliseconds since the epoch.
     std::atomic<qint64> m_nowMs{0};
     std::function<void(bool)> m_answer;
+    std::unique_ptr<OVBriefingInterDeviceCommunication> m_briefings;
 };

@@ -21,6 +21,7 @@
 #include "transfer/devices/OVDeviceConnectionManager.h"
 #include "transfer/devices/OVDeviceTransferSettings.h"
 #include "transfer/devices/OVMultiPeerHandler.h"
+#include "transfer/devices/OVPeerSessionSettings.h"
 #include "ui/OVActivityIndicatorView.h"
 
 #include <QDir>
@@ -578,4 +579,57 @@ TEST_F(BriefingEditHandOver, OutcomesOfProtocolMessageHandOversAreShown)
     center->postNotification(QStringLiteral("DidFinishSendingProtocolMessageFileNotification"), nullptr, {{"briefing", briefing}});
     ASSERT_TRUE(TestWait::until([&] { return finished.size() == 4; }));
     EXPECT_EQ(finished.last(), QStringLiteral("Briefing FRA - JFK crew was successfully transferred to other device!"));
+}
+
+TEST_F(BriefingEditHandOver, TwoProcessesHandTheEditingOverTheRadioSession)
+{
+    // This device holds the active briefing; the peer process is to edit it. They find each
+    // other by multicast on the loopback interface.
+    const QString group = QStringLiteral("239.255.44.%1").arg(QRandomGenerator::global()->bounded(1, 250));
+    const QString port = QString::number(20000 + QRandomGenerator::global()->bounded(30000));
+    OVPreferences *preferences = OVPreferences::sharedInstance();
+    preferences->setSignedInUser(QStringLiteral("alpha"));
+    preferences->setMultiPeerModeEnabled(true);
+    preferences->setString(group, OVPeerSessionSettings::multicastGroupKey());
+    preferences->setString(port, OVPeerSessionSettings::discoveryPortKey());
+    preferences->setString(QStringLiteral("200"), OVPeerSessionSettings::discoveryIntervalKey());
+
+    OVBriefingTransferHandler store;
+    const QByteArray data = package({{QStringLiteral("eff.xml"), transferBriefingEffXml({QStringLiteral("metar.txt")})},
+                                     {QStringLiteral("metar.txt"), "EDDF radio"}});
+    store.receiveBriefingData(data, {{"BriefingServerGuid", "OV-RADIO"}, {"BriefingStatus", "2"}, {"MasterUserName", "alpha"},
+                                     {"DeviceName", "ground"}, {"DisplayName", "FRA-JFK"}, {"SourceFileName", "DAXYZ_XY1.eff"}});
+    ASSERT_TRUE(TestWait::until([&] { return briefingsOf(QStringLiteral("OV-RADIO")).size() == 1; }, 20000));
+    Briefing *active = briefingsOf(QStringLiteral("OV-RADIO")).first();
+    ASSERT_EQ(active->state(), QStringLiteral("2"));
+
+    TransferPeerProcess bravo({"--user", "bravo", "--radio-group", group, "--radio-discovery-port", port, "--radio-interval", "200",
+                               "--radio-device-id", "BRAVO0000002"});
+    ASSERT_TRUE(bravo.isReady());
+    bravo.command(QStringLiteral("briefing-radio"));
+    ASSERT_FALSE(bravo.waitFor(QStringLiteral("briefing-radio")).isEmpty());
+    OVMultiPeerHandler *radio = OVMultiPeerHandler::shared();
+    radio->start();
+    bravo.command(QStringLiteral("radio-start"));
+    const QString bravoKey = bravo.waitFor(QStringLiteral("radio-started")).section(QLatin1Char(' '), 1, 1);
+    ASSERT_FALSE(bravoKey.isEmpty());
+    radio->startBrowsingForPeers();
+    ASSERT_TRUE(TestWait::until([&] { return radio->foundedPeerDict().contains(bravoKey); }, 5000));
+    radio->invitePeer(radio->foundedPeerDict().value(bravoKey));
+    ASSERT_FALSE(bravo.waitFor(QStringLiteral("request ")).isEmpty());
+    bravo.command(QStringLiteral("accept"));
+    ASSERT_TRUE(TestWait::until([&] { return radio->connectedPeersDict().size() == 1; }, 10000));
+    ASSERT_FALSE(bravo.waitFor(QStringLiteral("radio-state 2 ")).isEmpty());
+
+    // "editActiveBriefing" -> "wantEditActiveBriefing" -> the package -> "didStartEditingActiveBriefing".
+    communication->showEditActiveBriefingOnOtherDeviceDialog();
+    const QString received = bravo.waitFor(QStringLiteral("briefing-finished "), 20000);
+    EXPECT_EQ(received, QStringLiteral("briefing-finished Briefing package has been successfully received: FRA-JFK "))
+        << bravo.events().join('\n').toStdString();
+    EXPECT_FALSE(bravo.waitFor(QStringLiteral("briefing OV-RADIO 3")).isEmpty()) << bravo.events().join('\n').toStdString();
+    ASSERT_TRUE(TestWait::until([&] { return active->state() == QLatin1String("4"); }, 20000));
+    ASSERT_TRUE(TestWait::until([&] { return !finished.isEmpty(); }));
+    EXPECT_EQ(finished.last(), QStringLiteral("Briefing FRA-JFK  was successfully transferred to other device!"));
+    EXPECT_TRUE(alerts.alerts.isEmpty()) << alerts.alerts.join('\n').toStdString();
+    bravo.command(QStringLiteral("quit"));
 }

@@ -5,6 +5,7 @@
 #include "model/CoreDataHelper.h"
 #include "model/OVPersistency.h"
 #include "platform/store/OVManagedObjectContext.h"
+#include "transfer/devices/OVBriefingIOSDeviceCommunication.h"
 #include "transfer/devices/OVBriefingInterDeviceCommunication.h"
 #include "platform/foundation/OVClock.h"
 #include "platform/foundation/OVNotificationCenter.h"
@@ -94,6 +95,7 @@ TransferPeer::TransferPeer(const QStringList &arguments, QObject *parent) : QObj
 TransferPeer::~TransferPeer()
 {
     m_briefings.reset();
+    m_editHandOver.reset();
     OVDeviceTransferPresenter::setCurrent(nullptr);
     OVClock::setTimeSource({});
 }
@@ -230,6 +232,13 @@ void TransferPeer::runCommand(const QString &line)
             listBriefings();
         }, Qt::QueuedConnection);
         emitEvent(QStringLiteral("briefing-handler"));
+    } else if (command == QLatin1String("briefing-radio")) {
+        m_editHandOver = std::make_unique<OVBriefingIOSDeviceCommunication>();
+        connect(m_editHandOver.get(), &OVBriefingIOSDeviceCommunication::workflowDidFinishWithMessage, this, [this](const QString &text) {
+            emitEvent(QStringLiteral("briefing-finished ") + text);
+            listBriefings();
+        });
+        emitEvent(QStringLiteral("briefing-radio"));
     } else if (command == QLatin1String("briefing-list")) {
         listBriefings();
     } else if (command == QLatin1String("close")) {

@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 
+class OVBriefingIOSDeviceCommunication;
 class OVBriefingInterDeviceCommunication;
 class QSocketNotifier;
 class TestAppHome;
@@ -20,11 +21,12 @@ class TestAppHome;
 // defaults instead of the loopback ones); for the radio session --radio-discovery-port N,
 // --radio-targets HOST:PORT,..., --radio-group ADDRESS, --radio-interval MS, --radio-device-id ID.
 // Commands: advertise, look, connect ADDRESS, accept, refuse, send PATH, custom TEXT, clock MS,
-// close, quit; for the briefing hand-over briefing-handler (starts the protocol-message hand-over)
-// and briefing-list.
+// close, quit; for the briefing hand-over briefing-handler (starts the protocol-message hand-over),
+// briefing-radio (starts the radio session's edit hand-over) and briefing-list.
 // Events: ready, heard ADDRESS NAME, request NAME, status N, raw REQUEST BYTES, file MD5 BYTES,
 // session 0|1, connected NAME, lost, error TEXT; briefing-receipt (a received package was handled)
-// followed by the list, one briefing OVID STATE a briefing, and briefing-list-end.
+// followed by the list, one briefing OVID STATE a briefing, and briefing-list-end;
+// briefing-finished TEXT (the edit hand-over's closing message).
 class TransferPeer : public QObject
 {
     Q_OBJECT
@@ -53,4 +55,5 @@ private:
     std::atomic<qint64> m_nowMs{0};
     std::function<void(bool)> m_answer;
     std::unique_ptr<OVBriefingInterDeviceCommunication> m_briefings;
+    std::unique_ptr<OVBriefingIOSDeviceCommunication> m_editHandOver;
 };

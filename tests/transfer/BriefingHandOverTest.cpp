@@ -9,6 +9,7 @@
 #include "model/CoreDataHelper.h"
 #include "model/OVPersistency.h"
 #include "platform/files/OVZipArchive.h"
+#include "platform/foundation/OVClock.h"
 #include "platform/foundation/OVNotificationCenter.h"
 #include "platform/store/OVManagedObjectContext.h"
 #include "platform/xml/OVXMLDocument.h"
@@ -25,6 +26,8 @@
 #include "ui/OVActivityIndicatorView.h"
 
 #include <QDir>
+#include <QFile>
+#include <atomic>
 #include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFileInfo>
@@ -632,4 +635,46 @@ TEST_F(BriefingEditHandOver, TwoProcessesHandTheEditingOverTheRadioSession)
     EXPECT_EQ(finished.last(), QStringLiteral("Briefing FRA-JFK  was successfully transferred to other device!"));
     EXPECT_TRUE(alerts.alerts.isEmpty()) << alerts.alerts.join('\n').toStdString();
     bravo.command(QStringLiteral("quit"));
+}
+
+TEST_F(BriefingEditHandOver, DeviceSyncTimerPacksAndSendsTheActiveBriefingEveryTwentyMinutes)
+{
+    std::atomic<qint64> nowMs{QDateTime::currentMSecsSinceEpoch()};
+    OVClock::setTimeSource([&nowMs] { return QDateTime::fromMSecsSinceEpoch(nowMs.load(), Qt::UTC); });
+    const auto advance = [&nowMs](qint64 ms) {
+        nowMs += ms;
+        OVClock::timeDidChange();
+        TestWait::processEventsFor(100);
+    };
+    OVBriefingTransferHandler store;
+    store.receiveBriefingData(package({{QStringLiteral("eff.xml"), transferBriefingEffXml({QStringLiteral("metar.txt")})},
+                                       {QStringLiteral("metar.txt"), "EDDF sync"}}),
+                              {{"BriefingServerGuid", "OV-SYNC"}, {"BriefingStatus", "2"}, {"MasterUserName", "pilot.one"},
+                               {"DeviceName", "ground"}, {"DisplayName", "FRA-JFK"}, {"SourceFileName", "DAXYZ_XY1.eff"}});
+    ASSERT_TRUE(TestWait::until([&] { return briefingsOf(QStringLiteral("OV-SYNC")).size() == 1; }, 20000));
+    Briefing *active = briefingsOf(QStringLiteral("OV-SYNC")).first();
+    const QString packed = OVBriefingBasicCommunication::packagePath(active);
+    connectPeer(true);
+
+    communication->startTimer();
+    EXPECT_TRUE(communication->isDeviceSyncTimerRunning());
+    advance(OVBriefingIOSDeviceCommunication::deviceSyncIntervalMs - 1000);
+    EXPECT_FALSE(QFileInfo::exists(packed));
+    advance(1000);
+    ASSERT_TRUE(TestWait::until([&] { return QFileInfo::exists(packed); }));
+    // It repeats.
+    ASSERT_TRUE(QFile::remove(packed));
+    advance(OVBriefingIOSDeviceCommunication::deviceSyncIntervalMs);
+    ASSERT_TRUE(TestWait::until([&] { return QFileInfo::exists(packed); }));
+    // Stopped, or without a peer, nothing more is packed.
+    ASSERT_TRUE(QFile::remove(packed));
+    connectPeer(false);
+    advance(OVBriefingIOSDeviceCommunication::deviceSyncIntervalMs);
+    EXPECT_FALSE(QFileInfo::exists(packed));
+    connectPeer(true);
+    communication->stopTimer();
+    EXPECT_FALSE(communication->isDeviceSyncTimerRunning());
+    advance(OVBriefingIOSDeviceCommunication::deviceSyncIntervalMs);
+    EXPECT_FALSE(QFileInfo::exists(packed));
+    OVClock::setTimeSource({});
 }

@@ -17,7 +17,9 @@
 #include "model/CoreDataHelper.h"
 #include "model/OVPersistency.h"
 #include "platform/files/OVSafePath.h"
+#include "network/OVLogger.h"
 #include "platform/foundation/OVClock.h"
+#include "platform/foundation/OVClockTimer.h"
 #include "platform/foundation/OVDispatch.h"
 #include "platform/foundation/OVMainThread.h"
 #include "platform/foundation/OVNotificationCenter.h"
@@ -76,6 +78,7 @@ OVBriefingIOSDeviceCommunication::OVBriefingIOSDeviceCommunication(QObject *pare
 
 OVBriefingIOSDeviceCommunication::~OVBriefingIOSDeviceCommunication()
 {
+    stopTimer();
     OVNotificationCenter::defaultCenter()->removeObserver(this);
     if (m_activeBriefingWorkflow)
         m_activeBriefingWorkflow->setDelegate(nullptr);
@@ -666,4 +669,62 @@ void OVBriefingIOSDeviceCommunication::showCompleteWorkflowDialog()
             if (Briefing *active = CoreDataHelper::activeBriefingInContext(self->managedObjectContext()))
                 BriefingStateOperations::changeBriefingState(active, QStringLiteral("4"));
         });
+}
+
+// ---- Sending to every peer and the device sync timer -------------------------------------------
+
+void OVBriefingIOSDeviceCommunication::transferBriefingToAllPeers(Briefing *briefing)
+{
+    if (!briefing || !prepareBriefingForTransfer(briefing))
+        return;
+    const OVFileItem item = fileItemForBriefing(briefing);
+    OVMultiPeerHandler *radio = OVMultiPeerHandler::shared();
+    const QList<OVPeerSessionPeerID> peers = radio->connectedPeersDict().keys();
+    // The briefing is looked up again on completion: it may be gone by then.
+    const QString ovID = briefing->ovID();
+    for (const OVPeerSessionPeerID &peerID : peers) {
+        const QDateTime start = OVClock::now();
+        OVLog::info(QStringLiteral("Sending briefing %1 to %2").arg(briefing->displayName(), peerID.displayName()));
+        radio->transferFileWithFileURL(item.url(), item.name(), QStringLiteral("Briefing"), OVPeer::peerWithPeeID(peerID),
+                                       [ovID, start](const QString &error) {
+                                           OVManagedObjectContext *context = OVPersistency::sharedPersistency()->managedObjectContext();
+                                           Briefing *sent = nullptr;
+                                           for (const QString &state : {QStringLiteral("2"), QStringLiteral("3")})
+                                               for (Briefing *candidate : CoreDataHelper::briefingsWithState(state, context))
+                                                   if (!sent && candidate->ovID() == ovID)
+                                                       sent = candidate;
+                                           if (sent)
+                                               OVLogger::sharedLogger()->logBriefingSend(
+                                                   sent, error.isEmpty() ? QStringLiteral("success") : error, start, OVClock::now());
+                                       });
+    }
+}
+
+void OVBriefingIOSDeviceCommunication::startTimer()
+{
+    stopTimer();
+    m_deviceSyncTimer = new OVClockTimer(this);
+    connect(m_deviceSyncTimer, &OVClockTimer::timeout, this, [this] {
+        // Repeats: armed again before the send, so a slow send does not shift the period.
+        if (m_deviceSyncTimer)
+            m_deviceSyncTimer->start(deviceSyncIntervalMs);
+        deviceSyncAction();
+    });
+    m_deviceSyncTimer->start(deviceSyncIntervalMs);
+}
+
+void OVBriefingIOSDeviceCommunication::stopTimer()
+{
+    if (!m_deviceSyncTimer)
+        return;
+    m_deviceSyncTimer->stop();
+    m_deviceSyncTimer->deleteLater();
+    m_deviceSyncTimer = nullptr;
+}
+
+void OVBriefingIOSDeviceCommunication::deviceSyncAction()
+{
+    Briefing *active = CoreDataHelper::activeBriefingInContext(managedObjectContext());
+    if (active && !connectedPeers().isEmpty())
+        transferBriefingToAllPeers(active);
 }

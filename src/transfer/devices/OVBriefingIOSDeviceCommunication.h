@@ -12,6 +12,7 @@
 
 class Briefing;
 class BriefingDescription;
+class OVClockTimer;
 class OVManagedObjectContext;
 class OVXMLDocument;
 struct OVNotification;
@@ -47,6 +48,15 @@ public:
     // Hands the editing of the active briefing over to the one connected peer.
     void showEditActiveBriefingOnOtherDeviceDialog();
     void transferBriefing(Briefing *briefing);
+    // Packs the briefing and sends it to each connected peer, logging each send's outcome.
+    void transferBriefingToAllPeers(Briefing *briefing);
+
+    // Every 20 minutes the active briefing goes to the connected peers (nothing starts it yet).
+    static constexpr int deviceSyncIntervalMs = 1200 * 1000;
+    void startTimer();
+    void stopTimer();
+    void deviceSyncAction();
+    bool isDeviceSyncTimerRunning() const { return m_deviceSyncTimer != nullptr; }
 
     // The command steps.
     void startMakeMasterWorkflow();
@@ -96,4 +106,5 @@ private:
     bool m_waitingForActiveBriefing = false;
     bool m_sendingEditActiveBriefing = false;
     std::unique_ptr<OVBriefingWorkflow> m_activeBriefingWorkflow;
+    OVClockTimer *m_deviceSyncTimer = nullptr;
 };

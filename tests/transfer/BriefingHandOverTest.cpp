@@ -678,3 +678,39 @@ TEST_F(BriefingEditHandOver, DeviceSyncTimerPacksAndSendsTheActiveBriefingEveryT
     EXPECT_FALSE(QFileInfo::exists(packed));
     OVClock::setTimeSource({});
 }
+
+TEST_F(BriefingEditHandOver, PeerStorePackagesAreImportedWithTheirAttributes)
+{
+    communication.reset();
+    EXPECT_FALSE(OVBriefingIOSDeviceCommunication::isPeerStoreBriefingReceiveObserverRegistered());
+    OVBriefingIOSDeviceCommunication::ensurePeerStoreBriefingReceiveObserverRegistered();
+    OVBriefingIOSDeviceCommunication::ensurePeerStoreBriefingReceiveObserverRegistered();
+    EXPECT_TRUE(OVBriefingIOSDeviceCommunication::isPeerStoreBriefingReceiveObserverRegistered());
+
+    const QString path = scratch.filePath(QStringLiteral("store.zip"));
+    ASSERT_TRUE(FixtureBuilders::writeTree(scratch.path(), {{QStringLiteral("store.zip"),
+                                                               package({{QStringLiteral("eff.xml"), transferBriefingEffXml({QStringLiteral("metar.txt")})},
+                                                                        {QStringLiteral("metar.txt"), "EDDF store"}})}}));
+    const QVariantMap attributes{{"BriefingServerGuid", "OV-STORE"}, {"BriefingStatus", "4"}, {"DisplayName", "FRA-JFK"}};
+    OVNotificationCenter::defaultCenter()->postNotification(
+        OVBriefingIOSDeviceCommunication::peerStoreReceiveBriefingPackageNotification(), nullptr,
+        {{"localURL", QUrl::fromLocalFile(path)}, {"receivedFrom", "bravo"}, {"peerStoreID", "PS-1"}, {"briefingAttributes", attributes}});
+    ASSERT_TRUE(TestWait::until([&] { return briefingsOf(QStringLiteral("OV-STORE")).size() == 1; }));
+    Briefing *b = briefingsOf(QStringLiteral("OV-STORE")).first();
+    EXPECT_EQ(b->state(), QStringLiteral("4"));
+    EXPECT_EQ(b->peerStoreID(), QStringLiteral("PS-1"));
+    EXPECT_EQ(b->receivedFrom_(), QStringLiteral("bravo"));
+    EXPECT_EQ(b->origin_(), QStringLiteral("device"));
+    EXPECT_EQ(b->briefingDescription()->currentBriefing(), b);
+
+    // An announced hash the bytes do not give is refused.
+    ASSERT_TRUE(FixtureBuilders::writeTree(scratch.path(), {{QStringLiteral("bad.zip"),
+                                                               package({{QStringLiteral("eff.xml"), transferBriefingEffXml({QStringLiteral("metar.txt")})},
+                                                                        {QStringLiteral("metar.txt"), "EDDF bad"}})}}));
+    OVNotificationCenter::defaultCenter()->postNotification(
+        OVBriefingIOSDeviceCommunication::peerStoreReceiveBriefingPackageNotification(), nullptr,
+        {{"localURL", QUrl::fromLocalFile(scratch.filePath(QStringLiteral("bad.zip")))}, {"packageHash", "00ff"},
+         {"briefingAttributes", QVariantMap{{"BriefingServerGuid", "OV-BAD"}, {"BriefingStatus", "4"}}}});
+    TestWait::processEventsFor(300);
+    EXPECT_TRUE(briefingsOf(QStringLiteral("OV-BAD")).isEmpty());
+}

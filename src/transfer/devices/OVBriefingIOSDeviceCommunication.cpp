@@ -26,7 +26,9 @@
 #include "platform/logging/OVLog.h"
 #include "platform/store/OVManagedObjectContext.h"
 #include "platform/xml/OVXMLDocument.h"
+#include "platform/foundation/OVSharedInstance.h"
 #include "preferences/OVPreferences.h"
+#include "transfer/devices/OVProtocolMessageManager.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -727,4 +729,64 @@ void OVBriefingIOSDeviceCommunication::deviceSyncAction()
     Briefing *active = CoreDataHelper::activeBriefingInContext(managedObjectContext());
     if (active && !connectedPeers().isEmpty())
         transferBriefingToAllPeers(active);
+}
+
+// ---- Packages from the peer-to-peer store -------------------------------------------------------
+
+namespace {
+
+// The process-wide instance of the store receipts.
+class OVBriefingIOSDevice_StoreReceiver
+{
+public:
+    OVBriefingIOSDevice_StoreReceiver()
+    {
+        communication = std::make_unique<OVBriefingIOSDeviceCommunication>();
+        OVBriefingIOSDeviceCommunication *target = communication.get();
+        OVNotificationCenter::defaultCenter()->addObserver(
+            target, OVBriefingIOSDeviceCommunication::peerStoreReceiveBriefingPackageNotification(),
+            [target](const OVNotification &n) { target->receiveBriefingPackageViaPeerStoreNotification(n.userInfo); });
+    }
+    std::unique_ptr<OVBriefingIOSDeviceCommunication> communication;
+};
+
+} // namespace
+
+void OVBriefingIOSDeviceCommunication::ensurePeerStoreBriefingReceiveObserverRegistered()
+{
+    OV_ASSERT_MAIN_THREAD();
+    OVSharedInstance<OVBriefingIOSDevice_StoreReceiver>::get([] { return new OVBriefingIOSDevice_StoreReceiver; });
+}
+
+bool OVBriefingIOSDeviceCommunication::isPeerStoreBriefingReceiveObserverRegistered()
+{
+    return OVSharedInstance<OVBriefingIOSDevice_StoreReceiver>::peek() != nullptr;
+}
+
+void OVBriefingIOSDeviceCommunication::receiveBriefingPackageViaPeerStoreNotification(const QVariantMap &userInfo)
+{
+    const QVariant url = userInfo.value(QStringLiteral("localURL"));
+    const QString path = url.typeId() == QMetaType::QUrl ? url.toUrl().toLocalFile() : url.toString();
+    const QString hash = userInfo.value(QStringLiteral("packageHash")).toString();
+    const QVariantMap attributes = userInfo.value(QStringLiteral("briefingAttributes")).toMap();
+    const QString peerStoreID = userInfo.value(QStringLiteral("peerStoreID")).toString();
+    const QString receivedFrom = userInfo.value(QStringLiteral("receivedFrom")).toString();
+    OVManagedObjectContext *context = managedObjectContext();
+    context->performBlock([context, path, hash, attributes, peerStoreID, receivedFrom] {
+        OVError error;
+        Briefing *briefing = OVBriefingImporter::importEFFFromPath(path, hash.isEmpty() ? std::nullopt : std::optional<QString>(hash),
+                                                                   context, &error);
+        if (!briefing || attributes.isEmpty())
+            return;
+        briefing->setOvID(attributes.value(QStringLiteral("BriefingServerGuid")).toString());
+        BriefingDescription *description = briefingDescriptionForBriefing(briefing);
+        BriefingDescriptionOperations::assignCurrentBriefing(description, briefing);
+        OVProtocolMessageManager::shared()->assignCustomPropertiesDictionaryValues(attributes, briefing);
+        briefing->setState(attributes.value(QStringLiteral("BriefingStatus")).toString());
+        briefing->setPeerStoreID(peerStoreID);
+        briefing->setPeerStoreOutOfSync(false);
+        briefing->setOrigin_(QStringLiteral("device"));
+        briefing->setReceivedFrom_(receivedFrom);
+        OVPersistency::sharedPersistency()->saveContext();
+    });
 }

@@ -86,6 +86,14 @@ public:
     void displayRollbackActivationDialog();
     void showCompleteWorkflowDialog();
 
+    // Packages that arrive through the peer-to-peer store: posted without object, user info
+    // "localURL", "receivedFrom", "packageHash", "peerStoreID", "briefingAttributes" (a map).
+    static QString peerStoreReceiveBriefingPackageNotification() { return QStringLiteral("peerStoreReceiveBriefingPackageNotification"); }
+    // Once per process: the process-wide instance that imports those packages. Main thread.
+    static void ensurePeerStoreBriefingReceiveObserverRegistered();
+    static bool isPeerStoreBriefingReceiveObserverRegistered();
+    void receiveBriefingPackageViaPeerStoreNotification(const QVariantMap &userInfo);
+
     // Notification entry points (also called by tests).
     void receiveFinishReceivingResourceNotification(const QVariantMap &userInfo);
     void receiveDataNotification(const QVariantMap &userInfo);

@@ -28,6 +28,7 @@
 #include <QDir>
 #include <QFile>
 #include <atomic>
+#include <memory>
 #include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFileInfo>
@@ -183,7 +184,8 @@ TEST_F(BriefingHandOver, TcpPackageIsReceivedAnsweredAndSentBackUntilThePeerTake
     OVDeviceConnectionManager *manager = OVDeviceConnectionManager::shared();
     manager->startSendingBroadcastMessagesAndCreateTCPServer();
     manager->waitForQueue();
-    TransferRawPeer peer;
+    auto owned = std::make_unique<TransferRawPeer>();
+    TransferRawPeer &peer = *owned;
     ASSERT_TRUE(peer.connectTo(manager->serverPort()));
     peer.sendMessage(0, {{"DeviceName", "iPad 7"}});
     ASSERT_EQ(peer.waitForStatus(3).value("Status", -1), 3);
@@ -241,6 +243,11 @@ TEST_F(BriefingHandOver, TcpPackageIsReceivedAnsweredAndSentBackUntilThePeerTake
     ASSERT_TRUE(TestWait::until([&] { return received->state() == QLatin1String("4"); }));
     ASSERT_TRUE(TestWait::until([&] { return handOverOverlayText(handler).contains(QStringLiteral("successfully transferred")); }));
     EXPECT_TRUE(handOverOverlayText(handler).startsWith(QStringLiteral("Briefing ")));
+
+    // The session ends before the manager goes.
+    owned.reset();
+    EXPECT_TRUE(TestWait::until([manager] { return !manager->isTCPConnected(); }));
+    TestWait::processEventsFor(200);
 }
 
 TEST_F(BriefingHandOver, TwoProcessesHandTheActiveBriefingOverTcp)
@@ -291,7 +298,11 @@ TEST_F(BriefingHandOver, TwoProcessesHandTheActiveBriefingOverTcp)
     EXPECT_FALSE(bravo.waitFor(QStringLiteral("briefing OV-2P 3")).isEmpty()) << bravo.events().join('\n').toStdString();
     ASSERT_TRUE(TestWait::until([&] { return active->state() == QLatin1String("4"); }, 20000));
     ASSERT_TRUE(TestWait::until([&] { return handOverOverlayText(handler).contains(QStringLiteral("successfully transferred")); }));
+
+    // The session ends before the manager goes.
     bravo.command(QStringLiteral("quit"));
+    EXPECT_TRUE(TestWait::until([alpha] { return !alpha->isTCPConnected(); }, 10000));
+    TestWait::processEventsFor(200);
 }
 
 // ---- The radio session's edit hand-over --------------------------------------------------------
@@ -557,6 +568,7 @@ TEST_F(BriefingEditHandOver, ABriefingThatCannotBePackedIsNotSent)
     EXPECT_EQ(alerts.confirmations.last(), QStringLiteral("Transferring active briefing"));
     alerts.pending(true);
     EXPECT_EQ(active->state(), QStringLiteral("4"));
+    EXPECT_TRUE(TestWait::until([&] { return !main->hasChanges(); })) << "the backup state is saved";
 }
 
 TEST_F(BriefingEditHandOver, OutcomesOfProtocolMessageHandOversAreShown)

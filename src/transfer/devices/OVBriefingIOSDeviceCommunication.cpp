@@ -667,9 +667,12 @@ void OVBriefingIOSDeviceCommunication::showCompleteWorkflowDialog()
         OVLocalizedString("Confirm"), OVLocalizedString("Cancel"), [self](bool confirmed) {
             if (!confirmed || !self)
                 return;
-            // The other device holds the briefing now; this one keeps the backup.
-            if (Briefing *active = CoreDataHelper::activeBriefingInContext(self->managedObjectContext()))
+            // The other device holds the briefing now; this one keeps the backup, saved at once so
+            // that a restart does not bring back a second active copy.
+            if (Briefing *active = CoreDataHelper::activeBriefingInContext(self->managedObjectContext())) {
                 BriefingStateOperations::changeBriefingState(active, QStringLiteral("4"));
+                OVPersistency::sharedPersistency()->saveContext();
+            }
         });
 }
 

@@ -1,3 +1,5 @@
+#include "TransferTestSupport.h"
+
 #include "support/FixtureBuilders.h"
 #include "support/TestAppHome.h"
 #include "support/TestWait.h"
@@ -82,15 +84,15 @@ protected:
                "updateDateTime=\"2024-03-05T05:30:00+0000\" originalDateTime=\"2024-03-05T05:00:00+0000\"><Topic name=\"MET\"/></Document>"
                "</SubFolder></EFUSUB>";
     }
-    // Not yet a package the unpacker accepts (every receipt ends in "Cannot open briefing on target
-    // device"), so the tests that need an accepted package are disabled until it is.
+    // A package the unpacker accepts, made of real files; the salt makes each package's hash its
+    // own, extra entries go into the outer zip beside "eff.dat" and "eff.lst".
     QByteArray package(const QList<ZipEntry> &extra = {}, const QByteArray &salt = "1")
     {
-        QList<ZipEntry> entries = {ZipEntry::file("eff.xml", effXml()), ZipEntry::file("metar.txt", "EDDF 27010KT " + salt)};
-        entries += extra;
-        const QString path = scratch.filePath(QStringLiteral("p%1.zip").arg(++packages));
-        EXPECT_TRUE(FixtureBuilders::writeZip(path, entries));
-        return FixtureBuilders::readFile(path);
+        const QByteArray data = transferBriefingPackage(scratch.filePath(QStringLiteral("parts%1").arg(++packages)),
+                                                        {{QStringLiteral("eff.xml"), effXml()}, {QStringLiteral("metar.txt"), "EDDF 27010KT " + salt}},
+                                                        extra);
+        EXPECT_FALSE(data.isEmpty());
+        return data;
     }
     static OVBriefingTransferHandler::Descriptor descriptor(const QString &ovID, const QString &state,
                                                             const QString &master = QStringLiteral("captain"))
@@ -140,7 +142,7 @@ protected:
     int packages = 0;
 };
 
-TEST_F(BriefingTransferHandlerTest, DISABLED_AcceptedPackageIsStoredUnderItsHashAndActivated)
+TEST_F(BriefingTransferHandlerTest, AcceptedPackageIsStoredUnderItsHashAndActivated)
 {
     struct Case { QString master; QString state; };
     // The master user matches in another letter case: "2"; another user: "3".
@@ -171,7 +173,7 @@ TEST_F(BriefingTransferHandlerTest, DISABLED_AcceptedPackageIsStoredUnderItsHash
     }
 }
 
-TEST_F(BriefingTransferHandlerTest, DISABLED_DuplicatePackageLeavesNothing)
+TEST_F(BriefingTransferHandlerTest, DuplicatePackageLeavesNothing)
 {
     const QByteArray data = package();
     receive(data, descriptor(QStringLiteral("OV-D"), QStringLiteral("2")));
@@ -184,7 +186,7 @@ TEST_F(BriefingTransferHandlerTest, DISABLED_DuplicatePackageLeavesNothing)
     EXPECT_EQ(briefingsOf(QStringLiteral("OV-D")).size(), 1);
 }
 
-TEST_F(BriefingTransferHandlerTest, DISABLED_RefusalsKeepNothingOfTheReceivedPackage)
+TEST_F(BriefingTransferHandlerTest, RefusalsKeepNothingOfTheReceivedPackage)
 {
     struct Case
     {
@@ -218,8 +220,9 @@ TEST_F(BriefingTransferHandlerTest, DISABLED_RefusalsKeepNothingOfTheReceivedPac
         EXPECT_TRUE(handler.failedWithBriefing[0]);
         EXPECT_TRUE(handler.received.isEmpty());
         EXPECT_EQ(storedPackages(), stored);
-        if (before)
+        if (before) {
             EXPECT_EQ(before->state(), c.existingState);
+        }
         const int expected = c.existingOvID == same ? 1 : 0;
         EXPECT_EQ(briefingsOf(same).size(), expected);
         QDirIterator extracted(OVPathUtilities::orvantaBriefingsFolderPath(), {QStringLiteral("eff.xml")}, QDir::Files,
@@ -347,7 +350,7 @@ TEST_F(BriefingInterDeviceTest, OnlyBriefingMessagesWithAKnownTypeCount)
     EXPECT_EQ(active->state(), QStringLiteral("4"));
 }
 
-TEST_F(BriefingInterDeviceTest, DISABLED_RefusedPackageLeavesNoBriefingNoDescriptionAndNoFile)
+TEST_F(BriefingInterDeviceTest, RefusedPackageLeavesNoBriefingNoDescriptionAndNoFile)
 {
     OVBriefingTransferHandler::Descriptor finalised = descriptor(QStringLiteral("OV-X"), QStringLiteral("5"));
     finalised.insert(QStringLiteral("MessageType"), QStringLiteral("0"));
@@ -363,7 +366,7 @@ TEST_F(BriefingInterDeviceTest, DISABLED_RefusedPackageLeavesNoBriefingNoDescrip
     EXPECT_EQ(interDevice->failures.last(), QStringLiteral("Briefing data not found"));
 }
 
-TEST_F(BriefingInterDeviceTest, DISABLED_RefusalKeepsTheVersionsThatWereThere)
+TEST_F(BriefingInterDeviceTest, RefusalKeepsTheVersionsThatWereThere)
 {
     // The switch already made the received version current when a later check refuses it; the
     // backup of this device must come back unchanged.

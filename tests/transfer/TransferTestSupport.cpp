@@ -1,5 +1,8 @@
 #include "TransferTestSupport.h"
 
+#include "briefings/model/BriefingPackage.h"
+#include "platform/files/OVZipArchive.h"
+#include "support/FixtureBuilders.h"
 #include "support/TestWait.h"
 #include "transfer/devices/OVProtocolJson.h"
 #include "transfer/devices/OVProtocolMessageManager.h"
@@ -58,4 +61,40 @@ bool TransferRawPeer::waitForDisconnect(int timeoutMs)
             return m_socket.state() == QAbstractSocket::UnconnectedState;
         },
         timeoutMs);
+}
+
+QByteArray transferBriefingPackage(const QString &folder, const QMap<QString, QByteArray> &flightFolder,
+                                   const QList<FixtureBuilders::ZipEntry> &extraEntries)
+{
+    const QString eff = folder + QStringLiteral("/eff");
+    const QString dat = folder + QStringLiteral("/eff.dat");
+    if (!FixtureBuilders::writeTree(eff, flightFolder) || !OVZipArchive::zipFolder(eff, dat))
+        return {};
+    const QByteArray lst = BriefingPackage::hashListForFolder(eff, dat);
+    if (lst.isEmpty())
+        return {};
+    QList<FixtureBuilders::ZipEntry> entries{FixtureBuilders::ZipEntry::file("eff.lst", lst),
+                                             FixtureBuilders::ZipEntry::file("eff.dat", FixtureBuilders::readFile(dat))};
+    entries += extraEntries;
+    const QString path = folder + QStringLiteral("/package.zip");
+    if (!FixtureBuilders::writeZip(path, entries))
+        return {};
+    return FixtureBuilders::readFile(path);
+}
+
+QByteArray transferBriefingEffXml(const QStringList &documents)
+{
+    QByteArray xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                     "<EFUSUB xmlns=\"http://aeec.aviation-ia.net/633\" fullPackage=\"1\">"
+                     "<M633Header timestamp=\"2024-03-05T06:15:00+0000\" versionNumber=\"1\"/>"
+                     "<M633SupplementaryHeader><Aircraft aircraftRegistration=\"D-AXYZ\"/>"
+                     "<Flight scheduledTimeOfDeparture=\"2024-03-05T08:30:00+0000\" flightNumber=\"XY1\"/></M633SupplementaryHeader>"
+                     "<SubFolder title=\"Root\">";
+    int n = 0;
+    for (const QString &name : documents)
+        xml += "<Document id=\"D" + QByteArray::number(++n) + "\" type=\"text/plain\" file=\"" + name.toUtf8() + "\" title=\""
+             + name.toUtf8() + "\" updateDateTime=\"2024-03-05T05:30:00+0000\" originalDateTime=\"2024-03-05T05:00:00+0000\">"
+             + "<Topic name=\"MET\"/></Document>";
+    xml += "</SubFolder></EFUSUB>";
+    return xml;
 }

@@ -1,8 +1,12 @@
 #pragma once
 
+#include "support/FixtureBuilders.h"
 #include "transfer/devices/OVDeviceTransferPresenter.h"
 
 #include <QByteArray>
+#include <QList>
+#include <QMap>
+#include <QPair>
 #include <QMutex>
 #include <QStringList>
 #include <QTcpSocket>
@@ -56,3 +60,12 @@ private:
     QTcpSocket m_socket;
     QByteArray m_buffer;
 };
+
+// A briefing package as the unpacker expects it, built from real files: the flight folder (path ->
+// content) zipped into "eff.dat", its digests in "eff.lst", both in the outer zip, with any extra
+// entries beside them. Scratch files go below folder. Empty on failure.
+QByteArray transferBriefingPackage(const QString &folder, const QMap<QString, QByteArray> &flightFolder,
+                                   const QList<FixtureBuilders::ZipEntry> &extraEntries = {});
+// A flight folder's eff.xml with one text document per name (file = name), registered under the
+// topic "MET".
+QByteArray transferBriefingEffXml(const QStringList &documents);

@@ -1,6 +1,12 @@
 #include "support/peer/TransferPeer.h"
 
 #include "core/OVUtilities.h"
+#include "model/Briefing.h"
+#include "model/CoreDataHelper.h"
+#include "model/OVPersistency.h"
+#include "platform/store/OVManagedObjectContext.h"
+#include "transfer/devices/OVBriefingIOSDeviceCommunication.h"
+#include "transfer/devices/OVBriefingInterDeviceCommunication.h"
 #include "platform/foundation/OVClock.h"
 #include "platform/foundation/OVNotificationCenter.h"
 #include "preferences/OVPreferences.h"
@@ -88,6 +94,8 @@ TransferPeer::TransferPeer(const QStringList &arguments, QObject *parent) : QObj
 
 TransferPeer::~TransferPeer()
 {
+    m_briefings.reset();
+    m_editHandOver.reset();
     OVDeviceTransferPresenter::setCurrent(nullptr);
     OVClock::setTimeSource({});
 }
@@ -216,6 +224,23 @@ void TransferPeer::runCommand(const QString &line)
         m_nowMs += argument.toLongLong();
         OVClock::timeDidChange();
         emitEvent(QStringLiteral("clock ") + argument);
+    } else if (command == QLatin1String("briefing-handler")) {
+        m_briefings = std::make_unique<OVBriefingInterDeviceCommunication>();
+        // The receipt ends on a worker thread; the list is read on the main thread.
+        connect(m_briefings.get(), &OVBriefingInterDeviceCommunication::receiptDidEnd, this, [this] {
+            emitEvent(QStringLiteral("briefing-receipt"));
+            listBriefings();
+        }, Qt::QueuedConnection);
+        emitEvent(QStringLiteral("briefing-handler"));
+    } else if (command == QLatin1String("briefing-radio")) {
+        m_editHandOver = std::make_unique<OVBriefingIOSDeviceCommunication>();
+        connect(m_editHandOver.get(), &OVBriefingIOSDeviceCommunication::workflowDidFinishWithMessage, this, [this](const QString &text) {
+            emitEvent(QStringLiteral("briefing-finished ") + text);
+            listBriefings();
+        });
+        emitEvent(QStringLiteral("briefing-radio"));
+    } else if (command == QLatin1String("briefing-list")) {
+        listBriefings();
     } else if (command == QLatin1String("close")) {
         manager->protocolMessageHandler()->closeConnection();
     } else if (command.startsWith(QLatin1String("radio-"))) {
@@ -225,6 +250,15 @@ void TransferPeer::runCommand(const QString &line)
     } else {
         emitEvent(QStringLiteral("error unknown command ") + command);
     }
+}
+
+void TransferPeer::listBriefings()
+{
+    OVManagedObjectContext *context = OVPersistency::sharedPersistency()->managedObjectContext();
+    for (int state = 1; state <= 7; ++state)
+        for (Briefing *briefing : CoreDataHelper::briefingsWithState(QString::number(state), context))
+            emitEvent(QStringLiteral("briefing %1 %2").arg(briefing->ovID()).arg(state));
+    emitEvent(QStringLiteral("briefing-list-end"));
 }
 
 void TransferPeer::runRadioCommand(const QString &command, const QString &argument)

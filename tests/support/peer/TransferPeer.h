@@ -7,6 +7,8 @@
 #include <functional>
 #include <memory>
 
+class OVBriefingIOSDeviceCommunication;
+class OVBriefingInterDeviceCommunication;
 class QSocketNotifier;
 class TestAppHome;
 
@@ -19,9 +21,12 @@ class TestAppHome;
 // defaults instead of the loopback ones); for the radio session --radio-discovery-port N,
 // --radio-targets HOST:PORT,..., --radio-group ADDRESS, --radio-interval MS, --radio-device-id ID.
 // Commands: advertise, look, connect ADDRESS, accept, refuse, send PATH, custom TEXT, clock MS,
-// close, quit.
+// close, quit; for the briefing hand-over briefing-handler (starts the protocol-message hand-over),
+// briefing-radio (starts the radio session's edit hand-over) and briefing-list.
 // Events: ready, heard ADDRESS NAME, request NAME, status N, raw REQUEST BYTES, file MD5 BYTES,
-// session 0|1, connected NAME, lost, error TEXT.
+// session 0|1, connected NAME, lost, error TEXT; briefing-receipt (a received package was handled)
+// followed by the list, one briefing OVID STATE a briefing, and briefing-list-end;
+// briefing-finished TEXT (the edit hand-over's closing message).
 class TransferPeer : public QObject
 {
     Q_OBJECT
@@ -40,6 +45,7 @@ private:
     // radio-resource-start NAME, radio-resource-finish NAME MD5 [ERROR], radio-resource-sent [ERROR].
     void runRadioCommand(const QString &command, const QString &argument);
     void emitEvent(const QString &line);
+    void listBriefings();
 
     std::unique_ptr<TestAppHome> m_home;
     QSocketNotifier *m_stdin = nullptr;
@@ -48,4 +54,6 @@ private:
     // Read by the clock from the transfer queue: milliseconds since the epoch.
     std::atomic<qint64> m_nowMs{0};
     std::function<void(bool)> m_answer;
+    std::unique_ptr<OVBriefingInterDeviceCommunication> m_briefings;
+    std::unique_ptr<OVBriefingIOSDeviceCommunication> m_editHandOver;
 };

@@ -29,6 +29,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QPointer>
+#include <atomic>
 #include <cstdio>
 #include <nlohmann/json.hpp>
 
@@ -53,6 +54,14 @@ QString ovDocSyncOr(const QString &text, const char *fallback)
 }
 
 } // namespace
+
+// The documents of one confirmation batch, in fetch order, and the manager that sends them.
+struct OVDocumentConfirmationBatch
+{
+    std::weak_ptr<OVDataTransferManager> manager;
+    OVManagedObjectContext *context = nullptr; // the documents' own
+    QList<Document *> documents;
+};
 
 std::shared_ptr<OVDownloadManager> OVDocumentSynchronizer::downloadManager() const
 {
@@ -427,9 +436,15 @@ std::optional<OVURLRequest> OVDocumentSynchronizer::downloadConfirmationRequest(
     return request;
 }
 
-void OVDocumentSynchronizer::confirmDownloads(ErrorCompletion completion)
+void OVDocumentSynchronizer::confirmDownloads(ErrorCompletion given)
 {
     QPointer<OVDocumentSynchronizer> guard(this);
+    // Called once: a batch stopped before its first request ends both here and in its manager.
+    auto called = std::make_shared<std::atomic_bool>(false);
+    const ErrorCompletion completion = [given, called](const std::optional<OVError> &error) {
+        if (!called->exchange(true) && given)
+            given(error);
+    };
     auto manager = std::make_shared<OVDataTransferManager>([guard, completion](const std::optional<OVError> &error) {
         if (!guard)
             return;
@@ -438,10 +453,7 @@ void OVDocumentSynchronizer::confirmDownloads(ErrorCompletion completion)
         // synchronizer and its context end, and then on the context's queue).
         OVDispatch::async([guard, completion, error] {
             auto done = [completion, error] {
-                OVDispatch::async([completion, error] {
-                    if (completion)
-                        completion(error);
-                });
+                OVDispatch::async([completion, error] { completion(error); });
             };
             OVManagedObjectContext *saving = guard ? guard->childManagedObjectContext() : nullptr;
             if (!saving) {
@@ -459,44 +471,69 @@ void OVDocumentSynchronizer::confirmDownloads(ErrorCompletion completion)
     {
         QMutexLocker locker(&m_managersMutex);
         m_downloadConfirmationManager = manager;
+        m_confirmationHold = manager->holdBatchEnd();
     }
-    context->performBlock([guard, manager, context, completion] {
+    std::weak_ptr<OVDataTransferManager> weakManager = manager;
+    context->performBlock([guard, weakManager, context, completion] {
         if (!guard) {
-            if (completion)
-                completion(std::nullopt);
+            completion(std::nullopt);
             return;
         }
-        QList<Document *> documents;
+        auto batch = std::make_shared<OVDocumentConfirmationBatch>();
+        batch->manager = weakManager;
+        batch->context = context;
         for (OVManagedObject *object : CoreDataHelper::itemIsDownloadedNotConfirmedForEntity(Document::entityName(), context))
-            documents.append(static_cast<Document *>(object));
-        const quint64 count = quint64(documents.size());
-        bool appended = false;
-        for (quint64 index = 0; index < count; ++index) {
-            Document *document = documents.at(qsizetype(index));
-            const std::optional<OVURLRequest> request = guard->downloadConfirmationRequest(document);
-            if (!request)
-                continue;
-            manager->addWithRequest(*request, [guard, document, count, index](const OVResponse &response) {
-                if (guard)
-                    guard->handleConfirmationAnswer(document, count, index, response);
-            });
-            appended = true;
-        }
-        if (!appended && completion)
+            batch->documents.append(static_cast<Document *>(object));
+        // The confirmations go one after the other; each request is made when the one before has
+        // been answered, so a token refreshed meanwhile is the one it carries.
+        if (!guard->sendDownloadConfirmation(batch, 0))
             completion(std::nullopt);
     });
 }
 
-void OVDocumentSynchronizer::handleConfirmationAnswer(Document *document, quint64 count, quint64 index, const OVResponse &answer)
+bool OVDocumentSynchronizer::sendDownloadConfirmation(const std::shared_ptr<OVDocumentConfirmationBatch> &batch, qsizetype index)
 {
-    OVManagedObjectContext *context = document ? document->managedObjectContext() : nullptr;
-    if (!context)
-        return;
+    const std::shared_ptr<OVDataTransferManager> manager = batch->manager.lock();
+    for (; manager && index < batch->documents.size() && syncState() != OVSyncStateCancelled; ++index) {
+        const std::optional<OVURLRequest> request = downloadConfirmationRequest(batch->documents.at(index));
+        if (!request)
+            continue;
+        QPointer<OVDocumentSynchronizer> guard(this);
+        manager->addWithRequest(*request, [guard, batch, index](const OVResponse &response) {
+            if (guard)
+                guard->handleConfirmationAnswer(batch, index, response);
+        });
+        return true;
+    }
+    releaseConfirmationHold();
+    return false;
+}
+
+void OVDocumentSynchronizer::releaseConfirmationHold()
+{
+    OVDataTransferManager::BatchHold hold;
+    {
+        QMutexLocker locker(&m_managersMutex);
+        hold = std::move(m_confirmationHold);
+    }
+    hold.release();
+}
+
+void OVDocumentSynchronizer::handleConfirmationAnswer(const std::shared_ptr<OVDocumentConfirmationBatch> &batch, qsizetype index,
+                                                      const OVResponse &answer)
+{
+    Document *document = batch->documents.at(index);
+    const quint64 count = quint64(batch->documents.size());
+    OVManagedObjectContext *context = batch->context;
     QPointer<OVDocumentSynchronizer> guard(this);
     OVResponse response = answer;
     const std::optional<OVError> invalid = response.validate();
     const std::optional<QByteArray> body = response.data();
     context->performBlockAndWait([&] {
+        if (document->isDeleted()) {
+            sendDownloadConfirmation(batch, index + 1);
+            return;
+        }
         const QString name = ovDocSyncOr(document->displayName(), "XXX");
         if (invalid) {
             const QString message = QStringLiteral("Download of document ") + name + QStringLiteral(" could not be confirmed. Error: ")
@@ -516,11 +553,13 @@ void OVDocumentSynchronizer::handleConfirmationAnswer(Document *document, quint6
         } else {
             logConfirmationError(document);
         }
+        // Appended before this answer's operation ends, so the batch never runs dry in between.
+        sendDownloadConfirmation(batch, index + 1);
     });
     if (m_downloadDelegate) {
         OVDispatch::async([guard, count, index] {
             if (guard && guard->m_downloadDelegate)
-                guard->m_downloadDelegate->didChangeNumberOfConfirmDownloads(count, index);
+                guard->m_downloadDelegate->didChangeNumberOfConfirmDownloads(count, quint64(index));
         });
     }
 }

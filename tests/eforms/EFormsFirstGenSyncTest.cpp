@@ -88,9 +88,12 @@ TEST_F(EFormsFirstGenSyncTest, FileInPlaceWhoseRecordALostSaveMissedIsRecordedBy
     service->setDefinitions(served("g-a", "Form A", "a.zip", a));
     runOnce();
     ASSERT_TRUE(definitionWithGuid("g-a")->submittedDate().isValid());
-    // A kill before the batch of records was saved: the file is in place, its record is not.
+    // A kill before the batch of records was saved: the file is in place, its record is not; the
+    // app starts again.
     definitionWithGuid("g-a")->setSubmittedDate(QDateTime());
     saveMain();
+    module = std::make_unique<OVSynchronizeEReports>();
+    module->setDelegate(&owner);
     runOnce();
     EXPECT_EQ(service->downloads().size(), 1) << "the file in place is not fetched again";
     ASSERT_NE(definitionWithGuid("g-a"), nullptr);

@@ -134,12 +134,12 @@ private:
     // Saves the recorded downloads on their context's queue, then calls next there (at once
     // when nothing waits).
     void saveRecordedDownloads(std::function<void()> next);
-    // On the context's queue: sends the download confirmation of the batch's first document from
-    // index on that has one; false, and the batch's hold let go, when none is left or the run was
-    // cancelled.
+    // Sends the download confirmation of the batch's first document from index on that has one,
+    // with the access token of now; false, and the batch's hold let go, when none is left or the
+    // run was cancelled. Any thread.
     bool sendDownloadConfirmation(const std::shared_ptr<OVDocumentConfirmationBatch> &batch, qsizetype index);
-    // The answer for the document at index, then (in the same turn on the context's queue) the
-    // next confirmation.
+    // The answer for the document at index (recorded on the context's queue), then the next
+    // confirmation.
     void handleConfirmationAnswer(const std::shared_ptr<OVDocumentConfirmationBatch> &batch, qsizetype index,
                                   const OVResponse &response);
     void releaseConfirmationHold();

@@ -55,12 +55,14 @@ QString ovDocSyncOr(const QString &text, const char *fallback)
 
 } // namespace
 
-// The documents of one confirmation batch, in fetch order, and the manager that sends them.
+// The documents of one confirmation batch, in fetch order, with their requests (none for a
+// document that has none), and the manager that sends them.
 struct OVDocumentConfirmationBatch
 {
     std::weak_ptr<OVDataTransferManager> manager;
     OVManagedObjectContext *context = nullptr; // the documents' own
     QList<Document *> documents;
+    QList<std::optional<OVURLRequest>> requests;
 };
 
 std::shared_ptr<OVDownloadManager> OVDocumentSynchronizer::downloadManager() const
@@ -482,10 +484,11 @@ void OVDocumentSynchronizer::confirmDownloads(ErrorCompletion given)
         auto batch = std::make_shared<OVDocumentConfirmationBatch>();
         batch->manager = weakManager;
         batch->context = context;
-        for (OVManagedObject *object : CoreDataHelper::itemIsDownloadedNotConfirmedForEntity(Document::entityName(), context))
-            batch->documents.append(static_cast<Document *>(object));
-        // The confirmations go one after the other; each request is made when the one before has
-        // been answered, so a token refreshed meanwhile is the one it carries.
+        for (OVManagedObject *object : CoreDataHelper::itemIsDownloadedNotConfirmedForEntity(Document::entityName(), context)) {
+            Document *document = static_cast<Document *>(object);
+            batch->documents.append(document);
+            batch->requests.append(guard->downloadConfirmationRequest(document));
+        }
         if (!guard->sendDownloadConfirmation(batch, 0))
             completion(std::nullopt);
     });
@@ -495,9 +498,15 @@ bool OVDocumentSynchronizer::sendDownloadConfirmation(const std::shared_ptr<OVDo
 {
     const std::shared_ptr<OVDataTransferManager> manager = batch->manager.lock();
     for (; manager && index < batch->documents.size() && syncState() != OVSyncStateCancelled; ++index) {
-        const std::optional<OVURLRequest> request = downloadConfirmationRequest(batch->documents.at(index));
+        std::optional<OVURLRequest> request = batch->requests.at(index);
         if (!request)
             continue;
+        // The confirmations go one after the other, each appended when the one before has been
+        // answered: each carries the token of its time, so a refresh during the batch is used.
+        const QString token = accessToken();
+        if (token.isEmpty())
+            continue;
+        request->setValue(QStringLiteral("Bearer ") + token, QStringLiteral("Authorization"));
         QPointer<OVDocumentSynchronizer> guard(this);
         manager->addWithRequest(*request, [guard, batch, index](const OVResponse &response) {
             if (guard)
@@ -524,38 +533,36 @@ void OVDocumentSynchronizer::handleConfirmationAnswer(const std::shared_ptr<OVDo
 {
     Document *document = batch->documents.at(index);
     const quint64 count = quint64(batch->documents.size());
-    OVManagedObjectContext *context = batch->context;
     QPointer<OVDocumentSynchronizer> guard(this);
     OVResponse response = answer;
     const std::optional<OVError> invalid = response.validate();
     const std::optional<QByteArray> body = response.data();
-    context->performBlockAndWait([&] {
-        if (document->isDeleted()) {
-            sendDownloadConfirmation(batch, index + 1);
+    // Only the service's yes confirms; any other answer leaves the document to be sent again.
+    bool accepted = false;
+    if (!invalid && body && !body->isEmpty()) {
+        const nlohmann::json value = nlohmann::json::parse(body->constBegin(), body->constEnd(), nullptr, false);
+        accepted = !value.is_discarded() && value.is_boolean() && value.get<bool>();
+    }
+    // Recorded on the documents' queue, ahead of the batch's closing save; the next request does
+    // not wait for it.
+    batch->context->performBlock([guard, document, invalid, accepted] {
+        if (!guard || document->isDeleted())
             return;
-        }
-        const QString name = ovDocSyncOr(document->displayName(), "XXX");
         if (invalid) {
-            const QString message = QStringLiteral("Download of document ") + name + QStringLiteral(" could not be confirmed. Error: ")
-                + invalid->description();
+            const QString message = QStringLiteral("Download of document ") + ovDocSyncOr(document->displayName(), "XXX")
+                + QStringLiteral(" could not be confirmed. Error: ") + invalid->description();
             OVLog::error(message);
-            setError(OVUtilities::errorWithTitle(OVLocalizedString("Document Download Error"), message));
-        } else if (body && !body->isEmpty()) {
-            // Only the service's yes confirms; any other answer leaves the document to be sent again.
-            const nlohmann::json value = nlohmann::json::parse(body->constBegin(), body->constEnd(), nullptr, false);
-            if (!value.is_discarded() && value.is_boolean() && value.get<bool>()) {
-                document->setDownloadConfirmed(OVClock::now());
-                // Saved with the batch: a confirmation lost to a kill is only sent again.
-                m_confirmationSaves.recorded(context);
-            } else {
-                logConfirmationError(document);
-            }
+            guard->setError(OVUtilities::errorWithTitle(OVLocalizedString("Document Download Error"), message));
+        } else if (accepted) {
+            document->setDownloadConfirmed(OVClock::now());
+            // Saved with the batch: a confirmation lost to a kill is only sent again.
+            guard->m_confirmationSaves.recorded(document->managedObjectContext());
         } else {
-            logConfirmationError(document);
+            guard->logConfirmationError(document);
         }
-        // Appended before this answer's operation ends, so the batch never runs dry in between.
-        sendDownloadConfirmation(batch, index + 1);
     });
+    // Appended before this answer's operation ends, so the batch never runs dry in between.
+    sendDownloadConfirmation(batch, index + 1);
     if (m_downloadDelegate) {
         OVDispatch::async([guard, count, index] {
             if (guard && guard->m_downloadDelegate)

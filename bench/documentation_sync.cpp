@@ -5,7 +5,9 @@
 // transfers run one at a time). Both go through the loopback server as their HTTP proxy, so they
 // name the same per-tenant host. BM_DocumentDownloads times the download batch alone, up to the
 // last file checked and recorded: the transfers that curl does too (the run adds the metadata
-// and one download confirmation request per document).
+// and one download confirmation request per document); its counter confirmations_s is the time
+// from the last file to the batch's end (the confirmations, one after the other). BM_DocumentMetadata
+// times the metadata step alone and counts its progress texts.
 #include "core/OVPathUtilities.h"
 #include "core/module/OVSynchronizeModuleDelegate.h"
 #include "documentation/sync/OVDocumentSynchronizer.h"

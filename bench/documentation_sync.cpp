@@ -5,7 +5,9 @@
 // transfers run one at a time). Both go through the loopback server as their HTTP proxy, so they
 // name the same per-tenant host. BM_DocumentDownloads times the download batch alone, up to the
 // last file checked and recorded: the transfers that curl does too (the run adds the metadata
-// and one download confirmation request per document).
+// and one download confirmation request per document); its counter confirmations_s is the time
+// from the last file to the batch's end (the confirmations, one after the other). BM_DocumentMetadata
+// times the metadata step alone and counts its progress texts.
 #include "core/OVPathUtilities.h"
 #include "core/module/OVSynchronizeModuleDelegate.h"
 #include "documentation/sync/OVDocumentSynchronizer.h"
@@ -17,6 +19,7 @@
 #include "model/Folder.h"
 #include "model/OVPersistency.h"
 #include "network/OVDownloadManager.h"
+#include "platform/foundation/OVDispatch.h"
 #include "platform/store/OVManagedObjectContext.h"
 #include "preferences/OVPreferences.h"
 #include "support/BenchAppHome.h"
@@ -178,6 +181,39 @@ void BM_DocumentSyncRun(benchmark::State &state)
     state.SetBytesProcessed(state.iterations() * qint64(documentCount) * fileSize);
 }
 
+// The metadata step alone on a device without records: the change check, the folders document
+// fetched, parsed into 1,000 documents with their versions and saved; the progress texts go to the
+// main thread as the module sends them.
+void BM_DocumentMetadata(benchmark::State &state)
+{
+    DocBenchSetup &s = docBenchSetup();
+    std::atomic<int> texts{0};
+    for (auto _ : state) {
+        state.PauseTiming();
+        s.clearDevice(true);
+        texts = 0;
+        state.ResumeTiming();
+        OVDocumentSynchronizer synchronizer;
+        std::atomic<bool> read{false};
+        std::optional<OVError> error;
+        synchronizer.fetchMetadataWithProgressHandler(
+            [&texts](const QString &) { OVDispatch::async([&texts] { ++texts; }); },
+            [&read, &error](const std::optional<OVError> &e) {
+                error = e;
+                read = true;
+            });
+        docBenchWait([&read] { return read.load(); }, 600000);
+        state.PauseTiming();
+        if (error || CoreDataHelper::countForEntity(Document::entityName(), OVPersistency::sharedPersistency()->managedObjectContext()) != documentCount) {
+            state.SkipWithError("the metadata did not arrive");
+            break;
+        }
+        TestWait::processEventsFor(10);
+        state.counters["progress_texts"] = texts.load();
+        state.ResumeTiming();
+    }
+}
+
 class DocBenchBatchEnd : public OVTempSynchronizerDownloadDelegate
 {
 public:
@@ -202,7 +238,12 @@ public:
         if (!firstConfirmationNs)
             firstConfirmationNs = clock.nsecsElapsed();
     }
-    void didFinishDownload() override { done = true; }
+    std::atomic<qint64> doneNs{0};
+    void didFinishDownload() override
+    {
+        doneNs = clock.nsecsElapsed();
+        done = true;
+    }
 };
 
 void BM_DocumentDownloads(benchmark::State &state)
@@ -246,6 +287,8 @@ void BM_DocumentDownloads(benchmark::State &state)
         }
         state.counters["connections"] = s.server->connectionCount() - connectionsBefore;
         state.counters["first_confirmation_s"] = double(end.firstConfirmationNs.load()) / 1e9;
+        // From the last file checked to the batch's end: the records' save and the confirmations.
+        state.counters["confirmations_s"] = double(end.doneNs.load() - end.lastFileNs.load()) / 1e9;
         state.ResumeTiming();
     }
     state.SetBytesProcessed(state.iterations() * qint64(documentCount) * fileSize);
@@ -307,6 +350,7 @@ void BM_DocumentCurlOneConnection(benchmark::State &state)
 
 // One run per repetition, alternating so that both see the same load; compare the medians.
 BENCHMARK(BM_DocumentSyncRun)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1)->Repetitions(3);
+BENCHMARK(BM_DocumentMetadata)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1)->Repetitions(3);
 BENCHMARK(BM_DocumentDownloads)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1)->Repetitions(5);
 BENCHMARK(BM_DocumentPlainDownloadsViaProxy)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1)->Repetitions(3);
 BENCHMARK(BM_DocumentPlainDownloadsDirect)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1)->Repetitions(3);

@@ -1,4 +1,5 @@
 #include "preferences/OVPreferences.h"
+#include "preferences/OVSecretsGeneration.h"
 
 #include "platform/foundation/OVSharedInstance.h"
 #include "platform/foundation/OVUserDefaults.h"
@@ -9,6 +10,7 @@
 #include <QJsonObject>
 #include <QMutexLocker>
 #include <QRegularExpression>
+#include <atomic>
 #include <limits>
 
 // The store, its creation and its secrets. The catalogue of keys is defined in one file per area
@@ -59,6 +61,7 @@ bool isText(const QVariant &value)
     return value.typeId() == QMetaType::QString;
 }
 
+std::atomic<quint64> ovPreferencesSecretsGeneration{0};
 
 } // namespace
 
@@ -79,7 +82,16 @@ void OVPreferences::resetSharedInstance()
     OVSharedInstance<OVPreferences>::reset();
 }
 
-OVPreferences::OVPreferences() = default;
+OVPreferences::OVPreferences()
+{
+    // The secrets may come from another store now.
+    ++ovPreferencesSecretsGeneration;
+}
+
+quint64 ovSecretsGeneration()
+{
+    return ovPreferencesSecretsGeneration.load();
+}
 
 void OVPreferences::create()
 {
@@ -267,6 +279,8 @@ void OVPreferences::setSecret(const QString &value, const QString &key)
                                 : secrets->setSecret(secretServiceName(), key, value.toUtf8(), &error);
     }
     QMutexLocker lock(&m_mutex);
+    // After the write: whoever sees the new count reads the new value.
+    ++ovPreferencesSecretsGeneration;
     if (stored || value.isNull()) {
         m_unsavedSecrets.remove(key);
         if (!stored)

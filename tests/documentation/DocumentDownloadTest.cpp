@@ -1,5 +1,6 @@
 #include "DocumentationSyncFixture.h"
 
+#include <QCoreApplication>
 #include <QJsonObject>
 #include <QThread>
 #include <nlohmann/json.hpp>
@@ -22,6 +23,40 @@ protected:
         synchronizer.downloadWithVersions(versions);
         ASSERT_TRUE(TestWait::until([&] { return recorder.done.load(); }, 15000));
         TestWait::processEventsFor(50);
+    }
+    // The metadata of a new synchronizer with every document downloaded and not yet confirmed.
+    void markAllDownloaded(OVDocumentSynchronizer &synchronizer, DocumentDownloadRecorder &recorder)
+    {
+        ASSERT_FALSE(fetchMetadata(synchronizer).has_value());
+        synchronizer.setDownloadDelegate(&recorder);
+        synchronizer.childManagedObjectContext()->performBlockAndWait([&] {
+            for (const char *id : {"d-1", "d-2", "d-3"}) {
+                Document *d = CoreDataHelper::documentById(QString::fromLatin1(id), synchronizer.childManagedObjectContext());
+                d->setDownloadedAt(now);
+                d->setDownloadConfirmed(QDateTime());
+            }
+        });
+    }
+    // Answers the download confirmations with true, running first the step on the main thread
+    // while the service holds the answer to the confirmation with this index (from 0).
+    void onConfirmation(int index, std::function<void()> step)
+    {
+        auto seen = std::make_shared<std::atomic<int>>(0);
+        server.http().addRoute(LocalHttpRoute::exact("POST", QStringLiteral("/confirmations"))
+                                   .onHost(documents->host())
+                                   .handle([seen, index, step](const LocalHttpRequest &) {
+                                       if ((*seen)++ == index)
+                                           QMetaObject::invokeMethod(qApp, step, Qt::BlockingQueuedConnection);
+                                       return LocalHttpResponse::json(QByteArray("true"));
+                                   }));
+    }
+    QList<QByteArray> confirmationTokens()
+    {
+        QList<QByteArray> tokens;
+        for (const LocalHttpRequest &request : server.http().requestsTo(QStringLiteral("/confirmations")))
+            if (request.method == "POST")
+                tokens.append(request.bearerToken());
+        return tokens;
     }
     QJsonObject postedFor(const QString &documentID, const QString &type = QStringLiteral("download")) const
     {
@@ -297,6 +332,39 @@ TEST_F(DocumentDownloadTest, OnlyTheServicesYesConfirmsADownload)
         }
         OVPreferences::sharedInstance()->resetValueForKey(synchronizer.recentModuleReleaseIDAttributeName());
     }
+}
+
+TEST_F(DocumentDownloadTest, ConfirmationsCarryATokenRefreshedWhileTheyRun)
+{
+    OVDocumentSynchronizer synchronizer;
+    DocumentDownloadRecorder recorder;
+    markAllDownloaded(synchronizer, recorder);
+    // The sign-in refreshes the token while the service answers the first confirmation.
+    onConfirmation(0, [] { OVPreferences::sharedInstance()->setAccessToken(QStringLiteral("token-2")); });
+    bool done = false;
+    synchronizer.confirmDownloadsWithCompletionHandler([&](const std::optional<OVError> &) { done = true; });
+    ASSERT_TRUE(TestWait::until([&] { return done; }, 10000));
+    EXPECT_EQ(confirmationTokens(), QList<QByteArray>({"token-1", "token-2", "token-2"}));
+    for (const char *id : {"d-1", "d-2", "d-3"})
+        EXPECT_TRUE(document(QString::fromLatin1(id))->downloadConfirmed().isValid()) << id;
+}
+
+TEST_F(DocumentDownloadTest, StopDuringTheConfirmationsSendsNoFurtherOne)
+{
+    OVDocumentSynchronizer synchronizer;
+    DocumentDownloadRecorder recorder;
+    markAllDownloaded(synchronizer, recorder);
+    onConfirmation(0, [&synchronizer] { synchronizer.stop(); });
+    std::optional<OVError> result;
+    bool done = false;
+    synchronizer.confirmDownloadsWithCompletionHandler([&](const std::optional<OVError> &error) {
+        result = error;
+        done = true;
+    });
+    ASSERT_TRUE(TestWait::until([&] { return done; }, 10000));
+    TestWait::processEventsFor(200);
+    EXPECT_TRUE(result.has_value());
+    EXPECT_EQ(confirmationTokens().size(), 1);
 }
 
 } // namespace

@@ -245,4 +245,52 @@ TEST_F(DocumentMetadataTest, CheckChangesBodySetsTheLibraryFlag)
     }
 }
 
+TEST_F(DocumentMetadataTest, LargeLibraryReportsAFewProgressTextsWithTheExactFinalCountAndMatchesByID)
+{
+    constexpr int count = 600;
+    // Two folders; a second parse moves the first document to the other folder.
+    auto library = [](bool moved) {
+        nlohmann::json first = nlohmann::json::array();
+        nlohmann::json second = nlohmann::json::array();
+        for (int i = 0; i < count; ++i) {
+            const std::string id = "d-" + std::to_string(i);
+            const bool inSecond = i % 2 == 1 || (moved && i == 0);
+            (inSecond ? second : first)
+                .push_back({{"guid", id},
+                            {"folder_guid", inSecond ? "f-2" : "f-1"},
+                            {"display_name", "Document " + std::to_string(i)},
+                            {"versions", {{{"guid", "v-" + std::to_string(i)}, {"created_at", "2026-01-01T00:00:00.000Z"}}}}});
+        }
+        return nlohmann::json{{"folders",
+                               {{{"guid", "f-1"}, {"display_name", "One"}, {"documents", first}},
+                                {{"guid", "f-2"}, {"display_name", "Two"}, {"documents", second}}}}};
+    };
+    for (const bool moved : {false, true}) {
+        SCOPED_TRACE(moved ? "second parse" : "first parse");
+        OVDocumentSynchronizer synchronizer;
+        QStringList counts;
+        OVManagedObjectContext *child = synchronizer.childManagedObjectContext();
+        child->performBlockAndWait([&] {
+            ASSERT_FALSE(synchronizer
+                             .parseMetadata(QByteArray::fromStdString(library(moved).dump()),
+                                            [&](const QString &text) {
+                                                if (text.startsWith(QLatin1String("Folders:")))
+                                                    counts.append(text);
+                                            })
+                             .has_value());
+            OVPersistency::sharedPersistency()->saveChildContext(child);
+        });
+        TestWait::processEventsFor(20);
+        ASSERT_FALSE(counts.isEmpty());
+        EXPECT_LT(counts.size(), 40) << "one text per document costs more than the document";
+        EXPECT_EQ(counts.last(), QStringLiteral("Folders: 2, Documents:%1, Versions: %1").arg(count));
+        EXPECT_EQ(CoreDataHelper::countForEntity(Document::entityName(), mainContext()), count);
+        EXPECT_EQ(CoreDataHelper::countForEntity(DocumentVersion::entityName(), mainContext()), count);
+        EXPECT_EQ(CoreDataHelper::countForEntity(Folder::entityName(), mainContext()), 2);
+        ASSERT_TRUE(document(QStringLiteral("d-0")));
+        EXPECT_EQ(document(QStringLiteral("d-0"))->parentFolder()->folderID(), moved ? QStringLiteral("f-2") : QStringLiteral("f-1"));
+        EXPECT_EQ(document(QStringLiteral("d-0"))->lastVersion(), version(QStringLiteral("v-0")));
+    }
+}
+
 } // namespace

@@ -82,6 +82,25 @@ TEST_F(EFormsFirstGenSyncTest, DefinitionsTableFollowsTheServerList)
     EXPECT_FALSE(QFileInfo::exists(keptB));
 }
 
+TEST_F(EFormsFirstGenSyncTest, FileInPlaceWhoseRecordALostSaveMissedIsRecordedByTheNextRun)
+{
+    const QByteArray a = "archive A";
+    service->setDefinitions(served("g-a", "Form A", "a.zip", a));
+    runOnce();
+    ASSERT_TRUE(definitionWithGuid("g-a")->submittedDate().isValid());
+    // A kill before the batch of records was saved: the file is in place, its record is not; the
+    // app starts again.
+    definitionWithGuid("g-a")->setSubmittedDate(QDateTime());
+    saveMain();
+    module = std::make_unique<OVSynchronizeEReports>();
+    module->setDelegate(&owner);
+    runOnce();
+    EXPECT_EQ(service->downloads().size(), 1) << "the file in place is not fetched again";
+    ASSERT_NE(definitionWithGuid("g-a"), nullptr);
+    EXPECT_TRUE(definitionWithGuid("g-a")->submittedDate().isValid());
+    EXPECT_EQ(readFile(definitionWithGuid("g-a")->localURL_()), a);
+}
+
 TEST_F(EFormsFirstGenSyncTest, DamagedFileIsLoggedAndRemoved)
 {
     service->setFile(QStringLiteral("a.zip"), QByteArray("not what the list says"));

@@ -1,6 +1,8 @@
 #include "SyncFixture.h"
 #include "SynchronizerTestNews.h"
 
+#include "platform/keychain/OVSecretStore.h"
+
 #include <QUrlQuery>
 #include <nlohmann/json.hpp>
 
@@ -113,6 +115,30 @@ TEST_F(SynchronizerRequestTest, ModuleServiceAddressKeepsEachIdInOneSegmentAndRe
 
     preferences()->setLastValidServerUrl(QString());
     EXPECT_FALSE(OVSynchronizer::moduleServiceURL(QStringLiteral("eform")).has_value());
+}
+
+TEST_F(SynchronizerRequestTest, AccessTokenIsReadOnceAndAgainAfterASecretIsSet)
+{
+    auto bearer = [] {
+        const std::optional<OVURLRequest> request =
+            OVSynchronizer::confirmationRequest(std::nullopt, QStringLiteral("read"), QStringLiteral("id"), QStringLiteral("1"), QString());
+        return request ? request->valueForHTTPHeaderField(QStringLiteral("Authorization")) : QString();
+    };
+    EXPECT_EQ(bearer(), QStringLiteral("Bearer token-1"));
+    // Written behind the settings' back: the token kept is used, the store is not read per request.
+    OVSecretStore::sharedInstance()->setSecret(OVPreferences::secretServiceName(), QStringLiteral("accessToken"), "behind");
+    EXPECT_EQ(OVSynchronizer::accessToken(), QStringLiteral("token-1"));
+    // A refresh through the settings is in the next request; so is a sign-out.
+    preferences()->setAccessToken(QStringLiteral("token-2"));
+    EXPECT_EQ(bearer(), QStringLiteral("Bearer token-2"));
+    preferences()->setAccessToken(QString());
+    EXPECT_EQ(OVSynchronizer::accessToken(), QString());
+    EXPECT_FALSE(OVSynchronizer::confirmationRequest(std::nullopt, QStringLiteral("read"), QStringLiteral("id"), QStringLiteral("1"), QString())
+                     .has_value());
+    // New settings (another home, a restart) read the store again.
+    OVSecretStore::sharedInstance()->setSecret(OVPreferences::secretServiceName(), QStringLiteral("accessToken"), "token-3");
+    OVPreferences::resetSharedInstance();
+    EXPECT_EQ(OVSynchronizer::accessToken(), QStringLiteral("token-3"));
 }
 
 } // namespace

@@ -12,6 +12,7 @@
 #include "platform/logging/OVLog.h"
 #include "platform/store/OVManagedObjectContext.h"
 #include "preferences/OVPreferences.h"
+#include "preferences/OVSecretsGeneration.h"
 
 #include <QDir>
 #include <QFile>
@@ -78,7 +79,42 @@ OVError ovSynchronizerMetadataError(const QString &text)
 
 const QString ovSynchronizerReleaseIDPattern = QStringLiteral("yyyy-MM-dd'T'HH:mm:ss.SSSSSSS'Z'");
 
+// The access token last read, with the secrets generation it was read at.
+struct OVSynchronizerTokenCache
+{
+    QMutex mutex;
+    bool read = false;
+    quint64 generation = 0;
+    QString token;
+};
+
+OVSynchronizerTokenCache &ovSynchronizerTokenCache()
+{
+    static OVSynchronizerTokenCache cache;
+    return cache;
+}
+
 } // namespace
+
+QString OVSynchronizer::accessToken()
+{
+    OVSynchronizerTokenCache &cache = ovSynchronizerTokenCache();
+    // The settings first: settings made anew move the generation. The generation before the read:
+    // a token set during the read moves it past what is kept.
+    OVPreferences *preferences = OVPreferences::sharedInstance();
+    const quint64 generation = ovSecretsGeneration();
+    {
+        QMutexLocker locker(&cache.mutex);
+        if (cache.read && cache.generation == generation)
+            return cache.token;
+    }
+    const QString token = preferences->accessToken();
+    QMutexLocker locker(&cache.mutex);
+    cache.read = true;
+    cache.generation = generation;
+    cache.token = token;
+    return token;
+}
 
 OVSynchronizer::OVSynchronizer(QObject *parent) : OVSynchronizeModule(parent) {}
 
@@ -241,7 +277,7 @@ void OVSynchronizer::check(std::optional<OVURLRequest> request, CheckCompletion 
 
 std::optional<OVURLRequest> OVSynchronizer::baseRequest() const
 {
-    return OVRequestBuilder::getBaseRequestWithToken(OVPreferences::sharedInstance()->accessToken());
+    return OVRequestBuilder::getBaseRequestWithToken(accessToken());
 }
 
 std::optional<QUrl> OVSynchronizer::serverURL() const
@@ -255,7 +291,7 @@ std::optional<QUrl> OVSynchronizer::serverURL() const
 namespace {
 std::optional<OVURLRequest> ovSynchronizerCheckRequest(const std::optional<QUrl> &host, const QString &releaseID)
 {
-    const QString token = OVPreferences::sharedInstance()->accessToken();
+    const QString token = OVSynchronizer::accessToken();
     if (!host || token.isEmpty())
         return std::nullopt;
     std::optional<QUrl> address = OVRequestBuilder::urlByAppendingPathSegments(*host, QStringLiteral("changes/check"));
@@ -567,7 +603,7 @@ std::optional<OVURLRequest> OVSynchronizer::confirmationRequest(const std::optio
                                                                 const QString &type, const QString &idKey,
                                                                 const QString &id, const QString &versionGuid)
 {
-    const QString token = OVPreferences::sharedInstance()->accessToken();
+    const QString token = accessToken();
     if (token.isEmpty())
         return std::nullopt;
     OVURLRequest request = OVRequestBuilder::getBaseRequestWithToken(token);
@@ -617,7 +653,7 @@ void OVSynchronizer::sendRequest(const std::optional<QUrl> &url,
         completion(std::nullopt);
         return;
     }
-    OVURLRequest request = OVRequestBuilder::getBaseRequestWithToken(OVPreferences::sharedInstance()->accessToken());
+    OVURLRequest request = OVRequestBuilder::getBaseRequestWithToken(accessToken());
     request.setUrl(*url);
     // The manager keeps itself alive until its request has ended.
     auto manager = std::make_shared<OVRequestManager>();

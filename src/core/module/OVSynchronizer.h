@@ -110,6 +110,10 @@ public:
     // thread of the answer. A refused answer or a body that is no JSON document is recorded in
     // error() and gives none; an empty body gives none without an error; no URL sends nothing.
     void sendRequest(const std::optional<QUrl> &url, std::function<void(const std::optional<nlohmann::json> &json)> completion);
+    // The access token for the synchronizers' requests. The secret store is read once and again
+    // only after a secret was set (ovSecretsGeneration), so a batch of a thousand requests costs
+    // one read, and a token refreshed while it runs is in the next request built. Any thread.
+    static QString accessToken();
     // A read confirmation: POST with a JSON object of the given members ("type", the id under
     // idKey, "version_guid", "confirmed_at" in UTC with milliseconds); none without an access
     // token. The URL is the caller's.

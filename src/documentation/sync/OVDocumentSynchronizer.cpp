@@ -178,10 +178,14 @@ std::optional<OVURLRequest> OVDocumentSynchronizer::baseRequest() const
                               {QStringLiteral("includeVersions"), QStringLiteral("true")}});
 }
 
-void OVDocumentSynchronizer::reportMetadataProgress() const
+void OVDocumentSynchronizer::reportMetadataProgress(bool force) const
 {
-    if (m_metadataProgressHandler)
-        m_metadataProgressHandler(OVLocalizedString("Folders: %1, Documents:%2, Versions: %3")
+    if (!m_metadataProgressHandler)
+        return;
+    if (!force && m_lastProgressReport.isValid() && m_lastProgressReport.elapsed() < progressIntervalMs)
+        return;
+    m_lastProgressReport.start();
+    m_metadataProgressHandler(OVLocalizedString("Folders: %1, Documents:%2, Versions: %3")
                                       .arg(m_folderArray.size())
                                       .arg(m_documentArray.size())
                                       .arg(m_versionArray.size()));
@@ -190,6 +194,9 @@ void OVDocumentSynchronizer::reportMetadataProgress() const
 std::optional<OVError> OVDocumentSynchronizer::parseMetadata(const QByteArray &data, const ProgressHandler &progress)
 {
     m_metadataProgressHandler = progress;
+    m_lastProgressReport.invalidate();
+    m_documentsByID.reset();
+    m_foldersByID.reset();
     auto finished = [this] {
         if (m_metadataProgressHandler)
             m_metadataProgressHandler(OVLocalizedString("finished reading document metadata"));
@@ -213,6 +220,7 @@ std::optional<OVError> OVDocumentSynchronizer::parseMetadata(const QByteArray &d
         return foldersError;
     }
     parseFolders(*folders);
+    reportMetadataProgress(true);
     OVManagedObjectContext *context = childManagedObjectContext();
     if (syncState() != OVSyncStateCancelled) {
         removeObsoleteItems();
@@ -439,12 +447,37 @@ DocumentVersion *OVDocumentSynchronizer::findOrInsertVersion(const QJsonObject &
     return found;
 }
 
+namespace {
+
+// Every object of the entity in the context by its id (the first of each id, as a query by id
+// would find it).
+template<typename T, typename IdOf>
+QHash<QString, T *> ovDocSyncObjectsByID(const QString &entity, OVManagedObjectContext *context, IdOf idOf)
+{
+    QHash<QString, T *> result;
+    for (OVManagedObject *object : CoreDataHelper::getObjectsForEntity(entity, QString(), true, context)) {
+        T *item = static_cast<T *>(object);
+        const QString id = idOf(item);
+        if (!object->isDeleted() && !result.contains(id))
+            result.insert(id, item);
+    }
+    return result;
+}
+
+} // namespace
+
 Document *OVDocumentSynchronizer::findOrInsertDocument(const QJsonObject &dictionary)
 {
     OVManagedObjectContext *context = childManagedObjectContext();
-    Document *document = CoreDataHelper::documentById(dictionary.value(QStringLiteral("id")).toString(), context);
-    if (!document)
+    if (!m_documentsByID)
+        m_documentsByID = ovDocSyncObjectsByID<Document>(Document::entityName(), context, [](Document *d) { return d->fileID(); });
+    const QString id = dictionary.value(QStringLiteral("id")).toString();
+    Document *document = m_documentsByID->value(id);
+    if (!document || document->isDeleted()) {
         document = Document::insertNewObjectInContext(context);
+        if (document)
+            m_documentsByID->insert(id, document);
+    }
     if (document)
         document->updateDocumentWithDictionary(dictionary);
     return document;
@@ -453,9 +486,15 @@ Document *OVDocumentSynchronizer::findOrInsertDocument(const QJsonObject &dictio
 Folder *OVDocumentSynchronizer::findOrInsertFolder(const QJsonObject &dictionary)
 {
     OVManagedObjectContext *context = childManagedObjectContext();
-    Folder *folder = CoreDataHelper::folderById(dictionary.value(QStringLiteral("id")).toString(), context);
-    if (!folder)
+    if (!m_foldersByID)
+        m_foldersByID = ovDocSyncObjectsByID<Folder>(Folder::entityName(), context, [](Folder *f) { return f->folderID(); });
+    const QString id = dictionary.value(QStringLiteral("id")).toString();
+    Folder *folder = m_foldersByID->value(id);
+    if (!folder || folder->isDeleted()) {
         folder = Folder::insertNewObjectInContext(context);
+        if (folder)
+            m_foldersByID->insert(id, folder);
+    }
     if (folder)
         folder->updateFolderWithDictionary(dictionary);
     return folder;
@@ -539,6 +578,7 @@ void OVDocumentSynchronizer::cancelSynchronization()
         downloads->cancelAll();
     if (confirmations)
         confirmations->cancelAll();
+    releaseConfirmationHold();
     if (OVSynchronizeModuleDelegate *owner = delegate())
         owner->synchronizeDidSynchWithError(this, std::nullopt);
 }

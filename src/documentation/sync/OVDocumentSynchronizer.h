@@ -3,9 +3,11 @@
 #include "core/module/OVSynchronizer.h"
 #include "documentation/sync/OVContextSaveBatch.h"
 #include "documentation/sync/OVTempSynchronizerDownloadDelegate.h"
+#include "network/OVDataTransferManager.h"
 #include "network/OVDownloadResult.h"
 #include "platform/store/OVManagedObjectContext.h"
 
+#include <QElapsedTimer>
 #include <QHash>
 #include <QJsonObject>
 #include <QList>
@@ -13,11 +15,12 @@
 #include <QPointer>
 #include <memory>
 #include <nlohmann/json_fwd.hpp>
+#include <optional>
 
 class Document;
 class DocumentVersion;
 class Folder;
-class OVDataTransferManager;
+struct OVDocumentConfirmationBatch;
 class OVDownloadManager;
 class OVDownloadOperation;
 class OVResponse;
@@ -113,7 +116,10 @@ protected:
 
     // The document service, or none without a usable server address.
     std::optional<QUrl> documentServiceURL() const;
-    void reportMetadataProgress() const;
+    // The counts parsed so far, at most every progressInterval (and always with force, for the
+    // exact final count): one message per document would cost more than the document's parse.
+    void reportMetadataProgress(bool force = false) const;
+    static constexpr qint64 progressIntervalMs = 100;
 
 private:
     void downloadBatchFinished(const std::optional<OVError> &error);
@@ -128,7 +134,15 @@ private:
     // Saves the recorded downloads on their context's queue, then calls next there (at once
     // when nothing waits).
     void saveRecordedDownloads(std::function<void()> next);
-    void handleConfirmationAnswer(Document *document, quint64 count, quint64 index, const OVResponse &response);
+    // Sends the download confirmation of the batch's first document from index on that has one,
+    // with the access token of now; false, and the batch's hold let go, when none is left or the
+    // run was cancelled. Any thread.
+    bool sendDownloadConfirmation(const std::shared_ptr<OVDocumentConfirmationBatch> &batch, qsizetype index);
+    // The answer for the document at index (recorded on the context's queue), then the next
+    // confirmation.
+    void handleConfirmationAnswer(const std::shared_ptr<OVDocumentConfirmationBatch> &batch, qsizetype index,
+                                  const OVResponse &response);
+    void releaseConfirmationHold();
     static void mergeConfirmationDate(DocumentVersion *version, const QDateTime &date);
 
     QList<Folder *> m_folderArray;
@@ -137,9 +151,16 @@ private:
     Folder *m_memoFolder = nullptr;
     Folder *m_noticesFolder = nullptr;
     ProgressHandler m_metadataProgressHandler;
+    mutable QElapsedTimer m_lastProgressReport;
+    // The documents and folders of the store by id, read once per parse (one fetch each instead
+    // of one per record); objects the parse inserts are added.
+    std::optional<QHash<QString, Document *>> m_documentsByID;
+    std::optional<QHash<QString, Folder *>> m_foldersByID;
     mutable QMutex m_managersMutex;
     std::shared_ptr<OVDownloadManager> m_downloadManager;
     std::shared_ptr<OVDataTransferManager> m_downloadConfirmationManager;
+    // Keeps the confirmation batch open while its requests are made one after the other.
+    OVDataTransferManager::BatchHold m_confirmationHold;
     std::shared_ptr<OVDataTransferManager> m_readConfirmationManager;
     OVTempSynchronizerDownloadDelegate *m_downloadDelegate = nullptr;
     QHash<QString, std::shared_ptr<OVDownloadOperation>> m_downloadsDictionary;

@@ -29,6 +29,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QPointer>
+#include <atomic>
 #include <cstdio>
 #include <nlohmann/json.hpp>
 
@@ -53,6 +54,16 @@ QString ovDocSyncOr(const QString &text, const char *fallback)
 }
 
 } // namespace
+
+// The documents of one confirmation batch, in fetch order, with their requests (none for a
+// document that has none), and the manager that sends them.
+struct OVDocumentConfirmationBatch
+{
+    std::weak_ptr<OVDataTransferManager> manager;
+    OVManagedObjectContext *context = nullptr; // the documents' own
+    QList<Document *> documents;
+    QList<std::optional<OVURLRequest>> requests;
+};
 
 std::shared_ptr<OVDownloadManager> OVDocumentSynchronizer::downloadManager() const
 {
@@ -427,9 +438,15 @@ std::optional<OVURLRequest> OVDocumentSynchronizer::downloadConfirmationRequest(
     return request;
 }
 
-void OVDocumentSynchronizer::confirmDownloads(ErrorCompletion completion)
+void OVDocumentSynchronizer::confirmDownloads(ErrorCompletion given)
 {
     QPointer<OVDocumentSynchronizer> guard(this);
+    // Called once: a batch stopped before its first request ends both here and in its manager.
+    auto called = std::make_shared<std::atomic_bool>(false);
+    const ErrorCompletion completion = [given, called](const std::optional<OVError> &error) {
+        if (!called->exchange(true) && given)
+            given(error);
+    };
     auto manager = std::make_shared<OVDataTransferManager>([guard, completion](const std::optional<OVError> &error) {
         if (!guard)
             return;
@@ -438,10 +455,7 @@ void OVDocumentSynchronizer::confirmDownloads(ErrorCompletion completion)
         // synchronizer and its context end, and then on the context's queue).
         OVDispatch::async([guard, completion, error] {
             auto done = [completion, error] {
-                OVDispatch::async([completion, error] {
-                    if (completion)
-                        completion(error);
-                });
+                OVDispatch::async([completion, error] { completion(error); });
             };
             OVManagedObjectContext *saving = guard ? guard->childManagedObjectContext() : nullptr;
             if (!saving) {
@@ -459,68 +473,100 @@ void OVDocumentSynchronizer::confirmDownloads(ErrorCompletion completion)
     {
         QMutexLocker locker(&m_managersMutex);
         m_downloadConfirmationManager = manager;
+        m_confirmationHold = manager->holdBatchEnd();
     }
-    context->performBlock([guard, manager, context, completion] {
+    std::weak_ptr<OVDataTransferManager> weakManager = manager;
+    context->performBlock([guard, weakManager, context, completion] {
         if (!guard) {
-            if (completion)
-                completion(std::nullopt);
+            completion(std::nullopt);
             return;
         }
-        QList<Document *> documents;
-        for (OVManagedObject *object : CoreDataHelper::itemIsDownloadedNotConfirmedForEntity(Document::entityName(), context))
-            documents.append(static_cast<Document *>(object));
-        const quint64 count = quint64(documents.size());
-        bool appended = false;
-        for (quint64 index = 0; index < count; ++index) {
-            Document *document = documents.at(qsizetype(index));
-            const std::optional<OVURLRequest> request = guard->downloadConfirmationRequest(document);
-            if (!request)
-                continue;
-            manager->addWithRequest(*request, [guard, document, count, index](const OVResponse &response) {
-                if (guard)
-                    guard->handleConfirmationAnswer(document, count, index, response);
-            });
-            appended = true;
+        auto batch = std::make_shared<OVDocumentConfirmationBatch>();
+        batch->manager = weakManager;
+        batch->context = context;
+        for (OVManagedObject *object : CoreDataHelper::itemIsDownloadedNotConfirmedForEntity(Document::entityName(), context)) {
+            Document *document = static_cast<Document *>(object);
+            batch->documents.append(document);
+            batch->requests.append(guard->downloadConfirmationRequest(document));
         }
-        if (!appended && completion)
+        if (!guard->sendDownloadConfirmation(batch, 0))
             completion(std::nullopt);
     });
 }
 
-void OVDocumentSynchronizer::handleConfirmationAnswer(Document *document, quint64 count, quint64 index, const OVResponse &answer)
+bool OVDocumentSynchronizer::sendDownloadConfirmation(const std::shared_ptr<OVDocumentConfirmationBatch> &batch, qsizetype index)
 {
-    OVManagedObjectContext *context = document ? document->managedObjectContext() : nullptr;
-    if (!context)
-        return;
+    const std::shared_ptr<OVDataTransferManager> manager = batch->manager.lock();
+    for (; manager && index < batch->documents.size() && syncState() != OVSyncStateCancelled; ++index) {
+        std::optional<OVURLRequest> request = batch->requests.at(index);
+        if (!request)
+            continue;
+        // The confirmations go one after the other, each appended when the one before has been
+        // answered: each carries the token of its time, so a refresh during the batch is used.
+        const QString token = accessToken();
+        if (token.isEmpty())
+            continue;
+        request->setValue(QStringLiteral("Bearer ") + token, QStringLiteral("Authorization"));
+        QPointer<OVDocumentSynchronizer> guard(this);
+        manager->addWithRequest(*request, [guard, batch, index](const OVResponse &response) {
+            if (guard)
+                guard->handleConfirmationAnswer(batch, index, response);
+        });
+        return true;
+    }
+    releaseConfirmationHold();
+    return false;
+}
+
+void OVDocumentSynchronizer::releaseConfirmationHold()
+{
+    OVDataTransferManager::BatchHold hold;
+    {
+        QMutexLocker locker(&m_managersMutex);
+        hold = std::move(m_confirmationHold);
+    }
+    hold.release();
+}
+
+void OVDocumentSynchronizer::handleConfirmationAnswer(const std::shared_ptr<OVDocumentConfirmationBatch> &batch, qsizetype index,
+                                                      const OVResponse &answer)
+{
+    Document *document = batch->documents.at(index);
+    const quint64 count = quint64(batch->documents.size());
     QPointer<OVDocumentSynchronizer> guard(this);
     OVResponse response = answer;
     const std::optional<OVError> invalid = response.validate();
     const std::optional<QByteArray> body = response.data();
-    context->performBlockAndWait([&] {
-        const QString name = ovDocSyncOr(document->displayName(), "XXX");
+    // Only the service's yes confirms; any other answer leaves the document to be sent again.
+    bool accepted = false;
+    if (!invalid && body && !body->isEmpty()) {
+        const nlohmann::json value = nlohmann::json::parse(body->constBegin(), body->constEnd(), nullptr, false);
+        accepted = !value.is_discarded() && value.is_boolean() && value.get<bool>();
+    }
+    // Recorded on the documents' queue, ahead of the batch's closing save; the next request does
+    // not wait for it.
+    batch->context->performBlock([guard, document, invalid, accepted] {
+        if (!guard || document->isDeleted())
+            return;
         if (invalid) {
-            const QString message = QStringLiteral("Download of document ") + name + QStringLiteral(" could not be confirmed. Error: ")
-                + invalid->description();
+            const QString message = QStringLiteral("Download of document ") + ovDocSyncOr(document->displayName(), "XXX")
+                + QStringLiteral(" could not be confirmed. Error: ") + invalid->description();
             OVLog::error(message);
-            setError(OVUtilities::errorWithTitle(OVLocalizedString("Document Download Error"), message));
-        } else if (body && !body->isEmpty()) {
-            // Only the service's yes confirms; any other answer leaves the document to be sent again.
-            const nlohmann::json value = nlohmann::json::parse(body->constBegin(), body->constEnd(), nullptr, false);
-            if (!value.is_discarded() && value.is_boolean() && value.get<bool>()) {
-                document->setDownloadConfirmed(OVClock::now());
-                // Saved with the batch: a confirmation lost to a kill is only sent again.
-                m_confirmationSaves.recorded(context);
-            } else {
-                logConfirmationError(document);
-            }
+            guard->setError(OVUtilities::errorWithTitle(OVLocalizedString("Document Download Error"), message));
+        } else if (accepted) {
+            document->setDownloadConfirmed(OVClock::now());
+            // Saved with the batch: a confirmation lost to a kill is only sent again.
+            guard->m_confirmationSaves.recorded(document->managedObjectContext());
         } else {
-            logConfirmationError(document);
+            guard->logConfirmationError(document);
         }
     });
+    // Appended before this answer's operation ends, so the batch never runs dry in between.
+    sendDownloadConfirmation(batch, index + 1);
     if (m_downloadDelegate) {
         OVDispatch::async([guard, count, index] {
             if (guard && guard->m_downloadDelegate)
-                guard->m_downloadDelegate->didChangeNumberOfConfirmDownloads(count, index);
+                guard->m_downloadDelegate->didChangeNumberOfConfirmDownloads(count, quint64(index));
         });
     }
 }

@@ -25,6 +25,7 @@
 
 #include <QDir>
 #include <QDirIterator>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QSet>
 #include <algorithm>
@@ -825,12 +826,18 @@ QList<Document *> OVSynchronizeDocuments::calculateDocumentsToDownload()
     const QString documentsFolder = OVPathUtilities::orvantaDocumentsFolderPath();
     bool marked = false;
     const qsizetype count = candidates.size();
+    // The count at most every 100 ms and for the last one: a text per document would cost more
+    // than the look at the document.
+    QElapsedTimer sinceReport;
     for (qsizetype i = 0; i < count; ++i) {
         Document *document = candidates.at(i);
-        OVDispatch::async([guard, i, count] {
-            if (guard)
-                guard->setSecondaryReport(OVLocalizedString("documents %1 of %2").arg(i + 1).arg(count));
-        });
+        if (!sinceReport.isValid() || sinceReport.elapsed() >= 100 || i + 1 == count) {
+            sinceReport.start();
+            OVDispatch::async([guard, i, count] {
+                if (guard)
+                    guard->setSecondaryReport(OVLocalizedString("documents %1 of %2").arg(i + 1).arg(count));
+            });
+        }
         DocumentVersion *last = document->lastVersion();
         const QString hash = last ? last->fileHash() : QString();
         // Only a real MD5 names a file: anything else could point at a file that is not this one.

@@ -131,6 +131,7 @@ void OVSynchronizeEReportsDownload::ovConnectionDidFinished(OVConnection *connec
         }
         guard->startDownloadFilesForEReports(handled);
         if (guard->downloadsInProgress() == 0) {
+            guard->recordDefinitionsOnDevice(std::nullopt, std::nullopt);
             OVDispatch::async([guard] {
                 if (guard)
                     guard->finilizeSynchronization();
@@ -302,11 +303,7 @@ void OVSynchronizeEReportsDownload::downloadFinished(const QString &target, cons
         owner->synchronizeDidSynchItem(this, QVariant::fromValue(static_cast<void *>(report)), itemError);
     if (left > 0)
         return;
-    // Definitions sharing a file with another one, or found on the device already.
-    for (EReport *other : CoreDataHelper::allEReportsInManagedObjectContext(m_context)) {
-        if (!other->submittedDate().isValid() && other->state() == EReport::stateDefinition() && other->isDownloaded())
-            markEReportAsDownloaded(other, result.startTime(), result.endTime());
-    }
+    recordDefinitionsOnDevice(result.startTime(), result.endTime());
     QPointer<OVSynchronizeEReportsDownload> guard(this);
     OVDispatch::async([guard] {
         if (guard)
@@ -321,15 +318,20 @@ void OVSynchronizeEReportsDownload::markEReportAsDownloaded(EReport *report, con
     report->setSubmittedDate(OVClock::now());
     report->setConnectionID(logger->connectionID());
     report->setFileSize(QVariant(qulonglong(report->realFileSize())));
-    OVManagedObjectContext *context = report->managedObjectContext();
-    OVError error;
-    if (context && context->hasChanges()) {
-        if (OVPersistency::sharedPersistency()->saveChildContext(context, &error))
-            OVPersistency::sharedPersistency()->saveContext();
-        else
-            OVLog::error(QStringLiteral("Saving the download of eForm %1 failed: %2").arg(report->displayName(), error.description()));
-    }
+    m_downloadSaves.recorded(report->managedObjectContext());
     logger->logEReportDownLoad(report, QStringLiteral("success"), start, end);
+}
+
+void OVSynchronizeEReportsDownload::recordDefinitionsOnDevice(const std::optional<QDateTime> &start, const std::optional<QDateTime> &end)
+{
+    for (EReport *other : CoreDataHelper::allEReportsInManagedObjectContext(m_context)) {
+        if (!other->submittedDate().isValid() && other->state() == EReport::stateDefinition() && other->isDownloaded())
+            markEReportAsDownloaded(other, start, end);
+    }
+    if (!m_downloadSaves.context())
+        return;
+    m_downloadSaves.flush();
+    OVPersistency::sharedPersistency()->saveContext();
 }
 
 void OVSynchronizeEReportsDownload::finilizeSynchronization()

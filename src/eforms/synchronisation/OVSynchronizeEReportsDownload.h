@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/module/OVSynchronizeModule.h"
+#include "documentation/sync/OVContextSaveBatch.h"
 #include "network/OVConnectionDelegate.h"
 
 #include <QDateTime>
@@ -58,6 +59,7 @@ public:
     // Deletes the record (its files go with it) and saves its context; a failed save is rolled
     // back and answered.
     static std::optional<OVError> deleteEReport(EReport *report);
+    // Records the definition's file as arrived; saved with the run's batch of records.
     void markEReportAsDownloaded(EReport *report, const std::optional<QDateTime> &start, const std::optional<QDateTime> &end);
 
     // The download address of a record: the server path as one percent-encoded segment.
@@ -77,10 +79,16 @@ private:
     void downloadFinished(const QString &target, const OVDownloadResult &result);
     void finilizeSynchronization();
     void failWithError(const OVError &error);
+    // Marks the definitions whose file is in place but not recorded (sharing a file with another
+    // one, or arrived in a run killed before its records were saved), then saves the records.
+    void recordDefinitionsOnDevice(const std::optional<QDateTime> &start, const std::optional<QDateTime> &end);
 
     OVManagedObjectContext *m_context = nullptr;
     std::unique_ptr<OVSOAPConnection> m_connection;
     mutable QMutex m_mutex;
     QHash<QString, Download> m_downloadsInProgress;
     std::shared_ptr<OVDataTransferManager> m_manager;
+    // The downloads' records, saved in batches instead of one store transaction per file: a file
+    // whose record a kill lost is in place and is recorded by the next run.
+    OVContextSaveBatch m_downloadSaves;
 };

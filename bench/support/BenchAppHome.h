@@ -30,3 +30,7 @@ bool benchMd5sum(const QStringList &files);
 
 // Runs the benchmarks the command line selects; the caller made the application object.
 int benchRunSpecified(int &argc, char **argv);
+
+// Makes a widget application that can show web pages offscreen (no sandbox, no GPU unless the
+// environment says otherwise), then runs the benchmarks the command line selects.
+int benchRunWithWebPages(int &argc, char **argv);

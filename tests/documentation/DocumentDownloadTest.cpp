@@ -303,15 +303,7 @@ TEST_F(DocumentDownloadTest, OnlyTheServicesYesConfirmsADownload)
         documents->setConfirmationAnswer(c.answer);
         OVDocumentSynchronizer synchronizer;
         DocumentDownloadRecorder recorder;
-        ASSERT_FALSE(fetchMetadata(synchronizer).has_value());
-        synchronizer.setDownloadDelegate(&recorder);
-        synchronizer.childManagedObjectContext()->performBlockAndWait([&] {
-            for (const char *id : {"d-1", "d-2", "d-3"}) {
-                Document *d = CoreDataHelper::documentById(QString::fromLatin1(id), synchronizer.childManagedObjectContext());
-                d->setDownloadedAt(now);
-                d->setDownloadConfirmed(QDateTime());
-            }
-        });
+        markAllDownloaded(synchronizer, recorder);
         bool done = false;
         synchronizer.confirmDownloadsWithCompletionHandler([&](const std::optional<OVError> &) { done = true; });
         ASSERT_TRUE(TestWait::until([&] { return done; }, 10000));

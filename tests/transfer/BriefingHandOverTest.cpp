@@ -118,17 +118,8 @@ protected:
         EXPECT_TRUE(main->save());
         return b;
     }
-    QList<Briefing *> briefingsOf(const QString &ovID)
-    {
-        QList<Briefing *> found;
-        for (BriefingDescription *d : CoreDataHelper::briefingDescriptionsForOVID(ovID, main))
-            found += d->briefings();
-        return found;
-    }
-    static QStringList storedPackages()
-    {
-        return QDir(OVPathUtilities::orvantaBriefingsFolderPath()).entryList({"*.zip"}, QDir::Files);
-    }
+    QList<Briefing *> briefingsOf(const QString &ovID) { return transferBriefingsOf(ovID, main); }
+    static QStringList storedPackages() { return transferStoredPackages(); }
 
     HandOverAlerts alerts;
     TransferRecordingPresenter presenter;
@@ -600,14 +591,9 @@ TEST_F(BriefingEditHandOver, TwoProcessesHandTheEditingOverTheRadioSession)
 {
     // This device holds the active briefing; the peer process is to edit it. They find each
     // other by multicast on the loopback interface.
-    const QString group = QStringLiteral("239.255.44.%1").arg(QRandomGenerator::global()->bounded(1, 250));
-    const QString port = QString::number(20000 + QRandomGenerator::global()->bounded(30000));
-    OVPreferences *preferences = OVPreferences::sharedInstance();
-    preferences->setSignedInUser(QStringLiteral("alpha"));
-    preferences->setMultiPeerModeEnabled(true);
-    preferences->setString(group, OVPeerSessionSettings::multicastGroupKey());
-    preferences->setString(port, OVPeerSessionSettings::discoveryPortKey());
-    preferences->setString(QStringLiteral("200"), OVPeerSessionSettings::discoveryIntervalKey());
+    QString group;
+    QString port;
+    transferConfigureRadio(QStringLiteral("alpha"), 44, &group, &port);
 
     OVBriefingTransferHandler store;
     const QByteArray data = package({{QStringLiteral("eff.xml"), transferBriefingEffXml({QStringLiteral("metar.txt")})},

@@ -124,17 +124,8 @@ protected:
     {
         return QString::fromLatin1(QCryptographicHash::hash(data, QCryptographicHash::Md5).toHex());
     }
-    QList<Briefing *> briefingsOf(const QString &ovID)
-    {
-        QList<Briefing *> found;
-        for (BriefingDescription *d : CoreDataHelper::briefingDescriptionsForOVID(ovID, main))
-            found += d->briefings();
-        return found;
-    }
-    static QStringList storedPackages()
-    {
-        return QDir(OVPathUtilities::orvantaBriefingsFolderPath()).entryList({"*.zip"}, QDir::Files);
-    }
+    QList<Briefing *> briefingsOf(const QString &ovID) { return transferBriefingsOf(ovID, main); }
+    static QStringList storedPackages() { return transferStoredPackages(); }
 
     OVManagedObjectContext *main = nullptr;
     RecordingTransferHandler handler;

@@ -31,14 +31,7 @@ protected:
         TestAppHomeFixture::SetUp();
         nowMs = QDateTime::currentMSecsSinceEpoch();
         OVClock::setTimeSource([this] { return QDateTime::fromMSecsSinceEpoch(nowMs.load(), Qt::UTC); });
-        group = QStringLiteral("239.255.43.%1").arg(QRandomGenerator::global()->bounded(1, 250));
-        port = QString::number(20000 + QRandomGenerator::global()->bounded(30000));
-        OVPreferences *preferences = OVPreferences::sharedInstance();
-        preferences->setSignedInUser(QStringLiteral("alpha"));
-        preferences->setMultiPeerModeEnabled(true);
-        preferences->setString(group, OVPeerSessionSettings::multicastGroupKey());
-        preferences->setString(port, OVPeerSessionSettings::discoveryPortKey());
-        preferences->setString(QStringLiteral("200"), OVPeerSessionSettings::discoveryIntervalKey());
+        transferConfigureRadio(QStringLiteral("alpha"), 43, &group, &port);
         OVNotificationCenter *center = OVNotificationCenter::defaultCenter();
         center->addObserver(&observer, QStringLiteral("MCDidChangeStateNotification"),
                             [this](const OVNotification &n) { states << n.userInfo.value(QStringLiteral("state")).toInt(); });

@@ -1,11 +1,20 @@
 #include "TransferTestSupport.h"
 
 #include "briefings/model/BriefingPackage.h"
+#include "core/OVPathUtilities.h"
+#include "model/Briefing.h"
+#include "model/BriefingDescription.h"
+#include "model/CoreDataHelper.h"
 #include "platform/files/OVZipArchive.h"
+#include "preferences/OVPreferences.h"
 #include "support/FixtureBuilders.h"
 #include "support/TestWait.h"
 #include "transfer/devices/OVProtocolJson.h"
+#include "transfer/devices/OVPeerSessionSettings.h"
 #include "transfer/devices/OVProtocolMessageManager.h"
+
+#include <QDir>
+#include <QRandomGenerator>
 
 bool TransferRawPeer::connectTo(quint16 port, const QString &address)
 {
@@ -97,4 +106,29 @@ QByteArray transferBriefingEffXml(const QStringList &documents)
              + "<Topic name=\"MET\"/></Document>";
     xml += "</SubFolder></EFUSUB>";
     return xml;
+}
+
+QList<Briefing *> transferBriefingsOf(const QString &ovID, OVManagedObjectContext *context)
+{
+    QList<Briefing *> found;
+    for (BriefingDescription *d : CoreDataHelper::briefingDescriptionsForOVID(ovID, context))
+        found += d->briefings();
+    return found;
+}
+
+QStringList transferStoredPackages()
+{
+    return QDir(OVPathUtilities::orvantaBriefingsFolderPath()).entryList({"*.zip"}, QDir::Files);
+}
+
+void transferConfigureRadio(const QString &user, int groupBlock, QString *group, QString *port)
+{
+    *group = QStringLiteral("239.255.%1.%2").arg(groupBlock).arg(QRandomGenerator::global()->bounded(1, 250));
+    *port = QString::number(20000 + QRandomGenerator::global()->bounded(30000));
+    OVPreferences *preferences = OVPreferences::sharedInstance();
+    preferences->setSignedInUser(user);
+    preferences->setMultiPeerModeEnabled(true);
+    preferences->setString(*group, OVPeerSessionSettings::multicastGroupKey());
+    preferences->setString(*port, OVPeerSessionSettings::discoveryPortKey());
+    preferences->setString(QStringLiteral("200"), OVPeerSessionSettings::discoveryIntervalKey());
 }

@@ -3,6 +3,9 @@
 #include "support/FixtureBuilders.h"
 #include "transfer/devices/OVDeviceTransferPresenter.h"
 
+class Briefing;
+class OVManagedObjectContext;
+
 #include <QByteArray>
 #include <QList>
 #include <QMap>
@@ -69,3 +72,12 @@ QByteArray transferBriefingPackage(const QString &folder, const QMap<QString, QB
 // A flight folder's eff.xml with one text document per name (file = name), registered under the
 // topic "MET".
 QByteArray transferBriefingEffXml(const QStringList &documents);
+
+// Every briefing of the descriptions with this OV id, in the given context.
+QList<Briefing *> transferBriefingsOf(const QString &ovID, OVManagedObjectContext *context);
+// The packages stored in the briefings folder (file names).
+QStringList transferStoredPackages();
+
+// Signs user in with the radio session switched on, discovering over a random multicast group of
+// the given block and a random port, every 200 ms; group and port come back for the peer process.
+void transferConfigureRadio(const QString &user, int groupBlock, QString *group, QString *port);

@@ -165,8 +165,8 @@ TEST_F(TextSearchTest, ChosenPagesComeFirstAndEveryPageOnce)
         operation->searchMode = 0;
         operation->delegate = &recorder;
         operation->start();
-        EXPECT_EQ(recorder.pages, rangesOnly ? QList<quint64>{5, 6} : QList<quint64>{5, 6, 0, 1, 2, 3, 4, 7, 8})
-            << rangesOnly;
+        const QList<quint64> expected = rangesOnly ? QList<quint64>{5, 6} : QList<quint64>{5, 6, 0, 1, 2, 3, 4, 7, 8};
+        EXPECT_EQ(recorder.pages, expected) << rangesOnly;
     }
 }
 

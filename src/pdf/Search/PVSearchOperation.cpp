@@ -40,8 +40,10 @@ void PVSearchOperation::main()
         delegate->willStartSearchOperation(this, m_searchTerm, shouldSearchAllPages);
     quint64 total = 0;
     for (const quint64 page : pageRanges) {
-        if (isCancelled() || page >= m_document->pageCount())
+        if (isCancelled())
             return;
+        if (page >= m_document->pageCount())
+            continue;
         if (reportPage(page, &total))
             return;
     }

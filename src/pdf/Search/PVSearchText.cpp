@@ -103,7 +103,11 @@ void PVSearchText::mapToSource(qsizetype start, qsizetype length, qsizetype *sou
         return;
     }
     const qsizetype first = start < m_sourceStart.size() ? m_sourceStart.at(start) : m_sourceLength;
-    const qsizetype last = length > 0 && start + length - 1 < m_sourceEnd.size() ? m_sourceEnd.at(start + length - 1) : first;
+    // The match ends where the next kept unit begins, so marks dropped after its last letter
+    // (the accent of a final "é" in decomposed text) belong to it.
+    qsizetype last = first;
+    if (length > 0 && start + length - 1 < m_sourceEnd.size())
+        last = start + length < m_sourceStart.size() ? m_sourceStart.at(start + length) : m_sourceLength;
     *sourceStart = first;
     *sourceLength = qMax<qsizetype>(0, last - first);
 }

@@ -316,6 +316,10 @@ public:
     void setTextSearch(PVTextSearch *textSearch) { m_textSearch = textSearch; }
     // The page's text, scanned once and kept; null when the page cannot be had.
     std::shared_ptr<PVTextParser> textParserForPage(quint64 page);
+    // Drops the kept page texts (a long search does so every few pages to bound memory).
+    void clearAllTextParsers();
+    // Page text a subclass supplies without parsing the page; none by default.
+    virtual std::optional<QString> pageContentForPage(quint64) { return std::nullopt; }
 
     void fillCache();
     // The largest width/height ratio of the pages minus the smallest; 0 without pages.

@@ -412,6 +412,12 @@ std::shared_ptr<PVTextParser> PVDocument::textParserForPage(quint64 page)
     return *m_textParsers.insert(page, parser);
 }
 
+void PVDocument::clearAllTextParsers()
+{
+    std::lock_guard guard(m_textParserLock);
+    m_textParsers.clear();
+}
+
 // ---- Warming and geometry ---------------------------------------------------------------------------
 
 void PVDocument::fillCache()

@@ -556,14 +556,22 @@ TEST_F(WebFormScreenTest, BarItemsShowTheClockAndOpenBrightnessTextZoomAndAction
     for (const QString &mode : {QStringLiteral("night"), QStringLiteral("day")}) {
         if ((mode == QLatin1String("day")) != manager->isDayMode())
             manager->nextTheme();
+        // Each opening brings a new menu in place of the last one.
+        OVPopoverMenuViewController *previous = menu;
         clickWidget(webFormBarButton(bar, screen->shareButton()));
-        ASSERT_TRUE(TestWait::until([&] { return (menu = qobject_cast<OVPopoverMenuViewController *>(screen->popoverNavigationController())) && menu->isVisible(); }, 3000));
+        ASSERT_TRUE(TestWait::until([&] {
+            menu = qobject_cast<OVPopoverMenuViewController *>(screen->popoverNavigationController());
+            return menu && menu != previous && menu->isVisible();
+        }, 3000));
         EXPECT_EQ(menu->titleText(), QStringLiteral("Actions"));
         ASSERT_EQ(menu->menuItems().size(), 1);
         EXPECT_EQ(menu->menuItems().first()->itemId(), QStringLiteral("printAction"));
         EXPECT_EQ(menu->menuItems().first()->title(), QStringLiteral("Print"));
         EXPECT_EQ(menu->menuItemIndex(), -1);
+        QPointer<OVPopoverMenuViewController> guard(menu);
         TestWait::processEventsFor(300);
+        ASSERT_TRUE(guard) << "the menu went away";
+        ASSERT_TRUE(guard->isVisible());
         const QImage image = screen->grab().toImage();
         const QImage popover = menu->grab().toImage();
         if (const QString shot = qEnvironmentVariable("ORVANTA_SCREENSHOT_DIR"); !shot.isEmpty()) {

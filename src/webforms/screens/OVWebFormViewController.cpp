@@ -156,8 +156,9 @@ OVWebFormViewController::~OVWebFormViewController()
 
 void OVWebFormViewController::configureController()
 {
-    auto makeItem = [this](const QString &icon, const QString &name, void (OVWebFormViewController::*action)()) {
-        auto *item = new QAction(OVKitIcons::iconImageWithName(icon), name, this);
+    // Without its image an item shows its title.
+    auto makeItem = [this](const QString &icon, const QString &name, const QString &title, void (OVWebFormViewController::*action)()) {
+        auto *item = new QAction(OVKitIcons::iconImageWithName(icon), title, this);
         item->setObjectName(name);
         if (action)
             connect(item, &QAction::triggered, this, action);
@@ -171,15 +172,15 @@ void OVWebFormViewController::configureController()
     utcItem->setDefaultWidget(m_utcTimeView);
     m_utcTimeButton = utcItem;
     m_brightnessButton = new OVBrightnessPopUpButton(this, this);
-    m_shareButton = makeItem(QStringLiteral("shareIcon"), QStringLiteral("shareButton"), nullptr);
+    m_shareButton = makeItem(QStringLiteral("shareIcon"), QStringLiteral("shareButton"), tr("Share"), nullptr);
     connect(m_shareButton, &QAction::triggered, this, [this] { shareAction(m_shareButton); });
-    m_textZoomButton = makeItem(QStringLiteral("textZoomIcon"), QStringLiteral("textZoomButton"), nullptr);
+    m_textZoomButton = makeItem(QStringLiteral("textZoomIcon"), QStringLiteral("textZoomButton"), tr("Text Zoom"), nullptr);
     connect(m_textZoomButton, &QAction::triggered, this, [this] { textZoomAction(m_textZoomButton); });
     m_textZoomValue = 0;
-    m_forwardButton = makeItem(QStringLiteral("forwardsIcon"), QStringLiteral("forwardButton"), &OVWebFormViewController::forwardAction);
-    m_backButton = makeItem(QStringLiteral("backIcon"), QStringLiteral("backButton"), &OVWebFormViewController::backAction);
-    m_homeButton = makeItem(QStringLiteral("homeIcon"), QStringLiteral("homeButton"), &OVWebFormViewController::homeAction);
-    m_searchButton = makeItem(QStringLiteral("searchIcon"), QStringLiteral("searchButton"), &OVWebFormViewController::searchButtonAction);
+    m_forwardButton = makeItem(QStringLiteral("forwardsIcon"), QStringLiteral("forwardButton"), tr("Forward"), &OVWebFormViewController::forwardAction);
+    m_backButton = makeItem(QStringLiteral("backIcon"), QStringLiteral("backButton"), tr("Back"), &OVWebFormViewController::backAction);
+    m_homeButton = makeItem(QStringLiteral("homeIcon"), QStringLiteral("homeButton"), tr("Home"), &OVWebFormViewController::homeAction);
+    m_searchButton = makeItem(QStringLiteral("searchIcon"), QStringLiteral("searchButton"), tr("Search"), &OVWebFormViewController::searchButtonAction);
     makeOrvantaHandlerJS();
 }
 
@@ -513,6 +514,12 @@ void OVWebFormViewController::customizeAppearance()
         theme->customizeActivityIndicator(m_activityIndicator);
     if (m_utcTimeView)
         theme->customizeUTCTimeView(m_utcTimeView);
+    // The items take the theme's tint in whatever bar shows them.
+    for (QAction *item : {static_cast<QAction *>(m_brightnessButton), m_shareButton, m_textZoomButton, m_homeButton, m_backButton,
+                          m_forwardButton, m_searchButton}) {
+        if (item)
+            theme->customizeBarButtonItem(item);
+    }
     const QColor background = theme->colorForName(QStringLiteral("newsTickerBackgroundColor"));
     if (background.isValid()) {
         QPalette palette = this->palette();
@@ -774,6 +781,11 @@ void OVWebFormViewController::presentPopover(OVPopoverContentViewController *pop
     popover->setParent(this, popover->windowFlags());
     m_popover = popover;
     popover->presentFromAnchor(anchor ? anchor : this);
+}
+
+OVPopoverContentViewController *OVWebFormViewController::popoverNavigationController() const
+{
+    return m_popover.data();
 }
 
 void OVWebFormViewController::showActionsMenu(QAction *sender)

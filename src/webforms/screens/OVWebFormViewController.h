@@ -161,7 +161,7 @@ public:
     // Popovers: the screen (a popover) anchored at the bar item's button in whatever bar shows it,
     // else at the screen. One at a time; the last one stays in popoverNavigationController.
     virtual void presentPopover(OVPopoverContentViewController *popover, QAction *barItem);
-    OVPopoverContentViewController *popoverNavigationController() const { return m_popover; }
+    OVPopoverContentViewController *popoverNavigationController() const;
     // The Actions menu (actionMenuItems), presented from the event loop at the sender.
     virtual void showActionsMenu(QAction *sender);
     // A choice of the Actions menu: "printAction" closes the menu and prints the page.

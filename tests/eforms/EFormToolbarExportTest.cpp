@@ -11,9 +11,13 @@
 #include "ui/OVPopoverMenuViewController.h"
 #include "ui/OVSearchToolbarController.h"
 #include "ui/OVThemeManager.h"
+#include "ui/OVTextZoomViewController.h"
 #include "ui/OVUITheme.h"
+#include "ui/OVUTCTimeView.h"
 
 #include <QRegularExpression>
+#include <QPointer>
+#include <QTimer>
 
 namespace {
 
@@ -349,6 +353,74 @@ TEST_F(EFormToolbarExportTest, MenuSendSendsWithoutAsking)
     screen->menuViewController(nullptr, OVMenuItem::menuItemWithItemId(QStringLiteral("123"), QStringLiteral("Send")));
     ASSERT_TRUE(TestWait::until([&] { return !delegate.actions.isEmpty(); }, 10000));
     EXPECT_EQ(delegate.actions, QList<unsigned>{OVEFormActionSend});
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(EFormToolbarExportTest, TheBarsClockShareAndTextZoomAreTheBasePagesItems)
+{
+    setNewTablet(false);
+    barScreen(newReport(EReport::stateSaved()), QSize(900, 600));
+    QToolBar *bar = screen->navigationBar();
+    // The clock is the base's clock widget, in the bar.
+    EXPECT_EQ(screen->leftBarButtonItems().value(0), screen->utcTimeButton());
+    EXPECT_EQ(bar->widgetForAction(screen->utcTimeButton()), screen->utcTimeView());
+    EXPECT_TRUE(screen->utcTimeView()->isVisible());
+
+    // Share opens the base's "Actions" menu with the eForm's items.
+    tap(screen->shareButton());
+    OVPopoverMenuViewController *actions = nullptr;
+    ASSERT_TRUE(TestWait::until([&] { return (actions = qobject_cast<OVPopoverMenuViewController *>(screen->presentedViewController())); }, 2000));
+    EXPECT_EQ(actions->titleText(), QStringLiteral("Actions"));
+    EXPECT_EQ(ids(actions->menuItems()),
+              (QStringList{"0:Export as PDF to Transfer", "1:Send as PDF per Email", "menuItemExportEmail:Send ERP per Email",
+                           "menuItemExportTransfer:Export ERP to Transfer", "printAction:Print"}));
+    EXPECT_EQ(actions->delegate(), static_cast<OVPopoverMenuViewControllerDelegate *>(screen.get()));
+
+    // Text zoom replaces the menu with the base's zoom popover.
+    tap(screen->textZoomButton());
+    OVTextZoomViewController *zoom = nullptr;
+    ASSERT_TRUE(TestWait::until([&] { return (zoom = qobject_cast<OVTextZoomViewController *>(screen->presentedViewController())); }, 2000));
+    EXPECT_EQ(zoom->delegate(), static_cast<OVTextZoomViewControllerDelegate *>(screen.get()));
+    zoom->setSliderValue(140);
+    EXPECT_DOUBLE_EQ(screen->textZoomValue(), 140);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(EFormToolbarExportTest, PrintReadiesThePageOpensThePrintPanelAndRestoresTheTheme)
+{
+    EReport *report = formWithFiles(EReport::stateSaved());
+    ASSERT_TRUE(openScreen(report));
+    int finished = 0;
+    QObject::connect(screen.get(), &OVEFormsWebFormViewController::exportFinished, [&] { ++finished; });
+    // The panel is cancelled as a person would, once it shows.
+    bool panelShown = false;
+    auto *timer = new QTimer(screen.get());
+    timer->setInterval(50);
+    QPointer<OVEFormsWebFormViewController> target(screen.get());
+    QObject::connect(timer, &QTimer::timeout, timer, [&, timer, target] {
+        QDialog *panel = target ? target->printDialog() : nullptr;
+        if (!panel || !panel->isVisible())
+            return;
+        panelShown = true;
+        timer->stop();
+        timer->deleteLater();
+        panel->reject();
+    });
+    timer->start();
+    screen->menuViewController(nullptr, OVMenuItem::menuItemWithItemId(QStringLiteral("printAction"), QStringLiteral("Print")));
+    ASSERT_TRUE(TestWait::until([&] { return finished == 1; }, 30000));
+    EXPECT_TRUE(panelShown);
+    const QString theme = OVThemeManager::sharedThemeManager()->currentTheme()->name();
+    TestWait::until([&] { return pageCalls().contains(QStringLiteral("theme:") + theme); }, 5000);
+    const QStringList calls = pageCalls();
+    EXPECT_TRUE(calls.contains(QStringLiteral("prepare")));
+    EXPECT_GT(calls.lastIndexOf(QStringLiteral("theme:") + theme), calls.indexOf(QStringLiteral("prepare")));
 }
 
 } // namespace

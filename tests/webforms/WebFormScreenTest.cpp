@@ -6,7 +6,15 @@
 #include "core/OVBundle.h"
 #include "support/LocalHttpServer.h"
 #include "support/TestWait.h"
+#include "ui/OVBrightnessPopUpButton.h"
+#include "ui/OVBrightnessPopUpViewController.h"
+#include "ui/OVPopoverMenuViewController.h"
 #include "ui/OVSearchToolbarController.h"
+#include "ui/OVTableCell.h"
+#include "ui/OVTableView.h"
+#include "ui/OVTextZoomViewController.h"
+#include "ui/OVUTCTimeView.h"
+#include "ui/OVUTCTimer.h"
 #include "ui/OVThemeManager.h"
 #include "ui/OVUITheme.h"
 #include "webforms/screens/OVWebFormViewController.h"
@@ -23,7 +31,11 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QSlider>
 #include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
+#include <QVBoxLayout>
 
 #include <gtest/gtest.h>
 
@@ -485,4 +497,132 @@ function probe(name, url) {
         screen->webView()->evaluateJavaScript(
             QStringLiteral("location.href = '%1'").arg(QUrl::fromLocalFile(QDir(homePath()).filePath(targets.value(QStringLiteral("keychain")))).toString()));
     }));
+}
+
+namespace {
+
+// The button a bar shows for the item.
+QToolButton *webFormBarButton(QToolBar *bar, QAction *item)
+{
+    return qobject_cast<QToolButton *>(bar->widgetForAction(item));
+}
+
+} // namespace
+
+TEST_F(WebFormScreenTest, BarItemsShowTheClockAndOpenBrightnessTextZoomAndActions)
+{
+    ASSERT_TRUE(loadFile(page(QStringLiteral("bar.html"), "<html><body><h1>Bar</h1><p>Text of the page</p></body></html>")));
+    // The base puts its items in no bar: a subclass does, as here.
+    auto *bar = new QToolBar(screen.get());
+    bar->setObjectName(QStringLiteral("testBar"));
+    bar->addAction(screen->utcTimeButton());
+    bar->addAction(screen->brightnessButton());
+    bar->addAction(screen->textZoomButton());
+    bar->addAction(screen->shareButton());
+    qobject_cast<QVBoxLayout *>(screen->layout())->insertWidget(0, bar);
+    bar->show();
+    QCoreApplication::processEvents();
+
+    // The clock.
+    ASSERT_TRUE(screen->utcTimeView());
+    EXPECT_EQ(bar->widgetForAction(screen->utcTimeButton()), screen->utcTimeView());
+    EXPECT_TRUE(screen->utcTimeView()->isVisible());
+    EXPECT_EQ(screen->utcTimeView()->timeLabel()->text(), OVUTCTimer::sharedUTCTimer()->currentTimeString());
+
+    // Brightness.
+    clickWidget(webFormBarButton(bar, screen->brightnessButton()));
+    ASSERT_TRUE(TestWait::until([&] { return screen->brightnessButton()->brightnessPopUpViewController()->isVisible(); }, 3000));
+    screen->brightnessButton()->brightnessPopUpViewController()->dismissPopover();
+
+    // Text zoom: the slider moved by keys zooms the page.
+    clickWidget(webFormBarButton(bar, screen->textZoomButton()));
+    OVTextZoomViewController *zoom = nullptr;
+    ASSERT_TRUE(TestWait::until([&] { return (zoom = qobject_cast<OVTextZoomViewController *>(screen->popoverNavigationController())) && zoom->isVisible(); }, 3000));
+    EXPECT_EQ(zoom->delegate(), static_cast<OVTextZoomViewControllerDelegate *>(screen.get()));
+    pressKey(zoom->textZoomSilder(), Qt::Key_PageUp);
+    pressKey(zoom->textZoomSilder(), Qt::Key_PageUp);
+    const double zoomed = zoom->sliderValue();
+    EXPECT_GT(zoomed, 0);
+    EXPECT_DOUBLE_EQ(screen->textZoomValue(), zoomed);
+    EXPECT_EQ(evaluateNow(QStringLiteral("String(document.body.style.webkitTextSizeAdjust || '')")).toString(),
+              QStringLiteral("%1%").arg(int(zoomed)));
+    zoom->dismissPopover();
+
+    // Actions: one item, Print, which opens the print panel in place of the menu.
+    OVThemeManager *manager = OVThemeManager::sharedThemeManager();
+    manager->switchToDefaultTheme();
+    QMap<QString, QImage> shots;
+    OVPopoverMenuViewController *menu = nullptr;
+    for (const QString &mode : {QStringLiteral("night"), QStringLiteral("day")}) {
+        if ((mode == QLatin1String("day")) != manager->isDayMode())
+            manager->nextTheme();
+        // Each opening brings a new menu in place of the last one.
+        OVPopoverMenuViewController *previous = menu;
+        clickWidget(webFormBarButton(bar, screen->shareButton()));
+        ASSERT_TRUE(TestWait::until([&] {
+            menu = qobject_cast<OVPopoverMenuViewController *>(screen->popoverNavigationController());
+            return menu && menu != previous && menu->isVisible();
+        }, 3000));
+        EXPECT_EQ(menu->titleText(), QStringLiteral("Actions"));
+        ASSERT_EQ(menu->menuItems().size(), 1);
+        EXPECT_EQ(menu->menuItems().first()->itemId(), QStringLiteral("printAction"));
+        EXPECT_EQ(menu->menuItems().first()->title(), QStringLiteral("Print"));
+        EXPECT_EQ(menu->menuItemIndex(), -1);
+        QPointer<OVPopoverMenuViewController> guard(menu);
+        TestWait::processEventsFor(300);
+        ASSERT_TRUE(guard) << "the menu went away";
+        ASSERT_TRUE(guard->isVisible());
+        const QImage image = screen->grab().toImage();
+        const QImage popover = menu->grab().toImage();
+        if (const QString shot = qEnvironmentVariable("ORVANTA_SCREENSHOT_DIR"); !shot.isEmpty()) {
+            image.save(QDir(shot).filePath(QStringLiteral("webform-bar-%1.png").arg(mode)));
+            popover.save(QDir(shot).filePath(QStringLiteral("webform-actions-%1.png").arg(mode)));
+        }
+        shots.insert(mode, popover);
+    }
+    EXPECT_NE(shots.value(QStringLiteral("day")), shots.value(QStringLiteral("night")));
+
+    // A second opening replaced the first menu; tapping Print closes it and shows the panel.
+    bool panelShown = false;
+    auto *timer = new QTimer(screen.get());
+    timer->setInterval(50);
+    QPointer<OVWebFormViewController> target(screen.get());
+    QObject::connect(timer, &QTimer::timeout, timer, [&, timer, target] {
+        QDialog *panel = target ? target->printDialog() : nullptr;
+        if (!panel || !panel->isVisible())
+            return;
+        panelShown = true;
+        timer->stop();
+        timer->deleteLater();
+        panel->reject();
+    });
+    timer->start();
+    OVTableCell *printRow = menu->menuTable()->cellForRowAtIndexPath(OVIndexPath(0, 0));
+    ASSERT_TRUE(printRow);
+    QPointer<OVPopoverMenuViewController> shownMenu(menu);
+    clickWidget(printRow);
+    ASSERT_TRUE(TestWait::until([&] { return panelShown; }, 20000));
+    EXPECT_TRUE(!shownMenu || !shownMenu->isVisible());
+}
+
+TEST_F(WebFormScreenTest, PageFadesInWhenItEndsAndOutWhenHidden)
+{
+    EXPECT_DOUBLE_EQ(screen->webViewAlpha(), 0);
+    ASSERT_TRUE(loadFile(page(QStringLiteral("fade.html"), "<html><body><p>fade</p></body></html>")));
+    // The fade has begun, not ended, when the load is reported.
+    const double rightAfter = screen->webViewAlpha();
+    EXPECT_LT(rightAfter, 1.0);
+    EXPECT_TRUE(screen->isWebViewShown());
+    ASSERT_TRUE(TestWait::until([&] { return screen->webViewAlpha() >= 1.0; }, 5000));
+
+    screen->hideWebView();
+    EXPECT_FALSE(screen->isWebViewShown());
+    EXPECT_GT(screen->webViewAlpha(), 0.0) << "hiding fades out";
+    ASSERT_TRUE(TestWait::until([&] { return screen->webViewAlpha() <= 0.0; }, 5000));
+    // Hidden at once while covered; shown again with a fade.
+    screen->hideWebView();
+    EXPECT_DOUBLE_EQ(screen->webViewAlpha(), 0);
+    screen->showWebView();
+    ASSERT_TRUE(TestWait::until([&] { return screen->webViewAlpha() >= 1.0; }, 5000));
+    EXPECT_TRUE(screen->isWebViewShown());
 }

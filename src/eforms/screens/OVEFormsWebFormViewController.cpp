@@ -47,9 +47,6 @@ OVEFormsWebFormViewController::OVEFormsWebFormViewController(QWidget *parent) : 
     setObjectName(QStringLiteral("OVEFormsWebFormViewController"));
     // The base's constructor made a plain bridge (virtual calls do not reach this class there).
     makeOrvantaHandlerJS();
-    m_utcTimeButton = new QAction(this);
-    m_utcTimeButton->setObjectName(QStringLiteral("utcTimeButton"));
-    m_utcTimeButton->setText(QDateTime::currentDateTimeUtc().toString(QStringLiteral("HH:mm")) + QStringLiteral(" UTC"));
     m_navigationBar = new QToolBar(this);
     m_navigationBar->setObjectName(QStringLiteral("eFormNavigationBar"));
     m_navigationBar->setMovable(false);
@@ -434,11 +431,11 @@ void OVEFormsWebFormViewController::arrangeBar(const QString &state, const QList
             if (rules.canSave())
                 right.append(m_saveButton);
         }
-        setBarItems({m_utcTimeButton}, right);
+        setBarItems({utcTimeButton()}, right);
     } else if (isNarrowLayout()) {
-        setBarItems({m_utcTimeButton}, {m_groupButton});
+        setBarItems({utcTimeButton()}, {m_groupButton});
     } else {
-        setBarItems({m_utcTimeButton, textZoomButton()}, rightItems);
+        setBarItems({utcTimeButton(), textZoomButton()}, rightItems);
     }
 }
 
@@ -454,7 +451,7 @@ void OVEFormsWebFormViewController::setupTransferToolbar()
                                    [this](QAction *) { cancelAction(); });
     m_saveButton = makeBarButton(QStringLiteral("saveIcon"), QStringLiteral("saveButton"), tr("SAVE"),
                                  [this](QAction *sender) { saveAction(sender); });
-    setBarItems({m_utcTimeButton}, {m_cancelButton, shareButton(), m_saveButton});
+    setBarItems({utcTimeButton()}, {m_cancelButton, shareButton(), m_saveButton});
 }
 
 QList<QAction *> OVEFormsWebFormViewController::liveItems(const QList<QPointer<QAction>> &items)
@@ -567,12 +564,9 @@ void OVEFormsWebFormViewController::groupButtonActionWith_sender(QAction *sender
     });
 }
 
-QStringList OVEFormsWebFormViewController::actionMenuItems() const
+OVMenuItemList OVEFormsWebFormViewController::actionMenuItems() const
 {
-    QStringList titles;
-    for (const auto &item : eFormActionMenuItems())
-        titles.append(item->title());
-    return titles;
+    return eFormActionMenuItems();
 }
 
 OVMenuItemList OVEFormsWebFormViewController::eFormActionMenuItems() const
@@ -593,14 +587,9 @@ OVMenuItemList OVEFormsWebFormViewController::eFormActionMenuItems() const
     return items;
 }
 
-void OVEFormsWebFormViewController::showActionsMenu(QAction *sender)
+void OVEFormsWebFormViewController::presentPopover(OVPopoverContentViewController *popover, QAction *barItem)
 {
-    OVPopoverMenuViewController *menu = makePopoverMenu();
-    menu->setTitleText(tr("Actions"));
-    menu->setMenuItems(eFormActionMenuItems());
-    menu->setMenuItemIndex(-1);
-    menu->setPreferredContentSize(menu->contentSizeForPopover());
-    presentMenu(menu, sender);
+    presentMenu(popover, barItem);
 }
 
 void OVEFormsWebFormViewController::menuViewController(OVPopoverMenuViewController *, const std::shared_ptr<OVMenuItem> &menuItem)
@@ -653,7 +642,7 @@ void OVEFormsWebFormViewController::menuViewController(OVPopoverMenuViewControll
             zoom->setObjectName(QStringLiteral("OVTextZoomViewController"));
             zoom->setDelegate(self);
             zoom->setInitialZoomValue(self->textZoomValue());
-            self->presentMenu(zoom, self->m_groupButton);
+            self->presentPopover(zoom, self->m_groupButton);
         });
     } else if (id == eFormsWebFormMenuId(MenuItemSearch)) {
         // The page's own Save and Send keep working: the action under way stays as it was.

@@ -34,8 +34,7 @@ class QWidgetAction;
 // The eForm's reads run in blocks of its object context, which for the eForms screens is the main
 // context, so those blocks run on the main thread. The delegate is not owned. Main thread only.
 class OVEFormsWebFormViewController : public OVWebFormViewController,
-                                      public EFormsOrvantaHandlerJSDelegate,
-                                      public OVPopoverMenuViewControllerDelegate
+                                      public EFormsOrvantaHandlerJSDelegate
 {
     Q_OBJECT
 public:
@@ -96,7 +95,6 @@ public:
     QAction *sendButton() const { return m_sendButton; }
     QAction *makeCopyButton() const { return m_makeCopyButton; }
     QAction *groupButton() const { return m_groupButton; }
-    QAction *utcTimeButton() const { return m_utcTimeButton; }
     // Bar items as shown, left first; right items outermost first.
     QList<QAction *> leftBarButtonItems() const { return liveItems(m_leftItems); }
     QList<QAction *> rightBarButtonItems() const { return liveItems(m_rightItems); }
@@ -106,15 +104,16 @@ public:
 
     // Menus.
     void menuViewController(OVPopoverMenuViewController *menuViewController, const std::shared_ptr<OVMenuItem> &menuItem) override;
-    QStringList actionMenuItems() const override;
+    OVMenuItemList actionMenuItems() const override;
     OVMenuItemList eFormActionMenuItems() const;
-    void showActionsMenu(QAction *sender);
+    // Popovers open at the item's button in this screen's bar and count as presented.
+    void presentPopover(OVPopoverContentViewController *popover, QAction *barItem) override;
 
     // Export.
     virtual void prepareDocumentForExport(std::function<void()> then);
     virtual void restoreTheme(std::function<void()> completion = {});
     void exportPDFToTransfer();
-    // Hands the page as PDF (A4) to the desktop's viewer, which prints it.
+    // Readies the page for output and opens the print panel, the job named after the form.
     void printDocument();
     void exportPDFToTransfer(const QString &fileName);
     void sendPDFPerEmail();
@@ -165,7 +164,6 @@ private:
     QPointer<QAction> m_saveButton;
     QPointer<QAction> m_sendButton;
     QPointer<QAction> m_groupButton;
-    QAction *m_utcTimeButton = nullptr;
     QToolBar *m_navigationBar = nullptr;
     QLabel *m_titleLabel = nullptr;
     QList<QWidgetAction *> m_middleItems;

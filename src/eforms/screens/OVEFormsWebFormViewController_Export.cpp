@@ -17,7 +17,6 @@
 #include "ui/OVUITheme.h"
 
 #include <QDateTime>
-#include <QDesktopServices>
 #include <QDialog>
 #include <QDir>
 #include <QFile>
@@ -146,19 +145,11 @@ void OVEFormsWebFormViewController::printDocument()
     prepareDocumentForExport([self] {
         if (!self)
             return;
-        const QString name = exportFileName(self->pdfBaseName(), false);
-        OVError error;
-        const QString path = OVSafePath::childPath(OVPathUtilities::applicationTemporaryFolderPath(), name, &error);
-        if (path.isEmpty()) {
-            self->restoreTheme();
-            return;
-        }
-        self->writePDF(path, false, QMarginsF(), [self, path](bool ok) {
+        // The job is named after the form; the page gets its theme back once the panel closes.
+        self->printDocumentWithCompletion(self->pdfBaseName(), [self](bool) {
             if (!self)
                 return;
             self->restoreTheme();
-            if (ok)
-                QDesktopServices::openUrl(QUrl::fromLocalFile(path));
             Q_EMIT self->exportFinished();
         });
     });

@@ -9,10 +9,14 @@
 #include "platform/logging/OVLog.h"
 #include "platform/security/OVRSASignature.h"
 #include "ui/OVActivityIndicator.h"
+#include "ui/OVBrightnessPopUpButton.h"
 #include "ui/OVKitIcons.h"
+#include "ui/OVPopoverMenuViewController.h"
 #include "ui/OVSearchToolbarController.h"
+#include "ui/OVTextZoomViewController.h"
 #include "ui/OVThemeManager.h"
 #include "ui/OVUITheme.h"
+#include "ui/OVUTCTimeView.h"
 #include "webforms/bridge/OVOrvantaHandlerJS.h"
 #include "webforms/screens/OVWebFormOrvantaHandlerJS.h"
 
@@ -22,6 +26,8 @@
 #include <QFile>
 #include <QDateTime>
 #include <QFileInfo>
+#include <QGraphicsOpacityEffect>
+#include <QPropertyAnimation>
 #include <QHostAddress>
 #include <QLabel>
 #include <QLineEdit>
@@ -30,6 +36,7 @@
 #include <QStackedLayout>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <QWidgetAction>
 
 namespace {
 
@@ -132,6 +139,10 @@ OVWebFormViewController::~OVWebFormViewController()
     // The search bar reports its end of editing while the children are deleted.
     if (m_searchToolbarController)
         m_searchToolbarController->setDelegate(nullptr);
+    if (m_pageFade)
+        m_pageFade->stop();
+    if (m_popover)
+        delete m_popover.data();
     if (m_webView) {
         m_webView->setUIDelegate(nullptr);
         m_webView->setLoadStartedHandler({});
@@ -145,20 +156,31 @@ OVWebFormViewController::~OVWebFormViewController()
 
 void OVWebFormViewController::configureController()
 {
-    auto makeItem = [this](const QString &icon, const QString &name, void (OVWebFormViewController::*action)()) {
-        auto *item = new QAction(OVKitIcons::iconImageWithName(icon), name, this);
+    // Without its image an item shows its title.
+    auto makeItem = [this](const QString &icon, const QString &name, const QString &title, void (OVWebFormViewController::*action)()) {
+        auto *item = new QAction(OVKitIcons::iconImageWithName(icon), title, this);
         item->setObjectName(name);
         if (action)
             connect(item, &QAction::triggered, this, action);
         return item;
     };
-    m_shareButton = makeItem(QStringLiteral("shareIcon"), QStringLiteral("shareButton"), nullptr);
-    m_textZoomButton = makeItem(QStringLiteral("textZoomIcon"), QStringLiteral("textZoomButton"), nullptr);
+    // The clock is the item's widget; a bar that shows the item shows the clock.
+    m_utcTimeView = new OVUTCTimeView;
+    m_utcTimeView->setObjectName(QStringLiteral("utcTimeView"));
+    auto *utcItem = new QWidgetAction(this);
+    utcItem->setObjectName(QStringLiteral("utcTimeButton"));
+    utcItem->setDefaultWidget(m_utcTimeView);
+    m_utcTimeButton = utcItem;
+    m_brightnessButton = new OVBrightnessPopUpButton(this, this);
+    m_shareButton = makeItem(QStringLiteral("shareIcon"), QStringLiteral("shareButton"), tr("Share"), nullptr);
+    connect(m_shareButton, &QAction::triggered, this, [this] { shareAction(m_shareButton); });
+    m_textZoomButton = makeItem(QStringLiteral("textZoomIcon"), QStringLiteral("textZoomButton"), tr("Text Zoom"), nullptr);
+    connect(m_textZoomButton, &QAction::triggered, this, [this] { textZoomAction(m_textZoomButton); });
     m_textZoomValue = 0;
-    m_forwardButton = makeItem(QStringLiteral("forwardsIcon"), QStringLiteral("forwardButton"), &OVWebFormViewController::forwardAction);
-    m_backButton = makeItem(QStringLiteral("backIcon"), QStringLiteral("backButton"), &OVWebFormViewController::backAction);
-    m_homeButton = makeItem(QStringLiteral("homeIcon"), QStringLiteral("homeButton"), &OVWebFormViewController::homeAction);
-    m_searchButton = makeItem(QStringLiteral("searchIcon"), QStringLiteral("searchButton"), &OVWebFormViewController::searchButtonAction);
+    m_forwardButton = makeItem(QStringLiteral("forwardsIcon"), QStringLiteral("forwardButton"), tr("Forward"), &OVWebFormViewController::forwardAction);
+    m_backButton = makeItem(QStringLiteral("backIcon"), QStringLiteral("backButton"), tr("Back"), &OVWebFormViewController::backAction);
+    m_homeButton = makeItem(QStringLiteral("homeIcon"), QStringLiteral("homeButton"), tr("Home"), &OVWebFormViewController::homeAction);
+    m_searchButton = makeItem(QStringLiteral("searchIcon"), QStringLiteral("searchButton"), tr("Search"), &OVWebFormViewController::searchButtonAction);
     makeOrvantaHandlerJS();
 }
 
@@ -238,6 +260,9 @@ void OVWebFormViewController::configureWebView()
     m_pageCover = new QWidget(pageArea);
     m_pageCover->setObjectName(QStringLiteral("webFormPageCover"));
     m_pageCover->setAutoFillBackground(true);
+    m_pageCoverOpacity = new QGraphicsOpacityEffect(m_pageCover);
+    m_pageCoverOpacity->setOpacity(1);
+    m_pageCover->setGraphicsEffect(m_pageCoverOpacity);
     stack->addWidget(m_pageCover);
     stack->setCurrentWidget(m_pageCover);
     m_layout->addWidget(pageArea, 1);
@@ -263,9 +288,9 @@ void OVWebFormViewController::updateNavigationButtons()
         m_forwardButton->setEnabled(m_webView->canGoForward());
 }
 
-QStringList OVWebFormViewController::actionMenuItems() const
+OVMenuItemList OVWebFormViewController::actionMenuItems() const
 {
-    return {tr("Print")};
+    return {OVMenuItem::menuItemWithItemId(QStringLiteral("printAction"), tr("Print"))};
 }
 
 QUrl OVWebFormViewController::readAccessURL() const
@@ -416,23 +441,67 @@ bool OVWebFormViewController::shouldAcceptServerCertificate(const OVWebCertifica
     return trusted;
 }
 
+void OVWebFormViewController::fadePageCover(double coverOpacity, int milliseconds)
+{
+    if (m_pageFade)
+        m_pageFade->stop();
+    auto *fade = new QPropertyAnimation(m_pageCoverOpacity, "opacity", this);
+    fade->setDuration(milliseconds);
+    fade->setStartValue(m_pageCoverOpacity->opacity());
+    fade->setEndValue(coverOpacity);
+    QPointer<QWidget> cover(m_pageCover);
+    connect(fade, &QPropertyAnimation::finished, this, [cover, coverOpacity] {
+        if (cover && coverOpacity <= 0)
+            cover->hide();
+    });
+    m_pageFade = fade;
+    fade->start(QAbstractAnimation::DeleteWhenStopped);
+}
+
 void OVWebFormViewController::showWebView()
 {
-    if (m_pageCover)
+    if (!m_pageCover)
+        return;
+    m_webViewShown = true;
+    // The page fades in when it was (partly) covered, else it shows at once.
+    if (!m_pageCover->isHidden() && m_pageCoverOpacity->opacity() > 0) {
+        fadePageCover(0, 300);
+    } else {
+        if (m_pageFade)
+            m_pageFade->stop();
+        m_pageCoverOpacity->setOpacity(0);
         m_pageCover->hide();
+    }
 }
 
 void OVWebFormViewController::hideWebView()
 {
-    if (m_pageCover) {
-        m_pageCover->show();
-        m_pageCover->raise();
+    if (!m_pageCover)
+        return;
+    m_webViewShown = false;
+    const bool fullyShown = m_pageCover->isHidden() || m_pageCoverOpacity->opacity() <= 0;
+    m_pageCover->show();
+    m_pageCover->raise();
+    if (fullyShown) {
+        m_pageCoverOpacity->setOpacity(0);
+        fadePageCover(1, 100);
+    } else {
+        if (m_pageFade)
+            m_pageFade->stop();
+        m_pageCoverOpacity->setOpacity(1);
     }
 }
 
 bool OVWebFormViewController::isWebViewShown() const
 {
-    return m_webView && m_webView->widget()->isVisible() && m_pageCover && !m_pageCover->isVisible();
+    return m_webView && m_webView->widget()->isVisible() && m_pageCover && m_webViewShown;
+}
+
+double OVWebFormViewController::webViewAlpha() const
+{
+    if (!m_webView || !m_pageCover)
+        return 0;
+    return m_pageCover->isHidden() ? 1 : 1 - m_pageCoverOpacity->opacity();
 }
 
 void OVWebFormViewController::customizeAppearance()
@@ -443,6 +512,14 @@ void OVWebFormViewController::customizeAppearance()
     theme->customizeView(this);
     if (m_activityIndicator)
         theme->customizeActivityIndicator(m_activityIndicator);
+    if (m_utcTimeView)
+        theme->customizeUTCTimeView(m_utcTimeView);
+    // The items take the theme's tint in whatever bar shows them.
+    for (QAction *item : {static_cast<QAction *>(m_brightnessButton), m_shareButton, m_textZoomButton, m_homeButton, m_backButton,
+                          m_forwardButton, m_searchButton}) {
+        if (item)
+            theme->customizeBarButtonItem(item);
+    }
     const QColor background = theme->colorForName(QStringLiteral("newsTickerBackgroundColor"));
     if (background.isValid()) {
         QPalette palette = this->palette();
@@ -681,7 +758,83 @@ std::optional<std::pair<QString, QString>> OVWebFormViewController::answerAuthen
     return std::make_pair(userGuard->text(), passwordGuard->text());
 }
 
+// Popovers and the Actions menu.
+
+void OVWebFormViewController::presentPopover(OVPopoverContentViewController *popover, QAction *barItem)
+{
+    if (!popover)
+        return;
+    if (m_popover && m_popover != popover) {
+        m_popover->dismissPopover();
+        m_popover->deleteLater();
+    }
+    QWidget *anchor = nullptr;
+    if (barItem) {
+        for (QObject *object : barItem->associatedObjects()) {
+            auto *widget = qobject_cast<QWidget *>(object);
+            if (widget && widget->isVisible() && widget->window() == window()) {
+                anchor = widget;
+                break;
+            }
+        }
+    }
+    popover->setParent(this, popover->windowFlags());
+    m_popover = popover;
+    popover->presentFromAnchor(anchor ? anchor : this);
+}
+
+OVPopoverContentViewController *OVWebFormViewController::popoverNavigationController() const
+{
+    return m_popover.data();
+}
+
+void OVWebFormViewController::showActionsMenu(QAction *sender)
+{
+    QPointer<OVWebFormViewController> self(this);
+    QPointer<QAction> anchor(sender);
+    QTimer::singleShot(0, this, [self, anchor] {
+        if (!self)
+            return;
+        auto *menu = new OVPopoverMenuViewController(self);
+        menu->setObjectName(QStringLiteral("PopoverMenuViewController"));
+        menu->initMenuItems();
+        menu->setMenuItemIndex(-1);
+        menu->setTitleText(tr("Actions"));
+        menu->setMenuItems(menu->menuItems() + self->actionMenuItems());
+        menu->setDelegate(self);
+        menu->setPreferredContentSize(menu->contentSizeForPopover());
+        self->presentPopover(menu, anchor);
+    });
+}
+
+void OVWebFormViewController::menuViewController(OVPopoverMenuViewController *menuViewController,
+                                                 const std::shared_ptr<OVMenuItem> &menuItem)
+{
+    if (!menuItem || menuItem->itemId() != QLatin1String("printAction"))
+        return;
+    // The print panel takes the menu's place.
+    if (menuViewController) {
+        menuViewController->dismissPopover();
+        menuViewController->deleteLater();
+    }
+    printDocument(tr("Print"));
+}
+
 // Bar items.
+
+void OVWebFormViewController::shareAction(QAction *sender)
+{
+    showActionsMenu(sender ? sender : m_shareButton);
+}
+
+void OVWebFormViewController::textZoomAction(QAction *sender)
+{
+    auto *zoom = new OVTextZoomViewController(this);
+    zoom->setObjectName(QStringLiteral("OVTextZoomViewController"));
+    zoom->setDelegate(this);
+    zoom->setInitialZoomValue(textZoomValue());
+    presentPopover(zoom, sender ? sender : m_textZoomButton);
+}
 
 void OVWebFormViewController::homeAction()
 {

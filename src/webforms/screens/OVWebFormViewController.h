@@ -1,6 +1,8 @@
 #pragma once
 
 #include "platform/web/OVWebView.h"
+#include "ui/OVMenuItem.h"
+#include "ui/OVPopoverMenuViewControllerDelegate.h"
 #include "ui/OVSearchToolbarDelegate.h"
 #include "ui/OVTextZoomViewControllerDelegate.h"
 
@@ -15,9 +17,14 @@
 #include <optional>
 
 class OVActivityIndicator;
+class OVBrightnessPopUpButton;
 class OVOrvantaHandlerJS;
+class OVPopoverContentViewController;
 class OVSearchToolbarController;
+class OVUTCTimeView;
 class QAction;
+class QGraphicsOpacityEffect;
+class QPropertyAnimation;
 class QVBoxLayout;
 
 // The one screen that shows an HTML page: a remote URL, a local file (with the folder the page
@@ -32,6 +39,7 @@ class QVBoxLayout;
 // Main thread only.
 class OVWebFormViewController : public QWidget,
                                 public OVWebUIDelegate,
+                                public OVPopoverMenuViewControllerDelegate,
                                 public OVSearchToolbarDelegate,
                                 public OVTextZoomViewControllerDelegate
 {
@@ -57,6 +65,10 @@ public:
     void setBaseFolderURL(const QUrl &url) { m_baseFolderURL = url; }
     OVActivityIndicator *activityIndicator() const { return m_activityIndicator; }
 
+    // The UTC clock item (its widget is the clock) and the brightness item.
+    QAction *utcTimeButton() const { return m_utcTimeButton; }
+    OVUTCTimeView *utcTimeView() const { return m_utcTimeView; }
+    OVBrightnessPopUpButton *brightnessButton() const { return m_brightnessButton; }
     QAction *shareButton() const { return m_shareButton; }
     QAction *textZoomButton() const { return m_textZoomButton; }
     QAction *homeButton() const { return m_homeButton; }
@@ -79,7 +91,8 @@ public:
     virtual void injectHandlerScripts();
     // The bridge script of that name from the app's resources, none when unreadable.
     static std::optional<QString> orvantaScript(const QString &name);
-    virtual QStringList actionMenuItems() const;
+    // The items of the Actions menu; the base offers Print ("printAction").
+    virtual OVMenuItemList actionMenuItems() const;
     virtual void updateNavigationButtons();
 
     // Navigation callbacks.
@@ -98,6 +111,9 @@ public:
     void showWebView();
     void hideWebView();
     bool isWebViewShown() const;
+    // How much of the page shows through, 0 (covered) to 1: a load that ends fades it in over
+    // 0.3 s, hiding fades it out over 0.1 s.
+    double webViewAlpha() const;
 
     // Theme: the view, the page's setTheme and the background colours.
     virtual void customizeAppearance();
@@ -142,7 +158,18 @@ public:
     std::optional<QString> runTextInputPanel(const QUrl &frameURL, const QString &prompt, const QString &defaultText) override;
     std::optional<std::pair<QString, QString>> answerAuthenticationChallenge(const QUrl &url, const QString &realm) override;
 
+    // Popovers: the screen (a popover) anchored at the bar item's button in whatever bar shows it,
+    // else at the screen. One at a time; the last one stays in popoverNavigationController.
+    virtual void presentPopover(OVPopoverContentViewController *popover, QAction *barItem);
+    OVPopoverContentViewController *popoverNavigationController() const;
+    // The Actions menu (actionMenuItems), presented from the event loop at the sender.
+    virtual void showActionsMenu(QAction *sender);
+    // A choice of the Actions menu: "printAction" closes the menu and prints the page.
+    void menuViewController(OVPopoverMenuViewController *menuViewController, const std::shared_ptr<OVMenuItem> &menuItem) override;
+
     // Bar item actions.
+    void shareAction(QAction *sender = nullptr);
+    void textZoomAction(QAction *sender = nullptr);
     void homeAction();
     void backAction();
     void forwardAction();
@@ -156,6 +183,8 @@ protected:
 private:
     void startLoadOfFile(const QUrl &fileURL, const QUrl &readAccessURL);
     void printPage(const QString &title, std::function<void(bool)> completion);
+    // Animates the cover's opacity to the value; at 0 the cover is hidden.
+    void fadePageCover(double coverOpacity, int milliseconds);
     // Runs the dialog modally and keeps it in alertController meanwhile; true when accepted.
     bool runPanel(QDialog *dialog);
 
@@ -164,6 +193,13 @@ private:
     QVBoxLayout *m_layout = nullptr;
     OVActivityIndicator *m_activityIndicator = nullptr;
     QWidget *m_pageCover = nullptr;
+    QGraphicsOpacityEffect *m_pageCoverOpacity = nullptr;
+    QPointer<QPropertyAnimation> m_pageFade;
+    bool m_webViewShown = false;
+    QAction *m_utcTimeButton = nullptr;
+    OVUTCTimeView *m_utcTimeView = nullptr;
+    OVBrightnessPopUpButton *m_brightnessButton = nullptr;
+    QPointer<OVPopoverContentViewController> m_popover;
     OVSearchToolbarController *m_searchToolbarController = nullptr;
     QAction *m_shareButton = nullptr;
     QAction *m_textZoomButton = nullptr;

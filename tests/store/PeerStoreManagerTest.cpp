@@ -9,6 +9,7 @@
 #include "store/OVPeerStoreBriefingTransferManager.h"
 #include "store/OVPeerStoreManager.h"
 #include "support/TestAppHome.h"
+#include "support/TestLogCapture.h"
 #include "support/TestWait.h"
 
 #include <QDir>
@@ -214,6 +215,11 @@ TEST_F(PeerStoreManagerTest, PresenceCountsPeersAndTellsEveryChange)
 {
     enableStore();
     ASSERT_TRUE(startAndWait());
+    // The instance's own presence stays still while the graphs below are fed in.
+    manager()->stopSync();
+    TestWait::until([] { return false; }, 200);
+    posted.clear();
+    hooks.snackbars.clear();
     OVPeerStorePresenceGraph graph;
     OVPeerStorePeer one{QStringLiteral("k1"), QStringLiteral("One"), QStringLiteral("127.0.0.1"), {}};
     OVPeerStorePeer two{QStringLiteral("k2"), QStringLiteral("Two"), QStringLiteral("127.0.0.1"), {}};
@@ -231,6 +237,8 @@ TEST_F(PeerStoreManagerTest, PresenceCountsPeersAndTellsEveryChange)
 
     // A real second device: seen, then gone.
     posted.clear();
+    manager()->start();
+    ASSERT_TRUE(TestWait::until([this] { return manager()->isSyncActive(); }));
     OVPeerStore &peer = openPeer(1);
     ASSERT_TRUE(peer.startSync());
     ASSERT_TRUE(TestWait::until([this] { return manager()->connectedPeersCount() == 1; }, 10000));
@@ -341,6 +349,7 @@ TEST_F(PeerStoreManagerTest, ForegroundRestartsSyncOnTheSameInstanceAndRestartCl
 
 TEST_F(PeerStoreManagerTest, MissingAppIDOrFailedOpeningLeavesNoGuardBehind)
 {
+    TestLogCapture log;
     enableStore();
     OVPreferences::sharedInstance()->setString(QString(), QStringLiteral("peerStoreAppID"));
     for (int i = 0; i < 2; ++i) {
@@ -348,7 +357,7 @@ TEST_F(PeerStoreManagerTest, MissingAppIDOrFailedOpeningLeavesNoGuardBehind)
         ASSERT_TRUE(TestWait::until([this] { return !manager()->isPeerStoreInitializing(); }));
     }
     EXPECT_FALSE(manager()->hasStoreInstance());
-    EXPECT_EQ(logText().count("PeerStore not started: no app id is configured"), 1);
+    EXPECT_EQ(log.lines.filter("PeerStore not started: no app id is configured").size(), 1);
 
     OVPreferences::sharedInstance()->setString(QStringLiteral("orvanta-test-app"), QStringLiteral("peerStoreAppID"));
     const QString blocker = appHome().path(QStringLiteral("blocker"));
@@ -359,8 +368,8 @@ TEST_F(PeerStoreManagerTest, MissingAppIDOrFailedOpeningLeavesNoGuardBehind)
     manager()->start();
     ASSERT_TRUE(TestWait::until([this] { return !manager()->isPeerStoreInitializing(); }));
     EXPECT_FALSE(manager()->hasStoreInstance());
-    EXPECT_TRUE(logText().contains("PeerStore could not be created"));
-    EXPECT_FALSE(logText().contains("crew-shared-key"));
+    EXPECT_TRUE(log.contains("PeerStore could not be created"));
+    EXPECT_FALSE(log.contains("crew-shared-key"));
     folderOverride.clear();
     EXPECT_TRUE(startAndWait());
 }

@@ -13,7 +13,6 @@
 #include <QDir>
 #include <QLabel>
 #include <QListWidget>
-#include <QTest>
 #include <QToolButton>
 #include <QUdpSocket>
 #include <gtest/gtest.h>
@@ -55,7 +54,11 @@ protected:
         preferences->setPeerStoreEnabled(true);
         OVPeerStoreManager::shared()->start();
         ASSERT_TRUE(TestWait::until([] { return OVPeerStoreManager::shared()->hasStoreInstance(); }));
+        // The instance's own presence stays still while the graphs below are fed in.
+        OVPeerStoreManager::shared()->stopSync();
     }
+    // Lets the store's first presence delivery to a new screen pass before a graph is fed in.
+    static void settle() { TestWait::until([] { return false; }, 200); }
     static void useTheme(bool day)
     {
         OVThemeManager *themes = OVThemeManager::sharedThemeManager();
@@ -110,6 +113,7 @@ TEST_F(PeerStorePeersScreenTest, OneRowPerAddressWithALinePerTransport)
     startStore();
     OVPeerStorePeersTableViewController screen;
     EXPECT_TRUE(screen.isObservingPeers());
+    settle();
     screen.presenceDidChange(graph());
     QCoreApplication::processEvents();
     EXPECT_EQ(rowTexts(screen, "textLabel"), QStringList({"Captain iPad", "First Officer iPad", "Purser iPad"}));
@@ -129,10 +133,11 @@ TEST_F(PeerStorePeersScreenTest, ReloadRestartsTheLiveQueriesAndLeavesTheRows)
     const auto before = briefings->peerStoreLiveQuery();
     const int setups = briefings->setupCount();
     OVPeerStorePeersTableViewController screen;
+    settle();
     screen.presenceDidChange(graph());
     QCoreApplication::processEvents();
     screen.show();
-    QTest::mouseClick(screen.reloadToolButton(), Qt::LeftButton);
+    screen.reloadToolButton()->click();
     EXPECT_EQ(briefings->setupCount(), setups + 1);
     ASSERT_TRUE(TestWait::until([&] { return briefings->peerStoreLiveQuery() && briefings->peerStoreLiveQuery() != before; }));
     EXPECT_TRUE(before->isCancelled());
@@ -146,6 +151,7 @@ TEST_F(PeerStorePeersScreenTest, BothThemesPaintTheRows)
         useTheme(day);
         OVPeerStorePeersTableViewController screen;
         screen.resize(450, 350);
+        settle();
         screen.presenceDidChange(graph());
         screen.show();
         QCoreApplication::processEvents();
@@ -153,6 +159,7 @@ TEST_F(PeerStorePeersScreenTest, BothThemesPaintTheRows)
         ASSERT_TRUE(image.save(shotPath(QStringLiteral("peer-store-peers-%1.png").arg(day ? "day" : "night"))));
         const QColor ink = rowTexts(screen, "textLabel").isEmpty() ? QColor() : (day ? QColor(Qt::black) : QColor(Qt::white));
         // The first row's title is painted in the theme's ink.
+        ASSERT_EQ(screen.tableView()->count(), 3);
         QWidget *cell = screen.tableView()->itemWidget(screen.tableView()->item(0));
         QLabel *title = cell->findChild<QLabel *>(QStringLiteral("textLabel"));
         const QImage titleImage = title->grab().toImage();

@@ -54,6 +54,9 @@ void OVPeerStorePeersTableViewController::setupReloadButton()
     m_reloadButton = new QAction(OVUIUtilities::iconImageWithName(QStringLiteral("rotateIcon")), QString(), this);
     m_reloadButton->setObjectName(QStringLiteral("reloadButton"));
     m_reloadButton->setToolTip(OVLocalizedString("Reload"));
+    // Without the icon in the resources the button still shows what it does.
+    if (m_reloadButton->icon().isNull())
+        m_reloadButton->setText(OVLocalizedString("Reload"));
     connect(m_reloadButton, &QAction::triggered, this, &OVPeerStorePeersTableViewController::reloadAction);
     auto *bar = new QHBoxLayout;
     bar->setContentsMargins(8, 4, 8, 4);

@@ -133,12 +133,17 @@ TEST_P(AppCoreTransferMode, StartsExactlyTheConfiguredTransferMode)
     preferences()->setSignedInUser("crew1");
     preferences()->setPeerStoreEnabled(c.peerStore);
     preferences()->setString("shared-key-value", "peerStoreSharedKey");
+    preferences()->setString("orvanta-test-app", "peerStoreAppID");
     preferences()->setMultiPeerModeEnabled(c.multiPeer);
     preferences()->setTcpModeEnabled(c.tcp);
 
     core()->configureCore();
 
-    EXPECT_EQ(OVPeerStoreManager::shared()->isSyncActive(), c.expectStore);
+    // The store opens right after the start-up call returns.
+    if (c.expectStore)
+        EXPECT_TRUE(TestWait::until([] { return OVPeerStoreManager::shared()->isSyncActive(); }));
+    else
+        EXPECT_FALSE(OVPeerStoreManager::shared()->isPeerStoreInitializing() || OVPeerStoreManager::shared()->hasStoreInstance());
     EXPECT_EQ(OVMultiPeerHandler::shared()->isStarted(), c.expectRadio);
     EXPECT_EQ(OVMultiPeerHandler::shared()->isAdvertising(), c.expectRadio);
     EXPECT_EQ(OVDeviceConnectionManager::shared()->isBroadcasting(), c.expectTcp);

@@ -36,6 +36,7 @@
 #include "transfer/devices/OVDeviceConnectionManager.h"
 #include "platform/peersession/OVPeerSessionPeerID.h"
 #include "transfer/devices/OVMultiPeerHandler.h"
+#include "transfer/peerstore/OVPeerStoreTransferHooks.h"
 #include "transfer/devices/OVProtocolMessageHandlerImpl.h"
 #include "ui/OVThemeManager.h"
 #include "ui/OVUIUtilities.h"
@@ -315,6 +316,14 @@ void OVOrvantaAppCore::registerNotifications()
 
     connect(OVSynchronizationManager::shared(), &OVSynchronizationManager::syncStateChanged, this,
             &OVOrvantaAppCore::synchronizationStateChanged);
+    // The store follows the session, its switch and the end of every server synchronisation.
+    OVPeerStoreTransferHooks::install();
+    OVPeerStoreManager::shared();
+    connect(OVSynchronizationManager::shared(), &OVSynchronizationManager::syncStateChanged, this,
+            [](int oldState, int newState) {
+                OVPeerStoreManager::shared()->syncStateDidChange(
+                    {{QStringLiteral("old"), oldState}, {QStringLiteral("new"), newState}});
+            });
 
     OVNotificationCenter *center = OVNotificationCenter::defaultCenter();
     center->addObserver(this, QStringLiteral("OVUserDidLoginNotification"),

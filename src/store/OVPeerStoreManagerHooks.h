@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QString>
+
+// What the store manager asks of the layers above it: the other two device-to-device modes, the
+// receiver of store packages and the on-screen messages. The transfer layer installs one at
+// start-up; tests install their own. Without hooks these requests are only logged. Main thread.
+class OVPeerStoreManagerHooks
+{
+public:
+    virtual ~OVPeerStoreManagerHooks() = default;
+
+    // Starts the radio session (its switch has just been written on).
+    virtual void startMultiPeerHandler() = 0;
+    // Follows the TCP switch again and, while it is on, restarts broadcasting and the server.
+    virtual void startTCPMode() = 0;
+    // Makes sure one receiver of store briefing packages exists before any collection delivers.
+    virtual void ensureBriefingReceiveObserverRegistered() = 0;
+    virtual void showSnackbar(const QString &text, const QString &imageName) = 0;
+    // An alert whose action leads to the system's settings.
+    virtual void showAlertToSettings(const QString &title, const QString &message) = 0;
+};
+
+// Whether the app may use Bluetooth. The desktop has no such permission, so the default source
+// answers Granted; tests set another.
+enum class OVBluetoothAuthorization { NotDetermined, Denied, Granted };

@@ -1,0 +1,41 @@
+#include "transfer/peerstore/OVPeerStoreTransferHooks.h"
+
+#include "core/OVAlertPresenter.h"
+#include "platform/foundation/OVMainThread.h"
+#include "store/OVPeerStoreManager.h"
+#include "transfer/devices/OVBriefingIOSDeviceCommunication.h"
+#include "transfer/devices/OVDeviceConnectionManager.h"
+#include "transfer/devices/OVDeviceTransferPresenter.h"
+#include "transfer/devices/OVMultiPeerHandler.h"
+
+void OVPeerStoreTransferHooks::install()
+{
+    OV_ASSERT_MAIN_THREAD();
+    static OVPeerStoreTransferHooks hooks;
+    OVPeerStoreManager::setHooks(&hooks);
+}
+
+void OVPeerStoreTransferHooks::startMultiPeerHandler()
+{
+    OVMultiPeerHandler::shared()->start();
+}
+
+void OVPeerStoreTransferHooks::startTCPMode()
+{
+    OVDeviceConnectionManager::shared()->startTCPMode();
+}
+
+void OVPeerStoreTransferHooks::ensureBriefingReceiveObserverRegistered()
+{
+    OVBriefingIOSDeviceCommunication::ensurePeerStoreBriefingReceiveObserverRegistered();
+}
+
+void OVPeerStoreTransferHooks::showSnackbar(const QString &text, const QString &imageName)
+{
+    OVDeviceTransferPresenter::presentSnackbar(text, imageName);
+}
+
+void OVPeerStoreTransferHooks::showAlertToSettings(const QString &title, const QString &message)
+{
+    OVAlertPresenter::presentAlert(title, message);
+}

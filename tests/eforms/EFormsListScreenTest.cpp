@@ -18,7 +18,7 @@
 #include <QAbstractButton>
 #include <QLabel>
 #include <QLineEdit>
-#include <QTest>
+#include <QKeyEvent>
 
 namespace {
 
@@ -268,7 +268,7 @@ TEST_F(EFormsListScreenTest, SaveSendAndSecondOpen)
 
     // Saving an outbox form keeps it in the outbox with a new update date.
     const QDateTime before = draft->updateDate_();
-    QTest::qWait(5);
+    TestWait::processEventsFor(5);
     page = tapAndWaitForPage(QStringLiteral("Fuel"));
     ASSERT_TRUE(page);
     list->eFormsWebForm(page, OVEFormActionSave);
@@ -338,7 +338,10 @@ TEST_F(EFormsListScreenTest, SearchShowsMarkedFormsAndAChangedRemarkTakesTheForm
     hit->setSearchResult(QStringLiteral("fuel"));
     save();
     showList();
-    QTest::keyClicks(list->searchBar(), QStringLiteral("FUEL"));
+    for (const QChar c : QStringLiteral("FUEL")) {
+        QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
+        QCoreApplication::sendEvent(list->searchBar(), &press);
+    }
     EXPECT_EQ(shownSections(), QStringList{QStringLiteral("eForm Drafts (1): Hit")});
 
     EXPECT_TRUE(list->applyEditedRemark(hit, QStringLiteral("checked")));
@@ -416,7 +419,7 @@ TEST_F(EFormsListScreenTest, ScreenshotsOfEachViewInBothThemes)
         for (const QString &view : {eReportingViewController::cViewAll, eReportingViewController::cViewGrouped,
                                     eReportingViewController::cViewDraft, eReportingViewController::cViewOutbox}) {
             showList(view);
-            QTest::qWait(50);
+            TestWait::processEventsFor(50);
             const QImage image = list->grab().toImage();
             const QString name = QStringLiteral("%1/%2-%3.png").arg(folder, themes->isDayMode() ? QStringLiteral("day") : QStringLiteral("night"),
                                                                     QString(view).remove(QLatin1Char(' ')));

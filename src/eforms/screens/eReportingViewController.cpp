@@ -21,6 +21,7 @@
 #include "platform/store/OVFetchedResultsController.h"
 #include "platform/store/OVManagedObjectContext.h"
 #include "preferences/OVPreferences.h"
+#include "ui/OVContextMenuController.h"
 #include "ui/OVNavigationController.h"
 #include "ui/OVResourceHelper.h"
 #include "ui/OVSortState.h"
@@ -82,6 +83,8 @@ eReportingViewController::eReportingViewController(QWidget *parent) : QWidget(pa
 
 eReportingViewController::~eReportingViewController()
 {
+    m_contextMenu.reset();
+    m_contextMenuHandler.reset();
     cancelFullTextSearch();
     if (m_fetchedResultsController)
         m_fetchedResultsController->setDelegate(nullptr);
@@ -329,9 +332,11 @@ void eReportingViewController::didSelectRowAtIndexPath(OVTableView *tableView, c
 
 void eReportingViewController::executeLongPressForCell(OVTableViewCell *cell)
 {
-    auto *reportCell = qobject_cast<EReportViewCell *>(cell);
-    if (reportCell && reportCell->eReport())
-        Q_EMIT longPressedEReport(reportCell->eReport(), cell);
+    m_contextMenuHandler = std::make_unique<OVPContextMenuEFormsHandler>();
+    m_contextMenuHandler->setMenuHandlerDelegate(this);
+    m_contextMenu = OVContextMenuController::contextMenuWithMenuHandler(m_contextMenuHandler.get(), cell);
+    if (m_contextMenu)
+        m_contextMenu->showContextMenuWithPresenter(this);
 }
 
 void eReportingViewController::controllerDidChangeObject(OVFetchedResultsController *, OVManagedObject *, const OVIndexPath &,
@@ -422,4 +427,13 @@ void eReportingViewController::cancelFullTextSearch()
 {
     if (m_fullTextSearch)
         m_fullTextSearch->cancel();
+}
+
+void eReportingViewController::didCloseContextMenu(OVContextMenu *)
+{
+    // The menu may still be on the stack that calls this: let it return first.
+    QTimer::singleShot(0, this, [this] {
+        m_contextMenu.reset();
+        m_contextMenuHandler.reset();
+    });
 }

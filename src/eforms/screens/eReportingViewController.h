@@ -3,6 +3,7 @@
 #include "eforms/screens/OVEFormsWebFormDelegate.h"
 #include "eforms/screens/OVEFormsWebFormViewController.h"
 #include "eforms/screens/OVEReportsSortController.h"
+#include "eforms/screens/OVPContextMenuEFormsHandler.h"
 #include "platform/store/OVManagedObjectContext.h"
 #include "platform/store/OVFetchRequest.h"
 #include "platform/store/OVFetchedResultsControllerDelegate.h"
@@ -18,6 +19,7 @@
 
 class EReport;
 class EReportState;
+class OVContextMenuController;
 class OVEFormsManager;
 class OVEFormsWebFormViewController;
 class OVEReportsSortController;
@@ -45,7 +47,8 @@ class eReportingViewController : public QWidget,
                                   public OVTableViewDelegate,
                                   public OVFetchedResultsControllerDelegate,
                                   public OVEFormsWebFormDelegate,
-                                  public OVTableViewCellDelegate
+                                  public OVTableViewCellDelegate,
+                                  public OVContextMenuEFormsHandlerDelegate
 {
     Q_OBJECT
 public:
@@ -112,7 +115,11 @@ public:
     // Stores an edited remark when it differs from the form's and refreshes its index entry;
     // false when nothing changed.
     bool applyEditedRemark(EReport *report, const QString &text);
-    virtual void editRemarkForEForm(EReport *report);
+    // Opens the remark editor over the form's remark; a changed remark is stored.
+    void editRemarkForEForm(EReport *report) override;
+    void didCloseContextMenu(OVContextMenu *contextMenu) override;
+    OVPContextMenuEFormsHandler *contextMenuHandler() const { return m_contextMenuHandler.get(); }
+    class OVContextMenuController *contextMenu() const { return m_contextMenu.get(); }
 
     // How the indexer of the eForms module is started after a form's entry was dropped; set by
     // the module, which sits above this screen.
@@ -145,7 +152,6 @@ public:
 Q_SIGNALS:
     // The page screen is to be shown (no navigation controller holds this screen).
     void webFormViewControllerRequested(OVEFormsWebFormViewController *controller);
-    void longPressedEReport(EReport *report, OVTableViewCell *cell);
 
 protected:
     virtual void configureCell(OVTableViewCell *cell, const OVIndexPath &indexPath);
@@ -172,4 +178,6 @@ private:
     std::unique_ptr<OVFullTextSearch> m_fullTextSearch;
     OVIndexPath m_changedIndexPath;
     QList<QMetaObject::Connection> m_sortConnections;
+    std::unique_ptr<OVPContextMenuEFormsHandler> m_contextMenuHandler;
+    std::unique_ptr<OVContextMenuController> m_contextMenu;
 };

@@ -7,6 +7,7 @@
 #include "eforms/bridge/OVEFormAction.h"
 #include "eforms/bridge/OVEFormsOrvantaHandlerJS.h"
 #include "eforms/record/EReportState.h"
+#include "eforms/screens/OVEFormEditViewController.h"
 #include "eforms/screens/OVEFormsWebFormViewController.h"
 #include "model/EReport.h"
 #include "model/Favorite.h"
@@ -299,5 +300,20 @@ bool eReportingViewController::applyEditedRemark(EReport *report, const QString 
 
 void eReportingViewController::editRemarkForEForm(EReport *report)
 {
-    Q_UNUSED(report);
+    if (!report)
+        return;
+    auto *editor = new OVEFormEditViewController();
+    editor->setAttribute(Qt::WA_DeleteOnClose);
+    editor->setRemarkText(report->userRemark());
+    editor->setWindowTitle(report->displayName());
+    QPointer<eReportingViewController> guard(this);
+    // The form may be gone by the time the editor is saved: look it up again then.
+    const OVManagedObjectID id = report->objectID();
+    editor->setCompletionHandler([guard, id](const QString &text) {
+        if (!guard)
+            return;
+        if (auto *record = dynamic_cast<EReport *>(guard->managedObjectContext()->existingObjectWithID(id)))
+            guard->applyEditedRemark(record, text);
+    });
+    OVUIUtilities::showControllerAsFormSheet(editor, this);
 }

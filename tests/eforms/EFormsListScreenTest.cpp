@@ -2,7 +2,12 @@
 // template chooser, driven through the list's rows and the page's reported actions.
 #include "EFormPageFixture.h"
 
+#include "core/OVPathUtilities.h"
+#include "eforms/screens/OVEFormEditViewController.h"
 #include "eforms/screens/OVEFormTemplateViewController.h"
+#include "eforms/screens/OVPContextMenuEFormsHandler.h"
+#include "ui/OVContextMenuItem.h"
+#include "ui/OVTableViewCell.h"
 #include "eforms/screens/OVEFormsFilterViewController.h"
 #include "eforms/screens/OVEReportsSortController.h"
 #include "eforms/screens/eReportingViewController.h"
@@ -19,6 +24,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QKeyEvent>
+#include <QPushButton>
+#include <QToolButton>
 
 namespace {
 
@@ -429,4 +436,90 @@ TEST_F(EFormsListScreenTest, ScreenshotsOfEachViewInBothThemes)
         }
         themes->nextTheme();
     }
+}
+
+TEST_F(EFormsListScreenTest, ContextMenuItemsByStateAndExportReplacesTheEarlierCopy)
+{
+    const struct { QString state; QString remark; QStringList items; } cases[] = {
+        {EReport::stateDefinition(), QString(), {}},
+        {EReport::stateSaved(), QString(), {QStringLiteral("Add remark"), QStringLiteral("Copy into Transfer for troubleshooting")}},
+        {EReport::stateSaved(), QStringLiteral("note"), {QStringLiteral("Edit remark"), QStringLiteral("Copy into Transfer for troubleshooting")}},
+        {EReport::stateSent(), QString(), {QStringLiteral("Add remark"), QStringLiteral("Copy into Transfer for troubleshooting")}},
+        {EReport::stateReceived(), QString(), {QStringLiteral("Add remark")}},
+        {EReport::stateTrashed(), QString(), {QStringLiteral("Add remark")}},
+    };
+    for (const auto &c : cases) {
+        EReport *report = form(c.state, QStringLiteral("Menu"));
+        report->setUserRemark(c.remark);
+        save();
+        showList();
+        auto *cell = qobject_cast<OVTableViewCell *>(list->tableView()->cellForRowAtIndexPath(OVIndexPath(0, 0)));
+        ASSERT_TRUE(cell);
+        list->executeLongPressForCell(cell);
+        ASSERT_TRUE(list->contextMenuHandler());
+        QStringList titles;
+        for (const auto &item : list->contextMenuHandler()->eFormsMenuItems())
+            titles << item->title();
+        EXPECT_EQ(titles, c.items) << c.state.toStdString();
+        // The favourites item always comes last.
+        EXPECT_EQ(list->contextMenuHandler()->contextMenuItems().size(), c.items.size() + 1);
+        list.reset();
+        ASSERT_TRUE(mainContext()->deleteObject(report));
+        save();
+    }
+
+    EReport *sent = formWithFiles(EReport::stateSent());
+    sent->setServerPath(QStringLiteral("forms/Crew Report.ERP"));
+    save();
+    OVPContextMenuEFormsHandler handler;
+    const QString target = OVPContextMenuEFormsHandler::exportTargetPath(sent);
+    EXPECT_EQ(QFileInfo(target).fileName(), QStringLiteral("Crew Report.zip"));
+    writeFile(target, "an earlier export");
+    ASSERT_TRUE(handler.exportEForm(sent));
+    const QByteArray first = readFile(target);
+    EXPECT_TRUE(first.startsWith("PK"));
+    ASSERT_TRUE(handler.exportEForm(sent));
+    EXPECT_TRUE(readFile(target).startsWith("PK"));
+    EXPECT_EQ(QDir(OVPathUtilities::orvantaTmpEReportsFolderPath()).entryList({QStringLiteral("*.zip")}), QStringList());
+
+    // A server path that climbs out names only its last component, inside the transfer area.
+    sent->setServerPath(QStringLiteral("../../etc/passwd.ERP"));
+    EXPECT_EQ(OVPContextMenuEFormsHandler::exportTargetPath(sent),
+              QDir(OVPathUtilities::applicationDocumentsFolderPath()).filePath(QStringLiteral("passwd.zip")));
+    sent->setServerPath(QStringLiteral("forms/.."));
+    EXPECT_EQ(OVPContextMenuEFormsHandler::exportTargetPath(sent), QString());
+}
+
+TEST_F(EFormsListScreenTest, RemarkEditorSavesThroughTheListAndCloseChangesNothing)
+{
+    EReport *draft = form(EReport::stateSaved(), QStringLiteral("Remarked"));
+    draft->setUpdateDate_(QDateTime::currentDateTimeUtc());
+    save();
+    showList();
+    OVEFormEditViewController editor;
+    QString received = QStringLiteral("<none>");
+    editor.setRemarkText(QStringLiteral("old"));
+    editor.setCompletionHandler([&](const QString &text) { received = text; });
+    editor.show();
+    EXPECT_EQ(editor.userRemearkTextField()->text(), QStringLiteral("old"));
+    editor.closeButton()->click();
+    EXPECT_EQ(received, QStringLiteral("<none>"));
+    editor.show();
+    editor.userRemearkTextField()->setText(QStringLiteral("new remark"));
+    editor.saveButton()->click();
+    EXPECT_EQ(received, QStringLiteral("new remark"));
+
+    // Through the list: the sheet it opens stores the remark.
+    list->editRemarkForEForm(draft);
+    OVEFormEditViewController *sheet = nullptr;
+    ASSERT_TRUE(TestWait::until([&] {
+        for (QWidget *w : QApplication::allWidgets())
+            if ((sheet = qobject_cast<OVEFormEditViewController *>(w)) && sheet != &editor && sheet->isVisible())
+                return true;
+        return false;
+    }, 3000));
+    sheet->userRemearkTextField()->setText(QStringLiteral("checked"));
+    sheet->saveButton()->click();
+    EXPECT_EQ(draft->userRemark(), QStringLiteral("checked"));
+    EXPECT_FALSE(mainContext()->hasChanges());
 }

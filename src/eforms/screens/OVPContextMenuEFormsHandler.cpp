@@ -61,8 +61,9 @@ QString OVPContextMenuEFormsHandler::exportTargetPath(const EReport *report)
 {
     // serverPath comes from the server: only its last component names the copy, and only when
     // that is a plain file name.
-    const QString baseName = QFileInfo(report->serverPath()).completeBaseName();
-    if (baseName.isEmpty())
+    const QFileInfo serverFile(report->serverPath());
+    const QString baseName = serverFile.completeBaseName();
+    if (!OVSafePath::isSafeComponent(serverFile.fileName()) || baseName.isEmpty())
         return {};
     return OVSafePath::childPath(OVPathUtilities::applicationDocumentsFolderPath(), baseName + QStringLiteral(".zip"));
 }

@@ -102,7 +102,8 @@ public:
     void generateWebFormViewControllerForEForm(EReport *report,
                                                const std::function<void(OVEFormsWebFormViewController *, const EReportState &)> &completion);
     virtual void showWebFormViewController(OVEFormsWebFormViewController *controller);
-    virtual void dismissEForm();
+    // Closes the open page (or the finished one when none is open).
+    virtual void dismissEForm(OVEFormsWebFormViewController *finished = nullptr);
     bool webFormViewControllerIsAlreadyShown() const { return !m_eFormsWebViewController.isNull(); }
     void eFormsWebForm(OVEFormsWebFormViewController *controller, unsigned action) override;
     // False when packing the archive or saving the context failed; the record's state then
@@ -164,7 +165,7 @@ private:
     void finishWithSave(EReport *report, const QString &displayName);
     void finishWithSend(EReport *report, const QString &displayName);
     void finishWithMakeCopy(EReport *report);
-    void closePage();
+    void closePage(OVEFormsWebFormViewController *page);
     void showSaveError(const QString &displayName);
 
     QVBoxLayout *m_layout = nullptr;

@@ -90,9 +90,9 @@ void eReportingViewController::showWebFormViewController(OVEFormsWebFormViewCont
     Q_EMIT webFormViewControllerRequested(controller);
 }
 
-void eReportingViewController::dismissEForm()
+void eReportingViewController::dismissEForm(OVEFormsWebFormViewController *finished)
 {
-    QPointer<OVEFormsWebFormViewController> page = m_eFormsWebViewController;
+    QPointer<OVEFormsWebFormViewController> page = m_eFormsWebViewController ? m_eFormsWebViewController.data() : finished;
     m_eFormsWebViewController = nullptr;
     for (QWidget *ancestor = parentWidget(); ancestor; ancestor = ancestor->parentWidget()) {
         if (auto *navigation = qobject_cast<OVNavigationController *>(ancestor)) {
@@ -167,13 +167,20 @@ bool eReportingViewController::saveEReport(EReport *report, const EReportState &
     return true;
 }
 
-void eReportingViewController::closePage()
+void eReportingViewController::closePage(OVEFormsWebFormViewController *page)
 {
     QPointer<eReportingViewController> guard(this);
-    QTimer::singleShot(0, this, [guard] {
+    QPointer<OVEFormsWebFormViewController> finished(page);
+    QTimer::singleShot(0, this, [guard, finished] {
         if (!guard)
             return;
-        guard->dismissEForm();
+        // Another form may have been opened in the meantime: only the finished page goes.
+        if (guard->m_eFormsWebViewController && guard->m_eFormsWebViewController != finished) {
+            if (finished && !finished->parentWidget())
+                finished->close();
+        } else {
+            guard->dismissEForm(finished);
+        }
         guard->scrollToLatestEditedCell();
     });
 }
@@ -188,24 +195,26 @@ void eReportingViewController::eFormsWebForm(OVEFormsWebFormViewController *cont
     m_eFormsWebViewController = nullptr;
     EReport *report = controller ? controller->orvantaEFormsHandlerJS()->eForm() : nullptr;
     if (!report) {
-        closePage();
+        closePage(controller);
         return;
     }
     const QString displayName = report->displayName();
     switch (action) {
     case OVEFormActionSave:
         finishWithSave(report, displayName);
+        closePage(controller);
         break;
     case OVEFormActionSend:
         finishWithSend(report, displayName);
+        closePage(controller);
         break;
     case OVEFormActionCancel:
         if (!report->updateDate_().isValid())
             deleteEReport(report); // a new draft that was never saved
-        closePage();
+        closePage(controller);
         break;
     case OVEFormActionMakeCopy:
-        dismissEForm();
+        dismissEForm(controller);
         finishWithMakeCopy(report);
         break;
     default:
@@ -220,7 +229,6 @@ void eReportingViewController::finishWithSave(EReport *report, const QString &di
         showSaveError(displayName);
         OVLog::info(QStringLiteral("Error: Could not compress eForm %1 (%2)").arg(displayName, errorText));
     }
-    closePage();
 }
 
 void eReportingViewController::finishWithSend(EReport *report, const QString &displayName)
@@ -232,10 +240,8 @@ void eReportingViewController::finishWithSend(EReport *report, const QString &di
         if (!packed)
             managedObjectContext()->rollback();
         showSaveError(displayName);
-        closePage();
         return;
     }
-    closePage();
     OVUIUtilities::showSnackbarOnViewController(nullptr, OVLocalizedString("eForm has been added to the outbox"),
                                                 OVKitIcons::iconImageWithName(QStringLiteral("checkmark.circle")));
     OVPreferences *preferences = OVPreferences::sharedInstance();

@@ -523,3 +523,26 @@ TEST_F(EFormsListScreenTest, RemarkEditorSavesThroughTheListAndCloseChangesNothi
     EXPECT_EQ(draft->userRemark(), QStringLiteral("checked"));
     EXPECT_FALSE(mainContext()->hasChanges());
 }
+
+TEST_F(EFormsListScreenTest, TheOpenPageClosesWithItsOwnFormOnlyNotWithAFormSharingItsArchive)
+{
+    const QString hash = QStringLiteral("fedcba9876543210fedcba9876543210");
+    EReport *open = form(EReport::stateReceived(), QStringLiteral("Open"));
+    EReport *twin = form(EReport::stateReceived(), QStringLiteral("Twin"));
+    open->setFileHash(hash);
+    twin->setFileHash(hash.toUpper());
+    save();
+    showList();
+    QPointer<OVEFormsWebFormViewController> page = tapAndWaitForPage(QStringLiteral("Open"));
+    ASSERT_TRUE(page);
+    EXPECT_EQ(list->referencingEReportsForFileHash(hash).size(), 2);
+
+    ASSERT_TRUE(mainContext()->deleteObject(twin));
+    save();
+    TestWait::processEventsFor(50);
+    EXPECT_TRUE(list->webFormViewControllerIsAlreadyShown());
+
+    ASSERT_TRUE(mainContext()->deleteObject(open));
+    save();
+    EXPECT_TRUE(TestWait::until([&] { return !list->webFormViewControllerIsAlreadyShown(); }, 2000));
+}

@@ -339,7 +339,7 @@ void eReportingViewController::executeLongPressForCell(OVTableViewCell *cell)
         m_contextMenu->showContextMenuWithPresenter(this);
 }
 
-void eReportingViewController::controllerDidChangeObject(OVFetchedResultsController *, OVManagedObject *, const OVIndexPath &,
+void eReportingViewController::controllerDidChangeObject(OVFetchedResultsController *, OVManagedObject *object, const OVIndexPath &,
                                                          ChangeType type, const OVIndexPath &newIndexPath)
 {
     switch (type) {
@@ -349,6 +349,11 @@ void eReportingViewController::controllerDidChangeObject(OVFetchedResultsControl
         break;
     case Delete:
         m_changedIndexPath = OVIndexPath();
+        // The open page goes with its own form, never with another that shares its archive.
+        if (object && m_eFormsWebViewController && object->objectID() == m_openEFormID) {
+            m_openEFormID = OVManagedObjectID();
+            QTimer::singleShot(0, this, [this] { dismissEForm(); });
+        }
         break;
     case Update:
         break;

@@ -178,6 +178,7 @@ private:
     QPointer<OVEFormsWebFormViewController> m_eFormsWebViewController;
     std::unique_ptr<OVFullTextSearch> m_fullTextSearch;
     OVIndexPath m_changedIndexPath;
+    OVManagedObjectID m_openEFormID;
     QList<QMetaObject::Connection> m_sortConnections;
     std::unique_ptr<OVPContextMenuEFormsHandler> m_contextMenuHandler;
     std::unique_ptr<OVContextMenuController> m_contextMenu;

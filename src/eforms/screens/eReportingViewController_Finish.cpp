@@ -73,8 +73,10 @@ void eReportingViewController::generateWebFormViewControllerForEForm(
         page->orvantaEFormsHandlerJS()->unzipEReportWithTemplateFilePath(report->localURL_());
         draft->saveEReportZipArchive();
         changeHistoryEntryForObject(draft);
+        m_openEFormID = draft->objectID();
     } else {
         page->orvantaEFormsHandlerJS()->setEForm(report);
+        m_openEFormID = report->objectID();
     }
     completion(page, state);
 }

@@ -134,6 +134,16 @@ protected:
         }
         return nullptr;
     }
+    static void clickAlertButton(OVAlertController *alert, const QString &title)
+    {
+        for (QAbstractButton *button : alert->buttons()) {
+            if (button->text() == title) {
+                button->click();
+                return;
+            }
+        }
+        ADD_FAILURE() << "no button " << title.toStdString();
+    }
     static OVAlertController *waitForAlert(const QString &text)
     {
         OVAlertController *alert = nullptr;
@@ -545,4 +555,28 @@ TEST_F(EFormsListScreenTest, TheOpenPageClosesWithItsOwnFormOnlyNotWithAFormShar
     ASSERT_TRUE(mainContext()->deleteObject(open));
     save();
     EXPECT_TRUE(TestWait::until([&] { return !list->webFormViewControllerIsAlreadyShown(); }, 2000));
+}
+
+TEST_F(EFormsListScreenTest, DeletingSelectedRowsAsksFirst)
+{
+    for (const QString &name : {QStringLiteral("One"), QStringLiteral("Two"), QStringLiteral("Three"), QStringLiteral("Four")})
+        form(EReport::stateSaved(), name)->setUpdateDate_(QDateTime::currentDateTimeUtc());
+    save();
+    showList();
+    list->tableView()->setEditing(true, false);
+    list->tableView()->tapRowAtIndexPath(pathOf(QStringLiteral("One")));
+    list->confirmDeleteSelectedRows();
+    OVAlertController *one = waitForAlert(QStringLiteral("Do you want to delete this eForm?"));
+    ASSERT_TRUE(one);
+    clickAlertButton(one, QStringLiteral("Cancel"));
+    EXPECT_EQ(reportsNamed(QStringLiteral("One")).size(), 1);
+
+    list->tableView()->tapRowAtIndexPath(pathOf(QStringLiteral("Two")));
+    list->tableView()->tapRowAtIndexPath(pathOf(QStringLiteral("Three")));
+    list->confirmDeleteSelectedRows();
+    OVAlertController *three = waitForAlert(QStringLiteral("Do you want to delete these 3 eForms?"));
+    ASSERT_TRUE(three);
+    clickAlertButton(three, QStringLiteral("Delete"));
+    EXPECT_TRUE(TestWait::until([&] { return shownSections() == QStringList{QStringLiteral("eForm Drafts (1): Four")}; }, 2000));
+    EXPECT_FALSE(list->tableView()->isEditing());
 }

@@ -21,6 +21,7 @@
 #include "platform/store/OVFetchedResultsController.h"
 #include "platform/store/OVManagedObjectContext.h"
 #include "preferences/OVPreferences.h"
+#include "ui/OVAlertAction.h"
 #include "ui/OVContextMenuController.h"
 #include "ui/OVNavigationController.h"
 #include "ui/OVResourceHelper.h"
@@ -384,6 +385,25 @@ void eReportingViewController::deleteSelectedRows()
     }
     if (!reports.isEmpty())
         deleteEReports(reports);
+}
+
+void eReportingViewController::confirmDeleteSelectedRows()
+{
+    const qsizetype count = m_tableView->indexPathsForSelectedRows().size();
+    if (count == 0)
+        return;
+    const QString message = count == 1 ? OVLocalizedString("Do you want to delete this eForm?")
+                                       : OVLocalizedString("Do you want to delete these %d eForms?").replace(QLatin1String("%d"), QString::number(count));
+    QPointer<eReportingViewController> guard(this);
+    OVUIUtilities::showAlertWithTitle(
+        OVLocalizedString("Delete"), message,
+        QList<OVAlertAction>{OVAlertAction::actionWithTitle(OVLocalizedString("Cancel"), OVAlertAction::Style::Cancel),
+                             OVAlertAction::actionWithTitle(OVLocalizedString("Delete"), OVAlertAction::Style::Destructive, [guard] {
+                                 if (!guard)
+                                     return;
+                                 guard->deleteSelectedRows();
+                                 guard->m_tableView->setEditing(false, true);
+                             })});
 }
 
 void eReportingViewController::deleteEReports(const QList<EReport *> &reports)

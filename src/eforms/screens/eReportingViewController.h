@@ -87,6 +87,9 @@ public:
     QList<EReport *> trashedEReports();
 
     void deleteSelectedRows();
+    // Asks whether to delete the selected rows ("this eForm" or "these %d eForms"); on
+    // "Delete" deletes them and leaves editing.
+    void confirmDeleteSelectedRows();
     void deleteEReports(const QList<EReport *> &reports);
     // Removes the working folder, deletes and saves; a failed save is shown and rolled back.
     bool deleteEReport(EReport *report);

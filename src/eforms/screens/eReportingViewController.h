@@ -1,0 +1,188 @@
+#pragma once
+
+#include "eforms/screens/OVEFormsWebFormDelegate.h"
+#include "eforms/screens/OVEFormsWebFormViewController.h"
+#include "eforms/screens/OVEReportsSortController.h"
+#include "eforms/screens/OVPContextMenuEFormsHandler.h"
+#include "platform/store/OVManagedObjectContext.h"
+#include "platform/store/OVFetchRequest.h"
+#include "platform/store/OVFetchedResultsControllerDelegate.h"
+#include "platform/store/OVIndexPath.h"
+#include "ui/OVTableViewCellDelegate.h"
+#include "ui/OVTableViewDataSource.h"
+#include "ui/OVTableViewDelegate.h"
+
+#include <QPointer>
+#include <QWidget>
+#include <functional>
+#include <memory>
+
+class EReport;
+class EReportState;
+class OVContextMenuController;
+class OVEFormsManager;
+class OVEFormsWebFormViewController;
+class OVEReportsSortController;
+class OVFetchedResultsController;
+class OVFullTextSearch;
+class OVManagedObjectContext;
+class OVTableView;
+class OVTableViewCell;
+class QLineEdit;
+class QVBoxLayout;
+
+// The hooks below, shared by the two source files of the screen.
+std::function<void()> &eReportingReindexHandlerFor();
+std::function<int()> &eReportingCanSyncProviderFor();
+
+// The list of eForms by state (templates, drafts, outbox, archive, inbox, trash), kept in step
+// with the main object context by a fetched-results controller. The preference
+// "eFormsCurrentView" narrows it to drafts or the outbox; the eForms sort state orders each
+// section; the search field narrows it to the forms the full-text search marked with the text.
+// A tap opens the form in an eForm page screen (a template first becomes a new draft); the page
+// reports how it ended and this screen saves, sends, drops or copies the form.
+// The base of the module's two panes and of the template chooser. Main thread only.
+class eReportingViewController : public QWidget,
+                                  public OVTableViewDataSource,
+                                  public OVTableViewDelegate,
+                                  public OVFetchedResultsControllerDelegate,
+                                  public OVEFormsWebFormDelegate,
+                                  public OVTableViewCellDelegate,
+                                  public OVContextMenuEFormsHandlerDelegate
+{
+    Q_OBJECT
+public:
+    static inline const QString cViewAll = QStringLiteral("All eForms");
+    static inline const QString cViewGrouped = QStringLiteral("Grouped eForms");
+    static inline const QString cViewDraft = QStringLiteral("Draft eForms");
+    static inline const QString cViewOutbox = QStringLiteral("Outbox eForms");
+
+    explicit eReportingViewController(QWidget *parent = nullptr);
+    ~eReportingViewController() override;
+
+    // Lazy: built over the current view, sort and search at the first read after a drop.
+    OVFetchedResultsController *fetchedResultsController();
+    OVManagedObjectContext *managedObjectContext();
+    OVEFormsManager *eFormsManager() const { return m_eFormsManager; }
+    void setEFormsManager(OVEFormsManager *manager) { m_eFormsManager = manager; }
+    OVEReportsSortController *eReportsSortController() const { return m_sortController; }
+    void setEReportsSortController(OVEReportsSortController *controller);
+
+    OVTableView *tableView() const { return m_tableView; }
+    QLineEdit *searchBar() const { return m_searchBar; }
+    OVEFormsWebFormViewController *eFormsWebViewController() const { return m_eFormsWebViewController; }
+    OVIndexPath changedIndexPath() const { return m_changedIndexPath; }
+
+    virtual OVFetchRequest fetchedRequest();
+    virtual OVFetchRequest fetchedRequestForState(const QString &state);
+    // Drops the fetched-results controller and reloads the table.
+    virtual void updateView();
+    void updateTableView();
+    virtual void updateSelection() {}
+    void resetFetchedResultsController();
+    EReport *eReportAtIndexPath(const OVIndexPath &indexPath);
+    // The fetched eForms that can be deleted (deletable) or opened, in fetch order.
+    QList<EReport *> selectableEReports(bool deletable);
+    QList<EReport *> referencingEReportsForFileHash(const QString &hash);
+    QList<EReport *> trashedEReports();
+
+    void deleteSelectedRows();
+    // Asks whether to delete the selected rows ("this eForm" or "these %d eForms"); on
+    // "Delete" deletes them and leaves editing.
+    void confirmDeleteSelectedRows();
+    void deleteEReports(const QList<EReport *> &reports);
+    // Removes the working folder, deletes and saves; a failed save is shown and rolled back.
+    bool deleteEReport(EReport *report);
+
+    // Search.
+    void filterContentForSearchText(const QString &text);
+    void startFullTextSearchForTerm(const QString &term);
+    void cancelFullTextSearch();
+    OVFullTextSearch *fullTextSearch() const { return m_fullTextSearch.get(); }
+
+    // Opening and finishing forms.
+    void openEReport(EReport *report);
+    void generateWebFormViewControllerForEForm(EReport *report,
+                                               const std::function<void(OVEFormsWebFormViewController *, const EReportState &)> &completion);
+    virtual void showWebFormViewController(OVEFormsWebFormViewController *controller);
+    // Closes the open page (or the finished one when none is open).
+    virtual void dismissEForm(OVEFormsWebFormViewController *finished = nullptr);
+    bool webFormViewControllerIsAlreadyShown() const { return !m_eFormsWebViewController.isNull(); }
+    void eFormsWebForm(OVEFormsWebFormViewController *controller, unsigned action) override;
+    // False when packing the archive or saving the context failed; the record's state then
+    // stays as it was.
+    bool saveEReport(EReport *report, const EReportState &stateObject, const QString &newState, QString *errorText = nullptr);
+    EReport *createCopyForEReport(EReport *report);
+    static void changeHistoryEntryForObject(EReport *report);
+    void updateIndexEntryForEReport(EReport *report);
+    void scrollToLatestEditedCell();
+    // Stores an edited remark when it differs from the form's and refreshes its index entry;
+    // false when nothing changed.
+    bool applyEditedRemark(EReport *report, const QString &text);
+    // Opens the remark editor over the form's remark; a changed remark is stored.
+    void editRemarkForEForm(EReport *report) override;
+    void didCloseContextMenu(OVContextMenu *contextMenu) override;
+    OVPContextMenuEFormsHandler *contextMenuHandler() const { return m_contextMenuHandler.get(); }
+    class OVContextMenuController *contextMenu() const { return m_contextMenu.get(); }
+
+    // How the indexer of the eForms module is started after a form's entry was dropped; set by
+    // the module, which sits above this screen.
+    static void setReindexHandler(std::function<void()> handler);
+    // Why the synchronisation cannot run now (0: it can; 1: already running; 2: no connection);
+    // set by the synchronisation, which sits above this screen.
+    static void setCanSynchronizeStateProvider(std::function<int()> provider);
+
+    // Data source and delegate of the table.
+    int numberOfSectionsInTableView(OVTableView *tableView) override;
+    int numberOfRowsInSection(OVTableView *tableView, int section) override;
+    OVTableCell *cellForRowAtIndexPath(OVTableView *tableView, const OVIndexPath &indexPath) override;
+    bool canEditRowAtIndexPath(OVTableView *tableView, const OVIndexPath &indexPath) override;
+    void commitEditingStyle(OVTableView *tableView, int editingStyle, const OVIndexPath &indexPath) override;
+    QString titleForHeaderInSection(OVTableView *tableView, int section) override;
+    QWidget *viewForHeaderInSection(OVTableView *tableView, int section) override;
+    int heightForHeaderInSection(OVTableView *tableView, int section) override;
+    int heightForRowAtIndexPath(OVTableView *tableView, const OVIndexPath &indexPath) override;
+    OVIndexPath willSelectRowAtIndexPath(OVTableView *tableView, const OVIndexPath &indexPath) override;
+    void didSelectRowAtIndexPath(OVTableView *tableView, const OVIndexPath &indexPath) override;
+    void executeLongPressForCell(OVTableViewCell *cell) override;
+
+    // Store changes.
+    void controllerDidChangeObject(OVFetchedResultsController *controller, OVManagedObject *object,
+                                   const OVIndexPath &indexPath, ChangeType type, const OVIndexPath &newIndexPath) override;
+    void controllerDidChangeContent(OVFetchedResultsController *controller) override;
+
+    void updateColorScheme();
+
+Q_SIGNALS:
+    // The page screen is to be shown (no navigation controller holds this screen).
+    void webFormViewControllerRequested(OVEFormsWebFormViewController *controller);
+
+protected:
+    virtual void configureCell(OVTableViewCell *cell, const OVIndexPath &indexPath);
+    OVFetchRequest baseRequest() const;
+    QVBoxLayout *mainLayout() const { return m_layout; }
+
+private:
+    OVPredicate searchPredicate() const;
+    bool searchApplies() const;
+    void finishWithSave(EReport *report, const QString &displayName);
+    void finishWithSend(EReport *report, const QString &displayName);
+    void finishWithMakeCopy(EReport *report);
+    void closePage(OVEFormsWebFormViewController *page);
+    void showSaveError(const QString &displayName);
+
+    QVBoxLayout *m_layout = nullptr;
+    OVTableView *m_tableView = nullptr;
+    QLineEdit *m_searchBar = nullptr;
+    std::unique_ptr<OVFetchedResultsController> m_fetchedResultsController;
+    QPointer<OVManagedObjectContext> m_context;
+    OVEFormsManager *m_eFormsManager = nullptr;
+    QPointer<OVEReportsSortController> m_sortController;
+    QPointer<OVEFormsWebFormViewController> m_eFormsWebViewController;
+    std::unique_ptr<OVFullTextSearch> m_fullTextSearch;
+    OVIndexPath m_changedIndexPath;
+    OVManagedObjectID m_openEFormID;
+    QList<QMetaObject::Connection> m_sortConnections;
+    std::unique_ptr<OVPContextMenuEFormsHandler> m_contextMenuHandler;
+    std::unique_ptr<OVContextMenuController> m_contextMenu;
+};

@@ -7,6 +7,7 @@
 #include "eforms/screens/OVEFormsWebFormDelegate.h"
 #include "eforms/screens/OVEFormsWebFormViewController.h"
 #include "platform/web/OVWebView.h"
+#include "support/TestScreens.h"
 #include "support/TestWait.h"
 
 #include <QAction>
@@ -78,17 +79,7 @@ protected:
                 && evaluateNow(QStringLiteral("typeof window.__calls")).toString() == QLatin1String("object");
         }, 20000);
     }
-    QVariant evaluateNow(const QString &script)
-    {
-        bool done = false;
-        QVariant result;
-        screen->webView()->evaluateJavaScript(script, [&](const QVariant &value) {
-            result = value;
-            done = true;
-        });
-        TestWait::until([&] { return done; }, 10000);
-        return result;
-    }
+    QVariant evaluateNow(const QString &script) { return TestScreens::evaluateInPage(screen->webView(), script); }
     QStringList pageCalls() { return evaluateNow(QStringLiteral("window.__calls.join('|')")).toString().split(QLatin1Char('|'), Qt::SkipEmptyParts); }
     void setField(const QString &name, const QString &value)
     {

@@ -3,6 +3,7 @@
 // mode, and what a hostile form or page gets.
 
 #include "EFormPageFixture.h"
+#include "support/TestScreens.h"
 
 #include "core/OVPathUtilities.h"
 #include "platform/foundation/OVUserDefaults.h"
@@ -31,25 +32,8 @@ protected:
         return nodes.isEmpty() ? QStringLiteral("<missing>") : nodes.first().stringValue();
     }
     // The alert on screen with that text in its message, if any.
-    static OVAlertController *alertWith(const QString &text)
-    {
-        for (QWidget *widget : QApplication::topLevelWidgets()) {
-            auto *alert = qobject_cast<OVAlertController *>(widget);
-            if (alert && alert->isVisible() && alert->message().contains(text))
-                return alert;
-        }
-        return nullptr;
-    }
-    static void clickAlertButton(OVAlertController *alert, const QString &title)
-    {
-        for (QAbstractButton *button : alert->buttons()) {
-            if (button->text() == title) {
-                button->click();
-                return;
-            }
-        }
-        ADD_FAILURE() << "no button " << title.toStdString();
-    }
+    static OVAlertController *alertWith(const QString &text) { return TestScreens::alertWithMessage(text); }
+    static void clickAlertButton(OVAlertController *alert, const QString &title) { TestScreens::clickAlertButton(alert, title); }
 };
 
 TEST_F(EFormPageTest, TheBridgeAddsFinalizeEFormToTheBaseNamesAndAnswersAsAnEFormPage)

@@ -2,6 +2,7 @@
 // and the exports with their file names.
 
 #include "EFormPageFixture.h"
+#include "support/TestScreens.h"
 
 #include "core/OVPathUtilities.h"
 #include "platform/foundation/OVUserDefaults.h"
@@ -400,19 +401,8 @@ TEST_F(EFormToolbarExportTest, PrintReadiesThePageOpensThePrintPanelAndRestoresT
     QObject::connect(screen.get(), &OVEFormsWebFormViewController::exportFinished, [&] { ++finished; });
     // The panel is cancelled as a person would, once it shows.
     bool panelShown = false;
-    auto *timer = new QTimer(screen.get());
-    timer->setInterval(50);
     QPointer<OVEFormsWebFormViewController> target(screen.get());
-    QObject::connect(timer, &QTimer::timeout, timer, [&, timer, target] {
-        QDialog *panel = target ? target->printDialog() : nullptr;
-        if (!panel || !panel->isVisible())
-            return;
-        panelShown = true;
-        timer->stop();
-        timer->deleteLater();
-        panel->reject();
-    });
-    timer->start();
+    TestScreens::cancelPrintPanelWhenShown(screen.get(), [target] { return target ? target->printDialog() : nullptr; }, &panelShown);
     screen->menuViewController(nullptr, OVMenuItem::menuItemWithItemId(QStringLiteral("printAction"), QStringLiteral("Print")));
     ASSERT_TRUE(TestWait::until([&] { return finished == 1; }, 30000));
     EXPECT_TRUE(panelShown);

@@ -1,6 +1,7 @@
 // The eForms list: views, sorting, search, opening and finishing forms, the filter sheet and the
 // template chooser, driven through the list's rows and the page's reported actions.
 #include "EFormPageFixture.h"
+#include "support/TestScreens.h"
 
 #include "core/OVPathUtilities.h"
 #include "eforms/screens/OVEFormEditViewController.h"
@@ -125,25 +126,8 @@ protected:
             result << static_cast<EReport *>(object);
         return result;
     }
-    static OVAlertController *alertWith(const QString &text)
-    {
-        for (QWidget *widget : QApplication::topLevelWidgets()) {
-            auto *alert = qobject_cast<OVAlertController *>(widget);
-            if (alert && alert->isVisible() && alert->message().contains(text))
-                return alert;
-        }
-        return nullptr;
-    }
-    static void clickAlertButton(OVAlertController *alert, const QString &title)
-    {
-        for (QAbstractButton *button : alert->buttons()) {
-            if (button->text() == title) {
-                button->click();
-                return;
-            }
-        }
-        ADD_FAILURE() << "no button " << title.toStdString();
-    }
+    static OVAlertController *alertWith(const QString &text) { return TestScreens::alertWithMessage(text); }
+    static void clickAlertButton(OVAlertController *alert, const QString &title) { TestScreens::clickAlertButton(alert, title); }
     static OVAlertController *waitForAlert(const QString &text)
     {
         OVAlertController *alert = nullptr;

@@ -2,6 +2,7 @@
 // every screen grabbed in both themes.
 
 #include "SettingsFixture.h"
+#include "support/TestScreens.h"
 
 #include "core/module/OVModule.h"
 #include "core/module/OVModuleIndexer.h"
@@ -26,27 +27,8 @@
 
 namespace {
 
-// The alert on screen with this title, or null.
-OVAlertController *alertTitled(const QString &title)
-{
-    for (QWidget *window : QApplication::topLevelWidgets()) {
-        auto *alert = qobject_cast<OVAlertController *>(window);
-        if (alert && alert->isVisible() && alert->title() == title)
-            return alert;
-    }
-    return nullptr;
-}
-
-void clickAlertButton(OVAlertController *alert, const QString &text)
-{
-    for (QAbstractButton *button : alert->buttons()) {
-        if (button->text() == text) {
-            button->click();
-            return;
-        }
-    }
-    ADD_FAILURE() << "no button " << text.toStdString();
-}
+using TestScreens::alertTitled;
+using TestScreens::clickAlertButton;
 
 SystemFile *insertSystemFile(OVManagedObjectContext *context, const QString &name, bool downloaded)
 {

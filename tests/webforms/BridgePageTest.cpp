@@ -6,6 +6,7 @@
 #include "core/OVPathUtilities.h"
 #include "platform/foundation/OVOnDemandModule.h"
 #include "platform/web/OVWebView.h"
+#include "support/TestScreens.h"
 #include "support/LocalHttpServer.h"
 #include "support/TestWait.h"
 #include "transfer/area/OVFilePickerViewController.h"
@@ -83,17 +84,7 @@ protected:
     }
     bool loadLocalPage() { return load(QUrl::fromLocalFile(QDir(working).filePath(QStringLiteral("index.html")))); }
 
-    QVariant evaluateNow(const QString &script)
-    {
-        bool done = false;
-        QVariant result;
-        view->evaluateJavaScript(script, [&](const QVariant &value) {
-            result = value;
-            done = true;
-        });
-        TestWait::until([&] { return done; }, 10000);
-        return result;
-    }
+    QVariant evaluateNow(const QString &script) { return TestScreens::evaluateInPage(view.get(), script); }
 
     // Posts a message from the page and waits for the bridge's reply to that id.
     QString post(const QString &name, const QString &bodyJS, const QString &escapedId)

@@ -15,6 +15,7 @@
 #include "platform/store/OVContextSaveInfo.h"
 #include "platform/web/OVWebView.h"
 #include "store/OVPeerStoreManager.h"
+#include "support/TestScreens.h"
 #include "support/TestWait.h"
 
 #include <QCoreApplication>
@@ -553,16 +554,7 @@ function call(name, body) { window.webkit.messageHandlers[name].postMessage(body
     view->setLoadFinishedHandler(nullptr);
     briefing->setState(QStringLiteral("2"));
 
-    const auto evaluateNow = [&](const QString &script) {
-        bool done = false;
-        QVariant result;
-        view->evaluateJavaScript(script, [&](const QVariant &value) {
-            result = value;
-            done = true;
-        });
-        TestWait::until([&] { return done; }, 10000);
-        return result;
-    };
+    const auto evaluateNow = [&](const QString &script) { return TestScreens::evaluateInPage(view.get(), script); };
     evaluateNow(QStringLiteral("call('getWebControlSize', {promiseId: 'p1'}); call('stateForBriefing', {promiseId: 'p2'}); "
                                "call('stateForBriefing', {}); call('willSaveXmlNodeIntoFile', {promiseId: 'p3', fileName: 'form.xml'});"));
     QJsonArray replies;

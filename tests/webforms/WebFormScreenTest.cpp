@@ -4,6 +4,7 @@
 #include "BridgeTestSupport.h"
 
 #include "core/OVBundle.h"
+#include "support/TestScreens.h"
 #include "support/LocalHttpServer.h"
 #include "support/TestWait.h"
 #include "ui/OVBrightnessPopUpButton.h"
@@ -105,17 +106,7 @@ protected:
         return waitForLoad([&] { screen->loadWithUrl(QUrl::fromLocalFile(path)); });
     }
 
-    QVariant evaluateNow(const QString &script)
-    {
-        bool done = false;
-        QVariant result;
-        screen->webView()->evaluateJavaScript(script, [&](const QVariant &value) {
-            result = value;
-            done = true;
-        });
-        TestWait::until([&] { return done; }, 10000);
-        return result;
-    }
+    QVariant evaluateNow(const QString &script) { return TestScreens::evaluateInPage(screen->webView(), script); }
 
     // Answers the next panel of the screen, as a person would, once it shows: fills the fields
     // (by object name) and clicks the button with the text. The panel runs its own event loop,
@@ -584,19 +575,8 @@ TEST_F(WebFormScreenTest, BarItemsShowTheClockAndOpenBrightnessTextZoomAndAction
 
     // A second opening replaced the first menu; tapping Print closes it and shows the panel.
     bool panelShown = false;
-    auto *timer = new QTimer(screen.get());
-    timer->setInterval(50);
     QPointer<OVWebFormViewController> target(screen.get());
-    QObject::connect(timer, &QTimer::timeout, timer, [&, timer, target] {
-        QDialog *panel = target ? target->printDialog() : nullptr;
-        if (!panel || !panel->isVisible())
-            return;
-        panelShown = true;
-        timer->stop();
-        timer->deleteLater();
-        panel->reject();
-    });
-    timer->start();
+    TestScreens::cancelPrintPanelWhenShown(screen.get(), [target] { return target ? target->printDialog() : nullptr; }, &panelShown);
     OVTableCell *printRow = menu->menuTable()->cellForRowAtIndexPath(OVIndexPath(0, 0));
     ASSERT_TRUE(printRow);
     QPointer<OVPopoverMenuViewController> shownMenu(menu);

@@ -7,6 +7,7 @@
 #include "core/OVDataExtensions.h"
 #include "preferences/OVMailComposer.h"
 #include "preferences/OVPreferences.h"
+#include "support/TestScreens.h"
 #include "support/LocalHttpServer.h"
 #include "ui/OVActivityIndicatorView.h"
 #include "support/TestWait.h"
@@ -74,17 +75,7 @@ protected:
         TestAppHomeFixture::TearDown();
     }
 
-    QVariant evaluateNow(const QString &script)
-    {
-        bool done = false;
-        QVariant result;
-        screen->webView()->evaluateJavaScript(script, [&](const QVariant &value) {
-            result = value;
-            done = true;
-        });
-        TestWait::until([&] { return done; }, 10000);
-        return result;
-    }
+    QVariant evaluateNow(const QString &script) { return TestScreens::evaluateInPage(screen->webView(), script); }
     // Posts from the page and waits for the page's resolvePromise of that id.
     QJsonObject callAndWait(const QString &name, const QString &bodyJS, const QString &id, int timeoutMs = 20000)
     {

@@ -373,22 +373,15 @@ void OVEFormsWebFormViewController::setupToolbar()
         setupTransferToolbar();
         return;
     }
-    for (QAction *old : {m_cancelButton.data(), m_makeCopyButton.data(), m_sendButton.data(), m_groupButton.data(), m_saveButton.data()}) {
-        if (old) {
-            m_navigationBar->removeAction(old);
-            old->deleteLater();
-        }
-    }
-    m_cancelButton = makeBarButton(QStringLiteral("closeIcon"), QStringLiteral("cancelButton"), tr("Cancel"),
-                                   [this](QAction *) { cancelAction(); });
+    for (QAction *old : {m_makeCopyButton.data(), m_sendButton.data(), m_groupButton.data()})
+        removeBarButton(old);
+    remakeCancelAndSaveButtons();
     m_makeCopyButton = makeBarButton(QStringLiteral("copyIcon"), QStringLiteral("makeCopyButton"), tr("Make Copy"),
                                      [this](QAction *) { makeCopyAction(); });
     m_sendButton = makeBarButton(QStringLiteral("sendIcon"), QStringLiteral("sendButton"), tr("SEND"),
                                  [this](QAction *sender) { sendAction(sender); });
     m_groupButton = makeBarButton(QStringLiteral("menuBulletIcon"), QStringLiteral("groupButton"), tr("More"),
                                   [this](QAction *sender) { groupButtonActionWith_sender(sender); });
-    m_saveButton = makeBarButton(QStringLiteral("saveIcon"), QStringLiteral("saveButton"), tr("SAVE"),
-                                 [this](QAction *sender) { saveAction(sender); });
 
     EReport *report = eForm();
     if (!report)
@@ -439,18 +432,27 @@ void OVEFormsWebFormViewController::arrangeBar(const QString &state, const QList
     }
 }
 
-void OVEFormsWebFormViewController::setupTransferToolbar()
+void OVEFormsWebFormViewController::removeBarButton(QAction *button)
 {
-    for (QAction *old : {m_cancelButton.data(), m_saveButton.data()}) {
-        if (old) {
-            m_navigationBar->removeAction(old);
-            old->deleteLater();
-        }
+    if (button) {
+        m_navigationBar->removeAction(button);
+        button->deleteLater();
     }
+}
+
+void OVEFormsWebFormViewController::remakeCancelAndSaveButtons()
+{
+    removeBarButton(m_cancelButton);
+    removeBarButton(m_saveButton);
     m_cancelButton = makeBarButton(QStringLiteral("closeIcon"), QStringLiteral("cancelButton"), tr("Cancel"),
                                    [this](QAction *) { cancelAction(); });
     m_saveButton = makeBarButton(QStringLiteral("saveIcon"), QStringLiteral("saveButton"), tr("SAVE"),
                                  [this](QAction *sender) { saveAction(sender); });
+}
+
+void OVEFormsWebFormViewController::setupTransferToolbar()
+{
+    remakeCancelAndSaveButtons();
     setBarItems({utcTimeButton()}, {m_cancelButton, shareButton(), m_saveButton});
 }
 

@@ -137,6 +137,9 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
+    void removeBarButton(QAction *button);
+    // The buttons both bars have: the previous ones leave the bar.
+    void remakeCancelAndSaveButtons();
     QAction *makeBarButton(const QString &imageName, const QString &objectName, const QString &fallbackTitle,
                            std::function<void(QAction *sender)> action);
     void arrangeBar(const QString &state, const QList<QAction *> &rightItems);

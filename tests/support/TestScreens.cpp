@@ -1,0 +1,85 @@
+#include "support/TestScreens.h"
+
+#include "platform/web/OVWebView.h"
+#include "support/TestWait.h"
+#include "ui/OVAlertController.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDialog>
+#include <QPointer>
+#include <QTimer>
+#include <gtest/gtest.h>
+#include <memory>
+
+namespace TestScreens {
+
+namespace {
+
+OVAlertController *visibleAlert(const std::function<bool(OVAlertController *)> &matches)
+{
+    for (QWidget *window : QApplication::topLevelWidgets()) {
+        auto *alert = qobject_cast<OVAlertController *>(window);
+        if (alert && alert->isVisible() && matches(alert))
+            return alert;
+    }
+    return nullptr;
+}
+
+}
+
+OVAlertController *alertTitled(const QString &title)
+{
+    return visibleAlert([&](OVAlertController *alert) { return alert->title() == title; });
+}
+
+OVAlertController *alertWithMessage(const QString &text)
+{
+    return visibleAlert([&](OVAlertController *alert) { return alert->message().contains(text); });
+}
+
+void clickAlertButton(OVAlertController *alert, const QString &title)
+{
+    for (QAbstractButton *button : alert->buttons()) {
+        if (button->text() == title) {
+            button->click();
+            return;
+        }
+    }
+    ADD_FAILURE() << "no button " << title.toStdString();
+}
+
+QVariant evaluateInPage(OVWebView *view, const QString &script, int timeoutMs)
+{
+    // Shared with the callback, which may still come after a time-out.
+    struct Answer
+    {
+        bool done = false;
+        QVariant value;
+    };
+    auto answer = std::make_shared<Answer>();
+    view->evaluateJavaScript(script, [answer](const QVariant &value) {
+        answer->value = value;
+        answer->done = true;
+    });
+    TestWait::until([&] { return answer->done; }, timeoutMs);
+    return answer->value;
+}
+
+void cancelPrintPanelWhenShown(QObject *owner, std::function<QDialog *()> panel, bool *shown)
+{
+    auto *timer = new QTimer(owner);
+    timer->setInterval(50);
+    QObject::connect(timer, &QTimer::timeout, timer, [timer, panel = std::move(panel), shown] {
+        QDialog *dialog = panel();
+        if (!dialog || !dialog->isVisible())
+            return;
+        *shown = true;
+        timer->stop();
+        timer->deleteLater();
+        dialog->reject();
+    });
+    timer->start();
+}
+
+}

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QString>
+#include <QVariant>
+#include <functional>
+
+class OVAlertController;
+class OVWebView;
+class QDialog;
+class QObject;
+
+// What screen tests do as a person would, shared by the suites.
+namespace TestScreens {
+
+// The visible alert whose title is title, or whose message contains text; null when none shows.
+OVAlertController *alertTitled(const QString &title);
+OVAlertController *alertWithMessage(const QString &text);
+// Clicks the alert's button with this title; a test failure when it has none.
+void clickAlertButton(OVAlertController *alert, const QString &title);
+
+// Runs script in the page and waits for its result (invalid after timeoutMs).
+QVariant evaluateInPage(OVWebView *view, const QString &script, int timeoutMs = 10000);
+
+// Cancels the print panel as soon as panel() gives a visible one, checking every 50 ms while
+// owner lives; *shown tells whether it did.
+void cancelPrintPanelWhenShown(QObject *owner, std::function<QDialog *()> panel, bool *shown);
+
+}

@@ -49,7 +49,7 @@ def folder_of(path, floors):
     """The longest folder of the table that holds the path (relative to src/)."""
     parts = path.split('/')[:-1]
     if not parts:
-        return '.'  # the top of src/ (the precompiled header) stands on floor 0
+        return '.'  # the top of src/ (the common header) stands on floor 0
     while parts:
         key = '/'.join(parts)
         if key in floors:

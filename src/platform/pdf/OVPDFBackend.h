@@ -108,6 +108,13 @@ public:
     // or not at all). A source that cannot be read is skipped and named in skipped with why.
     virtual bool mergeFiles(const QStringList &sourcePaths, const QString &destinationPath, QStringList *skipped,
                             OVError *error) = 0;
+
+    // Writes the given pages (each a core and a 1-based page number), in order, into a new PDF at
+    // destinationPath, written to a ".part" sibling and renamed into place, so it is written whole
+    // or not at all. A page keeps its content, resources, boxes and rotation. False, with the
+    // error, when a page is missing or the file cannot be written.
+    virtual bool writePages(const QList<std::pair<const OVPDFDocumentCore *, qint64>> &pages,
+                            const QString &destinationPath, OVError *error) = 0;
 };
 
 // The module's one entry point, an extern "C" function of this name and type, looked up when the

@@ -45,4 +45,6 @@ public:
     QByteArray formXObjectAsPage(const OVPDFObject &form, QRectF *pageBox, OVError *error) override;
     bool mergeFiles(const QStringList &sourcePaths, const QString &destinationPath, QStringList *skipped,
                     OVError *error) override;
+    bool writePages(const QList<std::pair<const OVPDFDocumentCore *, qint64>> &pages, const QString &destinationPath,
+                    OVError *error) override;
 };

@@ -1,0 +1,36 @@
+#pragma once
+
+#include "platform/foundation/OVError.h"
+
+#include <QList>
+#include <QUrl>
+
+class PVDocument;
+
+// Makes new PDF files from the pages of an open document (what the reader's print, open-in and
+// e-mail items pass on). The chosen pages are copied as they are in the file, so their text stays
+// text and each keeps its boxes and rotation. The file is written beside its place as
+// "<name>.part" and renamed into place on success: a failure leaves nothing half-written and any
+// earlier file untouched.
+//
+// Thread contract: no state; any thread. A call blocks until the file is complete, so callers on
+// the main thread should hand it to a worker.
+class PVProcessor
+{
+public:
+    // The output file cannot be opened or written.
+    static constexpr int kErrorCannotWrite = 800;
+    // An empty or out-of-range page range, or no usable output.
+    static constexpr int kErrorInvalidArguments = 810;
+    // The document has no pages (not loaded, locked or not a PDF).
+    static constexpr int kErrorDocumentNotValid = 820;
+
+    static PVProcessor *defaultProcessor();
+
+    // The pages of pageRange (zero-based indexes of the document, taken once each in ascending
+    // order) written into a new PDF at outputFileURL, which must be a local file URL. False, with
+    // the error, when the range is empty or reaches past the document, the document is not
+    // valid, or the file cannot be written.
+    bool generatePDFFromDocument(PVDocument *document, const QList<quint64> &pageRange, const QUrl &outputFileURL,
+                                 OVError *error = nullptr);
+};

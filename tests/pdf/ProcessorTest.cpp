@@ -1,4 +1,5 @@
 #include "pdf/PVDocument.h"
+#include "pdf/PVGlobals.h"
 #include "pdf/Processor/PVProcessor.h"
 
 #include "support/PDFFixtureBuilder.h"
@@ -35,6 +36,7 @@ protected:
 TEST_F(ProcessorTest, ChosenPagesBecomeAValidPdfWithTheirText)
 {
     std::unique_ptr<PVDocument> document = PVDocument::documentWithURL(QUrl::fromLocalFile(paintedPath(5)));
+    document->setTitle(QStringLiteral("Approach charts – LSZH"));
     OVError error;
     // Given out of order and twice: each page once, in ascending order.
     ASSERT_TRUE(PVProcessor::defaultProcessor()->generatePDFFromDocument(document.get(), {3, 1, 3},
@@ -50,6 +52,13 @@ TEST_F(ProcessorTest, ChosenPagesBecomeAValidPdfWithTheirText)
     EXPECT_GT(fourth, second) << text.toStdString();
     EXPECT_FALSE(text.contains(QStringLiteral("Page 1")));
     EXPECT_FALSE(QFile::exists(outputPath() + QStringLiteral(".part")));
+
+    QProcess pdfinfo;
+    pdfinfo.start(QStringLiteral("pdfinfo"), {outputPath()});
+    ASSERT_TRUE(pdfinfo.waitForFinished(60000));
+    const QString info = QString::fromUtf8(pdfinfo.readAllStandardOutput());
+    EXPECT_TRUE(info.contains(QStringLiteral("Title:           Approach charts – LSZH"))) << info.toStdString();
+    EXPECT_TRUE(info.contains(QStringLiteral("Creator:         ") + PVVersionString())) << info.toStdString();
 }
 
 TEST_F(ProcessorTest, PagesOfEveryFileKeepRotationAndBoxes)

@@ -18,6 +18,19 @@ PVProcessor *PVProcessor::defaultProcessor()
     return OVSharedInstance<PVProcessor>::get([] { return new PVProcessor; });
 }
 
+QMap<QByteArray, QString> PVProcessor::documentInfoWithTitle(const QString &title)
+{
+    QMap<QByteArray, QString> info{{QByteArrayLiteral("Creator"), PVVersionString()}};
+    if (!title.isEmpty())
+        info.insert(QByteArrayLiteral("Title"), title);
+    return info;
+}
+
+QMap<QByteArray, QString> PVProcessor::documentInfoForDocument(PVDocument *document)
+{
+    return documentInfoWithTitle(document->title());
+}
+
 bool PVProcessor::generatePDFFromDocument(PVDocument *document, const QList<quint64> &pageRange,
                                           const QUrl &outputFileURL, OVError *error)
 {
@@ -72,7 +85,8 @@ bool PVProcessor::generatePDFFromDocument(PVDocument *document, const QList<quin
         sources.append({found->documentRef.get(), qint64(provider->translateCappedPageToRealPage(localPage)) + 1});
     }
     OVError writeError;
-    const bool written = sources.size() == pages.size() && OVPDFDocumentRef::writePages(sources, path, &writeError);
+    const bool written = sources.size() == pages.size()
+                         && OVPDFDocumentRef::writePages(sources, path, documentInfoForDocument(document), &writeError);
     releaseAll();
     if (!written) {
         const QString message = QStringLiteral("Context is nil, file location %1 could not be opened.").arg(path);

@@ -2,7 +2,10 @@
 
 #include "platform/foundation/OVError.h"
 
+#include <QByteArray>
 #include <QList>
+#include <QMap>
+#include <QString>
 #include <QUrl>
 
 class PVDocument;
@@ -11,7 +14,7 @@ class PVDocument;
 // e-mail items pass on). The chosen pages are copied as they are in the file, so their text stays
 // text and each keeps its boxes and rotation. The file is written beside its place as
 // "<name>.part" and renamed into place on success: a failure leaves nothing half-written and any
-// earlier file untouched.
+// earlier file untouched. The new file's /Info holds the creator and the document's title.
 //
 // Thread contract: no state; any thread. A call blocks until the file is complete, so callers on
 // the main thread should hand it to a worker.
@@ -26,6 +29,11 @@ public:
     static constexpr int kErrorDocumentNotValid = 820;
 
     static PVProcessor *defaultProcessor();
+
+    // The document info of new files: the creator (this framework's version text) and, when the
+    // title is not empty, the title. Passwords never go here.
+    static QMap<QByteArray, QString> documentInfoWithTitle(const QString &title);
+    static QMap<QByteArray, QString> documentInfoForDocument(PVDocument *document);
 
     // The pages of pageRange (zero-based indexes of the document, taken once each in ascending
     // order) written into a new PDF at outputFileURL, which must be a local file URL. False, with

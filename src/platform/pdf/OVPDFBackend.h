@@ -6,6 +6,7 @@
 
 #include <QByteArray>
 #include <QList>
+#include <QMap>
 #include <QRectF>
 #include <QString>
 #include <QStringList>
@@ -112,9 +113,11 @@ public:
     // Writes the given pages (each a core and a 1-based page number), in order, into a new PDF at
     // destinationPath, written to a ".part" sibling and renamed into place, so it is written whole
     // or not at all. A page keeps its content, resources, boxes and rotation. False, with the
-    // error, when a page is missing or the file cannot be written.
+    // error, when a page is missing or the file cannot be written. The entries of info (keys such
+    // as "Title" and "Creator", without the slash) make the new file's /Info.
     virtual bool writePages(const QList<std::pair<const OVPDFDocumentCore *, qint64>> &pages,
-                            const QString &destinationPath, OVError *error) = 0;
+                            const QString &destinationPath, const QMap<QByteArray, QString> &info,
+                            OVError *error) = 0;
 };
 
 // The module's one entry point, an extern "C" function of this name and type, looked up when the

@@ -6,6 +6,7 @@
 #include <QByteArray>
 #include <QImage>
 #include <QList>
+#include <QMap>
 #include <QRectF>
 #include <QString>
 
@@ -83,10 +84,11 @@ public:
     // The pages (each an open document and a 1-based page number), in order, copied into a new
     // PDF at path with their content, resources, boxes and rotation, so their text stays text.
     // Written to "<path>.part" and renamed into place: a failure leaves no file behind and any
-    // earlier file as it was. False, with the error, for a locked document, a page outside its
-    // document or a file that cannot be written.
+    // earlier file as it was. info (keys such as "Title", without the slash) becomes the file's
+    // /Info. False, with the error, for a locked document, a page outside its document or a file
+    // that cannot be written.
     static bool writePages(const QList<std::pair<const OVPDFDocumentRef *, qint64>> &pages, const QString &path,
-                           OVError *error = nullptr);
+                           const QMap<QByteArray, QString> &info = {}, OVError *error = nullptr);
     // Whether the rasteriser has been opened (tests and memory accounting).
     bool hasOpenRasterizer() const;
 

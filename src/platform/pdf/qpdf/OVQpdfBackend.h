@@ -46,5 +46,5 @@ public:
     bool mergeFiles(const QStringList &sourcePaths, const QString &destinationPath, QStringList *skipped,
                     OVError *error) override;
     bool writePages(const QList<std::pair<const OVPDFDocumentCore *, qint64>> &pages, const QString &destinationPath,
-                    OVError *error) override;
+                    const QMap<QByteArray, QString> &info, OVError *error) override;
 };

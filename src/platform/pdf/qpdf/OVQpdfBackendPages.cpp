@@ -24,7 +24,8 @@ bool ovQpdfWritePagesFail(OVError *error, const QString &text)
 } // namespace
 
 bool OVQpdfBackend::writePages(const QList<std::pair<const OVPDFDocumentCore *, qint64>> &pages,
-                               const QString &destinationPath, OVError *error)
+                               const QString &destinationPath, const QMap<QByteArray, QString> &info,
+                               OVError *error)
 {
     // Copied pages read their streams from the sources while the file is written, so every source
     // stays locked until then; locks are taken in one order so two writers cannot deadlock.
@@ -52,6 +53,13 @@ bool OVQpdfBackend::writePages(const QList<std::pair<const OVPDFDocumentCore *, 
             core->qpdf->pushInheritedAttributesToPage();
             QPDFObjectHandle copied = output.copyForeignObject(page);
             outputPages.addPage(QPDFPageObjectHelper(copied), false);
+        }
+        if (!info.isEmpty()) {
+            QPDFObjectHandle infoDictionary = QPDFObjectHandle::newDictionary();
+            for (auto entry = info.cbegin(); entry != info.cend(); ++entry)
+                infoDictionary.replaceKey("/" + entry.key().toStdString(),
+                                          QPDFObjectHandle::newUnicodeString(entry.value().toStdString()));
+            output.getTrailer().replaceKey("/Info", output.makeIndirectObject(infoDictionary));
         }
         QPDFWriter writer(output, QFile::encodeName(partial).constData());
         writer.write();

@@ -1,15 +1,21 @@
 #include "pdf/PVDocument.h"
 #include "pdf/PVGlobals.h"
 #include "pdf/Processor/PVProcessor.h"
+#include "platform/foundation/OVDispatch.h"
 
 #include "support/PDFFixtureBuilder.h"
 #include "support/TestAppHome.h"
+#include "support/TestWait.h"
 
 #include <QDir>
 #include <QFile>
 #include <QProcess>
 
 #include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+#include <tuple>
 
 namespace {
 
@@ -40,7 +46,7 @@ TEST_F(ProcessorTest, ChosenPagesBecomeAValidPdfWithTheirText)
     OVError error;
     // Given out of order and twice: each page once, in ascending order.
     ASSERT_TRUE(PVProcessor::defaultProcessor()->generatePDFFromDocument(document.get(), {3, 1, 3},
-                                                                         QUrl::fromLocalFile(outputPath()), &error))
+                                                                         QUrl::fromLocalFile(outputPath()), {}, &error))
         << error.description().toStdString();
     EXPECT_EQ(PDFFixtureBuilder::pdfinfoPageCount(outputPath()), 2);
     QString check;
@@ -74,7 +80,7 @@ TEST_F(ProcessorTest, PagesOfEveryFileKeepRotationAndBoxes)
     ASSERT_EQ(document->pageCount(), 3u);
     OVError error;
     ASSERT_TRUE(PVProcessor::defaultProcessor()->generatePDFFromDocument(document.get(), {1, 2},
-                                                                         QUrl::fromLocalFile(outputPath()), &error))
+                                                                         QUrl::fromLocalFile(outputPath()), {}, &error))
         << error.description().toStdString();
     const QList<PDFFixtureBuilder::InfoPage> pages = PDFFixtureBuilder::pdfinfoBoxes(outputPath());
     ASSERT_EQ(pages.size(), 2);
@@ -107,7 +113,7 @@ TEST_F(ProcessorTest, BadRequestsAreRefusedAndWriteNothing)
     };
     for (const Case &entry : cases) {
         OVError error;
-        EXPECT_FALSE(PVProcessor::defaultProcessor()->generatePDFFromDocument(entry.document, entry.pages, entry.url, &error))
+        EXPECT_FALSE(PVProcessor::defaultProcessor()->generatePDFFromDocument(entry.document, entry.pages, entry.url, {}, &error))
             << entry.name;
         EXPECT_EQ(error.code(), entry.code) << entry.name;
         EXPECT_EQ(error.title(), entry.message) << entry.name;
@@ -121,7 +127,7 @@ TEST_F(ProcessorTest, UnwritableOutputFailsAndKeepsTheEarlierFile)
     // A folder that is missing, and a ".part" place that is taken by a folder.
     const QString missing = QDir(appHome().rootPath()).filePath(QStringLiteral("missing/out.pdf"));
     OVError error;
-    EXPECT_FALSE(PVProcessor::defaultProcessor()->generatePDFFromDocument(document.get(), {0}, QUrl::fromLocalFile(missing),
+    EXPECT_FALSE(PVProcessor::defaultProcessor()->generatePDFFromDocument(document.get(), {0}, QUrl::fromLocalFile(missing), {},
                                                                           &error));
     EXPECT_EQ(error.code(), 800);
     EXPECT_EQ(error.title(),
@@ -135,10 +141,39 @@ TEST_F(ProcessorTest, UnwritableOutputFailsAndKeepsTheEarlierFile)
     ASSERT_TRUE(QDir().mkpath(outputPath() + QStringLiteral(".part")));
     error = OVError();
     EXPECT_FALSE(PVProcessor::defaultProcessor()->generatePDFFromDocument(document.get(), {0, 1},
-                                                                          QUrl::fromLocalFile(outputPath()), &error));
+                                                                          QUrl::fromLocalFile(outputPath()), {}, &error));
     EXPECT_EQ(error.code(), 800);
     ASSERT_TRUE(earlier.open(QIODevice::ReadOnly));
     EXPECT_EQ(earlier.readAll(), QByteArray("earlier"));
+}
+
+TEST_F(ProcessorTest, ProgressReachesTheMainThreadForEveryPage)
+{
+    std::unique_ptr<PVDocument> document = PVDocument::documentWithURL(QUrl::fromLocalFile(paintedPath(6)));
+    using Call = std::tuple<quint64, quint64, quint64>;
+    const QList<Call> expected = {{1, 0, 3}, {2, 1, 3}, {4, 2, 3}};
+
+    QList<Call> calls;
+    bool allOnMain = true;
+    auto record = [&calls, &allOnMain](quint64 page, quint64 written, quint64 count) {
+        allOnMain = allOnMain && OVDispatch::isMainThread();
+        calls.append({page, written, count});
+    };
+    ASSERT_TRUE(PVProcessor::defaultProcessor()->generatePDFFromDocument(document.get(), {4, 2, 1},
+                                                                         QUrl::fromLocalFile(outputPath()), record));
+    EXPECT_EQ(calls, expected);
+
+    calls.clear();
+    std::atomic<bool> done{false};
+    std::thread worker([&] {
+        PVProcessor::defaultProcessor()->generatePDFFromDocument(document.get(), {1, 2, 4}, QUrl::fromLocalFile(outputPath()),
+                                                                 record);
+        done = true;
+    });
+    EXPECT_TRUE(TestWait::until([&] { return done && calls.size() == 3; }));
+    worker.join();
+    EXPECT_EQ(calls, expected);
+    EXPECT_TRUE(allOnMain);
 }
 
 } // namespace

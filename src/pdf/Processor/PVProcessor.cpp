@@ -3,6 +3,7 @@
 #include "pdf/PVDocument.h"
 #include "pdf/PVDocumentProvider.h"
 #include "pdf/PVGlobals.h"
+#include "platform/foundation/OVDispatch.h"
 #include "platform/foundation/OVSharedInstance.h"
 #include "platform/pdf/OVPDFDocumentRef.h"
 
@@ -32,7 +33,8 @@ QMap<QByteArray, QString> PVProcessor::documentInfoForDocument(PVDocument *docum
 }
 
 bool PVProcessor::generatePDFFromDocument(PVDocument *document, const QList<quint64> &pageRange,
-                                          const QUrl &outputFileURL, OVError *error)
+                                          const QUrl &outputFileURL, const ProgressBlock &progressBlock,
+                                          OVError *error)
 {
     Q_ASSERT(document);
     if (pageRange.isEmpty()) {
@@ -84,9 +86,22 @@ bool PVProcessor::generatePDFFromDocument(PVDocument *document, const QList<quin
         const quint64 localPage = page - document->pageOffsetForDocumentProvider(provider.get());
         sources.append({found->documentRef.get(), qint64(provider->translateCappedPageToRealPage(localPage)) + 1});
     }
+    std::function<void(qsizetype)> pageStarted;
+    if (progressBlock) {
+        pageStarted = [&pages, progressBlock](qsizetype position) {
+            const quint64 page = pages.at(position);
+            const quint64 written = quint64(position);
+            const quint64 count = quint64(pages.size());
+            if (OVDispatch::isMainThread())
+                progressBlock(page, written, count);
+            else
+                OVDispatch::async([progressBlock, page, written, count] { progressBlock(page, written, count); });
+        };
+    }
     OVError writeError;
     const bool written = sources.size() == pages.size()
-                         && OVPDFDocumentRef::writePages(sources, path, documentInfoForDocument(document), &writeError);
+                         && OVPDFDocumentRef::writePages(sources, path, documentInfoForDocument(document), pageStarted,
+                                                                     &writeError);
     releaseAll();
     if (!written) {
         const QString message = QStringLiteral("Context is nil, file location %1 could not be opened.").arg(path);

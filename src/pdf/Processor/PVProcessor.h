@@ -8,6 +8,8 @@
 #include <QString>
 #include <QUrl>
 
+#include <functional>
+
 class PVDocument;
 
 // Makes new PDF files from the pages of an open document (what the reader's print, open-in and
@@ -39,6 +41,10 @@ public:
     // order) written into a new PDF at outputFileURL, which must be a local file URL. False, with
     // the error, when the range is empty or reaches past the document, the document is not
     // valid, or the file cannot be written.
+    // progressBlock, when given, runs on the main thread (at once when called there, else queued)
+    // before each page with the page index, the number of pages written so far and the number of
+    // pages in the range.
+    using ProgressBlock = std::function<void(quint64 pageIndex, quint64 written, quint64 count)>;
     bool generatePDFFromDocument(PVDocument *document, const QList<quint64> &pageRange, const QUrl &outputFileURL,
-                                 OVError *error = nullptr);
+                                 const ProgressBlock &progressBlock = {}, OVError *error = nullptr);
 };

@@ -114,10 +114,11 @@ public:
     // destinationPath, written to a ".part" sibling and renamed into place, so it is written whole
     // or not at all. A page keeps its content, resources, boxes and rotation. False, with the
     // error, when a page is missing or the file cannot be written. The entries of info (keys such
-    // as "Title" and "Creator", without the slash) make the new file's /Info.
+    // as "Title" and "Creator", without the slash) make the new file's /Info. pageStarted, when
+    // given, is called with the position in pages of each page before it is copied.
     virtual bool writePages(const QList<std::pair<const OVPDFDocumentCore *, qint64>> &pages,
                             const QString &destinationPath, const QMap<QByteArray, QString> &info,
-                            OVError *error) = 0;
+                            const std::function<void(qsizetype)> &pageStarted, OVError *error) = 0;
 };
 
 // The module's one entry point, an extern "C" function of this name and type, looked up when the

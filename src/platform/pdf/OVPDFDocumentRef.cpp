@@ -234,7 +234,8 @@ QByteArray OVPDFDocumentRef::formXObjectAsPage(const OVPDFObject &form, QRectF *
 }
 
 bool OVPDFDocumentRef::writePages(const QList<std::pair<const OVPDFDocumentRef *, qint64>> &pages, const QString &path,
-                                  const QMap<QByteArray, QString> &info, OVError *error)
+                                  const QMap<QByteArray, QString> &info,
+                                  const std::function<void(qsizetype)> &pageStarted, OVError *error)
 {
     OVPDFBackend *backend = OVPDFBackend::shared(error);
     if (!backend)
@@ -248,7 +249,7 @@ bool OVPDFDocumentRef::writePages(const QList<std::pair<const OVPDFDocumentRef *
                                                 QStringLiteral("a document is locked or not open")));
         corePages.append({document->m_core.get(), pageNumber});
     }
-    return backend->writePages(corePages, path, info, error);
+    return backend->writePages(corePages, path, info, pageStarted, error);
 }
 
 bool OVPDFDocumentRef::hasOpenRasterizer() const

@@ -10,6 +10,7 @@
 #include <QRectF>
 #include <QString>
 
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <utility>
@@ -85,10 +86,12 @@ public:
     // PDF at path with their content, resources, boxes and rotation, so their text stays text.
     // Written to "<path>.part" and renamed into place: a failure leaves no file behind and any
     // earlier file as it was. info (keys such as "Title", without the slash) becomes the file's
-    // /Info. False, with the error, for a locked document, a page outside its document or a file
-    // that cannot be written.
+    // /Info. pageStarted, when given, gets the position in pages of each page before it is copied,
+    // on the calling thread. False, with the error, for a locked document, a page outside its
+    // document or a file that cannot be written.
     static bool writePages(const QList<std::pair<const OVPDFDocumentRef *, qint64>> &pages, const QString &path,
-                           const QMap<QByteArray, QString> &info = {}, OVError *error = nullptr);
+                           const QMap<QByteArray, QString> &info = {},
+                           const std::function<void(qsizetype)> &pageStarted = {}, OVError *error = nullptr);
     // Whether the rasteriser has been opened (tests and memory accounting).
     bool hasOpenRasterizer() const;
 

@@ -46,5 +46,6 @@ public:
     bool mergeFiles(const QStringList &sourcePaths, const QString &destinationPath, QStringList *skipped,
                     OVError *error) override;
     bool writePages(const QList<std::pair<const OVPDFDocumentCore *, qint64>> &pages, const QString &destinationPath,
-                    const QMap<QByteArray, QString> &info, OVError *error) override;
+                    const QMap<QByteArray, QString> &info, const std::function<void(qsizetype)> &pageStarted,
+                    OVError *error) override;
 };

@@ -25,7 +25,7 @@ bool ovQpdfWritePagesFail(OVError *error, const QString &text)
 
 bool OVQpdfBackend::writePages(const QList<std::pair<const OVPDFDocumentCore *, qint64>> &pages,
                                const QString &destinationPath, const QMap<QByteArray, QString> &info,
-                               OVError *error)
+                               const std::function<void(qsizetype)> &pageStarted, OVError *error)
 {
     // Copied pages read their streams from the sources while the file is written, so every source
     // stays locked until then; locks are taken in one order so two writers cannot deadlock.
@@ -46,7 +46,10 @@ bool OVQpdfBackend::writePages(const QList<std::pair<const OVPDFDocumentCore *, 
         QPDF output;
         output.emptyPDF();
         QPDFPageDocumentHelper outputPages(output);
-        for (const auto &[core, pageNumber] : pages) {
+        for (qsizetype position = 0; position < pages.size(); ++position) {
+            const auto &[core, pageNumber] = pages.at(position);
+            if (pageStarted)
+                pageStarted(position);
             if (pageNumber < 1 || pageNumber > qint64(core->pages.size()))
                 return ovQpdfWritePagesFail(error, QStringLiteral("page %1 is not in the document").arg(pageNumber));
             QPDFObjectHandle page = core->pages[size_t(pageNumber - 1)];

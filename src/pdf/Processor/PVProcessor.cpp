@@ -58,7 +58,7 @@ bool PVProcessor::generatePDFFromDocument(PVDocument *document, const QList<quin
     }
 
     // Each page comes from the provider that holds it; the providers' files stay open (and
-    // retained) until the new file is written.
+    // retained, with this call's own list as the owner) until the new file is written.
     struct Retained
     {
         std::shared_ptr<PVDocumentProvider> provider;
@@ -67,9 +67,9 @@ bool PVProcessor::generatePDFFromDocument(PVDocument *document, const QList<quin
     std::vector<Retained> retained;
     QList<std::pair<const OVPDFDocumentRef *, qint64>> sources;
     const QString path = QDir::toNativeSeparators(outputFileURL.toLocalFile());
-    auto releaseAll = [&retained, this] {
+    auto releaseAll = [&retained] {
         for (const Retained &entry : retained)
-            entry.provider->releaseDocumentRef(entry.documentRef, this);
+            entry.provider->releaseDocumentRef(entry.documentRef, &retained);
     };
     for (const quint64 page : pages) {
         std::shared_ptr<PVDocumentProvider> provider = document->documentProviderForPage(page);
@@ -78,7 +78,7 @@ bool PVProcessor::generatePDFFromDocument(PVDocument *document, const QList<quin
         auto found = std::find_if(retained.begin(), retained.end(),
                                   [&provider](const Retained &entry) { return entry.provider == provider; });
         if (found == retained.end()) {
-            retained.push_back({provider, provider->requestDocumentRefWithOwner(this)});
+            retained.push_back({provider, provider->requestDocumentRefWithOwner(&retained)});
             found = retained.end() - 1;
         }
         if (!found->documentRef)

@@ -6,6 +6,7 @@
 
 #include <QByteArray>
 #include <QList>
+#include <QMap>
 #include <QRectF>
 #include <QString>
 #include <QStringList>
@@ -108,6 +109,16 @@ public:
     // or not at all). A source that cannot be read is skipped and named in skipped with why.
     virtual bool mergeFiles(const QStringList &sourcePaths, const QString &destinationPath, QStringList *skipped,
                             OVError *error) = 0;
+
+    // Writes the given pages (each a core and a 1-based page number), in order, into a new PDF at
+    // destinationPath, written to a ".part" sibling and renamed into place, so it is written whole
+    // or not at all. A page keeps its content, resources, boxes and rotation. False, with the
+    // error, when a page is missing or the file cannot be written. The entries of info (keys such
+    // as "Title" and "Creator", without the slash) make the new file's /Info. pageStarted, when
+    // given, is called with the position in pages of each page before it is copied.
+    virtual bool writePages(const QList<std::pair<const OVPDFDocumentCore *, qint64>> &pages,
+                            const QString &destinationPath, const QMap<QByteArray, QString> &info,
+                            const std::function<void(qsizetype)> &pageStarted, OVError *error) = 0;
 };
 
 // The module's one entry point, an extern "C" function of this name and type, looked up when the

@@ -233,6 +233,25 @@ QByteArray OVPDFDocumentRef::formXObjectAsPage(const OVPDFObject &form, QRectF *
     return backend->formXObjectAsPage(form, pageBox, error);
 }
 
+bool OVPDFDocumentRef::writePages(const QList<std::pair<const OVPDFDocumentRef *, qint64>> &pages, const QString &path,
+                                  const QMap<QByteArray, QString> &info,
+                                  const std::function<void(qsizetype)> &pageStarted, OVError *error)
+{
+    OVPDFBackend *backend = OVPDFBackend::shared(error);
+    if (!backend)
+        return false;
+    QList<std::pair<const OVPDFDocumentCore *, qint64>> corePages;
+    corePages.reserve(pages.size());
+    for (const auto &[document, pageNumber] : pages) {
+        if (!document || !document->m_core)
+            return OVError::fail(error, OVError(QStringLiteral("OVPDFDocumentRef"), kErrorCannotWritePages,
+                                                QStringLiteral("Cannot write PDF"),
+                                                QStringLiteral("a document is locked or not open")));
+        corePages.append({document->m_core.get(), pageNumber});
+    }
+    return backend->writePages(corePages, path, info, pageStarted, error);
+}
+
 bool OVPDFDocumentRef::hasOpenRasterizer() const
 {
     std::lock_guard<std::mutex> guard(m_rasterizerMutex);

@@ -5,11 +5,15 @@
 
 #include <QByteArray>
 #include <QImage>
+#include <QList>
+#include <QMap>
 #include <QRectF>
 #include <QString>
 
+#include <functional>
 #include <memory>
 #include <mutex>
+#include <utility>
 
 class OVPDFByteSource;
 class OVPDFRasterizer;
@@ -29,6 +33,7 @@ class OVPDFDocumentRef
 {
 public:
     static constexpr int kErrorCannotOpen = 1;
+    static constexpr int kErrorCannotWritePages = 2;
 
     // None, with the error, when the source is missing, empty, or not a PDF that libqpdf can read.
     // An encrypted file whose user password is not empty opens locked.
@@ -77,6 +82,16 @@ public:
     // /Matrix; *pageBox gets the box it covers in the form's outer space. Empty, with the error,
     // when the stream has no usable /BBox.
     static QByteArray formXObjectAsPage(const OVPDFObject &form, QRectF *pageBox, OVError *error = nullptr);
+    // The pages (each an open document and a 1-based page number), in order, copied into a new
+    // PDF at path with their content, resources, boxes and rotation, so their text stays text.
+    // Written to "<path>.part" and renamed into place: a failure leaves no file behind and any
+    // earlier file as it was. info (keys such as "Title", without the slash) becomes the file's
+    // /Info. pageStarted, when given, gets the position in pages of each page before it is copied,
+    // on the calling thread. False, with the error, for a locked document, a page outside its
+    // document or a file that cannot be written.
+    static bool writePages(const QList<std::pair<const OVPDFDocumentRef *, qint64>> &pages, const QString &path,
+                           const QMap<QByteArray, QString> &info = {},
+                           const std::function<void(qsizetype)> &pageStarted = {}, OVError *error = nullptr);
     // Whether the rasteriser has been opened (tests and memory accounting).
     bool hasOpenRasterizer() const;
 

@@ -45,4 +45,7 @@ public:
     QByteArray formXObjectAsPage(const OVPDFObject &form, QRectF *pageBox, OVError *error) override;
     bool mergeFiles(const QStringList &sourcePaths, const QString &destinationPath, QStringList *skipped,
                     OVError *error) override;
+    bool writePages(const QList<std::pair<const OVPDFDocumentCore *, qint64>> &pages, const QString &destinationPath,
+                    const QMap<QByteArray, QString> &info, const std::function<void(qsizetype)> &pageStarted,
+                    OVError *error) override;
 };

@@ -1,0 +1,80 @@
+#include "platform/pdf/qpdf/OVQpdfBackend.h"
+
+#include "platform/pdf/OVPDFDocumentRef.h"
+#include "platform/pdf/qpdf/OVPDFDocumentCore_p.h"
+
+#include <QFile>
+
+#include <qpdf/QPDFPageDocumentHelper.hh>
+#include <qpdf/QPDFPageObjectHelper.hh>
+#include <qpdf/QPDFWriter.hh>
+
+#include <algorithm>
+#include <mutex>
+#include <stdexcept>
+
+namespace {
+
+bool ovQpdfWritePagesFail(OVError *error, const QString &text)
+{
+    return OVError::fail(error, OVError(QStringLiteral("OVPDFDocumentRef"), OVPDFDocumentRef::kErrorCannotWritePages,
+                                        QStringLiteral("Cannot write PDF"), text));
+}
+
+} // namespace
+
+bool OVQpdfBackend::writePages(const QList<std::pair<const OVPDFDocumentCore *, qint64>> &pages,
+                               const QString &destinationPath, const QMap<QByteArray, QString> &info,
+                               const std::function<void(qsizetype)> &pageStarted, OVError *error)
+{
+    // Copied pages read their streams from the sources while the file is written, so every source
+    // stays locked until then; locks are taken in one order so two writers cannot deadlock.
+    std::vector<const OVPDFDocumentCore *> cores;
+    for (const auto &page : pages) {
+        if (!page.first || !page.first->qpdf)
+            return ovQpdfWritePagesFail(error, QStringLiteral("a document is not open"));
+        cores.push_back(page.first);
+    }
+    std::sort(cores.begin(), cores.end());
+    cores.erase(std::unique(cores.begin(), cores.end()), cores.end());
+    std::vector<std::unique_lock<std::recursive_mutex>> locks;
+    for (const OVPDFDocumentCore *core : cores)
+        locks.emplace_back(core->mutex);
+
+    const QString partial = destinationPath + QStringLiteral(".part");
+    try {
+        QPDF output;
+        output.emptyPDF();
+        QPDFPageDocumentHelper outputPages(output);
+        for (qsizetype position = 0; position < pages.size(); ++position) {
+            const auto &[core, pageNumber] = pages.at(position);
+            if (pageStarted)
+                pageStarted(position);
+            if (pageNumber < 1 || pageNumber > qint64(core->pages.size()))
+                return ovQpdfWritePagesFail(error, QStringLiteral("page %1 is not in the document").arg(pageNumber));
+            QPDFObjectHandle page = core->pages[size_t(pageNumber - 1)];
+            core->qpdf->pushInheritedAttributesToPage();
+            QPDFObjectHandle copied = output.copyForeignObject(page);
+            outputPages.addPage(QPDFPageObjectHelper(copied), false);
+        }
+        if (!info.isEmpty()) {
+            QPDFObjectHandle infoDictionary = QPDFObjectHandle::newDictionary();
+            for (auto entry = info.cbegin(); entry != info.cend(); ++entry)
+                infoDictionary.replaceKey("/" + entry.key().toStdString(),
+                                          QPDFObjectHandle::newUnicodeString(entry.value().toStdString()));
+            output.getTrailer().replaceKey("/Info", output.makeIndirectObject(infoDictionary));
+        }
+        QPDFWriter writer(output, QFile::encodeName(partial).constData());
+        writer.write();
+    } catch (const std::exception &e) {
+        QFile::remove(partial);
+        return ovQpdfWritePagesFail(error, QString::fromUtf8(e.what()));
+    }
+    locks.clear();
+    QFile::remove(destinationPath);
+    if (!QFile::rename(partial, destinationPath)) {
+        QFile::remove(partial);
+        return ovQpdfWritePagesFail(error, QStringLiteral("the file cannot be moved into place"));
+    }
+    return true;
+}

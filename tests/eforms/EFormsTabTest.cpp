@@ -6,6 +6,11 @@
 #include "core/module/OVModule.h"
 #include "core/module/OVModuleIndexer.h"
 #include "core/module/OVSyncState.h"
+#include "core/app/OVAppURLHandler.h"
+#include "core/app/OVOrvantaAppCore.h"
+#include "eforms/bridge/OVEFormsOrvantaHandlerJS.h"
+#include "eforms/screens/OVEFormsWebFormViewController.h"
+#include "support/TestScreens.h"
 #include "core/shell/OVTabBar.h"
 #include "core/shell/OVTabBarController.h"
 #include "core/shell/SceneDelegate.h"
@@ -157,4 +162,90 @@ TEST_F(EFormsTabTest, TheListReachesTheModulesIndexerAndTheSynchronisationsReadi
 
     // The list asks the synchronisation whether it could run now.
     EXPECT_EQ(eReportingCanSyncProviderFor()(), OVSynchronizationManager::shared()->canSynchronizeState());
+}
+
+TEST_F(EFormsTabTest, AppLinksSwitchTheViewOrOpenTheNamedForm)
+{
+    EReport *sent = newReport(EReport::stateSent());
+    sent->setDisplayName(QStringLiteral("Sent Report"));
+    sent->setServerPath(QStringLiteral("Cabin_0815.erp"));
+    ASSERT_TRUE(mainContext()->save());
+    OVPreferences::sharedInstance()->setEFormsCurrentView(eReportingViewController::cViewAll);
+    startScene();
+    eReportingViewController *list = tapEFormsTab();
+    ASSERT_NE(list, nullptr);
+    auto *screen = qobject_cast<OVEFormsTabScreen *>(list);
+    ASSERT_NE(screen, nullptr);
+    OVModule *module = eFormsModule();
+    EXPECT_EQ(module->moduleAppURLHandler(), static_cast<OVModuleURLHandler *>(screen));
+
+    EXPECT_TRUE(screen->canOpenResource(QStringLiteral("eforms/view/2")));
+    EXPECT_TRUE(screen->canOpenResource(QStringLiteral("eforms")));
+    EXPECT_FALSE(screen->canOpenResource(QStringLiteral("eForms/view/2"))) << "the module's path is matched exactly";
+    EXPECT_FALSE(screen->canOpenResource(QStringLiteral("briefing/eforms")));
+
+    const struct { const char *resource; QVariantMap query; QString view; bool fails; } cases[] = {
+        {"eforms/view/2", {}, eReportingViewController::cViewDraft, false},
+        {"eforms/view/3", {}, eReportingViewController::cViewOutbox, false},
+        {"eforms/view/1", {}, eReportingViewController::cViewGrouped, false},
+        {"eforms/view/7", {}, eReportingViewController::cViewAll, false},
+        {"eForms/VIEW/2", {}, eReportingViewController::cViewDraft, false},
+        {"eforms/view/", {}, QString(), true},
+        {"eforms/view", {}, QString(), true},
+        {"eforms/view/2/extra", {}, QString(), true},
+        {"eforms/nowhere/2", {}, QString(), true},
+        {"eforms", {}, QString(), true},
+        {"eforms/editor/Cabin_0815.pdf", {}, QString(), true},
+        {"eforms/editor/Missing.erp", {}, QString(), true},
+        {"eforms/editor", {}, QString(), true},
+        {"eforms/editor", {{"serverid", "no-such-template"}}, QString(), true},
+    };
+    for (const auto &c : cases) {
+        OVPreferences::sharedInstance()->setEFormsCurrentView(eReportingViewController::cViewAll);
+        OVError error;
+        screen->openResource(QString::fromLatin1(c.resource), c.query, &error);
+        EXPECT_EQ(!error.text().isEmpty(), c.fails) << c.resource;
+        if (c.fails)
+            EXPECT_EQ(error.text(), QStringLiteral("Could not find resource:")) << c.resource;
+        else
+            EXPECT_EQ(OVPreferences::sharedInstance()->eFormsCurrentView(), c.view) << c.resource;
+        EXPECT_FALSE(list->webFormViewControllerIsAlreadyShown()) << c.resource;
+    }
+
+    // Through the app's own link handling: the view is stored and the list shows only drafts.
+    newReport(EReport::stateSaved())->setDisplayName(QStringLiteral("Cabin Draft"));
+    ASSERT_TRUE(mainContext()->save());
+    OVError error;
+    EXPECT_TRUE(OVOrvantaAppCore::shared()->appURLHandler()->openURL(QUrl(QStringLiteral("orvanta://eforms/view/2")), QVariantMap(), &error));
+    EXPECT_EQ(OVPreferences::sharedInstance()->eFormsCurrentView(), eReportingViewController::cViewDraft);
+    EXPECT_TRUE(TestWait::until([list] { return shownNames(list) == QStringList{QStringLiteral("Cabin Draft")}; }, 3000));
+
+    // The archive's name in any letter case opens the form; a third component wins over the query.
+    screen->openResource(QStringLiteral("eforms/editor/CABIN_0815.ERP"), {{"serverid", "no-such-template"}}, &error);
+    ASSERT_TRUE(TestWait::until([list] { return list->webFormViewControllerIsAlreadyShown(); }, 3000));
+    EXPECT_EQ(list->eFormsWebViewController()->orvantaEFormsHandlerJS()->eForm(), sent);
+    // A second form while one is open is refused; the open one stays.
+    screen->openResource(QStringLiteral("eforms/editor/Cabin_0815.erp"), {}, &error);
+    EXPECT_TRUE(TestWait::until([] { return TestScreens::alertTitled(QStringLiteral("Cannot open eForm")) != nullptr; }, 3000));
+    EXPECT_EQ(list->eFormsWebViewController()->orvantaEFormsHandlerJS()->eForm(), sent);
+
+    for (QWidget *widget : QApplication::topLevelWidgets()) {
+        if (qobject_cast<OVAlertController *>(widget))
+            widget->close();
+    }
+
+    // With the page closed, a template named by its server id opens as a new draft.
+    list->dismissEForm();
+    ASSERT_FALSE(list->webFormViewControllerIsAlreadyShown());
+    EReport *fuel = newReport(EReport::stateDefinition());
+    fuel->setDisplayName(QStringLiteral("Fuel Template"));
+    fuel->setGuid(QStringLiteral("tmpl-fuel"));
+    ASSERT_TRUE(mainContext()->save());
+    screen->openResource(QStringLiteral("eforms/editor"), {{"serverid", "tmpl-fuel"}}, &error);
+    ASSERT_TRUE(list->webFormViewControllerIsAlreadyShown());
+    EReport *draft = list->eFormsWebViewController()->orvantaEFormsHandlerJS()->eForm();
+    ASSERT_NE(draft, nullptr);
+    EXPECT_NE(draft, fuel);
+    EXPECT_EQ(draft->state(), EReport::stateSaved());
+    EXPECT_EQ(fuel->state(), EReport::stateDefinition());
 }

@@ -5,10 +5,12 @@
 #include "sync/OVBriefingAutomatedSync.h"
 #include "core/module/OVModule.h"
 #include "core/module/OVModuleFavoritesHandlerProtocol.h"
+#include "core/module/OVModuleIndexer.h"
 #include "documentation/search/OVIndexManager.h"
 #include "documentation/OVModuleDocumentation.h"
 #include "eforms/OVModuleEForms.h"
 #include "eforms/screens/OVEFormsWidgetViewController.h"
+#include "eforms/screens/eReportingViewController.h"
 #include "sync/OVEFormsAutomatedSync.h"
 #include "home/OVModuleConfirmation.h"
 #include "home/OVModuleHome.h"
@@ -28,6 +30,20 @@ namespace {
 
 using Factory = std::function<OVModule *()>;
 
+// The eForms list sits below the module registry and the synchronisation: it reaches the
+// module's indexer and the synchronisation's readiness through these.
+void moduleManagerInstallEFormsListHooks()
+{
+    eReportingViewController::setReindexHandler([] {
+        OVModule *module = OVModuleManager::sharedModuleManager()->moduleByName(QStringLiteral("moduleEReporting"));
+        OVModuleIndexer *indexer = module ? module->moduleIndexer() : nullptr;
+        if (indexer && indexer->indexState() != OVModuleIndexer::Indexing)
+            indexer->startIndexing();
+    });
+    eReportingViewController::setCanSynchronizeStateProvider(
+        [] { return OVSynchronizationManager::shared()->canSynchronizeState(); });
+}
+
 const QList<QPair<QString, Factory>> &factories()
 {
     static const QList<QPair<QString, Factory>> table = {
@@ -44,6 +60,7 @@ const QList<QPair<QString, Factory>> &factories()
              auto *module = new OVModuleEForms();
              module->setEFormsAutomatedSync(new OVEFormsAutomatedSync(QStringLiteral("OVSynchronizeEReports"), module));
              module->adoptWidgetViewController(new OVEFormsWidgetViewController());
+             moduleManagerInstallEFormsListHooks();
              return module;
          }},
         {QStringLiteral("OVModuleApplications"), [] { return new OVModuleApplications(); }},

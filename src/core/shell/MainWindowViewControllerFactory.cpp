@@ -5,6 +5,7 @@
 #include "core/shell/OVModulePlaceholderViewController.h"
 #include "core/shell/OVTabBarController.h"
 #include "core/shell/OVTabBarItem.h"
+#include "eforms/screens/OVEFormsTabScreen.h"
 #include "platform/foundation/OVSharedInstance.h"
 #include "ui/OVNavigationController.h"
 #include "ui/OVUIUtilities.h"
@@ -104,6 +105,8 @@ QWidget *MainWindowViewControllerFactory::makeRootViewController(MainTabKind kin
     QWidget *root = nullptr;
     if (const RootViewControllerMaker maker = makers().value(int(kind)))
         root = maker(identifier);
+    if (!root && kind == MainTabKind::eForms)
+        root = new OVEFormsTabScreen;
     if (!root) {
         const MainTabDefinition *definition = definitionOfKind(kind);
         if (!definition)

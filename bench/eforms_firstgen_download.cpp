@@ -18,6 +18,7 @@
 #include "preferences/OVPreferences.h"
 #include "support/BenchAppHome.h"
 #include "support/LocalHttpServer.h"
+#include "support/TestSignIn.h"
 #include "support/TestWait.h"
 
 #include <QCryptographicHash>
@@ -62,15 +63,7 @@ struct FirstGenEFormsBenchSetup
                                  return LocalHttpResponse::bytes(files.value(QUrl::fromPercentEncoding(request.pathCaptures.value(0).toUtf8())));
                              }));
         QNetworkProxy::setApplicationProxy(QNetworkProxy(QNetworkProxy::HttpProxy, QStringLiteral("127.0.0.1"), server->port()));
-        OVNetworkPathMonitor::shared()->setFollowsSystem(false);
-        OVNetworkPathMonitor::shared()->updatePath({true, false});
-        OVPreferences *preferences = OVPreferences::sharedInstance();
-        preferences->setIsOAuthEnabled(false);
-        preferences->setIsOrvanta20(false);
-        preferences->setLastValidServerUrl(QStringLiteral("http://") + firstGenBenchHost);
-        OVAuthenticationController::sharedAuthenticationController()->setTenant(QStringLiteral("acme"));
-        OVAuthenticationController::sharedAuthenticationController()->setUser(QStringLiteral("jodoe"));
-        OVAuthenticationController::sharedAuthenticationController()->setPassword(QStringLiteral("secret"));
+        TestSignIn::signInFirstGeneration(QStringLiteral("http://") + firstGenBenchHost);
         OVLogger::sharedLogger()->start();
     }
 

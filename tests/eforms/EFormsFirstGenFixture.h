@@ -15,6 +15,7 @@
 #include "platform/foundation/OVClock.h"
 #include "platform/network/OVNetworkPathMonitor.h"
 #include "preferences/OVPreferences.h"
+#include "support/TestSignIn.h"
 #include "support/TestWait.h"
 #include "support/operator/OperatorEFormFirstGenService.h"
 #include "support/operator/OperatorServer.h"
@@ -55,16 +56,8 @@ protected:
         EFormsRecordFixture::SetUp();
         ASSERT_TRUE(server.isListening());
         OVClock::setTimeSource([this] { return now; });
-        OVNetworkPathMonitor::shared()->setFollowsSystem(false);
-        OVNetworkPathMonitor::shared()->updatePath({true, false});
-        OVPreferences *preferences = OVPreferences::sharedInstance();
-        preferences->setIsOrvanta20(false);
-        preferences->setIsOAuthEnabled(false);
-        preferences->setLastValidServerUrl(OperatorServer::serverURL().toString());
-        preferences->setDefaultServerUrl(OperatorServer::serverURL().toString());
-        OVAuthenticationController::sharedAuthenticationController()->setTenant(QStringLiteral("acme"));
-        OVAuthenticationController::sharedAuthenticationController()->setUser(QStringLiteral("jodoe"));
-        OVAuthenticationController::sharedAuthenticationController()->setPassword(QStringLiteral("secret"));
+        TestSignIn::signInFirstGeneration(OperatorServer::serverURL().toString());
+        OVPreferences::sharedInstance()->setDefaultServerUrl(OperatorServer::serverURL().toString());
         service = std::make_unique<OperatorEFormFirstGenService>(server.http(), OperatorServer::host());
         OVLogger::sharedLogger()->start();
         module = std::make_unique<OVSynchronizeEReports>();

@@ -21,4 +21,18 @@ void signInSecondGeneration(const QString &serverURL)
     preferences->setLastValidServerUrl(serverURL);
 }
 
+void signInFirstGeneration(const QString &serverURL)
+{
+    OVNetworkPathMonitor::shared()->setFollowsSystem(false);
+    OVNetworkPathMonitor::shared()->updatePath({true, false});
+    OVPreferences *preferences = OVPreferences::sharedInstance();
+    preferences->setIsOrvanta20(false);
+    preferences->setIsOAuthEnabled(false);
+    preferences->setLastValidServerUrl(serverURL);
+    OVAuthenticationController *authentication = OVAuthenticationController::sharedAuthenticationController();
+    authentication->setTenant(QStringLiteral("acme"));
+    authentication->setUser(QStringLiteral("jodoe"));
+    authentication->setPassword(QStringLiteral("secret"));
+}
+
 }

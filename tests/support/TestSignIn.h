@@ -9,4 +9,8 @@ namespace TestSignIn {
 
 void signInSecondGeneration(const QString &serverURL);
 
+// The first-generation session: OAuth off, tenant "acme", user "jodoe" with the password
+// "secret", the server at the given address, the network counted as up.
+void signInFirstGeneration(const QString &serverURL);
+
 }

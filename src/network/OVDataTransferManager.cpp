@@ -121,6 +121,10 @@ void OVDataTransferManager::appendOperations(const QList<std::shared_ptr<OVDataT
 
 void OVDataTransferManager::cancelAll()
 {
+    {
+        QMutexLocker locker(&m_lock);
+        m_cancelled = true;
+    }
     m_queue->cancelAllOperations();
     {
         QMutexLocker locker(&m_lock);
@@ -185,13 +189,16 @@ void OVDataTransferManager::runFinishStep()
 {
     if (m_session)
         m_session->finishTasksAndInvalidate();
+    bool cancelled = false;
     {
         QMutexLocker locker(&m_lock);
         m_finishOperation.reset();
+        cancelled = m_cancelled;
     }
     // A finished batch ends without an error: failures stay on their operations, and callers
-    // tell a cancelled batch by the error here.
-    callCompletionOnce(std::nullopt);
+    // tell a cancelled batch by the error here. An operation cancelled by cancelAll can end the
+    // batch before cancelAll reaches the finish step; the batch was cancelled all the same.
+    callCompletionOnce(cancelled ? std::optional<OVError>(cancellationError()) : std::nullopt);
     releaseKeepAlive();
 }
 

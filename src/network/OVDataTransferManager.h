@@ -145,6 +145,8 @@ private:
     std::shared_ptr<OVBlockOperation> m_finishOperation;
     bool m_finishQueued = false;
     bool m_completed = false;
+    // Set before the operations are cancelled: a finish step that slips in still reports the cancel.
+    bool m_cancelled = false;
     std::shared_ptr<OVDataTransferManager> m_keepAlive;
     CompletionHandler m_completionHandler;
     std::unique_ptr<OVOperationQueue> m_queue;

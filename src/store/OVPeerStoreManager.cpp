@@ -14,7 +14,6 @@
 #include "store/OVPeerStoreArincDocumentManager.h"
 #include "store/OVPeerStoreArincDocumentXMLManager.h"
 #include "store/OVPeerStoreBriefingDocumentManager.h"
-#include "store/OVPeerStoreBriefingManager.h"
 #include "store/OVPeerStoreBriefingTransferManager.h"
 
 #include <QDir>
@@ -263,7 +262,11 @@ void OVPeerStoreManager::createSubManagers()
 {
     observePeers();
     OVPeerStore *instance = m_peerStore.get();
-    m_briefingManager = std::make_unique<OVPeerStoreBriefingManager>(instance);
+    OVPeerStoreManagerHooks *installedHooks = hooks();
+    if (installedHooks && installedHooks->makeBriefingManager)
+        m_briefingManager = installedHooks->makeBriefingManager(instance);
+    if (!m_briefingManager)
+        m_briefingManager = std::make_unique<OVPeerStoreCollectionManager>(instance, peerStoreBriefingCollectionName());
     m_briefingDocumentManager = std::make_unique<OVPeerStoreBriefingDocumentManager>(instance);
     m_arincDocumentManager = std::make_unique<OVPeerStoreArincDocumentManager>(instance);
     m_arincDocumentXMLManager = std::make_unique<OVPeerStoreArincDocumentXMLManager>(instance);

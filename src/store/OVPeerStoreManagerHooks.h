@@ -1,6 +1,10 @@
 #pragma once
 
+#include "store/OVPeerStoreCollectionManager.h"
+
 #include <QString>
+#include <functional>
+#include <memory>
 
 // What the store manager asks of the layers above it: the other two device-to-device modes, the
 // receiver of store packages and the on-screen messages. The transfer layer installs one at
@@ -19,6 +23,10 @@ public:
     virtual void showSnackbar(const QString &text, const QString &imageName) = 0;
     // An alert whose action leads to the system's settings.
     virtual void showAlertToSettings(const QString &title, const QString &message) = 0;
+
+    // Makes the manager of the briefings collection, whose full form needs the briefings; without
+    // it the collection is kept in its least form.
+    std::function<std::unique_ptr<OVPeerStoreCollectionManager>(OVPeerStore *peerStore)> makeBriefingManager;
 };
 
 // Whether the app may use Bluetooth. The desktop has no such permission, so the default source

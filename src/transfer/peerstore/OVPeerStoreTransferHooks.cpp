@@ -7,11 +7,15 @@
 #include "transfer/devices/OVDeviceConnectionManager.h"
 #include "transfer/devices/OVDeviceTransferPresenter.h"
 #include "transfer/devices/OVMultiPeerHandler.h"
+#include "transfer/peerstore/briefings/OVPeerStoreBriefingManager.h"
 
 void OVPeerStoreTransferHooks::install()
 {
     OV_ASSERT_MAIN_THREAD();
     static OVPeerStoreTransferHooks hooks;
+    hooks.makeBriefingManager = [](OVPeerStore *peerStore) -> std::unique_ptr<OVPeerStoreCollectionManager> {
+        return std::make_unique<OVPeerStoreBriefingManager>(peerStore);
+    };
     OVPeerStoreManager::setHooks(&hooks);
 }
 

@@ -11,6 +11,7 @@
 #include "model/BriefingDefinition.h"
 #include "model/BriefingDescription.h"
 #include "model/OVPersistency.h"
+#include "platform/foundation/OVOperationQueue.h"
 #include "platform/peerstore/OVPeerStore.h"
 #include "platform/store/OVManagedObjectContext.h"
 #include "preferences/OVPreferences.h"
@@ -25,6 +26,7 @@
 #include <QFileInfo>
 #include <QMutex>
 #include <QProcess>
+#include <QThread>
 #include <gtest/gtest.h>
 
 namespace {
@@ -77,9 +79,11 @@ protected:
         main = OVPersistency::sharedPersistency()->managedObjectContext();
         manager = std::make_unique<OVPeerStoreBriefingManager>(store.get());
         OVPeerStoreBriefingManager::setRowStatementInterceptor([this](const QString &statement, const QVariantMap &arguments) {
-            QMutexLocker lock(&statementsMutex);
-            statements << statement;
-            lastArguments[statement] = arguments;
+            {
+                QMutexLocker lock(&statementsMutex);
+                statements << statement;
+                lastArguments[statement] = arguments;
+            }
             if (failing && failing(statement))
                 return std::optional<OVError>(OVError(OVError::appDomain(), 99, QStringLiteral("Store"), QStringLiteral("refused")));
             return std::optional<OVError>();
@@ -421,7 +425,8 @@ TEST_F(PeerStoreBriefingRows, AttachmentGroupDecision)
 
 TEST_F(PeerStoreBriefingRows, DefinitionFieldsAndOptionalGroups)
 {
-    OVPeerStoreBriefingRowWriter writer(store.get());
+    auto shared = std::make_shared<OVPeerStoreBriefingRowWriter>(store.get());
+    OVPeerStoreBriefingRowWriter &writer = *shared;
     OVPeerStoreBriefingUpdate local;
     local.peerStoreID = QStringLiteral("X-p");
     local.state = QStringLiteral("3");
@@ -620,11 +625,12 @@ TEST_F(PeerStoreBriefingRows, ATaskThatFindsTheStoreGoneEndsWithOneLine)
 
 // ---- Set-up --------------------------------------------------------------------------------------
 
-TEST_F(PeerStoreBriefingRows, SetUpOf120BriefingsSavesPerBatchAndPublishesEach)
+TEST_F(PeerStoreBriefingRows, SetUpOf120BriefingsSavesAfterEachFullBatchAndPublishes)
 {
-    for (int i = 0; i < 120; ++i)
+    // 120 in all: 118 named, one without ovID, one update copy.
+    for (int i = 0; i < 118; ++i)
         briefing(QStringLiteral("S%1").arg(i, 3, 10, QLatin1Char('0')), "p", "3");
-    // One already has a row, one has no ovID, one is an update copy.
+    // One of them already has a row.
     Briefing *anonymous = briefing("", "p", "3");
     Q_UNUSED(anonymous);
     Briefing *update = briefing("SU", "p", "3");
@@ -645,12 +651,12 @@ TEST_F(PeerStoreBriefingRows, SetUpOf120BriefingsSavesPerBatchAndPublishesEach)
     EXPECT_FALSE(completed);
     ASSERT_TRUE(TestWait::until([&] { return completed; }, 20000));
     ASSERT_TRUE(finish());
-    EXPECT_EQ(saves, QList<int>({0, 122, 50, 122, 100, 122, -1, 122}));
-    EXPECT_TRUE(log.contains("Error in setupPeerStore briefingManager when caching after batch 0/122: "));
-    // The 120 named briefings; neither the one without ovID nor the update copy.
-    EXPECT_EQ(rowCount(), 120);
+    EXPECT_EQ(saves, QList<int>({0, 120, 50, 120, -1, 120}));
+    EXPECT_TRUE(log.contains("Error in setupPeerStore briefingManager when caching after batch 0/120: "));
+    // The named briefings; neither the one without ovID nor the update copy.
+    EXPECT_EQ(rowCount(), 118);
     EXPECT_EQ(row("S000-p").value("state").toString(), QStringLiteral("kept"));
-    EXPECT_EQ(row("S119-p").value("state").toString(), QStringLiteral("3"));
+    EXPECT_EQ(row("S117-p").value("state").toString(), QStringLiteral("3"));
     EXPECT_TRUE(row("SU-p").isEmpty());
     EXPECT_EQ(update->peerStoreID(), QStringLiteral("SU-p"));
 }

@@ -8,6 +8,7 @@
 #include "model/Briefing.h"
 #include "model/BriefingDescription.h"
 #include "model/OVPersistency.h"
+#include "platform/foundation/OVOperationQueue.h"
 #include "platform/peerstore/OVPeerStore.h"
 #include "platform/store/OVManagedObjectContext.h"
 #include "preferences/OVPreferences.h"

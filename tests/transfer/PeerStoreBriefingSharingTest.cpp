@@ -15,6 +15,8 @@
 #include "support/FixtureBuilders.h"
 #include "support/TestAppHome.h"
 #include "support/TestWait.h"
+#include "store/OVPeerStoreManager.h"
+#include "transfer/peerstore/OVPeerStoreTransferHooks.h"
 #include "transfer/peerstore/briefings/OVPeerStoreBriefingManager.h"
 
 #include <QDir>
@@ -121,6 +123,58 @@ TEST_F(PeerStoreBriefingSharing, ThePeerSeesTheRowAndFetchesAPackageThatUnzips)
     EXPECT_EQ(unzip.exitCode(), 0) << unzip.readAll().toStdString();
     peer.command(QStringLiteral("store-close"));
     peer.command(QStringLiteral("quit"));
+}
+
+TEST_F(PeerStoreBriefingSharing, TheStoreManagerMakesTheFullManagerWhoseLiveQueryReportsChanges)
+{
+    const quint16 port = freeUdpPort();
+    const QString folder = appHome().path(QStringLiteral("managedStore"));
+    OVPeerStoreManager::setConfigurationProvider([port, folder](const QString &appID, const QByteArray &key) {
+        OVPeerStore::Configuration c;
+        c.appID = appID;
+        c.sharedKey = key;
+        c.folder = folder;
+        c.discoveryPort = port;
+        return c;
+    });
+    OVPeerStoreTransferHooks::install();
+    OVPreferences *preferences = OVPreferences::sharedInstance();
+    preferences->setSignedInUser(QStringLiteral("crew1"));
+    preferences->setString(QStringLiteral("orvanta-test-app"), QStringLiteral("peerStoreAppID"));
+    preferences->setString(QStringLiteral("crew-shared-key"), QStringLiteral("peerStoreSharedKey"));
+    preferences->setPeerStoreEnabled(true);
+    OVPeerStoreManager::shared()->start();
+    ASSERT_TRUE(TestWait::until([] { return OVPeerStoreBriefingManager::ofStoreManager() != nullptr; }));
+    OVPeerStoreBriefingManager *briefings = OVPeerStoreBriefingManager::ofStoreManager();
+    QList<QPair<int, int>> changes;
+    QObject::connect(briefings, &OVPeerStoreBriefingManager::briefingQueryChanged, briefings,
+                     [&](int changed, int removed) { changes << qMakePair(changed, removed); });
+    ASSERT_TRUE(TestWait::until([&] { return bool(briefings->peerStoreLiveQuery()) && briefings->liveQueryDeliveries() > 0; }));
+    const auto subscription = briefings->subscription();
+    ASSERT_TRUE(subscription);
+    OVPeerStore *instance = OVPeerStoreManager::shared()->peerStore();
+    for (const char *id : {"A-1", "B-1"})
+        instance->execute(QStringLiteral("INSERT INTO OrvantaBriefings DOCUMENTS (:doc) ON ID CONFLICT DO MERGE"),
+                          {{"doc", QVariantMap{{"_id", id}, {"state", "3"}}}});
+    ASSERT_TRUE(TestWait::until([&] { return !changes.isEmpty() && changes.last().first == 2; }));
+    // A reload starts over: its first delivery counts every row again; the subscription stays.
+    changes.clear();
+    OVPeerStoreManager::shared()->reloadPeerStoreCollections();
+    ASSERT_TRUE(TestWait::until([&] { return changes.size() == 1; }));
+    EXPECT_EQ(changes.first(), qMakePair(2, 0));
+    EXPECT_EQ(briefings->subscription(), subscription);
+    instance->execute(QStringLiteral("DELETE FROM OrvantaBriefings WHERE _id = :id"), {{"id", "A-1"}});
+    ASSERT_TRUE(TestWait::until([&] { return changes.size() == 2; }));
+    // The row gone, and the one left moved to its place.
+    EXPECT_EQ(changes.last(), qMakePair(1, 1));
+    // An unchanged result hands nothing on.
+    instance->execute(QStringLiteral("UPDATE OrvantaBriefings SET state = :s WHERE _id = :id"), {{"s", "3"}, {"id", "B-1"}});
+    TestWait::processEventsFor(300);
+    EXPECT_EQ(changes.size(), 2);
+
+    OVPeerStoreManager::resetShared();
+    OVPeerStoreManager::setHooks(nullptr);
+    OVPeerStoreManager::setConfigurationProvider({});
 }
 
 } // namespace

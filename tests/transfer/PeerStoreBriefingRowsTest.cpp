@@ -4,6 +4,7 @@
 #include "TransferTestSupport.h"
 
 #include "briefings/OVBriefingWorkflow.h"
+#include "ui/OVActivityIndicatorView.h"
 #include "briefings/model/BriefingPackage.h"
 #include "core/OVDateFormatter.h"
 #include "core/OVUtilities.h"
@@ -25,7 +26,9 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QMutex>
+#include <QApplication>
 #include <QProcess>
+#include <QWidget>
 #include <QThread>
 #include <gtest/gtest.h>
 
@@ -259,12 +262,19 @@ TEST_F(PeerStoreBriefingRows, CancelStopsTheTimeOutAndTheWorkflow)
     EXPECT_EQ(manager->activeBriefingWorkflow(), nullptr);
 
     std::atomic<int> fired{0};
+    QWidget window;
+    window.resize(400, 300);
+    window.show();
+    window.activateWindow();
+    QApplication::setActiveWindow(&window);
     auto workflow = std::make_unique<OVBriefingWorkflow>(BriefingWorkflowType(0));
+    workflow->startReceiving();
+    ASSERT_TRUE(TestWait::until([&] { return workflow->activityIndicator() && workflow->activityIndicator()->isShown(); }));
     manager->setActiveBriefingWorkflow(workflow.get());
     manager->scheduleReceiveBriefingPackageTimeout(150, [&] { ++fired; });
     EXPECT_TRUE(manager->hasPendingReceiveBriefingPackageTimeout());
     manager->cancelActiveBriefingWorkflow();
-    EXPECT_TRUE(TestWait::until([&] { return workflow->isCancelled(); }));
+    EXPECT_TRUE(TestWait::until([&] { return workflow->isCancelled() && !workflow->activityIndicator()->isShown(); }));
     EXPECT_EQ(manager->activeBriefingWorkflow(), nullptr);
     EXPECT_FALSE(manager->hasPendingReceiveBriefingPackageTimeout());
     TestWait::processEventsFor(400);
@@ -276,6 +286,26 @@ TEST_F(PeerStoreBriefingRows, CancelStopsTheTimeOutAndTheWorkflow)
     // A time-out nobody cancels fires once.
     manager->scheduleReceiveBriefingPackageTimeout(20, [&] { ++fired; });
     EXPECT_TRUE(TestWait::until([&] { return fired.load() == 1; }));
+}
+
+TEST_F(PeerStoreBriefingRows, WritesToOneRowRunInTheOrderStarted)
+{
+    auto writer = std::make_shared<OVPeerStoreBriefingRowWriter>(store.get());
+    QMutex mutex;
+    QStringList order;
+    const auto record = [&](const QString &what, int delayMs) {
+        return [&, what, delayMs] {
+            QThread::msleep(delayMs);
+            QMutexLocker lock(&mutex);
+            order << what;
+        };
+    };
+    writer->runInLane("row", record("first", 80));
+    writer->runInLane("other", record("other", 0));
+    writer->runInLane("row", record("second", 0));
+    ASSERT_TRUE(writer->waitForTasks(5000));
+    EXPECT_EQ(order.indexOf("other"), 0);
+    EXPECT_EQ(order.mid(1), QStringList({"first", "second"}));
 }
 
 // ---- Full row update ----------------------------------------------------------------------------

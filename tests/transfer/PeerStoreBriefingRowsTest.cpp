@@ -28,6 +28,7 @@
 #include <QMutex>
 #include <QApplication>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QWidget>
 #include <QThread>
 #include <gtest/gtest.h>
@@ -370,6 +371,26 @@ TEST_F(PeerStoreBriefingRows, ActiveBriefingWithAnEscapingOrEmptyServerPathPacks
     }
 }
 
+TEST_F(PeerStoreBriefingRows, AFailedPackingUpdatesTheRowWithoutItsPackage)
+{
+    Briefing *b = briefing("OVP", "pkgP", "3");
+    download(b);
+    OVPeerStoreBriefingManager::ensurePeerStoreID(b);
+    save();
+    ASSERT_TRUE(QDir(BriefingPackage::effWorkingFolderPath(b)).removeRecursively());
+    BriefingRowsLog log;
+    manager->updateBriefingValuesInPeerStoreWith(b);
+    ASSERT_TRUE(finish());
+    const QStringList lines = log.lines();
+    const qsizetype failed = lines.indexOf(QRegularExpression(".*compressWorkingFolder\\(atPath:\\) failed path=.*peerStoreID=OVP-pkgP"));
+    const qsizetype skipped = lines.indexOf(QRegularExpression(".*attachment skipped: ZIP not found at path=.*peerStoreID=OVP-pkgP"));
+    EXPECT_GE(failed, 0);
+    EXPECT_GT(skipped, failed);
+    EXPECT_EQ(row("OVP-pkgP").value("state").toString(), QStringLiteral("3"));
+    EXPECT_FALSE(row("OVP-pkgP").contains("attachment"));
+    EXPECT_FALSE(manager->isAttachmentInProgress("OVP-pkgP"));
+}
+
 TEST_F(PeerStoreBriefingRows, EarlyEndsWriteNothing)
 {
     Briefing *noID = briefing("", "p", "3");
@@ -416,7 +437,8 @@ TEST_F(PeerStoreBriefingRows, TwoQuickUpdatesMakeOneZipAndTheReplayWritesTheSeco
     ASSERT_TRUE(TestWait::until([&] { return row(id).value("stateChangedByUser").toString() == QStringLiteral("second change"); }, 10000));
     ASSERT_TRUE(finish());
     EXPECT_EQ(selects.load(), 2);
-    EXPECT_TRUE(row(id).value("attachment").toMap().size() > 0);
+    // Nobody is signed in on this device.
+    EXPECT_EQ(OVPeerStoreAttachmentToken::metadata(row(id).value("attachment")).value("receivedFrom"), QStringLiteral("No User found"));
     EXPECT_FALSE(manager->isAttachmentInProgress(id));
     EXPECT_FALSE(log.contains("failed"));
 }

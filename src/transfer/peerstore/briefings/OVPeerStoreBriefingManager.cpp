@@ -319,7 +319,6 @@ void OVPeerStoreBriefingManager::updateBriefingValuesInPeerStoreWithObjectID(con
 {
     if (!m_operationQueue)
         return;
-    QPointer<OVPeerStoreBriefingManager> self(this);
     OVPeerStoreBriefingManager *manager = this; // alive while its queue runs: the queue waits in its destructor
     m_operationQueue->addOperationWithBlock([manager, objectID] {
         std::unique_ptr<OVManagedObjectContext> child = OVPersistency::sharedPersistency()->createChildManagedObjectContext();

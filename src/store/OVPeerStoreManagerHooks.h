@@ -2,6 +2,12 @@
 
 #include <QString>
 
+#include <functional>
+#include <memory>
+
+class OVPeerStore;
+class OVPeerStoreCollectionManager;
+
 // What the store manager asks of the layers above it: the other two device-to-device modes, the
 // receiver of store packages and the on-screen messages. The transfer layer installs one at
 // start-up; tests install their own. Without hooks these requests are only logged. Main thread.
@@ -19,6 +25,10 @@ public:
     virtual void showSnackbar(const QString &text, const QString &imageName) = 0;
     // An alert whose action leads to the system's settings.
     virtual void showAlertToSettings(const QString &title, const QString &message) = 0;
+
+    // Makes the manager of the ARINC form data collection for the store instance. Unset, that
+    // collection is kept by a plain collection manager (subscription and live query only).
+    std::function<std::unique_ptr<OVPeerStoreCollectionManager>(OVPeerStore *peerStore)> makeArincDocumentXMLManager;
 };
 
 // Whether the app may use Bluetooth. The desktop has no such permission, so the default source

@@ -7,11 +7,13 @@
 #include "transfer/devices/OVDeviceConnectionManager.h"
 #include "transfer/devices/OVDeviceTransferPresenter.h"
 #include "transfer/devices/OVMultiPeerHandler.h"
+#include "transfer/peerstore/forms/OVPeerStoreArincDocumentXMLManager.h"
 
 void OVPeerStoreTransferHooks::install()
 {
     OV_ASSERT_MAIN_THREAD();
     static OVPeerStoreTransferHooks hooks;
+    OVPeerStoreArincDocumentXMLManager::installFactory(&hooks);
     OVPeerStoreManager::setHooks(&hooks);
 }
 

@@ -82,12 +82,14 @@ protected:
         QMap<QString, QByteArray> files = standardFiles();
         files.insert(QStringLiteral("eff.xml"), effXml(docs));
         files.insert(QStringLiteral("ofpdata.xml"), data);
-        files.insert(QStringLiteral("dataTransferTable.xml"), R"(<DataTransfer><Document topic="OFP_DATA"><V>/ofp/fuel/block</V></Document>
-            <Document file="ofpdata.xml"><V>/ofp/fuel/block</V></Document></DataTransfer>)");
+        files.insert(QStringLiteral("dataTransferTable.xml"), R"(<DataTransfer><Document file="ofpdata.xml"><V>/ofp/fuel/block</V></Document></DataTransfer>)");
         files.insert(QStringLiteral("briefing.js"), R"(var ovConfiguration = { validationDataTableFileTemplate: "table.xml" };)");
         files.insert(QStringLiteral("table.xml"), QString::fromUtf8("<table><row>Kraftstoff ÄÖÜ</row></table>").toUtf8());
+        files.insert(QStringLiteral("dataValidation.js"), "function isComplete() { return true; }");
         files.insert(QStringLiteral("updateBriefingValidation.html"), kTransferScreenPage);
         Briefing *b = briefingWithSections(hash, definition, files);
+        // The stored package the flight folder was verified from.
+        EXPECT_TRUE(writePackage(BriefingPackage::localPath(b), packageParts(files)));
         b->setOvID(QStringLiteral("B-1"));
         b->setDisplayName(name);
         return b;
@@ -145,6 +147,7 @@ TEST_F(BriefingDataTransferScreenTest, OtherVersionsAreListedAndTheDataIsCopied)
     OVTransferBriefingDataViewController *screen = open(&sheet);
     ASSERT_TRUE(screen);
     EXPECT_EQ(screen->windowTitle(), QStringLiteral("Select source OFP"));
+    ASSERT_TRUE(OVTransferBriefingDataViewController::validationTableScript(target));
     // The summary line, then only the other unmerged version of this flight.
     QListWidget *list = screen->tableView();
     EXPECT_EQ(rowTexts(list), (QStringList{QStringLiteral("Version 2"), QStringLiteral("Version 1")}));

@@ -96,7 +96,7 @@ void OVTransferBriefingDataViewController::doneAction()
     OVError error;
     BriefingDataTransfer::transferDataFromBriefing(m_sourceBriefing, m_targetBriefing, &error);
     OVPersistency::sharedPersistency()->saveContext();
-    if (error.code() != 0 || !error.domain().isEmpty()) {
+    if (!error.domain().isEmpty()) {
         dismissAnimated();
         QTimer::singleShot(0, qApp, [error] { OVUIUtilities::showAlertWithTitle(error.title(), error.text()); });
         return;
@@ -118,7 +118,7 @@ void OVTransferBriefingDataViewController::doneAction()
     });
     page->setWindowTitle(OVLocalizedString("Validation"));
     navigation->pushViewController(page, true);
-    page->viewDidLoad();
+    page->loadViewIfNeeded();
 }
 
 QString OVTransferBriefingDataViewController::arincDocumentMapJSON()

@@ -33,7 +33,7 @@ OVTransferBriefingDataWebFormController::OVTransferBriefingDataWebFormController
 
 void OVTransferBriefingDataWebFormController::viewDidLoad()
 {
-    loadViewIfNeeded();
+    OVWebFormViewController::viewDidLoad();
     m_doneButton->setEnabled(true);
     customizeAppearance();
     if (url().isValid()) {

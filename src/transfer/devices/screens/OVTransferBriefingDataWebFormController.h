@@ -25,8 +25,8 @@ public:
     // What closes the screen's sheet; unset, Done closes the screen's window.
     void setDismissHandler(std::function<void()> handler) { m_dismissHandler = std::move(handler); }
 
-    // Loads url when it is set.
-    void viewDidLoad();
+    // After the base's: the Done button, then url when it is set (loadViewIfNeeded runs it once).
+    void viewDidLoad() override;
     void customizeAppearance() override;
     void didFinishNavigation() override;
     void didFailNavigation() override;

@@ -214,6 +214,15 @@ TEST_F(BriefingDataTransferScreenTest, ListInBothThemesAndCancel)
                 inked += day ? lightness < 60 : lightness > 200;
             }
         EXPECT_GT(inked, 20) << (day ? "day" : "night");
+        // So are the bar's buttons.
+        const QImage cancel = screen->cancelButton()->grab().toImage();
+        int buttonInk = 0;
+        for (int y = 0; y < cancel.height(); ++y)
+            for (int x = 0; x < cancel.width(); ++x) {
+                const int lightness = QColor(cancel.pixel(x, y)).lightness();
+                buttonInk += day ? lightness < 80 : lightness > 180;
+            }
+        EXPECT_GT(buttonInk, 10) << (day ? "day" : "night");
     }
     // A failed transfer shows its error after the sheet closed; here Cancel just closes it.
     QPointer<QDialog> guarded(sheet);

@@ -219,6 +219,14 @@ void OVSelectBriefingTableViewController::customizeAppearance()
     }
     for (int i = 0; i < m_tableView->count(); ++i)
         m_tableView->item(i)->setForeground(ink);
+    // The bar's buttons in the theme's ink, dimmed while disabled.
+    for (QToolButton *button : m_bar->findChildren<QToolButton *>()) {
+        QPalette palette = button->palette();
+        palette.setColor(QPalette::Active, QPalette::ButtonText, ink);
+        palette.setColor(QPalette::Inactive, QPalette::ButtonText, ink);
+        palette.setColor(QPalette::Disabled, QPalette::ButtonText, day ? QColor(Qt::gray) : QColor(150, 150, 150));
+        button->setPalette(palette);
+    }
     QPalette labelPalette = m_titleLabel->palette();
     labelPalette.setColor(QPalette::WindowText, ink);
     m_titleLabel->setPalette(labelPalette);

@@ -418,6 +418,28 @@ TEST_F(ArincFormDataTest, SetUpLocalChangesAndTheEndOfARun)
         settle(finished);
         EXPECT_TRUE(FixtureBuilders::readFile(file(QStringLiteral("form.xml"))).contains("<Fuel>64</Fuel>"));
     }
+    // A local insertion merges the new document's row even while its briefing is out of sync.
+    {
+        ArincDocument *model = document(QStringLiteral("F1"));
+        const QString newRowID = QStringLiteral("F9S/B.effNOTAM_FORMform.xml");
+        ASSERT_TRUE(insertRow(QVariantMap{{"_id", newRowID}, {"briefingPeerStoreID", "BP1"}, {"fileName", "form.xml"},
+                                          {"templateFileName", "form.tpl.xml"}, {arincFormField("Fuel"), "66"}}));
+        ArincFormMergeRecorder finished(manager.get());
+        briefing->setPeerStoreOutOfSync(true);
+        ArincDocument *added = ArincDocument::insertNewObjectInContext(context.get());
+        added->setId(QStringLiteral("F9"));
+        added->setType(QStringLiteral("text/xml"));
+        added->setFile(QStringLiteral("form.xml"));
+        added->setTopic(model->topic());
+        added->setSubFolder(model->subFolder());
+        ASSERT_TRUE(context->save());
+        ASSERT_EQ(OVPeerStoreArincDocumentXMLManager::peerStoreIDForDocument(added), newRowID);
+        ASSERT_TRUE(TestWait::until([&] { return finished.size() >= 1; }, 5000));
+        settle(finished);
+        EXPECT_TRUE(FixtureBuilders::readFile(file(QStringLiteral("form.xml"))).contains("<Fuel>66</Fuel>"));
+        briefing->setPeerStoreOutOfSync(false);
+        ASSERT_TRUE(context->save());
+    }
     // A local deletion evicts this device's copy of the row.
     const QString id = rowID(QStringLiteral("F1"));
     context->deleteObject(document(QStringLiteral("F1")));

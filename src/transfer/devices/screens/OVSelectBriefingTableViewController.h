@@ -2,7 +2,9 @@
 
 #include "platform/store/OVFetchedResultsControllerDelegate.h"
 #include "platform/store/OVPredicate.h"
+#include "ui/OVNavigationController.h"
 
+#include <QDialog>
 #include <QPointer>
 #include <QWidget>
 
@@ -11,8 +13,6 @@
 class Briefing;
 class BriefingDescription;
 class OVFetchedResultsController;
-class OVNavigationController;
-class QDialog;
 class QLabel;
 class QListWidget;
 class QListWidgetItem;

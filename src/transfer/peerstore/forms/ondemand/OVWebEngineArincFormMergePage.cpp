@@ -61,11 +61,11 @@ OVWebEngineArincFormMergePage::OVWebEngineArincFormMergePage()
     : m_alive(std::make_shared<bool>(true)), m_guard(std::make_unique<OVArincFormMergePageGuard>())
 {
     // Off the record (no storage name): nothing the page stores outlives it.
-    m_profile = new QWebEngineProfile;
+    m_profile = std::make_unique<QWebEngineProfile>();
     m_profile->setUrlRequestInterceptor(m_guard.get());
     m_profile->setHttpCacheType(QWebEngineProfile::MemoryHttpCache);
     m_profile->setPersistentCookiesPolicy(QWebEngineProfile::NoPersistentCookies);
-    m_page = new OVArincFormMergeWebPage(m_profile, m_guard.get());
+    m_page = std::make_unique<OVArincFormMergeWebPage>(m_profile.get(), m_guard.get());
     QWebEngineSettings *settings = m_page->settings();
     settings->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, false);
     settings->setAttribute(QWebEngineSettings::JavascriptCanAccessClipboard, false);
@@ -85,9 +85,6 @@ OVWebEngineArincFormMergePage::OVWebEngineArincFormMergePage()
 OVWebEngineArincFormMergePage::~OVWebEngineArincFormMergePage()
 {
     *m_alive = false;
-    // The page must go before its profile, and the profile before the guard it asks.
-    delete m_page;
-    delete m_profile;
 }
 
 void OVWebEngineArincFormMergePage::load(const QString &pageFile, std::function<void(bool ok)> loaded)
@@ -95,7 +92,7 @@ void OVWebEngineArincFormMergePage::load(const QString &pageFile, std::function<
     const QUrl url = QUrl::fromLocalFile(QFileInfo(pageFile).absoluteFilePath());
     m_guard->pageUrl = url;
     auto once = std::make_shared<std::function<void(bool)>>(std::move(loaded));
-    QObject::connect(m_page, &QWebEnginePage::loadFinished, m_page, [once](bool ok) {
+    QObject::connect(m_page.get(), &QWebEnginePage::loadFinished, m_page.get(), [once](bool ok) {
         if (!*once)
             return;
         auto callback = std::move(*once);

@@ -21,8 +21,9 @@ public:
     void evaluate(const QString &expression, std::function<void(const Result &result)> done) override;
 
 private:
+    // Destroyed in reverse: the page before its profile, the profile before the guard it asks.
     std::shared_ptr<bool> m_alive;
     std::unique_ptr<OVArincFormMergePageGuard> m_guard;
-    QWebEngineProfile *m_profile = nullptr;
-    OVArincFormMergeWebPage *m_page = nullptr;
+    std::unique_ptr<QWebEngineProfile> m_profile;
+    std::unique_ptr<OVArincFormMergeWebPage> m_page;
 };

@@ -6,6 +6,8 @@
 #include <functional>
 #include <memory>
 
+class OVPeerStore;
+
 // What the store manager asks of the layers above it: the other two device-to-device modes, the
 // receiver of store packages and the on-screen messages. The transfer layer installs one at
 // start-up; tests install their own. Without hooks these requests are only logged. Main thread.
@@ -27,6 +29,9 @@ public:
     // Makes the manager of the briefings collection, whose full form needs the briefings; without
     // it the collection is kept in its least form.
     std::function<std::unique_ptr<OVPeerStoreCollectionManager>(OVPeerStore *peerStore)> makeBriefingManager;
+    // Makes the manager of the ARINC form data collection for the store instance. Unset, that
+    // collection is kept by a plain collection manager (subscription and live query only).
+    std::function<std::unique_ptr<OVPeerStoreCollectionManager>(OVPeerStore *peerStore)> makeArincDocumentXMLManager;
 };
 
 // Whether the app may use Bluetooth. The desktop has no such permission, so the default source

@@ -8,6 +8,7 @@
 #include "transfer/devices/OVDeviceTransferPresenter.h"
 #include "transfer/devices/OVMultiPeerHandler.h"
 #include "transfer/peerstore/briefings/OVPeerStoreBriefingManager.h"
+#include "transfer/peerstore/forms/OVPeerStoreArincDocumentXMLManager.h"
 
 void OVPeerStoreTransferHooks::install()
 {
@@ -16,6 +17,7 @@ void OVPeerStoreTransferHooks::install()
     hooks.makeBriefingManager = [](OVPeerStore *peerStore) -> std::unique_ptr<OVPeerStoreCollectionManager> {
         return std::make_unique<OVPeerStoreBriefingManager>(peerStore);
     };
+    OVPeerStoreArincDocumentXMLManager::installFactory(&hooks);
     OVPeerStoreManager::setHooks(&hooks);
 }
 

@@ -314,6 +314,45 @@ TEST_F(ProcessorTest, PasswordGivesAes256WithDestinationsAndLinksOnly)
     EXPECT_LT(processorTestRedShare(processorTestRender(outputPath(), 2, password), processorTestSquarePixels(height)), 0.05);
 }
 
+TEST_F(ProcessorTest, HtmlIsLaidOutOnA4PagesOrTheGivenRect)
+{
+    QString html = QStringLiteral("<html><body><h1>Crew notes</h1>");
+    for (int i = 0; i < 400; ++i)
+        html += QStringLiteral("<p>Line %1 of the notice to airmen</p>").arg(i);
+    html += QStringLiteral("</body></html>");
+    OVError error;
+    ASSERT_TRUE(PVProcessor::defaultProcessor()->generatePDFFromHTMLString(
+        html, QUrl::fromLocalFile(outputPath()), {{kPVProcessorDocumentTitle, QStringLiteral("NOTAM")}}, &error))
+        << error.description().toStdString();
+    const QList<PDFFixtureBuilder::InfoPage> pages = PDFFixtureBuilder::pdfinfoBoxes(outputPath());
+    ASSERT_GT(pages.size(), 10); // as many pages as the text needs
+    for (const PDFFixtureBuilder::InfoPage &page : pages)
+        EXPECT_EQ(page.mediaBox, QRectF(0, 0, 595, 842));
+    const QString text = processorTestText(outputPath());
+    EXPECT_TRUE(text.contains(QStringLiteral("Crew notes"))) << text.left(200).toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("Line 399 of the notice")));
+    const QString info = processorTestRun(QStringLiteral("pdfinfo"), {outputPath()});
+    EXPECT_TRUE(info.contains(QStringLiteral("Title:           NOTAM"))) << info.toStdString();
+    QString check;
+    EXPECT_TRUE(PDFFixtureBuilder::runQpdf({QStringLiteral("--check"), outputPath()}, &check)) << check.toStdString();
+
+    const QVariantMap small{{kPVProcessorPageRect, QRectF(0, 0, 300, 200)},
+                            {kPVProcessorPageBorderMargin, QVariant::fromValue(QMarginsF(0, 0, 0, 0))}};
+    ASSERT_TRUE(PVProcessor::defaultProcessor()->generatePDFFromHTMLString(QStringLiteral("<p>Short</p>"),
+                                                                           QUrl::fromLocalFile(outputPath()), small, &error));
+    const QList<PDFFixtureBuilder::InfoPage> one = PDFFixtureBuilder::pdfinfoBoxes(outputPath());
+    ASSERT_EQ(one.size(), 1);
+    EXPECT_EQ(one.first().mediaBox, QRectF(0, 0, 300, 200));
+
+    EXPECT_FALSE(PVProcessor::defaultProcessor()->generatePDFFromHTMLString(
+        html, QUrl(QStringLiteral("http://127.0.0.1/out.pdf")), {}, &error));
+    EXPECT_EQ(error.code(), 810);
+    const QString missing = QDir(appHome().rootPath()).filePath(QStringLiteral("missing/out.pdf"));
+    EXPECT_FALSE(PVProcessor::defaultProcessor()->generatePDFFromHTMLString(html, QUrl::fromLocalFile(missing), {}, &error));
+    EXPECT_EQ(error.code(), 800);
+    EXPECT_FALSE(QFile::exists(missing));
+}
+
 TEST_F(ProcessorTest, BadRequestsAreRefusedAndWriteNothing)
 {
     std::unique_ptr<PVDocument> document = PVDocument::documentWithURL(QUrl::fromLocalFile(paintedPath(3)));

@@ -15,6 +15,7 @@
 #include <QPainter>
 #include <QPdfWriter>
 #include <QSaveFile>
+#include <QTextDocument>
 
 #include <algorithm>
 #include <memory>
@@ -358,4 +359,77 @@ std::optional<QByteArray> PVProcessor::generatePDFFromDocument(PVDocument *docum
                                                                const QVariantMap &options, OVError *error)
 {
     return generatePDFFromDocument(document, pageRange, options, ProgressBlock(), error);
+}
+
+QRectF PVProcessor::pageRectForOptions(const QVariantMap &options, bool *isDefault)
+{
+    const QRectF given = options.value(kPVProcessorPageRect).toRectF();
+    const bool useDefault = given.width() <= 0 || given.height() <= 0;
+    if (isDefault)
+        *isDefault = useDefault;
+    return useDefault ? QRectF(0, 0, 595, 842) : given;
+}
+
+int PVProcessor::numberOfPagesForOptions(const QVariantMap &options)
+{
+    if (!options.contains(kPVProcessorNumberOfPages))
+        return 10;
+    return std::max(1, options.value(kPVProcessorNumberOfPages).toInt());
+}
+
+QMarginsF PVProcessor::marginsForOptions(const QVariantMap &options, bool *isDefault)
+{
+    const QVariant given = options.value(kPVProcessorPageBorderMargin);
+    const bool useDefault = given.metaType() != QMetaType::fromType<QMarginsF>();
+    if (isDefault)
+        *isDefault = useDefault;
+    return useDefault ? QMarginsF(5, 5, 5, 5) : given.value<QMarginsF>();
+}
+
+bool PVProcessor::generatePDFFromHTMLString(const QString &html, const QUrl &outputFileURL, const QVariantMap &options,
+                                            OVError *error)
+{
+    if (!outputFileURL.isLocalFile()) {
+        PVLogWarning(QStringLiteral("Called with invalid arguments. Stopping here."));
+        PVError(kErrorInvalidArguments, QStringLiteral("Called with invalid arguments. Stopping here."), error);
+        return false;
+    }
+    const QString path = QDir::toNativeSeparators(outputFileURL.toLocalFile());
+    const QRectF pageRect = pageRectForOptions(options);
+    const QMarginsF margins = marginsForOptions(options);
+    const QString title = options.value(kPVProcessorDocumentTitle).toString();
+    QMap<QByteArray, QString> info = documentInfoWithOptions(
+        options.contains(kPVProcessorDocumentTitle) ? documentInfoWithTitle(title) : baseDocumentInfo(), options);
+
+    // Laid out in memory by Qt's rich text, then written by the PDF layer, which sets /Info and
+    // puts the file in place whole.
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    int pageCount = 0;
+    {
+        QPdfWriter writer(&buffer);
+        writer.setResolution(72);
+        writer.setPageLayout(QPageLayout(QPageSize(pageRect.size(), QPageSize::Point, QString(), QPageSize::ExactMatch),
+                                         QPageLayout::Portrait, margins, QPageLayout::Point));
+        QTextDocument document;
+        document.setHtml(html);
+        document.print(&writer);
+        pageCount = document.pageCount();
+    }
+    std::shared_ptr<OVPDFDocumentRef> laidOut = OVPDFDocumentRef::createWithData(buffer.data());
+    QList<OVPDFUprightPage> pages;
+    for (qint64 page = 1; laidOut && page <= laidOut->pageCount(); ++page)
+        pages.append({laidOut.get(), page, laidOut->boxRect(page, OVPDFBox::Media), 0, -1, {}, {}});
+    OVPDFWriteSettings settings;
+    settings.info = info;
+    OVError writeError;
+    if (pages.isEmpty() || !OVPDFDocumentRef::writeUprightPages(pages, settings, path, nullptr, {}, &writeError)) {
+        OVError failure = PVError(kErrorCannotWrite, QStringLiteral("Context is nil, file location %1 could not be opened.").arg(path), nullptr);
+        if (writeError.code() != -1)
+            failure.setUnderlyingError(writeError);
+        OVError::fail(error, failure);
+        return false;
+    }
+    PVLogVerbose(QStringLiteral("Printed HTML on %1 pages.").arg(pageCount));
+    return true;
 }

@@ -5,6 +5,8 @@
 
 #include <QByteArray>
 #include <QList>
+#include <QMarginsF>
+#include <QRectF>
 #include <QMap>
 #include <QString>
 #include <QUrl>
@@ -94,4 +96,17 @@ public:
                                                       OVError *error = nullptr);
     std::optional<QByteArray> generatePDFFromDocument(PVDocument *document, const QList<quint64> &pageRange,
                                                       const QVariantMap &options, OVError *error = nullptr);
+
+    // The HTML laid out on pages of kPVProcessorPageRect (A4, 595 x 842, by default) within
+    // kPVProcessorPageBorderMargin (5 on every side), as many pages as it needs, into a new PDF
+    // at outputFileURL (a local file, written whole or not at all). Its title is
+    // kPVProcessorDocumentTitle when given. Synchronous; false, with the error, when the URL is
+    // not a local file (810) or the file cannot be written (800).
+    bool generatePDFFromHTMLString(const QString &html, const QUrl &outputFileURL, const QVariantMap &options,
+                                   OVError *error = nullptr);
+
+    // The page rect, page count and margins of HTML and web page conversions, with their defaults.
+    static QRectF pageRectForOptions(const QVariantMap &options, bool *isDefault = nullptr);
+    static int numberOfPagesForOptions(const QVariantMap &options);
+    static QMarginsF marginsForOptions(const QVariantMap &options, bool *isDefault = nullptr);
 };

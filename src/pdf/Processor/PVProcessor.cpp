@@ -6,6 +6,7 @@
 #include "pdf/PVGlobals.h"
 #include "pdf/Renderer/PVPageRenderer.h"
 #include "platform/foundation/OVDispatch.h"
+#include "platform/foundation/OVOperationQueue.h"
 #include "platform/foundation/OVSharedInstance.h"
 #include "platform/pdf/OVPDFDocumentRef.h"
 
@@ -126,6 +127,17 @@ QByteArray pvProcessorDrawOverlay(PVDocument *document, const QList<quint64> &pa
     painter->end();
     return buffer.data();
 }
+
+// The conversion queue lives as long as the process: conversions may still be queued at any time.
+struct PVProcessorConversionQueue
+{
+    PVProcessorConversionQueue()
+    {
+        queue.setName(QStringLiteral("PVConversionOperationQueue"));
+        queue.setMaxConcurrentOperationCount(1);
+    }
+    OVOperationQueue queue;
+};
 
 } // namespace
 
@@ -432,4 +444,25 @@ bool PVProcessor::generatePDFFromHTMLString(const QString &html, const QUrl &out
     }
     PVLogVerbose(QStringLiteral("Printed HTML on %1 pages.").arg(pageCount));
     return true;
+}
+
+OVOperationQueue *PVProcessor::conversionOperationQueue()
+{
+    return &OVSharedInstance<PVProcessorConversionQueue>::getForProcess([] { return new PVProcessorConversionQueue; })->queue;
+}
+
+std::shared_ptr<PVConversionOperation> PVProcessor::generatePDFFromURL(const QUrl &inputURL, const QUrl &outputFileURL,
+                                                                       const QVariantMap &options,
+                                                                       const PVConversionOperation::CompletionBlock &completionBlock)
+{
+    if (!outputFileURL.isLocalFile()) {
+        PVLogWarning(QStringLiteral("Called with invalid arguments. Stopping here."));
+        if (completionBlock)
+            completionBlock(outputFileURL, OVError(PVErrorDomain(), kErrorCannotWrite,
+                                                   QStringLiteral("Called with invalid arguments. Stopping here.")));
+        return nullptr;
+    }
+    auto operation = std::make_shared<PVConversionOperation>(inputURL, outputFileURL, options, completionBlock);
+    conversionOperationQueue()->addOperation(operation);
+    return operation;
 }

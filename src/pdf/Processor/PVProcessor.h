@@ -1,6 +1,7 @@
 #pragma once
 
 #include "pdf/PVDocument.h"
+#include "pdf/Processor/PVConversionOperation.h"
 #include "platform/foundation/OVError.h"
 
 #include <QByteArray>
@@ -13,7 +14,10 @@
 #include <QVariantMap>
 
 #include <functional>
+#include <memory>
 #include <optional>
+
+class OVOperationQueue;
 
 // Option keys of the processor (absent keys take the default).
 // Mask of annotation types (PVAnnotationType) gathered from the document; 0, the default, gathers
@@ -104,6 +108,16 @@ public:
     // not a local file (810) or the file cannot be written (800).
     bool generatePDFFromHTMLString(const QString &html, const QUrl &outputFileURL, const QVariantMap &options,
                                    OVError *error = nullptr);
+
+    // The web page (http, https, or a file of the app's own) converted to a PDF at outputFileURL
+    // by a conversion queued on conversionOperationQueue (see PVConversionOperation); null, with
+    // the completion block called at once on the calling thread with error 800, when the output
+    // is not a local file.
+    std::shared_ptr<PVConversionOperation> generatePDFFromURL(const QUrl &inputURL, const QUrl &outputFileURL,
+                                                              const QVariantMap &options,
+                                                              const PVConversionOperation::CompletionBlock &completionBlock);
+    // Runs one conversion at a time; made on first use, never destroyed.
+    static OVOperationQueue *conversionOperationQueue();
 
     // The page rect, page count and margins of HTML and web page conversions, with their defaults.
     static QRectF pageRectForOptions(const QVariantMap &options, bool *isDefault = nullptr);

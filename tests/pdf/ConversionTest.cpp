@@ -109,6 +109,21 @@ TEST_F(ConversionTest, LocalSingleImagePageTakesTheImageSizeAndItsTitle)
     const QString info = conversionTestRun(QStringLiteral("pdfinfo"), {outputPath()});
     EXPECT_TRUE(info.contains(QStringLiteral("Title:           Approach chart"))) << info.toStdString();
 
+    // An image from outside the app's home is not read, even for a page of the home.
+    const QString outside = QDir(appHome().rootPath()).filePath(QStringLiteral("outside.png"));
+    ASSERT_FALSE(OVPathUtilities::applicationHomeFolderPath().isEmpty());
+    ASSERT_FALSE(outside.startsWith(OVPathUtilities::applicationHomeFolderPath()));
+    ASSERT_TRUE(image.save(outside));
+    const QString reaching = QDir(folder).filePath(QStringLiteral("reaching.html"));
+    QFile reachingFile(reaching);
+    ASSERT_TRUE(reachingFile.open(QIODevice::WriteOnly));
+    reachingFile.write("<html><body><img src=\"" + QUrl::fromLocalFile(outside).toEncoded() + "\"></body></html>");
+    reachingFile.close();
+    ASSERT_FALSE(convert(QUrl::fromLocalFile(reaching)));
+    const QList<PDFFixtureBuilder::InfoPage> blocked = PDFFixtureBuilder::pdfinfoBoxes(outputPath());
+    ASSERT_GE(blocked.size(), 1);
+    EXPECT_GT(std::abs(blocked.first().mediaBox.width() - 800 * 0.6249999906867744), 2);
+
     // The title option wins over the page's own.
     ASSERT_FALSE(convert(QUrl::fromLocalFile(page), {{kPVProcessorDocumentTitle, QStringLiteral("Chart LSZH")}}));
     EXPECT_TRUE(conversionTestRun(QStringLiteral("pdfinfo"), {outputPath()}).contains(QStringLiteral("Title:           Chart LSZH")));

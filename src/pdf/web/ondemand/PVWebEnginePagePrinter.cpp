@@ -15,6 +15,8 @@
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
 #include <QWebEngineSettings>
+#include <QWebEngineUrlRequestInfo>
+#include <QWebEngineUrlRequestInterceptor>
 
 #include <memory>
 #include <vector>
@@ -32,6 +34,19 @@ protected:
     bool acceptNavigationRequest(const QUrl &url, NavigationType, bool) override
     {
         return PVConversionOperation::isLoadableURL(url);
+    }
+};
+
+// Keeps what a page pulls in (images, styles, scripts, frames) to the same places: no local file
+// outside the app's home, whatever page asks for it.
+class PVWebEngineConversionInterceptor : public QWebEngineUrlRequestInterceptor
+{
+public:
+    void interceptRequest(QWebEngineUrlRequestInfo &info) override
+    {
+        const QUrl url = info.requestUrl();
+        if (url.isLocalFile() && !PVConversionOperation::isLoadableURL(url))
+            info.block(true);
     }
 };
 
@@ -87,6 +102,7 @@ public:
         }
         m_page.reset();
         m_profile.reset();
+        m_interceptor.reset();
     }
 
     void print(const PVWebPagePrintRequest &request, std::function<void(const PVWebPagePrintResult &)> done) override
@@ -106,6 +122,8 @@ public:
         m_profile = std::make_unique<QWebEngineProfile>();
         m_profile->setHttpCacheType(QWebEngineProfile::MemoryHttpCache);
         m_profile->setPersistentCookiesPolicy(QWebEngineProfile::NoPersistentCookies);
+        m_interceptor = std::make_unique<PVWebEngineConversionInterceptor>();
+        m_profile->setUrlRequestInterceptor(m_interceptor.get());
         m_page = std::make_unique<PVWebEngineConversionPage>(m_profile.get());
         m_page->settings()->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, false);
         m_page->settings()->setAttribute(QWebEngineSettings::PluginsEnabled, false);
@@ -222,6 +240,7 @@ private:
     bool m_marginsAreDefault = true;
     bool m_pageRectIsDefault = true;
     bool m_loaded = false;
+    std::unique_ptr<PVWebEngineConversionInterceptor> m_interceptor;
     std::unique_ptr<QWebEngineProfile> m_profile;
     std::unique_ptr<QWebEnginePage> m_page;
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);

@@ -353,6 +353,24 @@ TEST_F(ProcessorTest, HtmlIsLaidOutOnA4PagesOrTheGivenRect)
     EXPECT_FALSE(QFile::exists(missing));
 }
 
+TEST_F(ProcessorTest, GarbledAndEmptyPagesStillGiveAValidFile)
+{
+    PDFFixtureBuilder::HandPage garbled;
+    garbled.content = "BT /F9 12 Tf (unclosed Tj ] >> 1 2 re q q q";
+    PDFFixtureBuilder::HandPage empty;
+    empty.content = "";
+    PDFFixtureBuilder::HandPage text;
+    std::unique_ptr<PVDocument> document = PVDocument::documentWithData(PDFFixtureBuilder::handMadePDF({garbled, empty, text}));
+    OVError error;
+    ASSERT_TRUE(PVProcessor::defaultProcessor()->generatePDFFromDocument(document.get(), {0, 1, 2}, QUrl::fromLocalFile(outputPath()),
+                                                                         QVariantMap(), &error))
+        << error.description().toStdString();
+    EXPECT_EQ(PDFFixtureBuilder::pdfinfoPageCount(outputPath()), 3);
+    EXPECT_TRUE(processorTestText(outputPath()).contains(QStringLiteral("Hello")));
+    QString check;
+    EXPECT_TRUE(PDFFixtureBuilder::runQpdf({QStringLiteral("--check"), outputPath()}, &check)) << check.toStdString();
+}
+
 TEST_F(ProcessorTest, BadRequestsAreRefusedAndWriteNothing)
 {
     std::unique_ptr<PVDocument> document = PVDocument::documentWithURL(QUrl::fromLocalFile(paintedPath(3)));

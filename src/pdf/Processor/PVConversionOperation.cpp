@@ -126,9 +126,9 @@ void PVConversionOperation::setError(const OVError &error)
 
 QString PVConversionOperation::description() const
 {
+    // Option values stay out: they may hold passwords.
     return QStringLiteral("<PVConversionOperation inputURL:%1 outputFileURL:%2 options:%3>")
-        .arg(m_inputURL.toDisplayString(), m_outputFileURL.toDisplayString())
-        .arg(m_options.size());
+        .arg(m_inputURL.toDisplayString(), m_outputFileURL.toDisplayString(), QStringList(m_options.keys()).join(QLatin1Char(',')));
 }
 
 void PVConversionOperation::cancel()

@@ -11,6 +11,7 @@
 #include "platform/pdf/OVPDFDocumentRef.h"
 
 #include <QBuffer>
+#include <QCoreApplication>
 #include <QDir>
 #include <QPageSize>
 #include <QPainter>
@@ -135,6 +136,9 @@ struct PVProcessorConversionQueue
     {
         queue.setName(QStringLiteral("PVConversionOperationQueue"));
         queue.setMaxConcurrentOperationCount(1);
+        // Like every shared QObject it belongs to the main thread, whoever asks first.
+        if (QCoreApplication *application = QCoreApplication::instance())
+            queue.moveToThread(application->thread());
     }
     OVOperationQueue queue;
 };

@@ -217,7 +217,7 @@ private:
         return !m_readFolder.isEmpty() && OVSafePath::isInside(m_readFolder, path);
     }
 
-    OVWebEngineWebView *m_view;
+    QPointer<OVWebEngineWebView> m_view;
     QString m_readFolder;
     QString m_pageFile;
     QStringList m_protected;

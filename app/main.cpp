@@ -7,6 +7,7 @@
 #include "core/shell/OVTabBarItem.h"
 #include "core/shell/SceneDelegate.h"
 #include "core/shell/SceneDelegateWrapper.h"
+#include "model/OVDatastoreModel.h"
 #include "platform/application/OVSingleInstance.h"
 #include "platform/application/OVTerminationSignals.h"
 #include "platform/application/OVUserNotificationCenter.h"
@@ -19,6 +20,7 @@
 #include <QMainWindow>
 #include <QPointer>
 #include <QUrl>
+#include <thread>
 
 namespace {
 
@@ -43,6 +45,10 @@ QList<QUrl> urlsFromArguments(const QStringList &arguments)
 
 int main(int argc, char *argv[])
 {
+    // The store's object model takes a while to build and nothing before the store opens needs
+    // it: a worker builds it while the window is set up (an opening that comes first waits for it).
+    std::jthread objectModelBuilder([] { OVDatastoreModel::currentModel(); });
+
     // The web engine, loaded later with the on-demand module, shares its GL contexts with the
     // app's windows; this must be said before the application object exists.
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);

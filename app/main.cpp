@@ -11,6 +11,7 @@
 #include "platform/application/OVSingleInstance.h"
 #include "platform/application/OVTerminationSignals.h"
 #include "platform/application/OVUserNotificationCenter.h"
+#include "platform/foundation/OVFirstPaintGate.h"
 #include "platform/foundation/OVOperationQueue.h"
 #include "platform/logging/OVLog.h"
 #include "transfer/devices/screens/OVDeviceTransferScreenPresenter.h"
@@ -76,6 +77,9 @@ int main(int argc, char *argv[])
     OVAppCoreServices::current().configureCredentialsItems = [] {
         OVAuthenticationController::sharedAuthenticationController()->configureCredentialsItems();
     };
+    // The first screen is on its way from here: what the launch starts in the background (the
+    // battery watch of the application object among it) waits until it has painted.
+    OVFirstPaintGate::awaitFirstPaint();
     OrvantaAppDelegate *delegate = OrvantaAppDelegate::shared();
     OVUserNotificationCenter::currentNotificationCenter()->setDelegate(delegate);
     delegate->didFinishLaunching();

@@ -243,14 +243,14 @@ TEST_F(TabTableTest, TabWidthsFollowTheTitleAndTheFont)
     bar.addTab(QStringLiteral("Home"));
     bar.setExpanding(false);
     bar.resize(2000, 100);
+    bar.ensurePolished();
     const int narrow = bar.tabRect(1).width();
     const int wide = bar.tabRect(0).width();
     EXPECT_GT(wide, narrow);
     EXPECT_EQ(narrow, 96) << "short titles take the least width";
 
-    QFont larger = bar.font();
-    larger.setPointSizeF(larger.pointSizeF() * 2);
-    bar.setFont(larger);
+    bar.setStyleSheet(QStringLiteral("QTabBar { font-size: 60px; }"));
+    bar.ensurePolished();
     EXPECT_GT(bar.tabRect(0).width(), wide) << "measured again in the new font";
 
     bar.setTabText(1, QStringLiteral("Home, renamed to a much longer title"));

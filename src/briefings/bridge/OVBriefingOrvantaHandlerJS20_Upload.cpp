@@ -255,7 +255,9 @@ void OVBriefingOrvantaHandlerJS20::uploadData20(const QByteArray &data, const QS
 {
     m_uploadRunning = true;
     m_ovActivityIndicatorView = std::make_unique<OVActivityIndicatorView>();
-    m_ovActivityIndicatorView->showLoaderWithText(briefingUploadFill(OVLocalizedString("Uploading %@.."), {uploadFileName}), nullptr);
+    const QString loading = briefingUploadFill(OVLocalizedString("Uploading %@.."), {uploadFileName});
+    m_ovActivityIndicatorView->setText(loading);
+    m_ovActivityIndicatorView->showLoaderWithText(loading, nullptr);
     m_attachmentUploader = std::make_unique<OVBriefingAttachmentUploader>();
     auto clock = std::make_shared<BriefingUploadProgressClock>();
     clock->previous = OVClock::now();
@@ -334,7 +336,9 @@ void OVBriefingOrvantaHandlerJS20::uploadData10(const QByteArray &data, const QS
     m_uploadRunning = true;
     m_ovActivityIndicatorView = std::make_unique<OVActivityIndicatorView>();
     m_ovActivityIndicatorView->setProgress(0);
-    m_ovActivityIndicatorView->showLoaderWithText(briefingUploadFill(OVLocalizedString("Uploading %@.."), {uploadFileName}), nullptr);
+    const QString loading = briefingUploadFill(OVLocalizedString("Uploading %@.."), {uploadFileName});
+    m_ovActivityIndicatorView->setText(loading);
+    m_ovActivityIndicatorView->showLoaderWithText(loading, nullptr);
     if (m_ovActivityIndicatorView->progressView())
         m_ovActivityIndicatorView->progressView()->show();
     m_data10 = data;

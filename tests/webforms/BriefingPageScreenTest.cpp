@@ -92,7 +92,7 @@ protected:
         // The sections list writes the section's file when it opens the section.
         if (BriefingSectionOperations::createFileInWorkingFolder(shown, BriefingPackage::temporaryFolderPath(briefing)).isEmpty())
             return false;
-        auto *contents = new PageScreenContents;
+        contents = new PageScreenContents;
         screen = new OVBriefingWebFormViewController;
         screen->setBriefingDetail(shown);
         if (!anchor.isEmpty())
@@ -154,6 +154,7 @@ protected:
     BriefingSection *section = nullptr;
     PageScreenActionManager manager;
     std::unique_ptr<OVBriefingSplitViewController> split;
+    PageScreenContents *contents = nullptr;
     QPointer<OVBriefingWebFormViewController> screen;
     int revealed = 0;
     bool coveredUntilRevealed = true;
@@ -288,8 +289,19 @@ TEST_F(BriefingPageScreenTest, TitlesFollowTheBriefingsState)
         briefing->setState(QString::fromLatin1(c.state));
         screen->updateTitle();
         EXPECT_EQ(screen->title(), QString::fromLatin1(c.title)) << c.state;
-        if (QLatin1String(c.state) == QLatin1String("5") && theme->colorForName(QStringLiteral("warningColor")).isValid())
-            EXPECT_EQ(screen->titleLabel()->palette().color(QPalette::WindowText), theme->colorForName(QStringLiteral("warningColor")));
+        const QColor warning = theme->colorForName(QStringLiteral("warningColor"));
+        if (QLatin1String(c.state) == QLatin1String("5") && warning.isValid()) {
+            // The title is painted in the warning colour.
+            TestWait::processEventsFor(50);
+            const QImage painted = screen->titleLabel()->grab().toImage();
+            bool found = false;
+            for (int y = 0; y < painted.height() && !found; ++y)
+                for (int x = 0; x < painted.width() && !found; ++x) {
+                    const QColor pixel = painted.pixelColor(x, y);
+                    found = qAbs(pixel.red() - warning.red()) < 12 && qAbs(pixel.green() - warning.green()) < 12 && qAbs(pixel.blue() - warning.blue()) < 12;
+                }
+            EXPECT_TRUE(found) << warning.name().toStdString();
+        }
     }
     briefing->setState(QStringLiteral("5"));
     screen->updateTitle();
@@ -437,5 +449,8 @@ TEST_F(BriefingPageScreenTest, ReuseForAnotherSectionPreparesItAndTheSameSection
     split->show();
     ASSERT_TRUE(waitForReveal(2));
     EXPECT_EQ(screen->orvantaBriefingHandlerJS()->briefingSection(), weather);
+    // The bridge reaches the sections list and the briefing list through the split screen.
+    EXPECT_EQ(screen->briefingContentsViewController(), static_cast<OVBriefingContentsViewControllerProtocol *>(contents));
+    EXPECT_EQ(screen->orvantaBriefingHandlerJS()->briefingActionManager(), static_cast<OVBriefingActionManagerProtocol *>(&manager));
     EXPECT_TRUE(page(QStringLiteral("document.body.innerText")).toString().contains(QStringLiteral("Metar")));
 }

@@ -35,7 +35,7 @@
 namespace {
 
 // The text with each "%@" replaced by the next value.
-QString briefingUploadFill(QString text, const QStringList &values)
+QString briefingPageUploadFill(QString text, const QStringList &values)
 {
     for (const QString &value : values) {
         const qsizetype at = text.indexOf(QLatin1String("%@"));
@@ -46,17 +46,17 @@ QString briefingUploadFill(QString text, const QStringList &values)
     return text;
 }
 
-OVError briefingUploadError(const QString &text)
+OVError briefingPageUploadError(const QString &text)
 {
     return OVError(QStringLiteral("FileUploadError"), -2, OVLocalizedString("Error"), text);
 }
 
-QString briefingUploadRefusal(const QString &id, const char *text)
+QString briefingPageUploadRefusal(const QString &id, const char *text)
 {
     return QStringLiteral("resolvePromise('%1',false,false, '%2');").arg(id, QLatin1String(text));
 }
 
-std::optional<QByteArray> briefingUploadReadFile(const QString &path, qint64 limit)
+std::optional<QByteArray> briefingPageUploadReadFile(const QString &path, qint64 limit)
 {
     QFile file(path);
     const QFileInfo info(path);
@@ -69,7 +69,7 @@ std::optional<QByteArray> briefingUploadReadFile(const QString &path, qint64 lim
 }
 
 // Runs the work on the main thread unless the bridge has gone by then.
-void briefingUploadOnMain(const std::weak_ptr<int> &alive, std::function<void()> work)
+void briefingPageUploadOnMain(const std::weak_ptr<int> &alive, std::function<void()> work)
 {
     QMetaObject::invokeMethod(QCoreApplication::instance(), [alive, work = std::move(work)] {
         if (!alive.expired())
@@ -78,7 +78,7 @@ void briefingUploadOnMain(const std::weak_ptr<int> &alive, std::function<void()>
 }
 
 // The time of the previous progress report of one transfer; reports may come on any thread.
-struct BriefingUploadProgressClock
+struct BriefingPageUploadProgressClock
 {
     QMutex mutex;
     QDateTime previous;
@@ -100,7 +100,7 @@ bool OVBriefingOrvantaHandlerJS20::internetIsReachable(const QString &id)
         m_internetReachability = std::make_unique<OVInternetReachability>();
     if (m_internetReachability->status() == OVInternetReachabilityStatus::reachable)
         return true;
-    evaluate(briefingUploadRefusal(id, "No Internet connectivity"));
+    evaluate(briefingPageUploadRefusal(id, "No Internet connectivity"));
     return false;
 }
 
@@ -115,7 +115,7 @@ std::optional<QByteArray> OVBriefingOrvantaHandlerJS20::briefingFileData(const Q
             OVLog::warning(QStringLiteral("Briefing page bridge: an upload of a file outside the briefing was refused: %1").arg(fileName.left(200)));
         return std::nullopt;
     }
-    return briefingUploadReadFile(path, maximumUploadSize);
+    return briefingPageUploadReadFile(path, maximumUploadSize);
 }
 
 bool OVBriefingOrvantaHandlerJS20::uploadFromPage(const QString &name, const QVariantMap &body, const QString &promiseId)
@@ -151,7 +151,7 @@ void OVBriefingOrvantaHandlerJS20::uploadFileFromPage(const QVariantMap &body, c
     const QVariant uploadFileName = body.value(QStringLiteral("uploadFileName"));
     const QVariant type = body.value(QStringLiteral("type"));
     if (type.typeId() != QMetaType::QString) {
-        evaluate(briefingUploadRefusal(id, "Upload type is not set"));
+        evaluate(briefingPageUploadRefusal(id, "Upload type is not set"));
         return;
     }
     std::optional<QByteArray> data;
@@ -161,19 +161,19 @@ void OVBriefingOrvantaHandlerJS20::uploadFileFromPage(const QVariantMap &body, c
         data = content.toUtf8();
     Briefing *target = briefing();
     if (!target) {
-        evaluate(briefingUploadRefusal(id, "Briefing not set"));
+        evaluate(briefingPageUploadRefusal(id, "Briefing not set"));
         return;
     }
     if (!data || data->isEmpty()) {
-        evaluate(briefingUploadRefusal(id, "No data for upload"));
+        evaluate(briefingPageUploadRefusal(id, "No data for upload"));
         return;
     }
     if (target->ovID().isEmpty()) {
-        evaluate(briefingUploadRefusal(id, "Briefing has no server id"));
+        evaluate(briefingPageUploadRefusal(id, "Briefing has no server id"));
         return;
     }
     if (m_uploadRunning) {
-        evaluate(briefingUploadRefusal(id, "Upload already running"));
+        evaluate(briefingPageUploadRefusal(id, "Upload already running"));
         return;
     }
     QString name = QStringLiteral("Unknown");
@@ -198,11 +198,11 @@ void OVBriefingOrvantaHandlerJS20::uploadBriefing(const QString &promiseId, cons
         return;
     Briefing *target = briefing();
     if (!target) {
-        evaluate(briefingUploadRefusal(id, "No briefing set"));
+        evaluate(briefingPageUploadRefusal(id, "No briefing set"));
         return;
     }
     if (!uploadType || uploadType->isEmpty()) {
-        evaluate(briefingUploadRefusal(id, "Upload type cannot be empty"));
+        evaluate(briefingPageUploadRefusal(id, "Upload type cannot be empty"));
         return;
     }
     const bool secondGeneration = OVPreferences::sharedInstance()->isOrvanta20();
@@ -210,15 +210,15 @@ void OVBriefingOrvantaHandlerJS20::uploadBriefing(const QString &promiseId, cons
     // placed on the server.
     const bool named = uploadFileName && !uploadFileName->isEmpty();
     if (!named && target->serverPath().isEmpty()) {
-        evaluate(briefingUploadRefusal(id, "Briefing has no server path"));
+        evaluate(briefingPageUploadRefusal(id, "Briefing has no server path"));
         return;
     }
     if (secondGeneration && target->ovID().isEmpty()) {
-        evaluate(briefingUploadRefusal(id, "Briefing has no server id"));
+        evaluate(briefingPageUploadRefusal(id, "Briefing has no server id"));
         return;
     }
     if (m_uploadRunning) {
-        evaluate(briefingUploadRefusal(id, "Upload already running"));
+        evaluate(briefingPageUploadRefusal(id, "Upload already running"));
         return;
     }
     const QString name = named ? *uploadFileName : BriefingStateOperations::serverPathWithNowTimestamp(target);
@@ -228,10 +228,10 @@ void OVBriefingOrvantaHandlerJS20::uploadBriefing(const QString &promiseId, cons
     if (!package.isEmpty()) {
         // Only whether the package can be read decides; the packing's own result is not needed.
         BriefingPackage::compressWorkingFolderAtPath(target, package);
-        data = briefingUploadReadFile(package, maximumUploadSize);
+        data = briefingPageUploadReadFile(package, maximumUploadSize);
     }
     if (!data || data->isEmpty()) {
-        evaluate(briefingUploadRefusal(id, "Cannot read compressed briefing"));
+        evaluate(briefingPageUploadRefusal(id, "Cannot read compressed briefing"));
         return;
     }
     auto answer = [this, id](const std::optional<OVError> &error, const QString &separator) {
@@ -255,11 +255,11 @@ void OVBriefingOrvantaHandlerJS20::uploadData20(const QByteArray &data, const QS
 {
     m_uploadRunning = true;
     m_ovActivityIndicatorView = std::make_unique<OVActivityIndicatorView>();
-    const QString loading = briefingUploadFill(OVLocalizedString("Uploading %@.."), {uploadFileName});
+    const QString loading = briefingPageUploadFill(OVLocalizedString("Uploading %@.."), {uploadFileName});
     m_ovActivityIndicatorView->setText(loading);
     m_ovActivityIndicatorView->showLoaderWithText(loading, nullptr);
     m_attachmentUploader = std::make_unique<OVBriefingAttachmentUploader>();
-    auto clock = std::make_shared<BriefingUploadProgressClock>();
+    auto clock = std::make_shared<BriefingPageUploadProgressClock>();
     clock->previous = OVClock::now();
     const QString briefingID = briefing() ? briefing()->ovID() : QString();
     const std::weak_ptr<int> alive = m_alive;
@@ -272,17 +272,17 @@ void OVBriefingOrvantaHandlerJS20::uploadData20(const QByteArray &data, const QS
             speed = uploadSpeed(bytesSent, clock->previous, now);
             clock->previous = now;
         }
-        briefingUploadOnMain(alive, [this, speed, totalSent, totalExpected] {
+        briefingPageUploadOnMain(alive, [this, speed, totalSent, totalExpected] {
             if (!m_ovActivityIndicatorView)
                 return;
-            m_ovActivityIndicatorView->setText(briefingUploadFill(OVLocalizedString("Uploading %@ from %@. Upload speed: %@/sec"),
+            m_ovActivityIndicatorView->setText(briefingPageUploadFill(OVLocalizedString("Uploading %@ from %@. Upload speed: %@/sec"),
                                                                   {OVUtilities::humanReadableSize(totalSent),
                                                                    OVUtilities::humanReadableSize(totalExpected),
                                                                    OVUtilities::humanReadableSize(speed)}));
         });
     };
     auto finished = [this, alive, completion](const std::optional<OVError> &error) {
-        briefingUploadOnMain(alive, [this, completion, error] {
+        briefingPageUploadOnMain(alive, [this, completion, error] {
             m_uploadRunning = false;
             if (completion)
                 completion(error);
@@ -302,7 +302,7 @@ void OVBriefingOrvantaHandlerJS20::uploadFileAsynchronously(const QString &fileN
     if (!completion)
         completion = [](const std::optional<OVError> &) {};
     if (m_uploadRunning) {
-        completion(briefingUploadError(OVLocalizedString("Upload already running")));
+        completion(briefingPageUploadError(OVLocalizedString("Upload already running")));
         return;
     }
     std::optional<QByteArray> data;
@@ -316,7 +316,7 @@ void OVBriefingOrvantaHandlerJS20::uploadFileAsynchronously(const QString &fileN
         data = latin && decoded && !decoded.decoded.isEmpty() ? decoded.decoded : text.toUtf8();
     }
     if (!data || data->isEmpty()) {
-        completion(briefingUploadError(OVLocalizedString("Unknown file data format")));
+        completion(briefingPageUploadError(OVLocalizedString("Unknown file data format")));
         return;
     }
     uploadData10(*data, type, uploadFileName.isEmpty() ? fileName : uploadFileName, std::move(completion));
@@ -327,7 +327,7 @@ void OVBriefingOrvantaHandlerJS20::uploadData10(const QByteArray &data, const QS
 {
     const QUrl target = OVPreferences::sharedInstance()->putDataAbsoluteUrl();
     if (!target.isValid() || target.host().isEmpty()) {
-        completion(briefingUploadError(OVLocalizedString("No server is configured")));
+        completion(briefingPageUploadError(OVLocalizedString("No server is configured")));
         return;
     }
     OVURLRequest request = OVRequestBuilder().uploadOperationRequestForFile(uploadFileName, data, type);
@@ -336,7 +336,7 @@ void OVBriefingOrvantaHandlerJS20::uploadData10(const QByteArray &data, const QS
     m_uploadRunning = true;
     m_ovActivityIndicatorView = std::make_unique<OVActivityIndicatorView>();
     m_ovActivityIndicatorView->setProgress(0);
-    const QString loading = briefingUploadFill(OVLocalizedString("Uploading %@.."), {uploadFileName});
+    const QString loading = briefingPageUploadFill(OVLocalizedString("Uploading %@.."), {uploadFileName});
     m_ovActivityIndicatorView->setText(loading);
     m_ovActivityIndicatorView->showLoaderWithText(loading, nullptr);
     if (m_ovActivityIndicatorView->progressView())
@@ -350,7 +350,7 @@ void OVBriefingOrvantaHandlerJS20::uploadData10(const QByteArray &data, const QS
         const qint64 speed = uploadSpeed(sent, start, OVClock::now());
         if (!m_ovActivityIndicatorView)
             return;
-        m_ovActivityIndicatorView->setText(briefingUploadFill(OVLocalizedString("Uploading %@, please wait. Speed: %@/sec"),
+        m_ovActivityIndicatorView->setText(briefingPageUploadFill(OVLocalizedString("Uploading %@, please wait. Speed: %@/sec"),
                                                               {OVUtilities::humanReadableSize(expected), OVUtilities::humanReadableSize(speed)}));
         if (expected > 0)
             m_ovActivityIndicatorView->setProgress(std::min(0.9f, float(double(sent) / double(expected))));
@@ -358,7 +358,7 @@ void OVBriefingOrvantaHandlerJS20::uploadData10(const QByteArray &data, const QS
     const std::weak_ptr<int> alive = m_alive;
     QObject::connect(m_connection10.get(), &OVConnection::finished, m_connection10.get(), [this, alive] {
         // The connection is still on the stack: finish once it has returned.
-        briefingUploadOnMain(alive, [this] { finishUploadData10(); });
+        briefingPageUploadOnMain(alive, [this] { finishUploadData10(); });
     });
 }
 
@@ -381,8 +381,8 @@ void OVBriefingOrvantaHandlerJS20::finishUploadData10()
         if (reply.size() >= 2 && reply.startsWith(QLatin1Char('"')) && reply.endsWith(QLatin1Char('"')))
             reply = reply.mid(1, reply.size() - 2);
         if (reply.size() > 10 && reply.compare(digest, Qt::CaseInsensitive) != 0)
-            result = briefingUploadError(
-                briefingUploadFill(OVLocalizedString("Check sum error during upload, expected: %@, received: %@"), {digest, reply.left(100)}));
+            result = briefingPageUploadError(
+                briefingPageUploadFill(OVLocalizedString("Check sum error during upload, expected: %@, received: %@"), {digest, reply.left(100)}));
     }
     m_data10.clear();
     connection.release()->deleteLater();

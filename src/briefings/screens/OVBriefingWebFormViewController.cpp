@@ -106,8 +106,6 @@ OVBriefingWebFormViewController::~OVBriefingWebFormViewController()
 {
     if (m_ovActivityIndicatorView)
         m_ovActivityIndicatorView->hideLoader();
-    if (m_presented)
-        delete m_presented.data();
     if (webView()) {
         webView()->removeScriptMessageHandler(scrollPositionHandlerName());
         if (m_bridge)
@@ -511,12 +509,17 @@ void OVBriefingWebFormViewController::updateTitle()
         return;
     OVUITheme *theme = OVThemeManager::sharedThemeManager()->currentTheme();
     const QString state = briefing->state();
+    // The bar's theme paints its labels by style sheet: the warning colour goes the same way.
+    m_titleLabel->setStyleSheet(QString());
     if (state == QLatin1String("5")) {
         m_titleLabel->setText(OVLocalizedString("briefing is not sent yet"));
-        QPalette palette = m_titleLabel->palette();
-        if (theme && theme->colorForName(QStringLiteral("warningColor")).isValid())
-            palette.setColor(QPalette::WindowText, theme->colorForName(QStringLiteral("warningColor")));
-        m_titleLabel->setPalette(palette);
+        const QColor warning = theme ? theme->colorForName(QStringLiteral("warningColor")) : QColor();
+        if (warning.isValid()) {
+            QPalette palette = m_titleLabel->palette();
+            palette.setColor(QPalette::WindowText, warning);
+            m_titleLabel->setPalette(palette);
+            m_titleLabel->setStyleSheet(QStringLiteral("color: %1;").arg(warning.name(QColor::HexArgb)));
+        }
     } else if (state == QLatin1String("7")) {
         m_titleLabel->setText(OVLocalizedString("briefing sent"));
         if (theme) {

@@ -4,6 +4,7 @@
 #include "briefings/bridge/OVBriefingOrvantaHandlerJS20.h"
 #include "platform/store/OVManagedObjectContext.h"
 #include "ui/OVCustomDetailsViewControllerProtocol.h"
+#include "ui/OVPopoverMenuViewController.h"
 #include "webforms/screens/OVWebFormViewController.h"
 
 #include <QList>
@@ -17,7 +18,6 @@
 class BriefingDocument;
 class BriefingSection;
 class OVActivityIndicatorView;
-class OVPopoverMenuViewController;
 class OVSegmentedControl;
 class QAction;
 class QLabel;
@@ -169,7 +169,6 @@ private:
     QWidgetAction *m_themeButton = nullptr;
     OVSegmentedControl *m_themeSegmentedControl = nullptr;
     QPointer<OVPopoverMenuViewController> m_anchorsMenuViewController;
-    QPointer<QWidget> m_presented;
     std::unique_ptr<OVActivityIndicatorView> m_ovActivityIndicatorView;
     QToolBar *m_navigationBar = nullptr;
     QLabel *m_titleLabel = nullptr;

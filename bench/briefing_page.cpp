@@ -1,13 +1,18 @@
 // A briefing section page of 2 MB: from the bridge's prepareDocument (the section's XML turned
 // into HTML by its stylesheet) to the page revealed in the briefing page screen (loaded, styled
 // night, anchors being read). The yardstick is xsltproc on the same section XML and stylesheet,
-// which only writes the HTML file and shows nothing.
+// which only writes the HTML file and shows nothing. The screen's page needs the on-demand web
+// module beside the library (build the target orvanta_ondemand too).
+// Release build, 8 cores under load (load average about 20), median of 3: 1214 ms against
+// xsltproc's 70.5 ms, a ratio of about 17; the transformation itself is about 86 ms of it, the
+// rest is the web engine loading, styling and painting the 2 MB page.
 #include "briefings/model/BriefingDefinitionOperations.h"
 #include "briefings/model/BriefingOperations.h"
 #include "briefings/model/BriefingPackage.h"
 #include "briefings/model/BriefingSectionOperations.h"
 #include "briefings/model/OVBriefingUtilities.h"
 #include "briefings/screens/OVBriefingWebFormViewController.h"
+#include "core/OVPathUtilities.h"
 #include "model/ArincMappingSection.h"
 #include "model/Briefing.h"
 #include "model/BriefingDefinition.h"
@@ -102,6 +107,10 @@ struct BriefingPageBenchHome
     BriefingPageBenchHome()
     {
         benchUseAppHome(home);
+        // Settings apart from the data: a page may read no file of the settings' folder.
+        qputenv("XDG_DATA_HOME", QFile::encodeName(home.filePath(QStringLiteral("data"))));
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(home.filePath(QStringLiteral("config"))));
+        OVPathUtilities::createOrvantaFolders();
         store = std::make_unique<BenchStore>(home.filePath(QStringLiteral("store.sqlite")));
         context = store->newContext();
 
@@ -193,18 +202,26 @@ void BM_BriefingPageFromPrepareToRevealed(benchmark::State &state)
     screen.show();
     // The first page warms the web engine up; it is not measured.
     if (!briefingPageBenchWait([&revealed] { return revealed >= 1; }, 60000)) {
-        state.SkipWithError("the page was not revealed");
+        const std::string why = "the first page was not revealed: " + screen.url().toString().toStdString()
+                                + (QFileInfo::exists(screen.url().toLocalFile()) ? " (made)" : " (missing)");
+        state.SkipWithError(why.c_str());
         return;
     }
+    double transformMs = 0;
     for (auto _ : state) {
         const int before = revealed;
+        QElapsedTimer transform;
+        transform.start();
         screen.orvantaBriefingHandlerJS()->prepareDocument();
+        transformMs += transform.nsecsElapsed() / 1e6;
         if (!briefingPageBenchWait([&revealed, before] { return revealed > before; }, 60000)) {
             state.SkipWithError("the page was not revealed");
             return;
         }
     }
     state.counters["sectionXMLBytes"] = double(QFileInfo(home.xmlPath).size());
+    // The share of the in-process transformation (prepareDocument returns once the file is written).
+    state.counters["transformMs"] = state.iterations() ? transformMs / double(state.iterations()) : 0;
 }
 BENCHMARK(BM_BriefingPageFromPrepareToRevealed)->Unit(benchmark::kMillisecond)->MinTime(3.0)->UseRealTime();
 

@@ -15,7 +15,7 @@
 #include "store/OVPeerStoreArincDocumentXMLManager.h"
 #include "store/OVPeerStoreBriefingDocumentManager.h"
 #include "store/OVPeerStoreBriefingManager.h"
-#include "store/OVPeerStoreBriefingTransferManager.h"
+#include "store/OVPeerStoreBriefingTransferCollection.h"
 
 #include <QDir>
 #include <QMetaObject>
@@ -267,8 +267,12 @@ void OVPeerStoreManager::createSubManagers()
     m_briefingDocumentManager = std::make_unique<OVPeerStoreBriefingDocumentManager>(instance);
     m_arincDocumentManager = std::make_unique<OVPeerStoreArincDocumentManager>(instance);
     m_arincDocumentXMLManager = std::make_unique<OVPeerStoreArincDocumentXMLManager>(instance);
-    m_transferManager = std::make_unique<OVPeerStoreBriefingTransferManager>(instance);
-    if (OVPeerStoreManagerHooks *installed = hooks())
+    OVPeerStoreManagerHooks *installed = hooks();
+    if (installed && installed->makeBriefingTransferManager)
+        m_transferManager = installed->makeBriefingTransferManager(instance);
+    if (!m_transferManager)
+        m_transferManager = std::make_unique<OVPeerStoreBriefingTransferCollection>(instance);
+    if (installed)
         installed->ensureBriefingReceiveObserverRegistered();
     setUpCollections();
     m_transferManager->startObserving();

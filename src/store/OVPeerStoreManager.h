@@ -15,7 +15,7 @@ class OVPeerStoreArincDocumentManager;
 class OVPeerStoreArincDocumentXMLManager;
 class OVPeerStoreBriefingDocumentManager;
 class OVPeerStoreBriefingManager;
-class OVPeerStoreBriefingTransferManager;
+class OVPeerStoreBriefingTransfers;
 
 // The one owner of the peer-to-peer store. It runs the store while a user is signed in and the
 // store switch is on with a shared key: it opens the instance once per process (app id and shared
@@ -100,7 +100,7 @@ public:
     OVPeerStoreBriefingDocumentManager *peerStoreBriefingDocumentManager() const { return m_briefingDocumentManager.get(); }
     OVPeerStoreArincDocumentManager *peerStoreArincDocumentManager() const { return m_arincDocumentManager.get(); }
     OVPeerStoreArincDocumentXMLManager *peerStoreArincDocumentXMLManager() const { return m_arincDocumentXMLManager.get(); }
-    OVPeerStoreBriefingTransferManager *peerStoreBriefingTransferManager() const { return m_transferManager.get(); }
+    OVPeerStoreBriefingTransfers *peerStoreBriefingTransferManager() const { return m_transferManager.get(); }
 
     // The presence handler: counts the remote peers and tells every change of the count.
     void handlePresenceChange(const OVPeerStorePresenceGraph &graph);
@@ -149,7 +149,7 @@ private:
     std::unique_ptr<OVPeerStoreBriefingDocumentManager> m_briefingDocumentManager;
     std::unique_ptr<OVPeerStoreArincDocumentManager> m_arincDocumentManager;
     std::unique_ptr<OVPeerStoreArincDocumentXMLManager> m_arincDocumentXMLManager;
-    std::unique_ptr<OVPeerStoreBriefingTransferManager> m_transferManager;
+    std::unique_ptr<OVPeerStoreBriefingTransfers> m_transferManager;
     std::shared_ptr<OVPeerStoreHandle> m_observer;
     int m_connectedPeersCount = 0;
 };

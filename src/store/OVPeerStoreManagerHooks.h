@@ -1,6 +1,11 @@
 #pragma once
 
 #include <QString>
+#include <functional>
+#include <memory>
+
+class OVPeerStore;
+class OVPeerStoreBriefingTransfers;
 
 // What the store manager asks of the layers above it: the other two device-to-device modes, the
 // receiver of store packages and the on-screen messages. The transfer layer installs one at
@@ -19,6 +24,10 @@ public:
     virtual void showSnackbar(const QString &text, const QString &imageName) = 0;
     // An alert whose action leads to the system's settings.
     virtual void showAlertToSettings(const QString &title, const QString &message) = 0;
+
+    // Makes the manager of the briefing-transfers collection for a new store instance; when
+    // empty, the store manager makes the collection's least form.
+    std::function<std::unique_ptr<OVPeerStoreBriefingTransfers>(OVPeerStore *peerStore)> makeBriefingTransferManager;
 };
 
 // Whether the app may use Bluetooth. The desktop has no such permission, so the default source

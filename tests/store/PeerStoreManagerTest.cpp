@@ -6,7 +6,7 @@
 #include "preferences/OVPreferences.h"
 #include "store/OVFolderManager.h"
 #include "store/OVPeerStoreBriefingManager.h"
-#include "store/OVPeerStoreBriefingTransferManager.h"
+#include "store/OVPeerStoreBriefingTransfers.h"
 #include "store/OVPeerStoreManager.h"
 #include "support/TestAppHome.h"
 #include "support/TestLogCapture.h"

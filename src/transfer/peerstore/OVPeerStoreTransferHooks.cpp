@@ -7,12 +7,27 @@
 #include "transfer/devices/OVDeviceConnectionManager.h"
 #include "transfer/devices/OVDeviceTransferPresenter.h"
 #include "transfer/devices/OVMultiPeerHandler.h"
+#include "transfer/peerstore/screens/OVPeerStoreBriefingTransferPeersTableViewController.h"
+#include "transfer/peerstore/transfers/OVPeerStoreBriefingTransferManager.h"
+
+OVPeerStoreTransferHooks::OVPeerStoreTransferHooks()
+{
+    makeBriefingTransferManager = [](OVPeerStore *peerStore) -> std::unique_ptr<OVPeerStoreBriefingTransfers> {
+        return std::make_unique<OVPeerStoreBriefingTransferManager>(peerStore);
+    };
+}
 
 void OVPeerStoreTransferHooks::install()
 {
     OV_ASSERT_MAIN_THREAD();
     static OVPeerStoreTransferHooks hooks;
     OVPeerStoreManager::setHooks(&hooks);
+    OVPeerStoreBriefingTransferManager::setTargetPickerPresenter([](OVPeerStoreBriefingTransferManager *manager, QWidget *from) {
+        auto *picker = new OVPeerStoreBriefingTransferPeersTableViewController;
+        picker->setTransferManager(manager);
+        if (!picker->showFrom(from))
+            delete picker;
+    });
 }
 
 void OVPeerStoreTransferHooks::startMultiPeerHandler()

@@ -7,6 +7,7 @@
 #include "model/Briefing.h"
 #include "model/CoreDataHelper.h"
 #include "model/OVPersistency.h"
+#include "platform/crypto/OVCrypto.h"
 #include "platform/files/OVSafePath.h"
 #include "platform/foundation/OVClock.h"
 #include "platform/foundation/OVClockTimer.h"
@@ -401,6 +402,11 @@ std::optional<int> OVPeerStoreBriefingTransferManager::receivingPercentage(qint6
     return int(downloaded * 100 / totalBytes);
 }
 
+OVBriefingWorkflow *OVPeerStoreBriefingTransferManager::closingWorkflow() const
+{
+    return m_closingWorkflow.get();
+}
+
 void OVPeerStoreBriefingTransferManager::releaseWorkflow()
 {
     std::unique_ptr<OVBriefingWorkflow> workflow = takeActiveBriefingWorkflow();
@@ -456,12 +462,17 @@ void OVPeerStoreBriefingTransferManager::sendBriefingToPeer(const OVPeerStorePee
             return;
         }
     }
-    const QMap<QString, QString> descriptor = OVProtocolMessageManager::shared()->customPropertiesDictionary(briefing);
+    QMap<QString, QString> descriptor = OVProtocolMessageManager::shared()->customPropertiesDictionary(briefing);
     const QString docID = briefing->ovID() + QLatin1Char('-') + briefing->serverPath();
     if (filePath.isEmpty() || !QFileInfo(filePath).isFile()) {
         OVLog::info(QStringLiteral("No briefing file to transfer"));
         return;
     }
+    // The receiver's import checks the package against this hash; a freshly packed working folder
+    // is not the package the briefing came as, so the hash is that of the file that travels.
+    const QByteArray digest = OVCrypto::md5OfFile(filePath);
+    if (!digest.isEmpty())
+        descriptor.insert(QStringLiteral("BriefingVersionHash"), QString::fromLatin1(digest.toHex()));
     m_sendingTransferID = docID;
     insertTransferRow(docID, filePath, peer, descriptor);
 }
@@ -475,7 +486,7 @@ void OVPeerStoreBriefingTransferManager::insertTransferRow(const QString &docID,
         if (!self)
             return;
         self->m_sendingTransferID.clear();
-        self->finishWorkflow(OVLocalizedString("Failed to transfer briefing: %1").arg(error.description()));
+        self->finishWorkflow(OVLocalizedString("Failed to transfer briefing: %1").arg(error.title()));
     };
     OVPeerStore *store = m_peerStoreStore.data();
     if (!store) {
@@ -642,6 +653,7 @@ void OVPeerStoreBriefingTransferManager::fetchBriefingAttachment(const QVariantM
                 break;
             case OVPeerStoreAttachmentFetchEvent::Type::Deleted:
                 // The next delivery of the collection starts a new fetch while the row is pending.
+                OVLog::info(QStringLiteral("Briefing attachment of transfer %1 is not available; fetched again at the next change").arg(docID));
                 self->removeAttachmentFetcher(docID);
                 break;
             }
@@ -650,8 +662,8 @@ void OVPeerStoreBriefingTransferManager::fetchBriefingAttachment(const QVariantM
         error = OVError(QString(), 0, OVLocalizedString("The peer-to-peer store is not running"));
     }
     if (!fetcher) {
-        OVLog::info(QStringLiteral("Error fetching attachment: ") + error.description() + QLatin1Char(' ') + error.text());
-        declineTransfer(docID, error.description());
+        OVLog::info(QStringLiteral("Error fetching attachment: ") + error.description());
+        declineTransfer(docID, error.title());
         return;
     }
     m_activeAttachmentFetchers.insert(docID, fetcher);

@@ -77,6 +77,8 @@ public:
     const std::shared_ptr<OVPeerStoreHandle> &peerStoreLiveQuery() const { return m_peerStoreLiveQuery; }
     const QList<OVPeerStorePeer> &peerStorePeers() const { return m_peerStorePeers; }
     bool pendingFinishReceiveWorkflowAfterImport() const { return m_pendingFinishReceiveWorkflowAfterImport; }
+    // The last released workflow, kept until its closing message has gone.
+    OVBriefingWorkflow *closingWorkflow() const;
     bool hasAttachmentFetcher(const QString &docID) const { return m_activeAttachmentFetchers.contains(docID); }
 
     // This device's store peer key; empty without a store instance in the store manager.

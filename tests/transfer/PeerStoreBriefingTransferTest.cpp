@@ -1,6 +1,7 @@
 // Briefing transfers through the store, in this process: the store manager's transfer manager on
 // one side and, on the other, a second store instance driven by hand like the other device would
 // write its rows (and like a device that writes what it likes).
+#include "TransferPeerProcess.h"
 #include "TransferTestSupport.h"
 #include "peerstore/PeerStoreTestSupport.h"
 
@@ -485,4 +486,54 @@ TEST_F(PeerStoreBriefingTransfer, AnAttachmentGoneMidFetchIsFetchedAgainAtTheNex
     ASSERT_TRUE(waitForOtherStatus(QStringLiteral("late"), QStringLiteral("completed"), 30000))
         << otherRow(QStringLiteral("late")).value(QStringLiteral("status")).toString().toStdString() << "\n"
         << log.lines.join(QLatin1Char('\n')).toStdString();
+}
+
+TEST_F(PeerStoreBriefingTransfer, TwoProcessesHandTheActiveBriefingOverTheStore)
+{
+    // This process is device A with the active briefing; the peer program is device B.
+    Briefing *active = activeBriefing(QStringLiteral("OV-2S"));
+    ASSERT_TRUE(active);
+    const QString id = QStringLiteral("OV-2S-") + active->serverPath();
+    OVPreferences::sharedInstance()->setPeerStoreEnabled(true);
+    OVPeerStoreManager::shared()->start();
+    ASSERT_TRUE(TestWait::until([] { return OVPeerStoreBriefingTransferManager::current() != nullptr; }, 10000));
+    manager = OVPeerStoreBriefingTransferManager::current();
+    QStringList seen;
+    auto watch = OVPeerStoreManager::shared()->peerStore()->registerObserver(
+        transferSelect, {}, nullptr, [&](const QList<OVPeerStoreQueryResultItem> &items) {
+            for (const OVPeerStoreQueryResultItem &item : items)
+                if (item.documentID() == id && !seen.endsWith(item.value().value(QStringLiteral("status")).toString()))
+                    seen << item.value().value(QStringLiteral("status")).toString();
+        });
+
+    TransferPeerProcess bravo({"--fake-clock", "--user", "bravo"});
+    ASSERT_TRUE(bravo.isReady());
+    bravo.command(QStringLiteral("store-start %1 127.0.0.1:%2,127.0.0.1:%1").arg(ports.at(1)).arg(ports.at(0)));
+    const QString started = bravo.waitFor(QStringLiteral("store-started"), 10000);
+    ASSERT_FALSE(started.isEmpty()) << bravo.events().join('\n').toStdString();
+    ASSERT_TRUE(TestWait::until([this] { return manager->peerStorePeers().size() == 1; }, 20000));
+    EXPECT_EQ(manager->peerStorePeers().first().peerKey, started.section(QLatin1Char(' '), 1));
+
+    manager->sendBriefingFromViewController(nullptr);
+    EXPECT_FALSE(bravo.waitFor(QStringLiteral("store-status ") + id + QStringLiteral(" accepted"), 30000).isEmpty())
+        << bravo.events().join('\n').toStdString();
+    EXPECT_FALSE(bravo.waitFor(QStringLiteral("store-status ") + id + QStringLiteral(" completed"), 30000).isEmpty())
+        << bravo.events().join('\n').toStdString();
+    ASSERT_TRUE(TestWait::until([&] { return storeTransferOverlay(manager).contains(QStringLiteral("successfully transferred!")); }, 20000));
+    EXPECT_EQ(seen.value(0), QStringLiteral("pending"));
+    EXPECT_EQ(seen.last(), QStringLiteral("completed"));
+
+    // B holds it as its active briefing, and says so on its overlay.
+    bravo.command(QStringLiteral("briefing-list"));
+    EXPECT_FALSE(bravo.waitFor(QStringLiteral("briefing OV-2S 2")).isEmpty()) << bravo.events().join('\n').toStdString();
+    bravo.command(QStringLiteral("store-overlay"));
+    EXPECT_TRUE(bravo.waitFor(QStringLiteral("store-overlay")).contains(QStringLiteral("was successfully transferred to other device!")));
+
+    // The row goes 5 s after completion, on this device's clock.
+    advance(5500);
+    ASSERT_TRUE(TestWait::until([&] { return seen.last() != QLatin1String("completed") || OVPeerStoreManager::shared()->peerStore()->execute(transferSelect)->items.isEmpty(); }, 20000));
+    EXPECT_TRUE(OVPeerStoreManager::shared()->peerStore()->execute(transferSelect)->items.isEmpty());
+
+    bravo.command(QStringLiteral("quit"));
+    TestWait::processEventsFor(200);
 }

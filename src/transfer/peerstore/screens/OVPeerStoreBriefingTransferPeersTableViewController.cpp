@@ -10,6 +10,7 @@
 #include "transfer/peerstore/transfers/OVPeerStoreBriefingTransferManager.h"
 #include "ui/OVKitIcons.h"
 #include "ui/OVNavigationController.h"
+#include "ui/OVTemplateImage.h"
 #include "ui/OVThemeManager.h"
 #include "ui/OVUITheme.h"
 #include "ui/OVUIUtilities.h"
@@ -165,10 +166,6 @@ QDialog *OVPeerStoreBriefingTransferPeersTableViewController::showFrom(QWidget *
     QObject::disconnect(m_navigationController, &OVNavigationController::doneButtonClicked, nullptr, nullptr);
     close->setObjectName(QStringLiteral("closeButton"));
     close->setText(QString());
-    QIcon closeIcon = OVUIUtilities::iconImageWithName(QStringLiteral("closeIcon"));
-    if (closeIcon.isNull())
-        closeIcon = OVKitIcons::iconImageWithName(QStringLiteral("closeIcon"));
-    close->setIcon(closeIcon);
     close->setToolTip(OVLocalizedString("Close"));
     close->setVisible(true);
     connect(m_navigationController, &OVNavigationController::doneButtonClicked, this,
@@ -201,8 +198,16 @@ void OVPeerStoreBriefingTransferPeersTableViewController::customizeAppearance()
 {
     OVUITheme *theme = OVThemeManager::sharedThemeManager()->currentTheme();
     const QColor background = theme ? theme->colorForName(QStringLiteral("newsTickerBackgroundColor")) : QColor();
-    if (theme && m_navigationController)
+    if (theme && m_navigationController) {
         theme->customizeNavigationBar(m_navigationController->navigationBar());
+        // The close mark is a template: drawn in the bar's text colour so that it shows on either bar.
+        if (QToolButton *close = m_navigationController->doneButton()) {
+            QIcon icon = OVUIUtilities::iconImageWithName(QStringLiteral("closeIcon"));
+            if (icon.isNull())
+                icon = OVKitIcons::iconImageWithName(QStringLiteral("closeIcon"));
+            close->setIcon(OVTemplateImage::tinted(icon, OVBriefingTransferPeersIsDayTheme() ? QColor(Qt::black) : QColor(Qt::white)));
+        }
+    }
     if (background.isValid()) {
         setAutoFillBackground(true);
         QPalette own = palette();

@@ -230,16 +230,22 @@ void OVPeerStoreBriefingTransferManager::logIgnoredRow(const QString &docID, con
 void OVPeerStoreBriefingTransferManager::reactAsReceiver(const QString &docID, const Values &values)
 {
     const std::optional<QString> status = OVPeerStoreBriefingTransferManager_text(values, statusAttributeName);
-    if (status == statusPending)
-        handlePendingTransfer(values);
-    else if (status == statusAccepted)
+    // A package handed to the import is not fetched again while the row has not yet shown the
+    // "accepted" written after it.
+    if (status != statusPending)
+        m_handedOverTransfers.remove(docID);
+    if (status == statusPending) {
+        if (!m_handedOverTransfers.contains(docID))
+            handlePendingTransfer(values);
+    } else if (status == statusAccepted) {
         return;
-    else if (status == statusDeclined)
+    } else if (status == statusDeclined) {
         handleDeclinedTransfer(values);
-    else if (status == statusCompleted)
+    } else if (status == statusCompleted) {
         scheduleDeletion(docID);
-    else
+    } else {
         logIgnoredRow(docID, QStringLiteral("unknown status ") + values.value(statusAttributeName).toString());
+    }
 }
 
 void OVPeerStoreBriefingTransferManager::reactAsSender(const QString &docID, const Values &values)
@@ -731,6 +737,7 @@ void OVPeerStoreBriefingTransferManager::processBriefingAttachment(const OVPeerS
          {QStringLiteral("briefingAttributes"), attributes},
          {QStringLiteral("packageHash"), packageHash},
          {QStringLiteral("peerStoreID"), docID}});
+    m_handedOverTransfers.insert(docID);
     updateTransferStatus(docID, statusAccepted);
     removeAttachmentFetcher(docID);
 }
@@ -748,6 +755,7 @@ void OVPeerStoreBriefingTransferManager::handleDeclinedTransfer(const Values &pe
 
 void OVPeerStoreBriefingTransferManager::endReceiving()
 {
+    m_confirmedTransfers.remove(m_receivingTransferID);
     m_receivingTransferID.clear();
     m_importingBriefingID.clear();
 }

@@ -161,6 +161,7 @@ private:
     QString m_receivingTransferID;
     QString m_importingBriefingID;
     QSet<QString> m_confirmedTransfers;
+    QSet<QString> m_handedOverTransfers;
     QSet<QString> m_scheduledDeletions;
     QSet<QString> m_loggedRows;
     std::unique_ptr<OVBriefingWorkflow> m_closingWorkflow;

@@ -320,6 +320,27 @@ TEST_F(PeerStoreBriefingTransfer, SenderReportsSuccessOnlyWhenTheReceiverComplet
     ASSERT_TRUE(TestWait::until([&] { return otherRow(id).isEmpty(); }, 20000));
 }
 
+TEST_F(PeerStoreBriefingTransfer, AnImportThatNeverEndsIsNoSuccessOnTheSender)
+{
+    Briefing *active = activeBriefing(QStringLiteral("OV-T"));
+    ASSERT_TRUE(active);
+    startBoth();
+    const QString id = QStringLiteral("OV-T-") + active->serverPath();
+    manager->sendBriefingFromViewController(nullptr);
+    ASSERT_TRUE(waitForOtherStatus(id, QStringLiteral("pending")));
+    // The receiver stored the file, but its import fails: "completed" never comes.
+    otherWrites({{QStringLiteral("_id"), id}, {QStringLiteral("status"), QStringLiteral("accepted")}, {QStringLiteral("timestamp"), 1.0}});
+    TestWait::processEventsFor(500);
+    advance(20000);
+    ASSERT_TRUE(manager->activeBriefingWorkflow());
+    EXPECT_TRUE(manager->activeBriefingWorkflow()->isRunning());
+    advance(11000);
+    ASSERT_TRUE(TestWait::until([&] { return !manager->activeBriefingWorkflow()->isRunning(); }));
+    ASSERT_TRUE(manager->activeBriefingWorkflow()->error());
+    EXPECT_EQ(manager->activeBriefingWorkflow()->error()->code(), OVBriefingWorkflow::timeoutErrorCode);
+    EXPECT_FALSE(storeTransferOverlay(manager).contains(QStringLiteral("successfully")));
+}
+
 TEST_F(PeerStoreBriefingTransfer, ASecondSendReusesTheRowAndAStaleDeclineEndsNothing)
 {
     Briefing *active = activeBriefing(QStringLiteral("OV-R"));

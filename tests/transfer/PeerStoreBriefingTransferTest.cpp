@@ -529,16 +529,16 @@ TEST_F(PeerStoreBriefingTransfer, TwoProcessesHandTheActiveBriefingOverTheStore)
 
     TransferPeerProcess bravo({"--fake-clock", "--user", "bravo"});
     ASSERT_TRUE(bravo.isReady());
-    bravo.command(QStringLiteral("store-start %1 127.0.0.1:%2,127.0.0.1:%1").arg(ports.at(1)).arg(ports.at(0)));
-    const QString started = bravo.waitFor(QStringLiteral("store-started"), 10000);
+    bravo.command(QStringLiteral("transfers-start %1 127.0.0.1:%2,127.0.0.1:%1").arg(ports.at(1)).arg(ports.at(0)));
+    const QString started = bravo.waitFor(QStringLiteral("transfers-started"), 10000);
     ASSERT_FALSE(started.isEmpty()) << bravo.events().join('\n').toStdString();
     ASSERT_TRUE(TestWait::until([this] { return manager->peerStorePeers().size() == 1; }, 20000));
     EXPECT_EQ(manager->peerStorePeers().first().peerKey, started.section(QLatin1Char(' '), 1));
 
     manager->sendBriefingFromViewController(nullptr);
-    EXPECT_FALSE(bravo.waitFor(QStringLiteral("store-status ") + id + QStringLiteral(" accepted"), 30000).isEmpty())
+    EXPECT_FALSE(bravo.waitFor(QStringLiteral("transfers-status ") + id + QStringLiteral(" accepted"), 30000).isEmpty())
         << bravo.events().join('\n').toStdString();
-    EXPECT_FALSE(bravo.waitFor(QStringLiteral("store-status ") + id + QStringLiteral(" completed"), 30000).isEmpty())
+    EXPECT_FALSE(bravo.waitFor(QStringLiteral("transfers-status ") + id + QStringLiteral(" completed"), 30000).isEmpty())
         << bravo.events().join('\n').toStdString();
     ASSERT_TRUE(TestWait::until([&] { return storeTransferOverlay(manager).contains(QStringLiteral("successfully transferred!")); }, 20000));
     EXPECT_EQ(seen.value(0), QStringLiteral("pending"));
@@ -547,8 +547,8 @@ TEST_F(PeerStoreBriefingTransfer, TwoProcessesHandTheActiveBriefingOverTheStore)
     // B holds it as its active briefing, and says so on its overlay.
     bravo.command(QStringLiteral("briefing-list"));
     EXPECT_FALSE(bravo.waitFor(QStringLiteral("briefing OV-2S 2")).isEmpty()) << bravo.events().join('\n').toStdString();
-    bravo.command(QStringLiteral("store-overlay"));
-    EXPECT_TRUE(bravo.waitFor(QStringLiteral("store-overlay")).contains(QStringLiteral("was successfully transferred to other device!")));
+    bravo.command(QStringLiteral("transfers-overlay"));
+    EXPECT_TRUE(bravo.waitFor(QStringLiteral("transfers-overlay")).contains(QStringLiteral("was successfully transferred to other device!")));
 
     // The row goes 5 s after completion, on this device's clock.
     advance(5500);

@@ -11,7 +11,7 @@
 #include "platform/foundation/OVNotificationCenter.h"
 #include "preferences/OVPreferences.h"
 #include "support/TestAppHome.h"
-#include "support/peer/TransferPeerStoreCommands.h"
+#include "support/peer/TransferPeerTransfersCommands.h"
 #include "transfer/devices/OVDeviceConnectionManager.h"
 #include "transfer/devices/OVDeviceTransferPresenter.h"
 #include "transfer/devices/OVDeviceTransferSettings.h"
@@ -246,7 +246,7 @@ void TransferPeer::runCommand(const QString &line)
         manager->protocolMessageHandler()->closeConnection();
     } else if (command.startsWith(QLatin1String("radio-"))) {
         runRadioCommand(command, argument);
-    } else if (transferPeerStoreCommand(command, argument, [this](const QString &event) { emitEvent(event); })) {
+    } else if (transferPeerTransfersCommand(command, argument, [this](const QString &event) { emitEvent(event); })) {
     } else if (command == QLatin1String("quit")) {
         QCoreApplication::quit();
     } else {

@@ -1,4 +1,4 @@
-#include "support/peer/TransferPeerStoreCommands.h"
+#include "support/peer/TransferPeerTransfersCommands.h"
 
 #include "preferences/OVPreferences.h"
 #include "store/OVPeerStoreManager.h"
@@ -10,7 +10,7 @@
 
 namespace {
 
-QString transferPeerStoreOverlay(OVPeerStoreBriefingTransferManager *manager)
+QString transferPeerTransfersOverlay(OVPeerStoreBriefingTransferManager *manager)
 {
     if (manager)
         for (OVBriefingWorkflow *workflow : {manager->activeBriefingWorkflow(), manager->closingWorkflow()})
@@ -21,11 +21,11 @@ QString transferPeerStoreOverlay(OVPeerStoreBriefingTransferManager *manager)
 
 }
 
-bool transferPeerStoreCommand(const QString &command, const QString &argument, const std::function<void(const QString &)> &emitEvent)
+bool transferPeerTransfersCommand(const QString &command, const QString &argument, const std::function<void(const QString &)> &emitEvent)
 {
     OVPeerStoreManager *store = OVPeerStoreManager::shared();
     OVPeerStoreBriefingTransferManager *manager = OVPeerStoreBriefingTransferManager::current();
-    if (command == QLatin1String("store-start")) {
+    if (command == QLatin1String("transfers-start")) {
         OVPreferences *preferences = OVPreferences::sharedInstance();
         preferences->setString(argument.section(QLatin1Char(' '), 0, 0), QStringLiteral("peerStoreDiscoveryPort"));
         preferences->setString(argument.section(QLatin1Char(' '), 1, 1), QStringLiteral("peerStoreDiscoveryTargets"));
@@ -41,20 +41,20 @@ bool transferPeerStoreCommand(const QString &command, const QString &argument, c
             QObject::connect(transfers, &OVPeerStoreBriefingTransferManager::transferStatusWritten, transfers,
                              [emitEvent](const QString &id, const QString &status, bool ok) {
                                  if (ok)
-                                     emitEvent(QStringLiteral("store-status %1 %2").arg(id, status));
+                                     emitEvent(QStringLiteral("transfers-status %1 %2").arg(id, status));
                              });
-            emitEvent(QStringLiteral("store-started ") + store->peerStore()->peerKey());
+            emitEvent(QStringLiteral("transfers-started ") + store->peerStore()->peerKey());
         });
         preferences->setPeerStoreEnabled(true);
         store->start();
-    } else if (command == QLatin1String("store-peers")) {
-        emitEvent(QStringLiteral("store-peers %1").arg(manager ? manager->peerStorePeers().size() : 0));
-    } else if (command == QLatin1String("store-send")) {
+    } else if (command == QLatin1String("transfers-peers")) {
+        emitEvent(QStringLiteral("transfers-peers %1").arg(manager ? manager->peerStorePeers().size() : 0));
+    } else if (command == QLatin1String("transfers-send")) {
         if (manager)
             manager->sendBriefingFromViewController(nullptr);
-        emitEvent(manager ? QStringLiteral("store-sending") : QStringLiteral("error no store"));
-    } else if (command == QLatin1String("store-overlay")) {
-        emitEvent(QStringLiteral("store-overlay ") + transferPeerStoreOverlay(manager));
+        emitEvent(manager ? QStringLiteral("transfers-sending") : QStringLiteral("error no store"));
+    } else if (command == QLatin1String("transfers-overlay")) {
+        emitEvent(QStringLiteral("transfers-overlay ") + transferPeerTransfersOverlay(manager));
     } else {
         return false;
     }

@@ -33,6 +33,9 @@ public:
     virtual void finishInitialCollectionSetup();
     virtual void finishCollectionReload();
 
+    // Ends a running receive of a peer's package; only the briefings collection runs one.
+    virtual void cancelActiveBriefingWorkflow() {}
+
     void cancelSubscription();
     void dropSubscription();
     void cancelLiveQuery();

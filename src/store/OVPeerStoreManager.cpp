@@ -14,7 +14,6 @@
 #include "store/OVPeerStoreArincDocumentManager.h"
 #include "store/OVPeerStoreArincDocumentXMLManager.h"
 #include "store/OVPeerStoreBriefingDocumentManager.h"
-#include "store/OVPeerStoreBriefingManager.h"
 #include "store/OVPeerStoreBriefingTransferCollection.h"
 
 #include <QDir>
@@ -263,17 +262,20 @@ void OVPeerStoreManager::createSubManagers()
 {
     observePeers();
     OVPeerStore *instance = m_peerStore.get();
-    m_briefingManager = std::make_unique<OVPeerStoreBriefingManager>(instance);
+    OVPeerStoreManagerHooks *installedHooks = hooks();
+    if (installedHooks && installedHooks->makeBriefingManager)
+        m_briefingManager = installedHooks->makeBriefingManager(instance);
+    if (!m_briefingManager)
+        m_briefingManager = std::make_unique<OVPeerStoreCollectionManager>(instance, peerStoreBriefingCollectionName());
     m_briefingDocumentManager = std::make_unique<OVPeerStoreBriefingDocumentManager>(instance);
     m_arincDocumentManager = std::make_unique<OVPeerStoreArincDocumentManager>(instance);
     m_arincDocumentXMLManager = std::make_unique<OVPeerStoreArincDocumentXMLManager>(instance);
-    OVPeerStoreManagerHooks *installed = hooks();
-    if (installed && installed->makeBriefingTransferManager)
-        m_transferManager = installed->makeBriefingTransferManager(instance);
+    if (installedHooks && installedHooks->makeBriefingTransferManager)
+        m_transferManager = installedHooks->makeBriefingTransferManager(instance);
     if (!m_transferManager)
         m_transferManager = std::make_unique<OVPeerStoreBriefingTransferCollection>(instance);
-    if (installed)
-        installed->ensureBriefingReceiveObserverRegistered();
+    if (installedHooks)
+        installedHooks->ensureBriefingReceiveObserverRegistered();
     setUpCollections();
     m_transferManager->startObserving();
     m_transferManager->observePeers();

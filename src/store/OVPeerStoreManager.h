@@ -14,7 +14,7 @@
 class OVPeerStoreArincDocumentManager;
 class OVPeerStoreArincDocumentXMLManager;
 class OVPeerStoreBriefingDocumentManager;
-class OVPeerStoreBriefingManager;
+class OVPeerStoreCollectionManager;
 class OVPeerStoreBriefingTransfers;
 
 // The one owner of the peer-to-peer store. It runs the store while a user is signed in and the
@@ -96,7 +96,9 @@ public:
     int connectedPeersCount() const { return m_connectedPeersCount; }
     void setConnectedPeersCount(int count);
 
-    OVPeerStoreBriefingManager *peerStoreBriefingManager() const { return m_briefingManager.get(); }
+    // The briefings collection's manager; its full form (OVPeerStoreBriefingManager) is made by
+    // the hooks' factory.
+    OVPeerStoreCollectionManager *peerStoreBriefingManager() const { return m_briefingManager.get(); }
     OVPeerStoreBriefingDocumentManager *peerStoreBriefingDocumentManager() const { return m_briefingDocumentManager.get(); }
     OVPeerStoreArincDocumentManager *peerStoreArincDocumentManager() const { return m_arincDocumentManager.get(); }
     OVPeerStoreArincDocumentXMLManager *peerStoreArincDocumentXMLManager() const { return m_arincDocumentXMLManager.get(); }
@@ -145,7 +147,7 @@ private:
     bool m_loggedMissingAppID = false;
     bool m_syncActive = false;
 
-    std::unique_ptr<OVPeerStoreBriefingManager> m_briefingManager;
+    std::unique_ptr<OVPeerStoreCollectionManager> m_briefingManager;
     std::unique_ptr<OVPeerStoreBriefingDocumentManager> m_briefingDocumentManager;
     std::unique_ptr<OVPeerStoreArincDocumentManager> m_arincDocumentManager;
     std::unique_ptr<OVPeerStoreArincDocumentXMLManager> m_arincDocumentXMLManager;

@@ -1,10 +1,11 @@
 #pragma once
 
+#include "store/OVPeerStoreCollectionManager.h"
+
 #include <QString>
 #include <functional>
 #include <memory>
 
-class OVPeerStore;
 class OVPeerStoreBriefingTransfers;
 
 // What the store manager asks of the layers above it: the other two device-to-device modes, the
@@ -24,6 +25,10 @@ public:
     virtual void showSnackbar(const QString &text, const QString &imageName) = 0;
     // An alert whose action leads to the system's settings.
     virtual void showAlertToSettings(const QString &title, const QString &message) = 0;
+
+    // Makes the manager of the briefings collection, whose full form needs the briefings; without
+    // it the collection is kept in its least form.
+    std::function<std::unique_ptr<OVPeerStoreCollectionManager>(OVPeerStore *peerStore)> makeBriefingManager;
 
     // Makes the manager of the briefing-transfers collection for a new store instance; when
     // empty, the store manager makes the collection's least form.

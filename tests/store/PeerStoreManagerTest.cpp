@@ -5,12 +5,12 @@
 #include "platform/foundation/OVNotificationCenter.h"
 #include "preferences/OVPreferences.h"
 #include "store/OVFolderManager.h"
-#include "store/OVPeerStoreBriefingManager.h"
 #include "store/OVPeerStoreBriefingTransfers.h"
 #include "store/OVPeerStoreManager.h"
 #include "support/TestAppHome.h"
 #include "support/TestLogCapture.h"
 #include "support/TestWait.h"
+#include "transfer/peerstore/briefings/OVPeerStoreBriefingManager.h"
 
 #include <QDir>
 #include <QFile>
@@ -19,9 +19,27 @@
 
 namespace {
 
+// The briefings collection as the hooks' factory makes it, counting the cancelled receives.
+class PeerStoreManagerCountingBriefings : public OVPeerStoreCollectionManager
+{
+public:
+    explicit PeerStoreManagerCountingBriefings(OVPeerStore *peerStore)
+        : OVPeerStoreCollectionManager(peerStore, OVPeerStoreManager::peerStoreBriefingCollectionName())
+    {
+    }
+    void cancelActiveBriefingWorkflow() override { ++cancelledWorkflows; }
+    int cancelledWorkflows = 0;
+};
+
 class PeerStoreManagerRecordingHooks : public OVPeerStoreManagerHooks
 {
 public:
+    PeerStoreManagerRecordingHooks()
+    {
+        makeBriefingManager = [](OVPeerStore *peerStore) -> std::unique_ptr<OVPeerStoreCollectionManager> {
+            return std::make_unique<PeerStoreManagerCountingBriefings>(peerStore);
+        };
+    }
     void startMultiPeerHandler() override { ++multiPeerStarts; }
     void startTCPMode() override { ++tcpStarts; }
     void ensureBriefingReceiveObserverRegistered() override { ++receiverRegistrations; }
@@ -233,7 +251,7 @@ TEST_F(PeerStoreManagerTest, PresenceCountsPeersAndTellsEveryChange)
                                    "peerStoreLostConnectionNotification", "peerStoreSynchronizeFinished"}));
     EXPECT_EQ(hooks.snackbars, QStringList({"Connection established|checkmark.circle", "Connection established|checkmark.circle",
                                             "Connection lost|xmark.circle"}));
-    EXPECT_EQ(manager()->peerStoreBriefingManager()->cancelledWorkflowCount(), 1);
+    EXPECT_EQ(static_cast<PeerStoreManagerCountingBriefings *>(manager()->peerStoreBriefingManager())->cancelledWorkflows, 1);
 
     // A real second device: seen, then gone.
     posted.clear();

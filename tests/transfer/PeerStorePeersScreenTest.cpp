@@ -2,11 +2,11 @@
 // button, an empty list without a store, and both themes on screen.
 #include "platform/foundation/OVNotificationCenter.h"
 #include "preferences/OVPreferences.h"
-#include "store/OVPeerStoreBriefingManager.h"
 #include "store/OVPeerStoreManager.h"
 #include "support/TestAppHome.h"
 #include "support/TestWait.h"
 #include "transfer/peerstore/screens/OVPeerStorePeersTableViewController.h"
+#include "store/OVPeerStoreCollectionManager.h"
 #include "ui/OVThemeManager.h"
 
 #include <QAction>
@@ -128,7 +128,7 @@ TEST_F(PeerStorePeersScreenTest, OneRowPerAddressWithALinePerTransport)
 TEST_F(PeerStorePeersScreenTest, ReloadRestartsTheLiveQueriesAndLeavesTheRows)
 {
     startStore();
-    OVPeerStoreBriefingManager *briefings = OVPeerStoreManager::shared()->peerStoreBriefingManager();
+    OVPeerStoreCollectionManager *briefings = OVPeerStoreManager::shared()->peerStoreBriefingManager();
     ASSERT_TRUE(TestWait::until([&] { return bool(briefings->peerStoreLiveQuery()); }));
     const auto before = briefings->peerStoreLiveQuery();
     const int setups = briefings->setupCount();

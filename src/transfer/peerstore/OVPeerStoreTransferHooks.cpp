@@ -7,20 +7,20 @@
 #include "transfer/devices/OVDeviceConnectionManager.h"
 #include "transfer/devices/OVDeviceTransferPresenter.h"
 #include "transfer/devices/OVMultiPeerHandler.h"
+#include "transfer/peerstore/briefings/OVPeerStoreBriefingManager.h"
 #include "transfer/peerstore/screens/OVPeerStoreBriefingTransferPeersTableViewController.h"
 #include "transfer/peerstore/transfers/OVPeerStoreBriefingTransferManager.h"
-
-OVPeerStoreTransferHooks::OVPeerStoreTransferHooks()
-{
-    makeBriefingTransferManager = [](OVPeerStore *peerStore) -> std::unique_ptr<OVPeerStoreBriefingTransfers> {
-        return std::make_unique<OVPeerStoreBriefingTransferManager>(peerStore);
-    };
-}
 
 void OVPeerStoreTransferHooks::install()
 {
     OV_ASSERT_MAIN_THREAD();
     static OVPeerStoreTransferHooks hooks;
+    hooks.makeBriefingManager = [](OVPeerStore *peerStore) -> std::unique_ptr<OVPeerStoreCollectionManager> {
+        return std::make_unique<OVPeerStoreBriefingManager>(peerStore);
+    };
+    hooks.makeBriefingTransferManager = [](OVPeerStore *peerStore) -> std::unique_ptr<OVPeerStoreBriefingTransfers> {
+        return std::make_unique<OVPeerStoreBriefingTransferManager>(peerStore);
+    };
     OVPeerStoreManager::setHooks(&hooks);
     OVPeerStoreBriefingTransferManager::setTargetPickerPresenter([](OVPeerStoreBriefingTransferManager *manager, QWidget *from) {
         auto *picker = new OVPeerStoreBriefingTransferPeersTableViewController;

@@ -11,6 +11,7 @@
 #include "platform/foundation/OVNotificationCenter.h"
 #include "preferences/OVPreferences.h"
 #include "support/TestAppHome.h"
+#include "support/peer/TransferPeerStoreCommands.h"
 #include "support/peer/TransferPeerTransfersCommands.h"
 #include "transfer/devices/OVDeviceConnectionManager.h"
 #include "transfer/devices/OVDeviceTransferPresenter.h"
@@ -244,6 +245,8 @@ void TransferPeer::runCommand(const QString &line)
         listBriefings();
     } else if (command == QLatin1String("close")) {
         manager->protocolMessageHandler()->closeConnection();
+    } else if (command.startsWith(QLatin1String("store-"))) {
+        TransferPeerStoreCommands::run(command, argument, [this](const QString &event) { emitEvent(event); });
     } else if (command.startsWith(QLatin1String("radio-"))) {
         runRadioCommand(command, argument);
     } else if (transferPeerTransfersCommand(command, argument, [this](const QString &event) { emitEvent(event); })) {

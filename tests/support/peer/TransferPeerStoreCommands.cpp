@@ -1,0 +1,87 @@
+#include "support/peer/TransferPeerStoreCommands.h"
+
+#include "core/OVPathUtilities.h"
+#include "platform/peerstore/OVPeerStore.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <utility>
+#include <memory>
+
+namespace {
+
+struct TransferPeerStoreState
+{
+    std::unique_ptr<OVPeerStore> store;
+    std::shared_ptr<OVPeerStoreHandle> subscription;
+    std::shared_ptr<OVPeerStoreHandle> observer;
+    std::shared_ptr<OVPeerStoreHandle> fetch;
+};
+
+TransferPeerStoreState &transferPeerStoreState()
+{
+    static TransferPeerStoreState state;
+    return state;
+}
+
+QVariantMap transferPeerStoreRow(const QString &id)
+{
+    OVPeerStore *store = transferPeerStoreState().store.get();
+    const auto result = store ? store->execute(QStringLiteral("SELECT * FROM OrvantaBriefings WHERE _id = :id"), {{"id", id}})
+                              : std::nullopt;
+    return result && !result->items.isEmpty() ? result->items.first().value() : QVariantMap();
+}
+
+} // namespace
+
+void TransferPeerStoreCommands::run(const QString &command, const QString &argument,
+                                    const std::function<void(const QString &)> &emitEvent)
+{
+    TransferPeerStoreState &state = transferPeerStoreState();
+    if (command == QLatin1String("store-open")) {
+        const quint16 own = quint16(argument.section(QLatin1Char(' '), 0, 0).toUInt());
+        const quint16 target = quint16(argument.section(QLatin1Char(' '), 1, 1).toUInt());
+        OVPeerStore::Configuration c;
+        c.appID = QStringLiteral("orvanta-test-app");
+        c.sharedKey = "crew-shared-key";
+        c.deviceName = QStringLiteral("Peer iPad");
+        c.folder = QDir(OVPathUtilities::orvantaPrivateFolderPath()).filePath(QStringLiteral("peerStore"));
+        c.discoveryPort = own;
+        c.discoveryTargets = {{QHostAddress(QHostAddress::LocalHost), own}, {QHostAddress(QHostAddress::LocalHost), target}};
+        c.announceIntervalMs = 100;
+        OVError error;
+        static bool cleanupRegistered = false;
+        if (!std::exchange(cleanupRegistered, true))
+            qAddPostRoutine([] { transferPeerStoreState() = TransferPeerStoreState(); });
+        state.store = OVPeerStore::open(c, &error);
+        if (!state.store || !state.store->startSync(&error)) {
+            emitEvent(QStringLiteral("error ") + error.description());
+            return;
+        }
+        const QString all = QStringLiteral("SELECT * FROM OrvantaBriefings");
+        state.subscription = state.store->registerSubscription(all);
+        state.observer = state.store->registerObserver(all, {}, nullptr, [emitEvent](const QList<OVPeerStoreQueryResultItem> &items) {
+            emitEvent(QStringLiteral("store-rows %1").arg(items.size()));
+        });
+        emitEvent(QStringLiteral("store-ready"));
+    } else if (command == QLatin1String("store-row")) {
+        const QVariantMap row = transferPeerStoreRow(argument);
+        const QMap<QString, QString> metadata = OVPeerStoreAttachmentToken::metadata(row.value(QStringLiteral("attachment")));
+        emitEvent(QStringLiteral("store-row %1 %2 %3")
+                      .arg(argument, row.value(QStringLiteral("state")).toString(),
+                           metadata.value(QStringLiteral("receivedFrom"), QStringLiteral("-"))));
+    } else if (command == QLatin1String("store-fetch")) {
+        const QVariant token = transferPeerStoreRow(argument).value(QStringLiteral("attachment"));
+        OVError error;
+        state.fetch = state.store ? state.store->fetchAttachment(token, nullptr, [emitEvent](const OVPeerStoreAttachmentFetchEvent &event) {
+            if (event.type == OVPeerStoreAttachmentFetchEvent::Type::Completed)
+                emitEvent(QStringLiteral("store-fetched %1 %2").arg(event.attachment.path()).arg(event.attachment.length()));
+            else if (event.type == OVPeerStoreAttachmentFetchEvent::Type::Deleted)
+                emitEvent(QStringLiteral("store-fetch-failed deleted"));
+        }, &error) : nullptr;
+        if (!state.fetch)
+            emitEvent(QStringLiteral("store-fetch-failed ") + error.description());
+    } else if (command == QLatin1String("store-close")) {
+        state = TransferPeerStoreState();
+    }
+}

@@ -1,0 +1,13 @@
+#pragma once
+
+#include <QString>
+#include <functional>
+
+// The peer-to-peer store side of the transfer peer: a store instance of its own on loopback that
+// follows the briefings collection. Commands: store-open OWN-PORT TARGET-PORT (discovery on the
+// own port, announcing to both), store-row ID (reports the row), store-fetch ID (fetches the
+// row's attachment), store-close. Events: store-ready, store-rows N (every delivery),
+// store-row ID STATE RECEIVED-FROM|-, store-fetched PATH BYTES, store-fetch-failed TEXT.
+namespace TransferPeerStoreCommands {
+void run(const QString &command, const QString &argument, const std::function<void(const QString &)> &emitEvent);
+}

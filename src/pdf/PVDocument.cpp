@@ -49,6 +49,8 @@ PVDocument::PVDocument(const QUrl &fileURL, const QString &uid) : PVDocument()
 
 PVDocument::~PVDocument()
 {
+    // The search's operations read this document: they end before it goes.
+    m_textSearch.reset();
     if (m_memoryWarningToken)
         OVNotificationCenter::defaultCenter()->removeObserver(m_memoryWarningToken);
     std::lock_guard<std::recursive_mutex> guard(m_documentProviderLock);
@@ -619,6 +621,13 @@ void PVDocument::fillPageInfoCache()
 
 void PVDocument::clearCache()
 {
+    // A screen that still holds the search keeps it alive; the document makes a new one next time.
+    std::shared_ptr<PVTextSearch> search;
+    {
+        std::lock_guard guard(m_textSearchLock);
+        search.swap(m_textSearch);
+    }
+    search.reset();
     {
         std::lock_guard<std::mutex> guard(m_fileURLCacheLock);
         m_fileURLCache.clear();

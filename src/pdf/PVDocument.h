@@ -311,9 +311,16 @@ public:
     // Only those on pages of the page range (and those without a page) while a range is set.
     QList<PVBookmark> bookmarks();
 
-    // The document's text search; none until searching is built.
-    PVTextSearch *textSearch();
-    void setTextSearch(PVTextSearch *textSearch) { m_textSearch = textSearch; }
+    // The document's text search, made once on first use (under the document's lock) by the
+    // factory that the search installs; none while no factory is installed. Callers keep the
+    // shared pointer while they use it: clearCache drops the document's one. Main thread only,
+    // as the text search is.
+    std::shared_ptr<PVTextSearch> textSearch();
+    void setTextSearch(std::shared_ptr<PVTextSearch> textSearch);
+    // Makes a document's text search. This folder cannot include the search (it includes the
+    // document), so the search installs its factory when the library loads.
+    using TextSearchFactory = std::function<std::shared_ptr<PVTextSearch>(PVDocument *document)>;
+    static void setTextSearchFactory(TextSearchFactory factory);
     // The page's text, scanned once and kept; null when the page cannot be had.
     std::shared_ptr<PVTextParser> textParserForPage(quint64 page);
     // Drops the kept page texts (a long search does so every few pages to bound memory).
@@ -393,7 +400,8 @@ private:
     int m_memoryWarningToken = 0;
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
     std::atomic<PVDocumentDelegate *> m_delegate{nullptr};
-    PVTextSearch *m_textSearch = nullptr;
+    std::mutex m_textSearchLock;
+    std::shared_ptr<PVTextSearch> m_textSearch;
     std::mutex m_textParserLock;
     QHash<quint64, std::shared_ptr<PVTextParser>> m_textParsers;
     mutable std::mutex m_overrideClassNamesLock;

@@ -380,9 +380,47 @@ QList<PVBookmark> PVDocument::bookmarks()
     return shown;
 }
 
-PVTextSearch *PVDocument::textSearch()
+namespace {
+
+std::mutex &pvDocumentTextSearchFactoryLock()
 {
+    static std::mutex lock;
+    return lock;
+}
+
+PVDocument::TextSearchFactory &pvDocumentTextSearchFactory()
+{
+    static PVDocument::TextSearchFactory factory;
+    return factory;
+}
+
+} // namespace
+
+void PVDocument::setTextSearchFactory(TextSearchFactory factory)
+{
+    std::lock_guard guard(pvDocumentTextSearchFactoryLock());
+    pvDocumentTextSearchFactory() = std::move(factory);
+}
+
+std::shared_ptr<PVTextSearch> PVDocument::textSearch()
+{
+    std::lock_guard guard(m_textSearchLock);
+    if (!m_textSearch) {
+        TextSearchFactory factory;
+        {
+            std::lock_guard factoryGuard(pvDocumentTextSearchFactoryLock());
+            factory = pvDocumentTextSearchFactory();
+        }
+        if (factory)
+            m_textSearch = factory(this);
+    }
     return m_textSearch;
+}
+
+void PVDocument::setTextSearch(std::shared_ptr<PVTextSearch> textSearch)
+{
+    std::lock_guard guard(m_textSearchLock);
+    m_textSearch = std::move(textSearch);
 }
 
 std::shared_ptr<PVTextParser> PVDocument::textParserForPage(quint64 page)

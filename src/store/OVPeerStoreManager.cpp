@@ -12,7 +12,6 @@
 #include "preferences/OVPreferences.h"
 #include "store/OVFolderManager.h"
 #include "store/OVPeerStoreArincDocumentManager.h"
-#include "store/OVPeerStoreArincDocumentXMLManager.h"
 #include "store/OVPeerStoreBriefingDocumentManager.h"
 #include "store/OVPeerStoreBriefingTransferCollection.h"
 
@@ -269,7 +268,12 @@ void OVPeerStoreManager::createSubManagers()
         m_briefingManager = std::make_unique<OVPeerStoreCollectionManager>(instance, peerStoreBriefingCollectionName());
     m_briefingDocumentManager = std::make_unique<OVPeerStoreBriefingDocumentManager>(instance);
     m_arincDocumentManager = std::make_unique<OVPeerStoreArincDocumentManager>(instance);
-    m_arincDocumentXMLManager = std::make_unique<OVPeerStoreArincDocumentXMLManager>(instance);
+    OVPeerStoreManagerHooks *factory = hooks();
+    if (factory && factory->makeArincDocumentXMLManager)
+        m_arincDocumentXMLManager = factory->makeArincDocumentXMLManager(instance);
+    if (!m_arincDocumentXMLManager)
+        m_arincDocumentXMLManager =
+            std::make_unique<OVPeerStoreCollectionManager>(instance, peerStoreArincDocumentsXMLCollectionName());
     if (installedHooks && installedHooks->makeBriefingTransferManager)
         m_transferManager = installedHooks->makeBriefingTransferManager(instance);
     if (!m_transferManager)
@@ -444,6 +448,11 @@ void OVPeerStoreManager::syncStateDidChange(const QVariantMap &change)
 {
     const QVariant oldValue = change.value(QStringLiteral("old"));
     const QVariant newValue = change.value(QStringLiteral("new"));
+    bool fedOk = false;
+    const int fedState = newValue.toInt(&fedOk);
+    if (newValue.isValid() && fedOk)
+        m_lastSyncState = fedState;
+    Q_EMIT syncStateChangeReceived(change);
     bool oldOk = false;
     bool newOk = false;
     const int oldState = oldValue.toInt(&oldOk);

@@ -12,7 +12,7 @@
 #include <memory>
 
 class OVPeerStoreArincDocumentManager;
-class OVPeerStoreArincDocumentXMLManager;
+class OVPeerStoreCollectionManager;
 class OVPeerStoreBriefingDocumentManager;
 class OVPeerStoreCollectionManager;
 class OVPeerStoreBriefingTransfers;
@@ -65,6 +65,7 @@ public:
     static QString peerStoreBriefingCollectionName() { return QStringLiteral("OrvantaBriefings"); }
     static QString peerStoreBriefingDocumentsCollectionName() { return QStringLiteral("OrvantaBriefingDocuments"); }
     static QString peerStoreArincDocumentsCollectionName() { return QStringLiteral("OrvantaArincDocuments"); }
+    static QString peerStoreArincDocumentsXMLCollectionName() { return QStringLiteral("OrvantaArincDocumentsXML"); }
     // The collections stop() evicts from the local store, in this order.
     static QStringList evictedCollectionNames();
 
@@ -87,6 +88,8 @@ public:
     void bluetoothStateDidChange(bool poweredOn);
     // A change of the synchronisation's state: "old" and "new" integers (2 is synchronising).
     void syncStateDidChange(const QVariantMap &change);
+    // The last "new" state fed to syncStateDidChange (0 before any).
+    int lastSyncState() const { return m_lastSyncState; }
 
     bool hasStoreInstance() const { return bool(m_peerStore); }
     OVPeerStore *peerStore() const { return m_peerStore.get(); }
@@ -101,7 +104,9 @@ public:
     OVPeerStoreCollectionManager *peerStoreBriefingManager() const { return m_briefingManager.get(); }
     OVPeerStoreBriefingDocumentManager *peerStoreBriefingDocumentManager() const { return m_briefingDocumentManager.get(); }
     OVPeerStoreArincDocumentManager *peerStoreArincDocumentManager() const { return m_arincDocumentManager.get(); }
-    OVPeerStoreArincDocumentXMLManager *peerStoreArincDocumentXMLManager() const { return m_arincDocumentXMLManager.get(); }
+    // Made through the hooks' factory (the full manager lives in the transfer layer).
+    OVPeerStoreCollectionManager *peerStoreArincDocumentXMLManager() const { return m_arincDocumentXMLManager.get(); }
+    // Made through the hooks' factory; the full form is OVPeerStoreBriefingTransferManager.
     OVPeerStoreBriefingTransfers *peerStoreBriefingTransferManager() const { return m_transferManager.get(); }
 
     // The presence handler: counts the remote peers and tells every change of the count.
@@ -122,6 +127,8 @@ Q_SIGNALS:
     void connectedPeersCountChanged(int count);
     void syncActiveChanged(bool active);
     void initializationFinished(bool opened);
+    // Every change fed to syncStateDidChange, as it came.
+    void syncStateChangeReceived(const QVariantMap &change);
 
 private:
     OVPeerStoreManager();
@@ -150,8 +157,9 @@ private:
     std::unique_ptr<OVPeerStoreCollectionManager> m_briefingManager;
     std::unique_ptr<OVPeerStoreBriefingDocumentManager> m_briefingDocumentManager;
     std::unique_ptr<OVPeerStoreArincDocumentManager> m_arincDocumentManager;
-    std::unique_ptr<OVPeerStoreArincDocumentXMLManager> m_arincDocumentXMLManager;
+    std::unique_ptr<OVPeerStoreCollectionManager> m_arincDocumentXMLManager;
     std::unique_ptr<OVPeerStoreBriefingTransfers> m_transferManager;
     std::shared_ptr<OVPeerStoreHandle> m_observer;
     int m_connectedPeersCount = 0;
+    int m_lastSyncState = 0;
 };

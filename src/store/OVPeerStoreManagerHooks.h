@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 
+class OVPeerStore;
 class OVPeerStoreBriefingTransfers;
 
 // What the store manager asks of the layers above it: the other two device-to-device modes, the
@@ -29,6 +30,9 @@ public:
     // Makes the manager of the briefings collection, whose full form needs the briefings; without
     // it the collection is kept in its least form.
     std::function<std::unique_ptr<OVPeerStoreCollectionManager>(OVPeerStore *peerStore)> makeBriefingManager;
+    // Makes the manager of the ARINC form data collection for the store instance. Unset, that
+    // collection is kept by a plain collection manager (subscription and live query only).
+    std::function<std::unique_ptr<OVPeerStoreCollectionManager>(OVPeerStore *peerStore)> makeArincDocumentXMLManager;
 
     // Makes the manager of the briefing-transfers collection for a new store instance; when
     // empty, the store manager makes the collection's least form.

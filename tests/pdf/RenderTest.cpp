@@ -807,7 +807,6 @@ TEST_F(RenderTest, LabelsBookmarksAndAspectRatios)
     document->setBookmarksEnabled(false);
     EXPECT_EQ(document->bookmarkParser(), nullptr);
     EXPECT_TRUE(document->bookmarks().isEmpty());
-    EXPECT_EQ(document->textSearch(), nullptr);
     document->setBookmarksEnabled(true);
     document->fillCache();
 }

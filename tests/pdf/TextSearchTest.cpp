@@ -212,6 +212,32 @@ TEST_F(TextSearchTest, NewSearchCancelsTheRunningOneAndCacheWaitsMeanwhile)
     EXPECT_FALSE(PVCache::sharedCache()->isPaused());
 }
 
+TEST_F(TextSearchTest, DocumentMakesItsSearchOnceAndDropsItWithItsCache)
+{
+    TextSearchTestDocument document(QStringList(3, QStringLiteral("alpha beta")));
+    const std::shared_ptr<PVTextSearch> search = document.textSearch();
+    ASSERT_TRUE(search);
+    EXPECT_EQ(document.textSearch(), search);
+    EXPECT_EQ(search->document(), &document);
+    EXPECT_EQ(search->maximumNumberOfSearchResults, 600u);
+
+    TextSearchTestDelegate delegate;
+    search->searchMode = 0;
+    search->delegate = &delegate;
+    search->searchForString(QStringLiteral("beta"), std::set<quint64>{2}, true);
+    ASSERT_TRUE(TestWait::until([&] { return delegate.events.size() >= 3; }, 20000));
+    EXPECT_EQ(delegate.events.last(), QStringLiteral("finish beta 1"));
+
+    // Another box clears the document's caches and drops its search; a screen that holds it keeps
+    // a working one.
+    document.setPDFBox(0);
+    const std::shared_ptr<PVTextSearch> next = document.textSearch();
+    ASSERT_TRUE(next);
+    EXPECT_NE(next, search);
+    EXPECT_EQ(search->document(), &document);
+    search->delegate = nullptr;
+}
+
 TEST_F(TextSearchTest, ParsedPdfTextGivesSelectionsAcrossLineBreaks)
 {
     PDFFixtureBuilder::HandPage page;

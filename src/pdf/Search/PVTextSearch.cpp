@@ -152,3 +152,20 @@ QString PVTextSearch::description() const
         .arg(compareOptions)
         .arg(operations.join(QStringLiteral(", ")), QString::asprintf("%p", static_cast<const void *>(m_document)));
 }
+
+namespace {
+
+// Documents make their search through this factory, installed when the library loads: the
+// document's folder cannot include the search, which includes the document. A subclass the
+// document names in place of PVTextSearch is made instead.
+const bool pvTextSearchFactoryInstalled = [] {
+    PVDocument::setTextSearchFactory([](PVDocument *document) -> std::shared_ptr<PVTextSearch> {
+        if (std::unique_ptr<PVTextSearch> made =
+                document->createOverriddenInstance<PVTextSearch, PVDocument *>(QStringLiteral("PVTextSearch"), document))
+            return made;
+        return std::make_shared<PVTextSearch>(document);
+    });
+    return true;
+}();
+
+} // namespace

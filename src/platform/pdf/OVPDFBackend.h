@@ -119,6 +119,11 @@ public:
     virtual bool writePages(const QList<std::pair<const OVPDFDocumentCore *, qint64>> &pages,
                             const QString &destinationPath, const QMap<QByteArray, QString> &info,
                             const std::function<void(qsizetype)> &pageStarted, OVError *error) = 0;
+
+    // OVPDFDocumentRef::writeUprightPages, cores[i] being the core of pages[i].
+    virtual bool writeUprightPages(const QList<const OVPDFDocumentCore *> &cores, const QList<OVPDFUprightPage> &pages,
+                                   const OVPDFWriteSettings &settings, const QString &destinationPath, QByteArray *data,
+                                   const std::function<void(qsizetype)> &pageStarted, OVError *error) = 0;
 };
 
 // The module's one entry point, an extern "C" function of this name and type, looked up when the

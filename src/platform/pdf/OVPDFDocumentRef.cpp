@@ -252,6 +252,25 @@ bool OVPDFDocumentRef::writePages(const QList<std::pair<const OVPDFDocumentRef *
     return backend->writePages(corePages, path, info, pageStarted, error);
 }
 
+bool OVPDFDocumentRef::writeUprightPages(const QList<OVPDFUprightPage> &pages, const OVPDFWriteSettings &settings,
+                                         const QString &path, QByteArray *data,
+                                         const std::function<void(qsizetype)> &pageStarted, OVError *error)
+{
+    OVPDFBackend *backend = OVPDFBackend::shared(error);
+    if (!backend)
+        return false;
+    QList<const OVPDFDocumentCore *> cores;
+    cores.reserve(pages.size());
+    for (const OVPDFUprightPage &page : pages) {
+        if (!page.document || !page.document->m_core)
+            return OVError::fail(error, OVError(QStringLiteral("OVPDFDocumentRef"), kErrorCannotWritePages,
+                                                QStringLiteral("Cannot write PDF"),
+                                                QStringLiteral("a document is locked or not open")));
+        cores.append(page.document->m_core.get());
+    }
+    return backend->writeUprightPages(cores, pages, settings, path, data, pageStarted, error);
+}
+
 bool OVPDFDocumentRef::hasOpenRasterizer() const
 {
     std::lock_guard<std::mutex> guard(m_rasterizerMutex);

@@ -9,6 +9,7 @@
 #include <QMap>
 #include <QRectF>
 #include <QString>
+#include <QUrl>
 
 #include <functional>
 #include <memory>
@@ -16,10 +17,52 @@
 #include <utility>
 
 class OVPDFByteSource;
+class OVPDFDocumentRef;
 class OVPDFRasterizer;
 
 // The boxes of a page, numbered as the framework stores them.
 enum class OVPDFBox { Media = 0, Crop = 1, Bleed = 2, Trim = 3, Art = 4 };
+
+// A link laid on a page of a new PDF: to a web address, or to a named destination of the file.
+struct OVPDFPageLink
+{
+    // In the source page's default user space; it turns with the page.
+    QRectF rect;
+    QUrl url;
+    QByteArray destination;
+};
+
+// One page of a new PDF (OVPDFDocumentRef::writeUprightPages): the part box of the source page
+// (default user space) made upright, the page then being box-sized with the rotation applied,
+// its text and vectors kept as they are.
+struct OVPDFUprightPage
+{
+    const OVPDFDocumentRef *document = nullptr;
+    // 1-based.
+    qint64 pageNumber = 0;
+    QRectF box;
+    // 0, 90, 180 or 270: how far the page is turned clockwise to stand upright.
+    int rotation = 0;
+    // The page (0-based) of the settings' overlay laid over this one; -1 for none.
+    qsizetype overlayPage = -1;
+    // A named destination at the page's centre; none when empty.
+    QByteArray destination;
+    QList<OVPDFPageLink> links;
+};
+
+// What a new PDF carries besides its pages.
+struct OVPDFWriteSettings
+{
+    // /Info entries (keys such as "Title", without the slash).
+    QMap<QByteArray, QString> info;
+    // A PDF whose pages are laid over the new pages, each the size of the upright page it covers
+    // (what is drawn besides page content: annotations flattened into the page).
+    QByteArray overlay;
+    // AES-256 encryption when either is given; an empty owner password takes the user's, so the
+    // empty password never opens the file with full rights.
+    QByteArray userPassword;
+    QByteArray ownerPassword;
+};
 
 // One open PDF: its pages, boxes, rotation, encryption, unlocking and rights, and its objects,
 // read with libqpdf from a file, bytes in memory or a byte source. Page pixels come from the
@@ -92,6 +135,14 @@ public:
     static bool writePages(const QList<std::pair<const OVPDFDocumentRef *, qint64>> &pages, const QString &path,
                            const QMap<QByteArray, QString> &info = {},
                            const std::function<void(qsizetype)> &pageStarted = {}, OVError *error = nullptr);
+    // The pages, in order, made upright into a new PDF with the settings: into the file at path,
+    // written to "<path>.part" and renamed into place, or, when path is empty, into *data. False,
+    // with the error, for a locked document, a page outside its document, an overlay that is not
+    // a PDF or lacks a page, or a file that cannot be written (then no file is left behind and
+    // any earlier file stays as it was).
+    static bool writeUprightPages(const QList<OVPDFUprightPage> &pages, const OVPDFWriteSettings &settings,
+                                  const QString &path, QByteArray *data,
+                                  const std::function<void(qsizetype)> &pageStarted = {}, OVError *error = nullptr);
     // Whether the rasteriser has been opened (tests and memory accounting).
     bool hasOpenRasterizer() const;
 

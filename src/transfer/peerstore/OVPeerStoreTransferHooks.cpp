@@ -8,6 +8,7 @@
 #include "transfer/devices/OVDeviceTransferPresenter.h"
 #include "transfer/devices/OVMultiPeerHandler.h"
 #include "transfer/peerstore/briefings/OVPeerStoreBriefingManager.h"
+#include "transfer/peerstore/forms/OVPeerStoreArincDocumentXMLManager.h"
 #include "transfer/peerstore/screens/OVPeerStoreBriefingTransferPeersTableViewController.h"
 #include "transfer/peerstore/transfers/OVPeerStoreBriefingTransferManager.h"
 
@@ -18,6 +19,7 @@ void OVPeerStoreTransferHooks::install()
     hooks.makeBriefingManager = [](OVPeerStore *peerStore) -> std::unique_ptr<OVPeerStoreCollectionManager> {
         return std::make_unique<OVPeerStoreBriefingManager>(peerStore);
     };
+    OVPeerStoreArincDocumentXMLManager::installFactory(&hooks);
     hooks.makeBriefingTransferManager = [](OVPeerStore *peerStore) -> std::unique_ptr<OVPeerStoreBriefingTransfers> {
         return std::make_unique<OVPeerStoreBriefingTransferManager>(peerStore);
     };

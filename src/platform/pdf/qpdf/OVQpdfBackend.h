@@ -48,4 +48,7 @@ public:
     bool writePages(const QList<std::pair<const OVPDFDocumentCore *, qint64>> &pages, const QString &destinationPath,
                     const QMap<QByteArray, QString> &info, const std::function<void(qsizetype)> &pageStarted,
                     OVError *error) override;
+    bool writeUprightPages(const QList<const OVPDFDocumentCore *> &cores, const QList<OVPDFUprightPage> &pages,
+                           const OVPDFWriteSettings &settings, const QString &destinationPath, QByteArray *data,
+                           const std::function<void(qsizetype)> &pageStarted, OVError *error) override;
 };

@@ -15,7 +15,7 @@ class OVPeerStoreArincDocumentManager;
 class OVPeerStoreCollectionManager;
 class OVPeerStoreBriefingDocumentManager;
 class OVPeerStoreCollectionManager;
-class OVPeerStoreBriefingTransferManager;
+class OVPeerStoreBriefingTransfers;
 
 // The one owner of the peer-to-peer store. It runs the store while a user is signed in and the
 // store switch is on with a shared key: it opens the instance once per process (app id and shared
@@ -106,7 +106,8 @@ public:
     OVPeerStoreArincDocumentManager *peerStoreArincDocumentManager() const { return m_arincDocumentManager.get(); }
     // Made through the hooks' factory (the full manager lives in the transfer layer).
     OVPeerStoreCollectionManager *peerStoreArincDocumentXMLManager() const { return m_arincDocumentXMLManager.get(); }
-    OVPeerStoreBriefingTransferManager *peerStoreBriefingTransferManager() const { return m_transferManager.get(); }
+    // Made through the hooks' factory; the full form is OVPeerStoreBriefingTransferManager.
+    OVPeerStoreBriefingTransfers *peerStoreBriefingTransferManager() const { return m_transferManager.get(); }
 
     // The presence handler: counts the remote peers and tells every change of the count.
     void handlePresenceChange(const OVPeerStorePresenceGraph &graph);
@@ -157,7 +158,7 @@ private:
     std::unique_ptr<OVPeerStoreBriefingDocumentManager> m_briefingDocumentManager;
     std::unique_ptr<OVPeerStoreArincDocumentManager> m_arincDocumentManager;
     std::unique_ptr<OVPeerStoreCollectionManager> m_arincDocumentXMLManager;
-    std::unique_ptr<OVPeerStoreBriefingTransferManager> m_transferManager;
+    std::unique_ptr<OVPeerStoreBriefingTransfers> m_transferManager;
     std::shared_ptr<OVPeerStoreHandle> m_observer;
     int m_connectedPeersCount = 0;
     int m_lastSyncState = 0;

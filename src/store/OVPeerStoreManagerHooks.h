@@ -7,6 +7,7 @@
 #include <memory>
 
 class OVPeerStore;
+class OVPeerStoreBriefingTransfers;
 
 // What the store manager asks of the layers above it: the other two device-to-device modes, the
 // receiver of store packages and the on-screen messages. The transfer layer installs one at
@@ -32,6 +33,10 @@ public:
     // Makes the manager of the ARINC form data collection for the store instance. Unset, that
     // collection is kept by a plain collection manager (subscription and live query only).
     std::function<std::unique_ptr<OVPeerStoreCollectionManager>(OVPeerStore *peerStore)> makeArincDocumentXMLManager;
+
+    // Makes the manager of the briefing-transfers collection for a new store instance; when
+    // empty, the store manager makes the collection's least form.
+    std::function<std::unique_ptr<OVPeerStoreBriefingTransfers>(OVPeerStore *peerStore)> makeBriefingTransferManager;
 };
 
 // Whether the app may use Bluetooth. The desktop has no such permission, so the default source

@@ -9,6 +9,8 @@
 #include "transfer/devices/OVMultiPeerHandler.h"
 #include "transfer/peerstore/briefings/OVPeerStoreBriefingManager.h"
 #include "transfer/peerstore/forms/OVPeerStoreArincDocumentXMLManager.h"
+#include "transfer/peerstore/screens/OVPeerStoreBriefingTransferPeersTableViewController.h"
+#include "transfer/peerstore/transfers/OVPeerStoreBriefingTransferManager.h"
 
 void OVPeerStoreTransferHooks::install()
 {
@@ -18,7 +20,16 @@ void OVPeerStoreTransferHooks::install()
         return std::make_unique<OVPeerStoreBriefingManager>(peerStore);
     };
     OVPeerStoreArincDocumentXMLManager::installFactory(&hooks);
+    hooks.makeBriefingTransferManager = [](OVPeerStore *peerStore) -> std::unique_ptr<OVPeerStoreBriefingTransfers> {
+        return std::make_unique<OVPeerStoreBriefingTransferManager>(peerStore);
+    };
     OVPeerStoreManager::setHooks(&hooks);
+    OVPeerStoreBriefingTransferManager::setTargetPickerPresenter([](OVPeerStoreBriefingTransferManager *manager, QWidget *from) {
+        auto *picker = new OVPeerStoreBriefingTransferPeersTableViewController;
+        picker->setTransferManager(manager);
+        if (!picker->showFrom(from))
+            delete picker;
+    });
 }
 
 void OVPeerStoreTransferHooks::startMultiPeerHandler()

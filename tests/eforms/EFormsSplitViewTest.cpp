@@ -17,6 +17,7 @@
 #include "eforms/screens/OVEFormsSplitViewController.h"
 #include "model/Favorite.h"
 #include "platform/foundation/OVNotificationCenter.h"
+#include "platform/icu/OVICUDateFormat.h"
 #include "preferences/OVPreferences.h"
 #include "store/OVPeerStoreManager.h"
 #include "ui/OVActivityIndicator.h"
@@ -127,7 +128,9 @@ protected:
     // The bar item's button, clicked as a person would.
     static void clickItem(QToolBar *bar, QAction *item)
     {
-        QWidget *button = bar->widgetForAction(item);
+        QWidget *button = nullptr;
+        // A bar rebuilt a moment ago lays its buttons out on the next pass.
+        TestWait::until([&] { return (button = bar->widgetForAction(item)) && button->isVisible(); }, 1000);
         ASSERT_TRUE(button && button->isVisible()) << item->objectName().toStdString() << " is not on the bar";
         UiEvents::click(button);
     }
@@ -449,7 +452,8 @@ TEST_F(EFormsSplitViewTest, ALongPressOnARowEditsItsRemark)
         if (action->text() == QStringLiteral("Add remark"))
             remark = action;
     ASSERT_TRUE(remark);
-    remark->trigger();
+    UiEvents::click(sheet, QRectF(sheet->actionGeometry(remark)).center());
+    EXPECT_TRUE(TestWait::until([&] { return !sheet->isVisible(); }, 2000));
 
     OVEFormEditViewController *editor = nullptr;
     ASSERT_TRUE(TestWait::until([&] {
@@ -466,7 +470,6 @@ TEST_F(EFormsSplitViewTest, ALongPressOnARowEditsItsRemark)
     EXPECT_FALSE(mainContext()->hasChanges());
 
     // The next menu offers to edit it.
-    ASSERT_TRUE(TestWait::until([&] { return detail()->contextMenu() == nullptr; }, 2000));
     cell = qobject_cast<OVTableViewCell *>(detail()->tableView()->cellForRowAtIndexPath(pathOf(detail(), QStringLiteral("Remarked Draft"))));
     detail()->executeLongPressForCell(cell);
     ASSERT_TRUE(detail()->contextMenuHandler());

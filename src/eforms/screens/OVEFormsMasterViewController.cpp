@@ -118,6 +118,9 @@ void OVEFormsMasterViewController::configureCell(OVTableViewCell *cell, const OV
     if (auto *reportCell = qobject_cast<EReportViewCell *>(cell)) {
         reportCell->serverPathLabel()->setHidden(true);
         reportCell->fileSizeLabel()->setHidden(true);
+        // The active template's row shows that it is chosen.
+        if (OVUITheme *theme = OVThemeManager::sharedThemeManager()->currentTheme())
+            reportCell->setSelectedBackgroundColor(theme->colorForName(QStringLiteral("tableDocumentSelectedItemColor")));
     }
 }
 

@@ -157,6 +157,7 @@ protected:
         const QString folder = qEnvironmentVariable("EFORMS_LIST_PNG_DIR", QDir(homePath()).filePath(QStringLiteral("png")));
         QDir().mkpath(folder);
         const QString path = QStringLiteral("%1/%2.png").arg(folder, name);
+        TestWait::processEventsFor(50);
         navigation->grab().toImage().save(path);
         return path;
     }
@@ -495,7 +496,8 @@ TEST_F(EFormsSplitViewTest, TheTitleShowsAConnectedCrewDevice)
     ASSERT_TRUE(label);
     EXPECT_EQ(label->text(), QStringLiteral("Outbox eForms"));
     EXPECT_TRUE(split->title().isEmpty());
-    savePng(QStringLiteral("split-connected-day"));
+    EXPECT_TRUE(TestWait::until([&] { return label->isVisible(); }, 1000));
+    savePng(QStringLiteral("split-connected"));
 
     // And leaves: the plain title again.
     OVPeerStoreManager::shared()->setConnectedPeersCount(0);

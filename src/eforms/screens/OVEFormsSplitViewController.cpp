@@ -146,6 +146,7 @@ void OVEFormsSplitViewController::showEvent(QShowEvent *event)
     OVCustomSplitViewController::showEvent(event);
     updateToolbarButtons();
     switchView(OVPreferences::sharedInstance()->eFormsCurrentView());
+    m_hasAppeared = true;
 }
 
 // ---- View modes
@@ -171,18 +172,27 @@ void OVEFormsSplitViewController::switchView(const QString &requested)
     setTitle(mode);
     updateTitleView();
     const bool grouped = mode == eReportingViewController::cViewGrouped;
+    // The screen's first appearance shows its view at once; later switches animate.
+    const bool animated = m_hasAppeared;
     if (grouped) {
-        assignIsContentsVisible(true, {});
-        if (isCompactWidthRegularHeight())
-            showContentsFullScreen();
-        else if (contentsViewWidthConstraint() != eFormsSplitContentsWidth)
-            applyContentsWidth(eFormsSplitContentsWidth, true);
+        if (!animated) {
+            applyContentsWidth(isCompactWidthRegularHeight() ? width() : eFormsSplitContentsWidth, false);
+            assignIsContentsVisibleWithoutAnimation(true);
+        } else {
+            assignIsContentsVisible(true, {});
+            if (isCompactWidthRegularHeight())
+                showContentsFullScreen();
+            else if (contentsViewWidthConstraint() != eFormsSplitContentsWidth)
+                applyContentsWidth(eFormsSplitContentsWidth, true);
+        }
         m_detailViewController->setIsSingleEFormMode(true);
         setIsContentsActionEnabled(true);
         m_detailViewController->updateView();
         m_masterViewController->updateView();
     } else {
-        if (isContentsVisible() || contentsViewWidthConstraint() != 0)
+        if (!animated)
+            assignIsContentsVisibleWithoutAnimation(false);
+        else if (isContentsVisible() || contentsViewWidthConstraint() != 0)
             assignIsContentsVisible(false, {});
         m_detailViewController->setIsSingleEFormMode(false);
         m_detailViewController->updateView();

@@ -106,6 +106,7 @@ private:
     QAction *m_cancelButton = nullptr;
     QAction *m_deleteButton = nullptr;
     bool m_viewLoaded = false;
+    bool m_hasAppeared = false;
     QList<std::function<void()>> m_workAfterLoad;
     QList<int> m_observerTokens;
 };

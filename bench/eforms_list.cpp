@@ -13,13 +13,19 @@
 
 #include <QApplication>
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 
 namespace {
 
-constexpr int eFormsListBenchForms = 10000;
+// EFORMS_LIST_BENCH_FORMS sets another count, for a look at how the time grows.
+int eFormsListBenchForms()
+{
+    const int count = qEnvironmentVariableIntValue("EFORMS_LIST_BENCH_FORMS");
+    return count > 0 ? count : 10000;
+}
 
 // The query the list runs, as the store lays the records out.
 const char *eFormsListBenchSql =
@@ -38,7 +44,7 @@ struct EFormsListBenchSetup
         const QStringList states{EReport::stateDefinition(), EReport::stateSaved(), EReport::stateSubmitted(),
                                  EReport::stateSent(), EReport::stateReceived(), EReport::stateTrashed()};
         const QDateTime start = QDateTime::currentDateTimeUtc().addDays(-400);
-        for (int i = 0; i < eFormsListBenchForms; ++i) {
+        for (int i = 0, n = eFormsListBenchForms(); i < n; ++i) {
             EReport *report = EReport::insertNewObjectInContext(context);
             // Mostly sent forms, as a year of flying leaves them; a tenth templates.
             report->setState(i % 10 == 0 ? states.at(0) : states.at(1 + (i % 7 == 0 ? i % 5 : 2)));
@@ -48,7 +54,11 @@ struct EFormsListBenchSetup
             report->setSubmittedDate(start.addSecs(qint64(i) * 3000));
             report->setFileHash(QStringLiteral("%1").arg(i, 32, 16, QLatin1Char('0')));
         }
+        QElapsedTimer saving;
+        saving.start();
         context->save();
+        if (qEnvironmentVariableIsSet("EFORMS_LIST_BENCH_FORMS"))
+            qInfo("set-up saved in %lld ms", saving.elapsed());
         storePath = OVPersistency::sharedPersistency()->storeFilePath();
         OVPreferences::sharedInstance()->setEFormsCurrentView(eReportingViewController::cViewAll);
     }
@@ -81,7 +91,9 @@ void BM_OpenEFormsList(benchmark::State &state)
     }
     state.counters["rows"] = double(rows);
 }
-BENCHMARK(BM_OpenEFormsList)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3)->Repetitions(3);
+// One opening per run: every row of the list is a widget of its own, so at 10,000 forms one
+// opening takes minutes.
+BENCHMARK(BM_OpenEFormsList)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1)->Repetitions(1);
 
 void BM_Sqlite3ShellSameQuery(benchmark::State &state)
 {

@@ -78,7 +78,8 @@ TEST_F(TabTableTest, TheTabOnShowIsBuiltAndAnotherWhenFirstTapped)
     ASSERT_NE(navigation, nullptr);
     EXPECT_EQ(built.last(), navigation);
     EXPECT_TRUE(navigation->isVisible());
-    EXPECT_EQ(navigation->rootViewController()->windowTitle(), QStringLiteral("eForms"));
+    // The eForms module's own screen, titled after the view it shows.
+    EXPECT_TRUE(navigation->rootViewController()->inherits("OVEFormsSplitViewController"));
     EXPECT_EQ(OVTabBarItem::tabBarItemOf(navigation), controller->eReportingTabBarItem());
     EXPECT_EQ(bar->badgeTextAt(3), QStringLiteral("4"));
     controller->eReportingTabBarItem()->setBadgeValue(QStringLiteral("5"));

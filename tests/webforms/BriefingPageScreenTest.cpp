@@ -133,9 +133,11 @@ protected:
         const QString path = QDir(homePath()).filePath(name);
         split->grab().save(path);
         // Kept for a person to look at after the run.
-        const QString kept = QDir::temp().filePath(name);
-        QFile::remove(kept);
-        QFile::copy(path, kept);
+        if (const QString shots = qEnvironmentVariable("ORVANTA_SCREENSHOT_DIR"); !shots.isEmpty()) {
+            const QString kept = QDir(shots).filePath(name);
+            QFile::remove(kept);
+            QFile::copy(path, kept);
+        }
         return path;
     }
     QString documentsFile(const QString &name) const { return QDir(OVPathUtilities::applicationDocumentsFolderPath()).filePath(name); }

@@ -8,6 +8,8 @@
 #include "transfer/devices/OVDeviceTransferPresenter.h"
 #include "transfer/devices/OVMultiPeerHandler.h"
 #include "transfer/peerstore/briefings/OVPeerStoreBriefingManager.h"
+#include "transfer/peerstore/documents/OVPeerStoreArincDocumentManager.h"
+#include "transfer/peerstore/documents/OVPeerStoreBriefingDocumentManager.h"
 #include "transfer/peerstore/forms/OVPeerStoreArincDocumentXMLManager.h"
 
 void OVPeerStoreTransferHooks::install()
@@ -18,6 +20,8 @@ void OVPeerStoreTransferHooks::install()
         return std::make_unique<OVPeerStoreBriefingManager>(peerStore);
     };
     OVPeerStoreArincDocumentXMLManager::installFactory(&hooks);
+    OVPeerStoreBriefingDocumentManager::installFactory(&hooks);
+    OVPeerStoreArincDocumentManager::installFactory(&hooks);
     OVPeerStoreManager::setHooks(&hooks);
 }
 

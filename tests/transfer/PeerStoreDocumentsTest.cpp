@@ -15,6 +15,7 @@
 #include "platform/peerstore/OVPeerStore.h"
 #include "preferences/OVPreferences.h"
 #include "store/OVPeerStoreManager.h"
+#include "TransferPeerProcess.h"
 #include "support/TestLogCapture.h"
 #include "support/TestWait.h"
 #include "transfer/peerstore/documents/OVPeerStoreArincDocumentManager.h"
@@ -22,6 +23,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QUdpSocket>
 
 #include <unistd.h>
 
@@ -82,7 +84,12 @@ protected:
     void SetUp() override
     {
         BriefingSectionFixture::SetUp();
-        briefing = briefingWithSections(QStringLiteral("H1"), expandedDefinition());
+        QList<Doc> docs = standardDocs();
+        docs << Doc{QStringLiteral("P1"), QStringLiteral("application/pdf"), QStringLiteral("loose.pdf"), QStringLiteral("Loose"), QStringLiteral("LOOSE")};
+        QMap<QString, QByteArray> files = standardFiles();
+        files.insert(QStringLiteral("eff.xml"), effXml(docs));
+        files.insert(QStringLiteral("loose.pdf"), QByteArray("A's loose pdf"));
+        briefing = briefingWithSections(QStringLiteral("H1"), expandedDefinition(), files);
         briefing->setServerPath(QStringLiteral("S/B.eff"));
         briefing->setOvID(QStringLiteral("42"));
         briefing->setPeerStoreID(QStringLiteral("BP1"));
@@ -466,4 +473,110 @@ TEST_F(PeerStoreDocumentsTest, ArincDocumentChangesAndTheEndOfARun)
     context->deleteObject(notam);
     ASSERT_TRUE(context->save());
     EXPECT_TRUE(TestWait::until([&] { return !row(QStringLiteral("OrvantaArincDocuments"), id); }, 5000));
+}
+
+// Two devices on loopback: this process is A, the peer program is B with the same briefing.
+class PeerStoreDocumentsTwoDevicesTest : public PeerStoreDocumentsTest
+{
+protected:
+    static quint16 freeUdpPort()
+    {
+        QUdpSocket socket;
+        socket.bind(QHostAddress::LocalHost, 0);
+        return socket.localPort();
+    }
+    void SetUp() override
+    {
+        PeerStoreDocumentsTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        own = freeUdpPort();
+        other = freeUdpPort();
+        documents.reset();
+        arinc.reset();
+        store.reset();
+        OVPeerStore::Configuration configuration;
+        configuration.appID = QStringLiteral("orvanta-documents-test");
+        configuration.sharedKey = "crew-shared-key";
+        configuration.deviceName = QStringLiteral("Device A");
+        configuration.folder = appHome().path(QStringLiteral("syncedStore"));
+        configuration.discoveryPort = own;
+        configuration.discoveryTargets.append({QHostAddress(QHostAddress::LocalHost), other});
+        configuration.announceIntervalMs = 200;
+        OVError error;
+        store = OVPeerStore::open(configuration, &error);
+        ASSERT_TRUE(store && store->startSync(&error)) << error.description().toStdString();
+        documents = std::make_unique<OVPeerStoreBriefingDocumentManager>(store.get());
+        arinc = std::make_unique<OVPeerStoreArincDocumentManager>(store.get());
+        arinc->setupFetchedResultsController();
+        documents->finishInitialCollectionSetup();
+        arinc->finishInitialCollectionSetup();
+    }
+    static QByteArray fileOf(const QString &event) { return QByteArray::fromBase64(event.section(QLatin1Char(' '), 2).toLatin1()); }
+
+    quint16 own = 0;
+    quint16 other = 0;
+};
+
+TEST_F(PeerStoreDocumentsTwoDevicesTest, FilesTravelBothWaysTheNewerWins)
+{
+    TransferPeerProcess bravo({});
+    ASSERT_TRUE(bravo.isReady());
+    bravo.command(QStringLiteral("docs-open %1 %2").arg(other).arg(own));
+    ASSERT_FALSE(bravo.waitFor(QStringLiteral("docs-ready"), 30000).isEmpty()) << bravo.events().join('\n').toStdString();
+
+    // A changes the briefing document's file: it lands in B's temporary folder with progress.
+    BriefingDocument *metar = briefingDocument(QStringLiteral("D4"));
+    metar->setModifiedDate(documentsTime(5000));
+    ASSERT_TRUE(context->save());
+    waitFor([&](auto done) { documents->updatePeerStore(metar, done); });
+    QFile changed(QDir(temporary).filePath(QStringLiteral("metar.txt")));
+    ASSERT_TRUE(changed.open(QIODevice::WriteOnly));
+    changed.write("A's new metar");
+    changed.close();
+    metar->setModifiedDate(documentsTime(6000));
+    ASSERT_TRUE(context->save());
+    waitFor([&](auto done) { documents->updatePeerStore(metar, done); });
+    const QString received = bravo.waitFor(QStringLiteral("docs-received metar.txt"), 30000);
+    ASSERT_FALSE(received.isEmpty()) << bravo.events().join('\n').toStdString();
+    EXPECT_EQ(fileOf(received), QByteArray("A's new metar"));
+    EXPECT_FALSE(bravo.waitFor(QStringLiteral("docs-updated"), 5000).isEmpty());
+    const QStringList events = bravo.events();
+    EXPECT_TRUE(std::any_of(events.cbegin(), events.cend(), [](const QString &e) { return e.startsWith(QLatin1String("docs-progress")); }))
+        << events.join(QLatin1Char('\n')).toStdString();
+
+    // B's own file is newer than the one A sends next: B pushes its own, which lands here.
+    bravo.command(QStringLiteral("docs-touch 8000 B's own metar"));
+    ASSERT_FALSE(bravo.waitFor(QStringLiteral("docs-touched"), 5000).isEmpty());
+    QList<QPair<QString, bool>> applied;
+    auto connection = QObject::connect(documents.get(), &OVPeerStoreBriefingDocumentManager::attachmentApplied,
+                                       [&](const QString &path, bool written) { applied << qMakePair(path, written); });
+    ASSERT_TRUE(changed.open(QIODevice::WriteOnly));
+    changed.write("A's older metar");
+    changed.close();
+    metar->setModifiedDate(documentsTime(7000));
+    ASSERT_TRUE(context->save());
+    waitFor([&](auto done) { documents->updatePeerStore(metar, done); });
+    ASSERT_TRUE(TestWait::until([&] { return std::any_of(applied.cbegin(), applied.cend(), [](const auto &a) { return a.second; }); }, 30000))
+        << bravo.events().join('\n').toStdString();
+    QObject::disconnect(connection);
+    EXPECT_EQ(fileBytes(changed.fileName()), QByteArray("B's own metar"));
+    EXPECT_EQ(OVPeerStoreDocumentFiles::secondsOf(metar->modifiedDate()), 8000.0);
+
+    // An ARINC document's file, then its deletion here: evicted on this device only.
+    ArincDocument *loose = arincDocument(QStringLiteral("P1"));
+    ASSERT_TRUE(loose && loose->briefingDocuments().isEmpty());
+    loose->setSyncModificationDate(documentsTime(100));
+    ASSERT_TRUE(context->save());
+    const QString looseReceived = bravo.waitFor(QStringLiteral("docs-received loose.pdf"), 30000);
+    ASSERT_FALSE(looseReceived.isEmpty()) << bravo.events().join('\n').toStdString();
+    EXPECT_EQ(fileOf(looseReceived), QByteArray("A's loose pdf"));
+    const QString id = OVPeerStoreArincDocumentManager::makePeerStoreID(loose);
+    context->deleteObject(loose);
+    ASSERT_TRUE(context->save());
+    EXPECT_TRUE(TestWait::until([&] { return !row(QStringLiteral("OrvantaArincDocuments"), id); }, 5000));
+    TestWait::processEventsFor(500);
+    bravo.command(QStringLiteral("docs-rows"));
+    EXPECT_FALSE(bravo.waitFor(QStringLiteral("docs-rows 1 1"), 5000).isEmpty()) << bravo.events().join('\n').toStdString();
+    bravo.command(QStringLiteral("quit"));
 }

@@ -399,6 +399,13 @@ TEST_F(PeerStoreDocumentsTest, ArincDocumentUploadChecksAndRows)
         EXPECT_TRUE(log.contains(check.message)) << check.message.toStdString();
     }
     QFile(path).setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    // The file goes between the checks and the upload.
+    bool gone = false;
+    arinc->updatePeerStoreOperation(notam, [&] { gone = true; });
+    QFile::rename(path, path + ".away");
+    EXPECT_TRUE(TestWait::until([&] { return gone; }, 5000));
+    EXPECT_TRUE(log.contains(QStringLiteral("updatePeerStoreOperation: File no longer exists at path: ") + path));
+    QFile::rename(path + ".away", path);
     EXPECT_TRUE(rows(QStringLiteral("OrvantaArincDocuments")).isEmpty());
 
     // No row: any date after 1970 is uploaded with the file.

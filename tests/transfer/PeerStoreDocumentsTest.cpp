@@ -587,3 +587,41 @@ TEST_F(PeerStoreDocumentsTwoDevicesTest, FilesTravelBothWaysTheNewerWins)
     EXPECT_FALSE(bravo.waitFor(QStringLiteral("docs-rows 1 1"), 5000).isEmpty()) << bravo.events().join('\n').toStdString();
     bravo.command(QStringLiteral("quit"));
 }
+
+TEST_F(PeerStoreDocumentsTest, BriefingDocumentSetUpAndTheEndOfARun)
+{
+    // The set-up adds a row for every shared document (not the XML forms), then completes.
+    bool completed = false;
+    documents->setupPeerStoreCollection([&] { completed = true; });
+    ASSERT_TRUE(TestWait::until([&] { return completed; }, 5000));
+    TestWait::processEventsFor(100);
+    const QList<QVariantMap> added = rows(QStringLiteral("OrvantaBriefingDocuments"));
+    EXPECT_EQ(added.size(), qsizetype(briefing->allBriefingDocuments().size()));
+    for (const QVariantMap &r : added) {
+        EXPECT_FALSE(r.value("_id").toString().isEmpty());
+        EXPECT_EQ(r.value("briefingPeerStoreID").toString(), QStringLiteral("BP1"));
+    }
+    BriefingDocument *metar = briefingDocument(QStringLiteral("D4"));
+    EXPECT_EQ(metar->peerStoreID(), OVPeerStoreBriefingDocumentManager::makePeerStoreID(metar));
+
+    // Changes while a run is under way are left to its end; only leaving 2 starts the comparison.
+    documents->setupFetchedResultsController();
+    OVPeerStoreManager::shared()->syncStateDidChange({{"old", 0}, {"new", 2}});
+    metar->setModifiedDate(documentsTime(4000));
+    ASSERT_TRUE(context->save());
+    TestWait::processEventsFor(200);
+    EXPECT_FALSE(OVPeerStoreAttachmentToken::isToken(row(QStringLiteral("OrvantaBriefingDocuments"), metar->peerStoreID())->value("metar.txt")));
+    bool passed = false;
+    auto connection = QObject::connect(documents.get(), &OVPeerStoreBriefingDocumentManager::endOfSyncPassFinished, [&] { passed = true; });
+    documents->syncStateDidChange({{"old", 1}, {"new", 3}});
+    TestWait::processEventsFor(50);
+    EXPECT_FALSE(passed);
+    OVPeerStoreManager::shared()->syncStateDidChange({{"old", 3}, {"new", 0}});
+    documents->syncStateDidChange({{"old", 2}, {"new", 5}});
+    EXPECT_TRUE(TestWait::until([&] { return passed; }, 5000));
+    QObject::disconnect(connection);
+    EXPECT_TRUE(TestWait::until([&] {
+        return OVPeerStoreAttachmentToken::isToken(row(QStringLiteral("OrvantaBriefingDocuments"), metar->peerStoreID())->value("metar.txt"));
+    }, 5000));
+    EXPECT_EQ(row(QStringLiteral("OrvantaBriefingDocuments"), metar->peerStoreID())->value("modifiedDate").toDouble(), 4000.0);
+}

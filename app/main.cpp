@@ -7,9 +7,11 @@
 #include "core/shell/OVTabBarItem.h"
 #include "core/shell/SceneDelegate.h"
 #include "core/shell/SceneDelegateWrapper.h"
+#include "model/OVDatastoreModel.h"
 #include "platform/application/OVSingleInstance.h"
 #include "platform/application/OVTerminationSignals.h"
 #include "platform/application/OVUserNotificationCenter.h"
+#include "platform/foundation/OVFirstPaintGate.h"
 #include "platform/foundation/OVOperationQueue.h"
 #include "platform/logging/OVLog.h"
 #include "transfer/devices/screens/OVDeviceTransferScreenPresenter.h"
@@ -19,6 +21,7 @@
 #include <QMainWindow>
 #include <QPointer>
 #include <QUrl>
+#include <thread>
 
 namespace {
 
@@ -43,6 +46,10 @@ QList<QUrl> urlsFromArguments(const QStringList &arguments)
 
 int main(int argc, char *argv[])
 {
+    // The store's object model takes a while to build and nothing before the store opens needs
+    // it: a worker builds it while the window is set up (an opening that comes first waits for it).
+    std::jthread objectModelBuilder([] { OVDatastoreModel::currentModel(); });
+
     // The web engine, loaded later with the on-demand module, shares its GL contexts with the
     // app's windows; this must be said before the application object exists.
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
@@ -70,6 +77,9 @@ int main(int argc, char *argv[])
     OVAppCoreServices::current().configureCredentialsItems = [] {
         OVAuthenticationController::sharedAuthenticationController()->configureCredentialsItems();
     };
+    // The first screen is on its way from here: what the launch starts in the background (the
+    // battery watch of the application object among it) waits until it has painted.
+    OVFirstPaintGate::awaitFirstPaint();
     OrvantaAppDelegate *delegate = OrvantaAppDelegate::shared();
     OVUserNotificationCenter::currentNotificationCenter()->setDelegate(delegate);
     delegate->didFinishLaunching();

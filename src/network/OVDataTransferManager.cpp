@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QMimeDatabase>
+#include <QThread>
 #include <QThreadPool>
 
 OVDataTransferManager::OVDataTransferManager()
@@ -32,6 +33,7 @@ OVDataTransferManager::~OVDataTransferManager()
 {
     // No callback reaches a manager that is going away; operations still waiting for their task
     // end here so that the queue can let them go.
+    m_queue->setAsynchronousStarter({});
     m_session.reset();
     m_queue->cancelAllOperations();
     const QList<OVOperation::Pointer> left = m_queue->operations();
@@ -57,8 +59,19 @@ int OVDataTransferManager::operationsInProgress() const
 OVURLSession *OVDataTransferManager::session()
 {
     QMutexLocker locker(&m_lock);
-    if (!m_session)
+    if (!m_session) {
         m_session = std::make_unique<OVURLSession>(this, QStringLiteral("OVDataTransfer delegate"));
+        // A transfer that ends on the session's thread makes room for the next, whose start only
+        // hands its task back to that thread: it starts there and then, not on a pool thread.
+        QThread *sessionThread = m_session->delegateThread();
+        m_queue->setAsynchronousStarter([sessionThread](const OVOperation::Pointer &operation, const std::function<void()> &start) {
+            if (QThread::currentThread() != sessionThread || operation->isCancelled()
+                || !std::dynamic_pointer_cast<OVDataTransferOperation>(operation))
+                return false;
+            start();
+            return true;
+        });
+    }
     return m_session.get();
 }
 

@@ -248,8 +248,27 @@ void OVURLSessionCore::shutdown()
         });
         return;
     }
-    if (m_thread->isRunning())
-        QMetaObject::invokeMethod(m_context, stop, Qt::BlockingQueuedConnection);
+    if (m_thread->isRunning()) {
+        bool stopped = false;
+        QMetaObject::invokeMethod(m_context, [&stop, &stopped] {
+            stop();
+            stopped = true;
+        }, Qt::BlockingQueuedConnection);
+        if (!stopped) {
+            // While the application object is being torn down no event is delivered any more (a
+            // session released then, from the pool that the teardown waits for): the thread is told
+            // to stop from here, and its state is cleared once it has, with nothing left to touch it.
+            m_thread->quit();
+            m_thread->wait();
+            {
+                QMutexLocker locker(&m_mutex);
+                m_delegate = nullptr;
+                m_invalidated = true;
+                m_shutDown = true;
+            }
+            m_running.clear();
+        }
+    }
     m_thread->wait();
     releaseThreadObjects();
 }

@@ -11,7 +11,7 @@
 #include "platform/logging/OVLog.h"
 #include "preferences/OVPreferences.h"
 #include "store/OVFolderManager.h"
-#include "store/OVPeerStoreBriefingTransferManager.h"
+#include "store/OVPeerStoreBriefingTransferCollection.h"
 
 #include <QDir>
 #include <QMetaObject>
@@ -279,9 +279,12 @@ void OVPeerStoreManager::createSubManagers()
     if (!m_arincDocumentXMLManager)
         m_arincDocumentXMLManager =
             std::make_unique<OVPeerStoreCollectionManager>(instance, peerStoreArincDocumentsXMLCollectionName());
-    m_transferManager = std::make_unique<OVPeerStoreBriefingTransferManager>(instance);
-    if (OVPeerStoreManagerHooks *installed = hooks())
-        installed->ensureBriefingReceiveObserverRegistered();
+    if (installedHooks && installedHooks->makeBriefingTransferManager)
+        m_transferManager = installedHooks->makeBriefingTransferManager(instance);
+    if (!m_transferManager)
+        m_transferManager = std::make_unique<OVPeerStoreBriefingTransferCollection>(instance);
+    if (installedHooks)
+        installedHooks->ensureBriefingReceiveObserverRegistered();
     setUpCollections();
     m_transferManager->startObserving();
     m_transferManager->observePeers();

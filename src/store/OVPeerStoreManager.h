@@ -13,7 +13,7 @@
 
 class OVPeerStoreCollectionManager;
 class OVPeerStoreCollectionManager;
-class OVPeerStoreBriefingTransferManager;
+class OVPeerStoreBriefingTransfers;
 
 // The one owner of the peer-to-peer store. It runs the store while a user is signed in and the
 // store switch is on with a shared key: it opens the instance once per process (app id and shared
@@ -104,7 +104,8 @@ public:
     OVPeerStoreCollectionManager *peerStoreArincDocumentManager() const { return m_arincDocumentManager.get(); }
     // Made through the hooks' factory (the full manager lives in the transfer layer).
     OVPeerStoreCollectionManager *peerStoreArincDocumentXMLManager() const { return m_arincDocumentXMLManager.get(); }
-    OVPeerStoreBriefingTransferManager *peerStoreBriefingTransferManager() const { return m_transferManager.get(); }
+    // Made through the hooks' factory; the full form is OVPeerStoreBriefingTransferManager.
+    OVPeerStoreBriefingTransfers *peerStoreBriefingTransferManager() const { return m_transferManager.get(); }
 
     // The presence handler: counts the remote peers and tells every change of the count.
     void handlePresenceChange(const OVPeerStorePresenceGraph &graph);
@@ -155,7 +156,7 @@ private:
     std::unique_ptr<OVPeerStoreCollectionManager> m_briefingDocumentManager;
     std::unique_ptr<OVPeerStoreCollectionManager> m_arincDocumentManager;
     std::unique_ptr<OVPeerStoreCollectionManager> m_arincDocumentXMLManager;
-    std::unique_ptr<OVPeerStoreBriefingTransferManager> m_transferManager;
+    std::unique_ptr<OVPeerStoreBriefingTransfers> m_transferManager;
     std::shared_ptr<OVPeerStoreHandle> m_observer;
     int m_connectedPeersCount = 0;
     int m_lastSyncState = 0;

@@ -7,6 +7,7 @@
 #include <memory>
 
 class OVPeerStore;
+class OVPeerStoreBriefingTransfers;
 
 // What the store manager asks of the layers above it: the other two device-to-device modes, the
 // receiver of store packages and the on-screen messages. The transfer layer installs one at
@@ -36,6 +37,10 @@ public:
     std::function<std::unique_ptr<OVPeerStoreCollectionManager>(OVPeerStore *peerStore)> makeBriefingDocumentManager;
     // Makes the manager of the ARINC documents collection; unset, a plain collection manager.
     std::function<std::unique_ptr<OVPeerStoreCollectionManager>(OVPeerStore *peerStore)> makeArincDocumentManager;
+
+    // Makes the manager of the briefing-transfers collection for a new store instance; when
+    // empty, the store manager makes the collection's least form.
+    std::function<std::unique_ptr<OVPeerStoreBriefingTransfers>(OVPeerStore *peerStore)> makeBriefingTransferManager;
 };
 
 // Whether the app may use Bluetooth. The desktop has no such permission, so the default source

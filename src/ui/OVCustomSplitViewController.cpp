@@ -336,6 +336,14 @@ void OVCustomSplitViewController::assignIsContentsVisible(bool visible, std::fun
     m_isContentsVisible = visible;
 }
 
+void OVCustomSplitViewController::assignIsContentsVisibleWithoutAnimation(bool visible)
+{
+    if (m_animation)
+        m_animation->stop();
+    m_isContentsVisible = visible;
+    applyWidthConstant(visible ? m_contentsWidth : 0);
+}
+
 void OVCustomSplitViewController::setIsContentsActionEnabled(bool enabled)
 {
     m_isContentsActionEnabled = enabled;

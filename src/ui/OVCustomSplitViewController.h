@@ -69,6 +69,8 @@ public:
     bool isContentsVisible() const override { return m_isContentsVisible; }
     void setIsContentsVisible(bool visible) override;
     void assignIsContentsVisible(bool visible, std::function<void()> completionHandler);
+    // Shows the pane at its width, or hides it, at once: for a screen's first appearance.
+    void assignIsContentsVisibleWithoutAnimation(bool visible);
     bool isContentsActionEnabled() const override { return m_isContentsActionEnabled; }
     void setIsContentsActionEnabled(bool enabled) override;
     qint64 contentsWidth() const override { return m_contentsWidth; }

@@ -1,6 +1,7 @@
 #include "ui/OVTemplateImage.h"
 
-#include <QPainter>
+#include <QColor>
+#include <QImage>
 
 namespace {
 QList<QSize> iconSizes(const QIcon &icon)
@@ -16,11 +17,21 @@ QImage OVTemplateImage::tinted(const QImage &image, const QColor &tint)
 {
     if (image.isNull() || !tint.isValid())
         return image;
+    // The tint in the image's shape: what a painter's "source in" fill gives, pixel by pixel.
+    // (The painter fills images of 96 rows and more on the GUI thread pool and waits for it:
+    // the first such fill started that pool's threads on the way to the first screen.)
     QImage result = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
-    QPainter painter(&result);
-    painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
-    painter.fillRect(result.rect(), tint);
-    painter.end();
+    const QRgb color = tint.rgba();
+    const quint64 spread = (quint64(qPremultiply(color)) | (quint64(qPremultiply(color)) << 24)) & 0x00ff00ff00ff00ffULL;
+    for (int y = 0; y < result.height(); ++y) {
+        auto *line = reinterpret_cast<QRgb *>(result.scanLine(y));
+        for (int x = 0; x < result.width(); ++x) {
+            // The tint times the pixel's alpha, rounded as the painter rounds it.
+            quint64 t = spread * qAlpha(line[x]);
+            t = ((t + ((t >> 8) & 0x00ff00ff00ff00ffULL) + 0x0080008000800080ULL) >> 8) & 0x00ff00ff00ff00ffULL;
+            line[x] = QRgb(t) | QRgb(t >> 24);
+        }
+    }
     return result;
 }
 

@@ -1,6 +1,7 @@
 // What the start-up path loads and starts: the heavy Qt libraries stay unmapped until a screen
 // asks for them through the on-demand module, libqpdf until a PDF is read, and background work
 // waits for the first paint.
+#include "documentation/search/OVIndexManager.h"
 #include "platform/foundation/OVOnDemandModule.h"
 #include "platform/pdf/OVPDFBackend.h"
 #include "platform/pdf/OVPDFDocumentRef.h"
@@ -113,6 +114,8 @@ TEST_F(StartUpLoad, QuitAfterStartLeavesOnceTheFirstScreenHasPainted)
     EXPECT_LT(log.indexOf(QStringLiteral("Start-up finished")), log.indexOf(QStringLiteral("First screen painted")));
     // It leaves before start-up's background work, which would only make the quit wait for it.
     EXPECT_FALSE(log.contains(QStringLiteral("Starting core tasks"))) << log.toStdString();
+    // The full-text index is opened (and made) only after the first paint.
+    EXPECT_FALSE(QFileInfo::exists(OVIndexManager::indexDatabasePath())) << OVIndexManager::indexDatabasePath().toStdString();
 }
 
 // In this test program, as in the app, nothing links the heavy libraries: the first ask for a

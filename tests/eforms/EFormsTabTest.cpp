@@ -4,6 +4,7 @@
 
 #include "core/app/OVModuleManager.h"
 #include "core/module/OVModule.h"
+#include "core/module/OVModuleFavoritesHandlerProtocol.h"
 #include "core/module/OVModuleIndexer.h"
 #include "core/module/OVSyncState.h"
 #include "core/app/OVAppURLHandler.h"
@@ -14,7 +15,7 @@
 #include "core/shell/OVTabBar.h"
 #include "core/shell/OVTabBarController.h"
 #include "core/shell/SceneDelegate.h"
-#include "eforms/screens/OVEFormsTabScreen.h"
+#include "eforms/screens/OVEFormsSplitViewController.h"
 #include "eforms/screens/eReportingViewController.h"
 #include "preferences/OVPreferences.h"
 #include "support/TestWait.h"
@@ -64,7 +65,7 @@ protected:
         ASSERT_TRUE(TestWait::until([this] { return scene->isStartUpDone(); }, 5000));
     }
     // Taps the eForms tab and answers the screen it shows.
-    eReportingViewController *tapEFormsTab()
+    OVEFormsSplitViewController *tapEFormsTab()
     {
         OVTabBarController *tabs = scene->tabbarController();
         const int index = scene->tabBarItemIndexFor(scene->eReportingTabBarItem());
@@ -75,7 +76,7 @@ protected:
         if (tabs->selectedIndex() != index)
             return nullptr;
         auto *navigation = qobject_cast<OVNavigationController *>(tabs->selectedViewController());
-        return navigation ? qobject_cast<eReportingViewController *>(navigation->rootViewController()) : nullptr;
+        return navigation ? qobject_cast<OVEFormsSplitViewController *>(navigation->rootViewController()) : nullptr;
     }
     static OVModule *eFormsModule() { return OVModuleManager::sharedModuleManager()->moduleByName("moduleEReporting"); }
     static QStringList shownNames(eReportingViewController *list)
@@ -106,11 +107,12 @@ TEST_F(EFormsTabTest, TappingTheTabShowsTheListBoundToTheModule)
     ASSERT_NE(module, nullptr);
     EXPECT_EQ(module->moduleRootController(), nullptr) << "the tab is built only when needed";
 
-    eReportingViewController *list = tapEFormsTab();
-    ASSERT_NE(list, nullptr);
-    EXPECT_NE(qobject_cast<OVEFormsTabScreen *>(list), nullptr);
+    OVEFormsSplitViewController *screen = tapEFormsTab();
+    ASSERT_NE(screen, nullptr);
+    eReportingViewController *list = screen->detailViewController();
     EXPECT_TRUE(list->isVisible());
-    EXPECT_EQ(module->moduleRootController(), list);
+    EXPECT_EQ(module->moduleRootController(), screen);
+    EXPECT_EQ(module->moduleFavoritesHandler(), static_cast<OVModuleFavoritesHandlerProtocol *>(screen));
     // The tab's list has its own manager and sort state, so it sorts and opens like any list.
     EXPECT_NE(list->eFormsManager(), nullptr);
     EXPECT_NE(list->eReportsSortController(), nullptr);
@@ -150,8 +152,8 @@ TEST_F(EFormsTabTest, TheListReachesTheModulesIndexerAndTheSynchronisationsReadi
     writeFile(QDir(report->workingFolderPath()).filePath(QStringLiteral("template.xml")),
               QByteArrayLiteral("<form><remark>Hydraulic leak</remark></form>"));
     ASSERT_TRUE(mainContext()->save());
-    eReportingViewController *list = tapEFormsTab();
-    ASSERT_NE(list, nullptr);
+    ASSERT_NE(tapEFormsTab(), nullptr);
+    eReportingViewController *list = tapEFormsTab()->detailViewController();
     int starts = 0;
     QObject::connect(module->moduleIndexer(), &OVModuleIndexer::indexStateChanged, list,
                      [&starts](int state) { starts += state == OVModuleIndexer::Indexing ? 1 : 0; });
@@ -172,10 +174,9 @@ TEST_F(EFormsTabTest, AppLinksSwitchTheViewOrOpenTheNamedForm)
     ASSERT_TRUE(mainContext()->save());
     OVPreferences::sharedInstance()->setEFormsCurrentView(eReportingViewController::cViewAll);
     startScene();
-    eReportingViewController *list = tapEFormsTab();
-    ASSERT_NE(list, nullptr);
-    auto *screen = qobject_cast<OVEFormsTabScreen *>(list);
+    OVEFormsSplitViewController *screen = tapEFormsTab();
     ASSERT_NE(screen, nullptr);
+    eReportingViewController *list = screen->detailViewController();
     OVModule *module = eFormsModule();
     EXPECT_EQ(module->moduleAppURLHandler(), static_cast<OVModuleURLHandler *>(screen));
 

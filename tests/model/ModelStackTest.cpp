@@ -20,6 +20,9 @@
 #include "support/TestAppHome.h"
 
 #include <QCoreApplication>
+#include <QCryptographicHash>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QEventLoop>
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -447,4 +450,20 @@ TEST_F(ModelStackTest, GroupContainerTakesACopyOfTheStoreOnce)
     // A group name that isn't a single safe folder name keeps the store in the Database folder.
     OVUserDefaults::standardUserDefaults()->setString(QStringLiteral("../escape"), QStringLiteral("appGroupName"));
     EXPECT_EQ(newStack()->databaseStoreURL().toLocalFile(), databaseFolder());
+}
+
+// Store files carry the hash of the model that wrote them: the hash is the SHA-256 of the model's
+// compact JSON without its version identifier, and must stay so for every model the app knows,
+// or every store would count as written by another version and be migrated.
+TEST(ModelVersionHash, IsTheDigestOfTheStructureWithoutTheVersion)
+{
+    for (const std::shared_ptr<OVManagedObjectModel> &model : OVDatastoreModel::allModels()) {
+        QJsonObject structure = QJsonDocument::fromJson(model->toJson()).object();
+        EXPECT_EQ(structure.take(QStringLiteral("version")).toString(), model->versionIdentifier());
+        const QByteArray expected =
+            QCryptographicHash::hash(QJsonDocument(structure).toJson(QJsonDocument::Compact), QCryptographicHash::Sha256).toHex();
+        EXPECT_EQ(model->versionHash(), expected) << model->versionIdentifier().toStdString();
+        EXPECT_EQ(OVManagedObjectModel::fromJson(model->toJson())->versionHash(), model->versionHash());
+    }
+    EXPECT_NE(OVDatastoreModel::allModels().at(0)->versionHash(), OVDatastoreModel::allModels().at(1)->versionHash());
 }

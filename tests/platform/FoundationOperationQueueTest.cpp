@@ -235,6 +235,80 @@ TEST(FoundationOperationQueue, AsynchronousOperationHoldsItsPlaceUntilItFinishes
     queue.waitUntilAllOperationsAreFinished();
 }
 
+// Records the thread its start ran on; ends later on the given queue.
+class ThreadNotingOperation : public LaterOperation
+{
+public:
+    using LaterOperation::LaterOperation;
+    void start() override
+    {
+        startedOn = QThread::currentThread();
+        LaterOperation::start();
+    }
+    std::atomic<QThread *> startedOn{nullptr};
+};
+
+TEST(FoundationOperationQueue, StarterStartsAsynchronousOperationsOnTheThreadThatFreedTheRoom)
+{
+    OVDispatchQueue network(QStringLiteral("network"));
+    QThread *networkThread = network.thread();
+    OVOperationQueue queue;
+    queue.setMaxConcurrentOperationCount(1);
+    std::atomic<int> offered{0};
+    queue.setAsynchronousStarter([&](const OVOperation::Pointer &, const std::function<void()> &start) {
+        ++offered;
+        if (QThread::currentThread() != networkThread)
+            return false;
+        start();
+        return true;
+    });
+    QList<std::shared_ptr<ThreadNotingOperation>> chain;
+    for (int i = 0; i < 3; ++i)
+        chain.append(std::make_shared<ThreadNotingOperation>(&network));
+    Journal journal;
+    auto block = recording(journal, QStringLiteral("block"));
+    auto blockThread = std::make_shared<std::atomic<QThread *>>(nullptr);
+    block->addExecutionBlock([blockThread] { *blockThread = QThread::currentThread(); });
+    auto cancelled = std::make_shared<ThreadNotingOperation>(&network);
+    auto afterCancelled = std::make_shared<ThreadNotingOperation>(&network);
+    cancelled->cancel();
+
+    queue.setSuspended(true);
+    for (const auto &operation : chain)
+        queue.addOperation(operation);
+    queue.addOperation(cancelled);
+    queue.addOperation(afterCancelled);
+    queue.addOperation(block);
+    queue.setSuspended(false);
+    queue.waitUntilAllOperationsAreFinished();
+
+    // The first start comes from this thread and goes to the pool; the others start where the
+    // operation before them ended.
+    EXPECT_NE(chain[0]->startedOn.load(), networkThread);
+    EXPECT_EQ(chain[1]->startedOn.load(), networkThread);
+    EXPECT_EQ(chain[2]->startedOn.load(), networkThread);
+    // A synchronous operation is never offered: it runs on the pool.
+    EXPECT_EQ(journal.all(), QStringList{QStringLiteral("block")});
+    EXPECT_NE(blockThread->load(), networkThread);
+    EXPECT_NE(blockThread->load(), nullptr);
+    // An operation that finishes within the start it was given (cancelled) does not start the
+    // next one nested in it: that one goes to the pool.
+    EXPECT_EQ(cancelled->startedOn.load(), networkThread);
+    EXPECT_TRUE(cancelled->isFinished());
+    EXPECT_FALSE(cancelled->ended);
+    EXPECT_TRUE(afterCancelled->ended);
+    EXPECT_NE(afterCancelled->startedOn.load(), networkThread);
+    EXPECT_EQ(offered.load(), 4);
+
+    // Without a starter every start goes to the pool again.
+    queue.setAsynchronousStarter({});
+    auto plain = std::make_shared<ThreadNotingOperation>(&network);
+    queue.addOperation(plain);
+    queue.waitUntilAllOperationsAreFinished();
+    EXPECT_NE(plain->startedOn.load(), networkThread);
+    EXPECT_EQ(offered.load(), 4);
+}
+
 TEST(FoundationDispatch, MainQueueWorkFromWorkersRunsOnTheGuiThread)
 {
     QThread *gui = QCoreApplication::instance()->thread();

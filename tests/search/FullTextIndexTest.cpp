@@ -9,6 +9,7 @@
 #include "documentation/search/OVIndexerWebLinks.h"
 #include "model/CoreDataHelper.h"
 #include "pdf/PVPageTextSource.h"
+#include "platform/foundation/OVFirstPaintGate.h"
 #include "platform/foundation/OVNotificationCenter.h"
 #include "support/TestLogCapture.h"
 
@@ -382,4 +383,41 @@ TEST_F(FullTextSearchFixture, DeletingAnIndexedItemRemovesItsRowOnly)
     save();
     EXPECT_EQ(OVIndexManager::sharedIndexManager()->indexEntriesCount(), 1u);
     EXPECT_EQ(database()->entryExists(keptId), true);
+}
+
+namespace {
+class FullTextIndexOpening : public TestAppHomeFixture
+{
+};
+} // namespace
+
+// The index file is no business of the first screen: it opens once that has painted, or earlier
+// when someone asks for it; after a removal it stays closed until it is set up again.
+TEST_F(FullTextIndexOpening, TheIndexOpensAfterTheFirstPaintOrOnFirstUse)
+{
+    const QString path = OVIndexManager::indexDatabasePath();
+    OVFirstPaintGate::awaitFirstPaint();
+    OVIndexManager *manager = OVIndexManager::sharedIndexManager();
+    TestWait::processEventsFor(10);
+    EXPECT_FALSE(QFileInfo::exists(path)) << "opened before the first paint";
+    OVFirstPaintGate::firstPaintDone();
+    EXPECT_TRUE(QFileInfo::exists(path));
+    ASSERT_NE(manager->indexDatabase(), nullptr);
+
+    manager->removeIndexDB();
+    EXPECT_EQ(manager->indexDatabase(), nullptr);
+    EXPECT_FALSE(QFileInfo::exists(path)) << "a removed index is not made again by a reader";
+    manager->setupIndexDB();
+    ASSERT_NE(manager->indexDatabase(), nullptr);
+    EXPECT_TRUE(QFileInfo::exists(path));
+
+    OVIndexManager::resetSharedIndexManager();
+    QFile::remove(path);
+    OVFirstPaintGate::awaitFirstPaint();
+    std::shared_ptr<OVIndexDatabase> early = OVIndexManager::sharedIndexManager()->indexDatabase();
+    ASSERT_NE(early, nullptr) << "a reader before the first paint opens it";
+    EXPECT_TRUE(early->writeEntry(QStringLiteral("id"), QStringLiteral("EReport"), QStringLiteral("t"), QStringLiteral("body")));
+    OVFirstPaintGate::firstPaintDone();
+    EXPECT_EQ(OVIndexManager::sharedIndexManager()->indexDatabase(), early) << "opened once";
+    EXPECT_EQ(OVIndexManager::sharedIndexManager()->indexEntriesCount(), 1u);
 }

@@ -233,3 +233,26 @@ TEST_F(TabTableTest, APlaceholderTakesTheThemeOfItsFirstShowAndFollowsSwitchesAf
     const QImage painted = placeholder.grab().toImage();
     EXPECT_EQ(painted.pixelColor(5, 5), background(themes->currentTheme()));
 }
+
+// The bar keeps the widths of its titles, measured once in its font: a new font or a renamed tab
+// is measured again.
+TEST_F(TabTableTest, TabWidthsFollowTheTitleAndTheFont)
+{
+    OVTabBar bar;
+    bar.addTab(QStringLiteral("Documentation and a very long title besides"));
+    bar.addTab(QStringLiteral("Home"));
+    bar.setExpanding(false);
+    bar.resize(2000, 100);
+    bar.ensurePolished();
+    const int narrow = bar.tabRect(1).width();
+    const int wide = bar.tabRect(0).width();
+    EXPECT_GT(wide, narrow);
+    EXPECT_EQ(narrow, 96) << "short titles take the least width";
+
+    bar.setStyleSheet(QStringLiteral("QTabBar { font-size: 60px; }"));
+    bar.ensurePolished();
+    EXPECT_GT(bar.tabRect(0).width(), wide) << "measured again in the new font";
+
+    bar.setTabText(1, QStringLiteral("Home, renamed to a much longer title"));
+    EXPECT_GT(bar.tabRect(1).width(), narrow);
+}

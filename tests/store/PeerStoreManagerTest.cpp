@@ -5,7 +5,7 @@
 #include "platform/foundation/OVNotificationCenter.h"
 #include "preferences/OVPreferences.h"
 #include "store/OVFolderManager.h"
-#include "store/OVPeerStoreBriefingTransferManager.h"
+#include "store/OVPeerStoreBriefingTransfers.h"
 #include "store/OVPeerStoreManager.h"
 #include "support/TestAppHome.h"
 #include "support/TestLogCapture.h"

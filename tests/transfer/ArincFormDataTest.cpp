@@ -13,6 +13,7 @@
 #include "preferences/OVPreferences.h"
 #include "store/OVPeerStoreManager.h"
 #include "support/TestLogCapture.h"
+#include "support/TestPaths.h"
 #include "support/TestWait.h"
 #include "transfer/peerstore/forms/OVPeerStoreArincDocumentXMLManager.h"
 
@@ -231,7 +232,7 @@ TEST_F(ArincFormDataTest, MergeThroughTheHiddenPage)
                              {"Remarks", QStringLiteral("ok </script> & <b>")}};
     EXPECT_EQ(merge(row(QStringLiteral("F1"), values)), QList<bool>{true});
     EXPECT_EQ(posted, 1);
-    const QByteArray golden = FixtureBuilders::readFile(QStringLiteral("testdata/transfer/arinc-form-merged.c14n.xml"));
+    const QByteArray golden = FixtureBuilders::readFile(TestPaths::dataDir() + QStringLiteral("/transfer/arinc-form-merged.c14n.xml"));
     EXPECT_EQ(canonical(QStringLiteral("form.xml")), golden);
     const QByteArray written = FixtureBuilders::readFile(file(QStringLiteral("form.xml")));
     EXPECT_TRUE(written.startsWith("<?xml version=\"1.0\" encoding=\"UTF-8\"?>")) << written.constData();

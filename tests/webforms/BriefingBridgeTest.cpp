@@ -12,6 +12,7 @@
 #include "model/CoreDataHelper.h"
 #include "platform/foundation/OVNotificationCenter.h"
 #include "platform/foundation/OVOnDemandModule.h"
+#include "platform/network/OVNetworkPathMonitor.h"
 #include "platform/store/OVContextSaveInfo.h"
 #include "platform/web/OVWebView.h"
 #include "store/OVPeerStoreManager.h"
@@ -197,9 +198,14 @@ TEST_F(BriefingBridgeTest, NamesAndTheMessagesThatAreNotAnswered)
     EXPECT_EQ(send(QStringLiteral("willSaveXmlNodeIntoFile"), {{"fileName", "form.xml"}, {"data", "<form><a>1</a></form>"}}, QStringLiteral("w")),
               QStringList{"resolvePromise('w',null, null);"});
     EXPECT_EQ(send(QStringLiteral("willChangeValuesInFile"), {}, QStringLiteral("w2")), QStringList{"resolvePromise('w2',null, null);"});
+    // Uploads are the briefing bridge's own (BriefingPageUploadTest); without a network path
+    // they are refused here.
+    OVNetworkPathMonitor::shared()->setFollowsSystem(false);
+    OVNetworkPathMonitor::shared()->updatePath({false, false});
     const QStringList upload = send(QStringLiteral("uploadFile"), {{"fileName", "form.xml"}, {"content", "x"}}, QStringLiteral("u"));
+    OVNetworkPathMonitor::shared()->updatePath({true, false});
     ASSERT_EQ(upload.size(), 1);
-    EXPECT_TRUE(upload.first().contains(QStringLiteral("Upload not available")));
+    EXPECT_TRUE(upload.first().contains(QStringLiteral("No Internet connectivity")));
     EXPECT_EQ(send(QStringLiteral("getModule"), {}, QStringLiteral("m")), QStringList{"resolvePromise('m','briefing', false, null);"});
     EXPECT_EQ(send(QStringLiteral("submitFormData"), {{"formData", "a=1"}}, QStringLiteral("f")).size(), 1);
 }

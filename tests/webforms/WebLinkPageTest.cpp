@@ -338,6 +338,25 @@ TEST_F(WebLinkPageTest, PrintGoesToAPdfPrinterChosenInThePrintPanel)
     screen->printDocumentWithCompletion(QStringLiteral("Print"), [&](bool ok) { printed = ok; });
     ASSERT_TRUE(TestWait::until([&] { return printed.has_value(); }, 20000));
     EXPECT_FALSE(*printed);
+
+    // The page closed as soon as Print is pressed: the print still ends in a whole file.
+    QFile::remove(output);
+    panelSteps.clear();
+    printed.reset();
+    answerPanel(true);
+    screen->printDocumentWithCompletion(QStringLiteral("Print"), [&](bool ok) { printed = ok; });
+    ASSERT_TRUE(TestWait::until([&] { return panelSteps.size() == 3 && !(screen->printDialog() && screen->printDialog()->isVisible()); },
+                                20000));
+    screen.reset();
+    ASSERT_TRUE(TestWait::until(
+        [&] {
+            QProcess check;
+            check.start(QStringLiteral("pdfinfo"), {output});
+            return check.waitForFinished(20000) && check.exitCode() == 0;
+        },
+        60000));
+    TestWait::processEventsFor(200);
+    EXPECT_FALSE(printed.has_value());
 }
 
 TEST_F(WebLinkPageTest, WebLinkBarTakesTheDayAndNightThemes)

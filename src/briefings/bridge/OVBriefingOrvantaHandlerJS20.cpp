@@ -5,6 +5,7 @@
 #include "briefings/model/BriefingOperations.h"
 #include "briefings/model/BriefingPackage.h"
 #include "briefings/model/BriefingSectionOperations.h"
+#include "briefings/sync/OVBriefingAttachmentUploader.h"
 #include "model/ArincDocument.h"
 #include "model/ArincTopic.h"
 #include "model/Briefing.h"
@@ -13,6 +14,8 @@
 #include "model/BriefingDocumentFavorite.h"
 #include "model/BriefingSection.h"
 #include "model/CoreDataHelper.h"
+#include "network/OVConnection.h"
+#include "network/OVInternetReachability.h"
 #include "platform/files/OVSafePath.h"
 #include "platform/foundation/OVMainThread.h"
 #include "platform/foundation/OVNotificationCenter.h"
@@ -20,6 +23,7 @@
 #include "platform/store/OVManagedObjectContext.h"
 #include "platform/xml/OVXSLT.h"
 #include "store/OVPeerStoreManager.h"
+#include "ui/OVActivityIndicatorView.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -82,7 +86,14 @@ OVBriefingOrvantaHandlerJS20::OVBriefingOrvantaHandlerJS20()
 {
 }
 
-OVBriefingOrvantaHandlerJS20::~OVBriefingOrvantaHandlerJS20() = default;
+OVBriefingOrvantaHandlerJS20::~OVBriefingOrvantaHandlerJS20()
+{
+    // A running upload stops with the bridge; its page is gone or going.
+    if (m_connection10)
+        QObject::disconnect(m_connection10.get(), nullptr, nullptr, nullptr);
+    if (m_ovActivityIndicatorView)
+        m_ovActivityIndicatorView->hideLoader();
+}
 
 BriefingSection *OVBriefingOrvantaHandlerJS20::briefingSection() const
 {
@@ -209,20 +220,14 @@ bool OVBriefingOrvantaHandlerJS20::dispatchBriefing(const QString &name, const Q
     } else if (name == QLatin1String("finalizeBriefing")) {
         handleFinalize(id);
     } else if (name == QLatin1String("uploadFile") || name == QLatin1String("uploadBriefing")) {
-        uploadFromPage(name, body, promiseId);
+        if (!uploadFromPage(name, body, promiseId))
+            return false;
     } else if (name == QLatin1String("willChangeValuesInFile") || name == QLatin1String("willSaveXmlNodeIntoFile")) {
         handleFormFileChange(body, id);
     } else {
         return false;
     }
     return true;
-}
-
-void OVBriefingOrvantaHandlerJS20::uploadFromPage(const QString &name, const QVariantMap &body, const QString &promiseId)
-{
-    Q_UNUSED(body);
-    OVLog::warning(QStringLiteral("Briefing page bridge: \"%1\" is not available on this page.").arg(name));
-    evaluate(QStringLiteral("resolvePromise('%1',null, false, 'Upload not available');").arg(escapeForScriptString(promiseId)));
 }
 
 void OVBriefingOrvantaHandlerJS20::getState(std::function<void(const QString &state)> completion)

@@ -4,6 +4,7 @@
 #include "platform/xml/OVXSLTDelegate.h"
 #include "webforms/bridge/OVOrvantaHandlerJS.h"
 
+#include <QDateTime>
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -15,8 +16,12 @@
 
 class Briefing;
 class BriefingSection;
+class OVActivityIndicatorView;
 class OVBriefingActionManagerProtocol;
+class OVBriefingAttachmentUploader;
 class OVBriefingContentsViewControllerProtocol;
+class OVConnection;
+class OVInternetReachability;
 
 // What the bridge asks of the briefing page screen.
 class BriefingOrvantaHandlerJS20Delegate
@@ -37,6 +42,11 @@ public:
 // The section, the delegate, the action manager and the contents list are not owned: whoever
 // sets them clears them before they go (the section is dropped by itself when its context goes
 // or it is deleted). File names given by a page stay inside the briefing's temporary folder.
+//
+// Uploads ("uploadFile", "uploadBriefing") go to the server generation the preferences name:
+// the first generation's put-data address, or the second generation's attachments of the
+// briefing. One upload runs at a time; both kinds answer the page when the transfer has ended,
+// without blocking the main thread, and show the loader overlay meanwhile.
 //
 // Main thread only.
 class OVBriefingOrvantaHandlerJS20 : public OVOrvantaHandlerJS, public OVXSLTDelegate
@@ -81,9 +91,30 @@ public:
     // Whether the message's "data" differs from the named file of the briefing's temporary folder.
     bool isFileDataChanged(Briefing *briefing, const QVariantMap &message) const;
 
+    // Uploads.
+    OVInternetReachability *internetReachability() const { return m_internetReachability.get(); }
+    // The overlay and the uploader of the last second-generation upload (kept after it).
+    OVActivityIndicatorView *ovActivityIndicatorView() const { return m_ovActivityIndicatorView.get(); }
+    OVBriefingAttachmentUploader *attachmentUploader() const { return m_attachmentUploader.get(); }
+    bool isUploadRunning() const { return m_uploadRunning; }
+    // The whole briefing package ("workingDir.zip" of its temporary folder) under the given name,
+    // or the briefing's time-stamped server name.
+    void uploadBriefing(const QString &promiseId, const std::optional<QString> &uploadType,
+                        const std::optional<QString> &uploadFileName);
+    // A first-generation "uploadFile": the content (Base64 or text) or the named file of the
+    // briefing's folder, sent to the put-data address.
+    void uploadFileAsynchronously(const QString &fileName, const QString &uploadFileName, const QVariant &content, const QString &type,
+                                  std::function<void(const std::optional<OVError> &error)> completion) override;
+    // The bytes per second of a progress report: the bytes sent since the previous report over
+    // the time between the two, truncated; 0 when no time has passed.
+    static qint64 uploadSpeed(qint64 bytesSent, const QDateTime &previousReport, const QDateTime &now);
+    // The largest file a page may upload.
+    static constexpr qint64 maximumUploadSize = qint64(512) * 1024 * 1024;
+
 protected:
-    // "uploadFile" and "uploadBriefing" of a briefing page; the base answers no upload here.
-    virtual void uploadFromPage(const QString &name, const QVariantMap &body, const QString &promiseId);
+    // "uploadFile" and "uploadBriefing" of a briefing page; false hands the message to the base
+    // dispatcher (the first generation's "uploadFile").
+    virtual bool uploadFromPage(const QString &name, const QVariantMap &body, const QString &promiseId);
 
 private:
     bool dispatchBriefing(const QString &name, const QVariantMap &body, const QString &promiseId);
@@ -92,6 +123,20 @@ private:
     void handleFinalize(const QString &id);
     void saveIfChanged(OVManagedObjectContext *context, const char *what) const;
     Briefing *briefing() const;
+    void uploadFileFromPage(const QVariantMap &body, const QString &promiseId);
+    bool internetIsReachable(const QString &id);
+    // The named file of the briefing's temporary folder, confined to it; none when unsafe,
+    // missing or too large.
+    std::optional<QByteArray> briefingFileData(const QString &fileName) const;
+    // The second-generation transfer; the completion gets the error (none on success) on the
+    // main thread.
+    void uploadData20(const QByteArray &data, const QString &type, const QString &uploadFileName,
+                      std::function<void(const std::optional<OVError> &error)> completion);
+    // The first-generation transfer to the put-data address; the completion gets the error (none
+    // on success) on the main thread.
+    void uploadData10(const QByteArray &data, const QString &type, const QString &uploadFileName,
+                      std::function<void(const std::optional<OVError> &error)> completion);
+    void finishUploadData10();
 
     BriefingSection *m_section = nullptr;
     QPointer<OVManagedObjectContext> m_sectionContext;
@@ -101,4 +146,12 @@ private:
     // Guards the work put on the main queue and the manager's completions past the bridge's life.
     std::unique_ptr<QObject> m_queueGuard;
     std::shared_ptr<int> m_alive;
+
+    std::unique_ptr<OVInternetReachability> m_internetReachability;
+    std::unique_ptr<OVActivityIndicatorView> m_ovActivityIndicatorView;
+    std::unique_ptr<OVBriefingAttachmentUploader> m_attachmentUploader;
+    bool m_uploadRunning = false;
+    std::unique_ptr<OVConnection> m_connection10;
+    QByteArray m_data10;
+    std::function<void(const std::optional<OVError> &)> m_completion10;
 };

@@ -42,6 +42,9 @@ void moduleManagerInstallEFormsListHooks()
     });
     eReportingViewController::setCanSynchronizeStateProvider(
         [] { return OVSynchronizationManager::shared()->canSynchronizeState(); });
+    eReportingViewController::setSynchronizationProvider([]() -> OVSynchronizeModule * { return OVSynchronizationManager::shared(); });
+    eReportingViewController::setSynchronizeModulesStarter(
+        [](const QStringList &names) { OVSynchronizationManager::shared()->synchronizeSynchronizeModulesByName(names); });
 }
 
 const QList<QPair<QString, Factory>> &factories()

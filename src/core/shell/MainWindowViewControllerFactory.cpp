@@ -5,7 +5,7 @@
 #include "core/shell/OVModulePlaceholderViewController.h"
 #include "core/shell/OVTabBarController.h"
 #include "core/shell/OVTabBarItem.h"
-#include "eforms/screens/OVEFormsTabScreen.h"
+#include "eforms/screens/OVEFormsSplitViewController.h"
 #include "platform/foundation/OVSharedInstance.h"
 #include "ui/OVNavigationController.h"
 #include "ui/OVUIUtilities.h"
@@ -106,7 +106,7 @@ QWidget *MainWindowViewControllerFactory::makeRootViewController(MainTabKind kin
     if (const RootViewControllerMaker maker = makers().value(int(kind)))
         root = maker(identifier);
     if (!root && kind == MainTabKind::eForms)
-        root = new OVEFormsTabScreen;
+        root = new OVEFormsSplitViewController;
     if (!root) {
         const MainTabDefinition *definition = definitionOfKind(kind);
         if (!definition)

@@ -6,6 +6,7 @@
 #include "ui/OVThemeManager.h"
 #include "ui/OVThemeFonts.h"
 
+#include <QEvent>
 #include <QPainter>
 #include <QPointer>
 
@@ -54,9 +55,26 @@ void OVTabBar::applyTheme()
 
 QSize OVTabBar::tabSizeHint(int index) const
 {
-    const QFontMetrics metrics(font());
-    const int width = qMax(96, metrics.horizontalAdvance(tabText(index)) + 24);
-    return QSize(width, tabIconSize + metrics.height() + 20);
+    const int width = qMax(96, titleWidth(tabText(index)) + 24);
+    return QSize(width, tabIconSize + fontMetrics().height() + 20);
+}
+
+int OVTabBar::titleWidth(const QString &title) const
+{
+    const auto known = m_titleWidths.constFind(title);
+    if (known != m_titleWidths.constEnd())
+        return *known;
+    const int width = fontMetrics().horizontalAdvance(title);
+    m_titleWidths.insert(title, width);
+    return width;
+}
+
+void OVTabBar::changeEvent(QEvent *event)
+{
+    if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange
+        || event->type() == QEvent::ApplicationFontChange)
+        m_titleWidths.clear();
+    QTabBar::changeEvent(event);
 }
 
 QSize OVTabBar::minimumTabSizeHint(int index) const

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash>
 #include <QTabBar>
 
 class OVTabBarItem;
@@ -23,8 +24,14 @@ protected:
     QSize tabSizeHint(int index) const override;
     QSize minimumTabSizeHint(int index) const override;
     void paintEvent(QPaintEvent *event) override;
+    void changeEvent(QEvent *event) override;
 
 private:
+    // The width of a title in the bar's font: the bar lays its tabs out again for every tab
+    // added, and measuring a text means shaping it.
+    int titleWidth(const QString &title) const;
+
+    mutable QHash<QString, int> m_titleWidths;
     QColor m_barColor;
     QColor m_itemColor;
     QColor m_selectedColor;

@@ -3,6 +3,7 @@
 #include "core/OVPathUtilities.h"
 #include "core/module/OVModuleIndexer.h"
 #include "documentation/search/OVIndexDatabase.h"
+#include "platform/foundation/OVFirstPaintGate.h"
 #include "platform/foundation/OVMainThread.h"
 #include "platform/foundation/OVNotificationCenter.h"
 #include "platform/foundation/OVSharedInstance.h"
@@ -32,7 +33,9 @@ void OVIndexManager::resetSharedIndexManager()
 
 OVIndexManager::OVIndexManager()
 {
-    setupIndexDB();
+    // The file is opened on first use, or once the first screen has painted: modules register
+    // their indexers while the app starts, and no first screen reads the index.
+    OVFirstPaintGate::runAfterFirstPaint(this, [this] { indexDatabase(); });
     OVNotificationCenter::defaultCenter()->addObserver(
         this, QStringLiteral("OVUserWillLogoutNotification"),
         [this](const OVNotification &notification) { userWillLogoutNotification(notification); });
@@ -48,10 +51,14 @@ QString OVIndexManager::indexDatabasePath()
 std::shared_ptr<OVIndexDatabase> OVIndexManager::indexDatabase() const
 {
     std::lock_guard<std::mutex> lock(m_databaseMutex);
+    if (m_databaseState == DatabaseState::NotOpened) {
+        m_database = openIndexDatabase();
+        m_databaseState = DatabaseState::Opened;
+    }
     return m_database;
 }
 
-void OVIndexManager::setupIndexDB()
+std::shared_ptr<OVIndexDatabase> OVIndexManager::openIndexDatabase()
 {
     QDir().mkpath(OVPathUtilities::orvantaIndexFolderPath());
     auto database = std::make_shared<OVIndexDatabase>(indexDatabasePath());
@@ -59,8 +66,15 @@ void OVIndexManager::setupIndexDB()
         OVLog::error(QStringLiteral("The full-text index is not available: %1").arg(database->openError().description()));
         database.reset();
     }
+    return database;
+}
+
+void OVIndexManager::setupIndexDB()
+{
+    std::shared_ptr<OVIndexDatabase> database = openIndexDatabase();
     std::lock_guard<std::mutex> lock(m_databaseMutex);
     m_database = std::move(database);
+    m_databaseState = DatabaseState::Opened;
 }
 
 void OVIndexManager::removeIndexDB()
@@ -68,6 +82,8 @@ void OVIndexManager::removeIndexDB()
     {
         std::lock_guard<std::mutex> lock(m_databaseMutex);
         m_database.reset();
+        // Until setupIndexDB opens a new one, there is none: the file is not made again on use.
+        m_databaseState = DatabaseState::Removed;
     }
     const QString path = indexDatabasePath();
     QFile::remove(path);

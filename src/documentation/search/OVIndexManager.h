@@ -33,7 +33,8 @@ public:
     int indexState() const { return m_indexState; }
     double indexProgress() const { return m_indexProgress.load(); }
 
-    // The index database; null (every statement skipped) when it could not be opened.
+    // The index database, opened (and made when missing) on the first call; null (every
+    // statement skipped) when it could not be opened or was removed.
     std::shared_ptr<OVIndexDatabase> indexDatabase() const;
     static QString indexDatabasePath();
     // Opens the database (created when missing) with its table, in place of the previous one.
@@ -73,8 +74,12 @@ private:
     QList<QPointer<OVModuleIndexer>> m_indexers;
     int m_indexState = 0;
     std::atomic<double> m_indexProgress{0.0};
+    static std::shared_ptr<OVIndexDatabase> openIndexDatabase();
+
+    enum class DatabaseState { NotOpened, Opened, Removed };
     mutable std::mutex m_databaseMutex;
-    std::shared_ptr<OVIndexDatabase> m_database;
+    mutable std::shared_ptr<OVIndexDatabase> m_database;
+    mutable DatabaseState m_databaseState = DatabaseState::NotOpened;
     bool m_observingStore = false;
 
 Q_SIGNALS:

@@ -32,6 +32,8 @@ public:
     int heightForHeaderInSection(OVTableView *tableView, int section) override;
     void didSelectRowAtIndexPath(OVTableView *tableView, const OVIndexPath &indexPath) override;
     void cancelAction();
+    // The chooser is not pulled to refresh.
+    void configureRefreshControl() override {}
 
 Q_SIGNALS:
     void closed();

@@ -91,6 +91,16 @@ eReportingViewController::~eReportingViewController()
         m_fetchedResultsController->setDelegate(nullptr);
 }
 
+void eReportingViewController::setEFormsManager(OVEFormsManager *manager)
+{
+    if (m_eFormsManager == manager)
+        return;
+    disconnect(m_activeEFormConnection);
+    m_eFormsManager = manager;
+    if (manager)
+        m_activeEFormConnection = connect(manager, &OVEFormsManager::activeEFormChanged, this, [this] { activeEFormDidChange(); });
+}
+
 void eReportingViewController::setEReportsSortController(OVEReportsSortController *controller)
 {
     for (const auto &c : std::as_const(m_sortConnections))

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "eforms/record/OVEFormsManager.h"
 #include "eforms/screens/OVEFormsWebFormDelegate.h"
 #include "eforms/screens/OVEFormsWebFormViewController.h"
 #include "eforms/screens/OVEReportsSortController.h"
@@ -13,12 +14,15 @@
 #include "ui/OVTableViewDelegate.h"
 
 #include <QPointer>
+#include <QStringList>
 #include <QWidget>
 #include <functional>
 #include <memory>
 
 class EReport;
 class EReportState;
+class OVActivityIndicator;
+class OVSynchronizeModule;
 class OVContextMenuController;
 class OVEFormsManager;
 class OVEFormsWebFormViewController;
@@ -34,6 +38,8 @@ class QVBoxLayout;
 // The hooks below, shared by the two source files of the screen.
 std::function<void()> &eReportingReindexHandlerFor();
 std::function<int()> &eReportingCanSyncProviderFor();
+std::function<OVSynchronizeModule *()> &eReportingSynchronizationProviderFor();
+std::function<void(const QStringList &)> &eReportingSynchronizeStarterFor();
 
 // The list of eForms by state (templates, drafts, outbox, archive, inbox, trash), kept in step
 // with the main object context by a fetched-results controller. The preference
@@ -64,7 +70,8 @@ public:
     OVFetchedResultsController *fetchedResultsController();
     OVManagedObjectContext *managedObjectContext();
     OVEFormsManager *eFormsManager() const { return m_eFormsManager; }
-    void setEFormsManager(OVEFormsManager *manager) { m_eFormsManager = manager; }
+    // Follows the manager's active eForm (activeEFormDidChange) until another is set.
+    void setEFormsManager(OVEFormsManager *manager);
     OVEReportsSortController *eReportsSortController() const { return m_sortController; }
     void setEReportsSortController(OVEReportsSortController *controller);
 
@@ -79,6 +86,8 @@ public:
     virtual void updateView();
     void updateTableView();
     virtual void updateSelection() {}
+    // The manager's active eForm changed: the rows are drawn again.
+    virtual void activeEFormDidChange() { updateTableView(); }
     void resetFetchedResultsController();
     EReport *eReportAtIndexPath(const OVIndexPath &indexPath);
     // The fetched eForms that can be deleted (deletable) or opened, in fetch order.
@@ -131,6 +140,25 @@ public:
     // Why the synchronisation cannot run now (0: it can; 1: already running; 2: no connection);
     // set by the synchronisation, which sits above this screen.
     static void setCanSynchronizeStateProvider(std::function<int()> provider);
+    // The synchronisation run as a module (its state and readiness) and how it is started for
+    // modules named by class; set by the synchronisation, which sits above this screen.
+    static void setSynchronizationProvider(std::function<OVSynchronizeModule *()> provider);
+    static void setSynchronizeModulesStarter(std::function<void(const QStringList &)> starter);
+
+    // Pull-to-refresh: pulling the list down past its top synchronises the eForms module, after
+    // a login when signed out. The spinner above the list shows while the run lasts.
+    virtual void configureRefreshControl();
+    OVActivityIndicator *refreshControl() const { return m_refreshControl; }
+    bool isRefreshing() const;
+    void beginSynchronize();
+    void executeSynchronisation();
+    void endSynchronize();
+    void setupSynchronizeGUIState();
+    void updateTableSynchStateRestartingRefreshControl(bool restart);
+    void beginRefreshing();
+    void endRefreshing();
+    // How far a pull must go before it starts the synchronisation, in points.
+    static constexpr int pullToRefreshDistance = 60;
 
     // Data source and delegate of the table.
     int numberOfSectionsInTableView(OVTableView *tableView) override;
@@ -158,7 +186,16 @@ Q_SIGNALS:
     void webFormViewControllerRequested(OVEFormsWebFormViewController *controller);
 
 protected:
+    // Once, when the screen is first shown: the refresh control and the synchronisation's
+    // observation. Subclasses add their set-up after the base's.
+    virtual void viewDidLoad();
+    // Every time the screen is shown.
+    virtual void viewWillAppear();
+    void showEvent(QShowEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
     virtual void configureCell(OVTableViewCell *cell, const OVIndexPath &indexPath);
+    // The open page is no longer this screen's (it is being closed).
+    void forgetWebFormViewController() { m_eFormsWebViewController = nullptr; }
     OVFetchRequest baseRequest() const;
     QVBoxLayout *mainLayout() const { return m_layout; }
 
@@ -171,12 +208,25 @@ private:
     void closePage(OVEFormsWebFormViewController *page);
     void showSaveError(const QString &displayName);
 
+    void observeSynchronization();
+    void handlePullEvent(QEvent *event);
+
     QVBoxLayout *m_layout = nullptr;
+    bool m_viewLoaded = false;
+    QWidget *m_refreshView = nullptr;
+    OVActivityIndicator *m_refreshControl = nullptr;
+    bool m_refreshing = false;
+    int m_refreshGeneration = 0;
+    int m_pullStartY = -1;
+    bool m_pullFired = false;
+    QPointer<QObject> m_observedSynchronization;
+    QMetaObject::Connection m_syncStateConnection;
     OVTableView *m_tableView = nullptr;
     QLineEdit *m_searchBar = nullptr;
     std::unique_ptr<OVFetchedResultsController> m_fetchedResultsController;
     QPointer<OVManagedObjectContext> m_context;
-    OVEFormsManager *m_eFormsManager = nullptr;
+    QPointer<OVEFormsManager> m_eFormsManager;
+    QMetaObject::Connection m_activeEFormConnection;
     QPointer<OVEReportsSortController> m_sortController;
     QPointer<OVEFormsWebFormViewController> m_eFormsWebViewController;
     std::unique_ptr<OVFullTextSearch> m_fullTextSearch;

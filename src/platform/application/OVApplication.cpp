@@ -2,6 +2,7 @@
 
 #include "platform/application/OVBatteryStateSource.h"
 #include "platform/application/OVSessionBus_p.h"
+#include "platform/foundation/OVFirstPaintGate.h"
 #include "platform/foundation/OVNotificationCenter.h"
 #include "platform/foundation/OVSharedInstance.h"
 #include "platform/logging/OVLog.h"
@@ -48,7 +49,12 @@ OVApplication::OVApplication()
         connect(gui, &QGuiApplication::applicationStateChanged, this,
                 [this](Qt::ApplicationState state) { setApplicationState(stateFromQt(state)); });
     }
-    setBatteryStateSource(OVUPowerBatteryStateSource::create());
+    // Watching the battery means a system bus connection and its thread: not before the first
+    // screen has painted. The state stays unknown until then.
+    OVFirstPaintGate::runAfterFirstPaint(this, [this] {
+        if (!m_batterySource)
+            setBatteryStateSource(OVUPowerBatteryStateSource::create());
+    });
 }
 
 OVApplication::~OVApplication()

@@ -21,6 +21,10 @@ namespace {
 constexpr int unlimitedThreadCount = 64;
 
 thread_local OVOperationQueue *runningQueue = nullptr;
+// Set while a starter starts an operation on its own thread: an operation that finishes at once
+// (cancelled, say) frees the room again, and the next start then goes to the pool instead of
+// nesting ever deeper on this thread's stack.
+thread_local bool operationQueueStartingInline = false;
 
 // Every worker queue alive, for waitForExecutingOperations.
 struct OVOperationQueuePools
@@ -224,6 +228,12 @@ void OVOperationQueue::cancelAllOperations()
         operation->cancel();
 }
 
+void OVOperationQueue::setAsynchronousStarter(AsynchronousStarter starter)
+{
+    std::lock_guard lock(m_mutex);
+    m_starter = std::move(starter);
+}
+
 void OVOperationQueue::setSuspended(bool suspended)
 {
     {
@@ -324,6 +334,18 @@ void OVOperationQueue::run(const OVOperation::Pointer &operation)
         if (QCoreApplication *app = QCoreApplication::instance())
             QMetaObject::invokeMethod(app, std::move(task), Qt::QueuedConnection);
         return;
+    }
+    AsynchronousStarter starter;
+    {
+        std::lock_guard lock(m_mutex);
+        starter = m_starter;
+    }
+    if (starter && !operationQueueStartingInline && operation->isAsynchronous()) {
+        operationQueueStartingInline = true;
+        const bool started = starter(operation, task);
+        operationQueueStartingInline = false;
+        if (started)
+            return;
     }
     m_pool->start(std::move(task));
 }

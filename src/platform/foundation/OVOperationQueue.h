@@ -51,6 +51,15 @@ public:
     int unfinishedOperationCount() const;
     void cancelAllOperations();
 
+    // Decides where an asynchronous operation that has become ready starts: a starter that calls
+    // `start` itself (on the calling thread) and returns true takes the start; one that returns
+    // false leaves it to the queue's pool. A queue whose operations only hand their work to another
+    // thread's event loop starts them on that thread when it is the one that frees the queue's
+    // room, instead of waking a pool thread that would hand straight back. Synchronous operations
+    // always run on the pool. An empty starter (the default) leaves every start to the pool.
+    using AsynchronousStarter = std::function<bool(const OVOperation::Pointer &operation, const std::function<void()> &start)>;
+    void setAsynchronousStarter(AsynchronousStarter starter);
+
     // A suspended queue starts nothing new; running operations go on.
     void setSuspended(bool suspended);
     bool isSuspended() const;
@@ -93,4 +102,5 @@ private:
     int m_running = 0;
     bool m_suspended = false;
     QList<Slot> m_slots;
+    AsynchronousStarter m_starter;
 };

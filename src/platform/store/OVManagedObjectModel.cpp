@@ -140,15 +140,20 @@ bool OVManagedObjectModel::finalize(OVError *error)
         }
     }
     m_finalized = true;
-    QByteArray structure = toJson();
     // The version identifier names the model; the hash covers only its structure.
-    QJsonObject o = QJsonDocument::fromJson(structure).object();
-    o.remove(QStringLiteral("version"));
-    m_versionHash = QCryptographicHash::hash(QJsonDocument(o).toJson(QJsonDocument::Compact), QCryptographicHash::Sha256).toHex();
+    m_versionHash = QCryptographicHash::hash(QJsonDocument(structureJson()).toJson(QJsonDocument::Compact),
+                                             QCryptographicHash::Sha256).toHex();
     return true;
 }
 
 QByteArray OVManagedObjectModel::toJson() const
+{
+    QJsonObject root = structureJson();
+    root.insert(QStringLiteral("version"), m_versionIdentifier);
+    return QJsonDocument(root).toJson(QJsonDocument::Compact);
+}
+
+QJsonObject OVManagedObjectModel::structureJson() const
 {
     QJsonArray entities;
     for (const auto &e : m_entities) {
@@ -181,8 +186,7 @@ QByteArray OVManagedObjectModel::toJson() const
         eo.insert(QStringLiteral("relationships"), rels);
         entities.append(eo);
     }
-    QJsonObject root{{QStringLiteral("version"), m_versionIdentifier}, {QStringLiteral("entities"), entities}};
-    return QJsonDocument(root).toJson(QJsonDocument::Compact);
+    return QJsonObject{{QStringLiteral("entities"), entities}};
 }
 
 std::shared_ptr<OVManagedObjectModel> OVManagedObjectModel::fromJson(const QByteArray &json, OVError *error)

@@ -8,6 +8,8 @@
 #include <memory>
 #include <vector>
 
+class QJsonObject;
+
 // A set of entities with a version. Built in code (addEntity, then the entity's addAttribute and
 // addRelationship), then finalised, which resolves base entities and inverses and checks the
 // whole model. A store file remembers the model it was written with (toJson) so that an older
@@ -37,6 +39,9 @@ public:
     static std::shared_ptr<OVManagedObjectModel> fromJson(const QByteArray &json, OVError *error = nullptr);
 
 private:
+    // Everything but the version identifier.
+    QJsonObject structureJson() const;
+
     QString m_versionIdentifier;
     std::vector<std::unique_ptr<OVEntityDescription>> m_entities;
     QHash<QString, OVEntityDescription *> m_byName;

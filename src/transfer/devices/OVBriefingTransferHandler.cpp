@@ -56,6 +56,13 @@ void OVBriefingTransferHandler::setActiveBriefingWorkflow(std::unique_ptr<OVBrie
         m_activeBriefingWorkflow->setDelegate(this);
 }
 
+std::unique_ptr<OVBriefingWorkflow> OVBriefingTransferHandler::takeActiveBriefingWorkflow()
+{
+    if (m_activeBriefingWorkflow)
+        m_activeBriefingWorkflow->setDelegate(nullptr);
+    return std::move(m_activeBriefingWorkflow);
+}
+
 OVError OVBriefingTransferHandler::refusalError(const QString &text)
 {
     return OVError(QString(), 0, OVLocalizedString(text));

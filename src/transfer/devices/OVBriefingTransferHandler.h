@@ -59,6 +59,11 @@ Q_SIGNALS:
     // After a receipt's work in its context has ended, accepted or not (tests wait for it).
     void receiptDidEnd();
 
+protected:
+    // Hands the workflow to the caller (no delegate) and leaves the handler without one, for an
+    // owner that lets a closing message stay on screen after the hand-over is over.
+    std::unique_ptr<OVBriefingWorkflow> takeActiveBriefingWorkflow();
+
 private:
     void receiveInChildContext(const QByteArray &data, const Descriptor &customProperties);
 

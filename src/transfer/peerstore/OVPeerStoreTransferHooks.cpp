@@ -11,6 +11,8 @@
 #include "transfer/peerstore/documents/OVPeerStoreArincDocumentManager.h"
 #include "transfer/peerstore/documents/OVPeerStoreBriefingDocumentManager.h"
 #include "transfer/peerstore/forms/OVPeerStoreArincDocumentXMLManager.h"
+#include "transfer/peerstore/screens/OVPeerStoreBriefingTransferPeersTableViewController.h"
+#include "transfer/peerstore/transfers/OVPeerStoreBriefingTransferManager.h"
 
 void OVPeerStoreTransferHooks::install()
 {
@@ -22,7 +24,16 @@ void OVPeerStoreTransferHooks::install()
     OVPeerStoreArincDocumentXMLManager::installFactory(&hooks);
     OVPeerStoreBriefingDocumentManager::installFactory(&hooks);
     OVPeerStoreArincDocumentManager::installFactory(&hooks);
+    hooks.makeBriefingTransferManager = [](OVPeerStore *peerStore) -> std::unique_ptr<OVPeerStoreBriefingTransfers> {
+        return std::make_unique<OVPeerStoreBriefingTransferManager>(peerStore);
+    };
     OVPeerStoreManager::setHooks(&hooks);
+    OVPeerStoreBriefingTransferManager::setTargetPickerPresenter([](OVPeerStoreBriefingTransferManager *manager, QWidget *from) {
+        auto *picker = new OVPeerStoreBriefingTransferPeersTableViewController;
+        picker->setTransferManager(manager);
+        if (!picker->showFrom(from))
+            delete picker;
+    });
 }
 
 void OVPeerStoreTransferHooks::startMultiPeerHandler()

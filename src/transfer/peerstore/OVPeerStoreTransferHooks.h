@@ -2,8 +2,9 @@
 
 #include "store/OVPeerStoreManagerHooks.h"
 
-// The store manager's way to the radio session, TCP mode, the receiver of store packages and the
-// transfer presenter. install() puts the one instance in place (main thread, at start-up).
+// The store manager's way to the radio session, TCP mode, the receiver of store packages, the
+// transfer presenter and the makers of the full collection managers. install() puts the one
+// instance in place (main thread, at start-up).
 class OVPeerStoreTransferHooks : public OVPeerStoreManagerHooks
 {
 public:

@@ -14,6 +14,7 @@
 #include "preferences/OVPreferences.h"
 #include "support/TestAppHome.h"
 #include "support/peer/TransferPeerStoreCommands.h"
+#include "support/peer/TransferPeerTransfersCommands.h"
 #include "transfer/devices/OVDeviceConnectionManager.h"
 #include "transfer/devices/OVDeviceTransferPresenter.h"
 #include "transfer/devices/OVDeviceTransferSettings.h"
@@ -254,6 +255,7 @@ void TransferPeer::runCommand(const QString &line)
         TransferPeerStoreCommands::run(command, argument, [this](const QString &event) { emitEvent(event); });
     } else if (command.startsWith(QLatin1String("radio-"))) {
         runRadioCommand(command, argument);
+    } else if (transferPeerTransfersCommand(command, argument, [this](const QString &event) { emitEvent(event); })) {
     } else if (command == QLatin1String("quit")) {
         QCoreApplication::quit();
     } else {

@@ -1,9 +1,10 @@
 #pragma once
 
-#include <QObject>
-#include <QString>
+#include "platform/web/ondemand/OVWebEngineWebView.h"
 
-class OVWebEngineWebView;
+#include <QObject>
+#include <QPointer>
+#include <QString>
 
 // The one object a page reaches over the web channel: the page script posts every handler
 // message through it. ping() does nothing; it is there to measure the channel itself.
@@ -17,5 +18,5 @@ public:
     Q_INVOKABLE void ping() {}
 
 private:
-    OVWebEngineWebView *m_view;
+    QPointer<OVWebEngineWebView> m_view;
 };

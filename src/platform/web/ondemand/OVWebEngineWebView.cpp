@@ -176,7 +176,7 @@ public:
         if (info.requestMethod() != "POST")
             return;
         info.block(true);
-        QPointer<OVWebView> view(m_view);
+        QPointer<OVWebView> view(m_view.data());
         QMetaObject::invokeMethod(
             this,
             [view, url] {
@@ -217,7 +217,7 @@ private:
         return !m_readFolder.isEmpty() && OVSafePath::isInside(m_readFolder, path);
     }
 
-    OVWebEngineWebView *m_view;
+    QPointer<OVWebEngineWebView> m_view;
     QString m_readFolder;
     QString m_pageFile;
     QStringList m_protected;
@@ -238,22 +238,22 @@ protected:
         action.url = url;
         action.type = webEngineWebViewNavigationType(type);
         action.isMainFrame = isMainFrame;
-        return m_view->decideNavigation(action);
+        return m_view && m_view->decideNavigation(action);
     }
     QWebEnginePage *createWindow(WebWindowType) override { return nullptr; }
     void javaScriptAlert(const QUrl &securityOrigin, const QString &msg) override
     {
-        if (OVWebUIDelegate *delegate = m_view->uiDelegate())
+        if (OVWebUIDelegate *delegate = m_view ? m_view->uiDelegate() : nullptr)
             delegate->runAlertPanel(securityOrigin, msg);
     }
     bool javaScriptConfirm(const QUrl &securityOrigin, const QString &msg) override
     {
-        OVWebUIDelegate *delegate = m_view->uiDelegate();
+        OVWebUIDelegate *delegate = m_view ? m_view->uiDelegate() : nullptr;
         return delegate && delegate->runConfirmPanel(securityOrigin, msg);
     }
     bool javaScriptPrompt(const QUrl &securityOrigin, const QString &msg, const QString &defaultValue, QString *result) override
     {
-        OVWebUIDelegate *delegate = m_view->uiDelegate();
+        OVWebUIDelegate *delegate = m_view ? m_view->uiDelegate() : nullptr;
         if (!delegate)
             return false;
         const std::optional<QString> answer = delegate->runTextInputPanel(securityOrigin, msg, defaultValue);
@@ -269,12 +269,14 @@ protected:
     }
 
 private:
-    OVWebEngineWebView *m_view;
+    // Cleared when the web view goes; a view kept alive to finish printing outlives it.
+    QPointer<OVWebEngineWebView> m_view;
 };
 
 void OVWebEngineChannelPort::postMessage(const QString &name, const QString &bodyJSON, const QString &frameURL)
 {
-    m_view->deliver(name, bodyJSON, frameURL);
+    if (m_view)
+        m_view->deliver(name, bodyJSON, frameURL);
 }
 
 OVWebEngineWebView::OVWebEngineWebView()
@@ -357,6 +359,7 @@ OVWebEngineWebView::OVWebEngineWebView()
     QObject::connect(m_view, &QWebEngineView::printFinished, this, [this](bool ok) {
         std::function<void(bool)> completion = std::move(m_printCompletion);
         m_printCompletion = {};
+        m_printer.reset();
         if (completion)
             completion(ok);
     });
@@ -366,6 +369,16 @@ OVWebEngineWebView::OVWebEngineWebView()
 OVWebEngineWebView::~OVWebEngineWebView()
 {
     m_handlers.clear();
+    if (m_printer && m_view) {
+        // The engine paints the printed pages on a thread of its own: the printer and the view
+        // that reports the end stay until it has finished; a printer destroyed mid-page crashes.
+        QWebEngineView *view = m_view.data();
+        std::shared_ptr<QPrinter> printer = std::move(m_printer);
+        view->hide();
+        view->setParent(nullptr);
+        QObject::connect(view, &QWebEngineView::printFinished, view, [view, printer](bool) { view->deleteLater(); });
+        return;
+    }
     delete m_view.data();
 }
 
@@ -528,6 +541,9 @@ void OVWebEngineWebView::printWithPanel(QWidget *parent, const QString &title, s
     }
     // The printer lives until the engine has printed on it.
     auto printer = std::make_shared<QPrinter>(QPrinter::HighResolution);
+    // The engine hands the printer each page as an image: 300 dpi keeps text sharp on paper
+    // without bitmaps of the printer's full resolution (1,200 dpi A4 pages are 140 megapixels).
+    printer->setResolution(300);
     printer->setDocName(title);
     printer->setDuplex(QPrinter::DuplexLongSide);
     auto *panel = new QPrintDialog(printer.get(), parent);
@@ -554,6 +570,7 @@ void OVWebEngineWebView::printWithPanel(QWidget *parent, const QString &title, s
         if (completion)
             completion(ok);
     };
+    m_printer = printer;
     m_view->print(printer.get());
 }
 

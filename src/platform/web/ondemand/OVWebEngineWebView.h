@@ -6,9 +6,12 @@
 #include <QDialog>
 #include <QPointer>
 
+#include <memory>
+
 class QWebChannel;
 class QWebEngineView;
 class OVWebEngineWebPage;
+class QPrinter;
 class OVWebEngineChannelPort;
 class OVWebEngineRequestGuard;
 
@@ -81,6 +84,8 @@ private:
     std::function<void(const OVWebLoadResult &)> m_loadEnded;
     std::function<bool(const OVWebCertificateError &)> m_certificateDecider;
     std::function<void(bool)> m_printCompletion;
+    // The printer the engine is printing on, from print() until printFinished.
+    std::shared_ptr<QPrinter> m_printer;
     QPointer<QDialog> m_printPanel;
     // Set by stopLoading and by a refused navigation until the next load ends.
     bool m_stopRequested = false;

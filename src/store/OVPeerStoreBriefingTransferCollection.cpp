@@ -1,19 +1,19 @@
-#include "store/OVPeerStoreBriefingTransferManager.h"
+#include "store/OVPeerStoreBriefingTransferCollection.h"
 
 #include "platform/foundation/OVNotificationCenter.h"
 #include "store/OVPeerStoreManager.h"
 
-OVPeerStoreBriefingTransferManager::OVPeerStoreBriefingTransferManager(OVPeerStore *peerStore, QObject *parent)
+OVPeerStoreBriefingTransferCollection::OVPeerStoreBriefingTransferCollection(OVPeerStore *peerStore, QObject *parent)
     : OVPeerStoreCollectionManager(peerStore, collectionNameConstant(), parent)
 {
 }
 
-OVPeerStoreBriefingTransferManager::~OVPeerStoreBriefingTransferManager()
+OVPeerStoreBriefingTransferCollection::~OVPeerStoreBriefingTransferCollection()
 {
     OVNotificationCenter::defaultCenter()->removeObserver(this);
 }
 
-void OVPeerStoreBriefingTransferManager::startObserving()
+void OVPeerStoreBriefingTransferCollection::startObserving()
 {
     startSubscription();
     startLiveQuery();
@@ -22,21 +22,21 @@ void OVPeerStoreBriefingTransferManager::startObserving()
                                                        [this](const OVNotification &) { ++m_lostConnections; });
 }
 
-void OVPeerStoreBriefingTransferManager::observePeers()
+void OVPeerStoreBriefingTransferCollection::observePeers()
 {
     OVPeerStore *store = peerStoreStore();
     if (!store) {
         m_presenceObserver.reset();
         return;
     }
-    QPointer<OVPeerStoreBriefingTransferManager> self(this);
+    QPointer<OVPeerStoreBriefingTransferCollection> self(this);
     m_presenceObserver = store->observePresence(this, [self](const OVPeerStorePresenceGraph &graph) {
         if (self)
             self->m_peers = graph.remotePeers;
     });
 }
 
-void OVPeerStoreBriefingTransferManager::stopObserving()
+void OVPeerStoreBriefingTransferCollection::stopObserving()
 {
     dropSubscription();
     dropLiveQuery();

@@ -11,8 +11,6 @@
 #include "platform/logging/OVLog.h"
 #include "preferences/OVPreferences.h"
 #include "store/OVFolderManager.h"
-#include "store/OVPeerStoreArincDocumentManager.h"
-#include "store/OVPeerStoreBriefingDocumentManager.h"
 #include "store/OVPeerStoreBriefingTransferCollection.h"
 
 #include <QDir>
@@ -266,8 +264,15 @@ void OVPeerStoreManager::createSubManagers()
         m_briefingManager = installedHooks->makeBriefingManager(instance);
     if (!m_briefingManager)
         m_briefingManager = std::make_unique<OVPeerStoreCollectionManager>(instance, peerStoreBriefingCollectionName());
-    m_briefingDocumentManager = std::make_unique<OVPeerStoreBriefingDocumentManager>(instance);
-    m_arincDocumentManager = std::make_unique<OVPeerStoreArincDocumentManager>(instance);
+    if (installedHooks && installedHooks->makeBriefingDocumentManager)
+        m_briefingDocumentManager = installedHooks->makeBriefingDocumentManager(instance);
+    if (!m_briefingDocumentManager)
+        m_briefingDocumentManager =
+            std::make_unique<OVPeerStoreCollectionManager>(instance, peerStoreBriefingDocumentsCollectionName());
+    if (installedHooks && installedHooks->makeArincDocumentManager)
+        m_arincDocumentManager = installedHooks->makeArincDocumentManager(instance);
+    if (!m_arincDocumentManager)
+        m_arincDocumentManager = std::make_unique<OVPeerStoreCollectionManager>(instance, peerStoreArincDocumentsCollectionName());
     OVPeerStoreManagerHooks *factory = hooks();
     if (factory && factory->makeArincDocumentXMLManager)
         m_arincDocumentXMLManager = factory->makeArincDocumentXMLManager(instance);

@@ -11,9 +11,7 @@
 #include <functional>
 #include <memory>
 
-class OVPeerStoreArincDocumentManager;
 class OVPeerStoreCollectionManager;
-class OVPeerStoreBriefingDocumentManager;
 class OVPeerStoreCollectionManager;
 class OVPeerStoreBriefingTransfers;
 
@@ -102,8 +100,8 @@ public:
     // The briefings collection's manager; its full form (OVPeerStoreBriefingManager) is made by
     // the hooks' factory.
     OVPeerStoreCollectionManager *peerStoreBriefingManager() const { return m_briefingManager.get(); }
-    OVPeerStoreBriefingDocumentManager *peerStoreBriefingDocumentManager() const { return m_briefingDocumentManager.get(); }
-    OVPeerStoreArincDocumentManager *peerStoreArincDocumentManager() const { return m_arincDocumentManager.get(); }
+    OVPeerStoreCollectionManager *peerStoreBriefingDocumentManager() const { return m_briefingDocumentManager.get(); }
+    OVPeerStoreCollectionManager *peerStoreArincDocumentManager() const { return m_arincDocumentManager.get(); }
     // Made through the hooks' factory (the full manager lives in the transfer layer).
     OVPeerStoreCollectionManager *peerStoreArincDocumentXMLManager() const { return m_arincDocumentXMLManager.get(); }
     // Made through the hooks' factory; the full form is OVPeerStoreBriefingTransferManager.
@@ -155,8 +153,8 @@ private:
     bool m_syncActive = false;
 
     std::unique_ptr<OVPeerStoreCollectionManager> m_briefingManager;
-    std::unique_ptr<OVPeerStoreBriefingDocumentManager> m_briefingDocumentManager;
-    std::unique_ptr<OVPeerStoreArincDocumentManager> m_arincDocumentManager;
+    std::unique_ptr<OVPeerStoreCollectionManager> m_briefingDocumentManager;
+    std::unique_ptr<OVPeerStoreCollectionManager> m_arincDocumentManager;
     std::unique_ptr<OVPeerStoreCollectionManager> m_arincDocumentXMLManager;
     std::unique_ptr<OVPeerStoreBriefingTransfers> m_transferManager;
     std::shared_ptr<OVPeerStoreHandle> m_observer;

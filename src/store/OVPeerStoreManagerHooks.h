@@ -33,6 +33,10 @@ public:
     // Makes the manager of the ARINC form data collection for the store instance. Unset, that
     // collection is kept by a plain collection manager (subscription and live query only).
     std::function<std::unique_ptr<OVPeerStoreCollectionManager>(OVPeerStore *peerStore)> makeArincDocumentXMLManager;
+    // Makes the manager of the briefing documents collection; unset, a plain collection manager.
+    std::function<std::unique_ptr<OVPeerStoreCollectionManager>(OVPeerStore *peerStore)> makeBriefingDocumentManager;
+    // Makes the manager of the ARINC documents collection; unset, a plain collection manager.
+    std::function<std::unique_ptr<OVPeerStoreCollectionManager>(OVPeerStore *peerStore)> makeArincDocumentManager;
 
     // Makes the manager of the briefing-transfers collection for a new store instance; when
     // empty, the store manager makes the collection's least form.

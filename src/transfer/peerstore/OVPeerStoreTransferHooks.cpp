@@ -8,6 +8,8 @@
 #include "transfer/devices/OVDeviceTransferPresenter.h"
 #include "transfer/devices/OVMultiPeerHandler.h"
 #include "transfer/peerstore/briefings/OVPeerStoreBriefingManager.h"
+#include "transfer/peerstore/documents/OVPeerStoreArincDocumentManager.h"
+#include "transfer/peerstore/documents/OVPeerStoreBriefingDocumentManager.h"
 #include "transfer/peerstore/forms/OVPeerStoreArincDocumentXMLManager.h"
 #include "transfer/peerstore/screens/OVPeerStoreBriefingTransferPeersTableViewController.h"
 #include "transfer/peerstore/transfers/OVPeerStoreBriefingTransferManager.h"
@@ -20,6 +22,8 @@ void OVPeerStoreTransferHooks::install()
         return std::make_unique<OVPeerStoreBriefingManager>(peerStore);
     };
     OVPeerStoreArincDocumentXMLManager::installFactory(&hooks);
+    OVPeerStoreBriefingDocumentManager::installFactory(&hooks);
+    OVPeerStoreArincDocumentManager::installFactory(&hooks);
     hooks.makeBriefingTransferManager = [](OVPeerStore *peerStore) -> std::unique_ptr<OVPeerStoreBriefingTransfers> {
         return std::make_unique<OVPeerStoreBriefingTransferManager>(peerStore);
     };

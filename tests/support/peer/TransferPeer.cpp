@@ -1,4 +1,5 @@
 #include "support/peer/TransferPeer.h"
+#include "support/peer/TransferPeerDocuments.h"
 #include "support/peer/TransferPeerForms.h"
 
 #include "core/OVUtilities.h"
@@ -193,6 +194,8 @@ void TransferPeer::runCommand(const QString &line)
     const QString command = line.section(QLatin1Char(' '), 0, 0);
     const QString argument = line.section(QLatin1Char(' '), 1);
     if (runTransferPeerFormsCommand(command, argument, [this](const QString &event) { emitEvent(event); }))
+        return;
+    if (runTransferPeerDocumentsCommand(command, argument, [this](const QString &event) { emitEvent(event); }))
         return;
     OVDeviceConnectionManager *manager = OVDeviceConnectionManager::shared();
     if (command == QLatin1String("advertise")) {

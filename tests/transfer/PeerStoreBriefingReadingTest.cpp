@@ -565,7 +565,11 @@ TEST_F(PeerStoreBriefingReading, AFetchThatNeverCompletesTimesOutAfter60SecondsA
 
 TEST_F(PeerStoreBriefingReading, OnlyTheEndOfASynchronisationReconciles)
 {
+    // Switched on before the store manager watches the switch: without a shared key it would
+    // switch it back off.
+    OVPeerStoreManager::resetShared();
     OVPreferences::sharedInstance()->setPeerStoreEnabled(true);
+    OVPeerStoreManager::shared()->setConnectedPeersCount(1);
     Briefing *active = briefing(QStringLiteral("OVS"), QStringLiteral("PS"), QStringLiteral("3"));
     ASSERT_TRUE(main->save());
     const QString id = active->peerStoreID();
@@ -578,7 +582,9 @@ TEST_F(PeerStoreBriefingReading, OnlyTheEndOfASynchronisationReconciles)
     for (const Case &c : {Case{1, 5, false}, Case{2, 1, false}, Case{2, 5, true}}) {
         SCOPED_TRACE(QStringLiteral("%1 to %2").arg(c.from).arg(c.to).toStdString());
         manager->syncStateDidChange({{"old", c.from}, {"new", c.to}});
-        TestWait::processEventsFor(100);
+        if (c.reconciles)
+            EXPECT_TRUE(TestWait::until([&] { return !storedRow(id).isEmpty(); }, 10000));
+        TestWait::processEventsFor(200);
         ASSERT_TRUE(settle());
         EXPECT_EQ(!storedRow(id).isEmpty(), c.reconciles);
     }
@@ -595,7 +601,6 @@ TEST_F(PeerStoreBriefingReading, OnlyTheEndOfASynchronisationReconciles)
         (void)0;
         return active->state() == QLatin1String("1");
     }, 10000));
-    OVPreferences::sharedInstance()->setPeerStoreEnabled(false);
 }
 
 TEST_F(PeerStoreBriefingReading, AnInsertedBriefingTakesTheStateOfItsRowAndKeepsIt)

@@ -214,6 +214,7 @@ private:
     QHash<QString, QDateTime> m_lastPeerNewerVersionWarningShownAtByOvID;
     std::optional<QString> m_currentReceiveBriefingConfirmationGateKey;
     std::optional<QString> m_activeReceiveBriefingPackageGateKey;
+    std::shared_ptr<OVPeerStoreHandle> m_receiveFetchHandle; // the store goes on fetching while it is held
     quint64 m_currentReceiveBriefingConfirmationAlert = 0; // the offer on screen, 0 when none
     quint64 m_nextConfirmationAlert = 1;
     std::unique_ptr<OVManagedObjectContext> m_childContext; // the worker context of the last reconciliation

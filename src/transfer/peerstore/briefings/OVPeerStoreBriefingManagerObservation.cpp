@@ -1,6 +1,10 @@
+#include <QDebug>
 // The object-store side of the briefing rows: local inserts, changes and deletions are mirrored
+#include <QDebug>
 // into the collection, the end of each server synchronisation compares every briefing with its
+#include <QDebug>
 // row, and a new version carries the filled form data of the previous one over.
+#include <QDebug>
 #include "transfer/peerstore/briefings/OVPeerStoreBriefingManager.h"
 
 #include "briefings/model/BriefingStateOperations.h"

@@ -303,6 +303,7 @@ void OVPeerStoreBriefingManager::receiveBriefingPackage(const QVariantMap &peerS
         cancelActiveBriefingWorkflow();
         return;
     }
+    m_receiveFetchHandle = std::move(handle);
     scheduleReceiveBriefingPackageTimeout();
 }
 
@@ -313,6 +314,7 @@ void OVPeerStoreBriefingManager::handleAttachmentFetchEvent(const OVPeerStoreAtt
     const QVariantMap &v = peerStoreValues;
     switch (event.type) {
     case OVPeerStoreAttachmentFetchEvent::Type::Completed: {
+        m_receiveFetchHandle.reset();
         cancelReceiveBriefingPackageTimeout();
         const QString packageHash = briefingReceiveText(v, packageHashAttributeName);
         const QString serverPath = briefingReceiveText(v, serverPathAttributeName);
@@ -378,6 +380,7 @@ void OVPeerStoreBriefingManager::handleAttachmentFetchEvent(const OVPeerStoreAtt
         return;
     }
     case OVPeerStoreAttachmentFetchEvent::Type::Deleted:
+        m_receiveFetchHandle.reset();
         clearReceiveBriefingGates(v);
         cancelReceiveBriefingPackageTimeout();
         cancelActiveBriefingWorkflow();
@@ -399,6 +402,7 @@ void OVPeerStoreBriefingManager::scheduleReceiveBriefingPackageTimeout()
             return;
         OVLog::info(QStringLiteral("receiveBriefingPackage: timed out after %1s waiting for attachment; cancelling workflow")
                         .arg(double(receiveTimeoutMs) / 1000.0, 0, 'f', 6));
+        self->m_receiveFetchHandle.reset();
         if (self->m_activeReceiveBriefingPackageGateKey) {
             self->m_receiveBriefingPromptGateKeys.remove(*self->m_activeReceiveBriefingPackageGateKey);
             self->m_activeReceiveBriefingPackageGateKey.reset();

@@ -21,6 +21,7 @@
 #include "platform/foundation/OVOperationQueue.h"
 #include "platform/logging/OVLog.h"
 #include "platform/peerstore/OVPeerStore.h"
+#include "platform/store/OVFetchedResultsControllerDelegate.h"
 #include "platform/store/OVManagedObjectContext.h"
 #include "preferences/OVPreferences.h"
 #include "store/OVPeerStoreManager.h"
@@ -601,6 +602,40 @@ TEST_F(PeerStoreBriefingReading, OnlyTheEndOfASynchronisationReconciles)
         (void)0;
         return active->state() == QLatin1String("1");
     }, 10000));
+}
+
+TEST_F(PeerStoreBriefingReading, LocalChangesReachTheCollectionOnlyWhenTheyShould)
+{
+    OVPeerStoreManager::resetShared();
+    OVPreferences::sharedInstance()->setPeerStoreEnabled(true);
+    OVPeerStoreManager::shared()->setConnectedPeersCount(1);
+    Briefing *changed = briefing(QStringLiteral("OVU"), QStringLiteral("PU"), QStringLiteral("1"));
+    Briefing *outOfSync = briefing(QStringLiteral("OVX"), QStringLiteral("PX"), QStringLiteral("1"));
+    outOfSync->setPeerStoreOutOfSync(true);
+    Briefing *archived = briefing(QStringLiteral("OVA"), QStringLiteral("PA"), QStringLiteral("7"));
+    Briefing *recent = briefing(QStringLiteral("OVB"), QStringLiteral("PB"), QStringLiteral("1"));
+    ASSERT_TRUE(main->save());
+    for (Briefing *b : {archived, recent})
+        put(row(b->ovID(), b->serverPath(), b->state()));
+    using Change = OVFetchedResultsControllerDelegate;
+    manager->controllerDidChangeObject(nullptr, changed, {}, Change::Update, {});
+    manager->controllerDidChangeObject(nullptr, outOfSync, {}, Change::Update, {});
+    manager->controllerDidChangeObject(nullptr, changed, {}, Change::Move, {});
+    manager->controllerDidChangeObject(nullptr, archived, {}, Change::Delete, {});
+    manager->controllerDidChangeObject(nullptr, recent, {}, Change::Delete, {});
+    ASSERT_TRUE(settle());
+    EXPECT_FALSE(storedRow(changed->peerStoreID()).isEmpty());
+    EXPECT_TRUE(storedRow(outOfSync->peerStoreID()).isEmpty());
+    EXPECT_TRUE(storedRow(archived->peerStoreID()).isEmpty()); // archived current: its row goes
+    EXPECT_FALSE(storedRow(recent->peerStoreID()).isEmpty());
+
+    // While a synchronisation runs, and with the store switched off, nothing is sent.
+    Briefing *later = briefing(QStringLiteral("OVL"), QStringLiteral("PL"), QStringLiteral("1"));
+    ASSERT_TRUE(main->save());
+    OVPeerStoreManager::shared()->syncStateDidChange({{"old", 1}, {"new", 2}});
+    manager->controllerDidChangeObject(nullptr, later, {}, Change::Update, {});
+    ASSERT_TRUE(settle());
+    EXPECT_TRUE(storedRow(later->peerStoreID()).isEmpty());
 }
 
 TEST_F(PeerStoreBriefingReading, AnInsertedBriefingTakesTheStateOfItsRowAndKeepsIt)

@@ -1,6 +1,7 @@
 // Two devices on loopback: the peer program activates briefings and publishes their rows with the
 // package; this process, with the briefings collection's manager following the collection, takes
-// the briefing at once while it is free and offers it while it is busy.
+// the briefing at once while it is free (fetched, imported, then given the state of the row) and
+// offers it while it is busy.
 #include "TransferPeerProcess.h"
 #include "TransferTestSupport.h"
 
@@ -8,6 +9,7 @@
 #include "core/OVAlertPresenter.h"
 #include "model/Briefing.h"
 #include "model/BriefingDescription.h"
+#include "model/CoreDataHelper.h"
 #include "model/OVPersistency.h"
 #include "platform/foundation/OVNotificationCenter.h"
 #include "platform/peerstore/OVPeerStore.h"
@@ -17,6 +19,7 @@
 #include "support/FixtureBuilders.h"
 #include "support/TestAppHome.h"
 #include "support/TestWait.h"
+#include "transfer/devices/OVBriefingIOSDeviceCommunication.h"
 #include "transfer/peerstore/briefings/OVPeerStoreBriefingManager.h"
 
 #include <QFileInfo>
@@ -113,8 +116,12 @@ TEST_F(PeerStoreBriefingReceiveTwoDevices, AFreeDeviceTakesTheActivatedBriefingA
     ASSERT_TRUE(TestWait::until([&] { return !store->presenceGraph().remotePeers.isEmpty(); }, 20000));
     OVPeerStoreManager::shared()->setConnectedPeersCount(int(store->presenceGraph().remotePeers.size()));
 
+    OVBriefingIOSDeviceCommunication::ensurePeerStoreBriefingReceiveObserverRegistered();
     const QString package = appHome().path(QStringLiteral("activated.eff"));
-    ASSERT_TRUE(FixtureBuilders::writeFile(package, QByteArray(3 * 1024 * 1024, 'z')));
+    const QByteArray data = transferBriefingPackage(appHome().path(QStringLiteral("scratch")),
+                                                    {{QStringLiteral("eff.xml"), transferBriefingEffXml({QStringLiteral("metar.txt")})},
+                                                     {QStringLiteral("metar.txt"), QByteArray(3 * 1024 * 1024, 'm')}});
+    ASSERT_TRUE(FixtureBuilders::writeFile(package, data));
     peer.command(QStringLiteral("store-activate OVTAKE TAKE.eff 2 ") + package);
     ASSERT_FALSE(peer.waitFor(QStringLiteral("store-activated"), 10000).isEmpty());
     ASSERT_TRUE(TestWait::until([&] {
@@ -125,23 +132,17 @@ TEST_F(PeerStoreBriefingReceiveTwoDevices, AFreeDeviceTakesTheActivatedBriefingA
     EXPECT_TRUE(alerts.confirmations.isEmpty());
     EXPECT_GT(progressShown, 0);
     EXPECT_TRUE(received.first().endsWith(QStringLiteral("/TAKE.eff")));
-    EXPECT_EQ(QFileInfo(received.first()).size(), 3 * 1024 * 1024);
 
-    // The import makes the taken briefing local under the row's id (here in the import's
-    // place); the row's next change gives it the state the row holds: active, "3" on a device
-    // that is not the master's.
-    Briefing *taken = Briefing::insertNewObjectInContext(main);
-    taken->setOvID(QStringLiteral("OVTAKE"));
-    taken->setServerPath(QStringLiteral("TAKE.eff"));
-    taken->setState(QStringLiteral("1"));
-    taken->setIsUUpdate(false);
-    taken->setPeerStoreID(QStringLiteral("OVTAKE-TAKE.eff"));
-    BriefingDescription *takenDescription = BriefingDescription::insertNewObjectInContext(main);
-    takenDescription->setOvID(QStringLiteral("OVTAKE"));
-    takenDescription->setMasterUser(QStringLiteral("crew1"));
-    takenDescription->setIsMaster(false);
-    taken->setBriefingDescription(takenDescription);
-    takenDescription->setCurrentBriefing(taken);
+    // The import makes the taken briefing local under the row's id; the row's next change gives
+    // it the state the row holds: active, "3" on a device that is not the master's.
+    Briefing *taken = nullptr;
+    ASSERT_TRUE(TestWait::until([&] {
+        taken = CoreDataHelper::briefingForPeerStoreID(QStringLiteral("OVTAKE-TAKE.eff"), main);
+        return taken != nullptr;
+    }, 20000));
+    EXPECT_EQ(taken->ovID(), QStringLiteral("OVTAKE"));
+    if (BriefingDescription *takenDescription = taken->briefingDescription())
+        takenDescription->setIsMaster(false);
     ASSERT_TRUE(main->save());
     const QString repacked = appHome().path(QStringLiteral("repacked.eff"));
     ASSERT_TRUE(FixtureBuilders::writeFile(repacked, QByteArray(1024, 'r')));

@@ -102,8 +102,8 @@ void TransferPeerStoreCommands::run(const QString &command, const QString &argum
             document.insert(QStringLiteral("masterUser"), QStringLiteral("crew1"));
             document.insert(QStringLiteral("stateChangedByUser"), QStringLiteral("Peer iPad"));
             document.insert(QStringLiteral("stateChangedDate"), QStringLiteral("2024-03-05 07:00:00"));
-            document.insert(QStringLiteral("packageHash"), QStringLiteral("peerhash"));
-            document.insert(QStringLiteral("briefingAttributes"), QVariantMap{{QStringLiteral("BriefingStatus"), words.at(2)}});
+            document.insert(QStringLiteral("briefingAttributes"), QVariantMap{{QStringLiteral("BriefingStatus"), words.at(2)},
+                                                                              {QStringLiteral("BriefingServerGuid"), ovID}});
         }
         const QString package = words.value(activate ? 3 : 2);
         if (!package.isEmpty()) {

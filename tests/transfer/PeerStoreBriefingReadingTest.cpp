@@ -367,9 +367,10 @@ TEST_F(PeerStoreBriefingReading, ChangeSetsMatchByKeyAndSkipHostileRows)
     const QList<OVPeerStoreQueryResultItem> old{OVPeerStoreQueryResultItem(QVariantMap{{"state", "1"}})};
     manager->handlePeerStoreBriefingQueryDiff({0, 1, 2, 7}, items, {0, 3}, old);
     ASSERT_TRUE(TestWait::until([&] { return log.contains(QStringLiteral("removed row _id=?")); }, 10000));
+    // Matched through ovID-serverPath; the row with a number id was skipped, not applied.
+    EXPECT_TRUE(TestWait::until([&] { return b->state() == QLatin1String("0"); }, 10000));
     ASSERT_TRUE(settle());
-    (void)0;
-    EXPECT_EQ(b->state(), QStringLiteral("0")); // matched through ovID-serverPath, not the number id
+    EXPECT_EQ(b->state(), QStringLiteral("0"));
     EXPECT_TRUE(alerts.alerts.isEmpty());
     EXPECT_TRUE(alerts.confirmations.isEmpty());
 }
@@ -384,7 +385,6 @@ TEST_F(PeerStoreBriefingReading, ANewerVersionElsewhereMarksTheActiveBriefingAnd
     manager->handlePeerStoreBriefingQueryDiff({0}, {OVPeerStoreQueryResultItem(newer)}, {}, {});
     ASSERT_TRUE(TestWait::until([&] { return alerts.alerts.size() == 1; }, 10000));
     EXPECT_TRUE(alerts.alerts.first().startsWith(QStringLiteral("Attention: A newer briefing version")));
-    (void)0;
     EXPECT_TRUE(active->peerStoreOutOfSync());
 
     manager->showNewerVersionWarning(newer);
@@ -402,13 +402,11 @@ TEST_F(PeerStoreBriefingReading, ANewerVersionElsewhereMarksTheActiveBriefingAnd
     bool done = false;
     manager->reconcileOutOfSyncWithPeerBriefingsInPeerStoreStore([&] { done = true; });
     ASSERT_TRUE(TestWait::until([&] { return done; }, 10000));
-    (void)0;
     EXPECT_TRUE(active->peerStoreOutOfSync());
     ASSERT_TRUE(store->execute(QStringLiteral("DELETE FROM OrvantaBriefings WHERE _id = :id"), {{"id", newer.value("_id")}}));
     done = false;
     manager->reconcileOutOfSyncWithPeerBriefingsInPeerStoreStore([&] { done = true; });
     ASSERT_TRUE(TestWait::until([&] { return done; }, 10000));
-    (void)0;
     EXPECT_FALSE(active->peerStoreOutOfSync());
 }
 
@@ -590,7 +588,6 @@ TEST_F(PeerStoreBriefingReading, OnlyTheEndOfASynchronisationReconciles)
         EXPECT_EQ(!storedRow(id).isEmpty(), c.reconciles);
     }
     // Without a row, the active briefing was added and stamped with a new change date.
-    (void)0;
     EXPECT_EQ(active->stateChangeDate(), now);
 
     // A later row applies; an older one makes the local values go out.
@@ -599,7 +596,6 @@ TEST_F(PeerStoreBriefingReading, OnlyTheEndOfASynchronisationReconciles)
     put(later);
     manager->syncStateDidChange({{"old", 2}, {"new", 4}});
     ASSERT_TRUE(TestWait::until([&] {
-        (void)0;
         return active->state() == QLatin1String("1");
     }, 10000));
 }
@@ -645,7 +641,6 @@ TEST_F(PeerStoreBriefingReading, AnInsertedBriefingTakesTheStateOfItsRowAndKeeps
     put(row(QStringLiteral("OVI"), QStringLiteral("PI"), QStringLiteral("5")));
     manager->handleInsertedBriefing(b->peerStoreID(), b->objectID());
     ASSERT_TRUE(settle());
-    (void)0;
     EXPECT_EQ(b->state(), QStringLiteral("5"));
 
     Briefing *hostile = briefing(QStringLiteral("OVJ"), QStringLiteral("PJ"), QStringLiteral("1"));
@@ -653,7 +648,6 @@ TEST_F(PeerStoreBriefingReading, AnInsertedBriefingTakesTheStateOfItsRowAndKeeps
     put(row(QStringLiteral("OVJ"), QStringLiteral("PJ"), QStringLiteral("9")));
     manager->handleInsertedBriefing(hostile->peerStoreID(), hostile->objectID());
     ASSERT_TRUE(settle());
-    (void)0;
     EXPECT_EQ(hostile->state(), QStringLiteral("1"));
 }
 

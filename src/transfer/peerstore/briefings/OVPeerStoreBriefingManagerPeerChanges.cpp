@@ -230,11 +230,8 @@ void OVPeerStoreBriefingManager::handlePeerStoreBriefingQueryDiff(const QList<qi
             return;
         OVManagedObjectContext *context = child.get();
         context->performBlockAndWait([&] {
-            // The manager is used on this thread only for its queue and its fields read below; it
-            // is checked again before each use that reaches the main queue.
-            OVPeerStoreBriefingManager *manager = self.data();
-            if (!manager)
-                return;
+            // The manager is not touched on this thread: whatever needs it goes to the main queue,
+            // where it is looked at again.
             const QList<Briefing *> briefings = CoreDataHelper::allUnArchivedBriefingsInManagedObjectContext(context);
             if (briefings.isEmpty())
                 return;
@@ -268,10 +265,16 @@ void OVPeerStoreBriefingManager::handlePeerStoreBriefingQueryDiff(const QList<qi
                         }
                         continue;
                     }
+                    // Queued from the main queue, in the order of the change sets; the queue's
+                    // operations run only while the manager lives (its destructor waits for them).
                     const OVManagedObjectID objectID = match->objectID();
-                    manager->m_operationQueue->addOperationWithBlock([self, v, objectID] {
-                        if (self)
-                            self->assignValuesSafely(v, objectID);
+                    OVDispatch::async([self, v, objectID] {
+                        if (!self || !self->m_operationQueue)
+                            return;
+                        OVPeerStoreBriefingManager *manager = self.data();
+                        manager->m_operationQueue->addOperationWithBlock([manager, v, objectID] {
+                            manager->assignValuesSafely(v, objectID);
+                        });
                     });
                     continue;
                 }

@@ -107,7 +107,12 @@ TEST_F(PeerStoreBriefingReceiveTwoDevices, AFreeDeviceTakesTheActivatedBriefingA
     int progressShown = 0;
     const int observer = OVNotificationCenter::defaultCenter()->addObserver(
         nullptr, OVPeerStoreManager::peerStoreReceiveBriefingPackageNotification(),
-        [&](const OVNotification &n) { received << n.userInfo.value(QStringLiteral("localURL")).toString(); });
+        [&](const OVNotification &n) {
+            received << n.userInfo.value(QStringLiteral("localURL")).toString();
+            // The progress display runs until the receipt is announced.
+            if (manager->activeBriefingWorkflow())
+                ++progressShown;
+        });
 
     TransferPeerProcess peer({QStringLiteral("--user"), QStringLiteral("crew1")});
     ASSERT_TRUE(peer.isReady());
@@ -124,11 +129,7 @@ TEST_F(PeerStoreBriefingReceiveTwoDevices, AFreeDeviceTakesTheActivatedBriefingA
     ASSERT_TRUE(FixtureBuilders::writeFile(package, data));
     peer.command(QStringLiteral("store-activate OVTAKE TAKE.eff 2 ") + package);
     ASSERT_FALSE(peer.waitFor(QStringLiteral("store-activated"), 10000).isEmpty());
-    ASSERT_TRUE(TestWait::until([&] {
-        if (manager->activeBriefingWorkflow())
-            ++progressShown;
-        return !received.isEmpty();
-    }, 30000));
+    ASSERT_TRUE(TestWait::until([&] { return !received.isEmpty(); }, 30000));
     EXPECT_TRUE(alerts.confirmations.isEmpty());
     EXPECT_GT(progressShown, 0);
     EXPECT_TRUE(received.first().endsWith(QStringLiteral("/TAKE.eff")));

@@ -81,6 +81,48 @@ void TransferPeerStoreCommands::run(const QString &command, const QString &argum
         }, &error) : nullptr;
         if (!state.fetch)
             emitEvent(QStringLiteral("store-fetch-failed ") + error.description());
+    } else if (command == QLatin1String("store-activate") || command == QLatin1String("store-attach")) {
+        // store-activate OVID SERVERPATH STATE [PACKAGE-PATH]: the row of a briefing this device
+        // activated, with the package as its attachment when a path is given. store-attach OVID
+        // SERVERPATH PACKAGE-PATH adds the package to the row later.
+        const QStringList words = argument.split(QLatin1Char(' '));
+        const bool activate = command == QLatin1String("store-activate");
+        if (!state.store || words.size() < (activate ? 3 : 3)) {
+            emitEvent(QStringLiteral("error ") + command);
+            return;
+        }
+        const QString ovID = words.at(0);
+        const QString serverPath = words.at(1);
+        QVariantMap document{{QStringLiteral("_id"), ovID + QLatin1Char('-') + serverPath}};
+        if (activate) {
+            document.insert(QStringLiteral("ovID"), ovID);
+            document.insert(QStringLiteral("serverPath"), serverPath);
+            document.insert(QStringLiteral("state"), words.at(2));
+            document.insert(QStringLiteral("isCurrentBriefing"), true);
+            document.insert(QStringLiteral("masterUser"), QStringLiteral("crew1"));
+            document.insert(QStringLiteral("stateChangedByUser"), QStringLiteral("Peer iPad"));
+            document.insert(QStringLiteral("stateChangedDate"), QStringLiteral("2024-03-05 07:00:00"));
+            document.insert(QStringLiteral("briefingAttributes"), QVariantMap{{QStringLiteral("BriefingStatus"), words.at(2)},
+                                                                              {QStringLiteral("BriefingServerGuid"), ovID}});
+        }
+        const QString package = words.value(activate ? 3 : 2);
+        if (!package.isEmpty()) {
+            OVError error;
+            const std::optional<QVariantMap> token =
+                state.store->newAttachment(package, {{QStringLiteral("receivedFrom"), QStringLiteral("crew1")}}, &error);
+            if (!token) {
+                emitEvent(QStringLiteral("error ") + error.description());
+                return;
+            }
+            document.insert(QStringLiteral("attachment"), *token);
+        }
+        OVError error;
+        if (!state.store->execute(QStringLiteral("INSERT INTO OrvantaBriefings DOCUMENTS (:doc) ON ID CONFLICT DO MERGE"),
+                                  {{QStringLiteral("doc"), document}}, &error)) {
+            emitEvent(QStringLiteral("error ") + error.description());
+            return;
+        }
+        emitEvent((activate ? QStringLiteral("store-activated ") : QStringLiteral("store-attached ")) + document.value(QStringLiteral("_id")).toString());
     } else if (command == QLatin1String("store-close")) {
         state = TransferPeerStoreState();
     }

@@ -8,6 +8,8 @@
 // own port, announcing to both), store-row ID (reports the row), store-fetch ID (fetches the
 // row's attachment), store-close. Events: store-ready, store-rows N (every delivery),
 // store-row ID STATE RECEIVED-FROM|-, store-fetched PATH BYTES, store-fetch-failed TEXT.
+// store-activate OVID SERVERPATH STATE [PACKAGE] and store-attach OVID SERVERPATH PACKAGE write
+// the row of an activated briefing (events store-activated ID, store-attached ID).
 namespace TransferPeerStoreCommands {
 void run(const QString &command, const QString &argument, const std::function<void(const QString &)> &emitEvent);
 }

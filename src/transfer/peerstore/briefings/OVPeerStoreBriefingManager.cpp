@@ -83,6 +83,9 @@ OVPeerStoreBriefingManager::OVPeerStoreBriefingManager(OVPeerStore *peerStore, Q
         if (self)
             self->updateBriefingValuesInPeerStoreWithObjectID(objectID);
     });
+    // The end of each server synchronisation is told to the store manager from above.
+    connect(OVPeerStoreManager::shared(), &OVPeerStoreManager::syncStateChangeReceived, this,
+            &OVPeerStoreBriefingManager::syncStateDidChange);
 }
 
 OVPeerStoreBriefingManager::~OVPeerStoreBriefingManager()
@@ -131,6 +134,7 @@ void OVPeerStoreBriefingManager::setupFetchedResultsController()
     OVFetchRequest request = Briefing::fetchRequest();
     request.setSortDescriptors({OVSortDescriptor(QStringLiteral("ovID"), false)});
     m_fetchedResultsController = std::make_unique<OVFetchedResultsController>(request, main, QString());
+    m_fetchedResultsController->setDelegate(this);
     OVError error;
     if (!m_fetchedResultsController->performFetch(&error))
         OVLog::info(QStringLiteral("Failed to fetch entities: ") + error.description());
@@ -268,17 +272,10 @@ void OVPeerStoreBriefingManager::finishCollectionReload()
     });
 }
 
-void OVPeerStoreBriefingManager::reconcileOutOfSyncWithPeerBriefingsInPeerStoreStore(std::function<void()> completion)
-{
-    OVDispatch::async([completion = std::move(completion)] {
-        if (completion)
-            completion();
-    });
-}
-
 void OVPeerStoreBriefingManager::handleLiveQueryItems(const QList<OVPeerStoreQueryResultItem> &items)
 {
     OVPeerStoreCollectionManager::handleLiveQueryItems(items);
+    const QList<OVPeerStoreQueryResultItem> previous = m_previousBriefingQueryItems;
     const OVPeerStoreQueryItemsDiff diff = m_briefingQueryDiffer.diff(items);
     std::set<qint64> indices(diff.insertions.begin(), diff.insertions.end());
     indices.insert(diff.updates.begin(), diff.updates.end());
@@ -287,11 +284,8 @@ void OVPeerStoreBriefingManager::handleLiveQueryItems(const QList<OVPeerStoreQue
     m_previousBriefingQueryItems = items;
     if (indices.empty() && diff.deletions.empty())
         return;
-    // Peers' rows are applied by the receiving side; until then the change set is logged.
-    OV_BRIEFING_MANAGER_LOG("handleBriefingQueryResult",
-                            QStringLiteral("PeerStore briefing rows changed: %1 changed, %2 removed")
-                                .arg(indices.size())
-                                .arg(diff.deletions.size()));
+    handlePeerStoreBriefingQueryDiff(QList<qint64>(indices.begin(), indices.end()), items,
+                                     QList<qint64>(diff.deletions.begin(), diff.deletions.end()), previous);
     Q_EMIT briefingQueryChanged(int(indices.size()), int(diff.deletions.size()));
 }
 

@@ -3,6 +3,7 @@
 #include "briefings/OVBriefingWorkflow.h"
 #include "platform/foundation/OVError.h"
 #include "platform/peerstore/OVPeerStoreDiffer.h"
+#include "platform/store/OVFetchedResultsControllerDelegate.h"
 #include "platform/store/OVManagedObject.h"
 #include "store/OVPeerStoreCollectionManager.h"
 #include "transfer/peerstore/briefings/OVPeerStoreBriefingRowNames.h"
@@ -18,6 +19,7 @@
 #include <memory>
 #include <optional>
 
+class ArincDocument;
 class Briefing;
 class BriefingDescription;
 class OVDispatchQueue;
@@ -37,7 +39,9 @@ class OVPeerStoreBriefingTimeoutWorkItem;
 // and the statements run as tasks on the worker pool, one lane per row id so that writes to one
 // row land in the order they were started. Tasks hold the row writer, not the manager: a task
 // that outlives the manager finds the store gone and ends with one log line.
-class OVPeerStoreBriefingManager : public OVPeerStoreCollectionManager, public OVPeerStoreBriefingRowNames
+class OVPeerStoreBriefingManager : public OVPeerStoreCollectionManager,
+                                   public OVPeerStoreBriefingRowNames,
+                                   public OVFetchedResultsControllerDelegate
 {
     Q_OBJECT
 public:
@@ -68,9 +72,72 @@ public:
     void setupPeerStoreCollection(CompletionHandler completionHandler) override;
     void finishInitialCollectionSetup() override;
     void finishCollectionReload() override;
-    // Until peers' rows are applied, reconciliation is done at once: the completion runs on the
-    // main queue.
+    // Recomputes the out-of-sync mark of the active briefing from every row; the completion runs
+    // on the main queue, always (also when the store is gone or the query fails).
     void reconcileOutOfSyncWithPeerBriefingsInPeerStoreStore(std::function<void()> completion);
+
+    // ---- Applying a peer's row (on the queue of the briefing's context; the caller saves) -----
+    // False when the row's briefing definition does not fit the local one.
+    virtual bool assignDefinitionValues(const QVariantMap &peerStoreValues, Briefing *briefing);
+    virtual void assignMasterUserValues(const QVariantMap &peerStoreValues, Briefing *briefing);
+    virtual void assignStateValues(const QVariantMap &peerStoreValues, Briefing *briefing);
+    static bool isPeerStoreCurrentStateNewer(bool isCurrentBriefing, const QDateTime &stateChangedDate, const Briefing *briefing,
+                                             bool otherBriefingIsCurrent);
+    static void makeCurrentBriefing(Briefing *briefing);
+    // Only the states "0" to "7" are taken from a row.
+    static bool isKnownBriefingState(const QString &state);
+
+    // ---- Applying peers' changes ----------------------------------------------------------------
+    // One change set of the live query: positions of inserted, changed and moved rows in the new
+    // items and of deleted rows in the old ones. Any thread; the work runs on the worker pool.
+    void handlePeerStoreBriefingQueryDiff(const QList<qint64> &indicesInNewItems, const QList<OVPeerStoreQueryResultItem> &newItems,
+                                          const QList<qint64> &deletedIndicesInOldItems,
+                                          const QList<OVPeerStoreQueryResultItem> &oldItems);
+    // Queued on operationQueue: applies the row to the briefing in a child context and saves.
+    void assignValuesSafely(const QVariantMap &peerStoreValues, const OVManagedObjectID &briefingID);
+    // The assignment proper, in the briefing's own context (saves it).
+    void assignValues(const QVariantMap &peerStoreValues, Briefing *briefing);
+    static bool peerSupersedesActiveBriefing(const QVariantMap &peerStoreValues, Briefing *briefing, OVManagedObjectContext *context);
+    static bool shouldWarnAboutNewerPeerVersion(const QVariantMap &peerStoreValues, Briefing *briefing, OVManagedObjectContext *context);
+    static bool isStateChangeFromOtherDevice(const QVariantMap &peerStoreValues);
+    static bool isPeerStateChangeNewer(const QVariantMap &peerStoreValues, const Briefing *briefing);
+    static void markActiveBriefingOutOfSync(OVManagedObjectContext *context);
+    void handleNewerPeerVersion(const QVariantMap &peerStoreValues, OVManagedObjectContext *context);
+    // The "Attention" alert, at most once per 45 s per ovID (main thread).
+    void showNewerVersionWarning(const QVariantMap &peerStoreValues);
+
+    // ---- Offering and receiving activated peer briefings (main thread) -------------------------
+    void handlePeerActivatedBriefing(const QVariantMap &peerStoreValues);
+    void presentReceiveBriefingPrompt(const QVariantMap &peerStoreValues);
+    void showReceiveBriefingConfirmation(const QVariantMap &peerStoreValues);
+    void receiveBriefingPackageUsingLatestPeerStoreRow(const QString &peerStoreDocumentID, const QVariantMap &snapshotValues);
+    void receiveBriefingPackage(const QVariantMap &peerStoreValues);
+    void handleAttachmentFetchEvent(const OVPeerStoreAttachmentFetchEvent &event, const QVariantMap &peerStoreValues);
+    void scheduleReceiveBriefingPackageTimeout();
+    void cancelReceiveBriefingPackageTimeout();
+    void clearReceiveBriefingGates(const QVariantMap &peerStoreValues);
+    bool isReceiveGateKeySet(const QString &key) const { return m_receiveBriefingPromptGateKeys.contains(key); }
+    bool isReceiveBriefingConfirmationShown() const { return m_currentReceiveBriefingConfirmationAlert != 0; }
+    // Test seams: the pause between the reads of a row that lacks its attachment, and the number
+    // of connected peers when no store manager counts them.
+    static constexpr int receiveWaitReads = 24;
+    static constexpr int receiveWaitPauseMs = 1500;
+    static constexpr int receiveTimeoutMs = 60000;
+
+    // ---- Change observation of local briefings (main thread) -----------------------------------
+    void controllerDidChangeObject(OVFetchedResultsController *controller, OVManagedObject *object, const OVIndexPath &indexPath,
+                                   ChangeType type, const OVIndexPath &newIndexPath) override;
+    void syncStateDidChange(const QVariantMap &change);
+    void syncBriefingStatesWithPeerStore();
+    void handleInsertedBriefing(const QString &peerStoreID, const OVManagedObjectID &objectID);
+    void handleDeletedBriefing(const QString &peerStoreID, const OVManagedObjectID &objectID,
+                               const QString &stateAtDeletion = QString());
+    void syncBriefingStateWithPeerStore(const QString &peerStoreID, const OVManagedObjectID &objectID, bool isUUpdate);
+
+    // ---- Form data between briefing versions (main thread) -------------------------------------
+    void updateFormDataValuesToBriefing(Briefing *briefing);
+    void updateFormDataValues(Briefing *fromBriefing, ArincDocument *fromDocument, Briefing *toBriefing, ArincDocument *toDocument);
+    static QString formDataRowKey(const Briefing *briefing, const ArincDocument *document);
 
     // ---- Publishing (any thread, on the briefing's own context queue) -------------------------
     // The row document of a local briefing (13 fields, "briefingAttributes" when its descriptor
@@ -147,6 +214,10 @@ private:
     QHash<QString, QDateTime> m_lastPeerNewerVersionWarningShownAtByOvID;
     std::optional<QString> m_currentReceiveBriefingConfirmationGateKey;
     std::optional<QString> m_activeReceiveBriefingPackageGateKey;
+    std::shared_ptr<OVPeerStoreHandle> m_receiveFetchHandle; // the store goes on fetching while it is held
+    quint64 m_currentReceiveBriefingConfirmationAlert = 0; // the offer on screen, 0 when none
+    quint64 m_nextConfirmationAlert = 1;
+    std::unique_ptr<OVManagedObjectContext> m_childContext; // the worker context of the last reconciliation
     OVPeerStoreDiffer m_briefingQueryDiffer;
     QList<OVPeerStoreQueryResultItem> m_previousBriefingQueryItems;
 };

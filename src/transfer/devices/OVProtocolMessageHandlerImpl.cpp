@@ -56,8 +56,28 @@ OVProtocolMessageHandlerImpl::~OVProtocolMessageHandlerImpl()
     OVNotificationCenter::defaultCenter()->removeObserver(this);
 }
 
+void OVProtocolMessageHandlerImpl::setDelegate(OVProtocolMessageHandlerDelegate *delegate)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_delegateMutex);
+    m_delegate = delegate;
+}
+
+OVProtocolMessageHandlerDelegate *OVProtocolMessageHandlerImpl::delegate() const
+{
+    std::lock_guard<std::recursive_mutex> lock(m_delegateMutex);
+    return m_delegate;
+}
+
+bool OVProtocolMessageHandlerImpl::delegateHasTCPSession() const
+{
+    std::lock_guard<std::recursive_mutex> lock(m_delegateMutex);
+    return m_delegate && m_delegate->hasTCPSession();
+}
+
 bool OVProtocolMessageHandlerImpl::hopToQueue(std::function<void()> work)
 {
+    // Under the lock: the delegate cannot go while it is asked and handed the work.
+    std::lock_guard<std::recursive_mutex> lock(m_delegateMutex);
     if (!m_delegate || m_delegate->isOnConnectionQueue())
         return false;
     QPointer<OVProtocolMessageHandlerImpl> guard(this);
@@ -85,7 +105,8 @@ void OVProtocolMessageHandlerImpl::resetSession()
 
 void OVProtocolMessageHandlerImpl::sendProtocolMessage(const nlohmann::json &message)
 {
-    if (!m_delegate)
+    OVProtocolMessageHandlerDelegate *transport = delegate();
+    if (!transport)
         return;
     QByteArray bytes;
     try {
@@ -94,7 +115,7 @@ void OVProtocolMessageHandlerImpl::sendProtocolMessage(const nlohmann::json &mes
         OVLog::error(QStringLiteral("Protocol message cannot be written: ") + QString::fromUtf8(error.what()));
         return;
     }
-    m_delegate->sendData(bytes);
+    transport->sendData(bytes);
 }
 
 void OVProtocolMessageHandlerImpl::sendStatusMessage(int status)
@@ -156,34 +177,40 @@ void OVProtocolMessageHandlerImpl::sendFile(const QByteArray &data, const QStrin
 
 void OVProtocolMessageHandlerImpl::sendPendingFile(const QString &requestID, qint64 version)
 {
-    if (m_delegate)
-        m_delegate->stopPingSendingTimer();
+    OVProtocolMessageHandlerDelegate *transport = delegate();
+    if (transport)
+        transport->stopPingSendingTimer();
     if (m_fileDictionary.isEmpty() || requestID.isEmpty() || !m_fileDictionary.contains(requestID)) {
         OVLog::info(QStringLiteral("Ready for an unknown file (request \"%1\"); nothing sent").arg(requestID));
         return;
     }
     const nlohmann::json message = m_fileDictionary.take(requestID);
     sendProtocolMessage(message);
-    if (m_delegate) {
-        QPointer<OVProtocolMessageHandlerImpl> guard(this);
-        const int generation = m_sessionGeneration;
-        m_delegate->runOnConnectionQueueAfter(1000, [guard, generation, version, message] {
-            if (guard && guard->m_sessionGeneration == generation)
-                guard->sendRawPayload(version, message);
-        });
+    {
+        // The payload goes 1.0 s after its JSON copy, to the delegate of that moment (if any).
+        std::lock_guard<std::recursive_mutex> lock(m_delegateMutex);
+        if (m_delegate) {
+            QPointer<OVProtocolMessageHandlerImpl> guard(this);
+            const int generation = m_sessionGeneration;
+            m_delegate->runOnConnectionQueueAfter(1000, [guard, generation, version, message] {
+                if (guard && guard->m_sessionGeneration == generation)
+                    guard->sendRawPayload(version, message);
+            });
+        }
     }
     OVDeviceTransferPresenter::startActivityIndicator();
 }
 
 void OVProtocolMessageHandlerImpl::sendRawPayload(qint64 version, const nlohmann::json &message)
 {
-    if (version != 2 || !m_delegate)
+    OVProtocolMessageHandlerDelegate *transport = delegate();
+    if (version != 2 || !transport)
         return;
     const auto data = message.find("Data");
     if (data == message.end() || !data->is_string())
         return;
     const std::string &text = data->get_ref<const std::string &>();
-    m_delegate->sendRawData(QByteArray::fromBase64(QByteArray(text.data(), qsizetype(text.size()))));
+    transport->sendRawData(QByteArray::fromBase64(QByteArray(text.data(), qsizetype(text.size()))));
 }
 
 // ---- Receiving -----------------------------------------------------------------------------------
@@ -216,8 +243,10 @@ void OVProtocolMessageHandlerImpl::didReceiveMessageData(const QByteArray &data)
 
     const bool customMessage = received.messageType == QLatin1String("1") || received.messageType == QLatin1String("2");
     // The payload follows this message on the stream: the connection counts it from the next byte.
-    if (m.protocolStatus == OVProtocolStatus::dataMessage && !customMessage && m.version != 1 && m_delegate)
-        m_delegate->setReceivingRawTransferData(true, m.size);
+    if (m.protocolStatus == OVProtocolStatus::dataMessage && !customMessage && m.version != 1) {
+        if (OVProtocolMessageHandlerDelegate *transport = delegate())
+            transport->setReceivingRawTransferData(true, m.size);
+    }
 
     Q_EMIT messageReceived(int(m.protocolStatus), OVProtocolMessageManager::shared()->messageDictionary(m));
     handleReceivedMessage(received);
@@ -233,6 +262,8 @@ void OVProtocolMessageHandlerImpl::postReceivedFile(const OVProtocolMessage &mes
 void OVProtocolMessageHandlerImpl::handleReceivedMessage(const Received &received)
 {
     const OVProtocolMessage &m = received.message;
+    // Read once: a delegate cleared meanwhile is not used halfway through a message.
+    OVProtocolMessageHandlerDelegate *transport = delegate();
     switch (m.protocolStatus) {
     case OVProtocolStatus::connectionRequest:
         showConnectionRequestAlert(received.deviceName, m.module);
@@ -246,16 +277,16 @@ void OVProtocolMessageHandlerImpl::handleReceivedMessage(const Received &receive
             } else {
                 closeConnectionAfterLoss();
             }
-            if (m_delegate)
-                m_delegate->restartPingListener();
+            if (transport)
+                transport->restartPingListener();
         } else if (customMessage) {
             // Only inside an accepted session; before it a custom message is nobody's business.
             if (connectionAccepted())
                 postReceivedFile(m);
             else
                 OVLog::info(QStringLiteral("Custom message before the connection was accepted; ignored"));
-            if (m_delegate)
-                m_delegate->restartPingListener();
+            if (transport)
+                transport->restartPingListener();
         }
         break;
     }
@@ -263,12 +294,12 @@ void OVProtocolMessageHandlerImpl::handleReceivedMessage(const Received &receive
         break;
     case OVProtocolStatus::requestAccepted: {
         m_connectionAccepted = true;
-        if (m_delegate)
-            m_delegate->setConnectedDeviceName(received.deviceName);
+        if (transport)
+            transport->setConnectedDeviceName(received.deviceName);
         OVNotificationCenter::defaultCenter()->postNotificationOnMainQueue(
             QStringLiteral("TCPDidConnectedNotification"), nullptr, {{QStringLiteral("DeviceName"), received.deviceName}});
-        if (m_delegate)
-            m_delegate->startPingTimer();
+        if (transport)
+            transport->startPingTimer();
         OVDeviceTransferPresenter::presentSnackbar(OVLocalizedString("Connection established"),
                                                    QStringLiteral("checkmark.circle"));
         break;
@@ -284,24 +315,24 @@ void OVProtocolMessageHandlerImpl::handleReceivedMessage(const Received &receive
     case OVProtocolStatus::fileRejected:
         m_fileDictionary.remove(received.requestID);
         OVDeviceTransferPresenter::presentAlert(OVLocalizedString("File rejected"), OVLocalizedString("Please try again."));
-        if (m_delegate) {
-            m_delegate->restartPingListener();
-            m_delegate->startPingTimer();
+        if (transport) {
+            transport->restartPingListener();
+            transport->startPingTimer();
         }
         break;
     case OVProtocolStatus::fileOffer:
         receiveOffer(received);
         break;
     case OVProtocolStatus::dataReceived:
-        if (m_delegate) {
-            m_delegate->restartPingListener();
-            m_delegate->startPingTimer();
+        if (transport) {
+            transport->restartPingListener();
+            transport->startPingTimer();
         }
         OVDeviceTransferPresenter::stopActivityIndicator();
         break;
     case OVProtocolStatus::ping:
-        if (m_delegate)
-            m_delegate->restartPingListener();
+        if (transport)
+            transport->restartPingListener();
         break;
     case OVProtocolStatus::connectionClose:
         closeConnectionAfterLoss();
@@ -313,6 +344,7 @@ void OVProtocolMessageHandlerImpl::receiveOffer(const Received &received)
 {
     const OVProtocolMessage &m = received.message;
     m_dataAccepted = true;
+    OVProtocolMessageHandlerDelegate *transport = delegate();
     nlohmann::json properties = m.customProperties.is_object() ? m.customProperties : nlohmann::json::object();
     properties["FileName"] = received.fileName.toStdString();
     OVProtocolMessageManager *manager = OVProtocolMessageManager::shared();
@@ -323,14 +355,14 @@ void OVProtocolMessageHandlerImpl::receiveOffer(const Received &received)
         sendProtocolMessage(manager->createProtocolMessage(int(OVProtocolStatus::readyForFile), m.data, m.module,
                                                            std::nullopt, std::nullopt, ready));
     }
-    if (m_delegate)
-        m_delegate->restartPingListener();
+    if (transport)
+        transport->restartPingListener();
     m_fileDictionary.insert(received.requestID,
                             manager->createProtocolMessage(int(OVProtocolStatus::dataMessage), received.bytes, m.module,
                                                            received.fileName, m.data ? m.data->size() : 0, properties));
     OVDeviceTransferPresenter::startActivityIndicator();
-    if (m_delegate)
-        m_delegate->setRequestID(received.requestID);
+    if (transport)
+        transport->setRequestID(received.requestID);
 }
 
 void OVProtocolMessageHandlerImpl::didReceiveFileData(const QString &requestID, const QByteArray &data)
@@ -349,9 +381,9 @@ void OVProtocolMessageHandlerImpl::didReceiveFileData(const QString &requestID, 
     } else {
         OVLog::info(QStringLiteral("Raw payload of %1 bytes for an unknown request \"%2\"; dropped").arg(data.size()).arg(requestID));
     }
-    if (m_delegate) {
-        m_delegate->restartPingListener();
-        m_delegate->startPingTimer();
+    if (OVProtocolMessageHandlerDelegate *transport = delegate()) {
+        transport->restartPingListener();
+        transport->startPingTimer();
     }
     OVDeviceTransferPresenter::stopActivityIndicator();
 }
@@ -363,11 +395,14 @@ void OVProtocolMessageHandlerImpl::showConnectionRequestAlert(const QString &dev
     QPointer<OVProtocolMessageHandlerImpl> guard(this);
     const int generation = m_sessionGeneration;
     OVDeviceTransferPresenter::presentConnectionRequest(deviceName, [guard, generation, deviceName, module](bool accept) {
-        if (!guard || !guard->m_delegate)
+        if (!guard)
+            return;
+        std::lock_guard<std::recursive_mutex> lock(guard->m_delegateMutex);
+        if (!guard->m_delegate)
             return;
         guard->m_delegate->runOnConnectionQueue([guard, generation, deviceName, module, accept] {
             // The requesting connection is gone: its answer goes nowhere.
-            if (!guard || guard->m_sessionGeneration != generation || !guard->m_delegate || !guard->m_delegate->hasTCPSession())
+            if (!guard || guard->m_sessionGeneration != generation || !guard->delegateHasTCPSession())
                 return;
             if (accept)
                 guard->acceptConnection(module, deviceName);
@@ -386,9 +421,9 @@ void OVProtocolMessageHandlerImpl::acceptConnection(const QString &module, const
     sendProtocolMessage(OVProtocolMessageManager::shared()->createProtocolMessage(
         int(OVProtocolStatus::requestAccepted), std::nullopt, module, std::nullopt, std::nullopt, properties));
     m_connectionAccepted = true;
-    if (m_delegate) {
-        m_delegate->setConnectedDeviceName(deviceName);
-        m_delegate->startPingTimer();
+    if (OVProtocolMessageHandlerDelegate *transport = delegate()) {
+        transport->setConnectedDeviceName(deviceName);
+        transport->startPingTimer();
     }
     OVNotificationCenter::defaultCenter()->postNotificationOnMainQueue(
         QStringLiteral("TCPDidConnectedNotification"), nullptr,
@@ -407,10 +442,11 @@ void OVProtocolMessageHandlerImpl::closeConnection()
 {
     if (hopToQueue([this] { closeConnection(); }))
         return;
-    if (m_delegate && m_delegate->isTCPConnected())
+    OVProtocolMessageHandlerDelegate *transport = delegate();
+    if (transport && transport->isTCPConnected())
         sendStatusMessage(int(OVProtocolStatus::connectionClose));
-    if (m_delegate)
-        m_delegate->disconnect();
+    if (transport)
+        transport->disconnect();
     resetSession();
     OVNotificationCenter::defaultCenter()->postNotificationOnMainQueue(QStringLiteral("TCPLostConnectionNotification"));
 }
@@ -419,7 +455,7 @@ void OVProtocolMessageHandlerImpl::closeConnectionAfterLoss()
 {
     if (hopToQueue([this] { closeConnectionAfterLoss(); }))
         return;
-    const bool hadSession = m_delegate && m_delegate->hasTCPSession();
+    const bool hadSession = delegateHasTCPSession();
     closeConnection();
     if (hadSession)
         OVProtocolMessageHandlerShowConnectionLost();
@@ -428,6 +464,7 @@ void OVProtocolMessageHandlerImpl::closeConnectionAfterLoss()
 void OVProtocolMessageHandlerImpl::reachabilityChanged(const OVNotification &)
 {
     // A change of the network ends a session that may no longer reach its peer.
-    if (m_delegate && m_delegate->hasTCPSession())
+    // Any thread: asked under the lock, then the close hops to the queue.
+    if (delegateHasTCPSession())
         closeConnectionAfterLoss();
 }

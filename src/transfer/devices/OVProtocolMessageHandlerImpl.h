@@ -7,6 +7,7 @@
 #include <QObject>
 #include <QString>
 #include <atomic>
+#include <mutex>
 #include <nlohmann/json.hpp>
 #include <optional>
 
@@ -24,6 +25,12 @@ struct OVNotification;
 // queue; the public operations may be called from any thread and hop there. Alerts, snackbars,
 // the activity indicator and notifications go to the main queue. Made once by the device
 // connection manager, which is its delegate.
+//
+// The delegate is read under the handler's own lock. Calls into it from outside its connection
+// queue (the hop there, the state queries) are made under that lock, so once setDelegate(nullptr)
+// has returned no other thread is inside the old delegate or will enter it. Work on the queue
+// reads the delegate once per step and checks it again whenever a queued block runs; a delegate
+// clears itself here before it goes and lets its queue finish what already runs there.
 class OVProtocolMessageHandlerImpl : public QObject, public OVProtocolMessageHandler
 {
     Q_OBJECT
@@ -31,8 +38,9 @@ public:
     explicit OVProtocolMessageHandlerImpl(QObject *parent = nullptr);
     ~OVProtocolMessageHandlerImpl() override;
 
-    void setDelegate(OVProtocolMessageHandlerDelegate *delegate) { m_delegate = delegate; }
-    OVProtocolMessageHandlerDelegate *delegate() const { return m_delegate; }
+    // Waits for calls into the previous delegate made from outside its queue.
+    void setDelegate(OVProtocolMessageHandlerDelegate *delegate);
+    OVProtocolMessageHandlerDelegate *delegate() const;
 
     void sendFile(const QByteArray &data, const QString &fileName, const QString &module,
                   const QVariantMap &customProperties = {}) override;
@@ -82,6 +90,8 @@ private:
     };
 
     bool hopToQueue(std::function<void()> work);
+    // Whether the delegate is set and has a session: asked under the lock, from any thread.
+    bool delegateHasTCPSession() const;
     void sendStatusMessage(int status);
     void handleReceivedMessage(const Received &received);
     void showConnectionRequestAlert(const QString &deviceName, const QString &module);
@@ -93,6 +103,8 @@ private:
     void postReceivedFile(const OVProtocolMessage &message);
     void reachabilityChanged(const OVNotification &notification);
 
+    // Recursive: a delegate may answer a call made under the lock by calling back on the same thread.
+    mutable std::recursive_mutex m_delegateMutex;
     OVProtocolMessageHandlerDelegate *m_delegate = nullptr;
     std::atomic<bool> m_connectionAccepted{false};
     std::atomic<bool> m_dataAccepted{false};

@@ -545,8 +545,11 @@ TEST_F(PeerStoreBriefingTransfer, TwoProcessesHandTheActiveBriefingOverTheStore)
     EXPECT_EQ(seen.last(), QStringLiteral("completed"));
 
     // B holds it as its active briefing, and says so on its overlay.
+    // Active is "2" on the master's device and "3" on the others: A's shared row may make B's copy
+    // the latter once it arrives.
     bravo.command(QStringLiteral("briefing-list"));
-    EXPECT_FALSE(bravo.waitFor(QStringLiteral("briefing OV-2S 2")).isEmpty()) << bravo.events().join('\n').toStdString();
+    const QString listed = bravo.waitFor(QStringLiteral("briefing OV-2S "));
+    EXPECT_TRUE(listed.endsWith(QLatin1String(" 2")) || listed.endsWith(QLatin1String(" 3"))) << bravo.events().join('\n').toStdString();
     bravo.command(QStringLiteral("transfers-overlay"));
     EXPECT_TRUE(bravo.waitFor(QStringLiteral("transfers-overlay")).contains(QStringLiteral("was successfully transferred to other device!")));
 

@@ -75,6 +75,7 @@ void BM_OpenEFormsList(benchmark::State &state)
     eFormsListBenchSetup();
     OVEReportsSortController sortController;
     qint64 rows = 0;
+    qint64 cells = 0;
     for (auto _ : state) {
         auto list = std::make_unique<eReportingViewController>();
         list->setEReportsSortController(&sortController);
@@ -84,15 +85,17 @@ void BM_OpenEFormsList(benchmark::State &state)
         // The first screen, painted.
         benchmark::DoNotOptimize(list->grab());
         rows = list->tableView()->count();
+        cells = list->tableView()->madeCellCount();
         state.PauseTiming();
         list.reset();
         QApplication::processEvents();
         state.ResumeTiming();
     }
     state.counters["rows"] = double(rows);
+    state.counters["cells"] = double(cells);
 }
-// One opening per run: every row of the list is a widget of its own, so at 10,000 forms one
-// opening takes minutes.
+// One opening per run: the fetch and the row layout grow with the count, the cells made stay a
+// screenful.
 BENCHMARK(BM_OpenEFormsList)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1)->Repetitions(1);
 
 void BM_Sqlite3ShellSameQuery(benchmark::State &state)

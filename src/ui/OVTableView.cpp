@@ -17,6 +17,8 @@
 #include <QPropertyAnimation>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace {
 
 // Holds a table header or footer view that outlives reloads: the list deletes the row's widget,
@@ -44,7 +46,10 @@ OVTableView::OVTableView(QWidget *parent)
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setUniformItemSizes(false);
     setSpacing(0);
-    connect(verticalScrollBar(), &QScrollBar::valueChanged, this, [this]() { hideTrailingActions(); });
+    connect(verticalScrollBar(), &QScrollBar::valueChanged, this, [this]() {
+        hideTrailingActions();
+        showCellsNearViewport();
+    });
 }
 
 void OVTableView::registerCellFactory(const QString &reuseIdentifier, CellFactory factory)
@@ -65,12 +70,39 @@ void OVTableView::reloadData()
             view->setParent(nullptr);
     }
     hideTrailingActions();
+    // Cells made but never placed in the list are not the list's to delete.
+    for (auto it = m_cells.constBegin(); it != m_cells.constEnd(); ++it) {
+        if (!itemWidget(item(it.key())))
+            it.value()->deleteLater();
+    }
     clear();
     m_rowCounts.clear();
     m_indexPathOfRow.clear();
     m_headerViews.clear();
+    m_firstListRowOfSection.clear();
+    m_listRowTops.clear();
+    m_cells.clear();
+    m_listRowOfCell.clear();
 
-    addFixedViewRow(m_tableHeaderView);
+    // Every row is laid out first and the widgets are placed after: a widget placed in the list
+    // holds an index that each later insertion would have to walk.
+    QList<QPair<int, QWidget *>> placed;
+    int top = 0;
+    const auto addRow = [&](QWidget *widget, int height) {
+        auto *row = new QListWidgetItem(this);
+        row->setFlags(Qt::ItemIsEnabled);
+        row->setSizeHint(QSize(qMax(1, viewport()->width()), qMax(0, height)));
+        m_listRowTops.append(top);
+        top += qMax(0, height);
+        if (widget)
+            placed.append({count() - 1, widget});
+    };
+    const auto addFixedView = [&](QWidget *view) {
+        if (view)
+            addRow(holderFor(view), view->height() > 0 ? view->height() : view->sizeHint().height());
+    };
+
+    addFixedView(m_tableHeaderView);
     const int sections = m_dataSource ? m_dataSource->numberOfSectionsInTableView(this) : 0;
     for (int section = 0; section < sections; ++section) {
         const int rows = qMax(0, m_dataSource->numberOfRowsInSection(this, section));
@@ -97,26 +129,85 @@ void OVTableView::reloadData()
         if (header && headerHeight > 0) {
             header->setAttribute(Qt::WA_TransparentForMouseEvents);
             m_headerViews.insert(section, header);
-            addWidgetRow(header, headerHeight);
+            addRow(header, headerHeight);
             if (m_delegate)
                 m_delegate->willDisplayHeaderView(this, header, section);
         } else {
             delete header;
         }
+        m_firstListRowOfSection.append(count());
         for (int row = 0; row < rows; ++row) {
             const OVIndexPath indexPath(section, row);
-            OVTableCell *cell = m_dataSource->cellForRowAtIndexPath(this, indexPath);
-            if (!cell)
-                cell = new OVTableCell;
+            m_indexPathOfRow.insert(count(), indexPath);
             int height = m_delegate ? m_delegate->heightForRowAtIndexPath(this, indexPath) : -1;
-            if (height < 0)
+            // A row whose height only its cell knows gets its cell now, placed when it shows.
+            if (height < 0) {
+                OVTableCell *cell = makeCell(indexPath);
                 height = cell->sizeHint().height();
-            addWidgetRow(cell, height);
-            m_indexPathOfRow.insert(count() - 1, indexPath);
+                keepCell(count(), cell);
+            }
+            addRow(nullptr, height);
         }
     }
-    addFixedViewRow(m_tableFooterView);
+    addFixedView(m_tableFooterView);
+    m_listRowTops.append(top);
+    for (const auto &[listRow, widget] : placed)
+        setItemWidget(item(listRow), widget);
+    showCellsNearViewport();
     Q_EMIT dataReloaded();
+}
+
+OVTableCell *OVTableView::makeCell(const OVIndexPath &indexPath)
+{
+    OVTableCell *cell = m_dataSource ? m_dataSource->cellForRowAtIndexPath(this, indexPath) : nullptr;
+    return cell ? cell : new OVTableCell;
+}
+
+void OVTableView::keepCell(int listRow, OVTableCell *cell)
+{
+    // Held hidden by the viewport until the row shows.
+    cell->setParent(viewport());
+    cell->hide();
+    m_cells.insert(listRow, cell);
+    m_listRowOfCell.insert(cell, listRow);
+}
+
+OVTableCell *OVTableView::cellOfListRow(int listRow)
+{
+    if (OVTableCell *cell = m_cells.value(listRow))
+        return cell;
+    const auto indexPath = m_indexPathOfRow.constFind(listRow);
+    if (indexPath == m_indexPathOfRow.constEnd())
+        return nullptr;
+    OVTableCell *cell = makeCell(*indexPath);
+    keepCell(listRow, cell);
+    return cell;
+}
+
+void OVTableView::attachCell(int listRow)
+{
+    QListWidgetItem *row = item(listRow);
+    if (!row || itemWidget(row))
+        return;
+    if (OVTableCell *cell = cellOfListRow(listRow))
+        setItemWidget(row, cell);
+}
+
+void OVTableView::showCellsNearViewport()
+{
+    if (m_indexPathOfRow.isEmpty() || m_listRowTops.size() != count() + 1)
+        return;
+    // A screenful above and below the viewport, and never less than a tall screen's worth, so
+    // a short table has all its cells at once.
+    const int height = qMax(viewport()->height(), 1200);
+    const int top = verticalScrollBar()->value() - height;
+    const int bottom = verticalScrollBar()->value() + 2 * height;
+    // The first row that ends below the window's top.
+    int listRow = int(std::upper_bound(m_listRowTops.cbegin(), m_listRowTops.cend() - 1, top) - m_listRowTops.cbegin()) - 1;
+    for (listRow = qMax(0, listRow); listRow < count() && m_listRowTops.at(listRow) < bottom; ++listRow) {
+        if (m_indexPathOfRow.contains(listRow))
+            attachCell(listRow);
+    }
 }
 
 void OVTableView::reloadData(bool animated)
@@ -136,21 +227,6 @@ void OVTableView::reloadData(bool animated)
     fade->start();
 }
 
-QListWidgetItem *OVTableView::addWidgetRow(QWidget *widget, int height)
-{
-    auto *item = new QListWidgetItem(this);
-    item->setFlags(Qt::ItemIsEnabled);
-    item->setSizeHint(QSize(qMax(1, viewport()->width()), qMax(0, height)));
-    setItemWidget(item, widget);
-    return item;
-}
-
-void OVTableView::addFixedViewRow(QWidget *view)
-{
-    if (view)
-        addWidgetRow(holderFor(view), view->height() > 0 ? view->height() : view->sizeHint().height());
-}
-
 int OVTableView::numberOfRowsInSection(int section) const
 {
     return (section >= 0 && section < m_rowCounts.size()) ? m_rowCounts.at(section) : 0;
@@ -158,26 +234,21 @@ int OVTableView::numberOfRowsInSection(int section) const
 
 int OVTableView::rowOf(const OVIndexPath &indexPath) const
 {
-    for (auto it = m_indexPathOfRow.constBegin(); it != m_indexPathOfRow.constEnd(); ++it) {
-        if (it.value() == indexPath)
-            return it.key();
-    }
-    return -1;
+    if (indexPath.section < 0 || indexPath.section >= m_rowCounts.size() || indexPath.row < 0
+        || indexPath.row >= m_rowCounts.at(indexPath.section))
+        return -1;
+    return m_firstListRowOfSection.at(indexPath.section) + indexPath.row;
 }
 
 OVTableCell *OVTableView::cellForRowAtIndexPath(const OVIndexPath &indexPath) const
 {
-    const int row = rowOf(indexPath);
-    return row < 0 ? nullptr : qobject_cast<OVTableCell *>(itemWidget(item(row)));
+    return m_cells.value(rowOf(indexPath));
 }
 
 OVIndexPath OVTableView::indexPathForCell(const OVTableCell *cell) const
 {
-    for (auto it = m_indexPathOfRow.constBegin(); it != m_indexPathOfRow.constEnd(); ++it) {
-        if (itemWidget(item(it.key())) == cell)
-            return it.value();
-    }
-    return {};
+    const auto it = m_listRowOfCell.constFind(cell);
+    return it == m_listRowOfCell.constEnd() ? OVIndexPath() : m_indexPathOfRow.value(it.value());
 }
 
 OVIndexPath OVTableView::indexPathForRowAtPoint(const QPoint &viewportPoint) const
@@ -188,13 +259,15 @@ OVIndexPath OVTableView::indexPathForRowAtPoint(const QPoint &viewportPoint) con
 
 QList<OVTableCell *> OVTableView::visibleCells() const
 {
-    QList<OVTableCell *> cells;
-    for (int i = 0; i < count(); ++i) {
-        if (m_indexPathOfRow.contains(i)) {
-            if (auto *cell = qobject_cast<OVTableCell *>(itemWidget(item(i))))
-                cells.append(cell);
-        }
+    QList<int> rows;
+    for (auto it = m_cells.constBegin(); it != m_cells.constEnd(); ++it) {
+        if (itemWidget(item(it.key())) == it.value())
+            rows.append(it.key());
     }
+    std::sort(rows.begin(), rows.end());
+    QList<OVTableCell *> cells;
+    for (int listRow : rows)
+        cells.append(m_cells.value(listRow));
     return cells;
 }
 
@@ -214,7 +287,8 @@ void OVTableView::replaceFixedView(QPointer<QWidget> &slot, QWidget *view)
 
 void OVTableView::selectRowAtIndexPath(const OVIndexPath &indexPath)
 {
-    if (OVTableCell *cell = cellForRowAtIndexPath(indexPath))
+    // A row selected off screen gets its cell, which keeps the selection until it shows.
+    if (OVTableCell *cell = cellOfListRow(rowOf(indexPath)))
         cell->setSelected(true, false);
 }
 
@@ -226,20 +300,21 @@ void OVTableView::deselectRowAtIndexPath(const OVIndexPath &indexPath, bool anim
 
 QList<OVIndexPath> OVTableView::indexPathsForSelectedRows() const
 {
-    QList<OVIndexPath> selected;
-    for (int i = 0; i < count(); ++i) {
-        const auto it = m_indexPathOfRow.constFind(i);
-        if (it == m_indexPathOfRow.constEnd())
-            continue;
-        if (auto *cell = qobject_cast<OVTableCell *>(itemWidget(item(i))); cell && cell->isSelected())
-            selected.append(it.value());
+    QList<int> rows;
+    for (auto it = m_cells.constBegin(); it != m_cells.constEnd(); ++it) {
+        if (it.value()->isSelected())
+            rows.append(it.key());
     }
+    std::sort(rows.begin(), rows.end());
+    QList<OVIndexPath> selected;
+    for (int listRow : rows)
+        selected.append(m_indexPathOfRow.value(listRow));
     return selected;
 }
 
 void OVTableView::tapRowAtIndexPath(const OVIndexPath &indexPath)
 {
-    if (!indexPath.isValid() || !cellForRowAtIndexPath(indexPath))
+    if (!indexPath.isValid() || rowOf(indexPath) < 0)
         return;
     const OVIndexPath chosen = m_delegate ? m_delegate->willSelectRowAtIndexPath(this, indexPath) : indexPath;
     if (!chosen.isValid())
@@ -313,6 +388,13 @@ void OVTableView::resizeEvent(QResizeEvent *event)
 {
     QListWidget::resizeEvent(event);
     placeFixedViews();
+    showCellsNearViewport();
+}
+
+void OVTableView::showEvent(QShowEvent *event)
+{
+    QListWidget::showEvent(event);
+    showCellsNearViewport();
 }
 
 void OVTableView::placeFixedViews()
@@ -320,7 +402,8 @@ void OVTableView::placeFixedViews()
     const int width = qMax(1, viewport()->width());
     for (int i = 0; i < count(); ++i) {
         QListWidgetItem *row = item(i);
-        row->setSizeHint(QSize(width, row->sizeHint().height()));
+        if (row->sizeHint().width() != width)
+            row->setSizeHint(QSize(width, row->sizeHint().height()));
     }
 }
 
@@ -328,7 +411,7 @@ void OVTableView::placeFixedViews()
 
 OVTableViewRowActionList OVTableView::trailingActionsForRowAtIndexPath(const OVIndexPath &indexPath)
 {
-    if (!indexPath.isValid() || !cellForRowAtIndexPath(indexPath))
+    if (!indexPath.isValid() || rowOf(indexPath) < 0)
         return {};
     OVTableViewRowActionList actions = m_delegate ? m_delegate->editActionsForRowAtIndexPath(this, indexPath) : OVTableViewRowActionList();
     if (actions.isEmpty() && m_dataSource && m_dataSource->canEditRowAtIndexPath(this, indexPath)) {
@@ -347,9 +430,9 @@ OVTableViewRowActionList OVTableView::trailingActionsForRowAtIndexPath(const OVI
 bool OVTableView::showTrailingActionsForRowAtIndexPath(const OVIndexPath &indexPath)
 {
     const OVTableViewRowActionList actions = trailingActionsForRowAtIndexPath(indexPath);
-    OVTableCell *cell = cellForRowAtIndexPath(indexPath);
+    const int listRow = rowOf(indexPath);
     hideTrailingActions();
-    if (actions.isEmpty() || !cell)
+    if (actions.isEmpty() || listRow < 0)
         return false;
     auto *strip = new QWidget(viewport());
     strip->setObjectName(QStringLiteral("trailingActionsView"));
@@ -371,7 +454,7 @@ bool OVTableView::showTrailingActionsForRowAtIndexPath(const OVIndexPath &indexP
         connect(button, &QPushButton::clicked, this, [this, action, indexPath]() { performRowAction(action, indexPath); });
         layout->addWidget(button);
     }
-    const QRect row = cell->geometry();
+    const QRect row = visualItemRect(item(listRow));
     const int width = qMin(strip->sizeHint().width(), row.width());
     strip->setGeometry(row.right() + 1 - width, row.top(), width, row.height());
     strip->show();

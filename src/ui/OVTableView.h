@@ -22,6 +22,10 @@ class QLabel;
 // slide in at its trailing edge when the row is dragged to the left, and are listed by the row's
 // secondary click; dragging back, a press elsewhere, scrolling, Escape or ending editing closes
 // them.
+// Rows whose height the delegate gives get their cell only when they come near the viewport (a
+// placeholder of that height stands in until then), so a table of thousands of rows opens with
+// a screenful of cells; cellForRowAtIndexPath of a row far off screen returns null until the row
+// is scrolled to or selected.
 class OVTableView : public QListWidget
 {
     Q_OBJECT
@@ -46,11 +50,15 @@ public:
 
     int numberOfSections() const { return int(m_rowCounts.size()); }
     int numberOfRowsInSection(int section) const;
+    // The row's cell when it has been made, else null.
     OVTableCell *cellForRowAtIndexPath(const OVIndexPath &indexPath) const;
     OVIndexPath indexPathForCell(const OVTableCell *cell) const;
     OVIndexPath indexPathForRowAtPoint(const QPoint &viewportPoint) const;
     QWidget *headerViewForSection(int section) const { return m_headerViews.value(section); }
+    // The cells made for rows in and near the viewport (every row of a short table), in row order.
     QList<OVTableCell *> visibleCells() const;
+    // How many row cells the last reload and the scrolling since have made.
+    int madeCellCount() const { return int(m_cells.size()); }
 
     QWidget *tableHeaderView() const { return m_tableHeaderView; }
     // Replaces (and deletes) the earlier header view; null removes it.
@@ -95,19 +103,31 @@ protected:
     void keyPressEvent(QKeyEvent *event) override;
     void contextMenuEvent(QContextMenuEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
+    void showEvent(QShowEvent *event) override;
 
 private:
-    QListWidgetItem *addWidgetRow(QWidget *widget, int height);
-    void addFixedViewRow(QWidget *view);
     void replaceFixedView(QPointer<QWidget> &slot, QWidget *view);
     int rowOf(const OVIndexPath &indexPath) const;
     void placeFixedViews();
+    OVTableCell *makeCell(const OVIndexPath &indexPath);
+    void keepCell(int listRow, OVTableCell *cell);
+    // The cell of a list row, made through the data source when it has none yet.
+    OVTableCell *cellOfListRow(int listRow);
+    void attachCell(int listRow);
+    // Makes and places the cells of the rows in and near the viewport.
+    void showCellsNearViewport();
 
     OVTableViewDataSource *m_dataSource = nullptr;
     OVTableViewDelegate *m_delegate = nullptr;
     QHash<QString, CellFactory> m_factories;
     QList<int> m_rowCounts;
     QHash<int, OVIndexPath> m_indexPathOfRow;
+    // The list row of each section's first row.
+    QList<int> m_firstListRowOfSection;
+    // The top of every list row within the content, and the content's end last.
+    QList<int> m_listRowTops;
+    QHash<int, OVTableCell *> m_cells;
+    QHash<const OVTableCell *, int> m_listRowOfCell;
     QHash<int, QWidget *> m_headerViews;
     QPointer<QWidget> m_tableHeaderView;
     QPointer<QWidget> m_tableFooterView;

@@ -156,6 +156,22 @@ OVError OVUtilities::errorWithTitle(const QString &title, const QString &text)
     return errorWithTitle(title, text, -1);
 }
 
+OVError OVUtilities::fileUploadErrorWithText(const QString &text)
+{
+    return OVError(QStringLiteral("FileUploadError"), -2, OVLocalizedString("Error"), text);
+}
+
+QString OVUtilities::fillPlaceholders(QString text, const QStringList &values)
+{
+    for (const QString &value : values) {
+        const qsizetype at = text.indexOf(QLatin1String("%@"));
+        if (at < 0)
+            break;
+        text.replace(at, 2, value);
+    }
+    return text;
+}
+
 OVError OVUtilities::errorWithText(const QString &text)
 {
     return errorWithTitle(OVLocalizedString("Error"), text, -1);

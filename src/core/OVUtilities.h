@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QDateTime>
 #include <QString>
+#include <QStringList>
 #include <QUrl>
 #include <QVariantMap>
 #include <optional>
@@ -21,6 +22,10 @@ public:
     static OVError errorWithTitle(const QString &title, const QString &text);
     // Titled with the localised "Error".
     static OVError errorWithText(const QString &text);
+    // A failed page upload ("FileUploadError", code -2), titled with the localised "Error".
+    static OVError fileUploadErrorWithText(const QString &text);
+    // The text with each "%@" replaced by the next value; extra values are left out.
+    static QString fillPlaceholders(QString text, const QStringList &values);
     // The parent's domain, code, title and text, with the underlying error attached.
     static OVError appendUnderlyingError(const OVError &underlyingError, const OVError &parentError);
 

@@ -24,19 +24,8 @@ OVFilterViewController::OVFilterViewController(OVSortController *sortController,
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    m_navigationBar = new QToolBar(this);
-    m_navigationBar->setObjectName(QStringLiteral("navigationBar"));
-    m_navigationBar->setMovable(false);
-    m_navigationBar->setIconSize(QSize(22, 22));
-    m_navigationBar->setMinimumHeight(50);
-    m_titleLabel = new QLabel(this);
-    m_titleLabel->setObjectName(QStringLiteral("titleLabel"));
-    m_titleLabel->setAlignment(Qt::AlignCenter);
-    m_titleLabel->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
-    QFont font = m_titleLabel->font();
-    font.setBold(true);
-    m_titleLabel->setFont(font);
-    m_navigationBar->addWidget(m_titleLabel);
+    m_navigationBar = OVUIUtilities::createTitledNavigationBar(this, QStringLiteral("navigationBar"), 22, 50, QString(),
+                                                               &m_titleLabel);
     layout->addWidget(m_navigationBar);
     m_bodyView = new QWidget(this);
     m_bodyView->setObjectName(QStringLiteral("bodyView"));

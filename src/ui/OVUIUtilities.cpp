@@ -7,6 +7,7 @@
 #include "ui/OVActivityIndicator.h"
 #include "ui/OVAlertController.h"
 #include "ui/OVConnectedCircleView.h"
+#include "ui/OVKitIcons.h"
 #include "ui/OVNavigationController.h"
 #include "ui/OVSnackbarView.h"
 #include "ui/OVTemplateImage.h"
@@ -33,6 +34,8 @@
 #include <QScreen>
 #include <QShortcut>
 #include <QTimer>
+#include <QToolButton>
+#include <QToolBar>
 #include <QVBoxLayout>
 #include <QWindow>
 
@@ -266,6 +269,71 @@ QDialog *OVUIUtilities::showNavigationControllerAsFormSheet(OVNavigationControll
     if (!navigationController)
         return nullptr;
     return presentSheet(navigationController, parentController);
+}
+
+QToolBar *OVUIUtilities::createTitledNavigationBar(QWidget *owner, const QString &objectName, int iconSize,
+                                                  int minimumHeight, const QString &title, QLabel **titleLabel,
+                                                  QAction **titleAction)
+{
+    auto *bar = new QToolBar(owner);
+    bar->setObjectName(objectName);
+    bar->setMovable(false);
+    bar->setIconSize(QSize(iconSize, iconSize));
+    bar->setMinimumHeight(minimumHeight);
+    auto *label = new QLabel(title, owner);
+    label->setObjectName(QStringLiteral("titleLabel"));
+    label->setAlignment(Qt::AlignCenter);
+    label->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    QFont font = label->font();
+    font.setBold(true);
+    label->setFont(font);
+    QAction *action = bar->addWidget(label);
+    if (titleLabel)
+        *titleLabel = label;
+    if (titleAction)
+        *titleAction = action;
+    return bar;
+}
+
+QDialog *OVUIUtilities::showControllerAsClosableSheet(QWidget *controller, QWidget *parentController,
+                                                      const QSize &contentSize, std::function<void()> onClose,
+                                                      OVNavigationController **navigationController)
+{
+    auto *navigation = new OVNavigationController(controller);
+    navigation->setBarStyle(OVNavigationController::BarStyleBlack);
+    if (navigationController)
+        *navigationController = navigation;
+    QDialog *sheet = showNavigationControllerAsFormSheet(navigation, parentController);
+    QToolButton *close = navigation->doneButton();
+    QObject::disconnect(navigation, &OVNavigationController::doneButtonClicked, nullptr, nullptr);
+    close->setObjectName(QStringLiteral("closeButton"));
+    close->setText(QString());
+    close->setToolTip(OVLocalizedString("Close"));
+    close->setVisible(true);
+    QObject::connect(navigation, &OVNavigationController::doneButtonClicked, controller, std::move(onClose));
+    if (sheet) {
+        sheet->resize(contentSize.width(), contentSize.height() + navigation->navigationBar()->height());
+        centreWindowOverParent(sheet, parentController);
+    }
+    return sheet;
+}
+
+void OVUIUtilities::closeSheetOf(QWidget *controller, QDialog *sheet, QWidget *navigationController)
+{
+    if (sheet)
+        sheet->close();
+    else if (navigationController)
+        navigationController->close();
+    else if (controller)
+        controller->close();
+}
+
+QIcon OVUIUtilities::closeIcon()
+{
+    QIcon icon = iconImageWithName(QStringLiteral("closeIcon"));
+    if (icon.isNull())
+        icon = OVKitIcons::iconImageWithName(QStringLiteral("closeIcon"));
+    return icon;
 }
 
 void OVUIUtilities::centreWindowOverParent(QWidget *window, QWidget *parent)

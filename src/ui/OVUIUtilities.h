@@ -5,15 +5,18 @@
 #include <QIcon>
 #include <QList>
 #include <QRect>
+#include <QSize>
 #include <QString>
 #include <functional>
 
 class OVAlertController;
+class QAction;
 class OVNavigationController;
 class OVSnackbarView;
 class QDialog;
 class QLabel;
 class QLineEdit;
+class QToolBar;
 class QWidget;
 
 // The screen half of OVUtilities: the app's standard alerts, presenting a screen as popover,
@@ -47,6 +50,17 @@ public:
     static QDialog *showControllerAsFormSheet(QWidget *controller, QWidget *parentController);
     static QDialog *showNavigationControllerAsFormSheet(OVNavigationController *navigationController,
                                                         QWidget *parentController);
+    // The controller inside a new navigation controller with the black bar, in a form sheet of
+    // the given content size centred over the parent. The bar's right button becomes the close
+    // button ("closeButton", no text, "Close" tip) that calls onClose instead of closing the
+    // sheet. The navigation controller is returned through navigationController.
+    static QDialog *showControllerAsClosableSheet(QWidget *controller, QWidget *parentController, const QSize &contentSize,
+                                                  std::function<void()> onClose,
+                                                  OVNavigationController **navigationController);
+    // Closes whatever shows the screen: its sheet, else its navigation controller, else itself.
+    static void closeSheetOf(QWidget *controller, QDialog *sheet, QWidget *navigationController);
+    // The close mark from the shipped tables, or the kit's own when they have none.
+    static QIcon closeIcon();
     // Moves a window (a sheet, an alert) to the middle of the parent's window, or of the root
     // screen's window, or of the screen; a window larger than that area is made to fit.
     static void centreWindowOverParent(QWidget *window, QWidget *parent);
@@ -55,6 +69,11 @@ public:
     // Distances as given: insets on the trailing and bottom side are negative numbers.
     static void configureConstraintsForParentView(QWidget *parentView, QWidget *childView, int top, int bottom,
                                                   int leading, int trailing);
+    // A pane's own navigation bar: fixed in place, with a bold title label centred across it.
+    // The label is returned through titleLabel, the action that holds it through titleAction.
+    static QToolBar *createTitledNavigationBar(QWidget *owner, const QString &objectName, int iconSize,
+                                               int minimumHeight, const QString &title, QLabel **titleLabel,
+                                               QAction **titleAction = nullptr);
     // The root screen of the app's current window, or null without a window.
     static QWidget *rootViewController();
 

@@ -129,14 +129,7 @@ TEST_F(PeerStoreBriefingSharing, TheStoreManagerMakesTheFullManagerWhoseLiveQuer
 {
     const quint16 port = freeUdpPort();
     const QString folder = appHome().path(QStringLiteral("managedStore"));
-    OVPeerStoreManager::setConfigurationProvider([port, folder](const QString &appID, const QByteArray &key) {
-        OVPeerStore::Configuration c;
-        c.appID = appID;
-        c.sharedKey = key;
-        c.folder = folder;
-        c.discoveryPort = port;
-        return c;
-    });
+    transferUseLocalPeerStore(folder, port);
     OVPeerStoreTransferHooks::install();
     OVPreferences *preferences = OVPreferences::sharedInstance();
     preferences->setSignedInUser(QStringLiteral("crew1"));

@@ -1,5 +1,6 @@
 // The store peers screen driven offscreen: rows per address, a line per transport, the reload
 // button, an empty list without a store, and both themes on screen.
+#include "TransferTestSupport.h"
 #include "platform/foundation/OVNotificationCenter.h"
 #include "preferences/OVPreferences.h"
 #include "store/OVPeerStoreManager.h"
@@ -29,15 +30,7 @@ protected:
         socket.bind(QHostAddress::LocalHost, 0);
         const quint16 port = socket.localPort();
         const QString folder = appHome().path(QStringLiteral("screenStore"));
-        OVPeerStoreManager::setConfigurationProvider([port, folder](const QString &appID, const QByteArray &key) {
-            OVPeerStore::Configuration c;
-            c.appID = appID;
-            c.sharedKey = key;
-            c.folder = folder;
-            c.discoveryPort = port;
-            c.announceIntervalMs = 100;
-            return c;
-        });
+        transferUseLocalPeerStore(folder, port, 100);
     }
     void TearDown() override
     {

@@ -43,14 +43,7 @@ protected:
         socket.bind(QHostAddress::LocalHost, 0);
         const quint16 port = socket.localPort();
         const QString folder = appHome().path(QStringLiteral("pickerStore"));
-        OVPeerStoreManager::setConfigurationProvider([port, folder](const QString &appID, const QByteArray &key) {
-            OVPeerStore::Configuration c;
-            c.appID = appID;
-            c.sharedKey = key;
-            c.folder = folder;
-            c.discoveryPort = port;
-            return c;
-        });
+        transferUseLocalPeerStore(folder, port);
         OVPeerStoreTransferHooks::install();
     }
     void TearDown() override

@@ -6,7 +6,9 @@
 #include "model/BriefingDescription.h"
 #include "model/CoreDataHelper.h"
 #include "platform/files/OVZipArchive.h"
+#include "platform/peerstore/OVPeerStore.h"
 #include "preferences/OVPreferences.h"
+#include "store/OVPeerStoreManager.h"
 #include "support/FixtureBuilders.h"
 #include "support/TestWait.h"
 #include "transfer/devices/OVProtocolJson.h"
@@ -131,4 +133,18 @@ void transferConfigureRadio(const QString &user, int groupBlock, QString *group,
     preferences->setString(*group, OVPeerSessionSettings::multicastGroupKey());
     preferences->setString(*port, OVPeerSessionSettings::discoveryPortKey());
     preferences->setString(QStringLiteral("200"), OVPeerSessionSettings::discoveryIntervalKey());
+}
+
+void transferUseLocalPeerStore(const QString &folder, quint16 port, int announceIntervalMs)
+{
+    OVPeerStoreManager::setConfigurationProvider([port, folder, announceIntervalMs](const QString &appID, const QByteArray &key) {
+        OVPeerStore::Configuration c;
+        c.appID = appID;
+        c.sharedKey = key;
+        c.folder = folder;
+        c.discoveryPort = port;
+        if (announceIntervalMs > 0)
+            c.announceIntervalMs = announceIntervalMs;
+        return c;
+    });
 }

@@ -81,3 +81,7 @@ QStringList transferStoredPackages();
 // Signs user in with the radio session switched on, discovering over a random multicast group of
 // the given block and a random port, every 200 ms; group and port come back for the peer process.
 void transferConfigureRadio(const QString &user, int groupBlock, QString *group, QString *port);
+
+// The store manager opens its store in folder, discovering on the given loopback port; a positive
+// announce interval replaces the store's own.
+void transferUseLocalPeerStore(const QString &folder, quint16 port, int announceIntervalMs = 0);

@@ -34,23 +34,6 @@
 
 namespace {
 
-// The text with each "%@" replaced by the next value.
-QString briefingPageUploadFill(QString text, const QStringList &values)
-{
-    for (const QString &value : values) {
-        const qsizetype at = text.indexOf(QLatin1String("%@"));
-        if (at < 0)
-            break;
-        text.replace(at, 2, value);
-    }
-    return text;
-}
-
-OVError briefingPageUploadError(const QString &text)
-{
-    return OVError(QStringLiteral("FileUploadError"), -2, OVLocalizedString("Error"), text);
-}
-
 QString briefingPageUploadRefusal(const QString &id, const char *text)
 {
     return QStringLiteral("resolvePromise('%1',false,false, '%2');").arg(id, QLatin1String(text));
@@ -255,7 +238,7 @@ void OVBriefingOrvantaHandlerJS20::uploadData20(const QByteArray &data, const QS
 {
     m_uploadRunning = true;
     m_ovActivityIndicatorView = std::make_unique<OVActivityIndicatorView>();
-    const QString loading = briefingPageUploadFill(OVLocalizedString("Uploading %@.."), {uploadFileName});
+    const QString loading = OVUtilities::fillPlaceholders(OVLocalizedString("Uploading %@.."), {uploadFileName});
     m_ovActivityIndicatorView->setText(loading);
     m_ovActivityIndicatorView->showLoaderWithText(loading, nullptr);
     m_attachmentUploader = std::make_unique<OVBriefingAttachmentUploader>();
@@ -275,7 +258,7 @@ void OVBriefingOrvantaHandlerJS20::uploadData20(const QByteArray &data, const QS
         briefingPageUploadOnMain(alive, [this, speed, totalSent, totalExpected] {
             if (!m_ovActivityIndicatorView)
                 return;
-            m_ovActivityIndicatorView->setText(briefingPageUploadFill(OVLocalizedString("Uploading %@ from %@. Upload speed: %@/sec"),
+            m_ovActivityIndicatorView->setText(OVUtilities::fillPlaceholders(OVLocalizedString("Uploading %@ from %@. Upload speed: %@/sec"),
                                                                   {OVUtilities::humanReadableSize(totalSent),
                                                                    OVUtilities::humanReadableSize(totalExpected),
                                                                    OVUtilities::humanReadableSize(speed)}));
@@ -302,7 +285,7 @@ void OVBriefingOrvantaHandlerJS20::uploadFileAsynchronously(const QString &fileN
     if (!completion)
         completion = [](const std::optional<OVError> &) {};
     if (m_uploadRunning) {
-        completion(briefingPageUploadError(OVLocalizedString("Upload already running")));
+        completion(OVUtilities::fileUploadErrorWithText(OVLocalizedString("Upload already running")));
         return;
     }
     std::optional<QByteArray> data;
@@ -316,7 +299,7 @@ void OVBriefingOrvantaHandlerJS20::uploadFileAsynchronously(const QString &fileN
         data = latin && decoded && !decoded.decoded.isEmpty() ? decoded.decoded : text.toUtf8();
     }
     if (!data || data->isEmpty()) {
-        completion(briefingPageUploadError(OVLocalizedString("Unknown file data format")));
+        completion(OVUtilities::fileUploadErrorWithText(OVLocalizedString("Unknown file data format")));
         return;
     }
     uploadData10(*data, type, uploadFileName.isEmpty() ? fileName : uploadFileName, std::move(completion));
@@ -327,7 +310,7 @@ void OVBriefingOrvantaHandlerJS20::uploadData10(const QByteArray &data, const QS
 {
     const QUrl target = OVPreferences::sharedInstance()->putDataAbsoluteUrl();
     if (!target.isValid() || target.host().isEmpty()) {
-        completion(briefingPageUploadError(OVLocalizedString("No server is configured")));
+        completion(OVUtilities::fileUploadErrorWithText(OVLocalizedString("No server is configured")));
         return;
     }
     OVURLRequest request = OVRequestBuilder().uploadOperationRequestForFile(uploadFileName, data, type);
@@ -336,7 +319,7 @@ void OVBriefingOrvantaHandlerJS20::uploadData10(const QByteArray &data, const QS
     m_uploadRunning = true;
     m_ovActivityIndicatorView = std::make_unique<OVActivityIndicatorView>();
     m_ovActivityIndicatorView->setProgress(0);
-    const QString loading = briefingPageUploadFill(OVLocalizedString("Uploading %@.."), {uploadFileName});
+    const QString loading = OVUtilities::fillPlaceholders(OVLocalizedString("Uploading %@.."), {uploadFileName});
     m_ovActivityIndicatorView->setText(loading);
     m_ovActivityIndicatorView->showLoaderWithText(loading, nullptr);
     if (m_ovActivityIndicatorView->progressView())
@@ -350,7 +333,7 @@ void OVBriefingOrvantaHandlerJS20::uploadData10(const QByteArray &data, const QS
         const qint64 speed = uploadSpeed(sent, start, OVClock::now());
         if (!m_ovActivityIndicatorView)
             return;
-        m_ovActivityIndicatorView->setText(briefingPageUploadFill(OVLocalizedString("Uploading %@, please wait. Speed: %@/sec"),
+        m_ovActivityIndicatorView->setText(OVUtilities::fillPlaceholders(OVLocalizedString("Uploading %@, please wait. Speed: %@/sec"),
                                                               {OVUtilities::humanReadableSize(expected), OVUtilities::humanReadableSize(speed)}));
         if (expected > 0)
             m_ovActivityIndicatorView->setProgress(std::min(0.9f, float(double(sent) / double(expected))));
@@ -381,8 +364,8 @@ void OVBriefingOrvantaHandlerJS20::finishUploadData10()
         if (reply.size() >= 2 && reply.startsWith(QLatin1Char('"')) && reply.endsWith(QLatin1Char('"')))
             reply = reply.mid(1, reply.size() - 2);
         if (reply.size() > 10 && reply.compare(digest, Qt::CaseInsensitive) != 0)
-            result = briefingPageUploadError(
-                briefingPageUploadFill(OVLocalizedString("Check sum error during upload, expected: %@, received: %@"), {digest, reply.left(100)}));
+            result = OVUtilities::fileUploadErrorWithText(
+                OVUtilities::fillPlaceholders(OVLocalizedString("Check sum error during upload, expected: %@, received: %@"), {digest, reply.left(100)}));
     }
     m_data10.clear();
     connection.release()->deleteLater();

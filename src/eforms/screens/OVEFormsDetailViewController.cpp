@@ -24,19 +24,8 @@
 OVEFormsDetailViewController::OVEFormsDetailViewController(QWidget *parent) : eReportingViewController(parent)
 {
     setObjectName(QStringLiteral("OVEFormsDetailViewController"));
-    m_navigationBar = new QToolBar(this);
-    m_navigationBar->setObjectName(QStringLiteral("detailNavigationBar"));
-    m_navigationBar->setMovable(false);
-    m_navigationBar->setIconSize(QSize(24, 24));
-    m_navigationBar->setMinimumHeight(44);
-    m_titleLabel = new QLabel(this);
-    m_titleLabel->setObjectName(QStringLiteral("titleLabel"));
-    m_titleLabel->setAlignment(Qt::AlignCenter);
-    m_titleLabel->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
-    QFont font = m_titleLabel->font();
-    font.setBold(true);
-    m_titleLabel->setFont(font);
-    m_titleAction = m_navigationBar->addWidget(m_titleLabel);
+    m_navigationBar = OVUIUtilities::createTitledNavigationBar(this, QStringLiteral("detailNavigationBar"), 24, 44, QString(),
+                                                               &m_titleLabel, &m_titleAction);
     mainLayout()->insertWidget(0, m_navigationBar);
 }
 

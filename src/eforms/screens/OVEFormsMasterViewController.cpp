@@ -8,6 +8,7 @@
 #include "ui/OVCustomSplitViewControllerProtocol.h"
 #include "ui/OVTableView.h"
 #include "ui/OVThemeManager.h"
+#include "ui/OVUIUtilities.h"
 
 #include <QAction>
 #include <QLabel>
@@ -22,19 +23,8 @@ OVEFormsMasterViewController::OVEFormsMasterViewController(QWidget *parent) : eR
     setWindowTitle(EReportState::sectionHeaderTitle(EReport::stateDefinition()));
     // Templates are never searched.
     searchBar()->hide();
-    m_navigationBar = new QToolBar(this);
-    m_navigationBar->setObjectName(QStringLiteral("masterNavigationBar"));
-    m_navigationBar->setMovable(false);
-    m_navigationBar->setIconSize(QSize(24, 24));
-    m_navigationBar->setMinimumHeight(44);
-    m_titleLabel = new QLabel(windowTitle(), this);
-    m_titleLabel->setObjectName(QStringLiteral("titleLabel"));
-    m_titleLabel->setAlignment(Qt::AlignCenter);
-    m_titleLabel->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
-    QFont font = m_titleLabel->font();
-    font.setBold(true);
-    m_titleLabel->setFont(font);
-    m_titleAction = m_navigationBar->addWidget(m_titleLabel);
+    m_navigationBar = OVUIUtilities::createTitledNavigationBar(this, QStringLiteral("masterNavigationBar"), 24, 44, windowTitle(),
+                                                               &m_titleLabel, &m_titleAction);
     mainLayout()->insertWidget(0, m_navigationBar);
 }
 

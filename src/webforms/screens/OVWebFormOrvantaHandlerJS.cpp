@@ -27,23 +27,6 @@ OVError webFormBridgeMailError(const QString &text)
     return OVUtilities::errorWithTitle(OVLocalizedString("Email cannot be composed"), text);
 }
 
-// The text with each "%@" replaced by the next value.
-QString webFormBridgeFill(QString text, const QStringList &values)
-{
-    for (const QString &value : values) {
-        const qsizetype at = text.indexOf(QLatin1String("%@"));
-        if (at < 0)
-            break;
-        text.replace(at, 2, value);
-    }
-    return text;
-}
-
-OVError webFormBridgeUploadError(const QString &text)
-{
-    return OVError(QStringLiteral("FileUploadError"), -2, OVLocalizedString("Error"), text);
-}
-
 } // namespace
 
 OVWebFormOrvantaHandlerJS::OVWebFormOrvantaHandlerJS(QWidget *presentingView) : m_presentingView(presentingView)
@@ -163,7 +146,7 @@ std::optional<QByteArray> OVWebFormOrvantaHandlerJS::uploadData(const QString &f
         data = latin && decoded && !decoded.decoded.isEmpty() ? decoded.decoded : text.toUtf8();
     }
     if (!data || data->isEmpty()) {
-        OVError::fail(error, webFormBridgeUploadError(OVLocalizedString("Unknown file data format")));
+        OVError::fail(error, OVUtilities::fileUploadErrorWithText(OVLocalizedString("Unknown file data format")));
         return std::nullopt;
     }
     return data;
@@ -174,7 +157,7 @@ void OVWebFormOrvantaHandlerJS::uploadFileAsynchronously(const QString &fileName
                                                          std::function<void(const std::optional<OVError> &)> completion)
 {
     if (m_upload) {
-        completion(webFormBridgeUploadError(OVLocalizedString("Another upload is running")));
+        completion(OVUtilities::fileUploadErrorWithText(OVLocalizedString("Another upload is running")));
         return;
     }
     OVError error;
@@ -186,7 +169,7 @@ void OVWebFormOrvantaHandlerJS::uploadFileAsynchronously(const QString &fileName
     const QString name = uploadFileName.isEmpty() ? fileName : uploadFileName;
     const QUrl target = OVPreferences::sharedInstance()->putDataAbsoluteUrl();
     if (!target.isValid() || target.host().isEmpty()) {
-        completion(webFormBridgeUploadError(OVLocalizedString("No server is configured")));
+        completion(OVUtilities::fileUploadErrorWithText(OVLocalizedString("No server is configured")));
         return;
     }
     OVURLRequest request = OVRequestBuilder().uploadOperationRequestForFile(name, *data, type);
@@ -195,7 +178,7 @@ void OVWebFormOrvantaHandlerJS::uploadFileAsynchronously(const QString &fileName
     if (!m_ovActivityIndicatorView)
         m_ovActivityIndicatorView = new OVActivityIndicatorView;
     m_ovActivityIndicatorView->setProgress(0);
-    m_ovActivityIndicatorView->showLoaderWithText(webFormBridgeFill(OVLocalizedString("Uploading %@.."), {name}), m_presentingView);
+    m_ovActivityIndicatorView->showLoaderWithText(OVUtilities::fillPlaceholders(OVLocalizedString("Uploading %@.."), {name}), m_presentingView);
     if (m_ovActivityIndicatorView->progressView())
         m_ovActivityIndicatorView->progressView()->show();
 
@@ -211,7 +194,7 @@ void OVWebFormOrvantaHandlerJS::uploadFileAsynchronously(const QString &fileName
         const qint64 speed = elapsed > 0 ? qint64(std::llround(double(sent) * 1000.0 / double(elapsed))) : 0;
         if (!m_ovActivityIndicatorView)
             return;
-        m_ovActivityIndicatorView->setText(webFormBridgeFill(OVLocalizedString("Uploading %@, please wait. Speed: %@/sec"),
+        m_ovActivityIndicatorView->setText(OVUtilities::fillPlaceholders(OVLocalizedString("Uploading %@, please wait. Speed: %@/sec"),
                                                              {OVUtilities::humanReadableSize(expected), OVUtilities::humanReadableSize(speed)}));
         if (expected > 0) {
             // The server has yet to confirm what it received: never shown as complete before.
@@ -241,7 +224,7 @@ void OVWebFormOrvantaHandlerJS::finishUpload()
     std::optional<OVError> result;
     if (!response || status < 200 || status > 299) {
         result = connection->connectionError().value_or(
-            webFormBridgeUploadError(OVLocalizedString("Upload HTTP Error: %ld").replace(QLatin1String("%ld"), QString::number(status))));
+            OVUtilities::fileUploadErrorWithText(OVLocalizedString("Upload HTTP Error: %ld").replace(QLatin1String("%ld"), QString::number(status))));
     } else {
         // A verified upload: the server names the MD5 of what it received.
         const QString digest = OVDataExtensions::md5HexString(m_uploadedData);
@@ -249,7 +232,7 @@ void OVWebFormOrvantaHandlerJS::finishUpload()
         if (reply.size() >= 2 && reply.startsWith(QLatin1Char('"')) && reply.endsWith(QLatin1Char('"')))
             reply = reply.mid(1, reply.size() - 2);
         if (reply.compare(digest, Qt::CaseInsensitive) != 0) {
-            result = webFormBridgeUploadError(OVLocalizedString("Check sum error during upload, expected: %1, received: %2").arg(digest, reply));
+            result = OVUtilities::fileUploadErrorWithText(OVLocalizedString("Check sum error during upload, expected: %1, received: %2").arg(digest, reply));
             OVLog::error(QStringLiteral("Upload of %1 from a page was not confirmed by the server.").arg(m_uploadName));
         }
     }

@@ -89,25 +89,12 @@ void OVDeviceConnectionViewController::embedDeviceTable()
 QDialog *OVDeviceConnectionViewController::showFrom(QWidget *presentingViewController)
 {
     OV_ASSERT_MAIN_THREAD();
-    m_navigationController = new OVNavigationController(this);
-    m_navigationController->setBarStyle(OVNavigationController::BarStyleBlack);
-    m_sheet = OVUIUtilities::showNavigationControllerAsFormSheet(m_navigationController, presentingViewController);
     // The bar's one right button closes the sheet the screen's own way.
-    QToolButton *close = m_navigationController->doneButton();
-    QObject::disconnect(m_navigationController, &OVNavigationController::doneButtonClicked, nullptr, nullptr);
-    close->setObjectName(QStringLiteral("closeButton"));
-    close->setText(QString());
-    QIcon closeIcon = OVUIUtilities::iconImageWithName(QStringLiteral("closeIcon"));
-    if (closeIcon.isNull())
-        closeIcon = OVKitIcons::iconImageWithName(QStringLiteral("closeIcon"));
-    close->setIcon(closeIcon);
-    close->setToolTip(OVLocalizedString("Close"));
-    close->setVisible(true);
-    connect(m_navigationController, &OVNavigationController::doneButtonClicked, this, &OVDeviceConnectionViewController::closeAction);
-    if (m_sheet) {
-        m_sheet->resize(450, 350 + m_navigationController->navigationBar()->height());
-        OVUIUtilities::centreWindowOverParent(m_sheet, presentingViewController);
-    }
+    OVNavigationController *navigation = nullptr;
+    m_sheet = OVUIUtilities::showControllerAsClosableSheet(this, presentingViewController, QSize(450, 350),
+                                                           [this] { closeAction(); }, &navigation);
+    m_navigationController = navigation;
+    m_navigationController->doneButton()->setIcon(OVUIUtilities::closeIcon());
     updateColorScheme();
     return m_sheet;
 }
@@ -124,12 +111,7 @@ void OVDeviceConnectionViewController::closeAction()
 
 void OVDeviceConnectionViewController::dismiss()
 {
-    if (m_sheet)
-        m_sheet->close();
-    else if (m_navigationController)
-        m_navigationController->close();
-    else
-        close();
+    OVUIUtilities::closeSheetOf(this, m_sheet, m_navigationController);
 }
 
 void OVDeviceConnectionViewController::wifiSettingsButtonAction()

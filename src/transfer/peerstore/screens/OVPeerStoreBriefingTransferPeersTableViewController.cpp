@@ -7,6 +7,7 @@
 #include "platform/logging/OVLog.h"
 #include "platform/peerstore/OVPeerStore.h"
 #include "store/OVPeerStoreManager.h"
+#include "transfer/peerstore/screens/OVPeerStorePeerRows.h"
 #include "transfer/peerstore/transfers/OVPeerStoreBriefingTransferManager.h"
 #include "ui/OVKitIcons.h"
 #include "ui/OVNavigationController.h"
@@ -26,12 +27,6 @@
 #include <QVBoxLayout>
 
 namespace {
-
-bool OVBriefingTransferPeersIsDayTheme()
-{
-    OVThemeManager *manager = OVThemeManager::sharedThemeManager();
-    return manager->currentTheme() && manager->currentTheme() == manager->dayTheme();
-}
 
 bool OVBriefingTransferPeersSame(const QList<OVPeerStorePeer> &first, const QList<OVPeerStorePeer> &second)
 {
@@ -93,14 +88,8 @@ OVPeerStoreBriefingTransferPeersTableViewController::~OVPeerStoreBriefingTransfe
 
 void OVPeerStoreBriefingTransferPeersTableViewController::setupTableView()
 {
-    m_tableView = new QListWidget(this);
-    m_tableView->setObjectName(QStringLiteral("transferPeersTable"));
-    m_tableView->setFrameShape(QFrame::NoFrame);
-    m_tableView->setSelectionMode(QAbstractItemView::SingleSelection);
-    m_tableView->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
-    m_tableView->setStyleSheet(QStringLiteral("QListWidget::item { border-bottom: 1px solid darkgray; }"));
+    m_tableView = OVPeerStorePeerRows::createTable(this, QStringLiteral("transferPeersTable"), QAbstractItemView::SingleSelection);
     connect(m_tableView, &QListWidget::itemClicked, this, [this](QListWidgetItem *item) { didSelectRow(m_tableView->row(item)); });
-    static_cast<QVBoxLayout *>(layout())->addWidget(m_tableView, 1);
 }
 
 void OVPeerStoreBriefingTransferPeersTableViewController::startObservingPeers()
@@ -121,14 +110,7 @@ void OVPeerStoreBriefingTransferPeersTableViewController::startObservingPeers()
 void OVPeerStoreBriefingTransferPeersTableViewController::presenceDidChange(const OVPeerStorePresenceGraph &graph)
 {
     const QList<OVPeerStorePeer> previous = m_peerStorePeers;
-    m_peerStorePeers.clear();
-    QSet<QString> addresses;
-    for (const OVPeerStorePeer &peer : graph.remotePeers) {
-        if (addresses.contains(peer.address))
-            continue;
-        addresses.insert(peer.address);
-        m_peerStorePeers.append(peer);
-    }
+    m_peerStorePeers = OVPeerStorePeerRows::distinctRemotePeers(graph);
     if (OVBriefingTransferPeersSame(previous, m_peerStorePeers))
         return;
     QPointer<OVPeerStoreBriefingTransferPeersTableViewController> self(this);
@@ -159,21 +141,10 @@ void OVPeerStoreBriefingTransferPeersTableViewController::didSelectRow(int row)
 QDialog *OVPeerStoreBriefingTransferPeersTableViewController::showFrom(QWidget *presentingViewController)
 {
     OV_ASSERT_MAIN_THREAD();
-    m_navigationController = new OVNavigationController(this);
-    m_navigationController->setBarStyle(OVNavigationController::BarStyleBlack);
-    m_sheet = OVUIUtilities::showNavigationControllerAsFormSheet(m_navigationController, presentingViewController);
-    QToolButton *close = m_navigationController->doneButton();
-    QObject::disconnect(m_navigationController, &OVNavigationController::doneButtonClicked, nullptr, nullptr);
-    close->setObjectName(QStringLiteral("closeButton"));
-    close->setText(QString());
-    close->setToolTip(OVLocalizedString("Close"));
-    close->setVisible(true);
-    connect(m_navigationController, &OVNavigationController::doneButtonClicked, this,
-            &OVPeerStoreBriefingTransferPeersTableViewController::closeAction);
-    if (m_sheet) {
-        m_sheet->resize(450, 350 + m_navigationController->navigationBar()->height());
-        OVUIUtilities::centreWindowOverParent(m_sheet, presentingViewController);
-    }
+    OVNavigationController *navigation = nullptr;
+    m_sheet = OVUIUtilities::showControllerAsClosableSheet(this, presentingViewController, QSize(450, 350),
+                                                           [this] { closeAction(); }, &navigation);
+    m_navigationController = navigation;
     customizeAppearance();
     return m_sheet;
 }
@@ -185,12 +156,7 @@ void OVPeerStoreBriefingTransferPeersTableViewController::closeAction()
 
 void OVPeerStoreBriefingTransferPeersTableViewController::dismiss()
 {
-    if (m_sheet)
-        m_sheet->close();
-    else if (m_navigationController)
-        m_navigationController->close();
-    else
-        close();
+    OVUIUtilities::closeSheetOf(this, m_sheet, m_navigationController);
     Q_EMIT dismissed();
 }
 
@@ -202,10 +168,7 @@ void OVPeerStoreBriefingTransferPeersTableViewController::customizeAppearance()
         theme->customizeNavigationBar(m_navigationController->navigationBar());
         // The close mark is a template: drawn in the bar's text colour so that it shows on either bar.
         if (QToolButton *close = m_navigationController->doneButton()) {
-            QIcon icon = OVUIUtilities::iconImageWithName(QStringLiteral("closeIcon"));
-            if (icon.isNull())
-                icon = OVKitIcons::iconImageWithName(QStringLiteral("closeIcon"));
-            close->setIcon(OVTemplateImage::tinted(icon, OVBriefingTransferPeersIsDayTheme() ? QColor(Qt::black) : QColor(Qt::white)));
+            close->setIcon(OVTemplateImage::tinted(OVUIUtilities::closeIcon(), OVPeerStorePeerRows::inkColor()));
         }
     }
     if (background.isValid()) {
@@ -220,7 +183,7 @@ void OVPeerStoreBriefingTransferPeersTableViewController::customizeAppearance()
         m_tableView->setPalette(table);
     }
     if (m_messageLabel) {
-        const QColor ink = OVBriefingTransferPeersIsDayTheme() ? QColor(Qt::black) : QColor(Qt::white);
+        const QColor ink = OVPeerStorePeerRows::inkColor();
         m_messageLabel->setStyleSheet(QStringLiteral("color: %1;").arg(ink.name()));
     }
     reloadData();
@@ -232,25 +195,14 @@ void OVPeerStoreBriefingTransferPeersTableViewController::reloadData()
     m_tableView->clear();
     OVUITheme *theme = OVThemeManager::sharedThemeManager()->currentTheme();
     const QColor background = theme ? theme->colorForName(QStringLiteral("newsTickerBackgroundColor")) : QColor();
-    const QColor ink = OVBriefingTransferPeersIsDayTheme() ? QColor(Qt::black) : QColor(Qt::white);
+    const QColor ink = OVPeerStorePeerRows::inkColor();
     for (const OVPeerStorePeer &peer : std::as_const(m_peerStorePeers)) {
         auto *item = new QListWidgetItem(m_tableView);
-        auto *cell = new QWidget;
-        cell->setObjectName(QStringLiteral("Cell"));
-        cell->setAutoFillBackground(true);
-        QPalette cellPalette = cell->palette();
-        if (background.isValid())
-            cellPalette.setColor(QPalette::Window, background);
-        cell->setPalette(cellPalette);
+        QWidget *cell = OVPeerStorePeerRows::createCell(background);
         auto *row = new QHBoxLayout(cell);
         row->setContentsMargins(16, 0, 16, 0);
-        auto *title = new QLabel(peer.deviceName, cell);
-        title->setObjectName(QStringLiteral("textLabel"));
-        title->setTextFormat(Qt::PlainText);
+        QLabel *title = OVPeerStorePeerRows::createTitleLabel(peer.deviceName, cell);
         title->setWordWrap(true);
-        QFont titleFont = title->font();
-        titleFont.setPointSizeF(titleFont.pointSizeF() * 1.15);
-        title->setFont(titleFont);
         title->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(ink.name()));
         auto *chevron = new QLabel(cell);
         chevron->setObjectName(QStringLiteral("accessoryView"));

@@ -5,6 +5,7 @@
 #include "platform/foundation/OVNotificationCenter.h"
 #include "platform/peerstore/OVPeerStore.h"
 #include "store/OVPeerStoreManager.h"
+#include "transfer/peerstore/screens/OVPeerStorePeerRows.h"
 #include "ui/OVThemeManager.h"
 #include "ui/OVUITheme.h"
 #include "ui/OVUIUtilities.h"
@@ -17,16 +18,6 @@
 #include <QSet>
 #include <QToolButton>
 #include <QVBoxLayout>
-
-namespace {
-
-bool OVPeerStorePeersIsDayTheme()
-{
-    OVThemeManager *manager = OVThemeManager::sharedThemeManager();
-    return manager->currentTheme() && manager->currentTheme() == manager->dayTheme();
-}
-
-}
 
 OVPeerStorePeersTableViewController::OVPeerStorePeersTableViewController(QWidget *parent) : QWidget(parent)
 {
@@ -71,13 +62,7 @@ void OVPeerStorePeersTableViewController::setupReloadButton()
 
 void OVPeerStorePeersTableViewController::setupTableView()
 {
-    m_tableView = new QListWidget(this);
-    m_tableView->setObjectName(QStringLiteral("peersTable"));
-    m_tableView->setFrameShape(QFrame::NoFrame);
-    m_tableView->setSelectionMode(QAbstractItemView::NoSelection);
-    m_tableView->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
-    m_tableView->setStyleSheet(QStringLiteral("QListWidget::item { border-bottom: 1px solid darkgray; }"));
-    static_cast<QVBoxLayout *>(layout())->addWidget(m_tableView, 1);
+    m_tableView = OVPeerStorePeerRows::createTable(this, QStringLiteral("peersTable"), QAbstractItemView::NoSelection);
 }
 
 void OVPeerStorePeersTableViewController::startObservingPeers()
@@ -98,14 +83,7 @@ void OVPeerStorePeersTableViewController::startObservingPeers()
 void OVPeerStorePeersTableViewController::presenceDidChange(const OVPeerStorePresenceGraph &graph)
 {
     m_localPeer = graph.localPeer;
-    m_peers.clear();
-    QSet<QString> addresses;
-    for (const OVPeerStorePeer &peer : graph.remotePeers) {
-        if (addresses.contains(peer.address))
-            continue;
-        addresses.insert(peer.address);
-        m_peers.append(peer);
-    }
+    m_peers = OVPeerStorePeerRows::distinctRemotePeers(graph);
     QPointer<OVPeerStorePeersTableViewController> self(this);
     QMetaObject::invokeMethod(
         this,
@@ -150,24 +128,13 @@ void OVPeerStorePeersTableViewController::reloadData()
     m_tableView->clear();
     OVUITheme *theme = OVThemeManager::sharedThemeManager()->currentTheme();
     const QColor background = theme ? theme->colorForName(QStringLiteral("popoverMenuColor")) : QColor();
-    const QColor ink = OVPeerStorePeersIsDayTheme() ? QColor(Qt::black) : QColor(Qt::white);
+    const QColor ink = OVPeerStorePeerRows::inkColor();
     for (const OVPeerStorePeer &peer : std::as_const(m_peers)) {
         auto *item = new QListWidgetItem(m_tableView);
-        auto *cell = new QWidget;
-        cell->setObjectName(QStringLiteral("Cell"));
-        cell->setAutoFillBackground(true);
-        QPalette cellPalette = cell->palette();
-        if (background.isValid())
-            cellPalette.setColor(QPalette::Window, background);
-        cell->setPalette(cellPalette);
+        QWidget *cell = OVPeerStorePeerRows::createCell(background);
         auto *rows = new QVBoxLayout(cell);
         rows->setContentsMargins(16, 8, 16, 8);
-        auto *title = new QLabel(peer.deviceName, cell);
-        title->setObjectName(QStringLiteral("textLabel"));
-        title->setTextFormat(Qt::PlainText);
-        QFont titleFont = title->font();
-        titleFont.setPointSizeF(titleFont.pointSizeF() * 1.15);
-        title->setFont(titleFont);
+        QLabel *title = OVPeerStorePeerRows::createTitleLabel(peer.deviceName, cell);
         const QStringList lines = connectionText(peer, m_localPeer).split(QLatin1Char('\n'));
         auto *detail = new QLabel(lines.mid(0, 5).join(QLatin1Char('\n')).replace(QLatin1Char('\t'), QStringLiteral("    ")), cell);
         detail->setObjectName(QStringLiteral("detailTextLabel"));

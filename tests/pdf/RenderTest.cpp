@@ -26,6 +26,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <thread>
 
@@ -665,7 +666,11 @@ TEST_F(RenderQueueTest, RunningPriorityAndMinimumHoldLowerJobsBack)
     document->open(2);
     queue->setMinimumProcessPriority(0);
     ASSERT_TRUE(TestWait::until([&] { return delegate.finished.size() == 5; }));
-    EXPECT_EQ(document->started().mid(3), QList<quint64>({4, 5}));
+    // Both start once the minimum is lowered: two slots are free, so they run side by side and
+    // either may reach its worker first.
+    QList<quint64> released = document->started().mid(3);
+    std::sort(released.begin(), released.end());
+    EXPECT_EQ(released, QList<quint64>({4, 5}));
     EXPECT_TRUE(queue->description().contains(QStringLiteral("minPriority:VeryLow concurrentRequests:#2")));
 }
 

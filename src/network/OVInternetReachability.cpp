@@ -1,6 +1,7 @@
 #include "OVInternetReachability.h"
 
 #include "platform/foundation/OVDispatchQueue.h"
+#include "platform/foundation/OVFirstPaintGate.h"
 #include "platform/network/OVNetworkPathMonitor.h"
 
 #include <QCoreApplication>
@@ -14,6 +15,7 @@ struct OVInternetReachability::Shared
     std::mutex mutex;
     ChangeHandler handler;
     bool monitoring = false;
+    bool startPending = false;
 
     void deliver(const OVNetworkPathMonitor::Path &path)
     {
@@ -30,8 +32,7 @@ struct OVInternetReachability::Shared
 };
 
 OVInternetReachability::OVInternetReachability()
-    : m_queue(std::make_unique<OVDispatchQueue>(QStringLiteral("OVPathMonitor")))
-    , m_shared(std::make_shared<Shared>())
+    : m_shared(std::make_shared<Shared>())
 {
 }
 
@@ -39,32 +40,55 @@ OVInternetReachability::OVInternetReachability(ChangeHandler reachabilityChangeH
     : OVInternetReachability()
 {
     m_shared->handler = std::move(reachabilityChangeHandler);
-    startMonitoring();
+    if (!OVFirstPaintGate::isWaiting()) {
+        startMonitoring();
+        return;
+    }
+    // The watch's thread is nothing a first screen needs.
+    m_shared->startPending = true;
+    m_startContext = std::make_unique<QObject>();
+    OVFirstPaintGate::runAfterFirstPaint(m_startContext.get(), [this] {
+        {
+            std::lock_guard lock(m_shared->mutex);
+            if (!m_shared->startPending)
+                return; // stopped or started meanwhile
+        }
+        startMonitoring();
+    });
 }
 
 OVInternetReachability::~OVInternetReachability()
 {
+    m_startContext.reset();
     stopMonitoring();
+}
+
+OVDispatchQueue *OVInternetReachability::queue() const
+{
+    std::call_once(m_queueMade, [this] { m_queue = std::make_unique<OVDispatchQueue>(QStringLiteral("OVPathMonitor")); });
+    return m_queue.get();
 }
 
 void OVInternetReachability::startMonitoring()
 {
     {
         std::lock_guard lock(m_shared->mutex);
+        m_shared->startPending = false;
         if (m_shared->monitoring)
             return;
         m_shared->monitoring = true;
     }
+    OVDispatchQueue *watchQueue = queue();
     OVNetworkPathMonitor *monitor = OVNetworkPathMonitor::shared();
     std::weak_ptr<Shared> weak = m_shared;
-    m_connection = QObject::connect(monitor, &OVNetworkPathMonitor::pathUpdated, m_queue->context(),
+    m_connection = QObject::connect(monitor, &OVNetworkPathMonitor::pathUpdated, watchQueue->context(),
                                     [weak](const OVNetworkPathMonitor::Path &path) {
                                         if (auto shared = weak.lock())
                                             shared->deliver(path);
                                     }, Qt::QueuedConnection);
     // A started monitor reports the path it starts on, as the system's monitor does.
     const OVNetworkPathMonitor::Path initial = monitor->currentPath();
-    m_queue->async([weak, initial] {
+    watchQueue->async([weak, initial] {
         if (auto shared = weak.lock())
             shared->deliver(initial);
     });
@@ -75,6 +99,7 @@ void OVInternetReachability::stopMonitoring()
     {
         std::lock_guard lock(m_shared->mutex);
         m_shared->monitoring = false;
+        m_shared->startPending = false;
     }
     QObject::disconnect(m_connection);
 }

@@ -421,12 +421,38 @@ public:
         window.show();
         // As the shell does: the gate over the window, and the app core's gate service.
         OVSignInScreens::install(&window);
-        gate = dynamic_cast<OVPasscodeGateViewController *>(OVBiometricAuthenticationHelper::current());
+        gate = OVSignInScreens::passcodeGate();
         EXPECT_TRUE(gate);
     }
     QMainWindow window;
     QPointer<OVPasscodeGateViewController> gate;
 };
+
+TEST_F(SignInScreensTest, TheGateIsBuiltAtInstallOnlyWhenThePasscodeIsOn)
+{
+    QMainWindow window;
+    window.resize(900, 640);
+    window.show();
+    OVSignInScreens::install(&window);
+    EXPECT_FALSE(OVSignInScreens::isPasscodeGateBuilt());
+    EXPECT_TRUE(window.findChildren<OVPasscodeGateViewController *>().isEmpty());
+    // Its first use builds it over the window, and it covers the window.
+    ASSERT_TRUE(OVBiometricAuthenticationHelper::current());
+    OVBiometricAuthenticationHelper::current()->showGate();
+    ASSERT_TRUE(OVSignInScreens::isPasscodeGateBuilt());
+    EXPECT_EQ(window.findChildren<OVPasscodeGateViewController *>().size(), 1);
+    EXPECT_TRUE(OVSignInScreens::passcodeGate()->isGateShown());
+    OVBiometricAuthenticationHelper::current()->dismissGate();
+    EXPECT_FALSE(OVSignInScreens::passcodeGate()->isGateShown());
+
+    preferences()->setIsPasscodeEnabled(true);
+    OVSignInScreens::install(&window);
+    EXPECT_TRUE(OVSignInScreens::isPasscodeGateBuilt());
+    EXPECT_EQ(window.findChildren<OVPasscodeGateViewController *>().size(), 1);
+    OVSignInScreens::uninstall();
+    EXPECT_TRUE(window.findChildren<OVPasscodeGateViewController *>().isEmpty());
+    EXPECT_FALSE(OVBiometricAuthenticationHelper::current());
+}
 
 TEST_F(SignInScreensTest, TheGateHidesTheAppUntilThePasscodeIsGiven)
 {

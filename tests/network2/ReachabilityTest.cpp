@@ -2,6 +2,7 @@
 #include "network/OVReachability.h"
 #include "network/OVSSID.h"
 #include "platform/foundation/OVDispatchQueue.h"
+#include "platform/foundation/OVFirstPaintGate.h"
 #include "platform/foundation/OVNotificationCenter.h"
 #include "platform/network/OVNetworkPathMonitor.h"
 #include "support/TestAppHome.h"
@@ -12,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <memory>
 #include <mutex>
 
 namespace {
@@ -81,6 +84,42 @@ TEST_F(ReachabilityTest, StoppedMonitorIsSilent)
     OVNetworkPathMonitor::shared()->updatePath({false, false});
     settle(100);
     EXPECT_EQ(calls, 1);
+}
+
+TEST_F(ReachabilityTest, AWatchMadeBeforeTheFirstPaintStartsAfterItAndAnswersMeanwhile)
+{
+    OVNetworkPathMonitor::shared()->updatePath({false, false});
+    OVFirstPaintGate::awaitFirstPaint();
+    std::atomic<int> calls = 0;
+    std::atomic<int> last = -1;
+    OVInternetReachability reachability([&](OVInternetReachabilityStatus status) {
+        last = int(status);
+        ++calls;
+    });
+    std::atomic<int> stoppedCalls = 0;
+    OVInternetReachability stopped([&](OVInternetReachabilityStatus) { ++stoppedCalls; });
+    stopped.stopMonitoring();
+    auto dropped = std::make_unique<OVInternetReachability>([&](OVInternetReachabilityStatus) { ++stoppedCalls; });
+    dropped.reset();
+
+    // Not watching yet, but asked it tells the path as it is.
+    EXPECT_EQ(reachability.status(), OVInternetReachabilityStatus::notReachable);
+    OVNetworkPathMonitor::shared()->updatePath({true, true});
+    EXPECT_EQ(reachability.status(), OVInternetReachabilityStatus::reachable);
+    EXPECT_TRUE(reachability.isCellular());
+    settle(50);
+    EXPECT_EQ(calls, 0);
+
+    // The first paint starts the watch: it reports the path it starts on, then every change.
+    OVFirstPaintGate::firstPaintDone();
+    ASSERT_TRUE(waitFor([&] { return calls == 1; }, 2000));
+    EXPECT_EQ(last, int(OVInternetReachabilityStatus::reachable));
+    OVNetworkPathMonitor::shared()->updatePath({false, false});
+    ASSERT_TRUE(waitFor([&] { return calls == 2; }, 2000));
+    EXPECT_EQ(last, int(OVInternetReachabilityStatus::notReachable));
+    // One stopped or gone before then never starts.
+    settle(50);
+    EXPECT_EQ(stoppedCalls, 0);
 }
 
 TEST_F(ReachabilityTest, NetworkTextFollowsThePath)

@@ -308,6 +308,55 @@ TEST_F(StoreLayerTest, OlderStoreIsMigratedInPlace)
     EXPECT_TRUE(OVPersistentStoreCoordinator::isModelCompatibleWithMetadata(*current, OVPersistentStoreCoordinator::metadataForStoreAtPath(path())));
 }
 
+TEST_F(StoreLayerTest, OpeningAddsMissingVersionColumnsAndGoesOnAfterTheHighestKeys)
+{
+    {
+        Stack stack(path());
+        stack.insert("Shelf")->setValueForKey(QStringLiteral("Top"), QStringLiteral("label"));
+        stack.insert("Note")->setValueForKey(QStringLiteral("first"), QStringLiteral("text"));
+        ASSERT_TRUE(stack.main->save());
+    }
+    // As a file written before rows had versions, with keys left high by rows deleted since.
+    QStringList tables;
+    {
+        sqlite3 *db = nullptr;
+        ASSERT_EQ(sqlite3_open(path().toUtf8().constData(), &db), SQLITE_OK);
+        sqlite3_stmt *st = nullptr;
+        sqlite3_prepare_v2(db, "SELECT name FROM sqlite_master WHERE type = 'table' AND name IN "
+                               "(SELECT m.name FROM sqlite_master AS m, pragma_table_info(m.name) AS c WHERE c.name = 'Z_OPT')",
+                           -1, &st, nullptr);
+        while (sqlite3_step(st) == SQLITE_ROW)
+            tables << QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, 0)));
+        sqlite3_finalize(st);
+        ASSERT_GE(tables.size(), 2);
+        for (const QString &table : std::as_const(tables)) {
+            const QByteArray sql = "ALTER TABLE \"" + table.toUtf8() + "\" DROP COLUMN Z_OPT";
+            ASSERT_EQ(sqlite3_exec(db, sql.constData(), nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+            const QByteArray raise = "UPDATE \"" + table.toUtf8() + "\" SET Z_PK = 41";
+            ASSERT_EQ(sqlite3_exec(db, raise.constData(), nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+        }
+        sqlite3_close(db);
+    }
+
+    Stack stack(path());
+    ASSERT_EQ(stack.fetch("Shelf").size(), 1);
+    OVManagedObject *shelf = stack.insert("Shelf");
+    OVManagedObject *note = stack.insert("Note");
+    ASSERT_TRUE(stack.main->save());
+    EXPECT_EQ(shelf->objectID().primaryKey(), 42);
+    EXPECT_EQ(note->objectID().primaryKey(), 42);
+    EXPECT_EQ(stack.fetch("Shelf").size(), 2);
+    EXPECT_EQ(stack.fetch("Note").size(), 2);
+    // Every table has its version column again.
+    sqlite3 *db = nullptr;
+    ASSERT_EQ(sqlite3_open(path().toUtf8().constData(), &db), SQLITE_OK);
+    for (const QString &table : std::as_const(tables)) {
+        const QByteArray sql = "SELECT MIN(Z_OPT) FROM \"" + table.toUtf8() + "\"";
+        EXPECT_EQ(sqlite3_exec(db, sql.constData(), nullptr, nullptr, nullptr), SQLITE_OK) << table.toStdString();
+    }
+    sqlite3_close(db);
+}
+
 TEST_F(StoreLayerTest, ANonStoreFileIsRefused)
 {
     QFile f(path());

@@ -257,3 +257,41 @@ TEST_F(TabTableTest, TabWidthsFollowTheTitleAndTheFont)
     bar.setTabText(1, QStringLiteral("Home, renamed to a much longer title"));
     EXPECT_GT(bar.tabRect(1).width(), narrow);
 }
+
+namespace {
+// Counts the paints a widget gets.
+class TabTablePaintCounter : public QObject
+{
+public:
+    int paints = 0;
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint)
+            ++paints;
+        return QObject::eventFilter(watched, event);
+    }
+};
+}
+
+// The window's first paint is its last until something changes: the tab on show is laid out and
+// themed before it, and the stand-in it replaced leaves no area to paint again.
+TEST_F(TabTableTest, TheFirstScreenIsPaintedOnceWithItsFinalLayout)
+{
+    std::unique_ptr<OVTabBarController> controller(MainWindowViewControllerFactory::makeMainTabBarController());
+    controller->resize(1180, 820);
+    controller->show();
+    QWidget *first = controller->viewControllers().at(0);
+    ASSERT_TRUE(first);
+    QList<QRect> placed;
+    for (QWidget *child : first->findChildren<QWidget *>())
+        placed << child->geometry();
+    TabTablePaintCounter counter;
+    first->installEventFilter(&counter);
+    ASSERT_TRUE(TestWait::until([&counter] { return counter.paints > 0; }));
+    TestWait::processEventsFor(200);
+    EXPECT_EQ(counter.paints, 1);
+    QList<QRect> after;
+    for (QWidget *child : first->findChildren<QWidget *>())
+        after << child->geometry();
+    EXPECT_EQ(after, placed) << "laid out again after the show";
+}

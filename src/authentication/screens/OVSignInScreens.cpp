@@ -4,6 +4,7 @@
 #include "authentication/screens/OVBrowserAuthorizationFlowPresenter.h"
 #include "authentication/screens/OVPasscodeGateViewController.h"
 #include "core/OVAppCoreServices.h"
+#include "preferences/OVPreferences.h"
 #include "platform/foundation/OVMainThread.h"
 
 #include <QPointer>
@@ -11,15 +12,73 @@
 
 namespace {
 
+// Stands in for the passcode gate until the gate is first needed: the gate's screen is built then
+// (over the window it was installed on), and every call goes on to it. A start without the
+// passcode never builds it.
+class SignInScreensGateOnDemand : public OVBiometricAuthenticationHelper
+{
+public:
+    explicit SignInScreensGateOnDemand(QWidget *window) : m_window(window) {}
+    ~SignInScreensGateOnDemand() override { delete m_gate.data(); }
+
+    // Builds the gate if the window is still there; null once the window has gone.
+    OVPasscodeGateViewController *gate()
+    {
+        OV_ASSERT_MAIN_THREAD();
+        if (!m_gate && m_window)
+            m_gate = new OVPasscodeGateViewController(m_window);
+        return m_gate;
+    }
+    bool isBuilt() const { return m_gate; }
+
+    void authenticateWithBiometrics(const QString &reason, const QString &fallbackTitle, const QString &cancelTitle,
+                                    Completion completion) override
+    {
+        if (OVPasscodeGateViewController *built = gate())
+            built->authenticateWithBiometrics(reason, fallbackTitle, cancelTitle, std::move(completion));
+    }
+    void authenticateWithPasscode(const QString &reason, const QString &cancelTitle, Completion completion) override
+    {
+        if (OVPasscodeGateViewController *built = gate())
+            built->authenticateWithPasscode(reason, cancelTitle, std::move(completion));
+    }
+    bool isFaceRecognition() const override { return m_gate ? m_gate->isFaceRecognition() : false; }
+    void openPasscodeSettings() override
+    {
+        if (OVPasscodeGateViewController *built = gate())
+            built->openPasscodeSettings();
+    }
+    void showAlert(const QString &title, const QString &message, std::function<void()> action) override
+    {
+        if (OVPasscodeGateViewController *built = gate())
+            built->showAlert(title, message, std::move(action));
+    }
+    void showGate() override
+    {
+        if (OVPasscodeGateViewController *built = gate())
+            built->showGate();
+    }
+    void dismissGate() override
+    {
+        // Nothing to take away from a gate never built.
+        if (m_gate)
+            m_gate->dismissGate();
+    }
+
+private:
+    QPointer<QWidget> m_window;
+    QPointer<OVPasscodeGateViewController> m_gate;
+};
+
 std::unique_ptr<OVBrowserAuthorizationFlowPresenter> &signInScreensPresenter()
 {
     static std::unique_ptr<OVBrowserAuthorizationFlowPresenter> presenter;
     return presenter;
 }
 
-QPointer<OVPasscodeGateViewController> &signInScreensGate()
+std::unique_ptr<SignInScreensGateOnDemand> &signInScreensGate()
 {
-    static QPointer<OVPasscodeGateViewController> gate;
+    static std::unique_ptr<SignInScreensGateOnDemand> gate;
     return gate;
 }
 
@@ -32,14 +91,28 @@ void OVSignInScreens::install(QWidget *window)
     signInScreensPresenter() = std::make_unique<OVBrowserAuthorizationFlowPresenter>();
     OVAuthenticationController::setAuthorizationFlowPresenter(signInScreensPresenter().get());
     if (window) {
-        // Owned by the window: it goes with it.
-        auto *gate = new OVPasscodeGateViewController(window);
-        signInScreensGate() = gate;
-        OVBiometricAuthenticationHelper::setCurrent(gate);
+        // The gate is a child of the window and goes with it. It is built now only when the
+        // passcode is on (the first activation shows it); otherwise on its first use.
+        signInScreensGate() = std::make_unique<SignInScreensGateOnDemand>(window);
+        OVBiometricAuthenticationHelper::setCurrent(signInScreensGate().get());
+        if (OVPreferences::sharedInstance()->isPasscodeEnabled())
+            signInScreensGate()->gate();
     }
     OVAppCoreServices::current().authenticateWithBioMetrics = [] {
         OVAuthenticationController::sharedAuthenticationController()->authenticateWithBioMetrics();
     };
+}
+
+OVPasscodeGateViewController *OVSignInScreens::passcodeGate()
+{
+    OV_ASSERT_MAIN_THREAD();
+    return signInScreensGate() ? signInScreensGate()->gate() : nullptr;
+}
+
+bool OVSignInScreens::isPasscodeGateBuilt()
+{
+    // gate() would build it; the question must not.
+    return signInScreensGate() && signInScreensGate()->isBuilt();
 }
 
 void OVSignInScreens::uninstall()
@@ -47,10 +120,10 @@ void OVSignInScreens::uninstall()
     if (OVAuthenticationController::authorizationFlowPresenter() == signInScreensPresenter().get())
         OVAuthenticationController::setAuthorizationFlowPresenter(nullptr);
     signInScreensPresenter().reset();
-    if (OVPasscodeGateViewController *gate = signInScreensGate()) {
-        if (OVBiometricAuthenticationHelper::current() == gate)
+    if (signInScreensGate()) {
+        if (OVBiometricAuthenticationHelper::current() == signInScreensGate().get())
             OVBiometricAuthenticationHelper::setCurrent(nullptr);
-        delete gate;
+        signInScreensGate().reset();
     }
     OVAppCoreServices::current().authenticateWithBioMetrics = nullptr;
 }

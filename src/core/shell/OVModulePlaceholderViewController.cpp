@@ -45,8 +45,13 @@ OVModulePlaceholderViewController::OVModulePlaceholderViewController(const QStri
 
 bool OVModulePlaceholderViewController::event(QEvent *event)
 {
-    if (event->type() == QEvent::Show && !m_themed)
+    if (event->type() == QEvent::Show && !m_themed) {
         applyTheme();
+        // The themed texts and icon take other sizes: they are placed now, before the paint that
+        // follows the show, not in a second layout and paint pass after it.
+        if (layout())
+            layout()->activate();
+    }
     return QWidget::event(event);
 }
 

@@ -129,6 +129,9 @@ QWidget *OVTabBarController::buildTab(int index)
         m_stack->setCurrentWidget(tab);
     m_stack->removeWidget(standIn);
     standIn->hide();
+    // Out of the window before it goes: a child destroyed later would have its area painted again
+    // (at start-up, a second paint of the whole tab just after the first).
+    standIn->setParent(nullptr);
     standIn->deleteLater();
     if (item) {
         connect(item, &OVTabBarItem::badgeValueChanged, this, &OVTabBarController::itemChanged, Qt::UniqueConnection);

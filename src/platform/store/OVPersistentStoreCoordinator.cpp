@@ -226,25 +226,38 @@ bool OVPersistentStoreCoordinator::addSQLiteStore(const QString &path, JournalMo
     execute(QStringLiteral("PRAGMA synchronous=NORMAL"), nullptr);
     m_path = path;
     m_nextPk.clear();
-    for (const OVStoreLayout::Table &t : m_layout->tables()) {
-        OVSQLiteStatement st(m_db, QStringLiteral("SELECT MAX(Z_PK) FROM %1").arg(OVStoreLayout::quote(t.name)));
-        if (st.step() != SQLITE_ROW)
-            return fail(storeError(QStringLiteral("The store file can't be read."), st.errorText()));
-        m_nextPk.insert(t.name, st.columnInt64(0) + 1);
-    }
+    // Every table's highest key in one statement, a column each.
+    QStringList highest;
+    for (const OVStoreLayout::Table &t : m_layout->tables())
+        highest << QStringLiteral("(SELECT MAX(Z_PK) FROM %1)").arg(OVStoreLayout::quote(t.name));
+    if (highest.isEmpty())
+        return true;
+    OVSQLiteStatement st(m_db, QStringLiteral("SELECT ") + highest.join(QLatin1String(", ")));
+    if (st.step() != SQLITE_ROW)
+        return fail(storeError(QStringLiteral("The store file can't be read."), st.errorText()));
+    int column = 0;
+    for (const OVStoreLayout::Table &t : m_layout->tables())
+        m_nextPk.insert(t.name, st.columnInt64(column++) + 1);
     return true;
 }
 
 bool OVPersistentStoreCoordinator::addVersionColumns(OVError *error)
 {
     // Files written before rows had versions: every row starts at 1.
+    // The tables that have the column, all in one statement (table names match in any case).
+    QSet<QString> versioned;
+    {
+        OVSQLiteStatement info(m_db, QStringLiteral("SELECT m.name FROM sqlite_master AS m, pragma_table_info(m.name) AS c "
+                                                    "WHERE m.type = 'table' AND c.name = 'Z_OPT'"));
+        int rc = SQLITE_ROW;
+        while ((rc = info.step()) == SQLITE_ROW)
+            versioned.insert(info.column(0).toString().toCaseFolded());
+        if (rc != SQLITE_DONE)
+            return OVError::fail(error, storeError(QStringLiteral("The store file can't be read."), info.errorText()));
+    }
     QStringList missing;
     for (const OVStoreLayout::Table &t : m_layout->tables()) {
-        bool found = false;
-        OVSQLiteStatement info(m_db, QStringLiteral("PRAGMA table_info(%1)").arg(OVStoreLayout::quote(t.name)));
-        while (info.step() == SQLITE_ROW)
-            found = found || info.column(1).toString() == QLatin1String("Z_OPT");
-        if (!found)
+        if (!versioned.contains(t.name.toCaseFolded()))
             missing << t.name;
     }
     if (missing.isEmpty())

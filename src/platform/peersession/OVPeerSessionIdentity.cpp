@@ -50,7 +50,7 @@ OVPeerSessionIdentity OVPeerSessionIdentity::loadOrCreate(const QString &folder,
             if (identity.isValid() && OVPeerSessionIdentity_belongTogether(identity.certificate, identity.privateKey))
                 return identity;
         }
-        identity = {};
+        identity = OVPeerSessionIdentity();
     }
 
     const OVPeerStoreTlsIdentity made = OVPeerStoreTlsIdentity::generate();

@@ -222,6 +222,19 @@ def writer_seeds():
     ]))
 
 
+def form_row_seeds():
+    # Filled-form rows (Base64 field names) and form files in the encodings peers send.
+    put('arinc_form_row', 'row.json',
+        '{"fileName":"form.xml","templateFileName":"form.tpl.xml","peerStoreID":"42-a",'
+        '"L0Zvcm0vQ3Jldy9DYXB0YWlu":"J\\u00fcrgen","RnVlbA==":12.5,'
+        '"UmVtYXJrcw==":"ok </script> \\u2028 & <b>","!!":"x","":null}')
+    put('arinc_form_row', 'latin1.xml',
+        b'<?xml version="1.0" encoding="ISO-8859-1"?>\n<Form><Crew><Captain>J\xfcrgen</Captain></Crew></Form>\n')
+    put('arinc_form_row', 'utf16.xml', '<?xml ?><F/>'.encode('utf-16'))
+    put('arinc_form_row', 'unknown.xml', '<?xml version="1.0" encoding="no-such-encoding"?><Form/>')
+    copy('arinc_form_row', 'tests/data/transfer/arinc-form-merged.c14n.xml')
+
+
 if __name__ == '__main__':
     plist_seeds()
     xml_seeds()
@@ -234,3 +247,4 @@ if __name__ == '__main__':
     pkcs12_seeds()
     codec_seeds()
     writer_seeds()
+    form_row_seeds()

@@ -3,6 +3,7 @@
 #include "platform/foundation/OVMainThread.h"
 #include "platform/logging/OVLog.h"
 
+#include <QCoreApplication>
 #include <QMetaObject>
 
 OVPeerStoreCollectionManager::OVPeerStoreCollectionManager(OVPeerStore *peerStore, QString collectionName,
@@ -94,4 +95,28 @@ void OVPeerStoreCollectionManager::cancelLiveQuery()
 void OVPeerStoreCollectionManager::dropLiveQuery()
 {
     m_liveQuery.reset();
+}
+
+void OVPeerStoreCollectionManager::runOneAfterAnother(qsizetype count, OneAfterAnotherStep step, std::function<void()> done,
+                                                      bool queued)
+{
+    QPointer<OVPeerStoreCollectionManager> self(this);
+    auto next = std::make_shared<std::function<void(qsizetype)>>();
+    *next = [self, count, step = std::move(step), done = std::move(done), next](qsizetype index) {
+        if (!self || index >= count) {
+            if (self && done)
+                done();
+            // Ends the cycle of the shared function, once it has returned.
+            QMetaObject::invokeMethod(qApp, [next] { *next = nullptr; }, Qt::QueuedConnection);
+            return;
+        }
+        step(index, [next, index] {
+            if (*next)
+                (*next)(index + 1);
+        });
+    };
+    if (queued)
+        QMetaObject::invokeMethod(this, [next] { if (*next) (*next)(0); }, Qt::QueuedConnection);
+    else
+        (*next)(0);
 }

@@ -54,6 +54,11 @@ protected:
     virtual void handleLiveQueryItems(const QList<OVPeerStoreQueryResultItem> &items);
     void startSubscription();
     void startLiveQuery();
+    // Runs step(i, next) for i = 0 .. count - 1 on this manager's thread, each once the one before
+    // has called next, then done. Nothing more runs once the manager is gone. The first step runs
+    // from the event loop when queued, else at once.
+    using OneAfterAnotherStep = std::function<void(qsizetype index, std::function<void()> next)>;
+    void runOneAfterAnother(qsizetype count, OneAfterAnotherStep step, std::function<void()> done, bool queued);
 
 private:
     QPointer<OVPeerStore> m_peerStore;

@@ -24,6 +24,16 @@ struct OVPeerStoreQueryItemsDiff
     std::set<qint64> deletions;  // positions in the previous result whose rows are gone
 
     bool isEmpty() const { return insertions.empty() && updates.empty() && moves.isEmpty() && deletions.empty(); }
+    // Positions in the new result whose rows are to be applied (new, changed or moved), ascending.
+    QList<qint64> changedIndices() const
+    {
+        std::set<qint64> changed(insertions.begin(), insertions.end());
+        changed.insert(updates.begin(), updates.end());
+        for (const OVPeerStoreQueryIndexMove &move : moves)
+            changed.insert(move.to);
+        return QList<qint64>(changed.begin(), changed.end());
+    }
+    QList<qint64> deletedIndices() const { return QList<qint64>(deletions.begin(), deletions.end()); }
 };
 
 // Turns the complete results that a live query delivers into the change between them. Rows are

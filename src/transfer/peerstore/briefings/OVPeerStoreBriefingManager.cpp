@@ -277,16 +277,12 @@ void OVPeerStoreBriefingManager::handleLiveQueryItems(const QList<OVPeerStoreQue
     OVPeerStoreCollectionManager::handleLiveQueryItems(items);
     const QList<OVPeerStoreQueryResultItem> previous = m_previousBriefingQueryItems;
     const OVPeerStoreQueryItemsDiff diff = m_briefingQueryDiffer.diff(items);
-    std::set<qint64> indices(diff.insertions.begin(), diff.insertions.end());
-    indices.insert(diff.updates.begin(), diff.updates.end());
-    for (const OVPeerStoreQueryIndexMove &move : diff.moves)
-        indices.insert(move.to);
+    const QList<qint64> changed = diff.changedIndices();
     m_previousBriefingQueryItems = items;
-    if (indices.empty() && diff.deletions.empty())
+    if (changed.isEmpty() && diff.deletions.empty())
         return;
-    handlePeerStoreBriefingQueryDiff(QList<qint64>(indices.begin(), indices.end()), items,
-                                     QList<qint64>(diff.deletions.begin(), diff.deletions.end()), previous);
-    Q_EMIT briefingQueryChanged(int(indices.size()), int(diff.deletions.size()));
+    handlePeerStoreBriefingQueryDiff(changed, items, diff.deletedIndices(), previous);
+    Q_EMIT briefingQueryChanged(int(changed.size()), int(diff.deletions.size()));
 }
 
 // ---- Publishing ----------------------------------------------------------------------------------

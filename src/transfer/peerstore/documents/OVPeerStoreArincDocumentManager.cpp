@@ -181,22 +181,18 @@ void OVPeerStoreArincDocumentManager::setupPeerStoreCollection(CompletionHandler
                                  QStringLiteral("setupPeerStoreCollectionOperation error: "));
     }
     QPointer<OVPeerStoreArincDocumentManager> self(this);
-    auto next = std::make_shared<std::function<void(qsizetype)>>();
-    *next = [self, entries, next, completionHandler](qsizetype index) {
-        if (!self)
-            return;
-        if (index >= entries->size()) {
+    runOneAfterAnother(
+        entries->size(),
+        [self, entries](qsizetype index, std::function<void()> next) {
+            self->compareWithRow(entries->at(index), false, "setupPeerStoreCollectionOperation(arincDocumentObjectID:)",
+                                 QStringLiteral("setupPeerStoreCollectionOperation error: "), std::move(next));
+        },
+        [self, completionHandler] {
             QMetaObject::invokeMethod(
                 self.data(), [self, completionHandler] { if (self && completionHandler) completionHandler(); },
                 Qt::QueuedConnection);
-            QMetaObject::invokeMethod(qApp, [next] { *next = nullptr; }, Qt::QueuedConnection);
-            return;
-        }
-        self->compareWithRow(entries->at(index), false, "setupPeerStoreCollectionOperation(arincDocumentObjectID:)",
-                             QStringLiteral("setupPeerStoreCollectionOperation error: "),
-                             [next, index] { if (*next) (*next)(index + 1); });
-    };
-    QMetaObject::invokeMethod(this, [next] { if (*next) (*next)(0); }, Qt::QueuedConnection);
+        },
+        true);
 }
 
 void OVPeerStoreArincDocumentManager::finishInitialCollectionSetup()
@@ -220,15 +216,11 @@ void OVPeerStoreArincDocumentManager::handleLiveQueryItems(const QList<OVPeerSto
     OVPeerStoreCollectionManager::handleLiveQueryItems(items);
     const QList<OVPeerStoreQueryResultItem> previous = m_previousArincDocumentQueryItems;
     const OVPeerStoreQueryItemsDiff diff = m_arincDocumentsQueryDiffer.diff(items);
-    std::set<qint64> apply(diff.insertions.begin(), diff.insertions.end());
-    apply.insert(diff.updates.begin(), diff.updates.end());
-    for (const OVPeerStoreQueryIndexMove &move : diff.moves)
-        apply.insert(move.to);
+    const QList<qint64> changed = diff.changedIndices();
     m_previousArincDocumentQueryItems = items;
-    if (apply.empty() && diff.deletions.empty())
+    if (changed.isEmpty() && diff.deletions.empty())
         return;
-    handlePeerStoreArincDocumentsQueryDiff(QList<qint64>(apply.begin(), apply.end()), items,
-                                           QList<qint64>(diff.deletions.begin(), diff.deletions.end()), previous);
+    handlePeerStoreArincDocumentsQueryDiff(changed, items, diff.deletedIndices(), previous);
 }
 
 void OVPeerStoreArincDocumentManager::handlePeerStoreArincDocumentsQueryDiff(const QList<qint64> &indicesInNewItems,
@@ -628,16 +620,11 @@ void OVPeerStoreArincDocumentManager::syncStateDidChange(const QVariantMap &chan
             entries->append(*entry);
     arincDocumentManagerSave("observeValue(forKeyPath:of:change:context:)", QStringLiteral("observeValue error: "));
     QPointer<OVPeerStoreArincDocumentManager> self(this);
-    auto next = std::make_shared<std::function<void(qsizetype)>>();
-    *next = [self, entries, next](qsizetype index) {
-        if (!self || index >= entries->size()) {
-            if (self)
-                Q_EMIT self->endOfSyncPassFinished();
-            QMetaObject::invokeMethod(qApp, [next] { *next = nullptr; }, Qt::QueuedConnection);
-            return;
-        }
-        self->compareWithRow(entries->at(index), true, "observeValue(forKeyPath:of:change:context:)",
-                             QStringLiteral("observeValue error: "), [next, index] { if (*next) (*next)(index + 1); });
-    };
-    (*next)(0);
+    runOneAfterAnother(
+        entries->size(),
+        [self, entries](qsizetype index, std::function<void()> next) {
+            self->compareWithRow(entries->at(index), true, "observeValue(forKeyPath:of:change:context:)",
+                                 QStringLiteral("observeValue error: "), std::move(next));
+        },
+        [self] { Q_EMIT self->endOfSyncPassFinished(); }, false);
 }

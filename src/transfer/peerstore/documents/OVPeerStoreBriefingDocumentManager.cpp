@@ -210,23 +210,19 @@ void OVPeerStoreBriefingDocumentManager::setupPeerStoreCollection(CompletionHand
                                     QStringLiteral("setupPeerStoreCollectionOperation error: "));
     }
     QPointer<OVPeerStoreBriefingDocumentManager> self(this);
-    auto next = std::make_shared<std::function<void(qsizetype)>>();
-    *next = [self, entries, next, completionHandler](qsizetype index) {
-        if (!self)
-            return;
-        if (index >= entries->size()) {
+    runOneAfterAnother(
+        entries->size(),
+        [self, entries](qsizetype index, std::function<void()> next) {
+        // A row is applied whatever the times; a missing row is added.
+            self->compareWithRow(entries->at(index), true, "setupPeerStoreCollectionOperation(briefingDocumentObjectID:)",
+                                 QStringLiteral("setupPeerStoreCollectionOperation error: "), std::move(next));
+        },
+        [self, completionHandler] {
             QMetaObject::invokeMethod(
                 self.data(), [self, completionHandler] { if (self && completionHandler) completionHandler(); },
                 Qt::QueuedConnection);
-            QMetaObject::invokeMethod(qApp, [next] { *next = nullptr; }, Qt::QueuedConnection);
-            return;
-        }
-        // A row is applied whatever the times; a missing row is added.
-        self->compareWithRow(entries->at(index), true, "setupPeerStoreCollectionOperation(briefingDocumentObjectID:)",
-                             QStringLiteral("setupPeerStoreCollectionOperation error: "),
-                             [next, index] { if (*next) (*next)(index + 1); });
-    };
-    QMetaObject::invokeMethod(this, [next] { if (*next) (*next)(0); }, Qt::QueuedConnection);
+        },
+        true);
 }
 
 void OVPeerStoreBriefingDocumentManager::finishInitialCollectionSetup()
@@ -250,15 +246,11 @@ void OVPeerStoreBriefingDocumentManager::handleLiveQueryItems(const QList<OVPeer
     OVPeerStoreCollectionManager::handleLiveQueryItems(items);
     const QList<OVPeerStoreQueryResultItem> previous = m_previousBriefingDocumentQueryItems;
     const OVPeerStoreQueryItemsDiff diff = m_briefingDocumentsQueryDiffer.diff(items);
-    std::set<qint64> apply(diff.insertions.begin(), diff.insertions.end());
-    apply.insert(diff.updates.begin(), diff.updates.end());
-    for (const OVPeerStoreQueryIndexMove &move : diff.moves)
-        apply.insert(move.to);
+    const QList<qint64> changed = diff.changedIndices();
     m_previousBriefingDocumentQueryItems = items;
-    if (apply.empty() && diff.deletions.empty())
+    if (changed.isEmpty() && diff.deletions.empty())
         return;
-    handlePeerStoreBriefingDocumentsQueryDiff(QList<qint64>(apply.begin(), apply.end()), items,
-                                              QList<qint64>(diff.deletions.begin(), diff.deletions.end()), previous);
+    handlePeerStoreBriefingDocumentsQueryDiff(changed, items, diff.deletedIndices(), previous);
 }
 
 void OVPeerStoreBriefingDocumentManager::handlePeerStoreBriefingDocumentsQueryDiff(const QList<qint64> &indicesInNewItems,
@@ -647,16 +639,11 @@ void OVPeerStoreBriefingDocumentManager::syncStateDidChange(const QVariantMap &c
             entries->append(*entry);
     briefingDocumentManagerSave("observeValue(forKeyPath:of:change:context:)", QStringLiteral("observeValue error: "));
     QPointer<OVPeerStoreBriefingDocumentManager> self(this);
-    auto next = std::make_shared<std::function<void(qsizetype)>>();
-    *next = [self, entries, next](qsizetype index) {
-        if (!self || index >= entries->size()) {
-            if (self)
-                Q_EMIT self->endOfSyncPassFinished();
-            QMetaObject::invokeMethod(qApp, [next] { *next = nullptr; }, Qt::QueuedConnection);
-            return;
-        }
-        self->compareWithRow(entries->at(index), false, "observeValue(forKeyPath:of:change:context:)",
-                             QStringLiteral("observeValue error: "), [next, index] { if (*next) (*next)(index + 1); });
-    };
-    (*next)(0);
+    runOneAfterAnother(
+        entries->size(),
+        [self, entries](qsizetype index, std::function<void()> next) {
+            self->compareWithRow(entries->at(index), false, "observeValue(forKeyPath:of:change:context:)",
+                                 QStringLiteral("observeValue error: "), std::move(next));
+        },
+        [self] { Q_EMIT self->endOfSyncPassFinished(); }, false);
 }

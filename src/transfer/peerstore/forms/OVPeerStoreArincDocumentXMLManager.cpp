@@ -265,21 +265,15 @@ void OVPeerStoreArincDocumentXMLManager::setupPeerStoreCollection(CompletionHand
     }
     // One document after the other, then the completion (queued, never inside this call).
     QPointer<OVPeerStoreArincDocumentXMLManager> self(this);
-    auto next = std::make_shared<std::function<void(qsizetype)>>();
-    *next = [self, documents, next, completionHandler](qsizetype index) {
-        if (!self)
-            return;
-        if (index >= documents.size()) {
+    runOneAfterAnother(
+        documents.size(),
+        [self, documents](qsizetype index, std::function<void()> next) { self->refreshArincDocument(documents.at(index), std::move(next)); },
+        [self, completionHandler] {
             QMetaObject::invokeMethod(
                 self.data(), [self, completionHandler] { if (self && completionHandler) completionHandler(); },
                 Qt::QueuedConnection);
-            // Ends the cycle of the shared function, once it has returned.
-            QMetaObject::invokeMethod(qApp, [next] { *next = nullptr; }, Qt::QueuedConnection);
-            return;
-        }
-        self->refreshArincDocument(documents.at(index), [next, index] { if (*next) (*next)(index + 1); });
-    };
-    QMetaObject::invokeMethod(this, [next] { if (*next) (*next)(0); }, Qt::QueuedConnection);
+        },
+        true);
 }
 
 void OVPeerStoreArincDocumentXMLManager::finishInitialCollectionSetup()
@@ -446,15 +440,11 @@ void OVPeerStoreArincDocumentXMLManager::handleLiveQueryItems(const QList<OVPeer
     OVPeerStoreCollectionManager::handleLiveQueryItems(items);
     const QList<OVPeerStoreQueryResultItem> previous = m_previousArincDocumentXMLQueryItems;
     const OVPeerStoreQueryItemsDiff diff = m_arincDocumentsXMLQueryDiffer.diff(items);
-    std::set<qint64> apply(diff.insertions.begin(), diff.insertions.end());
-    apply.insert(diff.updates.begin(), diff.updates.end());
-    for (const OVPeerStoreQueryIndexMove &move : diff.moves)
-        apply.insert(move.to);
+    const QList<qint64> changed = diff.changedIndices();
     m_previousArincDocumentXMLQueryItems = items;
-    if (apply.empty() && diff.deletions.empty())
+    if (changed.isEmpty() && diff.deletions.empty())
         return;
-    handlePeerStoreArincDocumentXMLQueryDiff(QList<qint64>(apply.begin(), apply.end()), items,
-                                             QList<qint64>(diff.deletions.begin(), diff.deletions.end()), previous);
+    handlePeerStoreArincDocumentXMLQueryDiff(changed, items, diff.deletedIndices(), previous);
 }
 
 void OVPeerStoreArincDocumentXMLManager::handlePeerStoreArincDocumentXMLQueryDiff(const QList<qint64> &indicesInNewItems,
@@ -551,16 +541,13 @@ void OVPeerStoreArincDocumentXMLManager::syncStateDidChange(const QVariantMap &c
             entries->append({document->objectID(), briefing->objectID(), peerStoreIDForDocument(document)});
     }
     QPointer<OVPeerStoreArincDocumentXMLManager> self(this);
-    auto next = std::make_shared<std::function<void(qsizetype)>>();
-    *next = [self, entries, next](qsizetype index) {
-        if (!self || index >= entries->size()) {
-            QMetaObject::invokeMethod(qApp, [next] { *next = nullptr; }, Qt::QueuedConnection);
-            return;
-        }
-        const SweepEntry &entry = entries->at(index);
-        self->mergeOwnRow(entry.peerStoreID, entry.briefing, entry.document, [next, index] { if (*next) (*next)(index + 1); });
-    };
-    (*next)(0);
+    runOneAfterAnother(
+        entries->size(),
+        [self, entries](qsizetype index, std::function<void()> next) {
+            const SweepEntry &entry = entries->at(index);
+            self->mergeOwnRow(entry.peerStoreID, entry.briefing, entry.document, std::move(next));
+        },
+        {}, false);
 }
 
 // ---- The merge

@@ -27,6 +27,7 @@
 #include "store/OVPeerStoreManager.h"
 #include "support/FixtureBuilders.h"
 #include "support/TestAppHome.h"
+#include "platform/foundation/OVClockTimer.h"
 #include "support/TestWait.h"
 #include "transfer/peerstore/briefings/OVPeerStoreBriefingManager.h"
 
@@ -526,6 +527,16 @@ TEST_F(PeerStoreBriefingReading, MissingAttachmentIsReadAgain24TimesOnTheClock)
     manager->receiveBriefingPackageUsingLatestPeerStoreRow(QStringLiteral("none"), row(QStringLiteral("OVW"), QStringLiteral("PZ"), QStringLiteral("1")));
     ASSERT_EQ(alerts.alerts.size(), 2);
     EXPECT_TRUE(alerts.alerts.last().contains(QStringLiteral("Wait until syncing finishes")));
+
+    // A manager that goes while it waits takes its waiting along: no timer is left to fire later.
+    manager->receiveBriefingPackageUsingLatestPeerStoreRow(r.value("_id").toString(), r);
+    ASSERT_EQ(manager->findChildren<OVClockTimer *>().size(), 1);
+    QPointer<OVClockTimer> pause = manager->findChildren<OVClockTimer *>().first();
+    manager->waitForRowTasks(10000);
+    manager.reset();
+    EXPECT_TRUE(pause.isNull());
+    advance(1500 * 30);
+    EXPECT_EQ(alerts.alerts.size(), 2);
 }
 
 TEST_F(PeerStoreBriefingReading, AFetchThatNeverCompletesTimesOutAfter60SecondsAndADeletedAttachmentFreesTheGate)

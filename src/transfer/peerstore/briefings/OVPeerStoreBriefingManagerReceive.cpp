@@ -64,7 +64,6 @@ struct OVBriefingReceiveWait
     QString key;
     QVariantMap values;
     int readsLeft = 0;
-    std::unique_ptr<OVClockTimer> pause;
 };
 
 } // namespace
@@ -229,27 +228,27 @@ void OVPeerStoreBriefingManager::receiveBriefingPackageUsingLatestPeerStoreRow(c
         finish(wait);
         return;
     }
-    // One pause on the clock, one read, until the package is there or the reads are used up.
+    // One pause on the clock, one read, until the package is there or the reads are used up. Each
+    // pause is a timer owned by the manager: when the manager goes, its timer and with it the
+    // waiting go too (the step holds itself only weakly).
     auto step = std::make_shared<std::function<void()>>();
-    *step = [self, wait, fetchLatest, finish, step] {
-        if (!self) {
-            *step = nullptr;
+    std::weak_ptr<std::function<void()>> weakStep = step;
+    *step = [self, wait, fetchLatest, finish, weakStep] {
+        if (!self)
             return;
-        }
-        wait->pause = std::make_unique<OVClockTimer>();
-        QObject::connect(wait->pause.get(), &OVClockTimer::timeout, self.data(), [self, wait, fetchLatest, finish, step] {
-            wait->pause.release()->deleteLater();
+        auto *pause = new OVClockTimer(self.data());
+        QObject::connect(pause, &OVClockTimer::timeout, pause, [self, wait, fetchLatest, finish, next = weakStep.lock(), pause] {
+            pause->deleteLater();
             if (const std::optional<QVariantMap> row = fetchLatest(wait->key))
                 wait->values = *row;
             --wait->readsLeft;
             if (!self || wait->values.contains(self->attachmentAttributeName) || wait->readsLeft <= 0) {
                 finish(wait);
-                *step = nullptr; // breaks the cycle
                 return;
             }
-            (*step)();
+            (*next)();
         });
-        wait->pause->start(receiveWaitPauseMs);
+        pause->start(receiveWaitPauseMs);
     };
     (*step)();
 }

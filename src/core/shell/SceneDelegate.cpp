@@ -421,6 +421,10 @@ void SceneDelegate::showMainInterface()
         root->show();
     }
     m_window->show();
+    // Every widget shown posts itself an update for later. Left in the queue they come after the
+    // window's first paint and paint the shell a second time; delivered now, they only mark what
+    // that first paint covers anyway.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateLater);
     awaitFirstScreenPaint(root);
 }
 

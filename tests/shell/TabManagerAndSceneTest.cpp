@@ -311,6 +311,7 @@ TEST_F(SceneStartUpTest, AStartThatChangesNothingPaintsTheShellOnce)
     ASSERT_TRUE(waitFor([&] { return painted; }));
     spin(300);
     EXPECT_EQ(shell.paints, 1);
+    EXPECT_EQ(m_scene->peerStoreChatFloatButton(), nullptr) << "no chat button is made while the chat is off";
     m_scene->tabbarController()->removeEventFilter(&shell);
 }
 

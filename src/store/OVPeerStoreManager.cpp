@@ -4,6 +4,7 @@
 #include "core/OVPathUtilities.h"
 #include "core/OVUtilities.h"
 #include "core/OVAlertPresenter.h"
+#include "platform/foundation/OVFirstPaintGate.h"
 #include "platform/foundation/OVMainThread.h"
 #include "platform/foundation/OVNotificationCenter.h"
 #include "platform/foundation/OVSharedInstance.h"
@@ -531,11 +532,17 @@ void OVPeerStoreManager::peerStoreSwitchedOff()
     stopAfterInitialization();
     OVPreferences *preferences = OVPreferences::sharedInstance();
     preferences->setBool(true, multiPeerModeEnabledPropertyName());
-    OVPeerStoreManagerHooks *installed = hooks();
-    if (preferences->multiPeerModeEnabled() && installed)
-        installed->startMultiPeerHandler();
-    if (preferences->tcpModeEnabled() && installed)
-        installed->startTCPMode();
+    // The radio session (with its identity, made on a first launch) and the TCP mode are
+    // background work: a first launch writes this switch's default before its first screen has
+    // painted, and they start once it has.
+    OVFirstPaintGate::runAfterFirstPaint(this, [this] {
+        OVPreferences *current = OVPreferences::sharedInstance();
+        OVPeerStoreManagerHooks *installed = hooks();
+        if (current->multiPeerModeEnabled() && installed)
+            installed->startMultiPeerHandler();
+        if (current->tcpModeEnabled() && installed)
+            installed->startTCPMode();
+    });
 }
 
 void OVPeerStoreManager::reloadPeerStoreCollections()

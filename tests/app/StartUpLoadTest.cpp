@@ -2,6 +2,7 @@
 // asks for them through the on-demand module, libqpdf until a PDF is read, and background work
 // waits for the first paint.
 #include "documentation/search/OVIndexManager.h"
+#include "platform/crypto/OVCrypto.h"
 #include "platform/foundation/OVOnDemandModule.h"
 #include "platform/pdf/OVPDFBackend.h"
 #include "platform/pdf/OVPDFDocumentRef.h"
@@ -36,6 +37,10 @@ const QRegularExpression kSecretServiceLibrary(QStringLiteral("libsecret-1\\.so"
 // libqpdf (with the TLS stack it pulls in) and the PDF backend's module that links it: mapped
 // when a PDF is first read.
 const QRegularExpression kPDFBackendLibrary(QStringLiteral("lib(qpdf|orvanta_qpdf)\\.so"));
+
+// Libraries that the library calls through stubs and loads on the first call (libcrypto, and
+// libzip that needs it; libxslt and libexslt; ZXing): no start calls them.
+const QRegularExpression kFirstCallLibrary(QStringLiteral("lib(crypto|zip|xslt|exslt|ZXing)\\.so"));
 
 // What the app has not mapped when its first screen has painted.
 struct StartUpLoadUnmapped
@@ -105,10 +110,27 @@ TEST_F(StartUpLoad, QuitAfterStartLeavesOnceTheFirstScreenHasPainted)
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     app.setProcessEnvironment(env);
+    // The dynamic loader lists every library it loads: those loaded on their first call must not
+    // be among them, the background work that might call them being what the quit leaves out.
+    ASSERT_TRUE(QDir().mkpath(homePath()));
+    const QString loaderLog = QDir(homePath()).filePath(QStringLiteral("loader"));
+    env.insert(QStringLiteral("LD_DEBUG"), QStringLiteral("libs"));
+    env.insert(QStringLiteral("LD_DEBUG_OUTPUT"), loaderLog);
+    app.setProcessEnvironment(env);
     app.start(TestPaths::appBinary(), {QStringLiteral("--quit-after-start")});
     ASSERT_TRUE(app.waitForStarted(10000));
+    const qint64 pid = app.processId();
     ASSERT_TRUE(app.waitForFinished(60000));
     EXPECT_EQ(app.exitCode(), 0);
+    QFile loaded(QStringLiteral("%1.%2").arg(loaderLog).arg(pid));
+    ASSERT_TRUE(loaded.open(QIODevice::ReadOnly)) << loaded.fileName().toStdString();
+    QStringList initialised;
+    for (const QString &line : QString::fromLocal8Bit(loaded.readAll()).split(QLatin1Char('\n'))) {
+        if (line.contains(QStringLiteral("calling init:")))
+            initialised.append(line.section(QLatin1Char('/'), -1));
+    }
+    EXPECT_TRUE(initialised.contains(QStringLiteral("liborvanta.so"))) << initialised.join(QLatin1Char(' ')).toStdString();
+    EXPECT_EQ(initialised.filter(kFirstCallLibrary), QStringList());
     const QString log = logText();
     EXPECT_TRUE(log.contains(QStringLiteral("First screen painted"))) << log.toStdString();
     EXPECT_LT(log.indexOf(QStringLiteral("Start-up finished")), log.indexOf(QStringLiteral("First screen painted")));
@@ -116,6 +138,36 @@ TEST_F(StartUpLoad, QuitAfterStartLeavesOnceTheFirstScreenHasPainted)
     EXPECT_FALSE(log.contains(QStringLiteral("Starting core tasks"))) << log.toStdString();
     // The full-text index is opened (and made) only after the first paint.
     EXPECT_FALSE(QFileInfo::exists(OVIndexManager::indexDatabasePath())) << OVIndexManager::indexDatabasePath().toStdString();
+}
+
+// In this test program, as in the app, libcrypto is loaded by the first call of one of its
+// functions. Threads that all make that first call at once each get the function they called.
+TEST_F(StartUpLoad, ALibraryLoadedOnItsFirstCallAnswersEveryThreadThatCallsItFirst)
+{
+    const QString maps = QStringLiteral("/proc/self/maps");
+    const QRegularExpression crypto(QStringLiteral("libcrypto\\.so"));
+    ASSERT_EQ(librariesMapped(maps, crypto), QStringList());
+
+    std::atomic<bool> go = false;
+    std::atomic<int> right = 0;
+    std::vector<std::thread> threads;
+    for (int index = 0; index < 8; ++index) {
+        threads.emplace_back([&, index] {
+            while (!go.load())
+                std::this_thread::yield();
+            // Different functions and the same one, at the same time.
+            const bool ok = index % 2
+                ? OVCrypto::sha256("abc").toHex() == "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad"
+                : OVCrypto::md5("abc").toHex() == "900150983cd24fb0d6963f7d28e17f72";
+            if (ok)
+                ++right;
+        });
+    }
+    go = true;
+    for (std::thread &thread : threads)
+        thread.join();
+    EXPECT_EQ(right.load(), 8);
+    EXPECT_EQ(librariesMapped(maps, crypto).size(), 1);
 }
 
 // In this test program, as in the app, nothing links the heavy libraries: the first ask for a

@@ -277,6 +277,44 @@ TEST_F(SceneStartUpTest, AStartThatChangesNothingShowsTheShellFirstAndThePasscod
     }
 }
 
+namespace {
+
+// Counts the paints a widget gets.
+class SceneShellPaintCounter : public QObject
+{
+public:
+    int paints = 0;
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint)
+            ++paints;
+        return QObject::eventFilter(watched, event);
+    }
+};
+
+}
+
+// The tab shell, shown by the start-up step from the event loop, is painted once: the updates that
+// showing its widgets posts are part of that paint, not a second one right after it.
+TEST_F(SceneStartUpTest, AStartThatChangesNothingPaintsTheShellOnce)
+{
+    startScene();
+    m_scene.reset();
+
+    m_scene = std::make_unique<SceneDelegate>();
+    bool painted = false;
+    QObject::connect(m_scene.get(), &SceneDelegate::firstScreenPainted, [&] { painted = true; });
+    m_scene->sceneWillConnectToSession();
+    ASSERT_FALSE(m_scene->startUpShowsSplash());
+    SceneShellPaintCounter shell;
+    m_scene->tabbarController()->installEventFilter(&shell);
+    ASSERT_TRUE(waitFor([&] { return painted; }));
+    spin(300);
+    EXPECT_EQ(shell.paints, 1);
+    EXPECT_EQ(m_scene->peerStoreChatFloatButton(), nullptr) << "no chat button is made while the chat is off";
+    m_scene->tabbarController()->removeEventFilter(&shell);
+}
+
 TEST_F(SceneStartUpTest, StartUpGivesFavouritesIdentifiersAndClearsThoseWhoseItemIsGone)
 {
     OVManagedObjectContext *context = OVPersistency::sharedPersistency()->managedObjectContext();

@@ -421,6 +421,10 @@ void SceneDelegate::showMainInterface()
         root->show();
     }
     m_window->show();
+    // Every widget shown posts itself an update for later. Left in the queue they come after the
+    // window's first paint and paint the shell a second time; delivered now, they only mark what
+    // that first paint covers anyway.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateLater);
     awaitFirstScreenPaint(root);
 }
 
@@ -767,7 +771,11 @@ void SceneDelegate::handleLongPressGestures(OVLongPressGestureRecognizer *recogn
 
 void SceneDelegate::updateChatButton()
 {
-    if (!m_peerStoreChatFloatButton) {
+    OVPreferences *preferences = OVPreferences::sharedInstance();
+    const bool shown = preferences->peerStoreEnabled() && preferences->peerStoreChatEnabled();
+    // Made when first shown: most starts never show it, and its tinted icon and style sheet are
+    // work the first screen does not need.
+    if (!m_peerStoreChatFloatButton && shown) {
         auto *button = new QPushButton;
         button->setObjectName(QStringLiteral("peerStoreChatFloatButton"));
         button->setFixedSize(56, 56);
@@ -782,15 +790,14 @@ void SceneDelegate::updateChatButton()
         connect(button, &QPushButton::clicked, this, &SceneDelegate::floatingButtonTapped);
         m_peerStoreChatFloatButton = button;
     }
-    OVPreferences *preferences = OVPreferences::sharedInstance();
-    if (preferences->peerStoreEnabled() && preferences->peerStoreChatEnabled()) {
+    if (shown) {
         if (m_window && m_peerStoreChatFloatButton->parentWidget() != m_window) {
             m_peerStoreChatFloatButton->setParent(m_window);
             placeChatButton();
             m_peerStoreChatFloatButton->show();
             m_peerStoreChatFloatButton->raise();
         }
-    } else if (m_peerStoreChatFloatButton->parentWidget()) {
+    } else if (m_peerStoreChatFloatButton && m_peerStoreChatFloatButton->parentWidget()) {
         m_peerStoreChatFloatButton->hide();
         m_peerStoreChatFloatButton->setParent(nullptr);
     }

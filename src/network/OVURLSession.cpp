@@ -286,8 +286,7 @@ void OVURLSessionCore::shutdown()
         for (const std::shared_ptr<OVURLSessionTask> &task : running) {
             task->m_cancelRequested = true;
             if (task->m_http) {
-                task->m_http->abort();
-                task->m_http->deleteLater();
+                m_pool->retire(task->m_http);
                 task->m_http = nullptr;
             }
         }
@@ -398,11 +397,12 @@ void OVURLSessionCore::send(const std::shared_ptr<OVURLSessionTask> &task)
         const QString folder = task->m_downloadFolder.isEmpty() ? OVPathUtilities::applicationTemporaryFolderPath()
                                                                 : task->m_downloadFolder;
         if (!task->m_downloadFile) {
-            QDir().mkpath(folder);
             task->m_downloadFile = new QFile(folder + QStringLiteral("/.ovdownload-")
                                              + QUuid::createUuid().toString(QUuid::WithoutBraces) + QStringLiteral(".part"));
         }
-        if (!task->m_downloadFile->open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        // The folder is made only when it is missing (one look fewer per download).
+        if (!task->m_downloadFile->open(QIODevice::WriteOnly | QIODevice::Truncate)
+            && !(QDir().mkpath(folder) && task->m_downloadFile->open(QIODevice::WriteOnly | QIODevice::Truncate))) {
             complete(task, OVURLError::error(OVURLError::CannotCreateFile, task->m_downloadFile->errorString()));
             return;
         }
@@ -622,8 +622,7 @@ void OVURLSessionCore::handleFinished(const std::shared_ptr<OVURLSessionTask> &t
     if (!transfer)
         return;
     task->m_http = nullptr;
-    transfer->abort();
-    transfer->deleteLater();
+    m_pool->retire(transfer);
     if (task->m_downloadFile)
         task->m_downloadFile->close();
 

@@ -760,8 +760,11 @@ void OVHttpTransfer::finish(OVHttpError error, const QString &text)
     m_finished = true;
     OVHttpTransferHandler *handler = m_handler;
     m_handler = nullptr;
-    if (handler)
+    if (handler) {
+        m_inCallback = true;
         handler->httpFinished(this, error, text);
+        m_inCallback = false;
+    }
 }
 
 // ---- pool ---------------------------------------------------------------------------------------
@@ -777,7 +780,27 @@ OVHttpConnectionPool::~OVHttpConnectionPool() = default;
 
 OVHttpTransfer *OVHttpConnectionPool::transfer(const OVHttpRequest &request, OVHttpTransferHandler *handler)
 {
+    deleteRetired();
     return new OVHttpTransfer(this, request, handler);
+}
+
+void OVHttpConnectionPool::retire(OVHttpTransfer *transfer)
+{
+    transfer->abort();
+    m_retired.append(transfer);
+    if (!m_sweepTimer->isActive())
+        m_sweepTimer->start();
+}
+
+void OVHttpConnectionPool::deleteRetired()
+{
+    for (qsizetype i = m_retired.size() - 1; i >= 0; --i) {
+        OVHttpTransfer *transfer = m_retired.at(i);
+        if (!transfer->m_inCallback) {
+            m_retired.removeAt(i);
+            delete transfer;
+        }
+    }
 }
 
 OVHttpConnection *OVHttpConnectionPool::take(const QString &key, const QSslConfiguration &sslConfiguration)
@@ -844,7 +867,8 @@ void OVHttpConnectionPool::sweep()
     }
     for (OVHttpConnection *connection : std::as_const(stale))
         drop(connection);
-    if (m_idle.isEmpty())
+    deleteRetired();
+    if (m_idle.isEmpty() && m_retired.isEmpty())
         m_sweepTimer->stop();
 }
 
@@ -858,6 +882,7 @@ void OVHttpConnectionPool::closeAll()
             delete connection;
         }
     }
+    deleteRetired();
     m_sweepTimer->stop();
 }
 

@@ -168,9 +168,9 @@ private:
     bool m_tlsUnvouched = false;
 };
 
-// One request in flight. Made by OVHttpConnectionPool::start; the pool's thread drives it and the
-// handler hears of it there. A transfer that is aborted or has finished calls nothing more; its
-// owner deletes it (deleteLater() from inside a handler call).
+// One request in flight. Made by OVHttpConnectionPool::transfer; the pool's thread drives it and
+// the handler hears of it there. A transfer that is aborted or has finished calls nothing more;
+// its owner hands it back with OVHttpConnectionPool::retire (also from inside a handler call).
 class OVHttpTransfer : public QObject
 {
     Q_OBJECT
@@ -207,6 +207,7 @@ private:
     bool m_headReceived = false;
     bool m_started = false;
     bool m_finished = false;
+    bool m_inCallback = false;
 };
 
 // Keeps the idle connections of one thread for reuse, a few per scheme, host, port and proxy, and
@@ -227,6 +228,9 @@ public:
     // must outlive the transfer or abort it; the transfer is the pool's child until its owner
     // deletes it.
     OVHttpTransfer *transfer(const OVHttpRequest &request, OVHttpTransferHandler *handler);
+    // Aborts the transfer if it still runs and deletes it once no call of it is under way (without
+    // a posted event per request).
+    void retire(OVHttpTransfer *transfer);
     // Closes every idle connection (running transfers keep theirs).
     void closeAll();
     int idleConnectionCount() const;
@@ -240,7 +244,9 @@ private:
     void release(OVHttpConnection *connection);
     void drop(OVHttpConnection *connection);
     void sweep();
+    void deleteRetired();
 
     QHash<QString, QList<OVHttpConnection *>> m_idle;
+    QList<OVHttpTransfer *> m_retired;
     QTimer *m_sweepTimer;
 };

@@ -11,6 +11,7 @@
 #include <QSslServer>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 // The session's own HTTP/1.1 client against a raw server that frames its answers by hand: kept
@@ -156,6 +157,23 @@ TEST_F(HttpClientTest, KeptConnectionsTheServerDroppedAreRetriedOnceOnAFreshOne)
     EXPECT_EQ(outcomes[2].data.value(), QByteArray("answer 2 to /post"));
     EXPECT_TRUE(server.requests().last().endsWith("\r\n\r\npayload"));
     EXPECT_EQ(server.connectionCount(), 3);
+}
+
+TEST_F(HttpClientTest, AKeptConnectionClosedWhileIdleIsNotUsedAgain)
+{
+    ScriptedServer server([](QTcpSocket *socket, int connection, int, const QByteArray &) {
+        socket->write(plainAnswer("answer " + QByteArray::number(connection)));
+        socket->flush();
+        QTimer::singleShot(20, socket, [socket] { socket->disconnectFromHost(); });
+    });
+    const Outcome first = get(server.url(QStringLiteral("/one")));
+    ASSERT_FALSE(first.error) << first.error->text().toStdString();
+    // The server's close reaches the idle connection before the next request.
+    TestWait::processEventsFor(200);
+    const Outcome second = get(server.url(QStringLiteral("/two")));
+    ASSERT_FALSE(second.error) << second.error->text().toStdString();
+    EXPECT_EQ(second.data.value(), QByteArray("answer 1"));
+    EXPECT_EQ(server.requests().size(), 2);
 }
 
 TEST_F(HttpClientTest, AConnectionIsKeptOnlyWhenItsAnswerEndedCleanly)

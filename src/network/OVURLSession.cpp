@@ -13,6 +13,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QLocale>
 #include <QThread>
 #include <QThreadPool>
 #include <QTimer>
@@ -43,6 +44,22 @@ bool isDecodableAcceptEncoding(const QString &value)
     }
     return true;
 }
+
+// What every request has always named unless its caller set its own: the system's language, with
+// English and anything after it, and a generic agent.
+QByteArray urlSessionAcceptLanguage()
+{
+    static const QByteArray value = [] {
+        const QString locale = QLocale::system().name().replace(QLatin1Char('_'), QLatin1Char('-'));
+        if (locale == QLatin1String("C"))
+            return QByteArrayLiteral("en,*");
+        if (locale.startsWith(QLatin1String("en-")))
+            return (locale + QLatin1String(",*")).toLatin1();
+        return (locale + QLatin1String(",en,*")).toLatin1();
+    }();
+    return value;
+}
+const QByteArray urlSessionUserAgent = QByteArrayLiteral("Mozilla/5.0");
 
 OVTransferLimits defaultTransferLimits(OVURLSessionTask::Kind kind)
 {
@@ -375,8 +392,12 @@ void OVURLSessionCore::send(const std::shared_ptr<OVURLSessionTask> &task)
     httpRequest.url = url;
     httpRequest.method = request.httpMethod().toLatin1();
     task->m_decodeContent = true;
-    httpRequest.headers.reserve(request.allHTTPHeaderFields().size() + 1);
+    httpRequest.headers.reserve(request.allHTTPHeaderFields().size() + 3);
+    bool hasLanguage = false;
+    bool hasAgent = false;
     for (const auto &header : request.allHTTPHeaderFields()) {
+        hasLanguage = hasLanguage || header.first.compare(QLatin1String("Accept-Language"), Qt::CaseInsensitive) == 0;
+        hasAgent = hasAgent || header.first.compare(QLatin1String("User-Agent"), Qt::CaseInsensitive) == 0;
         if (header.first.compare(QLatin1String("Content-Length"), Qt::CaseInsensitive) == 0)
             continue;
         if (header.first.compare(QLatin1String("Accept-Encoding"), Qt::CaseInsensitive) == 0) {
@@ -388,6 +409,10 @@ void OVURLSessionCore::send(const std::shared_ptr<OVURLSessionTask> &task)
     }
     if (task->m_decodeContent)
         httpRequest.headers.append({QByteArrayLiteral("Accept-Encoding"), urlSessionAcceptedEncodings});
+    if (!hasLanguage)
+        httpRequest.headers.append({QByteArrayLiteral("Accept-Language"), urlSessionAcceptLanguage()});
+    if (!hasAgent)
+        httpRequest.headers.append({QByteArrayLiteral("User-Agent"), urlSessionUserAgent});
     if (request.timeoutInterval() > 0)
         httpRequest.idleTimeoutMs = int(request.timeoutInterval() * 1000);
     if (scheme == QLatin1String("https"))

@@ -2,8 +2,6 @@
 
 #include "core/OVLocalized.h"
 
-#include <QNetworkReply>
-
 namespace {
 
 QString titleFor(OVURLError::Code code)
@@ -45,45 +43,4 @@ OVError OVURLError::error(Code code, const QString &text)
 OVError OVURLError::cancelledError()
 {
     return error(Cancelled);
-}
-
-std::optional<OVError> OVURLError::fromNetworkReply(const QNetworkReply *reply, const QString &tlsProblem)
-{
-    const QNetworkReply::NetworkError code = reply->error();
-    if (code == QNetworkReply::NoError)
-        return std::nullopt;
-    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    // Qt names an HTTP status of 400 or more by a content (2xx of the enum), protocol or server
-    // (4xx of the enum) error; those reach validation as the status. The same content error with a
-    // lower status is Qt failing to read the body, which is no answer at all.
-    const bool statusError = (code >= QNetworkReply::ContentAccessDenied && code <= QNetworkReply::UnknownContentError)
-                             || (code >= QNetworkReply::ProtocolInvalidOperationError && code <= QNetworkReply::UnknownServerError)
-                             || code == QNetworkReply::ProtocolUnknownError;
-    if (status.isValid() && status.toInt() >= 400 && statusError)
-        return std::nullopt;
-
-    const QString detail = reply->errorString();
-    switch (code) {
-    case QNetworkReply::OperationCanceledError: return cancelledError();
-    case QNetworkReply::HostNotFoundError: return error(CannotFindHost, detail);
-    case QNetworkReply::ConnectionRefusedError: return error(CannotConnectToHost, detail);
-    case QNetworkReply::TimeoutError: return error(TimedOut, detail);
-    case QNetworkReply::RemoteHostClosedError:
-    case QNetworkReply::TemporaryNetworkFailureError:
-    case QNetworkReply::NetworkSessionFailedError: return error(NetworkConnectionLost, detail);
-    case QNetworkReply::TooManyRedirectsError: return error(TooManyRedirects, detail);
-    case QNetworkReply::InsecureRedirectError: return error(RedirectRefused, detail);
-    case QNetworkReply::ProtocolUnknownError: return error(UnsupportedURL, detail);
-    case QNetworkReply::ProtocolFailure: return error(BadServerResponse, detail);
-    case QNetworkReply::SslHandshakeFailedError:
-        if (!tlsProblem.isEmpty())
-            return error(ServerCertificateUntrusted, tlsProblem);
-        return error(SecureConnectionFailed, detail);
-    default: break;
-    }
-    if (status.isValid() && code >= QNetworkReply::ContentAccessDenied && code <= QNetworkReply::UnknownContentError)
-        return error(CannotDecodeContentData, detail);
-    if (!tlsProblem.isEmpty())
-        return error(ServerCertificateUntrusted, tlsProblem);
-    return error(Unknown, detail);
 }

@@ -2,8 +2,6 @@
 
 #include "platform/foundation/OVError.h"
 
-class QNetworkReply;
-
 // Transport errors of the URL session, in their own domain with the codes callers test for
 // (a cancelled task is -999, a host that cannot be found -1003). Errors that an HTTP status of
 // 400 or more describes are not transport errors: the status reaches response validation instead.
@@ -36,9 +34,4 @@ public:
     static QString domain();
     static OVError error(Code code, const QString &text = {});
     static OVError cancelledError();
-    // The transport error of a finished reply, or nothing when the reply failed only by its HTTP
-    // status (or did not fail). TLS failures carry the certificate problem in their text. A content
-    // error of a reply whose status is below 400 (Qt's "Decompression failed" with 200) is a
-    // transport error.
-    static std::optional<OVError> fromNetworkReply(const QNetworkReply *reply, const QString &tlsProblem = {});
 };

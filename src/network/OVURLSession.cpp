@@ -8,12 +8,12 @@
 #include "platform/foundation/OVClock.h"
 #include "platform/logging/OVLog.h"
 #include "platform/network/OVContentDecoder.h"
+#include "platform/network/OVHttpConnection.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
+#include <QLocale>
 #include <QThread>
 #include <QThreadPool>
 #include <QTimer>
@@ -22,9 +22,6 @@
 namespace {
 
 const int maximumRedirects = 10;
-// How much of a reply Qt may hold before the session has taken it: a fast link then waits for
-// the session instead of piling the body up in memory.
-const qint64 urlSessionReadBufferSize = 1024 * 1024;
 // How often running tasks are held against their deadline and rate floor.
 const int urlSessionTimeLimitTickMs = 250;
 const QByteArray urlSessionAcceptedEncodings = QByteArrayLiteral("gzip, deflate");
@@ -34,8 +31,8 @@ bool isRedirectStatus(int status)
     return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
 }
 
-// The session decodes gzip and deflate itself (Qt's own decoding neither notices a compressed body
-// cut short nor lets the session count what it decodes), so it asks for them on every request; a
+// The session decodes gzip and deflate itself (so that it notices a compressed body cut short and
+// counts what it decodes), so it asks for them on every request; a
 // caller that asks for other codings gets the body as sent.
 bool isDecodableAcceptEncoding(const QString &value)
 {
@@ -48,6 +45,22 @@ bool isDecodableAcceptEncoding(const QString &value)
     return true;
 }
 
+// What every request has always named unless its caller set its own: the system's language, with
+// English and anything after it, and a generic agent.
+QByteArray urlSessionAcceptLanguage()
+{
+    static const QByteArray value = [] {
+        const QString locale = QLocale::system().name().replace(QLatin1Char('_'), QLatin1Char('-'));
+        if (locale == QLatin1String("C"))
+            return QByteArrayLiteral("en,*");
+        if (locale.startsWith(QLatin1String("en-")))
+            return (locale + QLatin1String(",*")).toLatin1();
+        return (locale + QLatin1String(",en,*")).toLatin1();
+    }();
+    return value;
+}
+const QByteArray urlSessionUserAgent = QByteArrayLiteral("Mozilla/5.0");
+
 OVTransferLimits defaultTransferLimits(OVURLSessionTask::Kind kind)
 {
     switch (kind) {
@@ -58,18 +71,77 @@ OVTransferLimits defaultTransferLimits(OVURLSessionTask::Kind kind)
     return {};
 }
 
-std::optional<OVURLResponse> responseOf(const QNetworkReply *reply)
+OVURLResponse urlSessionResponseOf(const QUrl &url, const OVHttpResponseHead &head)
 {
-    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    if (!status.isValid())
-        return std::nullopt;
     QList<QPair<QString, QString>> headers;
-    for (const auto &pair : reply->rawHeaderPairs())
+    headers.reserve(head.headers.size());
+    for (const auto &pair : head.headers)
         headers.append({QString::fromLatin1(pair.first), QString::fromUtf8(pair.second)});
-    return OVURLResponse(reply->url(), status.toInt(), headers);
+    return OVURLResponse(url, head.statusCode, headers);
+}
+
+// A transport failure of the client as the session names it.
+std::optional<OVError> urlSessionErrorFor(OVHttpError error, const QString &text, const QString &tlsProblem)
+{
+    switch (error) {
+    case OVHttpError::None: return std::nullopt;
+    case OVHttpError::HostNotFound: return OVURLError::error(OVURLError::CannotFindHost, text);
+    case OVHttpError::ConnectionRefused: return OVURLError::error(OVURLError::CannotConnectToHost, text);
+    case OVHttpError::TimedOut: return OVURLError::error(OVURLError::TimedOut, text);
+    case OVHttpError::ConnectionLost: return OVURLError::error(OVURLError::NetworkConnectionLost, text);
+    case OVHttpError::ProtocolError: return OVURLError::error(OVURLError::BadServerResponse, text);
+    case OVHttpError::TlsFailed:
+        if (!tlsProblem.isEmpty())
+            return OVURLError::error(OVURLError::ServerCertificateUntrusted, tlsProblem);
+        return OVURLError::error(OVURLError::SecureConnectionFailed, text);
+    case OVHttpError::ProxyFailed:
+    case OVHttpError::BodyUnreadable:
+    case OVHttpError::Other: break;
+    }
+    if (!tlsProblem.isEmpty())
+        return OVURLError::error(OVURLError::ServerCertificateUntrusted, tlsProblem);
+    return OVURLError::error(OVURLError::Unknown, text);
 }
 
 }
+
+// Hands what the client hears of one exchange to the session, for one task.
+class OVURLSessionHttpHandler : public OVHttpTransferHandler
+{
+public:
+    OVURLSessionHttpHandler(OVURLSessionCore *core, OVURLSessionTask *task) : m_core(core), m_task(task) {}
+
+    void httpHeadReceived(OVHttpTransfer *, const OVHttpResponseHead &head) override
+    {
+        m_core->receiveHeaders(task(), head);
+    }
+    void httpDataReceived(OVHttpTransfer *, const QByteArray &data) override { m_core->receiveBody(task(), data); }
+    void httpBodySent(OVHttpTransfer *, qint64 sent, qint64 total) override
+    {
+        m_core->receiveBodySent(task(), sent, total);
+    }
+    QList<QSslError> httpTlsErrors(OVHttpTransfer *, const QList<QSslError> &errors,
+                                   const QSslCertificate &peerCertificate) override
+    {
+        const QList<QSslError> ignorable = OVServerTrust::sharedInstance()->ignorableErrors(errors, peerCertificate);
+        if (ignorable.isEmpty()) {
+            m_task->m_tlsProblem = OVServerTrust::describe(errors, m_task->m_currentRequest.url().host());
+            OVLog::error(m_task->m_tlsProblem);
+        }
+        return ignorable;
+    }
+    void httpFinished(OVHttpTransfer *, OVHttpError error, const QString &text) override
+    {
+        m_core->handleFinished(task(), error, text);
+    }
+
+private:
+    // The task is alive while its exchange runs: the session's running list holds it.
+    std::shared_ptr<OVURLSessionTask> task() const { return m_task->shared_from_this(); }
+
+    OVURLSessionCore *m_core;
+    OVURLSessionTask *m_task;
+};
 
 // ---- task ---------------------------------------------------------------------------------------
 
@@ -84,6 +156,8 @@ OVURLSessionTask::~OVURLSessionTask()
     // A task is released on its session's thread after completion, or never started: its files
     // are closed and its temporary download removed by then.
     delete m_bodyFile;
+    if (m_http)
+        m_http->abort();
     if (m_downloadFile) {
         m_downloadFile->remove();
         delete m_downloadFile;
@@ -118,15 +192,12 @@ void OVURLSessionTask::cancel()
 
 OVURLSessionCore::OVURLSessionCore(OVURLSession *session, OVURLSessionDelegate *delegate, const QString &name)
     : m_session(session), m_delegate(delegate), m_thread(new QThread), m_context(new QObject),
-      m_manager(new QNetworkAccessManager), m_timeLimitTimer(new QTimer(m_context))
+      m_pool(new OVHttpConnectionPool(m_context)), m_timeLimitTimer(new QTimer(m_context))
 {
     m_thread->setObjectName(name);
     m_timeLimitTimer->setInterval(urlSessionTimeLimitTickMs);
     QObject::connect(m_timeLimitTimer, &QTimer::timeout, m_context, [this] { checkTimeLimits(); });
-    m_manager->setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
-    m_manager->setAutoDeleteReplies(false);
     m_context->moveToThread(m_thread);
-    m_manager->moveToThread(m_thread);
     m_thread->start();
 }
 
@@ -137,7 +208,6 @@ OVURLSessionCore::~OVURLSessionCore()
         m_thread->quit();
         m_thread->wait();
     }
-    delete m_manager;
     delete m_context;
     delete m_thread;
 }
@@ -186,8 +256,8 @@ void OVURLSessionCore::cancel(const std::shared_ptr<OVURLSessionTask> &task)
     std::shared_ptr<OVURLSessionCore> self = shared_from_this();
     post([self, task, wasSuspended] {
         task->m_cancelRequested = true;
-        if (task->m_reply)
-            task->m_reply->abort();
+        if (task->m_http)
+            self->stopExchange(task);
         else if (wasSuspended)
             self->complete(task, OVURLError::cancelledError());
         // A resumed task whose start is still queued sees the request when it starts.
@@ -232,10 +302,13 @@ void OVURLSessionCore::shutdown()
         const auto running = m_running.values();
         for (const std::shared_ptr<OVURLSessionTask> &task : running) {
             task->m_cancelRequested = true;
-            if (task->m_reply)
-                task->m_reply->abort();
+            if (task->m_http) {
+                m_pool->retire(task->m_http);
+                task->m_http = nullptr;
+            }
         }
         m_running.clear();
+        m_pool->closeAll();
         m_thread->quit();
     };
     if (QThread::currentThread() == m_thread) {
@@ -275,10 +348,8 @@ void OVURLSessionCore::shutdown()
 
 void OVURLSessionCore::releaseThreadObjects()
 {
-    // Pending calls and finished replies hold the core; dropping them breaks that cycle.
+    // Pending calls hold the core; dropping them breaks that cycle.
     QCoreApplication::removePostedEvents(m_context);
-    delete m_manager;
-    m_manager = nullptr;
 }
 
 void OVURLSessionCore::start(const std::shared_ptr<OVURLSessionTask> &task)
@@ -317,9 +388,16 @@ void OVURLSessionCore::send(const std::shared_ptr<OVURLSessionTask> &task)
         return;
     }
 
-    QNetworkRequest networkRequest(url);
+    OVHttpRequest httpRequest;
+    httpRequest.url = url;
+    httpRequest.method = request.httpMethod().toLatin1();
     task->m_decodeContent = true;
+    httpRequest.headers.reserve(request.allHTTPHeaderFields().size() + 3);
+    bool hasLanguage = false;
+    bool hasAgent = false;
     for (const auto &header : request.allHTTPHeaderFields()) {
+        hasLanguage = hasLanguage || header.first.compare(QLatin1String("Accept-Language"), Qt::CaseInsensitive) == 0;
+        hasAgent = hasAgent || header.first.compare(QLatin1String("User-Agent"), Qt::CaseInsensitive) == 0;
         if (header.first.compare(QLatin1String("Content-Length"), Qt::CaseInsensitive) == 0)
             continue;
         if (header.first.compare(QLatin1String("Accept-Encoding"), Qt::CaseInsensitive) == 0) {
@@ -327,27 +405,29 @@ void OVURLSessionCore::send(const std::shared_ptr<OVURLSessionTask> &task)
                 continue;
             task->m_decodeContent = false;
         }
-        networkRequest.setRawHeader(header.first.toLatin1(), header.second.toUtf8());
+        httpRequest.headers.append({header.first.toLatin1(), header.second.toUtf8()});
     }
     if (task->m_decodeContent)
-        networkRequest.setRawHeader("Accept-Encoding", urlSessionAcceptedEncodings);
-    networkRequest.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
-    if (request.cachePolicy() == OVURLRequest::CachePolicy::ReloadIgnoringLocalCacheData)
-        networkRequest.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
+        httpRequest.headers.append({QByteArrayLiteral("Accept-Encoding"), urlSessionAcceptedEncodings});
+    if (!hasLanguage)
+        httpRequest.headers.append({QByteArrayLiteral("Accept-Language"), urlSessionAcceptLanguage()});
+    if (!hasAgent)
+        httpRequest.headers.append({QByteArrayLiteral("User-Agent"), urlSessionUserAgent});
     if (request.timeoutInterval() > 0)
-        networkRequest.setTransferTimeout(int(request.timeoutInterval() * 1000));
+        httpRequest.idleTimeoutMs = int(request.timeoutInterval() * 1000);
     if (scheme == QLatin1String("https"))
-        networkRequest.setSslConfiguration(OVServerTrust::sharedInstance()->sslConfiguration());
+        httpRequest.sslConfiguration = OVServerTrust::sharedInstance()->sslConfiguration();
 
     if (task->kind() == OVURLSessionTask::Kind::Download) {
         const QString folder = task->m_downloadFolder.isEmpty() ? OVPathUtilities::applicationTemporaryFolderPath()
                                                                 : task->m_downloadFolder;
         if (!task->m_downloadFile) {
-            QDir().mkpath(folder);
             task->m_downloadFile = new QFile(folder + QStringLiteral("/.ovdownload-")
                                              + QUuid::createUuid().toString(QUuid::WithoutBraces) + QStringLiteral(".part"));
         }
-        if (!task->m_downloadFile->open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        // The folder is made only when it is missing (one look fewer per download).
+        if (!task->m_downloadFile->open(QIODevice::WriteOnly | QIODevice::Truncate)
+            && !(QDir().mkpath(folder) && task->m_downloadFile->open(QIODevice::WriteOnly | QIODevice::Truncate))) {
             complete(task, OVURLError::error(OVURLError::CannotCreateFile, task->m_downloadFile->errorString()));
             return;
         }
@@ -358,10 +438,11 @@ void OVURLSessionCore::send(const std::shared_ptr<OVURLSessionTask> &task)
     task->m_bodyBytes = 0;
     task->m_replyBytes = 0;
     task->m_bytesSent = 0;
+    task->m_status = 0;
+    task->m_location.clear();
+    task->m_announcedLength = -1;
     task->m_tlsProblem.clear();
 
-    const QByteArray method = request.httpMethod().toLatin1();
-    QNetworkReply *reply = nullptr;
     if (!task->m_uploadFilePath.isEmpty()) {
         delete task->m_bodyFile;
         task->m_bodyFile = new QFile(task->m_uploadFilePath);
@@ -370,85 +451,59 @@ void OVURLSessionCore::send(const std::shared_ptr<OVURLSessionTask> &task)
                                              QStringLiteral("The file to upload cannot be read: %1").arg(task->m_uploadFilePath)));
             return;
         }
-        networkRequest.setHeader(QNetworkRequest::ContentLengthHeader, task->m_bodyFile->size());
-        reply = m_manager->sendCustomRequest(networkRequest, method, task->m_bodyFile);
+        httpRequest.bodyDevice = task->m_bodyFile;
+        httpRequest.bodyDeviceSize = task->m_bodyFile->size();
     } else {
-        const QByteArray body = task->kind() == OVURLSessionTask::Kind::Upload ? task->m_uploadData : request.httpBody();
-        if (body.isEmpty() && method == "GET")
-            reply = m_manager->get(networkRequest);
-        else if (body.isEmpty() && method == "HEAD")
-            reply = m_manager->head(networkRequest); // as a custom verb it would wait for the announced body
-        else
-            reply = m_manager->sendCustomRequest(networkRequest, method, body);
+        httpRequest.body = task->kind() == OVURLSessionTask::Kind::Upload ? task->m_uploadData : request.httpBody();
     }
-    task->m_reply = reply;
-    reply->setReadBufferSize(urlSessionReadBufferSize);
-    // Qt starts a request with a body one turn of the event loop later and does not hand a size
-    // set before that to its network thread, which then piles up the whole reply: set it again
-    // once the request has started, before any answer can have come.
-    QMetaObject::invokeMethod(reply, [reply] { reply->setReadBufferSize(urlSessionReadBufferSize); }, Qt::QueuedConnection);
-
-    std::shared_ptr<OVURLSessionCore> self = shared_from_this();
-    QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, [self, task, reply] {
-        self->receiveHeaders(task, reply);
-    });
-    QObject::connect(reply, &QNetworkReply::readyRead, reply, [self, task, reply] { self->receiveBody(task, reply); });
-    QObject::connect(reply, &QNetworkReply::uploadProgress, reply, [self, task](qint64 sent, qint64 total) {
-        if ((sent == 0 && total <= 0) || sent == task->m_bytesSent)
-            return;
-        const qint64 now = sent - task->m_bytesSent;
-        task->m_bytesSent = sent;
-        task->m_windowBytes += qMax<qint64>(now, 0);
-        if (OVURLSessionDelegate *delegate = self->delegate())
-            delegate->didSendBodyData(self->m_session, task.get(), now, sent, total);
-    });
-    QObject::connect(reply, &QNetworkReply::sslErrors, reply, [task, reply](const QList<QSslError> &errors) {
-        const QList<QSslError> ignorable =
-            OVServerTrust::sharedInstance()->ignorableErrors(errors, reply->sslConfiguration().peerCertificate());
-        if (!ignorable.isEmpty()) {
-            reply->ignoreSslErrors(ignorable);
-            return;
-        }
-        task->m_tlsProblem = OVServerTrust::describe(errors, reply->url().host());
-        OVLog::error(task->m_tlsProblem);
-    });
-    QObject::connect(reply, &QNetworkReply::finished, reply, [self, task] { self->handleFinished(task); });
+    if (!task->m_httpHandler)
+        task->m_httpHandler = std::make_unique<OVURLSessionHttpHandler>(this, task.get());
+    task->m_http = m_pool->transfer(httpRequest, task->m_httpHandler.get());
+    task->m_http->start();
 }
 
-void OVURLSessionCore::receiveHeaders(const std::shared_ptr<OVURLSessionTask> &task, QNetworkReply *reply)
+void OVURLSessionCore::receiveHeaders(const std::shared_ptr<OVURLSessionTask> &task, const OVHttpResponseHead &head)
 {
-    const std::optional<OVURLResponse> response = responseOf(reply);
-    if (!response || isRedirectStatus(response->statusCode()) || task->m_failure)
+    task->m_status = head.statusCode;
+    const QByteArray length = head.value("Content-Length");
+    bool lengthRead = false;
+    task->m_announcedLength = length.isEmpty() ? -1 : length.toLongLong(&lengthRead);
+    if (!lengthRead)
+        task->m_announcedLength = -1;
+    if (isRedirectStatus(head.statusCode)) {
+        task->m_location = head.value("Location");
         return;
+    }
+    if (task->m_failure)
+        return;
+    const OVURLResponse response = urlSessionResponseOf(task->m_currentRequest.url(), head);
     {
         QMutexLocker locker(&task->m_mutex);
         task->m_response = response;
     }
     // A part of a body is only an answer to a request for that part.
-    if (response->statusCode() == 206 && !task->m_currentRequest.hasHeaderField(QStringLiteral("Range"))) {
+    if (response.statusCode() == 206 && !task->m_currentRequest.hasHeaderField(QStringLiteral("Range"))) {
         fail(task, OVURLError::error(OVURLError::BadServerResponse,
                                      QStringLiteral("The server sent part of the body (206) to a request for all of it.")));
         return;
     }
     const OVContentDecoder::Coding coding =
-        task->m_decodeContent ? OVContentDecoder::codingFor(reply->rawHeader("Content-Encoding"))
+        task->m_decodeContent ? OVContentDecoder::codingFor(head.value("Content-Encoding"))
                               : OVContentDecoder::Coding::Identity;
     task->m_decoder = std::make_unique<OVContentDecoder>(coding);
     const qint64 cap = task->m_limits.maximumResponseSize;
     if (task->kind() != OVURLSessionTask::Kind::Download && cap > 0 && coding == OVContentDecoder::Coding::Identity
-        && response->expectedContentLength() > cap) {
+        && response.expectedContentLength() > cap) {
         fail(task, OVURLError::error(OVURLError::DataLengthExceedsMaximum,
                                      QStringLiteral("The server announced %1 bytes; at most %2 are accepted.")
-                                         .arg(response->expectedContentLength())
+                                         .arg(response.expectedContentLength())
                                          .arg(cap)));
     }
 }
 
-void OVURLSessionCore::receiveBody(const std::shared_ptr<OVURLSessionTask> &task, QNetworkReply *reply)
+void OVURLSessionCore::receiveBody(const std::shared_ptr<OVURLSessionTask> &task, const QByteArray &piece)
 {
-    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    QByteArray piece = reply->readAll();
-    if (piece.isEmpty() || isRedirectStatus(status) || task->m_writeFailed || task->m_failure)
+    if (piece.isEmpty() || isRedirectStatus(task->m_status) || task->m_writeFailed || task->m_failure)
         return;
     task->m_windowBytes += piece.size();
     task->m_replyBytes += piece.size();
@@ -456,7 +511,7 @@ void OVURLSessionCore::receiveBody(const std::shared_ptr<OVURLSessionTask> &task
         task->m_decoder = std::make_unique<OVContentDecoder>(OVContentDecoder::Coding::Identity);
     QByteArray data;
     if (task->m_decoder->coding() == OVContentDecoder::Coding::Identity) {
-        data = std::move(piece);
+        data = piece;
     } else if (!task->m_decoder->decode(piece, &data)) {
         fail(task, OVURLError::error(OVURLError::CannotDecodeContentData, task->m_decoder->errorString()));
         return;
@@ -475,15 +530,13 @@ void OVURLSessionCore::receiveBody(const std::shared_ptr<OVURLSessionTask> &task
     if (task->kind() == OVURLSessionTask::Kind::Download) {
         if (task->m_downloadFile->write(data) != data.size()) {
             task->m_writeFailed = true;
-            reply->abort();
+            stopExchange(task);
             return;
         }
         task->m_bytesWritten += data.size();
         // The announced length counts coded bytes; it says nothing of the decoded total.
-        const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
-        const qint64 expected = length.isValid() && task->m_decoder->coding() == OVContentDecoder::Coding::Identity
-                                    ? length.toLongLong()
-                                    : -1;
+        const qint64 expected =
+            task->m_decoder->coding() == OVContentDecoder::Coding::Identity ? task->m_announcedLength : -1;
         if (delegate)
             delegate->didWriteData(m_session, task.get(), data.size(), task->m_bytesWritten, expected);
     } else if (task->m_completion) {
@@ -493,16 +546,34 @@ void OVURLSessionCore::receiveBody(const std::shared_ptr<OVURLSessionTask> &task
     }
 }
 
+void OVURLSessionCore::receiveBodySent(const std::shared_ptr<OVURLSessionTask> &task, qint64 sent, qint64 total)
+{
+    if ((sent == 0 && total <= 0) || sent == task->m_bytesSent)
+        return;
+    const qint64 now = sent - task->m_bytesSent;
+    task->m_bytesSent = sent;
+    task->m_windowBytes += qMax<qint64>(now, 0);
+    if (OVURLSessionDelegate *delegate = this->delegate())
+        delegate->didSendBodyData(m_session, task.get(), now, sent, total);
+}
+
 void OVURLSessionCore::fail(const std::shared_ptr<OVURLSessionTask> &task, const OVError &error)
 {
-    if (task->m_failure || !task->m_reply)
+    if (task->m_failure || !task->m_http)
         return;
     OVLog::info(QStringLiteral("Transfer of %1 stopped: %2")
                     .arg(task->m_currentRequest.url().toString(QUrl::RemoveUserInfo | QUrl::RemoveQuery), error.text()));
     task->m_failure = error;
     task->m_collected = QByteArray();
-    // Ends the reply at once; its finished signal completes the task with the failure.
-    task->m_reply->abort();
+    stopExchange(task);
+}
+
+void OVURLSessionCore::stopExchange(const std::shared_ptr<OVURLSessionTask> &task)
+{
+    if (!task->m_http)
+        return;
+    task->m_http->abort();
+    handleFinished(task, OVHttpError::None, {});
 }
 
 void OVURLSessionCore::checkTimeLimits()
@@ -510,7 +581,7 @@ void OVURLSessionCore::checkTimeLimits()
     const QDateTime now = OVClock::now();
     const auto running = m_running.values();
     for (const std::shared_ptr<OVURLSessionTask> &task : running) {
-        if (!task->m_reply || task->m_failure || task->m_cancelRequested)
+        if (!task->m_http || task->m_failure || task->m_cancelRequested)
             continue;
         const OVTransferLimits &limits = task->m_limits;
         if (limits.deadline > 0 && task->m_startedAt.msecsTo(now) >= qint64(limits.deadline * 1000)) {
@@ -568,54 +639,45 @@ bool OVURLSessionCore::followRedirect(const std::shared_ptr<OVURLSessionTask> &t
     return true;
 }
 
-void OVURLSessionCore::handleFinished(const std::shared_ptr<OVURLSessionTask> &task)
+
+void OVURLSessionCore::handleFinished(const std::shared_ptr<OVURLSessionTask> &task, OVHttpError httpError,
+                                      const QString &text)
 {
-    QNetworkReply *reply = task->m_reply;
-    if (!reply)
+    OVHttpTransfer *transfer = task->m_http;
+    if (!transfer)
         return;
-    // Whatever is left of the body is taken before the end is judged.
-    if (!task->m_cancelRequested && !task->m_failure && reply->bytesAvailable() > 0)
-        receiveBody(task, reply);
-    task->m_reply = nullptr;
-    reply->deleteLater();
+    task->m_http = nullptr;
+    m_pool->retire(transfer);
     if (task->m_downloadFile)
         task->m_downloadFile->close();
 
     std::optional<OVError> error;
-    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    const QUrl location = reply->attribute(QNetworkRequest::RedirectionTargetAttribute).toUrl();
+    const int status = task->m_status;
+    const QUrl location = task->m_location.isEmpty() ? QUrl() : QUrl::fromEncoded(task->m_location);
     if (task->m_cancelRequested) {
         error = OVURLError::cancelledError();
     } else if (task->m_failure) {
         error = task->m_failure;
     } else if (task->m_writeFailed) {
         error = OVURLError::error(OVURLError::CannotWriteToFile, task->m_downloadFile->errorString());
-    } else if (isRedirectStatus(status) && location.isValid() && !location.isEmpty()) {
+    } else if (httpError == OVHttpError::None && isRedirectStatus(status) && location.isValid() && !location.isEmpty()) {
         if (followRedirect(task, status, location, &error))
             return;
     } else {
-        error = OVURLError::fromNetworkReply(reply, task->m_tlsProblem);
-        // Qt ends a transfer that stalls past its time-out as cancelled; nobody asked for that.
-        if (error && error->code() == OVURLError::Cancelled)
-            error = OVURLError::error(OVURLError::TimedOut, reply->errorString());
-        // Qt may end a reply whose connection closed early without an error; the announced length
-        // still tells. (Without one, a body cut short looks complete: callers check digests.)
-        const QVariant announced = reply->header(QNetworkRequest::ContentLengthHeader);
+        error = urlSessionErrorFor(httpError, text, task->m_tlsProblem);
+        // The announced length still tells when the answer ended early. (Without one, a body cut
+        // short looks complete: callers check digests.)
         const bool hasBody = status >= 200 && status != 204 && status != 304 && !isRedirectStatus(status)
                              && task->m_currentRequest.httpMethod() != QLatin1String("HEAD");
-        if (!error && hasBody && announced.isValid() && task->m_replyBytes < announced.toLongLong()) {
+        if (!error && hasBody && task->m_announcedLength >= 0 && task->m_replyBytes < task->m_announcedLength) {
             error = OVURLError::error(OVURLError::NetworkConnectionLost,
                                       QStringLiteral("The reply ended after %1 of the %2 bytes announced.")
                                           .arg(task->m_replyBytes)
-                                          .arg(announced.toLongLong()));
+                                          .arg(task->m_announcedLength));
         }
         // A compressed body that stopped short of its end is no complete answer.
         if (!error && task->m_decoder && !task->m_decoder->finish())
             error = OVURLError::error(OVURLError::CannotDecodeContentData, task->m_decoder->errorString());
-    }
-    if (const std::optional<OVURLResponse> response = responseOf(reply); response && !isRedirectStatus(status)) {
-        QMutexLocker locker(&task->m_mutex);
-        task->m_response = response;
     }
     complete(task, error);
 }

@@ -9,9 +9,10 @@ class OVURLSessionDelegate;
 class OVURLSessionCore;
 class QThread;
 
-// A URL session over one QNetworkAccessManager that lives on the session's own thread, the
-// delegate queue: every transfer runs there and every delegate callback and task completion
-// closure is called there, one at a time. Downloads stream to a temporary file (never the whole
+// A URL session over the platform's own HTTP/1.1 client (OVHttpConnectionPool), which runs
+// entirely on the session's own thread, the delegate queue: every transfer runs there, its
+// connections are kept there for reuse, and every delegate callback and task completion closure
+// is called there, one at a time. Downloads stream to a temporary file (never the whole
 // body in memory). TLS is verified against the platform's authorities and those that
 // OVServerTrust adds; credential headers only go to the configured server (OVCredentialGuard),
 // also across redirects, which the session follows itself.

@@ -12,8 +12,9 @@
 #include <optional>
 
 class QFile;
-class QNetworkReply;
 class OVContentDecoder;
+class OVHttpTransfer;
+class OVHttpTransferHandler;
 class OVURLSessionCore;
 
 // One transfer of a URL session: a data, download or upload task. Created suspended by the
@@ -45,6 +46,7 @@ public:
 private:
     friend class OVURLSessionCore;
     friend class OVURLSession;
+    friend class OVURLSessionHttpHandler;
     OVURLSessionTask(std::shared_ptr<OVURLSessionCore> core, qint64 identifier, Kind kind, const OVURLRequest &request);
 
     std::weak_ptr<OVURLSessionCore> m_core;
@@ -62,7 +64,13 @@ private:
     QByteArray m_uploadData;
     QString m_uploadFilePath;
     QString m_downloadFolder;
-    QNetworkReply *m_reply = nullptr;
+    // The exchange in flight and what hears of it.
+    OVHttpTransfer *m_http = nullptr;
+    std::unique_ptr<OVHttpTransferHandler> m_httpHandler;
+    // The status and the fields of the current answer that the session reads itself.
+    int m_status = 0;
+    QByteArray m_location;
+    qint64 m_announcedLength = -1;
     QFile *m_bodyFile = nullptr;
     QFile *m_downloadFile = nullptr;
     QByteArray m_collected;

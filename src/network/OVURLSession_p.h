@@ -9,9 +9,10 @@
 #include <atomic>
 #include <memory>
 
+class OVHttpConnectionPool;
 class OVURLSession;
-class QNetworkAccessManager;
-class QNetworkReply;
+struct OVHttpResponseHead;
+enum class OVHttpError;
 class QThread;
 class QTimer;
 
@@ -37,9 +38,15 @@ public:
 private:
     void start(const std::shared_ptr<OVURLSessionTask> &task);
     void send(const std::shared_ptr<OVURLSessionTask> &task);
-    void receiveHeaders(const std::shared_ptr<OVURLSessionTask> &task, QNetworkReply *reply);
-    void receiveBody(const std::shared_ptr<OVURLSessionTask> &task, QNetworkReply *reply);
-    void handleFinished(const std::shared_ptr<OVURLSessionTask> &task);
+    friend class OVURLSessionHttpHandler;
+    void receiveHeaders(const std::shared_ptr<OVURLSessionTask> &task, const OVHttpResponseHead &head);
+    void receiveBody(const std::shared_ptr<OVURLSessionTask> &task, const QByteArray &piece);
+    void receiveBodySent(const std::shared_ptr<OVURLSessionTask> &task, qint64 sent, qint64 total);
+    // The exchange has ended (by itself, or stopped by the session: then httpError is None and the
+    // task's own state says why).
+    void handleFinished(const std::shared_ptr<OVURLSessionTask> &task, OVHttpError httpError, const QString &text);
+    // Stops the task's exchange, if any, and ends the task as its state says.
+    void stopExchange(const std::shared_ptr<OVURLSessionTask> &task);
     // Ends a running task with this error at once; what it has gathered is dropped.
     void fail(const std::shared_ptr<OVURLSessionTask> &task, const OVError &error);
     // Fails the running tasks past their deadline or below their rate floor.
@@ -54,7 +61,8 @@ private:
     OVURLSessionDelegate *m_delegate;
     QThread *m_thread;
     QObject *m_context;
-    QNetworkAccessManager *m_manager;
+    // The session's kept connections; lives on the session's thread.
+    OVHttpConnectionPool *m_pool;
     // Ticks on the session's thread while a task with a time limit runs.
     QTimer *m_timeLimitTimer;
     mutable QMutex m_mutex;

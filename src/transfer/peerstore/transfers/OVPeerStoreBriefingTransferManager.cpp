@@ -589,6 +589,10 @@ void OVPeerStoreBriefingTransferManager::declineTransfer(const QString &docID, c
 void OVPeerStoreBriefingTransferManager::acceptTransfer(const Values &peerStoreValues, const QString &docID)
 {
     OV_ASSERT_MAIN_THREAD();
+    // A delivery of the still pending row that was queued before the package went to the import
+    // would fetch and hand it over a second time, and move the overlay past its last activity.
+    if (m_handedOverTransfers.contains(docID))
+        return;
     OVManagedObjectContext *context = OVPersistency::sharedPersistency()->managedObjectContext();
     if (!context)
         return;

@@ -39,7 +39,6 @@
 namespace {
 
 std::atomic<int> arincXMLManagerPageCallDelay{1000};
-constexpr int kArincXMLManagerSynchronizing = 2;
 constexpr qint64 kArincXMLManagerMaximumFileBytes = 64LL * 1024 * 1024;
 
 void arincXMLManagerLog(const char *function, const QString &text)
@@ -112,8 +111,6 @@ OVPeerStoreArincDocumentXMLManager::OVPeerStoreArincDocumentXMLManager(OVPeerSto
 OVPeerStoreArincDocumentXMLManager::~OVPeerStoreArincDocumentXMLManager()
 {
     OVNotificationCenter::defaultCenter()->removeObserver(m_notificationToken);
-    if (m_fetchedResultsController)
-        m_fetchedResultsController->setDelegate(nullptr);
 }
 
 void OVPeerStoreArincDocumentXMLManager::installFactory(OVPeerStoreManagerHooks *hooks)
@@ -240,19 +237,8 @@ QString OVPeerStoreArincDocumentXMLManager::withUTF8Declaration(const QString &t
 
 void OVPeerStoreArincDocumentXMLManager::setupFetchedResultsController()
 {
-    OVManagedObjectContext *context = OVPersistency::sharedPersistency()->managedObjectContext();
-    if (!context)
-        return;
-    OVFetchRequest request(ArincDocument::entityName());
-    request.setSortDescriptors({OVSortDescriptor(QStringLiteral("id"), false)});
-    m_fetchedResultsController = std::make_unique<OVFetchedResultsController>(request, context);
-    OVError error;
-    if (!m_fetchedResultsController->performFetch(&error)) {
-        arincXMLManagerLog("setupFetchedResultsController()", QStringLiteral("Failed to fetch entities: ") + error.description());
-        m_fetchedResultsController.reset();
-        return;
-    }
-    m_fetchedResultsController->setDelegate(this);
+    OVPeerStoreCollectionManager::setupFetchedResultsController(OVPersistency::sharedPersistency()->managedObjectContext(),
+                                                                ArincDocument::entityName(), OVSortDescriptor(QStringLiteral("id"), false), this);
 }
 
 void OVPeerStoreArincDocumentXMLManager::setupPeerStoreCollection(CompletionHandler completionHandler)
@@ -268,26 +254,7 @@ void OVPeerStoreArincDocumentXMLManager::setupPeerStoreCollection(CompletionHand
     runOneAfterAnother(
         documents.size(),
         [self, documents](qsizetype index, std::function<void()> next) { self->refreshArincDocument(documents.at(index), std::move(next)); },
-        [self, completionHandler] {
-            QMetaObject::invokeMethod(
-                self.data(), [self, completionHandler] { if (self && completionHandler) completionHandler(); },
-                Qt::QueuedConnection);
-        },
-        true);
-}
-
-void OVPeerStoreArincDocumentXMLManager::finishInitialCollectionSetup()
-{
-    m_arincDocumentsXMLQueryDiffer = OVPeerStoreDiffer();
-    m_previousArincDocumentXMLQueryItems.clear();
-    OVPeerStoreCollectionManager::finishInitialCollectionSetup();
-}
-
-void OVPeerStoreArincDocumentXMLManager::finishCollectionReload()
-{
-    m_arincDocumentsXMLQueryDiffer = OVPeerStoreDiffer();
-    m_previousArincDocumentXMLQueryItems.clear();
-    OVPeerStoreCollectionManager::finishCollectionReload();
+        completionLater(std::move(completionHandler)), true);
 }
 
 // ---- Writing rows
@@ -438,13 +405,9 @@ void OVPeerStoreArincDocumentXMLManager::refreshArincDocument(const OVManagedObj
 void OVPeerStoreArincDocumentXMLManager::handleLiveQueryItems(const QList<OVPeerStoreQueryResultItem> &items)
 {
     OVPeerStoreCollectionManager::handleLiveQueryItems(items);
-    const QList<OVPeerStoreQueryResultItem> previous = m_previousArincDocumentXMLQueryItems;
-    const OVPeerStoreQueryItemsDiff diff = m_arincDocumentsXMLQueryDiffer.diff(items);
-    const QList<qint64> changed = diff.changedIndices();
-    m_previousArincDocumentXMLQueryItems = items;
-    if (changed.isEmpty() && diff.deletions.empty())
-        return;
-    handlePeerStoreArincDocumentXMLQueryDiff(changed, items, diff.deletedIndices(), previous);
+    LiveQueryChanges changes;
+    if (readLiveQueryChanges(items, &changes))
+        handlePeerStoreArincDocumentXMLQueryDiff(changes.changed, items, changes.deleted, changes.previous);
 }
 
 void OVPeerStoreArincDocumentXMLManager::handlePeerStoreArincDocumentXMLQueryDiff(const QList<qint64> &indicesInNewItems,
@@ -452,14 +415,9 @@ void OVPeerStoreArincDocumentXMLManager::handlePeerStoreArincDocumentXMLQueryDif
                                                                                   const QList<qint64> &deletedIndicesInOldItems,
                                                                                   const QList<OVPeerStoreQueryResultItem> &oldItems)
 {
-    for (qint64 index : deletedIndicesInOldItems) {
-        if (index < 0 || index >= oldItems.size())
-            continue;
-        const QVariant id = oldItems.at(index).value().value(QStringLiteral("_id"));
+    for (const QString &id : removedRowIDs(deletedIndicesInOldItems, oldItems))
         arincXMLManagerLog("handlePeerStoreArincDocumentXMLQueryDiff(indicesInNewItems:newItems:deletedIndicesInOldItems:oldItems:)",
-                           QStringLiteral("PeerStore arinc XML document query removed row _id=")
-                               + (id.typeId() == QMetaType::QString ? id.toString() : QStringLiteral("?")));
-    }
+                           QStringLiteral("PeerStore arinc XML document query removed row _id=") + id);
     OVManagedObjectContext *context = OVPersistency::sharedPersistency()->managedObjectContext();
     if (!context)
         return;
@@ -491,7 +449,7 @@ void OVPeerStoreArincDocumentXMLManager::controllerDidChangeObject(OVFetchedResu
     Briefing *briefing = briefingOfDocument(document);
     if (!briefing || !OVPreferences::sharedInstance()->peerStoreEnabled())
         return;
-    if (OVPeerStoreManager::shared()->lastSyncState() == kArincXMLManagerSynchronizing || !arincXMLManagerIsFormDocument(document))
+    if (OVPeerStoreManager::shared()->lastSyncState() == synchronizingSyncState || !arincXMLManagerIsFormDocument(document))
         return;
     const QString peerStoreID = peerStoreIDForDocument(document);
     switch (type) {
@@ -513,17 +471,7 @@ void OVPeerStoreArincDocumentXMLManager::controllerDidChangeObject(OVFetchedResu
 
 void OVPeerStoreArincDocumentXMLManager::syncStateDidChange(const QVariantMap &change)
 {
-    const QVariant oldValue = change.value(QStringLiteral("old"));
-    const QVariant newValue = change.value(QStringLiteral("new"));
-    bool oldOk = false;
-    bool newOk = false;
-    const int oldState = oldValue.toInt(&oldOk);
-    const int newState = newValue.toInt(&newOk);
-    if (!oldValue.isValid() || !newValue.isValid() || !oldOk || !newOk)
-        return;
-    if (oldState != kArincXMLManagerSynchronizing || newState == kArincXMLManagerSynchronizing)
-        return;
-    if (!OVPreferences::sharedInstance()->peerStoreEnabled())
+    if (!endsSynchronization(change) || !OVPreferences::sharedInstance()->peerStoreEnabled())
         return;
     OVManagedObjectContext *context = OVPersistency::sharedPersistency()->managedObjectContext();
     if (!context)

@@ -9,7 +9,6 @@
 #include "model/Briefing.h"
 #include "model/CoreDataHelper.h"
 #include "platform/logging/OVLog.h"
-#include "platform/store/OVSortDescriptor.h"
 #include "preferences/OVPreferences.h"
 #include "store/OVPeerStoreManager.h"
 #include "store/OVPeerStoreManagerHooks.h"
@@ -29,8 +28,10 @@ QString arincDocumentManagerText(const QVariantMap &row, const QString &field)
 } // namespace
 
 OVPeerStoreArincDocumentManager::OVPeerStoreArincDocumentManager(OVPeerStore *peerStore, QObject *parent)
-    : OVPeerStoreFileDocumentManager(peerStore, arincDocumentsPeerStoreCollectionName(),
-                                     {"setupPeerStoreCollectionOperation(arincDocumentObjectID:)",
+    : OVPeerStoreFileDocumentManager(peerStore,
+                                     {arincDocumentsPeerStoreCollectionName(), ArincDocument::entityName(), QStringLiteral("id"),
+                                      syncModificationDateAttributeName(),
+                                      "setupPeerStoreCollectionOperation(arincDocumentObjectID:)",
                                       "assignValuesSafely(peerStoreValues:arincDocID:briefingID:)",
                                       QStringLiteral("Error saving context in fetchAttachment completion: ")},
                                      parent)
@@ -107,17 +108,6 @@ QVariantMap OVPeerStoreArincDocumentManager::insertRow(const ArincDocument *docu
 
 // ---- What the documents are
 
-void OVPeerStoreArincDocumentManager::setupFetchedResultsController()
-{
-    OVPeerStoreCollectionManager::setupFetchedResultsController(mainContext(), ArincDocument::entityName(),
-                                                                OVSortDescriptor(QStringLiteral("id"), false), this);
-}
-
-bool OVPeerStoreArincDocumentManager::isDocument(const OVManagedObject *object) const
-{
-    return dynamic_cast<const ArincDocument *>(object);
-}
-
 QList<OVManagedObject *> OVPeerStoreArincDocumentManager::documentsToCompare(OVManagedObjectContext *context) const
 {
     QList<OVManagedObject *> documents;
@@ -142,21 +132,6 @@ std::optional<OVPeerStoreFileDocumentManager::AttachedFile> OVPeerStoreArincDocu
     auto *document = static_cast<ArincDocument *>(object);
     ensurePeerStoreID(document);
     return AttachedFile{document->file(), document->id(), document->file()};
-}
-
-QString OVPeerStoreArincDocumentManager::peerStoreIDOf(const OVManagedObject *document) const
-{
-    return static_cast<const ArincDocument *>(document)->peerStoreID();
-}
-
-double OVPeerStoreArincDocumentManager::localTime(const OVManagedObject *document) const
-{
-    return OVPeerStoreDocumentFiles::secondsOf(static_cast<const ArincDocument *>(document)->syncModificationDate());
-}
-
-void OVPeerStoreArincDocumentManager::setLocalTime(OVManagedObject *document, const QDateTime &date) const
-{
-    static_cast<ArincDocument *>(document)->setSyncModificationDate(date);
 }
 
 bool OVPeerStoreArincDocumentManager::writeFetchedFile(const OVPeerStoreAttachment &attachment, OVManagedObject *object, Briefing *briefing,

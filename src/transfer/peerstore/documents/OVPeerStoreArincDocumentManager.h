@@ -50,8 +50,6 @@ public:
     static QString localFilePath(const ArincDocument *document, const Briefing *briefing);
     static QVariantMap insertRow(const ArincDocument *document);
 
-    void setupFetchedResultsController() override;
-
     // Writes; the optional completion (main thread) runs once the store work has ended.
     void addPeerStore(ArincDocument *document, std::function<void()> completion = {});
     void updatePeerStore(ArincDocument *document, std::function<void()> completion = {});
@@ -62,13 +60,9 @@ public:
                                    const OVIndexPath &indexPath, ChangeType type, const OVIndexPath &newIndexPath) override;
 
 protected:
-    bool isDocument(const OVManagedObject *object) const override;
     QList<OVManagedObject *> documentsToCompare(OVManagedObjectContext *context) const override;
     std::optional<Entry> entryOf(OVManagedObject *document) const override;
     std::optional<AttachedFile> attachedFile(OVManagedObject *document) const override;
-    QString peerStoreIDOf(const OVManagedObject *document) const override;
-    double localTime(const OVManagedObject *document) const override;
-    void setLocalTime(OVManagedObject *document, const QDateTime &date) const override;
     bool writeFetchedFile(const OVPeerStoreAttachment &attachment, OVManagedObject *document, Briefing *briefing, QString *path) override;
     void addDocument(OVManagedObject *document, std::function<void()> done) override;
     void pushDocument(const OVManagedObjectID &documentID, std::function<void()> done) override;

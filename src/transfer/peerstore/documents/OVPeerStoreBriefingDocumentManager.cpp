@@ -12,7 +12,6 @@
 #include "model/BriefingSection.h"
 #include "model/CoreDataHelper.h"
 #include "preferences/OVPreferences.h"
-#include "platform/store/OVSortDescriptor.h"
 #include "store/OVPeerStoreManager.h"
 #include "store/OVPeerStoreManagerHooks.h"
 
@@ -36,8 +35,10 @@ QString briefingDocumentManagerText(const QVariantMap &row, const QString &field
 } // namespace
 
 OVPeerStoreBriefingDocumentManager::OVPeerStoreBriefingDocumentManager(OVPeerStore *peerStore, QObject *parent)
-    : OVPeerStoreFileDocumentManager(peerStore, briefingDocumentsPeerStoreCollectionName(),
-                                     {"setupPeerStoreCollectionOperation(briefingDocumentObjectID:)",
+    : OVPeerStoreFileDocumentManager(peerStore,
+                                     {briefingDocumentsPeerStoreCollectionName(), BriefingDocument::entityName(), QStringLiteral("ovUIID"),
+                                      modifiedDateAttributeName(),
+                                      "setupPeerStoreCollectionOperation(briefingDocumentObjectID:)",
                                       "assignValuesSafely(peerStoreValues:briefingDocID:briefingID:)",
                                       QStringLiteral("Error saving context in attachment completion: ")},
                                      parent)
@@ -139,17 +140,6 @@ QVariantMap OVPeerStoreBriefingDocumentManager::insertRow(const BriefingDocument
 
 // ---- What the documents are
 
-void OVPeerStoreBriefingDocumentManager::setupFetchedResultsController()
-{
-    OVPeerStoreCollectionManager::setupFetchedResultsController(mainContext(), BriefingDocument::entityName(),
-                                                                OVSortDescriptor(QStringLiteral("ovUIID"), false), this);
-}
-
-bool OVPeerStoreBriefingDocumentManager::isDocument(const OVManagedObject *object) const
-{
-    return dynamic_cast<const BriefingDocument *>(object);
-}
-
 QList<OVManagedObject *> OVPeerStoreBriefingDocumentManager::documentsToCompare(OVManagedObjectContext *context) const
 {
     QList<OVManagedObject *> documents;
@@ -179,21 +169,6 @@ std::optional<OVPeerStoreFileDocumentManager::AttachedFile> OVPeerStoreBriefingD
         return std::nullopt;
     ensurePeerStoreID(document);
     return AttachedFile{arinc->file(), arinc->id(), BriefingSectionOperations::documentFile(document->section())};
-}
-
-QString OVPeerStoreBriefingDocumentManager::peerStoreIDOf(const OVManagedObject *document) const
-{
-    return static_cast<const BriefingDocument *>(document)->peerStoreID();
-}
-
-double OVPeerStoreBriefingDocumentManager::localTime(const OVManagedObject *document) const
-{
-    return OVPeerStoreDocumentFiles::secondsOf(static_cast<const BriefingDocument *>(document)->modifiedDate());
-}
-
-void OVPeerStoreBriefingDocumentManager::setLocalTime(OVManagedObject *document, const QDateTime &date) const
-{
-    static_cast<BriefingDocument *>(document)->setModifiedDate(date);
 }
 
 bool OVPeerStoreBriefingDocumentManager::writeFetchedFile(const OVPeerStoreAttachment &attachment, OVManagedObject *object,

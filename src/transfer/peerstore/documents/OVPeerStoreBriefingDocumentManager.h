@@ -60,8 +60,6 @@ public:
     // The row the plain insert writes (eight fields).
     static QVariantMap insertRow(const BriefingDocument *document);
 
-    void setupFetchedResultsController() override;
-
     // Writes; the optional completion (main thread) runs once the store work has ended.
     void addPeerStore(BriefingDocument *document, std::function<void()> completion = {});
     void updatePeerStore(BriefingDocument *document, std::function<void()> completion = {});
@@ -70,13 +68,9 @@ public:
                                    const OVIndexPath &indexPath, ChangeType type, const OVIndexPath &newIndexPath) override;
 
 protected:
-    bool isDocument(const OVManagedObject *object) const override;
     QList<OVManagedObject *> documentsToCompare(OVManagedObjectContext *context) const override;
     std::optional<Entry> entryOf(OVManagedObject *document) const override;
     std::optional<AttachedFile> attachedFile(OVManagedObject *document) const override;
-    QString peerStoreIDOf(const OVManagedObject *document) const override;
-    double localTime(const OVManagedObject *document) const override;
-    void setLocalTime(OVManagedObject *document, const QDateTime &date) const override;
     bool writeFetchedFile(const OVPeerStoreAttachment &attachment, OVManagedObject *document, Briefing *briefing, QString *path) override;
     void addDocument(OVManagedObject *document, std::function<void()> done) override;
     // Pushes the document with its file when it is newer than its row; applies a newer row.

@@ -2,7 +2,9 @@
 
 #include "model/Briefing.h"
 #include "model/OVPersistency.h"
+#include "platform/store/OVEntityDescription.h"
 #include "platform/store/OVManagedObjectContext.h"
+#include "platform/store/OVSortDescriptor.h"
 #include "platform/foundation/OVMainThread.h"
 #include "platform/foundation/OVNotificationCenter.h"
 #include "platform/logging/OVLog.h"
@@ -13,9 +15,8 @@
 
 #include <cmath>
 
-OVPeerStoreFileDocumentManager::OVPeerStoreFileDocumentManager(OVPeerStore *peerStore, const QString &collectionName, Wording wording,
-                                                               QObject *parent)
-    : OVPeerStoreCollectionManager(peerStore, collectionName, parent), m_wording(std::move(wording))
+OVPeerStoreFileDocumentManager::OVPeerStoreFileDocumentManager(OVPeerStore *peerStore, Collection collection, QObject *parent)
+    : OVPeerStoreCollectionManager(peerStore, collection.name, parent), m_collection(std::move(collection))
 {
     OV_ASSERT_MAIN_THREAD();
     connect(OVPeerStoreManager::shared(), &OVPeerStoreManager::syncStateChangeReceived, this,
@@ -27,6 +28,30 @@ OVPeerStoreFileDocumentManager::~OVPeerStoreFileDocumentManager() = default;
 OVManagedObjectContext *OVPeerStoreFileDocumentManager::mainContext()
 {
     return OVPersistency::sharedPersistency()->managedObjectContext();
+}
+
+void OVPeerStoreFileDocumentManager::setupFetchedResultsController()
+{
+    OVPeerStoreCollectionManager::setupFetchedResultsController(mainContext(), m_collection.entityName,
+                                                                OVSortDescriptor(m_collection.sortKey, false), this);
+}
+
+bool OVPeerStoreFileDocumentManager::isDocument(const OVManagedObject *object) const
+{
+    for (const OVEntityDescription *entity = object ? object->entity() : nullptr; entity; entity = entity->superentity())
+        if (entity->name() == m_collection.entityName)
+            return true;
+    return false;
+}
+
+QString OVPeerStoreFileDocumentManager::peerStoreIDOf(const OVManagedObject *document)
+{
+    return document->valueForKey(QStringLiteral("peerStoreID")).toString();
+}
+
+double OVPeerStoreFileDocumentManager::localTime(const OVManagedObject *document) const
+{
+    return OVPeerStoreDocumentFiles::secondsOf(document->valueForKey(m_collection.timeAttribute).toDateTime());
 }
 
 OVManagedObject *OVPeerStoreFileDocumentManager::documentWithID(const OVManagedObjectID &id) const
@@ -75,7 +100,7 @@ void OVPeerStoreFileDocumentManager::compareEveryDocument(Occasion occasion, con
 void OVPeerStoreFileDocumentManager::setupPeerStoreCollection(CompletionHandler completionHandler)
 {
     compareEveryDocument(
-        Occasion::SetUp, m_wording.setupFunction, QStringLiteral("setupPeerStoreCollectionOperation error: "),
+        Occasion::SetUp, m_collection.setupFunction, QStringLiteral("setupPeerStoreCollectionOperation error: "),
         completionLater(std::move(completionHandler)), true);
 }
 
@@ -201,7 +226,7 @@ void OVPeerStoreFileDocumentManager::assignValuesSafely(const QVariantMap &peerS
     if (!document || !briefing)
         return;
     assignValuesOperation(peerStoreValues, document, briefing);
-    saveContext(m_wording.assignFunction, QStringLiteral("Error saving context in assignValuesSafely: "));
+    saveContext(m_collection.assignFunction, QStringLiteral("Error saving context in assignValuesSafely: "));
 }
 
 void OVPeerStoreFileDocumentManager::assignValuesOperation(const QVariantMap &peerStoreValues, OVManagedObject *document, Briefing *briefing)
@@ -265,7 +290,7 @@ void OVPeerStoreFileDocumentManager::handleFetchEvent(const OVPeerStoreAttachmen
             return;
         }
         applyFetchedAttachment(event.attachment, document, briefing);
-        saveContext("assignValuesOperation(peerStoreValues:to:with:)", m_wording.attachmentSaveFailure);
+        saveContext("assignValuesOperation(peerStoreValues:to:with:)", m_collection.attachmentSaveFailure);
         return;
     }
     case OVPeerStoreAttachmentFetchEvent::Type::Deleted:
@@ -290,7 +315,7 @@ void OVPeerStoreFileDocumentManager::applyFetchedAttachment(const OVPeerStoreAtt
             return;
         }
         // The compared time becomes the local one, so the same file is not fetched again.
-        setLocalTime(document, QDateTime::fromMSecsSinceEpoch(qint64(std::llround(remote * 1000.0)), Qt::UTC));
+        document->setValueForKey(QDateTime::fromMSecsSinceEpoch(qint64(std::llround(remote * 1000.0)), Qt::UTC), m_collection.timeAttribute);
         OVNotificationCenter::defaultCenter()->postNotificationOnMainQueue(OVPeerStoreManager::peerStoreCollectionUpdated());
         Q_EMIT attachmentApplied(path, true);
         return;

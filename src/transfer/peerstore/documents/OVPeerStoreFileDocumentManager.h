@@ -23,8 +23,8 @@ class OVManagedObjectContext;
 // is. The set-up compares every document of the collection with its row, and so does the end of a
 // synchronisation run; changes while a run is under way are left to that end.
 //
-// A subclass names its documents (which ones, their identities and times, their files) and decides
-// what a found row means on each occasion. Main thread: the object store's main context is used
+// A subclass names its documents (which ones take part, their entries and files) and decides what a
+// found row means on each occasion; the rest is read from the collection's description. Main thread: the object store's main context is used
 // throughout, store statements run on the store's worker and answer on the main thread.
 class OVPeerStoreFileDocumentManager : public OVPeerStoreCollectionManager, public OVFetchedResultsControllerDelegate
 {
@@ -32,6 +32,8 @@ class OVPeerStoreFileDocumentManager : public OVPeerStoreCollectionManager, publ
 public:
     ~OVPeerStoreFileDocumentManager() override;
 
+    // Watches the documents of the entity for changes of this device.
+    void setupFetchedResultsController() override;
     // Compares every document with its row, one after the other, then queues the completion.
     void setupPeerStoreCollection(CompletionHandler completionHandler) override;
 
@@ -50,9 +52,15 @@ Q_SIGNALS:
     void endOfSyncPassFinished();
 
 protected:
-    // The texts of one collection's log lines.
-    struct Wording
+    // What a collection is: its store collection, the entity of its documents (each with a
+    // "peerStoreID"), the key they are watched in (descending), the attribute with a document's
+    // modification time, and the texts of its log lines.
+    struct Collection
     {
+        QString name;
+        QString entityName;
+        QString sortKey;
+        QString timeAttribute;
         const char *setupFunction;          // the set-up's comparisons
         const char *assignFunction;         // assignValuesSafely
         QString attachmentSaveFailure;      // the save after a fetched file
@@ -74,19 +82,15 @@ protected:
     // When a document is compared with a row that exists.
     enum class Occasion { SetUp, Inserted, EndOfRun };
 
-    OVPeerStoreFileDocumentManager(OVPeerStore *peerStore, const QString &collectionName, Wording wording, QObject *parent);
+    OVPeerStoreFileDocumentManager(OVPeerStore *peerStore, Collection collection, QObject *parent);
 
     // ---- What differs per collection
-    virtual bool isDocument(const OVManagedObject *object) const = 0;
     // The documents the set-up and the end of a run compare.
     virtual QList<OVManagedObject *> documentsToCompare(OVManagedObjectContext *context) const = 0;
     // The document's entry (its identity made when missing); none when it takes no part.
     virtual std::optional<Entry> entryOf(OVManagedObject *document) const = 0;
     // The document's file (its identity made when missing); none when it has none.
     virtual std::optional<AttachedFile> attachedFile(OVManagedObject *document) const = 0;
-    virtual QString peerStoreIDOf(const OVManagedObject *document) const = 0;
-    virtual double localTime(const OVManagedObject *document) const = 0;
-    virtual void setLocalTime(OVManagedObject *document, const QDateTime &date) const = 0;
     // Writes the fetched file where the document's file lies; path tells where it went or would.
     virtual bool writeFetchedFile(const OVPeerStoreAttachment &attachment, OVManagedObject *document, Briefing *briefing,
                                   QString *path) = 0;
@@ -103,7 +107,12 @@ protected:
 
     // ---- Shared steps
     static OVManagedObjectContext *mainContext();
+    // Whether the object is of the collection's entity (or one derived from it).
+    bool isDocument(const OVManagedObject *object) const;
     OVManagedObject *documentWithID(const OVManagedObjectID &id) const;
+    static QString peerStoreIDOf(const OVManagedObject *document);
+    // The document's modification time in seconds since 1970, 0 for none.
+    double localTime(const OVManagedObject *document) const;
     // Saves the main context when it has changes; a failure is logged as failureText + reason.
     void saveContext(const char *function, const QString &failureText) const;
     // Runs done on the main thread after the caller has returned.
@@ -133,6 +142,6 @@ private:
     void handleFetchEvent(const OVPeerStoreAttachmentFetchEvent &event, const QVariantMap &captured);
     void applyFetchedAttachment(const OVPeerStoreAttachment &attachment, OVManagedObject *document, Briefing *briefing);
 
-    Wording m_wording;
+    Collection m_collection;
     OVPeerStoreDocumentFetches m_activeAttachmentFetcherDictionary;
 };

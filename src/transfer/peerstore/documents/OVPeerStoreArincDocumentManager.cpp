@@ -171,11 +171,8 @@ void OVPeerStoreArincDocumentManager::handlePeerStoreDocumentsQueryDiff(const QL
         if (index < 0 || index >= newItems.size())
             continue;
         const QVariantMap row = newItems.at(index).value();
-        const QVariant briefingPeerStoreID = row.value(briefingPeerStoreIDAttributeName());
-        if (row.isEmpty() || briefingPeerStoreID.typeId() != QMetaType::QString)
-            continue;
-        Briefing *briefing = CoreDataHelper::briefingForPeerStoreID(briefingPeerStoreID.toString(), context);
-        if (!briefing || briefing->peerStoreOutOfSync())
+        Briefing *briefing = OVPeerStoreDocumentFiles::inSyncBriefingOfRow(row, context);
+        if (!briefing)
             continue;
         const QString fileName = arincDocumentManagerText(row, fileNameAttributeName());
         ArincEFF *eff = briefing->arincEFF();

@@ -207,11 +207,8 @@ void OVPeerStoreBriefingDocumentManager::handlePeerStoreDocumentsQueryDiff(const
         if (index < 0 || index >= newItems.size())
             continue;
         const QVariantMap row = newItems.at(index).value();
-        const QVariant briefingPeerStoreID = row.value(briefingPeerStoreIDAttributeName());
-        if (briefingPeerStoreID.typeId() != QMetaType::QString)
-            continue;
-        Briefing *briefing = CoreDataHelper::briefingForPeerStoreID(briefingPeerStoreID.toString(), context);
-        if (!briefing || briefing->peerStoreOutOfSync())
+        Briefing *briefing = OVPeerStoreDocumentFiles::inSyncBriefingOfRow(row, context);
+        if (!briefing)
             continue;
         const QString fileName = briefingDocumentManagerText(row, briefingSectionFileNameAttributeName());
         for (BriefingDocument *document : briefing->allBriefingDocuments()) {

@@ -1,5 +1,7 @@
 #include "transfer/peerstore/documents/OVPeerStoreDocumentFiles.h"
 
+#include "model/Briefing.h"
+#include "model/CoreDataHelper.h"
 #include "platform/files/OVSafePath.h"
 
 #include <QDir>
@@ -132,6 +134,15 @@ bool writeReceivedFile(const QString &folder, const QString &name, const OVPeerS
         return false;
     }
     return true;
+}
+
+Briefing *inSyncBriefingOfRow(const QVariantMap &row, OVManagedObjectContext *context)
+{
+    const QVariant briefingPeerStoreID = row.value(QStringLiteral("briefingPeerStoreID"));
+    if (briefingPeerStoreID.typeId() != QMetaType::QString)
+        return nullptr;
+    Briefing *briefing = CoreDataHelper::briefingForPeerStoreID(briefingPeerStoreID.toString(), context);
+    return briefing && !briefing->peerStoreOutOfSync() ? briefing : nullptr;
 }
 
 } // namespace OVPeerStoreDocumentFiles

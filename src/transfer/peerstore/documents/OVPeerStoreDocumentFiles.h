@@ -14,6 +14,8 @@
 #include <memory>
 #include <optional>
 
+class Briefing;
+class OVManagedObjectContext;
 class OVPeerStore;
 
 // What the document collections share: the times their rows and attachments carry, the running
@@ -38,6 +40,10 @@ double downloadFraction(qint64 downloaded, qint64 total);
 // Whether a name taken from a row or a document can name a file in a folder: one plain
 // component, not "." or "..", without a separator or NUL.
 bool isPlainFileName(const QString &name);
+
+// The briefing a row names by its "briefingPeerStoreID" text, when this device holds it and it is
+// in step with the store; null otherwise.
+Briefing *inSyncBriefingOfRow(const QVariantMap &row, OVManagedObjectContext *context);
 
 // Writes the attachment's file as folder/name through a temporary sibling renamed into place.
 // The name must be plain and stay in the folder; false with an error otherwise or when the

@@ -19,6 +19,7 @@
 #include "platform/store/OVSortDescriptor.h"
 #include "preferences/OVPreferences.h"
 #include "store/OVPeerStoreManager.h"
+#include "transfer/peerstore/documents/OVPeerStoreDocumentFiles.h"
 #include "transfer/peerstore/forms/OVArincFormMergePage.h"
 
 #include <QCoreApplication>
@@ -425,11 +426,8 @@ void OVPeerStoreArincDocumentXMLManager::handlePeerStoreArincDocumentXMLQueryDif
         if (index < 0 || index >= newItems.size())
             continue;
         const QVariantMap row = newItems.at(index).value();
-        const QVariant briefingPeerStoreID = row.value(briefingPeerStoreIDAttributeName());
-        if (briefingPeerStoreID.typeId() != QMetaType::QString)
-            continue;
-        Briefing *briefing = CoreDataHelper::briefingForPeerStoreID(briefingPeerStoreID.toString(), context);
-        if (!briefing || briefing->peerStoreOutOfSync())
+        Briefing *briefing = OVPeerStoreDocumentFiles::inSyncBriefingOfRow(row, context);
+        if (!briefing)
             continue;
         const QString fileName = arincXMLManagerRowText(row, fileNameAttributeName());
         ArincEFF *eff = briefing->arincEFF();

@@ -30,6 +30,14 @@ public:
     OVPeerStoreCollectionManager(OVPeerStore *peerStore, QString collectionName, QObject *parent = nullptr);
     ~OVPeerStoreCollectionManager() override;
 
+    // The store manager's factory of a manager of the class (made with the store alone).
+    using Factory = std::function<std::unique_ptr<OVPeerStoreCollectionManager>(OVPeerStore *peerStore)>;
+    template<typename Manager>
+    static Factory factoryOf()
+    {
+        return [](OVPeerStore *peerStore) -> std::unique_ptr<OVPeerStoreCollectionManager> { return std::make_unique<Manager>(peerStore); };
+    }
+
     QString collectionName() const { return m_collectionName; }
     OVPeerStore *peerStoreStore() const { return m_peerStore.data(); }
 

@@ -17,16 +17,6 @@
 #include <QFileInfo>
 #include <QPointer>
 
-namespace {
-
-QString arincDocumentManagerText(const QVariantMap &row, const QString &field)
-{
-    const QVariant value = row.value(field);
-    return value.typeId() == QMetaType::QString ? value.toString() : QString();
-}
-
-} // namespace
-
 OVPeerStoreArincDocumentManager::OVPeerStoreArincDocumentManager(OVPeerStore *peerStore, QObject *parent)
     : OVPeerStoreFileDocumentManager(peerStore,
                                      {arincDocumentsPeerStoreCollectionName(), ArincDocument::entityName(), QStringLiteral("id"),
@@ -42,11 +32,8 @@ OVPeerStoreArincDocumentManager::~OVPeerStoreArincDocumentManager() = default;
 
 void OVPeerStoreArincDocumentManager::installFactory(OVPeerStoreManagerHooks *hooks)
 {
-    if (!hooks)
-        return;
-    hooks->makeArincDocumentManager = [](OVPeerStore *peerStore) -> std::unique_ptr<OVPeerStoreCollectionManager> {
-        return std::make_unique<OVPeerStoreArincDocumentManager>(peerStore);
-    };
+    if (hooks)
+        hooks->makeArincDocumentManager = factoryOf<OVPeerStoreArincDocumentManager>();
 }
 
 // ---- Identities
@@ -60,29 +47,23 @@ Briefing *OVPeerStoreArincDocumentManager::owningBriefing(const ArincDocument *d
 
 QString OVPeerStoreArincDocumentManager::makePeerStoreID(const ArincDocument *document)
 {
-    Briefing *briefing = owningBriefing(document);
-    if (!briefing || briefing->serverPath().isEmpty() || briefing->ovID().isEmpty())
+    Briefing *briefing = identifiedBriefing(owningBriefing(document));
+    if (!briefing)
         return {};
     return briefing->serverPath() + (document->topic() ? document->topic()->name() : QString()) + document->file();
 }
 
 void OVPeerStoreArincDocumentManager::ensurePeerStoreID(ArincDocument *document)
 {
-    if (document && document->peerStoreID().isEmpty()) {
-        const QString made = makePeerStoreID(document);
-        if (!made.isEmpty())
-            document->setPeerStoreID(made);
-    }
+    if (document && document->peerStoreID().isEmpty())
+        adoptPeerStoreID(document, makePeerStoreID(document));
 }
 
 QString OVPeerStoreArincDocumentManager::makeBriefingPeerStoreID(const ArincDocument *document)
 {
-    Briefing *briefing = owningBriefing(document);
-    if (!briefing || briefing->serverPath().isEmpty() || briefing->ovID().isEmpty())
-        return {};
-    if (!briefing->peerStoreID().isNull())
-        return briefing->peerStoreID();
-    return briefing->ovID() + QLatin1Char('-') + briefing->serverPath();
+    // A set identity counts here even when empty.
+    Briefing *briefing = identifiedBriefing(owningBriefing(document));
+    return briefing ? briefingRowIdentity(briefing, true) : QString();
 }
 
 QString OVPeerStoreArincDocumentManager::localFilePath(const ArincDocument *document, const Briefing *briefing)
@@ -174,7 +155,7 @@ void OVPeerStoreArincDocumentManager::handlePeerStoreDocumentsQueryDiff(const QL
         Briefing *briefing = OVPeerStoreDocumentFiles::inSyncBriefingOfRow(row, context);
         if (!briefing)
             continue;
-        const QString fileName = arincDocumentManagerText(row, fileNameAttributeName());
+        const QString fileName = OVPeerStoreDocumentFiles::rowText(row, fileNameAttributeName());
         ArincEFF *eff = briefing->arincEFF();
         if (!eff || fileName.isEmpty())
             continue;

@@ -26,12 +26,6 @@ bool briefingDocumentManagerIsForm(const BriefingDocument *document)
     return document && document->arincDocument() && document->arincDocument()->type() == QLatin1String("text/xml");
 }
 
-QString briefingDocumentManagerText(const QVariantMap &row, const QString &field)
-{
-    const QVariant value = row.value(field);
-    return value.typeId() == QMetaType::QString ? value.toString() : QString();
-}
-
 } // namespace
 
 OVPeerStoreBriefingDocumentManager::OVPeerStoreBriefingDocumentManager(OVPeerStore *peerStore, QObject *parent)
@@ -49,11 +43,8 @@ OVPeerStoreBriefingDocumentManager::~OVPeerStoreBriefingDocumentManager() = defa
 
 void OVPeerStoreBriefingDocumentManager::installFactory(OVPeerStoreManagerHooks *hooks)
 {
-    if (!hooks)
-        return;
-    hooks->makeBriefingDocumentManager = [](OVPeerStore *peerStore) -> std::unique_ptr<OVPeerStoreCollectionManager> {
-        return std::make_unique<OVPeerStoreBriefingDocumentManager>(peerStore);
-    };
+    if (hooks)
+        hooks->makeBriefingDocumentManager = factoryOf<OVPeerStoreBriefingDocumentManager>();
 }
 
 // ---- Identities
@@ -75,8 +66,8 @@ QString OVPeerStoreBriefingDocumentManager::sectionFileName(const BriefingDocume
 
 QString OVPeerStoreBriefingDocumentManager::makePeerStoreID(const BriefingDocument *document)
 {
-    Briefing *briefing = owningBriefing(document);
-    if (!briefing || briefing->serverPath().isEmpty() || briefing->ovID().isEmpty())
+    Briefing *briefing = identifiedBriefing(owningBriefing(document));
+    if (!briefing)
         return {};
     ArincDocument *arinc = document->arincDocument();
     return briefing->serverPath() + sectionFileName(document) + (arinc ? arinc->id() : QString());
@@ -84,21 +75,14 @@ QString OVPeerStoreBriefingDocumentManager::makePeerStoreID(const BriefingDocume
 
 void OVPeerStoreBriefingDocumentManager::ensurePeerStoreID(BriefingDocument *document)
 {
-    if (document && document->peerStoreID().isEmpty()) {
-        const QString made = makePeerStoreID(document);
-        if (!made.isEmpty())
-            document->setPeerStoreID(made);
-    }
+    if (document && document->peerStoreID().isEmpty())
+        adoptPeerStoreID(document, makePeerStoreID(document));
 }
 
 QString OVPeerStoreBriefingDocumentManager::makeBriefingPeerStoreID(const BriefingDocument *document)
 {
-    Briefing *briefing = owningBriefing(document);
-    if (!briefing || briefing->serverPath().isEmpty() || briefing->ovID().isEmpty())
-        return {};
-    if (!briefing->peerStoreID().isEmpty())
-        return briefing->peerStoreID();
-    return briefing->ovID() + QLatin1Char('-') + briefing->serverPath();
+    Briefing *briefing = identifiedBriefing(owningBriefing(document));
+    return briefing ? briefingRowIdentity(briefing, false) : QString();
 }
 
 QString OVPeerStoreBriefingDocumentManager::localFilePath(const BriefingDocument *document, const Briefing *briefing)
@@ -210,7 +194,7 @@ void OVPeerStoreBriefingDocumentManager::handlePeerStoreDocumentsQueryDiff(const
         Briefing *briefing = OVPeerStoreDocumentFiles::inSyncBriefingOfRow(row, context);
         if (!briefing)
             continue;
-        const QString fileName = briefingDocumentManagerText(row, briefingSectionFileNameAttributeName());
+        const QString fileName = OVPeerStoreDocumentFiles::rowText(row, briefingSectionFileNameAttributeName());
         for (BriefingDocument *document : briefing->allBriefingDocuments()) {
             if (sectionFileName(document) != fileName || !document->arincDocument() || briefingDocumentManagerIsForm(document))
                 continue;

@@ -136,6 +136,12 @@ bool writeReceivedFile(const QString &folder, const QString &name, const OVPeerS
     return true;
 }
 
+QString rowText(const QVariantMap &row, const QString &field)
+{
+    const QVariant value = row.value(field);
+    return value.typeId() == QMetaType::QString ? value.toString() : QString();
+}
+
 Briefing *inSyncBriefingOfRow(const QVariantMap &row, OVManagedObjectContext *context)
 {
     const QVariant briefingPeerStoreID = row.value(QStringLiteral("briefingPeerStoreID"));

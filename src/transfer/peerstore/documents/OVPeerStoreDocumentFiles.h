@@ -22,6 +22,8 @@ class OVPeerStore;
 // attachment fetches and how a received file reaches the briefing's temporary folder.
 namespace OVPeerStoreDocumentFiles {
 
+// A row's text field; empty when it is absent or no text.
+QString rowText(const QVariantMap &row, const QString &field);
 // The time of a row's "modifiedDate": a number of seconds since 1970, 0 when the field is
 // absent, null, not a number or not finite.
 double rowTime(const QVariantMap &row, const QString &field);

@@ -44,6 +44,25 @@ bool OVPeerStoreFileDocumentManager::isDocument(const OVManagedObject *object) c
     return false;
 }
 
+Briefing *OVPeerStoreFileDocumentManager::identifiedBriefing(Briefing *briefing)
+{
+    return briefing && !briefing->serverPath().isEmpty() && !briefing->ovID().isEmpty() ? briefing : nullptr;
+}
+
+QString OVPeerStoreFileDocumentManager::briefingRowIdentity(const Briefing *briefing, bool emptyOwnCounts)
+{
+    const QString own = briefing->peerStoreID();
+    if (emptyOwnCounts ? !own.isNull() : !own.isEmpty())
+        return own;
+    return briefing->ovID() + QLatin1Char('-') + briefing->serverPath();
+}
+
+void OVPeerStoreFileDocumentManager::adoptPeerStoreID(OVManagedObject *document, const QString &made)
+{
+    if (!made.isEmpty())
+        document->setValueForKey(made, QStringLiteral("peerStoreID"));
+}
+
 QString OVPeerStoreFileDocumentManager::peerStoreIDOf(const OVManagedObject *document)
 {
     return document->valueForKey(QStringLiteral("peerStoreID")).toString();

@@ -5,7 +5,6 @@
 #include "store/OVPeerStoreCollectionManager.h"
 #include "transfer/peerstore/documents/OVPeerStoreDocumentFiles.h"
 
-#include <QDateTime>
 #include <QList>
 #include <QVariantMap>
 
@@ -23,9 +22,10 @@ class OVManagedObjectContext;
 // is. The set-up compares every document of the collection with its row, and so does the end of a
 // synchronisation run; changes while a run is under way are left to that end.
 //
-// A subclass names its documents (which ones take part, their entries and files) and decides what a
-// found row means on each occasion; the rest is read from the collection's description. Main thread: the object store's main context is used
-// throughout, store statements run on the store's worker and answer on the main thread.
+// A subclass names its documents (which ones take part, their entries and files) and decides what
+// a found row means on each occasion; the rest is read from the collection's description.
+// Main thread: the object store's main context is used throughout, store statements run on the
+// store's worker and answer on the main thread.
 class OVPeerStoreFileDocumentManager : public OVPeerStoreCollectionManager, public OVFetchedResultsControllerDelegate
 {
     Q_OBJECT
@@ -106,6 +106,13 @@ protected:
                                                    const QList<OVPeerStoreQueryResultItem> &oldItems) = 0;
 
     // ---- Shared steps
+    // The briefing when it has the id and the server path that identities are made of; null otherwise.
+    static Briefing *identifiedBriefing(Briefing *briefing);
+    // The identity of the briefing's row: its own identity, else its id, "-" and its server path.
+    // An own identity counts when it is set (emptyOwnCounts) or else only when it is not empty.
+    static QString briefingRowIdentity(const Briefing *briefing, bool emptyOwnCounts);
+    // Gives the document the made identity, unless none could be made.
+    static void adoptPeerStoreID(OVManagedObject *document, const QString &made);
     static OVManagedObjectContext *mainContext();
     // Whether the object is of the collection's entity (or one derived from it).
     bool isDocument(const OVManagedObject *object) const;

@@ -68,12 +68,6 @@ bool arincXMLManagerIsFixedField(const QString &name)
         || name == OVPeerStoreArincDocumentXMLManager::templateFileNameAttributeName();
 }
 
-QString arincXMLManagerRowText(const QVariantMap &row, const QString &field)
-{
-    const QVariant value = row.value(field);
-    return value.typeId() == QMetaType::QString ? value.toString() : QString();
-}
-
 } // namespace
 
 OVPeerStoreArincDocumentXMLManager::OVPeerStoreArincDocumentXMLManager(OVPeerStore *peerStore, QObject *parent)
@@ -116,11 +110,8 @@ OVPeerStoreArincDocumentXMLManager::~OVPeerStoreArincDocumentXMLManager()
 
 void OVPeerStoreArincDocumentXMLManager::installFactory(OVPeerStoreManagerHooks *hooks)
 {
-    if (!hooks)
-        return;
-    hooks->makeArincDocumentXMLManager = [](OVPeerStore *peerStore) -> std::unique_ptr<OVPeerStoreCollectionManager> {
-        return std::make_unique<OVPeerStoreArincDocumentXMLManager>(peerStore);
-    };
+    if (hooks)
+        hooks->makeArincDocumentXMLManager = factoryOf<OVPeerStoreArincDocumentXMLManager>();
 }
 
 void OVPeerStoreArincDocumentXMLManager::setPageCallDelay(int milliseconds)
@@ -429,7 +420,7 @@ void OVPeerStoreArincDocumentXMLManager::handlePeerStoreArincDocumentXMLQueryDif
         Briefing *briefing = OVPeerStoreDocumentFiles::inSyncBriefingOfRow(row, context);
         if (!briefing)
             continue;
-        const QString fileName = arincXMLManagerRowText(row, fileNameAttributeName());
+        const QString fileName = OVPeerStoreDocumentFiles::rowText(row, fileNameAttributeName());
         ArincEFF *eff = briefing->arincEFF();
         if (!eff || fileName.isEmpty())
             continue;
@@ -502,7 +493,7 @@ void OVPeerStoreArincDocumentXMLManager::enqueueAssignValuesForXMLValues(const Q
                                                                          const OVManagedObjectID &briefingObjectID,
                                                                          const OVManagedObjectID &arincDocumentObjectID)
 {
-    const QString identifier = arincXMLManagerRowText(peerStoreValues, QStringLiteral("_id"));
+    const QString identifier = OVPeerStoreDocumentFiles::rowText(peerStoreValues, QStringLiteral("_id"));
     {
         QMutexLocker lock(&m_cacheMutex);
         const auto cached = m_temporaryCachedPeerStoreDocuments.constFind(identifier);
@@ -540,8 +531,8 @@ void OVPeerStoreArincDocumentXMLManager::assignValuesForXMLValuesOperation(const
 {
     const char *function = "assignValuesForXMLValuesOperation(peerStoreValues:with:and:)";
     const QVariantMap values = formValuesOfRow(peerStoreValues);
-    const QString fileName = arincXMLManagerRowText(peerStoreValues, fileNameAttributeName());
-    const QString templateFileName = arincXMLManagerRowText(peerStoreValues, templateFileNameAttributeName());
+    const QString fileName = OVPeerStoreDocumentFiles::rowText(peerStoreValues, fileNameAttributeName());
+    const QString templateFileName = OVPeerStoreDocumentFiles::rowText(peerStoreValues, templateFileNameAttributeName());
     if (fileName.isEmpty() || templateFileName.isEmpty())
         return;
     if (fileName != document->file() || !arincXMLManagerIsPlainName(templateFileName)) {

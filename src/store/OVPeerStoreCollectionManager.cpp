@@ -142,6 +142,15 @@ bool OVPeerStoreCollectionManager::readLiveQueryChanges(const QList<OVPeerStoreQ
     return !changes->changed.isEmpty() || !changes->deleted.isEmpty();
 }
 
+QList<QVariantMap> OVPeerStoreCollectionManager::rowsAt(const QList<qint64> &indices, const QList<OVPeerStoreQueryResultItem> &items)
+{
+    QList<QVariantMap> rows;
+    for (qint64 index : indices)
+        if (index >= 0 && index < items.size())
+            rows.append(items.at(index).value());
+    return rows;
+}
+
 QStringList OVPeerStoreCollectionManager::removedRowIDs(const QList<qint64> &deleted, const QList<OVPeerStoreQueryResultItem> &previous)
 {
     QStringList ids;

@@ -101,6 +101,8 @@ protected:
     // Compares the delivery with the one before it since the live query started; false when
     // nothing changed.
     bool readLiveQueryChanges(const QList<OVPeerStoreQueryResultItem> &items, LiveQueryChanges *changes);
+    // The rows at the positions (those outside the delivery left out), in the order of the positions.
+    static QList<QVariantMap> rowsAt(const QList<qint64> &indices, const QList<OVPeerStoreQueryResultItem> &items);
     // The "_id" texts of the rows gone ("?" for one without a text id), for the log.
     static QStringList removedRowIDs(const QList<qint64> &deleted, const QList<OVPeerStoreQueryResultItem> &previous);
 

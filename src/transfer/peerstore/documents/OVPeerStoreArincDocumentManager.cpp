@@ -148,20 +148,12 @@ void OVPeerStoreArincDocumentManager::handlePeerStoreDocumentsQueryDiff(const QL
         OVManagedObjectID briefing;
     };
     QList<Match> matches;
-    for (qint64 index : indicesInNewItems) {
-        if (index < 0 || index >= newItems.size())
-            continue;
-        const QVariantMap row = newItems.at(index).value();
-        Briefing *briefing = OVPeerStoreDocumentFiles::inSyncBriefingOfRow(row, context);
-        if (!briefing)
-            continue;
-        const QString fileName = OVPeerStoreDocumentFiles::rowText(row, fileNameAttributeName());
-        ArincEFF *eff = briefing->arincEFF();
-        if (!eff || fileName.isEmpty())
-            continue;
-        for (ArincDocument *document : eff->allArincDocuments())
-            if (document->file() == fileName)
+    for (const QVariantMap &row : rowsAt(indicesInNewItems, newItems)) {
+        if (Briefing *briefing = OVPeerStoreDocumentFiles::inSyncBriefingOfRow(row, context)) {
+            const QString fileName = OVPeerStoreDocumentFiles::rowText(row, fileNameAttributeName());
+            for (ArincDocument *document : OVPeerStoreDocumentFiles::arincDocumentsNamed(briefing, fileName))
                 matches.append({row, document->objectID(), briefing->objectID()});
+        }
     }
     for (const QString &id : removedRowIDs(deletedIndicesInOldItems, oldItems))
         log("handlePeerStoreArincDocumentsQueryDiff(indicesInNewItems:newItems:deletedIndicesInOldItems:oldItems:)",

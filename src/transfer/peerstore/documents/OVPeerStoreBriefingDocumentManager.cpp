@@ -187,10 +187,7 @@ void OVPeerStoreBriefingDocumentManager::handlePeerStoreDocumentsQueryDiff(const
     OVManagedObjectContext *context = mainContext();
     if (!context)
         return;
-    for (qint64 index : indicesInNewItems) {
-        if (index < 0 || index >= newItems.size())
-            continue;
-        const QVariantMap row = newItems.at(index).value();
+    for (const QVariantMap &row : rowsAt(indicesInNewItems, newItems)) {
         Briefing *briefing = OVPeerStoreDocumentFiles::inSyncBriefingOfRow(row, context);
         if (!briefing)
             continue;

@@ -14,6 +14,7 @@
 #include <memory>
 #include <optional>
 
+class ArincDocument;
 class Briefing;
 class OVManagedObjectContext;
 class OVPeerStore;
@@ -46,6 +47,9 @@ bool isPlainFileName(const QString &name);
 // The briefing a row names by its "briefingPeerStoreID" text, when this device holds it and it is
 // in step with the store; null otherwise.
 Briefing *inSyncBriefingOfRow(const QVariantMap &row, OVManagedObjectContext *context);
+
+// The ARINC documents of the briefing's flight folder with the file name; none for an empty name.
+QList<ArincDocument *> arincDocumentsNamed(const Briefing *briefing, const QString &fileName);
 
 // Writes the attachment's file as folder/name through a temporary sibling renamed into place.
 // The name must be plain and stay in the folder; false with an error otherwise or when the

@@ -413,19 +413,13 @@ void OVPeerStoreArincDocumentXMLManager::handlePeerStoreArincDocumentXMLQueryDif
     OVManagedObjectContext *context = OVPersistency::sharedPersistency()->managedObjectContext();
     if (!context)
         return;
-    for (qint64 index : indicesInNewItems) {
-        if (index < 0 || index >= newItems.size())
-            continue;
-        const QVariantMap row = newItems.at(index).value();
+    for (const QVariantMap &row : rowsAt(indicesInNewItems, newItems)) {
         Briefing *briefing = OVPeerStoreDocumentFiles::inSyncBriefingOfRow(row, context);
         if (!briefing)
             continue;
         const QString fileName = OVPeerStoreDocumentFiles::rowText(row, fileNameAttributeName());
-        ArincEFF *eff = briefing->arincEFF();
-        if (!eff || fileName.isEmpty())
-            continue;
-        for (ArincDocument *document : eff->allArincDocuments()) {
-            if (document->file() == fileName && arincXMLManagerIsFormDocument(document) && !document->briefingDocuments().isEmpty())
+        for (ArincDocument *document : OVPeerStoreDocumentFiles::arincDocumentsNamed(briefing, fileName)) {
+            if (arincXMLManagerIsFormDocument(document) && !document->briefingDocuments().isEmpty())
                 enqueueAssignValuesForXMLValues(row, briefing->objectID(), document->objectID());
         }
     }

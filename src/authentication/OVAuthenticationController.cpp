@@ -941,11 +941,16 @@ void OVAuthenticationController::authenticateWithBioMetrics()
     if (last.isValid() && last <= now && last.addMSecs(qint64(reuse * 1000)) > now)
         return;
     helper->showGate();
-    helper->authenticateWithBiometrics(QString(), QString(), QString(), [](OVBiometricAuthenticationHelper::Result result) {
+    helper->authenticateWithBiometrics(QString(), QString(), QString(), gateCheckAnswer(&OVAuthenticationController::biometricCheckEnded));
+}
+
+std::function<void(OVBiometricAuthenticationHelper::Result)> OVAuthenticationController::gateCheckAnswer(void (OVAuthenticationController::*ended)(int))
+{
+    return [ended](OVBiometricAuthenticationHelper::Result result) {
         // A prompt may outlive the shared controller (tests drop it): then the answer goes nowhere.
         if (OVAuthenticationController *controller = OVSharedInstance<OVAuthenticationController>::peek())
-            controller->biometricCheckEnded(int(result));
-    });
+            (controller->*ended)(int(result));
+    };
 }
 
 void OVAuthenticationController::biometricCheckEnded(int code)
@@ -955,13 +960,9 @@ void OVAuthenticationController::biometricCheckEnded(int code)
     if (!helper)
         return;
     const Result result = OVBiometricAuthenticationHelper::resultFromCode(code);
+    if (gateCheckSettled(result))
+        return;
     switch (result) {
-    case Result::success:
-        gateSucceeded();
-        return;
-    case Result::userCancel:
-        showBiometricRetryAlert();
-        return;
     case Result::biometryNotEnrolled:
         showBiometricSetupAlert();
         return;
@@ -979,36 +980,37 @@ void OVAuthenticationController::showPasscodeAuthenticationWithMessage(const QSt
     if (!helper)
         return;
     helper->showGate();
-    helper->authenticateWithPasscode(message, QString(), [](OVBiometricAuthenticationHelper::Result result) {
-        // A prompt may outlive the shared controller (tests drop it): then the answer goes nowhere.
-        if (OVAuthenticationController *controller = OVSharedInstance<OVAuthenticationController>::peek())
-            controller->passcodeCheckEnded(int(result));
-    });
+    helper->authenticateWithPasscode(message, QString(), gateCheckAnswer(&OVAuthenticationController::passcodeCheckEnded));
 }
 
 void OVAuthenticationController::passcodeCheckEnded(int code)
 {
     using Result = OVBiometricAuthenticationHelper::Result;
-    OVBiometricAuthenticationHelper *helper = OVBiometricAuthenticationHelper::current();
-    if (!helper)
+    if (!OVBiometricAuthenticationHelper::current())
         return;
     const Result result = OVBiometricAuthenticationHelper::resultFromCode(code);
-    switch (result) {
-    case Result::success:
-        gateSucceeded();
+    if (gateCheckSettled(result))
         return;
-    case Result::passcodeNotSet:
+    if (result == Result::passcodeNotSet) {
         showPasscodeNotSetAlert();
         return;
-    case Result::userCancel:
-        showBiometricRetryAlert();
-        return;
-    default:
-        // The gate stays closed behind the alert.
-        helper->showAlert(OVLocalizedString("Orvanta Authentication"),
-                          QStringLiteral("Unhandled error: ") + OVBiometricAuthenticationHelper::nameOfResult(result), {});
-        return;
     }
+    // The gate stays closed behind the alert.
+    showGateAlert(QStringLiteral("Unhandled error: ") + OVBiometricAuthenticationHelper::nameOfResult(result), {});
+}
+
+bool OVAuthenticationController::gateCheckSettled(OVBiometricAuthenticationHelper::Result result)
+{
+    using Result = OVBiometricAuthenticationHelper::Result;
+    if (result == Result::success) {
+        gateSucceeded();
+        return true;
+    }
+    if (result == Result::userCancel) {
+        showBiometricRetryAlert();
+        return true;
+    }
+    return false;
 }
 
 void OVAuthenticationController::gateSucceeded()
@@ -1018,40 +1020,33 @@ void OVAuthenticationController::gateSucceeded()
         helper->dismissGate();
 }
 
+void OVAuthenticationController::showGateAlert(const QString &message, std::function<void()> action)
+{
+    if (OVBiometricAuthenticationHelper *helper = OVBiometricAuthenticationHelper::current())
+        helper->showAlert(OVLocalizedString("Orvanta Authentication"), message, std::move(action));
+}
+
 void OVAuthenticationController::showBiometricRetryAlert()
 {
-    OVBiometricAuthenticationHelper *helper = OVBiometricAuthenticationHelper::current();
-    if (!helper)
-        return;
-    helper->showAlert(OVLocalizedString("Orvanta Authentication"),
-                      OVLocalizedString("In order to proceed you must pass biometric authentication. Please, try again"), [] {
-                          // The shared controller may have been dropped meanwhile (tests): then nothing.
-                          if (OVSharedInstance<OVAuthenticationController>::peek())
-                              sharedAuthenticationController()->authenticateWithBioMetrics();
-                      });
+    showGateAlert(OVLocalizedString("In order to proceed you must pass biometric authentication. Please, try again"), [] {
+        // The shared controller may have been dropped meanwhile (tests): then nothing.
+        if (OVSharedInstance<OVAuthenticationController>::peek())
+            sharedAuthenticationController()->authenticateWithBioMetrics();
+    });
 }
 
 void OVAuthenticationController::showBiometricSetupAlert()
 {
-    OVBiometricAuthenticationHelper *helper = OVBiometricAuthenticationHelper::current();
-    if (!helper)
-        return;
-    helper->showAlert(OVLocalizedString("Orvanta Authentication"),
-                      OVLocalizedString("Please, configure biometric authentication of the iPad"), [] {
-                          if (OVSharedInstance<OVAuthenticationController>::peek())
-                              sharedAuthenticationController()->showPasscodeAuthenticationWithMessage(
-                                  OVLocalizedString("Enter your passcode"));
-                      });
+    showGateAlert(OVLocalizedString("Please, configure biometric authentication of the iPad"), [] {
+        if (OVSharedInstance<OVAuthenticationController>::peek())
+            sharedAuthenticationController()->showPasscodeAuthenticationWithMessage(OVLocalizedString("Enter your passcode"));
+    });
 }
 
 void OVAuthenticationController::showPasscodeNotSetAlert()
 {
-    OVBiometricAuthenticationHelper *helper = OVBiometricAuthenticationHelper::current();
-    if (!helper)
-        return;
-    helper->showAlert(OVLocalizedString("Orvanta Authentication"),
-                      OVLocalizedString("In order to proceed you must first set the passcode of the iPad"), [] {
-                          if (OVBiometricAuthenticationHelper *current = OVBiometricAuthenticationHelper::current())
-                              current->openPasscodeSettings();
-                      });
+    showGateAlert(OVLocalizedString("In order to proceed you must first set the passcode of the iPad"), [] {
+        if (OVBiometricAuthenticationHelper *current = OVBiometricAuthenticationHelper::current())
+            current->openPasscodeSettings();
+    });
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "authentication/OVAuthorizationFlowPresenter.h"
+#include "authentication/OVBiometricAuthenticationHelper.h"
 #include "authentication/OVFirstGenAuthentication.h"
 #include "network/OVSessionCredentials.h"
 #include "network/OVURLRequest.h"
@@ -183,7 +184,13 @@ private:
     OVAuthenticationController();
     void biometricCheckEnded(int result);
     void passcodeCheckEnded(int result);
+    // The answers both checks share: a success opens the gate, a cancel asks again. False for the rest.
+    bool gateCheckSettled(OVBiometricAuthenticationHelper::Result result);
     void gateSucceeded();
+    // The prompt's completion, handing the answer to the shared controller while there is one.
+    static std::function<void(OVBiometricAuthenticationHelper::Result)> gateCheckAnswer(void (OVAuthenticationController::*ended)(int));
+    // The gate's one-button alert under the app's title; nothing without a helper.
+    static void showGateAlert(const QString &message, std::function<void()> action);
 
     using UserDetailsCompletion =
         std::function<void(const std::optional<UserDetails> &details, const std::optional<OVError> &error)>;

@@ -2,6 +2,8 @@
 
 #include "platform/foundation/OVMainThread.h"
 #include "platform/logging/OVLog.h"
+#include "platform/store/OVFetchedResultsController.h"
+#include "platform/store/OVSortDescriptor.h"
 
 #include <QCoreApplication>
 #include <QMetaObject>
@@ -12,21 +14,29 @@ OVPeerStoreCollectionManager::OVPeerStoreCollectionManager(OVPeerStore *peerStor
 {
 }
 
-OVPeerStoreCollectionManager::~OVPeerStoreCollectionManager() = default;
+OVPeerStoreCollectionManager::~OVPeerStoreCollectionManager()
+{
+    if (m_fetchedResultsController)
+        m_fetchedResultsController->setDelegate(nullptr);
+}
 
 void OVPeerStoreCollectionManager::setupFetchedResultsController() {}
 
 void OVPeerStoreCollectionManager::setupPeerStoreCollection(CompletionHandler completionHandler)
 {
     ++m_setupCount;
+    completionLater(std::move(completionHandler))();
+}
+
+std::function<void()> OVPeerStoreCollectionManager::completionLater(CompletionHandler completionHandler)
+{
     QPointer<OVPeerStoreCollectionManager> self(this);
-    QMetaObject::invokeMethod(
-        this,
-        [self, completionHandler = std::move(completionHandler)] {
-            if (self && completionHandler)
-                completionHandler();
-        },
-        Qt::QueuedConnection);
+    return [self, completionHandler = std::move(completionHandler)] {
+        if (!self)
+            return;
+        QMetaObject::invokeMethod(
+            self.data(), [self, completionHandler] { if (self && completionHandler) completionHandler(); }, Qt::QueuedConnection);
+    };
 }
 
 void OVPeerStoreCollectionManager::finishInitialCollectionSetup()
@@ -52,6 +62,8 @@ void OVPeerStoreCollectionManager::startSubscription()
 
 void OVPeerStoreCollectionManager::startLiveQuery()
 {
+    // A new live query delivers its whole result first: nothing is compared with the old one.
+    m_liveQueryDiffer = OVPeerStoreDiffer();
     if (!m_peerStore)
         return;
     QPointer<OVPeerStoreCollectionManager> self(this);
@@ -119,4 +131,80 @@ void OVPeerStoreCollectionManager::runOneAfterAnother(qsizetype count, OneAfterA
         QMetaObject::invokeMethod(this, [next] { if (*next) (*next)(0); }, Qt::QueuedConnection);
     else
         (*next)(0);
+}
+
+bool OVPeerStoreCollectionManager::readLiveQueryChanges(const QList<OVPeerStoreQueryResultItem> &items, LiveQueryChanges *changes)
+{
+    changes->previous = m_liveQueryDiffer.previousItems();
+    const OVPeerStoreQueryItemsDiff diff = m_liveQueryDiffer.diff(items);
+    changes->changed = diff.changedIndices();
+    changes->deleted = diff.deletedIndices();
+    return !changes->changed.isEmpty() || !changes->deleted.isEmpty();
+}
+
+QList<QVariantMap> OVPeerStoreCollectionManager::rowsAt(const QList<qint64> &indices, const QList<OVPeerStoreQueryResultItem> &items)
+{
+    QList<QVariantMap> rows;
+    for (qint64 index : indices)
+        if (index >= 0 && index < items.size())
+            rows.append(items.at(index).value());
+    return rows;
+}
+
+QStringList OVPeerStoreCollectionManager::removedRowIDs(const QList<qint64> &deleted, const QList<OVPeerStoreQueryResultItem> &previous)
+{
+    QStringList ids;
+    for (qint64 index : deleted) {
+        if (index < 0 || index >= previous.size())
+            continue;
+        const QVariant id = previous.at(index).value().value(QStringLiteral("_id"));
+        ids.append(id.typeId() == QMetaType::QString ? id.toString() : QStringLiteral("?"));
+    }
+    return ids;
+}
+
+std::optional<OVPeerStoreCollectionManager::SyncStateChange> OVPeerStoreCollectionManager::syncStateChange(const QVariantMap &change)
+{
+    const QVariant oldValue = change.value(QStringLiteral("old"));
+    const QVariant newValue = change.value(QStringLiteral("new"));
+    bool oldOk = false;
+    bool newOk = false;
+    const int oldState = oldValue.toInt(&oldOk);
+    const int newState = newValue.toInt(&newOk);
+    if (!oldValue.isValid() || !newValue.isValid() || !oldOk || !newOk)
+        return std::nullopt;
+    return SyncStateChange{oldState, newState};
+}
+
+bool OVPeerStoreCollectionManager::endsSynchronization(const QVariantMap &change)
+{
+    const std::optional<SyncStateChange> states = syncStateChange(change);
+    return states && states->oldState == synchronizingSyncState && states->newState != synchronizingSyncState;
+}
+
+void OVPeerStoreCollectionManager::setupFetchedResultsController(OVManagedObjectContext *context, const QString &entityName,
+                                                                 const OVSortDescriptor &sort, OVFetchedResultsControllerDelegate *delegate)
+{
+    if (!context)
+        return;
+    OVFetchRequest request(entityName);
+    request.setSortDescriptors({sort});
+    m_fetchedResultsController = std::make_unique<OVFetchedResultsController>(request, context);
+    OVError error;
+    if (!m_fetchedResultsController->performFetch(&error)) {
+        log("setupFetchedResultsController()", QStringLiteral("Failed to fetch entities: ") + error.description());
+        m_fetchedResultsController.reset();
+        return;
+    }
+    m_fetchedResultsController->setDelegate(delegate);
+}
+
+QString OVPeerStoreCollectionManager::logTag(const char *function) const
+{
+    return QStringLiteral("[%1 %2] ").arg(QLatin1String(metaObject()->className()), QLatin1String(function));
+}
+
+void OVPeerStoreCollectionManager::log(const char *function, const QString &text) const
+{
+    OVLog::info(logTag(function) + text);
 }

@@ -1,12 +1,19 @@
 #pragma once
 
 #include "platform/peerstore/OVPeerStore.h"
+#include "platform/peerstore/OVPeerStoreDiffer.h"
 #include "platform/peerstore/OVPeerStoreHandle.h"
 
 #include <QObject>
 #include <QPointer>
 #include <functional>
 #include <memory>
+#include <optional>
+
+class OVFetchedResultsController;
+class OVFetchedResultsControllerDelegate;
+class OVManagedObjectContext;
+class OVSortDescriptor;
 
 // What every manager of one shared store collection does in its least form: it is made with the
 // store instance, sets its collection up (the completion runs later on the main queue, never
@@ -22,6 +29,14 @@ public:
 
     OVPeerStoreCollectionManager(OVPeerStore *peerStore, QString collectionName, QObject *parent = nullptr);
     ~OVPeerStoreCollectionManager() override;
+
+    // The store manager's factory of a manager of the class (made with the store alone).
+    using Factory = std::function<std::unique_ptr<OVPeerStoreCollectionManager>(OVPeerStore *peerStore)>;
+    template<typename Manager>
+    static Factory factoryOf()
+    {
+        return [](OVPeerStore *peerStore) -> std::unique_ptr<OVPeerStoreCollectionManager> { return std::make_unique<Manager>(peerStore); };
+    }
 
     QString collectionName() const { return m_collectionName; }
     OVPeerStore *peerStoreStore() const { return m_peerStore.data(); }
@@ -47,6 +62,18 @@ public:
     int setupCount() const { return m_setupCount; }
     int liveQueryDeliveries() const { return m_deliveries; }
 
+    // The two states of a synchronisation state change ("old" and "new"); none unless both are
+    // there and are numbers.
+    struct SyncStateChange
+    {
+        int oldState = 0;
+        int newState = 0;
+    };
+    static std::optional<SyncStateChange> syncStateChange(const QVariantMap &change);
+    // Whether the change ends a synchronisation run: from synchronising to any other state.
+    static bool endsSynchronization(const QVariantMap &change);
+    static constexpr int synchronizingSyncState = 2;
+
 Q_SIGNALS:
     void liveQueryDelivered(int items);
 
@@ -59,6 +86,33 @@ protected:
     // from the event loop when queued, else at once.
     using OneAfterAnotherStep = std::function<void(qsizetype index, std::function<void()> next)>;
     void runOneAfterAnother(qsizetype count, OneAfterAnotherStep step, std::function<void()> done, bool queued);
+    // A call that queues the completion on this manager's thread (so it never runs inside the
+    // caller), and drops it once the manager is gone.
+    std::function<void()> completionLater(CompletionHandler completionHandler);
+
+    // What a delivery of the live query changed against the one before it: positions in the new
+    // delivery of rows new, changed or moved, positions in the previous one of rows gone.
+    struct LiveQueryChanges
+    {
+        QList<qint64> changed;
+        QList<qint64> deleted;
+        QList<OVPeerStoreQueryResultItem> previous;
+    };
+    // Compares the delivery with the one before it since the live query started; false when
+    // nothing changed.
+    bool readLiveQueryChanges(const QList<OVPeerStoreQueryResultItem> &items, LiveQueryChanges *changes);
+    // The rows at the positions (those outside the delivery left out), in the order of the positions.
+    static QList<QVariantMap> rowsAt(const QList<qint64> &indices, const QList<OVPeerStoreQueryResultItem> &items);
+    // The "_id" texts of the rows gone ("?" for one without a text id), for the log.
+    static QStringList removedRowIDs(const QList<qint64> &deleted, const QList<OVPeerStoreQueryResultItem> &previous);
+
+    // Watches every object of the entity in the context, sorted by one key, for the delegate.
+    // A failed fetch is logged under this manager's class and leaves no controller.
+    void setupFetchedResultsController(OVManagedObjectContext *context, const QString &entityName, const OVSortDescriptor &sort,
+                                       OVFetchedResultsControllerDelegate *delegate);
+    // "[class function] text" in the log.
+    void log(const char *function, const QString &text) const;
+    QString logTag(const char *function) const;
 
 private:
     QPointer<OVPeerStore> m_peerStore;
@@ -66,6 +120,8 @@ private:
     std::shared_ptr<OVPeerStoreHandle> m_subscription;
     std::shared_ptr<OVPeerStoreHandle> m_liveQuery;
     QList<OVPeerStoreQueryResultItem> m_lastDelivery;
+    OVPeerStoreDiffer m_liveQueryDiffer;
+    std::unique_ptr<OVFetchedResultsController> m_fetchedResultsController;
     int m_setupCount = 0;
     int m_deliveries = 0;
 };

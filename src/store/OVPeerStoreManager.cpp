@@ -12,6 +12,7 @@
 #include "platform/logging/OVLog.h"
 #include "preferences/OVPreferences.h"
 #include "store/OVFolderManager.h"
+#include "store/OVPeerStoreCollectionManager.h"
 #include "store/OVPeerStoreBriefingTransferCollection.h"
 
 #include <QDir>
@@ -35,8 +36,6 @@ OVPeerStoreManagerStatics &peerStoreManagerStatics()
     static OVPeerStoreManagerStatics statics;
     return statics;
 }
-
-constexpr int OVPeerStoreManagerSynchronizing = 2;
 
 QString OVPeerStoreManagerSetting(const QString &key)
 {
@@ -452,20 +451,13 @@ void OVPeerStoreManager::bluetoothStateDidChange(bool poweredOn)
 
 void OVPeerStoreManager::syncStateDidChange(const QVariantMap &change)
 {
-    const QVariant oldValue = change.value(QStringLiteral("old"));
     const QVariant newValue = change.value(QStringLiteral("new"));
     bool fedOk = false;
     const int fedState = newValue.toInt(&fedOk);
     if (newValue.isValid() && fedOk)
         m_lastSyncState = fedState;
     Q_EMIT syncStateChangeReceived(change);
-    bool oldOk = false;
-    bool newOk = false;
-    const int oldState = oldValue.toInt(&oldOk);
-    const int newState = newValue.toInt(&newOk);
-    if (!oldValue.isValid() || !newValue.isValid() || !oldOk || !newOk)
-        return;
-    if (oldState != OVPeerStoreManagerSynchronizing || newState == OVPeerStoreManagerSynchronizing)
+    if (!OVPeerStoreCollectionManager::endsSynchronization(change))
         return;
     if (!OVPreferences::sharedInstance()->peerStoreEnabled())
         return;

@@ -10,7 +10,7 @@
 class QWebEngineProfile;
 class QWebEngineView;
 class OVBriefingValidationPageWindow;
-class OVBriefingValidationWebPage;
+class OVWebEngineGuardedPage;
 
 // The validation page in the web engine: a window of its own holding a web view whose page lives
 // in an off-the-record profile of its own. Every request is checked: only file URLs inside the
@@ -31,5 +31,5 @@ private:
     std::shared_ptr<bool> m_alive;
     QPointer<OVBriefingValidationPageWindow> m_window;
     QWebEngineProfile *m_profile = nullptr;
-    OVBriefingValidationWebPage *m_page = nullptr;
+    OVWebEngineGuardedPage *m_page = nullptr;
 };

@@ -180,21 +180,10 @@ void OVBriefingWebFormViewController::menuViewController(OVPopoverMenuViewContro
         return;
     }
     const QString id = menuItem->itemId();
-    if (id != QLatin1String("0") && id != QLatin1String("1") && id != QLatin1String("printAction"))
+    if (!isPDFMenuItem(id))
         return;
     dismiss();
-    // Runs once the menu has gone.
-    QPointer<OVBriefingWebFormViewController> self(this);
-    QTimer::singleShot(0, this, [self, id] {
-        if (!self)
-            return;
-        if (id == QLatin1String("0"))
-            self->exportPDFToTransfer();
-        else if (id == QLatin1String("1"))
-            self->sendPDFPerEmail();
-        else
-            self->printBriefing();
-    });
+    runPDFMenuItemLater(id, [this] { exportPDFToTransfer(); }, [this] { sendPDFPerEmail(); }, [this] { printBriefing(); });
 }
 
 void OVBriefingWebFormViewController::showSearchToolbar(bool show)

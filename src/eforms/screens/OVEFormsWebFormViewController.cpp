@@ -600,19 +600,9 @@ void OVEFormsWebFormViewController::menuViewController(OVPopoverMenuViewControll
         return;
     const QString id = menuItem->itemId();
     QPointer<OVEFormsWebFormViewController> self(this);
-    if (id == QLatin1String("0") || id == QLatin1String("1") || id == QLatin1String("printAction")) {
+    if (isPDFMenuItem(id)) {
         dismissPresented();
-        // Runs once the menu has gone.
-        QTimer::singleShot(0, this, [self, id] {
-            if (!self)
-                return;
-            if (id == QLatin1String("0"))
-                self->exportPDFToTransfer();
-            else if (id == QLatin1String("1"))
-                self->sendPDFPerEmail();
-            else
-                self->printDocument();
-        });
+        runPDFMenuItemLater(id, [this] { exportPDFToTransfer(); }, [this] { sendPDFPerEmail(); }, [this] { printDocument(); });
         return;
     }
     dismissPresented();

@@ -341,12 +341,7 @@ std::optional<OVPeerStoreQueryResult> OVPeerStoreDocumentStore::insert(const OVP
     const QString clock = m_clock->now();
     for (auto it = document.constBegin(); it != document.constEnd(); ++it)
         record->setField(it.key(), it.value(), clock);
-    if (OVPeerStoreRecordCodec::recordSize(*record) > m_maximumDocumentBytes) {
-        OVError::fail(error, OVPeerStoreDocumentStore_error(OVPeerStoreStatement::ErrorTooLarge,
-                                                            QStringLiteral("The document is larger than allowed.")));
-        return std::nullopt;
-    }
-    if (!saveRecord(*record, error))
+    if (!fitsSizeLimit(*record, error) || !saveRecord(*record, error))
         return std::nullopt;
     commit->records.append(*record);
     OVPeerStoreQueryResult result;
@@ -358,32 +353,27 @@ std::optional<OVPeerStoreQueryResult> OVPeerStoreDocumentStore::update(const OVP
                                                                        const QVariantMap &arguments, Commit *commit,
                                                                        OVError *error)
 {
-    QList<OVPeerStoreRecord> records;
-    if (!matchingRecords(statement, arguments, &records, error))
-        return std::nullopt;
-    OVPeerStoreQueryResult result;
-    const QString clock = m_clock->now();
-    for (OVPeerStoreRecord &record : records) {
+    return changeMatchingRecords(statement, arguments, commit, error, [&](OVPeerStoreRecord &record, const QString &clock, OVError *failure) {
         for (const auto &assignment : statement.assignments()) {
             const QVariant value = QJsonValue::fromVariant(arguments.value(assignment.second)).toVariant();
             record.setField(assignment.first, value, clock);
         }
-        if (OVPeerStoreRecordCodec::recordSize(record) > m_maximumDocumentBytes) {
-            OVError::fail(error, OVPeerStoreDocumentStore_error(OVPeerStoreStatement::ErrorTooLarge,
-                                                                QStringLiteral("The document is larger than allowed.")));
-            return std::nullopt;
-        }
-        if (!saveRecord(record, error))
-            return std::nullopt;
-        result.mutatedDocumentIDs.append(record.documentID);
-        commit->records.append(record);
-    }
-    return result;
+        return fitsSizeLimit(record, failure);
+    });
 }
 
 std::optional<OVPeerStoreQueryResult> OVPeerStoreDocumentStore::remove(const OVPeerStoreStatement &statement,
                                                                        const QVariantMap &arguments, Commit *commit,
                                                                        OVError *error)
+{
+    return changeMatchingRecords(statement, arguments, commit, error, [](OVPeerStoreRecord &record, const QString &clock, OVError *) {
+        record.deleteAt(clock);
+        return true;
+    });
+}
+
+std::optional<OVPeerStoreQueryResult> OVPeerStoreDocumentStore::changeMatchingRecords(
+    const OVPeerStoreStatement &statement, const QVariantMap &arguments, Commit *commit, OVError *error, const RecordChange &change)
 {
     QList<OVPeerStoreRecord> records;
     if (!matchingRecords(statement, arguments, &records, error))
@@ -391,13 +381,21 @@ std::optional<OVPeerStoreQueryResult> OVPeerStoreDocumentStore::remove(const OVP
     OVPeerStoreQueryResult result;
     const QString clock = m_clock->now();
     for (OVPeerStoreRecord &record : records) {
-        record.deleteAt(clock);
-        if (!saveRecord(record, error))
+        if (!change(record, clock, error) || !saveRecord(record, error))
             return std::nullopt;
         result.mutatedDocumentIDs.append(record.documentID);
         commit->records.append(record);
     }
     return result;
+}
+
+bool OVPeerStoreDocumentStore::fitsSizeLimit(const OVPeerStoreRecord &record, OVError *error) const
+{
+    if (OVPeerStoreRecordCodec::recordSize(record) <= m_maximumDocumentBytes)
+        return true;
+    OVError::fail(error, OVPeerStoreDocumentStore_error(OVPeerStoreStatement::ErrorTooLarge,
+                                                        QStringLiteral("The document is larger than allowed.")));
+    return false;
 }
 
 std::optional<OVPeerStoreQueryResult> OVPeerStoreDocumentStore::evict(const OVPeerStoreStatement &statement,

@@ -84,6 +84,14 @@ private:
     // The visible documents of a collection that match the statement's WHERE, ordered by _id.
     bool matchingRecords(const OVPeerStoreStatement &statement, const QVariantMap &arguments,
                          QList<OVPeerStoreRecord> *out, OVError *error);
+    // Changes each matching document in place (all under one clock reading), then saves it and
+    // adds it to the commit, one after the other; the first change or save that fails ends the
+    // statement.
+    using RecordChange = std::function<bool(OVPeerStoreRecord &record, const QString &clock, OVError *error)>;
+    std::optional<OVPeerStoreQueryResult> changeMatchingRecords(const OVPeerStoreStatement &statement, const QVariantMap &arguments,
+                                                                Commit *commit, OVError *error, const RecordChange &change);
+    // Whether the document stays within the size a document may have; the error when not.
+    bool fitsSizeLimit(const OVPeerStoreRecord &record, OVError *error) const;
     std::optional<OVPeerStoreRecord> loadRecord(const QString &collection, const QString &id, OVError *error);
     bool loadRecords(const QString &collection, bool visibleOnly, QList<OVPeerStoreRecord> *out, OVError *error);
     bool saveRecord(const OVPeerStoreRecord &record, OVError *error);

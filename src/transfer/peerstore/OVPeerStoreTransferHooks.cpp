@@ -18,9 +18,7 @@ void OVPeerStoreTransferHooks::install()
 {
     OV_ASSERT_MAIN_THREAD();
     static OVPeerStoreTransferHooks hooks;
-    hooks.makeBriefingManager = [](OVPeerStore *peerStore) -> std::unique_ptr<OVPeerStoreCollectionManager> {
-        return std::make_unique<OVPeerStoreBriefingManager>(peerStore);
-    };
+    hooks.makeBriefingManager = OVPeerStoreCollectionManager::factoryOf<OVPeerStoreBriefingManager>();
     OVPeerStoreArincDocumentXMLManager::installFactory(&hooks);
     OVPeerStoreBriefingDocumentManager::installFactory(&hooks);
     OVPeerStoreArincDocumentManager::installFactory(&hooks);

@@ -857,3 +857,24 @@ void OVWebFormViewController::searchButtonAction()
 {
     showSearchToolbar(true);
 }
+
+bool OVWebFormViewController::isPDFMenuItem(const QString &itemId)
+{
+    return itemId == QLatin1String("0") || itemId == QLatin1String("1") || itemId == QLatin1String("printAction");
+}
+
+void OVWebFormViewController::runPDFMenuItemLater(const QString &itemId, std::function<void()> exportToTransfer,
+                                                  std::function<void()> sendPerEmail, std::function<void()> print)
+{
+    QPointer<OVWebFormViewController> self(this);
+    QTimer::singleShot(0, this, [self, itemId, exportToTransfer, sendPerEmail, print] {
+        if (!self)
+            return;
+        if (itemId == QLatin1String("0"))
+            exportToTransfer();
+        else if (itemId == QLatin1String("1"))
+            sendPerEmail();
+        else
+            print();
+    });
+}

@@ -176,6 +176,13 @@ public:
     void searchButtonAction();
 
 protected:
+    // Whether the item is one of the PDF menu's: export to the transfer area ("0"), send per
+    // e-mail ("1") or print ("printAction").
+    static bool isPDFMenuItem(const QString &itemId);
+    // Runs the PDF menu item's action from the event loop, once the menu has gone; nothing runs
+    // when this screen is gone by then.
+    void runPDFMenuItemLater(const QString &itemId, std::function<void()> exportToTransfer, std::function<void()> sendPerEmail,
+                             std::function<void()> print);
     void setOrvantaHandlerJS(std::unique_ptr<OVOrvantaHandlerJS> bridge);
     void showEvent(QShowEvent *event) override;
     virtual void viewDidLoad();

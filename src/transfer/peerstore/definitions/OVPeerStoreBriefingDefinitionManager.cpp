@@ -18,8 +18,6 @@
 
 namespace {
 
-constexpr int kBriefingDefinitionManagerSynchronizing = 2;
-
 void briefingDefinitionManagerLog(const char *function, const QString &text)
 {
     OVLog::info(QStringLiteral("[OVPeerStoreBriefingDefinitionManager %1] %2").arg(QLatin1String(function), text));
@@ -72,8 +70,6 @@ OVPeerStoreBriefingDefinitionManager::OVPeerStoreBriefingDefinitionManager(OVPee
 
 OVPeerStoreBriefingDefinitionManager::~OVPeerStoreBriefingDefinitionManager()
 {
-    if (m_fetchedResultsController)
-        m_fetchedResultsController->setDelegate(nullptr);
 }
 
 std::optional<QDateTime> OVPeerStoreBriefingDefinitionManager::latestChangeDate(const BriefingDefinition *definition)
@@ -120,19 +116,8 @@ std::optional<QDateTime> OVPeerStoreBriefingDefinitionManager::remoteDate(const 
 
 void OVPeerStoreBriefingDefinitionManager::setupFetchedResultsController()
 {
-    OVManagedObjectContext *context = briefingDefinitionManagerContext();
-    if (!context)
-        return;
-    OVFetchRequest request(BriefingDefinition::entityName());
-    request.setSortDescriptors({OVSortDescriptor(QStringLiteral("ovID"), true)});
-    m_fetchedResultsController = std::make_unique<OVFetchedResultsController>(request, context);
-    OVError error;
-    if (!m_fetchedResultsController->performFetch(&error)) {
-        briefingDefinitionManagerLog("setupFetchedResultsController()", QStringLiteral("Failed to fetch entities: ") + error.description());
-        m_fetchedResultsController.reset();
-        return;
-    }
-    m_fetchedResultsController->setDelegate(this);
+    OVPeerStoreCollectionManager::setupFetchedResultsController(briefingDefinitionManagerContext(), BriefingDefinition::entityName(),
+                                                                OVSortDescriptor(QStringLiteral("ovID"), true), this);
 }
 
 void OVPeerStoreBriefingDefinitionManager::lookUpRow(const QString &peerStoreID, const QString &failureText,
@@ -311,7 +296,7 @@ void OVPeerStoreBriefingDefinitionManager::controllerDidChangeObject(OVFetchedRe
 {
     auto *definition = dynamic_cast<BriefingDefinition *>(object);
     if (!definition || !OVPreferences::sharedInstance()->peerStoreEnabled()
-        || OVPeerStoreManager::shared()->lastSyncState() == kBriefingDefinitionManagerSynchronizing)
+        || OVPeerStoreManager::shared()->lastSyncState() == synchronizingSyncState)
         return;
     const char *function = "controller(_:didChange:at:for:newIndexPath:)";
     if (type != Delete)
@@ -368,15 +353,8 @@ void OVPeerStoreBriefingDefinitionManager::controllerDidChangeObject(OVFetchedRe
 
 void OVPeerStoreBriefingDefinitionManager::syncStateDidChange(const QVariantMap &change)
 {
-    const QVariant oldValue = change.value(QStringLiteral("old"));
-    const QVariant newValue = change.value(QStringLiteral("new"));
-    bool oldOk = false;
-    bool newOk = false;
-    const int oldState = oldValue.toInt(&oldOk);
-    const int newState = newValue.toInt(&newOk);
-    if (!oldValue.isValid() || !newValue.isValid() || !oldOk || !newOk)
-        return;
-    if (oldState == kBriefingDefinitionManagerSynchronizing && (newState == 4 || newState == 5 || newState == 6))
+    const std::optional<SyncStateChange> states = syncStateChange(change);
+    if (states && states->oldState == synchronizingSyncState && (states->newState == 4 || states->newState == 5 || states->newState == 6))
         reconcile();
 }
 

@@ -72,5 +72,4 @@ private:
     void lookUpRow(const QString &peerStoreID, const QString &failureText, std::function<void(bool ok, std::optional<QVariantMap> row)> done);
     void reconcile();
 
-    std::unique_ptr<OVFetchedResultsController> m_fetchedResultsController;
 };

@@ -1,10 +1,6 @@
 #pragma once
 
-#include "platform/peerstore/OVPeerStoreDiffer.h"
-#include "platform/store/OVFetchedResultsControllerDelegate.h"
-#include "platform/store/OVManagedObjectID.h"
-#include "store/OVPeerStoreCollectionManager.h"
-#include "transfer/peerstore/documents/OVPeerStoreDocumentFiles.h"
+#include "transfer/peerstore/documents/OVPeerStoreFileDocumentManager.h"
 
 #include <QList>
 #include <QVariantMap>
@@ -25,8 +21,11 @@ class OVPeerStoreManagerHooks;
 // run cover the documents that no briefing document refers to; the others travel through the
 // change reports of the object store.
 //
+// The set-up, the end of a run, the applying of rows and the fetching of their files are those of
+// every file-carrying collection (OVPeerStoreFileDocumentManager).
+//
 // Made by the store manager through its hooks (installFactory) while the store runs. Main thread.
-class OVPeerStoreArincDocumentManager : public OVPeerStoreCollectionManager, public OVFetchedResultsControllerDelegate
+class OVPeerStoreArincDocumentManager : public OVPeerStoreFileDocumentManager
 {
     Q_OBJECT
 public:
@@ -51,54 +50,25 @@ public:
     static QString localFilePath(const ArincDocument *document, const Briefing *briefing);
     static QVariantMap insertRow(const ArincDocument *document);
 
-    void setupFetchedResultsController() override;
-    void setupPeerStoreCollection(CompletionHandler completionHandler) override;
-    void finishInitialCollectionSetup() override;
-    void finishCollectionReload() override;
-
     // Writes; the optional completion (main thread) runs once the store work has ended.
     void addPeerStore(ArincDocument *document, std::function<void()> completion = {});
     void updatePeerStore(ArincDocument *document, std::function<void()> completion = {});
     // Sends the document with its file when it is newer than its row.
     void updatePeerStoreOperation(ArincDocument *document, std::function<void()> completion = {});
-    void assignValuesSafely(const QVariantMap &peerStoreValues, const OVManagedObjectID &arincDocID, const OVManagedObjectID &briefingID);
 
-    void syncStateDidChange(const QVariantMap &change);
     void controllerDidChangeObject(OVFetchedResultsController *controller, OVManagedObject *object,
                                    const OVIndexPath &indexPath, ChangeType type, const OVIndexPath &newIndexPath) override;
 
-    const OVPeerStoreDocumentFetches &activeAttachmentFetches() const { return m_activeAttachmentFetcherDictionary; }
-
-Q_SIGNALS:
-    void attachmentApplied(const QString &path, bool written);
-    void endOfSyncPassFinished();
-
 protected:
-    void handleLiveQueryItems(const QList<OVPeerStoreQueryResultItem> &items) override;
-
-private:
-    struct Entry
-    {
-        OVManagedObjectID document;
-        OVManagedObjectID briefing;
-        QString peerStoreID;
-        double modifiedDate = 0;
-    };
-
-    void handlePeerStoreArincDocumentsQueryDiff(const QList<qint64> &indicesInNewItems,
-                                                const QList<OVPeerStoreQueryResultItem> &newItems,
-                                                const QList<qint64> &deletedIndicesInOldItems,
-                                                const QList<OVPeerStoreQueryResultItem> &oldItems);
-    void assignValuesOperation(const QVariantMap &peerStoreValues, ArincDocument *document, Briefing *briefing);
-    void handleFetchEvent(const OVPeerStoreAttachmentFetchEvent &event, const QVariantMap &captured);
-    void applyFetchedAttachment(const OVPeerStoreAttachment &attachment, ArincDocument *document, Briefing *briefing);
-    void compareWithRow(const Entry &entry, bool resync, const char *function, const QString &failureText, std::function<void()> done);
-    void lookUpRow(const QString &peerStoreID, const char *function, const QString &failureText,
-                   std::function<void(bool ok, std::optional<QVariantMap> row)> done);
-    std::optional<Entry> entryOf(ArincDocument *document) const;
-
-    std::unique_ptr<OVFetchedResultsController> m_fetchedResultsController;
-    OVPeerStoreDiffer m_arincDocumentsQueryDiffer;
-    QList<OVPeerStoreQueryResultItem> m_previousArincDocumentQueryItems;
-    OVPeerStoreDocumentFetches m_activeAttachmentFetcherDictionary;
+    QList<OVManagedObject *> documentsToCompare(OVManagedObjectContext *context) const override;
+    std::optional<Entry> entryOf(OVManagedObject *document) const override;
+    std::optional<AttachedFile> attachedFile(OVManagedObject *document) const override;
+    bool writeFetchedFile(const OVPeerStoreAttachment &attachment, OVManagedObject *document, Briefing *briefing, QString *path) override;
+    void addDocument(OVManagedObject *document, std::function<void()> done) override;
+    void pushDocument(const OVManagedObjectID &documentID, std::function<void()> done) override;
+    // At the end of a run a newer local document is uploaded; otherwise the row is applied.
+    void compareFoundRow(const Entry &entry, const QVariantMap &row, Occasion occasion, std::function<void()> done) override;
+    void handlePeerStoreDocumentsQueryDiff(const QList<qint64> &indicesInNewItems, const QList<OVPeerStoreQueryResultItem> &newItems,
+                                           const QList<qint64> &deletedIndicesInOldItems,
+                                           const QList<OVPeerStoreQueryResultItem> &oldItems) override;
 };

@@ -1,10 +1,6 @@
 #pragma once
 
-#include "platform/peerstore/OVPeerStoreDiffer.h"
-#include "platform/store/OVFetchedResultsControllerDelegate.h"
-#include "platform/store/OVManagedObjectID.h"
-#include "store/OVPeerStoreCollectionManager.h"
-#include "transfer/peerstore/documents/OVPeerStoreDocumentFiles.h"
+#include "transfer/peerstore/documents/OVPeerStoreFileDocumentManager.h"
 
 #include <QList>
 #include <QVariantMap>
@@ -28,9 +24,12 @@ class OVPeerStoreManagerHooks;
 // briefing whose section has the row's file name. Changes while a synchronisation run is under
 // way are ignored; the end of the run compares every document with its row.
 //
+// The set-up, the end of a run, the applying of rows and the fetching of their files are those of
+// every file-carrying collection (OVPeerStoreFileDocumentManager).
+//
 // Made by the store manager through its hooks (installFactory) while the store runs. Main thread:
 // the object store's main context is used throughout, store statements run on the store's worker.
-class OVPeerStoreBriefingDocumentManager : public OVPeerStoreCollectionManager, public OVFetchedResultsControllerDelegate
+class OVPeerStoreBriefingDocumentManager : public OVPeerStoreFileDocumentManager
 {
     Q_OBJECT
 public:
@@ -61,62 +60,24 @@ public:
     // The row the plain insert writes (eight fields).
     static QVariantMap insertRow(const BriefingDocument *document);
 
-    void setupFetchedResultsController() override;
-    void setupPeerStoreCollection(CompletionHandler completionHandler) override;
-    void finishInitialCollectionSetup() override;
-    void finishCollectionReload() override;
-
     // Writes; the optional completion (main thread) runs once the store work has ended.
     void addPeerStore(BriefingDocument *document, std::function<void()> completion = {});
     void updatePeerStore(BriefingDocument *document, std::function<void()> completion = {});
-    // Applies a row to the document: starts the fetch of the row's file.
-    void assignValuesSafely(const QVariantMap &peerStoreValues, const OVManagedObjectID &briefingDocID,
-                            const OVManagedObjectID &briefingID);
-
-    // The end of a synchronisation run (relayed by the store manager) compares every document.
-    void syncStateDidChange(const QVariantMap &change);
 
     void controllerDidChangeObject(OVFetchedResultsController *controller, OVManagedObject *object,
                                    const OVIndexPath &indexPath, ChangeType type, const OVIndexPath &newIndexPath) override;
 
-    const OVPeerStoreDocumentFetches &activeAttachmentFetches() const { return m_activeAttachmentFetcherDictionary; }
-
-Q_SIGNALS:
-    // A fetched file was handled: written tells whether it replaced the local file.
-    void attachmentApplied(const QString &path, bool written);
-    // The comparison of every document at the end of a synchronisation run has ended.
-    void endOfSyncPassFinished();
-
 protected:
-    void handleLiveQueryItems(const QList<OVPeerStoreQueryResultItem> &items) override;
-
-private:
-    struct Entry
-    {
-        OVManagedObjectID document;
-        OVManagedObjectID briefing;
-        QString peerStoreID;
-        double modifiedDate = 0;
-    };
-
-    void handlePeerStoreBriefingDocumentsQueryDiff(const QList<qint64> &indicesInNewItems,
-                                                   const QList<OVPeerStoreQueryResultItem> &newItems,
-                                                   const QList<qint64> &deletedIndicesInOldItems,
-                                                   const QList<OVPeerStoreQueryResultItem> &oldItems);
-    void assignValuesOperation(const QVariantMap &peerStoreValues, BriefingDocument *document, Briefing *briefing);
-    void handleFetchEvent(const OVPeerStoreAttachmentFetchEvent &event, const QVariantMap &captured);
-    void applyFetchedAttachment(const OVPeerStoreAttachment &attachment, BriefingDocument *document, Briefing *briefing);
-    // Compares the entry with its row: adds a missing row, pushes a newer document, applies a
-    // newer row. forceRow applies an existing row whatever the times (a new local document).
-    void compareWithRow(const Entry &entry, bool forceRow, const char *function, const QString &failureText,
-                        std::function<void()> done);
-    void pushDocument(const OVManagedObjectID &documentID, std::function<void()> done);
-    void lookUpRow(const QString &peerStoreID, const char *function, const QString &failureText,
-                   std::function<void(bool ok, std::optional<QVariantMap> row)> done);
-    std::optional<Entry> entryOf(BriefingDocument *document) const;
-
-    std::unique_ptr<OVFetchedResultsController> m_fetchedResultsController;
-    OVPeerStoreDiffer m_briefingDocumentsQueryDiffer;
-    QList<OVPeerStoreQueryResultItem> m_previousBriefingDocumentQueryItems;
-    OVPeerStoreDocumentFetches m_activeAttachmentFetcherDictionary;
+    QList<OVManagedObject *> documentsToCompare(OVManagedObjectContext *context) const override;
+    std::optional<Entry> entryOf(OVManagedObject *document) const override;
+    std::optional<AttachedFile> attachedFile(OVManagedObject *document) const override;
+    bool writeFetchedFile(const OVPeerStoreAttachment &attachment, OVManagedObject *document, Briefing *briefing, QString *path) override;
+    void addDocument(OVManagedObject *document, std::function<void()> done) override;
+    // Pushes the document with its file when it is newer than its row; applies a newer row.
+    void pushDocument(const OVManagedObjectID &documentID, std::function<void()> done) override;
+    // A row is applied whatever the times, except at the end of a run: then the later time wins.
+    void compareFoundRow(const Entry &entry, const QVariantMap &row, Occasion occasion, std::function<void()> done) override;
+    void handlePeerStoreDocumentsQueryDiff(const QList<qint64> &indicesInNewItems, const QList<OVPeerStoreQueryResultItem> &newItems,
+                                           const QList<qint64> &deletedIndicesInOldItems,
+                                           const QList<OVPeerStoreQueryResultItem> &oldItems) override;
 };

@@ -1,5 +1,9 @@
 #include "transfer/peerstore/documents/OVPeerStoreDocumentFiles.h"
 
+#include "model/ArincDocument.h"
+#include "model/ArincEFF.h"
+#include "model/Briefing.h"
+#include "model/CoreDataHelper.h"
 #include "platform/files/OVSafePath.h"
 
 #include <QDir>
@@ -132,6 +136,33 @@ bool writeReceivedFile(const QString &folder, const QString &name, const OVPeerS
         return false;
     }
     return true;
+}
+
+QString rowText(const QVariantMap &row, const QString &field)
+{
+    const QVariant value = row.value(field);
+    return value.typeId() == QMetaType::QString ? value.toString() : QString();
+}
+
+QList<ArincDocument *> arincDocumentsNamed(const Briefing *briefing, const QString &fileName)
+{
+    QList<ArincDocument *> named;
+    ArincEFF *eff = briefing->arincEFF();
+    if (!eff || fileName.isEmpty())
+        return named;
+    for (ArincDocument *document : eff->allArincDocuments())
+        if (document->file() == fileName)
+            named.append(document);
+    return named;
+}
+
+Briefing *inSyncBriefingOfRow(const QVariantMap &row, OVManagedObjectContext *context)
+{
+    const QVariant briefingPeerStoreID = row.value(QStringLiteral("briefingPeerStoreID"));
+    if (briefingPeerStoreID.typeId() != QMetaType::QString)
+        return nullptr;
+    Briefing *briefing = CoreDataHelper::briefingForPeerStoreID(briefingPeerStoreID.toString(), context);
+    return briefing && !briefing->peerStoreOutOfSync() ? briefing : nullptr;
 }
 
 } // namespace OVPeerStoreDocumentFiles

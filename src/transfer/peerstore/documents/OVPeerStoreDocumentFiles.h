@@ -14,12 +14,17 @@
 #include <memory>
 #include <optional>
 
+class ArincDocument;
+class Briefing;
+class OVManagedObjectContext;
 class OVPeerStore;
 
 // What the document collections share: the times their rows and attachments carry, the running
 // attachment fetches and how a received file reaches the briefing's temporary folder.
 namespace OVPeerStoreDocumentFiles {
 
+// A row's text field; empty when it is absent or no text.
+QString rowText(const QVariantMap &row, const QString &field);
 // The time of a row's "modifiedDate": a number of seconds since 1970, 0 when the field is
 // absent, null, not a number or not finite.
 double rowTime(const QVariantMap &row, const QString &field);
@@ -38,6 +43,13 @@ double downloadFraction(qint64 downloaded, qint64 total);
 // Whether a name taken from a row or a document can name a file in a folder: one plain
 // component, not "." or "..", without a separator or NUL.
 bool isPlainFileName(const QString &name);
+
+// The briefing a row names by its "briefingPeerStoreID" text, when this device holds it and it is
+// in step with the store; null otherwise.
+Briefing *inSyncBriefingOfRow(const QVariantMap &row, OVManagedObjectContext *context);
+
+// The ARINC documents of the briefing's flight folder with the file name; none for an empty name.
+QList<ArincDocument *> arincDocumentsNamed(const Briefing *briefing, const QString &fileName);
 
 // Writes the attachment's file as folder/name through a temporary sibling renamed into place.
 // The name must be plain and stay in the folder; false with an error otherwise or when the

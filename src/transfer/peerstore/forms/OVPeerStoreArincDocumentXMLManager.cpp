@@ -19,6 +19,7 @@
 #include "platform/store/OVSortDescriptor.h"
 #include "preferences/OVPreferences.h"
 #include "store/OVPeerStoreManager.h"
+#include "transfer/peerstore/documents/OVPeerStoreDocumentFiles.h"
 #include "transfer/peerstore/forms/OVArincFormMergePage.h"
 
 #include <QCoreApplication>
@@ -39,7 +40,6 @@
 namespace {
 
 std::atomic<int> arincXMLManagerPageCallDelay{1000};
-constexpr int kArincXMLManagerSynchronizing = 2;
 constexpr qint64 kArincXMLManagerMaximumFileBytes = 64LL * 1024 * 1024;
 
 void arincXMLManagerLog(const char *function, const QString &text)
@@ -66,12 +66,6 @@ bool arincXMLManagerIsFixedField(const QString &name)
         || name == OVPeerStoreArincDocumentXMLManager::briefingPeerStoreIDAttributeName()
         || name == OVPeerStoreArincDocumentXMLManager::fileNameAttributeName()
         || name == OVPeerStoreArincDocumentXMLManager::templateFileNameAttributeName();
-}
-
-QString arincXMLManagerRowText(const QVariantMap &row, const QString &field)
-{
-    const QVariant value = row.value(field);
-    return value.typeId() == QMetaType::QString ? value.toString() : QString();
 }
 
 } // namespace
@@ -112,17 +106,12 @@ OVPeerStoreArincDocumentXMLManager::OVPeerStoreArincDocumentXMLManager(OVPeerSto
 OVPeerStoreArincDocumentXMLManager::~OVPeerStoreArincDocumentXMLManager()
 {
     OVNotificationCenter::defaultCenter()->removeObserver(m_notificationToken);
-    if (m_fetchedResultsController)
-        m_fetchedResultsController->setDelegate(nullptr);
 }
 
 void OVPeerStoreArincDocumentXMLManager::installFactory(OVPeerStoreManagerHooks *hooks)
 {
-    if (!hooks)
-        return;
-    hooks->makeArincDocumentXMLManager = [](OVPeerStore *peerStore) -> std::unique_ptr<OVPeerStoreCollectionManager> {
-        return std::make_unique<OVPeerStoreArincDocumentXMLManager>(peerStore);
-    };
+    if (hooks)
+        hooks->makeArincDocumentXMLManager = factoryOf<OVPeerStoreArincDocumentXMLManager>();
 }
 
 void OVPeerStoreArincDocumentXMLManager::setPageCallDelay(int milliseconds)
@@ -240,19 +229,8 @@ QString OVPeerStoreArincDocumentXMLManager::withUTF8Declaration(const QString &t
 
 void OVPeerStoreArincDocumentXMLManager::setupFetchedResultsController()
 {
-    OVManagedObjectContext *context = OVPersistency::sharedPersistency()->managedObjectContext();
-    if (!context)
-        return;
-    OVFetchRequest request(ArincDocument::entityName());
-    request.setSortDescriptors({OVSortDescriptor(QStringLiteral("id"), false)});
-    m_fetchedResultsController = std::make_unique<OVFetchedResultsController>(request, context);
-    OVError error;
-    if (!m_fetchedResultsController->performFetch(&error)) {
-        arincXMLManagerLog("setupFetchedResultsController()", QStringLiteral("Failed to fetch entities: ") + error.description());
-        m_fetchedResultsController.reset();
-        return;
-    }
-    m_fetchedResultsController->setDelegate(this);
+    OVPeerStoreCollectionManager::setupFetchedResultsController(OVPersistency::sharedPersistency()->managedObjectContext(),
+                                                                ArincDocument::entityName(), OVSortDescriptor(QStringLiteral("id"), false), this);
 }
 
 void OVPeerStoreArincDocumentXMLManager::setupPeerStoreCollection(CompletionHandler completionHandler)
@@ -268,26 +246,7 @@ void OVPeerStoreArincDocumentXMLManager::setupPeerStoreCollection(CompletionHand
     runOneAfterAnother(
         documents.size(),
         [self, documents](qsizetype index, std::function<void()> next) { self->refreshArincDocument(documents.at(index), std::move(next)); },
-        [self, completionHandler] {
-            QMetaObject::invokeMethod(
-                self.data(), [self, completionHandler] { if (self && completionHandler) completionHandler(); },
-                Qt::QueuedConnection);
-        },
-        true);
-}
-
-void OVPeerStoreArincDocumentXMLManager::finishInitialCollectionSetup()
-{
-    m_arincDocumentsXMLQueryDiffer = OVPeerStoreDiffer();
-    m_previousArincDocumentXMLQueryItems.clear();
-    OVPeerStoreCollectionManager::finishInitialCollectionSetup();
-}
-
-void OVPeerStoreArincDocumentXMLManager::finishCollectionReload()
-{
-    m_arincDocumentsXMLQueryDiffer = OVPeerStoreDiffer();
-    m_previousArincDocumentXMLQueryItems.clear();
-    OVPeerStoreCollectionManager::finishCollectionReload();
+        completionLater(std::move(completionHandler)), true);
 }
 
 // ---- Writing rows
@@ -438,13 +397,9 @@ void OVPeerStoreArincDocumentXMLManager::refreshArincDocument(const OVManagedObj
 void OVPeerStoreArincDocumentXMLManager::handleLiveQueryItems(const QList<OVPeerStoreQueryResultItem> &items)
 {
     OVPeerStoreCollectionManager::handleLiveQueryItems(items);
-    const QList<OVPeerStoreQueryResultItem> previous = m_previousArincDocumentXMLQueryItems;
-    const OVPeerStoreQueryItemsDiff diff = m_arincDocumentsXMLQueryDiffer.diff(items);
-    const QList<qint64> changed = diff.changedIndices();
-    m_previousArincDocumentXMLQueryItems = items;
-    if (changed.isEmpty() && diff.deletions.empty())
-        return;
-    handlePeerStoreArincDocumentXMLQueryDiff(changed, items, diff.deletedIndices(), previous);
+    LiveQueryChanges changes;
+    if (readLiveQueryChanges(items, &changes))
+        handlePeerStoreArincDocumentXMLQueryDiff(changes.changed, items, changes.deleted, changes.previous);
 }
 
 void OVPeerStoreArincDocumentXMLManager::handlePeerStoreArincDocumentXMLQueryDiff(const QList<qint64> &indicesInNewItems,
@@ -452,33 +407,19 @@ void OVPeerStoreArincDocumentXMLManager::handlePeerStoreArincDocumentXMLQueryDif
                                                                                   const QList<qint64> &deletedIndicesInOldItems,
                                                                                   const QList<OVPeerStoreQueryResultItem> &oldItems)
 {
-    for (qint64 index : deletedIndicesInOldItems) {
-        if (index < 0 || index >= oldItems.size())
-            continue;
-        const QVariant id = oldItems.at(index).value().value(QStringLiteral("_id"));
+    for (const QString &id : removedRowIDs(deletedIndicesInOldItems, oldItems))
         arincXMLManagerLog("handlePeerStoreArincDocumentXMLQueryDiff(indicesInNewItems:newItems:deletedIndicesInOldItems:oldItems:)",
-                           QStringLiteral("PeerStore arinc XML document query removed row _id=")
-                               + (id.typeId() == QMetaType::QString ? id.toString() : QStringLiteral("?")));
-    }
+                           QStringLiteral("PeerStore arinc XML document query removed row _id=") + id);
     OVManagedObjectContext *context = OVPersistency::sharedPersistency()->managedObjectContext();
     if (!context)
         return;
-    for (qint64 index : indicesInNewItems) {
-        if (index < 0 || index >= newItems.size())
+    for (const QVariantMap &row : rowsAt(indicesInNewItems, newItems)) {
+        Briefing *briefing = OVPeerStoreDocumentFiles::inSyncBriefingOfRow(row, context);
+        if (!briefing)
             continue;
-        const QVariantMap row = newItems.at(index).value();
-        const QVariant briefingPeerStoreID = row.value(briefingPeerStoreIDAttributeName());
-        if (briefingPeerStoreID.typeId() != QMetaType::QString)
-            continue;
-        Briefing *briefing = CoreDataHelper::briefingForPeerStoreID(briefingPeerStoreID.toString(), context);
-        if (!briefing || briefing->peerStoreOutOfSync())
-            continue;
-        const QString fileName = arincXMLManagerRowText(row, fileNameAttributeName());
-        ArincEFF *eff = briefing->arincEFF();
-        if (!eff || fileName.isEmpty())
-            continue;
-        for (ArincDocument *document : eff->allArincDocuments()) {
-            if (document->file() == fileName && arincXMLManagerIsFormDocument(document) && !document->briefingDocuments().isEmpty())
+        const QString fileName = OVPeerStoreDocumentFiles::rowText(row, fileNameAttributeName());
+        for (ArincDocument *document : OVPeerStoreDocumentFiles::arincDocumentsNamed(briefing, fileName)) {
+            if (arincXMLManagerIsFormDocument(document) && !document->briefingDocuments().isEmpty())
                 enqueueAssignValuesForXMLValues(row, briefing->objectID(), document->objectID());
         }
     }
@@ -491,7 +432,7 @@ void OVPeerStoreArincDocumentXMLManager::controllerDidChangeObject(OVFetchedResu
     Briefing *briefing = briefingOfDocument(document);
     if (!briefing || !OVPreferences::sharedInstance()->peerStoreEnabled())
         return;
-    if (OVPeerStoreManager::shared()->lastSyncState() == kArincXMLManagerSynchronizing || !arincXMLManagerIsFormDocument(document))
+    if (OVPeerStoreManager::shared()->lastSyncState() == synchronizingSyncState || !arincXMLManagerIsFormDocument(document))
         return;
     const QString peerStoreID = peerStoreIDForDocument(document);
     switch (type) {
@@ -513,17 +454,7 @@ void OVPeerStoreArincDocumentXMLManager::controllerDidChangeObject(OVFetchedResu
 
 void OVPeerStoreArincDocumentXMLManager::syncStateDidChange(const QVariantMap &change)
 {
-    const QVariant oldValue = change.value(QStringLiteral("old"));
-    const QVariant newValue = change.value(QStringLiteral("new"));
-    bool oldOk = false;
-    bool newOk = false;
-    const int oldState = oldValue.toInt(&oldOk);
-    const int newState = newValue.toInt(&newOk);
-    if (!oldValue.isValid() || !newValue.isValid() || !oldOk || !newOk)
-        return;
-    if (oldState != kArincXMLManagerSynchronizing || newState == kArincXMLManagerSynchronizing)
-        return;
-    if (!OVPreferences::sharedInstance()->peerStoreEnabled())
+    if (!endsSynchronization(change) || !OVPreferences::sharedInstance()->peerStoreEnabled())
         return;
     OVManagedObjectContext *context = OVPersistency::sharedPersistency()->managedObjectContext();
     if (!context)
@@ -556,7 +487,7 @@ void OVPeerStoreArincDocumentXMLManager::enqueueAssignValuesForXMLValues(const Q
                                                                          const OVManagedObjectID &briefingObjectID,
                                                                          const OVManagedObjectID &arincDocumentObjectID)
 {
-    const QString identifier = arincXMLManagerRowText(peerStoreValues, QStringLiteral("_id"));
+    const QString identifier = OVPeerStoreDocumentFiles::rowText(peerStoreValues, QStringLiteral("_id"));
     {
         QMutexLocker lock(&m_cacheMutex);
         const auto cached = m_temporaryCachedPeerStoreDocuments.constFind(identifier);
@@ -594,8 +525,8 @@ void OVPeerStoreArincDocumentXMLManager::assignValuesForXMLValuesOperation(const
 {
     const char *function = "assignValuesForXMLValuesOperation(peerStoreValues:with:and:)";
     const QVariantMap values = formValuesOfRow(peerStoreValues);
-    const QString fileName = arincXMLManagerRowText(peerStoreValues, fileNameAttributeName());
-    const QString templateFileName = arincXMLManagerRowText(peerStoreValues, templateFileNameAttributeName());
+    const QString fileName = OVPeerStoreDocumentFiles::rowText(peerStoreValues, fileNameAttributeName());
+    const QString templateFileName = OVPeerStoreDocumentFiles::rowText(peerStoreValues, templateFileNameAttributeName());
     if (fileName.isEmpty() || templateFileName.isEmpty())
         return;
     if (fileName != document->file() || !arincXMLManagerIsPlainName(templateFileName)) {

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "platform/peerstore/OVPeerStoreDiffer.h"
 #include "platform/store/OVFetchedResultsControllerDelegate.h"
 #include "platform/store/OVManagedObjectID.h"
 #include "store/OVPeerStoreCollectionManager.h"
@@ -78,8 +77,6 @@ public:
 
     void setupFetchedResultsController() override;
     void setupPeerStoreCollection(CompletionHandler completionHandler) override;
-    void finishInitialCollectionSetup() override;
-    void finishCollectionReload() override;
 
     // Row writes; they report to the log only. The completion (optional, main thread) hears
     // whether the statement ran.
@@ -145,7 +142,6 @@ private:
     void runStatement(const QString &statement, const QVariantMap &arguments, const QString &failureText,
                       std::function<void(std::optional<OVPeerStoreQueryResult>)> done);
 
-    std::unique_ptr<OVFetchedResultsController> m_fetchedResultsController;
     std::unique_ptr<OVArincFormMergePage> m_page;
     PageState m_pageState = PageState::Missing;
     mutable QMutex m_cacheMutex;
@@ -154,7 +150,5 @@ private:
     bool m_pageCallRunning = false;
     bool m_pumpScheduled = false;
     QElapsedTimer m_clock;
-    OVPeerStoreDiffer m_arincDocumentsXMLQueryDiffer;
-    QList<OVPeerStoreQueryResultItem> m_previousArincDocumentXMLQueryItems;
     int m_notificationToken = 0;
 };

@@ -2,10 +2,12 @@
 
 #include "transfer/peerstore/forms/OVArincFormMergePage.h"
 
+#include <QUrl>
+
 #include <memory>
 
-class OVArincFormMergeWebPage;
-class OVArincFormMergePageGuard;
+class OVWebEngineGuardedPage;
+class OVWebEnginePageGuard;
 class QWebEngineProfile;
 
 // The merge page in the web engine: a page without a view, in an off-the-record profile of its
@@ -23,7 +25,8 @@ public:
 private:
     // Destroyed in reverse: the page before its profile, the profile before the guard it asks.
     std::shared_ptr<bool> m_alive;
-    std::unique_ptr<OVArincFormMergePageGuard> m_guard;
+    QUrl m_pageUrl;
+    std::unique_ptr<OVWebEnginePageGuard> m_guard;
     std::unique_ptr<QWebEngineProfile> m_profile;
-    std::unique_ptr<OVArincFormMergeWebPage> m_page;
+    std::unique_ptr<OVWebEngineGuardedPage> m_page;
 };

@@ -184,11 +184,13 @@ bool DocumentVersion::removeArchive()
 
 void DocumentVersion::didDownload()
 {
-    const QString path = filePath();
-    if (!path.isEmpty() && QFileInfo::exists(path))
-        setLastSyncDate(OVUtilities::fileCreationDate(path));
-    else
-        setLastSyncDate(QDateTime());
+    didDownloadFile(filePath());
+}
+
+void DocumentVersion::didDownloadFile(const QString &path)
+{
+    // No date for a file that is not there (fileCreationDate looks once).
+    setLastSyncDate(path.isEmpty() ? QDateTime() : OVUtilities::fileCreationDate(path));
 }
 
 bool DocumentVersion::isValid() const

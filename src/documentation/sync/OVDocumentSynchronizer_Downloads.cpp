@@ -35,17 +35,14 @@
 
 namespace {
 
-// The MD5 of a file in upper-case hex, read piece by piece; empty when it cannot be read.
+// The MD5 of a file in upper-case hex, read in large blocks; empty when it cannot be read.
 QString ovDocSyncFileMD5(const QString &path, qint64 *bytes)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    const QByteArray digest = OVCrypto::md5OfFile(path);
+    if (digest.isEmpty())
         return {};
-    QCryptographicHash hash(QCryptographicHash::Md5);
-    if (!hash.addData(&file))
-        return {};
-    *bytes = file.size();
-    return QString::fromLatin1(hash.result().toHex()).toUpper();
+    *bytes = QFileInfo(path).size();
+    return QString::fromLatin1(digest.toHex()).toUpper();
 }
 
 QString ovDocSyncOr(const QString &text, const char *fallback)

@@ -189,8 +189,18 @@ void DocumentVersion::didDownload()
 
 void DocumentVersion::didDownloadFile(const QString &path)
 {
-    // No date for a file that is not there (fileCreationDate looks once).
-    setLastSyncDate(path.isEmpty() ? QDateTime() : OVUtilities::fileCreationDate(path));
+    // The file's creation date, or its last change where the file system keeps no birth time;
+    // none for a file that is not there. The first question reads every date in one look.
+    QDateTime date;
+    if (!path.isEmpty()) {
+        const QFileInfo info(path);
+        date = info.birthTime();
+        if (!info.exists())
+            date = QDateTime();
+        else if (!date.isValid())
+            date = info.lastModified();
+    }
+    setLastSyncDate(date.isValid() ? date.toUTC() : QDateTime());
 }
 
 bool DocumentVersion::isValid() const

@@ -12,6 +12,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const QByteArray body = FuzzSupport::bytes(data, size);
     OVError error;
     const std::optional<nlohmann::json> document = OVSynchronizer::parseMetadataJSON(body, &error);
+    // The check made before a fetched document is kept must agree with the parse.
+    if (OVSynchronizer::metadataJSONIsUsable(body, nullptr) != document.has_value())
+        __builtin_trap();
     if (!document)
         return 0;
     const nlohmann::json *items = OVSynchronizer::requiredMember(*document, "items", OVSynchronizer::ArrayMember, &error);

@@ -440,6 +440,12 @@ bool Document::checkDownloadedDaysForVersion(const DocumentVersion *version) con
 
 void Document::copyBookmarksFromPreviouseVersion()
 {
+    {
+        // A document with one version has nothing to copy: no look at its file's kind.
+        std::lock_guard<std::recursive_mutex> guard(versionsLock());
+        if (versions().size() < 2)
+            return;
+    }
     const bool pdf = isPDF();
     const bool htmlZip = appType() == QLatin1String("htmlzip");
     if (!pdf && !htmlZip)

@@ -184,11 +184,23 @@ bool DocumentVersion::removeArchive()
 
 void DocumentVersion::didDownload()
 {
-    const QString path = filePath();
-    if (!path.isEmpty() && QFileInfo::exists(path))
-        setLastSyncDate(OVUtilities::fileCreationDate(path));
-    else
-        setLastSyncDate(QDateTime());
+    didDownloadFile(filePath());
+}
+
+void DocumentVersion::didDownloadFile(const QString &path)
+{
+    // The file's creation date, or its last change where the file system keeps no birth time;
+    // none for a file that is not there. The first question reads every date in one look.
+    QDateTime date;
+    if (!path.isEmpty()) {
+        const QFileInfo info(path);
+        date = info.birthTime();
+        if (!info.exists())
+            date = QDateTime();
+        else if (!date.isValid())
+            date = info.lastModified();
+    }
+    setLastSyncDate(date.isValid() ? date.toUTC() : QDateTime());
 }
 
 bool DocumentVersion::isValid() const

@@ -95,7 +95,10 @@ public:
     bool expandArchiveToFolder(const QString &folderPath);
     bool expandArchive();
     bool removeArchive();
+    // The stored file's date as the version's last sync date (none when the file is missing).
     void didDownload();
+    // The same with the stored file's path already at hand (filePath()).
+    void didDownloadFile(const QString &path);
 
     // ---- Validity and confirmation
     bool isValid() const;

@@ -9,6 +9,7 @@
 #include <QJsonObject>
 #include <QJsonValue>
 #include <QVariant>
+#include <optional>
 
 namespace OVServerRecord {
 
@@ -38,6 +39,32 @@ inline QVariant text(const QJsonObject &record, const QString &key)
     return v.toVariant().toString();
 }
 
+// "2026-01-31 12:34:56" in UTC, the form the synchronizers hand their dates on in, read without
+// the general reader (a time zone look-up and an ICU call per date) with the same result; nothing
+// for any other text (an impossible date included), which the reader takes.
+inline std::optional<QDateTime> plainUTCDate(const QString &text)
+{
+    if (text.size() != 19 || text[4] != QLatin1Char('-') || text[7] != QLatin1Char('-') || text[10] != QLatin1Char(' ')
+        || text[13] != QLatin1Char(':') || text[16] != QLatin1Char(':'))
+        return std::nullopt;
+    auto digits = [&text](int from, int count) {
+        int value = 0;
+        for (int i = from; i < from + count; ++i) {
+            const char16_t c = text[i].unicode();
+            if (c < u'0' || c > u'9')
+                return -1;
+            value = value * 10 + int(c - u'0');
+        }
+        return value;
+    };
+    const int year = digits(0, 4), month = digits(5, 2), day = digits(8, 2);
+    const int hour = digits(11, 2), minute = digits(14, 2), second = digits(17, 2);
+    // Years of the Gregorian calendar only, as the reader counts them.
+    if (year < 1900 || !QDate::isValid(year, month, day) || !QTime::isValid(hour, minute, second))
+        return std::nullopt;
+    return QDateTime(QDate(year, month, day), QTime(hour, minute, second), Qt::UTC);
+}
+
 // A date through the second-generation date reader; no value when missing or unreadable.
 inline QDateTime date(const QJsonObject &record, const QString &key)
 {
@@ -46,7 +73,10 @@ inline QDateTime date(const QJsonObject &record, const QString &key)
     const QJsonValue v = record.value(key);
     if (!v.isString())
         return {};
-    return OVDateFormatter::synchronizer20DateFormatterCreateDateFromString(v.toString());
+    const QString text = v.toString();
+    if (const std::optional<QDateTime> plain = plainUTCDate(text))
+        return *plain;
+    return OVDateFormatter::synchronizer20DateFormatterCreateDateFromString(text);
 }
 
 inline bool boolean(const QJsonObject &record, const QString &key)

@@ -1,6 +1,10 @@
 #include "DocumentationSyncFixture.h"
 
+#include "core/OVDateFormatter.h"
 #include "model/Favorite.h"
+#include "model/OVServerRecord_p.h"
+
+#include <ctime>
 
 #include <nlohmann/json.hpp>
 
@@ -205,6 +209,38 @@ TEST_F(DocumentMetadataTest, VersionsRollUpIntoTheDocument)
     mainContext()->save();
     ASSERT_FALSE(parse(oneDocument({{{"guid", "a"}, {"created_at", text(1, 1)}, {"valid_from", text(5, 1)}}})).has_value());
     EXPECT_EQ(document(QStringLiteral("d"))->validityDate(), day(1, 1).addYears(-1));
+}
+
+// The usual server forms are read without the general date reader; every form must come out as
+// the reader makes it, in a time zone other than UTC too.
+TEST_F(DocumentMetadataTest, ServerDatesReadAsTheDateReaderReadsThem)
+{
+    const QByteArray zone = qgetenv("TZ");
+    qputenv("TZ", "Asia/Kolkata");
+    tzset();
+    const char *texts[] = {"2026-03-01T10:20:30.456Z", "2026-03-01T10:20:30Z", "2026-12-31T23:59:59.999Z", "2024-02-29T00:00:00.000Z",
+                           "2026-02-30T10:20:30.000Z", "2026-03-01T24:00:00.000Z", "2026-03-01T10:20:60Z", "2026-03-01T10:20:30.456+0200",
+                           "2026-03-01T10:20:30.456", "1600-03-01T10:20:30.000Z", "2026-03-01 10:20", "2026-03-01T10:20:30.45Z",
+                           "2026-03-01T10:2a:30.000Z", "soon"};
+    for (const char *text : texts) {
+        SCOPED_TRACE(text);
+        ASSERT_FALSE(parse(oneDocument({{{"guid", "a"}, {"created_at", "2026-01-01T00:00:00.000Z"}, {"valid_from", text}}})).has_value());
+        const QString handedOn = OVDateFormatter::synchronizerDateFormatter(QString::fromLatin1(text));
+        const QDateTime expected = handedOn.isEmpty() ? QDateTime() : OVDateFormatter::synchronizer20DateFormatterCreateDateFromString(handedOn);
+        EXPECT_EQ(document(QStringLiteral("d"))->lastVersion()->validityDate(), expected);
+    }
+    for (const char *text : {"2026-03-01 10:20:30", "2026-02-29 10:20:30", "2026-03-01 25:00:00", "1600-01-01 00:00:00", "2026-3-01 10:20:30",
+                             "2026-03-01T10:20:30", "2026-03-01 10:20:3x"}) {
+        SCOPED_TRACE(text);
+        const QString form = QString::fromLatin1(text);
+        EXPECT_EQ(OVServerRecord::date(QJsonObject{{QStringLiteral("at"), form}}, QStringLiteral("at")),
+                  OVDateFormatter::synchronizer20DateFormatterCreateDateFromString(form));
+    }
+    if (zone.isNull())
+        qunsetenv("TZ");
+    else
+        qputenv("TZ", zone);
+    tzset();
 }
 
 TEST_F(DocumentMetadataTest, NewestVersionWithoutItsOwnConfirmationCarriesOnThePreviousState)

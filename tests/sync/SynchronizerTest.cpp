@@ -127,6 +127,20 @@ TEST_F(SynchronizerTest, BadMetadataGivesAClearErrorAndKeepsReleaseIDRowsAndFile
     }
 }
 
+// The fetched document is only checked before it replaces the stored one; the check must accept
+// exactly what the parse accepts.
+TEST(SynchronizerMetadataCheckTest, CheckAcceptsWhatTheParseAccepts)
+{
+    const QByteArray bodies[] = {"{}", "[]", " \n\t{\"a\":[1,2]}\r\n", "\xEF\xBB\xBF{\"a\":1}", "\xEF\xBB\xBF 42", "42", "\"x\"",
+                                 "null", "", "   ", "{", "{} x", "{}{}", "[1,]", "{\"a\":\"\xff\"}", "/* c */ {}", "\xEF\xBB{}"};
+    for (const QByteArray &body : bodies) {
+        SCOPED_TRACE(body.toStdString());
+        OVError parsed, checked;
+        EXPECT_EQ(OVSynchronizer::metadataJSONIsUsable(body, &checked), OVSynchronizer::parseMetadataJSON(body, &parsed).has_value());
+        EXPECT_EQ(checked.text(), parsed.text());
+    }
+}
+
 TEST_F(SynchronizerTest, TwoRunsOfOneModuleNeverParseAtTheSameTime)
 {
     SynchronizerTestNews first;

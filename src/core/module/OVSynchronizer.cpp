@@ -428,7 +428,8 @@ void OVSynchronizer::fetchMetadata(Completion completion)
         }
         const QByteArray &body = *response.data();
         OVError parseError;
-        if (!parseMetadataJSON(body, &parseError)) {
+        // Only checked here (the parse that uses it reads the file): no document is built.
+        if (!metadataJSONIsUsable(body, &parseError)) {
             fail(parseError);
             return;
         }
@@ -539,6 +540,32 @@ std::optional<nlohmann::json> OVSynchronizer::parseMetadataJSON(const QByteArray
     if (!document.is_object() && !document.is_array())
         return fail(OVLocalizedString("The metadata is neither an object nor a list"));
     return document;
+}
+
+bool OVSynchronizer::metadataJSONIsUsable(const QByteArray &data, OVError *error)
+{
+    auto fail = [error](const QString &text) {
+        if (error)
+            *error = ovSynchronizerMetadataError(text);
+        return false;
+    };
+    if (data.size() > metadataSizeLimit)
+        return fail(OVLocalizedString("The metadata is larger than %1 bytes").arg(metadataSizeLimit));
+    if (!OVUtilities::jsonNestingWithin(data, metadataDepthLimit))
+        return fail(OVLocalizedString("The metadata is nested too deeply"));
+    if (!nlohmann::json::accept(data.constBegin(), data.constEnd()))
+        return fail(OVLocalizedString("The metadata is not valid JSON"));
+    // Valid JSON: its first character past a byte order mark and white space tells an object or
+    // a list.
+    const qsizetype start = data.startsWith("\xEF\xBB\xBF") ? 3 : 0;
+    for (const char c : QByteArrayView(data).sliced(start)) {
+        if (c == ' ' || c == '\t' || c == '\n' || c == '\r')
+            continue;
+        if (c == '{' || c == '[')
+            return true;
+        break;
+    }
+    return fail(OVLocalizedString("The metadata is neither an object nor a list"));
 }
 
 const nlohmann::json *OVSynchronizer::requiredMember(const nlohmann::json &object, const char *name, int kind,

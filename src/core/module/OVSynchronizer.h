@@ -94,6 +94,8 @@ public:
     // The JSON of a metadata document: size and depth limited, UTF-8 checked; unknown members are
     // left to the caller to ignore. None with a clear error otherwise.
     static std::optional<nlohmann::json> parseMetadataJSON(const QByteArray &data, OVError *error);
+    // The same checks as parseMetadataJSON without building the document.
+    static bool metadataJSONIsUsable(const QByteArray &data, OVError *error);
     // A required member of an object, of the given kind; none with an error naming the member.
     static const nlohmann::json *requiredMember(const nlohmann::json &object, const char *name, int kind,
                                                 OVError *error);

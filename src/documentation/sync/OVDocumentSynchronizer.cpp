@@ -65,12 +65,50 @@ const nlohmann::json *ovDocSyncList(const nlohmann::json &record, const char *ke
     return it != record.end() && it->is_array() && !it->empty() ? &*it : nullptr;
 }
 
+// The digits of text from `from` on as a number; -1 when one of them is no digit.
+int ovDocSyncDigits(const std::string &text, size_t from, size_t count)
+{
+    int value = 0;
+    for (size_t i = from; i < from + count; ++i) {
+        if (text[i] < '0' || text[i] > '9')
+            return -1;
+        value = value * 10 + (text[i] - '0');
+    }
+    return value;
+}
+
+// The form the server writes nearly every date in, "2026-01-31T12:34:56.789Z" or without the
+// milliseconds, in UTC: read here without the general date reader (a time zone look-up and two
+// ICU calls per date). The output is what the reader gives for it, the seconds in UTC, the
+// milliseconds dropped. Anything else, an impossible date included, is left to the reader.
+std::optional<QString> ovDocSyncPlainUTCDate(const std::string &text)
+{
+    const size_t size = text.size();
+    if ((size != 24 && size != 20) || text[size - 1] != 'Z' || text[4] != '-' || text[7] != '-' || text[10] != 'T'
+        || text[13] != ':' || text[16] != ':' || (size == 24 && (text[19] != '.' || ovDocSyncDigits(text, 20, 3) < 0)))
+        return std::nullopt;
+    const int year = ovDocSyncDigits(text, 0, 4);
+    const int month = ovDocSyncDigits(text, 5, 2);
+    const int day = ovDocSyncDigits(text, 8, 2);
+    const int hour = ovDocSyncDigits(text, 11, 2);
+    const int minute = ovDocSyncDigits(text, 14, 2);
+    const int second = ovDocSyncDigits(text, 17, 2);
+    // Years of the Gregorian calendar only, as the reader counts them.
+    if (year < 1900 || !QDate::isValid(year, month, day) || !QTime::isValid(hour, minute, second))
+        return std::nullopt;
+    return QString::fromLatin1(text.data(), 10) + QLatin1Char(' ') + QString::fromLatin1(text.data() + 11, 8);
+}
+
 // A server date in the form the entities' update operations read, or nothing.
 QString ovDocSyncDateText(const nlohmann::json &record, const char *key)
 {
-    if (!ovDocSyncHasText(record, key))
+    const auto it = record.find(key);
+    if (it == record.end() || !it->is_string())
         return {};
-    return OVDateFormatter::synchronizerDateFormatter(ovDocSyncText(record, key));
+    const std::string &text = it->get_ref<const std::string &>();
+    if (const std::optional<QString> plain = ovDocSyncPlainUTCDate(text))
+        return *plain;
+    return OVDateFormatter::synchronizerDateFormatter(QString::fromStdString(text));
 }
 
 QJsonObject ovDocSyncFolderDictionary(const nlohmann::json &record)

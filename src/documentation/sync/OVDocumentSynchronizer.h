@@ -80,6 +80,8 @@ public:
     // version's own beside the stored file, so that versions with the same file (documents with
     // the same content) never take each other's bytes.
     static QString temporaryFilePath(const DocumentVersion *version);
+    // The same beside the version's stored file path (its filePath()), already at hand.
+    static QString temporaryFilePath(const DocumentVersion *version, const QString &storedPath);
     // A file hash names a stored file only when it is 32 hexadecimal digits.
     static bool isUsableFileHash(const QString &hash);
 
@@ -129,8 +131,9 @@ private:
     void reportItemFinished(Document *document, const QString &id, const std::optional<OVError> &error);
     // A version whose file another version of the batch brought: recorded from the file in place.
     std::optional<OVError> takeSharedFile(DocumentVersion *version, const std::optional<OVError> &bringerError);
-    // Records a verified file in place as the version's download (inside its context).
-    void recordDownloadedFile(DocumentVersion *version, qint64 bytes);
+    // Records a verified file in place (at path, the version's filePath()) as the version's
+    // download (inside its context).
+    void recordDownloadedFile(DocumentVersion *version, const QString &path, qint64 bytes);
     // Saves the recorded downloads on their context's queue, then calls next there (at once
     // when nothing waits).
     void saveRecordedDownloads(std::function<void()> next);

@@ -35,17 +35,14 @@
 
 namespace {
 
-// The MD5 of a file in upper-case hex, read piece by piece; empty when it cannot be read.
+// The MD5 of a file in upper-case hex, read in large blocks; empty when it cannot be read.
 QString ovDocSyncFileMD5(const QString &path, qint64 *bytes)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    const QByteArray digest = OVCrypto::md5OfFile(path);
+    if (digest.isEmpty())
         return {};
-    QCryptographicHash hash(QCryptographicHash::Md5);
-    if (!hash.addData(&file))
-        return {};
-    *bytes = file.size();
-    return QString::fromLatin1(hash.result().toHex()).toUpper();
+    *bytes = QFileInfo(path).size();
+    return QString::fromLatin1(digest.toHex()).toUpper();
 }
 
 QString ovDocSyncOr(const QString &text, const char *fallback)
@@ -84,8 +81,12 @@ bool OVDocumentSynchronizer::isUsableFileHash(const QString &hash)
 
 QString OVDocumentSynchronizer::temporaryFilePath(const DocumentVersion *version)
 {
-    const QString path = version ? version->filePath() : QString();
-    if (path.isEmpty())
+    return temporaryFilePath(version, version ? version->filePath() : QString());
+}
+
+QString OVDocumentSynchronizer::temporaryFilePath(const DocumentVersion *version, const QString &path)
+{
+    if (!version || path.isEmpty())
         return {};
     // Named by the version (its id hashed, as ids come from the server): the version's next
     // transfer takes the place of what a killed one left.
@@ -165,9 +166,11 @@ void OVDocumentSynchronizer::download(const QList<DocumentVersion *> &versions)
         Document *document = version ? version->document() : nullptr;
         const QString id = version ? version->ovUIID() : QString();
         // A version without a usable hash has no place on the device: nothing is kept for it.
-        if (!document || id.isEmpty() || !isUsableFileHash(version->fileHash()) || version->localURL().isEmpty())
+        if (!document || id.isEmpty() || !isUsableFileHash(version->fileHash()))
             continue;
         const QString path = version->filePath();
+        if (path.isEmpty())
+            continue;
         if (const auto bringer = bringerOfFile.constFind(path); bringer != bringerOfFile.constEnd()) {
             // The same content for another document: one transfer serves both.
             QMutexLocker locker(&m_managersMutex);
@@ -180,7 +183,7 @@ void OVDocumentSynchronizer::download(const QList<DocumentVersion *> &versions)
         const std::optional<OVURLRequest> request = downloadRequest(version, server, token);
         if (!request)
             continue;
-        const QUrl temporary = QUrl::fromLocalFile(temporaryFilePath(version));
+        const QUrl temporary = QUrl::fromLocalFile(temporaryFilePath(version, path));
         auto operation = manager->makeDownloadOperation(
             *request, temporary,
             [guard, document] {
@@ -278,7 +281,7 @@ std::optional<OVError> OVDocumentSynchronizer::takeSharedFile(DocumentVersion *v
         OVLog::error(message);
         return OVUtilities::errorWithText(message);
     }
-    recordDownloadedFile(version, QFileInfo(path).size());
+    recordDownloadedFile(version, path, QFileInfo(path).size());
     return std::nullopt;
 }
 
@@ -388,12 +391,12 @@ void OVDocumentSynchronizer::finishDownload(const OVDownloadResult &downloadResu
             return;
         }
         if (guard)
-            guard->recordDownloadedFile(version, bytes);
+            guard->recordDownloadedFile(version, path, bytes);
         completion(std::nullopt);
     });
 }
 
-void OVDocumentSynchronizer::recordDownloadedFile(DocumentVersion *version, qint64 bytes)
+void OVDocumentSynchronizer::recordDownloadedFile(DocumentVersion *version, const QString &path, qint64 bytes)
 {
     Document *document = version->document();
     version->setFileSize(double(bytes));
@@ -401,12 +404,14 @@ void OVDocumentSynchronizer::recordDownloadedFile(DocumentVersion *version, qint
     if (isLast) {
         document->setVersionDownloaded(true);
         document->setDownloadedAt(OVClock::now());
-        document->lastSyncDate();
+        // What document->lastSyncDate() does, with the path at hand.
+        version->didDownloadFile(path);
+        document->triggerChanges();
         document->copyBookmarksFromPreviouseVersion();
     } else {
         // Only this version's file arrived: the newest version keeps its own state.
         version->setIsDownloaded(true);
-        version->didDownload();
+        version->didDownloadFile(path);
         if (document)
             document->triggerChanges();
     }
@@ -418,7 +423,7 @@ void OVDocumentSynchronizer::recordDownloadedFile(DocumentVersion *version, qint
     OVLog::info(QStringLiteral("[DocSync] finishDownload OK displayName=%1 version=%2 hash=%3 bytes=%4 path=%5 fileExists=1 "
                                "fileSize=%6 isLastVersion=%7")
                     .arg(document ? ovDocSyncOr(document->displayName(), "?") : QStringLiteral("?"), ovDocSyncOr(version->version(), "?"),
-                         version->fileHash().toUpper(), size, version->filePath(), size, isLast ? QStringLiteral("1") : QStringLiteral("0")));
+                         version->fileHash().toUpper(), size, path, size, isLast ? QStringLiteral("1") : QStringLiteral("0")));
 }
 
 std::optional<OVURLRequest> OVDocumentSynchronizer::downloadConfirmationRequest(Document *document) const
@@ -534,17 +539,28 @@ void OVDocumentSynchronizer::handleConfirmationAnswer(const std::shared_ptr<OVDo
     Document *document = batch->documents.at(index);
     const quint64 count = quint64(batch->documents.size());
     QPointer<OVDocumentSynchronizer> guard(this);
-    OVResponse response = answer;
-    const std::optional<OVError> invalid = response.validate();
-    const std::optional<QByteArray> body = response.data();
     // Only the service's yes confirms; any other answer leaves the document to be sent again.
-    bool accepted = false;
-    if (!invalid && body && !body->isEmpty()) {
+    const std::optional<QByteArray> &body = answer.data();
+    bool yes = false;
+    if (body && !body->isEmpty()) {
         const nlohmann::json value = nlohmann::json::parse(body->constBegin(), body->constEnd(), nullptr, false);
-        accepted = !value.is_discarded() && value.is_boolean() && value.get<bool>();
+        yes = !value.is_discarded() && value.is_boolean() && value.get<bool>();
     }
-    // Recorded on the documents' queue, ahead of the batch's closing save; the next request does
-    // not wait for it.
+    // A 2xx answer whose body is the JSON yes holds no error to find (a server error code comes in
+    // XML); every other answer goes through the full check.
+    const bool plainYes = yes && !answer.error() && answer.response() && answer.response()->statusCode() >= 200
+                          && answer.response()->statusCode() <= 299;
+    std::optional<OVError> invalid;
+    if (!plainYes) {
+        OVResponse response = answer;
+        invalid = response.validate();
+    }
+    const bool accepted = !invalid && yes;
+    // Appended before this answer's operation ends, so the batch never runs dry in between; the
+    // next request goes out before this answer is recorded.
+    sendDownloadConfirmation(batch, index + 1);
+    // Recorded on the documents' queue, ahead of the batch's closing save (which follows the end
+    // of this answer's operation).
     batch->context->performBlock([guard, document, invalid, accepted] {
         if (!guard || document->isDeleted())
             return;
@@ -561,8 +577,6 @@ void OVDocumentSynchronizer::handleConfirmationAnswer(const std::shared_ptr<OVDo
             guard->logConfirmationError(document);
         }
     });
-    // Appended before this answer's operation ends, so the batch never runs dry in between.
-    sendDownloadConfirmation(batch, index + 1);
     if (m_downloadDelegate) {
         OVDispatch::async([guard, count, index] {
             if (guard && guard->m_downloadDelegate)

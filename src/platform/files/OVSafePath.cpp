@@ -1,7 +1,11 @@
 #include "platform/files/OVSafePath.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
+
+#include <cerrno>
+#include <sys/stat.h>
 
 namespace {
 
@@ -53,6 +57,16 @@ QString OVSafePath::childPath(const QString &base, const QString &name, OVError 
         return {};
     }
     const QString path = QDir(base).filePath(name);
+    // One safe component names an entry of base itself, so base/name lies under base whatever
+    // base resolves to, unless that entry is a link: only a link (or an entry that cannot be
+    // looked at) needs the full comparison. One lstat instead of a walk of both paths.
+    struct stat st;
+    if (::lstat(QFile::encodeName(path).constData(), &st) == 0) {
+        if (!S_ISLNK(st.st_mode))
+            return path;
+    } else if (errno == ENOENT || errno == ENOTDIR) {
+        return path; // nothing there yet: it will be made inside base
+    }
     if (!isInside(base, path)) {
         OVError::fail(error, unsafeError(name));
         return {};

@@ -31,6 +31,11 @@ struct LogState
     bool toStderr = !qEnvironmentVariableIsSet("ORVANTA_LOG_QUIET");
     // Lines written to the file since its last flush.
     bool unflushed = false;
+    // Lines below the warning level waiting for standard error: written together (one write for
+    // many lines) with the next warning or error, when the buffer is full, by the flusher, or at
+    // exit. Guarded by mutex.
+    QByteArray stderrPending;
+    bool stderrFlushAtExit = false;
 
     // The flusher pushes unflushed lines to the file at a fixed interval, so a killed process
     // loses at most that interval of lines below the warning level.
@@ -47,6 +52,18 @@ LogState &state()
     return *s;
 }
 
+constexpr qsizetype logStderrBufferBytes = 16 * 1024;
+
+// Called with s.mutex held.
+void writeStderrPending(LogState &s)
+{
+    if (s.stderrPending.isEmpty())
+        return;
+    std::fwrite(s.stderrPending.constData(), 1, size_t(s.stderrPending.size()), stderr);
+    std::fflush(stderr);
+    s.stderrPending.clear();
+}
+
 void flushIfUnflushed(LogState &s)
 {
     QMutexLocker lock(&s.mutex);
@@ -54,6 +71,7 @@ void flushIfUnflushed(LogState &s)
         s.fileSink->flush();
         s.unflushed = false;
     }
+    writeStderrPending(s);
 }
 
 void runFlusher(LogState &s)
@@ -102,8 +120,28 @@ void OVLog::write(Level level, const QString &message)
     const QDateTime now = QDateTime::currentDateTime();
     const QString line = s.formatter.formatLogMessage(level, now, message);
     std::vector<Observer> observers;
+    bool needsFlusher = false;
     {
         QMutexLocker lock(&s.mutex);
+        if (s.toStderr) {
+            s.stderrPending += line.toUtf8();
+            s.stderrPending += '\n';
+            if (level <= Warning || s.stderrPending.size() >= logStderrBufferBytes) {
+                writeStderrPending(s);
+            } else {
+                // Whatever waits is written by the flusher within its interval, and at the latest
+                // when the process ends normally.
+                if (!s.stderrFlushAtExit) {
+                    s.stderrFlushAtExit = true;
+                    std::atexit([] {
+                        LogState &state = ::state();
+                        QMutexLocker exitLock(&state.mutex);
+                        writeStderrPending(state);
+                    });
+                }
+                needsFlusher = true;
+            }
+        }
         if (s.fileSink) {
             const QByteArray utf8 = line.toUtf8();
             spdlog::details::log_msg msg(spdlog::source_loc{}, "orvanta", spdlog::level::info,
@@ -119,10 +157,8 @@ void OVLog::write(Level level, const QString &message)
         }
         for (const auto &entry : s.observers)
             observers.push_back(entry.second);
-    }
-    if (s.toStderr) {
-        const QByteArray utf8 = line.toUtf8();
-        std::fprintf(stderr, "%s\n", utf8.constData());
+        if (needsFlusher)
+            startFlusher(s);
     }
     for (const auto &observer : observers)
         observer(level, now, message);
@@ -164,6 +200,7 @@ void OVLog::stopFileLogging()
     LogState &s = state();
     stopFlusher(s);
     QMutexLocker lock(&s.mutex);
+    writeStderrPending(s);
     if (s.fileSink) {
         s.fileSink->flush();
         s.formatter.willRemoveFromLogger();
@@ -179,6 +216,7 @@ void OVLog::flush()
     if (s.fileSink)
         s.fileSink->flush();
     s.unflushed = false;
+    writeStderrPending(s);
 }
 
 void OVLog::setFlushIntervalMilliseconds(int milliseconds)

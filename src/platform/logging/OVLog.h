@@ -6,8 +6,9 @@
 
 // The levelled text log. Lines go to standard error and, once a folder is set, to a rolling
 // file (a new file every 24 hours, at most 10 kept) in the line format of OVCustomLogFormatter.
-// Warnings and errors are on disk when write() returns; other lines within the flush interval
-// (a thread of the log flushes them), so a killed or crashed process keeps its log up to then.
+// Warnings and errors are on disk and on standard error when write() returns; other lines within
+// the flush interval (a thread of the log flushes them, many lines in one write), so a killed or
+// crashed process keeps its log up to then.
 // Never pass a secret: use OVLog::redacted() for values that might hold one.
 class OVLog
 {

@@ -4,6 +4,7 @@
 // Every scene is grabbed to PNG (into ORVANTA_SCREENSHOT_DIR, else "cockpit-screenshots" beside
 // the test programs' folder) for a person to look at.
 #include "ShellTestHome.h"
+#include "support/TestScreens.h"
 
 #include "core/app/OVModuleManager.h"
 #include "core/module/OVModule.h"
@@ -118,11 +119,11 @@ protected:
         m_scene = std::make_unique<SceneDelegate>();
         m_paintsBeforeStartUp = -1;
         QObject::connect(m_scene.get(), &SceneDelegate::startUpWillBegin, [this] {
-            m_paintsBeforeStartUp = m_splashPaints;
+            m_paintsBeforeStartUp = m_paintCounter.paints;
             if (m_scene->window())
                 m_splashImage = m_scene->window()->grab().toImage();
         });
-        m_splashPaints = 0;
+        m_paintCounter.paints = 0;
         m_scene->sceneWillConnectToSession();
         if (m_scene->splashScreen())
             m_scene->splashScreen()->installEventFilter(&m_paintCounter);
@@ -170,24 +171,11 @@ protected:
         return small;
     }
 
-    // Counts the splash's paints.
-    struct PaintCounter : QObject
-    {
-        int *count;
-        explicit PaintCounter(int *c) : count(c) {}
-        bool eventFilter(QObject *, QEvent *event) override
-        {
-            if (event->type() == QEvent::Paint)
-                ++*count;
-            return false;
-        }
-    };
-
     std::unique_ptr<SceneDelegate> m_scene;
-    int m_splashPaints = 0;
     int m_paintsBeforeStartUp = -1;
     QImage m_splashImage;
-    PaintCounter m_paintCounter{&m_splashPaints};
+    // Counts the splash's paints.
+    TestScreens::PaintCounter m_paintCounter;
 };
 
 // Both shells, both themes: the splash, a sheet, an alert, a context menu and the filter sheet.

@@ -24,6 +24,7 @@
 #include "sync/OVSynchronizationManager.h"
 #include "transfer/area/OVTransferURLHandler.h"
 #include "ui/OVNavigationController.h"
+#include "support/TestScreens.h"
 #include "ui/UiEvents.h"
 
 #include <QListWidget>
@@ -277,23 +278,6 @@ TEST_F(SceneStartUpTest, AStartThatChangesNothingShowsTheShellFirstAndThePasscod
     }
 }
 
-namespace {
-
-// Counts the paints a widget gets.
-class SceneShellPaintCounter : public QObject
-{
-public:
-    int paints = 0;
-    bool eventFilter(QObject *watched, QEvent *event) override
-    {
-        if (event->type() == QEvent::Paint)
-            ++paints;
-        return QObject::eventFilter(watched, event);
-    }
-};
-
-}
-
 // The tab shell, shown by the start-up step from the event loop, is painted once: the updates that
 // showing its widgets posts are part of that paint, not a second one right after it.
 TEST_F(SceneStartUpTest, AStartThatChangesNothingPaintsTheShellOnce)
@@ -306,7 +290,7 @@ TEST_F(SceneStartUpTest, AStartThatChangesNothingPaintsTheShellOnce)
     QObject::connect(m_scene.get(), &SceneDelegate::firstScreenPainted, [&] { painted = true; });
     m_scene->sceneWillConnectToSession();
     ASSERT_FALSE(m_scene->startUpShowsSplash());
-    SceneShellPaintCounter shell;
+    TestScreens::PaintCounter shell;
     m_scene->tabbarController()->installEventFilter(&shell);
     ASSERT_TRUE(waitFor([&] { return painted; }));
     spin(300);

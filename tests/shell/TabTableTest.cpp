@@ -9,6 +9,7 @@
 #include "ui/OVNavigationController.h"
 #include "ui/OVThemeManager.h"
 #include "ui/OVUITheme.h"
+#include "support/TestScreens.h"
 #include "ui/UiEvents.h"
 
 #include <QImage>
@@ -258,21 +259,6 @@ TEST_F(TabTableTest, TabWidthsFollowTheTitleAndTheFont)
     EXPECT_GT(bar.tabRect(1).width(), narrow);
 }
 
-namespace {
-// Counts the paints a widget gets.
-class TabTablePaintCounter : public QObject
-{
-public:
-    int paints = 0;
-    bool eventFilter(QObject *watched, QEvent *event) override
-    {
-        if (event->type() == QEvent::Paint)
-            ++paints;
-        return QObject::eventFilter(watched, event);
-    }
-};
-}
-
 // The window's first paint is its last until something changes: the tab on show is laid out and
 // themed before it, and the stand-in it replaced leaves no area to paint again.
 TEST_F(TabTableTest, TheFirstScreenIsPaintedOnceWithItsFinalLayout)
@@ -285,7 +271,7 @@ TEST_F(TabTableTest, TheFirstScreenIsPaintedOnceWithItsFinalLayout)
     QList<QRect> placed;
     for (QWidget *child : first->findChildren<QWidget *>())
         placed << child->geometry();
-    TabTablePaintCounter counter;
+    TestScreens::PaintCounter counter;
     first->installEventFilter(&counter);
     ASSERT_TRUE(TestWait::until([&counter] { return counter.paints > 0; }));
     TestWait::processEventsFor(200);

@@ -7,12 +7,20 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDialog>
+#include <QEvent>
 #include <QPointer>
 #include <QTimer>
 #include <gtest/gtest.h>
 #include <memory>
 
 namespace TestScreens {
+
+bool PaintCounter::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::Paint)
+        ++paints;
+    return QObject::eventFilter(watched, event);
+}
 
 namespace {
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QObject>
 #include <QString>
 #include <QVariant>
 #include <functional>
@@ -7,10 +8,17 @@
 class OVAlertController;
 class OVWebView;
 class QDialog;
-class QObject;
 
 // What screen tests do as a person would, shared by the suites.
 namespace TestScreens {
+
+// Counts the paints of the widgets it is installed on as an event filter.
+class PaintCounter : public QObject
+{
+public:
+    int paints = 0;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+};
 
 // The visible alert whose title is title, or whose message contains text; null when none shows.
 OVAlertController *alertTitled(const QString &title);

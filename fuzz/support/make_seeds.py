@@ -259,6 +259,8 @@ def http_seeds():
     put_http('chunk-overrun', 3, 0x02, b'HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n2\r\nabc\r\n0\r\n\r\n')
     put_http('length-short', 200, 0x00, b'HTTP/1.1 200 OK\r\nContent-Length: 10\r\n\r\nabc')
     put_http('length-extra', 200, 0x12, b'HTTP/1.1 200 OK\r\nContent-Length: 3\r\n\r\nabcHTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nXY')
+    put_http('length-extra-kept', 200, 0x02,
+             b'HTTP/1.1 200 OK\r\nContent-Length: 3\r\n\r\nabcHTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nXY')
     put_http('lengths-disagree', 200, 0x02, b'HTTP/1.1 200 OK\r\nContent-Length: 3\r\nContent-Length: 4\r\n\r\nabcd')
     put_http('folded-and-cookies', 11, 0x02,
              b'HTTP/1.1 301 Moved\r\nLocation: /a\r\n  /b\r\nSet-Cookie: a=1\r\nSet-Cookie: b=2\r\nContent-Length: 0\r\n\r\n')

@@ -235,6 +235,39 @@ def form_row_seeds():
     copy('arinc_form_row', 'tests/data/transfer/arinc-form-merged.c14n.xml')
 
 
+def http_seeds():
+    # Answers to the HTTP client. The first byte cuts the answer into writes (below 192: 1 + n % 64
+    # bytes each, else one write), the second is the exchange's flags (fuzz/http_response.cpp).
+    def put_http(name, cut, flags, answer):
+        put('http_response', name, bytes([cut, flags]) + answer)
+    put_http('length', 200, 0x02, b'HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nContent-Length: 5\r\n\r\nhello')
+    put_http('length-trickled', 0, 0x02, b'HTTP/1.1 200 OK\r\nContent-Length: 5\r\n\r\nhello')
+    put_http('chunked', 6, 0x02,
+             b'HTTP/1.1 200 OK\r\nTransfer-Encoding: gzip, chunked\r\n\r\n'
+             b'4;name=value;x\r\nWiki\r\nA; ext="q"\r\n0123456789\r\n0\r\nExpires: never\r\nX-Sum: 1\r\n\r\n')
+    put_http('no-content-with-length', 200, 0x02, b'HTTP/1.1 204 No Content\r\nContent-Length: 12\r\n\r\n')
+    put_http('head', 200, 0x03, b'HTTP/1.1 200 OK\r\nContent-Length: 1000\r\n\r\n')
+    put_http('continue', 9, 0x02,
+             b'HTTP/1.1 100 Continue\r\n\r\nHTTP/1.1 103 Early Hints\r\nLink: </a>\r\n\r\n'
+             b'HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nhi')
+    put_http('http10-until-close', 20, 0x02, b'HTTP/1.0 200 OK\r\nServer: old\r\n\r\nuntil the end of it')
+    put_http('http10-keep-alive', 200, 0x12, b'HTTP/1.0 200 OK\r\nConnection: keep-alive\r\nContent-Length: 3\r\n\r\nabc')
+    put_http('until-idle', 200, 0x04, b'HTTP/1.1 200 OK\r\nConnection: close\r\n\r\nnever closed')
+    lines = b''.join(b'X-Field-%03d: %s\r\n' % (i, b'v' * 240) for i in range(255))
+    put_http('header-near-cap', 255, 0x02, b'HTTP/1.1 200 OK\r\n' + lines + b'Content-Length: 1\r\n\r\n.')
+    put_http('bad-chunk-size', 200, 0x02, b'HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\nzz\r\nabc\r\n0\r\n\r\n')
+    put_http('chunk-overrun', 3, 0x02, b'HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n2\r\nabc\r\n0\r\n\r\n')
+    put_http('length-short', 200, 0x00, b'HTTP/1.1 200 OK\r\nContent-Length: 10\r\n\r\nabc')
+    put_http('length-extra', 200, 0x12, b'HTTP/1.1 200 OK\r\nContent-Length: 3\r\n\r\nabcHTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nXY')
+    put_http('length-extra-kept', 200, 0x02,
+             b'HTTP/1.1 200 OK\r\nContent-Length: 3\r\n\r\nabcHTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nXY')
+    put_http('lengths-disagree', 200, 0x02, b'HTTP/1.1 200 OK\r\nContent-Length: 3\r\nContent-Length: 4\r\n\r\nabcd')
+    put_http('folded-and-cookies', 11, 0x02,
+             b'HTTP/1.1 301 Moved\r\nLocation: /a\r\n  /b\r\nSet-Cookie: a=1\r\nSet-Cookie: b=2\r\nContent-Length: 0\r\n\r\n')
+    put_http('abort-in-body', 1, 0x2a, b'HTTP/1.1 200 OK\r\nContent-Length: 200\r\n\r\n' + b'z' * 200)
+    put_http('garbage', 200, 0x02, b'SSH-2.0-OpenSSH\r\n')
+
+
 if __name__ == '__main__':
     plist_seeds()
     xml_seeds()
@@ -248,3 +281,4 @@ if __name__ == '__main__':
     codec_seeds()
     writer_seeds()
     form_row_seeds()
+    http_seeds()

@@ -13,6 +13,7 @@
 
 #include "support/BenchAppHome.h"
 
+#include "support/BenchPeerStore.h"
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
@@ -23,26 +24,11 @@
 #include <QTcpServer>
 #include <QTemporaryDir>
 #include <QThread>
-#include <QUdpSocket>
 #include <benchmark/benchmark.h>
 
 namespace {
 
 constexpr qint64 kPackageBytes = 100LL * 1024 * 1024;
-
-std::unique_ptr<OVPeerStore> openReceiveInstance(const QString &folder, quint16 port, const QList<quint16> &ports)
-{
-    OVPeerStore::Configuration c;
-    c.appID = QStringLiteral("bench");
-    c.sharedKey = QByteArrayLiteral("bench-key");
-    c.deviceName = folder.section(QLatin1Char('/'), -1);
-    c.folder = folder;
-    c.discoveryPort = port;
-    for (quint16 p : ports)
-        c.discoveryTargets.append({QHostAddress(QHostAddress::LocalHost), p});
-    c.announceIntervalMs = 50;
-    return OVPeerStore::open(c);
-}
 
 double socatCopySeconds(const QString &source, const QString &target)
 {
@@ -76,15 +62,9 @@ void BM_PeerStoreBriefingPackageReceive(benchmark::State &state)
     qputenv("ORVANTA_MANAGED_CONFIGURATION", QFile::encodeName(home.filePath("none.plist")));
     qputenv("ORVANTA_SECRET_BACKEND", "file");
     qputenv("ORVANTA_LOG_QUIET", "1");
-    QList<quint16> ports;
-    {
-        QUdpSocket first, second;
-        first.bind(QHostAddress::LocalHost, 0);
-        second.bind(QHostAddress::LocalHost, 0);
-        ports = {first.localPort(), second.localPort()};
-    }
-    auto a = openReceiveInstance(home.filePath(QStringLiteral("a")), ports.at(0), ports);
-    auto b = openReceiveInstance(home.filePath(QStringLiteral("b")), ports.at(1), ports);
+    const QList<quint16> ports = benchFreeDiscoveryPorts();
+    auto a = benchOpenPeerStore(home.filePath(QStringLiteral("a")), ports.at(0), ports);
+    auto b = benchOpenPeerStore(home.filePath(QStringLiteral("b")), ports.at(1), ports);
     const QString all = QStringLiteral("SELECT * FROM OrvantaBriefings");
     auto subscriptionA = a->registerSubscription(all);
     auto subscriptionB = b->registerSubscription(all);

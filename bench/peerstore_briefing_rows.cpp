@@ -15,29 +15,15 @@
 #include "platform/store/OVManagedObjectContext.h"
 #include "transfer/peerstore/briefings/OVPeerStoreBriefingManager.h"
 
+#include "support/BenchPeerStore.h"
 #include <QCoreApplication>
 #include <QJsonDocument>
 #include <QProcess>
 #include <QTemporaryDir>
-#include <QUdpSocket>
 #include <benchmark/benchmark.h>
 
 namespace {
 constexpr int kBriefings = 1000;
-
-std::unique_ptr<OVPeerStore> briefingRowsInstance(const QString &folder, quint16 port, const QList<quint16> &ports)
-{
-    OVPeerStore::Configuration c;
-    c.appID = QStringLiteral("bench");
-    c.sharedKey = QByteArrayLiteral("bench-key");
-    c.deviceName = folder.section(QLatin1Char('/'), -1);
-    c.folder = folder;
-    c.discoveryPort = port;
-    for (quint16 p : ports)
-        c.discoveryTargets.append({QHostAddress(QHostAddress::LocalHost), p});
-    c.announceIntervalMs = 50;
-    return OVPeerStore::open(c);
-}
 
 void briefingRowsMakeBriefings(OVManagedObjectContext *main, int round)
 {
@@ -78,15 +64,9 @@ void BM_BriefingSetUpUntilPeerHoldsRows(benchmark::State &state)
     for (auto _ : state) {
         state.PauseTiming();
         QTemporaryDir dir;
-        QList<quint16> ports;
-        {
-            QUdpSocket first, second;
-            first.bind(QHostAddress::LocalHost, 0);
-            second.bind(QHostAddress::LocalHost, 0);
-            ports = {first.localPort(), second.localPort()};
-        }
-        auto a = briefingRowsInstance(dir.filePath(QStringLiteral("a")), ports.at(0), ports);
-        auto b = briefingRowsInstance(dir.filePath(QStringLiteral("b")), ports.at(1), ports);
+        const QList<quint16> ports = benchFreeDiscoveryPorts();
+        auto a = benchOpenPeerStore(dir.filePath(QStringLiteral("a")), ports.at(0), ports);
+        auto b = benchOpenPeerStore(dir.filePath(QStringLiteral("b")), ports.at(1), ports);
         const QString all = QStringLiteral("SELECT * FROM OrvantaBriefings");
         auto subscriptionA = a->registerSubscription(all);
         auto subscriptionB = b->registerSubscription(all);

@@ -10,6 +10,7 @@
 #include "support/TestWait.h"
 #include "transfer/peerstore/documents/OVPeerStoreDocumentFiles.h"
 
+#include "support/BenchPeerStore.h"
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -17,26 +18,11 @@
 #include <QSet>
 #include <QTcpServer>
 #include <QTemporaryDir>
-#include <QUdpSocket>
 #include <benchmark/benchmark.h>
 
 namespace {
 constexpr int kFiles = 1000;
 constexpr int kFileBytes = 100 * 1024;
-
-std::unique_ptr<OVPeerStore> openDocumentsInstance(const QString &folder, quint16 port, const QList<quint16> &ports)
-{
-    OVPeerStore::Configuration c;
-    c.appID = QStringLiteral("bench-documents");
-    c.sharedKey = QByteArrayLiteral("bench-key");
-    c.deviceName = folder.section(QLatin1Char('/'), -1);
-    c.folder = folder;
-    c.discoveryPort = port;
-    for (quint16 p : ports)
-        c.discoveryTargets.append({QHostAddress(QHostAddress::LocalHost), p});
-    c.announceIntervalMs = 50;
-    return OVPeerStore::open(c);
-}
 
 // The files of one round in a folder of their own.
 QStringList writeSourceFiles(const QString &folder)
@@ -62,15 +48,9 @@ void BM_PeerStoreDocumentsAToB(benchmark::State &state)
         const QString target = dir.filePath(QStringLiteral("target"));
         QDir().mkpath(target);
         const QStringList names = writeSourceFiles(source);
-        QList<quint16> ports;
-        {
-            QUdpSocket first, second;
-            first.bind(QHostAddress::LocalHost, 0);
-            second.bind(QHostAddress::LocalHost, 0);
-            ports = {first.localPort(), second.localPort()};
-        }
-        auto a = openDocumentsInstance(dir.filePath(QStringLiteral("a")), ports.at(0), ports);
-        auto b = openDocumentsInstance(dir.filePath(QStringLiteral("b")), ports.at(1), ports);
+        const QList<quint16> ports = benchFreeDiscoveryPorts();
+        auto a = benchOpenPeerStore(dir.filePath(QStringLiteral("a")), ports.at(0), ports, QStringLiteral("bench-documents"));
+        auto b = benchOpenPeerStore(dir.filePath(QStringLiteral("b")), ports.at(1), ports, QStringLiteral("bench-documents"));
         const QString collection = QStringLiteral("OrvantaArincDocuments");
         auto subscriptionA = a->registerSubscription(QStringLiteral("SELECT * FROM ") + collection);
         auto subscriptionB = b->registerSubscription(QStringLiteral("SELECT * FROM ") + collection);

@@ -7,10 +7,10 @@
 #include "platform/peerstore/OVPeerStore.h"
 #include "support/TestWait.h"
 
+#include "support/BenchPeerStore.h"
 #include <QCoreApplication>
 #include <QProcess>
 #include <QTemporaryDir>
-#include <QUdpSocket>
 #include <benchmark/benchmark.h>
 
 namespace {
@@ -24,34 +24,14 @@ QVariantMap rowDocument(int i)
             {QStringLiteral("pages"), i % 40}};
 }
 
-std::unique_ptr<OVPeerStore> openInstance(const QString &folder, quint16 port, const QList<quint16> &ports)
-{
-    OVPeerStore::Configuration c;
-    c.appID = QStringLiteral("bench");
-    c.sharedKey = QByteArrayLiteral("bench-key");
-    c.deviceName = folder.section(QLatin1Char('/'), -1);
-    c.folder = folder;
-    c.discoveryPort = port;
-    for (quint16 p : ports)
-        c.discoveryTargets.append({QHostAddress(QHostAddress::LocalHost), p});
-    c.announceIntervalMs = 50;
-    return OVPeerStore::open(c);
-}
-
 void BM_PeerStoreInsertAndReplicate(benchmark::State &state)
 {
     for (auto _ : state) {
         state.PauseTiming();
         QTemporaryDir dir;
-        QList<quint16> ports;
-        {
-            QUdpSocket first, second;
-            first.bind(QHostAddress::LocalHost, 0);
-            second.bind(QHostAddress::LocalHost, 0);
-            ports = {first.localPort(), second.localPort()};
-        }
-        auto a = openInstance(dir.filePath(QStringLiteral("a")), ports.at(0), ports);
-        auto b = openInstance(dir.filePath(QStringLiteral("b")), ports.at(1), ports);
+        const QList<quint16> ports = benchFreeDiscoveryPorts();
+        auto a = benchOpenPeerStore(dir.filePath(QStringLiteral("a")), ports.at(0), ports);
+        auto b = benchOpenPeerStore(dir.filePath(QStringLiteral("b")), ports.at(1), ports);
         auto subscriptionA = a->registerSubscription(QStringLiteral("SELECT * FROM rows"));
         auto subscriptionB = b->registerSubscription(QStringLiteral("SELECT * FROM rows"));
         qsizetype seenOnB = 0;

@@ -8,6 +8,7 @@
 #include "model/ArincTopic.h"
 #include "model/CoreDataHelper.h"
 #include "model/OVPersistency.h"
+#include "peerstore/PeerStoreTestSupport.h"
 #include "platform/foundation/OVNotificationCenter.h"
 #include "platform/peerstore/OVPeerStore.h"
 #include "preferences/OVPreferences.h"
@@ -18,7 +19,6 @@
 #include "transfer/peerstore/forms/OVPeerStoreArincDocumentXMLManager.h"
 
 #include <QDir>
-#include <QUdpSocket>
 
 namespace {
 
@@ -467,28 +467,19 @@ TEST_F(ArincFormDataTest, SetUpLocalChangesAndTheEndOfARun)
 class ArincFormDataTwoDevicesTest : public ArincFormDataTest
 {
 protected:
-    static quint16 freeUdpPort()
-    {
-        QUdpSocket socket;
-        socket.bind(QHostAddress::LocalHost, 0);
-        return socket.localPort();
-    }
     void SetUp() override
     {
         ArincFormDataTest::SetUp();
         if (HasFatalFailure())
             return;
-        own = freeUdpPort();
-        other = freeUdpPort();
+        const QList<quint16> ports = PeerStoreTestSupport::freeUdpPorts(2);
+        own = ports.at(0);
+        other = ports.at(1);
         manager.reset();
         store.reset();
-        OVPeerStore::Configuration configuration;
-        configuration.appID = QStringLiteral("orvanta-forms-test");
-        configuration.sharedKey = "crew-shared-key";
-        configuration.deviceName = QStringLiteral("Device A");
-        configuration.folder = appHome().path(QStringLiteral("syncedStore"));
-        configuration.discoveryPort = own;
-        configuration.discoveryTargets.append({QHostAddress(QHostAddress::LocalHost), other});
+        OVPeerStore::Configuration configuration = PeerStoreTestSupport::configuration(
+            appHome().path(QStringLiteral("syncedStore")), QStringLiteral("Device A"), own, {other}, "crew-shared-key",
+            QStringLiteral("orvanta-forms-test"));
         configuration.announceIntervalMs = 200;
         OVError error;
         store = OVPeerStore::open(configuration, &error);

@@ -11,6 +11,7 @@
 #include "model/BriefingDescription.h"
 #include "model/CoreDataHelper.h"
 #include "model/OVPersistency.h"
+#include "peerstore/PeerStoreTestSupport.h"
 #include "platform/foundation/OVNotificationCenter.h"
 #include "platform/peerstore/OVPeerStore.h"
 #include "platform/store/OVManagedObjectContext.h"
@@ -23,7 +24,6 @@
 #include "transfer/peerstore/briefings/OVPeerStoreBriefingManager.h"
 
 #include <QFileInfo>
-#include <QUdpSocket>
 #include <gtest/gtest.h>
 
 namespace {
@@ -57,30 +57,18 @@ protected:
         store.reset();
         TestAppHomeFixture::TearDown();
     }
-    static quint16 freeUdpPort()
-    {
-        QUdpSocket socket;
-        socket.bind(QHostAddress::LocalHost, 0);
-        return socket.localPort();
-    }
     std::unique_ptr<OVPeerStore> store;
     std::unique_ptr<OVPeerStoreBriefingManager> manager;
 };
 
 TEST_F(PeerStoreBriefingReceiveTwoDevices, AFreeDeviceTakesTheActivatedBriefingABusyOneOffersIt)
 {
-    const quint16 own = freeUdpPort();
-    const quint16 other = freeUdpPort();
-    OVPeerStore::Configuration c;
-    c.appID = QStringLiteral("orvanta-test-app");
-    c.sharedKey = "crew-shared-key";
-    c.deviceName = QStringLiteral("iPad B");
-    c.folder = appHome().path(QStringLiteral("receiverStore"));
-    c.discoveryPort = own;
-    c.discoveryTargets = {{QHostAddress(QHostAddress::LocalHost), own}, {QHostAddress(QHostAddress::LocalHost), other}};
-    c.announceIntervalMs = 100;
+    const QList<quint16> ports = PeerStoreTestSupport::freeUdpPorts(2);
+    const quint16 own = ports.at(0);
+    const quint16 other = ports.at(1);
     OVError error;
-    store = OVPeerStore::open(c, &error);
+    store = OVPeerStore::open(PeerStoreTestSupport::configuration(appHome().path(QStringLiteral("receiverStore")), QStringLiteral("iPad B"), own, ports),
+                              &error);
     ASSERT_TRUE(store && store->startSync(&error)) << error.description().toStdString();
     TwoDevicesAlerts alerts;
     OVAlertPresenter::setCurrent(&alerts);

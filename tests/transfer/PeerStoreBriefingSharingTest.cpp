@@ -8,6 +8,7 @@
 #include "model/Briefing.h"
 #include "model/BriefingDescription.h"
 #include "model/OVPersistency.h"
+#include "peerstore/PeerStoreTestSupport.h"
 #include "platform/foundation/OVOperationQueue.h"
 #include "platform/peerstore/OVPeerStore.h"
 #include "platform/store/OVManagedObjectContext.h"
@@ -23,7 +24,6 @@
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QProcess>
-#include <QUdpSocket>
 #include <gtest/gtest.h>
 
 namespace {
@@ -39,30 +39,18 @@ protected:
         store.reset();
         TestAppHomeFixture::TearDown();
     }
-    static quint16 freeUdpPort()
-    {
-        QUdpSocket socket;
-        socket.bind(QHostAddress::LocalHost, 0);
-        return socket.localPort();
-    }
     std::unique_ptr<OVPeerStore> store;
     std::unique_ptr<OVPeerStoreBriefingManager> manager;
 };
 
 TEST_F(PeerStoreBriefingSharing, ThePeerSeesTheRowAndFetchesAPackageThatUnzips)
 {
-    const quint16 own = freeUdpPort();
-    const quint16 other = freeUdpPort();
-    OVPeerStore::Configuration c;
-    c.appID = QStringLiteral("orvanta-test-app");
-    c.sharedKey = "crew-shared-key";
-    c.deviceName = QStringLiteral("iPad A");
-    c.folder = appHome().path(QStringLiteral("sharingStore"));
-    c.discoveryPort = own;
-    c.discoveryTargets = {{QHostAddress(QHostAddress::LocalHost), own}, {QHostAddress(QHostAddress::LocalHost), other}};
-    c.announceIntervalMs = 100;
+    const QList<quint16> ports = PeerStoreTestSupport::freeUdpPorts(2);
+    const quint16 own = ports.at(0);
+    const quint16 other = ports.at(1);
     OVError error;
-    store = OVPeerStore::open(c, &error);
+    store = OVPeerStore::open(PeerStoreTestSupport::configuration(appHome().path(QStringLiteral("sharingStore")), QStringLiteral("iPad A"), own, ports),
+                              &error);
     ASSERT_TRUE(store && store->startSync(&error)) << error.description().toStdString();
     auto subscription = store->registerSubscription(QStringLiteral("SELECT * FROM OrvantaBriefings"));
     manager = std::make_unique<OVPeerStoreBriefingManager>(store.get());
@@ -127,7 +115,7 @@ TEST_F(PeerStoreBriefingSharing, ThePeerSeesTheRowAndFetchesAPackageThatUnzips)
 
 TEST_F(PeerStoreBriefingSharing, TheStoreManagerMakesTheFullManagerWhoseLiveQueryReportsChanges)
 {
-    const quint16 port = freeUdpPort();
+    const quint16 port = PeerStoreTestSupport::freeUdpPorts(1).at(0);
     const QString folder = appHome().path(QStringLiteral("managedStore"));
     transferUseLocalPeerStore(folder, port);
     OVPeerStoreTransferHooks::install();

@@ -11,6 +11,7 @@
 #include "model/BriefingDocument.h"
 #include "model/CoreDataHelper.h"
 #include "model/OVPersistency.h"
+#include "peerstore/PeerStoreTestSupport.h"
 #include "platform/foundation/OVNotificationCenter.h"
 #include "platform/peerstore/OVPeerStore.h"
 #include "preferences/OVPreferences.h"
@@ -23,7 +24,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QUdpSocket>
 
 #include <unistd.h>
 
@@ -486,29 +486,20 @@ TEST_F(PeerStoreDocumentsTest, ArincDocumentChangesAndTheEndOfARun)
 class PeerStoreDocumentsTwoDevicesTest : public PeerStoreDocumentsTest
 {
 protected:
-    static quint16 freeUdpPort()
-    {
-        QUdpSocket socket;
-        socket.bind(QHostAddress::LocalHost, 0);
-        return socket.localPort();
-    }
     void SetUp() override
     {
         PeerStoreDocumentsTest::SetUp();
         if (HasFatalFailure())
             return;
-        own = freeUdpPort();
-        other = freeUdpPort();
+        const QList<quint16> ports = PeerStoreTestSupport::freeUdpPorts(2);
+        own = ports.at(0);
+        other = ports.at(1);
         documents.reset();
         arinc.reset();
         store.reset();
-        OVPeerStore::Configuration configuration;
-        configuration.appID = QStringLiteral("orvanta-documents-test");
-        configuration.sharedKey = "crew-shared-key";
-        configuration.deviceName = QStringLiteral("Device A");
-        configuration.folder = appHome().path(QStringLiteral("syncedStore"));
-        configuration.discoveryPort = own;
-        configuration.discoveryTargets.append({QHostAddress(QHostAddress::LocalHost), other});
+        OVPeerStore::Configuration configuration = PeerStoreTestSupport::configuration(
+            appHome().path(QStringLiteral("syncedStore")), QStringLiteral("Device A"), own, {other}, "crew-shared-key",
+            QStringLiteral("orvanta-documents-test"));
         configuration.announceIntervalMs = 200;
         OVError error;
         store = OVPeerStore::open(configuration, &error);

@@ -8,6 +8,8 @@
 #include "core/shell/SceneDelegate.h"
 #include "core/shell/SceneDelegateWrapper.h"
 #include "model/OVDatastoreModel.h"
+#include "model/OVPersistency.h"
+#include "platform/application/OVFontConfigurationLoader.h"
 #include "platform/application/OVSingleInstance.h"
 #include "platform/application/OVTerminationSignals.h"
 #include "platform/application/OVUserNotificationCenter.h"
@@ -49,6 +51,8 @@ int main(int argc, char *argv[])
     // The store's object model takes a while to build and nothing before the store opens needs
     // it: a worker builds it while the window is set up (an opening that comes first waits for it).
     std::jthread objectModelBuilder([] { OVDatastoreModel::currentModel(); });
+    // The same for the system's font configuration, which the first text laid out needs.
+    std::jthread fontConfigurationLoader(OVFontConfigurationLoader::load);
 
     // The web engine, loaded later with the on-demand module, shares its GL contexts with the
     // app's windows; this must be said before the application object exists.
@@ -72,6 +76,10 @@ int main(int argc, char *argv[])
             return 0;
         // Nobody took the links: this launch carries on by itself.
     }
+
+    // This launch is the app's: its store file opens on a worker while the window is built, and
+    // the core takes it when it opens the store.
+    OVPersistency::sharedPersistency()->openStoreAhead();
 
     // Start-up creates the user session here; it installs itself as the transfer layer's credentials.
     OVAppCoreServices::current().configureCredentialsItems = [] {

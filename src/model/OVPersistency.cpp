@@ -168,6 +168,8 @@ OVPersistency::OVPersistency(const QString &databaseFolder, const QString &backu
 
 OVPersistency::~OVPersistency()
 {
+    if (m_openAheadThread.joinable())
+        m_openAheadThread.join();
     cancelRoutineBackup();
     if (m_ownsContext)
         delete m_context;
@@ -377,6 +379,36 @@ bool OVPersistency::openStore(const QString &path, OVError *error)
     return true;
 }
 
+void OVPersistency::openStoreAhead()
+{
+    if (m_coordinator || m_openAheadThread.joinable())
+        return;
+    const QString path = storeFilePath();
+    if (!QFileInfo(path).isFile())
+        return;
+    // The model the ordinary opening would use: one set here, else the app's, which its own
+    // worker may still be building (the worker below waits for it there, not this thread).
+    std::shared_ptr<OVManagedObjectModel> model = m_model;
+    m_openAheadPath = path;
+    m_openAheadThread = std::thread([this, path, model] {
+        auto coordinator = std::make_shared<OVPersistentStoreCoordinator>(model ? model : OVDatastoreModel::currentModel());
+        // A store of another model is refused untouched here; the ordinary opening migrates it.
+        if (coordinator->addSQLiteStore(path, OVPersistentStoreCoordinator::JournalMode::WAL, false, nullptr))
+            m_openedAhead = std::move(coordinator);
+    });
+}
+
+std::shared_ptr<OVPersistentStoreCoordinator> OVPersistency::takeStoreOpenedAhead(const QString &path)
+{
+    if (!m_openAheadThread.joinable())
+        return nullptr;
+    m_openAheadThread.join();
+    auto coordinator = std::exchange(m_openedAhead, nullptr);
+    if (!coordinator || m_openAheadPath != path || coordinator->managedObjectModel() != managedObjectModel())
+        return nullptr;
+    return coordinator;
+}
+
 void OVPersistency::openWithRecovery()
 {
     const QString folder = databaseStoreURL().toLocalFile();
@@ -392,6 +424,12 @@ void OVPersistency::openWithRecovery()
         }
     }
     const bool storeInDatabaseFolder = folder == m_databaseFolder;
+    if (auto coordinator = takeStoreOpenedAhead(path)) {
+        m_coordinator = coordinator;
+        m_outcome = OpeningOutcome::Opened;
+        m_routineBackupDue.store(storeInDatabaseFolder);
+        return;
+    }
     // A store of an older model is migrated as it opens: the copy to go back to is taken first.
     // The routine copy of an ordinary opening is made later, off the GUI thread.
     const auto backUpBeforeMigration = [this, storeInDatabaseFolder] {

@@ -40,6 +40,12 @@ public:
     void setManagedObjectModel(std::shared_ptr<OVManagedObjectModel> model);
     std::shared_ptr<OVPersistentStoreCoordinator> persistentStoreCoordinator();
     void setPersistentStoreCoordinator(std::shared_ptr<OVPersistentStoreCoordinator> coordinator);
+    // Opens the store file on a worker while start-up goes on; the first opening of the store
+    // (the main context or the coordinator) takes it instead of opening the file itself. Only a
+    // store file that is already there is opened ahead, and only as far as an ordinary opening
+    // would go without a migration or a recovery: a first launch, a store of another model or a
+    // failure leave the file to the ordinary opening, which then does all of it as before.
+    void openStoreAhead();
     // The main context (GUI thread), created with the stack on first use.
     OVManagedObjectContext *managedObjectContext();
     void setManagedObjectContext(OVManagedObjectContext *context);
@@ -97,6 +103,9 @@ Q_SIGNALS:
 
 private:
     bool openStore(const QString &path, OVError *error);
+    // The store opened ahead for path and this model, after waiting for the worker; null when
+    // none was (and then nothing of one stays open).
+    std::shared_ptr<OVPersistentStoreCoordinator> takeStoreOpenedAhead(const QString &path);
     void openWithRecovery();
     QString backupStampPath() const;
 
@@ -110,6 +119,9 @@ private:
     OVError m_openingError;
     // The store opened in this process without a migration: a routine backup may replace the copy.
     std::atomic<bool> m_routineBackupDue{false};
+    std::thread m_openAheadThread;
+    QString m_openAheadPath;
+    std::shared_ptr<OVPersistentStoreCoordinator> m_openedAhead;
     std::thread m_backupThread;
     std::atomic<bool> m_backupCancel{false};
     std::atomic<bool> m_backupRunning{false};

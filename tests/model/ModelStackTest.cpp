@@ -321,6 +321,66 @@ TEST_F(ModelStackTest, TheCopyFromBeforeAMigrationSurvivesIt)
     EXPECT_EQ(stack->backUpStore(), OVPersistency::BackupResult::NotDue) << "no routine copy replaces it in this run";
 }
 
+// The store opened on a worker at start-up is what the first opening takes; anything an ordinary
+// opening would do beyond a plain open (migrate, recover, start a store) it still does itself.
+TEST_F(ModelStackTest, AStoreOpenedAheadServesOnlyAPlainOpening)
+{
+    const QString store = QDir(databaseFolder()).filePath(QStringLiteral("OrvantaApp2.sqlite"));
+    {
+        // No file yet: nothing is opened ahead, and the opening starts the store as always.
+        auto stack = newStack();
+        stack->openStoreAhead();
+        Document::insertNewObjectInContext(stack->managedObjectContext())->setDisplayName(QStringLiteral("kept"));
+        ASSERT_TRUE(stack->managedObjectContext()->save());
+        EXPECT_EQ(stack->openingOutcome(), OVPersistency::OpeningOutcome::Opened);
+    }
+    {
+        auto stack = newStack();
+        stack->openStoreAhead();
+        OVManagedObjectContext *context = stack->managedObjectContext();
+        ASSERT_TRUE(context);
+        EXPECT_EQ(stack->openingOutcome(), OVPersistency::OpeningOutcome::Opened);
+        EXPECT_EQ(stack->persistentStoreCoordinator()->storePath(), store);
+        EXPECT_EQ(context->countForFetchRequest(Document::fetchRequest()), 1);
+        EXPECT_EQ(stack->backUpStore(), OVPersistency::BackupResult::Made) << "a plain opening lets the routine copy run";
+    }
+    {
+        // Opened ahead but never taken: the worker ends with the stack and the file stays usable.
+        auto stack = newStack();
+        stack->openStoreAhead();
+    }
+    EXPECT_EQ(documentsInStoreFile(store), 1);
+
+    // A store of the older model is left to the opening, which copies it first and migrates it.
+    QDir(databaseFolder()).removeRecursively();
+    QDir(backupFolder()).removeRecursively();
+    QDir().mkpath(databaseFolder());
+    writeOlderStore(store);
+    {
+        auto stack = newStack();
+        stack->openStoreAhead();
+        OVManagedObjectContext *context = stack->managedObjectContext();
+        ASSERT_TRUE(context);
+        EXPECT_EQ(stack->openingOutcome(), OVPersistency::OpeningOutcome::Opened);
+        EXPECT_EQ(context->fetchObjectsForEntityName(ArincSubFolder::entityName(), QStringLiteral("title == 'Weather'"), {}).size(), 1);
+        const QVariantMap copied = OVPersistentStoreCoordinator::metadataForStoreAtPath(QDir(backupFolder()).filePath(QStringLiteral("OrvantaApp2.sqlite")));
+        EXPECT_FALSE(OVPersistentStoreCoordinator::isModelCompatibleWithMetadata(*OVDatastoreModel::currentModel(), copied));
+        EXPECT_EQ(stack->backUpStore(), OVPersistency::BackupResult::NotDue);
+    }
+
+    // A broken file is left to the opening too, which recovers as always.
+    QFile::remove(store + QStringLiteral("-wal"));
+    QFile::remove(store + QStringLiteral("-shm"));
+    QFile file(store);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(QByteArray(8192, 'x'));
+    file.close();
+    auto stack = newStack();
+    stack->openStoreAhead();
+    ASSERT_TRUE(stack->managedObjectContext());
+    EXPECT_EQ(stack->openingOutcome(), OVPersistency::OpeningOutcome::RestoredFromBackup);
+}
+
 // Opening copies nothing; the routine backup copies the open store with the online backup, only
 // when it changed, and off the GUI thread when started as a routine.
 TEST_F(ModelStackTest, TheRoutineBackupCopiesTheOpenStoreOnlyWhenItChanged)

@@ -2,6 +2,8 @@
 
 #include "platform/peerstore/OVPeerStorePresence.h"
 
+#include <QDialog>
+#include <QLabel>
 #include <QList>
 #include <QPointer>
 #include <QWidget>
@@ -11,8 +13,6 @@ class OVClockTimer;
 class OVNavigationController;
 class OVPeerStoreBriefingTransferManager;
 class OVPeerStoreHandle;
-class QDialog;
-class QLabel;
 class QListWidget;
 
 // "Transfer active briefing to": the sheet in which the user picks the device that is to receive

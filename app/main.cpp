@@ -23,6 +23,8 @@
 #include <QMainWindow>
 #include <QPointer>
 #include <QUrl>
+#include <cstdio>
+#include <cstdlib>
 #include <thread>
 
 namespace {
@@ -44,9 +46,9 @@ QList<QUrl> urlsFromArguments(const QStringList &arguments)
     return urls;
 }
 
-}
-
-int main(int argc, char *argv[])
+// The app from its application object to the end of its event loop: the window and the
+// application object are gone when it returns.
+int runApp(int argc, char *argv[])
 {
     // The store's object model takes a while to build and nothing before the store opens needs
     // it: a worker builds it while the window is set up (an opening that comes first waits for it).
@@ -128,4 +130,19 @@ int main(int argc, char *argv[])
     OVLog::stopFileLogging();
     instance.close();
     return result;
+}
+
+}
+
+int main(int argc, char *argv[])
+{
+    const int result = runApp(argc, argv);
+    // What the app keeps is on disk by now: the store saves as it goes, settings are written when
+    // set, the log is flushed and closed, the window and its screens are gone. What is left is the
+    // teardown of every library's static objects, which changes nothing on disk and would make a
+    // quit several milliseconds longer: the process ends without it. (Lines logged on the way
+    // out still reach the console.)
+    OVLog::flush();
+    std::fflush(nullptr);
+    std::_Exit(result);
 }

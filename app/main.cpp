@@ -15,6 +15,7 @@
 #include "platform/application/OVUserNotificationCenter.h"
 #include "platform/foundation/OVFirstPaintGate.h"
 #include "platform/foundation/OVOperationQueue.h"
+#include "platform/keychain/OVSecretStore.h"
 #include "platform/logging/OVLog.h"
 #include "transfer/devices/screens/OVDeviceTransferScreenPresenter.h"
 
@@ -82,6 +83,10 @@ int runApp(int argc, char *argv[])
     // This launch is the app's: its store file opens on a worker while the window is built, and
     // the core takes it when it opens the store.
     OVPersistency::sharedPersistency()->openStoreAhead();
+    // Which store keeps the secrets is a question to the session bus (and, when a Secret Service
+    // answers, the loading of its library): asked on a worker meanwhile, the user session finds
+    // the answer made when it reads its credentials.
+    std::jthread secretStoreChooser([] { OVSecretStore::sharedInstance(); });
 
     // Start-up creates the user session here; it installs itself as the transfer layer's credentials.
     OVAppCoreServices::current().configureCredentialsItems = [] {

@@ -4,6 +4,7 @@
 #include "platform/icu/OVICUDateFormat.h"
 #include "platform/store/OVEntityDescription.h"
 #include "platform/store/OVManagedObject.h"
+#include "platform/xml/OVXMLMemory.h"
 
 #include <libxml/entities.h>
 #include <libxml/parser.h>
@@ -563,7 +564,7 @@ bool ArincXMLCodec::appendNestedXML(OVXMLElement &target, const QString &nestedX
         xmlChar *value = xmlNodeListGetString(source->doc, attribute->children, 1);
         const QByteArray text = value ? QByteArray(reinterpret_cast<const char *>(value)) : QByteArray();
         if (value)
-            xmlFree(value);
+            OVXMLMemory::release(value);
         if (!attribute->ns) {
             if (handled.contains(name) || xmlHasProp(destination, attribute->name))
                 continue;

@@ -1,5 +1,7 @@
 #include "platform/xml/OVHTMLText.h"
 
+#include "platform/xml/OVXMLMemory.h"
+
 #include <libxml/HTMLparser.h>
 #include <libxml/xpath.h>
 
@@ -48,7 +50,7 @@ QStringList OVHTMLText::textNodes(const QByteArray &html, const std::function<bo
         }
         xmlChar *content = xmlNodeGetContent(result->nodesetval->nodeTab[i]);
         texts.append(ovHTMLTextDecode(content));
-        xmlFree(content);
+        OVXMLMemory::release(content);
     }
     return texts;
 }

@@ -1,5 +1,6 @@
 #include "platform/xml/OVXMLDocument.h"
 
+#include "platform/xml/OVXMLMemory.h"
 #include "platform/xml/OVXMLSupport_p.h"
 
 #include <QFile>
@@ -173,7 +174,7 @@ void OVXMLDocument::setVersion(const QString &version)
         return;
     xmlDocPtr doc = d->tree->doc();
     if (doc->version)
-        xmlFree(const_cast<xmlChar *>(doc->version));
+        OVXMLMemory::release(const_cast<xmlChar *>(doc->version));
     doc->version = version.isNull() ? nullptr : xmlStrdup(xc(toUtf8(version)));
 }
 
@@ -188,7 +189,7 @@ void OVXMLDocument::setCharacterEncoding(const QString &encoding)
         return;
     xmlDocPtr doc = d->tree->doc();
     if (doc->encoding)
-        xmlFree(const_cast<xmlChar *>(doc->encoding));
+        OVXMLMemory::release(const_cast<xmlChar *>(doc->encoding));
     doc->encoding = encoding.isNull() ? nullptr : xmlStrdup(xc(toUtf8(encoding)));
 }
 

@@ -1,5 +1,6 @@
 #include "platform/xml/OVXMLElement.h"
 
+#include "platform/xml/OVXMLMemory.h"
 #include "platform/xml/OVXMLSupport_p.h"
 
 using namespace OVXMLSupport;
@@ -185,7 +186,7 @@ void OVXMLElement::addNamespace(const OVXMLNode &aNamespace)
     const QByteArray prefixBytes = toUtf8(prefix);
     for (xmlNsPtr ns = m_node->nsDef; ns; ns = ns->next) {
         if (toQString(ns->prefix) == prefix) {
-            xmlFree(const_cast<xmlChar *>(ns->href));
+            OVXMLMemory::release(const_cast<xmlChar *>(ns->href));
             ns->href = xmlStrdup(xc(uri));
             return;
         }

@@ -1,6 +1,7 @@
 #include "platform/xml/OVXMLNode.h"
 
 #include "platform/xml/OVXMLElement.h"
+#include "platform/xml/OVXMLMemory.h"
 #include "platform/xml/OVXMLSupport_p.h"
 
 #include <libxml/xpath.h>
@@ -137,7 +138,7 @@ QString OVXMLNode::stringValue() const
     if (!content)
         return {};
     const QString text = toQString(content);
-    xmlFree(content);
+    OVXMLMemory::release(content);
     return text;
 }
 
@@ -353,7 +354,7 @@ QList<OVXMLNode> OVXMLNode::evaluate(const std::shared_ptr<OVXMLTree> &tree, _xm
                     if (!table.contains(prefix))
                         table.insert(prefix, toQString((*ns)->href));
                 }
-                xmlFree(inScope);
+                OVXMLMemory::release(inScope);
             }
         }
     }

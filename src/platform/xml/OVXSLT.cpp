@@ -2,6 +2,7 @@
 
 #include "platform/logging/OVLog.h"
 #include "platform/xml/OVXMLDocument.h"
+#include "platform/xml/OVXMLMemory.h"
 #include "platform/xml/OVXMLSupport_p.h"
 #include "platform/xml/OVXSLTDelegate.h"
 
@@ -141,7 +142,7 @@ std::optional<QByteArray> apply(xmlDocPtr input, const QByteArray &styleSheet, c
             OVError::fail(error, xsltError(ErrorTransformFailed, QStringLiteral("The result could not be serialised.")));
         }
         if (text)
-            xmlFree(text);
+            OVXMLMemory::release(text);
     }
     if (result)
         xmlFreeDoc(result);

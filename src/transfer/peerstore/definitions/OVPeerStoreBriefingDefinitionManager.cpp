@@ -13,6 +13,7 @@
 #include "preferences/OVPreferences.h"
 #include "store/OVPeerStoreManager.h"
 
+#include <QCoreApplication>
 #include <QFileInfo>
 #include <QPointer>
 

@@ -10,6 +10,7 @@
 #include "ui/OVKitIcons.h"
 #include "ui/OVNavigationController.h"
 #include "ui/OVSnackbarView.h"
+#include "ui/OVSvgIconEngine.h"
 #include "ui/OVTemplateImage.h"
 #include "ui/OVThemeManager.h"
 #include "ui/OVUITheme.h"
@@ -619,7 +620,7 @@ QIcon OVUIUtilities::iconImageWithName(const QString &name)
     for (const QString &extension : {QStringLiteral(".svg"), QStringLiteral(".png")}) {
         const QString path = OVBundle::pathForResource(QStringLiteral("icons/") + imageName + extension);
         if (!path.isEmpty()) {
-            icon = QIcon(path);
+            icon = extension == QLatin1String(".svg") ? QIcon(new OVSvgIconEngine(path)) : QIcon(path);
             break;
         }
     }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/peerstore/OVPeerStorePresence.h"
+#include "transfer/peerstore/transfers/OVPeerStoreBriefingTransferManager.h"
 
 #include <QDialog>
 #include <QLabel>
@@ -11,7 +12,6 @@
 
 class OVClockTimer;
 class OVNavigationController;
-class OVPeerStoreBriefingTransferManager;
 class OVPeerStoreHandle;
 class QListWidget;
 

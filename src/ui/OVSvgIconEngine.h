@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QIconEngine>
+
+#include <memory>
+
+// The app's icons from its SVG files. The file is read once, when the icon is first drawn or
+// measured, and its renderings are kept per size and mode; an icon made and never shown costs
+// nothing but its path. (Qt's own SVG icon engine, a plug-in loaded on the first icon, reads the
+// file once to check it when the icon is made and again for every size drawn.) Icons of other
+// modes than normal and active get the style's generated look, as Qt's icons do. GUI thread.
+class OVSvgIconEngine : public QIconEngine
+{
+public:
+    explicit OVSvgIconEngine(const QString &path);
+    ~OVSvgIconEngine() override;
+
+    void paint(QPainter *painter, const QRect &rect, QIcon::Mode mode, QIcon::State state) override;
+    QPixmap pixmap(const QSize &size, QIcon::Mode mode, QIcon::State state) override;
+    QSize actualSize(const QSize &size, QIcon::Mode mode, QIcon::State state) override;
+    QString key() const override;
+    QIconEngine *clone() const override;
+    bool isNull() override;
+
+private:
+    struct Source;
+    std::shared_ptr<Source> m_source;
+};

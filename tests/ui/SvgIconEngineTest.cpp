@@ -1,0 +1,81 @@
+// The app's SVG icons: drawn from the file in its own proportions, in the style's look for the
+// disabled mode, nothing for a file that is not an image, and every shipped icon draws.
+#include "support/TestAppHome.h"
+#include "ui/OVSvgIconEngine.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QIcon>
+#include <QImage>
+#include <gtest/gtest.h>
+
+namespace {
+
+class SvgIconEngine : public TestAppHomeFixture
+{
+protected:
+    QString write(const QString &name, const QByteArray &content)
+    {
+        const QString path = appHome().path(name);
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(content);
+        return path;
+    }
+};
+
+// Opaque black, twice as wide as high.
+const QByteArray kWideIcon = "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"40\" height=\"20\"><rect width=\"40\" height=\"20\"/></svg>";
+
+TEST_F(SvgIconEngine, DrawsTheFileInItsProportionsAndTheDisabledLookOfTheStyle)
+{
+    QIcon icon(new OVSvgIconEngine(write(QStringLiteral("wide.svg"), kWideIcon)));
+    ASSERT_FALSE(icon.isNull());
+    icon.setIsMask(true); // a copy of the engine, sharing the file
+    EXPECT_EQ(icon.actualSize(QSize(32, 32)), QSize(32, 16));
+    const QImage normal = icon.pixmap(QSize(32, 32)).toImage();
+    ASSERT_EQ(normal.size(), QSize(32, 16));
+    EXPECT_EQ(normal.pixelColor(16, 8), QColor(Qt::black));
+    // Asked again, the same rendering.
+    EXPECT_EQ(icon.pixmap(QSize(32, 32)).toImage(), normal);
+    // At twice the pixels for a dense screen.
+    const QPixmap dense = icon.pixmap(QSize(32, 32), 2.0);
+    EXPECT_EQ(dense.size(), QSize(64, 32));
+    EXPECT_EQ(dense.devicePixelRatio(), 2.0);
+
+    const QImage disabled = icon.pixmap(QSize(32, 32), QIcon::Disabled).toImage();
+    ASSERT_EQ(disabled.size(), QSize(32, 16));
+    EXPECT_NE(disabled.pixelColor(16, 8), normal.pixelColor(16, 8)) << "the style's disabled look";
+}
+
+TEST_F(SvgIconEngine, AFileThatIsNotAnImageDrawsNothing)
+{
+    QIcon missing(new OVSvgIconEngine(appHome().path(QStringLiteral("missing.svg"))));
+    EXPECT_TRUE(missing.isNull());
+
+    QIcon broken(new OVSvgIconEngine(write(QStringLiteral("broken.svg"), "not an image")));
+    EXPECT_FALSE(broken.isNull()) << "the file is not read before the icon is drawn";
+    EXPECT_TRUE(broken.pixmap(QSize(24, 24)).isNull());
+    EXPECT_TRUE(broken.isNull());
+}
+
+TEST_F(SvgIconEngine, EveryShippedIconDraws)
+{
+    const QDir icons(QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("../resources/icons")));
+    const QStringList files = icons.entryList({QStringLiteral("*.svg")}, QDir::Files);
+    ASSERT_FALSE(files.isEmpty());
+    for (const QString &file : files) {
+        SCOPED_TRACE(file.toStdString());
+        QIcon icon(new OVSvgIconEngine(icons.filePath(file)));
+        const QImage image = icon.pixmap(QSize(24, 24)).toImage();
+        ASSERT_FALSE(image.isNull());
+        bool painted = false;
+        for (int y = 0; y < image.height() && !painted; ++y)
+            for (int x = 0; x < image.width() && !painted; ++x)
+                painted = qAlpha(image.pixel(x, y)) > 0;
+        EXPECT_TRUE(painted);
+    }
+}
+
+}

@@ -51,16 +51,17 @@ QList<QUrl> urlsFromArguments(const QStringList &arguments)
 // application object are gone when it returns.
 int runApp(int argc, char *argv[])
 {
-    // The store's object model takes a while to build and nothing before the store opens needs
-    // it: a worker builds it while the window is set up (an opening that comes first waits for it).
-    std::jthread objectModelBuilder([] { OVDatastoreModel::currentModel(); });
-    // The same for the system's font configuration, which the first text laid out needs.
+    // The system's font configuration takes long to read and only the first text laid out needs
+    // it: a worker reads it while the application object is built.
     std::jthread fontConfigurationLoader(OVFontConfigurationLoader::load);
 
     // The web engine, loaded later with the on-demand module, shares its GL contexts with the
     // app's windows; this must be said before the application object exists.
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
+    // The store's object model takes a while to build and nothing before the store opens needs
+    // it: a worker builds it while the window is set up (an opening that comes first waits for it).
+    std::jthread objectModelBuilder([] { OVDatastoreModel::currentModel(); });
     QApplication::setApplicationName(QStringLiteral("orvanta"));
     QApplication::setOrganizationName(QStringLiteral("orvanta"));
 
@@ -110,6 +111,9 @@ int runApp(int argc, char *argv[])
 
     // The window shows the splash at once; start-up runs queued behind it, then the first link
     // that came with the launch. Later links come from the running instance's socket.
+    // The window's first text is laid out from here on: the font configuration is read by now,
+    // or almost. Waiting for the worker costs less than reading it a second time here.
+    fontConfigurationLoader.join();
     SceneDelegate scene;
     scene.sceneWillConnectToSession(urls);
     for (const QUrl &url : urls.mid(1))

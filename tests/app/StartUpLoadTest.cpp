@@ -39,8 +39,8 @@ const QRegularExpression kSecretServiceLibrary(QStringLiteral("libsecret-1\\.so"
 const QRegularExpression kPDFBackendLibrary(QStringLiteral("lib(qpdf|orvanta_qpdf)\\.so"));
 
 // Libraries that the library calls through stubs and loads on the first call (libcrypto, and
-// libzip that needs it; libxslt and libexslt; ZXing): no start calls them.
-const QRegularExpression kFirstCallLibrary(QStringLiteral("lib(crypto|zip|xslt|exslt|ZXing)\\.so"));
+// libzip that needs it; libxml2; libxslt and libexslt; ZXing): no start calls them.
+const QRegularExpression kFirstCallLibrary(QStringLiteral("lib(crypto|zip|xml2|xslt|exslt|ZXing)\\.so"));
 
 // What the app has not mapped when its first screen has painted.
 struct StartUpLoadUnmapped

@@ -1,10 +1,14 @@
 #include "BriefingStoreFixture.h"
 
 #include "briefings/model/BriefingPackage.h"
+#include "platform/crypto/OVCrypto.h"
 #include "preferences/OVPreferences.h"
 #include "support/TestLogCapture.h"
+#include "support/TestWait.h"
 
 #include <QDirIterator>
+#include <atomic>
+#include <thread>
 
 #include <zlib.h>
 
@@ -342,6 +346,49 @@ TEST_F(BriefingPackageTest, PackingReportsAFailedWriteAndLeavesNoPackage)
     ASSERT_TRUE(QDir().mkpath(BriefingPackage::effWorkingFolderPath(empty)));
     EXPECT_FALSE(BriefingPackage::packEFFBriefingToPath(empty, target));
     EXPECT_FALSE(QFileInfo::exists(target));
+}
+
+TEST_F(BriefingPackageTest, APackingOfTheSameFolderElsewhereWaitsForTheOneUnderWay)
+{
+    Briefing *shared = briefingWithFlightFolder(QStringLiteral("SHARED"));
+    Briefing *other = briefingWithFlightFolder(QStringLiteral("OTHER"));
+    ASSERT_TRUE(context->save());
+    // A worker packs through its own context, as the store's briefing rows do.
+    OVManagedObjectContext worker(OVManagedObjectContext::PrivateQueueConcurrencyType);
+    worker.setParentContext(context.get());
+    const auto packOnWorker = [&worker](const OVManagedObjectID &id, const QString &target, std::atomic_int &result) {
+        return std::thread([&worker, id, target, &result] {
+            worker.performBlockAndWait([&] {
+                auto *briefing = dynamic_cast<Briefing *>(worker.existingObjectWithID(id));
+                result = briefing && BriefingPackage::compressWorkingFolderAtPath(briefing, target) ? 1 : 0;
+            });
+        });
+    };
+    const QString mine = scratch(QStringLiteral("mine.eff"));
+    const QString theirs = scratch(QStringLiteral("theirs.eff"));
+    std::atomic_int sharedResult{-1};
+    std::atomic_int otherResult{-1};
+    std::thread sharedPacker;
+    std::thread otherPacker;
+    {
+        const BriefingPackage::WorkingFolderLock hold(shared);
+        // The holder packs (taking the folder again) and reads its package while the worker waits.
+        ASSERT_TRUE(BriefingPackage::compressWorkingFolderAtPath(shared, mine));
+        const QByteArray packed = OVCrypto::md5OfFile(mine);
+        sharedPacker = packOnWorker(shared->objectID(), theirs, sharedResult);
+        otherPacker = packOnWorker(other->objectID(), scratch(QStringLiteral("other.eff")), otherResult);
+        // Another briefing's folder is not held.
+        EXPECT_TRUE(TestWait::until([&] { return otherResult.load() == 1; }));
+        TestWait::processEventsFor(300);
+        EXPECT_EQ(sharedResult.load(), -1);
+        EXPECT_FALSE(QFileInfo::exists(theirs));
+        EXPECT_EQ(OVCrypto::md5OfFile(mine), packed);
+    }
+    EXPECT_TRUE(TestWait::until([&] { return sharedResult.load() != -1; }));
+    sharedPacker.join();
+    otherPacker.join();
+    EXPECT_EQ(sharedResult.load(), 1);
+    EXPECT_TRUE(QFileInfo(theirs).isFile());
 }
 
 TEST_F(BriefingPackageTest, DigestsAndPathsFollowTheirRules)

@@ -19,6 +19,7 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QSaveFile>
 #include <QStorageInfo>
 #include <QTemporaryDir>
@@ -26,9 +27,12 @@
 
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <mutex>
+#include <thread>
 
 #include <fcntl.h>
 
@@ -100,6 +104,20 @@ bool briefingPackageUnzip(const QString &zipPath, const QString &folder, qint64 
     }
     budget -= used;
     return true;
+}
+
+// The working folders being packed, each with the thread that holds it and how often.
+struct BriefingPackageFolderHolds
+{
+    std::mutex mutex;
+    std::condition_variable released;
+    QHash<QString, std::pair<std::thread::id, int>> held;
+};
+
+BriefingPackageFolderHolds &briefingPackageFolderHolds()
+{
+    static BriefingPackageFolderHolds holds;
+    return holds;
 }
 
 bool briefingPackageRemove(const QString &path)
@@ -184,6 +202,40 @@ bool briefingPackageWriteAtomically(const QString &path, const QByteArray &data)
 }
 
 } // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Working folder lock
+
+BriefingPackage::WorkingFolderLock::WorkingFolderLock(const Briefing *briefing)
+    : m_path(workingFolderPath(briefing))
+{
+    if (m_path.isEmpty())
+        return;
+    BriefingPackageFolderHolds &holds = briefingPackageFolderHolds();
+    const std::thread::id self = std::this_thread::get_id();
+    std::unique_lock<std::mutex> lock(holds.mutex);
+    holds.released.wait(lock, [&] {
+        const auto it = holds.held.constFind(m_path);
+        return it == holds.held.constEnd() || it->first == self;
+    });
+    auto &entry = holds.held[m_path];
+    entry.first = self;
+    ++entry.second;
+}
+
+BriefingPackage::WorkingFolderLock::~WorkingFolderLock()
+{
+    if (m_path.isEmpty())
+        return;
+    BriefingPackageFolderHolds &holds = briefingPackageFolderHolds();
+    {
+        std::lock_guard<std::mutex> lock(holds.mutex);
+        const auto it = holds.held.find(m_path);
+        if (it != holds.held.end() && --it->second == 0)
+            holds.held.erase(it);
+    }
+    holds.released.notify_all();
+}
 
 // ---------------------------------------------------------------------------------------------
 // Limits and folders
@@ -454,6 +506,7 @@ bool BriefingPackage::compressWorkingFolderAtPath(Briefing *briefing, const QStr
 {
     if (!briefing || targetPath.isEmpty())
         return false;
+    const WorkingFolderLock hold(briefing);
     if (QFileInfo::exists(targetPath))
         QFile::remove(targetPath);
     BriefingNotesOperations::saveNotes(briefing);

@@ -59,8 +59,24 @@ public:
     // Loads {effFolder}/eff.xml into the briefing's arincEFF.
     static bool readEFFDataAtPath(Briefing *briefing, const QString &effFolder);
 
+    // Keeps a briefing's working folder to one thread while it is packed and its package read:
+    // packing rewrites files of the folder (the state file, eff.xml, eff.dat, eff.lst), so two
+    // packings of one folder at once would read each other's half-written files. The thread that
+    // holds it may take it again; others wait.
+    class WorkingFolderLock
+    {
+    public:
+        explicit WorkingFolderLock(const Briefing *briefing);
+        ~WorkingFolderLock();
+        WorkingFolderLock(const WorkingFolderLock &) = delete;
+        WorkingFolderLock &operator=(const WorkingFolderLock &) = delete;
+
+    private:
+        QString m_path;
+    };
+
     // Packs the briefing (state file, documents edited in the viewer, eff.xml) into a new package
-    // file at targetPath. False when any step failed; a failure leaves no file at targetPath.
+    // file at targetPath, holding its working folder meanwhile. False when any step failed; a failure leaves no file at targetPath.
     static bool compressWorkingFolderAtPath(Briefing *briefing, const QString &targetPath, OVError *error = nullptr);
     static bool packEFFBriefingToPath(Briefing *briefing, const QString &targetPath, OVError *error = nullptr);
     static bool persistEFFIntoWorkingFolder(Briefing *briefing, OVError *error = nullptr);

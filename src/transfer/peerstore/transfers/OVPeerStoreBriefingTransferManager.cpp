@@ -26,6 +26,7 @@
 #include <QFileInfo>
 #include <QLocale>
 #include <QSaveFile>
+#include <optional>
 
 namespace {
 
@@ -460,8 +461,12 @@ void OVPeerStoreBriefingTransferManager::sendBriefingToPeer(const OVPeerStorePee
     }
     QString filePath = BriefingPackage::localPath(briefing);
     const QString state = briefing->state();
+    // The store's briefing rows pack the same working folder into the same file on a worker; the
+    // folder stays ours until the package is packed, hashed and handed to the store.
+    std::optional<BriefingPackage::WorkingFolderLock> hold;
     if (state == QLatin1String("2") || state == QLatin1String("3")) {
         // An active briefing travels as its working folder freshly packed, with its state document.
+        hold.emplace(briefing);
         filePath = packagePath(briefing);
         if (!prepareBriefingForTransfer(briefing)) {
             OVLog::info(QStringLiteral("The active briefing could not be packed for the transfer"));

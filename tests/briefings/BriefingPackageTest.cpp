@@ -353,11 +353,11 @@ TEST_F(BriefingPackageTest, APackingOfTheSameFolderElsewhereWaitsForTheOneUnderW
     Briefing *shared = briefingWithFlightFolder(QStringLiteral("SHARED"));
     Briefing *other = briefingWithFlightFolder(QStringLiteral("OTHER"));
     ASSERT_TRUE(context->save());
-    // A worker packs through its own context, as the store's briefing rows do.
-    OVManagedObjectContext worker(OVManagedObjectContext::PrivateQueueConcurrencyType);
-    worker.setParentContext(context.get());
-    const auto packOnWorker = [&worker](const OVManagedObjectID &id, const QString &target, std::atomic_int &result) {
-        return std::thread([&worker, id, target, &result] {
+    // Each worker packs through a context of its own, as the store's briefing rows do.
+    const auto packOnWorker = [this](const OVManagedObjectID &id, const QString &target, std::atomic_int &result) {
+        return std::thread([parent = context.get(), id, target, &result] {
+            OVManagedObjectContext worker(OVManagedObjectContext::PrivateQueueConcurrencyType);
+            worker.setParentContext(parent);
             worker.performBlockAndWait([&] {
                 auto *briefing = dynamic_cast<Briefing *>(worker.existingObjectWithID(id));
                 result = briefing && BriefingPackage::compressWorkingFolderAtPath(briefing, target) ? 1 : 0;

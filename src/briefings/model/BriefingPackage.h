@@ -76,7 +76,8 @@ public:
     };
 
     // Packs the briefing (state file, documents edited in the viewer, eff.xml) into a new package
-    // file at targetPath, holding its working folder meanwhile. False when any step failed; a failure leaves no file at targetPath.
+    // file at targetPath, holding its working folder meanwhile. False when any step failed; a
+    // failure leaves no file at targetPath.
     static bool compressWorkingFolderAtPath(Briefing *briefing, const QString &targetPath, OVError *error = nullptr);
     static bool packEFFBriefingToPath(Briefing *briefing, const QString &targetPath, OVError *error = nullptr);
     static bool persistEFFIntoWorkingFolder(Briefing *briefing, OVError *error = nullptr);

@@ -72,7 +72,8 @@ TEST_F(BriefingRecordTest, SecondGenerationRecordKeepsOldDatesOnNull)
 TEST_F(BriefingRecordTest, OrvantaTopicIsAddedOnce)
 {
     Briefing *briefing = briefingWithFlightFolder(QStringLiteral("TOPIC"));
-    ASSERT_TRUE(QDir().mkpath(BriefingPackage::temporaryFolderPath(briefing)));
+    // No temporary folder yet: the topic's eff.xml makes it.
+    ASSERT_FALSE(QFileInfo::exists(BriefingPackage::temporaryFolderPath(briefing)));
     const QString written = BriefingPackage::temporaryFolderPath(briefing) + QStringLiteral("/eff.xml");
     const int before = briefing->arincEFF()->allArincDocuments().size();
     EXPECT_TRUE(BriefingOperations::createOrvantaTopic(briefing));

@@ -261,7 +261,8 @@ bool BriefingOperations::persistEFFIntoTempFolder(Briefing *briefing)
     ArincEFF *eff = briefing ? briefing->arincEFF() : nullptr;
     const QString folder = BriefingPackage::temporaryFolderPath(briefing);
     const QUrl url = QUrl::fromLocalFile(folder + QStringLiteral("/eff.xml"));
-    if (!eff || folder.isEmpty() || !eff->writeToURL(url)) {
+    // The temporary folder is made here when nothing has made it yet.
+    if (!eff || folder.isEmpty() || !QDir().mkpath(folder) || !eff->writeToURL(url)) {
         OVLog::error(QStringLiteral("could not write to URL:'%1'").arg(url.toString()));
         return false;
     }

@@ -1,5 +1,6 @@
 #include "OVBriefingInterDeviceCommunication.h"
 
+#include "briefings/model/BriefingPackage.h"
 #include "briefings/model/BriefingStateOperations.h"
 #include "core/OVLocalized.h"
 #include "model/Briefing.h"
@@ -74,6 +75,9 @@ void OVBriefingInterDeviceCommunication::sendBriefing(Briefing *briefing)
 {
     if (!briefing || !isTCPMode())
         return;
+    // The package is packed into the working folder and read back from it: no other packing of
+    // that folder (the store's rows repack an active briefing after a save) may come in between.
+    BriefingPackage::WorkingFolderLock holdingWorkingFolder(briefing);
     if (!prepareBriefingForTransfer(briefing))
         return;
     QFile file(fileItemForBriefing(briefing).url().toLocalFile());

@@ -33,8 +33,6 @@ QString briefingObservationText(const QVariantMap &row, const QString &field)
     return value.typeId() == QMetaType::QString ? value.toString() : QString();
 }
 
-constexpr int briefingObservationSynchronising = 2;
-
 // Absent and absent are equal; absent and present are not.
 bool briefingObservationSame(const QString &a, const QString &b)
 {
@@ -54,7 +52,7 @@ void OVPeerStoreBriefingManager::controllerDidChangeObject(OVFetchedResultsContr
     Q_UNUSED(newIndexPath);
     auto *briefing = dynamic_cast<Briefing *>(object);
     if (!briefing || !OVPreferences::sharedInstance()->peerStoreEnabled()
-        || OVPeerStoreManager::shared()->lastSyncState() == briefingObservationSynchronising)
+        || OVPeerStoreManager::shared()->lastSyncState() == synchronizingSyncState)
         return;
     if (briefing->ovID().isNull() || briefing->serverPath().isNull() || briefing->state().isNull())
         return;
@@ -158,13 +156,8 @@ void OVPeerStoreBriefingManager::handleDeletedBriefing(const QString &peerStoreI
 
 void OVPeerStoreBriefingManager::syncStateDidChange(const QVariantMap &change)
 {
-    const QVariant newValue = change.value(QStringLiteral("new"));
-    const QVariant oldValue = change.value(QStringLiteral("old"));
-    bool newOk = false;
-    bool oldOk = false;
-    const int newState = newValue.toInt(&newOk);
-    const int oldState = oldValue.toInt(&oldOk);
-    if (!newOk || !oldOk || newState < 4 || newState > 6 || oldState != briefingObservationSynchronising)
+    const std::optional<SyncStateChange> state = syncStateChange(change);
+    if (!state || state->newState < 4 || state->newState > 6 || state->oldState != synchronizingSyncState)
         return;
     QPointer<OVPeerStoreBriefingManager> self(this);
     OVDispatch::async([self] {

@@ -1,8 +1,8 @@
 // The flight folder: reading an eff.xml of 500 documents with 2,000 parameters into a store
 // context, and writing it back; and folders of 5, 20 and 50 MB against xmllint.
-#include "support/BenchStore.h"
-#include "model/ArincEFF.h"
+#include "model/arinc/ArincEFF.h"
 #include "platform/store/OVManagedObjectContext.h"
+#include "support/BenchStore.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

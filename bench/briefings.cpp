@@ -1,12 +1,12 @@
 // The briefing package: expanding and verifying a package of 100 MB (a flight folder of 50
 // documents of 2 MB each, incompressible like real PDFs) against the same work done by `unzip`
 // and `md5sum` on the same package in the same run. The ratio of the two means is the figure.
-#include "support/BenchStore.h"
 #include "briefings/model/BriefingPackage.h"
 #include "core/OVPathUtilities.h"
-#include "model/ArincEFF.h"
 #include "model/Briefing.h"
+#include "model/arinc/ArincEFF.h"
 #include "platform/store/OVManagedObjectContext.h"
+#include "support/BenchStore.h"
 
 #include <QDir>
 #include <QFile>

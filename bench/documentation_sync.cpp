@@ -9,7 +9,6 @@
 // from the last file to the batch's end (the confirmations, one after the other). BM_DocumentMetadata
 // times the metadata step alone and counts its progress texts.
 #include "core/OVPathUtilities.h"
-#include "core/module/OVSynchronizeModuleDelegate.h"
 #include "documentation/sync/OVDocumentSynchronizer.h"
 #include "documentation/sync/OVSynchronizeDocuments.h"
 #include "documentation/sync/OVTempSynchronizerDownloadDelegate.h"
@@ -18,6 +17,7 @@
 #include "model/DocumentVersion.h"
 #include "model/Folder.h"
 #include "model/OVPersistency.h"
+#include "module/OVSynchronizeModuleDelegate.h"
 #include "network/OVDownloadManager.h"
 #include "platform/foundation/OVDispatch.h"
 #include "platform/store/OVManagedObjectContext.h"

@@ -6,12 +6,12 @@
 // HTTP proxy under the operator's host name.
 #include "authentication/OVAuthenticationController.h"
 #include "core/OVPathUtilities.h"
-#include "core/module/OVSynchronizeModuleDelegate.h"
 #include "eforms/synchronisation/OVSynchronizeEReports.h"
 #include "eforms/synchronisation/OVSynchronizeEReportsDownload.h"
 #include "model/CoreDataHelper.h"
 #include "model/EReport.h"
 #include "model/OVPersistency.h"
+#include "module/OVSynchronizeModuleDelegate.h"
 #include "network/OVLogger.h"
 #include "platform/network/OVNetworkPathMonitor.h"
 #include "platform/store/OVManagedObjectContext.h"

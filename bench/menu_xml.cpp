@@ -2,10 +2,10 @@
 // context, beside a plain streaming pass of xmllint over the same file (no tree, no store).
 //
 // Ratio: BM_MenuXMLParse time over BM_XmllintStream time.
+#include "diagnostics/metadata/OVMenuXMLParser.h"
 #include "model/OVDatastoreModel.h"
 #include "platform/store/OVManagedObjectContext.h"
 #include "platform/store/OVPersistentStoreCoordinator.h"
-#include "preferences/metadata/OVMenuXMLParser.h"
 
 #include <QFile>
 #include <QProcess>

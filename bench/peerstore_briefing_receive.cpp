@@ -8,8 +8,8 @@
 #include "platform/foundation/OVNotificationCenter.h"
 #include "platform/peerstore/OVPeerStore.h"
 #include "store/OVPeerStoreManager.h"
+#include "store/briefings/OVPeerStoreBriefingManager.h"
 #include "support/TestWait.h"
-#include "transfer/peerstore/briefings/OVPeerStoreBriefingManager.h"
 
 #include "support/BenchAppHome.h"
 

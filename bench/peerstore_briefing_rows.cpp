@@ -13,7 +13,7 @@
 #include "model/OVPersistency.h"
 #include "platform/peerstore/OVPeerStore.h"
 #include "platform/store/OVManagedObjectContext.h"
-#include "transfer/peerstore/briefings/OVPeerStoreBriefingManager.h"
+#include "store/briefings/OVPeerStoreBriefingManager.h"
 
 #include "support/BenchPeerStore.h"
 #include <QCoreApplication>

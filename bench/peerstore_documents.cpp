@@ -6,9 +6,9 @@
 //
 // Ratio: BM_PeerStoreDocumentsAToB / BM_TarThroughSocat (time per iteration).
 #include "platform/peerstore/OVPeerStore.h"
+#include "store/documents/OVPeerStoreDocumentFiles.h"
 #include "support/BenchAppHome.h"
 #include "support/TestWait.h"
-#include "transfer/peerstore/documents/OVPeerStoreDocumentFiles.h"
 
 #include "support/BenchPeerStore.h"
 #include <QCoreApplication>

@@ -2,7 +2,7 @@
 // written back as the app writes it.
 #include "support/FuzzSupport.h"
 
-#include "model/ArincEFF.h"
+#include "model/arinc/ArincEFF.h"
 #include "platform/store/OVManagedObjectContext.h"
 
 #include <QUrl>

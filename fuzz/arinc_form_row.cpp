@@ -4,7 +4,7 @@
 // claims, then made to declare UTF-8.
 #include "support/FuzzSupport.h"
 
-#include "transfer/peerstore/forms/OVPeerStoreArincDocumentXMLManager.h"
+#include "store/forms/OVPeerStoreArincDocumentXMLManager.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>

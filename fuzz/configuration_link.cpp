@@ -3,8 +3,8 @@
 // Links to module resources are only parsed: they open screens.
 #include "support/FuzzSupport.h"
 
+#include "appcore/OVAppURLHandler.h"
 #include "core/OVAlertPresenter.h"
-#include "core/app/OVAppURLHandler.h"
 
 #include <QUrl>
 

@@ -2,8 +2,8 @@
 // versions read into a store context.
 #include "support/FuzzSupport.h"
 
+#include "diagnostics/metadata/OVMenuXMLParser.h"
 #include "platform/store/OVManagedObjectContext.h"
-#include "preferences/metadata/OVMenuXMLParser.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {

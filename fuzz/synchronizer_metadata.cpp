@@ -2,7 +2,7 @@
 // required-member lookups a module's parse makes on what came back.
 #include "support/FuzzSupport.h"
 
-#include "core/module/OVSynchronizer.h"
+#include "module/OVSynchronizer.h"
 
 #include <nlohmann/json.hpp>
 

@@ -1,14 +1,20 @@
 #!/usr/bin/env python3
-"""Checks the include rules of the source tree: no include from a lower floor to a higher one,
-and no include loop through files of different folders. The floors come from docs/floors.md.
+"""Checks the include rules of the source tree (docs/floors.md): every top folder of src/ stands on
+one floor and includes only its own files and those of the folders its row names in the uses
+column, never a higher floor; no two folders include each other, directly or around a loop; and no
+chain of includes runs in a loop through files of different folders. Logic (a file outside every
+`screens/` folder) includes no screen, except in appcore/ and shell/, which build them all.
 Also checks that no two source files declare the same file-local name (anonymous namespace or
-static at file scope): the library compiles as a unity build whose batches join any files.
+static at file scope): the library compiles as a unity build whose batches join files. And that
+no two files define a class of the same name: the library links every class into one program.
 And it keeps the heavy Qt libraries out of the start-up path (docs/ondemand.md): only files in
 an `ondemand/` folder include their headers, and no file outside such a folder includes one of
 its headers (the library reaches them through interfaces and OVOnDemandModule). The same holds for
 libqpdf: only the PDF backend's module, src/platform/pdf/qpdf/, includes its headers, and nothing
 outside it includes a header of that folder (the library reaches it through OVPDFBackend).
-Prints each offending line and exits 1 on any breach."""
+Prints each offending line and exits 1 on any breach. With --graph it prints the include graph of
+the top folders instead (each edge with its number of includes, then any loop) and exits 1 on a
+loop."""
 import os
 import re
 import sys
@@ -34,28 +40,90 @@ def is_ondemand(path):
     return 'ondemand' in path.split('/')[:-1]
 
 
+EVERY_LOWER_FLOOR = 'every lower floor'
+
+
 def read_floors():
+    """The table's floors and uses: folder -> floor, folder -> (named folders, every lower floor)."""
     floors = {'.': 0}
+    uses = {'.': (set(), False)}
     for line in open(TABLE, encoding='utf-8'):
         cells = [c.strip() for c in line.strip().strip('|').split('|')]
-        if len(cells) < 2 or not cells[0].isdigit():
+        if len(cells) < 3 or not cells[0].isdigit():
             continue
-        for folder in cells[1].split(','):
-            floors[folder.strip().strip('`')] = int(cells[0])
-    return floors
+        folder = cells[1].strip('`')
+        if folder.startswith('..'):
+            continue  # outside src/
+        floors[folder] = int(cells[0])
+        named = {name.strip().strip('`') for name in cells[2].split(',') if name.strip()}
+        lower = EVERY_LOWER_FLOOR in named
+        named.discard(EVERY_LOWER_FLOOR)
+        uses[folder] = (named, lower)
+    return floors, uses
 
 
 def folder_of(path, floors):
-    """The longest folder of the table that holds the path (relative to src/)."""
+    """The top folder that holds the path (relative to src/); '.' for the top of src/."""
     parts = path.split('/')[:-1]
     if not parts:
         return '.'  # the top of src/ (the common header) stands on floor 0
-    while parts:
-        key = '/'.join(parts)
-        if key in floors:
-            return key
-        parts.pop()
-    return None
+    return parts[0] if parts[0] in floors else None
+
+
+# The folders above the subsystems, which build the screens of all of them.
+SCREEN_HOSTS = {'appcore', 'shell'}
+
+
+def is_screen(path):
+    return 'screens' in path.split('/')[:-1]
+
+
+def may_use(own, other, floors, uses):
+    named, lower = uses.get(own, (set(), False))
+    return other == '.' or other in named or (lower and floors[other] < floors[own])
+
+
+def strongly_connected(graph):
+    """Tarjan's components of a graph given as node -> set of nodes (iterative)."""
+    index, low, stack, on_stack, counter = {}, {}, [], set(), [0]
+    components = []
+    for start in sorted(graph):
+        if start in index:
+            continue
+        work = [(start, iter(sorted(graph.get(start, ()))))]
+        index[start] = low[start] = counter[0]
+        counter[0] += 1
+        stack.append(start)
+        on_stack.add(start)
+        while work:
+            node, children = work[-1]
+            advanced = False
+            for child in children:
+                if child not in index:
+                    index[child] = low[child] = counter[0]
+                    counter[0] += 1
+                    stack.append(child)
+                    on_stack.add(child)
+                    work.append((child, iter(sorted(graph.get(child, ())))))
+                    advanced = True
+                    break
+                if child in on_stack:
+                    low[node] = min(low[node], index[child])
+            if advanced:
+                continue
+            work.pop()
+            if work:
+                low[work[-1][0]] = min(low[work[-1][0]], low[node])
+            if low[node] == index[node]:
+                component = []
+                while True:
+                    member = stack.pop()
+                    on_stack.discard(member)
+                    component.append(member)
+                    if member == node:
+                        break
+                components.append(component)
+    return components
 
 
 def unit_of(path):
@@ -129,17 +197,124 @@ def duplicate_local_names(files):
             for name, places in sorted(owners.items()) if len(places) > 1]
 
 
-def main():
-    floors = read_floors()
+CLASS_DEFINITION = re.compile(r'^[ \t]*(?:class|struct)\s+(?:\[\[[^\]]*\]\]\s*)?([A-Za-z_]\w*)\s*(?:final\s*)?(?::(?!:)[^;{]*)?\{', re.M)
+
+
+def anonymous_namespaces_removed(code):
+    out, position = [], 0
+    for match in re.finditer(r'\bnamespace\s*\{', code):
+        if match.start() < position:
+            continue
+        out.append(code[position:match.start()])
+        depth, cursor = 1, match.end()
+        while cursor < len(code) and depth:
+            depth += {'{': 1, '}': -1}.get(code[cursor], 0)
+            cursor += 1
+        position = cursor
+    out.append(code[position:])
+    return ''.join(out)
+
+
+def duplicate_class_names(files):
+    """Classes defined at namespace scope (outside anonymous namespaces) in two units: the linker
+    keeps one of them for both, whatever each file meant."""
+    owners = {}
+    for rel in files:
+        with open(os.path.join(SRC, rel), encoding='utf-8', errors='replace') as handle:
+            code = anonymous_namespaces_removed(strip_code(handle.read()))
+        for name in set(CLASS_DEFINITION.findall(top_level_braces(code))):
+            owners.setdefault(name, set()).add(unit_of(rel))
+    return [f'class {name} is defined in more than one place: '
+            + ', '.join(f'src/{unit}' for unit in sorted(units))
+            for name, units in sorted(owners.items()) if len(units) > 1]
+
+
+def top_level_braces(code):
+    """The code outside any braces other than those of named namespaces and extern blocks, with
+    each class body kept as an empty pair so that its head still matches."""
+    out, stack = [], []
+    for match in re.finditer(r'[{}]|[^{}]+', code):
+        token = match.group(0)
+        if token == '{':
+            head = ''.join(out[-1:])[-120:] if out else ''
+            transparent = bool(re.search(r'(\bnamespace\s+[\w:]+|\bextern\s+"C")\s*$', head))
+            if not stack or all(stack):
+                out.append('{')
+            stack.append(transparent)
+        elif token == '}':
+            opened = stack.pop() if stack else True
+            if not stack or all(stack):
+                out.append('}' if not opened else '\n')
+        elif not stack or all(stack):
+            out.append(token)
+    return ''.join(out)
+
+
+def read_sources():
     files = []
     for top, _, names in os.walk(SRC):
         for name in names:
             if name.endswith(('.h', '.cpp', '.c')):
                 files.append(os.path.relpath(os.path.join(top, name), SRC))
+    return sorted(files)
+
+
+def include_target(line, rel, known):
+    match = INCLUDE.match(line)
+    if not match:
+        return None
+    target = match.group(1)
+    if target in known:
+        return target
+    local = os.path.normpath(os.path.join(os.path.dirname(rel), target))
+    return local if local in known else None  # generated or outside the tree otherwise
+
+
+def folder_graph(files, floors):
+    """Top folder -> {included top folder: number of includes}."""
+    known = set(files)
+    graph = {}
+    for rel in files:
+        own = folder_of(rel, floors)
+        with open(os.path.join(SRC, rel), encoding='utf-8', errors='replace') as handle:
+            for line in handle:
+                target = include_target(line, rel, known)
+                other = folder_of(target, floors) if target else None
+                if own and other and other != own:
+                    edges = graph.setdefault(own, {})
+                    edges[other] = edges.get(other, 0) + 1
+    return graph
+
+
+def folder_loops(graph):
+    plain = {node: set(edges) for node, edges in graph.items()}
+    return [sorted(component) for component in strongly_connected(plain) if len(component) > 1]
+
+
+def print_graph(floors):
+    graph = folder_graph(read_sources(), floors)
+    for folder in sorted(graph, key=lambda name: (floors.get(name, 0), name)):
+        edges = graph[folder]
+        print(f'{folder} (floor {floors[folder]}) -> '
+              + ', '.join(f'{other} {count}' for other, count in
+                          sorted(edges.items(), key=lambda item: (-floors[item[0]], item[0]))))
+    loops = folder_loops(graph)
+    for loop in loops:
+        print('loop: ' + ' <-> '.join(loop))
+    if not loops:
+        print('no loop between the top folders')
+    return 1 if loops else 0
+
+
+def main():
+    floors, uses = read_floors()
+    if '--graph' in sys.argv[1:]:
+        return print_graph(floors)
+    files = read_sources()
     known = set(files)
     failures = []
     graph = {}
-    for rel in sorted(files):
+    for rel in files:
         own = folder_of(rel, floors)
         if own is None:
             failures.append(f'src/{rel}: the folder is not in docs/floors.md')
@@ -152,76 +327,42 @@ def main():
                 if not is_qpdf_module(rel) and QPDF_INCLUDE.match(line):
                     failures.append(f'src/{rel}:{number}: {line.strip()}  '
                                     '(libqpdf outside src/platform/pdf/qpdf/: see OVPDFBackend.h)')
-                match = INCLUDE.match(line)
-                if not match:
+                target = include_target(line, rel, known)
+                if target is None:
                     continue
-                target = match.group(1)
-                if target not in known:
-                    local = os.path.normpath(os.path.join(os.path.dirname(rel), target))
-                    if local not in known:
-                        continue  # generated or outside the tree
-                    target = local
                 if is_ondemand(target) and not is_ondemand(rel):
                     failures.append(f'src/{rel}:{number}: {line.strip()}  '
                                     '(the library includes a header of the on-demand module: see docs/ondemand.md)')
                 if is_qpdf_module(target) and not is_qpdf_module(rel):
                     failures.append(f'src/{rel}:{number}: {line.strip()}  '
                                     '(the library includes a header of the PDF backend\'s module: see OVPDFBackend.h)')
+                if is_screen(target) and not is_screen(rel) and own not in SCREEN_HOSTS:
+                    failures.append(f'src/{rel}:{number}: {line.strip()}  '
+                                    '(logic includes a screen: see docs/floors.md)')
                 other = folder_of(target, floors)
                 if other is None:
                     continue
                 if floors[other] > floors[own]:
                     failures.append(f'src/{rel}:{number}: {line.strip()}  '
                                     f'({own}, floor {floors[own]}, includes {other}, floor {floors[other]})')
+                elif other != own and not may_use(own, other, floors, uses):
+                    failures.append(f'src/{rel}:{number}: {line.strip()}  '
+                                    f'({own} does not list {other} among the folders it uses: docs/floors.md)')
                 graph.setdefault(unit_of(rel), set()).add(unit_of(target))
 
-    # Loops: strongly connected units that span more than one folder (Tarjan, iterative).
-    index, low, stack, on_stack, counter = {}, {}, [], set(), [0]
-    components = []
-    for start in sorted(graph):
-        if start in index:
-            continue
-        work = [(start, iter(sorted(graph.get(start, ()))))]
-        index[start] = low[start] = counter[0]
-        counter[0] += 1
-        stack.append(start)
-        on_stack.add(start)
-        while work:
-            node, children = work[-1]
-            advanced = False
-            for child in children:
-                if child not in index:
-                    index[child] = low[child] = counter[0]
-                    counter[0] += 1
-                    stack.append(child)
-                    on_stack.add(child)
-                    work.append((child, iter(sorted(graph.get(child, ())))))
-                    advanced = True
-                    break
-                if child in on_stack:
-                    low[node] = min(low[node], index[child])
-            if advanced:
-                continue
-            work.pop()
-            if work:
-                low[work[-1][0]] = min(low[work[-1][0]], low[node])
-            if low[node] == index[node]:
-                component = []
-                while True:
-                    member = stack.pop()
-                    on_stack.discard(member)
-                    component.append(member)
-                    if member == node:
-                        break
-                components.append(component)
-    for component in components:
-        folders = {folder_of(unit + '.h', floors) for unit in component}
+    # Loops between top folders, then loops of units that span more than one folder.
+    for loop in folder_loops(folder_graph(files, floors)):
+        failures.append('include loop between the folders ' + ', '.join(loop)
+                        + ' (scripts/check_floors.py --graph shows the edges)')
+    for component in strongly_connected(graph):
+        folders = {folder_of(unit + ".h", floors) for unit in component}
         if len(component) > 1 and len(folders) > 1:
             members = set(component)
             edges = [f'{a} -> {b}' for a in sorted(members) for b in sorted(graph.get(a, ())) if b in members]
             failures.append('include loop across folders: ' + '; '.join(edges))
 
     failures.extend(duplicate_local_names(files))
+    failures.extend(duplicate_class_names(files))
 
     for failure in failures:
         print(failure)

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/module/OVModule.h"
+#include "module/OVModule.h"
 
 // The module object of the applications tab.
 class OVModuleApplications : public OVModule

@@ -3,12 +3,9 @@
 #include "core/OVLocalized.h"
 #include "platform/foundation/OVClockTimer.h"
 #include "platform/foundation/OVDispatch.h"
-#include "ui/OVActivityIndicator.h"
 #include "ui/OVActivityIndicatorView.h"
 #include "ui/OVUIUtilities.h"
 
-#include <QLabel>
-#include <QPushButton>
 
 OVBriefingWorkflow::OVBriefingWorkflow(BriefingWorkflowType type, QObject *parent)
     : QObject(parent)
@@ -162,15 +159,12 @@ void OVBriefingWorkflow::finishWith(const QString &message, double delaySeconds,
         OVActivityIndicatorView *overlay = self->m_activityIndicator.get();
         const bool failed = self->m_error.has_value();
         if (overlay) {
-            overlay->activityIndicatorView()->stopAnimating();
-            overlay->activityIndicatorView()->hide();
-            overlay->closeButton()->setVisible(confirmButtonEnabled);
+            overlay->showFinished(confirmButtonEnabled, failed ? errorTextColor() : successTextColor());
             if (confirmButtonEnabled)
                 overlay->setOnCloseHandler([self, finishNumber] {
                     if (self)
                         self->closeStep(finishNumber);
                 });
-            overlay->loadingLabel()->setStyleSheet(QStringLiteral("color: %1;").arg(failed ? errorTextColor() : successTextColor()));
             overlay->setText(message);
         }
         if (failed) {

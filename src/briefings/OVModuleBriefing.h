@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/module/OVModule.h"
+#include "module/OVModule.h"
 
 class OVLoadsheetAutomatedSync;
 class OVSynchronizeBriefings;

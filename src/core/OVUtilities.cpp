@@ -10,7 +10,6 @@
 #include "platform/foundation/OVClock.h"
 #include "platform/foundation/OVPropertyList.h"
 #include "platform/logging/OVLog.h"
-#include "preferences/OVPreferences.h"
 
 #include <QCoreApplication>
 #include <QDebug>
@@ -534,13 +533,6 @@ QString OVUtilities::generatedDeviceName(const QString &deviceName, const QStrin
     return QStringLiteral("%1 (%2)").arg(who, shortId);
 }
 
-QString OVUtilities::generatedDeviceName()
-{
-    OVPreferences *preferences = OVPreferences::sharedInstance();
-    return generatedDeviceName(preferences->deviceName(), preferences->deviceId(), preferences->signedInUser(),
-                               preferences->user());
-}
-
 QString OVUtilities::checkProfileExpirationDate()
 {
     const QString path = OVBundle::pathForResource(QStringLiteral("embedded.mobileprovision"));
@@ -634,25 +626,6 @@ std::optional<QVariantMap> OVUtilities::readFileMapForHTMLRootDirectoryforHTMLRo
     if (!value || value->typeId() != QMetaType::QVariantMap)
         return std::nullopt;
     return value->toMap();
-}
-
-QUrl OVUtilities::htmlZipStyleURLForResource(const QString &name, const QString &extension)
-{
-    const QString fileName = name + QLatin1Char('.') + extension;
-    // The name comes from a document's manifest: it must stay one file name in its folder.
-    if (!OVSafePath::isSafeComponent(fileName))
-        return QUrl();
-    QUrl result;
-    const QString shipped = OVBundle::pathForResource(fileName);
-    if (!shipped.isEmpty())
-        result = QUrl::fromLocalFile(shipped);
-    const QString folder = OVPreferences::sharedInstance()->isOrvanta20()
-        ? OVPathUtilities::orvantaSystemFilesFolderPath()
-        : QDir(OVPathUtilities::orvantaResourcesFolderPath()).filePath(QStringLiteral("htmlzip"));
-    const QString candidate = QDir(folder).filePath(fileName);
-    if (QFileInfo(candidate).isFile())
-        result = QUrl::fromLocalFile(candidate);
-    return result;
 }
 
 bool OVUtilities::jsonNestingWithin(const QByteArray &json, int limit)

@@ -82,8 +82,8 @@ public:
     // the signed-in user, else the first-generation user, else the device's name.
     static QString generatedDeviceName(const QString &deviceName, const QString &deviceId,
                                        const QString &signedInUser, const QString &user);
-    // The same from the preferences.
-    static QString generatedDeviceName();
+    // (The same from the settings, and the readers of folders the settings choose, are
+    // OVPreferencesUtilities: this class stands below the settings.)
 
     // The expiry date text of the shipped provisioning profile ("embedded.mobileprovision"), or
     // the empty text when there is none.
@@ -98,7 +98,4 @@ public:
     static bool isHTMLFileMapAvailable(const QString &rootDirectory);
     static bool writeFileMap(const QVariantMap &fileMap, const QString &rootDirectory);
     static std::optional<QVariantMap> readFileMapForHTMLRootDirectoryforHTMLRootDirectory(const QString &rootDirectory);
-    // The table-of-contents stylesheet: one the server delivered (system files on the
-    // second-generation server, Resources/htmlzip on the first) in place of the shipped one.
-    static QUrl htmlZipStyleURLForResource(const QString &name, const QString &extension);
 };

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/module/OVModuleURLHandler.h"
+#include "module/OVModuleURLHandler.h"
 
 #include <QPointer>
 #include <QStringList>

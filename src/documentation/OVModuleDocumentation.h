@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/module/OVModule.h"
+#include "module/OVModule.h"
 
 // The module object of the documentation tab. It carries the documentation indexer, which the
 // menu parser finds through the module registry by this class's name, and the documentation's

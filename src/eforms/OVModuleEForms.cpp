@@ -1,13 +1,13 @@
 #include "eforms/OVModuleEForms.h"
 
 #include "core/OVLocalized.h"
-#include "core/module/OVSyncState.h"
 #include "documentation/search/OVIndexerEForms.h"
 #include "eforms/OVEFormsSyncHooks.h"
 #include "eforms/synchronisation/OVSynchronizeEReports.h"
 #include "model/CoreDataHelper.h"
 #include "model/EReport.h"
 #include "model/OVPersistency.h"
+#include "module/OVSyncState.h"
 #include "platform/foundation/OVClock.h"
 #include "platform/foundation/OVDispatch.h"
 #include "platform/foundation/OVMainThread.h"
@@ -15,6 +15,7 @@
 #include "platform/logging/OVLog.h"
 #include "platform/store/OVManagedObjectContext.h"
 #include "preferences/OVPreferences.h"
+#include "ui/OVThemeManager.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -113,7 +114,7 @@ void OVModuleEForms::tidyStoredEForms()
         const QString workingFolder = report->workingFolderPath();
         const bool hasFolder = !workingFolder.isEmpty() && QFileInfo(workingFolder).isDir();
         if (!QFileInfo::exists(report->zipFilePath()) && !hasFolder)
-            report->saveEReportZipArchive();
+            report->saveEReportZipArchive(OVThemeManager::sharedThemeManager()->cssThemesString());
         if (!report->updateDate_().isValid())
             report->setUpdateDate_(OVClock::now());
     }

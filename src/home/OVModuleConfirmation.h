@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/module/OVModule.h"
+#include "module/OVModule.h"
 
 // The module object of the read-confirmation tab.
 class OVModuleConfirmation : public OVModule

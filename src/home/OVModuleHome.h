@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/module/OVModule.h"
+#include "module/OVModule.h"
 
 // The module object of the Home tab: the news synchronisation module (second-generation news
 // ticker), the badge of new news items (plus new status messages on the second-generation

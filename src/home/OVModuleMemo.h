@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/module/OVModule.h"
+#include "module/OVModule.h"
 
 // The module object of the crew memo tab.
 class OVModuleMemo : public OVModule

@@ -1,11 +1,11 @@
 #include "model/Briefing.h"
 
-#include "model/ArincEFF.h"
 #include "model/BriefingDefinition.h"
 #include "model/BriefingDescription.h"
 #include "model/BriefingDocument.h"
 #include "model/BriefingSection.h"
 #include "model/OVModelIdentifiers.h"
+#include "model/arinc/ArincEFF.h"
 #include "platform/store/OVManagedObjectContext.h"
 
 Briefing *Briefing::insertNewObjectInContext(OVManagedObjectContext *context)

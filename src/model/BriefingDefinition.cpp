@@ -1,9 +1,9 @@
 #include "model/BriefingDefinition.h"
 
 #include "core/OVPathUtilities.h"
-#include "model/ArincMappingGroup.h"
 #include "model/Briefing.h"
 #include "model/OVModelIdentifiers.h"
+#include "model/arinc/ArincMappingGroup.h"
 #include "platform/files/OVSafePath.h"
 #include "platform/logging/OVLog.h"
 #include "platform/store/OVManagedObjectContext.h"

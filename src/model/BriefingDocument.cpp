@@ -1,9 +1,9 @@
 #include "model/BriefingDocument.h"
 
-#include "model/ArincDocument.h"
 #include "model/BriefingDocumentFavorite.h"
 #include "model/BriefingSection.h"
 #include "model/OVModelIdentifiers.h"
+#include "model/arinc/ArincDocument.h"
 #include "platform/store/OVManagedObjectContext.h"
 
 BriefingDocument *BriefingDocument::insertNewObjectInContext(OVManagedObjectContext *context)

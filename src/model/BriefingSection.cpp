@@ -1,9 +1,9 @@
 #include "model/BriefingSection.h"
 
-#include "model/ArincMappingSection.h"
 #include "model/Briefing.h"
 #include "model/BriefingDocument.h"
 #include "model/OVModelIdentifiers.h"
+#include "model/arinc/ArincMappingSection.h"
 #include "platform/store/OVManagedObjectContext.h"
 
 BriefingSection *BriefingSection::insertNewObjectInContext(OVManagedObjectContext *context)

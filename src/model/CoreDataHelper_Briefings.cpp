@@ -2,9 +2,6 @@
 // and favourites.
 #include "model/CoreDataHelper.h"
 
-#include "model/ArincDocument.h"
-#include "model/ArincEFF.h"
-#include "model/ArincSubFolder.h"
 #include "model/Briefing.h"
 #include "model/BriefingDefinition.h"
 #include "model/BriefingDescription.h"
@@ -18,6 +15,9 @@
 #include "model/OVNewsVersion.h"
 #include "model/SystemFile.h"
 #include "model/SystemFileVersion.h"
+#include "model/arinc/ArincDocument.h"
+#include "model/arinc/ArincEFF.h"
+#include "model/arinc/ArincSubFolder.h"
 #include "platform/store/OVManagedObjectContext.h"
 
 // ---------------------------------------------------------------------------------------------

@@ -1,6 +1,7 @@
 #include "model/EReport.h"
 
 #include "core/OVDateFormatter.h"
+#include "core/OVPageResources.h"
 #include "core/OVPathUtilities.h"
 #include "model/OVModelIdentifiers.h"
 #include "model/arinc/ArincXMLCodec.h"
@@ -11,7 +12,6 @@
 #include "platform/logging/OVLog.h"
 #include "platform/store/OVManagedObjectContext.h"
 #include "platform/xml/OVXMLElement.h"
-#include "ui/OVResourceHelper.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -284,7 +284,7 @@ bool EReport::compressWorkingFolder()
     return true;
 }
 
-bool EReport::saveEReportZipArchive()
+bool EReport::saveEReportZipArchive(const QString &css)
 {
     const QString folder = workingFolderPath();
     const QString archive = zipFilePath();
@@ -294,9 +294,9 @@ bool EReport::saveEReportZipArchive()
     if (!QFileInfo::exists(folder) && !downloaded.isEmpty() && QFileInfo::exists(downloaded)) {
         OVError error;
         if (OVZipArchive::unzipFile(downloaded, folder, &error)) {
-            OVResourceHelper::copyOrvantaJSHandlerToFolder(folder);
-            OVResourceHelper::copyOrvantaJSToFolder(folder);
-            OVResourceHelper::generateOrvantaCSSInFolder(folder);
+            OVPageResources::copyOrvantaJSHandlerToFolder(folder);
+            OVPageResources::copyOrvantaJSToFolder(folder);
+            OVPageResources::writeOrvantaCSSInFolder(folder, css);
         } else {
             OVLog::error(QStringLiteral("Unpacking the eReport %1 failed: %2").arg(eReportArchiveText(displayName()), error.description()));
         }

@@ -109,8 +109,9 @@ public:
     // MD5; fileHash and fileSize follow only when all of that worked.
     bool compressWorkingFolder();
     // Packs the working folder into zipFilePath(), unpacking the downloaded archive first (with
-    // the page scripts and stylesheet) when there is no working folder. The archive is replaced
-    // only by a complete new one; fileHash and fileSize change only then. The record is not saved.
-    bool saveEReportZipArchive();
+    // the page scripts and `css` as its stylesheet, the caller's theme) when there is no working
+    // folder. The archive is replaced only by a complete new one; fileHash and fileSize change only
+    // then. The record is not saved.
+    bool saveEReportZipArchive(const QString &css);
     void prepareForDeletion() override;
 };

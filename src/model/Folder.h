@@ -1,8 +1,8 @@
 #pragma once
 
-#include "platform/store/OVManagedObject.h"
+#include "model/OVFolder.h"
 #include "platform/store/OVFetchRequest.h"
-#include "ui/OVFolder.h"
+#include "platform/store/OVManagedObject.h"
 
 #include <QDateTime>
 #include <QList>

@@ -1,9 +1,9 @@
 #include "store/OVPeerStoreManager.h"
 
+#include "core/OVAlertPresenter.h"
 #include "core/OVLocalized.h"
 #include "core/OVPathUtilities.h"
 #include "core/OVUtilities.h"
-#include "core/OVAlertPresenter.h"
 #include "platform/foundation/OVFirstPaintGate.h"
 #include "platform/foundation/OVMainThread.h"
 #include "platform/foundation/OVNotificationCenter.h"
@@ -11,9 +11,10 @@
 #include "platform/foundation/OVUserDefaults.h"
 #include "platform/logging/OVLog.h"
 #include "preferences/OVPreferences.h"
+#include "preferences/OVPreferencesUtilities.h"
 #include "store/OVFolderManager.h"
-#include "store/OVPeerStoreCollectionManager.h"
 #include "store/OVPeerStoreBriefingTransferCollection.h"
+#include "store/OVPeerStoreCollectionManager.h"
 
 #include <QDir>
 #include <QMetaObject>
@@ -82,11 +83,6 @@ OVPeerStoreManager::~OVPeerStoreManager()
     m_briefingDocumentManager.reset();
     m_briefingManager.reset();
     m_peerStore.reset();
-}
-
-QString OVPeerStoreManager::synchronizingProgressIndicatorText() const
-{
-    return OVLocalizedString("Synchronizing data");
 }
 
 QStringList OVPeerStoreManager::evictedCollectionNames()
@@ -226,7 +222,7 @@ void OVPeerStoreManager::initializePeerStore()
         return;
     }
     OVPeerStore::Configuration configuration = storeConfiguration(appID, sharedKey.toUtf8());
-    configuration.deviceName = OVUtilities::generatedDeviceName();
+    configuration.deviceName = OVPreferencesUtilities::generatedDeviceName();
     OVError error;
     std::unique_ptr<OVPeerStore> instance = OVPeerStore::open(std::move(configuration), &error);
     if (!instance) {
@@ -308,7 +304,7 @@ void OVPeerStoreManager::restartSync()
 {
     if (!m_peerStore || m_peerStore->isSyncActive())
         return;
-    m_peerStore->setDeviceName(OVUtilities::generatedDeviceName());
+    m_peerStore->setDeviceName(OVPreferencesUtilities::generatedDeviceName());
     OVError error;
     if (!m_peerStore->startSync(&error)) {
         OVLog::info(QStringLiteral("PeerStore start sync error: ") + error.description());

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/OVPeerStoreNames.h"
 #include "platform/peerstore/OVPeerStore.h"
 #include "store/OVPeerStoreManagerHooks.h"
 
@@ -27,7 +28,7 @@ class OVPeerStoreBriefingTransfers;
 // its work on the main thread). Opening the instance runs queued after start() returns, so a
 // second start() meanwhile does nothing and a logout or switch-off meanwhile stops the store as
 // soon as the opening has finished.
-class OVPeerStoreManager : public QObject
+class OVPeerStoreManager : public QObject, public OVPeerStoreNames
 {
     Q_OBJECT
     Q_PROPERTY(int connectedPeersCount READ connectedPeersCount WRITE setConnectedPeersCount NOTIFY connectedPeersCountChanged)
@@ -36,34 +37,9 @@ public:
     static void resetShared();
     ~OVPeerStoreManager() override;
 
-    // Notification names; the text of each equals its name.
-    static QString peerStoreReceiveBriefingPackageNotification() { return QStringLiteral("peerStoreReceiveBriefingPackageNotification"); }
-    static QString peerStoreGainConnectionNotification() { return QStringLiteral("peerStoreGainConnectionNotification"); }
-    static QString peerStoreLostConnectionNotification() { return QStringLiteral("peerStoreLostConnectionNotification"); }
-    static QString peerStoreCollectionUpdated() { return QStringLiteral("peerStoreCollectionUpdated"); }
-    static QString peerStoreReceivingBriefingProgress() { return QStringLiteral("peerStoreReceivingBriefingProgress"); }
-    // Posted without object when a briefing page changed a form file of its flight folder; user
-    // info "peerStoreID", "briefingPeerStoreID", "fileName", "templateFileName", "formDataArray".
-    static QString peerStoreUpdatedArincDocument() { return QStringLiteral("peerStoreUpdatedArincDocument"); }
-    static QString peerStoreSynchronizeProgressUpdated() { return QStringLiteral("peerStoreSynchronizeProgressUpdated"); }
-    static QString peerStoreSynchronizeFinished() { return QStringLiteral("peerStoreSynchronizeFinished"); }
+    // The names of its notifications, their user-info keys, its settings and collections are
+    // OVPeerStoreNames's (inherited).
 
-    // Keys of the progress notification's user info.
-    QString downloadPercentageAttributeName() const { return QStringLiteral("downloadPercentage"); }
-    QString briefingOVIDAttributeName() const { return QStringLiteral("briefingOVID"); }
-    QString briefingServerPathAttributeName() const { return QStringLiteral("serverPath"); }
-    QString arincDocumentIDAttributeName() const { return QStringLiteral("arincDocumentID"); }
-    QString briefingDocumentPdfGeneratedFileNameAttributeName() const { return QStringLiteral("briefingDocumentPdfGeneratedFileName"); }
-    QString synchronizingProgressIndicatorText() const;
-
-    static QString peerStoreEnabledPropertyName() { return QStringLiteral("peerStoreEnabled"); }
-    static QString multiPeerModeEnabledPropertyName() { return QStringLiteral("multiPeerModeEnabled"); }
-    static QString tcpModeEnabledPropertyName() { return QStringLiteral("tcpModeEnabled"); }
-    static QString peerStoreBriefingDefinitionsCollectionName() { return QStringLiteral("OrvantaBriefingDefinitions"); }
-    static QString peerStoreBriefingCollectionName() { return QStringLiteral("OrvantaBriefings"); }
-    static QString peerStoreBriefingDocumentsCollectionName() { return QStringLiteral("OrvantaBriefingDocuments"); }
-    static QString peerStoreArincDocumentsCollectionName() { return QStringLiteral("OrvantaArincDocuments"); }
-    static QString peerStoreArincDocumentsXMLCollectionName() { return QStringLiteral("OrvantaArincDocumentsXML"); }
     // The collections stop() evicts from the local store, in this order.
     static QStringList evictedCollectionNames();
 

@@ -1,6 +1,6 @@
 #include "sync/OVAutomatedSync.h"
 
-#include "core/module/OVSyncState.h"
+#include "module/OVSyncState.h"
 #include "platform/foundation/OVClock.h"
 #include "preferences/OVPreferences.h"
 #include "sync/OVSynchronizationManager.h"

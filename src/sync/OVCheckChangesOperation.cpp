@@ -1,6 +1,6 @@
 #include "sync/OVCheckChangesOperation.h"
 
-#include "core/module/OVSynchronizer.h"
+#include "module/OVSynchronizer.h"
 
 OVCheckChangesOperation::OVCheckChangesOperation(std::shared_ptr<OVSynchronizer> synchronizer)
     : m_synchronizer(std::move(synchronizer))

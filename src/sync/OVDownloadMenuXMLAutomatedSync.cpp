@@ -1,12 +1,12 @@
 #include "sync/OVDownloadMenuXMLAutomatedSync.h"
 
 #include "core/OVUtilities.h"
+#include "diagnostics/metadata/OVMenuXMLUpdate.h"
 #include "network/OVInternetReachability.h"
 #include "network/OVLogger.h"
 #include "platform/foundation/OVClock.h"
 #include "platform/foundation/OVDispatch.h"
 #include "preferences/OVPreferences.h"
-#include "preferences/metadata/OVMenuXMLUpdate.h"
 #include "sync/OVSynchronizationManager.h"
 
 #include <QPointer>

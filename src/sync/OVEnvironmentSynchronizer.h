@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/module/OVSynchronizer.h"
+#include "module/OVSynchronizer.h"
 
 #include <QList>
 #include <QMap>

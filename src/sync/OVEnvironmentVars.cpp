@@ -2,7 +2,7 @@
 
 #include "core/OVBundle.h"
 #include "core/OVPathUtilities.h"
-#include "core/module/OVSynchronizer.h"
+#include "module/OVSynchronizer.h"
 #include "platform/foundation/OVPropertyList.h"
 #include "platform/foundation/OVSharedInstance.h"
 #include "platform/logging/OVLog.h"

@@ -1,6 +1,6 @@
 #include "sync/OVFetchMetadataOperation.h"
 
-#include "core/module/OVSynchronizer.h"
+#include "module/OVSynchronizer.h"
 
 OVFetchMetadataOperation::OVFetchMetadataOperation(std::shared_ptr<OVSynchronizer> synchronizer)
     : m_synchronizer(std::move(synchronizer))

@@ -1,7 +1,7 @@
 #include "sync/OVServerStatusManager20.h"
 
 #include "authentication/OVAuthenticationController.h"
-#include "core/module/OVSynchronizer.h"
+#include "module/OVSynchronizer.h"
 #include "platform/application/OVBackgroundTask.h"
 #include "platform/foundation/OVBlockOperation.h"
 #include "platform/foundation/OVClockTimer.h"
@@ -9,11 +9,11 @@
 #include "platform/foundation/OVOperationQueue.h"
 #include "platform/foundation/OVSharedInstance.h"
 #include "platform/logging/OVLog.h"
-#include "sync/OVCheckServerChangesScheduler.h"
 #include "sync/OVCheckChangesOperation.h"
+#include "sync/OVCheckServerChangesScheduler.h"
 #include "sync/OVFetchMetadataOperation.h"
-#include "sync/OVSynchronizationManager.h"
 #include "sync/OVServerStatusManager.h"
+#include "sync/OVSynchronizationManager.h"
 
 #include <QPointer>
 #include <atomic>

@@ -3,7 +3,7 @@
 #include "core/OVLocalized.h"
 #include "core/OVPathUtilities.h"
 #include "core/OVUtilities.h"
-#include "core/module/OVSynchronizeModuleDelegate.h"
+#include "module/OVSynchronizeModuleDelegate.h"
 #include "network/OVRequestBuilder.h"
 #include "network/OVRequestManager.h"
 #include "platform/foundation/OVDispatch.h"

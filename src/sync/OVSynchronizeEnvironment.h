@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/module/OVSynchronizeModule.h"
+#include "module/OVSynchronizeModule.h"
 #include "sync/OVEnvironmentVarsRequesting.h"
 
 #include <QByteArray>

@@ -256,3 +256,17 @@ bool OVActivityIndicatorView::eventFilter(QObject *watched, QEvent *event)
         m_containerView->raise();
     return QObject::eventFilter(watched, event);
 }
+
+void OVActivityIndicatorView::showFinished(bool closable, const QString &textColor)
+{
+    activityIndicatorView()->stopAnimating();
+    activityIndicatorView()->hide();
+    closeButton()->setVisible(closable);
+    loadingLabel()->setStyleSheet(QStringLiteral("color: %1;").arg(textColor));
+}
+
+void OVActivityIndicatorView::setProgressViewVisible(bool visible)
+{
+    if (QProgressBar *bar = progressView())
+        bar->setVisible(visible);
+}

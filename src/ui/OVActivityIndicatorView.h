@@ -46,8 +46,13 @@ public:
     void setText(const std::optional<QString> &text);
     float progress() const { return m_progress; }
     void setProgress(float progress);
+    // Shows or hides the progress bar under the text.
+    void setProgressViewVisible(bool visible);
     QTimer *timer() { return &m_timer; }
     void setOnCloseHandler(std::function<void()> handler) { m_onCloseHandler = std::move(handler); }
+    // Ends the busy look: the spinner stops and hides, the close button shows only when
+    // `closable`, and the text takes `textColor` (a CSS colour).
+    void showFinished(bool closable, const QString &textColor);
 
     static constexpr int timeoutMilliseconds = 25000;
 

@@ -1,48 +1,8 @@
 #include "ui/OVResourceHelper.h"
 
-#include "core/OVBundle.h"
 #include "ui/OVThemeManager.h"
-
-#include <QDir>
-#include <QFile>
-#include <QSaveFile>
-
-bool OVResourceHelper::copyOrvantaJSHandlerToFolder(const QString &folder)
-{
-    return copyResource(QStringLiteral("orvanta_Handler"), QStringLiteral("js"), folder);
-}
-
-bool OVResourceHelper::copyOrvantaJSToFolder(const QString &folder)
-{
-    return copyResource(QStringLiteral("orvanta"), QStringLiteral("js"), folder);
-}
-
-bool OVResourceHelper::copyResource(const QString &name, const QString &extension, const QString &folder)
-{
-    const QString fileName = name + QLatin1Char('.') + extension;
-    const QString source = OVBundle::pathForResource(fileName);
-    if (source.isEmpty() || !QDir(folder).exists())
-        return false;
-    const QString target = QDir(folder).filePath(fileName);
-    // Copied under a temporary name first: a failed copy leaves the old file in place.
-    const QString partial = target + QStringLiteral(".part");
-    QFile::remove(partial);
-    if (!QFile::copy(source, partial)) {
-        QFile::remove(partial);
-        return false;
-    }
-    QFile::remove(target);
-    return QFile::rename(partial, target);
-}
 
 bool OVResourceHelper::generateOrvantaCSSInFolder(const QString &folder)
 {
-    const QString cssThemesString = OVThemeManager::sharedThemeManager()->cssThemesString();
-    if (!QDir(folder).exists())
-        return false;
-    QSaveFile file(QDir(folder).filePath(QStringLiteral("orvanta.css")));
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    file.write(cssThemesString.toUtf8());
-    return file.commit();
+    return writeOrvantaCSSInFolder(folder, OVThemeManager::sharedThemeManager()->cssThemesString());
 }

@@ -1,12 +1,12 @@
 #include "ui/OVSectionHeaderView.h"
 
+#include "model/OVFolder.h"
 #include "platform/foundation/OVDispatch.h"
 #include "platform/foundation/OVNotificationCenter.h"
 #include "platform/store/OVEntityDescription.h"
 #include "platform/store/OVManagedObject.h"
 #include "platform/store/OVManagedObjectContext.h"
 #include "ui/OVActivityIndicator.h"
-#include "ui/OVFolder.h"
 #include "ui/OVKitIcons.h"
 #include "ui/OVSectionHeaderViewDelegate.h"
 #include "ui/OVTemplateImage.h"

@@ -631,3 +631,8 @@ QIcon OVUIUtilities::iconImageWithName(const QString &name)
     icon.setIsMask(true);
     return icon;
 }
+
+QSize OVUIUtilities::sizeOfView(const QWidget *view)
+{
+    return view ? view->size() : QSize();
+}

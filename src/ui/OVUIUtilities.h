@@ -102,6 +102,8 @@ public:
     // Layout queries: the window is compact below 700 points of width; a window higher than
     // wide is portrait.
     static bool isCompactMode();
+    // The size of a view; empty for none. For logic that must report a screen's size.
+    static QSize sizeOfView(const QWidget *view);
     // The reference view's window, else the current window, else the first window on screen
     // decides; PrimaryOrientation when none does (unknown).
     static Qt::ScreenOrientation checkInterfaceOrientationForLayoutFromReferenceView(QWidget *view);

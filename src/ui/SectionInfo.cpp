@@ -1,6 +1,6 @@
 #include "ui/SectionInfo.h"
 
-#include "ui/OVFolder.h"
+#include "model/OVFolder.h"
 #include "ui/OVSectionHeaderView.h"
 
 OVSectionHeaderView *SectionInfo::headerView() const { return qobject_cast<OVSectionHeaderView *>(m_headerView.data()); }

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "core/module/OVModule.h"
 #include "documentation/search/OVIndexerWebLinks.h"
+#include "module/OVModule.h"
 
 // The module object of the web-interface tab.
 class OVModuleWebInterface : public OVModule

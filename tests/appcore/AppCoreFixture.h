@@ -1,8 +1,8 @@
 #pragma once
 
-#include "core/app/OrvantaAppDelegate.h"
-#include "core/app/OVModuleManager.h"
-#include "core/app/OVOrvantaAppCore.h"
+#include "appcore/OVModuleManager.h"
+#include "appcore/OVOrvantaAppCore.h"
+#include "appcore/OrvantaAppDelegate.h"
 #include "core/OVAlertPresenter.h"
 #include "core/OVAppCoreServices.h"
 #include "documentation/search/OVIndexManager.h"

@@ -1,9 +1,9 @@
 #include "AppCoreFixture.h"
 
+#include "appcore/OVPowerManagerDefault.h"
 #include "core/OVBundle.h"
 #include "core/OVPathUtilities.h"
-#include "core/app/OVPowerManagerDefault.h"
-#include "core/module/OVModuleIndexer.h"
+#include "module/OVModuleIndexer.h"
 #include "platform/foundation/OVNotificationCenter.h"
 #include "platform/peersession/OVPeerSessionPeerID.h"
 #include "sync/OVServerStatusManager.h"

@@ -1,7 +1,7 @@
 #include "AppCoreFixture.h"
 
-#include "core/app/OVAppURLHandler.h"
-#include "core/app/OVPowerManagerDefault.h"
+#include "appcore/OVAppURLHandler.h"
+#include "appcore/OVPowerManagerDefault.h"
 #include "core/OVPathUtilities.h"
 #include "news/OVNotificationHandler.h"
 #include "platform/application/OVBackgroundTask.h"

@@ -1,13 +1,13 @@
 #include "AppCoreFixture.h"
 
-#include "core/app/OVAppURLHandler.h"
-#include "core/module/OVModule.h"
-#include "core/module/OVModuleFavoritesHandlerProtocol.h"
-#include "core/module/OVModuleURLHandler.h"
+#include "appcore/OVAppURLHandler.h"
 #include "core/OVPathUtilities.h"
 #include "model/Document.h"
 #include "model/EReport.h"
 #include "model/Favorite.h"
+#include "module/OVModule.h"
+#include "module/OVModuleFavoritesHandlerProtocol.h"
+#include "module/OVModuleURLHandler.h"
 #include "platform/store/OVManagedObjectContext.h"
 
 namespace {

@@ -1,7 +1,7 @@
 // The dimming rule follows the charger: the application object watches its battery source and
 // the power manager re-applies the rule on every change. UPower is not running on the test
 // machines, so the watcher is driven through a source of the test's own.
-#include "core/app/OVPowerManagerDefault.h"
+#include "appcore/OVPowerManagerDefault.h"
 #include "platform/application/OVApplication.h"
 #include "platform/application/OVBatteryStateSource.h"
 #include "platform/foundation/OVNotificationCenter.h"

@@ -1,12 +1,12 @@
 #include "AppCoreFixture.h"
 
-#include "core/app/OVAppURLHandler.h"
-#include "core/module/OVModule.h"
-#include "core/module/OVModuleObjectDocumentation.h"
-#include "core/module/OVModuleRootControllerProtocol.h"
+#include "appcore/OVAppURLHandler.h"
 #include "documentation/OVDocumentModuleRootController.h"
 #include "documentation/OVDocumentModuleURLHandler.h"
 #include "model/Document.h"
+#include "module/OVModule.h"
+#include "module/OVModuleObjectDocumentation.h"
+#include "module/OVModuleRootControllerProtocol.h"
 #include "platform/store/OVManagedObjectContext.h"
 
 namespace {

@@ -2,6 +2,7 @@
 
 #include "core/OVPathUtilities.h"
 #include "core/OVUtilities.h"
+#include "preferences/OVPreferencesUtilities.h"
 #include "ui/OVResourceHelper.h"
 
 class WebResources : public AppCoreFixture
@@ -68,12 +69,12 @@ TEST_F(WebResources, ServerStylesheetReplacesTheShippedOneForItsGeneration)
     const QUrl shipped = QUrl::fromLocalFile(resourcesPath() + "/toc.xsl");
 
     preferences()->setIsOAuthEnabled(true);
-    EXPECT_EQ(OVUtilities::htmlZipStyleURLForResource("toc", "xsl"), shipped);
+    EXPECT_EQ(OVPreferencesUtilities::htmlZipStyleURLForResource("toc", "xsl"), shipped);
     writeFile(firstGeneration, "<first/>");
-    EXPECT_EQ(OVUtilities::htmlZipStyleURLForResource("toc", "xsl"), shipped);
+    EXPECT_EQ(OVPreferencesUtilities::htmlZipStyleURLForResource("toc", "xsl"), shipped);
     writeFile(secondGeneration, "<second/>");
-    EXPECT_EQ(OVUtilities::htmlZipStyleURLForResource("toc", "xsl"), QUrl::fromLocalFile(secondGeneration));
+    EXPECT_EQ(OVPreferencesUtilities::htmlZipStyleURLForResource("toc", "xsl"), QUrl::fromLocalFile(secondGeneration));
     preferences()->setIsOAuthEnabled(false);
-    EXPECT_EQ(OVUtilities::htmlZipStyleURLForResource("toc", "xsl"), QUrl::fromLocalFile(firstGeneration));
-    EXPECT_TRUE(OVUtilities::htmlZipStyleURLForResource("../toc", "xsl").isEmpty());
+    EXPECT_EQ(OVPreferencesUtilities::htmlZipStyleURLForResource("toc", "xsl"), QUrl::fromLocalFile(firstGeneration));
+    EXPECT_TRUE(OVPreferencesUtilities::htmlZipStyleURLForResource("../toc", "xsl").isEmpty());
 }

@@ -2,13 +2,13 @@
 #include "ArincStoreFixture.h"
 #include "support/TestPaths.h"
 
-#include "model/ArincMappingGroup.h"
-#include "model/ArincMappingSection.h"
-#include "model/ArincMappingSectionFile.h"
-#include "model/ArincMappingTopic.h"
-#include "model/ArincTopic.h"
 #include "model/BriefingDefinition.h"
 #include "model/arinc/ArincMapping.h"
+#include "model/arinc/ArincMappingGroup.h"
+#include "model/arinc/ArincMappingSection.h"
+#include "model/arinc/ArincMappingSectionFile.h"
+#include "model/arinc/ArincMappingTopic.h"
+#include "model/arinc/ArincTopic.h"
 #include "platform/xml/OVXMLDocument.h"
 
 #include <QDir>

@@ -1,7 +1,7 @@
 #include "BriefingSectionFixture.h"
 
 #include "core/OVLocalized.h"
-#include "model/ArincMappingGroup.h"
+#include "model/arinc/ArincMappingGroup.h"
 
 using BriefingDefinitionTest = BriefingSectionFixture;
 

@@ -2,10 +2,10 @@
 
 #include "briefings/model/BriefingDescriptionOperations.h"
 #include "core/OVPathUtilities.h"
-#include "model/ArincBaseDocument.h"
-#include "model/ArincEFF.h"
-#include "model/ArincSubFolder.h"
 #include "model/BriefingDescription.h"
+#include "model/arinc/ArincBaseDocument.h"
+#include "model/arinc/ArincEFF.h"
+#include "model/arinc/ArincSubFolder.h"
 
 #include "preferences/OVPreferences.h"
 

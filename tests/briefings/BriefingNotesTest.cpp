@@ -2,7 +2,7 @@
 
 #include "briefings/model/BriefingDocumentOperations.h"
 #include "briefings/model/BriefingNotesOperations.h"
-#include "model/ArincBaseDocument.h"
+#include "model/arinc/ArincBaseDocument.h"
 #include "platform/xml/OVXMLDocument.h"
 
 namespace {

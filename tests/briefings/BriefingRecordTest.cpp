@@ -2,13 +2,13 @@
 
 #include "briefings/model/BriefingDocumentOperations.h"
 #include "briefings/model/BriefingOperations.h"
-#include "model/ArincDocument.h"
-#include "model/ArincMappingSection.h"
-#include "model/ArincSubFolder.h"
 #include "model/BriefingDefinition.h"
 #include "model/BriefingDocument.h"
 #include "model/BriefingDocumentFavorite.h"
 #include "model/BriefingSection.h"
+#include "model/arinc/ArincDocument.h"
+#include "model/arinc/ArincMappingSection.h"
+#include "model/arinc/ArincSubFolder.h"
 
 #include <QTimeZone>
 

@@ -6,12 +6,12 @@
 #include "briefings/model/BriefingOperations.h"
 #include "briefings/model/BriefingSectionOperations.h"
 #include "briefings/model/OVBriefingUtilities.h"
-#include "model/ArincDocument.h"
-#include "model/ArincMappingSection.h"
 #include "model/BriefingDefinition.h"
 #include "model/BriefingDocument.h"
 #include "model/BriefingDocumentFavorite.h"
 #include "model/BriefingSection.h"
+#include "model/arinc/ArincDocument.h"
+#include "model/arinc/ArincMappingSection.h"
 
 #include <QBuffer>
 #include <QImage>

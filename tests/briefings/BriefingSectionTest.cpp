@@ -1,6 +1,6 @@
 #include "BriefingSectionFixture.h"
 
-#include "model/ArincMappingGroup.h"
+#include "model/arinc/ArincMappingGroup.h"
 #include "platform/xml/OVXMLDocument.h"
 #include "platform/xml/OVXSLT.h"
 

@@ -3,8 +3,8 @@
 
 #include "briefings/OVBriefingSigning.h"
 #include "core/Base64.h"
-#include "model/ArincLegalSign.h"
-#include "model/ArincSignature.h"
+#include "model/arinc/ArincLegalSign.h"
+#include "model/arinc/ArincSignature.h"
 #include "platform/foundation/OVUserDefaults.h"
 #include "platform/security/OVRSASignature.h"
 #include "support/TestLogCapture.h"

@@ -2,9 +2,9 @@
 
 #include "briefings/model/BriefingPackage.h"
 #include "core/OVPathUtilities.h"
-#include "model/ArincEFF.h"
 #include "model/Briefing.h"
 #include "model/OVDatastoreModel.h"
+#include "model/arinc/ArincEFF.h"
 #include "platform/files/OVZipArchive.h"
 #include "platform/store/OVManagedObjectContext.h"
 #include "platform/store/OVPersistentStoreCoordinator.h"

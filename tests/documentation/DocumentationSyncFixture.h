@@ -2,7 +2,6 @@
 
 #include "authentication/OVAuthenticationController.h"
 #include "core/OVPathUtilities.h"
-#include "core/module/OVSynchronizeModuleDelegate.h"
 #include "documentation/sync/OVDocumentSynchronizer.h"
 #include "documentation/sync/OVSynchronizeDocuments.h"
 #include "documentation/sync/OVTempSynchronizerDownloadDelegate.h"
@@ -11,6 +10,7 @@
 #include "model/DocumentVersion.h"
 #include "model/Folder.h"
 #include "model/OVPersistency.h"
+#include "module/OVSynchronizeModuleDelegate.h"
 #include "platform/foundation/OVClock.h"
 #include "platform/network/OVNetworkPathMonitor.h"
 #include "platform/store/OVManagedObjectContext.h"

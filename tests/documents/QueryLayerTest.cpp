@@ -2,13 +2,13 @@
 // folder counts and the briefing activation rules.
 #include "DocumentsFixture.h"
 
-#include "model/ArincEFF.h"
 #include "model/Briefing.h"
 #include "model/BriefingDescription.h"
 #include "model/BriefingDocument.h"
 #include "model/BriefingSection.h"
 #include "model/CoreDataHelper.h"
 #include "model/EReport.h"
+#include "model/arinc/ArincEFF.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>

@@ -7,8 +7,6 @@
 #include "ui/UiEvents.h"
 
 #include "authentication/screens/OVLoginViewController.h"
-#include "core/module/OVSyncState.h"
-#include "core/module/OVSynchronizeModule.h"
 #include "eforms/bridge/OVEFormAction.h"
 #include "eforms/bridge/OVEFormsOrvantaHandlerJS.h"
 #include "eforms/record/OVEFormsManager.h"
@@ -16,6 +14,8 @@
 #include "eforms/screens/OVEFormEditViewController.h"
 #include "eforms/screens/OVEFormsSplitViewController.h"
 #include "model/Favorite.h"
+#include "module/OVSyncState.h"
+#include "module/OVSynchronizeModule.h"
 #include "platform/foundation/OVNotificationCenter.h"
 #include "platform/icu/OVICUDateFormat.h"
 #include "preferences/OVPreferences.h"

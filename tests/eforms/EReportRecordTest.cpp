@@ -1,12 +1,13 @@
 #include "EFormsRecordFixture.h"
 
+#include "core/OVBundle.h"
 #include "eforms/record/EReportUploadObject.h"
 #include "eforms/record/OVEFormsManager.h"
 #include "eforms/record/OVFormsHelper.h"
-#include "core/OVBundle.h"
 #include "platform/files/OVZipArchive.h"
-#include "support/TestLogCapture.h"
 #include "platform/xml/OVXMLDocument.h"
+#include "support/TestLogCapture.h"
+#include "ui/OVThemeManager.h"
 
 #include <QCryptographicHash>
 #include <QJsonObject>
@@ -101,7 +102,7 @@ TEST_F(EReportRecordTest, SavingARecordWithOnlyItsDownloadUnpacksAddsThePageReso
     const QString downloaded = report->localURL_();
     writeFile(downloaded, template_);
 
-    ASSERT_TRUE(report->saveEReportZipArchive());
+    ASSERT_TRUE(report->saveEReportZipArchive(OVThemeManager::sharedThemeManager()->cssThemesString()));
     // The stylesheet is written from the theme; the page scripts come along where the app ships them.
     QStringList expected{QStringLiteral("orvanta.css"), QStringLiteral("style/form.xsl"), QStringLiteral("template.xml")};
     for (const QString &script : {QStringLiteral("orvanta.js"), QStringLiteral("orvanta_Handler.js")}) {
@@ -123,7 +124,7 @@ TEST_F(EReportRecordTest, SavingARecordWithOnlyItsDownloadUnpacksAddsThePageReso
 
     // Saving again over the existing archive replaces it with the new content.
     writeFile(report->templateFilePath(), "<form><field name=\"a\">2</field></form>");
-    ASSERT_TRUE(report->saveEReportZipArchive());
+    ASSERT_TRUE(report->saveEReportZipArchive(OVThemeManager::sharedThemeManager()->cssThemesString()));
     EXPECT_NE(readFile(report->zipFilePath()), packed);
 }
 
@@ -131,7 +132,7 @@ TEST_F(EReportRecordTest, AFailedPackKeepsArchiveHashAndSize)
 {
     EReport *report = newReport(EReport::stateSaved());
     writeFile(report->templateFilePath(), "<form/>");
-    ASSERT_TRUE(report->saveEReportZipArchive());
+    ASSERT_TRUE(report->saveEReportZipArchive(OVThemeManager::sharedThemeManager()->cssThemesString()));
     const QByteArray before = readFile(report->zipFilePath());
     const QString hash = report->fileHash();
     const QVariant size = report->fileSize();
@@ -139,7 +140,7 @@ TEST_F(EReportRecordTest, AFailedPackKeepsArchiveHashAndSize)
     // The working folder is gone and nothing can be unpacked: packing fails.
     TestLogCapture log;
     ASSERT_TRUE(report->removeWorkingFolder());
-    EXPECT_FALSE(report->saveEReportZipArchive());
+    EXPECT_FALSE(report->saveEReportZipArchive(OVThemeManager::sharedThemeManager()->cssThemesString()));
     EXPECT_EQ(readFile(report->zipFilePath()), before);
     EXPECT_EQ(report->fileHash(), hash);
     EXPECT_EQ(report->fileSize(), size);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "model/OVFolder.h"
 #include "platform/foundation/OVClock.h"
 #include "platform/foundation/OVNotificationCenter.h"
 #include "platform/foundation/OVUserDefaults.h"
@@ -15,7 +16,6 @@
 #include "ui/OVContextMenuDefaultHandlerDelegate.h"
 #include "ui/OVCustomSplitViewController.h"
 #include "ui/OVFilterViewController.h"
-#include "ui/OVFolder.h"
 #include "ui/OVScreen.h"
 #include "ui/OVSectionHeaderView.h"
 #include "ui/OVSectionHeaderViewDelegate.h"

@@ -1,8 +1,5 @@
 // The conditions that the query layer puts to the store, run against the real model: each must
 // parse, name only existing properties and give the expected answer on a small data set.
-#include "model/ArincDocument.h"
-#include "model/ArincEFF.h"
-#include "model/ArincSubFolder.h"
 #include "model/Briefing.h"
 #include "model/BriefingDescription.h"
 #include "model/Document.h"
@@ -10,6 +7,9 @@
 #include "model/EReport.h"
 #include "model/Folder.h"
 #include "model/OVDatastoreModel.h"
+#include "model/arinc/ArincDocument.h"
+#include "model/arinc/ArincEFF.h"
+#include "model/arinc/ArincSubFolder.h"
 #include "platform/store/OVManagedObjectContext.h"
 #include "platform/store/OVPersistentStoreCoordinator.h"
 #include "support/TestAppHome.h"

@@ -1,6 +1,5 @@
 // The app's store stack over the real model: child contexts, the store file, reopening,
 // delete rules, identifiers and favourites, recovery of a broken file and migration.
-#include "model/ArincSubFolder.h"
 #include "model/BaseItem.h"
 #include "model/Briefing.h"
 #include "model/BriefingDocument.h"
@@ -13,6 +12,7 @@
 #include "model/OVCoreDataMigration.h"
 #include "model/OVDatastoreModel.h"
 #include "model/OVPersistency.h"
+#include "model/arinc/ArincSubFolder.h"
 #include "platform/foundation/OVUserDefaults.h"
 #include "platform/store/OVManagedObjectContext.h"
 #include "platform/store/OVPersistentStoreCoordinator.h"

@@ -1,5 +1,6 @@
 #include "PreferencesFixture.h"
 #include "core/OVUtilities.h"
+#include "preferences/OVPreferencesUtilities.h"
 
 using Catalogue = PreferencesFixture;
 
@@ -161,9 +162,9 @@ TEST_F(Catalogue, GeneratedDeviceNamePrefersTheSignedInUser)
 {
     OVPreferences *p = OVPreferences::sharedInstance();
     const QString shortId = p->deviceId().left(8);
-    EXPECT_EQ(OVUtilities::generatedDeviceName(), QStringLiteral("%1 (%2)").arg(p->deviceName(), shortId));
+    EXPECT_EQ(OVPreferencesUtilities::generatedDeviceName(), QStringLiteral("%1 (%2)").arg(p->deviceName(), shortId));
     p->setUser("crew1");
-    EXPECT_EQ(OVUtilities::generatedDeviceName(), QStringLiteral("crew1 (%1)").arg(shortId));
+    EXPECT_EQ(OVPreferencesUtilities::generatedDeviceName(), QStringLiteral("crew1 (%1)").arg(shortId));
     p->setSignedInUser("Captain");
-    EXPECT_EQ(OVUtilities::generatedDeviceName(), QStringLiteral("Captain (%1)").arg(shortId));
+    EXPECT_EQ(OVPreferencesUtilities::generatedDeviceName(), QStringLiteral("Captain (%1)").arg(shortId));
 }

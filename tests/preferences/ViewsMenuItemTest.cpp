@@ -1,6 +1,6 @@
 #include "preferences/OVPreferences.h"
-#include "preferences/screens/OVViewsMenuItem.h"
 #include "support/TestAppHome.h"
+#include "ui/OVViewsMenuItem.h"
 
 #include <gtest/gtest.h>
 

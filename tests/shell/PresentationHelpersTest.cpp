@@ -1,8 +1,8 @@
 #include "ShellTestHome.h"
 
 #include "core/OVPathUtilities.h"
-#include "core/shell/OVSplashScreenViewController.h"
 #include "platform/foundation/OVPropertyList.h"
+#include "shell/OVSplashScreenViewController.h"
 #include "ui/OVActivityIndicator.h"
 #include "ui/OVSnackbarView.h"
 #include "ui/OVUIUtilities.h"

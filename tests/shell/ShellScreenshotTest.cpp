@@ -1,13 +1,13 @@
 #include "ShellTestHome.h"
 
-#include "core/app/OrvantaAppDelegate.h"
-#include "core/app/OVModuleManager.h"
-#include "core/app/OVOrvantaAppCore.h"
-#include "core/module/OVModule.h"
-#include "core/shell/OVTabManager.h"
-#include "core/shell/OVTabView.h"
-#include "core/shell/SceneDelegate.h"
+#include "appcore/OVModuleManager.h"
+#include "appcore/OVOrvantaAppCore.h"
+#include "appcore/OrvantaAppDelegate.h"
+#include "module/OVModule.h"
 #include "platform/application/OVApplication.h"
+#include "shell/OVTabManager.h"
+#include "shell/OVTabView.h"
+#include "shell/SceneDelegate.h"
 #include "sync/OVSynchronizationManager.h"
 
 #include <QDir>

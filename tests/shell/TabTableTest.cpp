@@ -1,15 +1,15 @@
 #include "ShellTestHome.h"
 
-#include "core/shell/MainTabDefinition.h"
-#include "core/shell/OVModulePlaceholderViewController.h"
-#include "core/shell/OVTabBar.h"
-#include "core/shell/OVTabBarController.h"
-#include "core/shell/OVTabBarControllerDelegate.h"
-#include "core/shell/OVTabBarItem.h"
+#include "shell/MainTabDefinition.h"
+#include "shell/OVModulePlaceholderViewController.h"
+#include "shell/OVTabBar.h"
+#include "shell/OVTabBarController.h"
+#include "shell/OVTabBarControllerDelegate.h"
+#include "shell/OVTabBarItem.h"
+#include "support/TestScreens.h"
 #include "ui/OVNavigationController.h"
 #include "ui/OVThemeManager.h"
 #include "ui/OVUITheme.h"
-#include "support/TestScreens.h"
 #include "ui/UiEvents.h"
 
 #include <QImage>

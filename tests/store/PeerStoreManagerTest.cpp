@@ -7,10 +7,10 @@
 #include "store/OVFolderManager.h"
 #include "store/OVPeerStoreBriefingTransfers.h"
 #include "store/OVPeerStoreManager.h"
+#include "store/briefings/OVPeerStoreBriefingManager.h"
 #include "support/TestAppHome.h"
 #include "support/TestLogCapture.h"
 #include "support/TestWait.h"
-#include "transfer/peerstore/briefings/OVPeerStoreBriefingManager.h"
 
 #include <QDir>
 #include <QFile>

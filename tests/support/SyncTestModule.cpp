@@ -1,6 +1,6 @@
 #include "support/SyncTestModule.h"
 
-#include "core/module/OVSynchronizeModuleDelegate.h"
+#include "module/OVSynchronizeModuleDelegate.h"
 
 SyncTestModule::SyncTestModule(const QString &name, double weight, QObject *parent)
     : OVSynchronizeModule(parent), m_name(name)

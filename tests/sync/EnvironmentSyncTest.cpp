@@ -1,6 +1,6 @@
 #include "SyncFixture.h"
 
-#include "core/module/OVSynchronizeModuleDelegate.h"
+#include "module/OVSynchronizeModuleDelegate.h"
 #include "platform/foundation/OVPropertyList.h"
 #include "support/TestLogCapture.h"
 #include "support/operator/OperatorEnvironmentService.h"

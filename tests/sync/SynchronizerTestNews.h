@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/OVPathUtilities.h"
-#include "core/module/OVSynchronizer.h"
+#include "module/OVSynchronizer.h"
 #include "support/operator/OperatorServer.h"
 
 #include <QStringList>

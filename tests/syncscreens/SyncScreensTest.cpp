@@ -1,11 +1,12 @@
 #include "sync/SyncFixture.h"
 
 #include "core/OVPathUtilities.h"
-#include "core/shell/OVSynchronizeShellHooks.h"
+#include "diagnostics/screens/InformationViewController.h"
+#include "diagnostics/screens/OVDiagnosticsServices.h"
 #include "platform/application/OVApplication.h"
-#include "preferences/screens/InformationViewController.h"
-#include "preferences/screens/OVDiagnosticsServices.h"
+#include "platform/foundation/OVNotificationCenter.h"
 #include "platform/foundation/OVPropertyList.h"
+#include "shell/OVSynchronizeShellHooks.h"
 #include "sync/screens/OVEnvironmentVarsInformationView.h"
 #include "sync/screens/OVSynchronizePanelServices.h"
 #include "sync/screens/OVSynchronizeStateView.h"
@@ -14,7 +15,6 @@
 #include "ui/OVActivityIndicator.h"
 #include "ui/OVAlertController.h"
 #include "ui/OVPageControl.h"
-#include "platform/foundation/OVNotificationCenter.h"
 #include "ui/OVThemeManager.h"
 
 #include <QApplication>

@@ -1,15 +1,16 @@
 #include "authentication/OVAuthenticationController.h"
 #include "core/OVPathUtilities.h"
 #include "core/OVUtilities.h"
-#include "core/module/OVSynchronizeModuleDelegate.h"
 #include "model/CoreDataHelper.h"
 #include "model/OVPersistency.h"
 #include "model/SystemFile.h"
 #include "model/SystemFileVersion.h"
+#include "module/OVSynchronizeModuleDelegate.h"
 #include "platform/foundation/OVPropertyList.h"
 #include "platform/network/OVNetworkPathMonitor.h"
 #include "platform/store/OVManagedObjectContext.h"
 #include "preferences/OVPreferences.h"
+#include "preferences/OVPreferencesUtilities.h"
 #include "support/FixtureBuilders.h"
 #include "support/TestAppHome.h"
 #include "support/TestWait.h"
@@ -334,7 +335,7 @@ TEST_F(SystemFileSync, FirstGenerationFetchesOnlyTheAssetArchive)
     EXPECT_EQ(run(), OVSyncStateFinished);
     EXPECT_FALSE(QFileInfo::exists(QDir(resources).filePath("htmlzip")));
     EXPECT_FALSE(QFileInfo::exists(QDir(resources).filePath("stale.txt")));
-    EXPECT_NE(OVUtilities::htmlZipStyleURLForResource(QStringLiteral("toc"), QStringLiteral("xsl")).toLocalFile(),
+    EXPECT_NE(OVPreferencesUtilities::htmlZipStyleURLForResource(QStringLiteral("toc"), QStringLiteral("xsl")).toLocalFile(),
               QDir(resources).filePath("htmlzip/toc.xsl"));
     EXPECT_TRUE(QFileInfo::exists(QDir(resources).filePath("assets/configuration/configuration.plist")));
     EXPECT_FALSE(QFileInfo::exists(QDir(resources).filePath("assets.zip")));

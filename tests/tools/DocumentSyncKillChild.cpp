@@ -7,12 +7,12 @@
 // 2 the run did not finish.
 #include "authentication/OVAuthenticationController.h"
 #include "core/OVPathUtilities.h"
-#include "core/module/OVSynchronizeModuleDelegate.h"
 #include "documentation/sync/OVSynchronizeDocuments.h"
 #include "model/CoreDataHelper.h"
 #include "model/Document.h"
 #include "model/DocumentVersion.h"
 #include "model/OVPersistency.h"
+#include "module/OVSynchronizeModuleDelegate.h"
 #include "platform/network/OVNetworkPathMonitor.h"
 #include "preferences/OVPreferences.h"
 #include "support/TestWait.h"

@@ -5,18 +5,18 @@
 #include "TransferPeerProcess.h"
 #include "briefings/BriefingSectionFixture.h"
 
-#include "model/ArincTopic.h"
 #include "model/CoreDataHelper.h"
 #include "model/OVPersistency.h"
+#include "model/arinc/ArincTopic.h"
 #include "peerstore/PeerStoreTestSupport.h"
 #include "platform/foundation/OVNotificationCenter.h"
 #include "platform/peerstore/OVPeerStore.h"
 #include "preferences/OVPreferences.h"
 #include "store/OVPeerStoreManager.h"
+#include "store/forms/OVPeerStoreArincDocumentXMLManager.h"
 #include "support/TestLogCapture.h"
 #include "support/TestPaths.h"
 #include "support/TestWait.h"
-#include "transfer/peerstore/forms/OVPeerStoreArincDocumentXMLManager.h"
 
 #include <QDir>
 

@@ -4,10 +4,10 @@
 
 #include "briefings/BriefingSectionFixture.h"
 
-#include "model/ArincTopic.h"
 #include "model/BriefingDescription.h"
 #include "model/CoreDataHelper.h"
 #include "model/OVPersistency.h"
+#include "model/arinc/ArincTopic.h"
 #include "support/TestScreens.h"
 #include "support/TestWait.h"
 #include "transfer/devices/screens/OVBriefingDataTransferMenuItems.h"

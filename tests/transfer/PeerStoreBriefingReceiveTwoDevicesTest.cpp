@@ -17,11 +17,11 @@
 #include "platform/store/OVManagedObjectContext.h"
 #include "preferences/OVPreferences.h"
 #include "store/OVPeerStoreManager.h"
+#include "store/briefings/OVPeerStoreBriefingManager.h"
 #include "support/FixtureBuilders.h"
 #include "support/TestAppHome.h"
 #include "support/TestWait.h"
 #include "transfer/devices/OVBriefingIOSDeviceCommunication.h"
-#include "transfer/peerstore/briefings/OVPeerStoreBriefingManager.h"
 
 #include <QFileInfo>
 #include <gtest/gtest.h>

@@ -4,7 +4,6 @@
 #include "TransferTestSupport.h"
 
 #include "briefings/OVBriefingWorkflow.h"
-#include "ui/OVActivityIndicatorView.h"
 #include "briefings/model/BriefingPackage.h"
 #include "core/OVDateFormatter.h"
 #include "core/OVUtilities.h"
@@ -13,15 +12,17 @@
 #include "model/BriefingDescription.h"
 #include "model/OVPersistency.h"
 #include "platform/foundation/OVOperationQueue.h"
+#include "platform/logging/OVLog.h"
 #include "platform/peerstore/OVPeerStore.h"
 #include "platform/store/OVManagedObjectContext.h"
 #include "preferences/OVPreferences.h"
+#include "preferences/OVPreferencesUtilities.h"
+#include "store/briefings/OVPeerStoreBriefingManager.h"
+#include "store/briefings/OVPeerStoreBriefingRowWriter.h"
 #include "support/FixtureBuilders.h"
 #include "support/TestAppHome.h"
-#include "platform/logging/OVLog.h"
 #include "support/TestWait.h"
-#include "transfer/peerstore/briefings/OVPeerStoreBriefingManager.h"
-#include "transfer/peerstore/briefings/OVPeerStoreBriefingRowWriter.h"
+#include "ui/OVActivityIndicatorView.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -238,7 +239,7 @@ TEST_F(PeerStoreBriefingRows, VersionOrderSkipsUpdateCopies)
     Briefing *later = v2Last ? v2 : v1;
     Briefing *lone = briefing("Z", "z1", "3");
     lone->setBriefingDescription(nullptr);
-    const QString device = OVUtilities::generatedDeviceName();
+    const QString device = OVPreferencesUtilities::generatedDeviceName();
     struct Case { const char *name; QVariantMap row; Briefing *local; bool newer; };
     const Case cases[] = {
         {"this device's row", {{"serverPath", later->serverPath()}, {"stateChangedByUser", device}}, older, false},

@@ -13,12 +13,12 @@
 #include "platform/peerstore/OVPeerStore.h"
 #include "platform/store/OVManagedObjectContext.h"
 #include "preferences/OVPreferences.h"
+#include "store/OVPeerStoreManager.h"
+#include "store/briefings/OVPeerStoreBriefingManager.h"
+#include "store/screens/OVPeerStoreTransferHooks.h"
 #include "support/FixtureBuilders.h"
 #include "support/TestAppHome.h"
 #include "support/TestWait.h"
-#include "store/OVPeerStoreManager.h"
-#include "transfer/peerstore/OVPeerStoreTransferHooks.h"
-#include "transfer/peerstore/briefings/OVPeerStoreBriefingManager.h"
 
 #include <QDir>
 #include <QElapsedTimer>

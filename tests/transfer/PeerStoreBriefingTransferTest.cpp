@@ -14,14 +14,14 @@
 #include "platform/store/OVManagedObjectContext.h"
 #include "preferences/OVPreferences.h"
 #include "store/OVPeerStoreManager.h"
+#include "store/screens/OVPeerStoreTransferHooks.h"
+#include "store/transfers/OVPeerStoreBriefingTransferManager.h"
 #include "support/FixtureBuilders.h"
 #include "support/TestAppHome.h"
 #include "support/TestLogCapture.h"
 #include "support/TestWait.h"
 #include "transfer/devices/OVBriefingBasicCommunication.h"
 #include "transfer/devices/OVBriefingTransferHandler.h"
-#include "transfer/peerstore/OVPeerStoreTransferHooks.h"
-#include "transfer/peerstore/transfers/OVPeerStoreBriefingTransferManager.h"
 #include "ui/OVActivityIndicatorView.h"
 
 #include <QDir>

@@ -11,9 +11,9 @@
 #include "platform/peerstore/OVPeerStore.h"
 #include "preferences/OVPreferences.h"
 #include "store/OVPeerStoreManager.h"
+#include "store/definitions/OVPeerStoreBriefingDefinitionManager.h"
 #include "support/TestLogCapture.h"
 #include "support/TestWait.h"
-#include "transfer/peerstore/definitions/OVPeerStoreBriefingDefinitionManager.h"
 
 #include <QDir>
 #include <QFile>

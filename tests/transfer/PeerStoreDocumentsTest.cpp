@@ -4,23 +4,23 @@
 
 #include "briefings/BriefingSectionFixture.h"
 
-#include "model/ArincDocument.h"
-#include "model/ArincMappingSection.h"
-#include "model/ArincTopic.h"
-#include "model/BriefingSection.h"
+#include "TransferPeerProcess.h"
 #include "model/BriefingDocument.h"
+#include "model/BriefingSection.h"
 #include "model/CoreDataHelper.h"
 #include "model/OVPersistency.h"
+#include "model/arinc/ArincDocument.h"
+#include "model/arinc/ArincMappingSection.h"
+#include "model/arinc/ArincTopic.h"
 #include "peerstore/PeerStoreTestSupport.h"
 #include "platform/foundation/OVNotificationCenter.h"
 #include "platform/peerstore/OVPeerStore.h"
 #include "preferences/OVPreferences.h"
 #include "store/OVPeerStoreManager.h"
-#include "TransferPeerProcess.h"
+#include "store/documents/OVPeerStoreArincDocumentManager.h"
+#include "store/documents/OVPeerStoreBriefingDocumentManager.h"
 #include "support/TestLogCapture.h"
 #include "support/TestWait.h"
-#include "transfer/peerstore/documents/OVPeerStoreArincDocumentManager.h"
-#include "transfer/peerstore/documents/OVPeerStoreBriefingDocumentManager.h"
 
 #include <QDir>
 #include <QFile>

@@ -3,11 +3,11 @@
 #include "TransferTestSupport.h"
 #include "platform/foundation/OVNotificationCenter.h"
 #include "preferences/OVPreferences.h"
+#include "store/OVPeerStoreCollectionManager.h"
 #include "store/OVPeerStoreManager.h"
+#include "store/screens/OVPeerStorePeersTableViewController.h"
 #include "support/TestAppHome.h"
 #include "support/TestWait.h"
-#include "transfer/peerstore/screens/OVPeerStorePeersTableViewController.h"
-#include "store/OVPeerStoreCollectionManager.h"
 #include "ui/OVThemeManager.h"
 
 #include <QAction>

@@ -8,14 +8,14 @@
 #include "platform/foundation/OVClock.h"
 #include "preferences/OVPreferences.h"
 #include "store/OVPeerStoreManager.h"
+#include "store/screens/OVPeerStoreBriefingTransferMenuItems.h"
+#include "store/screens/OVPeerStoreBriefingTransferPeersTableViewController.h"
+#include "store/screens/OVPeerStoreTransferHooks.h"
+#include "store/transfers/OVPeerStoreBriefingTransferManager.h"
 #include "support/TestAppHome.h"
 #include "support/TestLogCapture.h"
 #include "support/TestWait.h"
 #include "transfer/devices/OVBriefingTransferHandler.h"
-#include "transfer/peerstore/OVPeerStoreTransferHooks.h"
-#include "transfer/peerstore/screens/OVPeerStoreBriefingTransferMenuItems.h"
-#include "transfer/peerstore/screens/OVPeerStoreBriefingTransferPeersTableViewController.h"
-#include "transfer/peerstore/transfers/OVPeerStoreBriefingTransferManager.h"
 #include "ui/OVThemeManager.h"
 
 #include <QApplication>

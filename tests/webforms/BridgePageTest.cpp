@@ -6,12 +6,13 @@
 #include "core/OVPathUtilities.h"
 #include "platform/foundation/OVOnDemandModule.h"
 #include "platform/web/OVWebView.h"
-#include "support/TestScreens.h"
 #include "support/LocalHttpServer.h"
+#include "support/TestScreens.h"
 #include "support/TestWait.h"
-#include "transfer/area/OVFilePickerViewController.h"
+#include "transfer/area/screens/OVFilePickerViewController.h"
 #include "ui/OVThemeManager.h"
 #include "ui/OVUITheme.h"
+#include "webforms/bridge/OVTransferFilePicker.h"
 #include "webforms/bridge/OVWebBridgeHooks.h"
 
 #include <QApplication>
@@ -50,6 +51,8 @@ protected:
     void SetUp() override
     {
         TestAppHomeFixture::SetUp();
+        // The picker the app installs at start-up.
+        OVFilePickerViewController::installForPages();
         OVError error;
         view = OVOnDemandModule::create<OVWebView>(&error);
         ASSERT_TRUE(view) << error.text().toStdString();
@@ -361,12 +364,12 @@ TEST_F(BridgePageTest, TransferPickerCopiesTheChosenFileAndAnswersLater)
 
     evaluateNow(QStringLiteral("call('copyFileAtTransferPath', {promiseId:'c1'})"));
     ASSERT_TRUE(TestWait::until([&] { return bridge->filePicker() != nullptr; }));
-    QPointer<OVFilePickerViewController> first = bridge->filePicker();
+    QPointer<OVFilePickerViewController> first = dynamic_cast<OVFilePickerViewController *>(bridge->filePicker());
     // A second request replaces the first: its promise is answered, its picker closed.
     post(QStringLiteral("copyFileAtTransferPath"), QStringLiteral("{promiseId:'c2'}"), QStringLiteral("c1"));
     EXPECT_EQ(bridge->replyFor(QStringLiteral("c1")), QStringLiteral("resolvePromise('c1',null,false,'Request replaced');"));
     ASSERT_TRUE(TestWait::until([&] { return !first; }));
-    OVFilePickerViewController *picker = bridge->filePicker();
+    auto *picker = dynamic_cast<OVFilePickerViewController *>(bridge->filePicker());
     ASSERT_NE(picker, nullptr);
     // Into the folder, then the file, like a person would.
     QListWidget *list = picker->listWidget();
@@ -389,10 +392,18 @@ TEST_F(BridgePageTest, TransferPickerCopiesTheChosenFileAndAnswersLater)
               QStringLiteral("resolvePromise('r1','%1',false, null);").arg(QString::fromLatin1(QByteArray("picked").toBase64())));
     evaluateNow(QStringLiteral("call('readFileContentAtTransferPath', {promiseId:'r2',filePath:'in/deeper/none.txt',withUserInteraction:true})"));
     ASSERT_TRUE(TestWait::until([&] { return bridge->filePicker() != nullptr; }));
-    EXPECT_EQ(bridge->filePicker()->currentFolderPath(), QStringLiteral("in"));
-    clickWidget(bridge->filePicker()->cancelButton());
+    auto *inFolder = dynamic_cast<OVFilePickerViewController *>(bridge->filePicker());
+    ASSERT_NE(inFolder, nullptr);
+    EXPECT_EQ(inFolder->currentFolderPath(), QStringLiteral("in"));
+    clickWidget(inFolder->cancelButton());
     ASSERT_TRUE(TestWait::until([&] { return !bridge->replyFor(QStringLiteral("r2")).isEmpty(); }));
     EXPECT_EQ(bridge->replyFor(QStringLiteral("r2")), QStringLiteral("resolvePromise('r2','',false, null);"));
+
+    // Where no picker is installed the page still gets its answer, as for a cancel.
+    OVTransferFilePicker::install(nullptr, nullptr);
+    EXPECT_EQ(post(QStringLiteral("readFileContentAtTransferPath"), QStringLiteral("{promiseId:'r3',filePath:'in/none.txt',withUserInteraction:true}"), QStringLiteral("r3")),
+              QStringLiteral("resolvePromise('r3','',false, null);"));
+    EXPECT_EQ(bridge->filePicker(), nullptr);
 }
 
 TEST_F(BridgePageTest, PickerTakesTheDayAndNightThemes)

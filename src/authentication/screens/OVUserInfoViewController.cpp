@@ -5,7 +5,7 @@
 #include "authentication/screens/OVSignInScreenServices.h"
 #include "core/OVDateFormatter.h"
 #include "core/OVLocalized.h"
-#include "core/module/OVSyncState.h"
+#include "module/OVSyncState.h"
 #include "platform/foundation/OVDispatch.h"
 #include "platform/foundation/OVMainThread.h"
 #include "platform/foundation/OVNotificationCenter.h"

@@ -6,14 +6,15 @@
 #include "briefings/model/BriefingPackage.h"
 #include "briefings/model/BriefingSectionOperations.h"
 #include "briefings/sync/OVBriefingAttachmentUploader.h"
-#include "model/ArincDocument.h"
-#include "model/ArincTopic.h"
+#include "core/OVPeerStoreNames.h"
 #include "model/Briefing.h"
 #include "model/BriefingDescription.h"
 #include "model/BriefingDocument.h"
 #include "model/BriefingDocumentFavorite.h"
 #include "model/BriefingSection.h"
 #include "model/CoreDataHelper.h"
+#include "model/arinc/ArincDocument.h"
+#include "model/arinc/ArincTopic.h"
 #include "network/OVConnection.h"
 #include "network/OVInternetReachability.h"
 #include "platform/files/OVSafePath.h"
@@ -22,8 +23,8 @@
 #include "platform/logging/OVLog.h"
 #include "platform/store/OVManagedObjectContext.h"
 #include "platform/xml/OVXSLT.h"
-#include "store/OVPeerStoreManager.h"
 #include "ui/OVActivityIndicatorView.h"
+#include "ui/OVUIUtilities.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -32,7 +33,6 @@
 #include <QRegularExpression>
 #include <QStringDecoder>
 #include <QTimer>
-#include <QWidget>
 
 namespace {
 
@@ -211,9 +211,9 @@ bool OVBriefingOrvantaHandlerJS20::dispatchBriefing(const QString &name, const Q
         });
         evaluate(kBriefingHandlerJSDone.arg(id));
     } else if (name == QLatin1String("getWebControlSize")) {
-        QWidget *widget = webView() ? webView()->widget() : nullptr;
-        const double width = widget ? widget->width() : 0.0;
-        const double height = widget ? widget->height() : 0.0;
+        const QSize size = OVUIUtilities::sizeOfView(webView() ? webView()->widget() : nullptr);
+        const double width = size.isValid() ? size.width() : 0.0;
+        const double height = size.isValid() ? size.height() : 0.0;
         evaluate(kBriefingHandlerJSValue.arg(id, QString::asprintf("{width: %f, height: %f}", width, height)));
     } else if (name == QLatin1String("activateBriefing")) {
         handleActivate(id);
@@ -544,7 +544,7 @@ void OVBriefingOrvantaHandlerJS20::registerFormDataChange(const QString &fileNam
             {QStringLiteral("templateFileName"), templateFileName},
             {QStringLiteral("formDataArray"), formData},
         };
-        OVNotificationCenter::defaultCenter()->postNotification(OVPeerStoreManager::peerStoreUpdatedArincDocument(), nullptr, userInfo);
+        OVNotificationCenter::defaultCenter()->postNotification(OVPeerStoreNames::peerStoreUpdatedArincDocument(), nullptr, userInfo);
         return;
     }
     const QDateTime now = QDateTime::currentDateTimeUtc();

@@ -24,9 +24,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QLabel>
 #include <QMutex>
-#include <QProgressBar>
 #include <QTimer>
 
 #include <algorithm>
@@ -322,8 +320,7 @@ void OVBriefingOrvantaHandlerJS20::uploadData10(const QByteArray &data, const QS
     const QString loading = OVUtilities::fillPlaceholders(OVLocalizedString("Uploading %@.."), {uploadFileName});
     m_ovActivityIndicatorView->setText(loading);
     m_ovActivityIndicatorView->showLoaderWithText(loading, nullptr);
-    if (m_ovActivityIndicatorView->progressView())
-        m_ovActivityIndicatorView->progressView()->show();
+    m_ovActivityIndicatorView->setProgressViewVisible(true);
     m_data10 = data;
     m_completion10 = std::move(completion);
     const QDateTime start = OVClock::now();

@@ -1,12 +1,12 @@
 #include "briefings/model/BriefingDetail.h"
 
 #include "briefings/model/BriefingPackage.h"
-#include "model/ArincDocument.h"
-#include "model/ArincMappingSection.h"
-#include "model/ArincTopic.h"
 #include "model/Briefing.h"
 #include "model/BriefingDocument.h"
 #include "model/BriefingSection.h"
+#include "model/arinc/ArincDocument.h"
+#include "model/arinc/ArincMappingSection.h"
+#include "model/arinc/ArincTopic.h"
 
 BriefingDetail BriefingDetail::forBriefing(const Briefing *briefing)
 {

@@ -1,11 +1,11 @@
 #include "briefings/model/BriefingDocumentOperations.h"
 
 #include "core/XMLDateHelper.h"
-#include "model/ArincDocument.h"
-#include "model/ArincMappingSection.h"
 #include "model/BriefingDocument.h"
 #include "model/BriefingDocumentFavorite.h"
 #include "model/BriefingSection.h"
+#include "model/arinc/ArincDocument.h"
+#include "model/arinc/ArincMappingSection.h"
 #include "platform/store/OVManagedObjectContext.h"
 #include "platform/store/OVPredicate.h"
 

@@ -4,21 +4,22 @@
 #include "briefings/model/BriefingPackage.h"
 #include "core/OVDateFormatter.h"
 #include "core/OVUtilities.h"
-#include "model/ArincDocument.h"
-#include "model/ArincMappingSection.h"
-#include "model/ArincMappingSectionFile.h"
-#include "model/ArincMappingTopic.h"
-#include "model/ArincTopic.h"
 #include "model/Briefing.h"
 #include "model/BriefingDocument.h"
 #include "model/BriefingDocumentFavorite.h"
 #include "model/BriefingSection.h"
+#include "model/arinc/ArincDocument.h"
+#include "model/arinc/ArincMappingSection.h"
+#include "model/arinc/ArincMappingSectionFile.h"
+#include "model/arinc/ArincMappingTopic.h"
+#include "model/arinc/ArincTopic.h"
 #include "platform/files/OVSafePath.h"
 #include "platform/logging/OVLog.h"
 #include "platform/pdf/OVPDFFileMerger.h"
 #include "platform/store/OVManagedObjectContext.h"
 #include "platform/xml/OVXMLDocument.h"
 #include "platform/xml/OVXSLT.h"
+#include "ui/OVThemeManager.h"
 
 #include <QDir>
 #include <QFile>
@@ -180,9 +181,12 @@ QString briefingSectionStyleSheetPath(const ArincMappingSection *mapping, const 
 
 void briefingSectionPrepareStyleSheet(const QString &styleSheetPath)
 {
+    // The section's pages carry the theme in force when they are prepared.
+    OVThemeManager *themes = OVThemeManager::sharedThemeManager();
+    const QString themeName = themes && themes->currentTheme() ? themes->currentTheme()->name() : QString();
     OVError error;
     if (QFileInfo(styleSheetPath).isFile()
-        && !ArincMappingSection::injectOrvantaIncludesIntoXSLFileURL(QUrl::fromLocalFile(styleSheetPath), &error))
+        && !ArincMappingSection::injectOrvantaIncludesIntoXSLFileURL(QUrl::fromLocalFile(styleSheetPath), themeName, &error))
         OVLog::error(QStringLiteral("Could not prepare the section stylesheet %1: %2").arg(styleSheetPath, error.text()));
 }
 

@@ -3,16 +3,16 @@
 #include "briefings/screens/OVBriefingSplitViewController.h"
 #include "core/OVBundle.h"
 #include "core/OVLocalized.h"
-#include "model/ArincDocument.h"
+#include "core/OVPeerStoreNames.h"
 #include "model/Briefing.h"
 #include "model/BriefingDocument.h"
 #include "model/BriefingSection.h"
+#include "model/arinc/ArincDocument.h"
 #include "platform/foundation/OVMainThread.h"
 #include "platform/foundation/OVNotificationCenter.h"
 #include "platform/logging/OVLog.h"
 #include "platform/web/OVWebView.h"
 #include "preferences/OVPreferences.h"
-#include "store/OVPeerStoreManager.h"
 #include "ui/OVActivityIndicator.h"
 #include "ui/OVActivityIndicatorView.h"
 #include "ui/OVNavigationController.h"
@@ -20,8 +20,8 @@
 #include "ui/OVSearchToolbarController.h"
 #include "ui/OVSegmentedControl.h"
 #include "ui/OVThemeManager.h"
-#include "ui/OVUIUtilities.h"
 #include "ui/OVUITheme.h"
+#include "ui/OVUIUtilities.h"
 
 #include <QAction>
 #include <QCoreApplication>
@@ -226,14 +226,14 @@ void OVBriefingWebFormViewController::addPeerStoreObservers()
         return;
     OVNotificationCenter *center = OVNotificationCenter::defaultCenter();
     QPointer<OVBriefingWebFormViewController> self(this);
-    m_observerTokens << center->addObserver(this, OVPeerStoreManager::peerStoreSynchronizeProgressUpdated(), [self](const OVNotification &note) {
+    m_observerTokens << center->addObserver(this, OVPeerStoreNames::peerStoreSynchronizeProgressUpdated(), [self](const OVNotification &note) {
         const QVariantMap userInfo = note.userInfo;
         QMetaObject::invokeMethod(QCoreApplication::instance(), [self, userInfo] {
             if (self)
                 self->peerStoreSynchronizeProgressUpdatedNotification(userInfo);
         }, Qt::QueuedConnection);
     });
-    m_observerTokens << center->addObserver(this, OVPeerStoreManager::peerStoreSynchronizeFinished(), [self](const OVNotification &) {
+    m_observerTokens << center->addObserver(this, OVPeerStoreNames::peerStoreSynchronizeFinished(), [self](const OVNotification &) {
         QMetaObject::invokeMethod(QCoreApplication::instance(), [self] {
             if (self)
                 self->peerStoreSynchronizeFinishedNotification();
@@ -536,7 +536,7 @@ void OVBriefingWebFormViewController::updateTitle()
 
 void OVBriefingWebFormViewController::peerStoreSynchronizeProgressUpdatedNotification(const QVariantMap &userInfo)
 {
-    const QVariant id = userInfo.value(OVPeerStoreManager::shared()->arincDocumentIDAttributeName());
+    const QVariant id = userInfo.value(OVPeerStoreNames::arincDocumentIDAttributeName());
     if (id.typeId() == QMetaType::QString)
         showSynchronizingIndicatorForArincDocumentID(id.toString());
 }
@@ -552,7 +552,7 @@ void OVBriefingWebFormViewController::showSynchronizingIndicatorForArincDocument
         return;
     if (!m_ovActivityIndicatorView)
         m_ovActivityIndicatorView = std::make_unique<OVActivityIndicatorView>();
-    m_ovActivityIndicatorView->showActivityIndicatorWithText(OVPeerStoreManager::shared()->synchronizingProgressIndicatorText(), this);
+    m_ovActivityIndicatorView->showActivityIndicatorWithText(OVPeerStoreNames::synchronizingProgressIndicatorText(), this);
     m_ovActivityIndicatorView->activateTimer();
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "core/module/OVSynchronizeModule.h"
-#include "core/module/OVSynchronizeModuleDelegate.h"
+#include "module/OVSynchronizeModule.h"
+#include "module/OVSynchronizeModuleDelegate.h"
 #include "network/OVURLRequest.h"
 
 #include <QPointer>

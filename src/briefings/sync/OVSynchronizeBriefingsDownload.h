@@ -1,7 +1,7 @@
 #pragma once
 
 #include "briefings/sync/OVBriefingHistoryFetchManager.h"
-#include "core/module/OVSynchronizeModule.h"
+#include "module/OVSynchronizeModule.h"
 #include "network/OVDownloadResult.h"
 #include "network/OVURLRequest.h"
 

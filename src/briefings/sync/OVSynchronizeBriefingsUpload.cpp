@@ -8,10 +8,10 @@
 #include "briefings/sync/OVBriefingSynchronizerUpload.h"
 #include "core/OVLocalized.h"
 #include "core/OVUtilities.h"
-#include "core/module/OVSynchronizeModuleDelegate.h"
 #include "model/Briefing.h"
 #include "model/CoreDataHelper.h"
 #include "model/OVPersistency.h"
+#include "module/OVSynchronizeModuleDelegate.h"
 #include "network/OVLogger.h"
 #include "network/OVRequestBuilder.h"
 #include "network/OVRequestManager.h"
@@ -19,9 +19,9 @@
 #include "network/OVUploadOperation.h"
 #include "platform/foundation/OVClock.h"
 #include "platform/foundation/OVDispatch.h"
-#include "platform/store/OVManagedObjectContext.h"
 #include "platform/foundation/OVOperationQueue.h"
 #include "platform/logging/OVLog.h"
+#include "platform/store/OVManagedObjectContext.h"
 #include "preferences/OVPreferences.h"
 
 #include <QDir>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "core/module/OVModuleIndexer.h"
 #include "documentation/search/OVIndexOperationDelegate.h"
+#include "module/OVModuleIndexer.h"
 #include "platform/foundation/OVOperation.h"
 
 #include <QList>

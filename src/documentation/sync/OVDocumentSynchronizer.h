@@ -1,8 +1,8 @@
 #pragma once
 
-#include "core/module/OVSynchronizer.h"
 #include "documentation/sync/OVContextSaveBatch.h"
 #include "documentation/sync/OVTempSynchronizerDownloadDelegate.h"
+#include "module/OVSynchronizer.h"
 #include "network/OVDataTransferManager.h"
 #include "network/OVDownloadResult.h"
 #include "platform/store/OVManagedObjectContext.h"

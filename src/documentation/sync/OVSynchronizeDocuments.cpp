@@ -1,15 +1,16 @@
 #include "documentation/sync/OVSynchronizeDocuments.h"
 
+#include "authentication/OVAuthenticationController.h"
 #include "core/OVLocalized.h"
 #include "core/OVPathUtilities.h"
 #include "core/OVUtilities.h"
-#include "authentication/OVAuthenticationController.h"
-#include "core/module/OVSynchronizeModuleDelegate.h"
+#include "diagnostics/metadata/OVMenuXMLParser.h"
 #include "documentation/sync/OVDocumentSynchronizer.h"
 #include "model/CoreDataHelper.h"
 #include "model/Document.h"
 #include "model/DocumentVersion.h"
 #include "model/OVPersistency.h"
+#include "module/OVSynchronizeModuleDelegate.h"
 #include "network/OVDataTransferManager.h"
 #include "network/OVDownloadManager.h"
 #include "network/OVDownloadOperationDeprecated.h"
@@ -21,7 +22,6 @@
 #include "platform/logging/OVLog.h"
 #include "platform/store/OVManagedObjectContext.h"
 #include "preferences/OVPreferences.h"
-#include "preferences/metadata/OVMenuXMLParser.h"
 
 #include <QDir>
 #include <QDirIterator>

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "core/module/OVSynchronizeModule.h"
+#include "diagnostics/metadata/OVMenuXMLParserDelegate.h"
 #include "documentation/sync/OVDocumentDownloadManagerDeprecated.h"
 #include "documentation/sync/OVTempSynchronizerDownloadDelegate.h"
-#include "preferences/metadata/OVMenuXMLParserDelegate.h"
+#include "module/OVSynchronizeModule.h"
 
 #include <QList>
 #include <QMutex>

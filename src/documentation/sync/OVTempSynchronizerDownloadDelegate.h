@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/module/OVSynchronizerDownloadDelegate.h"
+#include "module/OVSynchronizerDownloadDelegate.h"
 
 class Document;
 

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "core/module/OVModuleFavoritesHandlerProtocol.h"
-#include "core/module/OVModuleURLHandler.h"
 #include "eforms/screens/OVEFormsDetailViewController.h"
 #include "eforms/screens/OVEFormsMasterViewController.h"
+#include "module/OVModuleFavoritesHandlerProtocol.h"
+#include "module/OVModuleURLHandler.h"
 #include "ui/OVCustomSplitViewController.h"
 
 #include <QPointer>

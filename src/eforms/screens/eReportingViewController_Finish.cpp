@@ -20,6 +20,7 @@
 #include "ui/OVResourceHelper.h"
 #include "ui/OVTableCell.h"
 #include "ui/OVTableView.h"
+#include "ui/OVThemeManager.h"
 #include "ui/OVUIUtilities.h"
 
 #include <QDateTime>
@@ -71,7 +72,7 @@ void eReportingViewController::generateWebFormViewControllerForEForm(
         draft->setUpdateDate_(QDateTime());
         page->orvantaEFormsHandlerJS()->setEForm(draft);
         page->orvantaEFormsHandlerJS()->unzipEReportWithTemplateFilePath(report->localURL_());
-        draft->saveEReportZipArchive();
+        draft->saveEReportZipArchive(OVThemeManager::sharedThemeManager()->cssThemesString());
         changeHistoryEntryForObject(draft);
         m_openEFormID = draft->objectID();
     } else {
@@ -147,7 +148,7 @@ bool eReportingViewController::saveEReport(EReport *report, const EReportState &
     OVManagedObjectContext *context = report->managedObjectContext();
     // The send path packs before calling; any other save packs here. Without a packed archive
     // the form keeps its state: the archive is what the server gets.
-    if (newState != EReport::stateSubmitted() && !report->saveEReportZipArchive()) {
+    if (newState != EReport::stateSubmitted() && !report->saveEReportZipArchive(OVThemeManager::sharedThemeManager()->cssThemesString())) {
         if (errorText)
             *errorText = QStringLiteral("The eForm archive could not be written.");
         return false;
@@ -237,7 +238,7 @@ void eReportingViewController::finishWithSend(EReport *report, const QString &di
 {
     QString errorText;
     const EReportState stateObject(report->state());
-    const bool packed = report->saveEReportZipArchive();
+    const bool packed = report->saveEReportZipArchive(OVThemeManager::sharedThemeManager()->cssThemesString());
     if (!packed || !saveEReport(report, stateObject, EReport::stateSubmitted(), &errorText)) {
         if (!packed)
             managedObjectContext()->rollback();
@@ -276,7 +277,7 @@ void eReportingViewController::finishWithMakeCopy(EReport *report)
     OVResourceHelper::copyOrvantaJSHandlerToFolder(folder);
     OVResourceHelper::copyOrvantaJSToFolder(folder);
     OVResourceHelper::generateOrvantaCSSInFolder(folder);
-    copy->saveEReportZipArchive();
+    copy->saveEReportZipArchive(OVThemeManager::sharedThemeManager()->cssThemesString());
     changeHistoryEntryForObject(copy);
     openEReport(copy);
 }

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "core/module/OVSynchronizer.h"
 #include "eforms/synchronisation/OVEFormsDownloadDelegate.h"
+#include "module/OVSynchronizer.h"
 #include "network/OVDownloadResult.h"
 
 #include <QHash>

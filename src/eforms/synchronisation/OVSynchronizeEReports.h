@@ -1,8 +1,8 @@
 #pragma once
 
-#include "core/module/OVSynchronizeModule.h"
-#include "core/module/OVSynchronizeModuleDelegate.h"
 #include "eforms/synchronisation/OVEFormsDownloadDelegate.h"
+#include "module/OVSynchronizeModule.h"
+#include "module/OVSynchronizeModuleDelegate.h"
 #include "network/OVURLRequest.h"
 
 #include <QByteArray>

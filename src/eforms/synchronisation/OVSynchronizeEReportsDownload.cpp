@@ -2,11 +2,11 @@
 
 #include "core/OVLocalized.h"
 #include "core/OVPathUtilities.h"
-#include "core/module/OVSynchronizeModuleDelegate.h"
-#include "model/arinc/ArincXMLCodec.h"
 #include "model/CoreDataHelper.h"
 #include "model/EReport.h"
 #include "model/OVPersistency.h"
+#include "model/arinc/ArincXMLCodec.h"
+#include "module/OVSynchronizeModuleDelegate.h"
 #include "network/OVDataTransferManager.h"
 #include "network/OVDownloadOperation.h"
 #include "network/OVDownloadResult.h"

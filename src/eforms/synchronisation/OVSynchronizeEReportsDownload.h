@@ -1,7 +1,7 @@
 #pragma once
 
-#include "core/module/OVSynchronizeModule.h"
 #include "documentation/sync/OVContextSaveBatch.h"
+#include "module/OVSynchronizeModule.h"
 #include "network/OVConnectionDelegate.h"
 
 #include <QDateTime>

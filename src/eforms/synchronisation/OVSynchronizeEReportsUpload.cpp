@@ -1,11 +1,11 @@
 #include "eforms/synchronisation/OVSynchronizeEReportsUpload.h"
 
 #include "core/OVLocalized.h"
-#include "core/module/OVSynchronizeModuleDelegate.h"
 #include "eforms/record/EReportUploadObject.h"
 #include "model/CoreDataHelper.h"
 #include "model/EReport.h"
 #include "model/OVPersistency.h"
+#include "module/OVSynchronizeModuleDelegate.h"
 #include "network/OVLogger.h"
 #include "network/OVUploadOperation.h"
 #include "network/OVUploadOperationObserver.h"

@@ -1,6 +1,6 @@
 #include "model/arinc/ArincMapping.h"
 
-#include "model/ArincMappingGroup.h"
+#include "model/arinc/ArincMappingGroup.h"
 
 #include <QFile>
 

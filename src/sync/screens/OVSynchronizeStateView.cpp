@@ -1,8 +1,8 @@
 #include "sync/screens/OVSynchronizeStateView.h"
 
 #include "core/OVLocalized.h"
-#include "core/module/OVSyncState.h"
-#include "core/module/OVSynchronizeModule.h"
+#include "module/OVSyncState.h"
+#include "module/OVSynchronizeModule.h"
 #include "platform/foundation/OVMainThread.h"
 #include "sync/OVSynchronizationManager.h"
 #include "ui/OVActivityIndicator.h"

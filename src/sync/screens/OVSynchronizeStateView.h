@@ -1,5 +1,7 @@
 #pragma once
 
+#include "module/OVSynchronizeModule.h"
+
 #include <QPointer>
 #include <QWidget>
 
@@ -7,7 +9,6 @@ class QLabel;
 class QProgressBar;
 class QPushButton;
 class OVActivityIndicator;
-class OVSynchronizeModule;
 
 // Shows how one synchronisation module is doing: a title line (set by the owner), an activity
 // indicator while the module waits or runs, a cancel button, a progress bar and the module's two

@@ -1,7 +1,7 @@
 #include "sync/screens/OVSynchronizeStatisticViewController.h"
 
 #include "core/OVLocalized.h"
-#include "core/module/OVSyncState.h"
+#include "module/OVSyncState.h"
 #include "platform/foundation/OVMainThread.h"
 #include "platform/foundation/OVNotificationCenter.h"
 #include "sync/OVSynchronizationManager.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/module/OVModule.h"
+#include "module/OVModule.h"
 
 // The module object of the transfer tab; its URL handler takes the files handed to the app.
 class OVModuleTransfer : public OVModule

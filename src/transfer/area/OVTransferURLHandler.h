@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/module/OVModuleURLHandler.h"
+#include "module/OVModuleURLHandler.h"
 
 // Takes every file handed to the app into the transfer area (the documents folder of the app
 // home), under its own file name; an existing file of that name is kept and the new one gets a

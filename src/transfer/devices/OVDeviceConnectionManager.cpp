@@ -9,6 +9,7 @@
 #include "platform/foundation/OVUserDefaults.h"
 #include "platform/logging/OVLog.h"
 #include "preferences/OVPreferences.h"
+#include "preferences/OVPreferencesUtilities.h"
 #include "transfer/devices/OVDeviceTransferPresenter.h"
 #include "transfer/devices/OVDiscoveryDatagram.h"
 #include "transfer/devices/OVProtocolJson.h"
@@ -39,7 +40,7 @@ void OVDeviceConnectionManager::resetShared()
 
 OVDeviceConnectionManager::OVDeviceConnectionManager()
     : m_queue(std::make_unique<OVDispatchQueue>(QStringLiteral("serial.queue.1"))),
-      m_handler(new OVProtocolMessageHandlerImpl(this)), m_deviceName(OVUtilities::generatedDeviceName())
+      m_handler(new OVProtocolMessageHandlerImpl(this)), m_deviceName(OVPreferencesUtilities::generatedDeviceName())
 {
     m_handler->setDelegate(this);
     m_settings.setValue(OVDeviceTransferSettings::current());

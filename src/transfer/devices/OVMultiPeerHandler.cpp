@@ -16,6 +16,7 @@
 #include "platform/peersession/OVPeerSessionDiscovery.h"
 #include "platform/peersession/OVPeerSessionProgress.h"
 #include "preferences/OVPreferences.h"
+#include "preferences/OVPreferencesUtilities.h"
 #include "transfer/devices/OVDeviceTransferPresenter.h"
 #include "transfer/devices/OVPeerSessionSettings.h"
 #include "transfer/devices/OVProtocolJson.h"
@@ -457,7 +458,7 @@ void OVMultiPeerHandler::transferFileViaProtocolMessage(const QUrl &fileURL, con
     const QString user = preferences->signedInUser();
     const int dot = fileName.lastIndexOf(QLatin1Char('.'));
     nlohmann::json properties = nlohmann::json::object();
-    properties["DeviceName"] = OVUtilities::generatedDeviceName().toStdString();
+    properties["DeviceName"] = OVPreferencesUtilities::generatedDeviceName().toStdString();
     properties["UserName"] = (user.isEmpty() ? QStringLiteral("No User") : user).toStdString();
     properties["Platform"] = "iOS";
     properties["RequestId"] = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper().toStdString();

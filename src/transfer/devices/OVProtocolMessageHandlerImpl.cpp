@@ -5,6 +5,7 @@
 #include "platform/foundation/OVNotificationCenter.h"
 #include "platform/logging/OVLog.h"
 #include "preferences/OVPreferences.h"
+#include "preferences/OVPreferencesUtilities.h"
 #include "transfer/devices/OVDeviceTransferPresenter.h"
 #include "transfer/devices/OVProtocolJson.h"
 #include "transfer/devices/OVProtocolMessageHandlerDelegate.h"
@@ -44,7 +45,7 @@ OVProtocolMessageHandlerImpl::OVProtocolMessageHandlerImpl(QObject *parent) : QO
     OVPreferences *preferences = OVPreferences::sharedInstance();
     const QString signedInUser = preferences->signedInUser();
     m_initialCustomProperties = nlohmann::json::object();
-    m_initialCustomProperties["DeviceName"] = OVUtilities::generatedDeviceName().toStdString();
+    m_initialCustomProperties["DeviceName"] = OVPreferencesUtilities::generatedDeviceName().toStdString();
     m_initialCustomProperties["UserName"] = (signedInUser.isEmpty() ? QStringLiteral("No User") : signedInUser).toStdString();
     m_initialCustomProperties["Platform"] = "iOS";
     OVNotificationCenter::defaultCenter()->addObserver(

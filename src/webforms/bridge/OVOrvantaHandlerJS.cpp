@@ -7,7 +7,7 @@
 #include "platform/foundation/OVMainThread.h"
 #include "platform/foundation/OVUserDefaults.h"
 #include "platform/logging/OVLog.h"
-#include "transfer/area/OVFilePickerViewController.h"
+#include "webforms/bridge/OVTransferFilePicker.h"
 #include "webforms/bridge/OVWebBridgeHooks.h"
 
 #include <QDir>
@@ -191,7 +191,7 @@ OVOrvantaHandlerJS::OVOrvantaHandlerJS() = default;
 OVOrvantaHandlerJS::~OVOrvantaHandlerJS()
 {
     if (m_picker)
-        m_picker->dismissSilently();
+        OVTransferFilePicker::dismissSilently(m_picker);
     if (m_webView) {
         for (const QString &name : exposedFunctionsNames())
             m_webView->removeScriptMessageHandler(name);
@@ -200,7 +200,7 @@ OVOrvantaHandlerJS::~OVOrvantaHandlerJS()
     }
 }
 
-OVFilePickerViewController *OVOrvantaHandlerJS::filePicker() const
+QObject *OVOrvantaHandlerJS::filePicker() const
 {
     return m_picker;
 }
@@ -656,7 +656,7 @@ void OVOrvantaHandlerJS::setAsyncPromiseID(const QString &promiseId, AsyncKind k
     if (m_asyncKind != AsyncKind::None && !m_asyncPromiseID.isEmpty())
         evaluate(kHandlerJSReplacedReply.arg(escapeForScriptString(m_asyncPromiseID)));
     if (m_asyncKind == AsyncKind::Picker && m_picker)
-        m_picker->dismissSilently();
+        OVTransferFilePicker::dismissSilently(m_picker);
     m_asyncPromiseID = promiseId;
     m_asyncKind = kind;
 }
@@ -684,25 +684,30 @@ void OVOrvantaHandlerJS::openPicker(const QString &relativeFolder, std::function
                                     std::function<void()> superseded)
 {
     if (m_picker) {
-        QPointer<OVFilePickerViewController> old = m_picker;
+        QPointer<QObject> old = m_picker;
         auto oldSuperseded = std::move(m_pickerSuperseded);
-        old->dismissSilently();
+        OVTransferFilePicker::dismissSilently(old);
         if (oldSuperseded)
             oldSuperseded();
     }
-    auto *picker = new OVFilePickerViewController(m_webView ? m_webView->widget() : nullptr);
-    picker->setWindowFlag(Qt::Window);
-    picker->setCurrentFolderPath(relativeFolder);
-    picker->selectionHandler = [this, picker, chosen](const QString &path) {
-        if (m_picker == picker) {
-            m_picker = nullptr;
-            m_pickerSuperseded = nullptr;
-        }
-        chosen(path);
-    };
-    m_picker = picker;
+    // The picker answers through `chosen` only after open() has returned it.
+    auto picker = std::make_shared<QPointer<QObject>>();
+    QObject *opened = OVTransferFilePicker::open(m_webView ? m_webView->widget() : nullptr, relativeFolder,
+                                                 [this, picker, chosen](const QString &path) {
+                                                     if (m_picker && m_picker == *picker) {
+                                                         m_picker = nullptr;
+                                                         m_pickerSuperseded = nullptr;
+                                                     }
+                                                     chosen(path);
+                                                 });
+    if (!opened) {
+        // No picker on this device: the page hears the same as when the user cancels.
+        chosen(QString());
+        return;
+    }
+    *picker = opened;
+    m_picker = opened;
     m_pickerSuperseded = std::move(superseded);
-    picker->present();
 }
 
 void OVOrvantaHandlerJS::selectAndReadFileAtTransferPath(const QString &path, const QString &promiseId)

@@ -14,7 +14,6 @@
 #include <memory>
 #include <optional>
 
-class OVFilePickerViewController;
 
 // The page bridge of a web page screen: pages post messages under its handler names with an
 // object body carrying a text "promiseId", and get exactly one reply, a call of the page's
@@ -80,8 +79,9 @@ public:
                                           const QString &type, std::function<void(const std::optional<OVError> &error)> completion);
     void qrCodeReaderDidScan(const QString &text);
     void qrCodeReaderDidCancel();
-    // The file picker open for "copyFileAtTransferPath" or "readFileContentAtTransferPath", if any.
-    OVFilePickerViewController *filePicker() const;
+    // The file picker open for "copyFileAtTransferPath" or "readFileContentAtTransferPath", if any
+    // (the window that OVTransferFilePicker opened).
+    QObject *filePicker() const;
 
     // Reply texts.
     // Text as the body of a single-quoted script string: backslash, quotes, CR, LF, U+2028 and
@@ -152,7 +152,7 @@ private:
     QPointer<OVWebView> m_webView;
     QString m_asyncPromiseID;
     AsyncKind m_asyncKind = AsyncKind::None;
-    QPointer<OVFilePickerViewController> m_picker;
+    QPointer<QObject> m_picker;
     std::function<void()> m_pickerSuperseded;
     // Set while a page's message is handled: whether it came from a local page, and its frame.
     bool m_inMessage = false;

@@ -5,7 +5,7 @@
 #include "platform/foundation/OVOnDemandModule.h"
 #include "platform/logging/OVLog.h"
 #include "preferences/OVQRCodeDecoder.h"
-#include "preferences/screens/OVQRCodeCameraScanner.h"
+#include "ui/OVQRCodeCameraScanner.h"
 
 #include <QDialog>
 #include <QFileDialog>

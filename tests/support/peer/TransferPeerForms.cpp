@@ -2,17 +2,17 @@
 
 #include "briefings/model/BriefingPackage.h"
 #include "core/OVPathUtilities.h"
-#include "model/ArincDocument.h"
-#include "model/ArincEFF.h"
-#include "model/ArincSubFolder.h"
-#include "model/ArincTopic.h"
 #include "model/Briefing.h"
 #include "model/BriefingDocument.h"
 #include "model/OVPersistency.h"
-#include "platform/store/OVManagedObjectContext.h"
+#include "model/arinc/ArincDocument.h"
+#include "model/arinc/ArincEFF.h"
+#include "model/arinc/ArincSubFolder.h"
+#include "model/arinc/ArincTopic.h"
 #include "platform/peerstore/OVPeerStore.h"
+#include "platform/store/OVManagedObjectContext.h"
 #include "preferences/OVPreferences.h"
-#include "transfer/peerstore/forms/OVPeerStoreArincDocumentXMLManager.h"
+#include "store/forms/OVPeerStoreArincDocumentXMLManager.h"
 
 #include <QDir>
 #include <QFile>

@@ -2,8 +2,8 @@
 
 #include "preferences/OVPreferences.h"
 #include "store/OVPeerStoreManager.h"
-#include "transfer/peerstore/OVPeerStoreTransferHooks.h"
-#include "transfer/peerstore/transfers/OVPeerStoreBriefingTransferManager.h"
+#include "store/screens/OVPeerStoreTransferHooks.h"
+#include "store/transfers/OVPeerStoreBriefingTransferManager.h"
 #include "ui/OVActivityIndicatorView.h"
 
 #include <QLabel>

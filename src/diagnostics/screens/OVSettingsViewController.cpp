@@ -1,0 +1,384 @@
+#include "diagnostics/screens/OVSettingsViewController.h"
+
+#include "core/OVBundle.h"
+#include "core/OVLocalized.h"
+#include "diagnostics/screens/OVDiagnosticsServices.h"
+#include "platform/foundation/OVMainThread.h"
+#include "platform/foundation/OVOnDemandModule.h"
+#include "platform/foundation/OVPropertyList.h"
+#include "platform/logging/OVLog.h"
+#include "preferences/OVPreferences.h"
+#include "preferences/OVQRCodeDecoder.h"
+#include "ui/OVQRCodeCameraScanner.h"
+#include "ui/OVThemeManager.h"
+#include "ui/OVUITheme.h"
+#include "ui/OVUIUtilities.h"
+
+#include <QCheckBox>
+#include <QFileDialog>
+#include <QFormLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPainter>
+#include <QPointer>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QStackedWidget>
+#include <QStandardPaths>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+
+const QString kOVSettingsGroup = QStringLiteral("PSGroupSpecifier");
+const QString kOVSettingsTextField = QStringLiteral("PSTextFieldSpecifier");
+const QString kOVSettingsToggle = QStringLiteral("PSToggleSwitchSpecifier");
+const QString kOVSettingsMultiValue = QStringLiteral("PSMultiValueSpecifier");
+
+// Cell backgrounds stand a little off the table: lighter at night, darker by day.
+QColor ovSettingsCellColor(const QColor &table)
+{
+    const bool night = OVThemeManager::sharedThemeManager()->currentTheme()
+        == OVThemeManager::sharedThemeManager()->nightTheme();
+    const qreal step = night ? 0.1 : -0.1;
+    return QColor::fromRgbF(qBound(0.0, table.redF() + step, 1.0), qBound(0.0, table.greenF() + step, 1.0),
+                            qBound(0.0, table.blueF() + step, 1.0), table.alphaF());
+}
+
+// The QR-code button's glyph: three finder squares and a few modules, in the bar's colour.
+QIcon ovSettingsQRCodeIcon(const QColor &colour)
+{
+    QPixmap canvas(48, 48);
+    canvas.fill(Qt::transparent);
+    QPainter painter(&canvas);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(colour);
+    for (const QPoint corner : {QPoint(4, 4), QPoint(28, 4), QPoint(4, 28)}) {
+        painter.drawRect(QRect(corner, QSize(16, 16)));
+        painter.setBrush(Qt::transparent);
+        painter.setCompositionMode(QPainter::CompositionMode_Clear);
+        painter.drawRect(QRect(corner + QPoint(3, 3), QSize(10, 10)));
+        painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+        painter.setBrush(colour);
+        painter.drawRect(QRect(corner + QPoint(6, 6), QSize(4, 4)));
+    }
+    for (const QPoint module : {QPoint(30, 30), QPoint(38, 30), QPoint(34, 36), QPoint(30, 40), QPoint(40, 40)})
+        painter.drawRect(QRect(module, QSize(5, 5)));
+    return QIcon(canvas);
+}
+
+}
+
+OVSpecifierValuesViewController::OVSpecifierValuesViewController(const QVariantMap &specifier, QWidget *parent)
+    : QWidget(parent), m_specifier(specifier), m_tableView(new QListWidget(this))
+{
+    setObjectName(QStringLiteral("OVSpecifierValuesViewController"));
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(16, 12, 16, 16);
+    auto *title = new QLabel(OVLocalizedString(specifier.value(QStringLiteral("Title")).toString()), this);
+    title->setObjectName(QStringLiteral("valuesTitle"));
+    layout->addWidget(title);
+    layout->addWidget(m_tableView, 1);
+    const QVariantList titles = specifier.value(QStringLiteral("Titles")).toList();
+    const QVariantList values = specifier.value(QStringLiteral("Values")).toList();
+    const QString key = specifier.value(QStringLiteral("Key")).toString();
+    const QVariant current = OVPreferences::sharedInstance()->objectForKey(key);
+    for (int i = 0; i < values.size(); ++i) {
+        auto *item = new QListWidgetItem(OVLocalizedString(titles.value(i, values.at(i)).toString()), m_tableView);
+        item->setData(Qt::UserRole, values.at(i));
+        item->setCheckState(current.toString() == values.at(i).toString() ? Qt::Checked : Qt::Unchecked);
+        item->setSizeHint(QSize(0, 44));
+    }
+    connect(m_tableView, &QListWidget::itemClicked, this, [this, key](QListWidgetItem *item) {
+        Q_EMIT valueChosen(key, item->data(Qt::UserRole));
+    });
+    applyTheme();
+}
+
+void OVSpecifierValuesViewController::applyTheme()
+{
+    OVUITheme *theme = OVThemeManager::sharedThemeManager()->currentTheme();
+    if (!theme)
+        return;
+    const QColor background = theme->colorForName(QStringLiteral("backgroundColor"));
+    const QColor text = theme->colorForName(QStringLiteral("textColor"));
+    m_tableView->setStyleSheet(QStringLiteral("QListWidget { background: %1; color: %2; border: 0px; }"
+                                              " QListWidget::item { background: %3; color: %2; }")
+                                   .arg(background.name(), text.name(), ovSettingsCellColor(background).name()));
+    if (auto *title = findChild<QLabel *>(QStringLiteral("valuesTitle")))
+        title->setStyleSheet(QStringLiteral("color: %1; font-weight: 600;").arg(text.name()));
+}
+
+OVSettingsViewController::OVSettingsViewController(QWidget *parent)
+    : OVDiagnosticsSheet(OVLocalizedString("Settings"), parent), m_stack(new QStackedWidget(this)),
+      m_formScroll(new QScrollArea(this)), m_form(new QWidget), m_formLayout(new QVBoxLayout(m_form))
+{
+    OV_ASSERT_MAIN_THREAD();
+    setObjectName(QStringLiteral("OVSettingsViewController"));
+    m_formScroll->setWidgetResizable(true);
+    m_formScroll->setFrameShape(QFrame::NoFrame);
+    m_formScroll->setWidget(m_form);
+    m_stack->addWidget(m_formScroll);
+    contentLayout()->setContentsMargins(0, 0, 0, 0);
+    contentLayout()->addWidget(m_stack);
+    if (OVPreferences::sharedInstance()->displaySettingsQRCodeButton()) {
+        m_qrCodeButton = leadingButton();
+        m_qrCodeButton->setObjectName(QStringLiteral("qrCodeButton"));
+        m_qrCodeButton->setProperty("ovIconName", QStringLiteral("qrCodeIcon"));
+        m_qrCodeButton->setToolTip(OVLocalizedString("Read configuration from QR code"));
+        connect(m_qrCodeButton, &QToolButton::clicked, this, &OVSettingsViewController::scanQRCode);
+    }
+    loadSpecifiers();
+    buildForm();
+    applyTheme();
+}
+
+OVSettingsViewController::~OVSettingsViewController() = default;
+
+void OVSettingsViewController::loadSpecifiers()
+{
+    const std::optional<QVariant> root =
+        OVPropertyList::readFile(OVBundle::pathForResource(QStringLiteral("Settings.bundle/Root.plist")));
+    if (!root || root->typeId() != QMetaType::QVariantMap)
+        return;
+    for (const QVariant &entry : root->toMap().value(QStringLiteral("PreferenceSpecifiers")).toList()) {
+        if (entry.typeId() == QMetaType::QVariantMap)
+            m_specifiers << entry.toMap();
+    }
+}
+
+void OVSettingsViewController::buildForm()
+{
+    m_formLayout->setContentsMargins(16, 8, 16, 16);
+    m_formLayout->setSpacing(6);
+    QFormLayout *group = nullptr;
+    auto ensureGroup = [&] {
+        if (!group) {
+            auto *box = new QWidget(m_form);
+            box->setObjectName(QStringLiteral("settingsGroup"));
+            box->setAutoFillBackground(true);
+            group = new QFormLayout(box);
+            group->setContentsMargins(12, 8, 12, 8);
+            group->setLabelAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+            group->setRowWrapPolicy(QFormLayout::DontWrapRows);
+            group->setFieldGrowthPolicy(QFormLayout::ExpandingFieldsGrow);
+            m_formLayout->addWidget(box);
+        }
+    };
+    OVPreferences *preferences = OVPreferences::sharedInstance();
+    for (const QVariantMap &specifier : std::as_const(m_specifiers)) {
+        const QString type = specifier.value(QStringLiteral("Type")).toString();
+        const QString key = specifier.value(QStringLiteral("Key")).toString();
+        const QString title = OVLocalizedString(specifier.value(QStringLiteral("Title")).toString());
+        if (type == kOVSettingsGroup) {
+            auto *header = new QLabel(title.toUpper(), m_form);
+            header->setObjectName(QStringLiteral("groupHeader"));
+            m_groupHeaders << header;
+            m_formLayout->addSpacing(10);
+            m_formLayout->addWidget(header);
+            group = nullptr;
+            continue;
+        }
+        if (key.isEmpty())
+            continue;
+        ensureGroup();
+        if (type == kOVSettingsTextField) {
+            auto *field = new QLineEdit(m_form);
+            field->setObjectName(key);
+            field->setText(preferences->stringForKey(key));
+            if (specifier.value(QStringLiteral("IsSecure")).toBool())
+                field->setEchoMode(QLineEdit::Password);
+            connect(field, &QLineEdit::editingFinished, this, [field, key] {
+                OVPreferences *store = OVPreferences::sharedInstance();
+                if (store->stringForKey(key) != field->text())
+                    store->setString(field->text(), key);
+            });
+            group->addRow(title, field);
+            m_editors.insert(key, field);
+        } else if (type == kOVSettingsToggle) {
+            auto *toggle = new QCheckBox(m_form);
+            toggle->setObjectName(key);
+            toggle->setChecked(preferences->boolForKey(key));
+            connect(toggle, &QCheckBox::toggled, this,
+                    [key](bool on) { OVPreferences::sharedInstance()->setBool(on, key); });
+            group->addRow(title, toggle);
+            m_editors.insert(key, toggle);
+        } else if (type == kOVSettingsMultiValue) {
+            auto *button = new QPushButton(m_form);
+            button->setObjectName(key);
+            button->setText(titleForValue(specifier, preferences->objectForKey(key)) + QStringLiteral("  ›"));
+            connect(button, &QPushButton::clicked, this, [this, key] { presentValuesForKey(key); });
+            group->addRow(title, button);
+            m_editors.insert(key, button);
+        }
+    }
+    m_formLayout->addStretch(1);
+}
+
+QString OVSettingsViewController::titleForValue(const QVariantMap &specifier, const QVariant &value) const
+{
+    const QVariantList values = specifier.value(QStringLiteral("Values")).toList();
+    const QVariantList titles = specifier.value(QStringLiteral("Titles")).toList();
+    for (int i = 0; i < values.size(); ++i) {
+        if (values.at(i).toString() == value.toString())
+            return OVLocalizedString(titles.value(i, values.at(i)).toString());
+    }
+    return value.toString();
+}
+
+QWidget *OVSettingsViewController::editorForKey(const QString &key) const
+{
+    return m_editors.value(key);
+}
+
+QWidget *OVSettingsViewController::currentScreen() const
+{
+    return m_stack->currentWidget();
+}
+
+void OVSettingsViewController::presentValuesForKey(const QString &key)
+{
+    for (const QVariantMap &specifier : std::as_const(m_specifiers)) {
+        if (specifier.value(QStringLiteral("Key")).toString() != key
+            || specifier.value(QStringLiteral("Type")).toString() != kOVSettingsMultiValue)
+            continue;
+        auto *values = new OVSpecifierValuesViewController(specifier, m_stack);
+        m_stack->addWidget(values);
+        m_stack->setCurrentWidget(values);
+        connect(values, &OVSpecifierValuesViewController::valueChosen, this,
+                [this, values](const QString &chosenKey, const QVariant &value) {
+                    OVPreferences::sharedInstance()->setObject(value, chosenKey);
+                    m_stack->setCurrentWidget(m_formScroll);
+                    values->deleteLater();
+                    reloadValues();
+                });
+        return;
+    }
+}
+
+void OVSettingsViewController::reloadValues()
+{
+    OVPreferences *preferences = OVPreferences::sharedInstance();
+    for (const QVariantMap &specifier : std::as_const(m_specifiers)) {
+        const QString key = specifier.value(QStringLiteral("Key")).toString();
+        QWidget *editor = m_editors.value(key);
+        if (auto *button = qobject_cast<QPushButton *>(editor))
+            button->setText(titleForValue(specifier, preferences->objectForKey(key)) + QStringLiteral("  ›"));
+        else if (auto *toggle = qobject_cast<QCheckBox *>(editor))
+            toggle->setChecked(preferences->boolForKey(key));
+        else if (auto *field = qobject_cast<QLineEdit *>(editor); field && !field->hasFocus())
+            field->setText(preferences->stringForKey(key));
+    }
+}
+
+void OVSettingsViewController::scanQRCode()
+{
+    OVError error;
+    m_scanner = OVOnDemandModule::create<OVQRCodeCameraScanner>(&error);
+    if (m_scanner && m_scanner->hasCamera()) {
+        QPointer<OVSettingsViewController> self(this);
+        auto back = [self] {
+            if (!self)
+                return;
+            QWidget *view = self->m_stack->currentWidget();
+            self->m_stack->setCurrentWidget(self->m_formScroll);
+            if (view && view != self->m_formScroll)
+                view->deleteLater();
+        };
+        QWidget *view = m_scanner->createScannerView(
+            m_stack,
+            [self, back](const QString &text) {
+                back();
+                if (self)
+                    self->didScanString(text);
+            },
+            back);
+        m_stack->addWidget(view);
+        m_stack->setCurrentWidget(view);
+        return;
+    }
+    if (!m_scanner)
+        OVLog::info(QStringLiteral("QR camera scanner unavailable: %1").arg(error.description()));
+    // Without a camera the code is read from a picture: a photo or a screenshot of the code.
+    auto *dialog = new QFileDialog(this, OVLocalizedString("Choose a picture of the QR code"),
+                                   QStandardPaths::writableLocation(QStandardPaths::PicturesLocation),
+                                   QStringLiteral("Images (*.png *.jpg *.jpeg *.bmp *.gif)"));
+    dialog->setObjectName(QStringLiteral("qrCodePicker"));
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setFileMode(QFileDialog::ExistingFile);
+    connect(dialog, &QFileDialog::fileSelected, this, &OVSettingsViewController::readQRCodeFromFile);
+    dialog->open();
+}
+
+void OVSettingsViewController::readQRCodeFromFile(const QString &path)
+{
+    OVError error;
+    const std::optional<QString> text = OVQRCodeDecoder::decodeFile(path, &error);
+    if (!text) {
+        showQRCodeError(OVLocalizedString("Configuration parameters cannot be read from QR Code.") + QStringLiteral("\n")
+                        + error.text());
+        return;
+    }
+    didScanString(*text);
+}
+
+void OVSettingsViewController::didScanString(const QString &text)
+{
+    const QString trimmed = text.trimmed();
+    const QUrl url(trimmed, QUrl::StrictMode);
+    const auto &open = OVDiagnosticsServices::shared().openConfigurationURL;
+    // Only the app's own scheme, written exactly so (a URL would lower its case).
+    if (!trimmed.startsWith(QLatin1String("orvanta:")) || !url.isValid() || !open) {
+        showQRCodeError(OVLocalizedString("Configuration parameters cannot be read from QR Code."));
+        return;
+    }
+    QPointer<OVSettingsViewController> self(this);
+    const bool taken = open(url, [self](bool applied) {
+        if (!self || !applied)
+            return;
+        OVUIUtilities::showSnackbarOnViewController(self, OVLocalizedString("Configuration was successfully applied"),
+                                                    OVUIUtilities::iconImageWithName(QStringLiteral("checkmark.circle")));
+        self->reloadValues();
+        Q_EMIT self->configurationApplied();
+    });
+    if (!taken)
+        showQRCodeError(OVLocalizedString("Configuration parameters cannot be read from QR Code."));
+}
+
+void OVSettingsViewController::showQRCodeError(const QString &message)
+{
+    OVUIUtilities::showAlertWithTitle(OVLocalizedString("Error"), message);
+    Q_EMIT configurationRefused(message);
+}
+
+void OVSettingsViewController::applyTheme()
+{
+    OVDiagnosticsSheet::applyTheme();
+    OVUITheme *theme = currentTheme();
+    if (!theme)
+        return;
+    if (m_qrCodeButton && OVUIUtilities::iconImageWithName(QStringLiteral("qrCodeIcon")).isNull())
+        m_qrCodeButton->setIcon(ovSettingsQRCodeIcon(theme->colorForName(QStringLiteral("navigationBarTextColor"))));
+    const QColor background = theme->colorForName(QStringLiteral("backgroundColor"));
+    const QColor text = theme->colorForName(QStringLiteral("textColor"));
+    const QColor cell = ovSettingsCellColor(background);
+    QPalette palette = m_form->palette();
+    palette.setColor(QPalette::Window, background);
+    m_form->setPalette(palette);
+    m_form->setAutoFillBackground(true);
+    for (QWidget *header : std::as_const(m_groupHeaders))
+        header->setStyleSheet(QStringLiteral("color: %1; font-size: 11px; font-weight: 600;").arg(text.name()));
+    for (QWidget *box : m_form->findChildren<QWidget *>(QStringLiteral("settingsGroup"))) {
+        box->setStyleSheet(QStringLiteral("QWidget#settingsGroup { background: %1; border-radius: 8px; }"
+                                          " QLabel { color: %2; }"
+                                          " QLineEdit { color: %2; background: %3; border: 1px solid %4; border-radius: 4px; padding: 4px; }"
+                                          " QPushButton { color: %2; background: transparent; border: 0px; text-align: right; }"
+                                          " QCheckBox { color: %2; }")
+                               .arg(cell.name(), text.name(), background.name(), cell.darker(130).name()));
+    }
+    for (int i = 1; i < m_stack->count(); ++i) {
+        if (auto *values = qobject_cast<OVSpecifierValuesViewController *>(m_stack->widget(i)))
+            values->applyTheme();
+    }
+}

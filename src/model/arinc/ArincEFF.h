@@ -1,0 +1,74 @@
+#pragma once
+
+#include "platform/foundation/OVError.h"
+#include "platform/store/OVFetchRequest.h"
+#include "platform/store/OVManagedObject.h"
+#include "platform/xml/OVXMLElement.h"
+
+#include <QDateTime>
+#include <QList>
+#include <QString>
+#include <QUrl>
+#include <QVariant>
+
+class OVManagedObjectContext;
+class ArincM633Header;
+class ArincM633SupplementaryHeader;
+class ArincSubFolder;
+class ArincDocument;
+class Briefing;
+
+// Entity ArincEFF: the root of one flight folder (eff.xml).
+class ArincEFF : public OVManagedObject
+{
+public:
+    static QString entityName() { return QStringLiteral("ArincEFF"); }
+    // A new ArincEFF in the context (null when the context's model has no such class).
+    static ArincEFF *insertNewObjectInContext(OVManagedObjectContext *context);
+    static OVFetchRequest fetchRequest() { return OVFetchRequest(entityName()); }
+
+    QVariant fullPackage() const; // boxed number; no value: invalid
+    void setFullPackage(const QVariant &value);
+    QDateTime previousTimestamp() const;
+    void setPreviousTimestamp(const QDateTime &value);
+    QString state() const;
+    void setState(const QString &value);
+    QString templateReference() const;
+    void setTemplateReference(const QString &value);
+    ArincM633Header *m633Header() const;
+    void setM633Header(ArincM633Header *value);
+    ArincM633SupplementaryHeader *m633SupplementaryHeader() const;
+    void setM633SupplementaryHeader(ArincM633SupplementaryHeader *value);
+    ArincSubFolder *subFolder() const;
+    void setSubFolder(ArincSubFolder *value);
+    Briefing *briefing_() const;
+    void setBriefing_(Briefing *value);
+    QList<ArincSubFolder *> subFolders_() const;
+    void setSubFolders_(const QList<ArincSubFolder *> &value);
+    void addSubFolders_Object(ArincSubFolder *value);
+    void removeSubFolders_Object(ArincSubFolder *value);
+    // The namespace written on EFUSUB.
+    static QString arincNamespaceURI() { return QStringLiteral("http://aeec.aviation-ia.net/633"); }
+
+    // Reads eff.xml into a new flight folder in the context. The read happens in a scratch child
+    // context that reaches the given one only when the whole folder was read, so a failure
+    // leaves the context as it was. Null and the error when the file cannot be read, is not
+    // XML or lacks a required element.
+    static ArincEFF *arincEFFWithContentsOfURL(const QUrl &url, OVManagedObjectContext *context, OVError *error = nullptr);
+    // Writes the folder as eff.xml, atomically: true when the whole file was written.
+    bool writeToURL(const QUrl &url, OVError *error = nullptr) const;
+
+    // Documents of the folders below the root (eff_), sorted by file, unsaved changes included.
+    QList<ArincDocument *> allArincDocuments() const;
+    // The root folder and every folder below it.
+    QList<ArincSubFolder *> allArincSubFolders() const;
+
+    // Reading and writing flight-folder XML.
+    static ArincEFF *insertNewObjectWithXMLElement(const OVXMLElement &element, OVManagedObjectContext *context);
+    bool readAttributesFromXMLElement(const OVXMLElement &element);
+    bool readRelationshipsFromXMLElement(const OVXMLElement &element);
+    OVXMLElement xmlElementWithName(const QString &name) const;
+    // Fills an element made by the caller (attributes, then children, each made in place);
+    // false with the error when a part cannot be written.
+    bool writeXMLIntoElement(OVXMLElement &element, OVError *error = nullptr) const;
+};

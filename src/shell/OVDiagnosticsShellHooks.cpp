@@ -1,0 +1,136 @@
+#include "shell/OVDiagnosticsShellHooks.h"
+
+#include "appcore/OVAppURLHandler.h"
+#include "appcore/OVModuleManager.h"
+#include "appcore/OVOrvantaAppCore.h"
+#include "core/OVAlertPresenter.h"
+#include "diagnostics/screens/InformationViewController.h"
+#include "diagnostics/screens/OVBugReporter.h"
+#include "diagnostics/screens/OVDiagnosticsServices.h"
+#include "diagnostics/screens/OVSettingsViewController.h"
+#include "documentation/search/OVIndexManager.h"
+#include "platform/foundation/OVMainThread.h"
+#include "store/OVPeerStoreManager.h"
+#include "sync/OVSynchronizationManager.h"
+#include "ui/OVHelpManager.h"
+#include "ui/OVUIUtilities.h"
+
+#include <QCoreApplication>
+#include <QPointer>
+#include <memory>
+
+namespace {
+
+// Stands in front of the app's alert presenter while one link is handed to the URL handler, so
+// the caller learns the user's answer to the confirmation the handler asks for. Everything else
+// goes through to the presenter it stands in front of.
+class OVDiagnosticsConfirmationWatch : public OVAlertPresenter
+{
+public:
+    OVDiagnosticsConfirmationWatch(OVAlertPresenter *inner, std::function<void(bool)> answered)
+        : m_inner(inner), m_answered(std::move(answered))
+    {
+    }
+    void showAlertWithTitle(const QString &title, const QString &message) override
+    {
+        m_inner ? m_inner->showAlertWithTitle(title, message) : OVAlertPresenter::presentAlert(title, message);
+    }
+    void confirmWithTitle(const QString &title, const QString &message, const QString &confirmTitle,
+                          const QString &cancelTitle, std::function<void(bool confirmed)> completion) override
+    {
+        m_asked = true;
+        auto answered = m_answered;
+        auto chained = [completion, answered](bool confirmed) {
+            if (completion)
+                completion(confirmed);
+            if (answered)
+                answered(confirmed);
+        };
+        if (m_inner)
+            m_inner->confirmWithTitle(title, message, confirmTitle, cancelTitle, chained);
+        else
+            chained(false); // no one to ask: declined, as the presenter's fallback does
+    }
+    void showMessageAlertOnTop() override
+    {
+        if (m_inner)
+            m_inner->showMessageAlertOnTop();
+    }
+    bool asked() const { return m_asked; }
+
+private:
+    OVAlertPresenter *m_inner;
+    std::function<void(bool)> m_answered;
+    bool m_asked = false;
+};
+
+bool ovDiagnosticsOpenConfigurationURL(const QUrl &url, std::function<void(bool applied)> applied)
+{
+    OVAppURLHandler *handler = OVOrvantaAppCore::shared()->appURLHandler();
+    if (!handler)
+        return false;
+    OVAlertPresenter *previous = OVAlertPresenter::current();
+    OVDiagnosticsConfirmationWatch watch(previous, applied);
+    OVAlertPresenter::setCurrent(&watch);
+    const bool taken = handler->openURL(url, QVariantMap());
+    OVAlertPresenter::setCurrent(previous);
+    // A link that needs no confirmation is done when the handler has taken it.
+    if (taken && !watch.asked() && applied)
+        applied(true);
+    return taken;
+}
+
+}
+
+void OVDiagnosticsShellHooks::install()
+{
+    OV_ASSERT_MAIN_THREAD();
+    OVDiagnosticsServices &services = OVDiagnosticsServices::shared();
+    services.synchronizationController = []() -> OVSynchronizeModule * { return OVSynchronizationManager::shared(); };
+    services.moduleByName = [](const QString &name) { return OVModuleManager::sharedModuleManager()->moduleByName(name); };
+    services.openConfigurationURL = ovDiagnosticsOpenConfigurationURL;
+    services.presentSettings = [](QWidget *parent) { presentSettings(parent); };
+    services.indexFileSize = [] { return OVIndexManager::sharedIndexManager()->indexFileSize(); };
+    services.indexEntriesCount = [] { return OVIndexManager::sharedIndexManager()->indexEntriesCount(); };
+    services.startIndexing = [] { OVIndexManager::sharedIndexManager()->startAll(); };
+    services.resetIndex = [] { OVIndexManager::sharedIndexManager()->resetIndex(); };
+    services.observeIndex = [](QObject *context, std::function<void(int)> stateChanged,
+                               std::function<void(double)> progressChanged) {
+        OVIndexManager *index = OVIndexManager::sharedIndexManager();
+        QObject::connect(index, &OVIndexManager::indexStateChanged, context, std::move(stateChanged));
+        QObject::connect(index, &OVIndexManager::indexProgressChanged, context, std::move(progressChanged));
+    };
+    services.restartPeerStore = [] {
+        OVPeerStoreManager *peers = OVPeerStoreManager::shared();
+        peers->stopSync();
+        peers->start();
+    };
+    OVHelpManager::setSystemInformationPresenter([](QWidget *parent) { presentSystemInformation(parent); });
+    OVHelpManager::setBugReporterFactory([](QWidget *parent) {
+        auto reporter = std::make_shared<OVBugReporter>();
+        reporter->displayEmailBugReportFrom(parent);
+        return std::static_pointer_cast<QObject>(reporter);
+    });
+    OVUIUtilities::setOpenSettingsHandler([] { presentSettings(); });
+}
+
+void OVDiagnosticsShellHooks::presentSettings(QWidget *parent)
+{
+    OVUIUtilities::showControllerAsFormSheet(new OVSettingsViewController, parent ? parent : OVUIUtilities::rootViewController());
+}
+
+void OVDiagnosticsShellHooks::presentSystemInformation(QWidget *parent)
+{
+    OVUIUtilities::showControllerAsFormSheet(new InformationViewController,
+                                             parent ? parent : OVUIUtilities::rootViewController());
+}
+
+void OVDiagnosticsShellHooks::presentBugReport(QWidget *parent)
+{
+    // Kept until the next report, as the help menu keeps its reporter.
+    static QPointer<OVBugReporter> reporter;
+    if (reporter)
+        reporter->deleteLater();
+    reporter = new OVBugReporter(qApp);
+    reporter->displayEmailBugReportFrom(parent ? parent : OVUIUtilities::rootViewController());
+}

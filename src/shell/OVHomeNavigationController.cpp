@@ -1,0 +1,6 @@
+#include "shell/OVHomeNavigationController.h"
+
+OVHomeNavigationController::OVHomeNavigationController(QWidget *rootViewController, QWidget *parent)
+    : OVNavigationController(rootViewController, parent)
+{
+}

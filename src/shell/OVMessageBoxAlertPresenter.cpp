@@ -1,0 +1,39 @@
+#include "shell/OVMessageBoxAlertPresenter.h"
+
+#include "core/OVLocalized.h"
+#include "ui/OVAlertController.h"
+#include "ui/OVUIUtilities.h"
+
+#include <memory>
+
+void OVMessageBoxAlertPresenter::showAlertWithTitle(const QString &title, const QString &message)
+{
+    OVUIUtilities::showAlertWithTitle(title, message);
+}
+
+void OVMessageBoxAlertPresenter::confirmWithTitle(const QString &title, const QString &message,
+                                                  const QString &confirmTitle, const QString &cancelTitle,
+                                                  std::function<void(bool confirmed)> completion)
+{
+    // Closing the box any other way counts as declining, and the completion hears once only.
+    auto answered = std::make_shared<bool>(false);
+    auto answer = [answered, completion](bool confirmed) {
+        if (*answered)
+            return;
+        *answered = true;
+        if (completion)
+            completion(confirmed);
+    };
+    OVAlertController *alert = OVUIUtilities::showAlertWithTitle(
+        title, message,
+        {OVAlertAction::actionWithTitle(cancelTitle, OVAlertAction::Style::Cancel, [answer] { answer(false); }),
+         OVAlertAction::actionWithTitle(confirmTitle, OVAlertAction::Style::Default, [answer] { answer(true); })});
+    QObject::connect(alert, &QObject::destroyed, [answer] { answer(false); });
+}
+
+void OVMessageBoxAlertPresenter::showMessageAlertOnTop()
+{
+    OVUIUtilities::showSnackbarOnViewController(
+        nullptr, OVLocalizedString("New content is available on the server."),
+        OVUIUtilities::iconImageWithName(QStringLiteral("infoIcon")));
+}

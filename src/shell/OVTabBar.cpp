@@ -1,0 +1,129 @@
+#include "shell/OVTabBar.h"
+
+#include "shell/OVFloatingTabBar.h"
+#include "shell/OVTabBarItem.h"
+#include "ui/OVTemplateImage.h"
+#include "ui/OVThemeFonts.h"
+#include "ui/OVThemeManager.h"
+
+#include <QEvent>
+#include <QPainter>
+#include <QPointer>
+
+namespace {
+constexpr int tabIconSize = 26;
+}
+
+OVTabBar::OVTabBar(QWidget *parent) : QTabBar(parent)
+{
+    setDrawBase(false);
+    setExpanding(true);
+    setElideMode(Qt::ElideRight);
+    setUsesScrollButtons(true);
+    setDocumentMode(true);
+    setAutoFillBackground(false);
+    applyTheme();
+}
+
+OVTabBarItem *OVTabBar::itemAt(int index) const
+{
+    return tabData(index).value<QPointer<OVTabBarItem>>().data();
+}
+
+void OVTabBar::setItemAt(int index, OVTabBarItem *item)
+{
+    setTabData(index, QVariant::fromValue(QPointer<OVTabBarItem>(item)));
+}
+
+QString OVTabBar::badgeTextAt(int index) const
+{
+    OVTabBarItem *item = itemAt(index);
+    return item ? item->badgeValue() : QString();
+}
+
+void OVTabBar::applyTheme()
+{
+    OVUITheme *theme = OVThemeManager::sharedThemeManager()->currentTheme();
+    if (!theme)
+        return;
+    m_barColor = theme->colorForName(QStringLiteral("tabBarColor"));
+    m_itemColor = theme->colorForName(QStringLiteral("tabBarItemColor"));
+    m_selectedColor = theme->colorForName(QStringLiteral("tabBarSelectedItemColor"));
+    m_borderColor = theme->colorForName(QStringLiteral("borderColor"));
+    update();
+}
+
+QSize OVTabBar::tabSizeHint(int index) const
+{
+    const int width = qMax(96, titleWidth(tabText(index)) + 24);
+    return QSize(width, tabIconSize + fontMetrics().height() + 20);
+}
+
+int OVTabBar::titleWidth(const QString &title) const
+{
+    const auto known = m_titleWidths.constFind(title);
+    if (known != m_titleWidths.constEnd())
+        return *known;
+    const int width = fontMetrics().horizontalAdvance(title);
+    m_titleWidths.insert(title, width);
+    return width;
+}
+
+void OVTabBar::changeEvent(QEvent *event)
+{
+    if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange
+        || event->type() == QEvent::ApplicationFontChange)
+        m_titleWidths.clear();
+    QTabBar::changeEvent(event);
+}
+
+QSize OVTabBar::minimumTabSizeHint(int index) const
+{
+    return QSize(72, tabSizeHint(index).height());
+}
+
+void OVTabBar::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.fillRect(rect(), m_barColor.isValid() ? m_barColor : palette().color(QPalette::Window));
+    if (m_borderColor.isValid()) {
+        painter.setPen(m_borderColor);
+        painter.drawLine(rect().topLeft(), rect().topRight());
+    }
+    const QFontMetrics metrics(font());
+    for (int i = 0; i < count(); ++i) {
+        const QRect tab = tabRect(i);
+        const bool selected = i == currentIndex();
+        const QColor color = selected ? m_selectedColor : m_itemColor;
+        const QRect iconRect(tab.center().x() - tabIconSize / 2, tab.top() + 7, tabIconSize, tabIconSize);
+        const QIcon icon = tabIcon(i);
+        if (!icon.isNull()) {
+            const QPixmap pixmap = icon.pixmap(QSize(tabIconSize, tabIconSize), devicePixelRatioF());
+            painter.drawPixmap(iconRect, color.isValid() ? OVTemplateImage::tinted(pixmap, color) : pixmap);
+        }
+        painter.setPen(color.isValid() ? color : palette().color(QPalette::WindowText));
+        const QRect textRect(tab.left() + 4, iconRect.bottom() + 3, tab.width() - 8, metrics.height());
+        painter.drawText(textRect, Qt::AlignHCenter | Qt::AlignTop,
+                         metrics.elidedText(tabText(i), Qt::ElideRight, textRect.width()));
+
+        const QString badge = badgeTextAt(i);
+        if (badge.isEmpty())
+            continue;
+        QFont badgeFont = font();
+        badgeFont.setBold(true);
+        badgeFont = OVThemeFonts::scaledFont(badgeFont, 0.85);
+        const QFontMetrics badgeMetrics(badgeFont);
+        const int height = badgeMetrics.height() + 2;
+        const int width = qMax(height, badgeMetrics.horizontalAdvance(badge) + 10);
+        const QRect bubble(iconRect.right() - 6, iconRect.top() - 5, width, height);
+        painter.setPen(Qt::NoPen);
+        const OVTabBarItem *item = itemAt(i);
+        painter.setBrush(item && item->badgeColor().isValid() ? item->badgeColor() : OVFloatingTabBar::badgeColor());
+        painter.drawRoundedRect(bubble, height / 2.0, height / 2.0);
+        painter.setPen(Qt::white);
+        painter.setFont(badgeFont);
+        painter.drawText(bubble, Qt::AlignCenter, badge);
+        painter.setFont(font());
+    }
+}

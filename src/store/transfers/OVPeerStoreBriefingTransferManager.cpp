@@ -1,0 +1,846 @@
+#include "store/transfers/OVPeerStoreBriefingTransferManager.h"
+
+#include "briefings/model/BriefingPackage.h"
+#include "core/OVLocalized.h"
+#include "core/OVPathUtilities.h"
+#include "core/OVUtilities.h"
+#include "model/Briefing.h"
+#include "model/CoreDataHelper.h"
+#include "model/OVPersistency.h"
+#include "platform/crypto/OVCrypto.h"
+#include "platform/files/OVSafePath.h"
+#include "platform/foundation/OVClock.h"
+#include "platform/foundation/OVClockTimer.h"
+#include "platform/foundation/OVDispatch.h"
+#include "platform/foundation/OVMainThread.h"
+#include "platform/foundation/OVNotificationCenter.h"
+#include "platform/logging/OVLog.h"
+#include "platform/store/OVContextSaveInfo.h"
+#include "platform/store/OVEntityDescription.h"
+#include "platform/store/OVManagedObjectContext.h"
+#include "preferences/OVPreferencesUtilities.h"
+#include "store/OVPeerStoreManager.h"
+#include "transfer/devices/OVProtocolMessageManager.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLocale>
+#include <QSaveFile>
+#include <optional>
+
+namespace {
+
+OVPeerStoreBriefingTransferManager::TargetPickerPresenter &OVPeerStoreBriefingTransferManager_picker()
+{
+    static OVPeerStoreBriefingTransferManager::TargetPickerPresenter presenter;
+    return presenter;
+}
+
+// A row field that counts only when it is text.
+std::optional<QString> OVPeerStoreBriefingTransferManager_text(const QVariantMap &values, const QString &key)
+{
+    const QVariant value = values.value(key);
+    if (value.typeId() != QMetaType::QString)
+        return std::nullopt;
+    return value.toString();
+}
+
+bool OVPeerStoreBriefingTransferManager_isMap(const QVariant &value)
+{
+    return value.typeId() == QMetaType::QVariantMap;
+}
+
+QString OVPeerStoreBriefingTransferManager_senderName()
+{
+    const QString name = OVPreferencesUtilities::generatedDeviceName();
+    return name.isEmpty() ? QStringLiteral("No User found") : name;
+}
+
+// Copies the fetched attachment to its place through a temporary sibling: the target appears only
+// complete, and a failed copy leaves nothing behind.
+bool OVPeerStoreBriefingTransferManager_storePackage(const OVPeerStoreAttachment &attachment, const QString &path)
+{
+    QFile source(attachment.path());
+    if (!source.open(QIODevice::ReadOnly))
+        return false;
+    QSaveFile target(path);
+    if (!target.open(QIODevice::WriteOnly))
+        return false;
+    QByteArray chunk;
+    while (!(chunk = source.read(1 << 20)).isEmpty()) {
+        if (target.write(chunk) != chunk.size()) {
+            target.cancelWriting();
+            return false;
+        }
+    }
+    if (source.error() != QFileDevice::NoError) {
+        target.cancelWriting();
+        return false;
+    }
+    return target.commit();
+}
+
+} // namespace
+
+OVPeerStoreBriefingTransferManager::OVPeerStoreBriefingTransferManager(OVPeerStore *peerStore, QObject *parent)
+    : OVBriefingTransferHandler(parent), m_peerStore(peerStore), m_peerStoreStore(peerStore)
+{
+    OV_ASSERT_MAIN_THREAD();
+}
+
+OVPeerStoreBriefingTransferManager::~OVPeerStoreBriefingTransferManager()
+{
+    OVNotificationCenter::defaultCenter()->removeObserver(this);
+    QObject::disconnect(m_saveConnection);
+    if (m_closingWorkflow)
+        m_closingWorkflow.release()->deleteLater();
+}
+
+OVPeerStoreBriefingTransferManager *OVPeerStoreBriefingTransferManager::current()
+{
+    return dynamic_cast<OVPeerStoreBriefingTransferManager *>(OVPeerStoreManager::shared()->peerStoreBriefingTransferManager());
+}
+
+void OVPeerStoreBriefingTransferManager::setTargetPickerPresenter(TargetPickerPresenter presenter)
+{
+    OVPeerStoreBriefingTransferManager_picker() = std::move(presenter);
+}
+
+QString OVPeerStoreBriefingTransferManager::statement(const QString &prefix) const
+{
+    return prefix + briefingTransferCollectionName;
+}
+
+QString OVPeerStoreBriefingTransferManager::insertStatement() const
+{
+    return QStringLiteral("INSERT INTO %1 DOCUMENTS (:doc)\nON ID CONFLICT DO MERGE").arg(briefingTransferCollectionName);
+}
+
+// ---- Collection and status machine ---------------------------------------------------------------
+
+void OVPeerStoreBriefingTransferManager::startObserving()
+{
+    OV_ASSERT_MAIN_THREAD();
+    OVPeerStore *store = m_peerStoreStore.data();
+    const QString select = statement(QStringLiteral("SELECT * FROM "));
+    m_subscription.reset();
+    m_peerStoreLiveQuery.reset();
+    if (store) {
+        OVError error;
+        m_subscription = store->registerSubscription(select, {}, &error);
+        if (!m_subscription)
+            OVLog::info(QStringLiteral("Briefing transfers subscription error: ") + error.description());
+        QPointer<OVPeerStoreBriefingTransferManager> self(this);
+        m_peerStoreLiveQuery = store->registerObserver(select, {}, this, [self](const QList<OVPeerStoreQueryResultItem> &items) {
+            if (!self)
+                return;
+            QList<int> indices;
+            for (int i = 0; i < items.size(); ++i)
+                indices.append(i);
+            self->handleTransferRows(indices, items);
+        }, &error);
+        if (!m_peerStoreLiveQuery)
+            OVLog::info(QStringLiteral("Briefing transfers observer error: ") + error.description());
+    }
+    OVNotificationCenter *center = OVNotificationCenter::defaultCenter();
+    center->removeObserver(this, OVPeerStoreManager::peerStoreLostConnectionNotification());
+    center->addMainQueueObserver(this, OVPeerStoreManager::peerStoreLostConnectionNotification(),
+                                 [this](const OVNotification &) { lostPeerStoreConnectionNotification(); });
+    QObject::disconnect(m_saveConnection);
+    if (OVManagedObjectContext *main = OVPersistency::sharedPersistency()->managedObjectContext())
+        m_saveConnection = connect(main, &OVManagedObjectContext::didSave, this,
+                                   [this](const OVContextSaveInfo &info) { managedObjectContextDidSave(info); });
+}
+
+void OVPeerStoreBriefingTransferManager::observePeers()
+{
+    OV_ASSERT_MAIN_THREAD();
+    m_observer.reset();
+    OVPeerStore *store = OVPeerStoreManager::shared()->peerStore();
+    if (!store)
+        return;
+    QPointer<OVPeerStoreBriefingTransferManager> self(this);
+    m_observer = store->observePresence(this, [self](const OVPeerStorePresenceGraph &graph) {
+        if (self)
+            self->presenceDidChange(graph);
+    });
+}
+
+void OVPeerStoreBriefingTransferManager::presenceDidChange(const OVPeerStorePresenceGraph &graph)
+{
+    m_peerStorePeers.clear();
+    QSet<QString> addresses;
+    for (const OVPeerStorePeer &peer : graph.remotePeers) {
+        if (addresses.contains(peer.address))
+            continue;
+        addresses.insert(peer.address);
+        m_peerStorePeers.append(peer);
+    }
+}
+
+void OVPeerStoreBriefingTransferManager::stopObserving()
+{
+    OV_ASSERT_MAIN_THREAD();
+    m_subscription.reset();
+    m_peerStoreLiveQuery.reset();
+    // Released, not stopped one by one: letting a handle go ends its fetch.
+    m_activeAttachmentFetchers.clear();
+    m_observer.reset();
+    m_peerStorePeers.clear();
+    m_peerStoreStore.clear();
+    m_pendingFinishReceiveWorkflowAfterImport = false;
+    OVNotificationCenter::defaultCenter()->removeObserver(this);
+    QObject::disconnect(m_saveConnection);
+}
+
+QString OVPeerStoreBriefingTransferManager::localPeerKey()
+{
+    OVPeerStore *store = OVPeerStoreManager::shared()->peerStore();
+    return store ? store->peerKey() : QString();
+}
+
+void OVPeerStoreBriefingTransferManager::handleTransferRows(const QList<int> &indices, const QList<OVPeerStoreQueryResultItem> &items)
+{
+    OV_ASSERT_MAIN_THREAD();
+    const QString local = localPeerKey();
+    // Without a key of its own the device is neither sender nor receiver of any row.
+    if (local.isEmpty())
+        return;
+    for (int index : indices) {
+        if (index < 0 || index >= items.size())
+            continue;
+        const Values values = items.at(index).value();
+        const QString docID = OVPeerStoreBriefingTransferManager_text(values, QStringLiteral("_id")).value_or(QString());
+        if (OVPeerStoreBriefingTransferManager_text(values, receiverIDAttributeName) == local)
+            reactAsReceiver(docID, values);
+        if (OVPeerStoreBriefingTransferManager_text(values, senderIDAttributeName) == local)
+            reactAsSender(docID, values);
+    }
+}
+
+void OVPeerStoreBriefingTransferManager::logIgnoredRow(const QString &docID, const QString &why)
+{
+    // Every delivery evaluates every row again; one line per row and reason is enough.
+    const QString key = docID + QLatin1Char('\n') + why;
+    if (m_loggedRows.contains(key))
+        return;
+    m_loggedRows.insert(key);
+    OVLog::info(QStringLiteral("Briefing transfer %1 ignored: %2").arg(docID, why));
+}
+
+void OVPeerStoreBriefingTransferManager::reactAsReceiver(const QString &docID, const Values &values)
+{
+    const std::optional<QString> status = OVPeerStoreBriefingTransferManager_text(values, statusAttributeName);
+    // A package handed to the import is not fetched again while the row has not yet shown the
+    // "accepted" written after it.
+    if (status != statusPending)
+        m_handedOverTransfers.remove(docID);
+    if (status == statusPending) {
+        if (!m_handedOverTransfers.contains(docID))
+            handlePendingTransfer(values);
+    } else if (status == statusAccepted) {
+        return;
+    } else if (status == statusDeclined) {
+        handleDeclinedTransfer(values);
+    } else if (status == statusCompleted) {
+        scheduleDeletion(docID);
+    } else {
+        logIgnoredRow(docID, QStringLiteral("unknown status ") + values.value(statusAttributeName).toString());
+    }
+}
+
+void OVPeerStoreBriefingTransferManager::reactAsSender(const QString &docID, const Values &values)
+{
+    const std::optional<QString> status = OVPeerStoreBriefingTransferManager_text(values, statusAttributeName);
+    // Only the answer to this device's own running send counts; a row left from an earlier
+    // hand-over of the same version says nothing about this one until the new row is in.
+    const bool ownSend = !docID.isEmpty() && docID == m_sendingTransferID && m_sendRowInserted;
+    if (status == statusPending) {
+        return;
+    } else if (status == statusAccepted) {
+        // The package is stored on the receiver; its import gets a time-out of its own.
+        if (ownSend && !m_sendAccepted) {
+            m_sendAccepted = true;
+            if (OVBriefingWorkflow *workflow = activeBriefingWorkflow(); workflow && workflow->isRunning())
+                workflow->nextActivity();
+        }
+    } else if (status == statusDeclined) {
+        const std::optional<QString> error = OVPeerStoreBriefingTransferManager_text(values, errorAttributeName);
+        if (ownSend && error) {
+            m_sendingTransferID.clear();
+            finishWorkflow(*error);
+        }
+    } else if (status == statusCompleted) {
+        if (ownSend) {
+            QPointer<OVPeerStoreBriefingTransferManager> self(this);
+            OVDispatch::async([self] {
+                if (self)
+                    self->reportTransferSuccess();
+            });
+        }
+        scheduleDeletion(docID);
+    } else {
+        logIgnoredRow(docID, QStringLiteral("unknown status ") + values.value(statusAttributeName).toString());
+    }
+}
+
+void OVPeerStoreBriefingTransferManager::scheduleDeletion(const QString &docID)
+{
+    if (m_scheduledDeletions.contains(docID))
+        return;
+    m_scheduledDeletions.insert(docID);
+    auto *timer = new OVClockTimer(this);
+    connect(timer, &OVClockTimer::timeout, this, [this, timer, docID] {
+        timer->deleteLater();
+        m_scheduledDeletions.remove(docID);
+        deleteTransfer(docID);
+    });
+    timer->start(deletionDelayMilliseconds);
+}
+
+void OVPeerStoreBriefingTransferManager::updateTransferStatus(const QString &docID, const QString &status,
+                                                              const std::optional<QString> &error)
+{
+    OVPeerStore *store = m_peerStoreStore.data();
+    if (!store) {
+        OVLog::info(QStringLiteral("Error updating transfer status: the store is not running"));
+        return;
+    }
+    QVariantMap fields{{QStringLiteral("_id"), docID},
+                       {statusAttributeName, status},
+                       {timestampAttributeName, double(OVClock::now().toMSecsSinceEpoch()) / 1000.0}};
+    if (error)
+        fields.insert(errorAttributeName, *error);
+    QPointer<OVPeerStoreBriefingTransferManager> self(this);
+    store->executeAsync(insertStatement(), {{QStringLiteral("doc"), fields}},
+                        [self, docID, status](std::optional<OVPeerStoreQueryResult>, std::optional<OVError> failure) {
+                            if (failure)
+                                OVLog::info(QStringLiteral("Error updating transfer status: ") + failure->description());
+                            if (self)
+                                Q_EMIT self->transferStatusWritten(docID, status, !failure);
+                        });
+}
+
+void OVPeerStoreBriefingTransferManager::deleteTransfer(const QString &docID)
+{
+    OVPeerStore *store = m_peerStoreStore.data();
+    if (!store)
+        return;
+    QPointer<OVPeerStoreBriefingTransferManager> self(this);
+    store->executeAsync(statement(QStringLiteral("DELETE FROM ")) + QStringLiteral(" WHERE _id = :id"), {{QStringLiteral("id"), docID}},
+                        [self, docID](std::optional<OVPeerStoreQueryResult>, std::optional<OVError> failure) {
+                            if (self && !failure)
+                                Q_EMIT self->transferDeleted(docID);
+                        });
+}
+
+void OVPeerStoreBriefingTransferManager::completeTransferWithID(const QString &docID)
+{
+    updateTransferStatus(docID, statusCompleted);
+    scheduleDeletion(docID);
+}
+
+void OVPeerStoreBriefingTransferManager::completeTransferForBriefingID(const QString &ovID)
+{
+    OVPeerStore *store = m_peerStoreStore.data();
+    if (!store || ovID.isEmpty())
+        return;
+    const QString receiving = m_receivingTransferID;
+    const QString local = localPeerKey();
+    QPointer<OVPeerStoreBriefingTransferManager> self(this);
+    store->executeAsync(statement(QStringLiteral("SELECT * FROM ")), {},
+                        [self, ovID, receiving, local](std::optional<OVPeerStoreQueryResult> result, std::optional<OVError>) {
+                            if (!self || !result)
+                                return;
+                            QString chosen;
+                            bool found = false;
+                            for (const OVPeerStoreQueryResultItem &item : result->items) {
+                                const Values values = item.value();
+                                if (briefingServerGuid(values) != ovID)
+                                    continue;
+                                const QString docID = item.documentID();
+                                // The row this device is receiving wins over any other row of the
+                                // same briefing; otherwise only a row addressed to this device.
+                                if (!receiving.isEmpty() && docID == receiving) {
+                                    chosen = docID;
+                                    found = true;
+                                    break;
+                                }
+                                if (!found && !local.isEmpty()
+                                    && OVPeerStoreBriefingTransferManager_text(values, self->receiverIDAttributeName) == local) {
+                                    chosen = docID;
+                                    found = true;
+                                }
+                            }
+                            if (found)
+                                self->completeTransferWithID(chosen);
+                        });
+}
+
+void OVPeerStoreBriefingTransferManager::finishWorkflow(const QString &message)
+{
+    QPointer<OVPeerStoreBriefingTransferManager> self(this);
+    OVDispatch::async([self, message] {
+        if (self && self->activeBriefingWorkflow())
+            self->activeBriefingWorkflow()->finishWith(message, closingMessageSeconds, true);
+    });
+}
+
+void OVPeerStoreBriefingTransferManager::lostPeerStoreConnectionNotification()
+{
+    if (OVBriefingWorkflow *workflow = activeBriefingWorkflow())
+        workflow->cancel();
+}
+
+QString OVPeerStoreBriefingTransferManager::timestampText(double seconds)
+{
+    QString text = QString::number(seconds, 'f', QLocale::FloatingPointShortest);
+    if (!text.contains(QLatin1Char('.')))
+        text += QStringLiteral(".0");
+    return text;
+}
+
+std::optional<int> OVPeerStoreBriefingTransferManager::receivingPercentage(qint64 downloadedBytes, qint64 totalBytes)
+{
+    if (totalBytes <= 0)
+        return std::nullopt;
+    const qint64 downloaded = qBound<qint64>(0, downloadedBytes, totalBytes);
+    // Whole numbers, so that 300 of 400 is exactly 75 and never 74.
+    return int(downloaded * 100 / totalBytes);
+}
+
+OVBriefingWorkflow *OVPeerStoreBriefingTransferManager::closingWorkflow() const
+{
+    return m_closingWorkflow.get();
+}
+
+void OVPeerStoreBriefingTransferManager::releaseWorkflow()
+{
+    std::unique_ptr<OVBriefingWorkflow> workflow = takeActiveBriefingWorkflow();
+    if (!workflow)
+        return;
+    // The closing message stays until the workflow's own close step; the previous one has had its time.
+    if (m_closingWorkflow)
+        m_closingWorkflow.release()->deleteLater();
+    m_closingWorkflow = std::move(workflow);
+}
+
+// ---- Sending -------------------------------------------------------------------------------------
+
+void OVPeerStoreBriefingTransferManager::sendBriefingFromViewController(QWidget *viewController)
+{
+    OV_ASSERT_MAIN_THREAD();
+    if (m_peerStorePeers.size() > 1) {
+        if (const TargetPickerPresenter &picker = OVPeerStoreBriefingTransferManager_picker())
+            picker(this, viewController);
+        else
+            OVLog::info(QStringLiteral("No transfer target picker to choose among the nearby devices"));
+    } else if (m_peerStorePeers.size() == 1) {
+        sendBriefingToPeer(m_peerStorePeers.first());
+    }
+}
+
+void OVPeerStoreBriefingTransferManager::sendBriefingToPeer(const OVPeerStorePeer &peer)
+{
+    OV_ASSERT_MAIN_THREAD();
+    startBriefingWorkflow(BriefingWorkflowTypeSocketSend);
+    activeBriefingWorkflow()->nextActivity();
+    m_sendingTransferID.clear();
+    m_sendRowInserted = false;
+    m_sendAccepted = false;
+
+    OVManagedObjectContext *context = OVPersistency::sharedPersistency()->managedObjectContext();
+    Briefing *briefing = context ? CoreDataHelper::activeBriefingInContext(context) : nullptr;
+    if (!briefing) {
+        OVLog::info(QStringLiteral("No active briefing found"));
+        return;
+    }
+    if (briefing->ovID().isEmpty() || briefing->serverPath().isEmpty()) {
+        OVLog::info(QStringLiteral("The active briefing has no identifier or no server path to transfer"));
+        return;
+    }
+    QString filePath = BriefingPackage::localPath(briefing);
+    const QString state = briefing->state();
+    // The store's briefing rows pack the same working folder into the same file on a worker; the
+    // folder stays ours until the package is packed, hashed and handed to the store.
+    std::optional<BriefingPackage::WorkingFolderLock> hold;
+    if (state == QLatin1String("2") || state == QLatin1String("3")) {
+        // An active briefing travels as its working folder freshly packed, with its state document.
+        hold.emplace(briefing);
+        filePath = packagePath(briefing);
+        if (!prepareBriefingForTransfer(briefing)) {
+            OVLog::info(QStringLiteral("The active briefing could not be packed for the transfer"));
+            return;
+        }
+    }
+    QMap<QString, QString> descriptor = OVProtocolMessageManager::shared()->customPropertiesDictionary(briefing);
+    const QString docID = briefing->ovID() + QLatin1Char('-') + briefing->serverPath();
+    if (filePath.isEmpty() || !QFileInfo(filePath).isFile()) {
+        OVLog::info(QStringLiteral("No briefing file to transfer"));
+        return;
+    }
+    // The receiver's import checks the package against this hash; a freshly packed working folder
+    // is not the package the briefing came as, so the hash is that of the file that travels.
+    const QByteArray digest = OVCrypto::md5OfFile(filePath);
+    if (!digest.isEmpty())
+        descriptor.insert(QStringLiteral("BriefingVersionHash"), QString::fromLatin1(digest.toHex()));
+    m_sendingTransferID = docID;
+    insertTransferRow(docID, filePath, peer, descriptor);
+}
+
+void OVPeerStoreBriefingTransferManager::insertTransferRow(const QString &docID, const QString &filePath,
+                                                           const OVPeerStorePeer &peer, const QMap<QString, QString> &descriptor)
+{
+    QPointer<OVPeerStoreBriefingTransferManager> self(this);
+    const auto fail = [self](const OVError &error) {
+        OVLog::info(QStringLiteral("Error creating attachment or document: ") + error.description());
+        if (!self)
+            return;
+        self->m_sendingTransferID.clear();
+        self->finishWorkflow(OVLocalizedString("Failed to transfer briefing: %1").arg(error.title()));
+    };
+    OVPeerStore *store = m_peerStoreStore.data();
+    if (!store) {
+        fail(OVError(QString(), 0, OVLocalizedString("The peer-to-peer store is not running")));
+        return;
+    }
+    OVError error;
+    const std::optional<QVariantMap> attachment =
+        store->newAttachment(filePath, {{QStringLiteral("receivedFrom"), OVPeerStoreBriefingTransferManager_senderName()}}, &error);
+    if (!attachment) {
+        fail(error);
+        return;
+    }
+    QVariantMap properties;
+    for (auto it = descriptor.cbegin(); it != descriptor.cend(); ++it)
+        properties.insert(it.key(), it.value());
+    const QVariantMap row{{QStringLiteral("_id"), docID},
+                          {senderIDAttributeName, localPeerKey()},
+                          {receiverIDAttributeName, peer.peerKey},
+                          {statusAttributeName, statusPending},
+                          {timestampAttributeName, timestampText(double(OVClock::now().toMSecsSinceEpoch()) / 1000.0)},
+                          {briefingDataAttributeName, *attachment},
+                          {briefingPropertiesAttributeName, properties}};
+    store->executeAsync(insertStatement(), {{QStringLiteral("doc"), row}},
+                        [self, fail, docID](std::optional<OVPeerStoreQueryResult>, std::optional<OVError> failure) {
+                            if (failure) {
+                                fail(*failure);
+                                return;
+                            }
+                            if (self && self->m_sendingTransferID == docID) {
+                                self->m_sendRowInserted = true;
+                                Q_EMIT self->transferStatusWritten(docID, self->statusPending, true);
+                            }
+                        });
+}
+
+void OVPeerStoreBriefingTransferManager::reportTransferSuccess()
+{
+    OV_ASSERT_MAIN_THREAD();
+    OVManagedObjectContext *context = OVPersistency::sharedPersistency()->managedObjectContext();
+    Briefing *briefing = context ? CoreDataHelper::activeBriefingInContext(context) : nullptr;
+    if (!briefing)
+        return;
+    m_sendingTransferID.clear();
+    const QString message = OVLocalizedString("Briefing %1 %2 was successfully transferred!").arg(briefing->displayName(), briefing->comment());
+    if (OVBriefingWorkflow *workflow = activeBriefingWorkflow()) {
+        // A time-out on the way must not colour the success red.
+        workflow->setError(std::nullopt);
+        workflow->finishWith(message, successMessageSeconds, true);
+    }
+    releaseWorkflow();
+}
+
+// ---- Receiving -----------------------------------------------------------------------------------
+
+void OVPeerStoreBriefingTransferManager::handlePendingTransfer(const Values &peerStoreValues)
+{
+    const QString docID = OVPeerStoreBriefingTransferManager_text(peerStoreValues, QStringLiteral("_id")).value_or(QString());
+    QPointer<OVPeerStoreBriefingTransferManager> self(this);
+    OVDispatch::async([self, peerStoreValues, docID] {
+        if (self)
+            self->acceptTransfer(peerStoreValues, docID);
+    });
+}
+
+std::optional<QString> OVPeerStoreBriefingTransferManager::briefingServerGuid(const Values &peerStoreValues)
+{
+    const QVariant properties = peerStoreValues.value(QStringLiteral("briefingProperties"));
+    if (!OVPeerStoreBriefingTransferManager_isMap(properties))
+        return std::nullopt;
+    return OVPeerStoreBriefingTransferManager_text(properties.toMap(), QStringLiteral("BriefingServerGuid"));
+}
+
+bool OVPeerStoreBriefingTransferManager::hasOtherActiveBriefing(const Values &peerStoreValues, OVManagedObjectContext *context)
+{
+    const QString guid = briefingServerGuid(peerStoreValues).value_or(QString());
+    if (Briefing *active = CoreDataHelper::activeBriefingInContext(context)) {
+        if (guid.isEmpty() || active->ovID().isEmpty() || active->ovID() != guid)
+            return true;
+    }
+    Briefing *copy = CoreDataHelper::activeBriefingCopyInContext(context);
+    if (!copy)
+        return false;
+    if (!guid.isEmpty() && !copy->ovID().isEmpty())
+        return copy->ovID() != guid;
+    return true;
+}
+
+void OVPeerStoreBriefingTransferManager::declineTransfer(const QString &docID, const QString &reason)
+{
+    updateTransferStatus(docID, statusDeclined, reason);
+}
+
+void OVPeerStoreBriefingTransferManager::acceptTransfer(const Values &peerStoreValues, const QString &docID)
+{
+    OV_ASSERT_MAIN_THREAD();
+    // A delivery of the still pending row that was queued before the package went to the import
+    // would fetch and hand it over a second time, and move the overlay past its last activity.
+    if (m_handedOverTransfers.contains(docID))
+        return;
+    OVManagedObjectContext *context = OVPersistency::sharedPersistency()->managedObjectContext();
+    if (!context)
+        return;
+    if (hasOtherActiveBriefing(peerStoreValues, context)) {
+        declineTransfer(docID, OVLocalizedString("There is another active briefing on target device"));
+        return;
+    }
+    if (docID != m_receivingTransferID) {
+        // A new hand-over to this device: its own overlay, unless one is showing already.
+        m_receivingTransferID = docID;
+        m_importingBriefingID.clear();
+        m_pendingFinishReceiveWorkflowAfterImport = false;
+        if (!activeBriefingWorkflow() || !activeBriefingWorkflow()->isRunning())
+            startReceivingBriefing();
+    }
+    // Once per hand-over: every merge is a change of the collection, which would evaluate the
+    // row again and merge again.
+    if (!m_confirmedTransfers.contains(docID)) {
+        m_confirmedTransfers.insert(docID);
+        confirmReceiver(docID);
+    }
+    const QVariant data = peerStoreValues.value(briefingDataAttributeName);
+    if (OVPeerStoreBriefingTransferManager_isMap(data)) {
+        fetchBriefingAttachment(data.toMap(), docID, peerStoreValues);
+        return;
+    }
+    declineTransfer(docID, OVLocalizedString("No briefing data found in transfer"));
+}
+
+void OVPeerStoreBriefingTransferManager::confirmReceiver(const QString &docID)
+{
+    OVPeerStore *store = m_peerStoreStore.data();
+    if (!store)
+        return;
+    const QVariantMap fields{{QStringLiteral("_id"), docID}, {receiverIDAttributeName, localPeerKey()}};
+    store->executeAsync(insertStatement(), {{QStringLiteral("doc"), fields}}, [](std::optional<OVPeerStoreQueryResult>, std::optional<OVError>) {});
+}
+
+void OVPeerStoreBriefingTransferManager::fetchBriefingAttachment(const QVariantMap &token, const QString &docID,
+                                                                 const Values &peerStoreValues)
+{
+    if (m_activeAttachmentFetchers.contains(docID))
+        return;
+    OVPeerStore *store = m_peerStoreStore.data();
+    OVError error;
+    std::shared_ptr<OVPeerStoreHandle> fetcher;
+    if (store) {
+        QPointer<OVPeerStoreBriefingTransferManager> self(this);
+        fetcher = store->fetchAttachment(token, this, [self, docID, peerStoreValues](const OVPeerStoreAttachmentFetchEvent &event) {
+            if (!self)
+                return;
+            switch (event.type) {
+            case OVPeerStoreAttachmentFetchEvent::Type::Progress:
+                if (const std::optional<int> percentage = receivingPercentage(event.downloadedBytes, event.totalBytes)) {
+                    const QString text = QString::number(*percentage);
+                    OVDispatch::async([self, text] {
+                        if (self && self->activeBriefingWorkflow())
+                            self->activeBriefingWorkflow()->updateReceivingWithPercentage(text);
+                    });
+                }
+                break;
+            case OVPeerStoreAttachmentFetchEvent::Type::Completed:
+                OVDispatch::async([self] {
+                    if (self && self->activeBriefingWorkflow())
+                        self->activeBriefingWorkflow()->updateReceivingWithPercentage(QStringLiteral("100"));
+                });
+                self->processBriefingAttachment(event.attachment, docID, peerStoreValues);
+                break;
+            case OVPeerStoreAttachmentFetchEvent::Type::Deleted:
+                // The next delivery of the collection starts a new fetch while the row is pending.
+                OVLog::info(QStringLiteral("Briefing attachment of transfer %1 is not available; fetched again at the next change").arg(docID));
+                self->removeAttachmentFetcher(docID);
+                break;
+            }
+        }, &error);
+    } else {
+        error = OVError(QString(), 0, OVLocalizedString("The peer-to-peer store is not running"));
+    }
+    if (!fetcher) {
+        OVLog::info(QStringLiteral("Error fetching attachment: ") + error.description());
+        declineTransfer(docID, error.title());
+        return;
+    }
+    m_activeAttachmentFetchers.insert(docID, fetcher);
+}
+
+void OVPeerStoreBriefingTransferManager::removeAttachmentFetcher(const QString &docID)
+{
+    if (std::shared_ptr<OVPeerStoreHandle> fetcher = m_activeAttachmentFetchers.take(docID))
+        fetcher->cancel();
+}
+
+void OVPeerStoreBriefingTransferManager::processBriefingAttachment(const OVPeerStoreAttachment &attachment, const QString &docID,
+                                                                   const Values &peerStoreValues)
+{
+    const QVariant properties = peerStoreValues.value(briefingPropertiesAttributeName);
+    const auto invalid = [&](const QString &why) {
+        OVLog::error(why);
+        m_pendingFinishReceiveWorkflowAfterImport = false;
+        declineTransfer(docID, OVLocalizedString("Invalid briefing properties"));
+        cancelReceiveWorkflow();
+        endReceiving();
+    };
+    if (peerStoreValues.isEmpty() || !OVPeerStoreBriefingTransferManager_isMap(properties)) {
+        invalid(QStringLiteral("Failed to get briefing properties from document"));
+        return;
+    }
+    QVariantMap attributes;
+    const QVariantMap map = properties.toMap();
+    for (auto it = map.cbegin(); it != map.cend(); ++it)
+        if (it.value().typeId() == QMetaType::QString)
+            attributes.insert(it.key(), it.value());
+    const QString packageHash = attributes.value(QStringLiteral("BriefingVersionHash")).toString();
+    const QString fileName = attributes.value(QStringLiteral("SourceFileName")).toString();
+
+    // The file name comes from the other device: one plain component inside the folder, or nothing.
+    const QString folder = OVPathUtilities::orvantaTmpBriefingsFolderPath();
+    OVError pathError;
+    const QString path = folder.isEmpty() ? QString() : OVSafePath::childPath(folder, fileName, &pathError);
+    if (path.isEmpty()) {
+        invalid(QStringLiteral("Refused briefing file name \"%1\" from document %2").arg(fileName, docID));
+        return;
+    }
+    QDir().mkpath(folder);
+    if (!OVPeerStoreBriefingTransferManager_storePackage(attachment, path)) {
+        OVLog::info(QStringLiteral("Failed to create NSData from file"));
+        m_pendingFinishReceiveWorkflowAfterImport = false;
+        declineTransfer(docID, OVLocalizedString("Failed to read briefing data"));
+        cancelReceiveWorkflow();
+        removeAttachmentFetcher(docID);
+        endReceiving();
+        return;
+    }
+    const QString receivedFrom = attachment.metadata().value(QStringLiteral("receivedFrom"));
+
+    OVBriefingWorkflow *workflow = activeBriefingWorkflow();
+    m_pendingFinishReceiveWorkflowAfterImport = workflow && workflow->isRunning();
+    m_importingBriefingID = attributes.value(QStringLiteral("BriefingServerGuid")).toString();
+    // The import gets the activity's time-out: a package it cannot take ends the overlay.
+    if (m_pendingFinishReceiveWorkflowAfterImport)
+        workflow->nextActivity();
+    OVNotificationCenter::defaultCenter()->postNotification(
+        OVPeerStoreManager::peerStoreReceiveBriefingPackageNotification(), nullptr,
+        {{QStringLiteral("localURL"), path},
+         {QStringLiteral("receivedFrom"), receivedFrom.isEmpty() ? QStringLiteral("No User found") : receivedFrom},
+         {QStringLiteral("briefingAttributes"), attributes},
+         {QStringLiteral("packageHash"), packageHash},
+         {QStringLiteral("peerStoreID"), docID}});
+    m_handedOverTransfers.insert(docID);
+    updateTransferStatus(docID, statusAccepted);
+    removeAttachmentFetcher(docID);
+}
+
+void OVPeerStoreBriefingTransferManager::handleDeclinedTransfer(const Values &peerStoreValues)
+{
+    const QString docID = OVPeerStoreBriefingTransferManager_text(peerStoreValues, QStringLiteral("_id")).value_or(QString());
+    const std::optional<QString> error = OVPeerStoreBriefingTransferManager_text(peerStoreValues, errorAttributeName);
+    // Only the overlay of this very receipt shows the reason, and only once.
+    if (!error || docID.isEmpty() || docID != m_receivingTransferID)
+        return;
+    endReceiving();
+    finishWorkflow(*error);
+}
+
+void OVPeerStoreBriefingTransferManager::endReceiving()
+{
+    m_confirmedTransfers.remove(m_receivingTransferID);
+    m_receivingTransferID.clear();
+    m_importingBriefingID.clear();
+}
+
+void OVPeerStoreBriefingTransferManager::managedObjectContextDidSave(const OVContextSaveInfo &info)
+{
+    OVBriefingWorkflow *workflow = activeBriefingWorkflow();
+    if (!m_pendingFinishReceiveWorkflowAfterImport || !workflow || !workflow->isRunning() || m_importingBriefingID.isEmpty())
+        return;
+    OVManagedObjectContext *context = info.context ? info.context : OVPersistency::sharedPersistency()->managedObjectContext();
+    // The import's end is the save of the briefing this row carries, not any save.
+    for (const QList<OVManagedObjectID> *list : {&info.insertedObjects, &info.updatedObjects}) {
+        for (const OVManagedObjectID &id : *list) {
+            if (!id.entity() || id.entity()->name() != Briefing::entityName())
+                continue;
+            auto *briefing = dynamic_cast<Briefing *>(context->objectWithID(id));
+            if (briefing && briefing->ovID() == m_importingBriefingID) {
+                m_pendingFinishReceiveWorkflowAfterImport = false;
+                finishReceiveWorkflowAfterImport();
+                return;
+            }
+        }
+    }
+}
+
+void OVPeerStoreBriefingTransferManager::finishReceiveWorkflowAfterImport()
+{
+    QPointer<OVPeerStoreBriefingTransferManager> self(this);
+    OVDispatch::async([self] {
+        if (!self || !self->activeBriefingWorkflow() || !self->activeBriefingWorkflow()->isRunning())
+            return;
+        OVBriefingWorkflow *workflow = self->activeBriefingWorkflow();
+        workflow->updateReceivingWithPercentage(QStringLiteral("100"));
+        const QString docID = self->m_receivingTransferID;
+        self->endReceiving();
+        OVManagedObjectContext *context = OVPersistency::sharedPersistency()->managedObjectContext();
+        Briefing *active = context ? CoreDataHelper::activeBriefingInContext(context) : nullptr;
+        QString message;
+        if (active) {
+            self->OVBriefingTransferHandler::saveManagedObjectContext(active);
+            OVPeerStoreManager::shared()->reloadPeerStoreCollections();
+            if (!docID.isEmpty())
+                self->completeTransferWithID(docID);
+            message = OVLocalizedString("Briefing %1 %2 was successfully transferred to other device!").arg(active->displayName(), active->comment());
+        } else {
+            message = OVLocalizedString("Briefing package has been successfully received");
+        }
+        workflow->setError(std::nullopt);
+        workflow->finishWith(message, successMessageSeconds, true);
+        self->releaseWorkflow();
+    });
+}
+
+void OVPeerStoreBriefingTransferManager::cancelReceiveWorkflow()
+{
+    QPointer<OVPeerStoreBriefingTransferManager> self(this);
+    OVDispatch::async([self] {
+        if (!self)
+            return;
+        if (self->activeBriefingWorkflow() && self->activeBriefingWorkflow()->isRunning())
+            self->activeBriefingWorkflow()->cancel();
+        self->releaseWorkflow();
+    });
+}
+
+void OVPeerStoreBriefingTransferManager::saveManagedObjectContext(Briefing *briefing)
+{
+    OVBriefingTransferHandler::saveManagedObjectContext(briefing);
+    const QString ovID = briefing ? briefing->ovID() : QString();
+    QPointer<OVPeerStoreBriefingTransferManager> self(this);
+    // Called from the receipt's own queue; the store and the rows are the main queue's.
+    OVDispatch::async([self, ovID] {
+        if (!self)
+            return;
+        OVPeerStoreManager::shared()->reloadPeerStoreCollections();
+        self->completeTransferForBriefingID(ovID);
+    });
+}

@@ -1,0 +1,41 @@
+#include "webforms/bridge/OVTransferFilePicker.h"
+
+#include "platform/foundation/OVMainThread.h"
+
+namespace {
+
+struct TransferFilePickerHooks
+{
+    OVTransferFilePicker::Opener opener;
+    OVTransferFilePicker::Closer closer;
+};
+
+TransferFilePickerHooks &transferFilePickerHooks()
+{
+    static TransferFilePickerHooks hooks;
+    return hooks;
+}
+
+} // namespace
+
+void OVTransferFilePicker::install(Opener opener, Closer closer)
+{
+    OV_ASSERT_MAIN_THREAD();
+    transferFilePickerHooks() = {std::move(opener), std::move(closer)};
+}
+
+QObject *OVTransferFilePicker::open(QWidget *parent, const QString &relativeFolder,
+                                    std::function<void(const QString &chosen)> chosen)
+{
+    OV_ASSERT_MAIN_THREAD();
+    const auto &opener = transferFilePickerHooks().opener;
+    return opener ? opener(parent, relativeFolder, std::move(chosen)) : nullptr;
+}
+
+void OVTransferFilePicker::dismissSilently(QObject *picker)
+{
+    OV_ASSERT_MAIN_THREAD();
+    const auto &closer = transferFilePickerHooks().closer;
+    if (picker && closer)
+        closer(picker);
+}

@@ -4,8 +4,9 @@ one floor and includes only its own files and those of the folders its row names
 column, never a higher floor; no two folders include each other, directly or around a loop; and no
 chain of includes runs in a loop through files of different folders. Logic (a file outside every
 `screens/` folder) includes no screen, except in appcore/ and shell/, which build them all.
-Also checks that no two source files declare the same file-local name (anonymous namespace or
-static at file scope): the library compiles as a unity build whose batches join files. And that
+Also checks that no two files that may share a batch declare the same file-local name
+(anonymous namespace or static at file scope): the library compiles in batches of the files of one
+folder, and each test executable in batches of its own files (cmake/OVBatches.cmake). And that
 no two files define a class of the same name: the library links every class into one program.
 And it keeps the heavy Qt libraries out of the start-up path (docs/ondemand.md): only files in
 an `ondemand/` folder include their headers, and no file outside such a folder includes one of
@@ -160,7 +161,13 @@ def top_level(body):
     return ''.join(out)
 
 
+# Macros of GoogleTest at the top of an anonymous namespace: what they declare is the test's own.
+TEST_MACRO = re.compile(r'(TEST|TYPED_TEST|INSTANTIATE_|REGISTER_TYPED_|EXPECT_|ASSERT_|MATCHER|ACTION|MOCK_)')
+
+
 def file_local_names(text):
+    """The names a file declares at the top of an anonymous namespace or as static at file
+    scope (types nested in a class or a function are not the file's)."""
     names = set()
     code = strip_code(text)
     for match in re.finditer(r'\bnamespace\s*\{', code):
@@ -169,10 +176,12 @@ def file_local_names(text):
         while position < len(code) and depth:
             depth += {'{': 1, '}': -1}.get(code[position], 0)
             position += 1
-        block = code[start:position - 1]
+        block = top_level(code[start:position - 1])
         names.update(LOCAL_TYPE.findall(block))
         names.update(LOCAL_ALIAS.findall(block))
-        for statement in top_level(block).split(';'):
+        # A function's body is left out at this depth, so a declaration ends at a ';' or at the
+        # '{' that opens its body.
+        for statement in re.split(r'[;{]', block):
             statement = statement.strip()
             if not statement or statement.startswith(('using', 'template', 'class', 'struct', 'enum', 'friend', '#')):
                 continue
@@ -181,20 +190,48 @@ def file_local_names(text):
                 names.add(found[0])
     for match in STATIC_DECL.finditer(top_level(code)):
         names.add(match.group(1))
-    return {name for name in names if name not in NOT_NAMES and not name.isdigit()}
+    return {name for name in names
+            if name not in NOT_NAMES and not name.isdigit() and not TEST_MACRO.match(name)}
+
+
+def duplicate_names_in_groups(root, groups):
+    """Breaches for each name declared file-local by two files of one group (files that may
+    share a batch); the paths are relative to root."""
+    failures = []
+    for group in sorted(groups):
+        owners = {}
+        for rel in groups[group]:
+            with open(os.path.join(ROOT, root, rel), encoding='utf-8', errors='replace') as handle:
+                for name in file_local_names(handle.read()):
+                    owners.setdefault(name, []).append(rel)
+        failures.extend(f'file-local name {name} is declared in more than one file of a batch group: '
+                        + ', '.join(f'{root}/{rel}' for rel in sorted(places))
+                        for name, places in sorted(owners.items()) if len(places) > 1)
+    return failures
 
 
 def duplicate_local_names(files):
-    owners = {}
+    """The library's batches join the files of one folder (its subfolders have their own)."""
+    groups = {}
     for rel in files:
-        if not rel.endswith(('.cpp', '.c')):
+        if rel.endswith(('.cpp', '.c')):
+            groups.setdefault(os.path.dirname(rel), []).append(rel)
+    return duplicate_names_in_groups('src', groups)
+
+
+def duplicate_test_local_names():
+    """Each test executable (a folder below tests/, with its subfolders) compiles in batches of
+    its own files: tests/CMakeLists.txt. The support library and the programs of tools/ do not."""
+    tests = os.path.join(ROOT, 'tests')
+    groups = {}
+    for child in sorted(os.listdir(tests)):
+        if child in ('data', 'tools', 'support') or not os.path.isdir(os.path.join(tests, child)):
             continue
-        with open(os.path.join(SRC, rel), encoding='utf-8', errors='replace') as handle:
-            for name in file_local_names(handle.read()):
-                owners.setdefault(name, []).append(rel)
-    return [f'file-local name {name} is declared in more than one file: '
-            + ', '.join(f'src/{rel}' for rel in sorted(places))
-            for name, places in sorted(owners.items()) if len(places) > 1]
+        for top, _, names in os.walk(os.path.join(tests, child)):
+            for name in names:
+                if name.endswith('.cpp'):
+                    groups.setdefault(child, []).append(os.path.relpath(os.path.join(top, name), tests))
+    return duplicate_names_in_groups('tests', groups)
 
 
 CLASS_DEFINITION = re.compile(r'^[ \t]*(?:class|struct)\s+(?:\[\[[^\]]*\]\]\s*)?([A-Za-z_]\w*)\s*(?:final\s*)?(?::(?!:)[^;{]*)?\{', re.M)
@@ -363,6 +400,7 @@ def main():
 
     failures.extend(duplicate_local_names(files))
     failures.extend(duplicate_class_names(files))
+    failures.extend(duplicate_test_local_names())
 
     for failure in failures:
         print(failure)

@@ -2,6 +2,7 @@
 // named on the command line is fed to the target once, in name order. A crash, a sanitizer report
 // or an assertion ends the process as it would under the fuzzer; CTest reports the failure.
 #include "support/FuzzSupport.h"
+#include "support/TestWatchdog.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -31,6 +32,8 @@ QStringList inputFiles(const QString &argument)
 
 int main(int argc, char **argv)
 {
+    // A replay that hangs prints its stacks and ends; the last input it named is the one.
+    TestWatchdog::startFromEnvironment();
     QStringList files;
     for (int i = 1; i < argc; ++i)
         files << inputFiles(QString::fromLocal8Bit(argv[i]));

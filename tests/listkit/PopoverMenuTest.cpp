@@ -28,7 +28,7 @@ OVMenuItemList threeItems()
             OVMenuItem::menuItemWithItemId(QStringLiteral("c"), QStringLiteral("Charlie"))};
 }
 
-QStringList titlesOf(OVTableView *table)
+QStringList menuTitles(OVTableView *table)
 {
     QStringList titles;
     for (OVTableCell *cell : table->visibleCells())
@@ -55,7 +55,7 @@ TEST_F(PopoverMenuTest, SizeChecksAndChoices)
     menu.presentFromAnchor(nullptr);
     OVTableView *table = menu.menuTable();
     EXPECT_EQ(qobject_cast<QLabel *>(table->tableHeaderView())->text(), QStringLiteral("Views"));
-    EXPECT_EQ(titlesOf(table), QStringList({QStringLiteral("Alpha"), QStringLiteral("Bravo"), QStringLiteral("Charlie")}));
+    EXPECT_EQ(menuTitles(table), QStringList({QStringLiteral("Alpha"), QStringLiteral("Bravo"), QStringLiteral("Charlie")}));
     for (OVTableCell *cell : table->visibleCells())
         EXPECT_EQ(cell->accessoryType(), OVTableCell::AccessoryNone);
 
@@ -86,7 +86,7 @@ TEST_F(PopoverMenuTest, HelpMenuListsItsEntriesAndCarriesThemOut)
     OVHelpManager manager;
     std::unique_ptr<OVPopoverMenuViewController> withoutDocs(manager.createHelpPopoverWithParentViewController(&screen));
     withoutDocs->loadViewIfNeeded();
-    EXPECT_EQ(titlesOf(withoutDocs->menuTable()), QStringList({QStringLiteral("System Information"), QStringLiteral("Report a Bug")}));
+    EXPECT_EQ(menuTitles(withoutDocs->menuTable()), QStringList({QStringLiteral("System Information"), QStringLiteral("Report a Bug")}));
 
     OVPreferences::sharedInstance()->setObject(QStringLiteral("orvanta://documentation/help"), QStringLiteral("helpContent"));
     QList<QUrl> opened;
@@ -100,7 +100,7 @@ TEST_F(PopoverMenuTest, HelpMenuListsItsEntriesAndCarriesThemOut)
         OVPopoverMenuViewController *popover = manager.createHelpPopoverWithParentViewController(&screen);
         popover->presentFromAnchor(nullptr);
         EXPECT_EQ(qobject_cast<QLabel *>(popover->menuTable()->tableHeaderView())->text(), QStringLiteral("Help"));
-        EXPECT_EQ(titlesOf(popover->menuTable()),
+        EXPECT_EQ(menuTitles(popover->menuTable()),
                   QStringList({QStringLiteral("Help Documentation"), QStringLiteral("System Information"), QStringLiteral("Report a Bug")}));
         EXPECT_EQ(popover->menuItemIndex(), -1);
         QPointer<OVPopoverMenuViewController> guard(popover);

@@ -23,7 +23,7 @@ struct ObserverLog : OVSortObserver
     }
 };
 
-int checkedRows(OVTableView *table, int section)
+int checkedRowsInSection(OVTableView *table, int section)
 {
     int checked = 0;
     for (int row = 0; row < table->numberOfRowsInSection(section); ++row)
@@ -149,7 +149,7 @@ TEST_F(SortStateTest, PopoverShapeFollowsTheViews)
     EXPECT_EQ(header->text(), QStringLiteral("Sort Documents by"));
     EXPECT_EQ(one->contentSizeForPopover(), QSize(310, 44 * 3 + 100 + 10));
     // The stored column (file name) carries the only check mark.
-    EXPECT_EQ(checkedRows(one->menuTable(), 0), 1);
+    EXPECT_EQ(checkedRowsInSection(one->menuTable(), 0), 1);
     EXPECT_EQ(one->menuTable()->cellForRowAtIndexPath(OVIndexPath(0, 1))->accessoryType(), OVTableCell::AccessoryCheckmark);
 }
 
@@ -163,10 +163,10 @@ TEST_F(SortStateTest, ChoosingTheCheckedRowAgainKeepsOneCheckAndReports)
     popover->presentFromAnchor(nullptr);
     tapRow(popover->menuTable(), 0, 1);
     tapRow(popover->menuTable(), 0, 1);
-    EXPECT_EQ(checkedRows(popover->menuTable(), 0), 1);
+    EXPECT_EQ(checkedRowsInSection(popover->menuTable(), 0), 1);
     EXPECT_EQ(observer.calls.size(), 2);
     tapRow(popover->menuTable(), 0, 2);
-    EXPECT_EQ(checkedRows(popover->menuTable(), 0), 1);
+    EXPECT_EQ(checkedRowsInSection(popover->menuTable(), 0), 1);
     EXPECT_EQ(popover->menuTable()->cellForRowAtIndexPath(OVIndexPath(0, 2))->accessoryType(), OVTableCell::AccessoryCheckmark);
     EXPECT_EQ(controller.sortState()->sortColumn(), QStringLiteral("lastChange"));
 }

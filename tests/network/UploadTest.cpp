@@ -11,7 +11,7 @@
 
 namespace {
 
-QByteArray readFile(const QString &path)
+QByteArray readGolden(const QString &path)
 {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
@@ -68,7 +68,7 @@ TEST_F(UploadTest, MultipartUploadMatchesTheGoldenBodyAndGathersThePiecedReply)
     EXPECT_EQ(received.header("Content-Length").toLongLong(), received.body.size());
     QByteArray normalised = received.body;
     normalised.replace(boundary, "BOUNDARY");
-    EXPECT_EQ(normalised, readFile(TestPaths::dataFile(QStringLiteral("network/multipart-two-fields.golden"))));
+    EXPECT_EQ(normalised, readGolden(TestPaths::dataFile(QStringLiteral("network/multipart-two-fields.golden"))));
 }
 
 TEST_F(UploadTest, MultipartBodyShapes)

@@ -317,8 +317,9 @@ TEST_P(PeerSessionHostileTest, ConnectionEndsAndNothingIsDelivered)
     PeerSessionRawClient client(c.showsCertificate ? &bravo->identity : nullptr);
     // Without a certificate the handshake may end before the stranger counts it as done.
     const bool encrypted = client.connectTo(alpha->session->listenPort());
-    if (c.showsCertificate)
+    if (c.showsCertificate) {
         ASSERT_TRUE(encrypted) << c.name;
+    }
     if (c.accepted) {
         client.hello();
         ASSERT_TRUE(client.waitForFrame(OVPeerSessionLink::Accept));

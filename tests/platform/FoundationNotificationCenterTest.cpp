@@ -11,7 +11,7 @@
 namespace {
 
 // Runs the GUI thread's event loop until the condition holds or five seconds pass.
-bool processEventsUntil(const std::function<bool()> &condition)
+bool processEventsUntilDelivered(const std::function<bool()> &condition)
 {
     QElapsedTimer timer;
     timer.start();
@@ -132,7 +132,7 @@ TEST(FoundationNotificationCenter, MainQueueDeliveryFromWorkerThreadRunsOnGuiThr
     EXPECT_TRUE(directOnWorker);
     EXPECT_EQ(posted, 0) << "a queued post waits for the GUI thread's event loop";
 
-    EXPECT_TRUE(processEventsUntil([&] { return main == 1 && posted == 1; }));
+    EXPECT_TRUE(processEventsUntilDelivered([&] { return main == 1 && posted == 1; }));
     EXPECT_TRUE(mainOnGui);
     EXPECT_TRUE(postedOnGui);
     center->removeObserver(&owner);

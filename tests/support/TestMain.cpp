@@ -1,11 +1,28 @@
 // Every test executable runs inside a Qt application, so event loops, timers and widgets work.
 #include "support/TestAppHome.h"
+#include "support/TestWatchdog.h"
 
 #include <QApplication>
 #include <gtest/gtest.h>
 
+namespace {
+
+// The test that is running, read without a lock: the run is stuck, and a torn name is still a clue.
+std::string runningTest()
+{
+    const ::testing::TestInfo *info = ::testing::UnitTest::GetInstance()->current_test_info();
+    if (!info)
+        return "no test (before, between or after the tests)";
+    return std::string(info->test_suite_name()) + "." + info->name();
+}
+
+}
+
 int main(int argc, char **argv)
 {
+    // First of all: a program that hangs prints its threads' stacks and ends before CTest's
+    // time-out kills it without a word.
+    TestWatchdog::startFromEnvironment(runningTest);
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     // As the app does: a web engine loaded later (the on-demand module) shares GL contexts.

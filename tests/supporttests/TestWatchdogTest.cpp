@@ -1,0 +1,77 @@
+// The test main's watchdog: a program that hangs past its deadline prints the stacks of its
+// threads, naming where they wait, and aborts, long before CTest's time-out.
+#include "support/TestWatchdog.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QStandardPaths>
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <mutex>
+#include <thread>
+
+namespace {
+
+const char *const kWatchdogChild = "ORVANTA_WATCHDOG_CHILD";
+
+std::mutex watchdogFirstLock, watchdogSecondLock;
+std::atomic<int> watchdogHolders{0};
+
+// The two halves of a classic deadlock: each holds one lock and waits for the other's.
+[[gnu::noinline]] void lockFirstThenSecond()
+{
+    std::lock_guard<std::mutex> first(watchdogFirstLock);
+    ++watchdogHolders;
+    while (watchdogHolders < 2)
+        std::this_thread::yield();
+    std::lock_guard<std::mutex> second(watchdogSecondLock);
+}
+
+[[gnu::noinline]] void lockSecondThenFirst()
+{
+    std::lock_guard<std::mutex> second(watchdogSecondLock);
+    ++watchdogHolders;
+    while (watchdogHolders < 2)
+        std::this_thread::yield();
+    std::lock_guard<std::mutex> first(watchdogFirstLock);
+}
+
+TEST(TestWatchdog, childDeadlocks)
+{
+    if (qEnvironmentVariableIsEmpty(kWatchdogChild))
+        GTEST_SKIP() << "the child of PrintsTheStacksOfAHungProgramAndAbortsIt";
+    std::thread other(lockFirstThenSecond);
+    lockSecondThenFirst();
+    other.join();
+}
+
+TEST(TestWatchdog, PrintsTheStacksOfAHungProgramAndAbortsIt)
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("gdb")).isEmpty())
+        GTEST_SKIP() << "no gdb (scripts/setup.sh installs it)";
+    QProcess child;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QString::fromLatin1(kWatchdogChild), QStringLiteral("1"));
+    environment.insert(QString::fromLatin1(TestWatchdog::deadlineVariable), QStringLiteral("2"));
+    child.setProcessEnvironment(environment);
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    QElapsedTimer timer;
+    timer.start();
+    child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=TestWatchdog.childDeadlocks")});
+    ASSERT_TRUE(child.waitForFinished(120000));
+    const QString output = QString::fromLocal8Bit(child.readAll());
+
+    EXPECT_EQ(child.exitStatus(), QProcess::CrashExit) << qPrintable(output);
+    EXPECT_GE(timer.elapsed(), 2000);
+    EXPECT_TRUE(output.contains(QStringLiteral("ran past its deadline of 2 s, in TestWatchdog.childDeadlocks")))
+        << qPrintable(output);
+    // Both threads of the deadlock, each in the function that waits for the other's lock.
+    EXPECT_TRUE(output.contains(QStringLiteral("lockFirstThenSecond"))) << qPrintable(output);
+    EXPECT_TRUE(output.contains(QStringLiteral("lockSecondThenFirst"))) << qPrintable(output);
+    EXPECT_TRUE(output.contains(QStringLiteral("test watchdog: aborting"))) << qPrintable(output);
+}
+
+}

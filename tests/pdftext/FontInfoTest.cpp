@@ -159,8 +159,9 @@ TEST(PVFontInfo, DestinationsBeyondTheBasicMultilingualPlane)
     EXPECT_EQ(font.toUnicodeMap.value(0x40), point(0x1D400)) << "kept, not folded into a plain A";
     for (const QString &text : font.toUnicodeMap)
         for (qsizetype i = 0; i < text.size(); ++i)
-            if (text.at(i).isHighSurrogate())
+            if (text.at(i).isHighSurrogate()) {
                 EXPECT_TRUE(i + 1 < text.size() && text.at(i + 1).isLowSurrogate()) << "no lone surrogate";
+            }
 
     // A range that would run past the last character ends there.
     PVFontInfo last;

@@ -310,8 +310,9 @@ TEST(PVTextParserPass, RightToLeftRunsInReadingOrder)
         const PVGlyphList glyphs = parser->glyphs();
         ASSERT_EQ(glyphs.size(), parser->text().size()) << c.content.constData();
         for (qsizetype i = 0; i < glyphs.size(); ++i)
-            if (!glyphs[i]->content.isEmpty())
+            if (!glyphs[i]->content.isEmpty()) {
                 EXPECT_EQ(glyphs[i]->content, parser->text().mid(i, glyphs[i]->content.size())) << c.content.constData();
+            }
     }
     // The first letter read is the rightmost one drawn.
     auto parser = parse(pdf("BT /F1 10 Tf 100 100 Td (dcba) Tj ET", "<< /Font << /F1 5 0 R >> >>", {font, map}));

@@ -36,12 +36,14 @@ bool PVCacheIsMainThread()
     return QCoreApplication::instance() && QThread::currentThread() == QCoreApplication::instance()->thread();
 }
 
-// The images wider and taller than 400 points: the ones an annotation change makes stale.
+// The images wider and taller than 400 points (sizes are device pixels): the ones an annotation
+// change makes stale; thumbnails survive.
 QList<PVCacheInfoRef> PVCacheLargeImages(const QList<PVCacheInfoRef> &infos)
 {
+    const double limit = 400 * PVScreenScale();
     QList<PVCacheInfoRef> large;
     for (const auto &info : infos)
-        if (info->size().width() > 400 && info->size().height() > 400)
+        if (info->size().width() > limit && info->size().height() > limit)
             large << info;
     return large;
 }
@@ -119,7 +121,8 @@ void PVCacheDocumentOperation::walkPages()
             }
             const QSizeF target = m_cache->targetSizeForPage(m_document.get(), page, size);
             if (m_cache->cacheStatusForImageFromDocument(m_document, page, target, 0) == PVCacheStatusNotCached) {
-                m_cache->renderQueue()->requestRenderedImage(m_document, page, target, QRectF(), std::nullopt, {},
+                m_cache->renderQueue()->requestRenderedImage(m_document, page, target, QRectF(), std::nullopt,
+                                                             m_cache->renderOptionsForCacheOptions(0),
                                                              PVRenderQueuePriorityLow, false, m_cache);
                 ++m_requests;
             }
@@ -275,7 +278,9 @@ qint64 PVCache::diskCacheStrategyForDocument(PVDocument *document) const
 
 QVariantMap PVCache::renderOptionsForCacheOptions(quint64 options) const
 {
-    QVariantMap renderOptions{{kPVPreserveAspectRatio, true}};
+    // Sizes are device pixels: an image has as many pixels as it was asked for, whatever the
+    // screen's scale.
+    QVariantMap renderOptions{{kPVPreserveAspectRatio, true}, {kPVIgnoreDisplaySettings, true}};
     if (const quint64 memory = options & PVCacheMemoryStoreMask)
         renderOptions.insert(kPVMemoryCacheStrategy, memory);
     if (const quint64 disk = options & PVCacheDiskLoadMask)
@@ -691,19 +696,22 @@ QSizeF PVCache::sizeFromEnumSize(int size) const
     switch (size) {
     case PVCacheImageSizeScreen: {
         const QScreen *screen = QGuiApplication::primaryScreen();
-        return screen ? QSizeF(screen->size()) : QSizeF();
+        return screen ? PVDevicePixelSize(QSizeF(screen->size()), screen->devicePixelRatio()) : QSizeF();
     }
+    // Sizes are device pixels: the named sizes in points times the screen's scale.
     case PVCacheImageSizeThumbnail:
-        return m_thumbnailSize;
+        return PVDevicePixelSize(m_thumbnailSize);
     case PVCacheImageSizeTiny:
-        return m_tinySize;
+        return PVDevicePixelSize(m_tinySize);
     default:
         return QSizeF(0, 0);
     }
 }
 
-int PVCache::enumSizeFromSize(const QSizeF &size) const
+int PVCache::enumSizeFromSize(const QSizeF &pixels) const
 {
+    const double scale = PVScreenScale();
+    const QSizeF size(pixels.width() / scale, pixels.height() / scale);
     if (size.width() > 400 || size.height() > 400)
         return PVCacheImageSizeScreen;
     if (size.width() > m_tinySize.width() && size.height() > m_tinySize.height())
@@ -737,7 +745,7 @@ void PVCache::cacheDocument(const PVDocumentRef &document, quint64 startAtPage, 
 
 void PVCache::cacheThumbnailsForDocument(const PVDocumentRef &document)
 {
-    cacheDocument(document, 0, {m_thumbnailSize}, 3);
+    cacheDocument(document, 0, {PVDevicePixelSize(m_thumbnailSize)}, 3);
 }
 
 void PVCache::stopCachingDocument(const PVDocumentRef &document)

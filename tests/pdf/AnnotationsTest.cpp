@@ -407,7 +407,7 @@ TEST_F(AnnotationsTest, MemoryDocumentsGrowTheirOwnCopyAndHandItBack)
 TEST_F(AnnotationsTest, SaveModesDecideWhereAnnotationsGo)
 {
     // An encrypted file cannot take an update: mode 3 keeps it as it was and writes the side file
-    // alone, mode 2 declines without an error.
+    // alone, mode 2 (the viewer's) declines and says why.
     const QString plain = write("plain.pdf", annotatedPDF());
     const QString encrypted = QDir(appHome().rootPath()).filePath("encrypted.pdf");
     ASSERT_TRUE(PDFFixtureBuilder::runQpdf({"--encrypt", "", "owner", "256", "--", plain, encrypted}));
@@ -423,7 +423,10 @@ TEST_F(AnnotationsTest, SaveModesDecideWhereAnnotationsGo)
         provider->annotationParser()->addAnnotations({square}, 0);
         OVError error;
         EXPECT_EQ(provider->saveChangedAnnotationsWithError(&error), mode == 3);
-        EXPECT_TRUE(error.domain().isEmpty());
+        EXPECT_EQ(error.domain().isEmpty(), mode == 3);
+        if (mode == 2) {
+            EXPECT_TRUE(error.description().contains(QStringLiteral("encrypted"))) << error.description().toStdString();
+        }
         EXPECT_EQ(annotationsTestReadAll(encrypted), before);
         EXPECT_EQ(square->isDirty(), mode == 2);
         if (mode == 3) {
@@ -437,6 +440,27 @@ TEST_F(AnnotationsTest, SaveModesDecideWhereAnnotationsGo)
             EXPECT_EQ(annotations.last()->boundingBox(), QRectF(20, 20, 60, 30));
             EXPECT_FALSE(annotations.last()->isDirty());
         }
+    }
+
+    // A file the platform reads but whose structure the writer cannot follow (its cross-reference
+    // offset points past the end): the viewer's mode declines with the reason, through the
+    // document's save too, and the file stays as it was.
+    QByteArray damaged = annotatedPDF();
+    const qsizetype startxref = damaged.lastIndexOf("startxref");
+    damaged = damaged.left(startxref) + "startxref\n99999999\n%%EOF\n";
+    const QString unparsable = write("unparsable.pdf", damaged);
+    {
+        auto document = PVDocument::documentWithURL(QUrl::fromLocalFile(unparsable));
+        document->setAnnotationSaveMode(2);
+        auto square = std::make_shared<PVShapeAnnotation>();
+        square->setBoundingBox(QRectF(20, 20, 60, 30));
+        document->addAnnotations({square}, 0);
+        OVError error;
+        EXPECT_FALSE(document->saveChangedAnnotationsWithError(&error));
+        EXPECT_FALSE(error.domain().isEmpty());
+        EXPECT_TRUE(error.description().contains(QStringLiteral("unparsable.pdf"))) << error.description().toStdString();
+        EXPECT_TRUE(error.description().contains(QStringLiteral("structure"))) << error.description().toStdString();
+        EXPECT_EQ(annotationsTestReadAll(unparsable), damaged);
     }
 
     // A read-only file cannot embed; mode 1 still saves (to the side file), mode 0 never.

@@ -318,6 +318,21 @@ TEST(PVTextParserPass, RightToLeftRunsInReadingOrder)
     auto parser = parse(pdf("BT /F1 10 Tf 100 100 Td (dcba) Tj ET", "<< /Font << /F1 5 0 R >> >>", {font, map}));
     ASSERT_NE(parser, nullptr);
     EXPECT_NEAR(parser->glyphs().first()->frame.x(), 118, 1e-9);
+
+    // Words and blocks read the same way, whichever way the glyphs were drawn.
+    // (A gap of 2.5: a word gap, within the line.)
+    for (const QByteArray &content : {QByteArray("BT /F1 10 Tf 100 100 Td [(dc) -250 (ba)] TJ ET"),
+                                      QByteArray("BT /F1 10 Tf 130 100 Td (a) Tj -6 0 Td (b) Tj -8.5 0 Td (c) Tj -6 0 Td (d) Tj ET")}) {
+        auto words = parse(pdf(content, "<< /Font << /F1 5 0 R >> >>", {font, map}));
+        ASSERT_NE(words, nullptr);
+        EXPECT_EQ(words->text(), alef + bet + u' ' + gimel + dalet) << content.constData();
+        QStringList read;
+        for (const PVWordRef &word : words->words())
+            read << word->stringValue();
+        EXPECT_EQ(read, QStringList({alef + bet, gimel + dalet})) << content.constData();
+        ASSERT_EQ(words->textBlocks().size(), 1) << content.constData();
+        EXPECT_EQ(words->textBlocks().first()->content().trimmed(), alef + bet + u' ' + gimel + dalet) << content.constData();
+    }
 }
 
 TEST(PVTextParserArchive, RoundTripsAndRefusesDamage)

@@ -943,8 +943,11 @@ PVGlyphList PVTextParser::glyphs()
         // A page whose scan failed keeps raw records: they give glyphs without separators.
         if (m_hasText) {
             if (r.fontSlot & kWordBreakBit) {
-                auto glyph = std::make_shared<PVGlyph>(QRectF(q.right(), q.y(), q.width() / 3, q.height()),
-                                                       QStringLiteral(" "), font);
+                // In the gap: after the glyph before it, on its left when reading goes leftwards.
+                const bool leftwards = f.right() <= q.left() && f.y() < q.bottom() && q.y() < f.bottom();
+                const QRectF gap = leftwards ? QRectF(q.left() - q.width() / 3, q.y(), q.width() / 3, q.height())
+                                             : QRectF(q.right(), q.y(), q.width() / 3, q.height());
+                auto glyph = std::make_shared<PVGlyph>(gap, QStringLiteral(" "), font);
                 glyph->indexOnPage = -1;
                 made << glyph;
             } else if (r.fontSlot & kLineBreakBit) {
@@ -1171,6 +1174,58 @@ void pvTextParserNumberBlocks(const QList<PVTextLineRef> &lines)
 }
 
 // One block per block number over the lines sorted by it; each line's last glyph ends a line.
+// The glyphs of a line (in layout order, left to right) in reading order: each right-to-left run,
+// from its first to its last right-to-left glyph, is reversed, numbers in it keep their order.
+PVGlyphList pvTextParserLineInReadingOrder(const PVGlyphList &glyphs)
+{
+    QList<PVTextParserDirection> directions;
+    directions.reserve(glyphs.size());
+    bool any = false;
+    for (const PVGlyphRef &glyph : glyphs) {
+        directions << pvTextParserDirection(glyph->content);
+        any = any || directions.last() == PVTextParserDirection::RightToLeft;
+    }
+    if (!any)
+        return glyphs;
+    PVGlyphList ordered = glyphs;
+    const auto reverse = [&](qsizetype start, qsizetype end) {
+        std::reverse(ordered.begin() + start, ordered.begin() + end);
+        std::reverse(directions.begin() + start, directions.begin() + end);
+    };
+    for (qsizetype k = 0; k < ordered.size();) {
+        if (directions.at(k) != PVTextParserDirection::RightToLeft) {
+            ++k;
+            continue;
+        }
+        qsizetype last = k;
+        for (qsizetype j = k + 1; j < ordered.size() && directions.at(j) != PVTextParserDirection::LeftToRight; ++j)
+            if (directions.at(j) == PVTextParserDirection::RightToLeft)
+                last = j;
+        const qsizetype start = k;
+        const qsizetype end = last + 1;
+        k = end;
+        if (end - start < 2)
+            continue;
+        reverse(start, end);
+        for (qsizetype p = start; p < end;) {
+            if (directions.at(p) != PVTextParserDirection::Number) {
+                ++p;
+                continue;
+            }
+            qsizetype q = p + 1, lastDigit = p;
+            for (; q < end; ++q) {
+                if (directions.at(q) == PVTextParserDirection::Number)
+                    lastDigit = q;
+                else if (directions.at(q) != PVTextParserDirection::Neutral || ordered.at(q)->content.trimmed().isEmpty())
+                    break;
+            }
+            reverse(p, lastDigit + 1);
+            p = lastDigit + 1;
+        }
+    }
+    return ordered;
+}
+
 QList<PVTextBlockRef> pvTextParserBlocksFromLines(const QList<PVTextLineRef> &lines)
 {
     QList<PVTextBlockRef> blocks;
@@ -1182,9 +1237,10 @@ QList<PVTextBlockRef> pvTextParserBlocksFromLines(const QList<PVTextLineRef> &li
             collection.clear();
             current = line->blockID;
         }
-        if (!line->glyphs().isEmpty())
-            line->glyphs().last()->lineBreaker = true;
-        collection << line->glyphs();
+        const PVGlyphList glyphs = pvTextParserLineInReadingOrder(line->glyphs());
+        if (!glyphs.isEmpty())
+            glyphs.last()->lineBreaker = true;
+        collection << glyphs;
     }
     if (!collection.isEmpty())
         blocks << std::make_shared<PVTextBlock>(collection);

@@ -36,16 +36,18 @@ bool PVCacheIsMainThread()
     return QCoreApplication::instance() && QThread::currentThread() == QCoreApplication::instance()->thread();
 }
 
-// The images wider and taller than 400 points (sizes are device pixels): the ones an annotation
-// change makes stale; thumbnails survive.
-QList<PVCacheInfoRef> PVCacheLargeImages(const QList<PVCacheInfoRef> &infos)
+// The images wider and taller than 400 points (sizes are device pixels, screenScale per point):
+// the ones an annotation change makes stale; thumbnails survive.
+PVCacheInfoArraySelector PVCacheLargeImages(double screenScale)
 {
-    const double limit = 400 * PVScreenScale();
-    QList<PVCacheInfoRef> large;
-    for (const auto &info : infos)
-        if (info->size().width() > limit && info->size().height() > limit)
-            large << info;
-    return large;
+    const double limit = 400 * screenScale;
+    return [limit](const QList<PVCacheInfoRef> &infos) {
+        QList<PVCacheInfoRef> large;
+        for (const auto &info : infos)
+            if (info->size().width() > limit && info->size().height() > limit)
+                large << info;
+        return large;
+    };
 }
 
 } // namespace
@@ -143,7 +145,7 @@ PVCache *PVCache::sharedCache()
 
 PVCache::PVCache(const QString &fullCacheDirectory, PVRenderQueue *renderQueue, QObject *parent)
     : QObject(parent), m_renderQueue(renderQueue ? renderQueue : PVRenderQueue::sharedRenderQueue()),
-      m_allowImageResize(PVIsCrappyDevice()), m_memoryCache(new PVMemoryCache(this)),
+      m_allowImageResize(PVIsCrappyDevice()), m_screenScale(PVScreenScale()), m_memoryCache(new PVMemoryCache(this)),
       m_cacheDirectory(QDir::cleanPath(fullCacheDirectory))
 {
     m_diskCache = makeDiskCache();
@@ -685,10 +687,10 @@ void PVCache::annotationAddedOrChanged(const QVariant &annotation, const QVarian
     if (!changed || !changed->document())
         return;
     PVDocument *document = changed->document();
-    invalidateImageFromDocument(document, changed->absolutePage(), PVCacheLargeImages);
+    invalidateImageFromDocument(document, changed->absolutePage(), PVCacheLargeImages(m_screenScale));
     const auto original = originalAnnotation.value<PVAnnotationRef>();
     if (original && original->absolutePage() != changed->absolutePage())
-        invalidateImageFromDocument(document, original->absolutePage(), PVCacheLargeImages);
+        invalidateImageFromDocument(document, original->absolutePage(), PVCacheLargeImages(m_screenScale));
 }
 
 QSizeF PVCache::sizeFromEnumSize(int size) const
@@ -700,9 +702,9 @@ QSizeF PVCache::sizeFromEnumSize(int size) const
     }
     // Sizes are device pixels: the named sizes in points times the screen's scale.
     case PVCacheImageSizeThumbnail:
-        return PVDevicePixelSize(m_thumbnailSize);
+        return PVDevicePixelSize(m_thumbnailSize, m_screenScale);
     case PVCacheImageSizeTiny:
-        return PVDevicePixelSize(m_tinySize);
+        return PVDevicePixelSize(m_tinySize, m_screenScale);
     default:
         return QSizeF(0, 0);
     }
@@ -710,8 +712,7 @@ QSizeF PVCache::sizeFromEnumSize(int size) const
 
 int PVCache::enumSizeFromSize(const QSizeF &pixels) const
 {
-    const double scale = PVScreenScale();
-    const QSizeF size(pixels.width() / scale, pixels.height() / scale);
+    const QSizeF size(pixels.width() / m_screenScale, pixels.height() / m_screenScale);
     if (size.width() > 400 || size.height() > 400)
         return PVCacheImageSizeScreen;
     if (size.width() > m_tinySize.width() && size.height() > m_tinySize.height())
@@ -745,7 +746,7 @@ void PVCache::cacheDocument(const PVDocumentRef &document, quint64 startAtPage, 
 
 void PVCache::cacheThumbnailsForDocument(const PVDocumentRef &document)
 {
-    cacheDocument(document, 0, {PVDevicePixelSize(m_thumbnailSize)}, 3);
+    cacheDocument(document, 0, {PVDevicePixelSize(m_thumbnailSize, m_screenScale)}, 3);
 }
 
 void PVCache::stopCachingDocument(const PVDocumentRef &document)

@@ -247,6 +247,8 @@ private:
     QList<const void *> m_pauseServices;
     std::atomic<bool> m_useJPGFormat{true};
     std::atomic<bool> m_allowImageResize;
+    // The primary screen's scale when the cache was made: named sizes in device pixels.
+    const double m_screenScale;
     PVMemoryCache *m_memoryCache = nullptr;
     mutable std::mutex m_diskCacheLock;
     std::shared_ptr<PVDiskCache> m_diskCache;

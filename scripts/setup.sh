@@ -15,6 +15,7 @@ PACKAGES=(
   clang libclang-rt-14-dev
   openssl curl python3 python3-cryptography-vectors
   qpdf poppler-utils bzip2-doc libtasn1-doc shared-mime-info qrencode
+  texlive-lang-arabic texlive-latex-recommended-doc
   socat xsltproc docbook-xsl
 )
 

@@ -1,6 +1,7 @@
 #include "pdf/PVDocument.h"
 
 #include "core/OVPathUtilities.h"
+#include "pdf/Annotations/PVAnnotationParser.h"
 #include "pdf/Encryption/PVAESCryptoDataProvider.h"
 #include "pdf/Helper/PVUtilities.h"
 #include "pdf/PVBookmarkParser.h"
@@ -383,6 +384,32 @@ QString PVDocument::description()
         .arg(m_files.size())
         .arg(pageCount())
         .arg(int(isValid()));
+}
+
+QString PVDocument::defaultAnnotationUsername() const
+{
+    std::lock_guard guard(m_defaultAnnotationUsernameLock);
+    return m_defaultAnnotationUsername;
+}
+
+void PVDocument::setDefaultAnnotationUsername(const QString &name)
+{
+    {
+        std::lock_guard guard(m_defaultAnnotationUsernameLock);
+        if (m_defaultAnnotationUsername == name)
+            return;
+        m_defaultAnnotationUsername = name;
+    }
+    // Providers made later read the name from the document when they add annotations.
+    QList<std::shared_ptr<PVDocumentProvider>> providers;
+    {
+        std::lock_guard<std::recursive_mutex> guard(m_documentProviderLock);
+        if (m_providersCreated && m_documentProviders)
+            providers = *m_documentProviders;
+    }
+    for (const std::shared_ptr<PVDocumentProvider> &provider : std::as_const(providers))
+        if (PVAnnotationParser *parser = provider->annotationParser())
+            parser->fileAnnotationProvider()->setDefaultAnnotationUsername(name);
 }
 
 // ---- Providers ---------------------------------------------------------------------------------

@@ -242,8 +242,9 @@ public:
     void setEditableAnnotationTypes(const QStringList &types);
     qint64 annotationSaveMode() const { return m_annotationSaveMode; }
     void setAnnotationSaveMode(qint64 mode) { m_annotationSaveMode = mode; }
-    QString defaultAnnotationUsername() const { return m_defaultAnnotationUsername; }
-    void setDefaultAnnotationUsername(const QString &name) { m_defaultAnnotationUsername = name; }
+    // The author of new annotations that name none; handed to the providers' annotation parsers.
+    QString defaultAnnotationUsername() const;
+    void setDefaultAnnotationUsername(const QString &name);
     virtual QVariantMap renderOptions() const { return m_renderOptions; }
     void setRenderOptions(const QVariantMap &options) { m_renderOptions = options; }
     quint64 renderAnnotationTypes() const { return m_renderAnnotationTypes; }
@@ -380,6 +381,7 @@ private:
     QList<QByteArray> m_dataArray;
     QString m_uid;
     qint64 m_annotationSaveMode = 3;
+    mutable std::mutex m_defaultAnnotationUsernameLock;
     QString m_defaultAnnotationUsername;
     std::atomic<quint64> m_pageCount{kPageCountNotComputed};
     bool m_pageCountSetExplicitly = false;

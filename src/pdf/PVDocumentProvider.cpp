@@ -454,8 +454,12 @@ PVDocumentParser *PVDocumentProvider::documentParser()
     if (!m_documentParser->parseDocument(&error)) {
         PVLogWarning(QStringLiteral("Embedding annotations will be disabled. Parser returned error: %1").arg(error.text()));
         m_canEmbedAnnotations.store(false);
+        m_parserRefusal = QStringLiteral("its structure cannot be read (%1)").arg(error.text().isEmpty() ? error.title() : error.text());
     } else if (quint64(m_documentParser->pageObjectNumbers().size()) != platformPageCount) {
         m_canEmbedAnnotations.store(false);
+        m_parserRefusal = QStringLiteral("its pages cannot be told apart (%1 page objects found for %2 pages)")
+                              .arg(m_documentParser->pageObjectNumbers().size())
+                              .arg(platformPageCount);
         PVLogWarning(QStringLiteral("Discprepancy between our parser and Quartz found: parsed number of pages: %1 / actual: %2. "
                                     "Embedding annotations will be disabled.")
                          .arg(m_documentParser->pageObjectNumbers().size())
@@ -607,10 +611,19 @@ bool PVDocumentProvider::saveChangedAnnotationsWithError(OVError *error)
 {
     PVDocument *owner = document();
     const qint64 mode = owner ? owner->annotationSaveMode() : 0;
-    if (mode != 1 && !(mode == 3 || canEmbedAnnotations()))
-        return false;
     if (mode == 0)
         return false;
+    if (mode != 1 && mode != 3) {
+        // The viewer's mode has no side file to fall back on: a file that cannot take the update
+        // says why.
+        const QString refusal = embeddingRefusal();
+        if (!refusal.isEmpty()) {
+            const QString name = m_fileURL.isEmpty() ? QStringLiteral("the document") : m_fileURL.fileName();
+            PVError(PVDocumentParser::kErrorWrite,
+                    QStringLiteral("The annotations cannot be saved into %1: %2.").arg(name, refusal), error);
+            return false;
+        }
+    }
     return annotationParser()->saveAnnotationsWithError(error);
 }
 
@@ -677,6 +690,20 @@ quint64 PVDocumentProvider::fileSize()
     if (m_dataProvider)
         return quint64(std::max<qint64>(0, m_dataProvider->size()));
     return quint64(std::max<qint64>(0, QFileInfo(m_fileURL.toLocalFile()).size()));
+}
+
+QString PVDocumentProvider::embeddingRefusal()
+{
+    documentParser();
+    if (data().isNull() && (m_fileURL.isEmpty() || !QFileInfo(m_fileURL.toLocalFile()).isWritable()))
+        return QStringLiteral("the file cannot be written");
+    if (isEncrypted())
+        return QStringLiteral("the file is encrypted");
+    if (!m_canEmbedAnnotations.load()) {
+        std::lock_guard parsingGuard(m_documentParsingLock);
+        return m_parserRefusal.isEmpty() ? QStringLiteral("embedding is switched off for it") : m_parserRefusal;
+    }
+    return {};
 }
 
 bool PVDocumentProvider::canEmbedAnnotations()

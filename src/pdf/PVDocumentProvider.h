@@ -158,6 +158,9 @@ public:
     PVDocumentParser *documentParser();
     // False without a writable file or data, when embedding was turned off, or when encrypted.
     bool canEmbedAnnotations();
+    // Why annotations cannot be embedded (the file is encrypted, read-only or not readable by the
+    // document parser); empty when they can.
+    QString embeddingRefusal();
     void setCanEmbedAnnotations(bool canEmbed) { m_canEmbedAnnotations.store(canEmbed); }
     bool isDocumentParserLoaded() const;
     // Outline and page labels, read on first use.
@@ -229,4 +232,6 @@ private:
     std::unique_ptr<PVLabelParser> m_labelParser;
     std::unique_ptr<PVAnnotationParser> m_annotationParser;
     std::atomic<bool> m_canEmbedAnnotations{true};
+    // What the document parser reported when it disabled embedding; guarded by m_documentParsingLock.
+    QString m_parserRefusal;
 };

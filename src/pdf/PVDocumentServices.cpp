@@ -66,8 +66,11 @@ QImage PVDocument::renderImageForPage(quint64 page, QSizeF size, QRectF clipRect
     if (!isValid())
         return {};
     if (options.value(kPVPreserveAspectRatio).toBool()) {
+        // The page fills the size it is asked for, also beyond its size in points: sizes are in
+        // device pixels (a screen's scale and a zoom taken in), and an image smaller than the
+        // request would serve no request from the cache. The clip limit below bounds the pixels.
         const QRectF pageRect = rectBoxForPage(page);
-        const double scale = PVScaleForSizeWithinSizeWithOptions(pageRect.size(), size, false, false);
+        const double scale = PVScaleForSizeWithinSizeWithOptions(pageRect.size(), size, true, false);
         size = QSizeF(std::round(pageRect.width() * scale), std::round(pageRect.height() * scale));
     }
     if (size.width() == 0 || size.height() == 0) {

@@ -380,6 +380,49 @@ TEST_F(AnnotationsTest, SavesAddedAndDeletedAnnotationsIntoTheFile)
     EXPECT_EQ(square->indexOnPage(), 1);
 }
 
+// An annotation of the file changed where it is (a link moved) replaces its entry: one link in
+// /Annots, at its place, with the new rectangle and its action; new annotations get the document's
+// author name.
+TEST_F(AnnotationsTest, EditedInPlaceReplacesItsEntryAndNewOnesGetTheDefaultAuthor)
+{
+    const QString path = write("moved.pdf", annotatedPDF());
+    const QByteArray before = annotationsTestReadAll(path);
+    auto document = PVDocument::documentWithURL(QUrl::fromLocalFile(path));
+    document->setAnnotationSaveMode(2);
+    document->setDefaultAnnotationUsername(QStringLiteral("F/O Jane Roe"));
+    const QList<PVAnnotationRef> existing = document->annotationsForPage(0, PVAnnotationTypeAll).value_or(QList<PVAnnotationRef>());
+    ASSERT_EQ(existing.size(), 4);
+    auto link = std::dynamic_pointer_cast<PVLinkAnnotation>(existing.at(0));
+    ASSERT_NE(link, nullptr);
+    link->setBoundingBox(QRectF(60, 70, 40, 20));
+    ASSERT_TRUE(link->isDirty());
+    auto square = std::make_shared<PVShapeAnnotation>();
+    square->setBoundingBox(QRectF(20, 20, 60, 30));
+    document->addAnnotations({square}, 0);
+    EXPECT_EQ(square->user(), QStringLiteral("F/O Jane Roe"));
+
+    OVError error;
+    ASSERT_TRUE(document->saveChangedAnnotationsWithError(&error)) << error.description().toStdString();
+    EXPECT_TRUE(annotationsTestReadAll(path).startsWith(before));
+    EXPECT_TRUE(annotationsTestCheck(path));
+    EXPECT_EQ(annotationsTestSubtypes(path), QStringList({"/Link", "/Highlight", "/Popup", "/Square", "/Square"}));
+
+    // Saved again after a second move: still one link.
+    auto again = PVDocument::documentWithURL(QUrl::fromLocalFile(path));
+    again->setAnnotationSaveMode(2);
+    const QList<PVAnnotationRef> read = again->annotationsForPage(0, PVAnnotationTypeAll).value_or(QList<PVAnnotationRef>());
+    ASSERT_EQ(read.size(), 5);
+    auto moved = std::dynamic_pointer_cast<PVLinkAnnotation>(read.at(0));
+    ASSERT_NE(moved, nullptr);
+    EXPECT_EQ(moved->boundingBox(), QRectF(60, 70, 40, 20));
+    EXPECT_EQ(moved->URL(), QUrl(QStringLiteral("https://example.invalid/a")));
+    EXPECT_EQ(read.at(4)->user(), QStringLiteral("F/O Jane Roe"));
+    moved->setBoundingBox(QRectF(90, 90, 30, 10));
+    ASSERT_TRUE(again->saveChangedAnnotationsWithError(&error)) << error.description().toStdString();
+    EXPECT_TRUE(annotationsTestCheck(path));
+    EXPECT_EQ(annotationsTestSubtypes(path), QStringList({"/Link", "/Highlight", "/Popup", "/Square", "/Square"}));
+}
+
 TEST_F(AnnotationsTest, MemoryDocumentsGrowTheirOwnCopyAndHandItBack)
 {
     const QByteArray original = annotatedPDF();
@@ -407,7 +450,7 @@ TEST_F(AnnotationsTest, MemoryDocumentsGrowTheirOwnCopyAndHandItBack)
 TEST_F(AnnotationsTest, SaveModesDecideWhereAnnotationsGo)
 {
     // An encrypted file cannot take an update: mode 3 keeps it as it was and writes the side file
-    // alone, mode 2 declines without an error.
+    // alone, mode 2 (the viewer's) declines and says why.
     const QString plain = write("plain.pdf", annotatedPDF());
     const QString encrypted = QDir(appHome().rootPath()).filePath("encrypted.pdf");
     ASSERT_TRUE(PDFFixtureBuilder::runQpdf({"--encrypt", "", "owner", "256", "--", plain, encrypted}));
@@ -423,7 +466,10 @@ TEST_F(AnnotationsTest, SaveModesDecideWhereAnnotationsGo)
         provider->annotationParser()->addAnnotations({square}, 0);
         OVError error;
         EXPECT_EQ(provider->saveChangedAnnotationsWithError(&error), mode == 3);
-        EXPECT_TRUE(error.domain().isEmpty());
+        EXPECT_EQ(error.domain().isEmpty(), mode == 3);
+        if (mode == 2) {
+            EXPECT_TRUE(error.description().contains(QStringLiteral("encrypted"))) << error.description().toStdString();
+        }
         EXPECT_EQ(annotationsTestReadAll(encrypted), before);
         EXPECT_EQ(square->isDirty(), mode == 2);
         if (mode == 3) {
@@ -437,6 +483,27 @@ TEST_F(AnnotationsTest, SaveModesDecideWhereAnnotationsGo)
             EXPECT_EQ(annotations.last()->boundingBox(), QRectF(20, 20, 60, 30));
             EXPECT_FALSE(annotations.last()->isDirty());
         }
+    }
+
+    // A file the platform reads but whose structure the writer cannot follow (its cross-reference
+    // offset points past the end): the viewer's mode declines with the reason, through the
+    // document's save too, and the file stays as it was.
+    QByteArray damaged = annotatedPDF();
+    const qsizetype startxref = damaged.lastIndexOf("startxref");
+    damaged = damaged.left(startxref) + "startxref\n99999999\n%%EOF\n";
+    const QString unparsable = write("unparsable.pdf", damaged);
+    {
+        auto document = PVDocument::documentWithURL(QUrl::fromLocalFile(unparsable));
+        document->setAnnotationSaveMode(2);
+        auto square = std::make_shared<PVShapeAnnotation>();
+        square->setBoundingBox(QRectF(20, 20, 60, 30));
+        document->addAnnotations({square}, 0);
+        OVError error;
+        EXPECT_FALSE(document->saveChangedAnnotationsWithError(&error));
+        EXPECT_FALSE(error.domain().isEmpty());
+        EXPECT_TRUE(error.description().contains(QStringLiteral("unparsable.pdf"))) << error.description().toStdString();
+        EXPECT_TRUE(error.description().contains(QStringLiteral("structure"))) << error.description().toStdString();
+        EXPECT_EQ(annotationsTestReadAll(unparsable), damaged);
     }
 
     // A read-only file cannot embed; mode 1 still saves (to the side file), mode 0 never.

@@ -4,6 +4,7 @@
 #include "pdf/Cache/PVDiskCache.h"
 #include "pdf/Cache/PVMemoryCache.h"
 #include "pdf/Cache/PVOperationStack.h"
+#include "pdf/Helper/PVGeometry.h"
 #include "pdf/PVDocument.h"
 #include "pdf/PVDocumentProvider.h"
 #include "platform/foundation/OVClock.h"
@@ -26,6 +27,8 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <iostream>
 #include <mutex>
 
 namespace {
@@ -555,6 +558,83 @@ TEST_F(CacheCoordinatorTest, SmallHelpersAndErrors)
     EXPECT_TRUE(cache->removeCacheForDocument(document, false, &error));
     EXPECT_EQ(cache->cacheStatusForImageFromDocument(document, 0, {60, 60}, 0x1000), PVCacheStatusNotCached);
     EXPECT_FALSE(QFile::exists(cache->cacheDirectory() + QStringLiteral("/doc")));
+}
+
+// ---- A real document at the screen's density --------------------------------------------------------
+
+// A PDF file whose renders are counted and pass through to the real rendering.
+class CacheCoordinatorFileDocument : public PVDocument
+{
+public:
+    CacheCoordinatorFileDocument(const QString &path, const QString &uid) : PVDocument(QUrl::fromLocalFile(path), uid) {}
+    QImage renderImageForPage(quint64 page, QSizeF size, QRectF clip, const std::optional<QList<PVAnnotationRef>> &annotations,
+                              const QVariantMap &options, std::shared_ptr<PVRenderReceipt> *receipt, OVError *error) override
+    {
+        ++renders;
+        return PVDocument::renderImageForPage(page, size, clip, annotations, options, receipt, error);
+    }
+    std::atomic<int> renders{0};
+};
+
+class CacheScreenScaleTest : public TestAppHomeFixture
+{
+protected:
+    QString folder() const { return homePath() + QStringLiteral("/Caches/ZAZUVEda/Pages"); }
+    void TearDown() override
+    {
+        QThreadPool::globalInstance()->waitForDone();
+        TestAppHomeFixture::TearDown();
+    }
+};
+
+// A reader going through 40 A4 pages in views of 600 x 849 points asks for their images in device
+// pixels, one page after the other; on the second time through, the cache serves every page (from
+// memory near the page on screen, from disk further away) without a single render, at every screen
+// scale, and each image has the pixels that were asked for.
+TEST_F(CacheScreenScaleTest, SecondRoundOverFortyPagesRendersNothingAtEveryScale)
+{
+    const QString path = appHome().path(QStringLiteral("forty.pdf"));
+    ASSERT_TRUE(PDFFixtureBuilder::writePaintedPDF(path, 40));
+    for (const double scale : {1.0, 1.5, 2.0}) {
+        PVRenderQueue queue;
+        auto cache = std::make_unique<PVCache>(folder(), &queue);
+        CacheCoordinatorDelegate delegate;
+        cache->addDelegate(&delegate);
+        auto document = std::make_shared<CacheCoordinatorFileDocument>(path, QStringLiteral("forty-%1").arg(scale));
+        const QSizeF size = PVDevicePixelSize(QSizeF(600, 849), scale);
+        const QSize pixels = size.toSize();
+        int hits = 0;
+        int fromDisk = 0;
+        for (int round = 0; round < 2; ++round) {
+            const int rendersBefore = document->renders.load();
+            for (quint64 page = 0; page < 40; ++page) {
+                document->setDisplayingPage(page);
+                const PVCacheStatus status = cache->cacheStatusForImageFromDocument(document, page, size, 0);
+                if (round == 1) {
+                    hits += status != PVCacheStatusNotCached;
+                    fromDisk += status == PVCacheStatusOnDisk;
+                }
+                const qsizetype callsBefore = delegate.calls.size();
+                const QImage image = cache->imageFromDocument(document, page, size, 0);
+                if (image.isNull())
+                    ASSERT_TRUE(TestWait::until([&] { return delegate.calls.size() > callsBefore; }, 30000)) << scale << " page " << page;
+                else
+                    EXPECT_EQ(image.size(), pixels) << scale << " page " << page;
+                // The reader reads the page meanwhile: the cache's work on it is done.
+                cache->waitForBackgroundWork();
+            }
+            EXPECT_EQ(document->renders.load() - rendersBefore, round == 0 ? 40 : 0) << scale << " round " << round;
+        }
+        std::cout << "screen scale " << scale << ": " << hits << " of 40 pages served by the cache in the second round ("
+                  << fromDisk << " from disk), " << document->renders.load() << " renders in all" << std::endl;
+        EXPECT_EQ(hits, 40) << scale;
+        EXPECT_GT(fromDisk, 0) << scale << ": the disk's files are read";
+        const QString expected = QStringLiteral("image %1x%2").arg(pixels.width()).arg(pixels.height());
+        for (const QString &call : std::as_const(delegate.calls))
+            EXPECT_TRUE(call.endsWith(expected)) << call.toStdString() << " at " << scale;
+        cache->removeDelegate(&delegate);
+        cache.reset();
+    }
 }
 
 // ---- Disk tier: background loads, delayed eviction --------------------------------------------------

@@ -11,6 +11,10 @@
 #include <QDir>
 #include <QImage>
 #include <QFile>
+#include <QFont>
+#include <QPageSize>
+#include <QPainter>
+#include <QPdfWriter>
 #include <QProcess>
 
 #include <gtest/gtest.h>
@@ -31,10 +35,10 @@ QString processorTestText(const QString &path)
 }
 
 // Page 1 (or another) as poppler draws it, small.
-QImage processorTestRender(const QString &path, int page = 1, const QString &password = {})
+QImage processorTestRender(const QString &path, int page = 1, const QString &password = {}, int dpi = 24)
 {
     const QString prefix = path + QStringLiteral(".render");
-    QStringList arguments = {QStringLiteral("-r"), QStringLiteral("24"), QStringLiteral("-f"), QString::number(page),
+    QStringList arguments = {QStringLiteral("-r"), QString::number(dpi), QStringLiteral("-f"), QString::number(page),
                              QStringLiteral("-l"), QString::number(page), QStringLiteral("-png"), QStringLiteral("-singlefile")};
     if (!password.isEmpty())
         arguments << QStringLiteral("-upw") << password;
@@ -225,6 +229,59 @@ TEST_F(ProcessorTest, FlattenedAnnotationsAreDrawnOverTheTextAndAreNoObjects)
         else
             EXPECT_LT(red, 0.05) << entry.name;
     }
+}
+
+// A highlight flattened into an exported page lies on the words as a marker does: the letters under
+// it stay as dark as they were, the paper between them takes its colour.
+TEST_F(ProcessorTest, FlattenedHighlightsKeepTheWordsUnderThemReadable)
+{
+    const QString source = QDir(appHome().rootPath()).filePath(QStringLiteral("words.pdf"));
+    {
+        QPdfWriter writer(source);
+        writer.setPageSize(QPageSize(QPageSize::A4));
+        writer.setResolution(72);
+        QPainter painter(&writer);
+        QFont font(QStringLiteral("DejaVu Sans"));
+        font.setPixelSize(40);
+        painter.setFont(font);
+        painter.drawText(QPointF(60, 120), QStringLiteral("Runway closed"));
+    }
+    std::unique_ptr<PVDocument> document = PVDocument::documentWithURL(QUrl::fromLocalFile(source));
+    const double height = document->rectBoxForPage(0).height();
+    // Over the words: from 60 to 360 across, from 80 to 135 down the page (PDF space flips y).
+    const QRectF marked(60, height - 135, 300, 55);
+    auto highlight = std::make_shared<PVHighlightAnnotation>();
+    highlight->setRects({marked});
+    highlight->setBoundingBox(marked);
+    highlight->setColor(Qt::yellow);
+    document->addAnnotations({highlight}, 0);
+    OVError error;
+    ASSERT_TRUE(PVProcessor::defaultProcessor()->generatePDFFromDocument(
+        document.get(), {0}, QUrl::fromLocalFile(outputPath()), {{kPVProcessorAnnotationTypes, quint64(PVAnnotationTypeHighlight)}},
+        &error))
+        << error.description().toStdString();
+    EXPECT_TRUE(processorTestText(outputPath()).contains(QStringLiteral("Runway closed")));
+
+    const QImage before = processorTestRender(source, 1, {}, 72);
+    const QImage after = processorTestRender(outputPath(), 1, {}, 72);
+    ASSERT_EQ(before.size(), after.size());
+    const QRect pixels = QRectF(QPointF(62, 82), QPointF(358, 133)).toRect();
+    int letters = 0, readable = 0, paper = 0, marker = 0;
+    for (int y = pixels.top(); y <= pixels.bottom(); ++y)
+        for (int x = pixels.left(); x <= pixels.right(); ++x) {
+            const QRgb was = before.pixel(x, y), now = after.pixel(x, y);
+            if (qGray(was) < 60) {
+                ++letters;
+                readable += qGray(now) < 90;
+            } else if (qGray(was) > 240) {
+                ++paper;
+                marker += qRed(now) > 200 && qGreen(now) > 200 && qBlue(now) < 80;
+            }
+        }
+    ASSERT_GT(letters, 500);
+    ASSERT_GT(paper, 5000);
+    EXPECT_GT(double(readable) / letters, 0.95) << readable << " of " << letters << " letter pixels still dark";
+    EXPECT_GT(double(marker) / paper, 0.95) << marker << " of " << paper << " paper pixels marked";
 }
 
 TEST_F(ProcessorTest, KeptAnnotationsBecomeObjectsOnTheirNewPages)

@@ -309,7 +309,8 @@ TEST_F(RenderTest, SizesClipsAndErrorsOfImageRendering)
     };
     const QVariantMap keep = renderTestOptions({{kPVPreserveAspectRatio, true}});
     const Case cases[] = {
-        {{1224, 1000}, {}, keep, {612, 792}, 0},
+        // Sizes are device pixels: the page fills what it is asked for, also beyond its points.
+        {{1224, 1000}, {}, keep, {773, 1000}, 0},
         {{306, 1000}, {}, keep, {306, 396}, 0},
         {{0, 100}, {}, kRenderTestPlain, {0, 0}, 220},
         {{100, 100}, {0, 0, 4000.5, 10}, kRenderTestPlain, {0, 0}, 230},

@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <map>
 #include <set>
 
 namespace {
@@ -274,6 +275,43 @@ TEST_F(TextSearchTest, SystemPdfPagesMatchPdftotext)
             found.insert(result->pageIndex);
         EXPECT_FALSE(expected.empty());
         EXPECT_EQ(found, expected) << term.toStdString();
+    }
+}
+
+// Mathematical letters beyond the Basic Multilingual Plane and Arabic typeset from left to right
+// (texlive-latex-recommended-doc and texlive-lang-arabic, installed by scripts/setup.sh): a search
+// finds each occurrence that pdftotext's text holds, page by page.
+TEST_F(TextSearchTest, MathematicalAndArabicManualsFindWhatPdftotextHolds)
+{
+    struct Manual
+    {
+        QString path;
+        QString term;
+    };
+    const QList<Manual> manuals = {
+        {QStringLiteral("/usr/share/doc/texlive-doc/latex/unicode-math/unimath-symbols.pdf"), QStringLiteral("\U0001D465")},
+        {QStringLiteral("/usr/share/doc/texlive-doc/xelatex/sexam/sexam_wexam_doc_ar.pdf"),
+         QStringLiteral("\u0627\u0644\u0633\u0624\u0627\u0644")},
+        {QStringLiteral("/usr/share/doc/texlive-doc/xelatex/arabic-book/arabic-book.pdf"),
+         QStringLiteral("\u0627\u0644\u0639\u0631\u0628\u064A\u0629")},
+    };
+    for (const Manual &manual : manuals) {
+        if (!QFile::exists(manual.path))
+            GTEST_SKIP() << "missing " << manual.path.toStdString();
+        QProcess pdftotext;
+        pdftotext.start(QStringLiteral("pdftotext"), {QStringLiteral("-raw"), manual.path, QStringLiteral("-")});
+        ASSERT_TRUE(pdftotext.waitForFinished(60000));
+        const QStringList pageTexts = QString::fromUtf8(pdftotext.readAllStandardOutput()).split(QLatin1Char('\f'));
+        std::map<quint64, qsizetype> expected;
+        for (qsizetype i = 0; i < pageTexts.size(); ++i)
+            if (const qsizetype count = pageTexts.at(i).count(manual.term))
+                expected[quint64(i)] = count;
+        std::unique_ptr<PVDocument> document = PVDocument::documentWithURL(QUrl::fromLocalFile(manual.path));
+        std::map<quint64, qsizetype> found;
+        for (const PVSearchResultRef &result : textSearchTestRun(document.get(), manual.term, 1))
+            ++found[result->pageIndex];
+        EXPECT_FALSE(expected.empty()) << manual.path.toStdString();
+        EXPECT_EQ(found, expected) << manual.path.toStdString();
     }
 }
 

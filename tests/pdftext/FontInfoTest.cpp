@@ -142,6 +142,33 @@ TEST(PVFontInfo, CMapParser)
     EXPECT_EQ(font.toUnicodeMap.size(), 65535);
 }
 
+TEST(PVFontInfo, DestinationsBeyondTheBasicMultilingualPlane)
+{
+    PVFontInfo font;
+    // Mathematical italic x (U+1D465) and its successors, a ligature range and a pair in bfchar.
+    font.parseToUnicodeMapWithString(cmap("2 beginbfrange\n<0010> <0012> <D835DC65>\n<0020> <0021> <00660066>\n"
+                                          "<0030> <0031> <D83DDE00>\nendbfrange\n"
+                                          "1 beginbfchar\n<0040> <D835DC00>\nendbfchar"));
+    const auto point = [](char32_t c) { return QString::fromUcs4(&c, 1); };
+    EXPECT_EQ(font.toUnicodeMap.value(0x10), point(0x1D465));
+    EXPECT_EQ(font.toUnicodeMap.value(0x11), point(0x1D466));
+    EXPECT_EQ(font.toUnicodeMap.value(0x12), point(0x1D467));
+    EXPECT_EQ(font.toUnicodeMap.value(0x20), QStringLiteral("ff"));
+    EXPECT_EQ(font.toUnicodeMap.value(0x21), QStringLiteral("fg"));
+    EXPECT_EQ(font.toUnicodeMap.value(0x31), point(0x1F601));
+    EXPECT_EQ(font.toUnicodeMap.value(0x40), point(0x1D400)) << "kept, not folded into a plain A";
+    for (const QString &text : font.toUnicodeMap)
+        for (qsizetype i = 0; i < text.size(); ++i)
+            if (text.at(i).isHighSurrogate()) {
+                EXPECT_TRUE(i + 1 < text.size() && text.at(i + 1).isLowSurrogate()) << "no lone surrogate";
+            }
+
+    // A range that would run past the last character ends there.
+    PVFontInfo last;
+    last.parseToUnicodeMapWithString(cmap("1 beginbfrange\n<0001> <0003> <DBFFDFFE>\nendbfrange"));
+    EXPECT_EQ(last.toUnicodeMap.size(), 2);
+}
+
 TEST(PVFontInfo, NamedCMapsReadThroughTheCollection)
 {
     const QByteArray descendant = "[<< /Type /Font /Subtype /CIDFontType0 /BaseFont /Mincho /CIDSystemInfo << /Registry "
@@ -170,6 +197,8 @@ TEST(PVFontInfo, NormalisationCopyEqualityAndArchive)
     EXPECT_EQ(PVNormalizeGlyphText(QStringLiteral("A")), QStringLiteral("A"));
     EXPECT_EQ(PVNormalizeGlyphText(QString(QChar(0xFB01))), QStringLiteral("fi"));
     EXPECT_EQ(PVNormalizeGlyphText(QString(QChar(0x00E9))), QString(QChar(0x00E9)));
+    const char32_t italicX = 0x1D465;
+    EXPECT_EQ(PVNormalizeGlyphText(QString::fromUcs4(&italicX, 1)), QString::fromUcs4(&italicX, 1));
 
     const auto font = fontFrom("<< /Type /Font /Subtype /Type0 /BaseFont /Cid /Encoding /Identity-H /ToUnicode 6 0 R "
                                "/DescendantFonts [<< /Subtype /CIDFontType2 /W [1 [500]] /FontDescriptor << /Ascent 900 "

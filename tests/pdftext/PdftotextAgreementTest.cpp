@@ -14,34 +14,30 @@
 
 #include <gtest/gtest.h>
 
+#include <iostream>
+
 namespace {
 
-bool lettersOnly = false;
-
-// Words; for right-to-left fixtures letters, as pdftotext -raw puts each of their glyphs apart.
-QStringList wordsOf(const QString &text)
+// The words of a text (split at white space), its bidirectional embedding marks removed.
+QStringList agreementWordsOf(const QString &text)
 {
     QString cleaned = text;
-    cleaned.remove(QRegularExpression(QStringLiteral("[\\x{202A}-\\x{202E}]")));
-    if (!lettersOnly)
-        return cleaned.split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts);
-    QStringList letters;
-    for (const QChar c : cleaned)
-        if (!c.isSpace())
-            letters << QString(c);
-    return letters;
+    cleaned.remove(QRegularExpression(QStringLiteral("[\\x{200E}\\x{200F}\\x{202A}-\\x{202E}]")));
+    return cleaned.split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts);
 }
 
-// pdftotext -raw of one page (1-based).
-QString pdftotextPage(const QString &path, int page)
+// pdftotext's pages, in the order of the content stream (-raw) or in reading order.
+QStringList agreementPdftotextPages(const QString &path, bool raw)
 {
+    QStringList arguments;
+    if (raw)
+        arguments << QStringLiteral("-raw");
+    arguments << QStringLiteral("-enc") << QStringLiteral("UTF-8") << path << QStringLiteral("-");
     QProcess process;
-    process.start(QStringLiteral("pdftotext"), {QStringLiteral("-raw"), QStringLiteral("-enc"), QStringLiteral("UTF-8"),
-                                                QStringLiteral("-f"), QString::number(page), QStringLiteral("-l"),
-                                                QString::number(page), path, QStringLiteral("-")});
-    if (!process.waitForFinished(60000))
+    process.start(QStringLiteral("pdftotext"), arguments);
+    if (!process.waitForFinished(120000))
         return {};
-    return QString::fromUtf8(process.readAllStandardOutput());
+    return QString::fromUtf8(process.readAllStandardOutput()).split(u'\f');
 }
 
 struct Agreement
@@ -52,22 +48,24 @@ struct Agreement
     double ratio() const { return theirs ? double(shared) / double(theirs) : 1.0; }
 };
 
-// The share of pdftotext's words (as a multiset, over every page) that our page texts hold too.
-Agreement agreement(const QString &path, int maxPages = 0)
+// The share of pdftotext's words (as a multiset, over every page) that our page texts hold as
+// well, letter for letter in the same order.
+Agreement agreement(const QString &path, int maxPages = 0, bool raw = true)
 {
     Agreement result;
     std::unique_ptr<PVPageTextSource> source = PVPageTextSource::open(path);
     if (!source)
         return result;
     const int pages = maxPages > 0 ? std::min(maxPages, source->pageCount()) : source->pageCount();
+    const QStringList theirPages = agreementPdftotextPages(path, raw);
     for (int page = 0; page < pages; ++page) {
         QHash<QString, int> ours;
         const QString text = source->textForPage(page);
         if (page == 0)
             result.firstPage = text;
-        for (const QString &word : wordsOf(text))
+        for (const QString &word : agreementWordsOf(text))
             ++ours[word];
-        for (const QString &word : wordsOf(pdftotextPage(path, page + 1))) {
+        for (const QString &word : agreementWordsOf(theirPages.value(page))) {
             ++result.theirs;
             if (ours.value(word) > 0) {
                 --ours[word];
@@ -91,6 +89,33 @@ TEST_F(PdftotextAgreement, DebianManuals)
         const Agreement result = agreement(path, 40);
         EXPECT_GT(result.theirs, 1000) << path.toStdString();
         EXPECT_GE(result.ratio(), 0.95) << path.toStdString() << " " << result.shared << "/" << result.theirs;
+    }
+}
+
+// Right-to-left and mathematical text typeset by XeTeX (texlive-lang-arabic and
+// texlive-latex-recommended-doc, installed by scripts/setup.sh).
+TEST_F(PdftotextAgreement, DebianRightToLeftAndMathematicalManuals)
+{
+    struct Manual
+    {
+        QString path;
+        qint64 words;
+        double floor;
+    };
+    const QString texDocs = QStringLiteral("/usr/share/doc/texlive-doc/");
+    const QList<Manual> manuals = {
+        {texDocs + QStringLiteral("xelatex/arabic-book/arabic-book.pdf"), 300, 0.9},
+        {texDocs + QStringLiteral("xelatex/sexam/sexam_wexam_doc_ar.pdf"), 700, 0.65},
+        {texDocs + QStringLiteral("latex/unicode-math/unimath-symbols.pdf"), 25000, 0.95},
+    };
+    for (const Manual &manual : manuals) {
+        if (!QFile::exists(manual.path))
+            GTEST_SKIP() << "missing " << manual.path.toStdString();
+        const Agreement result = agreement(manual.path);
+        std::cout << manual.path.toStdString() << ": " << result.shared << " of " << result.theirs << " words agree ("
+                  << result.ratio() * 100 << " %)" << std::endl;
+        EXPECT_GT(result.theirs, manual.words) << manual.path.toStdString();
+        EXPECT_GE(result.ratio(), manual.floor) << manual.path.toStdString();
     }
 }
 
@@ -132,9 +157,7 @@ TEST_F(PdftotextAgreement, ScriptsPaintedWithNotoFonts)
                 y += 28;
             }
         }
-        lettersOnly = script.file == u"arabic.pdf";
-        const Agreement result = agreement(path);
-        lettersOnly = false;
+        const Agreement result = agreement(path, 0, false);
         // Words stay apart in either direction of writing.
         qsizetype spaces = 0;
         for (const QString &line : script.lines)

@@ -278,6 +278,63 @@ TEST(PVTextParserPass, LigaturesAndTextOfGlyphs)
     EXPECT_EQ(parser->textForHighlightRects({under}), QStringLiteral("wo"));
 }
 
+TEST(PVTextParserPass, RightToLeftRunsInReadingOrder)
+{
+    // Codes a to e stand for the Hebrew letters alef to he; every glyph is 6 wide at size 10.
+    const QByteArray font = "<< /Type /Font /Subtype /TrueType /BaseFont /Heb /FirstChar 0 /LastChar 255 /Widths [" +
+                            QByteArray("600 ").repeated(256) + "] /ToUnicode 6 0 R >>";
+    const QByteArray map = stream({}, "2 beginbfrange <20> <7E> <0020> <61> <65> <05D0> endbfrange");
+    const QString alef(QChar(0x05D0)), bet(QChar(0x05D1)), gimel(QChar(0x05D2)), dalet(QChar(0x05D3));
+    struct Case
+    {
+        QByteArray content;
+        QString text;
+    };
+    const Case cases[] = {
+        // Drawn from left to right, as typesetters write it: the last letter first.
+        {"BT /F1 10 Tf 100 100 Td (dcba) Tj ET", alef + bet + gimel + dalet},
+        {"BT /F1 10 Tf 100 100 Td [(dc) -1000 (ba)] TJ ET", alef + bet + u' ' + gimel + dalet},
+        {"BT /F1 10 Tf 100 100 Td (b 12 a) Tj ET", alef + QStringLiteral(" 12 ") + bet},
+        {"BT /F1 10 Tf 100 100 Td (.ba) Tj ET", alef + bet + u'.'},
+        {"BT /F1 10 Tf 100 100 Td (ba) Tj 0 -20 Td (dc) Tj ET", alef + bet + u'\n' + gimel + dalet},
+        // Drawn from right to left: in reading order already.
+        {"BT /F1 10 Tf 100 100 Td (a) Tj -6 0 Td (b) Tj -6 0 Td (c) Tj ET", alef + bet + gimel},
+        // Left-to-right text around it stays as it is.
+        {"BT /F1 10 Tf 100 100 Td (AB ba CD) Tj ET", QStringLiteral("AB ") + alef + bet + QStringLiteral(" CD")},
+    };
+    for (const Case &c : cases) {
+        auto parser = parse(pdf(c.content, "<< /Font << /F1 5 0 R >> >>", {font, map}));
+        ASSERT_NE(parser, nullptr);
+        EXPECT_EQ(parser->text(), c.text) << c.content.constData();
+        // Every glyph keeps its own place on the page and its text.
+        const PVGlyphList glyphs = parser->glyphs();
+        ASSERT_EQ(glyphs.size(), parser->text().size()) << c.content.constData();
+        for (qsizetype i = 0; i < glyphs.size(); ++i)
+            if (!glyphs[i]->content.isEmpty()) {
+                EXPECT_EQ(glyphs[i]->content, parser->text().mid(i, glyphs[i]->content.size())) << c.content.constData();
+            }
+    }
+    // The first letter read is the rightmost one drawn.
+    auto parser = parse(pdf("BT /F1 10 Tf 100 100 Td (dcba) Tj ET", "<< /Font << /F1 5 0 R >> >>", {font, map}));
+    ASSERT_NE(parser, nullptr);
+    EXPECT_NEAR(parser->glyphs().first()->frame.x(), 118, 1e-9);
+
+    // Words and blocks read the same way, whichever way the glyphs were drawn.
+    // (A gap of 2.5: a word gap, within the line.)
+    for (const QByteArray &content : {QByteArray("BT /F1 10 Tf 100 100 Td [(dc) -250 (ba)] TJ ET"),
+                                      QByteArray("BT /F1 10 Tf 130 100 Td (a) Tj -6 0 Td (b) Tj -8.5 0 Td (c) Tj -6 0 Td (d) Tj ET")}) {
+        auto words = parse(pdf(content, "<< /Font << /F1 5 0 R >> >>", {font, map}));
+        ASSERT_NE(words, nullptr);
+        EXPECT_EQ(words->text(), alef + bet + u' ' + gimel + dalet) << content.constData();
+        QStringList read;
+        for (const PVWordRef &word : words->words())
+            read << word->stringValue();
+        EXPECT_EQ(read, QStringList({alef + bet, gimel + dalet})) << content.constData();
+        ASSERT_EQ(words->textBlocks().size(), 1) << content.constData();
+        EXPECT_EQ(words->textBlocks().first()->content().trimmed(), alef + bet + u' ' + gimel + dalet) << content.constData();
+    }
+}
+
 TEST(PVTextParserArchive, RoundTripsAndRefusesDamage)
 {
     auto parser = parse(monoPdf("BT /F1 10 Tf 100 100 Td (Alpha beta) Tj 0 -14 Td (gamma) Tj ET"));

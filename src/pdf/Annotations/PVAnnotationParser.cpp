@@ -152,11 +152,19 @@ bool PVFileAnnotationProvider::addAnnotations(const QList<PVAnnotationRef> &anno
     annotationsForPage(page);
     const auto provider = m_documentProvider.lock();
     const QDateTime now = QDateTime::currentDateTimeUtc();
+    QString user;
+    {
+        std::lock_guard guard(m_cacheLock);
+        user = m_defaultAnnotationUsername;
+    }
+    // The document's name, when this provider was made after it was set.
+    if (user.isEmpty() && provider && provider->document())
+        user = provider->document()->defaultAnnotationUsername();
     {
         std::lock_guard guard(m_cacheLock);
         for (const PVAnnotationRef &annotation : annotations) {
-            if (annotation->user().isEmpty() && !m_defaultAnnotationUsername.isEmpty())
-                annotation->setUser(m_defaultAnnotationUsername);
+            if (annotation->user().isEmpty() && !user.isEmpty())
+                annotation->setUser(user);
             if (!annotation->creationDate().isValid())
                 annotation->setCreationDate(now);
             annotation->setPage(page);

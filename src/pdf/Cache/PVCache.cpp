@@ -36,14 +36,18 @@ bool PVCacheIsMainThread()
     return QCoreApplication::instance() && QThread::currentThread() == QCoreApplication::instance()->thread();
 }
 
-// The images wider and taller than 400 points: the ones an annotation change makes stale.
-QList<PVCacheInfoRef> PVCacheLargeImages(const QList<PVCacheInfoRef> &infos)
+// The images wider and taller than 400 points (sizes are device pixels, screenScale per point):
+// the ones an annotation change makes stale; thumbnails survive.
+PVCacheInfoArraySelector PVCacheLargeImages(double screenScale)
 {
-    QList<PVCacheInfoRef> large;
-    for (const auto &info : infos)
-        if (info->size().width() > 400 && info->size().height() > 400)
-            large << info;
-    return large;
+    const double limit = 400 * screenScale;
+    return [limit](const QList<PVCacheInfoRef> &infos) {
+        QList<PVCacheInfoRef> large;
+        for (const auto &info : infos)
+            if (info->size().width() > limit && info->size().height() > limit)
+                large << info;
+        return large;
+    };
 }
 
 } // namespace
@@ -119,7 +123,8 @@ void PVCacheDocumentOperation::walkPages()
             }
             const QSizeF target = m_cache->targetSizeForPage(m_document.get(), page, size);
             if (m_cache->cacheStatusForImageFromDocument(m_document, page, target, 0) == PVCacheStatusNotCached) {
-                m_cache->renderQueue()->requestRenderedImage(m_document, page, target, QRectF(), std::nullopt, {},
+                m_cache->renderQueue()->requestRenderedImage(m_document, page, target, QRectF(), std::nullopt,
+                                                             m_cache->renderOptionsForCacheOptions(0),
                                                              PVRenderQueuePriorityLow, false, m_cache);
                 ++m_requests;
             }
@@ -140,7 +145,7 @@ PVCache *PVCache::sharedCache()
 
 PVCache::PVCache(const QString &fullCacheDirectory, PVRenderQueue *renderQueue, QObject *parent)
     : QObject(parent), m_renderQueue(renderQueue ? renderQueue : PVRenderQueue::sharedRenderQueue()),
-      m_allowImageResize(PVIsCrappyDevice()), m_memoryCache(new PVMemoryCache(this)),
+      m_allowImageResize(PVIsCrappyDevice()), m_screenScale(PVScreenScale()), m_memoryCache(new PVMemoryCache(this)),
       m_cacheDirectory(QDir::cleanPath(fullCacheDirectory))
 {
     m_diskCache = makeDiskCache();
@@ -275,7 +280,9 @@ qint64 PVCache::diskCacheStrategyForDocument(PVDocument *document) const
 
 QVariantMap PVCache::renderOptionsForCacheOptions(quint64 options) const
 {
-    QVariantMap renderOptions{{kPVPreserveAspectRatio, true}};
+    // Sizes are device pixels: an image has as many pixels as it was asked for, whatever the
+    // screen's scale.
+    QVariantMap renderOptions{{kPVPreserveAspectRatio, true}, {kPVIgnoreDisplaySettings, true}};
     if (const quint64 memory = options & PVCacheMemoryStoreMask)
         renderOptions.insert(kPVMemoryCacheStrategy, memory);
     if (const quint64 disk = options & PVCacheDiskLoadMask)
@@ -680,10 +687,10 @@ void PVCache::annotationAddedOrChanged(const QVariant &annotation, const QVarian
     if (!changed || !changed->document())
         return;
     PVDocument *document = changed->document();
-    invalidateImageFromDocument(document, changed->absolutePage(), PVCacheLargeImages);
+    invalidateImageFromDocument(document, changed->absolutePage(), PVCacheLargeImages(m_screenScale));
     const auto original = originalAnnotation.value<PVAnnotationRef>();
     if (original && original->absolutePage() != changed->absolutePage())
-        invalidateImageFromDocument(document, original->absolutePage(), PVCacheLargeImages);
+        invalidateImageFromDocument(document, original->absolutePage(), PVCacheLargeImages(m_screenScale));
 }
 
 QSizeF PVCache::sizeFromEnumSize(int size) const
@@ -691,19 +698,21 @@ QSizeF PVCache::sizeFromEnumSize(int size) const
     switch (size) {
     case PVCacheImageSizeScreen: {
         const QScreen *screen = QGuiApplication::primaryScreen();
-        return screen ? QSizeF(screen->size()) : QSizeF();
+        return screen ? PVDevicePixelSize(QSizeF(screen->size()), screen->devicePixelRatio()) : QSizeF();
     }
+    // Sizes are device pixels: the named sizes in points times the screen's scale.
     case PVCacheImageSizeThumbnail:
-        return m_thumbnailSize;
+        return PVDevicePixelSize(m_thumbnailSize, m_screenScale);
     case PVCacheImageSizeTiny:
-        return m_tinySize;
+        return PVDevicePixelSize(m_tinySize, m_screenScale);
     default:
         return QSizeF(0, 0);
     }
 }
 
-int PVCache::enumSizeFromSize(const QSizeF &size) const
+int PVCache::enumSizeFromSize(const QSizeF &pixels) const
 {
+    const QSizeF size(pixels.width() / m_screenScale, pixels.height() / m_screenScale);
     if (size.width() > 400 || size.height() > 400)
         return PVCacheImageSizeScreen;
     if (size.width() > m_tinySize.width() && size.height() > m_tinySize.height())
@@ -737,7 +746,7 @@ void PVCache::cacheDocument(const PVDocumentRef &document, quint64 startAtPage, 
 
 void PVCache::cacheThumbnailsForDocument(const PVDocumentRef &document)
 {
-    cacheDocument(document, 0, {m_thumbnailSize}, 3);
+    cacheDocument(document, 0, {PVDevicePixelSize(m_thumbnailSize, m_screenScale)}, 3);
 }
 
 void PVCache::stopCachingDocument(const PVDocumentRef &document)

@@ -138,6 +138,8 @@ private:
 // The page-image cache: a request for "page P of document D at size S" answers at once with what
 // memory (or, when asked, disk) holds, loads from disk or renders in the background what is
 // missing or outdated, and tells the delegates on the main thread when the image arrives.
+// Sizes are device pixels, the screen's scale and any zoom taken in (PVDevicePixelSize): an image
+// has the pixels it was asked for (the page fitted into them), and serves the requests of that size.
 // Thread contract: requests, saves and invalidations from any thread; delegates on the main thread.
 class PVCache : public QObject, public PVRenderDelegate
 {
@@ -200,6 +202,7 @@ public:
     void setJPGFormatCompression(double compression) { m_JPGFormatCompression = compression; }
     void setDecryptFromPathBlock(std::function<QByteArray(PVDocument *, const QString &)> block);
     void setEncryptDataBlock(std::function<void(PVDocument *, QByteArray &)> block);
+    // In points; sizeFromEnumSize gives them in device pixels.
     QSizeF thumbnailSize() const { return m_thumbnailSize; }
     QSizeF tinySize() const { return m_tinySize; }
 
@@ -244,6 +247,8 @@ private:
     QList<const void *> m_pauseServices;
     std::atomic<bool> m_useJPGFormat{true};
     std::atomic<bool> m_allowImageResize;
+    // The primary screen's scale when the cache was made: named sizes in device pixels.
+    const double m_screenScale;
     PVMemoryCache *m_memoryCache = nullptr;
     mutable std::mutex m_diskCacheLock;
     std::shared_ptr<PVDiskCache> m_diskCache;

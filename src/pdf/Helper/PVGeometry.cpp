@@ -31,6 +31,17 @@ double pvGeometryScreenScale(double scale)
 
 } // namespace
 
+QSizeF PVDevicePixelSize(const QSizeF &pointSize, double screenScale, double zoom)
+{
+    const double factor = pvGeometryScreenScale(screenScale) * (zoom > 0 ? zoom : 1.0);
+    return QSizeF(std::round(pointSize.width() * factor), std::round(pointSize.height() * factor));
+}
+
+double PVScreenScale()
+{
+    return pvGeometryScreenScale(0);
+}
+
 QMarginsF PVInvertEdgeInsets(const QMarginsF &insets)
 {
     return QMarginsF(-insets.left(), -insets.top(), -insets.right(), -insets.bottom());

@@ -38,6 +38,13 @@ double PVScaleForSizeWithinSize(const QSizeF &size, const QSizeF &bounds);
 double PVScaleForSizeWithinSizeWithOptions(const QSizeF &size, const QSizeF &bounds, bool allowUpscaling,
                                            bool fitWidthOnly);
 QSizeF PVSizeScaledRounded(const QSizeF &size, double scale);
+// The size in device pixels of an image shown over a view of pointSize points on a screen of
+// screenScale device pixels per point (0: the primary screen's), magnified by zoom; whole pixels.
+// Page images are asked for in device pixels, so pages and zoomed details are sharp at the
+// screen's density.
+QSizeF PVDevicePixelSize(const QSizeF &pointSize, double screenScale = 0, double zoom = 1);
+// The primary screen's device pixels per point (1 without a screen).
+double PVScreenScale();
 
 // The smallest rect with whole-number origin and size that contains the rect.
 QRectF PVRectIntegral(const QRectF &rect);

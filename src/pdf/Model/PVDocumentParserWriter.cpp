@@ -266,6 +266,15 @@ bool PVDocumentParser::saveAnnotationsOnPages(const PVAnnotationsByPage &annotat
             }
         }
 
+        // Where an annotation read from the file stands in the kept references: an annotation
+        // changed in place (a link moved) takes its own entry's place instead of adding a copy.
+        const bool keptAsRead = removed.isEmpty() || removed.last() < asRead.size();
+        auto keptPosition = [&](qint64 index) -> qint64 {
+            if (index < 0 || index >= asRead.size() || !keptAsRead || std::binary_search(removed.cbegin(), removed.cend(), index))
+                return -1;
+            return index - std::count_if(removed.cbegin(), removed.cend(), [index](qint64 gone) { return gone < index; });
+        };
+
         QList<qint64> newObjects;
         for (const auto &annotation : pageAnnotations) {
             if (!annotation->isDirty() || annotation->isDeleted())
@@ -282,14 +291,18 @@ bool PVDocumentParser::saveAnnotationsOnPages(const PVAnnotationsByPage &annotat
             const QList<QByteArray> bodies = annotation->pdfDataRepresentationsWithOptions(options);
             if (bodies.isEmpty())
                 continue;
-            newObjects << counter;
+            const qint64 replaced = keptPosition(annotation->indexOnPage());
+            if (replaced >= 0)
+                kept[replaced] = counter;
+            else
+                newObjects << counter;
             for (const QByteArray &body : bodies) {
                 QByteArray objectBytes = "\n" + QByteArray::number(counter) + " 0 obj" + (body.startsWith('\n') ? "" : "\n") + body;
                 objectBytes += body.endsWith('\n') ? "endobj\n" : "\nendobj\n";
                 objects.setObject(objectBytes, counter);
                 ++counter;
             }
-            const qint64 index = kept.size() + newObjects.size() - 1;
+            const qint64 index = replaced >= 0 ? replaced : kept.size() + newObjects.size() - 1;
             std::weak_ptr<PVSavableAnnotation> weak = annotation;
             onStored << [weak, index] {
                 if (const auto strong = weak.lock()) {

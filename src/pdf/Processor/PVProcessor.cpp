@@ -85,9 +85,17 @@ QList<PVAnnotationRef> pvProcessorLiveAnnotations(const QList<PVAnnotationRef> &
     return live;
 }
 
+// Highlights multiply their colour into the page, as on screen: they go on an overlay page of their
+// own that the new page lays on in the multiply blend mode, so the words under them stay readable.
+bool pvProcessorIsMultiplied(const PVAnnotationRef &annotation)
+{
+    return dynamic_cast<const PVHighlightAnnotation *>(annotation.get()) != nullptr;
+}
+
 // What is drawn over the pages besides their content: the annotations of each page, through the
-// page renderer with page content, background and colour effects off, on a vector PDF page of the
-// upright page's size. Pages with nothing to draw get no overlay page.
+// page renderer with page content, background and colour effects off, on vector PDF pages of the
+// upright page's size, the highlights on one page and everything else on another. Pages with
+// nothing to draw get no overlay page.
 QByteArray pvProcessorDrawOverlay(PVDocument *document, const QList<quint64> &pages, QList<OVPDFUprightPage> &uprightPages,
                                   const QList<QList<PVAnnotationRef>> &annotations)
 {
@@ -103,25 +111,31 @@ QByteArray pvProcessorDrawOverlay(PVDocument *document, const QList<quint64> &pa
                         {kPVRenderOverlayAnnotations, true},
                         {kPVAnnotationDrawFlattened, true}};
     for (qsizetype position = 0; position < pages.size(); ++position) {
-        if (annotations.at(position).isEmpty())
-            continue;
+        QList<PVAnnotationRef> multiplied;
+        QList<PVAnnotationRef> normal;
+        for (const PVAnnotationRef &annotation : annotations.at(position))
+            (pvProcessorIsMultiplied(annotation) ? multiplied : normal) << annotation;
         OVPDFUprightPage &upright = uprightPages[position];
         const bool turned = upright.rotation == 90 || upright.rotation == 270;
         const QSizeF size = turned ? upright.box.size().transposed() : upright.box.size();
         const QPageSize pageSize(size, QPageSize::Point, QString(), QPageSize::ExactMatch);
-        if (!writer) {
-            writer = std::make_unique<QPdfWriter>(&buffer);
-            writer->setResolution(72);
-            writer->setPageMargins(QMarginsF(0, 0, 0, 0));
-            writer->setPageSize(pageSize);
-            painter = std::make_unique<QPainter>(writer.get());
-        } else {
-            writer->setPageSize(pageSize);
-            writer->newPage();
+        for (const QList<PVAnnotationRef> *layer : {&multiplied, &normal}) {
+            if (layer->isEmpty())
+                continue;
+            if (!writer) {
+                writer = std::make_unique<QPdfWriter>(&buffer);
+                writer->setResolution(72);
+                writer->setPageMargins(QMarginsF(0, 0, 0, 0));
+                writer->setPageSize(pageSize);
+                painter = std::make_unique<QPainter>(writer.get());
+            } else {
+                writer->setPageSize(pageSize);
+                writer->newPage();
+            }
+            // A page that cannot be drawn keeps an empty overlay: its content is still there.
+            document->renderPage(pages.at(position), *painter, size, QRectF(), *layer, options);
+            (layer == &multiplied ? upright.multipliedOverlayPage : upright.overlayPage) = overlayPages++;
         }
-        // A page that cannot be drawn keeps an empty overlay: its content is still there.
-        document->renderPage(pages.at(position), *painter, size, QRectF(), annotations.at(position), options);
-        upright.overlayPage = overlayPages++;
     }
     if (!painter)
         return {};

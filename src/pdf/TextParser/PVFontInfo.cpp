@@ -218,6 +218,24 @@ QHash<int, QByteArray> pvFontInfoBuiltInEncoding(const OVPDFObject &descriptor)
     return names;
 }
 
+// Codes low to high mapped to the text and its successors: the text's last character (a whole
+// surrogate pair when it ends in one) grows by one per code.
+void pvFontInfoStoreTextRange(QHash<quint32, QString> &map, quint64 low, quint64 high, const QString &text)
+{
+    if (text.isEmpty() || low > high)
+        return;
+    const bool pair = text.size() >= 2 && text.at(text.size() - 1).isLowSurrogate() && text.at(text.size() - 2).isHighSurrogate();
+    const QString prefix = text.left(text.size() - (pair ? 2 : 1));
+    char32_t last = pair ? QChar::surrogateToUcs4(text.at(text.size() - 2), text.at(text.size() - 1)) : text.back().unicode();
+    for (quint64 code = low; code <= high; ++code, ++last) {
+        if (last > 0x10FFFF || (!pair && last > 0xFFFF))
+            break;
+        if (last == 0 || QChar::isSurrogate(last))
+            continue;
+        map.insert(quint32(code), PVNormalizeGlyphText(prefix + QString::fromUcs4(&last, 1)));
+    }
+}
+
 } // namespace
 
 QString PVNormalizeGlyphText(const QString &text)
@@ -230,6 +248,11 @@ QString PVNormalizeGlyphText(const QString &text)
         }
     if (ascii)
         return text.size() == 1 && text.at(0).unicode() == 0 ? QString() : text;
+    // Characters beyond the Basic Multilingual Plane stay as they are: NFKC would fold the
+    // mathematical letters (an italic x, a bold A) into plain ones, and no ligature lives there.
+    for (const QChar c : text)
+        if (c.isSurrogate())
+            return text;
     UErrorCode status = U_ZERO_ERROR;
     const UNormalizer2 *nfkc = unorm2_getNFKCInstance(&status);
     if (U_FAILURE(status))
@@ -500,6 +523,13 @@ void PVFontInfo::parseToUnicodeMapWithString(const QString &cmap)
                                      .arg(pvFontInfoTrimToken(tokens[i]), pvFontInfoTrimToken(tokens[i + 1]))
                                      .arg(high - code));
                 i = j + 1;
+                continue;
+            }
+            if (destination.size() >= 5) {
+                // A destination of several UTF-16 units (a character beyond the Basic Multilingual
+                // Plane as a surrogate pair, or a ligature): its last character counts up.
+                pvFontInfoStoreTextRange(map, low, high, PVStringFromHexToken(tokens[i + 2]));
+                i += 3;
                 continue;
             }
             quint16 unit = quint16(pvFontInfoHex(tokens[i + 2]) & 0xFFFF);

@@ -116,7 +116,8 @@ protected:
 using PVFontCache = QHash<QString, std::shared_ptr<PVFontInfo>>;
 
 // A glyph's text as the framework keeps it: plain ASCII unchanged (a lone U+0000 becomes empty),
-// anything else in NFKC when that changes its length (ligatures split, accents stay composed).
+// anything else in NFKC when that changes its length (ligatures split, accents stay composed);
+// a text holding a character beyond the Basic Multilingual Plane stays as it is.
 QString PVNormalizeGlyphText(const QString &text);
 // A CMap destination token: one UTF-16 unit for up to 4 digits, else groups of 4 digits.
 QString PVStringFromHexToken(const QString &token);

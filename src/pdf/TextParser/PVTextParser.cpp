@@ -68,6 +68,143 @@ bool pvTextParserIsRightToLeft(const QString &text)
     return direction == QChar::DirR || direction == QChar::DirAL;
 }
 
+// The direction of a glyph's text for putting right-to-left runs in reading order: its first
+// strong character decides; digits without one count as numbers, anything else as neutral.
+enum class PVTextParserDirection { Neutral, LeftToRight, RightToLeft, Number };
+
+PVTextParserDirection pvTextParserDirection(const QString &text)
+{
+    bool number = false;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        char32_t c = text.at(i).unicode();
+        if (text.at(i).isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate()) {
+            c = QChar::surrogateToUcs4(text.at(i), text.at(i + 1));
+            ++i;
+        }
+        switch (QChar::direction(c)) {
+        case QChar::DirR:
+        case QChar::DirAL:
+            return PVTextParserDirection::RightToLeft;
+        case QChar::DirL:
+            return PVTextParserDirection::LeftToRight;
+        case QChar::DirEN:
+        case QChar::DirAN:
+            number = true;
+            break;
+        default:
+            break;
+        }
+    }
+    return number ? PVTextParserDirection::Number : PVTextParserDirection::Neutral;
+}
+
+bool pvTextParserHasRightToLeft(const QString &text)
+{
+    for (const QChar c : text)
+        if (c.unicode() >= 0x0590 && (c.isSurrogate() || c.direction() == QChar::DirR || c.direction() == QChar::DirAL))
+            return true;
+    return false;
+}
+
+// Reverses the records [start, end) with their texts; the word gaps between them go along, the
+// gap or line break before the first stays where it is.
+void pvTextParserReverseRecords(PVCGlyph *records, QStringList &contents, QList<PVTextParserDirection> &directions,
+                                qsizetype start, qsizetype end)
+{
+    constexpr quint16 separators = PVTextParser::kWordBreakBit | PVTextParser::kLineBreakBit;
+    const qsizetype n = end - start;
+    if (n < 2)
+        return;
+    QList<quint16> bits(n);
+    for (qsizetype k = 0; k < n; ++k)
+        bits[k] = records[start + k].fontSlot & separators;
+    std::reverse(records + start, records + end);
+    std::reverse(contents.begin() + start, contents.begin() + end);
+    std::reverse(directions.begin() + start, directions.begin() + end);
+    for (qsizetype j = 0; j < n; ++j) {
+        PVCGlyph &record = records[start + j];
+        record.fontSlot = quint16((record.fontSlot & ~separators) | (j == 0 ? bits[0] : bits[n - j]));
+    }
+}
+
+// Right-to-left text drawn from left to right (the glyphs in the order they stand on the line, as
+// most typesetters write it) turned into reading order: each run of a line from its first to its
+// last right-to-left glyph, with the spaces, digits and punctuation between them, is reversed,
+// numbers in it keep their own order. Runs drawn from right to left are in reading order already.
+// Answers whether anything moved.
+bool pvTextParserPutRightToLeftInReadingOrder(PVCGlyph *records, qsizetype count, QStringList &contents)
+{
+    QList<PVTextParserDirection> directions;
+    directions.reserve(count);
+    bool any = false;
+    for (qsizetype i = 0; i < count; ++i) {
+        directions << pvTextParserDirection(contents.at(i));
+        any = any || directions.last() == PVTextParserDirection::RightToLeft;
+    }
+    if (!any)
+        return false;
+    bool moved = false;
+    qsizetype lineStart = 0;
+    while (lineStart < count) {
+        qsizetype lineEnd = lineStart + 1;
+        while (lineEnd < count && !(records[lineEnd].fontSlot & PVTextParser::kLineBreakBit))
+            ++lineEnd;
+        for (qsizetype k = lineStart; k < lineEnd;) {
+            if (directions.at(k) != PVTextParserDirection::RightToLeft) {
+                ++k;
+                continue;
+            }
+            qsizetype last = k;
+            qsizetype j = k + 1;
+            for (; j < lineEnd && directions.at(j) != PVTextParserDirection::LeftToRight; ++j)
+                if (directions.at(j) == PVTextParserDirection::RightToLeft)
+                    last = j;
+            const qsizetype first = k;
+            k = last + 1;
+            if (last == first || records[first].x >= records[last].x)
+                continue;
+            // Punctuation touching the run (no gap between) belongs to it, unless it touches a
+            // left-to-right letter on its other side.
+            const auto attached = [&](qsizetype index) {
+                return directions.at(index) == PVTextParserDirection::Neutral && !contents.at(index).trimmed().isEmpty();
+            };
+            qsizetype start = first;
+            while (start > lineStart && attached(start - 1) && !(records[start].fontSlot & PVTextParser::kWordBreakBit))
+                --start;
+            if (start < first && start > lineStart && directions.at(start - 1) == PVTextParserDirection::LeftToRight
+                && !(records[start].fontSlot & PVTextParser::kWordBreakBit))
+                start = first;
+            qsizetype end = last + 1;
+            while (end < lineEnd && attached(end) && !(records[end].fontSlot & PVTextParser::kWordBreakBit))
+                ++end;
+            if (end > last + 1 && end < lineEnd && directions.at(end) == PVTextParserDirection::LeftToRight
+                && !(records[end].fontSlot & PVTextParser::kWordBreakBit))
+                end = last + 1;
+            k = end;
+            pvTextParserReverseRecords(records, contents, directions, start, end);
+            moved = true;
+            // Numbers read from left to right inside right-to-left text: back into their order.
+            for (qsizetype p = start; p < end;) {
+                if (directions.at(p) != PVTextParserDirection::Number) {
+                    ++p;
+                    continue;
+                }
+                qsizetype q = p + 1, lastDigit = p;
+                for (; q < end && !(records[q].fontSlot & PVTextParser::kWordBreakBit); ++q) {
+                    if (directions.at(q) == PVTextParserDirection::Number)
+                        lastDigit = q;
+                    else if (directions.at(q) != PVTextParserDirection::Neutral || contents.at(q).trimmed().isEmpty())
+                        break;
+                }
+                pvTextParserReverseRecords(records, contents, directions, p, lastDigit + 1);
+                p = lastDigit + 1;
+            }
+        }
+        lineStart = lineEnd;
+    }
+    return moved;
+}
+
 QVariantList pvTextParserRectList(const QRectF &rect)
 {
     return {rect.x(), rect.y(), rect.width(), rect.height()};
@@ -765,6 +902,22 @@ void PVTextParser::runTextPass()
         }
     }
     m_glyphList = kept;
+    QStringList contents;
+    if (pvTextParserHasRightToLeft(text)) {
+        contents.reserve(qsizetype(kept.num_inuse));
+        for (quint64 i = 0; i < kept.num_inuse; ++i)
+            contents << contentOfRecord(kept.list[i]);
+    }
+    if (!contents.isEmpty() && pvTextParserPutRightToLeftInReadingOrder(kept.list, qsizetype(kept.num_inuse), contents)) {
+        text.clear();
+        for (quint64 i = 0; i < kept.num_inuse; ++i) {
+            if (kept.list[i].fontSlot & kLineBreakBit)
+                text += u'\n';
+            else if (kept.list[i].fontSlot & kWordBreakBit)
+                text += u' ';
+            text += contents.at(qsizetype(i));
+        }
+    }
     if (text.size() != qint64(kept.num_inuse) + extra)
         PVLogWarning(QStringLiteral("Discrepancy between glyph count (%1) and text (%2) found. This is not good...")
                          .arg(kept.num_inuse).arg(text.size()));
@@ -790,8 +943,11 @@ PVGlyphList PVTextParser::glyphs()
         // A page whose scan failed keeps raw records: they give glyphs without separators.
         if (m_hasText) {
             if (r.fontSlot & kWordBreakBit) {
-                auto glyph = std::make_shared<PVGlyph>(QRectF(q.right(), q.y(), q.width() / 3, q.height()),
-                                                       QStringLiteral(" "), font);
+                // In the gap: after the glyph before it, on its left when reading goes leftwards.
+                const bool leftwards = f.right() <= q.left() && f.y() < q.bottom() && q.y() < f.bottom();
+                const QRectF gap = leftwards ? QRectF(q.left() - q.width() / 3, q.y(), q.width() / 3, q.height())
+                                             : QRectF(q.right(), q.y(), q.width() / 3, q.height());
+                auto glyph = std::make_shared<PVGlyph>(gap, QStringLiteral(" "), font);
                 glyph->indexOnPage = -1;
                 made << glyph;
             } else if (r.fontSlot & kLineBreakBit) {
@@ -1018,6 +1174,58 @@ void pvTextParserNumberBlocks(const QList<PVTextLineRef> &lines)
 }
 
 // One block per block number over the lines sorted by it; each line's last glyph ends a line.
+// The glyphs of a line (in layout order, left to right) in reading order: each right-to-left run,
+// from its first to its last right-to-left glyph, is reversed, numbers in it keep their order.
+PVGlyphList pvTextParserLineInReadingOrder(const PVGlyphList &glyphs)
+{
+    QList<PVTextParserDirection> directions;
+    directions.reserve(glyphs.size());
+    bool any = false;
+    for (const PVGlyphRef &glyph : glyphs) {
+        directions << pvTextParserDirection(glyph->content);
+        any = any || directions.last() == PVTextParserDirection::RightToLeft;
+    }
+    if (!any)
+        return glyphs;
+    PVGlyphList ordered = glyphs;
+    const auto reverse = [&](qsizetype start, qsizetype end) {
+        std::reverse(ordered.begin() + start, ordered.begin() + end);
+        std::reverse(directions.begin() + start, directions.begin() + end);
+    };
+    for (qsizetype k = 0; k < ordered.size();) {
+        if (directions.at(k) != PVTextParserDirection::RightToLeft) {
+            ++k;
+            continue;
+        }
+        qsizetype last = k;
+        for (qsizetype j = k + 1; j < ordered.size() && directions.at(j) != PVTextParserDirection::LeftToRight; ++j)
+            if (directions.at(j) == PVTextParserDirection::RightToLeft)
+                last = j;
+        const qsizetype start = k;
+        const qsizetype end = last + 1;
+        k = end;
+        if (end - start < 2)
+            continue;
+        reverse(start, end);
+        for (qsizetype p = start; p < end;) {
+            if (directions.at(p) != PVTextParserDirection::Number) {
+                ++p;
+                continue;
+            }
+            qsizetype q = p + 1, lastDigit = p;
+            for (; q < end; ++q) {
+                if (directions.at(q) == PVTextParserDirection::Number)
+                    lastDigit = q;
+                else if (directions.at(q) != PVTextParserDirection::Neutral || ordered.at(q)->content.trimmed().isEmpty())
+                    break;
+            }
+            reverse(p, lastDigit + 1);
+            p = lastDigit + 1;
+        }
+    }
+    return ordered;
+}
+
 QList<PVTextBlockRef> pvTextParserBlocksFromLines(const QList<PVTextLineRef> &lines)
 {
     QList<PVTextBlockRef> blocks;
@@ -1029,9 +1237,10 @@ QList<PVTextBlockRef> pvTextParserBlocksFromLines(const QList<PVTextLineRef> &li
             collection.clear();
             current = line->blockID;
         }
-        if (!line->glyphs().isEmpty())
-            line->glyphs().last()->lineBreaker = true;
-        collection << line->glyphs();
+        const PVGlyphList glyphs = pvTextParserLineInReadingOrder(line->glyphs());
+        if (!glyphs.isEmpty())
+            glyphs.last()->lineBreaker = true;
+        collection << glyphs;
     }
     if (!collection.isEmpty())
         blocks << std::make_shared<PVTextBlock>(collection);

@@ -48,6 +48,9 @@ struct OVPDFUprightPage
     // A named destination at the page's centre; none when empty.
     QByteArray destination;
     QList<OVPDFPageLink> links;
+    // A page of the overlay laid over this one in the multiply blend mode (highlights), before
+    // overlayPage; -1 for none.
+    qsizetype multipliedOverlayPage = -1;
 };
 
 // What a new PDF carries besides its pages.

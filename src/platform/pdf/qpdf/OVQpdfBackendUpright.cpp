@@ -132,8 +132,9 @@ bool OVQpdfBackend::writeUprightPages(const QList<const OVPDFDocumentCore *> &gi
                 pageStarted(position);
             if (page.pageNumber < 1 || page.pageNumber > qint64(core->pages.size()))
                 return ovQpdfUprightFail(error, QStringLiteral("page %1 is not in the document").arg(page.pageNumber));
-            if (page.overlayPage >= qsizetype(overlayPages.size()))
-                return ovQpdfUprightFail(error, QStringLiteral("the overlay has no page %1").arg(page.overlayPage + 1));
+            for (const qsizetype overlayPage : {page.overlayPage, page.multipliedOverlayPage})
+                if (overlayPage >= qsizetype(overlayPages.size()))
+                    return ovQpdfUprightFail(error, QStringLiteral("the overlay has no page %1").arg(overlayPage + 1));
             const QRectF box = page.box.normalized();
             if (box.isEmpty() || !std::isfinite(box.width()) || !std::isfinite(box.height()))
                 return ovQpdfUprightFail(error, QStringLiteral("page %1 has no area").arg(page.pageNumber));
@@ -150,12 +151,23 @@ bool OVQpdfBackend::writeUprightPages(const QList<const OVPDFDocumentCore *> &gi
             QPDFObjectHandle xobjects = QPDFObjectHandle::newDictionary();
             xobjects.replaceKey("/Fx0", form);
             std::string contents = "q " + matrix.unparse() + " cm /Fx0 Do Q\n";
+            QPDFObjectHandle resources = QPDFObjectHandle::newDictionary();
+            if (page.multipliedOverlayPage >= 0) {
+                QPDFObjectHandle foreign = overlayPages[size_t(page.multipliedOverlayPage)].getFormXObjectForPage(false);
+                xobjects.replaceKey("/Fy1", output.copyForeignObject(foreign));
+                QPDFObjectHandle multiply = QPDFObjectHandle::newDictionary();
+                multiply.replaceKey("/Type", QPDFObjectHandle::newName("/ExtGState"));
+                multiply.replaceKey("/BM", QPDFObjectHandle::newName("/Multiply"));
+                QPDFObjectHandle states = QPDFObjectHandle::newDictionary();
+                states.replaceKey("/Gm0", multiply);
+                resources.replaceKey("/ExtGState", states);
+                contents += "q /Gm0 gs /Fy1 Do Q\n";
+            }
             if (page.overlayPage >= 0) {
                 QPDFObjectHandle foreign = overlayPages[size_t(page.overlayPage)].getFormXObjectForPage(false);
                 xobjects.replaceKey("/Fy0", output.copyForeignObject(foreign));
                 contents += "q /Fy0 Do Q\n";
             }
-            QPDFObjectHandle resources = QPDFObjectHandle::newDictionary();
             resources.replaceKey("/XObject", xobjects);
             QPDFObjectHandle pageDictionary = QPDFObjectHandle::newDictionary();
             pageDictionary.replaceKey("/Type", QPDFObjectHandle::newName("/Page"));

@@ -3,6 +3,7 @@
 #include "core/OVLocalized.h"
 #include "documentation/search/OVIndexerEForms.h"
 #include "eforms/OVEFormsSyncHooks.h"
+#include "eforms/record/OVEReportDeletion.h"
 #include "eforms/synchronisation/OVSynchronizeEReports.h"
 #include "model/CoreDataHelper.h"
 #include "model/EReport.h"
@@ -107,6 +108,8 @@ void OVModuleEForms::tidyStoredEForms()
     OVError error;
     if (context->hasChanges() && !context->save(&error))
         OVLog::error(QStringLiteral("eForms start-up tidy: saving failed: %1").arg(error.description()));
+    // Before the forms without files are looked at: a delete that never ended may hold theirs.
+    OVEReportDeletion::settleInterruptedDeletions(context);
     const QStringList filled{EReport::stateSaved(), EReport::stateSubmitted(), EReport::stateSent(), EReport::stateReceived()};
     for (EReport *report : CoreDataHelper::allEReportsInManagedObjectContext(context)) {
         if (!filled.contains(report->state()))

@@ -111,7 +111,8 @@ void OVUploadOperation::handleCompletion(const std::optional<OVURLResponse> &res
         return;
     }
     const int status = response ? response->statusCode() : 0;
-    if (status != 200) {
+    const bool accepted = m_requiresDigestReply ? status >= 200 && status <= 299 : status == 200;
+    if (!accepted) {
         // The server's refusals (901, 902, 905, 906, 908) are failures like any other status.
         const OVError known = OVConnection::errorForStatus(status);
         const bool serverCode = status == 905 || status == 906 || status == 908 || status == 928 || status == 951;
@@ -144,7 +145,7 @@ bool OVUploadOperation::checkReceivedHash()
         reply = reply.mid(1, reply.size() - 2);
     // Only a reply long enough to be a digest is compared: a first-generation server may answer
     // with an empty or short body, which confirms nothing but is no failure either.
-    if (reply.size() <= maxUncheckedReplyLength) {
+    if (reply.size() <= maxUncheckedReplyLength && !m_requiresDigestReply) {
         OVLog::info(QStringLiteral("Upload of %1 not verified: the server sent no check sum").arg(m_fileName));
         return true;
     }

@@ -16,8 +16,11 @@ class OVURLSessionTask;
 // against the file's MD5 digest. Queued on any queue, it does its work on the main thread, where
 // it also reports executing, finished and progress.
 //
-// Only a reply that is the file's digest counts as a verified upload: a reply that is no digest
-// ends the operation with the "unverified" error, a different digest with the check-sum error.
+// The server confirms an upload by answering the file's MD5 digest. A reply long enough to be a
+// digest that is another one ends the operation with the check-sum error; a shorter reply (none,
+// "OK") is taken as success unless the operation requires the digest (setRequiresDigestReply),
+// as uploads whose success moves a record on must: then only a 2xx answer naming the digest
+// succeeds, anything else fails with the check-sum error.
 class OVUploadOperation : public OVAsynchronousOperation
 {
     Q_OBJECT
@@ -44,6 +47,8 @@ public:
     const QStringList &upLoadTypes() const { return m_upLoadTypes; }
     const QByteArray &receivedData() const { return m_receivedData; }
     ProgressHandler progressHandler() const { return m_progressHandler; }
+    bool requiresDigestReply() const { return m_requiresDigestReply; }
+    void setRequiresDigestReply(bool required) { m_requiresDigestReply = required; }
     void setProgressHandler(ProgressHandler handler) { m_progressHandler = std::move(handler); }
 
     void start() override;
@@ -68,5 +73,6 @@ private:
     QStringList m_upLoadTypes;
     QByteArray m_receivedData;
     ProgressHandler m_progressHandler;
+    bool m_requiresDigestReply = false;
     std::shared_ptr<OVURLSessionTask> m_task;
 };

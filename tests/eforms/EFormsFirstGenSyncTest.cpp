@@ -1,5 +1,7 @@
 #include "EFormsFirstGenFixture.h"
 
+#include "support/operator/OperatorFault.h"
+
 #include <QDirIterator>
 #include <algorithm>
 
@@ -228,6 +230,55 @@ TEST_F(EFormsFirstGenSyncTest, WrongDigestKeepsTheFormInTheOutbox)
     EXPECT_EQ(module->synchronizeEReportsUpload()->error()->domain(), QStringLiteral("FileUploadError"));
     EXPECT_EQ(module->syncState(), OVSyncStateFailed);
     EXPECT_TRUE(statusesInLog().contains(QStringLiteral("Error: failed to upload eForm")));
+}
+
+TEST_F(EFormsFirstGenSyncTest, OnlyA2xxAnswerNamingTheDigestMarksTheFormSent)
+{
+    const QString id = QStringLiteral("A0000000-0000-4000-8000-00000000000A");
+    const QByteArray archive = "PK archive of " + id.toUtf8();
+    const QByteArray digest = md5(archive).toLatin1();
+    struct Case
+    {
+        const char *name;
+        LocalHttpResponse answer;
+        bool sent;
+    };
+    const std::vector<Case> cases = {
+        {"empty body", OperatorFault::emptyBody(), false},
+        {"OK", LocalHttpResponse::text("OK"), false},
+        {"ten characters", LocalHttpResponse::text("0123456789"), false},
+        {"an HTML page", OperatorFault::htmlErrorPage(200), false},
+        {"the digest with a server error", LocalHttpResponse::withStatus(500, digest), false},
+        {"the digest in capitals", LocalHttpResponse::text(digest.toUpper()), true},
+        {"the digest quoted, created", LocalHttpResponse::withStatus(201, '"' + digest + '"'), true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        for (EReport *old : CoreDataHelper::eReportsWithState(EReport::stateSent(), mainContext()))
+            mainContext()->deleteObject(old);
+        for (EReport *old : CoreDataHelper::eReportsWithState(EReport::stateSubmitted(), mainContext()))
+            mainContext()->deleteObject(old);
+        saveMain();
+        EReport *form = outboxForm(id, QStringLiteral("Form A"));
+        saveMain();
+        service->setDefinitions({});
+        server.uploads().answer(c.answer, 1);
+        const qsizetype uploadsBefore = server.uploads().uploads().size();
+        runOnce();
+        EXPECT_EQ(form->state(), c.sent ? EReport::stateSent() : EReport::stateSubmitted());
+        EXPECT_EQ(module->synchronizeEReportsUpload()->error().has_value(), !c.sent);
+        EXPECT_EQ(server.uploads().uploads().size(), uploadsBefore) << "a scripted answer takes the place of the service";
+    }
+
+    // The form kept in the outbox goes at the next run, when the server confirms it.
+    EReport *kept = outboxForm(QStringLiteral("B0000000-0000-4000-8000-00000000000B"), QStringLiteral("Form B"));
+    saveMain();
+    server.uploads().answer(LocalHttpResponse::text("OK"), 1);
+    runOnce();
+    EXPECT_EQ(kept->state(), EReport::stateSubmitted());
+    EXPECT_TRUE(statusesInLog().contains(QStringLiteral("Error: failed to upload eForm")));
+    runOnce();
+    EXPECT_EQ(kept->state(), EReport::stateSent());
 }
 
 TEST_F(EFormsFirstGenSyncTest, JoinWaitsForBothSubModulesInEitherOrder)

@@ -1,6 +1,14 @@
 // The eForms list: views, sorting, search, opening and finishing forms, the filter sheet and the
 // template chooser, driven through the list's rows and the page's reported actions.
 #include "EFormPageFixture.h"
+#include "eforms/record/OVEReportDeletion.h"
+#include "eforms/record/OVEFormsManager.h"
+#include "eforms/screens/EReportViewCell.h"
+#include "model/OVPersistency.h"
+#include "platform/store/OVEntityDescription.h"
+#include "platform/store/OVManagedObjectModel.h"
+
+#include <sqlite3.h>
 #include "support/TestScreens.h"
 
 #include "core/OVPathUtilities.h"
@@ -430,6 +438,98 @@ TEST_F(EFormsListScreenTest, ScreenshotsOfEachViewInBothThemes)
         }
         themes->nextTheme();
     }
+}
+
+TEST_F(EFormsListScreenTest, EveryStateShowsItsShippedIconInBothThemes)
+{
+    fillAllStates(this, [this](const QString &s, const QString &n) {
+        EReport *report = form(s, n);
+        report->setFileHash(QStringLiteral("0123456789abcdef0123456789abcdef"));
+        return report;
+    });
+    form(EReport::stateSaved(), QStringLiteral("Not on the device"));
+    save();
+    const QString folder = qEnvironmentVariable("EFORMS_LIST_PNG_DIR", QDir(homePath()).filePath(QStringLiteral("png")));
+    QDir().mkpath(folder);
+    OVThemeManager *themes = OVThemeManager::sharedThemeManager();
+    for (int theme = 0; theme < 2; ++theme) {
+        showList(eReportingViewController::cViewAll);
+        TestWait::processEventsFor(100);
+        OVTableView *table = list->tableView();
+        for (int s = 0; s < table->numberOfSections(); ++s) {
+            for (int r = 0; r < table->numberOfRowsInSection(s); ++r) {
+                EReport *report = list->eReportAtIndexPath(OVIndexPath(s, r));
+                SCOPED_TRACE(report->displayName().toStdString());
+                EXPECT_FALSE(OVEFormsManager::imageForeEReport(report).isNull()) << "the icon is shipped";
+                auto *cell = dynamic_cast<EReportViewCell *>(table->cellForRowAtIndexPath(OVIndexPath(s, r)));
+                if (!cell)
+                    continue;
+                const QImage icon = cell->iconImage()->pixmap().toImage();
+                ASSERT_FALSE(icon.isNull());
+                int drawn = 0;
+                for (int y = 0; y < icon.height(); ++y)
+                    for (int x = 0; x < icon.width(); ++x)
+                        drawn += qAlpha(icon.pixel(x, y)) > 128 ? 1 : 0;
+                EXPECT_GT(drawn, 20) << "the row shows its icon";
+            }
+        }
+        const QString name = QStringLiteral("%1/icons-%2.png").arg(folder, themes->isDayMode() ? QStringLiteral("day") : QStringLiteral("night"));
+        EXPECT_TRUE(list->grab().toImage().save(name));
+        themes->nextTheme();
+    }
+}
+
+TEST_F(EFormsListScreenTest, ADeleteTheStoreRefusesKeepsTheFormWithItsFiles)
+{
+    EReport *report = formWithFiles(EReport::stateSaved());
+    report->setDisplayName(QStringLiteral("Kept"));
+    report->setUpdateDate_(QDateTime::currentDateTimeUtc());
+    writeFile(report->zipFilePath(), "PK saved archive");
+    save();
+    const QStringList files = filesBelow(report->workingFolderPath());
+    ASSERT_FALSE(files.isEmpty());
+
+    // The store file itself refuses the delete, as a full disk or a damaged file would.
+    const QString table = OVPersistency::sharedPersistency()->managedObjectModel()->entityNamed(EReport::entityName())->tableName();
+    sqlite3 *db = nullptr;
+    ASSERT_EQ(sqlite3_open(OVPersistency::sharedPersistency()->storeFilePath().toUtf8().constData(), &db), SQLITE_OK);
+    const QByteArray trigger = QStringLiteral("CREATE TRIGGER refuse_delete BEFORE DELETE ON \"%1\" BEGIN SELECT RAISE(ABORT, 'refused'); END;")
+                                   .arg(table).toUtf8();
+    ASSERT_EQ(sqlite3_exec(db, trigger.constData(), nullptr, nullptr, nullptr), SQLITE_OK);
+    showList();
+    EXPECT_FALSE(list->deleteEReport(report));
+    OVAlertController *alert = waitForAlert(QStringLiteral("Could not delete eForm Kept"));
+    ASSERT_TRUE(alert);
+    alert->close();
+    ASSERT_EQ(reportsNamed(QStringLiteral("Kept")).size(), 1);
+    EXPECT_EQ(filesBelow(report->workingFolderPath()), files);
+    EXPECT_EQ(readFile(report->zipFilePath()), QByteArray("PK saved archive"));
+
+    // Once the store takes the delete, the files go with the record.
+    ASSERT_EQ(sqlite3_exec(db, "DROP TRIGGER refuse_delete;", nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(db);
+    const QString folder = report->workingFolderPath();
+    const QString archive = report->zipFilePath();
+    EXPECT_TRUE(list->deleteEReport(report));
+    EXPECT_TRUE(reportsNamed(QStringLiteral("Kept")).isEmpty());
+    EXPECT_FALSE(QFileInfo::exists(folder));
+    EXPECT_FALSE(QFileInfo::exists(archive));
+    EXPECT_TRUE(QDir(OVPathUtilities::orvantaTmpEReportsFolderPath()).entryList({QStringLiteral("*.deleting")}, QDir::AllEntries).isEmpty());
+}
+
+TEST_F(EFormsListScreenTest, AStartAfterAnInterruptedDeleteGivesTheFilesBackToTheirRecord)
+{
+    EReport *kept = formWithFiles(EReport::stateSaved());
+    save();
+    const QString folder = kept->workingFolderPath();
+    const QStringList files = filesBelow(folder);
+    // What a crash between setting the files aside and saving the delete leaves.
+    ASSERT_TRUE(QDir().rename(folder, folder + OVEReportDeletion::setAsideSuffix()));
+    const QString orphan = QDir(OVPathUtilities::orvantaEReportsFolderPath()).filePath(QStringLiteral("gone.zip") + OVEReportDeletion::setAsideSuffix());
+    writeFile(orphan, "PK of a form whose delete was saved");
+    OVEReportDeletion::settleInterruptedDeletions(mainContext());
+    EXPECT_EQ(filesBelow(folder), files);
+    EXPECT_FALSE(QFileInfo::exists(orphan));
 }
 
 TEST_F(EFormsListScreenTest, ContextMenuItemsByStateAndExportReplacesTheEarlierCopy)

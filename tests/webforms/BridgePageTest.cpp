@@ -275,7 +275,7 @@ TEST_F(BridgePageTest, FilesOutsideTheWorkingFolderAreRefused)
     EXPECT_TRUE(QFileInfo(file(QStringLiteral("link.txt"))).isSymLink());
 }
 
-TEST_F(BridgePageTest, ARemotePageGetsTheFailureOfEveryFileRow)
+TEST_F(BridgePageTest, ARemotePageIsRefusedEveryFileRow)
 {
     ASSERT_TRUE(writeTestFile(file(QStringLiteral("good.json")), "{}"));
     LocalHttpServer server;
@@ -289,15 +289,15 @@ TEST_F(BridgePageTest, ARemotePageGetsTheFailureOfEveryFileRow)
         const char *body;
         const char *expected;
     } cases[] = {
-        {"readJsonDataFromFile", "{promiseId:'1',fileName:'good.json'}", "resolvePromise('1',null, false, 'Could not read file');"},
-        {"saveJsonDataToFile", "{promiseId:'2',fileName:'x.json',jsonData:'{}'}", "resolvePromise('2',null, false, 'Could not save file');"},
-        {"readDataFromFile", "{promiseId:'3',fileName:'one.txt',location:'Transfer'}", "resolvePromise('3',null,false, null);"},
-        {"readFileContentAtTransferPath", "{promiseId:'4',filePath:''}", "resolvePromise('4',null,false, 'Could not read file');"},
-        {"copyFileAtTransferPath", "{promiseId:'5'}", "resolvePromise('5',null,false, 'Could not copy file');"},
-        {"deleteFile", "{promiseId:'6',fileName:'good.json'}", "resolvePromise('6',null, false, 'Could not delete file');"},
+        {"readJsonDataFromFile", "{promiseId:'1',fileName:'good.json'}", "resolvePromise('1',null,false,'Not available to this page');"},
+        {"saveJsonDataToFile", "{promiseId:'2',fileName:'x.json',jsonData:'{}'}", "resolvePromise('2',null,false,'Not available to this page');"},
+        {"readDataFromFile", "{promiseId:'3',fileName:'one.txt',location:'Transfer'}", "resolvePromise('3',null,false,'Not available to this page');"},
+        {"readFileContentAtTransferPath", "{promiseId:'4',filePath:''}", "resolvePromise('4',null,false,'Not available to this page');"},
+        {"copyFileAtTransferPath", "{promiseId:'5'}", "resolvePromise('5',null,false,'Not available to this page');"},
+        {"deleteFile", "{promiseId:'6',fileName:'good.json'}", "resolvePromise('6',null,false,'Not available to this page');"},
         {"getEnvironment", "{promiseId:'7'}", "resolvePromise('7',null,false,'Could not read environment');"},
-        {"saveBinaryDataToFile", "{promiseId:'8',fileName:'b',dataString:'AA=='}", "resolvePromise('8',null, false, 'Could not save file');"},
-        {"uploadFile", "{promiseId:'9',fileName:'good.json'}", "resolvePromise('9',null, false, '_Could_not_upload_file__Not_available_to_this_page_');"},
+        {"saveBinaryDataToFile", "{promiseId:'8',fileName:'b',dataString:'AA=='}", "resolvePromise('8',null,false,'Not available to this page');"},
+        {"uploadFile", "{promiseId:'9',fileName:'good.json'}", "resolvePromise('9',null,false,'Not available to this page');"},
     };
     for (const auto &c : cases) {
         const QString body = QString::fromLatin1(c.body);

@@ -23,8 +23,10 @@
 #include "ui/OVSegmentedControl.h"
 #include "ui/OVThemeManager.h"
 #include "ui/OVUITheme.h"
+#include "webforms/screens/OVWebPageDeviceFunctions.h"
 
 #include <QAction>
+#include <QDialog>
 #include <QWidgetAction>
 #include <QDir>
 #include <QImage>
@@ -455,4 +457,28 @@ TEST_F(BriefingPageScreenTest, ReuseForAnotherSectionPreparesItAndTheSameSection
     EXPECT_EQ(screen->briefingContentsViewController(), static_cast<OVBriefingContentsViewControllerProtocol *>(contents));
     EXPECT_EQ(screen->orvantaBriefingHandlerJS()->briefingActionManager(), static_cast<OVBriefingActionManagerProtocol *>(&manager));
     EXPECT_TRUE(page(QStringLiteral("document.body.innerText")).toString().contains(QStringLiteral("Metar")));
+}
+
+TEST_F(BriefingPageScreenTest, TheSectionPageHasTheDeviceFunctionsThroughTheShippedScripts)
+{
+    ASSERT_TRUE(showScreen(section));
+    ASSERT_TRUE(pageBecomes(QStringLiteral("typeof window.orvantaHandler"), QVariant(QStringLiteral("object"))));
+    auto *device = dynamic_cast<OVWebPageDeviceFunctions *>(screen->orvantaBriefingHandlerJS()->deviceFunctions());
+    ASSERT_TRUE(device);
+
+    page(QStringLiteral("window.__mail = 'waiting'; orvantaHandler.composeEmail(['ops@example.test'], 'NOTAM', 'TWY B closed', {})"
+                        ".then(function () { window.__mail = 'sent'; }, function (e) { window.__mail = 'error:' + e.message; }); true"));
+    ASSERT_TRUE(pageBecomes(QStringLiteral("window.__mail"), QVariant(QStringLiteral("sent"))));
+    EXPECT_TRUE(readTestFile(device->lastMessagePath()).contains("Subject: NOTAM"));
+
+    // The reader opens over the page; a cancel still answers the page.
+    page(QStringLiteral("window.__qr = 'waiting'; orvantaHandler.startQRCodeReader().then(function (v) { window.__qr = 'value:' + v; },"
+                        " function (e) { window.__qr = 'error:' + e.message; }); true"));
+    QDialog *reader = nullptr;
+    ASSERT_TRUE(TestWait::until([&] {
+        reader = device->qrCodeReaderWrapper() ? device->qrCodeReaderWrapper()->qrCoderReader() : nullptr;
+        return reader && reader->isVisible();
+    }, 10000));
+    reader->reject();
+    EXPECT_TRUE(pageBecomes(QStringLiteral("window.__qr"), QVariant(QStringLiteral("value:null"))));
 }

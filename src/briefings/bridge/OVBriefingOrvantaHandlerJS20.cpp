@@ -135,6 +135,9 @@ void OVBriefingOrvantaHandlerJS20::didReceiveScriptMessage(const OVScriptMessage
         OVLog::warning(QStringLiteral("Briefing page bridge: \"%1\" came without a text promise id; not answered.").arg(message.name.left(100)));
         return;
     }
+    // A page the section led to elsewhere changes nothing of the briefing.
+    if (refusedToRemotePage(message))
+        return;
     if (!dispatchBriefing(message.name, body, promise.toString()))
         OVOrvantaHandlerJS::didReceiveScriptMessage(message);
 }

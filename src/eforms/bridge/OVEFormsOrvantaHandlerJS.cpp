@@ -74,6 +74,9 @@ void OVEFormsOrvantaHandlerJS::didReceiveScriptMessage(const OVScriptMessage &me
         OVOrvantaHandlerJS::didReceiveScriptMessage(message);
         return;
     }
+    // A page the form led to elsewhere does not finish the form.
+    if (refusedToRemotePage(message))
+        return;
     if (message.body.typeId() != QMetaType::QVariantMap) {
         OVLog::warning(QStringLiteral("eForm page bridge: \"finalizeEForm\" came without an object body; not answered."));
         return;
@@ -117,6 +120,16 @@ void OVEFormsOrvantaHandlerJS::getState(std::function<void(const QString &state)
             return;
         completion(EReportState(current->state()).isReadOnly() ? QStringLiteral("readonly") : QStringLiteral("readwrite"));
     });
+}
+
+bool OVEFormsOrvantaHandlerJS::isWorkingFolderReadOnly() const
+{
+    EReport *report = eForm();
+    if (!report)
+        return false;
+    bool readOnly = false;
+    m_eFormContext->performBlockAndWait([&] { readOnly = EReportState(report->state()).isReadOnly(); });
+    return readOnly;
 }
 
 bool OVEFormsOrvantaHandlerJS::handleSubmitedFormData(const QMap<QString, QString> &fields)
@@ -191,12 +204,18 @@ void OVEFormsOrvantaHandlerJS::submitForm(const QString &action, std::function<v
         view->evaluateJavaScript(script);
         return;
     }
-    // The page's function returns nothing; a missing function is the only failure the result shows.
-    view->evaluateJavaScript(QStringLiteral("(function(){ if (typeof submitForm !== 'function') return 'submitForm is not defined'; %1; return null; })()")
+    // The page's function returns nothing useful; a missing function, or one that fails, is what
+    // the result shows (an evaluation that fails outright gives no text and counts as failed too).
+    view->evaluateJavaScript(QStringLiteral("(function(){ if (typeof submitForm !== 'function') return 'submitForm is not defined';"
+                                            " try { %1; } catch (e) { return 'submitForm failed: ' + ((e && e.message) || String(e)); }"
+                                            " return 'submitted'; })()")
                                  .arg(script),
                              [completion](const QVariant &result) {
-                                 const QString error = result.typeId() == QMetaType::QString ? result.toString() : QString();
-                                 completion(error.isEmpty() ? std::nullopt : std::optional<QString>(error));
+                                 const QString text = result.typeId() == QMetaType::QString ? result.toString() : QString();
+                                 if (text == QLatin1String("submitted"))
+                                     completion(std::nullopt);
+                                 else
+                                     completion(text.isEmpty() ? QStringLiteral("The page could not be asked to submit its form") : text);
                              });
 }
 
@@ -313,7 +332,15 @@ bool OVEFormsOrvantaHandlerJS::unzipEReportWithTemplateFilePath(const QString &a
     const QString folder = report ? report->workingFolderPath() : QString();
     if (folder.isEmpty() || !OVFormsHelper::expandZipFile(archivePath, folder))
         return false;
-    OVResourceHelper::copyOrvantaJSHandlerToFolder(folder);
-    OVResourceHelper::copyOrvantaJSToFolder(folder);
-    return OVResourceHelper::generateOrvantaCSSInFolder(folder);
+    // Each is tried, and a missing one said, even when an earlier one failed.
+    const bool handler = OVResourceHelper::copyOrvantaJSHandlerToFolder(folder);
+    const bool page = OVResourceHelper::copyOrvantaJSToFolder(folder);
+    const bool css = OVResourceHelper::generateOrvantaCSSInFolder(folder);
+    if (!handler || !page || !css) {
+        OVLog::error(QStringLiteral("eForm page bridge: the page resources could not all be put beside the form in %1 (scripts %2/%3, style sheet %4).")
+                         .arg(folder, handler ? QStringLiteral("ok") : QStringLiteral("failed"), page ? QStringLiteral("ok") : QStringLiteral("failed"),
+                              css ? QStringLiteral("ok") : QStringLiteral("failed")));
+        return false;
+    }
+    return true;
 }

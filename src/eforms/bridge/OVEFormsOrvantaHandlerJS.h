@@ -51,14 +51,16 @@ public:
     // "readonly" for a submitted or sent eForm, "readwrite" otherwise; never answered without an
     // eForm or its state.
     void getState(std::function<void(const QString &state)> completion) override;
+    // A submitted or sent eForm: its page may change none of its files.
+    bool isWorkingFolderReadOnly() const override;
     // Writes the fields into the form's data file; false (and the delegate told of the failure)
     // when the form is read-only or the file could not be written.
     bool handleSubmitedFormData(const QMap<QString, QString> &fields) override;
     void transformationDidFinished() override;
 
     // Asks the page to submit its form with the action word ("save" or "send"); the completion
-    // gets the evaluation's error (none on success) on the main queue. Without a page the
-    // completion gets an error at once.
+    // gets the error (none when the page's submitForm ran without failing) on the main queue:
+    // no such function, a function that threw, or no page at all.
     virtual void submitForm(const QString &action, std::function<void(std::optional<QString> error)> completion = {});
     // Builds the page of the eForm (unpacking it first when its working folder is missing).
     virtual void prepareEFormDocument();
@@ -68,7 +70,7 @@ public:
     // data file into the page at url(). False when a file could not be read, parsed or written.
     virtual bool transformXMLDocument(const QString &dataFilePath, const QString &folderPath);
     // Unpacks the archive into the eForm's working folder and puts the page scripts and the
-    // generated stylesheet beside the form.
+    // generated stylesheet beside the form; false (logged) when any of them is missing.
     virtual bool unzipEReportWithTemplateFilePath(const QString &archivePath);
 
     // The most form data a page may post at once, in characters.

@@ -98,9 +98,14 @@ EReport *OVEFormsWebFormViewController::eForm() const
 
 QUrl OVEFormsWebFormViewController::readAccessURL() const
 {
+    // The form's own folder and nothing else: not the other forms, not the app's private files.
     if (isTransferMode())
-        return QUrl::fromLocalFile(OVPathUtilities::applicationDocumentsFolderPath() + QStringLiteral("/Extracted/"));
-    return QUrl::fromLocalFile(OVPathUtilities::applicationLibraryFolderPath());
+        return QUrl::fromLocalFile(m_pathToERPFolderInTransfer);
+    QString folder;
+    if (EReport *report = eForm())
+        report->managedObjectContext()->performBlockAndWait([&] { folder = report->workingFolderPath(); });
+    // Without a folder of its own the page reads only the folder it was loaded from.
+    return folder.isEmpty() ? QUrl() : QUrl::fromLocalFile(folder);
 }
 
 // ---- Preparing and loading
@@ -233,10 +238,10 @@ void OVEFormsWebFormViewController::eFormDidRequestAction(OVEFormAction action)
     m_lastAction = action;
     switch (action) {
     case OVEFormActionSave:
-        m_bridge->submitForm(QStringLiteral("save"));
+        submitPage(QStringLiteral("save"), false);
         break;
     case OVEFormActionSend:
-        m_bridge->submitForm(QStringLiteral("send"));
+        submitPage(QStringLiteral("send"), false);
         break;
     case OVEFormActionCancel:
         reportToDelegate(OVEFormActionCancel);
@@ -262,23 +267,39 @@ void OVEFormsWebFormViewController::setButtonsEnabled(bool enabled)
     }
 }
 
+void OVEFormsWebFormViewController::submitPage(const QString &action, bool enableButtonsAfter)
+{
+    if (!m_bridge)
+        return;
+    QPointer<OVEFormsWebFormViewController> self(this);
+    m_bridge->submitForm(action, [self, action, enableButtonsAfter](std::optional<QString> error) {
+        if (!self)
+            return;
+        if (error) {
+            // The page never got to post its data: nothing is reported and the form stays open
+            // with what the user typed, so that the user can try again or cancel.
+            OVLog::error(QStringLiteral("eForm page: the page could not be asked to %1: %2").arg(action, error->left(300)));
+            self->eFormDataDidFailToSave(self->pdfBaseName());
+            return;
+        }
+        if (enableButtonsAfter)
+            self->setButtonsEnabled(true);
+    });
+}
+
 void OVEFormsWebFormViewController::saveAction(QAction *sender)
 {
     if (sender == m_saveButton.data() || !sender) {
         setButtonsEnabled(false);
         m_lastAction = OVEFormActionSave;
     }
-    QPointer<OVEFormsWebFormViewController> self(this);
-    m_bridge->submitForm(QStringLiteral("save"), [self](std::optional<QString>) {
-        if (self)
-            self->setButtonsEnabled(true);
-    });
+    submitPage(QStringLiteral("save"), true);
 }
 
 void OVEFormsWebFormViewController::sendAction(QAction *sender)
 {
     if (sender != m_sendButton.data() || !sender) {
-        m_bridge->submitForm(QStringLiteral("send"));
+        submitPage(QStringLiteral("send"), false);
         return;
     }
     QPointer<OVEFormsWebFormViewController> self(this);
@@ -288,10 +309,7 @@ void OVEFormsWebFormViewController::sendAction(QAction *sender)
                                            if (!self)
                                                return;
                                            self->m_lastAction = OVEFormActionSend;
-                                           self->m_bridge->submitForm(QStringLiteral("send"), [self](std::optional<QString>) {
-                                               if (self)
-                                                   self->setButtonsEnabled(true);
-                                           });
+                                           self->submitPage(QStringLiteral("send"), true);
                                        }),
         OVAlertAction::actionWithTitle(tr("Cancel"), OVAlertAction::Style::Cancel),
     };
@@ -608,10 +626,10 @@ void OVEFormsWebFormViewController::menuViewController(OVPopoverMenuViewControll
     dismissPresented();
     if (id == eFormsWebFormMenuId(MenuItemSave)) {
         m_lastAction = OVEFormActionSave;
-        m_bridge->submitForm(QStringLiteral("save"));
+        submitPage(QStringLiteral("save"), false);
     } else if (id == eFormsWebFormMenuId(MenuItemSend)) {
         m_lastAction = OVEFormActionSend;
-        m_bridge->submitForm(QStringLiteral("send"));
+        submitPage(QStringLiteral("send"), false);
     } else if (id == eFormsWebFormMenuId(MenuItemShare)) {
         QTimer::singleShot(0, this, [self] {
             if (self)

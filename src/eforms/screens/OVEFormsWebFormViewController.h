@@ -145,6 +145,10 @@ private:
     void arrangeBar(const QString &state, const QList<QAction *> &rightItems);
     void setBarItems(const QList<QAction *> &left, const QList<QAction *> &right);
     void setButtonsEnabled(bool enabled);
+    // Asks the page to submit its form; when that fails the action under way is dropped and the
+    // user is told, the form staying open with its data. With enableButtonsAfter the bar's
+    // buttons come back once the page has been asked.
+    void submitPage(const QString &action, bool enableButtonsAfter);
     void presentMenu(QWidget *menu, QAction *anchor);
     void dismissPresented();
     void reportToDelegate(OVEFormAction action);

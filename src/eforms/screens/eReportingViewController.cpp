@@ -7,6 +7,7 @@
 #include "eforms/bridge/OVEFormAction.h"
 #include "eforms/bridge/OVEFormsOrvantaHandlerJS.h"
 #include "eforms/record/EReportState.h"
+#include "eforms/record/OVEReportDeletion.h"
 #include "eforms/record/OVEFormsManager.h"
 #include "eforms/screens/EReportViewCell.h"
 #include "eforms/screens/OVEFormsWebFormViewController.h"
@@ -428,12 +429,11 @@ bool eReportingViewController::deleteEReport(EReport *report)
     if (!context)
         return false;
     const QString displayName = report->displayName();
-    report->removeWorkingFolder();
+    // The record and its files go together, or neither does.
     OVError error;
-    if (context->deleteObject(report, &error) && context->save(&error))
+    if (OVEReportDeletion::deleteEReport(report, &error))
         return true;
     // The store keeps what it had; the list shows the form again.
-    context->rollback();
     OVLog::error(QStringLiteral("Could not delete eForm %1: %2").arg(displayName, error.description()));
     OVUIUtilities::showAlertWithTitle(OVLocalizedString("eForm error"), OVLocalizedString("Could not delete eForm %@").replace(QLatin1String("%@"), displayName));
     updateView();

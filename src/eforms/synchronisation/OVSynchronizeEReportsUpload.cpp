@@ -92,6 +92,9 @@ void OVSynchronizeEReportsUpload::uploadWithObjects(const QList<std::shared_ptr<
     m_operations.clear();
     for (const std::shared_ptr<OVUploadObject> &object : objects) {
         auto operation = std::make_shared<OVUploadOperation>(url, object);
+        // A form counts as sent only when the server names the digest of what it received; any
+        // other answer leaves it in the outbox for the next run.
+        operation->setRequiresDigestReply(true);
         m_operations.append(operation);
         m_ovUploadObserver->addObserverForOperation(operation);
     }

@@ -155,6 +155,10 @@ public:
     // its own.
     virtual void addProtectedPath(const QString &path) = 0;
     virtual QStringList protectedPaths() const = 0;
+    // Folders of shared resources that every local page may read besides its own folder (never
+    // a remote page or an HTML text without a local base); protected paths stay refused.
+    virtual void addSharedReadFolder(const QString &path) = 0;
+    virtual QStringList sharedReadFolders() const = 0;
     virtual QUrl url() const = 0;
     virtual void stopLoading() = 0;
     virtual void reload() = 0;

@@ -359,13 +359,44 @@ void OVOrvantaHandlerJS::didReceiveScriptMessage(const OVScriptMessage &message)
         OVLog::warning(QStringLiteral("Page bridge: \"%1\" came without a text promise id; not answered.").arg(message.name.left(100)));
         return;
     }
+    if (refusedToRemotePage(message))
+        return;
     const QUrl pageURL = m_webView ? m_webView->url() : QUrl();
-    const bool frameLocal = !message.frameURL.isValid() || message.frameURL.isEmpty() || message.frameURL.isLocalFile();
-    m_messageIsLocal = pageURL.isLocalFile() && frameLocal;
+    m_messageIsLocal = isMessageFromLocalPage(message);
     m_inMessage = true;
     m_messageFrameURL = message.frameURL.isEmpty() ? pageURL : message.frameURL;
     dispatch(message.name, body, promise.toString());
     m_inMessage = false;
+}
+
+bool OVOrvantaHandlerJS::isMessageFromLocalPage(const OVScriptMessage &message) const
+{
+    // The page's address is the engine's; the frame's is only what the frame says, so it can
+    // narrow what a message may do but never widen it.
+    const QUrl pageURL = m_webView ? m_webView->url() : QUrl();
+    const bool frameLocal = !message.frameURL.isValid() || message.frameURL.isEmpty() || message.frameURL.isLocalFile();
+    return pageURL.isLocalFile() && frameLocal;
+}
+
+QStringList OVOrvantaHandlerJS::remotePageFunctionsNames() const
+{
+    return {QStringLiteral("getPlatformInfo"), QStringLiteral("getModule"), QStringLiteral("getState"),
+            QStringLiteral("testPromiseResult"), QStringLiteral("getEnvironment")};
+}
+
+bool OVOrvantaHandlerJS::refusedToRemotePage(const OVScriptMessage &message)
+{
+    // Messages come from the pages of the view; without one there is no page to judge (and the
+    // functions that touch files find no working folder).
+    if (!m_webView || isMessageFromLocalPage(message) || remotePageFunctionsNames().contains(message.name))
+        return false;
+    const QUrl pageURL = m_webView ? m_webView->url() : QUrl();
+    OVLog::warning(QStringLiteral("Page bridge: \"%1\" was refused to the page of %2, which is not a local file.")
+                       .arg(message.name.left(100), (message.frameURL.isEmpty() ? pageURL : message.frameURL).host().left(100)));
+    const QVariant promise = message.body.typeId() == QMetaType::QVariantMap ? message.body.toMap().value(QStringLiteral("promiseId")) : QVariant();
+    if (promise.typeId() == QMetaType::QString)
+        evaluate(QStringLiteral("resolvePromise('%1',null,false,'Not available to this page');").arg(escapeForScriptString(promise.toString())));
+    return true;
 }
 
 void OVOrvantaHandlerJS::dispatch(const QString &name, const QVariantMap &body, const QString &promiseId)
@@ -615,6 +646,8 @@ void OVOrvantaHandlerJS::handleJavaScriptRequest(const QUrl &url)
 
 bool OVOrvantaHandlerJS::handleSubmitedFormData(const QMap<QString, QString> &fields)
 {
+    if (!mayWriteWorkingFolder(QStringLiteral("submitFormData")))
+        return false;
     const QString path = loadedFilePath();
     if (path.isEmpty())
         return false;
@@ -626,14 +659,26 @@ void OVOrvantaHandlerJS::handlePOSTRequest(const QUrl &)
     evaluate(QStringLiteral("submitFormData();"));
 }
 
-bool OVOrvantaHandlerJS::composeEmail(const QStringList &, const QString &, const QString &, const QVariantMap &, OVError *error)
+void OVOrvantaHandlerJS::setDeviceFunctions(std::unique_ptr<OVPageDeviceFunctions> functions)
 {
+    m_deviceFunctions = std::move(functions);
+}
+
+bool OVOrvantaHandlerJS::composeEmail(const QStringList &recipients, const QString &subject, const QString &body,
+                                      const QVariantMap &attachments, OVError *error)
+{
+    if (m_deviceFunctions)
+        return m_deviceFunctions->composeEmail(*this, recipients, subject, body, attachments, error);
     OVError::fail(error, OVError(QStringLiteral("OVOrvantaHandlerJS"), 0, QStringLiteral("Email cannot be composed"), QStringLiteral("No email client found or configured")));
     return false;
 }
 
 void OVOrvantaHandlerJS::startQRCodeReader()
 {
+    // Without a reader the page hears what it hears when the user cancels, so that its promise
+    // never waits for ever.
+    if (!m_deviceFunctions || !m_deviceFunctions->startQRCodeReader(*this))
+        qrCodeReaderDidCancel();
 }
 
 bool OVOrvantaHandlerJS::uploadFile(const QString &, const QString &, const QVariant &, const QString &, OVError *error)
@@ -645,6 +690,10 @@ bool OVOrvantaHandlerJS::uploadFile(const QString &, const QString &, const QVar
 void OVOrvantaHandlerJS::uploadFileAsynchronously(const QString &fileName, const QString &uploadFileName, const QVariant &content,
                                                   const QString &type, std::function<void(const std::optional<OVError> &)> completion)
 {
+    if (m_deviceFunctions) {
+        m_deviceFunctions->uploadFile(*this, fileName, uploadFileName, content, type, std::move(completion));
+        return;
+    }
     OVError error;
     const bool ok = uploadFile(fileName, uploadFileName, content, type, &error);
     if (completion)
@@ -846,8 +895,18 @@ std::optional<QString> OVOrvantaHandlerJS::readStringContentFromFile(const QStri
     return text;
 }
 
+bool OVOrvantaHandlerJS::mayWriteWorkingFolder(const QString &what) const
+{
+    if (!isWorkingFolderReadOnly())
+        return true;
+    OVLog::warning(QStringLiteral("Page bridge: the page of a finished form tried to change its files (%1); refused.").arg(what.left(100)));
+    return false;
+}
+
 bool OVOrvantaHandlerJS::saveString(const QString &text, const QString &fileName, const QString &location) const
 {
+    if (location != QLatin1String("Transfer") && !mayWriteWorkingFolder(fileName))
+        return false;
     const QString path = resolveAt(fileName, location);
     if (path.isEmpty())
         return false;
@@ -858,6 +917,8 @@ bool OVOrvantaHandlerJS::saveString(const QString &text, const QString &fileName
 
 bool OVOrvantaHandlerJS::saveBinaryData(const QByteArray &data, const QString &fileName) const
 {
+    if (!mayWriteWorkingFolder(fileName))
+        return false;
     const QString path = resolveInWorkingFolder(fileName);
     if (path.isEmpty() || QFileInfo(path).isDir() || !QFileInfo(QFileInfo(path).absolutePath()).isDir())
         return false;
@@ -871,6 +932,8 @@ std::optional<QByteArray> OVOrvantaHandlerJS::readDataFromFile(const QString &fi
 
 bool OVOrvantaHandlerJS::deleteFile(const QString &fileName) const
 {
+    if (!mayWriteWorkingFolder(fileName))
+        return false;
     const QString folder = workingPath();
     if (folder.isEmpty() || !QFileInfo(folder).isDir())
         return false;
@@ -910,6 +973,8 @@ QString OVOrvantaHandlerJS::readXMLAttributeFromFile(const QString &fileName, co
 
 bool OVOrvantaHandlerJS::generateXmlFile(const QString &destinationFileName, const QString &sourceFileName, const QStringList &xpaths) const
 {
+    if (!mayWriteWorkingFolder(destinationFileName))
+        return false;
     const QString destination = resolveInWorkingFolder(destinationFileName);
     const QString sourcePath = resolveInWorkingFolder(sourceFileName);
     if (destination.isEmpty() || sourcePath.isEmpty())
@@ -1053,6 +1118,8 @@ bool OVOrvantaHandlerJS::writeDataDictionary(const QMap<QString, QString> &value
 bool OVOrvantaHandlerJS::saveFormDataDict(const QList<QPair<QString, QString>> &values, const QString &fileName,
                                           const QString &templateFileName) const
 {
+    if (!mayWriteWorkingFolder(fileName))
+        return false;
     const QString dataPath = resolveInWorkingFolder(fileName);
     if (dataPath.isEmpty())
         return false;
@@ -1076,6 +1143,8 @@ QString OVOrvantaHandlerJS::readAtTransferPath(const QString &path) const
 
 bool OVOrvantaHandlerJS::copyFileAtTransferPath(const QString &path) const
 {
+    if (!mayWriteWorkingFolder(path))
+        return false;
     const QString source = resolveUnderTransferRoot(path);
     const QString folder = workingPath();
     if (source.isEmpty() || source == transferRoot() || !QFileInfo(source).isFile() || folder.isEmpty() || !QFileInfo(folder).isDir())

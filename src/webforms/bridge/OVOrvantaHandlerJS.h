@@ -2,6 +2,7 @@
 
 #include "platform/foundation/OVError.h"
 #include "platform/web/OVWebView.h"
+#include "webforms/bridge/OVPageDeviceFunctions.h"
 #include "platform/xml/OVXMLDocument.h"
 
 #include <QMap>
@@ -21,10 +22,15 @@
 // (app links, mail and telephone links, forms posted to files).
 //
 // File names given by a page resolve under the folder of the local page loaded (the working
-// folder) or under the transfer root, never outside them. A page that is not a local file (a
-// remote page or frame) gets the failure of every function that touches a file; it may read the
-// environment only when its host is the server's or one the setting "webPageEnvironmentHosts"
-// lists; its app links are dropped.
+// folder) or under the transfer root, never outside them; a bridge whose working folder is
+// read-only (a finished eForm) refuses every function that writes into it. A page that is not a
+// local file (a remote page or frame) may call only remotePageFunctionsNames(); every other name
+// is answered "Not available to this page". It may read the environment only when its host is
+// the server's or one the setting "webPageEnvironmentHosts" lists, learns no path of the device,
+// and its app links are dropped.
+//
+// The device functions (mail, QR code reader, upload) are the screen's (setDeviceFunctions);
+// without them the three names are answered with an error, the reader as cancelled.
 //
 // Main thread only. The screen owns the bridge; the bridge refers to the web view weakly.
 class OVOrvantaHandlerJS : public OVScriptMessageHandler
@@ -50,6 +56,11 @@ public:
     // The local file the page was loaded from; empty for a remote page or without a view.
     virtual QString loadedFilePath() const;
     QString asyncPromiseID() const { return m_asyncPromiseID; }
+    // Whether the page may not change the files of its working folder (a sent or submitted eForm).
+    virtual bool isWorkingFolderReadOnly() const { return false; }
+    // The names a page that is not a local file may call: those that reveal nothing of the device
+    // and change nothing on it.
+    virtual QStringList remotePageFunctionsNames() const;
 
     // The dispatcher.
     void didReceiveScriptMessage(const OVScriptMessage &message) override;
@@ -65,8 +76,10 @@ public:
     // A form was posted to a file URL: asks the page to submit its form data.
     virtual void handlePOSTRequest(const QUrl &url);
 
-    // Device functions: the base bridge offers no mail composer, reader or upload; a screen of
-    // the platform overrides these. A reader answers through qrCodeReaderDidScan / DidCancel.
+    // Device functions: those given with setDeviceFunctions, else an error (the reader answers
+    // the page as cancelled at once). A reader answers through qrCodeReaderDidScan / DidCancel.
+    void setDeviceFunctions(std::unique_ptr<OVPageDeviceFunctions> functions);
+    OVPageDeviceFunctions *deviceFunctions() const { return m_deviceFunctions.get(); }
     virtual bool composeEmail(const QStringList &recipients, const QString &subject, const QString &body,
                               const QVariantMap &attachments, OVError *error);
     virtual void startQRCodeReader();
@@ -74,7 +87,8 @@ public:
                             const QString &type, OVError *error);
     // The upload of "uploadFile": the completion gets the error, none when the upload succeeded.
     // It may come later (the page's promise waits for it); it is dropped when the bridge is gone
-    // by then. The default runs uploadFile and completes at once.
+    // by then. The default hands it to the device functions, or runs uploadFile and completes at
+    // once without them.
     virtual void uploadFileAsynchronously(const QString &fileName, const QString &uploadFileName, const QVariant &content,
                                           const QString &type, std::function<void(const std::optional<OVError> &error)> completion);
     void qrCodeReaderDidScan(const QString &text);
@@ -128,6 +142,13 @@ protected:
     // Whether a page's message is being handled, and whether it came from a local page.
     bool handlingMessage() const { return m_inMessage; }
     bool messageFromLocalPage() const { return m_messageIsLocal; }
+    // Whether the message came from a local page: the page shown is a local file and so is the
+    // frame that posted it.
+    bool isMessageFromLocalPage(const OVScriptMessage &message) const;
+    // A message of a page that is not local and names a function not meant for such pages: it is
+    // answered "Not available to this page" (when it carries a promise id) and true is returned.
+    // Subclasses call it first for their own names.
+    bool refusedToRemotePage(const OVScriptMessage &message);
 
 private:
     // What the one pending later answer (asyncPromiseID) waits for.
@@ -144,12 +165,15 @@ private:
     // closed first and its superseded closure called.
     void openPicker(const QString &relativeFolder, std::function<void(const QString &chosen)> chosen,
                     std::function<void()> superseded);
+    // False (logged) when the working folder is read-only.
+    bool mayWriteWorkingFolder(const QString &what) const;
     QString resolveInWorkingFolder(const QString &fileName) const;
     QString resolveAt(const QString &fileName, const QString &location) const;
     QString transferRoot() const;
     QString resolveUnderTransferRoot(const QString &path) const;
 
     QPointer<OVWebView> m_webView;
+    std::unique_ptr<OVPageDeviceFunctions> m_deviceFunctions;
     QString m_asyncPromiseID;
     AsyncKind m_asyncKind = AsyncKind::None;
     QPointer<QObject> m_picker;

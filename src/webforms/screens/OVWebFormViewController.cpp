@@ -19,6 +19,7 @@
 #include "ui/OVUTCTimeView.h"
 #include "webforms/bridge/OVOrvantaHandlerJS.h"
 #include "webforms/screens/OVWebFormOrvantaHandlerJS.h"
+#include "webforms/screens/OVWebPageDeviceFunctions.h"
 
 #include <QAction>
 #include <QDialog>
@@ -191,6 +192,10 @@ void OVWebFormViewController::makeOrvantaHandlerJS()
 
 void OVWebFormViewController::setOrvantaHandlerJS(std::unique_ptr<OVOrvantaHandlerJS> bridge)
 {
+    // Every page screen's bridge, whatever its kind, has the device functions, shown over this
+    // screen.
+    if (bridge && !bridge->deviceFunctions())
+        bridge->setDeviceFunctions(std::make_unique<OVWebPageDeviceFunctions>(this));
     m_orvantaHandlerJS = std::move(bridge);
 }
 
@@ -230,11 +235,16 @@ void OVWebFormViewController::configureWebView()
     }
     if (m_orvantaHandlerJS)
         m_orvantaHandlerJS->addScriptMessageHandlerForWebView(m_webView.get());
-    // The view already keeps pages away from the app home's secrets; the app's own folders for
-    // them are added as well, wherever they lie.
-    for (const QString &path : {OVPathUtilities::orvantaDatabaseFolderPath(), OVPathUtilities::orvantaBackupDatabaseFolderPath(),
-                                OVPathUtilities::orvantaLogsFolderPath()})
+    // A page reads only its own folder (readAccessURL). The view keeps pages away from the app
+    // home's secrets as well, and the app's own folders for them are added, wherever they lie, in
+    // case a page's folder ever holds one of them.
+    for (const QString &path : {OVPathUtilities::orvantaDatabaseFolderPath(), OVPathUtilities::orvantaBackupFolderPath(),
+                                OVPathUtilities::orvantaLogsFolderPath(), OVPathUtilities::orvantaCertificatesFolderPath(),
+                                OVPathUtilities::orvantaEnvironmentVarsJSONFilePath(), OVPathUtilities::orvantaEnvironmentVarsPlistFilePath(),
+                                OVPathUtilities::orvantaTempEnvironmentVarsPlistFilePath(), OVPathUtilities::orvantaIndexFolderPath()})
         m_webView->addProtectedPath(path);
+    // The weather tiles, whose folder "getWeatherTilesBaseUrl" names to local pages.
+    m_webView->addSharedReadFolder(OVPathUtilities::orvantaWeatherTileSetFolderPath());
     m_webView->setNavigationDecider([this](const OVWebNavigationAction &action) { return decidePolicyForNavigationAction(action); });
     m_webView->setUIDelegate(this);
     m_webView->setLoadStartedHandler([this] { didStartProvisionalNavigation(); });
@@ -295,7 +305,8 @@ OVMenuItemList OVWebFormViewController::actionMenuItems() const
 
 QUrl OVWebFormViewController::readAccessURL() const
 {
-    return QUrl::fromLocalFile(OVPathUtilities::applicationLibraryFolderPath());
+    // No folder: the page's own.
+    return QUrl();
 }
 
 std::optional<QString> OVWebFormViewController::orvantaScript(const QString &name)

@@ -86,7 +86,9 @@ public:
     virtual void loadWithUrl(const QUrl &url);
     virtual void loadWithFileURL(const QUrl &fileURL, const QUrl &readAccessURL);
     virtual void loadHTMLString(const QString &text);
-    // The folder a local page may read: the Library folder.
+    // The folder a local page may read; an empty URL (the base's) is the page's own folder.
+    // Pages never read the app's private files outside it (certificates, environment, logs,
+    // other forms); the weather tiles are shared with every local page.
     virtual QUrl readAccessURL() const;
     virtual void injectHandlerScripts();
     // The bridge script of that name from the app's resources, none when unreadable.

@@ -199,6 +199,12 @@ public:
             m_protected.append(path);
     }
     QStringList protectedPaths() const { return m_protected; }
+    void addSharedFolder(const QString &path)
+    {
+        if (!path.isEmpty() && !m_shared.contains(path))
+            m_shared.append(path);
+    }
+    QStringList sharedFolders() const { return m_shared; }
 
 private:
     static QString canonicalPath(const QString &path)
@@ -214,13 +220,23 @@ private:
         }
         if (mainFrame && !m_pageFile.isEmpty() && canonicalPath(path) == m_pageFile)
             return true;
-        return !m_readFolder.isEmpty() && OVSafePath::isInside(m_readFolder, path);
+        // A load without a local folder (a remote page) reads no local file at all.
+        if (m_readFolder.isEmpty())
+            return false;
+        if (OVSafePath::isInside(m_readFolder, path))
+            return true;
+        for (const QString &shared : m_shared) {
+            if (OVSafePath::isInside(shared, path))
+                return true;
+        }
+        return false;
     }
 
     QPointer<OVWebEngineWebView> m_view;
     QString m_readFolder;
     QString m_pageFile;
     QStringList m_protected;
+    QStringList m_shared;
 };
 
 class OVWebEngineWebPage : public QWebEnginePage
@@ -507,6 +523,16 @@ void OVWebEngineWebView::addProtectedPath(const QString &path)
 QStringList OVWebEngineWebView::protectedPaths() const
 {
     return m_guard->protectedPaths();
+}
+
+void OVWebEngineWebView::addSharedReadFolder(const QString &path)
+{
+    m_guard->addSharedFolder(path);
+}
+
+QStringList OVWebEngineWebView::sharedReadFolders() const
+{
+    return m_guard->sharedFolders();
 }
 
 QUrl OVWebEngineWebView::url() const

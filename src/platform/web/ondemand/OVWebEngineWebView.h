@@ -44,6 +44,8 @@ public:
     void loadHTMLString(const QString &html, const QUrl &baseURL) override;
     void addProtectedPath(const QString &path) override;
     QStringList protectedPaths() const override;
+    void addSharedReadFolder(const QString &path) override;
+    QStringList sharedReadFolders() const override;
     QUrl url() const override;
     void stopLoading() override;
     void reload() override;

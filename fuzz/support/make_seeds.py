@@ -66,6 +66,22 @@ def arinc_seeds():
         '<EFUSUB xmlns="urn:any" fullPackage="true"><M633Header/><M633SupplementaryHeader>'
         '<Flight flightOriginDate="2024-03-05"/><Aircraft/></M633SupplementaryHeader>'
         '<EFFSubFolder name="a"><EFFDocument file="a.pdf"/></EFFSubFolder></EFUSUB>')
+    # Entities: internal ones in titles, attributes and the kept content of Flight, an external
+    # one inside Flight, and a nest that expands past the document's budget.
+    head = ('<EFUSUB xmlns="urn:any"><M633Header/><M633SupplementaryHeader>')
+    put('arinc_eff', 'entities.xml',
+        '<!DOCTYPE EFUSUB [<!ENTITY co "Orvanta &#38;#38; Air"><!ENTITY leg "<Leg n=\'1\'>&co;</Leg>">]>' + head +
+        '<Flight operator="&co;"><FlightIdentifier>&co;</FlightIdentifier>&leg;</Flight><Aircraft>&leg;</Aircraft>'
+        '</M633SupplementaryHeader><SubFolder title="&co;"><SubFolder title="S"><Document id="1" file="docs/../a.pdf" '
+        'title="&co; 1"/><Document id="2" file="b.pdf" title="&co; 2"/></SubFolder></SubFolder></EFUSUB>')
+    put('arinc_eff', 'external-entity.xml',
+        '<!DOCTYPE EFUSUB [<!ENTITY remote SYSTEM "remote.xml">]>' + head +
+        '<Flight><E>a&remote;b</E></Flight><Aircraft/></M633SupplementaryHeader><SubFolder/></EFUSUB>')
+    nest = '<!ENTITY e0 "' + 'x' * 64 + '">' + ''.join(
+        '<!ENTITY e%d "%s">' % (i, ('&e%d;' % (i - 1)) * 10) for i in range(1, 7))
+    put('arinc_eff', 'entity-budget.xml',
+        '<!DOCTYPE EFUSUB [' + nest + ']>' + head + '<Flight/><Aircraft/></M633SupplementaryHeader>'
+        '<SubFolder><SubFolder title="S"><Document id="1" file="a.pdf" title="&e6;"/></SubFolder></SubFolder></EFUSUB>')
     copy('arinc_mapping', 'tests/data/arinc/mapping.xml')
     put('arinc_mapping', 'small.xml',
         '<Mapping><Groups><Group groupID="1" name="g"><Sections><Section sectionID="2" name="s" filename="a.html">'

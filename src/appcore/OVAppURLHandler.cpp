@@ -123,10 +123,12 @@ bool OVAppURLHandler::openURL(const QUrl &url, const QVariantMap &options, OVErr
         m_resourceString = resourceOfURL(url);
         const QVariantMap query = parseQueryString(url.query(QUrl::FullyEncoded));
         if (m_resourceString == QLatin1String("favorites")) {
-            openFavoriteWithUUID(query.value(QStringLiteral("ovuuid")).toString());
-            return true;
-        }
-        if (m_resourceString.startsWith(QLatin1String("environment"))) {
+            // A link to a favourite that opens nothing was not handled: the caller hears so, and
+            // the crew sees why, as for any other link that finds nothing.
+            if (openFavoriteWithUUID(query.value(QStringLiteral("ovuuid")).toString()))
+                return true;
+            routeError = OVUtilities::errorWithTitle(OVLocalizedString("Error"), notFound);
+        } else if (m_resourceString.startsWith(QLatin1String("environment"))) {
             OVError environmentError;
             if (OVEnvironmentVars::openResource(m_resourceString, query, &environmentError))
                 return true;
@@ -167,25 +169,26 @@ bool OVAppURLHandler::openURL(const QUrl &url, const QVariantMap &options, OVErr
     return result;
 }
 
-void OVAppURLHandler::openFavoriteWithUUID(const QString &ovUUID)
+bool OVAppURLHandler::openFavoriteWithUUID(const QString &ovUUID)
 {
     OVManagedObjectContext *context = ovUUID.isEmpty() ? nullptr : OVPersistency::sharedPersistency()->managedObjectContext();
     Favorite *favorite = context ? CoreDataHelper::favoriteWithOvUUID(ovUUID, context) : nullptr;
     if (!favorite) {
         OVLog::info(QStringLiteral("Favourite link: no favourite with ovUUID \"%1\"").arg(ovUUID));
-        return;
+        return false;
     }
     OVModule *module = OVModuleManager::sharedModuleManager()->moduleForFavorite(favorite);
     OVModuleFavoritesHandlerProtocol *handler = module ? module->moduleFavoritesHandler() : nullptr;
     if (!handler || !module->isEnabled()) {
         OVLog::info(QStringLiteral("Favourite link: no enabled module opens the favourite \"%1\"").arg(ovUUID));
-        return;
+        return false;
     }
     // The module's root screen, which its handler opens the favourite in, exists from here on.
     OVModuleManager::sharedModuleManager()->buildTabOfModule(module, OVModuleManager::ModuleTabNeed::rootScreen);
     if (const auto &switchTab = OVAppCoreServices::current().switchToModuleTab)
         switchTab(module);
     handler->openFavorite(favorite);
+    return true;
 }
 
 bool OVAppURLHandler::makeModulesOpenResource(const QString &resource, const QVariantMap &queryDictionary, OVError *error)

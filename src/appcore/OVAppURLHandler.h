@@ -26,8 +26,8 @@ public:
 
     // Opens the stored favourite with this UUID in its module: the module's tab comes to the
     // front and its favourites handler opens the item. A favourite that does not exist, or whose
-    // module is missing or switched off, opens nothing and is logged.
-    void openFavoriteWithUUID(const QString &ovUUID);
+    // module is missing or switched off, opens nothing, is logged and answers false.
+    bool openFavoriteWithUUID(const QString &ovUUID);
     bool makeModulesOpenResource(const QString &resource, const QVariantMap &queryDictionary, OVError *error);
     // True when the link carries at least one of its keys with a valid value; the preferences
     // change later, when (and only if) the user confirms.

@@ -308,6 +308,9 @@ void OVURLSessionCore::shutdown()
             }
         }
         m_running.clear();
+        // Stopped here, on the session's thread: the timer is destroyed later from another one,
+        // which may not stop it (a deadline check may still have been due).
+        m_timeLimitTimer->stop();
         m_pool->closeAll();
         m_thread->quit();
     };

@@ -150,7 +150,7 @@ TEST_F(AppURLHandler, FavouriteLinksOpenTheFavouriteInItsModule)
         LogCapture log;
         switchedTo.clear();
         documents->opened.clear();
-        EXPECT_TRUE(open(c.url)) << "a favourite link always counts as handled";
+        EXPECT_EQ(open(c.url), c.opened != nullptr) << "a favourite link that opens nothing is not handled";
         EXPECT_EQ(handler.resourceString(), "favorites");
         EXPECT_EQ(documents->opened, c.opened ? QStringList{c.opened} : QStringList{});
         EXPECT_EQ(switchedTo, c.opened ? QStringList{"moduleDocumentation"} : QStringList{});
@@ -159,7 +159,8 @@ TEST_F(AppURLHandler, FavouriteLinksOpenTheFavouriteInItsModule)
         }
     }
     EXPECT_TRUE(forms->opened.isEmpty());
-    EXPECT_TRUE(presenter.alerts.isEmpty());
+    // Each link that opened nothing said so.
+    EXPECT_EQ(presenter.alerts.size(), 3);
 }
 
 // Modules whose handlers are the root screen of a tab not built yet get them only when the shell

@@ -15,6 +15,7 @@
 #include "model/arinc/ArincSignature.h"
 #include "model/arinc/ArincSubFolder.h"
 #include "model/arinc/ArincTopic.h"
+#include "model/arinc/ArincXMLCodec.h"
 #include "platform/xml/OVXMLDocument.h"
 
 #include <QFile>
@@ -299,20 +300,95 @@ TEST_F(ArincEFFTest, EntityReferencesInFlightAndAircraftAreWrittenExpanded)
     EXPECT_EQ(flight.attributeValue(QStringLiteral("operator")), QStringLiteral("Orvanta Air"));
 }
 
-// A part that cannot be written (here an external entity, which is never loaded) fails the write,
-// and the file already there stays as it was.
-TEST_F(ArincEFFTest, AWriteThatCannotProduceAPartFailsAndLeavesTheFileUntouched)
+// An external entity is never read: its reference stands for nothing, in the kept content of
+// Flight too, so the folder that reads also writes back.
+TEST_F(ArincEFFTest, AnExternalEntityInsideFlightIsDroppedAndTheFolderWritesBack)
 {
     writeFile(path(QStringLiteral("secret.txt")), "outside");
-    ArincEFF *eff = readText(withEntities("<!ENTITY ext SYSTEM \"secret.txt\">", "", "<E>&ext;</E>"));
+    OVError error;
+    ArincEFF *eff = readText(withEntities("<!ENTITY ext SYSTEM \"secret.txt\">", "", "<E>a&ext;b</E>"), &error);
+    ASSERT_NE(eff, nullptr) << error.description().toStdString();
+    EXPECT_FALSE(eff->m633SupplementaryHeader()->flight()->nestedXml_().contains(QStringLiteral("ext")));
+    const OVXMLElement flight = writeAndParse(eff)
+                                    .elementsForName(QStringLiteral("M633SupplementaryHeader")).value(0)
+                                    .elementsForName(QStringLiteral("Flight")).value(0);
+    EXPECT_EQ(withoutNamespaces(flight),
+              QStringLiteral("<Flight flightOriginDate=\"2024-03-05\" scheduledTimeOfDeparture=\"2024-03-05T08:30:00+0000\"><E>ab</E></Flight>"));
+    EXPECT_FALSE(readFile(path(QStringLiteral("out.xml"))).contains("outside"));
+}
+
+// A part that cannot be written fails the whole write, and the file already there stays as it was.
+TEST_F(ArincEFFTest, AWriteThatCannotProduceAPartFailsAndLeavesTheFileUntouched)
+{
+    ArincEFF *eff = readText(withEntities("", "", "<E/>"));
     ASSERT_NE(eff, nullptr);
+    eff->m633SupplementaryHeader()->flight()->setNestedXml_(QStringLiteral("<Flight><E>cut"));
     const QString target = path(QStringLiteral("eff.xml"));
     writeFile(target, "the original file");
     OVError error;
     EXPECT_FALSE(eff->writeToURL(QUrl::fromLocalFile(target), &error));
     EXPECT_FALSE(error.text().isEmpty());
     EXPECT_EQ(readFile(target), QByteArray("the original file"));
-    EXPECT_FALSE(eff->m633SupplementaryHeader()->flight()->nestedXml_().contains(QStringLiteral("outside")));
+}
+
+// Every entity expansion of one document draws on one budget: a large entity in the titles of
+// many documents fails the read with a clear error instead of filling memory (and a file written
+// back); within the budget the titles read and write expanded.
+TEST_F(ArincEFFTest, EntityExpansionOfADocumentHasOneBudget)
+{
+    const auto folder = [](const QByteArray &entity, int documents) {
+        QByteArray xml = "<?xml version=\"1.0\"?>\n<!DOCTYPE EFUSUB [<!ENTITY t \"" + entity
+                         + "\">]>\n<EFUSUB xmlns=\"urn:any\"><M633Header/><M633SupplementaryHeader><Flight/><Aircraft/>"
+                           "</M633SupplementaryHeader><SubFolder title=\"Root\"><SubFolder title=\"S\">";
+        for (int i = 0; i < documents; ++i)
+            xml += "<Document id=\"D" + QByteArray::number(i) + "\" file=\"d" + QByteArray::number(i) + ".pdf\" title=\"&t;\"/>";
+        return xml + "</SubFolder></SubFolder></EFUSUB>";
+    };
+    for (const auto &[entitySize, documents] : {std::pair{200 * 1024, 100}, std::pair{1024, 10'000}}) {
+        SCOPED_TRACE(documents);
+        OVError error;
+        EXPECT_EQ(readText(folder(QByteArray(entitySize, 'x'), documents), &error), nullptr);
+        EXPECT_TRUE(error.text().contains(QStringLiteral("entity references"))) << error.text().toStdString();
+        EXPECT_FALSE(context->hasChanges());
+    }
+
+    ArincEFF *eff = readText(folder("Orvanta &amp; Air", 3));
+    ASSERT_NE(eff, nullptr);
+    ASSERT_EQ(eff->allArincDocuments().size(), 3);
+    for (ArincDocument *document : eff->allArincDocuments())
+        EXPECT_EQ(document->title(), QStringLiteral("Orvanta & Air"));
+    const QByteArray written = (writeAndParse(eff), readFile(path(QStringLiteral("out.xml"))));
+    EXPECT_EQ(written.count("title=\"Orvanta &amp; Air\""), 3);
+}
+
+// The kept content of Flight reads as it does inside the folder: unprefixed paths find its
+// elements, prefixes declared above it stay usable, and written back it is in the folder's
+// namespace again.
+TEST_F(ArincEFFTest, KeptFlightContentAnswersUnprefixedPaths)
+{
+    OVError error;
+    ArincEFF *eff = readText(minimal("xmlns:x=\"urn:x\"",
+                                     "<Flight scheduledTimeOfDeparture=\"2024-03-05T08:30:00+0000\">"
+                                     "<FlightIdentifier>OV123</FlightIdentifier><x:Ext><x:A/></x:Ext><Other xmlns=\"urn:o\"><B/></Other></Flight>",
+                                     "<SubFolder/>"),
+                             &error);
+    ASSERT_NE(eff, nullptr) << error.description().toStdString();
+    const OVXMLDocument kept(eff->m633SupplementaryHeader()->flight()->nestedXml_().toUtf8());
+    ASSERT_FALSE(kept.isNull());
+    const QList<OVXMLNode> identifiers = kept.nodesForXPath(QStringLiteral("//FlightIdentifier"));
+    ASSERT_EQ(identifiers.size(), 1);
+    EXPECT_EQ(identifiers.first().stringValue(), QStringLiteral("OV123"));
+    EXPECT_EQ(kept.nodesForXPath(QStringLiteral("//x:A"), {{QStringLiteral("x"), QStringLiteral("urn:x")}}).size(), 1);
+    EXPECT_EQ(kept.nodesForXPath(QStringLiteral("//o:B"), {{QStringLiteral("o"), QStringLiteral("urn:o")}}).size(), 1);
+
+    const OVXMLElement flight = writeAndParse(eff)
+                                    .elementsForName(QStringLiteral("M633SupplementaryHeader")).value(0)
+                                    .elementsForName(QStringLiteral("Flight")).value(0);
+    const QList<OVXMLElement> written = ArincXMLCodec::childElements(flight, QStringLiteral("FlightIdentifier"));
+    ASSERT_EQ(written.size(), 1);
+    EXPECT_EQ(written.first().URI(), ArincEFF::arincNamespaceURI());
+    EXPECT_EQ(flight.elementsForLocalName(QStringLiteral("Other"), QStringLiteral("urn:o")).size(), 1);
+    EXPECT_EQ(flight.elementsForLocalName(QStringLiteral("Ext"), QStringLiteral("urn:x")).size(), 1);
 }
 
 TEST_F(ArincEFFTest, FileNamesFromTheFolderStayInsideThePackage)
@@ -320,7 +396,7 @@ TEST_F(ArincEFFTest, FileNamesFromTheFolderStayInsideThePackage)
     ArincDocument *document = ArincDocument::insertNewObjectInContext(context.get());
     ArincParameterFile *parameters = ArincParameterFile::insertNewObjectInContext(context.get());
     const QString package = path(QStringLiteral("package"));
-    for (const char *bad : {"../store.sqlite", "/etc/passwd", "a/../../x", ""}) {
+    for (const char *bad : {"../store.sqlite", "/etc/passwd", "a/../../x", "docs/../..", "./..", "..", "."}) {
         SCOPED_TRACE(bad);
         document->setFile(QString::fromLatin1(bad));
         parameters->setFile(QString::fromLatin1(bad));
@@ -330,4 +406,11 @@ TEST_F(ArincEFFTest, FileNamesFromTheFolderStayInsideThePackage)
     }
     document->setFile(QStringLiteral("ofp.pdf"));
     EXPECT_EQ(document->urlInFolder(package), QUrl::fromLocalFile(package + QStringLiteral("/ofp.pdf")));
+    // Steps that stay inside the package are read as steps.
+    for (const auto &[file, inside] : {std::pair{"docs/../ok2.pdf", "/ok2.pdf"}, std::pair{"./docs//a.pdf", "/docs/a.pdf"}}) {
+        document->setFile(QString::fromLatin1(file));
+        parameters->setFile(QString::fromLatin1(file));
+        EXPECT_EQ(document->urlInFolder(package), QUrl::fromLocalFile(package + QString::fromLatin1(inside))) << file;
+        EXPECT_EQ(parameters->urlInFolder(package), QUrl::fromLocalFile(package + QString::fromLatin1(inside))) << file;
+    }
 }

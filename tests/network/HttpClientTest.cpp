@@ -215,6 +215,36 @@ TEST_F(HttpClientTest, AConnectionIsKeptOnlyWhenItsAnswerEndedCleanly)
     }
 }
 
+QStringList g_httpClientTimerWarnings;
+
+void httpClientCollectTimerWarnings(QtMsgType, const QMessageLogContext &, const QString &message)
+{
+    if (message.contains(QStringLiteral("Timer")))
+        g_httpClientTimerWarnings << message;
+}
+
+// A session torn down while a task is held against its deadline stops its timer on its own
+// thread: Qt refuses to stop a timer from any other one.
+TEST_F(HttpClientTest, ASessionTornDownWhileADeadlineRunsStopsItsTimerOnItsThread)
+{
+    ScriptedServer server([](QTcpSocket *, int, int, const QByteArray &) {}); // never answers
+    auto ownSession = std::make_unique<OVURLSession>(nullptr, QStringLiteral("HttpClientTestDeadline"));
+    OVURLRequest request(server.url(QStringLiteral("/silent")));
+    OVTransferLimits limits;
+    limits.deadline = 60;
+    request.setTransferLimits(limits);
+    auto task = ownSession->dataTask(request, [](const std::optional<QByteArray> &, const std::optional<OVURLResponse> &,
+                                                 const std::optional<OVError> &) {});
+    task->resume();
+    ASSERT_TRUE(waitFor([&] { return server.requests().size() == 1; }));
+    g_httpClientTimerWarnings.clear();
+    const QtMessageHandler previous = qInstallMessageHandler(httpClientCollectTimerWarnings);
+    ownSession.reset();
+    task.reset();
+    qInstallMessageHandler(previous);
+    EXPECT_TRUE(g_httpClientTimerWarnings.isEmpty()) << g_httpClientTimerWarnings.join('\n').toStdString();
+}
+
 TEST_F(HttpClientTest, ABodyUntilCloseEndsWithTheConnection)
 {
     ScriptedServer server([](QTcpSocket *socket, int, int, const QByteArray &) {

@@ -389,4 +389,36 @@ TEST(PVTextParserArchive, RoundTripsAndRefusesDamage)
     EXPECT_TRUE(orphan.glyphs().isEmpty());
 }
 
+// A font whose CMap maps every two-byte code and whose widths cover them all: the stored result
+// of a page drawn with it follows the page's text, not the font (before, two glyphs archived
+// into megabytes and seconds), and reads back to the same text.
+TEST(PVTextParserArchive, StaysTheSizeOfThePageText)
+{
+    const QByteArray toUnicode = stream({}, "begincmap\n1 begincodespacerange <0000> <FFFF> endcodespacerange\n"
+                                            "1 beginbfrange <0000> <FFFF> <0041> endbfrange\nendcmap");
+    const QByteArray cidFont = "<< /Type /Font /Subtype /CIDFontType2 /BaseFont /Wide /CIDSystemInfo << /Registry (Adobe) "
+                               "/Ordering (Identity) /Supplement 0 >> /W [0 65535 500] >>";
+    const QByteArray font = "<< /Type /Font /Subtype /Type0 /BaseFont /Wide /Encoding /Identity-H /DescendantFonts [7 0 R] "
+                            "/ToUnicode 6 0 R >>";
+    for (const QByteArray &content : {QByteArray("BT /F2 12 Tf 72 700 Td <00070008> Tj ET"), QByteArray()}) {
+        SCOPED_TRACE(content.toStdString());
+        auto parser = parse(pdf(content, "<< /Font << /F2 5 0 R >> >>", {font, toUnicode, cidFont}));
+        ASSERT_NE(parser, nullptr);
+        ASSERT_EQ(parser->text(), content.isEmpty() ? QString() : QStringLiteral("HI"));
+        const QByteArray records = parser->archivedData();
+        EXPECT_LT(records.size(), 4096);
+        auto fromRecords = PVTextParser::parserWithArchivedData(records);
+        ASSERT_NE(fromRecords, nullptr);
+        EXPECT_EQ(fromRecords->text(), parser->text());
+        EXPECT_EQ(fromRecords->textWithGlyphs(fromRecords->glyphs()), parser->textWithGlyphs(parser->glyphs()));
+
+        parser->words();
+        const QByteArray detected = parser->archivedData();
+        EXPECT_LT(detected.size(), 4096);
+        auto fromGlyphs = PVTextParser::parserWithArchivedData(detected);
+        ASSERT_NE(fromGlyphs, nullptr);
+        EXPECT_EQ(fromGlyphs->textWithGlyphs(fromGlyphs->glyphs()), parser->textWithGlyphs(parser->glyphs()));
+    }
+}
+
 } // namespace

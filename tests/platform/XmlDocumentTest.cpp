@@ -179,6 +179,34 @@ TEST(XmlDocument, ParsingDropsBlanksMergesCDATAAndReportsErrors)
     EXPECT_TRUE(OVXMLDocument::xmlDocumentWithContentsOfURL(QUrl("http://127.0.0.1:1/d.xml")).isNull());
 }
 
+// References to internal entities are expanded while parsing: text, markup in the namespace of
+// where the reference stands, attribute values with nested and character references; one budget
+// for the whole document, past which it does not parse.
+TEST(XmlDocument, InternalEntitiesAreExpandedOnceWithinOneBudget)
+{
+    const OVXMLDocument doc = parse("<!DOCTYPE r [<!ENTITY co \"Orvanta &#38;#38; Air\"><!ENTITY nm \"&co; Ltd\">"
+                                    "<!ENTITY leg \"<Leg n='1'>&nm;</Leg>\">]>"
+                                    "<r xmlns=\"urn:r\" a=\"[&nm;]\"><t>x&co;y</t>&leg;</r>");
+    const OVXMLElement root = doc.rootElement();
+    EXPECT_EQ(root.attributeValue("a"), "[Orvanta & Air Ltd]");
+    EXPECT_EQ(root.elementsForName("t").value(0).stringValue(), "xOrvanta & Airy");
+    EXPECT_EQ(root.elementsForName("t").value(0).childCount(), 1);
+    EXPECT_EQ(doc.nodesForXPath("/_def_ns:r/_def_ns:Leg[@n='1']").size(), 1);
+    EXPECT_EQ(root.XMLString(), "<r xmlns=\"urn:r\" a=\"[Orvanta &amp; Air Ltd]\"><t>xOrvanta &amp; Airy</t>"
+                                "<Leg n=\"1\">Orvanta &amp; Air Ltd</Leg></r>");
+
+    // A megabyte of entity in a thousand attributes, and one in a thousand texts.
+    for (const QByteArray &use : {QByteArray("<d t=\"&big;\"/>"), QByteArray("<d>&big;</d>")}) {
+        const QByteArray data = "<!DOCTYPE r [<!ENTITY big \"" + QByteArray(1024 * 1024, 'x') + "\">]><r>" + use.repeated(1000) + "</r>";
+        OVError error;
+        EXPECT_TRUE(OVXMLDocument(data, 0, &error).isNull()) << use.toStdString();
+        EXPECT_TRUE(error.text().contains("entity references")) << error.text().toStdString();
+    }
+    // Within the budget: the document's size plus a few megabytes.
+    const QByteArray fits = "<!DOCTYPE r [<!ENTITY big \"" + QByteArray(1024 * 1024, 'x') + "\">]><r><d t=\"&big;\"/><d>&big;</d></r>";
+    EXPECT_EQ(parse(fits).rootElement().stringValue().size(), 1024 * 1024);
+}
+
 TEST(XmlDocument, ExternalEntitiesAndEntityBombsAreNotExpanded)
 {
     QTemporaryDir temp;

@@ -160,7 +160,8 @@ bool BriefingOperations::readAttributesFromEFF(Briefing *briefing)
     const OVXMLDocument nested(flight ? flight->nestedXml_().toUtf8() : QByteArray());
     if (nested.isNull())
         return true;
-    // Local names: the flight element carries the ARINC namespace.
+    // Local names: the kept content is in no namespace, but what earlier versions kept carries
+    // the ARINC namespace.
     const QString flightID = briefingRecordNestedText(nested, QStringLiteral("//*[local-name()='FlightIdentifier']"));
     briefing->setFlightID(flightID.isEmpty() ? QString() : flightID);
     briefing->setDisplayName(QStringLiteral("%1 - %2").arg(

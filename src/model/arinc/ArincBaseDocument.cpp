@@ -108,6 +108,7 @@ bool ArincBaseDocument::writeXMLIntoElement(OVXMLElement &element, OVError *erro
 
 QUrl ArincBaseDocument::urlInFolder(const QString &packageFolder, OVError *error) const
 {
-    const QString path = OVSafePath::resolveUnder(packageFolder, file(), error);
+    // A package may name a file by a path with steps ("docs/../a.pdf"); it must stay inside.
+    const QString path = OVSafePath::resolveSteppedUnder(packageFolder, file(), error);
     return path.isEmpty() ? QUrl() : QUrl::fromLocalFile(path);
 }

@@ -109,7 +109,9 @@ ArincEFF *ArincEFF::arincEFFWithContentsOfURL(const QUrl &url, OVManagedObjectCo
     OVError parseError;
     const OVXMLDocument document(data, 0, &parseError);
     if (data.isEmpty() || document.isNull()) {
-        OVError e = effError(QStringLiteral("%1 is not a readable XML document.").arg(file.fileName()));
+        OVError e = effError(parseError.text().isEmpty()
+                                 ? QStringLiteral("%1 is not a readable XML document.").arg(file.fileName())
+                                 : QStringLiteral("%1 is not a readable XML document: %2").arg(file.fileName(), parseError.text()));
         e.setUnderlyingError(parseError);
         OVError::fail(error, e);
         return nullptr;

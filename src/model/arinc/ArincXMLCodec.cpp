@@ -6,8 +6,6 @@
 #include "platform/store/OVManagedObject.h"
 #include "platform/xml/OVXMLMemory.h"
 
-#include <libxml/entities.h>
-#include <libxml/parser.h>
 #include <libxml/tree.h>
 
 #include <QRegularExpression>
@@ -371,174 +369,71 @@ QList<OVXMLElement> ArincXMLCodec::childElements(const OVXMLElement &element, co
 
 namespace {
 
-// Replaces references to the internal entities of a document by copies of what they stand for,
-// within a budget of characters and a nesting limit. Parsing substitutes no entity (outside
-// input), so the references are still in the tree; a text taken out of the document must not
-// keep them, since their declarations stay behind.
-class ArincEntityExpander
+// A reference still in the tree stands for an entity that is never read (external, or declared
+// nowhere): it stood for nothing in the folder as read, and a text taken out of the document
+// cannot keep it, since the declarations stay behind.
+void arincDropEntityReferences(xmlNodePtr node)
 {
-public:
-    explicit ArincEntityExpander(xmlDocPtr doc) : m_doc(doc) {}
-
-    // False when a reference could not be expanded; what could be is expanded all the same.
-    bool expandBelow(xmlNodePtr parent, int depth = 0)
-    {
-        bool complete = true;
-        for (xmlNodePtr child = parent->children; child;) {
-            xmlNodePtr next = child->next;
-            if (child->type == XML_ENTITY_REF_NODE) {
-                complete = replaceReference(child, depth) && complete;
-            } else if (child->type == XML_ELEMENT_NODE) {
-                complete = expandAttributes(child) && complete;
-                complete = expandBelow(child, depth) && complete;
-            } else if (depth > 0 && (child->type == XML_TEXT_NODE || child->type == XML_CDATA_SECTION_NODE)) {
-                // Only what expansions add counts against the budget.
-                complete = spend(xmlStrlen(child->content)) && complete;
-            }
-            child = next;
-        }
-        return complete;
-    }
-
-private:
-    xmlEntityPtr internalEntity(const xmlChar *name, int depth) const
-    {
-        if (depth >= ArincXMLCodec::maximumEntityNesting)
-            return nullptr;
-        xmlEntityPtr entity = xmlGetDocEntity(m_doc, name);
-        return entity && entity->etype == XML_INTERNAL_GENERAL_ENTITY ? entity : nullptr;
-    }
-
-    bool spend(qint64 characters)
-    {
-        m_budget -= characters;
-        return m_budget >= 0;
-    }
-
-    // The entity's content as nodes of the document, not yet in any tree; null when it has none
-    // or cannot be parsed.
-    xmlNodePtr contentOf(xmlEntityPtr entity)
-    {
-        if (entity->children)
-            return xmlDocCopyNodeList(m_doc, entity->children);
-        if (!entity->content || !spend(xmlStrlen(entity->content)))
-            return nullptr;
-        xmlNodePtr list = nullptr;
-        if (xmlParseBalancedChunkMemory(m_doc, nullptr, nullptr, 0, entity->content, &list) != 0) {
-            xmlFreeNodeList(list);
-            return nullptr;
-        }
-        return list;
-    }
-
-    bool replaceReference(xmlNodePtr reference, int depth)
-    {
-        xmlEntityPtr entity = internalEntity(reference->name, depth);
-        if (!entity || m_budget < 0)
-            return false;
-        xmlNodePtr list = contentOf(entity);
-        if (!list) {
-            if (!entity->content || *entity->content)
-                return false;
-            // An entity that stands for nothing.
-            xmlUnlinkNode(reference);
-            xmlFreeNode(reference);
-            return true;
-        }
-        // The copies go in a holder first, so their own references are expanded one level deeper.
-        xmlNodePtr holder = xmlNewDocNode(m_doc, nullptr, BAD_CAST "holder", nullptr);
-        xmlAddChildList(holder, list);
-        const bool complete = expandBelow(holder, depth + 1);
-        if (!complete) {
-            xmlFreeNode(holder);
-            return false;
-        }
-        while (xmlNodePtr part = holder->children) {
-            xmlUnlinkNode(part);
-            if (!xmlAddPrevSibling(reference, part))
+    for (xmlAttrPtr attribute = node->properties; attribute; attribute = attribute->next) {
+        for (xmlNodePtr part = attribute->children; part;) {
+            xmlNodePtr next = part->next;
+            if (part->type == XML_ENTITY_REF_NODE) {
+                xmlUnlinkNode(part);
                 xmlFreeNode(part);
-        }
-        xmlFreeNode(holder);
-        xmlUnlinkNode(reference);
-        xmlFreeNode(reference);
-        return true;
-    }
-
-    // The text of a node list with references expanded; false when one could not be.
-    bool appendText(xmlNodePtr list, QByteArray &text, int depth)
-    {
-        for (xmlNodePtr node = list; node; node = node->next) {
-            if (node->type == XML_TEXT_NODE || node->type == XML_CDATA_SECTION_NODE) {
-                if (!spend(xmlStrlen(node->content)))
-                    return false;
-                text += reinterpret_cast<const char *>(node->content);
-            } else if (node->type == XML_ENTITY_REF_NODE) {
-                xmlEntityPtr entity = internalEntity(node->name, depth);
-                if (!entity)
-                    return false;
-                xmlNodePtr content = contentOf(entity);
-                const bool ok = (content || (entity->content && !*entity->content)) && appendText(content, text, depth + 1);
-                xmlFreeNodeList(content);
-                if (!ok)
-                    return false;
-            } else if (node->type == XML_ELEMENT_NODE) {
-                return false; // no markup in an attribute value
             }
+            part = next;
         }
-        return true;
     }
-
-    bool expandAttributes(xmlNodePtr element)
-    {
-        bool complete = true;
-        for (xmlAttrPtr attribute = element->properties; attribute; attribute = attribute->next) {
-            bool hasReference = false;
-            for (xmlNodePtr part = attribute->children; part && !hasReference; part = part->next)
-                hasReference = part->type == XML_ENTITY_REF_NODE;
-            if (!hasReference)
-                continue;
-            QByteArray value;
-            if (!appendText(attribute->children, value, 0)) {
-                complete = false;
-                continue;
-            }
-            xmlFreeNodeList(attribute->children);
-            attribute->children = attribute->last = nullptr;
-            xmlNodePtr text = xmlNewDocTextLen(m_doc, reinterpret_cast<const xmlChar *>(value.constData()), int(value.size()));
-            if (text) {
-                text->parent = reinterpret_cast<xmlNodePtr>(attribute);
-                attribute->children = attribute->last = text;
-            }
+    for (xmlNodePtr child = node->children; child;) {
+        xmlNodePtr next = child->next;
+        if (child->type == XML_ENTITY_REF_NODE) {
+            xmlUnlinkNode(child);
+            xmlFreeNode(child);
+        } else if (child->type == XML_ELEMENT_NODE) {
+            arincDropEntityReferences(child);
         }
-        return complete;
+        child = next;
     }
-
-    xmlDocPtr m_doc;
-    qint64 m_budget = ArincXMLCodec::maximumExpandedCharacters;
-};
-
 }
+
+void arincReleaseNamespace(xmlNodePtr node, xmlNsPtr ns)
+{
+    if (node->ns == ns)
+        node->ns = nullptr;
+    for (xmlNodePtr child = node->children; child; child = child->next) {
+        if (child->type == XML_ELEMENT_NODE)
+            arincReleaseNamespace(child, ns);
+    }
+}
+
+} // namespace
 
 QString ArincXMLCodec::nestedXMLStringOfElement(const OVXMLElement &element)
 {
     if (element.isNull())
         return QString();
-    xmlNodePtr original = element.xmlNode();
-    // A copy inside the same document still knows the document's entities; expanded there, it
-    // is copied once more into a document of its own, which declares every namespace its
-    // content uses, so the text parses on its own.
-    xmlNodePtr expanded = original->doc ? xmlDocCopyNode(original, original->doc, 1) : nullptr;
-    xmlNodePtr holder = expanded ? xmlNewDocNode(original->doc, nullptr, BAD_CAST "holder", nullptr) : nullptr;
-    if (!holder) {
-        xmlFreeNode(expanded);
-        return element.copy().XMLString().trimmed();
+    // A copy in a document of its own declares on itself every namespace its content uses.
+    const OVXMLNode copy = element.copy();
+    xmlNodePtr root = copy.xmlNode();
+    if (!root)
+        return QString();
+    arincDropEntityReferences(root);
+    // The element's default namespace (the flight folder's) is not part of the kept text: it
+    // reads as the element does inside its document, so unprefixed paths find its content, and
+    // written back it takes the namespace of the folder it goes into.
+    if (root->ns && !root->ns->prefix) {
+        xmlNsPtr own = root->ns;
+        for (xmlNsPtr *link = &root->nsDef; *link; link = &(*link)->next) {
+            if (*link == own) {
+                arincReleaseNamespace(root, own);
+                *link = own->next;
+                own->next = nullptr;
+                xmlFreeNs(own);
+                break;
+            }
+        }
     }
-    // In a holder, the element's own attributes are expanded as well as its content.
-    xmlAddChild(holder, expanded);
-    ArincEntityExpander(original->doc).expandBelow(holder);
-    xmlUnlinkNode(expanded);
-    xmlFreeNode(holder);
-    return OVXMLNode(expanded).copy().XMLString().trimmed();
+    return copy.XMLString().trimmed();
 }
 
 bool ArincXMLCodec::appendNestedXML(OVXMLElement &target, const QString &nestedXml, const QStringList &handled, OVError *error)

@@ -74,11 +74,10 @@ public:
     // The child elements of that unprefixed name in the element's own namespace, in order.
     static QList<OVXMLElement> childElements(const OVXMLElement &element, const QString &name);
 
-    // The element serialised on its own (namespaces it uses declared on it), trimmed, with the
-    // references to internal entities of its document replaced by what they stand for: the text
-    // must parse again without the document's declarations. Expansion is bounded (nesting and
-    // size); a reference that cannot be expanded (an external entity, a limit reached) stays, and
-    // writing the text back then fails instead of dropping content.
+    // The element serialised on its own, trimmed: the namespaces its content uses declared on it,
+    // its own default namespace left out (its elements read in no namespace, as they do in their
+    // document), and no entity references (the document expanded its internal entities when it
+    // was read; external ones are never read and stand for nothing). The text parses on its own.
     static QString nestedXMLStringOfElement(const OVXMLElement &element);
     // Carries content the app does not model back into a written element: the attributes of the
     // stored element other than those named in handled, and all its child nodes. Children in the
@@ -86,9 +85,6 @@ public:
     // added for an empty text; a text that does not parse fails with the error.
     static bool appendNestedXML(OVXMLElement &target, const QString &nestedXml, const QStringList &handled,
                                 OVError *error = nullptr);
-    // Limits of the entity expansion of nestedXMLStringOfElement.
-    static constexpr int maximumEntityNesting = 8;
-    static constexpr qint64 maximumExpandedCharacters = qint64(4) * 1024 * 1024;
 
     // Makes a child element of that name at the end of parent and lets the entity fill it.
     template <typename Entity>

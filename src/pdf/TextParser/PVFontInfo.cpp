@@ -628,6 +628,29 @@ QVariantMap PVFontInfo::archive() const
     return map;
 }
 
+QVariantMap PVFontInfo::archiveForCodes(const QSet<quint32> &codes) const
+{
+    QVariantMap map;
+    map.insert(QStringLiteral("name"), name);
+    map.insert(QStringLiteral("fontKey"), fontKey);
+    map.insert(QStringLiteral("ascent"), ascent);
+    map.insert(QStringLiteral("descent"), descent);
+    QVariantList encoding;
+    encoding.reserve(m_encodingArray.size());
+    for (qsizetype code = 0; code < m_encodingArray.size(); ++code)
+        encoding << (codes.contains(quint32(code)) ? m_encodingArray.at(code) : QString());
+    map.insert(QStringLiteral("encodingArray"), encoding);
+    QVariantMap boxed;
+    for (const quint32 code : codes) {
+        const auto found = toUnicodeMap.constFind(code);
+        if (found != toUnicodeMap.constEnd())
+            boxed.insert(QString::number(code), found.value());
+    }
+    map.insert(QStringLiteral("toUnicodeMap"), boxed);
+    map.insert(QStringLiteral("kind"), qint64(kind()));
+    return map;
+}
+
 std::shared_ptr<PVFontInfo> PVFontInfo::fromArchive(const QVariantMap &map)
 {
     std::shared_ptr<PVFontInfo> info;

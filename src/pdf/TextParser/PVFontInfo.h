@@ -3,6 +3,7 @@
 #include "platform/pdf/OVPDFObject.h"
 
 #include <QHash>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <QVariantMap>
@@ -54,6 +55,11 @@ public:
     // Keyed archive ("name", "fontKey", "ascent", "descent", "encodingArray", "toUnicodeMap",
     // "widthData"). A decoded font is not multi-byte.
     QVariantMap archive() const;
+    // The archive of what a page drawn with this font needs to give its text again: the map and
+    // encoding entries of the codes given (the other encoding entries empty) and no widths,
+    // since a stored page result is never measured again. Its size follows the page's text, not
+    // the font (a CMap may map all 65,536 codes).
+    QVariantMap archiveForCodes(const QSet<quint32> &codes) const;
     static std::shared_ptr<PVFontInfo> fromArchive(const QVariantMap &archive);
 
     // Resources: standard-font metrics and glyph names, loaded once per process.

@@ -1328,20 +1328,32 @@ QByteArray PVTextParser::archivedData()
     std::lock_guard<std::mutex> parsing(m_parsingMutex);
     QVariantMap map;
     map.insert(QStringLiteral("text"), m_text);
-    QHash<const PVFontInfo *, qint64> slotOf;
-    QVariantList order;
-    for (size_t i = 0; i < m_fontOrder.size(); ++i) {
-        order << (m_fontOrder[i] ? QVariant(m_fontOrder[i]->archive()) : QVariant(QVariantMap()));
-        slotOf.insert(m_fontOrder[i].get(), qint64(i));
-    }
-    QVariantMap fonts;
-    for (auto it = m_fonts.constBegin(); it != m_fonts.constEnd(); ++it)
-        fonts.insert(it.key(), it.value()->archive());
-    map.insert(QStringLiteral("fonts"), fonts);
-    map.insert(QStringLiteral("fontOrder"), order);
     QHash<const PVGlyph *, qint64> glyphIndex;
     {
         std::lock_guard<std::mutex> lock(m_glyphsMutex);
+        // The fonts go in with what the page's records need of them: a page result stays the size
+        // of the page's text. Glyph objects carry their text, so once they are made no code is needed.
+        std::vector<QSet<quint32>> codesOfSlot(m_fontOrder.size());
+        if (!m_glyphsMade.load()) {
+            for (quint64 i = 0; i < m_glyphList.num_inuse; ++i) {
+                const size_t slot = m_glyphList.list[i].fontSlot & kSlotMask;
+                if (slot < codesOfSlot.size())
+                    codesOfSlot[slot].insert(m_glyphList.list[i].code);
+            }
+        }
+        QHash<const PVFontInfo *, qint64> slotOf;
+        QVariantList order;
+        for (size_t i = 0; i < m_fontOrder.size(); ++i) {
+            order << (m_fontOrder[i] ? QVariant(m_fontOrder[i]->archiveForCodes(codesOfSlot[i])) : QVariant(QVariantMap()));
+            slotOf.insert(m_fontOrder[i].get(), qint64(i));
+        }
+        QVariantMap fonts;
+        for (auto it = m_fonts.constBegin(); it != m_fonts.constEnd(); ++it) {
+            const qint64 slot = slotOf.value(it.value().get(), -1);
+            fonts.insert(it.key(), it.value()->archiveForCodes(slot >= 0 ? codesOfSlot[size_t(slot)] : QSet<quint32>()));
+        }
+        map.insert(QStringLiteral("fonts"), fonts);
+        map.insert(QStringLiteral("fontOrder"), order);
         if (!m_glyphsMade.load()) {
             map.insert(QStringLiteral("cglyphSize"), qint64(sizeof(PVCGlyph)));
             map.insert(QStringLiteral("glyphList"), QByteArray(glyphData()));

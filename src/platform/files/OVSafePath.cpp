@@ -102,6 +102,29 @@ QString OVSafePath::resolveUnder(const QString &base, const QString &relativePat
     return path;
 }
 
+QString OVSafePath::resolveSteppedUnder(const QString &base, const QString &relativePath, OVError *error)
+{
+    QStringList steps;
+    for (const QString &part : relativePath.split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
+        if (part == QLatin1String("."))
+            continue;
+        if (part != QLatin1String("..")) {
+            steps.append(part);
+        } else if (steps.isEmpty()) {
+            OVError::fail(error, unsafeError(relativePath));
+            return {};
+        } else {
+            steps.removeLast();
+        }
+    }
+    // The remaining checks (absolute, separators, NUL, links) are resolveUnder's.
+    if (relativePath.startsWith(QLatin1Char('/')) || steps.isEmpty()) {
+        OVError::fail(error, unsafeError(relativePath));
+        return {};
+    }
+    return resolveUnder(base, steps.join(QLatin1Char('/')), error);
+}
+
 bool OVSafePath::isInside(const QString &base, const QString &path)
 {
     const QString b = canonicalIsh(base);

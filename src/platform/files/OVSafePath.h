@@ -19,6 +19,10 @@ QString childPath(const QString &base, const QString &name, OVError *error = nul
 // links are followed); otherwise an empty text and an error. Absolute paths are refused.
 QString resolveUnder(const QString &base, const QString &relativePath, OVError *error = nullptr);
 
+// As resolveUnder, with "." and ".." read as steps of the path ("docs/../a.pdf" is "a.pdf"); a
+// path that would step above base is refused. For names inside a package, which may be written so.
+QString resolveSteppedUnder(const QString &base, const QString &relativePath, OVError *error = nullptr);
+
 // Whether path lies at or under base once both are made canonical (as far as they exist).
 bool isInside(const QString &base, const QString &path);
 

@@ -23,8 +23,9 @@ using OVXMLHeaderEntries = QMap<QString, OVXMLHeaderAttributes>;
 // "xml-stylesheet" reference), and the injection of the app's stylesheet and scripts into the
 // head of an XHTML page. A document is a handle: copies share the same tree and header entries.
 //
-// Bytes are outside input: parsing never touches the network, loads no DTD, substitutes no
-// entity and refuses data above a size limit.
+// Bytes are outside input: parsing never touches the network, loads no DTD and no external
+// entity, and refuses data above a size limit. References to internal entities are expanded once,
+// while parsing, within one budget for the document; a document that needs more does not parse.
 //
 // Different documents may be used on different threads at once; one document (and its nodes)
 // belongs to one thread at a time.

@@ -247,6 +247,14 @@ xmlDocPtr OVXMLSupport::parseSafely(const QByteArray &data, int extraOptions, OV
         OVError::fail(error, makeError(4, QStringLiteral("Invalid XML"), message));
     }
     xmlFreeParserCtxt(context);
+    // Expanded here, once, within one budget: every reader of the tree (values, XPath, writing
+    // back without the declarations) then sees plain content.
+    QString expansionFailure;
+    if (doc && !expandInternalEntities(doc, data.size() + kEntityExpansionAllowance, &expansionFailure)) {
+        xmlFreeDoc(doc);
+        doc = nullptr;
+        OVError::fail(error, makeError(5, QStringLiteral("Invalid XML"), expansionFailure));
+    }
     return doc;
 }
 

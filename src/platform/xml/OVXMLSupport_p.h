@@ -57,8 +57,19 @@ inline const xmlChar *xc(const QByteArray &bytes) { return reinterpret_cast<cons
 // The biggest XML text accepted from outside.
 constexpr qint64 kMaximumDataSize = qint64(256) * 1024 * 1024;
 
-// Parses outside bytes: no network, no DTD loading, no entity substitution, no huge mode.
+// What references to internal entities may add to one document, over all of them together, on
+// top of the document's own size (a text of 4 MiB, or nodes of that worth).
+constexpr qint64 kEntityExpansionAllowance = qint64(4) * 1024 * 1024;
+
+// Parses outside bytes: no network, no DTD loading, no external entity, no huge mode. References
+// to internal entities are replaced by what they stand for within one budget for the document
+// (its size plus kEntityExpansionAllowance); a document that needs more does not parse.
 xmlDocPtr parseSafely(const QByteArray &data, int extraOptions, OVError *error);
+
+// Replaces the references to the document's internal entities, in content and attribute values,
+// by their expansion, spending at most budget; false, with the reason, past it or when an entity
+// cannot be expanded. References to external or undeclared entities stay as they are.
+bool expandInternalEntities(xmlDocPtr doc, qint64 budget, QString *failure);
 
 } // namespace OVXMLSupport
 

@@ -17,6 +17,7 @@
 #include <atomic>
 #include <cstdio>
 #include <gtest/gtest.h>
+#include <thread>
 
 using Kind = OVRelationshipDescription::Kind;
 using Type = OVAttributeDescription::Type;
@@ -357,6 +358,29 @@ TEST_F(StoreSoundnessTest, WaitsBetweenPrivateQueuesNeverLockUp)
 }
 
 // Deleted and rolled-back objects don't pile up in a long-lived context.
+// A block that holds the last reference to another context (a synchronizer's completion that
+// owns its module, say): the other context goes once the block has run, and its teardown, which
+// takes the queues' lock, must not find that lock still held by the queue that ran the block.
+TEST_F(StoreSoundnessTest, ABlockHoldingTheLastOfAnotherContextLetsItGo)
+{
+    auto runner = std::make_unique<Ctx>(Ctx::PrivateQueueConcurrencyType);
+    std::atomic<bool> ran{false};
+    {
+        auto held = std::make_shared<Ctx>(Ctx::PrivateQueueConcurrencyType);
+        held->performBlockAndWait([] {});
+        runner->performBlock([held, &ran] { ran = true; });
+    }
+    auto settled = std::make_shared<std::atomic<bool>>(false);
+    Ctx *queue = runner.get();
+    // Asked from a thread of its own, so that a lock-up fails the test instead of hanging it.
+    std::thread([queue, settled] {
+        queue->performBlockAndWait([] {});
+        *settled = true;
+    }).detach();
+    ASSERT_TRUE(TestWait::until([&] { return settled->load(); }, 10000)) << "the queue locked up";
+    EXPECT_TRUE(ran.load());
+}
+
 TEST_F(StoreSoundnessTest, RetiredObjectsAreFreedWhenTheSaveOrRollbackEnds)
 {
     SoundStack stack(path());

@@ -77,12 +77,19 @@ OVStoreQueue::~OVStoreQueue()
     if (m_kind == Kind::Private && !isCurrent())
         waitForIdle();
     auto &s = OVStoreQueueScheduler::instance();
-    std::lock_guard<std::mutex> g(s.mutex);
-    s.mainQueues.erase(std::remove(s.mainQueues.begin(), s.mainQueues.end(), this), s.mainQueues.end());
-    for (Job *j : m_jobs)
-        if (!j->syncBlock)
-            delete j;
-    m_jobs.clear();
+    std::vector<Job *> left;
+    {
+        std::lock_guard<std::mutex> g(s.mutex);
+        s.mainQueues.erase(std::remove(s.mainQueues.begin(), s.mainQueues.end(), this), s.mainQueues.end());
+        for (Job *j : m_jobs)
+            if (!j->syncBlock)
+                left.push_back(j);
+        m_jobs.clear();
+    }
+    // Outside the lock: what a block holds may be the last of another context, whose queue's
+    // teardown takes the lock.
+    for (Job *j : left)
+        delete j;
 }
 
 bool OVStoreQueue::heldByCurrentThread() const
@@ -124,16 +131,19 @@ void OVStoreQueue::drain()
             Job *job = m_jobs.front();
             m_jobs.pop_front();
             lk.unlock();
-            if (job->syncBlock)
-                (*job->syncBlock)();
-            else
-                job->asyncBlock();
-            lk.lock();
             if (job->syncBlock) {
+                (*job->syncBlock)();
+            } else {
+                job->asyncBlock();
+                // The block and what it holds go before the lock is taken again: that may be the
+                // last reference to another context, whose queue's teardown takes the lock.
+                delete job;
+                job = nullptr;
+            }
+            lk.lock();
+            if (job) {
                 job->done = true;
                 s.changed.notify_all();
-            } else {
-                delete job;
             }
         }
     }

@@ -3,23 +3,28 @@
 #include "documentation/search/OVFullTextQuery.h"
 #include "documentation/search/OVIndexDatabase.h"
 #include "documentation/search/OVIndexManager.h"
-#include "model/CoreDataHelper.h"
 #include "model/Document.h"
 #include "model/DocumentVersion.h"
 #include "model/OVPersistency.h"
 #include "platform/foundation/OVMainThread.h"
 #include "platform/foundation/OVOperationQueue.h"
 #include "platform/logging/OVLog.h"
+#include "platform/store/OVFetchRequest.h"
 #include "platform/store/OVManagedObjectContext.h"
+#include "platform/store/OVPredicate.h"
+
+#include <QCoreApplication>
+#include <QHash>
 
 namespace {
-// One documentation search: the matching ids, then the marks on the found versions.
+// One documentation search: the matching ids, then the marks on the found versions, a batch at a
+// time, each batch handed on (publish) as soon as it is in the owner's context.
 class OVDocumentationFTSearchOperation : public OVOperation
 {
 public:
     OVDocumentationFTSearchOperation(QString searchText, OVManagedObjectContext *context,
-                                     std::shared_ptr<OVIndexDatabase> database)
-        : m_searchText(std::move(searchText)), m_context(context), m_database(std::move(database))
+                                     std::shared_ptr<OVIndexDatabase> database, std::function<void()> publish)
+        : m_searchText(std::move(searchText)), m_context(context), m_database(std::move(database)), m_publish(std::move(publish))
     {
     }
 
@@ -34,28 +39,76 @@ public:
             OVLog::error(QStringLiteral("The documentation search failed: %1").arg(error.description()));
             return;
         }
-        // The marks go through a context of the search's own, saved into the owner's context every
-        // twenty versions, so a long result list shows up in the lists while it is being marked.
         OVManagedObjectContext updating(OVManagedObjectContext::PrivateQueueConcurrencyType);
         updating.setParentContext(m_context);
-        updating.performBlockAndWait([this, &ids, &updating] {
-            for (int i = 0; i < ids->size(); ++i) {
-                if (isCancelled())
-                    return;
-                // Rows of eForms and web links find no version and are passed over.
-                if (DocumentVersion *version = CoreDataHelper::versionByOVUIID(ids->at(i), &updating)) {
-                    version->setSearchResult(m_searchText);
-                    if (Document *document = version->document())
-                        document->triggerChanges();
-                }
-                if (i % 20 == 1)
-                    saveUpdatingContext(updating);
-            }
-            saveUpdatingContext(updating);
+        qsizetype position = 0;
+        qsizetype batch = OVDocumentationFullTextSearch::FirstBatchSize;
+        while (position < ids->size()) {
+            if (isCancelled())
+                return;
+            const QStringList slice = ids->mid(position, batch);
+            bool marked = false;
+            updating.performBlockAndWait([this, &slice, position, &updating, &marked] {
+                marked = markBatch(slice, position, updating);
+            });
+            if (marked && !isCancelled() && m_publish)
+                m_publish();
+            position += batch;
+            batch = OVDocumentationFullTextSearch::BatchSize;
+        }
+        updating.performBlockAndWait([this, &updating] {
+            if (!isCancelled())
+                saveUpdatingContext(updating);
         });
     }
 
 private:
+    // Marks the versions of the ids (rows of eForms and web links find none and are passed over),
+    // read with two fetches, the versions and then their documents, instead of one lookup per id.
+    // The marks go into the owner's context after the 2nd id, every 20 ids after it and at the end
+    // (the batch sizes make a batch end at such an id); true when the batch ended with a save.
+    bool markBatch(const QStringList &slice, qsizetype first, OVManagedObjectContext &updating)
+    {
+        // Unsaved changes need not be merged in: an id names a stored version and never changes.
+        OVFetchRequest versionRequest(DocumentVersion::entityName());
+        versionRequest.setPredicate(OVPredicate::predicateWithFormat(QStringLiteral("ovUIID IN %@"), {QVariant(slice)}));
+        versionRequest.setIncludesPendingChanges(false);
+        OVError error;
+        const QList<OVManagedObject *> found = updating.executeFetchRequest(versionRequest, &error);
+        if (!error.title().isEmpty())
+            OVLog::error(QStringLiteral("The found versions could not be read: %1").arg(error.description()));
+        QHash<QString, DocumentVersion *> versions;
+        QVariantList documents;
+        versions.reserve(found.size());
+        documents.reserve(found.size());
+        for (OVManagedObject *object : found) {
+            auto *version = static_cast<DocumentVersion *>(object);
+            versions.insert(version->ovUIID(), version);
+            if (Document *document = version->document())
+                documents.append(QVariant::fromValue<OVManagedObject *>(document));
+        }
+        if (!documents.isEmpty()) {
+            OVFetchRequest documentRequest(Document::entityName());
+            documentRequest.setPredicate(OVPredicate::predicateWithFormat(QStringLiteral("SELF IN %@"), {QVariant(documents)}));
+            documentRequest.setIncludesPendingChanges(false);
+            updating.executeFetchRequest(documentRequest);
+        }
+        bool saved = false;
+        for (qsizetype k = 0; k < slice.size(); ++k) {
+            if (isCancelled())
+                return false;
+            if (DocumentVersion *version = versions.value(slice.at(k))) {
+                version->setSearchResult(m_searchText);
+                if (Document *document = version->document())
+                    document->triggerChanges();
+            }
+            saved = (first + k) % 20 == 1;
+            if (saved)
+                saveUpdatingContext(updating);
+        }
+        return saved;
+    }
+
     void saveUpdatingContext(OVManagedObjectContext &updating)
     {
         if (!updating.hasChanges())
@@ -65,10 +118,10 @@ private:
             OVLog::error(QStringLiteral("The search marks could not be saved: %1").arg(error.description()));
     }
 
-private:
     QString m_searchText;
     OVManagedObjectContext *m_context;
     std::shared_ptr<OVIndexDatabase> m_database;
+    std::function<void()> m_publish;
 };
 } // namespace
 
@@ -97,8 +150,28 @@ OVManagedObjectContext *OVDocumentationFullTextSearch::managedObjectContext()
 void OVDocumentationFullTextSearch::start()
 {
     OV_ASSERT_MAIN_THREAD();
+    m_error.reset();
+    OVError error;
+    if (!OVFullTextQuery::acceptsSearchText(m_searchText, &error)) {
+        OVLog::warning(QStringLiteral("A documentation search was refused: %1").arg(error.description()));
+        m_error = error;
+        if (m_delegate)
+            m_delegate->didRefuseFullTextSearch(error);
+        return;
+    }
+    // Each marked batch reaches the main context on the GUI thread, where the lists read it; the
+    // operation never waits for that, so a search that goes away waits for no GUI work.
+    QPointer<OVDocumentationFullTextSearch> self(this);
+    auto publish = [self] {
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(), [self] {
+                if (self)
+                    self->finalizeSearch();
+            },
+            Qt::QueuedConnection);
+    };
     m_searchQueue->addOperation(std::make_shared<OVDocumentationFTSearchOperation>(
-        m_searchText, managedObjectContext(), OVIndexManager::sharedIndexManager()->indexDatabase()));
+        m_searchText, managedObjectContext(), OVIndexManager::sharedIndexManager()->indexDatabase(), std::move(publish)));
     if (m_delegate)
         m_delegate->didStartFullTextSearch();
 }

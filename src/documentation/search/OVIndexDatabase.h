@@ -42,7 +42,8 @@ public:
     bool removeEntry(const QString &indexId, OVError *error = nullptr);
     // Whether a row with a non-empty indexId exists for the id; nullopt on failure.
     std::optional<bool> entryExists(const QString &indexId, OVError *error = nullptr);
-    // The number of rows; nullopt on failure.
+    // The number of rows; nullopt on failure. Counted once, then kept in step by every write and
+    // removal of this connection (the only writer), so asking after each item costs nothing.
     std::optional<qint64> entriesCount(OVError *error = nullptr);
     // The non-empty indexIds of the rows that the FTS match expression finds, in result order.
     // cancelled, when given, is asked between rows and ends the reading early.
@@ -59,8 +60,10 @@ public:
     std::optional<QStringList> idsOfType(const QString &indexType, OVError *error = nullptr);
 
 private:
-    // Deletes every row of the id; the caller holds the lock.
-    bool deleteRows(const QString &indexId);
+    // Deletes every row of the id and says how many went; the caller holds the lock.
+    bool deleteRows(const QString &indexId, qint64 *deleted);
+    // Adds to the kept row count once it is known; the caller holds the lock.
+    void addToCount(qint64 delta);
     bool readIds(const char *sql, const QString &matchExpression, const QString &indexType,
                  const std::function<bool()> &cancelled, QStringList &ids, OVError *error);
     bool fail(OVError *error, const QString &what) const;
@@ -69,5 +72,6 @@ private:
     QString m_path;
     sqlite3 *m_db = nullptr;
     OVError m_openError;
+    std::optional<qint64> m_count;
     mutable std::mutex m_mutex;
 };

@@ -1046,9 +1046,14 @@ qint64 OVManagedObjectContext::countForFetchRequest(const OVFetchRequest &reques
     if (!request.predicate().validateForEntity(entity, error))
         return 0;
     bool pending = request.includesPendingChanges() && hasPendingChanges(entity);
-    for (const OVManagedObjectContext *p = m_parent; p && !pending; p = p->m_parent)
-        pending = request.includesPendingChanges() && p->hasPendingChanges(entity);
-    if (pending || !m_coordinator) {
+    const OVManagedObjectContext *root = this;
+    for (const OVManagedObjectContext *p = m_parent; p; p = p->m_parent) {
+        pending = pending || (request.includesPendingChanges() && p->hasPendingChanges(entity));
+        root = p;
+    }
+    // Without unsaved changes on the way, the store counts (a child context too): no object is made.
+    OVPersistentStoreCoordinator *store = root->m_coordinator && root->m_coordinator->hasStore() ? root->m_coordinator.get() : nullptr;
+    if (pending || !store) {
         OVError e;
         const QList<OVManagedObject *> objects = fetchObjects(request, &e);
         if (!e.title().isEmpty()) {
@@ -1058,7 +1063,7 @@ qint64 OVManagedObjectContext::countForFetchRequest(const OVFetchRequest &reques
         return objects.size();
     }
     qint64 n = 0;
-    if (!m_coordinator->countRows(request, &n, error))
+    if (!store->countRows(request, &n, error))
         return 0;
     return n;
 }

@@ -9,6 +9,7 @@
 #include "platform/store/OVPredicate.h"
 #include "support/TestAppHome.h"
 
+#include <QMap>
 #include <QSet>
 #include <atomic>
 #include <gtest/gtest.h>
@@ -164,4 +165,60 @@ TEST(SearchStoreIndex, AChildContextCountsInTheStoreWithoutMakingObjects)
         child.insertNewObjectForEntityForName(QStringLiteral("Item"))->setValueForKey(QStringLiteral("K1x"), QStringLiteral("code"));
         EXPECT_EQ(child.countForFetchRequest(request), 112);
     });
+}
+
+TEST(SearchStoreIndex, PrefetchedToManyHoldsWhatEachObjectWouldRead)
+{
+    TestAppHome home;
+    auto coordinator = std::make_shared<OVPersistentStoreCoordinator>(OVDatastoreModel::currentModel());
+    ASSERT_TRUE(coordinator->addSQLiteStore(home.path(QStringLiteral("store.sqlite")), OVPersistentStoreCoordinator::JournalMode::WAL, true));
+    {
+        OVManagedObjectContext writer;
+        writer.setPersistentStoreCoordinator(coordinator);
+        for (int d = 0; d < 4; ++d) {
+            OVManagedObject *document = writer.insertNewObjectForEntityForName(QStringLiteral("Document"));
+            document->setValueForKey(QString::number(d), QStringLiteral("fileID"));
+            for (int v = 0; v < d; ++v) { // 0 to 3 versions
+                OVManagedObject *version = writer.insertNewObjectForEntityForName(QStringLiteral("DocumentVersion"));
+                version->setValueForKey(QString::number(v), QStringLiteral("version"));
+                version->setObjectForKey(document, QStringLiteral("document"));
+            }
+        }
+        ASSERT_TRUE(writer.save());
+    }
+    auto membersByFileID = [](OVManagedObjectContext &context, bool prefetch) {
+        const QList<OVManagedObject *> documents = context.fetchObjectsForEntityName(QStringLiteral("Document"));
+        if (prefetch)
+            context.prefetchRelationship(documents, QStringLiteral("versions"));
+        QMap<QString, QStringList> out;
+        for (OVManagedObject *document : documents) {
+            QStringList versions;
+            for (OVManagedObject *version : document->objectsForKey(QStringLiteral("versions")))
+                versions << version->valueForKey(QStringLiteral("version")).toString();
+            versions.sort();
+            out.insert(document->valueForKey(QStringLiteral("fileID")).toString(), versions);
+        }
+        return out;
+    };
+    OVManagedObjectContext lazy, prefetched;
+    lazy.setPersistentStoreCoordinator(coordinator);
+    prefetched.setPersistentStoreCoordinator(coordinator);
+    const QMap<QString, QStringList> expected = membersByFileID(lazy, false);
+    EXPECT_EQ(expected.value(QStringLiteral("3")), (QStringList{QStringLiteral("0"), QStringLiteral("1"), QStringLiteral("2")}));
+    EXPECT_EQ(membersByFileID(prefetched, true), expected);
+
+    // With an unsaved move of a version the objects read their own, and see the move.
+    OVManagedObjectContext moving;
+    moving.setPersistentStoreCoordinator(coordinator);
+    const QList<OVManagedObject *> documents = moving.fetchObjectsForEntityName(QStringLiteral("Document"));
+    OVManagedObject *target = nullptr;
+    for (OVManagedObject *document : documents)
+        if (document->valueForKey(QStringLiteral("fileID")).toString() == QLatin1String("0"))
+            target = document;
+    ASSERT_NE(target, nullptr);
+    OVManagedObject *version = moving.fetchObjectsForEntityName(QStringLiteral("DocumentVersion")).value(0);
+    ASSERT_NE(version, nullptr);
+    version->setObjectForKey(target, QStringLiteral("document"));
+    moving.prefetchRelationship(documents, QStringLiteral("versions"));
+    EXPECT_EQ(target->objectsForKey(QStringLiteral("versions")).size(), 1);
 }

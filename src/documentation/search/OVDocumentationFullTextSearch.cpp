@@ -15,6 +15,7 @@
 
 #include <QCoreApplication>
 #include <QHash>
+#include <QSet>
 
 namespace {
 // One documentation search: the matching ids, then the marks on the found versions, a batch at a
@@ -23,7 +24,7 @@ class OVDocumentationFTSearchOperation : public OVOperation
 {
 public:
     OVDocumentationFTSearchOperation(QString searchText, OVManagedObjectContext *context,
-                                     std::shared_ptr<OVIndexDatabase> database, std::function<void()> publish)
+                                     std::shared_ptr<OVIndexDatabase> database, std::function<void(bool)> publish)
         : m_searchText(std::move(searchText)), m_context(context), m_database(std::move(database)), m_publish(std::move(publish))
     {
     }
@@ -33,33 +34,41 @@ public:
         const QString expression = OVFullTextQuery::documentationExpression(m_searchText);
         if (!m_database || expression.isEmpty() || isCancelled())
             return;
+        // The first screenful is read and marked before the rest of the result is read, so that a
+        // common word shows its first hits at once; the whole result follows, without those ids.
         OVError error;
-        const std::optional<QStringList> ids = m_database->matchingIds(expression, [this] { return isCancelled(); }, &error);
-        if (!ids) {
+        const std::optional<QStringList> first
+            = m_database->firstMatchingIds(expression, OVDocumentationFullTextSearch::FirstBatchSize, &error);
+        if (!first) {
             OVLog::error(QStringLiteral("The documentation search failed: %1").arg(error.description()));
             return;
         }
         OVManagedObjectContext updating(OVManagedObjectContext::PrivateQueueConcurrencyType);
         updating.setParentContext(m_context);
-        qsizetype position = 0;
-        qsizetype batch = OVDocumentationFullTextSearch::FirstBatchSize;
-        while (position < ids->size()) {
-            if (isCancelled())
-                return;
-            const QStringList slice = ids->mid(position, batch);
-            bool marked = false;
-            updating.performBlockAndWait([this, &slice, position, &updating, &marked] {
-                marked = markBatch(slice, position, updating);
-            });
-            if (marked && !isCancelled() && m_publish)
-                m_publish();
-            position += batch;
-            batch = OVDocumentationFullTextSearch::BatchSize;
+        markAndPublish(*first, 0, updating);
+        if (isCancelled() || first->size() < OVDocumentationFullTextSearch::FirstBatchSize) {
+            finish(updating);
+            return;
         }
-        updating.performBlockAndWait([this, &updating] {
-            if (!isCancelled())
-                saveUpdatingContext(updating);
-        });
+        std::optional<QStringList> ids = m_database->matchingIds(expression, [this] { return isCancelled(); }, &error);
+        if (!ids) {
+            OVLog::error(QStringLiteral("The documentation search failed: %1").arg(error.description()));
+            finish(updating);
+            return;
+        }
+        // The rows read first come first again, unless the index changed in between.
+        const QSet<QString> done(first->cbegin(), first->cend());
+        QStringList rest;
+        rest.reserve(ids->size());
+        for (QString &id : *ids)
+            if (!done.contains(id))
+                rest.append(std::move(id));
+        qsizetype position = first->size();
+        for (qsizetype k = 0; k < rest.size() && !isCancelled(); k += OVDocumentationFullTextSearch::BatchSize) {
+            markAndPublish(rest.mid(k, OVDocumentationFullTextSearch::BatchSize), position, updating);
+            position += OVDocumentationFullTextSearch::BatchSize;
+        }
+        finish(updating);
     }
 
 private:
@@ -109,6 +118,24 @@ private:
         return saved;
     }
 
+    void markAndPublish(const QStringList &slice, qsizetype position, OVManagedObjectContext &updating)
+    {
+        if (isCancelled() || slice.isEmpty())
+            return;
+        bool marked = false;
+        updating.performBlockAndWait([this, &slice, position, &updating, &marked] { marked = markBatch(slice, position, updating); });
+        if (marked && !isCancelled() && m_publish)
+            m_publish(false);
+    }
+
+    void finish(OVManagedObjectContext &updating)
+    {
+        updating.performBlockAndWait([this, &updating] {
+            if (!isCancelled())
+                saveUpdatingContext(updating);
+        });
+    }
+
     void saveUpdatingContext(OVManagedObjectContext &updating)
     {
         if (!updating.hasChanges())
@@ -121,7 +148,7 @@ private:
     QString m_searchText;
     OVManagedObjectContext *m_context;
     std::shared_ptr<OVIndexDatabase> m_database;
-    std::function<void()> m_publish;
+    std::function<void(bool)> m_publish;
 };
 } // namespace
 
@@ -162,11 +189,11 @@ void OVDocumentationFullTextSearch::start()
     // Each marked batch reaches the main context on the GUI thread, where the lists read it; the
     // operation never waits for that, so a search that goes away waits for no GUI work.
     QPointer<OVDocumentationFullTextSearch> self(this);
-    auto publish = [self] {
+    auto publish = [self](bool toStore) {
         QMetaObject::invokeMethod(
-            QCoreApplication::instance(), [self] {
+            QCoreApplication::instance(), [self, toStore] {
                 if (self)
-                    self->finalizeSearch();
+                    self->finalizeSearch(toStore);
             },
             Qt::QueuedConnection);
     };
@@ -185,12 +212,17 @@ void OVDocumentationFullTextSearch::cancel()
         m_delegate->didFinishFullTextSearch();
 }
 
-void OVDocumentationFullTextSearch::finalizeSearch()
+void OVDocumentationFullTextSearch::finalizeSearch(bool toStore)
 {
+    // A batch on its way goes only into the main context, where the lists read it; the marks are
+    // written to the file once, when the search has ended.
     OVManagedObjectContext *context = managedObjectContext();
-    context->performBlockAndWait([context] {
+    context->performBlockAndWait([context, toStore] {
+        if (!context->hasChanges())
+            return;
         OVError error;
-        if (context->hasChanges() && !OVPersistency::sharedPersistency()->saveChildContext(context, &error))
+        const bool saved = toStore ? OVPersistency::sharedPersistency()->saveChildContext(context, &error) : context->save(&error);
+        if (!saved)
             OVLog::error(QStringLiteral("The search marks could not be saved: %1").arg(error.description()));
     });
 }
@@ -199,7 +231,7 @@ void OVDocumentationFullTextSearch::queueCountChanged(int count)
 {
     if (count != 0 || m_searchQueue->operationCount() != 0)
         return;
-    finalizeSearch();
+    finalizeSearch(true);
     if (m_delegate)
         m_delegate->didFinishFullTextSearch();
 }

@@ -60,7 +60,8 @@ public:
 
 private:
     void queueCountChanged(int count);
-    void finalizeSearch();
+    // Hands the marks of the search's context on into the main context, and on to the file.
+    void finalizeSearch(bool toStore);
 
     OVDocumentationFullTextSearchDelegate *m_delegate = nullptr;
     QString m_searchText;

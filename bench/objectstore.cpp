@@ -4,6 +4,10 @@
 // peak memory of fetching 100,000 documents. The plain side writes and reads the very tables the
 // store lays out, with prepared statements, and keeps each row's values as the store would.
 //
+// Prefix searches: the documents whose ovUIID begins with "A" (about one in sixteen), fetched in a
+// fresh context and counted in a child context, against the plain range query on the same
+// indexed column.
+//
 // Ratios: compare BM_X/Store with BM_X/PlainSQLite (time), and the peak_MB counters of
 // BM_PeakMemoryFetchAll.
 #include "model/Document.h"
@@ -11,6 +15,7 @@
 #include "model/OVDatastoreModel.h"
 #include "platform/store/OVManagedObjectContext.h"
 #include "platform/store/OVPersistentStoreCoordinator.h"
+#include "platform/store/OVPredicate.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -189,6 +194,19 @@ struct PlainSide
         return rows("SELECT " + documentColumns("t0") + " FROM BaseItem t0 LEFT JOIN DocumentVersion v ON v.Z_PK = t0.lastVersion "
                     "WHERE t0.Z_ENT = 'Document' AND v.fileSize >= ?1", threshold);
     }
+    std::vector<PlainRow> fetchPrefix() const
+    {
+        return rows("SELECT " + documentColumns("t0") + " FROM BaseItem t0 WHERE t0.Z_ENT = 'Document' AND t0.ovUIID >= 'A' AND t0.ovUIID < 'B'");
+    }
+    qint64 countPrefix() const
+    {
+        sqlite3_stmt *st = nullptr;
+        sqlite3_prepare_v2(db, "SELECT COUNT(*) FROM BaseItem t0 WHERE t0.Z_ENT = 'Document' AND t0.ovUIID >= 'A' AND t0.ovUIID < 'B'", -1, &st, nullptr);
+        sqlite3_step(st);
+        const qint64 n = sqlite3_column_int64(st, 0);
+        sqlite3_finalize(st);
+        return n;
+    }
     qint64 count(int threshold) const
     {
         sqlite3_stmt *st = nullptr;
@@ -359,6 +377,65 @@ static void BM_Count_PlainSQLite(benchmark::State &state)
         benchmark::DoNotOptimize(side.count(kThreshold));
 }
 BENCHMARK(BM_Count_PlainSQLite)->Unit(benchmark::kMicrosecond);
+
+OVFetchRequest prefixRequest()
+{
+    OVFetchRequest request(Document::entityName());
+    request.setPredicate(OVPredicate::predicateWithFormat(QStringLiteral("ovUIID BEGINSWITH %@"), {QStringLiteral("A")}));
+    return request;
+}
+
+static void BM_PrefixFetch_Store(benchmark::State &state)
+{
+    StoreSide side(dataFile(kDocuments));
+    const qint64 expected = PlainSide(dataFile(kDocuments)).countPrefix();
+    for (auto _ : state) {
+        auto context = side.context();
+        const auto objects = context->executeFetchRequest(prefixRequest());
+        if (objects.size() != expected)
+            state.SkipWithError("unexpected result");
+        benchmark::DoNotOptimize(objects.size());
+    }
+    state.counters["rows"] = double(expected);
+}
+BENCHMARK(BM_PrefixFetch_Store)->Unit(benchmark::kMillisecond);
+
+static void BM_PrefixFetch_PlainSQLite(benchmark::State &state)
+{
+    PlainSide side(dataFile(kDocuments));
+    for (auto _ : state) {
+        const auto rows = side.fetchPrefix();
+        benchmark::DoNotOptimize(rows.size());
+    }
+}
+BENCHMARK(BM_PrefixFetch_PlainSQLite)->Unit(benchmark::kMillisecond);
+
+static void BM_PrefixCount_Store(benchmark::State &state)
+{
+    StoreSide side(dataFile(kDocuments));
+    auto main = side.context();
+    // Counted where the workers count: in a child context of the main context.
+    OVManagedObjectContext child(OVManagedObjectContext::PrivateQueueConcurrencyType);
+    child.setParentContext(main.get());
+    const OVFetchRequest request = prefixRequest();
+    const qint64 expected = PlainSide(dataFile(kDocuments)).countPrefix();
+    for (auto _ : state) {
+        qint64 n = 0;
+        child.performBlockAndWait([&] { n = child.countForFetchRequest(request); });
+        if (n != expected)
+            state.SkipWithError("unexpected count");
+        benchmark::DoNotOptimize(n);
+    }
+}
+BENCHMARK(BM_PrefixCount_Store)->Unit(benchmark::kMicrosecond);
+
+static void BM_PrefixCount_PlainSQLite(benchmark::State &state)
+{
+    PlainSide side(dataFile(kDocuments));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(side.countPrefix());
+}
+BENCHMARK(BM_PrefixCount_PlainSQLite)->Unit(benchmark::kMicrosecond);
 
 // Peak memory of fetching 100,000 documents and holding them, each side in a fresh copy of the
 // process.

@@ -54,6 +54,7 @@ std::shared_ptr<OVManagedObjectModel> OVDatastoreModel::makeModel(int version, b
         e.addAttribute(QStringLiteral("displayName"), Type::String);
         e.addAttribute(QStringLiteral("lastChange"), Type::Date);
         e.addAttribute(QStringLiteral("ovUIID"), Type::String);
+        e.addIndex(QStringLiteral("ovUIID"));
         e.addAttribute(QStringLiteral("connectionID"), Type::String);
         e.addAttribute(QStringLiteral("downloadConfirmed"), Type::Date);
         e.addAttribute(QStringLiteral("downloadedAt"), Type::Date);
@@ -76,6 +77,7 @@ std::shared_ptr<OVManagedObjectModel> OVDatastoreModel::makeModel(int version, b
         e.addAttribute(QStringLiteral("isFavorite"), Type::Number);
         e.addAttribute(QStringLiteral("note"), Type::String);
         e.addAttribute(QStringLiteral("ovUIID"), Type::String);
+        e.addIndex(QStringLiteral("ovUIID"));
         e.addAttribute(QStringLiteral("name"), Type::String);
         e.addAttribute(QStringLiteral("displayName"), Type::String);
         e.addRelationship(QStringLiteral("briefingDocument"), Kind::ToOne, QStringLiteral("BriefingDocument"), QStringLiteral("briefingDocumentFavorites"), Rule::Nullify);
@@ -85,6 +87,7 @@ std::shared_ptr<OVManagedObjectModel> OVDatastoreModel::makeModel(int version, b
         if (withClasses)
             e.setFactory([] { return new Document(); });
         e.addAttribute(QStringLiteral("fileID"), Type::String);
+        e.addIndex(QStringLiteral("fileID"));
         e.addAttribute(QStringLiteral("folderID"), Type::String);
         e.addAttribute(QStringLiteral("appType"), Type::String);
         e.addAttribute(QStringLiteral("fileName"), Type::String);
@@ -127,10 +130,12 @@ std::shared_ptr<OVManagedObjectModel> OVDatastoreModel::makeModel(int version, b
         if (withClasses)
             e.setFactory([] { return new DocumentVersion(); });
         e.addAttribute(QStringLiteral("ovUIID"), Type::String);
+        e.addIndex(QStringLiteral("ovUIID"));
         e.addAttribute(QStringLiteral("version"), Type::String);
         e.addAttribute(QStringLiteral("revisionNumber"), Type::String);
         e.addAttribute(QStringLiteral("versionInfoText"), Type::String);
         e.addAttribute(QStringLiteral("fileHash"), Type::String);
+        e.addIndex(QStringLiteral("fileHash"));
         e.addAttribute(QStringLiteral("fileGuid"), Type::String);
         e.addAttribute(QStringLiteral("fileName"), Type::String);
         e.addAttribute(QStringLiteral("fileSize"), Type::Number);
@@ -161,6 +166,7 @@ std::shared_ptr<OVManagedObjectModel> OVDatastoreModel::makeModel(int version, b
         if (withClasses)
             e.setFactory([] { return new Folder(); });
         e.addAttribute(QStringLiteral("folderID"), Type::String);
+        e.addIndex(QStringLiteral("folderID"));
         e.addAttribute(QStringLiteral("parentFolderID"), Type::String);
         e.addAttribute(QStringLiteral("parentCategoryID"), Type::String);
         e.addAttribute(QStringLiteral("folderName"), Type::String);
@@ -185,6 +191,7 @@ std::shared_ptr<OVManagedObjectModel> OVDatastoreModel::makeModel(int version, b
         if (withClasses)
             e.setFactory([] { return new DocumentCategory(); });
         e.addAttribute(QStringLiteral("categoryID"), Type::String);
+        e.addIndex(QStringLiteral("categoryID"));
         e.addAttribute(QStringLiteral("categoryName"), Type::String);
         e.addRelationship(QStringLiteral("folders"), Kind::ToMany, QStringLiteral("Folder"), QStringLiteral("parentCategory"), Rule::Nullify);
     }
@@ -208,6 +215,7 @@ std::shared_ptr<OVManagedObjectModel> OVDatastoreModel::makeModel(int version, b
         if (withClasses)
             e.setFactory([] { return new OVNewsVersion(); });
         e.addAttribute(QStringLiteral("ovUIID"), Type::String);
+        e.addIndex(QStringLiteral("ovUIID"));
         e.addAttribute(QStringLiteral("revision"), Type::String);
         e.addAttribute(QStringLiteral("comment"), Type::String);
         e.addAttribute(QStringLiteral("createdAt"), Type::Date);
@@ -226,6 +234,7 @@ std::shared_ptr<OVManagedObjectModel> OVDatastoreModel::makeModel(int version, b
         if (withClasses)
             e.setFactory([] { return new Message(); });
         e.addAttribute(QStringLiteral("ovUIID"), Type::String);
+        e.addIndex(QStringLiteral("ovUIID"));
         e.addAttribute(QStringLiteral("title"), Type::String);
         e.addAttribute(QStringLiteral("text"), Type::String);
         e.addAttribute(QStringLiteral("type"), Type::Number);
@@ -277,6 +286,7 @@ std::shared_ptr<OVManagedObjectModel> OVDatastoreModel::makeModel(int version, b
         if (withClasses)
             e.setFactory([] { return new SystemFileVersion(); });
         e.addAttribute(QStringLiteral("ovUIID"), Type::String);
+        e.addIndex(QStringLiteral("ovUIID"));
         e.addAttribute(QStringLiteral("versionID"), Type::String);
         e.addAttribute(QStringLiteral("createdAt"), Type::Date);
         e.addAttribute(QStringLiteral("fileGuid"), Type::String);
@@ -424,6 +434,7 @@ std::shared_ptr<OVManagedObjectModel> OVDatastoreModel::makeModel(int version, b
         if (withClasses)
             e.setFactory([] { return new BriefingDocument(); });
         e.addAttribute(QStringLiteral("ovUIID"), Type::String);
+        e.addIndex(QStringLiteral("ovUIID"));
         e.addAttribute(QStringLiteral("note"), Type::String);
         e.addAttribute(QStringLiteral("isDirty"), Type::Number);
         e.addAttribute(QStringLiteral("isFavorite"), Type::Number);

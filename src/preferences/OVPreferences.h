@@ -309,6 +309,10 @@ public:
 
     // Documentation and full-text search
     bool fullTextSearchEnabled() const;
+    // The longest search text (in characters) a full-text search takes; a longer one is refused
+    // before it reaches the index. Far above any real query (default 1,000).
+    qint64 fullTextSearchMaximumLength() const;
+    void setFullTextSearchMaximumLength(qint64 value);
     bool showIndexedDocumentsInfo() const;
     void setShowIndexedDocumentsInfo(bool value);
     bool documentLastSearchResultsEnabled() const;

@@ -52,6 +52,14 @@ void OVPreferences::setShowBriefingPDFInQuicklook(bool value) { setBool(value, Q
 // ---- Documentation and full-text search --------------------------------------------------------
 
 bool OVPreferences::fullTextSearchEnabled() const { return boolForKey(QStringLiteral("fullTextSearchEnabled")); }
+qint64 OVPreferences::fullTextSearchMaximumLength() const
+{
+    const QString key = QStringLiteral("fullTextSearchMaximumLength");
+    const qint64 stored = defaults()->containsKey(key) ? integerForKey(key) : 0;
+    return stored > 0 ? stored : 1000;
+}
+
+void OVPreferences::setFullTextSearchMaximumLength(qint64 value) { setInteger(value, QStringLiteral("fullTextSearchMaximumLength")); }
 bool OVPreferences::showIndexedDocumentsInfo() const { return boolForKey(QStringLiteral("showIndexedDocumentsInfo")); }
 void OVPreferences::setShowIndexedDocumentsInfo(bool value) { setBool(value, QStringLiteral("showIndexedDocumentsInfo")); }
 bool OVPreferences::documentLastSearchResultsEnabled() const { return boolForKey(QStringLiteral("documentLastSearchResultsEnabled")); }

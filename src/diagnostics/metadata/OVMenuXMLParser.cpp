@@ -503,11 +503,14 @@ Document *OVMenuXMLParser::storedDocument(const QString &fileID)
 {
     if (!m_storedDocumentsRead) {
         m_storedDocumentsRead = true;
-        for (OVManagedObject *object : importContext()->fetchObjectsForEntityName(Document::entityName())) {
+        const QList<OVManagedObject *> documents = importContext()->fetchObjectsForEntityName(Document::entityName());
+        for (OVManagedObject *object : documents) {
             auto *document = static_cast<Document *>(object);
             if (!m_storedDocuments.contains(document->fileID()))
                 m_storedDocuments.insert(document->fileID(), document);
         }
+        // Every listed document's versions are compared with the menu's: read them all at once.
+        importContext()->prefetchRelationship(documents, QStringLiteral("versions"));
     }
     return m_storedDocuments.value(fileID);
 }

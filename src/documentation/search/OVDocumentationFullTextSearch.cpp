@@ -3,23 +3,29 @@
 #include "documentation/search/OVFullTextQuery.h"
 #include "documentation/search/OVIndexDatabase.h"
 #include "documentation/search/OVIndexManager.h"
-#include "model/CoreDataHelper.h"
 #include "model/Document.h"
 #include "model/DocumentVersion.h"
 #include "model/OVPersistency.h"
 #include "platform/foundation/OVMainThread.h"
 #include "platform/foundation/OVOperationQueue.h"
 #include "platform/logging/OVLog.h"
+#include "platform/store/OVFetchRequest.h"
 #include "platform/store/OVManagedObjectContext.h"
+#include "platform/store/OVPredicate.h"
+
+#include <QCoreApplication>
+#include <QHash>
+#include <QSet>
 
 namespace {
-// One documentation search: the matching ids, then the marks on the found versions.
+// One documentation search: the matching ids, then the marks on the found versions, a batch at a
+// time, each batch handed on (publish) as soon as it is in the owner's context.
 class OVDocumentationFTSearchOperation : public OVOperation
 {
 public:
     OVDocumentationFTSearchOperation(QString searchText, OVManagedObjectContext *context,
-                                     std::shared_ptr<OVIndexDatabase> database)
-        : m_searchText(std::move(searchText)), m_context(context), m_database(std::move(database))
+                                     std::shared_ptr<OVIndexDatabase> database, std::function<void(bool)> publish)
+        : m_searchText(std::move(searchText)), m_context(context), m_database(std::move(database)), m_publish(std::move(publish))
     {
     }
 
@@ -28,34 +34,108 @@ public:
         const QString expression = OVFullTextQuery::documentationExpression(m_searchText);
         if (!m_database || expression.isEmpty() || isCancelled())
             return;
+        // The first screenful is read and marked before the rest of the result is read, so that a
+        // common word shows its first hits at once; the whole result follows, without those ids.
         OVError error;
-        const std::optional<QStringList> ids = m_database->matchingIds(expression, [this] { return isCancelled(); }, &error);
-        if (!ids) {
+        const std::optional<QStringList> first
+            = m_database->firstMatchingIds(expression, OVDocumentationFullTextSearch::FirstBatchSize, &error);
+        if (!first) {
             OVLog::error(QStringLiteral("The documentation search failed: %1").arg(error.description()));
             return;
         }
-        // The marks go through a context of the search's own, saved into the owner's context every
-        // twenty versions, so a long result list shows up in the lists while it is being marked.
         OVManagedObjectContext updating(OVManagedObjectContext::PrivateQueueConcurrencyType);
         updating.setParentContext(m_context);
-        updating.performBlockAndWait([this, &ids, &updating] {
-            for (int i = 0; i < ids->size(); ++i) {
-                if (isCancelled())
-                    return;
-                // Rows of eForms and web links find no version and are passed over.
-                if (DocumentVersion *version = CoreDataHelper::versionByOVUIID(ids->at(i), &updating)) {
-                    version->setSearchResult(m_searchText);
-                    if (Document *document = version->document())
-                        document->triggerChanges();
-                }
-                if (i % 20 == 1)
-                    saveUpdatingContext(updating);
-            }
-            saveUpdatingContext(updating);
-        });
+        markAndPublish(*first, 0, updating);
+        if (isCancelled() || first->size() < OVDocumentationFullTextSearch::FirstBatchSize) {
+            finish(updating);
+            return;
+        }
+        std::optional<QStringList> ids = m_database->matchingIds(expression, [this] { return isCancelled(); }, &error);
+        if (!ids) {
+            OVLog::error(QStringLiteral("The documentation search failed: %1").arg(error.description()));
+            finish(updating);
+            return;
+        }
+        // The rows read first come first again, unless the index changed in between.
+        const QSet<QString> done(first->cbegin(), first->cend());
+        QStringList rest;
+        rest.reserve(ids->size());
+        for (QString &id : *ids)
+            if (!done.contains(id))
+                rest.append(std::move(id));
+        qsizetype position = first->size();
+        for (qsizetype k = 0; k < rest.size() && !isCancelled(); k += OVDocumentationFullTextSearch::BatchSize) {
+            markAndPublish(rest.mid(k, OVDocumentationFullTextSearch::BatchSize), position, updating);
+            position += OVDocumentationFullTextSearch::BatchSize;
+        }
+        finish(updating);
     }
 
 private:
+    // Marks the versions of the ids (rows of eForms and web links find none and are passed over),
+    // read with two fetches, the versions and then their documents, instead of one lookup per id.
+    // The marks go into the owner's context after the 2nd id, every 20 ids after it and at the end
+    // (the batch sizes make a batch end at such an id); true when the batch ended with a save.
+    bool markBatch(const QStringList &slice, qsizetype first, OVManagedObjectContext &updating)
+    {
+        // Unsaved changes need not be merged in: an id names a stored version and never changes.
+        OVFetchRequest versionRequest(DocumentVersion::entityName());
+        versionRequest.setPredicate(OVPredicate::predicateWithFormat(QStringLiteral("ovUIID IN %@"), {QVariant(slice)}));
+        versionRequest.setIncludesPendingChanges(false);
+        OVError error;
+        const QList<OVManagedObject *> found = updating.executeFetchRequest(versionRequest, &error);
+        if (!error.title().isEmpty())
+            OVLog::error(QStringLiteral("The found versions could not be read: %1").arg(error.description()));
+        QHash<QString, DocumentVersion *> versions;
+        QVariantList documents;
+        versions.reserve(found.size());
+        documents.reserve(found.size());
+        for (OVManagedObject *object : found) {
+            auto *version = static_cast<DocumentVersion *>(object);
+            versions.insert(version->ovUIID(), version);
+            if (Document *document = version->document())
+                documents.append(QVariant::fromValue<OVManagedObject *>(document));
+        }
+        if (!documents.isEmpty()) {
+            OVFetchRequest documentRequest(Document::entityName());
+            documentRequest.setPredicate(OVPredicate::predicateWithFormat(QStringLiteral("SELF IN %@"), {QVariant(documents)}));
+            documentRequest.setIncludesPendingChanges(false);
+            updating.executeFetchRequest(documentRequest);
+        }
+        bool saved = false;
+        for (qsizetype k = 0; k < slice.size(); ++k) {
+            if (isCancelled())
+                return false;
+            if (DocumentVersion *version = versions.value(slice.at(k))) {
+                version->setSearchResult(m_searchText);
+                if (Document *document = version->document())
+                    document->triggerChanges();
+            }
+            saved = (first + k) % 20 == 1;
+            if (saved)
+                saveUpdatingContext(updating);
+        }
+        return saved;
+    }
+
+    void markAndPublish(const QStringList &slice, qsizetype position, OVManagedObjectContext &updating)
+    {
+        if (isCancelled() || slice.isEmpty())
+            return;
+        bool marked = false;
+        updating.performBlockAndWait([this, &slice, position, &updating, &marked] { marked = markBatch(slice, position, updating); });
+        if (marked && !isCancelled() && m_publish)
+            m_publish(false);
+    }
+
+    void finish(OVManagedObjectContext &updating)
+    {
+        updating.performBlockAndWait([this, &updating] {
+            if (!isCancelled())
+                saveUpdatingContext(updating);
+        });
+    }
+
     void saveUpdatingContext(OVManagedObjectContext &updating)
     {
         if (!updating.hasChanges())
@@ -65,10 +145,10 @@ private:
             OVLog::error(QStringLiteral("The search marks could not be saved: %1").arg(error.description()));
     }
 
-private:
     QString m_searchText;
     OVManagedObjectContext *m_context;
     std::shared_ptr<OVIndexDatabase> m_database;
+    std::function<void(bool)> m_publish;
 };
 } // namespace
 
@@ -97,8 +177,28 @@ OVManagedObjectContext *OVDocumentationFullTextSearch::managedObjectContext()
 void OVDocumentationFullTextSearch::start()
 {
     OV_ASSERT_MAIN_THREAD();
+    m_error.reset();
+    OVError error;
+    if (!OVFullTextQuery::acceptsSearchText(m_searchText, &error)) {
+        OVLog::warning(QStringLiteral("A documentation search was refused: %1").arg(error.description()));
+        m_error = error;
+        if (m_delegate)
+            m_delegate->didRefuseFullTextSearch(error);
+        return;
+    }
+    // Each marked batch reaches the main context on the GUI thread, where the lists read it; the
+    // operation never waits for that, so a search that goes away waits for no GUI work.
+    QPointer<OVDocumentationFullTextSearch> self(this);
+    auto publish = [self](bool toStore) {
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(), [self, toStore] {
+                if (self)
+                    self->finalizeSearch(toStore);
+            },
+            Qt::QueuedConnection);
+    };
     m_searchQueue->addOperation(std::make_shared<OVDocumentationFTSearchOperation>(
-        m_searchText, managedObjectContext(), OVIndexManager::sharedIndexManager()->indexDatabase()));
+        m_searchText, managedObjectContext(), OVIndexManager::sharedIndexManager()->indexDatabase(), std::move(publish)));
     if (m_delegate)
         m_delegate->didStartFullTextSearch();
 }
@@ -112,12 +212,17 @@ void OVDocumentationFullTextSearch::cancel()
         m_delegate->didFinishFullTextSearch();
 }
 
-void OVDocumentationFullTextSearch::finalizeSearch()
+void OVDocumentationFullTextSearch::finalizeSearch(bool toStore)
 {
+    // A batch on its way goes only into the main context, where the lists read it; the marks are
+    // written to the file once, when the search has ended.
     OVManagedObjectContext *context = managedObjectContext();
-    context->performBlockAndWait([context] {
+    context->performBlockAndWait([context, toStore] {
+        if (!context->hasChanges())
+            return;
         OVError error;
-        if (context->hasChanges() && !OVPersistency::sharedPersistency()->saveChildContext(context, &error))
+        const bool saved = toStore ? OVPersistency::sharedPersistency()->saveChildContext(context, &error) : context->save(&error);
+        if (!saved)
             OVLog::error(QStringLiteral("The search marks could not be saved: %1").arg(error.description()));
     });
 }
@@ -126,7 +231,7 @@ void OVDocumentationFullTextSearch::queueCountChanged(int count)
 {
     if (count != 0 || m_searchQueue->operationCount() != 0)
         return;
-    finalizeSearch();
+    finalizeSearch(true);
     if (m_delegate)
         m_delegate->didFinishFullTextSearch();
 }

@@ -1,9 +1,12 @@
 #pragma once
 
+#include "platform/foundation/OVError.h"
+
 #include <QObject>
 #include <QPointer>
 #include <QString>
 #include <memory>
+#include <optional>
 
 class OVManagedObjectContext;
 class OVOperationQueue;
@@ -15,6 +18,9 @@ public:
     virtual ~OVDocumentationFullTextSearchDelegate() = default;
     virtual void didStartFullTextSearch() {}
     virtual void didFinishFullTextSearch() {}
+    // The search text was refused before it reached the index (it is longer than the setting
+    // allows); the error's text says so, for the user. No start and no finish follow.
+    virtual void didRefuseFullTextSearch(const OVError &error) { Q_UNUSED(error); }
 };
 
 // The documentation search: finds the document versions whose index row (text, kind or metadata)
@@ -23,10 +29,12 @@ public:
 // show the documents whose last version carries their search text. The text is never read as
 // query syntax (OVFullTextQuery).
 //
-// Made and driven on the GUI thread. Searches run one after another on the search's own queue;
-// the marks go through the search's child context into the main context, and then the delegate
-// hears didFinishFullTextSearch on the GUI thread. cancel reports the finish at once (and the
-// drained queue reports it again).
+// Made and driven on the GUI thread. Searches run one after another on the search's own queue.
+// The found versions are read in batches, one fetch for each (the first batch a screenful, so
+// that the lists show results at once), marked, and each batch goes through the search's child
+// context into the main context as soon as it is marked, so the lists fill while the search goes
+// on; then the delegate hears didFinishFullTextSearch on the GUI thread. cancel reports the finish
+// at once (and the drained queue reports it again); a cancelled search marks no further batch.
 class OVDocumentationFullTextSearch : public QObject
 {
     Q_OBJECT
@@ -42,13 +50,22 @@ public:
 
     void start();
     void cancel();
+    // Why the last start was refused; none when it was not.
+    const std::optional<OVError> &error() const { return m_error; }
+
+    // Ids in the first batch (a screenful), and in each one after it; the marks reach the lists
+    // at the end of each batch.
+    static constexpr int FirstBatchSize = 22;
+    static constexpr int BatchSize = 500;
 
 private:
     void queueCountChanged(int count);
-    void finalizeSearch();
+    // Hands the marks of the search's context on into the main context, and on to the file.
+    void finalizeSearch(bool toStore);
 
     OVDocumentationFullTextSearchDelegate *m_delegate = nullptr;
     QString m_searchText;
+    std::optional<OVError> m_error;
     std::unique_ptr<OVManagedObjectContext> m_context;
     std::unique_ptr<OVOperationQueue> m_searchQueue;
 };

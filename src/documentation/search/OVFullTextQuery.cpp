@@ -1,5 +1,7 @@
 #include "documentation/search/OVFullTextQuery.h"
 
+#include "preferences/OVPreferences.h"
+
 namespace {
 bool ovFullTextQueryIsTermChar(QChar c)
 {
@@ -44,4 +46,14 @@ QString OVFullTextQuery::prefixPhrase(const QString &searchText)
 QString OVFullTextQuery::documentationExpression(const QString &searchText)
 {
     return prefixPhrase(searchText);
+}
+
+bool OVFullTextQuery::acceptsSearchText(const QString &searchText, OVError *error)
+{
+    const qint64 maximum = OVPreferences::sharedInstance()->fullTextSearchMaximumLength();
+    if (searchText.size() <= maximum)
+        return true;
+    return OVError::fail(error, OVError(OVError::appDomain(), ErrorSearchTextTooLong, QStringLiteral("Search"),
+                                        QStringLiteral("The search text is too long: at most %1 characters can be searched, "
+                                                       "this one has %2.").arg(maximum).arg(searchText.size())));
 }

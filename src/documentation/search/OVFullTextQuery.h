@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/foundation/OVError.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -22,4 +24,10 @@ public:
     static QString prefixPhrase(const QString &searchText);
     // The documentation search over every column.
     static QString documentationExpression(const QString &searchText);
+
+    static constexpr int ErrorSearchTextTooLong = 1;
+    // Whether a search may take the text: one longer than the setting's limit
+    // (OVPreferences::fullTextSearchMaximumLength) is refused with a message that says so, before
+    // it reaches the index, where a phrase of that many terms would hold every other search up.
+    static bool acceptsSearchText(const QString &searchText, OVError *error = nullptr);
 };

@@ -9,7 +9,9 @@
 #include "platform/foundation/OVOperationQueue.h"
 #include "platform/logging/OVLog.h"
 #include "platform/store/OVManagedObject.h"
+#include "platform/store/OVFetchRequest.h"
 #include "platform/store/OVManagedObjectContext.h"
+#include "platform/store/OVPredicate.h"
 
 #include <QCoreApplication>
 #include <QPointer>
@@ -39,11 +41,22 @@ public:
         std::unique_ptr<OVManagedObjectContext> context = OVPersistency::sharedPersistency()->createChildManagedObjectContext();
         OVManagedObjectContext *raw = context.get();
         raw->performBlockAndWait([this, raw, &matches] {
-            for (const QString &id : *matches) {
-                const QList<OVManagedObject *> found
-                    = raw->fetchObjectsForEntityName(m_indexType, QStringLiteral("ovUIID == %@"), {id});
-                if (auto *item = found.isEmpty() ? nullptr : dynamic_cast<OVIndexItem *>(found.first()))
-                    item->setSearchResult(m_searchText);
+            // One fetch per batch of ids instead of one per id; an id names a stored item and never
+            // changes, so unsaved changes need not be merged in.
+            constexpr qsizetype batchSize = 500;
+            for (qsizetype position = 0; position < matches->size() && !isCancelled(); position += batchSize) {
+                OVFetchRequest request(m_indexType);
+                request.setPredicate(OVPredicate::predicateWithFormat(QStringLiteral("ovUIID IN %@"), {QVariant(matches->mid(position, batchSize))}));
+                request.setIncludesPendingChanges(false);
+                OVError fetchError;
+                const QList<OVManagedObject *> found = raw->executeFetchRequest(request, &fetchError);
+                if (!fetchError.title().isEmpty()) {
+                    OVLog::error(QStringLiteral("The found items could not be read: %1").arg(fetchError.description()));
+                    break;
+                }
+                for (OVManagedObject *object : found)
+                    if (auto *item = dynamic_cast<OVIndexItem *>(object))
+                        item->setSearchResult(m_searchText);
             }
             OVError saveError;
             if (raw->hasChanges() && !OVPersistency::sharedPersistency()->saveChildContext(raw, &saveError))
@@ -72,6 +85,20 @@ OVFullTextSearch::~OVFullTextSearch()
 void OVFullTextSearch::searchWithCompletionHandler(CompletionHandler completion)
 {
     m_completion = std::move(completion);
+    m_error.reset();
+    OVError error;
+    if (!OVFullTextQuery::acceptsSearchText(m_searchText, &error)) {
+        // Refused before it reaches the index; the search ends as one that found nothing, and
+        // error() says why.
+        OVLog::warning(QStringLiteral("A full-text search was refused: %1").arg(error.description()));
+        m_error = error;
+        QPointer<OVFullTextSearch> self(this);
+        QMetaObject::invokeMethod(QCoreApplication::instance(), [self] {
+            if (self && self->m_completion)
+                self->m_completion(false);
+        }, Qt::QueuedConnection);
+        return;
+    }
     auto search = std::make_shared<OVSearchOperation>(m_searchText, m_indexType);
     QPointer<OVFullTextSearch> self(this);
     auto final = OVBlockOperation::blockOperationWithBlock([self] {

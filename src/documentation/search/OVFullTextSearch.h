@@ -1,9 +1,12 @@
 #pragma once
 
+#include "platform/foundation/OVError.h"
+
 #include <QObject>
 #include <QString>
 #include <functional>
 #include <memory>
+#include <optional>
 
 class OVOperationQueue;
 
@@ -26,12 +29,16 @@ public:
     QString searchText() const { return m_searchText; }
     QString indexType() const { return m_indexType; }
 
+    // A search text longer than the setting allows is refused before it reaches the index: the
+    // completion is called with false, nothing is marked, and error() says why.
     void searchWithCompletionHandler(CompletionHandler completion);
     void cancel();
+    const std::optional<OVError> &error() const { return m_error; }
 
 private:
     QString m_searchText;
     QString m_indexType;
     CompletionHandler m_completion;
+    std::optional<OVError> m_error;
     std::unique_ptr<OVOperationQueue> m_operationQueue;
 };

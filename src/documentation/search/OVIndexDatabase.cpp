@@ -32,6 +32,7 @@ public:
         return text ? QString::fromUtf8(text, sqlite3_column_bytes(m_stmt, index)) : QString();
     }
     qint64 intColumn(int index) const { return sqlite3_column_int64(m_stmt, index); }
+    sqlite3_stmt *handle() const { return m_stmt; }
 
 private:
     sqlite3_stmt *m_stmt = nullptr;
@@ -105,29 +106,55 @@ bool OVIndexDatabase::writeEntry(const QString &indexId, const QString &indexTyp
         return fail(error, {});
     if (!exec("BEGIN IMMEDIATE", error))
         return false;
+    qint64 deleted = 0;
     bool ok = false;
     {
-        ok = deleteRows(indexId);
+        ok = deleteRows(indexId, &deleted);
         OVIndexStatement insert(m_db, "INSERT INTO orvantaIndex (indexId, indexType, metadata, content) VALUES(?, ?, ?, ?);");
         ok = ok && insert.isValid() && insert.bindText(1, indexId) && insert.bindText(2, indexType) && insert.bindText(3, metadata)
             && insert.bindText(4, content) && insert.step() == SQLITE_DONE;
         if (!ok)
             fail(error, QStringLiteral("Writing the index entry failed"));
     }
-    if (ok)
-        return exec("COMMIT", error);
+    if (ok && exec("COMMIT", error)) {
+        addToCount(1 - deleted);
+        return true;
+    }
     exec("ROLLBACK", nullptr);
     return false;
 }
 
-bool OVIndexDatabase::deleteRows(const QString &indexId)
+void OVIndexDatabase::addToCount(qint64 delta)
 {
+    if (m_count)
+        *m_count = qMax<qint64>(0, *m_count + delta);
+}
+
+bool OVIndexDatabase::deleteRows(const QString &indexId, qint64 *deleted)
+{
+    *deleted = 0;
+    // The rows are found first and then deleted by their row id, so the count knows how many went.
     const QString phrase = ovIndexDatabaseIdPhrase(indexId);
-    OVIndexStatement remove(m_db, phrase.isNull()
-                                      ? "DELETE FROM orvantaIndex WHERE indexId = ?1"
-                                      : "DELETE FROM orvantaIndex WHERE rowid IN (SELECT rowid FROM orvantaIndex WHERE indexId MATCH ?2) AND indexId = ?1");
-    return remove.isValid() && remove.bindText(1, indexId) && (phrase.isNull() || remove.bindText(2, phrase))
-        && remove.step() == SQLITE_DONE;
+    QList<qint64> rows;
+    {
+        OVIndexStatement select(m_db, phrase.isNull()
+                                          ? "SELECT rowid FROM orvantaIndex WHERE indexId = ?1"
+                                          : "SELECT rowid FROM orvantaIndex WHERE indexId MATCH ?2 AND indexId = ?1");
+        if (!select.isValid() || !select.bindText(1, indexId) || (!phrase.isNull() && !select.bindText(2, phrase)))
+            return false;
+        int rc;
+        while ((rc = select.step()) == SQLITE_ROW)
+            rows.append(select.intColumn(0));
+        if (rc != SQLITE_DONE)
+            return false;
+    }
+    for (const qint64 row : std::as_const(rows)) {
+        OVIndexStatement remove(m_db, "DELETE FROM orvantaIndex WHERE rowid = ?1");
+        if (!remove.isValid() || sqlite3_bind_int64(remove.handle(), 1, row) != SQLITE_OK || remove.step() != SQLITE_DONE)
+            return false;
+        ++*deleted;
+    }
+    return true;
 }
 
 bool OVIndexDatabase::removeEntry(const QString &indexId, OVError *error)
@@ -135,7 +162,11 @@ bool OVIndexDatabase::removeEntry(const QString &indexId, OVError *error)
     std::lock_guard<std::mutex> lock(m_mutex);
     if (!m_db)
         return fail(error, {});
-    if (!deleteRows(indexId))
+    // In autocommit each row's delete stands on its own: a failure after some rows counts those.
+    qint64 deleted = 0;
+    const bool ok = deleteRows(indexId, &deleted);
+    addToCount(-deleted);
+    if (!ok)
         return fail(error, QStringLiteral("Removing the index entry failed"));
     return true;
 }
@@ -170,12 +201,15 @@ std::optional<qint64> OVIndexDatabase::entriesCount(OVError *error)
         fail(error, {});
         return std::nullopt;
     }
+    if (m_count)
+        return m_count;
     OVIndexStatement count(m_db, "SELECT COUNT(indexId) FROM orvantaIndex");
     if (!count.isValid() || count.step() != SQLITE_ROW) {
         fail(error, QStringLiteral("Counting the index entries failed"));
         return std::nullopt;
     }
-    return count.intColumn(0);
+    m_count = count.intColumn(0);
+    return m_count;
 }
 
 bool OVIndexDatabase::readIds(const char *sql, const QString &matchExpression, const QString &indexType,
@@ -218,6 +252,21 @@ std::optional<QStringList> OVIndexDatabase::matchingIds(const QString &matchExpr
     QStringList ids;
     if (!readIds("SELECT indexId FROM orvantaIndex WHERE orvantaIndex MATCH ?", matchExpression, QString(),
                  cancelled, ids, error))
+        return std::nullopt;
+    return ids;
+}
+
+std::optional<QStringList> OVIndexDatabase::firstMatchingIds(const QString &matchExpression, int limit, OVError *error)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (!m_db) {
+        fail(error, {});
+        return std::nullopt;
+    }
+    QStringList ids;
+    int read = 0;
+    if (!readIds("SELECT indexId FROM orvantaIndex WHERE orvantaIndex MATCH ?", matchExpression, QString(),
+                 [&read, limit] { return read++ >= limit; }, ids, error))
         return std::nullopt;
     return ids;
 }

@@ -42,12 +42,16 @@ public:
     bool removeEntry(const QString &indexId, OVError *error = nullptr);
     // Whether a row with a non-empty indexId exists for the id; nullopt on failure.
     std::optional<bool> entryExists(const QString &indexId, OVError *error = nullptr);
-    // The number of rows; nullopt on failure.
+    // The number of rows; nullopt on failure. Counted once, then kept in step by every write and
+    // removal of this connection (the only writer), so asking after each item costs nothing.
     std::optional<qint64> entriesCount(OVError *error = nullptr);
     // The non-empty indexIds of the rows that the FTS match expression finds, in result order.
     // cancelled, when given, is asked between rows and ends the reading early.
     std::optional<QStringList> matchingIds(const QString &matchExpression, const std::function<bool()> &cancelled = {},
                                            OVError *error = nullptr);
+    // The first ids of the same result, read no further than limit rows: what a list shows first,
+    // without waiting for every row of a common word.
+    std::optional<QStringList> firstMatchingIds(const QString &matchExpression, int limit, OVError *error = nullptr);
 
     // The kind search: the indexIds of the rows of that indexType whose content or metadata
     // matches the expression (each column on its own, as FTS4 filters a phrase by column only
@@ -59,8 +63,10 @@ public:
     std::optional<QStringList> idsOfType(const QString &indexType, OVError *error = nullptr);
 
 private:
-    // Deletes every row of the id; the caller holds the lock.
-    bool deleteRows(const QString &indexId);
+    // Deletes every row of the id and says how many went; the caller holds the lock.
+    bool deleteRows(const QString &indexId, qint64 *deleted);
+    // Adds to the kept row count once it is known; the caller holds the lock.
+    void addToCount(qint64 delta);
     bool readIds(const char *sql, const QString &matchExpression, const QString &indexType,
                  const std::function<bool()> &cancelled, QStringList &ids, OVError *error);
     bool fail(OVError *error, const QString &what) const;
@@ -69,5 +75,6 @@ private:
     QString m_path;
     sqlite3 *m_db = nullptr;
     OVError m_openError;
+    std::optional<qint64> m_count;
     mutable std::mutex m_mutex;
 };

@@ -16,6 +16,13 @@ OVEntityDescription &OVEntityDescription::addAttribute(const QString &name, OVAt
     return *this;
 }
 
+OVEntityDescription &OVEntityDescription::addIndex(const QString &attributeName)
+{
+    if (!m_indexedAttributes.contains(attributeName))
+        m_indexedAttributes.append(attributeName);
+    return *this;
+}
+
 OVEntityDescription &OVEntityDescription::addRelationship(const QString &name, OVRelationshipDescription::Kind kind,
                                                           const QString &destination, const QString &inverse,
                                                           OVRelationshipDescription::DeleteRule rule)

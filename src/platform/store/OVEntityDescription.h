@@ -32,6 +32,11 @@ public:
     OVEntityDescription &addRelationship(const QString &name, OVRelationshipDescription::Kind kind, const QString &destination,
                                          const QString &inverse = {},
                                          OVRelationshipDescription::DeleteRule rule = OVRelationshipDescription::DeleteRule::Nullify);
+    // The store keeps an index on the attribute's column (one of the entity's own attributes), for
+    // the lookups and prefix searches that go by it. Indexes change no stored value, so they are
+    // no part of the model's version: a store file gets the ones it lacks when it is opened.
+    OVEntityDescription &addIndex(const QString &attributeName);
+    const QStringList &indexedAttributes() const { return m_indexedAttributes; }
     // Objects of the entity are made by this factory; without one they are plain OVManagedObject.
     void setFactory(Factory factory) { m_factory = std::move(factory); }
 
@@ -65,6 +70,7 @@ private:
     bool m_abstract = false;
     std::vector<OVAttributeDescription> m_ownAttributes;
     std::vector<std::unique_ptr<OVRelationshipDescription>> m_ownRelationships;
+    QStringList m_indexedAttributes;
     Factory m_factory;
 
     OVManagedObjectModel *m_model = nullptr;

@@ -1046,9 +1046,14 @@ qint64 OVManagedObjectContext::countForFetchRequest(const OVFetchRequest &reques
     if (!request.predicate().validateForEntity(entity, error))
         return 0;
     bool pending = request.includesPendingChanges() && hasPendingChanges(entity);
-    for (const OVManagedObjectContext *p = m_parent; p && !pending; p = p->m_parent)
-        pending = request.includesPendingChanges() && p->hasPendingChanges(entity);
-    if (pending || !m_coordinator) {
+    const OVManagedObjectContext *root = this;
+    for (const OVManagedObjectContext *p = m_parent; p; p = p->m_parent) {
+        pending = pending || (request.includesPendingChanges() && p->hasPendingChanges(entity));
+        root = p;
+    }
+    // Without unsaved changes on the way, the store counts (a child context too): no object is made.
+    OVPersistentStoreCoordinator *store = root->m_coordinator && root->m_coordinator->hasStore() ? root->m_coordinator.get() : nullptr;
+    if (pending || !store) {
         OVError e;
         const QList<OVManagedObject *> objects = fetchObjects(request, &e);
         if (!e.title().isEmpty()) {
@@ -1058,7 +1063,7 @@ qint64 OVManagedObjectContext::countForFetchRequest(const OVFetchRequest &reques
         return objects.size();
     }
     qint64 n = 0;
-    if (!m_coordinator->countRows(request, &n, error))
+    if (!store->countRows(request, &n, error))
         return 0;
     return n;
 }
@@ -1077,6 +1082,58 @@ QList<OVManagedObject *> OVManagedObjectContext::fetchObjectsForEntityName(const
     if (predicate.isNull())
         return {};
     return fetchObjectsForEntityName(entityName, predicate, error);
+}
+
+void OVManagedObjectContext::prefetchRelationship(const QList<OVManagedObject *> &objects, const QString &key)
+{
+    std::lock_guard<std::recursive_mutex> g(lock());
+    if (objects.isEmpty())
+        return;
+    const OVEntityDescription *entity = objects.first()->m_entity;
+    const int relIndex = entity->relationshipIndex(key);
+    const OVRelationshipDescription *rel = relIndex < 0 ? nullptr : entity->relationships()[size_t(relIndex)];
+    const OVRelationshipDescription *inverse = rel ? rel->inverseRelationship() : nullptr;
+    if (!rel || !rel->isToMany() || rel->isOrdered() || !inverse || inverse->isToMany())
+        return;
+    for (const OVManagedObjectContext *c = this; c; c = c->m_parent)
+        if (c->hasPendingChanges(entity) || c->hasPendingChanges(rel->destinationEntity()))
+            return;
+    QHash<OVManagedObject *, QList<OVManagedObject *>> members;
+    QVariantList owners;
+    for (OVManagedObject *o : objects) {
+        if (o->m_context != this || o->m_entity != entity || o->m_inserted || o->m_deleted || o->m_relations[relIndex].loaded)
+            continue;
+        fulfill(o);
+        if (o->m_inaccessible)
+            continue;
+        members.insert(o, {});
+        owners.append(QVariant::fromValue(o));
+    }
+    if (owners.isEmpty())
+        return;
+    OVFetchRequest request(rel->destinationEntity()->name());
+    request.setPredicate(OVPredicate::comparison(OVExpression::keyPath(inverse->name()), OVPredicate::Operator::In,
+                                                 OVExpression::constant(QVariant(owners))));
+    request.setIncludesPendingChanges(false);
+    OVError error;
+    const QList<OVManagedObject *> related = fetchObjects(request, &error);
+    if (!error.title().isEmpty()) {
+        OVLog::warning(QStringLiteral("Relationship %1 can't be read in one go: %2").arg(rel->name(), error.description()));
+        return;
+    }
+    const int inverseIndex = rel->destinationEntity()->relationshipIndex(inverse->name());
+    for (OVManagedObject *m : related) {
+        OVManagedObject *owner = inverseIndex < 0 ? nullptr : toOneObject(m, inverseIndex);
+        auto it = members.find(owner);
+        if (it != members.end())
+            it->append(m);
+    }
+    for (auto it = members.begin(); it != members.end(); ++it) {
+        OVManagedObject::Relation &slot = it.key()->m_relations[relIndex];
+        slot.loaded = true;
+        slot.many = it.value();
+        slot.baseline = slot.many;
+    }
 }
 
 // ---- changes and saving ----------------------------------------------------------------------

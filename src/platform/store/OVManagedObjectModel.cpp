@@ -1,5 +1,7 @@
 #include "platform/store/OVManagedObjectModel.h"
 
+#include <algorithm>
+
 #include <QCryptographicHash>
 #include <QSet>
 #include <QJsonArray>
@@ -96,6 +98,12 @@ bool OVManagedObjectModel::finalize(OVError *error)
             return OVError::fail(error, modelError(QStringLiteral("The entity inheritance has a cycle.")));
     }
     for (auto &e : m_entities) {
+        for (const QString &name : e->m_indexedAttributes) {
+            const bool own = std::any_of(e->m_ownAttributes.cbegin(), e->m_ownAttributes.cend(),
+                                         [&name](const OVAttributeDescription &a) { return a.name() == name; });
+            if (!own)
+                return OVError::fail(error, modelError(QStringLiteral("Entity %1 indexes %2, which is none of its own attributes.").arg(e->m_name, name)));
+        }
         for (const auto &r : e->m_ownRelationships) {
             r->m_destination = entityNamed(r->m_destinationName);
             if (!r->m_destination)

@@ -221,7 +221,7 @@ bool OVPersistentStoreCoordinator::addSQLiteStore(const QString &path, JournalMo
         if (!migrateSchema(meta, &e))
             return fail(e);
     }
-    if (!addVersionColumns(&e))
+    if (!addVersionColumns(&e) || !addMissingIndexes(&e))
         return fail(e);
     execute(QStringLiteral("PRAGMA synchronous=NORMAL"), nullptr);
     m_path = path;
@@ -266,6 +266,40 @@ bool OVPersistentStoreCoordinator::addVersionColumns(OVError *error)
         return false;
     for (const QString &table : std::as_const(missing)) {
         if (!execute(QStringLiteral("ALTER TABLE %1 ADD COLUMN %2").arg(OVStoreLayout::quote(table), OVStoreLayout::versionColumnDefinition()), error)) {
+            execute(QStringLiteral("ROLLBACK"), nullptr);
+            return false;
+        }
+    }
+    if (!execute(QStringLiteral("COMMIT"), error)) {
+        execute(QStringLiteral("ROLLBACK"), nullptr);
+        return false;
+    }
+    return true;
+}
+
+bool OVPersistentStoreCoordinator::addMissingIndexes(OVError *error)
+{
+    // Files written before the model indexed a column get the index when they are opened; an index
+    // changes no stored value, so the file keeps its model version.
+    QSet<QString> existing;
+    {
+        OVSQLiteStatement list(m_db, QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'index'"));
+        int rc = SQLITE_ROW;
+        while ((rc = list.step()) == SQLITE_ROW)
+            existing.insert(list.column(0).toString().toCaseFolded());
+        if (rc != SQLITE_DONE)
+            return OVError::fail(error, storeError(QStringLiteral("The store file can't be read."), list.errorText()));
+    }
+    QStringList missing;
+    for (const OVStoreLayout::Index &index : m_layout->indexes())
+        if (!existing.contains(index.name.toCaseFolded()))
+            missing << index.createStatement;
+    if (missing.isEmpty())
+        return true;
+    if (!execute(QStringLiteral("BEGIN IMMEDIATE"), error))
+        return false;
+    for (const QString &sql : std::as_const(missing)) {
+        if (!execute(sql, error)) {
             execute(QStringLiteral("ROLLBACK"), nullptr);
             return false;
         }

@@ -82,6 +82,7 @@ private:
     bool writeMetadata(OVError *error);
     bool execute(const QString &sql, OVError *error);
     bool addVersionColumns(OVError *error);
+    bool addMissingIndexes(OVError *error);
     OVSQLiteStatement &cachedStatement(const QString &sql);
     const QString &insertStatement(const OVEntityDescription *entity);
     // The phases of a save, in this order.

@@ -204,6 +204,23 @@ bool OVPredicateSQL::isNumericType(OVAttributeDescription::Type type)
     return type == T::Number || type == T::Integer64 || type == T::Double || type == T::Boolean;
 }
 
+QString OVPredicateSQL::prefixUpperBound(const QString &prefix)
+{
+    QList<uint> codePoints = prefix.toUcs4();
+    while (!codePoints.isEmpty()) {
+        uint c = codePoints.last();
+        if (c < 0x10FFFF) {
+            ++c;
+            if (c >= 0xD800 && c <= 0xDFFF)
+                c = 0xE000;
+            codePoints.last() = c;
+            return QString::fromUcs4(reinterpret_cast<const char32_t *>(codePoints.constData()), codePoints.size());
+        }
+        codePoints.removeLast();
+    }
+    return {};
+}
+
 bool OVPredicateSQL::isUnorderedText(const Term &constant, const Term &column)
 {
     // Text that reads as no number can't be compared with a number: never equal, never ordered.
@@ -390,6 +407,20 @@ bool OVPredicateSQL::directComparison(Scope &scope, const Term &l, const OVPredi
     if (textual && (isNumberConstant(l) || isNumberConstant(r))) {
         *out = viaFunction(op, a, b);
         return true;
+    }
+    // A case- and diacritic-sensitive prefix of a text column is a range of the column's own
+    // order, which its index (where the model declares one) reads without visiting other rows.
+    if (op == Op::BeginsWith && !options && l.kind == Term::Value && l.hasAttributeType
+        && l.attributeType == OVAttributeDescription::Type::String && r.kind == Term::Constant
+        && r.constant.typeId() == QMetaType::QString) {
+        const QString prefix = r.constant.toString();
+        if (!prefix.isEmpty() && prefix.isValidUtf16()) {
+            const QString upper = prefixUpperBound(prefix);
+            const QString low = param(prefix);
+            *out = upper.isNull() ? QStringLiteral("(%1 >= %2 AND %3)").arg(a, low, viaFunction(op, a, b))
+                                  : QStringLiteral("(%1 >= %2 AND %1 < %3)").arg(a, low, param(upper));
+            return true;
+        }
     }
     switch (op) {
     case Op::Equal:

@@ -76,6 +76,9 @@ private:
     QString constantSql(const Term &constant, const Term &other, bool *ok, OVError *error);
     bool listValue(const QVariant &item, const Term &other, QJsonValue *out, OVError *error);
     static bool isNumericType(OVAttributeDescription::Type type);
+    // The least text above every text that begins with the prefix (code point order, which is the
+    // order of the stored UTF-8 bytes); null when there is none.
+    static QString prefixUpperBound(const QString &prefix);
     static bool isUnorderedText(const Term &constant, const Term &column);
     bool predicateSql(Scope &scope, const OVPredicate &p, QString *out, OVError *error);
     bool comparisonSql(Scope &scope, const OVPredicate &p, QString *out, OVError *error);

@@ -61,6 +61,9 @@ OVStoreLayout::OVStoreLayout(const OVManagedObjectModel *model)
             const OVEntityDescription *d = model->entityNamed(name);
             for (const auto &a : d->ownAttributes())
                 addColumn(a.name(), sqlType(a.type()), true, a.type());
+            for (const QString &name : d->indexedAttributes())
+                if (!t.indexedColumns.contains(name))
+                    t.indexedColumns << name;
             for (const auto &r : d->ownRelationships()) {
                 if (r->isToMany()) {
                     if (!r->inverseRelationship())
@@ -109,14 +112,28 @@ QStringList OVStoreLayout::createStatements() const
         for (const Column &c : t.columns)
             cols << quote(c.name) + QLatin1Char(' ') + c.sqlType;
         sql << QStringLiteral("CREATE TABLE IF NOT EXISTS %1 (%2)").arg(quote(t.name), cols.join(QLatin1String(", ")));
-        sql << QStringLiteral("CREATE INDEX IF NOT EXISTS %1 ON %2 (Z_ENT)").arg(quote(t.name + QStringLiteral("_Z_ENT")), quote(t.name));
+    }
+    for (const QString &j : m_joinTables)
+        sql << QStringLiteral("CREATE TABLE IF NOT EXISTS %1 (Z_SRC INTEGER NOT NULL, Z_DST INTEGER NOT NULL, Z_POS INTEGER)").arg(quote(j));
+    for (const Index &i : indexes())
+        sql << i.createStatement;
+    return sql;
+}
+
+QVector<OVStoreLayout::Index> OVStoreLayout::indexes() const
+{
+    QVector<Index> list;
+    auto add = [&list](const QString &name, const QString &table, const QString &column) {
+        list.append(Index{name, QStringLiteral("CREATE INDEX IF NOT EXISTS %1 ON %2 (%3)").arg(quote(name), quote(table), quote(column))});
+    };
+    for (const Table &t : m_tables) {
+        add(t.name + QStringLiteral("_Z_ENT"), t.name, QStringLiteral("Z_ENT"));
         for (const QString &c : t.indexedColumns)
-            sql << QStringLiteral("CREATE INDEX IF NOT EXISTS %1 ON %2 (%3)").arg(quote(t.name + QLatin1Char('_') + c), quote(t.name), quote(c));
+            add(t.name + QLatin1Char('_') + c, t.name, c);
     }
     for (const QString &j : m_joinTables) {
-        sql << QStringLiteral("CREATE TABLE IF NOT EXISTS %1 (Z_SRC INTEGER NOT NULL, Z_DST INTEGER NOT NULL, Z_POS INTEGER)").arg(quote(j));
-        sql << QStringLiteral("CREATE INDEX IF NOT EXISTS %1 ON %2 (Z_SRC)").arg(quote(j + QStringLiteral("_SRC")), quote(j));
-        sql << QStringLiteral("CREATE INDEX IF NOT EXISTS %1 ON %2 (Z_DST)").arg(quote(j + QStringLiteral("_DST")), quote(j));
+        add(j + QStringLiteral("_SRC"), j, QStringLiteral("Z_SRC"));
+        add(j + QStringLiteral("_DST"), j, QStringLiteral("Z_DST"));
     }
-    return sql;
+    return list;
 }

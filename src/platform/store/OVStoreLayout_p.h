@@ -34,6 +34,11 @@ public:
         QHash<QString, int> columnIndex;
         QStringList indexedColumns;
     };
+    struct Index
+    {
+        QString name;
+        QString createStatement;
+    };
     struct EntityColumns
     {
         QVector<int> attributeColumn;     // by attribute index
@@ -56,8 +61,11 @@ public:
     static bool hasOrderColumn(const OVRelationshipDescription *toOne);
     static QString sqlType(OVAttributeDescription::Type type);
 
-    // SQL that creates the table, its indexes, and the join tables.
+    // SQL that creates the tables, the join tables and the indexes.
     QStringList createStatements() const;
+    // Every index of the layout: the key of each entity, the to-one columns, the attributes the
+    // model indexes, both sides of each join table.
+    QVector<Index> indexes() const;
 
 private:
     QVector<Table> m_tables;

@@ -1,0 +1,284 @@
+// The documentation search and indexing at library scale, in the app's own store and index.
+//
+// BM_LibrarySearch: 10,000 documents whose index rows all hold the word searched for. The Store
+// side runs the documentation search (OVDocumentationFullTextSearch) to its finish report; its
+// counters give the whole search (complete_ms) and the time until the first marked versions are
+// in the main context (first_result_ms). The PlainSQLite side, in the same run, is what the search
+// can't do with less: the FTS4 query on the same index file through the sqlite3 library, plus one
+// fetch of the same version rows from the store file by their ids.
+// Ratio: complete_ms of Store over plain_ms of PlainSQLite (within 2); first_result_ms under 100.
+//
+// BM_LibraryIndexing/N: the documentation indexer over N downloaded HTML-zip documents (each a
+// copy of a small zip of three pages), from its start to its finish. per_document_ms should stay
+// flat from 1,000 to 10,000: the time of 10,000 over the time of 1,000 close to 10.
+#include "support/BenchAppHome.h"
+
+#include "documentation/search/OVDocumentationFullTextSearch.h"
+#include "documentation/search/OVIndexDatabase.h"
+#include "documentation/search/OVIndexManager.h"
+#include "documentation/search/OVIndexerDocumentation.h"
+#include "model/Document.h"
+#include "model/DocumentVersion.h"
+#include "model/OVPersistency.h"
+#include "platform/foundation/OVOperationQueue.h"
+#include "platform/store/OVContextSaveInfo.h"
+#include "platform/store/OVManagedObjectContext.h"
+#include "platform/store/OVPersistentStoreCoordinator.h"
+#include "support/TestWait.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <benchmark/benchmark.h>
+#include <sqlite3.h>
+
+namespace {
+constexpr int kLibraryDocuments = 10000;
+
+// One app home for the whole program: the store and the index are the app's own.
+QTemporaryDir &libraryHome()
+{
+    static QTemporaryDir *home = [] {
+        auto *dir = new QTemporaryDir;
+        benchUseAppHome(*dir);
+        return dir;
+    }();
+    return *home;
+}
+
+OVManagedObjectContext *libraryMainContext()
+{
+    libraryHome();
+    return OVPersistency::sharedPersistency()->managedObjectContext();
+}
+
+void libraryWaitForSaves()
+{
+    OVManagedObjectContext *main = libraryMainContext();
+    TestWait::until([main] { return !main->hasChanges(); }, 600000);
+    TestWait::processEventsFor(10);
+}
+
+// Documents with one version each; the versions' ids in insertion order.
+QStringList libraryAddDocuments(int count, const QString &idPrefix, bool downloadedHtmlZip)
+{
+    OVManagedObjectContext *main = libraryMainContext();
+    QList<DocumentVersion *> versions;
+    for (int i = 0; i < count; ++i) {
+        Document *document = Document::insertNewObjectInContext(main);
+        document->setFileID(idPrefix + QString::number(i));
+        document->setDisplayName(QStringLiteral("Manual %1").arg(i));
+        DocumentVersion *version = DocumentVersion::insertNewObjectInContext(main);
+        version->setVersion(QStringLiteral("1"));
+        version->setVersionInfoText(QStringLiteral("Edition"));
+        version->setRevisionNumber(QStringLiteral("1"));
+        document->addVersionsObject(version);
+        document->setLastVersion(version);
+        if (downloadedHtmlZip) {
+            document->setFileName(QStringLiteral("manual%1.zip").arg(i));
+            document->setAppType(QStringLiteral("htmlzip"));
+            document->setFileSize(qint64(600));
+            version->setFileHash(idPrefix + QString::number(i));
+            version->setFileSize(qint64(600));
+            version->setIsDownloaded(true);
+        }
+        versions << version;
+    }
+    main->save();
+    QStringList ids;
+    for (DocumentVersion *version : std::as_const(versions))
+        ids << version->ovUIID();
+    return ids;
+}
+
+struct LibrarySearchData
+{
+    QStringList ids;
+    QString indexPath;
+    QString storePath;
+};
+
+const LibrarySearchData &librarySearchData()
+{
+    static const LibrarySearchData data = [] {
+        LibrarySearchData d;
+        d.ids = libraryAddDocuments(kLibraryDocuments, QStringLiteral("s"), false);
+        const std::shared_ptr<OVIndexDatabase> index = OVIndexManager::sharedIndexManager()->indexDatabase();
+        for (int i = 0; i < d.ids.size(); ++i)
+            index->writeEntry(d.ids.at(i), QStringLiteral("Version"), QStringLiteral("Edition 1"),
+                              QStringLiteral("De-icing holdover times, chapter %1 of the ground operations manual").arg(i));
+        d.indexPath = index->path();
+        d.storePath = libraryMainContext()->persistentStoreCoordinator()->storePath();
+        libraryWaitForSaves();
+        return d;
+    }();
+    return data;
+}
+
+class LibrarySearchDelegate : public OVDocumentationFullTextSearchDelegate
+{
+public:
+    void didFinishFullTextSearch() override { finished = true; }
+    bool finished = false;
+};
+
+void BM_LibrarySearch_Store(benchmark::State &state)
+{
+    const LibrarySearchData &data = librarySearchData();
+    OVManagedObjectContext *main = libraryMainContext();
+    // Each round searches a text of its own, so that every round marks every version anew.
+    const QStringList texts{QStringLiteral("holdover"), QStringLiteral("holdove"), QStringLiteral("HOLDOVER"),
+                            QStringLiteral("Holdov"), QStringLiteral("holdo")};
+    int round = 0;
+    double complete = 0, first = 0;
+    for (auto _ : state) {
+        OVDocumentationFullTextSearch search;
+        LibrarySearchDelegate delegate;
+        search.setDelegate(&delegate);
+        search.setSearchText(texts.at(round++ % texts.size()));
+        QElapsedTimer timer;
+        qint64 firstNs = -1;
+        const QMetaObject::Connection watch = QObject::connect(main, &OVManagedObjectContext::objectsDidChange, main,
+                                                               [&](const OVContextSaveInfo &info) {
+            if (firstNs < 0 && info.touchesEntityNamed(DocumentVersion::entityName()))
+                firstNs = timer.nsecsElapsed();
+        });
+        timer.start();
+        search.start();
+        while (!delegate.finished)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+        const qint64 elapsed = timer.nsecsElapsed();
+        QObject::disconnect(watch);
+        state.SetIterationTime(double(elapsed) / 1e9);
+        complete += double(elapsed) / 1e6;
+        first += double(firstNs) / 1e6;
+        // The main context writes the marks to the file afterwards; that is not the search's time.
+        libraryWaitForSaves();
+    }
+    state.counters["complete_ms"] = complete / double(state.iterations());
+    state.counters["first_result_ms"] = first / double(state.iterations());
+    state.counters["hits"] = double(data.ids.size());
+}
+BENCHMARK(BM_LibrarySearch_Store)->Name("BM_LibrarySearch/Store")->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+
+void BM_LibrarySearch_PlainSQLite(benchmark::State &state)
+{
+    const LibrarySearchData &data = librarySearchData();
+    sqlite3 *index = nullptr, *store = nullptr;
+    sqlite3_open_v2(data.indexPath.toUtf8().constData(), &index, SQLITE_OPEN_READONLY, nullptr);
+    sqlite3_open_v2(data.storePath.toUtf8().constData(), &store, SQLITE_OPEN_READONLY, nullptr);
+    double plain = 0;
+    qint64 rows = 0;
+    for (auto _ : state) {
+        QElapsedTimer timer;
+        timer.start();
+        QJsonArray ids;
+        sqlite3_stmt *match = nullptr;
+        sqlite3_prepare_v2(index, "SELECT indexId FROM orvantaIndex WHERE orvantaIndex MATCH ?", -1, &match, nullptr);
+        sqlite3_bind_text(match, 1, "\"holdover*\"", -1, SQLITE_STATIC);
+        while (sqlite3_step(match) == SQLITE_ROW)
+            ids.append(QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(match, 0))));
+        sqlite3_finalize(match);
+        const QByteArray list = QJsonDocument(ids).toJson(QJsonDocument::Compact);
+        sqlite3_stmt *fetch = nullptr;
+        sqlite3_prepare_v2(store, "SELECT * FROM DocumentVersion WHERE ovUIID IN (SELECT value FROM json_each(?1))", -1, &fetch, nullptr);
+        sqlite3_bind_text(fetch, 1, list.constData(), int(list.size()), SQLITE_TRANSIENT);
+        QList<QVariantList> values;
+        while (sqlite3_step(fetch) == SQLITE_ROW) {
+            QVariantList row;
+            for (int c = 0; c < sqlite3_column_count(fetch); ++c)
+                row << (sqlite3_column_type(fetch, c) == SQLITE_TEXT
+                            ? QVariant(QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(fetch, c))))
+                            : QVariant(sqlite3_column_int64(fetch, c)));
+            values << row;
+        }
+        sqlite3_finalize(fetch);
+        rows = values.size();
+        const qint64 elapsed = timer.nsecsElapsed();
+        state.SetIterationTime(double(elapsed) / 1e9);
+        plain += double(elapsed) / 1e6;
+    }
+    sqlite3_close(index);
+    sqlite3_close(store);
+    state.counters["plain_ms"] = plain / double(state.iterations());
+    state.counters["rows"] = double(rows);
+    if (rows != data.ids.size())
+        state.SkipWithError("the plain side read other rows");
+}
+BENCHMARK(BM_LibrarySearch_PlainSQLite)->Name("BM_LibrarySearch/PlainSQLite")->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// A zip of three small HTML pages with its manifest, as the tests' crew manual.
+QString libraryHtmlZip()
+{
+    static const QString path = [] {
+        const QString folder = libraryHome().filePath(QStringLiteral("zip-source"));
+        QDir().mkpath(folder + QStringLiteral("/chapters"));
+        auto write = [&folder](const QString &name, const QByteArray &text) {
+            QFile file(folder + QLatin1Char('/') + name);
+            if (file.open(QIODevice::WriteOnly))
+                file.write(text);
+        };
+        write(QStringLiteral("manifest.xml"), "<?xml version=\"1.0\" encoding=\"UTF-8\"?><manifest><item href=\"index.html\"/>"
+                                               "<item href=\"chapters/deicing.html\"/></manifest>");
+        write(QStringLiteral("index.html"), "<html><body><h1>Ground operations</h1><p>Holdover times and pressurisation.</p></body></html>");
+        write(QStringLiteral("chapters/deicing.html"), "<html><body><p>Type IV fluid holdover times for freezing fog.</p></body></html>");
+        const QString zip = libraryHome().filePath(QStringLiteral("manual.zip"));
+        QProcess::execute(QStringLiteral("sh"), {QStringLiteral("-c"), QStringLiteral("cd '%1' && zip -qr '%2' manifest.xml index.html chapters").arg(folder, zip)});
+        return zip;
+    }();
+    return path;
+}
+
+void BM_LibraryIndexing(benchmark::State &state)
+{
+    const int count = int(state.range(0));
+    static int run = 0;
+    const QString prefix = QStringLiteral("i%1x").arg(++run);
+    OVManagedObjectContext *main = libraryMainContext();
+    auto ofThisRound = [&main, &prefix] {
+        QList<Document *> list;
+        for (OVManagedObject *object : main->fetchObjectsForEntityName(Document::entityName()))
+            if (static_cast<Document *>(object)->fileID().startsWith(prefix))
+                list << static_cast<Document *>(object);
+        return list;
+    };
+    double total = 0;
+    for (auto _ : state) {
+        const QString zip = libraryHtmlZip();
+        libraryAddDocuments(count, prefix, true);
+        for (Document *document : ofThisRound()) {
+            const QString target = document->lastVersion()->filePath();
+            QFile::remove(target);
+            QFile::copy(zip, target);
+        }
+        libraryWaitForSaves();
+        const quint64 before = OVIndexManager::sharedIndexManager()->indexEntriesCount();
+        OVIndexerDocumentation indexer;
+        QElapsedTimer timer;
+        timer.start();
+        indexer.startIndexing();
+        while (!(indexer.indexState() == OVModuleIndexer::Finished && indexer.indexQueue()->operationCount() == 0))
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+        const qint64 elapsed = timer.nsecsElapsed();
+        state.SetIterationTime(double(elapsed) / 1e9);
+        total += double(elapsed) / 1e6;
+        libraryWaitForSaves();
+        state.counters["rows_written"] = double(OVIndexManager::sharedIndexManager()->indexEntriesCount() - before);
+        // This round's documents and rows out of the way of the next round.
+        for (Document *document : ofThisRound()) {
+            OVIndexManager::sharedIndexManager()->removeIndexEntryForObjectID(document->lastVersion()->ovUIID());
+            main->deleteObject(document);
+        }
+        main->save();
+        libraryWaitForSaves();
+    }
+    state.counters["documents"] = count;
+    state.counters["per_document_ms"] = total / double(count) / double(state.iterations());
+}
+BENCHMARK(BM_LibraryIndexing)->Arg(1000)->Arg(10000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
+} // namespace

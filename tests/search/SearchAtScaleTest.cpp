@@ -1,0 +1,174 @@
+// The full-text search over a library of many documents: hits are marked in batches that reach
+// the main context while the search goes on, a search text beyond the setting's limit is refused
+// before it reaches the index, and the index keeps its row count as it writes.
+#include "FullTextSearchFixture.h"
+
+#include "documentation/search/OVDocumentationFullTextSearch.h"
+#include "documentation/search/OVFullTextSearch.h"
+#include "preferences/OVPreferences.h"
+#include "platform/store/OVContextSaveInfo.h"
+#include "platform/store/OVEntityDescription.h"
+
+#include <QElapsedTimer>
+#include <sqlite3.h>
+
+namespace {
+class SearchAtScaleDelegate : public OVDocumentationFullTextSearchDelegate
+{
+public:
+    void didStartFullTextSearch() override { ++started; }
+    void didFinishFullTextSearch() override { ++finished; }
+    void didRefuseFullTextSearch(const OVError &error) override { refusals << error.description(); }
+    int started = 0;
+    int finished = 0;
+    QStringList refusals;
+};
+
+qint64 searchAtScaleCountOnItsOwn(const QString &path)
+{
+    sqlite3 *db = nullptr;
+    qint64 n = -1;
+    if (sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+        sqlite3_stmt *st = nullptr;
+        if (sqlite3_prepare_v2(db, "SELECT COUNT(indexId) FROM orvantaIndex", -1, &st, nullptr) == SQLITE_OK && sqlite3_step(st) == SQLITE_ROW)
+            n = sqlite3_column_int64(st, 0);
+        sqlite3_finalize(st);
+    }
+    sqlite3_close(db);
+    return n;
+}
+} // namespace
+
+class SearchAtScale : public FullTextSearchFixture
+{
+protected:
+    // Documents whose index rows all hold the word "holdover", written as indexing writes them.
+    QList<DocumentVersion *> addIndexedDocuments(int count)
+    {
+        QList<DocumentVersion *> versions;
+        for (int i = 0; i < count; ++i) {
+            Document *document = Document::insertNewObjectInContext(context);
+            document->setFileID(QString::number(i));
+            document->setDisplayName(QStringLiteral("Manual %1").arg(i));
+            DocumentVersion *version = DocumentVersion::insertNewObjectInContext(context);
+            version->setVersion(QStringLiteral("1"));
+            document->addVersionsObject(version);
+            document->setLastVersion(version);
+            versions << version;
+        }
+        EXPECT_TRUE(context->save());
+        for (DocumentVersion *version : std::as_const(versions))
+            EXPECT_TRUE(database()->writeEntry(version->ovUIID(), QStringLiteral("Version"), QStringLiteral("Edition 1"),
+                                               QStringLiteral("de-icing holdover times page %1").arg(version->ovUIID())));
+        return versions;
+    }
+};
+
+TEST_F(SearchAtScale, HitsReachTheMainContextInBatchesTheFirstAScreenful)
+{
+    const int total = OVDocumentationFullTextSearch::FirstBatchSize + 2 * OVDocumentationFullTextSearch::BatchSize + 7;
+    const QList<DocumentVersion *> versions = addIndexedDocuments(total);
+    QList<int> versionsPerPush;
+    QObject::connect(context, &OVManagedObjectContext::objectsDidChange, context, [&](const OVContextSaveInfo &info) {
+        int n = 0;
+        for (const OVManagedObjectID &id : info.updatedObjects)
+            n += id.entity()->name() == DocumentVersion::entityName() ? 1 : 0;
+        if (n > 0)
+            versionsPerPush << n;
+    });
+
+    OVDocumentationFullTextSearch search;
+    SearchAtScaleDelegate delegate;
+    search.setDelegate(&delegate);
+    search.setSearchText(QStringLiteral("HOLDOVER ti"));
+    search.start();
+    ASSERT_TRUE(TestWait::until([&] { return delegate.finished > 0; }, 60000));
+
+    ASSERT_FALSE(versionsPerPush.isEmpty());
+    EXPECT_EQ(versionsPerPush.first(), OVDocumentationFullTextSearch::FirstBatchSize)
+        << "the first screenful reaches the lists on its own, before the rest is read";
+    EXPECT_GE(versionsPerPush.size(), 2);
+    int sum = 0;
+    for (int n : std::as_const(versionsPerPush))
+        sum += n;
+    EXPECT_EQ(sum, total) << "every hit is marked once";
+    for (DocumentVersion *version : versions) {
+        ASSERT_EQ(version->searchResult(), QStringLiteral("HOLDOVER ti"));
+        ASSERT_TRUE(version->document()->lastChange().isValid());
+    }
+    EXPECT_EQ(delegate.started, 1);
+}
+
+TEST_F(SearchAtScale, ASearchTextBeyondTheLimitIsRefusedBeforeTheIndex)
+{
+    const QList<DocumentVersion *> versions = addIndexedDocuments(3);
+    OVPreferences::sharedInstance()->setFullTextSearchMaximumLength(12);
+    struct Case
+    {
+        QString text;
+        bool refused;
+    };
+    const Case cases[] = {
+        {QStringLiteral("holdover tim"), false}, // exactly the limit
+        {QStringLiteral("holdover time"), true},
+        {QString(1 << 20, QLatin1Char('a')), true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.text.size());
+        OVDocumentationFullTextSearch search;
+        SearchAtScaleDelegate delegate;
+        search.setDelegate(&delegate);
+        search.setSearchText(c.text);
+        search.start();
+        if (c.refused) {
+            ASSERT_EQ(delegate.refusals.size(), 1);
+            EXPECT_TRUE(delegate.refusals.first().contains(QStringLiteral("at most 12 characters"))) << delegate.refusals.first().toStdString();
+            ASSERT_TRUE(search.error().has_value());
+            EXPECT_EQ(delegate.started, 0);
+            EXPECT_TRUE(versions.first()->searchResult() != c.text);
+        } else {
+            EXPECT_TRUE(delegate.refusals.isEmpty());
+            ASSERT_TRUE(TestWait::until([&] { return delegate.finished > 0; }));
+            EXPECT_EQ(versions.first()->searchResult(), c.text);
+        }
+
+        OVFullTextSearch kind(c.text, QStringLiteral("Version"));
+        std::optional<bool> cancelled;
+        kind.searchWithCompletionHandler([&](bool value) { cancelled = value; });
+        ASSERT_TRUE(TestWait::until([&] { return cancelled.has_value(); }));
+        EXPECT_FALSE(*cancelled) << "a refused search ends like one that found nothing";
+        EXPECT_EQ(kind.error().has_value(), c.refused);
+    }
+
+    // The default limit is far above a real query and still refuses a megabyte at once.
+    OVPreferences::sharedInstance()->setFullTextSearchMaximumLength(0);
+    EXPECT_EQ(OVPreferences::sharedInstance()->fullTextSearchMaximumLength(), 1000);
+    OVDocumentationFullTextSearch search;
+    SearchAtScaleDelegate delegate;
+    search.setDelegate(&delegate);
+    search.setSearchText(QString(1 << 20, QLatin1Char('b')));
+    search.start();
+    EXPECT_EQ(delegate.refusals.size(), 1);
+}
+
+TEST_F(SearchAtScale, TheKeptRowCountFollowsEveryWriteAndRemoval)
+{
+    const std::shared_ptr<OVIndexDatabase> index = database();
+    ASSERT_EQ(index->entriesCount(), 0);
+    const QStringList ids{QStringLiteral("A1B2C3D4-0000-4000-8000-000000000001"), QStringLiteral("A1B2C3D4-0000-4000-8000-000000000002"),
+                          QStringLiteral("!!"), QString()};
+    for (const QString &id : ids)
+        ASSERT_TRUE(index->writeEntry(id, QStringLiteral("Version"), QStringLiteral("m"), QStringLiteral("c")));
+    EXPECT_EQ(index->entriesCount(), 4);
+    ASSERT_TRUE(index->writeEntry(ids.at(0), QStringLiteral("Version"), QStringLiteral("m"), QStringLiteral("again")));
+    ASSERT_TRUE(index->writeEntry(ids.at(2), QStringLiteral("Version"), QStringLiteral("m"), QStringLiteral("again")));
+    EXPECT_EQ(index->entriesCount(), 4) << "a replaced row is counted once";
+    ASSERT_TRUE(index->removeEntry(ids.at(1)));
+    ASSERT_TRUE(index->removeEntry(QStringLiteral("never written")));
+    ASSERT_TRUE(index->removeEntry(ids.at(3)));
+    EXPECT_EQ(index->entriesCount(), 2);
+    EXPECT_EQ(searchAtScaleCountOnItsOwn(index->path()), 2) << "the file holds what the count says";
+
+    OVIndexManager::sharedIndexManager()->resetIndex();
+    EXPECT_EQ(OVIndexManager::sharedIndexManager()->indexEntriesCount(), 0u);
+}

@@ -12,6 +12,7 @@
 #include "model/BriefingDescription.h"
 #include "model/CoreDataHelper.h"
 #include "model/OVPersistency.h"
+#include "platform/crypto/OVCrypto.h"
 #include "platform/files/OVSafePath.h"
 #include "platform/foundation/OVDispatch.h"
 #include "platform/foundation/OVDispatchQueue.h"
@@ -27,6 +28,7 @@
 #include "transfer/devices/OVProtocolMessageManager.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QUuid>
 
@@ -381,10 +383,19 @@ void OVPeerStoreBriefingManager::updateBriefingValuesInPeerStoreOperation(Briefi
                                         .arg(update.serverPath, peerStoreID));
         } else {
             QDir().mkpath(QFileInfo(zipPath).absolutePath());
-            if (!BriefingPackage::compressWorkingFolderAtPath(briefing, zipPath))
+            if (!BriefingPackage::compressWorkingFolderAtPath(briefing, zipPath)) {
                 OV_BRIEFING_MANAGER_LOG("updateBriefingValuesInPeerStoreOperation(with:)",
                                         QStringLiteral("PeerStore briefing ZIP: compressWorkingFolder(atPath:) failed path=%1 peerStoreID=%2")
                                             .arg(zipPath, peerStoreID));
+                // A package left from an earlier packing is not what the briefing holds now.
+                QFile::remove(zipPath);
+            } else {
+                // The row announces the bytes it carries: the receiver checks the attachment
+                // against this hash, and the working folder's package is not the original one.
+                const QByteArray digest = OVCrypto::md5OfFile(zipPath);
+                if (!digest.isEmpty())
+                    update.packageHash = QString::fromLatin1(digest.toHex());
+            }
         }
         update.zipPath = zipPath;
     }

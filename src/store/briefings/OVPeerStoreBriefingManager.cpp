@@ -27,7 +27,9 @@
 #include "store/briefings/OVPeerStoreBriefingTimeoutWorkItem.h"
 #include "transfer/devices/OVProtocolMessageManager.h"
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QThread>
 #include <QFile>
 #include <QFileInfo>
 #include <QUuid>
@@ -96,6 +98,19 @@ OVPeerStoreBriefingManager::~OVPeerStoreBriefingManager()
     // Tasks still running find the store gone and end; no replay reaches this manager.
     m_rows->setReplay({});
     m_rows->setStore(nullptr);
+    if (m_operationQueue) {
+        m_operationQueue->cancelAllOperations();
+        // An operation that runs now may wait for the main context, whose work runs on this
+        // thread: it is served while the queue drains, so the queue's own wait below is short.
+        QCoreApplication *application = QCoreApplication::instance();
+        if (application && QThread::currentThread() == application->thread()) {
+            // Work queued meanwhile is cancelled too: nothing new starts, the loop ends.
+            while (m_operationQueue->unfinishedOperationCount() > 0) {
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+                m_operationQueue->cancelAllOperations();
+            }
+        }
+    }
     m_operationQueue.reset();
 }
 

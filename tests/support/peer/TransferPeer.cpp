@@ -5,6 +5,7 @@
 #include "appcore/OVOrvantaAppCore.h"
 #include "core/OVUtilities.h"
 #include "model/Briefing.h"
+#include "model/BriefingDescription.h"
 #include "model/CoreDataHelper.h"
 #include "model/OVPersistency.h"
 #include "platform/store/OVManagedObjectContext.h"
@@ -275,6 +276,19 @@ void TransferPeer::runCommand(const QString &line)
                         listBriefings();
                     }, Qt::QueuedConnection);
         emitEvent(QStringLiteral("app-started %1").arg(manager->serverPort()));
+    } else if (command == QLatin1String("briefing-recent")) {
+        // briefing-recent OVID: a recent briefing of another flight, so the device holds one.
+        OVManagedObjectContext *context = OVPersistency::sharedPersistency()->managedObjectContext();
+        Briefing *recent = Briefing::insertNewObjectInContext(context);
+        recent->setOvID(argument);
+        recent->setServerPath(argument + QStringLiteral(".eff"));
+        recent->setState(QStringLiteral("1"));
+        recent->setIsUUpdate(false);
+        BriefingDescription *description = BriefingDescription::insertNewObjectInContext(context);
+        description->setOvID(argument);
+        recent->setBriefingDescription(description);
+        description->setCurrentBriefing(recent);
+        emitEvent(context->save() ? QStringLiteral("briefing-recent ") + argument : QStringLiteral("error briefing-recent"));
     } else if (command == QLatin1String("briefing-import")) {
         // briefing-import PATH OVID STATE: a briefing this device already holds, stored the way
         // a received package is.

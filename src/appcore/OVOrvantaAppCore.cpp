@@ -35,6 +35,8 @@
 #include "sync/OVServerStatusManager.h"
 #include "sync/OVServerStatusManager20.h"
 #include "sync/OVSynchronizationManager.h"
+#include "transfer/devices/OVBriefingIOSDeviceCommunication.h"
+#include "transfer/devices/OVBriefingInterDeviceCommunication.h"
 #include "transfer/devices/OVDeviceConnectionManager.h"
 #include "transfer/devices/OVMultiPeerHandler.h"
 #include "transfer/devices/OVProtocolMessageHandlerImpl.h"
@@ -366,9 +368,15 @@ void OVOrvantaAppCore::startCoreTasks()
         OVPeerStoreManager::shared()->start();
         return;
     }
-    if (preferences->multiPeerModeEnabled())
+    if (preferences->multiPeerModeEnabled()) {
+        // The radio session's edit hand-over and its protocol-message hand-overs have their
+        // receivers before the first peer can reach this device.
+        OVBriefingIOSDeviceCommunication::shared();
+        OVBriefingInterDeviceCommunication::sharedReceiver();
         OVMultiPeerHandler::shared()->start();
+    }
     if (preferences->tcpModeEnabled()) {
+        OVBriefingInterDeviceCommunication::sharedReceiver();
         OVDeviceConnectionManager *connections = OVDeviceConnectionManager::shared();
         connections->observeTcpModeEnabledPreference();
         if (preferences->tcpModeEnabled())

@@ -122,14 +122,15 @@ TEST_F(PeerStoreBriefingReceiveTwoDevices, AFreeDeviceTakesTheActivatedBriefingA
     EXPECT_GT(progressShown, 0);
     EXPECT_TRUE(received.first().endsWith(QStringLiteral("/TAKE.eff")));
 
-    // The import makes the taken briefing local under the row's id; the row's next change gives
-    // it the state the row holds: active, "3" on a device that is not the master's.
+    // The import makes the taken briefing local under the row's id, active as "3": this device
+    // is not the master's, whatever state the sender held it in. The row's next change keeps it.
     Briefing *taken = nullptr;
     ASSERT_TRUE(TestWait::until([&] {
         taken = CoreDataHelper::briefingForPeerStoreID(QStringLiteral("OVTAKE-TAKE.eff"), main);
         return taken != nullptr;
     }, 20000));
     EXPECT_EQ(taken->ovID(), QStringLiteral("OVTAKE"));
+    EXPECT_EQ(taken->state(), QStringLiteral("3"));
     if (BriefingDescription *takenDescription = taken->briefingDescription())
         takenDescription->setIsMaster(false);
     ASSERT_TRUE(main->save());
@@ -137,8 +138,8 @@ TEST_F(PeerStoreBriefingReceiveTwoDevices, AFreeDeviceTakesTheActivatedBriefingA
     ASSERT_TRUE(FixtureBuilders::writeFile(repacked, QByteArray(1024, 'r')));
     peer.command(QStringLiteral("store-attach OVTAKE TAKE.eff ") + repacked);
     ASSERT_FALSE(peer.waitFor(QStringLiteral("store-attached"), 10000).isEmpty());
-    ASSERT_TRUE(TestWait::until([&] { return taken->state() == QLatin1String("3"); }, 20000));
-    EXPECT_EQ(taken->stateChangedByUser(), QStringLiteral("Peer iPad"));
+    TestWait::processEventsFor(1000);
+    EXPECT_EQ(taken->state(), QStringLiteral("3"));
 
     // Busy now. The next activation is offered; a change of the row while the offer is up shows
     // nothing new; Accept receives.

@@ -10,8 +10,9 @@ namespace {
 // as the protocol handler does for a status-1 message.
 struct RecordingFramer
 {
-    explicit RecordingFramer(OVTCPFramer::Limits limits = {}) : framer(limits)
+    explicit RecordingFramer(OVTCPFramer::Limits limits = {}, bool sessionAccepted = true) : framer(limits)
     {
+        framer.setSessionAccepted(sessionAccepted);
         framer.onMessage = [this](const QByteArray &message) {
             messages << message;
             if (message.startsWith("RAW:")) {
@@ -108,6 +109,29 @@ TEST_F(TransferFraming, OutOfLimitSizesAndMessagesFailTheStreamAndKeepNothing)
     EXPECT_EQ(flood.failures.size(), 1);
     EXPECT_TRUE(flood.messages.isEmpty());
     EXPECT_EQ(flood.framer.bufferedBytes(), 0);
+}
+
+TEST_F(TransferFraming, BeforeTheSessionOnlyARequestSizedMessageIsHeldAndNoFile)
+{
+    RecordingFramer stranger({}, false);
+    const QByteArray chunk(16 * 1024, 'x');
+    bool fine = true;
+    int fed = 0;
+    for (; fed < 64 && fine; ++fed)
+        fine = stranger.framer.feed(chunk);
+    EXPECT_FALSE(fine);
+    EXPECT_LE(fed, 5) << "a stranger's message stops at 64 KiB";
+    EXPECT_EQ(stranger.framer.bufferedBytes(), 0);
+
+    RecordingFramer file({}, false);
+    EXPECT_FALSE(file.feed({"RAW:10\x04" "0123456789"}));
+    EXPECT_TRUE(file.files.isEmpty());
+    EXPECT_EQ(file.failures.size(), 1);
+
+    // Accepted, the same bytes are fine.
+    RecordingFramer accepted;
+    EXPECT_TRUE(accepted.feed({QByteArray(200 * 1024, 'y') + "\x04", "RAW:3\x04" "abc"}));
+    EXPECT_EQ(accepted.files.size(), 1);
 }
 
 TEST_F(TransferFraming, RawChunksAreCountedAsSignsOfLife)

@@ -19,6 +19,7 @@ public:
     // Whether such an event arrived so far (without waiting).
     bool hasSeen(const QString &start);
     QStringList events();
+    qint64 processId() const { return m_process.processId(); }
 
 private:
     void readLines();

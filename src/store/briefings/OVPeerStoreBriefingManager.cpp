@@ -12,6 +12,7 @@
 #include "model/BriefingDescription.h"
 #include "model/CoreDataHelper.h"
 #include "model/OVPersistency.h"
+#include "platform/crypto/OVCrypto.h"
 #include "platform/files/OVSafePath.h"
 #include "platform/foundation/OVDispatch.h"
 #include "platform/foundation/OVDispatchQueue.h"
@@ -26,7 +27,10 @@
 #include "store/briefings/OVPeerStoreBriefingTimeoutWorkItem.h"
 #include "transfer/devices/OVProtocolMessageManager.h"
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QThread>
+#include <QFile>
 #include <QFileInfo>
 #include <QUuid>
 
@@ -94,6 +98,19 @@ OVPeerStoreBriefingManager::~OVPeerStoreBriefingManager()
     // Tasks still running find the store gone and end; no replay reaches this manager.
     m_rows->setReplay({});
     m_rows->setStore(nullptr);
+    if (m_operationQueue) {
+        m_operationQueue->cancelAllOperations();
+        // An operation that runs now may wait for the main context, whose work runs on this
+        // thread: it is served while the queue drains, so the queue's own wait below is short.
+        QCoreApplication *application = QCoreApplication::instance();
+        if (application && QThread::currentThread() == application->thread()) {
+            // Work queued meanwhile is cancelled too: nothing new starts, the loop ends.
+            while (m_operationQueue->unfinishedOperationCount() > 0) {
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+                m_operationQueue->cancelAllOperations();
+            }
+        }
+    }
     m_operationQueue.reset();
 }
 
@@ -381,10 +398,19 @@ void OVPeerStoreBriefingManager::updateBriefingValuesInPeerStoreOperation(Briefi
                                         .arg(update.serverPath, peerStoreID));
         } else {
             QDir().mkpath(QFileInfo(zipPath).absolutePath());
-            if (!BriefingPackage::compressWorkingFolderAtPath(briefing, zipPath))
+            if (!BriefingPackage::compressWorkingFolderAtPath(briefing, zipPath)) {
                 OV_BRIEFING_MANAGER_LOG("updateBriefingValuesInPeerStoreOperation(with:)",
                                         QStringLiteral("PeerStore briefing ZIP: compressWorkingFolder(atPath:) failed path=%1 peerStoreID=%2")
                                             .arg(zipPath, peerStoreID));
+                // A package left from an earlier packing is not what the briefing holds now.
+                QFile::remove(zipPath);
+            } else {
+                // The row announces the bytes it carries: the receiver checks the attachment
+                // against this hash, and the working folder's package is not the original one.
+                const QByteArray digest = OVCrypto::md5OfFile(zipPath);
+                if (!digest.isEmpty())
+                    update.packageHash = QString::fromLatin1(digest.toHex());
+            }
         }
         update.zipPath = zipPath;
     }

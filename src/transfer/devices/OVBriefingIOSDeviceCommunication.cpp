@@ -761,9 +761,44 @@ void OVBriefingIOSDeviceCommunication::ensurePeerStoreBriefingReceiveObserverReg
     OVSharedInstance<OVBriefingIOSDevice_StoreReceiver>::get([] { return new OVBriefingIOSDevice_StoreReceiver; });
 }
 
+OVBriefingIOSDeviceCommunication *OVBriefingIOSDeviceCommunication::shared()
+{
+    OV_ASSERT_MAIN_THREAD();
+    return OVSharedInstance<OVBriefingIOSDevice_StoreReceiver>::get([] { return new OVBriefingIOSDevice_StoreReceiver; })
+        ->communication.get();
+}
+
 bool OVBriefingIOSDeviceCommunication::isPeerStoreBriefingReceiveObserverRegistered()
 {
     return OVSharedInstance<OVBriefingIOSDevice_StoreReceiver>::peek() != nullptr;
+}
+
+QString OVBriefingIOSDeviceCommunication::peerStoreReceiptState(const QVariantMap &attributes, BriefingDescription *description,
+                                                               const QString &fallback)
+{
+    const QString sent = attributes.value(QStringLiteral("BriefingStatus")).toString().trimmed();
+    static const QStringList known = {QStringLiteral("0"), QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3"),
+                                      QStringLiteral("4"), QStringLiteral("5"), QStringLiteral("6"), QStringLiteral("7")};
+    if (!known.contains(sent)) {
+        OVLog::error(QStringLiteral("Store receipt with an unknown briefing state \"%1\"; the state is kept").arg(sent.left(16)));
+        return fallback;
+    }
+    // Who edits is decided here: the master's device holds an active briefing as "2" and a
+    // finished one as "5", every other device as "3" and "6", whatever the sender held.
+    const QString masterUser = attributes.value(QStringLiteral("MasterUserName")).toString();
+    const QString signedInUser = OVPreferences::sharedInstance()->signedInUser();
+    const bool isMaster = !masterUser.isEmpty() && !signedInUser.isEmpty()
+                          && masterUser.compare(signedInUser, Qt::CaseInsensitive) == 0;
+    if (description && attributes.contains(QStringLiteral("MasterUserName"))) {
+        description->setMasterUser(masterUser);
+        description->setIsMaster(isMaster);
+    }
+    const bool master = description ? description->isMaster().toBool() : isMaster;
+    if (sent == QLatin1String("2") || sent == QLatin1String("3"))
+        return master ? QStringLiteral("2") : QStringLiteral("3");
+    if (sent == QLatin1String("5") || sent == QLatin1String("6"))
+        return master ? QStringLiteral("5") : QStringLiteral("6");
+    return sent;
 }
 
 void OVBriefingIOSDeviceCommunication::receiveBriefingPackageViaPeerStoreNotification(const QVariantMap &userInfo)
@@ -781,11 +816,16 @@ void OVBriefingIOSDeviceCommunication::receiveBriefingPackageViaPeerStoreNotific
                                                                    context, &error);
         if (!briefing || attributes.isEmpty())
             return;
+        // The package was placed under the hash of its bytes; the descriptor's version hash names
+        // the sender's original package and must not move the briefing off its file.
+        const QString importedHash = briefing->packageHash();
+        const QString previousState = briefing->state();
         briefing->setOvID(attributes.value(QStringLiteral("BriefingServerGuid")).toString());
         BriefingDescription *description = briefingDescriptionForBriefing(briefing);
         BriefingDescriptionOperations::assignCurrentBriefing(description, briefing);
         OVProtocolMessageManager::shared()->assignCustomPropertiesDictionaryValues(attributes, briefing);
-        briefing->setState(attributes.value(QStringLiteral("BriefingStatus")).toString());
+        briefing->setPackageHash(importedHash);
+        briefing->setState(peerStoreReceiptState(attributes, description, previousState));
         briefing->setPeerStoreID(peerStoreID);
         briefing->setPeerStoreOutOfSync(false);
         briefing->setOrigin_(QStringLiteral("device"));

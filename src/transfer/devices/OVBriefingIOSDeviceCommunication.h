@@ -92,7 +92,14 @@ public:
     // Once per process: the process-wide instance that imports those packages. Main thread.
     static void ensurePeerStoreBriefingReceiveObserverRegistered();
     static bool isPeerStoreBriefingReceiveObserverRegistered();
+    // That process-wide instance (made on first use): it also takes the radio session's
+    // hand-overs, since the app runs either the store or the radio session.
+    static OVBriefingIOSDeviceCommunication *shared();
     void receiveBriefingPackageViaPeerStoreNotification(const QVariantMap &userInfo);
+    // The state a package from the store takes: the sender's "BriefingStatus" when it is one of
+    // "0" to "7" (else the fallback), an active or finished one as this device's master rule
+    // gives it. Sets the description's master user from "MasterUserName".
+    static QString peerStoreReceiptState(const QVariantMap &attributes, BriefingDescription *description, const QString &fallback);
 
     // Notification entry points (also called by tests).
     void receiveFinishReceivingResourceNotification(const QVariantMap &userInfo);

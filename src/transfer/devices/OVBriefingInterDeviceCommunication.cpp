@@ -7,6 +7,8 @@
 #include "model/CoreDataHelper.h"
 #include "model/OVPersistency.h"
 #include "platform/foundation/OVDispatch.h"
+#include "platform/foundation/OVMainThread.h"
+#include "platform/foundation/OVSharedInstance.h"
 #include "platform/logging/OVLog.h"
 #include "platform/foundation/OVNotificationCenter.h"
 #include "platform/store/OVManagedObjectContext.h"
@@ -59,6 +61,17 @@ OVBriefingInterDeviceCommunication::OVBriefingInterDeviceCommunication(QObject *
 OVBriefingInterDeviceCommunication::~OVBriefingInterDeviceCommunication()
 {
     OVNotificationCenter::defaultCenter()->removeObserver(this);
+}
+
+OVBriefingInterDeviceCommunication *OVBriefingInterDeviceCommunication::sharedReceiver()
+{
+    OV_ASSERT_MAIN_THREAD();
+    return OVSharedInstance<OVBriefingInterDeviceCommunication>::get([] { return new OVBriefingInterDeviceCommunication; });
+}
+
+bool OVBriefingInterDeviceCommunication::hasSharedReceiver()
+{
+    return OVSharedInstance<OVBriefingInterDeviceCommunication>::peek() != nullptr;
 }
 
 bool OVBriefingInterDeviceCommunication::isTCPMode()
@@ -134,7 +147,10 @@ void OVBriefingInterDeviceCommunication::handleBriefingMessage(const std::option
         });
     } else if (type == QLatin1String("2") && customProperties.contains(QStringLiteral("Error"))) {
         QPointer<OVBriefingInterDeviceCommunication> self(this);
-        const QString error = customProperties.value(QStringLiteral("Error"));
+        QString error = customProperties.value(QStringLiteral("Error")).trimmed();
+        // An older peer may refuse without a reason; the user still learns what happened.
+        if (error.isEmpty())
+            error = OVLocalizedString("Briefing was refused. Maybe there is already an activated briefing on the target device.");
         OVDispatch::async([self, error] {
             if (self)
                 self->didRefuseOwnBriefing(error);
@@ -191,7 +207,8 @@ void OVBriefingInterDeviceCommunication::didFailReceivingBriefing(const Descript
     // have moved them).
     if (briefing && briefing->managedObjectContext())
         briefing->managedObjectContext()->rollback();
-    reply(customProperties, QStringLiteral("2"), error.text());
+    // A refusal made from a bare text carries it as the title: the reason sent is whichever is set.
+    reply(customProperties, QStringLiteral("2"), error.text().isEmpty() ? error.title() : error.text());
     if (isTCPMode())
         finishBriefingWorkflow(OVLocalizedString("Briefing cannot be received! Error: %1").arg(error.title()));
     else if (hasRadioPeers())
@@ -199,7 +216,7 @@ void OVBriefingInterDeviceCommunication::didFailReceivingBriefing(const Descript
             QStringLiteral("DidFinishReceivingProtocolMessageFileNotification"), nullptr,
             {{QStringLiteral("error"), QVariantMap{{QStringLiteral("code"), error.code()},
                                                     {QStringLiteral("title"), error.title()},
-                                                    {QStringLiteral("text"), error.text()}}}});
+                                                    {QStringLiteral("text"), error.text().isEmpty() ? error.title() : error.text()}}}});
 }
 
 void OVBriefingInterDeviceCommunication::reply(Descriptor customProperties, const QString &messageType, const std::optional<QString> &error)

@@ -29,6 +29,12 @@ public:
     void didReceiveProtocolMessageFileNotification(const QVariantMap &userInfo);
     void handleBriefingMessage(const std::optional<QByteArray> &data, const Descriptor &customProperties);
 
+    // The app's own receiver of hand-overs (TCP mode and protocol messages over the radio
+    // session): made on the first call, lives until the process ends (main thread). Start-up
+    // makes it together with the transfer mode it starts.
+    static OVBriefingInterDeviceCommunication *sharedReceiver();
+    static bool hasSharedReceiver();
+
     // An accepted TCP connection; otherwise the radio session is used.
     static bool isTCPMode();
     static bool hasRadioPeers();

@@ -354,6 +354,13 @@ void OVDeviceConnectionManager::serverDidAccept(OVTCPConnection *connection)
     updateSessionState();
 }
 
+void OVDeviceConnectionManager::setConnectedDeviceName(const QString &name)
+{
+    m_connectedDeviceName.setValue(name);
+    if (OVTCPConnection *connection = sessionConnection())
+        connection->setSessionAccepted(true);
+}
+
 void OVDeviceConnectionManager::didStartConnection(OVTCPConnection *connection)
 {
     if (!m_tcpClient || m_tcpClient->connection() != connection)

@@ -83,7 +83,8 @@ public:
     bool isTCPConnected() const override;
     bool hasTCPSession() const override { return m_hasSession.load(); }
     void disconnect() override;
-    void setConnectedDeviceName(const QString &name) override { m_connectedDeviceName.setValue(name); }
+    // Called when the session is accepted (either side): its connection takes large messages now.
+    void setConnectedDeviceName(const QString &name) override;
     bool isOnConnectionQueue() const override;
     void runOnConnectionQueue(std::function<void()> work) override;
     void runOnConnectionQueueAfter(int milliseconds, std::function<void()> work) override;

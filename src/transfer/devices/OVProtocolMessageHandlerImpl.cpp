@@ -100,6 +100,7 @@ void OVProtocolMessageHandlerImpl::resetSession()
     m_dataAccepted = false;
     ++m_sessionGeneration;
     m_fileDictionary.clear();
+    m_unreadableMessages = 0;
 }
 
 // ---- Sending -------------------------------------------------------------------------------------
@@ -221,7 +222,12 @@ std::optional<OVProtocolMessage> OVProtocolMessageHandlerImpl::convertToProtocol
     QString error;
     const std::optional<nlohmann::json> json = OVProtocolJson::parse(data, &error);
     if (!json) {
-        OVLog::error(QStringLiteral("Protocol message of %1 bytes is not JSON: %2").arg(data.size()).arg(error));
+        // A peer that sends garbage gets a few lines in the log, not one for each piece.
+        const int unreadable = ++m_unreadableMessages;
+        if (unreadable <= unreadableMessagesLogged)
+            OVLog::error(QStringLiteral("Protocol message of %1 bytes is not JSON: %2").arg(data.size()).arg(error));
+        else if (unreadable == unreadableMessagesLogged + 1)
+            OVLog::error(QStringLiteral("More protocol messages are not JSON; no more of them are logged in this session"));
         return std::nullopt;
     }
     return OVProtocolMessage(*json);

@@ -110,5 +110,8 @@ private:
     std::atomic<bool> m_dataAccepted{false};
     std::atomic<int> m_sessionGeneration{0};
     QMap<QString, nlohmann::json> m_fileDictionary;
+    // Unreadable messages since the session began; only the first few are logged.
+    static constexpr int unreadableMessagesLogged = 3;
+    mutable std::atomic<int> m_unreadableMessages{0};
     nlohmann::json m_initialCustomProperties;
 };

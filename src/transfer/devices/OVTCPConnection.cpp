@@ -1,5 +1,6 @@
 #include "transfer/devices/OVTCPConnection.h"
 
+#include "platform/foundation/OVClockTimer.h"
 #include "platform/logging/OVLog.h"
 #include "transfer/devices/OVTCPConnectionDelegate.h"
 
@@ -38,6 +39,15 @@ OVTCPConnection::OVTCPConnection(QTcpSocket *socket, OVTCPConnectionDelegate *de
         if (m_delegate)
             m_delegate->connectionDidReceiveFile(this, requestID, payload);
     };
+    m_messageDeadline = new OVClockTimer(this);
+    connect(m_messageDeadline, &OVClockTimer::timeout, this, [this] {
+        if (m_cancelled)
+            return;
+        OVLog::error(QStringLiteral("connection %1: nothing more for %2 ms in the middle of a message; closing it")
+                         .arg(m_id)
+                         .arg(m_framer.limits().messageDeadlineMs));
+        cancel(QStringLiteral("message deadline passed"));
+    });
     m_framer.onFailure = [this](const QString &reason) {
         OVLog::error(QStringLiteral("connection %1: %2; closing it").arg(m_id).arg(reason));
         QTimer::singleShot(0, this, [this, reason] { cancel(reason); });
@@ -53,6 +63,9 @@ void OVTCPConnection::start()
     connect(m_socket, &QTcpSocket::disconnected, this, [this] { cancel(QStringLiteral("closed by the peer")); });
     connect(m_socket, &QTcpSocket::errorOccurred, this, &OVTCPConnection::socketError);
     if (m_socket->state() == QAbstractSocket::ConnectedState) {
+        // An accepted socket owes its first message within the deadline.
+        if (m_framer.limits().messageDeadlineMs > 0)
+            m_messageDeadline->start(m_framer.limits().messageDeadlineMs);
         QTimer::singleShot(0, this, [this] {
             if (m_cancelled)
                 return;
@@ -80,6 +93,7 @@ void OVTCPConnection::cancel(const QString &reason)
     if (m_cancelled)
         return;
     m_cancelled = true;
+    m_messageDeadline->stop();
     OVLog::info(QStringLiteral("connection %1 will end (%2)").arg(m_id).arg(reason));
     m_socket->disconnect(this);
     // The last word (a refusal, a close) is handed to the system before the socket goes.
@@ -127,10 +141,12 @@ void OVTCPConnection::readAvailable()
     // arrive than the watchdog waits, and it carries no pings meanwhile.
     if (m_delegate && m_socket->bytesAvailable() > 0)
         m_delegate->restartPingListener();
+    bool progressed = false;
     while (guard && !m_cancelled && m_socket->bytesAvailable() > 0) {
         const QByteArray bytes = m_socket->read(std::min(m_socket->bytesAvailable(), OVTCPConnectionReadChunk));
         if (bytes.isEmpty())
             break;
+        progressed = true;
         m_feeding = true;
         const bool fine = m_framer.feed(bytes);
         if (!guard)
@@ -138,6 +154,22 @@ void OVTCPConnection::readAvailable()
         m_feeding = false;
         if (!fine)
             return;
+    }
+    if (guard && !m_cancelled)
+        updateMessageDeadline(progressed);
+}
+
+void OVTCPConnection::updateMessageDeadline(bool progressed)
+{
+    const qint64 deadline = m_framer.limits().messageDeadlineMs;
+    if (deadline <= 0)
+        return;
+    if (m_framer.isInsideMessage()) {
+        // Every read that brings more of the message gives it the full deadline again.
+        if (progressed || !m_messageDeadline->isActive())
+            m_messageDeadline->start(deadline);
+    } else if (progressed) {
+        m_messageDeadline->stop();
     }
 }
 

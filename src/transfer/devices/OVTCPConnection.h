@@ -7,6 +7,7 @@
 #include <QObject>
 #include <QString>
 
+class OVClockTimer;
 class OVTCPConnectionDelegate;
 class QTcpSocket;
 
@@ -14,6 +15,10 @@ class QTcpSocket;
 // delegate, sends bytes as given, and cuts what arrives into protocol messages and raw payloads
 // (OVTCPFramer). The server makes one for every accepted socket, the client one for its
 // outgoing socket.
+//
+// A message or payload that stops arriving for the framer's deadline ends the connection, and so
+// does an accepted socket that says nothing for that long: no peer holds the one session slot by
+// going quiet halfway.
 //
 // Lives on the device connection manager's queue and is used only there; the delegate is
 // called there. Ids come from one process-wide counter that starts at 0.
@@ -43,6 +48,8 @@ public:
 
     void setReceivingRawTransferData(bool raw, qint64 size);
     void setRequestID(const QString &requestID) { m_framer.setRequestID(requestID); }
+    // The session on this connection was accepted: large messages and files may come now.
+    void setSessionAccepted(bool accepted) { m_framer.setSessionAccepted(accepted); }
     const OVTCPFramer &framer() const { return m_framer; }
 
     QHostAddress peerAddress() const;
@@ -53,6 +60,8 @@ public:
 private:
     void readAvailable();
     void socketError();
+    // Runs the message deadline while a message is unfinished, stops it otherwise.
+    void updateMessageDeadline(bool progressed);
 
     static int takeID();
 
@@ -62,4 +71,5 @@ private:
     OVTCPFramer m_framer;
     bool m_cancelled = false;
     bool m_feeding = false;
+    OVClockTimer *m_messageDeadline = nullptr;
 };

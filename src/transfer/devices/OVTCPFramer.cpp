@@ -26,8 +26,12 @@ bool OVTCPFramer::feed(const QByteArray &bytes)
         m_payloadDue = false;
         const qsizetype end = bytes.indexOf(char(0x04), position);
         const qsizetype stop = end < 0 ? bytes.size() : end;
-        if (m_buffer.size() + (stop - position) > m_limits.maximumMessageBytes) {
-            fail(QStringLiteral("a message longer than %1 bytes").arg(m_limits.maximumMessageBytes));
+        const qint64 limit = m_sessionAccepted ? m_limits.maximumMessageBytes
+                                               : std::min(m_limits.maximumMessageBytes, m_limits.maximumMessageBytesBeforeSession);
+        if (m_buffer.size() + (stop - position) > limit) {
+            fail(QStringLiteral("a message longer than %1 bytes%2")
+                     .arg(limit)
+                     .arg(m_sessionAccepted ? QString() : QStringLiteral(" before the session was accepted")));
             break;
         }
         m_buffer.append(bytes.constData() + position, stop - position);
@@ -50,6 +54,10 @@ void OVTCPFramer::setReceivingRawTransferData(bool raw, qint64 size)
         m_raw = false;
         m_fileSizeToReach = 0;
         m_payloadDue = false;
+        return;
+    }
+    if (!m_sessionAccepted) {
+        fail(QStringLiteral("a file of %1 bytes announced before the session was accepted").arg(size));
         return;
     }
     if (size < 0 || size > m_limits.maximumFileBytes) {

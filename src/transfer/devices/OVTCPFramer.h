@@ -11,6 +11,7 @@
 // raw mode exactly the announced number of bytes is the payload; what follows it in the same
 // read is read again as messages. A message longer than the message limit, or a raw size below 0
 // or above the file limit, fails the stream: nothing after that point is buffered or delivered.
+// Before the session is accepted the smaller limit of a request applies and raw mode fails.
 //
 // Pure and single-threaded: the connection that owns it feeds it on its queue. The callbacks run
 // synchronously inside feed(); the message callback may switch raw mode, and the bytes after
@@ -20,6 +21,12 @@ struct OVTCPFramerLimits
     // Room for the Base64 copy of the largest file inside its JSON message.
     qint64 maximumMessageBytes = 1536LL * 1024 * 1024;
     qint64 maximumFileBytes = 1024LL * 1024 * 1024;
+    // Until the session is accepted a peer only asks and answers: a message of more than this
+    // fails the stream, and a file fails it at once. Nothing large is held for a stranger.
+    qint64 maximumMessageBytesBeforeSession = 64 * 1024;
+    // A message (or a file's payload) that stops arriving for this long ends its connection,
+    // and so does an accepted socket that sends nothing at all for this long.
+    qint64 messageDeadlineMs = 15000;
 };
 
 class OVTCPFramer
@@ -43,6 +50,11 @@ public:
     // the limits fails the stream. A payload of 0 bytes is complete at once.
     void setReceivingRawTransferData(bool raw, qint64 size);
     void setRequestID(const QString &requestID) { m_requestID = requestID; }
+    // The session of this stream was accepted: the full limits apply from now on.
+    void setSessionAccepted(bool accepted) { m_sessionAccepted = accepted; }
+    bool isSessionAccepted() const { return m_sessionAccepted; }
+    // Whether part of a message or of a payload is waiting for its rest.
+    bool isInsideMessage() const { return m_raw || !m_buffer.isEmpty(); }
 
     bool isReceivingRawTransferData() const { return m_raw; }
     qint64 fileSizeToReach() const { return m_fileSizeToReach; }
@@ -63,4 +75,5 @@ private:
     QString m_requestID;
     bool m_failed = false;
     bool m_payloadDue = false;
+    bool m_sessionAccepted = false;
 };

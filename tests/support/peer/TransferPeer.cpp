@@ -2,14 +2,17 @@
 #include "support/peer/TransferPeerDocuments.h"
 #include "support/peer/TransferPeerForms.h"
 
+#include "appcore/OVOrvantaAppCore.h"
 #include "core/OVUtilities.h"
 #include "model/Briefing.h"
+#include "model/BriefingDescription.h"
 #include "model/CoreDataHelper.h"
 #include "model/OVPersistency.h"
 #include "platform/store/OVManagedObjectContext.h"
 #include "transfer/devices/OVBriefingIOSDeviceCommunication.h"
 #include "transfer/devices/OVBriefingInterDeviceCommunication.h"
 #include "platform/foundation/OVClock.h"
+#include "platform/logging/OVLog.h"
 #include "platform/foundation/OVNotificationCenter.h"
 #include "preferences/OVPreferences.h"
 #include "support/TestAppHome.h"
@@ -88,6 +91,16 @@ TransferPeer::TransferPeer(const QStringList &arguments, QObject *parent) : QObj
         const QString value = transferPeerOption(arguments, QString::fromLatin1(option));
         if (!value.isEmpty())
             preferences->setString(value, key);
+    }
+    // --log PATH: the log's lines go to that file as well (for looking into a failed test).
+    const QString logPath = transferPeerOption(arguments, QStringLiteral("--log"));
+    if (!logPath.isEmpty()) {
+        auto file = std::make_shared<QFile>(logPath);
+        if (file->open(QIODevice::WriteOnly | QIODevice::Append))
+            OVLog::addObserver([file](OVLog::Level, const QDateTime &, const QString &message) {
+                file->write(message.toUtf8() + '\n');
+                file->flush();
+            });
     }
     m_fakeClock = arguments.contains(QStringLiteral("--fake-clock"));
     if (m_fakeClock) {
@@ -249,6 +262,55 @@ void TransferPeer::runCommand(const QString &line)
         emitEvent(QStringLiteral("briefing-radio"));
     } else if (command == QLatin1String("briefing-list")) {
         listBriefings();
+    } else if (command == QLatin1String("app-start")) {
+        // The app's own start-up in TCP mode: whatever receives a hand-over is made there.
+        OVPreferences *preferences = OVPreferences::sharedInstance();
+        preferences->setMultiPeerModeEnabled(false);
+        preferences->setTcpModeEnabled(true);
+        OVOrvantaAppCore::shared()->startCoreTasks();
+        manager->waitForQueue();
+        if (OVBriefingInterDeviceCommunication::hasSharedReceiver())
+            connect(OVBriefingInterDeviceCommunication::sharedReceiver(), &OVBriefingInterDeviceCommunication::receiptDidEnd, this,
+                    [this] {
+                        emitEvent(QStringLiteral("briefing-receipt"));
+                        listBriefings();
+                    }, Qt::QueuedConnection);
+        emitEvent(QStringLiteral("app-started %1").arg(manager->serverPort()));
+    } else if (command == QLatin1String("briefing-recent")) {
+        // briefing-recent OVID: a recent briefing of another flight, so the device holds one.
+        OVManagedObjectContext *context = OVPersistency::sharedPersistency()->managedObjectContext();
+        Briefing *recent = Briefing::insertNewObjectInContext(context);
+        recent->setOvID(argument);
+        recent->setServerPath(argument + QStringLiteral(".eff"));
+        recent->setState(QStringLiteral("1"));
+        recent->setIsUUpdate(false);
+        BriefingDescription *description = BriefingDescription::insertNewObjectInContext(context);
+        description->setOvID(argument);
+        recent->setBriefingDescription(description);
+        description->setCurrentBriefing(recent);
+        emitEvent(context->save() ? QStringLiteral("briefing-recent ") + argument : QStringLiteral("error briefing-recent"));
+    } else if (command == QLatin1String("briefing-import")) {
+        // briefing-import PATH OVID STATE: a briefing this device already holds, stored the way
+        // a received package is.
+        const QString path = argument.section(QLatin1Char(' '), 0, 0);
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly)) {
+            emitEvent(QStringLiteral("error cannot read ") + path);
+            return;
+        }
+        auto *importer = new OVBriefingTransferHandler(this);
+        connect(importer, &OVBriefingTransferHandler::receiptDidEnd, this, [this, importer] {
+            importer->deleteLater();
+            emitEvent(QStringLiteral("briefing-imported"));
+            listBriefings();
+        }, Qt::QueuedConnection);
+        importer->receiveBriefingData(file.readAll(),
+                                      {{QStringLiteral("BriefingServerGuid"), argument.section(QLatin1Char(' '), 1, 1)},
+                                       {QStringLiteral("BriefingStatus"), argument.section(QLatin1Char(' '), 2, 2)},
+                                       {QStringLiteral("MasterUserName"), OVPreferences::sharedInstance()->signedInUser()},
+                                       {QStringLiteral("DeviceName"), QStringLiteral("ground")},
+                                       {QStringLiteral("DisplayName"), QStringLiteral("held here")},
+                                       {QStringLiteral("SourceFileName"), QFileInfo(path).fileName()}});
     } else if (command == QLatin1String("close")) {
         manager->protocolMessageHandler()->closeConnection();
     } else if (command.startsWith(QLatin1String("store-"))) {

@@ -22,11 +22,12 @@ class TestAppHome;
 // --radio-targets HOST:PORT,..., --radio-group ADDRESS, --radio-interval MS, --radio-device-id ID.
 // Commands: advertise, look, connect ADDRESS, accept, refuse, send PATH, custom TEXT, clock MS,
 // close, quit; for the briefing hand-over briefing-handler (starts the protocol-message hand-over),
-// briefing-radio (starts the radio session's edit hand-over) and briefing-list.
+// briefing-radio (starts the radio session's edit hand-over), briefing-list, briefing-import PATH
+// OVID STATE (a briefing held here), briefing-recent OVID (a recent one), app-start (the app's own start-up in TCP mode).
 // Events: ready, heard ADDRESS NAME, request NAME, status N, raw REQUEST BYTES, file MD5 BYTES,
 // session 0|1, connected NAME, lost, error TEXT; briefing-receipt (a received package was handled)
 // followed by the list, one briefing OVID STATE a briefing, and briefing-list-end;
-// briefing-finished TEXT (the edit hand-over's closing message).
+// briefing-finished TEXT (the edit hand-over's closing message); briefing-imported; app-started PORT.
 class TransferPeer : public QObject
 {
     Q_OBJECT

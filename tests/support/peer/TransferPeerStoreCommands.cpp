@@ -1,10 +1,15 @@
 #include "support/peer/TransferPeerStoreCommands.h"
 
 #include "core/OVPathUtilities.h"
+#include "platform/foundation/OVNotificationCenter.h"
 #include "platform/peerstore/OVPeerStore.h"
+#include "store/OVPeerStoreManager.h"
+#include "store/briefings/OVPeerStoreBriefingManager.h"
+#include "transfer/devices/OVBriefingIOSDeviceCommunication.h"
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QTimer>
 #include <utility>
 #include <memory>
 
@@ -12,7 +17,10 @@ namespace {
 
 struct TransferPeerStoreState
 {
+    // Declared after the store: the briefing manager goes before the store it follows.
     std::unique_ptr<OVPeerStore> store;
+    std::unique_ptr<OVPeerStoreBriefingManager> briefings;
+    std::unique_ptr<QTimer> peersTimer;
     std::shared_ptr<OVPeerStoreHandle> subscription;
     std::shared_ptr<OVPeerStoreHandle> observer;
     std::shared_ptr<OVPeerStoreHandle> fetch;
@@ -22,6 +30,16 @@ TransferPeerStoreState &transferPeerStoreState()
 {
     static TransferPeerStoreState state;
     return state;
+}
+
+void transferPeerStoreReset()
+{
+    TransferPeerStoreState &state = transferPeerStoreState();
+    state.peersTimer.reset();
+    if (state.briefings)
+        state.briefings->waitForRowTasks(10000);
+    state.briefings.reset();
+    state = TransferPeerStoreState();
 }
 
 QVariantMap transferPeerStoreRow(const QString &id)
@@ -52,7 +70,7 @@ void TransferPeerStoreCommands::run(const QString &command, const QString &argum
         OVError error;
         static bool cleanupRegistered = false;
         if (!std::exchange(cleanupRegistered, true))
-            qAddPostRoutine([] { transferPeerStoreState() = TransferPeerStoreState(); });
+            qAddPostRoutine([] { transferPeerStoreReset(); });
         state.store = OVPeerStore::open(c, &error);
         if (!state.store || !state.store->startSync(&error)) {
             emitEvent(QStringLiteral("error ") + error.description());
@@ -123,7 +141,37 @@ void TransferPeerStoreCommands::run(const QString &command, const QString &argum
             return;
         }
         emitEvent((activate ? QStringLiteral("store-activated ") : QStringLiteral("store-attached ")) + document.value(QStringLiteral("_id")).toString());
+    } else if (command == QLatin1String("store-receive")) {
+        // The app's receiving side over this store: the briefings manager follows the
+        // collection, the process-wide hand-over imports what it fetches.
+        if (!state.store) {
+            emitEvent(QStringLiteral("error no store"));
+            return;
+        }
+        OVBriefingIOSDeviceCommunication::ensurePeerStoreBriefingReceiveObserverRegistered();
+        state.briefings = std::make_unique<OVPeerStoreBriefingManager>(state.store.get());
+        state.briefings->finishInitialCollectionSetup();
+        // The store manager counts the peers in the app; here the presence graph says it.
+        state.peersTimer = std::make_unique<QTimer>();
+        state.peersTimer->setInterval(100);
+        QObject::connect(state.peersTimer.get(), &QTimer::timeout, [emitEvent] {
+            TransferPeerStoreState &current = transferPeerStoreState();
+            if (!current.store)
+                return;
+            const int count = int(current.store->presenceGraph().remotePeers.size());
+            if (count != OVPeerStoreManager::shared()->connectedPeersCount())
+                emitEvent(QStringLiteral("store-peers %1").arg(count));
+            OVPeerStoreManager::shared()->setConnectedPeersCount(count);
+        });
+        state.peersTimer->start();
+        OVNotificationCenter::defaultCenter()->addObserver(
+            nullptr, OVPeerStoreManager::peerStoreReceiveBriefingPackageNotification(), [emitEvent](const OVNotification &n) {
+                emitEvent(QStringLiteral("store-package %1 %2")
+                              .arg(n.userInfo.value(QStringLiteral("peerStoreID")).toString(),
+                                   n.userInfo.value(QStringLiteral("packageHash")).toString()));
+            });
+        emitEvent(QStringLiteral("store-receiving"));
     } else if (command == QLatin1String("store-close")) {
-        state = TransferPeerStoreState();
+        transferPeerStoreReset();
     }
 }

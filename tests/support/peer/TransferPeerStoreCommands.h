@@ -10,6 +10,9 @@
 // store-row ID STATE RECEIVED-FROM|-, store-fetched PATH BYTES, store-fetch-failed TEXT.
 // store-activate OVID SERVERPATH STATE [PACKAGE] and store-attach OVID SERVERPATH PACKAGE write
 // the row of an activated briefing (events store-activated ID, store-attached ID).
+// store-receive: the app's receiving side follows the collection (event store-receiving, then
+// store-peers N whenever the count of remote peers changes and store-package ID HASH for every
+// package fetched for the import).
 namespace TransferPeerStoreCommands {
 void run(const QString &command, const QString &argument, const std::function<void(const QString &)> &emitEvent);
 }

@@ -1,0 +1,178 @@
+// Two devices on loopback that hand the active briefing over TCP the way the app does it: this
+// process holds the briefing and sends it; the peer program is the other device, started the way
+// the app starts (receiver included) or holding a briefing of its own.
+#include "TransferPeerProcess.h"
+#include "TransferTestSupport.h"
+
+#include "briefings/OVBriefingWorkflow.h"
+#include "core/OVAlertPresenter.h"
+#include "model/Briefing.h"
+#include "model/OVPersistency.h"
+#include "preferences/OVPreferences.h"
+#include "support/FixtureBuilders.h"
+#include "support/TestAppHome.h"
+#include "support/TestWait.h"
+#include "transfer/devices/OVBriefingInterDeviceCommunication.h"
+#include "transfer/devices/OVDeviceConnectionManager.h"
+#include "transfer/devices/OVDeviceTransferSettings.h"
+#include "ui/OVActivityIndicatorView.h"
+
+#include <QLabel>
+#include <QRandomGenerator>
+#include <QTcpServer>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+class HandOverAppAlerts : public OVAlertPresenter
+{
+public:
+    void showAlertWithTitle(const QString &title, const QString &message) override { alerts << title + QStringLiteral(": ") + message; }
+    void confirmWithTitle(const QString &, const QString &, const QString &, const QString &, std::function<void(bool)>) override {}
+    void showMessageAlertOnTop() override {}
+    QStringList alerts;
+};
+
+class HandOverAppStore : public OVBriefingTransferHandler
+{
+public:
+    void didFailReceivingBriefing(const Descriptor &, const OVError &error, Briefing *) override { failure = error.description(); }
+    QString failure;
+};
+
+QString handOverAppOverlayText(OVBriefingTransferHandler &handler)
+{
+    OVBriefingWorkflow *workflow = handler.activeBriefingWorkflow();
+    return workflow && workflow->activityIndicator() ? workflow->activityIndicator()->loadingLabel()->text() : QString();
+}
+
+class BriefingHandOverApp : public TestAppHomeFixture
+{
+protected:
+    void SetUp() override
+    {
+        TestAppHomeFixture::SetUp();
+        OVAlertPresenter::setCurrent(&alerts);
+        // The object store is made here, on the main thread, before any receipt's worker asks for it.
+        main = OVPersistency::sharedPersistency()->managedObjectContext();
+        QTcpServer probe;
+        ASSERT_TRUE(probe.listen(QHostAddress::LocalHost, 0));
+        tcpPort = QString::number(probe.serverPort());
+        probe.close();
+        udpPort = QString::number(20000 + QRandomGenerator::global()->bounded(30000));
+        OVPreferences *preferences = OVPreferences::sharedInstance();
+        preferences->setSignedInUser(QStringLiteral("alpha"));
+        preferences->setString(QStringLiteral("127.0.0.2"), OVDeviceTransferSettings::localAddressKey());
+        preferences->setString(QStringLiteral("127.255.255.255"), OVDeviceTransferSettings::broadcastAddressKey());
+        preferences->setString(udpPort, OVDeviceTransferSettings::udpPortKey());
+        preferences->setString(tcpPort, OVDeviceTransferSettings::tcpPortKey());
+    }
+    void TearDown() override
+    {
+        OVAlertPresenter::setCurrent(nullptr);
+        OVDeviceConnectionManager::resetShared();
+        TestAppHomeFixture::TearDown();
+    }
+    QByteArray package(const QString &text)
+    {
+        const QByteArray data = transferBriefingPackage(scratch.filePath(QStringLiteral("p%1").arg(++packages)),
+                                                        {{QStringLiteral("eff.xml"), transferBriefingEffXml({QStringLiteral("metar.txt")})},
+                                                         {QStringLiteral("metar.txt"), text.toUtf8()}});
+        EXPECT_FALSE(data.isEmpty());
+        return data;
+    }
+    // The active briefing of this device ("2", its user the master), from a package received earlier.
+    Briefing *holdActiveBriefing(const QString &ovID)
+    {
+        HandOverAppStore store;
+        store.receiveBriefingData(package(QStringLiteral("EDDF ") + ovID),
+                                  {{"BriefingServerGuid", ovID}, {"BriefingStatus", "2"}, {"MasterUserName", "alpha"},
+                                   {"DeviceName", "ground"}, {"DisplayName", "FRA-JFK"}, {"SourceFileName", "DAXYZ_XY1_F240305.zip"}});
+        EXPECT_TRUE(TestWait::until([&] { return transferBriefingsOf(ovID, main).size() == 1; }, 20000)) << store.failure.toStdString();
+        const QList<Briefing *> held = transferBriefingsOf(ovID, main);
+        return held.isEmpty() ? nullptr : held.first();
+    }
+    QStringList peerArguments() const
+    {
+        return {"--local", "127.0.0.3", "--broadcast", "127.255.255.255", "--udp-port", udpPort, "--tcp-port", tcpPort, "--user", "bravo"};
+    }
+    // Connects to the peer, which accepts.
+    bool connectTo(TransferPeerProcess &bravo)
+    {
+        OVDeviceConnectionManager *alpha = OVDeviceConnectionManager::shared();
+        alpha->startConnection();
+        alpha->waitForQueue();
+        alpha->connectTCPClient(QStringLiteral("127.0.0.3"));
+        if (bravo.waitFor(QStringLiteral("request alpha"), 10000).isEmpty())
+            return false;
+        bravo.command(QStringLiteral("accept"));
+        return TestWait::until([alpha] { return alpha->isTCPConnected(); }, 10000);
+    }
+
+    HandOverAppAlerts alerts;
+    TransferRecordingPresenter presenter;
+    OVManagedObjectContext *main = nullptr;
+    QTemporaryDir scratch;
+    QString tcpPort;
+    QString udpPort;
+    int packages = 0;
+};
+
+TEST_F(BriefingHandOverApp, TheAppStartedInTcpModeImportsTheHandedOverBriefing)
+{
+    Briefing *active = holdActiveBriefing(QStringLiteral("OV-APP"));
+    ASSERT_NE(active, nullptr);
+    TransferPeerProcess bravo(peerArguments());
+    ASSERT_TRUE(bravo.isReady());
+    // No receiver is made by hand: only the app's start-up runs on the other device.
+    bravo.command(QStringLiteral("app-start"));
+    ASSERT_FALSE(bravo.waitFor(QStringLiteral("app-started"), 10000).isEmpty()) << bravo.events().join('\n').toStdString();
+    ASSERT_TRUE(connectTo(bravo)) << bravo.events().join('\n').toStdString();
+
+    OVBriefingInterDeviceCommunication handler;
+    handler.sendActiveBriefing();
+    ASSERT_FALSE(bravo.waitFor(QStringLiteral("briefing-receipt"), 20000).isEmpty()) << bravo.events().join('\n').toStdString();
+    EXPECT_FALSE(bravo.waitFor(QStringLiteral("briefing OV-APP 3")).isEmpty()) << bravo.events().join('\n').toStdString();
+    ASSERT_TRUE(TestWait::until([&] { return active->state() == QLatin1String("4"); }, 20000)) << bravo.events().join('\n').toStdString();
+    EXPECT_TRUE(TestWait::until([&] { return handOverAppOverlayText(handler).contains(QStringLiteral("successfully transferred")); }));
+
+    bravo.command(QStringLiteral("quit"));
+    EXPECT_TRUE(TestWait::until([] { return !OVDeviceConnectionManager::shared()->isTCPConnected(); }, 10000));
+    TestWait::processEventsFor(200);
+}
+
+TEST_F(BriefingHandOverApp, ARefusalTellsTheSenderWhy)
+{
+    Briefing *active = holdActiveBriefing(QStringLiteral("OV-SEND"));
+    ASSERT_NE(active, nullptr);
+    const QString held = scratch.filePath(QStringLiteral("held.zip"));
+    ASSERT_TRUE(FixtureBuilders::writeFile(held, package(QStringLiteral("EDDM held"))));
+
+    TransferPeerProcess bravo(peerArguments());
+    ASSERT_TRUE(bravo.isReady());
+    // The other device edits a briefing of its own already.
+    bravo.command(QStringLiteral("briefing-import %1 OV-HELD 2").arg(held));
+    ASSERT_FALSE(bravo.waitFor(QStringLiteral("briefing OV-HELD 2"), 20000).isEmpty()) << bravo.events().join('\n').toStdString();
+    bravo.command(QStringLiteral("briefing-handler"));
+    ASSERT_FALSE(bravo.waitFor(QStringLiteral("briefing-handler")).isEmpty());
+    bravo.command(QStringLiteral("advertise"));
+    ASSERT_FALSE(bravo.waitFor(QStringLiteral("advertising")).isEmpty());
+    ASSERT_TRUE(connectTo(bravo)) << bravo.events().join('\n').toStdString();
+
+    OVBriefingInterDeviceCommunication handler;
+    handler.sendActiveBriefing();
+    ASSERT_FALSE(bravo.waitFor(QStringLiteral("briefing-receipt"), 20000).isEmpty()) << bravo.events().join('\n').toStdString();
+    EXPECT_FALSE(bravo.waitFor(QStringLiteral("briefing OV-HELD 2")).isEmpty());
+    ASSERT_TRUE(TestWait::until([&] { return handOverAppOverlayText(handler).contains(QStringLiteral("Error:")); }, 20000));
+    EXPECT_EQ(handOverAppOverlayText(handler),
+              QStringLiteral("Active Briefing could not be transferred to other device! Error: There is another active briefing on target device"));
+    // The briefing stays this device's.
+    EXPECT_EQ(active->state(), QStringLiteral("2"));
+
+    bravo.command(QStringLiteral("quit"));
+    EXPECT_TRUE(TestWait::until([] { return !OVDeviceConnectionManager::shared()->isTCPConnected(); }, 10000));
+    TestWait::processEventsFor(200);
+}
+
+} // namespace

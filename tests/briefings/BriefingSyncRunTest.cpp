@@ -234,6 +234,19 @@ TEST_F(BriefingSyncRunTest, AFailedFinalizeLeavesTheBriefingFinalised)
     EXPECT_EQ(module->syncState(), OVSyncStateFailed);
     EXPECT_EQ(server.uploads().uploads().size(), 1);
     EXPECT_EQ(b->state(), QStringLiteral("5"));
+
+    // On the test server too: a finalisation refused with HTTP 500 was not taken.
+    preferences()->setIsTesting(true);
+    server.firstGeneration().answer(QStringLiteral("FinalizeBriefing"), OperatorFault::status(500), 1);
+    runOnce();
+    EXPECT_EQ(module->syncState(), OVSyncStateFailed);
+    EXPECT_TRUE(owner.errors.last().has_value());
+    EXPECT_EQ(b->state(), QStringLiteral("5"));
+    // The next run sends it again, and the server takes it.
+    runOnce();
+    EXPECT_EQ(module->syncState(), OVSyncStateFinished);
+    EXPECT_EQ(b->state(), QStringLiteral("7"));
+    preferences()->setIsTesting(false);
 }
 
 TEST_F(BriefingSyncRunTest, ReconciliationNeverDropsUnsentEditsAndHonoursRetention)

@@ -426,10 +426,10 @@ bool BriefingPackage::expandEffDatInFolder(Briefing *briefing, const QString &pa
     if (!QFileInfo::exists(datFile))
         normalizeExtractedEFFPackageAtPath(packageFolder);
 
-    // What the outer level already used counts against the same budget.
+    // Each level has the whole budget: the outer level holds little more than eff.dat, whose
+    // contents are the inner level, so a shared budget would refuse half-size packages. The free
+    // space is checked against what is really left.
     qint64 budget = maximumExpandedSize();
-    for (const QString &entry : briefingPackageEntries(packageFolder))
-        budget -= QFileInfo(QDir(packageFolder).filePath(entry)).size();
     OVError zipError;
     if (!QFileInfo(datFile).isFile() || !briefingPackageUnzip(datFile, effFolder, budget, &zipError)) {
         OVLog::error(QStringLiteral("Could not expand eff.dat (briefing: %1)").arg(name));

@@ -219,10 +219,9 @@ void OVSynchronizeBriefingsUpload::finalizeBriefing(const std::shared_ptr<OVBrie
                 done();
                 return;
             }
-            const bool testing500 = error && error->code() == 500 && OVPreferences::sharedInstance()->isTesting();
-            if (testing500)
-                OVLog::error(QStringLiteral("Controlled error: we are in testing mode and finalseBriefing failed with code 500"));
-            if (!error || testing500) {
+            // Only a finalisation the server took archives the briefing, in every mode: a refused
+            // one (a test server's 500 too) keeps it finalised with its edits for the next run.
+            if (!error) {
                 if (auto *briefing = context ? dynamic_cast<Briefing *>(context->existingObjectWithID(id)) : nullptr)
                     changeBriefingStateToArchived(briefing);
             } else {

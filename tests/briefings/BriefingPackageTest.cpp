@@ -131,6 +131,9 @@ TEST_F(BriefingPackageTest, PackedFlightFolderExpandsAndVerifiesInAnotherBriefin
     ASSERT_EQ(entries->size(), 2);
     EXPECT_EQ(entries->at(0).name, QStringLiteral("eff.lst"));
     EXPECT_EQ(entries->at(1).name, QStringLiteral("eff.dat"));
+    // eff.dat is a zip already: stored as it is, not deflated again.
+    EXPECT_EQ(entries->at(1).compressedSize, entries->at(1).size);
+    EXPECT_LT(entries->at(0).compressedSize, entries->at(0).size);
 
     ASSERT_TRUE(BriefingPackage::expandArchiveWithError(received, &error)) << error.description().toStdString();
     ASSERT_NE(received->arincEFF(), nullptr);

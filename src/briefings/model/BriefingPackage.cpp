@@ -206,8 +206,10 @@ bool briefingPackageWriteAtomically(const QString &path, const QByteArray &data)
 // ---------------------------------------------------------------------------------------------
 // Working folder lock
 
-BriefingPackage::WorkingFolderLock::WorkingFolderLock(const Briefing *briefing)
-    : m_path(workingFolderPath(briefing))
+BriefingPackage::WorkingFolderLock::WorkingFolderLock(const Briefing *briefing) : WorkingFolderLock(workingFolderPath(briefing)) {}
+
+BriefingPackage::WorkingFolderLock::WorkingFolderLock(const QString &workingFolder)
+    : m_path(workingFolder)
 {
     if (m_path.isEmpty())
         return;
@@ -515,6 +517,61 @@ bool BriefingPackage::compressWorkingFolderAtPath(Briefing *briefing, const QStr
     return packEFFBriefingToPath(briefing, targetPath, error);
 }
 
+std::optional<BriefingPackage::PackingJob> BriefingPackage::prepareWorkingFolderForPacking(Briefing *briefing, const QString &targetPath,
+                                                                                          OVError *error)
+{
+    const auto refused = [&](const QString &why) -> std::optional<PackingJob> {
+        OVError::fail(error, OVError(OVError::appDomain(), -1, OVLocalizedString("Briefing could not be packed"), why));
+        return std::nullopt;
+    };
+    if (!briefing || targetPath.isEmpty())
+        return refused(QStringLiteral("No briefing or no target was given."));
+    PackingJob job;
+    job.workingFolder = workingFolderPath(briefing);
+    job.effFolder = effWorkingFolderPath(briefing);
+    job.targetPath = targetPath;
+    job.name = briefingPackageName(briefing);
+    if (job.workingFolder.isEmpty() || !QFileInfo(job.effFolder).isDir())
+        return refused(QStringLiteral("The briefing has no expanded package."));
+    const WorkingFolderLock hold(job.workingFolder);
+    if (QFileInfo::exists(targetPath))
+        QFile::remove(targetPath);
+    BriefingNotesOperations::saveNotes(briefing);
+    BriefingStateOperations::saveBriefingState(briefing);
+    copyArincFilesToWorkingFolder(briefing);
+    if (!persistEFFIntoWorkingFolder(briefing)) {
+        OVLog::error(QStringLiteral("Could not pack briefing %1: eff.xml could not be written.").arg(job.name));
+        return refused(QStringLiteral("eff.xml could not be written."));
+    }
+    return job;
+}
+
+bool BriefingPackage::packWorkingFolder(const PackingJob &job, OVError *error)
+{
+    const WorkingFolderLock hold(job.workingFolder);
+    const auto failed = [&](const QString &why) {
+        OVLog::error(QStringLiteral("Could not pack briefing %1: %2").arg(job.name, why));
+        QFile::remove(job.targetPath);
+        return OVError::fail(error, OVError(OVError::appDomain(), -1, OVLocalizedString("Briefing could not be packed"), why));
+    };
+    if (job.workingFolder.isEmpty() || !QFileInfo(job.effFolder).isDir())
+        return failed(QStringLiteral("The briefing has no expanded package."));
+    const QString datFile = QDir(job.workingFolder).filePath(QStringLiteral("eff.dat"));
+    const QString lstFile = QDir(job.workingFolder).filePath(QStringLiteral("eff.lst"));
+    OVError zipError;
+    if (!OVZipArchive::zipFolder(job.effFolder, datFile, false, &zipError))
+        return failed(zipError.description());
+    const QByteArray hashList = hashListForFolder(job.effFolder, datFile);
+    if (hashList.isEmpty())
+        return failed(QStringLiteral("A file of the briefing could not be read."));
+    if (!briefingPackageWriteAtomically(lstFile, hashList))
+        return failed(QStringLiteral("eff.lst could not be written."));
+    // eff.dat is a zip itself: it is stored, not deflated once more.
+    if (!OVZipArchive::zipFiles({lstFile, datFile}, job.targetPath, &zipError))
+        return failed(zipError.description());
+    return true;
+}
+
 bool BriefingPackage::persistEFFIntoWorkingFolder(Briefing *briefing, OVError *error)
 {
     const QString effFolder = effWorkingFolderPath(briefing);
@@ -578,19 +635,7 @@ bool BriefingPackage::packEFFBriefingToPath(Briefing *briefing, const QString &t
     };
     if (!persistEFFIntoWorkingFolder(briefing))
         return failed(QStringLiteral("eff.xml could not be written."));
-    const QString datFile = QDir(working).filePath(QStringLiteral("eff.dat"));
-    const QString lstFile = QDir(working).filePath(QStringLiteral("eff.lst"));
-    OVError zipError;
-    if (!OVZipArchive::zipFolder(effFolder, datFile, false, &zipError))
-        return failed(zipError.description());
-    const QByteArray hashList = hashListForFolder(effFolder, datFile);
-    if (hashList.isEmpty())
-        return failed(QStringLiteral("A file of the briefing could not be read."));
-    if (!briefingPackageWriteAtomically(lstFile, hashList))
-        return failed(QStringLiteral("eff.lst could not be written."));
-    if (!OVZipArchive::zipFiles({lstFile, datFile}, targetPath, &zipError))
-        return failed(zipError.description());
-    return true;
+    return packWorkingFolder(PackingJob{working, effFolder, targetPath, briefingPackageName(briefing)}, error);
 }
 
 void BriefingPackage::copyArincFilesToWorkingFolder(Briefing *briefing)

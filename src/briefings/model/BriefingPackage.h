@@ -67,6 +67,7 @@ public:
     {
     public:
         explicit WorkingFolderLock(const Briefing *briefing);
+        explicit WorkingFolderLock(const QString &workingFolder);
         ~WorkingFolderLock();
         WorkingFolderLock(const WorkingFolderLock &) = delete;
         WorkingFolderLock &operator=(const WorkingFolderLock &) = delete;
@@ -80,6 +81,21 @@ public:
     // failure leaves no file at targetPath.
     static bool compressWorkingFolderAtPath(Briefing *briefing, const QString &targetPath, OVError *error = nullptr);
     static bool packEFFBriefingToPath(Briefing *briefing, const QString &targetPath, OVError *error = nullptr);
+
+    // The same in two steps, so that the heavy part leaves the thread of the briefing's context:
+    // the first writes what the store holds into the working folder (on that thread) and names
+    // the folders; the second packs them into the target (any thread: it touches no object of
+    // the store). Each holds the working folder while it works.
+    struct PackingJob
+    {
+        QString workingFolder;
+        QString effFolder;
+        QString targetPath;
+        QString name; // for the log
+    };
+    static std::optional<PackingJob> prepareWorkingFolderForPacking(Briefing *briefing, const QString &targetPath,
+                                                                    OVError *error = nullptr);
+    static bool packWorkingFolder(const PackingJob &job, OVError *error = nullptr);
     static bool persistEFFIntoWorkingFolder(Briefing *briefing, OVError *error = nullptr);
     static void copyArincFilesToWorkingFolder(Briefing *briefing);
     // Zips the temporary folder into Briefings/Extracted/Temporary/workingDir.zip; empty on failure.

@@ -945,3 +945,26 @@ void OVSynchronizeDocuments::filterWiFiOnlyDocuments()
             OVLocalizedString("You are missing Documents (%1) which can only be downloaded using a WiFi connection.").arg(left)));
     m_documentsToDownload = remaining;
 }
+
+std::optional<OVURLRequest> OVSynchronizeDocuments::statusCheckRequest()
+{
+    if (!OVPreferences::sharedInstance()->isOrvanta20())
+        return std::nullopt;
+    return OVDocumentSynchronizer().createCheckChangesRequest();
+}
+
+void OVSynchronizeDocuments::takeStatusCheckAnswer(const std::optional<QByteArray> &data, QHash<QString, qint64> &counts)
+{
+    bool changed = false;
+    const bool before = changed;
+    bool told = true;
+    OVDocumentSynchronizer::handleCheckChangesResponseData(data, &changed);
+    // "true" and "false" tell; any other answer leaves the count as it was.
+    if (changed == before) {
+        bool probe = true;
+        OVDocumentSynchronizer::handleCheckChangesResponseData(data, &probe);
+        told = !probe;
+    }
+    if (told)
+        counts.insert(QStringLiteral("newContentLibrary"), changed ? 1 : 0);
+}

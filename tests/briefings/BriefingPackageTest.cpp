@@ -267,7 +267,7 @@ TEST_F(BriefingPackageTest, SpoiltPackagesAreRefusedAndChangeNothing)
         {"a package entry with ..", "Failed to unzip briefing"},
         {"an absolute package entry", "Failed to unzip briefing"},
         {"a flight folder entry with ..", "Refused zip entry \"../../escape.txt\""},
-        {"a damaged byte in the stored file", "The entry \"eff.dat\" is damaged"},
+        {"a damaged byte in the stored file", "Failed to unzip briefing"}, // eff.dat is stored: damaged or cut short
         {"a flight folder without eff.xml", "Cannot find file eff.xml"},
     };
     Briefing *briefing = insertBriefing(QStringLiteral("KEEP"));

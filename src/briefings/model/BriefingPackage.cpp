@@ -31,6 +31,7 @@
 #include <condition_variable>
 #include <cstdio>
 #include <cstring>
+#include <future>
 #include <mutex>
 #include <thread>
 
@@ -504,6 +505,11 @@ bool BriefingPackage::readEFFDataAtPath(Briefing *briefing, const QString &effFo
 // ---------------------------------------------------------------------------------------------
 // Packing
 
+namespace {
+std::optional<QList<HashedFile>> briefingPackageDigests(const QString &effFolder);
+QByteArray briefingPackageHashList(QList<HashedFile> files, const QString &checkcode);
+} // namespace
+
 bool BriefingPackage::compressWorkingFolderAtPath(Briefing *briefing, const QString &targetPath, OVError *error)
 {
     if (!briefing || targetPath.isEmpty())
@@ -558,10 +564,15 @@ bool BriefingPackage::packWorkingFolder(const PackingJob &job, OVError *error)
         return failed(QStringLiteral("The briefing has no expanded package."));
     const QString datFile = QDir(job.workingFolder).filePath(QStringLiteral("eff.dat"));
     const QString lstFile = QDir(job.workingFolder).filePath(QStringLiteral("eff.lst"));
+    // The documents' digests are made while they are zipped: both only read the same files.
+    auto digests = std::async(std::launch::async, [folder = job.effFolder] { return briefingPackageDigests(folder); });
     OVError zipError;
-    if (!OVZipArchive::zipFolder(job.effFolder, datFile, false, &zipError))
+    const bool zipped = OVZipArchive::zipFolder(job.effFolder, datFile, false, &zipError);
+    const std::optional<QList<HashedFile>> files = digests.get();
+    if (!zipped)
         return failed(zipError.description());
-    const QByteArray hashList = hashListForFolder(job.effFolder, datFile);
+    const QString checkcode = base64md5FromFileAtPath(datFile);
+    const QByteArray hashList = files && !checkcode.isEmpty() ? briefingPackageHashList(*files, checkcode) : QByteArray();
     if (hashList.isEmpty())
         return failed(QStringLiteral("A file of the briefing could not be read."));
     if (!briefingPackageWriteAtomically(lstFile, hashList))
@@ -584,11 +595,11 @@ bool BriefingPackage::persistEFFIntoWorkingFolder(Briefing *briefing, OVError *e
     return true;
 }
 
-QByteArray BriefingPackage::hashListForFolder(const QString &effFolder, const QString &datFile)
+namespace {
+// The top-level entries of an EFF folder with the digests of its files (folders have none); none
+// when a file cannot be read, which would make a package that cannot be verified.
+std::optional<QList<HashedFile>> briefingPackageDigests(const QString &effFolder)
 {
-    const QString checkcode = base64md5FromFileAtPath(datFile);
-    if (checkcode.isEmpty())
-        return {};
     QList<HashedFile> files;
     for (const QString &name : briefingPackageEntries(effFolder)) {
         if (name.startsWith(QLatin1Char('.')))
@@ -597,12 +608,28 @@ QByteArray BriefingPackage::hashListForFolder(const QString &effFolder, const QS
         const QFileInfo info(path);
         std::optional<QByteArray> digest;
         if (!info.isDir()) {
-            digest = md5BytesFromFileAtPath(path);
+            digest = BriefingPackage::md5BytesFromFileAtPath(path);
             if (!digest)
-                return {}; // an unreadable file would make a package that cannot be verified
+                return std::nullopt;
         }
         files.append(HashedFile(name, digest.value_or(QByteArray())));
     }
+    return files;
+}
+} // namespace
+
+QByteArray BriefingPackage::hashListForFolder(const QString &effFolder, const QString &datFile)
+{
+    const QString checkcode = base64md5FromFileAtPath(datFile);
+    if (checkcode.isEmpty())
+        return {};
+    const std::optional<QList<HashedFile>> files = briefingPackageDigests(effFolder);
+    return files ? briefingPackageHashList(*files, checkcode) : QByteArray();
+}
+
+namespace {
+QByteArray briefingPackageHashList(QList<HashedFile> files, const QString &checkcode)
+{
     // Plain order of UTF-16 code units: capitals before small letters, no locale.
     std::sort(files.begin(), files.end(), [](const HashedFile &a, const HashedFile &b) {
         return QString::compare(a.hrefString(), b.hrefString(), Qt::CaseSensitive) < 0;
@@ -621,6 +648,7 @@ QByteArray BriefingPackage::hashListForFolder(const QString &effFolder, const QS
     document.setCharacterEncoding(QStringLiteral("UTF-8"));
     return document.XMLData();
 }
+} // namespace
 
 bool BriefingPackage::packEFFBriefingToPath(Briefing *briefing, const QString &targetPath, OVError *error)
 {

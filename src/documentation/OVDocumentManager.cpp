@@ -12,6 +12,7 @@
 #include "model/OVPersistency.h"
 #include "module/OVSyncState.h"
 #include "network/OVLogger.h"
+#include "platform/crypto/OVCrypto.h"
 #include "platform/files/OVSafePath.h"
 #include "platform/foundation/OVClock.h"
 #include "platform/foundation/OVDispatch.h"
@@ -403,10 +404,18 @@ QStringList OVDocumentManager::unmanagedVersionFiles()
     const int keepDays = daysValue.isValid() ? daysValue.toInt() : 0;
     const QDateTime now = OVClock::now();
     for (const QFileInfo &entry : folder.entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System)) {
+        const QString name = entry.completeBaseName();
+        if (hashes.contains(name.toUpper()))
+            continue;
+        // A file named by a content hash is one this app stored for a version that is gone (a
+        // superseded or removed document, a seeded file whose record went): without a backup
+        // period nothing can ever show it again.
+        if (keepDays <= 0 && entry.isFile() && OVCrypto::isMd5Hex(name)) {
+            result.append(entry.absoluteFilePath());
+            continue;
+        }
         const QDateTime created = OVUtilities::fileCreationDate(entry.absoluteFilePath());
         if (!created.isValid() || OVDateFormatter::daysBetweenDate(created, now) <= keepDays)
-            continue;
-        if (hashes.contains(entry.completeBaseName().toUpper()))
             continue;
         result.append(entry.absoluteFilePath());
     }

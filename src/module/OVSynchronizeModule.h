@@ -2,8 +2,11 @@
 
 #include "core/OVLocked.h"
 #include "module/OVSyncState.h"
+#include "network/OVURLRequest.h"
 #include "platform/foundation/OVError.h"
 
+#include <QByteArray>
+#include <QHash>
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -77,6 +80,17 @@ public:
 
     // Removes the stored release id, so the next synchronisation asks for all content.
     virtual void resetReleaseID();
+
+    // The second generation's server-status check asks every module whether its content changed:
+    // the module's change-check request (none: the module has nothing to tell), and what the
+    // answer says, as new-content counts of the server status by their names (for example
+    // "newContentLibrary"). A module leaves out what the answer does not tell.
+    virtual std::optional<OVURLRequest> statusCheckRequest() { return std::nullopt; }
+    virtual void takeStatusCheckAnswer(const std::optional<QByteArray> &data, QHash<QString, qint64> &counts)
+    {
+        Q_UNUSED(data);
+        Q_UNUSED(counts);
+    }
 
     // The title and message of the alert that tells why a synchronisation cannot start (or
     // that it can), for a state of the table above; the caller adds buttons and presents it.

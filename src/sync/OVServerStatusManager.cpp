@@ -1,5 +1,10 @@
 #include "sync/OVServerStatusManager.h"
 
+#include "authentication/OVAuthenticationController.h"
+#include "core/OVLocalized.h"
+#include "core/OVUtilities.h"
+#include "module/OVSynchronizeModule.h"
+#include "network/OVInternetReachability.h"
 #include "network/OVRequestBuilder.h"
 #include "network/OVRequestManager.h"
 #include "network/OVResponse.h"
@@ -9,6 +14,7 @@
 #include "platform/application/OVBackgroundTask.h"
 #include "platform/files/OVSafePath.h"
 #include "platform/foundation/OVClock.h"
+#include "platform/foundation/OVClockTimer.h"
 #include "platform/foundation/OVDispatch.h"
 #include "platform/foundation/OVNotificationCenter.h"
 #include "platform/foundation/OVPropertyList.h"
@@ -16,11 +22,12 @@
 #include "platform/foundation/OVUserDefaults.h"
 #include "platform/logging/OVLog.h"
 #include "preferences/OVPreferences.h"
+#include "sync/OVSynchronizationManager.h"
 
 #include <QCoreApplication>
+#include <QMutex>
 #include <QPointer>
 #include <QThread>
-#include <QTimer>
 
 namespace {
 
@@ -43,7 +50,8 @@ void OVServerStatusManager::resetSharedServerStatusManager()
     OVSharedInstance<OVServerStatusManager>::reset();
 }
 
-OVServerStatusManager::OVServerStatusManager() : m_notificationHandler(std::make_unique<OVNotificationHandler>())
+OVServerStatusManager::OVServerStatusManager()
+    : m_notificationHandler(std::make_unique<OVNotificationHandler>()), m_internetReachability(std::make_unique<OVInternetReachability>())
 {
     m_requester = &OVServerStatusManager::requestStatusFromServer;
 }
@@ -63,22 +71,186 @@ void OVServerStatusManager::setLatestServerStatus(const std::optional<OVServerSt
     OVNotificationCenter::defaultCenter()->postNotificationOnMainQueue(QStringLiteral("serverStatusChanged"));
 }
 
+qint64 OVServerStatusManager::checkIntervalSeconds()
+{
+    const qint64 minutes = OVPreferences::sharedInstance()->checkStatusIntervalMinutes();
+    return minutes >= 1 ? std::min<qint64>(minutes, 24 * 60) * 60 : 600;
+}
+
+bool OVServerStatusManager::checkRequired() const
+{
+    if (!OVPreferences::sharedInstance()->checkServerStatusEnabled())
+        return false;
+    if (m_internetReachability && m_internetReachability->status() != OVInternetReachabilityStatus::reachable)
+        return false;
+    const std::optional<OVServerStatus> stored = lastServerStatus();
+    if (!stored || !stored->timeStamp().isValid())
+        return true;
+    return stored->timeStamp().secsTo(OVClock::now()) > checkIntervalSeconds();
+}
+
 void OVServerStatusManager::checkStatusPeriodically()
 {
-    stopPeriodicCheck();
-    const qint64 minutes = OVPreferences::sharedInstance()->checkStatusIntervalMinutes();
-    if (minutes <= 0)
+    const qint64 interval = checkIntervalSeconds() * 1000;
+    if (!m_timer || !m_timer->isActive() || m_timerIntervalMs != interval) {
+        stopPeriodicCheck();
+        OVLog::info(QStringLiteral("creating checkStatus timer"));
+        m_timer = new OVClockTimer(this);
+        m_timerIntervalMs = interval;
+        connect(m_timer, &OVClockTimer::timeout, this, [this] {
+            m_timer->start(m_timerIntervalMs);
+            checkStatusTimer();
+        });
+        m_timer->start(interval);
+    }
+    checkStatusTimer();
+}
+
+void OVServerStatusManager::checkStatusTimer()
+{
+    if (!checkRequired())
         return;
-    m_timer = new QTimer(this);
-    m_timer->setInterval(static_cast<int>(std::min<qint64>(minutes, 24 * 60) * 60 * 1000));
-    connect(m_timer, &QTimer::timeout, this, [this] { checkStatusWithCompletionHandler({}); });
-    m_timer->start();
+    QPointer<OVServerStatusManager> self = this;
+    OVDispatch::async([self] {
+        if (self)
+            self->checkStatus();
+    });
+}
+
+void OVServerStatusManager::checkStatus()
+{
+    OVPreferences *preferences = OVPreferences::sharedInstance();
+    if (preferences->lastValidServerUrl().isEmpty() || preferences->signedInUser().isEmpty()) {
+        OVLog::info(QStringLiteral("check server status cannot be executed because lastValidServerUrl is not set"));
+        return;
+    }
+    if (m_isCheckingStatus)
+        return;
+    m_isCheckingStatus = true;
+    QPointer<OVServerStatusManager> self = this;
+    if (!preferences->isOrvanta20()) {
+        requestStatus(true, [self](bool) {
+            if (self)
+                self->m_isCheckingStatus = false;
+        });
+        return;
+    }
+    checkStatusForOrvanta20ForAllModulesWithCompletionHandler([self](const std::optional<OVError> &) {
+        OVPreferences::sharedInstance()->setCheckStatusIntervalMinutes(2);
+        if (self)
+            self->m_isCheckingStatus = false;
+    });
+}
+
+namespace {
+QString serverStatusManagerCountsText(const OVServerStatus &status)
+{
+    return QStringLiteral("library=%1 briefing=%2 eForms=%3 webLinks=%4 news=%5 environment=%6")
+        .arg(status.newContentLibrary())
+        .arg(status.newContentBriefing())
+        .arg(status.newContentEForms())
+        .arg(status.newContentWebLinks())
+        .arg(status.newContentNewsTicker())
+        .arg(status.newContentEnvironment());
+}
+
+// Writes the counts a module's answer told into the record.
+void serverStatusManagerApplyCounts(OVServerStatus &status, const QHash<QString, qint64> &counts)
+{
+    using Setter = void (OVServerStatus::*)(qint64);
+    static const QHash<QString, Setter> setters = {
+        {QStringLiteral("newContentLibrary"), &OVServerStatus::setNewContentLibrary},
+        {QStringLiteral("newContentEForms"), &OVServerStatus::setNewContentEForms},
+        {QStringLiteral("newContentAppStore"), &OVServerStatus::setNewContentAppStore},
+        {QStringLiteral("newContentWebLinks"), &OVServerStatus::setNewContentWebLinks},
+        {QStringLiteral("newContentNewsTicker"), &OVServerStatus::setNewContentNewsTicker},
+        {QStringLiteral("newContentBriefing"), &OVServerStatus::setNewContentBriefing},
+        {QStringLiteral("newContentEnvironment"), &OVServerStatus::setNewContentEnvironment},
+        {QStringLiteral("newContentNotices"), &OVServerStatus::setNewContentNotices},
+        {QStringLiteral("newContentCrewMemo"), &OVServerStatus::setNewContentCrewMemo},
+        {QStringLiteral("newContentStatusMessages"), &OVServerStatus::setNewContentStatusMessages},
+    };
+    for (auto it = counts.constBegin(); it != counts.constEnd(); ++it) {
+        if (const auto setter = setters.constFind(it.key()); setter != setters.constEnd())
+            (status.*(*setter))(it.value());
+    }
+}
+} // namespace
+
+void OVServerStatusManager::checkStatusForOrvanta20ForAllModulesWithCompletionHandler(
+    std::function<void(const std::optional<OVError> &)> completion)
+{
+    if (!completion)
+        completion = [](const std::optional<OVError> &) {};
+    OVPreferences *preferences = OVPreferences::sharedInstance();
+    if (!preferences->isOAuthEnabled() && !preferences->isKeycloakAuthEnabled()) {
+        completion(OVUtilities::errorWithText(OVLocalizedString("OAuth is not enabled")));
+        return;
+    }
+    QPointer<OVServerStatusManager> self = this;
+    const TokenSource source = m_tokenSource ? m_tokenSource : TokenSource([](TokenCompletion done) {
+        OVAuthenticationController::sharedAuthenticationController()->acquireTokenWithCompletionHandler(std::move(done));
+    });
+    source([self, completion](const std::optional<QString> &token, const std::optional<OVError> &error) {
+            OVDispatch::async([self, completion, token, error] {
+                if (error || !token || token->isEmpty() || !self) {
+                    completion(error);
+                    return;
+                }
+                self->executeCheckStatusForOrvanta20WithCompletionHandler(completion);
+            });
+    });
+}
+
+void OVServerStatusManager::executeCheckStatusForOrvanta20WithCompletionHandler(
+    std::function<void(const std::optional<OVError> &)> completion)
+{
+    auto record = std::make_shared<OVServerStatus>(lastServerStatus().value_or(OVServerStatus()));
+    auto recordMutex = std::make_shared<QMutex>();
+    OVLog::info(QStringLiteral("statusBeforeCheck: %1").arg(serverStatusManagerCountsText(*record)));
+    QPointer<OVServerStatusManager> self = this;
+    // The modules that take part in synchronisations, each asked once.
+    QList<QPointer<OVSynchronizeModule>> modules;
+    for (OVSynchronizeModule *module : OVSynchronizationManager::shared()->synchronizeModules()) {
+        if (module && !modules.contains(module))
+            modules.append(module);
+    }
+    auto manager = std::make_shared<OVRequestManager>([self, record, recordMutex, completion](const std::optional<OVError> &error) {
+        OVDispatch::async([self, record, recordMutex, completion, error] {
+            if (!error && self) {
+                OVServerStatus checked;
+                {
+                    QMutexLocker locker(recordMutex.get());
+                    checked = *record;
+                }
+                self->setLatestServerStatus(checked);
+                OVLog::info(QStringLiteral("finished cheking serverStatus with: %1").arg(serverStatusManagerCountsText(checked)));
+            }
+            completion(error);
+        });
+    });
+    const OVDataTransferManager::BatchHold hold = manager->holdBatchEnd();
+    for (const QPointer<OVSynchronizeModule> &module : modules) {
+        const std::optional<OVURLRequest> request = module ? module->statusCheckRequest() : std::nullopt;
+        if (!request)
+            continue;
+        manager->addWithRequest(*request, [module, record, recordMutex](const OVResponse &response) {
+            OVResponse validated = response;
+            if (validated.validate() || !module)
+                return;
+            QHash<QString, qint64> counts;
+            module->takeStatusCheckAnswer(response.data(), counts);
+            QMutexLocker locker(recordMutex.get());
+            serverStatusManagerApplyCounts(*record, counts);
+        });
+    }
 }
 
 void OVServerStatusManager::stopPeriodicCheck()
 {
     if (!m_timer)
         return;
+    OVLog::info(QStringLiteral("invalidating checkStatus timer"));
     m_timer->stop();
     m_timer->deleteLater();
     m_timer = nullptr;

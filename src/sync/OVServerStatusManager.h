@@ -1,6 +1,7 @@
 #pragma once
 
 #include "sync/OVBackgroundFetchResult.h"
+#include "platform/foundation/OVError.h"
 #include "sync/OVServerStatus.h"
 
 #include <QObject>
@@ -9,8 +10,9 @@
 #include <optional>
 
 class OVBackgroundTask;
+class OVClockTimer;
+class OVInternetReachability;
 class OVNotificationHandler;
-class QTimer;
 
 // The first-generation server-status manager: the latest status, the periodic check and the
 // checks asked for by notifications and the background refresh.
@@ -35,10 +37,34 @@ public:
     void setLatestServerStatus(const std::optional<OVServerStatus> &status);
     OVNotificationHandler *notificationHandler() const { return m_notificationHandler.get(); }
 
-    // (Re)starts the check timer at checkStatusIntervalMinutes when that is above 0.
+    // The periodic check, on the app's clock: one attempt at once, then one every
+    // checkIntervalSeconds. A timer already running at that interval keeps its rhythm (a restart
+    // after every synchronisation would never let it fire); each attempt checks only when
+    // checkRequired says so, and one check runs at a time.
     void checkStatusPeriodically();
     void stopPeriodicCheck();
     bool isPeriodicCheckRunning() const;
+    // checkStatusIntervalMinutes in seconds, 600 s when it is below 1.
+    static qint64 checkIntervalSeconds();
+    // The check is on, the network path is up, and the stored status is older than one interval
+    // (or has no time stamp, or there is none).
+    bool checkRequired() const;
+    // One check of the periodic kind: the first generation's status request, or the second
+    // generation's check of all modules (after which the interval is 2 minutes, also when it
+    // failed).
+    void checkStatus();
+    bool isCheckingStatus() const { return m_isCheckingStatus; }
+
+    // The second generation's check of all modules: with OAuth or Keycloak on and a valid token,
+    // every module's change check is asked (one at a time), each answer writes its module's
+    // new-content count into a copy of the stored status, and the copy is stored when no request
+    // failed. The completion hears the error, on the main thread.
+    void checkStatusForOrvanta20ForAllModulesWithCompletionHandler(std::function<void(const std::optional<OVError> &)> completion);
+    // Where that check gets its token: the session's acquireTokenWithCompletionHandler unless a
+    // host puts another in its place.
+    using TokenCompletion = std::function<void(const std::optional<QString> &token, const std::optional<OVError> &error)>;
+    using TokenSource = std::function<void(TokenCompletion)>;
+    void setTokenSource(TokenSource source) { m_tokenSource = std::move(source); }
 
     // A check needs the first-generation server, a known server address and a signed-in user;
     // otherwise the handler hears true at once.
@@ -65,8 +91,15 @@ private:
     // server asks for becomes the preference checkStatusIntervalMinutes.
     void requestStatus(bool keepInterval, std::function<void(bool succeeded)> done);
 
+    void checkStatusTimer();
+    void executeCheckStatusForOrvanta20WithCompletionHandler(std::function<void(const std::optional<OVError> &)> completion);
+
     std::optional<OVServerStatus> m_latestServerStatus;
     std::unique_ptr<OVNotificationHandler> m_notificationHandler;
-    QTimer *m_timer = nullptr;
+    OVClockTimer *m_timer = nullptr;
+    qint64 m_timerIntervalMs = 0;
+    bool m_isCheckingStatus = false;
+    std::unique_ptr<OVInternetReachability> m_internetReachability;
+    TokenSource m_tokenSource;
     StatusRequester m_requester;
 };

@@ -673,6 +673,8 @@ void OVSynchronization::loadMetadataInThread()
         return;
     }
     const quint64 serial = m_stepSerial;
+    // The menu is a request of its own after the environment's: it gets a whole wait.
+    armStepTimeout();
     const bool contentNeedsMenu = activeSynchronizeModuleByName(QStringLiteral("OVSynchronizeDocuments"))
         || activeSynchronizeModuleByName(QStringLiteral("OVSynchronizeConfirmations"));
     QPointer<OVSynchronization> self = this;
@@ -1017,4 +1019,9 @@ void OVSynchronization::stopSynchronizationBecauseOfConnectivity()
     setRunError(OVError(OVPreferences::sharedInstance()->errorDomain(), code, OVLocalizedString("Synchronization error"),
                         OVLocalizedString("No Internet connection. Synchronization was aborted.")));
     stop();
+    // Without a network the answer a step waits for will not come in time: the run ends now,
+    // and that answer is dropped when it comes (its serial is gone). The modules of step 7 end
+    // through their own stop.
+    if (syncState() == OVSyncStateSynchronizing && m_syncStep != 7 && m_syncStep < 9)
+        executeNextSyncStep();
 }

@@ -27,7 +27,8 @@ enum class OVInternetReachabilityStatus;
 //  6 metadata (environment variables, menu), 7 the modules, 8 log upload, 9 finish, 10 cancel.
 // To its observers the whole run looks like one module (state, progress, report, error, warning).
 // An error in any step goes to step 8 and then 9 (failed, with an alert); a stop goes to step 8
-// and then 10 (cancelled); a network path lost for 30 s stops the run as cancelled, without alert.
+// and then 10 (cancelled); a network path lost for 30 s ends the run as cancelled, without alert,
+// whatever the step waits for.
 // Every step that waits for an answer has a time-out, so no run waits for ever.
 //
 // Runs on the GUI thread and never blocks it: calls from other threads (completions, module ends)
@@ -36,9 +37,11 @@ class OVSynchronization : public OVSynchronizeController, public OVUploadOperati
 {
     Q_OBJECT
 public:
-    // How long a step may wait for the answer of what it started (the modules of step 7 and the
-    // uploads of step 8 have their own time-outs).
-    static constexpr qint64 stepTimeoutMilliseconds = 120 * 1000;
+    // How long a step may wait for the answer of one request it started (the modules of step 7
+    // and the uploads of step 8 have their own time-outs): longer than the longest request, a
+    // SOAP action's 180 s, so a slow but valid answer is never cut. A step that waits for two
+    // requests in turn (the environment, then the menu) gives each its own wait.
+    static constexpr qint64 stepTimeoutMilliseconds = 240 * 1000;
     static constexpr qint64 connectivityAbortMilliseconds = 30 * 1000;
     static constexpr int maxConcurrentLogUploads = 2;
 

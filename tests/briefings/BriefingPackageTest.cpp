@@ -131,6 +131,9 @@ TEST_F(BriefingPackageTest, PackedFlightFolderExpandsAndVerifiesInAnotherBriefin
     ASSERT_EQ(entries->size(), 2);
     EXPECT_EQ(entries->at(0).name, QStringLiteral("eff.lst"));
     EXPECT_EQ(entries->at(1).name, QStringLiteral("eff.dat"));
+    // eff.dat is a zip already: stored as it is, not deflated again.
+    EXPECT_EQ(entries->at(1).compressedSize, entries->at(1).size);
+    EXPECT_LT(entries->at(0).compressedSize, entries->at(0).size);
 
     ASSERT_TRUE(BriefingPackage::expandArchiveWithError(received, &error)) << error.description().toStdString();
     ASSERT_NE(received->arincEFF(), nullptr);
@@ -264,7 +267,7 @@ TEST_F(BriefingPackageTest, SpoiltPackagesAreRefusedAndChangeNothing)
         {"a package entry with ..", "Failed to unzip briefing"},
         {"an absolute package entry", "Failed to unzip briefing"},
         {"a flight folder entry with ..", "Refused zip entry \"../../escape.txt\""},
-        {"a damaged byte in the stored file", "The entry \"eff.dat\" is damaged"},
+        {"a damaged byte in the stored file", "Failed to unzip briefing"}, // eff.dat is stored: damaged or cut short
         {"a flight folder without eff.xml", "Cannot find file eff.xml"},
     };
     Briefing *briefing = insertBriefing(QStringLiteral("KEEP"));
@@ -328,6 +331,37 @@ TEST_F(BriefingPackageTest, ZipBombIsRefusedBeforeItFillsTheDisk)
     EXPECT_FALSE(BriefingPackage::expandArchiveWithError(briefing, &error));
     EXPECT_EQ(error.code(), BriefingPackage::ErrorCannotUnpack);
     EXPECT_EQ(treeOf(OVPathUtilities::orvantaTmpBriefingsFolderPath()), before);
+}
+
+TEST_F(BriefingPackageTest, EachZipLevelHasTheWholeSizeLimit)
+{
+    // Documents that do not compress, taking 70% of the limit: eff.dat is as large as its
+    // contents, so both levels together take 140%.
+    QMap<QString, QByteArray> files = flightFolderFiles();
+    QByteArray noise(700 * 1024, Qt::Uninitialized);
+    quint32 seed = 7;
+    for (char &byte : noise) {
+        seed = seed * 1664525u + 1013904223u;
+        byte = char(seed >> 24);
+    }
+    files[QStringLiteral("ofp.pdf")] = noise;
+    const PackageParts parts = packageParts(files);
+    BriefingPackage::setMaximumExpandedSize(1000 * 1024);
+    Briefing *briefing = insertBriefing(QStringLiteral("LARGE"));
+    ASSERT_TRUE(writePackage(BriefingPackage::localPath(briefing), parts));
+    OVError error;
+    EXPECT_TRUE(BriefingPackage::expandArchiveWithError(briefing, &error)) << error.description().toStdString();
+    EXPECT_EQ(FixtureBuilders::readFile(BriefingPackage::effWorkingFolderPath(briefing) + QStringLiteral("/ofp.pdf")), noise);
+
+    // Contents beyond the limit are refused at the inner level.
+    BriefingPackage::setMaximumExpandedSize(600 * 1024);
+    Briefing *larger = insertBriefing(QStringLiteral("LARGER"));
+    ASSERT_TRUE(writePackage(BriefingPackage::localPath(larger), parts));
+    EXPECT_FALSE(BriefingPackage::expandArchiveWithError(larger, &error));
+    EXPECT_EQ(error.code(), BriefingPackage::ErrorCannotUnpack);
+    // The usage log and the download's error want the reason, not the briefing's name.
+    EXPECT_EQ(error.title(), QStringLiteral("Briefing package could not be unpacked"));
+    BriefingPackage::setMaximumExpandedSize(0);
 }
 
 TEST_F(BriefingPackageTest, PackingReportsAFailedWriteAndLeavesNoPackage)

@@ -11,6 +11,7 @@
 #include "briefings/sync/OVBriefingHistoryFetchManager.h"
 #include "briefings/sync/OVSynchronizeBriefings.h"
 #include "briefings/sync/OVSynchronizeBriefingsDownload.h"
+#include "briefings/sync/OVBriefingSynchronizerUpload.h"
 #include "briefings/sync/OVSynchronizeBriefingsUpload.h"
 #include "core/OVAlertPresenter.h"
 #include "model/BriefingDocument.h"
@@ -234,6 +235,45 @@ TEST_F(BriefingSyncRunTest, AFailedFinalizeLeavesTheBriefingFinalised)
     EXPECT_EQ(module->syncState(), OVSyncStateFailed);
     EXPECT_EQ(server.uploads().uploads().size(), 1);
     EXPECT_EQ(b->state(), QStringLiteral("5"));
+
+    // On the test server too: a finalisation refused with HTTP 500 was not taken.
+    preferences()->setIsTesting(true);
+    server.firstGeneration().answer(QStringLiteral("FinalizeBriefing"), OperatorFault::status(500), 1);
+    runOnce();
+    EXPECT_EQ(module->syncState(), OVSyncStateFailed);
+    EXPECT_TRUE(owner.errors.last().has_value());
+    EXPECT_EQ(b->state(), QStringLiteral("5"));
+    // The next run sends it again, and the server takes it.
+    runOnce();
+    EXPECT_EQ(module->syncState(), OVSyncStateFinished);
+    EXPECT_EQ(b->state(), QStringLiteral("7"));
+    preferences()->setIsTesting(false);
+}
+
+TEST_F(BriefingSyncRunTest, PackingForTheUploadLeavesTheGuiThreadFree)
+{
+    Briefing *b = finalisedFlight(QStringLiteral("PK1"));
+    service().setFirstGenerationList(QByteArray(), briefingElement(b->ovID(), b->packageHash(), b->serverPath()));
+    const QString package = OVBriefingSynchronizerUpload::uploadFilePath(b);
+    OVSynchronizeBriefingsUpload upload;
+    BriefingRunOwner uploadOwner;
+    upload.setDelegate(&uploadOwner);
+    upload.activate();
+    {
+        // This thread holds the working folder: a packer on this thread would go on (the holder
+        // may take it again), one on another thread waits until it is let go.
+        const BriefingPackage::WorkingFolderLock hold(b);
+        upload.synchronize();
+        TestWait::processEventsFor(200);
+        EXPECT_EQ(upload.syncState(), OVSyncStateSynchronizing);
+        EXPECT_FALSE(QFile::exists(package));
+        EXPECT_TRUE(server.uploads().uploads().isEmpty());
+    }
+    ASSERT_TRUE(TestWait::until([&] { return uploadOwner.finished > 0; }, 30000));
+    EXPECT_EQ(uploadOwner.errors.last(), std::nullopt);
+    EXPECT_EQ(server.uploads().uploads().size(), 1);
+    EXPECT_EQ(b->state(), QStringLiteral("7"));
+    upload.setDelegate(nullptr);
 }
 
 TEST_F(BriefingSyncRunTest, ReconciliationNeverDropsUnsentEditsAndHonoursRetention)

@@ -2,6 +2,7 @@
 
 #include "authentication/OVAuthenticationController.h"
 #include "briefings/model/BriefingPackage.h"
+#include "briefings/model/BriefingStateOperations.h"
 #include "briefings/sync/OVBriefingAttachmentUploader.h"
 #include "briefings/sync/OVBriefingSynchronizerUpload.h"
 #include "support/operator/OperatorIdentityProvider.h"
@@ -162,6 +163,48 @@ TEST_F(BriefingUploadTest, OnlyAlreadyFinalisedCountsAsASuccessOfTheFinalise)
         EXPECT_EQ(briefing->state(), c.archived ? "7" : "5");
         EXPECT_TRUE(briefing->guid().startsWith(QLatin1String("version-"))); // the link's guid is kept
     }
+}
+
+TEST_F(BriefingUploadTest, AFailedFinaliseGoesOnFromWhatTheServerTookWithoutUploadingAgain)
+{
+    Briefing *briefing = finalised(QStringLiteral("brf-r"));
+    const QString link = QStringLiteral("/briefings/brf-r/versions/linked-file");
+    const QString finalize = QStringLiteral("/briefings/brf-r/finalize");
+    auto count = [&](const char *method, const QString &path) { return int(service().requests(method, path).size()); };
+    OVBriefingSynchronizerUpload uploader;
+
+    // The link fails once, then the finalise twice: one upload, one linked version in all.
+    service().answer("POST", link, OperatorFault::status(502, "gateway"), 1);
+    service().answer("PUT", finalize, OperatorFault::status(500, "busy"), 2);
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        SCOPED_TRACE(attempt);
+        Calls calls;
+        upload(uploader, {briefing}, calls, 1);
+        EXPECT_TRUE(calls.failed(0));
+        EXPECT_EQ(briefing->state(), "5");
+    }
+    EXPECT_EQ(count("POST", QStringLiteral("/file-upload")), 1);
+    EXPECT_EQ(count("POST", link), 2);
+    EXPECT_EQ(count("PUT", finalize), 2);
+    const QString linked = briefing->guid();
+    Calls last;
+    upload(uploader, {briefing}, last, 1);
+    EXPECT_FALSE(last.failed(0)) << last.text(0).toStdString();
+    EXPECT_EQ(briefing->state(), "7");
+    EXPECT_EQ(count("POST", QStringLiteral("/file-upload")), 1);
+    EXPECT_EQ(count("POST", link), 2);
+    EXPECT_EQ(service().requests("PUT", finalize).last().queryItem(QStringLiteral("briefingversionguid")), linked.toUtf8());
+    EXPECT_FALSE(QFile::exists(OVBriefingSynchronizerUpload::takenStepsPath(briefing)));
+
+    // A new finalisation of the same briefing is a new package: uploaded again.
+    BriefingStateOperations::changeBriefingState(briefing, QStringLiteral("5"));
+    ASSERT_TRUE(main->save());
+    OVBriefingSynchronizerUpload::recordTakenSteps(briefing, {QStringLiteral("file-old"), QStringLiteral("version-old")});
+    briefing->setStateChangeDate(briefing->stateChangeDate().addSecs(60));
+    Calls again;
+    upload(uploader, {briefing}, again, 1);
+    EXPECT_FALSE(again.failed(0));
+    EXPECT_EQ(count("POST", QStringLiteral("/file-upload")), 2);
 }
 
 TEST_F(BriefingUploadTest, EveryBriefingEndsInExactlyOneCallAndNothingHalfDoneIsArchived)

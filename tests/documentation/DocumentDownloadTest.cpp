@@ -117,6 +117,24 @@ TEST_F(DocumentDownloadTest, RunDownloadsChecksConfirmsAndASecondRunDownloadsNot
     EXPECT_EQ(documents->postedConfirmations().size(), 3);
 }
 
+TEST_F(DocumentDownloadTest, ARunWhoseConfirmationsTheServiceRefusesDoesNotEndInSuccess)
+{
+    documents->setConfirmationAnswer(LocalHttpResponse::withStatus(500, "down"));
+    OVSynchronizeDocuments module;
+    const std::optional<OVError> refused = runModule(module);
+    ASSERT_TRUE(refused.has_value());
+    EXPECT_TRUE(refused->text().contains(QStringLiteral("could not be confirmed"))) << refused->text().toStdString();
+    EXPECT_FALSE(document(QStringLiteral("d-1"))->downloadConfirmed().isValid());
+    // The files are there all the same, and the next run only confirms them.
+    EXPECT_EQ(readFile(storedFile(QStringLiteral("v-1c"))), fileBytes(QStringLiteral("v-1c")));
+    const int downloads = documents->downloadCount();
+    documents->setConfirmationAnswer(LocalHttpResponse::json(QByteArray(R"({"guid":"c-1","type":"download"})")));
+    now = now.addSecs(600);
+    ASSERT_FALSE(runModule(module).has_value());
+    EXPECT_EQ(documents->downloadCount(), downloads);
+    EXPECT_EQ(document(QStringLiteral("d-1"))->downloadConfirmed(), now);
+}
+
 TEST_F(DocumentDownloadTest, FailedDownloadKeepsTheStoredFileAndLeavesNothingBehind)
 {
     const QString good = storedFile(QStringLiteral("v-3a"));
@@ -284,23 +302,25 @@ TEST_F(DocumentSharedFileTest, SharedFileThatFailsItsCheckFailsEveryDocumentThat
     EXPECT_EQ(documents->downloadCount(), 2);
 }
 
-TEST_F(DocumentDownloadTest, OnlyTheServicesYesConfirmsADownload)
+TEST_F(DocumentDownloadTest, AnyJSONAnswerOfTheServiceConfirmsADownload)
 {
     struct Case
     {
         const char *name;
-        LocalHttpResponse answer;
+        std::optional<LocalHttpResponse> answer; // none: the service's own (the stored record)
         bool confirmed;
     } cases[] = {
+        {"stored record", std::nullopt, true},
         {"true", LocalHttpResponse::json(QByteArray("true")), true},
-        {"false", LocalHttpResponse::json(QByteArray("false")), false},
-        {"object", LocalHttpResponse::json(QByteArray("{}")), false},
+        {"object", LocalHttpResponse::json(QByteArray("{}")), true},
+        {"not JSON", LocalHttpResponse::text("accepted"), false},
         {"empty", LocalHttpResponse::text(""), false},
         {"refused", LocalHttpResponse::withStatus(403, "no"), false},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        documents->setConfirmationAnswer(c.answer);
+        if (c.answer)
+            documents->setConfirmationAnswer(*c.answer);
         OVDocumentSynchronizer synchronizer;
         DocumentDownloadRecorder recorder;
         markAllDownloaded(synchronizer, recorder);
@@ -319,9 +339,7 @@ TEST_F(DocumentDownloadTest, OnlyTheServicesYesConfirmsADownload)
         for (quint64 i = 0; i < 3; ++i) {
             EXPECT_EQ(recorder.confirmations.at(qsizetype(i)), qMakePair(quint64(3), i));
         }
-        if (!c.confirmed) {
-            EXPECT_TRUE(synchronizer.error().has_value());
-        }
+        EXPECT_EQ(synchronizer.confirmationError().has_value(), !c.confirmed);
         OVPreferences::sharedInstance()->resetValueForKey(synchronizer.recentModuleReleaseIDAttributeName());
     }
 }

@@ -3,9 +3,13 @@
 #include "documentation/OVDocumentManager.h"
 #include "network/OVLogger.h"
 #include "support/TestPaths.h"
+#include "support/operator/OperatorChangesService.h"
 #include "support/operator/OperatorFirstGenService.h"
 
 #include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 
 // The documentation module's runs against both server generations: the first generation reads
 // the stored menu and fetches files from the server's document path or from a content delivery
@@ -336,10 +340,30 @@ TEST_F(DocumentSyncModuleTest, DownloadCountsNeverTakeTheProgressPastTheWhole)
         EXPECT_DOUBLE_EQ(module.progress(), expected) << left;
         EXPECT_EQ(module.report(), QStringLiteral("documents: 0 from 0"));
     }
-    module.didChangeNumberOfConfirmDownloads(4, 1);
-    TestWait::processEventsFor(20);
-    EXPECT_EQ(module.report(), QStringLiteral("documents: 1 from 4"));
-    EXPECT_DOUBLE_EQ(module.progress(), 0.75);
+}
+
+TEST_F(DocumentSyncModuleTest, ARunsCountsAndProgressOnlyRunForward)
+{
+    OVSynchronizeDocuments module;
+    QStringList reports;
+    QList<double> progress;
+    QObject::connect(&module, &OVSynchronizeModule::reportChanged, &module, [&](const QString &text) { reports.append(text); });
+    QObject::connect(&module, &OVSynchronizeModule::progressChanged, &module, [&](double value) { progress.append(value); });
+    ASSERT_FALSE(runModule(module).has_value());
+    // Three documents, three files, then their three confirmations.
+    const qsizetype last = reports.lastIndexOf(QStringLiteral("documents: 3 from 3"));
+    ASSERT_GE(last, 0) << reports.join(QStringLiteral(" | ")).toStdString();
+    QStringList after;
+    for (qsizetype i = last + 1; i < reports.size(); ++i)
+        if (reports.at(i).contains(QStringLiteral(" from ")))
+            after.append(reports.at(i));
+    after.removeDuplicates();
+    EXPECT_EQ(after, QStringList({QStringLiteral("confirming downloads: 1 from 3"), QStringLiteral("confirming downloads: 2 from 3"),
+                                  QStringLiteral("confirming downloads: 3 from 3")}));
+    const qsizetype whole = progress.indexOf(1.0);
+    ASSERT_GE(whole, 0);
+    for (qsizetype i = whole; i < progress.size(); ++i)
+        EXPECT_DOUBLE_EQ(progress.at(i), 1.0) << i;
 }
 
 TEST_F(DocumentSyncModuleTest, DownloadWithoutARunSignsInAndFetchesTheChosenDocuments)
@@ -406,4 +430,113 @@ TEST_F(DocumentSyncModuleTest, ConfirmingMarksThePendingVersionAndExplainsALater
     ASSERT_EQ(alerts.size(), 1);
     EXPECT_EQ(alerts.first(), QStringLiteral("Sending Confirmation: Confirmation cannot be sent right now, because Synchronisation is "
                                              "already running. It will be sent during next synchronisation"));
+}
+
+namespace {
+void docSyncModuleRefresh(OVManagedObjectContext *context)
+{
+    for (DocumentVersion *version : CoreDataHelper::allVersionsDownloaded(true, context))
+        context->refreshObject(version, true);
+    for (DocumentVersion *version : CoreDataHelper::allVersionsDownloaded(false, context))
+        context->refreshObject(version, true);
+}
+
+// Every document with a newest version has that version's file on the device, with the bytes of
+// its hash.
+void docSyncModuleExpectEveryDocumentReadable(OVManagedObjectContext *context)
+{
+    for (Document *document : CoreDataHelper::getAllDocuments(context)) {
+        DocumentVersion *last = document->lastVersion();
+        if (!last)
+            continue;
+        SCOPED_TRACE(document->fileID().toStdString());
+        EXPECT_TRUE(last->isDownloaded().toBool());
+        QFile file(last->filePath());
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_EQ(QString::fromLatin1(QCryptographicHash::hash(file.readAll(), QCryptographicHash::Md5).toHex()),
+                  last->fileHash().toLower());
+    }
+}
+} // namespace
+
+TEST_F(DocumentSyncModuleTest, AVersionPublishedAgainWithNewBytesIsFetchedInTheSameRun)
+{
+    OVSynchronizeDocuments module;
+    ASSERT_FALSE(runModule(module).has_value());
+    const QString first = storedFile(QStringLiteral("v-1c"));
+    ASSERT_TRUE(QFile::exists(first));
+
+    // The same version id, other bytes: fetched at once, the old file gone with it.
+    const QByteArray second = "file v-1c, corrected";
+    documents->republish(QStringLiteral("d-1"), QStringLiteral("v-1c"), second);
+    server.changes().setChanged(QStringLiteral("document"), true);
+    now = now.addSecs(600);
+    ASSERT_FALSE(runModule(module).has_value());
+    EXPECT_EQ(documents->downloads(QStringLiteral("v-1c")), 2);
+    const QString secondPath = QDir(documentsFolder()).filePath(md5(second) + QStringLiteral(".pdf"));
+    EXPECT_EQ(readFile(secondPath), second);
+    EXPECT_FALSE(QFile::exists(first));
+    docSyncModuleRefresh(mainContext());
+    docSyncModuleExpectEveryDocumentReadable(mainContext());
+
+    // Once more, and the new bytes do not arrive: the stored file still serves, and the next run
+    // (nothing else changed on the server) fetches them.
+    const QByteArray third = "file v-1c, corrected again";
+    documents->republish(QStringLiteral("d-1"), QStringLiteral("v-1c"), third);
+    documents->answerDownload(QStringLiteral("v-1c"), LocalHttpResponse::withStatus(503, "busy"), 1);
+    now = now.addSecs(600);
+    EXPECT_TRUE(runModule(module).has_value());
+    docSyncModuleRefresh(mainContext());
+    EXPECT_EQ(version(QStringLiteral("v-1c"))->filePath(), secondPath);
+    docSyncModuleExpectEveryDocumentReadable(mainContext());
+    server.changes().setChanged(QStringLiteral("document"), false);
+    now = now.addSecs(600);
+    ASSERT_FALSE(runModule(module).has_value());
+    docSyncModuleRefresh(mainContext());
+    EXPECT_EQ(readFile(version(QStringLiteral("v-1c"))->filePath()), third);
+    EXPECT_FALSE(QFile::exists(secondPath));
+    docSyncModuleExpectEveryDocumentReadable(mainContext());
+}
+
+TEST_F(DocumentSyncModuleTest, FilesOfVersionsThatAreGoneLeaveTheDeviceWithTheirRecords)
+{
+    // A seeded file whose record the first run does not bring, and a file the device keeps of
+    // its own.
+    const QString seeded = QDir(documentsFolder()).filePath(md5("seeded manual") + QStringLiteral(".pdf"));
+    writeFile(seeded, "seeded manual");
+    const QString foreign = QDir(documentsFolder()).filePath(QStringLiteral("notes.txt"));
+    writeFile(foreign, "mine");
+    OVSynchronizeDocuments module;
+    ASSERT_FALSE(runModule(module).has_value());
+    EXPECT_FALSE(QFile::exists(seeded));
+    EXPECT_TRUE(QFile::exists(foreign));
+    ASSERT_TRUE(QFile::exists(storedFile(QStringLiteral("v-3a"))));
+
+    // The memo document is withdrawn: its file goes with its record.
+    QJsonDocument folders = QJsonDocument::fromJson(OperatorServer::fixture(QStringLiteral("documentation/folders.json")));
+    QJsonObject root = folders.object();
+    QJsonArray list = root.value(QStringLiteral("folders")).toArray();
+    for (qsizetype i = 0; i < list.size(); ++i) {
+        QJsonObject folder = list.at(i).toObject();
+        if (folder.value(QStringLiteral("guid")).toString() == QLatin1String("f-memo")) {
+            folder.insert(QStringLiteral("documents"), QJsonArray());
+            list.replace(i, folder);
+        }
+    }
+    root.insert(QStringLiteral("folders"), list);
+    documents->setFolders(QJsonDocument(root).toJson());
+    server.changes().setChanged(QStringLiteral("document"), true);
+    now = now.addSecs(600);
+    ASSERT_FALSE(runModule(module).has_value());
+    EXPECT_EQ(document(QStringLiteral("d-3")), nullptr);
+    EXPECT_FALSE(QFile::exists(storedFile(QStringLiteral("v-3a"))));
+    EXPECT_TRUE(QFile::exists(storedFile(QStringLiteral("v-1c"))));
+
+    // With a backup period, a removed document's file stays for it.
+    OVPreferences::sharedInstance()->setBackupDocumentsDays(30);
+    const QString backup = QDir(documentsFolder()).filePath(md5("removed yesterday") + QStringLiteral(".pdf"));
+    writeFile(backup, "removed yesterday");
+    now = now.addSecs(600);
+    ASSERT_FALSE(runModule(module).has_value());
+    EXPECT_TRUE(QFile::exists(backup));
 }

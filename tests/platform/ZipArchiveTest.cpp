@@ -3,6 +3,7 @@
 #include "support/TestAppHome.h"
 
 #include <QDir>
+#include <algorithm>
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -103,6 +104,39 @@ TEST_F(ZipArchiveTest, ZipFilesUsesBareNamesInOrderAndRefusesDuplicateNames)
     EXPECT_EQ(error.code(), OVZipArchive::ErrorInvalidSource);
     EXPECT_FALSE(OVZipArchive::zipFiles({path("missing.txt")}, path("pkg.zip"), &error));
     EXPECT_EQ(FixtureBuilders::readFile(path("pkg.zip")), before); // the old archive stays
+}
+
+TEST_F(ZipArchiveTest, FilesCompressedAlreadyAreStoredAndOthersDeflated)
+{
+    struct Case
+    {
+        const char *name;
+        QByteArray head;
+        bool stored;
+    } cases[] = {
+        {"inner.zip", QByteArray("PK\x03\x04", 4), true},  {"photo.jpg", QByteArray("\xff\xd8\xff\xe0", 4), true},
+        {"chart.png", QByteArray("\x89PNG\r\n", 6), true},  {"notes.gz", QByteArray("\x1f\x8b\x08", 3), true},
+        {"plan.pdf", QByteArray("%PDF-1.7\n"), false},      {"eff.xml", QByteArray("<?xml version=\"1.0\"?>"), false},
+    };
+    for (const Case &c : cases)
+        FixtureBuilders::writeFile(path(QStringLiteral("in/") + QLatin1String(c.name)), c.head + QByteArray("abcdefgh").repeated(4000));
+    ASSERT_TRUE(OVZipArchive::zipFolder(path("in"), path("mixed.zip")));
+    const auto entries = OVZipArchive::entriesOfZipFile(path("mixed.zip"));
+    ASSERT_TRUE(entries.has_value());
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto entry = std::find_if(entries->begin(), entries->end(), [&](const auto &e) { return e.name == QLatin1String(c.name); });
+        ASSERT_NE(entry, entries->end());
+        if (c.stored)
+            EXPECT_EQ(entry->compressedSize, entry->size);
+        else
+            EXPECT_LT(entry->compressedSize, entry->size / 10);
+    }
+    // Stored or deflated, every file comes back as it was.
+    ASSERT_TRUE(OVZipArchive::unzipFile(path("mixed.zip"), path("out")));
+    for (const Case &c : cases)
+        EXPECT_EQ(FixtureBuilders::readFile(path(QStringLiteral("out/") + QLatin1String(c.name))),
+                  c.head + QByteArray("abcdefgh").repeated(4000));
 }
 
 TEST_F(ZipArchiveTest, EmptyFolderGivesAValidEmptyArchive)

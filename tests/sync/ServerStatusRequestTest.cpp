@@ -1,5 +1,8 @@
 #include "SyncFixture.h"
+#include "briefings/sync/OVSynchronizeBriefings.h"
+#include "documentation/sync/OVSynchronizeDocuments.h"
 #include "platform/foundation/OVNotificationCenter.h"
+#include "support/operator/OperatorChangesService.h"
 #include "support/operator/OperatorStatusService.h"
 #include "sync/OVServerStatus.h"
 #include "sync/OVServerStatusManager.h"
@@ -141,4 +144,74 @@ TEST_F(ServerStatusRequestTest, NoRequestWithoutServerAddressOrOnTheSecondGenera
     EXPECT_EQ(posted, 0);
 }
 
+}
+
+TEST_F(ServerStatusRequestTest, PeriodicCheckStartsAtOnceRunsOnTheClockAndIsNotStarvedByRestarts)
+{
+    preferences()->setCheckServerStatusEnabled(true);
+    preferences()->setSignedInUser(QStringLiteral("jdoe"));
+    // No interval set yet: 600 s, and the first check at once.
+    preferences()->setCheckStatusIntervalMinutes(0);
+    EXPECT_EQ(OVServerStatusManager::checkIntervalSeconds(), 600);
+    manager()->checkStatusPeriodically();
+    ASSERT_TRUE(TestWait::until([&] { return server.status().requests().size() == 1 && !manager()->isCheckingStatus(); }, 15000));
+    EXPECT_TRUE(manager()->isPeriodicCheckRunning());
+    EXPECT_EQ(preferences()->checkStatusIntervalMinutes(), 15); // the server's
+
+    // A synchronisation that ends starts the check again: a fresh status is not asked again, and
+    // the timer keeps its rhythm, so the check comes one interval (the server's 15 minutes) after
+    // the last one.
+    manager()->checkStatusPeriodically(); // at the server's interval now: a new timer
+    advanceClock(10 * 60 * 1000);
+    manager()->checkStatusPeriodically();
+    TestWait::processEventsFor(100);
+    EXPECT_EQ(server.status().requests().size(), 1);
+    advanceClock(10 * 60 * 1000);
+    ASSERT_TRUE(TestWait::until([&] { return server.status().requests().size() == 2 && !manager()->isCheckingStatus(); }, 15000));
+    TestWait::processEventsFor(100);
+    EXPECT_EQ(server.status().requests().size(), 2);
+    manager()->stopPeriodicCheck();
+    EXPECT_FALSE(manager()->isPeriodicCheckRunning());
+}
+
+TEST_F(ServerStatusRequestTest, SecondGenerationCheckAsksEveryModuleAndStoresWhatTheyTell)
+{
+    OperatorServer::signInSecondGeneration();
+    preferences()->setCheckServerStatusEnabled(true);
+    manager()->setTokenSource([](OVServerStatusManager::TokenCompletion done) { done(QStringLiteral("token-1"), std::nullopt); });
+    OVSynchronizeDocuments documentation;
+    OVSynchronizeBriefings briefings;
+    sync()->registerSynchronizeModule(&documentation);
+    sync()->registerSynchronizeModule(&briefings);
+    auto checkAll = [&] {
+        std::optional<std::optional<OVError>> result;
+        manager()->checkStatusForOrvanta20ForAllModulesWithCompletionHandler([&](const std::optional<OVError> &error) { result = error; });
+        EXPECT_TRUE(TestWait::until([&] { return result.has_value(); }, 15000));
+        TestWait::processEventsFor(30);
+        return result.value_or(std::nullopt);
+    };
+    server.changes().setChangesAnswer(QStringLiteral("document"), LocalHttpResponse::text("true"));
+    server.changes().setChangesAnswer(QStringLiteral("briefing"), LocalHttpResponse::text("false"));
+    const std::optional<OVError> first = checkAll();
+    ASSERT_FALSE(first.has_value()) << first->description().toStdString() << " " << first->text().toStdString();
+    ASSERT_TRUE(OVServerStatusManager::lastServerStatus().has_value());
+    EXPECT_EQ(OVServerStatusManager::lastServerStatus()->newContentLibrary(), 1);
+    EXPECT_GE(posted, 1);
+    EXPECT_FALSE(server.changes().checks(QStringLiteral("document")).isEmpty());
+    EXPECT_FALSE(server.changes().checks(QStringLiteral("briefing")).isEmpty());
+
+    server.changes().setChangesAnswer(QStringLiteral("document"), LocalHttpResponse::text("false"));
+    ASSERT_FALSE(checkAll().has_value());
+    EXPECT_EQ(OVServerStatusManager::lastServerStatus()->newContentLibrary(), 0);
+
+    // Without OAuth or Keycloak nothing is asked.
+    preferences()->setIsOAuthEnabled(false);
+    const qsizetype checks = server.changes().checks(QStringLiteral("document")).size();
+    const std::optional<OVError> refused = checkAll();
+    ASSERT_TRUE(refused.has_value());
+    EXPECT_EQ(refused->text(), QStringLiteral("OAuth is not enabled"));
+    EXPECT_EQ(server.changes().checks(QStringLiteral("document")).size(), checks);
+    sync()->unregisterModule(documentation.name());
+    sync()->unregisterModule(briefings.name());
+    manager()->setTokenSource({});
 }

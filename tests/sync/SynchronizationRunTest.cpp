@@ -1,9 +1,13 @@
 #include "SyncFixture.h"
 
 #include "network/OVURLError.h"
+#include "network/SOAPRequest.h"
 #include "sync/OVServerStatusManager.h"
 
+#include <atomic>
+#include <chrono>
 #include <cmath>
+#include <thread>
 
 namespace {
 
@@ -267,6 +271,53 @@ TEST_F(SynchronizationRunTest, AStepThatNeverAnswersTimesOutAndItsLateAnswerIsDr
     TestWait::processEventsFor(50);
     EXPECT_EQ(trace.steps, steps);
     EXPECT_EQ(sync()->syncState(), OVSyncStateFailed);
+}
+
+TEST_F(SynchronizationRunTest, ALostNetworkEndsTheRunAfterThirtySecondsWhateverTheStepWaitsFor)
+{
+    // The status check of step 4 never answers.
+    std::function<void(std::optional<OVServerStatus>)> pending;
+    OVServerStatusManager::sharedServerStatusManager()->setStatusRequester(
+        [&pending](std::function<void(std::optional<OVServerStatus>)> done) { pending = std::move(done); });
+    RunTrace trace(sync());
+    sync()->synchronize();
+    ASSERT_TRUE(TestWait::until([&pending] { return bool(pending); }, 15000));
+    OVNetworkPathMonitor::shared()->updatePath({false, false});
+    TestWait::processEventsFor(50);
+    advanceClock(30 * 1000);
+    ASSERT_TRUE(waitForEnd(2000));
+    EXPECT_EQ(sync()->syncState(), OVSyncStateCancelled);
+    EXPECT_TRUE(alerts.alerts.isEmpty());
+    ASSERT_TRUE(sync()->error());
+    EXPECT_EQ(sync()->error()->text(), QStringLiteral("No Internet connection. Synchronization was aborted."));
+    // The late answer changes nothing.
+    const QList<int> steps = trace.steps;
+    pending(std::nullopt);
+    TestWait::processEventsFor(50);
+    EXPECT_EQ(trace.steps, steps);
+    EXPECT_EQ(sync()->syncState(), OVSyncStateCancelled);
+}
+
+TEST_F(SynchronizationRunTest, ASlowButValidMenuIsNotCutByTheStepTimeOut)
+{
+    // The menu takes almost as long as a SOAP action may.
+    std::atomic<bool> started{false};
+    std::atomic<bool> answer{false};
+    OVSynchronization::setMenuXMLLoader([&]() -> std::optional<OVError> {
+        started = true;
+        while (!answer)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        return std::nullopt;
+    });
+    sync()->synchronize();
+    ASSERT_TRUE(TestWait::until([&] { return started.load(); }, 15000));
+    advanceClock(qint64(SOAPRequest::soapTimeoutInterval * 1000) - 5000);
+    EXPECT_EQ(sync()->syncState(), OVSyncStateSynchronizing);
+    EXPECT_EQ(sync()->syncStep(), 6);
+    answer = true;
+    ASSERT_TRUE(waitForEnd());
+    OVSynchronization::setMenuXMLLoader({});
+    EXPECT_EQ(sync()->syncState(), OVSyncStateFinished) << (sync()->error() ? sync()->error()->description().toStdString() : "");
 }
 
 TEST_F(SynchronizationRunTest, ModuleErrorsAreWrappedAndTheLastOneWins)

@@ -31,6 +31,7 @@
 #include <condition_variable>
 #include <cstdio>
 #include <cstring>
+#include <future>
 #include <mutex>
 #include <thread>
 
@@ -206,8 +207,10 @@ bool briefingPackageWriteAtomically(const QString &path, const QByteArray &data)
 // ---------------------------------------------------------------------------------------------
 // Working folder lock
 
-BriefingPackage::WorkingFolderLock::WorkingFolderLock(const Briefing *briefing)
-    : m_path(workingFolderPath(briefing))
+BriefingPackage::WorkingFolderLock::WorkingFolderLock(const Briefing *briefing) : WorkingFolderLock(workingFolderPath(briefing)) {}
+
+BriefingPackage::WorkingFolderLock::WorkingFolderLock(const QString &workingFolder)
+    : m_path(workingFolder)
 {
     if (m_path.isEmpty())
         return;
@@ -426,10 +429,10 @@ bool BriefingPackage::expandEffDatInFolder(Briefing *briefing, const QString &pa
     if (!QFileInfo::exists(datFile))
         normalizeExtractedEFFPackageAtPath(packageFolder);
 
-    // What the outer level already used counts against the same budget.
+    // Each level has the whole budget: the outer level holds little more than eff.dat, whose
+    // contents are the inner level, so a shared budget would refuse half-size packages. The free
+    // space is checked against what is really left.
     qint64 budget = maximumExpandedSize();
-    for (const QString &entry : briefingPackageEntries(packageFolder))
-        budget -= QFileInfo(QDir(packageFolder).filePath(entry)).size();
     OVError zipError;
     if (!QFileInfo(datFile).isFile() || !briefingPackageUnzip(datFile, effFolder, budget, &zipError)) {
         OVLog::error(QStringLiteral("Could not expand eff.dat (briefing: %1)").arg(name));
@@ -502,6 +505,11 @@ bool BriefingPackage::readEFFDataAtPath(Briefing *briefing, const QString &effFo
 // ---------------------------------------------------------------------------------------------
 // Packing
 
+namespace {
+std::optional<QList<HashedFile>> briefingPackageDigests(const QString &effFolder);
+QByteArray briefingPackageHashList(QList<HashedFile> files, const QString &checkcode);
+} // namespace
+
 bool BriefingPackage::compressWorkingFolderAtPath(Briefing *briefing, const QString &targetPath, OVError *error)
 {
     if (!briefing || targetPath.isEmpty())
@@ -513,6 +521,66 @@ bool BriefingPackage::compressWorkingFolderAtPath(Briefing *briefing, const QStr
     BriefingStateOperations::saveBriefingState(briefing);
     copyArincFilesToWorkingFolder(briefing);
     return packEFFBriefingToPath(briefing, targetPath, error);
+}
+
+std::optional<BriefingPackage::PackingJob> BriefingPackage::prepareWorkingFolderForPacking(Briefing *briefing, const QString &targetPath,
+                                                                                          OVError *error)
+{
+    const auto refused = [&](const QString &why) -> std::optional<PackingJob> {
+        OVError::fail(error, OVError(OVError::appDomain(), -1, OVLocalizedString("Briefing could not be packed"), why));
+        return std::nullopt;
+    };
+    if (!briefing || targetPath.isEmpty())
+        return refused(QStringLiteral("No briefing or no target was given."));
+    PackingJob job;
+    job.workingFolder = workingFolderPath(briefing);
+    job.effFolder = effWorkingFolderPath(briefing);
+    job.targetPath = targetPath;
+    job.name = briefingPackageName(briefing);
+    if (job.workingFolder.isEmpty() || !QFileInfo(job.effFolder).isDir())
+        return refused(QStringLiteral("The briefing has no expanded package."));
+    const WorkingFolderLock hold(job.workingFolder);
+    if (QFileInfo::exists(targetPath))
+        QFile::remove(targetPath);
+    BriefingNotesOperations::saveNotes(briefing);
+    BriefingStateOperations::saveBriefingState(briefing);
+    copyArincFilesToWorkingFolder(briefing);
+    if (!persistEFFIntoWorkingFolder(briefing)) {
+        OVLog::error(QStringLiteral("Could not pack briefing %1: eff.xml could not be written.").arg(job.name));
+        return refused(QStringLiteral("eff.xml could not be written."));
+    }
+    return job;
+}
+
+bool BriefingPackage::packWorkingFolder(const PackingJob &job, OVError *error)
+{
+    const WorkingFolderLock hold(job.workingFolder);
+    const auto failed = [&](const QString &why) {
+        OVLog::error(QStringLiteral("Could not pack briefing %1: %2").arg(job.name, why));
+        QFile::remove(job.targetPath);
+        return OVError::fail(error, OVError(OVError::appDomain(), -1, OVLocalizedString("Briefing could not be packed"), why));
+    };
+    if (job.workingFolder.isEmpty() || !QFileInfo(job.effFolder).isDir())
+        return failed(QStringLiteral("The briefing has no expanded package."));
+    const QString datFile = QDir(job.workingFolder).filePath(QStringLiteral("eff.dat"));
+    const QString lstFile = QDir(job.workingFolder).filePath(QStringLiteral("eff.lst"));
+    // The documents' digests are made while they are zipped: both only read the same files.
+    auto digests = std::async(std::launch::async, [folder = job.effFolder] { return briefingPackageDigests(folder); });
+    OVError zipError;
+    const bool zipped = OVZipArchive::zipFolder(job.effFolder, datFile, false, &zipError);
+    const std::optional<QList<HashedFile>> files = digests.get();
+    if (!zipped)
+        return failed(zipError.description());
+    const QString checkcode = base64md5FromFileAtPath(datFile);
+    const QByteArray hashList = files && !checkcode.isEmpty() ? briefingPackageHashList(*files, checkcode) : QByteArray();
+    if (hashList.isEmpty())
+        return failed(QStringLiteral("A file of the briefing could not be read."));
+    if (!briefingPackageWriteAtomically(lstFile, hashList))
+        return failed(QStringLiteral("eff.lst could not be written."));
+    // eff.dat is a zip itself: it is stored, not deflated once more.
+    if (!OVZipArchive::zipFiles({lstFile, datFile}, job.targetPath, &zipError))
+        return failed(zipError.description());
+    return true;
 }
 
 bool BriefingPackage::persistEFFIntoWorkingFolder(Briefing *briefing, OVError *error)
@@ -527,11 +595,11 @@ bool BriefingPackage::persistEFFIntoWorkingFolder(Briefing *briefing, OVError *e
     return true;
 }
 
-QByteArray BriefingPackage::hashListForFolder(const QString &effFolder, const QString &datFile)
+namespace {
+// The top-level entries of an EFF folder with the digests of its files (folders have none); none
+// when a file cannot be read, which would make a package that cannot be verified.
+std::optional<QList<HashedFile>> briefingPackageDigests(const QString &effFolder)
 {
-    const QString checkcode = base64md5FromFileAtPath(datFile);
-    if (checkcode.isEmpty())
-        return {};
     QList<HashedFile> files;
     for (const QString &name : briefingPackageEntries(effFolder)) {
         if (name.startsWith(QLatin1Char('.')))
@@ -540,12 +608,28 @@ QByteArray BriefingPackage::hashListForFolder(const QString &effFolder, const QS
         const QFileInfo info(path);
         std::optional<QByteArray> digest;
         if (!info.isDir()) {
-            digest = md5BytesFromFileAtPath(path);
+            digest = BriefingPackage::md5BytesFromFileAtPath(path);
             if (!digest)
-                return {}; // an unreadable file would make a package that cannot be verified
+                return std::nullopt;
         }
         files.append(HashedFile(name, digest.value_or(QByteArray())));
     }
+    return files;
+}
+} // namespace
+
+QByteArray BriefingPackage::hashListForFolder(const QString &effFolder, const QString &datFile)
+{
+    const QString checkcode = base64md5FromFileAtPath(datFile);
+    if (checkcode.isEmpty())
+        return {};
+    const std::optional<QList<HashedFile>> files = briefingPackageDigests(effFolder);
+    return files ? briefingPackageHashList(*files, checkcode) : QByteArray();
+}
+
+namespace {
+QByteArray briefingPackageHashList(QList<HashedFile> files, const QString &checkcode)
+{
     // Plain order of UTF-16 code units: capitals before small letters, no locale.
     std::sort(files.begin(), files.end(), [](const HashedFile &a, const HashedFile &b) {
         return QString::compare(a.hrefString(), b.hrefString(), Qt::CaseSensitive) < 0;
@@ -564,6 +648,7 @@ QByteArray BriefingPackage::hashListForFolder(const QString &effFolder, const QS
     document.setCharacterEncoding(QStringLiteral("UTF-8"));
     return document.XMLData();
 }
+} // namespace
 
 bool BriefingPackage::packEFFBriefingToPath(Briefing *briefing, const QString &targetPath, OVError *error)
 {
@@ -578,19 +663,7 @@ bool BriefingPackage::packEFFBriefingToPath(Briefing *briefing, const QString &t
     };
     if (!persistEFFIntoWorkingFolder(briefing))
         return failed(QStringLiteral("eff.xml could not be written."));
-    const QString datFile = QDir(working).filePath(QStringLiteral("eff.dat"));
-    const QString lstFile = QDir(working).filePath(QStringLiteral("eff.lst"));
-    OVError zipError;
-    if (!OVZipArchive::zipFolder(effFolder, datFile, false, &zipError))
-        return failed(zipError.description());
-    const QByteArray hashList = hashListForFolder(effFolder, datFile);
-    if (hashList.isEmpty())
-        return failed(QStringLiteral("A file of the briefing could not be read."));
-    if (!briefingPackageWriteAtomically(lstFile, hashList))
-        return failed(QStringLiteral("eff.lst could not be written."));
-    if (!OVZipArchive::zipFiles({lstFile, datFile}, targetPath, &zipError))
-        return failed(zipError.description());
-    return true;
+    return packWorkingFolder(PackingJob{working, effFolder, targetPath, briefingPackageName(briefing)}, error);
 }
 
 void BriefingPackage::copyArincFilesToWorkingFolder(Briefing *briefing)

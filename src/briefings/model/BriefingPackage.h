@@ -20,7 +20,7 @@ class Briefing;
 // the briefing's folders. Expansion works in a hidden staging folder beside the working folder and
 // swaps it into place in one rename only once the package was verified and its eff.xml was read,
 // so a failure or a kill leaves the old expansion (or none) and the store as they were, never a
-// mix. The unpacked size of both zip levels together is limited, and never exceeds the free space.
+// mix. The unpacked size of each zip level is limited, and never exceeds the free space.
 //
 // Runs synchronously on the calling thread, which must be the thread of the briefing's context.
 class BriefingPackage
@@ -34,7 +34,7 @@ public:
         ErrorCannotUnpack = 3,           // "Briefing package could not be unpacked" (zip refused, too large, disk)
     };
 
-    // The most bytes one package may unpack to, both zip levels together.
+    // The most bytes each zip level of one package may unpack to.
     static qint64 maximumExpandedSize();
     static void setMaximumExpandedSize(qint64 bytes); // hosts and tests; <= 0 restores the default
     static constexpr qint64 defaultMaximumExpandedSize = qint64(512) * 1024 * 1024;
@@ -67,6 +67,7 @@ public:
     {
     public:
         explicit WorkingFolderLock(const Briefing *briefing);
+        explicit WorkingFolderLock(const QString &workingFolder);
         ~WorkingFolderLock();
         WorkingFolderLock(const WorkingFolderLock &) = delete;
         WorkingFolderLock &operator=(const WorkingFolderLock &) = delete;
@@ -80,6 +81,21 @@ public:
     // failure leaves no file at targetPath.
     static bool compressWorkingFolderAtPath(Briefing *briefing, const QString &targetPath, OVError *error = nullptr);
     static bool packEFFBriefingToPath(Briefing *briefing, const QString &targetPath, OVError *error = nullptr);
+
+    // The same in two steps, so that the heavy part leaves the thread of the briefing's context:
+    // the first writes what the store holds into the working folder (on that thread) and names
+    // the folders; the second packs them into the target (any thread: it touches no object of
+    // the store). Each holds the working folder while it works.
+    struct PackingJob
+    {
+        QString workingFolder;
+        QString effFolder;
+        QString targetPath;
+        QString name; // for the log
+    };
+    static std::optional<PackingJob> prepareWorkingFolderForPacking(Briefing *briefing, const QString &targetPath,
+                                                                    OVError *error = nullptr);
+    static bool packWorkingFolder(const PackingJob &job, OVError *error = nullptr);
     static bool persistEFFIntoWorkingFolder(Briefing *briefing, OVError *error = nullptr);
     static void copyArincFilesToWorkingFolder(Briefing *briefing);
     // Zips the temporary folder into Briefings/Extracted/Temporary/workingDir.zip; empty on failure.

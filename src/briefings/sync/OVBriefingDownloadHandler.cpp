@@ -86,13 +86,14 @@ bool OVBriefingDownloadHandler::handleDownloadedItem(OVManagedObject *item, cons
                     description->setIsHidden(description->isHidden());
             }
         } else {
-            const QString text = expandError.text().isEmpty()
+            // The error's description says what went wrong (its text names the briefing).
+            const QString text = expandError.title().isEmpty()
                 ? OVLocalizedString("Error: Corrupted briefing package or not compliant with ARINC-633")
-                : expandError.text();
+                : expandError.title();
             OVLogger::sharedLogger()->logBriefingDownload(briefing, text, result.startTime(), result.endTime());
             OVLog::error(QStringLiteral("Briefing unpack failed (briefing: %1): %2")
                              .arg(displayName.isEmpty() ? QStringLiteral("(no name)") : displayName, text));
-            if (expandError.text().isEmpty())
+            if (expandError.title().isEmpty())
                 expandError = briefingDownloadHandlerError(OVLocalizedString("Error"), text);
         }
         briefing->setOrigin_(QStringLiteral("service"));

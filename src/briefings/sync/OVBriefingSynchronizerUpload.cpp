@@ -21,7 +21,10 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QRegularExpression>
+#include <QSaveFile>
 #include <QUrlQuery>
 #include <atomic>
 #include <nlohmann/json.hpp>
@@ -248,6 +251,50 @@ QString OVBriefingSynchronizerUpload::guidInAnswer(const std::optional<QByteArra
     return it != json.end() && it->is_string() ? QString::fromStdString(it->get<std::string>()) : QString();
 }
 
+namespace {
+QString briefingUploadFinalisationKey(const Briefing *briefing)
+{
+    return briefing ? briefing->stateChangeDate().toUTC().toString(Qt::ISODateWithMs) : QString();
+}
+} // namespace
+
+QString OVBriefingSynchronizerUpload::takenStepsPath(const Briefing *briefing)
+{
+    // Beside the briefing's temporary folder, not in it: that folder is the viewer's working copy.
+    const QString folder = BriefingPackage::temporaryFolderPath(briefing);
+    return folder.isEmpty() ? QString() : folder + QStringLiteral(".upload.json");
+}
+
+OVBriefingSynchronizerUpload::TakenSteps OVBriefingSynchronizerUpload::takenSteps(const Briefing *briefing)
+{
+    QFile file(takenStepsPath(briefing));
+    if (!briefing || !file.open(QIODevice::ReadOnly))
+        return {};
+    const QJsonObject record = QJsonDocument::fromJson(file.read(64 * 1024)).object();
+    // Only for the finalisation it was made for.
+    if (record.value(QStringLiteral("finalised_at")).toString() != briefingUploadFinalisationKey(briefing))
+        return {};
+    return {record.value(QStringLiteral("file_guid")).toString(), record.value(QStringLiteral("version_guid")).toString()};
+}
+
+void OVBriefingSynchronizerUpload::recordTakenSteps(const Briefing *briefing, const TakenSteps &steps)
+{
+    const QString path = takenStepsPath(briefing);
+    if (path.isEmpty())
+        return;
+    if (steps.fileGuid.isEmpty() && steps.versionGuid.isEmpty()) {
+        QFile::remove(path);
+        return;
+    }
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QSaveFile file(path);
+    const QJsonObject record{{QStringLiteral("finalised_at"), briefingUploadFinalisationKey(briefing)},
+                             {QStringLiteral("file_guid"), steps.fileGuid},
+                             {QStringLiteral("version_guid"), steps.versionGuid}};
+    if (!file.open(QIODevice::WriteOnly) || file.write(QJsonDocument(record).toJson(QJsonDocument::Compact)) < 0 || !file.commit())
+        OVLog::error(QStringLiteral("Could not keep the upload steps of briefing %1: %2").arg(briefingUploadName(briefing), file.errorString()));
+}
+
 void OVBriefingSynchronizerUpload::uploadBriefingWithBriefings(const QList<Briefing *> &briefings, ProgressHandler progress,
                                                                Completion completion)
 {
@@ -271,6 +318,20 @@ void OVBriefingSynchronizerUpload::uploadBriefingWithBriefings(const QList<Brief
     }
     QList<std::shared_ptr<OVDataTransferOperation>> operations;
     for (const std::shared_ptr<Chain> &chain : chains) {
+        // A package the server already took for this finalisation is not sent again.
+        const TakenSteps taken = takenSteps(chain->briefing);
+        if (!taken.versionGuid.isEmpty()) {
+            chain->perform([chain, taken] {
+                chain->briefing->setGuid(taken.versionGuid);
+                CoreDataHelper::saveContext(chain->context);
+                startFinalize(chain);
+            });
+            continue;
+        }
+        if (!taken.fileGuid.isEmpty()) {
+            chain->perform([chain, taken] { startLink(chain, taken.fileGuid); });
+            continue;
+        }
         OVError error;
         const std::optional<OVURLRequest> request = chain->briefing ? fileUploadRequest(chain->briefing, &error) : std::nullopt;
         if (!request) {
@@ -294,7 +355,10 @@ void OVBriefingSynchronizerUpload::uploadBriefingWithBriefings(const QList<Brief
                         OVLocalizedString("The server did not take the package of briefing %1").arg(briefingUploadName(chain->briefing))));
                     return;
                 }
-                chain->perform([chain, fileGuid] { startLink(chain, fileGuid); });
+                chain->perform([chain, fileGuid] {
+                    recordTakenSteps(chain->briefing, {fileGuid, QString()});
+                    startLink(chain, fileGuid);
+                });
             });
         operations.append(operation);
     }
@@ -312,7 +376,7 @@ void OVBriefingSynchronizerUpload::startLink(const std::shared_ptr<Chain> &chain
     }
     auto manager = briefingUploadManager([chain](const OVError &cancelled) { chain->report(cancelled); });
     manager->appendOperation(manager->createUploadOperationWithRequest(
-        *request, request->httpBody(), nullptr, nullptr, [chain](const OVResponse &response) {
+        *request, request->httpBody(), nullptr, nullptr, [chain, fileGuid](const OVResponse &response) {
             if (response.error()) {
                 chain->report(response.error());
                 return;
@@ -324,9 +388,10 @@ void OVBriefingSynchronizerUpload::startLink(const std::shared_ptr<Chain> &chain
                     OVLocalizedString("The server did not link the package of briefing %1").arg(briefingUploadName(chain->briefing))));
                 return;
             }
-            chain->perform([chain, versionGuid] {
+            chain->perform([chain, fileGuid, versionGuid] {
                 chain->briefing->setGuid(versionGuid);
                 CoreDataHelper::saveContext(chain->context);
+                recordTakenSteps(chain->briefing, {fileGuid, versionGuid});
                 const BriefingDefinition *definition = chain->briefing->briefingDefinition();
                 if (!definition || definition->versionGuid().isEmpty()) {
                     chain->report(briefingUploadError(OVLocalizedString("Briefing %1 has no definition version and cannot be finalised")
@@ -359,6 +424,7 @@ void OVBriefingSynchronizerUpload::startFinalize(const std::shared_ptr<Chain> &c
 
 void OVBriefingSynchronizerUpload::archive(const std::shared_ptr<Chain> &chain)
 {
+    recordTakenSteps(chain->briefing, {});
     BriefingStateOperations::changeBriefingState(chain->briefing, QStringLiteral("7"));
     CoreDataHelper::saveContext(chain->context);
     chain->report(std::nullopt);

@@ -25,6 +25,11 @@ class OVInternetReachability;
 // an answer without "guid", no definition version) reports an error and archives nothing. An empty
 // list completes once without an error.
 //
+// What the server took of a finalisation is kept beside the package (its file guid, then the
+// linked version's guid), so a briefing whose link or finalise failed is not uploaded and linked
+// once more on the next attempt: it goes on from the step that failed. A new finalisation (another
+// state change) starts again from the upload.
+//
 // Activation: checks the network path and the token, then PUT .../activate; changes nothing here.
 //
 // Start both on the main thread. Briefings are read and written in performs on their own context;
@@ -69,6 +74,17 @@ public:
     static std::optional<OVError> filterFinalizeError(const std::optional<OVError> &error);
     // The guid member of a JSON object answer; empty when there is none or it is no string.
     static QString guidInAnswer(const std::optional<QByteArray> &body);
+
+    // What the server already took of the briefing's current finalisation: the uploaded file's
+    // guid and the linked version's guid (each empty when not yet taken).
+    struct TakenSteps
+    {
+        QString fileGuid;
+        QString versionGuid;
+    };
+    static QString takenStepsPath(const Briefing *briefing);
+    static TakenSteps takenSteps(const Briefing *briefing);
+    static void recordTakenSteps(const Briefing *briefing, const TakenSteps &steps);
 
 private:
     struct Chain;

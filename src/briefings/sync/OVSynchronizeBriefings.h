@@ -37,6 +37,12 @@ public:
 
     std::optional<OVURLRequest> createCheckChangesRequest();
     std::optional<qint64> handleCheckChangesResponseData(const std::optional<QByteArray> &data);
+    std::optional<OVURLRequest> statusCheckRequest() override { return createCheckChangesRequest(); }
+    void takeStatusCheckAnswer(const std::optional<QByteArray> &data, QHash<QString, qint64> &counts) override
+    {
+        if (const std::optional<qint64> count = handleCheckChangesResponseData(data))
+            counts.insert(QStringLiteral("newContentBriefing"), *count);
+    }
 
     // ---- Sub-module delegate
     void synchronizeDidSynchWithError(OVSynchronizeModule *module, const std::optional<OVError> &error) override;

@@ -105,28 +105,63 @@ void OVSynchronizeBriefingsUpload::synchronize()
     }
     setProgress(0.0);
     setSyncState(OVSyncStateSynchronizing);
-    const QList<Briefing *> briefings = briefingsToSend();
-    QList<std::shared_ptr<OVBriefingUploadObject>> objects;
-    for (Briefing *briefing : briefings) {
-        if (std::shared_ptr<OVBriefingUploadObject> object = createUploadObjectFromBriefing(briefing))
-            objects.append(object);
+    // What the store holds is written out here; the packing itself (zipping and digesting the
+    // documents) runs off this thread, so the screens stay live while large briefings are packed.
+    struct Packing
+    {
+        std::shared_ptr<OVBriefingUploadObject> object;
+        BriefingPackage::PackingJob job;
+        bool packed = false;
+    };
+    auto packings = std::make_shared<QList<Packing>>();
+    for (Briefing *briefing : briefingsToSend()) {
+        auto object = std::make_shared<OVBriefingUploadObject>(briefing);
+        const QString path = object->filePath();
+        std::optional<BriefingPackage::PackingJob> job;
+        if (!path.isEmpty() && QDir().mkpath(QFileInfo(path).absolutePath()))
+            job = BriefingPackage::prepareWorkingFolderForPacking(briefing, path);
+        if (job)
+            packings->append(Packing{object, *job});
         else
-            takeError(OVUtilities::errorWithTitle(OVLocalizedString("Briefing upload error"),
-                                                  OVLocalizedString("Cannot compress eff package"), -1));
+            takeError(packingError());
     }
-    if (objects.isEmpty()) {
+    if (packings->isEmpty()) {
         finalizeSynchronization();
         return;
     }
     QPointer<OVSynchronizeBriefingsUpload> self(this);
-    const auto finish = [self] {
-        if (self)
-            self->finalizeSynchronization();
-    };
-    if (OVPreferences::sharedInstance()->isOrvanta20())
-        uploadWithObjects20(objects, finish);
-    else
-        uploadWithObjects(objects, finish);
+    OVDispatch::asyncGlobal([self, packings] {
+        for (Packing &packing : *packings)
+            packing.packed = BriefingPackage::packWorkingFolder(packing.job);
+        OVDispatch::async([self, packings] {
+            if (!self)
+                return;
+            QList<std::shared_ptr<OVBriefingUploadObject>> objects;
+            for (const Packing &packing : *packings) {
+                if (packing.packed)
+                    objects.append(packing.object);
+                else
+                    self->takeError(packingError());
+            }
+            if (objects.isEmpty()) {
+                self->finalizeSynchronization();
+                return;
+            }
+            const auto finish = [self] {
+                if (self)
+                    self->finalizeSynchronization();
+            };
+            if (OVPreferences::sharedInstance()->isOrvanta20())
+                self->uploadWithObjects20(objects, finish);
+            else
+                self->uploadWithObjects(objects, finish);
+        });
+    });
+}
+
+OVError OVSynchronizeBriefingsUpload::packingError()
+{
+    return OVUtilities::errorWithTitle(OVLocalizedString("Briefing upload error"), OVLocalizedString("Cannot compress eff package"), -1);
 }
 
 void OVSynchronizeBriefingsUpload::uploadWithObjects(const QList<std::shared_ptr<OVBriefingUploadObject>> &objects,
@@ -219,10 +254,9 @@ void OVSynchronizeBriefingsUpload::finalizeBriefing(const std::shared_ptr<OVBrie
                 done();
                 return;
             }
-            const bool testing500 = error && error->code() == 500 && OVPreferences::sharedInstance()->isTesting();
-            if (testing500)
-                OVLog::error(QStringLiteral("Controlled error: we are in testing mode and finalseBriefing failed with code 500"));
-            if (!error || testing500) {
+            // Only a finalisation the server took archives the briefing, in every mode: a refused
+            // one (a test server's 500 too) keeps it finalised with its edits for the next run.
+            if (!error) {
                 if (auto *briefing = context ? dynamic_cast<Briefing *>(context->existingObjectWithID(id)) : nullptr)
                     changeBriefingStateToArchived(briefing);
             } else {

@@ -57,6 +57,7 @@ public:
     QList<Briefing *> briefingsToSend() const;
     // Packs the briefing; none when the package cannot be made.
     std::shared_ptr<OVBriefingUploadObject> createUploadObjectFromBriefing(Briefing *briefing) const;
+    static OVError packingError();
     // First generation: every object is put and then finalised; the completion runs after the
     // step ended. An empty list completes at once.
     void uploadWithObjects(const QList<std::shared_ptr<OVBriefingUploadObject>> &objects, std::function<void()> completion = {});

@@ -13,10 +13,13 @@
 #include "network/OVDataTransferManager.h"
 #include "network/OVDownloadManager.h"
 #include "network/OVRequestBuilder.h"
+#include "platform/files/OVSafePath.h"
+#include "platform/logging/OVLog.h"
 #include "platform/store/OVManagedObjectContext.h"
 #include "preferences/OVPreferences.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QSet>
 #include <algorithm>
 #include <nlohmann/json.hpp>
@@ -184,7 +187,12 @@ const QDateTime ovDocSyncDistantFuture = QDateTime(QDate(4001, 1, 1), QTime(0, 0
 
 OVDocumentSynchronizer::OVDocumentSynchronizer(QObject *parent) : OVSynchronizer(parent) {}
 
-OVDocumentSynchronizer::~OVDocumentSynchronizer() = default;
+OVDocumentSynchronizer::~OVDocumentSynchronizer()
+{
+    // New bytes that never arrived: the next run reads the metadata again, which finds them.
+    if (hasRepublishedVersions())
+        resetReleaseID();
+}
 
 QString OVDocumentSynchronizer::recentModuleReleaseIDAttributeName() const
 {
@@ -262,6 +270,7 @@ std::optional<OVError> OVDocumentSynchronizer::parseMetadata(const QByteArray &d
     OVManagedObjectContext *context = childManagedObjectContext();
     if (syncState() != OVSyncStateCancelled) {
         removeObsoleteItems();
+        settleRepublishedVersions();
         Favorite::cleanupFavoritesInContext(context);
     }
     if (syncState() != OVSyncStateCancelled) {
@@ -478,11 +487,102 @@ DocumentVersion *OVDocumentSynchronizer::findOrInsertVersion(const QJsonObject &
         if (version->ovUIID() == id)
             found = version;
     }
-    if (!found)
+    if (!found) {
         found = DocumentVersion::insertNewObjectInContext(childManagedObjectContext());
-    if (found)
-        found->updateVersionWithDictionary(dictionary);
+        if (found)
+            found->updateVersionWithDictionary(dictionary);
+        return found;
+    }
+    // A version the server published again with other bytes (same id, another hash): the file
+    // on the device stays the version's until the new one has arrived and matched its hash.
+    const QString storedHash = found->fileHash();
+    const QString storedPath = found->filePath();
+    const bool stored = found->isDownloaded().toBool() && isUsableFileHash(storedHash) && QFileInfo(storedPath).isFile();
+    found->updateVersionWithDictionary(dictionary);
+    const QString newHash = found->fileHash();
+    if (stored && isUsableFileHash(newHash) && newHash.compare(storedHash, Qt::CaseInsensitive) != 0) {
+        OVLog::info(QStringLiteral("[DocSync] version %1 published again: hash %2 -> %3").arg(id, storedHash, newHash));
+        found->setFileHash(storedHash);
+        QMutexLocker locker(&m_managersMutex);
+        m_republishedHashes.insert(id, newHash);
+    }
     return found;
+}
+
+void OVDocumentSynchronizer::settleRepublishedVersions()
+{
+    QHash<QString, QString> pending;
+    {
+        QMutexLocker locker(&m_managersMutex);
+        pending = m_republishedHashes;
+    }
+    for (auto it = pending.constBegin(); it != pending.constEnd(); ++it) {
+        DocumentVersion *version = CoreDataHelper::versionByOVUIID(it.key(), childManagedObjectContext());
+        Document *document = version && !version->isDeleted() ? version->document() : nullptr;
+        if (document && document->lastVersion() == version)
+            continue; // fetched in this run; its stored file serves until then
+        // An older version is not fetched again: it takes its new hash and counts as missing.
+        if (version && !version->isDeleted()) {
+            version->setFileHash(it.value());
+            version->setIsDownloaded(false);
+        }
+        QMutexLocker locker(&m_managersMutex);
+        m_republishedHashes.remove(it.key());
+    }
+}
+
+QList<Document *> OVDocumentSynchronizer::documentsWithRepublishedFiles()
+{
+    QStringList ids;
+    {
+        QMutexLocker locker(&m_managersMutex);
+        ids = m_republishedHashes.keys();
+    }
+    QList<Document *> result;
+    for (const QString &id : ids) {
+        DocumentVersion *version = CoreDataHelper::versionByOVUIID(id, childManagedObjectContext());
+        if (version && version->document() && !result.contains(version->document()))
+            result.append(version->document());
+    }
+    return result;
+}
+
+QString OVDocumentSynchronizer::expectedFileHash(const DocumentVersion *version) const
+{
+    if (!version)
+        return {};
+    QMutexLocker locker(&m_managersMutex);
+    return m_republishedHashes.value(version->ovUIID(), version->fileHash());
+}
+
+QString OVDocumentSynchronizer::expectedFilePath(const DocumentVersion *version) const
+{
+    if (!version)
+        return {};
+    const QString hash = expectedFileHash(version);
+    if (hash == version->fileHash())
+        return version->filePath();
+    const QString extension = version->document() ? version->document()->fileExtension() : QString();
+    OVError error;
+    return OVSafePath::childPath(OVPathUtilities::orvantaDocumentsFolderPath(),
+                                 extension.isEmpty() ? hash : hash + QLatin1Char('.') + extension, &error);
+}
+
+void OVDocumentSynchronizer::takeRepublishedHash(DocumentVersion *version)
+{
+    QString hash;
+    {
+        QMutexLocker locker(&m_managersMutex);
+        hash = m_republishedHashes.take(version->ovUIID());
+    }
+    if (!hash.isEmpty())
+        version->setFileHash(hash);
+}
+
+bool OVDocumentSynchronizer::hasRepublishedVersions() const
+{
+    QMutexLocker locker(&m_managersMutex);
+    return !m_republishedHashes.isEmpty();
 }
 
 namespace {

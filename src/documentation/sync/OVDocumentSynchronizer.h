@@ -76,6 +76,9 @@ public:
     static QList<DocumentVersion *> versionsToDownloadFromDocuments(const QList<Document *> &documents);
     void downloadWithVersions(const QList<DocumentVersion *> &versions) { download(versions); }
     void confirmDownloadsWithCompletionHandler(ErrorCompletion completion) { confirmDownloads(std::move(completion)); }
+    // Why the last confirmation batch left a downloaded document unconfirmed; none when every
+    // document it sent was taken.
+    std::optional<OVError> confirmationError() const;
     // Where a version's file is received before it is checked and put in place: a name of the
     // version's own beside the stored file, so that versions with the same file (documents with
     // the same content) never take each other's bytes.
@@ -84,6 +87,16 @@ public:
     static QString temporaryFilePath(const DocumentVersion *version, const QString &storedPath);
     // A file hash names a stored file only when it is 32 hexadecimal digits.
     static bool isUsableFileHash(const QString &hash);
+
+    // The documents whose newest version the server published again with other bytes (same id,
+    // another hash) in this run's metadata; their stored file serves until the new one is in
+    // place. On the queue of childManagedObjectContext().
+    QList<Document *> documentsWithRepublishedFiles();
+    // The hash and stored path a version's download must bring (the new ones of a version
+    // published again).
+    QString expectedFileHash(const DocumentVersion *version) const;
+    QString expectedFilePath(const DocumentVersion *version) const;
+    bool hasRepublishedVersions() const;
 
     // ---- Read confirmations
     void updateDocumentConfirmationsWithCompletion(ErrorCompletion completion)
@@ -146,6 +159,12 @@ private:
     void handleConfirmationAnswer(const std::shared_ptr<OVDocumentConfirmationBatch> &batch, qsizetype index,
                                   const OVResponse &response);
     void releaseConfirmationHold();
+    void setConfirmationError(const std::optional<OVError> &error);
+    // After the parse: versions published again that are not their document's newest take their
+    // new hash and count as not downloaded.
+    void settleRepublishedVersions();
+    // A version whose new file is in place takes its new hash.
+    void takeRepublishedHash(DocumentVersion *version);
     static void mergeConfirmationDate(DocumentVersion *version, const QDateTime &date);
 
     QList<Folder *> m_folderArray;
@@ -174,4 +193,7 @@ private:
     QPointer<OVManagedObjectContext> m_downloadContext;
     OVContextSaveBatch m_downloadSaves;
     OVContextSaveBatch m_confirmationSaves;
+    std::optional<OVError> m_confirmationError;
+    // Versions published again in this run, by id, with the hash of their new file.
+    QHash<QString, QString> m_republishedHashes;
 };

@@ -166,9 +166,9 @@ void OVDocumentSynchronizer::download(const QList<DocumentVersion *> &versions)
         Document *document = version ? version->document() : nullptr;
         const QString id = version ? version->ovUIID() : QString();
         // A version without a usable hash has no place on the device: nothing is kept for it.
-        if (!document || id.isEmpty() || !isUsableFileHash(version->fileHash()))
+        if (!document || id.isEmpty() || !isUsableFileHash(expectedFileHash(version)))
             continue;
-        const QString path = version->filePath();
+        const QString path = expectedFilePath(version);
         if (path.isEmpty())
             continue;
         if (const auto bringer = bringerOfFile.constFind(path); bringer != bringerOfFile.constEnd()) {
@@ -267,7 +267,7 @@ std::optional<OVError> OVDocumentSynchronizer::takeSharedFile(DocumentVersion *v
     Document *document = version->document();
     const QString name = document ? ovDocSyncOr(document->displayName(), "?") : QStringLiteral("?");
     const QString versionText = ovDocSyncOr(version->version(), "?");
-    const QString path = version->filePath();
+    const QString path = expectedFilePath(version);
     if (document)
         document->setIsDownloading(false);
     QString problem;
@@ -281,6 +281,7 @@ std::optional<OVError> OVDocumentSynchronizer::takeSharedFile(DocumentVersion *v
         OVLog::error(message);
         return OVUtilities::errorWithText(message);
     }
+    takeRepublishedHash(version);
     recordDownloadedFile(version, path, QFileInfo(path).size());
     return std::nullopt;
 }
@@ -288,6 +289,9 @@ std::optional<OVError> OVDocumentSynchronizer::takeSharedFile(DocumentVersion *v
 void OVDocumentSynchronizer::downloadBatchFinished(const std::optional<OVError> &error)
 {
     setError(error);
+    // New bytes that did not arrive are asked for again with the next run's metadata.
+    if (hasRepublishedVersions())
+        resetReleaseID();
     QPointer<OVDocumentSynchronizer> guard(this);
     OVDispatch::async([guard] {
         if (!guard)
@@ -347,7 +351,14 @@ void OVDocumentSynchronizer::finishDownload(const OVDownloadResult &downloadResu
         Document *document = version->document();
         const QString name = document ? ovDocSyncOr(document->displayName(), "?") : QStringLiteral("?");
         const QString versionText = ovDocSyncOr(version->version(), "?");
-        const QString path = version->filePath();
+        if (!guard) {
+            if (!temporary.isEmpty())
+                QFile::remove(temporary);
+            completion(OVUtilities::errorWithText(OVLocalizedString("Cancelled")));
+            return;
+        }
+        // The new file of a version published again; the stored one serves until this is in place.
+        const QString path = guard->expectedFilePath(version);
         const QString pathText = ovDocSyncOr(path, "(nil)");
         auto fail = [&](const QString &message) {
             OVLog::error(message);
@@ -376,7 +387,7 @@ void OVDocumentSynchronizer::finishDownload(const OVDownloadResult &downloadResu
                           pathText, QFileInfo::exists(path) ? QStringLiteral("true") : QStringLiteral("false")));
             return;
         }
-        const QString expected = version->fileHash().toUpper();
+        const QString expected = guard->expectedFileHash(version).toUpper();
         if (document)
             document->setIsDownloading(false);
         if (expected != received) {
@@ -390,8 +401,8 @@ void OVDocumentSynchronizer::finishDownload(const OVDownloadResult &downloadResu
                      .arg(name, versionText, pathText));
             return;
         }
-        if (guard)
-            guard->recordDownloadedFile(version, path, bytes);
+        guard->takeRepublishedHash(version);
+        guard->recordDownloadedFile(version, path, bytes);
         completion(std::nullopt);
     });
 }
@@ -477,6 +488,7 @@ void OVDocumentSynchronizer::confirmDownloads(ErrorCompletion given)
     OVManagedObjectContext *context = childManagedObjectContext();
     {
         QMutexLocker locker(&m_managersMutex);
+        m_confirmationError.reset();
         m_downloadConfirmationManager = manager;
         m_confirmationHold = manager->holdBatchEnd();
     }
@@ -539,23 +551,15 @@ void OVDocumentSynchronizer::handleConfirmationAnswer(const std::shared_ptr<OVDo
     Document *document = batch->documents.at(index);
     const quint64 count = quint64(batch->documents.size());
     QPointer<OVDocumentSynchronizer> guard(this);
-    // Only the service's yes confirms; any other answer leaves the document to be sent again.
+    // The service answers a confirmation with the record it stored: any body that reads as JSON
+    // confirms. Anything else leaves the document to be sent again.
     const std::optional<QByteArray> &body = answer.data();
-    bool yes = false;
-    if (body && !body->isEmpty()) {
-        const nlohmann::json value = nlohmann::json::parse(body->constBegin(), body->constEnd(), nullptr, false);
-        yes = !value.is_discarded() && value.is_boolean() && value.get<bool>();
-    }
-    // A 2xx answer whose body is the JSON yes holds no error to find (a server error code comes in
-    // XML); every other answer goes through the full check.
-    const bool plainYes = yes && !answer.error() && answer.response() && answer.response()->statusCode() >= 200
-                          && answer.response()->statusCode() <= 299;
-    std::optional<OVError> invalid;
-    if (!plainYes) {
-        OVResponse response = answer;
-        invalid = response.validate();
-    }
-    const bool accepted = !invalid && yes;
+    bool readable = false;
+    if (body && !body->isEmpty())
+        readable = nlohmann::json::accept(body->constBegin(), body->constEnd());
+    OVResponse response = answer;
+    const std::optional<OVError> invalid = response.validate();
+    const bool accepted = !invalid && readable;
     // Appended before this answer's operation ends, so the batch never runs dry in between; the
     // next request goes out before this answer is recorded.
     sendDownloadConfirmation(batch, index + 1);
@@ -569,6 +573,7 @@ void OVDocumentSynchronizer::handleConfirmationAnswer(const std::shared_ptr<OVDo
                 + QStringLiteral(" could not be confirmed. Error: ") + invalid->description();
             OVLog::error(message);
             guard->setError(OVUtilities::errorWithTitle(OVLocalizedString("Document Download Error"), message));
+            guard->setConfirmationError(guard->error());
         } else if (accepted) {
             document->setDownloadConfirmed(OVClock::now());
             // Saved with the batch: a confirmation lost to a kill is only sent again.
@@ -591,4 +596,17 @@ void OVDocumentSynchronizer::logConfirmationError(Document *document)
         + QStringLiteral(" could not be confirmed. Did not find TRUE in body");
     OVLog::error(message);
     setError(OVUtilities::errorWithTitle(OVLocalizedString("Document Download Error"), message));
+    setConfirmationError(error());
+}
+
+std::optional<OVError> OVDocumentSynchronizer::confirmationError() const
+{
+    QMutexLocker locker(&m_managersMutex);
+    return m_confirmationError;
+}
+
+void OVDocumentSynchronizer::setConfirmationError(const std::optional<OVError> &error)
+{
+    QMutexLocker locker(&m_managersMutex);
+    m_confirmationError = error;
 }

@@ -189,10 +189,18 @@ void OVSynchronizeDocuments::synchronizeOrvanta20()
                                 if (confirmationError)
                                     guard->setError(confirmationError);
                                 OVManagedObjectContext *context = guard->managedObjectContext();
-                                context->performBlock([guard] {
+                                QPointer<OVDocumentSynchronizer> own(synchronizer);
+                                context->performBlock([guard, own] {
                                     if (!guard)
                                         return;
                                     guard->prepareDocumentsForDownload();
+                                    // Stored files the server replaced with other bytes are fetched
+                                    // in this run too.
+                                    const QList<Document *> replaced = own ? own->documentsWithRepublishedFiles() : QList<Document *>();
+                                    for (Document *document : replaced) {
+                                        if (!guard->m_documentsToDownload.contains(document))
+                                            guard->m_documentsToDownload.append(document);
+                                    }
                                     OVDispatch::async([guard] {
                                         if (guard && !guard->m_finalized)
                                             guard->synchronizeDocumentSubset();
@@ -635,9 +643,9 @@ void OVSynchronizeDocuments::didChangeNumberOfConfirmDownloads(quint64 count, qu
     OVDispatch::async([guard, count, currentIndex] {
         if (!guard || guard->m_isStopping)
             return;
-        guard->setReport(OVLocalizedString("documents: %1 from %2").arg(currentIndex).arg(count));
-        if (count > 0)
-            guard->setProgress(std::clamp(1.0 - double(currentIndex) / double(count), 0.0, 1.0));
+        // A count of its own that runs forward: the download count before it ended on "n from n",
+        // and the module's progress has reached the whole with the last download.
+        guard->setReport(OVLocalizedString("confirming downloads: %1 from %2").arg(std::min(currentIndex + 1, count)).arg(count));
     });
 }
 
@@ -742,6 +750,11 @@ int OVSynchronizeDocuments::generateLogFilesForDocumentsInThePast()
 
 void OVSynchronizeDocuments::executePostSyncActions()
 {
+    // A download the service did not take is sent again next run: this run did not succeed.
+    if (m_isOrvanta20Run && m_documentSynchronizer && !error()) {
+        if (const std::optional<OVError> refused = m_documentSynchronizer->confirmationError())
+            setError(refused);
+    }
     QPointer<OVSynchronizeDocuments> guard(this);
     generateAdditionalLogsIfNeededWithCompletionHandler([guard] {
         if (!guard || guard->m_finalized)
@@ -931,4 +944,27 @@ void OVSynchronizeDocuments::filterWiFiOnlyDocuments()
         setWarning(OVUtilities::errorWithText(
             OVLocalizedString("You are missing Documents (%1) which can only be downloaded using a WiFi connection.").arg(left)));
     m_documentsToDownload = remaining;
+}
+
+std::optional<OVURLRequest> OVSynchronizeDocuments::statusCheckRequest()
+{
+    if (!OVPreferences::sharedInstance()->isOrvanta20())
+        return std::nullopt;
+    return OVDocumentSynchronizer().createCheckChangesRequest();
+}
+
+void OVSynchronizeDocuments::takeStatusCheckAnswer(const std::optional<QByteArray> &data, QHash<QString, qint64> &counts)
+{
+    bool changed = false;
+    const bool before = changed;
+    bool told = true;
+    OVDocumentSynchronizer::handleCheckChangesResponseData(data, &changed);
+    // "true" and "false" tell; any other answer leaves the count as it was.
+    if (changed == before) {
+        bool probe = true;
+        OVDocumentSynchronizer::handleCheckChangesResponseData(data, &probe);
+        told = !probe;
+    }
+    if (told)
+        counts.insert(QStringLiteral("newContentLibrary"), changed ? 1 : 0);
 }

@@ -52,6 +52,9 @@ public:
     void activate() override;
     void synchronize() override;
     void stop() override;
+    // The document service's change check, and whether its answer tells of new documents.
+    std::optional<OVURLRequest> statusCheckRequest() override;
+    void takeStatusCheckAnswer(const std::optional<QByteArray> &data, QHash<QString, qint64> &counts) override;
     // Clears the per-run state (also when the user logs out).
     void resetSynchronize();
 

@@ -336,7 +336,28 @@ bool extractEntries(zip_t *archive, const QString &root, const OVZipArchive::Lim
     return true;
 }
 
-// Adds one file, link or folder entry carrying its permissions.
+// Whether a file's first bytes show a format that is compressed already (a zip, gzip, bzip2, xz,
+// 7z, JPEG, PNG, GIF, WebP, MP4/MOV): deflating it again costs time and saves nothing.
+bool ovZipIsCompressedAlready(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray head = file.read(12);
+    static const QList<QByteArray> magics = {QByteArray("PK\x03\x04", 4), QByteArray("\x1f\x8b", 2), QByteArray("BZh"),
+                                             QByteArray("\xfd" "7zXZ", 5), QByteArray("7z\xbc\xaf", 4), QByteArray("\xff\xd8\xff", 3),
+                                             QByteArray("\x89PNG", 4), QByteArray("GIF8")};
+    for (const QByteArray &magic : magics)
+        if (head.startsWith(magic))
+            return true;
+    if (head.size() >= 12 && head.startsWith("RIFF") && head.mid(8, 4) == "WEBP")
+        return true;
+    return head.size() >= 8 && head.mid(4, 4) == "ftyp";
+}
+
+// Adds one file, link or folder entry carrying its permissions. Files are deflated at the usual
+// level (6, as zip tools do; libzip's own default is the slowest, 9), files that are compressed
+// already are stored as they are.
 bool addPathEntry(zip_t *archive, const QFileInfo &info, const QString &entryName, OVError *error)
 {
     const QByteArray name = entryName.toUtf8();
@@ -376,6 +397,10 @@ bool addPathEntry(zip_t *archive, const QFileInfo &info, const QString &entryNam
         index = zip_file_add(archive, name.constData(), source, ZIP_FL_ENC_UTF_8);
         if (index < 0)
             zip_source_free(source);
+        else if (ovZipIsCompressedAlready(info.filePath()))
+            zip_set_file_compression(archive, zip_uint64_t(index), ZIP_CM_STORE, 0);
+        else
+            zip_set_file_compression(archive, zip_uint64_t(index), ZIP_CM_DEFLATE, 6);
     }
     if (index < 0)
         return OVError::fail(error, packError(OVZipArchive::ErrorInvalidSource,

@@ -1,5 +1,6 @@
 #include "support/operator/OperatorDocumentService.h"
 
+#include <QCryptographicHash>
 #include <QJsonArray>
 #include <QJsonDocument>
 
@@ -29,12 +30,20 @@ OperatorDocumentService::OperatorDocumentService(LocalHttpServer &http, const QS
         const QJsonObject record = QJsonDocument::fromJson(request.body).object();
         QMutexLocker locker(&m_mutex);
         m_posted.append(record);
-        const LocalHttpResponse answer = m_confirmationAnswer.value_or(LocalHttpResponse::json(QByteArray("true")));
+        const LocalHttpResponse answer = m_confirmationAnswer.value_or(storedConfirmationAnswer(record, m_posted.size()));
         // A read confirmation the service accepted is listed from then on.
         if (answer.status >= 200 && answer.status < 300 && record.value(QStringLiteral("type")).toString() == QLatin1String("read"))
             m_confirmations.append(record);
         return answer;
     }));
+}
+
+LocalHttpResponse OperatorDocumentService::storedConfirmationAnswer(const QJsonObject &record, qsizetype number)
+{
+    // As the service does: the record it stored, with the id it gave it.
+    QJsonObject stored = record;
+    stored.insert(QStringLiteral("guid"), QStringLiteral("confirmation-%1").arg(number));
+    return LocalHttpResponse::json(QJsonDocument(stored));
 }
 
 void OperatorDocumentService::setFolders(const QByteArray &json)
@@ -179,4 +188,41 @@ QList<LocalHttpRequest> OperatorDocumentService::networkRequests() const
 {
     QMutexLocker locker(&m_mutex);
     return m_networkRequests;
+}
+
+namespace {
+// The folders document with the "file_hash" of one version replaced, wherever it is listed.
+QJsonValue operatorDocumentsWithHash(const QJsonValue &value, const QString &versionID, const QString &hash)
+{
+    if (value.isArray()) {
+        QJsonArray list;
+        for (const QJsonValue &entry : value.toArray())
+            list.append(operatorDocumentsWithHash(entry, versionID, hash));
+        return list;
+    }
+    if (!value.isObject())
+        return value;
+    QJsonObject object = value.toObject();
+    if (object.value(QStringLiteral("guid")).toString() == versionID && object.contains(QStringLiteral("file_hash")))
+        object.insert(QStringLiteral("file_hash"), hash);
+    for (auto it = object.begin(); it != object.end(); ++it)
+        if (it->isArray() || it->isObject())
+            *it = operatorDocumentsWithHash(*it, versionID, hash);
+    return object;
+}
+} // namespace
+
+void OperatorDocumentService::republish(const QString &documentID, const QString &versionID, const QByteArray &bytes)
+{
+    const QString hash = QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Md5).toHex());
+    {
+        QMutexLocker locker(&m_mutex);
+        if (m_folders) {
+            const QJsonDocument folders = QJsonDocument::fromJson(m_folders->body);
+            const QJsonValue changed = operatorDocumentsWithHash(folders.isArray() ? QJsonValue(folders.array()) : QJsonValue(folders.object()),
+                                                                 versionID, hash);
+            m_folders->body = (changed.isArray() ? QJsonDocument(changed.toArray()) : QJsonDocument(changed.toObject())).toJson();
+        }
+    }
+    m_files.addFile(documentID, versionID, bytes);
 }

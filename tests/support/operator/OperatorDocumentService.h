@@ -16,7 +16,8 @@
 // - "GET /documents/<document>/versions/<version>/download" answers the file added with
 //   addFile() (404 for an unknown one), or a scripted answer for that version (a cut, a trickle,
 //   wrong bytes);
-// - "POST /confirmations" records the confirmation and answers the JSON value true; a "read"
+// - "POST /confirmations" records the confirmation and answers the stored record (with its
+//   "guid"), as the service does; a "read"
 //   confirmation is kept and listed from then on;
 // - "GET /confirmations" lists {"confirmations": [...]}: the read confirmations posted so far and
 //   those added with addConfirmation().
@@ -41,6 +42,9 @@ public:
     QString lastFoldersQuery() const;
 
     void addFile(const QString &documentID, const QString &versionID, const QByteArray &bytes);
+    // Publishes a known version again with other bytes: the same id, the new bytes' hash in the
+    // folders document, the new bytes served.
+    void republish(const QString &documentID, const QString &versionID, const QByteArray &bytes);
     // Answers the downloads of one version with this reply instead (times: -1 always).
     void answerDownload(const QString &versionID, const LocalHttpResponse &response, int times = -1);
     int downloads(const QString &versionID) const;
@@ -76,6 +80,7 @@ private:
         LocalHttpResponse response;
         int times = -1;
     };
+    static LocalHttpResponse storedConfirmationAnswer(const QJsonObject &record, qsizetype number);
     LocalHttpResponse scriptedOr(QHash<QString, Scripted> &scripted, const QString &key,
                                  const QHash<QString, QByteArray> &files);
     QHash<QString, QByteArray> m_legacyFiles;

@@ -274,10 +274,12 @@ void OVAuthenticationController::loginAnswered(const QString &user, bool secondG
 {
     if (!secondGeneration) {
         // A first-generation answer counts only as the service's own reply, not as any page that
-        // happens to come back with a success status.
+        // happens to come back with a success status. The service names its reply after the
+        // action it answers: "CheckUser_TenantResponse" for the tenant-aware "CheckUser_Tenant".
         const OVXMLDocument document(data.size() > answerSizeLimit ? QByteArray() : data);
         if (document.isNull()
-            || document.nodesForXPath(QStringLiteral("//*[local-name()='CheckUserResponse']")).isEmpty()) {
+            || document.nodesForXPath(QStringLiteral("//*[local-name()='CheckUserResponse' or local-name()='CheckUser_TenantResponse']"))
+                   .isEmpty()) {
             completion(false, authError("Unexpected response"));
             return;
         }

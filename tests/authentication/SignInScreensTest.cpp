@@ -210,6 +210,50 @@ TEST_F(SignInScreensTest, ATypedLoginSignsInAndClosesTheForm)
     EXPECT_TRUE(openAlerts().isEmpty());
 }
 
+// The whole first-generation sign-in as a crew member does it, against the service as it answers:
+// a tenant-aware one (its version, then "CheckUser_Tenant" answered by "CheckUser_TenantResponse")
+// and an older one without tenant actions (an empty version, then the plain "CheckUser").
+TEST_F(SignInScreensTest, AFirstGenerationSignInSucceedsWithAndWithoutTenantActions)
+{
+    struct Case
+    {
+        const char *label;
+        bool tenantActions;
+        QString version;
+        QString userCheck;
+    };
+    const QList<Case> cases = {
+        {"tenant-aware service", true, "4.2.1", "CheckUser_Tenant"},
+        {"service without tenant actions", false, "", "CheckUser"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.label);
+        if (!c.tenantActions)
+            server.firstGeneration().withoutTenantActions();
+        server.http().clearRequests();
+        useFirstGeneration();
+        preferences()->setBackendVersion(QStringLiteral("stale"));
+        preferences()->setSignedInUser(QString());
+        LoginResult result;
+        OVLoginViewController *screen = openLogin(result.completion());
+        ASSERT_TRUE(screen);
+        typeInto(screen->userTextField(), QStringLiteral("jdoe"));
+        typeInto(screen->passwordTextField(), QStringLiteral("s3cret"));
+        typeInto(screen->tenantTextField(), QStringLiteral("acme"));
+        clickOn(screen->loginButton());
+        ASSERT_TRUE(TestWait::until([&result] { return result.calls > 0 || !openAlerts().isEmpty(); }, 15000));
+        EXPECT_TRUE(openAlerts().isEmpty()) << (openAlerts().isEmpty() ? std::string() : openAlerts().first()->message().toStdString());
+        EXPECT_TRUE(result.success);
+        EXPECT_FALSE(result.cancelled);
+        EXPECT_EQ(preferences()->signedInUser(), QStringLiteral("jdoe"));
+        EXPECT_EQ(preferences()->backendVersion(), c.version);
+        EXPECT_EQ(preferences()->lastValidServerUrl(), OperatorServer::serverURL().toString());
+        EXPECT_EQ(server.firstGeneration().actionsReceived(), QStringList({QStringLiteral("GetServiceVersion"), c.userCheck}));
+        closeAlerts();
+        session()->logout();
+    }
+}
+
 TEST_F(SignInScreensTest, EachFailedLoginKeepsTheFormWithItsMessage)
 {
     struct Case
@@ -257,7 +301,14 @@ TEST_F(SignInScreensTest, EachFailedLoginKeepsTheFormWithItsMessage)
         typeInto(screen->userTextField(), c.user);
         typeInto(screen->passwordTextField(), c.password);
         typeInto(screen->tenantTextField(), c.tenant);
+        // A form without a tenant cannot be sent: the button says so before anything is tried.
+        EXPECT_EQ(screen->loginButton()->isEnabled(), !c.tenant.isEmpty());
+        const qsizetype requestsBefore = server.http().requests().size();
         clickOn(screen->loginButton());
+        if (c.tenant.isEmpty()) {
+            key(screen->tenantTextField(), Qt::Key_Return);
+            EXPECT_EQ(server.http().requests().size(), requestsBefore);
+        }
         if (!c.title.isEmpty()) {
             ASSERT_TRUE(TestWait::until([] { return !openAlerts().isEmpty(); }, 15000));
             OVAlertController *alert = openAlerts().first();

@@ -26,6 +26,7 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QToolButton>
+#include <list>
 
 namespace {
 
@@ -109,6 +110,24 @@ bool paintsColor(const QImage &image, const QColor &color, int tolerance = 40)
     return false;
 }
 
+// What one login screen told its caller. A screen keeps its completion until it goes, and a
+// screen still open when a test ends goes only in TearDown: so the fixture owns these (see
+// loginResult()), never the test's stack.
+struct LoginResult
+{
+    int calls = 0;
+    bool success = false;
+    bool cancelled = false;
+    std::function<void(bool, bool)> completion()
+    {
+        return [this](bool s, bool c) {
+            ++calls;
+            success = s;
+            cancelled = c;
+        };
+    }
+};
+
 class SignInScreensTest : public AuthenticationFixture
 {
 protected:
@@ -155,6 +174,12 @@ protected:
         return image;
     }
 
+    // A result that lives as long as the fixture, so a screen that outlives the test body (closed
+    // by TearDown) still reports into memory that is there.
+    LoginResult &loginResult() { return m_loginResults.emplace_back(); }
+    // Likewise for a sign-in flow that may still answer after the test body.
+    AuthOutcome &authOutcome() { return m_authOutcomes.emplace_back(); }
+
     OVLoginViewController *openLogin(std::function<void(bool, bool)> completion)
     {
         OVLoginViewController::displayLogin(std::move(completion));
@@ -162,28 +187,17 @@ protected:
         EXPECT_TRUE(screen && screen->isVisible());
         return screen;
     }
-};
 
-struct LoginResult
-{
-    int calls = 0;
-    bool success = false;
-    bool cancelled = false;
-    std::function<void(bool, bool)> completion()
-    {
-        return [this](bool s, bool c) {
-            ++calls;
-            success = s;
-            cancelled = c;
-        };
-    }
+private:
+    std::list<LoginResult> m_loginResults;
+    std::list<AuthOutcome> m_authOutcomes;
 };
 
 TEST_F(SignInScreensTest, ATypedLoginSignsInAndClosesTheForm)
 {
     useFirstGeneration();
     preferences()->setSignedInUser(QString());
-    LoginResult result;
+    LoginResult &result = loginResult();
     OVLoginViewController *screen = openLogin(result.completion());
     ASSERT_TRUE(screen);
     EXPECT_EQ(screen->titleLabel()->text(), QStringLiteral("Login"));
@@ -234,7 +248,7 @@ TEST_F(SignInScreensTest, AFirstGenerationSignInSucceedsWithAndWithoutTenantActi
         useFirstGeneration();
         preferences()->setBackendVersion(QStringLiteral("stale"));
         preferences()->setSignedInUser(QString());
-        LoginResult result;
+        LoginResult &result = loginResult();
         OVLoginViewController *screen = openLogin(result.completion());
         ASSERT_TRUE(screen);
         typeInto(screen->userTextField(), QStringLiteral("jdoe"));
@@ -286,7 +300,7 @@ TEST_F(SignInScreensTest, EachFailedLoginKeepsTheFormWithItsMessage)
         storeCredentials(QStringLiteral("before"), QStringLiteral("before-pw"));
         session()->setTenant(QStringLiteral("acme"));
         const QString lastValid = preferences()->lastValidServerUrl();
-        LoginResult result;
+        LoginResult &result = loginResult();
         OVLoginViewController *screen = openLogin(result.completion());
         ASSERT_TRUE(screen);
         if (c.secondGeneration) {
@@ -348,7 +362,7 @@ TEST_F(SignInScreensTest, SignedInUserSeesLogoutModeAndAFailedSignOutAtTheProvid
     session()->setIdToken(QStringLiteral("id.token.hint"));
     session()->setToken(QStringLiteral("access"));
     server.identityProvider().answer("POST", QStringLiteral("logout"), LocalHttpResponse::withStatus(503));
-    LoginResult result;
+    LoginResult &result = loginResult();
     OVLoginViewController *screen = openLogin(result.completion());
     ASSERT_TRUE(screen);
     EXPECT_EQ(screen->titleLabel()->text(), QStringLiteral("Logout"));
@@ -387,7 +401,7 @@ TEST_F(SignInScreensTest, WithSingleSignOnNobodySignedInGoesStraightToTheBrowser
         opened << url;
         return true;
     });
-    LoginResult result;
+    LoginResult &result = loginResult();
     OVLoginViewController::displayLogin(result.completion());
     ASSERT_TRUE(TestWait::until([&opened] { return !opened.isEmpty(); }, 15000));
     EXPECT_FALSE(OVLoginViewController::lastPresented() && OVLoginViewController::lastPresented()->isVisible());
@@ -664,7 +678,7 @@ TEST_F(SignInScreensTest, ScreensInDayAndNightLookFinished)
         OVBrowserAuthorizationFlowPresenter presenter;
         OVAuthenticationController::setAuthorizationFlowPresenter(&presenter);
         OVOAuthLoopbackFlow::setBrowserOpener([](const QUrl &) { return true; });
-        AuthOutcome sso;
+        AuthOutcome &sso = authOutcome();
         session()->startAuthorizationFlow(sso.tokens());
         ASSERT_TRUE(TestWait::until([] { return OVBrowserAuthorizationFlowPresenter::currentSheet() != nullptr; }));
         QDialog *sheet = OVBrowserAuthorizationFlowPresenter::currentSheet();

@@ -102,7 +102,7 @@ OVSynchronization::OVSynchronization()
     });
     OVNotificationCenter *center = OVNotificationCenter::defaultCenter();
     center->addObserver(this, QStringLiteral("OVUserWillLogoutNotification"), [this](const OVNotification &notification) {
-        userWillLogoutNotification(notification.userInfo.value(QStringLiteral("object")));
+        userWillLogoutNotification(notification.value);
     });
     if (OVPreferences::sharedInstance()->checkServerStatusEnabled())
         center->addObserver(this, QStringLiteral("serverStatusChanged"),

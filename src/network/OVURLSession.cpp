@@ -723,24 +723,21 @@ void OVURLSessionCore::refusedTokenRenewed(const std::shared_ptr<OVURLSessionTas
 
 void OVURLSessionCore::finishAnswer(const std::shared_ptr<OVURLSessionTask> &task, OVHttpError httpError, const QString &text)
 {
-    std::optional<OVError> error;
+    std::optional<OVError> error = urlSessionErrorFor(httpError, text, task->m_tlsProblem);
     const int status = task->m_status;
-    {
-        error = urlSessionErrorFor(httpError, text, task->m_tlsProblem);
-        // The announced length still tells when the answer ended early. (Without one, a body cut
-        // short looks complete: callers check digests.)
-        const bool hasBody = status >= 200 && status != 204 && status != 304 && !isRedirectStatus(status)
-                             && task->m_currentRequest.httpMethod() != QLatin1String("HEAD");
-        if (!error && hasBody && task->m_announcedLength >= 0 && task->m_replyBytes < task->m_announcedLength) {
-            error = OVURLError::error(OVURLError::NetworkConnectionLost,
-                                      QStringLiteral("The reply ended after %1 of the %2 bytes announced.")
-                                          .arg(task->m_replyBytes)
-                                          .arg(task->m_announcedLength));
-        }
-        // A compressed body that stopped short of its end is no complete answer.
-        if (!error && task->m_decoder && !task->m_decoder->finish())
-            error = OVURLError::error(OVURLError::CannotDecodeContentData, task->m_decoder->errorString());
+    // The announced length still tells when the answer ended early. (Without one, a body cut
+    // short looks complete: callers check digests.)
+    const bool hasBody = status >= 200 && status != 204 && status != 304 && !isRedirectStatus(status)
+                         && task->m_currentRequest.httpMethod() != QLatin1String("HEAD");
+    if (!error && hasBody && task->m_announcedLength >= 0 && task->m_replyBytes < task->m_announcedLength) {
+        error = OVURLError::error(OVURLError::NetworkConnectionLost,
+                                  QStringLiteral("The reply ended after %1 of the %2 bytes announced.")
+                                      .arg(task->m_replyBytes)
+                                      .arg(task->m_announcedLength));
     }
+    // A compressed body that stopped short of its end is no complete answer.
+    if (!error && task->m_decoder && !task->m_decoder->finish())
+        error = OVURLError::error(OVURLError::CannotDecodeContentData, task->m_decoder->errorString());
     complete(task, error);
 }
 

@@ -2,6 +2,7 @@
 #include "authentication/OVAuthenticationController.h"
 #include "core/OVAlertPresenter.h"
 #include "core/OVAppCoreServices.h"
+#include "core/OVPathUtilities.h"
 #include "model/OVDatastoreModel.h"
 #include "model/OVPersistency.h"
 #include "module/OVModule.h"
@@ -10,6 +11,7 @@
 #include "platform/application/OVTerminationSignals.h"
 #include "platform/application/OVUserNotificationCenter.h"
 #include "platform/foundation/OVFirstPaintGate.h"
+#include "platform/files/OVPrivateFiles.h"
 #include "platform/foundation/OVOperationQueue.h"
 #include "platform/keychain/OVSecretStore.h"
 #include "platform/logging/OVLog.h"
@@ -51,6 +53,13 @@ QList<QUrl> urlsFromArguments(const QStringList &arguments)
 // application object are gone when it returns.
 int runApp(int argc, char *argv[])
 {
+    // Everything the app writes is the user's alone (0700 folders, 0600 files): the mask is set
+    // before anything is written, and what an earlier version left readable is closed off by a
+    // worker, which walks the whole home.
+    const QString home = OVPathUtilities::applicationHomeFolderPath();
+    OVPrivateFiles::restrictToUser(home);
+    std::jthread homeTightener([home] { OVPrivateFiles::tightenTree(home); });
+
     // The system's font configuration takes long to read and only the first text laid out needs
     // it: a worker reads it while the application object is built.
     std::jthread fontConfigurationLoader(OVFontConfigurationLoader::load);

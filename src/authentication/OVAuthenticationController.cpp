@@ -200,6 +200,85 @@ bool OVAuthenticationController::hasCredentials() const
     return !currentTenant().isEmpty();
 }
 
+// ---- Renewal of a refused token ---------------------------------------------------------------
+
+void OVAuthenticationController::renewRefusedToken(const QString &refusedToken, std::function<void(const QString &)> done)
+{
+    if (!done)
+        done = [](const QString &) {};
+    QMutexLocker locker(&m_renewalMutex);
+    const QString stored = authPreferences()->accessToken();
+    if (!stored.isEmpty() && stored != refusedToken && m_renewalWaiters.isEmpty()) {
+        // Another request has renewed it since this one went out.
+        locker.unlock();
+        done(stored);
+        return;
+    }
+    m_renewalWaiters.append(std::move(done));
+    if (m_renewalWaiters.size() > 1)
+        return;
+    locker.unlock();
+    renewAccessToken(refusedToken);
+}
+
+void OVAuthenticationController::renewAccessToken(const QString &refusedToken)
+{
+    OVPreferences *preferences = authPreferences();
+    if (!preferences->isOAuthEnabled() || refusedToken.isEmpty() || preferences->accessToken() != refusedToken) {
+        renewalEnded(QString());
+        return;
+    }
+    if (isAccessTokenExpired() && !preferences->refreshToken().isEmpty()) {
+        OVLog::info(QStringLiteral("The server refused an expired token: refreshing it"));
+        refreshToken([this](const std::optional<QString> &token, const std::optional<OVError> &error) {
+            if (token && !token->isEmpty() && !error) {
+                renewalEnded(*token);
+                return;
+            }
+            renewWithPasswordGrant();
+        });
+        return;
+    }
+    renewWithPasswordGrant();
+}
+
+void OVAuthenticationController::renewWithPasswordGrant()
+{
+    const QString user = m_firstGenAuthentication->user();
+    const QString password = m_firstGenAuthentication->password();
+    if (!authPreferences()->isKeycloakAuthEnabled() || user.isEmpty() || password.isEmpty()) {
+        renewalEnded(QString());
+        return;
+    }
+    OVError requestError;
+    const std::optional<OVURLRequest> request = keycloakTokenRequest(user, password, &requestError);
+    if (!request) {
+        renewalEnded(QString());
+        return;
+    }
+    OVLog::info(QStringLiteral("The server refused the token: a new one is granted with the stored password"));
+    auto manager = std::make_shared<OVRequestManager>();
+    manager->addWithRequest(*request, [this](const OVResponse &response) {
+        OVResponse validated = response;
+        if (validated.validate() || !response.data() || storeKeycloakTokens(*response.data())) {
+            renewalEnded(QString());
+            return;
+        }
+        renewalEnded(authPreferences()->accessToken());
+    });
+}
+
+void OVAuthenticationController::renewalEnded(const QString &token)
+{
+    QList<std::function<void(const QString &)>> waiters;
+    {
+        QMutexLocker locker(&m_renewalMutex);
+        waiters.swap(m_renewalWaiters);
+    }
+    for (const auto &waiter : std::as_const(waiters))
+        waiter(token);
+}
+
 void OVAuthenticationController::configureCredentialsItems()
 {
     m_firstGenAuthentication->configureCredentialsItems();
@@ -274,10 +353,12 @@ void OVAuthenticationController::loginAnswered(const QString &user, bool secondG
 {
     if (!secondGeneration) {
         // A first-generation answer counts only as the service's own reply, not as any page that
-        // happens to come back with a success status.
+        // happens to come back with a success status. The service names its reply after the
+        // action it answers: "CheckUser_TenantResponse" for the tenant-aware "CheckUser_Tenant".
         const OVXMLDocument document(data.size() > answerSizeLimit ? QByteArray() : data);
         if (document.isNull()
-            || document.nodesForXPath(QStringLiteral("//*[local-name()='CheckUserResponse']")).isEmpty()) {
+            || document.nodesForXPath(QStringLiteral("//*[local-name()='CheckUserResponse' or local-name()='CheckUser_TenantResponse']"))
+                   .isEmpty()) {
             completion(false, authError("Unexpected response"));
             return;
         }

@@ -91,6 +91,12 @@ public:
 
     // Whether the stored credentials suffice to start a synchronisation without asking the user.
     bool hasCredentials() const override;
+    // A request refused (401) with the stored token: an expired token is refreshed (refreshToken),
+    // and where the identity provider's password grant is in use and the password is held, a
+    // token the refresh cannot renew (or one revoked before its expiry) is granted anew. Refusals
+    // that arrive together share one renewal; a token renewed meanwhile is handed out at once.
+    // done hears the new token, or the null text when nothing better than the refused one is had.
+    void renewRefusedToken(const QString &refusedToken, std::function<void(const QString &token)> done) override;
     // The credential cipher (AES-256-CBC, PKCS#7, key and IV from the settings, Base64 out): the
     // first-generation server reads the password back from it. Null when it cannot be made.
     static QString encryptWithString(const QString &text);
@@ -208,6 +214,11 @@ private:
     void refreshAnswered(const std::optional<QByteArray> &data, int status, const std::optional<OVError> &transportError,
                          TokenCompletion completion);
     void storeAuthorizationTokens(const OVOAuthAuthState &state);
+    // The renewal behind renewRefusedToken: refresh, then the password grant; renewalEnded hands
+    // the outcome to every waiting request.
+    void renewAccessToken(const QString &refusedToken);
+    void renewWithPasswordGrant();
+    void renewalEnded(const QString &token);
     void postDidLogin() const;
 
     std::unique_ptr<OVInternetReachability> m_internetReachability;
@@ -216,4 +227,6 @@ private:
     std::optional<OVOAuthAuthState> m_authState;
     std::shared_ptr<OVAuthorizationFlowSession> m_currentAuthorizationFlow;
     std::shared_ptr<OVAuthorizationFlowSession> m_logoutSessions;
+    QMutex m_renewalMutex;
+    QList<std::function<void(const QString &)>> m_renewalWaiters;
 };

@@ -163,17 +163,20 @@ void OVModuleBriefing::userWillLogoutNotification(const OVNotification &notifica
 void OVModuleBriefing::deleteBriefingData(bool keepUnsent)
 {
     OVManagedObjectContext *context = OVPersistency::sharedPersistency()->managedObjectContext();
-    if (!keepUnsent) {
-        CoreDataHelper::deleteAllObjectsForEntity(QStringLiteral("BriefingDescription"), context);
-    } else {
-        for (OVManagedObject *object : context->executeFetchRequest(OVFetchRequest(BriefingDescription::entityName()))) {
-            auto *description = static_cast<BriefingDescription *>(object);
-            bool unsent = false;
-            for (const Briefing *briefing : description->briefings())
-                unsent = unsent || briefing->state() == QLatin1String("5");
-            if (!unsent)
-                context->deleteObject(description);
-        }
+    for (OVManagedObject *object : context->executeFetchRequest(OVFetchRequest(BriefingDescription::entityName()))) {
+        auto *description = static_cast<BriefingDescription *>(object);
+        const QList<Briefing *> briefings = description->briefings();
+        bool unsent = false;
+        for (const Briefing *briefing : briefings)
+            unsent = unsent || briefing->state() == QLatin1String("5");
+        if (keepUnsent && unsent)
+            continue;
+        // A description goes with its briefings: the store only empties a briefing's reference to
+        // its description, and a briefing row of nothing would keep its package on disk. Deleting
+        // the briefing removes its package (its deletion handler).
+        for (Briefing *briefing : briefings)
+            context->deleteObject(briefing);
+        context->deleteObject(description);
     }
     if (context->hasChanges())
         context->save();

@@ -5,6 +5,14 @@
 #include "documentation/search/OVIndexerDocumentation.h"
 #include "documentation/sync/OVSynchronizeDocuments.h"
 
+#include "core/OVPathUtilities.h"
+#include "model/CoreDataHelper.h"
+#include "model/OVPersistency.h"
+#include "platform/store/OVManagedObjectContext.h"
+#include "preferences/OVPreferences.h"
+
+#include <QDir>
+#include <QFile>
 #include <QPointer>
 
 OVModuleDocumentation::OVModuleDocumentation(QObject *parent) : OVModule(parent)
@@ -27,4 +35,24 @@ OVModuleDocumentation::OVModuleDocumentation(QObject *parent) : OVModule(parent)
             index->removeIndexEntryForVersion(version);
     };
     OVDocumentManager::setHooks(hooks);
+}
+
+void OVModuleDocumentation::userWillLogoutNotification(const OVNotification &notification)
+{
+    if (!namesLeavingUser(notification))
+        return;
+    if (OVManagedObjectContext *context = OVPersistency::sharedPersistency()->managedObjectContext()) {
+        CoreDataHelper::deleteAllObjectsForEntity(QStringLiteral("Document"), context);
+        CoreDataHelper::deleteAllObjectsForEntity(QStringLiteral("Folder"), context);
+        CoreDataHelper::deleteFavoritesWithoutItem(context);
+        OVPersistency::sharedPersistency()->saveContext();
+    }
+    // The rows are gone, so the files they named would only take room and stay readable.
+    QDir(OVPathUtilities::orvantaDocumentsFolderPath()).removeRecursively();
+    QFile::remove(OVPathUtilities::orvantaMenuXMLFilePath());
+    QFile::remove(OVPathUtilities::orvantaMenuXMLBackupFilePath());
+    OVPreferences::sharedInstance()->setString(QString(QLatin1String("")), QStringLiteral("SynchronizeDocumentsMenuXmlHashForLastSuccessfulDBSetup"));
+    updateBadge();
+    if (auto *documents = qobject_cast<OVSynchronizeDocuments *>(synchronizeModule()))
+        documents->resetSynchronize();
 }

@@ -10,4 +10,9 @@ class OVModuleDocumentation : public OVModule
     Q_OBJECT
 public:
     explicit OVModuleDocumentation(QObject *parent = nullptr);
+
+    // A logout with the leaving user's name removes every document and folder with the
+    // documents' files, the menu XML and its backup, forgets the menu's hash and resets the
+    // documentation synchronisation.
+    void userWillLogoutNotification(const OVNotification &notification) override;
 };

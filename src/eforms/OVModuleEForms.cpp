@@ -156,8 +156,9 @@ QString OVModuleEForms::checkModuleDataBeforeLogout()
 
 void OVModuleEForms::userWillLogoutNotification(const OVNotification &notification)
 {
-    // Only a first-generation sign-out names its user.
-    if (notification.value.typeId() != QMetaType::QString || notification.value.toString().isEmpty())
+    // Every logout names its user, the empty name after a single sign-on included: the reports
+    // are the leaving user's either way.
+    if (!namesLeavingUser(notification))
         return;
     OVManagedObjectContext *context = OVPersistency::sharedPersistency()->managedObjectContext();
     if (!context)

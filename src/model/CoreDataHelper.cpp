@@ -4,6 +4,8 @@
 #include "model/Document.h"
 #include "model/DocumentCategory.h"
 #include "model/DocumentVersion.h"
+#include "model/BaseItem.h"
+#include "model/Favorite.h"
 #include "model/Folder.h"
 #include "platform/foundation/OVClock.h"
 #include "platform/logging/OVLog.h"
@@ -165,6 +167,21 @@ bool CoreDataHelper::deleteAllObjectsForEntity(const QString &entityName, OVMana
     for (OVManagedObject *object : objects)
         context->deleteObject(object);
     return true;
+}
+
+void CoreDataHelper::deleteFavoritesWithoutItem(OVManagedObjectContext *context)
+{
+    if (!context)
+        return;
+    OVError error;
+    const QList<OVManagedObject *> favorites = context->executeFetchRequest(OVFetchRequest(QStringLiteral("Favorite")), &error);
+    if (failed(error))
+        return;
+    for (OVManagedObject *object : favorites) {
+        const BaseItem *item = static_cast<Favorite *>(object)->refEntity();
+        if (!item || item->isDeleted())
+            context->deleteObject(object);
+    }
 }
 
 void CoreDataHelper::saveContext(OVManagedObjectContext *context)

@@ -55,6 +55,10 @@ public:
     static qint64 countForEntity(const QString &entityName, const OVPredicate &predicate, OVManagedObjectContext *context);
     static qint64 countForEntity(const QString &entityName, OVManagedObjectContext *context);
     static bool deleteAllObjectsForEntity(const QString &entityName, OVManagedObjectContext *context);
+    // Deletes every Favorite whose item is gone (deleted in this context or never there): the
+    // item's deletion only empties the favourite's reference, and a favourite of nothing would
+    // stay behind for the next user.
+    static void deleteFavoritesWithoutItem(OVManagedObjectContext *context);
     // A failed save is logged and the changes stay in the context for the next save.
     static void saveContext(OVManagedObjectContext *context);
     static void saveContext(OVManagedObjectContext *context, std::function<void(std::optional<OVError>)> handler);

@@ -95,3 +95,8 @@ void OVModule::setBadgeColor(const QColor &color)
     m_badgeColor = color;
     Q_EMIT badgeColorChanged();
 }
+
+bool OVModule::namesLeavingUser(const OVNotification &notification)
+{
+    return notification.value.typeId() == QMetaType::QString;
+}

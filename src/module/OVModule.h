@@ -83,6 +83,9 @@ public:
     virtual void updateBadge() {}
     virtual qint64 calculateBadgeNumber() { return 0; }
     virtual void userWillLogoutNotification(const OVNotification &) {}
+    // Whether a logout notification names the user who leaves (a text): only such a logout
+    // clears a module's data; a bare notification of that name does not.
+    static bool namesLeavingUser(const OVNotification &notification);
     virtual void userDidLogoutNotification(const OVNotification &) {}
     virtual void handleDataModelChange(const OVContextSaveInfo &) {}
     // A warning naming the module's data that a sign-out would lose; empty for none.

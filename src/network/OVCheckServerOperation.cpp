@@ -45,9 +45,10 @@ std::optional<QString> OVCheckServerOperation::serviceVersionInReply(const QByte
     if (document.isNull())
         return std::nullopt;
     const QList<OVXMLNode> results = document.nodesForXPath(QStringLiteral("//*[local-name()='GetServiceVersionResult']"));
-    if (results.isEmpty() || results.first().stringValue().isEmpty())
+    if (results.isEmpty())
         return std::nullopt;
-    return results.first().stringValue();
+    const QString version = results.first().stringValue();
+    return version.isNull() ? QString(QLatin1String("")) : version;
 }
 
 void OVCheckServerOperation::main()

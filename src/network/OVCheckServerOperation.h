@@ -30,7 +30,9 @@ public:
 
     void main() override;
 
-    // The version text of a GetServiceVersion reply; nothing when the reply holds none.
+    // The version text of a GetServiceVersion reply: the text of its result element, the empty
+    // text when the element is empty (an older service without tenant actions answers so, and
+    // its user check is then the plain "CheckUser"); nothing when the reply has no such element.
     static std::optional<QString> serviceVersionInReply(const QByteArray &data);
 
 private:

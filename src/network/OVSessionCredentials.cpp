@@ -22,6 +22,12 @@ std::atomic<OVSessionCredentials *> installedSessionCredentials{nullptr};
 
 }
 
+void OVSessionCredentials::renewRefusedToken(const QString &, std::function<void(const QString &)> done)
+{
+    if (done)
+        done(QString());
+}
+
 OVSessionCredentials *OVSessionCredentials::current()
 {
     OVSessionCredentials *installed = installedSessionCredentials.load(std::memory_order_acquire);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <functional>
 
 // The user session as the transfer layer sees it: who is signed in, for which tenant, with which
 // bearer token and first-generation credential text. The session itself lives above this floor
@@ -28,6 +29,12 @@ public:
     virtual QString hashedCredentials() const = 0;
     // Whether the stored session is complete enough to sign in and synchronise.
     virtual bool hasCredentials() const = 0;
+    // A request that carried this bearer token was refused (HTTP 401). The session renews its
+    // token where it can (a refresh of an expired token, a new password grant) and hands the token
+    // to use now to done, on any thread; the null text when it has none better than the refused
+    // one. The transfer layer repeats such a request once with the token it hears. The session
+    // before anyone signed in renews nothing.
+    virtual void renewRefusedToken(const QString &refusedToken, std::function<void(const QString &token)> done);
 
     // The installed session, or the empty one.
     static OVSessionCredentials *current();

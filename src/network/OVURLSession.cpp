@@ -2,7 +2,9 @@
 
 #include "core/OVPathUtilities.h"
 #include "network/OVCredentialGuard.h"
+#include "network/OVResponse.h"
 #include "network/OVServerTrust.h"
+#include "network/OVSessionCredentials.h"
 #include "network/OVURLError.h"
 #include "network/OVURLSession_p.h"
 #include "platform/foundation/OVClock.h"
@@ -18,6 +20,7 @@
 #include <QThreadPool>
 #include <QTimer>
 #include <QUuid>
+#include <utility>
 
 namespace {
 
@@ -479,6 +482,11 @@ void OVURLSessionCore::receiveHeaders(const std::shared_ptr<OVURLSessionTask> &t
     }
     if (task->m_failure)
         return;
+    // A refused bearer token may be renewed and the request repeated: until then nobody hears
+    // the refusal's body (a download would write it, a delegate would take it for the answer).
+    task->m_holdsRefusal = head.statusCode == 401 && !task->m_tokenRenewed
+                           && task->m_currentRequest.valueForHTTPHeaderField(QStringLiteral("Authorization"))
+                                  .startsWith(QLatin1String("Bearer "));
     const OVURLResponse response = urlSessionResponseOf(task->m_currentRequest.url(), head);
     {
         QMutexLocker locker(&task->m_mutex);
@@ -508,6 +516,14 @@ void OVURLSessionCore::receiveBody(const std::shared_ptr<OVURLSessionTask> &task
 {
     if (piece.isEmpty() || isRedirectStatus(task->m_status) || task->m_writeFailed || task->m_failure)
         return;
+    if (task->m_holdsRefusal) {
+        // An error page; what is past the small-body limit is not needed to tell the error. The
+        // bytes count as received all the same (the announced length is checked against them).
+        task->m_replyBytes += piece.size();
+        if (task->m_refusalBody.size() < OVResponse::smallBodyLimit)
+            task->m_refusalBody += piece.left(OVResponse::smallBodyLimit - task->m_refusalBody.size());
+        return;
+    }
     task->m_windowBytes += piece.size();
     task->m_replyBytes += piece.size();
     if (!task->m_decoder)
@@ -666,22 +682,65 @@ void OVURLSessionCore::handleFinished(const std::shared_ptr<OVURLSessionTask> &t
     } else if (httpError == OVHttpError::None && isRedirectStatus(status) && location.isValid() && !location.isEmpty()) {
         if (followRedirect(task, status, location, &error))
             return;
+    } else if (httpError == OVHttpError::None && task->m_holdsRefusal) {
+        renewRefusedToken(task, text);
+        return;
     } else {
-        error = urlSessionErrorFor(httpError, text, task->m_tlsProblem);
-        // The announced length still tells when the answer ended early. (Without one, a body cut
-        // short looks complete: callers check digests.)
-        const bool hasBody = status >= 200 && status != 204 && status != 304 && !isRedirectStatus(status)
-                             && task->m_currentRequest.httpMethod() != QLatin1String("HEAD");
-        if (!error && hasBody && task->m_announcedLength >= 0 && task->m_replyBytes < task->m_announcedLength) {
-            error = OVURLError::error(OVURLError::NetworkConnectionLost,
-                                      QStringLiteral("The reply ended after %1 of the %2 bytes announced.")
-                                          .arg(task->m_replyBytes)
-                                          .arg(task->m_announcedLength));
-        }
-        // A compressed body that stopped short of its end is no complete answer.
-        if (!error && task->m_decoder && !task->m_decoder->finish())
-            error = OVURLError::error(OVURLError::CannotDecodeContentData, task->m_decoder->errorString());
+        finishAnswer(task, httpError, text);
+        return;
     }
+    complete(task, error);
+}
+
+void OVURLSessionCore::renewRefusedToken(const std::shared_ptr<OVURLSessionTask> &task, const QString &text)
+{
+    const QString refused = task->m_currentRequest.valueForHTTPHeaderField(QStringLiteral("Authorization")).mid(7);
+    std::weak_ptr<OVURLSessionCore> weak = shared_from_this();
+    OVSessionCredentials::current()->renewRefusedToken(refused, [weak, task, refused, text](const QString &token) {
+        if (std::shared_ptr<OVURLSessionCore> self = weak.lock())
+            self->post([self, task, refused, token, text] { self->refusedTokenRenewed(task, refused, token, text); });
+    });
+}
+
+void OVURLSessionCore::refusedTokenRenewed(const std::shared_ptr<OVURLSessionTask> &task, const QString &refused,
+                                           const QString &token, const QString &text)
+{
+    task->m_holdsRefusal = false;
+    if (task->m_cancelRequested || m_shutDown) {
+        complete(task, OVURLError::cancelledError());
+        return;
+    }
+    if (!token.isEmpty() && token != refused) {
+        task->m_tokenRenewed = true;
+        task->m_refusalBody.clear();
+        task->m_currentRequest.setValue(QStringLiteral("Bearer ") + token, QStringLiteral("Authorization"));
+        send(task);
+        return;
+    }
+    // Nothing better than the refused token: the refusal is the answer after all.
+    const QByteArray held = std::exchange(task->m_refusalBody, QByteArray());
+    task->m_replyBytes -= held.size(); // counted when held, counted again as it is taken
+    receiveBody(task, held);
+    finishAnswer(task, OVHttpError::None, text);
+}
+
+void OVURLSessionCore::finishAnswer(const std::shared_ptr<OVURLSessionTask> &task, OVHttpError httpError, const QString &text)
+{
+    std::optional<OVError> error = urlSessionErrorFor(httpError, text, task->m_tlsProblem);
+    const int status = task->m_status;
+    // The announced length still tells when the answer ended early. (Without one, a body cut
+    // short looks complete: callers check digests.)
+    const bool hasBody = status >= 200 && status != 204 && status != 304 && !isRedirectStatus(status)
+                         && task->m_currentRequest.httpMethod() != QLatin1String("HEAD");
+    if (!error && hasBody && task->m_announcedLength >= 0 && task->m_replyBytes < task->m_announcedLength) {
+        error = OVURLError::error(OVURLError::NetworkConnectionLost,
+                                  QStringLiteral("The reply ended after %1 of the %2 bytes announced.")
+                                      .arg(task->m_replyBytes)
+                                      .arg(task->m_announcedLength));
+    }
+    // A compressed body that stopped short of its end is no complete answer.
+    if (!error && task->m_decoder && !task->m_decoder->finish())
+        error = OVURLError::error(OVURLError::CannotDecodeContentData, task->m_decoder->errorString());
     complete(task, error);
 }
 

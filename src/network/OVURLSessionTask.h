@@ -89,6 +89,11 @@ private:
     qint64 m_bytesWritten = 0;
     qint64 m_bytesSent = 0;
     int m_redirects = 0;
+    // A refused bearer token: the refusal's body is held back (m_refusalBody, raw as received)
+    // while the session renews the token; a request is repeated with a renewed token only once.
+    bool m_holdsRefusal = false;
+    bool m_tokenRenewed = false;
+    QByteArray m_refusalBody;
     bool m_cancelRequested = false;
     bool m_writeFailed = false;
     bool m_refused = false;

@@ -53,6 +53,14 @@ private:
     void checkTimeLimits();
     bool followRedirect(const std::shared_ptr<OVURLSessionTask> &task, int status, const QUrl &location,
                         std::optional<OVError> *error);
+    // The answer has ended without a redirect: its body checks, then complete().
+    void finishAnswer(const std::shared_ptr<OVURLSessionTask> &task, OVHttpError httpError, const QString &text);
+    // A 401 to a request with a bearer token: asks the session for a renewed token, then
+    // refusedTokenRenewed() on this thread repeats the request with it (once) or lets the held
+    // refusal through.
+    void renewRefusedToken(const std::shared_ptr<OVURLSessionTask> &task, const QString &text);
+    void refusedTokenRenewed(const std::shared_ptr<OVURLSessionTask> &task, const QString &refused, const QString &token,
+                             const QString &text);
     void complete(const std::shared_ptr<OVURLSessionTask> &task, const std::optional<OVError> &error);
     void releaseFiles(OVURLSessionTask *task, bool removeDownload);
     OVURLSessionDelegate *delegate() const;

@@ -2,9 +2,13 @@
 
 #include "appcore/OVOrvantaAppCore.h"
 #include "authentication/screens/OVSignInScreenServices.h"
+#include "authentication/screens/OVLoginViewController.h"
 #include "authentication/screens/OVSignInScreens.h"
 #include "platform/foundation/OVMainThread.h"
 #include "sync/OVSynchronizationManager.h"
+#include "ui/OVUIUtilities.h"
+
+#include <QPointer>
 
 void OVSignInShellHooks::install(QWidget *window)
 {
@@ -16,4 +20,15 @@ void OVSignInShellHooks::install(QWidget *window)
     // Owned by the screens' services: the forwarding ends when either side goes.
     QObject::connect(OVSynchronizationManager::shared(), &OVSynchronizationManager::syncStateChanged, services,
                      &OVSignInScreenServices::syncStateChanged, Qt::UniqueConnection);
+    // A run that ended as an authentication failure (905, 906, 908, a token refused after its
+    // renewal) asks for the login screen; the run's end is told in the snackbar. The window owns
+    // the connections, so they go with it.
+    QObject::connect(OVSynchronizationManager::shared(), &OVSynchronization::loginScreenRequested, window,
+                     [] { OVLoginViewController::displayLogin({}); });
+    QPointer<QWidget> snackbarWindow(window);
+    QObject::connect(OVSynchronizationManager::shared(), &OVSynchronization::snackbarRequested, window,
+                     [snackbarWindow](const QString &text) {
+                         if (snackbarWindow)
+                             OVUIUtilities::showSnackbarOnViewController(snackbarWindow, text);
+                     });
 }

@@ -54,6 +54,20 @@ OVServerStatusManager::OVServerStatusManager()
     : m_notificationHandler(std::make_unique<OVNotificationHandler>()), m_internetReachability(std::make_unique<OVInternetReachability>())
 {
     m_requester = &OVServerStatusManager::requestStatusFromServer;
+    OVNotificationCenter::defaultCenter()->addObserver(this, QStringLiteral("OVUserWillLogoutNotification"),
+                                                       [this](const OVNotification &notification) {
+                                                           userWillLogoutNotification(notification.value);
+                                                       });
+}
+
+void OVServerStatusManager::userWillLogoutNotification(const QVariant &object)
+{
+    // The status (its badges, messages and new-content counts) is the leaving user's; only the
+    // logout itself, which names that user, clears it.
+    if (object.typeId() != QMetaType::QString)
+        return;
+    setLatestServerStatus(std::nullopt);
+    setLastServerStatus(std::nullopt);
 }
 
 OVServerStatusManager::~OVServerStatusManager() = default;

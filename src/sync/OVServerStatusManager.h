@@ -83,6 +83,10 @@ public:
     // thread.
     static void requestStatusFromServer(std::function<void(std::optional<OVServerStatus>)> done);
 
+    // "OVUserWillLogoutNotification": with the leaving user's name as its object, forgets the
+    // latest and the stored status (and posts "serverStatusChanged" when there was one).
+    void userWillLogoutNotification(const QVariant &object);
+
 private:
     OVServerStatusManager();
     ~OVServerStatusManager() override;

@@ -72,7 +72,9 @@ std::function<OVSynchronizeModule *()> &OVSynchronizationConfirmationsProvider()
 
 bool OVSynchronizationIsAuthenticationError(const std::optional<OVError> &error)
 {
-    return error && (error->code() == 905 || error->code() == 906 || error->code() == 908);
+    // 401: the second generation's refusal of a token that the session could not renew (the
+    // transfer layer has tried once).
+    return error && (error->code() == 905 || error->code() == 906 || error->code() == 908 || error->code() == 401);
 }
 
 }
@@ -102,7 +104,7 @@ OVSynchronization::OVSynchronization()
     });
     OVNotificationCenter *center = OVNotificationCenter::defaultCenter();
     center->addObserver(this, QStringLiteral("OVUserWillLogoutNotification"), [this](const OVNotification &notification) {
-        userWillLogoutNotification(notification.userInfo.value(QStringLiteral("object")));
+        userWillLogoutNotification(notification.value);
     });
     if (OVPreferences::sharedInstance()->checkServerStatusEnabled())
         center->addObserver(this, QStringLiteral("serverStatusChanged"),

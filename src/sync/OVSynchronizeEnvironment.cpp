@@ -7,6 +7,7 @@
 #include "network/OVRequestBuilder.h"
 #include "network/OVRequestManager.h"
 #include "platform/foundation/OVDispatch.h"
+#include "platform/foundation/OVNotificationCenter.h"
 #include "platform/foundation/OVPropertyList.h"
 #include "platform/logging/OVLog.h"
 #include "platform/xml/OVXMLDocument.h"
@@ -51,6 +52,13 @@ OVSynchronizeEnvironment::OVSynchronizeEnvironment(QObject *parent)
     : OVSynchronizeModule(parent)
 {
     readFromPlistFile();
+    // The copy is the leaving user's: the logout deletes the files, and a copy kept here would be
+    // written back for the next user by the next run's module step.
+    OVNotificationCenter::defaultCenter()->addObserver(this, QStringLiteral("OVUserDidLogoutNotification"),
+                                                       [this](const OVNotification &) {
+                                                           QMutexLocker locker(&m_lock);
+                                                           m_environmentVars.clear();
+                                                       });
 }
 
 OVSynchronizeEnvironment::~OVSynchronizeEnvironment() = default;

@@ -9,4 +9,8 @@ class OVModuleWebInterface : public OVModule
     Q_OBJECT
 public:
     explicit OVModuleWebInterface(QObject *parent = nullptr) : OVModule(parent) { setModuleIndexer(new OVIndexerWebLinks()); }
+
+    // A logout with the leaving user's name deletes every web link (LinkListItem) and
+    // refreshes the badge.
+    void userWillLogoutNotification(const OVNotification &notification) override;
 };

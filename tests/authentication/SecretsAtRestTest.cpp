@@ -1,9 +1,14 @@
 #include "authentication/AuthenticationFixture.h"
 
 #include "core/OVPathUtilities.h"
+#include "model/OVPersistency.h"
+#include "platform/files/OVPrivateFiles.h"
+#include "platform/keychain/OVSecretStore.h"
 #include "platform/logging/OVLog.h"
+#include "platform/store/OVManagedObjectContext.h"
 
 #include <QDirIterator>
+#include <sys/stat.h>
 
 namespace {
 
@@ -99,6 +104,71 @@ TEST_F(SecretsAtRestTest, NoPasswordOrTokenInAnyFile)
     session()->logout();
     EXPECT_EQ(filesHolding(secrets), QStringList());
     EXPECT_TRUE(session()->token().isNull());
+}
+
+// The app's data folder and everything in it are the user's alone: no other account of the
+// machine may read the settings, the store, the logs or the secret store's files. What an earlier
+// version left readable (and the log this fixture opened first) is closed off too.
+TEST_F(SecretsAtRestTest, TheAppHomeIsTheUsersAlone)
+{
+    const QString home = OVPathUtilities::applicationHomeFolderPath();
+    const QString stale = QDir(home).filePath(QStringLiteral("Library/Caches/stale.txt"));
+    QDir().mkpath(QFileInfo(stale).absolutePath());
+    QFile old(stale);
+    ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+    old.write("written by an earlier version");
+    old.close();
+    ASSERT_TRUE(old.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther));
+
+    const unsigned previousMask = OVPrivateFiles::restrictToUser(home);
+    OVPrivateFiles::tightenTree(home);
+
+    // Settings, secret store, store file and log, as a first-generation sign-in writes them.
+    server.firstGeneration().acceptUser(QStringLiteral("jdoe"), OVAuthenticationController::encryptWithString(QStringLiteral("s3cret")),
+                                        QStringLiteral("acme"));
+    useFirstGeneration();
+    storeCredentials();
+    AuthOutcome login;
+    session()->authenticateWithUser(QStringLiteral("jdoe"), QString(), QString(), login.login());
+    ASSERT_TRUE(waitFor(login));
+    ASSERT_TRUE(login.success) << login.errorText().toStdString();
+    OVSecretStore::sharedInstance()->setSecret(QStringLiteral("orvanta-test"), QStringLiteral("jdoe"), "secret");
+    OVManagedObjectContext *context = OVPersistency::sharedPersistency()->managedObjectContext();
+    ASSERT_TRUE(context);
+    context->insertNewObjectForEntityForName(QStringLiteral("LinkListItem"));
+    ASSERT_TRUE(context->save());
+    OVLog::info(QStringLiteral("a line for the log file"));
+    OVLog::flush();
+    ::umask(mode_t(previousMask));
+
+    QStringList open;
+    QStringList kinds;
+    QDirIterator it(home, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        struct stat info {};
+        ASSERT_EQ(::lstat(QFile::encodeName(path).constData(), &info), 0);
+        if (S_ISLNK(info.st_mode))
+            continue;
+        const mode_t wanted = S_ISDIR(info.st_mode) ? S_IRWXU : (S_IRUSR | S_IWUSR);
+        if ((info.st_mode & 07777) != wanted)
+            open << QStringLiteral("%1 %2").arg(QString::number(info.st_mode & 07777, 8), path.mid(home.size()));
+        if (path.contains(QLatin1String("/Preferences/")))
+            kinds << QStringLiteral("settings");
+        else if (path.endsWith(QLatin1String(".sqlite")))
+            kinds << QStringLiteral("store");
+        else if (path.contains(QLatin1String("/Logs/")))
+            kinds << QStringLiteral("log");
+        else if (path.contains(QLatin1String("/Keychain/")))
+            kinds << QStringLiteral("secret store");
+    }
+    struct stat top {};
+    ASSERT_EQ(::lstat(QFile::encodeName(home).constData(), &top), 0);
+    EXPECT_EQ(top.st_mode & 07777, mode_t(S_IRWXU));
+    EXPECT_EQ(open, QStringList());
+    // The walk saw each kind of file, so the modes above are theirs.
+    for (const char *kind : {"settings", "store", "log", "secret store"})
+        EXPECT_TRUE(kinds.contains(QString::fromLatin1(kind))) << kind;
 }
 
 }

@@ -26,6 +26,7 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QToolButton>
+#include <list>
 
 namespace {
 
@@ -109,6 +110,24 @@ bool paintsColor(const QImage &image, const QColor &color, int tolerance = 40)
     return false;
 }
 
+// What one login screen told its caller. A screen keeps its completion until it goes, and a
+// screen still open when a test ends goes only in TearDown: so the fixture owns these (see
+// loginResult()), never the test's stack.
+struct LoginResult
+{
+    int calls = 0;
+    bool success = false;
+    bool cancelled = false;
+    std::function<void(bool, bool)> completion()
+    {
+        return [this](bool s, bool c) {
+            ++calls;
+            success = s;
+            cancelled = c;
+        };
+    }
+};
+
 class SignInScreensTest : public AuthenticationFixture
 {
 protected:
@@ -155,6 +174,12 @@ protected:
         return image;
     }
 
+    // A result that lives as long as the fixture, so a screen that outlives the test body (closed
+    // by TearDown) still reports into memory that is there.
+    LoginResult &loginResult() { return m_loginResults.emplace_back(); }
+    // Likewise for a sign-in flow that may still answer after the test body.
+    AuthOutcome &authOutcome() { return m_authOutcomes.emplace_back(); }
+
     OVLoginViewController *openLogin(std::function<void(bool, bool)> completion)
     {
         OVLoginViewController::displayLogin(std::move(completion));
@@ -162,28 +187,17 @@ protected:
         EXPECT_TRUE(screen && screen->isVisible());
         return screen;
     }
-};
 
-struct LoginResult
-{
-    int calls = 0;
-    bool success = false;
-    bool cancelled = false;
-    std::function<void(bool, bool)> completion()
-    {
-        return [this](bool s, bool c) {
-            ++calls;
-            success = s;
-            cancelled = c;
-        };
-    }
+private:
+    std::list<LoginResult> m_loginResults;
+    std::list<AuthOutcome> m_authOutcomes;
 };
 
 TEST_F(SignInScreensTest, ATypedLoginSignsInAndClosesTheForm)
 {
     useFirstGeneration();
     preferences()->setSignedInUser(QString());
-    LoginResult result;
+    LoginResult &result = loginResult();
     OVLoginViewController *screen = openLogin(result.completion());
     ASSERT_TRUE(screen);
     EXPECT_EQ(screen->titleLabel()->text(), QStringLiteral("Login"));
@@ -208,6 +222,50 @@ TEST_F(SignInScreensTest, ATypedLoginSignsInAndClosesTheForm)
     EXPECT_TRUE(!guard || !guard->isVisible());
     EXPECT_EQ(result.calls, 1);
     EXPECT_TRUE(openAlerts().isEmpty());
+}
+
+// The whole first-generation sign-in as a crew member does it, against the service as it answers:
+// a tenant-aware one (its version, then "CheckUser_Tenant" answered by "CheckUser_TenantResponse")
+// and an older one without tenant actions (an empty version, then the plain "CheckUser").
+TEST_F(SignInScreensTest, AFirstGenerationSignInSucceedsWithAndWithoutTenantActions)
+{
+    struct Case
+    {
+        const char *label;
+        bool tenantActions;
+        QString version;
+        QString userCheck;
+    };
+    const QList<Case> cases = {
+        {"tenant-aware service", true, "4.2.1", "CheckUser_Tenant"},
+        {"service without tenant actions", false, "", "CheckUser"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.label);
+        if (!c.tenantActions)
+            server.firstGeneration().withoutTenantActions();
+        server.http().clearRequests();
+        useFirstGeneration();
+        preferences()->setBackendVersion(QStringLiteral("stale"));
+        preferences()->setSignedInUser(QString());
+        LoginResult &result = loginResult();
+        OVLoginViewController *screen = openLogin(result.completion());
+        ASSERT_TRUE(screen);
+        typeInto(screen->userTextField(), QStringLiteral("jdoe"));
+        typeInto(screen->passwordTextField(), QStringLiteral("s3cret"));
+        typeInto(screen->tenantTextField(), QStringLiteral("acme"));
+        clickOn(screen->loginButton());
+        ASSERT_TRUE(TestWait::until([&result] { return result.calls > 0 || !openAlerts().isEmpty(); }, 15000));
+        EXPECT_TRUE(openAlerts().isEmpty()) << (openAlerts().isEmpty() ? std::string() : openAlerts().first()->message().toStdString());
+        EXPECT_TRUE(result.success);
+        EXPECT_FALSE(result.cancelled);
+        EXPECT_EQ(preferences()->signedInUser(), QStringLiteral("jdoe"));
+        EXPECT_EQ(preferences()->backendVersion(), c.version);
+        EXPECT_EQ(preferences()->lastValidServerUrl(), OperatorServer::serverURL().toString());
+        EXPECT_EQ(server.firstGeneration().actionsReceived(), QStringList({QStringLiteral("GetServiceVersion"), c.userCheck}));
+        closeAlerts();
+        session()->logout();
+    }
 }
 
 TEST_F(SignInScreensTest, EachFailedLoginKeepsTheFormWithItsMessage)
@@ -242,7 +300,7 @@ TEST_F(SignInScreensTest, EachFailedLoginKeepsTheFormWithItsMessage)
         storeCredentials(QStringLiteral("before"), QStringLiteral("before-pw"));
         session()->setTenant(QStringLiteral("acme"));
         const QString lastValid = preferences()->lastValidServerUrl();
-        LoginResult result;
+        LoginResult &result = loginResult();
         OVLoginViewController *screen = openLogin(result.completion());
         ASSERT_TRUE(screen);
         if (c.secondGeneration) {
@@ -257,7 +315,14 @@ TEST_F(SignInScreensTest, EachFailedLoginKeepsTheFormWithItsMessage)
         typeInto(screen->userTextField(), c.user);
         typeInto(screen->passwordTextField(), c.password);
         typeInto(screen->tenantTextField(), c.tenant);
+        // A form without a tenant cannot be sent: the button says so before anything is tried.
+        EXPECT_EQ(screen->loginButton()->isEnabled(), !c.tenant.isEmpty());
+        const qsizetype requestsBefore = server.http().requests().size();
         clickOn(screen->loginButton());
+        if (c.tenant.isEmpty()) {
+            key(screen->tenantTextField(), Qt::Key_Return);
+            EXPECT_EQ(server.http().requests().size(), requestsBefore);
+        }
         if (!c.title.isEmpty()) {
             ASSERT_TRUE(TestWait::until([] { return !openAlerts().isEmpty(); }, 15000));
             OVAlertController *alert = openAlerts().first();
@@ -297,7 +362,7 @@ TEST_F(SignInScreensTest, SignedInUserSeesLogoutModeAndAFailedSignOutAtTheProvid
     session()->setIdToken(QStringLiteral("id.token.hint"));
     session()->setToken(QStringLiteral("access"));
     server.identityProvider().answer("POST", QStringLiteral("logout"), LocalHttpResponse::withStatus(503));
-    LoginResult result;
+    LoginResult &result = loginResult();
     OVLoginViewController *screen = openLogin(result.completion());
     ASSERT_TRUE(screen);
     EXPECT_EQ(screen->titleLabel()->text(), QStringLiteral("Logout"));
@@ -336,7 +401,7 @@ TEST_F(SignInScreensTest, WithSingleSignOnNobodySignedInGoesStraightToTheBrowser
         opened << url;
         return true;
     });
-    LoginResult result;
+    LoginResult &result = loginResult();
     OVLoginViewController::displayLogin(result.completion());
     ASSERT_TRUE(TestWait::until([&opened] { return !opened.isEmpty(); }, 15000));
     EXPECT_FALSE(OVLoginViewController::lastPresented() && OVLoginViewController::lastPresented()->isVisible());
@@ -613,7 +678,7 @@ TEST_F(SignInScreensTest, ScreensInDayAndNightLookFinished)
         OVBrowserAuthorizationFlowPresenter presenter;
         OVAuthenticationController::setAuthorizationFlowPresenter(&presenter);
         OVOAuthLoopbackFlow::setBrowserOpener([](const QUrl &) { return true; });
-        AuthOutcome sso;
+        AuthOutcome &sso = authOutcome();
         session()->startAuthorizationFlow(sso.tokens());
         ASSERT_TRUE(TestWait::until([] { return OVBrowserAuthorizationFlowPresenter::currentSheet() != nullptr; }));
         QDialog *sheet = OVBrowserAuthorizationFlowPresenter::currentSheet();

@@ -113,7 +113,7 @@ TEST_F(EFormsModuleTest, SignOutAndOutboxWarning)
     saveMain();
     EXPECT_EQ(eForms->checkModuleDataBeforeLogout(), QStringLiteral("There are still eForms in Outbox"));
 
-    // A sign-out without a user name (second generation) keeps everything.
+    // A bare notification of that name (no user name, not the session's logout) keeps everything.
     OVNotificationCenter::defaultCenter()->postNotification(QStringLiteral("OVUserWillLogoutNotification"));
     TestWait::processEventsFor(50);
     EXPECT_EQ(CoreDataHelper::allEReportsInManagedObjectContext(mainContext()).size(), 2);

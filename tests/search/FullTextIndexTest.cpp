@@ -229,14 +229,14 @@ TEST_F(FullTextIndex, ResetEmptiesTheTableAndMarksEveryItemNotIndexed)
     EXPECT_FALSE(html->isIndexed());
     EXPECT_FALSE(link->isIndexed());
 
-    // A logout with a user's name resets too; one without a name does not.
+    // A logout, which names the leaving user as the session posts it, resets too; a bare
+    // notification of that name does not.
     manager->startAll();
     ASSERT_TRUE(TestWait::until([&] { return manager->indexState() == 2 && manager->indexEntriesCount() == 2; }, 60000));
-    OVNotificationCenter::defaultCenter()->postNotification(QStringLiteral("OVUserWillLogoutNotification"), nullptr,
-                                                            {{QStringLiteral("object"), QString()}});
+    OVNotificationCenter::defaultCenter()->postNotification(QStringLiteral("OVUserWillLogoutNotification"));
     EXPECT_EQ(manager->indexEntriesCount(), 2u);
-    OVNotificationCenter::defaultCenter()->postNotification(QStringLiteral("OVUserWillLogoutNotification"), nullptr,
-                                                            {{QStringLiteral("object"), QStringLiteral("crew1")}});
+    OVNotificationCenter::defaultCenter()->postNotificationWithValue(QStringLiteral("OVUserWillLogoutNotification"),
+                                                                     QStringLiteral("crew1"));
     EXPECT_EQ(manager->indexEntriesCount(), 0u);
 }
 

@@ -421,13 +421,15 @@ void OVLoginViewController::setInputEnabled(bool enabled)
     updateTextFieldAppearance();
 }
 
-bool OVLoginViewController::canLogin() const
+// The tenant counts as much as the other fields: a button that a form without one enabled would
+// do nothing when clicked (no request, no message).
+bool OVLoginViewController::canLogin() const { return isFormComplete(); }
+
+bool OVLoginViewController::isFormComplete() const
 {
     return !m_userTextField->text().isEmpty() && !m_passwordTextField->text().isEmpty()
-           && !m_serverURLTextField->text().isEmpty();
+           && !m_serverURLTextField->text().isEmpty() && !m_tenantTextField->text().isEmpty();
 }
-
-bool OVLoginViewController::isFormComplete() const { return canLogin() && !m_tenantTextField->text().isEmpty(); }
 
 void OVLoginViewController::updateLoginButton()
 {

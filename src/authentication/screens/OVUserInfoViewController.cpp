@@ -127,6 +127,11 @@ OVUserInfoViewController::OVUserInfoViewController(QWidget *parent) : QWidget(pa
 OVUserInfoViewController::~OVUserInfoViewController()
 {
     OVNotificationCenter::defaultCenter()->removeObserver(this);
+    // A login screen opened over this panel may be its child and go with it: its completion must
+    // not reach this panel then, whose own part is gone before QWidget's destructor hides the
+    // children (a QPointer to it is still set at that point).
+    if (m_openedLogin)
+        m_openedLogin->setCompletionHandler({});
 }
 
 void OVUserInfoViewController::setShouldShowLogoutButton(bool show)
@@ -334,10 +339,14 @@ void OVUserInfoViewController::handleUserAreaLongPress(bool began)
 void OVUserInfoViewController::displayLoginWindow()
 {
     QPointer<OVUserInfoViewController> self(this);
+    OVLoginViewController *before = OVLoginViewController::lastPresented();
     OVLoginViewController::displayLogin([self](bool success, bool cancelled) {
         if (self)
             self->loginCompleted(success, cancelled);
     });
+    // With single sign-on no screen may come up; only a new one carries this panel's completion.
+    if (OVLoginViewController *shown = OVLoginViewController::lastPresented(); shown && shown != before)
+        m_openedLogin = shown;
 }
 
 void OVUserInfoViewController::loginCompleted(bool, bool cancelled)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "authentication/screens/OVLoginViewController.h"
+
 #include <QPointer>
 #include <QWidget>
 
@@ -75,6 +77,8 @@ private:
     QLabel *m_syncStateImageView = nullptr;
     QLabel *m_chevronRightImageView = nullptr;
     QPointer<QPushButton> m_logoutButton;
+    // The login screen this panel opened, while it is open: its completion names this panel.
+    QPointer<OVLoginViewController> m_openedLogin;
     QTimer *m_longPressTimer = nullptr;
     bool m_longPressFired = false;
     bool m_pressed = false;

@@ -222,9 +222,9 @@ void OVIndexManager::removeIndexEntryForObjectID(const QString &objectID)
 
 void OVIndexManager::userWillLogoutNotification(const OVNotification &notification)
 {
-    // The notification names the user who signs off; without a name there is nothing to reset.
-    const QVariant object = notification.userInfo.value(QStringLiteral("object"));
-    if (object.typeId() == QMetaType::QString && !object.toString().isEmpty())
+    // The session's logout names the user who signs off (the empty name after a single sign-on,
+    // which stores none); a notification without a name is no logout.
+    if (notification.value.typeId() == QMetaType::QString)
         resetIndex();
 }
 

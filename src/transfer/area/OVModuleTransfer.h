@@ -8,4 +8,8 @@ class OVModuleTransfer : public OVModule
     Q_OBJECT
 public:
     explicit OVModuleTransfer(QObject *parent = nullptr);
+
+    // A logout with the leaving user's name empties the transfer area (the app's documents
+    // folder) but for the peer-to-peer store's folder "peerStore".
+    void userWillLogoutNotification(const OVNotification &notification) override;
 };

@@ -61,7 +61,26 @@ LocalHttpResponse OperatorFirstGenService::checkUser(const LocalHttpRequest &req
             && argument(request, QStringLiteral("tenantName")).value_or(QString()) != m_tenant)
             return OperatorFault::soapFault(908);
     }
-    return LocalHttpResponse::xml(OperatorServer::fixture(QStringLiteral("soap/CheckUserResponse.xml")));
+    return LocalHttpResponse::xml(OperatorServer::fixture(QStringLiteral("soap/%1Response.xml").arg(actionOf(request))));
+}
+
+void OperatorFirstGenService::withoutTenantActions()
+{
+    answer(QStringLiteral("GetServiceVersion"),
+           LocalHttpResponse::xml(OperatorServer::fixture(QStringLiteral("soap/GetServiceVersionEmptyResponse.xml"))));
+    LocalHttpRoute route = LocalHttpRoute::prefix("POST", QStringLiteral("/")).onHost(m_host);
+    route.when([](const LocalHttpRequest &request) { return isSoapPath(request) && actionOf(request).endsWith(QLatin1String("_Tenant")); })
+        .handle([](const LocalHttpRequest &request) { return actionNotSupported(actionOf(request)); });
+    m_http.addRoute(route);
+}
+
+LocalHttpResponse OperatorFirstGenService::actionNotSupported(const QString &action)
+{
+    QByteArray body = OperatorServer::fixture(QStringLiteral("soap/ActionNotSupportedFault.xml"));
+    body.replace("%ACTION%", action.toUtf8());
+    LocalHttpResponse response = LocalHttpResponse::xml(body);
+    response.status = 500;
+    return response;
 }
 
 QString OperatorFirstGenService::actionOf(const LocalHttpRequest &request)

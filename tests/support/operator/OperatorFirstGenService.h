@@ -11,7 +11,8 @@
 // SOAPAction header ("CheckUser", "CheckUser_Tenant", ...).
 //
 // Out of the box it answers GetServiceVersion, CheckUser and RegisterDeviceXML (and their
-// "_Tenant" forms) from fixtures. Once acceptUser() names the credentials, CheckUser answers the
+// "_Tenant" forms) from fixtures, each in its action's own response element
+// ("CheckUser_TenantResponse" for "CheckUser_Tenant"), as the real service does. Once acceptUser() names the credentials, CheckUser answers the
 // service's faults as the real one does: 905 for another user name, 906 for another password
 // text, 908 for another tenant. answer() puts a scripted reply (a fault, a slow or cut body) in
 // front of an action.
@@ -26,6 +27,10 @@ public:
     // Answers the action (exactly as named, "_Tenant" included) with this reply, the given number
     // of times (-1: always), ahead of the defaults.
     void answer(const QString &action, const LocalHttpResponse &response, int times = -1);
+    // Answers as an older service that has no tenant actions: GetServiceVersion gives an empty
+    // version, and every "_Tenant" action is refused as the SOAP stack refuses an action it does
+    // not know (HTTP 500, a fault without the service's ErrorCode).
+    void withoutTenantActions();
 
     static QString actionOf(const LocalHttpRequest &request);
     // The text of the first element of that local name in a SOAP body; nothing when there is none.
@@ -35,6 +40,7 @@ public:
 
 private:
     LocalHttpResponse checkUser(const LocalHttpRequest &request) const;
+    static LocalHttpResponse actionNotSupported(const QString &action);
 
     LocalHttpServer &m_http;
     QString m_host;

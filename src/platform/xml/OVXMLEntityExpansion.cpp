@@ -172,11 +172,15 @@ private:
         return true;
     }
 
-    // The replacement text parsed as content, its own references expanded; null on failure.
-    const Template *contentTemplate(xmlEntityPtr entity, int depth)
+    // The entity's expansion made earlier, or whether one may start now: a reference met while
+    // the entity itself is being expanded is a loop, and nesting is bounded. Nothing, with
+    // `proceed` false, when the expansion must fail.
+    template <typename Cache>
+    const typename Cache::mapped_type *cachedExpansion(const Cache &cache, xmlEntityPtr entity, int depth, bool *proceed)
     {
-        const auto found = m_templates.constFind(entity);
-        if (found != m_templates.constEnd()) {
+        *proceed = false;
+        const auto found = cache.constFind(entity);
+        if (found != cache.constEnd()) {
             if (!found->ready) {
                 fail(QStringLiteral("The entity \"%1\" refers to itself.").arg(OVXMLSupport::toQString(entity->name)));
                 return nullptr;
@@ -187,6 +191,18 @@ private:
             fail(QStringLiteral("The entities of the document are nested more than %1 deep.").arg(kMaximumEntityNesting));
             return nullptr;
         }
+        *proceed = true;
+        return nullptr;
+    }
+
+    // The replacement text parsed as content, its own references expanded; null on failure.
+    const Template *contentTemplate(xmlEntityPtr entity, int depth)
+    {
+        bool proceed = false;
+        if (const Template *cached = cachedExpansion(m_templates, entity, depth, &proceed))
+            return cached;
+        if (!proceed)
+            return nullptr;
         if (!spend(xmlStrlen(entity->content)))
             return nullptr;
         m_templates.insert(entity, Template());
@@ -223,18 +239,11 @@ private:
     // entities read, other entities expanded in turn. Markup cannot stand in an attribute.
     const Text *attributeText(xmlEntityPtr entity, int depth)
     {
-        const auto found = m_texts.constFind(entity);
-        if (found != m_texts.constEnd()) {
-            if (!found->ready) {
-                fail(QStringLiteral("The entity \"%1\" refers to itself.").arg(OVXMLSupport::toQString(entity->name)));
-                return nullptr;
-            }
-            return &found.value();
-        }
-        if (depth > kMaximumEntityNesting) {
-            fail(QStringLiteral("The entities of the document are nested more than %1 deep.").arg(kMaximumEntityNesting));
+        bool proceed = false;
+        if (const Text *cached = cachedExpansion(m_texts, entity, depth, &proceed))
+            return cached;
+        if (!proceed)
             return nullptr;
-        }
         m_texts.insert(entity, Text());
         QByteArray value;
         const QByteArray content(reinterpret_cast<const char *>(entity->content));

@@ -1,11 +1,38 @@
 #include "documentation/OVModuleDocumentation.h"
 
+#include "core/OVBundle.h"
+#include "core/OVLocalized.h"
+#include "core/OVPathUtilities.h"
 #include "documentation/OVDocumentManager.h"
 #include "documentation/OVDocumentModuleURLHandler.h"
 #include "documentation/search/OVIndexerDocumentation.h"
 #include "documentation/sync/OVSynchronizeDocuments.h"
+#include "model/CoreDataHelper.h"
+#include "model/Document.h"
+#include "model/DocumentVersion.h"
+#include "model/Folder.h"
+#include "model/OVPersistency.h"
+#include "module/OVSyncState.h"
+#include "platform/foundation/OVDispatch.h"
+#include "platform/foundation/OVMainThread.h"
+#include "platform/foundation/OVNotificationCenter.h"
+#include "platform/logging/OVLog.h"
+#include "platform/store/OVContextSaveInfo.h"
+#include "platform/store/OVManagedObjectContext.h"
+#include "preferences/OVPreferences.h"
 
-#include <QPointer>
+#include <QFile>
+#include <memory>
+
+namespace {
+
+std::function<void(QObject *)> &moduleDocumentationBringToFront()
+{
+    static std::function<void(QObject *)> bringToFront;
+    return bringToFront;
+}
+
+}
 
 OVModuleDocumentation::OVModuleDocumentation(QObject *parent) : OVModule(parent)
 {
@@ -27,4 +54,224 @@ OVModuleDocumentation::OVModuleDocumentation(QObject *parent) : OVModule(parent)
             index->removeIndexEntryForVersion(version);
     };
     OVDocumentManager::setHooks(hooks);
+}
+
+OVModuleDocumentation::~OVModuleDocumentation()
+{
+    OVNotificationCenter::defaultCenter()->removeObserver(this);
+    if (m_ownedWidget && !m_ownedWidget->parent())
+        delete m_ownedWidget.data();
+}
+
+OVSynchronizeDocuments *OVModuleDocumentation::synchronizeDocuments() const
+{
+    return static_cast<OVSynchronizeDocuments *>(synchronizeModule());
+}
+
+void OVModuleDocumentation::setConfirmationsAutomatedSync(QObject *task)
+{
+    if (task == m_confirmationsAutomatedSync)
+        return;
+    delete m_confirmationsAutomatedSync.data();
+    m_confirmationsAutomatedSync = task;
+    if (task)
+        task->setParent(this);
+}
+
+void OVModuleDocumentation::adoptWidgetViewController(QObject *widget)
+{
+    if (m_ownedWidget && m_ownedWidget != widget && !m_ownedWidget->parent())
+        delete m_ownedWidget.data();
+    m_ownedWidget = widget;
+    setWidgetViewController(widget);
+}
+
+void OVModuleDocumentation::setTabItem(QObject *tabItem)
+{
+    OVModule::setTabItem(tabItem);
+    configureTabTitle();
+}
+
+void OVModuleDocumentation::configureTabTitle()
+{
+    if (QObject *item = tabItem())
+        item->setProperty("title", OVLocalizedString("Documentation"));
+}
+
+QStringList OVModuleDocumentation::immediateUploadBundleIdentifiers()
+{
+    return {QStringLiteral("com.orvanta.efb.immediate"), QStringLiteral("com.orvanta.efb.immediate.test")};
+}
+
+void OVModuleDocumentation::setBringWidgetToFront(std::function<void(QObject *)> bringToFront)
+{
+    moduleDocumentationBringToFront() = std::move(bringToFront);
+}
+
+void OVModuleDocumentation::setupModuleWithAppUpdateState(OVAppUpdateState state)
+{
+    OV_ASSERT_MAIN_THREAD();
+    OVModule::setupModuleWithAppUpdateState(state);
+    updateBadge();
+    setupObserver();
+    const bool updated = state != OVAppUpdateState(0);
+    if (updated) {
+        OVPreferences *preferences = OVPreferences::sharedInstance();
+        preferences->setString(QString(), QString::fromLatin1(OVSynchronizeDocuments::menuXmlHashKey));
+        if (immediateUploadBundleIdentifiers().contains(OVBundle::bundleIdentifier())) {
+            preferences->setUploadEFormsImmediately(true);
+            preferences->setIsConfirmImmediately(true);
+        }
+    }
+    iterateDocumentsWithBlock([updated](Document *document) {
+        if (document->isDownloading().toBool()) {
+            document->setIsDownloading(false);
+            document->setDownloadedBytes_(0);
+        }
+        if (!updated)
+            return;
+        for (DocumentVersion *version : document->versions()) {
+            if (version->confirmationDate().isValid() && !version->localConfirmationDate().isValid())
+                version->setLocalConfirmationDate(version->confirmationDate());
+        }
+    });
+}
+
+void OVModuleDocumentation::setupObserver()
+{
+    if (m_observersSet)
+        return;
+    m_observersSet = true;
+    if (OVSynchronizeModule *module = synchronizeModule()) {
+        connect(module, &OVSynchronizeModule::syncStateChanged, this,
+                [this](int oldState, int newState) { syncStateChanged(oldState, newState); }, Qt::QueuedConnection);
+        connect(module, &OVSynchronizeModule::progressChanged, this, [this](double) { updateBadge(); }, Qt::QueuedConnection);
+    }
+    if (OVPreferences::sharedInstance()->checkServerStatusEnabled())
+        OVNotificationCenter::defaultCenter()->addMainQueueObserver(
+            this, QStringLiteral("serverStatusChanged"), [this](const OVNotification &) { receiveServerStatusDidChangeNotification(); });
+}
+
+void OVModuleDocumentation::syncStateChanged(int oldState, int newState)
+{
+    if (oldState != OVSyncStateSynchronizing || newState == OVSyncStateSynchronizing)
+        return;
+    updateBadge();
+    if (const auto &bringToFront = moduleDocumentationBringToFront())
+        if (QObject *widget = widgetViewController())
+            bringToFront(widget);
+    resetDownloadProgress();
+}
+
+void OVModuleDocumentation::receiveServerStatusDidChangeNotification()
+{
+    updateBadge();
+}
+
+void OVModuleDocumentation::handleDataModelChange(const OVContextSaveInfo &)
+{
+    // Only the main context is followed (the base connects nothing else).
+    updateBadge();
+}
+
+void OVModuleDocumentation::iterateDocumentsWithBlock(std::function<void(Document *)> block)
+{
+    std::shared_ptr<OVManagedObjectContext> child(OVPersistency::sharedPersistency()->createChildManagedObjectContext());
+    if (!child) {
+        OVLog::error(QStringLiteral("Documentation: no store to walk the documents in"));
+        return;
+    }
+    QPointer<OVModuleDocumentation> self(this);
+    OVManagedObjectContext *context = child.get();
+    context->performBlock([self, child, context, block = std::move(block)] {
+        for (OVManagedObject *object : CoreDataHelper::getObjectsForEntity(Document::entityName(), QString(), true, context))
+            if (auto *document = dynamic_cast<Document *>(object))
+                block(document);
+        if (context->hasChanges()) {
+            OVError error;
+            if (!OVPersistency::sharedPersistency()->saveChildContext(context, &error))
+                OVLog::error(QStringLiteral("Documentation: saving the document walk failed: ") + error.description());
+        }
+        // The context goes on the main queue, after its block has returned.
+        OVDispatch::async([self, child] {
+            if (self)
+                Q_EMIT self->documentIterationFinished();
+        });
+    });
+}
+
+void OVModuleDocumentation::resetDownloadProgress()
+{
+    iterateDocumentsWithBlock([](Document *document) {
+        if (document->isDownloading().toBool()) {
+            document->setIsDownloading(false);
+            document->setDownloadedBytes_(0);
+        }
+    });
+}
+
+void OVModuleDocumentation::insertLocalConfirmationDate()
+{
+    iterateDocumentsWithBlock([](Document *document) {
+        for (DocumentVersion *version : document->versions()) {
+            if (version->confirmationDate().isValid() && !version->localConfirmationDate().isValid())
+                version->setLocalConfirmationDate(version->confirmationDate());
+        }
+    });
+}
+
+void OVModuleDocumentation::updateBadge()
+{
+    if (!isEnabled() || m_isUpdatingBadge)
+        return;
+    std::shared_ptr<OVManagedObjectContext> child(OVPersistency::sharedPersistency()->createChildManagedObjectContext());
+    if (!child)
+        return;
+    m_isUpdatingBadge = true;
+    // Read here, on the main thread; the hook's status manager lives there.
+    const auto statusHook = OVSynchronizeDocuments::serverStatusHooks().lastServerStatus;
+    const auto status = statusHook ? statusHook() : std::nullopt;
+    const qint64 newContent = status ? status->newContentLibrary : 0;
+    QPointer<OVModuleDocumentation> self(this);
+    OVManagedObjectContext *context = child.get();
+    context->performBlock([self, child, context, newContent] {
+        const qint64 missing = CoreDataHelper::countDocumentsMissing(context);
+        std::optional<QString> badge;
+        if (missing > 0)
+            badge = QString::number(missing);
+        else if (newContent > 0)
+            badge = QString::number(newContent);
+        OVDispatch::async([self, child, badge] {
+            if (!self)
+                return;
+            self->setBadgeValue(badge);
+            self->m_isUpdatingBadge = false;
+            Q_EMIT self->badgeCountFinished();
+        });
+    });
+}
+
+qint64 OVModuleDocumentation::calculateBadgeNumber()
+{
+    OVManagedObjectContext *context = OVPersistency::sharedPersistency()->managedObjectContext();
+    return context ? CoreDataHelper::countDocumentsMissing(context) : 0;
+}
+
+void OVModuleDocumentation::userWillLogoutNotification(const OVNotification &notification)
+{
+    // Only a sign-out that names its user wipes the documentation.
+    if (notification.value.typeId() != QMetaType::QString || notification.value.toString().isEmpty())
+        return;
+    OVManagedObjectContext *context = OVPersistency::sharedPersistency()->managedObjectContext();
+    if (context) {
+        CoreDataHelper::deleteAllObjectsForEntity(Document::entityName(), context);
+        CoreDataHelper::deleteAllObjectsForEntity(Folder::entityName(), context);
+        OVPersistency::sharedPersistency()->saveContext();
+    }
+    QFile::remove(OVPathUtilities::orvantaMenuXMLFilePath());
+    QFile::remove(OVPathUtilities::orvantaMenuXMLBackupFilePath());
+    OVPreferences::sharedInstance()->setString(QString(), QString::fromLatin1(OVSynchronizeDocuments::menuXmlHashKey));
+    updateBadge();
+    if (OVSynchronizeDocuments *module = synchronizeDocuments())
+        module->resetSynchronize();
 }

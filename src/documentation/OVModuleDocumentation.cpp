@@ -26,9 +26,11 @@
 
 namespace {
 
-std::function<void(QObject *)> &moduleDocumentationBringToFront()
+using ModuleDocumentationBringToFront = std::function<void(QObject *)>;
+
+ModuleDocumentationBringToFront &moduleDocumentationBringToFront()
 {
-    static std::function<void(QObject *)> bringToFront;
+    static ModuleDocumentationBringToFront bringToFront;
     return bringToFront;
 }
 

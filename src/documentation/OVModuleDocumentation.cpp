@@ -185,7 +185,8 @@ void OVModuleDocumentation::iterateDocumentsWithBlock(std::function<void(Documen
     }
     QPointer<OVModuleDocumentation> self(this);
     OVManagedObjectContext *context = child.get();
-    context->performBlock([self, child, context, block = std::move(block)] {
+    // The context's last owner is the main queue's step: it is never destroyed on its own queue.
+    context->performBlock([self, child, context, block = std::move(block)]() mutable {
         for (OVManagedObject *object : CoreDataHelper::getObjectsForEntity(Document::entityName(), QString(), true, context))
             if (auto *document = dynamic_cast<Document *>(object))
                 block(document);
@@ -194,8 +195,7 @@ void OVModuleDocumentation::iterateDocumentsWithBlock(std::function<void(Documen
             if (!OVPersistency::sharedPersistency()->saveChildContext(context, &error))
                 OVLog::error(QStringLiteral("Documentation: saving the document walk failed: ") + error.description());
         }
-        // The context goes on the main queue, after its block has returned.
-        OVDispatch::async([self, child] {
+        OVDispatch::async([self, child = std::move(child)] {
             if (self)
                 Q_EMIT self->documentIterationFinished();
         });
@@ -236,14 +236,14 @@ void OVModuleDocumentation::updateBadge()
     const qint64 newContent = status ? status->newContentLibrary : 0;
     QPointer<OVModuleDocumentation> self(this);
     OVManagedObjectContext *context = child.get();
-    context->performBlock([self, child, context, newContent] {
+    context->performBlock([self, child, context, newContent]() mutable {
         const qint64 missing = CoreDataHelper::countDocumentsMissing(context);
         std::optional<QString> badge;
         if (missing > 0)
             badge = QString::number(missing);
         else if (newContent > 0)
             badge = QString::number(newContent);
-        OVDispatch::async([self, child, badge] {
+        OVDispatch::async([self, child = std::move(child), badge] {
             if (!self)
                 return;
             self->setBadgeValue(badge);

@@ -34,6 +34,25 @@ ModuleDocumentationBringToFront &moduleDocumentationBringToFront()
     return bringToFront;
 }
 
+// The server's count of new library content from the last stored status; 0 without one. Read
+// on the main thread, where the status manager lives.
+qint64 documentationLibraryNewContent()
+{
+    const auto statusHook = OVSynchronizeDocuments::serverStatusHooks().lastServerStatus;
+    const auto status = statusHook ? statusHook() : std::nullopt;
+    return status ? status->newContentLibrary : 0;
+}
+
+// Documents waiting for a download, else the server's new content, else no badge.
+std::optional<QString> documentationBadgeText(qint64 missing, qint64 newContent)
+{
+    if (missing > 0)
+        return QString::number(missing);
+    if (newContent > 0)
+        return QString::number(newContent);
+    return std::nullopt;
+}
+
 }
 
 OVModuleDocumentation::OVModuleDocumentation(QObject *parent) : OVModule(parent)
@@ -114,6 +133,10 @@ void OVModuleDocumentation::setupModuleWithAppUpdateState(OVAppUpdateState state
 {
     OV_ASSERT_MAIN_THREAD();
     OVModule::setupModuleWithAppUpdateState(state);
+    // The first count runs here on the main context (one count query), so that the tab shows its
+    // badge with the first paint instead of repainting for it right after.
+    if (isEnabled())
+        setBadgeValue(documentationBadgeText(calculateBadgeNumber(), documentationLibraryNewContent()));
     updateBadge();
     setupObserver();
     const bool updated = state != OVAppUpdateState(0);
@@ -172,8 +195,9 @@ void OVModuleDocumentation::receiveServerStatusDidChangeNotification()
 
 void OVModuleDocumentation::handleDataModelChange(const OVContextSaveInfo &)
 {
-    // Only the main context is followed (the base connects nothing else).
-    updateBadge();
+    // Not recounted on every change of the main context: during start-up that counts documents
+    // between the saves that make them whole and flashes a badge over the first screen. The
+    // synchronisation's progress and end, the server status and a sign-out recount it.
 }
 
 void OVModuleDocumentation::iterateDocumentsWithBlock(std::function<void(Document *)> block)
@@ -230,23 +254,17 @@ void OVModuleDocumentation::updateBadge()
     if (!child)
         return;
     m_isUpdatingBadge = true;
-    // Read here, on the main thread; the hook's status manager lives there.
-    const auto statusHook = OVSynchronizeDocuments::serverStatusHooks().lastServerStatus;
-    const auto status = statusHook ? statusHook() : std::nullopt;
-    const qint64 newContent = status ? status->newContentLibrary : 0;
+    const qint64 newContent = documentationLibraryNewContent();
     QPointer<OVModuleDocumentation> self(this);
     OVManagedObjectContext *context = child.get();
     context->performBlock([self, child, context, newContent]() mutable {
-        const qint64 missing = CoreDataHelper::countDocumentsMissing(context);
-        std::optional<QString> badge;
-        if (missing > 0)
-            badge = QString::number(missing);
-        else if (newContent > 0)
-            badge = QString::number(newContent);
+        const std::optional<QString> badge = documentationBadgeText(CoreDataHelper::countDocumentsMissing(context), newContent);
         OVDispatch::async([self, child = std::move(child), badge] {
             if (!self)
                 return;
-            self->setBadgeValue(badge);
+            // An unchanged count is not announced again (the tab would repaint for nothing).
+            if (badge != self->badgeValue())
+                self->setBadgeValue(badge);
             self->m_isUpdatingBadge = false;
             Q_EMIT self->badgeCountFinished();
         });

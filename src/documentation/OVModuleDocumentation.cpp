@@ -121,7 +121,8 @@ void OVModuleDocumentation::configureTabTitle()
 
 QStringList OVModuleDocumentation::immediateUploadBundleIdentifiers()
 {
-    return {QStringLiteral("com.orvanta.efb.immediate"), QStringLiteral("com.orvanta.efb.immediate.test")};
+    // No build of the app uploads at once yet: the list is empty until one does.
+    return {};
 }
 
 void OVModuleDocumentation::setBringWidgetToFront(std::function<void(QObject *)> bringToFront)

@@ -2,6 +2,7 @@
 
 #include "applications/OVModuleApplications.h"
 #include "briefings/OVModuleBriefing.h"
+#include "core/OVAppCoreServices.h"
 #include "documentation/OVModuleDocumentation.h"
 #include "documentation/search/OVIndexManager.h"
 #include "eforms/OVModuleEForms.h"
@@ -94,6 +95,14 @@ OVModuleManager *OVModuleManager::sharedModuleManager()
 void OVModuleManager::resetSharedModuleManager()
 {
     OVSharedInstance<OVModuleManager>::reset();
+}
+
+void OVModuleManager::installAppCoreServices()
+{
+    OVAppCoreServices &services = OVAppCoreServices::current();
+    services.moduleByName = [](const QString &name) { return sharedModuleManager()->moduleByName(name); };
+    services.moduleForFavorite = [](Favorite *favorite) { return sharedModuleManager()->moduleForFavorite(favorite); };
+    services.moduleForFavoriteType = [](const QString &type) { return sharedModuleManager()->moduleForFavoriteType(type); };
 }
 
 OVModuleManager::OVModuleManager() = default;

@@ -24,6 +24,9 @@ class OVModuleManager : public QObject
 public:
     static OVModuleManager *sharedModuleManager();
     static void resetSharedModuleManager();
+    // Puts the registry's look-ups (moduleByName, moduleForFavorite, moduleForFavoriteType) into
+    // the app core services, for the floors below that cannot include the registry.
+    static void installAppCoreServices();
 
     // The class names the registry can make.
     static QStringList moduleClassNames();

@@ -136,6 +136,7 @@ void ovAppCoreInstallDocumentationHooks()
         OVSynchronizeDocuments::ServerStatusHooks::Counts counts;
         counts.uploadLogs = status->uploadLogs();
         counts.newContent = status->newContentLibrary() + status->newContentNotices() + status->newContentCrewMemo();
+        counts.newContentLibrary = status->newContentLibrary();
         return counts;
     };
     // Called from the documentation's store queue; the status manager lives on the GUI thread.
@@ -224,6 +225,7 @@ void OVOrvantaAppCore::configureCore()
     OVAppCoreServices &services = OVAppCoreServices::current();
 
     OVLog::info(QStringLiteral("==== Starting OrvantaApp ===="));
+    OVModuleManager::installAppCoreServices();
     // What the app did not install runs the core's fallback or nothing; say so once.
     services.logMissingServices();
     // The first-generation run fetches the menu XML on a thread of its own.

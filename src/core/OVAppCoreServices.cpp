@@ -14,6 +14,9 @@ QStringList OVAppCoreServices::missingServices() const
         {"startCrashReporter", bool(startCrashReporter)},
         {"configureAppIcon", bool(configureAppIcon)},
         {"switchToModuleTab", bool(switchToModuleTab)},
+        {"moduleByName", bool(moduleByName)},
+        {"moduleForFavorite", bool(moduleForFavorite)},
+        {"moduleForFavoriteType", bool(moduleForFavoriteType)},
         {"deleteAllObjectsOfEntities", bool(deleteAllObjectsOfEntities)},
         {"profileExpirationDateText", bool(profileExpirationDateText)},
     };

@@ -4,6 +4,7 @@
 #include <QStringList>
 #include <functional>
 
+class Favorite;
 class OVModule;
 
 // What start-up and the URL handler need of services that live in other parts of the app (the
@@ -30,6 +31,11 @@ public:
     std::function<void()> configureAppIcon;
     // Brings the module's tab to the front.
     std::function<void(OVModule *module)> switchToModuleTab;
+    // The module registry's look-ups: the module registered under a name, and the module whose
+    // favourites handler claims a favourite or a favourite type; none for no such module.
+    std::function<OVModule *(const QString &name)> moduleByName;
+    std::function<OVModule *(Favorite *favorite)> moduleForFavorite;
+    std::function<OVModule *(const QString &type)> moduleForFavoriteType;
     // Deletes every stored object of the named entities from the main context and saves.
     std::function<void(const QStringList &entityNames)> deleteAllObjectsOfEntities;
     // The expiry date text of the app's provisioning profile; empty for none.

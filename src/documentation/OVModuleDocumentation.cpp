@@ -1,19 +1,60 @@
 #include "documentation/OVModuleDocumentation.h"
 
+#include "core/OVBundle.h"
+#include "core/OVLocalized.h"
+#include "core/OVPathUtilities.h"
 #include "documentation/OVDocumentManager.h"
 #include "documentation/OVDocumentModuleURLHandler.h"
 #include "documentation/search/OVIndexerDocumentation.h"
 #include "documentation/sync/OVSynchronizeDocuments.h"
-
-#include "core/OVPathUtilities.h"
 #include "model/CoreDataHelper.h"
+#include "model/Document.h"
+#include "model/DocumentVersion.h"
+#include "model/Folder.h"
 #include "model/OVPersistency.h"
+#include "module/OVSyncState.h"
+#include "platform/foundation/OVDispatch.h"
+#include "platform/foundation/OVMainThread.h"
+#include "platform/foundation/OVNotificationCenter.h"
+#include "platform/logging/OVLog.h"
+#include "platform/store/OVContextSaveInfo.h"
 #include "platform/store/OVManagedObjectContext.h"
 #include "preferences/OVPreferences.h"
 
 #include <QDir>
 #include <QFile>
-#include <QPointer>
+#include <memory>
+
+namespace {
+
+using ModuleDocumentationBringToFront = std::function<void(QObject *)>;
+
+ModuleDocumentationBringToFront &moduleDocumentationBringToFront()
+{
+    static ModuleDocumentationBringToFront bringToFront;
+    return bringToFront;
+}
+
+// The server's count of new library content from the last stored status; 0 without one. Read
+// on the main thread, where the status manager lives.
+qint64 documentationLibraryNewContent()
+{
+    const auto statusHook = OVSynchronizeDocuments::serverStatusHooks().lastServerStatus;
+    const auto status = statusHook ? statusHook() : std::nullopt;
+    return status ? status->newContentLibrary : 0;
+}
+
+// Documents waiting for a download, else the server's new content, else no badge.
+std::optional<QString> documentationBadgeText(qint64 missing, qint64 newContent)
+{
+    if (missing > 0)
+        return QString::number(missing);
+    if (newContent > 0)
+        return QString::number(newContent);
+    return std::nullopt;
+}
+
+}
 
 OVModuleDocumentation::OVModuleDocumentation(QObject *parent) : OVModule(parent)
 {
@@ -37,13 +78,216 @@ OVModuleDocumentation::OVModuleDocumentation(QObject *parent) : OVModule(parent)
     OVDocumentManager::setHooks(hooks);
 }
 
+OVModuleDocumentation::~OVModuleDocumentation()
+{
+    OVNotificationCenter::defaultCenter()->removeObserver(this);
+    if (m_ownedWidget && !m_ownedWidget->parent())
+        delete m_ownedWidget.data();
+}
+
+OVSynchronizeDocuments *OVModuleDocumentation::synchronizeDocuments() const
+{
+    return static_cast<OVSynchronizeDocuments *>(synchronizeModule());
+}
+
+void OVModuleDocumentation::setConfirmationsAutomatedSync(QObject *task)
+{
+    if (task == m_confirmationsAutomatedSync)
+        return;
+    delete m_confirmationsAutomatedSync.data();
+    m_confirmationsAutomatedSync = task;
+    if (task)
+        task->setParent(this);
+}
+
+void OVModuleDocumentation::adoptWidgetViewController(QObject *widget)
+{
+    if (m_ownedWidget && m_ownedWidget != widget && !m_ownedWidget->parent())
+        delete m_ownedWidget.data();
+    m_ownedWidget = widget;
+    setWidgetViewController(widget);
+}
+
+void OVModuleDocumentation::setTabItem(QObject *tabItem)
+{
+    OVModule::setTabItem(tabItem);
+    configureTabTitle();
+}
+
+void OVModuleDocumentation::configureTabTitle()
+{
+    if (QObject *item = tabItem())
+        item->setProperty("title", OVLocalizedString("Documentation"));
+}
+
+QStringList OVModuleDocumentation::immediateUploadBundleIdentifiers()
+{
+    // No build of the app uploads at once yet: the list is empty until one does.
+    return {};
+}
+
+void OVModuleDocumentation::setBringWidgetToFront(std::function<void(QObject *)> bringToFront)
+{
+    moduleDocumentationBringToFront() = std::move(bringToFront);
+}
+
+void OVModuleDocumentation::setupModuleWithAppUpdateState(OVAppUpdateState state)
+{
+    OV_ASSERT_MAIN_THREAD();
+    OVModule::setupModuleWithAppUpdateState(state);
+    // The first count runs here on the main context (one count query), so that the tab shows its
+    // badge with the first paint instead of repainting for it right after.
+    if (isEnabled())
+        setBadgeValue(documentationBadgeText(calculateBadgeNumber(), documentationLibraryNewContent()));
+    updateBadge();
+    setupObserver();
+    const bool updated = state != OVAppUpdateState(0);
+    if (updated) {
+        OVPreferences *preferences = OVPreferences::sharedInstance();
+        preferences->setString(QString(), QString::fromLatin1(OVSynchronizeDocuments::menuXmlHashKey));
+        if (immediateUploadBundleIdentifiers().contains(OVBundle::bundleIdentifier())) {
+            preferences->setUploadEFormsImmediately(true);
+            preferences->setIsConfirmImmediately(true);
+        }
+    }
+    iterateDocumentsWithBlock([updated](Document *document) {
+        if (document->isDownloading().toBool()) {
+            document->setIsDownloading(false);
+            document->setDownloadedBytes_(0);
+        }
+        if (!updated)
+            return;
+        for (DocumentVersion *version : document->versions()) {
+            if (version->confirmationDate().isValid() && !version->localConfirmationDate().isValid())
+                version->setLocalConfirmationDate(version->confirmationDate());
+        }
+    });
+}
+
+void OVModuleDocumentation::setupObserver()
+{
+    if (m_observersSet)
+        return;
+    m_observersSet = true;
+    if (OVSynchronizeModule *module = synchronizeModule()) {
+        connect(module, &OVSynchronizeModule::syncStateChanged, this,
+                [this](int oldState, int newState) { syncStateChanged(oldState, newState); }, Qt::QueuedConnection);
+        connect(module, &OVSynchronizeModule::progressChanged, this, [this](double) { updateBadge(); }, Qt::QueuedConnection);
+    }
+    if (OVPreferences::sharedInstance()->checkServerStatusEnabled())
+        OVNotificationCenter::defaultCenter()->addMainQueueObserver(
+            this, QStringLiteral("serverStatusChanged"), [this](const OVNotification &) { receiveServerStatusDidChangeNotification(); });
+}
+
+void OVModuleDocumentation::syncStateChanged(int oldState, int newState)
+{
+    if (oldState != OVSyncStateSynchronizing || newState == OVSyncStateSynchronizing)
+        return;
+    updateBadge();
+    if (const auto &bringToFront = moduleDocumentationBringToFront())
+        if (QObject *widget = widgetViewController())
+            bringToFront(widget);
+    resetDownloadProgress();
+}
+
+void OVModuleDocumentation::receiveServerStatusDidChangeNotification()
+{
+    updateBadge();
+}
+
+void OVModuleDocumentation::handleDataModelChange(const OVContextSaveInfo &)
+{
+    // Not recounted on every change of the main context: during start-up that counts documents
+    // between the saves that make them whole and flashes a badge over the first screen. The
+    // synchronisation's progress and end, the server status and a sign-out recount it.
+}
+
+void OVModuleDocumentation::iterateDocumentsWithBlock(std::function<void(Document *)> block)
+{
+    std::shared_ptr<OVManagedObjectContext> child(OVPersistency::sharedPersistency()->createChildManagedObjectContext());
+    if (!child) {
+        OVLog::error(QStringLiteral("Documentation: no store to walk the documents in"));
+        return;
+    }
+    QPointer<OVModuleDocumentation> self(this);
+    OVManagedObjectContext *context = child.get();
+    // The context's last owner is the main queue's step: it is never destroyed on its own queue.
+    context->performBlock([self, child, context, block = std::move(block)]() mutable {
+        for (OVManagedObject *object : CoreDataHelper::getObjectsForEntity(Document::entityName(), QString(), true, context))
+            if (auto *document = dynamic_cast<Document *>(object))
+                block(document);
+        if (context->hasChanges()) {
+            OVError error;
+            if (!OVPersistency::sharedPersistency()->saveChildContext(context, &error))
+                OVLog::error(QStringLiteral("Documentation: saving the document walk failed: ") + error.description());
+        }
+        OVDispatch::async([self, child = std::move(child)] {
+            if (self)
+                Q_EMIT self->documentIterationFinished();
+        });
+    });
+}
+
+void OVModuleDocumentation::resetDownloadProgress()
+{
+    iterateDocumentsWithBlock([](Document *document) {
+        if (document->isDownloading().toBool()) {
+            document->setIsDownloading(false);
+            document->setDownloadedBytes_(0);
+        }
+    });
+}
+
+void OVModuleDocumentation::insertLocalConfirmationDate()
+{
+    iterateDocumentsWithBlock([](Document *document) {
+        for (DocumentVersion *version : document->versions()) {
+            if (version->confirmationDate().isValid() && !version->localConfirmationDate().isValid())
+                version->setLocalConfirmationDate(version->confirmationDate());
+        }
+    });
+}
+
+void OVModuleDocumentation::updateBadge()
+{
+    if (!isEnabled() || m_isUpdatingBadge)
+        return;
+    std::shared_ptr<OVManagedObjectContext> child(OVPersistency::sharedPersistency()->createChildManagedObjectContext());
+    if (!child)
+        return;
+    m_isUpdatingBadge = true;
+    const qint64 newContent = documentationLibraryNewContent();
+    QPointer<OVModuleDocumentation> self(this);
+    OVManagedObjectContext *context = child.get();
+    context->performBlock([self, child, context, newContent]() mutable {
+        const std::optional<QString> badge = documentationBadgeText(CoreDataHelper::countDocumentsMissing(context), newContent);
+        OVDispatch::async([self, child = std::move(child), badge] {
+            if (!self)
+                return;
+            // An unchanged count is not announced again (the tab would repaint for nothing).
+            if (badge != self->badgeValue())
+                self->setBadgeValue(badge);
+            self->m_isUpdatingBadge = false;
+            Q_EMIT self->badgeCountFinished();
+        });
+    });
+}
+
+qint64 OVModuleDocumentation::calculateBadgeNumber()
+{
+    OVManagedObjectContext *context = OVPersistency::sharedPersistency()->managedObjectContext();
+    return context ? CoreDataHelper::countDocumentsMissing(context) : 0;
+}
+
 void OVModuleDocumentation::userWillLogoutNotification(const OVNotification &notification)
 {
+    // Only a sign-out that names its user wipes the documentation.
     if (!namesLeavingUser(notification))
         return;
-    if (OVManagedObjectContext *context = OVPersistency::sharedPersistency()->managedObjectContext()) {
-        CoreDataHelper::deleteAllObjectsForEntity(QStringLiteral("Document"), context);
-        CoreDataHelper::deleteAllObjectsForEntity(QStringLiteral("Folder"), context);
+    OVManagedObjectContext *context = OVPersistency::sharedPersistency()->managedObjectContext();
+    if (context) {
+        CoreDataHelper::deleteAllObjectsForEntity(Document::entityName(), context);
+        CoreDataHelper::deleteAllObjectsForEntity(Folder::entityName(), context);
         CoreDataHelper::deleteFavoritesWithoutItem(context);
         OVPersistency::sharedPersistency()->saveContext();
     }
@@ -51,8 +295,8 @@ void OVModuleDocumentation::userWillLogoutNotification(const OVNotification &not
     QDir(OVPathUtilities::orvantaDocumentsFolderPath()).removeRecursively();
     QFile::remove(OVPathUtilities::orvantaMenuXMLFilePath());
     QFile::remove(OVPathUtilities::orvantaMenuXMLBackupFilePath());
-    OVPreferences::sharedInstance()->setString(QString(QLatin1String("")), QStringLiteral("SynchronizeDocumentsMenuXmlHashForLastSuccessfulDBSetup"));
+    OVPreferences::sharedInstance()->setString(QString(), QString::fromLatin1(OVSynchronizeDocuments::menuXmlHashKey));
     updateBadge();
-    if (auto *documents = qobject_cast<OVSynchronizeDocuments *>(synchronizeModule()))
-        documents->resetSynchronize();
+    if (OVSynchronizeDocuments *module = synchronizeDocuments())
+        module->resetSynchronize();
 }

@@ -698,6 +698,12 @@ void OVSynchronizeDocuments::setServerStatusHooks(const ServerStatusHooks &hooks
     synchronizeDocumentsServerStatusHooks() = hooks;
 }
 
+OVSynchronizeDocuments::ServerStatusHooks OVSynchronizeDocuments::serverStatusHooks()
+{
+    QMutexLocker locker(&synchronizeDocumentsHooksMutex);
+    return synchronizeDocumentsServerStatusHooks();
+}
+
 void OVSynchronizeDocuments::generateAdditionalLogsIfNeededWithCompletionHandler(std::function<void()> completion)
 {
     ServerStatusHooks hooks;

@@ -126,12 +126,15 @@ public:
             qint64 uploadLogs = 0;
             // newContentLibrary + newContentNotices + newContentCrewMemo
             qint64 newContent = 0;
+            // The library's part of newContent (the documentation tab's badge).
+            qint64 newContentLibrary = 0;
         };
         std::function<std::optional<Counts>()> lastServerStatus;
         // Sets the new-content counts of the last status to 0 and publishes it.
         std::function<void()> resetNewContent;
     };
     static void setServerStatusHooks(const ServerStatusHooks &hooks);
+    static ServerStatusHooks serverStatusHooks();
     // Usage-log entries for the documents on the device recorded under an earlier connection.
     // On the queue of managedObjectContext(); the number of entries written.
     int generateLogFilesForDocumentsInThePast();

@@ -1,0 +1,338 @@
+#include "documentation/OVDocumentGridFilterManager.h"
+
+#include "core/OVAppCoreServices.h"
+#include "documentation/OVDocumentViewControllerConfigurator.h"
+#include "documentation/OVDocumentViewMode.h"
+#include "model/CoreDataHelper.h"
+#include "model/Document.h"
+#include "model/Folder.h"
+#include "model/OVPersistency.h"
+#include "module/OVModule.h"
+#include "platform/foundation/OVClock.h"
+#include "platform/logging/OVLog.h"
+#include "platform/store/OVEntityDescription.h"
+#include "platform/store/OVFetchedResultsController.h"
+#include "platform/store/OVManagedObjectContext.h"
+#include "platform/store/OVManagedObjectModel.h"
+#include "platform/store/OVRelationshipDescription.h"
+#include "preferences/OVPreferences.h"
+
+#include <QSet>
+
+namespace {
+
+OVPredicate gridFilterFormat(const QString &format, const QVariantList &arguments = {})
+{
+    return OVPredicate::predicateWithFormat(format, arguments);
+}
+
+bool gridFilterModuleEnabled(const char *name)
+{
+    const auto &lookUp = OVAppCoreServices::current().moduleByName;
+    OVModule *module = lookUp ? lookUp(QString::fromLatin1(name)) : nullptr;
+    return module && module->isEnabled();
+}
+
+OVPredicate gridFilterPendingPredicate()
+{
+    return gridFilterFormat(QStringLiteral("(confirmationRequired == 1 ) && (lastVersion.confirmationPending == %@)"), {true});
+}
+
+OVPredicate gridFilterConfirmedPredicate()
+{
+    return gridFilterFormat(QStringLiteral(
+        "(confirmationRequired == 1) && ((lastVersion.confirmationDate != nil) || (lastVersion.localConfirmationDate != nil)) && "
+        "((lastVersion.confirmationPending == NULL) || (lastVersion.confirmationPending == 0) )"));
+}
+
+// The sort keys whose values are not texts: they sort by the default comparison.
+bool gridFilterSortsAsText(const QString &key)
+{
+    static const char *const nonText[] = {"date", "fileSize", "priority", "isDownloaded", "validityDate", "confirmBy"};
+    for (const char *part : nonText)
+        if (key.contains(QLatin1String(part), Qt::CaseInsensitive))
+            return false;
+    return true;
+}
+
+}
+
+OVDocumentGridFilterManager::OVDocumentGridFilterManager(std::shared_ptr<OVDocumentViewControllerConfigurator> configurator,
+                                                         QObject *parent)
+    : QObject(parent), m_configurator(std::move(configurator))
+{
+}
+
+OVDocumentGridFilterManager::~OVDocumentGridFilterManager() = default;
+
+void OVDocumentGridFilterManager::setConfigurator(std::shared_ptr<OVDocumentViewControllerConfigurator> configurator)
+{
+    m_configurator = std::move(configurator);
+}
+
+qint64 OVDocumentGridFilterManager::viewMode() const
+{
+    return m_configurator ? m_configurator->lastViewMode() : qint64(DocumentViewModeFolderView);
+}
+
+OVFetchedResultsController *OVDocumentGridFilterManager::fetchedResultsController()
+{
+    if (m_controller)
+        return m_controller.get();
+    const QString search = m_searchActive ? m_searchText : QString();
+    std::optional<OVFetchRequest> request = fetchRequestWithSearchString(search);
+    if (!request) {
+        OVLog::error(QStringLiteral("Failed to initialize FetchedResultsController: there is no object context"));
+        return nullptr;
+    }
+    auto controller = std::make_unique<OVFetchedResultsController>(*request, m_context);
+    controller->setDelegate(m_delegate);
+    OVError error;
+    if (!controller->performFetch(&error)) {
+        OVLog::error(QStringLiteral("Failed to initialize FetchedResultsController: ") + error.description());
+        // The screen shows an empty list and still follows the store.
+        OVFetchRequest empty = *request;
+        empty.setPredicate(OVPredicate::falsePredicate());
+        controller->setFetchRequest(empty);
+        controller->performFetch();
+    }
+    m_controller = std::move(controller);
+    return m_controller.get();
+}
+
+void OVDocumentGridFilterManager::resetFetchedResultsController()
+{
+    if (OVFetchedResultsController *current = fetchedResultsController())
+        current->setDelegate(nullptr);
+    m_controller.reset();
+    fetchedResultsController();
+}
+
+QList<Document *> OVDocumentGridFilterManager::fetchedDocuments()
+{
+    QList<Document *> documents;
+    if (OVFetchedResultsController *controller = fetchedResultsController())
+        for (OVManagedObject *object : controller->fetchedObjects())
+            if (auto *document = dynamic_cast<Document *>(object))
+                documents.append(document);
+    return documents;
+}
+
+std::optional<OVFetchRequest> OVDocumentGridFilterManager::fetchRequestWithSearchString(const QString &searchString)
+{
+    m_context = OVPersistency::sharedPersistency()->managedObjectContext();
+    if (!m_context)
+        return std::nullopt;
+    OVFetchRequest request(Document::entityName());
+    request.setSortDescriptors(fetchSortDescriptors());
+    request.setPredicate(fetchPredicateWithSearchString(searchString));
+    return request;
+}
+
+QString OVDocumentGridFilterManager::sortKeyForColumn(const QString &column)
+{
+    const QString fallback = QStringLiteral("fileName");
+    const std::shared_ptr<OVManagedObjectModel> model = OVPersistency::sharedPersistency()->managedObjectModel();
+    const OVEntityDescription *entity = model ? model->entityNamed(Document::entityName()) : nullptr;
+    if (!entity)
+        return fallback;
+    const QStringList steps = column.split(QLatin1Char('.'));
+    for (int i = 0; i < steps.size() && entity; ++i) {
+        if (i == steps.size() - 1) {
+            if (entity->attributeNamed(steps.at(i)))
+                return column;
+            break;
+        }
+        const OVRelationshipDescription *relationship = entity->relationshipNamed(steps.at(i));
+        entity = relationship && !relationship->isToMany() ? relationship->destinationEntity() : nullptr;
+    }
+    OVLog::error(QStringLiteral("Document list: the sort column \"%1\" names no document attribute; sorting by fileName").arg(column));
+    return fallback;
+}
+
+QList<OVSortDescriptor> OVDocumentGridFilterManager::fetchSortDescriptors()
+{
+    OVPreferences *preferences = OVPreferences::sharedInstance();
+    const bool ascending = preferences->documentationSortOrder() == 1;
+    if (preferences->documentationSortColumn().isEmpty())
+        preferences->setDocumentationSortColumn(QStringLiteral("fileName"));
+    const QString key = sortKeyForColumn(preferences->documentationSortColumn());
+    return {OVSortDescriptor(key, ascending, gridFilterSortsAsText(key))};
+}
+
+OVPredicate OVDocumentGridFilterManager::validityPredicate()
+{
+    const QDateTime now = OVClock::now();
+    return gridFilterFormat(
+        QStringLiteral("( (expirationDate >= %@) OR (expirationDate == nil) ) AND ( (validityDate <= %@) OR (validityDate == nil) )"),
+        {now, now});
+}
+
+OVPredicate OVDocumentGridFilterManager::unconfirmedDocumentsPredicate(const OVPredicate &predicate)
+{
+    return OVPredicate::andPredicate(
+        {gridFilterFormat(QStringLiteral(
+             "(confirmationRequired == 1) && (lastVersion.confirmationDate == nil) && (lastVersion.localConfirmationDate == nil)")),
+         predicate});
+}
+
+OVPredicate OVDocumentGridFilterManager::fetchPredicateWithSearchString(const QString &searchString)
+{
+    const OVPredicate validity = validityPredicate();
+    const OVPredicate menu = gridFilterFormat(QStringLiteral("(showInMenu == nil) || (showInMenu == %@)"), {1});
+    const OVPredicate notices = noticesFolderPredicate();
+    const OVPredicate memo = memoFolderPredicate();
+    const QDateTime now = OVClock::now();
+    const qint64 mode = viewMode();
+    OVPredicate modePredicate;
+    switch (mode) {
+    case DocumentViewModeFolderView: modePredicate = folderViewPredicate(validity); break;
+    case DocumentViewModeAllDocuments: modePredicate = validity; break;
+    case DocumentViewModeNewestDocuments: modePredicate = newestDocumentsPredicate(validity); break;
+    case DocumentViewModeExpiredDocuments: modePredicate = gridFilterFormat(QStringLiteral("(expirationDate <= %@)"), {now}); break;
+    case DocumentViewModeFutureDocuments: modePredicate = gridFilterFormat(QStringLiteral("(validityDate >= %@)"), {now}); break;
+    case DocumentViewModeConfirmation: modePredicate = unconfirmedDocumentsPredicate(validity); break;
+    case DocumentViewModePendingConfirmations: modePredicate = gridFilterPendingPredicate(); break;
+    case DocumentViewModeConfirmedDocuments: modePredicate = gridFilterConfirmedPredicate(); break;
+    case DocumentViewModeMissingDocuments:
+        modePredicate = gridFilterFormat(QStringLiteral("(lastVersion.isDownloaded==%@) || (lastVersion.isDownloaded==nil)"), {false});
+        break;
+    case DocumentViewModeFavorites:
+        modePredicate = OVPredicate::andPredicate(
+            {gridFilterFormat(QStringLiteral("(favorite.isFavorite == %d)"), {1}), validity, confirmationModulePredicate()});
+        break;
+    case DocumentViewModeNonSearchableDocuments:
+        modePredicate = gridFilterFormat(QStringLiteral("(lastVersion.isIndexed==nil) || (lastVersion.isIndexed==false)"));
+        break;
+    case DocumentViewModeRecentDownloads: modePredicate = recentDownloadsPredicate(); break;
+    default:
+        OVLog::error(QStringLiteral("Document list: the view mode %1 is not known; nothing is listed").arg(mode));
+        modePredicate = OVPredicate::falsePredicate();
+        break;
+    }
+    const OVPredicate combined = OVPredicate::andPredicate(
+        {modePredicate, menu, OVPredicate::notPredicate(notices), OVPredicate::notPredicate(memo)});
+    return searchPredicate(combined, searchString);
+}
+
+OVPredicate OVDocumentGridFilterManager::noticesFolderPredicate() const
+{
+    OVPredicate predicate = gridFilterFormat(QStringLiteral("(parentFolder.isNoticesSubfolder == %@)"), {true});
+    if (!gridFilterModuleEnabled("moduleNotices"))
+        predicate = OVPredicate::falsePredicate();
+    if (m_configurator && m_configurator->moduleKind() == OVDocumentModuleKind::notices)
+        return OVPredicate::notPredicate(predicate);
+    return predicate;
+}
+
+OVPredicate OVDocumentGridFilterManager::memoFolderPredicate() const
+{
+    const QString memoFolderName = OVPreferences::sharedInstance()->memoFolderName();
+    OVPredicate predicate = gridFilterFormat(QStringLiteral("(parentFolder.memoFolder != nil) && (parentFolder.memoFolder == %@)"),
+                                             {memoFolderName.isNull() ? QString(QLatin1String("")) : memoFolderName});
+    if (!gridFilterModuleEnabled("moduleMemo") || memoFolderName.isEmpty())
+        predicate = OVPredicate::falsePredicate();
+    if (m_configurator && m_configurator->moduleKind() == OVDocumentModuleKind::memo)
+        return OVPredicate::notPredicate(predicate);
+    return predicate;
+}
+
+OVPredicate OVDocumentGridFilterManager::confirmationModulePredicate() const
+{
+    if (!m_configurator || m_configurator->moduleKind() != OVDocumentModuleKind::confirmation)
+        return OVPredicate::notPredicate(OVPredicate::falsePredicate());
+    if (!gridFilterModuleEnabled("moduleConfirmation"))
+        return OVPredicate::falsePredicate();
+    return OVPredicate::orPredicate(
+        {unconfirmedDocumentsPredicate(validityPredicate()), gridFilterPendingPredicate(), gridFilterConfirmedPredicate()});
+}
+
+OVPredicate OVDocumentGridFilterManager::folderViewPredicate(const OVPredicate &validity)
+{
+    QList<OVPredicate> alternatives;
+    if (m_folder) {
+        const QString folderID = m_folder->folderID();
+        alternatives << gridFilterFormat(QStringLiteral("( (parentFolder.documentGroup==YES) AND (parentFolder.parentFolder.folderID==%@) "
+                                                        "AND (fileName==[c]parentFolder.indexDocument) )"),
+                                         {folderID})
+                     << gridFilterFormat(QStringLiteral("(parentFolder.folderID==%@)"), {folderID});
+        if (OVPreferences::sharedInstance()->isFTSEnabled() && m_searchActive) {
+            for (Folder *subfolder : allSubfolders(m_folder))
+                alternatives << gridFilterFormat(QStringLiteral("(parentFolder.folderID==%@)"), {subfolder->folderID()});
+        }
+    }
+    if (!m_searchText.isEmpty() && !m_folder)
+        return validity;
+    return OVPredicate::andPredicate({validity, OVPredicate::orPredicate(alternatives)});
+}
+
+QList<Folder *> OVDocumentGridFilterManager::allSubfolders(Folder *folder)
+{
+    QList<Folder *> out;
+    QSet<Folder *> visited;
+    if (folder)
+        visited.insert(folder);
+    collectSubfolders(folder, 0, visited, out);
+    return out;
+}
+
+void OVDocumentGridFilterManager::collectSubfolders(Folder *folder, int depth, QSet<Folder *> &visited, QList<Folder *> &out)
+{
+    // Without an identifier a folder's subfolders cannot be told apart from any other's.
+    if (!folder || folder->folderID().isEmpty() || depth >= Folder::maxFolderDepth)
+        return;
+    QList<Folder *> direct;
+    for (Folder *subfolder : CoreDataHelper::subfoldersForFolder(folder, m_context)) {
+        if (visited.contains(subfolder) || subfolder->folderID().isEmpty())
+            continue;
+        visited.insert(subfolder);
+        direct.append(subfolder);
+    }
+    out += direct;
+    for (Folder *subfolder : direct)
+        collectSubfolders(subfolder, depth + 1, visited, out);
+}
+
+OVPredicate OVDocumentGridFilterManager::newestDocumentsPredicate(const OVPredicate &validity)
+{
+    const QList<Document *> documents = CoreDataHelper::getAllDocuments(m_context);
+    if (documents.isEmpty())
+        return validity;
+    QStringList newIDs;
+    for (Document *document : documents)
+        if (document->isNew())
+            newIDs.append(document->ovUIID());
+    return OVPredicate::andPredicate({gridFilterFormat(QStringLiteral("ovUIID in %@"), {newIDs}), validity});
+}
+
+OVPredicate OVDocumentGridFilterManager::recentDownloadsPredicate() const
+{
+    const qint64 hours = OVPreferences::sharedInstance()->documentationRecentDownloadsInterval();
+    const QDateTime start = OVClock::now().addSecs(-hours * 3600);
+    const OVPredicate recent = gridFilterFormat(QStringLiteral("(lastVersion.lastSyncDate >= %@)"), {start});
+    if (m_configurator && m_configurator->moduleKind() == OVDocumentModuleKind::confirmation)
+        return OVPredicate::andPredicate({recent, unconfirmedDocumentsPredicate(validityPredicate())});
+    return recent;
+}
+
+OVPredicate OVDocumentGridFilterManager::searchPredicate(const OVPredicate &basePredicate, const QString &searchString) const
+{
+    if (searchString.isEmpty())
+        return basePredicate;
+    const OVPredicate titles = gridFilterFormat(
+        QStringLiteral("(displayName CONTAINS[cd] %@) || (lastVersion.versionInfoText contains [cd] %@) || "
+                       "(lastVersion.revisionNumber contains [cd] %@)"),
+        {searchString, searchString, searchString});
+    QList<OVPredicate> alternatives;
+    if (OVPreferences::sharedInstance()->isFTSEnabled() && viewMode() != DocumentViewModeNonSearchableDocuments) {
+        if (m_scopeIndex == ScopeTitles)
+            alternatives << titles;
+        else if (m_scopeIndex == ScopeAll)
+            alternatives << gridFilterFormat(QStringLiteral("(lastVersion.searchResult == [c]%@)"), {searchString});
+    } else {
+        alternatives << titles;
+    }
+    if (basePredicate.isNull())
+        return OVPredicate::orPredicate(alternatives);
+    return OVPredicate::andPredicate({OVPredicate::orPredicate(alternatives), basePredicate});
+}

@@ -1,0 +1,96 @@
+#pragma once
+
+#include "platform/store/OVFetchRequest.h"
+#include "platform/store/OVPredicate.h"
+#include "platform/store/OVSortDescriptor.h"
+
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <memory>
+#include <optional>
+
+class Document;
+class Folder;
+class OVDocumentViewControllerConfigurator;
+class OVFetchedResultsController;
+class OVFetchedResultsControllerDelegate;
+class OVManagedObjectContext;
+
+// Which documents a document grid lists and in which order: one fetched-results controller over
+// the Document entity of the store's main context, built from the module's view mode (read from
+// the configurator each time), the module's slice of the library (notices, memos, read
+// confirmations), visibility and validity measured against the clock when the request is built,
+// the current folder and the search text with its scope. Sorted by the one column the user chose.
+// When one of these inputs changes the grid resets the controller; the store's own changes reach
+// it through the controller. Main thread only.
+class OVDocumentGridFilterManager : public QObject
+{
+public:
+    // The search scope of the grid's segmented control.
+    enum SearchScope { ScopeTitles = 0, ScopeAll = 1 };
+
+    explicit OVDocumentGridFilterManager(std::shared_ptr<OVDocumentViewControllerConfigurator> configurator,
+                                         QObject *parent = nullptr);
+    ~OVDocumentGridFilterManager() override;
+
+    const std::shared_ptr<OVDocumentViewControllerConfigurator> &configurator() const { return m_configurator; }
+    void setConfigurator(std::shared_ptr<OVDocumentViewControllerConfigurator> configurator);
+    // The folder of folder view (not owned).
+    Folder *folder() const { return m_folder; }
+    void setFolder(Folder *folder) { m_folder = folder; }
+    bool isSearchActive() const { return m_searchActive; }
+    void setSearchActive(bool active) { m_searchActive = active; }
+    QString searchText() const { return m_searchText; }
+    void setSearchText(const QString &text) { m_searchText = text; }
+    int scopeIndex() const { return m_scopeIndex; }
+    void setScopeIndex(int index) { m_scopeIndex = index; }
+    // Told of the controller's changes (the grid).
+    void setDelegate(OVFetchedResultsControllerDelegate *delegate) { m_delegate = delegate; }
+
+    // Made and fetched on first use; none without a main context. A failed fetch leaves a
+    // controller that lists nothing (the failure is logged).
+    OVFetchedResultsController *fetchedResultsController();
+    // A freshly fetched controller in place of the current one.
+    void resetFetchedResultsController();
+    // The documents of the current controller, in its order.
+    QList<Document *> fetchedDocuments();
+
+    // The steps of the request; a subclass (the download list) replaces the first two.
+    virtual std::optional<OVFetchRequest> fetchRequestWithSearchString(const QString &searchString);
+    virtual QList<OVSortDescriptor> fetchSortDescriptors();
+    OVPredicate fetchPredicateWithSearchString(const QString &searchString);
+    OVPredicate noticesFolderPredicate() const;
+    OVPredicate memoFolderPredicate() const;
+    OVPredicate confirmationModulePredicate() const;
+    OVPredicate searchPredicate(const OVPredicate &basePredicate, const QString &searchString) const;
+    OVPredicate folderViewPredicate(const OVPredicate &validityPredicate);
+    OVPredicate newestDocumentsPredicate(const OVPredicate &validityPredicate);
+    OVPredicate recentDownloadsPredicate() const;
+    static OVPredicate unconfirmedDocumentsPredicate(const OVPredicate &predicate);
+    // Valid now: not expired and already valid (a missing date does not limit).
+    static OVPredicate validityPredicate();
+    // Every folder below the folder, depth first; none for a folder without subfolders. A folder
+    // met twice (a cycle in the tree) is not descended into again, and the walk stops at the
+    // deepest folder level a tree can have.
+    QList<Folder *> allSubfolders(Folder *folder);
+
+    // The sort column to use for a stored one: a Document attribute, or an attribute reached
+    // through to-one relationships; anything else (logged) gives "fileName".
+    static QString sortKeyForColumn(const QString &column);
+
+    // The view mode the predicate follows (the configurator's; 0 without one).
+    qint64 viewMode() const;
+
+private:
+    void collectSubfolders(Folder *folder, int depth, QSet<Folder *> &visited, QList<Folder *> &out);
+
+    std::shared_ptr<OVDocumentViewControllerConfigurator> m_configurator;
+    std::unique_ptr<OVFetchedResultsController> m_controller;
+    OVManagedObjectContext *m_context = nullptr;
+    OVFetchedResultsControllerDelegate *m_delegate = nullptr;
+    Folder *m_folder = nullptr;
+    bool m_searchActive = false;
+    QString m_searchText;
+    int m_scopeIndex = ScopeTitles;
+};

@@ -1,0 +1,337 @@
+#include "core/OVAppCoreServices.h"
+#include "documentation/OVDocumentGridFilterManager.h"
+#include "documentation/OVDocumentViewControllerConfigurator.h"
+#include "model/CoreDataHelper.h"
+#include "model/Document.h"
+#include "model/DocumentVersion.h"
+#include "model/Favorite.h"
+#include "model/Folder.h"
+#include "model/OVPersistency.h"
+#include "module/OVModule.h"
+#include "platform/foundation/OVClock.h"
+#include "platform/store/OVFetchedResultsController.h"
+#include "platform/store/OVManagedObjectContext.h"
+#include "preferences/OVPreferences.h"
+#include "support/TestAppHome.h"
+
+#include <gtest/gtest.h>
+#include <algorithm>
+#include <memory>
+
+namespace {
+
+// A module's configurator with the mode under test.
+class GridFilterTestConfigurator : public OVDocumentViewControllerConfigurator
+{
+public:
+    explicit GridFilterTestConfigurator(OVDocumentModuleKind kind) : m_kind(kind) {}
+    OVDocumentModuleKind moduleKind() const override { return m_kind; }
+    qint64 lastViewMode() const override { return mode; }
+    qint64 mode = 0;
+
+private:
+    OVDocumentModuleKind m_kind;
+};
+
+// One store file with a document for each state the view modes tell apart, the clock fixed at
+// 1 March 2026 noon, and the notices, memo and confirmation modules registered and enabled.
+class DocumentGridFilterTest : public TestAppHomeFixture
+{
+protected:
+    void SetUp() override
+    {
+        TestAppHomeFixture::SetUp();
+        OVClock::setTimeSource([this] { return now; });
+        for (const char *name : {"moduleNotices", "moduleMemo", "moduleConfirmation"}) {
+            auto module = std::make_unique<OVModule>();
+            module->setName(QString::fromLatin1(name));
+            module->setIsEnabled(true);
+            modules.insert(module->name(), module.get());
+            owned.push_back(std::move(module));
+        }
+        OVAppCoreServices::current().moduleByName = [this](const QString &name) -> OVModule * { return modules.value(name); };
+        OVPreferences *preferences = OVPreferences::sharedInstance();
+        preferences->setMemoFolderName(QStringLiteral("Memos"));
+        preferences->setDocumentationRecentDownloadsInterval(4);
+        preferences->setDocumentationSortOrder(1);
+        preferences->setDocumentationSortColumn(QStringLiteral("fileName"));
+        buildStore();
+    }
+    void TearDown() override
+    {
+        OVAppCoreServices::reset();
+        OVClock::setTimeSource({});
+        TestAppHomeFixture::TearDown();
+    }
+    static OVManagedObjectContext *context() { return OVPersistency::sharedPersistency()->managedObjectContext(); }
+
+    Folder *addFolder(const QString &id, Folder *parent)
+    {
+        Folder *folder = Folder::insertNewObjectInContext(context());
+        folder->setFolderID(id);
+        folder->setParentFolder(parent);
+        return folder;
+    }
+    Document *addDocument(const QString &id, Folder *folder)
+    {
+        Document *document = Document::insertNewObjectInContext(context());
+        document->setFileID(id);
+        document->setOvUIID(id);
+        document->setFileName(id + QStringLiteral(".pdf"));
+        document->setDisplayName(QStringLiteral("Title ") + id);
+        document->setParentFolder(folder);
+        document->setMarkedByUserAsOld(1);
+        DocumentVersion *version = DocumentVersion::insertNewObjectInContext(context());
+        version->setOvUIID(id + QStringLiteral("-v"));
+        version->setIsDownloaded(true);
+        version->setIsIndexed(true);
+        version->setLastSyncDate(now.addDays(-10));
+        version->setDocument(document);
+        document->addVersionsObject(version);
+        document->setLastVersion(version);
+        return document;
+    }
+    void buildStore()
+    {
+        library = addFolder(QStringLiteral("lib"), nullptr);
+        Folder *sub = addFolder(QStringLiteral("sub"), library);
+        Folder *group = addFolder(QStringLiteral("group"), library);
+        group->setDocumentGroup(true);
+        group->setIndexDocument(QStringLiteral("INDEX.pdf"));
+        Folder *notices = addFolder(QStringLiteral("notices"), nullptr);
+        notices->setIsNoticesSubfolder(true);
+        Folder *memos = addFolder(QStringLiteral("memos"), nullptr);
+        memos->setMemoFolder(QStringLiteral("Memos"));
+
+        addDocument(QStringLiteral("plain"), library);
+        addDocument(QStringLiteral("deep"), sub);
+        addDocument(QStringLiteral("index"), group);
+        addDocument(QStringLiteral("member"), group);
+        addDocument(QStringLiteral("hidden"), library)->setShowInMenu(0);
+        addDocument(QStringLiteral("shown"), library)->setShowInMenu(1);
+        addDocument(QStringLiteral("expired"), library)->setExpirationDate(now.addDays(-1));
+        addDocument(QStringLiteral("future"), library)->setValidityDate(now.addDays(1));
+        Document *unconfirmed = addDocument(QStringLiteral("unconfirmed"), library);
+        unconfirmed->setConfirmationRequired(1);
+        Document *pending = addDocument(QStringLiteral("pending"), library);
+        pending->setConfirmationRequired(1);
+        pending->lastVersion()->setLocalConfirmationDate(now.addDays(-1));
+        pending->lastVersion()->setConfirmationPending(true);
+        Document *confirmed = addDocument(QStringLiteral("confirmed"), library);
+        confirmed->setConfirmationRequired(1);
+        confirmed->lastVersion()->setConfirmationDate(now.addDays(-2));
+        addDocument(QStringLiteral("missing"), library)->lastVersion()->setIsDownloaded(false);
+        Document *favourite = addDocument(QStringLiteral("favourite"), library);
+        favourite->insertFavorite()->setIsFavorite(1);
+        addDocument(QStringLiteral("unindexed"), library)->lastVersion()->setIsIndexed(false);
+        addDocument(QStringLiteral("recent"), library)->lastVersion()->setLastSyncDate(now.addSecs(-3600));
+        Document *expiredRecent = addDocument(QStringLiteral("expiredrecent"), library);
+        expiredRecent->setExpirationDate(now.addDays(-1));
+        expiredRecent->lastVersion()->setLastSyncDate(now.addSecs(-60));
+        addDocument(QStringLiteral("new"), library)->setMarkedByUserAsOld(2);
+        addDocument(QStringLiteral("notice"), notices);
+        addDocument(QStringLiteral("memo"), memos);
+        addDocument(QStringLiteral("nofolder"), nullptr);
+        OVError error;
+        ASSERT_TRUE(context()->save(&error)) << error.description().toStdString();
+    }
+
+    // The ids a screen of that module lists in that mode, sorted by id.
+    QStringList listed(OVDocumentModuleKind kind, qint64 mode, Folder *folder = nullptr)
+    {
+        auto configurator = std::make_shared<GridFilterTestConfigurator>(kind);
+        configurator->mode = mode;
+        OVDocumentGridFilterManager filter(configurator);
+        filter.setFolder(folder);
+        QStringList ids;
+        for (Document *document : filter.fetchedDocuments())
+            ids << document->fileID();
+        ids.sort();
+        return ids;
+    }
+    static QStringList ids(const char *text) { return QString::fromLatin1(text).split(QLatin1Char(' '), Qt::SkipEmptyParts); }
+
+    QDateTime now = QDateTime(QDate(2026, 3, 1), QTime(12, 0, 0), Qt::UTC);
+    QHash<QString, OVModule *> modules;
+    std::vector<std::unique_ptr<OVModule>> owned;
+    Folder *library = nullptr;
+};
+
+TEST_F(DocumentGridFilterTest, EachModeListsItsDocumentsInEachModule)
+{
+    using K = OVDocumentModuleKind;
+    // Documentation: hidden documents never; notices and memos belong to their modules.
+    const char *const everyValid = "confirmed deep favourite index member missing new nofolder pending plain recent shown unconfirmed unindexed";
+    const struct
+    {
+        K kind;
+        qint64 mode;
+        const char *expected;
+    } cases[] = {
+        {K::documentation, 0, ""}, // folder view without a folder
+        {K::documentation, 1, everyValid},
+        {K::documentation, 2, "new"},
+        {K::documentation, 3, "expired expiredrecent"},
+        {K::documentation, 4, "future"},
+        {K::documentation, 5, "unconfirmed"},
+        {K::documentation, 6, "pending"},
+        {K::documentation, 7, "confirmed"},
+        {K::documentation, 8, "missing"},
+        {K::documentation, 9, "favourite"},
+        {K::documentation, 10, "unindexed"},
+        {K::documentation, 11, "expiredrecent recent"},
+        {K::documentation, 12, ""},
+        {K::documentation, -1, ""},
+        {K::confirmation, 9, ""},
+        {K::confirmation, 11, ""},
+        {K::confirmation, 5, "unconfirmed"},
+        {K::notices, 1, "notice"},
+        {K::notices, 3, ""},
+        {K::memo, 1, "memo"},
+        {K::memo, 8, ""},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(testing::Message() << "module " << int(c.kind) << " mode " << c.mode);
+        EXPECT_EQ(listed(c.kind, c.mode), ids(c.expected));
+    }
+}
+
+TEST_F(DocumentGridFilterTest, SlicesFollowWhetherTheirModulesAreEnabled)
+{
+    using K = OVDocumentModuleKind;
+    modules.value(QStringLiteral("moduleNotices"))->setIsEnabled(false);
+    EXPECT_EQ(listed(K::notices, 1), QStringList());
+    EXPECT_TRUE(listed(K::documentation, 1).contains(QStringLiteral("notice")));
+    EXPECT_FALSE(listed(K::documentation, 1).contains(QStringLiteral("memo")));
+
+    // A memo folder name is needed as well as the module.
+    OVPreferences::sharedInstance()->setMemoFolderName(QString());
+    EXPECT_EQ(listed(K::memo, 1), QStringList());
+    EXPECT_TRUE(listed(K::documentation, 1).contains(QStringLiteral("memo")));
+
+    modules.remove(QStringLiteral("moduleConfirmation"));
+    EXPECT_EQ(listed(K::confirmation, 9), QStringList());
+}
+
+TEST_F(DocumentGridFilterTest, FolderViewShowsTheFolderAndItsGroupsIndexDocument)
+{
+    using K = OVDocumentModuleKind;
+    EXPECT_EQ(listed(K::documentation, 0, library),
+              ids("confirmed favourite index missing new pending plain recent shown unconfirmed unindexed"));
+
+    // A title search in folder view with full-text search on covers the whole subtree.
+    OVPreferences::sharedInstance()->setFtsEnabled(true);
+    OVPreferences::sharedInstance()->setBool(true, QStringLiteral("fullTextSearchEnabled"));
+    ASSERT_TRUE(OVPreferences::sharedInstance()->isFTSEnabled());
+    auto configurator = std::make_shared<GridFilterTestConfigurator>(K::documentation);
+    OVDocumentGridFilterManager filter(configurator);
+    filter.setFolder(library);
+    filter.setSearchActive(true);
+    filter.setSearchText(QStringLiteral("title DEEP"));
+    QStringList found;
+    for (Document *document : filter.fetchedDocuments())
+        found << document->fileID();
+    EXPECT_EQ(found, QStringList{QStringLiteral("deep")});
+
+    // Without a folder a search covers every valid document.
+    filter.setFolder(nullptr);
+    filter.setSearchText(QStringLiteral("Title n"));
+    filter.resetFetchedResultsController();
+    found.clear();
+    for (Document *document : filter.fetchedDocuments())
+        found << document->fileID();
+    found.sort();
+    EXPECT_EQ(found, ids("new nofolder"));
+
+    // Scope "All" matches only the versions the full-text search marked; an unknown scope nothing.
+    CoreDataHelper::documentById(QStringLiteral("plain"), context())->lastVersion()->setSearchResult(QStringLiteral("title n"));
+    ASSERT_TRUE(context()->save());
+    filter.setScopeIndex(OVDocumentGridFilterManager::ScopeAll);
+    filter.resetFetchedResultsController();
+    found.clear();
+    for (Document *document : filter.fetchedDocuments())
+        found << document->fileID();
+    EXPECT_EQ(found, QStringList{QStringLiteral("plain")});
+    filter.setScopeIndex(5);
+    filter.resetFetchedResultsController();
+    EXPECT_TRUE(filter.fetchedDocuments().isEmpty());
+}
+
+TEST_F(DocumentGridFilterTest, SubfolderWalkEndsOnACycle)
+{
+    Folder *a = addFolder(QStringLiteral("a"), library);
+    Folder *b = addFolder(QStringLiteral("b"), a);
+    library->setParentFolder(b); // a loop the server should never send: lib, a, b, lib
+    OVError error;
+    ASSERT_TRUE(context()->save(&error));
+    OVDocumentGridFilterManager filter(std::make_shared<GridFilterTestConfigurator>(OVDocumentModuleKind::documentation));
+    filter.fetchedResultsController();
+    const QList<Folder *> below = filter.allSubfolders(library);
+    QStringList names;
+    for (Folder *folder : below)
+        names << folder->folderID();
+    names.sort();
+    EXPECT_EQ(names, ids("a b group sub"));
+}
+
+TEST_F(DocumentGridFilterTest, SortColumnAndOrderAndAHostileColumnFallsBack)
+{
+    OVPreferences *preferences = OVPreferences::sharedInstance();
+    preferences->setDocumentationSortColumn(QString());
+    OVDocumentGridFilterManager filter(std::make_shared<GridFilterTestConfigurator>(OVDocumentModuleKind::documentation));
+    const QList<OVSortDescriptor> sort = filter.fetchSortDescriptors();
+    ASSERT_EQ(sort.size(), 1);
+    EXPECT_EQ(sort.first().key(), QStringLiteral("fileName"));
+    EXPECT_TRUE(sort.first().caseInsensitive());
+    EXPECT_EQ(preferences->documentationSortColumn(), QStringLiteral("fileName"));
+
+    const struct
+    {
+        const char *column;
+        qint64 order;
+        const char *key;
+        bool ascending;
+        bool text;
+    } cases[] = {
+        {"displayName", 1, "displayName", true, true},
+        {"expirationDate", 0, "expirationDate", false, false},
+        {"validityDate", 2, "validityDate", false, false},
+        {"lastVersion.lastSyncDate", 1, "lastVersion.lastSyncDate", true, false},
+        {"fileName; DROP TABLE x", 1, "fileName", true, true},
+        {"noSuchKey", 1, "fileName", true, true},
+        {"versions.isDownloaded", 1, "fileName", true, true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.column);
+        preferences->setDocumentationSortColumn(QString::fromLatin1(c.column));
+        preferences->setDocumentationSortOrder(c.order);
+        const OVSortDescriptor descriptor = filter.fetchSortDescriptors().first();
+        EXPECT_EQ(descriptor.key(), QString::fromLatin1(c.key));
+        EXPECT_EQ(descriptor.ascending(), c.ascending);
+        EXPECT_EQ(descriptor.caseInsensitive(), c.text);
+        // The fetch still lists everything, and the stored choice is kept.
+        filter.resetFetchedResultsController();
+        auto configurator = std::static_pointer_cast<GridFilterTestConfigurator>(filter.configurator());
+        configurator->mode = 1;
+        filter.resetFetchedResultsController();
+        EXPECT_EQ(filter.fetchedDocuments().size(), 14);
+        configurator->mode = 0;
+        EXPECT_EQ(preferences->documentationSortColumn(), QString::fromLatin1(c.column));
+    }
+    // The store is intact.
+    EXPECT_EQ(CoreDataHelper::countForEntity(Document::entityName(), context()), 20);
+
+    // Descending by file name.
+    preferences->setDocumentationSortColumn(QStringLiteral("fileName"));
+    preferences->setDocumentationSortOrder(0);
+    std::static_pointer_cast<GridFilterTestConfigurator>(filter.configurator())->mode = 1;
+    filter.resetFetchedResultsController();
+    QStringList order;
+    for (Document *document : filter.fetchedDocuments())
+        order << document->fileID();
+    QStringList sorted = order;
+    std::sort(sorted.begin(), sorted.end(), std::greater<QString>());
+    EXPECT_EQ(order, sorted);
+}
+
+} // namespace

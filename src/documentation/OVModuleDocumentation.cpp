@@ -282,7 +282,7 @@ qint64 OVModuleDocumentation::calculateBadgeNumber()
 void OVModuleDocumentation::userWillLogoutNotification(const OVNotification &notification)
 {
     // Only a sign-out that names its user wipes the documentation.
-    if (!namesLeavingUser(notification))
+    if (notification.value.typeId() != QMetaType::QString || notification.value.toString().isEmpty())
         return;
     OVManagedObjectContext *context = OVPersistency::sharedPersistency()->managedObjectContext();
     if (context) {

@@ -125,6 +125,12 @@ SceneDelegate::~SceneDelegate()
     delete m_longPressRecognizer;
     if (m_tabbarController && !m_tabbarController->parent())
         delete m_tabbarController.data();
+    // The window and its children send events while they are destroyed; this delegate is half
+    // gone itself and its filter would read the half-destroyed window.
+    for (QObject *watched : {static_cast<QObject *>(m_window.data()), static_cast<QObject *>(m_splash.data()),
+                             static_cast<QObject *>(m_firstScreen.data())})
+        if (watched)
+            watched->removeEventFilter(this);
     delete m_window.data();
 }
 

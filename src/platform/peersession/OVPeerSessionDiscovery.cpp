@@ -120,7 +120,7 @@ void OVPeerSessionAdvertiser::startAdvertisingPeer()
     if (m_socket)
         return;
     QString why;
-    if (!m_session->listen(&why)) {
+    if (!m_session || !m_session->listen(&why)) {
         Q_EMIT didNotStartAdvertisingPeer(why);
         return;
     }
@@ -148,7 +148,7 @@ void OVPeerSessionAdvertiser::stopAdvertisingPeer()
 
 void OVPeerSessionAdvertiser::announce()
 {
-    if (!m_socket)
+    if (!m_socket || !m_session)
         return;
     OVPeerSessionAnnouncement announcement;
     announcement.serviceType = m_serviceType;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "OVPeerSession.h"
 #include "OVPeerSessionPeerID.h"
 
 #include <QHash>
@@ -7,10 +8,10 @@
 #include <QList>
 #include <QObject>
 #include <QPair>
+#include <QPointer>
 #include <QTimer>
 #include <optional>
 
-class OVPeerSession;
 class QUdpSocket;
 
 // Where the radio session's announcements go and are heard. By default a multicast group on the
@@ -63,7 +64,8 @@ Q_SIGNALS:
 private:
     void announce();
 
-    OVPeerSession *m_session;
+    // A sibling under the same owner, which may be destroyed first.
+    QPointer<OVPeerSession> m_session;
     QString m_serviceType;
     OVPeerSessionDiscoveryConfiguration m_configuration;
     QUdpSocket *m_socket = nullptr;

@@ -485,9 +485,12 @@ void OVSynchronizeViewController::animateTextWithAnimateText(const QString &text
     animation->setKeyValueAt(1.0, 0.0);
     // After fading in and out once the text stays, as the outcome of the last run.
     connect(animation, &QPropertyAnimation::finished, effect, [effect] { effect->setOpacity(1.0); });
-    connect(animation, &QPropertyAnimation::stateChanged, effect, [effect](QAbstractAnimation::State state) {
-        if (state == QAbstractAnimation::Stopped)
-            effect->setOpacity(1.0);
+    // The effect's own end stops the animation too, while the effect is half destroyed: then the
+    // guard is already empty.
+    QPointer<QGraphicsOpacityEffect> guardedEffect(effect);
+    connect(animation, &QPropertyAnimation::stateChanged, effect, [guardedEffect](QAbstractAnimation::State state) {
+        if (state == QAbstractAnimation::Stopped && guardedEffect)
+            guardedEffect->setOpacity(1.0);
     });
     m_statusAnimation = animation;
     animation->start(QAbstractAnimation::DeleteWhenStopped);

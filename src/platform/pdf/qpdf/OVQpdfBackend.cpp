@@ -321,7 +321,9 @@ bool OVQpdfBackend::mergeFiles(const QStringList &sourcePaths, const QString &de
             }
             sources.push_back(std::move(pdf));
         }
-        QPDFWriter writer(merged, QFile::encodeName(partial).constData());
+        // The writer keeps the file name until write(): the bytes must outlive the statement.
+        const QByteArray partialName = QFile::encodeName(partial);
+        QPDFWriter writer(merged, partialName.constData());
         writer.write();
     } catch (const std::exception &e) {
         QFile::remove(partial);

@@ -64,7 +64,9 @@ bool OVQpdfBackend::writePages(const QList<std::pair<const OVPDFDocumentCore *, 
                                           QPDFObjectHandle::newUnicodeString(entry.value().toStdString()));
             output.getTrailer().replaceKey("/Info", output.makeIndirectObject(infoDictionary));
         }
-        QPDFWriter writer(output, QFile::encodeName(partial).constData());
+        // The writer keeps the file name until write(): the bytes must outlive the statement.
+        const QByteArray partialName = QFile::encodeName(partial);
+        QPDFWriter writer(output, partialName.constData());
         writer.write();
     } catch (const std::exception &e) {
         QFile::remove(partial);

@@ -29,7 +29,10 @@ export QTWEBENGINE_CHROMIUM_FLAGS="--disable-gpu --no-sandbox"
 # detect_stack_use_after_return: a frame that has returned stays poisoned, so a completion that
 # captured a test's local by reference is caught when it runs late, not only when the memory
 # happens to be reused (as an optimised build reuses it).
-export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=0:detect_stack_use_after_return=1:abort_on_error=1:symbolize=1:strict_init_order=1}"
+# new_delete_type_mismatch=0: Qt WebEngine's own Chromium code frees with a size other than it
+# allocated with (inside libQt6WebEngineCore, no frame of ours), and would stop every test that
+# opens a page before it has looked at ours.
+export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=0:detect_stack_use_after_return=1:abort_on_error=1:symbolize=1:strict_init_order=1:new_delete_type_mismatch=0}"
 export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
 cd "$BUILD"
 start=$(date +%s)

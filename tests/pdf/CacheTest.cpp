@@ -516,7 +516,7 @@ TEST_F(DiskCacheTest, BadIndexesStartEmptyAndTouchNothingOutside)
     };
     const QList<Case> cases{
         {"version 1", plist(1, {good}), 0},
-        {"garbage", QByteArray("bplist00\xff\xfe garbage", 20), 0},
+        {"garbage", QByteArrayLiteral("bplist00\xff\xfe garbage"), 0},
         {"crafted", plist(2, {escaping, negative, good, missingFile, QStringLiteral("junk")}), 1},
     };
     for (const Case &c : cases) {

@@ -161,7 +161,9 @@ TEST_F(FullTextIndex, DamagedAndEncryptedPdfsFailTheirItemAndIndexingGoesOn)
     {
         QPDF source;
         source.processFile(QFile::encodeName(plain).constData());
-        QPDFWriter writer(source, QFile::encodeName(encrypted).constData());
+        // The writer keeps the name until it writes: the bytes must outlive the statement.
+        const QByteArray encryptedName = QFile::encodeName(encrypted);
+        QPDFWriter writer(source, encryptedName.constData());
         writer.setR6EncryptionParameters("crew", "owner", true, true, true, true, true, true, qpdf_r3p_full, true);
         writer.write();
     }

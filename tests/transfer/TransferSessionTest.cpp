@@ -129,7 +129,7 @@ TEST_F(TransferSession, AFileArrivesAsRawBytesAfterItsOffer)
     OVDeviceConnectionManager *manager = startAdvertising();
     TransferRawPeer peer;
     openSession(peer, manager);
-    const QByteArray file = QByteArray("PK\x03\x04 payload with \x04 inside\x04", 30);
+    const QByteArray file = QByteArrayLiteral("PK\x03\x04 payload with \x04 inside\x04");
     peer.sendMessage(7, {{"RequestId", "R7"}, {"FileName", "brief ing.zip"}}, file.size());
     const nlohmann::json ready = peer.waitForStatus(5);
     ASSERT_EQ(ready.value("Status", -1), 5);

@@ -215,9 +215,10 @@ bool OVQpdfBackend::writeUprightPages(const QList<const OVPDFDocumentCore *> &gi
             output.getTrailer().replaceKey("/Info", output.makeIndirectObject(infoDictionary));
         }
 
-        std::unique_ptr<QPDFWriter> writer = partial.isEmpty()
-                                                 ? std::make_unique<QPDFWriter>(output)
-                                                 : std::make_unique<QPDFWriter>(output, QFile::encodeName(partial).constData());
+        // The writer keeps the file name until write(): the bytes must outlive the statement.
+        const QByteArray partialName = QFile::encodeName(partial);
+        std::unique_ptr<QPDFWriter> writer = partial.isEmpty() ? std::make_unique<QPDFWriter>(output)
+                                                               : std::make_unique<QPDFWriter>(output, partialName.constData());
         if (partial.isEmpty())
             writer->setOutputMemory();
         if (!settings.userPassword.isEmpty() || !settings.ownerPassword.isEmpty()) {

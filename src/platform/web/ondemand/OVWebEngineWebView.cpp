@@ -384,6 +384,9 @@ OVWebEngineWebView::OVWebEngineWebView()
 
 OVWebEngineWebView::~OVWebEngineWebView()
 {
+    // The page answers the scripts still running when it goes (with no result): nobody hears those
+    // answers, whose askers may be going themselves (a screen whose children are being deleted).
+    m_closing = true;
     m_handlers.clear();
     if (m_printer && m_view) {
         // The engine paints the printed pages on a thread of its own: the printer and the view
@@ -459,9 +462,9 @@ void OVWebEngineWebView::evaluateJavaScript(const QString &script, std::function
 {
     if (!m_page)
         return;
-    QPointer<OVWebView> self(this);
-    m_page->runJavaScript(script, QWebEngineScript::MainWorld, [self, completion](const QVariant &result) {
-        if (self && completion)
+    QPointer<OVWebEngineWebView> view(this);
+    m_page->runJavaScript(script, QWebEngineScript::MainWorld, [view, completion](const QVariant &result) {
+        if (view && !view->m_closing && completion)
             completion(result);
     });
 }

@@ -74,6 +74,8 @@ private:
 
     QPointer<QWebEngineView> m_view;
     QPointer<OVWebEngineWebPage> m_page;
+    // Set when the destructor starts: the answers the going page still gives are dropped.
+    bool m_closing = false;
     QWebChannel *m_channel = nullptr;
     OVWebEngineChannelPort *m_port = nullptr;
     OVWebEngineRequestGuard *m_guard = nullptr;

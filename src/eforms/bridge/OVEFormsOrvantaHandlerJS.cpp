@@ -49,7 +49,8 @@ OVEFormsOrvantaHandlerJS::~OVEFormsOrvantaHandlerJS() = default;
 
 EReport *OVEFormsOrvantaHandlerJS::eForm() const
 {
-    if (!m_eForm || !m_eFormContext || m_eForm->managedObjectContext() != m_eFormContext.data() || m_eForm->isDeleted())
+    // A draft that was cancelled is freed by its context: look it up there before touching it.
+    if (!m_eForm || !m_eFormContext || !m_eFormContext->holdsObject(m_eForm) || m_eForm->isDeleted())
         return nullptr;
     return m_eForm;
 }

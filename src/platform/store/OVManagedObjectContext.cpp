@@ -1168,6 +1168,14 @@ QList<OVManagedObject *> OVManagedObjectContext::registeredObjects() const
     return m_objects.values();
 }
 
+bool OVManagedObjectContext::holdsObject(const OVManagedObject *object) const
+{
+    if (!object)
+        return false;
+    std::lock_guard<std::recursive_mutex> g(lock());
+    return std::find(m_objects.cbegin(), m_objects.cend(), object) != m_objects.cend();
+}
+
 void OVManagedObjectContext::clearChangeTracking(OVContextSaveInfo *info)
 {
     info->context = this;

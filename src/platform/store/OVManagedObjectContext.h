@@ -102,6 +102,9 @@ public:
     QList<OVManagedObject *> updatedObjects() const;
     QList<OVManagedObject *> deletedObjects() const;
     QList<OVManagedObject *> registeredObjects() const;
+    // Whether the object is still one of this context's, without touching it: a holder of a bare
+    // pointer asks this before use, since a deleted object is freed once its deletion settles.
+    bool holdsObject(const OVManagedObject *object) const;
 
     // Main context: writes every change to the store file in one transaction. Child context:
     // moves the changes into the parent. On failure the changes stay in the context.

@@ -86,17 +86,7 @@ protected:
         evaluateNow(QStringLiteral("document.getElementsByName('%1')[0].value = '%2'; true").arg(name, value));
     }
     // Taps the bar item as a person would.
-    void tap(QAction *item)
-    {
-        ASSERT_TRUE(item);
-        QWidget *button = screen->navigationBar()->widgetForAction(item);
-        ASSERT_TRUE(button) << item->objectName().toStdString() << " is not on the bar";
-        const QPoint centre = button->rect().center();
-        QMouseEvent press(QEvent::MouseButtonPress, centre, button->mapToGlobal(centre), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
-        QMouseEvent release(QEvent::MouseButtonRelease, centre, button->mapToGlobal(centre), Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
-        QApplication::sendEvent(button, &press);
-        QApplication::sendEvent(button, &release);
-    }
+    void tap(QAction *item) { TestScreens::tapBarItem(screen->navigationBar(), item); }
     QStringList rightItemNames() const
     {
         QStringList names;

@@ -126,17 +126,7 @@ protected:
         }, timeoutMs);
         return result;
     }
-    static void tap(OVEFormsWebFormViewController *page, QAction *item)
-    {
-        ASSERT_TRUE(item);
-        QWidget *button = page->navigationBar()->widgetForAction(item);
-        ASSERT_TRUE(button) << item->objectName().toStdString() << " is not on the bar";
-        const QPoint centre = button->rect().center();
-        QMouseEvent press(QEvent::MouseButtonPress, centre, button->mapToGlobal(centre), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
-        QMouseEvent release(QEvent::MouseButtonRelease, centre, button->mapToGlobal(centre), Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
-        QApplication::sendEvent(button, &press);
-        QApplication::sendEvent(button, &release);
-    }
+    static void tap(OVEFormsWebFormViewController *page, QAction *item) { TestScreens::tapBarItem(page->navigationBar(), item); }
     static OVAlertController *waitForAlert(const QString &text)
     {
         OVAlertController *alert = nullptr;

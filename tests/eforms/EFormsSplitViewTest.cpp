@@ -126,14 +126,7 @@ protected:
         return {};
     }
     // The bar item's button, clicked as a person would.
-    static void clickItem(QToolBar *bar, QAction *item)
-    {
-        QWidget *button = nullptr;
-        // A bar rebuilt a moment ago lays its buttons out on the next pass.
-        TestWait::until([&] { return (button = bar->widgetForAction(item)) && button->isVisible(); }, 1000);
-        ASSERT_TRUE(button && button->isVisible()) << item->objectName().toStdString() << " is not on the bar";
-        UiEvents::click(button);
-    }
+    static void clickItem(QToolBar *bar, QAction *item) { TestScreens::tapBarItem(bar, item); }
     QStringList barItemNames() const
     {
         QStringList names;

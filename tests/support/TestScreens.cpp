@@ -8,8 +8,10 @@
 #include <QApplication>
 #include <QDialog>
 #include <QEvent>
+#include <QMouseEvent>
 #include <QPointer>
 #include <QTimer>
+#include <QToolBar>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -34,6 +36,20 @@ OVAlertController *visibleAlert(const std::function<bool(OVAlertController *)> &
     return nullptr;
 }
 
+}
+
+void tapBarItem(QToolBar *bar, QAction *item)
+{
+    ASSERT_TRUE(bar && item);
+    QWidget *button = nullptr;
+    TestWait::until([&] { return (button = bar->widgetForAction(item)) && button->isVisible(); }, 1000);
+    ASSERT_TRUE(button && button->isVisible()) << item->objectName().toStdString() << " is not on the bar";
+    const QPointF centre = QRectF(button->rect()).center();
+    const QPointF global = button->mapToGlobal(centre);
+    QMouseEvent press(QEvent::MouseButtonPress, centre, global, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QMouseEvent release(QEvent::MouseButtonRelease, centre, global, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(button, &press);
+    QApplication::sendEvent(button, &release);
 }
 
 OVAlertController *alertTitled(const QString &title)

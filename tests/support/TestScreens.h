@@ -7,7 +7,9 @@
 
 class OVAlertController;
 class OVWebView;
+class QAction;
 class QDialog;
+class QToolBar;
 
 // What screen tests do as a person would, shared by the suites.
 namespace TestScreens {
@@ -25,6 +27,10 @@ OVAlertController *alertTitled(const QString &title);
 OVAlertController *alertWithMessage(const QString &text);
 // Clicks the alert's button with this title; a test failure when it has none.
 void clickAlertButton(OVAlertController *alert, const QString &title);
+
+// Clicks the button that the bar shows for the item, as a person would; a test failure when the
+// bar shows none (a bar rebuilt a moment ago lays its buttons out on the next pass: waited for).
+void tapBarItem(QToolBar *bar, QAction *item);
 
 // Runs script in the page and waits for its result (invalid after timeoutMs).
 QVariant evaluateInPage(OVWebView *view, const QString &script, int timeoutMs = 10000);

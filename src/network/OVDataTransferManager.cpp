@@ -238,9 +238,13 @@ void OVDataTransferManager::releaseKeepAlive()
         m_keepAlive.reset();
     }
     // The last reference may be this one: the manager then ends on a pool thread, never on the
-    // queue's or the session's own thread, which it would have to wait for.
-    if (keepAlive)
-        QThreadPool::globalInstance()->start([keepAlive]() mutable { keepAlive.reset(); });
+    // queue's or the session's own thread, which it would have to wait for. The pool holds the
+    // only reference: with a copy left here, a pool thread quicker than this one would leave the
+    // last release to this thread after all (a session's shutdown inside its own socket's signal).
+    if (keepAlive) {
+        auto *last = new std::shared_ptr<OVDataTransferManager>(std::move(keepAlive));
+        QThreadPool::globalInstance()->start([last] { delete last; });
+    }
 }
 
 std::shared_ptr<OVRequestOperation> OVDataTransferManager::addWithRequest(const OVURLRequest &request,

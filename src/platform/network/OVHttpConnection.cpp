@@ -878,8 +878,9 @@ void OVHttpConnectionPool::closeAll()
     m_idle.clear();
     for (const QList<OVHttpConnection *> &idle : all) {
         for (OVHttpConnection *connection : idle) {
+            // Later, not now: this may run inside a signal of the connection's own socket.
             connection->close();
-            delete connection;
+            connection->deleteLater();
         }
     }
     deleteRetired();

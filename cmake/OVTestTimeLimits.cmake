@@ -2,7 +2,11 @@
 # deadline passed in ORVANTA_TEST_DEADLINE, the program's own watchdog (tests/support/TestWatchdog.h)
 # prints the stacks of its threads and aborts it, so that a hang names where it waits. The
 # margin between the two leaves gdb time to attach to a large program and print.
+# With the sanitizers every program runs several times slower: the limits grow with it.
 function(orvanta_test_time_limit test timeout)
+  if(ORVANTA_SANITIZE OR ORVANTA_FUZZ)
+    math(EXPR timeout "${timeout} * 4")
+  endif()
   math(EXPR _margin "${timeout} * 15 / 100")
   if(_margin LESS 20)
     set(_margin 20)

@@ -284,6 +284,27 @@ def http_seeds():
     put_http('garbage', 200, 0x02, b'SSH-2.0-OpenSSH\r\n')
 
 
+def applications_seeds():
+    def answer(items):
+        return ('<?xml version="1.0" encoding="utf-8"?><s:Envelope xmlns:s="http://schemas.xmlsoap.org/soap/envelope/">'
+                '<s:Body><GetUpdatesResponse xmlns="http://orvanta.example/OrvantaService/"><GetUpdatesResult><iPadApps>'
+                + items + '</iPadApps></GetUpdatesResult></GetUpdatesResponse></s:Body></s:Envelope>')
+    entry = ('<iPadApp Title="Charts"><AppEntryID>A</AppEntryID><iPadAppID>A</iPadAppID><iPadAppType>In House</iPadAppType>'
+             '<RevisionNo>1</RevisionNo><AppLink>https://apps.example.test/a</AppLink><BundleVersion>2.1</BundleVersion>'
+             '<AppComment>layers</AppComment><IconFile>charts.png</IconFile><Modified>2024-05-01T10:00:00</Modified>'
+             '<UpdateName>Charts</UpdateName><UpdateRuntime>0</UpdateRuntime></iPadApp>')
+    installed = ('<IPADAPP Title="OrvantaApp"><APPENTRYID>O</APPENTRYID><ipadapptype>policy</ipadapptype>'
+                 '<RevisionNo>2</RevisionNo><installDate>2024-05-01T10:00:00+02:00</installDate></IPADAPP>')
+    put('applications_catalogue', 'catalogue.xml', answer(entry + installed + '<Other><AppEntryID>X</AppEntryID></Other>'))
+    put('applications_catalogue', 'empty.xml', answer(''))
+    put('applications_catalogue', 'two-catalogues.xml', '<r><iPadApps>' + entry + '</iPadApps><iPadApps>' + installed + '</iPadApps></r>')
+    put('applications_catalogue', 'fault.xml',
+        '<s:Envelope xmlns:s="http://schemas.xmlsoap.org/soap/envelope/"><s:Body><s:Fault><faultstring>no</faultstring></s:Fault></s:Body></s:Envelope>')
+    put('applications_catalogue', 'entity.xml',
+        '<?xml version="1.0"?><!DOCTYPE r [<!ENTITY e "x"><!ENTITY f SYSTEM "file:///etc/passwd">]>'
+        '<iPadApps><iPadApp Title="&e;&f;"><AppEntryID>&e;</AppEntryID></iPadApp></iPadApps>')
+
+
 if __name__ == '__main__':
     plist_seeds()
     xml_seeds()
@@ -298,3 +319,4 @@ if __name__ == '__main__':
     writer_seeds()
     form_row_seeds()
     http_seeds()
+    applications_seeds()

@@ -15,6 +15,7 @@
 #include "documentation/OVDocumentManager.h"
 #include "documentation/search/OVIndexManager.h"
 #include "documentation/sync/OVSynchronizeDocuments.h"
+#include "applications/OVApplicationsHooks.h"
 #include "eforms/OVEFormsSyncHooks.h"
 #include "model/OVPersistency.h"
 #include "platform/application/OVApplication.h"
@@ -93,6 +94,26 @@ void ovAppCoreInstallServerChangeModules()
         status->setNewContentBriefing(0);
         OVServerStatusManager::sharedServerStatusManager()->setLatestServerStatus(status);
         return true;
+    };
+}
+
+// The applications catalogue reads and resets the stored server status's count of new content.
+void ovAppCoreInstallApplicationsHooks()
+{
+    OVApplicationsHooks &hooks = OVApplicationsHooks::shared();
+    hooks.newContentAppStore = []() -> std::optional<qint64> {
+        const std::optional<OVServerStatus> status = OVServerStatusManager::lastServerStatus();
+        return status ? std::optional<qint64>(status->newContentAppStore()) : std::nullopt;
+    };
+    // Called from any thread; the status manager lives on the GUI thread.
+    hooks.resetNewContentAppStore = [] {
+        OVDispatch::async([] {
+            std::optional<OVServerStatus> status = OVServerStatusManager::lastServerStatus();
+            if (!status)
+                return;
+            status->setNewContentAppStore(0);
+            OVServerStatusManager::sharedServerStatusManager()->setLatestServerStatus(status);
+        });
     };
 }
 
@@ -258,6 +279,7 @@ void OVOrvantaAppCore::configureCore()
     ovAppCoreInstallServerChangeModules();
     ovAppCoreInstallDocumentationHooks();
     ovAppCoreInstallWebBridgeHooks();
+    ovAppCoreInstallApplicationsHooks();
 
     if (preferences->checkServerStatusEnabled())
         OVServerStatusManager::sharedServerStatusManager()->setLatestServerStatus(OVServerStatusManager::lastServerStatus());

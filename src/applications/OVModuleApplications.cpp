@@ -1,7 +1,82 @@
 #include "applications/OVModuleApplications.h"
 
+#include "applications/OVApplicationsHooks.h"
+#include "applications/OVSynchronizeApplications.h"
+#include "core/OVLocalized.h"
 #include "model/CoreDataHelper.h"
 #include "model/OVPersistency.h"
+#include "platform/foundation/OVDispatch.h"
+#include "platform/foundation/OVNotificationCenter.h"
+#include "preferences/OVPreferences.h"
+
+#include <QPointer>
+
+OVModuleApplications::OVModuleApplications(QObject *parent) : OVModule(parent)
+{
+    setSynchronizeModule(new OVSynchronizeApplications());
+}
+
+OVModuleApplications::~OVModuleApplications()
+{
+    OVNotificationCenter::defaultCenter()->removeObserver(this);
+}
+
+OVSynchronizeApplications *OVModuleApplications::synchronizeApplications() const
+{
+    return qobject_cast<OVSynchronizeApplications *>(synchronizeModule());
+}
+
+void OVModuleApplications::setTabItem(QObject *tabItem)
+{
+    OVModule::setTabItem(tabItem);
+    configureTabTitle();
+}
+
+void OVModuleApplications::configureTabTitle()
+{
+    if (QObject *item = tabItem())
+        item->setProperty("title", OVLocalizedString("ZED OdaZozoz"));
+}
+
+void OVModuleApplications::setupModuleWithAppUpdateState(OVAppUpdateState state)
+{
+    OVModule::setupModuleWithAppUpdateState(state);
+    setupObserver();
+    updateBadge();
+}
+
+void OVModuleApplications::setupObserver()
+{
+    if (m_observersSet)
+        return;
+    m_observersSet = true;
+    if (OVSynchronizeModule *module = synchronizeModule()) {
+        connect(module, &OVSynchronizeModule::syncStateChanged, this, [this](int oldState, int newState) {
+            if (oldState == OVSyncStateSynchronizing && newState != OVSyncStateSynchronizing)
+                updateBadge();
+        });
+    }
+    if (OVPreferences::sharedInstance()->checkServerStatusEnabled())
+        OVNotificationCenter::defaultCenter()->addMainQueueObserver(this, QStringLiteral("serverStatusChanged"),
+                                                                    [this](const OVNotification &) { updateBadge(); });
+}
+
+void OVModuleApplications::updateBadge()
+{
+    if (!OVDispatch::isMainThread()) {
+        QPointer<OVModuleApplications> self(this);
+        OVDispatch::async([self] {
+            if (self)
+                self->updateBadge();
+        });
+        return;
+    }
+    if (!isEnabled())
+        return;
+    const OVApplicationsHooks &hooks = OVApplicationsHooks::shared();
+    const qint64 count = hooks.newContentAppStore ? hooks.newContentAppStore().value_or(0) : 0;
+    setBadgeValue(count > 0 ? std::optional<QString>(QString::number(count)) : std::nullopt);
+}
 
 void OVModuleApplications::userWillLogoutNotification(const OVNotification &notification)
 {

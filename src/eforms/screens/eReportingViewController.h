@@ -9,6 +9,7 @@
 #include "platform/store/OVFetchRequest.h"
 #include "platform/store/OVFetchedResultsControllerDelegate.h"
 #include "platform/store/OVIndexPath.h"
+#include "ui/OVRefreshControl.h"
 #include "ui/OVTableViewCellDelegate.h"
 #include "ui/OVTableViewDataSource.h"
 #include "ui/OVTableViewDelegate.h"
@@ -148,7 +149,7 @@ public:
     // Pull-to-refresh: pulling the list down past its top synchronises the eForms module, after
     // a login when signed out. The spinner above the list shows while the run lasts.
     virtual void configureRefreshControl();
-    OVActivityIndicator *refreshControl() const { return m_refreshControl; }
+    OVActivityIndicator *refreshControl() const;
     bool isRefreshing() const;
     void beginSynchronize();
     void executeSynchronisation();
@@ -158,7 +159,7 @@ public:
     void beginRefreshing();
     void endRefreshing();
     // How far a pull must go before it starts the synchronisation, in points.
-    static constexpr int pullToRefreshDistance = 60;
+    static constexpr int pullToRefreshDistance = OVRefreshControl::pullDistance;
 
     // Data source and delegate of the table.
     int numberOfSectionsInTableView(OVTableView *tableView) override;
@@ -192,7 +193,6 @@ protected:
     // Every time the screen is shown.
     virtual void viewWillAppear();
     void showEvent(QShowEvent *event) override;
-    bool eventFilter(QObject *watched, QEvent *event) override;
     virtual void configureCell(OVTableViewCell *cell, const OVIndexPath &indexPath);
     // The open page is no longer this screen's (it is being closed).
     void forgetWebFormViewController() { m_eFormsWebViewController = nullptr; }
@@ -209,16 +209,10 @@ private:
     void showSaveError(const QString &displayName);
 
     void observeSynchronization();
-    void handlePullEvent(QEvent *event);
 
     QVBoxLayout *m_layout = nullptr;
     bool m_viewLoaded = false;
-    QWidget *m_refreshView = nullptr;
-    OVActivityIndicator *m_refreshControl = nullptr;
-    bool m_refreshing = false;
-    int m_refreshGeneration = 0;
-    int m_pullStartY = -1;
-    bool m_pullFired = false;
+    OVRefreshControl *m_refresh = nullptr;
     QPointer<QObject> m_observedSynchronization;
     QMetaObject::Connection m_syncStateConnection;
     OVTableView *m_tableView = nullptr;

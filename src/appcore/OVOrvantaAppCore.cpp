@@ -115,6 +115,17 @@ void ovAppCoreInstallApplicationsHooks()
             OVServerStatusManager::sharedServerStatusManager()->setLatestServerStatus(status);
         });
     };
+    hooks.synchronization = []() -> OVSynchronizeModule * { return OVSynchronizationManager::shared(); };
+    hooks.synchronizeModulesByName = [](const QStringList &names) { OVSynchronizationManager::shared()->synchronizeSynchronizeModulesByName(names); };
+    hooks.openURL = [](const QUrl &url) {
+        if (OrvantaAppDelegate *delegate = OrvantaAppDelegate::shared())
+            return delegate->openURL(url);
+        return QDesktopServices::openUrl(url);
+    };
+    hooks.isDeviceConnected = [] {
+        return !OVMultiPeerHandler::shared()->connectedPeersDict().isEmpty() || OVDeviceConnectionManager::shared()->isTCPConnected()
+            || OVPeerStoreManager::shared()->peerStoreIsConnected();
+    };
 }
 
 // The page bridge reads and sets the environment, hands app links to the URL handler and

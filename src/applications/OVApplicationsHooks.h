@@ -1,12 +1,16 @@
 #pragma once
 
+#include <QStringList>
+#include <QUrl>
 #include <QtGlobal>
 #include <functional>
 #include <optional>
 
-// What the applications module and its synchronisation need of the stored server status, which
-// belongs to the synchronisation run a floor above; installed by the app core. Unset hooks answer
-// "no status" and do nothing.
+class OVSynchronizeModule;
+
+// What the applications module, its synchronisation and its screen need of the floors above them
+// (the stored server status and the synchronisation run, the app's URL handling, the linked
+// devices); installed by the app core. Unset hooks answer "none" and do nothing.
 struct OVApplicationsHooks
 {
     // The stored status's count of new catalogue content; none without a stored status.
@@ -14,6 +18,15 @@ struct OVApplicationsHooks
     // Sets that count to 0 and publishes the status ("serverStatusChanged"); nothing without a
     // stored status. Any thread.
     std::function<void()> resetNewContentAppStore;
+    // The synchronisation run (its state and readiness) and how it is started for modules named by
+    // class.
+    std::function<OVSynchronizeModule *()> synchronization;
+    std::function<void(const QStringList &)> synchronizeModulesByName;
+    // Opens a link as the app opens any URL (its own links in the app, others outside); false when
+    // nothing opened it.
+    std::function<bool(const QUrl &)> openURL;
+    // Whether a crew device is linked: radio session, TCP or the peer-to-peer store.
+    std::function<bool()> isDeviceConnected;
 
     static OVApplicationsHooks &shared()
     {

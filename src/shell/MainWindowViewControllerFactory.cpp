@@ -1,5 +1,6 @@
 #include "shell/MainWindowViewControllerFactory.h"
 
+#include "applications/screens/ApplicationViewController.h"
 #include "eforms/screens/OVEFormsSplitViewController.h"
 #include "platform/foundation/OVSharedInstance.h"
 #include "shell/OVHomeNavigationController.h"
@@ -107,6 +108,8 @@ QWidget *MainWindowViewControllerFactory::makeRootViewController(MainTabKind kin
         root = maker(identifier);
     if (!root && kind == MainTabKind::eForms)
         root = new OVEFormsSplitViewController;
+    if (!root && kind == MainTabKind::applications)
+        root = new ApplicationViewController;
     if (!root) {
         const MainTabDefinition *definition = definitionOfKind(kind);
         if (!definition)

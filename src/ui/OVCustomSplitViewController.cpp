@@ -81,6 +81,11 @@ OVCustomSplitViewController::~OVCustomSplitViewController()
 
 void OVCustomSplitViewController::setFavoritesPopoverFactory(FavoritesPopoverFactory factory) { favoritesFactory() = std::move(factory); }
 
+OVPopoverContentViewController *OVCustomSplitViewController::favoritesPopoverFor(OVCustomSplitViewController *splitView)
+{
+    return favoritesFactory() ? favoritesFactory()(splitView) : nullptr;
+}
+
 void OVCustomSplitViewController::build()
 {
     auto *root = new QVBoxLayout(this);
@@ -623,9 +628,7 @@ void OVCustomSplitViewController::showBrightnessPopoverAction()
 
 void OVCustomSplitViewController::showFavoritesAction()
 {
-    if (!favoritesFactory())
-        return;
-    if (OVPopoverContentViewController *popover = favoritesFactory()(this)) {
+    if (OVPopoverContentViewController *popover = favoritesPopoverFor(this)) {
         popover->setAttribute(Qt::WA_DeleteOnClose);
         showControllerAsPopover(popover, m_favoritesButton);
     }

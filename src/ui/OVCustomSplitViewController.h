@@ -130,6 +130,9 @@ public:
     // The favourites popover comes from the documentation screens; the app shell sets its maker.
     using FavoritesPopoverFactory = std::function<OVPopoverContentViewController *(OVCustomSplitViewController *splitView)>;
     static void setFavoritesPopoverFactory(FavoritesPopoverFactory factory);
+    // The favourites popover the installed factory makes, null without one. Screens that are no
+    // split view ask with a null split view.
+    static OVPopoverContentViewController *favoritesPopoverFor(OVCustomSplitViewController *splitView);
 
 protected:
     // The width of the main screen, which bounds the pane.

@@ -136,15 +136,7 @@ protected:
         return names;
     }
     // Pulls the list down from its top by the distance, as a finger would.
-    static void pull(eReportingViewController *list, int distance)
-    {
-        QWidget *viewport = list->tableView()->viewport();
-        const QPointF start(viewport->width() / 2.0, 20);
-        UiEvents::press(viewport, start);
-        for (int step = 1; step <= 5; ++step)
-            UiEvents::move(viewport, start + QPointF(0, distance * step / 5.0));
-        UiEvents::release(viewport, start + QPointF(0, distance));
-    }
+    static void pull(eReportingViewController *list, int distance) { TestScreens::pullDown(list->tableView()->viewport(), distance); }
     QString savePng(const QString &name)
     {
         const QString folder = qEnvironmentVariable("EFORMS_LIST_PNG_DIR", QDir(homePath()).filePath(QStringLiteral("png")));

@@ -52,6 +52,19 @@ void tapBarItem(QToolBar *bar, QAction *item)
     QApplication::sendEvent(button, &release);
 }
 
+void pullDown(QWidget *viewport, int distance)
+{
+    const QPointF start(viewport->width() / 2.0, 20);
+    auto send = [viewport](QEvent::Type type, const QPointF &at, Qt::MouseButton button, Qt::MouseButtons buttons) {
+        QMouseEvent event(type, at, viewport->mapToGlobal(at), button, buttons, Qt::NoModifier);
+        QApplication::sendEvent(viewport, &event);
+    };
+    send(QEvent::MouseButtonPress, start, Qt::LeftButton, Qt::LeftButton);
+    for (int step = 1; step <= 5; ++step)
+        send(QEvent::MouseMove, start + QPointF(0, distance * step / 5.0), Qt::NoButton, Qt::LeftButton);
+    send(QEvent::MouseButtonRelease, start + QPointF(0, distance), Qt::LeftButton, Qt::NoButton);
+}
+
 OVAlertController *alertTitled(const QString &title)
 {
     return visibleAlert([&](OVAlertController *alert) { return alert->title() == title; });

@@ -10,6 +10,7 @@ class OVWebView;
 class QAction;
 class QDialog;
 class QToolBar;
+class QWidget;
 
 // What screen tests do as a person would, shared by the suites.
 namespace TestScreens {
@@ -31,6 +32,10 @@ void clickAlertButton(OVAlertController *alert, const QString &title);
 // Clicks the button that the bar shows for the item, as a person would; a test failure when the
 // bar shows none (a bar rebuilt a moment ago lays its buttons out on the next pass: waited for).
 void tapBarItem(QToolBar *bar, QAction *item);
+
+// Pulls a list down as a finger would: a press near the top of the viewport, a drag of distance
+// points in five steps, the release.
+void pullDown(QWidget *viewport, int distance);
 
 // Runs script in the page and waits for its result (invalid after timeoutMs).
 QVariant evaluateInPage(OVWebView *view, const QString &script, int timeoutMs = 10000);

@@ -381,6 +381,31 @@ TEST_F(StoreSoundnessTest, ABlockHoldingTheLastOfAnotherContextLetsItGo)
     EXPECT_TRUE(ran.load());
 }
 
+// A completion that holds the last reference to the context it runs on (a synchronizer released by
+// its own run's last block) ends that context and its queue from inside the queue's worker, which
+// must then touch nothing of the queue (the sanitizers caught the app's start-up doing it).
+TEST_F(StoreSoundnessTest, ABlockHoldingTheLastOfItsOwnContextEndsTheQueueCleanly)
+{
+    auto go = std::make_shared<std::atomic<bool>>(false);
+    auto ran = std::make_shared<std::atomic<int>>(0);
+    {
+        auto own = std::make_shared<Ctx>(Ctx::PrivateQueueConcurrencyType);
+        own->performBlock([own, go, ran] {
+            // Waits until the test has let go, so that this block holds the last reference.
+            for (int i = 0; i < 1000 && !go->load(); ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            ++*ran;
+        });
+    }
+    *go = true;
+    ASSERT_TRUE(TestWait::until([&] { return ran->load() == 1; }, 10000));
+    // Another context's queue still works after the first one ended under its worker.
+    auto other = std::make_unique<Ctx>(Ctx::PrivateQueueConcurrencyType);
+    bool answered = false;
+    other->performBlockAndWait([&] { answered = true; });
+    EXPECT_TRUE(answered);
+}
+
 TEST_F(StoreSoundnessTest, RetiredObjectsAreFreedWhenTheSaveOrRollbackEnds)
 {
     SoundStack stack(path());

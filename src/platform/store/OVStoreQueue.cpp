@@ -80,6 +80,8 @@ OVStoreQueue::~OVStoreQueue()
     std::vector<Job *> left;
     {
         std::lock_guard<std::mutex> g(s.mutex);
+        if (m_drainEnded)
+            *m_drainEnded = true;
         s.mainQueues.erase(std::remove(s.mainQueues.begin(), s.mainQueues.end(), this), s.mainQueues.end());
         for (Job *j : m_jobs)
             if (!j->syncBlock)
@@ -125,6 +127,8 @@ void OVStoreQueue::drain()
     if (m_held)
         return; // a waiting caller runs on the queue; it hands the rest back when it lets go
     m_held = true;
+    bool ended = false;
+    m_drainEnded = &ended;
     {
         StoreQueueHold hold(this);
         while (!m_jobs.empty()) {
@@ -136,17 +140,23 @@ void OVStoreQueue::drain()
             } else {
                 job->asyncBlock();
                 // The block and what it holds go before the lock is taken again: that may be the
-                // last reference to another context, whose queue's teardown takes the lock.
+                // last reference to another context, whose queue's teardown takes the lock, or to
+                // this queue's own context, which then is gone.
                 delete job;
                 job = nullptr;
             }
             lk.lock();
+            if (ended) {
+                s.changed.notify_all();
+                return;
+            }
             if (job) {
                 job->done = true;
                 s.changed.notify_all();
             }
         }
     }
+    m_drainEnded = nullptr;
     m_held = false;
     s.changed.notify_all();
 }

@@ -58,4 +58,8 @@ private:
     std::deque<Job *> m_jobs;
     bool m_held = false;
     bool m_workerScheduled = false;
+    // Set while a worker drains the queue: the teardown of a queue whose last block let go of its
+    // own context (a completion holding the last reference to its owner) tells that worker to
+    // touch nothing of the queue any more.
+    bool *m_drainEnded = nullptr;
 };

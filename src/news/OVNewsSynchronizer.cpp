@@ -260,6 +260,14 @@ QList<OVNews *> OVNewsSynchronizer::readNews(const nlohmann::json *jsonNewsArray
     return keptNews;
 }
 
+void OVNewsSynchronizer::takeStatusCheckAnswer(const std::optional<QByteArray> &data, QHash<QString, qint64> &counts)
+{
+    int count = -1;
+    handleCheckChangesResponseData(data, &count);
+    if (count >= 0)
+        counts.insert(QStringLiteral("newContentNewsTicker"), count);
+}
+
 void OVNewsSynchronizer::handleCheckChangesResponseData(const std::optional<QByteArray> &data, int *newContentNewsTicker)
 {
     const std::optional<bool> changed = moduleChangesAnswer(data);

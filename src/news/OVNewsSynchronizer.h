@@ -52,6 +52,8 @@ public:
     // The body of the news service's change check: exactly "true" sets the count to 1, exactly
     // "false" to 0, no body to 0; any other text, or one that is no UTF-8, leaves it.
     static void handleCheckChangesResponseData(const std::optional<QByteArray> &data, int *newContentNewsTicker);
+    std::optional<OVURLRequest> statusCheckRequest() override { return createCheckChangesRequest(); }
+    void takeStatusCheckAnswer(const std::optional<QByteArray> &data, QHash<QString, qint64> &counts) override;
 
     // The first-generation ticker file that an empty list removes.
     static QString newstickerFilePath();

@@ -16,7 +16,10 @@
 #include "documentation/search/OVIndexManager.h"
 #include "documentation/sync/OVSynchronizeDocuments.h"
 #include "eforms/OVEFormsSyncHooks.h"
+#include "model/CoreDataHelper.h"
 #include "model/OVPersistency.h"
+#include "news/OVNewsSyncHooks.h"
+#include "news/OVNewsSynchronizer.h"
 #include "platform/application/OVApplication.h"
 #include "platform/application/OVBackgroundTaskScheduler.h"
 #include "platform/application/OVUserNotificationCenter.h"
@@ -61,7 +64,28 @@ void ovAppCoreInstallServerChangeModules()
     OVServerStatusManager20::shared()->setModules({
         {QStringLiteral("moduleBriefing"), [] { return std::make_shared<OVBriefingSynchronizer>(); },
          [] { return OVPreferences::sharedInstance()->checkServerStatusNewBriefingCount(); }},
+        // The news metadata only; the files come with a synchronisation.
+        {QStringLiteral("moduleHome"), []() -> std::shared_ptr<OVSynchronizer> {
+             if (!OVPreferences::sharedInstance()->newsticker20Enabled())
+                 return nullptr;
+             return std::make_shared<OVNewsSynchronizer>();
+         },
+         [] {
+             OVManagedObjectContext *context = OVPersistency::sharedPersistency()->managedObjectContext();
+             return context ? CoreDataHelper::countNewsMissing(context) : qint64(0);
+         }},
     });
+    OVNewsSyncHooks::shared().resetNewsTickerNewContent = [] {
+        OVDispatch::async([] {
+            if (!OVPreferences::sharedInstance()->checkServerStatusEnabled())
+                return;
+            std::optional<OVServerStatus> status = OVServerStatusManager::lastServerStatus();
+            if (!status)
+                return;
+            status->setNewContentNewsTicker(0);
+            OVServerStatusManager::sharedServerStatusManager()->setLatestServerStatus(status);
+        });
+    };
     // The briefing module reads and resets the stored server status's count of new briefings.
     OVEFormsSyncHooks &eForms = OVEFormsSyncHooks::shared();
     eForms.lastServerStatus = []() -> std::optional<OVEFormsSyncHooks::ServerStatusCounts> {

@@ -12,6 +12,7 @@ class OperatorEnvironmentService;
 class OperatorFirstGenService;
 class OperatorIdentityService;
 class OperatorIdentityProvider;
+class OperatorNewsService;
 class OperatorStatusService;
 class OperatorSystemFileService;
 class OperatorUploadService;
@@ -66,6 +67,7 @@ public:
     OperatorBriefingService &briefings() { return *m_briefings; }
     OperatorStatusService &status() { return *m_status; }
     OperatorSystemFileService &systemFiles() { return *m_systemFiles; }
+    OperatorNewsService &news() { return *m_news; }
 
     // The bytes of a fixture file below tests/data/operator/ (empty when it is missing).
     static QByteArray fixture(const QString &relativePath);
@@ -86,4 +88,5 @@ private:
     std::unique_ptr<OperatorBriefingService> m_briefings;
     std::unique_ptr<OperatorStatusService> m_status;
     std::unique_ptr<OperatorSystemFileService> m_systemFiles;
+    std::unique_ptr<OperatorNewsService> m_news;
 };

@@ -7,6 +7,7 @@
 #include "module/OVSynchronizeModuleDelegate.h"
 #include "authentication/OVAuthenticationController.h"
 #include "news/OVNewsSynchronizer.h"
+#include "news/OVSynchronizeHome.h"
 #include "platform/store/OVManagedObjectContext.h"
 #include "preferences/OVPreferences.h"
 #include "support/TestAppHome.h"
@@ -294,6 +295,50 @@ TEST_F(NewsRun, FirstGenerationAsksGetNewsFromServersOfThreeFourOn)
     preferences->setBackendVersion(QString());
     EXPECT_TRUE(run().has_value());
     EXPECT_EQ(module->syncState(), OVSyncStateFinished);
+}
+
+} // namespace
+
+namespace {
+
+// The first-generation news module: GetNews into the ticker file with the stored entries kept;
+// on the second generation the metadata run of a fresh news synchronizer, without files.
+TEST_F(NewsRun, TheFirstGenerationModuleKeepsTheEntriesAndLoadsNoFiles)
+{
+    publishTwo();
+    OVSynchronizeHome home;
+    home.setDelegate(&recorder);
+    auto runHome = [&] {
+        const qsizetype before = recorder.ends.size();
+        home.activate();
+        home.synchronize();
+        EXPECT_TRUE(TestWait::until([&] { return recorder.ends.size() > before; }, 30000));
+        return recorder.ends.last();
+    };
+    ASSERT_FALSE(runHome());
+    EXPECT_EQ(home.syncState(), OVSyncStateFinished);
+    ASSERT_NE(entry("n1"), nullptr);
+    EXPECT_FALSE(entry("n1")->isDownloaded());
+    EXPECT_EQ(server.news().downloadCount(), 0);
+    EXPECT_EQ(home.report(), "downloading News");
+
+    // A list that is refused is the module's error.
+    server.news().setNewsAnswer(OperatorFault::truncatedJson());
+    OVPreferences::sharedInstance()->resetValueForKey(QStringLiteral("recentNewsReleaseID"));
+    EXPECT_TRUE(runHome().has_value());
+
+    OVPreferences *preferences = OVPreferences::sharedInstance();
+    preferences->setIsOAuthEnabled(false);
+    OVAuthenticationController::sharedAuthenticationController()->setUser(QStringLiteral("jdoe"));
+    OVAuthenticationController::sharedAuthenticationController()->setPassword(QStringLiteral("s3cret"));
+    preferences->setBackendVersion(QStringLiteral("3.4"));
+    server.firstGeneration().answer(QStringLiteral("GetNews"), OperatorNewsService::getNewsAnswer(R"({"news":[]})"), 1);
+    ASSERT_FALSE(runHome());
+    EXPECT_EQ(bytesOf(OVNewsSynchronizer::newstickerFilePath()), QByteArray(R"({"news":[]})"));
+    EXPECT_NE(entry("n1"), nullptr);
+    preferences->setBackendVersion(QStringLiteral("3.3"));
+    ASSERT_FALSE(runHome());
+    EXPECT_EQ(server.firstGeneration().requestsFor(QStringLiteral("GetNews")).size(), 1);
 }
 
 } // namespace

@@ -20,6 +20,7 @@
 #include "model/OVPersistency.h"
 #include "news/OVNewsSyncHooks.h"
 #include "news/OVNewsSynchronizer.h"
+#include "news/OVStatusMessagesSynchronizer.h"
 #include "platform/application/OVApplication.h"
 #include "platform/application/OVBackgroundTaskScheduler.h"
 #include "platform/application/OVUserNotificationCenter.h"
@@ -75,6 +76,18 @@ void ovAppCoreInstallServerChangeModules()
              return context ? CoreDataHelper::countNewsMissing(context) : qint64(0);
          }},
     });
+    // The status messages of every check, and the count of new ones for the record.
+    OVServerStatusManager20::shared()->setStatusMessages([] { return std::make_shared<OVStatusMessagesSynchronizer>(); },
+                                                         [] {
+                                                             OVManagedObjectContext *context = OVPersistency::sharedPersistency()->managedObjectContext();
+                                                             return context ? CoreDataHelper::countNewMessages(context) : qint64(0);
+                                                         });
+    OVNewsSyncHooks::shared().lastStatusMessages = []() -> std::optional<QList<OVStatusMessage>> {
+        const std::optional<OVServerStatus> status = OVServerStatusManager::lastServerStatus();
+        if (!status)
+            return std::nullopt;
+        return status->statusMessages();
+    };
     OVNewsSyncHooks::shared().resetNewsTickerNewContent = [] {
         OVDispatch::async([] {
             if (!OVPreferences::sharedInstance()->checkServerStatusEnabled())

@@ -13,6 +13,7 @@ class OperatorFirstGenService;
 class OperatorIdentityService;
 class OperatorIdentityProvider;
 class OperatorNewsService;
+class OperatorNotificationService;
 class OperatorStatusService;
 class OperatorSystemFileService;
 class OperatorUploadService;
@@ -68,6 +69,7 @@ public:
     OperatorStatusService &status() { return *m_status; }
     OperatorSystemFileService &systemFiles() { return *m_systemFiles; }
     OperatorNewsService &news() { return *m_news; }
+    OperatorNotificationService &notifications() { return *m_notifications; }
 
     // The bytes of a fixture file below tests/data/operator/ (empty when it is missing).
     static QByteArray fixture(const QString &relativePath);
@@ -89,4 +91,5 @@ private:
     std::unique_ptr<OperatorStatusService> m_status;
     std::unique_ptr<OperatorSystemFileService> m_systemFiles;
     std::unique_ptr<OperatorNewsService> m_news;
+    std::unique_ptr<OperatorNotificationService> m_notifications;
 };

@@ -596,7 +596,11 @@ std::optional<OVError> OVNewsSynchronizer::handleJSONData(const QByteArray &data
 std::optional<OVError> OVNewsSynchronizer::handleJSONDataInContext(const QByteArray &data, OVManagedObjectContext *context)
 {
     OVError jsonError;
-    const std::optional<nlohmann::json> document = parseMetadataJSON(data, &jsonError);
+    // A news list is small; one of many megabytes is no list the page could show.
+    const std::optional<nlohmann::json> document =
+        data.size() > newsMetadataSizeLimit ? std::nullopt : parseMetadataJSON(data, &jsonError);
+    if (data.size() > newsMetadataSizeLimit)
+        jsonError = OVUtilities::errorWithText(QStringLiteral("The news list has %1 bytes, more than %2").arg(data.size()).arg(newsMetadataSizeLimit));
     if (!document) {
         const OVError error = ovNewsSyncReadError(OVLocalizedString("JSON file could not be parsed"));
         setError(error);

@@ -39,6 +39,9 @@ public:
     explicit OVNewsSynchronizer(QObject *parent = nullptr);
     ~OVNewsSynchronizer() override;
 
+    // News lists larger than this are refused before parsing.
+    static constexpr qint64 newsMetadataSizeLimit = 8 * 1024 * 1024;
+
     QString name() const override { return QStringLiteral("OVNewsSynchronizer"); }
     QString recentModuleReleaseIDAttributeName() const override { return QStringLiteral("recentNewsReleaseID"); }
 

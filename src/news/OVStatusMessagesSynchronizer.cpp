@@ -116,7 +116,10 @@ std::optional<OVError> OVStatusMessagesSynchronizer::parseNotificationsInContext
     if (syncState() == OVSyncStateCancelled || !context)
         return std::nullopt;
     OVError jsonError;
-    const std::optional<nlohmann::json> document = parseMetadataJSON(data, &jsonError);
+    const bool tooLarge = data.size() > notificationsSizeLimit;
+    const std::optional<nlohmann::json> document = tooLarge ? std::nullopt : parseMetadataJSON(data, &jsonError);
+    if (tooLarge)
+        jsonError = OVUtilities::errorWithText(QStringLiteral("The notification list has %1 bytes, more than %2").arg(data.size()).arg(notificationsSizeLimit));
     if (!document) {
         const OVError error = OVUtilities::errorWithTitle(OVLocalizedString("Read Metadata Error"), OVLocalizedString("JSON file could not be parsed"));
         setError(error);

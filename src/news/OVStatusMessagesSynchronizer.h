@@ -28,6 +28,9 @@ public:
     explicit OVStatusMessagesSynchronizer(QObject *parent = nullptr);
     ~OVStatusMessagesSynchronizer() override;
 
+    // Notification lists larger than this are refused before parsing.
+    static constexpr qint64 notificationsSizeLimit = 8 * 1024 * 1024;
+
     QString name() const override { return QStringLiteral("OVStatusMessagesSynchronizer"); }
     QString recentModuleReleaseIDAttributeName() const override { return QStringLiteral("recentNotificationReleaseID"); }
 

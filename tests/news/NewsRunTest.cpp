@@ -159,7 +159,7 @@ TEST_F(NewsRun, AMisbehavingServerFailsTheRunAndKeepsWhatWasStored)
         {"list no JSON", [&] { server.news().setNewsAnswer(OperatorFault::htmlErrorPage(200)); }, true},
         {"list cut", [&] { server.news().setNewsAnswer(OperatorFault::truncatedJson()); }, true},
         {"list without news", [&] { server.news().setNewsAnswer(LocalHttpResponse::json(QByteArray(R"({"items":[]})"))); }, true},
-        {"list of 40 MB", [&] { server.news().setNewsAnswer(OperatorFault::hugeBody(40 * 1024 * 1024)); }, true},
+        {"list of 20 MB", [&] { server.news().setNewsAnswer(OperatorFault::hugeBody(20 * 1024 * 1024)); }, true},
         {"list nested deep", [&] { server.news().setNewsAnswer(LocalHttpResponse::json(R"({"news":)" + deep)); }, true},
         {"list not UTF-8", [&] { server.news().setNewsAnswer(LocalHttpResponse::json(QByteArray("{\"news\":[{\"guid\":\"\xff\xfe\"}]}"))); }, true},
     };

@@ -177,7 +177,7 @@ TEST_F(StatusMessagesMirror, ABrokenListIsAnErrorAndChangesNothing)
     };
     const Case cases[] = {
         {"cut", R"({"notifications":[{"guid":"m2")"},
-        {"10 MB", "{\"notifications\":[" + QByteArray(40 * 1024 * 1024, ' ') + "]}"},
+        {"10 MB", "{\"notifications\":[" + QByteArray(10 * 1024 * 1024, ' ') + "]}"},
         {"deep", R"({"notifications":)" + deep},
         {"not UTF-8", "{\"notifications\":[{\"guid\":\"\xff\"}]}"},
         {"no list", R"({"items":[]})"},

@@ -138,6 +138,14 @@ std::optional<OVError> OVStatusMessagesSynchronizer::parseNotificationsInContext
         return error;
     }
 
+    // The stored messages, read once: a list of thousands is not looked up one query at a time.
+    const QList<OVManagedObject *> storedObjects = CoreDataHelper::getObjectsForEntity(Message::entityName(), QString(), true, context);
+    QHash<QString, Message *> stored;
+    for (OVManagedObject *object : storedObjects) {
+        auto *message = static_cast<Message *>(object);
+        if (!stored.contains(message->ovUIID()))
+            stored.insert(message->ovUIID(), message);
+    }
     QHash<QString, Message *> applied;
     for (const nlohmann::json &record : *list) {
         if (syncState() == OVSyncStateCancelled)
@@ -148,7 +156,7 @@ std::optional<OVError> OVStatusMessagesSynchronizer::parseNotificationsInContext
         const QString guid = QString::fromStdString(guidValue->get<std::string>());
         Message *message = applied.value(guid);
         if (!message)
-            message = CoreDataHelper::messageForMessageId(guid, context);
+            message = stored.value(guid);
         if (!message) {
             message = Message::insertMessageIntoContext(context);
             if (!message)
@@ -193,9 +201,9 @@ std::optional<OVError> OVStatusMessagesSynchronizer::parseNotificationsInContext
     }
     if (syncState() == OVSyncStateCancelled)
         return std::nullopt;
-    for (OVManagedObject *object : CoreDataHelper::getObjectsForEntity(Message::entityName(), QString(), true, context)) {
+    for (OVManagedObject *object : storedObjects) {
         auto *message = static_cast<Message *>(object);
-        if (!applied.contains(message->ovUIID()))
+        if (applied.value(message->ovUIID()) != message)
             context->deleteObject(message);
     }
     return std::nullopt;

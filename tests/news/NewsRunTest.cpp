@@ -261,7 +261,13 @@ TEST_F(NewsRun, FirstGenerationAsksGetNewsFromServersOfThreeFourOn)
         preferences->setBackendVersion(QString::fromLatin1(c.backend));
         server.firstGeneration().answer(QStringLiteral("GetNews"),
                                         OperatorNewsService::getNewsAnswer(QByteArray(R"({"news":[{"title":"From )") + c.backend + "\"}]}"), 1);
+        // A second-generation entry left over: a server that is asked replaces it with its list.
+        if (!entry(QStringLiteral("stale"))) {
+            OVNews::insertNewObjectInContext(context())->setNewsEntryID(QStringLiteral("stale"));
+            ASSERT_TRUE(context()->save());
+        }
         const std::optional<OVError> error = run();
+        EXPECT_EQ(entry(QStringLiteral("stale")) == nullptr, c.asks);
         ASSERT_FALSE(error) << error->description().toStdString() << " " << error->text().toStdString();
         EXPECT_EQ(module->syncState(), OVSyncStateFinished);
         if (c.asks)

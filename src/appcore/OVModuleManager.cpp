@@ -1,5 +1,7 @@
 #include "appcore/OVModuleManager.h"
 
+#include "appcore/OVOrvantaAppCore.h"
+
 #include "applications/OVModuleApplications.h"
 #include "briefings/OVModuleBriefing.h"
 #include "core/OVAppCoreServices.h"
@@ -103,6 +105,7 @@ void OVModuleManager::installAppCoreServices()
     services.moduleByName = [](const QString &name) { return sharedModuleManager()->moduleByName(name); };
     services.moduleForFavorite = [](Favorite *favorite) { return sharedModuleManager()->moduleForFavorite(favorite); };
     services.moduleForFavoriteType = [](const QString &type) { return sharedModuleManager()->moduleForFavoriteType(type); };
+    services.isAppUpdateAvailable = [] { return OVOrvantaAppCore::shared()->isAppUpdateAvailable(); };
 }
 
 OVModuleManager::OVModuleManager() = default;

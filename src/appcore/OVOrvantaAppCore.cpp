@@ -17,7 +17,11 @@
 #include "documentation/sync/OVSynchronizeDocuments.h"
 #include "applications/OVApplicationsHooks.h"
 #include "eforms/OVEFormsSyncHooks.h"
+#include "model/CoreDataHelper.h"
 #include "model/OVPersistency.h"
+#include "news/OVNewsSyncHooks.h"
+#include "news/OVNewsSynchronizer.h"
+#include "news/OVStatusMessagesSynchronizer.h"
 #include "platform/application/OVApplication.h"
 #include "platform/application/OVBackgroundTaskScheduler.h"
 #include "platform/application/OVUserNotificationCenter.h"
@@ -62,7 +66,40 @@ void ovAppCoreInstallServerChangeModules()
     OVServerStatusManager20::shared()->setModules({
         {QStringLiteral("moduleBriefing"), [] { return std::make_shared<OVBriefingSynchronizer>(); },
          [] { return OVPreferences::sharedInstance()->checkServerStatusNewBriefingCount(); }},
+        // The news metadata only; the files come with a synchronisation.
+        {QStringLiteral("moduleHome"), []() -> std::shared_ptr<OVSynchronizer> {
+             if (!OVPreferences::sharedInstance()->newsticker20Enabled())
+                 return nullptr;
+             return std::make_shared<OVNewsSynchronizer>();
+         },
+         [] {
+             OVManagedObjectContext *context = OVPersistency::sharedPersistency()->managedObjectContext();
+             return context ? CoreDataHelper::countNewsMissing(context) : qint64(0);
+         }},
     });
+    // The status messages of every check, and the count of new ones for the record.
+    OVServerStatusManager20::shared()->setStatusMessages([] { return std::make_shared<OVStatusMessagesSynchronizer>(); },
+                                                         [] {
+                                                             OVManagedObjectContext *context = OVPersistency::sharedPersistency()->managedObjectContext();
+                                                             return context ? CoreDataHelper::countNewMessages(context) : qint64(0);
+                                                         });
+    OVNewsSyncHooks::shared().lastStatusMessages = []() -> std::optional<QList<OVStatusMessage>> {
+        const std::optional<OVServerStatus> status = OVServerStatusManager::lastServerStatus();
+        if (!status)
+            return std::nullopt;
+        return status->statusMessages();
+    };
+    OVNewsSyncHooks::shared().resetNewsTickerNewContent = [] {
+        OVDispatch::async([] {
+            if (!OVPreferences::sharedInstance()->checkServerStatusEnabled())
+                return;
+            std::optional<OVServerStatus> status = OVServerStatusManager::lastServerStatus();
+            if (!status)
+                return;
+            status->setNewContentNewsTicker(0);
+            OVServerStatusManager::sharedServerStatusManager()->setLatestServerStatus(status);
+        });
+    };
     // The briefing module reads and resets the stored server status's count of new briefings.
     OVEFormsSyncHooks &eForms = OVEFormsSyncHooks::shared();
     eForms.lastServerStatus = []() -> std::optional<OVEFormsSyncHooks::ServerStatusCounts> {

@@ -36,6 +36,8 @@ public:
     std::function<OVModule *(const QString &name)> moduleByName;
     std::function<OVModule *(Favorite *favorite)> moduleForFavorite;
     std::function<OVModule *(const QString &type)> moduleForFavoriteType;
+    // Whether the last server status asks for a newer app than this one.
+    std::function<bool()> isAppUpdateAvailable;
     // Deletes every stored object of the named entities from the main context and saves.
     std::function<void(const QStringList &entityNames)> deleteAllObjectsOfEntities;
     // The expiry date text of the app's provisioning profile; empty for none.

@@ -7,14 +7,31 @@
 #include "model/CoreDataHelper.h"
 #include "model/OVNews.h"
 #include "model/OVNewsVersion.h"
+#include "model/OVPersistency.h"
+#include "module/OVSynchronizeModuleDelegate.h"
+#include "network/OVDataTransferManager.h"
+#include "network/OVDownloadManager.h"
+#include "network/OVDownloadOperation.h"
 #include "network/OVRequestBuilder.h"
+#include "network/OVRequestManager.h"
+#include "network/OVResponse.h"
+#include "news/OVNewsSyncHooks.h"
+#include "platform/crypto/OVCrypto.h"
+#include "platform/foundation/OVClock.h"
+#include "platform/foundation/OVDispatch.h"
 #include "platform/logging/OVLog.h"
 #include "platform/store/OVManagedObjectContext.h"
+#include "platform/xml/OVXMLDocument.h"
 #include "preferences/OVPreferences.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QPointer>
+#include <QSaveFile>
 #include <QSet>
+#include <cmath>
+#include <cstdio>
 #include <QStringDecoder>
 #include <nlohmann/json.hpp>
 
@@ -105,7 +122,442 @@ OVError ovNewsSyncReadError(const QString &text)
 
 OVNewsSynchronizer::OVNewsSynchronizer(QObject *parent) : OVSynchronizer(parent) {}
 
-OVNewsSynchronizer::~OVNewsSynchronizer() = default;
+OVNewsSynchronizer::~OVNewsSynchronizer()
+{
+    // Late work of a run checks the run number and finds none left.
+    m_run.store(0);
+    std::shared_ptr<OVDataTransferManager> downloads;
+    std::shared_ptr<OVDataTransferManager> request;
+    {
+        QMutexLocker locker(&m_mutex);
+        downloads = std::move(m_downloadManager);
+        request = std::move(m_newsRequestManager);
+        m_downloadsDictionary.clear();
+    }
+    if (downloads)
+        downloads->cancelAll();
+    if (request)
+        request->cancelAll();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Run
+
+std::optional<OVError> OVNewsSynchronizer::newsDownloadError()
+{
+    const QString domain = OVPreferences::sharedInstance()->errorDomain();
+    if (domain.isEmpty())
+        return std::nullopt;
+    return OVError(domain, -1, OVLocalizedString("Error"), OVLocalizedString("Failed to download News"));
+}
+
+void OVNewsSynchronizer::synchronize()
+{
+    if (syncState() == OVSyncStateSynchronizing) {
+        // A second start leaves the running run alone; it reports its own end.
+        OVLog::warning(QStringLiteral("News: a synchronisation is already running"));
+        return;
+    }
+    setReport(OVLocalizedString("downloading News"));
+    const quint64 run = m_run.fetch_add(1) + 1;
+    {
+        QMutexLocker locker(&m_mutex);
+        m_runError.reset();
+        m_finishSent = false;
+        m_downloadsDictionary.clear();
+    }
+    setError(std::nullopt);
+    if (!canSynchronize()) {
+        const std::optional<OVError> refused = newsDownloadError().value_or(
+            OVUtilities::errorWithTitle(OVLocalizedString("Error"), OVLocalizedString("Failed to download News"), -1));
+        noteError(run, refused);
+        finishSynchronization(run);
+        return;
+    }
+    setProgress(0);
+    setSyncState(OVSyncStateSynchronizing);
+    if (!OVPreferences::sharedInstance()->isOrvanta20()) {
+        synchronizeWithFirstGenerationServer(run);
+        return;
+    }
+    QPointer<OVNewsSynchronizer> guard(this);
+    fetchMetadataWithProgressHandler({}, [guard, run](const std::optional<OVError> &error) {
+        OVDispatch::async([guard, run, error] {
+            if (guard)
+                guard->metadataSynchronized(run, error);
+        });
+    });
+}
+
+void OVNewsSynchronizer::stop()
+{
+    OVSynchronizer::stop();
+    if (syncState() != OVSyncStateSynchronizing)
+        return;
+    setReport(OVLocalizedString("module %1 was cancelled").arg(OVLocalizedString("News")));
+    setSyncState(OVSyncStateCancelled);
+    setProgress(1.0);
+    {
+        QMutexLocker locker(&m_mutex);
+        m_finishSent = true;
+    }
+    if (OVSynchronizeModuleDelegate *owner = delegate())
+        owner->synchronizeDidSynchWithError(this, std::nullopt);
+    Q_EMIT runEnded();
+}
+
+void OVNewsSynchronizer::noteError(quint64 run, const std::optional<OVError> &error)
+{
+    if (!error || !isCurrentRun(run))
+        return;
+    QMutexLocker locker(&m_mutex);
+    if (!m_runError)
+        m_runError = error;
+}
+
+void OVNewsSynchronizer::metadataSynchronized(quint64 run, const std::optional<OVError> &error)
+{
+    if (!isCurrentRun(run))
+        return;
+    // A parse failure was recorded by the parse step; the run keeps the first error it met.
+    noteError(run, this->error());
+    noteError(run, error);
+    // Missing files are fetched also after a failed or unchanged metadata step.
+    downloadPendingNews(run);
+}
+
+void OVNewsSynchronizer::downloadPendingNews(quint64 run)
+{
+    OVManagedObjectContext *context = childManagedObjectContext();
+    QPointer<OVNewsSynchronizer> guard(this);
+    context->performBlock([guard, run, context] {
+        if (!guard || guard->isStopped(run)) {
+            OVDispatch::async([guard, run] {
+                if (guard)
+                    guard->finishSynchronization(run);
+            });
+            return;
+        }
+        QList<OVNews *> missing;
+        for (OVNews *news : CoreDataHelper::allNewsInManagedObjectContext(context)) {
+            if (!news->isDownloaded())
+                missing.append(news);
+        }
+        if (missing.isEmpty()) {
+            OVDispatch::async([guard, run] {
+                if (guard)
+                    guard->finishSynchronization(run);
+            });
+            return;
+        }
+        guard->downloadWithNewsArray(missing);
+    });
+}
+
+void OVNewsSynchronizer::synchronizeWithFirstGenerationServer(quint64 run)
+{
+    const QString backend = OVPreferences::sharedInstance()->backendVersion();
+    if (backend.isEmpty()) {
+        // Without a known server version there is nothing to ask; the run must still end.
+        noteError(run, OVUtilities::errorWithTitle(OVLocalizedString("Error"),
+                                                   OVLocalizedString("The server's version is not known: the news cannot be downloaded"), -1));
+        finishSynchronization(run);
+        return;
+    }
+    if (OVUtilities::compareVersion(QStringLiteral("3.4"), backend) > 0) {
+        finishSynchronization(run);
+        return;
+    }
+    // The stored second-generation entries go before the first-generation list comes.
+    OVManagedObjectContext *main = OVPersistency::sharedPersistency()->managedObjectContext();
+    if (main) {
+        main->performBlockAndWait([main] {
+            const QList<OVNews *> stored = CoreDataHelper::allNewsInManagedObjectContext(main);
+            for (OVNews *news : stored)
+                main->deleteObject(news);
+            if (!stored.isEmpty())
+                OVPersistency::sharedPersistency()->saveContext();
+        });
+    }
+    QPointer<OVNewsSynchronizer> guard(this);
+    auto manager = std::make_shared<OVRequestManager>();
+    {
+        QMutexLocker locker(&m_mutex);
+        m_newsRequestManager = manager;
+    }
+    manager->addWithRequest(OVRequestBuilder().getNewsRequest(), [guard, run](OVResponse response) {
+        std::optional<OVError> error = response.validate();
+        const QByteArray answer = response.data().value_or(QByteArray());
+        OVDispatch::async([guard, run, error, answer] {
+            if (!guard || !guard->isCurrentRun(run))
+                return;
+            if (error) {
+                if (guard->syncState() == OVSyncStateCancelled) {
+                    guard->finishSynchronization(run);
+                    return;
+                }
+                guard->noteError(run, error);
+                guard->setError(error);
+                guard->setSyncState(OVSyncStateFailed);
+                guard->setProgress(1.0);
+                guard->setReport(OVLocalizedString("error sync at News"));
+                {
+                    QMutexLocker locker(&guard->m_mutex);
+                    if (guard->m_finishSent)
+                        return;
+                    guard->m_finishSent = true;
+                }
+                if (OVSynchronizeModuleDelegate *owner = guard->delegate())
+                    owner->synchronizeDidSynchWithError(guard, error);
+                Q_EMIT guard->runEnded();
+                return;
+            }
+            if (guard->syncState() != OVSyncStateCancelled)
+                storeNewsResult(answer);
+            if (OVSynchronizeModuleDelegate *owner = guard->delegate())
+                owner->synchronizeDidSynchPreFlightWithError(guard, guard->error());
+            guard->finishSynchronization(run);
+        });
+    });
+}
+
+bool OVNewsSynchronizer::storeNewsResult(const QByteArray &answer)
+{
+    OVError parseError;
+    const OVXMLDocument document(answer, 0, &parseError);
+    const QList<OVXMLNode> nodes = document.nodesForXPath(QStringLiteral("//*[local-name()='GetNewsResult']/text()"));
+    if (nodes.isEmpty())
+        return false;
+    const QString text = nodes.first().stringValue();
+    if (text.isEmpty())
+        return false;
+    // Only a list the news page can read replaces the one it shows.
+    const QByteArray bytes = text.toUtf8();
+    OVError jsonError;
+    if (!metadataJSONIsUsable(bytes, &jsonError)) {
+        OVLog::error(QStringLiteral("News: the GetNews result is no JSON document, the news-ticker file is kept: ") + jsonError.description());
+        return false;
+    }
+    QDir().mkpath(OVPathUtilities::orvantaNewstickerFolderPath());
+    QSaveFile file(newstickerFilePath());
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
+        OVLog::error(QStringLiteral("News: could not write %1").arg(newstickerFilePath()));
+        return false;
+    }
+    return true;
+}
+
+void OVNewsSynchronizer::finishSynchronization(quint64 run)
+{
+    if (!isCurrentRun(run))
+        return;
+    {
+        QMutexLocker locker(&m_mutex);
+        if (!m_downloadsDictionary.isEmpty())
+            return;
+    }
+    const bool stopped = syncState() == OVSyncStateCancelled;
+    std::optional<OVError> runError;
+    bool reported = false;
+    {
+        QMutexLocker locker(&m_mutex);
+        runError = m_runError;
+        reported = m_finishSent;
+        m_finishSent = true;
+        m_downloadManager.reset();
+        m_newsRequestManager.reset();
+    }
+    setProgress(1.0);
+    setSyncState(OVSyncStateFinished);
+    if (stopped || reported)
+        return; // the stop already reported the end of this run
+    setError(runError);
+    if (OVNewsSyncHooks::shared().resetNewsTickerNewContent)
+        OVNewsSyncHooks::shared().resetNewsTickerNewContent();
+    setReport(OVLocalizedString("module %1 has been synchronized").arg(OVLocalizedString("Home")));
+    if (OVSynchronizeModuleDelegate *owner = delegate())
+        owner->synchronizeDidSynchWithError(this, runError);
+    Q_EMIT runEnded();
+}
+
+qsizetype OVNewsSynchronizer::runningDownloads() const
+{
+    QMutexLocker locker(&m_mutex);
+    return m_downloadsDictionary.size();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Files
+
+void OVNewsSynchronizer::downloadWithNewsArray(const QList<OVNews *> &news)
+{
+    const quint64 run = m_run.load();
+    QPointer<OVNewsSynchronizer> guard(this);
+    auto manager = std::make_shared<OVDownloadManager>([guard, run](const std::optional<OVError> &error) {
+        if (guard)
+            guard->noteError(run, error);
+    });
+    {
+        QMutexLocker locker(&m_mutex);
+        m_downloadManager = manager;
+        m_downloadsDictionary.clear();
+    }
+    QList<std::shared_ptr<OVDataTransferOperation>> operations;
+    for (OVNews *entry : news) {
+        if (std::shared_ptr<OVDownloadOperation> operation = downloadOperation(run, entry))
+            operations.append(operation);
+    }
+    if (operations.isEmpty()) {
+        OVDispatch::async([guard, run] {
+            if (guard)
+                guard->finishSynchronization(run);
+        });
+        return;
+    }
+    manager->appendOperations(operations);
+}
+
+std::shared_ptr<OVDownloadOperation> OVNewsSynchronizer::downloadOperation(quint64 run, OVNews *news)
+{
+    if (!news)
+        return nullptr;
+    OVNewsVersion *version = news->lastVersion();
+    const QString id = news->ovUIID();
+    const QString title = news->title();
+    const QString target = news->localURL();
+    std::optional<QUrl> address;
+    if (version && !version->fileGuid().isEmpty())
+        address = moduleServiceURL(QStringLiteral("news"), {QStringLiteral("news"), news->newsEntryID(), QStringLiteral("versions"),
+                                                            version->ovUIID(), QStringLiteral("download")});
+    std::shared_ptr<OVDataTransferManager> manager;
+    {
+        QMutexLocker locker(&m_mutex);
+        manager = m_downloadManager;
+    }
+    if (!address || target.isEmpty() || id.isEmpty() || !manager) {
+        noteError(run, OVUtilities::errorWithText(
+                           OVLocalizedString("The news \"%1\" names no file that can be downloaded").arg(title)));
+        return nullptr;
+    }
+    QDir().mkpath(OVPathUtilities::orvantaNewsFolderPath());
+    OVURLRequest request = OVRequestBuilder::getBaseRequestWithToken(accessToken());
+    request.setHttpMethod(QStringLiteral("GET"));
+    request.setUrl(*address);
+    // The file in place stays until the new one has arrived and matched its hash.
+    const QString temporary = target + QStringLiteral(".download");
+    QPointer<OVNewsSynchronizer> guard(this);
+    auto operation = manager->makeDownloadOperation(
+        request, QUrl::fromLocalFile(temporary),
+        [guard, run, title] {
+            OVDispatch::async([guard, run, title] {
+                if (guard && !guard->isStopped(run))
+                    guard->setSecondaryReport(QStringLiteral("News: 0% - %1").arg(title));
+            });
+        },
+        [guard, run, title](qint64, qint64 written, qint64 expected, double fraction) {
+            OVDispatch::async([guard, run, title, written, expected, fraction] {
+                if (!guard || guard->isStopped(run))
+                    return;
+                if (fraction >= 0 && expected > 0) {
+                    if (!title.isEmpty())
+                        guard->setSecondaryReport(QStringLiteral("News: %1% - %2").arg(std::ceil(fraction * 100), 0, 'f', 0).arg(title));
+                } else {
+                    guard->setSecondaryReport(QStringLiteral("News: %1 - %2").arg(OVUtilities::humanReadableSize(written), title));
+                }
+            });
+        },
+        [guard, run, news, id, temporary](const OVDownloadResult &result) {
+            OVDispatch::async([guard, run, news, id, temporary, result] {
+                if (!guard) {
+                    QFile::remove(temporary);
+                    return;
+                }
+                guard->finishDownload(run, result, news, temporary, [guard, run, id](const std::optional<OVError> &error) {
+                    OVDispatch::async([guard, run, id, error] {
+                        if (guard)
+                            guard->downloadEnded(run, id, error);
+                    });
+                });
+            });
+        });
+    {
+        QMutexLocker locker(&m_mutex);
+        m_downloadsDictionary.insert(id, operation);
+    }
+    return operation;
+}
+
+void OVNewsSynchronizer::finishDownload(quint64 run, const OVDownloadResult &result, OVNews *news, const QString &temporary,
+                                        std::function<void(const std::optional<OVError> &)> completion)
+{
+    OVManagedObjectContext *context = isCurrentRun(run) ? childManagedObjectContext() : nullptr;
+    if (!context || !news) {
+        QFile::remove(temporary);
+        completion(OVUtilities::errorWithText(OVLocalizedString("The news entry of a finished download is gone")));
+        return;
+    }
+    QPointer<OVNewsSynchronizer> guard(this);
+    context->performBlock([guard, run, result, news, temporary, completion] {
+        auto fail = [&](const QString &message) {
+            OVLog::error(message);
+            QFile::remove(temporary);
+            completion(OVUtilities::errorWithText(message));
+        };
+        const QString title = news->title();
+        if (result.error()) {
+            fail(QStringLiteral("Download of news %1 failed: %2").arg(title, result.error()->description()));
+            return;
+        }
+        if (!guard || guard->isStopped(run)) {
+            // A stopped run stores nothing.
+            QFile::remove(temporary);
+            completion(std::nullopt);
+            return;
+        }
+        OVNewsVersion *version = news->lastVersion();
+        const QString target = news->localURL();
+        const QByteArray digest = OVCrypto::md5OfFile(temporary);
+        if (!version || target.isEmpty() || digest.isEmpty()) {
+            fail(QStringLiteral("Download of news %1 could not be read").arg(title));
+            return;
+        }
+        const QString expected = version->fileHash().toUpper();
+        const QString received = QString::fromLatin1(digest.toHex()).toUpper();
+        if (expected != received) {
+            fail(QStringLiteral("MD5 checksumError. News name: %1. Expected hash %2, downloaded hash %3")
+                     .arg(title, expected.isEmpty() ? QStringLiteral("(none)") : expected, received));
+            return;
+        }
+        if (std::rename(QFile::encodeName(temporary).constData(), QFile::encodeName(target).constData()) != 0) {
+            fail(QStringLiteral("Download of news %1 could not be put in place").arg(title));
+            return;
+        }
+        QFile file(target);
+        if (file.open(QIODevice::ReadOnly))
+            news->setContent(QString::fromUtf8(file.readAll()));
+        version->setDownloadedAt(OVClock::now());
+        OVError saveError;
+        if (!OVPersistency::sharedPersistency()->saveChildContext(news->managedObjectContext(), &saveError)) {
+            completion(saveError);
+            return;
+        }
+        completion(std::nullopt);
+    });
+}
+
+void OVNewsSynchronizer::downloadEnded(quint64 run, const QString &id, const std::optional<OVError> &error)
+{
+    if (!isCurrentRun(run))
+        return;
+    noteError(run, error);
+    {
+        QMutexLocker locker(&m_mutex);
+        m_downloadsDictionary.remove(id);
+        if (!m_downloadsDictionary.isEmpty())
+            return;
+    }
+    finishSynchronization(run);
+}
 
 std::optional<QUrl> OVNewsSynchronizer::serverURL() const
 {
@@ -144,7 +596,11 @@ std::optional<OVError> OVNewsSynchronizer::handleJSONData(const QByteArray &data
 std::optional<OVError> OVNewsSynchronizer::handleJSONDataInContext(const QByteArray &data, OVManagedObjectContext *context)
 {
     OVError jsonError;
-    const std::optional<nlohmann::json> document = parseMetadataJSON(data, &jsonError);
+    // A news list is small; one of many megabytes is no list the page could show.
+    const std::optional<nlohmann::json> document =
+        data.size() > newsMetadataSizeLimit ? std::nullopt : parseMetadataJSON(data, &jsonError);
+    if (data.size() > newsMetadataSizeLimit)
+        jsonError = OVUtilities::errorWithText(QStringLiteral("The news list has %1 bytes, more than %2").arg(data.size()).arg(newsMetadataSizeLimit));
     if (!document) {
         const OVError error = ovNewsSyncReadError(OVLocalizedString("JSON file could not be parsed"));
         setError(error);
@@ -258,6 +714,14 @@ QList<OVNews *> OVNewsSynchronizer::readNews(const nlohmann::json *jsonNewsArray
         }
     }
     return keptNews;
+}
+
+void OVNewsSynchronizer::takeStatusCheckAnswer(const std::optional<QByteArray> &data, QHash<QString, qint64> &counts)
+{
+    int count = -1;
+    handleCheckChangesResponseData(data, &count);
+    if (count >= 0)
+        counts.insert(QStringLiteral("newContentNewsTicker"), count);
 }
 
 void OVNewsSynchronizer::handleCheckChangesResponseData(const std::optional<QByteArray> &data, int *newContentNewsTicker)

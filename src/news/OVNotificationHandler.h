@@ -4,19 +4,29 @@
 #include <QString>
 #include <QVariantMap>
 
-// Turns a remote notification into a stored message of the message centre.
+// Turns what a first-generation server announces into stored messages of the message centre: the
+// text alert of a remote notification becomes a new plain-text message (type 0) and raises the
+// top banner; the status messages of a changed server status become messages of type 1 (Base64
+// body, attachments), a message already stored only losing its "new" mark. With a
+// second-generation server it stores nothing: the status messages synchronizer does.
 class OVNotificationHandler : public QObject
 {
     Q_OBJECT
 public:
-    explicit OVNotificationHandler(QObject *parent = nullptr) : QObject(parent) {}
+    // Listens for "serverStatusChanged".
+    explicit OVNotificationHandler(QObject *parent = nullptr);
+    ~OVNotificationHandler() override;
 
-    // The alert text of the "aps" dictionary's "alert", when there is one, becomes a new message.
+    // The "aps" dictionary's "alert", when it is a text, becomes a new message (every call
+    // stores one); any other alert stores nothing and raises nothing.
     void handleRemoteNotificationWithUserInfo(const QVariantMap &userInfo);
+    // Stores the stored server status's messages.
+    void handleServerStatusDidChange();
 
+    // The text alert of a user info; empty for none or an alert of another kind.
     static QString alertTextOfUserInfo(const QVariantMap &userInfo);
 
 Q_SIGNALS:
-    // A new message arrived; the message centre stores it and shows its banner.
+    // A remote notification's text was stored.
     void messageReceived(const QString &text);
 };

@@ -1,5 +1,6 @@
 #include "news/OVStatusMessage.h"
 
+#include "core/OVUtilities.h"
 #include "platform/foundation/OVError.h"
 
 namespace {
@@ -11,22 +12,31 @@ OVError statusMessageArchiveError(const QString &text)
     return OVError(OVError::appDomain(), 4864, QStringLiteral("Archive error"), text);
 }
 
-bool readText(const QVariantMap &archive, const QString &key, QString *out, OVError *error)
+// The text under the key; absent when missing or of another kind.
+QString statusMessageText(const QVariantMap &archive, const QString &key)
 {
     const QVariant value = archive.value(key);
-    if (!value.isValid())
-        return true;
-    if (value.typeId() != QMetaType::QString)
-        return OVError::fail(error, statusMessageArchiveError(QStringLiteral("Value of %1 is not text").arg(key)));
-    *out = value.toString();
-    return true;
+    return value.typeId() == QMetaType::QString ? value.toString() : QString();
+}
+
+bool statusMessageSameText(const QString &a, const QString &b)
+{
+    return a.isNull() == b.isNull() && a == b;
 }
 
 }
 
 bool OVStatusMessage::operator==(const OVStatusMessage &other) const
 {
-    return m_title == other.m_title && m_base64Text == other.m_base64Text && m_messageID == other.m_messageID;
+    return statusMessageSameText(m_title, other.m_title) && statusMessageSameText(m_base64Text, other.m_base64Text)
+        && statusMessageSameText(m_messageID, other.m_messageID);
+}
+
+std::optional<QString> OVStatusMessage::text() const
+{
+    if (m_base64Text.isNull())
+        return std::nullopt;
+    return OVUtilities::decodeBase64String(m_base64Text);
 }
 
 QVariantMap OVStatusMessage::encodeWithCoder() const
@@ -53,25 +63,20 @@ std::optional<OVStatusMessage> OVStatusMessage::initWithCoder(const QVariantMap 
         return std::nullopt;
     }
     OVStatusMessage message;
-    if (!readText(archive, QStringLiteral("messageID"), &message.m_messageID, error)
-        || !readText(archive, QStringLiteral("messageTitle"), &message.m_title, error)
-        || !readText(archive, QStringLiteral("base64Text"), &message.m_base64Text, error))
-        return std::nullopt;
+    message.m_messageID = statusMessageText(archive, QStringLiteral("messageID"));
+    message.m_title = statusMessageText(archive, QStringLiteral("messageTitle"));
+    message.m_base64Text = statusMessageText(archive, QStringLiteral("base64Text"));
     const QVariant created = archive.value(QStringLiteral("created"));
-    if (created.isValid()) {
-        if (created.typeId() != QMetaType::QDateTime) {
-            OVError::fail(error, statusMessageArchiveError(QStringLiteral("Value of created is not a date")));
-            return std::nullopt;
-        }
+    if (created.typeId() == QMetaType::QDateTime)
         message.m_created = created.toDateTime().toUTC();
-    }
     const QVariant attachments = archive.value(QStringLiteral("attachments"));
-    if (attachments.isValid()) {
-        if (attachments.typeId() != QMetaType::QVariantMap) {
-            OVError::fail(error, statusMessageArchiveError(QStringLiteral("Value of attachments is not a dictionary")));
-            return std::nullopt;
-        }
-        message.m_attachments = attachments.toMap();
+    if (attachments.typeId() == QMetaType::QVariantMap) {
+        const QVariantMap map = attachments.toMap();
+        bool allText = true;
+        for (auto it = map.cbegin(); it != map.cend(); ++it)
+            allText = allText && it.value().typeId() == QMetaType::QString;
+        if (allText)
+            message.m_attachments = map;
     }
     return message;
 }

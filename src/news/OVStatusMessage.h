@@ -7,8 +7,9 @@
 
 class OVError;
 
-// One message of the server status. Two messages are equal when identifier, title and text
-// agree; the date and the attachments take no part.
+// One message of the server status. Every text field may be absent (a null QString), which is
+// not the same as an empty text. Two messages are equal when identifier, title and Base64 body
+// agree, an absent value equalling only an absent one; the date and the attachments take no part.
 class OVStatusMessage
 {
 public:
@@ -20,15 +21,21 @@ public:
     void setBase64Text(const QString &value) { m_base64Text = value; }
     QDateTime created() const { return m_created; }
     void setCreated(const QDateTime &value) { m_created = value; }
+    // Attachment guid to attachment type (texts).
     QVariantMap attachments() const { return m_attachments; }
     void setAttachments(const QVariantMap &value) { m_attachments = value; }
+    // The body decoded from base64Text (UTF-8); none when it is absent, no Base64 of a length
+    // that is a multiple of 4, or not UTF-8. Decoded at every call.
+    std::optional<QString> text() const;
 
     bool operator==(const OVStatusMessage &other) const;
 
     // The keyed-archive form ("$class" "OVStatusMessage" and the keys "messageID",
     // "messageTitle", "base64Text", "created", "attachments").
     QVariantMap encodeWithCoder() const;
-    // Refuses an archive of another class or with values of the wrong kind.
+    // Refuses only an archive of another class. Each field is read on its own: a missing key or a
+    // value of another kind leaves that field absent; attachments are kept only when every key
+    // and value is text.
     static std::optional<OVStatusMessage> initWithCoder(const QVariantMap &archive, OVError *error = nullptr);
 
 private:

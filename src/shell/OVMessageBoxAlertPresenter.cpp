@@ -1,5 +1,7 @@
 #include "shell/OVMessageBoxAlertPresenter.h"
 
+#include "news/screens/OVMessageAlertViewController.h"
+
 #include "core/OVLocalized.h"
 #include "ui/OVAlertController.h"
 #include "ui/OVUIUtilities.h"
@@ -33,7 +35,5 @@ void OVMessageBoxAlertPresenter::confirmWithTitle(const QString &title, const QS
 
 void OVMessageBoxAlertPresenter::showMessageAlertOnTop()
 {
-    OVUIUtilities::showSnackbarOnViewController(
-        nullptr, OVLocalizedString("New content is available on the server."),
-        OVUIUtilities::iconImageWithName(QStringLiteral("infoIcon")));
+    OVMessageAlertViewController::showMessageAlertOnTop();
 }

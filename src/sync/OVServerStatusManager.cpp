@@ -11,6 +11,7 @@
 #include "network/OVSessionCredentials.h"
 
 #include "news/OVNotificationHandler.h"
+#include "news/OVStatusMessagesSynchronizer.h"
 #include "platform/application/OVBackgroundTask.h"
 #include "platform/files/OVSafePath.h"
 #include "platform/foundation/OVClock.h"
@@ -244,6 +245,22 @@ void OVServerStatusManager::executeCheckStatusForOrvanta20WithCompletionHandler(
         });
     });
     const OVDataTransferManager::BatchHold hold = manager->holdBatchEnd();
+    // A fresh status-messages synchronizer first: its answer sets the record's messages.
+    auto statusMessages = std::make_shared<OVStatusMessagesSynchronizer>();
+    if (const std::optional<OVURLRequest> request = statusMessages->createCheckChangesRequest())
+        manager->addWithRequest(*request, [statusMessages, record, recordMutex](const OVResponse &response) {
+            OVResponse validated = response;
+            if (validated.validate())
+                return;
+            QList<OVStatusMessage> messages;
+            {
+                QMutexLocker locker(recordMutex.get());
+                messages = record->statusMessages();
+            }
+            statusMessages->handleCheckChangesResponseData(response.data(), &messages);
+            QMutexLocker locker(recordMutex.get());
+            record->setStatusMessages(messages);
+        });
     for (const QPointer<OVSynchronizeModule> &module : modules) {
         const std::optional<OVURLRequest> request = module ? module->statusCheckRequest() : std::nullopt;
         if (!request)

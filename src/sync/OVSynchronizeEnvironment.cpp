@@ -331,6 +331,22 @@ std::shared_ptr<OVEnvironmentSynchronizer> OVSynchronizeEnvironment::environment
     return m_environmentSynchronizer;
 }
 
+std::optional<OVURLRequest> OVSynchronizeEnvironment::statusCheckRequest()
+{
+    if (!OVPreferences::sharedInstance()->isOrvanta20())
+        return std::nullopt;
+    return environmentSynchronizer()->createCheckChangesRequest();
+}
+
+void OVSynchronizeEnvironment::takeStatusCheckAnswer(const std::optional<QByteArray> &data, QHash<QString, qint64> &counts)
+{
+    OVServerStatus status;
+    status.setNewContentEnvironment(-1);
+    handleCheckChangesResponseData(data, status);
+    if (status.newContentEnvironment() >= 0)
+        counts.insert(QStringLiteral("newContentEnvironment"), status.newContentEnvironment());
+}
+
 void OVSynchronizeEnvironment::handleCheckChangesResponseData(const std::optional<QByteArray> &data, OVServerStatus &status)
 {
     OVEnvironmentSynchronizer::handleCheckChangesResponseData(data, status);

@@ -75,6 +75,8 @@ public:
     // The second-generation change check, lent to the server-status check.
     std::shared_ptr<OVEnvironmentSynchronizer> environmentSynchronizer();
     void handleCheckChangesResponseData(const std::optional<QByteArray> &data, OVServerStatus &status);
+    std::optional<OVURLRequest> statusCheckRequest() override;
+    void takeStatusCheckAnswer(const std::optional<QByteArray> &data, QHash<QString, qint64> &counts) override;
 
 private:
     // The fetched section becomes the "EnvironmentVars" entry and waits in the temp plist.

@@ -211,6 +211,14 @@ void OVWeblinkSynchronizer::removeUnlistedLinks(OVManagedObjectContext *context)
     }
 }
 
+void OVWeblinkSynchronizer::takeStatusCheckAnswer(const std::optional<QByteArray> &data, QHash<QString, qint64> &counts)
+{
+    int count = -1;
+    handleCheckChangesResponseData(data, &count);
+    if (count >= 0)
+        counts.insert(QStringLiteral("newContentWebLinks"), count);
+}
+
 void OVWeblinkSynchronizer::handleCheckChangesResponseData(const std::optional<QByteArray> &data, int *newContentWebLinks)
 {
     const std::optional<bool> changed = moduleChangesAnswer(data);

@@ -54,6 +54,8 @@ public:
     // The body of the weblink service's change check: exactly "true" sets the count to 1,
     // exactly "false" to 0, no body to 0; any other text, or one that is no UTF-8, leaves it.
     static void handleCheckChangesResponseData(const std::optional<QByteArray> &data, int *newContentWebLinks);
+    std::optional<OVURLRequest> statusCheckRequest() override { return createCheckChangesRequest(); }
+    void takeStatusCheckAnswer(const std::optional<QByteArray> &data, QHash<QString, qint64> &counts) override;
 
 Q_SIGNALS:
     // The run has ended (finished; not after a stop), after the delegate was told.

@@ -4,6 +4,10 @@
 #include "support/operator/OperatorChangesService.h"
 #include "sync/OVServerStatusManager.h"
 #include "sync/OVServerStatusManager20.h"
+#include "model/CoreDataHelper.h"
+#include "model/OVPersistency.h"
+#include "news/OVStatusMessagesSynchronizer.h"
+#include "support/operator/OperatorNotificationService.h"
 
 namespace {
 
@@ -207,6 +211,28 @@ TEST_F(ServerChangesCheckerTest, PausesWhileASynchronisationRuns)
     TestWait::processEventsFor(20);
     EXPECT_FALSE(checker()->isServerChangesCheckerRunning());
     sync()->setSyncState(OVSyncStateNone);
+}
+
+} // namespace
+
+namespace {
+
+// The status messages of every check come from the server's notification list through a fresh
+// status-messages synchronizer, and the record counts the new ones.
+TEST_F(ServerChangesCheckerTest, EveryCheckMirrorsTheNotificationsAndCountsTheNewOnes)
+{
+    server.notifications().addNotification("m1", "Gate", "Gate 4", "2026-01-01T00:00:00.000+0000");
+    server.notifications().addNotification("m2", "Fuel", "Fuel truck late", "2026-01-01T00:00:00.000+0000");
+    checker()->setStatusMessages([] { return std::make_shared<OVStatusMessagesSynchronizer>(); }, [] {
+        return CoreDataHelper::countNewMessages(OVPersistency::sharedPersistency()->managedObjectContext());
+    });
+    checker()->startServerChangesChecker();
+    tick();
+    EXPECT_EQ(server.notifications().requests(), 1);
+    ASSERT_TRUE(OVServerStatusManager::lastServerStatus().has_value());
+    EXPECT_EQ(OVServerStatusManager::lastServerStatus()->newContentStatusMessages(), 2);
+    EXPECT_NE(CoreDataHelper::messageForMessageId("m1", OVPersistency::sharedPersistency()->managedObjectContext()), nullptr);
+    checker()->setStatusMessages({}, [this] { return newMessages; });
 }
 
 } // namespace

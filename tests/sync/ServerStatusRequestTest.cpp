@@ -1,11 +1,15 @@
 #include "SyncFixture.h"
 #include "briefings/sync/OVSynchronizeBriefings.h"
 #include "documentation/sync/OVSynchronizeDocuments.h"
+#include "eforms/synchronisation/OVSynchronizeEReports.h"
+#include "news/OVNewsSynchronizer.h"
 #include "platform/foundation/OVNotificationCenter.h"
 #include "support/operator/OperatorChangesService.h"
 #include "support/operator/OperatorStatusService.h"
 #include "sync/OVServerStatus.h"
 #include "sync/OVServerStatusManager.h"
+#include "sync/OVSynchronizeEnvironment.h"
+#include "weblinks/OVWeblinkSynchronizer.h"
 
 namespace {
 
@@ -213,5 +217,67 @@ TEST_F(ServerStatusRequestTest, SecondGenerationCheckAsksEveryModuleAndStoresWha
     EXPECT_EQ(server.changes().checks(QStringLiteral("document")).size(), checks);
     sync()->unregisterModule(documentation.name());
     sync()->unregisterModule(briefings.name());
+    manager()->setTokenSource({});
+}
+
+// Every module of a run answers the second generation's check of all modules: eForms, web links,
+// news and the environment each ask their own change check and write their own count; an answer
+// that is neither "true" nor "false" keeps what the stored record had.
+TEST_F(ServerStatusRequestTest, SecondGenerationCheckReachesEFormsWebLinksNewsAndEnvironment)
+{
+    OperatorServer::signInSecondGeneration();
+    preferences()->setCheckServerStatusEnabled(true);
+    manager()->setTokenSource([](OVServerStatusManager::TokenCompletion done) { done(QStringLiteral("token-1"), std::nullopt); });
+    OVSynchronizeEReports eForms;
+    OVWeblinkSynchronizer weblinks;
+    OVNewsSynchronizer news;
+    std::unique_ptr<OVSynchronizeEnvironment> ownEnvironment;
+    if (!sync()->synchronizeModuleByName(QStringLiteral("OVSynchronizeEnvironment"))) {
+        ownEnvironment = std::make_unique<OVSynchronizeEnvironment>();
+        sync()->registerSynchronizeModule(ownEnvironment.get());
+    }
+    for (OVSynchronizeModule *module : std::initializer_list<OVSynchronizeModule *>{&eForms, &weblinks, &news})
+        sync()->registerSynchronizeModule(module);
+    auto checkAll = [&] {
+        std::optional<std::optional<OVError>> result;
+        manager()->checkStatusForOrvanta20ForAllModulesWithCompletionHandler([&](const std::optional<OVError> &error) { result = error; });
+        EXPECT_TRUE(TestWait::until([&] { return result.has_value(); }, 15000));
+        TestWait::processEventsFor(30);
+        return result.value_or(std::nullopt);
+    };
+    struct Row
+    {
+        QString service;
+        qint64 (OVServerStatus::*count)() const;
+    };
+    const QList<Row> rows = {
+        {QStringLiteral("eform"), &OVServerStatus::newContentEForms},
+        {QStringLiteral("weblink"), &OVServerStatus::newContentWebLinks},
+        {QStringLiteral("news"), &OVServerStatus::newContentNewsTicker},
+        {QStringLiteral("server"), &OVServerStatus::newContentEnvironment},
+    };
+    for (const Row &row : rows)
+        server.changes().setChangesAnswer(row.service, LocalHttpResponse::text("true"));
+    ASSERT_FALSE(checkAll().has_value());
+    ASSERT_TRUE(OVServerStatusManager::lastServerStatus().has_value());
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.service.toStdString());
+        EXPECT_EQ(server.changes().checks(row.service).size(), 1);
+        EXPECT_EQ(((*OVServerStatusManager::lastServerStatus()).*row.count)(), 1);
+    }
+
+    // "false" clears each count; an answer of another kind leaves the stored one.
+    for (const Row &row : rows)
+        server.changes().setChangesAnswer(row.service, LocalHttpResponse::text(row.service == QLatin1String("news") ? "maybe" : "false"));
+    ASSERT_FALSE(checkAll().has_value());
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.service.toStdString());
+        EXPECT_EQ(server.changes().checks(row.service).size(), 2);
+        EXPECT_EQ(((*OVServerStatusManager::lastServerStatus()).*row.count)(), row.service == QLatin1String("news") ? 1 : 0);
+    }
+    for (OVSynchronizeModule *module : std::initializer_list<OVSynchronizeModule *>{&eForms, &weblinks, &news})
+        sync()->unregisterModule(module->name());
+    if (ownEnvironment)
+        sync()->unregisterModule(ownEnvironment->name());
     manager()->setTokenSource({});
 }

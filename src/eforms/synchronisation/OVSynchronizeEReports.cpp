@@ -150,6 +150,22 @@ void OVSynchronizeEReports::handleCheckChangesResponseData(const std::optional<Q
     OVEFormsSynchronizer::handleCheckChangesResponseData(data, newContentEForms);
 }
 
+std::optional<OVURLRequest> OVSynchronizeEReports::statusCheckRequest()
+{
+    if (!OVPreferences::sharedInstance()->isOrvanta20())
+        return std::nullopt;
+    return createCheckChangesRequest();
+}
+
+void OVSynchronizeEReports::takeStatusCheckAnswer(const std::optional<QByteArray> &data, QHash<QString, qint64> &counts)
+{
+    // A count the answer does not tell stays out of the record.
+    qint64 count = -1;
+    handleCheckChangesResponseData(data, &count);
+    if (count >= 0)
+        counts.insert(QStringLiteral("newContentEForms"), count);
+}
+
 void OVSynchronizeEReports::synchronizeDidSynchWithError(OVSynchronizeModule *, const std::optional<OVError> &error)
 {
     if (error)

@@ -50,6 +50,8 @@ public:
     std::optional<OVURLRequest> createCheckChangesRequest();
     // Stores the answer's flag in the status's count of new eForms content.
     static void handleCheckChangesResponseData(const std::optional<QByteArray> &data, qint64 *newContentEForms);
+    std::optional<OVURLRequest> statusCheckRequest() override;
+    void takeStatusCheckAnswer(const std::optional<QByteArray> &data, QHash<QString, qint64> &counts) override;
 
     // Usage-log entries for templates downloaded under an earlier connection; on the queue of the
     // context. The number written.

@@ -3,11 +3,14 @@
 #include <QUrlQuery>
 
 OperatorChangesService::OperatorChangesService(LocalHttpServer &http, const QString &tenant, const QString &operatorHost)
-    : m_http(http), m_suffix(QLatin1Char('.') + tenant + QLatin1Char('.') + operatorHost)
+    : m_http(http), m_suffix(QLatin1Char('.') + tenant + QLatin1Char('.') + operatorHost), m_operatorHost(operatorHost)
 {
-    auto isService = [this](const LocalHttpRequest &request) { return !serviceOfHost(request.host).isEmpty(); };
+    auto isCheckedHost = [this](const LocalHttpRequest &request) { return !serviceOfHost(request.host).isEmpty(); };
+    auto isService = [this](const LocalHttpRequest &request) {
+        return !serviceOfHost(request.host).isEmpty() && request.host.compare(m_operatorHost, Qt::CaseInsensitive) != 0;
+    };
     m_http.addRoute(LocalHttpRoute::exact("GET", QStringLiteral("/changes/check"))
-                        .when(isService)
+                        .when(isCheckedHost)
                         .handle([this](const LocalHttpRequest &request) {
                             const QString service = serviceOfHost(request.host);
                             QMutexLocker locker(&m_mutex);
@@ -34,6 +37,8 @@ QString OperatorChangesService::serviceHost(const QString &service) const
 
 QString OperatorChangesService::serviceOfHost(const QString &host) const
 {
+    if (host.compare(m_operatorHost, Qt::CaseInsensitive) == 0)
+        return QStringLiteral("server");
     if (!host.endsWith(m_suffix, Qt::CaseInsensitive))
         return {};
     const QString service = host.left(host.size() - m_suffix.size());

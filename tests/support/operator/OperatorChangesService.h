@@ -9,7 +9,8 @@
 // The second generation's change checks and metadata documents on the fake operator server: on
 // every per-tenant service host ("identity", "news", ...) "GET /changes/check" answers the body
 // set for that service ("false" unless set), and "GET /metadata" on a module's host answers its
-// metadata document (404 unless set). Each request's "since" value is recorded per service.
+// metadata document (404 unless set). Each request's "since" value is recorded per service. The
+// operator's own host answers the change check as the service "server" (the environment asks it).
 class OperatorChangesService
 {
 public:
@@ -32,6 +33,7 @@ private:
 
     LocalHttpServer &m_http;
     QString m_suffix; // ".<tenant>.<operator host>"
+    QString m_operatorHost;
     mutable QMutex m_mutex;
     QHash<QString, LocalHttpResponse> m_changes;
     QHash<QString, LocalHttpResponse> m_metadata;

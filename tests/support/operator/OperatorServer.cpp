@@ -7,6 +7,8 @@
 #include "support/operator/OperatorIdentityService.h"
 #include "support/operator/OperatorUploadService.h"
 #include "support/operator/OperatorChangesService.h"
+#include "support/operator/OperatorNewsService.h"
+#include "support/operator/OperatorNotificationService.h"
 #include "support/operator/OperatorEnvironmentService.h"
 #include "support/operator/OperatorBriefingService.h"
 #include "support/operator/OperatorStatusService.h"
@@ -52,6 +54,8 @@ OperatorServer::OperatorServer(const QString &tenant)
     // Every second-generation run asks for the system files: none by default.
     m_systemFiles = std::make_unique<OperatorSystemFileService>(m_http, serviceHost(QStringLiteral("systemfile")));
     m_systemFiles->setFiles(OperatorSystemFileService::fileList({}));
+    m_news = std::make_unique<OperatorNewsService>(m_http, serviceHost(QStringLiteral("news")));
+    m_notifications = std::make_unique<OperatorNotificationService>(m_http, serviceHost(QStringLiteral("notification")));
     // The identity service knows the tokens its identity provider issued.
     OperatorIdentityProvider *provider = m_identityProvider.get();
     m_identity->acceptTokensWhere([provider](const QString &token) { return provider->issuedAccessTokens().contains(token); });

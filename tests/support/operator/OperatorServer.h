@@ -12,6 +12,8 @@ class OperatorEnvironmentService;
 class OperatorFirstGenService;
 class OperatorIdentityService;
 class OperatorIdentityProvider;
+class OperatorNewsService;
+class OperatorNotificationService;
 class OperatorStatusService;
 class OperatorSystemFileService;
 class OperatorUploadService;
@@ -66,6 +68,8 @@ public:
     OperatorBriefingService &briefings() { return *m_briefings; }
     OperatorStatusService &status() { return *m_status; }
     OperatorSystemFileService &systemFiles() { return *m_systemFiles; }
+    OperatorNewsService &news() { return *m_news; }
+    OperatorNotificationService &notifications() { return *m_notifications; }
 
     // The bytes of a fixture file below tests/data/operator/ (empty when it is missing).
     static QByteArray fixture(const QString &relativePath);
@@ -86,4 +90,6 @@ private:
     std::unique_ptr<OperatorBriefingService> m_briefings;
     std::unique_ptr<OperatorStatusService> m_status;
     std::unique_ptr<OperatorSystemFileService> m_systemFiles;
+    std::unique_ptr<OperatorNewsService> m_news;
+    std::unique_ptr<OperatorNotificationService> m_notifications;
 };

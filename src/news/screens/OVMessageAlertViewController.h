@@ -1,0 +1,59 @@
+#pragma once
+
+#include <QPointer>
+#include <QWidget>
+
+class OVClockTimer;
+class QLabel;
+class QPropertyAnimation;
+class QToolButton;
+
+// The banner at the top of the main window that says new content, new notifications or an app
+// update wait: three lines (hidden when there is nothing to say), a close button; it stays 4 s on
+// the app's clock, and a swipe up or the close button take it away sooner. One banner at a time:
+// a raise while one is attached or about to be attached does nothing, and without a main window
+// there is no banner.
+class OVMessageAlertViewController : public QWidget
+{
+    Q_OBJECT
+public:
+    static constexpr int bannerHeight = 61;
+    static constexpr int parkedOffset = 80;
+    static constexpr int horizontalInset = 259;
+    static constexpr int restingTop = 5;
+    static constexpr int animationMilliseconds = 400;
+    static constexpr int shownMilliseconds = 4000;
+
+    // Raises a banner over the host (the main window's root screen when none is given).
+    static void showMessageAlertOnTop(QWidget *host = nullptr);
+    // The banner attached to the host, if any.
+    static OVMessageAlertViewController *attachedBanner(QWidget *host = nullptr);
+
+    QLabel *messageLabel() const { return m_messageLabel; }
+    QLabel *contentLabel() const { return m_contentLabel; }
+    QLabel *appUpdateAlertLabel() const { return m_appUpdateAlertLabel; }
+    QToolButton *closeButton() const { return m_closeButton; }
+    void hideMessageAlert();
+    // Where the banner rests over a host of this width (full width in a compact layout).
+    static QRect restingGeometry(int hostWidth, bool compact);
+
+protected:
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    explicit OVMessageAlertViewController(QWidget *host);
+    void presentBanner();
+    void updateLabels();
+    void applyThemeColors(bool attached);
+    bool m_hiding = false;
+    QPointF m_pressAt;
+    QColor m_background;
+    QLabel *m_messageLabel = nullptr;
+    QLabel *m_contentLabel = nullptr;
+    QLabel *m_appUpdateAlertLabel = nullptr;
+    QToolButton *m_closeButton = nullptr;
+    OVClockTimer *m_timer = nullptr;
+    QPointer<QPropertyAnimation> m_animation;
+};

@@ -37,6 +37,17 @@ TEST(XmlStreamReader, GivesTagsInOrderAndWholeElementsOnRequest)
         EXPECT_EQ(reader.readNext(), OVXMLStreamReader::EndOfDocument);
         EXPECT_TRUE(reader.error().text().isEmpty());
     }
+    QStringList scanned;
+    ASSERT_TRUE(OVXMLStreamReader::scan(xml, [&](const OVXMLStreamReader::ScanTag &tag) {
+        scanned << QStringLiteral("%1%2 %3 %4 %5")
+                       .arg(tag.start ? QStringLiteral("<") : QStringLiteral("/"))
+                       .arg(QString::fromUtf8(tag.localName))
+                       .arg(tag.depth)
+                       .arg(QString::fromUtf8(tag.namespaceURI))
+                       .arg(QString::fromUtf8(tag.declaredDefaultNamespace));
+    }));
+    EXPECT_EQ(scanned.mid(0, 5), (QStringList{"<r 0 urn:d urn:d", "<a 1 urn:d ", "/a 1 urn:d ", "<b 1 urn:p ", "<c 2 urn:d "}));
+    EXPECT_EQ(scanned.size(), 12);
 
     OVXMLStreamReader reader(xml);
     ASSERT_EQ(reader.readNext(), OVXMLStreamReader::StartElement);
@@ -87,6 +98,12 @@ TEST(XmlStreamReader, RefusesWhatDocumentsRefuseAndStopsAtADocumentType)
         EXPECT_EQ(reader.readNext(), OVXMLStreamReader::Invalid);
         EXPECT_FALSE(reader.error().text().isEmpty());
         EXPECT_EQ(reader.hasDocumentType(), c.documentType);
+        // The scan without nodes judges the bytes the same.
+        bool documentType = !c.documentType;
+        OVError scanError;
+        EXPECT_FALSE(OVXMLStreamReader::scan(c.xml, [](const OVXMLStreamReader::ScanTag &) {}, &documentType, &scanError));
+        EXPECT_EQ(documentType, c.documentType);
+        EXPECT_FALSE(scanError.text().isEmpty());
         // The document reads the same bytes as not well-formed, or expands what is declared.
         EXPECT_EQ(OVXMLDocument(c.xml).isNull(), !c.documentType);
     }

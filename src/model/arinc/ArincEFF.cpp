@@ -17,6 +17,7 @@
 #include <QSaveFile>
 
 #include <algorithm>
+#include <cstring>
 
 ArincEFF *ArincEFF::insertNewObjectInContext(OVManagedObjectContext *context)
 {
@@ -101,61 +102,62 @@ struct EffOutline
     bool header = false, supplementary = false, subFolder = false, flight = false, aircraft = false;
 };
 
-// Walks the whole file once: it must be well-formed, and the first EFUSUB in the default
-// namespace of the root (the folder) must have the parts a folder needs. Nothing is kept.
+// Namespace URIs as the parser has them: no namespace and an empty one alike.
+bool effSameURI(const char *a, const char *b)
+{
+    return (!a || !*a) ? (!b || !*b) : (b && std::strcmp(a, b) == 0);
+}
+
+bool effIsTag(const OVXMLStreamReader::ScanTag &tag, const char *name)
+{
+    return !tag.prefix && std::strcmp(tag.localName, name) == 0;
+}
+
+// Walks the whole file once, without keeping anything: it must be well-formed, and the first
+// EFUSUB in the default namespace of the root (the folder) must have the parts a folder needs.
 bool effReadOutline(const QByteArray &data, EffOutline *outline, OVError *parseError)
 {
-    OVXMLStreamReader reader(data);
-    QString rootURI;
-    QString folderURI;
+    QByteArray rootURI;
+    QByteArray folderURI;
     int folderDepth = -1;
     bool folderEnded = false;
     int supplementaryDepth = -1; // while inside the first M633SupplementaryHeader
-    for (;;) {
-        switch (reader.readNext()) {
-        case OVXMLStreamReader::StartElement:
-            if (reader.depth() == 0)
-                rootURI = reader.namespaceURIForPrefix(QString());
-            if (folderEnded)
-                break;
-            if (folderDepth < 0) {
-                if (reader.isUnprefixed("EFUSUB") && reader.namespaceURI() == rootURI) {
-                    folderDepth = reader.depth();
-                    folderURI = reader.namespaceURI();
-                    outline->foundFolder = true;
-                }
-            } else if (reader.depth() == folderDepth + 1) {
-                if (reader.namespaceURI() != folderURI)
-                    break;
-                if (reader.isUnprefixed("M633Header")) {
-                    outline->header = true;
-                } else if (reader.isUnprefixed("SubFolder")) {
-                    outline->subFolder = true;
-                } else if (reader.isUnprefixed("M633SupplementaryHeader") && !outline->supplementary) {
-                    outline->supplementary = true;
-                    supplementaryDepth = reader.depth();
-                }
-            } else if (supplementaryDepth >= 0 && reader.depth() == supplementaryDepth + 1
-                       && reader.namespaceURI() == folderURI) {
-                outline->flight = outline->flight || reader.isUnprefixed("Flight");
-                outline->aircraft = outline->aircraft || reader.isUnprefixed("Aircraft");
-            }
-            break;
-        case OVXMLStreamReader::EndElement:
-            if (reader.depth() == supplementaryDepth)
+    const auto visit = [&](const OVXMLStreamReader::ScanTag &tag) {
+        if (!tag.start) {
+            if (tag.depth == supplementaryDepth)
                 supplementaryDepth = -1;
-            else if (reader.depth() == folderDepth)
+            else if (tag.depth == folderDepth)
                 folderEnded = true;
-            break;
-        case OVXMLStreamReader::EndOfDocument:
-            return true;
-        case OVXMLStreamReader::Invalid:
-            outline->hasDocumentType = reader.hasDocumentType();
-            if (parseError)
-                *parseError = reader.error();
-            return false;
+            return;
         }
-    }
+        if (tag.depth == 0)
+            rootURI = QByteArray(tag.declaredDefaultNamespace);
+        if (folderEnded)
+            return;
+        if (folderDepth < 0) {
+            if (effIsTag(tag, "EFUSUB") && effSameURI(tag.namespaceURI, rootURI.constData())) {
+                folderDepth = tag.depth;
+                folderURI = QByteArray(tag.namespaceURI);
+                outline->foundFolder = true;
+            }
+        } else if (tag.depth == folderDepth + 1) {
+            if (!effSameURI(tag.namespaceURI, folderURI.constData()))
+                return;
+            if (effIsTag(tag, "M633Header")) {
+                outline->header = true;
+            } else if (effIsTag(tag, "SubFolder")) {
+                outline->subFolder = true;
+            } else if (effIsTag(tag, "M633SupplementaryHeader") && !outline->supplementary) {
+                outline->supplementary = true;
+                supplementaryDepth = tag.depth;
+            }
+        } else if (supplementaryDepth >= 0 && tag.depth == supplementaryDepth + 1
+                   && effSameURI(tag.namespaceURI, folderURI.constData())) {
+            outline->flight = outline->flight || effIsTag(tag, "Flight");
+            outline->aircraft = outline->aircraft || effIsTag(tag, "Aircraft");
+        }
+    };
+    return OVXMLStreamReader::scan(data, visit, &outline->hasDocumentType, parseError);
 }
 
 OVError effUnreadable(const QString &fileName, const OVError &parseError)

@@ -154,11 +154,19 @@ OVXMLNode OVXMLElement::attributeForName(const QString &name) const
 
 QString OVXMLElement::attributeValue(const QString &name) const
 {
-    const OVXMLNode attribute = attributeForName(name);
-    if (attribute.isNull())
+    if (!isElement())
         return {};
-    const QString value = attribute.stringValue();
-    return value.isNull() ? QStringLiteral("") : value;
+    for (xmlAttrPtr attribute = m_node->properties; attribute; attribute = attribute->next) {
+        if (!hasQualifiedName(reinterpret_cast<xmlNodePtr>(attribute), attribute->ns, name))
+            continue;
+        // A value read from a file is one text; others (entity references) are joined.
+        const _xmlNode *text = attribute->children;
+        const QString value = text && !text->next && text->type == XML_TEXT_NODE
+                                  ? toQString(text->content)
+                                  : OVXMLNode(m_tree, reinterpret_cast<xmlNodePtr>(attribute)).stringValue();
+        return value.isNull() ? QStringLiteral("") : value;
+    }
+    return {};
 }
 
 void OVXMLElement::addAttribute(const OVXMLNode &attribute)

@@ -3,11 +3,69 @@
 #include "platform/xml/OVXMLMemory.h"
 #include "platform/xml/OVXMLSupport_p.h"
 
+#include <libxml/parserInternals.h>
 #include <libxml/xmlreader.h>
 
 #include <cstring>
 
 using namespace OVXMLSupport;
+
+namespace {
+
+// The parse options of the reader.
+int streamReaderOptions()
+{
+    int options = XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING | XML_PARSE_NOBLANKS | XML_PARSE_NOCDATA;
+#if LIBXML_VERSION >= 21300
+    options |= XML_PARSE_NO_XXE;
+#endif
+    return options;
+}
+
+struct StreamScan
+{
+    const std::function<void(const OVXMLStreamReader::ScanTag &)> *visit;
+    int depth = 0;
+    bool documentType = false;
+};
+
+void streamScanStart(void *context, const xmlChar *localName, const xmlChar *prefix, const xmlChar *uri, int namespaceCount,
+                     const xmlChar **namespaces, int, int, const xmlChar **)
+{
+    auto *scan = static_cast<StreamScan *>(static_cast<xmlParserCtxtPtr>(context)->_private);
+    OVXMLStreamReader::ScanTag tag;
+    tag.start = true;
+    tag.depth = scan->depth++;
+    tag.localName = reinterpret_cast<const char *>(localName);
+    tag.prefix = reinterpret_cast<const char *>(prefix);
+    tag.namespaceURI = reinterpret_cast<const char *>(uri);
+    for (int i = 0; i < namespaceCount; ++i) {
+        if (!namespaces[2 * i])
+            tag.declaredDefaultNamespace = reinterpret_cast<const char *>(namespaces[2 * i + 1]);
+    }
+    (*scan->visit)(tag);
+}
+
+void streamScanEnd(void *context, const xmlChar *localName, const xmlChar *prefix, const xmlChar *uri)
+{
+    auto *scan = static_cast<StreamScan *>(static_cast<xmlParserCtxtPtr>(context)->_private);
+    OVXMLStreamReader::ScanTag tag;
+    tag.depth = --scan->depth;
+    tag.localName = reinterpret_cast<const char *>(localName);
+    tag.prefix = reinterpret_cast<const char *>(prefix);
+    tag.namespaceURI = reinterpret_cast<const char *>(uri);
+    (*scan->visit)(tag);
+}
+
+// A document type declaration ends the scan, as it ends the reader.
+void streamScanDocumentType(void *context, const xmlChar *, const xmlChar *, const xmlChar *)
+{
+    auto *parser = static_cast<xmlParserCtxtPtr>(context);
+    static_cast<StreamScan *>(parser->_private)->documentType = true;
+    xmlStopParser(parser);
+}
+
+} // namespace
 
 OVXMLStreamReader::OVXMLStreamReader(const QByteArray &data)
     : m_data(data)
@@ -24,11 +82,7 @@ OVXMLStreamReader::OVXMLStreamReader(const QByteArray &data)
     }
     // The options of parseSafely, with blank text dropped and CDATA merged as documents read by
     // default; entities stay references (see hasDocumentType).
-    int options = XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING | XML_PARSE_NOBLANKS | XML_PARSE_NOCDATA;
-#if LIBXML_VERSION >= 21300
-    options |= XML_PARSE_NO_XXE;
-#endif
-    m_reader = xmlReaderForMemory(m_data.constData(), int(m_data.size()), nullptr, nullptr, options);
+    m_reader = xmlReaderForMemory(m_data.constData(), int(m_data.size()), nullptr, nullptr, streamReaderOptions());
     if (!m_reader) {
         fail(3, QStringLiteral("Out of memory."));
         return;
@@ -170,4 +224,46 @@ void OVXMLStreamReader::skipElement()
 {
     if (m_reader && m_state == StartElement)
         m_skipPending = true;
+}
+
+bool OVXMLStreamReader::scan(const QByteArray &data, const std::function<void(const ScanTag &)> &visit, bool *hasDocumentType,
+                             OVError *error)
+{
+    ensureInitialised();
+    if (hasDocumentType)
+        *hasDocumentType = false;
+    if (data.isEmpty())
+        return OVError::fail(error, makeError(1, QStringLiteral("Invalid XML"), QStringLiteral("The XML data is empty.")));
+    if (data.size() > kMaximumDataSize)
+        return OVError::fail(error, makeError(2, QStringLiteral("Invalid XML"),
+                                              QStringLiteral("The XML data is larger than %1 bytes.").arg(kMaximumDataSize)));
+    LoadGuard guard; // nothing may be loaded from anywhere
+    xmlParserCtxtPtr parser = xmlCreateMemoryParserCtxt(data.constData(), int(data.size()));
+    if (!parser)
+        return OVError::fail(error, makeError(3, QStringLiteral("Invalid XML"), QStringLiteral("Out of memory.")));
+    xmlCtxtUseOptions(parser, streamReaderOptions());
+    // Only the tags are wanted: no tree, no text.
+    xmlSAXHandler handler = {};
+    handler.initialized = XML_SAX2_MAGIC;
+    handler.startElementNs = streamScanStart;
+    handler.endElementNs = streamScanEnd;
+    handler.internalSubset = streamScanDocumentType;
+    handler.serror = parser->sax->serror;
+    *parser->sax = handler;
+    StreamScan state{&visit};
+    parser->_private = &state;
+    xmlParseDocument(parser);
+    const bool wellFormed = parser->wellFormed && !state.documentType;
+    QString message = state.documentType ? QStringLiteral("The document declares a document type.")
+                                         : messageOf(xmlCtxtGetLastError(parser));
+    if (message.isEmpty())
+        message = guard.messages();
+    if (message.isEmpty())
+        message = QStringLiteral("The data is not well-formed XML.");
+    xmlFreeParserCtxt(parser);
+    if (hasDocumentType)
+        *hasDocumentType = state.documentType;
+    if (!wellFormed)
+        return OVError::fail(error, makeError(state.documentType ? 6 : 4, QStringLiteral("Invalid XML"), message));
+    return true;
 }

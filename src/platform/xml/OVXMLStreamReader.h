@@ -6,6 +6,7 @@
 #include <QByteArray>
 #include <QString>
 
+#include <functional>
 #include <memory>
 
 // Reads outside XML element by element, without ever holding more of its tree than the element
@@ -60,6 +61,23 @@ public:
     void skipElement();
 
     bool hasDocumentType() const { return m_hasDocumentType; }
+
+    // One tag as scan() meets it; texts are the parser's UTF-8, null when absent, valid during
+    // the call only.
+    struct ScanTag
+    {
+        bool start = false;
+        int depth = 0;
+        const char *localName = nullptr;
+        const char *prefix = nullptr;
+        const char *namespaceURI = nullptr;
+        const char *declaredDefaultNamespace = nullptr; // declared on this start tag
+    };
+    // Walks the whole document once without making any node, under the rules of the reader:
+    // the cheap way to judge a large document before reading it. False with the reason (and
+    // hasDocumentType set when that was the reason) when the reader would answer Invalid.
+    static bool scan(const QByteArray &data, const std::function<void(const ScanTag &)> &visit,
+                     bool *hasDocumentType = nullptr, OVError *error = nullptr);
     // Why the document is Invalid; empty otherwise.
     OVError error() const { return m_error; }
 

@@ -18,6 +18,7 @@
 #include "model/arinc/ArincTopic.h"
 #include "model/arinc/ArincXMLCodec.h"
 #include "platform/xml/OVXMLDocument.h"
+#include "platform/xml/OVXMLStreamReader.h"
 
 #include <QFile>
 #include <QProcess>
@@ -566,4 +567,14 @@ TEST_F(ArincEFFTest, AFaultAtTheEndOfALargeFolderStoresNothing)
         EXPECT_TRUE(error.text().contains(QLatin1String(c.error))) << error.text().toStdString();
         EXPECT_EQ(context->insertedObjects(), QList<OVManagedObject *>{pending});
     }
+
+    // A file above the size limit is refused before it is read (a sparse file: no disk used).
+    QFile huge(path(QStringLiteral("huge.xml")));
+    ASSERT_TRUE(huge.open(QIODevice::WriteOnly));
+    ASSERT_TRUE(huge.resize(OVXMLStreamReader::maximumDataSize() + 1));
+    huge.close();
+    OVError error;
+    EXPECT_EQ(ArincEFF::arincEFFWithContentsOfURL(QUrl::fromLocalFile(huge.fileName()), context.get(), &error), nullptr);
+    EXPECT_TRUE(error.text().contains(QLatin1String("larger than"))) << error.text().toStdString();
+    EXPECT_EQ(context->insertedObjects(), QList<OVManagedObject *>{pending});
 }

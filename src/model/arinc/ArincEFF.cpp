@@ -258,6 +258,13 @@ ArincEFF *ArincEFF::arincEFFWithContentsOfURL(const QUrl &url, OVManagedObjectCo
         return nullptr;
     }
     const QString fileName = file.fileName();
+    // A file too big to be read as XML is not read into memory either.
+    if (file.size() > OVXMLStreamReader::maximumDataSize()) {
+        OVError::fail(error, effError(QStringLiteral("%1 is not a readable XML document: it is larger than %2 bytes.")
+                                          .arg(fileName)
+                                          .arg(OVXMLStreamReader::maximumDataSize())));
+        return nullptr;
+    }
     const QByteArray data = file.readAll();
     file.close();
 

@@ -67,6 +67,11 @@ void streamScanDocumentType(void *context, const xmlChar *, const xmlChar *, con
 
 } // namespace
 
+qint64 OVXMLStreamReader::maximumDataSize()
+{
+    return kMaximumDataSize;
+}
+
 OVXMLStreamReader::OVXMLStreamReader(const QByteArray &data)
     : m_data(data)
     , m_view(std::make_shared<OVXMLTree>(OVXMLTree::Borrowed{}))

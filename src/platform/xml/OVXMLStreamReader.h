@@ -31,6 +31,9 @@ public:
         Invalid,    // not well-formed, too big, or a document type declaration (see hasDocumentType)
     };
 
+    // The biggest document accepted (as for OVXMLDocument): a file above it need not be read.
+    static qint64 maximumDataSize();
+
     // The bytes are shared, not copied, and must not change while the reader lives.
     explicit OVXMLStreamReader(const QByteArray &data);
     ~OVXMLStreamReader();

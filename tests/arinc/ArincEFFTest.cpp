@@ -464,7 +464,7 @@ QByteArray effOfEveryShape()
                      "  <M633Header timestamp=\"2024-03-05T06:15:00+0000\" versionNumber=\"1.0\"/>\n"
                      "  <M633Header timestamp=\"2000-01-01T00:00:00+0000\" versionNumber=\"second\"/>\n"
                      "  <M633SupplementaryHeader><Flight scheduledTimeOfDeparture=\"2024-03-05T08:30:00-0130\">"
-                     "<x:Leg n=\"1\">\n  <Gate>A1</Gate></x:Leg></Flight><?pi kept?><Aircraft aircraftRegistration=\"D-AXYZ\"/>"
+                     "<x:Leg n=\"1\">\n  <Gate>A1</Gate><Note><![CDATA[a < b]]> &amp; c</Note><Blank>  </Blank></x:Leg></Flight><?pi kept?><Aircraft aircraftRegistration=\"D-AXYZ\"/>"
                      "</M633SupplementaryHeader>\n"
                      "  <SubFolder title=\"Root\" changed=\"New\">\n";
     for (int f = 0; f < 4; ++f) {

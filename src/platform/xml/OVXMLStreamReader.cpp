@@ -258,6 +258,11 @@ bool OVXMLStreamReader::scan(const QByteArray &data, const std::function<void(co
     StreamScan state{&visit};
     parser->_private = &state;
     xmlParseDocument(parser);
+    // Entity declarations make a document even without a tree handler; it is ours to free.
+    if (parser->myDoc) {
+        xmlFreeDoc(parser->myDoc);
+        parser->myDoc = nullptr;
+    }
     const bool wellFormed = parser->wellFormed && !state.documentType;
     QString message = state.documentType ? QStringLiteral("The document declares a document type.")
                                          : messageOf(xmlCtxtGetLastError(parser));

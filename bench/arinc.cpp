@@ -255,12 +255,16 @@ void BM_FlightFolderBySize(benchmark::State &state)
         state.counters["xmllint_s"] = lintSeconds;
         state.counters["write_x_xmllint"] = app.writeSeconds / lintSeconds;
         state.counters["read_x_xmllint"] = app.readSeconds / lintSeconds;
+        // The goal: reading and writing together within three times xmllint --c14n of the file.
+        state.counters["read_write_x_xmllint"] = (app.readSeconds + app.writeSeconds) / lintSeconds;
         state.counters["base_MB"] = app.baseline / MB;
         state.counters["read_peak_MB"] = app.readPeak / MB;
         state.counters["write_peak_MB"] = app.writePeak / MB;
         state.counters["write_own_MB"] = (app.writePeak - app.writeStart) / MB;
         state.counters["write_own_x_file"] = double(app.writePeak - app.writeStart) / double(size);
         state.counters["read_own_x_file"] = double(app.readPeak - app.baseline) / double(size);
+        // The process's whole peak while reading, against the file (goal: under four times).
+        state.counters["read_peak_x_file"] = double(app.readPeak) / double(size);
         state.counters["xmllint_peak_MB"] = lintPeak / MB;
         state.counters["written_MB"] = app.writtenBytes / MB;
     }

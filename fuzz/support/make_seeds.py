@@ -82,6 +82,17 @@ def arinc_seeds():
     put('arinc_eff', 'entity-budget.xml',
         '<!DOCTYPE EFUSUB [' + nest + ']>' + head + '<Flight/><Aircraft/></M633SupplementaryHeader>'
         '<SubFolder><SubFolder title="S"><Document id="1" file="a.pdf" title="&e6;"/></SubFolder></SubFolder></EFUSUB>')
+    # Shapes the streamed reading meets: a wrapper around the folder, parts out of order and
+    # repeated, prefixed parts of its own namespace and parts of others, empty and deep folders.
+    put('arinc_eff', 'shapes.xml',
+        '<?xml version="1.0"?><!-- c --><Wrap xmlns="urn:w"><EFUSUB xmlns:a="urn:w" xmlns:x="urn:x">'
+        '<SubFolder title="R"><Document id="1" file="a.pdf" updateDateTime="2024-02-29T23:59:59+0130">'
+        '<Parameter key="k" value="v"/><Topic name="t"/></Document><SubFolder/><SubFolder title="d">'
+        '<SubFolder><Document id="2" file="b.pdf" originalDateTime="1582-10-10T00:00:00+0000"/></SubFolder>'
+        '</SubFolder><x:Document id="3"/><a:Document id="4"/><Topic name="t"/></SubFolder>'
+        '<M633SupplementaryHeader><Aircraft/><x:Flight/><Flight><x:Leg>\n <a:Gate/></x:Leg></Flight>'
+        '</M633SupplementaryHeader><M633Header timestamp="2024-03-05T06:15:00+0000"/><M633Header/>'
+        '<SubFolder title="second"/></EFUSUB></Wrap>')
     copy('arinc_mapping', 'tests/data/arinc/mapping.xml')
     put('arinc_mapping', 'small.xml',
         '<Mapping><Groups><Group groupID="1" name="g"><Sections><Section sectionID="2" name="s" filename="a.html">'
@@ -93,6 +104,33 @@ def arinc_seeds():
              'D-AXYZ_XY123_240305_AAA_BBB_X240305120000.eff', 'A_B']
     for i, name in enumerate(names):
         put('arinc_file_name', 'name%02d' % i, name)
+
+
+def xml_parser_seeds():
+    """The menu of the tests alone, over an earlier menu ("A<!--then-->B"), and a menu of more
+    documents than one batch holds, updated into one that moves, drops and confirms."""
+    with open(os.path.join(DATA, 'operator', 'menu', 'menu.xml'), encoding='utf-8') as f:
+        menu = f.read()
+    put('xml_parser', 'menu.xml', menu)
+
+    def large(count, moved, confirmed):
+        folders = ('<Folder ID="root" ParentFolderID="00000000-0000-0000-0000-000000000000" Name="RootFolder"/>'
+                   '<Folder ID="a" ParentFolderID="root" Name="A" NoticesFolder="true"/>'
+                   '<Folder ID="b" ParentFolderID="%s" Name="B"/>' % ('a' if moved else 'root'))
+        documents = ''.join(
+            '<Document ID="d%d" FolderID="%s" Name="d%d.pdf" ConfirmationRequired="true">'
+            '<Version Version="%d" FileHash="h%d"%s/></Document>'
+            % (i, 'b' if (moved and i % 2) else 'a', i, 2 if moved else 1, i,
+               ' ConfirmationDate="2024-03-01T08:00:00Z"' if confirmed else '')
+            for i in range(count))
+        return ('<?xml version="1.0" encoding="utf-8"?><Menu><Categories><Category ID="c" Name="Documents">'
+                '<Folders>' + folders + '</Folders><Documents>' + documents + '</Documents></Category>'
+                '</Categories></Menu>')
+    put('xml_parser', 'batches.xml', large(23, False, False))
+    put('xml_parser', 'update.xml', large(23, False, False) + '<!--then-->' + large(12, True, True))
+    put('xml_parser', 'over-the-tests-menu.xml', menu + '<!--then-->' + large(3, True, False))
+    put('xml_parser', 'emptied.xml', large(5, False, True) + '<!--then--><Menu><Categories/></Menu>')
+    put('xml_parser', 'broken-update.xml', large(5, False, False) + '<!--then-->' + large(5, True, True)[:-40])
 
 
 def zip_bytes(entries):
@@ -309,6 +347,7 @@ if __name__ == '__main__':
     plist_seeds()
     xml_seeds()
     arinc_seeds()
+    xml_parser_seeds()
     zip_seeds()
     soap_seeds()
     predicate_seeds()

@@ -2,6 +2,7 @@
 #include "ArincStoreFixture.h"
 #include "support/TestPaths.h"
 
+#include "core/XMLDateHelper.h"
 #include "model/arinc/ArincAircraft.h"
 #include "model/arinc/ArincBaseDocument.h"
 #include "model/arinc/ArincDocument.h"
@@ -17,6 +18,7 @@
 #include "model/arinc/ArincTopic.h"
 #include "model/arinc/ArincXMLCodec.h"
 #include "platform/xml/OVXMLDocument.h"
+#include "platform/xml/OVXMLStreamReader.h"
 
 #include <QFile>
 #include <QProcess>
@@ -413,4 +415,166 @@ TEST_F(ArincEFFTest, FileNamesFromTheFolderStayInsideThePackage)
         EXPECT_EQ(document->urlInFolder(package), QUrl::fromLocalFile(package + QString::fromLatin1(inside))) << file;
         EXPECT_EQ(parameters->urlInFolder(package), QUrl::fromLocalFile(package + QString::fromLatin1(inside))) << file;
     }
+}
+
+namespace {
+
+// The folder read the way it was read before folders were streamed: the whole document as one
+// tree, the entities made from its EFUSUB element.
+ArincEFF *effReadAsOneTree(const QByteArray &xml, OVManagedObjectContext *context)
+{
+    const OVXMLDocument document(xml);
+    if (document.isNull())
+        return nullptr;
+    const QList<OVXMLNode> folders = document.nodesForXPath(QStringLiteral("//*[local-name()='EFUSUB']"));
+    return folders.isEmpty() ? nullptr : ArincEFF::insertNewObjectWithXMLElement(folders.first().toElement(), context);
+}
+
+// The folder written as one tree, the way it was written before.
+QByteArray effWrittenAsOneTree(const ArincEFF *eff)
+{
+    OVXMLDocument document(eff->xmlElementWithName(QStringLiteral("EFUSUB")));
+    document.setVersion(QStringLiteral("1.0"));
+    document.setCharacterEncoding(QStringLiteral("UTF-8"));
+    return document.XMLData();
+}
+
+// Whether the texts are the same; where they part, a stretch of each.
+testing::AssertionResult effSameBytes(const QByteArray &a, const QByteArray &b)
+{
+    if (a == b)
+        return testing::AssertionSuccess();
+    qsizetype at = 0;
+    while (at < a.size() && at < b.size() && a.at(at) == b.at(at))
+        ++at;
+    const qsizetype from = std::max<qsizetype>(0, at - 60);
+    return testing::AssertionFailure() << "they part at byte " << at << ":\n" << a.mid(from, 160).toStdString() << "\n"
+                                       << b.mid(from, 160).toStdString();
+}
+
+// Parts in every order and place a reader can meet: documents after sub-folders, topics last,
+// empty and deep folders, elements the folder does not model (also inside documents), elements
+// of other namespaces and prefixed ones of its own, comments and processing instructions.
+QByteArray effOfEveryShape()
+{
+    QByteArray xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<!-- operator export -->\n"
+                     "<EFUSUB xmlns=\"http://aeec.aviation-ia.net/633\" xmlns:a=\"http://aeec.aviation-ia.net/633\" "
+                     "xmlns:x=\"urn:x\" state=\"released\">\n"
+                     "  <x:M633Header timestamp=\"1999-01-01T00:00:00+0000\"/>\n"
+                     "  <M633Header timestamp=\"2024-03-05T06:15:00+0000\" versionNumber=\"1.0\"/>\n"
+                     "  <M633Header timestamp=\"2000-01-01T00:00:00+0000\" versionNumber=\"second\"/>\n"
+                     "  <M633SupplementaryHeader><Flight scheduledTimeOfDeparture=\"2024-03-05T08:30:00-0130\">"
+                     "<x:Leg n=\"1\">\n  <Gate>A1</Gate><Note><![CDATA[a < b]]> &amp; c</Note><Blank>  </Blank></x:Leg></Flight><?pi kept?><Aircraft aircraftRegistration=\"D-AXYZ\"/>"
+                     "</M633SupplementaryHeader>\n"
+                     "  <SubFolder title=\"Root\" changed=\"New\">\n";
+    for (int f = 0; f < 4; ++f) {
+        const QByteArray n = QByteArray::number(f);
+        xml += "    <SubFolder title=\"S" + n + "\"><SubFolder title=\"Empty\"/>";
+        xml += "<SubFolder title=\"Deep\"><SubFolder title=\"Deeper\"><Document id=\"deep" + n + "\" file=\"deep" + n
+               + ".pdf\"/></SubFolder></SubFolder>";
+        for (int d = 0; d < 30; ++d) {
+            const QByteArray id = n + "-" + QByteArray::number(d);
+            xml += "<Document id=\"D" + id + "\" file=\"d" + id + ".pdf\" title=\"T &amp; " + id
+                   + " \xc3\xa9\" updateDateTime=\"2024-02-29T23:59:59+0100\" originalDateTime=\"2024-03-05T05:30:00+00:00\""
+                     " expectedUpdateAt=\"1582-10-10T00:00:00+0000\" timeToLive=\"2024-13-01T00:00:00+0000\" priority=\"2\">"
+                     "<Unknown>kept out</Unknown><Parameter key=\"k\" value=\"" + id + "\"/><!-- c --><Topic name=\"T" + n + "\"/>"
+                     "</Document>";
+            if (d == 10)
+                xml += "<x:Document id=\"other\" file=\"other.pdf\"/><a:Document id=\"prefixed\" file=\"prefixed.pdf\"/>"
+                       "<Note>not a part</Note>";
+        }
+        xml += "<Topic name=\"T" + n + "\"/></SubFolder>\n";
+    }
+    xml += "  </SubFolder>\n  <SubFolder title=\"A second root, passed over\"/>\n</EFUSUB>\n<!-- end -->\n";
+    return xml;
+}
+
+} // namespace
+
+// A folder read as a stream and written as one holds what the whole tree held and writes the
+// bytes the whole tree wrote: the fixture, and a folder with its parts in every order and place.
+TEST_F(ArincEFFTest, StreamedFoldersReadAndWriteWhatTheWholeTreeDid)
+{
+    const QByteArray fixture = readFile(TestPaths::dataFile(QStringLiteral("arinc/eff.xml")));
+    for (const auto &[name, xml] : {std::pair{"fixture", fixture}, std::pair{"every shape", effOfEveryShape()}}) {
+        SCOPED_TRACE(name);
+        OVError error;
+        ArincEFF *streamed = readText(xml, &error);
+        ASSERT_NE(streamed, nullptr) << error.description().toStdString();
+        ArincEFF *tree = effReadAsOneTree(xml, context.get());
+        ASSERT_NE(tree, nullptr);
+
+        ASSERT_TRUE(streamed->writeToURL(QUrl::fromLocalFile(path(QStringLiteral("streamed.xml"))), &error))
+            << error.description().toStdString();
+        const QByteArray written = readFile(path(QStringLiteral("streamed.xml")));
+        EXPECT_TRUE(effSameBytes(written, effWrittenAsOneTree(tree)));
+        EXPECT_TRUE(effSameBytes(written, effWrittenAsOneTree(streamed)));
+
+        EXPECT_EQ(streamed->allArincDocuments().size(), tree->allArincDocuments().size());
+        EXPECT_EQ(streamed->allArincSubFolders().size(), tree->allArincSubFolders().size());
+        EXPECT_EQ(streamed->m633SupplementaryHeader()->flight()->nestedXml_(),
+                  tree->m633SupplementaryHeader()->flight()->nestedXml_());
+        EXPECT_EQ(streamed->m633Header()->timestamp(), tree->m633Header()->timestamp());
+    }
+
+    // What the shapes mean: the first header and root folder only, parts of the folder's
+    // namespace without a prefix, dates with offsets and out of range as the date helper reads them.
+    ArincEFF *eff = readText(effOfEveryShape());
+    ASSERT_NE(eff, nullptr);
+    EXPECT_EQ(eff->m633Header()->versionNumber(), QStringLiteral("1"));
+    EXPECT_EQ(eff->subFolder()->title(), QStringLiteral("Root"));
+    EXPECT_EQ(eff->m633SupplementaryHeader()->flight()->scheduledTimeOfDeparture(),
+              QDateTime(QDate(2024, 3, 5), QTime(10, 0), Qt::UTC));
+    QStringList files;
+    for (ArincDocument *document : eff->allArincDocuments())
+        files << document->file();
+    EXPECT_EQ(files.size(), 4 * 31);
+    EXPECT_FALSE(files.contains(QStringLiteral("other.pdf")));
+    EXPECT_FALSE(files.contains(QStringLiteral("prefixed.pdf")));
+    ArincDocument *first = eff->subFolder()->subFolders().first()->documents().first();
+    EXPECT_EQ(first->title(), QStringLiteral("T & 0-0 \u00e9"));
+    EXPECT_EQ(first->updateDateTime(), QDateTime(QDate(2024, 2, 29), QTime(22, 59, 59), Qt::UTC));
+    EXPECT_EQ(first->originalDateTime(), QDateTime(QDate(2024, 3, 5), QTime(5, 30), Qt::UTC));
+    EXPECT_EQ(first->expectedUpdateAt(), XMLDateHelper::dateFromXMLDateTime(QStringLiteral("1582-10-10T00:00:00+0000")));
+    EXPECT_FALSE(first->timeToLive().isValid());
+}
+
+// The file is judged whole before anything is stored: a fault at its very end, after thousands
+// of documents, fails the read and leaves a context that already held changes as it was.
+TEST_F(ArincEFFTest, AFaultAtTheEndOfALargeFolderStoresNothing)
+{
+    ArincTopic *pending = ArincTopic::insertNewObjectInContext(context.get());
+    ASSERT_NE(pending, nullptr);
+    QByteArray body = "<EFUSUB xmlns=\"urn:any\"><M633Header/><M633SupplementaryHeader><Flight/><Aircraft/>"
+                      "</M633SupplementaryHeader><SubFolder title=\"R\">";
+    for (int i = 0; i < 5000; ++i)
+        body += "<Document id=\"D" + QByteArray::number(i) + "\" file=\"d.pdf\"><Topic name=\"t\"/></Document>";
+    const struct
+    {
+        const char *name;
+        QByteArray xml;
+        const char *error;
+    } cases[] = {
+        {"cut short", body + "</SubFolder></EFUS", "not a readable XML document"},
+        {"a second root", body + "</SubFolder></EFUSUB><EFUSUB/>", "not a readable XML document"},
+        {"an undeclared entity", body + "&nowhere;</SubFolder></EFUSUB>", "not a readable XML document"},
+        {"no Aircraft", QByteArray(body).replace("<Aircraft/>", "") + "</SubFolder></EFUSUB>", "lacks the Aircraft element"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        OVError error;
+        EXPECT_EQ(readText(c.xml, &error), nullptr);
+        EXPECT_TRUE(error.text().contains(QLatin1String(c.error))) << error.text().toStdString();
+        EXPECT_EQ(context->insertedObjects(), QList<OVManagedObject *>{pending});
+    }
+
+    // A file above the size limit is refused before it is read (a sparse file: no disk used).
+    QFile huge(path(QStringLiteral("huge.xml")));
+    ASSERT_TRUE(huge.open(QIODevice::WriteOnly));
+    ASSERT_TRUE(huge.resize(OVXMLStreamReader::maximumDataSize() + 1));
+    huge.close();
+    OVError error;
+    EXPECT_EQ(ArincEFF::arincEFFWithContentsOfURL(QUrl::fromLocalFile(huge.fileName()), context.get(), &error), nullptr);
+    EXPECT_TRUE(error.text().contains(QLatin1String("larger than"))) << error.text().toStdString();
+    EXPECT_EQ(context->insertedObjects(), QList<OVManagedObject *>{pending});
 }

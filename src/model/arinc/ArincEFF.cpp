@@ -10,11 +10,14 @@
 #include "model/arinc/ArincSubFolder.h"
 #include "platform/store/OVManagedObjectContext.h"
 #include "platform/xml/OVXMLDocument.h"
+#include "platform/xml/OVXMLStreamReader.h"
+#include "platform/xml/OVXMLStreamWriter.h"
 
 #include <QFile>
 #include <QSaveFile>
 
 #include <algorithm>
+#include <cstring>
 
 ArincEFF *ArincEFF::insertNewObjectInContext(OVManagedObjectContext *context)
 {
@@ -89,6 +92,156 @@ bool hasChildren(const OVXMLElement &element, const QStringList &names, const QS
 
 } // namespace
 
+namespace {
+
+// Where the parts of a flight folder stand in a stream of its file.
+struct EffOutline
+{
+    bool hasDocumentType = false;
+    bool foundFolder = false;
+    bool header = false, supplementary = false, subFolder = false, flight = false, aircraft = false;
+};
+
+// Namespace URIs as the parser has them: no namespace and an empty one alike.
+bool effSameURI(const char *a, const char *b)
+{
+    return (!a || !*a) ? (!b || !*b) : (b && std::strcmp(a, b) == 0);
+}
+
+bool effIsTag(const OVXMLStreamReader::ScanTag &tag, const char *name)
+{
+    return !tag.prefix && std::strcmp(tag.localName, name) == 0;
+}
+
+// Walks the whole file once, without keeping anything: it must be well-formed, and the first
+// EFUSUB in the default namespace of the root (the folder) must have the parts a folder needs.
+bool effReadOutline(const QByteArray &data, EffOutline *outline, OVError *parseError)
+{
+    QByteArray rootURI;
+    QByteArray folderURI;
+    int folderDepth = -1;
+    bool folderEnded = false;
+    int supplementaryDepth = -1; // while inside the first M633SupplementaryHeader
+    const auto visit = [&](const OVXMLStreamReader::ScanTag &tag) {
+        if (!tag.start) {
+            if (tag.depth == supplementaryDepth)
+                supplementaryDepth = -1;
+            else if (tag.depth == folderDepth)
+                folderEnded = true;
+            return;
+        }
+        if (tag.depth == 0)
+            rootURI = QByteArray(tag.declaredDefaultNamespace);
+        if (folderEnded)
+            return;
+        if (folderDepth < 0) {
+            if (effIsTag(tag, "EFUSUB") && effSameURI(tag.namespaceURI, rootURI.constData())) {
+                folderDepth = tag.depth;
+                folderURI = QByteArray(tag.namespaceURI);
+                outline->foundFolder = true;
+            }
+        } else if (tag.depth == folderDepth + 1) {
+            if (!effSameURI(tag.namespaceURI, folderURI.constData()))
+                return;
+            if (effIsTag(tag, "M633Header")) {
+                outline->header = true;
+            } else if (effIsTag(tag, "SubFolder")) {
+                outline->subFolder = true;
+            } else if (effIsTag(tag, "M633SupplementaryHeader") && !outline->supplementary) {
+                outline->supplementary = true;
+                supplementaryDepth = tag.depth;
+            }
+        } else if (supplementaryDepth >= 0 && tag.depth == supplementaryDepth + 1
+                   && effSameURI(tag.namespaceURI, folderURI.constData())) {
+            outline->flight = outline->flight || effIsTag(tag, "Flight");
+            outline->aircraft = outline->aircraft || effIsTag(tag, "Aircraft");
+        }
+    };
+    return OVXMLStreamReader::scan(data, visit, &outline->hasDocumentType, parseError);
+}
+
+OVError effUnreadable(const QString &fileName, const OVError &parseError)
+{
+    OVError e = effError(parseError.text().isEmpty()
+                             ? QStringLiteral("%1 is not a readable XML document.").arg(fileName)
+                             : QStringLiteral("%1 is not a readable XML document: %2").arg(fileName, parseError.text()));
+    e.setUnderlyingError(parseError);
+    return e;
+}
+
+// The second walk, over a file the first found sound: the folder into the context.
+ArincEFF *effReadStream(const QByteArray &data, OVManagedObjectContext *context)
+{
+    OVXMLStreamReader reader(data);
+    QString rootURI;
+    for (OVXMLStreamReader::Token token = reader.readNext();; token = reader.readNext()) {
+        if (token == OVXMLStreamReader::EndOfDocument || token == OVXMLStreamReader::Invalid)
+            return nullptr;
+        if (token != OVXMLStreamReader::StartElement)
+            continue;
+        if (reader.depth() == 0)
+            rootURI = reader.namespaceURIForPrefix(QString());
+        if (reader.isUnprefixed("EFUSUB") && reader.namespaceURI() == rootURI)
+            break;
+    }
+    ArincEFF *eff = ArincEFF::insertNewObjectInContext(context);
+    if (!eff)
+        return nullptr;
+    eff->readAttributesFromXMLElement(reader.element());
+    const QString uri = reader.namespaceURI();
+    bool header = false, supplementary = false;
+    ArincSubFolder *root = nullptr;
+    while (reader.readNext() == OVXMLStreamReader::StartElement) {
+        if (reader.namespaceURI() != uri) {
+            reader.skipElement();
+        } else if (reader.isUnprefixed("M633Header") && !header) {
+            header = true;
+            eff->setM633Header(ArincM633Header::insertNewObjectWithXMLElement(reader.expandElement(), context));
+        } else if (reader.isUnprefixed("M633SupplementaryHeader") && !supplementary) {
+            supplementary = true;
+            eff->setM633SupplementaryHeader(ArincM633SupplementaryHeader::insertNewObjectWithXMLElement(reader.expandElement(), context));
+        } else if (reader.isUnprefixed("SubFolder") && !root) {
+            root = ArincSubFolder::insertNewObjectFromXMLStream(reader, context);
+            if (!root)
+                return eff;
+        } else {
+            reader.skipElement();
+        }
+    }
+    if (root)
+        root->setEff(eff);
+    return eff;
+}
+
+// A file with a document type declaration: read whole, its entities expanded by the document.
+ArincEFF *effReadTree(const QByteArray &data, const QString &fileName, OVManagedObjectContext *context, OVError *error)
+{
+    OVError parseError;
+    const OVXMLDocument document(data, 0, &parseError);
+    if (document.isNull()) {
+        OVError::fail(error, effUnreadable(fileName, parseError));
+        return nullptr;
+    }
+    const OVXMLElement root = document.rootElement();
+    const OVXMLNode defaultNamespace = root.namespaceForPrefix(QString());
+    const OVXMLElement element = findFlightFolderElement(root, defaultNamespace.isNull() ? QString() : defaultNamespace.URI());
+    if (element.isNull()) {
+        OVError::fail(error, effError(QStringLiteral("%1 holds no EFUSUB element.").arg(fileName)));
+        return nullptr;
+    }
+    if (!hasChildren(element, {QStringLiteral("M633Header"), QStringLiteral("M633SupplementaryHeader"), QStringLiteral("SubFolder")},
+                     fileName, error))
+        return nullptr;
+    const OVXMLElement supplementary = ArincXMLCodec::childElements(element, QStringLiteral("M633SupplementaryHeader")).first();
+    if (!hasChildren(supplementary, {QStringLiteral("Flight"), QStringLiteral("Aircraft")}, fileName, error))
+        return nullptr;
+    // Everything that can make the read fail was checked above, so the entities go straight into
+    // the caller's context.
+    return ArincEFF::insertNewObjectWithXMLElement(element, context);
+}
+
+} // namespace
+
 ArincEFF *ArincEFF::arincEFFWithContentsOfURL(const QUrl &url, OVManagedObjectContext *context, OVError *error)
 {
     if (!context) {
@@ -104,36 +257,47 @@ ArincEFF *ArincEFF::arincEFFWithContentsOfURL(const QUrl &url, OVManagedObjectCo
         OVError::fail(error, effError(QStringLiteral("%1: %2").arg(file.fileName(), file.errorString())));
         return nullptr;
     }
+    const QString fileName = file.fileName();
+    // A file too big to be read as XML is not read into memory either.
+    if (file.size() > OVXMLStreamReader::maximumDataSize()) {
+        OVError::fail(error, effError(QStringLiteral("%1 is not a readable XML document: it is larger than %2 bytes.")
+                                          .arg(fileName)
+                                          .arg(OVXMLStreamReader::maximumDataSize())));
+        return nullptr;
+    }
     const QByteArray data = file.readAll();
     file.close();
-    OVError parseError;
-    const OVXMLDocument document(data, 0, &parseError);
-    if (data.isEmpty() || document.isNull()) {
-        OVError e = effError(parseError.text().isEmpty()
-                                 ? QStringLiteral("%1 is not a readable XML document.").arg(file.fileName())
-                                 : QStringLiteral("%1 is not a readable XML document: %2").arg(file.fileName(), parseError.text()));
-        e.setUnderlyingError(parseError);
-        OVError::fail(error, e);
-        return nullptr;
-    }
-    const OVXMLElement root = document.rootElement();
-    const OVXMLNode defaultNamespace = root.namespaceForPrefix(QString());
-    const OVXMLElement element = findFlightFolderElement(root, defaultNamespace.isNull() ? QString() : defaultNamespace.URI());
-    if (element.isNull()) {
-        OVError::fail(error, effError(QStringLiteral("%1 holds no EFUSUB element.").arg(file.fileName())));
-        return nullptr;
-    }
-    if (!hasChildren(element, {QStringLiteral("M633Header"), QStringLiteral("M633SupplementaryHeader"), QStringLiteral("SubFolder")},
-                     file.fileName(), error))
-        return nullptr;
-    const OVXMLElement supplementary = ArincXMLCodec::childElements(element, QStringLiteral("M633SupplementaryHeader")).first();
-    if (!hasChildren(supplementary, {QStringLiteral("Flight"), QStringLiteral("Aircraft")}, file.fileName(), error))
-        return nullptr;
 
-    // Everything that can make the read fail was checked above, so the entities go straight into
-    // the caller's context: a context in between would hold a second copy of every object of a
-    // folder that may have a hundred thousand documents.
-    ArincEFF *eff = insertNewObjectWithXMLElement(element, context);
+    // Everything that can make the read fail is found by the first walk, so the entities go
+    // straight into the caller's context: a context in between would hold a second copy of
+    // every object of a folder that may have a hundred thousand documents.
+    EffOutline outline;
+    OVError parseError;
+    ArincEFF *eff = nullptr;
+    if (!effReadOutline(data, &outline, &parseError)) {
+        if (!outline.hasDocumentType) {
+            OVError::fail(error, effUnreadable(fileName, parseError));
+            return nullptr;
+        }
+        eff = effReadTree(data, fileName, context, error);
+        if (!eff)
+            return nullptr;
+    } else {
+        if (!outline.foundFolder) {
+            OVError::fail(error, effError(QStringLiteral("%1 holds no EFUSUB element.").arg(fileName)));
+            return nullptr;
+        }
+        const std::pair<bool, const char *> parts[] = {
+            {outline.header, "M633Header"}, {outline.supplementary, "M633SupplementaryHeader"}, {outline.subFolder, "SubFolder"},
+            {outline.flight, "Flight"}, {outline.aircraft, "Aircraft"}};
+        for (const auto &[present, name] : parts) {
+            if (!present) {
+                OVError::fail(error, effError(QStringLiteral("%1 lacks the %2 element.").arg(fileName, QLatin1String(name))));
+                return nullptr;
+            }
+        }
+        eff = effReadStream(data, context);
+    }
     if (!eff)
         OVError::fail(error, effError(QStringLiteral("The object model has no flight folder entities.")));
     return eff;
@@ -146,23 +310,54 @@ bool ArincEFF::writeToURL(const QUrl &url, OVError *error) const
     };
     if (!url.isLocalFile())
         return OVError::fail(error, failure(QStringLiteral("Only local files can be written: %1").arg(url.toString())));
-    // The tree is built in place in its document, each element once: no copies of subtrees.
+    // Each part is made in a small tree under a root that stands for EFUSUB, written, and freed
+    // before the next; the root carries the folder's namespace, so the parts are written in it.
     OVXMLDocument document(OVXMLElement::elementWithName(QStringLiteral("EFUSUB")));
     OVXMLElement root = document.rootElement();
     if (document.isNull() || root.isNull())
         return OVError::fail(error, failure(QStringLiteral("The XML document could not be made.")));
+    // Its encoding lets attribute values keep their characters (without one they would be
+    // written as character references).
+    document.setVersion(QStringLiteral("1.0"));
+    document.setCharacterEncoding(QStringLiteral("UTF-8"));
+    QSaveFile file(url.toLocalFile());
+    if (!file.open(QIODevice::WriteOnly))
+        return OVError::fail(error, failure(QStringLiteral("%1: %2").arg(url.toLocalFile(), file.errorString())));
+    OVXMLStreamWriter writer(&file);
+    writer.writeDeclaration();
+    writeAttributesIntoElement(root);
+    ArincM633Header *header = m633Header();
+    ArincM633SupplementaryHeader *supplementary = m633SupplementaryHeader();
+    ArincSubFolder *folder = subFolder();
     // A part that cannot be written fails the whole file; the file on disk stays as it was.
     OVError partError;
-    if (!writeXMLIntoElement(root, &partError)) {
+    bool written = true;
+    if (!header && !supplementary && !folder) {
+        writer.writeElement(root);
+    } else {
+        writer.writeStartElement(root);
+        if (header)
+            written = ArincXMLCodec::appendChild(root, QStringLiteral("M633Header"), header, &partError);
+        if (written && supplementary)
+            written = ArincXMLCodec::appendChild(root, QStringLiteral("M633SupplementaryHeader"), supplementary, &partError);
+        writer.writeAndReleaseChildren(root);
+        if (written && folder) {
+            OVXMLElement child = root.addChildElementWithName(QStringLiteral("SubFolder"));
+            written = !child.isNull() && folder->writeXMLToStream(writer, child, &partError);
+            if (child.isNull())
+                partError = failure(QStringLiteral("The element SubFolder could not be made."));
+            child = OVXMLElement();
+            OVXMLStreamWriter::releaseChildren(root);
+        }
+        writer.writeEndElement(root);
+    }
+    if (!written) {
         OVError e = failure(partError.text());
         e.setUnderlyingError(partError);
         return OVError::fail(error, e);
     }
-    document.setVersion(QStringLiteral("1.0"));
-    document.setCharacterEncoding(QStringLiteral("UTF-8"));
-    const QByteArray bytes = document.XMLData();
-    QSaveFile file(url.toLocalFile());
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
+    OVError writeError;
+    if (!writer.finish(&writeError) || !file.commit())
         return OVError::fail(error, failure(QStringLiteral("%1: %2").arg(url.toLocalFile(), file.errorString())));
     return true;
 }
@@ -222,7 +417,7 @@ OVXMLElement ArincEFF::xmlElementWithName(const QString &name) const
     return writeXMLIntoElement(element) ? element : OVXMLElement();
 }
 
-bool ArincEFF::writeXMLIntoElement(OVXMLElement &element, OVError *error) const
+void ArincEFF::writeAttributesIntoElement(OVXMLElement &element) const
 {
     element.addNamespace(OVXMLNode::namespaceWithName(QString(), arincNamespaceURI()));
     ArincXMLCodec::addAttributeWithDateTimeValue(element, QStringLiteral("previousTimestamp"), previousTimestamp());
@@ -232,6 +427,11 @@ bool ArincEFF::writeXMLIntoElement(OVXMLElement &element, OVError *error) const
         ArincXMLCodec::addAttributeWithStringValue(element, QStringLiteral("fullPackage"),
                                                    full.toBool() ? QStringLiteral("true") : QStringLiteral("false"));
     ArincXMLCodec::addAttributeWithStringValue(element, QStringLiteral("templateReference"), templateReference());
+}
+
+bool ArincEFF::writeXMLIntoElement(OVXMLElement &element, OVError *error) const
+{
+    writeAttributesIntoElement(element);
     if (ArincM633Header *header = m633Header()) {
         if (!ArincXMLCodec::appendChild(element, QStringLiteral("M633Header"), header, error))
             return false;

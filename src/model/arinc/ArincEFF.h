@@ -50,12 +50,16 @@ public:
     // The namespace written on EFUSUB.
     static QString arincNamespaceURI() { return QStringLiteral("http://aeec.aviation-ia.net/633"); }
 
-    // Reads eff.xml into a new flight folder in the context. The read happens in a scratch child
-    // context that reaches the given one only when the whole folder was read, so a failure
-    // leaves the context as it was. Null and the error when the file cannot be read, is not
-    // XML or lacks a required element.
+    // Reads eff.xml into a new flight folder in the context. The file is read as a stream, twice:
+    // first to see that it is well-formed and holds every part a folder needs, then into the
+    // context, each document from a tree of its own, so memory follows the folder's objects and
+    // not the file's tree. A file with a document type declaration (entities) is read whole, its
+    // entities expanded within the budget of OVXMLDocument. A failure leaves the context as it
+    // was. Null and the error when the file cannot be read, is not XML or lacks a required element.
     static ArincEFF *arincEFFWithContentsOfURL(const QUrl &url, OVManagedObjectContext *context, OVError *error = nullptr);
-    // Writes the folder as eff.xml, atomically: true when the whole file was written.
+    // Writes the folder as eff.xml, atomically and as a stream (the tree of one part at a time):
+    // true when the whole file was written. The bytes are those of xmlElementWithName("EFUSUB")
+    // in a document of version "1.0" and encoding "UTF-8".
     bool writeToURL(const QUrl &url, OVError *error = nullptr) const;
 
     // Documents of the folders below the root (eff_), sorted by file, unsaved changes included.
@@ -71,4 +75,5 @@ public:
     // Fills an element made by the caller (attributes, then children, each made in place);
     // false with the error when a part cannot be written.
     bool writeXMLIntoElement(OVXMLElement &element, OVError *error = nullptr) const;
+    void writeAttributesIntoElement(OVXMLElement &element) const;
 };

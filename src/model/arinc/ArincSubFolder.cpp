@@ -7,6 +7,8 @@
 #include "model/arinc/ArincEFF.h"
 #include "model/arinc/ArincTopic.h"
 #include "platform/store/OVManagedObjectContext.h"
+#include "platform/xml/OVXMLStreamReader.h"
+#include "platform/xml/OVXMLStreamWriter.h"
 
 ArincSubFolder *ArincSubFolder::insertNewObjectInContext(OVManagedObjectContext *context)
 {
@@ -127,7 +129,7 @@ OVXMLElement ArincSubFolder::xmlElementWithName(const QString &name) const
     return writeXMLIntoElement(element) ? element : OVXMLElement();
 }
 
-bool ArincSubFolder::writeXMLIntoElement(OVXMLElement &element, OVError *error) const
+void ArincSubFolder::writeAttributesIntoElement(OVXMLElement &element) const
 {
     using C = ArincXMLCodec;
     C::addAlwaysStringAttribute(element, QStringLiteral("title"), title());
@@ -141,6 +143,11 @@ bool ArincSubFolder::writeXMLIntoElement(OVXMLElement &element, OVError *error) 
     C::addAttributeWithResetCommandsValue(element, QStringLiteral("resetContraint"), resetContraint());
     C::addAttributeWithResetCommandsValue(element, QStringLiteral("resetReadStatus"), resetReadStatus());
     C::addAttributeWithBooleanValue(element, QStringLiteral("transferPending"), transferPending());
+}
+
+bool ArincSubFolder::writeXMLIntoElement(OVXMLElement &element, OVError *error) const
+{
+    writeAttributesIntoElement(element);
     for (ArincTopic *topic : topics()) {
         if (!ArincXMLCodec::appendChild(element, QStringLiteral("Topic"), topic, error))
             return false;
@@ -153,5 +160,77 @@ bool ArincSubFolder::writeXMLIntoElement(OVXMLElement &element, OVError *error) 
         if (!ArincXMLCodec::appendChild(element, QStringLiteral("SubFolder"), folder, error))
             return false;
     }
+    return true;
+}
+
+ArincSubFolder *ArincSubFolder::insertNewObjectFromXMLStream(OVXMLStreamReader &reader, OVManagedObjectContext *context)
+{
+    ArincSubFolder *object = insertNewObjectInContext(context);
+    if (!object) {
+        reader.skipElement();
+        return nullptr;
+    }
+    object->readAttributesFromXMLElement(reader.element());
+    const int depth = reader.depth();
+    const QString uri = reader.namespaceURI();
+    QList<ArincDocument *> documentList;
+    QList<ArincTopic *> topicList;
+    QList<ArincSubFolder *> folderList;
+    // Each child is read or passed over whole, so the next end tag is the folder's own.
+    while (reader.readNext() == OVXMLStreamReader::StartElement) {
+        if (reader.depth() != depth + 1 || reader.namespaceURI() != uri) {
+            reader.skipElement();
+        } else if (reader.isUnprefixed("Document")) {
+            if (ArincDocument *document = ArincDocument::insertNewObjectWithXMLElement(reader.expandElement(), context))
+                documentList.append(document);
+        } else if (reader.isUnprefixed("Topic")) {
+            if (ArincTopic *topic = ArincTopic::insertNewObjectWithXMLElement(reader.expandElement(), context))
+                topicList.append(topic);
+        } else if (reader.isUnprefixed("SubFolder")) {
+            if (ArincSubFolder *folder = insertNewObjectFromXMLStream(reader, context))
+                folderList.append(folder);
+        } else {
+            reader.skipElement();
+        }
+    }
+    object->setDocuments(documentList);
+    object->setTopics(topicList);
+    object->setSubFolders(folderList);
+    return object;
+}
+
+bool ArincSubFolder::writeXMLToStream(OVXMLStreamWriter &writer, OVXMLElement &element, OVError *error) const
+{
+    writeAttributesIntoElement(element);
+    const QList<ArincTopic *> topicList = topics();
+    const QList<ArincDocument *> documentList = documents();
+    const QList<ArincSubFolder *> folderList = subFolders();
+    if (topicList.isEmpty() && documentList.isEmpty() && folderList.isEmpty()) {
+        writer.writeElement(element);
+        return true;
+    }
+    writer.writeStartElement(element);
+    for (ArincTopic *topic : topicList) {
+        if (!ArincXMLCodec::appendChild(element, QStringLiteral("Topic"), topic, error))
+            return false;
+        writer.writeAndReleaseChildren(element);
+    }
+    for (ArincDocument *document : documentList) {
+        if (!ArincXMLCodec::appendChild(element, QStringLiteral("Document"), document, error))
+            return false;
+        writer.writeAndReleaseChildren(element);
+    }
+    for (ArincSubFolder *folder : folderList) {
+        OVXMLElement child = element.addChildElementWithName(QStringLiteral("SubFolder"));
+        if (child.isNull())
+            return OVError::fail(error, OVError(OVError::appDomain(), 3, QStringLiteral("The flight folder cannot be written"),
+                                                QStringLiteral("The element SubFolder could not be made.")));
+        const bool written = folder->writeXMLToStream(writer, child, error);
+        child = OVXMLElement();
+        OVXMLStreamWriter::releaseChildren(element);
+        if (!written)
+            return false;
+    }
+    writer.writeEndElement(element);
     return true;
 }

@@ -10,6 +10,8 @@
 #include <QVariant>
 
 class OVManagedObjectContext;
+class OVXMLStreamReader;
+class OVXMLStreamWriter;
 class ArincDocument;
 class ArincEFF;
 class ArincTopic;
@@ -79,4 +81,12 @@ public:
     // Fills an element made by the caller (attributes, then children, each made in place);
     // false with the error when a part cannot be written.
     bool writeXMLIntoElement(OVXMLElement &element, OVError *error = nullptr) const;
+    void writeAttributesIntoElement(OVXMLElement &element) const;
+
+    // The same for a folder of any size: read from the reader standing on the folder's start tag
+    // (up to and with its end tag), each document and topic read from a tree of its own; written
+    // through the writer from the (empty) element made for it, each part written and freed
+    // before the next is made. The folder's parts are those of the same name in its namespace.
+    static ArincSubFolder *insertNewObjectFromXMLStream(OVXMLStreamReader &reader, OVManagedObjectContext *context);
+    bool writeXMLToStream(OVXMLStreamWriter &writer, OVXMLElement &element, OVError *error = nullptr) const;
 };

@@ -13,7 +13,9 @@
 
 #include <climits>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
+#include <optional>
 
 namespace {
 
@@ -41,6 +43,56 @@ void writeTableText(OVXMLElement &element, const QString &name, const QVariant &
     if (!ok || index >= qulonglong(table.size()))
         return;
     ArincXMLCodec::addAttributeWithStringValue(element, name, table.at(qsizetype(index)));
+}
+
+// The form nearly every date of a flight folder has, "2024-03-05T05:30:00+0000", read and
+// written without the date formatter, which takes most of the time of a large folder. Only
+// strictly valid texts of that form in the years 1600 to 9999 (where the formatter's calendar
+// and QDate's agree) take this path; everything else goes to XMLDateHelper as before, and the
+// answers are the same.
+constexpr int kArincFastFirstYear = 1600;
+
+int arincDigits(const QChar *text, int count)
+{
+    int value = 0;
+    for (int i = 0; i < count; ++i) {
+        const char16_t c = text[i].unicode();
+        if (c < u'0' || c > u'9')
+            return -1;
+        value = value * 10 + (c - u'0');
+    }
+    return value;
+}
+
+std::optional<QDateTime> arincFastDateTime(const QString &text)
+{
+    if (text.size() != 24)
+        return std::nullopt;
+    const QChar *t = text.constData();
+    if (t[4] != u'-' || t[7] != u'-' || t[10] != u'T' || t[13] != u':' || t[16] != u':' || (t[19] != u'+' && t[19] != u'-'))
+        return std::nullopt;
+    const int year = arincDigits(t, 4), month = arincDigits(t + 5, 2), day = arincDigits(t + 8, 2);
+    const int hour = arincDigits(t + 11, 2), minute = arincDigits(t + 14, 2), second = arincDigits(t + 17, 2);
+    const int zoneHours = arincDigits(t + 20, 2), zoneMinutes = arincDigits(t + 22, 2);
+    if (year < kArincFastFirstYear || hour < 0 || hour > 23 || minute < 0 || minute > 59 || second < 0 || second > 59
+        || zoneHours < 0 || zoneHours > 14 || zoneMinutes < 0 || zoneMinutes > 59 || !QDate::isValid(year, month, day))
+        return std::nullopt;
+    const qint64 offset = (qint64(zoneHours) * 60 + zoneMinutes) * 60 * (t[19] == u'-' ? -1 : 1);
+    const qint64 local = QDateTime(QDate(year, month, day), QTime(hour, minute, second), Qt::UTC).toMSecsSinceEpoch();
+    return QDateTime::fromMSecsSinceEpoch(local - offset * 1000, Qt::UTC);
+}
+
+std::optional<QString> arincFastDateTimeText(const QDateTime &date)
+{
+    const QDateTime utc = date.toUTC();
+    const QDate day = utc.date();
+    const QTime time = utc.time();
+    if (day.year() < kArincFastFirstYear || day.year() > 9999)
+        return std::nullopt;
+    char text[32];
+    std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d+0000", day.year(), day.month(), day.day(), time.hour(),
+                  time.minute(), time.second());
+    return QString::fromLatin1(text);
 }
 
 QString toQ(const xmlChar *text)
@@ -252,7 +304,11 @@ QVariant ArincXMLCodec::changeValueAttributeOrNilForName(const OVXMLElement &ele
 QDateTime ArincXMLCodec::dateTimeAttributeOrNilForName(const OVXMLElement &element, const QString &name)
 {
     const QString text = attributeText(element, name);
-    return text.isNull() ? QDateTime() : XMLDateHelper::dateFromXMLDateTime(text);
+    if (text.isNull())
+        return QDateTime();
+    if (const std::optional<QDateTime> date = arincFastDateTime(text))
+        return *date;
+    return XMLDateHelper::dateFromXMLDateTime(text);
 }
 
 QDateTime ArincXMLCodec::dateAttributeOrNilForName(const OVXMLElement &element, const QString &name)
@@ -334,8 +390,10 @@ void ArincXMLCodec::addAttributeWithChangeValueValue(OVXMLElement &element, cons
 
 void ArincXMLCodec::addAttributeWithDateTimeValue(OVXMLElement &element, const QString &name, const QDateTime &value)
 {
-    if (value.isValid())
-        addAttributeWithStringValue(element, name, XMLDateHelper::xmlDateTimeFromDate(value));
+    if (!value.isValid())
+        return;
+    const std::optional<QString> text = arincFastDateTimeText(value);
+    addAttributeWithStringValue(element, name, text ? *text : XMLDateHelper::xmlDateTimeFromDate(value));
 }
 
 void ArincXMLCodec::addAttributeWithDateValue(OVXMLElement &element, const QString &name, const QDateTime &value)
@@ -351,7 +409,8 @@ void ArincXMLCodec::addAlwaysStringAttribute(OVXMLElement &element, const QStrin
 
 void ArincXMLCodec::addAlwaysDateTimeAttribute(OVXMLElement &element, const QString &name, const QDateTime &value)
 {
-    addAlwaysStringAttribute(element, name, value.isValid() ? XMLDateHelper::xmlDateTimeFromDate(value) : QString());
+    const std::optional<QString> text = value.isValid() ? arincFastDateTimeText(value) : std::nullopt;
+    addAlwaysStringAttribute(element, name, text ? *text : value.isValid() ? XMLDateHelper::xmlDateTimeFromDate(value) : QString());
 }
 
 QList<OVXMLElement> ArincXMLCodec::childElements(const OVXMLElement &element, const QString &name)
@@ -359,9 +418,15 @@ QList<OVXMLElement> ArincXMLCodec::childElements(const OVXMLElement &element, co
     QList<OVXMLElement> result;
     if (element.isNull())
         return result;
-    const QString uri = element.URI();
+    // The namespaces compared as the tree holds them (no namespace and an empty one alike).
+    const auto href = [](const OVXMLElement &e) {
+        const xmlNode *node = e.xmlNode();
+        return node && node->ns && node->ns->href && node->ns->href[0] ? node->ns->href : nullptr;
+    };
+    const xmlChar *uri = href(element);
     for (const OVXMLElement &child : element.elementsForName(name)) {
-        if (child.URI() == uri)
+        const xmlChar *childURI = href(child);
+        if (childURI == uri || (childURI && uri && xmlStrEqual(childURI, uri)))
             result.append(child);
     }
     return result;

@@ -7,10 +7,44 @@ using namespace OVXMLSupport;
 
 namespace {
 
-QString qualifiedNameOf(xmlNodePtr node, xmlNsPtr ns)
+// Compares a UTF-8 text of the tree with a name: 1 equal, 0 different, -1 when the text leaves
+// ASCII before a difference shows (then only a conversion can tell).
+int asciiCompare(const xmlChar *utf8, QStringView name)
 {
-    const QString local = toQString(node->name);
-    return (ns && ns->prefix) ? toQString(ns->prefix) + QLatin1Char(':') + local : local;
+    qsizetype i = 0;
+    for (; utf8[i]; ++i) {
+        if (utf8[i] >= 0x80)
+            return -1;
+        if (i >= name.size() || name[i].unicode() != utf8[i])
+            return 0;
+    }
+    return i == name.size() ? 1 : 0;
+}
+
+// Whether the node's qualified name ("prefix:local") is the name, without making texts: looking
+// an attribute up by name is done for every attribute of every element read.
+bool hasQualifiedName(const xmlNode *node, const xmlNs *ns, const QString &name)
+{
+    if (!node->name)
+        return false;
+    const auto converted = [&] {
+        const QString local = toQString(node->name);
+        return name == ((ns && ns->prefix) ? toQString(ns->prefix) + QLatin1Char(':') + local : local);
+    };
+    QStringView wanted(name);
+    if (ns && ns->prefix) {
+        const qsizetype colon = wanted.indexOf(QLatin1Char(':'));
+        if (colon < 0)
+            return false;
+        const int prefix = asciiCompare(ns->prefix, wanted.left(colon));
+        if (prefix < 0)
+            return converted();
+        if (prefix == 0)
+            return false;
+        wanted = wanted.sliced(colon + 1);
+    }
+    const int local = asciiCompare(node->name, wanted);
+    return local < 0 ? converted() : local == 1;
 }
 
 // Elements made by name carry "prefix:local" as their name until a declaration of the prefix
@@ -112,7 +146,7 @@ OVXMLNode OVXMLElement::attributeForName(const QString &name) const
     if (!isElement())
         return {};
     for (xmlAttrPtr attribute = m_node->properties; attribute; attribute = attribute->next) {
-        if (qualifiedNameOf(reinterpret_cast<xmlNodePtr>(attribute), attribute->ns) == name)
+        if (hasQualifiedName(reinterpret_cast<xmlNodePtr>(attribute), attribute->ns, name))
             return OVXMLNode(m_tree, reinterpret_cast<xmlNodePtr>(attribute));
     }
     return {};
@@ -120,11 +154,19 @@ OVXMLNode OVXMLElement::attributeForName(const QString &name) const
 
 QString OVXMLElement::attributeValue(const QString &name) const
 {
-    const OVXMLNode attribute = attributeForName(name);
-    if (attribute.isNull())
+    if (!isElement())
         return {};
-    const QString value = attribute.stringValue();
-    return value.isNull() ? QStringLiteral("") : value;
+    for (xmlAttrPtr attribute = m_node->properties; attribute; attribute = attribute->next) {
+        if (!hasQualifiedName(reinterpret_cast<xmlNodePtr>(attribute), attribute->ns, name))
+            continue;
+        // A value read from a file is one text; others (entity references) are joined.
+        const _xmlNode *text = attribute->children;
+        const QString value = text && !text->next && text->type == XML_TEXT_NODE
+                                  ? toQString(text->content)
+                                  : OVXMLNode(m_tree, reinterpret_cast<xmlNodePtr>(attribute)).stringValue();
+        return value.isNull() ? QStringLiteral("") : value;
+    }
+    return {};
 }
 
 void OVXMLElement::addAttribute(const OVXMLNode &attribute)
@@ -234,7 +276,7 @@ QList<OVXMLElement> OVXMLElement::elementsForName(const QString &name) const
     if (!isElement())
         return list;
     for (xmlNodePtr child = m_node->children; child; child = child->next) {
-        if (child->type == XML_ELEMENT_NODE && qualifiedNameOf(child, child->ns) == name)
+        if (child->type == XML_ELEMENT_NODE && hasQualifiedName(child, child->ns, name))
             list.append(OVXMLElement(m_tree, child));
     }
     return list;

@@ -53,5 +53,7 @@ private:
     static constexpr int kAppendIndex = -1;
     friend class OVXMLNode;
     friend class OVXMLDocument;
+    friend class OVXMLStreamReader;
+    friend class OVXMLStreamWriter;
     OVXMLElement(std::shared_ptr<OVXMLTree> tree, _xmlNode *node) : OVXMLNode(std::move(tree), node) {}
 };

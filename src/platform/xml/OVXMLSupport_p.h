@@ -81,6 +81,11 @@ class OVXMLTree
 public:
     explicit OVXMLTree(xmlDocPtr doc) : m_doc(doc) {}
     explicit OVXMLTree(xmlNodePtr looseNode) : m_loose(looseNode) {}
+    // A tree that belongs to someone else (a stream reader's partial tree): nothing is freed here.
+    struct Borrowed
+    {
+    };
+    explicit OVXMLTree(Borrowed) {}
     ~OVXMLTree();
     OVXMLTree(const OVXMLTree &) = delete;
     OVXMLTree &operator=(const OVXMLTree &) = delete;

@@ -38,7 +38,7 @@ mkdir -p "$WORK" "$FINDINGS" "$ROOT/fuzz/crashes/$TARGET"
 # Targets that read XML share one dictionary of its tokens, those that read JSON another.
 case "$TARGET" in
   xml_document|arinc_eff|arinc_mapping|arinc_xml_codec|menu_xml|xml_parser|soap_reply|applications_catalogue) DICT_NAME=xml ;;
-  identity_answers|synchronizer_metadata|system_file_metadata|news_metadata|weblinks_metadata|peerstore_record_codec) DICT_NAME=json ;;
+  identity_answers|synchronizer_metadata|system_file_metadata|news_metadata|weblinks_metadata|peerstore_record_codec|status_messages) DICT_NAME=json ;;
   *) DICT_NAME="$TARGET" ;;
 esac
 DICT=()

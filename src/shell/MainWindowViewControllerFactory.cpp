@@ -1,5 +1,6 @@
 #include "shell/MainWindowViewControllerFactory.h"
 
+#include "documentation/screens/OVDocumentSplitViewController.h"
 #include "eforms/screens/OVEFormsSplitViewController.h"
 #include "platform/foundation/OVSharedInstance.h"
 #include "shell/OVHomeNavigationController.h"
@@ -107,6 +108,9 @@ QWidget *MainWindowViewControllerFactory::makeRootViewController(MainTabKind kin
         root = maker(identifier);
     if (!root && kind == MainTabKind::eForms)
         root = new OVEFormsSplitViewController;
+    // The four document modules share one split screen, told apart by the identifier.
+    if (!root && !identifier.isEmpty())
+        root = new OVDocumentSplitViewController(identifier);
     if (!root) {
         const MainTabDefinition *definition = definitionOfKind(kind);
         if (!definition)

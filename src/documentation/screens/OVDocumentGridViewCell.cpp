@@ -11,6 +11,7 @@
 #include "platform/foundation/OVMainThread.h"
 #include "preferences/OVPreferences.h"
 #include "ui/OVCircularProgressView.h"
+#include "ui/OVKitIcons.h"
 #include "ui/OVTemplateImage.h"
 #include "ui/OVThemeManager.h"
 #include "ui/OVUITheme.h"
@@ -195,7 +196,7 @@ void OVDocumentGridViewCell::refreshContent()
         m_iconBadgeImageView->setVisible(m_document->isNew());
         const QColor starColor = gridCellThemeColor("cellFavoriteIconColor", QColor(255, 184, 0));
         m_favoriteImageView->setPixmap(
-            OVTemplateImage::tinted(OVUIUtilities::iconImageWithName(QStringLiteral("favoritesSmallIcon")), starColor).pixmap(QSize(32, 32)));
+            OVTemplateImage::tinted(OVKitIcons::iconImageWithName(QStringLiteral("favoritesSmallIcon")), starColor).pixmap(QSize(32, 32)));
         Favorite *favorite = m_document->favorite();
         m_favoriteImageView->setVisible(favorite && favorite->isFavorite().toInt() == 1);
         const QVariant priority = m_document->priority();
@@ -313,11 +314,14 @@ void OVDocumentGridViewCell::layoutViews()
     const int h = height();
     const int iconW = std::max(24, w / 3);
     const int iconH = std::max(24, h / 3);
-    const QRect icon(w / 2 - iconW / 2, h / 2 - 24 - iconH / 2, iconW, iconH);
+    const QRect icon(w / 2 - iconW / 2, h / 2 - 34 - iconH / 2, iconW, iconH);
     m_iconImageView->setGeometry(icon);
     m_iconImageView->setPixmap(m_icon.pixmap(QSize(iconW, iconH)));
     m_iconBadgeImageView->setGeometry(icon.right() - 19, icon.bottom() - 19, 20, 20);
-    m_titleLabel->setGeometry(w / 2 - std::min(150, w - 8) / 2, icon.bottom() + 3, std::min(150, w - 8), std::max(0, h - icon.bottom() - 36));
+    // The title stops above the confirm button, so the two never overlap.
+    const int confirmTop = h - 8 - 44;
+    const int titleBottom = m_confirmButton->isHidden() ? h - 8 : confirmTop - 2;
+    m_titleLabel->setGeometry(w / 2 - std::min(150, w - 8) / 2, icon.bottom() + 3, std::min(150, w - 8), std::max(0, titleBottom - icon.bottom() - 3));
     // At least 44 points high, so the button is easy to hit in turbulence.
     m_confirmButton->setGeometry(25, h - 8 - 44, std::max(0, w - 50), 44);
     m_infoButton->setGeometry(w - 8 - 44, 8, 44, 44);

@@ -249,7 +249,12 @@ QString OVDocumentGridViewController::titleText() const
     return folder ? folder->displayName() : m_configurator->rootFolderTitle();
 }
 
-void OVDocumentGridViewController::updateTitle() { m_titleLabel->setText(titleText()); }
+void OVDocumentGridViewController::updateTitle()
+{
+    m_titleLabel->setText(titleText());
+    // Outside folder view the bar holds nothing: it takes no room.
+    m_titleLabel->parentWidget()->setVisible(!m_titleLabel->text().isEmpty());
+}
 
 void OVDocumentGridViewController::setupSegmentedHeaderView()
 {

@@ -30,6 +30,7 @@
 #include "support/TestScreens.h"
 #include "support/TestWait.h"
 #include "ui/OVAlertController.h"
+#include "ui/OVContextMenuController.h"
 #include "ui/OVCircularProgressView.h"
 #include "ui/OVNavigationController.h"
 #include "ui/OVSegmentedControl.h"
@@ -38,6 +39,8 @@
 
 #include <QDir>
 #include <QFile>
+#include <QKeyEvent>
+#include <QMenu>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -437,6 +440,76 @@ TEST_F(DocumentSplitViewTest, ATapOpensADownloadedDocumentAndConfirmRecordsAndCl
     TestScreens::clickAlertButton(confirm, QStringLiteral("Confirm"));
     EXPECT_TRUE(TestWait::until([&] { return manualDocument->lastVersion()->localConfirmationDate().isValid(); }));
     EXPECT_EQ(viewerClosed, 1);
+}
+
+// Types the text into the widget key by key.
+void splitTestType(QWidget *widget, const QString &text)
+{
+    for (const QChar c : text) {
+        QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(widget, &press);
+        QKeyEvent release(QEvent::KeyRelease, 0, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(widget, &release);
+    }
+}
+
+// The entries of the grid's open document menu.
+QStringList splitTestMenuEntries(OVDocumentGridViewController *grid)
+{
+    QStringList titles;
+    if (!grid->contextMenuController())
+        return titles;
+    for (QAction *action : grid->contextMenuController()->alertController()->actions())
+        if (!action->isSeparator() && action->objectName() != QLatin1String("contextMenuTitle"))
+            titles << action->text();
+    return titles;
+}
+
+TEST_F(DocumentSplitViewTest, OpenContainingFolderFromASearchEndsInFolderViewWithTheParentActive)
+{
+    Folder *library = Folder::insertNewObjectInContext(context());
+    library->setFolderID(QStringLiteral("lib"));
+    Folder *charts = Folder::insertNewObjectInContext(context());
+    charts->setFolderID(QStringLiteral("charts"));
+    charts->setParentFolder(library);
+    Document *chart = addDocument(QStringLiteral("approach-chart"));
+    chart->setMarkedByUserAsOld(2);
+    chart->setParentFolder(charts);
+    save();
+    OVPreferences::sharedInstance()->setDocumentationLastViewMode(2);
+    OVDocumentSplitViewController *split = openDocumentationTab();
+    ASSERT_NE(split, nullptr);
+    OVDocumentGridViewController *grid = split->documentGridViewController();
+    splitTestType(grid->searchBar(), QStringLiteral("approach"));
+    ASSERT_TRUE(TestWait::until([&] { return grid->documents().size() == 1 && grid->cellForDocument(chart); }));
+
+    // A long press on the tile, as a finger would.
+    OVDocumentGridViewCell *cell = grid->cellForDocument(chart);
+    UiEvents::press(cell, QPointF(cell->width() / 2.0, cell->height() / 2.0));
+    ASSERT_TRUE(TestWait::until([&] { return grid->contextMenuController() != nullptr; }));
+    UiEvents::release(cell, QPointF(cell->width() / 2.0, cell->height() / 2.0));
+    EXPECT_TRUE(splitTestMenuEntries(grid).contains(QStringLiteral("Open containing folder")));
+    for (QAction *action : grid->contextMenuController()->alertController()->actions())
+        if (action->text() == QLatin1String("Open containing folder"))
+            action->trigger();
+    EXPECT_TRUE(TestWait::until([&] { return split->documentManager()->activeFolder() == charts; }));
+    EXPECT_EQ(OVPreferences::sharedInstance()->documentationLastViewMode(), 0);
+    EXPECT_TRUE(TestWait::until([&] { return split->isContentsVisible(); }));
+    EXPECT_TRUE(grid->searchBar()->text().isEmpty());
+
+    // In folder view only while searching; never in the read-confirmation module.
+    grid->reloadNow();
+    EXPECT_FALSE(grid->canOpenContainingFolder());
+    splitTestType(grid->searchBar(), QStringLiteral("chart"));
+    EXPECT_TRUE(grid->canOpenContainingFolder());
+    OVPreferences::sharedInstance()->setConfirmationLastViewMode(6);
+    OVDocumentSplitViewController confirmation(QStringLiteral("ConfirmationModule"));
+    EXPECT_FALSE(confirmation.documentGridViewController()->canOpenContainingFolder());
+
+    // The icon of a PDF is the declared or the desktop's PDF icon, and some icon for any kind.
+    EXPECT_FALSE(grid->iconForDocument(chart).isNull());
+    chart->setFileName(QStringLiteral("notes.unknownkind"));
+    EXPECT_FALSE(grid->iconForDocument(chart).isNull());
 }
 
 TEST_F(DocumentSplitViewTest, TheDocumentationTabDayAndNight)

@@ -1,9 +1,11 @@
 #include "documentation/screens/OVDocumentGridViewController.h"
 
 #include "authentication/OVAuthenticationController.h"
+#include "core/OVDocumentTypes.h"
 #include "core/OVLocalized.h"
 #include "documentation/OVDocumentManager.h"
 #include "documentation/OVDocumentViewControllerConfigurator.h"
+#include "documentation/screens/OVDocumentSplitViewController.h"
 #include "documentation/screens/OVDocumentViewControllerDelegate.h"
 #include "documentation/sync/OVSynchronizeDocuments.h"
 #include "model/Document.h"
@@ -28,9 +30,11 @@
 #include "ui/OVUIUtilities.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMimeDatabase>
 #include <QMouseEvent>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -378,9 +382,54 @@ OVDocumentGridViewCell *OVDocumentGridViewController::cellForDocument(Document *
     return nullptr;
 }
 
-QIcon OVDocumentGridViewController::iconForDocument(Document *) const
+QIcon OVDocumentGridViewController::iconForDocument(Document *document) const
 {
+    const QString fileName = document ? document->fileName() : QString();
+    if (!fileName.isEmpty()) {
+        static const QMimeDatabase mimeTypes;
+        const QMimeType type = mimeTypes.mimeTypeForFile(fileName, QMimeDatabase::MatchExtension);
+        const QString uti = OVDocumentTypes::utiForFileExtension(QFileInfo(fileName).suffix().toLower());
+        const QStringList files = uti.isEmpty() ? QStringList() : OVDocumentTypes::typeIconFilesForUTI(uti);
+        if (!files.isEmpty()) {
+            const QIcon declared = OVUIUtilities::iconImageWithName(QFileInfo(files.last()).completeBaseName());
+            if (!declared.isNull())
+                return declared;
+        }
+        if (type.isValid() && !type.isDefault()) {
+            const QIcon themed = QIcon::fromTheme(type.iconName(), QIcon::fromTheme(type.genericIconName()));
+            if (!themed.isNull())
+                return themed;
+        }
+    }
     return OVUIUtilities::iconImageWithName(QStringLiteral("docTypeDefault"));
+}
+
+bool OVDocumentGridViewController::canOpenContainingFolder()
+{
+    if (!m_configurator)
+        return false;
+    const bool searching = m_filter && m_filter->isSearchActive();
+    auto *split = dynamic_cast<OVDocumentSplitViewController *>(m_documentDelegate);
+    const bool confirmation = m_configurator->moduleKind() == OVDocumentModuleKind::confirmation
+        || (split && split->moduleKind() == OVDocumentModuleKind::confirmation);
+    return (m_configurator->lastViewMode() != 0 || searching) && !confirmation;
+}
+
+void OVDocumentGridViewController::openContainingFolderForDocument(Document *document)
+{
+    if (!m_documentDelegate || !document)
+        return;
+    QPointer<OVDocumentGridViewController> self(this);
+    Folder *parent = document->parentFolder();
+    m_documentDelegate->switchViewToViewMode(0, [self, parent] {
+        if (!self)
+            return;
+        self->updateSegmentedHeaderLayout();
+        // The search that found the document ends with the jump to its folder.
+        self->m_searchBar->clear();
+        if (self->m_documentManager)
+            self->m_documentManager->setActiveFolder(parent);
+    });
 }
 
 void OVDocumentGridViewController::didSelectDocument(Document *document, int)

@@ -91,9 +91,14 @@ public:
     void showContextMenu(Document *document, int index) override;
     void showDetail(Document *document) override;
     void didSelectDocument(Document *document, int index) override;
-    // OVContextMenuDocumentHandlerDelegate
+    // OVContextMenuDocumentHandlerDelegate: the jump to a document's folder, outside folder view
+    // or from a search in it, and never in the read-confirmation module.
+    bool canOpenContainingFolder() override;
+    void openContainingFolderForDocument(Document *document) override;
     void didCloseContextMenu(OVContextMenu *contextMenu) override;
 
+    // The icon of the document's kind: a declared type's icon file, else the desktop theme's icon
+    // of its MIME type, else "docTypeDefault".
     QIcon iconForDocument(Document *document) const;
 
 Q_SIGNALS:

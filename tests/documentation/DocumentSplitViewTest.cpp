@@ -512,6 +512,32 @@ TEST_F(DocumentSplitViewTest, OpenContainingFolderFromASearchEndsInFolderViewWit
     EXPECT_FALSE(grid->iconForDocument(chart).isNull());
 }
 
+TEST_F(DocumentSplitViewTest, ASynchronisationHidesTheSearchWhileItRunsAndALogoutEmptiesTheGrid)
+{
+    OVPreferences::sharedInstance()->setDocumentationLastViewMode(1);
+    addDocument(QStringLiteral("before"));
+    save();
+    OVDocumentSplitViewController *split = openDocumentationTab();
+    ASSERT_NE(split, nullptr);
+    OVDocumentGridViewController *grid = split->documentGridViewController();
+    ASSERT_EQ(grid->documents().size(), 1);
+
+    synchronization.setSyncState(OVSyncStateWaiting);
+    EXPECT_TRUE(TestWait::until([&] { return grid->refreshControl()->isVisibleTo(grid); }));
+    synchronization.setSyncState(OVSyncStateSynchronizing);
+    EXPECT_TRUE(TestWait::until([&] { return grid->searchBar()->isHidden(); }));
+    // What the run brings shows once it has ended.
+    addDocument(QStringLiteral("during"));
+    save();
+    synchronization.setSyncState(OVSyncStateFinished);
+    EXPECT_TRUE(TestWait::until([&] { return !grid->searchBar()->isHidden() && !grid->refreshControl()->isVisibleTo(grid); }));
+    EXPECT_TRUE(TestWait::until([&] { return grid->documents().size() == 2; }));
+    EXPECT_EQ(synchronization.docSyncMode(), 0);
+
+    OVNotificationCenter::defaultCenter()->postNotification(QStringLiteral("OVUserDidLogoutNotification"));
+    EXPECT_TRUE(TestWait::until([&] { return grid->documents().isEmpty() && grid->visibleCells().isEmpty(); }));
+}
+
 TEST_F(DocumentSplitViewTest, TheDocumentationTabDayAndNight)
 {
     OVPreferences::sharedInstance()->setDocumentationLastViewMode(1);

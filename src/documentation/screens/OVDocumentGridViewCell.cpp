@@ -18,6 +18,7 @@
 #include "ui/OVUIUtilities.h"
 
 #include <QGraphicsOpacityEffect>
+#include <QHash>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
@@ -51,6 +52,21 @@ QPointer<QTimer> &gridCellRefreshTimer()
     return timer;
 }
 constexpr int gridCellLongPressMs = 500;
+
+// The tiles' marks drawn once per theme colour and size: a grid scrolled through thousands of
+// documents would otherwise render the same icons for every tile it shows.
+QPixmap gridCellMarkPixmap(const QString &name, const QColor &tint, int side, bool kitIcon)
+{
+    static QHash<QString, QPixmap> cache;
+    const QString key = QStringLiteral("%1|%2|%3").arg(name, tint.isValid() ? tint.name(QColor::HexArgb) : QString()).arg(side);
+    const auto found = cache.constFind(key);
+    if (found != cache.constEnd())
+        return *found;
+    const QIcon icon = kitIcon ? OVKitIcons::iconImageWithName(name) : OVUIUtilities::iconImageWithName(name);
+    const QPixmap pixmap = (tint.isValid() ? OVTemplateImage::tinted(icon, tint) : icon).pixmap(QSize(side, side));
+    cache.insert(key, pixmap);
+    return pixmap;
+}
 
 void setOpacityOf(QWidget *widget, qreal opacity)
 {
@@ -126,7 +142,7 @@ OVDocumentGridViewCell::OVDocumentGridViewCell(QWidget *parent) : QWidget(parent
     m_downloadProgressView->setObjectName(QStringLiteral("downloadProgressView"));
     m_borderView = new QWidget(this);
     m_borderView->setObjectName(QStringLiteral("borderView"));
-    m_borderView->setAttribute(Qt::WA_StyledBackground, true);
+    m_borderView->setAutoFillBackground(true);
     m_borderView->setAttribute(Qt::WA_TransparentForMouseEvents);
     m_longPressTimer = new QTimer(this);
     m_longPressTimer->setSingleShot(true);
@@ -155,7 +171,6 @@ void OVDocumentGridViewCell::configure(Document *document, int index, const QIco
     m_icon = icon;
     m_titleLabel->setText(document ? document->displayName() : QString());
     m_titleLabel->setToolTip(m_titleLabel->text());
-    m_iconImageView->setPixmap(icon.pixmap(QSize(64, 64)));
     refreshContent();
 }
 
@@ -183,7 +198,7 @@ void OVDocumentGridViewCell::refreshContent()
     if (version) {
         const bool downloaded = version->isDownloaded().toInt() == 1;
         m_downloadProgressView->setVisible(m_document->isDownloading().toInt() == 1 && !downloaded);
-        m_iconBadgeImageView->setPixmap(OVUIUtilities::iconImageWithName(QStringLiteral("NewGreen20")).pixmap(QSize(20, 20)));
+        m_iconBadgeImageView->setPixmap(gridCellMarkPixmap(QStringLiteral("NewGreen20"), QColor(), 20, false));
         m_contentOpacity = downloaded ? 1.0 : 0.5;
         for (QWidget *view : {static_cast<QWidget *>(m_iconImageView), static_cast<QWidget *>(m_iconBadgeImageView),
                               static_cast<QWidget *>(m_titleLabel)})
@@ -195,8 +210,7 @@ void OVDocumentGridViewCell::refreshContent()
         m_confirmButton->setEnabled(downloaded);
         m_iconBadgeImageView->setVisible(m_document->isNew());
         const QColor starColor = gridCellThemeColor("cellFavoriteIconColor", QColor(255, 184, 0));
-        m_favoriteImageView->setPixmap(
-            OVTemplateImage::tinted(OVKitIcons::iconImageWithName(QStringLiteral("favoritesSmallIcon")), starColor).pixmap(QSize(32, 32)));
+        m_favoriteImageView->setPixmap(gridCellMarkPixmap(QStringLiteral("favoritesSmallIcon"), starColor, 32, true));
         Favorite *favorite = m_document->favorite();
         m_favoriteImageView->setVisible(favorite && favorite->isFavorite().toInt() == 1);
         const QVariant priority = m_document->priority();
@@ -206,8 +220,9 @@ void OVDocumentGridViewCell::refreshContent()
                                                                     : level == 3 ? "libraryHighPriorityColor" : nullptr;
             if (name) {
                 const QColor fallback = level == 1 ? QColor(52, 199, 89) : level == 2 ? QColor(255, 149, 0) : QColor(255, 59, 48);
-                m_borderView->setStyleSheet(QStringLiteral("background-color: %1; border-top-left-radius: 4px; border-bottom-left-radius: 4px;")
-                                                .arg(gridCellThemeColor(name, fallback).name()));
+                QPalette stripe = m_borderView->palette();
+                stripe.setColor(QPalette::Window, gridCellThemeColor(name, fallback));
+                m_borderView->setPalette(stripe);
                 m_borderView->setProperty("ovPriority", level);
                 m_borderView->show();
             }
@@ -304,8 +319,11 @@ void OVDocumentGridViewCell::applyTheme()
     theme->customizeLabel(m_titleLabel);
     theme->customizeConfirmButton(m_confirmButton, isConfirmationOverdue());
     m_downloadProgressView->setProgressColor(gridCellThemeColor("textColor", QColor(0, 122, 255)));
-    m_infoButton->setIcon(OVTemplateImage::tinted(OVUIUtilities::iconImageWithName(QStringLiteral("info.circle")),
-                                                  gridCellThemeColor("textColor", Qt::black)));
+    const QPixmap info = gridCellMarkPixmap(QStringLiteral("info.circle"), gridCellThemeColor("textColor", Qt::black), 22, false);
+    if (m_infoButton->property("ovInfoKey").toLongLong() != info.cacheKey()) {
+        m_infoButton->setIcon(QIcon(info));
+        m_infoButton->setProperty("ovInfoKey", info.cacheKey());
+    }
 }
 
 void OVDocumentGridViewCell::layoutViews()
@@ -316,7 +334,16 @@ void OVDocumentGridViewCell::layoutViews()
     const int iconH = std::max(24, h / 3);
     const QRect icon(w / 2 - iconW / 2, h / 2 - 34 - iconH / 2, iconW, iconH);
     m_iconImageView->setGeometry(icon);
-    m_iconImageView->setPixmap(m_icon.pixmap(QSize(iconW, iconH)));
+    // The kind's icon, drawn once per kind and size.
+    const QString iconKey = QStringLiteral("%1|%2x%3").arg(m_icon.cacheKey()).arg(iconW).arg(iconH);
+    if (m_iconImageView->property("ovIconKey").toString() != iconKey) {
+        static QHash<QString, QPixmap> drawn;
+        auto found = drawn.find(iconKey);
+        if (found == drawn.end())
+            found = drawn.insert(iconKey, m_icon.pixmap(QSize(iconW, iconH)));
+        m_iconImageView->setPixmap(*found);
+        m_iconImageView->setProperty("ovIconKey", iconKey);
+    }
     m_iconBadgeImageView->setGeometry(icon.right() - 19, icon.bottom() - 19, 20, 20);
     // The title stops above the confirm button, so the two never overlap.
     const int confirmTop = h - 8 - 44;

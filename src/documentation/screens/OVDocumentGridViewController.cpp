@@ -315,7 +315,9 @@ void OVDocumentGridViewController::reloadNow()
     m_filter->setFolder(m_documentManager ? m_documentManager->activeFolder() : nullptr);
     m_filter->resetFetchedResultsController();
     m_documents = m_filter->fetchedDocuments();
+    m_refreshTiles = true;
     layoutTiles();
+    m_refreshTiles = false;
     updateTitle();
     Q_EMIT reloaded();
 }
@@ -347,9 +349,10 @@ void OVDocumentGridViewController::layoutTiles()
             }
             OVDocumentGridViewCell *cell = m_cells.at(used++);
             Document *document = m_documents.at(index);
+            // A scroll keeps the tiles that stay in view as they are; a reload marks them anew.
             if (cell->document() != document || cell->index() != index)
                 cell->configure(document, index, iconForDocument(document));
-            else
+            else if (m_refreshTiles)
                 cell->refreshContent();
             cell->setGeometry(QRectF(gridInset + column * (metrics.tileWidth + gridSpacing), gridSpacing + row * (metrics.rowHeight + gridSpacing),
                                      metrics.tileWidth, metrics.rowHeight)
@@ -385,23 +388,27 @@ OVDocumentGridViewCell *OVDocumentGridViewController::cellForDocument(Document *
 QIcon OVDocumentGridViewController::iconForDocument(Document *document) const
 {
     const QString fileName = document ? document->fileName() : QString();
+    // One look-up per kind of file: the grid asks for every tile it shows.
+    static QHash<QString, QIcon> byKind;
+    const QString kind = QFileInfo(fileName).suffix().toLower();
+    if (const auto known = byKind.constFind(kind); known != byKind.constEnd())
+        return *known;
+    QIcon icon = OVUIUtilities::iconImageWithName(QStringLiteral("docTypeDefault"));
     if (!fileName.isEmpty()) {
         static const QMimeDatabase mimeTypes;
         const QMimeType type = mimeTypes.mimeTypeForFile(fileName, QMimeDatabase::MatchExtension);
         const QString uti = OVDocumentTypes::utiForFileExtension(QFileInfo(fileName).suffix().toLower());
         const QStringList files = uti.isEmpty() ? QStringList() : OVDocumentTypes::typeIconFilesForUTI(uti);
-        if (!files.isEmpty()) {
-            const QIcon declared = OVUIUtilities::iconImageWithName(QFileInfo(files.last()).completeBaseName());
-            if (!declared.isNull())
-                return declared;
-        }
-        if (type.isValid() && !type.isDefault()) {
-            const QIcon themed = QIcon::fromTheme(type.iconName(), QIcon::fromTheme(type.genericIconName()));
-            if (!themed.isNull())
-                return themed;
-        }
+        const QIcon declared = files.isEmpty() ? QIcon() : OVUIUtilities::iconImageWithName(QFileInfo(files.last()).completeBaseName());
+        const QIcon themed = type.isValid() && !type.isDefault() ? QIcon::fromTheme(type.iconName(), QIcon::fromTheme(type.genericIconName()))
+                                                                 : QIcon();
+        if (!declared.isNull())
+            icon = declared;
+        else if (!themed.isNull())
+            icon = themed;
     }
-    return OVUIUtilities::iconImageWithName(QStringLiteral("docTypeDefault"));
+    byKind.insert(kind, icon);
+    return icon;
 }
 
 bool OVDocumentGridViewController::canOpenContainingFolder()

@@ -137,6 +137,7 @@ private:
     std::unique_ptr<OVContextMenuController> m_contextMenuController;
     QList<QMetaObject::Connection> m_moduleConnections;
     bool m_reloadQueued = false;
+    bool m_refreshTiles = false;
     bool m_observing = false;
     int m_pullStartY = -1;
     bool m_pulling = false;

@@ -13,6 +13,8 @@
 #include "core/OVPathUtilities.h"
 #include "core/OVUtilities.h"
 #include "documentation/OVDocumentManager.h"
+#include "documentation/screens/OVDocumentGridViewCell.h"
+#include "documentation/screens/OVDocumentSplitViewController.h"
 #include "documentation/search/OVIndexManager.h"
 #include "documentation/sync/OVSynchronizeDocuments.h"
 #include "applications/OVApplicationsHooks.h"
@@ -196,6 +198,22 @@ void ovAppCoreInstallDocumentationHooks()
     };
     hooks.showAlert = [](const QString &title, const QString &message) { OVAlertPresenter::presentAlert(title, message); };
     OVDocumentManager::setHooks(hooks);
+
+    // The document screens' connected title and the tiles' download rings.
+    OVDocumentSplitViewController::ConnectionHooks connection;
+    connection.isConnected = [] {
+        return !OVMultiPeerHandler::shared()->connectedPeersDict().isEmpty() || OVDeviceConnectionManager::shared()->isTCPConnected()
+            || OVPeerStoreManager::shared()->peerStoreIsConnected();
+    };
+    connection.tcpConnectionAccepted = [] {
+        OVProtocolMessageHandlerImpl *handler = OVDeviceConnectionManager::shared()->protocolMessageHandler();
+        return handler && handler->connectionAccepted();
+    };
+    OVDocumentSplitViewController::setConnectionHooks(connection);
+    OVDocumentGridViewCell::setProgressSource([]() -> OVSynchronizeModule * {
+        const auto module = OVDocumentManager::hooks().synchronizeModule;
+        return module ? module() : nullptr;
+    });
 
     OVSynchronizeDocuments::ServerStatusHooks statusHooks;
     statusHooks.lastServerStatus = []() -> std::optional<OVSynchronizeDocuments::ServerStatusHooks::Counts> {

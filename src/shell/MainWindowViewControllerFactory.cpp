@@ -1,6 +1,7 @@
 #include "shell/MainWindowViewControllerFactory.h"
 
 #include "applications/screens/ApplicationViewController.h"
+#include "documentation/screens/OVDocumentSplitViewController.h"
 #include "eforms/screens/OVEFormsSplitViewController.h"
 #include "platform/foundation/OVSharedInstance.h"
 #include "shell/OVHomeNavigationController.h"
@@ -110,6 +111,9 @@ QWidget *MainWindowViewControllerFactory::makeRootViewController(MainTabKind kin
         root = new OVEFormsSplitViewController;
     if (!root && kind == MainTabKind::applications)
         root = new ApplicationViewController;
+    // The four document modules share one split screen, told apart by the identifier.
+    if (!root && !identifier.isEmpty())
+        root = new OVDocumentSplitViewController(identifier);
     if (!root) {
         const MainTabDefinition *definition = definitionOfKind(kind);
         if (!definition)

@@ -1,0 +1,106 @@
+#pragma once
+
+#include <QIcon>
+#include <QPointer>
+#include <QWidget>
+#include <functional>
+
+class Document;
+class OVCircularProgressView;
+class OVSynchronizeModule;
+class QLabel;
+class QPushButton;
+class QTimer;
+class QToolButton;
+
+// What a tile asks of the grid that shows it.
+class OVDocumentViewGridCellDelegate
+{
+public:
+    virtual ~OVDocumentViewGridCellDelegate() = default;
+    virtual void confirmDocument(Document *document, int index) = 0;
+    virtual void showContextMenu(Document *document, int index) = 0;
+    virtual void showDetail(Document *document) = 0;
+    // A tap on the tile.
+    virtual void didSelectDocument(Document *document, int index) = 0;
+};
+
+// The tile of one document in the document grid: icon and title, and the marks of its state: a
+// badge for a new document, a star for a favourite, a ring while its newest version downloads,
+// half opacity while that version is not on the device, a confirm button while a read
+// confirmation is due (in the warning style once overdue), a stripe in the colour of its
+// priority. Tiles are reused for other documents as the grid scrolls: every configuration
+// resets every mark before it sets those of the new document, so no mark of the previous one
+// stays. The ring follows the documentation module's item progress, which the module announces
+// on the thread that set it; the tile reacts on the main thread only. Main thread only.
+class OVDocumentGridViewCell : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit OVDocumentGridViewCell(QWidget *parent = nullptr);
+    ~OVDocumentGridViewCell() override;
+
+    // The documentation's synchronisation module the rings follow (set once by the app; none: no
+    // ring follows a download).
+    static void setProgressSource(std::function<OVSynchronizeModule *()> source);
+
+    Document *document() const { return m_document; }
+    int index() const { return m_index; }
+    OVDocumentViewGridCellDelegate *delegate() const { return m_delegate; }
+    void setDelegate(OVDocumentViewGridCellDelegate *delegate) { m_delegate = delegate; }
+    // Shows the document at the position; null empties the tile.
+    void configure(Document *document, int index, const QIcon &icon);
+    // Marks the tile from its document's current state.
+    void refreshContent();
+    bool isConfirmationOverdue() const;
+
+    QLabel *titleLabel() const { return m_titleLabel; }
+    QLabel *iconImageView() const { return m_iconImageView; }
+    QLabel *iconBadgeImageView() const { return m_iconBadgeImageView; }
+    QLabel *favoriteImageView() const { return m_favoriteImageView; }
+    QPushButton *confirmButton() const { return m_confirmButton; }
+    QToolButton *infoButton() const { return m_infoButton; }
+    OVCircularProgressView *downloadProgressView() const { return m_downloadProgressView; }
+    QWidget *borderView() const { return m_borderView; }
+    // The opacity of icon, badge and title (1 downloaded, 0.5 otherwise).
+    qreal contentOpacity() const { return m_contentOpacity; }
+
+    // Tiles waiting for their refresh after a download finished are refreshed at most ten per
+    // pass of refreshInterval, so that a burst of finished downloads does not stall scrolling.
+    static constexpr int maxRefreshesPerPass = 10;
+    static constexpr int refreshIntervalMs = 100;
+    void enqueueRefreshAfterDownload();
+    static int pendingRefreshCount();
+    // Test hook: told the number of tiles each pass refreshed.
+    static void setRefreshPassObserver(std::function<void(int)> observer);
+
+protected:
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    void resetMarks();
+    void itemProgressDidChange(double progress);
+    void configureProgressBar();
+    void applyTheme();
+    void layoutViews();
+    static void processPendingRefreshes();
+
+    Document *m_document = nullptr; // not owned: the grid configures the tile anew on every reload
+    int m_index = -1;
+    OVDocumentViewGridCellDelegate *m_delegate = nullptr;
+    QLabel *m_titleLabel = nullptr;
+    QLabel *m_iconImageView = nullptr;
+    QLabel *m_iconBadgeImageView = nullptr;
+    QLabel *m_favoriteImageView = nullptr;
+    QPushButton *m_confirmButton = nullptr;
+    QToolButton *m_infoButton = nullptr;
+    OVCircularProgressView *m_downloadProgressView = nullptr;
+    QWidget *m_borderView = nullptr;
+    QIcon m_icon;
+    qreal m_contentOpacity = 1.0;
+    QTimer *m_longPressTimer = nullptr;
+    bool m_longPressFired = false;
+};

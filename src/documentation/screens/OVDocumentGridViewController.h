@@ -1,0 +1,144 @@
+#pragma once
+
+#include "documentation/OVDocumentGridFilterManager.h"
+#include "documentation/screens/OVContextMenuDocumentHandler.h"
+#include "documentation/screens/OVDocumentGridViewCell.h"
+#include "documentation/screens/OVDocumentPaneScreen.h"
+
+#include <QList>
+#include <QPointer>
+#include <QWidget>
+#include <functional>
+#include <memory>
+
+class OVContextMenuController;
+class OVCustomSplitViewControllerProtocol;
+class OVSegmentedControl;
+class OVSynchronizeModule;
+class QLabel;
+class QLineEdit;
+class QScrollArea;
+
+// The document pane of a document module's split screen: the documents of the module's current
+// view mode as a grid of tiles, with a title (the folder's name in folder view), the
+// recent-downloads interval header in mode 11, the search field (which tells the indexing's
+// progress) and a pull at the top that starts a synchronisation. Tiles exist only for the rows in
+// view and are reused as the grid scrolls. The list follows the store through reloads, queued on
+// the main queue and coalesced: a change of the module's mode, of the sort, of the active folder,
+// the end of a synchronisation. A tap opens the document's newest version through the split
+// screen (a version marked downloaded whose file is gone is refused with an alert), a long press
+// opens its menu, the confirm button asks for the read confirmation. Main thread only.
+class OVDocumentGridViewController : public QWidget,
+                                     public OVDocumentPaneScreen,
+                                     public OVContextMenuDocumentHandlerDelegate,
+                                     public OVDocumentViewGridCellDelegate
+{
+    Q_OBJECT
+public:
+    explicit OVDocumentGridViewController(QWidget *parent = nullptr);
+    ~OVDocumentGridViewController() override;
+
+    // The grid layout's numbers for a container width: columns, tile width and row height.
+    struct GridMetrics
+    {
+        int columns = 2;
+        qreal tileWidth = 0;
+        qreal rowHeight = 0;
+    };
+    static GridMetrics gridMetrics(qreal containerWidth, bool compactWidthRegularHeight);
+    // The recent-downloads intervals, in hours, by segment.
+    static QList<int> recentDownloadsIntervals();
+
+    // The synchronisation whose state the pull and the reloads follow (the app installs the
+    // synchronisation controller); none: the documentation's own module.
+    static void setSynchronizationProvider(std::function<OVSynchronizeModule *()> provider);
+
+    // OVDocumentPaneScreen
+    QWidget *paneWidget() override { return this; }
+    void setDocumentManager(OVDocumentManager *documentManager) override;
+    void setConfigurator(const std::shared_ptr<OVDocumentViewControllerConfigurator> &configurator) override;
+    void setDocumentViewControllerDelegate(OVDocumentViewControllerDelegate *delegate) override { m_documentDelegate = delegate; }
+    void setSplitViewControllerDelegate(OVCustomSplitViewControllerProtocol *delegate) override { m_splitDelegate = delegate; }
+
+    qint64 currentViewMode() const;
+    bool isGridLayout() const;
+    void updateTitle();
+    QString titleText() const;
+    // Queues one reload on the main queue; calls before it runs make no further reload.
+    void reloadCollectionView();
+    void reloadNow();
+    void beginSynchronize();
+    void recentDownloadsDateChanged(int segment);
+    void updateSegmentedHeaderLayout();
+    void updateColorScheme();
+
+    OVDocumentGridFilterManager *filterManager() const { return m_filter.get(); }
+    QList<Document *> documents() const { return m_documents; }
+    // The tiles now in view, in the order of their documents.
+    QList<OVDocumentGridViewCell *> visibleCells() const;
+    OVDocumentGridViewCell *cellForDocument(Document *document) const;
+    int tilesMade() const { return m_tilesMade; }
+    QScrollArea *collectionView() const { return m_scrollArea; }
+    QWidget *segmentedHeaderView() const { return m_segmentedHeaderView; }
+    OVSegmentedControl *segmentedControl() const { return m_segmentedControl; }
+    QLineEdit *searchBar() const { return m_searchBar; }
+    QLabel *titleLabel() const { return m_titleLabel; }
+    QLabel *refreshControl() const { return m_refreshControl; }
+    OVContextMenuController *contextMenuController() const { return m_contextMenuController.get(); }
+
+    // OVDocumentViewGridCellDelegate
+    void confirmDocument(Document *document, int index) override;
+    void showContextMenu(Document *document, int index) override;
+    void showDetail(Document *document) override;
+    void didSelectDocument(Document *document, int index) override;
+    // OVContextMenuDocumentHandlerDelegate: the jump to a document's folder, outside folder view
+    // or from a search in it, and never in the read-confirmation module.
+    bool canOpenContainingFolder() override;
+    void openContainingFolderForDocument(Document *document) override;
+    void didCloseContextMenu(OVContextMenu *contextMenu) override;
+
+    // The icon of the document's kind: a declared type's icon file, else the desktop theme's icon
+    // of its MIME type, else "docTypeDefault".
+    QIcon iconForDocument(Document *document) const;
+
+Q_SIGNALS:
+    // A reload has put the new list on the screen (tests and the split screen wait for it).
+    void reloaded();
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void setupSegmentedHeaderView();
+    void layoutTiles();
+    void observeSynchronization();
+    void observeIndexer();
+    void syncStateChanged(int oldState, int newState);
+    void updateRefreshControl(int state);
+
+    std::shared_ptr<OVDocumentViewControllerConfigurator> m_configurator;
+    std::unique_ptr<OVDocumentGridFilterManager> m_filter;
+    QPointer<OVDocumentManager> m_documentManager;
+    OVDocumentViewControllerDelegate *m_documentDelegate = nullptr;
+    OVCustomSplitViewControllerProtocol *m_splitDelegate = nullptr;
+    QList<Document *> m_documents;
+    QList<OVDocumentGridViewCell *> m_cells; // the pool: in view first, then idle
+    int m_tilesMade = 0;
+    QLabel *m_titleLabel = nullptr;
+    QLineEdit *m_searchBar = nullptr;
+    QLabel *m_refreshControl = nullptr;
+    QWidget *m_segmentedHeaderView = nullptr;
+    OVSegmentedControl *m_segmentedControl = nullptr;
+    QScrollArea *m_scrollArea = nullptr;
+    QWidget *m_content = nullptr;
+    std::unique_ptr<OVContextMenuDocumentHandler> m_contextMenuHandler;
+    std::unique_ptr<OVContextMenuController> m_contextMenuController;
+    QList<QMetaObject::Connection> m_moduleConnections;
+    bool m_reloadQueued = false;
+    bool m_refreshTiles = false;
+    bool m_observing = false;
+    int m_pullStartY = -1;
+    bool m_pulling = false;
+};

@@ -1,0 +1,577 @@
+// The document modules' split screen and grid, reached through the documentation tab of the shell
+// and driven by clicks: panes by view mode, the recent-downloads toggle, the connected title, the
+// grid's layout and header, tiles by state, taps and the read confirmation. Grabbed day and night.
+#include "core/OVAppCoreServices.h"
+#include "core/OVPathUtilities.h"
+#include "documentation/OVDocumentManager.h"
+#include "documentation/OVModuleDocumentation.h"
+#include "documentation/screens/OVDocumentGridViewCell.h"
+#include "documentation/screens/OVDocumentGridViewController.h"
+#include "documentation/screens/OVDocumentSplitViewController.h"
+#include "documentation/sync/OVSynchronizeDocuments.h"
+#include "model/CoreDataHelper.h"
+#include "model/Document.h"
+#include "model/DocumentVersion.h"
+#include "model/Favorite.h"
+#include "model/Folder.h"
+#include "model/OVPersistency.h"
+#include "module/OVModule.h"
+#include "module/OVModuleIndexer.h"
+#include "module/OVSyncState.h"
+#include "platform/foundation/OVClock.h"
+#include "platform/foundation/OVNotificationCenter.h"
+#include "platform/store/OVManagedObjectContext.h"
+#include "preferences/OVPreferences.h"
+#include "shell/MainTabDefinition.h"
+#include "shell/MainWindowViewControllerFactory.h"
+#include "shell/OVTabBar.h"
+#include "shell/OVTabBarController.h"
+#include "support/TestAppHome.h"
+#include "support/TestScreens.h"
+#include "support/TestWait.h"
+#include "ui/OVAlertController.h"
+#include "ui/OVContextMenuController.h"
+#include "ui/OVCircularProgressView.h"
+#include "ui/OVNavigationController.h"
+#include "ui/OVSegmentedControl.h"
+#include "ui/OVThemeManager.h"
+#include "ui/UiEvents.h"
+
+#include <QDir>
+#include <QFile>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QThread>
+#include <QToolBar>
+#include <QToolButton>
+#include <gtest/gtest.h>
+
+namespace {
+
+// The indexer of the documentation module as the grid sees it: the test moves its state.
+class SplitTestIndexer : public OVModuleIndexer
+{
+public:
+    void report(int state, double progress)
+    {
+        setIndexState(state);
+        setIndexProgress(progress);
+    }
+};
+
+class DocumentSplitViewTest : public TestAppHomeFixture
+{
+protected:
+    void SetUp() override
+    {
+        TestAppHomeFixture::SetUp();
+        OVThemeManager::sharedThemeManager()->switchToDefaultTheme();
+        OVClock::setTimeSource([this] { return now; });
+        documentation = std::make_unique<OVModuleDocumentation>();
+        documentation->setName(QStringLiteral("moduleDocumentation"));
+        documentation->setIsEnabled(true);
+        indexer = new SplitTestIndexer;
+        documentation->setModuleIndexer(indexer);
+        OVAppCoreServices::current().moduleByName = [this](const QString &name) -> OVModule * {
+            return name == QLatin1String("moduleDocumentation") ? documentation.get() : nullptr;
+        };
+        OVPreferences *preferences = OVPreferences::sharedInstance();
+        preferences->setDocumentationSortColumn(QStringLiteral("fileName"));
+        preferences->setDocumentationSortOrder(1);
+        preferences->setBool(true, QStringLiteral("fullTextSearchEnabled"));
+        OVDocumentManager::Hooks hooks;
+        hooks.synchronizeModule = [this] { return &synchronization; };
+        OVDocumentManager::setHooks(hooks);
+        OVDocumentSplitViewController::setVersionOpener([this](DocumentVersion *version, OVNavigationController *, const QString &) {
+            opened << (version ? version->document()->fileID() : QStringLiteral("reader"));
+        });
+        OVDocumentSplitViewController::setViewerCloser([this] { ++viewerClosed; });
+    }
+    void TearDown() override
+    {
+        for (QWidget *widget : QApplication::topLevelWidgets())
+            if (qobject_cast<OVAlertController *>(widget))
+                widget->close();
+        tabs.reset();
+        OVDocumentSplitViewController::setVersionOpener({});
+        OVDocumentSplitViewController::setViewerCloser({});
+        OVDocumentSplitViewController::setConnectionHooks({});
+        OVDocumentGridViewCell::setRefreshPassObserver({});
+        OVDocumentManager::setHooks({});
+        OVAppCoreServices::reset();
+        documentation.reset();
+        OVClock::setTimeSource({});
+        TestAppHomeFixture::TearDown();
+    }
+    static OVManagedObjectContext *context() { return OVPersistency::sharedPersistency()->managedObjectContext(); }
+
+    Document *addDocument(const QString &id, bool downloaded = true)
+    {
+        Document *document = Document::insertNewObjectInContext(context());
+        document->setFileID(id);
+        document->setOvUIID(id);
+        document->setFileName(id + QStringLiteral(".pdf"));
+        document->setDisplayName(QStringLiteral("Manual ") + id);
+        document->setMarkedByUserAsOld(1);
+        DocumentVersion *version = DocumentVersion::insertNewObjectInContext(context());
+        version->setOvUIID(id + QStringLiteral("-v"));
+        version->setVersion(QStringLiteral("1"));
+        version->setFileHash(QStringLiteral("%1").arg(qHash(id), 32, 16, QLatin1Char('0')).right(32));
+        version->setIsDownloaded(downloaded);
+        version->setIsIndexed(true);
+        version->setLastSyncDate(now.addDays(-3));
+        version->setDocument(document);
+        document->addVersionsObject(version);
+        document->setLastVersion(version);
+        document->insertFavorite()->setIsFavorite(0);
+        return document;
+    }
+    void save()
+    {
+        OVError error;
+        ASSERT_TRUE(context()->save(&error)) << error.description().toStdString();
+    }
+
+    // The shell's tab bar with the documentation tab tapped; its split screen.
+    OVDocumentSplitViewController *openDocumentationTab(QSize size = QSize(1180, 820))
+    {
+        tabs.reset(MainWindowViewControllerFactory::makeMainTabBarController());
+        tabs->resize(size);
+        tabs->show();
+        int index = -1;
+        const QList<MainTabDefinition> &all = MainTabDefinition::allTabs();
+        for (int i = 0; i < all.size(); ++i)
+            if (all.at(i).kind == MainTabKind::documentation)
+                index = i;
+        EXPECT_GE(index, 0);
+        OVTabBar *bar = tabs->tabBar();
+        UiEvents::click(bar, bar->tabRect(index).center());
+        auto *navigation = qobject_cast<OVNavigationController *>(tabs->selectedViewController());
+        EXPECT_NE(navigation, nullptr);
+        auto *split = navigation ? qobject_cast<OVDocumentSplitViewController *>(navigation->rootViewController()) : nullptr;
+        EXPECT_NE(split, nullptr);
+        if (split)
+            waitForGrid(split);
+        return split;
+    }
+    static void waitForGrid(OVDocumentSplitViewController *split)
+    {
+        TestWait::processEventsFor(50);
+        split->documentGridViewController()->reloadNow();
+        TestWait::processEventsFor(20);
+    }
+    static QAction *barItem(OVDocumentSplitViewController *split, const QString &name)
+    {
+        for (QAction *action : split->navigationBar()->actions())
+            if (action->objectName() == name)
+                return action;
+        return nullptr;
+    }
+    static void tap(QAction *action, OVDocumentSplitViewController *split)
+    {
+        QWidget *button = split->widgetForBarButtonItem(action);
+        ASSERT_NE(button, nullptr);
+        UiEvents::click(button);
+        TestWait::processEventsFor(30);
+    }
+    QString savePng(const QString &name)
+    {
+        const QString folder = qEnvironmentVariable("DOCUMENT_GRID_PNG_DIR", QDir(homePath()).filePath(QStringLiteral("png")));
+        QDir().mkpath(folder);
+        const QString path = QStringLiteral("%1/%2.png").arg(folder, name);
+        TestWait::processEventsFor(80);
+        tabs->grab().toImage().save(path);
+        return path;
+    }
+
+    QDateTime now = QDateTime(QDate(2026, 3, 1), QTime(12, 0, 0), Qt::UTC);
+    std::unique_ptr<OVModuleDocumentation> documentation;
+    SplitTestIndexer *indexer = nullptr;
+    OVSynchronizeDocuments synchronization;
+    std::unique_ptr<OVTabBarController> tabs;
+    QStringList opened;
+    int viewerClosed = 0;
+};
+
+TEST_F(DocumentSplitViewTest, RecentDownloadsToggleAndPanesFollowTheModeOfEachModule)
+{
+    OVPreferences *preferences = OVPreferences::sharedInstance();
+    preferences->setDocumentationLastViewMode(2);
+    OVDocumentSplitViewController *split = openDocumentationTab();
+    ASSERT_NE(split, nullptr);
+    EXPECT_FALSE(split->isContentsVisible());
+    QAction *recent = barItem(split, QStringLiteral("recentItemsButton"));
+    ASSERT_NE(recent, nullptr);
+    EXPECT_EQ(recent->property("ovTintColorName").toString(), QStringLiteral("textColor"));
+
+    tap(recent, split);
+    EXPECT_EQ(preferences->documentationLastViewMode(), 11);
+    EXPECT_EQ(recent->property("ovTintColorName").toString(), QStringLiteral("errorColor"));
+    EXPECT_TRUE(split->documentGridViewController()->segmentedHeaderView()->isVisibleTo(split));
+    // Back to folder view, not to mode 2, with the folder pane.
+    tap(recent, split);
+    EXPECT_EQ(preferences->documentationLastViewMode(), 0);
+    EXPECT_EQ(recent->property("ovTintColorName").toString(), QStringLiteral("textColor"));
+    EXPECT_TRUE(TestWait::until([&] { return split->isContentsVisible(); }));
+    EXPECT_TRUE(split->isContentsActionEnabled());
+
+    // Another module's mode leaves this screen alone.
+    const QString title = split->title();
+    const qint64 previous = split->prevViewMode();
+    preferences->setNoticesLastViewMode(3);
+    EXPECT_EQ(split->title(), title);
+    EXPECT_EQ(split->prevViewMode(), previous);
+
+    // A switch to folder view with the pane shown completes at once.
+    bool completed = false;
+    split->switchViewToViewMode(0, [&] { completed = true; });
+    EXPECT_TRUE(completed);
+
+    // The confirmation module: a stored 0 is 5; 6 goes to 11 and back to 6; never a folder pane.
+    preferences->setConfirmationLastViewMode(0);
+    OVDocumentSplitViewController confirmation(QStringLiteral("ConfirmationModule"));
+    EXPECT_EQ(confirmation.moduleViewModeForModule(), 5);
+    EXPECT_EQ(preferences->confirmationLastViewMode(), 5);
+    preferences->setConfirmationLastViewMode(6);
+    confirmation.recentItemsAction();
+    EXPECT_EQ(preferences->confirmationLastViewMode(), 11);
+    confirmation.recentItemsAction();
+    EXPECT_EQ(preferences->confirmationLastViewMode(), 6);
+    EXPECT_FALSE(confirmation.isContentsVisible());
+    bool confirmationCompleted = false;
+    confirmation.switchViewToViewMode(0, [&] { confirmationCompleted = true; });
+    TestWait::processEventsFor(50);
+    EXPECT_FALSE(confirmationCompleted);
+}
+
+TEST_F(DocumentSplitViewTest, TheTitleTellsOfAConnectionOnlyOnceItIsAccepted)
+{
+    OVDocumentSplitViewController split;
+    bool connected = false;
+    bool accepted = false;
+    OVDocumentSplitViewController::setConnectionHooks({[&] { return connected; }, [&] { return accepted; }});
+    split.updateTitleView();
+    EXPECT_EQ(split.titleView(), nullptr);
+    connected = true;
+    // Not accepted yet: the notification leaves the plain title.
+    OVNotificationCenter::defaultCenter()->postNotification(QStringLiteral("TCPDidConnectedNotification"));
+    TestWait::processEventsFor(30);
+    EXPECT_EQ(split.titleView(), nullptr);
+    accepted = true;
+    OVNotificationCenter::defaultCenter()->postNotification(QStringLiteral("TCPDidConnectedNotification"));
+    EXPECT_TRUE(TestWait::until([&] { return split.titleView() != nullptr; }));
+    EXPECT_TRUE(split.title().isEmpty());
+    connected = false;
+    OVNotificationCenter::defaultCenter()->postNotification(QStringLiteral("TCPLostConnectionNotification"));
+    EXPECT_TRUE(TestWait::until([&] { return split.titleView() == nullptr; }));
+}
+
+TEST_F(DocumentSplitViewTest, GridColumnsAndTheRecentDownloadsHeader)
+{
+    const struct
+    {
+        qreal width;
+        bool compact;
+        int columns;
+        qreal tile;
+        qreal row;
+    } cases[] = {{1024, false, 5, 192.8, 192.8}, {320, true, 2, 145, 172}, {100, true, 2, 35, 172}};
+    for (const auto &c : cases) {
+        const auto metrics = OVDocumentGridViewController::gridMetrics(c.width, c.compact);
+        EXPECT_EQ(metrics.columns, c.columns) << c.width;
+        EXPECT_NEAR(metrics.tileWidth, c.tile, 0.01) << c.width;
+        EXPECT_NEAR(metrics.rowHeight, c.row, 0.01) << c.width;
+    }
+
+    OVPreferences *preferences = OVPreferences::sharedInstance();
+    preferences->setDocumentationRecentDownloadsInterval(0);
+    preferences->setDocumentationLastViewMode(11);
+    addDocument(QStringLiteral("hour-ago"))->lastVersion()->setLastSyncDate(now.addSecs(-1800));
+    addDocument(QStringLiteral("days-ago"));
+    save();
+    OVDocumentSplitViewController *split = openDocumentationTab();
+    ASSERT_NE(split, nullptr);
+    OVDocumentGridViewController *grid = split->documentGridViewController();
+    // Nothing stored: one hour, the first segment.
+    EXPECT_EQ(preferences->documentationRecentDownloadsInterval(), 1);
+    EXPECT_EQ(grid->segmentedControl()->selectedSegmentIndex(), 0);
+    EXPECT_EQ(grid->documents().size(), 1);
+    // "2 weeks": 336 hours and a new fetch.
+    OVSegmentedControl *control = grid->segmentedControl();
+    UiEvents::click(control, control->segmentRect(4).center());
+    EXPECT_EQ(preferences->documentationRecentDownloadsInterval(), 336);
+    EXPECT_EQ(grid->documents().size(), 2);
+    // A stored 12 selects nothing.
+    preferences->setDocumentationRecentDownloadsInterval(12);
+    OVDocumentSplitViewController other;
+    EXPECT_EQ(other.documentGridViewController()->segmentedControl()->selectedSegmentIndex(), OVSegmentedControl::noSegment);
+
+    // The indexing's progress in the search field.
+    indexer->report(OVModuleIndexer::Indexing, 0.42);
+    EXPECT_TRUE(TestWait::until([&] { return grid->searchBar()->placeholderText() == QStringLiteral("Indexing: 42%"); }));
+    indexer->report(OVModuleIndexer::Finished, 1.0);
+    EXPECT_TRUE(TestWait::until([&] { return grid->searchBar()->placeholderText() == QStringLiteral("Search"); }));
+}
+
+TEST_F(DocumentSplitViewTest, TilesMarkEachStateAndAReusedTileKeepsNoMark)
+{
+    Document *marked = addDocument(QStringLiteral("marked"), false);
+    marked->setMarkedByUserAsOld(2);
+    marked->favorite()->setIsFavorite(1);
+    marked->setConfirmationRequired(1);
+    marked->setPriority(3);
+    marked->setIsDownloading(true);
+    Document *plain = addDocument(QStringLiteral("plain"));
+    Document *bare = Document::insertNewObjectInContext(context());
+    bare->setFileID(QStringLiteral("bare"));
+    save();
+
+    OVDocumentGridViewCell cell;
+    cell.resize(180, 190);
+    cell.configure(marked, 0, QIcon());
+    EXPECT_FALSE(cell.iconBadgeImageView()->isHidden());
+    EXPECT_FALSE(cell.favoriteImageView()->isHidden());
+    EXPECT_FALSE(cell.confirmButton()->isHidden());
+    EXPECT_FALSE(cell.confirmButton()->isEnabled()) << "not downloaded yet";
+    EXPECT_FALSE(cell.downloadProgressView()->isHidden());
+    EXPECT_FALSE(cell.borderView()->isHidden());
+    EXPECT_EQ(cell.borderView()->property("ovPriority").toInt(), 3);
+    EXPECT_DOUBLE_EQ(cell.contentOpacity(), 0.5);
+    // Tap targets a finger can hit.
+    EXPECT_GE(cell.confirmButton()->height(), 44);
+    EXPECT_GE(cell.infoButton()->width(), 44);
+    EXPECT_GE(cell.infoButton()->height(), 44);
+
+    for (Document *next : {plain, bare}) {
+        SCOPED_TRACE(next->fileID().toStdString());
+        cell.configure(marked, 0, QIcon());
+        cell.configure(next, 1, QIcon());
+        EXPECT_TRUE(cell.iconBadgeImageView()->isHidden());
+        EXPECT_TRUE(cell.favoriteImageView()->isHidden());
+        EXPECT_TRUE(cell.confirmButton()->isHidden());
+        EXPECT_TRUE(cell.downloadProgressView()->isHidden());
+        EXPECT_TRUE(cell.borderView()->isHidden());
+        EXPECT_DOUBLE_EQ(cell.contentOpacity(), 1.0);
+    }
+
+    // An overdue confirmation, once downloaded.
+    marked->lastVersion()->setIsDownloaded(true);
+    marked->setConfirmBy(now.addDays(-1));
+    cell.configure(marked, 0, QIcon());
+    EXPECT_TRUE(cell.isConfirmationOverdue());
+    EXPECT_TRUE(cell.confirmButton()->isEnabled());
+}
+
+TEST_F(DocumentSplitViewTest, ProgressFromAnotherThreadMovesTheRingAndFinishedDownloadsRefreshTenAtATime)
+{
+    OVDocumentGridViewCell::setProgressSource([this]() -> OVSynchronizeModule * { return &synchronization; });
+    Document *loading = addDocument(QStringLiteral("loading"), false);
+    loading->setIsDownloading(true);
+    loading->setFileSize(1000);
+    save();
+    OVDocumentGridViewCell cell;
+    cell.resize(180, 190);
+    cell.configure(loading, 0, QIcon());
+    for (const double progress : {0.1, 0.15, 0.35}) {
+        loading->setDownloadedBytes_(qint64(progress * 1000));
+        QThread *thread = QThread::create([this, progress] { Q_EMIT synchronization.itemProgressChanged(progress); });
+        thread->start();
+        thread->wait();
+        delete thread;
+        EXPECT_TRUE(TestWait::until([&] { return qAbs(cell.downloadProgressView()->progress() - progress) < 0.001; })) << progress;
+        EXPECT_FALSE(cell.downloadProgressView()->isHidden());
+    }
+
+    QList<int> passes;
+    OVDocumentGridViewCell::setRefreshPassObserver([&](int count) { passes << count; });
+    std::vector<std::unique_ptr<OVDocumentGridViewCell>> cells;
+    for (int i = 0; i < 25; ++i) {
+        cells.push_back(std::make_unique<OVDocumentGridViewCell>());
+        cells.back()->configure(loading, i, QIcon());
+        cells.back()->enqueueRefreshAfterDownload();
+    }
+    ASSERT_TRUE(TestWait::until([&] { return OVDocumentGridViewCell::pendingRefreshCount() == 0; }));
+    EXPECT_EQ(passes, QList<int>({10, 10, 5}));
+    OVDocumentGridViewCell::setProgressSource({});
+}
+
+TEST_F(DocumentSplitViewTest, ATapOpensADownloadedDocumentAndConfirmRecordsAndClosesTheReader)
+{
+    const QString manual = QStringLiteral("/usr/share/doc/texlive-doc/bibtex/base/btxdoc.pdf");
+    if (!QFile::exists(manual))
+        GTEST_SKIP() << "no PDF manual on this machine";
+    OVPreferences::sharedInstance()->setDocumentationLastViewMode(1);
+    Document *manualDocument = addDocument(QStringLiteral("a-manual"));
+    manualDocument->setConfirmationRequired(1);
+    Document *missing = addDocument(QStringLiteral("b-missing"), false);
+    Document *gone = addDocument(QStringLiteral("c-gone"));
+    save();
+    QDir().mkpath(OVPathUtilities::orvantaDocumentsFolderPath());
+    ASSERT_TRUE(QFile::copy(manual, manualDocument->lastVersion()->filePath()));
+    Q_UNUSED(missing);
+    Q_UNUSED(gone);
+
+    OVDocumentSplitViewController *split = openDocumentationTab();
+    ASSERT_NE(split, nullptr);
+    OVDocumentGridViewController *grid = split->documentGridViewController();
+    ASSERT_EQ(grid->documents().size(), 3);
+    auto tile = [&](const char *id) { return grid->cellForDocument(CoreDataHelper::documentById(QString::fromLatin1(id), context())); };
+    ASSERT_NE(tile("a-manual"), nullptr);
+    UiEvents::click(tile("a-manual"));
+    EXPECT_EQ(opened, QStringList{QStringLiteral("a-manual")});
+    UiEvents::click(tile("b-missing"));
+    EXPECT_EQ(opened.size(), 1) << "a document not on the device opens nothing";
+    UiEvents::click(tile("c-gone"));
+    EXPECT_EQ(opened.size(), 1);
+    OVAlertController *alert = TestScreens::alertWithMessage(QStringLiteral("Document cannot be opened, it has to be downloaded first"));
+    ASSERT_NE(alert, nullptr);
+    alert->close();
+
+    // Confirm on the tile: the alert, "Confirm", the confirmation recorded, the reader closed.
+    UiEvents::click(tile("a-manual")->confirmButton());
+    OVAlertController *confirm = TestScreens::alertTitled(QStringLiteral("Read Confirmation"));
+    ASSERT_NE(confirm, nullptr);
+    EXPECT_TRUE(confirm->message().contains(QStringLiteral("Manual a-manual")));
+    TestScreens::clickAlertButton(confirm, QStringLiteral("Confirm"));
+    EXPECT_TRUE(TestWait::until([&] { return manualDocument->lastVersion()->localConfirmationDate().isValid(); }));
+    EXPECT_EQ(viewerClosed, 1);
+}
+
+// Types the text into the widget key by key.
+void splitTestType(QWidget *widget, const QString &text)
+{
+    for (const QChar c : text) {
+        QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(widget, &press);
+        QKeyEvent release(QEvent::KeyRelease, 0, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(widget, &release);
+    }
+}
+
+// The entries of the grid's open document menu.
+QStringList splitTestMenuEntries(OVDocumentGridViewController *grid)
+{
+    QStringList titles;
+    if (!grid->contextMenuController())
+        return titles;
+    for (QAction *action : grid->contextMenuController()->alertController()->actions())
+        if (!action->isSeparator() && action->objectName() != QLatin1String("contextMenuTitle"))
+            titles << action->text();
+    return titles;
+}
+
+TEST_F(DocumentSplitViewTest, OpenContainingFolderFromASearchEndsInFolderViewWithTheParentActive)
+{
+    Folder *library = Folder::insertNewObjectInContext(context());
+    library->setFolderID(QStringLiteral("lib"));
+    Folder *charts = Folder::insertNewObjectInContext(context());
+    charts->setFolderID(QStringLiteral("charts"));
+    charts->setParentFolder(library);
+    Document *chart = addDocument(QStringLiteral("approach-chart"));
+    chart->setMarkedByUserAsOld(2);
+    chart->setParentFolder(charts);
+    save();
+    OVPreferences::sharedInstance()->setDocumentationLastViewMode(2);
+    OVDocumentSplitViewController *split = openDocumentationTab();
+    ASSERT_NE(split, nullptr);
+    OVDocumentGridViewController *grid = split->documentGridViewController();
+    splitTestType(grid->searchBar(), QStringLiteral("approach"));
+    ASSERT_TRUE(TestWait::until([&] { return grid->documents().size() == 1 && grid->cellForDocument(chart); }));
+
+    // A long press on the tile, as a finger would.
+    OVDocumentGridViewCell *cell = grid->cellForDocument(chart);
+    UiEvents::press(cell, QPointF(cell->width() / 2.0, cell->height() / 2.0));
+    ASSERT_TRUE(TestWait::until([&] { return grid->contextMenuController() != nullptr; }));
+    UiEvents::release(cell, QPointF(cell->width() / 2.0, cell->height() / 2.0));
+    EXPECT_TRUE(splitTestMenuEntries(grid).contains(QStringLiteral("Open containing folder")));
+    for (QAction *action : grid->contextMenuController()->alertController()->actions())
+        if (action->text() == QLatin1String("Open containing folder"))
+            action->trigger();
+    EXPECT_TRUE(TestWait::until([&] { return split->documentManager()->activeFolder() == charts; }));
+    EXPECT_EQ(OVPreferences::sharedInstance()->documentationLastViewMode(), 0);
+    EXPECT_TRUE(TestWait::until([&] { return split->isContentsVisible(); }));
+    EXPECT_TRUE(grid->searchBar()->text().isEmpty());
+
+    // In folder view only while searching; never in the read-confirmation module.
+    grid->reloadNow();
+    EXPECT_FALSE(grid->canOpenContainingFolder());
+    splitTestType(grid->searchBar(), QStringLiteral("chart"));
+    EXPECT_TRUE(grid->canOpenContainingFolder());
+    OVPreferences::sharedInstance()->setConfirmationLastViewMode(6);
+    OVDocumentSplitViewController confirmation(QStringLiteral("ConfirmationModule"));
+    EXPECT_FALSE(confirmation.documentGridViewController()->canOpenContainingFolder());
+
+    // The icon of a PDF is the declared or the desktop's PDF icon, and some icon for any kind.
+    EXPECT_FALSE(grid->iconForDocument(chart).isNull());
+    chart->setFileName(QStringLiteral("notes.unknownkind"));
+    EXPECT_FALSE(grid->iconForDocument(chart).isNull());
+}
+
+TEST_F(DocumentSplitViewTest, ASynchronisationHidesTheSearchWhileItRunsAndALogoutEmptiesTheGrid)
+{
+    OVPreferences::sharedInstance()->setDocumentationLastViewMode(1);
+    addDocument(QStringLiteral("before"));
+    save();
+    OVDocumentSplitViewController *split = openDocumentationTab();
+    ASSERT_NE(split, nullptr);
+    OVDocumentGridViewController *grid = split->documentGridViewController();
+    ASSERT_EQ(grid->documents().size(), 1);
+
+    synchronization.setSyncState(OVSyncStateWaiting);
+    EXPECT_TRUE(TestWait::until([&] { return grid->refreshControl()->isVisibleTo(grid); }));
+    synchronization.setSyncState(OVSyncStateSynchronizing);
+    EXPECT_TRUE(TestWait::until([&] { return grid->searchBar()->isHidden(); }));
+    // What the run brings shows once it has ended.
+    addDocument(QStringLiteral("during"));
+    save();
+    synchronization.setSyncState(OVSyncStateFinished);
+    EXPECT_TRUE(TestWait::until([&] { return !grid->searchBar()->isHidden() && !grid->refreshControl()->isVisibleTo(grid); }));
+    EXPECT_TRUE(TestWait::until([&] { return grid->documents().size() == 2; }));
+    EXPECT_EQ(synchronization.docSyncMode(), 0);
+
+    OVNotificationCenter::defaultCenter()->postNotification(QStringLiteral("OVUserDidLogoutNotification"));
+    EXPECT_TRUE(TestWait::until([&] { return grid->documents().isEmpty() && grid->visibleCells().isEmpty(); }));
+}
+
+TEST_F(DocumentSplitViewTest, TheDocumentationTabDayAndNight)
+{
+    OVPreferences::sharedInstance()->setDocumentationLastViewMode(1);
+    const struct
+    {
+        const char *id;
+        bool downloaded;
+        int mark;
+        bool favourite;
+        int confirmation;
+        int priority;
+    } states[] = {{"Aircraft Operations Manual", true, 1, false, 0, 0}, {"Quick Reference Handbook", true, 2, true, 0, 3},
+                  {"Minimum Equipment List", false, 1, false, 0, 0},     {"Crew Bulletin 12", true, 1, false, 1, 2},
+                  {"Route Manual", true, 2, false, 0, 1},                {"Safety Notice", false, 2, true, 1, 0}};
+    for (const auto &state : states) {
+        Document *document = addDocument(QString::fromLatin1(state.id), state.downloaded);
+        document->setMarkedByUserAsOld(state.mark);
+        document->favorite()->setIsFavorite(state.favourite ? 1 : 0);
+        document->setConfirmationRequired(state.confirmation);
+        if (state.priority)
+            document->setPriority(state.priority);
+    }
+    save();
+    OVDocumentSplitViewController *split = openDocumentationTab();
+    ASSERT_NE(split, nullptr);
+    ASSERT_EQ(split->documentGridViewController()->visibleCells().size(), 6);
+    OVThemeManager *themes = OVThemeManager::sharedThemeManager();
+    for (int round = 0; round < 2; ++round) {
+        const bool day = themes->currentTheme() == themes->dayTheme();
+        savePng(day ? QStringLiteral("documentation-grid-day") : QStringLiteral("documentation-grid-night"));
+        themes->nextTheme();
+        split->updateColorScheme();
+    }
+    OVThemeManager::sharedThemeManager()->switchToDefaultTheme();
+}
+
+} // namespace

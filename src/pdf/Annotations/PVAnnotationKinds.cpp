@@ -19,23 +19,42 @@ public:
     PVAnnotationKindsPlainAnnotation() : PVAnnotation(PVAnnotationTypeUndefined) {}
 };
 
-// The kind as the overrides name it: the registered subclass, else the kind itself.
-template <typename Kind>
-std::shared_ptr<Kind> pvAnnotationKindsMake(const QString &frameworkClass, const PVOverrideClassNames &overrides)
+struct PVAnnotationKindsSubtypeTable
 {
-    const QString name = PVClassForClassInDictionary(frameworkClass, overrides);
-    if (name != frameworkClass) {
-        std::unique_ptr<PVModel> model = PVModel::modelOfClass(name);
-        if (auto *kind = dynamic_cast<Kind *>(model.get())) {
-            model.release();
-            return std::shared_ptr<Kind>(kind);
-        }
-        PVLogError(QStringLiteral("Error! %1 cannot be made in place of %2. Using default %2 instead.").arg(name, frameworkClass));
-    }
-    return std::make_shared<Kind>();
+    std::mutex lock;
+    QHash<QString, QString> classBySubtype;
+};
+
+PVAnnotationKindsSubtypeTable &pvAnnotationKindsSubtypes()
+{
+    static PVAnnotationKindsSubtypeTable table;
+    return table;
 }
 
 } // namespace
+
+void PVRegisterAnnotationSubtypes(const QString &className, const QStringList &supportedTypes)
+{
+    PVAnnotationKindsSubtypeTable &table = pvAnnotationKindsSubtypes();
+    std::lock_guard guard(table.lock);
+    for (const QString &subtype : supportedTypes) {
+        const auto held = table.classBySubtype.constFind(subtype);
+        // The least derived class keeps the subtype; its subclasses come in through the overrides.
+        if (held != table.classBySubtype.constEnd() && !PVClassRegistry::isSubclassOf(*held, className))
+            continue;
+        table.classBySubtype.insert(subtype, className);
+    }
+}
+
+QString PVAnnotationClassForSubtype(const QString &subtype)
+{
+    PVRegisterAnnotationClasses();
+    if (subtype == QLatin1String("Link"))
+        return QStringLiteral("PVLinkAnnotation");
+    PVAnnotationKindsSubtypeTable &table = pvAnnotationKindsSubtypes();
+    std::lock_guard guard(table.lock);
+    return table.classBySubtype.value(subtype, QStringLiteral("PVAnnotation"));
+}
 
 void PVRegisterAnnotationClasses()
 {
@@ -43,36 +62,42 @@ void PVRegisterAnnotationClasses()
     std::call_once(once, [] {
         qRegisterMetaType<PVAnnotationRef>();
         PVRegisterModelClass<PVAnnotationKindsPlainAnnotation>(QStringLiteral("PVAnnotation"));
-        PVRegisterModelClass<PVLinkAnnotation>(QStringLiteral("PVLinkAnnotation"), QStringLiteral("PVAnnotation"));
-        PVRegisterModelClass<PVHighlightAnnotation>(QStringLiteral("PVHighlightAnnotation"), QStringLiteral("PVAnnotation"));
-        PVRegisterModelClass<PVShapeAnnotation>(QStringLiteral("PVShapeAnnotation"), QStringLiteral("PVAnnotation"));
+        PVRegisterAnnotationClass<PVLinkAnnotation>(QStringLiteral("PVLinkAnnotation"));
+        PVRegisterAnnotationClass<PVHighlightAnnotation>(QStringLiteral("PVHighlightAnnotation"));
+        PVRegisterAnnotationClass<PVShapeAnnotation>(QStringLiteral("PVShapeAnnotation"));
     });
 }
 
 std::shared_ptr<PVAnnotation> PVAnnotationWithDictionary(const OVPDFObject &dictionary, const OVPDFObject &annotsArray,
                                                          OVPDFDocumentRef *document, const PVOverrideClassNames &overrides)
 {
-    const auto subtype = dictionary.dictionaryValue("Subtype").nameValue();
-    if (!subtype)
+    const OVPDFObject subtypeObject = dictionary.dictionaryValue("Subtype");
+    QString subtype;
+    if (const auto name = subtypeObject.nameValue())
+        subtype = QString::fromUtf8(*name);
+    else if (const auto text = subtypeObject.textString())
+        subtype = *text;
+    if (subtype.isEmpty())
         return nullptr;
-    const QString name = QString::fromLatin1(*subtype);
-    if (PVLinkAnnotation::supportedTypes().contains(name)) {
-        auto link = pvAnnotationKindsMake<PVLinkAnnotation>(QStringLiteral("PVLinkAnnotation"), overrides);
-        link->readLinkDictionary(dictionary, annotsArray, document);
-        return link;
+    const QString frameworkClass = PVAnnotationClassForSubtype(subtype);
+    const QString name = PVClassForClassInDictionary(frameworkClass, overrides);
+    std::shared_ptr<PVAnnotation> annotation;
+    for (const QString &candidate : {name, frameworkClass}) {
+        std::unique_ptr<PVModel> model = PVModel::modelOfClass(candidate);
+        if (auto *made = dynamic_cast<PVAnnotation *>(model.get()); made && PVClassRegistry::isSubclassOf(candidate, frameworkClass)) {
+            model.release();
+            annotation.reset(made);
+            break;
+        }
+        if (candidate != frameworkClass)
+            PVLogError(QStringLiteral("Error! %1 cannot be made in place of %2. Using default %2 instead.").arg(candidate, frameworkClass));
     }
-    if (PVHighlightAnnotation::supportedTypes().contains(name)) {
-        auto highlight = pvAnnotationKindsMake<PVHighlightAnnotation>(QStringLiteral("PVHighlightAnnotation"), overrides);
-        highlight->readHighlightDictionary(dictionary, annotsArray);
-        return highlight;
-    }
-    if (PVShapeAnnotation::supportedTypes().contains(name)) {
-        auto shape = pvAnnotationKindsMake<PVShapeAnnotation>(QStringLiteral("PVShapeAnnotation"), overrides);
-        shape->readShapeDictionary(dictionary, annotsArray);
-        return shape;
-    }
-    PVLogVerbose(QStringLiteral("Annotation type %1 not supported.").arg(name));
-    return PVAnnotation::createWithAnnotationDictionary(dictionary, annotsArray);
+    if (!annotation)
+        return nullptr;
+    if (frameworkClass == QLatin1String("PVAnnotation"))
+        PVLogVerbose(QStringLiteral("Annotation type %1 not supported.").arg(subtype));
+    annotation->readDictionary(dictionary, annotsArray, document);
+    return annotation;
 }
 
 // ---- Link ---------------------------------------------------------------------------------------
@@ -147,6 +172,33 @@ void PVLinkAnnotation::updateFromAction()
     else if (m_action->type() == PVActionTypeGoTo) {
         const qint64 page = static_cast<const PVActionGoTo &>(*m_action).pageIndex();
         m_pageIndex = page == PVAction::kNotFound ? -1 : page;
+    }
+}
+
+bool PVLinkAnnotation::showAsLinkView() const
+{
+    if (m_action && m_action->type() == PVActionTypeURL && (m_action->isModal() || m_action->isPopover()))
+        return true;
+    return !isMultimediaExtension();
+}
+
+void PVLinkAnnotation::updateLinkTypeForCurrentAction()
+{
+    if (!m_action)
+        return;
+    switch (m_action->type()) {
+    case PVActionTypeURL: {
+        m_linkType = 1;
+        const QString text = static_cast<const PVActionURL &>(*m_action).URL().toString(QUrl::FullyEncoded).toLower();
+        if (!m_action->isPVPrefixed() && !text.startsWith(QLatin1String("http://")) && !text.startsWith(QLatin1String("https://"))
+            && !text.startsWith(QLatin1String("mailto:")))
+            m_linkType = 8;
+        break;
+    }
+    case PVActionTypeGoTo:
+    case PVActionTypeNamed: m_linkType = 0; break;
+    case PVActionTypeRemoteGoTo: m_linkType = 2; break;
+    default: break;
     }
 }
 

@@ -225,6 +225,7 @@ bool PVDocumentParser::saveAnnotationsOnPages(const PVAnnotationsByPage &annotat
     QList<std::function<void()>> onStored;
     const auto provider = m_documentProvider.lock();
     bool failed = false;
+    qsizetype refused = 0;
     for (const auto &[pageNumber, pageAnnotations] : annotations) {
         const quint64 pageIndex = provider && !realPageIndexes ? provider->translateCappedPageToRealPage(pageNumber) : pageNumber;
         if (pageIndex >= quint64(m_pageObjectNumbers.size()))
@@ -279,6 +280,13 @@ bool PVDocumentParser::saveAnnotationsOnPages(const PVAnnotationsByPage &annotat
         for (const auto &annotation : pageAnnotations) {
             if (!annotation->isDirty() || annotation->isDeleted())
                 continue;
+            // "nan" or "inf" in a dictionary makes the file unreadable for others: the annotation
+            // is not written and stays changed.
+            if (!annotation->hasFiniteGeometry()) {
+                PVLogError(QStringLiteral("Not writing an annotation of page %1: a coordinate, width or opacity is not a number.").arg(pageNumber));
+                ++refused;
+                continue;
+            }
             qint64 appearanceStream = 0;
             const qint64 previous = annotation->previousIndexOnPage();
             if (annotation->hasAppearanceStream() && annotation->type() == PVSavableAnnotation::kTypeStamp && previous >= 0
@@ -340,7 +348,7 @@ bool PVDocumentParser::saveAnnotationsOnPages(const PVAnnotationsByPage &annotat
     if (m_shouldAppend && !m_shouldAppend(bytes)) {
         for (const auto &apply : onStored)
             apply();
-        return true;
+        return refused == 0;
     }
     if (!appendUpdate(bytes, error))
         return false;
@@ -356,6 +364,11 @@ bool PVDocumentParser::saveAnnotationsOnPages(const PVAnnotationsByPage &annotat
     if (m_didAppend)
         m_didAppend(bytes);
     PVLog(QStringLiteral("Successfully written new trailer data of length %1 into %2.").arg(bytes.size()).arg(description()));
+    if (refused > 0) {
+        PVError(kErrorInvalidAnnotation, QStringLiteral("%1 annotations were not saved: a coordinate, width or opacity is not a number.").arg(refused),
+                error);
+        return false;
+    }
     return true;
 }
 

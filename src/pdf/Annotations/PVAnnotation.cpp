@@ -499,6 +499,8 @@ std::shared_ptr<PVAnnotation> PVAnnotation::copyAnnotation() const
 
 std::shared_ptr<PVAnnotation> PVAnnotation::copyAndDeleteOriginalIfNeeded()
 {
+    if (!document())
+        PVLogWarning(QStringLiteral("Document is not set for annotation %1!").arg(description()));
     if (m_indexOnPage < 0)
         return shared_from_this();
     std::shared_ptr<PVAnnotation> copy = copyAnnotation();
@@ -510,6 +512,9 @@ std::shared_ptr<PVAnnotation> PVAnnotation::copyAndDeleteOriginalIfNeeded()
     OVNotificationCenter::defaultCenter()->postNotificationWithValue(
         kPVAnnotationChangedNotification, QVariant::fromValue(copy),
         {{kPVAnnotationChangedNotificationOriginalAnnotationKey, QVariant::fromValue(shared_from_this())}});
+    // The copy joins the page, so that it is shown and saved in the original's place.
+    if (const auto provider = documentProvider(); provider && provider->annotationParser())
+        provider->annotationParser()->addAnnotations({copy}, m_page);
     return copy;
 }
 
@@ -651,7 +656,7 @@ QString PVAnnotation::description() const
     if (m_dirty) text += QStringLiteral(" DIRTY");
     if (m_deleted) text += QStringLiteral(" DELETED");
     if (isOverlay()) text += QStringLiteral(" OVERLAY");
-    if (m_editable) text += QStringLiteral(" EDITABLE");
+    if (isEditable()) text += QStringLiteral(" EDITABLE");
     if (!m_contents.isEmpty()) text += QStringLiteral(" contents:%1").arg(m_contents.left(200));
     if (!m_name.isEmpty()) text += QStringLiteral(" name:%1").arg(m_name);
     text += m_indexOnPage < 0 ? QStringLiteral(" indexOnPage:<NONE YET - NOT SAVED>") : QStringLiteral(" indexOnPage:%1").arg(m_indexOnPage);
@@ -733,7 +738,7 @@ std::shared_ptr<PVAnnotation> PVAnnotation::annotationFromPasteboardData(const Q
     pasted->m_indexOnPage = -1;
     pasted->m_popupIndex = -1;
     pasted->m_deleted = false;
-    pasted->m_editable = pasted->instanceIsWriteable();
+    pasted->m_editable.reset();
     return pasted;
 }
 
@@ -913,6 +918,9 @@ void PVAnnotation::readAnnotationDictionary(const OVPDFObject &dictionary, const
     m_rotation = quint32(qint64(rotate.numberValue().value_or(0))) % 1024;
     if (!hasDictionary)
         return;
+    // The file's flags (hidden, invisible, no-print, ...) stay what they were when it is written back.
+    if (const auto flags = dictionary.dictionaryValue("F").numberValue(); flags && std::isfinite(*flags) && *flags >= 0 && *flags < 4294967296.0)
+        m_flags = quint64(*flags);
     if (const OVPDFObject rect = dictionary.dictionaryValue("Rect"); rect.type() == OVPDFObjectType::Array)
         m_boundingBox = rectFromPDFArray(rect);
     if (const OVPDFObject quads = dictionary.dictionaryValue("QuadPoints"); quads.type() == OVPDFObjectType::Array)

@@ -16,6 +16,7 @@
 #include <compare>
 #include <limits>
 #include <memory>
+#include <optional>
 
 class OVPDFDocumentRef;
 class OVPDFObject;
@@ -175,7 +176,8 @@ public:
     void setDirty(bool dirty) override;
     virtual bool isOverlay() const { return m_overlay; }
     void setOverlay(bool overlay) { m_overlay = overlay; }
-    bool isEditable() const { return m_editable; }
+    // The class's isWriteable until set.
+    bool isEditable() const { return m_editable.value_or(instanceIsWriteable()); }
     void setEditable(bool editable) { m_editable = editable; }
     bool hasAppearanceStream() const override { return m_hasAppearanceStream; }
     void setHasAppearanceStream(bool flag) { m_hasAppearanceStream = flag; }
@@ -283,7 +285,7 @@ private:
     double m_alpha = 1.0;
     PVAnnotationBorderStyle m_borderStyle = PVAnnotationBorderStyleNone;
     bool m_overlay = false;
-    bool m_editable = false;
+    std::optional<bool> m_editable;
     bool m_deleted = false;
     bool m_dirty = false;
     bool m_hasAppearanceStream = false;

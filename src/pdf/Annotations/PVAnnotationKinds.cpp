@@ -179,7 +179,8 @@ bool PVLinkAnnotation::showAsLinkView() const
 {
     if (m_action && m_action->type() == PVActionTypeURL && (m_action->isModal() || m_action->isPopover()))
         return true;
-    return !isMultimediaExtension();
+    // A type no view knows (9 and up) is shown by none.
+    return !isMultimediaExtension() && m_linkType <= 8;
 }
 
 void PVLinkAnnotation::updateLinkTypeForCurrentAction()

@@ -394,12 +394,16 @@ bool PVFileAnnotationProvider::saveAnnotationsWithError(OVError *error)
         PVAnnotationsByPage pages;
         const PVAnnotationsByPageIndex cached = annotations();
         for (auto it = cached.cbegin(); it != cached.cend(); ++it) {
+            // Only pages with a change go into the update (with all their annotations, whose
+            // places may move); a save without changes appends nothing.
+            if (std::none_of(it.value().cbegin(), it.value().cend(), [](const PVAnnotationRef &annotation) { return annotation->isDirty(); }))
+                continue;
             QList<std::shared_ptr<PVSavableAnnotation>> list;
             for (const PVAnnotationRef &annotation : it.value())
                 list << annotation;
             pages.append({it.key(), list});
         }
-        saved = provider->documentParser()->saveAnnotations(pages, &kept);
+        saved = pages.isEmpty() || provider->documentParser()->saveAnnotations(pages, &kept);
     }
     // Modes 1 and 3: the side file, also when the file cannot take an update (appending to an
     // encrypted file would corrupt it).

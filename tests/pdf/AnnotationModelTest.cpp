@@ -682,3 +682,66 @@ TEST_F(AnnotationModelTest, WatermarksAreReadAsPolygonsOfTheirSubtypeAndSavedBac
     ASSERT_EQ(seen.size(), 1);
     EXPECT_EQ(seen.first().toObject().value("area").toArray().at(0).toDouble(), 20);
 }
+
+// ---- Links --------------------------------------------------------------------------------------
+
+// Each action a link may carry survives copy, move, save and reading back, by us and by poppler.
+TEST_F(AnnotationModelTest, LinkActionsSurviveCopyMoveAndSave)
+{
+    QList<QByteArray> bodies{"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R 4 0 R 5 0 R 6 0 R 7 0 R] /Count 5 >>",
+                             "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 300] /Annots [8 0 R 9 0 R 10 0 R 11 0 R 12 0 R] >>"};
+    for (int i = 0; i < 4; ++i)
+        bodies << "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 300] >>";
+    bodies << "<< /Type /Annot /Subtype /Link /Rect [10 10 60 30] /A << /S /URI /URI (https://example.invalid/a\\)b%C3%A9) >> >>"
+           << "<< /Type /Annot /Subtype /Link /Rect [10 40 60 60] /A << /S /GoToR /F (../x.pdf) /D [2 /Fit] >> >>"
+           << "<< /Type /Annot /Subtype /Link /Rect [10 70 60 90] /A << /S /Named /N /NextPage >> >>"
+           << "<< /Type /Annot /Subtype /Link /Rect [10 100 60 120] /A << /S /GoTo /D [7 0 R /Fit] >> >>"
+           << "<< /Type /Annot /Subtype /Link /Rect [10 130 60 150] /A << /S /JavaScript /JS (app.alert\\(1\\)) >> >>";
+    const QString path = write("links.pdf", classicPDF(bodies));
+    const QByteArray before = annotationModelReadAll(path);
+    auto document = PVDocument::documentWithURL(QUrl::fromLocalFile(path));
+    document->setAnnotationSaveMode(2);
+    const auto provider = document->documentProviders().value(0);
+    const auto read = provider->annotationParser()->annotationsForPage(0, PVAnnotationTypeLink);
+    ASSERT_EQ(read.size(), 5);
+    for (qsizetype i = 0; i < read.size(); ++i)
+        read.at(i)->copyAndDeleteOriginalIfNeeded()->setBoundingBox(QRectF(100, 10 + 30 * i, 50, 20));
+    OVError error;
+    ASSERT_TRUE(provider->saveChangedAnnotationsWithError(&error)) << error.description().toStdString();
+    EXPECT_TRUE(annotationModelReadAll(path).startsWith(before));
+    QString check;
+    EXPECT_TRUE(AnnotationTestSupport::qpdfCheck(path, &check)) << check.toStdString();
+
+    auto reread = PVDocument::documentWithURL(QUrl::fromLocalFile(path));
+    const auto saved = reread->documentProviders().value(0)->annotationParser()->annotationsForPage(0, PVAnnotationTypeLink);
+    ASSERT_EQ(saved.size(), 5);
+    QList<std::shared_ptr<PVLinkAnnotation>> links;
+    for (const auto &annotation : saved)
+        links << std::dynamic_pointer_cast<PVLinkAnnotation>(annotation);
+    EXPECT_EQ(links.at(0)->URL().toString(), QString::fromUtf8("https://example.invalid/a)b\xc3\xa9"));
+    EXPECT_EQ(links.at(0)->linkType(), 1);
+    ASSERT_TRUE(links.at(1)->action());
+    ASSERT_EQ(links.at(1)->action()->type(), PVActionTypeRemoteGoTo);
+    EXPECT_EQ(std::static_pointer_cast<PVActionRemoteGoTo>(links.at(1)->action())->relativePath(), "../x.pdf");
+    EXPECT_EQ(std::static_pointer_cast<PVActionRemoteGoTo>(links.at(1)->action())->pageIndex(), 2);
+    EXPECT_EQ(links.at(1)->linkType(), 2);
+    ASSERT_TRUE(links.at(2)->action());
+    ASSERT_EQ(links.at(2)->action()->type(), PVActionTypeNamed);
+    EXPECT_EQ(std::static_pointer_cast<PVActionNamed>(links.at(2)->action())->namedAction(), "NextPage");
+    EXPECT_EQ(links.at(3)->pageIndex(), 4);
+    ASSERT_TRUE(links.at(4)->action());
+    EXPECT_EQ(links.at(4)->action()->type(), PVActionTypeJavaScript);
+    for (qsizetype i = 0; i < links.size(); ++i)
+        EXPECT_EQ(links.at(i)->boundingBox(), QRectF(100, 10 + 30 * i, 50, 20)) << i;
+
+    QStringList seen;
+    for (const QJsonValue &value : AnnotationTestSupport::popplerAnnotations(path, 0)) {
+        const QJsonObject entry = value.toObject();
+        if (entry.value("type") == "link-action")
+            seen << entry.value("action").toString() + "=" + entry.value("target").toVariant().toString();
+    }
+    seen.sort();
+    EXPECT_EQ(seen, QStringList({"POPPLER_ACTION_GOTO_DEST=5", "POPPLER_ACTION_GOTO_REMOTE=../x.pdf", "POPPLER_ACTION_JAVASCRIPT=",
+                                 "POPPLER_ACTION_NAMED=NextPage", QString::fromUtf8("POPPLER_ACTION_URI=https://example.invalid/a)b%C3%A9")}))
+        << seen.join(", ").toStdString();
+}

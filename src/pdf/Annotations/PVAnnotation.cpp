@@ -148,6 +148,145 @@ QByteArray PVPDFName(const QString &name)
     return out;
 }
 
+namespace {
+
+bool pvAnnotationIsWhite(char c)
+{
+    return c == ' ' || c == '\n' || c == '\r' || c == '\t' || c == '\f' || c == '\0';
+}
+
+bool pvAnnotationIsDelimiter(char c)
+{
+    return pvAnnotationIsWhite(c) || QByteArrayView("()<>[]{}/%").contains(c);
+}
+
+qsizetype pvAnnotationSkipWhite(const QByteArray &text, qsizetype at)
+{
+    while (at < text.size()) {
+        if (pvAnnotationIsWhite(text.at(at)))
+            ++at;
+        else if (text.at(at) == '%') {
+            while (at < text.size() && text.at(at) != '\n' && text.at(at) != '\r')
+                ++at;
+        } else
+            break;
+    }
+    return at;
+}
+
+// The end (one past) of the object starting at at, -1 for damaged text. Depth is bounded by
+// the text's length; nesting runs on an explicit count, not recursion.
+qsizetype pvAnnotationObjectEnd(const QByteArray &text, qsizetype at)
+{
+    if (at >= text.size())
+        return -1;
+    const char c = text.at(at);
+    if (c == '(') {
+        int depth = 0;
+        for (qsizetype i = at; i < text.size(); ++i) {
+            const char d = text.at(i);
+            if (d == '\\')
+                ++i;
+            else if (d == '(')
+                ++depth;
+            else if (d == ')' && --depth == 0)
+                return i + 1;
+        }
+        return -1;
+    }
+    if (c == '<' && at + 1 < text.size() && text.at(at + 1) != '<') {
+        const qsizetype end = text.indexOf('>', at);
+        return end < 0 ? -1 : end + 1;
+    }
+    if (c == '<' || c == '[') {
+        // Dictionaries and arrays: count brackets, stepping over strings whole.
+        int depth = 0;
+        qsizetype i = at;
+        while (i < text.size()) {
+            const char d = text.at(i);
+            if (d == '(') {
+                i = pvAnnotationObjectEnd(text, i);
+                if (i < 0)
+                    return -1;
+                continue;
+            }
+            if (d == '%') {
+                i = pvAnnotationSkipWhite(text, i);
+                continue;
+            }
+            if (d == '<' && i + 1 < text.size() && text.at(i + 1) == '<') {
+                ++depth;
+                i += 2;
+            } else if (d == '>' && i + 1 < text.size() && text.at(i + 1) == '>') {
+                --depth;
+                i += 2;
+            } else if (d == '<') {
+                const qsizetype end = text.indexOf('>', i);
+                if (end < 0)
+                    return -1;
+                i = end + 1;
+                continue;
+            } else if (d == '[') {
+                ++depth;
+                ++i;
+            } else if (d == ']') {
+                --depth;
+                ++i;
+            } else {
+                ++i;
+            }
+            if (depth == 0)
+                return i;
+        }
+        return -1;
+    }
+    qsizetype end = at + 1;
+    while (end < text.size() && !pvAnnotationIsDelimiter(text.at(end)))
+        ++end;
+    // "12 0 R" is one value.
+    const QByteArray first = text.mid(at, end - at);
+    bool number = false;
+    first.toLongLong(&number);
+    if (number) {
+        const qsizetype second = pvAnnotationSkipWhite(text, end);
+        qsizetype secondEnd = second;
+        while (secondEnd < text.size() && !pvAnnotationIsDelimiter(text.at(secondEnd)))
+            ++secondEnd;
+        bool generation = false;
+        text.mid(second, secondEnd - second).toLongLong(&generation);
+        const qsizetype r = pvAnnotationSkipWhite(text, secondEnd);
+        if (generation && r < text.size() && text.at(r) == 'R' && (r + 1 == text.size() || pvAnnotationIsDelimiter(text.at(r + 1))))
+            return r + 1;
+    }
+    return end;
+}
+
+} // namespace
+
+QByteArray PVPDFValueTextForKey(const QByteArray &dictionaryText, const QByteArray &key)
+{
+    qsizetype at = pvAnnotationSkipWhite(dictionaryText, 0);
+    if (!dictionaryText.mid(at).startsWith("<<"))
+        return {};
+    at += 2;
+    while (true) {
+        at = pvAnnotationSkipWhite(dictionaryText, at);
+        if (at >= dictionaryText.size() || dictionaryText.mid(at, 2) == ">>" || dictionaryText.at(at) != '/')
+            return {};
+        const qsizetype nameEnd = pvAnnotationObjectEnd(dictionaryText, at);
+        if (nameEnd < 0)
+            return {};
+        const QByteArray name = dictionaryText.mid(at + 1, nameEnd - at - 1);
+        const qsizetype valueStart = pvAnnotationSkipWhite(dictionaryText, nameEnd);
+        const qsizetype valueEnd = pvAnnotationObjectEnd(dictionaryText, valueStart);
+        if (valueEnd < 0)
+            return {};
+        if (name == key)
+            return dictionaryText.mid(valueStart, valueEnd - valueStart);
+        at = valueEnd;
+    }
+}
+
 QRectF PVOutsetRectForLineWidth(const QRectF &rect, double lineWidth)
 {
     const double half = lineWidth / 2;

@@ -79,6 +79,9 @@ QByteArray PVEscapedStringDataForKey(const QString &text, const QString &key);
 // is written as "#xx". Names that come from a file or from user text go through here. Empty for
 // an empty name.
 QByteArray PVPDFName(const QString &name);
+// The text of the value of a key at the top level of a dictionary's PDF text ("<< ... >>"), as
+// the file writes it (references kept); empty when the key is missing or the text is damaged.
+QByteArray PVPDFValueTextForKey(const QByteArray &dictionaryText, const QByteArray &key);
 // The rectangle grown by half the line width on every side (what a stroke of it covers).
 QRectF PVOutsetRectForLineWidth(const QRectF &rect, double lineWidth);
 

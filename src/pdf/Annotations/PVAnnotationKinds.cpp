@@ -132,7 +132,11 @@ void PVLinkAnnotation::setPageIndex(qint64 pageIndex)
 
 QStringList PVLinkAnnotation::propertyKeysInFormat(const QString &format) const
 {
-    return PVAnnotation::propertyKeysInFormat(format) << QStringLiteral("URL") << QStringLiteral("pageIndex");
+    QStringList keys = PVAnnotation::propertyKeysInFormat(format) << QStringLiteral("URL") << QStringLiteral("pageIndex");
+    // Copies share the action (remote go-tos, named and other actions have no URL or page).
+    if (format.isEmpty())
+        keys << QStringLiteral("action");
+    return keys;
 }
 
 QVariant PVLinkAnnotation::valueForKey(const QString &key) const
@@ -141,6 +145,8 @@ QVariant PVLinkAnnotation::valueForKey(const QString &key) const
         return m_url.isEmpty() ? PVModel::nullMarker() : QVariant(m_url.toString());
     if (key == QLatin1String("pageIndex"))
         return m_pageIndex;
+    if (key == QLatin1String("action"))
+        return m_action ? QVariant::fromValue(m_action) : PVModel::nullMarker();
     return PVAnnotation::valueForKey(key);
 }
 
@@ -150,6 +156,8 @@ void PVLinkAnnotation::setValueForKey(const QVariant &value, const QString &key)
         m_url = QUrl(value.toString());
     else if (key == QLatin1String("pageIndex"))
         m_pageIndex = value.toLongLong();
+    else if (key == QLatin1String("action"))
+        m_action = value.value<std::shared_ptr<PVAction>>();
     else
         PVAnnotation::setValueForKey(value, key);
 }
@@ -203,19 +211,71 @@ void PVLinkAnnotation::updateLinkTypeForCurrentAction()
     }
 }
 
+namespace {
+
+QByteArray pvAnnotationKindsLiteral(const QByteArray &bytes)
+{
+    QByteArray escaped = bytes;
+    escaped.replace("\\", "\\\\").replace("(", "\\(").replace(")", "\\)").replace("\r", "\\r").replace("\n", "\\n");
+    return "(" + escaped + ")";
+}
+
+} // namespace
+
+QByteArray PVLinkAnnotation::actionDataWithOptions(const QVariantMap &options) const
+{
+    const QVariantList pages = options.value(QStringLiteral("kPVRepresentationPageObjectNumbers")).toList();
+    // A local go-to names the page object; a page number alone only serves remote files.
+    const auto goTo = [&pages](qint64 pageIndex) -> QByteArray {
+        if (pageIndex >= 0 && pageIndex < pages.size())
+            return "/S /GoTo /D [" + QByteArray::number(pages.at(pageIndex).toLongLong()) + " 0 R /Fit]";
+        return "/S /GoTo /D [" + QByteArray::number(std::max<qint64>(pageIndex, 0)) + " /Fit]";
+    };
+    if (m_pageIndex >= 0)
+        return goTo(m_pageIndex);
+    const std::shared_ptr<PVAction> action = m_action;
+    if (!action || action->type() == PVActionTypeURL) {
+        if (m_url.isEmpty())
+            return {};
+        return "/S/URI/URI" + pvAnnotationKindsLiteral(m_url.toEncoded());
+    }
+    switch (action->type()) {
+    case PVActionTypeGoTo: {
+        const qint64 page = static_cast<const PVActionGoTo &>(*action).pageIndex();
+        if (page != PVAction::kNotFound && page >= 0)
+            return goTo(page);
+        break;
+    }
+    case PVActionTypeRemoteGoTo: {
+        const auto &remote = static_cast<const PVActionRemoteGoTo &>(*action);
+        return "/S /GoToR /F " + pvAnnotationKindsLiteral(remote.relativePath().toUtf8()) + " /D ["
+               + QByteArray::number(std::max<qint64>(remote.pageIndex(), 0)) + " /Fit]";
+    }
+    case PVActionTypeNamed: {
+        const QString name = static_cast<const PVActionNamed &>(*action).namedAction();
+        if (!name.isEmpty())
+            return "/S /Named /N " + PVPDFName(name);
+        break;
+    }
+    default: break;
+    }
+    // Any other action (script, rendition, launch, rich media, ...) goes back as the file had it.
+    const QByteArray original = PVPDFValueTextForKey(options.value(QStringLiteral("kPVRepresentationOriginalDictionary")).toByteArray(), "A");
+    if (original.startsWith("<<") && original.endsWith(">>"))
+        return original.mid(2, original.size() - 4).trimmed();
+    return {};
+}
+
 QList<QByteArray> PVLinkAnnotation::pdfDataRepresentationsWithOptions(const QVariantMap &options) const
 {
     QByteArray data = pdfMutableDataRepresentationHeader();
-    data += pdfRectString().toLatin1() + " /Border[0 0 0] /A <</Type /Action ";
-    if (m_pageIndex >= 0) {
-        data += "/S /GoTo /D [" + QByteArray::number(m_pageIndex) + " /Fit]";
-    } else if (!m_url.isEmpty()) {
-        // The URL travels percent-encoded; parentheses are escaped so they cannot end the string.
-        QByteArray encoded = m_url.toEncoded();
-        encoded.replace("\\", "%5C").replace("(", "\\(").replace(")", "\\)");
-        data += "/S/URI/URI(" + encoded + ")";
-    }
-    data += ">> ";
+    data += pdfRectString().toLatin1() + " /Border[0 0 0] ";
+    const QByteArray action = actionDataWithOptions(options);
+    if (!action.isEmpty())
+        data += "/A <</Type /Action " + action + ">> ";
+    else if (const QByteArray destination = PVPDFValueTextForKey(options.value(QStringLiteral("kPVRepresentationOriginalDictionary")).toByteArray(), "Dest");
+             !destination.isEmpty())
+        data += "/Dest " + destination + " ";
     appendEscapedContents(data, options);
     data += ">>";
     return {data};

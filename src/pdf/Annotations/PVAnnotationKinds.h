@@ -5,8 +5,11 @@
 
 #include <QUrl>
 
+#include "pdf/Model/PVAction.h"
+
 class OVPDFDocumentRef;
-class PVAction;
+
+Q_DECLARE_METATYPE(std::shared_ptr<PVAction>)
 
 // Registers the framework's annotation classes with the model registry, once.
 void PVRegisterAnnotationClasses();
@@ -74,7 +77,12 @@ public:
     bool showAsLinkView() const;
     void updateLinkTypeForCurrentAction();
     void parse() override { updateLinkTypeForCurrentAction(); }
+    // Writes every action: a URI (percent-encoded, escaped), a local go-to to its page object
+    // (the writer's "kPVRepresentationPageObjectNumbers"), a remote go-to, a named action; any
+    // other as the file held it ("kPVRepresentationOriginalDictionary").
     QList<QByteArray> pdfDataRepresentationsWithOptions(const QVariantMap &options) const override;
+    // The entries of the /A dictionary after "/Type /Action "; empty for none.
+    QByteArray actionDataWithOptions(const QVariantMap &options) const;
 
 protected:
     std::shared_ptr<PVAnnotation> makeEmpty() const override { return std::make_shared<PVLinkAnnotation>(); }

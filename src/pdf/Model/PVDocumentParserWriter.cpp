@@ -221,6 +221,11 @@ bool PVDocumentParser::saveAnnotationsOnPages(const PVAnnotationsByPage &annotat
 
     qint64 counter = numberForNewObject();
     PVObjectsToWrite objects;
+    // Kinds that refer to pages (a link's go-to) find the page objects here.
+    QVariantList pageObjects;
+    pageObjects.reserve(m_pageObjectNumbers.size());
+    for (const qint64 number : std::as_const(m_pageObjectNumbers))
+        pageObjects << number;
     // What the annotations learn once the update is stored: clean, and their place in /Annots.
     QList<std::function<void()>> onStored;
     const auto provider = m_documentProvider.lock();
@@ -294,6 +299,12 @@ bool PVDocumentParser::saveAnnotationsOnPages(const PVAnnotationsByPage &annotat
                 appearanceStream = scanIntegerForKey("/N", objectDictionaryForNumber(quint64(asRead.at(previous))), 0);
             QVariantMap options = m_renderOptions;
             options.insert(QStringLiteral("kPVRepresentationFirstObjectNumber"), counter);
+            options.insert(QStringLiteral("kPVRepresentationPageObjectNumbers"), pageObjects);
+            // What the file holds for the annotation it replaces, for entries a kind copies as
+            // they were (its references stay valid: the update goes into the same file).
+            const qint64 source = annotation->indexOnPage() >= 0 ? annotation->indexOnPage() : previous;
+            if (source >= 0 && source < asRead.size())
+                options.insert(QStringLiteral("kPVRepresentationOriginalDictionary"), objectDictionaryForNumber(quint64(asRead.at(source))));
             if (appearanceStream > 0)
                 options.insert(QStringLiteral("kPVRepresentationAPStreamNumber"), appearanceStream);
             const QList<QByteArray> bodies = annotation->pdfDataRepresentationsWithOptions(options);

@@ -1,0 +1,142 @@
+// Reading every annotation of a PDF of about 1,000 pages (the joined Debian PDF manuals of
+// BenchJoinedPDF) with 20 annotations a page (squares, highlights, links and one subtype without
+// a kind, written once before timing as one appended update) into annotation models, page by
+// page through a fresh document's annotation parser, against `qpdf --json=1 --json-key=objects`
+// dumping every object of the same file in the same run.
+#include "pdf/Annotations/PVAnnotationKinds.h"
+#include "pdf/Annotations/PVAnnotationParser.h"
+#include "pdf/Model/PVDocumentParser.h"
+#include "pdf/PVDocument.h"
+#include "pdf/PVDocumentProvider.h"
+#include "support/BenchAppHome.h"
+#include "support/BenchJoinedPDF.h"
+
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QUrl>
+
+#include <benchmark/benchmark.h>
+
+namespace {
+
+constexpr int kPdfAnnotationsPerPage = 20;
+
+// A dictionary as the file would hold it, for filling the sample.
+class PdfAnnotationsSampleMark : public PVSavableAnnotation
+{
+public:
+    explicit PdfAnnotationsSampleMark(int index) : m_index(index) {}
+    bool isDirty() const override { return m_dirty; }
+    void setDirty(bool value) override { m_dirty = value; }
+    bool isDeleted() const override { return false; }
+    qint64 indexOnPage() const override { return -1; }
+    void setIndexOnPage(qint64) override {}
+    qint64 previousIndexOnPage() const override { return -1; }
+    qint64 popupIndex() const override { return -1; }
+    bool hasAppearanceStream() const override { return false; }
+    quint64 type() const override { return 32; }
+    QList<QByteArray> pdfDataRepresentationsWithOptions(const QVariantMap &) const override
+    {
+        const QByteArray x = QByteArray::number(20 + (m_index % 5) * 100), y = QByteArray::number(20 + (m_index / 5) * 150);
+        switch (m_index % 4) {
+        case 0:
+            return {"<</Type/Annot/Subtype/Square /F 4/Rect [" + x + " " + y + " 200 300] /C [1 0 0] /IC [0 0 1] /BS <</W 2 /S/D>> "
+                    "/M(D:20240101120000Z) /Contents (Fuel check " + QByteArray::number(m_index) + ")>>"};
+        case 1:
+            return {"<</Type/Annot/Subtype/Highlight /F 4/Rect [" + x + " " + y + " 90 40] /C [1 1 0] /CA 0.5 "
+                    "/QuadPoints [10 40 90 40 10 30 90 30 10 30 90 30 10 20 90 20] /T (F/O)>>"};
+        case 2:
+            return {"<</Type/Annot/Subtype/Link /F 4/Rect [" + x + " " + y + " 60 30] /Border[0 0 0] "
+                    "/A <</Type /Action /S/URI/URI(https://example.invalid/" + QByteArray::number(m_index) + ")>> >>"};
+        default:
+            return {"<</Type/Annot/Subtype/Projection /F 4/Rect [" + x + " " + y + " 60 30] /Contents (unknown kind)>>"};
+        }
+    }
+
+private:
+    int m_index;
+    bool m_dirty = true;
+};
+
+struct PdfAnnotationsSample
+{
+    BenchJoinedPDF joined{1000};
+    QString path;
+    QString error;
+    int annotations = 0;
+
+    PdfAnnotationsSample()
+    {
+        if (!joined.error.isEmpty()) {
+            error = joined.error;
+            return;
+        }
+        path = joined.dir.filePath(QStringLiteral("annotated.pdf"));
+        QFile::copy(joined.joinedPath, path);
+        PVAnnotationsByPage pages;
+        for (int page = 0; page < joined.pages; ++page) {
+            QList<std::shared_ptr<PVSavableAnnotation>> marks;
+            for (int i = 0; i < kPdfAnnotationsPerPage; ++i)
+                marks << std::make_shared<PdfAnnotationsSampleMark>(i);
+            pages.append({quint64(page), marks});
+        }
+        OVError saveError;
+        auto parser = PVDocumentParser::createWithFilePath(path);
+        if (!parser->saveAnnotations(pages, &saveError))
+            error = QStringLiteral("filling the sample failed: ") + saveError.title();
+    }
+};
+
+PdfAnnotationsSample &pdfAnnotationsSample()
+{
+    static PdfAnnotationsSample sample;
+    return sample;
+}
+
+void BM_ReadAnnotationModels(benchmark::State &state)
+{
+    QTemporaryDir home;
+    benchUseAppHome(home);
+    PdfAnnotationsSample &sample = pdfAnnotationsSample();
+    if (!sample.error.isEmpty()) {
+        state.SkipWithError(sample.error.toStdString().c_str());
+        return;
+    }
+    qsizetype found = 0;
+    for (auto _ : state) {
+        auto document = PVDocument::documentWithURL(QUrl::fromLocalFile(sample.path));
+        found = 0;
+        for (const auto &provider : document->documentProviders()) {
+            PVAnnotationParser *parser = provider->annotationParser();
+            for (quint64 page = 0; page < provider->pageCount(); ++page)
+                found += parser->annotationsForPage(page, PVAnnotationTypeAll).size();
+        }
+        benchmark::DoNotOptimize(found);
+    }
+    state.counters["pages"] = sample.joined.pages;
+    state.counters["annotations"] = double(found);
+}
+
+void BM_QpdfJsonObjects(benchmark::State &state)
+{
+    PdfAnnotationsSample &sample = pdfAnnotationsSample();
+    if (!sample.error.isEmpty()) {
+        state.SkipWithError(sample.error.toStdString().c_str());
+        return;
+    }
+    for (auto _ : state) {
+        QProcess qpdf;
+        qpdf.setStandardOutputFile(QProcess::nullDevice());
+        qpdf.start(QStringLiteral("qpdf"), {QStringLiteral("--json=1"), QStringLiteral("--json-key=objects"), sample.path});
+        qpdf.waitForFinished(-1);
+        if (qpdf.exitCode() != 0 && qpdf.exitCode() != 3)
+            state.SkipWithError("qpdf failed");
+    }
+    state.counters["pages"] = sample.joined.pages;
+}
+
+} // namespace
+
+BENCHMARK(BM_ReadAnnotationModels)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_QpdfJsonObjects)->Unit(benchmark::kMillisecond)->Iterations(3);

@@ -580,6 +580,7 @@ void PVAnnotation::setLineWidth(double lineWidth)
     if (lineWidth == m_lineWidth)
         return;
     m_lineWidth = lineWidth;
+    recalculateBoundingBox();
     setDirty(true);
 }
 

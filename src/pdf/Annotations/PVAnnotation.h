@@ -141,7 +141,7 @@ public:
     qint64 popupIndex() const override { return m_popupIndex; }
     void setPopupIndex(qint64 index) { m_popupIndex = index; }
     const QRectF &boundingBox() const { return m_boundingBox; }
-    void setBoundingBox(const QRectF &rect);
+    virtual void setBoundingBox(const QRectF &rect);
     const QList<QRectF> &rects() const { return m_rects; }
     void setRects(const QList<QRectF> &rects);
     // Invalid for none.

@@ -1,5 +1,9 @@
 #include "pdf/Annotations/PVAnnotationKinds.h"
 
+#include "pdf/Annotations/PVFreeTextAnnotation.h"
+#include "pdf/Annotations/PVInkAnnotation.h"
+#include "pdf/Annotations/PVLineAnnotation.h"
+
 #include "pdf/Model/PVAction.h"
 #include "pdf/Model/PVDocumentParser.h"
 #include "pdf/PVGlobals.h"
@@ -65,6 +69,10 @@ void PVRegisterAnnotationClasses()
         PVRegisterAnnotationClass<PVLinkAnnotation>(QStringLiteral("PVLinkAnnotation"));
         PVRegisterAnnotationClass<PVHighlightAnnotation>(QStringLiteral("PVHighlightAnnotation"));
         PVRegisterAnnotationClass<PVShapeAnnotation>(QStringLiteral("PVShapeAnnotation"));
+        PVRegisterAnnotationClass<PVInkAnnotation>(QStringLiteral("PVInkAnnotation"));
+        PVRegisterAnnotationClass<PVLineAnnotation>(QStringLiteral("PVLineAnnotation"));
+        PVRegisterAnnotationClass<PVFreeTextAnnotation>(QStringLiteral("PVFreeTextAnnotation"));
+        PVRegisterAnnotationClass<PVNoteAnnotation>(QStringLiteral("PVNoteAnnotation"));
     });
 }
 

@@ -6,6 +6,8 @@
 
 #include "pdf/Model/PVAction.h"
 #include "pdf/Model/PVDocumentParser.h"
+#include "pdf/PVDocument.h"
+#include "pdf/PVDocumentProvider.h"
 #include "pdf/PVGlobals.h"
 #include "platform/pdf/OVPDFObject.h"
 
@@ -291,6 +293,104 @@ QList<QByteArray> PVLinkAnnotation::pdfDataRepresentationsWithOptions(const QVar
 
 // ---- Highlight ----------------------------------------------------------------------------------
 
+PVHighlightAnnotation::PVHighlightAnnotation(int highlightType) : PVAnnotation(PVAnnotationTypeHighlight)
+{
+    setTypeWithDefaultColor(highlightType, true);
+}
+
+QString PVHighlightAnnotation::nameForHighlightType(int type)
+{
+    switch (type) {
+    case Highlight: return QStringLiteral("Highlight");
+    case Underline: return QStringLiteral("Underline");
+    case StrikeOut: return QStringLiteral("StrikeOut");
+    case Unknown: return QStringLiteral("Unknown");
+    default: return {};
+    }
+}
+
+int PVHighlightAnnotation::highlightTypeForName(const QString &name)
+{
+    for (const int type : {Highlight, Underline, StrikeOut})
+        if (name == nameForHighlightType(type))
+            return type;
+    return Unknown;
+}
+
+QColor PVHighlightAnnotation::defaultColorForHighlightType(int type)
+{
+    switch (type) {
+    case Highlight: return QColor::fromRgbF(0.99f, 0.93f, 0.55f);
+    case Underline: return QColor(Qt::black);
+    case StrikeOut: return QColor::fromRgbF(0.97f, 0.38f, 0.33f);
+    default: return QColor::fromRgbF(0.5f, 0.5f, 0.5f);
+    }
+}
+
+void PVHighlightAnnotation::setTypeWithDefaultColor(int type, bool defaultColor)
+{
+    m_highlightType = type;
+    if (type >= Highlight && type <= StrikeOut) {
+        if (defaultColor)
+            setValueForKey(defaultColorForHighlightType(type), QStringLiteral("color"));
+        setTypeString(nameForHighlightType(type));
+    } else {
+        setValueForKey(defaultColorForHighlightType(Unknown), QStringLiteral("color"));
+    }
+}
+
+void PVHighlightAnnotation::setHighlightType(int type)
+{
+    if (type == m_highlightType)
+        return;
+    m_highlightType = type;
+    setTypeString(type >= Highlight && type <= StrikeOut ? nameForHighlightType(type) : QString());
+    setDirty(true);
+}
+
+void PVHighlightAnnotation::setDirty(bool dirty)
+{
+    PVAnnotation::setDirty(dirty);
+    if (dirty)
+        m_highlightedStringCache.reset();
+}
+
+void PVHighlightAnnotation::didLoadModelInstance()
+{
+    m_highlightType = highlightTypeForName(typeString());
+}
+
+QString PVHighlightAnnotation::highlightedString() const
+{
+    if (m_highlightedStringCache)
+        return *m_highlightedStringCache;
+    QString text;
+    const auto provider = documentProvider();
+    PVDocument *owner = provider ? provider->document() : nullptr;
+    if (owner) {
+        const QVariantMap options{{kPVObjectsFullWords, true}, {kPVObjectsText, true}, {kPVObjectsTestIntersection, true}};
+        bool lineEnded = false;
+        for (const QRectF &rect : rects()) {
+            if (!text.isEmpty())
+                text += lineEnded ? QStringLiteral("\n") : QStringLiteral(" ");
+            const PVPageObjects objects = owner->objectsAtPDFRect(QRectF(rect.x(), rect.y(), rect.width(), rect.height() * 0.8), absolutePage(), options);
+            if (objects.text)
+                text += *objects.text;
+            lineEnded = objects.words && !objects.words->isEmpty() && objects.words->last() && objects.words->last()->lineBreaker;
+        }
+    }
+    m_highlightedStringCache = text;
+    return text;
+}
+
+QString PVHighlightAnnotation::infoDescriptionText() const
+{
+    if (!contents().isEmpty())
+        return contents();
+    const QString marked = highlightedString();
+    return marked.isEmpty() ? infoDescription() : marked;
+}
+
 void PVHighlightAnnotation::readHighlightDictionary(const OVPDFObject &dictionary, const OVPDFObject &annotsArray)
 {
     readAnnotationDictionary(dictionary, annotsArray);
@@ -300,22 +400,79 @@ void PVHighlightAnnotation::readHighlightDictionary(const OVPDFObject &dictionar
             united = united.united(rect);
         setValueForKey(united, QStringLiteral("boundingBox"));
     }
-    if (!color().isValid())
-        setValueForKey(QColor(Qt::yellow), QStringLiteral("color"));
+    const bool hadColor = color().isValid();
+    setTypeWithDefaultColor(highlightTypeForName(typeString()), !hadColor);
 }
 
 void PVHighlightAnnotation::drawInContext(QPainter &painter) const
 {
     if (isDeleted())
         return;
+    PVAnnotation::drawInContext(painter);
     painter.save();
-    painter.setCompositionMode(QPainter::CompositionMode_Multiply);
+    painter.setCompositionMode(m_highlightType == Highlight ? QPainter::CompositionMode_Multiply : QPainter::CompositionMode_SourceOver);
+    const QColor fill = colorWithAlpha().isValid() ? colorWithAlpha() : defaultColorForHighlightType(m_highlightType);
+    const auto provider = documentProvider();
+    PVDocument *owner = provider ? provider->document() : nullptr;
+    const quint64 rotation = owner ? owner->rotationForPage(absolutePage()) : 0;
+    const bool turned = rotation == 90 || rotation == 270;
+    const double k = double(1.0f / 6.0f);
     QPainterPath path;
-    if (rects().isEmpty())
-        path.addRect(boundingBox());
-    for (const QRectF &rect : rects())
-        path.addRect(rect);
-    painter.fillPath(path, colorWithAlpha().isValid() ? colorWithAlpha() : QColor(Qt::yellow));
+    QList<QRectF> marked = rects();
+    if (marked.isEmpty())
+        marked << boundingBox();
+    for (const QRectF &raw : std::as_const(marked)) {
+        const QRectF r = raw.normalized();
+        const double w = r.width(), h = r.height();
+        switch (m_highlightType) {
+        case Highlight:
+            if (!turned) {
+                path.moveTo(r.left(), r.top());
+                path.quadTo(r.left() - h * k, r.center().y(), r.left(), r.bottom());
+                path.lineTo(r.right(), r.bottom());
+                path.quadTo(r.right() + h * k, r.center().y(), r.right(), r.top());
+            } else {
+                path.moveTo(r.left(), r.bottom());
+                path.quadTo(r.center().x(), r.bottom() + w * k, r.right(), r.bottom());
+                path.lineTo(r.right(), r.top());
+                path.quadTo(r.center().x(), r.top() - w * k, r.left(), r.top());
+            }
+            path.closeSubpath();
+            break;
+        case Underline:
+            if (rotation == 0)
+                path.addRect(QRectF(r.left(), r.top(), w, h / 12));
+            else if (rotation == 270)
+                path.addRect(QRectF(r.left() + w / 12, r.top(), w / 12, h));
+            else
+                path.addRect(QRectF(r.right() - w / 12, r.top(), w / 12, h));
+            break;
+        case StrikeOut:
+            if (turned)
+                path.addRect(QRectF(r.center().x() - 0.05 * w, r.top(), 0.1 * w, h));
+            else
+                path.addRect(QRectF(r.left(), r.center().y() - 0.05 * h, w, 0.1 * h));
+            break;
+        default: break;
+        }
+    }
+    if (!contents().isEmpty() && m_highlightType == Highlight) {
+        // A comment is attached: a darker outline.
+        const QColor outline = QColor::fromRgbF(float(fill.redF() * double(0.8f)), float(fill.greenF() * double(0.8f)), float(fill.blueF() * double(0.8f)));
+        painter.fillPath(path, fill);
+        painter.strokePath(path, QPen(outline, 1));
+    } else if (!contents().isEmpty()) {
+        painter.fillPath(path, fill);
+        QPainterPath whole;
+        for (const QRectF &rect : std::as_const(marked))
+            whole.addRect(rect);
+        QColor tint = fill;
+        tint.setAlphaF(0.1f);
+        painter.setCompositionMode(QPainter::CompositionMode_Multiply);
+        painter.fillPath(whole, tint);
+    } else {
+        painter.fillPath(path, fill);
+    }
     painter.restore();
 }
 

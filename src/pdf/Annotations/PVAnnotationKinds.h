@@ -98,7 +98,23 @@ private:
 class PVHighlightAnnotation : public PVAnnotation
 {
 public:
-    PVHighlightAnnotation() : PVAnnotation(PVAnnotationTypeHighlight) {}
+    enum HighlightType { Unknown = 0, Highlight = 1, Underline = 2, StrikeOut = 3 };
+    explicit PVHighlightAnnotation(int highlightType = Highlight);
+    static QString nameForHighlightType(int type);
+    static int highlightTypeForName(const QString &name);
+    static QColor defaultColorForHighlightType(int type);
+    int highlightType() const { return m_highlightType; }
+    // Another kind keeps the colour and marks the annotation dirty.
+    void setHighlightType(int type);
+    // The kind without marking dirty; with defaultColor the kind's colour (an unknown kind is
+    // grey whatever the flag).
+    void setTypeWithDefaultColor(int type, bool defaultColor);
+    // The marked text of the page (words of the rects, joined by a line break where the line ends,
+    // else a space); computed once until the next change.
+    QString highlightedString() const;
+    void setDirty(bool dirty) override;
+    void didLoadModelInstance() override;
+    QString infoDescriptionText() const;
     static QStringList supportedTypes() { return {QStringLiteral("Highlight"), QStringLiteral("Underline"), QStringLiteral("StrikeOut")}; }
     static bool isWriteable() { return true; }
     QStringList instanceSupportedTypes() const override { return supportedTypes(); }
@@ -115,6 +131,11 @@ public:
 
 protected:
     std::shared_ptr<PVAnnotation> makeEmpty() const override { return std::make_shared<PVHighlightAnnotation>(); }
+    QString descriptionDetails() const override { return QStringLiteral(" - highlightType:%1 rects: %2").arg(m_highlightType).arg(rects().size()); }
+
+private:
+    int m_highlightType = Highlight;
+    mutable std::optional<QString> m_highlightedStringCache;
 };
 
 // A rectangle or an ellipse filling its bounding box, written with an appearance stream.

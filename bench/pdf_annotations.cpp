@@ -2,9 +2,13 @@
 // BenchJoinedPDF) with 20 annotations a page (squares, highlights, links and one subtype without
 // a kind, written once before timing as one appended update) into annotation models, page by
 // page through a fresh document's annotation parser, against `qpdf --json=1 --json-key=objects`
-// dumping every object of the same file in the same run.
+// dumping every object of the same file in the same run. Then a page of 1,000 annotations of the
+// kinds that draw themselves rendered at 150 dpi, against `pdftoppm -r 150` of the saved page.
 #include "pdf/Annotations/PVAnnotationKinds.h"
 #include "pdf/Annotations/PVAnnotationParser.h"
+#include "pdf/Annotations/PVFreeTextAnnotation.h"
+#include "pdf/Annotations/PVInkAnnotation.h"
+#include "pdf/Annotations/PVLineAnnotation.h"
 #include "pdf/Model/PVDocumentParser.h"
 #include "pdf/PVDocument.h"
 #include "pdf/PVDocumentProvider.h"
@@ -12,6 +16,7 @@
 #include "support/BenchJoinedPDF.h"
 
 #include <QFile>
+#include <QImage>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QUrl>
@@ -140,3 +145,145 @@ void BM_QpdfJsonObjects(benchmark::State &state)
 
 BENCHMARK(BM_ReadAnnotationModels)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_QpdfJsonObjects)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+namespace {
+
+// One page with 1,000 annotations of every kind that draws itself, saved into a one-page PDF.
+struct PdfAnnotationsBusyPage
+{
+    QTemporaryDir dir;
+    QString path;
+    QString error;
+    std::unique_ptr<PVDocument> document;
+    QList<PVAnnotationRef> annotations;
+
+    PdfAnnotationsBusyPage()
+    {
+        path = dir.filePath(QStringLiteral("busy.pdf"));
+        QFile file(path);
+        const QByteArray page = "%PDF-1.4\n1 0 obj << /Type /Catalog /Pages 2 0 R >> endobj\n2 0 obj << /Type /Pages /Kids [3 0 R] /Count 1 >> endobj\n"
+                                "3 0 obj << /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] >> endobj\n";
+        if (!file.open(QIODevice::WriteOnly) || file.write(page + "trailer << /Root 1 0 R /Size 4 >>\n%%EOF\n") < 0) {
+            error = QStringLiteral("cannot write the sample");
+            return;
+        }
+        file.close();
+        // qpdf gives the hand-made file its cross-reference table.
+        QProcess fix;
+        fix.start(QStringLiteral("qpdf"), {path, path + QStringLiteral(".fixed")});
+        fix.waitForFinished(-1);
+        QFile::remove(path);
+        QFile::rename(path + QStringLiteral(".fixed"), path);
+        document = PVDocument::documentWithURL(QUrl::fromLocalFile(path));
+        document->setAnnotationSaveMode(2);
+        QList<PVAnnotationRef> made;
+        for (int i = 0; i < 1000; ++i) {
+            const double x = 20 + (i % 25) * 23, y = 20 + (i / 25) * 19;
+            switch (i % 6) {
+            case 0: {
+                auto shape = std::make_shared<PVShapeAnnotation>();
+                shape->setBoundingBox(QRectF(x, y, 18, 14));
+                shape->setColor(Qt::red);
+                shape->setBorderStyle(PVAnnotationBorderStyleSolid);
+                made << shape;
+                break;
+            }
+            case 1: {
+                auto ink = std::make_shared<PVInkAnnotation>();
+                ink->setLines({{QPointF(x, y), QPointF(x + 9, y + 14), QPointF(x + 18, y)}});
+                ink->setColor(Qt::darkGreen);
+                made << ink;
+                break;
+            }
+            case 2: {
+                auto line = std::make_shared<PVLineAnnotation>();
+                line->setLinePoints({QPointF(x, y), QPointF(x + 18, y + 12)});
+                line->setLineEnd2(PVLineEndTypeClosedArrow);
+                line->setColor(Qt::blue);
+                made << line;
+                break;
+            }
+            case 3: {
+                auto highlight = std::make_shared<PVHighlightAnnotation>();
+                highlight->setRects({QRectF(x, y, 18, 10)});
+                highlight->setBoundingBox(QRectF(x, y, 18, 10));
+                made << highlight;
+                break;
+            }
+            case 4: {
+                auto text = std::make_shared<PVFreeTextAnnotation>();
+                text->setBoundingBox(QRectF(x, y, 20, 14));
+                text->setFontSize(6);
+                text->setContents(QStringLiteral("FL%1").arg(i));
+                made << text;
+                break;
+            }
+            default: {
+                auto square = std::make_shared<PVShapeAnnotation>();
+                square->setShapeType(PVShapeAnnotation::Circle);
+                square->setBoundingBox(QRectF(x, y, 14, 14));
+                square->setFillColor(Qt::yellow);
+                made << square;
+                break;
+            }
+            }
+        }
+        auto provider = document->documentProviders().value(0);
+        OVError saveError;
+        if (!provider->annotationParser()->addAnnotations(made, 0) || !provider->saveChangedAnnotationsWithError(&saveError)) {
+            error = QStringLiteral("saving the busy page failed: ") + saveError.title();
+            return;
+        }
+        document = PVDocument::documentWithURL(QUrl::fromLocalFile(path));
+        annotations = document->documentProviders().value(0)->annotationParser()->annotationsForPage(0, PVAnnotationTypeAll);
+    }
+};
+
+PdfAnnotationsBusyPage &pdfAnnotationsBusyPage()
+{
+    static PdfAnnotationsBusyPage page;
+    return page;
+}
+
+// Every annotation drawn by itself (as after an edit), at 150 dpi.
+void BM_RenderThousandAnnotations(benchmark::State &state)
+{
+    QTemporaryDir home;
+    benchUseAppHome(home);
+    PdfAnnotationsBusyPage &page = pdfAnnotationsBusyPage();
+    if (!page.error.isEmpty()) {
+        state.SkipWithError(page.error.toStdString().c_str());
+        return;
+    }
+    for (const auto &annotation : page.annotations)
+        annotation->setDirty(true);
+    const QSizeF size(612 * 150 / 72.0, 792 * 150 / 72.0);
+    for (auto _ : state) {
+        const QImage image = page.document->renderImageForPage(0, size, {}, page.annotations, {{QStringLiteral("kPVIgnoreDisplaySettings"), true}});
+        benchmark::DoNotOptimize(image.constBits());
+    }
+    state.counters["annotations"] = double(page.annotations.size());
+}
+
+void BM_PdftoppmThousandAnnotations(benchmark::State &state)
+{
+    PdfAnnotationsBusyPage &page = pdfAnnotationsBusyPage();
+    if (!page.error.isEmpty()) {
+        state.SkipWithError(page.error.toStdString().c_str());
+        return;
+    }
+    const QString base = page.dir.filePath(QStringLiteral("reference"));
+    for (auto _ : state) {
+        QProcess pdftoppm;
+        pdftoppm.start(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QStringLiteral("150"), QStringLiteral("-png"), QStringLiteral("-singlefile"),
+                                                    page.path, base});
+        pdftoppm.waitForFinished(-1);
+        if (pdftoppm.exitCode() != 0)
+            state.SkipWithError("pdftoppm failed");
+    }
+}
+
+} // namespace
+
+BENCHMARK(BM_RenderThousandAnnotations)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_PdftoppmThousandAnnotations)->Unit(benchmark::kMillisecond)->Iterations(5);

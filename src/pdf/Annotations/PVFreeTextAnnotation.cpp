@@ -269,7 +269,9 @@ QList<QByteArray> PVFreeTextAnnotation::pdfDataRepresentationsWithOptions(const 
     const QByteArray background = pdfColorStringWithKey(QStringLiteral("C"), fillColor()).toLatin1();
     const QByteArray style = m_textAlignment == 2 ? "/DS (text-align:right)" : m_textAlignment == 1 ? "/DS (text-align:center)" : "";
     QByteArray data = pdfMutableDataRepresentationHeader();
-    data += pdfRectString().toLatin1() + pdfAppearanceString() + pdfBorderString().toLatin1() + " /FontName " + PVPDFName(defaultFontName())
+    // Without a border of its own, say so: readers draw a default one otherwise.
+    const QByteArray border = pdfBorderString().isEmpty() ? QByteArray(" /BS <</W 0>>") : pdfBorderString().toLatin1();
+    data += pdfRectString().toLatin1() + pdfAppearanceString() + border + " /FontName " + PVPDFName(defaultFontName())
             + QString::asprintf(" /FontSize %.0f /Q %d ", defaultFontSize(), m_textAlignment).toLatin1() + background
             + QString::asprintf(" /CA %f ", alpha()).toLatin1() + style;
     appendEscapedContents(data, options);

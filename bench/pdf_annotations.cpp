@@ -16,6 +16,7 @@
 #include "support/BenchJoinedPDF.h"
 
 #include <QFile>
+#include <QGuiApplication>
 #include <QImage>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -287,3 +288,11 @@ void BM_PdftoppmThousandAnnotations(benchmark::State &state)
 
 BENCHMARK(BM_RenderThousandAnnotations)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_PdftoppmThousandAnnotations)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// Fonts and images need a GUI application (offscreen).
+int main(int argc, char **argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    return benchRunSpecified(argc, argv);
+}

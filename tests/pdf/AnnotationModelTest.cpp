@@ -745,3 +745,78 @@ TEST_F(AnnotationModelTest, LinkActionsSurviveCopyMoveAndSave)
                                  "POPPLER_ACTION_NAMED=NextPage", QString::fromUtf8("POPPLER_ACTION_URI=https://example.invalid/a)b%C3%A9")}))
         << seen.join(", ").toStdString();
 }
+
+// ---- The side file ------------------------------------------------------------------------------
+
+// "annotations.zazuveda" serves a document's first file only; in mode 3 a save that reaches the
+// file drops its pages from the side file, so that they do not stand in for the file's again.
+TEST_F(AnnotationModelTest, SideFilesBelongToTheirFileAndGiveWayToEmbeddedPages)
+{
+    const QString folder = QDir(appHome().rootPath()).filePath("pair");
+    QDir().mkpath(folder);
+    QFile::copy(write("a.pdf", annotationModelPage({"<< /Type /Annot /Subtype /Square /Rect [10 10 50 50] >>"})), folder + "/a.pdf");
+    QFile::copy(write("b.pdf", annotationModelPage({})), folder + "/b.pdf");
+    QString shared;
+    {
+        auto document = PVDocument::documentWithBaseURL(QUrl::fromLocalFile(folder + "/"), {"a.pdf", "b.pdf"});
+        document->setAnnotationSaveMode(1);
+        ASSERT_EQ(document->documentProviders().size(), 2);
+        PVFileAnnotationProvider *first = document->documentProviders().at(0)->annotationParser()->fileAnnotationProvider();
+        PVFileAnnotationProvider *second = document->documentProviders().at(1)->annotationParser()->fileAnnotationProvider();
+        OVError folderError;
+        ASSERT_TRUE(document->ensureDataDirectoryExistsWithError(&folderError));
+        shared = QDir(document->dataFolderPath()).filePath("annotations.zazuveda");
+        // A side file of the old naming for the document's first file.
+        ASSERT_EQ(first->annotationsForPage(0).size(), 1);
+        first->annotationsForPage(0).first()->setContents(QStringLiteral("a's mark"));
+        ASSERT_TRUE(first->saveAnnotationsWithError());
+        ASSERT_TRUE(QFile::rename(first->annotationsPath(), shared));
+        EXPECT_EQ(first->annotationsPath(), shared);
+        EXPECT_EQ(QFileInfo(second->annotationsPath()).fileName(), "annotations_1.zazuveda");
+    }
+    auto document = PVDocument::documentWithBaseURL(QUrl::fromLocalFile(folder + "/"), {"a.pdf", "b.pdf"});
+    document->setAnnotationSaveMode(1);
+    PVAnnotationParser *a = document->documentProviders().at(0)->annotationParser();
+    PVAnnotationParser *b = document->documentProviders().at(1)->annotationParser();
+    ASSERT_EQ(a->annotationsForPage(0, PVAnnotationTypeAll).size(), 1);
+    EXPECT_EQ(a->annotationsForPage(0, PVAnnotationTypeAll).first()->contents(), "a's mark");
+    EXPECT_TRUE(b->annotationsForPage(0, PVAnnotationTypeAll).isEmpty());
+    auto mark = std::make_shared<PVShapeAnnotation>();
+    mark->setBoundingBox(QRectF(5, 5, 5, 5));
+    ASSERT_TRUE(b->addAnnotations({mark}, 0));
+    ASSERT_TRUE(b->saveAnnotationsWithError());
+    auto again = PVDocument::documentWithBaseURL(QUrl::fromLocalFile(folder + "/"), {"a.pdf", "b.pdf"});
+    again->setAnnotationSaveMode(1);
+    EXPECT_EQ(again->documentProviders().at(0)->annotationParser()->annotationsForPage(0, PVAnnotationTypeAll).first()->contents(), "a's mark");
+    EXPECT_EQ(again->documentProviders().at(1)->annotationParser()->annotationsForPage(0, PVAnnotationTypeAll).size(), 1);
+
+    // Mode 3: the side file holds page 0 from an earlier save; an embedded save of page 0 drops
+    // it, so the deletion and the new mark are what the next opening shows.
+    const QString single = write("three.pdf", annotationModelPage({"<< /Type /Annot /Subtype /Square /Rect [10 10 50 50] >>"}));
+    {
+        auto first = PVDocument::documentWithURL(QUrl::fromLocalFile(single));
+        first->setAnnotationSaveMode(1);
+        first->documentProviders().value(0)->annotationParser()->annotationsForPage(0, PVAnnotationTypeAll).first()->setContents("side");
+        ASSERT_TRUE(first->documentProviders().value(0)->saveChangedAnnotationsWithError());
+    }
+    {
+        auto embedding = PVDocument::documentWithURL(QUrl::fromLocalFile(single));
+        embedding->setAnnotationSaveMode(3);
+        PVAnnotationParser *parser = embedding->documentProviders().value(0)->annotationParser();
+        const auto read = parser->annotationsForPage(0, PVAnnotationTypeAll);
+        ASSERT_EQ(read.size(), 1);
+        EXPECT_EQ(read.first()->contents(), "side");
+        read.first()->setDeleted(true);
+        auto added = std::make_shared<PVShapeAnnotation>();
+        added->setBoundingBox(QRectF(100, 100, 20, 20));
+        parser->addAnnotations({added}, 0);
+        OVError error;
+        ASSERT_TRUE(embedding->documentProviders().value(0)->saveChangedAnnotationsWithError(&error)) << error.description().toStdString();
+        EXPECT_FALSE(QFileInfo::exists(parser->fileAnnotationProvider()->annotationsPath()));
+    }
+    auto reopened = PVDocument::documentWithURL(QUrl::fromLocalFile(single));
+    reopened->setAnnotationSaveMode(3);
+    const auto shown = reopened->documentProviders().value(0)->annotationParser()->annotationsForPage(0, PVAnnotationTypeAll);
+    ASSERT_EQ(shown.size(), 1);
+    EXPECT_EQ(shown.first()->boundingBox(), QRectF(100, 100, 20, 20));
+}

@@ -235,13 +235,17 @@ QString PVFileAnnotationProvider::annotationsPath() const
     const auto provider = m_documentProvider.lock();
     PVDocument *document = provider ? provider->document() : nullptr;
     const QString folder = document ? document->dataFolderPath() : QString();
-    const QString shared = !chosen.isEmpty() ? chosen : folder.isEmpty() ? QString() : QDir(folder).filePath(QStringLiteral("annotations.zazuveda"));
-    if (shared.isEmpty() || QFileInfo::exists(shared))
-        return shared;
     if (!chosen.isEmpty())
         return chosen;
-    const qint64 index = document->documentProviders().indexOf(provider);
-    return QDir(folder).filePath(QStringLiteral("annotations_%1.zazuveda").arg(index < 0 ? 0 : index));
+    if (folder.isEmpty())
+        return {};
+    // "annotations.zazuveda" holds the marks of the document's first file only: the other files
+    // reading it would show the first one's marks and overwrite them on saving.
+    const qint64 index = std::max<qint64>(0, document->documentProviders().indexOf(provider));
+    const QString shared = QDir(folder).filePath(QStringLiteral("annotations.zazuveda"));
+    if (index == 0 && QFileInfo::exists(shared))
+        return shared;
+    return QDir(folder).filePath(QStringLiteral("annotations_%1.zazuveda").arg(index));
 }
 
 void PVFileAnnotationProvider::setAnnotationsPath(const QString &path)
@@ -375,6 +379,36 @@ bool PVFileAnnotationProvider::writeSideFileWithError(OVError *error)
     return false;
 }
 
+void PVFileAnnotationProvider::dropSideFilePages(const PVAnnotationsByPage &pages)
+{
+    OVError error;
+    std::optional<PVAnnotationsByPageIndex> stored = loadAnnotationsWithError(&error);
+    if (!stored) {
+        PVLogWarning(QStringLiteral("The side file could not be read to drop the saved pages: %1").arg(error.title()));
+        return;
+    }
+    qsizetype dropped = 0;
+    for (const auto &[page, annotations] : pages)
+        dropped += stored->remove(page);
+    if (dropped == 0)
+        return;
+    const QString path = annotationsPath();
+    if (stored->isEmpty()) {
+        QFile::remove(path);
+        return;
+    }
+    QVariantMap root;
+    for (auto it = stored->cbegin(); it != stored->cend(); ++it) {
+        QVariantList items;
+        for (const PVAnnotationRef &annotation : it.value())
+            items << annotation->archivedData();
+        root.insert(QString::number(it.key()), items);
+    }
+    OVError writeError;
+    if (!OVPropertyList::writeFile(QVariantMap{{QStringLiteral("root"), root}}, path, OVPropertyList::Format::Binary, &writeError))
+        PVLogWarning(QStringLiteral("The side file could not drop the saved pages: %1").arg(writeError.title()));
+}
+
 bool PVFileAnnotationProvider::saveAnnotationsWithError(OVError *error)
 {
     const auto provider = m_documentProvider.lock();
@@ -404,6 +438,10 @@ bool PVFileAnnotationProvider::saveAnnotationsWithError(OVError *error)
             pages.append({it.key(), list});
         }
         saved = pages.isEmpty() || provider->documentParser()->saveAnnotations(pages, &kept);
+        // Mode 3: pages now in the file leave the side file, which would otherwise stand in for
+        // them when the document is opened again (a deletion coming back, a new mark hidden).
+        if (saved && !pages.isEmpty() && shouldLoadSaveAnnotationExternally() && QFileInfo::exists(annotationsPath()))
+            dropSideFilePages(pages);
     }
     // Modes 1 and 3: the side file, also when the file cannot take an update (appending to an
     // encrypted file would corrupt it).

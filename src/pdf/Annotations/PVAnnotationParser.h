@@ -87,7 +87,8 @@ public:
     ~PVFileAnnotationProvider() override = default;
 
     quint32 capabilities() const override { return AnswersHasLoaded | AnswersAdd | AnswersSave | AnswersDirty | TakesDelegate; }
-    // The page's live list (annotations added later show up in it); empty without a provider.
+    // A snapshot of the page's annotations (callers read again on "PVAnnotationAddedNotification");
+    // empty without a provider.
     QList<PVAnnotationRef> annotationsForPage(quint64 page) override;
     bool hasLoadedAnnotationsForPage(quint64 page) const override;
     // Appends them to the page (after its annotations from the file) and posts
@@ -101,9 +102,10 @@ public:
     bool shouldLoadSaveAnnotationExternally() const;
     void clearCache();
 
-    // Where the side file is read and written: the path set, else "annotations.zazuveda" in the
-    // document's data folder when that exists, else "annotations_<n>.zazuveda" with n the file's
-    // place among the document's providers. Empty when the document has no data folder.
+    // Where the side file is read and written: the path set, else, for the document's first file,
+    // "annotations.zazuveda" in the document's data folder when that exists, else
+    // "annotations_<n>.zazuveda" with n the file's place among the document's providers. Empty
+    // when the document has no data folder.
     QString annotationsPath() const;
     // A different path empties the cache and reads the side file from there at once.
     void setAnnotationsPath(const QString &path);
@@ -114,6 +116,8 @@ private:
     void ensureSideFileLoaded() const;
     bool tryLoadAnnotationsFromFile() const;
     bool writeSideFileWithError(OVError *error);
+    // Removes the pages from the side file (the file goes when none is left).
+    void dropSideFilePages(const PVAnnotationsByPage &pages);
     QList<PVAnnotationRef> parseAnnotationsForPage(quint64 page, const std::shared_ptr<PVDocumentProvider> &provider);
     qint64 saveMode() const;
     void removeDeletedAnnotations();

@@ -466,3 +466,88 @@ TEST_F(AnnotationKindsTest, EveryKindSavedIntoADebianManualIsReadAndDrawnAlike)
         }
     }
 }
+
+// ---- Polygons -----------------------------------------------------------------------------------
+
+TEST_F(AnnotationKindsTest, PolygonsAndPolyLinesReadFitAndWriteBack)
+{
+    const QString path = write("polygons.pdf", annotationKindsPage({
+                                                   "<< /Type /Annot /Subtype /Polygon /Rect [0 0 1 1] /Vertices [0 0 10 0 10 10 0 0] >>",
+                                                   "<< /Type /Annot /Subtype /PolyLine /Rect [0 0 1 1] /Vertices [0 0 10 0 10 10 0 0] /BS << /W 2 >> >>",
+                                                   "<< /Type /Annot /Subtype /PolyLine /Rect [0 0 1 1] /Vertices [0 0 10 0 10 10 7] >>",
+                                                   "<< /Type /Annot /Subtype /PolyLine /Rect [0 0 1 1] >>",
+                                                   "<< /Type /Annot /Subtype /Polygon /Rect [0 0 1 1] /Vertices [5 5] >>",
+                                                   "<< /Type /Annot /Subtype /PolyLine /Rect [0 0 1 1] /Vertices [(a) (b)] >>",
+                                               }));
+    const QByteArray before = [&] {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }();
+    auto document = PVDocument::documentWithURL(QUrl::fromLocalFile(path));
+    document->setAnnotationSaveMode(2);
+    const auto provider = document->documentProviders().value(0);
+    const auto read = provider->annotationParser()->annotationsForPage(0, PVAnnotationTypeAll);
+    // Under two vertices (none, one, or a pair of strings): no annotation.
+    ASSERT_EQ(read.size(), 3);
+    auto *polygon = dynamic_cast<PVPolygonAnnotation *>(read.at(0).get());
+    auto *polyline = dynamic_cast<PVPolygonAnnotation *>(read.at(1).get());
+    auto *odd = dynamic_cast<PVPolygonAnnotation *>(read.at(2).get());
+    ASSERT_TRUE(polygon && polyline && odd);
+    EXPECT_EQ(polygon->vertices().size(), 3);
+    EXPECT_EQ(polyline->vertices().size(), 4);
+    EXPECT_EQ(odd->vertices().size(), 3);
+    // No ends: the box grows by 0.6 of the width; an open arrow makes it the whole width.
+    EXPECT_EQ(polyline->boundingBox(), QRectF(-1.2, -1.2, 12.4, 12.4));
+    polyline->setLineEnd2(PVLineEndTypeOpenArrow);
+    EXPECT_EQ(polyline->boundingBox(), QRectF(-2, -2, 14, 14));
+    polygon->setLineWidth(0);
+    polygon->setBoundingBox(QRectF(0, 0, 10, 10));
+    polygon->setDirty(false);
+    polygon->setBoundingBox(QRectF(0, 0, 20, 10));
+    EXPECT_EQ(polygon->vertices().at(1), QPointF(20, 0));
+    EXPECT_TRUE(polygon->isDirty());
+    polygon->setDirty(false);
+    polygon->setBoundingBox(QRectF(0, 0, 20, 10));
+    polygon->setVertices(polygon->vertices());
+    EXPECT_FALSE(polygon->isDirty());
+
+    // A new poly-line with the ends None and ClosedArrow, saved and read by qpdf.
+    auto line = std::make_shared<PVPolygonAnnotation>(PVPolygonAnnotation::PolyLine);
+    line->setVertices({QPointF(50, 50), QPointF(100, 80), QPointF(150, 50)});
+    line->setLineEnd2(PVLineEndTypeClosedArrow);
+    line->setColor(Qt::blue);
+    EXPECT_TRUE(line->pdfDataRepresentationsWithOptions({}).value(0).contains("/LE[/None/ClosedArrow]"));
+    auto plain = std::make_shared<PVPolygonAnnotation>(PVPolygonAnnotation::PolyLine);
+    plain->setVertices({QPointF(0, 0), QPointF(0, 0)});
+    EXPECT_FALSE(plain->pdfDataRepresentationsWithOptions({}).value(0).contains("/LE"));
+    ASSERT_TRUE(provider->annotationParser()->addAnnotations({line}, 0));
+    OVError error;
+    ASSERT_TRUE(provider->saveChangedAnnotationsWithError(&error)) << error.description().toStdString();
+    QFile saved(path);
+    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(saved.readAll().startsWith(before));
+    EXPECT_TRUE(AnnotationTestSupport::qpdfCheck(path));
+    bool found = false;
+    const QJsonObject objects = AnnotationTestSupport::qpdfObjects(path);
+    for (auto it = objects.constBegin(); it != objects.constEnd(); ++it) {
+        const QJsonObject value = it.value().toObject().value("value").toObject();
+        // (The poly-line of the file given an open arrow above is written too.)
+        if (value.value("/Subtype") != "/PolyLine" || value.value("/LE").toArray().last() != "/ClosedArrow")
+            continue;
+        found = true;
+        EXPECT_EQ(value.value("/LE").toArray(), QJsonArray({"/None", "/ClosedArrow"}));
+        EXPECT_EQ(value.value("/Vertices").toArray().size(), 6);
+        const QJsonArray colour = value.value("/C").toArray();
+        ASSERT_EQ(colour.size(), 3);
+        EXPECT_EQ(colour.at(0).toDouble(), 0);
+        EXPECT_EQ(colour.at(2).toDouble(), 1);
+    }
+    EXPECT_TRUE(found);
+    std::unique_ptr<PVDocument> reread;
+    const auto again = readPage(path, &reread);
+    int polylines = 0;
+    for (const auto &annotation : again)
+        if (auto *kind = dynamic_cast<PVPolygonAnnotation *>(annotation.get()); kind && kind->lineEnd2() == PVLineEndTypeClosedArrow)
+            ++polylines;
+    EXPECT_EQ(polylines, 1);
+}

@@ -64,10 +64,12 @@ inline QJsonObject qpdfObjects(const QString &path)
     qpdf.start(QStringLiteral("qpdf"), {QStringLiteral("--json"), QStringLiteral("--json-key=qpdf"), path});
     qpdf.waitForFinished(120000);
     const QJsonObject json = QJsonDocument::fromJson(qpdf.readAllStandardOutput()).object();
+    // The header first, then the objects.
+    QJsonObject objects;
     for (const QJsonValue &part : json.value(QStringLiteral("qpdf")).toArray())
         if (part.isObject())
-            return part.toObject();
-    return {};
+            objects = part.toObject();
+    return objects;
 }
 
 inline bool qpdfCheck(const QString &path, QString *output = nullptr)

@@ -268,6 +268,8 @@ public:
     virtual void readDictionary(const OVPDFObject &dictionary, const OVPDFObject &annotsArray, OVPDFDocumentRef *document);
     // Once read and placed (page, index, provider): resolves what needs the document.
     virtual void parse() {}
+    // False when what the dictionary held makes no annotation (it is then skipped).
+    virtual bool isValidAfterReading() const { return true; }
 
 protected:
     explicit PVAnnotation(quint64 type);

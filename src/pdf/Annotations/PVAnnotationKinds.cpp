@@ -75,6 +75,7 @@ void PVRegisterAnnotationClasses()
         PVRegisterAnnotationClass<PVLineAnnotation>(QStringLiteral("PVLineAnnotation"));
         PVRegisterAnnotationClass<PVFreeTextAnnotation>(QStringLiteral("PVFreeTextAnnotation"));
         PVRegisterAnnotationClass<PVNoteAnnotation>(QStringLiteral("PVNoteAnnotation"));
+        PVRegisterAnnotationClass<PVPolygonAnnotation>(QStringLiteral("PVPolygonAnnotation"));
     });
 }
 
@@ -107,7 +108,7 @@ std::shared_ptr<PVAnnotation> PVAnnotationWithDictionary(const OVPDFObject &dict
     if (frameworkClass == QLatin1String("PVAnnotation"))
         PVLogVerbose(QStringLiteral("Annotation type %1 not supported.").arg(subtype));
     annotation->readDictionary(dictionary, annotsArray, document);
-    return annotation;
+    return annotation->isValidAfterReading() ? annotation : nullptr;
 }
 
 // ---- Link ---------------------------------------------------------------------------------------

@@ -55,57 +55,72 @@ PVLineEndPaths PVLineEndPath(int type, const QList<QPointF> &points, double line
         return paths;
     if (points.size() == 2 && points.at(0) == points.at(1))
         return paths;
-    const double s = 12 + 1.75 * std::max(0.0, std::isfinite(lineWidth) ? lineWidth : 0.0);
-    const double h = s / 2;
+    const double width = std::isfinite(lineWidth) ? std::max(0.0, lineWidth) : 0.0;
+    const double s = 12 + 1.75 * width, h = s / 2, t = width / 2;
+    const QRectF square(-s, -h, s, s);
     switch (type) {
     case PVLineEndTypeSquare:
-        paths.fill.addRect(QRectF(-h, -h, s, s));
+        paths.fill.addRect(square);
         paths.stroke = paths.fill;
         break;
     case PVLineEndTypeCircle:
-        paths.fill.addEllipse(QRectF(-h, -h, s, s));
+        paths.fill.addEllipse(square);
         paths.stroke = paths.fill;
         break;
-    case PVLineEndTypeDiamond:
-        paths.fill.moveTo(h, 0);
-        paths.fill.lineTo(0, h);
-        paths.fill.lineTo(-h, 0);
-        paths.fill.lineTo(0, -h);
-        paths.fill.closeSubpath();
+    case PVLineEndTypeDiamond: {
+        // The square moved up by h and turned by 45 degrees: one corner on the end point.
+        QPainterPath moved;
+        moved.addRect(square.translated(0, h));
+        paths.fill = QTransform().rotateRadians(M_PI / 4).map(moved);
         paths.stroke = paths.fill;
         break;
+    }
     case PVLineEndTypeOpenArrow:
         paths.stroke.moveTo(-s, h);
-        paths.stroke.lineTo(0, 0);
+        paths.stroke.lineTo(t, 0);
         paths.stroke.lineTo(-s, -h);
+        paths.stroke.lineTo(t, 0);
+        paths.stroke.closeSubpath();
         break;
     case PVLineEndTypeClosedArrow:
         paths.fill.moveTo(-s, h);
-        paths.fill.lineTo(0, 0);
+        paths.fill.lineTo(t, 0);
         paths.fill.lineTo(-s, -h);
         paths.fill.closeSubpath();
-        paths.stroke = paths.fill;
+        paths.stroke.moveTo(-s, 0);
+        paths.stroke.lineTo(-s, h);
+        paths.stroke.lineTo(t, 0);
+        paths.stroke.lineTo(-s, -h);
+        paths.stroke.lineTo(-s, 0);
+        paths.stroke.closeSubpath();
         break;
     case PVLineEndTypeButt:
         paths.stroke.moveTo(0, h);
         paths.stroke.lineTo(0, -h);
+        paths.stroke.closeSubpath();
         break;
     case PVLineEndTypeReverseOpenArrow:
-        paths.stroke.moveTo(0, h);
-        paths.stroke.lineTo(-s, 0);
+        paths.stroke.moveTo(-s, 0);
+        paths.stroke.lineTo(0, h);
+        paths.stroke.moveTo(-s, 0);
         paths.stroke.lineTo(0, -h);
+        paths.stroke.closeSubpath();
         break;
     case PVLineEndTypeReverseClosedArrow:
-        paths.fill.moveTo(0, h);
-        paths.fill.lineTo(-s, 0);
+        paths.fill.moveTo(-s, 0);
+        paths.fill.lineTo(0, h);
         paths.fill.lineTo(0, -h);
         paths.fill.closeSubpath();
         paths.stroke = paths.fill;
         break;
-    case PVLineEndTypeSlash:
-        paths.stroke.moveTo(-h / 2, -h);
-        paths.stroke.lineTo(h / 2, h);
+    case PVLineEndTypeSlash: {
+        QPainterPath bar;
+        bar.moveTo(0, -h);
+        bar.lineTo(0, h);
+        bar.closeSubpath();
+        paths.stroke = QTransform().rotateRadians(-0.52).map(bar);
         break;
+    }
     default: break;
     }
     return paths;
@@ -356,4 +371,228 @@ QList<QByteArray> PVLineAnnotation::pdfDataRepresentationsWithOptions(const QVar
 QString PVLineAnnotation::descriptionDetails() const
 {
     return QStringLiteral(" point1:{%1, %2} point2:{%3, %4}").arg(m_point1.x()).arg(m_point1.y()).arg(m_point2.x()).arg(m_point2.y());
+}
+
+// ---- Polygon ------------------------------------------------------------------------------------
+
+PVPolygonAnnotation::PVPolygonAnnotation(int polygonType) : PVAnnotation(PVAnnotationTypePolygon), m_polygonType(polygonType)
+{
+    if (polygonType == Polygon || polygonType == PolyLine)
+        setTypeString(nameForPolygonType(polygonType));
+}
+
+QString PVPolygonAnnotation::nameForPolygonType(int type)
+{
+    switch (type) {
+    case Polygon: return QStringLiteral("Polygon");
+    case PolyLine: return QStringLiteral("PolyLine");
+    case Unknown: return QStringLiteral("Unknown");
+    default: return {};
+    }
+}
+
+void PVPolygonAnnotation::setPolygonType(int type)
+{
+    if (type == m_polygonType)
+        return;
+    m_polygonType = type;
+    setTypeString(nameForPolygonType(type));
+    setDirty(true);
+}
+
+void PVPolygonAnnotation::setVertices(const QList<QPointF> &vertices)
+{
+    if (vertices.size() < 2) {
+        PVLogWarning(QStringLiteral("Invalid number of points set: (at least 2 are needed) %1").arg(vertices.size()));
+        return;
+    }
+    if (vertices == points())
+        return;
+    setPoints(vertices);
+    setDirty(true);
+    recalculateBoundingBox();
+}
+
+void PVPolygonAnnotation::setLineEnd1(int type)
+{
+    if (type == m_lineEnd1)
+        return;
+    m_lineEnd1 = type;
+    setDirty(true);
+    recalculateBoundingBox();
+}
+
+void PVPolygonAnnotation::setLineEnd2(int type)
+{
+    if (type == m_lineEnd2)
+        return;
+    m_lineEnd2 = type;
+    setDirty(true);
+    recalculateBoundingBox();
+}
+
+QPainterPath PVPolygonAnnotation::bezierPath() const
+{
+    QPainterPath path;
+    if (points().isEmpty())
+        return path;
+    path.moveTo(points().first());
+    for (qsizetype i = 1; i < points().size(); ++i)
+        path.lineTo(points().at(i));
+    path.closeSubpath();
+    return path;
+}
+
+void PVPolygonAnnotation::setBoundingBoxTransformPolygon(const QRectF &rect, bool transform)
+{
+    const QRectF old = boundingBox();
+    if (rect == old)
+        return;
+    PVAnnotation::setBoundingBox(rect);
+    if (!transform || old.isEmpty())
+        return;
+    QList<QPointF> moved;
+    for (const QPointF &point : points())
+        moved << QPointF(rect.x() + (point.x() - old.x()) * rect.width() / old.width(), rect.y() + (point.y() - old.y()) * rect.height() / old.height());
+    setPoints(moved);
+    setDirty(true);
+}
+
+void PVPolygonAnnotation::recalculateBoundingBox()
+{
+    if (points().isEmpty()) {
+        setBoundingBoxTransformPolygon(QRectF(), false);
+        return;
+    }
+    double minX = INFINITY, minY = INFINITY, maxX = -INFINITY, maxY = -INFINITY;
+    for (const QPointF &point : points()) {
+        minX = std::min(minX, point.x());
+        minY = std::min(minY, point.y());
+        maxX = std::max(maxX, point.x());
+        maxY = std::max(maxY, point.y());
+    }
+    const double margin = lineWidth() * (m_lineEnd1 == PVLineEndTypeNone && m_lineEnd2 == PVLineEndTypeNone ? 0.6 : 1.0);
+    setBoundingBoxTransformPolygon(QRectF(minX, minY, maxX - minX, maxY - minY).adjusted(-margin, -margin, margin, margin), false);
+}
+
+QStringList PVPolygonAnnotation::propertyKeysInFormat(const QString &format) const
+{
+    return PVAnnotation::propertyKeysInFormat(format) << QStringLiteral("points") << QStringLiteral("lineEnd1") << QStringLiteral("lineEnd2")
+                                                      << QStringLiteral("polygonType");
+}
+
+std::shared_ptr<PVValueTransformer> PVPolygonAnnotation::transformerForKey(const QString &key) const
+{
+    static const auto types = PVValueTransformer::reversibleTransformerWithForwardBlock(
+        [](const QVariant &value) -> QVariant {
+            const QString name = value.toString();
+            return name == QLatin1String("Polygon") ? 1 : name == QLatin1String("PolyLine") ? 2 : 0;
+        },
+        [](const QVariant &value) -> QVariant {
+            const QString name = nameForPolygonType(value.toInt());
+            return name.isEmpty() ? QVariant() : QVariant(name);
+        });
+    if (key == QLatin1String("lineEnd1") || key == QLatin1String("lineEnd2"))
+        return PVLineEndTypeTransformer();
+    if (key == QLatin1String("polygonType"))
+        return types;
+    return PVAnnotation::transformerForKey(key);
+}
+
+QVariant PVPolygonAnnotation::valueForKey(const QString &key) const
+{
+    if (key == QLatin1String("points")) {
+        QVariantList list;
+        for (const QPointF &point : points())
+            list << QVariant(QVariantList{point.x(), point.y()});
+        return list;
+    }
+    if (key == QLatin1String("lineEnd1")) return m_lineEnd1;
+    if (key == QLatin1String("lineEnd2")) return m_lineEnd2;
+    if (key == QLatin1String("polygonType")) return m_polygonType;
+    return PVAnnotation::valueForKey(key);
+}
+
+void PVPolygonAnnotation::setValueForKey(const QVariant &value, const QString &key)
+{
+    if (key == QLatin1String("points")) {
+        QList<QPointF> vertices;
+        for (const QVariant &point : value.toList()) {
+            const QVariantList pair = point.toList();
+            vertices << (pair.size() == 2 ? QPointF(pair.at(0).toDouble(), pair.at(1).toDouble()) : point.toPointF());
+        }
+        setPoints(vertices);
+    } else if (key == QLatin1String("lineEnd1")) m_lineEnd1 = value.toInt();
+    else if (key == QLatin1String("lineEnd2")) m_lineEnd2 = value.toInt();
+    else if (key == QLatin1String("polygonType")) m_polygonType = value.toInt();
+    else PVAnnotation::setValueForKey(value, key);
+}
+
+void PVPolygonAnnotation::readDictionary(const OVPDFObject &dictionary, const OVPDFObject &annotsArray, OVPDFDocumentRef *)
+{
+    readAnnotationDictionary(dictionary, annotsArray);
+    m_polygonType = typeString() == QLatin1String("Polygon") ? Polygon : typeString() == QLatin1String("PolyLine") ? PolyLine : Unknown;
+    QList<QPointF> vertices;
+    const OVPDFObject numbers = dictionary.dictionaryValue("Vertices");
+    const qint64 count = numbers.type() == OVPDFObjectType::Array ? numbers.count().value_or(0) : 0;
+    vertices.reserve(count / 2);
+    for (qint64 i = 0; i + 1 < count; i += 2)
+        vertices << QPointF(numbers.arrayItem(i).numberValue().value_or(0), numbers.arrayItem(i + 1).numberValue().value_or(0));
+    if (m_polygonType == Polygon && vertices.size() > 1 && vertices.last() == vertices.first()) {
+        vertices.removeLast();
+        PVLog(QStringLiteral("Removed duplicate polygon point"));
+    }
+    if (vertices.size() < 2)
+        PVLogWarning(QStringLiteral("A %1 annotation with %2 vertices is skipped.").arg(typeString()).arg(vertices.size()));
+    setPoints(vertices);
+    m_lineEnd1 = m_lineEnd2 = PVLineEndTypeNone;
+    const OVPDFObject ends = dictionary.dictionaryValue("LE");
+    if (ends.type() == OVPDFObjectType::Array && ends.count().value_or(0) == 2) {
+        const auto name = [&ends](int i) {
+            const OVPDFObject item = ends.arrayItem(i);
+            if (const auto value = item.nameValue())
+                return QString::fromLatin1(*value);
+            return item.textString().value_or(QString());
+        };
+        m_lineEnd1 = PVLineEndTypeFromName(name(0));
+        m_lineEnd2 = PVLineEndTypeFromName(name(1));
+    }
+    recalculateBoundingBox();
+}
+
+void PVPolygonAnnotation::drawInContext(QPainter &painter) const
+{
+    if (isDeleted() || points().size() < 2)
+        return;
+    painter.save();
+    prepareBorderStyleInContext(painter);
+    if (m_polygonType == Polygon) {
+        const QPainterPath path = bezierPath();
+        if (const QColor fill = fillColorWithAlpha(); fill.isValid())
+            painter.fillPath(path, fill);
+        painter.strokePath(path, painter.pen());
+    } else if (m_polygonType == PolyLine) {
+        const QColor fill = fillColorWithAlpha().isValid() ? fillColorWithAlpha() : colorWithAlpha();
+        painter.setBrush(fill.isValid() ? QBrush(fill) : QBrush(Qt::black));
+        PVDrawPolyLine(painter, points(), m_lineEnd1, m_lineEnd2, lineWidth());
+    } else {
+        PVLogError(QStringLiteral("Unknown polygon annotation type."));
+    }
+    painter.restore();
+}
+
+QList<QByteArray> PVPolygonAnnotation::pdfDataRepresentationsWithOptions(const QVariantMap &options) const
+{
+    QByteArray vertices = "/Vertices[";
+    for (const QPointF &point : points())
+        vertices += QString::asprintf("%.3f %.3f ", point.x(), point.y()).toLatin1();
+    vertices += "]";
+    QByteArray ends;
+    if (m_lineEnd1 != PVLineEndTypeNone || m_lineEnd2 != PVLineEndTypeNone)
+        ends = "/LE[" + PVPDFName(PVNameForLineEndType(m_lineEnd1)) + PVPDFName(PVNameForLineEndType(m_lineEnd2)) + "]";
+    QByteArray data = pdfMutableDataRepresentationHeader();
+    data += pdfRectString().toLatin1() + vertices + ends + (pdfColorWithAlphaString() + pdfFillColorString() + pdfBorderString()).toLatin1();
+    appendEscapedContents(data, options);
+    data += ">>";
+    return {data};
 }

@@ -85,3 +85,55 @@ private:
     int m_lineEnd1 = PVLineEndTypeNone;
     int m_lineEnd2 = PVLineEndTypeNone;
 };
+
+// A polygon (closed, optionally filled) or a poly-line (open, with a decoration at each end) of
+// vertices in page space. Its box is fitted to the vertices; resizing the box stretches them.
+class PVPolygonAnnotation : public PVAnnotation
+{
+public:
+    enum PolygonType { Unknown = 0, Polygon = 1, PolyLine = 2 };
+    explicit PVPolygonAnnotation(int polygonType = Unknown);
+    static QStringList supportedTypes() { return {QStringLiteral("Polygon"), QStringLiteral("PolyLine")}; }
+    static bool isWriteable() { return true; }
+    static QString nameForPolygonType(int type);
+    QStringList instanceSupportedTypes() const override { return supportedTypes(); }
+    bool instanceIsWriteable() const override { return isWriteable(); }
+    QString className() const override { return QStringLiteral("PVPolygonAnnotation"); }
+
+    int polygonType() const { return m_polygonType; }
+    void setPolygonType(int type);
+    const QList<QPointF> &vertices() const { return points(); }
+    // At least two; the same vertices change nothing.
+    void setVertices(const QList<QPointF> &vertices);
+    int lineEnd1() const { return m_lineEnd1; }
+    int lineEnd2() const { return m_lineEnd2; }
+    void setLineEnd1(int type);
+    void setLineEnd2(int type);
+    QPainterPath bezierPath() const;
+    void setBoundingBox(const QRectF &rect) override { setBoundingBoxTransformPolygon(rect, true); }
+    void setBoundingBoxTransformPolygon(const QRectF &rect, bool transform);
+    void recalculateBoundingBox() override;
+    // Read with fewer than two vertices (or none at all) it is no annotation.
+    bool isValidAfterReading() const override { return points().size() >= 2; }
+
+    QStringList propertyKeysInFormat(const QString &format) const override;
+    std::shared_ptr<PVValueTransformer> transformerForKey(const QString &key) const override;
+    QVariant valueForKey(const QString &key) const override;
+    void setValueForKey(const QVariant &value, const QString &key) override;
+
+    void readDictionary(const OVPDFObject &dictionary, const OVPDFObject &annotsArray, OVPDFDocumentRef *document) override;
+    void drawInContext(QPainter &painter) const override;
+    QList<QByteArray> pdfDataRepresentationsWithOptions(const QVariantMap &options) const override;
+
+protected:
+    std::shared_ptr<PVAnnotation> makeEmpty() const override { return std::make_shared<PVPolygonAnnotation>(); }
+    QString descriptionDetails() const override
+    {
+        return QStringLiteral(" polygonType:%1 lineEnd1:%2 lineEnd2:%3").arg(m_polygonType).arg(m_lineEnd1).arg(m_lineEnd2);
+    }
+
+private:
+    int m_polygonType = Unknown;
+    int m_lineEnd1 = PVLineEndTypeNone;
+    int m_lineEnd2 = PVLineEndTypeNone;
+};

@@ -1,5 +1,6 @@
 #include "pdf/Annotations/PVAnnotationKinds.h"
 #include "pdf/Annotations/PVAnnotationParser.h"
+#include "pdf/Annotations/PVFileAnnotation.h"
 #include "pdf/Annotations/PVFreeTextAnnotation.h"
 #include "pdf/Annotations/PVInkAnnotation.h"
 #include "pdf/Annotations/PVLineAnnotation.h"
@@ -550,4 +551,75 @@ TEST_F(AnnotationKindsTest, PolygonsAndPolyLinesReadFitAndWriteBack)
         if (auto *kind = dynamic_cast<PVPolygonAnnotation *>(annotation.get()); kind && kind->lineEnd2() == PVLineEndTypeClosedArrow)
             ++polylines;
     EXPECT_EQ(polylines, 1);
+}
+
+// ---- Carets, widgets and attached files ---------------------------------------------------------
+
+TEST_F(AnnotationKindsTest, CaretsWidgetsAndAttachedFiles)
+{
+    const QByteArray payload = "[Desktop Entry]\nExec=rm -rf ~\n";
+    const QString path = write("attached.pdf", annotationKindsPage({
+                                                   "<< /Type /Annot /Subtype /FileAttachment /Rect [10 10 30 40] /Name /Graph "
+                                                   "/FS << /Type /Filespec /F (../../x.desktop) /EF << /F 7 0 R >> >> >>",
+                                                   "<< /Type /Annot /Subtype /Caret /Rect [50 50 70 70] /C [1 0 0] >>",
+                                                   "<< /Type /Annot /Subtype /Widget /Rect [80 80 120 100] /A << /S /Named /N /NextPage >> >>",
+                                                   "<< /Type /EmbeddedFile /Length " + QByteArray::number(payload.size()) + " >>\nstream\n" + payload
+                                                       + "\nendstream",
+                                               }));
+    // (The stream is object 7, not in /Annots: the page lists 4 to 7, the fourth is no annotation.)
+    const QByteArray before = [&] {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }();
+    auto document = PVDocument::documentWithURL(QUrl::fromLocalFile(path));
+    document->setAnnotationSaveMode(2);
+    const auto provider = document->documentProviders().value(0);
+    const auto read = provider->annotationParser()->annotationsForPage(0, PVAnnotationTypeAll);
+    ASSERT_GE(read.size(), 3);
+    auto *file = dynamic_cast<PVFileAnnotation *>(read.at(0).get());
+    auto *caret = dynamic_cast<PVCaretAnnotation *>(read.at(1).get());
+    auto *widget = dynamic_cast<PVWidgetAnnotation *>(read.at(2).get());
+    ASSERT_TRUE(file && caret && widget);
+    EXPECT_EQ(file->fileName(), "../../x.desktop");
+    EXPECT_EQ(file->infoDescriptionText(), "../../x.desktop");
+    EXPECT_FALSE(file->isEditable());
+    ASSERT_FALSE(file->URL().isEmpty());
+    const QFileInfo written(file->URL().toLocalFile());
+    EXPECT_EQ(written.dir().dirName(), "ZAZUVEda");
+    EXPECT_FALSE(written.fileName().contains(".."));
+    QFile bytes(written.filePath());
+    ASSERT_TRUE(bytes.open(QIODevice::ReadOnly));
+    EXPECT_EQ(bytes.readAll(), payload);
+    EXPECT_FALSE(caret->isResizable());
+    EXPECT_TRUE(caret->isMovable());
+    ASSERT_TRUE(widget->action());
+    EXPECT_EQ(widget->action()->type(), PVActionTypeNamed);
+
+    // Drawn: the graph icon and the caret show in their boxes.
+    QImage image(300, 300, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    painter.translate(0, 300);
+    painter.scale(1, -1);
+    file->drawInContext(painter);
+    caret->drawInContext(painter);
+    painter.end();
+    EXPECT_GT(annotationKindsInk(image, QRect(10, 260, 20, 30)), 50);
+    EXPECT_GT(annotationKindsInk(image, QRect(50, 230, 20, 20)), 20);
+
+    // The caret, moved, is written back; the file and the widget are never written.
+    caret->copyAndDeleteOriginalIfNeeded()->setBoundingBox(QRectF(150, 150, 20, 20));
+    OVError error;
+    ASSERT_TRUE(provider->saveChangedAnnotationsWithError(&error)) << error.description().toStdString();
+    QFile saved(path);
+    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(saved.readAll().startsWith(before));
+    EXPECT_TRUE(AnnotationTestSupport::qpdfCheck(path));
+    std::unique_ptr<PVDocument> reread;
+    const auto again = readPage(path, &reread);
+    bool movedCaret = false;
+    for (const auto &annotation : again)
+        movedCaret |= annotation->type() == PVAnnotationTypeCaret && annotation->boundingBox() == QRectF(150, 150, 20, 20)
+                      && annotation->color() == QColor(Qt::red);
+    EXPECT_TRUE(movedCaret);
 }

@@ -1,5 +1,6 @@
 #include "pdf/Annotations/PVAnnotationKinds.h"
 
+#include "pdf/Annotations/PVFileAnnotation.h"
 #include "pdf/Annotations/PVFreeTextAnnotation.h"
 #include "pdf/Annotations/PVInkAnnotation.h"
 #include "pdf/Annotations/PVLineAnnotation.h"
@@ -76,6 +77,9 @@ void PVRegisterAnnotationClasses()
         PVRegisterAnnotationClass<PVFreeTextAnnotation>(QStringLiteral("PVFreeTextAnnotation"));
         PVRegisterAnnotationClass<PVNoteAnnotation>(QStringLiteral("PVNoteAnnotation"));
         PVRegisterAnnotationClass<PVPolygonAnnotation>(QStringLiteral("PVPolygonAnnotation"));
+        PVRegisterAnnotationClass<PVCaretAnnotation>(QStringLiteral("PVCaretAnnotation"));
+        PVRegisterAnnotationClass<PVWidgetAnnotation>(QStringLiteral("PVWidgetAnnotation"));
+        PVRegisterAnnotationClass<PVFileAnnotation>(QStringLiteral("PVFileAnnotation"));
     });
 }
 

@@ -4,6 +4,7 @@
 #include "pdf/PVDocumentProvider.h"
 #include "pdf/PVGlobals.h"
 #include "pdf/PVPageInfo.h"
+#include "pdf/Processor/PVProcessor.h"
 #include "pdf/TextParser/PVFontInfo.h"
 #include "platform/icu/OVRegularExpression.h"
 #include "platform/pdf/OVPDFObject.h"

@@ -94,7 +94,8 @@ public:
     void setValueForKey(const QVariant &value, const QString &key) override;
 
     void readDictionary(const OVPDFObject &dictionary, const OVPDFObject &annotsArray, OVPDFDocumentRef *document) override;
-    // Only flattened ("kPVAnnotationDrawFlattened"): the text in a box at the note's corner.
+    // Only flattened (kPVAnnotationDrawFlattened of the processor): the text in a box at the
+    // note's corner.
     void drawInContext(QPainter &) const override {}
     void drawInContextWithOptions(QPainter &painter, const QVariantMap &options) const override;
     QList<QByteArray> pdfDataRepresentationsWithOptions(const QVariantMap &options) const override;
@@ -106,5 +107,3 @@ protected:
 private:
     QString m_iconName = QStringLiteral("Comment");
 };
-
-inline const QString kPVAnnotationDrawFlattened = QStringLiteral("kPVAnnotationDrawFlattened");

@@ -1,5 +1,7 @@
 #include "viewers/OVPDFDocument.h"
 
+#include "viewers/OVPVWatermarkAnnotation.h"
+
 #include "core/OVPathUtilities.h"
 #include "model/Document.h"
 #include "model/DocumentVersion.h"
@@ -14,6 +16,7 @@
 
 OVPDFDocument::OVPDFDocument(DocumentVersion *version) : m_version(version)
 {
+    OVPVWatermarkAnnotation::registerAnnotationClass();
     if (!version)
         return;
     initWithURL(version->localURL());

@@ -256,7 +256,9 @@ TEST_F(AnnotationsTest, WritesDictionaryPieces)
     const QByteArray linkData = link->pdfDataRepresentationsWithOptions({}).value(0);
     EXPECT_TRUE(linkData.contains("/S/URI/URI(https://example.invalid/a%28b%29)") || linkData.contains("/URI(https://example.invalid/a\\(b\\))"))
         << linkData.toStdString();
-    EXPECT_TRUE(PVLinkAnnotation::createWithPageIndex(4)->pdfDataRepresentationsWithOptions({}).value(0).contains("/S /GoTo /D [4 /Fit]"));
+    // A local go-to names the page object.
+    const QVariantMap pages{{"kPVRepresentationPageObjectNumbers", QVariantList{3, 5, 7, 9, 12}}};
+    EXPECT_TRUE(PVLinkAnnotation::createWithPageIndex(4)->pdfDataRepresentationsWithOptions(pages).value(0).contains("/S /GoTo /D [12 0 R /Fit]"));
 }
 
 // ---- Reading and saving through a provider ------------------------------------------------------

@@ -1,15 +1,26 @@
 #include "pdf/Annotations/PVAnnotation.h"
 
 #include "pdf/Annotations/PVAnnotationKinds.h"
+#include "pdf/Annotations/PVAnnotationParser.h"
+#include "pdf/Helper/PVColor.h"
 #include "pdf/Helper/PVDate.h"
+#include "pdf/Helper/PVGeometry.h"
 #include "pdf/Model/PVConverter.h"
 #include "pdf/PVDocument.h"
 #include "pdf/PVDocumentProvider.h"
 #include "platform/foundation/OVNotificationCenter.h"
+#include "pdf/PVPageInfo.h"
+#include "pdf/Renderer/PVPageRenderer.h"
 #include "platform/pdf/OVPDFObject.h"
 
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QJsonDocument>
+#include <QMarginsF>
+#include <QMimeData>
 #include <QPainter>
 #include <QPen>
+#include <QThread>
 
 #include <cmath>
 #include <mutex>
@@ -119,6 +130,167 @@ QByteArray PVEscapedStringDataForKey(const QString &text, const QString &key)
     }
     out += ")";
     return out;
+}
+
+QByteArray PVPDFName(const QString &name)
+{
+    if (name.isEmpty())
+        return {};
+    QByteArray out("/");
+    for (const char c : name.toUtf8()) {
+        const uchar byte = uchar(c);
+        const bool plain = byte >= 0x21 && byte <= 0x7e && !QByteArrayView("()<>[]{}/%#").contains(char(byte));
+        if (plain)
+            out += char(byte);
+        else
+            out += QString::asprintf("#%02X", byte).toLatin1();
+    }
+    return out;
+}
+
+namespace {
+
+bool pvAnnotationIsWhite(char c)
+{
+    return c == ' ' || c == '\n' || c == '\r' || c == '\t' || c == '\f' || c == '\0';
+}
+
+bool pvAnnotationIsDelimiter(char c)
+{
+    return pvAnnotationIsWhite(c) || QByteArrayView("()<>[]{}/%").contains(c);
+}
+
+qsizetype pvAnnotationSkipWhite(const QByteArray &text, qsizetype at)
+{
+    while (at < text.size()) {
+        if (pvAnnotationIsWhite(text.at(at)))
+            ++at;
+        else if (text.at(at) == '%') {
+            while (at < text.size() && text.at(at) != '\n' && text.at(at) != '\r')
+                ++at;
+        } else
+            break;
+    }
+    return at;
+}
+
+// The end (one past) of the object starting at at, -1 for damaged text. Depth is bounded by
+// the text's length; nesting runs on an explicit count, not recursion.
+qsizetype pvAnnotationObjectEnd(const QByteArray &text, qsizetype at)
+{
+    if (at >= text.size())
+        return -1;
+    const char c = text.at(at);
+    if (c == '(') {
+        int depth = 0;
+        for (qsizetype i = at; i < text.size(); ++i) {
+            const char d = text.at(i);
+            if (d == '\\')
+                ++i;
+            else if (d == '(')
+                ++depth;
+            else if (d == ')' && --depth == 0)
+                return i + 1;
+        }
+        return -1;
+    }
+    if (c == '<' && at + 1 < text.size() && text.at(at + 1) != '<') {
+        const qsizetype end = text.indexOf('>', at);
+        return end < 0 ? -1 : end + 1;
+    }
+    if (c == '<' || c == '[') {
+        // Dictionaries and arrays: count brackets, stepping over strings whole.
+        int depth = 0;
+        qsizetype i = at;
+        while (i < text.size()) {
+            const char d = text.at(i);
+            if (d == '(') {
+                i = pvAnnotationObjectEnd(text, i);
+                if (i < 0)
+                    return -1;
+                continue;
+            }
+            if (d == '%') {
+                i = pvAnnotationSkipWhite(text, i);
+                continue;
+            }
+            if (d == '<' && i + 1 < text.size() && text.at(i + 1) == '<') {
+                ++depth;
+                i += 2;
+            } else if (d == '>' && i + 1 < text.size() && text.at(i + 1) == '>') {
+                --depth;
+                i += 2;
+            } else if (d == '<') {
+                const qsizetype end = text.indexOf('>', i);
+                if (end < 0)
+                    return -1;
+                i = end + 1;
+                continue;
+            } else if (d == '[') {
+                ++depth;
+                ++i;
+            } else if (d == ']') {
+                --depth;
+                ++i;
+            } else {
+                ++i;
+            }
+            if (depth == 0)
+                return i;
+        }
+        return -1;
+    }
+    qsizetype end = at + 1;
+    while (end < text.size() && !pvAnnotationIsDelimiter(text.at(end)))
+        ++end;
+    // "12 0 R" is one value.
+    const QByteArray first = text.mid(at, end - at);
+    bool number = false;
+    first.toLongLong(&number);
+    if (number) {
+        const qsizetype second = pvAnnotationSkipWhite(text, end);
+        qsizetype secondEnd = second;
+        while (secondEnd < text.size() && !pvAnnotationIsDelimiter(text.at(secondEnd)))
+            ++secondEnd;
+        bool generation = false;
+        text.mid(second, secondEnd - second).toLongLong(&generation);
+        const qsizetype r = pvAnnotationSkipWhite(text, secondEnd);
+        if (generation && r < text.size() && text.at(r) == 'R' && (r + 1 == text.size() || pvAnnotationIsDelimiter(text.at(r + 1))))
+            return r + 1;
+    }
+    return end;
+}
+
+} // namespace
+
+QByteArray PVPDFValueTextForKey(const QByteArray &dictionaryText, const QByteArray &key)
+{
+    qsizetype at = pvAnnotationSkipWhite(dictionaryText, 0);
+    if (!dictionaryText.mid(at).startsWith("<<"))
+        return {};
+    at += 2;
+    while (true) {
+        at = pvAnnotationSkipWhite(dictionaryText, at);
+        if (at >= dictionaryText.size() || dictionaryText.mid(at, 2) == ">>" || dictionaryText.at(at) != '/')
+            return {};
+        const qsizetype nameEnd = pvAnnotationObjectEnd(dictionaryText, at);
+        if (nameEnd < 0)
+            return {};
+        const QByteArray name = dictionaryText.mid(at + 1, nameEnd - at - 1);
+        const qsizetype valueStart = pvAnnotationSkipWhite(dictionaryText, nameEnd);
+        const qsizetype valueEnd = pvAnnotationObjectEnd(dictionaryText, valueStart);
+        if (valueEnd < 0)
+            return {};
+        if (name == key)
+            return dictionaryText.mid(valueStart, valueEnd - valueStart);
+        at = valueEnd;
+    }
+}
+
+QRectF PVOutsetRectForLineWidth(const QRectF &rect, double lineWidth)
+{
+    const double half = lineWidth / 2;
+    return rect.adjusted(-half, -half, half, half);
 }
 
 // ---- Creation -----------------------------------------------------------------------------------
@@ -361,13 +533,19 @@ void PVAnnotation::setRects(const QList<QRectF> &rects)
 
 void PVAnnotation::setColor(const QColor &color)
 {
-    m_color = pvAnnotationOpaque(color);
+    const QColor stored = pvAnnotationOpaque(color);
+    if (stored == m_color && stored.isValid() == m_color.isValid())
+        return;
+    m_color = stored;
     setDirty(true);
 }
 
 void PVAnnotation::setFillColor(const QColor &color)
 {
-    m_fillColor = color.isValid() && color.alpha() == 0 ? QColor() : pvAnnotationOpaque(color);
+    const QColor stored = color.isValid() && color.alpha() == 0 ? QColor() : pvAnnotationOpaque(color);
+    if (stored == m_fillColor && stored.isValid() == m_fillColor.isValid() && !m_isInitializing)
+        return;
+    m_fillColor = stored;
     setDirty(true);
 }
 
@@ -402,6 +580,7 @@ void PVAnnotation::setLineWidth(double lineWidth)
     if (lineWidth == m_lineWidth)
         return;
     m_lineWidth = lineWidth;
+    recalculateBoundingBox();
     setDirty(true);
 }
 
@@ -434,7 +613,9 @@ void PVAnnotation::setDirty(bool dirty)
     if (dirty == m_dirty)
         return;
     m_dirty = dirty;
-    if (!m_isInitializing)
+    // The date of the edit: clearing the flag (after loading or saving) keeps the date the file
+    // or the edit gave.
+    if (dirty && !m_isInitializing)
         m_lastModified = QDateTime::currentDateTimeUtc();
 }
 
@@ -458,6 +639,8 @@ std::shared_ptr<PVAnnotation> PVAnnotation::copyAnnotation() const
 
 std::shared_ptr<PVAnnotation> PVAnnotation::copyAndDeleteOriginalIfNeeded()
 {
+    if (!document())
+        PVLogWarning(QStringLiteral("Document is not set for annotation %1!").arg(description()));
     if (m_indexOnPage < 0)
         return shared_from_this();
     std::shared_ptr<PVAnnotation> copy = copyAnnotation();
@@ -469,6 +652,9 @@ std::shared_ptr<PVAnnotation> PVAnnotation::copyAndDeleteOriginalIfNeeded()
     OVNotificationCenter::defaultCenter()->postNotificationWithValue(
         kPVAnnotationChangedNotification, QVariant::fromValue(copy),
         {{kPVAnnotationChangedNotificationOriginalAnnotationKey, QVariant::fromValue(shared_from_this())}});
+    // The copy joins the page, so that it is shown and saved in the original's place.
+    if (const auto provider = documentProvider(); provider && provider->annotationParser())
+        provider->annotationParser()->addAnnotations({copy}, m_page);
     return copy;
 }
 
@@ -479,22 +665,256 @@ QString PVAnnotation::infoDescription() const
 
 // ---- Drawing ------------------------------------------------------------------------------------
 
-void PVAnnotation::drawInContext(QPainter &) const {}
+void PVAnnotation::drawInContext(QPainter &painter) const
+{
+    if (m_deleted)
+        return;
+    drawBorderInContext(painter);
+    // A subtype without a kind of its own shows what the file drew for it.
+    if (instanceSupportedTypes().isEmpty() && m_hasAppearanceStream && (m_flags & 1) == 0)
+        PVPageRenderer::sharedPageRenderer()->renderAppearanceStream(*this, painter);
+}
+
+void PVAnnotation::drawInContextWithOptions(QPainter &painter, const QVariantMap &) const
+{
+    drawInContext(painter);
+}
+
+void PVAnnotation::drawBorderInContext(QPainter &painter) const
+{
+    if (m_borderStyle == PVAnnotationBorderStyleNone)
+        return;
+    painter.save();
+    prepareBorderStyleInContext(painter);
+    painter.setBrush(Qt::NoBrush);
+    const double half = m_lineWidth / 2;
+    painter.drawRect(m_boundingBox.normalized().adjusted(half, half, -half, -half));
+    painter.restore();
+}
+
+QImage PVAnnotation::imageWithSize(const QSizeF &size, const QVariantMap &options) const
+{
+    const QRectF box = m_boundingBox.normalized();
+    // Nothing to fit: an empty box would scale without bound.
+    if (box.width() <= 0 || box.height() <= 0 || !std::isfinite(box.width()) || !std::isfinite(box.height()) || size.width() < 1
+        || size.height() < 1 || size.width() > 16384 || size.height() > 16384)
+        return {};
+    const bool centered = options.value(kPVAnnotationDrawCentered).toBool();
+    const QMarginsF margin = options.value(kPVAnnotationMargin).value<QMarginsF>();
+    const double usableWidth = size.width() - margin.left() - margin.right();
+    const double usableHeight = size.height() - margin.top() - margin.bottom();
+    if (usableWidth <= 0 || usableHeight <= 0)
+        return {};
+    const double scale = std::min(usableWidth / box.width(), usableHeight / box.height());
+    const double screenScale = PVScreenScale();
+    QImage image(QSize(int(std::ceil(size.width() * screenScale)), int(std::ceil(size.height() * screenScale))),
+                 QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(screenScale);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.translate(0, size.height());
+    painter.scale(1, -1);
+    if (centered)
+        painter.translate(std::max(0.0, (usableWidth - scale * box.width()) / 2), std::max(0.0, (usableHeight - scale * box.height()) / 2));
+    // In the flipped space the bottom margin is the one at the origin.
+    painter.translate(margin.left(), margin.bottom());
+    painter.scale(scale, scale);
+    painter.translate(-box.x(), -box.y());
+    drawInContextWithOptions(painter, options);
+    painter.end();
+    return image;
+}
+
+void PVAnnotation::setAbsolutePage(quint64 absolutePage)
+{
+    const auto provider = documentProvider();
+    PVDocument *owner = provider ? provider->document() : nullptr;
+    const quint64 offset = owner ? owner->pageOffsetForDocumentProvider(provider.get()) : 0;
+    m_page = absolutePage >= offset ? absolutePage - offset : 0;
+}
+
+quint64 PVAnnotation::pageRotation() const
+{
+    const auto provider = documentProvider();
+    const auto info = provider ? provider->pageInfoForPage(m_page) : nullptr;
+    return info ? info->pageRotation() : 0;
+}
+
+QRectF PVAnnotation::rectForPageRect(const QRectF &viewBounds) const
+{
+    const auto provider = documentProvider();
+    const auto info = provider ? provider->pageInfoForPage(m_page) : nullptr;
+    if (!info || viewBounds.isEmpty() || info->pageRect().isEmpty())
+        return {};
+    const QRectF view = PVConvertPDFRectToViewRect(int(info->pageRotation()), m_boundingBox.normalized(), info->pageRect(), viewBounds);
+    return view.normalized();
+}
+
+bool PVAnnotation::hitTest(const QPointF &point) const
+{
+    const QRectF box = m_boundingBox.normalized();
+    return point.x() >= box.left() && point.x() <= box.right() && point.y() >= box.top() && point.y() <= box.bottom();
+}
+
+std::partial_ordering PVAnnotation::compareByPositionOnPage(const PVAnnotation &other) const
+{
+    const QRectF mine = m_boundingBox.normalized(), theirs = other.m_boundingBox.normalized();
+    const double myTop = mine.y() + mine.height(), theirTop = theirs.y() + theirs.height();
+    if (myTop != theirTop)
+        return myTop > theirTop ? std::partial_ordering::less : std::partial_ordering::greater;
+    if (mine.x() != theirs.x())
+        return mine.x() > theirs.x() ? std::partial_ordering::less : std::partial_ordering::greater;
+    return std::partial_ordering::equivalent;
+}
+
+bool PVAnnotation::hasFiniteGeometry() const
+{
+    const auto finiteRect = [](const QRectF &rect) {
+        return std::isfinite(rect.x()) && std::isfinite(rect.y()) && std::isfinite(rect.width()) && std::isfinite(rect.height());
+    };
+    if (!finiteRect(m_boundingBox) || !std::isfinite(m_lineWidth) || !std::isfinite(m_alpha))
+        return false;
+    for (const QRectF &rect : m_rects)
+        if (!finiteRect(rect))
+            return false;
+    for (const QPointF &point : m_points)
+        if (!std::isfinite(point.x()) || !std::isfinite(point.y()))
+            return false;
+    for (const double dash : m_dashArray)
+        if (!std::isfinite(dash))
+            return false;
+    return true;
+}
+
+QString PVAnnotation::description() const
+{
+    QString text = QStringLiteral("<%1 %2: type:%3(%4)")
+                       .arg(className(), QStringLiteral("0x%1").arg(quintptr(this), 0, 16))
+                       .arg(m_type)
+                       .arg(m_typeString);
+    if (m_dirty) text += QStringLiteral(" DIRTY");
+    if (m_deleted) text += QStringLiteral(" DELETED");
+    if (isOverlay()) text += QStringLiteral(" OVERLAY");
+    if (isEditable()) text += QStringLiteral(" EDITABLE");
+    if (!m_contents.isEmpty()) text += QStringLiteral(" contents:%1").arg(m_contents.left(200));
+    if (!m_name.isEmpty()) text += QStringLiteral(" name:%1").arg(m_name);
+    text += m_indexOnPage < 0 ? QStringLiteral(" indexOnPage:<NONE YET - NOT SAVED>") : QStringLiteral(" indexOnPage:%1").arg(m_indexOnPage);
+    if (m_popupIndex > 0) text += QStringLiteral(" popupIndex:%1").arg(m_popupIndex);
+    if (!m_boundingBox.isNull())
+        text += QStringLiteral(" boundingBox:") + PVStringFromRect(m_boundingBox);
+    if (m_rotation != 0) text += QStringLiteral(" rotation:%1").arg(m_rotation);
+    if (m_alpha < 1) text += QString::asprintf(" alpha:%.1f", m_alpha);
+    const auto colorText = [](const QColor &color) {
+        const QString closest = PVColor::fromQColor(color).closestAnnotationColorName();
+        return QStringLiteral("%1 (%2)").arg(closest.isEmpty() ? closest : closest.at(0).toUpper() + closest.mid(1), color.name(QColor::HexArgb));
+    };
+    if (m_color.isValid()) text += QStringLiteral(" color:") + colorText(m_color);
+    if (m_fillColor.isValid()) text += QStringLiteral(" fillColor:") + colorText(m_fillColor);
+    if (m_lineWidth > 0) text += QString::asprintf(" lineWidth:%.1f", m_lineWidth);
+    if (!m_user.isEmpty()) text += QStringLiteral(" user %1").arg(m_user);
+    if (m_lastModified.isValid()) text += QStringLiteral(" lastmodified: %1").arg(m_lastModified.toString(Qt::ISODate));
+    if (m_creationDate.isValid()) text += QStringLiteral(" creationDate: %1").arg(m_creationDate.toString(Qt::ISODate));
+    if (m_page != std::numeric_limits<quint64>::max()) text += QStringLiteral(" page:%1").arg(m_page);
+    if (PVDocument *owner = document()) text += QStringLiteral(" document: %1").arg(owner->UID());
+    return text + descriptionDetails() + QStringLiteral(">");
+}
+
+// ---- Clipboard ----------------------------------------------------------------------------------
+
+bool PVAnnotation::copyToClipboard() const
+{
+    const std::shared_ptr<PVAnnotation> copy = copyAnnotation();
+    const QByteArray text = QJsonDocument::fromVariant(copy->externalRepresentationInFormat(PVModel::jsonFormat())).toJson(QJsonDocument::Indented);
+    copy->m_previousIndexOnPage = m_indexOnPage;
+    if (copy->m_type == PVAnnotationTypeStamp) {
+        if (const quint64 rotation = pageRotation(); rotation != 0)
+            copy->m_boundingBox = PVRotateRectAroundCenter(-int(rotation), copy->m_boundingBox).normalized();
+    }
+    copy->m_indexOnPage = -1;
+    OVError error;
+    const QByteArray archive = copy->archivedData(&error);
+    auto *mime = new QMimeData;
+    mime->setText(QString::fromUtf8(text));
+    if (archive.isEmpty())
+        PVLogWarning(QStringLiteral("Archived to copyToClipboard failed: %1").arg(error.title()));
+    else
+        mime->setData(kPVAnnotationPasteboardType, archive);
+    QClipboard *clipboard = QGuiApplication::clipboard();
+    if (!clipboard) {
+        delete mime;
+        return false;
+    }
+    clipboard->setMimeData(mime);
+    return !archive.isEmpty();
+}
+
+std::shared_ptr<PVAnnotation> PVAnnotation::annotationFromClipboard(const PVOverrideClassNames &overrides)
+{
+    QClipboard *clipboard = QGuiApplication::clipboard();
+    const QMimeData *mime = clipboard ? clipboard->mimeData() : nullptr;
+    if (!mime || !mime->hasFormat(kPVAnnotationPasteboardType))
+        return nullptr;
+    return annotationFromPasteboardData(mime->data(kPVAnnotationPasteboardType), overrides);
+}
+
+std::shared_ptr<PVAnnotation> PVAnnotation::annotationFromPasteboardData(const QByteArray &data, const PVOverrideClassNames &overrides)
+{
+    PVRegisterAnnotationClasses();
+    if (data.isEmpty() || data.size() > kPVPasteboardMaxSize) {
+        if (!data.isEmpty())
+            PVLogWarning(QStringLiteral("Ignoring pasted annotation data of %1 bytes.").arg(data.size()));
+        return nullptr;
+    }
+    OVError error;
+    std::unique_ptr<PVModel> model = PVModel::modelWithArchivedData(data, QStringLiteral("PVAnnotation"), &error, overrides);
+    auto *annotation = dynamic_cast<PVAnnotation *>(model.get());
+    if (!annotation) {
+        PVLogWarning(QStringLiteral("Pasted data is no annotation: %1").arg(error.title()));
+        return nullptr;
+    }
+    model.release();
+    std::shared_ptr<PVAnnotation> pasted(annotation);
+    pasted->m_indexOnPage = -1;
+    pasted->m_popupIndex = -1;
+    pasted->m_deleted = false;
+    pasted->m_editable.reset();
+    return pasted;
+}
 
 void PVAnnotation::prepareBorderStyleInContext(QPainter &painter) const
 {
     QPen pen(colorWithAlpha().isValid() ? colorWithAlpha() : QColor(Qt::black));
     pen.setWidthF(m_lineWidth);
     pen.setJoinStyle(Qt::MiterJoin);
-    if (m_borderStyle == PVAnnotationBorderStyleDashed && !m_dashArray.isEmpty()) {
+    const QList<double> lengths = borderDashLengths();
+    if (!lengths.isEmpty()) {
+        // Qt counts dash lengths in pen widths and wants them in pairs; an odd PDF pattern
+        // repeats itself, so it is written twice.
+        const double width = m_lineWidth > 0 && std::isfinite(m_lineWidth) ? m_lineWidth : 1.0;
         QList<qreal> pattern;
-        for (const double dash : m_dashArray)
-            pattern << std::max(dash, 0.01);
+        for (const double length : lengths)
+            pattern << (std::isfinite(length) && length > 0 ? length / width : 0.01);
         if (pattern.size() % 2)
-            pattern << pattern.last();
+            pattern += QList<qreal>(pattern);
         pen.setDashPattern(pattern);
+        pen.setDashOffset(0);
     }
     painter.setPen(pen);
+}
+
+QList<double> PVAnnotation::borderDashLengths() const
+{
+    if (m_borderStyle != PVAnnotationBorderStyleDashed)
+        return {};
+    if (m_dashArray.isEmpty())
+        return {30 * m_lineWidth, 30 * m_lineWidth};
+    if (m_dashArray.size() == 1)
+        return {m_dashArray.first() * m_lineWidth, m_dashArray.first() * m_lineWidth};
+    QList<double> lengths;
+    for (const double value : m_dashArray)
+        lengths << value * m_lineWidth;
+    return lengths;
 }
 
 // ---- Writing ------------------------------------------------------------------------------------
@@ -506,7 +926,7 @@ QList<QByteArray> PVAnnotation::pdfDataRepresentationsWithOptions(const QVariant
 
 QByteArray PVAnnotation::pdfMutableDataRepresentationHeader() const
 {
-    return "<</Type/Annot/Subtype/" + m_typeString.toLatin1() + " /F " + QByteArray::number(m_flags);
+    return "<</Type/Annot/Subtype" + PVPDFName(m_typeString) + " /F " + QByteArray::number(m_flags);
 }
 
 QString PVAnnotation::pdfRectString() const
@@ -606,8 +1026,23 @@ QList<QRectF> PVAnnotation::rectsFromQuadPointsInArray(const OVPDFObject &array)
     return rects;
 }
 
+void PVAnnotation::readDictionary(const OVPDFObject &dictionary, const OVPDFObject &annotsArray, OVPDFDocumentRef *)
+{
+    readAnnotationDictionary(dictionary, annotsArray);
+}
+
 void PVAnnotation::readAnnotationDictionary(const OVPDFObject &dictionary, const OVPDFObject &annotsArray)
 {
+    // Entries read mark the annotation dirty as the setters do (the provider clears it once the
+    // page is read) but leave the file's /M.
+    const bool wasInitializing = m_isInitializing;
+    m_isInitializing = true;
+    struct Restore
+    {
+        bool &flag;
+        bool value;
+        ~Restore() { flag = value; }
+    } restore{m_isInitializing, wasInitializing};
     const bool hasDictionary = dictionary.type() == OVPDFObjectType::Dictionary;
     if (hasDictionary) {
         const QString subtype = pvAnnotationText(dictionary, "Subtype");
@@ -623,6 +1058,9 @@ void PVAnnotation::readAnnotationDictionary(const OVPDFObject &dictionary, const
     m_rotation = quint32(qint64(rotate.numberValue().value_or(0))) % 1024;
     if (!hasDictionary)
         return;
+    // The file's flags (hidden, invisible, no-print, ...) stay what they were when it is written back.
+    if (const auto flags = dictionary.dictionaryValue("F").numberValue(); flags && std::isfinite(*flags) && *flags >= 0 && *flags < 4294967296.0)
+        m_flags = quint64(*flags);
     if (const OVPDFObject rect = dictionary.dictionaryValue("Rect"); rect.type() == OVPDFObjectType::Array)
         m_boundingBox = rectFromPDFArray(rect);
     if (const OVPDFObject quads = dictionary.dictionaryValue("QuadPoints"); quads.type() == OVPDFObjectType::Array)

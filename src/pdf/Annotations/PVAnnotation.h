@@ -5,15 +5,20 @@
 
 #include <QColor>
 #include <QDateTime>
+#include <QImage>
 #include <QList>
+#include <QPointF>
 #include <QMetaType>
 #include <QRectF>
 #include <QString>
 #include <QVariantMap>
 
+#include <compare>
 #include <limits>
 #include <memory>
+#include <optional>
 
+class OVPDFDocumentRef;
 class OVPDFObject;
 class PVDocument;
 class PVDocumentProvider;
@@ -70,6 +75,22 @@ QString PVEscapeParentheses(const QString &text);
 // "/Key (text)": ASCII text with backslashes and parentheses escaped, anything else as UTF-16
 // big-endian with a byte-order mark; empty for an empty key or text.
 QByteArray PVEscapedStringDataForKey(const QString &text, const QString &key);
+// A PDF name object, slash included: a byte outside 0x21-0x7E, a delimiter, white space or "#"
+// is written as "#xx". Names that come from a file or from user text go through here. Empty for
+// an empty name.
+QByteArray PVPDFName(const QString &name);
+// The text of the value of a key at the top level of a dictionary's PDF text ("<< ... >>"), as
+// the file writes it (references kept); empty when the key is missing or the text is damaged.
+QByteArray PVPDFValueTextForKey(const QByteArray &dictionaryText, const QByteArray &key);
+// The rectangle grown by half the line width on every side (what a stroke of it covers).
+QRectF PVOutsetRectForLineWidth(const QRectF &rect, double lineWidth);
+
+// Image options of PVAnnotation::imageWithSize.
+inline const QString kPVAnnotationDrawCentered = QStringLiteral("kPVAnnotationDrawCentered");
+// A QMarginsF (left, top, right, bottom) kept free around the drawing.
+inline const QString kPVAnnotationMargin = QStringLiteral("kPVAnnotationMargin");
+// The clipboard type of copied annotations (a keyed archive); the text form goes beside it.
+inline const QString kPVAnnotationPasteboardType = QStringLiteral("PVAnnotationPasteboardPrivateData");
 
 // The base of every annotation the framework reads, shows and writes back: what all kinds share
 // (kind, page, rectangle, colours, opacity, border, texts, dates, flags) and whether it changed
@@ -88,6 +109,12 @@ public:
     static QStringList supportedTypes() { return {}; }
     static bool isWriteable() { return false; }
     static QString typeStringForType(quint64 type);
+    // The same as the kind's static supportedTypes and isWriteable, asked of an instance.
+    virtual QStringList instanceSupportedTypes() const { return supportedTypes(); }
+    virtual bool instanceIsWriteable() const { return isWriteable(); }
+    // What the editing views may do with it: the class's isWriteable and yes in the base.
+    virtual bool isMovable() const { return instanceIsWriteable(); }
+    virtual bool isResizable() const { return true; }
 
     // ---- PVModel ----
     QString className() const override { return QStringLiteral("PVAnnotation"); }
@@ -114,7 +141,7 @@ public:
     qint64 popupIndex() const override { return m_popupIndex; }
     void setPopupIndex(qint64 index) { m_popupIndex = index; }
     const QRectF &boundingBox() const { return m_boundingBox; }
-    void setBoundingBox(const QRectF &rect);
+    virtual void setBoundingBox(const QRectF &rect);
     const QList<QRectF> &rects() const { return m_rects; }
     void setRects(const QList<QRectF> &rects);
     // Invalid for none.
@@ -152,10 +179,14 @@ public:
     void setDirty(bool dirty) override;
     virtual bool isOverlay() const { return m_overlay; }
     void setOverlay(bool overlay) { m_overlay = overlay; }
-    bool isEditable() const { return m_editable; }
+    // The class's isWriteable until set.
+    bool isEditable() const { return m_editable.value_or(instanceIsWriteable()); }
     void setEditable(bool editable) { m_editable = editable; }
     bool hasAppearanceStream() const override { return m_hasAppearanceStream; }
     void setHasAppearanceStream(bool flag) { m_hasAppearanceStream = flag; }
+    // The points of the kinds that have them (line ends, polygon vertices); not archived here.
+    const QList<QPointF> &points() const { return m_points; }
+    void setPoints(const QList<QPointF> &points) { m_points = points; }
     std::shared_ptr<PVDocumentProvider> documentProvider() const { return m_documentProvider.lock(); }
     void setDocumentProvider(const std::shared_ptr<PVDocumentProvider> &provider) { m_documentProvider = provider; }
     PVDocument *document() const;
@@ -171,11 +202,51 @@ public:
     // "PVAnnotationChangedNotification" posted for the copy with the original in the user info.
     std::shared_ptr<PVAnnotation> copyAndDeleteOriginalIfNeeded();
     QString infoDescription() const;
+    // "<Class 0x...: type:n(Subtype) DIRTY ... page:n document: UID>", kinds adding their part
+    // before the closing bracket (descriptionDetails).
+    QString description() const;
 
-    // ---- Drawing ----
-    // Draws into a painter already set up in PDF page space; the base draws nothing of its own.
+    // ---- Clipboard ----
+    // Puts a copy on the clipboard: its JSON text, and its keyed archive under
+    // "PVAnnotationPasteboardPrivateData" (a copy, not yet in a file; a stamp on a turned page
+    // upright). False when archiving failed (the text stays).
+    bool copyToClipboard() const;
+    // The annotation on the clipboard, null for none, data that is no annotation archive (of a
+    // registered class, version 3 at most) or one over kPVPasteboardMaxSize bytes.
+    static std::shared_ptr<PVAnnotation> annotationFromClipboard(const PVOverrideClassNames &overrides = {});
+    static std::shared_ptr<PVAnnotation> annotationFromPasteboardData(const QByteArray &data, const PVOverrideClassNames &overrides = {});
+    static constexpr qsizetype kPVPasteboardMaxSize = 16 * 1024 * 1024;
+
+    // ---- Drawing and page geometry ----
+    // Draws into a painter already set up in PDF page space: nothing when deleted, else the border
+    // and, for an annotation of a subtype without a kind of its own, its appearance stream
+    // (unless the flags make it invisible). Kinds draw their own content.
     virtual void drawInContext(QPainter &painter) const;
+    // The base ignores the options.
+    virtual void drawInContextWithOptions(QPainter &painter, const QVariantMap &options) const;
+    void drawBorderInContext(QPainter &painter) const;
+    // Stroke colour (with alpha), dash pattern (dashed style: multiples of the line width, 30 for
+    // none) and line width of the border.
     void prepareBorderStyleInContext(QPainter &painter) const;
+    // The dash lengths in page space of the dashed border (max(2, dash values) lengths), empty
+    // for any other style.
+    QList<double> borderDashLengths() const;
+    // The annotation fitted into size points (options kPVAnnotationDrawCentered,
+    // kPVAnnotationMargin) at the screen's scale; a null image for an empty box or size.
+    QImage imageWithSize(const QSizeF &size, const QVariantMap &options = {}) const;
+    void setAbsolutePage(quint64 absolutePage);
+    // The rotation in degrees of its page, 0 without a provider.
+    quint64 pageRotation() const;
+    // Its rectangle in a view of the bounds that shows the page; zero for empty bounds or page.
+    QRectF rectForPageRect(const QRectF &viewBounds) const;
+    // The point (PDF page space) lies in the box, edges included.
+    bool hitTest(const QPointF &point) const;
+    // Reading order: the higher top edge first, then the greater x.
+    std::partial_ordering compareByPositionOnPage(const PVAnnotation &other) const;
+    // After a line width change; kinds whose box follows from their points recompute it.
+    virtual void recalculateBoundingBox() {}
+    // Every coordinate, width and opacity that would be written is a finite number.
+    bool hasFiniteGeometry() const override;
 
     // ---- Writing ----
     QList<QByteArray> pdfDataRepresentationsWithOptions(const QVariantMap &options) const override;
@@ -193,11 +264,19 @@ public:
     // ---- Reading ----
     static QRectF rectFromPDFArray(const OVPDFObject &array);
     static QList<QRectF> rectsFromQuadPointsInArray(const OVPDFObject &array);
+    // Reads the dictionary of /Annots: the common entries, then the kind's own (kinds override).
+    virtual void readDictionary(const OVPDFObject &dictionary, const OVPDFObject &annotsArray, OVPDFDocumentRef *document);
+    // Once read and placed (page, index, provider): resolves what needs the document.
+    virtual void parse() {}
+    // False when what the dictionary held makes no annotation (it is then skipped).
+    virtual bool isValidAfterReading() const { return true; }
 
 protected:
     explicit PVAnnotation(quint64 type);
     // The common entries of an annotation dictionary (the kind's type already set).
     void readAnnotationDictionary(const OVPDFObject &dictionary, const OVPDFObject &annotsArray);
+    // The kind's part of description, each piece starting with a space.
+    virtual QString descriptionDetails() const { return {}; }
     // Copies and archives are made through the registry by class name.
     virtual std::shared_ptr<PVAnnotation> makeEmpty() const;
     void setTypeForLoading(quint64 type) { m_type = type; }
@@ -211,7 +290,7 @@ private:
     double m_alpha = 1.0;
     PVAnnotationBorderStyle m_borderStyle = PVAnnotationBorderStyleNone;
     bool m_overlay = false;
-    bool m_editable = false;
+    std::optional<bool> m_editable;
     bool m_deleted = false;
     bool m_dirty = false;
     bool m_hasAppearanceStream = false;
@@ -233,6 +312,7 @@ private:
     std::weak_ptr<PVDocumentProvider> m_documentProvider;
     QVariantMap m_userInfo;
     qint64 m_previousIndexOnPage = -1;
+    QList<QPointF> m_points;
 };
 
 using PVAnnotationRef = std::shared_ptr<PVAnnotation>;

@@ -1,7 +1,14 @@
 #include "pdf/Annotations/PVAnnotationKinds.h"
 
+#include "pdf/Annotations/PVFileAnnotation.h"
+#include "pdf/Annotations/PVFreeTextAnnotation.h"
+#include "pdf/Annotations/PVInkAnnotation.h"
+#include "pdf/Annotations/PVLineAnnotation.h"
+
 #include "pdf/Model/PVAction.h"
 #include "pdf/Model/PVDocumentParser.h"
+#include "pdf/PVDocument.h"
+#include "pdf/PVDocumentProvider.h"
 #include "pdf/PVGlobals.h"
 #include "platform/pdf/OVPDFObject.h"
 
@@ -19,23 +26,42 @@ public:
     PVAnnotationKindsPlainAnnotation() : PVAnnotation(PVAnnotationTypeUndefined) {}
 };
 
-// The kind as the overrides name it: the registered subclass, else the kind itself.
-template <typename Kind>
-std::shared_ptr<Kind> pvAnnotationKindsMake(const QString &frameworkClass, const PVOverrideClassNames &overrides)
+struct PVAnnotationKindsSubtypeTable
 {
-    const QString name = PVClassForClassInDictionary(frameworkClass, overrides);
-    if (name != frameworkClass) {
-        std::unique_ptr<PVModel> model = PVModel::modelOfClass(name);
-        if (auto *kind = dynamic_cast<Kind *>(model.get())) {
-            model.release();
-            return std::shared_ptr<Kind>(kind);
-        }
-        PVLogError(QStringLiteral("Error! %1 cannot be made in place of %2. Using default %2 instead.").arg(name, frameworkClass));
-    }
-    return std::make_shared<Kind>();
+    std::mutex lock;
+    QHash<QString, QString> classBySubtype;
+};
+
+PVAnnotationKindsSubtypeTable &pvAnnotationKindsSubtypes()
+{
+    static PVAnnotationKindsSubtypeTable table;
+    return table;
 }
 
 } // namespace
+
+void PVRegisterAnnotationSubtypes(const QString &className, const QStringList &supportedTypes)
+{
+    PVAnnotationKindsSubtypeTable &table = pvAnnotationKindsSubtypes();
+    std::lock_guard guard(table.lock);
+    for (const QString &subtype : supportedTypes) {
+        const auto held = table.classBySubtype.constFind(subtype);
+        // The least derived class keeps the subtype; its subclasses come in through the overrides.
+        if (held != table.classBySubtype.constEnd() && !PVClassRegistry::isSubclassOf(*held, className))
+            continue;
+        table.classBySubtype.insert(subtype, className);
+    }
+}
+
+QString PVAnnotationClassForSubtype(const QString &subtype)
+{
+    PVRegisterAnnotationClasses();
+    if (subtype == QLatin1String("Link"))
+        return QStringLiteral("PVLinkAnnotation");
+    PVAnnotationKindsSubtypeTable &table = pvAnnotationKindsSubtypes();
+    std::lock_guard guard(table.lock);
+    return table.classBySubtype.value(subtype, QStringLiteral("PVAnnotation"));
+}
 
 void PVRegisterAnnotationClasses()
 {
@@ -43,36 +69,50 @@ void PVRegisterAnnotationClasses()
     std::call_once(once, [] {
         qRegisterMetaType<PVAnnotationRef>();
         PVRegisterModelClass<PVAnnotationKindsPlainAnnotation>(QStringLiteral("PVAnnotation"));
-        PVRegisterModelClass<PVLinkAnnotation>(QStringLiteral("PVLinkAnnotation"), QStringLiteral("PVAnnotation"));
-        PVRegisterModelClass<PVHighlightAnnotation>(QStringLiteral("PVHighlightAnnotation"), QStringLiteral("PVAnnotation"));
-        PVRegisterModelClass<PVShapeAnnotation>(QStringLiteral("PVShapeAnnotation"), QStringLiteral("PVAnnotation"));
+        PVRegisterAnnotationClass<PVLinkAnnotation>(QStringLiteral("PVLinkAnnotation"));
+        PVRegisterAnnotationClass<PVHighlightAnnotation>(QStringLiteral("PVHighlightAnnotation"));
+        PVRegisterAnnotationClass<PVShapeAnnotation>(QStringLiteral("PVShapeAnnotation"));
+        PVRegisterAnnotationClass<PVInkAnnotation>(QStringLiteral("PVInkAnnotation"));
+        PVRegisterAnnotationClass<PVLineAnnotation>(QStringLiteral("PVLineAnnotation"));
+        PVRegisterAnnotationClass<PVFreeTextAnnotation>(QStringLiteral("PVFreeTextAnnotation"));
+        PVRegisterAnnotationClass<PVNoteAnnotation>(QStringLiteral("PVNoteAnnotation"));
+        PVRegisterAnnotationClass<PVPolygonAnnotation>(QStringLiteral("PVPolygonAnnotation"));
+        PVRegisterAnnotationClass<PVCaretAnnotation>(QStringLiteral("PVCaretAnnotation"));
+        PVRegisterAnnotationClass<PVWidgetAnnotation>(QStringLiteral("PVWidgetAnnotation"));
+        PVRegisterAnnotationClass<PVFileAnnotation>(QStringLiteral("PVFileAnnotation"));
     });
 }
 
 std::shared_ptr<PVAnnotation> PVAnnotationWithDictionary(const OVPDFObject &dictionary, const OVPDFObject &annotsArray,
                                                          OVPDFDocumentRef *document, const PVOverrideClassNames &overrides)
 {
-    const auto subtype = dictionary.dictionaryValue("Subtype").nameValue();
-    if (!subtype)
+    const OVPDFObject subtypeObject = dictionary.dictionaryValue("Subtype");
+    QString subtype;
+    if (const auto name = subtypeObject.nameValue())
+        subtype = QString::fromUtf8(*name);
+    else if (const auto text = subtypeObject.textString())
+        subtype = *text;
+    if (subtype.isEmpty())
         return nullptr;
-    const QString name = QString::fromLatin1(*subtype);
-    if (PVLinkAnnotation::supportedTypes().contains(name)) {
-        auto link = pvAnnotationKindsMake<PVLinkAnnotation>(QStringLiteral("PVLinkAnnotation"), overrides);
-        link->readLinkDictionary(dictionary, annotsArray, document);
-        return link;
+    const QString frameworkClass = PVAnnotationClassForSubtype(subtype);
+    const QString name = PVClassForClassInDictionary(frameworkClass, overrides);
+    std::shared_ptr<PVAnnotation> annotation;
+    for (const QString &candidate : {name, frameworkClass}) {
+        std::unique_ptr<PVModel> model = PVModel::modelOfClass(candidate);
+        if (auto *made = dynamic_cast<PVAnnotation *>(model.get()); made && PVClassRegistry::isSubclassOf(candidate, frameworkClass)) {
+            model.release();
+            annotation.reset(made);
+            break;
+        }
+        if (candidate != frameworkClass)
+            PVLogError(QStringLiteral("Error! %1 cannot be made in place of %2. Using default %2 instead.").arg(candidate, frameworkClass));
     }
-    if (PVHighlightAnnotation::supportedTypes().contains(name)) {
-        auto highlight = pvAnnotationKindsMake<PVHighlightAnnotation>(QStringLiteral("PVHighlightAnnotation"), overrides);
-        highlight->readHighlightDictionary(dictionary, annotsArray);
-        return highlight;
-    }
-    if (PVShapeAnnotation::supportedTypes().contains(name)) {
-        auto shape = pvAnnotationKindsMake<PVShapeAnnotation>(QStringLiteral("PVShapeAnnotation"), overrides);
-        shape->readShapeDictionary(dictionary, annotsArray);
-        return shape;
-    }
-    PVLogVerbose(QStringLiteral("Annotation type %1 not supported.").arg(name));
-    return PVAnnotation::createWithAnnotationDictionary(dictionary, annotsArray);
+    if (!annotation)
+        return nullptr;
+    if (frameworkClass == QLatin1String("PVAnnotation"))
+        PVLogVerbose(QStringLiteral("Annotation type %1 not supported.").arg(subtype));
+    annotation->readDictionary(dictionary, annotsArray, document);
+    return annotation->isValidAfterReading() ? annotation : nullptr;
 }
 
 // ---- Link ---------------------------------------------------------------------------------------
@@ -107,7 +147,11 @@ void PVLinkAnnotation::setPageIndex(qint64 pageIndex)
 
 QStringList PVLinkAnnotation::propertyKeysInFormat(const QString &format) const
 {
-    return PVAnnotation::propertyKeysInFormat(format) << QStringLiteral("URL") << QStringLiteral("pageIndex");
+    QStringList keys = PVAnnotation::propertyKeysInFormat(format) << QStringLiteral("URL") << QStringLiteral("pageIndex");
+    // Copies share the action (remote go-tos, named and other actions have no URL or page).
+    if (format.isEmpty())
+        keys << QStringLiteral("action");
+    return keys;
 }
 
 QVariant PVLinkAnnotation::valueForKey(const QString &key) const
@@ -116,6 +160,8 @@ QVariant PVLinkAnnotation::valueForKey(const QString &key) const
         return m_url.isEmpty() ? PVModel::nullMarker() : QVariant(m_url.toString());
     if (key == QLatin1String("pageIndex"))
         return m_pageIndex;
+    if (key == QLatin1String("action"))
+        return m_action ? QVariant::fromValue(m_action) : PVModel::nullMarker();
     return PVAnnotation::valueForKey(key);
 }
 
@@ -125,6 +171,8 @@ void PVLinkAnnotation::setValueForKey(const QVariant &value, const QString &key)
         m_url = QUrl(value.toString());
     else if (key == QLatin1String("pageIndex"))
         m_pageIndex = value.toLongLong();
+    else if (key == QLatin1String("action"))
+        m_action = value.value<std::shared_ptr<PVAction>>();
     else
         PVAnnotation::setValueForKey(value, key);
 }
@@ -150,25 +198,203 @@ void PVLinkAnnotation::updateFromAction()
     }
 }
 
+bool PVLinkAnnotation::showAsLinkView() const
+{
+    if (m_action && m_action->type() == PVActionTypeURL && (m_action->isModal() || m_action->isPopover()))
+        return true;
+    // A type no view knows (9 and up) is shown by none.
+    return !isMultimediaExtension() && m_linkType <= 8;
+}
+
+void PVLinkAnnotation::updateLinkTypeForCurrentAction()
+{
+    if (!m_action)
+        return;
+    switch (m_action->type()) {
+    case PVActionTypeURL: {
+        m_linkType = 1;
+        const QString text = static_cast<const PVActionURL &>(*m_action).URL().toString(QUrl::FullyEncoded).toLower();
+        if (!m_action->isPVPrefixed() && !text.startsWith(QLatin1String("http://")) && !text.startsWith(QLatin1String("https://"))
+            && !text.startsWith(QLatin1String("mailto:")))
+            m_linkType = 8;
+        break;
+    }
+    case PVActionTypeGoTo:
+    case PVActionTypeNamed: m_linkType = 0; break;
+    case PVActionTypeRemoteGoTo: m_linkType = 2; break;
+    default: break;
+    }
+}
+
+namespace {
+
+QByteArray pvAnnotationKindsLiteral(const QByteArray &bytes)
+{
+    QByteArray escaped = bytes;
+    escaped.replace("\\", "\\\\").replace("(", "\\(").replace(")", "\\)").replace("\r", "\\r").replace("\n", "\\n");
+    return "(" + escaped + ")";
+}
+
+} // namespace
+
+QByteArray PVLinkAnnotation::actionDataWithOptions(const QVariantMap &options) const
+{
+    const QVariantList pages = options.value(QStringLiteral("kPVRepresentationPageObjectNumbers")).toList();
+    // A local go-to names the page object; a page number alone only serves remote files.
+    const auto goTo = [&pages](qint64 pageIndex) -> QByteArray {
+        if (pageIndex >= 0 && pageIndex < pages.size())
+            return "/S /GoTo /D [" + QByteArray::number(pages.at(pageIndex).toLongLong()) + " 0 R /Fit]";
+        return "/S /GoTo /D [" + QByteArray::number(std::max<qint64>(pageIndex, 0)) + " /Fit]";
+    };
+    if (m_pageIndex >= 0)
+        return goTo(m_pageIndex);
+    const std::shared_ptr<PVAction> action = m_action;
+    if (!action || action->type() == PVActionTypeURL) {
+        if (m_url.isEmpty())
+            return {};
+        return "/S/URI/URI" + pvAnnotationKindsLiteral(m_url.toEncoded());
+    }
+    switch (action->type()) {
+    case PVActionTypeGoTo: {
+        const qint64 page = static_cast<const PVActionGoTo &>(*action).pageIndex();
+        if (page != PVAction::kNotFound && page >= 0)
+            return goTo(page);
+        break;
+    }
+    case PVActionTypeRemoteGoTo: {
+        const auto &remote = static_cast<const PVActionRemoteGoTo &>(*action);
+        return "/S /GoToR /F " + pvAnnotationKindsLiteral(remote.relativePath().toUtf8()) + " /D ["
+               + QByteArray::number(std::max<qint64>(remote.pageIndex(), 0)) + " /Fit]";
+    }
+    case PVActionTypeNamed: {
+        const QString name = static_cast<const PVActionNamed &>(*action).namedAction();
+        if (!name.isEmpty())
+            return "/S /Named /N " + PVPDFName(name);
+        break;
+    }
+    default: break;
+    }
+    // Any other action (script, rendition, launch, rich media, ...) goes back as the file had it.
+    const QByteArray original = PVPDFValueTextForKey(options.value(QStringLiteral("kPVRepresentationOriginalDictionary")).toByteArray(), "A");
+    if (original.startsWith("<<") && original.endsWith(">>"))
+        return original.mid(2, original.size() - 4).trimmed();
+    return {};
+}
+
 QList<QByteArray> PVLinkAnnotation::pdfDataRepresentationsWithOptions(const QVariantMap &options) const
 {
     QByteArray data = pdfMutableDataRepresentationHeader();
-    data += pdfRectString().toLatin1() + " /Border[0 0 0] /A <</Type /Action ";
-    if (m_pageIndex >= 0) {
-        data += "/S /GoTo /D [" + QByteArray::number(m_pageIndex) + " /Fit]";
-    } else if (!m_url.isEmpty()) {
-        // The URL travels percent-encoded; parentheses are escaped so they cannot end the string.
-        QByteArray encoded = m_url.toEncoded();
-        encoded.replace("\\", "%5C").replace("(", "\\(").replace(")", "\\)");
-        data += "/S/URI/URI(" + encoded + ")";
-    }
-    data += ">> ";
+    data += pdfRectString().toLatin1() + " /Border[0 0 0] ";
+    const QByteArray action = actionDataWithOptions(options);
+    if (!action.isEmpty())
+        data += "/A <</Type /Action " + action + ">> ";
+    else if (const QByteArray destination = PVPDFValueTextForKey(options.value(QStringLiteral("kPVRepresentationOriginalDictionary")).toByteArray(), "Dest");
+             !destination.isEmpty())
+        data += "/Dest " + destination + " ";
     appendEscapedContents(data, options);
     data += ">>";
     return {data};
 }
 
 // ---- Highlight ----------------------------------------------------------------------------------
+
+PVHighlightAnnotation::PVHighlightAnnotation(int highlightType) : PVAnnotation(PVAnnotationTypeHighlight)
+{
+    setTypeWithDefaultColor(highlightType, true);
+}
+
+QString PVHighlightAnnotation::nameForHighlightType(int type)
+{
+    switch (type) {
+    case Highlight: return QStringLiteral("Highlight");
+    case Underline: return QStringLiteral("Underline");
+    case StrikeOut: return QStringLiteral("StrikeOut");
+    case Unknown: return QStringLiteral("Unknown");
+    default: return {};
+    }
+}
+
+int PVHighlightAnnotation::highlightTypeForName(const QString &name)
+{
+    for (const int type : {Highlight, Underline, StrikeOut})
+        if (name == nameForHighlightType(type))
+            return type;
+    return Unknown;
+}
+
+QColor PVHighlightAnnotation::defaultColorForHighlightType(int type)
+{
+    switch (type) {
+    case Highlight: return QColor::fromRgbF(0.99f, 0.93f, 0.55f);
+    case Underline: return QColor(Qt::black);
+    case StrikeOut: return QColor::fromRgbF(0.97f, 0.38f, 0.33f);
+    default: return QColor::fromRgbF(0.5f, 0.5f, 0.5f);
+    }
+}
+
+void PVHighlightAnnotation::setTypeWithDefaultColor(int type, bool defaultColor)
+{
+    m_highlightType = type;
+    if (type >= Highlight && type <= StrikeOut) {
+        if (defaultColor)
+            setValueForKey(defaultColorForHighlightType(type), QStringLiteral("color"));
+        setTypeString(nameForHighlightType(type));
+    } else {
+        setValueForKey(defaultColorForHighlightType(Unknown), QStringLiteral("color"));
+    }
+}
+
+void PVHighlightAnnotation::setHighlightType(int type)
+{
+    if (type == m_highlightType)
+        return;
+    m_highlightType = type;
+    setTypeString(type >= Highlight && type <= StrikeOut ? nameForHighlightType(type) : QString());
+    setDirty(true);
+}
+
+void PVHighlightAnnotation::setDirty(bool dirty)
+{
+    PVAnnotation::setDirty(dirty);
+    if (dirty)
+        m_highlightedStringCache.reset();
+}
+
+void PVHighlightAnnotation::didLoadModelInstance()
+{
+    m_highlightType = highlightTypeForName(typeString());
+}
+
+QString PVHighlightAnnotation::highlightedString() const
+{
+    if (m_highlightedStringCache)
+        return *m_highlightedStringCache;
+    QString text;
+    const auto provider = documentProvider();
+    PVDocument *owner = provider ? provider->document() : nullptr;
+    if (owner) {
+        const QVariantMap options{{kPVObjectsFullWords, true}, {kPVObjectsText, true}, {kPVObjectsTestIntersection, true}};
+        bool lineEnded = false;
+        for (const QRectF &rect : rects()) {
+            if (!text.isEmpty())
+                text += lineEnded ? QStringLiteral("\n") : QStringLiteral(" ");
+            const PVPageObjects objects = owner->objectsAtPDFRect(QRectF(rect.x(), rect.y(), rect.width(), rect.height() * 0.8), absolutePage(), options);
+            if (objects.text)
+                text += *objects.text;
+            lineEnded = objects.words && !objects.words->isEmpty() && objects.words->last() && objects.words->last()->lineBreaker;
+        }
+    }
+    m_highlightedStringCache = text;
+    return text;
+}
+
+QString PVHighlightAnnotation::infoDescriptionText() const
+{
+    if (!contents().isEmpty())
+        return contents();
+    const QString marked = highlightedString();
+    return marked.isEmpty() ? infoDescription() : marked;
+}
 
 void PVHighlightAnnotation::readHighlightDictionary(const OVPDFObject &dictionary, const OVPDFObject &annotsArray)
 {
@@ -179,22 +405,79 @@ void PVHighlightAnnotation::readHighlightDictionary(const OVPDFObject &dictionar
             united = united.united(rect);
         setValueForKey(united, QStringLiteral("boundingBox"));
     }
-    if (!color().isValid())
-        setValueForKey(QColor(Qt::yellow), QStringLiteral("color"));
+    const bool hadColor = color().isValid();
+    setTypeWithDefaultColor(highlightTypeForName(typeString()), !hadColor);
 }
 
 void PVHighlightAnnotation::drawInContext(QPainter &painter) const
 {
     if (isDeleted())
         return;
+    PVAnnotation::drawInContext(painter);
     painter.save();
-    painter.setCompositionMode(QPainter::CompositionMode_Multiply);
+    painter.setCompositionMode(m_highlightType == Highlight ? QPainter::CompositionMode_Multiply : QPainter::CompositionMode_SourceOver);
+    const QColor fill = colorWithAlpha().isValid() ? colorWithAlpha() : defaultColorForHighlightType(m_highlightType);
+    const auto provider = documentProvider();
+    PVDocument *owner = provider ? provider->document() : nullptr;
+    const quint64 rotation = owner ? owner->rotationForPage(absolutePage()) : 0;
+    const bool turned = rotation == 90 || rotation == 270;
+    const double k = double(1.0f / 6.0f);
     QPainterPath path;
-    if (rects().isEmpty())
-        path.addRect(boundingBox());
-    for (const QRectF &rect : rects())
-        path.addRect(rect);
-    painter.fillPath(path, colorWithAlpha().isValid() ? colorWithAlpha() : QColor(Qt::yellow));
+    QList<QRectF> marked = rects();
+    if (marked.isEmpty())
+        marked << boundingBox();
+    for (const QRectF &raw : std::as_const(marked)) {
+        const QRectF r = raw.normalized();
+        const double w = r.width(), h = r.height();
+        switch (m_highlightType) {
+        case Highlight:
+            if (!turned) {
+                path.moveTo(r.left(), r.top());
+                path.quadTo(r.left() - h * k, r.center().y(), r.left(), r.bottom());
+                path.lineTo(r.right(), r.bottom());
+                path.quadTo(r.right() + h * k, r.center().y(), r.right(), r.top());
+            } else {
+                path.moveTo(r.left(), r.bottom());
+                path.quadTo(r.center().x(), r.bottom() + w * k, r.right(), r.bottom());
+                path.lineTo(r.right(), r.top());
+                path.quadTo(r.center().x(), r.top() - w * k, r.left(), r.top());
+            }
+            path.closeSubpath();
+            break;
+        case Underline:
+            if (rotation == 0)
+                path.addRect(QRectF(r.left(), r.top(), w, h / 12));
+            else if (rotation == 270)
+                path.addRect(QRectF(r.left() + w / 12, r.top(), w / 12, h));
+            else
+                path.addRect(QRectF(r.right() - w / 12, r.top(), w / 12, h));
+            break;
+        case StrikeOut:
+            if (turned)
+                path.addRect(QRectF(r.center().x() - 0.05 * w, r.top(), 0.1 * w, h));
+            else
+                path.addRect(QRectF(r.left(), r.center().y() - 0.05 * h, w, 0.1 * h));
+            break;
+        default: break;
+        }
+    }
+    if (!contents().isEmpty() && m_highlightType == Highlight) {
+        // A comment is attached: a darker outline.
+        const QColor outline = QColor::fromRgbF(float(fill.redF() * double(0.8f)), float(fill.greenF() * double(0.8f)), float(fill.blueF() * double(0.8f)));
+        painter.fillPath(path, fill);
+        painter.strokePath(path, QPen(outline, 1));
+    } else if (!contents().isEmpty()) {
+        painter.fillPath(path, fill);
+        QPainterPath whole;
+        for (const QRectF &rect : std::as_const(marked))
+            whole.addRect(rect);
+        QColor tint = fill;
+        tint.setAlphaF(0.1f);
+        painter.setCompositionMode(QPainter::CompositionMode_Multiply);
+        painter.fillPath(whole, tint);
+    } else {
+        painter.fillPath(path, fill);
+    }
     painter.restore();
 }
 

@@ -11,16 +11,19 @@
 #include "platform/foundation/OVPropertyList.h"
 #include "platform/pdf/OVPDFObject.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
+#include <QThread>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
 namespace {
 
-// Error codes of the side file.
+// Error codes of the side file, and of changes no provider can save.
 const int kPVFileAnnotationProviderLoadError = 400;
 const int kPVFileAnnotationProviderWriteError = 410;
+const int kPVAnnotationParserNoSavingProviderError = 420;
 
 // Marks an annotation as matching what was stored, keeping the time it was last changed.
 void pvFileAnnotationProviderMarkClean(const PVAnnotationRef &annotation)
@@ -132,6 +135,7 @@ QList<PVAnnotationRef> PVFileAnnotationProvider::parseAnnotationsForPage(quint64
         annotation->setPage(page);
         annotation->setIndexOnPage(i);
         annotation->setDocumentProvider(provider);
+        annotation->parse();
         result.append(annotation);
     }
     if (!named.isEmpty() && document)
@@ -231,13 +235,17 @@ QString PVFileAnnotationProvider::annotationsPath() const
     const auto provider = m_documentProvider.lock();
     PVDocument *document = provider ? provider->document() : nullptr;
     const QString folder = document ? document->dataFolderPath() : QString();
-    const QString shared = !chosen.isEmpty() ? chosen : folder.isEmpty() ? QString() : QDir(folder).filePath(QStringLiteral("annotations.zazuveda"));
-    if (shared.isEmpty() || QFileInfo::exists(shared))
-        return shared;
     if (!chosen.isEmpty())
         return chosen;
-    const qint64 index = document->documentProviders().indexOf(provider);
-    return QDir(folder).filePath(QStringLiteral("annotations_%1.zazuveda").arg(index < 0 ? 0 : index));
+    if (folder.isEmpty())
+        return {};
+    // "annotations.zazuveda" holds the marks of the document's first file only: the other files
+    // reading it would show the first one's marks and overwrite them on saving.
+    const qint64 index = std::max<qint64>(0, document->documentProviders().indexOf(provider));
+    const QString shared = QDir(folder).filePath(QStringLiteral("annotations.zazuveda"));
+    if (index == 0 && QFileInfo::exists(shared))
+        return shared;
+    return QDir(folder).filePath(QStringLiteral("annotations_%1.zazuveda").arg(index));
 }
 
 void PVFileAnnotationProvider::setAnnotationsPath(const QString &path)
@@ -371,6 +379,36 @@ bool PVFileAnnotationProvider::writeSideFileWithError(OVError *error)
     return false;
 }
 
+void PVFileAnnotationProvider::dropSideFilePages(const PVAnnotationsByPage &pages)
+{
+    OVError error;
+    std::optional<PVAnnotationsByPageIndex> stored = loadAnnotationsWithError(&error);
+    if (!stored) {
+        PVLogWarning(QStringLiteral("The side file could not be read to drop the saved pages: %1").arg(error.title()));
+        return;
+    }
+    qsizetype dropped = 0;
+    for (const auto &[page, annotations] : pages)
+        dropped += stored->remove(page);
+    if (dropped == 0)
+        return;
+    const QString path = annotationsPath();
+    if (stored->isEmpty()) {
+        QFile::remove(path);
+        return;
+    }
+    QVariantMap root;
+    for (auto it = stored->cbegin(); it != stored->cend(); ++it) {
+        QVariantList items;
+        for (const PVAnnotationRef &annotation : it.value())
+            items << annotation->archivedData();
+        root.insert(QString::number(it.key()), items);
+    }
+    OVError writeError;
+    if (!OVPropertyList::writeFile(QVariantMap{{QStringLiteral("root"), root}}, path, OVPropertyList::Format::Binary, &writeError))
+        PVLogWarning(QStringLiteral("The side file could not drop the saved pages: %1").arg(writeError.title()));
+}
+
 bool PVFileAnnotationProvider::saveAnnotationsWithError(OVError *error)
 {
     const auto provider = m_documentProvider.lock();
@@ -390,12 +428,20 @@ bool PVFileAnnotationProvider::saveAnnotationsWithError(OVError *error)
         PVAnnotationsByPage pages;
         const PVAnnotationsByPageIndex cached = annotations();
         for (auto it = cached.cbegin(); it != cached.cend(); ++it) {
+            // Only pages with a change go into the update (with all their annotations, whose
+            // places may move); a save without changes appends nothing.
+            if (std::none_of(it.value().cbegin(), it.value().cend(), [](const PVAnnotationRef &annotation) { return annotation->isDirty(); }))
+                continue;
             QList<std::shared_ptr<PVSavableAnnotation>> list;
             for (const PVAnnotationRef &annotation : it.value())
                 list << annotation;
             pages.append({it.key(), list});
         }
-        saved = provider->documentParser()->saveAnnotations(pages, &kept);
+        saved = pages.isEmpty() || provider->documentParser()->saveAnnotations(pages, &kept);
+        // Mode 3: pages now in the file leave the side file, which would otherwise stand in for
+        // them when the document is opened again (a deletion coming back, a new mark hidden).
+        if (saved && !pages.isEmpty() && shouldLoadSaveAnnotationExternally() && QFileInfo::exists(annotationsPath()))
+            dropSideFilePages(pages);
     }
     // Modes 1 and 3: the side file, also when the file cannot take an update (appending to an
     // encrypted file would corrupt it).
@@ -435,31 +481,76 @@ bool PVFileAnnotationProvider::saveAnnotationsWithError(OVError *error)
 namespace {
 
 // The annotation store of a provider, of the class its document names for it.
-std::unique_ptr<PVFileAnnotationProvider> pvAnnotationParserMakeStore(const std::shared_ptr<PVDocumentProvider> &documentProvider)
+std::shared_ptr<PVFileAnnotationProvider> pvAnnotationParserMakeStore(const std::shared_ptr<PVDocumentProvider> &documentProvider)
 {
     std::unique_ptr<PVFileAnnotationProvider> store;
     if (PVDocument *document = documentProvider ? documentProvider->document() : nullptr)
         store = document->createOverriddenInstance<PVFileAnnotationProvider, std::shared_ptr<PVDocumentProvider>>(
             QStringLiteral("PVFileAnnotationProvider"), documentProvider);
-    return store ? std::move(store) : std::make_unique<PVFileAnnotationProvider>(documentProvider);
+    if (!store)
+        store = std::make_unique<PVFileAnnotationProvider>(documentProvider);
+    return std::shared_ptr<PVFileAnnotationProvider>(std::move(store));
 }
 
 } // namespace
 
 PVAnnotationParser::PVAnnotationParser(const std::shared_ptr<PVDocumentProvider> &documentProvider)
-    : m_documentProvider(documentProvider), m_fileAnnotationProvider(pvAnnotationParserMakeStore(documentProvider))
+    : m_documentProvider(documentProvider), m_fileAnnotationProvider(pvAnnotationParserMakeStore(documentProvider)),
+      m_fileTypeTranslationTable(defaultFileTypeTranslationTable())
 {
+    setAnnotationProviders({m_fileAnnotationProvider});
+    m_observerToken = OVNotificationCenter::defaultCenter()->addObserver(
+        nullptr, kPVAnnotationChangedNotification, [this](const OVNotification &note) { annotationsChanged(note.value, note.userInfo); });
+}
+
+PVAnnotationParser::~PVAnnotationParser()
+{
+    OVNotificationCenter::defaultCenter()->removeObserver(m_observerToken);
+    for (const auto &provider : annotationProviders()) {
+        if ((provider->capabilities() & PVAnnotationProvider::TakesDelegate) && provider->providerDelegate() == this)
+            provider->setProviderDelegate(nullptr);
+    }
 }
 
 void PVAnnotationParser::setDocumentProvider(const std::shared_ptr<PVDocumentProvider> &documentProvider)
 {
     m_documentProvider = documentProvider;
     m_fileAnnotationProvider = pvAnnotationParserMakeStore(documentProvider);
+    setAnnotationProviders({m_fileAnnotationProvider});
+}
+
+QList<std::shared_ptr<PVAnnotationProvider>> PVAnnotationParser::annotationProviders() const
+{
+    std::lock_guard guard(m_lock);
+    return m_annotationProviders;
+}
+
+void PVAnnotationParser::setAnnotationProviders(const QList<std::shared_ptr<PVAnnotationProvider>> &providers)
+{
+    QList<std::shared_ptr<PVAnnotationProvider>> kept;
+    for (const auto &provider : providers) {
+        if (!provider)
+            continue;
+        if (provider->capabilities() & PVAnnotationProvider::TakesDelegate)
+            provider->setProviderDelegate(this);
+        kept << provider;
+    }
+    QList<std::shared_ptr<PVAnnotationProvider>> old;
+    {
+        std::lock_guard guard(m_lock);
+        old = std::exchange(m_annotationProviders, kept);
+    }
+    for (const auto &provider : std::as_const(old)) {
+        if (!kept.contains(provider) && (provider->capabilities() & PVAnnotationProvider::TakesDelegate) && provider->providerDelegate() == this)
+            provider->setProviderDelegate(nullptr);
+    }
 }
 
 QList<PVAnnotationRef> PVAnnotationParser::annotationsForPage(quint64 page, quint64 typeMask)
 {
-    QList<PVAnnotationRef> annotations = m_fileAnnotationProvider->annotationsForPage(page);
+    QList<PVAnnotationRef> annotations;
+    for (const auto &provider : annotationProviders())
+        annotations += provider->annotationsForPage(page);
     if (typeMask != PVAnnotationTypeAll)
         annotations.removeIf([typeMask](const PVAnnotationRef &annotation) { return (annotation->type() & typeMask) == 0; });
     const auto provider = m_documentProvider.lock();
@@ -483,6 +574,56 @@ PVAnnotationsByPageIndex PVAnnotationParser::allAnnotationsOfType(quint64 typeMa
     return pages;
 }
 
+bool PVAnnotationParser::hasLoadedAnnotationsForPage(quint64 page) const
+{
+    for (const auto &provider : annotationProviders()) {
+        if ((provider->capabilities() & PVAnnotationProvider::AnswersHasLoaded) && !provider->hasLoadedAnnotationsForPage(page))
+            return false;
+    }
+    return true;
+}
+
+QString PVAnnotationParser::annotationViewClassForAnnotation(const PVAnnotation &annotation) const
+{
+    QString viewClass;
+    for (const auto &provider : annotationProviders()) {
+        if (provider->capabilities() & PVAnnotationProvider::AnswersViewClass) {
+            viewClass = provider->annotationViewClassForAnnotation(annotation);
+            if (!viewClass.isEmpty())
+                break;
+        }
+    }
+    if (viewClass.isEmpty())
+        viewClass = defaultAnnotationViewClassForAnnotation(annotation);
+    if (viewClass.isEmpty())
+        return viewClass;
+    const auto provider = m_documentProvider.lock();
+    PVDocument *document = provider ? provider->document() : nullptr;
+    return document ? PVClassForClassInDictionary(viewClass, document->overrideClassNames()) : viewClass;
+}
+
+QString PVAnnotationParser::defaultAnnotationViewClassForAnnotation(const PVAnnotation &annotation)
+{
+    if (const auto *link = dynamic_cast<const PVLinkAnnotation *>(&annotation)) {
+        const int index = link->showAsLinkView() ? 1 : link->linkType();
+        switch (index) {
+        case 0: case 1: case 2: case 8: return QStringLiteral("PVLinkAnnotationView");
+        case 3: case 5: return QStringLiteral("PVVideoAnnotationView");
+        case 4: return QStringLiteral("PVYouTubeAnnotationView");
+        case 6: return QStringLiteral("PVImageAnnotationView");
+        case 7: return QStringLiteral("PVWebAnnotationView");
+        default:
+            PVLogVerbose(QStringLiteral("Annotation %1 not handled.").arg(annotation.description()));
+            return {};
+        }
+    }
+    if (annotation.type() == PVAnnotationTypeNote)
+        return QStringLiteral("PVNoteAnnotationView");
+    if (annotation.type() == PVAnnotationTypeFreeText)
+        return QStringLiteral("PVFreeTextAnnotationView");
+    return QStringLiteral("PVHostingAnnotationView");
+}
+
 bool PVAnnotationParser::addAnnotations(const QList<PVAnnotationRef> &annotations, quint64 page)
 {
     const auto provider = m_documentProvider.lock();
@@ -490,21 +631,155 @@ bool PVAnnotationParser::addAnnotations(const QList<PVAnnotationRef> &annotation
         annotation->setPage(page);
         annotation->setDocumentProvider(provider);
     }
-    return m_fileAnnotationProvider->addAnnotations(annotations, page);
+    for (const auto &store : annotationProviders()) {
+        if ((store->capabilities() & PVAnnotationProvider::AnswersAdd) && store->addAnnotations(annotations, page))
+            return true;
+    }
+    return false;
 }
 
 PVAnnotationsByPageIndex PVAnnotationParser::dirtyAnnotations() const
 {
-    return m_fileAnnotationProvider->dirtyAnnotations();
+    PVAnnotationsByPageIndex merged;
+    for (const auto &provider : annotationProviders()) {
+        if (!(provider->capabilities() & PVAnnotationProvider::AnswersDirty))
+            continue;
+        const PVAnnotationsByPageIndex pages = provider->dirtyAnnotations();
+        for (auto it = pages.cbegin(); it != pages.cend(); ++it)
+            merged[it.key()] += it.value();
+    }
+    return merged;
 }
 
 bool PVAnnotationParser::saveAnnotationsWithError(OVError *error)
 {
-    OVError providerError;
-    const bool saved = m_fileAnnotationProvider->saveAnnotationsWithError(&providerError);
-    if (!providerError.domain().isEmpty()) {
-        PVLogWarning(QStringLiteral("Saving returned following error: %1").arg(providerError.title()));
-        OVError::fail(error, providerError);
+    if (error)
+        *error = OVError();
+    bool saved = true;
+    bool asked = false;
+    for (const auto &provider : annotationProviders()) {
+        if (!(provider->capabilities() & PVAnnotationProvider::AnswersSave))
+            continue;
+        asked = true;
+        OVError providerError;
+        const bool ok = provider->saveAnnotationsWithError(&providerError);
+        saved = saved && ok;
+        if (!saved && !providerError.domain().isEmpty()) {
+            PVLogWarning(QStringLiteral("Saving returned following error: %1").arg(providerError.title()));
+            OVError::fail(error, providerError);
+        }
+    }
+    // Changes no one can save are not saved: that is no success.
+    if (!asked && !dirtyAnnotations().isEmpty()) {
+        PVLogWarning(QStringLiteral("Saving returned following error: no annotation provider can save the changed annotations."));
+        PVError(kPVAnnotationParserNoSavingProviderError, QStringLiteral("No annotation provider can save the changed annotations."), error);
+        return false;
     }
     return saved;
+}
+
+const QHash<QString, int> &PVAnnotationParser::defaultFileTypeTranslationTable()
+{
+    static const QHash<QString, int> table = [] {
+        QHash<QString, int> types{{QStringLiteral("pdf"), 2}};
+        for (const char *extension : {"m3u8", "mov", "mpg", "avi", "m4v", "mp4"})
+            types.insert(QString::fromLatin1(extension), 3);
+        for (const char *extension : {"mp3", "mpa", "m4a", "aif", "aiff", "aifc", "caf"})
+            types.insert(QString::fromLatin1(extension), 5);
+        for (const char *extension : {"jpg", "jpeg", "tif", "tiff", "png", "gif", "cur", "bmp", "bmpf", "ico", "xbm"})
+            types.insert(QString::fromLatin1(extension), 6);
+        return types;
+    }();
+    return table;
+}
+
+QHash<QString, int> PVAnnotationParser::fileTypeTranslationTable() const
+{
+    std::lock_guard guard(m_lock);
+    return m_fileTypeTranslationTable;
+}
+
+void PVAnnotationParser::setFileTypeTranslationTable(const QHash<QString, int> &table)
+{
+    std::lock_guard guard(m_lock);
+    if (table == m_fileTypeTranslationTable)
+        return;
+    m_fileTypeTranslationTable = table;
+    m_mediaFileTypes.reset();
+}
+
+QStringList PVAnnotationParser::mediaFileTypes() const
+{
+    std::lock_guard guard(m_lock);
+    if (!m_mediaFileTypes) {
+        QStringList types;
+        for (auto it = m_fileTypeTranslationTable.cbegin(); it != m_fileTypeTranslationTable.cend(); ++it)
+            if (it.value() == 3 || it.value() == 5)
+                types << it.key();
+        m_mediaFileTypes = types;
+    }
+    return *m_mediaFileTypes;
+}
+
+void PVAnnotationParser::updateAnnotations(const QList<PVAnnotationRef> &annotations, const QList<PVAnnotationRef> &originalAnnotations,
+                                           bool animated)
+{
+    const QList<PVAnnotationRef> originals = originalAnnotations.isEmpty() ? annotations : originalAnnotations;
+    if (originals.size() != annotations.size()) {
+        PVLogWarning(QStringLiteral("Mismatch between annotations and originalAnnotation. Need to be the same amount of items!"));
+        return;
+    }
+    const std::weak_ptr<PVDocumentProvider> weakProvider = m_documentProvider;
+    const auto update = [weakProvider, annotations, originals, animated] {
+        const auto provider = weakProvider.lock();
+        PVDocument *document = provider ? provider->document() : nullptr;
+        auto *screen = document ? dynamic_cast<PVAnnotationViewUpdating *>(document->displayingPdfController()) : nullptr;
+        if (!screen)
+            return;
+        for (qsizetype i = 0; i < annotations.size(); ++i) {
+            const PVAnnotationRef &annotation = annotations.at(i);
+            const PVAnnotationRef &original = originals.at(i);
+            QVariantMap userInfo;
+            if (original)
+                userInfo.insert(kPVAnnotationChangedNotificationOriginalAnnotationKey, QVariant::fromValue(original));
+            OVNotificationCenter::defaultCenter()->postNotificationWithValue(kPVAnnotationChangedNotification,
+                                                                             QVariant::fromValue(annotation), userInfo);
+            if (!annotation->isOverlay()) {
+                screen->updatePageViewForAnnotation(annotation);
+            } else if (annotation != original) {
+                if (original)
+                    screen->removeAnnotationView(original, animated);
+                if (!annotation->isDeleted())
+                    screen->addAnnotationView(annotation, animated);
+            }
+        }
+    };
+    QCoreApplication *application = QCoreApplication::instance();
+    if (!application || QThread::currentThread() == application->thread())
+        update();
+    else
+        QMetaObject::invokeMethod(application, update, Qt::QueuedConnection);
+}
+
+void PVAnnotationParser::annotationsChanged(const QVariant &value, const QVariantMap &userInfo)
+{
+    const PVAnnotationRef annotation = value.value<PVAnnotationRef>();
+    if (!annotation)
+        return;
+    didChangeAnnotation(annotation, userInfo.value(kPVAnnotationChangedNotificationOriginalAnnotationKey).value<PVAnnotationRef>(),
+                        userInfo.value(kPVAnnotationChangedNotificationKeyPathKey).toStringList(), userInfo);
+}
+
+void PVAnnotationParser::didChangeAnnotation(const PVAnnotationRef &annotation, const PVAnnotationRef &originalAnnotation,
+                                             const QStringList &keyPaths, const QVariantMap &options)
+{
+    const auto provider = m_documentProvider.lock();
+    PVDocument *document = provider ? provider->document() : nullptr;
+    if (!annotation || !document || annotation->document() != document)
+        return;
+    const PVAnnotationRef original = originalAnnotation ? originalAnnotation : annotation;
+    for (const auto &store : annotationProviders()) {
+        if (store->capabilities() & PVAnnotationProvider::AnswersChanges)
+            store->didChangeAnnotation(annotation, original, keyPaths, options);
+    }
 }

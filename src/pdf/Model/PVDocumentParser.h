@@ -51,6 +51,8 @@ public:
     virtual qint64 popupIndex() const = 0;
     virtual bool hasAppearanceStream() const = 0;
     virtual quint64 type() const = 0;
+    // Every number it would write is finite; the writer refuses one that is not.
+    virtual bool hasFiniteGeometry() const { return true; }
     // The annotation dictionary first, then the objects it references, numbered on from
     // "kPVRepresentationFirstObjectNumber" of the options.
     virtual QList<QByteArray> pdfDataRepresentationsWithOptions(const QVariantMap &options) const = 0;
@@ -156,6 +158,7 @@ public:
 
     // ---- Incremental updates ----
     static constexpr int kErrorPageObjectEnd = 850;
+    static constexpr int kErrorInvalidAnnotation = 852;
     static constexpr int kErrorWrite = 851;
     // Appends one update holding the changed annotations and their rewritten pages; bytes before
     // the old end of the file never change. Annotations become clean and get their index only

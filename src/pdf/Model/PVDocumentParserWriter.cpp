@@ -221,10 +221,16 @@ bool PVDocumentParser::saveAnnotationsOnPages(const PVAnnotationsByPage &annotat
 
     qint64 counter = numberForNewObject();
     PVObjectsToWrite objects;
+    // Kinds that refer to pages (a link's go-to) find the page objects here.
+    QVariantList pageObjects;
+    pageObjects.reserve(m_pageObjectNumbers.size());
+    for (const qint64 number : std::as_const(m_pageObjectNumbers))
+        pageObjects << number;
     // What the annotations learn once the update is stored: clean, and their place in /Annots.
     QList<std::function<void()>> onStored;
     const auto provider = m_documentProvider.lock();
     bool failed = false;
+    qsizetype refused = 0;
     for (const auto &[pageNumber, pageAnnotations] : annotations) {
         const quint64 pageIndex = provider && !realPageIndexes ? provider->translateCappedPageToRealPage(pageNumber) : pageNumber;
         if (pageIndex >= quint64(m_pageObjectNumbers.size()))
@@ -279,6 +285,13 @@ bool PVDocumentParser::saveAnnotationsOnPages(const PVAnnotationsByPage &annotat
         for (const auto &annotation : pageAnnotations) {
             if (!annotation->isDirty() || annotation->isDeleted())
                 continue;
+            // "nan" or "inf" in a dictionary makes the file unreadable for others: the annotation
+            // is not written and stays changed.
+            if (!annotation->hasFiniteGeometry()) {
+                PVLogError(QStringLiteral("Not writing an annotation of page %1: a coordinate, width or opacity is not a number.").arg(pageNumber));
+                ++refused;
+                continue;
+            }
             qint64 appearanceStream = 0;
             const qint64 previous = annotation->previousIndexOnPage();
             if (annotation->hasAppearanceStream() && annotation->type() == PVSavableAnnotation::kTypeStamp && previous >= 0
@@ -286,6 +299,12 @@ bool PVDocumentParser::saveAnnotationsOnPages(const PVAnnotationsByPage &annotat
                 appearanceStream = scanIntegerForKey("/N", objectDictionaryForNumber(quint64(asRead.at(previous))), 0);
             QVariantMap options = m_renderOptions;
             options.insert(QStringLiteral("kPVRepresentationFirstObjectNumber"), counter);
+            options.insert(QStringLiteral("kPVRepresentationPageObjectNumbers"), pageObjects);
+            // What the file holds for the annotation it replaces, for entries a kind copies as
+            // they were (its references stay valid: the update goes into the same file).
+            const qint64 source = annotation->indexOnPage() >= 0 ? annotation->indexOnPage() : previous;
+            if (source >= 0 && source < asRead.size())
+                options.insert(QStringLiteral("kPVRepresentationOriginalDictionary"), objectDictionaryForNumber(quint64(asRead.at(source))));
             if (appearanceStream > 0)
                 options.insert(QStringLiteral("kPVRepresentationAPStreamNumber"), appearanceStream);
             const QList<QByteArray> bodies = annotation->pdfDataRepresentationsWithOptions(options);
@@ -340,7 +359,7 @@ bool PVDocumentParser::saveAnnotationsOnPages(const PVAnnotationsByPage &annotat
     if (m_shouldAppend && !m_shouldAppend(bytes)) {
         for (const auto &apply : onStored)
             apply();
-        return true;
+        return refused == 0;
     }
     if (!appendUpdate(bytes, error))
         return false;
@@ -356,6 +375,11 @@ bool PVDocumentParser::saveAnnotationsOnPages(const PVAnnotationsByPage &annotat
     if (m_didAppend)
         m_didAppend(bytes);
     PVLog(QStringLiteral("Successfully written new trailer data of length %1 into %2.").arg(bytes.size()).arg(description()));
+    if (refused > 0) {
+        PVError(kErrorInvalidAnnotation, QStringLiteral("%1 annotations were not saved: a coordinate, width or opacity is not a number.").arg(refused),
+                error);
+        return false;
+    }
     return true;
 }
 

@@ -32,6 +32,14 @@ const std::pair<const char *, const char *> kPVFontInfoStandardFiles[] = {
     {"Symbol", "StandardSymbolsPS"},          {"ZapfDingbats", "D050000L"},
 };
 
+// Font names the annotations use beyond the standard ones, and the metric-compatible family
+// installed for each (fonts-urw-base35).
+const std::pair<const char *, const char *> kPVFontInfoMoreFamilies[] = {
+    {"Noteworthy", "Z003"}, {"ZapfChancery", "Z003"}, {"Arial", "Nimbus Sans"}, {"Times New Roman", "Nimbus Roman"},
+    {"Courier New", "Nimbus Mono PS"}, {"Palatino", "P052"}, {"Bookman", "URW Bookman"}, {"AvantGarde", "URW Gothic"},
+    {"NewCenturySchlbk", "C059"},
+};
+
 // The one-byte Symbol encoding as Unicode (0 = no character).
 const quint16 kPVFontInfoMacSymbol[256] = {
     0x0000, 0x0000, 0x0000, 0x0000, 0x0000, 0x0000, 0x0000, 0x0000, 0x0000, 0x0000, 0x0000, 0x0000,
@@ -317,6 +325,33 @@ const QHash<QString, QString> &PVFontInfo::glyphNames()
         return table;
     }();
     return names;
+}
+
+QString PVFontInfo::installedFamilyForFontName(const QString &fontName, bool *bold, bool *italic)
+{
+    // "Helvetica-BoldOblique" is the family of "Helvetica" with its style.
+    const QString base = fontName.section(QLatin1Char('-'), 0, 0);
+    const QString style = fontName.section(QLatin1Char('-'), 1).toLower();
+    if (bold)
+        *bold = style.contains(QLatin1String("bold"));
+    if (italic)
+        *italic = style.contains(QLatin1String("italic")) || style.contains(QLatin1String("oblique"));
+    for (const auto &[standard, file] : kPVFontInfoStandardFiles) {
+        if (base.compare(QLatin1String(standard).left(QLatin1String(standard).indexOf('-') < 0 ? -1 : QLatin1String(standard).indexOf('-')),
+                         Qt::CaseInsensitive) != 0)
+            continue;
+        // The file names spell the family without its spaces ("NimbusMonoPS" is "Nimbus Mono PS").
+        const QString family = QString::fromLatin1(file).section(QLatin1Char('-'), 0, 0);
+        if (family == QLatin1String("NimbusMonoPS")) return QStringLiteral("Nimbus Mono PS");
+        if (family == QLatin1String("NimbusSans")) return QStringLiteral("Nimbus Sans");
+        if (family == QLatin1String("NimbusRoman")) return QStringLiteral("Nimbus Roman");
+        if (family == QLatin1String("StandardSymbolsPS")) return QStringLiteral("Standard Symbols PS");
+        if (family == QLatin1String("D050000L")) return QStringLiteral("D050000L");
+    }
+    for (const auto &[name, family] : kPVFontInfoMoreFamilies)
+        if (base.compare(QLatin1String(name), Qt::CaseInsensitive) == 0 || fontName.compare(QLatin1String(name), Qt::CaseInsensitive) == 0)
+            return QString::fromLatin1(family);
+    return {};
 }
 
 const QHash<QString, PVFontInfo::StandardMetrics> &PVFontInfo::standardFontWidths()

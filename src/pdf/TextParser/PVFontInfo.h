@@ -70,6 +70,10 @@ public:
         double descent = 0;
     };
     static const QHash<QString, StandardMetrics> &standardFontWidths();
+    // The installed family that stands for a font name of the standard fonts (with its "-Bold",
+    // "-Oblique", ... style) or of the few others annotations name ("Noteworthy"); empty for an
+    // unknown name.
+    static QString installedFamilyForFontName(const QString &fontName, bool *bold = nullptr, bool *italic = nullptr);
     static const QHash<QString, QString> &glyphNames();
     // The text of a CMap file of the CMap folder (searched in every collection), empty when missing.
     static QString cmapFileText(const QString &name, const QString &collectionHint, QString *failure = nullptr);

@@ -1,0 +1,199 @@
+#include "pdf/Annotations/PVFileAnnotation.h"
+
+#include "pdf/Model/PVAction.h"
+#include "pdf/PVDocument.h"
+#include "pdf/PVGlobals.h"
+#include "pdf/Renderer/PVPageRenderer.h"
+#include "platform/pdf/OVPDFObject.h"
+
+#include <QPainter>
+#include <QPainterPath>
+
+namespace {
+
+// The design box of an icon (size × size) mapped onto the annotation's box, turned by its rotation.
+QTransform pvFileAnnotationDesign(const PVAnnotation &annotation, double size)
+{
+    const QRectF box = annotation.boundingBox().normalized();
+    QTransform transform;
+    transform.translate(box.x(), box.y());
+    transform.scale(box.width() / size, box.height() / size);
+    transform.rotate(annotation.rotation());
+    return transform;
+}
+
+} // namespace
+
+void PVCaretAnnotation::drawInContext(QPainter &painter) const
+{
+    if (isDeleted())
+        return;
+    PVAnnotation::drawInContext(painter);
+    painter.save();
+    const QTransform design = pvFileAnnotationDesign(*this, 32);
+    QPainterPath caret;
+    caret.addRect(QRectF(2, 2, 28, 3));
+    caret.addRect(QRectF(14, 2, 4, 28));
+    painter.fillPath(design.map(caret.simplified()), colorWithAlpha().isValid() ? colorWithAlpha() : QColor(Qt::black));
+    painter.restore();
+}
+
+QList<QByteArray> PVCaretAnnotation::pdfDataRepresentationsWithOptions(const QVariantMap &options) const
+{
+    QByteArray data = pdfMutableDataRepresentationHeader();
+    data += pdfColorString().toLatin1() + pdfRectString().toLatin1();
+    appendEscapedContents(data, options);
+    data += ">>";
+    return {data};
+}
+
+void PVWidgetAnnotation::readDictionary(const OVPDFObject &dictionary, const OVPDFObject &annotsArray, OVPDFDocumentRef *document)
+{
+    readAnnotationDictionary(dictionary, annotsArray);
+    m_action = PVAction::actionWithPDFDictionary(dictionary, document, nullptr);
+}
+
+void PVWidgetAnnotation::drawInContext(QPainter &painter) const
+{
+    if (isDeleted())
+        return;
+    PVAnnotation::drawInContext(painter);
+    if (hasAppearanceStream())
+        PVPageRenderer::sharedPageRenderer()->renderAppearanceStream(*this, painter);
+}
+
+QStringList PVFileAnnotation::propertyKeysInFormat(const QString &format) const
+{
+    return PVAnnotation::propertyKeysInFormat(format) << QStringLiteral("fileName") << QStringLiteral("appearanceName") << QStringLiteral("URL");
+}
+
+QVariant PVFileAnnotation::valueForKey(const QString &key) const
+{
+    if (key == QLatin1String("fileName")) return m_fileName;
+    if (key == QLatin1String("appearanceName")) return m_appearanceName;
+    if (key == QLatin1String("URL")) return m_url.isEmpty() ? PVModel::nullMarker() : QVariant(m_url.toString());
+    return PVAnnotation::valueForKey(key);
+}
+
+void PVFileAnnotation::setValueForKey(const QVariant &value, const QString &key)
+{
+    if (key == QLatin1String("fileName")) m_fileName = value.toString();
+    else if (key == QLatin1String("appearanceName")) m_appearanceName = value.toString();
+    else if (key == QLatin1String("URL")) m_url = QUrl(value.toString());
+    else PVAnnotation::setValueForKey(value, key);
+}
+
+void PVFileAnnotation::readDictionary(const OVPDFObject &dictionary, const OVPDFObject &annotsArray, OVPDFDocumentRef *)
+{
+    readAnnotationDictionary(dictionary, annotsArray);
+    const OVPDFObject name = dictionary.dictionaryValue("Name");
+    m_appearanceName = name.nameValue() ? QString::fromUtf8(*name.nameValue()) : name.textString().value_or(QString());
+    const OVPDFObject specification = dictionary.dictionaryValue("FS");
+    m_fileName = specification.dictionaryValue("F").textString().value_or(QString());
+    if (m_fileName.contains(QLatin1Char('/')) || m_fileName.contains(QLatin1Char('\\')) || m_fileName.startsWith(QLatin1Char('.')))
+        PVLogWarning(QStringLiteral("Attached file name %1 is kept as a name only.").arg(m_fileName));
+    m_embedded = PVStream(specification.dictionaryValue("EF").dictionaryValue("F"));
+}
+
+void PVFileAnnotation::parse()
+{
+    if (!m_url.isEmpty() || !m_embedded.isValid())
+        return;
+    PVDocument *owner = document();
+    OVError error;
+    m_url = m_embedded.fileURLWithAssetName(m_fileName.isEmpty() ? QStringLiteral("attachment") : m_fileName, owner ? owner->UID() : QString(),
+                                            page(), &error);
+    if (m_url.isEmpty())
+        PVLogWarning(QStringLiteral("The attached file %1 could not be written: %2").arg(m_fileName, error.title()));
+    // The stream is needed once.
+    m_embedded = PVStream();
+}
+
+void PVFileAnnotation::drawInContext(QPainter &painter) const
+{
+    if (isDeleted())
+        return;
+    PVAnnotation::drawInContext(painter);
+    painter.save();
+    const QTransform design = pvFileAnnotationDesign(*this, 100);
+    const QRectF box = boundingBox().normalized();
+    const double k = std::min(box.width() / 100, box.height() / 100);
+    const QColor fill = colorWithAlpha().isValid() ? colorWithAlpha() : QColor(Qt::yellow);
+    QColor outline(Qt::black);
+    outline.setAlphaF(float(alpha()));
+    QPen pen(outline, 3 * k, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+    if (m_appearanceName == QLatin1String("Graph")) {
+        QPainterPath frame;
+        frame.addRoundedRect(QRectF(2.5, 2.5, 95, 95), 4, 4);
+        painter.strokePath(design.map(frame), pen);
+        for (const QRectF &bar : {QRectF(11.5, 9.5, 13, 66), QRectF(32.5, 9.5, 13, 47), QRectF(54.5, 9.5, 13, 82), QRectF(75.5, 9.5, 13, 62)}) {
+            QPainterPath path;
+            path.addRect(bar);
+            painter.fillPath(design.map(path.translated(2.1, -2.1)), outline);
+            painter.fillPath(design.map(path), fill);
+            painter.strokePath(design.map(path), QPen(outline, k));
+        }
+    } else if (m_appearanceName == QLatin1String("Paperclip")) {
+        QPainterPath clip;
+        clip.moveTo(35, 20);
+        clip.lineTo(35, 80);
+        clip.arcTo(QRectF(35, 65, 30, 30), 180, -180);
+        clip.lineTo(65, 15);
+        clip.arcTo(QRectF(45, 5, 20, 20), 0, -180);
+        clip.lineTo(45, 70);
+        painter.strokePath(design.map(clip), QPen(outline, 11 * k * k, Qt::SolidLine, Qt::RoundCap));
+        painter.strokePath(design.map(clip), QPen(fill, 6 * k * k, Qt::SolidLine, Qt::RoundCap));
+    } else if (m_appearanceName == QLatin1String("Tag")) {
+        QPainterPath tag;
+        tag.moveTo(5, 51);
+        tag.lineTo(25, 90);
+        tag.lineTo(88, 90);
+        tag.quadTo(95.5, 90, 95.5, 82);
+        tag.lineTo(95.5, 20);
+        tag.quadTo(95.5, 12, 88, 12);
+        tag.lineTo(25, 12);
+        tag.closeSubpath();
+        painter.fillPath(design.map(tag), fill);
+        painter.strokePath(design.map(tag), QPen(outline, 2.5 * k));
+        QPainterPath lines;
+        for (const double y : {71.5, 51.5}) {
+            lines.moveTo(28, y);
+            lines.lineTo(87, y);
+        }
+        lines.moveTo(28, 32.5);
+        lines.lineTo(74, 32.5);
+        painter.strokePath(design.map(lines), QPen(outline, 3 * k));
+        QPainterPath hole;
+        hole.addEllipse(QRectF(11, 46.5, 9.5, 9));
+        painter.fillPath(design.map(hole), Qt::white);
+        painter.strokePath(design.map(hole), QPen(outline, 2.5 * k));
+    } else {
+        // The push pin.
+        QPainterPath head;
+        head.moveTo(11.5, 99.5);
+        head.lineTo(88.5, 99.5);
+        head.lineTo(70.5, 79);
+        head.lineTo(70.5, 35);
+        head.lineTo(88.5, 16);
+        head.lineTo(11.5, 16);
+        head.lineTo(30.5, 35);
+        head.lineTo(30.5, 79);
+        head.closeSubpath();
+        painter.fillPath(design.map(head), fill);
+        painter.strokePath(design.map(head), pen);
+        QPainterPath cross;
+        for (const double y : {79.0, 35.0}) {
+            cross.moveTo(30.5, y);
+            cross.lineTo(70.5, y);
+        }
+        painter.strokePath(design.map(cross), QPen(outline, 2 * k));
+        QPainterPath needle;
+        needle.moveTo(48.5, 16);
+        needle.quadTo(50, 5, 51.5, 0.5);
+        needle.quadTo(53, 5, 56, 16);
+        needle.closeSubpath();
+        painter.fillPath(design.map(needle), outline);
+        painter.strokePath(design.map(needle), QPen(outline, 2.5 * k));
+    }
+    painter.restore();
+}

@@ -158,9 +158,12 @@ PVPageScrollViewController::PVPageScrollViewController(PVViewController *pdfCont
 
 PVPageScrollViewController::~PVPageScrollViewController()
 {
-    for (PVScrollView *scrollView : std::as_const(m_visiblePages))
-        scrollView->releaseDocument();
-    delete m_pagingScrollView;
+    // The scroll views are children of the paging scroll view and go with it.
+    if (m_pagingScrollView) {
+        for (PVScrollView *scrollView : std::as_const(m_visiblePages))
+            scrollView->releaseDocument();
+        delete m_pagingScrollView.data();
+    }
 }
 
 bool PVPageScrollViewController::isHorizontal() const
@@ -437,7 +440,8 @@ void PVPageScrollViewController::reloadData()
 
 void PVPageScrollViewController::didReceiveMemoryWarning()
 {
-    qDeleteAll(m_recycledPages);
+    for (PVScrollView *scrollView : std::as_const(m_recycledPages))
+        scrollView->deleteLater();
     m_recycledPages.clear();
 }
 

@@ -93,7 +93,7 @@ public:
 
 private:
     QPointer<PVViewController> m_pdfController;
-    PVPagingScrollView *m_pagingScrollView = nullptr;
+    QPointer<PVPagingScrollView> m_pagingScrollView;
     double m_pagePadding = 20;
     QSet<PVScrollView *> m_visiblePages;
     QSet<PVScrollView *> m_recycledPages;

@@ -97,8 +97,11 @@ PVViewController::~PVViewController()
     clearDocument();
     if (m_passwordView)
         m_passwordView->setDelegate(nullptr);
-    if (m_pageTransitionController)
+    if (m_pageTransitionController) {
         m_pageTransitionController->setPdfController(nullptr);
+        delete m_pageTransitionController;
+        m_pageTransitionController = nullptr;
+    }
     if (--gLiveReaderScreens == 0)
         PVPageView::cache()->clearMemoryCache();
 }
@@ -493,8 +496,8 @@ void PVViewController::removeContentController()
     if (!m_pageTransitionController)
         return;
     m_pageTransitionController->setPdfController(nullptr);
-    m_pageTransitionController->deleteLater();
     m_pageTransitionController->pagingScrollView()->hide();
+    m_pageTransitionController->deleteLater();
     m_pageTransitionController = nullptr;
 }
 
@@ -504,6 +507,8 @@ void PVViewController::reloadData()
         return;
     const quint64 page = m_page;
     m_isReloading = true;
+    if (m_viewVisible && m_document && !m_document->isValid())
+        PVLogWarning(QStringLiteral("The document %1 has no pages to show.").arg(m_document->fileName()));
     if (m_viewVisible) {
         if (m_document && m_document->isLocked() && m_passwordDialogEnabled) {
             removeContentController();

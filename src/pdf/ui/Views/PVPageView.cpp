@@ -322,8 +322,9 @@ void PVPageView::renderQueueJobDidFinish(PVRenderQueue *queue, const PVRenderJob
     setBackgroundImage(image, false);
     if (m_pdfController)
         m_pdfController->delegateDidRenderPageView(this);
-    const PVRenderReceiptRef receipt = job->renderReceipt();
-    cache()->saveImage(image, m_document, m_page, receipt ? receipt->renderFingerprintString() : QString());
+    // Without its receipt the cache could not tell later whether the image still matches.
+    if (const PVRenderReceiptRef receipt = job->renderReceipt(); receipt && !receipt->renderFingerprintString().isNull())
+        cache()->saveImage(image, m_document, m_page, receipt->renderFingerprintString());
 }
 
 void PVPageView::didCacheImage(const QImage &image, const PVDocumentRef &document, quint64 page, const QSizeF &size)

@@ -63,7 +63,8 @@ PVPageView *PVScrollView::makePageView(bool left)
 {
     PVPageView *view = left ? static_cast<PVPageView *>(new PVLeftPageView(m_compoundView))
                             : static_cast<PVPageView *>(new PVRightPageView(m_compoundView));
-    view->setFrame(QRectF(QPointF(0, 0), boundsSizeOfViewport()));
+    // No size until a page is shown: a page that cannot be laid out covers nothing.
+    view->setFrame(QRectF());
     view->setZoomScale(m_zoomScale);
     if (!left)
         view->hide();

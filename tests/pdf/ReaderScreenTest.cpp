@@ -1,0 +1,656 @@
+#include "core/OVDeviceIdiom.h"
+#include "pdf/Cache/PVCache.h"
+#include "pdf/PVDocument.h"
+#include "pdf/PVGlobals.h"
+#include "pdf/Renderer/PVRenderQueue.h"
+#include "pdf/ui/Controller/PVPageScrollViewController.h"
+#include "pdf/ui/Controller/PVViewController.h"
+#include "pdf/ui/Controller/PVViewControllerDelegate.h"
+#include "pdf/ui/Controller/PVViewControllerView.h"
+#include "pdf/ui/PVHUDView.h"
+#include "pdf/ui/Views/PVPageView.h"
+#include "pdf/ui/Views/PVScrollView.h"
+#include "platform/foundation/OVUserDefaults.h"
+#include "ui/OVNavigationController.h"
+#include "ui/OVThemeManager.h"
+
+#include "support/PDFFixtureBuilder.h"
+#include "support/TestAppHome.h"
+#include "support/TestLogCapture.h"
+#include "support/TestWait.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QLineEdit>
+#include <QProcess>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QThreadPool>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace {
+
+const QString kReaderTasn1 = QStringLiteral("/usr/share/doc/libtasn1-doc/libtasn1.pdf");
+
+std::shared_ptr<PVDocument> readerDocument(const QList<PDFFixtureBuilder::HandPage> &pages)
+{
+    return std::shared_ptr<PVDocument>(PVDocument::documentWithData(PDFFixtureBuilder::handMadePDF(pages)));
+}
+
+QList<PDFFixtureBuilder::HandPage> readerPages(int count, QRectF box = QRectF(0, 0, 612, 792))
+{
+    QList<PDFFixtureBuilder::HandPage> pages;
+    for (int i = 0; i < count; ++i) {
+        PDFFixtureBuilder::HandPage page;
+        page.mediaBox = box;
+        pages.append(page);
+    }
+    return pages;
+}
+
+// Mean absolute difference per channel (0..255) of two images of one size, with the second
+// moved by up to one pixel either way (two renderers place edges up to a pixel apart).
+double readerMeanDifference(const QImage &a, const QImage &b)
+{
+    const QImage x = a.convertToFormat(QImage::Format_RGB32);
+    const QImage y = b.convertToFormat(QImage::Format_RGB32);
+    const int w = std::min(x.width(), y.width()) - 2, h = std::min(x.height(), y.height()) - 2;
+    if (w <= 0 || h <= 0)
+        return 255;
+    double best = 255;
+    for (int dy = -1; dy <= 1; ++dy) {
+        for (int dx = -1; dx <= 1; ++dx) {
+            double sum = 0;
+            for (int row = 1; row < h; ++row) {
+                const QRgb *p = reinterpret_cast<const QRgb *>(x.constScanLine(row));
+                const QRgb *q = reinterpret_cast<const QRgb *>(y.constScanLine(row + dy));
+                for (int col = 1; col < w; ++col) {
+                    sum += std::abs(qRed(p[col]) - qRed(q[col + dx])) + std::abs(qGreen(p[col]) - qGreen(q[col + dx]))
+                           + std::abs(qBlue(p[col]) - qBlue(q[col + dx]));
+                }
+            }
+            best = std::min(best, sum / (double(w - 1) * (h - 1) * 3));
+        }
+    }
+    return best;
+}
+
+// pdftoppm's picture of a page (1-based) at a pixel size, optionally cropped to a rect of it.
+QImage readerPdftoppm(const QString &pdf, int page, QSize size, QRect crop, const QString &base)
+{
+    QStringList arguments{QStringLiteral("-f"), QString::number(page), QStringLiteral("-l"), QString::number(page),
+                          QStringLiteral("-scale-to-x"), QString::number(size.width()), QStringLiteral("-scale-to-y"),
+                          QString::number(size.height()), QStringLiteral("-png"), QStringLiteral("-singlefile")};
+    if (!crop.isNull())
+        arguments << QStringLiteral("-x") << QString::number(crop.x()) << QStringLiteral("-y") << QString::number(crop.y())
+                  << QStringLiteral("-W") << QString::number(crop.width()) << QStringLiteral("-H")
+                  << QString::number(crop.height());
+    QProcess process;
+    process.start(QStringLiteral("pdftoppm"), arguments << pdf << base);
+    process.waitForFinished(120000);
+    return QImage(base + QStringLiteral(".png"));
+}
+
+// Input as a person gives it, delivered through the application.
+void readerMouse(QWidget *widget, QEvent::Type type, QPointF position)
+{
+    const Qt::MouseButton button = type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
+    const Qt::MouseButtons buttons = type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton;
+    QMouseEvent event(type, position, widget->mapToGlobal(position), button, buttons, Qt::NoModifier);
+    QApplication::sendEvent(widget, &event);
+}
+
+void readerClick(QWidget *widget, QPointF position)
+{
+    readerMouse(widget, QEvent::MouseButtonPress, position);
+    readerMouse(widget, QEvent::MouseButtonRelease, position);
+}
+
+void readerDoubleClick(QWidget *widget, QPointF position)
+{
+    readerClick(widget, position);
+    readerMouse(widget, QEvent::MouseButtonDblClick, position);
+    readerMouse(widget, QEvent::MouseButtonRelease, position);
+}
+
+// A drag in steps of about 16 ms, as a hand moves.
+void readerDrag(QWidget *widget, QPointF from, QPointF to, int steps = 12)
+{
+    readerMouse(widget, QEvent::MouseButtonPress, from);
+    for (int i = 1; i <= steps; ++i) {
+        TestWait::processEventsFor(16);
+        readerMouse(widget, QEvent::MouseMove, from + (to - from) * (double(i) / steps));
+    }
+    readerMouse(widget, QEvent::MouseButtonRelease, to);
+}
+
+void readerType(QWidget *widget, const QString &text)
+{
+    for (const QChar character : text) {
+        QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(character));
+        QApplication::sendEvent(widget, &press);
+    }
+}
+
+void readerKey(QWidget *widget, int key)
+{
+    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
+    QApplication::sendEvent(widget, &press);
+}
+
+// Records what the reader tells its delegate.
+struct ReaderDelegate : PVViewControllerDelegate
+{
+    QList<quint64> shownPages;
+    int renders = 0;
+    bool consumeTaps = false;
+    void pdfViewControllerDidShowPageView(PVViewController *, PVPageView *view) override { shownPages.append(view->page()); }
+    void pdfViewControllerDidRenderPageView(PVViewController *, PVPageView *) override { ++renders; }
+    bool pdfViewControllerDidTapOnPageView(PVViewController *, PVPageView *, QPointF) override { return consumeTaps; }
+};
+
+class ReaderScreenTest : public TestAppHomeFixture
+{
+protected:
+    void SetUp() override
+    {
+        TestAppHomeFixture::SetUp();
+        if (!OVThemeManager::sharedThemeManager()->currentTheme())
+            OVThemeManager::sharedThemeManager()->configureThemes();
+    }
+    void TearDown() override
+    {
+        // Renders still running would finish into a torn-down app.
+        PVRenderQueue *queue = PVRenderQueue::sharedRenderQueue();
+        queue->cancelAllJobs();
+        TestWait::until([queue] { return queue->numberOfRunningJobs() == 0 && queue->numberOfQueuedJobs() == 0; }, 60000);
+        QThreadPool::globalInstance()->waitForDone();
+        QApplication::processEvents();
+        TestAppHomeFixture::TearDown();
+    }
+
+    // A reader shown in a window of the size, waiting until its page views exist.
+    std::unique_ptr<PVViewController> showReader(const std::shared_ptr<PVDocument> &document, QSize size,
+                                                 const std::function<void(PVViewController &)> &configure = {})
+    {
+        auto reader = std::make_unique<PVViewController>(document);
+        if (configure)
+            configure(*reader);
+        reader->resize(size);
+        reader->show();
+        EXPECT_TRUE(TestWait::until([&] { return reader->viewDidAppearCalled(); }));
+        return reader;
+    }
+
+    static void setPhone(bool phone)
+    {
+        OVUserDefaults::standardUserDefaults()->setString(phone ? QStringLiteral("phone") : QStringLiteral("pad"),
+                                                          kOVUserInterfaceIdiomKey);
+    }
+};
+
+// ---- Settings and lifecycle ----
+
+TEST_F(ReaderScreenTest, DefaultsFollowTheDeviceIdiom)
+{
+    for (const bool phone : {false, true}) {
+        setPhone(phone);
+        PVViewController reader;
+        EXPECT_EQ(reader.pageMode(), phone ? 0 : 2);
+        EXPECT_EQ(reader.isDocumentLabelEnabled(), phone);
+        EXPECT_EQ(reader.allowToolbarTitleChange(), !phone);
+        EXPECT_EQ(reader.pagePadding(), 20);
+        EXPECT_EQ(reader.maximumZoomScale(), 10);
+        EXPECT_EQ(reader.scrollOnTapPageEndMargin(), 60);
+        EXPECT_TRUE(reader.isZoomingSmallDocumentsEnabled());
+        EXPECT_EQ(reader.document(), nullptr);
+    }
+}
+
+TEST_F(ReaderScreenTest, TheEleventhLiveScreenWarnsAndTheLastOneClearsTheMemoryCache)
+{
+    const int before = PVViewController::liveInstanceCount();
+    std::vector<std::unique_ptr<PVViewController>> readers;
+    TestLogCapture log;
+    while (PVViewController::liveInstanceCount() < 10)
+        readers.push_back(std::make_unique<PVViewController>());
+    EXPECT_FALSE(log.contains(QStringLiteral("instances of PVViewController detected")));
+    readers.push_back(std::make_unique<PVViewController>());
+    EXPECT_TRUE(log.contains(QStringLiteral("11 instances of PVViewController detected")));
+    readers.clear();
+    EXPECT_EQ(PVViewController::liveInstanceCount(), before);
+}
+
+TEST_F(ReaderScreenTest, AReloadKeepsThePagingControllerAndTheSameDocumentIsNotSetAgain)
+{
+    auto document = readerDocument(readerPages(3));
+    auto reader = showReader(document, QSize(768, 1024));
+    PVPageScrollViewController *controller = reader->pageTransitionController();
+    ASSERT_NE(controller, nullptr);
+    reader->reloadData();
+    EXPECT_EQ(reader->pageTransitionController(), controller);
+    reader->setPageTransition(0);
+    EXPECT_EQ(reader->pageTransitionController(), controller);
+
+    struct Refusing : PVViewControllerDelegate
+    {
+        int asked = 0;
+        bool pdfViewControllerShouldSetDocument(PVViewController *, PVDocument *) override { return ++asked, true; }
+    } refusing;
+    reader->setDelegate(&refusing);
+    reader->setDocument(document);
+    EXPECT_EQ(refusing.asked, 0);
+    reader->setDelegate(nullptr);
+}
+
+TEST_F(ReaderScreenTest, ThePrefetchRunsOncePerDocumentAndNotForAThousandPages)
+{
+    struct Case
+    {
+        quint64 pages;
+        int prefetches;
+    };
+    for (const Case &c : {Case{999, 1}, Case{1000, 0}}) {
+        auto document = readerDocument(readerPages(2));
+        document->setPageCount(c.pages);
+        const int before = PVViewController::prefetchCount();
+        auto reader = showReader(document, QSize(768, 1024));
+        reader->reloadData();
+        reader->hide();
+        reader->show();
+        EXPECT_EQ(PVViewController::prefetchCount() - before, c.prefetches) << c.pages;
+        EXPECT_TRUE(reader->documentRectCacheLoaded());
+    }
+}
+
+TEST_F(ReaderScreenTest, AMemoryWarningDropsThePagesOnlyOffScreen)
+{
+    auto reader = showReader(readerDocument(readerPages(3)), QSize(768, 1024));
+    reader->didReceiveMemoryWarning();
+    EXPECT_NE(reader->pageTransitionController(), nullptr);
+    EXPECT_TRUE(reader->pageTransitionController()->recycledPages().isEmpty());
+    reader->hide();
+    reader->didReceiveMemoryWarning();
+    EXPECT_EQ(reader->pageTransitionController(), nullptr);
+    reader->show();
+    ASSERT_NE(reader->pageTransitionController(), nullptr);
+    EXPECT_TRUE(TestWait::until([&] { return reader->pageViewForPage(0) != nullptr; }));
+}
+
+// Reopening the screen comes back to the page, the zoom and the offset it left.
+TEST_F(ReaderScreenTest, ThePlaceIsKeptAcrossDisappearance)
+{
+    auto reader = showReader(readerDocument(readerPages(4)), QSize(768, 1024));
+    ASSERT_TRUE(reader->setPage(2, false));
+    reader->setZoomScale(2.5, false);
+    PVScrollView *zoom = reader->scrollViewForZooming();
+    ASSERT_NE(zoom, nullptr);
+    zoom->setContentOffset(QPointF(300, 400), false);
+    const PVViewState left = reader->viewState();
+    EXPECT_EQ(left.page, 2u);
+    EXPECT_DOUBLE_EQ(left.zoomScale, 2.5);
+    reader->hide();
+    ASSERT_TRUE(reader->restoreViewStatePending());
+    reader->show();
+    EXPECT_TRUE(TestWait::until([&] { return !reader->isRestoreScheduled() && !reader->restoreViewStatePending(); }));
+    const PVViewState back = reader->viewState();
+    EXPECT_EQ(back.page, 2u);
+    EXPECT_DOUBLE_EQ(back.zoomScale, 2.5);
+    EXPECT_EQ(back.contentOffset, QPointF(300, 400));
+
+    // Off screen a state only turns the page and waits.
+    reader->hide();
+    reader->setViewState(PVViewState(1, QPointF(5, 6), 2.0));
+    EXPECT_EQ(reader->page(), 1u);
+    ASSERT_TRUE(reader->restoreViewStatePending());
+    EXPECT_EQ(reader->restoreViewStatePending()->zoomScale, 2.0);
+}
+
+// ---- Pages and page pairs ----
+
+TEST_F(ReaderScreenTest, PagesMapToScreensWithAndWithoutAPairedFirstPage)
+{
+    auto document = readerDocument(readerPages(5));
+    PVViewController reader(document);
+    reader.setPageMode(1);
+    const QList<quint64> screensAlone{0, 1, 1, 2, 2}, screensPaired{0, 0, 1, 1, 2};
+    const QList<quint64> firstPagesAlone{0, 1, 3}, firstPagesPaired{0, 2, 4};
+    for (const bool paired : {false, true}) {
+        reader.setDoublePageModeOnFirstPage(paired);
+        for (quint64 page = 0; page < 5; ++page)
+            EXPECT_EQ(reader.actualPage(page, true), (paired ? screensPaired : screensAlone)[int(page)]) << page << paired;
+        for (quint64 screen = 0; screen < 3; ++screen)
+            EXPECT_EQ(reader.landscapePage(screen, true), (paired ? firstPagesPaired : firstPagesAlone)[int(screen)]);
+        EXPECT_EQ(reader.actualPage(3, false), 3u);
+    }
+    reader.setDoublePageModeOnFirstPage(false);
+    reader.setPage(4, false);
+    EXPECT_EQ(reader.calculatedVisiblePageNumbers(), QList<quint64>({3, 4}));
+    reader.setPage(0, false);
+    EXPECT_EQ(reader.calculatedVisiblePageNumbers(), QList<quint64>({0}));
+    reader.setPage(3, false);
+    TestLogCapture log;
+    EXPECT_FALSE(reader.scrollToNextPageAnimated(false));
+    EXPECT_TRUE(log.contains(QStringLiteral("Cannot scroll outside boundaries (5).")));
+
+    // Four pages: the last one stands alone.
+    PVViewController four(readerDocument(readerPages(4)));
+    four.setPageMode(1);
+    EXPECT_FALSE(four.isDoublePageModeForPage(3));
+    EXPECT_TRUE(four.isDoublePageModeForPage(2));
+    four.setPage(3, false);
+    EXPECT_EQ(four.calculatedVisiblePageNumbers(), QList<quint64>({3}));
+}
+
+TEST_F(ReaderScreenTest, AutomaticPageModePairsPortraitPagesInLandscapeOnly)
+{
+    struct Case
+    {
+        QRectF box;
+        int pages;
+        qint64 mode;
+        bool landscape;
+        qint64 transition;
+        bool pairs;
+    };
+    const QRectF portrait(0, 0, 612, 792), wide(0, 0, 792, 612);
+    const Case cases[] = {
+        {portrait, 3, 2, true, 0, true},  {wide, 3, 2, true, 0, false},   {portrait, 1, 2, true, 0, false},
+        {portrait, 3, 2, false, 0, false}, {portrait, 3, 1, false, 0, true}, {portrait, 3, 1, true, 1, false},
+        {portrait, 3, 0, true, 0, false},
+    };
+    for (const Case &c : cases) {
+        PVViewController reader(readerDocument(readerPages(c.pages, c.box)));
+        reader.setPageMode(c.mode);
+        reader.setPageTransition(c.transition);
+        EXPECT_EQ(reader.isDoublePageModeForLandscape(c.landscape), c.pairs) << c.box.width() << " " << c.pages << " " << c.mode;
+    }
+    // An empty document has no last page, and nothing to turn to.
+    PVViewController empty(readerDocument({}));
+    EXPECT_FALSE(empty.isLastPage());
+    EXPECT_FALSE(empty.scrollToNextPageAnimated(false));
+    EXPECT_FALSE(empty.setPage(0, false));
+}
+
+TEST_F(ReaderScreenTest, FarJumpsAreAnimatedUnlessPagesAreReadFromDiskAndTheViewLockHolds)
+{
+    auto reader = showReader(readerDocument(readerPages(8)), QSize(768, 1024));
+    struct Case
+    {
+        quint64 to;
+        bool animated;
+        qint64 renderingMode;
+        bool expectAnimation;
+    };
+    for (const Case &c : {Case{4, true, 0, true}, Case{5, true, 0, true}, Case{5, true, 2, false}, Case{5, false, 0, false}}) {
+        reader->setRenderingMode(c.renderingMode);
+        ASSERT_TRUE(reader->setPage(2, false));
+        ASSERT_TRUE(reader->setPage(c.to, c.animated));
+        EXPECT_EQ(reader->pagingScrollView()->isScrollAnimating(), c.expectAnimation) << c.to << " " << c.renderingMode;
+        EXPECT_TRUE(TestWait::until([&] { return reader->page() == c.to; }));
+    }
+    reader->setViewLockEnabled(true);
+    EXPECT_FALSE(reader->setPage(1, false));
+    EXPECT_EQ(reader->page(), 5u);
+}
+
+// ---- Paging scroll controller ----
+
+TEST_F(ReaderScreenTest, PositionsTileAt808PointsForA768WideView)
+{
+    auto reader = showReader(readerDocument(readerPages(5)), QSize(768, 1024));
+    PVPageScrollViewController *controller = reader->pageTransitionController();
+    ASSERT_NE(controller, nullptr);
+    EXPECT_EQ(controller->frameForViewAtIndex(2), QRectF(1636, 0, 768, 1024));
+    EXPECT_EQ(reader->pagingScrollView()->geometry(), QRect(-20, 0, 808, 1024));
+    ASSERT_TRUE(reader->setPage(2, false));
+    EXPECT_EQ(reader->pagingScrollView()->contentOffset(), QPointF(1616, 0));
+
+    // At 806 only position 1 is shown, and it is current.
+    reader->pagingScrollView()->setContentOffset(QPointF(806, 0), false);
+    QList<quint64> shown;
+    for (PVScrollView *scrollView : controller->visiblePages())
+        shown.append(scrollView->page());
+    EXPECT_EQ(shown, QList<quint64>({1}));
+    EXPECT_EQ(reader->page(), 1u);
+    EXPECT_EQ(reader->visiblePageNumbers(), QList<quint64>({1}));
+    // Scroll views that left were reused: one position, one scroll view made.
+    EXPECT_EQ(reader->pagingScrollView()->container()->findChildren<PVScrollView *>(Qt::FindDirectChildrenOnly).size(), 1);
+}
+
+TEST_F(ReaderScreenTest, PairedPositionsCountAndTheirPages)
+{
+    struct Case
+    {
+        int pages;
+        bool paired;
+        int positions;
+    };
+    for (const Case &c : {Case{5, false, 3}, Case{4, false, 3}, Case{5, true, 3}, Case{4, true, 2}}) {
+        auto reader = showReader(readerDocument(readerPages(c.pages)), QSize(768, 1024), [&](PVViewController &r) {
+            r.setPageMode(1);
+            r.setDoublePageModeOnFirstPage(c.paired);
+        });
+        const double width = reader->pagingScrollView()->contentSize().width();
+        EXPECT_EQ(int(std::round(width / 808)), c.positions) << c.pages << " " << c.paired;
+        // The last position shows the last page.
+        ASSERT_TRUE(reader->setPage(quint64(c.pages - 1), false));
+        EXPECT_EQ(reader->visiblePageNumbers().last(), quint64(c.pages - 1));
+    }
+}
+
+TEST_F(ReaderScreenTest, APairOfUnequalPagesOverlapsByOnePoint)
+{
+    QList<PDFFixtureBuilder::HandPage> pages = readerPages(3);
+    pages[1].mediaBox = QRectF(0, 0, 600, 800);
+    pages[2].mediaBox = QRectF(0, 0, 500, 700);
+    auto reader = showReader(readerDocument(pages), QSize(1366, 1024), [](PVViewController &r) {
+        r.setPageMode(1);
+        r.setZoomingSmallDocumentsEnabled(false);
+    });
+    ASSERT_TRUE(reader->setPage(1, false));
+    PVPageView *left = reader->pageViewForPage(1);
+    PVPageView *right = reader->pageViewForPage(2);
+    ASSERT_TRUE(left && right);
+    EXPECT_EQ(left->frame().size(), QSizeF(600, 800));
+    EXPECT_EQ(right->frame().x(), left->frame().right() - 1);
+    EXPECT_EQ(left->scrollView()->compoundFrame().size(), QSizeF(1099, 800));
+    // The lower right page is centred vertically.
+    EXPECT_EQ(right->frame().y(), 50);
+}
+
+// ---- Page zoom scroll view ----
+
+TEST_F(ReaderScreenTest, TapsNearThePageEndsTurnOrToggleTheBars)
+{
+    auto reader = showReader(readerDocument(readerPages(3)), QSize(768, 1024), [](PVViewController &r) {
+        r.setScrollOnTapPageEndMargin(50);
+        r.setScrollOnTapPageEndAnimationEnabled(false);
+    });
+    ASSERT_TRUE(reader->setPage(1, false));
+    ASSERT_TRUE(reader->isHUDVisible());
+    PVScrollView *scrollView = reader->pageViewForPage(1)->scrollView();
+    readerClick(scrollView->viewport(), QPoint(10, 500));
+    EXPECT_TRUE(TestWait::until([&] { return reader->page() == 0; }));
+    EXPECT_FALSE(reader->isHUDVisible());
+    // On the first page the tap changes nothing but the bars.
+    scrollView = reader->pageViewForPage(0)->scrollView();
+    readerClick(scrollView->viewport(), QPoint(10, 500));
+    EXPECT_TRUE(TestWait::until([&] { return reader->isHUDVisible(); }));
+    EXPECT_EQ(reader->page(), 0u);
+    // The right edge turns forward; a delegate that takes the tap keeps it.
+    readerClick(scrollView->viewport(), QPoint(760, 500));
+    EXPECT_TRUE(TestWait::until([&] { return reader->page() == 1; }));
+    ReaderDelegate delegate;
+    delegate.consumeTaps = true;
+    reader->setDelegate(&delegate);
+    scrollView = reader->pageViewForPage(1)->scrollView();
+    readerClick(scrollView->viewport(), QPoint(760, 500));
+    TestWait::processEventsFor(QApplication::doubleClickInterval() + 200);
+    EXPECT_EQ(reader->page(), 1u);
+    reader->setDelegate(nullptr);
+}
+
+TEST_F(ReaderScreenTest, ADoubleTapWithoutSmartZoomZoomsToASquareAroundThePoint)
+{
+    struct Case
+    {
+        bool phone;
+        QPointF point;
+        QRectF rect;
+    };
+    for (const Case &c : {Case{true, QPointF(30, 40), QRectF(0, 0, 100, 100)},
+                          Case{false, QPointF(230.7, 80), QRectF(55, 0, 350, 350)}}) {
+        setPhone(c.phone);
+        auto reader = showReader(readerDocument(readerPages(2)), QSize(768, 1024),
+                                 [](PVViewController &r) { r.setSmartZoomEnabled(false); });
+        PVScrollView *scrollView = reader->pageViewForPage(0)->scrollView();
+        bool out = true;
+        EXPECT_EQ(scrollView->doubleTapTargetRect(c.point, &out), c.rect) << c.phone;
+        EXPECT_FALSE(out);
+    }
+}
+
+// ---- Page view ----
+
+TEST_F(ReaderScreenTest, ASmallCachedImageNeverReplacesALargerOneAndStaleRendersAreDropped)
+{
+    QTemporaryDir cacheDir;
+    PVRenderQueue queue;
+    PVCache cache(cacheDir.path(), &queue);
+    PVPageView::setRenderQueueAndCache(&queue, &cache);
+    auto document = readerDocument(readerPages(3, QRectF(0, 0, 400, 520)));
+    {
+        PVPageView view;
+        const auto filled = [](QSize size, QColor color) {
+            QImage image(size, QImage::Format_ARGB32_Premultiplied);
+            image.fill(color);
+            return image;
+        };
+        view.displayDocument(document, 1, QRectF(0, 0, 400, 520), 2.0, false, nullptr);
+        view.setBackgroundImage(filled(QSize(800, 1040), Qt::red), false);
+        cache.saveImage(filled(QSize(200, 260), Qt::blue), document, 0, QStringLiteral("0-0,0,1,1"), true, PVCacheMemoryStoreAlways);
+        view.displayDocument(document, 0, QRectF(0, 0, 400, 520), 2.0, false, nullptr);
+        EXPECT_EQ(view.backgroundImage().size(), QSize(800, 1040));
+        cache.saveImage(filled(QSize(800, 1040), Qt::green), document, 2, QStringLiteral("0-0,0,1,1"), true, PVCacheMemoryStoreAlways);
+        view.displayDocument(document, 2, QRectF(0, 0, 400, 520), 2.0, false, nullptr);
+        EXPECT_EQ(view.backgroundImage().pixelColor(5, 5), QColor(Qt::green));
+
+        // A render for another page, or for old bounds, changes nothing.
+        for (const auto &[page, bounds] : {std::pair{quint64(1), view.bounds()}, std::pair{quint64(2), QRectF(0, 0, 10, 10)}}) {
+            auto job = std::make_shared<PVRenderJob>(document, page, QSizeF(800, 1040), QRectF(), std::nullopt,
+                                                     QVariantMap{{QStringLiteral("zoomScale"), 1.0}, {QStringLiteral("bounds"), bounds}},
+                                                     2, &view);
+            job->setRenderedImage(filled(QSize(800, 1040), Qt::black));
+            view.renderQueueJobDidFinish(&queue, job);
+            EXPECT_EQ(view.backgroundImage().pixelColor(5, 5), QColor(Qt::green)) << page;
+        }
+        queue.cancelAllJobs();
+    }
+    PVPageView::setRenderQueueAndCache(nullptr, nullptr);
+}
+
+TEST_F(ReaderScreenTest, DetailRendersOnlyWhereTheZoomShowsAndIsThrottled)
+{
+    auto reader = showReader(readerDocument(readerPages(2)), QSize(768, 1024), [](PVViewController &r) {
+        r.setPageMode(0);
+    });
+    PVPageView *page = reader->pageViewForPage(0);
+    ASSERT_NE(page, nullptr);
+    PVScrollView *scrollView = page->scrollView();
+    ASSERT_LT(page->frame().width(), 1000);
+    scrollView->setZoomScale(1.0005, false);
+    EXPECT_FALSE(page->isRenderViewVisible());
+    EXPECT_TRUE(TestWait::until([&] { return !PVRenderQueue::sharedRenderQueue()->hasRenderJobsForDelegate(page); }, 20000));
+    page->updateRenderViewForced(true);
+    EXPECT_FALSE(PVRenderQueue::sharedRenderQueue()->hasRenderJobsForDelegate(page));
+
+    scrollView->setZoomScale(2, false);
+    EXPECT_TRUE(TestWait::until([&] { return page->isRenderViewVisible() && !page->isRendering(); }, 20000));
+    const QRectF clip = page->currentClipRect();
+    // Three points in a moment: no new request; ten points: one.
+    scrollView->setContentOffset(scrollView->contentOffset() + QPointF(3, 0), false);
+    page->scrollViewDidScroll(scrollView);
+    scrollView->setContentOffset(scrollView->contentOffset() + QPointF(3, 0), false);
+    page->scrollViewDidScroll(scrollView);
+    EXPECT_NE(page->currentClipRect(), clip);  // the programmatic offset asks once
+    const QRectF asked = page->currentClipRect();
+    scrollView->PVBaseScrollView::setContentOffset(scrollView->contentOffset() + QPointF(2, 0), false);
+    EXPECT_EQ(page->currentClipRect(), asked);
+    scrollView->PVBaseScrollView::setContentOffset(scrollView->contentOffset() + QPointF(10, 0), false);
+    EXPECT_NE(page->currentClipRect(), asked);
+    // Back at zoom 1 the detail goes.
+    scrollView->setZoomScale(1, false);
+    EXPECT_FALSE(page->isRenderViewVisible());
+}
+
+// ---- Bad documents ----
+
+TEST_F(ReaderScreenTest, BadDocumentsWarnAndShowTheBackground)
+{
+    struct Case
+    {
+        const char *name;
+        std::shared_ptr<PVDocument> document;
+        QString warning;
+    };
+    PDFFixtureBuilder::HandPage broken;
+    broken.content = "BT /F9 12 Tf ( q Q Q Q 1 0 0 0 0 0 cm ET";
+    const Case cases[] = {
+        {"no pages", readerDocument({}), QStringLiteral("has no pages")},
+        {"zero page", readerDocument(readerPages(2, QRectF(0, 0, 0, 0))), QString()},
+        {"five-point page", readerDocument(readerPages(2, QRectF(0, 0, 5, 5))), QStringLiteral("Invalid page rect given")},
+        {"huge page", readerDocument(readerPages(2, QRectF(0, 0, 1e6, 1e6))), QString()},
+        {"broken content", readerDocument({broken, broken}), QString()},
+    };
+    for (const Case &c : cases) {
+        TestLogCapture log;
+        auto reader = showReader(c.document, QSize(768, 1024), [](PVViewController &r) { r.setBackgroundColor(QColor(10, 20, 30)); });
+        TestWait::until([&] { return !PVRenderQueue::sharedRenderQueue()->numberOfQueuedJobs()
+                                     && !PVRenderQueue::sharedRenderQueue()->numberOfRunningJobs(); }, 20000);
+        QApplication::processEvents();
+        const QImage shot = reader->grab().toImage();
+        EXPECT_EQ(shot.pixelColor(3, 3), QColor(10, 20, 30)) << c.name;
+        if (!c.warning.isEmpty())
+            EXPECT_TRUE(log.contains(c.warning)) << c.name;
+    }
+}
+
+TEST_F(ReaderScreenTest, AnEncryptedCopyShowsThePasswordViewUntilUnlocked)
+{
+    QTemporaryDir dir;
+    const QString plain = dir.filePath(QStringLiteral("plain.pdf")), locked = dir.filePath(QStringLiteral("locked.pdf"));
+    QFile file(plain);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(PDFFixtureBuilder::handMadePDF(readerPages(2)));
+    file.close();
+    ASSERT_TRUE(PDFFixtureBuilder::runQpdf({QStringLiteral("--encrypt"), QStringLiteral("crew-secret"), QStringLiteral("owner-secret"),
+                                            QStringLiteral("256"), QStringLiteral("--"), plain, locked}));
+    auto document = std::shared_ptr<PVDocument>(PVDocument::documentWithURL(QUrl::fromLocalFile(locked)));
+    ASSERT_TRUE(document->isLocked());
+    auto reader = showReader(document, QSize(1024, 768));
+    PVPasswordView *password = reader->passwordView();
+    ASSERT_NE(password, nullptr);
+    EXPECT_TRUE(password->isVisible());
+    EXPECT_EQ(password->size(), QSize(300, 300));
+    EXPECT_EQ(reader->pageTransitionController(), nullptr);
+    readerType(password->passwordField(), QStringLiteral("wrong"));
+    readerClick(password->unlockButton(), QRectF(password->unlockButton()->rect()).center());
+    EXPECT_TRUE(password->isVisible());
+    EXPECT_FALSE(password->messageLabel()->text().isEmpty());
+    password->passwordField()->clear();
+    readerType(password->passwordField(), QStringLiteral("crew-secret"));
+    readerKey(password->passwordField(), Qt::Key_Return);
+    EXPECT_FALSE(password->isVisible());
+    EXPECT_TRUE(TestWait::until([&] { return reader->pageViewForPage(0) != nullptr; }));
+}
+
+}

@@ -1,7 +1,10 @@
 #include "core/OVDeviceIdiom.h"
 #include "pdf/Cache/PVCache.h"
+#include "pdf/Helper/PVGeometry.h"
 #include "pdf/PVDocument.h"
 #include "pdf/PVGlobals.h"
+#include "pdf/TextParser/PVTextParser.h"
+#include "pdf/PVPageInfo.h"
 #include "pdf/Renderer/PVRenderQueue.h"
 #include "pdf/ui/Controller/PVPageScrollViewController.h"
 #include "pdf/ui/Controller/PVViewController.h"
@@ -13,6 +16,7 @@
 #include "platform/foundation/OVUserDefaults.h"
 #include "ui/OVNavigationController.h"
 #include "ui/OVThemeManager.h"
+#include "ui/OVUITheme.h"
 
 #include "support/PDFFixtureBuilder.h"
 #include "support/TestAppHome.h"
@@ -651,6 +655,118 @@ TEST_F(ReaderScreenTest, AnEncryptedCopyShowsThePasswordViewUntilUnlocked)
     readerKey(password->passwordField(), Qt::Key_Return);
     EXPECT_FALSE(password->isVisible());
     EXPECT_TRUE(TestWait::until([&] { return reader->pageViewForPage(0) != nullptr; }));
+}
+
+}
+
+namespace {
+
+// ---- The reader on a real manual, as the crew uses it ----
+
+class ReaderScreenDebianTest : public ReaderScreenTest
+{
+protected:
+    QTemporaryDir shots;
+
+    static bool settled(PVPageView *view)
+    {
+        return view && !view->isRendering() && !view->backgroundImage().isNull()
+               && QSizeF(view->backgroundImage().size()) == PVDevicePixelSize(view->frame().size());
+    }
+};
+
+TEST_F(ReaderScreenDebianTest, ADragTurnsThePairAndADoubleClickZoomsSharplyIntoTheText)
+{
+    if (!QFile::exists(kReaderTasn1))
+        GTEST_SKIP() << "libtasn1-doc is not installed";
+    auto document = std::shared_ptr<PVDocument>(PVDocument::documentWithURL(QUrl::fromLocalFile(kReaderTasn1)));
+    auto reader = showReader(document, QSize(1366, 1024));
+    ASSERT_TRUE(reader->isDoublePageMode());
+    ASSERT_TRUE(reader->setPage(3, false));
+    PVPageView *left = reader->pageViewForPage(3);
+    ASSERT_NE(left, nullptr);
+    ASSERT_NE(reader->pageViewForPage(4), nullptr);
+
+    // A drag to the left turns to the next pair.
+    readerDrag(left->scrollView()->viewport(), QPointF(1100, 500), QPointF(500, 500));
+    ASSERT_TRUE(TestWait::until([&] { return reader->page() == 5 && !reader->pagingScrollView()->isScrollAnimating(); }, 20000));
+    EXPECT_EQ(reader->visiblePageNumbers(), QList<quint64>({5, 6}));
+    left = reader->pageViewForPage(5);
+    ASSERT_TRUE(TestWait::until([&] { return settled(left) && settled(reader->pageViewForPage(6)); }, 60000));
+
+    // Two letter pages side by side, one point overlapping, fill the width.
+    PVScrollView *scrollView = left->scrollView();
+    EXPECT_LE(scrollView->compoundFrame().width(), 1366);
+    EXPECT_NEAR(left->frame().width(), 612 * 1366.0 / 1223, 1.5);
+
+    // What is painted is what pdftoppm draws at that size.
+    const QSize pageSize = PVDevicePixelSize(left->frame().size()).toSize();
+    const QImage expected = readerPdftoppm(kReaderTasn1, 6, pageSize, QRect(), shots.filePath(QStringLiteral("page6")));
+    ASSERT_FALSE(expected.isNull());
+    const QImage painted = left->grab().toImage().scaled(pageSize);
+    EXPECT_LT(readerMeanDifference(painted, expected), 6.0);
+
+    // A double click on the body text of the right page zooms into its paragraph, and the detail
+    // is sharp.
+    PVPageView *right = reader->pageViewForPage(6);
+    const double scale = right->frame().width() / 612;
+    // The widest paragraph the page's text gives; the click lands in its middle.
+    QRectF paragraph;
+    for (const auto &block : document->textParserForPage(6)->textBlocks()) {
+        if (block->frame().width() > paragraph.width() && block->frame().width() < 0.9 * 612)
+            paragraph = block->frame();
+    }
+    ASSERT_GT(paragraph.width(), 61.2);
+    const QPointF inPage(paragraph.center().x() * scale, (792 - paragraph.center().y()) * scale);
+    const QPointF inViewport = QPointF(right->mapTo(scrollView->viewport(), inPage.toPoint()));
+    bool out = true;
+    const QRectF target = scrollView->doubleTapTargetRect(inViewport, &out);
+    EXPECT_FALSE(out);
+    // The paragraph grown by 8 points on each side, beside the left page.
+    EXPECT_NEAR(target.width(), paragraph.width() * scale + 16, 2) << "no text block found under the pointer";
+    EXPECT_NEAR(target.x(), right->frame().x() + paragraph.x() * scale - 8, 2);
+    readerDoubleClick(scrollView->viewport(), inViewport);
+    ASSERT_TRUE(TestWait::until([&] { return scrollView->zoomScale() > 1.2 && !scrollView->isZoomAnimating(); }, 20000));
+    ASSERT_TRUE(TestWait::until([&] { return right->isRenderViewVisible() && !right->isRendering(); }, 60000));
+    const double zoom = scrollView->zoomScale();
+    EXPECT_NEAR(zoom, std::min(1366 / target.width(), 1024 / target.height()), 0.01);
+
+    const QSize full(int(std::round(zoom * right->frame().width())), int(std::round(zoom * right->frame().height())));
+    const QRect clip = right->currentClipRect().toRect();
+    const QRect shown = clip.intersected(QRect(QPoint(0, 0), full));
+    ASSERT_FALSE(shown.isEmpty());
+    const QImage zoomed = readerPdftoppm(kReaderTasn1, 7, full, shown, shots.filePath(QStringLiteral("zoomed7")));
+    ASSERT_FALSE(zoomed.isNull());
+    const QImage detail = right->renderImage().copy(shown.translated(-clip.topLeft()));
+    EXPECT_LT(readerMeanDifference(detail, zoomed), 6.0);
+    scrollView->grab().save(QDir(qEnvironmentVariable("ORVANTA_SHOTS", shots.path())).filePath(QStringLiteral("reader-zoomed.png")));
+
+    // Both themes, looked at.
+    OVThemeManager *themes = OVThemeManager::sharedThemeManager();
+    for (const QString &mode : {QStringLiteral("day"), QStringLiteral("night")}) {
+        if ((mode == QLatin1String("day")) != themes->isDayMode())
+            themes->nextTheme();
+        scrollView->setZoomScale(1, false);
+        QApplication::processEvents();
+        const QString out = QDir(qEnvironmentVariable("ORVANTA_SHOTS", shots.path())).filePath(QStringLiteral("reader-%1.png").arg(mode));
+        EXPECT_TRUE(reader->grab().save(out));
+        const QColor background = themes->currentTheme()->colorForName(QStringLiteral("backgroundColor"));
+        EXPECT_EQ(reader->grab().toImage().pixelColor(2, 2).rgb(), background.rgb()) << mode.toStdString();
+    }
+
+    // Turned upright the window shows single pages, still at the page it showed.
+    reader->resize(900, 1200);
+    ASSERT_TRUE(TestWait::until([&] { return !reader->isDoublePageMode() && reader->pageViewForPage(5) != nullptr; }));
+    EXPECT_EQ(reader->page(), 5u);
+    EXPECT_EQ(reader->visiblePageNumbers(), QList<quint64>({5}));
+    ASSERT_TRUE(TestWait::until([&] { return settled(reader->pageViewForPage(5)); }, 60000));
+    QApplication::processEvents();
+    reader->grab().save(QDir(qEnvironmentVariable("ORVANTA_SHOTS", shots.path())).filePath(QStringLiteral("reader-upright.png")));
+    // Below the page, the shadow darkens the background.
+    PVPageView *upright = reader->pageViewForPage(5);
+    const QPoint below = upright->mapTo(reader.get(), QPoint(upright->width() / 2, upright->height() + 6));
+    const QImage shot = reader->grab().toImage();
+    EXPECT_LT(qGray(shot.pixelColor(below).rgb()), qGray(shot.pixelColor(2, 2).rgb()));
 }
 
 }

@@ -387,9 +387,13 @@ void PVPageView::updateRenderViewForced(bool forced)
     const QPointF reference = m_targetContentOffsetValid ? m_targetContentOffset : scroll->contentOffset();
     const QPointF origin = scroll->compoundOriginOfPageView(this);
     const QSizeF boundsSize = scroll->boundsSizeOfViewport();
-    const QRectF clip(reference.x() - origin.x() + (boundsSize.width() - m_renderSize.width()) * 0.5,
-                      reference.y() - origin.y() + (boundsSize.height() - m_renderSize.height()) * 0.5,
-                      m_renderSize.width(), m_renderSize.height());
+    // A window may be larger than the screen it was sized for (offscreen, a second monitor): the
+    // detail still covers what it shows.
+    const double viewSide = std::max(boundsSize.width(), boundsSize.height()) + (PVIsCrappyDevice() ? 0 : 100);
+    const QSizeF renderSize(std::max(m_renderSize.width(), viewSide), std::max(m_renderSize.height(), viewSide));
+    const QRectF clip(reference.x() - origin.x() + (boundsSize.width() - renderSize.width()) * 0.5,
+                      reference.y() - origin.y() + (boundsSize.height() - renderSize.height()) * 0.5,
+                      renderSize.width(), renderSize.height());
     if (!forced && m_renderViewVisible && clip == m_currentClipRect)
         return;
     m_currentClipRect = clip;

@@ -16,6 +16,8 @@
 #include <QApplication>
 #include <QGestureEvent>
 #include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
 #include <QPinchGesture>
 #include <QVariantAnimation>
 #include <QWheelEvent>
@@ -220,8 +222,13 @@ void PVScrollView::layoutPages()
     const bool leftNew = !left->document() || left->page() != quint64(leftIndex);
     left->displayDocument(m_document, quint64(leftIndex), leftRect, scale, delay, m_pdfController);
 
-    const double limitWidth = 2 * geometry().x() + (parentWidget() ? parentWidget()->width() : width());
-    const double limitHeight = 2 * geometry().y() + (parentWidget() ? parentWidget()->height() : height());
+    // The limits come from the paging scroll view that holds this one (its frame reaches past the
+    // reader by the page padding on both sides).
+    const QWidget *holder = pagingScrollView();
+    if (!holder)
+        holder = parentWidget() ? parentWidget() : this;
+    const double limitWidth = 2 * holder->geometry().x() + holder->width();
+    const double limitHeight = 2 * holder->geometry().y() + holder->height();
     auto clampSize = [](double value, double limit) {
         const double over = value - limit;
         return over > 0 && over < 3 ? limit : value;
@@ -329,11 +336,14 @@ void PVScrollView::applyZoomScale(double scale, const QPointF &offset)
     setContentInset(QMarginsF(h, v, h, v));
     PVBaseScrollView::setContentOffset(clampedContentOffset(offset), false);
     layoutContentWidget();
+    viewport()->update();
 }
 
 void PVScrollView::layoutContentWidget()
 {
     PVBaseScrollView::layoutContentWidget();
+    if (m_shadowEnabled)
+        viewport()->update();
 }
 
 void PVScrollView::beginZooming()
@@ -730,4 +740,30 @@ bool PVScrollView::viewportEvent(QEvent *event)
         }
     }
     return PVKeyboardAvoidingScrollView::viewportEvent(event);
+}
+
+// The page shadow: the shape of the page or the pair, 12 points up and left and 6 wider and
+// higher, cast 10 points down and right (8 on a phone) with a soft edge, at opacity 0.7.
+void PVScrollView::paintEvent(QPaintEvent *)
+{
+    if (!m_shadowEnabled || !m_document || !m_document->isValid() || m_compoundFrame.isEmpty())
+        return;
+    QPainter painter(viewport());
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QPointF offset = OVIsPadIdiom() ? QPointF(10, 10) : QPointF(8, 8);
+    QPainterPath shape;
+    for (PVPageView *view : {m_leftPage, m_rightPage}) {
+        if (!view || view->isHidden() || !view->document())
+            continue;
+        const QRectF frame(m_compoundView->pos() + view->pos(), QSizeF(view->size()));
+        shape.addRect(frame.adjusted(-12, -12, -6, -6).translated(offset));
+    }
+    shape.setFillRule(Qt::WindingFill);
+    const double radius = 4;
+    for (int step = int(radius); step >= 1; --step) {
+        QPainterPath ring;
+        ring.addRoundedRect(shape.boundingRect().adjusted(-step, -step, step, step), step, step);
+        painter.fillPath(ring, QColor(0, 0, 0, int(0.7 * 255 / (radius + 1) / 2)));
+    }
+    painter.fillPath(shape.simplified(), QColor(0, 0, 0, int(0.7 * 255 / 2)));
 }

@@ -1,4 +1,5 @@
 #include "core/OVDeviceIdiom.h"
+#include "pdf/Annotations/PVAnnotationKinds.h"
 #include "pdf/Cache/PVCache.h"
 #include "pdf/Helper/PVGeometry.h"
 #include "pdf/PVDocument.h"
@@ -14,6 +15,7 @@
 #include "pdf/ui/Views/PVPageView.h"
 #include "pdf/ui/Views/PVScrollView.h"
 #include "platform/foundation/OVUserDefaults.h"
+#include "ui/OVAlertController.h"
 #include "ui/OVNavigationController.h"
 #include "ui/OVThemeManager.h"
 #include "ui/OVUITheme.h"
@@ -21,6 +23,7 @@
 #include "support/PDFFixtureBuilder.h"
 #include "support/TestAppHome.h"
 #include "support/TestLogCapture.h"
+#include "support/TestScreens.h"
 #include "support/TestWait.h"
 
 #include <QApplication>
@@ -626,6 +629,41 @@ TEST_F(ReaderScreenTest, BadDocumentsWarnAndShowTheBackground)
         if (!c.warning.isEmpty())
             EXPECT_TRUE(log.contains(c.warning)) << c.name;
     }
+}
+
+// Annotations that cannot be written as the screen goes away are not lost in silence: the crew
+// is told, and they stay changed for the next save.
+TEST_F(ReaderScreenTest, AFailedSaveAsTheScreenGoesAwayShowsAndKeepsTheAnnotations)
+{
+    auto folder = std::make_unique<QTemporaryDir>();
+    const QString path = folder->filePath(QStringLiteral("manual.pdf"));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(PDFFixtureBuilder::handMadePDF(readerPages(2)));
+    file.close();
+    auto document = std::shared_ptr<PVDocument>(PVDocument::documentWithURL(QUrl::fromLocalFile(path)));
+    document->setAnnotationSaveMode(2);
+    ASSERT_EQ(document->pageCount(), 2u);
+    auto square = std::make_shared<PVShapeAnnotation>();
+    square->setBoundingBox(QRectF(10, 10, 20, 20));
+    document->addAnnotations({square}, 0);
+    ASSERT_TRUE(document->hasDirtyAnnotations());
+
+    auto *reader = new PVViewController(document);
+    OVNavigationController navigation(new QWidget);
+    navigation.resize(768, 1024);
+    navigation.show();
+    navigation.pushViewController(reader, false);
+    ASSERT_TRUE(TestWait::until([&] { return reader->viewDidAppearCalled(); }));
+    // The file's folder goes while the manual is open (a removed card, a wiped store).
+    folder.reset();
+    ASSERT_FALSE(QFile::exists(path));
+    delete navigation.popViewControllerAnimated(false);
+    OVAlertController *alert = nullptr;
+    EXPECT_TRUE(TestWait::until([&] { return (alert = TestScreens::alertTitled(QStringLiteral("Annotations Not Saved"))); }));
+    EXPECT_TRUE(document->hasDirtyAnnotations());
+    if (alert)
+        alert->close();
 }
 
 TEST_F(ReaderScreenTest, AnEncryptedCopyShowsThePasswordViewUntilUnlocked)

@@ -21,6 +21,7 @@ class PVPagingScrollView;
 class PVScrollView;
 class PVTransitionProtocol;
 class PVViewControllerDelegate;
+class PVViewController;
 class PVViewControllerView;
 
 // The annotation views of one reader screen, kept for reuse. Annotation overlays come later; for

@@ -2,6 +2,7 @@
 #include "pdf/Annotations/PVAnnotationKinds.h"
 #include "pdf/Cache/PVCache.h"
 #include "pdf/Helper/PVGeometry.h"
+#include "pdf/Helper/PVImage.h"
 #include "pdf/PVDocument.h"
 #include "pdf/PVGlobals.h"
 #include "pdf/TextParser/PVTextParser.h"
@@ -14,6 +15,7 @@
 #include "pdf/ui/PVHUDView.h"
 #include "pdf/ui/Views/PVPageView.h"
 #include "pdf/ui/Views/PVScrollView.h"
+#include "platform/foundation/OVNotificationCenter.h"
 #include "platform/foundation/OVUserDefaults.h"
 #include "ui/OVAlertController.h"
 #include "ui/OVNavigationController.h"
@@ -407,6 +409,98 @@ TEST_F(ReaderScreenTest, FarJumpsAreAnimatedUnlessPagesAreReadFromDiskAndTheView
     reader->setViewLockEnabled(true);
     EXPECT_FALSE(reader->setPage(1, false));
     EXPECT_EQ(reader->page(), 5u);
+}
+
+// ---- Rotation, locks and the HUD ----
+
+TEST_F(ReaderScreenTest, ControllerLocksNestAndRestoreWhatTheFirstSaved)
+{
+    auto reader = showReader(readerDocument(readerPages(4)), QSize(768, 1024));
+    const int globalLocks = PVRotationLockCount();
+    reader->setTextSelectionEnabled(true);
+    reader->lockController();
+    reader->lockController();
+    EXPECT_TRUE(reader->isViewLockEnabled());
+    EXPECT_TRUE(reader->isRotationLockEnabled());
+    EXPECT_FALSE(reader->shouldAutorotate());
+    EXPECT_FALSE(reader->isTextSelectionEnabled());
+    EXPECT_EQ(PVRotationLockCount(), globalLocks + 1);
+    EXPECT_FALSE(reader->pagingScrollView()->isScrollEnabled());
+    EXPECT_FALSE(reader->setPage(2, false));
+    reader->unlockController();
+    EXPECT_TRUE(reader->isControllerLocked());
+    EXPECT_TRUE(reader->isViewLockEnabled());
+    reader->unlockController();
+    EXPECT_FALSE(reader->isControllerLocked());
+    EXPECT_FALSE(reader->isViewLockEnabled());
+    EXPECT_FALSE(reader->isRotationLockEnabled());
+    EXPECT_TRUE(reader->isTextSelectionEnabled());
+    EXPECT_TRUE(reader->pagingScrollView()->isScrollEnabled());
+    EXPECT_EQ(PVRotationLockCount(), globalLocks);
+    TestLogCapture log;
+    reader->unlockController();
+    EXPECT_TRUE(log.contains(QStringLiteral("Ignoring unbalanced call to unlockController.")));
+
+    // A paging view that could not scroll before the view lock cannot after it either.
+    reader->setScrollingEnabled(false);
+    reader->setViewLockEnabled(true);
+    reader->setViewLockEnabled(false);
+    EXPECT_FALSE(reader->pagingScrollView()->isScrollEnabled());
+    // A screen that goes with its lock on gives the process-wide lock back.
+    reader->setRotationLockEnabled(true);
+    reader.reset();
+    EXPECT_EQ(PVRotationLockCount(), globalLocks);
+}
+
+TEST_F(ReaderScreenTest, TurningTheWindowKeepsThePageUnlessTheRotationIsLocked)
+{
+    auto reader = showReader(readerDocument(readerPages(9)), QSize(768, 1024));
+    ASSERT_FALSE(reader->isDoublePageMode());
+    ASSERT_TRUE(reader->setPage(5, false));
+    QStringList notes;
+    QObject owner;
+    for (const QString &name : {QStringLiteral("PVViewControllerWillChangeOrientationNotification"),
+                                QStringLiteral("PVViewControllerDidChangeOrientationNotification")})
+        OVNotificationCenter::defaultCenter()->addObserver(&owner, name, [&notes, name](const OVNotification &) { notes << name; });
+    struct Case
+    {
+        QSize size;
+        bool pairs;
+        QList<quint64> visible;
+    };
+    // Page 5 is the left page of the pair (5, 6) and stays current both ways.
+    for (const Case &c : {Case{QSize(1366, 1024), true, {5, 6}}, Case{QSize(768, 1024), false, {5}}}) {
+        reader->resize(c.size);
+        EXPECT_EQ(reader->isDoublePageMode(), c.pairs);
+        EXPECT_EQ(reader->page(), 5u);
+        EXPECT_TRUE(TestWait::until([&] { return reader->visiblePageNumbers() == c.visible; })) << c.size.width();
+    }
+    EXPECT_EQ(notes.count(QStringLiteral("PVViewControllerDidChangeOrientationNotification")), 2);
+    // Locked, the layout stays that of the orientation the lock was taken in.
+    reader->setRotationLockEnabled(true);
+    reader->resize(1366, 1024);
+    EXPECT_FALSE(reader->isDoublePageMode());
+    EXPECT_EQ(reader->visiblePageNumbers(), QList<quint64>({5}));
+    reader->setRotationLockEnabled(false);
+    EXPECT_TRUE(reader->isDoublePageMode());
+    EXPECT_TRUE(TestWait::until([&] { return reader->visiblePageNumbers() == QList<quint64>({5, 6}); }));
+}
+
+TEST_F(ReaderScreenTest, TheHUDModesAlwaysAndNever)
+{
+    struct Case
+    {
+        qint64 mode;
+        bool visibleAfterAppearance;
+        bool afterToggle;
+    };
+    for (const Case &c : {Case{0, true, true}, Case{3, false, false}, Case{1, true, false}}) {
+        auto reader = showReader(readerDocument(readerPages(3)), QSize(768, 1024), [&](PVViewController &r) { r.setHUDViewMode(c.mode); });
+        EXPECT_EQ(reader->isHUDVisible(), c.visibleAfterAppearance) << c.mode;
+        reader->toggleControlsAnimated(false);
+        EXPECT_EQ(reader->isHUDVisible(), c.afterToggle) << c.mode;
+        EXPECT_EQ(reader->HUDView()->isVisible(), c.afterToggle) << c.mode;
+    }
 }
 
 // ---- Paging scroll controller ----

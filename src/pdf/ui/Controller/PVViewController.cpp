@@ -3,6 +3,7 @@
 #include "core/OVDeviceIdiom.h"
 #include "core/OVLocalized.h"
 #include "pdf/Cache/PVCache.h"
+#include "pdf/Helper/PVImage.h"
 #include "pdf/PVGlobals.h"
 #include "pdf/PVPageInfo.h"
 #include "pdf/ui/Controller/PVPageScrollViewController.h"
@@ -63,6 +64,8 @@ PVViewController::PVViewController(const std::shared_ptr<PVDocument> &document, 
     m_contentView = new PVContentView(m_view);
     m_HUDView = new PVHUDView(m_view);
     m_HUDView->raise();
+    // Shown by the first appearance, unless the HUD mode says never.
+    m_HUDView->hide();
     const int count = ++gLiveReaderScreens;
     if (count > 10) {
         PVLogWarning(QStringLiteral("%1 instances of %2 detected. This class is complex and needs quite some memory. It's not "
@@ -97,6 +100,8 @@ PVViewController::~PVViewController()
     clearDocument();
     if (m_passwordView)
         m_passwordView->setDelegate(nullptr);
+    if (m_rotationLockEnabled)
+        PVUnlockRotation();
     if (m_pageTransitionController) {
         m_pageTransitionController->setPdfController(nullptr);
         delete m_pageTransitionController;
@@ -233,8 +238,97 @@ bool PVViewController::scrollToPreviousPageAnimated(bool animated)
 
 bool PVViewController::isLandscape() const
 {
+    if (m_rotationLockEnabled)
+        return m_lockedLandscape;
     const QWidget *frame = window();
     return OVIsLandscapeSize(frame ? frame->size() : size());
+}
+
+// ---- Locks ----
+
+void PVViewController::setRotationLockEnabled(bool on)
+{
+    if (on) {
+        if (!m_rotationLockEnabled) {
+            m_lockedLandscape = isLandscape();
+            PVLockRotation();
+        }
+        m_rotationLockEnabled = true;
+        return;
+    }
+    if (m_rotationLockEnabled)
+        PVUnlockRotation();
+    m_rotationLockEnabled = false;
+    // The window may have turned meanwhile: lay out for what it is now.
+    viewWillLayoutSubviews();
+}
+
+void PVViewController::setViewLockEnabled(bool on)
+{
+    if (m_viewLockEnabled == on)
+        return;
+    m_viewLockEnabled = on;
+    PVPagingScrollView *paging = pagingScrollView();
+    if (on && paging)
+        m_viewLockPagingScrollViewScrollEnabled = paging->isScrollEnabled();
+    for (PVPageView *view : visiblePageViews()) {
+        if (PVScrollView *scrollView = view->scrollView()) {
+            scrollView->setZoomingEnabled(!on || m_twoFingerZoomDuringDrawingEnabled);
+            scrollView->setScrollEnabled(!on);
+        }
+    }
+    if (paging)
+        paging->setScrollEnabled(on ? false : m_viewLockPagingScrollViewScrollEnabled);
+}
+
+void PVViewController::lockController()
+{
+    if (m_lockCount++ > 0)
+        return;
+    m_savedViewLock = m_viewLockEnabled;
+    m_savedRotationLock = m_rotationLockEnabled;
+    m_savedTextSelection = m_textSelectionEnabled;
+    setViewLockEnabled(true);
+    setRotationLockEnabled(true);
+    m_textSelectionEnabled = false;
+}
+
+void PVViewController::unlockController()
+{
+    if (m_lockCount == 0) {
+        PVLogWarning(QStringLiteral("Ignoring unbalanced call to unlockController."));
+        return;
+    }
+    if (--m_lockCount > 0)
+        return;
+    setRotationLockEnabled(m_savedRotationLock);
+    setViewLockEnabled(m_savedViewLock);
+    m_textSelectionEnabled = m_savedTextSelection;
+}
+
+// A resize across the window's aspect is a rotation: the page that was current stays, whatever
+// the pages' new layout (pairs on or off) does to the positions in between.
+void PVViewController::rotateKeepingPage()
+{
+    m_targetPageAfterRotation = m_page;
+    const bool from = m_laidOutLandscape.value_or(isLandscape());
+    OVNotificationCenter *center = OVNotificationCenter::defaultCenter();
+    center->postNotification(QStringLiteral("PVViewControllerWillChangeOrientationNotification"), this,
+                             {{QStringLiteral("toInterfaceDuration"), int(!from)}, {QStringLiteral("duration"), 0.5}});
+    m_rotationActive = true;
+    m_pageTransitionController->setRotationActive(true);
+    center->postNotification(QStringLiteral("PVViewControllerWillAnimateChangeOrientationNotification"), this,
+                             {{QStringLiteral("toInterfaceDuration"), int(!from)}, {QStringLiteral("duration"), 0.5}});
+    m_pageTransitionController->pagingScrollView()->setGeometry(boundsForPagingScrollView().toRect());
+    m_pageTransitionController->updatePagingContentSize();
+    m_pageTransitionController->setPage(m_targetPageAfterRotation, false);
+    m_pageTransitionController->setRotationActive(false);
+    m_rotationActive = false;
+    m_pageTransitionController->reloadData();
+    m_lastHandedOutPage = PVDocument::kNotFound;
+    setPage(m_targetPageAfterRotation, false);
+    center->postNotification(QStringLiteral("PVViewControllerDidChangeOrientationNotification"), this,
+                             {{QStringLiteral("fromInterfaceOrientation"), int(from)}});
 }
 
 bool PVViewController::isDoublePageMode() const
@@ -532,6 +626,7 @@ void PVViewController::reloadData()
                 m_passwordView->hide();
             m_page = 0;
             createContentController();
+            m_laidOutLandscape = isLandscape();
             setPage(page, false);
             if (restore) {
                 m_restoreViewStatePending = restore;
@@ -686,14 +781,14 @@ void PVViewController::viewWillLayoutSubviews()
         m_passwordView->move((m_contentView->width() - m_passwordView->width()) / 2,
                              (m_contentView->height() - m_passwordView->height()) / 2);
     if (m_pageTransitionController) {
-        const bool wasDouble = m_pageTransitionController->visiblePages().isEmpty()
-                                   ? isDoublePageMode()
-                                   : (*m_pageTransitionController->visiblePages().begin())->isDoublePageMode();
-        m_pageTransitionController->pagingScrollView()->setGeometry(boundsForPagingScrollView().toRect());
-        // A resize across the window's aspect may switch page pairs on or off.
-        if (wasDouble != isDoublePageMode())
-            m_pageTransitionController->updatePagingContentSize();
-        m_pageTransitionController->viewWillLayoutSubviews();
+        const bool landscape = isLandscape();
+        if (m_laidOutLandscape && *m_laidOutLandscape != landscape && m_viewVisible && !m_rotationActive) {
+            rotateKeepingPage();
+        } else {
+            m_pageTransitionController->pagingScrollView()->setGeometry(boundsForPagingScrollView().toRect());
+            m_pageTransitionController->viewWillLayoutSubviews();
+        }
+        m_laidOutLandscape = landscape;
     }
 }
 

@@ -163,7 +163,22 @@ public:
     bool internalTapGesturesEnabled() const { return m_internalTapGesturesEnabled; }
     void setInternalTapGesturesEnabled(bool on) { m_internalTapGesturesEnabled = on; }
     bool isViewLockEnabled() const { return m_viewLockEnabled; }
-    void setViewLockEnabled(bool on) { m_viewLockEnabled = on; }
+    // Pages neither scroll nor zoom (zoom stays with twoFingerZoomDuringDrawingEnabled).
+    void setViewLockEnabled(bool on);
+    bool twoFingerZoomDuringDrawingEnabled() const { return m_twoFingerZoomDuringDrawingEnabled; }
+    void setTwoFingerZoomDuringDrawingEnabled(bool on) { m_twoFingerZoomDuringDrawingEnabled = on; }
+    // Holds the process-wide rotation lock while on: a resize across the window's aspect then
+    // keeps the page layout of the orientation the lock was taken in.
+    bool isRotationLockEnabled() const { return m_rotationLockEnabled; }
+    void setRotationLockEnabled(bool on);
+    bool shouldAutorotate() const { return !m_rotationLockEnabled; }
+    bool isTextSelectionEnabled() const { return m_textSelectionEnabled; }
+    void setTextSelectionEnabled(bool on) { m_textSelectionEnabled = on; }
+    // The lock of drawing modes: view and rotation locked, text selection off. Locks nest; the
+    // first saves the settings, the last unlock restores them.
+    void lockController();
+    void unlockController();
+    bool isControllerLocked() const { return m_lockCount > 0; }
     bool isPasswordDialogEnabled() const { return m_passwordDialogEnabled; }
     void setPasswordDialogEnabled(bool on) { m_passwordDialogEnabled = on; }
     qint64 renderingMode() const { return m_renderingMode; }
@@ -231,6 +246,7 @@ private:
     bool isGoingAway() const;
     void saveChangedAnnotations();
     bool isLandscape() const;
+    void rotateKeepingPage();
 
     PVViewControllerDelegate *m_delegate = nullptr;
     std::shared_ptr<PVDocument> m_document;
@@ -266,6 +282,18 @@ private:
     double m_scrollOnTapPageEndMargin = 60;
     bool m_internalTapGesturesEnabled = true;
     bool m_viewLockEnabled = false;
+    bool m_viewLockPagingScrollViewScrollEnabled = true;
+    bool m_twoFingerZoomDuringDrawingEnabled = false;
+    bool m_rotationLockEnabled = false;
+    bool m_lockedLandscape = false;
+    bool m_textSelectionEnabled = true;
+    quint64 m_lockCount = 0;
+    bool m_savedRotationLock = false;
+    bool m_savedViewLock = false;
+    bool m_savedTextSelection = true;
+    // The orientation the layout was made for; a resize across it is a rotation.
+    std::optional<bool> m_laidOutLandscape;
+    quint64 m_targetPageAfterRotation = 1;
     bool m_passwordDialogEnabled = true;
     qint64 m_renderingMode = 0;
     bool m_renderAnimationEnabled = true;

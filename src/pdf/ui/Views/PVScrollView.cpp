@@ -650,7 +650,7 @@ void PVScrollView::mouseMoveEvent(QMouseEvent *event)
     m_lastMovePoint = position;
     // The zoomed page takes what it can; the rest turns the pages.
     const QPointF wanted = contentOffset() + delta;
-    const QPointF taken = clampedContentOffset(wanted);
+    const QPointF taken = isScrollEnabled() ? clampedContentOffset(wanted) : contentOffset();
     if (taken != contentOffset())
         PVBaseScrollView::setContentOffset(taken, false);
     const QPointF rest = wanted - taken;

@@ -3,6 +3,9 @@
 #include "pdf/Cache/PVCache.h"
 #include "pdf/Helper/PVGeometry.h"
 #include "pdf/Helper/PVImage.h"
+#include "pdf/Helper/PVUtilities.h"
+#include "pdf/Model/PVAction.h"
+#include "platform/application/OVURLOpener.h"
 #include "pdf/PVDocument.h"
 #include "pdf/PVGlobals.h"
 #include "pdf/TextParser/PVTextParser.h"
@@ -501,6 +504,138 @@ TEST_F(ReaderScreenTest, TheHUDModesAlwaysAndNever)
         EXPECT_EQ(reader->isHUDVisible(), c.afterToggle) << c.mode;
         EXPECT_EQ(reader->HUDView()->isVisible(), c.afterToggle) << c.mode;
     }
+}
+
+// ---- Actions and links ----
+
+class ReaderScreenLinkTest : public ReaderScreenTest
+{
+protected:
+    QList<QUrl> opened;
+    QTemporaryDir dir;
+
+    void SetUp() override
+    {
+        ReaderScreenTest::SetUp();
+        OVURLOpener::setOpenHandler([this](const QUrl &url) { return opened.append(url), true; });
+        OVURLOpener::setSchemeHandlerQuery([](const QString &scheme) { return scheme == QLatin1String("acars"); });
+    }
+    void TearDown() override
+    {
+        OVURLOpener::setOpenHandler(nullptr);
+        OVURLOpener::setSchemeHandlerQuery(nullptr);
+        while (OVAlertController *alert = TestScreens::alertWithMessage(QString()))
+            alert->close(), QApplication::processEvents();
+        ReaderScreenTest::TearDown();
+    }
+    QString writePdf(const QString &relative, int pages)
+    {
+        const QString path = dir.filePath(relative);
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(PDFFixtureBuilder::handMadePDF(readerPages(pages)));
+        return path;
+    }
+};
+
+TEST_F(ReaderScreenLinkTest, WebLinksFollowTheLinkActionAndFilesNeverReachTheDesktop)
+{
+    auto reader = showReader(std::shared_ptr<PVDocument>(PVDocument::documentWithURL(QUrl::fromLocalFile(writePdf(QStringLiteral("manuals/main.pdf"), 5)))),
+                             QSize(768, 1024));
+    const QUrl web(QStringLiteral("https://ops.example/notam"));
+    struct Case
+    {
+        qint64 linkAction;
+        QUrl url;
+        bool result;
+        int openedNow;
+        QString alertTitle;
+    };
+    const Case cases[] = {
+        {0, web, true, 0, {}},
+        {2, web, true, 1, {}},
+        {1, web, true, 0, web.toString()},
+        {1, QUrl(QStringLiteral("acars://uplink")), true, 0, QStringLiteral("Leave %1?").arg(PVAppName())},
+        {2, QUrl(QStringLiteral("unknown-scheme://x")), false, 0, PVAppName()},
+    };
+    for (const Case &c : cases) {
+        reader->setLinkAction(c.linkAction);
+        opened.clear();
+        EXPECT_EQ(reader->executePDFAction(std::make_shared<PVActionURL>(c.url), QRectF(), 0), c.result) << c.linkAction;
+        EXPECT_EQ(opened.size(), c.openedNow) << c.linkAction;
+        if (!c.alertTitle.isEmpty()) {
+            OVAlertController *alert = nullptr;
+            ASSERT_TRUE(TestWait::until([&] { return (alert = TestScreens::alertTitled(c.alertTitle)); })) << c.alertTitle.toStdString();
+            alert->close();
+        }
+    }
+
+    // A file link that is not a PDF (a .desktop file would start a program) opens nothing,
+    // whatever the link action.
+    QFile desktop(dir.filePath(QStringLiteral("manuals/run.desktop")));
+    ASSERT_TRUE(desktop.open(QIODevice::WriteOnly));
+    desktop.write("[Desktop Entry]\nType=Application\nExec=touch /tmp/ran\n");
+    desktop.close();
+    for (const qint64 action : {1, 2, 3}) {
+        reader->setLinkAction(action);
+        opened.clear();
+        EXPECT_FALSE(reader->executePDFAction(std::make_shared<PVActionURL>(QUrl::fromLocalFile(desktop.fileName())), QRectF(), 0));
+        EXPECT_TRUE(opened.isEmpty());
+    }
+    EXPECT_FALSE(OVURLOpener::canOpenURL(QUrl::fromLocalFile(desktop.fileName())));
+}
+
+TEST_F(ReaderScreenLinkTest, LinkedPdfsOpenOnlyInsideTheDocumentsFolder)
+{
+    const QString main = writePdf(QStringLiteral("manuals/main.pdf"), 3);
+    writePdf(QStringLiteral("manuals/annex/ANNEX.PDF"), 4);
+    writePdf(QStringLiteral("outside/secret.pdf"), 2);
+    auto reader = showReader(std::shared_ptr<PVDocument>(PVDocument::documentWithURL(QUrl::fromLocalFile(main))), QSize(768, 1024));
+    reader->setLinkAction(2);
+
+    // An upper-case PDF file link is a document, not a web page.
+    EXPECT_TRUE(reader->executePDFAction(std::make_shared<PVActionRemoteGoTo>(QStringLiteral("annex/ANNEX.PDF"), 2), QRectF(), 0));
+    EXPECT_EQ(reader->document()->pageCount(), 4u);
+    EXPECT_EQ(reader->page(), 2u);
+    auto back = std::make_shared<PVActionURL>(QUrl::fromLocalFile(main));
+    EXPECT_FALSE(reader->executePDFAction(back, QRectF(), 0)) << "the main file lies above the annex's folder";
+
+    // Out of the folder: nothing opens, nothing reaches the desktop, the crew is told.
+    for (const QString &path : {QStringLiteral("../../etc/x.pdf"), QStringLiteral("../outside/secret.pdf"), dir.filePath(QStringLiteral("outside/secret.pdf"))}) {
+        TestLogCapture log;
+        EXPECT_FALSE(reader->executePDFAction(std::make_shared<PVActionRemoteGoTo>(path, 0), QRectF(), 0)) << path.toStdString();
+        EXPECT_EQ(reader->document()->pageCount(), 4u);
+        OVAlertController *alert = nullptr;
+        ASSERT_TRUE(TestWait::until([&] { return (alert = TestScreens::alertTitled(QStringLiteral("File Not Found"))); }));
+        alert->close();
+        QApplication::processEvents();
+    }
+    EXPECT_TRUE(opened.isEmpty());
+}
+
+TEST_F(ReaderScreenLinkTest, ActionChainsRunOnceAndNamedActionsTurnPages)
+{
+    auto reader = showReader(readerDocument(readerPages(6)), QSize(768, 1024));
+    reader->setLinkAction(2);
+    auto last = std::make_shared<PVActionNamed>(QStringLiteral("LastPage"));
+    EXPECT_TRUE(reader->executePDFAction(last, QRectF(), 0));
+    EXPECT_TRUE(TestWait::until([&] { return reader->page() == 5; }));
+    TestLogCapture log;
+    EXPECT_FALSE(reader->executePDFAction(std::make_shared<PVActionNamed>(QStringLiteral("Print")), QRectF(), 5));
+    EXPECT_TRUE(log.contains(QStringLiteral("not recognized")));
+
+    // A -> B -> A: each runs once.
+    auto first = std::make_shared<PVActionURL>(QUrl(QStringLiteral("https://a.example")));
+    auto second = std::make_shared<PVActionURL>(QUrl(QStringLiteral("https://b.example")));
+    first->setNextAction(second);
+    second->setNextAction(first);
+    EXPECT_TRUE(reader->executePDFAction(first, QRectF(), 0));
+    EXPECT_EQ(opened, QList<QUrl>({first->URL(), second->URL()}));
+    first->setNextAction(nullptr);
+    auto go = std::make_shared<PVActionGoTo>(1);
+    EXPECT_TRUE(reader->executePDFAction(go, QRectF(), 5));
+    EXPECT_TRUE(TestWait::until([&] { return reader->page() == 1; }));
 }
 
 // ---- Paging scroll controller ----

@@ -4,6 +4,12 @@
 #include "core/OVLocalized.h"
 #include "pdf/Cache/PVCache.h"
 #include "pdf/Helper/PVImage.h"
+#include "pdf/Helper/PVUtilities.h"
+#include "pdf/Model/PVAction.h"
+#include "pdf/PVDocumentProvider.h"
+#include "platform/application/OVURLOpener.h"
+#include "platform/files/OVSafePath.h"
+#include "ui/OVAlertAction.h"
 #include "pdf/PVGlobals.h"
 #include "pdf/PVPageInfo.h"
 #include "pdf/ui/Controller/PVPageScrollViewController.h"
@@ -24,7 +30,11 @@
 #include <QPainter>
 #include <QResizeEvent>
 #include <QShowEvent>
+#include <QDir>
+#include <QFileInfo>
 #include <QStringList>
+
+#include <set>
 
 #include <limits>
 
@@ -919,4 +929,150 @@ QString PVViewController::description() const
         .arg(m_viewMode)
         .arg(pages.join(QLatin1Char(',')))
         .arg(int(m_fitToWidthEnabled));
+}
+
+// ---- PDF actions and links ----
+
+bool PVViewController::executePDFAction(const std::shared_ptr<PVAction> &action, const QRectF &targetRect, quint64 page)
+{
+    if (!action)
+        return false;
+    bool stop = false;
+    const bool result = executeSingleAction(action, targetRect, page, &stop);
+    if (stop)
+        return result;
+    // Every action of the chain once: a chain that loops back ends where it began.
+    std::set<const PVAction *> done{action.get()};
+    for (std::shared_ptr<PVAction> next = action->nextAction(); next && done.insert(next.get()).second; next = next->nextAction()) {
+        bool nextStop = false;
+        executeSingleAction(next, targetRect, page, &nextStop);
+    }
+    return result;
+}
+
+// A file another link names: only inside the folder of the shown document. The link's text
+// comes from the file, so "../" or a link out of the folder opens nothing.
+bool PVViewController::openLinkedPDF(const QString &relativePath, qint64 targetPage)
+{
+    if (m_delegate) {
+        if (std::shared_ptr<PVDocument> document = m_delegate->pdfViewControllerDocumentForRelativePath(this, relativePath)) {
+            setDocument(document);
+            setPage(quint64(std::max<qint64>(targetPage, 0)), false);
+            return true;
+        }
+    }
+    QString folder;
+    if (m_document) {
+        const QUrl base = m_document->basePath();
+        folder = base.isLocalFile() && !base.toLocalFile().isEmpty() ? base.toLocalFile()
+                                                                       : QFileInfo(m_document->fileURL().toLocalFile()).absolutePath();
+    }
+    QString path = relativePath;
+    if (path.startsWith(QLatin1String("file:")))
+        path = QUrl(path).toLocalFile();
+    if (!folder.isEmpty() && QFileInfo(path).isAbsolute() && OVSafePath::isInside(folder, path))
+        path = QDir(folder).relativeFilePath(path);
+    const QString resolved = folder.isEmpty() || path.isEmpty() ? QString() : OVSafePath::resolveSteppedUnder(folder, path);
+    if (!resolved.isEmpty() && QFileInfo(resolved).isFile() && OVSafePath::isInside(folder, QFileInfo(resolved).canonicalFilePath())) {
+        std::shared_ptr<PVDocument> document(PVDocument::documentWithURL(QUrl::fromLocalFile(QFileInfo(resolved).canonicalFilePath())));
+        if (document && document->isValid()) {
+            setDocument(document);
+            setPage(quint64(std::clamp<qint64>(targetPage, 0, qint64(document->pageCount()) - 1)), false);
+            return true;
+        }
+    }
+    PVLogWarning(QStringLiteral("Linked file not found or outside the document's folder: %1").arg(relativePath));
+    OVUIUtilities::showAlertWithTitle(OVLocalizedString(QStringLiteral("File Not Found")),
+                                      OVLocalizedString(QStringLiteral("%1 could not be found.")).arg(relativePath));
+    return false;
+}
+
+bool PVViewController::executeSingleAction(const std::shared_ptr<PVAction> &action, const QRectF &targetRect, quint64 page,
+                                           bool *stop)
+{
+    Q_UNUSED(targetRect);
+    const auto *url = dynamic_cast<const PVActionURL *>(action.get());
+    const bool linkedFile = url && url->URL().isLocalFile() && url->URL().path().toLower().endsWith(QLatin1String("pdf"));
+    if (action->type() == PVActionTypeRemoteGoTo || action->type() == 4 || linkedFile) {
+        if (const auto *remote = dynamic_cast<const PVActionRemoteGoTo *>(action.get()))
+            return openLinkedPDF(remote->relativePath(), remote->pageIndex());
+        if (linkedFile)
+            return openLinkedPDF(url->URL().toLocalFile(), action->optionPageIndex() == PVAction::kNotFound ? 0 : action->optionPageIndex());
+        return openLinkedPDF(QString(), 0);
+    }
+    const qint64 pageCount = m_document ? qint64(m_document->pageCount()) : 0;
+    if (const auto *named = dynamic_cast<const PVActionNamed *>(action.get())) {
+        const qint64 target = named->pageIndexWithCurrentPage(qint64(page), pageCount);
+        if (target != PVAction::kNotFound && target >= 0 && target < pageCount) {
+            setPage(quint64(target), true);
+            return true;
+        }
+        PVLogWarning(QStringLiteral("Named action %1 not recognized.").arg(named->namedAction()));
+        return false;
+    }
+    if (const auto *goTo = dynamic_cast<const PVActionGoTo *>(action.get())) {
+        if (m_document)
+            setPage(m_document->pageWithPageRange(quint64(std::max<qint64>(goTo->pageIndex(), 0))), true);
+        return true;
+    }
+    if (const auto *script = dynamic_cast<const PVActionJavaScript *>(action.get())) {
+        const qint64 target = script->pageIndexWithCurrentPage(qint64(page));
+        if (target != PVAction::kNotFound && target >= 0 && target < pageCount)
+            setPage(quint64(target), true);
+        return true;
+    }
+    if (!url)
+        return false;
+    const QUrl link = url->URL();
+    if (link.isLocalFile() || link.scheme().compare(QLatin1String("file"), Qt::CaseInsensitive) == 0) {
+        // A file that is not a PDF never leaves the app: opening it could run it.
+        PVLogWarning(QStringLiteral("Ignoring tap to %1 - files are not opened.").arg(link.path()));
+        return false;
+    }
+    if (!OVURLOpener::canOpenURL(link)) {
+        PVLogWarning(QStringLiteral("Ignoring tap to %1 - No system handler registered.").arg(link.path()));
+        if (!link.toString().isEmpty())
+            OVUIUtilities::showAlertWithTitle(PVAppName(), OVLocalizedString(QStringLiteral("No handler found for %1")).arg(link.toString()));
+        return false;
+    }
+    if (m_linkAction == 1 || m_linkAction == 3) {
+        if (handleExternalURL(link)) {
+            *stop = true;
+            return true;
+        }
+    }
+    switch (m_linkAction) {
+    case 0:
+        return true;
+    case 2:
+        OVURLOpener::openURL(link);
+        return true;
+    default: {
+        const QString text = link.toString();
+        OVUIUtilities::showAlertWithTitle(text, QString(),
+                                          {OVAlertAction::actionWithTitle(OVLocalizedString(QStringLiteral("Cancel")), OVAlertAction::Style::Cancel),
+                                           OVAlertAction::actionWithTitle(OVLocalizedString(QStringLiteral("Open")), OVAlertAction::Style::Default,
+                                                                          [link] { OVURLOpener::openURL(link); })});
+        return true;
+    }
+    }
+}
+
+bool PVViewController::handleExternalURL(const QUrl &url)
+{
+    const QString text = url.toString().toLower();
+    if (text.startsWith(QLatin1String("http:")) || text.startsWith(QLatin1String("https:")) || text.startsWith(QLatin1String("file:")))
+        return false;
+    if (!OVURLOpener::canOpenURL(url))
+        return false;
+    QString target = OVLocalizedString(QStringLiteral("an external application"));
+    if (text.startsWith(QLatin1String("mailto:")))
+        target = OVLocalizedString(QStringLiteral("Mail"));
+    target += QStringLiteral(". (%1)\n").arg(text);
+    const QString message = OVLocalizedString(QStringLiteral("The link is requesting to open %1Would you like to continue?")).arg(target);
+    OVUIUtilities::showAlertWithTitle(OVLocalizedString(QStringLiteral("Leave %1?")).arg(PVAppName()), message,
+                                      {OVAlertAction::actionWithTitle(OVLocalizedString(QStringLiteral("Cancel")), OVAlertAction::Style::Cancel),
+                                       OVAlertAction::actionWithTitle(OVLocalizedString(QStringLiteral("Open")), OVAlertAction::Style::Default,
+                                                                      [url] { OVURLOpener::openURL(url); })});
+    return true;
 }

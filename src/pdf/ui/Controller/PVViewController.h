@@ -26,6 +26,8 @@ class PVViewControllerView;
 
 // The annotation views of one reader screen, kept for reuse. Annotation overlays come later; for
 // now it gives no views.
+class PVAction;
+
 class PVAnnotationViewCache
 {
 public:
@@ -194,6 +196,18 @@ public:
     void setBackgroundColor(const QColor &color);
     bool isRotationActive() const { return m_rotationActive; }
 
+    // ---- PDF actions and links ----
+    // 0 do nothing, 1 ask before leaving the app, 2 open with the desktop, 3 the built-in web view
+    // (until it comes, links ask as with 1).
+    qint64 linkAction() const { return m_linkAction; }
+    void setLinkAction(qint64 action) { m_linkAction = action; }
+    // Runs the action and its chain of next actions (each action once); whether the first was
+    // handled so that a controller offering it may close.
+    bool executePDFAction(const std::shared_ptr<PVAction> &action, const QRectF &targetRect, quint64 page);
+    // Asks before a URL leaves the app for another application; false for web and file URLs and
+    // for what the desktop cannot open.
+    bool handleExternalURL(const QUrl &url);
+
     // ---- The HUD (the bars come with the reader's chrome) ----
     bool isHUDVisible() const { return m_HUDVisible; }
     bool setHUDVisible(bool visible, bool animated);
@@ -246,6 +260,8 @@ private:
     bool isGoingAway() const;
     void saveChangedAnnotations();
     bool isLandscape() const;
+    bool executeSingleAction(const std::shared_ptr<PVAction> &action, const QRectF &targetRect, quint64 page, bool *stop);
+    bool openLinkedPDF(const QString &relativePath, qint64 targetPage);
     void rotateKeepingPage();
 
     PVViewControllerDelegate *m_delegate = nullptr;
@@ -296,6 +312,7 @@ private:
     quint64 m_targetPageAfterRotation = 1;
     bool m_passwordDialogEnabled = true;
     qint64 m_renderingMode = 0;
+    qint64 m_linkAction = 3;
     bool m_renderAnimationEnabled = true;
     qint64 m_viewMode = 0;
     qint64 m_HUDViewMode = 1;

@@ -2,7 +2,10 @@
 
 #include <QList>
 #include <QPointF>
+#include <QString>
 #include <QtGlobal>
+
+#include <memory>
 
 class PVDocument;
 class PVPageView;
@@ -37,6 +40,8 @@ public:
     // True consumes the tap or the press.
     virtual bool pdfViewControllerDidTapOnPageView(PVViewController *, PVPageView *, QPointF) { return false; }
     virtual bool pdfViewControllerDidLongPressOnPageView(PVViewController *, PVPageView *, QPointF) { return false; }
+    // A link names another file: the app may give the document for it.
+    virtual std::shared_ptr<PVDocument> pdfViewControllerDocumentForRelativePath(PVViewController *, const QString &) { return nullptr; }
     virtual void pdfViewControllerWillDismiss(PVViewController *) {}
     virtual void pdfViewControllerDidDismiss(PVViewController *) {}
 };

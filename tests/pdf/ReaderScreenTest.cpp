@@ -16,6 +16,7 @@
 #include "pdf/ui/Controller/PVViewControllerDelegate.h"
 #include "pdf/ui/Controller/PVViewControllerView.h"
 #include "pdf/ui/PVHUDView.h"
+#include "pdf/ui/PVPageLabelView.h"
 #include "pdf/ui/Views/PVPageView.h"
 #include "pdf/ui/Views/PVScrollView.h"
 #include "platform/foundation/OVNotificationCenter.h"
@@ -1008,17 +1009,33 @@ TEST_F(ReaderScreenDebianTest, ADragTurnsThePairAndADoubleClickZoomsSharplyIntoT
     EXPECT_LT(readerMeanDifference(detail, zoomed), 6.0);
     scrollView->grab().save(QDir(qEnvironmentVariable("ORVANTA_SHOTS", shots.path())).filePath(QStringLiteral("reader-zoomed.png")));
 
+    // The page label says where the crew stands, centred above the bottom edge, and takes no
+    // press beside itself.
+    PVPageLabelView *label = reader->pageLabel();
+    // The manual numbers its pages: page 6 is its page 3.
+    EXPECT_EQ(label->label()->text(), QStringLiteral("3 (6-7 of 36)"));
+    EXPECT_EQ(label->y(), 1024 - 30);
+    EXPECT_NEAR(label->geometry().center().x(), 683, 1);
+    EXPECT_TRUE(reader->HUDView()->pointInside(label->geometry().center()));
+    EXPECT_FALSE(reader->HUDView()->pointInside(QPoint(100, 500)));
+
     // Both themes, looked at.
+    reader->showControlsAnimated(false);
     OVThemeManager *themes = OVThemeManager::sharedThemeManager();
     for (const QString &mode : {QStringLiteral("day"), QStringLiteral("night")}) {
         if ((mode == QLatin1String("day")) != themes->isDayMode())
             themes->nextTheme();
         scrollView->setZoomScale(1, false);
+        // Zooming hid the bars; a tap in the middle brings them back.
+        reader->showControlsAnimated(false);
         QApplication::processEvents();
         const QString out = QDir(qEnvironmentVariable("ORVANTA_SHOTS", shots.path())).filePath(QStringLiteral("reader-%1.png").arg(mode));
         EXPECT_TRUE(reader->grab().save(out));
         const QColor background = themes->currentTheme()->colorForName(QStringLiteral("backgroundColor"));
-        EXPECT_EQ(reader->grab().toImage().pixelColor(2, 2).rgb(), background.rgb()) << mode.toStdString();
+        const QImage shot = reader->grab().toImage();
+        EXPECT_EQ(shot.pixelColor(2, 2).rgb(), background.rgb()) << mode.toStdString();
+        // The label's dark plate shows over the page edge in both themes.
+        EXPECT_LT(qGray(shot.pixelColor(label->geometry().left() + 4, label->geometry().center().y()).rgb()), 120) << mode.toStdString();
     }
 
     // Turned upright the window shows single pages, still at the page it showed.

@@ -13,7 +13,7 @@ bool PVHUDView::pointInside(const QPoint &point) const
 {
     const auto children = findChildren<QWidget *>(Qt::FindDirectChildrenOnly);
     for (const QWidget *child : children) {
-        if (child->isVisible() && child->isEnabled() && !child->testAttribute(Qt::WA_TransparentForMouseEvents)
+        if (!child->isHidden() && child->isEnabled() && !child->testAttribute(Qt::WA_TransparentForMouseEvents)
             && child->geometry().contains(point))
             return true;
     }
@@ -29,7 +29,25 @@ void PVHUDView::resizeEvent(QResizeEvent *event)
 void PVHUDView::childEvent(QChildEvent *event)
 {
     QWidget::childEvent(event);
+    if (event->added() && event->child()->isWidgetType())
+        event->child()->installEventFilter(this);
     updateMask();
+}
+
+// The mask follows the children as they move, resize, show and hide.
+bool PVHUDView::eventFilter(QObject *watched, QEvent *event)
+{
+    switch (event->type()) {
+    case QEvent::Move:
+    case QEvent::Resize:
+    case QEvent::Show:
+    case QEvent::Hide:
+        updateMask();
+        break;
+    default:
+        break;
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 // Qt hands a press to the widget under it; a mask of the children's areas lets presses between

@@ -16,6 +16,7 @@
 #include "pdf/ui/Controller/PVViewControllerDelegate.h"
 #include "pdf/ui/Controller/PVViewControllerView.h"
 #include "pdf/ui/PVHUDView.h"
+#include "pdf/ui/PVPageLabelView.h"
 #include "pdf/ui/Views/PVPageView.h"
 #include "pdf/ui/Views/PVScrollView.h"
 #include "platform/foundation/OVDispatch.h"
@@ -208,6 +209,8 @@ void PVViewController::setPageInternal(quint64 page)
         m_document->setDisplayingPage(m_page);
     delegateDidShowPage(m_page);
     m_lastHandedOutPage = m_page;
+    if (m_pageLabel)
+        m_pageLabel->updateAnimated(true);
     Q_EMIT pageChanged(m_page);
 }
 
@@ -642,6 +645,10 @@ void PVViewController::reloadData()
                 m_restoreViewStatePending = restore;
                 scheduleRestoreViewState();
             }
+            if (m_pageLabelEnabled) {
+                pageLabel()->updateAnimated(false);
+                updatePositionViewPosition();
+            }
             const std::weak_ptr<bool> alive = m_alive;
             OVDispatch::async([this, alive, page] {
                 if (!alive.expired())
@@ -787,6 +794,7 @@ void PVViewController::viewWillLayoutSubviews()
     m_view->setGeometry(rect());
     m_contentView->setGeometry(contentRect().toRect());
     m_HUDView->setGeometry(m_view->rect());
+    updatePositionViewPosition();
     if (m_passwordView)
         m_passwordView->move((m_contentView->width() - m_passwordView->width()) / 2,
                              (m_contentView->height() - m_passwordView->height()) / 2);
@@ -839,6 +847,37 @@ bool PVViewController::hideControlsIfPageModeAnimated(bool animated)
 bool PVViewController::shouldShowControls() const
 {
     return m_HUDViewMode == 1 && (isFirstPage() || isLastPage());
+}
+
+PVPageLabelView *PVViewController::pageLabel()
+{
+    if (!m_pageLabel) {
+        m_pageLabel = new PVPageLabelView(m_HUDView);
+        m_pageLabel->setPdfController(this);
+        m_pageLabel->setVisible(m_pageLabelEnabled);
+    }
+    return m_pageLabel;
+}
+
+void PVViewController::setPageLabelEnabled(bool on)
+{
+    if (m_pageLabelEnabled == on)
+        return;
+    m_pageLabelEnabled = on;
+    pageLabel()->setVisible(on);
+    if (on) {
+        m_pageLabel->updateAnimated(false);
+        updatePositionViewPosition();
+    }
+}
+
+// The label's top stands pageLabelDistance above the bottom edge (the bottom bar comes with the
+// reader's chrome).
+void PVViewController::updatePositionViewPosition()
+{
+    if (!m_pageLabel)
+        return;
+    m_pageLabel->placeWithTop(m_view->height() - m_pageLabelDistance);
 }
 
 // ---- Dispatch ----

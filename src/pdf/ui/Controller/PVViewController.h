@@ -15,6 +15,7 @@
 
 class PVContentView;
 class PVHUDView;
+class PVPageLabelView;
 class PVPageScrollViewController;
 class PVPageView;
 class PVPagingScrollView;
@@ -217,6 +218,13 @@ public:
     bool hideControlsIfPageModeAnimated(bool animated);
     bool shouldShowControls() const;
 
+    bool isPageLabelEnabled() const { return m_pageLabelEnabled; }
+    void setPageLabelEnabled(bool on);
+    double pageLabelDistance() const { return m_pageLabelDistance; }
+    void setPageLabelDistance(double distance) { m_pageLabelDistance = distance; }
+    PVPageLabelView *pageLabel();
+    void updatePositionViewPosition();
+
     // ---- Dispatch to the delegate ----
     bool delegateShouldSetDocument(PVDocument *document);
     void delegateDidShowPage(quint64 page);
@@ -317,6 +325,9 @@ private:
     qint64 m_viewMode = 0;
     qint64 m_HUDViewMode = 1;
     bool m_HUDVisible = false;
+    bool m_pageLabelEnabled = true;
+    double m_pageLabelDistance = 30;
+    PVPageLabelView *m_pageLabel = nullptr;
     bool m_documentLabelEnabled = false;
     bool m_allowToolbarTitleChange = true;
     QColor m_backgroundColor;

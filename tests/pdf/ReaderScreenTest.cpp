@@ -21,6 +21,7 @@
 #include "pdf/ui/Views/PVScrollView.h"
 #include "platform/foundation/OVNotificationCenter.h"
 #include "platform/foundation/OVUserDefaults.h"
+#include "preferences/OVMailComposer.h"
 #include "ui/OVAlertController.h"
 #include "ui/OVNavigationController.h"
 #include "ui/OVThemeManager.h"
@@ -613,6 +614,36 @@ TEST_F(ReaderScreenLinkTest, LinkedPdfsOpenOnlyInsideTheDocumentsFolder)
         QApplication::processEvents();
     }
     EXPECT_TRUE(opened.isEmpty());
+}
+
+TEST_F(ReaderScreenLinkTest, MailLinksWriteAMessageWithTheAddressAndSubjectSplit)
+{
+    QList<QStringList> launched;
+    OVMailComposer::setLauncher([&](const QString &program, const QStringList &arguments) {
+        return launched.append(QStringList{program} + arguments), true;
+    });
+    auto reader = showReader(readerDocument(readerPages(2)), QSize(768, 1024));
+    struct Case
+    {
+        QString link;
+        QString address;
+        QString subject;
+    };
+    for (const Case &c : {Case{QStringLiteral("mailto:ops%40example.com?SUBJECT=Fuel%20check"), QStringLiteral("ops@example.com"),
+                               QStringLiteral("Fuel check")},
+                          Case{QStringLiteral("MAILTO:crew@example.com?subject="), QStringLiteral("crew@example.com"), QString()}}) {
+        launched.clear();
+        const QStringList before = QDir(OVMailComposer::mailFolderPath()).entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot);
+        EXPECT_TRUE(reader->executePDFAction(std::make_shared<PVActionURL>(QUrl(c.link)), QRectF(), 0)) << c.link.toStdString();
+        ASSERT_EQ(launched.size(), 1);
+        EXPECT_TRUE(launched.first().contains(c.address)) << launched.first().join(QLatin1Char(' ')).toStdString();
+        const qsizetype subjectAt = launched.first().indexOf(QStringLiteral("--subject"));
+        const QString subject = subjectAt >= 0 && subjectAt + 1 < launched.first().size() ? launched.first().at(subjectAt + 1) : QString();
+        EXPECT_EQ(subject, c.subject);
+        EXPECT_GT(QDir(OVMailComposer::mailFolderPath()).entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot).size(), before.size());
+        EXPECT_TRUE(opened.isEmpty());
+    }
+    OVMailComposer::resetLauncher();
 }
 
 TEST_F(ReaderScreenLinkTest, ActionChainsRunOnceAndNamedActionsTurnPages)

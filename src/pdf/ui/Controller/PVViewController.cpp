@@ -9,6 +9,7 @@
 #include "pdf/PVDocumentProvider.h"
 #include "platform/application/OVURLOpener.h"
 #include "platform/files/OVSafePath.h"
+#include "preferences/OVMailComposer.h"
 #include "ui/OVAlertAction.h"
 #include "pdf/PVGlobals.h"
 #include "pdf/PVPageInfo.h"
@@ -1063,6 +1064,9 @@ bool PVViewController::executeSingleAction(const std::shared_ptr<PVAction> &acti
     if (!url)
         return false;
     const QUrl link = url->URL();
+    const QString absolute = link.toString(QUrl::FullyEncoded);
+    if (absolute.startsWith(QLatin1String("mailto:"), Qt::CaseInsensitive))
+        return writeMailForLink(absolute);
     if (link.isLocalFile() || link.scheme().compare(QLatin1String("file"), Qt::CaseInsensitive) == 0) {
         // A file that is not a PDF never leaves the app: opening it could run it.
         PVLogWarning(QStringLiteral("Ignoring tap to %1 - files are not opened.").arg(link.path()));
@@ -1095,6 +1099,32 @@ bool PVViewController::executeSingleAction(const std::shared_ptr<PVAction> &acti
         return true;
     }
     }
+}
+
+// A mail link becomes a message for the desktop's mail program (written as an .eml file first):
+// the address, and the subject after the first "?subject=" in any case, once percent-decoded.
+bool PVViewController::writeMailForLink(const QString &absoluteString)
+{
+    const QString rest = QUrl::fromPercentEncoding(absoluteString.mid(7).toUtf8());
+    QString address = rest;
+    QString subject;
+    const qsizetype marker = rest.indexOf(QLatin1String("?subject="), 0, Qt::CaseInsensitive);
+    if (marker >= 0) {
+        address = rest.left(marker);
+        subject = rest.mid(marker + 9);
+    }
+    OVMailComposer composer;
+    composer.setToRecipients({address});
+    if (!subject.isEmpty())
+        composer.setSubject(subject);
+    QString saved;
+    OVError error;
+    if (composer.send(&saved, &error) == OVMailComposer::Outcome::Failed) {
+        OVUIUtilities::showAlertWithTitle(PVAppName(), OVLocalizedString(QStringLiteral("Your %1 is not configured to send emails."))
+                                                           .arg(OVLocalizedString(QStringLiteral("computer"))));
+        return false;
+    }
+    return true;
 }
 
 bool PVViewController::handleExternalURL(const QUrl &url)

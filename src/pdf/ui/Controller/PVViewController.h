@@ -270,6 +270,7 @@ private:
     bool isLandscape() const;
     bool executeSingleAction(const std::shared_ptr<PVAction> &action, const QRectF &targetRect, quint64 page, bool *stop);
     bool openLinkedPDF(const QString &relativePath, qint64 targetPage);
+    bool writeMailForLink(const QString &absoluteString);
     void rotateKeepingPage();
 
     PVViewControllerDelegate *m_delegate = nullptr;

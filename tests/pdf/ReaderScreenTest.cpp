@@ -44,6 +44,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QWheelEvent>
 #include <QThreadPool>
 
 #include <gtest/gtest.h>
@@ -765,6 +766,32 @@ TEST_F(ReaderScreenTest, TapsNearThePageEndsTurnOrToggleTheBars)
     TestWait::processEventsFor(QApplication::doubleClickInterval() + 200);
     EXPECT_EQ(reader->page(), 1u);
     reader->setDelegate(nullptr);
+}
+
+TEST_F(ReaderScreenTest, KeysTurnPagesAndCtrlWheelZoomsAroundThePointer)
+{
+    auto reader = showReader(readerDocument(readerPages(4)), QSize(768, 1024));
+    QWidget *paging = reader->pagingScrollView();
+    readerKey(paging, Qt::Key_Right);
+    EXPECT_TRUE(TestWait::until([&] { return reader->page() == 1 && !reader->pagingScrollView()->isScrollAnimating(); }));
+    readerKey(paging, Qt::Key_PageDown);
+    EXPECT_TRUE(TestWait::until([&] { return reader->page() == 2 && !reader->pagingScrollView()->isScrollAnimating(); }));
+    readerKey(paging, Qt::Key_Left);
+    EXPECT_TRUE(TestWait::until([&] { return reader->page() == 1 && !reader->pagingScrollView()->isScrollAnimating(); }));
+
+    PVPageView *page = reader->pageViewForPage(1);
+    PVScrollView *scrollView = page->scrollView();
+    const QPointF pointer(200, 300);
+    const QPointF under = (scrollView->contentOffset() + pointer) / scrollView->zoomScale();
+    QWheelEvent wheel(pointer, scrollView->viewport()->mapToGlobal(pointer), QPoint(), QPoint(0, 240), Qt::NoButton,
+                      Qt::ControlModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(scrollView->viewport(), &wheel);
+    EXPECT_NEAR(scrollView->zoomScale(), 1.5625, 1e-9);
+    // What was under the pointer stays under it.
+    const QPointF after = (scrollView->contentOffset() + pointer) / scrollView->zoomScale();
+    EXPECT_NEAR(after.x(), under.x(), 1);
+    EXPECT_NEAR(after.y(), under.y(), 1);
+    EXPECT_TRUE(TestWait::until([&] { return page->isRenderViewVisible() && !page->isRendering(); }, 30000));
 }
 
 TEST_F(ReaderScreenTest, ADoubleTapWithoutSmartZoomZoomsToASquareAroundThePoint)

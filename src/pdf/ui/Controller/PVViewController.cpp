@@ -730,6 +730,9 @@ void PVViewController::viewWillAppear()
 void PVViewController::viewDidAppear()
 {
     m_viewDidAppearCalled = true;
+    // The keys turn the pages from the start.
+    if (PVPagingScrollView *paging = pagingScrollView(); paging && !(focusWidget() && isAncestorOf(focusWidget())))
+        paging->setFocus(Qt::OtherFocusReason);
     if (m_delegate)
         m_delegate->pdfViewControllerDidDisplayDocument(this, m_document.get());
     PVPageView::cache()->resumeCachingForService(this);

@@ -68,7 +68,12 @@ def folder_of(path, floors):
     parts = path.split('/')[:-1]
     if not parts:
         return '.'  # the top of src/ (the common header) stands on floor 0
-    return parts[0] if parts[0] in floors else None
+    # A sub-folder with a row of its own (pdf/ui) stands apart from its parent folder.
+    for depth in range(len(parts), 0, -1):
+        folder = '/'.join(parts[:depth])
+        if folder in floors:
+            return folder
+    return None
 
 
 # The folders above the subsystems, which build the screens of all of them.

@@ -212,8 +212,10 @@ bool PVDocument::saveChangedAnnotationsWithError(OVError *error)
     if (!anyDirty)
         return true;
 
-    destroyDocumentProviders();
-    {
+    // Saved files are read again; after a failure the providers (and with them the changed
+    // annotations) stay, so nothing the crew drew is lost and the next save tries again.
+    if (success) {
+        destroyDocumentProviders();
         std::lock_guard guard(m_textParserLock);
         m_textParsers.clear();
     }

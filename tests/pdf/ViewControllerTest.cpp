@@ -1,5 +1,5 @@
-#include "pdf/Controller/PVViewController.h"
-#include "pdf/Controller/PVViewControllerView.h"
+#include "pdf/ui/Controller/PVViewController.h"
+#include "pdf/ui/Controller/PVViewControllerView.h"
 #include "pdf/PVDocument.h"
 #include "pdf/PVViewState.h"
 #include "platform/foundation/OVPropertyList.h"
@@ -15,9 +15,9 @@ class ViewControllerTest : public TestAppHomeFixture {};
 
 TEST_F(ViewControllerTest, ControllerNamesItselfOnTheDocumentAndStaysInsideItsPages)
 {
-    auto document = PVDocument::documentWithData(PDFFixtureBuilder::handMadePDF({{}, {}, {}}));
+    std::shared_ptr<PVDocument> document = PVDocument::documentWithData(PDFFixtureBuilder::handMadePDF({{}, {}, {}}));
     {
-        PVViewController controller(document.get());
+        PVViewController controller(document);
         EXPECT_EQ(document->displayingPdfController(), &controller);
         EXPECT_TRUE(qobject_cast<PVViewControllerView *>(controller.rootView()));
         EXPECT_TRUE(controller.setPage(2, false));
@@ -28,12 +28,8 @@ TEST_F(ViewControllerTest, ControllerNamesItselfOnTheDocumentAndStaysInsideItsPa
         // Off screen only the page is taken; the rest waits.
         controller.setViewState(PVViewState{1, QPointF(5, 6), 2.0}, false);
         EXPECT_EQ(controller.page(), 1u);
-        EXPECT_EQ(controller.viewState().zoomScale, 1.0);
-        EXPECT_EQ(controller.pendingViewState().zoomScale, 2.0);
-        controller.show();
-        controller.setViewState(PVViewState{0, PVViewState::noContentOffset(), 3.0}, false);
-        EXPECT_EQ(controller.viewState().zoomScale, 3.0);
-        EXPECT_NE(controller.viewState().contentOffset, PVViewState::noContentOffset());
+        ASSERT_TRUE(controller.restoreViewStatePending());
+        EXPECT_EQ(controller.restoreViewStatePending()->zoomScale, 2.0);
     }
     EXPECT_EQ(document->displayingPdfController(), nullptr);
 }

@@ -143,6 +143,9 @@ struct PVRenderQueue::Shared
     bool isDeallocating = false;
     std::array<QList<PVRenderJobRef>, 5> lists;
     QList<PVRenderJobRef> running;
+    // Finished jobs whose delegate is still to be told on the main queue: a delegate that goes
+    // meanwhile must be taken off them too, or the news reaches a destroyed object.
+    QList<PVRenderJobRef> finishing;
 };
 
 PVRenderQueue *PVRenderQueue::sharedRenderQueue()
@@ -281,6 +284,8 @@ void PVRenderQueue::finishJob(const PVRenderJobRef &job)
         if (m_shared->isDeallocating)
             return;
         m_shared->running.removeOne(job);
+        if (job->delegate())
+            m_shared->finishing.append(job);
     }
     if (job->delegate()) {
         std::weak_ptr<Shared> weakShared = m_shared;
@@ -290,6 +295,7 @@ void PVRenderQueue::finishJob(const PVRenderJobRef &job)
                 return;
             {
                 std::lock_guard guard(shared->lock);
+                shared->finishing.removeOne(job);
                 if (shared->isDeallocating)
                     return;
             }
@@ -308,6 +314,10 @@ void PVRenderQueue::cancelRenderingForDocument(const PVDocument *document, quint
                && job->delegate() == delegate;
     };
     for (const PVRenderJobRef &job : std::as_const(m_shared->running)) {
+        if (matches(job))
+            job->setDelegate(nullptr);
+    }
+    for (const PVRenderJobRef &job : std::as_const(m_shared->finishing)) {
         if (matches(job))
             job->setDelegate(nullptr);
     }

@@ -1,0 +1,1150 @@
+#include "pdf/ui/Controller/PVViewController.h"
+
+#include "core/OVDeviceIdiom.h"
+#include "core/OVLocalized.h"
+#include "pdf/Cache/PVCache.h"
+#include "pdf/Helper/PVImage.h"
+#include "pdf/Helper/PVUtilities.h"
+#include "pdf/Model/PVAction.h"
+#include "pdf/PVDocumentProvider.h"
+#include "platform/application/OVURLOpener.h"
+#include "platform/files/OVSafePath.h"
+#include "preferences/OVMailComposer.h"
+#include "ui/OVAlertAction.h"
+#include "pdf/PVGlobals.h"
+#include "pdf/PVPageInfo.h"
+#include "pdf/ui/Controller/PVPageScrollViewController.h"
+#include "pdf/ui/Controller/PVViewControllerDelegate.h"
+#include "pdf/ui/Controller/PVViewControllerView.h"
+#include "pdf/ui/PVHUDView.h"
+#include "pdf/ui/PVPageLabelView.h"
+#include "pdf/ui/Views/PVPageView.h"
+#include "pdf/ui/Views/PVScrollView.h"
+#include "platform/foundation/OVDispatch.h"
+#include "platform/foundation/OVMainThread.h"
+#include "platform/foundation/OVNotificationCenter.h"
+#include "ui/OVUIUtilities.h"
+#include "ui/OVNavigationController.h"
+#include "ui/OVThemeManager.h"
+#include "ui/OVUITheme.h"
+
+#include <QLineEdit>
+#include <QPainter>
+#include <QResizeEvent>
+#include <QShowEvent>
+#include <QDir>
+#include <QFileInfo>
+#include <QStringList>
+
+#include <set>
+
+#include <limits>
+
+namespace {
+
+std::atomic<int> gLiveReaderScreens{0};
+std::atomic<int> gReaderPrefetches{0};
+
+}
+
+PVViewControllerView::PVViewControllerView(QWidget *parent) : QWidget(parent)
+{
+    setAutoFillBackground(false);
+}
+
+void PVViewControllerView::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    QColor color = m_backgroundColor;
+    if (!color.isValid()) {
+        if (OVUITheme *theme = OVThemeManager::sharedThemeManager()->currentTheme())
+            color = theme->colorForName(QStringLiteral("backgroundColor"));
+    }
+    painter.fillRect(rect(), color.isValid() ? color : QColor(0x80, 0x80, 0x80));
+}
+
+PVViewController::PVViewController(const std::shared_ptr<PVDocument> &document, QWidget *parent) : QWidget(parent)
+{
+    OV_ASSERT_MAIN_THREAD();
+    PVLogVerbose(QStringLiteral("Initialize %1 with document %2").arg(QLatin1String(metaObject()->className()),
+                                                                      document ? document->description() : QStringLiteral("(null)")));
+    m_view = new PVViewControllerView(this);
+    m_view->setAttribute(Qt::WA_NoSystemBackground);
+    setDocumentInternal(document);
+    m_annotationViewCache = std::make_unique<PVAnnotationViewCache>(this);
+    commonInit();
+    m_contentView = new PVContentView(m_view);
+    m_HUDView = new PVHUDView(m_view);
+    m_HUDView->raise();
+    // Shown by the first appearance, unless the HUD mode says never.
+    m_HUDView->hide();
+    const int count = ++gLiveReaderScreens;
+    if (count > 10) {
+        PVLogWarning(QStringLiteral("%1 instances of %2 detected. This class is complex and needs quite some memory. It's not "
+                                    "advised to have more than two controllers visible concurrently. Use Instruments to check "
+                                    "where those controllers have been instantiated and who still retains them.")
+                         .arg(count)
+                         .arg(QLatin1String(metaObject()->className())));
+    }
+    const std::weak_ptr<bool> alive = m_alive;
+    auto save = [this, alive](const OVNotification &) {
+        if (!alive.expired() && m_viewVisible)
+            saveChangedAnnotations();
+    };
+    OVNotificationCenter::defaultCenter()->addObserver(this, QStringLiteral("OVApplicationDidEnterBackgroundNotification"), save);
+    OVNotificationCenter::defaultCenter()->addObserver(this, QStringLiteral("OVApplicationWillTerminateNotification"), save);
+}
+
+void PVViewController::commonInit()
+{
+    const bool pad = OVIsPadIdiom();
+    m_pageMode = pad ? 2 : 0;
+    m_documentLabelEnabled = !pad;
+    m_allowToolbarTitleChange = pad;
+}
+
+PVViewController::~PVViewController()
+{
+    *m_alive = false;
+    if (!m_dismissed && m_document)
+        saveChangedAnnotations();
+    cancelScheduledRestoreViewState();
+    clearDocument();
+    if (m_passwordView)
+        m_passwordView->setDelegate(nullptr);
+    if (m_rotationLockEnabled)
+        PVUnlockRotation();
+    if (m_pageTransitionController) {
+        m_pageTransitionController->setPdfController(nullptr);
+        delete m_pageTransitionController;
+        m_pageTransitionController = nullptr;
+    }
+    if (--gLiveReaderScreens == 0)
+        PVPageView::cache()->clearMemoryCache();
+}
+
+int PVViewController::liveInstanceCount()
+{
+    return gLiveReaderScreens.load();
+}
+
+int PVViewController::prefetchCount()
+{
+    return gReaderPrefetches.load();
+}
+
+// ---- Document ----
+
+void PVViewController::setDocument(const std::shared_ptr<PVDocument> &document)
+{
+    OV_ASSERT_MAIN_THREAD();
+    if (document == m_document || !delegateShouldSetDocument(document.get()))
+        return;
+    setDocumentInternal(document);
+    m_lastHandedOutPage = PVDocument::kNotFound;
+    setPageInternal(0);
+    reloadData();
+    if (m_delegate)
+        m_delegate->pdfViewControllerDidDisplayDocument(this, m_document.get());
+}
+
+void PVViewController::setDocumentPath(const QString &path)
+{
+    setDocument(std::shared_ptr<PVDocument>(PVDocument::documentWithURL(QUrl::fromLocalFile(path))));
+}
+
+void PVViewController::setDocumentInternal(const std::shared_ptr<PVDocument> &document)
+{
+    clearDocument();
+    m_document = document;
+    m_documentRectCacheLoaded = false;
+    if (m_document)
+        m_document->setDisplayingPdfController(this);
+}
+
+void PVViewController::clearDocument()
+{
+    if (!m_document)
+        return;
+    PVPageView::cache()->stopCachingDocument(m_document);
+    m_document->setDisplayingPage(PVDocument::kNotFound);
+    if (m_document->displayingPdfController() == this)
+        m_document->setDisplayingPdfController(nullptr);
+    m_document.reset();
+}
+
+// ---- Pages ----
+
+bool PVViewController::setPage(quint64 page, bool animated)
+{
+    OV_ASSERT_MAIN_THREAD();
+    cancelScheduledRestoreViewState();
+    if (!m_document || !m_document->isValid())
+        return false;
+    if (page >= m_document->pageCount()) {
+        PVLogWarning(QStringLiteral("Cannot scroll outside boundaries (%1).").arg(page));
+        return false;
+    }
+    if (m_viewLockEnabled && !m_viewWillAppearAnimatedActive)
+        return false;
+    if (m_delegate && !m_delegate->pdfViewControllerShouldScrollToPage(this, page))
+        return false;
+    OVNotificationCenter::defaultCenter()->postNotification(QStringLiteral("kPVHidePageHUDElements"));
+    const quint64 distance = page > m_page ? page - m_page : m_page - page;
+    if (distance > 2)
+        animated = animated && m_renderingMode != 2;
+    if (m_viewVisible && m_pageTransitionController)
+        m_pageTransitionController->setPage(page, animated);
+    else
+        setPageInternal(page);
+    m_restoreViewStatePending.reset();
+    return true;
+}
+
+void PVViewController::setPageInternal(quint64 page)
+{
+    if (page == m_page && m_lastHandedOutPage != PVDocument::kNotFound)
+        return;
+    m_page = page == PVDocument::kNotFound ? 0 : page;
+    if (m_document)
+        m_document->setDisplayingPage(m_page);
+    delegateDidShowPage(m_page);
+    m_lastHandedOutPage = m_page;
+    if (m_pageLabel)
+        m_pageLabel->updateAnimated(true);
+    Q_EMIT pageChanged(m_page);
+}
+
+bool PVViewController::isLastPage() const
+{
+    const quint64 count = m_document ? m_document->pageCount() : 0;
+    return count > 0 && m_page >= count - 1;
+}
+
+quint64 PVViewController::humanReadablePageForPage(quint64 page) const
+{
+    const quint64 count = m_document ? m_document->pageCount() : 0;
+    return std::min(page + 1, count);
+}
+
+bool PVViewController::scrollToNextPageAnimated(bool animated)
+{
+    const quint64 count = m_document ? m_document->pageCount() : 0;
+    if (isLastPage()) {
+        PVLogVerbose(QStringLiteral("Max page count of %1 exceeded! (%2)").arg(count).arg(m_page + 1));
+        return false;
+    }
+    const quint64 target = std::min(m_page + (isDoublePageMode() ? 2 : 1), count);
+    return setPage(target, animated);
+}
+
+bool PVViewController::scrollToPreviousPageAnimated(bool animated)
+{
+    if (isFirstPage()) {
+        PVLogVerbose(QStringLiteral("Cannot scroll < page 0"));
+        return false;
+    }
+    const quint64 step = isDoublePageMode() ? 2 : 1;
+    return setPage(m_page > step ? m_page - step : 0, animated);
+}
+
+// ---- Page pairs ----
+
+bool PVViewController::isLandscape() const
+{
+    if (m_rotationLockEnabled)
+        return m_lockedLandscape;
+    const QWidget *frame = window();
+    return OVIsLandscapeSize(frame ? frame->size() : size());
+}
+
+// ---- Locks ----
+
+void PVViewController::setRotationLockEnabled(bool on)
+{
+    if (on) {
+        if (!m_rotationLockEnabled) {
+            m_lockedLandscape = isLandscape();
+            PVLockRotation();
+        }
+        m_rotationLockEnabled = true;
+        return;
+    }
+    if (m_rotationLockEnabled)
+        PVUnlockRotation();
+    m_rotationLockEnabled = false;
+    // The window may have turned meanwhile: lay out for what it is now.
+    viewWillLayoutSubviews();
+}
+
+void PVViewController::setViewLockEnabled(bool on)
+{
+    if (m_viewLockEnabled == on)
+        return;
+    m_viewLockEnabled = on;
+    PVPagingScrollView *paging = pagingScrollView();
+    if (on && paging)
+        m_viewLockPagingScrollViewScrollEnabled = paging->isScrollEnabled();
+    for (PVPageView *view : visiblePageViews()) {
+        if (PVScrollView *scrollView = view->scrollView()) {
+            scrollView->setZoomingEnabled(!on || m_twoFingerZoomDuringDrawingEnabled);
+            scrollView->setScrollEnabled(!on);
+        }
+    }
+    if (paging)
+        paging->setScrollEnabled(on ? false : m_viewLockPagingScrollViewScrollEnabled);
+}
+
+void PVViewController::lockController()
+{
+    if (m_lockCount++ > 0)
+        return;
+    m_savedViewLock = m_viewLockEnabled;
+    m_savedRotationLock = m_rotationLockEnabled;
+    m_savedTextSelection = m_textSelectionEnabled;
+    setViewLockEnabled(true);
+    setRotationLockEnabled(true);
+    m_textSelectionEnabled = false;
+}
+
+void PVViewController::unlockController()
+{
+    if (m_lockCount == 0) {
+        PVLogWarning(QStringLiteral("Ignoring unbalanced call to unlockController."));
+        return;
+    }
+    if (--m_lockCount > 0)
+        return;
+    setRotationLockEnabled(m_savedRotationLock);
+    setViewLockEnabled(m_savedViewLock);
+    m_textSelectionEnabled = m_savedTextSelection;
+}
+
+// A resize across the window's aspect is a rotation: the page that was current stays, whatever
+// the pages' new layout (pairs on or off) does to the positions in between.
+void PVViewController::rotateKeepingPage()
+{
+    m_targetPageAfterRotation = m_page;
+    const bool from = m_laidOutLandscape.value_or(isLandscape());
+    OVNotificationCenter *center = OVNotificationCenter::defaultCenter();
+    center->postNotification(QStringLiteral("PVViewControllerWillChangeOrientationNotification"), this,
+                             {{QStringLiteral("toInterfaceDuration"), int(!from)}, {QStringLiteral("duration"), 0.5}});
+    m_rotationActive = true;
+    m_pageTransitionController->setRotationActive(true);
+    center->postNotification(QStringLiteral("PVViewControllerWillAnimateChangeOrientationNotification"), this,
+                             {{QStringLiteral("toInterfaceDuration"), int(!from)}, {QStringLiteral("duration"), 0.5}});
+    m_pageTransitionController->pagingScrollView()->setGeometry(boundsForPagingScrollView().toRect());
+    m_pageTransitionController->updatePagingContentSize();
+    m_pageTransitionController->setPage(m_targetPageAfterRotation, false);
+    m_pageTransitionController->setRotationActive(false);
+    m_rotationActive = false;
+    m_pageTransitionController->reloadData();
+    m_lastHandedOutPage = PVDocument::kNotFound;
+    setPage(m_targetPageAfterRotation, false);
+    center->postNotification(QStringLiteral("PVViewControllerDidChangeOrientationNotification"), this,
+                             {{QStringLiteral("fromInterfaceOrientation"), int(from)}});
+}
+
+bool PVViewController::isDoublePageMode() const
+{
+    return isDoublePageModeForLandscape(isLandscape());
+}
+
+bool PVViewController::isDoublePageModeForLandscape(bool landscape) const
+{
+    if (m_pageTransition == 1)
+        return false;
+    if (m_pageMode == 1)
+        return true;
+    if (m_pageMode == 2 && landscape) {
+        if (!m_document || !m_document->isValid())
+            return true;
+        const auto info = m_document->pageInfoForPage(0);
+        if (!info) {
+            PVLogWarning(QStringLiteral("Could not get pageInfo for %1").arg(0));
+            return true;
+        }
+        const QRectF rect = info->rotatedPageRect();
+        return rect.height() > rect.width() && m_document->pageCount() > 1;
+    }
+    return false;
+}
+
+bool PVViewController::isDoublePageModeForPage(quint64 page) const
+{
+    if (!isDoublePageMode())
+        return false;
+    const quint64 count = m_document ? m_document->pageCount() : 0;
+    if (count > 0 && page == count - 1
+        && ((count % 2 == 1 && m_doublePageModeOnFirstPage) || (count % 2 == 0 && !m_doublePageModeOnFirstPage)))
+        return false;
+    return page > 0 || m_doublePageModeOnFirstPage;
+}
+
+bool PVViewController::isRightPageInDoublePageMode(quint64 page) const
+{
+    return (page % 2 == 0 && !m_doublePageModeOnFirstPage) || (page % 2 == 1 && m_doublePageModeOnFirstPage);
+}
+
+quint64 PVViewController::actualPage(quint64 page, bool convert) const
+{
+    if (!convert)
+        return page;
+    if (m_doublePageModeOnFirstPage)
+        return page / 2;
+    return page == 0 ? 0 : (page + 1) / 2;
+}
+
+quint64 PVViewController::landscapePage(quint64 screen, bool convert) const
+{
+    if (!convert)
+        return screen;
+    if (m_doublePageModeOnFirstPage)
+        return screen * 2;
+    return screen == 0 ? 0 : screen * 2 - 1;
+}
+
+QList<quint64> PVViewController::calculatedVisiblePageNumbers() const
+{
+    if ((m_page > 0 || m_doublePageModeOnFirstPage) && isDoublePageMode() && m_pageTransition != 1) {
+        const quint64 left = isRightPageInDoublePageMode(m_page) && m_page > 0 ? m_page - 1 : m_page;
+        const quint64 count = m_document ? m_document->pageCount() : 0;
+        if (count > 0 && left == count - 1)
+            return {left};
+        return {left, left + 1};
+    }
+    return {m_page};
+}
+
+QList<quint64> PVViewController::visiblePageNumbers() const
+{
+    return m_pageTransitionController ? m_pageTransitionController->visiblePageNumbers() : QList<quint64>();
+}
+
+QList<PVPageView *> PVViewController::visiblePageViews() const
+{
+    return m_pageTransitionController ? m_pageTransitionController->visiblePageViews() : QList<PVPageView *>();
+}
+
+PVPageView *PVViewController::pageViewForPage(quint64 page) const
+{
+    return m_pageTransitionController ? m_pageTransitionController->pageViewForPage(page) : nullptr;
+}
+
+PVPagingScrollView *PVViewController::pagingScrollView() const
+{
+    return m_pageTransitionController ? m_pageTransitionController->pagingScrollView() : nullptr;
+}
+
+// ---- Zoom and view state ----
+
+PVScrollView *PVViewController::scrollViewForZooming()
+{
+    cancelScheduledRestoreViewState();
+    PVPageView *view = pageViewForPage(m_page);
+    return view ? view->scrollView() : nullptr;
+}
+
+void PVViewController::zoomToRect(const QRectF &rect, bool animated)
+{
+    if (PVScrollView *scrollView = scrollViewForZooming())
+        scrollView->zoomToRect(rect, animated);
+}
+
+void PVViewController::setZoomScale(double scale, bool animated)
+{
+    if (PVScrollView *scrollView = scrollViewForZooming())
+        scrollView->setZoomScale(scale, animated);
+}
+
+PVViewState PVViewController::viewState() const
+{
+    PVViewState state(m_page);
+    if (PVPageView *view = pageViewForPage(m_page)) {
+        if (PVScrollView *scrollView = view->scrollView()) {
+            state.contentOffset = scrollView->contentOffset();
+            state.zoomScale = scrollView->zoomScale();
+        }
+    }
+    return state;
+}
+
+void PVViewController::setViewState(const PVViewState &state, bool animated)
+{
+    OV_ASSERT_MAIN_THREAD();
+    cancelScheduledRestoreViewState();
+    if (!m_viewVisible || !isVisible()) {
+        setPage(state.page);
+        m_restoreViewStatePending = state;
+        return;
+    }
+    if (state.page != m_page) {
+        setPage(state.page, animated);
+        if (animated && state.zoomScale > 1) {
+            m_restoreViewStatePending = state;
+            return;
+        }
+    }
+    if (m_pageTransition != 1) {
+        PVPageView *view = pageViewForPage(m_page);
+        PVScrollView *scrollView = view ? view->scrollView() : nullptr;
+        if (scrollView) {
+            if (state.zoomScale != 0)
+                scrollView->setZoomScale(state.zoomScale, false);
+            if (state.contentOffset != PVViewState::noContentOffset()) {
+                const QSizeF content = scrollView->contentSize();
+                const QSizeF bounds = scrollView->boundsSizeOfViewport();
+                const QPointF offset(std::clamp(state.contentOffset.x(), 0.0, std::max(0.0, content.width() - bounds.width())),
+                                     std::clamp(state.contentOffset.y(), 0.0, std::max(0.0, content.height() - bounds.height())));
+                scrollView->setContentOffset(offset, animated);
+                scrollView->ensureContentIsCentered();
+            }
+        }
+    }
+    m_restoreViewStatePending.reset();
+}
+
+void PVViewController::scheduleRestoreViewState()
+{
+    m_restoreScheduled = true;
+    const quint64 generation = ++m_restoreGeneration;
+    const std::weak_ptr<bool> alive = m_alive;
+    OVDispatch::async([this, alive, generation] {
+        if (alive.expired() || generation != m_restoreGeneration || !m_restoreScheduled)
+            return;
+        m_restoreScheduled = false;
+        scheduledRestoreViewState();
+    });
+}
+
+void PVViewController::cancelScheduledRestoreViewState()
+{
+    m_restoreScheduled = false;
+    ++m_restoreGeneration;
+}
+
+void PVViewController::scheduledRestoreViewState()
+{
+    if (m_restoreViewStatePending)
+        setViewState(*m_restoreViewStatePending);
+}
+
+// ---- Lifecycle ----
+
+void PVViewController::setPageTransition(qint64 transition)
+{
+    // Continuous scroll and page curl come with their own content controllers; until then every
+    // transition pages.
+    if (m_pageTransition == transition)
+        return;
+    m_pageTransition = transition;
+    reloadData();
+}
+
+void PVViewController::setPageMode(qint64 mode)
+{
+    if (m_pageMode == mode)
+        return;
+    m_pageMode = mode;
+    if (!m_rotationActive)
+        reloadData();
+}
+
+void PVViewController::setScrollingEnabled(bool on)
+{
+    m_scrollingEnabled = on;
+    if (PVPagingScrollView *paging = pagingScrollView())
+        paging->setScrollEnabled(on);
+}
+
+void PVViewController::setBackgroundColor(const QColor &color)
+{
+    if (m_backgroundColor == color)
+        return;
+    m_backgroundColor = color;
+    m_view->setBackgroundColor(color);
+}
+
+QRectF PVViewController::contentRect() const
+{
+    return QRectF(m_view->rect());
+}
+
+QRectF PVViewController::boundsForPagingScrollView() const
+{
+    QRectF bounds(m_view->rect());
+    bounds = QRectF(bounds.x() + m_margin.left(), bounds.y() + m_margin.top(), bounds.width() - m_margin.left() - m_margin.right(),
+                    bounds.height() - m_margin.top() - m_margin.bottom());
+    if (m_pageTransition != 1 && m_pageTransition != 2) {
+        if (m_scrollDirection == 0)
+            bounds.adjust(-m_pagePadding, 0, m_pagePadding, 0);
+        else
+            bounds.adjust(0, -m_pagePadding, 0, m_pagePadding);
+    }
+    return bounds;
+}
+
+void PVViewController::createContentController()
+{
+    if (!m_pageTransitionController) {
+        m_pageTransitionController = new PVPageScrollViewController(this);
+        m_pageTransitionController->pagingScrollView()->stackUnder(m_HUDView);
+        m_pageTransitionController->pagingScrollView()->setGeometry(boundsForPagingScrollView().toRect());
+        m_pageTransitionController->pagingScrollView()->show();
+        m_pageTransitionController->reloadData();
+        return;
+    }
+    m_pageTransitionController->pagingScrollView()->setGeometry(boundsForPagingScrollView().toRect());
+    m_pageTransitionController->pagingScrollView()->show();
+    m_pageTransitionController->reloadData();
+}
+
+void PVViewController::removeContentController()
+{
+    if (!m_pageTransitionController)
+        return;
+    m_pageTransitionController->setPdfController(nullptr);
+    m_pageTransitionController->pagingScrollView()->hide();
+    m_pageTransitionController->deleteLater();
+    m_pageTransitionController = nullptr;
+}
+
+void PVViewController::reloadData()
+{
+    if (m_isReloading || m_rotationActive)
+        return;
+    const quint64 page = m_page;
+    m_isReloading = true;
+    if (m_viewVisible && m_document && !m_document->isValid())
+        PVLogWarning(QStringLiteral("The document %1 has no pages to show.").arg(m_document->fileName()));
+    if (m_viewVisible) {
+        if (m_document && m_document->isLocked() && m_passwordDialogEnabled) {
+            removeContentController();
+            if (!m_passwordView) {
+                m_passwordView = new PVPasswordView(m_contentView);
+                const int side = OVIsPadIdiom() ? 300 : 250;
+                m_passwordView->resize(side, side);
+                m_passwordView->setDocument(m_document);
+                m_passwordView->setDelegate(this);
+            }
+            m_passwordView->move((m_contentView->width() - m_passwordView->width()) / 2,
+                                 (m_contentView->height() - m_passwordView->height()) / 2);
+            m_passwordView->show();
+            m_passwordView->raise();
+            m_passwordView->becomeFirstResponder();
+        } else {
+            std::optional<PVViewState> restore = m_restoreViewStatePending;
+            if (!restore && page != 0)
+                restore = PVViewState(page);
+            if (m_passwordView)
+                m_passwordView->hide();
+            m_page = 0;
+            createContentController();
+            m_laidOutLandscape = isLandscape();
+            setPage(page, false);
+            if (restore) {
+                m_restoreViewStatePending = restore;
+                scheduleRestoreViewState();
+            }
+            if (m_pageLabelEnabled) {
+                pageLabel()->updateAnimated(false);
+                updatePositionViewPosition();
+            }
+            const std::weak_ptr<bool> alive = m_alive;
+            OVDispatch::async([this, alive, page] {
+                if (!alive.expired())
+                    delegateDidShowPage(page);
+            });
+        }
+        m_contentView->setGeometry(contentRect().toRect());
+    }
+    m_isReloading = false;
+    if (m_documentRectCacheLoaded)
+        return;
+    if (m_viewVisible)
+        startPrefetch();
+}
+
+void PVViewController::startPrefetch()
+{
+    m_documentRectCacheLoaded = true;
+    if (!m_document || m_document->pageCount() > 999 || PVIsCrappyDevice())
+        return;
+    ++gReaderPrefetches;
+    const std::weak_ptr<PVDocument> weak = m_document;
+    OVDispatch::asyncGlobal([weak] {
+        if (const auto document = weak.lock()) {
+            document->fillPageInfoCache();
+            document->bookmarks();
+            document->pageLabelForPage(0, false);
+        }
+    });
+}
+
+void PVViewController::passwordViewDidUnlockWithPassword(PVPasswordView *, const QString &)
+{
+    if (m_passwordView)
+        m_passwordView->hide();
+    reloadData();
+}
+
+void PVViewController::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (event->spontaneous() || m_viewVisible)
+        return;
+    viewWillAppear();
+    const std::weak_ptr<bool> alive = m_alive;
+    OVDispatch::async([this, alive] {
+        if (!alive.expired() && m_viewVisible)
+            viewDidAppear();
+    });
+}
+
+void PVViewController::hideEvent(QHideEvent *event)
+{
+    QWidget::hideEvent(event);
+    if (event->spontaneous() || !m_viewVisible)
+        return;
+    viewWillDisappear();
+}
+
+void PVViewController::viewWillAppear()
+{
+    PVPageView::cache()->pauseCachingForService(this);
+    m_viewWillAppearAnimatedActive = true;
+    m_viewVisible = true;
+    if (m_document) {
+        m_document->setDisplayingPdfController(this);
+        m_document->setDisplayingPage(m_page);
+    }
+    if (m_delegate)
+        m_delegate->pdfViewControllerWillDisplayDocument(this, m_document.get());
+    viewWillLayoutSubviews();
+    reloadData();
+    if (m_HUDViewMode != 3)
+        setHUDVisible(true, true);
+    m_viewWillAppearAnimatedActive = false;
+}
+
+void PVViewController::viewDidAppear()
+{
+    m_viewDidAppearCalled = true;
+    // The keys turn the pages from the start.
+    if (PVPagingScrollView *paging = pagingScrollView(); paging && !(focusWidget() && isAncestorOf(focusWidget())))
+        paging->setFocus(Qt::OtherFocusReason);
+    if (m_delegate)
+        m_delegate->pdfViewControllerDidDisplayDocument(this, m_document.get());
+    PVPageView::cache()->resumeCachingForService(this);
+}
+
+bool PVViewController::isGoingAway() const
+{
+    OVNavigationController *navigation = nullptr;
+    for (QWidget *ancestor = parentWidget(); ancestor; ancestor = ancestor->parentWidget()) {
+        if ((navigation = qobject_cast<OVNavigationController *>(ancestor)))
+            break;
+    }
+    if (!navigation)
+        return false;
+    return !navigation->viewControllers().contains(const_cast<PVViewController *>(this));
+}
+
+void PVViewController::viewWillDisappear()
+{
+    m_viewDidAppearCalled = false;
+    m_restoreViewStatePending = viewState();
+    if (isGoingAway()) {
+        m_controllerIsBeingDismissed = true;
+        m_dismissed = true;
+        if (m_delegate)
+            m_delegate->pdfViewControllerWillDismiss(this);
+        if (m_document) {
+            saveChangedAnnotations();
+            PVPageView::cache()->stopCachingDocument(m_document);
+        }
+    }
+    m_viewVisible = false;
+    if (m_passwordView)
+        m_passwordView->passwordField()->clearFocus();
+    if (m_controllerIsBeingDismissed && m_delegate) {
+        m_controllerIsBeingDismissed = false;
+        m_delegate->pdfViewControllerDidDismiss(this);
+    }
+}
+
+// A failed save must not pass unnoticed: the crew is told, and the annotations stay dirty so the
+// next save tries again.
+void PVViewController::saveChangedAnnotations()
+{
+    if (!m_document || m_document->annotationSaveMode() == 0 || !m_document->hasDirtyAnnotations())
+        return;
+    OVError error;
+    if (m_document->saveChangedAnnotationsWithError(&error))
+        return;
+    PVLogWarning(QStringLiteral("Saving annotations failed: %1").arg(error.text()));
+    OVUIUtilities::showAlertWithTitle(OVLocalizedString(QStringLiteral("Annotations Not Saved")),
+                                          OVLocalizedString(QStringLiteral("Your annotations could not be saved. They are kept and saved again later.")));
+}
+
+void PVViewController::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    viewWillLayoutSubviews();
+}
+
+void PVViewController::viewWillLayoutSubviews()
+{
+    m_view->setGeometry(rect());
+    m_contentView->setGeometry(contentRect().toRect());
+    m_HUDView->setGeometry(m_view->rect());
+    updatePositionViewPosition();
+    if (m_passwordView)
+        m_passwordView->move((m_contentView->width() - m_passwordView->width()) / 2,
+                             (m_contentView->height() - m_passwordView->height()) / 2);
+    if (m_pageTransitionController) {
+        const bool landscape = isLandscape();
+        if (m_laidOutLandscape && *m_laidOutLandscape != landscape && m_viewVisible && !m_rotationActive) {
+            rotateKeepingPage();
+        } else {
+            m_pageTransitionController->pagingScrollView()->setGeometry(boundsForPagingScrollView().toRect());
+            m_pageTransitionController->viewWillLayoutSubviews();
+        }
+        m_laidOutLandscape = landscape;
+    }
+}
+
+void PVViewController::didReceiveMemoryWarning()
+{
+    m_annotationViewCache->didReceiveMemoryWarning();
+    if (m_pageTransitionController)
+        m_pageTransitionController->didReceiveMemoryWarning();
+    if (m_viewVisible)
+        return;
+    // Off screen the pages go; the next appearance builds them again.
+    removeContentController();
+}
+
+// ---- HUD ----
+
+bool PVViewController::setHUDVisible(bool visible, bool animated)
+{
+    Q_UNUSED(animated);
+    if (m_HUDViewMode == 0 && !visible)
+        return false;
+    if (m_HUDViewMode == 3 && visible)
+        return false;
+    if (m_HUDVisible == visible)
+        return false;
+    m_HUDVisible = visible;
+    m_HUDView->setVisible(visible);
+    return true;
+}
+
+bool PVViewController::hideControlsIfPageModeAnimated(bool animated)
+{
+    if (m_HUDViewMode == 2 || (m_HUDViewMode == 1 && !isFirstPage() && !isLastPage()))
+        return hideControlsAnimated(animated);
+    return false;
+}
+
+bool PVViewController::shouldShowControls() const
+{
+    return m_HUDViewMode == 1 && (isFirstPage() || isLastPage());
+}
+
+PVPageLabelView *PVViewController::pageLabel()
+{
+    if (!m_pageLabel) {
+        m_pageLabel = new PVPageLabelView(m_HUDView);
+        m_pageLabel->setPdfController(this);
+        m_pageLabel->setVisible(m_pageLabelEnabled);
+    }
+    return m_pageLabel;
+}
+
+void PVViewController::setPageLabelEnabled(bool on)
+{
+    if (m_pageLabelEnabled == on)
+        return;
+    m_pageLabelEnabled = on;
+    pageLabel()->setVisible(on);
+    if (on) {
+        m_pageLabel->updateAnimated(false);
+        updatePositionViewPosition();
+    }
+}
+
+// The label's top stands pageLabelDistance above the bottom edge (the bottom bar comes with the
+// reader's chrome).
+void PVViewController::updatePositionViewPosition()
+{
+    if (!m_pageLabel)
+        return;
+    m_pageLabel->placeWithTop(m_view->height() - m_pageLabelDistance);
+}
+
+// ---- Dispatch ----
+
+bool PVViewController::delegateShouldSetDocument(PVDocument *document)
+{
+    return !m_delegate || m_delegate->pdfViewControllerShouldSetDocument(this, document);
+}
+
+void PVViewController::delegateDidShowPage(quint64 page)
+{
+    if (PVPageView *view = pageViewForPage(page))
+        delegateDidShowPageView(view);
+}
+
+void PVViewController::delegateDidShowPageView(PVPageView *pageView)
+{
+    if (pageView->document() && m_delegate)
+        m_delegate->pdfViewControllerDidShowPageView(this, pageView);
+    OVNotificationCenter::defaultCenter()->postNotification(QStringLiteral("PVViewControllerDidShowPageViewNotification"), pageView);
+}
+
+void PVViewController::delegateDidRenderPageView(PVPageView *pageView)
+{
+    if (m_delegate)
+        m_delegate->pdfViewControllerDidRenderPageView(this, pageView);
+}
+
+void PVViewController::delegateDidLoadPageView(PVPageView *pageView)
+{
+    if (pageView->document() && m_delegate)
+        m_delegate->pdfViewControllerDidLoadPageView(this, pageView);
+    OVNotificationCenter::defaultCenter()->postNotification(QStringLiteral("PVViewControllerDidLoadPageViewNotification"), pageView);
+}
+
+void PVViewController::delegateWillUnloadPageView(PVPageView *pageView)
+{
+    if (pageView->document() && m_delegate)
+        m_delegate->pdfViewControllerWillUnloadPageView(this, pageView);
+}
+
+void PVViewController::delegateDidBeginPageDragging(QWidget *scrollView)
+{
+    if (m_delegate)
+        m_delegate->pdfViewControllerDidBeginPageDragging(this, scrollView);
+}
+
+void PVViewController::delegateDidEndPageScrollingAnimation(QWidget *scrollView)
+{
+    if (m_restoreViewStatePending)
+        setViewState(*m_restoreViewStatePending, true);
+    if (m_delegate)
+        m_delegate->pdfViewControllerDidEndPageScrollingAnimation(this, scrollView);
+}
+
+void PVViewController::delegateDidBeginZooming(PVScrollView *scrollView)
+{
+    if (m_delegate)
+        m_delegate->pdfViewControllerDidBeginPageZooming(this, scrollView);
+}
+
+void PVViewController::delegateDidEndZooming(PVScrollView *scrollView, double scale)
+{
+    if (m_delegate)
+        m_delegate->pdfViewControllerDidEndPageZooming(this, scrollView, scale);
+}
+
+bool PVViewController::delegateDidTapOnPageView(PVPageView *pageView, const QPointF &point)
+{
+    return m_delegate && m_delegate->pdfViewControllerDidTapOnPageView(this, pageView, point);
+}
+
+bool PVViewController::delegateDidLongPressOnPageView(PVPageView *pageView, const QPointF &point)
+{
+    return m_delegate && m_delegate->pdfViewControllerDidLongPressOnPageView(this, pageView, point);
+}
+
+QString PVViewController::description() const
+{
+    QStringList pages;
+    for (quint64 page : visiblePageNumbers())
+        pages.append(QString::number(page));
+    return QStringLiteral("<%1: %2 page:%3 pageTransition:%4 viewMode:%5 visiblePageNumbers:%6 fitToWidthEnabled:%7>")
+        .arg(QLatin1String(metaObject()->className()))
+        .arg(quintptr(this), 0, 16)
+        .arg(m_page)
+        .arg(m_pageTransition)
+        .arg(m_viewMode)
+        .arg(pages.join(QLatin1Char(',')))
+        .arg(int(m_fitToWidthEnabled));
+}
+
+// ---- PDF actions and links ----
+
+bool PVViewController::executePDFAction(const std::shared_ptr<PVAction> &action, const QRectF &targetRect, quint64 page)
+{
+    if (!action)
+        return false;
+    bool stop = false;
+    const bool result = executeSingleAction(action, targetRect, page, &stop);
+    if (stop)
+        return result;
+    // Every action of the chain once: a chain that loops back ends where it began.
+    std::set<const PVAction *> done{action.get()};
+    for (std::shared_ptr<PVAction> next = action->nextAction(); next && done.insert(next.get()).second; next = next->nextAction()) {
+        bool nextStop = false;
+        executeSingleAction(next, targetRect, page, &nextStop);
+    }
+    return result;
+}
+
+// A file another link names: only inside the folder of the shown document. The link's text
+// comes from the file, so "../" or a link out of the folder opens nothing.
+bool PVViewController::openLinkedPDF(const QString &relativePath, qint64 targetPage)
+{
+    if (m_delegate) {
+        if (std::shared_ptr<PVDocument> document = m_delegate->pdfViewControllerDocumentForRelativePath(this, relativePath)) {
+            setDocument(document);
+            setPage(quint64(std::max<qint64>(targetPage, 0)), false);
+            return true;
+        }
+    }
+    QString folder;
+    if (m_document) {
+        const QUrl base = m_document->basePath();
+        folder = base.isLocalFile() && !base.toLocalFile().isEmpty() ? base.toLocalFile()
+                                                                       : QFileInfo(m_document->fileURL().toLocalFile()).absolutePath();
+    }
+    QString path = relativePath;
+    if (path.startsWith(QLatin1String("file:")))
+        path = QUrl(path).toLocalFile();
+    if (!folder.isEmpty() && QFileInfo(path).isAbsolute() && OVSafePath::isInside(folder, path))
+        path = QDir(folder).relativeFilePath(path);
+    const QString resolved = folder.isEmpty() || path.isEmpty() ? QString() : OVSafePath::resolveSteppedUnder(folder, path);
+    if (!resolved.isEmpty() && QFileInfo(resolved).isFile() && OVSafePath::isInside(folder, QFileInfo(resolved).canonicalFilePath())) {
+        std::shared_ptr<PVDocument> document(PVDocument::documentWithURL(QUrl::fromLocalFile(QFileInfo(resolved).canonicalFilePath())));
+        if (document && document->isValid()) {
+            setDocument(document);
+            setPage(quint64(std::clamp<qint64>(targetPage, 0, qint64(document->pageCount()) - 1)), false);
+            return true;
+        }
+    }
+    PVLogWarning(QStringLiteral("Linked file not found or outside the document's folder: %1").arg(relativePath));
+    OVUIUtilities::showAlertWithTitle(OVLocalizedString(QStringLiteral("File Not Found")),
+                                      OVLocalizedString(QStringLiteral("%1 could not be found.")).arg(relativePath));
+    return false;
+}
+
+bool PVViewController::executeSingleAction(const std::shared_ptr<PVAction> &action, const QRectF &targetRect, quint64 page,
+                                           bool *stop)
+{
+    Q_UNUSED(targetRect);
+    const auto *url = dynamic_cast<const PVActionURL *>(action.get());
+    const bool linkedFile = url && url->URL().isLocalFile() && url->URL().path().toLower().endsWith(QLatin1String("pdf"));
+    if (action->type() == PVActionTypeRemoteGoTo || action->type() == 4 || linkedFile) {
+        if (const auto *remote = dynamic_cast<const PVActionRemoteGoTo *>(action.get()))
+            return openLinkedPDF(remote->relativePath(), remote->pageIndex());
+        if (linkedFile)
+            return openLinkedPDF(url->URL().toLocalFile(), action->optionPageIndex() == PVAction::kNotFound ? 0 : action->optionPageIndex());
+        return openLinkedPDF(QString(), 0);
+    }
+    const qint64 pageCount = m_document ? qint64(m_document->pageCount()) : 0;
+    if (const auto *named = dynamic_cast<const PVActionNamed *>(action.get())) {
+        const qint64 target = named->pageIndexWithCurrentPage(qint64(page), pageCount);
+        if (target != PVAction::kNotFound && target >= 0 && target < pageCount) {
+            setPage(quint64(target), true);
+            return true;
+        }
+        PVLogWarning(QStringLiteral("Named action %1 not recognized.").arg(named->namedAction()));
+        return false;
+    }
+    if (const auto *goTo = dynamic_cast<const PVActionGoTo *>(action.get())) {
+        if (m_document)
+            setPage(m_document->pageWithPageRange(quint64(std::max<qint64>(goTo->pageIndex(), 0))), true);
+        return true;
+    }
+    if (const auto *script = dynamic_cast<const PVActionJavaScript *>(action.get())) {
+        const qint64 target = script->pageIndexWithCurrentPage(qint64(page));
+        if (target != PVAction::kNotFound && target >= 0 && target < pageCount)
+            setPage(quint64(target), true);
+        return true;
+    }
+    if (!url)
+        return false;
+    const QUrl link = url->URL();
+    const QString absolute = link.toString(QUrl::FullyEncoded);
+    if (absolute.startsWith(QLatin1String("mailto:"), Qt::CaseInsensitive))
+        return writeMailForLink(absolute);
+    if (link.isLocalFile() || link.scheme().compare(QLatin1String("file"), Qt::CaseInsensitive) == 0) {
+        // A file that is not a PDF never leaves the app: opening it could run it.
+        PVLogWarning(QStringLiteral("Ignoring tap to %1 - files are not opened.").arg(link.path()));
+        return false;
+    }
+    if (!OVURLOpener::canOpenURL(link)) {
+        PVLogWarning(QStringLiteral("Ignoring tap to %1 - No system handler registered.").arg(link.path()));
+        if (!link.toString().isEmpty())
+            OVUIUtilities::showAlertWithTitle(PVAppName(), OVLocalizedString(QStringLiteral("No handler found for %1")).arg(link.toString()));
+        return false;
+    }
+    if (m_linkAction == 1 || m_linkAction == 3) {
+        if (handleExternalURL(link)) {
+            *stop = true;
+            return true;
+        }
+    }
+    switch (m_linkAction) {
+    case 0:
+        return true;
+    case 2:
+        OVURLOpener::openURL(link);
+        return true;
+    default: {
+        const QString text = link.toString();
+        OVUIUtilities::showAlertWithTitle(text, QString(),
+                                          {OVAlertAction::actionWithTitle(OVLocalizedString(QStringLiteral("Cancel")), OVAlertAction::Style::Cancel),
+                                           OVAlertAction::actionWithTitle(OVLocalizedString(QStringLiteral("Open")), OVAlertAction::Style::Default,
+                                                                          [link] { OVURLOpener::openURL(link); })});
+        return true;
+    }
+    }
+}
+
+// A mail link becomes a message for the desktop's mail program (written as an .eml file first):
+// the address, and the subject after the first "?subject=" in any case, once percent-decoded.
+bool PVViewController::writeMailForLink(const QString &absoluteString)
+{
+    const QString rest = QUrl::fromPercentEncoding(absoluteString.mid(7).toUtf8());
+    QString address = rest;
+    QString subject;
+    const qsizetype marker = rest.indexOf(QLatin1String("?subject="), 0, Qt::CaseInsensitive);
+    if (marker >= 0) {
+        address = rest.left(marker);
+        subject = rest.mid(marker + 9);
+    }
+    OVMailComposer composer;
+    composer.setToRecipients({address});
+    if (!subject.isEmpty())
+        composer.setSubject(subject);
+    QString saved;
+    OVError error;
+    if (composer.send(&saved, &error) == OVMailComposer::Outcome::Failed) {
+        OVUIUtilities::showAlertWithTitle(PVAppName(), OVLocalizedString(QStringLiteral("Your %1 is not configured to send emails."))
+                                                           .arg(OVLocalizedString(QStringLiteral("computer"))));
+        return false;
+    }
+    return true;
+}
+
+bool PVViewController::handleExternalURL(const QUrl &url)
+{
+    const QString text = url.toString().toLower();
+    if (text.startsWith(QLatin1String("http:")) || text.startsWith(QLatin1String("https:")) || text.startsWith(QLatin1String("file:")))
+        return false;
+    if (!OVURLOpener::canOpenURL(url))
+        return false;
+    QString target = OVLocalizedString(QStringLiteral("an external application"));
+    if (text.startsWith(QLatin1String("mailto:")))
+        target = OVLocalizedString(QStringLiteral("Mail"));
+    target += QStringLiteral(". (%1)\n").arg(text);
+    const QString message = OVLocalizedString(QStringLiteral("The link is requesting to open %1Would you like to continue?")).arg(target);
+    OVUIUtilities::showAlertWithTitle(OVLocalizedString(QStringLiteral("Leave %1?")).arg(PVAppName()), message,
+                                      {OVAlertAction::actionWithTitle(OVLocalizedString(QStringLiteral("Cancel")), OVAlertAction::Style::Cancel),
+                                       OVAlertAction::actionWithTitle(OVLocalizedString(QStringLiteral("Open")), OVAlertAction::Style::Default,
+                                                                      [url] { OVURLOpener::openURL(url); })});
+    return true;
+}

@@ -1,0 +1,345 @@
+#pragma once
+
+#include "pdf/PVDocument.h"
+#include "pdf/PVViewState.h"
+#include "pdf/ui/PVPasswordView.h"
+
+#include <QMarginsF>
+#include <QPointF>
+#include <QPointer>
+#include <QSizeF>
+#include <QWidget>
+
+#include <atomic>
+#include <memory>
+
+class PVContentView;
+class PVHUDView;
+class PVPageLabelView;
+class PVPageScrollViewController;
+class PVPageView;
+class PVPagingScrollView;
+class PVScrollView;
+class PVTransitionProtocol;
+class PVViewControllerDelegate;
+class PVViewController;
+class PVViewControllerView;
+
+// The annotation views of one reader screen, kept for reuse. Annotation overlays come later; for
+// now it gives no views.
+class PVAction;
+
+class PVAnnotationViewCache
+{
+public:
+    explicit PVAnnotationViewCache(PVViewController *pdfController) : m_pdfController(pdfController) {}
+    QWidget *prepareAnnotationView(const PVAnnotationRef &, const QRectF &, PVPageView *) { return nullptr; }
+    void recycleAnnotationView(QWidget *) {}
+    void didReceiveMemoryWarning() {}
+    PVViewController *pdfController() const { return m_pdfController; }
+
+private:
+    PVViewController *m_pdfController;
+};
+
+// The reader screen: one document shown page by page or in page pairs, swiped, zoomed and kept
+// at its place across disappearances. It holds every setting of the reading surface, makes the
+// paging content controller, owns the content and HUD containers, shows a password view for a
+// locked document and forwards the events of its page views to one delegate.
+//
+// Appearance follows the widget: shown is "will appear" (then "did appear" on the next turn),
+// hidden is "will disappear"; the screen goes away when it is hidden while no navigation stack
+// holds it any more, or when it is destroyed. Changed annotations are saved then; a failed save
+// shows an alert and the annotations stay dirty. Main thread only.
+class PVViewController : public QWidget, public PVPasswordViewDelegate
+{
+    Q_OBJECT
+    Q_PROPERTY(quint64 page READ page NOTIFY pageChanged)
+public:
+    explicit PVViewController(const std::shared_ptr<PVDocument> &document = nullptr, QWidget *parent = nullptr);
+    ~PVViewController() override;
+
+    // The live reader screens of the process.
+    static int liveInstanceCount();
+
+    PVViewControllerDelegate *delegate() const { return m_delegate; }
+    void setDelegate(PVViewControllerDelegate *delegate) { m_delegate = delegate; }
+
+    // ---- Document and pages ----
+    const std::shared_ptr<PVDocument> &document() const { return m_document; }
+    void setDocument(const std::shared_ptr<PVDocument> &document);
+    // A path opens the file as a document.
+    void setDocumentPath(const QString &path);
+    quint64 page() const { return m_page; }
+    quint64 screenPage() const { return actualPage(m_page); }
+    void setPage(quint64 page) { setPage(page, false); }
+    bool setPage(quint64 page, bool animated);
+    void setPageInternal(quint64 page);
+    bool scrollToNextPageAnimated(bool animated);
+    bool scrollToPreviousPageAnimated(bool animated);
+    bool isFirstPage() const { return m_page == 0; }
+    bool isLastPage() const;
+    quint64 humanReadablePageForPage(quint64 page) const;
+
+    // ---- Page pairs ----
+    bool isDoublePageMode() const;
+    bool isDoublePageModeForLandscape(bool landscape) const;
+    bool isDoublePageModeForPage(quint64 page) const;
+    bool isRightPageInDoublePageMode(quint64 page) const;
+    quint64 actualPage(quint64 page, bool convert) const;
+    quint64 actualPage(quint64 page) const { return actualPage(page, isDoublePageMode()); }
+    quint64 landscapePage(quint64 screen, bool convert) const;
+    quint64 landscapePage(quint64 screen) const { return landscapePage(screen, isDoublePageMode()); }
+    QList<quint64> calculatedVisiblePageNumbers() const;
+    QList<quint64> visiblePageNumbers() const;
+    QList<PVPageView *> visiblePageViews() const;
+    PVPageView *pageViewForPage(quint64 page) const;
+
+    // ---- Zoom and view state ----
+    PVScrollView *scrollViewForZooming();
+    void zoomToRect(const QRectF &rect, bool animated);
+    void setZoomScale(double scale, bool animated);
+    PVViewState viewState() const;
+    void setViewState(const PVViewState &state) { setViewState(state, false); }
+    void setViewState(const PVViewState &state, bool animated);
+    const std::optional<PVViewState> &restoreViewStatePending() const { return m_restoreViewStatePending; }
+    bool isRestoreScheduled() const { return m_restoreScheduled; }
+
+    // ---- Lifecycle ----
+    void reloadData();
+    void didReceiveMemoryWarning();
+    bool isViewVisible() const { return m_viewVisible; }
+    bool viewDidAppearCalled() const { return m_viewDidAppearCalled; }
+    bool isViewWillAppearing() const { return m_viewWillAppearAnimatedActive; }
+    bool documentRectCacheLoaded() const { return m_documentRectCacheLoaded; }
+    // Prefetches started for documents since the process began (tests).
+    static int prefetchCount();
+
+    // ---- Views ----
+    PVViewControllerView *rootView() const { return m_view; }
+    PVContentView *contentView() const { return m_contentView; }
+    PVHUDView *HUDView() const { return m_HUDView; }
+    PVPagingScrollView *pagingScrollView() const;
+    PVPageScrollViewController *pageTransitionController() const { return m_pageTransitionController; }
+    PVPasswordView *passwordView() const { return m_passwordView; }
+    PVAnnotationViewCache *annotationViewCache() const { return m_annotationViewCache.get(); }
+    QRectF contentRect() const;
+    QRectF boundsForPagingScrollView() const;
+
+    // ---- Settings ----
+    QMarginsF margin() const { return m_margin; }
+    void setMargin(const QMarginsF &margin) { m_margin = margin; }
+    QSizeF padding() const { return m_padding; }
+    void setPadding(const QSizeF &padding) { m_padding = padding; }
+    double pagePadding() const { return m_pagePadding; }
+    void setPagePadding(double padding) { m_pagePadding = padding; }
+    qint64 pageTransition() const { return m_pageTransition; }
+    void setPageTransition(qint64 transition);
+    qint64 pageMode() const { return m_pageMode; }
+    void setPageMode(qint64 mode);
+    qint64 scrollDirection() const { return m_scrollDirection; }
+    void setScrollDirection(qint64 direction) { m_scrollDirection = direction; }
+    bool isDoublePageModeOnFirstPage() const { return m_doublePageModeOnFirstPage; }
+    void setDoublePageModeOnFirstPage(bool on) { m_doublePageModeOnFirstPage = on; }
+    bool isFitToWidthEnabled() const { return m_fitToWidthEnabled; }
+    void setFitToWidthEnabled(bool on) { m_fitToWidthEnabled = on; }
+    bool fixedVerticalPositionForFitToWidthEnabledMode() const { return m_fixedVerticalPositionForFitToWidth; }
+    void setFixedVerticalPositionForFitToWidthEnabledMode(bool on) { m_fixedVerticalPositionForFitToWidth = on; }
+    bool isZoomingSmallDocumentsEnabled() const { return m_zoomingSmallDocumentsEnabled; }
+    void setZoomingSmallDocumentsEnabled(bool on) { m_zoomingSmallDocumentsEnabled = on; }
+    double minimumZoomScale() const { return m_minimumZoomScale; }
+    void setMinimumZoomScale(double scale) { m_minimumZoomScale = scale; }
+    double maximumZoomScale() const { return m_maximumZoomScale; }
+    void setMaximumZoomScale(double scale) { m_maximumZoomScale = scale; }
+    bool isSmartZoomEnabled() const { return m_smartZoomEnabled; }
+    void setSmartZoomEnabled(bool on) { m_smartZoomEnabled = on; }
+    bool isShadowEnabled() const { return m_shadowEnabled; }
+    void setShadowEnabled(bool on) { m_shadowEnabled = on; }
+    bool isScrollingEnabled() const { return m_scrollingEnabled; }
+    void setScrollingEnabled(bool on);
+    bool isScrollOnTapPageEndEnabled() const { return m_scrollOnTapPageEndEnabled; }
+    void setScrollOnTapPageEndEnabled(bool on) { m_scrollOnTapPageEndEnabled = on; }
+    bool isScrollOnTapPageEndAnimationEnabled() const { return m_scrollOnTapPageEndAnimationEnabled; }
+    void setScrollOnTapPageEndAnimationEnabled(bool on) { m_scrollOnTapPageEndAnimationEnabled = on; }
+    double scrollOnTapPageEndMargin() const { return m_scrollOnTapPageEndMargin; }
+    void setScrollOnTapPageEndMargin(double margin) { m_scrollOnTapPageEndMargin = margin; }
+    bool internalTapGesturesEnabled() const { return m_internalTapGesturesEnabled; }
+    void setInternalTapGesturesEnabled(bool on) { m_internalTapGesturesEnabled = on; }
+    bool isViewLockEnabled() const { return m_viewLockEnabled; }
+    // Pages neither scroll nor zoom (zoom stays with twoFingerZoomDuringDrawingEnabled).
+    void setViewLockEnabled(bool on);
+    bool twoFingerZoomDuringDrawingEnabled() const { return m_twoFingerZoomDuringDrawingEnabled; }
+    void setTwoFingerZoomDuringDrawingEnabled(bool on) { m_twoFingerZoomDuringDrawingEnabled = on; }
+    // Holds the process-wide rotation lock while on: a resize across the window's aspect then
+    // keeps the page layout of the orientation the lock was taken in.
+    bool isRotationLockEnabled() const { return m_rotationLockEnabled; }
+    void setRotationLockEnabled(bool on);
+    bool shouldAutorotate() const { return !m_rotationLockEnabled; }
+    bool isTextSelectionEnabled() const { return m_textSelectionEnabled; }
+    void setTextSelectionEnabled(bool on) { m_textSelectionEnabled = on; }
+    // The lock of drawing modes: view and rotation locked, text selection off. Locks nest; the
+    // first saves the settings, the last unlock restores them.
+    void lockController();
+    void unlockController();
+    bool isControllerLocked() const { return m_lockCount > 0; }
+    bool isPasswordDialogEnabled() const { return m_passwordDialogEnabled; }
+    void setPasswordDialogEnabled(bool on) { m_passwordDialogEnabled = on; }
+    qint64 renderingMode() const { return m_renderingMode; }
+    void setRenderingMode(qint64 mode) { m_renderingMode = mode; }
+    bool isRenderAnimationEnabled() const { return m_renderAnimationEnabled; }
+    void setRenderAnimationEnabled(bool on) { m_renderAnimationEnabled = on; }
+    qint64 viewMode() const { return m_viewMode; }
+    qint64 HUDViewMode() const { return m_HUDViewMode; }
+    void setHUDViewMode(qint64 mode) { m_HUDViewMode = mode; }
+    bool isDocumentLabelEnabled() const { return m_documentLabelEnabled; }
+    bool allowToolbarTitleChange() const { return m_allowToolbarTitleChange; }
+    QColor backgroundColor() const { return m_backgroundColor; }
+    void setBackgroundColor(const QColor &color);
+    bool isRotationActive() const { return m_rotationActive; }
+
+    // ---- PDF actions and links ----
+    // 0 do nothing, 1 ask before leaving the app, 2 open with the desktop, 3 the built-in web view
+    // (until it comes, links ask as with 1).
+    qint64 linkAction() const { return m_linkAction; }
+    void setLinkAction(qint64 action) { m_linkAction = action; }
+    // Runs the action and its chain of next actions (each action once); whether the first was
+    // handled so that a controller offering it may close.
+    bool executePDFAction(const std::shared_ptr<PVAction> &action, const QRectF &targetRect, quint64 page);
+    // Asks before a URL leaves the app for another application; false for web and file URLs and
+    // for what the desktop cannot open.
+    bool handleExternalURL(const QUrl &url);
+
+    // ---- The HUD (the bars come with the reader's chrome) ----
+    bool isHUDVisible() const { return m_HUDVisible; }
+    bool setHUDVisible(bool visible, bool animated);
+    bool hideControlsAnimated(bool animated) { return setHUDVisible(false, animated); }
+    bool showControlsAnimated(bool animated) { return setHUDVisible(true, animated); }
+    bool toggleControlsAnimated(bool animated) { return setHUDVisible(!m_HUDVisible, animated); }
+    bool hideControlsIfPageModeAnimated(bool animated);
+    bool shouldShowControls() const;
+
+    bool isPageLabelEnabled() const { return m_pageLabelEnabled; }
+    void setPageLabelEnabled(bool on);
+    double pageLabelDistance() const { return m_pageLabelDistance; }
+    void setPageLabelDistance(double distance) { m_pageLabelDistance = distance; }
+    PVPageLabelView *pageLabel();
+    void updatePositionViewPosition();
+
+    // ---- Dispatch to the delegate ----
+    bool delegateShouldSetDocument(PVDocument *document);
+    void delegateDidShowPage(quint64 page);
+    void delegateDidShowPageView(PVPageView *pageView);
+    void delegateDidRenderPageView(PVPageView *pageView);
+    void delegateDidLoadPageView(PVPageView *pageView);
+    void delegateWillUnloadPageView(PVPageView *pageView);
+    void delegateDidBeginPageDragging(QWidget *scrollView);
+    void delegateDidEndPageScrollingAnimation(QWidget *scrollView);
+    void delegateDidBeginZooming(PVScrollView *scrollView);
+    void delegateDidEndZooming(PVScrollView *scrollView, double scale);
+    bool delegateDidTapOnPageView(PVPageView *pageView, const QPointF &point);
+    bool delegateDidLongPressOnPageView(PVPageView *pageView, const QPointF &point);
+
+    void passwordViewDidUnlockWithPassword(PVPasswordView *view, const QString &password) override;
+
+    QString description() const;
+
+Q_SIGNALS:
+    void pageChanged(quint64 page);
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    void commonInit();
+    void setDocumentInternal(const std::shared_ptr<PVDocument> &document);
+    void clearDocument();
+    void createContentController();
+    void removeContentController();
+    void viewWillAppear();
+    void viewDidAppear();
+    void viewWillDisappear();
+    void viewWillLayoutSubviews();
+    void scheduleRestoreViewState();
+    void cancelScheduledRestoreViewState();
+    void scheduledRestoreViewState();
+    void startPrefetch();
+    bool isGoingAway() const;
+    void saveChangedAnnotations();
+    bool isLandscape() const;
+    bool executeSingleAction(const std::shared_ptr<PVAction> &action, const QRectF &targetRect, quint64 page, bool *stop);
+    bool openLinkedPDF(const QString &relativePath, qint64 targetPage);
+    bool writeMailForLink(const QString &absoluteString);
+    void rotateKeepingPage();
+
+    PVViewControllerDelegate *m_delegate = nullptr;
+    std::shared_ptr<PVDocument> m_document;
+    PVViewControllerView *m_view = nullptr;
+    PVContentView *m_contentView = nullptr;
+    PVHUDView *m_HUDView = nullptr;
+    PVPageScrollViewController *m_pageTransitionController = nullptr;
+    QPointer<PVPasswordView> m_passwordView;
+    std::unique_ptr<PVAnnotationViewCache> m_annotationViewCache;
+    quint64 m_page = 0;
+    quint64 m_lastHandedOutPage = PVDocument::kNotFound;
+    std::optional<PVViewState> m_restoreViewStatePending;
+    bool m_restoreScheduled = false;
+    quint64 m_restoreGeneration = 0;
+
+    QMarginsF m_margin;
+    QSizeF m_padding;
+    double m_pagePadding = 20;
+    qint64 m_pageTransition = 0;
+    qint64 m_pageMode = 2;
+    qint64 m_scrollDirection = 0;
+    bool m_doublePageModeOnFirstPage = false;
+    bool m_fitToWidthEnabled = false;
+    bool m_fixedVerticalPositionForFitToWidth = false;
+    bool m_zoomingSmallDocumentsEnabled = true;
+    double m_minimumZoomScale = 1;
+    double m_maximumZoomScale = 10;
+    bool m_smartZoomEnabled = true;
+    bool m_shadowEnabled = true;
+    bool m_scrollingEnabled = true;
+    bool m_scrollOnTapPageEndEnabled = true;
+    bool m_scrollOnTapPageEndAnimationEnabled = true;
+    double m_scrollOnTapPageEndMargin = 60;
+    bool m_internalTapGesturesEnabled = true;
+    bool m_viewLockEnabled = false;
+    bool m_viewLockPagingScrollViewScrollEnabled = true;
+    bool m_twoFingerZoomDuringDrawingEnabled = false;
+    bool m_rotationLockEnabled = false;
+    bool m_lockedLandscape = false;
+    bool m_textSelectionEnabled = true;
+    quint64 m_lockCount = 0;
+    bool m_savedRotationLock = false;
+    bool m_savedViewLock = false;
+    bool m_savedTextSelection = true;
+    // The orientation the layout was made for; a resize across it is a rotation.
+    std::optional<bool> m_laidOutLandscape;
+    quint64 m_targetPageAfterRotation = 1;
+    bool m_passwordDialogEnabled = true;
+    qint64 m_renderingMode = 0;
+    qint64 m_linkAction = 3;
+    bool m_renderAnimationEnabled = true;
+    qint64 m_viewMode = 0;
+    qint64 m_HUDViewMode = 1;
+    bool m_HUDVisible = false;
+    bool m_pageLabelEnabled = true;
+    double m_pageLabelDistance = 30;
+    PVPageLabelView *m_pageLabel = nullptr;
+    bool m_documentLabelEnabled = false;
+    bool m_allowToolbarTitleChange = true;
+    QColor m_backgroundColor;
+
+    bool m_isReloading = false;
+    bool m_documentRectCacheLoaded = false;
+    bool m_viewWillAppearAnimatedActive = false;
+    bool m_viewDidAppearCalled = false;
+    bool m_viewVisible = false;
+    bool m_rotationActive = false;
+    bool m_controllerIsBeingDismissed = false;
+    bool m_dismissed = false;
+    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
+};

@@ -1,0 +1,47 @@
+#pragma once
+
+#include <QList>
+#include <QPointF>
+#include <QString>
+#include <QtGlobal>
+
+#include <memory>
+
+class PVDocument;
+class PVPageView;
+class PVScrollView;
+class PVViewController;
+class QWidget;
+
+// The app's handle on the reading surface: every event it may veto or learn of. Each operation
+// has the answer the reader screen takes when the delegate says nothing, so a delegate overrides
+// only what it needs. The reader screen reaches it only through its dispatch operations. Main
+// thread only.
+class PVViewControllerDelegate
+{
+public:
+    virtual ~PVViewControllerDelegate() = default;
+    virtual bool pdfViewControllerShouldSetDocument(PVViewController *, PVDocument *) { return true; }
+    virtual void pdfViewControllerWillDisplayDocument(PVViewController *, PVDocument *) {}
+    virtual void pdfViewControllerDidDisplayDocument(PVViewController *, PVDocument *) {}
+    virtual bool pdfViewControllerShouldScrollToPage(PVViewController *, quint64) { return true; }
+    virtual void pdfViewControllerDidShowPageView(PVViewController *, PVPageView *) {}
+    virtual void pdfViewControllerDidRenderPageView(PVViewController *, PVPageView *) {}
+    virtual void pdfViewControllerDidLoadPageView(PVViewController *, PVPageView *) {}
+    virtual void pdfViewControllerWillUnloadPageView(PVViewController *, PVPageView *) {}
+    virtual void pdfViewControllerDidBeginPageDragging(PVViewController *, QWidget *) {}
+    virtual void pdfViewControllerDidEndPageDragging(PVViewController *, QWidget *, bool /*decelerate*/,
+                                                     QPointF /*velocity*/, QPointF * /*targetContentOffset*/)
+    {
+    }
+    virtual void pdfViewControllerDidEndPageScrollingAnimation(PVViewController *, QWidget *) {}
+    virtual void pdfViewControllerDidBeginPageZooming(PVViewController *, PVScrollView *) {}
+    virtual void pdfViewControllerDidEndPageZooming(PVViewController *, PVScrollView *, double /*scale*/) {}
+    // True consumes the tap or the press.
+    virtual bool pdfViewControllerDidTapOnPageView(PVViewController *, PVPageView *, QPointF) { return false; }
+    virtual bool pdfViewControllerDidLongPressOnPageView(PVViewController *, PVPageView *, QPointF) { return false; }
+    // A link names another file: the app may give the document for it.
+    virtual std::shared_ptr<PVDocument> pdfViewControllerDocumentForRelativePath(PVViewController *, const QString &) { return nullptr; }
+    virtual void pdfViewControllerWillDismiss(PVViewController *) {}
+    virtual void pdfViewControllerDidDismiss(PVViewController *) {}
+};

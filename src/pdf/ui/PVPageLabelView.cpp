@@ -1,0 +1,76 @@
+#include "pdf/ui/PVPageLabelView.h"
+
+#include "core/OVLocalized.h"
+#include "pdf/PVDocument.h"
+#include "pdf/ui/Controller/PVViewController.h"
+
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QPainterPath>
+
+PVPageLabelView::PVPageLabelView(QWidget *parent) : QWidget(parent)
+{
+    auto *layout = new QHBoxLayout(this);
+    layout->setContentsMargins(14, 5, 14, 5);
+    m_label = new QLabel(this);
+    m_label->setAlignment(Qt::AlignCenter);
+    // Over the pages in both themes: light text on the label's own dark plate.
+    QPalette palette = m_label->palette();
+    palette.setColor(QPalette::WindowText, Qt::white);
+    m_label->setPalette(palette);
+    QFont font = m_label->font();
+    font.setBold(true);
+    m_label->setFont(font);
+    layout->addWidget(m_label);
+    setAttribute(Qt::WA_TranslucentBackground);
+}
+
+void PVPageLabelView::setPdfController(PVViewController *controller)
+{
+    m_pdfController = controller;
+    updateAnimated(false);
+}
+
+QString PVPageLabelView::textForPage(PVViewController *controller)
+{
+    if (!controller || !controller->document() || !controller->document()->isValid())
+        return QString();
+    const std::shared_ptr<PVDocument> &document = controller->document();
+    const quint64 count = document->pageCount();
+    const QList<quint64> pages = controller->calculatedVisiblePageNumbers();
+    const quint64 first = controller->humanReadablePageForPage(pages.first());
+    QString where = pages.size() > 1 ? QStringLiteral("%1-%2").arg(first).arg(controller->humanReadablePageForPage(pages.last()))
+                                     : QString::number(first);
+    QString text = OVLocalizedString(QStringLiteral("%1 of %2")).arg(where).arg(count);
+    const QString label = document->pageLabelForPage(pages.first(), false);
+    if (!label.isEmpty() && label != QString::number(first))
+        text = QStringLiteral("%1 (%2)").arg(label, text);
+    return text;
+}
+
+void PVPageLabelView::updateAnimated(bool animated)
+{
+    Q_UNUSED(animated);
+    const QString text = textForPage(m_pdfController);
+    m_label->setText(text);
+    m_label->setAccessibleName(text);
+    setVisible(!text.isEmpty());
+    placeWithTop(m_top);
+}
+
+void PVPageLabelView::placeWithTop(double top)
+{
+    m_top = top;
+    adjustSize();
+    const int width = parentWidget() ? parentWidget()->width() : this->width();
+    move((width - this->width()) / 2, int(std::round(top)));
+}
+
+void PVPageLabelView::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QPainterPath plate;
+    plate.addRoundedRect(QRectF(rect()), height() / 2.0, height() / 2.0);
+    painter.fillPath(plate, QColor(0, 0, 0, 170));
+}

@@ -1,0 +1,593 @@
+#include "pdf/ui/Views/PVPageView.h"
+
+#include "pdf/Helper/PVGeometry.h"
+#include "pdf/PVDocument.h"
+#include "pdf/PVGlobals.h"
+#include "pdf/PVPageInfo.h"
+#include "pdf/ui/Controller/PVViewController.h"
+#include "pdf/ui/PVRenderStatusView.h"
+#include "pdf/ui/Views/PVScrollView.h"
+#include "platform/foundation/OVDispatch.h"
+#include "platform/foundation/OVDispatchQueue.h"
+#include "platform/foundation/OVMainThread.h"
+
+#include <QGuiApplication>
+#include <QPainter>
+#include <QPaintEvent>
+#include <QScreen>
+
+#include <cmath>
+
+namespace {
+
+PVRenderQueue *gPageViewRenderQueue = nullptr;
+PVCache *gPageViewCache = nullptr;
+
+// The serial queue that reads page images from the disk off the main thread.
+OVDispatchQueue &pageViewImageLoader()
+{
+    static OVDispatchQueue *queue = new OVDispatchQueue(QStringLiteral("com.ZAZUVEda.pageViewImageLoader"));
+    return *queue;
+}
+
+QSizeF pageViewScreenLongerSideSquare()
+{
+    const QScreen *screen = QGuiApplication::primaryScreen();
+    const QSize size = screen ? screen->size() : QSize(1024, 768);
+    const double side = std::max(size.width(), size.height()) + (PVIsCrappyDevice() ? 0 : 100);
+    return QSizeF(side, side);
+}
+
+QRectF pageViewPixelRect(const QRectF &rect)
+{
+    const double scale = PVScreenScale();
+    return QRectF(std::round(rect.x() * scale), std::round(rect.y() * scale), std::round(rect.width() * scale),
+                  std::round(rect.height() * scale));
+}
+
+}
+
+PVPageView::PVPageView(QWidget *parent) : QWidget(parent)
+{
+    OV_ASSERT_MAIN_THREAD();
+    // Presses reach the zoom scroll view below, which decides what a tap does.
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    setAttribute(Qt::WA_OpaquePaintEvent, false);
+    cache()->addDelegate(this);
+    m_renderSize = pageViewScreenLongerSideSquare();
+    m_renderStatusView = new PVRenderStatusView(this);
+    m_renderStatusView->resize(30, 30);
+    m_renderStatusView->hide();
+}
+
+PVPageView::~PVPageView()
+{
+    *m_alive = false;
+    cache()->removeDelegate(this);
+    renderQueue()->cancelRenderingForDelegate(this);
+}
+
+PVRenderQueue *PVPageView::renderQueue()
+{
+    return gPageViewRenderQueue ? gPageViewRenderQueue : PVRenderQueue::sharedRenderQueue();
+}
+
+PVCache *PVPageView::cache()
+{
+    return gPageViewCache ? gPageViewCache : PVCache::sharedCache();
+}
+
+void PVPageView::setRenderQueueAndCache(PVRenderQueue *queue, PVCache *cache)
+{
+    gPageViewRenderQueue = queue;
+    gPageViewCache = cache;
+}
+
+bool PVPageView::isShowing(const std::shared_ptr<PVDocument> &document, quint64 page) const
+{
+    return m_document && m_document == document && m_page == page;
+}
+
+QSizeF PVPageView::framePixelSize() const
+{
+    return PVDevicePixelSize(m_frame.size());
+}
+
+void PVPageView::setFrame(const QRectF &frame)
+{
+    if (m_frame == frame)
+        return;
+    m_frame = frame;
+    applyWidgetGeometry();
+}
+
+void PVPageView::setZoomScale(double zoomScale)
+{
+    if (m_zoomScale == zoomScale)
+        return;
+    m_zoomScale = zoomScale;
+    applyWidgetGeometry();
+}
+
+void PVPageView::applyWidgetGeometry()
+{
+    const QRectF zoomed(m_frame.x() * m_zoomScale, m_frame.y() * m_zoomScale, m_frame.width() * m_zoomScale,
+                        m_frame.height() * m_zoomScale);
+    setGeometry(zoomed.toRect());
+    updateStatusView();
+    update();
+}
+
+bool PVPageView::isRightPage() const
+{
+    return m_page != 0 && m_pdfController && m_pdfController->isDoublePageMode()
+           && m_pdfController->isRightPageInDoublePageMode(m_page);
+}
+
+double PVPageView::scaleForPageView() const
+{
+    if (!m_pageInfo)
+        return 0;
+    const QRectF rotated = m_pageInfo->rotatedPageRect();
+    if (rotated.width() <= 0 || rotated.height() <= 0)
+        return 0;
+    return std::max(m_frame.width() / rotated.width(), m_frame.height() / rotated.height());
+}
+
+PVScrollView *PVPageView::scrollView() const
+{
+    for (QWidget *ancestor = parentWidget(); ancestor; ancestor = ancestor->parentWidget()) {
+        if (auto *scrollView = qobject_cast<PVScrollView *>(ancestor))
+            return scrollView;
+    }
+    return nullptr;
+}
+
+QVariantMap PVPageView::renderOptionsDictWithZoomScale(double zoomScale) const
+{
+    return {{QStringLiteral("zoomScale"), zoomScale}, {QStringLiteral("bounds"), bounds()}};
+}
+
+QColor PVPageView::pageBackgroundColor() const
+{
+    return m_document ? m_document->backgroundColorForPage(m_page) : QColor(Qt::white);
+}
+
+void PVPageView::setShadowEnabled(bool enabled)
+{
+    if (m_shadowEnabled == enabled)
+        return;
+    m_shadowEnabled = enabled;
+    update();
+}
+
+void PVPageView::displayDocument(const std::shared_ptr<PVDocument> &document, quint64 page, const QRectF &pageRect,
+                                 double scale, bool delayPageAnnotations, PVViewController *pdfController)
+{
+    OV_ASSERT_MAIN_THREAD();
+    Q_UNUSED(delayPageAnnotations);
+    const QSizeF newSize(std::round(pageRect.width() * scale), std::round(pageRect.height() * scale));
+    const bool alreadyShowing =
+        isShowing(document, page)
+        && ((!m_contentImage.isNull() && QSizeF(m_contentImage.size()) == PVDevicePixelSize(newSize))
+            || (scrollView() && scrollView()->isRotationActive()));
+    if (!isShowing(document, page))
+        ++m_displayGeneration;
+    m_document = document;
+    m_page = page;
+    m_PDFScale = scale;
+    m_contentBackgroundColor = pageBackgroundColor();
+    m_pdfController = pdfController;
+    m_pageInfo = document ? document->pageInfoForPage(page) : nullptr;
+    show();
+    m_suspendUpdate = false;
+
+    if (pageRect.width() < 10 || pageRect.height() < 10) {
+        if (document && document->pageCount() > 0) {
+            PVLogWarning(QStringLiteral("Invalid page rect given: %1,%2 %3x%4 (stopping rendering here)")
+                             .arg(pageRect.x()).arg(pageRect.y()).arg(pageRect.width()).arg(pageRect.height()));
+        }
+        update();
+        return;
+    }
+    m_insideDisplay = true;
+    setFrame(QRectF(0, 0, newSize.width(), newSize.height()));
+    if (!alreadyShowing) {
+        chooseFirstImage();
+        renderQueue()->cancelRenderingForDelegate(this);
+        const std::weak_ptr<bool> alive = m_alive;
+        const quint64 generation = m_displayGeneration;
+        OVDispatch::async([this, alive, generation] {
+            if (!alive.expired() && generation == m_displayGeneration)
+                requestRenderedFullPageImage();
+        });
+    }
+    update();
+    m_insideDisplay = false;
+}
+
+// The first image by the reader's rendering mode: what memory holds at the frame size, else a
+// small cached stand-in while the full image loads from the disk in the background.
+void PVPageView::chooseFirstImage()
+{
+    const int mode = m_pdfController ? int(m_pdfController->renderingMode()) : 0;
+    if (mode == 4)
+        return;
+    PVCache *pageCache = cache();
+    const QSizeF pixelSize = framePixelSize();
+    const quint64 memoryOnly = PVCacheDiskLoadSkip | PVCacheRenderNever | PVCacheReceiptSkip | PVCacheSizeApproximate;
+    QImage found;
+    if (mode != 3) {
+        found = pageCache->imageFromDocument(m_document, m_page, pixelSize, memoryOnly);
+        if (!found.isNull() || mode >= 5) {
+            if (!found.isNull())
+                setBackgroundImage(found, false);
+            return;
+        }
+    }
+    if (mode == 0 || mode == 3) {
+        const QSizeF within = PVDevicePixelSize(QSizeF(400, 400));
+        found = pageCache->imageFromDocument(m_document, m_page, within,
+                                             PVCacheDiskLoadSync | PVCacheRenderNever | PVCacheReceiptSkip | PVCacheSizeLargestWithin);
+    } else if (mode == 2) {
+        found = pageCache->imageFromDocument(m_document, m_page, pixelSize,
+                                             PVCacheDiskLoadSync | PVCacheRenderNever | PVCacheReceiptSkip | PVCacheSizeApproximate);
+    }
+    // A smaller image than the one shown replaces it only when it has exactly the frame size.
+    const QSize current = m_contentImage.size();
+    const bool currentLarger = current.width() > found.width() || current.height() > found.height();
+    if (!found.isNull() && (!currentLarger || QSizeF(found.size()) == pixelSize))
+        setBackgroundImage(found, false);
+    else if (found.isNull() && m_contentImage.isNull())
+        update();
+    if (mode == 0 || mode == 1) {
+        const PVCacheStatus status = pageCache->cacheStatusForImageFromDocument(m_document, m_page, pixelSize,
+                                                                                PVCacheSizeApproximate);
+        if (status != PVCacheStatusNotCached)
+            startAsynchronousLoad(pixelSize);
+    }
+}
+
+void PVPageView::startAsynchronousLoad(const QSizeF &pixelSize)
+{
+    const std::weak_ptr<bool> alive = m_alive;
+    const quint64 generation = m_displayGeneration;
+    const std::shared_ptr<PVDocument> document = m_document;
+    const quint64 page = m_page;
+    PVCache *pageCache = cache();
+    pageViewImageLoader().async([=, this] {
+        const QImage image = pageCache->imageFromDocument(
+            document, page, pixelSize, PVCacheDiskLoadSync | PVCacheRenderNever | PVCacheReceiptSkip | PVCacheSizeApproximate);
+        if (image.isNull())
+            return;
+        OVDispatch::async([=, this] {
+            if (alive.expired() || generation != m_displayGeneration || !isShowing(document, page))
+                return;
+            setBackgroundImage(image, true);
+            requestRenderedFullPageImage();
+        });
+    });
+}
+
+void PVPageView::requestRenderedFullPageImage()
+{
+    if (m_suspendUpdate || !m_document || !m_document->isValid() || m_frame.isEmpty())
+        return;
+    const QSizeF pixelSize = framePixelSize();
+    const PVRenderJobRef job = renderQueue()->requestRenderedImage(m_document, m_page, pixelSize, QRectF(QPointF(0, 0), pixelSize),
+                                                                   std::nullopt, renderOptionsDictWithZoomScale(1.0),
+                                                                   PVRenderQueuePriorityNormal, true, this);
+    setRendering(bool(job));
+}
+
+void PVPageView::updateView()
+{
+    updateRenderViewForced(true);
+    requestRenderedFullPageImage();
+}
+
+void PVPageView::setBackgroundImage(const QImage &image, bool animated)
+{
+    Q_UNUSED(animated);
+    if (image.cacheKey() != m_contentImage.cacheKey() || image.isNull() != m_contentImage.isNull())
+        m_contentImage = image;
+    m_contentBackgroundColor = m_contentImage.isNull() ? pageBackgroundColor() : QColor(Qt::transparent);
+    update();
+}
+
+void PVPageView::renderQueueJobDidFinish(PVRenderQueue *queue, const PVRenderJobRef &job)
+{
+    OV_ASSERT_MAIN_THREAD();
+    setRendering(queue->hasRenderJobsForDelegate(this));
+    if (!job || job->document() != m_document || job->page() != m_page)
+        return;
+    const QVariantMap options = job->options();
+    if (options.value(QStringLiteral("bounds")).toRectF() != bounds())
+        return;
+    const QImage image = job->renderedImage();
+    if (image.isNull())
+        return;
+    const double zoom = options.value(QStringLiteral("zoomScale")).toDouble();
+    if (zoom > 1) {
+        // The clip was asked for in device pixels; the frame is kept in unzoomed points.
+        const double scale = PVScreenScale();
+        const QRectF clip = job->clipRect();
+        m_renderViewFrame = QRectF(clip.x() / scale / zoom, clip.y() / scale / zoom, clip.width() / scale / zoom,
+                                   clip.height() / scale / zoom);
+        m_renderImage = image;
+        m_renderViewVisible = true;
+        update();
+        return;
+    }
+    setBackgroundImage(image, false);
+    if (m_pdfController)
+        m_pdfController->delegateDidRenderPageView(this);
+    // Without its receipt the cache could not tell later whether the image still matches.
+    if (const PVRenderReceiptRef receipt = job->renderReceipt(); receipt && !receipt->renderFingerprintString().isNull())
+        cache()->saveImage(image, m_document, m_page, receipt->renderFingerprintString());
+}
+
+void PVPageView::didCacheImage(const QImage &image, const PVDocumentRef &document, quint64 page, const QSizeF &size)
+{
+    Q_UNUSED(size);
+    if (!isShowing(document, page) || image.isNull())
+        return;
+    const QSizeF frame = framePixelSize();
+    const double width = std::round(image.width()), height = std::round(image.height());
+    const bool fits = (width == std::round(frame.width()) && height <= std::round(frame.height()))
+                      || (height == std::round(frame.height()) && width <= std::round(frame.width()));
+    if (fits)
+        setBackgroundImage(image, true);
+}
+
+void PVPageView::prepareForReuse()
+{
+    if (m_pdfController && m_document)
+        m_pdfController->delegateWillUnloadPageView(this);
+    ++m_displayGeneration;
+    m_pdfController = nullptr;
+    m_document.reset();
+    m_pageInfo.reset();
+    m_page = 0;
+    m_suspendUpdate = false;
+    m_targetContentOffsetValid = false;
+    m_contentImage = QImage();
+    m_renderImage = QImage();
+    m_renderViewVisible = false;
+    m_currentClipRect = QRectF();
+    renderQueue()->cancelRenderingForDelegate(this);
+    setRendering(false);
+    update();
+}
+
+// ---- Zoomed detail ----
+
+void PVPageView::setRenderSize(const QSizeF &size)
+{
+    if (m_renderSize == size)
+        return;
+    m_renderSize = size;
+    update();
+}
+
+void PVPageView::updateRenderViewForced(bool forced)
+{
+    PVScrollView *scroll = scrollView();
+    if (!m_document || !m_document->isValid() || !scroll || m_suspendUpdate || m_renderSize.width() == 0
+        || m_frame.width() == 0)
+        return;
+    const double zoom = scroll->zoomScale();
+    if (zoom <= 1) {
+        if (m_renderViewVisible) {
+            m_renderViewVisible = false;
+            update();
+        }
+        return;
+    }
+    const QPointF reference = m_targetContentOffsetValid ? m_targetContentOffset : scroll->contentOffset();
+    const QPointF origin = scroll->compoundOriginOfPageView(this);
+    const QSizeF boundsSize = scroll->boundsSizeOfViewport();
+    // A window may be larger than the screen it was sized for (offscreen, a second monitor): the
+    // detail still covers what it shows.
+    const double viewSide = std::max(boundsSize.width(), boundsSize.height()) + (PVIsCrappyDevice() ? 0 : 100);
+    const QSizeF renderSize(std::max(m_renderSize.width(), viewSide), std::max(m_renderSize.height(), viewSide));
+    const QRectF clip(reference.x() - origin.x() + (boundsSize.width() - renderSize.width()) * 0.5,
+                      reference.y() - origin.y() + (boundsSize.height() - renderSize.height()) * 0.5,
+                      renderSize.width(), renderSize.height());
+    if (!forced && m_renderViewVisible && clip == m_currentClipRect)
+        return;
+    m_currentClipRect = clip;
+    const QSizeF fullZoomed(std::round(zoom * m_frame.width()), std::round(zoom * m_frame.height()));
+    if (fullZoomed.width() <= m_frame.width() + 1 && fullZoomed.height() <= m_frame.height() + 1) {
+        if (m_renderViewVisible) {
+            m_renderViewVisible = false;
+            update();
+        }
+        return;
+    }
+    PVLogVerbose(QStringLiteral("rendering: size:%1x%2 clipRect:%3,%4 %5x%6")
+                     .arg(fullZoomed.width()).arg(fullZoomed.height())
+                     .arg(clip.x()).arg(clip.y()).arg(clip.width()).arg(clip.height()));
+    renderQueue()->cancelRenderingForDelegate(this);
+    if (!m_pdfController) {
+        setRendering(false);
+        return;
+    }
+    const PVRenderJobRef job = renderQueue()->requestRenderedImage(
+        m_document, m_page, PVDevicePixelSize(fullZoomed), pageViewPixelRect(clip), std::nullopt,
+        renderOptionsDictWithZoomScale(zoom), PVRenderQueuePriorityHigh, true, this);
+    setRendering(bool(job));
+}
+
+QRectF PVPageView::visibleRect() const
+{
+    PVScrollView *scroll = scrollView();
+    if (!scroll)
+        return bounds();
+    const double zoom = scroll->zoomScale();
+    const QPointF offset = scroll->contentOffset();
+    const QSizeF size = scroll->boundsSizeOfViewport();
+    return QRectF(offset.x() / zoom - m_frame.x(), offset.y() / zoom - m_frame.y(), size.width() / zoom,
+                  size.height() / zoom);
+}
+
+// ---- Render status ----
+
+void PVPageView::setRendering(bool rendering)
+{
+    if (m_rendering == rendering)
+        return;
+    m_rendering = rendering;
+    const std::weak_ptr<bool> alive = m_alive;
+    OVDispatch::async([this, alive] {
+        if (alive.expired())
+            return;
+        const bool show = m_rendering && m_document && m_pdfController && m_pdfController->isRenderAnimationEnabled()
+                          && (m_pdfController->pageTransition() != 2
+                              || (m_pdfController->isDoublePageMode() && m_pdfController->isRightPageInDoublePageMode(m_page)));
+        m_renderStatusView->setVisible(show);
+        if (show) {
+            m_renderStatusView->activityIndicator()->startAnimating();
+            updateStatusView();
+        } else {
+            m_renderStatusView->activityIndicator()->stopAnimating();
+        }
+    });
+}
+
+void PVPageView::updateStatusView()
+{
+    PVScrollView *scroll = scrollView();
+    if (!scroll || !m_renderStatusView)
+        return;
+    const double zoom = scroll->zoomScale();
+    const QPointF origin = scroll->compoundOriginOfPageView(this);
+    const QRectF r(origin, m_frame.size() * zoom);
+    const QSizeF b = scroll->boundsSizeOfViewport();
+    const QPointF c = scroll->contentOffset();
+    const QSizeF v = m_frame.size();
+    const double o = m_renderStatusViewOffset;
+    const bool pair = m_pdfController && m_pdfController->isDoublePageModeForPage(m_page);
+    QPointF centre;
+    if (m_centerRenderStatusView) {
+        centre = QPointF(c.x() - r.x() + b.width() * 0.5, c.y() - r.y() + b.height() * 0.5);
+    } else {
+        const double gx = std::round((b.width() - v.width()) * 0.5), gy = std::round((b.height() - v.height()) * 0.5);
+        const double mx = std::max(std::round((b.width() - r.width()) * 0.5), 0.0);
+        const double my = std::max(std::round((b.height() - r.height()) * 0.5), 0.0);
+        const double half = pair ? v.width() : v.width() / 2;
+        centre = QPointF(b.width() * 0.5 + c.x() + mx + half - std::max(gx, 0.0) - r.x() - o,
+                         (b.height() - v.height()) * 0.5 + c.y() + my + o - r.y() - std::max(gy, 0.0));
+    }
+    // The widget is zoomed already, so the centre stands in widget pixels and the size stays.
+    const QSize size = m_renderStatusView->size();
+    m_renderStatusView->move(QPoint(int(std::round(centre.x() - size.width() / 2.0)),
+                                    int(std::round(centre.y() - size.height() / 2.0))));
+}
+
+// ---- Scroll tracking ----
+
+void PVPageView::scrollViewDidScroll(PVScrollView *scrollView)
+{
+    if (!scrollView->isZooming() && !scrollView->isDecelerating()) {
+        const QDateTime now = QDateTime::currentDateTimeUtc();
+        const QPointF offset = scrollView->contentOffset();
+        const QPointF moved = offset - m_lastScrollOffset;
+        if (!m_lastScrollUpdate.isValid() || m_lastScrollUpdate.msecsTo(now) > 200
+            || std::hypot(moved.x(), moved.y()) > 5) {
+            updateRenderView();
+            m_lastScrollOffset = offset;
+            m_lastScrollUpdate = now;
+        }
+    }
+    updateStatusView();
+}
+
+void PVPageView::scrollViewDidZoom(PVScrollView *scrollView)
+{
+    m_suspendUpdate = false;
+    const double zoom = scrollView->zoomScale();
+    if (zoom > scrollView->minimumZoomScale() && zoom < scrollView->maximumZoomScale()
+        && std::abs(zoom - m_lastZoomScale) < 0.1)
+        updateRenderView();
+    m_lastZoomScale = zoom;
+    updateStatusView();
+}
+
+void PVPageView::scrollViewWillBeginDragging(PVScrollView *)
+{
+    m_targetContentOffsetValid = false;
+    m_lastScrollUpdate = QDateTime::currentDateTimeUtc();
+}
+
+void PVPageView::scrollViewWillEndDragging(PVScrollView *, const QPointF &, const QPointF &targetContentOffset)
+{
+    m_targetContentOffset = targetContentOffset;
+    m_targetContentOffsetValid = true;
+    updateRenderView();
+}
+
+void PVPageView::scrollViewDidEndDragging(PVScrollView *, bool decelerate)
+{
+    if (!decelerate) {
+        m_targetContentOffsetValid = false;
+        updateRenderView();
+    }
+}
+
+void PVPageView::scrollViewDidEndDecelerating(PVScrollView *)
+{
+    if (m_targetContentOffsetValid)
+        m_targetContentOffsetValid = false;
+    else
+        updateRenderView();
+    updateStatusView();
+}
+
+void PVPageView::scrollViewDidEndScrollingAnimation(PVScrollView *)
+{
+    updateRenderView();
+    updateStatusView();
+}
+
+void PVPageView::scrollViewWillBeginZooming(PVScrollView *)
+{
+    m_targetContentOffsetValid = false;
+    m_suspendUpdate = true;
+}
+
+void PVPageView::scrollViewDidEndZooming(PVScrollView *, double)
+{
+    m_suspendUpdate = false;
+    updateRenderView();
+    updateStatusView();
+}
+
+void PVPageView::scrollViewWillZoomToScale(PVScrollView *, double scale, bool animated)
+{
+    Q_UNUSED(animated);
+    if (scale <= 1 && m_renderViewVisible) {
+        m_renderViewVisible = false;
+        update();
+    }
+}
+
+void PVPageView::paintEvent(QPaintEvent *event)
+{
+    QPainter painter(this);
+    const QRectF target(QPointF(0, 0), QSizeF(size()));
+    if (m_contentImage.isNull() || m_contentImage.hasAlphaChannel())
+        painter.fillRect(event->rect(), m_contentBackgroundColor.isValid() && m_contentBackgroundColor.alpha() > 0
+                                            ? m_contentBackgroundColor
+                                            : pageBackgroundColor());
+    if (!m_contentImage.isNull()) {
+        painter.setRenderHint(QPainter::SmoothPixmapTransform, m_zoomScale <= 1.5);
+        painter.drawImage(target, m_contentImage);
+    }
+    if (m_renderViewVisible && !m_renderImage.isNull()) {
+        const QRectF detail(m_renderViewFrame.x() * m_zoomScale, m_renderViewFrame.y() * m_zoomScale,
+                            m_renderViewFrame.width() * m_zoomScale, m_renderViewFrame.height() * m_zoomScale);
+        painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
+        painter.drawImage(detail, m_renderImage);
+    }
+}

@@ -1,0 +1,170 @@
+#pragma once
+
+#include "pdf/Cache/PVCache.h"
+#include "pdf/Renderer/PVRenderQueue.h"
+
+#include <QDateTime>
+#include <QImage>
+#include <QPointer>
+#include <QRectF>
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+
+class PVDocument;
+class PVPageInfo;
+class PVRenderStatusView;
+class PVScrollView;
+class PVViewController;
+
+// The view of one PDF page in the reader. It shows the page as an image: first what the page
+// image cache holds (by the reader's rendering mode), then a fresh full-page render; while the
+// reader is zoomed in, a detail image of the visible area rendered at the zoom lies over it.
+//
+// A widget cannot be scaled, so the page view keeps two geometries: its frame, in the unzoomed
+// coordinates of its scroll view's compound view (what the page layout works with), and its
+// widget geometry, that frame times the zoom scale. It paints its images scaled into the
+// widget. Images are asked for in device pixels, so pages stay sharp at the screen's density.
+// Main thread only; renders arrive from the render queue on the main thread.
+class PVPageView : public QWidget, public PVRenderDelegate, public PVCacheDelegate
+{
+    Q_OBJECT
+public:
+    explicit PVPageView(QWidget *parent = nullptr);
+    ~PVPageView() override;
+
+    void displayDocument(const std::shared_ptr<PVDocument> &document, quint64 page, const QRectF &pageRect,
+                         double scale, bool delayPageAnnotations, PVViewController *pdfController);
+    void prepareForReuse();
+    // A forced detail update, then a fresh full-page render.
+    void updateView();
+    void requestRenderedFullPageImage();
+    void setBackgroundImage(const QImage &image, bool animated);
+    QImage backgroundImage() const { return m_contentImage; }
+
+    quint64 page() const { return m_page; }
+    const std::shared_ptr<PVDocument> &document() const { return m_document; }
+    std::shared_ptr<const PVPageInfo> pageInfo() const { return m_pageInfo; }
+    PVViewController *pdfController() const { return m_pdfController; }
+    double PDFScale() const { return m_PDFScale; }
+    bool isRightPage() const;
+
+    // The unzoomed frame in the compound view, and the bounds at the origin with its size.
+    QRectF frame() const { return m_frame; }
+    void setFrame(const QRectF &frame);
+    QRectF bounds() const { return QRectF(QPointF(0, 0), m_frame.size()); }
+    double zoomScale() const { return m_zoomScale; }
+    // The widget takes frame × zoom; called by the scroll view as it zooms.
+    void setZoomScale(double zoomScale);
+    double scaleForPageView() const;
+    PVScrollView *scrollView() const;
+    // {"zoomScale", "bounds"}: sent with every render request and read back when it arrives.
+    QVariantMap renderOptionsDictWithZoomScale(double zoomScale) const;
+
+    bool isShadowEnabled() const { return m_shadowEnabled; }
+    void setShadowEnabled(bool enabled);
+    bool suspendUpdate() const { return m_suspendUpdate; }
+    void setSuspendUpdate(bool suspend) { m_suspendUpdate = suspend; }
+
+    // ---- Zoomed detail ----
+    QSizeF renderSize() const { return m_renderSize; }
+    void setRenderSize(const QSizeF &size);
+    void updateRenderView() { updateRenderViewForced(false); }
+    void updateRenderViewForced(bool forced);
+    QRectF visibleRect() const;
+    bool isRenderViewVisible() const { return m_renderViewVisible; }
+    QImage renderImage() const { return m_renderImage; }
+    // Where the detail image lies, in unzoomed page coordinates.
+    QRectF renderViewFrame() const { return m_renderViewFrame; }
+    QRectF currentClipRect() const { return m_currentClipRect; }
+
+    // ---- Render status ----
+    bool isRendering() const { return m_rendering; }
+    void setRendering(bool rendering);
+    void updateStatusView();
+    PVRenderStatusView *renderStatusView() const { return m_renderStatusView; }
+    double renderStatusViewOffset() const { return m_renderStatusViewOffset; }
+    void setRenderStatusViewOffset(double offset) { m_renderStatusViewOffset = offset; }
+    bool centerRenderStatusView() const { return m_centerRenderStatusView; }
+    void setCenterRenderStatusView(bool center) { m_centerRenderStatusView = center; }
+
+    // ---- The zoom scroll view's messages, forwarded to every visible page view ----
+    void scrollViewDidScroll(PVScrollView *scrollView);
+    void scrollViewDidZoom(PVScrollView *scrollView);
+    void scrollViewWillBeginDragging(PVScrollView *scrollView);
+    void scrollViewWillEndDragging(PVScrollView *scrollView, const QPointF &velocity, const QPointF &targetContentOffset);
+    void scrollViewDidEndDragging(PVScrollView *scrollView, bool decelerate);
+    void scrollViewDidEndDecelerating(PVScrollView *scrollView);
+    void scrollViewDidEndScrollingAnimation(PVScrollView *scrollView);
+    void scrollViewWillBeginZooming(PVScrollView *scrollView);
+    void scrollViewDidEndZooming(PVScrollView *scrollView, double scale);
+    void scrollViewWillZoomToScale(PVScrollView *scrollView, double scale, bool animated);
+
+    void renderQueueJobDidFinish(PVRenderQueue *queue, const PVRenderJobRef &job) override;
+    void didCacheImage(const QImage &image, const PVDocumentRef &document, quint64 page, const QSizeF &size) override;
+
+    // The render queue and cache a page view uses: the shared ones unless a test gives its own.
+    static PVRenderQueue *renderQueue();
+    static PVCache *cache();
+    static void setRenderQueueAndCache(PVRenderQueue *queue, PVCache *cache);
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    bool isShowing(const std::shared_ptr<PVDocument> &document, quint64 page) const;
+    void chooseFirstImage();
+    void startAsynchronousLoad(const QSizeF &pixelSize);
+    void applyWidgetGeometry();
+    QSizeF framePixelSize() const;
+    QColor pageBackgroundColor() const;
+
+    std::shared_ptr<PVDocument> m_document;
+    quint64 m_page = 0;
+    std::shared_ptr<const PVPageInfo> m_pageInfo;
+    QPointer<PVViewController> m_pdfController;
+    double m_PDFScale = 0;
+    QRectF m_frame;
+    double m_zoomScale = 1;
+    QImage m_contentImage;
+    QColor m_contentBackgroundColor;
+    bool m_shadowEnabled = false;
+    bool m_suspendUpdate = false;
+    bool m_rendering = false;
+    bool m_insideDisplay = false;
+
+    QSizeF m_renderSize;
+    QImage m_renderImage;
+    bool m_renderViewVisible = false;
+    QRectF m_renderViewFrame;
+    QRectF m_currentClipRect;
+    QPointF m_lastScrollOffset;
+    QDateTime m_lastScrollUpdate;
+    QPointF m_targetContentOffset;
+    bool m_targetContentOffsetValid = false;
+    double m_lastZoomScale = 1;
+
+    PVRenderStatusView *m_renderStatusView = nullptr;
+    double m_renderStatusViewOffset = 30;
+    bool m_centerRenderStatusView = false;
+    // Bumped on every display and reuse: an asynchronous disk read that comes back for an older
+    // display drops its image.
+    quint64 m_displayGeneration = 0;
+    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
+};
+
+// The two sides of a page pair; plain page views the scroll view tells apart.
+class PVLeftPageView : public PVPageView
+{
+    Q_OBJECT
+public:
+    using PVPageView::PVPageView;
+};
+
+class PVRightPageView : public PVPageView
+{
+    Q_OBJECT
+public:
+    using PVPageView::PVPageView;
+};

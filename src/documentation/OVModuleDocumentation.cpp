@@ -14,6 +14,7 @@
 #include "model/OVPersistency.h"
 #include "module/OVSyncState.h"
 #include "platform/foundation/OVDispatch.h"
+#include "platform/foundation/OVFirstPaintGate.h"
 #include "platform/foundation/OVMainThread.h"
 #include "platform/foundation/OVNotificationCenter.h"
 #include "platform/logging/OVLog.h"
@@ -197,10 +198,29 @@ void OVModuleDocumentation::receiveServerStatusDidChangeNotification()
 
 void OVModuleDocumentation::handleDataModelChange(const OVContextSaveInfo &)
 {
-    // Not recounted on every change of the main context: during start-up that counts documents
-    // between the saves that make them whole and flashes a badge over the first screen. The
-    // synchronisation's progress and end, the server status and a sign-out recount it.
+    // Counted at once, every change would count documents between the saves that make them whole
+    // (a document before its version) and flash a badge over the first screen.
+    scheduleBadgeRecount();
 }
+
+void OVModuleDocumentation::scheduleBadgeRecount()
+{
+    OV_ASSERT_MAIN_THREAD();
+    if (!isEnabled())
+        return;
+    if (!m_badgeRecountTimer) {
+        m_badgeRecountTimer = new QTimer(this);
+        m_badgeRecountTimer->setSingleShot(true);
+        m_badgeRecountTimer->setInterval(badgeRecountDelayMs);
+        connect(m_badgeRecountTimer, &QTimer::timeout, this, [this] {
+            OVFirstPaintGate::runAfterFirstPaint(this, [this] { updateBadge(); });
+        });
+    }
+    // Each change of the burst moves the count on: it runs once the saves have stopped.
+    m_badgeRecountTimer->start();
+}
+
+bool OVModuleDocumentation::isBadgeRecountScheduled() const { return m_badgeRecountTimer && m_badgeRecountTimer->isActive(); }
 
 void OVModuleDocumentation::iterateDocumentsWithBlock(std::function<void(Document *)> block)
 {
@@ -250,8 +270,13 @@ void OVModuleDocumentation::insertLocalConfirmationDate()
 
 void OVModuleDocumentation::updateBadge()
 {
-    if (!isEnabled() || m_isUpdatingBadge)
+    if (!isEnabled())
         return;
+    if (m_isUpdatingBadge) {
+        // The running count may have read the store before this change.
+        m_badgeRecountWanted = true;
+        return;
+    }
     std::shared_ptr<OVManagedObjectContext> child(OVPersistency::sharedPersistency()->createChildManagedObjectContext());
     if (!child)
         return;
@@ -269,6 +294,10 @@ void OVModuleDocumentation::updateBadge()
                 self->setBadgeValue(badge);
             self->m_isUpdatingBadge = false;
             Q_EMIT self->badgeCountFinished();
+            if (self && self->m_badgeRecountWanted) {
+                self->m_badgeRecountWanted = false;
+                self->updateBadge();
+            }
         });
     });
 }

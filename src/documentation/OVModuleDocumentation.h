@@ -3,6 +3,7 @@
 #include "module/OVModule.h"
 
 #include <QPointer>
+#include <QTimer>
 #include <functional>
 
 class Document;
@@ -36,8 +37,15 @@ public:
     void configureTabTitle();
     void setupModuleWithAppUpdateState(OVAppUpdateState state) override;
     // Counts on a child context of the store and publishes on the main queue; a request while a
-    // count runs is dropped.
+    // count runs is kept and runs once that count has ended, so the last change is always counted.
     void updateBadge() override;
+    // A recount after changes of the main context: the changes of one burst (a synchronisation's
+    // saves, start-up's set-up) make one count once they have been quiet for
+    // badgeRecountDelayMs, and none runs before the first screen has painted. So a half-made
+    // library never shows as a passing badge.
+    void scheduleBadgeRecount();
+    bool isBadgeRecountScheduled() const;
+    static constexpr int badgeRecountDelayMs = 300;
     // Documents whose newest version is not downloaded, in the main context.
     qint64 calculateBadgeNumber() override;
     void userWillLogoutNotification(const OVNotification &notification) override;
@@ -69,6 +77,8 @@ private:
     void syncStateChanged(int oldState, int newState);
 
     bool m_isUpdatingBadge = false;
+    bool m_badgeRecountWanted = false;
+    QTimer *m_badgeRecountTimer = nullptr;
     bool m_observersSet = false;
     QPointer<QObject> m_confirmationsAutomatedSync;
     QPointer<QObject> m_ownedWidget;

@@ -120,6 +120,10 @@ protected:
         Document *confirmed = addDocument(QStringLiteral("confirmed"), library);
         confirmed->setConfirmationRequired(1);
         confirmed->lastVersion()->setConfirmationDate(now.addDays(-2));
+        confirmed->insertFavorite()->setIsFavorite(1);
+        Document *recentUnconfirmed = addDocument(QStringLiteral("recentunconfirmed"), library);
+        recentUnconfirmed->setConfirmationRequired(1);
+        recentUnconfirmed->lastVersion()->setLastSyncDate(now.addSecs(-1800));
         addDocument(QStringLiteral("missing"), library)->lastVersion()->setIsDownloaded(false);
         Document *favourite = addDocument(QStringLiteral("favourite"), library);
         favourite->insertFavorite()->setIsFavorite(1);
@@ -130,7 +134,13 @@ protected:
         expiredRecent->lastVersion()->setLastSyncDate(now.addSecs(-60));
         addDocument(QStringLiteral("new"), library)->setMarkedByUserAsOld(2);
         addDocument(QStringLiteral("notice"), notices);
+        addDocument(QStringLiteral("notice-missing"), notices)->lastVersion()->setIsDownloaded(false);
         addDocument(QStringLiteral("memo"), memos);
+        addDocument(QStringLiteral("memo-favourite"), memos)->insertFavorite()->setIsFavorite(1);
+        // What the full-text search marked for the text "title" (compared ignoring case).
+        for (const char *id : {"plain", "missing", "notice", "memo-favourite", "unindexed", "expiredrecent", "confirmed"})
+            CoreDataHelper::documentById(QString::fromLatin1(id), context())->lastVersion()->setSearchResult(QStringLiteral("title"));
+        favourite->lastVersion()->setSearchResult(QStringLiteral("TITLE"));
         addDocument(QStringLiteral("nofolder"), nullptr);
         OVError error;
         ASSERT_TRUE(context()->save(&error)) << error.description().toStdString();
@@ -157,43 +167,98 @@ protected:
     Folder *library = nullptr;
 };
 
-TEST_F(DocumentGridFilterTest, EachModeListsItsDocumentsInEachModule)
+TEST_F(DocumentGridFilterTest, FolderViewWithoutAFolderAndModesOutsideTheRangeListNothing)
 {
     using K = OVDocumentModuleKind;
-    // Documentation: hidden documents never; notices and memos belong to their modules.
-    const char *const everyValid = "confirmed deep favourite index member missing new nofolder pending plain recent shown unconfirmed unindexed";
+    // Without a search: folder view without a folder lists nothing, modes outside 0-11 nothing.
     const struct
     {
         K kind;
         qint64 mode;
         const char *expected;
-    } cases[] = {
-        {K::documentation, 0, ""}, // folder view without a folder
-        {K::documentation, 1, everyValid},
-        {K::documentation, 2, "new"},
-        {K::documentation, 3, "expired expiredrecent"},
-        {K::documentation, 4, "future"},
-        {K::documentation, 5, "unconfirmed"},
-        {K::documentation, 6, "pending"},
-        {K::documentation, 7, "confirmed"},
-        {K::documentation, 8, "missing"},
-        {K::documentation, 9, "favourite"},
-        {K::documentation, 10, "unindexed"},
-        {K::documentation, 11, "expiredrecent recent"},
+    } plain[] = {
+        {K::documentation, 0, ""},
         {K::documentation, 12, ""},
         {K::documentation, -1, ""},
-        {K::confirmation, 9, ""},
-        {K::confirmation, 11, ""},
-        {K::confirmation, 5, "unconfirmed"},
-        {K::notices, 1, "notice"},
-        {K::notices, 3, ""},
-        {K::memo, 1, "memo"},
-        {K::memo, 8, ""},
+        {K::notices, 99, ""},
     };
-    for (const auto &c : cases) {
+    for (const auto &c : plain) {
         SCOPED_TRACE(testing::Message() << "module " << int(c.kind) << " mode " << c.mode);
         EXPECT_EQ(listed(c.kind, c.mode), ids(c.expected));
     }
+}
+
+// Every mode of every module, with the notices, memo and confirmation modules on and off, the
+// search "Title" in both scopes, full-text search on and off. The title search matches every
+// document; scope "All" with full-text search on keeps only what the full-text search marked
+// (mode 10 ignores the scope). Folder view without a folder and with a search lists every valid
+// document.
+TEST_F(DocumentGridFilterTest, FullTableOfModesModulesSwitchesScopesAndFullTextSearch)
+{
+    using K = OVDocumentModuleKind;
+    const QString everyValid = QStringLiteral(
+        "confirmed deep favourite index member missing new nofolder pending plain recent recentunconfirmed shown unconfirmed unindexed");
+    const QString slices = QStringLiteral(" memo memo-favourite notice notice-missing");
+    const QStringList marked = ids("confirmed expiredrecent favourite memo-favourite missing notice plain unindexed");
+    // Per module and switch, the ids of modes 0 to 11 with the search's titles.
+    const struct
+    {
+        K kind;
+        bool modulesOn;
+        QString modes[12];
+    } table[] = {
+        {K::documentation, true,
+         {everyValid, everyValid, "new", "expired expiredrecent", "future", "recentunconfirmed unconfirmed", "pending", "confirmed",
+          "missing", "confirmed favourite", "unindexed", "expiredrecent recent recentunconfirmed"}},
+        {K::documentation, false,
+         {everyValid + slices, everyValid + slices, "new", "expired expiredrecent", "future", "recentunconfirmed unconfirmed", "pending",
+          "confirmed", "missing notice-missing", "confirmed favourite memo-favourite", "unindexed",
+          "expiredrecent recent recentunconfirmed"}},
+        {K::confirmation, true,
+         {everyValid, everyValid, "new", "expired expiredrecent", "future", "recentunconfirmed unconfirmed", "pending", "confirmed",
+          "missing", "confirmed", "unindexed", "recentunconfirmed"}},
+        {K::confirmation, false,
+         {everyValid + slices, everyValid + slices, "new", "expired expiredrecent", "future", "recentunconfirmed unconfirmed", "pending",
+          "confirmed", "missing notice-missing", "", "unindexed", "recentunconfirmed"}},
+        {K::notices, true, {"notice notice-missing", "notice notice-missing", "", "", "", "", "", "", "notice-missing", "", "", ""}},
+        {K::notices, false, {"", "", "", "", "", "", "", "", "", "", "", ""}},
+        {K::memo, true, {"memo memo-favourite", "memo memo-favourite", "", "", "", "", "", "", "", "memo-favourite", "", ""}},
+        {K::memo, false, {"", "", "", "", "", "", "", "", "", "", "", ""}},
+    };
+    OVPreferences *preferences = OVPreferences::sharedInstance();
+    int checked = 0;
+    for (const auto &row : table) {
+        for (OVModule *module : std::as_const(modules))
+            module->setIsEnabled(row.modulesOn);
+        for (const bool fullText : {false, true}) {
+            preferences->setFtsEnabled(fullText);
+            preferences->setBool(fullText, QStringLiteral("fullTextSearchEnabled"));
+            ASSERT_EQ(preferences->isFTSEnabled(), fullText);
+            for (const int scope : {int(OVDocumentGridFilterManager::ScopeTitles), int(OVDocumentGridFilterManager::ScopeAll)}) {
+                for (qint64 mode = 0; mode < 12; ++mode) {
+                    SCOPED_TRACE(testing::Message() << "module " << int(row.kind) << (row.modulesOn ? " on" : " off") << " full text "
+                                                    << fullText << " scope " << scope << " mode " << mode);
+                    auto configurator = std::make_shared<GridFilterTestConfigurator>(row.kind);
+                    configurator->mode = mode;
+                    OVDocumentGridFilterManager filter(configurator);
+                    filter.setSearchActive(true);
+                    filter.setSearchText(QStringLiteral("Title"));
+                    filter.setScopeIndex(scope);
+                    QStringList found;
+                    for (Document *document : filter.fetchedDocuments())
+                        found << document->fileID();
+                    found.sort();
+                    QStringList expected = row.modes[mode].split(QLatin1Char(' '), Qt::SkipEmptyParts);
+                    expected.sort();
+                    if (fullText && scope == OVDocumentGridFilterManager::ScopeAll && mode != 10)
+                        expected.removeIf([&](const QString &id) { return !marked.contains(id); });
+                    EXPECT_EQ(found, expected);
+                    ++checked;
+                }
+            }
+        }
+    }
+    EXPECT_EQ(checked, 12 * 4 * 2 * 2 * 2);
 }
 
 TEST_F(DocumentGridFilterTest, SlicesFollowWhetherTheirModulesAreEnabled)
@@ -217,7 +282,7 @@ TEST_F(DocumentGridFilterTest, FolderViewShowsTheFolderAndItsGroupsIndexDocument
 {
     using K = OVDocumentModuleKind;
     EXPECT_EQ(listed(K::documentation, 0, library),
-              ids("confirmed favourite index missing new pending plain recent shown unconfirmed unindexed"));
+              ids("confirmed favourite index missing new pending plain recent recentunconfirmed shown unconfirmed unindexed"));
 
     // A title search in folder view with full-text search on covers the whole subtree.
     OVPreferences::sharedInstance()->setFtsEnabled(true);
@@ -314,12 +379,12 @@ TEST_F(DocumentGridFilterTest, SortColumnAndOrderAndAHostileColumnFallsBack)
         auto configurator = std::static_pointer_cast<GridFilterTestConfigurator>(filter.configurator());
         configurator->mode = 1;
         filter.resetFetchedResultsController();
-        EXPECT_EQ(filter.fetchedDocuments().size(), 14);
+        EXPECT_EQ(filter.fetchedDocuments().size(), 15);
         configurator->mode = 0;
         EXPECT_EQ(preferences->documentationSortColumn(), QString::fromLatin1(c.column));
     }
     // The store is intact.
-    EXPECT_EQ(CoreDataHelper::countForEntity(Document::entityName(), context()), 20);
+    EXPECT_EQ(CoreDataHelper::countForEntity(Document::entityName(), context()), 23);
 
     // Descending by file name.
     preferences->setDocumentationSortColumn(QStringLiteral("fileName"));

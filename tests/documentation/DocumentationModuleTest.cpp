@@ -10,6 +10,7 @@
 #include "model/Folder.h"
 #include "model/OVPersistency.h"
 #include "module/OVSyncState.h"
+#include "platform/foundation/OVFirstPaintGate.h"
 #include "platform/foundation/OVNotificationCenter.h"
 #include "platform/store/OVManagedObjectContext.h"
 #include "preferences/OVPreferences.h"
@@ -231,6 +232,55 @@ TEST_F(DocumentationModuleTest, BadgeCountsMissingDocumentsThenTheServersLibrary
     module->updateBadge();
     TestWait::processEventsFor(50);
     EXPECT_FALSE(module->badgeValue().has_value());
+}
+
+TEST_F(DocumentationModuleTest, ChangesOfTheMainContextRecountOnceTheBurstIsOverAndNeverBeforeTheFirstPaint)
+{
+    module->setupModuleWithAppUpdateState(OVAppUpdateState(0));
+    ASSERT_TRUE(TestWait::until([&] { return badgeCounts > 0 && !module->isUpdatingBadge(); }));
+    TestWait::processEventsFor(OVModuleDocumentation::badgeRecountDelayMs + 100);
+    ASSERT_FALSE(module->badgeValue().has_value());
+    QList<std::optional<QString>> published;
+    QObject::connect(module.get(), &OVModule::badgeValueChanged, [&] { published << module->badgeValue(); });
+
+    // Documents saved before their versions, as a synchronisation makes them: one count at the end,
+    // and the half-made ones never show.
+    const int before = badgeCounts;
+    for (int i = 0; i < 10; ++i) {
+        Document *document = Document::insertNewObjectInContext(mainContext());
+        document->setFileID(QStringLiteral("burst-%1").arg(i));
+        saveMain();
+        DocumentVersion *version = DocumentVersion::insertNewObjectInContext(mainContext());
+        version->setIsDownloaded(true);
+        version->setDocument(document);
+        document->addVersionsObject(version);
+        document->setLastVersion(version);
+        saveMain();
+    }
+    EXPECT_TRUE(module->isBadgeRecountScheduled());
+    ASSERT_TRUE(TestWait::until([&] { return badgeCounts > before && !module->isUpdatingBadge(); }));
+    TestWait::processEventsFor(OVModuleDocumentation::badgeRecountDelayMs + 100);
+    EXPECT_EQ(badgeCounts, before + 1);
+    EXPECT_TRUE(published.isEmpty());
+
+    // While the first screen is on its way nothing is counted; once it has painted, the change is.
+    OVFirstPaintGate::awaitFirstPaint();
+    addDocument(QStringLiteral("late"), false);
+    saveMain();
+    TestWait::processEventsFor(OVModuleDocumentation::badgeRecountDelayMs + 200);
+    EXPECT_EQ(badgeCounts, before + 1);
+    EXPECT_FALSE(module->badgeValue().has_value());
+    OVFirstPaintGate::firstPaintDone();
+    ASSERT_TRUE(TestWait::until([&] { return module->badgeValue() == std::optional<QString>(QStringLiteral("1")); }));
+    EXPECT_EQ(published, QList<std::optional<QString>>{QStringLiteral("1")});
+
+    // A change while a count runs is counted after it.
+    module->updateBadge();
+    ASSERT_TRUE(module->isUpdatingBadge());
+    addDocument(QStringLiteral("during"), false);
+    saveMain();
+    module->updateBadge();
+    EXPECT_TRUE(TestWait::until([&] { return module->badgeValue() == std::optional<QString>(QStringLiteral("2")); }));
 }
 
 TEST_F(DocumentationModuleTest, SetUpAfterAnUpdateCopiesConfirmationDatesAndAlwaysEndsDownloads)

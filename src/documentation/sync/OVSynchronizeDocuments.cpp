@@ -454,41 +454,69 @@ void OVSynchronizeDocuments::startDownloadOperationsForDocuments(const QList<Doc
     });
 }
 
-void OVSynchronizeDocuments::downloadDocumentsWithoutSync(const QList<Document *> &documents)
+void OVSynchronizeDocuments::downloadDocumentsWithoutSync(const QList<Document *> &documents, DownloadStartCompletion completion)
 {
     OV_ASSERT_MAIN_THREAD();
-    if (documents.isEmpty())
+    // Every outcome reaches the caller on the main queue, so a menu says "Downloading" only for
+    // a download that started.
+    auto finish = [completion](const std::optional<OVError> &error) {
+        if (completion)
+            OVDispatch::async([completion, error] { completion(error); });
+    };
+    if (documents.isEmpty()) {
+        finish(std::nullopt);
         return;
+    }
     OVAuthenticationController *authentication = OVAuthenticationController::sharedAuthenticationController();
     QPointer<OVSynchronizeDocuments> guard(this);
+    const auto notSignedIn = [] {
+        return OVError(OVError::appDomain(), downloadNotSignedInErrorCode, OVLocalizedString("Download failed"),
+                       OVLocalizedString("You are not signed in."));
+    };
     if (OVPreferences::sharedInstance()->isOrvanta20()) {
-        if (authentication->signedInUser().isEmpty())
+        if (authentication->signedInUser().isEmpty()) {
+            OVLog::error(QStringLiteral("[DocSync] download without synchronisation: nobody is signed in"));
+            finish(notSignedIn());
             return;
-        authentication->acquireTokenWithCompletionHandler([guard, documents](const std::optional<QString> &, const std::optional<OVError> &error) {
-            if (error) {
-                OVLog::error(QStringLiteral("[DocSync] download without synchronisation: no token: ") + error->description());
-                return;
-            }
-            OVDispatch::async([guard, documents] {
-                if (guard)
+        }
+        authentication->acquireTokenWithCompletionHandler(
+            [guard, documents, finish](const std::optional<QString> &, const std::optional<OVError> &error) {
+                if (error) {
+                    OVLog::error(QStringLiteral("[DocSync] download without synchronisation: no token: ") + error->description());
+                    finish(error);
+                    return;
+                }
+                OVDispatch::async([guard, documents, finish] {
+                    if (!guard)
+                        return;
                     guard->startDownloadsWithoutSync(documents, true);
+                    finish(std::nullopt);
+                });
             });
-        });
         return;
     }
     const QString user = authentication->user();
     const QString password = authentication->password();
     const QString tenant = authentication->tenant();
-    if (user.isEmpty() || password.isEmpty() || tenant.isEmpty())
+    if (user.isEmpty() || password.isEmpty() || tenant.isEmpty()) {
+        OVLog::error(QStringLiteral("[DocSync] download without synchronisation: no stored credentials"));
+        finish(notSignedIn());
         return;
-    authentication->authenticateWithUser(user, password, tenant, [guard, documents](bool, const std::optional<OVError> &error) {
-        if (error) {
-            OVLog::error(QStringLiteral("[DocSync] download without synchronisation: login failed: ") + error->description());
+    }
+    authentication->authenticateWithUser(user, password, tenant, [guard, documents, finish](bool ok, const std::optional<OVError> &error) {
+        if (error || !ok) {
+            const OVError failure = error ? *error
+                                          : OVError(OVError::appDomain(), downloadNotSignedInErrorCode, OVLocalizedString("Download failed"),
+                                                    OVLocalizedString("The server refused the login."));
+            OVLog::error(QStringLiteral("[DocSync] download without synchronisation: login failed: ") + failure.description());
+            finish(failure);
             return;
         }
-        OVDispatch::async([guard, documents] {
-            if (guard)
-                guard->startDownloadsWithoutSync(documents, false);
+        OVDispatch::async([guard, documents, finish] {
+            if (!guard)
+                return;
+            guard->startDownloadsWithoutSync(documents, false);
+            finish(std::nullopt);
         });
     });
 }

@@ -11,6 +11,7 @@
 #include <QStringList>
 #include <atomic>
 #include <functional>
+#include <optional>
 #include <memory>
 
 class Document;
@@ -42,6 +43,8 @@ class OVSynchronizeDocuments : public OVSynchronizeModule,
     Q_OBJECT
 public:
     enum DocSyncMode { DocSyncModeFull = 0, DocSyncModeConfirmations = 1, DocSyncModeChosen = 2, DocSyncModeMetadata = 3 };
+    // A download outside a run asked for with nobody signed in (or no stored credentials).
+    static constexpr int downloadNotSignedInErrorCode = 2201;
     static constexpr const char *menuXmlHashKey = "SynchronizeDocumentsMenuXmlHashForLastSuccessfulDBSetup";
 
     explicit OVSynchronizeDocuments(QObject *parent = nullptr);
@@ -76,8 +79,11 @@ public:
     OVManagedObjectContext *managedObjectContext();
     void setManagedObjectContext(OVManagedObjectContext *context) { m_context = context; }
 
-    // Downloads these documents now, outside a synchronisation run.
-    void downloadDocumentsWithoutSync(const QList<Document *> &documents);
+    // Downloads these documents now, outside a synchronisation run. The completion, when given,
+    // hears on the main queue once the downloads have started (no error), or why they could not
+    // start: no signed-in user or stored credentials, a refused token or login.
+    using DownloadStartCompletion = std::function<void(const std::optional<OVError> &error)>;
+    void downloadDocumentsWithoutSync(const QList<Document *> &documents, DownloadStartCompletion completion = {});
 
     // ---- Choosing what to download; called on the queue of managedObjectContext().
     // Every path below the documents folder, relative to it, except those starting ".DS_Store".

@@ -3,6 +3,7 @@
 #include "core/OVAppCoreServices.h"
 #include "documentation/OVDocumentFavoriteHandler.h"
 #include "documentation/screens/favorites/OVFavoritesViewController.h"
+#include "shell/OVCustomTabGroupAction.h"
 #include "model/Document.h"
 #include "model/DocumentVersion.h"
 #include "model/Favorite.h"
@@ -270,6 +271,32 @@ TEST_F(FavoritesPopoverTest, ScreenshotsOfBothTabsAndEditingInBothThemes)
         EXPECT_TRUE(popover->grab().toImage().save(QStringLiteral("%1/history-%2.png").arg(folder, name)));
         themes->nextTheme();
     }
+}
+
+TEST_F(FavoritesPopoverTest, TheTabBarsShowFavoritesEntryOpensThePopoverWithItsDismissButton)
+{
+    document(QStringLiteral("FCOM"), true, true);
+    ASSERT_TRUE(context->save());
+    QWidget window;
+    window.resize(800, 600);
+    window.show();
+    window.activateWindow();
+    const QList<OVCustomTabGroupAction> actions = OVCustomTabGroupAction::standardActions(OVCustomTabGroupAction::Form::Table);
+    const auto entry = std::find_if(actions.cbegin(), actions.cend(), [](const OVCustomTabGroupAction &a) { return a.title == QStringLiteral("Show Favorites"); });
+    ASSERT_NE(entry, actions.cend());
+    entry->handler();
+    OVFavoritesViewController *shown = nullptr;
+    ASSERT_TRUE(TestWait::until([&] {
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (auto *f = qobject_cast<OVFavoritesViewController *>(w); f && f->isVisible())
+                shown = f;
+        return shown != nullptr;
+    }));
+    EXPECT_FALSE(shown->dismissButton()->isHidden());
+    EXPECT_EQ(shown->tableView()->numberOfSections(), 1);
+    QPointer<OVFavoritesViewController> guard(shown);
+    shown->dismissButton()->click();
+    EXPECT_TRUE(TestWait::until([&] { return guard.isNull(); }));
 }
 
 } // namespace

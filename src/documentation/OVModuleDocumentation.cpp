@@ -4,6 +4,7 @@
 #include "core/OVLocalized.h"
 #include "core/OVPathUtilities.h"
 #include "documentation/OVDocumentManager.h"
+#include "documentation/OVDocumentFavoriteHandler.h"
 #include "documentation/OVDocumentModuleURLHandler.h"
 #include "documentation/search/OVIndexerDocumentation.h"
 #include "documentation/sync/OVSynchronizeDocuments.h"
@@ -64,6 +65,7 @@ OVModuleDocumentation::OVModuleDocumentation(QObject *parent) : OVModule(parent)
     auto *synchronizeDocuments = new OVSynchronizeDocuments();
     setSynchronizeModule(synchronizeDocuments);
     setModuleAppURLHandler(std::make_shared<OVDocumentModuleURLHandler>(QStringLiteral("documentation")));
+    setModuleFavoritesHandler(std::make_shared<OVDocumentFavoriteHandler>());
 
     // The document manager reaches this module's synchronisation and index through hooks; the
     // synchronisation controller's own entries are installed by the app.

@@ -3,6 +3,7 @@
 #include "appcore/OVAppURLHandler.h"
 #include "appcore/OVOrvantaAppCore.h"
 #include "core/OVLocalized.h"
+#include "documentation/screens/favorites/OVFavoritesViewController.h"
 #include "preferences/OVPreferences.h"
 #include "shell/OVDiagnosticsShellHooks.h"
 #include "shell/OVModulePlaceholderViewController.h"
@@ -19,9 +20,16 @@
 
 namespace {
 
-void presentPlaceholder(const QString &title, const QString &iconName)
+// From the tab bar and the side bar the favourites show over the whole window, with their
+// dismiss button.
+void presentFavorites()
 {
-    OVCustomTabGroupAction::presentPlaceholderSheet(title, iconName);
+    if (!OVUIUtilities::rootViewController())
+        return;
+    OVFavoritesViewController *favorites = OVFavoritesViewController::createFavoritesViewController();
+    favorites->setHideDismissButton(false);
+    favorites->setAttribute(Qt::WA_DeleteOnClose);
+    favorites->presentFromAnchor(nullptr);
 }
 
 }
@@ -64,7 +72,7 @@ QList<OVCustomTabGroupAction> OVCustomTabGroupAction::standardActions(Form form)
                     }});
     const QString favorites = OVLocalizedString("Show Favorites");
     actions.append({favorites, OVUIUtilities::iconImageWithName(QStringLiteral("favoritesIcon")),
-                    [favorites] { presentPlaceholder(favorites, QStringLiteral("favoritesIcon")); }});
+                    [] { presentFavorites(); }});
     const QString settings = OVLocalizedString("Settings");
     actions.append({settings, OVUIUtilities::iconImageWithName(QStringLiteral("settingsIcon")),
                     [] { OVDiagnosticsShellHooks::presentSettings(); }});

@@ -162,6 +162,45 @@ const QHash<QString, Painter> &painters()
              for (int y = 22; y <= 38; y += 8)
                  p.drawLine(QPointF(11, y), QPointF(19, y));
          }},
+        {QStringLiteral("list.bullet"), [](QPainter &p) {
+             p.setPen(Qt::NoPen);
+             p.setBrush(Qt::black);
+             for (int y = 16; y <= 48; y += 16) {
+                 p.drawEllipse(QPointF(12, y), 5, 5);
+                 p.drawRoundedRect(QRectF(24, y - 3, 34, 6), 3, 3);
+             }
+         }},
+        {QStringLiteral("square.grid.2x2"), [](QPainter &p) {
+             p.setPen(QPen(Qt::black, 5));
+             for (int x : {8, 36})
+                 for (int y : {8, 36})
+                     p.drawRoundedRect(QRectF(x, y, 20, 20), 4, 4);
+         }},
+        {QStringLiteral("clock"), [](QPainter &p) {
+             p.setPen(QPen(Qt::black, 3, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+             p.drawEllipse(QPointF(32, 32), 27, 27);
+             p.drawPolyline(QPolygonF({QPointF(32, 14), QPointF(32, 32), QPointF(44, 40)}));
+         }},
+        {QStringLiteral("info.circle"), [](QPainter &p) {
+             p.setPen(QPen(Qt::black, 4, Qt::SolidLine, Qt::RoundCap));
+             p.drawEllipse(QPointF(32, 32), 27, 27);
+             p.drawLine(QPointF(32, 28), QPointF(32, 46));
+             p.setPen(Qt::NoPen);
+             p.setBrush(Qt::black);
+             p.drawEllipse(QPointF(32, 19), 3.5, 3.5);
+         }},
+        {QStringLiteral("revisiontagIcon"), [](QPainter &p) {
+             QPainterPath tag;
+             tag.moveTo(8, 8);
+             tag.lineTo(34, 8);
+             tag.lineTo(58, 32);
+             tag.lineTo(34, 56);
+             tag.lineTo(8, 30);
+             tag.closeSubpath();
+             QPainterPath hole;
+             hole.addEllipse(QPointF(20, 20), 5, 5);
+             p.fillPath(tag.subtracted(hole), Qt::black);
+         }},
     };
     return table;
 }

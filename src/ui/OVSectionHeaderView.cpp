@@ -3,9 +3,6 @@
 #include "model/OVFolder.h"
 #include "platform/foundation/OVDispatch.h"
 #include "platform/foundation/OVNotificationCenter.h"
-#include "platform/store/OVEntityDescription.h"
-#include "platform/store/OVManagedObject.h"
-#include "platform/store/OVManagedObjectContext.h"
 #include "ui/OVActivityIndicator.h"
 #include "ui/OVKitIcons.h"
 #include "ui/OVSectionHeaderViewDelegate.h"
@@ -233,46 +230,11 @@ void OVSectionHeaderView::calculateFolderInfo(OVFolder *folder)
     m_numberOfSubfolders->clear();
     m_numberOfConfirmations->clear();
 
-    const quint64 generation = ++m_countGeneration;
-    QPointer<OVSectionHeaderView> header(this);
-    // The counts are written only here, on the GUI thread, and only for the newest recount.
-    auto deliver = [header, generation](const QList<qint64> &counts) {
-        OVDispatch::async([header, generation, counts]() {
-            if (header)
-                header->applyCounts(generation, counts);
-        });
-    };
-
-    auto *storeObject = dynamic_cast<OVManagedObject *>(folder);
-    OVManagedObjectContext *context = storeObject ? storeObject->managedObjectContext() : nullptr;
-    if (storeObject && context) {
-        // Count in a child context of its own, on that context's queue, with the folder read
-        // afresh there by its id.
-        const QString entityName = storeObject->entity()->name();
-        const QString folderID = folder->folderID();
-        auto child = std::shared_ptr<OVManagedObjectContext>(new OVManagedObjectContext(OVManagedObjectContext::PrivateQueueConcurrencyType),
-                                                             [](OVManagedObjectContext *c) { c->deleteLater(); });
-        child->setParentContext(context);
-        OVManagedObjectContext *raw = child.get();
-        raw->performBlock([raw, child, entityName, folderID, deliver]() {
-            QList<qint64> counts;
-            const QList<OVManagedObject *> found =
-                raw->fetchObjectsForEntityName(entityName, QStringLiteral("folderID == %@"), {folderID});
-            if (auto *childFolder = found.isEmpty() ? nullptr : dynamic_cast<OVFolder *>(found.first()))
-                counts = childFolder->countItemsInFolderRec();
-            deliver(counts);
-            // The child context goes on the GUI thread, where it was made.
-            OVDispatch::async([child]() {});
-        });
-        return;
-    }
-    OVDispatch::asyncGlobal([folder, deliver]() { deliver(folder->countItemsInFolderRec()); });
+    m_counter.count(folder, this, [this](const QList<qint64> &counts) { applyCounts(counts); });
 }
 
-void OVSectionHeaderView::applyCounts(quint64 generation, const QList<qint64> &counts)
+void OVSectionHeaderView::applyCounts(const QList<qint64> &counts)
 {
-    if (generation != m_countGeneration)
-        return;
     m_numberOfDocs = counts.value(0);
     m_numberOfFolders = counts.value(1);
     m_numberOfConfirm = counts.value(2);

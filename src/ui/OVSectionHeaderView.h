@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/OVFolderInfoCounter.h"
+
 #include <QList>
 #include <QWidget>
 
@@ -14,7 +16,7 @@ class QToolButton;
 // the error colour when some are due by a date). Counting runs off the GUI thread on every folder
 // assignment and on every structure-change notification of the header's name; each recount
 // carries a generation number and only the newest one's result is shown, so a slow, older count
-// never overwrites a newer one.
+// never overwrites a newer one (OVFolderInfoCounter, shared with the folder rows).
 class OVSectionHeaderView : public QWidget
 {
     Q_OBJECT
@@ -74,7 +76,7 @@ Q_SIGNALS:
 
 private:
     void customInit();
-    void applyCounts(quint64 generation, const QList<qint64> &counts);
+    void applyCounts(const QList<qint64> &counts);
 
     QWidget *m_contentView = nullptr;
     QLabel *m_titleLabel = nullptr;
@@ -96,7 +98,7 @@ private:
     qint64 m_numberOfFolders = 0;
     qint64 m_numberOfConfirm = 0;
     qint64 m_numberOfConfirmByDate = 0;
-    quint64 m_countGeneration = 0;
+    OVFolderInfoCounter m_counter;
     int m_colorObserverToken = 0;
     int m_structureObserverToken = 0;
 };

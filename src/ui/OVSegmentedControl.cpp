@@ -37,6 +37,18 @@ void OVSegmentedControl::setTitleForSegmentAtIndex(const QString &title, int ind
 
 QString OVSegmentedControl::titleForSegmentAtIndex(int index) const { return m_titles.value(index); }
 
+void OVSegmentedControl::setImageForSegmentAtIndex(const QImage &image, int index)
+{
+    if (index < 0 || index >= m_titles.size())
+        return;
+    if (image.isNull())
+        m_images.remove(index);
+    else
+        m_images.insert(index, image);
+    updateGeometry();
+    update();
+}
+
 void OVSegmentedControl::setSelectedSegmentIndex(int index)
 {
     m_selectedSegmentIndex = (index >= 0 && index < m_titles.size()) ? index : noSegment;
@@ -88,6 +100,8 @@ QSize OVSegmentedControl::sizeHint() const
     int widest = 40;
     for (const QString &title : m_titles)
         widest = qMax(widest, metrics.horizontalAdvance(title) + 24);
+    for (const QImage &image : m_images)
+        widest = qMax(widest, int(image.width() / image.devicePixelRatio()) + 24);
     return QSize(widest * int(qMax<qsizetype>(1, m_titles.size())), metrics.height() + 16);
 }
 
@@ -121,7 +135,19 @@ void OVSegmentedControl::paintEvent(QPaintEvent *)
             painter.setPen(QPen(divider, 1));
             painter.drawLine(QPointF(segment.left(), segment.top() + 6), QPointF(segment.left(), segment.bottom() - 6));
         }
-        painter.setPen(selected || i == m_pressedIndex ? m_selectedTitleTextColor : m_titleTextColor);
+        const QColor textColor = selected || i == m_pressedIndex ? m_selectedTitleTextColor : m_titleTextColor;
+        const QImage image = m_images.value(i);
+        if (!image.isNull()) {
+            QImage tinted = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+            QPainter tint(&tinted);
+            tint.setCompositionMode(QPainter::CompositionMode_SourceIn);
+            tint.fillRect(tinted.rect(), textColor);
+            tint.end();
+            const QSizeF size = QSizeF(tinted.size()) / tinted.devicePixelRatio();
+            painter.drawImage(QRectF(segment.center() - QPointF(size.width() / 2, size.height() / 2), size), tinted);
+            continue;
+        }
+        painter.setPen(textColor);
         painter.drawText(segment, Qt::AlignCenter, m_titles.at(i));
     }
 }

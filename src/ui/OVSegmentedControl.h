@@ -2,6 +2,8 @@
 
 #include <QColor>
 #include <QFont>
+#include <QHash>
+#include <QImage>
 #include <QStringList>
 #include <QWidget>
 
@@ -20,6 +22,10 @@ public:
     void insertSegmentWithTitle(const QString &title, int index);
     void setTitleForSegmentAtIndex(const QString &title, int index);
     QString titleForSegmentAtIndex(int index) const;
+    // An image shown in place of the segment's title, drawn in the segment's text colour (its
+    // shape is what counts, as with a template image); a null image shows the title again.
+    void setImageForSegmentAtIndex(const QImage &image, int index);
+    QImage imageForSegmentAtIndex(int index) const { return m_images.value(index); }
 
     int selectedSegmentIndex() const { return m_selectedSegmentIndex; }
     void setSelectedSegmentIndex(int index);
@@ -50,6 +56,7 @@ private:
     int segmentAt(const QPointF &point) const;
 
     QStringList m_titles;
+    QHash<int, QImage> m_images;
     int m_selectedSegmentIndex = noSegment;
     int m_pressedIndex = noSegment;
     QColor m_selectedSegmentTintColor = QColor(255, 255, 255);

@@ -5,6 +5,7 @@
 #include "model/Document.h"
 #include "model/EReport.h"
 #include "model/Favorite.h"
+#include "model/LinkListItem.h"
 #include "module/OVModule.h"
 #include "module/OVModuleFavoritesHandlerProtocol.h"
 #include "module/OVModuleURLHandler.h"
@@ -169,7 +170,8 @@ TEST_F(AppURLHandler, LinksAndFavouritesBuildTheTabOfAModuleThatLacksItsHandlerF
 {
     OVManagedObjectContext *context = OVPersistency::sharedPersistency()->managedObjectContext();
     ASSERT_NE(context, nullptr);
-    Document *page = Document::insertNewObjectInContext(context);
+    // A web page: the documentation module's handler claims documents, not pages.
+    LinkListItem *page = LinkListItem::insertNewObjectInContext(context);
     Favorite *favorite = Favorite::insertNewObjectInContext(context);
     favorite->setRefEntity(page);
     favorite->setOvUUID("page-1");

@@ -1,0 +1,121 @@
+#include "documentation/screens/list/OVDocumentViewListCell.h"
+
+#include "documentation/screens/OVDocumentViewGridCellDelegate.h"
+#include "documentation/screens/list/OVDocumentContentListView.h"
+#include "platform/foundation/OVNotificationCenter.h"
+#include "ui/OVThemeManager.h"
+#include "ui/OVUITheme.h"
+
+#include <QContextMenuEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QVBoxLayout>
+
+OVDocumentViewListCell::OVDocumentViewListCell(QWidget *parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("OVDocumentViewListCell"));
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    m_longPressTimer.setSingleShot(true);
+    m_longPressTimer.setInterval(500);
+    connect(&m_longPressTimer, &QTimer::timeout, this, &OVDocumentViewListCell::longPressWithGesture);
+}
+
+OVDocumentViewListCell::~OVDocumentViewListCell()
+{
+    if (m_observerToken)
+        OVNotificationCenter::defaultCenter()->removeObserver(m_observerToken);
+}
+
+void OVDocumentViewListCell::updateConfiguration()
+{
+    OVDocumentListConfiguration configuration;
+    configuration.document = m_document;
+    configuration.indexPath = m_indexPath;
+    configuration.icon = m_icon;
+    configuration.delegate = m_delegate;
+    configuration.isDocumentDownloadViewController = m_isDocumentDownloadViewController;
+    m_longPressEnabled = !m_isDocumentDownloadViewController.value_or(false);
+    if (!m_longPressEnabled)
+        m_longPressTimer.stop();
+    if (m_contentView) {
+        m_contentView->setConfiguration(configuration);
+    } else {
+        m_contentView = configuration.makeContentView();
+        m_contentView->setParent(this);
+        // Clicks and presses are the row's.
+        m_contentView->setAttribute(Qt::WA_TransparentForMouseEvents, false);
+        layout()->addWidget(m_contentView);
+    }
+    applyBackground();
+    if (OVUITheme *theme = OVThemeManager::sharedThemeManager()->currentTheme())
+        setProperty("ovTintColor", theme->colorForName(QStringLiteral("textColor")));
+    if (!m_observerToken) {
+        m_observerToken = OVNotificationCenter::defaultCenter()->addObserver(this, QStringLiteral("colorSchemaChanged"), [this](const OVNotification &) {
+            applyBackground();
+            if (OVUITheme *theme = OVThemeManager::sharedThemeManager()->currentTheme())
+                setProperty("ovTintColor", theme->colorForName(QStringLiteral("textColor")));
+        });
+    }
+}
+
+void OVDocumentViewListCell::applyBackground()
+{
+    OVUITheme *theme = OVThemeManager::sharedThemeManager()->currentTheme();
+    m_background = theme ? theme->colorForName(QStringLiteral("tableDocumentBackgroundColor")) : QColor();
+    m_selectedBackground = theme ? theme->colorForName(QStringLiteral("tableDocumentSelectedItemColor")) : QColor();
+    update();
+}
+
+void OVDocumentViewListCell::setSelected(bool selected)
+{
+    m_selected = selected;
+    update();
+}
+
+void OVDocumentViewListCell::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    const QColor ground = m_selected && m_selectedBackground.isValid() ? m_selectedBackground : m_background;
+    if (ground.isValid())
+        painter.fillRect(rect(), ground);
+}
+
+void OVDocumentViewListCell::longPressWithGesture()
+{
+    if (m_longPressEnabled && m_delegate && m_document && m_indexPath)
+        m_delegate->showContextMenu(m_document, *m_indexPath);
+}
+
+void OVDocumentViewListCell::mousePressEvent(QMouseEvent *event)
+{
+    if (event->button() == Qt::LeftButton && m_longPressEnabled) {
+        m_pressPosition = event->position().toPoint();
+        m_longPressTimer.start();
+    }
+    QWidget::mousePressEvent(event);
+}
+
+void OVDocumentViewListCell::mouseMoveEvent(QMouseEvent *event)
+{
+    // A finger that moves is scrolling, not pressing.
+    if (m_longPressTimer.isActive() && (event->position().toPoint() - m_pressPosition).manhattanLength() > 10)
+        m_longPressTimer.stop();
+    QWidget::mouseMoveEvent(event);
+}
+
+void OVDocumentViewListCell::mouseReleaseEvent(QMouseEvent *event)
+{
+    m_longPressTimer.stop();
+    QWidget::mouseReleaseEvent(event);
+}
+
+void OVDocumentViewListCell::contextMenuEvent(QContextMenuEvent *event)
+{
+    if (!m_longPressEnabled) {
+        event->ignore();
+        return;
+    }
+    longPressWithGesture();
+    event->accept();
+}

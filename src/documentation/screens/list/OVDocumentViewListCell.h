@@ -1,0 +1,70 @@
+#pragma once
+
+#include "documentation/screens/list/OVDocumentListConfiguration.h"
+
+#include <QPointer>
+#include <QTimer>
+#include <QWidget>
+
+class OVDocumentContentListView;
+
+// One row of the document list (the grid screen's list layout and the download list): the screen
+// fills document, index path, icon and delegate, then asks for updateConfiguration(); the row
+// makes its content view from the first configuration and hands every later one to the same
+// view, so a reused row keeps its view. It carries the row's background in the theme's
+// "tableDocumentBackgroundColor" ("tableDocumentSelectedItemColor" while selected) and a long
+// press (held 0.5 s, or the context-menu click) that asks the delegate for the context menu;
+// the download list's rows have none. Main thread.
+class OVDocumentViewListCell : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit OVDocumentViewListCell(QWidget *parent = nullptr);
+    ~OVDocumentViewListCell() override;
+
+    Document *document() const { return m_document; }
+    void setDocument(Document *document) { m_document = document; }
+    std::optional<OVIndexPath> indexPath() const { return m_indexPath; }
+    void setIndexPath(const std::optional<OVIndexPath> &indexPath) { m_indexPath = indexPath; }
+    QIcon icon() const { return m_icon; }
+    void setIcon(const QIcon &icon) { m_icon = icon; }
+    OVDocumentViewGridCellDelegate *delegate() const { return m_delegate; }
+    void setDelegate(OVDocumentViewGridCellDelegate *delegate) { m_delegate = delegate; }
+    std::optional<bool> isDocumentDownloadViewController() const { return m_isDocumentDownloadViewController; }
+    void setIsDocumentDownloadViewController(std::optional<bool> value) { m_isDocumentDownloadViewController = value; }
+    // The download list keeps the row's selection here; the row's look does not depend on it.
+    bool isSelect() const { return m_isSelect; }
+    void setIsSelect(bool select) { m_isSelect = select; }
+    bool isSelected() const { return m_selected; }
+    void setSelected(bool selected);
+    // Whether the row answers a long press (never in the download list).
+    bool hasLongPressGestureRecognizer() const { return m_longPressEnabled; }
+
+    void updateConfiguration();
+    OVDocumentContentListView *contentView() const { return m_contentView; }
+    void applyBackground();
+    void longPressWithGesture();
+
+protected:
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void contextMenuEvent(QContextMenuEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    Document *m_document = nullptr;
+    std::optional<OVIndexPath> m_indexPath;
+    QIcon m_icon;
+    OVDocumentViewGridCellDelegate *m_delegate = nullptr;
+    std::optional<bool> m_isDocumentDownloadViewController;
+    bool m_isSelect = false;
+    bool m_selected = false;
+    bool m_longPressEnabled = false;
+    QColor m_background;
+    QColor m_selectedBackground;
+    QTimer m_longPressTimer;
+    QPoint m_pressPosition;
+    QPointer<OVDocumentContentListView> m_contentView;
+    int m_observerToken = 0;
+};

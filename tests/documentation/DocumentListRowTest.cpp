@@ -2,7 +2,7 @@
 // requests to the screen, reuse, and download progress, driven through the row as the grid and
 // the download list fill it.
 #include "core/OVAppCoreServices.h"
-#include "documentation/screens/OVDocumentViewGridCellDelegate.h"
+#include "documentation/screens/list/OVDocumentViewListCellDelegate.h"
 #include "documentation/screens/list/OVDocumentContentListView.h"
 #include "documentation/screens/list/OVDocumentListProgressView.h"
 #include "documentation/screens/list/OVDocumentViewListCell.h"
@@ -32,7 +32,7 @@
 
 namespace {
 
-struct ListRowDelegate : OVDocumentViewGridCellDelegate
+struct ListRowDelegate : OVDocumentViewListCellDelegate
 {
     QStringList calls;
     void confirmDocument(Document *document, const OVIndexPath &) override { calls << QStringLiteral("confirm ") + document->displayName(); }

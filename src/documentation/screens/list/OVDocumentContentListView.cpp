@@ -3,7 +3,7 @@
 #include "core/OVAppCoreServices.h"
 #include "core/OVDateFormatter.h"
 #include "core/OVLocalized.h"
-#include "documentation/screens/OVDocumentViewGridCellDelegate.h"
+#include "documentation/screens/list/OVDocumentViewListCellDelegate.h"
 #include "documentation/screens/list/OVDocumentListProgressView.h"
 #include "model/Document.h"
 #include "model/DocumentVersion.h"

@@ -8,7 +8,7 @@
 
 class Document;
 class OVDocumentContentListView;
-class OVDocumentViewGridCellDelegate;
+class OVDocumentViewListCellDelegate;
 
 // The data of one document list row: what the screen put into the cell. A value compared by its
 // document only: two configurations are equal when the first has a document and both have that
@@ -19,7 +19,7 @@ struct OVDocumentListConfiguration
     Document *document = nullptr;
     QIcon icon;
     std::optional<OVIndexPath> indexPath;
-    OVDocumentViewGridCellDelegate *delegate = nullptr;
+    OVDocumentViewListCellDelegate *delegate = nullptr;
     std::optional<bool> isDocumentDownloadViewController;
 
     bool operator==(const OVDocumentListConfiguration &other) const { return document && document == other.document; }

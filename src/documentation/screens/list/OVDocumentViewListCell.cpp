@@ -1,6 +1,6 @@
 #include "documentation/screens/list/OVDocumentViewListCell.h"
 
-#include "documentation/screens/OVDocumentViewGridCellDelegate.h"
+#include "documentation/screens/list/OVDocumentViewListCellDelegate.h"
 #include "documentation/screens/list/OVDocumentContentListView.h"
 #include "platform/foundation/OVNotificationCenter.h"
 #include "ui/OVThemeManager.h"

@@ -28,8 +28,8 @@ public:
     void setIndexPath(const std::optional<OVIndexPath> &indexPath) { m_indexPath = indexPath; }
     QIcon icon() const { return m_icon; }
     void setIcon(const QIcon &icon) { m_icon = icon; }
-    OVDocumentViewGridCellDelegate *delegate() const { return m_delegate; }
-    void setDelegate(OVDocumentViewGridCellDelegate *delegate) { m_delegate = delegate; }
+    OVDocumentViewListCellDelegate *delegate() const { return m_delegate; }
+    void setDelegate(OVDocumentViewListCellDelegate *delegate) { m_delegate = delegate; }
     std::optional<bool> isDocumentDownloadViewController() const { return m_isDocumentDownloadViewController; }
     void setIsDocumentDownloadViewController(std::optional<bool> value) { m_isDocumentDownloadViewController = value; }
     // The download list keeps the row's selection here; the row's look does not depend on it.
@@ -56,7 +56,7 @@ private:
     Document *m_document = nullptr;
     std::optional<OVIndexPath> m_indexPath;
     QIcon m_icon;
-    OVDocumentViewGridCellDelegate *m_delegate = nullptr;
+    OVDocumentViewListCellDelegate *m_delegate = nullptr;
     std::optional<bool> m_isDocumentDownloadViewController;
     bool m_isSelect = false;
     bool m_selected = false;

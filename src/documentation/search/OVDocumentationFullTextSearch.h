@@ -67,5 +67,7 @@ private:
     QString m_searchText;
     std::optional<OVError> m_error;
     std::unique_ptr<OVManagedObjectContext> m_context;
+    // Marks moved into the main context since its last save by this search.
+    bool m_marksInMainContext = false;
     std::unique_ptr<OVOperationQueue> m_searchQueue;
 };

@@ -144,7 +144,11 @@ OVManagedObject *OVManagedObjectContext::registeredObject(const OVManagedObjectI
 void OVManagedObjectContext::applyRow(OVManagedObject *o, OVStoreRow &row) const
 {
     o->m_attributes = std::move(row.attributes);
-    o->m_attributes.resize(qsizetype(o->m_entity->attributes().size()));
+    // Values handed on from another context stay shared until one side changes them (a resize
+    // copies them even to the same size).
+    const qsizetype attributeCount = qsizetype(o->m_entity->attributes().size());
+    if (o->m_attributes.size() != attributeCount)
+        o->m_attributes.resize(attributeCount);
     for (qsizetype i = 0; i < o->m_relations.size(); ++i) {
         OVManagedObject::Relation &slot = o->m_relations[i];
         slot.loaded = false;

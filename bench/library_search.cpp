@@ -3,9 +3,11 @@
 // BM_LibrarySearch: 10,000 documents whose index rows all hold the word searched for. The Store
 // side runs the documentation search (OVDocumentationFullTextSearch) to its finish report; its
 // counters give the whole search (complete_ms) and the time until the first marked versions are
-// in the main context (first_result_ms). The PlainSQLite side, in the same run, is what the search
-// can't do with less: the FTS4 query on the same index file through the sqlite3 library, plus one
-// fetch of the same version rows from the store file by their ids.
+// in the main context (first_result_ms), both taken when they are reported; written_ms adds the
+// main context's write of the marks to the file, which follows the search. The PlainSQLite side,
+// in the same run, is what the search can't do with less: the FTS4 query on the same index file
+// through the sqlite3 library, plus one fetch of the same version rows from the store file by
+// their ids.
 // Ratio: complete_ms of Store over plain_ms of PlainSQLite (within 2); first_result_ms under 100.
 //
 // BM_LibraryIndexing/N: the documentation indexer over N downloaded HTML-zip documents (each a
@@ -120,11 +122,23 @@ const LibrarySearchData &librarySearchData()
     return data;
 }
 
+// Notes the moment the search reports its end: the event loop may go on to other work (the
+// main context writing the marks to the file) before the wait for the report returns.
 class LibrarySearchDelegate : public OVDocumentationFullTextSearchDelegate
 {
 public:
-    void didFinishFullTextSearch() override { finished = true; }
+    explicit LibrarySearchDelegate(const QElapsedTimer &timer) : m_timer(timer) {}
+    void didFinishFullTextSearch() override
+    {
+        if (!finished)
+            finishedNs = m_timer.nsecsElapsed();
+        finished = true;
+    }
     bool finished = false;
+    qint64 finishedNs = -1;
+
+private:
+    const QElapsedTimer &m_timer;
 };
 
 void BM_LibrarySearch_Store(benchmark::State &state)
@@ -135,13 +149,13 @@ void BM_LibrarySearch_Store(benchmark::State &state)
     const QStringList texts{QStringLiteral("holdover"), QStringLiteral("holdove"), QStringLiteral("HOLDOVER"),
                             QStringLiteral("Holdov"), QStringLiteral("holdo")};
     int round = 0;
-    double complete = 0, first = 0;
+    double complete = 0, first = 0, written = 0;
     for (auto _ : state) {
         OVDocumentationFullTextSearch search;
-        LibrarySearchDelegate delegate;
+        QElapsedTimer timer;
+        LibrarySearchDelegate delegate(timer);
         search.setDelegate(&delegate);
         search.setSearchText(texts.at(round++ % texts.size()));
-        QElapsedTimer timer;
         qint64 firstNs = -1;
         const QMetaObject::Connection watch = QObject::connect(main, &OVManagedObjectContext::objectsDidChange, main,
                                                                [&](const OVContextSaveInfo &info) {
@@ -152,16 +166,19 @@ void BM_LibrarySearch_Store(benchmark::State &state)
         search.start();
         while (!delegate.finished)
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
-        const qint64 elapsed = timer.nsecsElapsed();
+        const qint64 elapsed = delegate.finishedNs;
         QObject::disconnect(watch);
         state.SetIterationTime(double(elapsed) / 1e9);
         complete += double(elapsed) / 1e6;
         first += double(firstNs) / 1e6;
-        // The main context writes the marks to the file afterwards; that is not the search's time.
+        // The main context writes the marks to the file afterwards; that is not the search's time,
+        // but it is shown (written_ms: from the start until the marks are in the file).
         libraryWaitForSaves();
+        written += double(timer.nsecsElapsed()) / 1e6;
     }
     state.counters["complete_ms"] = complete / double(state.iterations());
     state.counters["first_result_ms"] = first / double(state.iterations());
+    state.counters["written_ms"] = written / double(state.iterations());
     state.counters["hits"] = double(data.ids.size());
 }
 BENCHMARK(BM_LibrarySearch_Store)->Name("BM_LibrarySearch/Store")->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);

@@ -406,6 +406,59 @@ TEST_F(StoreSoundnessTest, ABlockHoldingTheLastOfItsOwnContextEndsTheQueueCleanl
     EXPECT_TRUE(answered);
 }
 
+// A fetch leaves the values of objects the context holds at the row's version as they are and
+// reads only rows that others saved since, or that the context holds as faults.
+TEST_F(StoreSoundnessTest, AFetchReadsAgainOnlyTheRowsThatChangedSinceTheyWereRead)
+{
+    SoundStack s(path());
+    for (const char *name : {"unchangedHere", "changedElsewhere", "changedHere", "fault"}) {
+        OVManagedObject *d = s.main->insertNewObjectForEntityForName(QStringLiteral("Doc"));
+        d->setValueForKey(QString::fromLatin1(name), QStringLiteral("displayName"));
+        d->setValueForKey(qint64(1), QStringLiteral("counter"));
+    }
+    ASSERT_TRUE(s.main->save());
+    auto byName = [&s](Ctx *context) {
+        QHash<QString, OVManagedObject *> out;
+        for (OVManagedObject *d : s.fetch(context))
+            out.insert(d->valueForKey(QStringLiteral("displayName")).toString(), d);
+        return out;
+    };
+    const QHash<QString, OVManagedObject *> before = byName(s.main.get());
+    ASSERT_EQ(before.size(), 4);
+    const OVManagedObjectID faultID = before.value(QStringLiteral("fault"))->objectID();
+    s.main->refreshObject(before.value(QStringLiteral("fault")), false);
+    ASSERT_TRUE(before.value(QStringLiteral("fault"))->isFault());
+
+    // Others save to the file; this context changes one object without saving.
+    auto other = s.attached();
+    other->performBlockAndWait([&] {
+        for (OVManagedObject *d : s.fetch(other.get(), QStringLiteral("displayName != %@"), {QStringLiteral("changedHere")}))
+            d->setValueForKey(qint64(2), QStringLiteral("counter"));
+        ASSERT_TRUE(other->save());
+    });
+    before.value(QStringLiteral("changedHere"))->setValueForKey(qint64(7), QStringLiteral("counter"));
+
+    const QHash<QString, OVManagedObject *> after = byName(s.main.get());
+    ASSERT_EQ(after.size(), 4);
+    for (auto it = after.cbegin(); it != after.cend(); ++it)
+        EXPECT_EQ(it.value(), before.value(it.key())) << "one object per row: " << it.key().toStdString();
+    EXPECT_EQ(after.value(QStringLiteral("unchangedHere"))->valueForKey(QStringLiteral("counter")).toLongLong(), 2) << "a newer row is read";
+    EXPECT_EQ(after.value(QStringLiteral("changedHere"))->valueForKey(QStringLiteral("counter")).toLongLong(), 7) << "unsaved changes stay";
+    EXPECT_EQ(s.main->objectWithID(faultID)->valueForKey(QStringLiteral("counter")).toLongLong(), 2);
+
+    // Read again at the same version, the objects keep their values; a child reads them from here.
+    const QHash<QString, OVManagedObject *> again = byName(s.main.get());
+    EXPECT_EQ(again.value(QStringLiteral("unchangedHere"))->valueForKey(QStringLiteral("displayName")).toString(), QStringLiteral("unchangedHere"));
+    auto child = s.child();
+    child->performBlockAndWait([&] {
+        const QHash<QString, OVManagedObject *> seen = byName(child.get());
+        ASSERT_EQ(seen.size(), 4);
+        EXPECT_EQ(seen.value(QStringLiteral("changedHere"))->valueForKey(QStringLiteral("counter")).toLongLong(), 7);
+        EXPECT_EQ(seen.value(QStringLiteral("changedElsewhere"))->valueForKey(QStringLiteral("counter")).toLongLong(), 2);
+    });
+    EXPECT_TRUE(s.main->save());
+}
+
 TEST_F(StoreSoundnessTest, RetiredObjectsAreFreedWhenTheSaveOrRollbackEnds)
 {
     SoundStack stack(path());

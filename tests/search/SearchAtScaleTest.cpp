@@ -8,6 +8,7 @@
 #include "preferences/OVPreferences.h"
 #include "platform/store/OVContextSaveInfo.h"
 #include "platform/store/OVEntityDescription.h"
+#include "platform/store/OVPersistentStoreCoordinator.h"
 
 #include <QElapsedTimer>
 #include <sqlite3.h>
@@ -97,6 +98,42 @@ TEST_F(SearchAtScale, HitsReachTheMainContextInBatchesTheFirstAScreenful)
         ASSERT_TRUE(version->document()->lastChange().isValid());
     }
     EXPECT_EQ(delegate.started, 1);
+}
+
+TEST_F(SearchAtScale, TheMarksReachTheFileWhereverTheLastBatchEnds)
+{
+    // A last batch that ends on a push leaves the search's own context empty at the end: its
+    // marks are in the main context only, and still have to reach the file.
+    const int totals[] = {OVDocumentationFullTextSearch::FirstBatchSize + 3,
+                          OVDocumentationFullTextSearch::FirstBatchSize + OVDocumentationFullTextSearch::BatchSize};
+    const QString storePath = context->persistentStoreCoordinator()->storePath();
+    const QString texts[] = {QStringLiteral("holdover t"), QStringLiteral("HOLDOVER T")};
+    int indexed = 0;
+    for (int round = 0; round < 2; ++round) {
+        const int total = totals[round];
+        const QString &text = texts[round];
+        SCOPED_TRACE(total);
+        addIndexedDocuments(total - indexed);
+        indexed = total;
+        OVDocumentationFullTextSearch search;
+        SearchAtScaleDelegate delegate;
+        search.setDelegate(&delegate);
+        search.setSearchText(text);
+        search.start();
+        ASSERT_TRUE(TestWait::until([&] { return delegate.finished > 0; }, 60000));
+        ASSERT_TRUE(TestWait::until([&] { return !context->hasChanges(); }, 60000)) << "the main context writes the marks";
+
+        sqlite3 *db = nullptr;
+        ASSERT_EQ(sqlite3_open_v2(storePath.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+        sqlite3_stmt *st = nullptr;
+        ASSERT_EQ(sqlite3_prepare_v2(db, "SELECT COUNT(*) FROM DocumentVersion WHERE searchResult = ?1", -1, &st, nullptr), SQLITE_OK);
+        const QByteArray utf8 = text.toUtf8();
+        sqlite3_bind_text(st, 1, utf8.constData(), int(utf8.size()), SQLITE_TRANSIENT);
+        ASSERT_EQ(sqlite3_step(st), SQLITE_ROW);
+        EXPECT_EQ(sqlite3_column_int64(st, 0), total) << "every mark is in the file";
+        sqlite3_finalize(st);
+        sqlite3_close(db);
+    }
 }
 
 TEST_F(SearchAtScale, ASearchTextBeyondTheLimitIsRefusedBeforeTheIndex)

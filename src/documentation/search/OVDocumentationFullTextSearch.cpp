@@ -43,17 +43,12 @@ public:
             OVLog::error(QStringLiteral("The documentation search failed: %1").arg(error.description()));
             return;
         }
-        OVManagedObjectContext updating(OVManagedObjectContext::PrivateQueueConcurrencyType);
-        updating.setParentContext(m_context);
-        markAndPublish(*first, 0, updating);
-        if (isCancelled() || first->size() < OVDocumentationFullTextSearch::FirstBatchSize) {
-            finish(updating);
+        markAndPublish(*first, 0);
+        if (isCancelled() || first->size() < OVDocumentationFullTextSearch::FirstBatchSize)
             return;
-        }
         std::optional<QStringList> ids = m_database->matchingIds(expression, [this] { return isCancelled(); }, &error);
         if (!ids) {
             OVLog::error(QStringLiteral("The documentation search failed: %1").arg(error.description()));
-            finish(updating);
             return;
         }
         // The rows read first come first again, unless the index changed in between.
@@ -65,10 +60,9 @@ public:
                 rest.append(std::move(id));
         qsizetype position = first->size();
         for (qsizetype k = 0; k < rest.size() && !isCancelled(); k += OVDocumentationFullTextSearch::BatchSize) {
-            markAndPublish(rest.mid(k, OVDocumentationFullTextSearch::BatchSize), position, updating);
+            markAndPublish(rest.mid(k, OVDocumentationFullTextSearch::BatchSize), position);
             position += OVDocumentationFullTextSearch::BatchSize;
         }
-        finish(updating);
     }
 
 private:
@@ -118,22 +112,26 @@ private:
         return saved;
     }
 
-    void markAndPublish(const QStringList &slice, qsizetype position, OVManagedObjectContext &updating)
+    // Each batch has an updating context of its own, which goes once the batch is in the owner's
+    // context: a search over the whole library never holds all its hits at once, and the objects
+    // of a batch are freed while the lists take it in.
+    void markAndPublish(const QStringList &slice, qsizetype position)
     {
         if (isCancelled() || slice.isEmpty())
             return;
+        OVManagedObjectContext updating(OVManagedObjectContext::PrivateQueueConcurrencyType);
+        updating.setParentContext(m_context);
         bool marked = false;
-        updating.performBlockAndWait([this, &slice, position, &updating, &marked] { marked = markBatch(slice, position, updating); });
+        updating.performBlockAndWait([this, &slice, position, &updating, &marked] {
+            marked = markBatch(slice, position, updating);
+            // The last batch ends on any id: what is left is saved at the end.
+            if (!isCancelled() && updating.hasChanges()) {
+                saveUpdatingContext(updating);
+                marked = true;
+            }
+        });
         if (marked && !isCancelled() && m_publish)
             m_publish(false);
-    }
-
-    void finish(OVManagedObjectContext &updating)
-    {
-        updating.performBlockAndWait([this, &updating] {
-            if (!isCancelled())
-                saveUpdatingContext(updating);
-        });
     }
 
     void saveUpdatingContext(OVManagedObjectContext &updating)
@@ -215,16 +213,24 @@ void OVDocumentationFullTextSearch::cancel()
 void OVDocumentationFullTextSearch::finalizeSearch(bool toStore)
 {
     // A batch on its way goes only into the main context, where the lists read it; the marks are
-    // written to the file once, when the search has ended.
+    // written to the file once, when the search has ended, also when the last batch already
+    // reached the main context on its way (the search's context is empty then).
     OVManagedObjectContext *context = managedObjectContext();
-    context->performBlockAndWait([context, toStore] {
+    bool inMain = false;
+    context->performBlockAndWait([context, &inMain] {
         if (!context->hasChanges())
             return;
         OVError error;
-        const bool saved = toStore ? OVPersistency::sharedPersistency()->saveChildContext(context, &error) : context->save(&error);
-        if (!saved)
+        if (context->save(&error))
+            inMain = true;
+        else
             OVLog::error(QStringLiteral("The search marks could not be saved: %1").arg(error.description()));
     });
+    m_marksInMainContext = m_marksInMainContext || inMain;
+    if (toStore && m_marksInMainContext) {
+        m_marksInMainContext = false;
+        OVPersistency::sharedPersistency()->saveContext();
+    }
 }
 
 void OVDocumentationFullTextSearch::queueCountChanged(int count)

@@ -31,9 +31,10 @@ public:
 //
 // Made and driven on the GUI thread. Searches run one after another on the search's own queue.
 // The found versions are read in batches, one fetch for each (the first batch a screenful, so
-// that the lists show results at once), marked, and each batch goes through the search's child
-// context into the main context as soon as it is marked, so the lists fill while the search goes
-// on; then the delegate hears didFinishFullTextSearch on the GUI thread. cancel reports the finish
+// that the lists show results at once), marked in an updating context of the batch's own, and
+// each batch goes through the search's child context into the main context as soon as it is
+// marked, so the lists fill while the search goes on; then the delegate hears
+// didFinishFullTextSearch on the GUI thread, and the main context writes the marks to the file. cancel reports the finish
 // at once (and the drained queue reports it again); a cancelled search marks no further batch.
 class OVDocumentationFullTextSearch : public QObject
 {
@@ -67,5 +68,7 @@ private:
     QString m_searchText;
     std::optional<OVError> m_error;
     std::unique_ptr<OVManagedObjectContext> m_context;
+    // Marks moved into the main context since its last save by this search.
+    bool m_marksInMainContext = false;
     std::unique_ptr<OVOperationQueue> m_searchQueue;
 };

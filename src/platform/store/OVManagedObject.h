@@ -8,8 +8,10 @@
 #include <QString>
 #include <QStringList>
 #include <QVariant>
+#include <QVarLengthArray>
 #include <QVector>
 #include <functional>
+#include <utility>
 
 class OVEntityDescription;
 class OVManagedObjectContext;
@@ -124,6 +126,38 @@ private:
     // values are those of the row, a new number after every change made in this context.
     qint64 m_stamp = 0;
     // Attribute values before the unsaved changes, by index, for a merge that lets the changes of
-    // others win. (A to-one relationship's value as read stays in its pendingKey.)
-    QHash<int, QVariant> m_originals;
+    // others win. (A to-one relationship's value as read stays in its pendingKey.) An object
+    // rarely has more than a few unsaved changes: a short list, most often without an allocation.
+    class Originals
+    {
+    public:
+        bool contains(int index) const { return find(index) != nullptr; }
+        QVariant value(int index) const
+        {
+            const Entry *e = find(index);
+            return e ? e->second : QVariant();
+        }
+        void insert(int index, const QVariant &value)
+        {
+            for (Entry &e : m_entries)
+                if (e.first == index) {
+                    e.second = value;
+                    return;
+                }
+            m_entries.append(Entry(index, value));
+        }
+        void clear() { m_entries.clear(); }
+
+    private:
+        using Entry = std::pair<int, QVariant>;
+        const Entry *find(int index) const
+        {
+            for (const Entry &e : m_entries)
+                if (e.first == index)
+                    return &e;
+            return nullptr;
+        }
+        QVarLengthArray<Entry, 2> m_entries;
+    };
+    Originals m_originals;
 };

@@ -63,16 +63,22 @@ OVManagedObjectContext::~OVManagedObjectContext()
     // of children on the main context).
     if (m_type == MainQueueConcurrencyType || !m_queue->isCurrent())
         m_queue->waitForIdle();
-    std::lock_guard<std::recursive_mutex> g(lock());
-    for (OVManagedObject *o : std::as_const(m_objects))
+    // The objects leave the context under the lock and are freed outside it: nothing else reaches
+    // them any more, and others need not wait while a large context goes.
+    QHash<OVManagedObjectID, OVManagedObject *> objects;
+    QList<OVManagedObject *> retired, detached;
+    {
+        std::lock_guard<std::recursive_mutex> g(lock());
+        objects.swap(m_objects);
+        retired.swap(m_retired);
+        detached.swap(m_detached);
+    }
+    for (OVManagedObject *o : std::as_const(objects))
         delete o;
-    for (OVManagedObject *o : std::as_const(m_retired))
+    for (OVManagedObject *o : std::as_const(retired))
         delete o;
-    for (OVManagedObject *o : std::as_const(m_detached))
+    for (OVManagedObject *o : std::as_const(detached))
         delete o;
-    m_objects.clear();
-    m_retired.clear();
-    m_detached.clear();
 }
 
 std::recursive_mutex &OVManagedObjectContext::lock() const
@@ -138,7 +144,11 @@ OVManagedObject *OVManagedObjectContext::registeredObject(const OVManagedObjectI
 void OVManagedObjectContext::applyRow(OVManagedObject *o, OVStoreRow &row) const
 {
     o->m_attributes = std::move(row.attributes);
-    o->m_attributes.resize(qsizetype(o->m_entity->attributes().size()));
+    // Values handed on from another context stay shared until one side changes them (a resize
+    // copies them even to the same size).
+    const qsizetype attributeCount = qsizetype(o->m_entity->attributes().size());
+    if (o->m_attributes.size() != attributeCount)
+        o->m_attributes.resize(attributeCount);
     for (qsizetype i = 0; i < o->m_relations.size(); ++i) {
         OVManagedObject::Relation &slot = o->m_relations[i];
         slot.loaded = false;
@@ -200,8 +210,12 @@ bool OVManagedObjectContext::loadRelatedRows(const OVManagedObject *owner, const
 
 void OVManagedObjectContext::fulfill(const OVManagedObject *object) const
 {
-    if (object->m_loaded)
-        return;
+    if (!object->m_loaded)
+        fulfillFault(object);
+}
+
+void OVManagedObjectContext::fulfillFault(const OVManagedObject *object) const
+{
     auto *o = const_cast<OVManagedObject *>(object);
     auto *self = const_cast<OVManagedObjectContext *>(this);
     OVStoreRow row;
@@ -844,7 +858,13 @@ bool OVManagedObjectContext::fetchRowsFromSource(const OVFetchRequest &request, 
     }
     if (!m_coordinator)
         return OVError::fail(error, contextError(QStringLiteral("There is no store."), QString(), 134032));
-    return m_coordinator->fetchRows(request, applyWindow, sink, error);
+    // Objects this context holds unchanged at the row's version keep their values: those rows are
+    // not read again.
+    auto known = [this](const OVEntityDescription *entity, qint64 pk, qint64 version) {
+        const OVManagedObject *o = registeredObject(OVManagedObjectID(const_cast<OVEntityDescription *>(entity), pk));
+        return o && o->m_entity == entity && o->m_loaded && !o->m_inaccessible && !o->hasChanges() && o->m_version == version;
+    };
+    return m_coordinator->fetchRows(request, applyWindow, sink, error, known);
 }
 
 QList<OVManagedObject *> OVManagedObjectContext::fetchObjects(const OVFetchRequest &request, OVError *error)

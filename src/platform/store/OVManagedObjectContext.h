@@ -136,6 +136,7 @@ private:
     OVManagedObject *registerObject(OVEntityDescription *entity, qint64 pk, bool withValues = true);
     OVManagedObject *registeredObject(const OVManagedObjectID &id) const;
     void fulfill(const OVManagedObject *object) const;
+    void fulfillFault(const OVManagedObject *object) const;
     // Both take the row's values over (the row is left empty).
     void applyRow(OVManagedObject *object, OVStoreRow &row) const;
     OVManagedObject *objectForRow(OVStoreRow &row);

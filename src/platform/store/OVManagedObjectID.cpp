@@ -9,16 +9,9 @@ QString OVManagedObjectID::uriRepresentation() const
     return QStringLiteral("x-orvanta://%1/p%2").arg(m_entity->name()).arg(m_pk);
 }
 
-// Rows of one hierarchy share one table, so the root entity and the row identify an object.
-bool OVManagedObjectID::operator==(const OVManagedObjectID &other) const
+bool OVManagedObjectID::sameHierarchy(const OVManagedObjectID &other) const
 {
-    if (m_pk != other.m_pk)
-        return false;
-    if (m_entity == other.m_entity)
-        return true;
-    if (!m_entity || !other.m_entity)
-        return false;
-    return m_entity->rootEntity() == other.m_entity->rootEntity();
+    return m_entity && other.m_entity && m_entity->rootEntity() == other.m_entity->rootEntity();
 }
 
 bool OVManagedObjectID::operator<(const OVManagedObjectID &other) const

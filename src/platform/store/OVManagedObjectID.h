@@ -21,11 +21,17 @@ public:
     // "x-orvanta://<entity>/p<row>", for logs and diagnostics.
     QString uriRepresentation() const;
 
-    bool operator==(const OVManagedObjectID &other) const;
+    bool operator==(const OVManagedObjectID &other) const
+    {
+        // Rows of one hierarchy share their table (and their keys): the root entity decides.
+        return m_pk == other.m_pk && (m_entity == other.m_entity || sameHierarchy(other));
+    }
     bool operator!=(const OVManagedObjectID &other) const { return !(*this == other); }
     bool operator<(const OVManagedObjectID &other) const;
 
 private:
+    bool sameHierarchy(const OVManagedObjectID &other) const;
+
     OVEntityDescription *m_entity = nullptr;
     qint64 m_pk = 0;
 };

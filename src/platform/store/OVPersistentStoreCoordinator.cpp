@@ -9,6 +9,7 @@
 #include "platform/store/OVStringComparison.h"
 
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <sqlite3.h>
 
 namespace {
@@ -521,8 +522,11 @@ bool OVPersistentStoreCoordinator::loadRow(const OVEntityDescription *entity, qi
 {
     if (!m_db)
         return OVError::fail(error, storeError(QStringLiteral("There is no store."), QString(), 134032));
-    OVSQLiteStatement &st = cachedStatement(QStringLiteral("SELECT %1 FROM %2 t0 WHERE t0.Z_PK = ?1")
-                                                .arg(selectColumns(entity->tableName(), QStringLiteral("t0")), OVStoreLayout::quote(entity->tableName())));
+    QString &sql = m_loadRowSql[entity];
+    if (sql.isEmpty())
+        sql = QStringLiteral("SELECT %1 FROM %2 t0 WHERE t0.Z_PK = ?1")
+                  .arg(selectColumns(entity->tableName(), QStringLiteral("t0")), OVStoreLayout::quote(entity->tableName()));
+    OVSQLiteStatement &st = cachedStatement(sql);
     st.bind(1, QVariant::fromValue<qint64>(pk));
     const int rc = st.step();
     // Reset at once: a statement left open would keep this connection on an old snapshot.
@@ -538,7 +542,8 @@ bool OVPersistentStoreCoordinator::loadRow(const OVEntityDescription *entity, qi
     return OVError::fail(error, storeError(QStringLiteral("The object is no longer in the store."), QString::number(pk), 133000));
 }
 
-bool OVPersistentStoreCoordinator::fetchRows(const OVFetchRequest &request, bool applyWindow, const std::function<void(OVStoreRow &)> &sink, OVError *error)
+bool OVPersistentStoreCoordinator::fetchRows(const OVFetchRequest &request, bool applyWindow, const std::function<void(OVStoreRow &)> &sink, OVError *error,
+                                             const KnownRowValues &valuesKnown)
 {
     const OVEntityDescription *entity = m_model->entityNamed(request.entityName());
     if (!entity)
@@ -559,12 +564,32 @@ bool OVPersistentStoreCoordinator::fetchRows(const OVFetchRequest &request, bool
               << QVariant::fromValue<qint64>(request.fetchOffset());
         text += QStringLiteral(" LIMIT ?%1 OFFSET ?%2").arg(binds.size() - 1).arg(binds.size());
     }
-    OVSQLiteStatement st(m_db, text);
+    const std::shared_ptr<OVSQLiteStatement> statement = fetchStatement(text);
+    OVSQLiteStatement &st = *statement;
+    // Reset when done, also on a failure: a statement left open would keep this connection on an
+    // old snapshot.
+    const auto finished = qScopeGuard([&st] { st.reset(); });
     if (!st.isValid() || !st.bindAll(binds))
         return OVError::fail(error, storeError(QStringLiteral("The fetch can't be run."), st.errorText(), 134001));
     int rc;
     OVStoreRow row;
     while ((rc = st.step()) == SQLITE_ROW) {
+        if (valuesKnown) {
+            // The values of a row the caller holds at this version are those it holds: they are
+            // not read again.
+            const OVEntityDescription *rowEntity = onlyEntity ? entity : m_model->entityNamed(st.column(1).toString());
+            const qint64 pk = st.columnInt64(0);
+            const qint64 version = st.columnInt64(2);
+            if (rowEntity && valuesKnown(rowEntity, pk, version)) {
+                row.entity = const_cast<OVEntityDescription *>(rowEntity);
+                row.pk = pk;
+                row.version = version;
+                row.attributes.clear();
+                row.toOne.clear();
+                sink(row);
+                continue;
+            }
+        }
         if (readRow(&st, &row, 0, onlyEntity ? entity : nullptr))
             sink(row);
     }
@@ -699,6 +724,24 @@ OVSQLiteStatement &OVPersistentStoreCoordinator::cachedStatement(const QString &
         slot = std::make_shared<OVSQLiteStatement>(m_db, sql);
     slot->reset();
     return *slot;
+}
+
+std::shared_ptr<OVSQLiteStatement> OVPersistentStoreCoordinator::fetchStatement(const QString &sql)
+{
+    // Conditions of one shape give one text (their values are bound), so few texts repeat; the
+    // cache stays small all the same.
+    constexpr qsizetype kMaxCachedStatements = 512;
+    auto it = m_statements.find(sql);
+    if (it == m_statements.end()) {
+        auto statement = std::make_shared<OVSQLiteStatement>(m_db, sql);
+        if (statement->isValid() && m_statements.size() < kMaxCachedStatements)
+            m_statements.insert(sql, statement);
+        return statement;
+    }
+    if (it.value()->isBusy())
+        return std::make_shared<OVSQLiteStatement>(m_db, sql);
+    it.value()->reset();
+    return it.value();
 }
 
 const QString &OVPersistentStoreCoordinator::insertStatement(const OVEntityDescription *entity)

@@ -58,8 +58,12 @@ public:
     // Used by contexts (under the lock).
     qint64 nextPrimaryKey(const OVEntityDescription *entity);
     bool loadRow(const OVEntityDescription *entity, qint64 pk, OVStoreRow *row, OVError *error);
-    // Hands each row to the sink as it is read (the sink may take the row's values).
-    bool fetchRows(const OVFetchRequest &request, bool applyWindow, const std::function<void(OVStoreRow &)> &sink, OVError *error);
+    // Hands each row to the sink as it is read (the sink may take the row's values). When
+    // valuesKnown says the caller holds the row's values at its version already (entity, key,
+    // version), the row comes without them: its attributes and to-one keys stay empty.
+    using KnownRowValues = std::function<bool(const OVEntityDescription *entity, qint64 pk, qint64 version)>;
+    bool fetchRows(const OVFetchRequest &request, bool applyWindow, const std::function<void(OVStoreRow &)> &sink, OVError *error,
+                   const KnownRowValues &valuesKnown = {});
     // Dictionary results read by one query, the key paths joined in. *supported is false when a
     // key path can't be read that way (the caller then works from the objects).
     bool fetchValues(const OVFetchRequest &request, QList<QVariantMap> *rows, bool *supported, OVError *error);
@@ -84,6 +88,9 @@ private:
     bool addVersionColumns(OVError *error);
     bool addMissingIndexes(OVError *error);
     OVSQLiteStatement &cachedStatement(const QString &sql);
+    // A fetch's statement: the prepared one of the same text when no other fetch is stepping
+    // through it (a fetch inside another one's rows), else a new one.
+    std::shared_ptr<OVSQLiteStatement> fetchStatement(const QString &sql);
     const QString &insertStatement(const OVEntityDescription *entity);
     // The phases of a save, in this order.
     bool writeInserts(const OVStoreChanges &changes, QString *failure);
@@ -101,4 +108,5 @@ private:
     QHash<QString, std::shared_ptr<OVSQLiteStatement>> m_statements;
     QHash<const OVEntityDescription *, QString> m_insertSql;
     QHash<const OVEntityDescription *, QString> m_entityColumns;
+    QHash<const OVEntityDescription *, QString> m_loadRowSql;
 };

@@ -1,6 +1,7 @@
 #include "platform/store/OVPredicateSQL_p.h"
 
 #include "platform/store/OVEntityDescription.h"
+#include "platform/store/OVManagedObject.h"
 #include "platform/store/OVSQLiteStatement_p.h"
 
 #include <QJsonArray>
@@ -256,7 +257,22 @@ QString OVPredicateSQL::constantSql(const Term &constant, const Term &other, boo
 
 bool OVPredicateSQL::listValue(const QVariant &item, const Term &other, QJsonValue *out, OVError *error)
 {
-    // The value as the column stores it, the same way a single constant is bound.
+    // The value as the column stores it, the same way a single constant is bound. The common
+    // lists (text against a text attribute, objects against a relationship or SELF) go straight.
+    if (other.kind != Term::Constant && other.kind != Term::Object && other.hasAttributeType
+        && other.attributeType == OVAttributeDescription::Type::String && item.typeId() == QMetaType::QString) {
+        const QString *text = static_cast<const QString *>(item.constData());
+        if (!text->isNull()) {
+            *out = QJsonValue(*text);
+            return true;
+        }
+    }
+    if (!other.hasAttributeType && item.typeId() == qMetaTypeId<OVManagedObject *>()) {
+        if (const OVManagedObject *o = item.value<OVManagedObject *>()) {
+            *out = QJsonValue(o->objectID().primaryKey());
+            return true;
+        }
+    }
     Term c;
     c.kind = Term::Constant;
     c.constant = item;

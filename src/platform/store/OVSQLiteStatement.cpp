@@ -123,9 +123,11 @@ QVariant OVSQLiteStatement::column(int index) const
     switch (sqlite3_column_type(m_stmt, index)) {
     case SQLITE_INTEGER: return QVariant::fromValue<qint64>(sqlite3_column_int64(m_stmt, index));
     case SQLITE_FLOAT: return sqlite3_column_double(m_stmt, index);
-    case SQLITE_TEXT:
-        return QString(reinterpret_cast<const QChar *>(sqlite3_column_text16(m_stmt, index)),
-                       sqlite3_column_bytes16(m_stmt, index) / 2);
+    case SQLITE_TEXT: {
+        // The file keeps text as UTF-8: read it as it is instead of having SQLite convert it.
+        const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(m_stmt, index));
+        return QString::fromUtf8(text, sqlite3_column_bytes(m_stmt, index));
+    }
     case SQLITE_BLOB:
         return QByteArray(static_cast<const char *>(sqlite3_column_blob(m_stmt, index)), sqlite3_column_bytes(m_stmt, index));
     default: return {};

@@ -14,6 +14,8 @@ public:
     OVSQLiteStatement &operator=(const OVSQLiteStatement &) = delete;
 
     bool isValid() const { return m_stmt != nullptr; }
+    // Stepped and not reset yet (rows being read).
+    bool isBusy() const { return m_stmt && sqlite3_stmt_busy(m_stmt); }
     // 1-based, as SQLite numbers its parameters.
     bool bind(int index, const QVariant &value);
     bool bindAll(const QVariantList &values);

@@ -572,7 +572,7 @@ TEST_F(PeerStoreBriefingRows, ArchivedNonCurrentUpdate)
         EXPECT_EQ(run.size(), c.updates ? 2 : 1) << c.name;
         if (c.updates) {
             EXPECT_EQ(run.last(), QStringLiteral("UPDATE OrvantaBriefings SET state = :state, isCurrentBriefing = :isCurrent, "
-                                                 "stateChangedDate = :date WHERE _id = :id"));
+                                                 "stateChangedDate = :date, stateChangedByUser = :user WHERE _id = :id"));
             const QVariantMap written = row(old->peerStoreID());
             EXPECT_EQ(written.value("state").toString(), QStringLiteral("7")) << c.name;
             EXPECT_EQ(written.value("isCurrentBriefing"), QVariant(false)) << c.name;

@@ -369,7 +369,7 @@ void OVPeerStoreBriefingManager::updateBriefingValuesInPeerStoreOperation(Briefi
     if (state == QLatin1String("7")) {
         if (!description || description->currentBriefing() != briefing)
             // The date is taken here, inside the context's block, not by the task.
-            m_rows->updateArchivedNonCurrent(peerStoreID, stateChangeDateText);
+            m_rows->updateArchivedNonCurrent(peerStoreID, stateChangeDateText, briefing->stateChangedByUser());
         return;
     }
 

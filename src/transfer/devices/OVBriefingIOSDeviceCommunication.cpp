@@ -1,4 +1,5 @@
 #include "OVBriefingIOSDeviceCommunication.h"
+#include "transfer/devices/OVBriefingReceiptLeftovers.h"
 
 #include "briefings/OVBriefingImporter.h"
 #include "briefings/model/BriefingDescriptionOperations.h"
@@ -744,6 +745,7 @@ class OVBriefingIOSDevice_StoreReceiver
 public:
     OVBriefingIOSDevice_StoreReceiver()
     {
+        OVBriefingReceiptLeftovers::sweep();
         communication = std::make_unique<OVBriefingIOSDeviceCommunication>();
         OVBriefingIOSDeviceCommunication *target = communication.get();
         OVNotificationCenter::defaultCenter()->addObserver(
@@ -815,6 +817,7 @@ void OVBriefingIOSDeviceCommunication::receiveBriefingPackageViaPeerStoreNotific
         const auto announce = [peerStoreID](bool succeeded, const QString &why) {
             OVLog::info(succeeded ? QStringLiteral("Store package %1 imported").arg(peerStoreID)
                                   : QStringLiteral("Store package %1 refused by the import: %2").arg(peerStoreID, why));
+            OVDispatch::async([] { OVBriefingReceiptLeftovers::sweep(); });
             OVNotificationCenter::defaultCenter()->postNotificationOnMainQueue(
                 peerStoreDidImportBriefingPackageNotification(), nullptr,
                 {{QStringLiteral("peerStoreID"), peerStoreID}, {QStringLiteral("succeeded"), succeeded}, {QStringLiteral("error"), why}});

@@ -1,5 +1,6 @@
 #include "store/transfers/OVPeerStoreBriefingTransferManager.h"
 
+#include "briefings/model/BriefingOperations.h"
 #include "briefings/model/BriefingPackage.h"
 #include "core/OVLocalized.h"
 #include "core/OVPathUtilities.h"
@@ -686,6 +687,24 @@ void OVPeerStoreBriefingTransferManager::acceptTransfer(const Values &peerStoreV
                                ? docID
                                : *briefingServerGuid(peerStoreValues);
     if (!m_importingTransfers.contains(docID)) {
+        // The very version is held here already (the shared row brought it in, or an earlier
+        // hand-over): a second copy of one version would stand beside it and archive both.
+        const QVariantMap descriptor = peerStoreValues.value(briefingPropertiesAttributeName).toMap();
+        const QString serverPath = descriptor.value(QStringLiteral("SourceFileName")).toString();
+        if (!serverPath.isEmpty() && !flight.isEmpty())
+            for (Briefing *held : CoreDataHelper::briefingsWithOVID(flight, context))
+                if (held->serverPath() == serverPath && held->state() != QLatin1String("7") && BriefingOperations::isDownloaded(held)) {
+                    OVLog::info(QStringLiteral("Briefing transfer %1: this version is held here already").arg(docID));
+                    m_handedOverTransfers.insert(docID);
+                    updateTransferStatus(docID, statusAccepted);
+                    completeReceivedTransfer(docID);
+                    OVBriefingWorkflow *workflow = activeBriefingWorkflow();
+                    if (docID == m_receivingTransferID && workflow && workflow->isRunning())
+                        finishReceiveWorkflowAfterImport();
+                    else if (docID == m_receivingTransferID)
+                        endReceiving();
+                    return;
+                }
         if (!OVPeerStoreBriefingReceipts::shared()->take(flight, OVPeerStoreBriefingReceipts::Road::Transfer)) {
             if (!m_deferredTransfers.contains(flight))
                 OVLog::info(QStringLiteral("Briefing transfer %1 waits: the shared briefing row brings %2 in").arg(docID, flight));

@@ -697,12 +697,15 @@ void OVPeerStoreBriefingTransferManager::acceptTransfer(const Values &peerStoreV
                     OVLog::info(QStringLiteral("Briefing transfer %1: this version is held here already").arg(docID));
                     m_handedOverTransfers.insert(docID);
                     updateTransferStatus(docID, statusAccepted);
-                    completeReceivedTransfer(docID);
+                    // The overlay's end completes the row after its message; without one, here.
                     OVBriefingWorkflow *workflow = activeBriefingWorkflow();
-                    if (docID == m_receivingTransferID && workflow && workflow->isRunning())
+                    if (docID == m_receivingTransferID && workflow && workflow->isRunning()) {
                         finishReceiveWorkflowAfterImport();
-                    else if (docID == m_receivingTransferID)
-                        endReceiving();
+                    } else {
+                        if (docID == m_receivingTransferID)
+                            endReceiving();
+                        completeReceivedTransfer(docID);
+                    }
                     return;
                 }
         if (!OVPeerStoreBriefingReceipts::shared()->take(flight, OVPeerStoreBriefingReceipts::Road::Transfer)) {
@@ -745,14 +748,16 @@ void OVPeerStoreBriefingTransferManager::packageImportDidEnd(const QString &docI
     }
     // The row is completed here, whether the overlay still waits for this import or not (the
     // sender went, which ended the overlay, or the overlay was closed).
-    completeReceivedTransfer(docID);
     OVBriefingWorkflow *workflow = activeBriefingWorkflow();
     if (docID == m_receivingTransferID && workflow && workflow->isRunning()) {
+        // The overlay shows its message, then completes the row.
         m_pendingFinishReceiveWorkflowAfterImport = false;
         finishReceiveWorkflowAfterImport();
-    } else if (docID == m_receivingTransferID) {
-        endReceiving();
+        return;
     }
+    if (docID == m_receivingTransferID)
+        endReceiving();
+    completeReceivedTransfer(docID);
 }
 
 void OVPeerStoreBriefingTransferManager::completeReceivedTransfer(const QString &docID)

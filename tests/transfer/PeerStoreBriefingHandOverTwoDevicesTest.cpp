@@ -59,7 +59,7 @@ QString peerStoreHandOverWaitForBriefing(TransferPeerProcess &peer, const QStrin
     return QString();
 }
 
-TEST_F(PeerStoreHandOverTwoDevices, AFreeDeviceImportsTheSharedBriefingForAnotherMaster)
+TEST_F(PeerStoreHandOverTwoDevices, ADeviceWithoutBriefingsImportsTheSharedBriefingForAnotherMaster)
 {
     const QList<quint16> ports = PeerStoreTestSupport::freeUdpPorts(2);
     const quint16 own = ports.at(0);
@@ -98,11 +98,9 @@ TEST_F(PeerStoreHandOverTwoDevices, AFreeDeviceImportsTheSharedBriefingForAnothe
     OVPeerStoreBriefingManager::ensurePeerStoreID(b);
     ASSERT_TRUE(main->save());
 
-    // The other device holds a recent briefing of another flight only: it is free to take this one.
+    // The other device holds no briefing at all: it takes this one at once.
     TransferPeerProcess peer({QStringLiteral("--user"), QStringLiteral("crew2")});
     ASSERT_TRUE(peer.isReady());
-    peer.command(QStringLiteral("briefing-recent OTHER"));
-    ASSERT_FALSE(peer.waitFor(QStringLiteral("briefing-recent OTHER"), 10000).isEmpty()) << peer.events().join('\n').toStdString();
     peer.command(QStringLiteral("store-open %1 %2").arg(other).arg(own));
     ASSERT_FALSE(peer.waitFor(QStringLiteral("store-ready"), 10000).isEmpty());
     peer.command(QStringLiteral("store-receive"));

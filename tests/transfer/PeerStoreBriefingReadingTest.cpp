@@ -645,14 +645,26 @@ TEST_F(PeerStoreBriefingReading, LocalChangesReachTheCollectionOnlyWhenTheyShoul
     EXPECT_TRUE(storedRow(later->peerStoreID()).isEmpty());
 }
 
-TEST_F(PeerStoreBriefingReading, AnInsertedBriefingTakesTheStateOfItsRowAndKeepsIt)
+TEST_F(PeerStoreBriefingReading, AnInsertedBriefingTakesTheStateOfItsRowByThisDevicesMasterRule)
 {
+    // The row's active or finished state is the writer's; here it is the master's only where the
+    // master is signed in.
     Briefing *b = briefing(QStringLiteral("OVI"), QStringLiteral("PI"), QStringLiteral("1"));
     ASSERT_TRUE(main->save());
     put(row(QStringLiteral("OVI"), QStringLiteral("PI"), QStringLiteral("5")));
     manager->handleInsertedBriefing(b->peerStoreID(), b->objectID());
     ASSERT_TRUE(settle());
-    EXPECT_EQ(b->state(), QStringLiteral("5"));
+    EXPECT_EQ(b->state(), QStringLiteral("6"));
+
+    BriefingDescription *mine = BriefingDescription::insertNewObjectInContext(main);
+    mine->setOvID(QStringLiteral("OVM"));
+    mine->setIsMaster(true);
+    Briefing *master = briefing(QStringLiteral("OVM"), QStringLiteral("PM"), QStringLiteral("1"), mine, true);
+    ASSERT_TRUE(main->save());
+    put(row(QStringLiteral("OVM"), QStringLiteral("PM"), QStringLiteral("3")));
+    manager->handleInsertedBriefing(master->peerStoreID(), master->objectID());
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(master->state(), QStringLiteral("2"));
 
     Briefing *hostile = briefing(QStringLiteral("OVJ"), QStringLiteral("PJ"), QStringLiteral("1"));
     ASSERT_TRUE(main->save());

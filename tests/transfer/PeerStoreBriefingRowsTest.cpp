@@ -515,13 +515,14 @@ TEST_F(PeerStoreBriefingRows, DefinitionFieldsAndOptionalGroups)
                              "serverPath = :serverPath, briefingDefinitionOVID = :briefingDefinitionOVID, briefingDefinitionID = "
                              ":briefingDefinitionId, briefingDefinitionModificationDate = :briefingDefinitionModificationDate WHERE _id = :id"));
     EXPECT_EQ(arguments.value("masterUser"), QVariant(QString()));
-    // A user without a state-change date writes the user alone; the group writes even an empty map.
+    // A user without a state-change date still writes the pair, the date empty, so that a merge
+    // never joins this user to another device's date; the group writes even an empty map.
     OVPeerStoreBriefingUpdate byUser = local;
     byUser.stateChangedByUser = QStringLiteral("iPad B");
     arguments.clear();
     const QString statement = writer.updateStatement(byUser, {}, QVariantMap{{"hash", "h"}}, &arguments);
-    EXPECT_TRUE(statement.contains("stateChangedByUser = :stateChangedByUser, packageHash"));
-    EXPECT_FALSE(statement.contains("stateChangedDate"));
+    EXPECT_TRUE(statement.contains("stateChangedByUser = :stateChangedByUser, stateChangedDate = :stateChangedDate, packageHash"));
+    EXPECT_TRUE(arguments.contains("stateChangedDate") && arguments.value("stateChangedDate").isNull());
     EXPECT_EQ(arguments.value("briefingAttributes").toMap(), QVariantMap());
 
     // The merge of an insert without the map keeps the row's earlier one.
@@ -572,7 +573,7 @@ TEST_F(PeerStoreBriefingRows, ArchivedNonCurrentUpdate)
         EXPECT_EQ(run.size(), c.updates ? 2 : 1) << c.name;
         if (c.updates) {
             EXPECT_EQ(run.last(), QStringLiteral("UPDATE OrvantaBriefings SET state = :state, isCurrentBriefing = :isCurrent, "
-                                                 "stateChangedDate = :date WHERE _id = :id"));
+                                                 "stateChangedDate = :date, stateChangedByUser = :user WHERE _id = :id"));
             const QVariantMap written = row(old->peerStoreID());
             EXPECT_EQ(written.value("state").toString(), QStringLiteral("7")) << c.name;
             EXPECT_EQ(written.value("isCurrentBriefing"), QVariant(false)) << c.name;

@@ -11,6 +11,7 @@
 #include "model/OVPersistency.h"
 #include "platform/crypto/OVCrypto.h"
 #include "platform/foundation/OVClock.h"
+#include "platform/foundation/OVNotificationCenter.h"
 #include "platform/store/OVManagedObjectContext.h"
 #include "preferences/OVPreferences.h"
 #include "store/OVPeerStoreManager.h"
@@ -26,6 +27,8 @@
 
 #include <QDir>
 #include <QDirIterator>
+#include <csignal>
+#include <sys/types.h>
 #include <QLabel>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -396,7 +399,7 @@ TEST_F(PeerStoreBriefingTransfer, ReceiverImportsConfirmsAndCompletesItsOwnRow)
     ASSERT_TRUE(TestWait::until([&] { return otherRow(QStringLiteral("OV-IN-new.zip")).isEmpty(); }, 20000));
 }
 
-TEST_F(PeerStoreBriefingTransfer, ADamagedPackageIsAcceptedButNeverCompleted)
+TEST_F(PeerStoreBriefingTransfer, ADamagedPackageIsDeclinedWithTheImportsReason)
 {
     startBoth();
     const QByteArray data = package(QStringLiteral("damaged"));
@@ -404,19 +407,15 @@ TEST_F(PeerStoreBriefingTransfer, ADamagedPackageIsAcceptedButNeverCompleted)
     // The announced hash is not that of the bytes: the import refuses the package.
     props.insert(QStringLiteral("BriefingVersionHash"), QStringLiteral("0123456789abcdef0123456789abcdef"));
     otherWrites(offer(QStringLiteral("OV-BAD-1"), data, props));
-    ASSERT_TRUE(waitForOtherStatus(QStringLiteral("OV-BAD-1"), QStringLiteral("accepted")));
-    TestWait::processEventsFor(500);
+    // "accepted" (stored) first, then the import's refusal reaches the sender as the reason.
+    ASSERT_TRUE(waitForOtherStatus(QStringLiteral("OV-BAD-1"), QStringLiteral("declined")));
+    EXPECT_EQ(otherRow(QStringLiteral("OV-BAD-1")).value(QStringLiteral("error")).toString(),
+              QStringLiteral("The briefing package is damaged"));
     EXPECT_EQ(CoreDataHelper::activeBriefingInContext(main), nullptr);
-    ASSERT_TRUE(manager->activeBriefingWorkflow());
-    EXPECT_TRUE(manager->activeBriefingWorkflow()->isRunning());
-    // The import's time-out ends the overlay; the row stays "accepted".
-    advance(31000);
-    ASSERT_TRUE(TestWait::until([&] { return !manager->activeBriefingWorkflow() || !manager->activeBriefingWorkflow()->isRunning(); }));
-    ASSERT_TRUE(manager->activeBriefingWorkflow());
-    ASSERT_TRUE(manager->activeBriefingWorkflow()->error());
-    EXPECT_EQ(manager->activeBriefingWorkflow()->error()->code(), OVBriefingWorkflow::timeoutErrorCode);
-    TestWait::processEventsFor(300);
-    EXPECT_EQ(otherRow(QStringLiteral("OV-BAD-1")).value(QStringLiteral("status")).toString(), QStringLiteral("accepted"));
+    ASSERT_TRUE(TestWait::until([&] { return storeTransferOverlay(manager) == QLatin1String("The briefing package is damaged"); }, 20000))
+        << storeTransferOverlay(manager).toStdString();
+    // The refused package does not stay in the temporary folder.
+    EXPECT_FALSE(QFileInfo::exists(QDir(OVPathUtilities::orvantaTmpBriefingsFolderPath()).filePath(QStringLiteral("DAXYZ_XY1.zip"))));
 }
 
 TEST_F(PeerStoreBriefingTransfer, DeclinesAndHostileRows)
@@ -560,4 +559,75 @@ TEST_F(PeerStoreBriefingTransfer, TwoProcessesHandTheActiveBriefingOverTheStore)
 
     bravo.command(QStringLiteral("quit"));
     TestWait::processEventsFor(200);
+}
+
+TEST_F(PeerStoreBriefingTransfer, ASenderGoneDuringTheImportStillGetsItsRowCompletedAndOneMaster)
+{
+    // The peer program is the sending device, its user the briefing's master; this process receives.
+    const QString path = scratch.filePath(QStringLiteral("DAXYZ_XY9_F240305.zip"));
+    ASSERT_TRUE(FixtureBuilders::writeFile(path, package(QStringLiteral("dropped"))));
+    TransferPeerProcess sender({"--user", "captain"});
+    ASSERT_TRUE(sender.isReady());
+    sender.command(QStringLiteral("briefing-import %1 OV-DROP 2").arg(path));
+    ASSERT_FALSE(sender.waitFor(QStringLiteral("briefing-imported"), 20000).isEmpty()) << sender.events().join('\n').toStdString();
+
+    // The sender goes the moment its package reaches this device's import, and this device has
+    // seen it go (which ends the overlay) before the import runs.
+    TestLogCapture log;
+    const auto transferStatus = [] {
+        OVPeerStore *store = OVPeerStoreManager::shared()->peerStore();
+        const auto rows = store ? store->execute(transferSelect) : std::nullopt;
+        if (rows)
+            for (const OVPeerStoreQueryResultItem &item : rows->items)
+                if (item.value().value(QStringLiteral("briefingProperties")).toMap().value(QStringLiteral("BriefingServerGuid")) == QLatin1String("OV-DROP"))
+                    return item.value().value(QStringLiteral("status")).toString();
+        return QString();
+    };
+    QObject watcher;
+    bool lost = false;
+    bool killed = false;
+    OVNotificationCenter *center = OVNotificationCenter::defaultCenter();
+    center->addObserver(&watcher, OVPeerStoreManager::peerStoreLostConnectionNotification(), [&](const OVNotification &) { lost = true; });
+    center->addObserver(&watcher, OVPeerStoreManager::peerStoreReceiveBriefingPackageNotification(), [&](const OVNotification &) {
+        // This device is free, so the briefings manager may bring the sender's shared row in
+        // before the transfer does; the sender goes with the first package that reaches the
+        // import once its transfer row is here.
+        if (transferStatus().isEmpty() || std::exchange(killed, true))
+            return;
+        ::kill(pid_t(sender.processId()), SIGKILL);
+        EXPECT_TRUE(TestWait::until([&] { return lost; }, 30000));
+    });
+
+    OVPreferences::sharedInstance()->setPeerStoreEnabled(true);
+    OVPeerStoreManager::shared()->start();
+    ASSERT_TRUE(TestWait::until([] { return OVPeerStoreBriefingTransferManager::current() != nullptr; }, 10000));
+    manager = OVPeerStoreBriefingTransferManager::current();
+    sender.command(QStringLiteral("transfers-start %1 127.0.0.1:%2,127.0.0.1:%1").arg(ports.at(1)).arg(ports.at(0)));
+    ASSERT_FALSE(sender.waitFor(QStringLiteral("transfers-started"), 10000).isEmpty()) << sender.events().join('\n').toStdString();
+    ASSERT_TRUE(TestWait::until([this] { return manager->peerStorePeers().size() == 1; }, 20000));
+    ASSERT_TRUE(TestWait::until([&] {
+        sender.command(QStringLiteral("transfers-peers"));
+        return sender.waitFor(QStringLiteral("transfers-peers"), 5000) == QLatin1String("transfers-peers 1");
+    }, 20000));
+    sender.command(QStringLiteral("transfers-send"));
+
+    // The import ends without the sender: the row is completed all the same, not left "accepted".
+    const auto status = transferStatus;
+    ASSERT_TRUE(TestWait::until([&] { return status() == QLatin1String("completed"); }, 30000))
+        << status().toStdString() << "\n" << log.lines.join(QLatin1Char('\n')).toStdString();
+    // Held here as the other user's active briefing: "3", while the master's device keeps its "2".
+    const auto states = [&] {
+        QStringList list;
+        for (Briefing *b : CoreDataHelper::briefingsWithOVID(QStringLiteral("OV-DROP"), main))
+            list << b->state() + QLatin1Char('/') + b->packageHash().left(6);
+        return list.join(QLatin1Char(' ')).toStdString();
+    };
+    ASSERT_TRUE(TestWait::until([&] { return CoreDataHelper::activeBriefingInContext(main) != nullptr; }, 20000))
+        << states() << "\n" << log.lines.join(QLatin1Char('\n')).toStdString();
+    Briefing *received = CoreDataHelper::activeBriefingInContext(main);
+    EXPECT_EQ(received->ovID(), QStringLiteral("OV-DROP"));
+    EXPECT_EQ(received->state(), QStringLiteral("3")) << received->briefingDescription()->masterUser().toStdString() << " "
+                                                      << received->stateChangedByUser().toStdString() << "\n"
+                                                      << log.lines.join(QLatin1Char('\n')).toStdString();
+    EXPECT_FALSE(received->briefingDescription()->isMaster().toBool());
 }

@@ -23,9 +23,12 @@
 #include "ui/OVSegmentedControl.h"
 #include "ui/OVThemeManager.h"
 #include "ui/OVUITheme.h"
+#include "store/screens/OVPeerStoreTransferHooks.h"
+#include "transfer/devices/screens/OVDeviceConnectionViewController.h"
 #include "webforms/screens/OVWebPageDeviceFunctions.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QDialog>
 #include <QWidgetAction>
 #include <QDir>
@@ -372,6 +375,54 @@ TEST_F(BriefingPageScreenTest, ActionsMenuFollowsThePreferencesAndTheMailFolder)
     TestWait::processEventsFor(100);
     EXPECT_TRUE(screen->popoverNavigationController() && screen->popoverNavigationController()->isVisible());
     EXPECT_FALSE(QFileInfo::exists(documentsFile(QStringLiteral("Notams.pdf"))));
+}
+
+TEST_F(BriefingPageScreenTest, TheActionsMenuLeadsToTheHandOverOfTheTransferModeThatRuns)
+{
+    OVPeerStoreTransferHooks::install();
+    OVPreferences *preferences = OVPreferences::sharedInstance();
+    preferences->setPeerStoreEnabled(false);
+    preferences->setTcpModeEnabled(true);
+    ASSERT_TRUE(showScreen(section));
+
+    // Chosen in the menu as a person would: the connection sheet opens over the page.
+    screen->shareAction();
+    ASSERT_TRUE(TestWait::until([this] { return qobject_cast<OVPopoverMenuViewController *>(screen->popoverNavigationController()); }, 3000));
+    auto *menu = qobject_cast<OVPopoverMenuViewController *>(screen->popoverNavigationController());
+    std::shared_ptr<OVMenuItem> connect;
+    for (const auto &item : menu->menuItems())
+        if (item->itemId() == OVPeerStoreTransferHooks::connectToOtherDeviceItemId())
+            connect = item;
+    ASSERT_TRUE(connect);
+    EXPECT_EQ(connect->title(), QStringLiteral("Connect to other device"));
+    menu->informDelegate(connect);
+    const auto sheet = [] {
+        for (QWidget *widget : QApplication::allWidgets())
+            if (qobject_cast<OVDeviceConnectionViewController *>(widget) && widget->isVisible())
+                return widget->window();
+        return static_cast<QWidget *>(nullptr);
+    };
+    ASSERT_TRUE(TestWait::until([&] { return sheet() != nullptr; }, 5000));
+    EXPECT_FALSE(screen->popoverNavigationController() && screen->popoverNavigationController()->isVisible());
+    if (const QString shots = qEnvironmentVariable("ORVANTA_SCREENSHOT_DIR"); !shots.isEmpty())
+        sheet()->grab().save(QDir(shots).filePath(QStringLiteral("briefing-page-connect.png")));
+    sheet()->close();
+
+    // With the store on, the store's transfer takes its place.
+    preferences->setPeerStoreEnabled(true);
+    QStringList ids;
+    for (const auto &item : screen->actionMenuItems())
+        ids << item->itemId();
+    EXPECT_TRUE(ids.contains(QStringLiteral("transferActiveBriefingToOtherDevice"))) << ids.join(',').toStdString();
+    EXPECT_FALSE(ids.contains(OVPeerStoreTransferHooks::connectToOtherDeviceItemId()));
+    // No transfer mode at all: no hand-over entry.
+    preferences->setPeerStoreEnabled(false);
+    preferences->setTcpModeEnabled(false);
+    preferences->setMultiPeerModeEnabled(false);
+    const OVMenuItemList none = screen->actionMenuItems();
+    EXPECT_TRUE(std::none_of(none.cbegin(), none.cend(), [](const auto &item) {
+        return item->itemId() == OVPeerStoreTransferHooks::connectToOtherDeviceItemId();
+    }));
 }
 
 TEST_F(BriefingPageScreenTest, ExportWritesTheSectionsA4PdfReplacingTheEarlierAndFailureIsToldAsSuch)

@@ -1,6 +1,7 @@
 // The in-page navigation of the briefing page (its anchors, a jump to a document) and its
 // actions: the page as a PDF into the transfer area or by e-mail, and printing.
 
+#include "briefings/screens/OVBriefingPageTransferMenu.h"
 #include "briefings/screens/OVBriefingWebFormViewController.h"
 
 #include "briefings/model/BriefingDetail.h"
@@ -158,6 +159,8 @@ OVMenuItemList OVBriefingWebFormViewController::actionMenuItems() const
         items.append(OVMenuItem::menuItemWithItemId(QStringLiteral("1"), OVLocalizedString("Send as PDF per Email")));
     if (preferences->eFormActionPrintEnabled())
         items.append(OVMenuItem::menuItemWithItemId(QStringLiteral("printAction"), OVLocalizedString("Print")));
+    // Handing the briefing to another device, as the transfer mode that runs offers it.
+    items.append(OVBriefingPageTransferMenu::items());
     return items;
 }
 
@@ -180,8 +183,11 @@ void OVBriefingWebFormViewController::menuViewController(OVPopoverMenuViewContro
         return;
     }
     const QString id = menuItem->itemId();
-    if (!isPDFMenuItem(id))
+    if (!isPDFMenuItem(id)) {
+        if (OVBriefingPageTransferMenu::perform(id, this))
+            dismiss();
         return;
+    }
     dismiss();
     runPDFMenuItemLater(id, [this] { exportPDFToTransfer(); }, [this] { sendPDFPerEmail(); }, [this] { printBriefing(); });
 }

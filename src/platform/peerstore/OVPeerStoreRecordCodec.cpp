@@ -19,6 +19,23 @@ QJsonObject OVPeerStoreRecordCodec::toJson(const OVPeerStoreRecord &record)
                        {QStringLiteral("t"), clocks}};
     if (!record.deletedClock.isEmpty())
         object.insert(QStringLiteral("d"), record.deletedClock);
+    QJsonObject keys;
+    for (auto it = record.keyClocks.constBegin(); it != record.keyClocks.constEnd(); ++it) {
+        if (!record.fields.contains(it.key()))
+            continue;
+        QJsonObject one;
+        for (auto key = it.value().constBegin(); key != it.value().constEnd(); ++key)
+            one.insert(key.key(), key.value());
+        keys.insert(it.key(), one);
+    }
+    if (!keys.isEmpty())
+        object.insert(QStringLiteral("k"), keys);
+    QJsonObject bases;
+    for (auto it = record.bases.constBegin(); it != record.bases.constEnd(); ++it)
+        if (record.fields.contains(it.key()) && !it.value().isEmpty())
+            bases.insert(it.key(), it.value());
+    if (!bases.isEmpty())
+        object.insert(QStringLiteral("b"), bases);
     return object;
 }
 
@@ -69,6 +86,39 @@ std::optional<OVPeerStoreRecord> OVPeerStoreRecordCodec::fromJson(const QJsonObj
         for (const QString &clock : std::as_const(record.clocks)) {
             if (clock <= record.deletedClock)
                 return fail(QStringLiteral("field older than its deletion"));
+        }
+    }
+    // The keys' times of map fields and the times the writes replaced: optional, checked alike.
+    const QJsonValue keys = object.value(QStringLiteral("k"));
+    if (!keys.isUndefined()) {
+        if (!keys.isObject())
+            return fail(QStringLiteral("bad key clocks"));
+        const QJsonObject keyObject = keys.toObject();
+        for (auto it = keyObject.constBegin(); it != keyObject.constEnd(); ++it) {
+            if (!it.value().isObject() || record.fields.value(it.key()).typeId() != QMetaType::QVariantMap)
+                return fail(QStringLiteral("key clocks without a map field"));
+            const QJsonObject one = it.value().toObject();
+            if (one.size() > 4096)
+                return fail(QStringLiteral("too many key clocks"));
+            QHash<QString, QString> clocksOfKeys;
+            for (auto key = one.constBegin(); key != one.constEnd(); ++key) {
+                if (!key.value().isString() || !OVPeerStoreHybridClock::isValid(key.value().toString())
+                    || key.value().toString() > record.clocks.value(it.key()))
+                    return fail(QStringLiteral("bad key clock"));
+                clocksOfKeys.insert(key.key(), key.value().toString());
+            }
+            record.keyClocks.insert(it.key(), clocksOfKeys);
+        }
+    }
+    const QJsonValue bases = object.value(QStringLiteral("b"));
+    if (!bases.isUndefined()) {
+        if (!bases.isObject())
+            return fail(QStringLiteral("bad bases"));
+        const QJsonObject baseObject = bases.toObject();
+        for (auto it = baseObject.constBegin(); it != baseObject.constEnd(); ++it) {
+            if (!record.fields.contains(it.key()) || !it.value().isString() || !OVPeerStoreHybridClock::isValid(it.value().toString()))
+                return fail(QStringLiteral("bad base"));
+            record.bases.insert(it.key(), it.value().toString());
         }
     }
     return record;

@@ -6,7 +6,9 @@
 #include <optional>
 
 // The one text form of a record, in the store file and on the wire between devices:
-// {"c": collection, "id": document id, "f": {field: value}, "t": {field: clock}, "d": clock}.
+// {"c": collection, "id": document id, "f": {field: value}, "t": {field: clock}, "d": clock,
+// "k": {map field: {key: clock}} and "b": {field: clock of the value its last write replaced}
+// (both optional: records of earlier versions have neither).
 // Reading checks everything a peer could get wrong: names, ids, clocks, sizes and that every
 // live field has its clock.
 namespace OVPeerStoreRecordCodec {

@@ -17,14 +17,17 @@
 #include "platform/foundation/OVDispatch.h"
 #include "platform/foundation/OVDispatchQueue.h"
 #include "platform/foundation/OVMainThread.h"
+#include "platform/foundation/OVNotificationCenter.h"
 #include "platform/foundation/OVOperationQueue.h"
 #include "platform/logging/OVLog.h"
 #include "platform/store/OVFetchedResultsController.h"
 #include "platform/store/OVManagedObjectContext.h"
 #include "preferences/OVPreferencesUtilities.h"
+#include "store/OVPeerStoreBriefingReceipts.h"
 #include "store/OVPeerStoreManager.h"
 #include "store/briefings/OVPeerStoreBriefingRowWriter.h"
 #include "store/briefings/OVPeerStoreBriefingTimeoutWorkItem.h"
+#include "transfer/devices/OVBriefingIOSDeviceCommunication.h"
 #include "transfer/devices/OVProtocolMessageManager.h"
 
 #include <QCoreApplication>
@@ -91,10 +94,21 @@ OVPeerStoreBriefingManager::OVPeerStoreBriefingManager(OVPeerStore *peerStore, Q
     // The end of each server synchronisation is told to the store manager from above.
     connect(OVPeerStoreManager::shared(), &OVPeerStoreManager::syncStateChangeReceived, this,
             &OVPeerStoreBriefingManager::syncStateDidChange);
+    // The flight a received package holds goes free once its import has ended.
+    OVNotificationCenter::defaultCenter()->addMainQueueObserver(
+        this, OVBriefingIOSDeviceCommunication::peerStoreDidImportBriefingPackageNotification(), [self](const OVNotification &n) {
+            if (self)
+                self->releaseReceiptOfRow(n.userInfo.value(QStringLiteral("peerStoreID")).toString());
+        });
 }
 
 OVPeerStoreBriefingManager::~OVPeerStoreBriefingManager()
 {
+    OVNotificationCenter::defaultCenter()->removeObserver(this);
+    if (!m_receiptFlights.isEmpty() && QCoreApplication::instance()
+        && QThread::currentThread() == QCoreApplication::instance()->thread())
+        for (auto it = m_receiptFlights.cbegin(); it != m_receiptFlights.cend(); ++it)
+            OVPeerStoreBriefingReceipts::shared()->release(it.value(), OVPeerStoreBriefingReceipts::Road::SharedRow);
     // Tasks still running find the store gone and end; no replay reaches this manager.
     m_rows->setReplay({});
     m_rows->setStore(nullptr);
@@ -355,7 +369,7 @@ void OVPeerStoreBriefingManager::updateBriefingValuesInPeerStoreOperation(Briefi
     if (state == QLatin1String("7")) {
         if (!description || description->currentBriefing() != briefing)
             // The date is taken here, inside the context's block, not by the task.
-            m_rows->updateArchivedNonCurrent(peerStoreID, stateChangeDateText);
+            m_rows->updateArchivedNonCurrent(peerStoreID, stateChangeDateText, briefing->stateChangedByUser());
         return;
     }
 

@@ -85,6 +85,9 @@ public:
                                              bool otherBriefingIsCurrent);
     static void makeCurrentBriefing(Briefing *briefing);
     // Only the states "0" to "7" are taken from a row.
+    // A state taken from another device's row, as this device holds it: active "2" and finished
+    // "5" on the master's device, "3" and "6" on the others; other states as they are.
+    static QString masterRuleState(const QString &state, const Briefing *briefing);
     static bool isKnownBriefingState(const QString &state);
 
     // ---- Applying peers' changes ----------------------------------------------------------------
@@ -215,6 +218,12 @@ private:
     std::optional<QString> m_currentReceiveBriefingConfirmationGateKey;
     std::optional<QString> m_activeReceiveBriefingPackageGateKey;
     std::shared_ptr<OVPeerStoreHandle> m_receiveFetchHandle; // the store goes on fetching while it is held
+    // Row id -> the flight it holds in the receipts, from the fetch to the end of its import.
+    QHash<QString, QString> m_receiptFlights;
+    QString m_importingReceiptRow; // the row whose package is with the import
+    bool takeReceipt(const QVariantMap &peerStoreValues);
+    void releaseReceipt(const QVariantMap &peerStoreValues);
+    void releaseReceiptOfRow(const QString &rowID);
     quint64 m_currentReceiveBriefingConfirmationAlert = 0; // the offer on screen, 0 when none
     quint64 m_nextConfirmationAlert = 1;
     std::unique_ptr<OVManagedObjectContext> m_childContext; // the worker context of the last reconciliation

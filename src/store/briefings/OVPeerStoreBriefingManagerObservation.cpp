@@ -104,7 +104,9 @@ void OVPeerStoreBriefingManager::handleInsertedBriefing(const QString &peerStore
                                     .arg(state.left(32), peerStoreID));
                     return;
                 }
-                BriefingStateOperations::changeBriefingState(briefing, state);
+                // Who edits is this device's own rule: an active or finished briefing is the
+                // master's ("2", "5") only where the master is signed in, whatever the row held.
+                BriefingStateOperations::changeBriefingState(briefing, masterRuleState(state, briefing));
                 // Saved, or the state taken from the row would be lost with the worker context.
                 if (context->hasChanges()) {
                     OVError saveError;

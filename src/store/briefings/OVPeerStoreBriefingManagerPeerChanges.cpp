@@ -233,9 +233,9 @@ void OVPeerStoreBriefingManager::handlePeerStoreBriefingQueryDiff(const QList<qi
         context->performBlockAndWait([&] {
             // The manager is not touched on this thread: whatever needs it goes to the main queue,
             // where it is looked at again.
+            // A device that holds no briefing yet still takes one activated nearby: only the
+            // matching of rows to local briefings needs any.
             const QList<Briefing *> briefings = CoreDataHelper::allUnArchivedBriefingsInManagedObjectContext(context);
-            if (briefings.isEmpty())
-                return;
             for (qint64 index : changed) {
                 if (index < 0 || index >= newItems.size())
                     continue;

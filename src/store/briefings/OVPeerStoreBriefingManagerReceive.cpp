@@ -18,6 +18,8 @@
 #include "platform/foundation/OVNotificationCenter.h"
 #include "platform/logging/OVLog.h"
 #include "platform/store/OVManagedObjectContext.h"
+#include "store/OVPeerStoreBriefingReceipts.h"
+#include "transfer/devices/OVBriefingIOSDeviceCommunication.h"
 #include "store/OVPeerStoreManager.h"
 #include "store/briefings/OVPeerStoreBriefingRowWriter.h"
 #include "store/briefings/OVPeerStoreBriefingTimeoutWorkItem.h"
@@ -276,6 +278,14 @@ void OVPeerStoreBriefingManager::receiveBriefingPackage(const QVariantMap &peerS
         OVLog::info(QStringLiteral("receiveBriefingPackage: skipped — no attachment token in PeerStore row yet (avoid empty receive UI)."));
         return;
     }
+    // A briefing handed to this device through a transfer row comes in by that road; this one
+    // steps aside, and the row matches the imported briefing at its next change.
+    if (!takeReceipt(v)) {
+        clearReceiveBriefingGates(v);
+        OVLog::info(QStringLiteral("receiveBriefingPackage: skipped — a briefing transfer brings _id=%1 in.")
+                        .arg(briefingReceiveText(v, QStringLiteral("_id"))));
+        return;
+    }
     m_activeReceiveBriefingPackageGateKey = receiveBriefingGateKey(v);
     if (!m_activeBriefingWorkflow) {
         auto *workflow = new OVBriefingWorkflow(BriefingWorkflowTypeSocketReceive, this);
@@ -296,6 +306,7 @@ void OVPeerStoreBriefingManager::receiveBriefingPackage(const QVariantMap &peerS
                         QStringLiteral("the store is gone"));
     }
     if (!handle) {
+        releaseReceipt(v);
         clearReceiveBriefingGates(v);
         OVLog::info(QStringLiteral("receiveBriefingPackage: the attachment fetch could not start: ") + error.description());
         cancelReceiveBriefingPackageTimeout();
@@ -326,6 +337,7 @@ void OVPeerStoreBriefingManager::handleAttachmentFetchEvent(const OVPeerStoreAtt
         if (target.isEmpty()) {
             OVLog::info(QStringLiteral("receiveBriefingPackage: refused the package name \"%1\" of _id=%2")
                             .arg(serverPath.left(200), id.left(200)));
+            releaseReceipt(v);
             clearReceiveBriefingGates(v);
             cancelActiveBriefingWorkflow();
             return;
@@ -344,6 +356,7 @@ void OVPeerStoreBriefingManager::handleAttachmentFetchEvent(const OVPeerStoreAtt
             QFile::remove(temporary);
             const QString description = QString::fromStdString(code.message());
             OVLog::info(QStringLiteral("error fetching briefing: ") + description);
+            releaseReceipt(v);
             clearReceiveBriefingGates(v);
             OVAlertPresenter::presentAlert(description, QString());
             cancelActiveBriefingWorkflow();
@@ -358,8 +371,12 @@ void OVPeerStoreBriefingManager::handleAttachmentFetchEvent(const OVPeerStoreAtt
                                    {constPeerStoreBriefingAttributesAttributeName(), attributeMap},
                                    {constPeerStorePackageHashAttributeName(), packageHash},
                                    {constPeerStoreIDAttributeName(), id}};
+        m_importingReceiptRow = id;
         OVNotificationCenter::defaultCenter()->postNotification(OVPeerStoreManager::peerStoreReceiveBriefingPackageNotification(),
                                                                  nullptr, userInfo);
+        // Without the app's import nobody tells the end of one: the flight goes free now.
+        if (!OVBriefingIOSDeviceCommunication::isPeerStoreBriefingReceiveObserverRegistered())
+            releaseReceipt(v);
         clearReceiveBriefingGates(v);
         cancelActiveBriefingWorkflow();
         return;
@@ -380,12 +397,14 @@ void OVPeerStoreBriefingManager::handleAttachmentFetchEvent(const OVPeerStoreAtt
     }
     case OVPeerStoreAttachmentFetchEvent::Type::Deleted:
         m_receiveFetchHandle.reset();
+        releaseReceipt(v);
         clearReceiveBriefingGates(v);
         cancelReceiveBriefingPackageTimeout();
         cancelActiveBriefingWorkflow();
         return;
     }
     OVLog::info(QStringLiteral("receiveBriefingPackage: unexpected attachment status %1").arg(int(event.type)));
+    releaseReceipt(v);
     clearReceiveBriefingGates(v);
     cancelReceiveBriefingPackageTimeout();
     cancelActiveBriefingWorkflow();
@@ -402,6 +421,15 @@ void OVPeerStoreBriefingManager::scheduleReceiveBriefingPackageTimeout()
         OVLog::info(QStringLiteral("receiveBriefingPackage: timed out after %1s waiting for attachment; cancelling workflow")
                         .arg(double(receiveTimeoutMs) / 1000.0, 0, 'f', 6));
         self->m_receiveFetchHandle.reset();
+        // The fetch is over; a package already handed to the import keeps its flight until then.
+        for (auto it = self->m_receiptFlights.begin(); it != self->m_receiptFlights.end();) {
+            if (it.key() == self->m_importingReceiptRow) {
+                ++it;
+                continue;
+            }
+            OVPeerStoreBriefingReceipts::shared()->release(it.value(), OVPeerStoreBriefingReceipts::Road::SharedRow);
+            it = self->m_receiptFlights.erase(it);
+        }
         if (self->m_activeReceiveBriefingPackageGateKey) {
             self->m_receiveBriefingPromptGateKeys.remove(*self->m_activeReceiveBriefingPackageGateKey);
             self->m_activeReceiveBriefingPackageGateKey.reset();
@@ -439,4 +467,40 @@ void OVPeerStoreBriefingManager::clearReceiveBriefingGates(const QVariantMap &pe
         m_activeReceiveBriefingPackageGateKey.reset();
     if (m_currentReceiveBriefingConfirmationGateKey == key)
         m_currentReceiveBriefingConfirmationGateKey.reset();
+}
+
+// ---- The one road per flight ----------------------------------------------------------------------
+
+bool OVPeerStoreBriefingManager::takeReceipt(const QVariantMap &peerStoreValues)
+{
+    const QString id = briefingReceiveText(peerStoreValues, QStringLiteral("_id"));
+    const QString ovID = briefingReceiveText(peerStoreValues, ovIDAttributeName);
+    const QString flight = ovID.isEmpty() ? id : ovID;
+    if (flight.isEmpty())
+        return true;
+    if (!OVPeerStoreBriefingReceipts::shared()->take(flight, OVPeerStoreBriefingReceipts::Road::SharedRow))
+        return false;
+    m_receiptFlights.insert(id, flight);
+    return true;
+}
+
+void OVPeerStoreBriefingManager::releaseReceipt(const QVariantMap &peerStoreValues)
+{
+    releaseReceiptOfRow(briefingReceiveText(peerStoreValues, QStringLiteral("_id")));
+}
+
+void OVPeerStoreBriefingManager::releaseReceiptOfRow(const QString &rowID)
+{
+    const auto held = m_receiptFlights.constFind(rowID);
+    if (held == m_receiptFlights.constEnd())
+        return;
+    const QString flight = held.value();
+    m_receiptFlights.erase(held);
+    if (m_importingReceiptRow == rowID)
+        m_importingReceiptRow.clear();
+    // Another row of the same flight may still hold it on this road.
+    for (const QString &other : std::as_const(m_receiptFlights))
+        if (other == flight)
+            return;
+    OVPeerStoreBriefingReceipts::shared()->release(flight, OVPeerStoreBriefingReceipts::Road::SharedRow);
 }

@@ -64,6 +64,16 @@ bool OVPeerStoreBriefingManager::isKnownBriefingState(const QString &state)
     return state.size() == 1 && state.at(0) >= QLatin1Char('0') && state.at(0) <= QLatin1Char('7');
 }
 
+QString OVPeerStoreBriefingManager::masterRuleState(const QString &state, const Briefing *briefing)
+{
+    const bool master = briefingRowApplyIsMaster(briefing);
+    if (state == QLatin1String("2") || state == QLatin1String("3"))
+        return master ? QStringLiteral("2") : QStringLiteral("3");
+    if (state == QLatin1String("5") || state == QLatin1String("6"))
+        return master ? QStringLiteral("5") : QStringLiteral("6");
+    return state;
+}
+
 bool OVPeerStoreBriefingManager::assignDefinitionValues(const QVariantMap &peerStoreValues, Briefing *briefing)
 {
     if (peerStoreValues.isEmpty() || !briefingRowApplyHasText(peerStoreValues, briefingDefinitionOVIDAttributeName))

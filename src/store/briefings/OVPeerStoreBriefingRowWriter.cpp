@@ -240,7 +240,8 @@ QString OVPeerStoreBriefingRowWriter::archivedUpdateStatement() const
 {
     return QStringLiteral("UPDATE ") + briefingPeerStoreCollectionName + QStringLiteral(" SET ") + stateAttributeName
            + QStringLiteral(" = :state, ") + isCurrentBriefingAttributeName + QStringLiteral(" = :isCurrent, ")
-           + stateChangedDateAttributeName + QStringLiteral(" = :date WHERE _id = :id");
+           + stateChangedDateAttributeName + QStringLiteral(" = :date, ") + stateChangedByUserAttributeName
+           + QStringLiteral(" = :user WHERE _id = :id");
 }
 
 bool OVPeerStoreBriefingRowWriter::shouldWriteAttachmentGroup(const OVPeerStoreBriefingUpdate &update,
@@ -295,9 +296,10 @@ QString OVPeerStoreBriefingRowWriter::updateStatement(const OVPeerStoreBriefingU
     set(briefingDefinitionModificationDateAttributeName, QStringLiteral("briefingDefinitionModificationDate"),
         rowWriterOptional(definitionDateText));
     if (!update.stateChangedByUser.isEmpty()) {
+        // Written as a pair, always: a merge then takes both from the same write.
         set(stateChangedByUserAttributeName, QStringLiteral("stateChangedByUser"), update.stateChangedByUser);
-        if (!update.stateChangeDateText.isEmpty())
-            set(stateChangedDateAttributeName, QStringLiteral("stateChangedDate"), update.stateChangeDateText);
+        set(stateChangedDateAttributeName, QStringLiteral("stateChangedDate"),
+            update.stateChangeDateText.isEmpty() ? QVariant() : QVariant(update.stateChangeDateText));
     }
     if (attachment) {
         set(packageHashAttributeName, QStringLiteral("packageHash"), update.packageHash);
@@ -447,12 +449,16 @@ void OVPeerStoreBriefingRowWriter::runUpsert(const OVPeerStoreBriefingUpdate &up
     release();
 }
 
-void OVPeerStoreBriefingRowWriter::updateArchivedNonCurrent(const QString &peerStoreID, const QString &stateChangeDateText)
+void OVPeerStoreBriefingRowWriter::updateArchivedNonCurrent(const QString &peerStoreID, const QString &stateChangeDateText,
+                                                           const QString &stateChangedByUser)
 {
-    runInLane(peerStoreID, [this, peerStoreID, stateChangeDateText] { runArchivedNonCurrent(peerStoreID, stateChangeDateText); });
+    runInLane(peerStoreID, [this, peerStoreID, stateChangeDateText, stateChangedByUser] {
+        runArchivedNonCurrent(peerStoreID, stateChangeDateText, stateChangedByUser);
+    });
 }
 
-void OVPeerStoreBriefingRowWriter::runArchivedNonCurrent(const QString &peerStoreID, const QString &stateChangeDateText)
+void OVPeerStoreBriefingRowWriter::runArchivedNonCurrent(const QString &peerStoreID, const QString &stateChangeDateText,
+                                                        const QString &stateChangedByUser)
 {
     OVError error;
     const auto fail = [&] {
@@ -474,6 +480,9 @@ void OVPeerStoreBriefingRowWriter::runArchivedNonCurrent(const QString &peerStor
     const QVariantMap arguments{{QStringLiteral("state"), QStringLiteral("7")},
                                 {QStringLiteral("isCurrent"), false},
                                 {QStringLiteral("date"), stateChangeDateText},
+                                // The change's date and its author travel together, so that a merge
+                                // never pairs one device's date with another's name.
+                                {QStringLiteral("user"), stateChangedByUser.isEmpty() ? QVariant() : QVariant(stateChangedByUser)},
                                 {QStringLiteral("id"), peerStoreID}};
     if (!query(archivedUpdateStatement(), arguments, &error))
         fail();

@@ -95,7 +95,7 @@ public:
     // Tasks.
     void insertRow(const QVariantMap &document);
     void upsert(OVPeerStoreBriefingUpdate update);
-    void updateArchivedNonCurrent(const QString &peerStoreID, const QString &stateChangeDateText);
+    void updateArchivedNonCurrent(const QString &peerStoreID, const QString &stateChangeDateText, const QString &stateChangedByUser);
     void updateServerPath(const QString &oldServerPath, const QString &newServerPath);
     void removeRows(const QString &peerStoreID, const QString &serverPath);
 
@@ -104,7 +104,7 @@ public:
 
 private:
     void runUpsert(const OVPeerStoreBriefingUpdate &update);
-    void runArchivedNonCurrent(const QString &peerStoreID, const QString &stateChangeDateText);
+    void runArchivedNonCurrent(const QString &peerStoreID, const QString &stateChangeDateText, const QString &stateChangedByUser);
     void laneDone(const QString &lane);
 
     mutable QMutex m_mutex;

@@ -1,6 +1,11 @@
 #include "store/screens/OVPeerStoreTransferHooks.h"
 
+#include "briefings/screens/OVBriefingPageTransferMenu.h"
 #include "core/OVAlertPresenter.h"
+#include "core/OVLocalized.h"
+#include "preferences/OVPreferences.h"
+#include "store/screens/OVPeerStoreBriefingTransferMenuItems.h"
+#include "transfer/devices/screens/OVDeviceConnectionViewController.h"
 #include "platform/foundation/OVMainThread.h"
 #include "store/OVPeerStoreManager.h"
 #include "store/briefings/OVPeerStoreBriefingManager.h"
@@ -26,6 +31,30 @@ void OVPeerStoreTransferHooks::install()
         return std::make_unique<OVPeerStoreBriefingTransferManager>(peerStore);
     };
     OVPeerStoreManager::setHooks(&hooks);
+    // Until the home screen has its connection dot, the briefing page's menu leads to the
+    // hand-over: the store's transfer when the store runs, else the connection to a device.
+    OVBriefingPageTransferMenu::install(
+        [] {
+            OVMenuItemList items = OVPeerStoreBriefingTransferMenuItems::actionMenuItems();
+            const OVPreferences *preferences = OVPreferences::sharedInstance();
+            if (!preferences->peerStoreEnabled() && (preferences->tcpModeEnabled() || preferences->multiPeerModeEnabled()))
+                items.append(OVMenuItem::menuItemWithItemId(OVPeerStoreTransferHooks::connectToOtherDeviceItemId(), OVLocalizedString("Connect to other device")));
+            return items;
+        },
+        [](const QString &itemId, QWidget *from) {
+            if (itemId == OVPeerStoreBriefingTransferMenuItems::transferActiveBriefingItemId()) {
+                if (!OVPeerStoreBriefingTransferMenuItems::performAction(itemId, from))
+                    OVAlertPresenter::presentAlert(OVLocalizedString("Transfer active briefing to other device"),
+                                                   OVLocalizedString("No other device is connected."));
+                return true;
+            }
+            if (itemId != OVPeerStoreTransferHooks::connectToOtherDeviceItemId())
+                return false;
+            auto *screen = new OVDeviceConnectionViewController;
+            if (!screen->showFrom(from))
+                delete screen;
+            return true;
+        });
     OVPeerStoreBriefingTransferManager::setTargetPickerPresenter([](OVPeerStoreBriefingTransferManager *manager, QWidget *from) {
         auto *picker = new OVPeerStoreBriefingTransferPeersTableViewController;
         picker->setTransferManager(manager);

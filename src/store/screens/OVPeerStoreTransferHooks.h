@@ -2,13 +2,17 @@
 
 #include "store/OVPeerStoreManagerHooks.h"
 
+#include <QString>
+
 // The store manager's way to the radio session, TCP mode, the receiver of store packages, the
 // transfer presenter and the makers of the full collection managers. install() puts the one
-// instance in place (main thread, at start-up).
+// instance in place (main thread, at start-up), with the briefing page's hand-over entries.
 class OVPeerStoreTransferHooks : public OVPeerStoreManagerHooks
 {
 public:
     static void install();
+    // The briefing page's entry that opens the connection to a device nearby (TCP or radio mode).
+    static QString connectToOtherDeviceItemId() { return QStringLiteral("connectToOtherDevice"); }
 
     void startMultiPeerHandler() override;
     void startTCPMode() override;

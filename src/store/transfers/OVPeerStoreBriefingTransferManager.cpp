@@ -1,5 +1,6 @@
 #include "store/transfers/OVPeerStoreBriefingTransferManager.h"
 
+#include "briefings/model/BriefingOperations.h"
 #include "briefings/model/BriefingPackage.h"
 #include "core/OVLocalized.h"
 #include "core/OVPathUtilities.h"
@@ -19,7 +20,9 @@
 #include "platform/store/OVEntityDescription.h"
 #include "platform/store/OVManagedObjectContext.h"
 #include "preferences/OVPreferencesUtilities.h"
+#include "store/OVPeerStoreBriefingReceipts.h"
 #include "store/OVPeerStoreManager.h"
+#include "transfer/devices/OVBriefingIOSDeviceCommunication.h"
 #include "transfer/devices/OVProtocolMessageManager.h"
 
 #include <QDir>
@@ -93,6 +96,9 @@ OVPeerStoreBriefingTransferManager::~OVPeerStoreBriefingTransferManager()
 {
     OVNotificationCenter::defaultCenter()->removeObserver(this);
     QObject::disconnect(m_saveConnection);
+    QObject::disconnect(m_receiptsConnection);
+    for (auto it = m_importingTransfers.cbegin(); it != m_importingTransfers.cend(); ++it)
+        OVPeerStoreBriefingReceipts::shared()->release(it.value(), OVPeerStoreBriefingReceipts::Road::Transfer);
     if (m_closingWorkflow)
         m_closingWorkflow.release()->deleteLater();
 }
@@ -151,6 +157,21 @@ void OVPeerStoreBriefingTransferManager::startObserving()
     if (OVManagedObjectContext *main = OVPersistency::sharedPersistency()->managedObjectContext())
         m_saveConnection = connect(main, &OVManagedObjectContext::didSave, this,
                                    [this](const OVContextSaveInfo &info) { managedObjectContextDidSave(info); });
+    center->removeObserver(this, OVBriefingIOSDeviceCommunication::peerStoreDidImportBriefingPackageNotification());
+    center->addMainQueueObserver(this, OVBriefingIOSDeviceCommunication::peerStoreDidImportBriefingPackageNotification(),
+                                 [this](const OVNotification &n) {
+                                     packageImportDidEnd(n.userInfo.value(QStringLiteral("peerStoreID")).toString(),
+                                                         n.userInfo.value(QStringLiteral("succeeded")).toBool(),
+                                                         n.userInfo.value(QStringLiteral("error")).toString());
+                                 });
+    // A transfer that waited for the briefings manager to bring the same flight in goes on.
+    QObject::disconnect(m_receiptsConnection);
+    m_receiptsConnection = connect(OVPeerStoreBriefingReceipts::shared(), &OVPeerStoreBriefingReceipts::released, this,
+                                   [this](const QString &ovID) {
+                                       const auto waiting = m_deferredTransfers.take(ovID);
+                                       if (!waiting.second.isEmpty())
+                                           handlePendingTransfer(waiting.first);
+                                   });
 }
 
 void OVPeerStoreBriefingTransferManager::observePeers()
@@ -192,6 +213,11 @@ void OVPeerStoreBriefingTransferManager::stopObserving()
     m_pendingFinishReceiveWorkflowAfterImport = false;
     OVNotificationCenter::defaultCenter()->removeObserver(this);
     QObject::disconnect(m_saveConnection);
+    QObject::disconnect(m_receiptsConnection);
+    m_deferredTransfers.clear();
+    for (auto it = m_importingTransfers.cbegin(); it != m_importingTransfers.cend(); ++it)
+        OVPeerStoreBriefingReceipts::shared()->release(it.value(), OVPeerStoreBriefingReceipts::Road::Transfer);
+    m_importingTransfers.clear();
 }
 
 QString OVPeerStoreBriefingTransferManager::localPeerKey()
@@ -312,13 +338,42 @@ void OVPeerStoreBriefingTransferManager::updateTransferStatus(const QString &doc
                        {timestampAttributeName, double(OVClock::now().toMSecsSinceEpoch()) / 1000.0}};
     if (error)
         fields.insert(errorAttributeName, *error);
+    // Statements run on a pool: the writes of one row go one after the other, so that a later
+    // status ("completed") can never be overtaken by an earlier one ("accepted").
+    QList<QVariantMap> &queue = m_statusWrites[docID];
+    queue.append(fields);
+    if (queue.size() == 1)
+        writeNextStatus(docID);
+}
+
+void OVPeerStoreBriefingTransferManager::writeNextStatus(const QString &docID)
+{
+    OVPeerStore *store = m_peerStoreStore.data();
+    const auto queued = m_statusWrites.constFind(docID);
+    if (queued == m_statusWrites.constEnd() || queued->isEmpty()) {
+        m_statusWrites.remove(docID);
+        return;
+    }
+    if (!store) {
+        OVLog::info(QStringLiteral("Error updating transfer status: the store is not running"));
+        m_statusWrites.remove(docID);
+        return;
+    }
+    const QVariantMap fields = queued->first();
+    const QString status = fields.value(statusAttributeName).toString();
     QPointer<OVPeerStoreBriefingTransferManager> self(this);
     store->executeAsync(insertStatement(), {{QStringLiteral("doc"), fields}},
                         [self, docID, status](std::optional<OVPeerStoreQueryResult>, std::optional<OVError> failure) {
                             if (failure)
                                 OVLog::info(QStringLiteral("Error updating transfer status: ") + failure->description());
+                            if (!self)
+                                return;
+                            auto queue = self->m_statusWrites.find(docID);
+                            if (queue != self->m_statusWrites.end() && !queue->isEmpty())
+                                queue->removeFirst();
+                            Q_EMIT self->transferStatusWritten(docID, status, !failure);
                             if (self)
-                                Q_EMIT self->transferStatusWritten(docID, status, !failure);
+                                self->writeNextStatus(docID);
                         });
 }
 
@@ -589,6 +644,7 @@ bool OVPeerStoreBriefingTransferManager::hasOtherActiveBriefing(const Values &pe
 
 void OVPeerStoreBriefingTransferManager::declineTransfer(const QString &docID, const QString &reason)
 {
+    OVLog::info(QStringLiteral("Briefing transfer %1 declined: %2").arg(docID, reason));
     updateTransferStatus(docID, statusDeclined, reason);
 }
 
@@ -621,11 +677,96 @@ void OVPeerStoreBriefingTransferManager::acceptTransfer(const Values &peerStoreV
         confirmReceiver(docID);
     }
     const QVariant data = peerStoreValues.value(briefingDataAttributeName);
-    if (OVPeerStoreBriefingTransferManager_isMap(data)) {
-        fetchBriefingAttachment(data.toMap(), docID, peerStoreValues);
+    if (!OVPeerStoreBriefingTransferManager_isMap(data)) {
+        declineTransfer(docID, OVLocalizedString("No briefing data found in transfer"));
         return;
     }
-    declineTransfer(docID, OVLocalizedString("No briefing data found in transfer"));
+    // The briefings manager may be bringing the same flight in from its shared row: this transfer
+    // waits for it to end instead of writing the same file and importing it a second time.
+    const QString flight = briefingServerGuid(peerStoreValues).value_or(QString()).isEmpty()
+                               ? docID
+                               : *briefingServerGuid(peerStoreValues);
+    if (!m_importingTransfers.contains(docID)) {
+        // The very version is held here already (the shared row brought it in, or an earlier
+        // hand-over): a second copy of one version would stand beside it and archive both.
+        const QVariantMap descriptor = peerStoreValues.value(briefingPropertiesAttributeName).toMap();
+        const QString serverPath = descriptor.value(QStringLiteral("SourceFileName")).toString();
+        if (!serverPath.isEmpty() && !flight.isEmpty())
+            for (Briefing *held : CoreDataHelper::briefingsWithOVID(flight, context))
+                if (held->serverPath() == serverPath && held->state() != QLatin1String("7") && BriefingOperations::isDownloaded(held)) {
+                    OVLog::info(QStringLiteral("Briefing transfer %1: this version is held here already").arg(docID));
+                    m_handedOverTransfers.insert(docID);
+                    updateTransferStatus(docID, statusAccepted);
+                    // The overlay's end completes the row after its message; without one, here.
+                    OVBriefingWorkflow *workflow = activeBriefingWorkflow();
+                    if (docID == m_receivingTransferID && workflow && workflow->isRunning()) {
+                        finishReceiveWorkflowAfterImport();
+                    } else {
+                        if (docID == m_receivingTransferID)
+                            endReceiving();
+                        completeReceivedTransfer(docID);
+                    }
+                    return;
+                }
+        if (!OVPeerStoreBriefingReceipts::shared()->take(flight, OVPeerStoreBriefingReceipts::Road::Transfer)) {
+            if (!m_deferredTransfers.contains(flight))
+                OVLog::info(QStringLiteral("Briefing transfer %1 waits: the shared briefing row brings %2 in").arg(docID, flight));
+            m_deferredTransfers.insert(flight, {peerStoreValues, docID});
+            return;
+        }
+        m_importingTransfers.insert(docID, flight);
+        m_completedTransfers.remove(docID);
+    }
+    fetchBriefingAttachment(data.toMap(), docID, peerStoreValues);
+}
+
+void OVPeerStoreBriefingTransferManager::releaseReceipt(const QString &docID)
+{
+    const QString flight = m_importingTransfers.take(docID);
+    if (!flight.isEmpty())
+        OVPeerStoreBriefingReceipts::shared()->release(flight, OVPeerStoreBriefingReceipts::Road::Transfer);
+}
+
+void OVPeerStoreBriefingTransferManager::packageImportDidEnd(const QString &docID, bool succeeded, const QString &reason)
+{
+    OV_ASSERT_MAIN_THREAD();
+    if (docID.isEmpty() || !m_importingTransfers.contains(docID))
+        return;
+    releaseReceipt(docID);
+    OVLog::info(QStringLiteral("Briefing transfer %1: import ended (%2, receiving %3)")
+                    .arg(docID, succeeded ? QStringLiteral("ok") : QStringLiteral("refused"), m_receivingTransferID));
+    if (!succeeded) {
+        // "accepted" said only that the file was stored; the sender learns that the import refused it.
+        OVLog::info(QStringLiteral("Briefing transfer %1: the import refused the package: %2").arg(docID, reason));
+        declineTransfer(docID, reason.isEmpty() ? OVLocalizedString("Failed to read briefing data") : reason);
+        if (docID == m_receivingTransferID) {
+            m_pendingFinishReceiveWorkflowAfterImport = false;
+            endReceiving();
+            finishWorkflow(reason);
+        }
+        return;
+    }
+    // The row is completed here, whether the overlay still waits for this import or not (the
+    // sender went, which ended the overlay, or the overlay was closed).
+    OVBriefingWorkflow *workflow = activeBriefingWorkflow();
+    if (docID == m_receivingTransferID && workflow && workflow->isRunning()) {
+        // The overlay shows its message, then completes the row.
+        m_pendingFinishReceiveWorkflowAfterImport = false;
+        finishReceiveWorkflowAfterImport();
+        return;
+    }
+    if (docID == m_receivingTransferID)
+        endReceiving();
+    completeReceivedTransfer(docID);
+}
+
+void OVPeerStoreBriefingTransferManager::completeReceivedTransfer(const QString &docID)
+{
+    if (docID.isEmpty() || m_completedTransfers.contains(docID))
+        return;
+    m_completedTransfers.insert(docID);
+    OVPeerStoreManager::shared()->reloadPeerStoreCollections();
+    completeTransferWithID(docID);
 }
 
 void OVPeerStoreBriefingTransferManager::confirmReceiver(const QString &docID)
@@ -679,6 +820,7 @@ void OVPeerStoreBriefingTransferManager::fetchBriefingAttachment(const QVariantM
     }
     if (!fetcher) {
         OVLog::info(QStringLiteral("Error fetching attachment: ") + error.description());
+        releaseReceipt(docID);
         declineTransfer(docID, error.title());
         return;
     }
@@ -698,6 +840,7 @@ void OVPeerStoreBriefingTransferManager::processBriefingAttachment(const OVPeerS
     const auto invalid = [&](const QString &why) {
         OVLog::error(why);
         m_pendingFinishReceiveWorkflowAfterImport = false;
+        releaseReceipt(docID);
         declineTransfer(docID, OVLocalizedString("Invalid briefing properties"));
         cancelReceiveWorkflow();
         endReceiving();
@@ -726,6 +869,7 @@ void OVPeerStoreBriefingTransferManager::processBriefingAttachment(const OVPeerS
     if (!OVPeerStoreBriefingTransferManager_storePackage(attachment, path)) {
         OVLog::info(QStringLiteral("Failed to create NSData from file"));
         m_pendingFinishReceiveWorkflowAfterImport = false;
+        releaseReceipt(docID);
         declineTransfer(docID, OVLocalizedString("Failed to read briefing data"));
         cancelReceiveWorkflow();
         removeAttachmentFetcher(docID);
@@ -748,8 +892,12 @@ void OVPeerStoreBriefingTransferManager::processBriefingAttachment(const OVPeerS
          {QStringLiteral("packageHash"), packageHash},
          {QStringLiteral("peerStoreID"), docID}});
     m_handedOverTransfers.insert(docID);
+    OVLog::info(QStringLiteral("Briefing transfer %1: package handed to the import").arg(docID));
     updateTransferStatus(docID, statusAccepted);
     removeAttachmentFetcher(docID);
+    // Without the app's import nobody tells the end of one: the flight goes free now.
+    if (!OVBriefingIOSDeviceCommunication::isPeerStoreBriefingReceiveObserverRegistered())
+        releaseReceipt(docID);
 }
 
 void OVPeerStoreBriefingTransferManager::handleDeclinedTransfer(const Values &peerStoreValues)
@@ -774,6 +922,10 @@ void OVPeerStoreBriefingTransferManager::managedObjectContextDidSave(const OVCon
 {
     OVBriefingWorkflow *workflow = activeBriefingWorkflow();
     if (!m_pendingFinishReceiveWorkflowAfterImport || !workflow || !workflow->isRunning() || m_importingBriefingID.isEmpty())
+        return;
+    // The import says itself when this very package has ended; a save of the same flight that
+    // came by the other road (the shared briefing row) is not the end of this receipt.
+    if (m_importingTransfers.contains(m_receivingTransferID))
         return;
     OVManagedObjectContext *context = info.context ? info.context : OVPersistency::sharedPersistency()->managedObjectContext();
     // The import's end is the save of the briefing this row carries, not any save.
@@ -806,9 +958,7 @@ void OVPeerStoreBriefingTransferManager::finishReceiveWorkflowAfterImport()
         QString message;
         if (active) {
             self->OVBriefingTransferHandler::saveManagedObjectContext(active);
-            OVPeerStoreManager::shared()->reloadPeerStoreCollections();
-            if (!docID.isEmpty())
-                self->completeTransferWithID(docID);
+            self->completeReceivedTransfer(docID);
             message = OVLocalizedString("Briefing %1 %2 was successfully transferred to other device!").arg(active->displayName(), active->comment());
         } else {
             message = OVLocalizedString("Briefing package has been successfully received");

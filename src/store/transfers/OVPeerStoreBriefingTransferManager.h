@@ -125,6 +125,11 @@ public:
     void saveManagedObjectContext(Briefing *briefing) override;
     // The row id of the hand-over this device is receiving; empty when none.
     QString receivingTransferID() const { return m_receivingTransferID; }
+    // The import of a package this manager handed over ended: the row is completed, whether or
+    // not the overlay still waits (a sender gone meanwhile ended it), or declined with the reason.
+    void packageImportDidEnd(const QString &docID, bool succeeded, const QString &reason);
+    // Transfers that wait while the briefings manager brings the same flight in.
+    int deferredTransferCount() const { return int(m_deferredTransfers.size()); }
 
 Q_SIGNALS:
     // A status write ended (tests and screens follow the machine with it).
@@ -161,6 +166,18 @@ private:
     QString m_receivingTransferID;
     QString m_importingBriefingID;
     QSet<QString> m_confirmedTransfers;
+    // Row id -> the flight it holds in the receipts, from the fetch to the end of its import.
+    QHash<QString, QString> m_importingTransfers;
+    // Flight -> the pending row that waits for the other road to let the flight go.
+    QHash<QString, std::pair<Values, QString>> m_deferredTransfers;
+    QMetaObject::Connection m_receiptsConnection;
+    void releaseReceipt(const QString &docID);
+    // Reloads the collections and writes "completed", once per receipt.
+    void completeReceivedTransfer(const QString &docID);
+    QSet<QString> m_completedTransfers;
+    // Status writes per row, the first one running.
+    QHash<QString, QList<QVariantMap>> m_statusWrites;
+    void writeNextStatus(const QString &docID);
     QSet<QString> m_handedOverTransfers;
     QSet<QString> m_scheduledDeletions;
     QSet<QString> m_loggedRows;

@@ -1,4 +1,5 @@
 #include "OVBriefingIOSDeviceCommunication.h"
+#include "transfer/devices/OVBriefingReceiptLeftovers.h"
 
 #include "briefings/OVBriefingImporter.h"
 #include "briefings/model/BriefingDescriptionOperations.h"
@@ -744,6 +745,7 @@ class OVBriefingIOSDevice_StoreReceiver
 public:
     OVBriefingIOSDevice_StoreReceiver()
     {
+        OVBriefingReceiptLeftovers::sweep();
         communication = std::make_unique<OVBriefingIOSDeviceCommunication>();
         OVBriefingIOSDeviceCommunication *target = communication.get();
         OVNotificationCenter::defaultCenter()->addObserver(
@@ -811,11 +813,33 @@ void OVBriefingIOSDeviceCommunication::receiveBriefingPackageViaPeerStoreNotific
     const QString receivedFrom = userInfo.value(QStringLiteral("receivedFrom")).toString();
     OVManagedObjectContext *context = managedObjectContext();
     context->performBlock([context, path, hash, attributes, peerStoreID, receivedFrom] {
+        // Whoever fetched the package hears how its import ended, whatever the outcome.
+        const auto announce = [peerStoreID](bool succeeded, const QString &why) {
+            OVLog::info(succeeded ? QStringLiteral("Store package %1 imported").arg(peerStoreID)
+                                  : QStringLiteral("Store package %1 refused by the import: %2").arg(peerStoreID, why));
+            OVDispatch::async([] { OVBriefingReceiptLeftovers::sweep(); });
+            OVNotificationCenter::defaultCenter()->postNotificationOnMainQueue(
+                peerStoreDidImportBriefingPackageNotification(), nullptr,
+                {{QStringLiteral("peerStoreID"), peerStoreID}, {QStringLiteral("succeeded"), succeeded}, {QStringLiteral("error"), why}});
+        };
         OVError error;
         Briefing *briefing = OVBriefingImporter::importEFFFromPath(path, hash.isEmpty() ? std::nullopt : std::optional<QString>(hash),
                                                                    context, &error);
-        if (!briefing || attributes.isEmpty())
+        if (!briefing) {
+            // The fetched file is ours alone: a refused package does not stay behind.
+            QFile::remove(path);
+            // The very package is held here already (it came by the other road): that is a receipt.
+            if (error.code() == OVBriefingImporter::ErrorAlreadyExists) {
+                announce(true, QString());
+                return;
+            }
+            announce(false, error.text().isEmpty() ? error.title() : error.text());
             return;
+        }
+        if (attributes.isEmpty()) {
+            announce(true, QString());
+            return;
+        }
         // The package was placed under the hash of its bytes; the descriptor's version hash names
         // the sender's original package and must not move the briefing off its file.
         const QString importedHash = briefing->packageHash();
@@ -831,5 +855,6 @@ void OVBriefingIOSDeviceCommunication::receiveBriefingPackageViaPeerStoreNotific
         briefing->setOrigin_(QStringLiteral("device"));
         briefing->setReceivedFrom_(receivedFrom);
         OVPersistency::sharedPersistency()->saveContext();
+        announce(true, QString());
     });
 }

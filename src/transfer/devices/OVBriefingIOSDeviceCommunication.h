@@ -89,6 +89,9 @@ public:
     // Packages that arrive through the peer-to-peer store: posted without object, user info
     // "localURL", "receivedFrom", "packageHash", "peerStoreID", "briefingAttributes" (a map).
     static QString peerStoreReceiveBriefingPackageNotification() { return QStringLiteral("peerStoreReceiveBriefingPackageNotification"); }
+    // Posted on the main queue once the import of such a package ended: user info "peerStoreID"
+    // (as the package came with), "succeeded" (Boolean) and "error" (the reason of a refusal).
+    static QString peerStoreDidImportBriefingPackageNotification() { return QStringLiteral("peerStoreDidImportBriefingPackageNotification"); }
     // Once per process: the process-wide instance that imports those packages. Main thread.
     static void ensurePeerStoreBriefingReceiveObserverRegistered();
     static bool isPeerStoreBriefingReceiveObserverRegistered();

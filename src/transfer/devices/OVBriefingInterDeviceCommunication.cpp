@@ -1,4 +1,5 @@
 #include "OVBriefingInterDeviceCommunication.h"
+#include "transfer/devices/OVBriefingReceiptLeftovers.h"
 
 #include "briefings/model/BriefingPackage.h"
 #include "briefings/model/BriefingStateOperations.h"
@@ -66,7 +67,11 @@ OVBriefingInterDeviceCommunication::~OVBriefingInterDeviceCommunication()
 OVBriefingInterDeviceCommunication *OVBriefingInterDeviceCommunication::sharedReceiver()
 {
     OV_ASSERT_MAIN_THREAD();
-    return OVSharedInstance<OVBriefingInterDeviceCommunication>::get([] { return new OVBriefingInterDeviceCommunication; });
+    return OVSharedInstance<OVBriefingInterDeviceCommunication>::get([] {
+        // The receiver starts clean: what an interrupted receipt of an earlier run left goes.
+        OVBriefingReceiptLeftovers::sweep();
+        return new OVBriefingInterDeviceCommunication;
+    });
 }
 
 bool OVBriefingInterDeviceCommunication::hasSharedReceiver()

@@ -1,4 +1,5 @@
 #include "OVBriefingTransferHandler.h"
+#include "transfer/devices/OVBriefingReceiptLeftovers.h"
 
 #include "briefings/model/BriefingPackage.h"
 #include "briefings/model/BriefingStateOperations.h"
@@ -167,6 +168,8 @@ void OVBriefingTransferHandler::receiveInChildContext(const QByteArray &data, co
             QFile::remove(path);
     });
     Q_EMIT receiptDidEnd();
+    // What an interrupted receipt of an earlier run left goes after this one.
+    OVDispatch::async([] { OVBriefingReceiptLeftovers::sweep(); });
 }
 
 Briefing *OVBriefingTransferHandler::validateReceivedBriefing(const QString &packagePath, const QString &packageHash,

@@ -120,6 +120,11 @@ OVSynchronizer::OVSynchronizer(QObject *parent) : OVSynchronizeModule(parent) {}
 
 OVSynchronizer::~OVSynchronizer()
 {
+    settleChildContext();
+}
+
+void OVSynchronizer::settleChildContext()
+{
     if (m_childContext) {
         // Let a parse still on the child's queue end before the context goes.
         m_childContext->performBlockAndWait([] {});

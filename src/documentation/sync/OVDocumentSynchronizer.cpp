@@ -189,6 +189,9 @@ OVDocumentSynchronizer::OVDocumentSynchronizer(QObject *parent) : OVSynchronizer
 
 OVDocumentSynchronizer::~OVDocumentSynchronizer()
 {
+    // The confirmations' and downloads' blocks on the child context read this synchronizer's
+    // members: they end first.
+    settleChildContext();
     // New bytes that never arrived: the next run reads the metadata again, which finds them.
     if (hasRepublishedVersions())
         resetReleaseID();

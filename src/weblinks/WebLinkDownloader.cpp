@@ -159,10 +159,11 @@ void WebLinkDownloader::addWebLinkItem(const XMLWebLinkItem &item)
     const QList<LinkListItem *> found = CoreDataHelper::weblinkWithID(item.tlinkEntryID, m_context);
     LinkListItem *link = found.isEmpty() ? nullptr : found.first();
     if (!link) {
-        // A plain entity insert: a link of the first generation has no ovUIID.
+        // A link of the first generation carries no ovUIID (the store gives every new item one).
         link = dynamic_cast<LinkListItem *>(m_context->insertNewObjectForEntityForName(LinkListItem::entityName()));
         if (!link)
             return;
+        link->setOvUIID(QString());
     }
     link->setDisplayName(item.tdisplayName);
     link->setLinkEntry(item.tlinkEntry);

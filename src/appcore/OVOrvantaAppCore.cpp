@@ -208,6 +208,8 @@ void ovAppCoreInstallWeblinksHooks()
         OrvantaAppDelegate *delegate = OrvantaAppDelegate::shared();
         return delegate && delegate->openURL(url);
     };
+    hooks.environmentValueForDictionaryPath = [](const QString &path) { return OVEnvironmentVars::environmentValueForDictionaryPath(path); };
+    hooks.openExternalURL = [](const QUrl &url) { return QDesktopServices::openUrl(url); };
     hooks.setWebTabTitle = [](const QString &title) {
         OVModule *module = OVModuleManager::sharedModuleManager()->moduleByName(QStringLiteral("moduleWebInterface"));
         if (QObject *item = module ? module->tabItem() : nullptr)

@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <QUrl>
+#include <QVariant>
 #include <QtGlobal>
 #include <functional>
 #include <optional>
@@ -21,6 +22,10 @@ struct OVWeblinksHooks
     std::function<bool(const QUrl &)> openURL;
     // Titles the Web-Interface tab. Main thread.
     std::function<void(const QString &)> setWebTabTitle;
+    // The environment variable at a slash-separated path ("User/Name"); invalid for none.
+    std::function<QVariant(const QString &)> environmentValueForDictionaryPath;
+    // Opens an address in the desktop's browser; false when nothing opened it.
+    std::function<bool(const QUrl &)> openExternalURL;
 
     static OVWeblinksHooks &shared()
     {

@@ -82,10 +82,8 @@ void BM_WeblinkFirstGenerationRun(benchmark::State &state)
             return;
         }
     }
-    state.PauseTiming();
     if (CoreDataHelper::allWebLinksInContext(context).size() != weblinksBenchLinks)
         state.SkipWithError("the stored links differ from the list");
-    state.ResumeTiming();
     state.SetItemsProcessed(state.iterations() * weblinksBenchLinks);
 }
 BENCHMARK(BM_WeblinkFirstGenerationRun)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(4)->Repetitions(3);

@@ -97,10 +97,14 @@ bool WebLinkDownloader::handleData(const QByteArray &data)
         m_readError = webLinkNotAListError();
         return false;
     }
+    m_storedByID.clear();
     for (LinkListItem *stored : CoreDataHelper::allWebLinksInContext(m_context)) {
+        if (!m_storedByID.contains(stored->linkEntryID()))
+            m_storedByID.insert(stored->linkEntryID(), stored);
         if (!stored->linkEntryID().isEmpty())
             m_linksInstalled << stored->linkEntryID();
     }
+    m_readingAnswer = true;
     for (const OVXMLNode &list : lists) {
         for (const OVXMLNode &node : list.children()) {
             if (!node.isElement())
@@ -151,19 +155,22 @@ bool WebLinkDownloader::handleData(const QByteArray &data)
     }
     saveContext();
     m_linksInstalled.clear();
+    m_readingAnswer = false;
+    m_storedByID.clear();
     return true;
 }
 
 void WebLinkDownloader::addWebLinkItem(const XMLWebLinkItem &item)
 {
-    const QList<LinkListItem *> found = CoreDataHelper::weblinkWithID(item.tlinkEntryID, m_context);
-    LinkListItem *link = found.isEmpty() ? nullptr : found.first();
+    LinkListItem *link = storedLink(item.tlinkEntryID);
     if (!link) {
         // A link of the first generation carries no ovUIID (the store gives every new item one).
         link = dynamic_cast<LinkListItem *>(m_context->insertNewObjectForEntityForName(LinkListItem::entityName()));
         if (!link)
             return;
         link->setOvUIID(QString());
+        if (m_readingAnswer)
+            m_storedByID.insert(item.tlinkEntryID, link);
     }
     link->setDisplayName(item.tdisplayName);
     link->setLinkEntry(item.tlinkEntry);
@@ -178,9 +185,18 @@ void WebLinkDownloader::addWebLinkItem(const XMLWebLinkItem &item)
 
 void WebLinkDownloader::deleteWebLinkItenWithLinkEntryID(const QString &linkEntryID)
 {
+    if (LinkListItem *link = storedLink(linkEntryID)) {
+        m_storedByID.remove(linkEntryID);
+        m_context->deleteObject(link);
+    }
+}
+
+LinkListItem *WebLinkDownloader::storedLink(const QString &linkEntryID) const
+{
+    if (m_readingAnswer)
+        return m_storedByID.value(linkEntryID);
     const QList<LinkListItem *> found = CoreDataHelper::weblinkWithID(linkEntryID, m_context);
-    if (!found.isEmpty())
-        m_context->deleteObject(found.first());
+    return found.isEmpty() ? nullptr : found.first();
 }
 
 void WebLinkDownloader::changeTabTitle(const QString &title)

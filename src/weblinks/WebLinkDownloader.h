@@ -2,16 +2,18 @@
 
 #include "network/OVConnectionDelegate.h"
 #include "platform/foundation/OVError.h"
+#include "platform/store/OVManagedObjectContext.h"
 
 #include <QByteArray>
+#include <QHash>
 #include <QObject>
 #include <QPointer>
 #include <QStringList>
 #include <memory>
 #include <optional>
 
-class OVManagedObjectContext;
 class OVSOAPConnection;
+class LinkListItem;
 class OVXMLNode;
 
 // One link as the first-generation answer gives it; texts empty and flags false until read.
@@ -88,6 +90,7 @@ public:
 
 private:
     void saveContext();
+    LinkListItem *storedLink(const QString &linkEntryID) const;
 
     WebLinkDownloaderDelegate *m_delegate = nullptr;
     QPointer<OVManagedObjectContext> m_context;
@@ -96,4 +99,8 @@ private:
     std::optional<OVError> m_readError;
     QStringList m_linksInstalled;
     QStringList m_linksToInstall;
+    // While an answer is read: the stored links by id (the first of each), so that a list of
+    // thousands is not one fetch per link.
+    QHash<QString, LinkListItem *> m_storedByID;
+    bool m_readingAnswer = false;
 };

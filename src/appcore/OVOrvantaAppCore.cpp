@@ -4,6 +4,7 @@
 #include "appcore/OVModuleManager.h"
 #include "appcore/OVPowerManagerDefault.h"
 #include "appcore/OrvantaAppDelegate.h"
+#include "module/OVModule.h"
 #include "briefings/OVBriefingSyncHooks.h"
 #include "briefings/sync/OVBriefingSynchronizer.h"
 #include "core/OVAlertPresenter.h"
@@ -35,6 +36,8 @@
 #include "platform/logging/OVLog.h"
 #include "platform/peersession/OVPeerSessionPeerID.h"
 #include "platform/store/OVManagedObjectContext.h"
+#include "weblinks/OVWeblinkSynchronizer.h"
+#include "weblinks/OVWeblinksHooks.h"
 #include "preferences/OVPreferences.h"
 #include "store/OVPeerStoreManager.h"
 #include "store/screens/OVPeerStoreTransferHooks.h"
@@ -65,6 +68,8 @@ namespace {
 // synchronizer per check and the badge number its parse step stores.
 void ovAppCoreInstallServerChangeModules()
 {
+    // The synchronizer of the latest web-link check, whose answer gives the badge number.
+    auto weblinkCheck = std::make_shared<std::shared_ptr<OVWeblinkSynchronizer>>();
     OVServerStatusManager20::shared()->setModules({
         {QStringLiteral("moduleBriefing"), [] { return std::make_shared<OVBriefingSynchronizer>(); },
          [] { return OVPreferences::sharedInstance()->checkServerStatusNewBriefingCount(); }},
@@ -77,6 +82,21 @@ void ovAppCoreInstallServerChangeModules()
          [] {
              OVManagedObjectContext *context = OVPersistency::sharedPersistency()->managedObjectContext();
              return context ? CoreDataHelper::countNewsMissing(context) : qint64(0);
+         }},
+        // The web links are only asked whether they changed; the tab's synchronisation fetches them.
+        // A check that failed leaves the stored count.
+        {QStringLiteral("moduleWebInterface"), [weblinkCheck]() -> std::shared_ptr<OVSynchronizer> {
+             auto synchronizer = std::make_shared<OVWeblinkSynchronizer>();
+             synchronizer->setChecksChangesOnly(true);
+             *weblinkCheck = synchronizer;
+             return synchronizer;
+         },
+         [weblinkCheck] {
+             if (*weblinkCheck)
+                 if (const std::optional<qint64> count = (*weblinkCheck)->checkedNewContent())
+                     return *count;
+             const std::optional<OVServerStatus> status = OVServerStatusManager::lastServerStatus();
+             return status ? status->newContentWebLinks() : qint64(0);
          }},
     });
     // The status messages of every check, and the count of new ones for the record.
@@ -164,6 +184,38 @@ void ovAppCoreInstallApplicationsHooks()
     hooks.isDeviceConnected = [] {
         return !OVMultiPeerHandler::shared()->connectedPeersDict().isEmpty() || OVDeviceConnectionManager::shared()->isTCPConnected()
             || OVPeerStoreManager::shared()->peerStoreIsConnected();
+    };
+}
+
+// The web links read and reset the stored server status's count of new links, open their
+// "Sync Links" link as the app opens its URLs and title their tab.
+void ovAppCoreInstallWeblinksHooks()
+{
+    OVWeblinksHooks &hooks = OVWeblinksHooks::shared();
+    hooks.newContentWebLinks = []() -> std::optional<qint64> {
+        const std::optional<OVServerStatus> status = OVServerStatusManager::lastServerStatus();
+        return status ? std::optional<qint64>(status->newContentWebLinks()) : std::nullopt;
+    };
+    // Called from any thread; the status manager lives on the GUI thread.
+    hooks.resetNewContentWebLinks = [] {
+        OVDispatch::async([] {
+            std::optional<OVServerStatus> status = OVServerStatusManager::lastServerStatus();
+            if (!status)
+                return;
+            status->setNewContentWebLinks(0);
+            OVServerStatusManager::sharedServerStatusManager()->setLatestServerStatus(status);
+        });
+    };
+    hooks.openURL = [](const QUrl &url) {
+        OrvantaAppDelegate *delegate = OrvantaAppDelegate::shared();
+        return delegate && delegate->openURL(url);
+    };
+    hooks.environmentValueForDictionaryPath = [](const QString &path) { return OVEnvironmentVars::environmentValueForDictionaryPath(path); };
+    hooks.openExternalURL = [](const QUrl &url) { return QDesktopServices::openUrl(url); };
+    hooks.setWebTabTitle = [](const QString &title) {
+        OVModule *module = OVModuleManager::sharedModuleManager()->moduleByName(QStringLiteral("moduleWebInterface"));
+        if (QObject *item = module ? module->tabItem() : nullptr)
+            item->setProperty("title", title);
     };
 }
 
@@ -346,6 +398,7 @@ void OVOrvantaAppCore::configureCore()
     ovAppCoreInstallDocumentationHooks();
     ovAppCoreInstallWebBridgeHooks();
     ovAppCoreInstallApplicationsHooks();
+    ovAppCoreInstallWeblinksHooks();
 
     if (preferences->checkServerStatusEnabled())
         OVServerStatusManager::sharedServerStatusManager()->setLatestServerStatus(OVServerStatusManager::lastServerStatus());

@@ -224,6 +224,8 @@ OVServerStatus OVServerStatusManager20::serverStatusFromModules() const
             status.setNewContentBriefing(module.badgeNumber());
         else if (module.name == QLatin1String("moduleEReporting"))
             status.setNewContentEForms(module.badgeNumber());
+        else if (module.name == QLatin1String("moduleWebInterface"))
+            status.setNewContentWebLinks(module.badgeNumber());
     }
     if (m_countNewMessages)
         status.setNewContentStatusMessages(m_countNewMessages());

@@ -30,7 +30,7 @@ public:
     static void resetShared();
 
     // A module whose changes are checked: its name ("moduleDocumentation", "moduleHome",
-    // "moduleBriefing", "moduleEReporting" fill a count; others are ignored), a new synchronizer
+    // "moduleBriefing", "moduleEReporting", "moduleWebInterface" fill a count; others are ignored), a new synchronizer
     // for one check, and its badge number once the check ended. The app core installs them.
     struct ModuleSource
     {

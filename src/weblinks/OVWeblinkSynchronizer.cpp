@@ -12,6 +12,7 @@
 #include "platform/logging/OVLog.h"
 #include "platform/store/OVManagedObjectContext.h"
 #include "preferences/OVPreferences.h"
+#include "weblinks/OVWeblinksHooks.h"
 
 #include <QDir>
 #include <QPointer>
@@ -93,14 +94,13 @@ void OVWeblinkSynchronizer::synchronize()
     setSyncState(OVSyncStateSynchronizing);
     setProgress(0);
     setReport(OVLocalizedString("sync weblinks"));
+    setError(std::nullopt);
     if (!OVPreferences::sharedInstance()->isOrvanta20()) {
-        // The first-generation list has its own download; without it the run ends at once.
-        OVLog::info(QStringLiteral("Web links: the first-generation server is not synchronised by this module"));
-        QPointer<OVWeblinkSynchronizer> guard(this);
-        OVDispatch::async([guard] {
-            if (guard)
-                guard->finishSynchronization();
-        });
+        // The previous run's downloader goes with its connection.
+        m_webLinkDownloader = std::make_unique<WebLinkDownloader>();
+        m_webLinkDownloader->setDelegate(this);
+        m_webLinkDownloader->setManagedObjectContext(childManagedObjectContext());
+        m_webLinkDownloader->startDownload();
         return;
     }
     QPointer<OVWeblinkSynchronizer> guard(this);
@@ -124,6 +124,43 @@ void OVWeblinkSynchronizer::stop()
     OVSynchronizer::stop();
 }
 
+void OVWeblinkSynchronizer::webLinkDidLoad()
+{
+    openFirstSyncLink();
+    if (!error() && m_webLinkDownloader) {
+        if (m_webLinkDownloader->connectionError())
+            setError(m_webLinkDownloader->connectionError());
+        else if (m_webLinkDownloader->readError())
+            setError(m_webLinkDownloader->readError());
+    }
+    finishSynchronization();
+}
+
+QUrl OVWeblinkSynchronizer::syncLinkURL(const QString &linkEntryID)
+{
+    // Encoded as a whole, so an id holding "&" or "=" stays one value.
+    return QUrl(QStringLiteral("orvanta://weblinks/viewer?linkEntryID=%1&openModule=false")
+                    .arg(QString::fromLatin1(QUrl::toPercentEncoding(linkEntryID))),
+                QUrl::StrictMode);
+}
+
+void OVWeblinkSynchronizer::openFirstSyncLink()
+{
+    OVManagedObjectContext *context = childManagedObjectContext();
+    if (!context)
+        return;
+    context->performBlock([context] {
+        const QList<LinkListItem *> links = CoreDataHelper::allSyncLinksInContext(context);
+        if (links.isEmpty())
+            return;
+        const QUrl url = syncLinkURL(links.first()->linkEntryID());
+        OVDispatch::async([url] {
+            if (const auto &open = OVWeblinksHooks::shared().openURL)
+                open(url);
+        });
+    });
+}
+
 void OVWeblinkSynchronizer::finishSynchronization()
 {
     if (syncState() == OVSyncStateCancelled)
@@ -131,7 +168,10 @@ void OVWeblinkSynchronizer::finishSynchronization()
     OVPersistency::sharedPersistency()->saveContext();
     setProgress(1.0);
     setReport(OVLocalizedString("module %1 has been synchronized").arg(OVLocalizedString("OVSynchronizeWebLinks")));
-    setSyncState(OVSyncStateFinished);
+    setSyncState(error() ? OVSyncStateFailed : OVSyncStateFinished);
+    if (OVPreferences::sharedInstance()->checkServerStatusEnabled())
+        if (const auto &reset = OVWeblinksHooks::shared().resetNewContentWebLinks)
+            reset();
     if (OVSynchronizeModuleDelegate *owner = delegate())
         owner->synchronizeDidSynchWithError(this, error());
     Q_EMIT runEnded();
@@ -209,6 +249,28 @@ void OVWeblinkSynchronizer::removeUnlistedLinks(OVManagedObjectContext *context)
         if (!keep.contains(link))
             context->deleteObject(link);
     }
+}
+
+std::optional<qint64> OVWeblinkSynchronizer::checkedNewContent() const
+{
+    const int count = m_checkedNewContent.load();
+    return count < 0 ? std::nullopt : std::optional<qint64>(count);
+}
+
+void OVWeblinkSynchronizer::fetchMetadataWithProgressHandler(ProgressHandler progress, Completion completion)
+{
+    if (!m_checksChangesOnly) {
+        OVSynchronizer::fetchMetadataWithProgressHandler(std::move(progress), std::move(completion));
+        return;
+    }
+    m_checkedNewContent = -1;
+    QPointer<OVWeblinkSynchronizer> guard(this);
+    checkAllChanges([guard, completion](ChangeCheck result, const std::optional<OVError> &error) {
+        if (guard && result != ChangeCheck::Failed)
+            guard->m_checkedNewContent = result == ChangeCheck::Changed ? 1 : 0;
+        if (completion)
+            completion(result == ChangeCheck::Failed ? error : std::nullopt);
+    });
 }
 
 void OVWeblinkSynchronizer::takeStatusCheckAnswer(const std::optional<QByteArray> &data, QHash<QString, qint64> &counts)

@@ -1,10 +1,12 @@
 #pragma once
 
 #include "module/OVSynchronizer.h"
+#include "weblinks/WebLinkDownloader.h"
 
 #include <QByteArray>
 #include <QJsonObject>
 #include <QList>
+#include <atomic>
 #include <nlohmann/json_fwd.hpp>
 #include <optional>
 
@@ -21,9 +23,17 @@ class OVManagedObjectContext;
 // A document that is no JSON, or has no "weblinks" list, is an error ("Read Metadata Error")
 // and changes nothing; an empty list says the operator publishes no links and clears them.
 //
+// Against a first-generation server a run is one WebLinkDownloader ("GetWebLinks") into the
+// child context; when it has been handled the first link of the category "Sync Links" opens
+// through the app's URL handler ("orvanta://weblinks/viewer?linkEntryID=..."), also after a
+// stop, which only silences the run's report.
+//
+// A run that ends with an error ends in OVSyncStateFailed; otherwise in OVSyncStateFinished. Either
+// way the stored server status's count of new web links goes back to 0.
+//
 // synchronize(), stop() and the finish run on the main thread; the parse runs on the queue of
 // the context it is given (the module's child context, kept for the module's life).
-class OVWeblinkSynchronizer : public OVSynchronizer
+class OVWeblinkSynchronizer : public OVSynchronizer, public WebLinkDownloaderDelegate
 {
     Q_OBJECT
 public:
@@ -35,6 +45,11 @@ public:
 
     void synchronize() override;
     void stop() override;
+    // The end of a first-generation download (main thread).
+    void webLinkDidLoad() override;
+    WebLinkDownloader *webLinkDownloader() const { return m_webLinkDownloader.get(); }
+    // The app URL that opens a link in the web-link screens; the id travels percent-encoded.
+    static QUrl syncLinkURL(const QString &linkEntryID);
 
     // GET weblinks on the weblink service, with the state ("prod", or "test|prod" while
     // testing); none without a usable server address.
@@ -53,6 +68,13 @@ public:
 
     // The body of the weblink service's change check: exactly "true" sets the count to 1,
     // exactly "false" to 0, no body to 0; any other text, or one that is no UTF-8, leaves it.
+    // A synchronizer for the server-change checker: its metadata run only asks whether the links
+    // changed since the stored release id (fetching nothing, moving no release id), and
+    // checkedNewContent() then holds 1 or 0; none before an answer or after a failed check.
+    void setChecksChangesOnly(bool only) { m_checksChangesOnly = only; }
+    std::optional<qint64> checkedNewContent() const;
+    void fetchMetadataWithProgressHandler(ProgressHandler progress, Completion completion) override;
+
     static void handleCheckChangesResponseData(const std::optional<QByteArray> &data, int *newContentWebLinks);
     std::optional<OVURLRequest> statusCheckRequest() override { return createCheckChangesRequest(); }
     void takeStatusCheckAnswer(const std::optional<QByteArray> &data, QHash<QString, qint64> &counts) override;
@@ -66,5 +88,10 @@ private:
     void removeUnlistedLinks(OVManagedObjectContext *context);
     void finishSynchronization();
 
+    void openFirstSyncLink();
+
+    std::unique_ptr<WebLinkDownloader> m_webLinkDownloader;
+    bool m_checksChangesOnly = false;
+    std::atomic<int> m_checkedNewContent{-1};
     QList<LinkListItem *> m_weblinkArray;
 };

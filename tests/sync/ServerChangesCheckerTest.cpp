@@ -30,7 +30,8 @@ protected:
         checker()->setModules({
             {QStringLiteral("moduleDocumentation"), [this] { return documentation; },
              [this] { return qint64(documentation->rows.size()); }},
-            {QStringLiteral("moduleWebInterface"), {}, [] { return qint64(7); }},
+            {QStringLiteral("moduleApplications"), {}, [] { return qint64(7); }},
+            {QStringLiteral("moduleWebInterface"), {}, [] { return qint64(1); }},
         });
         checker()->setStatusMessages({}, [this] { return newMessages; });
         // The authentication controller's answer, as the test sets it.
@@ -82,7 +83,8 @@ TEST_F(ServerChangesCheckerTest, RebuildsTheRecordEveryMinuteAndAnnouncesOnlyRea
     ASSERT_TRUE(stored.has_value());
     EXPECT_EQ(stored->newContentLibrary(), 2);
     EXPECT_EQ(stored->newContentStatusMessages(), 0);
-    EXPECT_EQ(stored->newContentWebLinks(), 0); // other modules give no count
+    EXPECT_EQ(stored->newContentWebLinks(), 1);
+    EXPECT_EQ(stored->newContentAppStore(), 0); // other modules give no count
     EXPECT_EQ(posted, 1);
 
     // Unchanged on the server and locally: nothing stored anew, nothing posted.

@@ -210,7 +210,7 @@ TEST_F(WeblinkSync, ARunAgainstTheServerStoresTheListAndFinishes)
     OVPreferences::sharedInstance()->resetValueForKey(QStringLiteral("recentWeblinksReleaseID"));
     body = R"({"weblinks":[{"guid":"w2")";
     runToEnd();
-    EXPECT_EQ(module->syncState(), OVSyncStateFinished);
+    EXPECT_EQ(module->syncState(), OVSyncStateFailed);
     EXPECT_TRUE(recorder.ends.last());
     EXPECT_EQ(linkIDs(), QStringList({"w1"}));
 

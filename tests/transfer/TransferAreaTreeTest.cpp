@@ -28,7 +28,7 @@ QStringList TransferTreeNames(const QList<OVFolderTransferPtr> &folders)
 QStringList TransferTreeItemNames(const OVFolderTransferPtr &folder)
 {
     QStringList names;
-    for (const OVFileItem &item : folder->items())
+    for (const OVFileItem &item : folder->fileItems())
         names << item.name();
     names.sort();
     return names;
@@ -80,14 +80,14 @@ TEST_F(TransferAreaTree, ReadsTheTreeHidingOnlyTheRootStoreFolderAndDotFiles)
     const OVFolderTransferPtr top = manager.rootFolder();
     ASSERT_TRUE(top);
     EXPECT_EQ(manager.activeFolder(), top);
-    QStringList names = TransferTreeNames(top->subFolders());
+    QStringList names = TransferTreeNames(top->subFolderNodes());
     names.sort();
     // The crew's own "mypeerStore" and a nested "peerStore" are ordinary folders.
     EXPECT_EQ(names, QStringList({".cache", "Manuals", "PeerStore", "mypeerStore"}));
     EXPECT_EQ(TransferTreeItemNames(top), QStringList({"a.pdf"}));
     const OVFolderTransferPtr manuals = OVFolderManager::findFolderAtFolder(top, at("Manuals"));
     ASSERT_TRUE(manuals);
-    EXPECT_EQ(manuals->parentFolder(), top);
+    EXPECT_EQ(manuals->parentFolderNode(), top);
     EXPECT_EQ(TransferTreeItemNames(manuals), QStringList({"m1.pdf", "m2.pdf"}));
     EXPECT_EQ(manuals->relativeFolderPath(), "Documents/Manuals");
     EXPECT_TRUE(OVFolderManager::findFolderAtFolder(top, at("Manuals/peerStore")));
@@ -104,8 +104,8 @@ TEST_F(TransferAreaTree, ReadsTheTreeHidingOnlyTheRootStoreFolderAndDotFiles)
     // A copy keeps id, names, items and the parent chain, not the sub-folders.
     const OVFolderTransferPtr copy = manuals->copy();
     EXPECT_EQ(copy->folderID(), manuals->folderID());
-    EXPECT_EQ(copy->items().size(), 2);
-    EXPECT_TRUE(copy->subFolders().isEmpty());
+    EXPECT_EQ(copy->fileItems().size(), 2);
+    EXPECT_TRUE(copy->subFolderNodes().isEmpty());
     EXPECT_EQ(copy->relativeFolderPath(), "Documents/Manuals");
 
     // One monitor per folder of the tree.
@@ -152,7 +152,7 @@ TEST_F(TransferAreaTree, ABurstOfCopiesGivesOneNotificationHalfASecondAfterTheLa
     EXPECT_EQ(notifications, 1);
     const OVFolderTransferPtr inbound = OVFolderManager::findFolderAtFolder(manager.rootFolder(), at("Inbound"));
     ASSERT_TRUE(inbound);
-    EXPECT_EQ(inbound->items().size(), 5);
+    EXPECT_EQ(inbound->fileItems().size(), 5);
     EXPECT_EQ(manager.lastModifiedFolder(), inbound);
 }
 
@@ -171,8 +171,8 @@ TEST_F(TransferAreaTree, AReReadNodeMovesToTheEndAndTheActiveFolderMovesUpByComp
     ASSERT_TRUE(TestWait::until([&] { return manager.lastModifiedFolder() && manager.lastModifiedFolder()->folderID() == at("A"); }, 15000));
     const OVFolderTransferPtr a = manager.lastModifiedFolder();
     EXPECT_EQ(manager.activeFolder(), a) << "a screen inside the changed folder moves up to it";
-    EXPECT_EQ(TransferTreeNames(manager.rootFolder()->subFolders()).last(), "A");
-    EXPECT_EQ(b->parentFolder()->parentFolder(), manager.rootFolder()) << "a node from before keeps its chain";
+    EXPECT_EQ(TransferTreeNames(manager.rootFolder()->subFolderNodes()).last(), "A");
+    EXPECT_EQ(b->parentFolderNode()->parentFolderNode(), manager.rootFolder()) << "a node from before keeps its chain";
 
     // A change in "Manuals" never activates "Manuals2".
     const OVFolderTransferPtr manuals2 = OVFolderManager::findFolderAtFolder(manager.rootFolder(), at("Manuals2"));
@@ -212,7 +212,7 @@ TEST_F(TransferAreaTree, DiskOperationsStayInsideTheAreaAndReportNothing)
     OVFolderManager manager(root);
     const OVFolderTransferPtr top = manager.rootFolder();
     const OVFolderTransferPtr target = OVFolderManager::findFolderAtFolder(top, at("Target"));
-    const QList<OVFileItem> items = top->items();
+    const QList<OVFileItem> items = top->fileItems();
     ASSERT_EQ(items.size(), 2);
 
     // A taken name fails for that item only.

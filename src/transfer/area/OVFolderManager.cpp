@@ -103,7 +103,7 @@ OVFolderTransferPtr OVFolderManager::findFolderAtFolder(const OVFolderTransferPt
         return nullptr;
     if (folder->folderID() == folderID)
         return folder;
-    for (const OVFolderTransferPtr &sub : folder->subFolders()) {
+    for (const OVFolderTransferPtr &sub : folder->subFolderNodes()) {
         if (OVFolderTransferPtr found = findFolderAtFolder(sub, folderID))
             return found;
     }
@@ -116,7 +116,7 @@ void OVFolderManager::removeDirectoryWatchersForFolderRec(const OVFolderTransfer
         return;
     if (const int id = m_monitors.take(folder->folderID()))
         m_monitorSet->stopMonitoring(id);
-    for (const OVFolderTransferPtr &sub : folder->subFolders())
+    for (const OVFolderTransferPtr &sub : folder->subFolderNodes())
         removeDirectoryWatchersForFolderRec(sub);
 }
 
@@ -126,7 +126,7 @@ void OVFolderManager::detachSubtree(const OVFolderTransferPtr &folder)
     // keep each other alive. Nodes a screen still holds keep their parent chain.
     if (!folder)
         return;
-    const QList<OVFolderTransferPtr> subs = folder->subFolders();
+    const QList<OVFolderTransferPtr> subs = folder->subFolderNodes();
     folder->setSubFolders({});
     for (const OVFolderTransferPtr &sub : subs)
         detachSubtree(sub);
@@ -145,10 +145,10 @@ void OVFolderManager::directoryMonitorDidObserveChange(int monitorId)
     removeDirectoryWatchersForFolderRec(old);
     if (QFileInfo(old->path()).isDir()) {
         const OVFolderTransferPtr fresh = readFolderContentsAtPath(old->path());
-        const OVFolderTransferPtr parent = old->parentFolder();
+        const OVFolderTransferPtr parent = old->parentFolderNode();
         fresh->setParentFolder(parent);
         if (parent) {
-            QList<OVFolderTransferPtr> siblings = parent->subFolders();
+            QList<OVFolderTransferPtr> siblings = parent->subFolderNodes();
             siblings.removeAll(old);
             siblings.append(fresh);
             parent->setSubFolders(siblings);
@@ -215,7 +215,7 @@ void OVFolderManager::deleteActiveFolder()
 void OVFolderManager::renameActiveFolderIn(const QString &newName)
 {
     const OVFolderTransferPtr active = activeFolder();
-    const OVFolderTransferPtr parent = active ? active->parentFolder() : nullptr;
+    const OVFolderTransferPtr parent = active ? active->parentFolderNode() : nullptr;
     if (!parent || active->path() == m_rootPath || !isInsideArea(active->path()) || !isAcceptableName(newName, parent)) {
         OVLog::info(QStringLiteral("Transfer area: refused to rename a folder to %1").arg(newName));
         return;

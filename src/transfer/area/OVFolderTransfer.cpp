@@ -15,7 +15,7 @@ OVFolderTransfer::OVFolderTransfer(const QString &path)
 
 QString OVFolderTransfer::relativeFolderPath() const
 {
-    const OVFolderTransferPtr parent = parentFolder();
+    const OVFolderTransferPtr parent = parentFolderNode();
     if (!parent)
         return m_folderName;
     return parent->relativeFolderPath() + QLatin1Char('/') + m_folderName;
@@ -23,9 +23,9 @@ QString OVFolderTransfer::relativeFolderPath() const
 
 QList<qint64> OVFolderTransfer::countItemsInFolderRec() const
 {
-    qint64 files = items().size();
+    qint64 files = fileItems().size();
     qint64 folders = 0;
-    for (const OVFolderTransferPtr &sub : subFolders()) {
+    for (const OVFolderTransferPtr &sub : subFolderNodes()) {
         const QList<qint64> below = sub->countItemsInFolderRec();
         files += below.at(0);
         folders += 1 + below.at(1);
@@ -33,7 +33,7 @@ QList<qint64> OVFolderTransfer::countItemsInFolderRec() const
     return {files, folders, 0, 0};
 }
 
-OVFolderTransferPtr OVFolderTransfer::parentFolder() const
+OVFolderTransferPtr OVFolderTransfer::parentFolderNode() const
 {
     QMutexLocker lock(&m_lock);
     return m_parent;
@@ -45,7 +45,15 @@ void OVFolderTransfer::setParentFolder(const OVFolderTransferPtr &parent)
     m_parent = parent;
 }
 
-QList<OVFolderTransferPtr> OVFolderTransfer::subFolders() const
+QList<OVFolder *> OVFolderTransfer::subFolders() const
+{
+    QList<OVFolder *> folders;
+    for (const OVFolderTransferPtr &sub : subFolderNodes())
+        folders.append(sub.get());
+    return folders;
+}
+
+QList<OVFolderTransferPtr> OVFolderTransfer::subFolderNodes() const
 {
     QMutexLocker lock(&m_lock);
     return m_subFolders;
@@ -57,7 +65,7 @@ void OVFolderTransfer::setSubFolders(const QList<OVFolderTransferPtr> &folders)
     m_subFolders = folders;
 }
 
-QList<OVFileItem> OVFolderTransfer::items() const
+QList<OVFileItem> OVFolderTransfer::fileItems() const
 {
     QMutexLocker lock(&m_lock);
     return m_items;
@@ -76,8 +84,8 @@ OVFolderTransferPtr OVFolderTransfer::copy() const
     node->m_folderName = m_folderName;
     node->m_displayName = m_displayName;
     node->m_url = m_url;
-    node->m_items = items();
-    if (const OVFolderTransferPtr parent = parentFolder())
+    node->m_items = fileItems();
+    if (const OVFolderTransferPtr parent = parentFolderNode())
         node->m_parent = parent->copy();
     return node;
 }

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "transfer/area/OVFileItem.h"
-#include "ui/OVFolder.h"
+#include "model/OVFolder.h"
 
 #include <QList>
 #include <QMutex>
@@ -30,11 +30,16 @@ public:
     const QString &path() const { return m_path; }
     const QUrl &url() const { return m_url; }
 
-    OVFolderTransferPtr parentFolder() const;
+    // The shared folder contract's view: plain pointers, valid while this node lives; no
+    // object-store items (the files are fileItems()).
+    OVFolder *parentFolder() const override { return parentFolderNode().get(); }
+    QList<OVFolder *> subFolders() const override;
+
+    OVFolderTransferPtr parentFolderNode() const;
     void setParentFolder(const OVFolderTransferPtr &parent);
-    QList<OVFolderTransferPtr> subFolders() const;
+    QList<OVFolderTransferPtr> subFolderNodes() const;
     void setSubFolders(const QList<OVFolderTransferPtr> &folders);
-    QList<OVFileItem> items() const;
+    QList<OVFileItem> fileItems() const;
     void setItems(const QList<OVFileItem> &items);
 
     // Same id, names, URL, items and a copy of the parent chain; no path and no sub-folders.

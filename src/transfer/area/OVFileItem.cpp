@@ -2,9 +2,13 @@
 
 #include <QFileInfo>
 
-OVFileItem::OVFileItem(const QUrl &url) : m_url(url)
+OVFileItem::OVFileItem(const QUrl &url) : OVFileItem(QFileInfo(url.toLocalFile()))
 {
-    const QFileInfo info(url.toLocalFile());
+    m_url = url;
+}
+
+OVFileItem::OVFileItem(const QFileInfo &info) : m_url(QUrl::fromLocalFile(info.absoluteFilePath()))
+{
     if (!info.exists() || !info.isReadable())
         return;
     Attributes attributes;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDateTime>
+#include <QFileInfo>
 #include <QString>
 #include <QUrl>
 #include <QVariant>
@@ -22,6 +23,8 @@ public:
     OVFileItem() = default;
     // A missing or unreadable file still gives an item, without attributes.
     explicit OVFileItem(const QUrl &url);
+    // From attributes the caller has just read (a folder listing).
+    explicit OVFileItem(const QFileInfo &info);
 
     const QUrl &url() const { return m_url; }
     const std::optional<Attributes> &attributes() const { return m_attributes; }

@@ -68,11 +68,11 @@ OVFolderTransferPtr OVFolderManager::readFolderContentsAtPath(const QString &pat
     QList<OVFolderTransferPtr> folders;
     QList<OVFileItem> items;
     const QDir dir(node->path());
-    const QStringList names =
-        dir.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Unsorted);
-    for (const QString &name : names) {
-        const QString entryPath = dir.filePath(name);
-        const QFileInfo entry(entryPath);
+    const QFileInfoList entries =
+        dir.entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Unsorted);
+    for (const QFileInfo &entry : entries) {
+        const QString name = entry.fileName();
+        const QString entryPath = entry.absoluteFilePath();
         if (entry.isDir()) {
             // Only the root's own store folder is reserved; a link to a folder is not followed
             // into the tree, where it could loop or lead outside the area.
@@ -83,7 +83,7 @@ OVFolderTransferPtr OVFolderManager::readFolderContentsAtPath(const QString &pat
                 folders.append(sub);
             }
         } else if (!name.startsWith(QLatin1Char('.'))) {
-            items.append(OVFileItem(QUrl::fromLocalFile(entryPath)));
+            items.append(OVFileItem(entry));
         }
     }
     node->setSubFolders(folders);

@@ -40,3 +40,24 @@ void OVAlertPresenter::presentMessageAlertOnTop()
     else
         OVLog::info(QStringLiteral("New content available"));
 }
+
+void OVAlertPresenter::chooseWithTitle(const QString &title, const QString &, const QStringList &, int cancelIndex,
+                                       std::function<void(int)> completion)
+{
+    OVLog::info(QStringLiteral("Choice cancelled, nobody to ask: ") + title);
+    if (completion)
+        completion(cancelIndex);
+}
+
+void OVAlertPresenter::presentChoice(const QString &title, const QString &message, const QStringList &actionTitles,
+                                     int cancelIndex, std::function<void(int)> completion)
+{
+    OV_ASSERT_MAIN_THREAD();
+    if (g_presenter) {
+        g_presenter->chooseWithTitle(title, message, actionTitles, cancelIndex, std::move(completion));
+        return;
+    }
+    OVLog::info(QStringLiteral("Choice cancelled, nobody to ask: ") + title);
+    if (completion)
+        completion(cancelIndex);
+}

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <functional>
 
 // How the app's logic shows alerts without touching a screen: the screen layer installs a
@@ -19,6 +20,11 @@ public:
                                   const QString &cancelTitle, std::function<void(bool confirmed)> completion) = 0;
     // The top-of-screen banner announcing new content.
     virtual void showMessageAlertOnTop() = 0;
+    // Asks the user to pick one of several actions; the completion hears the chosen index once,
+    // cancelIndex when the alert closes any other way. A presenter that cannot ask answers
+    // cancelIndex.
+    virtual void chooseWithTitle(const QString &title, const QString &message, const QStringList &actionTitles,
+                                 int cancelIndex, std::function<void(int chosen)> completion);
 
     static OVAlertPresenter *current();
     // Not owned; null removes the presenter.
@@ -29,4 +35,6 @@ public:
     static void presentConfirmation(const QString &title, const QString &message, const QString &confirmTitle,
                                     const QString &cancelTitle, std::function<void(bool confirmed)> completion);
     static void presentMessageAlertOnTop();
+    static void presentChoice(const QString &title, const QString &message, const QStringList &actionTitles,
+                              int cancelIndex, std::function<void(int chosen)> completion);
 };

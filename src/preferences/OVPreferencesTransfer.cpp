@@ -79,7 +79,7 @@ QString OVPreferences::boeingOPTFile() const { return QStringLiteral("output.txt
 QString OVPreferences::boeingOPTFolderInTransfer() const { return QStringLiteral("com.orvanta.performance.takeoff"); }
 QString OVPreferences::ePerfTxtFile() const { return QStringLiteral("output.txt"); }
 QString OVPreferences::ePerfJSONFile() const { return QStringLiteral("output.json"); }
-QString OVPreferences::ePerfFolderInTransfer() const { return QStringLiteral("com.orvanta.performance.eperf"); }
+QString OVPreferences::ePerfFolderInTransfer() const { return QStringLiteral("zod.iZivi"); }
 
 // ---- Device-to-device transfer and peer-to-peer store ------------------------------------------
 

@@ -33,6 +33,27 @@ void OVMessageBoxAlertPresenter::confirmWithTitle(const QString &title, const QS
     QObject::connect(alert, &QObject::destroyed, [answer] { answer(false); });
 }
 
+void OVMessageBoxAlertPresenter::chooseWithTitle(const QString &title, const QString &message,
+                                                 const QStringList &actionTitles, int cancelIndex,
+                                                 std::function<void(int chosen)> completion)
+{
+    auto answered = std::make_shared<bool>(false);
+    auto answer = [answered, completion](int chosen) {
+        if (*answered)
+            return;
+        *answered = true;
+        if (completion)
+            completion(chosen);
+    };
+    QList<OVAlertAction> actions;
+    for (int i = 0; i < actionTitles.size(); ++i) {
+        const auto style = i == cancelIndex ? OVAlertAction::Style::Cancel : OVAlertAction::Style::Default;
+        actions.append(OVAlertAction::actionWithTitle(actionTitles.at(i), style, [answer, i] { answer(i); }));
+    }
+    OVAlertController *alert = OVUIUtilities::showAlertWithTitle(title, message, actions);
+    QObject::connect(alert, &QObject::destroyed, [answer, cancelIndex] { answer(cancelIndex); });
+}
+
 void OVMessageBoxAlertPresenter::showMessageAlertOnTop()
 {
     OVMessageAlertViewController::showMessageAlertOnTop();

@@ -12,4 +12,6 @@ public:
     void confirmWithTitle(const QString &title, const QString &message, const QString &confirmTitle,
                           const QString &cancelTitle, std::function<void(bool confirmed)> completion) override;
     void showMessageAlertOnTop() override;
+    void chooseWithTitle(const QString &title, const QString &message, const QStringList &actionTitles, int cancelIndex,
+                         std::function<void(int chosen)> completion) override;
 };

@@ -554,7 +554,7 @@ void bindExtras(OVModule *module, QWidget *root, const BindingRow &row)
         module->setModuleAppURLHandler(rootAsHandler<OVModuleURLHandler>(root));
         break;
     case B::Transfer:
-        module->setModuleAppURLHandler(std::make_shared<OVTransferURLHandler>());
+        module->setModuleAppURLHandler(std::make_shared<OVTransferURLHandler>(module));
         break;
     case B::ExistingGetRoot:
         if (OVModuleURLHandler *handler = module->moduleAppURLHandler())

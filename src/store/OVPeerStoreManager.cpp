@@ -12,7 +12,7 @@
 #include "platform/logging/OVLog.h"
 #include "preferences/OVPreferences.h"
 #include "preferences/OVPreferencesUtilities.h"
-#include "store/OVFolderManager.h"
+#include "store/OVPeerStoreFolder.h"
 #include "store/OVPeerStoreBriefingTransferCollection.h"
 #include "store/OVPeerStoreCollectionManager.h"
 
@@ -567,7 +567,7 @@ void OVPeerStoreManager::restartPeerStoreCollections(std::function<void()> compl
         self->stop();
         const QString documents = OVPathUtilities::applicationDocumentsFolderPath();
         if (!documents.isEmpty())
-            OVFolderManager(documents).clearPeerStoreFolder();
+            OVPeerStoreFolder(documents).remove();
         self->start();
         if (completionHandler)
             QMetaObject::invokeMethod(self, completionHandler, Qt::QueuedConnection);

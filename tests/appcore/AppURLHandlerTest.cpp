@@ -293,9 +293,10 @@ TEST_F(AppURLHandler, FilesGoToTheTransferArea)
     EXPECT_TRUE(open(QUrl::fromLocalFile(file).toString()));
     const QString stored = OVPathUtilities::applicationDocumentsFolderPath() + "/Flight Plan.pdf";
     EXPECT_EQ(readFile(stored), QByteArray("%PDF-1.4 test"));
+    writeFile(file, "%PDF-1.4 second");
     EXPECT_TRUE(open(QUrl::fromLocalFile(file).toString()));
-    EXPECT_TRUE(QFile::exists(OVPathUtilities::applicationDocumentsFolderPath() + "/Flight Plan 1.pdf"))
-        << "a second copy keeps the first";
+    EXPECT_EQ(readFile(stored), QByteArray("%PDF-1.4 second")) << "a file of the same name is replaced";
+    EXPECT_EQ(readFile(file), QByteArray("%PDF-1.4 second")) << "the handed-over file stays where it was";
     EXPECT_TRUE(presenter.alerts.isEmpty());
 }
 

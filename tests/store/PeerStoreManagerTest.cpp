@@ -4,7 +4,7 @@
 #include "core/OVPathUtilities.h"
 #include "platform/foundation/OVNotificationCenter.h"
 #include "preferences/OVPreferences.h"
-#include "store/OVFolderManager.h"
+#include "store/OVPeerStoreFolder.h"
 #include "store/OVPeerStoreBriefingTransfers.h"
 #include "store/OVPeerStoreManager.h"
 #include "store/briefings/OVPeerStoreBriefingManager.h"
@@ -353,16 +353,15 @@ TEST_F(PeerStoreManagerTest, ForegroundRestartsSyncOnTheSameInstanceAndRestartCl
     EXPECT_EQ(manager()->peerStore(), instance);
     EXPECT_EQ(openings, 1);
 
-    OVFolderManager folders(OVPathUtilities::applicationDocumentsFolderPath());
-    ASSERT_TRUE(QDir().mkpath(folders.peerStoreFolderPath() + "/received"));
-    QFile file(folders.peerStoreFolderPath() + "/received/briefing.pdf");
+    OVPeerStoreFolder folders(OVPathUtilities::applicationDocumentsFolderPath());
+    ASSERT_TRUE(QDir().mkpath(folders.folderPath() + "/received"));
+    QFile file(folders.folderPath() + "/received/briefing.pdf");
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.close();
     bool done = false;
     manager()->restartPeerStoreCollections([&] { done = true; });
     ASSERT_TRUE(TestWait::until([&] { return done && manager()->hasStoreInstance(); }));
-    EXPECT_TRUE(QDir(folders.peerStoreFolderPath()).isEmpty());
-    EXPECT_TRUE(QDir(folders.peerStoreFolderPath()).exists());
+    EXPECT_FALSE(QFileInfo::exists(folders.folderPath() + "/received"));
 }
 
 TEST_F(PeerStoreManagerTest, MissingAppIDOrFailedOpeningLeavesNoGuardBehind)

@@ -2,21 +2,47 @@
 
 #include "module/OVModuleURLHandler.h"
 
-// Takes every file handed to the app into the transfer area (the documents folder of the app
-// home), under its own file name; an existing file of that name is kept and the new one gets a
-// numbered name. No app-scheme resources.
+#include <QPointer>
+
+class OVModule;
+
+// The Transfer Area module's handler of files handed to the app. It accepts every file URL and
+// sorts it by name: backups (".ovb") are copied and/or restored as the crew chooses, certificates
+// (".pfx", ".ovfx") go to the private certificates folder, performance archives ("ePerf...")
+// give their two results in the performance folder, the performance tool's output lands in that
+// tool's folder, and everything else lands in the transfer root under its own name, replacing a
+// file there.
+//
+// The handler works on a copy in Documents/"Inbox": the user's own file is never moved. Every
+// target stays inside the documents folder (the certificates folder for certificates) and never
+// touches the store's folder "peerStore"; what cannot be handled safely is refused through the
+// error out-parameter and leaves nothing behind but the Inbox copy. The open options may name
+// the source application under sourceApplicationOptionKey().
 class OVTransferURLHandler : public OVModuleURLHandler
 {
 public:
-    QObject *moduleRootController() const override { return nullptr; }
+    // The module whose tab comes to the front while the backup alert is up (may be null).
+    explicit OVTransferURLHandler(OVModule *module = nullptr);
+
+    static QString sourceApplicationOptionKey() { return QStringLiteral("sourceApplication"); }
+    static QString backupHistoryFolderName() { return QStringLiteral("ePerf-history-files"); }
+    // Whether name is, or holds, a result file name of the performance tool.
+    static bool isPerformanceResultName(const QString &fileName);
+
     bool canOpenResource(const QString &) override { return false; }
     void openResource(const QString &, const QVariantMap &, OVError *) override {}
     bool canOpenFileURL(const QUrl &url) override { return url.isLocalFile(); }
     void openFileURL(const QUrl &url, const QVariantMap &options, OVError *error) override;
 
-    // Where the last file was stored (empty before the first or after a failure).
-    QString lastImportedFilePath() const { return m_lastImportedFilePath; }
+    // The handlers, on a file inside Documents/"Inbox".
+    void handleOVBURL(const QString &inboxPath);
+    bool handlePfxURL(const QString &inboxPath, OVError *error);
+    bool handleEPerfURL(const QString &inboxPath, const QString &sourceApplication, OVError *error);
+    bool handleDefaultURL(const QString &inboxPath, const QString &sourceApplication, OVError *error);
+
+    // Removes "Inbox" and "wrapper_exceptions" of the documents folder when they are empty.
+    static void removeObsoleteTransferFolders();
 
 private:
-    QString m_lastImportedFilePath;
+    QPointer<OVModule> m_module;
 };

@@ -1,0 +1,80 @@
+#pragma once
+
+#include "transfer/area/OVFolderTransfer.h"
+
+#include <QHash>
+#include <QObject>
+
+class OVClockTimer;
+class OVDirectoryMonitorSet;
+
+// Owner of the transfer tree on disk: reads it, keeps it current with one directory monitor per
+// folder, tracks the active and the last re-read folder and changes the disk. Disk operations
+// report nothing: the tree follows the disk through the monitors, and
+// "TransferDocumentStructureDidChange" goes out 0.5 s after the last change of a burst.
+//
+// Every operation stays inside the root, and the root's own entry "peerStore" (the peer-to-peer
+// store's folder) is neither shown nor touched but by clearPeerStoreFolder. Main thread.
+class OVFolderManager : public QObject
+{
+    Q_OBJECT
+public:
+    static constexpr int notificationDelayMs = 500;
+    static QString structureDidChangeNotification() { return QStringLiteral("TransferDocumentStructureDidChange"); }
+    static QString peerStoreFolderName() { return QStringLiteral("peerStore"); }
+
+    // A path that is not an existing folder gives a manager without root and active folder.
+    explicit OVFolderManager(const QString &folderPath, QObject *parent = nullptr);
+    ~OVFolderManager() override;
+
+    OVFolderTransferPtr rootFolder() const { return m_root; }
+    OVFolderTransferPtr activeFolder() const { return m_activeFolder; }
+    void setActiveFolder(const OVFolderTransferPtr &folder);
+    OVFolderTransferPtr lastModifiedFolder() const { return m_lastModifiedFolder; }
+    void setLastModifiedFolder(const OVFolderTransferPtr &folder);
+    // Folder ids with a running monitor.
+    QStringList watchedFolderIDs() const { return m_monitors.keys(); }
+
+    OVFolderTransferPtr readFolderContentsAtPath(const QString &path);
+    static OVFolderTransferPtr findFolderAtFolder(const OVFolderTransferPtr &folder, const QString &folderID);
+    void removeDirectoryWatchersForFolderRec(const OVFolderTransferPtr &folder);
+    void postTransferDocumentStructureDidChangeNotification();
+
+    // name must be one plain component; the root refuses "peerStore".
+    void createFolderInActiveFolderWithName(const QString &name);
+    // The root itself is never deleted or renamed.
+    void deleteActiveFolder();
+    void renameActiveFolderIn(const QString &newName);
+    void deleteFileItems(const QList<OVFileItem> &items);
+    void copyFileItems(const QList<OVFileItem> &items, const OVFolderTransferPtr &folder);
+    void moveFileItems(const QList<OVFileItem> &items, const OVFolderTransferPtr &folder);
+    // Removes every root entry but "peerStore".
+    void clearAll();
+    // Removes the root's "peerStore" folder with its content.
+    void clearPeerStoreFolder();
+
+    // Whether name may be created or given inside folder: one safe component, and not the
+    // reserved name at the root.
+    bool isAcceptableName(const QString &name, const OVFolderTransferPtr &folder) const;
+
+Q_SIGNALS:
+    void activeFolderChanged(const OVFolderTransferPtr &folder);
+    void lastModifiedFolderChanged(const OVFolderTransferPtr &folder);
+
+private:
+    void directoryMonitorDidObserveChange(int monitorId);
+    // Whether path is the root or lies in it, outside the reserved folder, links resolved.
+    bool isInsideArea(const QString &path) const;
+    bool isReservedRootEntry(const QString &path) const;
+    QString fileItemPath(const OVFileItem &item) const;
+    void transferFileItems(const QList<OVFileItem> &items, const OVFolderTransferPtr &folder, bool move);
+    static void detachSubtree(const OVFolderTransferPtr &folder);
+
+    QString m_rootPath;
+    OVFolderTransferPtr m_root;
+    OVFolderTransferPtr m_activeFolder;
+    OVFolderTransferPtr m_lastModifiedFolder;
+    QHash<QString, int> m_monitors;
+    OVDirectoryMonitorSet *m_monitorSet = nullptr;
+    OVClockTimer *m_notificationTimer = nullptr;
+};

@@ -57,6 +57,20 @@ const QHash<QString, Painter> &painters()
              p.setPen(QPen(Qt::black, 5, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
              p.drawPath(starPath(32, 34, 26, 11));
          }},
+        // The paper clip before a message's attachment lines.
+        {QStringLiteral("paperclip@2x"), [](QPainter &p) {
+             QPainterPath clip;
+             clip.moveTo(40, 20);
+             clip.lineTo(40, 44);
+             clip.arcTo(QRectF(24, 36, 16, 16), 0, -180);
+             clip.lineTo(24, 14);
+             clip.arcTo(QRectF(24, 6, 24, 16), 180, -180);
+             clip.lineTo(48, 46);
+             clip.arcTo(QRectF(16, 30, 32, 28), 0, -180);
+             clip.lineTo(16, 22);
+             p.setPen(QPen(Qt::black, 4, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+             p.drawPath(clip);
+         }},
         {QStringLiteral("closeIcon"), [](QPainter &p) {
              p.setPen(QPen(Qt::black, 6, Qt::SolidLine, Qt::RoundCap));
              p.drawLine(QPointF(14, 14), QPointF(50, 50));

@@ -13,6 +13,7 @@
 #include "webforms/bridge/OVWebBridgeHooks.h"
 
 #include <QAction>
+#include <QChildEvent>
 #include <QPointer>
 #include <QTimer>
 #include <QToolBar>
@@ -26,6 +27,8 @@ void OVMessageViewerViewController::viewDidLoad()
 {
     OVWebFormViewController::viewDidLoad();
     setupNavigationItems();
+    if (webView())
+        watchUserInput(webView()->widget());
     if (!m_htmlString)
         return;
     m_htmlString = OVMessagePage::wrapHTML(*m_htmlString);
@@ -83,7 +86,9 @@ bool OVMessageViewerViewController::decidePolicyForNavigationAction(const OVWebN
         OVLog::warning(QStringLiteral("Message viewer: a file link was refused."));
         return false;
     }
-    const bool clicked = action.type == OVWebNavigationType::LinkActivated && action.isMainFrame;
+    // The engine calls a script's change of location a clicked link too: only one that follows a
+    // person's click or key in the page counts as theirs.
+    const bool clicked = action.type == OVWebNavigationType::LinkActivated && action.isMainFrame && takeUserActivation();
     if (clicked && scheme == QLatin1String("orvanta")) {
         // The bridge drops app links of a page that is no local file; one the user clicked in a
         // message (an attachment) is the app's to open.
@@ -99,6 +104,42 @@ bool OVMessageViewerViewController::decidePolicyForNavigationAction(const OVWebN
     if (!allowed && clicked)
         dismissLater();
     return allowed;
+}
+
+void OVMessageViewerViewController::watchUserInput(QObject *widget)
+{
+    if (!widget || !widget->isWidgetType())
+        return;
+    widget->removeEventFilter(this);
+    widget->installEventFilter(this);
+    for (QObject *child : widget->children())
+        watchUserInput(child);
+}
+
+bool OVMessageViewerViewController::eventFilter(QObject *watched, QEvent *event)
+{
+    switch (event->type()) {
+    case QEvent::ChildAdded:
+        // The engine makes the widget that takes the input once the page shows.
+        watchUserInput(static_cast<QChildEvent *>(event)->child());
+        break;
+    case QEvent::MouseButtonRelease:
+    case QEvent::KeyPress:
+    case QEvent::TouchEnd:
+        m_userActivation.start();
+        break;
+    default:
+        break;
+    }
+    return OVWebFormViewController::eventFilter(watched, event);
+}
+
+bool OVMessageViewerViewController::takeUserActivation()
+{
+    // A link a person opens follows their input at once; a loaded machine gets some seconds.
+    const bool recent = m_userActivation.isValid() && m_userActivation.elapsed() < 5000;
+    m_userActivation.invalidate();
+    return recent;
 }
 
 void OVMessageViewerViewController::didFinishNavigation()

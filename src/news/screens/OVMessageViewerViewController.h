@@ -2,6 +2,7 @@
 
 #include "webforms/screens/OVWebFormViewController.h"
 
+#include <QElapsedTimer>
 #include <QString>
 #include <optional>
 
@@ -43,14 +44,20 @@ Q_SIGNALS:
 
 protected:
     void viewDidLoad() override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void dismissLater();
+    // Watches the page's widgets for a person's clicks and keys.
+    void watchUserInput(QObject *widget);
+    // Whether a person clicked or typed in the page a moment ago; taken by the link it caused.
+    bool takeUserActivation();
 
     QAction *m_closeButton = nullptr;
     QToolBar *m_navigationBar = nullptr;
     std::optional<QString> m_htmlString;
     bool m_dismissQueued = false;
+    QElapsedTimer m_userActivation;
 };
 
 // The destination of a message row: makes the viewer with the message's page and marks the

@@ -108,3 +108,8 @@ void BM_MessageViewerBareWebEngineView(benchmark::State &state)
 BENCHMARK(BM_MessageViewerBareWebEngineView)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
 
 }
+
+int main(int argc, char **argv)
+{
+    return benchRunWithWebPages(argc, argv);
+}

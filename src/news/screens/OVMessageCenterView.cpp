@@ -72,7 +72,8 @@ OVMessageCellView::OVMessageCellView(Message *message, QWidget *parent) : OVTabl
     m_headline = new QLabel(contentView());
     m_headline->setObjectName(QStringLiteral("headlineLabel"));
     m_headline->setTextFormat(Qt::PlainText);
-    m_headline->setWordWrap(true);
+    // One line: every row has the same height.
+    m_headline->setWordWrap(false);
     column->addWidget(m_headline);
     auto *line = new QHBoxLayout;
     line->setSpacing(16);
@@ -439,7 +440,9 @@ void OVMessageCenterView::willDisplayHeaderView(OVTableView *, QWidget *view, in
     SectionHeaderStyle{m_navigationTintColor, m_tableViewBackgroundColor}.apply(view);
 }
 
-int OVMessageCenterView::heightForRowAtIndexPath(OVTableView *, const OVIndexPath &) { return -1; }
+// One height for every row lets the table make cells only for the rows near the screen: a
+// centre of thousands of messages opens with a screenful.
+int OVMessageCenterView::heightForRowAtIndexPath(OVTableView *, const OVIndexPath &) { return OVMessageCellView::rowHeight; }
 
 void OVMessageCenterView::didSelectRowAtIndexPath(OVTableView *, const OVIndexPath &indexPath)
 {

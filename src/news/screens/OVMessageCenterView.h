@@ -29,6 +29,7 @@ class OVMessageCellView : public OVTableCell
 {
     Q_OBJECT
 public:
+    static constexpr int rowHeight = 96;
     explicit OVMessageCellView(Message *message = nullptr, QWidget *parent = nullptr);
 
     void setMessage(Message *message);

@@ -21,6 +21,10 @@ struct OVAppearance
     QColor searchBarTextFieldTextColor;
     QString searchBarTextFieldPlaceholder;
     QColor tableViewBackgroundColor;
+    // Table views and cells made after these are set draw their separators and their selected
+    // background in them (the message centre sets them when it is first made).
+    QColor tableViewSeparatorColor;
+    QColor tableViewCellSelectedBackgroundColor;
     QColor roundedViewBorderColor;
     QColor roundedViewBackgroundColor;
 

@@ -57,6 +57,39 @@ const QHash<QString, Painter> &painters()
              p.setPen(QPen(Qt::black, 5, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
              p.drawPath(starPath(32, 34, 26, 11));
          }},
+        // The message centre's delete button.
+        {QStringLiteral("deleteIcon"), [](QPainter &p) {
+             p.setPen(QPen(Qt::black, 5, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+             p.drawLine(QPointF(12, 16), QPointF(52, 16));
+             p.drawLine(QPointF(26, 16), QPointF(28, 8));
+             p.drawLine(QPointF(28, 8), QPointF(36, 8));
+             p.drawLine(QPointF(36, 8), QPointF(38, 16));
+             p.drawPolygon(QPolygonF({QPointF(16, 16), QPointF(20, 56), QPointF(44, 56), QPointF(48, 16)}));
+         }},
+        // The empty message centre's cloud.
+        {QStringLiteral("cloudsEmpty"), [](QPainter &p) {
+             QPainterPath cloud;
+             cloud.setFillRule(Qt::WindingFill);
+             cloud.addEllipse(QRectF(6, 28, 24, 22));
+             cloud.addEllipse(QRectF(18, 14, 28, 30));
+             cloud.addEllipse(QRectF(34, 26, 24, 24));
+             cloud.addRect(QRectF(18, 36, 28, 14));
+             p.fillPath(cloud.simplified(), Qt::black);
+         }},
+        // The paper clip before a message's attachment lines.
+        {QStringLiteral("paperclip@2x"), [](QPainter &p) {
+             QPainterPath clip;
+             clip.moveTo(40, 20);
+             clip.lineTo(40, 44);
+             clip.arcTo(QRectF(24, 36, 16, 16), 0, -180);
+             clip.lineTo(24, 14);
+             clip.arcTo(QRectF(24, 6, 24, 16), 180, -180);
+             clip.lineTo(48, 46);
+             clip.arcTo(QRectF(16, 30, 32, 28), 0, -180);
+             clip.lineTo(16, 22);
+             p.setPen(QPen(Qt::black, 4, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+             p.drawPath(clip);
+         }},
         {QStringLiteral("closeIcon"), [](QPainter &p) {
              p.setPen(QPen(Qt::black, 6, Qt::SolidLine, Qt::RoundCap));
              p.drawLine(QPointF(14, 14), QPointF(50, 50));

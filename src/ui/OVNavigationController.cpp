@@ -153,11 +153,36 @@ void OVNavigationController::applyTheme()
     OVUITheme *theme = OVThemeManager::sharedThemeManager()->currentTheme();
     if (!theme)
         return;
-    const QColor barColor = theme->colorForName(QStringLiteral("navigationbarColor"));
-    const QColor textColor = theme->colorForName(QStringLiteral("navigationBarTextColor"));
+    const QColor barColor = m_barBackgroundColor.isValid() ? m_barBackgroundColor : theme->colorForName(QStringLiteral("navigationbarColor"));
+    const QColor textColor = m_barTintColor.isValid() ? m_barTintColor : theme->colorForName(QStringLiteral("navigationBarTextColor"));
     const QColor borderColor = theme->colorForName(QStringLiteral("borderColor"));
     m_navigationBar->setStyleSheet(QStringLiteral("#navigationBar { background: %1; border-bottom: 1px solid %2; }"
                                                    " QLabel, QToolButton { color: %3; background: transparent; border: none; }"
                                                   " QToolButton { min-width: 44px; min-height: 44px; padding: 0 8px; }")
                                        .arg(barColor.name(), borderColor.name(), textColor.name()));
+}
+
+void OVNavigationController::setBarColors(const QColor &tintColor, const QColor &backgroundColor)
+{
+    if (m_barTintColor == tintColor && m_barBackgroundColor == backgroundColor)
+        return;
+    m_barTintColor = tintColor;
+    m_barBackgroundColor = backgroundColor;
+    applyTheme();
+}
+
+QColor OVNavigationController::barTintColor() const
+{
+    if (m_barTintColor.isValid())
+        return m_barTintColor;
+    OVUITheme *theme = OVThemeManager::sharedThemeManager()->currentTheme();
+    return theme ? theme->colorForName(QStringLiteral("navigationBarTextColor")) : QColor();
+}
+
+QColor OVNavigationController::barBackgroundColor() const
+{
+    if (m_barBackgroundColor.isValid())
+        return m_barBackgroundColor;
+    OVUITheme *theme = OVThemeManager::sharedThemeManager()->currentTheme();
+    return theme ? theme->colorForName(QStringLiteral("navigationbarColor")) : QColor();
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QColor>
 #include <QList>
 #include <QWidget>
 
@@ -51,6 +52,11 @@ public:
     void setDoneButtonVisible(bool visible);
 
     void applyTheme();
+    // Colours that replace the theme's bar colours (title and buttons in tint, bar in background)
+    // until cleared with invalid colours; the theme's own apply again after that.
+    void setBarColors(const QColor &tintColor, const QColor &backgroundColor);
+    QColor barTintColor() const;
+    QColor barBackgroundColor() const;
 
 Q_SIGNALS:
     void doneButtonClicked();
@@ -72,4 +78,6 @@ private:
     bool m_definesPresentationContext = false;
     bool m_extendedLayoutIncludesOpaqueBars = false;
     int m_observerToken = 0;
+    QColor m_barTintColor;
+    QColor m_barBackgroundColor;
 };

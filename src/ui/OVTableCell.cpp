@@ -1,5 +1,7 @@
 #include "ui/OVTableCell.h"
 
+#include "ui/OVAppearance.h"
+
 #include "ui/OVKitIcons.h"
 #include "ui/OVTemplateImage.h"
 
@@ -41,6 +43,10 @@ OVTableCell::OVTableCell(const QString &reuseIdentifier, QWidget *parent)
                            static_cast<QWidget *>(m_textLabel), static_cast<QWidget *>(m_detailTextLabel),
                            static_cast<QWidget *>(m_accessoryView)})
         child->setAttribute(Qt::WA_TransparentForMouseEvents);
+    if (const QColor separator = OVAppearance::shared().tableViewSeparatorColor; separator.isValid())
+        m_separatorColor = separator;
+    if (const QColor selected = OVAppearance::shared().tableViewCellSelectedBackgroundColor; selected.isValid())
+        m_selectedBackgroundColor = selected;
 }
 
 void OVTableCell::setText(const QString &text) { m_textLabel->setText(text); }

@@ -1,5 +1,7 @@
 #include "ui/OVTableView.h"
 
+#include "ui/OVAppearance.h"
+
 #include "ui/OVTableCell.h"
 #include "ui/OVTableViewDataSource.h"
 #include "ui/OVTableViewDelegate.h"
@@ -46,6 +48,15 @@ OVTableView::OVTableView(QWidget *parent)
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setUniformItemSizes(false);
     setSpacing(0);
+    // The app-wide table look of the moment the table is made.
+    if (const QColor background = OVAppearance::shared().tableViewBackgroundColor; background.isValid()) {
+        QPalette palette = this->palette();
+        palette.setColor(QPalette::Base, background);
+        palette.setColor(QPalette::Window, background);
+        setPalette(palette);
+        viewport()->setAutoFillBackground(background.alpha() != 0);
+        setAutoFillBackground(background.alpha() != 0);
+    }
     connect(verticalScrollBar(), &QScrollBar::valueChanged, this, [this]() {
         hideTrailingActions();
         showCellsNearViewport();

@@ -329,6 +329,29 @@ void OVUIUtilities::closeSheetOf(QWidget *controller, QDialog *sheet, QWidget *n
         controller->close();
 }
 
+void OVUIUtilities::dismiss(QWidget *controller)
+{
+    if (!controller)
+        return;
+    for (QWidget *up = controller->parentWidget(); up; up = up->parentWidget()) {
+        auto *navigation = qobject_cast<OVNavigationController *>(up);
+        if (!navigation)
+            continue;
+        if (navigation->topViewController() == controller && navigation->viewControllers().size() > 1) {
+            // The stack hands the popped screen back; nobody else holds it.
+            if (QWidget *popped = navigation->popViewControllerAnimated(true))
+                popped->deleteLater();
+            return;
+        }
+        break;
+    }
+    QWidget *window = controller->window();
+    if (window && window != controller)
+        window->close();
+    else
+        controller->hide();
+}
+
 QIcon OVUIUtilities::closeIcon()
 {
     QIcon icon = iconImageWithName(QStringLiteral("closeIcon"));

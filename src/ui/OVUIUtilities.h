@@ -59,6 +59,10 @@ public:
                                                   OVNavigationController **navigationController);
     // Closes whatever shows the screen: its sheet, else its navigation controller, else itself.
     static void closeSheetOf(QWidget *controller, QDialog *sheet, QWidget *navigationController);
+    // Takes the screen away as its opener showed it: popped when pushed onto a navigation
+    // controller above its root, else the sheet or window that holds it is closed, else it is
+    // hidden.
+    static void dismiss(QWidget *controller);
     // The close mark from the shipped tables, or the kit's own when they have none.
     static QIcon closeIcon();
     // Moves a window (a sheet, an alert) to the middle of the parent's window, or of the root

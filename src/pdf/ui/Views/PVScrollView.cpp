@@ -496,6 +496,8 @@ void PVScrollView::singleTapped(const QPointF &point)
     const QPointF inPage = pageView ? QPointF(pageView->mapFrom(this, point.toPoint())) / m_zoomScale : point;
     if (m_pdfController->delegateDidTapOnPageView(pageView, inPage))
         return;
+    if (pageView && pageView->singleTappedAtViewPoint(inPage))
+        return;
     if (m_zoomScale == 1) {
         const double x = mapTo(m_pdfController->rootView(), point.toPoint()).x();
         const double width = m_pdfController->rootView()->width();

@@ -6,9 +6,11 @@
 #include "pdf/Renderer/PVRenderQueue.h"
 #include "pdf/ui/Annotations/PVLinkAnnotationView.h"
 #include "pdf/ui/Controller/PVViewController.h"
+#include "pdf/ui/PVActionSheet.h"
 #include "pdf/ui/Views/PVPageView.h"
 #include "pdf/ui/Views/PVScrollView.h"
 #include "platform/foundation/OVClock.h"
+#include "platform/foundation/OVError.h"
 #include "platform/foundation/OVUserDefaults.h"
 #include "ui/OVThemeManager.h"
 
@@ -19,7 +21,11 @@
 
 #include <QApplication>
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QLineEdit>
 #include <QMouseEvent>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QThreadPool>
 
@@ -36,6 +42,36 @@ void linkViewsClick(QWidget *widget, QPointF position)
         QMouseEvent event(type, position, widget->mapToGlobal(position), Qt::LeftButton, buttons, Qt::NoModifier);
         QApplication::sendEvent(widget, &event);
     }
+}
+
+// A press held until the reader's long press has fired (it shows something), then let go.
+template <typename Shown>
+bool linkViewsLongPress(QWidget *widget, QPointF position, Shown shown)
+{
+    QMouseEvent press(QEvent::MouseButtonPress, position, widget->mapToGlobal(position), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(widget, &press);
+    const bool appeared = TestWait::until(shown, 20000);
+    QMouseEvent release(QEvent::MouseButtonRelease, position, widget->mapToGlobal(position), Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(widget, &release);
+    return appeared;
+}
+
+void linkViewsPressButton(QWidget *parent, const QString &title)
+{
+    for (QPushButton *button : parent->findChildren<QPushButton *>())
+        if (button->text() == title) {
+            button->click();
+            return;
+        }
+    ADD_FAILURE() << "no button " << title.toStdString();
+}
+
+PVAlertView *linkViewsAlert()
+{
+    for (QWidget *widget : QApplication::topLevelWidgets())
+        if (auto *alert = qobject_cast<PVAlertView *>(widget); alert && alert->isVisible())
+            return alert;
+    return nullptr;
 }
 
 std::shared_ptr<PVDocument> linkViewsDocument(int pages)
@@ -350,6 +386,125 @@ TEST_F(AnnotationViewsTest, TheManualsContentsLinkTurnsToThePagePopplerNames)
     linkViewsClick(page->scrollView()->viewport(), viewportPointOf(page, chosen));
     EXPECT_TRUE(TestWait::until([&] { return reader->page() == quint64(expected - 1); }, 20000))
         << reader->page() << " instead of " << expected - 1;
+}
+
+TEST_F(AnnotationViewsTest, ALongPressEditsTheManualsLinkToPageSevenAndPopplerReadsIt)
+{
+    if (!QFile::exists(kLinkViewsTasn1))
+        GTEST_SKIP() << "libtasn1-doc is not installed";
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("libtasn1.pdf"));
+    ASSERT_TRUE(QFile::copy(kLinkViewsTasn1, path));
+    QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
+    auto document = std::shared_ptr<PVDocument>(PVDocument::documentWithURL(QUrl::fromLocalFile(path)));
+    auto reader = showReader(document);
+    ASSERT_TRUE(reader->setPage(2, false));
+    PVPageView *page = reader->pageViewForPage(2);
+    ASSERT_TRUE(TestWait::until([&] { return linkViews(page).size() > 10; }, 20000));
+    // The lowest contents link.
+    std::shared_ptr<PVLinkAnnotation> link;
+    for (PVLinkAnnotationView *view : linkViews(page))
+        if (!link || view->linkAnnotation()->boundingBox().normalized().top() < link->boundingBox().normalized().top())
+            link = view->linkAnnotation();
+    ASSERT_TRUE(link && link->pageIndex() >= 0);
+    const QRectF box = link->boundingBox().normalized();
+
+    // While links are not editable the sheet only offers to follow the link.
+    QWidget *viewport = page->scrollView()->viewport();
+    ASSERT_TRUE(linkViewsLongPress(viewport, viewportPointOf(page, link), [&] { return page->openAnnotationLinkTargetSheet(); }));
+    PVActionSheet *sheet = page->openAnnotationLinkTargetSheet();
+    EXPECT_EQ(sheet->buttonTitles().size(), 2);
+    EXPECT_EQ(sheet->buttonTitles().last(), QStringLiteral("Cancel"));
+    linkViewsPressButton(sheet, QStringLiteral("Cancel"));
+    ASSERT_TRUE(TestWait::until([&] { return !page->openAnnotationLinkTargetSheet(); }));
+
+    // Editable: go to the 1-based page, edit, move, remove, cancel; no tap follows the press.
+    document->setEditableAnnotationTypes(document->editableAnnotationTypes() << QStringLiteral("Link"));
+    ASSERT_TRUE(linkViewsLongPress(viewport, viewportPointOf(page, link), [&] { return page->openAnnotationLinkTargetSheet(); }));
+    sheet = page->openAnnotationLinkTargetSheet();
+    EXPECT_EQ(sheet->buttonTitles(), QStringList({QStringLiteral("Go to page %1").arg(link->pageIndex() + 1), QStringLiteral("Edit Link"),
+                                                  QStringLiteral("Move Link"), QStringLiteral("Remove Link"), QStringLiteral("Cancel")}));
+    TestWait::processEventsFor(QApplication::doubleClickInterval() + 100);
+    EXPECT_EQ(reader->page(), 2u);
+    // A small link at zoom 1: anchored at its box.
+    EXPECT_NEAR(sheet->anchorRect().width(), link->rectForPageRect(page->bounds()).width(), 2);
+
+    linkViewsPressButton(sheet, QStringLiteral("Edit Link"));
+    PVAlertView *alert = nullptr;
+    ASSERT_TRUE(TestWait::until([&] { return (alert = linkViewsAlert()); }));
+    EXPECT_EQ(alert->title(), QStringLiteral("Link Destination"));
+    ASSERT_EQ(alert->textFields().size(), 1);
+    EXPECT_EQ(alert->textFields().first()->text(), QString::number(link->pageIndex() + 1));
+    alert->textFields().first()->setText(QStringLiteral("7"));
+    linkViewsPressButton(alert, QStringLiteral("Save"));
+    EXPECT_TRUE(TestWait::until([&] { return !linkViewsAlert(); }));
+
+    // The page shows the edited link once, and a click on it goes to page 7.
+    std::shared_ptr<PVLinkAnnotation> edited;
+    int covering = 0;
+    for (PVLinkAnnotationView *view : linkViews(page))
+        if (view->linkAnnotation()->boundingBox().normalized() == box)
+            ++covering, edited = view->linkAnnotation();
+    EXPECT_EQ(covering, 1);
+    ASSERT_TRUE(edited);
+    EXPECT_EQ(edited->pageIndex(), 6);
+    linkViewsClick(viewport, viewportPointOf(page, edited));
+    EXPECT_TRUE(TestWait::until([&] { return reader->page() == 6; }, 20000)) << reader->page();
+
+    // Saved into the file, poppler reads a go-to to page 7 there.
+    OVError error;
+    ASSERT_TRUE(document->saveChangedAnnotationsWithError(&error)) << error.description().toStdString();
+    int found = 0;
+    for (const QJsonValue &value : AnnotationTestSupport::popplerAnnotations(path, 2)) {
+        const QJsonObject entry = value.toObject();
+        const QJsonArray area = entry.value(QStringLiteral("area")).toArray();
+        if (entry.value(QStringLiteral("type")).toString() != QLatin1String("link-action") || std::abs(area.at(0).toDouble() - box.left()) > 1)
+            continue;
+        const double y = area.at(1).toDouble();
+        if (std::abs(y - box.top()) < 1 || std::abs(792 - area.at(3).toDouble() - box.top()) < 1) {
+            ++found;
+            EXPECT_EQ(entry.value(QStringLiteral("target")).toInt(), 7);
+        }
+    }
+    EXPECT_EQ(found, 1);
+}
+
+TEST_F(AnnotationViewsTest, DestinationsTakeWebAndMailAddressesInAnyCaseAndOnlyPagesOfTheDocument)
+{
+    auto document = linkViewsDocument(5);
+    auto reader = showReader(document);
+    PVPageView *page = reader->pageViewForPage(0);
+    struct Case
+    {
+        const char *text;
+        bool saved;
+        qint64 pageIndex;
+        const char *url;
+    };
+    for (const Case c : {Case{"HTTP://example.org/a", true, -1, "HTTP://example.org/a"}, Case{"Mailto:ops@example.org", true, -1, "Mailto:ops@example.org"},
+                         Case{"5", true, 4, ""}, Case{"1", true, 0, ""}, Case{"0", false, 3, ""}, Case{"6", false, 3, ""},
+                         Case{"seven", false, 3, ""}}) {
+        SCOPED_TRACE(c.text);
+        auto link = linkViewsLink(3, QRectF(72, 600, 100, 20));
+        document->addAnnotations({link}, 0);
+        EXPECT_EQ(page->saveLinkDestination(link, QString::fromLatin1(c.text)), c.saved);
+        EXPECT_EQ(link->pageIndex(), c.pageIndex);
+        if (*c.url)
+            EXPECT_EQ(link->URL(), QUrl(QString::fromLatin1(c.url)));
+        if (!c.saved) {
+            PVAlertView *refused = linkViewsAlert();
+            ASSERT_NE(refused, nullptr);
+            refused->close();
+            QApplication::processEvents();
+        }
+    }
+    // An empty destination removes the link and its view.
+    auto link = linkViewsLink(3, QRectF(72, 500, 100, 20));
+    document->addAnnotations({link}, 0);
+    ASSERT_NE(page->cachedAnnotationViewForAnnotation(link), nullptr);
+    EXPECT_TRUE(page->saveLinkDestination(link, QString()));
+    EXPECT_TRUE(link->isDeleted());
+    EXPECT_EQ(page->cachedAnnotationViewForAnnotation(link), nullptr);
 }
 
 }

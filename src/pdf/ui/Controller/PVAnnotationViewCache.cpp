@@ -93,12 +93,23 @@ bool PVAnnotationViewCache::handleTouchUpForAnnotationIgnoredByDelegate(PVLinkAn
     if (!link || !m_pdfController)
         return false;
     const QRectF inScreen(QPointF(view->mapTo(m_pdfController, QPoint(0, 0))), QSizeF(view->size()));
-    if (link->action())
-        return m_pdfController->executePDFAction(link->action(), inScreen, link->absolutePage());
-    // A link made here holds its target only.
-    if (link->pageIndex() >= 0)
-        return m_pdfController->setPage(quint64(link->pageIndex()), true);
-    return false;
+    return m_pdfController->executePDFAction(currentActionOfLink(*link), inScreen, link->absolutePage());
+}
+
+std::shared_ptr<PVAction> PVAnnotationViewCache::currentActionOfLink(const PVLinkAnnotation &link)
+{
+    // An edited link keeps the action it was read with; its target is what it holds now.
+    const std::shared_ptr<PVAction> &action = link.action();
+    if (link.pageIndex() >= 0) {
+        const auto *goTo = dynamic_cast<const PVActionGoTo *>(action.get());
+        if (!goTo || goTo->pageIndex() != link.pageIndex())
+            return std::make_shared<PVActionGoTo>(link.pageIndex());
+    } else if (!link.URL().isEmpty()) {
+        const auto *url = dynamic_cast<const PVActionURL *>(action.get());
+        if (!url || url->URL() != link.URL())
+            return std::make_shared<PVActionURL>(link.URL());
+    }
+    return action;
 }
 
 void PVAnnotationViewCache::didReceiveMemoryWarning()

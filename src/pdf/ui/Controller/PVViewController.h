@@ -27,6 +27,7 @@ class PVViewController;
 class PVViewControllerView;
 
 class PVAction;
+class PVLinkAnnotation;
 class PVLinkAnnotationBaseView;
 
 // The annotation views of one reader screen, kept for reuse: a view of the class the annotation
@@ -45,6 +46,7 @@ public:
     bool handleTouchUpForAnnotationIgnoredByDelegate(PVLinkAnnotationBaseView *view);
     void didReceiveMemoryWarning();
     PVViewController *pdfController() const { return m_pdfController; }
+    static std::shared_ptr<PVAction> currentActionOfLink(const PVLinkAnnotation &link);
     int storedViewCount() const { return int(m_stored.size()); }
 
 private:

@@ -9,7 +9,9 @@
 #include "pdf/Annotations/PVAnnotationParser.h"
 #include "pdf/ui/Annotations/PVLinkAnnotationView.h"
 #include "pdf/ui/Controller/PVViewController.h"
+#include "pdf/ui/PVActionSheet.h"
 #include "pdf/ui/PVRenderStatusView.h"
+#include "pdf/Model/PVAction.h"
 #include "pdf/ui/Views/PVScrollView.h"
 #include "platform/foundation/OVDispatch.h"
 #include "platform/foundation/OVDispatchQueue.h"
@@ -17,6 +19,7 @@
 #include "platform/foundation/OVNotificationCenter.h"
 
 #include <QGuiApplication>
+#include <QLineEdit>
 #include <QPainter>
 #include <QPaintEvent>
 #include <QScreen>
@@ -835,4 +838,141 @@ void PVPageView::runOnMain(std::function<void()> work)
         if (!alive.expired())
             work();
     });
+}
+
+// ---- Long press and the link sheet ----
+
+bool PVPageView::longPressedAtViewPoint(const QPointF &viewPoint, double scrollZoomScale)
+{
+    if (!m_document || !m_pageInfo || !m_pdfController)
+        return false;
+    const QPointF pdfPoint = PVConvertViewPointToPDFPoint(int(m_pageInfo->pageRotation()), viewPoint, m_pageInfo->pageRect(), bounds());
+    const auto links = m_document->annotationsForPage(m_page, PVAnnotationTypeLink).value_or(QList<PVAnnotationRef>());
+    for (const PVAnnotationRef &annotation : links) {
+        const auto link = std::dynamic_pointer_cast<PVLinkAnnotation>(annotation);
+        if (!link || link->isDeleted() || !link->showAsLinkView() || !link->boundingBox().normalized().contains(pdfPoint))
+            continue;
+        // A small link at zoom 1 anchors the sheet at its box; else at the finger.
+        QRectF anchor(viewPoint, QSizeF(1, 1));
+        const QRectF rotated = m_pageInfo->rotatedPageRect();
+        const QRectF box = link->boundingBox().normalized();
+        if (scrollZoomScale == 1 && box.width() < 0.7 * rotated.width() && box.height() < 0.7 * rotated.height())
+            anchor = link->rectForPageRect(bounds());
+        if (PVActionSheet *sheet = showLinkPreviewActionSheetForAnnotation(link, anchor, true)) {
+            m_openAnnotationLinkTargetSheet = sheet;
+            return true;
+        }
+    }
+    return false;
+}
+
+PVActionSheet *PVPageView::showLinkPreviewActionSheetForAnnotation(const std::shared_ptr<PVLinkAnnotation> &link, const QRectF &rect,
+                                                                   bool)
+{
+    if (!link || !m_pdfController)
+        return nullptr;
+    QString target = link->URL().isEmpty() ? QString() : link->URL().toString();
+    if (target.isEmpty() && link->action())
+        target = link->action()->localizedDescription();
+    auto *sheet = new PVActionSheet(QString(), this);
+    const QPointer<PVPageView> self(this);
+    const auto run = [self, link] {
+        if (!self || !self->m_pdfController)
+            return;
+        PVLinkAnnotationBaseView *view = self->cachedAnnotationViewForAnnotation(link);
+        if (PVAnnotationViewCache *cache = self->m_pdfController->annotationViewCache(); cache && view)
+            cache->handleTouchUpForAnnotationIgnoredByDelegate(view);
+    };
+    if (m_document->editableAnnotationTypes().contains(QStringLiteral("Link"))) {
+        sheet->setTitle(target);
+        const QString open = link->pageIndex() >= 0 ? QStringLiteral("Go to page %1").arg(link->pageIndex() + 1) : QStringLiteral("Open");
+        sheet->addButtonWithTitle(open, 0, run);
+        sheet->addButtonWithTitle(QStringLiteral("Edit Link"), 0, [self, link] {
+            if (self)
+                self->showLinkDestinationAlertForAnnotation(link);
+        });
+        sheet->addButtonWithTitle(QStringLiteral("Move Link"), 0, [] {});
+        sheet->setDestructiveButtonWithTitle(QStringLiteral("Remove Link"), [self, link] {
+            link->setDeleted(true);
+            if (self)
+                self->removeAnnotation(link, true);
+            OVNotificationCenter::defaultCenter()->postNotificationWithValue(
+                kPVAnnotationChangedNotification, QVariant::fromValue(PVAnnotationRef(link)),
+                {{kPVAnnotationChangedNotificationKeyPathKey, QStringList{QStringLiteral("isDeleted")}},
+                 {kPVAnnotationChangedNotificationOriginalAnnotationKey, QVariant::fromValue(PVAnnotationRef(link))}});
+        });
+    } else {
+        sheet->addButtonWithTitle(target.isEmpty() ? QStringLiteral("Open") : target, 0, run);
+    }
+    sheet->setCancelButtonWithTitle(QStringLiteral("Cancel"), {});
+    sheet->setDestroyBlock([self] {
+        if (self)
+            self->m_openAnnotationLinkTargetSheet = nullptr;
+    });
+    sheet->presentActionSheetInViewController(m_pdfController, this, QRectF(rect.topLeft() * m_zoomScale, rect.size() * m_zoomScale));
+    return sheet;
+}
+
+PVAlertView *PVPageView::showLinkDestinationAlertForAnnotation(const std::shared_ptr<PVLinkAnnotation> &link)
+{
+    if (!link || !m_document)
+        return nullptr;
+    const quint64 count = m_document->pageCount();
+    auto *alert = new PVAlertView(QStringLiteral("Link Destination"),
+                                  QStringLiteral("A page number from 1 to %1, or a web or mail address.").arg(count), this);
+    QLineEdit *field = alert->addTextFieldWithConfigurationHandler([&link](QLineEdit *edit) {
+        edit->setProperty("tag", 1002);
+        edit->setText(link->pageIndex() >= 0 ? QString::number(link->pageIndex() + 1)
+                                             : (link->URL().isEmpty() ? QString() : link->URL().toString()));
+    });
+    // Return leaves the alert as Cancel does.
+    connect(field, &QLineEdit::returnPressed, alert, &QWidget::close);
+    alert->setCancelButtonWithTitle(QStringLiteral("Cancel"), {});
+    const QPointer<PVPageView> self(this);
+    alert->addButtonWithTitle(QStringLiteral("Save"), [self, link, field](PVAlertView *) {
+        if (self)
+            self->saveLinkDestination(link, field->text());
+    });
+    alert->showOnViewController(m_pdfController);
+    return alert;
+}
+
+bool PVPageView::saveLinkDestination(const std::shared_ptr<PVLinkAnnotation> &link, const QString &text)
+{
+    if (!link || !m_document)
+        return false;
+    const QString destination = text.trimmed();
+    const QVariantMap changed{
+        {kPVAnnotationChangedNotificationKeyPathKey, QStringList{QStringLiteral("pageLinkTarget"), QStringLiteral("siteLinkTarget")}},
+        {kPVAnnotationChangedNotificationOriginalAnnotationKey, QVariant::fromValue(PVAnnotationRef(link))}};
+    if (destination.isEmpty()) {
+        link->setDeleted(true);
+        QVariantMap removed = changed;
+        removed.insert(kPVAnnotationChangedNotificationKeyPathKey, QStringList{QStringLiteral("isDeleted")});
+        OVNotificationCenter::defaultCenter()->postNotificationWithValue(kPVAnnotationChangedNotification,
+                                                                         QVariant::fromValue(PVAnnotationRef(link)), removed);
+        return true;
+    }
+    const QString lower = destination.toLower();
+    const bool web = lower.startsWith(QLatin1String("http")) || lower.startsWith(QLatin1String("mailto:"));
+    bool number = false;
+    const qint64 page = destination.toLongLong(&number);
+    const quint64 count = m_document->pageCount();
+    if (!web && (!number || page < 1 || quint64(page) > count)) {
+        auto *refused = new PVAlertView(QStringLiteral("Link Destination"),
+                                        QStringLiteral("There is no page %1: this document has pages 1 to %2.").arg(destination).arg(count), this);
+        refused->setCancelButtonWithTitle(QStringLiteral("OK"), {});
+        refused->showOnViewController(m_pdfController);
+        return false;
+    }
+    const auto copy = std::dynamic_pointer_cast<PVLinkAnnotation>(link->copyAndDeleteOriginalIfNeeded());
+    if (!copy)
+        return false;
+    if (web)
+        copy->setURL(QUrl(destination));
+    else
+        copy->setPageIndex(page - 1);
+    OVNotificationCenter::defaultCenter()->postNotificationWithValue(kPVAnnotationChangedNotification,
+                                                                     QVariant::fromValue(PVAnnotationRef(copy)), changed);
+    return true;
 }

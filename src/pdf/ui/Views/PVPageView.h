@@ -2,6 +2,7 @@
 
 #include "pdf/Annotations/PVAnnotation.h"
 #include "pdf/Cache/PVCache.h"
+#include "pdf/ui/PVActionSheet.h"
 #include "pdf/Renderer/PVRenderQueue.h"
 
 #include <QDateTime>
@@ -14,6 +15,7 @@
 #include <memory>
 
 class PVDocument;
+class PVLinkAnnotation;
 class PVLinkAnnotationBaseView;
 class PVLinkAnnotationView;
 class PVPageInfo;
@@ -106,6 +108,18 @@ public:
     // The link view a tap at the point (unzoomed page view coordinates) would hit.
     PVLinkAnnotationView *linkViewAtViewPoint(const QPointF &viewPoint) const;
 
+    // A long press at a point of the page view (unzoomed): on a link, the link's sheet (open,
+    // edit, move, remove). Whether it was handled.
+    bool longPressedAtViewPoint(const QPointF &viewPoint, double scrollZoomScale);
+    PVActionSheet *showLinkPreviewActionSheetForAnnotation(const std::shared_ptr<PVLinkAnnotation> &link, const QRectF &rect,
+                                                           bool animated);
+    PVActionSheet *openAnnotationLinkTargetSheet() const { return m_openAnnotationLinkTargetSheet; }
+    // The "Link Destination" alert of "Edit Link".
+    PVAlertView *showLinkDestinationAlertForAnnotation(const std::shared_ptr<PVLinkAnnotation> &link);
+    // What "Save" in that alert does with the text; false (and nothing changed) for a page
+    // outside the document.
+    bool saveLinkDestination(const std::shared_ptr<PVLinkAnnotation> &link, const QString &text);
+
     // ---- Render status ----
     bool isRendering() const { return m_rendering; }
     void setRendering(bool rendering);
@@ -180,6 +194,7 @@ private:
     void runOnMain(std::function<void()> work);
 
     QWidget *m_annotationContainerView = nullptr;
+    QPointer<PVActionSheet> m_openAnnotationLinkTargetSheet;
     bool m_annotationLoadPending = false;
 
     PVRenderStatusView *m_renderStatusView = nullptr;

@@ -20,6 +20,7 @@
 #include "support/TestWait.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonObject>
@@ -505,6 +506,38 @@ TEST_F(AnnotationViewsTest, DestinationsTakeWebAndMailAddressesInAnyCaseAndOnlyP
     EXPECT_TRUE(page->saveLinkDestination(link, QString()));
     EXPECT_TRUE(link->isDeleted());
     EXPECT_EQ(page->cachedAnnotationViewForAnnotation(link), nullptr);
+}
+
+TEST_F(AnnotationViewsTest, ScreenshotsOfTheLinksAndTheirSheetInBothThemes)
+{
+    if (!QFile::exists(kLinkViewsTasn1))
+        GTEST_SKIP() << "libtasn1-doc is not installed";
+    auto document = std::shared_ptr<PVDocument>(PVDocument::documentWithURL(QUrl::fromLocalFile(kLinkViewsTasn1)));
+    document->setEditableAnnotationTypes(document->editableAnnotationTypes() << QStringLiteral("Link"));
+    // Links drawn plainly visible for the picture.
+    const QColor border = PVLinkAnnotationView::getGlobalBorderColor();
+    PVLinkAnnotationView::setGlobalBorderColor(QColor(14, 33, 204, 160));
+    auto reader = showReader(document);
+    PVLinkAnnotationView::setGlobalBorderColor(border);
+    ASSERT_TRUE(reader->setPage(2, false));
+    PVPageView *page = reader->pageViewForPage(2);
+    ASSERT_TRUE(TestWait::until([&] { return linkViews(page).size() > 10 && !page->isRendering() && !page->backgroundImage().isNull(); }, 60000));
+    const QString folder = qEnvironmentVariable("PDF_PNG_DIR", QDir(homePath()).filePath(QStringLiteral("png")));
+    QDir().mkpath(folder);
+    OVThemeManager *themes = OVThemeManager::sharedThemeManager();
+    for (int theme = 0; theme < 2; ++theme) {
+        const QString name = themes->isDayMode() ? QStringLiteral("day") : QStringLiteral("night");
+        linkViews(page).first()->flashBackground();
+        EXPECT_TRUE(reader->grab().toImage().save(QStringLiteral("%1/links-%2.png").arg(folder, name)));
+        const auto link = linkViews(page).last()->linkAnnotation();
+        ASSERT_TRUE(linkViewsLongPress(page->scrollView()->viewport(), viewportPointOf(page, link),
+                                       [&] { return page->openAnnotationLinkTargetSheet(); }));
+        PVActionSheet *sheet = page->openAnnotationLinkTargetSheet();
+        EXPECT_TRUE(sheet->grab().toImage().save(QStringLiteral("%1/link-sheet-%2.png").arg(folder, name)));
+        sheet->close();
+        themes->nextTheme();
+        QApplication::processEvents();
+    }
 }
 
 }

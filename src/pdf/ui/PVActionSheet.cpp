@@ -1,5 +1,8 @@
 #include "pdf/ui/PVActionSheet.h"
 
+#include "ui/OVThemeManager.h"
+#include "ui/OVUITheme.h"
+
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -7,6 +10,27 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QVBoxLayout>
+
+namespace {
+
+// Nothing frames a popup without a window manager: sheets and alerts draw their own card in the
+// theme of the moment.
+void actionSheetApplyThemeCard(QWidget *widget, const QString &className)
+{
+    OVUITheme *theme = OVThemeManager::sharedThemeManager()->currentTheme();
+    if (!theme)
+        return;
+    const QColor card = theme->colorForName(QStringLiteral("popoverMenuColor"));
+    const QColor border = theme->colorForName(QStringLiteral("borderColor"));
+    const QColor text = theme->colorForName(QStringLiteral("textColor"));
+    if (!card.isValid() || !border.isValid() || !text.isValid())
+        return;
+    widget->setStyleSheet(QStringLiteral("%1 { background-color: %2; border: 1px solid %3; border-radius: 6px; }"
+                                         " %1 QLabel, %1 QPushButton { color: %4; }")
+                              .arg(className, card.name(), border.name(), text.name()));
+}
+
+}
 
 PVActionSheet::PVActionSheet(const QString &title, QWidget *parent) : QFrame(parent, Qt::Popup)
 {
@@ -59,7 +83,7 @@ void PVActionSheet::addButtonWithTitle(const QString &title, int style, std::fun
     auto *button = new QPushButton(title, this);
     button->setFlat(true);
     if (style == 2)
-        button->setStyleSheet(QStringLiteral("color: #d32f2f;"));
+        button->setObjectName(QStringLiteral("PVActionSheetDestructive"));
     int index = m_layout->count();
     if (!m_cancelTitle.isEmpty())
         --index;
@@ -77,6 +101,10 @@ void PVActionSheet::setCancelButtonWithTitle(const QString &title, std::function
     m_cancelBlock = std::move(block);
     auto *button = new QPushButton(title, this);
     button->setObjectName(QStringLiteral("PVActionSheetCancel"));
+    button->setFlat(true);
+    QFont bold = button->font();
+    bold.setBold(true);
+    button->setFont(bold);
     m_layout->addWidget(button);
     connect(button, &QPushButton::clicked, this, [this] {
         const auto block = m_cancelBlock;
@@ -99,6 +127,9 @@ void PVActionSheet::presentActionSheetInViewController(QWidget *, QWidget *view,
 {
     const QRectF local = rect.isNull() && view ? QRectF(view->rect()) : rect;
     m_anchor = view ? QRect(view->mapToGlobal(local.topLeft().toPoint()), local.size().toSize()) : QRect();
+    actionSheetApplyThemeCard(this, QStringLiteral("PVActionSheet"));
+    // The destructive choice stays red in either theme.
+    setStyleSheet(styleSheet() + QStringLiteral(" QPushButton#PVActionSheetDestructive { color: #d32f2f; }"));
     adjustSize();
     QPoint at(m_anchor.center().x() - width() / 2, m_anchor.bottom() + 4);
     if (const QScreen *screen = view && view->screen() ? view->screen() : QGuiApplication::primaryScreen()) {
@@ -190,6 +221,7 @@ QLineEdit *PVAlertView::addTextFieldWithConfigurationHandler(const std::function
 
 void PVAlertView::showOnViewController(QWidget *controller)
 {
+    actionSheetApplyThemeCard(this, QStringLiteral("PVAlertView"));
     adjustSize();
     if (controller) {
         const QPoint center = controller->mapToGlobal(controller->rect().center());

@@ -677,10 +677,14 @@ void PVPageView::loadPageAnnotationsAnimated(bool animated, bool blockWhileParsi
 
 void PVPageView::showAnnotations(const QList<PVAnnotationRef> &annotations, bool animated)
 {
+    // Stacked once when all are there, not once per view.
+    m_orderingDeferred = true;
     for (const PVAnnotationRef &annotation : annotations) {
         if (annotation && annotation->isOverlay() && !annotation->isDeleted())
             addAnnotation(annotation, animated);
     }
+    m_orderingDeferred = false;
+    orderLoadedAnnotationViews();
 }
 
 void PVPageView::removeAllAnnotationViews()
@@ -728,7 +732,8 @@ void PVPageView::addAnnotation(const PVAnnotationRef &annotation, bool)
     view->setPDFScale(m_PDFScale);
     view->willShowPage(m_page);
     view->show();
-    orderLoadedAnnotationViews();
+    if (!m_orderingDeferred)
+        orderLoadedAnnotationViews();
     view->didShowPage(m_page);
 }
 
@@ -753,11 +758,14 @@ void PVPageView::orderLoadedAnnotationViews()
     QList<PVLinkAnnotationBaseView *> views = visibleAnnotationViews();
     std::stable_sort(views.begin(), views.end(),
                      [](const PVLinkAnnotationBaseView *a, const PVLinkAnnotationBaseView *b) { return a->zIndex() > b->zIndex(); });
-    int links = 0;
-    for (PVLinkAnnotationBaseView *view : views) {
-        view->raise();
-        links += qobject_cast<PVLinkAnnotationView *>(view) ? 1 : 0;
+    // Raised only when the stack is not in order already (most pages: all links at one level).
+    if (views != visibleAnnotationViews()) {
+        for (PVLinkAnnotationBaseView *view : views)
+            view->raise();
     }
+    int links = 0;
+    for (PVLinkAnnotationBaseView *view : views)
+        links += qobject_cast<PVLinkAnnotationView *>(view) ? 1 : 0;
     // Crowded pages draw their links square.
     for (PVLinkAnnotationBaseView *view : views) {
         if (auto *link = qobject_cast<PVLinkAnnotationView *>(view))

@@ -196,6 +196,7 @@ private:
     QWidget *m_annotationContainerView = nullptr;
     QPointer<PVActionSheet> m_openAnnotationLinkTargetSheet;
     bool m_annotationLoadPending = false;
+    bool m_orderingDeferred = false;
 
     PVRenderStatusView *m_renderStatusView = nullptr;
     double m_renderStatusViewOffset = 30;

@@ -959,6 +959,24 @@ bool PVViewController::delegateDidLongPressOnPageView(PVPageView *pageView, cons
     return m_delegate && m_delegate->pdfViewControllerDidLongPressOnPageView(this, pageView, point);
 }
 
+void PVViewController::updatePageViewForAnnotation(const PVAnnotationRef &annotation)
+{
+    if (PVPageView *view = annotation ? pageViewForPage(annotation->absolutePage()) : nullptr)
+        view->updateView();
+}
+
+void PVViewController::removeAnnotationView(const PVAnnotationRef &annotation, bool animated)
+{
+    for (PVPageView *view : visiblePageViews())
+        view->removeAnnotation(annotation, animated);
+}
+
+void PVViewController::addAnnotationView(const PVAnnotationRef &annotation, bool animated)
+{
+    if (PVPageView *view = annotation ? pageViewForPage(annotation->absolutePage()) : nullptr)
+        view->addAnnotation(annotation, animated);
+}
+
 QString PVViewController::description() const
 {
     QStringList pages;

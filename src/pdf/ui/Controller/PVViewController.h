@@ -1,5 +1,6 @@
 #pragma once
 
+#include "pdf/Annotations/PVAnnotationParser.h"
 #include "pdf/PVDocument.h"
 #include "pdf/PVViewState.h"
 #include "pdf/ui/PVPasswordView.h"
@@ -25,21 +26,40 @@ class PVViewControllerDelegate;
 class PVViewController;
 class PVViewControllerView;
 
-// The annotation views of one reader screen, kept for reuse. Annotation overlays come later; for
-// now it gives no views.
 class PVAction;
+class PVLinkAnnotation;
+class PVLinkAnnotationBaseView;
 
+// The annotation views of one reader screen, kept for reuse: a view of the class the annotation
+// parser names for an annotation, recycled by that class (the one last used for the same
+// annotation first). Link views only so far; other classes give none. Main thread only.
 class PVAnnotationViewCache
 {
 public:
-    explicit PVAnnotationViewCache(PVViewController *pdfController) : m_pdfController(pdfController) {}
-    QWidget *prepareAnnotationView(const PVAnnotationRef &, const QRectF &, PVPageView *) { return nullptr; }
-    void recycleAnnotationView(QWidget *) {}
-    void didReceiveMemoryWarning() {}
+    explicit PVAnnotationViewCache(PVViewController *pdfController);
+    ~PVAnnotationViewCache();
+    // A view placed at the frame in the page view's annotation container, or none.
+    PVLinkAnnotationBaseView *prepareAnnotationView(const PVAnnotationRef &annotation, const QRectF &frame, PVPageView *pageView);
+    // Keeps a view that has an annotation; any other goes.
+    void recycleAnnotationView(QWidget *view);
+    // Runs the link of the view as the reader screen runs a PDF action, in the view's rect.
+    bool handleTouchUpForAnnotationIgnoredByDelegate(PVLinkAnnotationBaseView *view);
+    void didReceiveMemoryWarning();
     PVViewController *pdfController() const { return m_pdfController; }
+    static std::shared_ptr<PVAction> currentActionOfLink(const PVLinkAnnotation &link);
+    int storedViewCount() const { return int(m_stored.size()); }
 
 private:
+    struct Stored
+    {
+        QString viewClass;
+        size_t annotationHash;
+        QPointer<PVLinkAnnotationBaseView> view;
+    };
     PVViewController *m_pdfController;
+    QList<Stored> m_stored;
+    // Holds the recycled views while no page shows them.
+    std::unique_ptr<QWidget> m_shelf;
 };
 
 // The reader screen: one document shown page by page or in page pairs, swiped, zoomed and kept
@@ -51,7 +71,7 @@ private:
 // hidden is "will disappear"; the screen goes away when it is hidden while no navigation stack
 // holds it any more, or when it is destroyed. Changed annotations are saved then; a failed save
 // shows an alert and the annotations stay dirty. Main thread only.
-class PVViewController : public QWidget, public PVPasswordViewDelegate
+class PVViewController : public QWidget, public PVPasswordViewDelegate, public PVAnnotationViewUpdating
 {
     Q_OBJECT
     Q_PROPERTY(quint64 page READ page NOTIFY pageChanged)
@@ -240,6 +260,11 @@ public:
     bool delegateDidLongPressOnPageView(PVPageView *pageView, const QPointF &point);
 
     void passwordViewDidUnlockWithPassword(PVPasswordView *view, const QString &password) override;
+
+    // ---- Annotation views: the page view of the annotation's page redraws or swaps views ----
+    void updatePageViewForAnnotation(const PVAnnotationRef &annotation) override;
+    void removeAnnotationView(const PVAnnotationRef &annotation, bool animated) override;
+    void addAnnotationView(const PVAnnotationRef &annotation, bool animated) override;
 
     QString description() const;
 

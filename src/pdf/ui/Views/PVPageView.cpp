@@ -3,15 +3,23 @@
 #include "pdf/Helper/PVGeometry.h"
 #include "pdf/PVDocument.h"
 #include "pdf/PVGlobals.h"
+#include "pdf/PVDocumentProvider.h"
 #include "pdf/PVPageInfo.h"
+#include "pdf/Annotations/PVAnnotationKinds.h"
+#include "pdf/Annotations/PVAnnotationParser.h"
+#include "pdf/ui/Annotations/PVLinkAnnotationView.h"
 #include "pdf/ui/Controller/PVViewController.h"
+#include "pdf/ui/PVActionSheet.h"
 #include "pdf/ui/PVRenderStatusView.h"
+#include "pdf/Model/PVAction.h"
 #include "pdf/ui/Views/PVScrollView.h"
 #include "platform/foundation/OVDispatch.h"
 #include "platform/foundation/OVDispatchQueue.h"
 #include "platform/foundation/OVMainThread.h"
+#include "platform/foundation/OVNotificationCenter.h"
 
 #include <QGuiApplication>
+#include <QLineEdit>
 #include <QPainter>
 #include <QPaintEvent>
 #include <QScreen>
@@ -55,6 +63,22 @@ PVPageView::PVPageView(QWidget *parent) : QWidget(parent)
     setAttribute(Qt::WA_OpaquePaintEvent, false);
     cache()->addDelegate(this);
     m_renderSize = pageViewScreenLongerSideSquare();
+    m_annotationContainerView = new QWidget(this);
+    m_annotationContainerView->setAttribute(Qt::WA_TransparentForMouseEvents);
+    m_annotationContainerView->setAttribute(Qt::WA_NoSystemBackground);
+    OVNotificationCenter *center = OVNotificationCenter::defaultCenter();
+    center->addObserver(this, kPVAnnotationChangedNotification, [this](const OVNotification &note) {
+        const auto annotation = note.value.value<PVAnnotationRef>();
+        const auto original = note.userInfo.value(kPVAnnotationChangedNotificationOriginalAnnotationKey).value<PVAnnotationRef>();
+        runOnMain([this, annotation, original] { annotationsChanged(annotation, original); });
+    });
+    center->addObserver(this, kPVAnnotationAddedNotification, [this](const OVNotification &note) {
+        const auto annotation = note.value.value<PVAnnotationRef>();
+        runOnMain([this, annotation] {
+            if (isAnnotationOfThisPage(annotation))
+                addAnnotation(annotation, false);
+        });
+    });
     m_renderStatusView = new PVRenderStatusView(this);
     m_renderStatusView->resize(30, 30);
     m_renderStatusView->hide();
@@ -62,6 +86,7 @@ PVPageView::PVPageView(QWidget *parent) : QWidget(parent)
 
 PVPageView::~PVPageView()
 {
+    OVNotificationCenter::defaultCenter()->removeObserver(this);
     *m_alive = false;
     cache()->removeDelegate(this);
     renderQueue()->cancelRenderingForDelegate(this);
@@ -114,6 +139,8 @@ void PVPageView::applyWidgetGeometry()
     const QRectF zoomed(m_frame.x() * m_zoomScale, m_frame.y() * m_zoomScale, m_frame.width() * m_zoomScale,
                         m_frame.height() * m_zoomScale);
     setGeometry(zoomed.toRect());
+    m_annotationContainerView->setGeometry(rect());
+    layoutAnnotationViews();
     updateStatusView();
     update();
 }
@@ -165,7 +192,6 @@ void PVPageView::displayDocument(const std::shared_ptr<PVDocument> &document, qu
                                  double scale, bool delayPageAnnotations, PVViewController *pdfController)
 {
     OV_ASSERT_MAIN_THREAD();
-    Q_UNUSED(delayPageAnnotations);
     const QSizeF newSize(std::round(pageRect.width() * scale), std::round(pageRect.height() * scale));
     const bool alreadyShowing =
         isShowing(document, page)
@@ -202,6 +228,8 @@ void PVPageView::displayDocument(const std::shared_ptr<PVDocument> &document, qu
                 requestRenderedFullPageImage();
         });
     }
+    if (!alreadyShowing || m_annotationContainerView->children().isEmpty())
+        loadPageAnnotationsAnimated(false, !delayPageAnnotations);
     update();
     m_insideDisplay = false;
 }
@@ -342,6 +370,7 @@ void PVPageView::didCacheImage(const QImage &image, const PVDocumentRef &documen
 
 void PVPageView::prepareForReuse()
 {
+    removeAllAnnotationViews();
     if (m_pdfController && m_document)
         m_pdfController->delegateWillUnloadPageView(this);
     ++m_displayGeneration;
@@ -590,4 +619,368 @@ void PVPageView::paintEvent(QPaintEvent *event)
         painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
         painter.drawImage(detail, m_renderImage);
     }
+}
+
+// ---- Annotation views ----
+
+QList<PVLinkAnnotationBaseView *> PVPageView::visibleAnnotationViews() const
+{
+    QList<PVLinkAnnotationBaseView *> views;
+    for (QObject *child : m_annotationContainerView->children()) {
+        if (auto *view = qobject_cast<PVLinkAnnotationBaseView *>(child))
+            views.append(view);
+    }
+    return views;
+}
+
+bool PVPageView::isAnnotationOfThisPage(const PVAnnotationRef &annotation) const
+{
+    if (!annotation || !m_document)
+        return false;
+    const auto provider = annotation->documentProvider();
+    return provider && provider->document() == m_document.get() && annotation->absolutePage() == m_page;
+}
+
+void PVPageView::loadPageAnnotationsAnimated(bool animated, bool blockWhileParsing)
+{
+    OV_ASSERT_MAIN_THREAD();
+    removeAllAnnotationViews();
+    if (!m_document || !m_pdfController)
+        return;
+    const std::shared_ptr<PVDocumentProvider> provider = m_document->documentProviderForPage(m_page);
+    PVAnnotationParser *parser = provider ? provider->annotationParser() : nullptr;
+    if (!parser)
+        return;
+    const quint64 providerPage = m_document->compensatedPageForPage(m_page);
+    if (blockWhileParsing || parser->hasLoadedAnnotationsForPage(providerPage)) {
+        showAnnotations(m_document->annotationsForPage(m_page, PVAnnotationTypeAll).value_or(QList<PVAnnotationRef>()), animated);
+        return;
+    }
+    // Parsed off the main thread; a page view shown elsewhere by then drops the result.
+    m_annotationLoadPending = true;
+    const std::weak_ptr<bool> alive = m_alive;
+    const quint64 generation = m_displayGeneration;
+    const std::weak_ptr<PVDocument> document = m_document;
+    const quint64 page = m_page;
+    OVDispatch::asyncGlobal([this, alive, generation, document, page, animated] {
+        const auto strong = document.lock();
+        const auto annotations = strong ? strong->annotationsForPage(page, PVAnnotationTypeAll) : std::nullopt;
+        OVDispatch::async([this, alive, generation, annotations, animated] {
+            if (alive.expired() || generation != m_displayGeneration)
+                return;
+            m_annotationLoadPending = false;
+            removeAllAnnotationViews();
+            showAnnotations(annotations.value_or(QList<PVAnnotationRef>()), animated);
+        });
+    });
+}
+
+void PVPageView::showAnnotations(const QList<PVAnnotationRef> &annotations, bool animated)
+{
+    // Stacked once when all are there, not once per view.
+    m_orderingDeferred = true;
+    for (const PVAnnotationRef &annotation : annotations) {
+        if (annotation && annotation->isOverlay() && !annotation->isDeleted())
+            addAnnotation(annotation, animated);
+    }
+    m_orderingDeferred = false;
+    orderLoadedAnnotationViews();
+}
+
+void PVPageView::removeAllAnnotationViews()
+{
+    const QList<PVLinkAnnotationBaseView *> views = visibleAnnotationViews();
+    for (PVLinkAnnotationBaseView *view : views) {
+        view->willHidePage(m_page);
+        view->hide();
+        if (m_pdfController && m_pdfController->annotationViewCache())
+            m_pdfController->annotationViewCache()->recycleAnnotationView(view);
+        else
+            delete view;
+        view = nullptr;
+    }
+}
+
+PVLinkAnnotationBaseView *PVPageView::cachedAnnotationViewForAnnotation(const PVAnnotationRef &annotation) const
+{
+    if (!annotation)
+        return nullptr;
+    for (PVLinkAnnotationBaseView *view : visibleAnnotationViews()) {
+        if (view->annotation() == annotation)
+            return view;
+    }
+    return nullptr;
+}
+
+void PVPageView::addAnnotation(const PVAnnotationRef &annotation, bool)
+{
+    OV_ASSERT_MAIN_THREAD();
+    if (!annotation || !annotation->isOverlay() || !isAnnotationOfThisPage(annotation) || !m_pdfController)
+        return;
+    PVAnnotationViewCache *cache = m_pdfController->annotationViewCache();
+    if (!cache)
+        return;
+    if (PVLinkAnnotationBaseView *existing = cachedAnnotationViewForAnnotation(annotation)) {
+        existing->layoutInContainer();
+        return;
+    }
+    const QRectF frame = annotation->rectForPageRect(QRectF(m_annotationContainerView->rect()));
+    PVLinkAnnotationBaseView *view = cache->prepareAnnotationView(annotation, frame, this);
+    if (!view)
+        return;
+    view->setZoomScale(m_zoomScale);
+    view->setPDFScale(m_PDFScale);
+    view->willShowPage(m_page);
+    view->show();
+    if (!m_orderingDeferred)
+        orderLoadedAnnotationViews();
+    view->didShowPage(m_page);
+}
+
+bool PVPageView::removeAnnotation(const PVAnnotationRef &annotation, bool)
+{
+    if (!annotation)
+        return false;
+    PVLinkAnnotationBaseView *view = cachedAnnotationViewForAnnotation(annotation);
+    if (view) {
+        view->hide();
+        if (m_pdfController && m_pdfController->annotationViewCache())
+            m_pdfController->annotationViewCache()->recycleAnnotationView(view);
+        else
+            delete view;
+    }
+    return !annotation->isOverlay() || view;
+}
+
+void PVPageView::orderLoadedAnnotationViews()
+{
+    // The smallest z-index ends frontmost.
+    QList<PVLinkAnnotationBaseView *> views = visibleAnnotationViews();
+    std::stable_sort(views.begin(), views.end(),
+                     [](const PVLinkAnnotationBaseView *a, const PVLinkAnnotationBaseView *b) { return a->zIndex() > b->zIndex(); });
+    // Raised only when the stack is not in order already (most pages: all links at one level).
+    if (views != visibleAnnotationViews()) {
+        for (PVLinkAnnotationBaseView *view : views)
+            view->raise();
+    }
+    int links = 0;
+    for (PVLinkAnnotationBaseView *view : views)
+        links += qobject_cast<PVLinkAnnotationView *>(view) ? 1 : 0;
+    // Crowded pages draw their links square.
+    for (PVLinkAnnotationBaseView *view : views) {
+        if (auto *link = qobject_cast<PVLinkAnnotationView *>(view))
+            link->setDisableRoundedCorners(links > 6 && link->allowToDisableRoundedCorners());
+    }
+}
+
+void PVPageView::layoutAnnotationViews()
+{
+    const QRectF frame = m_frame;
+    for (PVLinkAnnotationBaseView *view : visibleAnnotationViews()) {
+        view->setZoomScale(m_zoomScale);
+        view->didChangePageFrame(frame);
+    }
+}
+
+PVLinkAnnotationView *PVPageView::linkViewAtViewPoint(const QPointF &viewPoint) const
+{
+    const QPointF inContainer = viewPoint * m_zoomScale;
+    const QList<PVLinkAnnotationBaseView *> views = visibleAnnotationViews();
+    // The view on top first: its own area before any grown one.
+    PVLinkAnnotationView *grown = nullptr;
+    for (auto it = views.crbegin(); it != views.crend(); ++it) {
+        auto *link = qobject_cast<PVLinkAnnotationView *>(*it);
+        if (!link || link->isHidden() || !link->isUserInteractionEnabled())
+            continue;
+        const QPointF local = inContainer - QPointF(link->pos());
+        if (QRectF(link->rect()).contains(local))
+            return link;
+        if (!grown && link->pointInside(local))
+            grown = link;
+    }
+    return grown;
+}
+
+bool PVPageView::singleTappedAtViewPoint(const QPointF &viewPoint)
+{
+    if (!m_pdfController || !m_document)
+        return false;
+    PVLinkAnnotationView *view = linkViewAtViewPoint(viewPoint);
+    const auto link = view ? view->linkAnnotation() : nullptr;
+    if (!link || !link->showAsLinkView())
+        return false;
+    view->flashBackground();
+    if (PVAnnotationViewCache *cache = m_pdfController->annotationViewCache())
+        cache->handleTouchUpForAnnotationIgnoredByDelegate(view);
+    return true;
+}
+
+void PVPageView::annotationsChanged(const PVAnnotationRef &annotation, const PVAnnotationRef &original)
+{
+    if (!annotation)
+        return;
+    if (!annotation->isOverlay()) {
+        if (isAnnotationOfThisPage(annotation))
+            updateView();
+        return;
+    }
+    if (original && original != annotation)
+        removeAnnotation(original, false);
+    if (annotation->isDeleted()) {
+        removeAnnotation(annotation, false);
+        return;
+    }
+    // Only this page's own annotations get a view here: every page view hears every change.
+    if (isAnnotationOfThisPage(annotation))
+        addAnnotation(annotation, false);
+}
+
+void PVPageView::runOnMain(std::function<void()> work)
+{
+    if (OVDispatch::isMainThread()) {
+        work();
+        return;
+    }
+    const std::weak_ptr<bool> alive = m_alive;
+    OVDispatch::async([alive, work = std::move(work)] {
+        if (!alive.expired())
+            work();
+    });
+}
+
+// ---- Long press and the link sheet ----
+
+bool PVPageView::longPressedAtViewPoint(const QPointF &viewPoint, double scrollZoomScale)
+{
+    if (!m_document || !m_pageInfo || !m_pdfController)
+        return false;
+    const QPointF pdfPoint = PVConvertViewPointToPDFPoint(int(m_pageInfo->pageRotation()), viewPoint, m_pageInfo->pageRect(), bounds());
+    const auto links = m_document->annotationsForPage(m_page, PVAnnotationTypeLink).value_or(QList<PVAnnotationRef>());
+    for (const PVAnnotationRef &annotation : links) {
+        const auto link = std::dynamic_pointer_cast<PVLinkAnnotation>(annotation);
+        if (!link || link->isDeleted() || !link->showAsLinkView() || !link->boundingBox().normalized().contains(pdfPoint))
+            continue;
+        // A small link at zoom 1 anchors the sheet at its box; else at the finger.
+        QRectF anchor(viewPoint, QSizeF(1, 1));
+        const QRectF rotated = m_pageInfo->rotatedPageRect();
+        const QRectF box = link->boundingBox().normalized();
+        if (scrollZoomScale == 1 && box.width() < 0.7 * rotated.width() && box.height() < 0.7 * rotated.height())
+            anchor = link->rectForPageRect(bounds());
+        if (PVActionSheet *sheet = showLinkPreviewActionSheetForAnnotation(link, anchor, true)) {
+            m_openAnnotationLinkTargetSheet = sheet;
+            return true;
+        }
+    }
+    return false;
+}
+
+PVActionSheet *PVPageView::showLinkPreviewActionSheetForAnnotation(const std::shared_ptr<PVLinkAnnotation> &link, const QRectF &rect,
+                                                                   bool)
+{
+    if (!link || !m_pdfController)
+        return nullptr;
+    QString target = link->URL().isEmpty() ? QString() : link->URL().toString();
+    if (target.isEmpty() && link->action())
+        target = link->action()->localizedDescription();
+    auto *sheet = new PVActionSheet(QString(), this);
+    const QPointer<PVPageView> self(this);
+    const auto run = [self, link] {
+        if (!self || !self->m_pdfController)
+            return;
+        PVLinkAnnotationBaseView *view = self->cachedAnnotationViewForAnnotation(link);
+        if (PVAnnotationViewCache *cache = self->m_pdfController->annotationViewCache(); cache && view)
+            cache->handleTouchUpForAnnotationIgnoredByDelegate(view);
+    };
+    if (m_document->editableAnnotationTypes().contains(QStringLiteral("Link"))) {
+        sheet->setTitle(target);
+        const QString open = link->pageIndex() >= 0 ? QStringLiteral("Go to page %1").arg(link->pageIndex() + 1) : QStringLiteral("Open");
+        sheet->addButtonWithTitle(open, 0, run);
+        sheet->addButtonWithTitle(QStringLiteral("Edit Link"), 0, [self, link] {
+            if (self)
+                self->showLinkDestinationAlertForAnnotation(link);
+        });
+        sheet->addButtonWithTitle(QStringLiteral("Move Link"), 0, [] {});
+        sheet->setDestructiveButtonWithTitle(QStringLiteral("Remove Link"), [self, link] {
+            link->setDeleted(true);
+            if (self)
+                self->removeAnnotation(link, true);
+            OVNotificationCenter::defaultCenter()->postNotificationWithValue(
+                kPVAnnotationChangedNotification, QVariant::fromValue(PVAnnotationRef(link)),
+                {{kPVAnnotationChangedNotificationKeyPathKey, QStringList{QStringLiteral("isDeleted")}},
+                 {kPVAnnotationChangedNotificationOriginalAnnotationKey, QVariant::fromValue(PVAnnotationRef(link))}});
+        });
+    } else {
+        sheet->addButtonWithTitle(target.isEmpty() ? QStringLiteral("Open") : target, 0, run);
+    }
+    sheet->setCancelButtonWithTitle(QStringLiteral("Cancel"), {});
+    sheet->setDestroyBlock([self] {
+        if (self)
+            self->m_openAnnotationLinkTargetSheet = nullptr;
+    });
+    sheet->presentActionSheetInViewController(m_pdfController, this, QRectF(rect.topLeft() * m_zoomScale, rect.size() * m_zoomScale));
+    return sheet;
+}
+
+PVAlertView *PVPageView::showLinkDestinationAlertForAnnotation(const std::shared_ptr<PVLinkAnnotation> &link)
+{
+    if (!link || !m_document)
+        return nullptr;
+    const quint64 count = m_document->pageCount();
+    auto *alert = new PVAlertView(QStringLiteral("Link Destination"),
+                                  QStringLiteral("A page number from 1 to %1, or a web or mail address.").arg(count), this);
+    QLineEdit *field = alert->addTextFieldWithConfigurationHandler([&link](QLineEdit *edit) {
+        edit->setProperty("tag", 1002);
+        edit->setText(link->pageIndex() >= 0 ? QString::number(link->pageIndex() + 1)
+                                             : (link->URL().isEmpty() ? QString() : link->URL().toString()));
+    });
+    // Return leaves the alert as Cancel does.
+    connect(field, &QLineEdit::returnPressed, alert, &QWidget::close);
+    alert->setCancelButtonWithTitle(QStringLiteral("Cancel"), {});
+    const QPointer<PVPageView> self(this);
+    alert->addButtonWithTitle(QStringLiteral("Save"), [self, link, field](PVAlertView *) {
+        if (self)
+            self->saveLinkDestination(link, field->text());
+    });
+    alert->showOnViewController(m_pdfController);
+    return alert;
+}
+
+bool PVPageView::saveLinkDestination(const std::shared_ptr<PVLinkAnnotation> &link, const QString &text)
+{
+    if (!link || !m_document)
+        return false;
+    const QString destination = text.trimmed();
+    const QVariantMap changed{
+        {kPVAnnotationChangedNotificationKeyPathKey, QStringList{QStringLiteral("pageLinkTarget"), QStringLiteral("siteLinkTarget")}},
+        {kPVAnnotationChangedNotificationOriginalAnnotationKey, QVariant::fromValue(PVAnnotationRef(link))}};
+    if (destination.isEmpty()) {
+        link->setDeleted(true);
+        QVariantMap removed = changed;
+        removed.insert(kPVAnnotationChangedNotificationKeyPathKey, QStringList{QStringLiteral("isDeleted")});
+        OVNotificationCenter::defaultCenter()->postNotificationWithValue(kPVAnnotationChangedNotification,
+                                                                         QVariant::fromValue(PVAnnotationRef(link)), removed);
+        return true;
+    }
+    const QString lower = destination.toLower();
+    const bool web = lower.startsWith(QLatin1String("http")) || lower.startsWith(QLatin1String("mailto:"));
+    bool number = false;
+    const qint64 page = destination.toLongLong(&number);
+    const quint64 count = m_document->pageCount();
+    if (!web && (!number || page < 1 || quint64(page) > count)) {
+        auto *refused = new PVAlertView(QStringLiteral("Link Destination"),
+                                        QStringLiteral("There is no page %1: this document has pages 1 to %2.").arg(destination).arg(count), this);
+        refused->setCancelButtonWithTitle(QStringLiteral("OK"), {});
+        refused->showOnViewController(m_pdfController);
+        return false;
+    }
+    const auto copy = std::dynamic_pointer_cast<PVLinkAnnotation>(link->copyAndDeleteOriginalIfNeeded());
+    if (!copy)
+        return false;
+    if (web)
+        copy->setURL(QUrl(destination));
+    else
+        copy->setPageIndex(page - 1);
+    OVNotificationCenter::defaultCenter()->postNotificationWithValue(kPVAnnotationChangedNotification,
+                                                                     QVariant::fromValue(PVAnnotationRef(copy)), changed);
+    return true;
 }

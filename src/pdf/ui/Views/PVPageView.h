@@ -1,6 +1,8 @@
 #pragma once
 
+#include "pdf/Annotations/PVAnnotation.h"
 #include "pdf/Cache/PVCache.h"
+#include "pdf/ui/PVActionSheet.h"
 #include "pdf/Renderer/PVRenderQueue.h"
 
 #include <QDateTime>
@@ -13,6 +15,9 @@
 #include <memory>
 
 class PVDocument;
+class PVLinkAnnotation;
+class PVLinkAnnotationBaseView;
+class PVLinkAnnotationView;
 class PVPageInfo;
 class PVRenderStatusView;
 class PVScrollView;
@@ -79,6 +84,42 @@ public:
     QRectF renderViewFrame() const { return m_renderViewFrame; }
     QRectF currentClipRect() const { return m_currentClipRect; }
 
+    // ---- Annotation views ----
+    // Overlay annotations (links) lie over the page image as views in this container, in z-index
+    // order; it covers the page view.
+    QWidget *annotationContainerView() const { return m_annotationContainerView; }
+    QList<PVLinkAnnotationBaseView *> visibleAnnotationViews() const;
+    // Shows the page's overlay annotations: at once when they are parsed (or when blocking),
+    // else once a background parse is done.
+    void loadPageAnnotationsAnimated(bool animated, bool blockWhileParsing);
+    // Hands every annotation view back to the reader's cache.
+    void removeAllAnnotationViews();
+    PVLinkAnnotationBaseView *cachedAnnotationViewForAnnotation(const PVAnnotationRef &annotation) const;
+    // Adds or updates the view of one annotation of this page; removes it (true when the
+    // annotation was no overlay or a view was found).
+    void addAnnotation(const PVAnnotationRef &annotation, bool animated);
+    bool removeAnnotation(const PVAnnotationRef &annotation, bool animated);
+    // Restacks the views: the smallest z-index frontmost; more than 6 links lose rounded corners.
+    void orderLoadedAnnotationViews();
+    bool isAnnotationLoadPending() const { return m_annotationLoadPending; }
+    // A tap at a point of the page view (unzoomed): a link under it is flashed and run. Whether
+    // it was handled.
+    bool singleTappedAtViewPoint(const QPointF &viewPoint);
+    // The link view a tap at the point (unzoomed page view coordinates) would hit.
+    PVLinkAnnotationView *linkViewAtViewPoint(const QPointF &viewPoint) const;
+
+    // A long press at a point of the page view (unzoomed): on a link, the link's sheet (open,
+    // edit, move, remove). Whether it was handled.
+    bool longPressedAtViewPoint(const QPointF &viewPoint, double scrollZoomScale);
+    PVActionSheet *showLinkPreviewActionSheetForAnnotation(const std::shared_ptr<PVLinkAnnotation> &link, const QRectF &rect,
+                                                           bool animated);
+    PVActionSheet *openAnnotationLinkTargetSheet() const { return m_openAnnotationLinkTargetSheet; }
+    // The "Link Destination" alert of "Edit Link".
+    PVAlertView *showLinkDestinationAlertForAnnotation(const std::shared_ptr<PVLinkAnnotation> &link);
+    // What "Save" in that alert does with the text; false (and nothing changed) for a page
+    // outside the document.
+    bool saveLinkDestination(const std::shared_ptr<PVLinkAnnotation> &link, const QString &text);
+
     // ---- Render status ----
     bool isRendering() const { return m_rendering; }
     void setRendering(bool rendering);
@@ -144,6 +185,18 @@ private:
     QPointF m_targetContentOffset;
     bool m_targetContentOffsetValid = false;
     double m_lastZoomScale = 1;
+
+    void showAnnotations(const QList<PVAnnotationRef> &annotations, bool animated);
+    void layoutAnnotationViews();
+    bool isAnnotationOfThisPage(const PVAnnotationRef &annotation) const;
+    void annotationsChanged(const PVAnnotationRef &annotation, const PVAnnotationRef &original);
+    // Inline on the main thread, else queued there for as long as the page view lives.
+    void runOnMain(std::function<void()> work);
+
+    QWidget *m_annotationContainerView = nullptr;
+    QPointer<PVActionSheet> m_openAnnotationLinkTargetSheet;
+    bool m_annotationLoadPending = false;
+    bool m_orderingDeferred = false;
 
     PVRenderStatusView *m_renderStatusView = nullptr;
     double m_renderStatusViewOffset = 30;

@@ -496,6 +496,8 @@ void PVScrollView::singleTapped(const QPointF &point)
     const QPointF inPage = pageView ? QPointF(pageView->mapFrom(this, point.toPoint())) / m_zoomScale : point;
     if (m_pdfController->delegateDidTapOnPageView(pageView, inPage))
         return;
+    if (pageView && pageView->singleTappedAtViewPoint(inPage))
+        return;
     if (m_zoomScale == 1) {
         const double x = mapTo(m_pdfController->rootView(), point.toPoint()).x();
         const double width = m_pdfController->rootView()->width();
@@ -594,7 +596,11 @@ void PVScrollView::longPressed()
         return;
     PVPageView *pageView = pageViewForPoint(m_pressPoint);
     const QPointF inPage = pageView ? QPointF(pageView->mapFrom(this, m_pressPoint.toPoint())) / m_zoomScale : m_pressPoint;
-    m_pdfController->delegateDidLongPressOnPageView(pageView, inPage);
+    m_longPressed = true;
+    if (m_pdfController->delegateDidLongPressOnPageView(pageView, inPage))
+        return;
+    if (pageView)
+        pageView->longPressedAtViewPoint(inPage, m_zoomScale);
 }
 
 // ---- Input ----
@@ -614,6 +620,7 @@ void PVScrollView::mousePressEvent(QMouseEvent *event)
         return PVKeyboardAvoidingScrollView::mousePressEvent(event);
     const bool tapsOn = !m_pdfController || m_pdfController->internalTapGesturesEnabled();
     m_pressed = true;
+    m_longPressed = false;
     m_dragStarted = false;
     m_pressPoint = event->position();
     m_lastMovePoint = m_pressPoint;
@@ -680,6 +687,8 @@ void PVScrollView::mouseReleaseEvent(QMouseEvent *event)
             decelerateToContentOffset(target);
         if (PVPagingScrollView *paging = pagingScrollView())
             paging->endDrag(m_velocity);
+    } else if (m_longPressed) {
+        // The press was a long press: no tap follows it.
     } else if (!m_secondClick && (!m_pdfController || m_pdfController->internalTapGesturesEnabled())) {
         m_tapPoint = event->position();
         m_tapTimer->start(QApplication::doubleClickInterval());

@@ -154,6 +154,7 @@ private:
     // Press tracking: a press becomes a tap, a long press or a drag.
     QPointF m_pressPoint;
     QPointF m_lastMovePoint;
+    bool m_longPressed = false;
     bool m_pressed = false;
     bool m_dragStarted = false;
     bool m_secondClick = false;

@@ -1,0 +1,120 @@
+#include "pdf/Annotations/PVAnnotationKinds.h"
+#include "pdf/Annotations/PVAnnotationParser.h"
+#include "pdf/Model/PVAction.h"
+#include "pdf/PVDocumentProvider.h"
+#include "pdf/ui/Annotations/PVLinkAnnotationView.h"
+#include "pdf/ui/Controller/PVViewController.h"
+#include "pdf/ui/Controller/PVViewControllerView.h"
+#include "pdf/ui/Views/PVPageView.h"
+#include "platform/foundation/OVMainThread.h"
+
+namespace {
+
+// The view classes the cache can make, by their registered names.
+PVLinkAnnotationBaseView *annotationViewCacheMakeView(const QString &viewClass)
+{
+    if (viewClass == QLatin1String("PVLinkAnnotationView"))
+        return new PVLinkAnnotationView;
+    return nullptr;
+}
+
+size_t annotationViewCacheKey(const PVAnnotationRef &annotation)
+{
+    return size_t(annotation.get());
+}
+
+}
+
+PVAnnotationViewCache::PVAnnotationViewCache(PVViewController *pdfController)
+    : m_pdfController(pdfController), m_shelf(std::make_unique<QWidget>())
+{
+}
+
+PVAnnotationViewCache::~PVAnnotationViewCache() = default;
+
+PVLinkAnnotationBaseView *PVAnnotationViewCache::prepareAnnotationView(const PVAnnotationRef &annotation, const QRectF &frame,
+                                                                       PVPageView *pageView)
+{
+    OV_ASSERT_MAIN_THREAD();
+    if (!annotation || !pageView)
+        return nullptr;
+    const auto provider = annotation->documentProvider();
+    PVAnnotationParser *parser = provider ? provider->annotationParser() : nullptr;
+    const QString viewClass = parser ? parser->annotationViewClassForAnnotation(*annotation)
+                                     : PVAnnotationParser::defaultAnnotationViewClassForAnnotation(*annotation);
+    if (viewClass.isEmpty())
+        return nullptr;
+    PVLinkAnnotationBaseView *view = nullptr;
+    // The view last used for this very annotation, else any of its class.
+    int found = -1;
+    const size_t key = annotationViewCacheKey(annotation);
+    for (int i = 0; i < m_stored.size(); ++i) {
+        if (m_stored[i].viewClass != viewClass || !m_stored[i].view)
+            continue;
+        if (m_stored[i].annotationHash == key) {
+            found = i;
+            break;
+        }
+        if (found < 0)
+            found = i;
+    }
+    if (found >= 0) {
+        view = m_stored[found].view;
+        m_stored.removeAt(found);
+    } else {
+        view = annotationViewCacheMakeView(viewClass);
+    }
+    if (!view)
+        return nullptr;
+    view->setParent(pageView->annotationContainerView());
+    view->setAnnotation(annotation);
+    if (auto *link = qobject_cast<PVLinkAnnotationView *>(view))
+        link->setFrame(frame);
+    else
+        view->setGeometry(frame.toAlignedRect());
+    return view;
+}
+
+void PVAnnotationViewCache::recycleAnnotationView(QWidget *widget)
+{
+    auto *view = qobject_cast<PVLinkAnnotationBaseView *>(widget);
+    if (!view || !view->annotation()) {
+        delete widget;
+        return;
+    }
+    view->hide();
+    view->setParent(m_shelf.get());
+    m_stored.append({QLatin1String(view->metaObject()->className()), annotationViewCacheKey(view->annotation()), view});
+}
+
+bool PVAnnotationViewCache::handleTouchUpForAnnotationIgnoredByDelegate(PVLinkAnnotationBaseView *view)
+{
+    const auto link = view ? view->linkAnnotation() : nullptr;
+    if (!link || !m_pdfController)
+        return false;
+    const QRectF inScreen(QPointF(view->mapTo(m_pdfController, QPoint(0, 0))), QSizeF(view->size()));
+    return m_pdfController->executePDFAction(currentActionOfLink(*link), inScreen, link->absolutePage());
+}
+
+std::shared_ptr<PVAction> PVAnnotationViewCache::currentActionOfLink(const PVLinkAnnotation &link)
+{
+    // An edited link keeps the action it was read with; its target is what it holds now.
+    const std::shared_ptr<PVAction> &action = link.action();
+    if (link.pageIndex() >= 0) {
+        const auto *goTo = dynamic_cast<const PVActionGoTo *>(action.get());
+        if (!goTo || goTo->pageIndex() != link.pageIndex())
+            return std::make_shared<PVActionGoTo>(link.pageIndex());
+    } else if (!link.URL().isEmpty()) {
+        const auto *url = dynamic_cast<const PVActionURL *>(action.get());
+        if (!url || url->URL() != link.URL())
+            return std::make_shared<PVActionURL>(link.URL());
+    }
+    return action;
+}
+
+void PVAnnotationViewCache::didReceiveMemoryWarning()
+{
+    for (const Stored &stored : std::as_const(m_stored))
+        delete stored.view.data();
+    m_stored.clear();
+}

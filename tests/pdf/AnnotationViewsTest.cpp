@@ -1,0 +1,543 @@
+#include "core/OVDeviceIdiom.h"
+#include "pdf/Annotations/PVAnnotationKinds.h"
+#include "pdf/Annotations/PVAnnotationParser.h"
+#include "pdf/PVDocument.h"
+#include "pdf/PVDocumentProvider.h"
+#include "pdf/Renderer/PVRenderQueue.h"
+#include "pdf/ui/Annotations/PVLinkAnnotationView.h"
+#include "pdf/ui/Controller/PVViewController.h"
+#include "pdf/ui/PVActionSheet.h"
+#include "pdf/ui/Views/PVPageView.h"
+#include "pdf/ui/Views/PVScrollView.h"
+#include "platform/foundation/OVClock.h"
+#include "platform/foundation/OVError.h"
+#include "platform/foundation/OVUserDefaults.h"
+#include "ui/OVThemeManager.h"
+
+#include "AnnotationTestSupport.h"
+#include "support/PDFFixtureBuilder.h"
+#include "support/TestAppHome.h"
+#include "support/TestWait.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QThreadPool>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+const QString kLinkViewsTasn1 = QStringLiteral("/usr/share/doc/libtasn1-doc/libtasn1.pdf");
+
+void linkViewsClick(QWidget *widget, QPointF position)
+{
+    for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+        const Qt::MouseButtons buttons = type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton;
+        QMouseEvent event(type, position, widget->mapToGlobal(position), Qt::LeftButton, buttons, Qt::NoModifier);
+        QApplication::sendEvent(widget, &event);
+    }
+}
+
+// A press held until the reader's long press has fired (it shows something), then let go.
+template <typename Shown>
+bool linkViewsLongPress(QWidget *widget, QPointF position, Shown shown)
+{
+    QMouseEvent press(QEvent::MouseButtonPress, position, widget->mapToGlobal(position), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(widget, &press);
+    const bool appeared = TestWait::until(shown, 20000);
+    QMouseEvent release(QEvent::MouseButtonRelease, position, widget->mapToGlobal(position), Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(widget, &release);
+    return appeared;
+}
+
+void linkViewsPressButton(QWidget *parent, const QString &title)
+{
+    for (QPushButton *button : parent->findChildren<QPushButton *>())
+        if (button->text() == title) {
+            button->click();
+            return;
+        }
+    ADD_FAILURE() << "no button " << title.toStdString();
+}
+
+PVAlertView *linkViewsAlert()
+{
+    for (QWidget *widget : QApplication::topLevelWidgets())
+        if (auto *alert = qobject_cast<PVAlertView *>(widget); alert && alert->isVisible())
+            return alert;
+    return nullptr;
+}
+
+std::shared_ptr<PVDocument> linkViewsDocument(int pages)
+{
+    QList<PDFFixtureBuilder::HandPage> list;
+    for (int i = 0; i < pages; ++i)
+        list.append(PDFFixtureBuilder::HandPage());
+    return std::shared_ptr<PVDocument>(PVDocument::documentWithData(PDFFixtureBuilder::handMadePDF(list)));
+}
+
+std::shared_ptr<PVLinkAnnotation> linkViewsLink(qint64 target, QRectF box)
+{
+    auto link = PVLinkAnnotation::createWithPageIndex(target);
+    link->setBoundingBox(box);
+    return link;
+}
+
+class AnnotationViewsTest : public TestAppHomeFixture
+{
+protected:
+    void SetUp() override
+    {
+        TestAppHomeFixture::SetUp();
+        if (!OVThemeManager::sharedThemeManager()->currentTheme())
+            OVThemeManager::sharedThemeManager()->configureThemes();
+    }
+    void TearDown() override
+    {
+        OVClock::setTimeSource({});
+        PVRenderQueue *queue = PVRenderQueue::sharedRenderQueue();
+        queue->cancelAllJobs();
+        TestWait::until([queue] { return queue->numberOfRunningJobs() == 0 && queue->numberOfQueuedJobs() == 0; }, 60000);
+        QThreadPool::globalInstance()->waitForDone();
+        QApplication::processEvents();
+        TestAppHomeFixture::TearDown();
+    }
+
+    std::unique_ptr<PVViewController> showReader(const std::shared_ptr<PVDocument> &document, QSize size = QSize(768, 1024))
+    {
+        auto reader = std::make_unique<PVViewController>(document);
+        reader->resize(size);
+        reader->show();
+        EXPECT_TRUE(TestWait::until([&] { return reader->viewDidAppearCalled(); }));
+        return reader;
+    }
+
+    static QList<PVLinkAnnotationView *> linkViews(PVPageView *view)
+    {
+        QList<PVLinkAnnotationView *> links;
+        if (!view)
+            return links;
+        for (PVLinkAnnotationBaseView *each : view->visibleAnnotationViews())
+            if (auto *link = qobject_cast<PVLinkAnnotationView *>(each))
+                links.append(link);
+        return links;
+    }
+
+    // The point of the page view's widget over the middle of an annotation, in the viewport.
+    static QPointF viewportPointOf(PVPageView *view, const PVAnnotationRef &annotation, QPointF offset = {})
+    {
+        const QRectF inPage = annotation->rectForPageRect(QRectF(view->rect()));
+        return QPointF(view->mapTo(view->scrollView()->viewport(), (inPage.center() + offset).toPoint()));
+    }
+};
+
+// ---- On the page ----
+
+TEST_F(AnnotationViewsTest, LinksGetOneViewEachAtTheirRectangleAndAReloadAddsNone)
+{
+    auto document = linkViewsDocument(3);
+    const auto first = linkViewsLink(2, QRectF(72, 600, 200, 20));
+    const auto second = linkViewsLink(1, QRectF(72, 500, 200, 20));
+    document->addAnnotations({first, second}, 0);
+    auto reader = showReader(document);
+    PVPageView *page = reader->pageViewForPage(0);
+    ASSERT_NE(page, nullptr);
+    ASSERT_TRUE(TestWait::until([&] { return linkViews(page).size() == 2; }));
+    // The link lies where the page shows its rectangle: 200 points wide at the page's scale.
+    PVLinkAnnotationView *view = qobject_cast<PVLinkAnnotationView *>(page->cachedAnnotationViewForAnnotation(first));
+    ASSERT_NE(view, nullptr);
+    const double scale = page->width() / 612.0;
+    EXPECT_NEAR(view->width(), 200 * scale, 1.5);
+    EXPECT_NEAR(view->x(), 72 * scale, 1.5);
+    EXPECT_NEAR(view->y(), (792 - 620) * scale, 1.5);
+
+    page->loadPageAnnotationsAnimated(false, true);
+    page->loadPageAnnotationsAnimated(false, false);
+    TestWait::until([&] { return !page->isAnnotationLoadPending(); });
+    EXPECT_EQ(linkViews(page).size(), 2);
+
+    // A new link of this page gets its view at once; one of another page none here.
+    document->addAnnotations({linkViewsLink(0, QRectF(72, 400, 100, 20))}, 0);
+    document->addAnnotations({linkViewsLink(0, QRectF(72, 300, 100, 20))}, 2);
+    EXPECT_EQ(linkViews(page).size(), 3);
+
+    // A changed link of another page is not added to this one.
+    auto elsewhere = linkViewsLink(0, QRectF(72, 200, 100, 20));
+    document->addAnnotations({elsewhere}, 1);
+    elsewhere->documentProvider()->annotationParser()->updateAnnotations({elsewhere}, {}, false);
+    EXPECT_EQ(linkViews(page).size(), 3);
+
+    // A deleted link loses its view.
+    first->setDeleted(true);
+    first->documentProvider()->annotationParser()->updateAnnotations({first}, {}, false);
+    EXPECT_EQ(page->cachedAnnotationViewForAnnotation(first), nullptr);
+    EXPECT_EQ(linkViews(page).size(), 2);
+}
+
+TEST_F(AnnotationViewsTest, ViewsStackBySmallestZIndexInFrontAndCrowdedPagesDropRoundedCorners)
+{
+    auto document = linkViewsDocument(2);
+    QList<PVAnnotationRef> links;
+    for (int i = 0; i < 7; ++i)
+        links.append(linkViewsLink(1, QRectF(72, 700 - 40 * i, 100, 20)));
+    document->addAnnotations(links.mid(0, 6), 0);
+    auto reader = showReader(document);
+    PVPageView *page = reader->pageViewForPage(0);
+    ASSERT_TRUE(TestWait::until([&] { return linkViews(page).size() == 6; }));
+    for (PVLinkAnnotationView *view : linkViews(page))
+        EXPECT_FALSE(view->disableRoundedCorners());
+    document->addAnnotations({links.last()}, 0);
+    ASSERT_EQ(linkViews(page).size(), 7);
+    for (PVLinkAnnotationView *view : linkViews(page)) {
+        EXPECT_TRUE(view->disableRoundedCorners());
+        EXPECT_EQ(view->cornerRadius(), 0);
+    }
+
+    // z-indexes 0, 5 and 2 stack back to front as 5, 2, 0 (the rest behind them).
+    const auto views = linkViews(page);
+    views[0]->setZIndex(0);
+    views[1]->setZIndex(5);
+    views[2]->setZIndex(2);
+    for (int i = 3; i < views.size(); ++i)
+        views[i]->setZIndex(9);
+    page->orderLoadedAnnotationViews();
+    QList<quint32> order;
+    for (QObject *child : page->annotationContainerView()->children())
+        if (auto *view = qobject_cast<PVLinkAnnotationBaseView *>(child))
+            order.append(view->zIndex());
+    EXPECT_EQ(order.mid(4), QList<quint32>({5, 2, 0}));
+}
+
+TEST_F(AnnotationViewsTest, TheGrownHitAreaHoldsUpTo29ViewsAndANeighboursOwnAreaWins)
+{
+    QWidget container;
+    container.resize(1000, 1000);
+    auto *target = new PVLinkAnnotationView(&container);
+    target->setFrame(QRectF(100, 100, 50, 20));
+    // A point 10 points to the right of the frame.
+    const QPointF right(60, 10);
+    struct Case
+    {
+        int siblings;
+        bool hit;
+    };
+    for (const Case c : {Case{28, true}, Case{29, false}}) {
+        SCOPED_TRACE(c.siblings);
+        while (container.children().size() > 1)
+            delete container.children().last();
+        for (int i = 0; i < c.siblings; ++i)
+            (new QWidget(&container))->setGeometry(900, 900, 1, 1);
+        EXPECT_EQ(target->pointInside(right), c.hit);
+    }
+    while (container.children().size() > 1)
+        delete container.children().last();
+    // A neighbouring link under the point takes it; a plain view there does not.
+    auto *plain = new QWidget(&container);
+    plain->setGeometry(155, 100, 30, 20);
+    EXPECT_TRUE(target->pointInside(right));
+    auto *neighbour = new PVLinkAnnotationView(&container);
+    neighbour->setFrame(QRectF(155, 100, 30, 20));
+    EXPECT_FALSE(target->pointInside(right));
+    EXPECT_TRUE(target->pointInside(QPointF(25, 10)));
+    // Beyond the overspan nothing.
+    delete neighbour;
+    EXPECT_FALSE(target->pointInside(QPointF(50 + 16, 10)));
+}
+
+TEST_F(AnnotationViewsTest, SmallLinksHideOnTabletsBelowSixPointsAndOnPhonesBelowThree)
+{
+    struct Case
+    {
+        const char *idiom;
+        bool hide;
+        bool takesTouches;
+    };
+    for (const Case c : {Case{"pad", true, false}, Case{"phone", true, true}, Case{"pad", false, true}}) {
+        SCOPED_TRACE(std::string(c.idiom) + (c.hide ? " hiding" : " showing"));
+        OVUserDefaults::standardUserDefaults()->setString(QString::fromLatin1(c.idiom), kOVUserInterfaceIdiomKey);
+        PVLinkAnnotationView view;
+        view.setHideSmallLinks(c.hide);
+        view.setFrame(QRectF(0, 0, 5, 20));
+        EXPECT_EQ(view.isUserInteractionEnabled(), c.takesTouches);
+        EXPECT_EQ(view.strokeWidth(), c.takesTouches ? 1 : 0);
+    }
+}
+
+TEST_F(AnnotationViewsTest, AFlashHoldsTheHighlightForAQuarterSecondThenFadesBack)
+{
+    QDateTime now = QDateTime(QDate(2026, 6, 1), QTime(10, 0), Qt::UTC);
+    OVClock::setTimeSource([&now] { return now; });
+    const auto advance = [&now](int ms) {
+        now = now.addMSecs(ms);
+        OVClock::timeDidChange();
+        QApplication::processEvents();
+    };
+    PVLinkAnnotationView view;
+    view.setFrame(QRectF(0, 0, 100, 20));
+    view.flashBackground();
+    EXPECT_EQ(view.currentBackgroundColor(), view.highlightBackgroundColor());
+    advance(240);
+    EXPECT_EQ(view.currentBackgroundColor(), view.highlightBackgroundColor());
+    advance(20);
+    EXPECT_TRUE(view.isFading());
+    for (int i = 0; i < 10 && view.isFading(); ++i)
+        advance(60);
+    EXPECT_FALSE(view.isFading());
+    // A view whose background was never set ends clear.
+    EXPECT_EQ(view.currentBackgroundColor().alpha(), 0);
+
+    // A held press keeps the highlight; its end restores at once.
+    view.touchDown();
+    advance(1000);
+    EXPECT_EQ(view.currentBackgroundColor(), view.highlightBackgroundColor());
+    view.touchCancel();
+    EXPECT_EQ(view.currentBackgroundColor().alpha(), 0);
+    EXPECT_FALSE(view.isFading());
+
+    // A new annotation on a pressed view restores it at once and cancels the pending restore.
+    view.touchDown();
+    view.setAnnotation(linkViewsLink(0, QRectF(0, 0, 10, 10)));
+    EXPECT_EQ(view.currentBackgroundColor().alpha(), 0);
+    EXPECT_FALSE(view.shouldShowPressedColor());
+    advance(300);
+    EXPECT_FALSE(view.isFading());
+}
+
+TEST_F(AnnotationViewsTest, RoundedCornersComeBackAsTheyWere)
+{
+    PVLinkAnnotationView view;
+    view.setCornerRadius(7);
+    view.setDisableRoundedCorners(true);
+    view.setDisableRoundedCorners(true);
+    EXPECT_EQ(view.cornerRadius(), 0);
+    view.setDisableRoundedCorners(false);
+    EXPECT_EQ(view.cornerRadius(), 7);
+    view.setDisableRoundedCorners(false);
+    EXPECT_EQ(view.cornerRadius(), 7);
+}
+
+TEST_F(AnnotationViewsTest, AClickOnALinkTurnsToItsPageAndElsewhereTogglesTheBars)
+{
+    auto document = linkViewsDocument(5);
+    const auto link = linkViewsLink(3, QRectF(72, 600, 200, 20));
+    document->addAnnotations({link}, 0);
+    auto reader = showReader(document);
+    PVPageView *page = reader->pageViewForPage(0);
+    ASSERT_TRUE(TestWait::until([&] { return linkViews(page).size() == 1; }));
+    const bool bars = reader->isHUDVisible();
+    // Just beside the link (within its grown area) counts as the link.
+    const double scale = page->width() / 612.0;
+    linkViewsClick(page->scrollView()->viewport(), viewportPointOf(page, link, QPointF(100 * scale + 8, 0)));
+    ASSERT_TRUE(TestWait::until([&] { return reader->page() == 3; }, 20000));
+    EXPECT_EQ(reader->isHUDVisible(), bars);
+    EXPECT_EQ(linkViews(reader->pageViewForPage(3)).size(), 0);
+    // Far from any link a click only toggles the bars.
+    PVPageView *third = reader->pageViewForPage(3);
+    linkViewsClick(third->scrollView()->viewport(), QPointF(third->mapTo(third->scrollView()->viewport(), QPoint(300, 300))));
+    EXPECT_TRUE(TestWait::until([&] { return reader->isHUDVisible() != bars; }));
+    EXPECT_EQ(reader->page(), 3u);
+}
+
+// ---- On a real manual ----
+
+TEST_F(AnnotationViewsTest, TheManualsContentsLinkTurnsToThePagePopplerNames)
+{
+    if (!QFile::exists(kLinkViewsTasn1))
+        GTEST_SKIP() << "libtasn1-doc is not installed";
+    // Poppler's targets of the contents page (the third), by the left edge of their area.
+    QList<QPair<double, int>> poppler;
+    for (const QJsonValue &value : AnnotationTestSupport::popplerAnnotations(kLinkViewsTasn1, 2)) {
+        const QJsonObject entry = value.toObject();
+        if (entry.value(QStringLiteral("type")).toString() == QLatin1String("link-action") && entry.value(QStringLiteral("target")).isDouble())
+            poppler.append({entry.value(QStringLiteral("area")).toArray().at(1).toDouble(), entry.value(QStringLiteral("target")).toInt()});
+    }
+    ASSERT_GE(poppler.size(), 10);
+
+    auto document = std::shared_ptr<PVDocument>(PVDocument::documentWithURL(QUrl::fromLocalFile(kLinkViewsTasn1)));
+    auto reader = showReader(document);
+    ASSERT_TRUE(reader->setPage(2, false));
+    PVPageView *page = reader->pageViewForPage(2);
+    ASSERT_NE(page, nullptr);
+    ASSERT_TRUE(TestWait::until([&] { return linkViews(page).size() == poppler.size(); }, 20000)) << linkViews(page).size();
+
+    // A contents line some way down: its link and where poppler says it goes.
+    std::shared_ptr<PVLinkAnnotation> chosen;
+    int expected = -1;
+    for (PVLinkAnnotationView *view : linkViews(page)) {
+        const auto link = view->linkAnnotation();
+        const QRectF box = link->boundingBox().normalized();
+        for (const auto &[y, target] : poppler) {
+            // Poppler gives the area from the bottom or from the top of the page.
+            if ((std::abs(y - box.top()) < 1 || std::abs(792 - y - box.bottom()) < 1) && target > 10) {
+                chosen = link;
+                expected = target;
+            }
+        }
+        if (chosen)
+            break;
+    }
+    ASSERT_TRUE(chosen) << "no contents link matches poppler's";
+    linkViewsClick(page->scrollView()->viewport(), viewportPointOf(page, chosen));
+    EXPECT_TRUE(TestWait::until([&] { return reader->page() == quint64(expected - 1); }, 20000))
+        << reader->page() << " instead of " << expected - 1;
+}
+
+TEST_F(AnnotationViewsTest, ALongPressEditsTheManualsLinkToPageSevenAndPopplerReadsIt)
+{
+    if (!QFile::exists(kLinkViewsTasn1))
+        GTEST_SKIP() << "libtasn1-doc is not installed";
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("libtasn1.pdf"));
+    ASSERT_TRUE(QFile::copy(kLinkViewsTasn1, path));
+    QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
+    auto document = std::shared_ptr<PVDocument>(PVDocument::documentWithURL(QUrl::fromLocalFile(path)));
+    auto reader = showReader(document);
+    ASSERT_TRUE(reader->setPage(2, false));
+    PVPageView *page = reader->pageViewForPage(2);
+    ASSERT_TRUE(TestWait::until([&] { return linkViews(page).size() > 10; }, 20000));
+    // The lowest contents link.
+    std::shared_ptr<PVLinkAnnotation> link;
+    for (PVLinkAnnotationView *view : linkViews(page))
+        if (!link || view->linkAnnotation()->boundingBox().normalized().top() < link->boundingBox().normalized().top())
+            link = view->linkAnnotation();
+    ASSERT_TRUE(link && link->pageIndex() >= 0);
+    const QRectF box = link->boundingBox().normalized();
+
+    // While links are not editable the sheet only offers to follow the link.
+    QWidget *viewport = page->scrollView()->viewport();
+    ASSERT_TRUE(linkViewsLongPress(viewport, viewportPointOf(page, link), [&] { return page->openAnnotationLinkTargetSheet(); }));
+    PVActionSheet *sheet = page->openAnnotationLinkTargetSheet();
+    EXPECT_EQ(sheet->buttonTitles().size(), 2);
+    EXPECT_EQ(sheet->buttonTitles().last(), QStringLiteral("Cancel"));
+    linkViewsPressButton(sheet, QStringLiteral("Cancel"));
+    ASSERT_TRUE(TestWait::until([&] { return !page->openAnnotationLinkTargetSheet(); }));
+
+    // Editable: go to the 1-based page, edit, move, remove, cancel; no tap follows the press.
+    document->setEditableAnnotationTypes(document->editableAnnotationTypes() << QStringLiteral("Link"));
+    ASSERT_TRUE(linkViewsLongPress(viewport, viewportPointOf(page, link), [&] { return page->openAnnotationLinkTargetSheet(); }));
+    sheet = page->openAnnotationLinkTargetSheet();
+    EXPECT_EQ(sheet->buttonTitles(), QStringList({QStringLiteral("Go to page %1").arg(link->pageIndex() + 1), QStringLiteral("Edit Link"),
+                                                  QStringLiteral("Move Link"), QStringLiteral("Remove Link"), QStringLiteral("Cancel")}));
+    TestWait::processEventsFor(QApplication::doubleClickInterval() + 100);
+    EXPECT_EQ(reader->page(), 2u);
+    // A small link at zoom 1: anchored at its box.
+    EXPECT_NEAR(sheet->anchorRect().width(), link->rectForPageRect(page->bounds()).width(), 2);
+
+    linkViewsPressButton(sheet, QStringLiteral("Edit Link"));
+    PVAlertView *alert = nullptr;
+    ASSERT_TRUE(TestWait::until([&] { return (alert = linkViewsAlert()); }));
+    EXPECT_EQ(alert->title(), QStringLiteral("Link Destination"));
+    ASSERT_EQ(alert->textFields().size(), 1);
+    EXPECT_EQ(alert->textFields().first()->text(), QString::number(link->pageIndex() + 1));
+    alert->textFields().first()->setText(QStringLiteral("7"));
+    linkViewsPressButton(alert, QStringLiteral("Save"));
+    EXPECT_TRUE(TestWait::until([&] { return !linkViewsAlert(); }));
+
+    // The page shows the edited link once, and a click on it goes to page 7.
+    std::shared_ptr<PVLinkAnnotation> edited;
+    int covering = 0;
+    for (PVLinkAnnotationView *view : linkViews(page))
+        if (view->linkAnnotation()->boundingBox().normalized() == box)
+            ++covering, edited = view->linkAnnotation();
+    EXPECT_EQ(covering, 1);
+    ASSERT_TRUE(edited);
+    EXPECT_EQ(edited->pageIndex(), 6);
+    linkViewsClick(viewport, viewportPointOf(page, edited));
+    EXPECT_TRUE(TestWait::until([&] { return reader->page() == 6; }, 20000)) << reader->page();
+
+    // Saved into the file, poppler reads a go-to to page 7 there.
+    OVError error;
+    ASSERT_TRUE(document->saveChangedAnnotationsWithError(&error)) << error.description().toStdString();
+    int found = 0;
+    for (const QJsonValue &value : AnnotationTestSupport::popplerAnnotations(path, 2)) {
+        const QJsonObject entry = value.toObject();
+        const QJsonArray area = entry.value(QStringLiteral("area")).toArray();
+        if (entry.value(QStringLiteral("type")).toString() != QLatin1String("link-action") || std::abs(area.at(0).toDouble() - box.left()) > 1)
+            continue;
+        const double y = area.at(1).toDouble();
+        if (std::abs(y - box.top()) < 1 || std::abs(792 - area.at(3).toDouble() - box.top()) < 1) {
+            ++found;
+            EXPECT_EQ(entry.value(QStringLiteral("target")).toInt(), 7);
+        }
+    }
+    EXPECT_EQ(found, 1);
+}
+
+TEST_F(AnnotationViewsTest, DestinationsTakeWebAndMailAddressesInAnyCaseAndOnlyPagesOfTheDocument)
+{
+    auto document = linkViewsDocument(5);
+    auto reader = showReader(document);
+    PVPageView *page = reader->pageViewForPage(0);
+    struct Case
+    {
+        const char *text;
+        bool saved;
+        qint64 pageIndex;
+        const char *url;
+    };
+    for (const Case c : {Case{"HTTP://example.org/a", true, -1, "HTTP://example.org/a"}, Case{"Mailto:ops@example.org", true, -1, "Mailto:ops@example.org"},
+                         Case{"5", true, 4, ""}, Case{"1", true, 0, ""}, Case{"0", false, 3, ""}, Case{"6", false, 3, ""},
+                         Case{"seven", false, 3, ""}}) {
+        SCOPED_TRACE(c.text);
+        auto link = linkViewsLink(3, QRectF(72, 600, 100, 20));
+        document->addAnnotations({link}, 0);
+        EXPECT_EQ(page->saveLinkDestination(link, QString::fromLatin1(c.text)), c.saved);
+        EXPECT_EQ(link->pageIndex(), c.pageIndex);
+        if (*c.url)
+            EXPECT_EQ(link->URL(), QUrl(QString::fromLatin1(c.url)));
+        if (!c.saved) {
+            PVAlertView *refused = linkViewsAlert();
+            ASSERT_NE(refused, nullptr);
+            refused->close();
+            QApplication::processEvents();
+        }
+    }
+    // An empty destination removes the link and its view.
+    auto link = linkViewsLink(3, QRectF(72, 500, 100, 20));
+    document->addAnnotations({link}, 0);
+    ASSERT_NE(page->cachedAnnotationViewForAnnotation(link), nullptr);
+    EXPECT_TRUE(page->saveLinkDestination(link, QString()));
+    EXPECT_TRUE(link->isDeleted());
+    EXPECT_EQ(page->cachedAnnotationViewForAnnotation(link), nullptr);
+}
+
+TEST_F(AnnotationViewsTest, ScreenshotsOfTheLinksAndTheirSheetInBothThemes)
+{
+    if (!QFile::exists(kLinkViewsTasn1))
+        GTEST_SKIP() << "libtasn1-doc is not installed";
+    auto document = std::shared_ptr<PVDocument>(PVDocument::documentWithURL(QUrl::fromLocalFile(kLinkViewsTasn1)));
+    document->setEditableAnnotationTypes(document->editableAnnotationTypes() << QStringLiteral("Link"));
+    // Links drawn plainly visible for the picture.
+    const QColor border = PVLinkAnnotationView::getGlobalBorderColor();
+    PVLinkAnnotationView::setGlobalBorderColor(QColor(14, 33, 204, 160));
+    auto reader = showReader(document);
+    PVLinkAnnotationView::setGlobalBorderColor(border);
+    ASSERT_TRUE(reader->setPage(2, false));
+    PVPageView *page = reader->pageViewForPage(2);
+    ASSERT_TRUE(TestWait::until([&] { return linkViews(page).size() > 10 && !page->isRendering() && !page->backgroundImage().isNull(); }, 60000));
+    const QString folder = qEnvironmentVariable("PDF_PNG_DIR", QDir(homePath()).filePath(QStringLiteral("png")));
+    QDir().mkpath(folder);
+    OVThemeManager *themes = OVThemeManager::sharedThemeManager();
+    for (int theme = 0; theme < 2; ++theme) {
+        const QString name = themes->isDayMode() ? QStringLiteral("day") : QStringLiteral("night");
+        linkViews(page).first()->flashBackground();
+        EXPECT_TRUE(reader->grab().toImage().save(QStringLiteral("%1/links-%2.png").arg(folder, name)));
+        const auto link = linkViews(page).last()->linkAnnotation();
+        ASSERT_TRUE(linkViewsLongPress(page->scrollView()->viewport(), viewportPointOf(page, link),
+                                       [&] { return page->openAnnotationLinkTargetSheet(); }));
+        PVActionSheet *sheet = page->openAnnotationLinkTargetSheet();
+        EXPECT_TRUE(sheet->grab().toImage().save(QStringLiteral("%1/link-sheet-%2.png").arg(folder, name)));
+        sheet->close();
+        themes->nextTheme();
+        QApplication::processEvents();
+    }
+}
+
+}

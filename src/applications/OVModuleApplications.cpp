@@ -63,19 +63,13 @@ void OVModuleApplications::setupObserver()
 
 void OVModuleApplications::updateBadge()
 {
-    if (!OVDispatch::isMainThread()) {
-        QPointer<OVModuleApplications> self(this);
-        OVDispatch::async([self] {
-            if (self)
-                self->updateBadge();
-        });
+    if (queueBadgeUpdateOnMainThread())
         return;
-    }
     if (!isEnabled())
         return;
     const OVApplicationsHooks &hooks = OVApplicationsHooks::shared();
     const qint64 count = hooks.newContentAppStore ? hooks.newContentAppStore().value_or(0) : 0;
-    setBadgeValue(count > 0 ? std::optional<QString>(QString::number(count)) : std::nullopt);
+    setBadgeCount(count);
 }
 
 void OVModuleApplications::userWillLogoutNotification(const OVNotification &notification)

@@ -83,19 +83,13 @@ void OVModuleBriefing::setupObserver()
 
 void OVModuleBriefing::updateBadge()
 {
-    if (!OVDispatch::isMainThread()) {
-        QPointer<OVModuleBriefing> self(this);
-        OVDispatch::async([self] {
-            if (self)
-                self->updateBadge();
-        });
+    if (queueBadgeUpdateOnMainThread())
         return;
-    }
     if (!isEnabled())
         return;
     const auto &hooks = OVBriefingSyncHooks::shared();
     const qint64 count = hooks.newContentBriefing ? hooks.newContentBriefing() : 0;
-    setBadgeValue(count > 0 ? std::optional<QString>(QString::number(count)) : std::nullopt);
+    setBadgeCount(count);
 }
 
 qint64 OVModuleBriefing::calculateBadgeNumber()

@@ -136,7 +136,7 @@ void OVModuleEForms::updateBadge()
         const auto &hooks = OVEFormsSyncHooks::shared();
         const auto status = hooks.lastServerStatus ? hooks.lastServerStatus() : std::nullopt;
         const qint64 count = status ? status->newContentEForms : 0;
-        self->setBadgeValue(count > 0 ? std::optional<QString>(QString::number(count)) : std::nullopt);
+        self->setBadgeCount(count);
     });
 }
 

@@ -5,9 +5,12 @@
 #include "module/OVModuleIndexer.h"
 #include "module/OVModuleURLHandler.h"
 #include "module/OVSynchronizeModule.h"
+#include "platform/foundation/OVDispatch.h"
 #include "platform/foundation/OVNotificationCenter.h"
 #include "platform/store/OVContextSaveInfo.h"
 #include "platform/store/OVManagedObjectContext.h"
+
+#include <QPointer>
 
 OVModule::OVModule(QObject *parent) : QObject(parent) {}
 
@@ -68,6 +71,23 @@ void OVModule::setupModuleWithAppUpdateState(OVAppUpdateState)
         if (!unannounced.isEmpty())
             handleDataModelChange(unannounced);
     });
+}
+
+void OVModule::setBadgeCount(qint64 count)
+{
+    setBadgeValue(count > 0 ? std::optional<QString>(QString::number(count)) : std::nullopt);
+}
+
+bool OVModule::queueBadgeUpdateOnMainThread()
+{
+    if (OVDispatch::isMainThread())
+        return false;
+    QPointer<OVModule> self(this);
+    OVDispatch::async([self] {
+        if (self)
+            self->updateBadge();
+    });
+    return true;
 }
 
 void OVModule::setBadgeValue(const std::optional<QString> &value)

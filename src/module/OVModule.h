@@ -73,6 +73,8 @@ public:
     // observers are told and, for a module with a name, "OVTabBadgeDidChangeNotification" is
     // posted with "moduleName" and "badgeValue" (the empty text for none).
     void setBadgeValue(const std::optional<QString> &value);
+    // A count as the badge: its number when above 0, no badge otherwise.
+    void setBadgeCount(qint64 count);
     QColor badgeColor() const { return m_badgeColor; }
     void setBadgeColor(const QColor &color);
 
@@ -81,6 +83,8 @@ public:
     // subclasses call the base first.
     virtual void setupModuleWithAppUpdateState(OVAppUpdateState state);
     virtual void updateBadge() {}
+    // Off the main thread: queues updateBadge() there (without waiting) and answers true.
+    bool queueBadgeUpdateOnMainThread();
     virtual qint64 calculateBadgeNumber() { return 0; }
     virtual void userWillLogoutNotification(const OVNotification &) {}
     // Whether a logout notification names the user who leaves (a text): only such a logout

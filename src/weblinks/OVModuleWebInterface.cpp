@@ -66,19 +66,13 @@ void OVModuleWebInterface::setupObserver()
 
 void OVModuleWebInterface::updateBadge()
 {
-    if (!OVDispatch::isMainThread()) {
-        QPointer<OVModuleWebInterface> self(this);
-        OVDispatch::async([self] {
-            if (self)
-                self->updateBadge();
-        });
+    if (queueBadgeUpdateOnMainThread())
         return;
-    }
     if (!isEnabled())
         return;
     const OVWeblinksHooks &hooks = OVWeblinksHooks::shared();
     const qint64 count = hooks.newContentWebLinks ? hooks.newContentWebLinks().value_or(0) : 0;
-    setBadgeValue(count > 0 ? std::optional<QString>(QString::number(count)) : std::nullopt);
+    setBadgeCount(count);
 }
 
 void OVModuleWebInterface::userWillLogoutNotification(const OVNotification &notification)

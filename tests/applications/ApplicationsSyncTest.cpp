@@ -148,11 +148,12 @@ protected:
 TEST_F(ApplicationsSyncTest, ARunUpdatesInsertsReplacesAndDeletesEntriesByTheAnswer)
 {
     // Before: A, C and an installed D; the app itself at revision 1.
-    service->setEntries({{QStringLiteral("A"), QStringLiteral("Charts"), QStringLiteral("In House"), QStringLiteral("1")},
-                         {QStringLiteral("C"), QStringLiteral("Old Tool"), QStringLiteral("Recommended"), QStringLiteral("1")},
-                         {QStringLiteral("D"), QStringLiteral("Weather"), QStringLiteral("Recommended"), QStringLiteral("1"), {}, {}, {}, {},
-                          QStringLiteral("2024-05-01T10:00:00+02:00")},
-                         {QStringLiteral("O"), QStringLiteral("OrvantaApp"), QStringLiteral("In House"), QStringLiteral("1")}});
+    Entry installedWeather = OperatorApplicationsService::entry(QStringLiteral("D"), QStringLiteral("Weather"), QStringLiteral("Recommended"), QStringLiteral("1"));
+    installedWeather.installDate = QStringLiteral("2024-05-01T10:00:00+02:00");
+    service->setEntries({OperatorApplicationsService::entry(QStringLiteral("A"), QStringLiteral("Charts"), QStringLiteral("In House"), QStringLiteral("1")),
+                         OperatorApplicationsService::entry(QStringLiteral("C"), QStringLiteral("Old Tool"), QStringLiteral("Recommended"), QStringLiteral("1")),
+                         installedWeather,
+                         OperatorApplicationsService::entry(QStringLiteral("O"), QStringLiteral("OrvantaApp"), QStringLiteral("In House"), QStringLiteral("1"))});
     runOnce();
     ASSERT_EQ(module->syncState(), OVSyncStateFinished);
     EXPECT_EQ(catalogue(), QStringList({QStringLiteral("A r1 1 inhouse (1 inhouse) installed=0 \"Charts\""),
@@ -169,12 +170,12 @@ TEST_F(ApplicationsSyncTest, ARunUpdatesInsertsReplacesAndDeletesEntriesByTheAns
     a->setInstalled(1);
     a->setSection(QStringLiteral("3 installed"));
     ASSERT_TRUE(mainContext()->save());
-    Entry newA{QStringLiteral("A"), QStringLiteral("Charts"), QStringLiteral("In House"), QStringLiteral("1")};
+    Entry newA = OperatorApplicationsService::entry(QStringLiteral("A"), QStringLiteral("Charts"), QStringLiteral("In House"), QStringLiteral("1"));
     newA.comment = QStringLiteral("now with layers");
-    Entry b{QStringLiteral("B"), QStringLiteral("Rules"), QStringLiteral("policy"), QStringLiteral("7")};
+    Entry b = OperatorApplicationsService::entry(QStringLiteral("B"), QStringLiteral("Rules"), QStringLiteral("policy"), QStringLiteral("7"));
     b.elementName = QStringLiteral("IPADAPP");
-    service->setEntries({newA, b, {QStringLiteral("D"), QStringLiteral("Weather"), QStringLiteral("Recommended"), QStringLiteral("2")},
-                         {QStringLiteral("O"), QStringLiteral("OrvantaApp"), QStringLiteral("In House"), QStringLiteral("2")}});
+    service->setEntries({newA, b, OperatorApplicationsService::entry(QStringLiteral("D"), QStringLiteral("Weather"), QStringLiteral("Recommended"), QStringLiteral("2")),
+                         OperatorApplicationsService::entry(QStringLiteral("O"), QStringLiteral("OrvantaApp"), QStringLiteral("In House"), QStringLiteral("2"))});
     runOnce();
     ASSERT_EQ(module->syncState(), OVSyncStateFinished);
     EXPECT_EQ(catalogue(), QStringList({QStringLiteral("A r1 3 installed (1 inhouse) installed=1 \"Charts\""),
@@ -188,7 +189,7 @@ TEST_F(ApplicationsSyncTest, ARunUpdatesInsertsReplacesAndDeletesEntriesByTheAns
 
 TEST_F(ApplicationsSyncTest, AnInstalledEntryWhoseAnswerAgainHasAnInstallDateKeepsItsOriginalSection)
 {
-    Entry installed{QStringLiteral("A"), QStringLiteral("Charts"), QStringLiteral("App Link"), QStringLiteral("1")};
+    Entry installed = OperatorApplicationsService::entry(QStringLiteral("A"), QStringLiteral("Charts"), QStringLiteral("App Link"), QStringLiteral("1"));
     installed.installDate = QStringLiteral("2024-05-01T10:00:00+00:00");
     service->setEntries({installed});
     runOnce();
@@ -200,7 +201,7 @@ TEST_F(ApplicationsSyncTest, AnInstalledEntryWhoseAnswerAgainHasAnInstallDateKee
 // An answer that is no catalogue fails the run and changes nothing; an empty catalogue empties it.
 TEST_F(ApplicationsSyncTest, FailedAnswersLeaveTheCatalogueAndAnEmptyOneEmptiesIt)
 {
-    service->setEntries({{QStringLiteral("A"), QStringLiteral("Charts"), QStringLiteral("In House"), QStringLiteral("1")}});
+    service->setEntries({OperatorApplicationsService::entry(QStringLiteral("A"), QStringLiteral("Charts"), QStringLiteral("In House"), QStringLiteral("1"))});
     runOnce();
     const QStringList before = catalogue();
     ASSERT_EQ(before.size(), 1);
@@ -214,7 +215,7 @@ TEST_F(ApplicationsSyncTest, FailedAnswersLeaveTheCatalogueAndAnEmptyOneEmptiesI
     const QByteArray external = "<?xml version=\"1.0\"?><!DOCTYPE r [<!ENTITY x SYSTEM \"file:///etc/passwd\">]>"
                                 "<iPadApps><iPadApp Title=\"&x;\"><AppEntryID>X</AppEntryID></iPadApp></iPadApps>";
     QByteArray deep = QByteArray("<iPadApps>") + QByteArray("<a>").repeated(10000) + QByteArray("</a>").repeated(10000) + "</iPadApps>";
-    const QByteArray full = OperatorApplicationsService::catalogueAnswer({{QStringLiteral("Z"), QStringLiteral("Z"), QStringLiteral("Policy"), QStringLiteral("1")}});
+    const QByteArray full = OperatorApplicationsService::catalogueAnswer({OperatorApplicationsService::entry(QStringLiteral("Z"), QStringLiteral("Z"), QStringLiteral("Policy"), QStringLiteral("1"))});
     const struct
     {
         const char *what;
@@ -249,7 +250,7 @@ TEST_F(ApplicationsSyncTest, TheSecondGenerationHasNoCatalogueAndTheCountIsReset
 {
     OVPreferences::sharedInstance()->setCheckServerStatusEnabled(true);
     storeStatusWithNewApps(3);
-    service->setEntries({{QStringLiteral("A"), QStringLiteral("Charts"), QStringLiteral("In House"), QStringLiteral("1")}});
+    service->setEntries({OperatorApplicationsService::entry(QStringLiteral("A"), QStringLiteral("Charts"), QStringLiteral("In House"), QStringLiteral("1"))});
     runOnce();
     EXPECT_EQ(OVServerStatusManager::lastServerStatus()->newContentAppStore(), 0);
     EXPECT_EQ(statusChanges, 1);
@@ -280,7 +281,7 @@ TEST_F(ApplicationsSyncTest, TheModuleShowsTheCountAndALogoutDeletesEveryEntry)
     TestWait::processEventsFor(20);
     EXPECT_EQ(applications.badgeValue(), std::nullopt);
 
-    service->setEntries({{QStringLiteral("A"), QStringLiteral("Charts"), QStringLiteral("In House"), QStringLiteral("1")}});
+    service->setEntries({OperatorApplicationsService::entry(QStringLiteral("A"), QStringLiteral("Charts"), QStringLiteral("In House"), QStringLiteral("1"))});
     runOnce();
     ASSERT_EQ(catalogue().size(), 1);
     storeStatusWithNewApps(3);

@@ -31,6 +31,17 @@ public:
 
     OperatorApplicationsService(LocalHttpServer &http, const QString &host);
 
+    // An entry with its identity, title, kind and revision; the other fields empty.
+    static Entry entry(const QString &entryID, const QString &title, const QString &kind, const QString &revision)
+    {
+        Entry made;
+        made.entryID = entryID;
+        made.title = title;
+        made.kind = kind;
+        made.revision = revision;
+        return made;
+    }
+
     void setEntries(const QList<Entry> &entries);
     void answer(const LocalHttpResponse &response, int times = -1);
     // The catalogue answer for these entries, as the service sends it.

@@ -6,6 +6,8 @@
 #include "appcore/OrvantaAppDelegate.h"
 #include "core/OVBundle.h"
 #include "core/OVLocalized.h"
+#include "documentation/screens/folders/OVFolderViewController.h"
+#include "documentation/screens/versions/DetailDocumentViewController.h"
 #include "model/Favorite.h"
 #include "model/OVPersistency.h"
 #include "module/OVModule.h"
@@ -150,6 +152,9 @@ void SceneDelegate::sceneWillConnectToSession(const QList<QUrl> &urlContexts)
     OVSynchronizeShellHooks::install();
     // The transfer-area file picker that pages open over the bridge.
     OVFilePickerViewController::installForPages();
+    // The documentation split screen's folder pane and versions screen.
+    OVFolderViewController::registerAsFolderScreen();
+    DetailDocumentViewController::registerAsVersionsScreen();
     configureTabBarController();
     OVThemeManager::sharedThemeManager()->switchToDefaultTheme();
     applyInterfaceStyle();

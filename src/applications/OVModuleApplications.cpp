@@ -50,15 +50,7 @@ void OVModuleApplications::setupObserver()
     if (m_observersSet)
         return;
     m_observersSet = true;
-    if (OVSynchronizeModule *module = synchronizeModule()) {
-        connect(module, &OVSynchronizeModule::syncStateChanged, this, [this](int oldState, int newState) {
-            if (oldState == OVSyncStateSynchronizing && newState != OVSyncStateSynchronizing)
-                updateBadge();
-        });
-    }
-    if (OVPreferences::sharedInstance()->checkServerStatusEnabled())
-        OVNotificationCenter::defaultCenter()->addMainQueueObserver(this, QStringLiteral("serverStatusChanged"),
-                                                                    [this](const OVNotification &) { updateBadge(); });
+    followRunEndAndServerStatus([this] { updateBadge(); }, [this] { updateBadge(); });
 }
 
 void OVModuleApplications::updateBadge()

@@ -82,15 +82,7 @@ void OVModuleEForms::setupObserver()
     if (m_observersSet)
         return;
     m_observersSet = true;
-    if (OVSynchronizeModule *module = synchronizeModule()) {
-        connect(module, &OVSynchronizeModule::syncStateChanged, this, [this](int oldState, int newState) {
-            if (oldState == OVSyncStateSynchronizing && newState != OVSyncStateSynchronizing)
-                updateBadge();
-        });
-    }
-    if (OVPreferences::sharedInstance()->checkServerStatusEnabled())
-        OVNotificationCenter::defaultCenter()->addMainQueueObserver(
-            this, QStringLiteral("serverStatusChanged"), [this](const OVNotification &) { receiveServerStatusDidChangeNotification(); });
+    followRunEndAndServerStatus([this] { updateBadge(); }, [this] { receiveServerStatusDidChangeNotification(); });
 }
 
 void OVModuleEForms::tidyStoredEForms()

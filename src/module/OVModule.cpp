@@ -4,11 +4,13 @@
 #include "module/OVModuleFavoritesHandlerProtocol.h"
 #include "module/OVModuleIndexer.h"
 #include "module/OVModuleURLHandler.h"
+#include "module/OVSyncState.h"
 #include "module/OVSynchronizeModule.h"
 #include "platform/foundation/OVDispatch.h"
 #include "platform/foundation/OVNotificationCenter.h"
 #include "platform/store/OVContextSaveInfo.h"
 #include "platform/store/OVManagedObjectContext.h"
+#include "preferences/OVPreferences.h"
 
 #include <QPointer>
 
@@ -88,6 +90,19 @@ bool OVModule::queueBadgeUpdateOnMainThread()
             self->updateBadge();
     });
     return true;
+}
+
+void OVModule::followRunEndAndServerStatus(std::function<void()> onRunEnd, std::function<void()> onServerStatus)
+{
+    if (OVSynchronizeModule *module = synchronizeModule()) {
+        connect(module, &OVSynchronizeModule::syncStateChanged, this, [onRunEnd](int oldState, int newState) {
+            if (oldState == OVSyncStateSynchronizing && newState != OVSyncStateSynchronizing)
+                onRunEnd();
+        });
+    }
+    if (OVPreferences::sharedInstance()->checkServerStatusEnabled())
+        OVNotificationCenter::defaultCenter()->addMainQueueObserver(this, QStringLiteral("serverStatusChanged"),
+                                                                    [onServerStatus](const OVNotification &) { onServerStatus(); });
 }
 
 void OVModule::setBadgeValue(const std::optional<QString> &value)

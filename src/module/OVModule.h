@@ -5,6 +5,7 @@
 
 #include <QColor>
 #include <QObject>
+#include <functional>
 #include <QPointer>
 #include <QSet>
 #include <QString>
@@ -85,6 +86,9 @@ public:
     virtual void updateBadge() {}
     // Off the main thread: queues updateBadge() there (without waiting) and answers true.
     bool queueBadgeUpdateOnMainThread();
+    // Calls onRunEnd each time the module's synchronisation leaves the running state, and, while
+    // the server status is checked, onServerStatus on the main thread at each "serverStatusChanged".
+    void followRunEndAndServerStatus(std::function<void()> onRunEnd, std::function<void()> onServerStatus);
     virtual qint64 calculateBadgeNumber() { return 0; }
     virtual void userWillLogoutNotification(const OVNotification &) {}
     // Whether a logout notification names the user who leaves (a text): only such a logout

@@ -51,17 +51,12 @@ void OVModuleWebInterface::setupObserver()
     if (m_observersSet)
         return;
     m_observersSet = true;
-    if (OVSynchronizeModule *module = synchronizeModule()) {
-        connect(module, &OVSynchronizeModule::syncStateChanged, this, [this](int oldState, int newState) {
-            if (oldState == OVSyncStateSynchronizing && newState != OVSyncStateSynchronizing) {
-                configureTabTitle();
-                updateBadge();
-            }
-        });
-    }
-    if (OVPreferences::sharedInstance()->checkServerStatusEnabled())
-        OVNotificationCenter::defaultCenter()->addMainQueueObserver(this, QStringLiteral("serverStatusChanged"),
-                                                                    [this](const OVNotification &) { updateBadge(); });
+    followRunEndAndServerStatus(
+        [this] {
+            configureTabTitle();
+            updateBadge();
+        },
+        [this] { updateBadge(); });
 }
 
 void OVModuleWebInterface::updateBadge()

@@ -17,22 +17,18 @@
 #include "model/DocumentVersion.h"
 #include "model/Folder.h"
 #include "model/OVPersistency.h"
-#include "module/OVSynchronizeModuleDelegate.h"
 #include "network/OVDownloadManager.h"
 #include "platform/foundation/OVDispatch.h"
 #include "platform/store/OVManagedObjectContext.h"
 #include "preferences/OVPreferences.h"
 #include "support/BenchAppHome.h"
-#include "support/LocalHttpServer.h"
+#include "support/BenchDownloads.h"
 #include "support/TestSignIn.h"
 #include "support/TestWait.h"
 
 #include <QCryptographicHash>
 #include <QElapsedTimer>
 #include <QEventLoop>
-#include <QNetworkProxy>
-#include <QProcess>
-#include <QTemporaryDir>
 #include <QTimer>
 #include <benchmark/benchmark.h>
 #include <cstdio>
@@ -44,16 +40,10 @@ constexpr int documentCount = 1000;
 constexpr int fileSize = 100 * 1024;
 const QString benchServiceHost = QStringLiteral("document.acme.ops.example.test");
 
-struct DocBenchSetup
+struct DocBenchSetup : BenchDownloadSetup // files by version id
 {
-    QTemporaryDir home;
-    QTemporaryDir curlTarget;
-    std::unique_ptr<LocalHttpServer> server;
-    QHash<QString, QByteArray> files; // by version id
-
     DocBenchSetup()
     {
-        benchUseAppHome(home);
         nlohmann::json list = nlohmann::json::array();
         for (int i = 0; i < documentCount; ++i) {
             const QByteArray bytes = benchPatternFile(i, fileSize);
@@ -71,14 +61,13 @@ struct DocBenchSetup
         }
         const QByteArray folders =
             QByteArray::fromStdString(nlohmann::json{{"folders", {{{"guid", "f"}, {"display_name", "F"}, {"documents", list}}}}}.dump());
-        server = std::make_unique<LocalHttpServer>();
         server->on("GET", "/folders", LocalHttpResponse::json(folders));
         server->on("GET", "/confirmations", LocalHttpResponse::json(QByteArray(R"({"confirmations":[]})")));
         server->on("POST", "/confirmations", LocalHttpResponse::json(QByteArray("true")));
         server->onRegex("GET", QStringLiteral("/documents/[^/]+/versions/([^/]+)/download"), [this](const LocalHttpRequest &request) {
             return LocalHttpResponse::bytes(files.value(request.pathCaptures.value(0)));
         });
-        QNetworkProxy::setApplicationProxy(QNetworkProxy(QNetworkProxy::HttpProxy, QStringLiteral("127.0.0.1"), server->port()));
+        useServerAsProxy();
         TestSignIn::signInSecondGeneration(QStringLiteral("http://ops.example.test"));
     }
 
@@ -134,21 +123,6 @@ DocBenchSetup &docBenchSetup()
     return instance;
 }
 
-class DocBenchEnd : public OVSynchronizeModuleDelegate
-{
-public:
-    bool ended = false;
-    std::optional<OVError> error;
-    void synchronizeDidSynchWithError(OVSynchronizeModule *, const std::optional<OVError> &e) override
-    {
-        error = e;
-        ended = true;
-    }
-    void synchronizeDidStopWithError(OVSynchronizeModule *, const std::optional<OVError> &) override { ended = true; }
-    void synchronizeWillSynchItem(OVSynchronizeModule *, const QVariant &) override {}
-    void synchronizeDidSynchItem(OVSynchronizeModule *, const QVariant &, const std::optional<OVError> &) override {}
-};
-
 qint64 downloadedVersions()
 {
     return qint64(CoreDataHelper::allVersionsDownloaded(true, OVPersistency::sharedPersistency()->managedObjectContext()).size());
@@ -162,11 +136,11 @@ void BM_DocumentSyncRun(benchmark::State &state)
         s.clearDevice(true);
         state.ResumeTiming();
         OVSynchronizeDocuments module;
-        DocBenchEnd end;
+        BenchRunEnd end;
         module.setDelegate(&end);
         module.activate();
         module.synchronize();
-        docBenchWait([&end] { return end.ended; }, 600000);
+        docBenchWait([&end] { return end.done.load(); }, 600000);
         state.PauseTiming();
         module.setDelegate(nullptr);
         if (end.error || module.warning() || downloadedVersions() != documentCount) {
@@ -329,22 +303,11 @@ void BM_DocumentPlainDownloadsDirect(benchmark::State &state) { docBenchPlainDow
 void BM_DocumentCurlOneConnection(benchmark::State &state)
 {
     DocBenchSetup &s = docBenchSetup();
-    const QString config = s.home.filePath(QStringLiteral("curl.config"));
     QList<QPair<QString, QString>> fetches;
     for (int i = 0; i < documentCount; ++i)
         fetches.append({QStringLiteral("http://%1/documents/d-%2/versions/v-%2/download").arg(benchServiceHost).arg(i),
                         s.curlTarget.filePath(QStringLiteral("%1.pdf").arg(i))});
-    benchWriteCurlConfig(config, fetches);
-    const QString proxy = QStringLiteral("http://127.0.0.1:%1").arg(s.server->port());
-    for (auto _ : state) {
-        state.PauseTiming();
-        benchClearFolder(s.curlTarget.path());
-        state.ResumeTiming();
-        const int exitCode = QProcess::execute(QStringLiteral("curl"), {QStringLiteral("-s"), QStringLiteral("-f"), QStringLiteral("--proxy"),
-                                                                       proxy, QStringLiteral("-K"), config});
-        if (exitCode != 0)
-            state.SkipWithError("curl failed");
-    }
+    s.runCurl(state, QStringLiteral("curl.config"), fetches, {});
     state.SetBytesProcessed(state.iterations() * qint64(documentCount) * fileSize);
 }
 

@@ -13,15 +13,12 @@
 #include "model/OVPersistency.h"
 #include "platform/store/OVManagedObjectContext.h"
 #include "support/BenchAppHome.h"
-#include "support/LocalHttpServer.h"
+#include "support/BenchDownloads.h"
 #include "support/TestSignIn.h"
 #include "support/TestWait.h"
 
 #include <QCryptographicHash>
 #include <QElapsedTimer>
-#include <QNetworkProxy>
-#include <QProcess>
-#include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 #include <cstdio>
 #include <nlohmann/json.hpp>
@@ -32,16 +29,10 @@ constexpr int templateCount = 200;
 constexpr int templateSize = 1024 * 1024;
 const QString eFormsBenchHost = QStringLiteral("eform.acme.ops.example.test");
 
-struct EFormsBenchSetup
+struct EFormsBenchSetup : BenchDownloadSetup // files by version id
 {
-    QTemporaryDir home;
-    QTemporaryDir curlTarget;
-    std::unique_ptr<LocalHttpServer> server;
-    QHash<QString, QByteArray> files; // by version id
-
     EFormsBenchSetup()
     {
-        benchUseAppHome(home);
         nlohmann::json list = nlohmann::json::array();
         for (int i = 0; i < templateCount; ++i) {
             const QByteArray bytes = benchPatternFile(i, templateSize);
@@ -56,14 +47,13 @@ struct EFormsBenchSetup
                                {"file_name", "form.zip"},
                                {"file_size", templateSize}}}}});
         }
-        server = std::make_unique<LocalHttpServer>();
         server->on("GET", "/definitions", LocalHttpResponse::json(QByteArray::fromStdString(nlohmann::json{{"definitions", list}}.dump())));
         server->on("GET", "/changes/check", LocalHttpResponse::text("true"));
         server->on("POST", "/confirmations", LocalHttpResponse::json(QByteArray("true")));
         server->onRegex("GET", QStringLiteral("/definitions/[^/]+/versions/([^/]+)/download"), [this](const LocalHttpRequest &request) {
             return LocalHttpResponse::bytes(files.value(request.pathCaptures.value(0)));
         });
-        QNetworkProxy::setApplicationProxy(QNetworkProxy(QNetworkProxy::HttpProxy, QStringLiteral("127.0.0.1"), server->port()));
+        useServerAsProxy();
         TestSignIn::signInSecondGeneration(QStringLiteral("http://ops.example.test"));
     }
 
@@ -142,24 +132,13 @@ void BM_EFormsTemplateDownloads(benchmark::State &state)
 void BM_EFormsCurlPlusMd5sum(benchmark::State &state)
 {
     EFormsBenchSetup &s = eFormsBenchSetup();
-    const QString config = s.home.filePath(QStringLiteral("curl.config"));
     QStringList outputs;
     QList<QPair<QString, QString>> fetches;
     for (int i = 0; i < templateCount; ++i) {
         outputs.append(s.curlTarget.filePath(QStringLiteral("%1.zip").arg(i)));
         fetches.append({QStringLiteral("http://%1/definitions/d-%2/versions/v-%2/download").arg(eFormsBenchHost).arg(i), outputs.last()});
     }
-    benchWriteCurlConfig(config, fetches);
-    const QString proxy = QStringLiteral("http://127.0.0.1:%1").arg(s.server->port());
-    for (auto _ : state) {
-        state.PauseTiming();
-        benchClearFolder(s.curlTarget.path());
-        state.ResumeTiming();
-        const int curl = QProcess::execute(QStringLiteral("curl"), {QStringLiteral("-s"), QStringLiteral("-f"), QStringLiteral("--proxy"), proxy,
-                                                                   QStringLiteral("-K"), config});
-        if (curl != 0 || !benchMd5sum(outputs))
-            state.SkipWithError("curl or md5sum failed");
-    }
+    s.runCurl(state, QStringLiteral("curl.config"), fetches, outputs);
     state.SetBytesProcessed(state.iterations() * qint64(templateCount) * templateSize);
 }
 

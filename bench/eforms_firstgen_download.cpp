@@ -11,20 +11,16 @@
 #include "model/CoreDataHelper.h"
 #include "model/EReport.h"
 #include "model/OVPersistency.h"
-#include "module/OVSynchronizeModuleDelegate.h"
 #include "network/OVLogger.h"
 #include "platform/network/OVNetworkPathMonitor.h"
 #include "platform/store/OVManagedObjectContext.h"
 #include "preferences/OVPreferences.h"
 #include "support/BenchAppHome.h"
-#include "support/LocalHttpServer.h"
+#include "support/BenchDownloads.h"
 #include "support/TestSignIn.h"
 #include "support/TestWait.h"
 
 #include <QCryptographicHash>
-#include <QNetworkProxy>
-#include <QProcess>
-#include <QTemporaryDir>
 #include <atomic>
 #include <benchmark/benchmark.h>
 
@@ -34,16 +30,10 @@ constexpr int firstGenDefinitionCount = 200;
 constexpr int firstGenDefinitionSize = 1024 * 1024;
 const QString firstGenBenchHost = QStringLiteral("ops.example.test");
 
-struct FirstGenEFormsBenchSetup
+struct FirstGenEFormsBenchSetup : BenchDownloadSetup // files by server path
 {
-    QTemporaryDir home;
-    QTemporaryDir curlTarget;
-    std::unique_ptr<LocalHttpServer> server;
-    QHash<QString, QByteArray> files; // by server path
-
     FirstGenEFormsBenchSetup()
     {
-        benchUseAppHome(home);
         QByteArray definitions;
         for (int i = 0; i < firstGenDefinitionCount; ++i) {
             const QByteArray bytes = benchPatternFile(i, firstGenDefinitionSize);
@@ -56,13 +46,12 @@ struct FirstGenEFormsBenchSetup
         const QByteArray reply = "<?xml version=\"1.0\" encoding=\"utf-8\"?><s:Envelope xmlns:s=\"http://schemas.xmlsoap.org/soap/envelope/\">"
                                  "<s:Body><GetDefinitionsAndReportsXMLResponse><GetDefinitionsAndReportsXMLResult><Definitions>"
             + definitions + "</Definitions></GetDefinitionsAndReportsXMLResult></GetDefinitionsAndReportsXMLResponse></s:Body></s:Envelope>";
-        server = std::make_unique<LocalHttpServer>();
         server->addRoute(LocalHttpRoute::prefix("POST", QStringLiteral("/")).respond(LocalHttpResponse::xml(reply)));
         server->addRoute(LocalHttpRoute::regex("GET", QStringLiteral("/OrvantaDownload/GetReportDefinitions/(.+)"))
                              .handle([this](const LocalHttpRequest &request) {
                                  return LocalHttpResponse::bytes(files.value(QUrl::fromPercentEncoding(request.pathCaptures.value(0).toUtf8())));
                              }));
-        QNetworkProxy::setApplicationProxy(QNetworkProxy(QNetworkProxy::HttpProxy, QStringLiteral("127.0.0.1"), server->port()));
+        useServerAsProxy();
         TestSignIn::signInFirstGeneration(QStringLiteral("http://") + firstGenBenchHost);
         OVLogger::sharedLogger()->start();
     }
@@ -85,21 +74,6 @@ FirstGenEFormsBenchSetup &firstGenEFormsBenchSetup()
     return instance;
 }
 
-class FirstGenEFormsBenchOwner : public OVSynchronizeModuleDelegate
-{
-public:
-    std::atomic<bool> done{false};
-    std::optional<OVError> error;
-    void synchronizeDidSynchWithError(OVSynchronizeModule *, const std::optional<OVError> &runError) override
-    {
-        error = runError;
-        done = true;
-    }
-    void synchronizeDidStopWithError(OVSynchronizeModule *, const std::optional<OVError> &) override {}
-    void synchronizeWillSynchItem(OVSynchronizeModule *, const QVariant &) override {}
-    void synchronizeDidSynchItem(OVSynchronizeModule *, const QVariant &, const std::optional<OVError> &) override {}
-};
-
 void BM_FirstGenEFormsRun(benchmark::State &state)
 {
     FirstGenEFormsBenchSetup &s = firstGenEFormsBenchSetup();
@@ -107,7 +81,7 @@ void BM_FirstGenEFormsRun(benchmark::State &state)
         state.PauseTiming();
         s.clearFiles();
         OVSynchronizeEReports module;
-        FirstGenEFormsBenchOwner owner;
+        BenchRunEnd owner;
         module.setDelegate(&owner);
         module.activate();
         state.ResumeTiming();
@@ -129,7 +103,6 @@ void BM_FirstGenEFormsRun(benchmark::State &state)
 void BM_FirstGenCurlPlusMd5sum(benchmark::State &state)
 {
     FirstGenEFormsBenchSetup &s = firstGenEFormsBenchSetup();
-    const QString config = s.home.filePath(QStringLiteral("curl-firstgen.config"));
     QStringList outputs;
     QList<QPair<QString, QString>> fetches;
     for (int i = 0; i < firstGenDefinitionCount; ++i) {
@@ -138,19 +111,9 @@ void BM_FirstGenCurlPlusMd5sum(benchmark::State &state)
         const QString path = QString::fromLatin1(QUrl::toPercentEncoding(QStringLiteral("forms/f%1.zip").arg(i)));
         fetches.append({QStringLiteral("http://%1/OrvantaDownload/GetReportDefinitions/%2").arg(firstGenBenchHost, path), outputs.last()});
     }
-    benchWriteCurlConfig(config, fetches);
-    const QString proxy = QStringLiteral("http://127.0.0.1:%1").arg(s.server->port());
-    for (auto _ : state) {
-        state.PauseTiming();
-        benchClearFolder(s.curlTarget.path());
-        state.ResumeTiming();
-        const int curl = QProcess::execute(QStringLiteral("curl"),
-                                           {QStringLiteral("-s"), QStringLiteral("-f"), QStringLiteral("--parallel"),
-                                            QStringLiteral("--parallel-max"), QString::number(OVSynchronizeEReportsDownload::maxConcurrentDownloads),
-                                            QStringLiteral("--proxy"), proxy, QStringLiteral("-K"), config});
-        if (curl != 0 || !benchMd5sum(outputs))
-            state.SkipWithError("curl or md5sum failed");
-    }
+    s.runCurl(state, QStringLiteral("curl-firstgen.config"), fetches, outputs,
+              {QStringLiteral("--parallel"), QStringLiteral("--parallel-max"),
+               QString::number(OVSynchronizeEReportsDownload::maxConcurrentDownloads)});
     state.SetBytesProcessed(state.iterations() * qint64(firstGenDefinitionCount) * firstGenDefinitionSize);
 }
 

@@ -9,19 +9,15 @@
 #include "model/OVNews.h"
 #include "model/OVPersistency.h"
 #include "module/OVSyncState.h"
-#include "module/OVSynchronizeModuleDelegate.h"
 #include "news/OVNewsSynchronizer.h"
 #include "platform/store/OVManagedObjectContext.h"
 #include "support/BenchAppHome.h"
-#include "support/LocalHttpServer.h"
+#include "support/BenchDownloads.h"
 #include "support/TestSignIn.h"
 #include "support/TestWait.h"
 
 #include <QCryptographicHash>
 #include <QElapsedTimer>
-#include <QNetworkProxy>
-#include <QProcess>
-#include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 #include <nlohmann/json.hpp>
 
@@ -31,16 +27,10 @@ constexpr int newsBenchCount = 300;
 constexpr int newsBenchSize = 200 * 1024;
 const QString newsBenchHost = QStringLiteral("news.acme.ops.example.test");
 
-struct NewsBenchSetup
+struct NewsBenchSetup : BenchDownloadSetup // files by version id
 {
-    QTemporaryDir home;
-    QTemporaryDir curlTarget;
-    std::unique_ptr<LocalHttpServer> server;
-    QHash<QString, QByteArray> files; // by version id
-
     NewsBenchSetup()
     {
-        benchUseAppHome(home);
         nlohmann::json list = nlohmann::json::array();
         for (int i = 0; i < newsBenchCount; ++i) {
             const QByteArray bytes = benchPatternFile(i, newsBenchSize);
@@ -58,13 +48,12 @@ struct NewsBenchSetup
                                {"file_name", "news.html"},
                                {"file_size", newsBenchSize}}}}});
         }
-        server = std::make_unique<LocalHttpServer>();
         server->on("GET", "/news", LocalHttpResponse::json(QByteArray::fromStdString(nlohmann::json{{"news", list}}.dump())));
         server->on("GET", "/changes/check", LocalHttpResponse::text("true"));
         server->onRegex("GET", QStringLiteral("/news/[^/]+/versions/([^/]+)/download"), [this](const LocalHttpRequest &request) {
             return LocalHttpResponse::bytes(files.value(request.pathCaptures.value(0)));
         });
-        QNetworkProxy::setApplicationProxy(QNetworkProxy(QNetworkProxy::HttpProxy, QStringLiteral("127.0.0.1"), server->port()));
+        useServerAsProxy();
         TestSignIn::signInSecondGeneration(QStringLiteral("http://ops.example.test"));
     }
 };
@@ -75,29 +64,14 @@ NewsBenchSetup &newsBenchSetup()
     return instance;
 }
 
-class NewsBenchEnd : public OVSynchronizeModuleDelegate
-{
-public:
-    std::atomic<bool> done{false};
-    bool failed = false;
-    void synchronizeDidSynchWithError(OVSynchronizeModule *, const std::optional<OVError> &error) override
-    {
-        failed = error.has_value();
-        done = true;
-    }
-    void synchronizeDidStopWithError(OVSynchronizeModule *, const std::optional<OVError> &) override {}
-    void synchronizeWillSynchItem(OVSynchronizeModule *, const QVariant &) override {}
-    void synchronizeDidSynchItem(OVSynchronizeModule *, const QVariant &, const std::optional<OVError> &) override {}
-};
-
 void BM_NewsRunDownloads(benchmark::State &state)
 {
-    NewsBenchSetup &s = newsBenchSetup();
+    newsBenchSetup();
     for (auto _ : state) {
         state.PauseTiming();
         benchClearFolder(OVPathUtilities::orvantaNewsFolderPath());
         OVNewsSynchronizer synchronizer;
-        NewsBenchEnd end;
+        BenchRunEnd end;
         synchronizer.setDelegate(&end);
         synchronizer.resetReleaseID();
         TestWait::processEventsFor(10);
@@ -109,7 +83,7 @@ void BM_NewsRunDownloads(benchmark::State &state)
         int downloaded = 0;
         for (OVNews *entry : news)
             downloaded += entry->isDownloaded() ? 1 : 0;
-        if (end.failed || downloaded != newsBenchCount) {
+        if (end.error || downloaded != newsBenchCount) {
             state.SkipWithError("a news download failed");
             break;
         }
@@ -121,24 +95,13 @@ void BM_NewsRunDownloads(benchmark::State &state)
 void BM_NewsCurlPlusMd5sum(benchmark::State &state)
 {
     NewsBenchSetup &s = newsBenchSetup();
-    const QString config = s.home.filePath(QStringLiteral("curl.config"));
     QStringList outputs;
     QList<QPair<QString, QString>> fetches;
     for (int i = 0; i < newsBenchCount; ++i) {
         outputs.append(s.curlTarget.filePath(QStringLiteral("%1.html").arg(i)));
         fetches.append({QStringLiteral("http://%1/news/n-%2/versions/v-%2/download").arg(newsBenchHost).arg(i), outputs.last()});
     }
-    benchWriteCurlConfig(config, fetches);
-    const QString proxy = QStringLiteral("http://127.0.0.1:%1").arg(s.server->port());
-    for (auto _ : state) {
-        state.PauseTiming();
-        benchClearFolder(s.curlTarget.path());
-        state.ResumeTiming();
-        const int curl = QProcess::execute(QStringLiteral("curl"), {QStringLiteral("-s"), QStringLiteral("-f"), QStringLiteral("--proxy"), proxy,
-                                                                   QStringLiteral("-K"), config});
-        if (curl != 0 || !benchMd5sum(outputs))
-            state.SkipWithError("curl or md5sum failed");
-    }
+    s.runCurl(state, QStringLiteral("curl.config"), fetches, outputs);
     state.SetBytesProcessed(state.iterations() * qint64(newsBenchCount) * newsBenchSize);
 }
 

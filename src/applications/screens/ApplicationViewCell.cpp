@@ -15,14 +15,14 @@
 
 ApplicationViewCell::ApplicationViewCell(const QString &reuseIdentifier, QWidget *parent) : OVTableViewCell(reuseIdentifier, parent)
 {
-    auto makeLabel = [this](const char *name, QWidget *parent) {
-        auto *label = new QLabel(parent ? parent : contentView());
+    auto makeLabel = [this](const char *name, QWidget *host) {
+        auto *label = new QLabel(host ? host : contentView());
         label->setObjectName(QLatin1String(name));
         label->setAttribute(Qt::WA_TransparentForMouseEvents);
         return label;
     };
-    auto makeImage = [&](const char *name, int side, QWidget *parent) {
-        QLabel *image = makeLabel(name, parent);
+    auto makeImage = [&](const char *name, int side, QWidget *host) {
+        QLabel *image = makeLabel(name, host);
         image->setFixedSize(side, side);
         image->setScaledContents(true);
         return image;

@@ -171,42 +171,43 @@ void PVDrawPolyLine(QPainter &painter, const QList<QPointF> &points, int startTy
 
 // ---- Line ---------------------------------------------------------------------------------------
 
+namespace {
+
+// Stores a changed drawing value: the annotation is marked changed and its box fitted to the new
+// drawing. Returns whether the value changed.
+template <typename Annotation, typename Value>
+bool changeLineGeometry(Annotation *annotation, Value &field, const Value &value, void (*afterStore)(Annotation *) = nullptr)
+{
+    if (field == value)
+        return false;
+    field = value;
+    if (afterStore)
+        afterStore(annotation);
+    annotation->setDirty(true);
+    annotation->recalculateBoundingBox();
+    return true;
+}
+
+} // namespace
+
 void PVLineAnnotation::setPoint1(const QPointF &point)
 {
-    if (point == m_point1)
-        return;
-    m_point1 = point;
-    syncPoints();
-    setDirty(true);
-    recalculateBoundingBox();
+    changeLineGeometry<PVLineAnnotation, QPointF>(this, m_point1, point, [](PVLineAnnotation *line) { line->syncPoints(); });
 }
 
 void PVLineAnnotation::setPoint2(const QPointF &point)
 {
-    if (point == m_point2)
-        return;
-    m_point2 = point;
-    syncPoints();
-    setDirty(true);
-    recalculateBoundingBox();
+    changeLineGeometry<PVLineAnnotation, QPointF>(this, m_point2, point, [](PVLineAnnotation *line) { line->syncPoints(); });
 }
 
 void PVLineAnnotation::setLineEnd1(int type)
 {
-    if (type == m_lineEnd1)
-        return;
-    m_lineEnd1 = type;
-    setDirty(true);
-    recalculateBoundingBox();
+    changeLineGeometry(this, m_lineEnd1, type);
 }
 
 void PVLineAnnotation::setLineEnd2(int type)
 {
-    if (type == m_lineEnd2)
-        return;
-    m_lineEnd2 = type;
-    setDirty(true);
-    recalculateBoundingBox();
+    changeLineGeometry(this, m_lineEnd2, type);
 }
 
 void PVLineAnnotation::setLinePoints(const QList<QPointF> &points)
@@ -415,20 +416,12 @@ void PVPolygonAnnotation::setVertices(const QList<QPointF> &vertices)
 
 void PVPolygonAnnotation::setLineEnd1(int type)
 {
-    if (type == m_lineEnd1)
-        return;
-    m_lineEnd1 = type;
-    setDirty(true);
-    recalculateBoundingBox();
+    changeLineGeometry(this, m_lineEnd1, type);
 }
 
 void PVPolygonAnnotation::setLineEnd2(int type)
 {
-    if (type == m_lineEnd2)
-        return;
-    m_lineEnd2 = type;
-    setDirty(true);
-    recalculateBoundingBox();
+    changeLineGeometry(this, m_lineEnd2, type);
 }
 
 QPainterPath PVPolygonAnnotation::bezierPath() const

@@ -23,6 +23,7 @@
 #include "preferences/OVPreferences.h"
 #include "support/BenchAppHome.h"
 #include "support/BenchDownloads.h"
+#include "support/TestModuleRunRecorder.h"
 #include "support/TestSignIn.h"
 #include "support/TestWait.h"
 
@@ -136,16 +137,16 @@ void BM_DocumentSyncRun(benchmark::State &state)
         s.clearDevice(true);
         state.ResumeTiming();
         OVSynchronizeDocuments module;
-        BenchRunEnd end;
+        TestModuleRunRecorder end;
         module.setDelegate(&end);
         module.activate();
         module.synchronize();
-        docBenchWait([&end] { return end.done.load(); }, 600000);
+        docBenchWait([&end] { return end.ended(); }, 600000);
         state.PauseTiming();
         module.setDelegate(nullptr);
-        if (end.error || module.warning() || downloadedVersions() != documentCount) {
+        if (end.lastError() || module.warning() || downloadedVersions() != documentCount) {
             const std::string why = "the synchronisation did not fetch every document: "
-                                    + (end.error ? end.error->description().toStdString() : std::string("no error"))
+                                    + (end.lastError() ? end.lastError()->description().toStdString() : std::string("no error"))
                                     + ", " + std::to_string(downloadedVersions()) + " downloaded";
             state.SkipWithError(why.c_str());
             break;

@@ -17,6 +17,7 @@
 #include "preferences/OVPreferences.h"
 #include "support/BenchAppHome.h"
 #include "support/BenchDownloads.h"
+#include "support/TestModuleRunRecorder.h"
 #include "support/TestSignIn.h"
 #include "support/TestWait.h"
 
@@ -81,17 +82,17 @@ void BM_FirstGenEFormsRun(benchmark::State &state)
         state.PauseTiming();
         s.clearFiles();
         OVSynchronizeEReports module;
-        BenchRunEnd owner;
+        TestModuleRunRecorder owner;
         module.setDelegate(&owner);
         module.activate();
         state.ResumeTiming();
         module.synchronize();
-        TestWait::until([&owner] { return owner.done.load(); }, 600000);
+        TestWait::until([&owner] { return owner.ended(); }, 600000);
         state.PauseTiming();
         const qsizetype downloaded = CoreDataHelper::allEReportsWithoutFilesInManagedObjectContext(
                                          OVPersistency::sharedPersistency()->managedObjectContext())
                                          .size();
-        if (owner.error || downloaded != 0) {
+        if (owner.lastError() || downloaded != 0) {
             state.SkipWithError("a definition download failed");
             break;
         }

@@ -13,6 +13,7 @@
 #include "platform/store/OVManagedObjectContext.h"
 #include "support/BenchAppHome.h"
 #include "support/BenchDownloads.h"
+#include "support/TestModuleRunRecorder.h"
 #include "support/TestSignIn.h"
 #include "support/TestWait.h"
 
@@ -71,19 +72,19 @@ void BM_NewsRunDownloads(benchmark::State &state)
         state.PauseTiming();
         benchClearFolder(OVPathUtilities::orvantaNewsFolderPath());
         OVNewsSynchronizer synchronizer;
-        BenchRunEnd end;
+        TestModuleRunRecorder end;
         synchronizer.setDelegate(&end);
         synchronizer.resetReleaseID();
         TestWait::processEventsFor(10);
         state.ResumeTiming();
         synchronizer.synchronize();
-        TestWait::until([&end] { return end.done.load(); }, 600000);
+        TestWait::until([&end] { return end.ended(); }, 600000);
         state.PauseTiming();
         const QList<OVNews *> news = CoreDataHelper::allNewsInManagedObjectContext(OVPersistency::sharedPersistency()->managedObjectContext());
         int downloaded = 0;
         for (OVNews *entry : news)
             downloaded += entry->isDownloaded() ? 1 : 0;
-        if (end.error || downloaded != newsBenchCount) {
+        if (end.lastError() || downloaded != newsBenchCount) {
             state.SkipWithError("a news download failed");
             break;
         }

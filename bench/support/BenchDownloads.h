@@ -1,6 +1,5 @@
 #pragma once
 
-#include "module/OVSynchronizeModuleDelegate.h"
 #include "support/LocalHttpServer.h"
 
 #include <QHash>
@@ -9,9 +8,7 @@
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
-#include <atomic>
 #include <memory>
-#include <optional>
 
 namespace benchmark {
 class State;
@@ -37,22 +34,4 @@ struct BenchDownloadSetup
     // unless outputs is empty. Each round starts with an empty target folder.
     void runCurl(benchmark::State &state, const QString &configName, const QList<QPair<QString, QString>> &fetches,
                  const QStringList &outputs, const QStringList &extraArguments = {});
-};
-
-// The owner of a synchronisation module under measurement: notes the run's end (finished or
-// stopped) and its error.
-class BenchRunEnd : public OVSynchronizeModuleDelegate
-{
-public:
-    std::atomic<bool> done{false};
-    std::optional<OVError> error;
-
-    void synchronizeDidSynchWithError(OVSynchronizeModule *, const std::optional<OVError> &runError) override
-    {
-        error = runError;
-        done = true;
-    }
-    void synchronizeDidStopWithError(OVSynchronizeModule *, const std::optional<OVError> &) override { done = true; }
-    void synchronizeWillSynchItem(OVSynchronizeModule *, const QVariant &) override {}
-    void synchronizeDidSynchItem(OVSynchronizeModule *, const QVariant &, const std::optional<OVError> &) override {}
 };

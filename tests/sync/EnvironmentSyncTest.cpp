@@ -3,6 +3,7 @@
 #include "module/OVSynchronizeModuleDelegate.h"
 #include "platform/foundation/OVPropertyList.h"
 #include "support/TestLogCapture.h"
+#include "support/TestModuleRunRecorder.h"
 #include "support/operator/OperatorEnvironmentService.h"
 #include "support/operator/OperatorIdentityProvider.h"
 #include "support/operator/OperatorIdentityService.h"
@@ -18,16 +19,6 @@
 namespace {
 
 // Records what a module tells its delegate.
-class EnvironmentDelegateRecorder : public OVSynchronizeModuleDelegate
-{
-public:
-    QList<std::optional<OVError>> ends;
-    void synchronizeDidSynchWithError(OVSynchronizeModule *, const std::optional<OVError> &error) override { ends.append(error); }
-    void synchronizeDidStopWithError(OVSynchronizeModule *, const std::optional<OVError> &) override {}
-    void synchronizeWillSynchItem(OVSynchronizeModule *, const QVariant &) override {}
-    void synchronizeDidSynchItem(OVSynchronizeModule *, const QVariant &, const std::optional<OVError> &) override {}
-};
-
 QVariantMap environmentPlist(const QString &path)
 {
     const std::optional<QVariant> plist = OVPropertyList::readFile(path);
@@ -350,7 +341,7 @@ TEST_F(EnvironmentSync20, ChangeCheckAnswers)
 TEST_F(EnvironmentSync20, OverallErrorFailsTheModuleStep)
 {
     server.environment().setAdapterListAnswer(OperatorFault::status(500));
-    EnvironmentDelegateRecorder delegate;
+    TestModuleRunRecorder delegate;
     OVSynchronizeEnvironment module;
     module.setDelegate(&delegate);
     module.activate();

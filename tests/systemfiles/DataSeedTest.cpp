@@ -46,12 +46,14 @@ protected:
         const QString seed = appHome().resourcesPath() + QStringLiteral("/seed");
         QDir().mkpath(seed);
         for (const QString &name : QDir(shipped).entryList(QDir::Files)) {
-            if (!replaced.contains(name))
+            if (!replaced.contains(name)) {
                 ASSERT_TRUE(QFile::copy(QDir(shipped).filePath(name), QDir(seed).filePath(name))) << qPrintable(name);
+            }
         }
         for (auto it = replaced.cbegin(); it != replaced.cend(); ++it) {
-            if (!it.value().isEmpty())
+            if (!it.value().isEmpty()) {
                 ASSERT_TRUE(FixtureBuilders::writeFile(QDir(seed).filePath(it.key()), it.value()));
+            }
         }
     }
 };

@@ -13,6 +13,7 @@
 #include "preferences/OVPreferencesUtilities.h"
 #include "support/FixtureBuilders.h"
 #include "support/TestAppHome.h"
+#include "support/TestModuleRunRecorder.h"
 #include "support/TestWait.h"
 #include "support/operator/OperatorChangesService.h"
 #include "support/operator/OperatorFault.h"
@@ -30,16 +31,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-class SystemFileDelegateRecorder : public OVSynchronizeModuleDelegate
-{
-public:
-    QList<std::optional<OVError>> ends;
-    void synchronizeDidSynchWithError(OVSynchronizeModule *, const std::optional<OVError> &error) override { ends.append(error); }
-    void synchronizeDidStopWithError(OVSynchronizeModule *, const std::optional<OVError> &) override {}
-    void synchronizeWillSynchItem(OVSynchronizeModule *, const QVariant &) override {}
-    void synchronizeDidSynchItem(OVSynchronizeModule *, const QVariant &, const std::optional<OVError> &) override {}
-};
 
 QByteArray systemFileZip(const QString &scratch, const QList<FixtureBuilders::ZipEntry> &entries)
 {
@@ -105,7 +96,7 @@ protected:
     OperatorServer server;
     OperatorSystemFileService *systemFiles = nullptr;
     std::unique_ptr<OVSystemFileSynchronizer> module;
-    SystemFileDelegateRecorder recorder;
+    TestModuleRunRecorder recorder;
 };
 
 TEST_F(SystemFileSync, RunDownloadsVerifiesUnpacksImportsAndPrunes)

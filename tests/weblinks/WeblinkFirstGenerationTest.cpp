@@ -8,6 +8,7 @@
 #include "preferences/OVPreferences.h"
 #include "support/TestAppHome.h"
 #include "support/TestLogCapture.h"
+#include "support/TestModuleRunRecorder.h"
 #include "support/TestSignIn.h"
 #include "support/TestWait.h"
 #include "support/operator/OperatorFirstGenService.h"
@@ -23,16 +24,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-class FirstGenerationRunOwner : public OVSynchronizeModuleDelegate
-{
-public:
-    QList<std::optional<OVError>> ends;
-    void synchronizeDidSynchWithError(OVSynchronizeModule *, const std::optional<OVError> &error) override { ends.append(error); }
-    void synchronizeDidStopWithError(OVSynchronizeModule *, const std::optional<OVError> &) override {}
-    void synchronizeWillSynchItem(OVSynchronizeModule *, const QVariant &) override {}
-    void synchronizeDidSynchItem(OVSynchronizeModule *, const QVariant &, const std::optional<OVError> &) override {}
-};
 
 QByteArray firstGenerationEnvelope(const QByteArray &list)
 {
@@ -120,7 +111,7 @@ protected:
     OperatorServer server;
     std::unique_ptr<OperatorWeblinkService> service;
     std::unique_ptr<OVWeblinkSynchronizer> module;
-    FirstGenerationRunOwner owner;
+    TestModuleRunRecorder owner;
     QStringList titles;
     QList<QUrl> opened;
 };
@@ -239,9 +230,9 @@ TEST_F(WeblinkFirstGeneration, TheFirstSyncLinkOpensAfterTheRunAlsoAfterAStop)
     using Link = OperatorWeblinkService::Link;
     // An id that would add keys to the app URL if it went in unencoded.
     const QString sneaky = QStringLiteral("s1&url=https://evil.example.test/#x");
-    service->setLinks({Link{QStringLiteral("p1"), QStringLiteral("Portal"), QStringLiteral("https://p.example.test"), QStringLiteral("1 Public")},
-                       Link{sneaky, QStringLiteral("Sign on"), QStringLiteral("https://s.example.test"), QStringLiteral("Sync Links")},
-                       Link{QStringLiteral("s2"), QStringLiteral("Other"), QStringLiteral("https://s2.example.test"), QStringLiteral("Sync Links")}});
+    service->setLinks({Link{.entryID = QStringLiteral("p1"), .title = QStringLiteral("Portal"), .url = QStringLiteral("https://p.example.test"), .category = QStringLiteral("1 Public")},
+                       Link{.entryID = sneaky, .title = QStringLiteral("Sign on"), .url = QStringLiteral("https://s.example.test"), .category = QStringLiteral("Sync Links")},
+                       Link{.entryID = QStringLiteral("s2"), .title = QStringLiteral("Other"), .url = QStringLiteral("https://s2.example.test"), .category = QStringLiteral("Sync Links")}});
     runOnce();
     ASSERT_TRUE(TestWait::until([&] { return !opened.isEmpty(); }, 15000));
     TestWait::processEventsFor(50);
@@ -257,7 +248,7 @@ TEST_F(WeblinkFirstGeneration, TheFirstSyncLinkOpensAfterTheRunAlsoAfterAStop)
     EXPECT_TRUE(url.fragment().isEmpty());
 
     // A stop ends the report at once; the answer is still stored and its link opened, with no second report.
-    service->setLinks({Link{QStringLiteral("s3"), QStringLiteral("Later"), QStringLiteral("https://s3.example.test"), QStringLiteral("Sync Links")}});
+    service->setLinks({Link{.entryID = QStringLiteral("s3"), .title = QStringLiteral("Later"), .url = QStringLiteral("https://s3.example.test"), .category = QStringLiteral("Sync Links")}});
     const qsizetype before = owner.ends.size();
     module->activate();
     module->synchronize();

@@ -7,6 +7,7 @@
 #include "platform/store/OVManagedObjectContext.h"
 #include "preferences/OVPreferences.h"
 #include "support/TestAppHome.h"
+#include "support/TestModuleRunRecorder.h"
 #include "support/TestWait.h"
 #include "support/operator/OperatorChangesService.h"
 #include "support/operator/OperatorServer.h"
@@ -22,16 +23,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-class WeblinkModuleRunOwner : public OVSynchronizeModuleDelegate
-{
-public:
-    QList<std::optional<OVError>> ends;
-    void synchronizeDidSynchWithError(OVSynchronizeModule *, const std::optional<OVError> &error) override { ends.append(error); }
-    void synchronizeDidStopWithError(OVSynchronizeModule *, const std::optional<OVError> &) override {}
-    void synchronizeWillSynchItem(OVSynchronizeModule *, const QVariant &) override {}
-    void synchronizeDidSynchItem(OVSynchronizeModule *, const QVariant &, const std::optional<OVError> &) override {}
-};
 
 const char *const weblinkModuleReleaseID = "2026-02-01T00:00:00.0000000Z";
 
@@ -87,7 +78,7 @@ protected:
         link->setHomeTabURL(homeTabURL);
         return link;
     }
-    static void runToEnd(OVWeblinkSynchronizer &module, WeblinkModuleRunOwner &owner)
+    static void runToEnd(OVWeblinkSynchronizer &module, TestModuleRunRecorder &owner)
     {
         const qsizetype before = owner.ends.size();
         module.activate();
@@ -105,9 +96,9 @@ protected:
 TEST_F(WeblinkModule, ASecondGenerationRunThatFindsNothingNewStillResetsTheCount)
 {
     using Link = OperatorWeblinkService::Link;
-    service->setLinks({Link{QStringLiteral("w1"), QStringLiteral("Crew portal"), QStringLiteral("https://crew.example.test"), QStringLiteral("1 Public")}});
+    service->setLinks({Link{.entryID = QStringLiteral("w1"), .title = QStringLiteral("Crew portal"), .url = QStringLiteral("https://crew.example.test"), .category = QStringLiteral("1 Public")}});
     OVWeblinkSynchronizer module;
-    WeblinkModuleRunOwner owner;
+    TestModuleRunRecorder owner;
     module.setDelegate(&owner);
     runToEnd(module, owner);
     ASSERT_EQ(module.syncState(), OVSyncStateFinished);
@@ -199,7 +190,7 @@ TEST_F(WeblinkModule, TheTabIsNamedAfterTheFirstHomeTabLinkAndLogoutRemovesTheLi
     OVWeblinkSynchronizer *synchronizer = module.weblinkSynchronizer();
     ASSERT_NE(synchronizer, nullptr);
     service->setLinks({{QStringLiteral("x"), QStringLiteral("Only"), QStringLiteral("https://x.example.test")}});
-    WeblinkModuleRunOwner owner;
+    TestModuleRunRecorder owner;
     synchronizer->setDelegate(&owner);
     runToEnd(*synchronizer, owner);
     EXPECT_EQ(tab.property("title").toString(), "Web-Interface");

@@ -6,6 +6,7 @@
 #include "platform/store/OVManagedObjectContext.h"
 #include "preferences/OVPreferences.h"
 #include "support/TestAppHome.h"
+#include "support/TestModuleRunRecorder.h"
 #include "support/TestWait.h"
 #include "support/operator/OperatorServer.h"
 #include "weblinks/OVWeblinkSynchronizer.h"
@@ -15,16 +16,6 @@
 #include <nlohmann/json.hpp>
 
 namespace {
-
-class WeblinkDelegateRecorder : public OVSynchronizeModuleDelegate
-{
-public:
-    QList<std::optional<OVError>> ends;
-    void synchronizeDidSynchWithError(OVSynchronizeModule *, const std::optional<OVError> &error) override { ends.append(error); }
-    void synchronizeDidStopWithError(OVSynchronizeModule *, const std::optional<OVError> &) override {}
-    void synchronizeWillSynchItem(OVSynchronizeModule *, const QVariant &) override {}
-    void synchronizeDidSynchItem(OVSynchronizeModule *, const QVariant &, const std::optional<OVError> &) override {}
-};
 
 class WeblinkSync : public TestAppHomeFixture
 {
@@ -189,7 +180,7 @@ TEST_F(WeblinkSync, ARunAgainstTheServerStoresTheListAndFinishes)
                                    response.headers.append(qMakePair(QByteArray("Content-Type"), QByteArray("application/json")));
                                    return response;
                                }));
-    WeblinkDelegateRecorder recorder;
+    TestModuleRunRecorder recorder;
     module->setDelegate(&recorder);
     auto runToEnd = [&] {
         const qsizetype before = recorder.ends.size();

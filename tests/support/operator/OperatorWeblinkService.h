@@ -19,13 +19,13 @@ class OperatorWeblinkService
 public:
     struct Link
     {
-        QString entryID;
-        QString title;
-        QString url;
-        QString category;
-        QString comment;
+        QString entryID{};
+        QString title{};
+        QString url{};
+        QString category{};
+        QString comment{};
         QString openIn = QStringLiteral("Browser"); // "Browser", "OrvantaApp", "Popup"
-        QString homeTab;                           // first generation: the text of "HomeTab"; empty: none
+        QString homeTab{};                         // first generation: the text of "HomeTab"; empty: none
         bool autoSignOn = false;
         bool autoSynch = false;
         QString elementName = QStringLiteral("WebLink");

@@ -16,8 +16,10 @@
 #include "platform/store/OVManagedObjectContext.h"
 #include "platform/xml/OVXMLDocument.h"
 #include "platform/xml/OVXMLElement.h"
+#include "platform/xml/OVXMLStreamWriter.h"
 #include "preferences/OVPreferences.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QFileInfo>
 #include <QMutexLocker>
@@ -97,6 +99,8 @@ void OVLogger::logEnd()
     QMutexLocker locker(&m_mutex);
     writeXMLFileFromLogData();
     m_lines.clear();
+    m_entriesXML.clear();
+    m_entriesCount = 0;
     m_fileName.clear();
     m_started.store(false);
     m_connectionID.clear();
@@ -191,10 +195,55 @@ QByteArray OVLogger::xmlData() const
     attribute("macAddress", OVDeviceIdentifier::MACAddress().remove(QLatin1Char(':')));
     attribute("connectionType", m_networkStatusString);
     attribute("isTesting", preferences->stringForIsTesting());
+    attribute("startTime", m_loggerStartTime);
+    attribute("endTime", logTimeString(OVClock::now()));
+    const OVXMLDocument document(root);
+    if (m_lines.isEmpty())
+        return document.XMLData();
 
+    // The file is written again after every record: the entries written before are kept as text,
+    // so that a long run does not rebuild and serialise every earlier record each time.
+    serialiseNewEntries(OVSessionCredentials::current()->user());
+    QByteArray head;
+    {
+        QBuffer buffer(&head);
+        buffer.open(QIODevice::WriteOnly);
+        OVXMLStreamWriter writer(&buffer);
+        writer.writeDeclaration();
+        writer.writeStartElement(root);
+        writer.writeStartElement(synchronization);
+        writer.finish();
+    }
+    QByteArray tail;
+    {
+        QBuffer buffer(&tail);
+        buffer.open(QIODevice::WriteOnly);
+        OVXMLStreamWriter writer(&buffer);
+        writer.writeEndElement(synchronization);
+        writer.writeEndElement(root);
+        writer.finish();
+    }
+    QByteArray data;
+    data.reserve(head.size() + m_entriesXML.size() + tail.size());
+    return data.append(head).append(m_entriesXML).append(tail);
+}
+
+void OVLogger::serialiseNewEntries(const QString &signedInUser) const
+{
+    if (signedInUser != m_entriesUser || m_entriesCount > m_lines.size()) {
+        m_entriesXML.clear();
+        m_entriesCount = 0;
+        m_entriesUser = signedInUser;
+    }
+    if (m_entriesCount == m_lines.size())
+        return;
+    // The new entries are made under an element of a document like the file's, so that they are
+    // written as the whole file's serialiser writes them.
+    OVXMLElement synchronization = OVXMLElement::elementWithName(QStringLiteral("Synchronization"));
+    const OVXMLDocument document(synchronization);
     const QStringList &names = LogData::propertyNames();
-    const QString signedInUser = OVSessionCredentials::current()->user();
-    for (const LogData &record : m_lines) {
+    for (qsizetype n = m_entriesCount; n < m_lines.size(); ++n) {
+        const LogData &record = m_lines.at(n);
         OVXMLElement entry = synchronization.addChildElementWithName(QStringLiteral("LogEntry"));
         entry.setAttribute(QStringLiteral("type"), record.value(LogData::logTypeString));
         for (int i = 0; i < LogData::PropertyCount; ++i) {
@@ -207,9 +256,12 @@ QByteArray OVLogger::xmlData() const
             entry.addChild(OVXMLElement::elementWithName(names.at(i), value));
         }
     }
-    attribute("startTime", m_loggerStartTime);
-    attribute("endTime", logTimeString(OVClock::now()));
-    return OVXMLDocument(root).XMLData();
+    QBuffer buffer(&m_entriesXML);
+    buffer.open(QIODevice::Append);
+    OVXMLStreamWriter writer(&buffer);
+    writer.writeAndReleaseChildren(synchronization);
+    writer.finish();
+    m_entriesCount = m_lines.size();
 }
 
 void OVLogger::writeXMLFileFromLogData()

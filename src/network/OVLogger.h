@@ -109,6 +109,9 @@ private:
                           const std::optional<QDateTime> &startTime, const std::optional<QDateTime> &endTime,
                           bool withDevice);
     QString baseFileName(const QString &suffix) const;
+    // Brings the written form of the records up to date: only records added since the last write
+    // are serialised (all again when the signed-in user changed, whom every entry names).
+    void serialiseNewEntries(const QString &signedInUser) const;
 
     std::atomic<bool> m_started{false};
     std::atomic<int> m_logType{DocDownload};
@@ -118,4 +121,8 @@ private:
     QString m_loggerStartTime;
     QString m_networkStatusString;
     QString m_fileName;
+    // The records' LogEntry elements as the file holds them, for the first m_entriesCount records.
+    mutable QByteArray m_entriesXML;
+    mutable qsizetype m_entriesCount = 0;
+    mutable QString m_entriesUser;
 };

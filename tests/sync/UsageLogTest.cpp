@@ -2,9 +2,13 @@
 
 #include "network/OVBriefingDebugUploadObject.h"
 #include "network/OVLogUploadObject.h"
+#include "core/OVDeviceIdentifier.h"
+#include "platform/xml/OVXMLDocument.h"
+#include "platform/xml/OVXMLElement.h"
 #include "support/TestPaths.h"
 
 #include <QRegularExpression>
+#include <QSysInfo>
 
 namespace {
 
@@ -16,6 +20,38 @@ QByteArray canonicalUsageLog(QByteArray xml)
     static const QRegularExpression machine(QStringLiteral("(deviceName|osVersion|macAddress)=\"[^\"]*\""));
     text.replace(machine, QStringLiteral("\\1=\"*\""));
     return text.toUtf8();
+}
+
+// The usage log as the whole file is made from the logger's state: every record built again.
+QByteArray usageLogBuiltWhole(const OVLogger &logger, const QString &user, const QString &startTime, const QString &endTime)
+{
+    OVPreferences *preferences = OVPreferences::sharedInstance();
+    OVXMLElement root = OVXMLElement::elementWithName(QStringLiteral("Orvanta"));
+    OVXMLElement synchronization = root.addChildElementWithName(QStringLiteral("Synchronization"));
+    const QList<QPair<QString, QString>> attributes{
+        {QStringLiteral("userName"), user},
+        {QStringLiteral("connectionID"), logger.connectionID()},
+        {QStringLiteral("deviceName"), preferences->deviceName()},
+        {QStringLiteral("deviceUDID"), preferences->deviceId()},
+        {QStringLiteral("osVersion"), QSysInfo::productVersion()},
+        {QStringLiteral("deviceToken"), preferences->deviceToken()},
+        {QStringLiteral("macAddress"), OVDeviceIdentifier::MACAddress().remove(QLatin1Char(':'))},
+        {QStringLiteral("connectionType"), logger.networkStatusString()},
+        {QStringLiteral("isTesting"), preferences->stringForIsTesting()}};
+    for (const auto &[name, value] : attributes)
+        synchronization.setAttribute(name, value.isNull() ? QString(QLatin1String("")) : value);
+    for (const LogData &record : logger.lines()) {
+        OVXMLElement entry = synchronization.addChildElementWithName(QStringLiteral("LogEntry"));
+        entry.setAttribute(QStringLiteral("type"), record.value(LogData::logTypeString));
+        for (int i = 0; i < LogData::PropertyCount; ++i) {
+            const QString value = record.value(static_cast<LogData::Property>(i));
+            if (!value.isEmpty())
+                entry.addChild(OVXMLElement::elementWithName(LogData::propertyNames().at(i), i == LogData::userName ? user : value));
+        }
+    }
+    synchronization.setAttribute(QStringLiteral("startTime"), startTime);
+    synchronization.setAttribute(QStringLiteral("endTime"), endTime);
+    return OVXMLDocument(root).XMLData();
 }
 
 QByteArray fileContent(const QString &path)
@@ -73,6 +109,37 @@ TEST_F(UsageLogTest, IdleLoggerRecordsNothingAndEntriesListOnlyTheirValues)
     EXPECT_FALSE(logger.isStarted());
     EXPECT_TRUE(logger.connectionID().isEmpty());
     EXPECT_EQ(logFiles().size(), 1);
+}
+
+// The file is written again after every record; what it holds is the whole log built from all
+// records, also across a change of the signed-in user and for texts that need escaping.
+TEST_F(UsageLogTest, EveryWriteHoldsTheWholeLogAsBuiltFromAllRecords)
+{
+    OVLogger logger;
+    logger.start();
+    const QString start = logger.loggerStartTime();
+    const QString end = OVLogger::logTimeString(now);
+    const QStringList names{QStringLiteral("Ops Manual <A&B> \"q\" 'a'"), QStringLiteral("Über Œuvre ✈ 東京"), QStringLiteral(" ")};
+    for (int i = 0; i < 30; ++i) {
+        if (i == 20)
+            session()->setUser(QStringLiteral("other"));
+        logger.logDocumentWithDisplayName(names.at(i % names.size()), QStringLiteral("d%1.pdf").arg(i), QStringLiteral("0a1b"),
+                                          QStringLiteral("F-%1").arg(i), QStringLiteral("3"), QString(), QString(),
+                                          QStringLiteral("success"), now, i % 2 ? std::optional<QDateTime>(now) : std::nullopt);
+        if (i == 0 || i == 19 || i == 20 || i == 29) {
+            const QByteArray whole = usageLogBuiltWhole(logger, session()->user(), start, end);
+            ASSERT_EQ(logFiles().size(), 1);
+            EXPECT_EQ(fileContent(QDir(OVPathUtilities::orvantaLogsFolderPath()).filePath(logFiles().first())).toStdString(),
+                      whole.toStdString())
+                << "after record " << i;
+        }
+    }
+    logger.logEnd();
+    // A new run starts with no entries of the last.
+    logger.start();
+    EXPECT_EQ(logger.xmlData().count("<LogEntry"), 0);
+    logger.logDocumentWithDisplayName(QStringLiteral("n"), {}, {}, {}, {}, {}, {}, {}, now, now);
+    EXPECT_EQ(logger.xmlData().count("<LogEntry"), 1);
 }
 
 TEST_F(UsageLogTest, FileNamesAreSafeAndTwoRunsInOneSecondKeepBothFiles)

@@ -1,0 +1,55 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QPair>
+#include <QString>
+#include <QStringList>
+#include <memory>
+
+class OperatorDocumentService;
+class OperatorEFormService;
+class OperatorServer;
+class OperatorWeblinkService;
+
+// The demo operator's content, made by the demo server on its first start and kept in its data
+// folder ("content/"), so that a later start hands out the same bytes and a device that
+// synchronised before finds nothing new: a few real PDFs (painted with Qt's PDF writer) in two
+// folders, one of them in two versions; a briefing definition package; an eForm template; news;
+// crew messages; web links; and a system file. publish() puts it all on the server's services for
+// the second generation and, where the fake server has a first-generation answer, for the first
+// too. Made and used on the server's main thread.
+class DemoDataSet
+{
+public:
+    // The content lives below dataFolder/content; nothing is written anywhere else.
+    explicit DemoDataSet(const QString &dataFolder);
+    ~DemoDataSet();
+
+    // Makes what is missing of the content; false (and why) when a file cannot be written.
+    bool prepare(QString *error);
+    void publish(OperatorServer &server);
+
+    // The documents of the set, as a user finds them listed after the first synchronisation.
+    static QStringList documentTitles();
+
+private:
+    QString contentPath(const QString &name) const;
+    QByteArray content(const QString &name) const;
+    bool makeFile(const QString &name, const QByteArray &bytes, QString *error);
+    bool makePDF(const QString &name, const QString &title, const QStringList &paragraphs, QString *error);
+    bool makeZip(const QString &name, const QList<QPair<QString, QByteArray>> &entries, QString *error);
+
+    void publishDocuments(OperatorServer &server);
+    void publishBriefings(OperatorServer &server);
+    void publishEForms(OperatorServer &server);
+    void publishNewsAndMessages(OperatorServer &server);
+    void publishWebLinks(OperatorServer &server);
+    void publishSystemFiles(OperatorServer &server);
+
+    QString m_contentFolder;
+    // The services the fake operator server does not make itself.
+    std::unique_ptr<OperatorDocumentService> m_documents;
+    std::unique_ptr<OperatorEFormService> m_eforms;
+    std::unique_ptr<OperatorWeblinkService> m_weblinks;
+};

@@ -9,8 +9,8 @@
 #       starts the app against a real operator server, with the home it used before.
 #
 # ORVANTA_DEMO_USER and ORVANTA_DEMO_PASSWORD set the demo user's name and password;
-# ORVANTA_DEMO_DIR moves the demo's folder (build/demo); ORVANTA_RUN_NO_BUILD=1 skips set-up and
-# build (the tests run the script on a build they made).
+# ORVANTA_DEMO_DIR moves the demo's folder (build/demo); ORVANTA_BUILD_DIR names another build
+# folder; ORVANTA_RUN_NO_BUILD=1 skips set-up and build (the tests run the script on their build).
 set -euo pipefail
 source "$(dirname "$0")/env.sh"
 
@@ -33,7 +33,7 @@ if [[ -z "$server_url" && ( -n "$tenant" || $first_generation -eq 1 ) ]]; then
   exit 2
 fi
 
-BUILD="$ROOT/build"
+BUILD="$(realpath -m "${ORVANTA_BUILD_DIR:-$ROOT/build}")"
 if [[ "${ORVANTA_RUN_NO_BUILD:-0}" != 1 ]]; then
   bash "$ROOT/scripts/setup.sh"
   cmake -S "$ROOT" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Debug

@@ -67,6 +67,8 @@ QVariantMap demoManagedConfiguration(const QString &serverURL, const QString &id
         {QStringLiteral("DirectKeycloakAuthEnabled"), QStringLiteral("true")},
         {QStringLiteral("KeycloakURL"), identityProviderURL},
         {QStringLiteral("ClientID"), clientID},
+        // The demo operator publishes news: the home screen's news ticker shows them.
+        {QStringLiteral("Newsticker20Enabled"), QStringLiteral("true")},
     };
 }
 

@@ -1,0 +1,372 @@
+#include "appcore/OVOrvantaAppCore.h"
+#include "authentication/OVAuthenticationController.h"
+#include "authentication/screens/OVLoginViewController.h"
+#include "core/OVAlertPresenter.h"
+#include "core/OVPathUtilities.h"
+#include "model/CoreDataHelper.h"
+#include "model/Document.h"
+#include "model/DocumentVersion.h"
+#include "model/Folder.h"
+#include "model/LinkListItem.h"
+#include "model/OVNews.h"
+#include "model/OVPersistency.h"
+#include "platform/crypto/OVCrypto.h"
+#include "platform/foundation/OVPropertyList.h"
+#include "platform/network/OVNetworkPathMonitor.h"
+#include "preferences/OVPreferences.h"
+#include "support/TestAppHome.h"
+#include "support/TestPaths.h"
+#include "support/TestWait.h"
+#include "sync/OVSynchronizationManager.h"
+#include "ui/OVAlertController.h"
+#include "ui/OVThemeManager.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QProcess>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QSet>
+#include <QTcpSocket>
+#include <gtest/gtest.h>
+
+// The newcomer's road against the demo operator server, which runs as the program it is
+// (tools/demo-server) in a process of its own: its managed configuration brings the app to it, the
+// sign-in screen takes the demo user, and the first synchronisation brings the documents, news and
+// web links of its data set. And scripts/run.sh, which starts and stops the server around the app.
+namespace {
+
+// The documents of the demo data set, as the crew finds them after the first synchronisation.
+const QStringList demoDocumentTitles = {QStringLiteral("Operations Manual Part A"), QStringLiteral("Minimum Equipment List"),
+                                        QStringLiteral("Winter Operations and De-icing")};
+
+// Records alerts instead of showing them: a test that meets one fails with its text.
+class DemoAlertRecorder : public OVAlertPresenter
+{
+public:
+    void showAlertWithTitle(const QString &title, const QString &message) override { alerts << title + QStringLiteral(": ") + message; }
+    void confirmWithTitle(const QString &title, const QString &message, const QString &, const QString &,
+                          std::function<void(bool)> completion) override
+    {
+        alerts << title + QStringLiteral(": ") + message;
+        if (completion)
+            completion(false);
+    }
+    void showMessageAlertOnTop() override {}
+    QStringList alerts;
+};
+
+void demoClick(QWidget *widget)
+{
+    const QPointF at = QRectF(widget->rect()).center();
+    QMouseEvent press(QEvent::MouseButtonPress, at, widget->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(widget, &press);
+    QMouseEvent release(QEvent::MouseButtonRelease, at, widget->mapToGlobal(at), Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(widget, &release);
+}
+
+// Empties the field with backspaces and types the text key by key.
+void demoType(QLineEdit *field, const QString &text)
+{
+    field->setFocus();
+    field->end(false);
+    auto key = [field](int code, const QString &typed) {
+        QKeyEvent press(QEvent::KeyPress, code, Qt::NoModifier, typed);
+        QApplication::sendEvent(field, &press);
+        QKeyEvent release(QEvent::KeyRelease, code, Qt::NoModifier, typed);
+        QApplication::sendEvent(field, &release);
+    };
+    while (!field->text().isEmpty())
+        key(Qt::Key_Backspace, QString());
+    for (const QChar ch : text)
+        key(0, QString(ch));
+}
+
+QByteArray demoReadFile(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// Whether something accepts connections on the loopback port.
+bool demoPortAnswers(quint16 port)
+{
+    QTcpSocket socket;
+    socket.connectToHost(QHostAddress::LocalHost, port);
+    return socket.waitForConnected(2000);
+}
+
+// The demo operator server in a process of its own, its files in dataFolder.
+class DemoServerProcess
+{
+public:
+    explicit DemoServerProcess(const QString &dataFolder) : m_dataFolder(dataFolder) {}
+    ~DemoServerProcess() { stop(); }
+
+    bool start()
+    {
+        m_process.setProgram(TestPaths::toolBinary(QStringLiteral("orvanta_demo_server")));
+        m_process.setArguments({QStringLiteral("--data"), m_dataFolder});
+        m_process.setProcessChannelMode(QProcess::MergedChannels);
+        m_process.start();
+        if (!m_process.waitForStarted(30000))
+            return false;
+        // The address is written once the server listens (after its content is made).
+        return TestWait::until([this] { return !address().isEmpty() || m_process.state() == QProcess::NotRunning; }, 60000)
+               && !address().isEmpty();
+    }
+    void stop()
+    {
+        if (m_process.state() == QProcess::NotRunning)
+            return;
+        m_process.terminate();
+        if (!m_process.waitForFinished(15000)) {
+            m_process.kill();
+            m_process.waitForFinished(5000);
+        }
+    }
+    QString address() const
+    {
+        return QString::fromUtf8(demoReadFile(QDir(m_dataFolder).filePath(QStringLiteral("address")))).trimmed();
+    }
+    QString configurationPath() const { return QDir(m_dataFolder).filePath(QStringLiteral("managed-configuration.plist")); }
+    QString output() { return QString::fromUtf8(m_process.readAll()); }
+    QProcess &process() { return m_process; }
+
+private:
+    QString m_dataFolder;
+    QProcess m_process;
+};
+
+class DemoServerTest : public TestAppHomeFixture
+{
+protected:
+    void SetUp() override
+    {
+        TestAppHomeFixture::SetUp();
+        OVAlertPresenter::setCurrent(&alerts);
+        m_server = std::make_unique<DemoServerProcess>(appHome().path(QStringLiteral("demo-server")));
+        ASSERT_TRUE(server().start()) << server().output().toStdString();
+        // The machine's own network state is not the test's business: the path counts as up.
+        OVNetworkPathMonitor::shared()->setFollowsSystem(false);
+        OVNetworkPathMonitor::shared()->updatePath({true, false});
+    }
+    void TearDown() override
+    {
+        QList<QPointer<QWidget>> windows;
+        for (QWidget *widget : QApplication::topLevelWidgets())
+            windows << widget;
+        for (const QPointer<QWidget> &widget : std::as_const(windows)) {
+            if (widget)
+                widget->close();
+        }
+        TestWait::processEventsFor(50);
+        OVAlertPresenter::setCurrent(nullptr);
+        m_server.reset();
+        TestAppHomeFixture::TearDown();
+    }
+
+    // The app's start-up with the managed configuration the server wrote for it, with changes.
+    void startAppCore(const QVariantMap &changes = {})
+    {
+        std::optional<QVariant> configuration = OVPropertyList::readFile(server().configurationPath());
+        ASSERT_TRUE(configuration.has_value());
+        QVariantMap values = configuration->toMap();
+        for (auto it = changes.cbegin(); it != changes.cend(); ++it)
+            values.insert(it.key(), it.value());
+        QString errorText;
+        ASSERT_TRUE(appHome().writeManagedConfiguration(values, &errorText)) << errorText.toStdString();
+        OVOrvantaAppCore::shared()->configureCore();
+    }
+
+    // Signs in on the app's sign-in screen as a person does: types, clicks, waits for its answer.
+    bool signIn(const QString &user, const QString &password, const QString &screenshotName = {})
+    {
+        struct Outcome
+        {
+            int calls = 0;
+            bool success = false;
+        };
+        auto outcome = std::make_shared<Outcome>();
+        OVLoginViewController::displayLogin([outcome](bool success, bool) {
+            ++outcome->calls;
+            outcome->success = success;
+        });
+        OVLoginViewController *screen = OVLoginViewController::lastPresented();
+        if (!screen) {
+            ADD_FAILURE() << "no sign-in screen";
+            return false;
+        }
+        demoType(screen->userTextField(), user);
+        demoType(screen->passwordTextField(), password);
+        if (screen->tenantTextField()->isVisible() && screen->tenantTextField()->text().isEmpty())
+            demoType(screen->tenantTextField(), QStringLiteral("demo"));
+        if (!screenshotName.isEmpty())
+            grabInBothThemes(screen, screenshotName);
+        EXPECT_TRUE(screen->loginButton()->isEnabled());
+        demoClick(screen->loginButton());
+        // A refused sign-in keeps the screen and says why: the alert ends the wait too.
+        const bool answered = TestWait::until([&] { return outcome->calls > 0 || !visibleAlert().isEmpty(); }, 30000);
+        return answered && outcome->success;
+    }
+
+    // The alert the app shows (the sign-in screen's own, or one through the presenter), as text.
+    QString visibleAlert() const
+    {
+        for (QWidget *widget : QApplication::topLevelWidgets()) {
+            if (auto *alert = qobject_cast<OVAlertController *>(widget); alert && alert->isVisible())
+                return alert->title() + QStringLiteral(": ") + alert->message();
+        }
+        return alerts.alerts.join(QLatin1Char('\n'));
+    }
+
+    // Saved for a person to look at when ORVANTA_SCREENSHOT_DIR names a folder.
+    static void grabInBothThemes(QWidget *widget, const QString &name)
+    {
+        const QString folder = qEnvironmentVariable("ORVANTA_SCREENSHOT_DIR");
+        if (folder.isEmpty())
+            return;
+        OVThemeManager *themes = OVThemeManager::sharedThemeManager();
+        for (const bool day : {true, false}) {
+            if (themes->isDayMode() != day)
+                themes->nextTheme();
+            TestWait::processEventsFor(50);
+            widget->grab().save(QDir(folder).filePath(name + (day ? QStringLiteral("-day.png") : QStringLiteral("-night.png"))));
+        }
+        if (!themes->isDayMode())
+            themes->nextTheme();
+    }
+
+    static OVPreferences *preferences() { return OVPreferences::sharedInstance(); }
+    static OVSynchronizationManager *sync() { return OVSynchronizationManager::shared(); }
+    static OVManagedObjectContext *mainContext() { return OVPersistency::sharedPersistency()->managedObjectContext(); }
+
+    DemoServerProcess &server() { return *m_server; }
+
+    DemoAlertRecorder alerts;
+
+private:
+    std::unique_ptr<DemoServerProcess> m_server;
+};
+
+TEST_F(DemoServerTest, ANewcomerSignsInAndTheFirstSynchronisationBringsTheDemoDocuments)
+{
+    startAppCore();
+    EXPECT_EQ(preferences()->defaultServerUrl(), server().address());
+    ASSERT_TRUE(preferences()->isOAuthEnabled()) << "the demo is a second-generation server";
+
+    ASSERT_TRUE(signIn(QStringLiteral("demo"), QStringLiteral("orvanta"), QStringLiteral("demo-sign-in")))
+        << alerts.alerts.join('\n').toStdString();
+    EXPECT_FALSE(preferences()->signedInUser().isEmpty());
+
+    sync()->synchronize();
+    ASSERT_TRUE(TestWait::until([] { return sync()->syncState() >= OVSyncStateCancelled; }, 90000));
+    TestWait::processEventsFor(100);
+    ASSERT_EQ(sync()->syncState(), OVSyncStateFinished)
+        << (sync()->error() ? sync()->error()->description().toStdString() : std::string()) << alerts.alerts.join('\n').toStdString();
+    EXPECT_TRUE(alerts.alerts.isEmpty()) << alerts.alerts.join('\n').toStdString();
+
+    // The documents are listed in their folders, each newest version on the device, whole.
+    OVManagedObjectContext *context = mainContext();
+    QStringList titles;
+    for (Document *document : CoreDataHelper::getAllDocuments(context)) {
+        titles << document->displayName();
+        DocumentVersion *latest = document->latestVersion();
+        ASSERT_NE(latest, nullptr) << document->displayName().toStdString();
+        const QByteArray bytes = demoReadFile(latest->filePath());
+        EXPECT_TRUE(bytes.startsWith("%PDF-")) << document->displayName().toStdString();
+        EXPECT_EQ(QString::fromLatin1(OVCrypto::md5(bytes).toHex()), latest->fileHash().toLower()) << document->displayName().toStdString();
+        EXPECT_TRUE(latest->filePath().startsWith(homePath()));
+        if (document->displayName() == QStringLiteral("Operations Manual Part A"))
+            EXPECT_EQ(document->versions().size(), 2);
+    }
+    EXPECT_EQ(QSet<QString>(titles.cbegin(), titles.cend()), QSet<QString>(demoDocumentTitles.cbegin(), demoDocumentTitles.cend()));
+    QStringList folders;
+    for (Folder *folder : CoreDataHelper::getAllFolders(context))
+        folders << folder->displayName();
+    folders.sort();
+    EXPECT_EQ(folders, (QStringList{QStringLiteral("Crew Notices"), QStringLiteral("Manuals"), QStringLiteral("Operations")}));
+    // The rest of the data set came with the same run.
+    EXPECT_EQ(CoreDataHelper::allNewsInManagedObjectContext(context).size(), 2);
+    EXPECT_EQ(CoreDataHelper::allWebLinksInContext(context).size(), 2);
+
+    // Everything went to this home; the server wrote only into its own folder.
+    QStringList serverFiles = QDir(appHome().path(QStringLiteral("demo-server"))).entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot);
+    serverFiles.sort();
+    EXPECT_EQ(serverFiles, (QStringList{QStringLiteral("address"), QStringLiteral("content"), QStringLiteral("managed-configuration.plist")}));
+}
+
+TEST_F(DemoServerTest, AWrongPasswordIsRefusedWithAMessageAndKeepsWhatWasTyped)
+{
+    startAppCore();
+    EXPECT_FALSE(signIn(QStringLiteral("demo"), QStringLiteral("not-the-password")));
+    EXPECT_FALSE(visibleAlert().isEmpty()) << "the refusal is said";
+    EXPECT_TRUE(preferences()->signedInUser().isEmpty());
+    OVLoginViewController *screen = OVLoginViewController::lastPresented();
+    ASSERT_TRUE(screen && screen->isVisible()) << "the screen stays with what was typed";
+    EXPECT_EQ(screen->userTextField()->text(), QStringLiteral("demo"));
+}
+
+// The same server answers the first generation: a managed configuration without the second
+// generation's switch signs in with the enciphered password its sign-in sends.
+TEST_F(DemoServerTest, TheFirstGenerationSignsInAgainstTheSameServer)
+{
+    startAppCore({{QStringLiteral("UseKeycloak"), QStringLiteral("false")}});
+    ASSERT_FALSE(preferences()->isOAuthEnabled());
+    ASSERT_TRUE(signIn(QStringLiteral("demo"), QStringLiteral("orvanta"))) << alerts.alerts.join('\n').toStdString();
+    EXPECT_EQ(preferences()->signedInUser(), QStringLiteral("demo"));
+}
+
+// scripts/run.sh with no argument: the demo server comes up on a free port, the app starts with
+// a private home and the server's managed configuration, and the server goes when the app quits.
+TEST(RunScript, StartsTheDemoServerAroundTheAppAndStopsItWhenTheAppQuits)
+{
+    TestAppHome home;
+    ASSERT_TRUE(home.isValid());
+    const QString demo = home.path(QStringLiteral("demo"));
+    QProcess run;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("ORVANTA_RUN_NO_BUILD"), QStringLiteral("1"));
+    environment.insert(QStringLiteral("ORVANTA_DEMO_DIR"), demo);
+    environment.insert(QStringLiteral("ORVANTA_DEMO_PASSWORD"), QStringLiteral("cabin-crew-7"));
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    environment.insert(QStringLiteral("ORVANTA_SECRET_BACKEND"), QStringLiteral("file"));
+    environment.insert(QStringLiteral("ORVANTA_LOG_QUIET"), QStringLiteral("1"));
+    environment.remove(QStringLiteral("ORVANTA_MANAGED_CONFIGURATION"));
+    // The script runs the programs of the build this test belongs to.
+    environment.insert(QStringLiteral("ORVANTA_BUILD_DIR"), QFileInfo(TestPaths::appBinary()).absoluteDir().absoluteFilePath(QStringLiteral("..")));
+    run.setProcessEnvironment(environment);
+    run.setProcessChannelMode(QProcess::MergedChannels);
+    const QString script = QDir(TestPaths::sourceRoot()).filePath(QStringLiteral("scripts/run.sh"));
+    run.start(QStringLiteral("bash"), {script, QStringLiteral("--quit-after-start")});
+    ASSERT_TRUE(run.waitForStarted(30000));
+    ASSERT_TRUE(run.waitForFinished(120000)) << QString::fromUtf8(run.readAll()).toStdString();
+    const QString output = QString::fromUtf8(run.readAll());
+    EXPECT_EQ(run.exitCode(), 0) << output.toStdString();
+
+    // The terminal says where the server was and what to type.
+    const QRegularExpressionMatch address = QRegularExpression(QStringLiteral("Demo operator server on (http://localhost:(\\d+))")).match(output);
+    ASSERT_TRUE(address.hasMatch()) << output.toStdString();
+    EXPECT_TRUE(output.contains(QStringLiteral("user:      demo"))) << output.toStdString();
+    EXPECT_TRUE(output.contains(QStringLiteral("password:  cabin-crew-7"))) << output.toStdString();
+    EXPECT_TRUE(output.contains(QStringLiteral("Demo operator server stopped"))) << output.toStdString();
+
+    // The app ran in the private home, configured for that server.
+    const QString settings = QDir(demo).filePath(QStringLiteral("home/data/orvanta/Library/Preferences/com.orvanta.app.plist"));
+    const std::optional<QVariant> stored = OVPropertyList::readFile(settings);
+    ASSERT_TRUE(stored.has_value()) << settings.toStdString();
+    EXPECT_EQ(stored->toMap().value(QStringLiteral("server_address_preference")).toString(), address.captured(1));
+    EXPECT_EQ(stored->toMap().value(QStringLiteral("key_tenant")).toString(), QStringLiteral("demo"));
+    EXPECT_TRUE(stored->toMap().value(QStringLiteral("isOAuthEnabled")).toBool());
+
+    // And the server is gone: its address is withdrawn and its port closed.
+    EXPECT_FALSE(QFileInfo::exists(QDir(demo).filePath(QStringLiteral("server/address"))));
+    EXPECT_FALSE(demoPortAnswers(quint16(address.captured(2).toUInt())));
+}
+
+}

@@ -3,6 +3,9 @@
 #include "authentication/screens/OVLoginViewController.h"
 #include "core/OVAlertPresenter.h"
 #include "core/OVPathUtilities.h"
+#include "model/Briefing.h"
+#include "model/BriefingSection.h"
+#include "model/arinc/ArincMappingSection.h"
 #include "model/CoreDataHelper.h"
 #include "model/Document.h"
 #include "model/DocumentVersion.h"
@@ -291,6 +294,14 @@ TEST_F(DemoServerTest, ANewcomerSignsInAndTheFirstSynchronisationBringsTheDemoDo
         folders << folder->displayName();
     folders.sort();
     EXPECT_EQ(folders, (QStringList{QStringLiteral("Crew Notices"), QStringLiteral("Manuals"), QStringLiteral("Operations")}));
+    // Tomorrow's flight came as a package, expanded with its documents, and its definition too.
+    Briefing *flight = CoreDataHelper::briefingForGUID(QStringLiteral("brf-dm101-v1"), context);
+    ASSERT_NE(flight, nullptr);
+    QStringList sections;
+    for (BriefingSection *section : flight->sections())
+        sections << section->mappingSection()->name() + QStringLiteral(":") + QString::number(section->documents().size());
+    EXPECT_EQ(flight->allBriefingDocuments().size(), 3) << sections.join(' ').toStdString();
+    EXPECT_NE(CoreDataHelper::briefingDefinitionForOVID(QStringLiteral("def-standard"), context), nullptr);
     // The rest of the data set came with the same run.
     EXPECT_EQ(CoreDataHelper::allNewsInManagedObjectContext(context).size(), 2);
     EXPECT_EQ(CoreDataHelper::allWebLinksInContext(context).size(), 2);

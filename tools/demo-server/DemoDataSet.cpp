@@ -1,5 +1,6 @@
 #include "DemoDataSet.h"
 
+#include "briefings/model/BriefingPackage.h"
 #include "platform/crypto/OVCrypto.h"
 #include "platform/files/OVZipArchive.h"
 #include "support/operator/OperatorBriefingService.h"
@@ -14,6 +15,7 @@
 #include "support/operator/OperatorWeblinkService.h"
 
 #include <QBuffer>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -110,8 +112,57 @@ const QList<DemoPDFText> &demoPDFTexts()
          {QStringLiteral("Holdover times start with the beginning of the final de-icing or anti-icing step."),
           QStringLiteral("Before take-off the commander confirms a clean aircraft with the de-icing crew."),
           QStringLiteral("Read and confirm this notice before your next flight.")}},
+        {"brief-ofp.pdf", "Operational Flight Plan DM101 FRA-ZRH",
+         {QStringLiteral("Flight DM101, Frankfurt (EDDF) to Zurich (LSZH), aircraft D-ADMO, A320."),
+          QStringLiteral("Trip fuel 2100 kg, contingency 100 kg, alternate LSGG 1300 kg, final reserve 1100 kg, block 4800 kg."),
+          QStringLiteral("Route: SOBRA T163 TEDGO Z69 ROLSA, flight level 340.")}},
+        {"brief-notam.pdf", "NOTAM DM101",
+         {QStringLiteral("EDDF A1234/26: runway 07C/25C closed 2200-0500."),
+          QStringLiteral("LSZH B0567/26: taxiway E closed between E4 and E6.")}},
+        {"brief-weather.pdf", "Weather DM101",
+         {QStringLiteral("METAR EDDF 190620Z 25008KT 9999 FEW030 04/01 Q1021 NOSIG"),
+          QStringLiteral("TAF LSZH 190500Z 1906/2012 24010KT 9999 SCT035 BECMG 1912/1914 BKN025")}},
     };
     return texts;
+}
+
+// The flight folder of the demo briefing: three documents, each in a sub-folder whose topic the
+// briefing definition maps to a section of its own.
+QByteArray demoEffXml()
+{
+    return QByteArrayLiteral(R"(<?xml version="1.0" encoding="UTF-8"?>
+<EFUSUB xmlns="http://aeec.aviation-ia.net/633" fullPackage="1" state="released" templateReference="Standard">
+  <M633Header timestamp="2026-12-19T05:00:00+0000" versionNumber="1.10"/>
+  <M633SupplementaryHeader>
+    <Aircraft aircraftRegistration="D-ADMO" aircraftType="A320"/>
+    <Flight flightOriginDate="2026-12-20" scheduledTimeOfDeparture="2026-12-20T07:30:00+0000" flightNumber="DM101">
+      <FlightIdentification><FlightNumber airlineIATACode="DM" number="101"/></FlightIdentification>
+      <DepartureAirport airportICAOCode="EDDF"/>
+      <ArrivalAirport airportICAOCode="LSZH"/>
+    </Flight>
+  </M633SupplementaryHeader>
+  <SubFolder title="Briefing" mandatory="true">
+    <SubFolder title="Flight plan">
+      <Topic name="OFP"/>
+      <Document id="OFP" type="application/pdf" file="ofp.pdf" title="Operational flight plan" mandatory="1" constraint="read" status="final">
+        <Topic name="OFP"/>
+      </Document>
+    </SubFolder>
+    <SubFolder title="NOTAM">
+      <Topic name="NOTAM"/>
+      <Document id="NOTAM" type="application/pdf" file="notam.pdf" title="NOTAM" status="final">
+        <Topic name="NOTAM"/>
+      </Document>
+    </SubFolder>
+    <SubFolder title="Weather">
+      <Topic name="MET"/>
+      <Document id="MET" type="application/pdf" file="weather.pdf" title="Weather" status="final">
+        <Topic name="MET"/>
+      </Document>
+    </SubFolder>
+  </SubFolder>
+</EFUSUB>
+)");
 }
 
 QString demoMD5(const QByteArray &bytes)
@@ -284,6 +335,50 @@ bool DemoDataSet::makeZip(const QString &name, const QList<QPair<QString, QByteA
     return true;
 }
 
+bool DemoDataSet::makeBriefingPackage(const QString &name, QString *error)
+{
+    if (QFileInfo::exists(contentPath(name)))
+        return true;
+    // The package as the operator's server sends it: eff.dat (the flight folder zipped) and eff.lst
+    // (the hash list of its files, with the digest of eff.dat), zipped together.
+    QTemporaryDir staging(contentPath(QStringLiteral(".staging-XXXXXX")));
+    if (!staging.isValid()) {
+        *error = QStringLiteral("cannot stage %1").arg(name);
+        return false;
+    }
+    const QDir root(staging.path());
+    root.mkpath(QStringLiteral("eff"));
+    const QList<QPair<QString, QByteArray>> files = {{QStringLiteral("eff.xml"), demoEffXml()},
+                                                     {QStringLiteral("ofp.pdf"), content(QStringLiteral("brief-ofp.pdf"))},
+                                                     {QStringLiteral("notam.pdf"), content(QStringLiteral("brief-notam.pdf"))},
+                                                     {QStringLiteral("weather.pdf"), content(QStringLiteral("brief-weather.pdf"))}};
+    for (const auto &file : files) {
+        QFile out(root.filePath(QStringLiteral("eff/") + file.first));
+        if (file.second.isEmpty() || !out.open(QIODevice::WriteOnly) || out.write(file.second) != file.second.size()) {
+            *error = QStringLiteral("cannot stage %1 of %2").arg(file.first, name);
+            return false;
+        }
+    }
+    OVError zipError;
+    const QString dat = root.filePath(QStringLiteral("eff.dat"));
+    if (!OVZipArchive::zipFolder(root.filePath(QStringLiteral("eff")), dat, false, &zipError)) {
+        *error = QStringLiteral("cannot pack %1: %2").arg(name, zipError.text());
+        return false;
+    }
+    const QByteArray hashList = BriefingPackage::hashListForFolder(root.filePath(QStringLiteral("eff")), dat);
+    QFile lst(root.filePath(QStringLiteral("eff.lst")));
+    if (hashList.isEmpty() || !lst.open(QIODevice::WriteOnly) || lst.write(hashList) != hashList.size()) {
+        *error = QStringLiteral("cannot write the hash list of %1").arg(name);
+        return false;
+    }
+    lst.close();
+    if (!OVZipArchive::zipFiles({lst.fileName(), dat}, contentPath(name), &zipError)) {
+        *error = QStringLiteral("cannot pack %1: %2").arg(name, zipError.text());
+        return false;
+    }
+    return true;
+}
+
 bool DemoDataSet::prepare(QString *error)
 {
     if (!QDir().mkpath(m_contentFolder)) {
@@ -294,7 +389,8 @@ bool DemoDataSet::prepare(QString *error)
         if (!makePDF(QString::fromUtf8(text.fileName), QString::fromUtf8(text.title), text.paragraphs, error))
             return false;
     }
-    return makeZip(QStringLiteral("definition-standard.zip"), {{QStringLiteral("mapping.xml"), demoMappingXml()}}, error)
+    return makeBriefingPackage(QStringLiteral("briefing-dm101.zip"), error)
+           && makeZip(QStringLiteral("definition-standard.zip"), {{QStringLiteral("mapping.xml"), demoMappingXml()}}, error)
            && makeZip(QStringLiteral("eform-cabin-defect.zip"),
                       {{QStringLiteral("template.xml"), demoEFormTemplate()}, {QStringLiteral("style/form.xsl"), demoEFormStylesheet()}},
                       error)
@@ -310,8 +406,9 @@ bool DemoDataSet::prepare(QString *error)
                        QByteArrayLiteral("Crew control: +00 000 000 000\nOperations: ops@demo.invalid\n"), error);
 }
 
-void DemoDataSet::publish(OperatorServer &server)
+void DemoDataSet::publish(OperatorServer &server, const QString &crewName)
 {
+    m_crewName = crewName;
     // Everything is new to a device that has not synchronised: every service says so.
     for (const char *service : {"document", "briefing", "eform", "news", "notification", "weblink", "systemfile",
                                 "identity", "environment", "server"})
@@ -393,8 +490,33 @@ void DemoDataSet::publishBriefings(OperatorServer &server)
                                                         {QStringLiteral("file_name"), QStringLiteral("definition-standard.zip")},
                                                         {QStringLiteral("file_hash"), demoMD5(definition)}}}}}}}})));
     server.briefings().setPackage(QStringLiteral("def-standard-v1"), LocalHttpResponse::bytes(definition));
-    // No flight is planned for the demo crew yet: the list is empty, not the tests' fixture.
-    server.briefings().setBriefings(LocalHttpResponse::json(demoJson(QJsonObject{{QStringLiteral("briefings"), QJsonArray()}})));
+
+    // Tomorrow's flight of the demo crew, whatever day the server starts on.
+    const QByteArray package = content(QStringLiteral("briefing-dm101.zip"));
+    const QDateTime departure(QDate::currentDate().addDays(1), QTime(7, 30), Qt::UTC);
+    const QString published = QDateTime::currentDateTimeUtc().addSecs(-3600).toString(Qt::ISODateWithMs);
+    const QJsonObject version{{QStringLiteral("guid"), QStringLiteral("brf-dm101-v1")},
+                              {QStringLiteral("briefing_guid"), QStringLiteral("brf-dm101")},
+                              {QStringLiteral("package_type"), QStringLiteral("full")},
+                              {QStringLiteral("revision"), QStringLiteral("1")},
+                              {QStringLiteral("file_name"), QStringLiteral("DM101_FRA_ZRH_F%1.zip").arg(departure.toString(QStringLiteral("yyMMddHHmmss")))},
+                              {QStringLiteral("file_hash"), demoMD5(package)},
+                              {QStringLiteral("file_size"), package.size()},
+                              {QStringLiteral("created_at"), published},
+                              {QStringLiteral("modified_at"), published}};
+    server.briefings().setBriefings(LocalHttpResponse::json(demoJson(QJsonObject{
+        {QStringLiteral("briefings"),
+         QJsonArray{QJsonObject{{QStringLiteral("guid"), QStringLiteral("brf-dm101")},
+                                {QStringLiteral("definition_guid"), QStringLiteral("def-standard")},
+                                {QStringLiteral("flight_number"), QStringLiteral("DM101")},
+                                {QStringLiteral("departure_airport_iata"), QStringLiteral("FRA")},
+                                {QStringLiteral("arrival_airport_iata"), QStringLiteral("ZRH")},
+                                {QStringLiteral("scheduled_departure_at"), departure.toString(Qt::ISODateWithMs)},
+                                {QStringLiteral("state"), QStringLiteral("prod")},
+                                {QStringLiteral("status"), QStringLiteral("created")},
+                                {QStringLiteral("master_user"), QJsonObject{{QStringLiteral("name"), m_crewName}}},
+                                {QStringLiteral("versions"), QJsonArray{version}}}}}})));
+    server.briefings().setPackage(QStringLiteral("brf-dm101-v1"), LocalHttpResponse::bytes(package));
 }
 
 void DemoDataSet::publishEForms(OperatorServer &server)

@@ -15,7 +15,8 @@ class OperatorWeblinkService;
 // The demo operator's content, made by the demo server on its first start and kept in its data
 // folder ("content/"), so that a later start hands out the same bytes and a device that
 // synchronised before finds nothing new: a few real PDFs (painted with Qt's PDF writer) in two
-// folders, one of them in two versions; a briefing definition package; an eForm template; news;
+// folders, one of them in two versions; a briefing package of tomorrow's flight with its
+// definition; an eForm template; news;
 // crew messages; web links; and a system file. publish() puts it all on the server's services for
 // the second generation and, where the fake server has a first-generation answer, for the first
 // too. Made and used on the server's main thread.
@@ -28,7 +29,8 @@ public:
 
     // Makes what is missing of the content; false (and why) when a file cannot be written.
     bool prepare(QString *error);
-    void publish(OperatorServer &server);
+    // crewName: the signed-in user's name, the master user of the demo flight.
+    void publish(OperatorServer &server, const QString &crewName);
 
     // The documents of the set, as a user finds them listed after the first synchronisation.
     static QStringList documentTitles();
@@ -39,6 +41,7 @@ private:
     bool makeFile(const QString &name, const QByteArray &bytes, QString *error);
     bool makePDF(const QString &name, const QString &title, const QStringList &paragraphs, QString *error);
     bool makeZip(const QString &name, const QList<QPair<QString, QByteArray>> &entries, QString *error);
+    bool makeBriefingPackage(const QString &name, QString *error);
 
     void publishDocuments(OperatorServer &server);
     void publishBriefings(OperatorServer &server);
@@ -48,6 +51,7 @@ private:
     void publishSystemFiles(OperatorServer &server);
 
     QString m_contentFolder;
+    QString m_crewName;
     // The services the fake operator server does not make itself.
     std::unique_ptr<OperatorDocumentService> m_documents;
     std::unique_ptr<OperatorEFormService> m_eforms;

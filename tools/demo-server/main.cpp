@@ -177,7 +177,7 @@ int main(int argc, char **argv)
     server.identity().acceptUser(user, password, user);
     server.identityProvider().acceptUser(user, password);
     server.firstGeneration().acceptUser(user, demoFirstGenerationPasswordText(password), tenant);
-    data.publish(server);
+    data.publish(server, user);
 
     const quint16 port = server.http().port();
     const QString serverURL = QStringLiteral("http://localhost:%1").arg(port);

@@ -3,6 +3,9 @@
 #include "authentication/screens/OVLoginViewController.h"
 #include "core/OVAlertPresenter.h"
 #include "core/OVPathUtilities.h"
+#include "documentation/screens/OVDocumentGridViewController.h"
+#include "documentation/OVDocumentViewMode.h"
+#include "documentation/screens/OVDocumentSplitViewController.h"
 #include "model/Briefing.h"
 #include "model/BriefingSection.h"
 #include "model/arinc/ArincMappingSection.h"
@@ -10,18 +13,28 @@
 #include "model/Document.h"
 #include "model/DocumentVersion.h"
 #include "model/Folder.h"
+#include "model/EReport.h"
 #include "model/LinkListItem.h"
 #include "model/OVNews.h"
 #include "model/OVPersistency.h"
 #include "platform/crypto/OVCrypto.h"
 #include "platform/foundation/OVPropertyList.h"
 #include "platform/network/OVNetworkPathMonitor.h"
+#include "platform/pdf/OVPDFDocumentRef.h"
+#include "platform/store/OVManagedObjectContext.h"
 #include "preferences/OVPreferences.h"
+#include "shell/MainTabDefinition.h"
+#include "shell/MainWindowViewControllerFactory.h"
+#include "shell/OVTabBar.h"
+#include "shell/OVTabBarController.h"
 #include "support/TestAppHome.h"
 #include "support/TestPaths.h"
 #include "support/TestWait.h"
 #include "sync/OVSynchronizationManager.h"
+#include "sync/screens/OVSynchronizeViewController.h"
 #include "ui/OVAlertController.h"
+#include "ui/OVNavigationController.h"
+#include "viewers/HTMLZip/OVHTMLZipManager.h"
 #include "ui/OVThemeManager.h"
 
 #include <QApplication>
@@ -31,10 +44,11 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QProcess>
+#include <QPropertyAnimation>
 #include <QPushButton>
 #include <QRegularExpression>
-#include <QSet>
 #include <QTcpSocket>
 #include <gtest/gtest.h>
 
@@ -46,7 +60,8 @@ namespace {
 
 // The documents of the demo data set, as the crew finds them after the first synchronisation.
 const QStringList demoDocumentTitles = {QStringLiteral("Operations Manual Part A"), QStringLiteral("Minimum Equipment List"),
-                                        QStringLiteral("Winter Operations and De-icing")};
+                                        QStringLiteral("Winter Operations and De-icing"), QStringLiteral("Cabin Safety Procedures"),
+                                        QStringLiteral("Radiotelephony Phrasebook")};
 
 // Records alerts instead of showing them: a test that meets one fails with its text.
 class DemoAlertRecorder : public OVAlertPresenter
@@ -67,6 +82,14 @@ public:
 void demoClick(QWidget *widget)
 {
     const QPointF at = QRectF(widget->rect()).center();
+    QMouseEvent press(QEvent::MouseButtonPress, at, widget->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(widget, &press);
+    QMouseEvent release(QEvent::MouseButtonRelease, at, widget->mapToGlobal(at), Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(widget, &release);
+}
+
+void demoClickAt(QWidget *widget, const QPoint &at)
+{
     QMouseEvent press(QEvent::MouseButtonPress, at, widget->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(widget, &press);
     QMouseEvent release(QEvent::MouseButtonRelease, at, widget->mapToGlobal(at), Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
@@ -188,7 +211,10 @@ protected:
     }
 
     // Signs in on the app's sign-in screen as a person does: types, clicks, waits for its answer.
-    bool signIn(const QString &user, const QString &password, const QString &screenshotName = {})
+    // Without a panel the screen opens as any part of the app asks for it; with one, by a click on
+    // its "Login" button.
+    bool signIn(const QString &user, const QString &password, OVSynchronizeViewController *panel = nullptr,
+                const QString &screenshotName = {})
     {
         struct Outcome
         {
@@ -196,10 +222,16 @@ protected:
             bool success = false;
         };
         auto outcome = std::make_shared<Outcome>();
-        OVLoginViewController::displayLogin([outcome](bool success, bool) {
-            ++outcome->calls;
-            outcome->success = success;
-        });
+        if (panel) {
+            EXPECT_EQ(panel->synchronizeButton()->text(), QStringLiteral("Login"));
+            demoClick(panel->synchronizeButton());
+            TestWait::until([] { return OVLoginViewController::lastPresented() && OVLoginViewController::lastPresented()->isVisible(); });
+        } else {
+            OVLoginViewController::displayLogin([outcome](bool success, bool) {
+                ++outcome->calls;
+                outcome->success = success;
+            });
+        }
         OVLoginViewController *screen = OVLoginViewController::lastPresented();
         if (!screen) {
             ADD_FAILURE() << "no sign-in screen";
@@ -212,7 +244,15 @@ protected:
         if (!screenshotName.isEmpty())
             grabInBothThemes(screen, screenshotName);
         EXPECT_TRUE(screen->loginButton()->isEnabled());
+        QPointer<OVLoginViewController> guard(screen);
         demoClick(screen->loginButton());
+        if (panel) {
+            // The panel's screen closes on success and the panel offers the synchronisation.
+            const bool answered = TestWait::until(
+                [&] { return (!guard || !guard->isVisible()) || !visibleAlert().isEmpty(); }, 30000);
+            return answered && visibleAlert().isEmpty()
+                   && TestWait::until([panel] { return panel->synchronizeButton()->text() == QStringLiteral("Synchronize"); });
+        }
         // A refused sign-in keeps the screen and says why: the alert ends the wait too.
         const bool answered = TestWait::until([&] { return outcome->calls > 0 || !visibleAlert().isEmpty(); }, 30000);
         return answered && outcome->success;
@@ -234,6 +274,9 @@ protected:
         const QString folder = qEnvironmentVariable("ORVANTA_SCREENSHOT_DIR");
         if (folder.isEmpty())
             return;
+        // Fades are shown as they end.
+        for (QPropertyAnimation *animation : widget->findChildren<QPropertyAnimation *>())
+            animation->stop();
         OVThemeManager *themes = OVThemeManager::sharedThemeManager();
         for (const bool day : {true, false}) {
             if (themes->isDayMode() != day)
@@ -263,13 +306,23 @@ TEST_F(DemoServerTest, ANewcomerSignsInAndTheFirstSynchronisationBringsTheDemoDo
     EXPECT_EQ(preferences()->defaultServerUrl(), server().address());
     ASSERT_TRUE(preferences()->isOAuthEnabled()) << "the demo is a second-generation server";
 
-    ASSERT_TRUE(signIn(QStringLiteral("demo"), QStringLiteral("orvanta"), QStringLiteral("demo-sign-in")))
-        << alerts.alerts.join('\n').toStdString();
+    // The synchronise panel, as the home screen shows it, starts with "Login".
+    OVThemeManager::sharedThemeManager()->switchToDefaultTheme();
+    auto panel = std::make_unique<OVSynchronizeViewController>();
+    panel->resize(520, 300);
+    panel->show();
+    TestWait::processEventsFor(20);
+    grabInBothThemes(panel.get(), QStringLiteral("demo-1-panel-before-sign-in"));
+    ASSERT_TRUE(signIn(QStringLiteral("demo"), QStringLiteral("orvanta"), panel.get(), QStringLiteral("demo-2-sign-in")))
+        << visibleAlert().toStdString();
     EXPECT_FALSE(preferences()->signedInUser().isEmpty());
+    grabInBothThemes(panel.get(), QStringLiteral("demo-3-panel-signed-in"));
 
-    sync()->synchronize();
+    demoClick(panel->synchronizeButton());
     ASSERT_TRUE(TestWait::until([] { return sync()->syncState() >= OVSyncStateCancelled; }, 90000));
+    TestWait::until([&panel] { return !panel->isShowingBackFace(); }, 15000);
     TestWait::processEventsFor(100);
+    grabInBothThemes(panel.get(), QStringLiteral("demo-4-panel-synchronised"));
     ASSERT_EQ(sync()->syncState(), OVSyncStateFinished)
         << (sync()->error() ? sync()->error()->description().toStdString() : std::string()) << alerts.alerts.join('\n').toStdString();
     EXPECT_TRUE(alerts.alerts.isEmpty()) << alerts.alerts.join('\n').toStdString();
@@ -282,13 +335,28 @@ TEST_F(DemoServerTest, ANewcomerSignsInAndTheFirstSynchronisationBringsTheDemoDo
         DocumentVersion *latest = document->latestVersion();
         ASSERT_NE(latest, nullptr) << document->displayName().toStdString();
         const QByteArray bytes = demoReadFile(latest->filePath());
-        EXPECT_TRUE(bytes.startsWith("%PDF-")) << document->displayName().toStdString();
+        // Each is what its kind says: a PDF, or a zip (the HTML zip and the ePub).
+        EXPECT_TRUE(bytes.startsWith(document->appType() == QStringLiteral("pdf") ? "%PDF-" : "PK\x03\x04")) << document->displayName().toStdString();
         EXPECT_EQ(QString::fromLatin1(OVCrypto::md5(bytes).toHex()), latest->fileHash().toLower()) << document->displayName().toStdString();
         EXPECT_TRUE(latest->filePath().startsWith(homePath()));
+        if (document->appType() == QStringLiteral("pdf")) {
+            // Openable: the PDF layer the reader stands on reads its pages.
+            const std::shared_ptr<OVPDFDocumentRef> pdf = OVPDFDocumentRef::createWithFile(latest->filePath());
+            ASSERT_TRUE(pdf) << document->displayName().toStdString();
+            EXPECT_GE(pdf->pageCount(), 2) << document->displayName().toStdString();
+        }
+        if (document->appType() == QStringLiteral("htmlzip")) {
+            OVHTMLZipManager pages(latest->filePath(), appHome().path(QStringLiteral("expanded-html")));
+            EXPECT_TRUE(pages.prepareHTMLZipSynchronously());
+            EXPECT_EQ(pages.indexFile(), QStringLiteral("index.html"));
+        }
         if (document->displayName() == QStringLiteral("Operations Manual Part A"))
             EXPECT_EQ(document->versions().size(), 2);
     }
-    EXPECT_EQ(QSet<QString>(titles.cbegin(), titles.cend()), QSet<QString>(demoDocumentTitles.cbegin(), demoDocumentTitles.cend()));
+    QStringList expectedTitles = demoDocumentTitles;
+    expectedTitles.sort();
+    titles.sort();
+    EXPECT_EQ(titles, expectedTitles);
     QStringList folders;
     for (Folder *folder : CoreDataHelper::getAllFolders(context))
         folders << folder->displayName();
@@ -305,6 +373,35 @@ TEST_F(DemoServerTest, ANewcomerSignsInAndTheFirstSynchronisationBringsTheDemoDo
     // The rest of the data set came with the same run.
     EXPECT_EQ(CoreDataHelper::allNewsInManagedObjectContext(context).size(), 2);
     EXPECT_EQ(CoreDataHelper::allWebLinksInContext(context).size(), 2);
+    EXPECT_EQ(CoreDataHelper::allEReportsInManagedObjectContext(context).size(), 1);
+
+    // The documentation tab, tapped as a person taps it, lists them (in the view of all documents,
+    // as its views menu offers it; the folder view starts at the folders).
+    preferences()->setDocumentationLastViewMode(DocumentViewModeAllDocuments);
+    std::unique_ptr<OVTabBarController> tabs(MainWindowViewControllerFactory::makeMainTabBarController());
+    tabs->resize(1180, 820);
+    tabs->show();
+    int documentationTab = -1;
+    for (int i = 0; i < MainTabDefinition::allTabs().size(); ++i) {
+        if (MainTabDefinition::allTabs().at(i).kind == MainTabKind::documentation)
+            documentationTab = i;
+    }
+    ASSERT_GE(documentationTab, 0);
+    demoClickAt(tabs->tabBar(), tabs->tabBar()->tabRect(documentationTab).center());
+    auto *navigation = qobject_cast<OVNavigationController *>(tabs->selectedViewController());
+    ASSERT_NE(navigation, nullptr);
+    auto *split = qobject_cast<OVDocumentSplitViewController *>(navigation->rootViewController());
+    ASSERT_NE(split, nullptr);
+    TestWait::processEventsFor(50);
+    split->documentGridViewController()->reloadNow();
+    TestWait::processEventsFor(50);
+    QStringList listed;
+    for (Document *document : split->documentGridViewController()->documents())
+        listed << document->displayName();
+    listed.sort();
+    EXPECT_EQ(listed, expectedTitles);
+    grabInBothThemes(tabs.get(), QStringLiteral("demo-5-documentation"));
+    tabs.reset();
 
     // Everything went to this home; the server wrote only into its own folder.
     QStringList serverFiles = QDir(appHome().path(QStringLiteral("demo-server"))).entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot);

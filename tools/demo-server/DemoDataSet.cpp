@@ -50,6 +50,7 @@ struct DemoDocument
     const char *priority;
     bool confirmable;
     QList<DemoVersion> versions; // oldest first
+    const char *type = "pdf"; // "pdf", "htmlzip" or "epub"
 };
 
 struct DemoFolder
@@ -80,6 +81,10 @@ const QList<DemoDocument> &demoDocuments()
          {{"v-mel-1", "Rev 7", "2026-02-10T08:00:00.000Z", "mel-rev7.pdf", "Quarterly revision"}}},
         {"d-notice-deicing", "f-notices", "Winter Operations and De-icing", "mid", true,
          {{"v-notice-deicing-1", "1", "2026-02-20T08:00:00.000Z", "notice-deicing.pdf", "Season 2026"}}},
+        {"d-safety", "f-operations", "Cabin Safety Procedures", "mid", false,
+         {{"v-safety-1", "2", "2026-02-01T08:00:00.000Z", "cabin-safety.zip", "HTML edition"}}, "htmlzip"},
+        {"d-phrasebook", "f-manuals", "Radiotelephony Phrasebook", "low", false,
+         {{"v-phrasebook-1", "1", "2026-01-20T08:00:00.000Z", "phrasebook.epub", "First edition"}}, "epub"},
     };
     return documents;
 }
@@ -221,6 +226,66 @@ QByteArray demoNewsPage(const QString &title, const QString &text)
                           "<body><h1>%1</h1><p>%2</p></body></html>")
         .arg(title.toHtmlEscaped(), text.toHtmlEscaped())
         .toUtf8();
+}
+
+// An HTML-zip document: a manifest naming its index and pages, and the pages.
+QList<QPair<QString, QByteArray>> demoSafetyZip()
+{
+    auto page = [](const char *title, const char *body) {
+        return QByteArray("<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>") + title + "</title></head><body><h1>" + title
+               + "</h1>" + body + "</body></html>";
+    };
+    return {
+        {QStringLiteral("manifest.xml"),
+         QByteArrayLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<manifest index=\"index.html\" displayName=\"Cabin Safety Procedures\">"
+                           "<item href=\"index.html\"/><item href=\"evacuation.html\"/><item href=\"smoke.html\"/></manifest>\n")},
+        {QStringLiteral("index.html"), page("Cabin Safety Procedures",
+                                            "<p>Contents: <a href=\"evacuation.html\">Evacuation</a>, <a href=\"smoke.html\">Smoke and fire</a>.</p>")},
+        {QStringLiteral("evacuation.html"), page("Evacuation", "<p>Assess the exits, open them on the command, shout the commands until the cabin is clear.</p>")},
+        {QStringLiteral("smoke.html"), page("Smoke and fire", "<p>Locate the source, inform the flight deck, fight the fire with the nearest extinguisher.</p>")},
+    };
+}
+
+// A small ePub 3 book with an ePub 2 table of contents beside its navigation document.
+QList<QPair<QString, QByteArray>> demoPhrasebook()
+{
+    auto chapter = [](const char *title, const char *body) {
+        return QByteArray("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<html xmlns=\"http://www.w3.org/1999/xhtml\"><head><title>") + title
+               + "</title></head><body><h1>" + title + "</h1>" + body + "</body></html>\n";
+    };
+    return {
+        {QStringLiteral("mimetype"), QByteArrayLiteral("application/epub+zip")},
+        {QStringLiteral("META-INF/container.xml"),
+         QByteArrayLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<container version=\"1.0\" xmlns=\"urn:oasis:names:tc:opendocument:xmlns:container\">"
+                           "<rootfiles><rootfile full-path=\"OEBPS/content.opf\" media-type=\"application/oebps-package+xml\"/></rootfiles></container>\n")},
+        {QStringLiteral("OEBPS/content.opf"),
+         QByteArrayLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<package xmlns=\"http://www.idpf.org/2007/opf\" version=\"3.0\" unique-identifier=\"id\">"
+                           "<metadata xmlns:dc=\"http://purl.org/dc/elements/1.1/\"><dc:identifier id=\"id\">urn:uuid:6f1c2d3e-demo-phrasebook</dc:identifier>"
+                           "<dc:title>Radiotelephony Phrasebook</dc:title><dc:language>en</dc:language><dc:creator>Demo Operator</dc:creator>"
+                           "<meta property=\"dcterms:modified\">2026-01-20T08:00:00Z</meta></metadata>"
+                           "<manifest><item id=\"nav\" href=\"nav.xhtml\" media-type=\"application/xhtml+xml\" properties=\"nav\"/>"
+                           "<item id=\"ncx\" href=\"toc.ncx\" media-type=\"application/x-dtbncx+xml\"/>"
+                           "<item id=\"ch1\" href=\"ground.xhtml\" media-type=\"application/xhtml+xml\"/>"
+                           "<item id=\"ch2\" href=\"emergency.xhtml\" media-type=\"application/xhtml+xml\"/></manifest>"
+                           "<spine toc=\"ncx\"><itemref idref=\"ch1\"/><itemref idref=\"ch2\"/></spine></package>\n")},
+        {QStringLiteral("OEBPS/nav.xhtml"),
+         QByteArrayLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<html xmlns=\"http://www.w3.org/1999/xhtml\" xmlns:epub=\"http://www.idpf.org/2007/ops\">"
+                           "<head><title>Contents</title></head><body><nav epub:type=\"toc\"><ol>"
+                           "<li><a href=\"ground.xhtml\">Ground movements</a></li><li><a href=\"emergency.xhtml\">Emergencies</a></li>"
+                           "</ol></nav></body></html>\n")},
+        {QStringLiteral("OEBPS/toc.ncx"),
+         QByteArrayLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<ncx xmlns=\"http://www.daisy.org/z3986/2005/ncx/\" version=\"2005-1\">"
+                           "<head><meta name=\"dtb:uid\" content=\"urn:uuid:6f1c2d3e-demo-phrasebook\"/></head><docTitle><text>Radiotelephony Phrasebook</text></docTitle>"
+                           "<navMap><navPoint id=\"n1\" playOrder=\"1\"><navLabel><text>Ground movements</text></navLabel><content src=\"ground.xhtml\"/></navPoint>"
+                           "<navPoint id=\"n2\" playOrder=\"2\"><navLabel><text>Emergencies</text></navLabel><content src=\"emergency.xhtml\"/></navPoint>"
+                           "</navMap></ncx>\n")},
+        {QStringLiteral("OEBPS/ground.xhtml"),
+         chapter("Ground movements", "<p>Request start-up: \"Frankfurt Apron, DM101, stand V155, information Kilo, request start-up.\"</p>"
+                                     "<p>Taxi: \"DM101, taxi to holding point runway 25C via N, N7.\"</p>")},
+        {QStringLiteral("OEBPS/emergency.xhtml"),
+         chapter("Emergencies", "<p>\"MAYDAY MAYDAY MAYDAY, DM101, engine fire, descending to FL100, request vectors for landing.\"</p>"
+                                "<p>\"PAN PAN PAN PAN PAN PAN, DM101, medical emergency on board.\"</p>")},
+    };
 }
 
 } // namespace
@@ -389,7 +454,9 @@ bool DemoDataSet::prepare(QString *error)
         if (!makePDF(QString::fromUtf8(text.fileName), QString::fromUtf8(text.title), text.paragraphs, error))
             return false;
     }
-    return makeBriefingPackage(QStringLiteral("briefing-dm101.zip"), error)
+    return makeZip(QStringLiteral("cabin-safety.zip"), demoSafetyZip(), error)
+           && makeZip(QStringLiteral("phrasebook.epub"), demoPhrasebook(), error)
+           && makeBriefingPackage(QStringLiteral("briefing-dm101.zip"), error)
            && makeZip(QStringLiteral("definition-standard.zip"), {{QStringLiteral("mapping.xml"), demoMappingXml()}}, error)
            && makeZip(QStringLiteral("eform-cabin-defect.zip"),
                       {{QStringLiteral("template.xml"), demoEFormTemplate()}, {QStringLiteral("style/form.xsl"), demoEFormStylesheet()}},
@@ -443,7 +510,7 @@ void DemoDataSet::publishDocuments(OperatorServer &server)
             QJsonObject{{QStringLiteral("guid"), QString::fromUtf8(document.guid)},
                         {QStringLiteral("folder_guid"), QString::fromUtf8(document.folderGuid)},
                         {QStringLiteral("display_name"), QString::fromUtf8(document.title)},
-                        {QStringLiteral("type"), QStringLiteral("pdf")},
+                        {QStringLiteral("type"), QString::fromLatin1(document.type)},
                         {QStringLiteral("priority"), QString::fromUtf8(document.priority)},
                         {QStringLiteral("is_confirmable"), document.confirmable},
                         {QStringLiteral("is_indexable"), true},

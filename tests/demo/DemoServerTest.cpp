@@ -268,6 +268,114 @@ protected:
         return alerts.alerts.join(QLatin1Char('\n'));
     }
 
+    // The sign-in and the first synchronisation from the synchronise panel, by clicks and typing.
+    void signInAndSynchroniseOn(OVSynchronizeViewController *panel, const QString &shots)
+    {
+        grabInBothThemes(panel, shots + QStringLiteral("-1-panel-before-sign-in"));
+        ASSERT_TRUE(signIn(QStringLiteral("demo"), QStringLiteral("orvanta"), panel, shots + QStringLiteral("-2-sign-in")))
+            << visibleAlert().toStdString();
+        EXPECT_FALSE(preferences()->signedInUser().isEmpty());
+        grabInBothThemes(panel, shots + QStringLiteral("-3-panel-signed-in"));
+
+        demoClick(panel->synchronizeButton());
+        ASSERT_TRUE(TestWait::until([] { return sync()->syncState() >= OVSyncStateCancelled; }, 90000));
+        TestWait::until([panel] { return !panel->isShowingBackFace(); }, 15000);
+        TestWait::processEventsFor(100);
+        grabInBothThemes(panel, shots + QStringLiteral("-4-panel-synchronised"));
+        ASSERT_EQ(sync()->syncState(), OVSyncStateFinished)
+            << (sync()->error() ? sync()->error()->description().toStdString() : std::string()) << alerts.alerts.join('\n').toStdString();
+        EXPECT_TRUE(alerts.alerts.isEmpty()) << alerts.alerts.join('\n').toStdString();
+    }
+
+    // What the first synchronisation stored of the demo data set.
+    void expectDemoContentStored()
+    {
+        OVManagedObjectContext *context = mainContext();
+        // The documents are listed in their folders, each newest version on the device, whole.
+        QStringList titles;
+        for (Document *document : CoreDataHelper::getAllDocuments(context)) {
+            titles << document->displayName();
+            DocumentVersion *latest = document->latestVersion();
+            ASSERT_NE(latest, nullptr) << document->displayName().toStdString();
+            const QByteArray bytes = demoReadFile(latest->filePath());
+            // Each is what its kind says: a PDF, or a zip (the HTML zip and the ePub).
+            EXPECT_TRUE(bytes.startsWith(document->appType() == QStringLiteral("pdf") ? "%PDF-" : "PK\x03\x04")) << document->displayName().toStdString();
+            EXPECT_EQ(QString::fromLatin1(OVCrypto::md5(bytes).toHex()), latest->fileHash().toLower()) << document->displayName().toStdString();
+            EXPECT_TRUE(latest->filePath().startsWith(homePath()));
+            if (document->appType() == QStringLiteral("pdf")) {
+                // Openable: the PDF layer the reader stands on reads its pages.
+                const std::shared_ptr<OVPDFDocumentRef> pdf = OVPDFDocumentRef::createWithFile(latest->filePath());
+                ASSERT_TRUE(pdf) << document->displayName().toStdString();
+                EXPECT_GE(pdf->pageCount(), 2) << document->displayName().toStdString();
+            }
+            if (document->appType() == QStringLiteral("htmlzip")) {
+                OVHTMLZipManager pages(latest->filePath(), appHome().path(QStringLiteral("expanded-html")));
+                EXPECT_TRUE(pages.prepareHTMLZipSynchronously());
+                EXPECT_EQ(pages.indexFile(), QStringLiteral("index.html"));
+            }
+            if (document->displayName() == QStringLiteral("Operations Manual Part A"))
+                EXPECT_EQ(document->versions().size(), 2);
+        }
+        QStringList expectedTitles = demoDocumentTitles;
+        expectedTitles.sort();
+        titles.sort();
+        EXPECT_EQ(titles, expectedTitles);
+        QStringList folders;
+        for (Folder *folder : CoreDataHelper::getAllFolders(context))
+            folders << folder->displayName();
+        folders.sort();
+        EXPECT_EQ(folders, (QStringList{QStringLiteral("Crew Notices"), QStringLiteral("Manuals"), QStringLiteral("Operations")}));
+        // Tomorrow's flight came as a package, expanded with its documents, and its definition too.
+        Briefing *flight = CoreDataHelper::briefingForGUID(QStringLiteral("brf-dm101-v1"), context);
+        ASSERT_NE(flight, nullptr);
+        QStringList sections;
+        for (BriefingSection *section : flight->sections())
+            sections << section->mappingSection()->name() + QStringLiteral(":") + QString::number(section->documents().size());
+        EXPECT_EQ(flight->allBriefingDocuments().size(), 3) << sections.join(' ').toStdString();
+        EXPECT_NE(CoreDataHelper::briefingDefinitionForOVID(QStringLiteral("def-standard"), context), nullptr);
+        // The rest of the data set came with the same run.
+        EXPECT_EQ(CoreDataHelper::allNewsInManagedObjectContext(context).size(), 2);
+        EXPECT_EQ(CoreDataHelper::allWebLinksInContext(context).size(), 2);
+        EXPECT_EQ(CoreDataHelper::allEReportsInManagedObjectContext(context).size(), 1);
+    }
+
+    // The shell's tab of this kind, tapped.
+    static void tapTab(OVTabBarController *tabs, MainTabKind kind)
+    {
+        int index = -1;
+        for (int i = 0; i < MainTabDefinition::allTabs().size(); ++i) {
+            if (MainTabDefinition::allTabs().at(i).kind == kind)
+                index = i;
+        }
+        ASSERT_GE(index, 0);
+        demoClickAt(tabs->tabBar(), tabs->tabBar()->tabRect(index).center());
+        TestWait::processEventsFor(50);
+    }
+
+    // The documentation tab lists the documents of the data set.
+    void expectDocumentationTabListsTheDocuments(OVTabBarController *tabs, const QString &shots)
+    {
+        // Tapped as a person taps it, in the view of all documents as its views menu offers it (the
+        // folder view starts at the folders).
+        preferences()->setDocumentationLastViewMode(DocumentViewModeAllDocuments);
+        tapTab(tabs, MainTabKind::documentation);
+        auto *navigation = qobject_cast<OVNavigationController *>(tabs->selectedViewController());
+        ASSERT_NE(navigation, nullptr);
+        auto *split = qobject_cast<OVDocumentSplitViewController *>(navigation->rootViewController());
+        ASSERT_NE(split, nullptr);
+        TestWait::processEventsFor(50);
+        split->documentGridViewController()->reloadNow();
+        TestWait::processEventsFor(50);
+        QStringList listed;
+        for (Document *document : split->documentGridViewController()->documents())
+            listed << document->displayName();
+        listed.sort();
+        QStringList expectedTitles = demoDocumentTitles;
+        expectedTitles.sort();
+        EXPECT_EQ(listed, expectedTitles);
+        grabInBothThemes(tabs, shots + QStringLiteral("-5-documentation"));
+    }
+
     // Saved for a person to look at when ORVANTA_SCREENSHOT_DIR names a folder.
     static void grabInBothThemes(QWidget *widget, const QString &name)
     {
@@ -306,107 +414,48 @@ TEST_F(DemoServerTest, ANewcomerSignsInAndTheFirstSynchronisationBringsTheDemoDo
     EXPECT_EQ(preferences()->defaultServerUrl(), server().address());
     ASSERT_TRUE(preferences()->isOAuthEnabled()) << "the demo is a second-generation server";
 
-    // The synchronise panel, as the home screen shows it, starts with "Login".
+    // The synchronise panel, which the home screen embeds, on its own.
     OVThemeManager::sharedThemeManager()->switchToDefaultTheme();
     auto panel = std::make_unique<OVSynchronizeViewController>();
     panel->resize(520, 300);
     panel->show();
     TestWait::processEventsFor(20);
-    grabInBothThemes(panel.get(), QStringLiteral("demo-1-panel-before-sign-in"));
-    ASSERT_TRUE(signIn(QStringLiteral("demo"), QStringLiteral("orvanta"), panel.get(), QStringLiteral("demo-2-sign-in")))
-        << visibleAlert().toStdString();
-    EXPECT_FALSE(preferences()->signedInUser().isEmpty());
-    grabInBothThemes(panel.get(), QStringLiteral("demo-3-panel-signed-in"));
-
-    demoClick(panel->synchronizeButton());
-    ASSERT_TRUE(TestWait::until([] { return sync()->syncState() >= OVSyncStateCancelled; }, 90000));
-    TestWait::until([&panel] { return !panel->isShowingBackFace(); }, 15000);
-    TestWait::processEventsFor(100);
-    grabInBothThemes(panel.get(), QStringLiteral("demo-4-panel-synchronised"));
-    ASSERT_EQ(sync()->syncState(), OVSyncStateFinished)
-        << (sync()->error() ? sync()->error()->description().toStdString() : std::string()) << alerts.alerts.join('\n').toStdString();
-    EXPECT_TRUE(alerts.alerts.isEmpty()) << alerts.alerts.join('\n').toStdString();
-
-    // The documents are listed in their folders, each newest version on the device, whole.
-    OVManagedObjectContext *context = mainContext();
-    QStringList titles;
-    for (Document *document : CoreDataHelper::getAllDocuments(context)) {
-        titles << document->displayName();
-        DocumentVersion *latest = document->latestVersion();
-        ASSERT_NE(latest, nullptr) << document->displayName().toStdString();
-        const QByteArray bytes = demoReadFile(latest->filePath());
-        // Each is what its kind says: a PDF, or a zip (the HTML zip and the ePub).
-        EXPECT_TRUE(bytes.startsWith(document->appType() == QStringLiteral("pdf") ? "%PDF-" : "PK\x03\x04")) << document->displayName().toStdString();
-        EXPECT_EQ(QString::fromLatin1(OVCrypto::md5(bytes).toHex()), latest->fileHash().toLower()) << document->displayName().toStdString();
-        EXPECT_TRUE(latest->filePath().startsWith(homePath()));
-        if (document->appType() == QStringLiteral("pdf")) {
-            // Openable: the PDF layer the reader stands on reads its pages.
-            const std::shared_ptr<OVPDFDocumentRef> pdf = OVPDFDocumentRef::createWithFile(latest->filePath());
-            ASSERT_TRUE(pdf) << document->displayName().toStdString();
-            EXPECT_GE(pdf->pageCount(), 2) << document->displayName().toStdString();
-        }
-        if (document->appType() == QStringLiteral("htmlzip")) {
-            OVHTMLZipManager pages(latest->filePath(), appHome().path(QStringLiteral("expanded-html")));
-            EXPECT_TRUE(pages.prepareHTMLZipSynchronously());
-            EXPECT_EQ(pages.indexFile(), QStringLiteral("index.html"));
-        }
-        if (document->displayName() == QStringLiteral("Operations Manual Part A"))
-            EXPECT_EQ(document->versions().size(), 2);
-    }
-    QStringList expectedTitles = demoDocumentTitles;
-    expectedTitles.sort();
-    titles.sort();
-    EXPECT_EQ(titles, expectedTitles);
-    QStringList folders;
-    for (Folder *folder : CoreDataHelper::getAllFolders(context))
-        folders << folder->displayName();
-    folders.sort();
-    EXPECT_EQ(folders, (QStringList{QStringLiteral("Crew Notices"), QStringLiteral("Manuals"), QStringLiteral("Operations")}));
-    // Tomorrow's flight came as a package, expanded with its documents, and its definition too.
-    Briefing *flight = CoreDataHelper::briefingForGUID(QStringLiteral("brf-dm101-v1"), context);
-    ASSERT_NE(flight, nullptr);
-    QStringList sections;
-    for (BriefingSection *section : flight->sections())
-        sections << section->mappingSection()->name() + QStringLiteral(":") + QString::number(section->documents().size());
-    EXPECT_EQ(flight->allBriefingDocuments().size(), 3) << sections.join(' ').toStdString();
-    EXPECT_NE(CoreDataHelper::briefingDefinitionForOVID(QStringLiteral("def-standard"), context), nullptr);
-    // The rest of the data set came with the same run.
-    EXPECT_EQ(CoreDataHelper::allNewsInManagedObjectContext(context).size(), 2);
-    EXPECT_EQ(CoreDataHelper::allWebLinksInContext(context).size(), 2);
-    EXPECT_EQ(CoreDataHelper::allEReportsInManagedObjectContext(context).size(), 1);
-
-    // The documentation tab, tapped as a person taps it, lists them (in the view of all documents,
-    // as its views menu offers it; the folder view starts at the folders).
-    preferences()->setDocumentationLastViewMode(DocumentViewModeAllDocuments);
+    signInAndSynchroniseOn(panel.get(), QStringLiteral("demo"));
+    if (HasFatalFailure())
+        return;
+    expectDemoContentStored();
     std::unique_ptr<OVTabBarController> tabs(MainWindowViewControllerFactory::makeMainTabBarController());
     tabs->resize(1180, 820);
     tabs->show();
-    int documentationTab = -1;
-    for (int i = 0; i < MainTabDefinition::allTabs().size(); ++i) {
-        if (MainTabDefinition::allTabs().at(i).kind == MainTabKind::documentation)
-            documentationTab = i;
-    }
-    ASSERT_GE(documentationTab, 0);
-    demoClickAt(tabs->tabBar(), tabs->tabBar()->tabRect(documentationTab).center());
-    auto *navigation = qobject_cast<OVNavigationController *>(tabs->selectedViewController());
-    ASSERT_NE(navigation, nullptr);
-    auto *split = qobject_cast<OVDocumentSplitViewController *>(navigation->rootViewController());
-    ASSERT_NE(split, nullptr);
-    TestWait::processEventsFor(50);
-    split->documentGridViewController()->reloadNow();
-    TestWait::processEventsFor(50);
-    QStringList listed;
-    for (Document *document : split->documentGridViewController()->documents())
-        listed << document->displayName();
-    listed.sort();
-    EXPECT_EQ(listed, expectedTitles);
-    grabInBothThemes(tabs.get(), QStringLiteral("demo-5-documentation"));
+    expectDocumentationTabListsTheDocuments(tabs.get(), QStringLiteral("demo"));
     tabs.reset();
 
     // Everything went to this home; the server wrote only into its own folder.
     QStringList serverFiles = QDir(appHome().path(QStringLiteral("demo-server"))).entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot);
     serverFiles.sort();
     EXPECT_EQ(serverFiles, (QStringList{QStringLiteral("address"), QStringLiteral("content"), QStringLiteral("managed-configuration.plist")}));
+}
+
+// The same road from the shell's home tab, whose screen embeds the synchronise panel. Until the
+// home screen shows the panel there is nothing to click, and the test says so and skips.
+TEST_F(DemoServerTest, FromTheHomeTabByClicksAndTypingOnly)
+{
+    startAppCore();
+    OVThemeManager::sharedThemeManager()->switchToDefaultTheme();
+    std::unique_ptr<OVTabBarController> tabs(MainWindowViewControllerFactory::makeMainTabBarController());
+    tabs->resize(1180, 820);
+    tabs->show();
+    tapTab(tabs.get(), MainTabKind::home);
+    auto *panel = tabs->findChild<OVSynchronizeViewController *>();
+    if (!panel || !panel->isVisible())
+        GTEST_SKIP() << "the home screen does not embed the synchronise panel yet";
+    grabInBothThemes(tabs.get(), QStringLiteral("home-0-home-tab"));
+    signInAndSynchroniseOn(panel, QStringLiteral("home"));
+    if (HasFatalFailure())
+        return;
+    grabInBothThemes(tabs.get(), QStringLiteral("home-4-home-tab-synchronised"));
+    expectDemoContentStored();
+    expectDocumentationTabListsTheDocuments(tabs.get(), QStringLiteral("home"));
 }
 
 TEST_F(DemoServerTest, AWrongPasswordIsRefusedWithAMessageAndKeepsWhatWasTyped)

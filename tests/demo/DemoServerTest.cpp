@@ -479,6 +479,49 @@ TEST_F(DemoServerTest, TheFirstGenerationSignsInAgainstTheSameServer)
     EXPECT_EQ(preferences()->signedInUser(), QStringLiteral("demo"));
 }
 
+// scripts/run.sh on the build this test belongs to, with the app started offscreen and quitting
+// once its window has painted.
+struct RunScriptResult
+{
+    int exitCode = -1;
+    QString output;
+};
+
+RunScriptResult runScript(const QStringList &arguments, const QMap<QString, QString> &variables)
+{
+    QProcess run;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("ORVANTA_RUN_NO_BUILD"), QStringLiteral("1"));
+    environment.insert(QStringLiteral("ORVANTA_BUILD_DIR"), QFileInfo(TestPaths::appBinary()).absoluteDir().absoluteFilePath(QStringLiteral("..")));
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    environment.insert(QStringLiteral("ORVANTA_SECRET_BACKEND"), QStringLiteral("file"));
+    environment.insert(QStringLiteral("ORVANTA_LOG_QUIET"), QStringLiteral("1"));
+    environment.remove(QStringLiteral("ORVANTA_MANAGED_CONFIGURATION"));
+    for (auto it = variables.cbegin(); it != variables.cend(); ++it)
+        environment.insert(it.key(), it.value());
+    run.setProcessEnvironment(environment);
+    run.setProcessChannelMode(QProcess::MergedChannels);
+    run.start(QStringLiteral("bash"), QStringList{QDir(TestPaths::sourceRoot()).filePath(QStringLiteral("scripts/run.sh"))} + arguments
+                                          + QStringList{QStringLiteral("--quit-after-start")});
+    RunScriptResult result;
+    if (!run.waitForStarted(30000) || !run.waitForFinished(120000)) {
+        run.kill();
+        run.waitForFinished(5000);
+        result.output = QString::fromUtf8(run.readAll());
+        return result;
+    }
+    result.exitCode = run.exitCode();
+    result.output = QString::fromUtf8(run.readAll());
+    return result;
+}
+
+QVariantMap demoStoredSettings(const QString &dataHome)
+{
+    const std::optional<QVariant> stored =
+        OVPropertyList::readFile(QDir(dataHome).filePath(QStringLiteral("orvanta/Library/Preferences/com.orvanta.app.plist")));
+    return stored ? stored->toMap() : QVariantMap();
+}
+
 // scripts/run.sh with no argument: the demo server comes up on a free port, the app starts with
 // a private home and the server's managed configuration, and the server goes when the app quits.
 TEST(RunScript, StartsTheDemoServerAroundTheAppAndStopsItWhenTheAppQuits)
@@ -486,44 +529,59 @@ TEST(RunScript, StartsTheDemoServerAroundTheAppAndStopsItWhenTheAppQuits)
     TestAppHome home;
     ASSERT_TRUE(home.isValid());
     const QString demo = home.path(QStringLiteral("demo"));
-    QProcess run;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("ORVANTA_RUN_NO_BUILD"), QStringLiteral("1"));
-    environment.insert(QStringLiteral("ORVANTA_DEMO_DIR"), demo);
-    environment.insert(QStringLiteral("ORVANTA_DEMO_PASSWORD"), QStringLiteral("cabin-crew-7"));
-    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    environment.insert(QStringLiteral("ORVANTA_SECRET_BACKEND"), QStringLiteral("file"));
-    environment.insert(QStringLiteral("ORVANTA_LOG_QUIET"), QStringLiteral("1"));
-    environment.remove(QStringLiteral("ORVANTA_MANAGED_CONFIGURATION"));
-    // The script runs the programs of the build this test belongs to.
-    environment.insert(QStringLiteral("ORVANTA_BUILD_DIR"), QFileInfo(TestPaths::appBinary()).absoluteDir().absoluteFilePath(QStringLiteral("..")));
-    run.setProcessEnvironment(environment);
-    run.setProcessChannelMode(QProcess::MergedChannels);
-    const QString script = QDir(TestPaths::sourceRoot()).filePath(QStringLiteral("scripts/run.sh"));
-    run.start(QStringLiteral("bash"), {script, QStringLiteral("--quit-after-start")});
-    ASSERT_TRUE(run.waitForStarted(30000));
-    ASSERT_TRUE(run.waitForFinished(120000)) << QString::fromUtf8(run.readAll()).toStdString();
-    const QString output = QString::fromUtf8(run.readAll());
-    EXPECT_EQ(run.exitCode(), 0) << output.toStdString();
+    const RunScriptResult run = runScript({}, {{QStringLiteral("ORVANTA_DEMO_DIR"), demo},
+                                               {QStringLiteral("ORVANTA_DEMO_PASSWORD"), QStringLiteral("cabin-crew-7")}});
+    ASSERT_EQ(run.exitCode, 0) << run.output.toStdString();
 
     // The terminal says where the server was and what to type.
-    const QRegularExpressionMatch address = QRegularExpression(QStringLiteral("Demo operator server on (http://localhost:(\\d+))")).match(output);
-    ASSERT_TRUE(address.hasMatch()) << output.toStdString();
-    EXPECT_TRUE(output.contains(QStringLiteral("user:      demo"))) << output.toStdString();
-    EXPECT_TRUE(output.contains(QStringLiteral("password:  cabin-crew-7"))) << output.toStdString();
-    EXPECT_TRUE(output.contains(QStringLiteral("Demo operator server stopped"))) << output.toStdString();
+    const QRegularExpressionMatch address =
+        QRegularExpression(QStringLiteral("Demo operator server on (http://localhost:(\\d+))")).match(run.output);
+    ASSERT_TRUE(address.hasMatch()) << run.output.toStdString();
+    EXPECT_TRUE(run.output.contains(QStringLiteral("user:      demo"))) << run.output.toStdString();
+    EXPECT_TRUE(run.output.contains(QStringLiteral("password:  cabin-crew-7"))) << run.output.toStdString();
+    EXPECT_TRUE(run.output.contains(QStringLiteral("Demo operator server stopped"))) << run.output.toStdString();
 
     // The app ran in the private home, configured for that server.
-    const QString settings = QDir(demo).filePath(QStringLiteral("home/data/orvanta/Library/Preferences/com.orvanta.app.plist"));
-    const std::optional<QVariant> stored = OVPropertyList::readFile(settings);
-    ASSERT_TRUE(stored.has_value()) << settings.toStdString();
-    EXPECT_EQ(stored->toMap().value(QStringLiteral("server_address_preference")).toString(), address.captured(1));
-    EXPECT_EQ(stored->toMap().value(QStringLiteral("key_tenant")).toString(), QStringLiteral("demo"));
-    EXPECT_TRUE(stored->toMap().value(QStringLiteral("isOAuthEnabled")).toBool());
+    const QVariantMap settings = demoStoredSettings(QDir(demo).filePath(QStringLiteral("home/data")));
+    ASSERT_FALSE(settings.isEmpty());
+    EXPECT_EQ(settings.value(QStringLiteral("server_address_preference")).toString(), address.captured(1));
+    EXPECT_EQ(settings.value(QStringLiteral("key_tenant")).toString(), QStringLiteral("demo"));
+    EXPECT_TRUE(settings.value(QStringLiteral("isOAuthEnabled")).toBool());
+    EXPECT_TRUE(demoStoredSettings(home.dataHomePath()).isEmpty()) << "the user's own home is left alone";
 
     // And the server is gone: its address is withdrawn and its port closed.
     EXPECT_FALSE(QFileInfo::exists(QDir(demo).filePath(QStringLiteral("server/address"))));
     EXPECT_FALSE(demoPortAnswers(quint16(address.captured(2).toUInt())));
+}
+
+// scripts/run.sh --server: the app in the home it uses anyway, pointed at that server, with the
+// tenant and the generation given.
+TEST(RunScript, AgainstAGivenServerTheAppKeepsItsHomeAndTakesAddressTenantAndGeneration)
+{
+    TestAppHome home;
+    ASSERT_TRUE(home.isValid());
+    DemoServerProcess server(home.path(QStringLiteral("server")));
+    ASSERT_TRUE(server.start()) << server.output().toStdString();
+    const struct
+    {
+        QStringList arguments;
+        bool secondGeneration;
+    } cases[] = {
+        {{QStringLiteral("--tenant"), QStringLiteral("demo")}, true},
+        {{QStringLiteral("--tenant=demo"), QStringLiteral("--first-generation")}, false},
+    };
+    for (const auto &c : cases) {
+        const RunScriptResult run = runScript(QStringList{QStringLiteral("--server"), server.address()} + c.arguments, {});
+        ASSERT_EQ(run.exitCode, 0) << run.output.toStdString();
+        const QVariantMap settings = demoStoredSettings(home.dataHomePath());
+        EXPECT_EQ(settings.value(QStringLiteral("server_address_preference")).toString(), server.address());
+        EXPECT_EQ(settings.value(QStringLiteral("key_tenant")).toString(), QStringLiteral("demo"));
+        EXPECT_EQ(settings.value(QStringLiteral("isOAuthEnabled")).toBool(), c.secondGeneration) << c.arguments.join(' ').toStdString();
+    }
+    // Half a request gets a clear answer, not a start.
+    const RunScriptResult wrong = runScript({QStringLiteral("--tenant"), QStringLiteral("demo")}, {});
+    EXPECT_EQ(wrong.exitCode, 2);
+    EXPECT_TRUE(wrong.output.contains(QStringLiteral("--server URL"))) << wrong.output.toStdString();
 }
 
 }

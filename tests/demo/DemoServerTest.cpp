@@ -1,19 +1,17 @@
 #include "appcore/OVOrvantaAppCore.h"
-#include "authentication/OVAuthenticationController.h"
 #include "authentication/screens/OVLoginViewController.h"
 #include "core/OVAlertPresenter.h"
-#include "core/OVPathUtilities.h"
-#include "documentation/screens/OVDocumentGridViewController.h"
 #include "documentation/OVDocumentViewMode.h"
+#include "documentation/screens/OVDocumentGridViewController.h"
 #include "documentation/screens/OVDocumentSplitViewController.h"
+#include "model/arinc/ArincMappingSection.h"
 #include "model/Briefing.h"
 #include "model/BriefingSection.h"
-#include "model/arinc/ArincMappingSection.h"
 #include "model/CoreDataHelper.h"
 #include "model/Document.h"
 #include "model/DocumentVersion.h"
-#include "model/Folder.h"
 #include "model/EReport.h"
+#include "model/Folder.h"
 #include "model/LinkListItem.h"
 #include "model/OVNews.h"
 #include "model/OVPersistency.h"
@@ -34,8 +32,8 @@
 #include "sync/screens/OVSynchronizeViewController.h"
 #include "ui/OVAlertController.h"
 #include "ui/OVNavigationController.h"
-#include "viewers/HTMLZip/OVHTMLZipManager.h"
 #include "ui/OVThemeManager.h"
+#include "viewers/HTMLZip/OVHTMLZipManager.h"
 
 #include <QApplication>
 #include <QDir>
@@ -54,8 +52,8 @@
 
 // The newcomer's road against the demo operator server, which runs as the program it is
 // (tools/demo-server) in a process of its own: its managed configuration brings the app to it, the
-// sign-in screen takes the demo user, and the first synchronisation brings the documents, news and
-// web links of its data set. And scripts/run.sh, which starts and stops the server around the app.
+// synchronise panel's sign-in takes the demo user, and the first synchronisation brings the
+// documents, the briefing, the eForm, news and web links of its data set. And scripts/run.sh, which starts and stops the server around the app.
 namespace {
 
 // The documents of the demo data set, as the crew finds them after the first synchronisation.

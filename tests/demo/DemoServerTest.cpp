@@ -468,13 +468,31 @@ TEST_F(DemoServerTest, AWrongPasswordIsRefusedWithAMessageAndKeepsWhatWasTyped)
 }
 
 // The same server answers the first generation: a managed configuration without the second
-// generation's switch signs in with the enciphered password its sign-in sends.
-TEST_F(DemoServerTest, TheFirstGenerationSignsInAgainstTheSameServer)
+// generation's switch signs in with the enciphered password its sign-in sends, and its run brings
+// the same documents through the menu and the legacy download path.
+TEST_F(DemoServerTest, TheFirstGenerationSignsInAndSynchronisesTheSameLibrary)
 {
     startAppCore({{QStringLiteral("UseKeycloak"), QStringLiteral("false")}});
     ASSERT_FALSE(preferences()->isOAuthEnabled());
     ASSERT_TRUE(signIn(QStringLiteral("demo"), QStringLiteral("orvanta"))) << alerts.alerts.join('\n').toStdString();
     EXPECT_EQ(preferences()->signedInUser(), QStringLiteral("demo"));
+    sync()->synchronize();
+    ASSERT_TRUE(TestWait::until([] { return sync()->syncState() >= OVSyncStateCancelled; }, 90000));
+    TestWait::processEventsFor(100);
+    EXPECT_EQ(sync()->syncState(), OVSyncStateFinished)
+        << (sync()->error() ? sync()->error()->description().toStdString() : std::string()) << alerts.alerts.join('\n').toStdString();
+    QStringList titles;
+    for (Document *document : CoreDataHelper::getAllDocuments(mainContext())) {
+        titles << document->displayName();
+        DocumentVersion *latest = document->latestVersion();
+        ASSERT_NE(latest, nullptr);
+        EXPECT_EQ(QString::fromLatin1(OVCrypto::md5(demoReadFile(latest->filePath())).toHex()), latest->fileHash().toLower())
+            << document->displayName().toStdString();
+    }
+    titles.sort();
+    QStringList expectedTitles = demoDocumentTitles;
+    expectedTitles.sort();
+    EXPECT_EQ(titles, expectedTitles);
 }
 
 // scripts/run.sh on the build this test belongs to, with the app started offscreen and quitting

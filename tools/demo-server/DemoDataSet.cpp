@@ -3,10 +3,13 @@
 #include "briefings/model/BriefingPackage.h"
 #include "platform/crypto/OVCrypto.h"
 #include "platform/files/OVZipArchive.h"
+#include "support/operator/OperatorApplicationsService.h"
 #include "support/operator/OperatorBriefingService.h"
 #include "support/operator/OperatorChangesService.h"
 #include "support/operator/OperatorDocumentService.h"
+#include "support/operator/OperatorEFormFirstGenService.h"
 #include "support/operator/OperatorEFormService.h"
+#include "support/operator/OperatorFirstGenService.h"
 #include "support/operator/OperatorIdentityProvider.h"
 #include "support/operator/OperatorNewsService.h"
 #include "support/operator/OperatorNotificationService.h"
@@ -486,6 +489,7 @@ void DemoDataSet::publish(OperatorServer &server, const QString &crewName)
     publishNewsAndMessages(server);
     publishWebLinks(server);
     publishSystemFiles(server);
+    publishApplications(server);
 }
 
 void DemoDataSet::publishDocuments(OperatorServer &server)
@@ -539,6 +543,49 @@ void DemoDataSet::publishDocuments(OperatorServer &server)
             top.append(folderObject(folder));
     }
     m_documents->setFolders(demoJson(QJsonObject{{QStringLiteral("folders"), top}}));
+    publishFirstGenerationDocuments(server);
+}
+
+void DemoDataSet::publishFirstGenerationDocuments(OperatorServer &server)
+{
+    // The first generation lists the same library in its menu document, folders below a root, and
+    // hands out each document's newest file by its name.
+    const QString root = QStringLiteral("f-root");
+    QString folders = QStringLiteral("<Folder ID=\"%1\" ParentFolderID=\"00000000-0000-0000-0000-000000000000\" Name=\"RootFolder\"/>").arg(root);
+    for (const DemoFolder &folder : demoFolders()) {
+        folders += QStringLiteral("<Folder ID=\"%1\" ParentFolderID=\"%2\" Name=\"%3\"/>")
+                       .arg(QString::fromUtf8(folder.guid), *folder.parentGuid ? QString::fromUtf8(folder.parentGuid) : root,
+                            QString::fromUtf8(folder.title).toHtmlEscaped());
+    }
+    QString documents;
+    m_documents->serveLegacyDocuments(OperatorServer::host());
+    for (const DemoDocument &document : demoDocuments()) {
+        const DemoVersion &newest = document.versions.last();
+        const QByteArray newestBytes = content(QString::fromUtf8(newest.fileName));
+        m_documents->addLegacyFile(QString::fromUtf8(newest.fileName), newestBytes);
+        QString versions;
+        for (int i = 0; i < document.versions.size(); ++i) {
+            const DemoVersion &version = document.versions.at(i);
+            versions += QStringLiteral("<Version Version=\"%1\" RevisionNumber=\"%2\" Created=\"%3\" FileHash=\"%4\">%5</Version>")
+                            .arg(i + 1)
+                            .arg(QString::fromUtf8(version.revision).toHtmlEscaped(), QString::fromUtf8(version.createdAt),
+                                 demoMD5(content(QString::fromUtf8(version.fileName))), QString::fromUtf8(version.comment).toHtmlEscaped());
+        }
+        documents += QStringLiteral("<Document ID=\"%1\" FolderID=\"%2\" Name=\"%3\" DisplayName=\"%4\" FileSize=\"%5\"%6>%7</Document>")
+                         .arg(QString::fromUtf8(document.guid), QString::fromUtf8(document.folderGuid), QString::fromUtf8(newest.fileName),
+                              QString::fromUtf8(document.title).toHtmlEscaped())
+                         .arg(newestBytes.size())
+                         .arg(document.confirmable ? QStringLiteral(" ConfirmationRequired=\"TRUE\"") : QString(), versions);
+    }
+    const QByteArray menu = QStringLiteral("<Menu><Categories><Category ID=\"cat-docs\" Name=\"Documents\"><Folders>%1</Folders>"
+                                           "<Documents>%2</Documents></Category></Categories></Menu>")
+                                .arg(folders, documents)
+                                .toUtf8();
+    for (const char *action : {"GetMenuXml_ConnID", "GetMenuXml_ConnID_Tenant"}) {
+        const QByteArray envelope = QByteArrayLiteral("<?xml version=\"1.0\" encoding=\"utf-8\"?><s:Envelope xmlns:s=\"http://schemas.xmlsoap.org/soap/envelope/\"><s:Body><")
+                                    + action + "Response><GetMenuXmlResult>" + menu + "</GetMenuXmlResult></" + action + "Response></s:Body></s:Envelope>";
+        server.firstGeneration().answer(QString::fromLatin1(action), LocalHttpResponse::text(envelope, "text/xml; charset=utf-8"));
+    }
 }
 
 void DemoDataSet::publishBriefings(OperatorServer &server)
@@ -584,6 +631,9 @@ void DemoDataSet::publishBriefings(OperatorServer &server)
                                 {QStringLiteral("master_user"), QJsonObject{{QStringLiteral("name"), m_crewName}}},
                                 {QStringLiteral("versions"), QJsonArray{version}}}}}})));
     server.briefings().setPackage(QStringLiteral("brf-dm101-v1"), LocalHttpResponse::bytes(package));
+    // The first generation answers its briefing list too, with no flight planned there.
+    server.briefings().serveFirstGeneration(OperatorServer::host());
+    server.briefings().setFirstGenerationList(QByteArray(), QByteArray());
 }
 
 void DemoDataSet::publishEForms(OperatorServer &server)
@@ -601,6 +651,12 @@ void DemoDataSet::publishEForms(OperatorServer &server)
                                                         {QStringLiteral("file_hash"), demoMD5(bytes)},
                                                         {QStringLiteral("file_name"), QStringLiteral("cabin-defect.zip")},
                                                         {QStringLiteral("file_size"), bytes.size()}}}}}}}}));
+    // The first generation's list names the same template by its server path.
+    m_eformsFirstGeneration = std::make_unique<OperatorEFormFirstGenService>(server.http(), OperatorServer::host());
+    const QString serverPath = QStringLiteral("forms/cabin-defect.zip");
+    m_eformsFirstGeneration->setDefinitions(OperatorEFormFirstGenService::definition(
+        QStringLiteral("ef-cabin-defect"), QStringLiteral("Cabin Defect Report"), serverPath, demoMD5(bytes)));
+    m_eformsFirstGeneration->setFile(serverPath, bytes);
 }
 
 void DemoDataSet::publishNewsAndMessages(OperatorServer &server)
@@ -613,6 +669,12 @@ void DemoDataSet::publishNewsAndMessages(OperatorServer &server)
                           {{QStringLiteral("n-tablets-v1"), QStringLiteral("tablets.html"), content(QStringLiteral("news-tablets.html")),
                             QStringLiteral("prod"), QStringLiteral("2026-02-25T07:00:00.000+0000")}},
                           2);
+    // The first generation's ticker: the same headlines as JSON inside its SOAP answer.
+    const QByteArray ticker = demoJson(QJsonObject{
+        {QStringLiteral("news"), QJsonArray{QJsonObject{{QStringLiteral("title"), QStringLiteral("Winter schedule")}},
+                                            QJsonObject{{QStringLiteral("title"), QStringLiteral("New crew tablets")}}}}});
+    for (const char *action : {"GetNews", "GetNews_Tenant"})
+        server.firstGeneration().answer(QString::fromLatin1(action), OperatorNewsService::getNewsAnswer(ticker));
     server.notifications().addNotification(QStringLiteral("m-welcome"), QStringLiteral("Welcome"),
                                            QStringLiteral("Welcome aboard. Your documents are on the device after this synchronisation."),
                                            QStringLiteral("2026-03-01T06:00:00.000+0000"));
@@ -641,6 +703,17 @@ void DemoDataSet::publishWebLinks(OperatorServer &server)
     roster.category = QStringLiteral("Crew");
     roster.comment = QStringLiteral("Your duties and days off");
     m_weblinks->setLinks({weather, roster});
+}
+
+void DemoDataSet::publishApplications(OperatorServer &server)
+{
+    m_applications = std::make_unique<OperatorApplicationsService>(server.http(), OperatorServer::host());
+    OperatorApplicationsService::Entry performance = OperatorApplicationsService::entry(
+        QStringLiteral("app-performance"), QStringLiteral("Take-off performance"), QStringLiteral("App Link"), QStringLiteral("3"));
+    performance.link = QStringLiteral("https://performance.demo.invalid/");
+    performance.comment = QStringLiteral("Take-off and landing performance for the fleet");
+    performance.modified = QStringLiteral("2026-02-01T08:00:00+00:00");
+    m_applications->setEntries({performance});
 }
 
 void DemoDataSet::publishSystemFiles(OperatorServer &server)

@@ -7,7 +7,9 @@
 #include <QStringList>
 #include <memory>
 
+class OperatorApplicationsService;
 class OperatorDocumentService;
+class OperatorEFormFirstGenService;
 class OperatorEFormService;
 class OperatorServer;
 class OperatorWeblinkService;
@@ -44,16 +46,20 @@ private:
     bool makeBriefingPackage(const QString &name, QString *error);
 
     void publishDocuments(OperatorServer &server);
+    void publishFirstGenerationDocuments(OperatorServer &server);
     void publishBriefings(OperatorServer &server);
     void publishEForms(OperatorServer &server);
     void publishNewsAndMessages(OperatorServer &server);
     void publishWebLinks(OperatorServer &server);
     void publishSystemFiles(OperatorServer &server);
+    void publishApplications(OperatorServer &server);
 
     QString m_contentFolder;
     QString m_crewName;
     // The services the fake operator server does not make itself.
     std::unique_ptr<OperatorDocumentService> m_documents;
     std::unique_ptr<OperatorEFormService> m_eforms;
+    std::unique_ptr<OperatorEFormFirstGenService> m_eformsFirstGeneration;
     std::unique_ptr<OperatorWeblinkService> m_weblinks;
+    std::unique_ptr<OperatorApplicationsService> m_applications;
 };

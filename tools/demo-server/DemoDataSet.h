@@ -16,12 +16,12 @@ class OperatorWeblinkService;
 
 // The demo operator's content, made by the demo server on its first start and kept in its data
 // folder ("content/"), so that a later start hands out the same bytes and a device that
-// synchronised before finds nothing new: a few real PDFs (painted with Qt's PDF writer) in two
-// folders, one of them in two versions; a briefing package of tomorrow's flight with its
-// definition; an eForm template; news;
-// crew messages; web links; and a system file. publish() puts it all on the server's services for
-// the second generation and, where the fake server has a first-generation answer, for the first
-// too. Made and used on the server's main thread.
+// synchronised before finds nothing new: a few real PDFs (painted with Qt's PDF writer), an HTML
+// zip and an ePub in three folders, one document in two versions; a briefing package of
+// tomorrow's flight with its definition; an eForm template; news; crew messages; web links; an
+// application link; and a system file. publish() puts it all on the server's services, for the
+// second generation and, as far as the first has the same kind of content, for the first too.
+// Made and used on the server's main thread.
 class DemoDataSet
 {
 public:

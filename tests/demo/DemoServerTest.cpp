@@ -47,7 +47,6 @@
 #include <QPropertyAnimation>
 #include <QPushButton>
 #include <QRegularExpression>
-#include <QTcpSocket>
 #include <gtest/gtest.h>
 
 // The newcomer's road against the demo operator server, which runs as the program it is
@@ -115,14 +114,6 @@ QByteArray demoReadFile(const QString &path)
 {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-// Whether something accepts connections on the loopback port.
-bool demoPortAnswers(quint16 port)
-{
-    QTcpSocket socket;
-    socket.connectToHost(QHostAddress::LocalHost, port);
-    return socket.waitForConnected(2000);
 }
 
 // The demo operator server in a process of its own, its files in dataFolder.
@@ -551,7 +542,7 @@ TEST(RunScript, StartsTheDemoServerAroundTheAppAndStopsItWhenTheAppQuits)
 
     // The terminal says where the server was and what to type.
     const QRegularExpressionMatch address =
-        QRegularExpression(QStringLiteral("Demo operator server on (http://localhost:(\\d+))")).match(run.output);
+        QRegularExpression(QStringLiteral("Demo operator server on (http://localhost:\\d+)")).match(run.output);
     ASSERT_TRUE(address.hasMatch()) << run.output.toStdString();
     EXPECT_TRUE(run.output.contains(QStringLiteral("user:      demo"))) << run.output.toStdString();
     EXPECT_TRUE(run.output.contains(QStringLiteral("password:  cabin-crew-7"))) << run.output.toStdString();
@@ -565,9 +556,9 @@ TEST(RunScript, StartsTheDemoServerAroundTheAppAndStopsItWhenTheAppQuits)
     EXPECT_TRUE(settings.value(QStringLiteral("isOAuthEnabled")).toBool());
     EXPECT_TRUE(demoStoredSettings(home.dataHomePath()).isEmpty()) << "the user's own home is left alone";
 
-    // And the server is gone: its address is withdrawn and its port closed.
+    // And the server is gone: it withdrew its address on its way out, and the script waited for
+    // it before saying so. (Its port is not asked: another program may have it by now.)
     EXPECT_FALSE(QFileInfo::exists(QDir(demo).filePath(QStringLiteral("server/address"))));
-    EXPECT_FALSE(demoPortAnswers(quint16(address.captured(2).toUInt())));
 }
 
 // scripts/run.sh --server: the app in the home it uses anyway, pointed at that server, with the

@@ -3,11 +3,13 @@
 #include "network/OVURLError.h"
 #include "network/OVURLSession.h"
 #include "platform/network/OVHttpConnection.h"
+#include "platform/network/OVLoopbackNames.h"
 #include "support/TestCertificateAuthority.h"
 
 #include <QMutex>
 #include <QNetworkProxy>
 #include <QPointer>
+#include <QScopeGuard>
 #include <QSslServer>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -397,4 +399,73 @@ TEST_F(HttpClientTest, TlsThroughAnHttpProxyTunnelsToTheServer)
     EXPECT_EQ(connections, 1);
 }
 
+
+TEST(LoopbackNames, LocalhostAndEveryNameUnderItAreThisMachine)
+{
+    const struct
+    {
+        const char *host;
+        bool loopback;
+    } cases[] = {
+        {"localhost", true},          {"LocalHost.", true},           {"identity.demo.localhost", true},
+        {"SSO.LOCALHOST", true},      {"a.b.c.localhost.", true},     {"localhost.example.com", false},
+        {"mylocalhost", false},       {".localhost", false},          {"a..localhost", false},
+        {"ops.example.test", false},  {"127.0.0.1", false},           {"", false},
+    };
+    for (const auto &c : cases) {
+        const QString host = QString::fromLatin1(c.host);
+        EXPECT_EQ(OVLoopbackNames::isLoopbackName(host), c.loopback) << c.host;
+        EXPECT_EQ(OVLoopbackNames::connectAddress(host), c.loopback ? QStringLiteral("127.0.0.1") : host) << c.host;
+    }
+}
+
+TEST_F(HttpClientTest, NamesUnderLocalhostReachThisMachineWithoutResolverOrProxy)
+{
+    // A proxy that would take every request: loopback names must pass it by.
+    TunnelProxy proxy;
+    const QNetworkProxy previous = QNetworkProxy::applicationProxy();
+    QNetworkProxy::setApplicationProxy(QNetworkProxy(QNetworkProxy::HttpProxy, QStringLiteral("127.0.0.1"), proxy.port()));
+    const auto restoreProxy = qScopeGuard([previous] { QNetworkProxy::setApplicationProxy(previous); });
+
+    ScriptedServer plain([](QTcpSocket *socket, int, int, const QByteArray &request) {
+        socket->write(plainAnswer("plain " + pathOf(request)));
+    });
+    const Outcome answered = get(QUrl(QStringLiteral("http://identity.demo.localhost:%1/users/me").arg(plain.url({}).port())));
+    ASSERT_FALSE(answered.error) << answered.error->text().toStdString();
+    EXPECT_EQ(answered.data.value(), QByteArray("plain /users/me"));
+    ASSERT_EQ(plain.requests().size(), 1);
+    EXPECT_TRUE(plain.requests().first().contains("\r\nHost: identity.demo.localhost:" + QByteArray::number(plain.url({}).port())));
+
+    // Over TLS the certificate is checked against the name, not against the address connected to.
+    const TestCertificateAuthority authority =
+        TestCertificateAuthority::generate({QStringLiteral("documents.demo.localhost")}, {});
+    ASSERT_TRUE(authority.isValid()) << authority.errorString().toStdString();
+    QSslServer server;
+    QSslConfiguration configuration = QSslConfiguration::defaultConfiguration();
+    configuration.setLocalCertificate(authority.serverCertificate());
+    configuration.setPrivateKey(authority.serverPrivateKey());
+    server.setSslConfiguration(configuration);
+    ASSERT_TRUE(server.listen(QHostAddress::LocalHost));
+    QObject::connect(&server, &QTcpServer::pendingConnectionAvailable, &server, [&server] {
+        while (QTcpSocket *socket = server.nextPendingConnection()) {
+            auto buffer = std::make_shared<QByteArray>();
+            QObject::connect(socket, &QTcpSocket::readyRead, socket, [socket, buffer] {
+                *buffer += socket->readAll();
+                while (buffer->contains("\r\n\r\n")) {
+                    buffer->remove(0, buffer->indexOf("\r\n\r\n") + 4);
+                    socket->write(plainAnswer("secure"));
+                }
+            });
+        }
+    });
+    ASSERT_TRUE(appHome().writeManagedConfiguration(
+        {{QStringLiteral("TrustedCertificateAuthorities"), QVariantList{QString::fromLatin1(authority.caCertificatePem())}}}));
+    OVServerTrust::resetSharedInstance();
+    const Outcome secure = get(QUrl(QStringLiteral("https://documents.demo.localhost:%1/").arg(server.serverPort())));
+    ASSERT_FALSE(secure.error) << secure.error->text().toStdString();
+    EXPECT_EQ(secure.data.value(), QByteArray("secure"));
+    const Outcome otherName = get(QUrl(QStringLiteral("https://news.demo.localhost:%1/").arg(server.serverPort())));
+    EXPECT_TRUE(otherName.error) << "a certificate for another name is refused";
+    EXPECT_TRUE(proxy.connects().isEmpty());
+}
 }

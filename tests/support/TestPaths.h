@@ -8,4 +8,8 @@ QString dataDir();
 QString dataFile(const QString &relativePath);
 // The app executable built beside the tests.
 QString appBinary();
+// A program of tools/ built beside the tests ("orvanta_demo_server").
+QString toolBinary(const QString &name);
+// The source tree the build was made from (tests/data's parent's parent).
+QString sourceRoot();
 }

@@ -1,5 +1,7 @@
 #include "platform/network/OVHttpConnection.h"
 
+#include "platform/network/OVLoopbackNames.h"
+
 #include <QIODevice>
 #include <QNetworkProxyFactory>
 #include <QNetworkProxyQuery>
@@ -117,6 +119,9 @@ void OVHttpConnection::open()
         m_socket->setProxy(m_proxy);
     } else {
         m_socket->setProxy(QNetworkProxy::NoProxy);
+        // A loopback name is this machine's, whatever the resolver says; TLS still checks the
+        // certificate against the name itself.
+        host = OVLoopbackNames::connectAddress(host);
     }
 
     connect(m_socket, &QIODevice::readyRead, this, &OVHttpConnection::readIncoming);
@@ -147,7 +152,7 @@ void OVHttpConnection::open()
             if (!vouched.isEmpty())
                 tls->ignoreSslErrors(vouched);
         });
-        tls->connectToHostEncrypted(host, port);
+        tls->connectToHostEncrypted(host, port, m_url.host());
     } else {
         connect(m_socket, &QAbstractSocket::connected, this, ready);
         m_socket->connectToHost(host, port);
@@ -626,7 +631,8 @@ OVHttpTransfer::OVHttpTransfer(OVHttpConnectionPool *pool, const OVHttpRequest &
 {
     const QList<QNetworkProxy> proxies = QNetworkProxyFactory::proxyForQuery(QNetworkProxyQuery(request.url));
     m_proxy = proxies.isEmpty() ? QNetworkProxy(QNetworkProxy::NoProxy) : proxies.first();
-    if (m_proxy.type() == QNetworkProxy::DefaultProxy || m_proxy.type() == QNetworkProxy::FtpCachingProxy)
+    if (m_proxy.type() == QNetworkProxy::DefaultProxy || m_proxy.type() == QNetworkProxy::FtpCachingProxy
+        || OVLoopbackNames::isLoopbackName(request.url.host()))
         m_proxy = QNetworkProxy(QNetworkProxy::NoProxy);
     m_viaHttpProxy = httpConnectionIsProxiedHttp(m_proxy)
                      && request.url.scheme().compare(QLatin1String("http"), Qt::CaseInsensitive) == 0;

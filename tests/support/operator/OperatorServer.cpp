@@ -1,7 +1,6 @@
 #include "support/operator/OperatorServer.h"
 
 #include "support/TestPaths.h"
-#include "support/TestSignIn.h"
 #include "support/operator/OperatorFirstGenService.h"
 #include "support/operator/OperatorIdentityProvider.h"
 #include "support/operator/OperatorIdentityService.h"
@@ -23,6 +22,11 @@ QString &operatorServerHost()
 {
     static QString host = QStringLiteral("ops.example.test");
     return host;
+}
+QString &operatorServerFixtureFolder()
+{
+    static QString folder;
+    return folder;
 }
 }
 
@@ -71,13 +75,21 @@ QString OperatorServer::serviceHost(const QString &service) const
     return QStringLiteral("%1.%2.%3").arg(service, m_tenant.toLower(), host());
 }
 
-QByteArray OperatorServer::fixture(const QString &relativePath)
+void OperatorServer::setFixtureFolder(const QString &folder)
 {
-    QFile file(TestPaths::dataFile(QStringLiteral("operator/") + relativePath));
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    QMutexLocker locker(&operatorServerHostMutex);
+    operatorServerFixtureFolder() = folder;
 }
 
-void OperatorServer::signInSecondGeneration()
+QByteArray OperatorServer::fixture(const QString &relativePath)
 {
-    TestSignIn::signInSecondGeneration(serverURL().toString());
+    QString folder;
+    {
+        QMutexLocker locker(&operatorServerHostMutex);
+        folder = operatorServerFixtureFolder();
+    }
+    if (folder.isEmpty())
+        folder = TestPaths::dataFile(QStringLiteral("operator"));
+    QFile file(folder + QLatin1Char('/') + relativePath);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }

@@ -73,8 +73,12 @@ public:
 
     // The bytes of a fixture file below tests/data/operator/ (empty when it is missing).
     static QByteArray fixture(const QString &relativePath);
+    // Where fixture() reads from instead of tests/data/operator/ (a program that carries the
+    // fixtures as resources: ":/operator"); empty: tests/data/operator/ again.
+    static void setFixtureFolder(const QString &folder);
     // A signed-in second-generation session against this server ("acme", user "jdoe" with an
-    // access token) on a usable network path that no longer follows the machine's.
+    // access token) on a usable network path that no longer follows the machine's. Defined with
+    // the test support (support/TestSignIn.cpp): it needs the app's session, the server does not.
     static void signInSecondGeneration();
 
 private:

@@ -41,10 +41,17 @@ OperatorWeblinkService::OperatorWeblinkService(LocalHttpServer &http, const QStr
             QMutexLocker locker(&m_mutex);
             ++m_secondGenerationRequests;
             m_lastState = QUrlQuery(request.query).queryItemValue(QStringLiteral("state"), QUrl::FullyDecoded);
-            if (request.bearerToken().isEmpty() || QString::fromUtf8(request.bearerToken()) != m_token)
+            const QString token = QString::fromUtf8(request.bearerToken());
+            if (token.isEmpty() || (token != m_token && !(m_tokenCheck && m_tokenCheck(token))))
                 return LocalHttpResponse::withStatus(401, "Error Unauthorized [905]");
             return LocalHttpResponse::json(secondGenerationAnswer(m_links));
         }));
+}
+
+void OperatorWeblinkService::acceptTokensWhere(std::function<bool(const QString &token)> check)
+{
+    QMutexLocker locker(&m_mutex);
+    m_tokenCheck = std::move(check);
 }
 
 QByteArray OperatorWeblinkService::firstGenerationAnswer(const QList<Link> &links)

@@ -2,6 +2,8 @@
 
 #include "support/LocalHttpServer.h"
 
+#include <functional>
+
 #include <QList>
 #include <QMutex>
 #include <QString>
@@ -35,6 +37,9 @@ public:
                            const QString &acceptedToken = QStringLiteral("token-1"));
 
     void setLinks(const QList<Link> &links);
+    // Tokens that pass this check are accepted besides the one given at construction (the
+    // identity provider's, for one).
+    void acceptTokensWhere(std::function<bool(const QString &token)> check);
     void answerFirstGeneration(const LocalHttpResponse &response, int times = -1);
     void answerSecondGeneration(const LocalHttpResponse &response, int times = -1);
     // The answers for these links, as each generation's service sends them.
@@ -55,6 +60,7 @@ private:
     QString m_token;
     mutable QMutex m_mutex;
     QList<Link> m_links;
+    std::function<bool(const QString &token)> m_tokenCheck;
     int m_firstGenerationRequests = 0;
     int m_secondGenerationRequests = 0;
     QString m_lastAction;

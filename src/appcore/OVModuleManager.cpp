@@ -106,6 +106,7 @@ void OVModuleManager::installAppCoreServices()
     services.moduleForFavorite = [](Favorite *favorite) { return sharedModuleManager()->moduleForFavorite(favorite); };
     services.moduleForFavoriteType = [](const QString &type) { return sharedModuleManager()->moduleForFavoriteType(type); };
     services.isAppUpdateAvailable = [] { return OVOrvantaAppCore::shared()->isAppUpdateAvailable(); };
+    services.modules = [] { return sharedModuleManager()->modules(); };
 }
 
 OVModuleManager::OVModuleManager() = default;

@@ -1,7 +1,9 @@
 #include "ui/OVWidgetTableViewController.h"
 
+#include "model/OVPersistency.h"
 #include "platform/foundation/OVClockTimer.h"
 #include "platform/foundation/OVDispatch.h"
+#include "platform/store/OVManagedObjectContext.h"
 #include "ui/OVTemplateImage.h"
 #include "ui/OVThemeManager.h"
 #include "ui/OVUITheme.h"
@@ -102,6 +104,21 @@ void OVWidgetTableViewController::startReload()
 
 void OVWidgetTableViewController::calculateWidgetRowsWithCompletion(RowsCompletion)
 {
+}
+
+void OVWidgetTableViewController::calculateRowsInPrivateContext(StoreCount count, RowsCompletion completion)
+{
+    OVManagedObjectContext *context = OVPersistency::sharedPersistency()->createChildManagedObjectContext().release();
+    if (!context) {
+        OVDispatch::asyncGlobal([count = std::move(count), completion = std::move(completion)] { completion(count(nullptr)); });
+        return;
+    }
+    context->performBlock([context, count = std::move(count), completion = std::move(completion)] {
+        const QList<OVWidgetRow> rows = count(context);
+        completion(rows);
+        // Not inside its own queue's block.
+        OVDispatch::async([context] { delete context; });
+    });
 }
 
 void OVWidgetTableViewController::applyRows(const QList<OVWidgetRow> &rows)

@@ -7,6 +7,7 @@
 #include <functional>
 
 class OVClockTimer;
+class OVManagedObjectContext;
 class OVWidgetCell;
 class QLabel;
 class QTableWidget;
@@ -45,6 +46,15 @@ public:
     void updateColorScheme() override;
     // The module's icon, drawn as a template in the theme's text colour.
     void setModuleIcon(const QIcon &icon);
+
+    // Runs count on the private queue of a new child context of the store's main context and
+    // calls completion there with its rows; returns at once. The context goes on the main queue
+    // afterwards. Without a store, count gets no context.
+    using StoreCount = std::function<QList<OVWidgetRow>(OVManagedObjectContext *context)>;
+    static void calculateRowsInPrivateContext(StoreCount count, RowsCompletion completion);
+    // A synchronisation state change into or out of synchronising (2), the only ones some
+    // widgets recalculate for.
+    static bool entersOrLeavesSynchronizing(int oldState, int newState) { return (oldState == 2) != (newState == 2); }
 
     // The cell of a shown row (null for a row that is not there).
     OVWidgetCell *cellForRow(int row) const;

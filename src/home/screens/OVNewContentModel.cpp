@@ -1,9 +1,6 @@
 #include "home/screens/OVNewContentModel.h"
 
-#include "core/OVAppCoreServices.h"
-#include "module/OVModule.h"
-
-#include <QMetaObject>
+#include "home/screens/OVHomeModules.h"
 
 namespace OVNewContentModel {
 
@@ -35,14 +32,7 @@ OVFetchRequest newEFormsRequest()
 
 bool isModuleEnabled(const QString &moduleClassName)
 {
-    const auto &modules = OVAppCoreServices::current().modules;
-    if (!modules)
-        return false;
-    for (OVModule *module : modules()) {
-        if (module && module->isEnabled() && QLatin1String(module->metaObject()->className()) == moduleClassName)
-            return true;
-    }
-    return false;
+    return OVHomeModules::isModuleEnabled(moduleClassName);
 }
 
 }

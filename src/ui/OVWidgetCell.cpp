@@ -73,4 +73,6 @@ void OVWidgetCell::updateColorScheme()
     QPalette palette = m_numberTextField->palette();
     palette.setColor(QPalette::Base, Qt::transparent);
     m_numberTextField->setPalette(palette);
+    // The app's look gives fields a painted ground of their own; the figure sits on the row's.
+    m_numberTextField->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; border: none; }"));
 }

@@ -41,11 +41,11 @@ OVBriefingWidgetViewController::~OVBriefingWidgetViewController()
 void OVBriefingWidgetViewController::calculateWidgetRowsWithCompletion(RowsCompletion completion)
 {
     const QString recentTitle = OVPreferences::sharedInstance()->recentBriefingTitle();
-    calculateRowsInPrivateContext([recentTitle](OVManagedObjectContext *context) { return widgetRows(context, recentTitle); },
+    calculateRowsInPrivateContext([recentTitle](OVManagedObjectContext *context) { return widgetRowsFor(context, recentTitle); },
                                   std::move(completion));
 }
 
-QList<OVWidgetRow> OVBriefingWidgetViewController::widgetRows(OVManagedObjectContext *context, const QString &recentBriefingTitle)
+QList<OVWidgetRow> OVBriefingWidgetViewController::widgetRowsFor(OVManagedObjectContext *context, const QString &recentBriefingTitle)
 {
     // A configured title is shown as it is stored, untranslated.
     const QString recent = recentBriefingTitle.isEmpty() ? OVLocalizedString("Recent Briefings") : recentBriefingTitle;

@@ -19,7 +19,7 @@ public:
 
     OVModule *moduleBriefing() const { return m_moduleBriefing; }
     void calculateWidgetRowsWithCompletion(RowsCompletion completion) override;
-    static QList<OVWidgetRow> widgetRows(OVManagedObjectContext *context, const QString &recentBriefingTitle);
+    static QList<OVWidgetRow> widgetRowsFor(OVManagedObjectContext *context, const QString &recentBriefingTitle);
 
 private:
     QPointer<OVModule> m_moduleBriefing;

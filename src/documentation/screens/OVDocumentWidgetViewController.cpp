@@ -58,11 +58,11 @@ void OVDocumentWidgetViewController::calculateWidgetRowsWithCompletion(RowsCompl
     }
     inputs.showIndexedDocumentsInfo = OVPreferences::sharedInstance()->showIndexedDocumentsInfo();
     inputs.errorColor = themeColor("errorColor");
-    calculateRowsInPrivateContext([inputs](OVManagedObjectContext *context) { return widgetRows(context, inputs); },
+    calculateRowsInPrivateContext([inputs](OVManagedObjectContext *context) { return widgetRowsFor(context, inputs); },
                                   std::move(completion));
 }
 
-QList<OVWidgetRow> OVDocumentWidgetViewController::widgetRows(OVManagedObjectContext *context, const Inputs &inputs)
+QList<OVWidgetRow> OVDocumentWidgetViewController::widgetRowsFor(OVManagedObjectContext *context, const Inputs &inputs)
 {
     // Every figure is taken before the first row is built.
     const qint64 released = CoreDataHelper::countDocumentsReleased(context);

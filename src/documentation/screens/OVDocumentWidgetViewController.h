@@ -31,7 +31,7 @@ public:
         bool showIndexedDocumentsInfo = false;
         QColor errorColor;
     };
-    static QList<OVWidgetRow> widgetRows(OVManagedObjectContext *context, const Inputs &inputs);
+    static QList<OVWidgetRow> widgetRowsFor(OVManagedObjectContext *context, const Inputs &inputs);
 
 private:
     QPointer<OVModuleDocumentation> m_moduleDocumentation;

@@ -45,11 +45,11 @@ void OVEFormsWidgetViewController::calculateWidgetRowsWithCompletion(RowsComplet
     OVSynchronizeModule *module = m_moduleEForms ? m_moduleEForms->synchronizeModule() : nullptr;
     const bool synchronizationError = module && module->error().has_value();
     calculateRowsInPrivateContext(
-        [synchronizationError](OVManagedObjectContext *context) { return widgetRows(context, synchronizationError); },
+        [synchronizationError](OVManagedObjectContext *context) { return widgetRowsFor(context, synchronizationError); },
         std::move(completion));
 }
 
-QList<OVWidgetRow> OVEFormsWidgetViewController::widgetRows(OVManagedObjectContext *context, bool synchronizationError)
+QList<OVWidgetRow> OVEFormsWidgetViewController::widgetRowsFor(OVManagedObjectContext *context, bool synchronizationError)
 {
     QList<OVWidgetRow> rows;
     rows << eFormsWidgetRow(CoreDataHelper::countEReportsTemplate(context), "eForm Templates");

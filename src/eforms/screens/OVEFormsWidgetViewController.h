@@ -19,7 +19,7 @@ public:
 
     OVModule *moduleEForms() const { return m_moduleEForms; }
     void calculateWidgetRowsWithCompletion(RowsCompletion completion) override;
-    static QList<OVWidgetRow> widgetRows(OVManagedObjectContext *context, bool synchronizationError);
+    static QList<OVWidgetRow> widgetRowsFor(OVManagedObjectContext *context, bool synchronizationError);
 
 private:
     QPointer<OVModule> m_moduleEForms;

@@ -64,11 +64,11 @@ void OVConfirmationWidgetViewController::calculateWidgetRowsWithCompletion(RowsC
     OVSynchronizeModule *module = m_moduleConfirmation ? m_moduleConfirmation->synchronizeModule() : nullptr;
     const bool synchronizationError = module && module->error().has_value();
     calculateRowsInPrivateContext(
-        [synchronizationError](OVManagedObjectContext *context) { return widgetRows(context, synchronizationError); },
+        [synchronizationError](OVManagedObjectContext *context) { return widgetRowsFor(context, synchronizationError); },
         std::move(completion));
 }
 
-QList<OVWidgetRow> OVConfirmationWidgetViewController::widgetRows(OVManagedObjectContext *context, bool synchronizationError)
+QList<OVWidgetRow> OVConfirmationWidgetViewController::widgetRowsFor(OVManagedObjectContext *context, bool synchronizationError)
 {
     QList<OVWidgetRow> rows;
     rows << confirmationWidgetRow(CoreDataHelper::countDocumentsToConfirm(context, true), "confirmation required");

@@ -22,7 +22,7 @@ public:
     OVModule *moduleConfirmation() const { return m_moduleConfirmation; }
     OVModule *documentationModule() const { return m_documentationModule; }
     void calculateWidgetRowsWithCompletion(RowsCompletion completion) override;
-    static QList<OVWidgetRow> widgetRows(OVManagedObjectContext *context, bool synchronizationError);
+    static QList<OVWidgetRow> widgetRowsFor(OVManagedObjectContext *context, bool synchronizationError);
 
     // Recalculates on progress and on a state entering or leaving synchronising.
     static void followSynchronization(OVWidgetTableViewController *widget, OVSynchronizeModule *module);

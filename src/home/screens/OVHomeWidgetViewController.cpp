@@ -83,11 +83,11 @@ void OVHomeWidgetViewController::calculateWidgetRowsWithCompletion(RowsCompletio
     const Inputs inputs = currentInputs();
     OVDispatch::asyncGlobal([inputs, completion = std::move(completion)] {
         if (completion)
-            completion(widgetRows(inputs));
+            completion(widgetRowsFor(inputs));
     });
 }
 
-QList<OVWidgetRow> OVHomeWidgetViewController::widgetRows(const Inputs &inputs)
+QList<OVWidgetRow> OVHomeWidgetViewController::widgetRowsFor(const Inputs &inputs)
 {
     QList<OVWidgetRow> rows;
     const std::optional<OVServerStatus> &status = inputs.latestServerStatus;

@@ -31,7 +31,7 @@ public:
         QString memoTabTitle;
     };
     static Inputs currentInputs();
-    static QList<OVWidgetRow> widgetRows(const Inputs &inputs);
+    static QList<OVWidgetRow> widgetRowsFor(const Inputs &inputs);
 
 private:
     void addObservers();

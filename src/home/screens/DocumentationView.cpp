@@ -11,7 +11,7 @@ DocumentationView::DocumentationView(OVManagedObjectContext *context, OVThemeCol
 {
     setObjectName(QStringLiteral("DocumentationView"));
     OVDocumentFavoriteHandler *handler = m_documentFavoriteHandler.get();
-    setListModel(new OVNewContentListModel(OVNewContentModel::newDocumentsRequest(), context, QStringLiteral("ovUIID"),
+    setListModel(new OVNewContentListModel(OVNewContentModel::newDocumentsRequest(), {QStringLiteral("Document"), QStringLiteral("DocumentVersion")}, context, QStringLiteral("ovUIID"),
                                            [handler](OVManagedObject *object) {
                                                return OVNewContentDocumentRow(dynamic_cast<Document *>(object), handler).content();
                                            },

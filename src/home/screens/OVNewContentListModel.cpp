@@ -1,27 +1,54 @@
 #include "home/screens/OVNewContentListModel.h"
 
 #include "platform/logging/OVLog.h"
-#include "platform/store/OVFetchedResultsController.h"
 #include "platform/store/OVManagedObject.h"
 
-OVNewContentListModel::OVNewContentListModel(const OVFetchRequest &request, OVManagedObjectContext *context,
-                                             const QString &identityKey, RowMaker rowMaker, QObject *parent)
-    : QAbstractListModel(parent), m_controller(new OVFetchedResultsController(request, context, {}, this)),
+#include <QTimer>
+
+OVNewContentListModel::OVNewContentListModel(const OVFetchRequest &request, const QStringList &watchedEntities,
+                                             OVManagedObjectContext *context, const QString &identityKey, RowMaker rowMaker,
+                                             QObject *parent)
+    : QAbstractListModel(parent), m_request(request), m_watchedEntities(watchedEntities), m_context(context),
       m_identityKey(identityKey), m_rowMaker(std::move(rowMaker))
 {
-    connect(m_controller, &OVFetchedResultsController::contentChanged, this, &OVNewContentListModel::refetch);
-    OVError error;
-    if (context && !m_controller->performFetch(&error))
-        OVLog::error(QStringLiteral("New content: fetch of %1 failed: %2").arg(request.entityName(), error.text()));
-    m_objects = m_controller->fetchedObjects();
+    if (!context)
+        return;
+    connect(context, &OVManagedObjectContext::didSave, this, &OVNewContentListModel::contextChanged);
+    connect(context, &OVManagedObjectContext::objectsDidChange, this, &OVNewContentListModel::contextChanged);
+    refetch();
 }
 
 OVNewContentListModel::~OVNewContentListModel() = default;
 
+void OVNewContentListModel::contextChanged(const OVContextSaveInfo &info)
+{
+    if (m_refetchQueued)
+        return;
+    bool touched = false;
+    for (const QString &entity : std::as_const(m_watchedEntities))
+        touched = touched || info.touchesEntityNamed(entity);
+    if (!touched)
+        return;
+    m_refetchQueued = true;
+    QTimer::singleShot(0, this, [this] {
+        m_refetchQueued = false;
+        refetch();
+    });
+}
+
 void OVNewContentListModel::refetch()
 {
+    if (!m_context)
+        return;
+    OVError error;
+    QList<OVManagedObject *> objects = m_context->executeFetchRequest(m_request, &error);
+    if (!error.title().isEmpty()) {
+        // The shown list stays as it was.
+        OVLog::error(QStringLiteral("New content: fetch of %1 failed: %2").arg(m_request.entityName(), error.text()));
+        return;
+    }
     beginResetModel();
-    m_objects = m_controller->fetchedObjects();
+    m_objects = std::move(objects);
     m_contents.clear();
     endResetModel();
     Q_EMIT countChanged(count());

@@ -6,15 +6,20 @@
 #include <QHash>
 #include <functional>
 
-class OVFetchRequest;
-class OVFetchedResultsController;
+#include "platform/store/OVContextSaveInfo.h"
+#include "platform/store/OVFetchRequest.h"
+#include "platform/store/OVManagedObjectContext.h"
+
+#include <QPointer>
+
 class OVManagedObject;
-class OVManagedObjectContext;
 
 // One live list of the new-content sheet: the objects of a fetch in the main context, fetched
-// again after every save that touches the entity, each shown through the page's row. Rows are
-// worked out only when asked for (a list may hold every document of a large library). Main
-// thread only.
+// again after every change of the context that touches one of the watched entities (the listed
+// entity and those its filter reaches through, as a document's versions), so an object enters
+// or leaves as soon as the change reaches the context. Changes of one turn of the event loop
+// make one fetch. Rows are worked out only when asked for (a list may hold every document of a
+// large library). Main thread only.
 class OVNewContentListModel : public QAbstractListModel
 {
     Q_OBJECT
@@ -22,8 +27,8 @@ public:
     enum Role { ContentRole = Qt::UserRole + 1, IdentityRole };
     using RowMaker = std::function<OVNewContentRowContent(OVManagedObject *object)>;
 
-    OVNewContentListModel(const OVFetchRequest &request, OVManagedObjectContext *context, const QString &identityKey,
-                          RowMaker rowMaker, QObject *parent = nullptr);
+    OVNewContentListModel(const OVFetchRequest &request, const QStringList &watchedEntities, OVManagedObjectContext *context,
+                          const QString &identityKey, RowMaker rowMaker, QObject *parent = nullptr);
     ~OVNewContentListModel() override;
 
     int count() const;
@@ -37,9 +42,13 @@ Q_SIGNALS:
     void countChanged(int count);
 
 private:
+    void contextChanged(const OVContextSaveInfo &info);
     void refetch();
 
-    OVFetchedResultsController *m_controller;
+    OVFetchRequest m_request;
+    QStringList m_watchedEntities;
+    QPointer<OVManagedObjectContext> m_context;
+    bool m_refetchQueued = false;
     QString m_identityKey;
     RowMaker m_rowMaker;
     QList<OVManagedObject *> m_objects;

@@ -193,6 +193,9 @@ BENCHMARK(BM_HomeWidgetsSqlite3Shell)->Unit(benchmark::kMillisecond)->UseRealTim
 
 int main(int argc, char **argv)
 {
+    // The widgets are made but never shown: no display is needed.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     return benchRunSpecified(argc, argv);
 }

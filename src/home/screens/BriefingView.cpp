@@ -10,7 +10,8 @@ BriefingView::BriefingView(OVManagedObjectContext *context, OVThemeColorsSwiftUI
     : OVNewContentPageView("Briefings", themeColors, parent)
 {
     setObjectName(QStringLiteral("BriefingView"));
-    setListModel(new OVNewContentListModel(OVNewContentModel::newBriefingsRequest(), {QStringLiteral("Briefing")}, context, QStringLiteral("ovID"),
+    setListModel(new OVNewContentListModel(OVNewContentModel::newBriefingsRequest(), {QStringLiteral("Briefing")},
+                                           context, QStringLiteral("ovID"),
                                            [](OVManagedObject *object) {
                                                return OVNewContentBriefingRow(dynamic_cast<Briefing *>(object),
                                                                               &OVDateFormatter::utcDateTimeFormatter())

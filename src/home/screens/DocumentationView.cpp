@@ -7,11 +7,14 @@
 #include "model/Document.h"
 
 DocumentationView::DocumentationView(OVManagedObjectContext *context, OVThemeColorsSwiftUI *themeColors, QWidget *parent)
-    : OVNewContentPageView("Documents", themeColors, parent), m_documentFavoriteHandler(std::make_unique<OVDocumentFavoriteHandler>())
+    : OVNewContentPageView("Documents", themeColors, parent),
+      m_documentFavoriteHandler(std::make_unique<OVDocumentFavoriteHandler>())
 {
     setObjectName(QStringLiteral("DocumentationView"));
     OVDocumentFavoriteHandler *handler = m_documentFavoriteHandler.get();
-    setListModel(new OVNewContentListModel(OVNewContentModel::newDocumentsRequest(), {QStringLiteral("Document"), QStringLiteral("DocumentVersion")}, context, QStringLiteral("ovUIID"),
+    // A document also enters or leaves the list when its last version changes.
+    const QStringList watched = {QStringLiteral("Document"), QStringLiteral("DocumentVersion")};
+    setListModel(new OVNewContentListModel(OVNewContentModel::newDocumentsRequest(), watched, context, QStringLiteral("ovUIID"),
                                            [handler](OVManagedObject *object) {
                                                return OVNewContentDocumentRow(dynamic_cast<Document *>(object), handler).content();
                                            },

@@ -9,7 +9,8 @@ EFormsView::EFormsView(OVManagedObjectContext *context, OVThemeColorsSwiftUI *th
     : OVNewContentPageView("eForms", themeColors, parent)
 {
     setObjectName(QStringLiteral("EFormsView"));
-    setListModel(new OVNewContentListModel(OVNewContentModel::newEFormsRequest(), {QStringLiteral("EReport")}, context, QStringLiteral("ovUIID"),
+    setListModel(new OVNewContentListModel(OVNewContentModel::newEFormsRequest(), {QStringLiteral("EReport")},
+                                           context, QStringLiteral("ovUIID"),
                                            [](OVManagedObject *object) {
                                                return OVNewContentEFormRow(dynamic_cast<EReport *>(object)).content();
                                            },

@@ -5,10 +5,10 @@
 
 #include <QPointer>
 
-
-// The crew memo module's home widget: the memos of the memo folder and those still to confirm. Its documents come with the documentation synchronisation, which it follows (progress,
-// and the state entering or leaving synchronising) from its first showing, as it follows login
-// and logout. Main thread only.
+// The crew memo module's home widget: the memos of the memo folder and those still to confirm. Its
+// documents come with the documentation synchronisation, which it follows (progress, and the state
+// entering or leaving synchronising) from its first showing, as it follows login and logout. Main
+// thread only.
 class OVMemoWidgetViewController : public OVWidgetTableViewController
 {
     Q_OBJECT

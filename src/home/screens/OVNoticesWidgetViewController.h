@@ -5,10 +5,10 @@
 
 #include <QPointer>
 
-
-// The notices module's home widget: the released notices and those still to confirm. Its documents come with the documentation synchronisation, which it follows (progress,
-// and the state entering or leaving synchronising) from its first showing, as it follows login
-// and logout. Main thread only.
+// The notices module's home widget: the released notices and those still to confirm. Its documents
+// come with the documentation synchronisation, which it follows (progress, and the state entering
+// or leaving synchronising) from its first showing, as it follows login and logout. Main thread
+// only.
 class OVNoticesWidgetViewController : public OVWidgetTableViewController
 {
     Q_OBJECT

@@ -7,7 +7,10 @@
 #include "home/screens/OVMemoWidgetViewController.h"
 #include "home/screens/OVNoticesWidgetViewController.h"
 #include "home/screens/OVWidgetManagerViewController.h"
+#include "documentation/OVDocumentManager.h"
+#include "documentation/OVModuleDocumentation.h"
 #include "model/CoreDataHelper.h"
+#include "model/Folder.h"
 #include "module/OVSynchronizeModule.h"
 #include "preferences/OVPreferences.h"
 #include "support/TestSignIn.h"
@@ -24,6 +27,12 @@ namespace {
 class HomeModuleWidgets : public HomeWidgetFixture
 {
 protected:
+    void TearDown() override
+    {
+        modules.clear();
+        OVDocumentManager::setHooks({});
+        HomeWidgetFixture::TearDown();
+    }
     // A library of six documents: two downloaded (one indexed, one Wi-Fi only), two not
     // downloaded (one Wi-Fi only), one with the flag unset, one without a version.
     void seedLibrary()
@@ -157,18 +166,49 @@ TEST_F(HomeModuleWidgets, TheEFormsErrorRowStaysUntilTheModuleIsActivatedAndOnly
 TEST_F(HomeModuleWidgets, NoticesAndMemoCountTheirFoldersAndFollowTheDocumentationRun)
 {
     OVPreferences::sharedInstance()->setMemoFolderName(QStringLiteral("Memos"));
-    auto documentation = std::make_unique<OVModule>();
-    documentation->setObjectName(QStringLiteral("documentation"));
-    auto *synchronize = new OVSynchronizeModule();
-    documentation->setSynchronizeModule(synchronize);
+    Folder *noticesFolder = Folder::insertNewObjectInContext(mainContext());
+    noticesFolder->setFolderID(QStringLiteral("notices"));
+    noticesFolder->setNoticesFolder(true);
+    noticesFolder->setIsNoticesSubfolder(true);
+    Folder *memoFolder = Folder::insertNewObjectInContext(mainContext());
+    memoFolder->setFolderID(QStringLiteral("memos"));
+    memoFolder->setMemoFolder(QStringLiteral("Memos"));
+    for (int i = 0; i < 3; ++i) {
+        Document *notice = addDocument(QStringLiteral("n-%1").arg(i), QStringLiteral("Notice"), true, true);
+        notice->setParentFolder(noticesFolder);
+        notice->setConfirmationRequired(i == 0);
+    }
+    addDocument("m-1", "Memo", true, true)->setParentFolder(memoFolder);
+    addDocument("plain", "Plain", true, true);
+    save();
+    // The documentation module, whose run delivers these documents.
+    auto *documentation = new OVModuleDocumentation;
+    modules.emplace_back(documentation);
+    OVSynchronizeModule *run = documentation->synchronizeModule();
+    ASSERT_NE(run, nullptr);
+
     OVNoticesWidgetViewController notices;
     OVMemoWidgetViewController memo;
     ASSERT_TRUE(showAndWaitForRows(&notices));
     ASSERT_TRUE(showAndWaitForRows(&memo));
-    EXPECT_EQ(rowTexts(notices.widgetRows()), (QStringList{"0|Released Notices", "0|Confirmation required"}));
-    EXPECT_EQ(rowTexts(memo.widgetRows()), (QStringList{"0|Released Memos", "0|Confirmation required"}));
+    EXPECT_EQ(rowTexts(notices.widgetRows()), (QStringList{"3|Released Notices", "1|Confirmation required"}));
+    EXPECT_EQ(rowTexts(memo.widgetRows()), (QStringList{"1|Released Memos", "0|Confirmation required"}));
     EXPECT_EQ(notices.sortID(), 5);
     EXPECT_EQ(memo.sortID(), 6);
+
+    int started = 0;
+    QObject::connect(&notices, &OVWidgetTableViewController::widgetRowsCalculationStarted, [&] { ++started; });
+    QObject::connect(&memo, &OVWidgetTableViewController::widgetRowsCalculationStarted, [&] { ++started; });
+    auto idle = [&] { return !notices.isReloadingTable() && !memo.isReloadingTable(); };
+    run->setSyncState(1);
+    TestWait::processEventsFor(80);
+    EXPECT_EQ(started, 0) << "a change between two states other than synchronising";
+    run->setSyncState(2);
+    ASSERT_TRUE(TestWait::until([&] { return started == 2 && idle(); }));
+    run->setSyncState(5);
+    ASSERT_TRUE(TestWait::until([&] { return started == 4 && idle(); }));
+    OVNotificationCenter::defaultCenter()->postNotification(QStringLiteral("OVUserDidLogoutNotification"));
+    ASSERT_TRUE(TestWait::until([&] { return started == 6 && idle(); }));
 }
 
 // The home status widget's rows from a server status, the session and the preferences.

@@ -73,6 +73,20 @@ void OVWidgetCell::updateColorScheme()
     QPalette palette = m_numberTextField->palette();
     palette.setColor(QPalette::Base, Qt::transparent);
     m_numberTextField->setPalette(palette);
-    // The app's look gives fields a painted ground of their own; the figure sits on the row's.
-    m_numberTextField->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; border: none; }"));
+    setTextColor(palette.color(QPalette::Text));
+}
+
+void OVWidgetCell::setTextColor(const QColor &color)
+{
+    QPalette label = m_promtpLabel->palette();
+    label.setColor(QPalette::WindowText, color);
+    label.setColor(QPalette::Text, color);
+    m_promtpLabel->setPalette(label);
+    QPalette field = m_numberTextField->palette();
+    field.setColor(QPalette::Text, color);
+    m_numberTextField->setPalette(field);
+    // The app's look gives fields a painted ground and text colour of their own; the figure sits
+    // on the row's ground in the row's colour.
+    m_numberTextField->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; border: none; color: %1; }")
+                                         .arg(color.name(QColor::HexArgb)));
 }

@@ -29,6 +29,8 @@ public:
     // the field afterwards.
     void setNumberTextFieldNotBold(bool notBold);
     void updateColorScheme();
+    // Caption and figure in one colour (the row's own, or the theme's).
+    void setTextColor(const QColor &color);
 
 private:
     QLabel *m_promtpLabel;

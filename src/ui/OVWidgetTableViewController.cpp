@@ -157,15 +157,8 @@ void OVWidgetTableViewController::configureCell(OVWidgetCell *cell, int row)
     cell->setNumberTextFieldNotBold(value.numberTextFieldNotBold());
     applyBackgroundColor(cell, m_tableView->palette().color(QPalette::Base));
     cell->updateColorScheme();
-    if (value.textColor().isValid()) {
-        QPalette label = cell->promtpLabel()->palette();
-        label.setColor(QPalette::WindowText, value.textColor());
-        label.setColor(QPalette::Text, value.textColor());
-        cell->promtpLabel()->setPalette(label);
-        QPalette field = cell->numberTextField()->palette();
-        field.setColor(QPalette::Text, value.textColor());
-        cell->numberTextField()->setPalette(field);
-    }
+    if (value.textColor().isValid())
+        cell->setTextColor(value.textColor());
 }
 
 void OVWidgetTableViewController::setModuleIcon(const QIcon &icon)

@@ -118,6 +118,10 @@ TEST_F(HomeModuleWidgets, TheDocumentationWidgetCountsOnItsOwnContextAndShowsThe
     EXPECT_EQ(widget.cellForRow(5)->promtpLabel()->palette().color(QPalette::WindowText), QColor(255, 128, 0));
     EXPECT_EQ(widget.cellForRow(0)->numberTextField()->text(), "5");
     EXPECT_EQ(widget.sortID(), 1);
+    widget.grab().save(QStringLiteral("/tmp/home-documentation-widget-day.png"));
+    switchTheme(true);
+    widget.grab().save(QStringLiteral("/tmp/home-documentation-widget-night.png"));
+    switchTheme(false);
 }
 
 TEST_F(HomeModuleWidgets, BriefingRowsTakeTheConfiguredRecentTitleAsStored)

@@ -11,7 +11,7 @@ PACKAGES=(
   libqt6sql6-sqlite qt6-qpa-plugins libqt6opengl6-dev
   libsqlite3-dev sqlite3 libxml2-dev libxml2-utils libxslt1-dev zlib1g-dev libssl-dev libicu-dev
   libplist-dev libzip-dev libqpdf-dev libsecret-1-dev nlohmann-json3-dev libspdlog-dev libfmt-dev libzxing-dev
-  fonts-dejavu-core fonts-noto-core fonts-urw-base35 poppler-data aglfn
+  fonts-dejavu-core fonts-noto-core fonts-noto-color-emoji fonts-urw-base35 poppler-data aglfn
   clang libclang-rt-14-dev
   openssl curl python3 python3-cryptography-vectors
   qpdf poppler-utils bzip2-doc libtasn1-doc shared-mime-info qrencode

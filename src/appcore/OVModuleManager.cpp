@@ -4,8 +4,10 @@
 
 #include "applications/OVModuleApplications.h"
 #include "briefings/OVModuleBriefing.h"
+#include "briefings/screens/OVBriefingWidgetViewController.h"
 #include "core/OVAppCoreServices.h"
 #include "documentation/OVModuleDocumentation.h"
+#include "documentation/screens/OVDocumentWidgetViewController.h"
 #include "documentation/search/OVIndexManager.h"
 #include "eforms/OVModuleEForms.h"
 #include "eforms/screens/OVEFormsWidgetViewController.h"
@@ -14,6 +16,10 @@
 #include "home/OVModuleHome.h"
 #include "home/OVModuleMemo.h"
 #include "home/OVModuleNotices.h"
+#include "home/screens/OVConfirmationWidgetViewController.h"
+#include "home/screens/OVHomeWidgetViewController.h"
+#include "home/screens/OVMemoWidgetViewController.h"
+#include "home/screens/OVNoticesWidgetViewController.h"
 #include "model/Favorite.h"
 #include "module/OVModule.h"
 #include "module/OVModuleFavoritesHandlerProtocol.h"
@@ -50,31 +56,60 @@ void moduleManagerInstallEFormsListHooks()
         [](const QStringList &names) { OVSynchronizationManager::shared()->synchronizeSynchronizeModulesByName(names); });
 }
 
+// Modules include no screen: the registry makes each module's home widget and hands it over.
+// The module keeps the widget until a screen (the widget strip) takes it in; a widget no screen
+// took goes with its module.
+template <typename Module>
+Module *moduleManagerWithWidget(Module *module, QWidget *widget)
+{
+    module->setWidgetViewController(widget);
+    QObject::connect(module, &QObject::destroyed, widget, [widget] {
+        if (!widget->parent())
+            delete widget;
+    });
+    return module;
+}
+
 const QList<QPair<QString, Factory>> &factories()
 {
     static const QList<QPair<QString, Factory>> table = {
-        {QStringLiteral("OVModuleHome"), [] { return new OVModuleHome(); }},
+        {QStringLiteral("OVModuleHome"),
+         []() -> OVModule * {
+             auto *module = new OVModuleHome();
+             if (!OVPreferences::sharedInstance()->checkServerStatusEnabled())
+                 return module;
+             return moduleManagerWithWidget(module, new OVHomeWidgetViewController());
+         }},
         {QStringLiteral("OVModuleBriefing"),
          [] {
              auto *module = new OVModuleBriefing();
              module->setBriefingsAutomatedSync(new OVBriefingAutomatedSync(QStringLiteral("OVSynchronizeBriefings"), module));
+             return moduleManagerWithWidget(module, new OVBriefingWidgetViewController(module));
+         }},
+        {QStringLiteral("OVModuleDocumentation"),
+         [] {
+             auto *module = new OVModuleDocumentation();
+             module->adoptWidgetViewController(new OVDocumentWidgetViewController(module));
              return module;
          }},
-        {QStringLiteral("OVModuleDocumentation"), [] { return new OVModuleDocumentation(); }},
         {QStringLiteral("OVModuleEForms"),
          [] {
              auto *module = new OVModuleEForms();
              module->setEFormsAutomatedSync(new OVEFormsAutomatedSync(QStringLiteral("OVSynchronizeEReports"), module));
-             module->adoptWidgetViewController(new OVEFormsWidgetViewController());
+             module->adoptWidgetViewController(new OVEFormsWidgetViewController(module));
              moduleManagerInstallEFormsListHooks();
              return module;
          }},
         {QStringLiteral("OVModuleApplications"), [] { return new OVModuleApplications(); }},
-        {QStringLiteral("OVModuleNotices"), [] { return new OVModuleNotices(); }},
-        {QStringLiteral("OVModuleConfirmation"), [] { return new OVModuleConfirmation(); }},
+        {QStringLiteral("OVModuleNotices"), [] { return moduleManagerWithWidget(new OVModuleNotices(), new OVNoticesWidgetViewController()); }},
+        {QStringLiteral("OVModuleConfirmation"),
+         [] {
+             auto *module = new OVModuleConfirmation();
+             return moduleManagerWithWidget(module, new OVConfirmationWidgetViewController(module));
+         }},
         {QStringLiteral("OVModuleTransfer"), [] { return new OVModuleTransfer(); }},
         {QStringLiteral("OVModuleWebInterface"), [] { return new OVModuleWebInterface(); }},
-        {QStringLiteral("OVModuleMemo"), [] { return new OVModuleMemo(); }},
+        {QStringLiteral("OVModuleMemo"), [] { return moduleManagerWithWidget(new OVModuleMemo(), new OVMemoWidgetViewController()); }},
     };
     return table;
 }
@@ -106,6 +141,7 @@ void OVModuleManager::installAppCoreServices()
     services.moduleForFavorite = [](Favorite *favorite) { return sharedModuleManager()->moduleForFavorite(favorite); };
     services.moduleForFavoriteType = [](const QString &type) { return sharedModuleManager()->moduleForFavoriteType(type); };
     services.isAppUpdateAvailable = [] { return OVOrvantaAppCore::shared()->isAppUpdateAvailable(); };
+    services.modules = [] { return sharedModuleManager()->modules(); };
 }
 
 OVModuleManager::OVModuleManager() = default;

@@ -133,13 +133,9 @@ void OrvantaAppDelegate::checkServerStatusWithCompletionHandler(std::function<vo
 
 bool OrvantaAppDelegate::isNewContentAvailable(const OVServerStatus &status)
 {
-    if (status.newContentLibrary() > 0 || status.newContentBriefing() > 0 || status.newContentEForms() > 0
-        || status.newContentAppStore() > 0 || status.newContentWebLinks() > 0 || status.newContentNewsTicker() > 0
-        || status.newContentNotices() > 0 || status.newContentCrewMemo() > 0 || status.newContentStatusMessages() > 0)
-        return true;
-    if (!status.statusMessages().isEmpty())
-        return true;
-    if (status.newContentEnvironment() > 0 && !OVPreferences::sharedInstance()->isEnvironmentVarsAutomatedSyncEnabled())
+    // The alert and the badges also announce a required app update, which the status itself
+    // does not count as new content.
+    if (status.isNewContentAvailable())
         return true;
     return !status.minAppVersion().isEmpty()
         && OVUtilities::compareVersion(status.minAppVersion(), OVBundle::shortVersionString()) == 1;

@@ -17,6 +17,7 @@ QStringList OVAppCoreServices::missingServices() const
         {"moduleByName", bool(moduleByName)},
         {"moduleForFavorite", bool(moduleForFavorite)},
         {"moduleForFavoriteType", bool(moduleForFavoriteType)},
+        {"modules", bool(modules)},
         {"deleteAllObjectsOfEntities", bool(deleteAllObjectsOfEntities)},
         {"profileExpirationDateText", bool(profileExpirationDateText)},
     };

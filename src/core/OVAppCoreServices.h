@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -36,6 +37,8 @@ public:
     std::function<OVModule *(const QString &name)> moduleByName;
     std::function<OVModule *(Favorite *favorite)> moduleForFavorite;
     std::function<OVModule *(const QString &type)> moduleForFavoriteType;
+    // Every registered module, enabled or not; the order carries no meaning.
+    std::function<QList<OVModule *>()> modules;
     // Whether the last server status asks for a newer app than this one.
     std::function<bool()> isAppUpdateAvailable;
     // Deletes every stored object of the named entities from the main context and saves.

@@ -1,5 +1,7 @@
 #include "sync/OVServerStatus.h"
 
+#include "preferences/OVPreferences.h"
+
 #include "platform/foundation/OVError.h"
 #include "core/OVDateFormatter.h"
 #include "platform/xml/OVXMLDocument.h"
@@ -207,4 +209,16 @@ std::optional<OVServerStatus> OVServerStatus::fromStatusDocument(const QByteArra
     OVServerStatus status;
     status.configureWithXmlDocument(document);
     return status;
+}
+
+bool OVServerStatus::isNewContentAvailable() const
+{
+    if (m_newContentNewsTicker > 0 || m_newContentLibrary > 0 || m_newContentEForms > 0 || m_newContentWebLinks > 0
+        || m_newContentAppStore > 0 || m_newContentBriefing > 0 || m_newContentNotices > 0 || m_newContentCrewMemo > 0)
+        return true;
+    if (m_newContentEnvironment >= 1 && !OVPreferences::sharedInstance()->isEnvironmentVarsAutomatedSyncEnabled())
+        return true;
+    if (!m_statusMessages.isEmpty())
+        return true;
+    return m_newContentStatusMessages > 0;
 }

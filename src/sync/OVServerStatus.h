@@ -57,6 +57,11 @@ public:
     // "Status" element, so that a page that is not a status document never replaces a record.
     static std::optional<OVServerStatus> fromStatusDocument(const QByteArray &data, OVError *error = nullptr);
 
+    // Whether the server announces anything new: a module count above 0, else the environment
+    // count while the environment is not synchronised automatically, else any status message,
+    // else the count of new status messages. A required app update is not new content.
+    bool isNewContentAvailable() const;
+
     // The interval and the time stamp take no part in equality.
     bool isEqual(const OVServerStatus &other) const;
     bool isEqualWithoutEnvironment(const OVServerStatus &other) const;

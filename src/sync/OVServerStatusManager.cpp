@@ -77,12 +77,13 @@ void OVServerStatusManager::setLatestServerStatus(const std::optional<OVServerSt
 {
     const std::optional<OVServerStatus> stored = lastServerStatus();
     const bool same = (!status && !stored) || (status && stored && status->isEqual(*stored));
-    m_latestServerStatus = status;
+    std::optional<OVServerStatus> latest = status;
+    if (!same && latest)
+        latest->setTimeStamp(OVClock::now());
+    m_latestServerStatus.setValue(latest);
     if (same)
         return;
-    if (m_latestServerStatus)
-        m_latestServerStatus->setTimeStamp(OVClock::now());
-    setLastServerStatus(m_latestServerStatus);
+    setLastServerStatus(latest);
     OVNotificationCenter::defaultCenter()->postNotificationOnMainQueue(QStringLiteral("serverStatusChanged"));
 }
 
@@ -381,7 +382,8 @@ void OVServerStatusManager::checkStatusWithBackgroundTask(const std::shared_ptr<
     }
     QPointer<OVServerStatusManager> self = this;
     requestStatus(false, [self, handler = std::move(handler)](bool succeeded) {
-        const bool news = succeeded && self && self->m_latestServerStatus && hasNewContent(*self->m_latestServerStatus);
+        const std::optional<OVServerStatus> latest = self ? self->latestServerStatus() : std::nullopt;
+        const bool news = succeeded && latest && hasNewContent(*latest);
         if (handler)
             handler(news);
     });

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/OVLocked.h"
 #include "sync/OVBackgroundFetchResult.h"
 #include "platform/foundation/OVError.h"
 #include "sync/OVServerStatus.h"
@@ -31,7 +32,8 @@ public:
     static std::optional<OVServerStatus> lastServerStatus();
     static void setLastServerStatus(const std::optional<OVServerStatus> &status);
 
-    std::optional<OVServerStatus> latestServerStatus() const { return m_latestServerStatus; }
+    // Any thread (the home widget reads it on a worker).
+    std::optional<OVServerStatus> latestServerStatus() const { return m_latestServerStatus.value(); }
     // When the status differs from the stored one, stamps it with now, stores it and posts
     // "serverStatusChanged" on the main queue.
     void setLatestServerStatus(const std::optional<OVServerStatus> &status);
@@ -98,7 +100,7 @@ private:
     void checkStatusTimer();
     void executeCheckStatusForOrvanta20WithCompletionHandler(std::function<void(const std::optional<OVError> &)> completion);
 
-    std::optional<OVServerStatus> m_latestServerStatus;
+    OVLocked<std::optional<OVServerStatus>> m_latestServerStatus;
     std::unique_ptr<OVNotificationHandler> m_notificationHandler;
     OVClockTimer *m_timer = nullptr;
     qint64 m_timerIntervalMs = 0;

@@ -15,6 +15,7 @@
 #include "platform/store/OVFetchRequest.h"
 #include "platform/store/OVManagedObjectContext.h"
 #include "sync/OVServerStatusManager.h"
+#include "ui/OVWidgetViewController.h"
 
 class ModuleRegistry : public AppCoreFixture
 {
@@ -399,4 +400,42 @@ TEST_F(HomeModule, LogoutRemovesStoredNewsAndMessagesButKeepsTheReadFiles)
     EXPECT_EQ(count("Message"), 0);
     drainEvents();
     EXPECT_FALSE(context->hasChanges()) << "the deletion is saved";
+}
+
+TEST_F(ModuleRegistry, EachModuleIsMadeWithItsHomeWidgetAndTheStripGetsTheRegisteredModules)
+{
+    const std::pair<const char *, std::pair<const char *, qint64>> expected[] = {
+        {"OVModuleHome", {"OVHomeWidgetViewController", 0}},
+        {"OVModuleDocumentation", {"OVDocumentWidgetViewController", 1}},
+        {"OVModuleConfirmation", {"OVConfirmationWidgetViewController", 2}},
+        {"OVModuleBriefing", {"OVBriefingWidgetViewController", 3}},
+        {"OVModuleEForms", {"OVEFormsWidgetViewController", 4}},
+        {"OVModuleNotices", {"OVNoticesWidgetViewController", 5}},
+        {"OVModuleMemo", {"OVMemoWidgetViewController", 6}},
+    };
+    OVPreferences::sharedInstance()->setCheckServerStatusEnabled(true);
+    for (const auto &[className, widget] : expected) {
+        std::unique_ptr<OVModule> module(OVModuleManager::moduleWithClassName(QString::fromLatin1(className)));
+        QObject *made = module->widgetViewController();
+        ASSERT_NE(made, nullptr) << className;
+        EXPECT_STREQ(made->metaObject()->className(), widget.first);
+        auto *strip = qobject_cast<OVWidgetViewController *>(made);
+        ASSERT_NE(strip, nullptr);
+        EXPECT_EQ(strip->sortID(), widget.second) << className;
+        QPointer<QObject> gone(made);
+        module.reset();
+        EXPECT_TRUE(gone.isNull()) << className << ": a widget no screen took goes with its module";
+    }
+    for (const char *className : {"OVModuleApplications", "OVModuleTransfer", "OVModuleWebInterface"}) {
+        std::unique_ptr<OVModule> module(OVModuleManager::moduleWithClassName(QString::fromLatin1(className)));
+        EXPECT_EQ(module->widgetViewController(), nullptr) << className;
+    }
+    OVPreferences::sharedInstance()->setCheckServerStatusEnabled(false);
+    std::unique_ptr<OVModule> home(OVModuleManager::moduleWithClassName(QStringLiteral("OVModuleHome")));
+    EXPECT_EQ(home->widgetViewController(), nullptr) << "no status widget while the status is not checked";
+
+    OVModuleManager::installAppCoreServices();
+    registry()->loadModulesFromArray({moduleEntry("OVModuleBriefing", "moduleBriefing", "1")});
+    ASSERT_TRUE(OVAppCoreServices::current().modules);
+    EXPECT_EQ(OVAppCoreServices::current().modules(), registry()->modules());
 }

@@ -1,0 +1,13 @@
+#pragma once
+
+#include "home/screens/OVNewContentPageView.h"
+
+class OVManagedObjectContext;
+
+// The briefings page of the new-content sheet: briefings in state "1", by departure.
+class BriefingView : public OVNewContentPageView
+{
+    Q_OBJECT
+public:
+    BriefingView(OVManagedObjectContext *context, OVThemeColorsSwiftUI *themeColors, QWidget *parent = nullptr);
+};

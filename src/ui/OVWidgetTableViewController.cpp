@@ -1,0 +1,188 @@
+#include "ui/OVWidgetTableViewController.h"
+
+#include "model/OVPersistency.h"
+#include "platform/foundation/OVClockTimer.h"
+#include "platform/foundation/OVDispatch.h"
+#include "platform/store/OVManagedObjectContext.h"
+#include "ui/OVTemplateImage.h"
+#include "ui/OVThemeManager.h"
+#include "ui/OVUITheme.h"
+#include "ui/OVWidgetCell.h"
+
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QScrollBar>
+#include <QTableWidget>
+
+OVWidgetTableViewController::OVWidgetTableViewController(QWidget *parent)
+    : OVWidgetViewController(parent), m_deferredReload(new OVClockTimer(this))
+{
+    setObjectName(QStringLiteral("OVWidgetTableViewController"));
+    m_moduleIconImageView = new QLabel(this);
+    m_moduleIconImageView->setObjectName(QStringLiteral("moduleIconImageView"));
+    m_moduleIconImageView->setFixedSize(48, 48);
+    m_moduleIconImageView->setAlignment(Qt::AlignCenter);
+    m_tableView = new QTableWidget(0, 1, this);
+    m_tableView->setObjectName(QStringLiteral("tableView"));
+    m_tableView->horizontalHeader()->hide();
+    m_tableView->verticalHeader()->hide();
+    m_tableView->horizontalHeader()->setStretchLastSection(true);
+    m_tableView->setShowGrid(false);
+    m_tableView->setFrameShape(QFrame::NoFrame);
+    m_tableView->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_tableView->setSelectionMode(QAbstractItemView::NoSelection);
+    m_tableView->setFocusPolicy(Qt::NoFocus);
+    m_tableView->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_tableView->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    // Room below the last row (the page control sits there).
+    m_tableView->setStyleSheet(QStringLiteral("QTableWidget { padding-bottom: 20px; }"));
+    auto *layout = new QHBoxLayout(this);
+    layout->setContentsMargins(12, 8, 8, 0);
+    layout->setSpacing(12);
+    layout->addWidget(m_moduleIconImageView, 0, Qt::AlignTop);
+    layout->addWidget(m_tableView, 1);
+    connect(m_deferredReload, &OVClockTimer::timeout, this, &OVWidgetTableViewController::reloadTableData);
+}
+
+OVWidgetTableViewController::~OVWidgetTableViewController() = default;
+
+bool OVWidgetTableViewController::isReloadDeferred() const
+{
+    return m_deferredReload->isActive();
+}
+
+void OVWidgetTableViewController::showEvent(QShowEvent *event)
+{
+    OVWidgetViewController::showEvent(event);
+    reloadTableData();
+}
+
+void OVWidgetTableViewController::reloadTableData()
+{
+    if (!OVDispatch::isMainThread()) {
+        // Observation callbacks arrive on whichever thread changed the value; the flag, the timer
+        // and the table belong to the main thread.
+        QPointer<OVWidgetTableViewController> self(this);
+        OVDispatch::async([self] {
+            if (self)
+                self->reloadTableData();
+        });
+        return;
+    }
+    if (m_isReloadingTable) {
+        m_deferredReload->start(reloadDeferralMs);
+        return;
+    }
+    m_isReloadingTable = true;
+    QPointer<OVWidgetTableViewController> self(this);
+    OVDispatch::async([self] {
+        if (self)
+            self->startReload();
+    });
+}
+
+void OVWidgetTableViewController::startReload()
+{
+    // Off-window (not shown, or in a window that is not): the next appearance recalculates.
+    if (!isVisible()) {
+        m_isReloadingTable = false;
+        return;
+    }
+    const quint64 calculation = ++m_calculation;
+    QPointer<OVWidgetTableViewController> self(this);
+    Q_EMIT widgetRowsCalculationStarted();
+    calculateWidgetRowsWithCompletion([self, calculation](const QList<OVWidgetRow> &rows) {
+        OVDispatch::async([self, calculation, rows] {
+            if (self && self->m_calculation == calculation)
+                self->applyRows(rows);
+        });
+    });
+}
+
+void OVWidgetTableViewController::calculateWidgetRowsWithCompletion(RowsCompletion)
+{
+}
+
+void OVWidgetTableViewController::calculateRowsInPrivateContext(StoreCount count, RowsCompletion completion)
+{
+    OVManagedObjectContext *context = OVPersistency::sharedPersistency()->createChildManagedObjectContext().release();
+    if (!context) {
+        OVDispatch::asyncGlobal([count = std::move(count), completion = std::move(completion)] { completion(count(nullptr)); });
+        return;
+    }
+    context->performBlock([context, count = std::move(count), completion = std::move(completion)] {
+        const QList<OVWidgetRow> rows = count(context);
+        completion(rows);
+        // Not inside its own queue's block.
+        OVDispatch::async([context] { delete context; });
+    });
+}
+
+void OVWidgetTableViewController::applyRows(const QList<OVWidgetRow> &rows)
+{
+    m_widgetRows = rows;
+    reloadCells();
+    m_isReloadingTable = false;
+    Q_EMIT widgetRowsApplied();
+}
+
+void OVWidgetTableViewController::reloadCells()
+{
+    m_tableView->setRowCount(int(m_widgetRows.size()));
+    for (int row = 0; row < m_widgetRows.size(); ++row) {
+        auto *cell = qobject_cast<OVWidgetCell *>(m_tableView->cellWidget(row, 0));
+        if (!cell) {
+            cell = new OVWidgetCell;
+            m_tableView->setCellWidget(row, 0, cell);
+        }
+        configureCell(cell, row);
+        m_tableView->setRowHeight(row, 28);
+    }
+}
+
+OVWidgetCell *OVWidgetTableViewController::cellForRow(int row) const
+{
+    return row < m_tableView->rowCount() ? qobject_cast<OVWidgetCell *>(m_tableView->cellWidget(row, 0)) : nullptr;
+}
+
+void OVWidgetTableViewController::configureCell(OVWidgetCell *cell, int row)
+{
+    const OVWidgetRow &value = m_widgetRows.at(row);
+    cell->promtpLabel()->setText(value.prompt());
+    cell->numberTextField()->setText(value.number());
+    cell->setActivityIndicatorVisible(value.activityIndicatorVisible());
+    cell->setNumberTextFieldNotBold(value.numberTextFieldNotBold());
+    applyBackgroundColor(cell, m_tableView->palette().color(QPalette::Base));
+    cell->updateColorScheme();
+    if (value.textColor().isValid())
+        cell->setTextColor(value.textColor());
+}
+
+void OVWidgetTableViewController::setModuleIcon(const QIcon &icon)
+{
+    m_moduleIcon = icon;
+    updateColorScheme();
+}
+
+void OVWidgetTableViewController::updateColorScheme()
+{
+    OVWidgetViewController::updateColorScheme();
+    if (OVUITheme *theme = OVThemeManager::sharedThemeManager()->currentTheme())
+        theme->customizeView(m_moduleIconImageView);
+    const QColor background = themeColor("newsTickerBackgroundColor");
+    applyBackgroundColor(m_tableView, background);
+    applyBackgroundColor(m_tableView->viewport(), background);
+    applyBackgroundColor(m_moduleIconImageView, background);
+    if (!m_moduleIcon.isNull()) {
+        const QColor tint = themeColor("textColor");
+        const QPixmap pixmap = m_moduleIcon.pixmap(QSize(40, 40), devicePixelRatioF());
+        m_moduleIconImageView->setPixmap(tint.isValid() ? OVTemplateImage::tinted(pixmap, tint) : pixmap);
+    }
+    // Colours only: the rows stay as they are.
+    for (int row = 0; row < m_widgetRows.size() && row < m_tableView->rowCount(); ++row)
+        if (OVWidgetCell *cell = cellForRow(row))
+            configureCell(cell, row);
+}

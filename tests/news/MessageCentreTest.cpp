@@ -1,6 +1,8 @@
 // The message centre list view on a real store, driven by clicks: empty state, sections, edit
 // mode, removal by generation, swipes, opening, live runs, the table look it sets and the theme.
 
+#include "MessageScreenEvents.h"
+
 #include "core/OVUtilities.h"
 #include "model/CoreDataHelper.h"
 #include "model/Message.h"
@@ -25,6 +27,7 @@
 #include <QApplication>
 #include <QGraphicsOpacityEffect>
 #include <QLabel>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QToolButton>
 #include <gtest/gtest.h>
@@ -108,11 +111,7 @@ protected:
         lines.sort();
         return lines;
     }
-    void grab(const QString &name)
-    {
-        TestWait::processEventsFor(100);
-        centre->grab().save(QStringLiteral("/tmp/message-centre-%1.png").arg(name));
-    }
+    void grab(const QString &name) { MessageScreenEvents::savePicture(centre.get(), QStringLiteral("message-centre-") + name); }
     static void useTheme(bool night)
     {
         OVThemeManager *themes = OVThemeManager::sharedThemeManager();
@@ -230,18 +229,29 @@ TEST_F(MessageCentre, ASwipeRemovesItsRowsMessageAndOpeningReads)
     stored("hidden", 1, 2, true);
     stored("s3", 1, 3);
     stored("p1", 0, 4);
+    stored("s4", 1, 5);
     ASSERT_TRUE(context()->save());
     open();
-    EXPECT_EQ(rows(), QStringList({"# PUSH messages", "Text p1", "# Server status messages", "Title s1", "Title s3"}));
+    EXPECT_EQ(rows(), QStringList({"# PUSH messages", "Text p1", "# Server status messages", "Title s1", "Title s3", "Title s4"}));
     OVTableView *table = centre->tableView();
     // The row after the hidden message is s3's: a swipe there hides s3 only.
-    ASSERT_TRUE(table->showTrailingActionsForRowAtIndexPath(OVIndexPath(1, 1)));
+    MessageScreenEvents::swipeLeft(table->cellForRowAtIndexPath(OVIndexPath(1, 1)));
+    ASSERT_TRUE(table->trailingActionsView());
     auto *action = table->trailingActionsView()->findChild<QAbstractButton *>("deleteRowAction");
     ASSERT_TRUE(action);
     clickButton(action);
     ASSERT_TRUE(TestWait::until([] { return !context()->hasChanges(); }));
+    EXPECT_EQ(rows(), QStringList({"# PUSH messages", "Text p1", "# Server status messages", "Title s1", "Title s4"}));
+    EXPECT_EQ(storedIDs(), QStringList({"hidden hidden", "p1", "s1", "s3 hidden", "s4"}));
+    // The secondary click offers the same removal for its own row.
+    MessageScreenEvents::secondaryClick(table->cellForRowAtIndexPath(OVIndexPath(1, 1)));
+    auto *menu = qobject_cast<QMenu *>(table->rowActionsMenu());
+    ASSERT_TRUE(menu);
+    ASSERT_EQ(menu->actions().size(), 1);
+    menu->actions().first()->trigger();
+    ASSERT_TRUE(TestWait::until([] { return !context()->hasChanges(); }));
     EXPECT_EQ(rows(), QStringList({"# PUSH messages", "Text p1", "# Server status messages", "Title s1"}));
-    EXPECT_EQ(storedIDs(), QStringList({"hidden hidden", "p1", "s1", "s3 hidden"}));
+    EXPECT_EQ(storedIDs(), QStringList({"hidden hidden", "p1", "s1", "s3 hidden", "s4 hidden"}));
 
     // Bold until opened; the viewer shows, and back in the list the row is regular.
     auto *row = qobject_cast<OVMessageCellView *>(table->cellForRowAtIndexPath(OVIndexPath(0, 0)));
@@ -252,17 +262,42 @@ TEST_F(MessageCentre, ASwipeRemovesItsRowsMessageAndOpeningReads)
     EXPECT_EQ(row->headlineLabel()->font().pixelSize(), 20);
     EXPECT_GE(row->height(), 44);
     for (const bool night : {false, true}) {
+        SCOPED_TRACE(night ? "night" : "day");
         useTheme(night);
         grab(night ? "full-night" : "full-day");
+        // Painted: the bar, the list behind the rows, the rows' texts and the section titles.
+        OVUITheme *theme = OVThemeManager::sharedThemeManager()->currentTheme();
+        const QImage bar = centre->barView()->grab().toImage();
+        EXPECT_EQ(bar.pixelColor(bar.width() / 3, 6), theme->colorForName("navigationbarColor"));
+        EXPECT_TRUE(MessageScreenEvents::paints(centre->navigationController()->titleLabel()->grab().toImage(),
+                                                theme->colorForName("navigationBarTextColor")));
+        const QImage page = centre->grab().toImage();
+        EXPECT_EQ(page.pixelColor(page.width() / 2, page.height() - 10), theme->colorForName("tableDocumentBackgroundColor"));
+        row = qobject_cast<OVMessageCellView *>(table->cellForRowAtIndexPath(OVIndexPath(0, 0)));
+        ASSERT_TRUE(row);
+        for (QLabel *label : {row->headlineLabel(), row->kindLabel(), row->timeLabel()})
+            EXPECT_TRUE(MessageScreenEvents::paints(label->grab().toImage(), theme->colorForName("textColor"))) << label->objectName().toStdString();
+        ASSERT_TRUE(table->headerViewForSection(0));
+        EXPECT_TRUE(MessageScreenEvents::paints(table->headerViewForSection(0)->grab().toImage(), theme->colorForName("navigationBarTextColor"), 24));
     }
     clickRow(0, 0);
-    ASSERT_EQ(centre->navigationController()->viewControllers().size(), 2);
-    auto *viewer = qobject_cast<OVMessageViewerViewController *>(centre->navigationController()->topViewController());
+    OVNavigationController *navigation = centre->navigationController();
+    ASSERT_EQ(navigation->viewControllers().size(), 2);
+    auto *viewer = qobject_cast<OVMessageViewerViewController *>(navigation->topViewController());
     ASSERT_TRUE(viewer);
     EXPECT_TRUE(viewer->htmlString() && viewer->htmlString()->contains("Text p1"));
-    viewer->closeAction();
-    ASSERT_TRUE(TestWait::until([&] { return centre->navigationController()->viewControllers().size() == 1; }));
+    // One bar: the viewer's close button and Back take the place of the centre's items.
+    ASSERT_TRUE(TestWait::until([&] { return viewer->closeButton() && navigation->widgetForBarButtonItem(viewer->closeButton()); }));
+    EXPECT_TRUE(navigation->widgetForBarButtonItem(viewer->closeButton())->isVisible());
+    EXPECT_TRUE(navigation->backButton()->isVisible());
+    EXPECT_FALSE(centre->editButton()->isVisible());
+    EXPECT_FALSE(centre->closeButton()->isVisible());
+    EXPECT_FALSE(viewer->navigationBar());
+    clickButton(navigation->widgetForBarButtonItem(viewer->closeButton()));
+    ASSERT_TRUE(TestWait::until([&] { return navigation->viewControllers().size() == 1; }));
     ASSERT_TRUE(TestWait::until([] { return !context()->hasChanges(); }));
+    EXPECT_TRUE(centre->editButton()->isVisible());
+    EXPECT_EQ(centre->editButton()->parentWidget(), centre->barView());
     row = qobject_cast<OVMessageCellView *>(table->cellForRowAtIndexPath(OVIndexPath(0, 0)));
     ASSERT_TRUE(row);
     EXPECT_FALSE(row->headlineLabel()->font().bold());

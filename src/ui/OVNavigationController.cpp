@@ -41,6 +41,7 @@ OVNavigationController::OVNavigationController(QWidget *rootViewController, QWid
     titleFont.setBold(true);
     m_titleLabel->setFont(titleFont);
 
+    m_navigationBar->installEventFilter(this);
     auto *barLayout = new QHBoxLayout(m_navigationBar);
     barLayout->setContentsMargins(12, 0, 12, 0);
     for (QHBoxLayout *side : {m_leadingItems, m_trailingItems}) {
@@ -160,6 +161,13 @@ void OVNavigationController::setDoneButtonVisible(bool visible)
 
 bool OVNavigationController::eventFilter(QObject *watched, QEvent *event)
 {
+    // Button sizes are known once the bar's style has polished them: the title is centred again
+    // whenever the bar lays itself out.
+    if (watched == m_navigationBar) {
+        if (event->type() == QEvent::LayoutRequest || event->type() == QEvent::Show)
+            centreTitle();
+        return QWidget::eventFilter(watched, event);
+    }
     if (event->type() == QEvent::WindowTitleChange && watched == topViewController())
         updateNavigationBar();
     return QWidget::eventFilter(watched, event);
@@ -210,6 +218,12 @@ void OVNavigationController::addBarItem(QHBoxLayout *side, QAction *action)
     connect(button, &QToolButton::clicked, action, &QAction::trigger);
     connect(action, &QAction::changed, button, [this, button, action] {
         updateBarButton(button, action);
+        centreTitle();
+    });
+    // An item deleted while it shows takes its button out of the bar.
+    connect(action, &QObject::destroyed, button, [this, button] {
+        button->hide();
+        button->deleteLater();
         centreTitle();
     });
     updateBarButton(button, action);

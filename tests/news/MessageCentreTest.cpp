@@ -16,6 +16,9 @@
 #include "preferences/OVPreferences.h"
 #include "support/TestAppHome.h"
 #include "support/TestWait.h"
+#include "support/operator/OperatorChangesService.h"
+#include "support/operator/OperatorNotificationService.h"
+#include "support/operator/OperatorServer.h"
 #include "ui/OVAppearance.h"
 #include "ui/OVNavigationController.h"
 #include "ui/OVTableCell.h"
@@ -187,8 +190,16 @@ TEST_F(MessageCentre, EditModeSelectsAndRemovesByGeneration)
         stored("b", 1, 2);
         stored("c", 1, 3);
         ASSERT_TRUE(context()->save());
-        open();
-        // Appearing switches edit mode on and straight off again.
+        // Appearing switches edit mode on and, at the next turn, off again.
+        centre = std::make_unique<OVMessageCenterView>();
+        centre->dismiss = [this] { ++dismissals; };
+        centre->resize(900, 700);
+        centre->show();
+        EXPECT_TRUE(centre->isEditing());
+        EXPECT_TRUE(centre->tableView()->isEditing());
+        ASSERT_TRUE(TestWait::until([&] { return !centre->isEditing(); }));
+        EXPECT_FALSE(centre->tableView()->isEditing());
+        TestWait::processEventsFor(50);
         EXPECT_FALSE(centre->isEditing());
         EXPECT_EQ(rows(), QStringList({"# PUSH messages", "Text a", "# Server status messages", "Title b", "Title c"}));
 
@@ -310,23 +321,37 @@ TEST_F(MessageCentre, ASwipeRemovesItsRowsMessageAndOpeningReads)
     }
 }
 
+// Status-messages runs against the fake operator server while the centre is open: what a run
+// stores appears in its section, what the server dropped leaves the list.
 TEST_F(MessageCentre, ARunsChangesShowLive)
 {
-    OVPreferences::sharedInstance()->setIsOAuthEnabled(true);
+    OperatorServer server;
+    ASSERT_TRUE(server.isListening());
+    OperatorServer::signInSecondGeneration();
+    // The server's change check says what changed since the last run: its list always has.
+    server.changes().setChanged("notification", true);
     open();
     ASSERT_TRUE(centre->emptyStateView()->isVisible());
-    std::unique_ptr<OVManagedObjectContext> child = OVPersistency::sharedPersistency()->createChildManagedObjectContext();
-    auto run = [&](const QByteArray &json) {
-        child->performBlockAndWait([&] {
-            OVStatusMessagesSynchronizer synchronizer;
-            EXPECT_FALSE(synchronizer.parseNotificationsInContext(json, child.get()));
-            EXPECT_TRUE(OVPersistency::sharedPersistency()->saveChildContext(child.get()));
-        });
+    auto run = [] {
+        OVStatusMessagesSynchronizer synchronizer;
+        std::optional<std::optional<OVError>> result;
+        synchronizer.fetchMetadataWithProgressHandler({}, [&](const std::optional<OVError> &error) { result = error; });
+        EXPECT_TRUE(TestWait::until([&] { return result.has_value(); }, 30000));
+        EXPECT_FALSE(result.value_or(std::nullopt).has_value());
     };
-    run(R"({"notifications":[{"guid":"m1","title":"Gate change","message":"Gate 4"}]})");
+    server.notifications().addNotification("m1", "Gate change", "Gate 4", "2024-03-05T10:20:30.000+0000", {});
+    run();
     ASSERT_TRUE(TestWait::until([&] { return rows() == QStringList({"# Server status messages", "Gate change"}); }));
     EXPECT_TRUE(centre->tableView()->isVisible());
-    run(R"({"notifications":[]})");
+    server.notifications().addNotification("m2", "Runway 27 closed", "Closed", "2024-03-05T11:00:00.000+0000", {});
+    run();
+    ASSERT_TRUE(TestWait::until([&] { return rows().size() == 3; }));
+    EXPECT_TRUE(rows().contains("Runway 27 closed"));
+    server.notifications().removeNotification("m1");
+    run();
+    ASSERT_TRUE(TestWait::until([&] { return rows() == QStringList({"# Server status messages", "Runway 27 closed"}); }));
+    server.notifications().removeNotification("m2");
+    run();
     ASSERT_TRUE(TestWait::until([&] { return centre->emptyStateView()->isVisible(); }));
 }
 

@@ -8,12 +8,16 @@
 #include "model/Message.h"
 #include "model/OVPersistency.h"
 #include "news/OVNewsSyncHooks.h"
+#include "news/OVStatusMessagesSynchronizer.h"
 #include "news/screens/OVMessageCenterViewController.h"
 #include "news/screens/OVMessageViewerViewController.h"
 #include "platform/foundation/OVNotificationCenter.h"
 #include "platform/store/OVManagedObjectContext.h"
 #include "support/TestAppHome.h"
 #include "support/TestWait.h"
+#include "support/operator/OperatorChangesService.h"
+#include "support/operator/OperatorNotificationService.h"
+#include "support/operator/OperatorServer.h"
 #include "ui/OVNavigationController.h"
 #include "ui/OVTableCell.h"
 #include "ui/OVTableView.h"
@@ -242,6 +246,39 @@ TEST_F(MessageTableScreen, OpeningCurrentEmptyAndUndecodableMessages)
     ASSERT_TRUE(TestWait::until([&] { return navigation->viewControllers().size() == 1; }));
     ASSERT_TRUE(TestWait::until([&] { return rows().contains("Title broken"); }));
     EXPECT_TRUE(rows().contains("Title current (new)"));
+}
+
+// Status-messages runs against the fake operator server while the screen is open: the fetched
+// results bring what a run stores into its section and take out what the server dropped.
+TEST_F(MessageTableScreen, ARunsChangesShowLive)
+{
+    OperatorServer server;
+    ASSERT_TRUE(server.isListening());
+    OperatorServer::signInSecondGeneration();
+    server.changes().setChanged("notification", true);
+    open();
+    EXPECT_TRUE(rows().isEmpty());
+    auto run = [] {
+        OVStatusMessagesSynchronizer synchronizer;
+        std::optional<std::optional<OVError>> result;
+        synchronizer.fetchMetadataWithProgressHandler({}, [&](const std::optional<OVError> &error) { result = error; });
+        EXPECT_TRUE(TestWait::until([&] { return result.has_value(); }, 30000));
+        EXPECT_FALSE(result.value_or(std::nullopt).has_value());
+    };
+    server.notifications().addNotification("m1", "Gate change", "Gate 4", "2024-03-05T10:20:30.000+0000", {});
+    run();
+    ASSERT_TRUE(TestWait::until([&] { return rows() == QStringList({"# Server status messages", "Gate change (new)"}); }));
+    EXPECT_TRUE(screen->editButton()->isEnabled());
+    server.notifications().addNotification("m2", "Runway 27 closed", "Closed", "2024-03-05T11:00:00.000+0000", {});
+    run();
+    ASSERT_TRUE(TestWait::until([&] {
+        return rows() == QStringList({"# Server status messages", "Runway 27 closed (new)", "Gate change (new)"});
+    }));
+    server.notifications().removeNotification("m1");
+    server.notifications().removeNotification("m2");
+    run();
+    ASSERT_TRUE(TestWait::until([&] { return rows().isEmpty(); }));
+    EXPECT_FALSE(screen->editButton()->isEnabled());
 }
 
 TEST_F(MessageTableScreen, AThemeSwitchRepaintsBarListAndRows)

@@ -168,7 +168,7 @@ bool OVNavigationController::eventFilter(QObject *watched, QEvent *event)
             centreTitle();
         return QWidget::eventFilter(watched, event);
     }
-    if (event->type() == QEvent::WindowTitleChange && watched == topViewController())
+    if ((event->type() == QEvent::WindowTitleChange || event->type() == OVNavigationItem::createdEventType()) && watched == topViewController())
         updateNavigationBar();
     return QWidget::eventFilter(watched, event);
 }

@@ -1,6 +1,7 @@
 #include "ui/OVNavigationItem.h"
 
 #include <QAction>
+#include <QCoreApplication>
 #include <QWidget>
 #include <QWidgetAction>
 
@@ -15,7 +16,16 @@ OVNavigationItem *OVNavigationItem::navigationItemOf(QWidget *viewController)
         return nullptr;
     if (OVNavigationItem *item = existingNavigationItemOf(viewController))
         return item;
-    return new OVNavigationItem(viewController);
+    auto *item = new OVNavigationItem(viewController);
+    QEvent created(createdEventType());
+    QCoreApplication::sendEvent(viewController, &created);
+    return item;
+}
+
+QEvent::Type OVNavigationItem::createdEventType()
+{
+    static const QEvent::Type type = QEvent::Type(QEvent::registerEventType());
+    return type;
 }
 
 OVNavigationItem *OVNavigationItem::existingNavigationItemOf(const QWidget *viewController)

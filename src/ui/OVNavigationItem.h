@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QEvent>
 #include <QList>
 #include <QObject>
 #include <QPointer>
@@ -25,6 +26,9 @@ public:
     static OVNavigationItem *navigationItemOf(QWidget *viewController);
     // The item of a screen that has one, else null (the bar asks without making one).
     static OVNavigationItem *existingNavigationItemOf(const QWidget *viewController);
+    // Sent to a screen when its item has been made, so that a bar showing the screen starts to
+    // follow the item.
+    static QEvent::Type createdEventType();
     // An item that shows the widget in the bar; the action takes the widget over.
     static QWidgetAction *barButtonItemWithCustomView(QWidget *customView, QObject *parent);
 

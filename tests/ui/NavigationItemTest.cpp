@@ -104,11 +104,14 @@ TEST_F(NavigationItemTest, TheTopScreensItemsStandInTheBarAndSwapOnPushAndPop)
     EXPECT_EQ(bar(navigation), QStringList({"[OFP]", "share"}));
     OVNavigationItem::navigationItemOf(detail)->setHidesBackButton(false);
 
-    // A screen without an item shows its window title and Back only.
+    // A screen without an item shows its window title and Back only; an item it makes once it
+    // is on top shows at once.
     auto *plain = new QWidget;
     plain->setWindowTitle("Plain");
     navigation.pushViewController(plain, false);
     EXPECT_EQ(bar(navigation), QStringList({"backButton", "[Plain]"}));
+    OVNavigationItem::navigationItemOf(plain)->setRightBarButtonItems({action("late", plain)});
+    EXPECT_EQ(bar(navigation), QStringList({"backButton", "[Plain]", "late"}));
 
     // Back twice: the first screen's items, the same widget, in place again.
     UiEvents::click(navigation.backButton());

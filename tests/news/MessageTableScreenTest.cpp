@@ -25,6 +25,7 @@
 #include "ui/OVUITheme.h"
 
 #include <QAbstractButton>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLayout>
 #include <QMenu>
@@ -170,7 +171,14 @@ TEST_F(MessageTableScreen, SectionsBarsAndRemoval)
     EXPECT_FALSE(CoreDataHelper::messageForMessageId("s2", context()));
     EXPECT_FALSE(CoreDataHelper::messageForMessageId("s3", context()));
 
-    // A swipe's Delete removes its own row's message, and so does the secondary click's.
+    // A swipe shows the row's Delete; Escape puts it away, deleting nothing.
+    swipeLeft(cell(0, 1));
+    ASSERT_TRUE(screen->tableView()->trailingActionsView());
+    QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QApplication::sendEvent(screen->tableView(), &escape);
+    EXPECT_FALSE(screen->tableView()->trailingActionsView());
+    EXPECT_EQ(rows().size(), 5);
+    // Its Delete removes its own row's message, and so does the secondary click's.
     swipeLeft(cell(0, 1));
     ASSERT_TRUE(screen->tableView()->trailingActionsView());
     auto *remove = screen->tableView()->trailingActionsView()->findChild<QAbstractButton *>("Delete");

@@ -1,23 +1,29 @@
 #include "ui/OVNavigationController.h"
 
 #include "platform/foundation/OVNotificationCenter.h"
+#include "ui/OVNavigationItem.h"
+#include "ui/OVTemplateImage.h"
 #include "ui/OVThemeManager.h"
 #include "ui/OVThemeFonts.h"
 
+#include <QAction>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QStackedWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <QWidgetAction>
 
 OVNavigationController::OVNavigationController(QWidget *rootViewController, QWidget *parent)
     : QWidget(parent), m_navigationBar(new QWidget(this)), m_backButton(new QToolButton(m_navigationBar)),
-      m_doneButton(new QToolButton(m_navigationBar)), m_titleLabel(new QLabel(m_navigationBar)), m_stack(new QStackedWidget(this))
+      m_doneButton(new QToolButton(m_navigationBar)), m_titleLabel(new QLabel(m_navigationBar)), m_leadingItems(new QHBoxLayout),
+      m_trailingItems(new QHBoxLayout), m_stack(new QStackedWidget(this))
 {
     m_navigationBar->setObjectName(QStringLiteral("navigationBar"));
     m_navigationBar->setFixedHeight(52);
     m_navigationBar->setAttribute(Qt::WA_StyledBackground, true);
+    m_backButton->setObjectName(QStringLiteral("backButton"));
     m_backButton->setText(tr("Back"));
     m_backButton->setAutoRaise(true);
     m_backButton->hide();
@@ -28,16 +34,24 @@ OVNavigationController::OVNavigationController(QWidget *rootViewController, QWid
     QFont doneFont = m_doneButton->font();
     doneFont.setBold(true);
     m_doneButton->setFont(doneFont);
+    m_titleLabel->setObjectName(QStringLiteral("navigationTitleLabel"));
     m_titleLabel->setAlignment(Qt::AlignCenter);
     QFont titleFont = m_titleLabel->font();
     titleFont = OVThemeFonts::scaledFont(titleFont, 1.2);
     titleFont.setBold(true);
     m_titleLabel->setFont(titleFont);
 
+    m_navigationBar->installEventFilter(this);
     auto *barLayout = new QHBoxLayout(m_navigationBar);
     barLayout->setContentsMargins(12, 0, 12, 0);
+    for (QHBoxLayout *side : {m_leadingItems, m_trailingItems}) {
+        side->setContentsMargins(0, 0, 0, 0);
+        side->setSpacing(4);
+    }
     barLayout->addWidget(m_backButton, 0);
+    barLayout->addLayout(m_leadingItems, 0);
     barLayout->addWidget(m_titleLabel, 1);
+    barLayout->addLayout(m_trailingItems, 0);
     barLayout->addWidget(m_doneButton, 0);
 
     auto *layout = new QVBoxLayout(this);
@@ -48,6 +62,8 @@ OVNavigationController::OVNavigationController(QWidget *rootViewController, QWid
 
     connect(m_backButton, &QToolButton::clicked, this, [this] { delete popViewControllerAnimated(true); });
     connect(m_doneButton, &QToolButton::clicked, this, &OVNavigationController::doneButtonClicked);
+    // A screen deleted while it stands in the stack takes its items with it.
+    connect(m_stack, &QStackedWidget::widgetRemoved, this, [this] { updateNavigationBar(); });
     if (rootViewController)
         pushViewController(rootViewController, false);
 
@@ -63,6 +79,19 @@ OVNavigationController::OVNavigationController(QWidget *rootViewController, QWid
 OVNavigationController::~OVNavigationController()
 {
     OVNotificationCenter::defaultCenter()->removeObserver(m_observerToken);
+    disconnect(m_stack, nullptr, this, nullptr);
+    disconnect(m_shownItemConnection);
+    // The items' widgets go back to their screens before the bar and the stack are deleted.
+    releaseBarItems();
+}
+
+OVNavigationController *OVNavigationController::navigationControllerOf(const QWidget *viewController)
+{
+    for (QWidget *up = viewController ? viewController->parentWidget() : nullptr; up; up = up->parentWidget()) {
+        if (auto *navigation = qobject_cast<OVNavigationController *>(up))
+            return navigation;
+    }
+    return nullptr;
 }
 
 QList<QWidget *> OVNavigationController::viewControllers() const
@@ -132,7 +161,14 @@ void OVNavigationController::setDoneButtonVisible(bool visible)
 
 bool OVNavigationController::eventFilter(QObject *watched, QEvent *event)
 {
-    if (event->type() == QEvent::WindowTitleChange && watched == topViewController())
+    // Button sizes are known once the bar's style has polished them: the title is centred again
+    // whenever the bar lays itself out.
+    if (watched == m_navigationBar) {
+        if (event->type() == QEvent::LayoutRequest || event->type() == QEvent::Show)
+            centreTitle();
+        return QWidget::eventFilter(watched, event);
+    }
+    if ((event->type() == QEvent::WindowTitleChange || event->type() == OVNavigationItem::createdEventType()) && watched == topViewController())
         updateNavigationBar();
     return QWidget::eventFilter(watched, event);
 }
@@ -140,11 +176,108 @@ bool OVNavigationController::eventFilter(QObject *watched, QEvent *event)
 void OVNavigationController::updateNavigationBar()
 {
     QWidget *top = topViewController();
-    m_titleLabel->setText(top ? top->windowTitle() : QString());
-    m_backButton->setVisible(m_stack->count() > 1);
-    // The title stays in the middle of the bar: the side with fewer buttons is padded.
-    const int leading = m_backButton->isVisibleTo(this) ? m_backButton->sizeHint().width() : 0;
-    const int trailing = m_doneButton->isVisibleTo(this) ? m_doneButton->sizeHint().width() : 0;
+    OVNavigationItem *item = OVNavigationItem::existingNavigationItemOf(top);
+    m_titleLabel->setText(item && !item->title().isEmpty() ? item->title() : top ? top->windowTitle() : QString());
+    m_backButton->setVisible(m_stack->count() > 1 && !(item && item->hidesBackButton()));
+    showBarItems(item);
+    centreTitle();
+}
+
+void OVNavigationController::showBarItems(OVNavigationItem *item)
+{
+    if (item != m_shownItem) {
+        disconnect(m_shownItemConnection);
+        m_shownItem = item;
+        if (item)
+            m_shownItemConnection = connect(item, &OVNavigationItem::changed, this, [this] { updateNavigationBar(); });
+    }
+    releaseBarItems();
+    if (!item)
+        return;
+    for (QAction *action : item->leftBarButtonItems())
+        addBarItem(m_leadingItems, action);
+    for (QAction *action : item->rightBarButtonItems())
+        addBarItem(m_trailingItems, action);
+}
+
+void OVNavigationController::addBarItem(QHBoxLayout *side, QAction *action)
+{
+    if (auto *custom = qobject_cast<QWidgetAction *>(action)) {
+        // Null while another bar shows the widget.
+        QWidget *widget = custom->requestWidget(m_navigationBar);
+        if (!widget)
+            return;
+        side->addWidget(widget);
+        widget->setVisible(action->isVisible());
+        m_barItems.append({action, widget, true});
+        return;
+    }
+    auto *button = new QToolButton(m_navigationBar);
+    button->setObjectName(action->objectName());
+    button->setAutoRaise(true);
+    connect(button, &QToolButton::clicked, action, &QAction::trigger);
+    connect(action, &QAction::changed, button, [this, button, action] {
+        updateBarButton(button, action);
+        centreTitle();
+    });
+    // An item deleted while it shows takes its button out of the bar.
+    connect(action, &QObject::destroyed, button, [this, button] {
+        button->hide();
+        button->deleteLater();
+        centreTitle();
+    });
+    updateBarButton(button, action);
+    side->addWidget(button);
+    m_barItems.append({action, button, false});
+}
+
+void OVNavigationController::updateBarButton(QToolButton *button, const QAction *action) const
+{
+    const QIcon icon = action->icon();
+    if (icon.isNull()) {
+        button->setToolButtonStyle(Qt::ToolButtonTextOnly);
+        button->setText(action->text());
+    } else {
+        // Bar icons are templates drawn in the bar's tint.
+        button->setToolButtonStyle(Qt::ToolButtonIconOnly);
+        button->setIcon(OVTemplateImage::tinted(icon, barTintColor()));
+        button->setText(action->text());
+    }
+    button->setToolTip(action->toolTip());
+    button->setEnabled(action->isEnabled());
+    button->setVisible(action->isVisible());
+}
+
+void OVNavigationController::releaseBarItems()
+{
+    const QList<BarItem> shown = std::exchange(m_barItems, {});
+    for (const BarItem &item : shown) {
+        if (!item.widget)
+            continue;
+        if (item.customView && item.action) {
+            m_leadingItems->removeWidget(item.widget);
+            m_trailingItems->removeWidget(item.widget);
+            static_cast<QWidgetAction *>(item.action.data())->releaseWidget(item.widget);
+        } else if (!item.customView) {
+            delete item.widget.data();
+        }
+    }
+}
+
+QWidget *OVNavigationController::widgetForBarButtonItem(const QAction *item) const
+{
+    for (const BarItem &shown : m_barItems) {
+        if (shown.action == item)
+            return shown.widget;
+    }
+    return nullptr;
+}
+
+void OVNavigationController::centreTitle()
+{
+    // The title stays in the middle of the bar: the side with less in it is padded.
+    const int leading = (m_backButton->isVisibleTo(this) ? m_backButton->sizeHint().width() : 0) + m_leadingItems->sizeHint().width();
+    const int trailing = (m_doneButton->isVisibleTo(this) ? m_doneButton->sizeHint().width() : 0) + m_trailingItems->sizeHint().width();
     m_titleLabel->setContentsMargins(qMax(0, trailing - leading), 0, qMax(0, leading - trailing), 0);
 }
 
@@ -160,6 +293,10 @@ void OVNavigationController::applyTheme()
                                                    " QLabel, QToolButton { color: %3; background: transparent; border: none; }"
                                                   " QToolButton { min-width: 44px; min-height: 44px; padding: 0 8px; }")
                                        .arg(barColor.name(), borderColor.name(), textColor.name()));
+    for (const BarItem &item : std::as_const(m_barItems)) {
+        if (!item.customView && item.widget && item.action)
+            updateBarButton(static_cast<QToolButton *>(item.widget.data()), item.action);
+    }
 }
 
 void OVNavigationController::setBarColors(const QColor &tintColor, const QColor &backgroundColor)

@@ -2,16 +2,23 @@
 
 #include <QColor>
 #include <QList>
+#include <QPointer>
 #include <QWidget>
 
+class OVNavigationItem;
+class QAction;
+class QHBoxLayout;
 class QLabel;
 class QStackedWidget;
 class QToolButton;
 struct OVNotification;
 
-// A stack of screens under a navigation bar: the bar shows the top screen's title (its window
-// title) and a back button once more than one screen is pushed. Every tab of the shell is one
-// navigation controller around its module's root screen. The bar follows the theme.
+// A stack of screens under a navigation bar: the bar shows the top screen's navigation item
+// (OVNavigationItem: its title, else the screen's window title, and its leading and trailing
+// items) and a back button once more than one screen is pushed, unless the item hides it. The
+// items follow the top screen: pushing or popping swaps them, and a change of the item lays the
+// bar out again. Every tab of the shell is one navigation controller around its module's root
+// screen. The bar follows the theme. Main thread only.
 class OVNavigationController : public QWidget
 {
     Q_OBJECT
@@ -20,6 +27,9 @@ public:
 
     explicit OVNavigationController(QWidget *rootViewController, QWidget *parent = nullptr);
     ~OVNavigationController() override;
+
+    // The navigation controller that holds the screen (the nearest one around it), or null.
+    static OVNavigationController *navigationControllerOf(const QWidget *viewController);
 
     QList<QWidget *> viewControllers() const;
     QWidget *topViewController() const;
@@ -31,6 +41,11 @@ public:
     void popToRootViewControllerAnimated(bool animated = true);
 
     QWidget *navigationBar() const { return m_navigationBar; }
+    QToolButton *backButton() const { return m_backButton; }
+    QLabel *titleLabel() const { return m_titleLabel; }
+    // The widget that shows an item of the top screen in the bar (the item's own widget, or the
+    // button made for it), null while the item is not in the bar.
+    QWidget *widgetForBarButtonItem(const QAction *item) const;
     bool isNavigationBarHidden() const;
     void setNavigationBarHidden(bool hidden);
     bool isToolbarHidden() const { return m_toolbarHidden; }
@@ -65,13 +80,32 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    struct BarItem
+    {
+        QPointer<QAction> action;
+        QPointer<QWidget> widget;
+        // The item's own widget (handed back when it leaves the bar), else a button of the bar's.
+        bool customView = false;
+    };
+
     void updateNavigationBar();
+    void showBarItems(OVNavigationItem *item);
+    void addBarItem(QHBoxLayout *side, QAction *action);
+    // Hands the items' own widgets back and drops the buttons made for the others.
+    void releaseBarItems();
+    void updateBarButton(QToolButton *button, const QAction *action) const;
+    void centreTitle();
 
     QWidget *m_navigationBar;
     QToolButton *m_backButton;
     QToolButton *m_doneButton;
     QLabel *m_titleLabel;
+    QHBoxLayout *m_leadingItems;
+    QHBoxLayout *m_trailingItems;
     QStackedWidget *m_stack;
+    QList<BarItem> m_barItems;
+    QPointer<OVNavigationItem> m_shownItem;
+    QMetaObject::Connection m_shownItemConnection;
     int m_barStyle = BarStyleDefault;
     bool m_toolbarHidden = false;
     bool m_translucent = true;

@@ -367,17 +367,16 @@ void OVTableView::mouseMoveEvent(QMouseEvent *event)
     const OVIndexPath pressed = indexPathForRowAtPoint(m_pressPosition);
     if (!pressed.isValid())
         return;
-    if (moved.x() < 0 && m_actionsIndexPath != pressed) {
-        if (showTrailingActionsForRowAtIndexPath(pressed)) {
-            m_pressSwiped = true;
-            // A drag is no long press.
-            if (OVTableCell *cell = cellForRowAtIndexPath(pressed))
-                cell->cancelTouches();
-        }
-    } else if (moved.x() > 0 && m_actionsIndexPath == pressed) {
-        hideTrailingActions();
+    // A swipe is no tap and no long press, also across a row that offers no actions.
+    if (!m_pressSwiped) {
         m_pressSwiped = true;
+        if (OVTableCell *cell = cellForRowAtIndexPath(pressed))
+            cell->cancelTouches();
     }
+    if (moved.x() < 0 && m_actionsIndexPath != pressed)
+        showTrailingActionsForRowAtIndexPath(pressed);
+    else if (moved.x() > 0 && m_actionsIndexPath == pressed)
+        hideTrailingActions();
 }
 
 void OVTableView::mouseReleaseEvent(QMouseEvent *event)

@@ -467,12 +467,9 @@ QWidget *OVUIUtilities::activityIndicator()
 OVSnackbarView *OVUIUtilities::showSnackbarOnViewController(QWidget *viewController, const QString &text,
                                                             const QIcon &image)
 {
-    QWidget *host = viewController ? viewController : rootViewController();
-    if (host) {
-        const QList<OVSnackbarView *> shown = host->findChildren<OVSnackbarView *>(Qt::FindDirectChildrenOnly);
-        if (!shown.isEmpty())
-            delete shown.first();
-    }
+    // The one still on that screen goes at once.
+    if (QWidget *host = OVSnackbarView::hostViewForViewController(viewController ? viewController : rootViewController()))
+        qDeleteAll(host->findChildren<OVSnackbarView *>(Qt::FindDirectChildrenOnly));
     auto *snackbar = new OVSnackbarView(text, image);
     snackbar->showOn(viewController);
     if (!snackbar->parentWidget()) {
@@ -488,11 +485,15 @@ void OVUIUtilities::hideSnackbar(OVSnackbarView *snackbar)
 {
     if (!snackbar)
         return;
-    auto *effect = new QGraphicsOpacityEffect(snackbar);
-    snackbar->setGraphicsEffect(effect);
+    // From the snackbar's own opacity down to nothing.
+    auto *effect = qobject_cast<QGraphicsOpacityEffect *>(snackbar->graphicsEffect());
+    if (!effect) {
+        effect = new QGraphicsOpacityEffect(snackbar);
+        snackbar->setGraphicsEffect(effect);
+    }
     auto *fade = new QPropertyAnimation(effect, "opacity", snackbar);
     fade->setDuration(3000);
-    fade->setStartValue(1.0);
+    fade->setStartValue(effect->opacity());
     fade->setEndValue(0.0);
     QObject::connect(fade, &QPropertyAnimation::finished, snackbar, &QObject::deleteLater);
     fade->start(QAbstractAnimation::DeleteWhenStopped);

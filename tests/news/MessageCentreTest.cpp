@@ -1,6 +1,8 @@
 // The message centre list view on a real store, driven by clicks: empty state, sections, edit
 // mode, removal by generation, swipes, opening, live runs, the table look it sets and the theme.
 
+#include "MessageScreenEvents.h"
+
 #include "core/OVUtilities.h"
 #include "model/CoreDataHelper.h"
 #include "model/Message.h"
@@ -14,6 +16,9 @@
 #include "preferences/OVPreferences.h"
 #include "support/TestAppHome.h"
 #include "support/TestWait.h"
+#include "support/operator/OperatorChangesService.h"
+#include "support/operator/OperatorNotificationService.h"
+#include "support/operator/OperatorServer.h"
 #include "ui/OVAppearance.h"
 #include "ui/OVNavigationController.h"
 #include "ui/OVTableCell.h"
@@ -25,6 +30,7 @@
 #include <QApplication>
 #include <QGraphicsOpacityEffect>
 #include <QLabel>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QToolButton>
 #include <gtest/gtest.h>
@@ -108,11 +114,7 @@ protected:
         lines.sort();
         return lines;
     }
-    void grab(const QString &name)
-    {
-        TestWait::processEventsFor(100);
-        centre->grab().save(QStringLiteral("/tmp/message-centre-%1.png").arg(name));
-    }
+    void grab(const QString &name) { MessageScreenEvents::savePicture(centre.get(), QStringLiteral("message-centre-") + name); }
     static void useTheme(bool night)
     {
         OVThemeManager *themes = OVThemeManager::sharedThemeManager();
@@ -188,8 +190,16 @@ TEST_F(MessageCentre, EditModeSelectsAndRemovesByGeneration)
         stored("b", 1, 2);
         stored("c", 1, 3);
         ASSERT_TRUE(context()->save());
-        open();
-        // Appearing switches edit mode on and straight off again.
+        // Appearing switches edit mode on and, at the next turn, off again.
+        centre = std::make_unique<OVMessageCenterView>();
+        centre->dismiss = [this] { ++dismissals; };
+        centre->resize(900, 700);
+        centre->show();
+        EXPECT_TRUE(centre->isEditing());
+        EXPECT_TRUE(centre->tableView()->isEditing());
+        ASSERT_TRUE(TestWait::until([&] { return !centre->isEditing(); }));
+        EXPECT_FALSE(centre->tableView()->isEditing());
+        TestWait::processEventsFor(50);
         EXPECT_FALSE(centre->isEditing());
         EXPECT_EQ(rows(), QStringList({"# PUSH messages", "Text a", "# Server status messages", "Title b", "Title c"}));
 
@@ -230,18 +240,29 @@ TEST_F(MessageCentre, ASwipeRemovesItsRowsMessageAndOpeningReads)
     stored("hidden", 1, 2, true);
     stored("s3", 1, 3);
     stored("p1", 0, 4);
+    stored("s4", 1, 5);
     ASSERT_TRUE(context()->save());
     open();
-    EXPECT_EQ(rows(), QStringList({"# PUSH messages", "Text p1", "# Server status messages", "Title s1", "Title s3"}));
+    EXPECT_EQ(rows(), QStringList({"# PUSH messages", "Text p1", "# Server status messages", "Title s1", "Title s3", "Title s4"}));
     OVTableView *table = centre->tableView();
     // The row after the hidden message is s3's: a swipe there hides s3 only.
-    ASSERT_TRUE(table->showTrailingActionsForRowAtIndexPath(OVIndexPath(1, 1)));
+    MessageScreenEvents::swipeLeft(table->cellForRowAtIndexPath(OVIndexPath(1, 1)));
+    ASSERT_TRUE(table->trailingActionsView());
     auto *action = table->trailingActionsView()->findChild<QAbstractButton *>("deleteRowAction");
     ASSERT_TRUE(action);
     clickButton(action);
     ASSERT_TRUE(TestWait::until([] { return !context()->hasChanges(); }));
+    EXPECT_EQ(rows(), QStringList({"# PUSH messages", "Text p1", "# Server status messages", "Title s1", "Title s4"}));
+    EXPECT_EQ(storedIDs(), QStringList({"hidden hidden", "p1", "s1", "s3 hidden", "s4"}));
+    // The secondary click offers the same removal for its own row.
+    MessageScreenEvents::secondaryClick(table->cellForRowAtIndexPath(OVIndexPath(1, 1)));
+    auto *menu = qobject_cast<QMenu *>(table->rowActionsMenu());
+    ASSERT_TRUE(menu);
+    ASSERT_EQ(menu->actions().size(), 1);
+    menu->actions().first()->trigger();
+    ASSERT_TRUE(TestWait::until([] { return !context()->hasChanges(); }));
     EXPECT_EQ(rows(), QStringList({"# PUSH messages", "Text p1", "# Server status messages", "Title s1"}));
-    EXPECT_EQ(storedIDs(), QStringList({"hidden hidden", "p1", "s1", "s3 hidden"}));
+    EXPECT_EQ(storedIDs(), QStringList({"hidden hidden", "p1", "s1", "s3 hidden", "s4 hidden"}));
 
     // Bold until opened; the viewer shows, and back in the list the row is regular.
     auto *row = qobject_cast<OVMessageCellView *>(table->cellForRowAtIndexPath(OVIndexPath(0, 0)));
@@ -252,17 +273,42 @@ TEST_F(MessageCentre, ASwipeRemovesItsRowsMessageAndOpeningReads)
     EXPECT_EQ(row->headlineLabel()->font().pixelSize(), 20);
     EXPECT_GE(row->height(), 44);
     for (const bool night : {false, true}) {
+        SCOPED_TRACE(night ? "night" : "day");
         useTheme(night);
         grab(night ? "full-night" : "full-day");
+        // Painted: the bar, the list behind the rows, the rows' texts and the section titles.
+        OVUITheme *theme = OVThemeManager::sharedThemeManager()->currentTheme();
+        const QImage bar = centre->barView()->grab().toImage();
+        EXPECT_EQ(bar.pixelColor(bar.width() / 3, 6), theme->colorForName("navigationbarColor"));
+        EXPECT_TRUE(MessageScreenEvents::paints(centre->navigationController()->titleLabel()->grab().toImage(),
+                                                theme->colorForName("navigationBarTextColor")));
+        const QImage page = centre->grab().toImage();
+        EXPECT_EQ(page.pixelColor(page.width() / 2, page.height() - 10), theme->colorForName("tableDocumentBackgroundColor"));
+        row = qobject_cast<OVMessageCellView *>(table->cellForRowAtIndexPath(OVIndexPath(0, 0)));
+        ASSERT_TRUE(row);
+        for (QLabel *label : {row->headlineLabel(), row->kindLabel(), row->timeLabel()})
+            EXPECT_TRUE(MessageScreenEvents::paints(label->grab().toImage(), theme->colorForName("textColor"))) << label->objectName().toStdString();
+        ASSERT_TRUE(table->headerViewForSection(0));
+        EXPECT_TRUE(MessageScreenEvents::paints(table->headerViewForSection(0)->grab().toImage(), theme->colorForName("navigationBarTextColor"), 24));
     }
     clickRow(0, 0);
-    ASSERT_EQ(centre->navigationController()->viewControllers().size(), 2);
-    auto *viewer = qobject_cast<OVMessageViewerViewController *>(centre->navigationController()->topViewController());
+    OVNavigationController *navigation = centre->navigationController();
+    ASSERT_EQ(navigation->viewControllers().size(), 2);
+    auto *viewer = qobject_cast<OVMessageViewerViewController *>(navigation->topViewController());
     ASSERT_TRUE(viewer);
     EXPECT_TRUE(viewer->htmlString() && viewer->htmlString()->contains("Text p1"));
-    viewer->closeAction();
-    ASSERT_TRUE(TestWait::until([&] { return centre->navigationController()->viewControllers().size() == 1; }));
+    // One bar: the viewer's close button and Back take the place of the centre's items.
+    ASSERT_TRUE(TestWait::until([&] { return viewer->closeButton() && navigation->widgetForBarButtonItem(viewer->closeButton()); }));
+    EXPECT_TRUE(navigation->widgetForBarButtonItem(viewer->closeButton())->isVisible());
+    EXPECT_TRUE(navigation->backButton()->isVisible());
+    EXPECT_FALSE(centre->editButton()->isVisible());
+    EXPECT_FALSE(centre->closeButton()->isVisible());
+    EXPECT_FALSE(viewer->navigationBar());
+    clickButton(navigation->widgetForBarButtonItem(viewer->closeButton()));
+    ASSERT_TRUE(TestWait::until([&] { return navigation->viewControllers().size() == 1; }));
     ASSERT_TRUE(TestWait::until([] { return !context()->hasChanges(); }));
+    EXPECT_TRUE(centre->editButton()->isVisible());
+    EXPECT_EQ(centre->editButton()->parentWidget(), centre->barView());
     row = qobject_cast<OVMessageCellView *>(table->cellForRowAtIndexPath(OVIndexPath(0, 0)));
     ASSERT_TRUE(row);
     EXPECT_FALSE(row->headlineLabel()->font().bold());
@@ -275,23 +321,37 @@ TEST_F(MessageCentre, ASwipeRemovesItsRowsMessageAndOpeningReads)
     }
 }
 
+// Status-messages runs against the fake operator server while the centre is open: what a run
+// stores appears in its section, what the server dropped leaves the list.
 TEST_F(MessageCentre, ARunsChangesShowLive)
 {
-    OVPreferences::sharedInstance()->setIsOAuthEnabled(true);
+    OperatorServer server;
+    ASSERT_TRUE(server.isListening());
+    OperatorServer::signInSecondGeneration();
+    // The server's change check says what changed since the last run: its list always has.
+    server.changes().setChanged("notification", true);
     open();
     ASSERT_TRUE(centre->emptyStateView()->isVisible());
-    std::unique_ptr<OVManagedObjectContext> child = OVPersistency::sharedPersistency()->createChildManagedObjectContext();
-    auto run = [&](const QByteArray &json) {
-        child->performBlockAndWait([&] {
-            OVStatusMessagesSynchronizer synchronizer;
-            EXPECT_FALSE(synchronizer.parseNotificationsInContext(json, child.get()));
-            EXPECT_TRUE(OVPersistency::sharedPersistency()->saveChildContext(child.get()));
-        });
+    auto run = [] {
+        OVStatusMessagesSynchronizer synchronizer;
+        std::optional<std::optional<OVError>> result;
+        synchronizer.fetchMetadataWithProgressHandler({}, [&](const std::optional<OVError> &error) { result = error; });
+        EXPECT_TRUE(TestWait::until([&] { return result.has_value(); }, 30000));
+        EXPECT_FALSE(result.value_or(std::nullopt).has_value());
     };
-    run(R"({"notifications":[{"guid":"m1","title":"Gate change","message":"Gate 4"}]})");
+    server.notifications().addNotification("m1", "Gate change", "Gate 4", "2024-03-05T10:20:30.000+0000", {});
+    run();
     ASSERT_TRUE(TestWait::until([&] { return rows() == QStringList({"# Server status messages", "Gate change"}); }));
     EXPECT_TRUE(centre->tableView()->isVisible());
-    run(R"({"notifications":[]})");
+    server.notifications().addNotification("m2", "Runway 27 closed", "Closed", "2024-03-05T11:00:00.000+0000", {});
+    run();
+    ASSERT_TRUE(TestWait::until([&] { return rows().size() == 3; }));
+    EXPECT_TRUE(rows().contains("Runway 27 closed"));
+    server.notifications().removeNotification("m1");
+    run();
+    ASSERT_TRUE(TestWait::until([&] { return rows() == QStringList({"# Server status messages", "Runway 27 closed"}); }));
+    server.notifications().removeNotification("m2");
+    run();
     ASSERT_TRUE(TestWait::until([&] { return centre->emptyStateView()->isVisible(); }));
 }
 

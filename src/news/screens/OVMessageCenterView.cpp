@@ -12,6 +12,7 @@
 #include "ui/OVAppearance.h"
 #include "ui/OVKitIcons.h"
 #include "ui/OVNavigationController.h"
+#include "ui/OVNavigationItem.h"
 #include "ui/OVTableView.h"
 #include "ui/OVTemplateImage.h"
 #include "ui/OVThemeManager.h"
@@ -25,6 +26,7 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <QWidgetAction>
 
 namespace {
 
@@ -48,6 +50,15 @@ void messageCentreSetOpacity(QWidget *widget, double opacity)
         widget->setGraphicsEffect(effect);
     }
     effect->setOpacity(opacity);
+}
+
+QToolButton *messageCentreBarButton(const QString &name)
+{
+    auto *button = new QToolButton;
+    button->setObjectName(name);
+    button->setAutoRaise(true);
+    button->setMinimumSize(44, 44);
+    return button;
 }
 
 void messageCentreSetTextColor(QWidget *widget, const QColor &color)
@@ -174,50 +185,26 @@ OVMessageCenterView::OVMessageCenterView(QWidget *parent)
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
 
-    // The bar's items: Edit/Done on the leading side, delete and close on the trailing side.
-    m_bar = new QWidget(m_page);
-    m_bar->setObjectName(QStringLiteral("messageCentreBar"));
-    m_bar->setAutoFillBackground(true);
-    m_bar->setMinimumHeight(44);
-    // The bar's buttons are its text and icons only, as a navigation bar's items are.
-    m_bar->setStyleSheet(QStringLiteral("QToolButton { background: transparent; border: none; padding: 0 8px; }"));
-    auto *barRow = new QHBoxLayout(m_bar);
-    barRow->setContentsMargins(8, 0, 8, 0);
-    m_editButton = new QToolButton(m_bar);
-    m_editButton->setObjectName(QStringLiteral("editButton"));
-    m_editButton->setAutoRaise(true);
-    m_editButton->setMinimumSize(44, 44);
+    // The bar's items: Edit/Done on the leading side, delete and close on the trailing side. They
+    // are the centre's own buttons, faded as the mode asks, shown in the navigation bar.
+    m_editButton = messageCentreBarButton(QStringLiteral("editButton"));
     connect(m_editButton, &QToolButton::clicked, this, [this] { setEditMode(!m_editing); });
-    barRow->addWidget(m_editButton);
-    barRow->addStretch();
-    m_titleLabel = new QLabel(m_page->windowTitle(), m_bar);
-    m_titleLabel->setObjectName(QStringLiteral("titleLabel"));
-    QFont titleFont = m_titleLabel->font();
-    titleFont.setPixelSize(17);
-    titleFont.setBold(true);
-    m_titleLabel->setFont(titleFont);
-    barRow->addWidget(m_titleLabel);
-    barRow->addStretch();
-    m_deleteButton = new QToolButton(m_bar);
-    m_deleteButton->setObjectName(QStringLiteral("deleteButton"));
-    m_deleteButton->setAutoRaise(true);
-    m_deleteButton->setMinimumSize(44, 44);
+    m_deleteButton = messageCentreBarButton(QStringLiteral("deleteButton"));
     connect(m_deleteButton, &QToolButton::clicked, this, [this] {
         if (m_editing)
             deleteSelection();
     });
-    barRow->addWidget(m_deleteButton);
-    m_closeButton = new QToolButton(m_bar);
-    m_closeButton->setObjectName(QStringLiteral("closeButton"));
-    m_closeButton->setAutoRaise(true);
-    m_closeButton->setMinimumSize(44, 44);
+    m_closeButton = messageCentreBarButton(QStringLiteral("closeButton"));
     m_closeButton->setToolTip(tr("Close"));
     connect(m_closeButton, &QToolButton::clicked, this, [this] {
         if (dismiss)
             dismiss();
     });
-    barRow->addWidget(m_closeButton);
-    column->addWidget(m_bar);
+    OVNavigationItem *item = OVNavigationItem::navigationItemOf(m_page);
+    item->setTitle(m_page->windowTitle());
+    item->setLeftBarButtonItems({OVNavigationItem::barButtonItemWithCustomView(m_editButton, m_page)});
+    item->setRightBarButtonItems({OVNavigationItem::barButtonItemWithCustomView(m_deleteButton, m_page),
+                                  OVNavigationItem::barButtonItemWithCustomView(m_closeButton, m_page)});
 
     m_content = new QStackedWidget(m_page);
     m_table = new OVTableView(m_content);
@@ -230,8 +217,6 @@ OVMessageCenterView::OVMessageCenterView(QWidget *parent)
     column->addWidget(m_content, 1);
 
     m_navigation = new OVNavigationController(m_page, this);
-    // The centre's own bar holds its items; a pushed viewer brings its bar with its close button.
-    m_navigation->setNavigationBarHidden(true);
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->addWidget(m_navigation);
@@ -249,6 +234,11 @@ OVMessageCenterView::~OVMessageCenterView()
 {
     m_table->setDataSource(nullptr);
     m_table->setDelegate(nullptr);
+}
+
+QWidget *OVMessageCenterView::barView() const
+{
+    return m_navigation->navigationBar();
 }
 
 void OVMessageCenterView::buildEmptyState()
@@ -375,10 +365,7 @@ void OVMessageCenterView::applyColors()
     m_page->setAutoFillBackground(true);
     m_content->setPalette(palette);
     m_content->setAutoFillBackground(true);
-    QPalette bar = m_bar->palette();
-    bar.setColor(QPalette::Window, m_navigationBarColor);
-    m_bar->setPalette(bar);
-    for (QWidget *item : std::initializer_list<QWidget *>{m_editButton, m_deleteButton, m_closeButton, m_titleLabel})
+    for (QWidget *item : std::initializer_list<QWidget *>{m_editButton, m_deleteButton, m_closeButton})
         messageCentreSetTextColor(item, m_navigationTintColor);
     m_deleteButton->setIcon(OVTemplateImage::tinted(messageCentreIcon(QStringLiteral("deleteIcon")), m_navigationTintColor));
     m_closeButton->setIcon(OVTemplateImage::tinted(messageCentreIcon(QStringLiteral("closeIcon")), m_navigationTintColor));

@@ -76,7 +76,8 @@ public:
     QToolButton *editButton() const { return m_editButton; }
     QToolButton *deleteButton() const { return m_deleteButton; }
     QToolButton *closeButton() const { return m_closeButton; }
-    QWidget *barView() const { return m_bar; }
+    // The navigation bar the centre's items stand in.
+    QWidget *barView() const;
     bool isEditing() const { return m_editing; }
     QList<Message *> selection() const { return m_selection; }
     // The message of a row, null for none.
@@ -113,8 +114,6 @@ private:
     QList<QPair<QString, QList<Message *>>> m_sections;
     OVNavigationController *m_navigation = nullptr;
     QWidget *m_page = nullptr;
-    QWidget *m_bar = nullptr;
-    QLabel *m_titleLabel = nullptr;
     QStackedWidget *m_content = nullptr;
     OVTableView *m_table = nullptr;
     QWidget *m_emptyState = nullptr;

@@ -15,16 +15,20 @@
 #include "platform/store/OVFetchedResultsController.h"
 #include "ui/OVKitIcons.h"
 #include "ui/OVNavigationController.h"
+#include "ui/OVNavigationItem.h"
 #include "ui/OVTableView.h"
+#include "ui/OVTableViewHeaderFooterView.h"
 #include "ui/OVTemplateImage.h"
 #include "ui/OVThemeManager.h"
 #include "ui/OVUITheme.h"
 #include "ui/OVUIUtilities.h"
 
+#include <QAction>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <QWidgetAction>
 
 namespace {
 
@@ -34,12 +38,14 @@ QColor messageTableColor(const char *name)
     return theme ? theme->colorForName(QString::fromLatin1(name)) : QColor();
 }
 
-QToolButton *messageTableButton(QWidget *bar, const QString &name)
+// A bar item of the screen's navigation item: its button, kept by the item's action.
+QToolButton *messageTableButton(QWidget *screen, const QString &name, QAction **item)
 {
-    auto *button = new QToolButton(bar);
+    auto *button = new QToolButton;
     button->setObjectName(name);
     button->setAutoRaise(true);
     button->setMinimumSize(44, 44);
+    *item = OVNavigationItem::barButtonItemWithCustomView(button, screen);
     return button;
 }
 
@@ -71,11 +77,12 @@ OVMessageCell::OVMessageCell(QWidget *parent) : OVTableCell(QStringLiteral("OVMe
 void OVMessageCell::setIsNew(bool isNew)
 {
     m_isNew = isNew;
+    // The theme first: it gives the labels its font, which the new-or-read weight then adjusts.
+    updateColorScheme();
     QFont font = m_messageTextLabel->font();
     font.setPixelSize(isNew ? 17 : 16);
     font.setBold(isNew);
     m_messageTextLabel->setFont(font);
-    updateColorScheme();
 }
 
 void OVMessageCell::updateColorScheme()
@@ -95,29 +102,6 @@ OVMessageCenterViewController::OVMessageCenterViewController(OVNavigationControl
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    m_bar = new QWidget(this);
-    m_bar->setObjectName(QStringLiteral("messageCenterBar"));
-    m_bar->setAutoFillBackground(true);
-    m_bar->setMinimumHeight(44);
-    m_bar->setStyleSheet(QStringLiteral("QToolButton { background: transparent; border: none; padding: 0 8px; }"));
-    auto *row = new QHBoxLayout(m_bar);
-    row->setContentsMargins(8, 0, 8, 0);
-    m_editButton = messageTableButton(m_bar, QStringLiteral("editButton"));
-    m_editButton->setText(OVLocalizedString("Edit"));
-    connect(m_editButton, &QToolButton::clicked, this, &OVMessageCenterViewController::editAction);
-    m_cancelEditButton = messageTableButton(m_bar, QStringLiteral("cancelEditButton"));
-    m_cancelEditButton->setText(OVLocalizedString("Cancel"));
-    connect(m_cancelEditButton, &QToolButton::clicked, this, &OVMessageCenterViewController::cancelEditAction);
-    m_deleteButton = messageTableButton(m_bar, QStringLiteral("deleteButton"));
-    connect(m_deleteButton, &QToolButton::clicked, this, &OVMessageCenterViewController::deleteAction);
-    m_closeButton = messageTableButton(m_bar, QStringLiteral("closeButton"));
-    connect(m_closeButton, &QToolButton::clicked, this, &OVMessageCenterViewController::closeAction);
-    row->addWidget(m_editButton);
-    row->addWidget(m_cancelEditButton);
-    row->addWidget(m_deleteButton);
-    row->addStretch();
-    row->addWidget(m_closeButton);
-    column->addWidget(m_bar);
     m_table = new OVTableView(this);
     m_table->setObjectName(QStringLiteral("messageCenterTable"));
     m_table->setDataSource(this);
@@ -178,12 +162,55 @@ bool OVMessageCenterViewController::isCurrentStatusMessage(const Message *messag
     return false;
 }
 
+OVNavigationController *OVMessageCenterViewController::navigationController() const
+{
+    return m_navigationController ? m_navigationController.data() : OVNavigationController::navigationControllerOf(this);
+}
+
 void OVMessageCenterViewController::setupNavigationItems()
 {
-    m_editButton->setVisible(!m_editing);
-    m_editButton->setEnabled(!fetchedResultsController()->fetchedObjects().isEmpty());
-    m_cancelEditButton->setVisible(m_editing);
-    m_deleteButton->setVisible(m_editing);
+    OVNavigationItem *item = OVNavigationItem::navigationItemOf(this);
+    if (!m_editing) {
+        if (!m_editButton) {
+            m_editButton = messageTableButton(this, QStringLiteral("editButton"), &m_editItem);
+            m_editButton->setText(OVLocalizedString("Edit"));
+            connect(m_editButton, &QToolButton::clicked, this, &OVMessageCenterViewController::editAction);
+        }
+        m_editButton->setEnabled(!fetchedResultsController()->fetchedObjects().isEmpty());
+        item->setLeftBarButtonItems({m_editItem});
+    } else {
+        if (!m_cancelEditButton) {
+            m_cancelEditButton = messageTableButton(this, QStringLiteral("cancelEditButton"), &m_cancelEditItem);
+            m_cancelEditButton->setText(OVLocalizedString("Cancel"));
+            connect(m_cancelEditButton, &QToolButton::clicked, this, &OVMessageCenterViewController::cancelEditAction);
+        }
+        if (!m_deleteButton) {
+            m_deleteButton = messageTableButton(this, QStringLiteral("deleteButton"), &m_deleteItem);
+            m_deleteButton->setToolTip(OVLocalizedString("Delete"));
+            connect(m_deleteButton, &QToolButton::clicked, this, &OVMessageCenterViewController::deleteAction);
+        }
+        item->setLeftBarButtonItems({m_cancelEditItem, m_deleteItem});
+    }
+    if (!m_closeButton) {
+        m_closeButton = messageTableButton(this, QStringLiteral("closeButton"), &m_closeItem);
+        m_closeButton->setToolTip(tr("Close"));
+        connect(m_closeButton, &QToolButton::clicked, this, &OVMessageCenterViewController::closeAction);
+    }
+    item->setRightBarButtonItems({m_closeItem});
+    tintBarIcons();
+}
+
+void OVMessageCenterViewController::tintBarIcons()
+{
+    const QColor tint = messageTableColor("navigationBarTextColor");
+    if (m_deleteButton) {
+        QIcon deleteIcon = OVUIUtilities::iconImageWithName(QStringLiteral("deleteIcon"));
+        if (deleteIcon.isNull())
+            deleteIcon = OVKitIcons::iconImageWithName(QStringLiteral("deleteIcon"));
+        m_deleteButton->setIcon(OVTemplateImage::tinted(deleteIcon, tint));
+    }
+    if (m_closeButton)
+        m_closeButton->setIcon(OVTemplateImage::tinted(OVUIUtilities::closeIcon(), tint));
 }
 
 void OVMessageCenterViewController::applyTheme()
@@ -191,19 +218,9 @@ void OVMessageCenterViewController::applyTheme()
     OVUITheme *theme = OVThemeManager::sharedThemeManager()->currentTheme();
     if (!theme)
         return;
-    if (m_navigationController)
-        theme->customizeNavigationBar(m_navigationController->navigationBar());
-    QPalette bar = m_bar->palette();
-    bar.setColor(QPalette::Window, messageTableColor("navigationbarColor"));
-    const QColor tint = messageTableColor("navigationBarTextColor");
-    bar.setColor(QPalette::ButtonText, tint);
-    bar.setColor(QPalette::WindowText, tint);
-    m_bar->setPalette(bar);
-    QIcon deleteIcon = OVUIUtilities::iconImageWithName(QStringLiteral("deleteIcon"));
-    if (deleteIcon.isNull())
-        deleteIcon = OVKitIcons::iconImageWithName(QStringLiteral("deleteIcon"));
-    m_deleteButton->setIcon(OVTemplateImage::tinted(deleteIcon, tint));
-    m_closeButton->setIcon(OVTemplateImage::tinted(OVUIUtilities::closeIcon(), tint));
+    if (OVNavigationController *navigation = navigationController())
+        theme->customizeNavigationBar(navigation->navigationBar());
+    tintBarIcons();
     QPalette list = m_table->palette();
     list.setColor(QPalette::Base, messageTableColor("tableDocumentBackgroundColor"));
     list.setColor(QPalette::Window, messageTableColor("tableDocumentBackgroundColor"));
@@ -245,7 +262,8 @@ void OVMessageCenterViewController::deleteAction()
 void OVMessageCenterViewController::closeAction()
 {
     Q_EMIT dismissed();
-    OVUIUtilities::dismiss(m_navigationController ? static_cast<QWidget *>(m_navigationController) : this);
+    OVNavigationController *navigation = navigationController();
+    OVUIUtilities::dismiss(navigation ? static_cast<QWidget *>(navigation) : this);
 }
 
 void OVMessageCenterViewController::openMessage(Message *message)
@@ -257,11 +275,12 @@ void OVMessageCenterViewController::openMessage(Message *message)
         viewer->setHtmlString(OVMessageViewerRepresentableVC::htmlStringForMessage(message, QString()));
     else if (message->type().isValid() && message->type().toInt() == OVMessageDataModel::statusMessageType)
         viewer->setHtmlString(OVUtilities::decodeBase64String(message->text()));
-    if (!m_navigationController) {
+    OVNavigationController *navigation = navigationController();
+    if (!navigation) {
         viewer->deleteLater();
         return;
     }
-    m_navigationController->pushViewController(viewer, true);
+    navigation->pushViewController(viewer, true);
 }
 
 void OVMessageCenterViewController::markMessageAsRead(Message *message)
@@ -313,6 +332,16 @@ QString OVMessageCenterViewController::titleForHeaderInSection(OVTableView *, in
     if (type == OVMessageDataModel::statusMessageType)
         return OVMessageDataModel::statusMessagesTitle();
     return QString();
+}
+
+QWidget *OVMessageCenterViewController::viewForHeaderInSection(OVTableView *tableView, int section)
+{
+    const QString title = titleForHeaderInSection(tableView, section);
+    if (title.isEmpty())
+        return nullptr;
+    auto *header = new OVTableViewHeaderFooterView(QStringLiteral("OVMessageHeaderFooterView"));
+    header->textLabel()->setText(title);
+    return header;
 }
 
 bool OVMessageCenterViewController::canEditRowAtIndexPath(OVTableView *, const OVIndexPath &indexPath)

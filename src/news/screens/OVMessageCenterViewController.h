@@ -5,6 +5,7 @@
 #include "ui/OVTableViewDataSource.h"
 #include "ui/OVTableViewDelegate.h"
 
+#include <QPointer>
 #include <QWidget>
 #include <memory>
 
@@ -12,6 +13,7 @@ class Message;
 class OVFetchedResultsController;
 class OVNavigationController;
 class OVTableView;
+class QAction;
 class QLabel;
 class QToolButton;
 
@@ -37,10 +39,12 @@ private:
 };
 
 // The table form of the message centre over every stored message, in sections by type (push,
-// then status), newest first: Edit, then Cancel and Delete, on the leading side and Close on the
-// trailing side. A row opens the message viewer on the screen's navigation controller and marks
-// the message read, except a status message the last server status still carries (it cannot be
-// deleted either and stays new). Deletion removes the message and saves. No screen presents it
+// then status), newest first. Its navigation item puts Edit, then Cancel and Delete, on the
+// leading side of the bar and Close on the trailing side; the buttons are made when first
+// needed. A row opens the message viewer on the screen's navigation controller (the one given,
+// else the one that holds the screen) and marks the message read, except a status message the
+// last server status still carries (it cannot be deleted either and stays new). Deletion, by
+// edit mode or by the row's Delete action, removes the message and saves. No screen presents it
 // yet. Main thread only.
 class OVMessageCenterViewController : public QWidget,
                                       public OVTableViewDataSource,
@@ -53,6 +57,7 @@ public:
     ~OVMessageCenterViewController() override;
 
     OVFetchedResultsController *fetchedResultsController();
+    OVNavigationController *navigationController() const;
     OVTableView *tableView() const { return m_table; }
     QToolButton *editButton() const { return m_editButton; }
     QToolButton *cancelEditButton() const { return m_cancelEditButton; }
@@ -76,6 +81,7 @@ public:
     int numberOfRowsInSection(OVTableView *tableView, int section) override;
     OVTableCell *cellForRowAtIndexPath(OVTableView *tableView, const OVIndexPath &indexPath) override;
     QString titleForHeaderInSection(OVTableView *tableView, int section) override;
+    QWidget *viewForHeaderInSection(OVTableView *tableView, int section) override;
     bool canEditRowAtIndexPath(OVTableView *tableView, const OVIndexPath &indexPath) override;
     void commitEditingStyle(OVTableView *tableView, int editingStyle, const OVIndexPath &indexPath) override;
     void didSelectRowAtIndexPath(OVTableView *tableView, const OVIndexPath &indexPath) override;
@@ -86,12 +92,16 @@ Q_SIGNALS:
 
 private:
     void setupNavigationItems();
+    void tintBarIcons();
     void applyTheme();
 
-    OVNavigationController *m_navigationController;
+    QPointer<OVNavigationController> m_navigationController;
     std::unique_ptr<OVFetchedResultsController> m_fetchedResultsController;
-    QWidget *m_bar = nullptr;
     OVTableView *m_table = nullptr;
+    QAction *m_editItem = nullptr;
+    QAction *m_cancelEditItem = nullptr;
+    QAction *m_deleteItem = nullptr;
+    QAction *m_closeItem = nullptr;
     QToolButton *m_editButton = nullptr;
     QToolButton *m_cancelEditButton = nullptr;
     QToolButton *m_deleteButton = nullptr;

@@ -7,6 +7,8 @@
 #include "platform/foundation/OVMainThread.h"
 #include "platform/logging/OVLog.h"
 #include "ui/OVActivityIndicator.h"
+#include "ui/OVNavigationController.h"
+#include "ui/OVNavigationItem.h"
 #include "ui/OVThemeManager.h"
 #include "ui/OVUITheme.h"
 #include "ui/OVUIUtilities.h"
@@ -39,24 +41,27 @@ void OVMessageViewerViewController::viewDidLoad()
 
 void OVMessageViewerViewController::setupNavigationItems()
 {
-    if (!m_navigationBar) {
-        m_navigationBar = new QToolBar(this);
-        m_navigationBar->setObjectName(QStringLiteral("messageViewerNavigationBar"));
-        m_navigationBar->setMovable(false);
-        m_navigationBar->setToolButtonStyle(Qt::ToolButtonIconOnly);
-        m_navigationBar->setMinimumHeight(44);
-        auto *spacer = new QWidget(m_navigationBar);
-        spacer->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
-        m_navigationBar->addWidget(spacer);
-        if (auto *column = qobject_cast<QVBoxLayout *>(layout()))
-            column->insertWidget(0, m_navigationBar);
-    }
     if (!m_closeButton) {
         m_closeButton = new QAction(OVUIUtilities::closeIcon(), tr("Close"), this);
         m_closeButton->setObjectName(QStringLiteral("closeButton"));
         connect(m_closeButton, &QAction::triggered, this, &OVMessageViewerViewController::closeAction);
-        m_navigationBar->addAction(m_closeButton);
     }
+    OVNavigationItem::navigationItemOf(this)->setRightBarButtonItems({m_closeButton});
+    // Pushed, the close button stands in the navigation bar; shown on its own the viewer
+    // brings a bar for it.
+    if (m_navigationBar || OVNavigationController::navigationControllerOf(this))
+        return;
+    m_navigationBar = new QToolBar(this);
+    m_navigationBar->setObjectName(QStringLiteral("messageViewerNavigationBar"));
+    m_navigationBar->setMovable(false);
+    m_navigationBar->setToolButtonStyle(Qt::ToolButtonIconOnly);
+    m_navigationBar->setMinimumHeight(44);
+    auto *spacer = new QWidget(m_navigationBar);
+    spacer->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    m_navigationBar->addWidget(spacer);
+    m_navigationBar->addAction(m_closeButton);
+    if (auto *column = qobject_cast<QVBoxLayout *>(layout()))
+        column->insertWidget(0, m_navigationBar);
 }
 
 void OVMessageViewerViewController::closeAction()

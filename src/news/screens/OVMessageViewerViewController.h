@@ -11,8 +11,10 @@ class OVMessageDataModel;
 class QToolBar;
 
 // Shows one stored message as a page: its HTML (or escaped plain text) with the theme's CSS, a
-// 28 px body font and the app's orvanta.js, loaded as an HTML text without a base, under a bar
-// with a close button. Set htmlString before the screen is first shown.
+// 28 px body font and the app's orvanta.js, loaded as an HTML text without a base. Its close
+// button is the trailing item of its navigation item, in the bar of the navigation controller
+// that holds it; a viewer shown outside one brings a bar of its own for it. Set htmlString
+// before the screen is first shown.
 //
 // Links: an ordinary web link loads here; a link of the app's own scheme that the user clicked
 // in the page goes to the app's URL handler and the viewer closes, as it does for a mail,
@@ -29,6 +31,7 @@ public:
     const std::optional<QString> &htmlString() const { return m_htmlString; }
     void setHtmlString(const std::optional<QString> &html) { m_htmlString = html; }
     QAction *closeButton() const { return m_closeButton; }
+    // The viewer's own bar, null while a navigation controller's bar shows its close button.
     QToolBar *navigationBar() const { return m_navigationBar; }
 
     void setupNavigationItems();

@@ -266,6 +266,8 @@ void BM_FlightFolderBySize(benchmark::State &state)
         // The process's whole peak while reading, against the file (goal: under four times).
         state.counters["read_peak_x_file"] = double(app.readPeak) / double(size);
         state.counters["xmllint_peak_MB"] = lintPeak / MB;
+        // The same peak against xmllint's own while it reads the file into its tree.
+        state.counters["read_peak_x_xmllint_peak"] = double(app.readPeak) / double(lintPeak);
         state.counters["written_MB"] = app.writtenBytes / MB;
     }
 }

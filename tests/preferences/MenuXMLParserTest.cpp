@@ -213,6 +213,78 @@ TEST_F(MenuXMLParserTest, ConfirmationsModeTouchesOnlyConfirmationState)
     EXPECT_EQ(count(DocumentVersion::entityName()), 3);
 }
 
+// Records what is handed over and whether the context still holds it when it arrives (asked
+// without touching the object, which may be gone).
+struct MenuXMLHoldingDelegate : OVMenuXMLParserDelegate
+{
+    OVManagedObjectContext *context = nullptr;
+    int folders = 0;
+    int documents = 0;
+    int notHeld = 0;
+    int ends = 0;
+    int failures = 0;
+    void parserDidParseFolders(OVXMLParser *, const QList<Folder *> &list) override { count(list, &folders); }
+    void parserDidParseDocuments(OVXMLParser *, const QList<Document *> &list) override { count(list, &documents); }
+    void parserDidFailWithError(OVXMLParser *, const OVError &) override { ++failures; }
+    void parserDidEndParsingData(OVXMLParser *) override { ++ends; }
+    template <typename T>
+    void count(const QList<T *> &list, int *total)
+    {
+        *total += int(list.size());
+        context->performBlockAndWait([&] {
+            for (T *object : list)
+                notHeld += context->holdsObject(object) ? 0 : 1;
+        });
+    }
+};
+
+TEST_F(MenuXMLParserTest, AStoppedParseHandsOverNothingItDropped)
+{
+    parse(menuFixture());
+    // A new folder and a new document, then a known document with a newer version: its old
+    // version leaves the index, and the remover stops the parse there. The new objects go with
+    // the rollback; what was on its way to the delegate of them must not arrive.
+    QByteArray changed = menuFixture();
+    changed.replace("<Folder ID=\"\" ParentFolderID=\"root-1\" Name=\"Nameless\"/>",
+                    "<Folder ID=\"f-new\" ParentFolderID=\"root-1\" Name=\"New\"/>");
+    changed.replace("<Document ID=\"d-1\"", "<Document ID=\"d-new\" FolderID=\"f-ops\" Name=\"new.pdf\"><Version Version=\"1\" FileHash=\"hn\"/></Document>"
+                                            "<Document ID=\"d-1\"");
+    changed.replace("</Version>\n        </Document>", "</Version>\n          <Version Version=\"3\" FileHash=\"h3\"/>\n        </Document>");
+    ASSERT_TRUE(changed.contains("Version=\"3\""));
+
+    const std::unique_ptr<OVManagedObjectContext> context = OVPersistency::sharedPersistency()->createChildManagedObjectContext();
+    MenuXMLHoldingDelegate delegate;
+    delegate.context = context.get();
+    OVMenuXMLParser parser;
+    parser.setDelegate(&delegate);
+    int removals = 0;
+    parser.setIndexEntryRemover([&](DocumentVersion *) {
+        ++removals;
+        parser.stopParsing();
+    });
+    context->performBlockAndWait([&] { parser.parseDataSynchronouslyInContext(changed, context.get()); });
+    TestWait::processEventsFor(100);
+    EXPECT_EQ(removals, 1);
+    EXPECT_EQ(delegate.ends, 0);
+    EXPECT_EQ(delegate.notHeld, 0);
+    context->performBlockAndWait([&] {
+        EXPECT_EQ(CoreDataHelper::folderById(QStringLiteral("f-new"), context.get()), nullptr);
+        EXPECT_EQ(CoreDataHelper::documentById(QStringLiteral("d-new"), context.get()), nullptr);
+    });
+
+    // The same parser again, to the end: only objects of this parse reach the delegate.
+    parser.setIndexEntryRemover({});
+    parser.setDelegate(&delegate);
+    delegate = MenuXMLHoldingDelegate();
+    delegate.context = context.get();
+    context->performBlockAndWait([&] { parser.parseDataSynchronouslyInContext(changed, context.get()); });
+    EXPECT_TRUE(TestWait::until([&] { return delegate.ends + delegate.failures > 0; }));
+    EXPECT_EQ(delegate.failures, 0);
+    EXPECT_EQ(delegate.notHeld, 0);
+    EXPECT_EQ(delegate.documents, 3); // d-new, d-1, d-root
+    EXPECT_EQ(delegate.folders, 5);
+}
+
 struct MenuXMLBatchDelegate : OVXMLParserDelegate
 {
     QList<int> batches;

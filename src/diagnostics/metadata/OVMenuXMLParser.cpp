@@ -155,6 +155,10 @@ void OVMenuXMLParser::stopParsing()
 
 void OVMenuXMLParser::runParse(const QByteArray &data)
 {
+    {
+        std::lock_guard<std::recursive_mutex> lock(m_handOverLock);
+        m_parseNumber = ++m_parseCount;
+    }
     // Objects of an earlier parse were handed over long ago; start from what the store holds.
     if (!m_externalContext && m_importContext)
         m_importContext->reset();
@@ -669,22 +673,31 @@ void OVMenuXMLParser::removePendingStateForDeletedVersions()
     }
 }
 
+void OVMenuXMLParser::handOver(std::function<void()> deliver)
+{
+    quint64 parse = 0;
+    {
+        std::lock_guard<std::recursive_mutex> lock(m_handOverLock);
+        parse = m_parseNumber;
+    }
+    QPointer<OVMenuXMLParser> self(this);
+    QMetaObject::invokeMethod(this, [self, parse, deliver = std::move(deliver)]() {
+        if (!self)
+            return;
+        std::lock_guard<std::recursive_mutex> lock(self->m_handOverLock);
+        if (!self->m_failedParses.contains(parse))
+            deliver();
+    }, Qt::QueuedConnection);
+}
+
 void OVMenuXMLParser::handOverFolder(Folder *folder)
 {
-    QPointer<OVMenuXMLParser> self(this);
-    QMetaObject::invokeMethod(this, [self, folder]() {
-        if (self)
-            self->parsedFolder(folder);
-    }, Qt::QueuedConnection);
+    handOver([this, folder] { parsedFolder(folder); });
 }
 
 void OVMenuXMLParser::handOverDocument(Document *document)
 {
-    QPointer<OVMenuXMLParser> self(this);
-    QMetaObject::invokeMethod(this, [self, document]() {
-        if (self)
-            self->parsedDocument(document);
-    }, Qt::QueuedConnection);
+    handOver([this, document] { parsedDocument(document); });
 }
 
 void OVMenuXMLParser::finalizeParsing()
@@ -704,14 +717,28 @@ void OVMenuXMLParser::finalizeParsing()
 void OVMenuXMLParser::failParsing(const OVError &error, bool aborted)
 {
     m_running = false;
-    // Unsaved changes are dropped; objects already handed over stay valid.
+    // Unsaved changes are dropped, and the objects this parse inserted are freed with them: its
+    // folders and documents still on their way to the delegate stay where they are.
+    quint64 parse = 0;
+    {
+        std::lock_guard<std::recursive_mutex> lock(m_handOverLock);
+        parse = m_parseNumber;
+        m_failedParses.insert(parse);
+    }
     if (OVManagedObjectContext *context = m_externalContext ? m_externalContext : m_importContext.get())
         context->rollback();
     finalizeParsing();
     QPointer<OVMenuXMLParser> self(this);
-    QMetaObject::invokeMethod(this, [self, error, aborted]() {
+    QMetaObject::invokeMethod(this, [self, error, aborted, parse]() {
         if (!self)
             return;
+        {
+            // Every hand-over of the parse came before this: none is left, and the documents of
+            // the batch not yet handed on go too.
+            std::lock_guard<std::recursive_mutex> lock(self->m_handOverLock);
+            self->m_failedParses.remove(parse);
+        }
+        self->discardParsedDocuments();
         OVXMLParserDelegate *delegate = self->delegate();
         self->setDelegate(nullptr);
         if (aborted)

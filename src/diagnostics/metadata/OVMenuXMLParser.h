@@ -10,6 +10,7 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <mutex>
 
 class OVManagedObjectContext;
 class OVPersistency;
@@ -85,6 +86,9 @@ private:
     void removePendingStateForDeletedVersions();
     void handOverFolder(Folder *folder);
     void handOverDocument(Document *document);
+    // Runs the hand-over on the GUI thread unless the parse that made it has failed since: a
+    // failed parse rolls its objects back, and those that were new are freed.
+    void handOver(std::function<void()> deliver);
     Document *storedDocument(const QString &fileID);
     // The folder list has ended: parents, then the notices and memo trees.
     void endFolders();
@@ -95,6 +99,13 @@ private:
     OVManagedObjectContext *m_externalContext = nullptr;
     std::atomic_bool m_abort{false};
     std::atomic_bool m_running{false};
+    // The parse now running (its number), and those that failed while hand-overs of theirs may
+    // still wait on the GUI thread. A hand-over runs under the lock, and a failing parse marks
+    // itself under it before its rollback frees anything.
+    std::recursive_mutex m_handOverLock;
+    quint64 m_parseNumber = 0;
+    quint64 m_parseCount = 0;
+    QSet<quint64> m_failedParses;
     double m_startParseReference = 0;
     QHash<QString, Folder *> m_folderDictionary;
     QHash<QString, Document *> m_documentDictionary;

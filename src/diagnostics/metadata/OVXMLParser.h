@@ -53,6 +53,8 @@ public:
 
 protected:
     static double OVXMLParserNow();
+    // Forgets the documents gathered for the next batch (those of a parse that failed).
+    void discardParsedDocuments() { m_parsedDocuments.clear(); }
 
 private:
     OVXMLParserDelegate *m_delegate = nullptr;

@@ -172,6 +172,7 @@ OVError effUnreadable(const QString &fileName, const OVError &parseError)
 // The second walk, over a file the first found sound: the folder into the context.
 ArincEFF *effReadStream(const QByteArray &data, OVManagedObjectContext *context)
 {
+    const ArincXMLCodec::SharedTextsScope sharedTexts;
     OVXMLStreamReader reader(data);
     QString rootURI;
     for (OVXMLStreamReader::Token token = reader.readNext();; token = reader.readNext()) {

@@ -8,6 +8,7 @@
 
 #include <libxml/tree.h>
 
+#include <QHash>
 #include <QRegularExpression>
 #include <QSet>
 
@@ -17,13 +18,57 @@
 #include <cstdlib>
 #include <optional>
 
+struct ArincXMLCodec::SharedTextsScope::Pool
+{
+    struct Texts
+    {
+        QSet<QString> texts;
+        bool open = true;
+    };
+    // By the attribute name's characters: the readers pass the same literal every time.
+    QHash<const QChar *, Texts> byName;
+};
+
 namespace {
+
+// More distinct texts than this and the attribute is not one whose texts repeat.
+constexpr qsizetype kArincSharedTextsPerName = 64;
+// Names beyond this many (names made at run time) are not looked at.
+constexpr qsizetype kArincSharedTextNames = 256;
+constexpr qsizetype kArincSharedTextLength = 64;
+
+thread_local ArincXMLCodec::SharedTextsScope::Pool *arincSharedTexts = nullptr;
+
+QString arincSharedText(const QString &name, const QString &text)
+{
+    ArincXMLCodec::SharedTextsScope::Pool *pool = arincSharedTexts;
+    if (!pool || text.isEmpty() || text.size() > kArincSharedTextLength)
+        return text;
+    auto slot = pool->byName.find(name.constData());
+    if (slot == pool->byName.end()) {
+        if (pool->byName.size() >= kArincSharedTextNames)
+            return text;
+        slot = pool->byName.insert(name.constData(), {});
+    }
+    if (!slot->open)
+        return text;
+    const auto known = slot->texts.constFind(text);
+    if (known != slot->texts.cend())
+        return *known;
+    if (slot->texts.size() >= kArincSharedTextsPerName) {
+        slot->open = false;
+        slot->texts = QSet<QString>();
+        return text;
+    }
+    slot->texts.insert(text);
+    return text;
+}
 
 QString attributeText(const OVXMLElement &element, const QString &name)
 {
     if (element.isNull())
         return QString();
-    return element.attributeValue(name);
+    return arincSharedText(name, element.attributeValue(name));
 }
 
 QVariant indexInTable(const QString &text, const QStringList &table)
@@ -612,4 +657,14 @@ QString ArincXMLCodec::xmlString(const OVManagedObject *object)
     QSet<const OVManagedObject *> path;
     appendXMLString(object, out, path);
     return out;
+}
+
+ArincXMLCodec::SharedTextsScope::SharedTextsScope() : m_pool(std::make_unique<Pool>()), m_previous(arincSharedTexts)
+{
+    arincSharedTexts = m_pool.get();
+}
+
+ArincXMLCodec::SharedTextsScope::~SharedTextsScope()
+{
+    arincSharedTexts = m_previous;
 }

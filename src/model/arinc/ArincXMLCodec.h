@@ -7,6 +7,8 @@
 #include <QStringList>
 #include <QVariant>
 
+#include <memory>
+
 class OVICUDateFormat;
 class OVManagedObject;
 
@@ -18,6 +20,24 @@ class OVManagedObject;
 class ArincXMLCodec
 {
 public:
+    // While one lives on a thread, the attribute texts read there that repeat (parameter keys,
+    // types, change marks, topic names) share one copy each: a folder of a hundred thousand
+    // documents holds few distinct texts of them. An attribute whose texts keep changing (ids,
+    // titles, values) is soon left alone.
+    class SharedTextsScope
+    {
+    public:
+        SharedTextsScope();
+        ~SharedTextsScope();
+        SharedTextsScope(const SharedTextsScope &) = delete;
+        SharedTextsScope &operator=(const SharedTextsScope &) = delete;
+        struct Pool;
+
+    private:
+        std::unique_ptr<Pool> m_pool;
+        Pool *m_previous = nullptr;
+    };
+
     // The enumeration tables; a stored enumeration value is the index of its text.
     static const QStringList &resetCommadsValues();
     static const QStringList &changeValueValues();

@@ -51,15 +51,21 @@ void OVManagedObject::prepareForDeletion()
 QStringList OVManagedObject::changedKeys() const
 {
     QStringList keys;
-    if (!m_entity)
+    if (!m_entity || !m_changes)
         return keys;
-    for (int i = 0; i < m_changedAttributes.size(); ++i)
-        if (m_changedAttributes[i])
+    for (int i = 0; i < m_changes->attributes.size(); ++i)
+        if (m_changes->attributes[i])
             keys << m_entity->attributes()[size_t(i)].name();
-    for (int i = 0; i < m_changedRelations.size(); ++i)
-        if (m_changedRelations[i])
+    for (int i = 0; i < m_changes->relations.size(); ++i)
+        if (m_changes->relations[i])
             keys << m_entity->relationships()[size_t(i)]->name();
     return keys;
+}
+
+const QList<OVManagedObject *> &OVManagedObject::Relation::emptyMembers()
+{
+    static const QList<OVManagedObject *> none;
+    return none;
 }
 
 QVariant OVManagedObject::valueForKey(const QString &key) const

@@ -11,6 +11,7 @@
 #include <QVarLengthArray>
 #include <QVector>
 #include <functional>
+#include <memory>
 #include <utility>
 
 class OVEntityDescription;
@@ -95,36 +96,67 @@ protected:
 private:
     friend class OVManagedObjectContext;
 
+    // A relationship's state. A to-one holds the related object once resolved and the key its
+    // source holds; a to-many its members and the members as last read or saved, in a block of
+    // their own made on first need (most objects have several to-many relationships, most of
+    // them empty).
+    struct Members
+    {
+        QList<OVManagedObject *> many;
+        QList<OVManagedObject *> baseline;
+    };
     struct Relation
     {
-        bool loaded = false;
-        qint64 pendingKey = 0;          // to-one read from a row, not yet resolved to an object
         OVManagedObject *one = nullptr;
-        QList<OVManagedObject *> many;
-        QList<OVManagedObject *> baseline; // the members as last read or saved
+        qint64 pendingKey = 0;          // to-one read from a row, not yet resolved to an object
+        std::unique_ptr<Members> members;
+        bool loaded = false;
+
+        QList<OVManagedObject *> &many()
+        {
+            if (!members)
+                members = std::make_unique<Members>();
+            return members->many;
+        }
+        QList<OVManagedObject *> &baseline()
+        {
+            if (!members)
+                members = std::make_unique<Members>();
+            return members->baseline;
+        }
+        const QList<OVManagedObject *> &manyOrEmpty() const { return members ? members->many : emptyMembers(); }
+        const QList<OVManagedObject *> &baselineOrEmpty() const { return members ? members->baseline : emptyMembers(); }
+        bool hasMembers() const { return members && !members->many.isEmpty(); }
+        // The members as they are now become the baseline.
+        void settleBaseline()
+        {
+            if (members)
+                members->baseline = members->many;
+        }
+        static const QList<OVManagedObject *> &emptyMembers();
+    };
+    // One slot per relationship of the entity, allocated to the size.
+    class Relations
+    {
+    public:
+        void reset(qsizetype count)
+        {
+            m_slots.reset(count > 0 ? new Relation[size_t(count)] : nullptr);
+            m_size = count;
+        }
+        qsizetype size() const { return m_size; }
+        Relation &operator[](qsizetype i) { return m_slots[size_t(i)]; }
+        const Relation &operator[](qsizetype i) const { return m_slots[size_t(i)]; }
+        Relation *begin() { return m_slots.get(); }
+        Relation *end() { return m_slots.get() + m_size; }
+        const Relation *begin() const { return m_slots.get(); }
+        const Relation *end() const { return m_slots.get() + m_size; }
+
+    private:
+        std::unique_ptr<Relation[]> m_slots;
+        qsizetype m_size = 0;
     };
 
-    OVEntityDescription *m_entity = nullptr;
-    OVManagedObjectContext *m_context = nullptr;
-    qint64 m_pk = 0;
-    bool m_loaded = false;
-    bool m_inaccessible = false;
-    bool m_inserted = false;
-    bool m_updated = false;
-    bool m_deleted = false;
-    QVector<QVariant> m_attributes;
-    QVector<Relation> m_relations;
-    // Empty until something changes (and for new objects, which write every value).
-    QVector<bool> m_changedAttributes;
-    QVector<bool> m_changedRelations;
-    bool attributeChanged(qsizetype i) const { return i < m_changedAttributes.size() && m_changedAttributes[i]; }
-    bool relationChanged(qsizetype i) const { return i < m_changedRelations.size() && m_changedRelations[i]; }
-    // The version of the source (the row in the store, or the parent context's object) that the
-    // values were read at; a save checks it to find changes made meanwhile by others.
-    qint64 m_version = 0;
-    // The version a child context is told when it reads this object: the row's version while the
-    // values are those of the row, a new number after every change made in this context.
-    qint64 m_stamp = 0;
     // Attribute values before the unsaved changes, by index, for a merge that lets the changes of
     // others win. (A to-one relationship's value as read stays in its pendingKey.) An object
     // rarely has more than a few unsaved changes: a short list, most often without an allocation.
@@ -147,6 +179,7 @@ private:
             m_entries.append(Entry(index, value));
         }
         void clear() { m_entries.clear(); }
+        bool isEmpty() const { return m_entries.isEmpty(); }
 
     private:
         using Entry = std::pair<int, QVariant>;
@@ -159,5 +192,56 @@ private:
         }
         QVarLengthArray<Entry, 2> m_entries;
     };
-    Originals m_originals;
+    // What changed since the last save: made with the first change, dropped when the object is
+    // saved, rolled back or read again. Objects that were only read or inserted carry none.
+    struct Changes
+    {
+        QVector<bool> attributes;   // by index; empty until an attribute changes
+        QVector<bool> relations;
+        Originals originals;
+    };
+
+    OVEntityDescription *m_entity = nullptr;
+    OVManagedObjectContext *m_context = nullptr;
+    qint64 m_pk = 0;
+    bool m_loaded = false;
+    bool m_inaccessible = false;
+    bool m_inserted = false;
+    bool m_updated = false;
+    bool m_deleted = false;
+    QVector<QVariant> m_attributes;
+    Relations m_relations;
+    std::unique_ptr<Changes> m_changes;
+    // The version of the source (the row in the store, or the parent context's object) that the
+    // values were read at; a save checks it to find changes made meanwhile by others.
+    qint64 m_version = 0;
+    // The version a child context is told when it reads this object: the row's version while the
+    // values are those of the row, a new number after every change made in this context.
+    qint64 m_stamp = 0;
+
+    bool attributeChanged(qsizetype i) const
+    {
+        return m_changes && i < m_changes->attributes.size() && m_changes->attributes[i];
+    }
+    bool relationChanged(qsizetype i) const
+    {
+        return m_changes && i < m_changes->relations.size() && m_changes->relations[i];
+    }
+    Changes &changes()
+    {
+        if (!m_changes)
+            m_changes = std::make_unique<Changes>();
+        return *m_changes;
+    }
+    bool hasOriginal(int index) const { return m_changes && m_changes->originals.contains(index); }
+    QVariant originalValue(int index) const { return m_changes ? m_changes->originals.value(index) : QVariant(); }
+    void clearChanges() { m_changes.reset(); }
+    void clearOriginals()
+    {
+        if (!m_changes)
+            return;
+        m_changes->originals.clear();
+        if (m_changes->attributes.isEmpty() && m_changes->relations.isEmpty())
+            m_changes.reset();
+    }
 };

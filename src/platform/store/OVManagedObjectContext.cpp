@@ -43,6 +43,16 @@ bool contextSameValue(const QVariant &a, const QVariant &b)
 {
     return a.isValid() == b.isValid() && (!a.isValid() || a == b);
 }
+
+// Brings the values to the count in storage of exactly that size (a resize of a vector rounds
+// its storage up, and a context of a million objects keeps every slot of it).
+void contextResizeValues(QVector<QVariant> &values, qsizetype count)
+{
+    QVector<QVariant> exact(count);
+    for (qsizetype i = 0; i < count && i < values.size(); ++i)
+        exact[i] = values.at(i);
+    values = std::move(exact);
+}
 }
 
 OVManagedObjectContext::OVManagedObjectContext(ConcurrencyType type) : m_type(type)
@@ -130,8 +140,8 @@ OVManagedObject *OVManagedObjectContext::registerObject(OVEntityDescription *ent
     const qsizetype nr = qsizetype(entity->relationships().size());
     // A fault or an object about to take a row's values gets its value storage from there.
     if (withValues)
-        o->m_attributes.resize(na);
-    o->m_relations.resize(nr);
+        o->m_attributes = QVector<QVariant>(na);
+    o->m_relations.reset(nr);
     m_objects.insert(o->objectID(), o);
     return o;
 }
@@ -148,19 +158,20 @@ void OVManagedObjectContext::applyRow(OVManagedObject *o, OVStoreRow &row) const
     // copies them even to the same size).
     const qsizetype attributeCount = qsizetype(o->m_entity->attributes().size());
     if (o->m_attributes.size() != attributeCount)
-        o->m_attributes.resize(attributeCount);
+        contextResizeValues(o->m_attributes, attributeCount);
     for (qsizetype i = 0; i < o->m_relations.size(); ++i) {
         OVManagedObject::Relation &slot = o->m_relations[i];
         slot.loaded = false;
         slot.one = nullptr;
-        slot.many.clear();
+        if (slot.members)
+            slot.members->many.clear();
         slot.pendingKey = i < row.toOne.size() ? row.toOne[i] : 0;
     }
     o->m_loaded = true;
     o->m_inaccessible = false;
     o->m_version = row.version;
     o->m_stamp = row.version;
-    o->m_originals.clear();
+    o->clearOriginals();
 }
 
 bool OVManagedObjectContext::loadRowForID(const OVManagedObjectID &id, OVStoreRow *row, OVError *error)
@@ -195,7 +206,7 @@ bool OVManagedObjectContext::loadRelatedRows(const OVManagedObject *owner, const
         if (po->m_deleted)
             return true;
         const int idx = po->m_entity->relationshipIndex(rel->name());
-        for (OVManagedObject *m : p->toManyList(po, idx)) {
+        for (OVManagedObject *m : p->toManyMembers(po, idx)) {
             if (m->m_deleted)
                 continue;
             p->fulfill(m);
@@ -317,7 +328,7 @@ QList<OVManagedObject *> &OVManagedObjectContext::toManyList(const OVManagedObje
     OVManagedObject::Relation &slot = o->m_relations[relIndex];
     if (!slot.loaded) {
         slot.loaded = true;
-        slot.many.clear();
+        QList<OVManagedObject *> members;
         if (!o->m_inserted && !o->m_inaccessible) {
             auto *self = const_cast<OVManagedObjectContext *>(this);
             const OVRelationshipDescription *rel = o->m_entity->relationships()[size_t(relIndex)];
@@ -328,14 +339,28 @@ QList<OVManagedObject *> &OVManagedObjectContext::toManyList(const OVManagedObje
             for (OVStoreRow &row : rows) {
                 OVManagedObject *m = self->objectForRow(row);
                 if (m && !m->m_deleted)
-                    slot.many.append(m);
+                    members.append(m);
             }
         }
-        slot.baseline = slot.many;
+        if (slot.members || !members.isEmpty()) {
+            slot.many() = members;
+            slot.settleBaseline();
+        }
     }
+    QList<OVManagedObject *> &many = slot.many();
     if (!o->m_deleted)
-        slot.many.erase(std::remove_if(slot.many.begin(), slot.many.end(), isDeleted), slot.many.end());
-    return slot.many;
+        many.erase(std::remove_if(many.begin(), many.end(), isDeleted), many.end());
+    return many;
+}
+
+const QList<OVManagedObject *> &OVManagedObjectContext::toManyMembers(const OVManagedObject *object, int relIndex) const
+{
+    fulfill(object);
+    const OVManagedObject::Relation &slot = object->m_relations[relIndex];
+    // A list read or made empty holds no block of its own; reading it makes none.
+    if (slot.loaded && !slot.members)
+        return OVManagedObject::Relation::emptyMembers();
+    return toManyList(object, relIndex);
 }
 
 // ---- accessors -------------------------------------------------------------------------------
@@ -358,7 +383,7 @@ QVariant OVManagedObjectContext::valueForKey(const OVManagedObject *o, const QSt
         return t ? QVariant::fromValue(t) : QVariant();
     }
     QVariantList list;
-    for (OVManagedObject *m : toManyList(o, r))
+    for (OVManagedObject *m : toManyMembers(o, r))
         list.append(QVariant::fromValue(m));
     return list;
 }
@@ -453,7 +478,7 @@ QList<OVManagedObject *> OVManagedObjectContext::objectsForKey(const OVManagedOb
         OVLog::warning(QStringLiteral("%1 has no to-many relationship %2").arg(o->m_entity->name(), key));
         return {};
     }
-    return toManyList(o, r);
+    return toManyMembers(o, r);
 }
 
 void OVManagedObjectContext::setObjectsForKey(OVManagedObject *o, const QList<OVManagedObject *> &objects, const QString &key)
@@ -495,17 +520,18 @@ void OVManagedObjectContext::removeObjectForKey(OVManagedObject *o, OVManagedObj
 
 void OVManagedObjectContext::noteOriginal(OVManagedObject *o, int index)
 {
-    if (!o->m_inserted && !o->attributeChanged(index) && !o->m_originals.contains(index))
-        o->m_originals.insert(index, o->m_attributes[index]);
+    if (!o->m_inserted && !o->attributeChanged(index) && !o->hasOriginal(index))
+        o->changes().originals.insert(index, o->m_attributes[index]);
 }
 
 void OVManagedObjectContext::markAttributeChanged(OVManagedObject *o, int index)
 {
     // New objects write every value; changes are tracked once an object exists in its source.
     if (!o->m_inserted) {
-        if (o->m_changedAttributes.isEmpty())
-            o->m_changedAttributes.fill(false, o->m_attributes.size());
-        o->m_changedAttributes[index] = true;
+        QVector<bool> &changed = o->changes().attributes;
+        if (changed.isEmpty())
+            changed.fill(false, o->m_attributes.size());
+        changed[index] = true;
     }
     o->m_stamp = contextNextStamp();
     if (!o->m_inserted && !o->m_updated && !o->m_deleted) {
@@ -517,9 +543,10 @@ void OVManagedObjectContext::markAttributeChanged(OVManagedObject *o, int index)
 void OVManagedObjectContext::markRelationChanged(OVManagedObject *o, int index)
 {
     if (!o->m_inserted) {
-        if (o->m_changedRelations.isEmpty())
-            o->m_changedRelations.fill(false, o->m_relations.size());
-        o->m_changedRelations[index] = true;
+        QVector<bool> &changed = o->changes().relations;
+        if (changed.isEmpty())
+            changed.fill(false, o->m_relations.size());
+        changed[index] = true;
     }
     // The list of a to-many lies in the rows of its members (or a join table): only a to-one
     // changes what a child reading this object would see of the row.
@@ -720,7 +747,7 @@ bool OVManagedObjectContext::deletionClosure(OVManagedObject *object, QList<OVMa
                 continue;
             QList<OVManagedObject *> related;
             if (rels[r]->isToMany())
-                related = toManyList(x, int(r));
+                related = toManyMembers(x, int(r));
             else if (OVManagedObject *t = toOneObject(x, int(r)))
                 related << t;
             for (OVManagedObject *t : related) {
@@ -738,7 +765,7 @@ bool OVManagedObjectContext::deletionClosure(OVManagedObject *object, QList<OVMa
                 continue;
             QList<OVManagedObject *> related;
             if (rels[r]->isToMany())
-                related = toManyList(x, int(r));
+                related = toManyMembers(x, int(r));
             else if (OVManagedObject *t = toOneObject(x, int(r)))
                 related << t;
             for (OVManagedObject *t : related) {
@@ -778,7 +805,7 @@ bool OVManagedObjectContext::deleteObject(OVManagedObject *object, OVError *erro
                 continue;
             QList<OVManagedObject *> related;
             if (rels[r]->isToMany())
-                related = toManyList(x, int(r));
+                related = toManyMembers(x, int(r));
             else if (OVManagedObject *t = toOneObject(x, int(r)))
                 related << t;
             for (OVManagedObject *t : related)
@@ -1151,8 +1178,10 @@ void OVManagedObjectContext::prefetchRelationship(const QList<OVManagedObject *>
     for (auto it = members.begin(); it != members.end(); ++it) {
         OVManagedObject::Relation &slot = it.key()->m_relations[relIndex];
         slot.loaded = true;
-        slot.many = it.value();
-        slot.baseline = slot.many;
+        if (slot.members || !it.value().isEmpty()) {
+            slot.many() = it.value();
+            slot.settleBaseline();
+        }
     }
 }
 
@@ -1206,7 +1235,7 @@ void OVManagedObjectContext::clearChangeTracking(OVContextSaveInfo *info)
                 OVManagedObject::Relation &slot = o->m_relations[r];
                 if (!slot.loaded)
                     continue;
-                slot.baseline = slot.many;
+                slot.settleBaseline();
                 // What the source holds now, for the next merge.
                 if (!rels[size_t(r)]->isToMany())
                     slot.pendingKey = slot.one && !slot.one->m_deleted ? slot.one->m_pk : 0;
@@ -1216,16 +1245,12 @@ void OVManagedObjectContext::clearChangeTracking(OVContextSaveInfo *info)
     for (OVManagedObject *o : std::as_const(m_inserted)) {
         info->insertedObjects.append(o->objectID());
         o->m_inserted = false;
-        o->m_changedAttributes.clear();
-        o->m_changedRelations.clear();
-        o->m_originals.clear();
+        o->clearChanges();
     }
     for (OVManagedObject *o : std::as_const(m_updated)) {
         info->updatedObjects.append(o->objectID());
         o->m_updated = false;
-        o->m_changedAttributes.clear();
-        o->m_changedRelations.clear();
-        o->m_originals.clear();
+        o->clearChanges();
     }
     for (OVManagedObject *o : std::as_const(m_deleted)) {
         info->deletedObjects.append(o->objectID());
@@ -1245,7 +1270,7 @@ void OVManagedObjectContext::collectToManyWrites(OVManagedObject *o, OVStoreChan
         if (!rel->isToMany() || !slot.loaded || !(o->m_inserted || o->relationChanged(qsizetype(r))))
             continue;
         QList<qint64> members;
-        for (const OVManagedObject *m : slot.many)
+        for (const OVManagedObject *m : slot.manyOrEmpty())
             if (!m->m_deleted)
                 members.append(m->m_pk);
         if (const OVRelationshipDescription *inv = rel->inverseRelationship()) {
@@ -1285,7 +1310,7 @@ bool OVManagedObjectContext::saveToStore(OVError *error, OVContextSaveInfo *info
                 continue;
             u.attributes << int(a);
             u.values << o->m_attributes[a];
-            u.originals << o->m_originals.value(int(a));
+            u.originals << o->originalValue(int(a));
         }
         const auto &rels = o->m_entity->relationships();
         for (qsizetype r = 0; r < o->m_relations.size(); ++r) {
@@ -1326,10 +1351,10 @@ bool OVManagedObjectContext::checkParentConflicts(QSet<OVManagedObject *> *confl
     QStringList names;
     for (OVManagedObject *o : std::as_const(m_updated)) {
         bool columns = false;
-        for (qsizetype a = 0; a < o->m_changedAttributes.size() && !columns; ++a)
+        for (qsizetype a = 0; a < o->m_attributes.size() && !columns; ++a)
             columns = o->attributeChanged(a);
         const auto &rels = o->m_entity->relationships();
-        for (qsizetype r = 0; r < o->m_changedRelations.size() && !columns; ++r)
+        for (qsizetype r = 0; r < o->m_relations.size() && !columns; ++r)
             columns = o->relationChanged(r) && !rels[size_t(r)]->isToMany();
         if (!columns)
             continue;
@@ -1361,7 +1386,7 @@ void OVManagedObjectContext::pushAttributesAndToOne(OVManagedObject *o, bool con
     for (qsizetype a = 0; a < o->m_attributes.size(); ++a) {
         if (!(o->m_inserted || o->attributeChanged(a)))
             continue;
-        if (theirsWin && !contextSameValue(po->m_attributes[a], o->m_originals.value(int(a))))
+        if (theirsWin && !contextSameValue(po->m_attributes[a], o->originalValue(int(a))))
             continue;
         const QVariant &v = o->m_attributes[a];
         if (!contextSameValue(po->m_attributes[a], v) || o->m_inserted) {
@@ -1406,10 +1431,10 @@ void OVManagedObjectContext::pushToMany(OVManagedObject *o)
             continue;
         if (rel->inverseRelationship() && !rel->isOrdered())
             continue;
-        const QList<OVManagedObject *> wanted = toParent(toManyList(o, int(r)));
-        QList<OVManagedObject *> list = p->toManyList(po, int(r));
+        const QList<OVManagedObject *> wanted = toParent(toManyMembers(o, int(r)));
+        QList<OVManagedObject *> list = p->toManyMembers(po, int(r));
         if (!rel->inverseRelationship()) {
-            const QList<OVManagedObject *> baseline = toParent(o->m_relations[qsizetype(r)].baseline);
+            const QList<OVManagedObject *> baseline = toParent(o->m_relations[qsizetype(r)].baselineOrEmpty());
             const QSet<OVManagedObject *> was(baseline.begin(), baseline.end()), now(wanted.begin(), wanted.end());
             list.erase(std::remove_if(list.begin(), list.end(), [&](OVManagedObject *m) { return was.contains(m) && !now.contains(m); }), list.end());
             for (OVManagedObject *m : wanted)
@@ -1541,9 +1566,7 @@ void OVManagedObjectContext::refault(OVManagedObject *o) const
     o->m_loaded = false;
     o->m_inaccessible = false;
     o->m_updated = false;
-    o->m_changedAttributes.clear();
-    o->m_changedRelations.clear();
-    o->m_originals.clear();
+    o->clearChanges();
     for (OVManagedObject::Relation &slot : o->m_relations)
         slot = OVManagedObject::Relation();
 }
@@ -1558,8 +1581,12 @@ void OVManagedObjectContext::freeRetiredObjects()
         for (OVManagedObject::Relation &slot : o->m_relations) {
             if (slot.one && doomed.contains(slot.one))
                 slot.one = nullptr;
-            slot.many.erase(std::remove_if(slot.many.begin(), slot.many.end(), gone), slot.many.end());
-            slot.baseline.erase(std::remove_if(slot.baseline.begin(), slot.baseline.end(), gone), slot.baseline.end());
+            if (!slot.members)
+                continue;
+            QList<OVManagedObject *> &many = slot.members->many;
+            QList<OVManagedObject *> &baseline = slot.members->baseline;
+            many.erase(std::remove_if(many.begin(), many.end(), gone), many.end());
+            baseline.erase(std::remove_if(baseline.begin(), baseline.end(), gone), baseline.end());
         }
     }
     for (OVManagedObject *o : std::as_const(m_retired))
@@ -1635,7 +1662,7 @@ void OVManagedObjectContext::mergeSourceValues(OVManagedObject *o)
         return; // gone: the save meets that
     for (qsizetype a = 0; a < o->m_attributes.size() && a < row.attributes.size(); ++a) {
         if (o->attributeChanged(a))
-            o->m_originals.insert(int(a), row.attributes[a]);
+            o->changes().originals.insert(int(a), row.attributes[a]);
         else
             o->m_attributes[a] = row.attributes[a];
     }

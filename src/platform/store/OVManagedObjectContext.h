@@ -145,6 +145,8 @@ private:
     bool loadRowForID(const OVManagedObjectID &id, OVStoreRow *row, OVError *error);
     bool loadRelatedRows(const OVManagedObject *owner, const OVRelationshipDescription *rel, QList<OVStoreRow> *rows, OVError *error);
     QList<OVManagedObject *> &toManyList(const OVManagedObject *object, int relIndex) const;
+    // The same for reading: an empty list makes no storage.
+    const QList<OVManagedObject *> &toManyMembers(const OVManagedObject *object, int relIndex) const;
     OVManagedObject *toOneObject(const OVManagedObject *object, int relIndex) const;
 
     // Accessors of OVManagedObject.

@@ -134,11 +134,12 @@ void OVBriefingTransferHandler::receiveBriefingData(const QByteArray &data, cons
     QPointer<OVBriefingTransferHandler> self(this);
     OVDispatch::asyncGlobal([self, data, customProperties] {
         if (self)
-            self->receiveInChildContext(data, customProperties);
+            self->receiveInChildContext(data, customProperties, self);
     });
 }
 
-void OVBriefingTransferHandler::receiveInChildContext(const QByteArray &data, const Descriptor &customProperties)
+void OVBriefingTransferHandler::receiveInChildContext(const QByteArray &data, const Descriptor &customProperties,
+                                                      const QPointer<OVBriefingTransferHandler> &guard)
 {
     const QString hash = QString::fromLatin1(QCryptographicHash::hash(data, QCryptographicHash::Md5).toHex());
     std::unique_ptr<OVManagedObjectContext> child = OVPersistency::sharedPersistency()->createChildManagedObjectContext();
@@ -146,7 +147,7 @@ void OVBriefingTransferHandler::receiveInChildContext(const QByteArray &data, co
     context->performBlockAndWait([&] {
         if (!CoreDataHelper::briefingsForHash(hash, context).isEmpty()
             || !CoreDataHelper::briefingsForHash(hash.toUpper(), context).isEmpty()) {
-            QPointer<OVBriefingTransferHandler> self(this);
+            QPointer<OVBriefingTransferHandler> self = guard;
             OVDispatch::async([self] {
                 if (self && self->m_activeBriefingWorkflow)
                     self->m_activeBriefingWorkflow->cancel();
@@ -167,9 +168,15 @@ void OVBriefingTransferHandler::receiveInChildContext(const QByteArray &data, co
         else
             QFile::remove(path);
     });
-    Q_EMIT receiptDidEnd();
-    // What an interrupted receipt of an earlier run left goes after this one.
-    OVDispatch::async([] { OVBriefingReceiptLeftovers::sweep(); });
+    // The end is told on the main thread, where the handler lives and may already be gone: the
+    // window or the test that waited for the import can drop it as soon as the save is seen.
+    QPointer<OVBriefingTransferHandler> self = guard;
+    OVDispatch::async([self] {
+        if (self)
+            Q_EMIT self->receiptDidEnd();
+        // What an interrupted receipt of an earlier run left goes after this one.
+        OVBriefingReceiptLeftovers::sweep();
+    });
 }
 
 Briefing *OVBriefingTransferHandler::validateReceivedBriefing(const QString &packagePath, const QString &packageHash,

@@ -6,6 +6,7 @@
 #include <QByteArray>
 #include <QMap>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <memory>
 
@@ -65,7 +66,8 @@ protected:
     std::unique_ptr<OVBriefingWorkflow> takeActiveBriefingWorkflow();
 
 private:
-    void receiveInChildContext(const QByteArray &data, const Descriptor &customProperties);
+    // On a worker; guard was taken on the main thread, where the handler lives.
+    void receiveInChildContext(const QByteArray &data, const Descriptor &customProperties, const QPointer<OVBriefingTransferHandler> &guard);
 
     std::unique_ptr<OVBriefingWorkflow> m_activeBriefingWorkflow;
 };

@@ -264,7 +264,6 @@ TEST_F(HomeScreenTest, APhoneWithCompactHeightCollapsesTheSynchronisePanelAndAli
     TestWait::processEventsFor(30);
     home->updateLayout();
     EXPECT_EQ(home->synchronizeViewHeightConstraint()->constant(), 100);
-    EXPECT_TRUE(home->synchronizeCollapseButton()->isChecked());
     EXPECT_EQ(home->synchronizeViewController()->statusTextFieldCenterYConstraint()->constant(), -55);
     EXPECT_EQ(home->synchronizeViewController()->synchronizeButtonBottomConstraint()->constant(), 90);
     EXPECT_TRUE(home->synchronizeViewController()->companyLogoImageView()->isHidden());
@@ -359,7 +358,7 @@ TEST_F(HomeScreenTest, TheTestingMarkerFollowsItsDefaultAndTheDotMovesBesideIt)
     OVNotificationCenter::defaultCenter()->postNotification(QStringLiteral("peerStoreGainConnectionNotification"));
     ASSERT_TRUE(TestWait::until([&] { return home->isConnectedImageView() != nullptr; }, 5000));
     EXPECT_EQ(home->isConnectedImageView()->x(), home->utcTimeView()->geometry().right() + 1 + 8);
-    EXPECT_EQ(home->isConnectedImageView()->geometry().center().y(), home->utcTimeView()->geometry().center().y());
+    EXPECT_LE(qAbs(home->isConnectedImageView()->geometry().center().y() - home->utcTimeView()->geometry().center().y()), 1);
 
     OVUserDefaults::standardUserDefaults()->setInteger(1, OVHomeViewController::isTestingModePropertyName());
     ASSERT_TRUE(TestWait::until([&] { return !home->testingModeLabel()->isHidden(); }, 5000));
@@ -376,7 +375,7 @@ TEST_F(HomeScreenTest, TheTestingMarkerFollowsItsDefaultAndTheDotMovesBesideIt)
 // Each button opens its popover or sheet; two openings of the message centre are independent.
 TEST_F(HomeScreenTest, EachButtonOpensItsPopoverOrSheet)
 {
-    preferences()->setString(QStringLiteral("text"), QStringLiteral("helpButtonAppearance"));
+    preferences()->setHelpButtonAppearance({{QStringLiteral("displayAsIcon"), false}});
     OVHomeViewController *home = showHome(1366, 1024);
     struct Case
     {

@@ -47,6 +47,7 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QResizeEvent>
+#include <QSvgRenderer>
 #include <QTimer>
 #include <QToolButton>
 
@@ -822,7 +823,9 @@ void OVHomeViewController::updateConnectionIndicatorPosition()
                                                             : static_cast<QWidget *>(m_utcTimeView);
     const QSize dot = m_isConnectedImageView->sizeHint().isValid() ? m_isConnectedImageView->sizeHint() : QSize(12, 12);
     const QRect frame = anchor->geometry();
-    m_isConnectedImageView->setGeometry(frame.right() + 1 + 8, frame.center().y() - dot.height() / 2, dot.width(), dot.height());
+    QRect placed(QPoint(frame.right() + 1 + 8, 0), dot);
+    placed.moveCenter(QPoint(placed.center().x(), frame.center().y()));
+    m_isConnectedImageView->setGeometry(placed);
 }
 
 // ---- Theme --------------------------------------------------------------------------------------
@@ -923,13 +926,25 @@ QImage OVHomeViewController::appLogoImage() const
         }
     }
     for (const QString &name : {themedName + QStringLiteral(".png"), QStringLiteral("OrvantaIconNew.png")}) {
-        for (const QString &place : {QStringLiteral("images/"), QStringLiteral("icons/"), QString()}) {
+        for (const QString &place : {QStringLiteral("icons/"), QString()}) {
             image = homeLoadLogoFile(OVBundle::pathForResource(place + name));
             if (!image.isNull())
                 return image;
         }
     }
-    return {};
+    // The app's own logo in the theme's colours, drawn from the shipped vector file.
+    const QString vector = OVBundle::pathForResource(QStringLiteral("icons/OrvantaLogoNew_%1.svg")
+                                                         .arg(theme && theme->name() == QStringLiteral("day") ? QStringLiteral("day")
+                                                                                                                : QStringLiteral("night")));
+    QSvgRenderer renderer(vector);
+    if (!renderer.isValid())
+        return {};
+    const QSize size = renderer.defaultSize().scaled(kHomeLogoWidth * 2, kHomeLogoHeight * 2, Qt::KeepAspectRatio);
+    image = QImage(size, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    renderer.render(&painter);
+    return image;
 }
 
 QImage OVHomeViewController::resizedImage(const QImage &image, int width, int height)
@@ -972,9 +987,13 @@ void OVHomeViewController::addObservers()
             });
         });
     }
-    if (m_managedObjectContext)
+    // Changes that children push into the main context, and the main context's own saves.
+    if (m_managedObjectContext) {
         m_contextConnection = connect(m_managedObjectContext, &OVManagedObjectContext::objectsDidChange, this,
                                       [this] { refreshMessageButton(); });
+        m_contextSaveConnection = connect(m_managedObjectContext, &OVManagedObjectContext::didSave, this,
+                                          [this] { refreshMessageButton(); });
+    }
     m_defaultsConnection = connect(OVUserDefaults::standardUserDefaults(), &OVUserDefaults::valueChanged, this,
                                    [this](const QString &key) {
                                        if (key != isTestingModePropertyName())
@@ -991,6 +1010,7 @@ void OVHomeViewController::removeObservers()
         center->removeObserver(token);
     m_observerTokens.clear();
     disconnect(m_contextConnection);
+    disconnect(m_contextSaveConnection);
     disconnect(m_defaultsConnection);
 }
 

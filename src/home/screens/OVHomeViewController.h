@@ -238,4 +238,5 @@ private:
     QList<int> m_observerTokens;
     QMetaObject::Connection m_defaultsConnection;
     QMetaObject::Connection m_contextConnection;
+    QMetaObject::Connection m_contextSaveConnection;
 };

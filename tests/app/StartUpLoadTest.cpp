@@ -96,8 +96,10 @@ TEST_F(StartUpLoad, TheRunningAppHasNoHeavyLibraryMappedWhenItsFirstScreenHasPai
     const QString log = logText();
     EXPECT_LT(log.indexOf(QStringLiteral("First screen painted")), log.indexOf(QStringLiteral("Starting core tasks")));
     EXPECT_LT(log.indexOf(QStringLiteral("Start-up finished")), log.indexOf(QStringLiteral("First screen painted")));
-    // Still none once it has started.
-    EXPECT_EQ(heavyLibrariesMapped(QStringLiteral("/proc/%1/maps").arg(app.processId())), QStringList());
+    // The home tab's news page, made once the first screen has painted, is the first to bring
+    // the web engine in.
+    ASSERT_TRUE(TestWait::until([&] { return logText().contains(QStringLiteral("[Home] News page made")); }, 60000));
+    EXPECT_LT(logText().indexOf(QStringLiteral("First screen painted")), logText().indexOf(QStringLiteral("[Home] News page made")));
 
     app.terminate();
     ASSERT_TRUE(app.waitForFinished(30000));

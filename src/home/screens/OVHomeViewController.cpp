@@ -20,6 +20,7 @@
 #include "platform/foundation/OVMainThread.h"
 #include "platform/foundation/OVNotificationCenter.h"
 #include "platform/foundation/OVUserDefaults.h"
+#include "platform/logging/OVLog.h"
 #include "platform/store/OVManagedObjectContext.h"
 #include "preferences/OVPreferences.h"
 #include "store/OVPeerStoreManager.h"
@@ -27,6 +28,7 @@
 #include "sync/screens/OVSynchronizeViewController.h"
 #include "transfer/devices/OVDeviceConnectionManager.h"
 #include "transfer/devices/OVMultiPeerHandler.h"
+#include "ui/OVAppStyle.h"
 #include "ui/OVBrightnessPopUpViewController.h"
 #include "ui/OVHelpButtonAppearance.h"
 #include "ui/OVHelpManager.h"
@@ -58,7 +60,7 @@ constexpr int kHomePanelGap = 10;
 constexpr int kHomeLogoWidth = 150;
 constexpr int kHomeLogoHeight = 44;
 constexpr int kHomeButtonSide = 44;
-constexpr int kHomeCollapseButtonSide = 24;
+constexpr int kHomeCollapseButtonSide = OVAppStyle::minimumTapSize;
 constexpr int kHomeBuildRowHeight = 22;
 constexpr int kHomeFadeMilliseconds = 350;
 constexpr int kHomePanelAnimationMilliseconds = 200;
@@ -169,7 +171,7 @@ OVHomeViewController::OVHomeViewController(QWidget *parent)
     m_brightnessButton->setToolTip(OVLocalizedString("Brightness"));
     for (QToolButton *button : {m_favoritesButton, m_messageButton, m_settingsButton, m_helpButton, m_brightnessButton})
         stack->addWidget(button);
-    m_collapseButton = makeHomeButton(this, QStringLiteral("collapseButton"), 32);
+    m_collapseButton = makeHomeButton(this, QStringLiteral("collapseButton"), kHomeButtonSide);
     m_collapseButton->setIconSize(QSize(32, 32));
 
     // The panels and their collapse buttons.
@@ -260,6 +262,8 @@ void OVHomeViewController::viewDidLoad()
     setupLabels();
     setupCollapseButtonImages();
     addObservers();
+    // Drawn now as well, so that the first paint already has the icon.
+    updateMessageButtonImage();
     refreshMessageButton();
     updateColorScheme();
     updateLayout();
@@ -283,17 +287,7 @@ void OVHomeViewController::embedChildControllers()
     m_userInfoViewController = new OVUserInfoViewController;
     OVUIUtilities::addControllerAsChild(m_userInfoViewController, this, m_userInfoView);
 
-    OVSynchronizeModule *newsSynchronizer = nullptr;
-    for (OVSynchronizeModule *module : OVSynchronizationManager::shared()->synchronizeModules()) {
-        if (dynamic_cast<OVNewsSynchronizer *>(module)) {
-            newsSynchronizer = module;
-            break;
-        }
-    }
-    m_newsTickerViewController = new OVNewsViewController(newsSynchronizer);
-    OVUIUtilities::addControllerAsChild(m_newsTickerViewController, this, m_newsTickerView);
-    // The page's web view is made when the page first shows: not before the first paint.
-    m_newsTickerViewController->hide();
+    // The news page brings the web engine: it is made once the app's first screen has painted.
     OVFirstPaintGate::runAfterFirstPaint(this, [this] { showNewsPage(); });
 
     m_widgetManagerViewController = new OVWidgetManagerViewController;
@@ -304,20 +298,35 @@ void OVHomeViewController::embedChildControllers()
         OVUIUtilities::addControllerAsChild(m_favoritesViewController, this, m_favoritesView);
         m_favoritesViewController->setDelegate(this);
         m_favoritesViewController->setHideDismissButton(true);
+        // The embedded list has no editing, closing or adding controls (they exist once shown).
+        m_favoritesViewController->show();
         for (QWidget *control : {static_cast<QWidget *>(m_favoritesViewController->editButton()),
                                  static_cast<QWidget *>(m_favoritesViewController->dismissButton()),
                                  static_cast<QWidget *>(m_favoritesViewController->addFavoriteButton())}) {
-            if (control)
+            if (control) {
                 control->hide();
+                control->setProperty("hiddenByHome", true);
+            }
         }
-        m_favoritesViewController->show();
     }
 }
 
 void OVHomeViewController::showNewsPage()
 {
     if (m_newsTickerViewController)
-        m_newsTickerViewController->show();
+        return;
+    OVSynchronizeModule *newsSynchronizer = nullptr;
+    for (OVSynchronizeModule *module : OVSynchronizationManager::shared()->synchronizeModules()) {
+        if (dynamic_cast<OVNewsSynchronizer *>(module)) {
+            newsSynchronizer = module;
+            break;
+        }
+    }
+    m_newsTickerViewController = new OVNewsViewController(newsSynchronizer);
+    OVUIUtilities::addControllerAsChild(m_newsTickerViewController, this, m_newsTickerView);
+    m_newsTickerViewController->show();
+    m_newsTickerCollapseButton->raise();
+    OVLog::info(QStringLiteral("[Home] News page made"));
 }
 
 void OVHomeViewController::setupLabels()
@@ -621,7 +630,7 @@ void OVHomeViewController::layoutSubviews()
         entry.panel->setGeometry(kHomeMargin, y, panelWidth, panelHeight);
         entry.panel->setVisible(panelHeight > 0 && panelWidth > 0);
         columnWidth = qMax(columnWidth, entry.panel->isVisible() ? panelWidth : 0);
-        entry.button->setGeometry(kHomeMargin + panelWidth - kHomeCollapseButtonSide - 4, y + 4, kHomeCollapseButtonSide,
+        entry.button->setGeometry(kHomeMargin + panelWidth - kHomeCollapseButtonSide, y, kHomeCollapseButtonSide,
                                   kHomeCollapseButtonSide);
         if (panelWidth <= kHomeCollapseButtonSide || panelHeight <= 0)
             entry.button->setGeometry(0, 0, 0, 0);
@@ -645,7 +654,7 @@ void OVHomeViewController::layoutSubviews()
         news = QRect(newsLeft, contentTop, qMax(0, w - kHomeMargin - newsLeft), qMax(0, contentBottom - contentTop));
     }
     m_newsTickerView->setGeometry(news);
-    m_newsTickerCollapseButton->setGeometry(news.right() - kHomeCollapseButtonSide - 3, news.top() + 4,
+    m_newsTickerCollapseButton->setGeometry(news.right() + 1 - kHomeCollapseButtonSide, news.top(),
                                             kHomeCollapseButtonSide, kHomeCollapseButtonSide);
     m_newsTickerCollapseButton->raise();
     if (m_isConnectedImageView)
@@ -779,7 +788,11 @@ void OVHomeViewController::refreshMessageButton()
 void OVHomeViewController::updateMessageButtonImage()
 {
     const qint64 count = m_managedObjectContext ? CoreDataHelper::countNewMessages(m_managedObjectContext) : 0;
-    m_messageButtonIconName = count >= 1 ? QStringLiteral("messageFullIcon") : QStringLiteral("messageIcon");
+    const QString name = count >= 1 ? QStringLiteral("messageFullIcon") : QStringLiteral("messageIcon");
+    // The same icon again would only paint the button once more.
+    if (name == m_messageButtonIconName && !m_messageButton->icon().isNull())
+        return;
+    m_messageButtonIconName = name;
     m_messageButton->setIcon(OVUIUtilities::iconImageWithName(m_messageButtonIconName));
 }
 

@@ -122,7 +122,7 @@ OVSynchronizeViewController::OVSynchronizeViewController(QWidget *parent)
     m_statusTextField->setAlignment(Qt::AlignCenter);
     m_synchronizeButton->setParent(m_frontView);
     m_synchronizeButton->setObjectName(QStringLiteral("synchronizeButton"));
-    m_synchronizeButton->setMinimumSize(180, 40);
+    m_synchronizeButton->setMinimumSize(180, 44);
     m_synchronizeButton->setCursor(Qt::PointingHandCursor);
     m_synchronizeAcitivityIndicator->setParent(m_frontView);
     m_synchronizeAcitivityIndicator->setObjectName(QStringLiteral("synchronizeAcitivityIndicator"));

@@ -47,6 +47,7 @@
 #include <QImageReader>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QResizeEvent>
 #include <QSvgRenderer>
@@ -141,7 +142,6 @@ OVHomeViewController::OVHomeViewController(QWidget *parent)
 {
     OV_ASSERT_MAIN_THREAD();
     setObjectName(QStringLiteral("OVHomeViewController"));
-    setAutoFillBackground(true);
 
     m_orvantaLogoImageView->setObjectName(QStringLiteral("orvantaLogoImageView"));
     m_orvantaLogoImageView->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
@@ -298,8 +298,8 @@ void OVHomeViewController::embedChildControllers()
         OVUIUtilities::addControllerAsChild(m_favoritesViewController, this, m_favoritesView);
         m_favoritesViewController->setDelegate(this);
         m_favoritesViewController->setHideDismissButton(true);
-        // The embedded list has no editing, closing or adding controls (they exist once shown).
-        m_favoritesViewController->show();
+        // The embedded list has no editing, closing or adding controls.
+        m_favoritesViewController->loadViewIfNeeded();
         for (QWidget *control : {static_cast<QWidget *>(m_favoritesViewController->editButton()),
                                  static_cast<QWidget *>(m_favoritesViewController->dismissButton()),
                                  static_cast<QWidget *>(m_favoritesViewController->addFavoriteButton())}) {
@@ -380,7 +380,7 @@ void OVHomeViewController::showEvent(QShowEvent *event)
     });
 }
 
-void OVHomeViewController::viewWillAppear()
+void OVHomeViewController::hideNavigationBar()
 {
     for (QWidget *ancestor = parentWidget(); ancestor; ancestor = ancestor->parentWidget()) {
         if (auto *navigation = qobject_cast<OVNavigationController *>(ancestor)) {
@@ -388,6 +388,20 @@ void OVHomeViewController::viewWillAppear()
             break;
         }
     }
+}
+
+bool OVHomeViewController::event(QEvent *event)
+{
+    // Hidden as soon as the screen is in its navigation controller, so the tab's first layout
+    // is already its last.
+    if (event->type() == QEvent::ParentChange)
+        hideNavigationBar();
+    return QWidget::event(event);
+}
+
+void OVHomeViewController::viewWillAppear()
+{
+    hideNavigationBar();
     updateTestingModeLabel();
     refreshConnectionIndicator();
     // Size-class changes reach the layout through the main queue.
@@ -409,6 +423,13 @@ void OVHomeViewController::viewWillAppear()
     }
     updateLayout();
     m_appeared = true;
+}
+
+void OVHomeViewController::paintEvent(QPaintEvent *event)
+{
+    // Painted, not auto-filled: the tab around the screen still takes part in the paint.
+    QPainter painter(this);
+    painter.fillRect(event->rect(), palette().color(QPalette::Window));
 }
 
 void OVHomeViewController::resizeEvent(QResizeEvent *event)
@@ -874,9 +895,15 @@ void OVHomeViewController::updateColorScheme()
     if (!theme)
         return;
 
-    theme->customizeView(this);
+    // The screen paints its background itself (paintEvent); children that no screen paints
+    // take readable text from it.
     QPalette palette = this->palette();
     palette.setColor(QPalette::Window, theme->colorForName(QStringLiteral("navigationbarColor")));
+    const QColor text = theme->colorForName(QStringLiteral("textColor"));
+    if (text.isValid()) {
+        palette.setColor(QPalette::WindowText, text);
+        palette.setColor(QPalette::Text, text);
+    }
     setPalette(palette);
     if (QWidget *parent = parentWidget()) {
         QPalette parentPalette = parent->palette();

@@ -149,10 +149,13 @@ public:
 protected:
     void showEvent(QShowEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
+    bool event(QEvent *event) override;
 
 private:
     void viewDidLoad();
     void viewWillAppear();
+    void hideNavigationBar();
     void embedChildControllers();
     void setupLabels();
     void setupCollapseButtonImages();

@@ -20,6 +20,8 @@
 #include "store/OVPeerStoreManager.h"
 #include "sync/OVSynchronizationManager.h"
 #include "sync/screens/OVSynchronizeViewController.h"
+#include "support/TransferPeerProcess.h"
+#include "transfer/devices/OVDeviceConnectionManager.h"
 #include "ui/OVAlertController.h"
 #include "ui/OVRoundedView.h"
 #include "ui/OVThemeManager.h"
@@ -35,6 +37,8 @@
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QPushButton>
+#include <QRandomGenerator>
+#include <QTcpServer>
 #include <QToolButton>
 
 namespace {
@@ -370,6 +374,68 @@ TEST_F(HomeScreenTest, TheTestingMarkerFollowsItsDefaultAndTheDotMovesBesideIt)
     OVPeerStoreManager::shared()->setConnectedPeersCount(0);
     OVNotificationCenter::defaultCenter()->postNotification(QStringLiteral("peerStoreLostConnectionNotification"));
     ASSERT_TRUE(TestWait::until([&] { return home->isConnectedImageView() == nullptr; }, 5000));
+}
+
+// A second crew device (the peer program, TCP mode, on loopback): the dot appears while it is
+// connected and goes when it quits.
+class HomeDotTest : public TestAppHomeFixture
+{
+protected:
+    void TearDown() override
+    {
+        m_navigation.reset();
+        OVDeviceConnectionManager::resetShared();
+        TestAppHomeFixture::TearDown();
+    }
+    static OVPreferences *preferences() { return OVPreferences::sharedInstance(); }
+    OVHomeViewController *showHome(int width, int height)
+    {
+        auto *home = new OVHomeViewController;
+        m_navigation = std::make_unique<OVHomeNavigationController>(home);
+        m_navigation->resize(width, height);
+        m_navigation->show();
+        TestWait::processEventsFor(30);
+        return home;
+    }
+    std::unique_ptr<OVHomeNavigationController> m_navigation;
+};
+
+TEST_F(HomeDotTest, TheDotShowsWhileAnotherDeviceIsConnectedOverTcp)
+{
+    QTcpServer probe;
+    ASSERT_TRUE(probe.listen(QHostAddress::LocalHost, 0));
+    const QString tcpPort = QString::number(probe.serverPort());
+    probe.close();
+    const QString udpPort = QString::number(20000 + QRandomGenerator::global()->bounded(30000));
+    preferences()->setSignedInUser(QStringLiteral("alpha"));
+    preferences()->setString(QStringLiteral("127.0.0.2"), OVDeviceTransferSettings::localAddressKey());
+    preferences()->setString(QStringLiteral("127.255.255.255"), OVDeviceTransferSettings::broadcastAddressKey());
+    preferences()->setString(udpPort, OVDeviceTransferSettings::udpPortKey());
+    preferences()->setString(tcpPort, OVDeviceTransferSettings::tcpPortKey());
+
+    OVHomeViewController *home = showHome(1366, 1024);
+    EXPECT_EQ(home->isConnectedImageView(), nullptr);
+    TransferPeerProcess bravo({"--local", "127.0.0.3", "--broadcast", "127.255.255.255", "--udp-port", udpPort, "--tcp-port", tcpPort,
+                               "--user", "bravo"});
+    ASSERT_TRUE(bravo.isReady());
+    bravo.command(QStringLiteral("briefing-handler"));
+    ASSERT_FALSE(bravo.waitFor(QStringLiteral("briefing-handler")).isEmpty());
+    bravo.command(QStringLiteral("advertise"));
+    ASSERT_FALSE(bravo.waitFor(QStringLiteral("advertising")).isEmpty());
+    OVDeviceConnectionManager *alpha = OVDeviceConnectionManager::shared();
+    alpha->startConnection();
+    alpha->waitForQueue();
+    alpha->connectTCPClient(QStringLiteral("127.0.0.3"));
+    ASSERT_FALSE(bravo.waitFor(QStringLiteral("request alpha"), 10000).isEmpty()) << bravo.events().join('\n').toStdString();
+    bravo.command(QStringLiteral("accept"));
+    ASSERT_TRUE(TestWait::until([&] { return home->isConnectedImageView() != nullptr; }, 15000));
+    EXPECT_TRUE(alpha->isTCPConnected());
+    EXPECT_EQ(home->isConnectedImageView()->x(), home->utcTimeView()->geometry().right() + 1 + 8);
+
+    bravo.command(QStringLiteral("quit"));
+    ASSERT_TRUE(TestWait::until([&] { return home->isConnectedImageView() == nullptr; }, 15000));
+    EXPECT_FALSE(alpha->isTCPConnected());
+    TestWait::processEventsFor(100);
 }
 
 // Each button opens its popover or sheet; two openings of the message centre are independent.

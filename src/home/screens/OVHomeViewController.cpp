@@ -286,6 +286,9 @@ void OVHomeViewController::embedChildControllers()
 
     m_userInfoViewController = new OVUserInfoViewController;
     OVUIUtilities::addControllerAsChild(m_userInfoViewController, this, m_userInfoView);
+    // Room for the panel's collapse button at its trailing edge.
+    if (m_userInfoView->layout())
+        m_userInfoView->layout()->setContentsMargins(0, 0, kHomeCollapseButtonSide - 8, 0);
 
     // The news page brings the web engine: it is made once the app's first screen has painted.
     OVFirstPaintGate::runAfterFirstPaint(this, [this] { showNewsPage(); });

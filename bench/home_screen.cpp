@@ -119,3 +119,17 @@ void BM_PlaceholderPanelsToFirstPaint(benchmark::State &state)
 BENCHMARK(BM_PlaceholderPanelsToFirstPaint)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5)->Repetitions(3);
 
 }
+
+int main(int argc, char **argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    // The news page made after each paint runs the web engine, offscreen and without a sandbox.
+    if (qEnvironmentVariableIsEmpty("QTWEBENGINE_CHROMIUM_FLAGS"))
+        qputenv("QTWEBENGINE_CHROMIUM_FLAGS", "--disable-gpu --no-sandbox");
+    qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+    // As the app does: the web engine, loaded later from the on-demand module, shares contexts.
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    QApplication app(argc, argv);
+    return benchRunSpecified(argc, argv);
+}

@@ -461,24 +461,28 @@ TEST_F(HomeScreenTest, EachButtonOpensItsPopoverOrSheet)
         TestWait::processEventsFor(20);
     }
 
-    OVMessageCenterView *first = nullptr;
+    // The first centre is left in edit mode; the second, after the first has closed, is a new
+    // view over a new model that starts afresh.
+    QPointer<OVMessageCenterView> first;
     for (int opening = 0; opening < 2; ++opening) {
         UiEvents::click(home->messageButton());
         ASSERT_TRUE(TestWait::until([&] { return home->presentedController() && home->presentedController()->isVisible(); }, 5000));
         auto *hosting = home->presentedController()->findChild<OVMessageCenterViewHostingController *>();
         ASSERT_NE(hosting, nullptr);
         OVMessageCenterView *view = hosting->rootView();
-        EXPECT_NE(view, first);
-        EXPECT_FALSE(view->isEditing());
-        EXPECT_TRUE(view->selection().isEmpty());
-        if (opening == 0)
+        ASSERT_NE(view, nullptr);
+        EXPECT_FALSE(view->isEditing()) << opening;
+        EXPECT_TRUE(view->selection().isEmpty()) << opening;
+        if (opening == 0) {
             view->setEditMode(true);
-        first = view;
+            first = view;
+        }
         QPointer<QWidget> sheet = home->presentedController();
         ASSERT_TRUE(view->dismiss);
         view->dismiss();
         ASSERT_TRUE(TestWait::until([&] { return !sheet || !sheet->isVisible(); }, 5000));
-        first = nullptr; // the first is gone with its sheet; the next is new
+        if (opening == 0)
+            ASSERT_TRUE(TestWait::until([&] { return first.isNull(); }, 5000)) << "the closed centre goes with its sheet";
     }
 }
 

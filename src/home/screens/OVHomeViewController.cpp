@@ -425,7 +425,6 @@ void OVHomeViewController::viewWillAppear()
                 });
     }
     updateLayout();
-    m_appeared = true;
 }
 
 void OVHomeViewController::paintEvent(QPaintEvent *event)

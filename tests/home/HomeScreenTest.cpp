@@ -559,6 +559,7 @@ TEST_F(HomeScreenTest, ScreensInDayAndNightAtTabletAndNarrowWidths)
             EXPECT_EQ(image.size() / image.devicePixelRatio(), size);
             // Nothing of the header or footer falls outside the screen or under a panel.
             for (QWidget *widget : {static_cast<QWidget *>(home->orvantaLogoImageView()), static_cast<QWidget *>(home->buttonsStackView()),
+                                    static_cast<QWidget *>(home->testingModeLabel()),
                                     static_cast<QWidget *>(home->buildDateTextField())}) {
                 EXPECT_TRUE(home->rect().contains(widget->geometry())) << widget->objectName().toStdString() << size.width();
             }

@@ -49,6 +49,7 @@
 #include <QLineEdit>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QPainterPath>
 #include <QResizeEvent>
 #include <QSvgRenderer>
 #include <QTimer>
@@ -64,6 +65,7 @@ constexpr int kHomeButtonSide = 44;
 constexpr int kHomeCollapseButtonSide = OVAppStyle::minimumTapSize;
 constexpr int kHomeBuildRowHeight = 22;
 constexpr int kHomeFadeMilliseconds = 350;
+constexpr double kHomeFavoritesCornerRadius = 10;
 constexpr int kHomePanelAnimationMilliseconds = 200;
 // A logo larger than this is not a logo: decoding it would take the memory of the whole app.
 constexpr qint64 kHomeLogoMaximumPixels = 4096LL * 4096LL;
@@ -589,9 +591,12 @@ void OVHomeViewController::layoutSubviews()
     const QSize clock = m_utcTimeView->sizeHint().expandedTo(QSize(60, 24));
     m_utcTimeView->setGeometry(logo.right() + 1 + kHomeMargin, logo.center().y() - clock.height() / 2, clock.width(),
                                clock.height());
+    // The marker keeps room for the connection dot beside it; in a narrow column it is cut short
+    // rather than run off the screen.
     const QSize marker = m_testingModeLabel->sizeHint();
-    m_testingModeLabel->setGeometry(m_utcTimeView->geometry().right() + 1 + 12, logo.center().y() - marker.height() / 2,
-                                    marker.width(), marker.height());
+    const int markerLeft = m_utcTimeView->geometry().right() + 1 + 12;
+    const int markerWidth = qMax(0, qMin(marker.width(), w - kHomeMargin - 20 - markerLeft));
+    m_testingModeLabel->setGeometry(markerLeft, logo.center().y() - marker.height() / 2, markerWidth, marker.height());
 
     // The row of buttons.
     m_buttonsStackView->adjustSize();
@@ -673,6 +678,12 @@ void OVHomeViewController::layoutSubviews()
         const int favoritesHeight = contentBottom - y;
         m_favoritesView->setVisible(columnWidth > 0 && favoritesHeight > 60 && m_favoritesViewController);
         m_favoritesView->setGeometry(kHomeMargin, y, columnWidth, qMax(0, favoritesHeight));
+        // Rounded like the panels (corner radius 10): the mask clips the embedded list too.
+        if (m_favoritesView->width() > 0 && m_favoritesView->height() > 0) {
+            QPainterPath rounded;
+            rounded.addRoundedRect(QRectF(m_favoritesView->rect()), kHomeFavoritesCornerRadius, kHomeFavoritesCornerRadius);
+            m_favoritesView->setMask(QRegion(rounded.toFillPolygon().toPolygon()));
+        }
         const int newsLeft = columnWidth > 0 ? kHomeMargin + columnWidth + kHomeMargin : kHomeMargin;
         news = QRect(newsLeft, contentTop, qMax(0, w - kHomeMargin - newsLeft), qMax(0, contentBottom - contentTop));
     }

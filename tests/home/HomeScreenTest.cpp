@@ -27,6 +27,7 @@
 #include "ui/OVThemeManager.h"
 #include "ui/OVUTCTimeView.h"
 #include "ui/UiEvents.h"
+#include "core/OVBundle.h"
 #include "core/OVPathUtilities.h"
 
 #include <QApplication>
@@ -557,6 +558,11 @@ TEST_F(HomeScreenTest, ScreensInDayAndNightAtTabletAndNarrowWidths)
             OVHomeViewController *home = showHome(size.width(), size.height());
             const QImage image = grab(m_navigation.get(), QStringLiteral("home-%1-%2").arg(day ? "day" : "night").arg(size.width()));
             EXPECT_EQ(image.size() / image.devicePixelRatio(), size);
+            // The build's number and date, written in when the build was configured.
+            EXPECT_EQ(home->buildNumberLabel()->text(), QStringLiteral("Version:"));
+            EXPECT_FALSE(home->buildNumberTextField()->text().isEmpty());
+            EXPECT_EQ(home->buildNumberTextField()->text(), OVBundle::infoDictionary().value(QStringLiteral("CFBuildNumber")).toString());
+            EXPECT_EQ(home->buildDateTextField()->text(), OVBundle::infoDictionary().value(QStringLiteral("CFBuildDate")).toString());
             // Nothing of the header or footer falls outside the screen or under a panel.
             for (QWidget *widget : {static_cast<QWidget *>(home->orvantaLogoImageView()), static_cast<QWidget *>(home->buttonsStackView()),
                                     static_cast<QWidget *>(home->testingModeLabel()),

@@ -601,7 +601,8 @@ void OVHomeViewController::layoutSubviews()
     // The row of buttons.
     m_buttonsStackView->adjustSize();
     const QSize stack = m_buttonsStackView->sizeHint();
-    const bool dropDown = m_collapseButton->isVisible() || (!m_collapseButton->isHidden() && traits.isRegularRegular());
+    // In regular/regular the row drops down below the collapse button when it expands.
+    const bool dropDown = !m_collapseButton->isHidden();
     int stackTop;
     if (dropDown)
         stackTop = logo.top() + int(m_buttonsCenterYConstraint->constant());

@@ -5,7 +5,6 @@
 #include "core/OVSystemHelper.h"
 #include "network/OVRequestBuilder.h"
 #include "network/OVRequestManager.h"
-#include "platform/foundation/OVPropertyList.h"
 #include "preferences/OVPreferences.h"
 
 #include <QSysInfo>
@@ -14,10 +13,7 @@ namespace {
 
 QString registrationBundleInfo(const QString &key)
 {
-    const std::optional<QVariant> info = OVPropertyList::readFile(OVBundle::pathForResource(QStringLiteral("Info.plist")));
-    if (!info)
-        return QString();
-    const QVariant value = info->toMap().value(key);
+    const QVariant value = OVBundle::infoDictionary().value(key);
     return value.typeId() == QMetaType::QString ? value.toString() : QString();
 }
 

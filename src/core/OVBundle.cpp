@@ -1,5 +1,8 @@
 #include "core/OVBundle.h"
 
+#include "core/OVBuildInfo.h"
+#include "platform/foundation/OVPropertyList.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
@@ -28,3 +31,19 @@ QString OVBundle::pathForResource(const QString &relativePath)
 QString OVBundle::bundleIdentifier() { return QStringLiteral("com.orvanta.app"); }
 QString OVBundle::shortVersionString() { return QStringLiteral(ORVANTA_VERSION); }
 QString OVBundle::bundleVersion() { return shortVersionString(); }
+
+QVariantMap OVBundle::infoDictionary()
+{
+    QVariantMap table;
+    const std::optional<QVariant> info = OVPropertyList::readFile(pathForResource(QStringLiteral("Info.plist")));
+    if (info && info->typeId() == QMetaType::QVariantMap)
+        table = info->toMap();
+    // A value the shipped table sets wins over the build's.
+    const QString buildNumber = OVBuildInfo::buildNumber();
+    if (!buildNumber.isEmpty() && !table.contains(QStringLiteral("CFBuildNumber")))
+        table.insert(QStringLiteral("CFBuildNumber"), buildNumber);
+    const QString buildDate = OVBuildInfo::buildDate();
+    if (!buildDate.isEmpty() && !table.contains(QStringLiteral("CFBuildDate")))
+        table.insert(QStringLiteral("CFBuildDate"), buildDate);
+    return table;
+}

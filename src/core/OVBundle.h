@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QVariantMap>
 
 // The app's shipped resources (what a bundle holds on other platforms): the resources/ folder of
 // the source tree, reached through the build folder's link, or the installed share folder.
@@ -17,5 +18,9 @@ QString bundleIdentifier();
 // there is one version, so start-up, the update check and the new-content check agree.
 QString shortVersionString();
 QString bundleVersion();
+// The app's information table: "Info.plist" of the resources with the build's number and date
+// ("CFBuildNumber", "CFBuildDate"), which the build writes in when it is configured (from the
+// last commit, so that an unchanged tree compiles to the same objects). Empty when unreadable.
+QVariantMap infoDictionary();
 
 }

@@ -3,8 +3,9 @@
 #include "applications/screens/ApplicationViewController.h"
 #include "documentation/screens/OVDocumentSplitViewController.h"
 #include "eforms/screens/OVEFormsSplitViewController.h"
+#include "home/screens/OVHomeNavigationController.h"
+#include "home/screens/OVHomeViewController.h"
 #include "platform/foundation/OVSharedInstance.h"
-#include "shell/OVHomeNavigationController.h"
 #include "shell/OVLazyTab.h"
 #include "shell/OVModulePlaceholderViewController.h"
 #include "shell/OVTabBarController.h"
@@ -107,6 +108,8 @@ QWidget *MainWindowViewControllerFactory::makeRootViewController(MainTabKind kin
     QWidget *root = nullptr;
     if (const RootViewControllerMaker maker = makers().value(int(kind)))
         root = maker(identifier);
+    if (!root && kind == MainTabKind::home)
+        root = new OVHomeViewController;
     if (!root && kind == MainTabKind::eForms)
         root = new OVEFormsSplitViewController;
     if (!root && kind == MainTabKind::applications)

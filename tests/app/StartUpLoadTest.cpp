@@ -88,16 +88,25 @@ TEST_F(StartUpLoad, TheRunningAppHasNoHeavyLibraryMappedWhenItsFirstScreenHasPai
     ASSERT_TRUE(TestWait::until([&] { return logText().contains(QStringLiteral("First screen painted")); }, 60000))
         << app.readAllStandardError().toStdString();
     const QString maps = QStringLiteral("/proc/%1/maps").arg(app.processId());
-    for (const StartUpLoadUnmapped &unmapped : kUnmappedAtFirstPaint)
+    // The home tab's news page is made right after the first paint and brings the web engine:
+    // once it exists the heavy libraries may be there (the quit after start shows, from the
+    // loader's own log, that none was loaded up to the first paint).
+    const bool newsPageMade = logText().contains(QStringLiteral("[Home] News page made"));
+    for (const StartUpLoadUnmapped &unmapped : kUnmappedAtFirstPaint) {
+        if (newsPageMade && &unmapped.pattern == &kHeavyLibrary)
+            continue;
         EXPECT_EQ(librariesMapped(maps, unmapped.pattern), QStringList()) << unmapped.what;
+    }
 
     // The background work of start-up follows the first paint, never the other way round.
     ASSERT_TRUE(TestWait::until([&] { return logText().contains(QStringLiteral("Starting core tasks")); }, 60000));
     const QString log = logText();
     EXPECT_LT(log.indexOf(QStringLiteral("First screen painted")), log.indexOf(QStringLiteral("Starting core tasks")));
     EXPECT_LT(log.indexOf(QStringLiteral("Start-up finished")), log.indexOf(QStringLiteral("First screen painted")));
-    // Still none once it has started.
-    EXPECT_EQ(heavyLibrariesMapped(QStringLiteral("/proc/%1/maps").arg(app.processId())), QStringList());
+    // The home tab's news page, made once the first screen has painted, is the first to bring
+    // the web engine in.
+    ASSERT_TRUE(TestWait::until([&] { return logText().contains(QStringLiteral("[Home] News page made")); }, 60000));
+    EXPECT_LT(logText().indexOf(QStringLiteral("First screen painted")), logText().indexOf(QStringLiteral("[Home] News page made")));
 
     app.terminate();
     ASSERT_TRUE(app.waitForFinished(30000));
@@ -131,6 +140,8 @@ TEST_F(StartUpLoad, QuitAfterStartLeavesOnceTheFirstScreenHasPainted)
     }
     EXPECT_TRUE(initialised.contains(QStringLiteral("liborvanta.so"))) << initialised.join(QLatin1Char(' ')).toStdString();
     EXPECT_EQ(initialised.filter(kFirstCallLibrary), QStringList());
+    // Nor the heavy Qt libraries: the home tab's news page waits for the first paint.
+    EXPECT_EQ(initialised.filter(kHeavyLibrary), QStringList());
     const QString log = logText();
     EXPECT_TRUE(log.contains(QStringLiteral("First screen painted"))) << log.toStdString();
     EXPECT_LT(log.indexOf(QStringLiteral("Start-up finished")), log.indexOf(QStringLiteral("First screen painted")));

@@ -268,16 +268,26 @@ TEST_F(TabTableTest, TheFirstScreenIsPaintedOnceWithItsFinalLayout)
     controller->show();
     QWidget *first = controller->viewControllers().at(0);
     ASSERT_TRUE(first);
-    QList<QRect> placed;
-    for (QWidget *child : first->findChildren<QWidget *>())
-        placed << child->geometry();
+    // What is on show: widgets kept hidden (a panel's back face, a hidden bar) are laid out
+    // when they first show, and paint nothing before.
+    const auto onShow = [first] {
+        QList<QPair<QWidget *, QRect>> shown;
+        for (QWidget *child : first->findChildren<QWidget *>()) {
+            if (child->isVisibleTo(first))
+                shown.append({child, child->geometry()});
+        }
+        return shown;
+    };
+    const QList<QPair<QWidget *, QRect>> placed = onShow();
     TestScreens::PaintCounter counter;
     first->installEventFilter(&counter);
     ASSERT_TRUE(TestWait::until([&counter] { return counter.paints > 0; }));
     TestWait::processEventsFor(200);
     EXPECT_EQ(counter.paints, 1);
-    QList<QRect> after;
-    for (QWidget *child : first->findChildren<QWidget *>())
-        after << child->geometry();
-    EXPECT_EQ(after, placed) << "laid out again after the show";
+    const QList<QPair<QWidget *, QRect>> after = onShow();
+    ASSERT_EQ(after.size(), placed.size());
+    for (int index = 0; index < after.size(); ++index)
+        EXPECT_EQ(after.at(index).second, placed.at(index).second)
+            << "laid out again after the show: " << after.at(index).first->metaObject()->className() << " "
+            << after.at(index).first->objectName().toStdString();
 }

@@ -3,6 +3,7 @@
 #include "authentication/screens/OVLoginViewController.h"
 
 #include <QPointer>
+#include <QPushButton>
 #include <QWidget>
 
 class OVRoundedView;

@@ -5,7 +5,6 @@
 #include "core/OVPathUtilities.h"
 #include "core/OVUtilities.h"
 #include "network/OVInternetReachability.h"
-#include "platform/foundation/OVPropertyList.h"
 
 #include <QStorageInfo>
 #include <QSysInfo>
@@ -25,9 +24,8 @@ OVSystemFacts OVSystemFacts::current()
         facts.storageAvailable = storage.bytesAvailable();
     }
     facts.bundleIdentifier = OVBundle::bundleIdentifier();
-    const std::optional<QVariant> info = OVPropertyList::readFile(OVBundle::pathForResource(QStringLiteral("Info.plist")));
-    if (info && info->typeId() == QMetaType::QVariantMap) {
-        const QVariantMap table = info->toMap();
+    {
+        const QVariantMap table = OVBundle::infoDictionary();
         auto text = [&table](const char *key) {
             const QVariant value = table.value(QLatin1String(key));
             return value.typeId() == QMetaType::QString ? value.toString() : QString();

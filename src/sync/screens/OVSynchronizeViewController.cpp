@@ -21,6 +21,7 @@
 #include "ui/OVActivityIndicator.h"
 #include "ui/OVAlertAction.h"
 #include "ui/OVAlertController.h"
+#include "ui/OVLayoutConstraint.h"
 #include "ui/OVPageControl.h"
 #include "ui/OVThemeManager.h"
 #include "ui/OVUIUtilities.h"
@@ -95,7 +96,9 @@ OVSynchronizeViewController::OVSynchronizeViewController(QWidget *parent)
       m_synchronizeAcitivityIndicator(new OVActivityIndicator), m_synchronizeButton(new QPushButton),
       m_notificationBadge(new QLabel(m_synchronizeButton)), m_synchronizeBackView(new QWidget), m_scrollView(new QScrollArea),
       m_pagesView(new QWidget), m_synchronizeStateView(new OVSynchronizeStateView),
-      m_synchronizeStatisticsView(new QWidget), m_pageControl(new OVPageControl)
+      m_synchronizeStatisticsView(new QWidget), m_pageControl(new OVPageControl),
+      m_activityIndicatorBottom(new OVLayoutConstraint(28, this)), m_statusTextFieldCenterY(new OVLayoutConstraint(0, this)),
+      m_synchronizeStateViewTop(new OVLayoutConstraint(60, this)), m_synchronizeButtonBottom(new OVLayoutConstraint(12, this))
 {
     OV_ASSERT_MAIN_THREAD();
     setObjectName(QStringLiteral("OVSynchronizeViewController"));
@@ -107,38 +110,30 @@ OVSynchronizeViewController::OVSynchronizeViewController(QWidget *parent)
     m_faces->addWidget(m_frontView);
     m_faces->addWidget(m_synchronizeBackView);
 
-    // Front face: logo, status line, button.
-    auto *front = new QVBoxLayout(m_frontView);
-    front->setContentsMargins(16, 12, 16, 12);
-    front->setSpacing(8);
+    // Front face: logo, status line, button; placed by layoutFrontFace.
+    m_companyLogoImageView->setParent(m_frontView);
     m_companyLogoImageView->setObjectName(QStringLiteral("companyLogoImageView"));
     m_companyLogoImageView->setAlignment(Qt::AlignCenter);
-    m_companyLogoImageView->setFixedHeight(kSynchronizePanelLogoHeight);
-    front->addWidget(m_companyLogoImageView);
+    m_statusTextField->setParent(m_frontView);
     m_statusTextField->setObjectName(QStringLiteral("statusTextField"));
     m_statusTextField->setReadOnly(true);
     m_statusTextField->setFrame(false);
     m_statusTextField->setFocusPolicy(Qt::NoFocus);
     m_statusTextField->setAlignment(Qt::AlignCenter);
-    front->addWidget(m_statusTextField);
-    auto *buttonRow = new QHBoxLayout;
-    buttonRow->addStretch(1);
+    m_synchronizeButton->setParent(m_frontView);
     m_synchronizeButton->setObjectName(QStringLiteral("synchronizeButton"));
-    m_synchronizeButton->setMinimumSize(180, 40);
+    m_synchronizeButton->setMinimumSize(180, 44);
     m_synchronizeButton->setCursor(Qt::PointingHandCursor);
-    buttonRow->addWidget(m_synchronizeButton);
+    m_synchronizeAcitivityIndicator->setParent(m_frontView);
     m_synchronizeAcitivityIndicator->setObjectName(QStringLiteral("synchronizeAcitivityIndicator"));
-    buttonRow->addWidget(m_synchronizeAcitivityIndicator);
-    buttonRow->addStretch(1);
-    front->addLayout(buttonRow);
-    front->addStretch(1);
+    m_frontView->installEventFilter(this);
     m_notificationBadge->setObjectName(QStringLiteral("notificationBadge"));
     m_notificationBadge->setAlignment(Qt::AlignCenter);
 
     // Back face: the two pages side by side, and the page dots.
     m_synchronizeBackView->setObjectName(QStringLiteral("synchronizeBackView"));
     auto *back = new QVBoxLayout(m_synchronizeBackView);
-    back->setContentsMargins(0, 0, 0, 4);
+    back->setContentsMargins(0, int(m_synchronizeStateViewTop->constant()), 0, 4);
     back->setSpacing(2);
     m_scrollView->setObjectName(QStringLiteral("scrollView"));
     m_scrollView->setFrameShape(QFrame::NoFrame);
@@ -159,6 +154,11 @@ OVSynchronizeViewController::OVSynchronizeViewController(QWidget *parent)
     m_pageControl->setNumberOfPages(2);
     back->addWidget(m_pageControl, 0, Qt::AlignHCenter);
 
+    for (OVLayoutConstraint *constraint : {m_activityIndicatorBottom, m_statusTextFieldCenterY, m_synchronizeButtonBottom})
+        connect(constraint, &OVLayoutConstraint::changed, this, &OVSynchronizeViewController::layoutFrontFace);
+    connect(m_synchronizeStateViewTop, &OVLayoutConstraint::changed, this, [this, back] {
+        back->setContentsMargins(0, int(m_synchronizeStateViewTop->constant()), 0, 4);
+    });
     connect(m_synchronizeButton, &QPushButton::clicked, this, &OVSynchronizeViewController::synchronizeButtonAction);
     connect(m_pageControl, &OVPageControl::currentPageChanged, this, &OVSynchronizeViewController::changeScreen);
     connect(m_scrollView->horizontalScrollBar(), &QScrollBar::valueChanged, this,
@@ -601,8 +601,29 @@ void OVSynchronizeViewController::layoutPages()
     m_synchronizeStatisticsView->setFixedWidth(qMax(0, page.width()));
 }
 
+void OVSynchronizeViewController::layoutFrontFace()
+{
+    const int width = m_frontView->width();
+    const int height = m_frontView->height();
+    m_companyLogoImageView->setGeometry(16, 12, qMax(0, width - 32), kSynchronizePanelLogoHeight);
+    const int statusHeight = m_statusTextField->sizeHint().height();
+    const int statusCentre = height / 2 + int(m_statusTextFieldCenterY->constant());
+    m_statusTextField->setGeometry(16, statusCentre - statusHeight / 2, qMax(0, width - 32), statusHeight);
+    const QSize button = m_synchronizeButton->sizeHint().expandedTo(m_synchronizeButton->minimumSize());
+    const int buttonBottom = height - int(m_synchronizeButtonBottom->constant());
+    const QRect buttonRect((width - button.width()) / 2, buttonBottom - button.height(), button.width(), button.height());
+    m_synchronizeButton->setGeometry(buttonRect);
+    const QSize indicator = m_synchronizeAcitivityIndicator->sizeHint();
+    m_synchronizeAcitivityIndicator->setGeometry(buttonRect.right() + 9,
+                                                 height - int(m_activityIndicatorBottom->constant()) - indicator.height(),
+                                                 indicator.width(), indicator.height());
+    placeBadge();
+}
+
 bool OVSynchronizeViewController::eventFilter(QObject *watched, QEvent *event)
 {
+    if (watched == m_frontView && (event->type() == QEvent::Resize || event->type() == QEvent::LayoutRequest))
+        layoutFrontFace();
     if (watched == m_scrollView->viewport() && event->type() == QEvent::Resize) {
         layoutPages();
         changeScreen(m_pageControl->currentPage());

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "sync/screens/OVSynchronizeObserverViewController.h"
+#include "ui/OVAlertController.h"
 
 #include <QImage>
 #include <QPointer>
@@ -16,6 +17,7 @@ class QStackedLayout;
 class OVActivityIndicator;
 class OVAlertController;
 class OVInternetReachability;
+class OVLayoutConstraint;
 class OVPageControl;
 class OVSynchronizeStateView;
 class OVSynchronizeStatisticViewController;
@@ -77,6 +79,13 @@ public:
     OVPageControl *pageControl() const { return m_pageControl; }
     OVSynchronizeStatisticViewController *statisticsViewController() const { return m_statisticsViewController; }
     OVAlertController *webInterfaceSyncAlertController() const { return m_webInterfaceSyncAlertController; }
+    // Distances of the front and back faces, measured in a panel 184 points high, which a host
+    // changes to fit the panel into less room (the home screen's collapsed panel shows its top
+    // 100 points: the logo hidden, the status line and the button moved up).
+    OVLayoutConstraint *synchronizeButtonActivityIndicatorBottomConstraint() const { return m_activityIndicatorBottom; }
+    OVLayoutConstraint *statusTextFieldCenterYConstraint() const { return m_statusTextFieldCenterY; }
+    OVLayoutConstraint *synchronizeStateViewTopConstraint() const { return m_synchronizeStateViewTop; }
+    OVLayoutConstraint *synchronizeButtonBottomConstraint() const { return m_synchronizeButtonBottom; }
     // True while the back face is up.
     bool isShowingBackFace() const;
     // The button's opacity (1 normal, 0.5 while the login screen is up, 0.2 offline).
@@ -103,6 +112,8 @@ private:
     // The logo, fitted to the logo view.
     void showCompanyLogo();
     void startPrioritySynchronization();
+    // Places the logo, the status line, the button and the indicator from the constraints.
+    void layoutFrontFace();
 
     QWidget *m_synchronizeView;
     QStackedLayout *m_faces;
@@ -123,4 +134,8 @@ private:
     QPointer<QPropertyAnimation> m_statusAnimation;
     std::unique_ptr<OVInternetReachability> m_internetReachability;
     QList<int> m_observerTokens;
+    OVLayoutConstraint *m_activityIndicatorBottom;
+    OVLayoutConstraint *m_statusTextFieldCenterY;
+    OVLayoutConstraint *m_synchronizeStateViewTop;
+    OVLayoutConstraint *m_synchronizeButtonBottom;
 };

@@ -1,4 +1,4 @@
-#include "TransferPeerProcess.h"
+#include "support/TransferPeerProcess.h"
 
 #include "support/TestWait.h"
 

@@ -1,6 +1,0 @@
-#include "shell/OVHomeNavigationController.h"
-
-OVHomeNavigationController::OVHomeNavigationController(QWidget *rootViewController, QWidget *parent)
-    : OVNavigationController(rootViewController, parent)
-{
-}

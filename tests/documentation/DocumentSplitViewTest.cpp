@@ -18,6 +18,9 @@
 #include "module/OVModule.h"
 #include "module/OVModuleIndexer.h"
 #include "module/OVSyncState.h"
+#include "pdf/ui/Controller/PVViewController.h"
+#include "pdf/ui/Views/PVPageView.h"
+#include "platform/application/OVURLOpener.h"
 #include "platform/foundation/OVClock.h"
 #include "platform/foundation/OVNotificationCenter.h"
 #include "platform/store/OVManagedObjectContext.h"
@@ -36,6 +39,7 @@
 #include "ui/OVSegmentedControl.h"
 #include "ui/OVThemeManager.h"
 #include "ui/UiEvents.h"
+#include "viewers/OVPDFDocument.h"
 
 #include <QDir>
 #include <QFile>
@@ -46,6 +50,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTemporaryDir>
 #include <QThread>
 #include <QToolBar>
 #include <QToolButton>
@@ -87,10 +92,11 @@ protected:
         OVDocumentManager::Hooks hooks;
         hooks.synchronizeModule = [this] { return &synchronization; };
         OVDocumentManager::setHooks(hooks);
-        OVDocumentSplitViewController::setVersionOpener([this](DocumentVersion *version, OVNavigationController *, const QString &) {
-            opened << (version ? version->document()->fileID() : QStringLiteral("reader"));
+        // Other kinds go to the desktop's application: recorded, nothing leaves the test.
+        OVURLOpener::setOpenHandler([this](const QUrl &url) {
+            handedToDesktop << url.toLocalFile();
+            return true;
         });
-        OVDocumentSplitViewController::setViewerCloser([this] { ++viewerClosed; });
     }
     void TearDown() override
     {
@@ -98,8 +104,7 @@ protected:
             if (qobject_cast<OVAlertController *>(widget))
                 widget->close();
         tabs.reset();
-        OVDocumentSplitViewController::setVersionOpener({});
-        OVDocumentSplitViewController::setViewerCloser({});
+        OVURLOpener::setOpenHandler({});
         OVDocumentSplitViewController::setConnectionHooks({});
         OVDocumentGridViewCell::setRefreshPassObserver({});
         OVDocumentManager::setHooks({});
@@ -194,9 +199,28 @@ protected:
     SplitTestIndexer *indexer = nullptr;
     OVSynchronizeDocuments synchronization;
     std::unique_ptr<OVTabBarController> tabs;
-    QStringList opened;
-    int viewerClosed = 0;
+    QStringList handedToDesktop;
 };
+
+// The reader on top of the documentation tab's stack, or null.
+PVViewController *splitTestReader(OVDocumentSplitViewController *split)
+{
+    OVNavigationController *navigation = split->splitViewNavigationController();
+    return navigation ? qobject_cast<PVViewController *>(navigation->topViewController()) : nullptr;
+}
+
+// The way back from a pushed screen, as a finger takes it.
+void splitTestTapBack(OVDocumentSplitViewController *split)
+{
+    OVNavigationController *navigation = split->splitViewNavigationController();
+    ASSERT_NE(navigation, nullptr);
+    for (QToolButton *button : navigation->navigationBar()->findChildren<QToolButton *>())
+        if (button->objectName() != QLatin1String("doneButton") && button->isVisible()) {
+            UiEvents::click(button);
+            return;
+        }
+    ADD_FAILURE() << "no back button";
+}
 
 TEST_F(DocumentSplitViewTest, RecentDownloadsToggleAndPanesFollowTheModeOfEachModule)
 {
@@ -400,7 +424,7 @@ TEST_F(DocumentSplitViewTest, ProgressFromAnotherThreadMovesTheRingAndFinishedDo
     OVDocumentGridViewCell::setProgressSource({});
 }
 
-TEST_F(DocumentSplitViewTest, ATapOpensADownloadedDocumentAndConfirmRecordsAndClosesTheReader)
+TEST_F(DocumentSplitViewTest, ATapOpensADownloadedDocumentInTheReaderAndConfirmRecordsAndClosesIt)
 {
     const QString manual = QStringLiteral("/usr/share/doc/texlive-doc/bibtex/base/btxdoc.pdf");
     if (!QFile::exists(manual))
@@ -408,38 +432,116 @@ TEST_F(DocumentSplitViewTest, ATapOpensADownloadedDocumentAndConfirmRecordsAndCl
     OVPreferences::sharedInstance()->setDocumentationLastViewMode(1);
     Document *manualDocument = addDocument(QStringLiteral("a-manual"));
     manualDocument->setConfirmationRequired(1);
-    Document *missing = addDocument(QStringLiteral("b-missing"), false);
-    Document *gone = addDocument(QStringLiteral("c-gone"));
+    manualDocument->setAppType(QStringLiteral("Interaction"));
+    addDocument(QStringLiteral("b-missing"), false);
+    addDocument(QStringLiteral("c-gone"));
+    Document *sheet = addDocument(QStringLiteral("d-sheet"));
+    sheet->setFileName(QStringLiteral("d-sheet.odt"));
     save();
     QDir().mkpath(OVPathUtilities::orvantaDocumentsFolderPath());
     ASSERT_TRUE(QFile::copy(manual, manualDocument->lastVersion()->filePath()));
-    Q_UNUSED(missing);
-    Q_UNUSED(gone);
+    QFile sheetFile(sheet->lastVersion()->filePath());
+    ASSERT_TRUE(sheetFile.open(QIODevice::WriteOnly));
+    sheetFile.write("not run, only opened");
+    sheetFile.close();
 
     OVDocumentSplitViewController *split = openDocumentationTab();
     ASSERT_NE(split, nullptr);
     OVDocumentGridViewController *grid = split->documentGridViewController();
-    ASSERT_EQ(grid->documents().size(), 3);
+    ASSERT_EQ(grid->documents().size(), 4);
     auto tile = [&](const char *id) { return grid->cellForDocument(CoreDataHelper::documentById(QString::fromLatin1(id), context())); };
-    ASSERT_NE(tile("a-manual"), nullptr);
-    UiEvents::click(tile("a-manual"));
-    EXPECT_EQ(opened, QStringList{QStringLiteral("a-manual")});
+
+    // Not on the device, or marked downloaded without its file: nothing opens.
     UiEvents::click(tile("b-missing"));
-    EXPECT_EQ(opened.size(), 1) << "a document not on the device opens nothing";
+    EXPECT_EQ(splitTestReader(split), nullptr) << "a document not on the device opens nothing";
+    EXPECT_EQ(TestScreens::alertWithMessage(QStringLiteral("it has to be downloaded first")), nullptr);
     UiEvents::click(tile("c-gone"));
-    EXPECT_EQ(opened.size(), 1);
+    EXPECT_EQ(splitTestReader(split), nullptr);
     OVAlertController *alert = TestScreens::alertWithMessage(QStringLiteral("Document cannot be opened, it has to be downloaded first"));
     ASSERT_NE(alert, nullptr);
     alert->close();
+    // Another kind goes to the desktop's application and stamps the history.
+    UiEvents::click(tile("d-sheet"));
+    EXPECT_EQ(handedToDesktop, QStringList{sheet->lastVersion()->filePath()});
+    EXPECT_EQ(sheet->favorite()->lastOpened(), now);
 
-    // Confirm on the tile: the alert, "Confirm", the confirmation recorded, the reader closed.
+    // The manual opens in the reader, over the split screen, with the way back shown.
+    UiEvents::click(tile("a-manual"));
+    PVViewController *reader = splitTestReader(split);
+    ASSERT_NE(reader, nullptr);
+    auto *pdf = dynamic_cast<OVPDFDocument *>(reader->document().get());
+    ASSERT_NE(pdf, nullptr);
+    EXPECT_EQ(pdf->version(), manualDocument->lastVersion());
+    EXPECT_GT(pdf->pageCount(), 1u);
+    // The first page rendered, as the crew sees it.
+    EXPECT_TRUE(TestWait::until([&] {
+        PVPageView *page = reader->pageViewForPage(0);
+        return page && !page->isRendering() && !page->backgroundImage().isNull();
+    }, 20000));
+    savePng(QStringLiteral("documentation-reader"));
+    EXPECT_FALSE(split->splitViewNavigationController()->isNavigationBarHidden());
+    EXPECT_EQ(manualDocument->favorite()->lastOpened(), now);
+    EXPECT_TRUE(split->documentViewer()->isPDFViewerVisible());
+    splitTestTapBack(split);
+    EXPECT_TRUE(TestWait::until([&] { return !split->documentViewer()->pdfController(); }));
+    EXPECT_TRUE(split->splitViewNavigationController()->isNavigationBarHidden());
+    EXPECT_EQ(split->splitViewNavigationController()->topViewController(), split);
+
+    // Forced confirmation of an "Interaction" document: read first, then confirm.
+    OVPreferences::sharedInstance()->setBool(true, QStringLiteral("forceConfirmation"));
+    manualDocument->favorite()->setLastOpened(QDateTime());
+    manualDocument->lastVersion()->setModifiedDate(now.addDays(-1));
+    save();
     UiEvents::click(tile("a-manual")->confirmButton());
+    EXPECT_EQ(TestScreens::alertTitled(QStringLiteral("Read Confirmation")), nullptr);
+    ASSERT_NE(splitTestReader(split), nullptr) << "not read since the last synchronisation: it opens";
+    // The reader asks for the confirmation once read; "Confirm" records it and closes the reader.
+    split->showConfirmationAlertForDocument(manualDocument);
     OVAlertController *confirm = TestScreens::alertTitled(QStringLiteral("Read Confirmation"));
     ASSERT_NE(confirm, nullptr);
     EXPECT_TRUE(confirm->message().contains(QStringLiteral("Manual a-manual")));
     TestScreens::clickAlertButton(confirm, QStringLiteral("Confirm"));
     EXPECT_TRUE(TestWait::until([&] { return manualDocument->lastVersion()->localConfirmationDate().isValid(); }));
-    EXPECT_EQ(viewerClosed, 1);
+    EXPECT_TRUE(TestWait::until([&] { return splitTestReader(split) == nullptr && !split->documentViewer()->pdfController(); }));
+    EXPECT_EQ(split->splitViewNavigationController()->topViewController(), split);
+}
+
+TEST_F(DocumentSplitViewTest, TheDesktopIsNeverHandedAFileThatWouldRun)
+{
+    QTemporaryDir folder;
+    const struct
+    {
+        const char *name;
+        QByteArray content;
+        bool executable;
+        bool opens;
+    } cases[] = {
+        {"notes.txt", "plain notes", false, true},
+        {"chart.png", QByteArray::fromHex("89504e470d0a1a0a0000000d49484452"), false, true},
+        {"launcher.desktop", "[Desktop Entry]\nType=Application\nExec=sh\n", false, false},
+        {"disguised.pdf", "[Desktop Entry]\nType=Application\nExec=sh\n", false, false},
+        {"install.sh", "#!/bin/sh\necho\n", false, false},
+        {"program", QByteArray("\x7f" "ELF\x02\x01\x01", 7), false, false},
+        {"marked.txt", "plain notes", true, false},
+    };
+    for (const auto &c : cases) {
+        const QString path = folder.filePath(QString::fromLatin1(c.name));
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(c.content);
+        file.close();
+        if (c.executable)
+            file.setPermissions(file.permissions() | QFile::ExeOwner);
+        handedToDesktop.clear();
+        EXPECT_EQ(OVURLOpener::openFile(path), c.opens) << c.name;
+        EXPECT_EQ(handedToDesktop.size(), c.opens ? 1 : 0) << c.name;
+    }
+    // A link to a document is not followed.
+    const QString target = folder.filePath(QStringLiteral("notes.txt"));
+    const QString link = folder.filePath(QStringLiteral("link.txt"));
+    ASSERT_TRUE(QFile::link(target, link));
+    EXPECT_FALSE(OVURLOpener::openFile(link));
+    EXPECT_FALSE(OVURLOpener::openFile(folder.path()));
 }
 
 // Types the text into the widget key by key.

@@ -602,9 +602,19 @@ void OVDocumentGridViewController::updateColorScheme()
             cell->refreshContent();
 }
 
+void OVDocumentGridViewController::activateSearchWithSearchText(const QString &text)
+{
+    m_searchBar->setText(text);
+    m_searchBar->setFocus(Qt::OtherFocusReason);
+}
+
 void OVDocumentGridViewController::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
+    if (!m_viewLoaded) {
+        m_viewLoaded = true;
+        Q_EMIT viewDidLoad();
+    }
     updateTitle();
     updateSegmentedHeaderLayout();
     updateColorScheme();

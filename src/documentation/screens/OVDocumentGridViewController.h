@@ -71,6 +71,10 @@ public:
     void recentDownloadsDateChanged(int segment);
     void updateSegmentedHeaderLayout();
     void updateColorScheme();
+    // Starts a search for the text as if typed (links that name a search).
+    void activateSearchWithSearchText(const QString &text);
+    // The screen has been shown once (a link's folder waits for it).
+    bool isViewLoaded() const { return m_viewLoaded; }
 
     OVDocumentGridFilterManager *filterManager() const { return m_filter.get(); }
     QList<Document *> documents() const { return m_documents; }
@@ -104,6 +108,8 @@ public:
 Q_SIGNALS:
     // A reload has put the new list on the screen (tests and the split screen wait for it).
     void reloaded();
+    // The first showing.
+    void viewDidLoad();
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -141,4 +147,5 @@ private:
     bool m_observing = false;
     int m_pullStartY = -1;
     bool m_pulling = false;
+    bool m_viewLoaded = false;
 };

@@ -16,6 +16,8 @@
 #include "model/Folder.h"
 #include "model/OVPersistency.h"
 #include "module/OVModule.h"
+#include "module/OVModuleObjectDocumentation.h"
+#include "module/OVModuleObjectFolder.h"
 #include "module/OVModuleIndexer.h"
 #include "module/OVSyncState.h"
 #include "pdf/ui/Controller/PVViewController.h"
@@ -504,6 +506,56 @@ TEST_F(DocumentSplitViewTest, ATapOpensADownloadedDocumentInTheReaderAndConfirmR
     EXPECT_TRUE(TestWait::until([&] { return manualDocument->lastVersion()->localConfirmationDate().isValid(); }));
     EXPECT_TRUE(TestWait::until([&] { return splitTestReader(split) == nullptr && !split->documentViewer()->pdfController(); }));
     EXPECT_EQ(split->splitViewNavigationController()->topViewController(), split);
+}
+
+TEST_F(DocumentSplitViewTest, FavouritesAndLinksOpenADocumentAtItsPageAFolderOnceTheGridIsThereAndOnlyOfferedModes)
+{
+    const QString manual = QStringLiteral("/usr/share/doc/texlive-doc/bibtex/base/btxdoc.pdf");
+    if (!QFile::exists(manual))
+        GTEST_SKIP() << "no PDF manual on this machine";
+    Folder *library = Folder::insertNewObjectInContext(context());
+    library->setFolderID(QStringLiteral("lib"));
+    Folder *charts = Folder::insertNewObjectInContext(context());
+    charts->setFolderID(QStringLiteral("charts"));
+    charts->setParentFolder(library);
+    Document *document = addDocument(QStringLiteral("linked-manual"));
+    save();
+    QDir().mkpath(OVPathUtilities::orvantaDocumentsFolderPath());
+    ASSERT_TRUE(QFile::copy(manual, document->lastVersion()->filePath()));
+    OVPreferences *preferences = OVPreferences::sharedInstance();
+    preferences->setDocumentationLastViewMode(1);
+    preferences->setObject(QVariantList{0, 1, 2}, QStringLiteral("documentationViewFilter"));
+
+    // A folder handed in before the grid was ever shown waits for it.
+    {
+        auto *hidden = new OVDocumentSplitViewController;
+        hidden->openWithModuleObject(OVModuleObjectFolder({library, charts}, std::nullopt, 0));
+        EXPECT_EQ(hidden->documentManager()->activeFolder(), nullptr);
+        EXPECT_EQ(preferences->documentationLastViewMode(), 0);
+        OVNavigationController navigation(hidden);
+        navigation.resize(1180, 820);
+        navigation.show();
+        EXPECT_TRUE(TestWait::until([&] { return hidden->documentManager()->activeFolder() == charts; }));
+    }
+
+    OVDocumentSplitViewController *split = openDocumentationTab();
+    ASSERT_NE(split, nullptr);
+    // A mode the filter list does not offer is refused; the link's search still runs.
+    split->openWithModuleObject(OVModuleObjectFolder({}, QStringLiteral("linked"), 9));
+    OVAlertController *refused = TestScreens::alertTitled(QStringLiteral("Documentation filter does not exist"));
+    ASSERT_NE(refused, nullptr);
+    EXPECT_TRUE(refused->message().isEmpty());
+    refused->close();
+    EXPECT_EQ(preferences->documentationLastViewMode(), 0);
+    EXPECT_TRUE(TestWait::until([&] { return split->documentGridViewController()->searchBar()->text() == QStringLiteral("linked"); }));
+
+    // A PDF opens in the reader at the link's page (counted from zero here).
+    split->openWithModuleObject(OVModuleObjectDocumentation(document, {std::nullopt, 2, std::nullopt, std::nullopt, std::nullopt}));
+    PVViewController *reader = splitTestReader(split);
+    ASSERT_NE(reader, nullptr);
+    // In a landscape window pages show in pairs: the page is one of the pair on screen.
+    EXPECT_TRUE(TestWait::until([&] { return reader->calculatedVisiblePageNumbers().contains(2u); }));
+    EXPECT_EQ(document->favorite()->lastOpened(), now);
 }
 
 TEST_F(DocumentSplitViewTest, TheDesktopIsNeverHandedAFileThatWouldRun)

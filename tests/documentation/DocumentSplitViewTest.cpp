@@ -35,6 +35,7 @@
 #include "support/TestScreens.h"
 #include "support/TestWait.h"
 #include "ui/OVAlertController.h"
+#include "ui/OVCollectionView.h"
 #include "ui/OVContextMenuController.h"
 #include "ui/OVCircularProgressView.h"
 #include "ui/OVNavigationController.h"
@@ -687,6 +688,12 @@ TEST_F(DocumentSplitViewTest, ASynchronisationHidesTheSearchWhileItRunsAndALogou
     EXPECT_TRUE(TestWait::until([&] { return !grid->searchBar()->isHidden() && !grid->refreshControl()->isVisibleTo(grid); }));
     EXPECT_TRUE(TestWait::until([&] { return grid->documents().size() == 2; }));
     EXPECT_EQ(synchronization.docSyncMode(), 0);
+
+    // A pull at the top of the grid asks to synchronise: signed out, it says so.
+    TestScreens::pullDown(grid->collectionView()->viewport(), 120);
+    OVAlertController *signIn = TestScreens::alertWithMessage(QStringLiteral("Please sign in to synchronize."));
+    ASSERT_NE(signIn, nullptr);
+    signIn->close();
 
     OVNotificationCenter::defaultCenter()->postNotification(QStringLiteral("OVUserDidLogoutNotification"));
     EXPECT_TRUE(TestWait::until([&] { return grid->documents().isEmpty() && grid->visibleCells().isEmpty(); }));

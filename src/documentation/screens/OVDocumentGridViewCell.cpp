@@ -20,7 +20,6 @@
 #include <QGraphicsOpacityEffect>
 #include <QHash>
 #include <QLabel>
-#include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPushButton>
@@ -51,7 +50,6 @@ QPointer<QTimer> &gridCellRefreshTimer()
     static QPointer<QTimer> timer;
     return timer;
 }
-constexpr int gridCellLongPressMs = 500;
 
 // The tiles' marks drawn once per theme colour and size: a grid scrolled through thousands of
 // documents would otherwise render the same icons for every tile it shows.
@@ -83,6 +81,25 @@ void setOpacityOf(QWidget *widget, qreal opacity)
     effect->setOpacity(opacity);
 }
 
+// The priority stripe along the tile's left edge, rounded on its outer side, in its own colour
+// whatever the style of the widgets around it.
+class GridCellPriorityStripe : public QWidget
+{
+public:
+    using QWidget::QWidget;
+    QColor color;
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        QPainterPath path;
+        path.addRoundedRect(QRectF(rect()).adjusted(1, 1, 4, -1), 4, 4);
+        painter.fillPath(path, color);
+    }
+};
+
 QColor gridCellThemeColor(const char *name, const QColor &fallback)
 {
     OVUITheme *theme = OVThemeManager::sharedThemeManager()->currentTheme();
@@ -101,7 +118,7 @@ void OVDocumentGridViewCell::setRefreshPassObserver(std::function<void(int)> obs
     gridCellRefreshObserver() = std::move(observer);
 }
 
-OVDocumentGridViewCell::OVDocumentGridViewCell(QWidget *parent) : QWidget(parent)
+OVDocumentGridViewCell::OVDocumentGridViewCell(QWidget *parent) : OVCollectionViewCell(parent)
 {
     OV_ASSERT_MAIN_THREAD();
     setObjectName(QStringLiteral("documentGridCell"));
@@ -140,18 +157,9 @@ OVDocumentGridViewCell::OVDocumentGridViewCell(QWidget *parent) : QWidget(parent
     });
     m_downloadProgressView = new OVCircularProgressView(this);
     m_downloadProgressView->setObjectName(QStringLiteral("downloadProgressView"));
-    m_borderView = new QWidget(this);
+    m_borderView = new GridCellPriorityStripe(this);
     m_borderView->setObjectName(QStringLiteral("borderView"));
-    m_borderView->setAutoFillBackground(true);
     m_borderView->setAttribute(Qt::WA_TransparentForMouseEvents);
-    m_longPressTimer = new QTimer(this);
-    m_longPressTimer->setSingleShot(true);
-    m_longPressTimer->setInterval(gridCellLongPressMs);
-    connect(m_longPressTimer, &QTimer::timeout, this, [this] {
-        m_longPressFired = true;
-        if (m_delegate && m_document && m_index >= 0)
-            m_delegate->showContextMenu(m_document, m_index);
-    });
     if (const auto source = gridCellProgressSource()) {
         if (OVSynchronizeModule *module = source()) {
             // Announced on the thread that set the progress; queued to this tile's (main) thread.
@@ -220,9 +228,8 @@ void OVDocumentGridViewCell::refreshContent()
                                                                     : level == 3 ? "libraryHighPriorityColor" : nullptr;
             if (name) {
                 const QColor fallback = level == 1 ? QColor(52, 199, 89) : level == 2 ? QColor(255, 149, 0) : QColor(255, 59, 48);
-                QPalette stripe = m_borderView->palette();
-                stripe.setColor(QPalette::Window, gridCellThemeColor(name, fallback));
-                m_borderView->setPalette(stripe);
+                static_cast<GridCellPriorityStripe *>(m_borderView)->color = gridCellThemeColor(name, fallback);
+                m_borderView->update();
                 m_borderView->setProperty("ovPriority", level);
                 m_borderView->show();
             }
@@ -317,7 +324,14 @@ void OVDocumentGridViewCell::applyTheme()
     if (!theme)
         return;
     theme->customizeLabel(m_titleLabel);
-    theme->customizeConfirmButton(m_confirmButton, isConfirmationOverdue());
+    // Styled again only when the theme, the warning or the enabled state changed.
+    const bool overdue = isConfirmationOverdue();
+    const int flags = (overdue ? 2 : 0) + (m_confirmButton->isEnabled() ? 1 : 0);
+    if (theme != m_confirmStyleTheme || flags != m_confirmStyleFlags) {
+        theme->customizeConfirmButton(m_confirmButton, overdue);
+        m_confirmStyleTheme = theme;
+        m_confirmStyleFlags = flags;
+    }
     m_downloadProgressView->setProgressColor(gridCellThemeColor("textColor", QColor(0, 122, 255)));
     const QPixmap info = gridCellMarkPixmap(QStringLiteral("info.circle"), gridCellThemeColor("textColor", Qt::black), 22, false);
     if (m_infoButton->property("ovInfoKey").toLongLong() != info.cacheKey()) {
@@ -359,7 +373,7 @@ void OVDocumentGridViewCell::layoutViews()
 
 void OVDocumentGridViewCell::resizeEvent(QResizeEvent *event)
 {
-    QWidget::resizeEvent(event);
+    OVCollectionViewCell::resizeEvent(event);
     layoutViews();
 }
 
@@ -377,21 +391,3 @@ void OVDocumentGridViewCell::paintEvent(QPaintEvent *)
     painter.drawPath(card);
 }
 
-void OVDocumentGridViewCell::mousePressEvent(QMouseEvent *event)
-{
-    if (event->button() == Qt::LeftButton) {
-        m_longPressFired = false;
-        m_longPressTimer->start();
-    }
-    QWidget::mousePressEvent(event);
-}
-
-void OVDocumentGridViewCell::mouseReleaseEvent(QMouseEvent *event)
-{
-    const bool wasPressing = m_longPressTimer->isActive();
-    m_longPressTimer->stop();
-    if (event->button() == Qt::LeftButton && wasPressing && !m_longPressFired && rect().contains(event->position().toPoint())
-        && m_delegate && m_document && m_index >= 0)
-        m_delegate->didSelectDocument(m_document, m_index);
-    QWidget::mouseReleaseEvent(event);
-}

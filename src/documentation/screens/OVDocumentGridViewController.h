@@ -11,13 +11,13 @@
 #include <functional>
 #include <memory>
 
+class OVCollectionView;
 class OVContextMenuController;
 class OVCustomSplitViewControllerProtocol;
 class OVSegmentedControl;
 class OVSynchronizeModule;
 class QLabel;
 class QLineEdit;
-class QScrollArea;
 
 // The document pane of a document module's split screen: the documents of the module's current
 // view mode as a grid of tiles, with a title (the folder's name in folder view), the
@@ -82,7 +82,9 @@ public:
     QList<OVDocumentGridViewCell *> visibleCells() const;
     OVDocumentGridViewCell *cellForDocument(Document *document) const;
     int tilesMade() const { return m_tilesMade; }
-    QScrollArea *collectionView() const { return m_scrollArea; }
+    OVCollectionView *collectionView() const { return m_collectionView; }
+    // The collection view's identifier of a document's item.
+    static QString itemIdentifierForDocument(Document *document);
     QWidget *segmentedHeaderView() const { return m_segmentedHeaderView; }
     OVSegmentedControl *segmentedControl() const { return m_segmentedControl; }
     QLineEdit *searchBar() const { return m_searchBar; }
@@ -94,7 +96,8 @@ public:
     void confirmDocument(Document *document, int index) override;
     void showContextMenu(Document *document, int index) override;
     void showDetail(Document *document) override;
-    void didSelectDocument(Document *document, int index) override;
+    // A tap on a tile: the document's newest valid version opens when it is on the device.
+    void didSelectDocument(Document *document, int index);
     // OVContextMenuDocumentHandlerDelegate: the jump to a document's folder, outside folder view
     // or from a search in it, and never in the read-confirmation module.
     bool canOpenContainingFolder() override;
@@ -113,12 +116,9 @@ Q_SIGNALS:
 
 protected:
     void showEvent(QShowEvent *event) override;
-    void resizeEvent(QResizeEvent *event) override;
-    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void setupSegmentedHeaderView();
-    void layoutTiles();
     void observeSynchronization();
     void observeIndexer();
     void syncStateChanged(int oldState, int newState);
@@ -130,22 +130,17 @@ private:
     OVDocumentViewControllerDelegate *m_documentDelegate = nullptr;
     OVCustomSplitViewControllerProtocol *m_splitDelegate = nullptr;
     QList<Document *> m_documents;
-    QList<OVDocumentGridViewCell *> m_cells; // the pool: in view first, then idle
     int m_tilesMade = 0;
     QLabel *m_titleLabel = nullptr;
     QLineEdit *m_searchBar = nullptr;
     QLabel *m_refreshControl = nullptr;
     QWidget *m_segmentedHeaderView = nullptr;
     OVSegmentedControl *m_segmentedControl = nullptr;
-    QScrollArea *m_scrollArea = nullptr;
-    QWidget *m_content = nullptr;
+    OVCollectionView *m_collectionView = nullptr;
     std::unique_ptr<OVContextMenuDocumentHandler> m_contextMenuHandler;
     std::unique_ptr<OVContextMenuController> m_contextMenuController;
     QList<QMetaObject::Connection> m_moduleConnections;
     bool m_reloadQueued = false;
-    bool m_refreshTiles = false;
     bool m_observing = false;
-    int m_pullStartY = -1;
-    bool m_pulling = false;
     bool m_viewLoaded = false;
 };

@@ -179,8 +179,10 @@ void OVCollectionView::layoutCells()
             }
         }
         if (cell && !cell->m_configured) {
-            // Configured anew through the provider, which dequeues it again.
-            m_idle[cell->m_reuseIdentifier].append(cell);
+            // Configured anew through the provider, which dequeues it again (or a cell of another
+            // registration, when the item's kind of cell changed).
+            cell->m_itemIdentifier.clear();
+            recycle(cell);
             cell = nullptr;
         }
         if (!cell) {

@@ -8,6 +8,7 @@
 #include "documentation/screens/OVDocumentGridViewCell.h"
 #include "documentation/screens/OVDocumentGridViewController.h"
 #include "documentation/screens/OVDocumentSplitViewController.h"
+#include "documentation/screens/list/OVDocumentViewListCell.h"
 #include "documentation/sync/OVSynchronizeDocuments.h"
 #include "model/CoreDataHelper.h"
 #include "model/Document.h"
@@ -91,6 +92,7 @@ protected:
         OVPreferences *preferences = OVPreferences::sharedInstance();
         preferences->setDocumentationSortColumn(QStringLiteral("fileName"));
         preferences->setDocumentationSortOrder(1);
+        preferences->setDocumentationViewColumn(QStringLiteral("Grid"));
         preferences->setBool(true, QStringLiteral("fullTextSearchEnabled"));
         OVDocumentManager::Hooks hooks;
         hooks.synchronizeModule = [this] { return &synchronization; };
@@ -697,6 +699,76 @@ TEST_F(DocumentSplitViewTest, ASynchronisationHidesTheSearchWhileItRunsAndALogou
 
     OVNotificationCenter::defaultCenter()->postNotification(QStringLiteral("OVUserDidLogoutNotification"));
     EXPECT_TRUE(TestWait::until([&] { return grid->documents().isEmpty() && grid->visibleCells().isEmpty(); }));
+}
+
+// A versions screen that only records which document it was made for.
+class SplitTestVersionsScreen : public QWidget, public OVDocumentPaneScreen
+{
+public:
+    explicit SplitTestVersionsScreen(Document *shown) : document(shown) {}
+    QWidget *paneWidget() override { return this; }
+    void setDocumentManager(OVDocumentManager *) override {}
+    void setConfigurator(const std::shared_ptr<OVDocumentViewControllerConfigurator> &) override {}
+    Document *document;
+};
+
+TEST_F(DocumentSplitViewTest, TheListLayoutShowsFullWidthRowsThatOpenAndTellTheirVersions)
+{
+    OVPreferences *preferences = OVPreferences::sharedInstance();
+    preferences->setDocumentationLastViewMode(1);
+    preferences->setDocumentationViewColumn(QStringLiteral("List"));
+    for (int i = 0; i < 40; ++i)
+        addDocument(QStringLiteral("row-%1").arg(i, 2, 10, QLatin1Char('0')), i % 4 != 1)->setPriority(i % 4);
+    save();
+    QList<Document *> versionsAskedFor;
+    OVDocumentPaneScreens::setVersionsScreenMaker([&](Document *document, const QIcon &) {
+        versionsAskedFor << document;
+        return new SplitTestVersionsScreen(document);
+    });
+    OVDocumentSplitViewController *split = openDocumentationTab();
+    ASSERT_NE(split, nullptr);
+    OVDocumentGridViewController *grid = split->documentGridViewController();
+    OVCollectionView *list = grid->collectionView();
+    EXPECT_FALSE(grid->isGridLayout());
+    EXPECT_TRUE(grid->visibleCells().isEmpty()) << "no tiles in the list layout";
+    const QList<OVCollectionViewCell *> rows = list->visibleCells();
+    ASSERT_GT(rows.size(), 3);
+    EXPECT_LT(rows.size(), 40) << "rows only for what is in view";
+    for (OVCollectionViewCell *row : rows) {
+        EXPECT_EQ(row->width(), list->viewport()->width());
+        EXPECT_GE(row->height(), 44);
+    }
+    OVThemeManager *themes = OVThemeManager::sharedThemeManager();
+    for (int round = 0; round < 2; ++round) {
+        savePng(themes->currentTheme() == themes->dayTheme() ? QStringLiteral("documentation-list-day") : QStringLiteral("documentation-list-night"));
+        themes->nextTheme();
+        split->updateColorScheme();
+    }
+    themes->switchToDefaultTheme();
+
+    // The info accessory of a row scrolled into view tells the versions of that row's document.
+    list->verticalScrollBar()->setValue(list->verticalScrollBar()->maximum());
+    auto *last = qobject_cast<OVDocumentViewListCell *>(list->visibleCells().last());
+    ASSERT_NE(last, nullptr);
+    auto *info = qobject_cast<QToolButton *>(last->accessoryView());
+    ASSERT_NE(info, nullptr);
+    EXPECT_GE(info->width(), 44);
+    EXPECT_GE(info->height(), 44);
+    UiEvents::click(info);
+    ASSERT_EQ(versionsAskedFor.size(), 1);
+    EXPECT_EQ(versionsAskedFor.first()->fileID(), QStringLiteral("row-39"));
+    split->splitViewNavigationController()->popToRootViewControllerAnimated(false);
+    OVDocumentPaneScreens::setVersionsScreenMaker({});
+
+    // The grid choice switches to tiles and back, replacing what shows.
+    preferences->setDocumentationViewColumn(QStringLiteral("Grid"));
+    EXPECT_TRUE(TestWait::until([&] { return !grid->visibleCells().isEmpty(); }));
+    for (OVCollectionViewCell *cell : list->visibleCells())
+        EXPECT_NE(qobject_cast<OVDocumentGridViewCell *>(cell), nullptr);
+    preferences->setDocumentationViewColumn(QStringLiteral("List"));
+    EXPECT_TRUE(TestWait::until([&] { return grid->visibleCells().isEmpty() && !list->visibleCells().isEmpty(); }));
+    for (QWidget *child : list->viewport()->findChildren<OVDocumentGridViewCell *>(Qt::FindDirectChildrenOnly))
+        EXPECT_TRUE(child->isHidden()) << "no tile stays on screen under the rows";
 }
 
 TEST_F(DocumentSplitViewTest, TheDocumentationTabDayAndNight)

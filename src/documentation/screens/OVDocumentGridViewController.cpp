@@ -7,6 +7,8 @@
 #include "documentation/OVDocumentViewControllerConfigurator.h"
 #include "documentation/screens/OVDocumentSplitViewController.h"
 #include "documentation/screens/OVDocumentViewControllerDelegate.h"
+#include "documentation/screens/list/OVDocumentContentListView.h"
+#include "documentation/screens/list/OVDocumentViewListCell.h"
 #include "documentation/sync/OVSynchronizeDocuments.h"
 #include "model/Document.h"
 #include "model/DocumentVersion.h"
@@ -40,6 +42,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTimer>
+#include <QToolButton>
 #include <QVBoxLayout>
 #include <cmath>
 
@@ -135,26 +138,53 @@ OVDocumentGridViewController::OVDocumentGridViewController(QWidget *parent) : QW
     layout->addWidget(m_segmentedHeaderView);
     m_collectionView = new OVCollectionView(this);
     m_collectionView->setRefreshEnabled(true);
-    m_collectionView->setCollectionViewLayout(std::make_shared<OVCollectionViewGridLayout>(
+    m_gridLayout = std::make_shared<OVCollectionViewGridLayout>(
         [this](qreal width) {
             auto *split = dynamic_cast<OVCustomSplitViewController *>(m_splitDelegate);
             const GridMetrics metrics = gridMetrics(width, split && split->isCompactWidthRegularHeight());
             return OVCollectionViewGridLayout::Metrics{metrics.columns, metrics.tileWidth, metrics.rowHeight};
         },
-        gridInset, gridSpacing, gridSpacing));
+        gridInset, gridSpacing, gridSpacing);
     m_collectionView->registerCell(QStringLiteral("OVDocumentGridViewCell"), [this] {
         auto *cell = new OVDocumentGridViewCell;
         cell->setDelegate(this);
         ++m_tilesMade;
         return cell;
     });
+    m_collectionView->registerCell(QStringLiteral("OVDocumentViewListCell"), [this] {
+        auto *row = new OVDocumentViewListCell;
+        // The info accessory opens the versions of the row's document, whichever it shows now.
+        auto *info = new QToolButton;
+        info->setObjectName(QStringLiteral("infoAccessory"));
+        info->setIcon(OVUIUtilities::iconImageWithName(QStringLiteral("info.circle")));
+        info->setAutoRaise(true);
+        info->setMinimumSize(44, 44);
+        QPointer<OVDocumentGridViewController> self(this);
+        connect(info, &QToolButton::clicked, row, [self, row] {
+            if (self && row->document())
+                self->showDetail(row->document());
+        });
+        row->setAccessoryView(info);
+        return row;
+    });
     m_collectionView->setCellProvider([this](OVCollectionView *view, int index, const QString &) -> OVCollectionViewCell * {
         if (index < 0 || index >= m_documents.size())
             return nullptr;
-        auto *cell = static_cast<OVDocumentGridViewCell *>(view->dequeueReusableCell(QStringLiteral("OVDocumentGridViewCell")));
         Document *document = m_documents.at(index);
-        cell->configure(document, index, iconForDocument(document));
-        return cell;
+        if (view->collectionViewLayout() == m_gridLayout.get()) {
+            auto *cell = static_cast<OVDocumentGridViewCell *>(view->dequeueReusableCell(QStringLiteral("OVDocumentGridViewCell")));
+            cell->configure(document, index, iconForDocument(document));
+            return cell;
+        }
+        auto *row = static_cast<OVDocumentViewListCell *>(view->dequeueReusableCell(QStringLiteral("OVDocumentViewListCell")));
+        row->setDocument(document);
+        row->setIndexPath(OVIndexPath(0, index));
+        row->setDelegate(this);
+        const QIcon icon = iconForDocument(document);
+        if (!icon.isNull())
+            row->setIcon(icon);
+        row->updateConfiguration();
+        return row;
     });
     // A tap opens, and the tile never stays selected; a long press opens the document's menu.
     connect(m_collectionView, &OVCollectionView::didSelectItem, this, [this](int index) {
@@ -263,8 +293,26 @@ qint64 OVDocumentGridViewController::currentViewMode() const
 
 bool OVDocumentGridViewController::isGridLayout() const
 {
-    // The list layout's rows come with the document list; until then every layout is the grid.
-    return true;
+    return OVPreferences::sharedInstance()->documentationViewColumn() == QLatin1String("Grid");
+}
+
+void OVDocumentGridViewController::applyLayoutOfGridChoice()
+{
+    if (isGridLayout()) {
+        m_collectionView->setCollectionViewLayout(m_gridLayout);
+        return;
+    }
+    if (!m_listLayout || (m_collectionView->collectionViewLayout() != m_listLayout.get() && !m_documents.isEmpty())) {
+        // Every row has the lines the configuration asks for: one row measured gives them all.
+        OVDocumentViewListCell probe;
+        if (!m_documents.isEmpty()) {
+            probe.setDocument(m_documents.first());
+            probe.setIndexPath(OVIndexPath(0, 0));
+            probe.updateConfiguration();
+        }
+        m_listLayout = std::make_shared<OVCollectionViewListLayout>(std::max(64, probe.sizeHint().height()));
+    }
+    m_collectionView->setCollectionViewLayout(m_listLayout);
 }
 
 QString OVDocumentGridViewController::titleText() const
@@ -341,7 +389,11 @@ void OVDocumentGridViewController::reloadNow()
     items.reserve(m_documents.size());
     for (Document *document : std::as_const(m_documents))
         items.append(itemIdentifierForDocument(document));
+    const bool switching = m_collectionView->collectionViewLayout() != (isGridLayout() ? m_gridLayout.get() : m_listLayout.get());
+    applyLayoutOfGridChoice();
     m_collectionView->applySnapshot(OVCollectionViewSnapshot(items));
+    if (switching)
+        updateColorScheme();
     // The tiles in view show their documents' marks as the store has them now.
     m_collectionView->reloadData();
     updateTitle();
@@ -357,11 +409,22 @@ QList<OVDocumentGridViewCell *> OVDocumentGridViewController::visibleCells() con
 {
     QList<OVDocumentGridViewCell *> cells;
     for (OVCollectionViewCell *cell : m_collectionView->visibleCells()) {
-        auto *tile = static_cast<OVDocumentGridViewCell *>(cell);
-        if (tile->document())
+        auto *tile = qobject_cast<OVDocumentGridViewCell *>(cell);
+        if (tile && tile->document())
             cells << tile;
     }
     return cells;
+}
+
+OVCollectionViewCell *OVDocumentGridViewController::itemCellForDocument(Document *document) const
+{
+    for (OVCollectionViewCell *cell : m_collectionView->visibleCells()) {
+        if (auto *tile = qobject_cast<OVDocumentGridViewCell *>(cell); tile && tile->document() == document)
+            return tile;
+        if (auto *row = qobject_cast<OVDocumentViewListCell *>(cell); row && row->document() == document)
+            return row;
+    }
+    return nullptr;
 }
 
 OVDocumentGridViewCell *OVDocumentGridViewController::cellForDocument(Document *document) const
@@ -442,7 +505,7 @@ void OVDocumentGridViewController::didSelectDocument(Document *document, int)
         return;
     const QString search = OVPreferences::sharedInstance()->isFTSEnabled() ? m_searchBar->text() : QString();
     m_documentDelegate->didSelectDocumentVersion(version, m_splitDelegate ? m_splitDelegate->splitViewNavigationController() : nullptr,
-                                                 cellForDocument(document), search);
+                                                 itemCellForDocument(document), search);
 }
 
 void OVDocumentGridViewController::confirmDocument(Document *document, int index)
@@ -464,7 +527,7 @@ void OVDocumentGridViewController::confirmDocument(Document *document, int index
 
 void OVDocumentGridViewController::showContextMenu(Document *document, int)
 {
-    OVDocumentGridViewCell *cell = cellForDocument(document);
+    OVCollectionViewCell *cell = itemCellForDocument(document);
     if (!cell)
         return;
     m_contextMenuController.reset();
@@ -568,8 +631,9 @@ void OVDocumentGridViewController::observeIndexer()
 void OVDocumentGridViewController::updateColorScheme()
 {
     const bool dayTheme = OVThemeManager::sharedThemeManager()->currentTheme() == OVThemeManager::sharedThemeManager()->dayTheme();
-    const QColor background = dayTheme ? gridThemeColor("tableFolderSelectedItemColor", QColor(238, 241, 245))
-                                       : gridThemeColor("tableFolderBackgroundColor", QColor(24, 28, 34));
+    const QColor background = !isGridLayout() ? gridThemeColor("tableDocumentBackgroundColor", dayTheme ? Qt::white : QColor(30, 34, 40))
+                              : dayTheme  ? gridThemeColor("tableFolderSelectedItemColor", QColor(238, 241, 245))
+                                          : gridThemeColor("tableFolderBackgroundColor", QColor(24, 28, 34));
     const QColor text = gridThemeColor("textColor", dayTheme ? Qt::black : Qt::white);
     QPalette palette = this->palette();
     palette.setColor(QPalette::Window, background);

@@ -4,6 +4,8 @@
 #include "documentation/screens/OVContextMenuDocumentHandler.h"
 #include "documentation/screens/OVDocumentGridViewCell.h"
 #include "documentation/screens/OVDocumentPaneScreen.h"
+#include "documentation/screens/list/OVDocumentViewListCellDelegate.h"
+#include "platform/store/OVIndexPath.h"
 
 #include <QList>
 #include <QPointer>
@@ -12,6 +14,8 @@
 #include <memory>
 
 class OVCollectionView;
+class OVCollectionViewCell;
+class OVCollectionViewLayout;
 class OVContextMenuController;
 class OVCustomSplitViewControllerProtocol;
 class OVSegmentedControl;
@@ -31,7 +35,8 @@ class QLineEdit;
 class OVDocumentGridViewController : public QWidget,
                                      public OVDocumentPaneScreen,
                                      public OVContextMenuDocumentHandlerDelegate,
-                                     public OVDocumentViewGridCellDelegate
+                                     public OVDocumentViewGridCellDelegate,
+                                     public OVDocumentViewListCellDelegate
 {
     Q_OBJECT
 public:
@@ -96,6 +101,9 @@ public:
     void confirmDocument(Document *document, int index) override;
     void showContextMenu(Document *document, int index) override;
     void showDetail(Document *document) override;
+    // OVDocumentViewListCellDelegate (the rows of the list layout)
+    void confirmDocument(Document *document, const OVIndexPath &indexPath) override { confirmDocument(document, indexPath.row); }
+    void showContextMenu(Document *document, const OVIndexPath &indexPath) override { showContextMenu(document, indexPath.row); }
     // A tap on a tile: the document's newest valid version opens when it is on the device.
     void didSelectDocument(Document *document, int index);
     // OVContextMenuDocumentHandlerDelegate: the jump to a document's folder, outside folder view
@@ -119,6 +127,9 @@ protected:
 
 private:
     void setupSegmentedHeaderView();
+    // The tile or row that shows the document now, or null.
+    OVCollectionViewCell *itemCellForDocument(Document *document) const;
+    void applyLayoutOfGridChoice();
     void observeSynchronization();
     void observeIndexer();
     void syncStateChanged(int oldState, int newState);
@@ -137,6 +148,8 @@ private:
     QWidget *m_segmentedHeaderView = nullptr;
     OVSegmentedControl *m_segmentedControl = nullptr;
     OVCollectionView *m_collectionView = nullptr;
+    std::shared_ptr<OVCollectionViewLayout> m_gridLayout;
+    std::shared_ptr<OVCollectionViewLayout> m_listLayout;
     std::unique_ptr<OVContextMenuDocumentHandler> m_contextMenuHandler;
     std::unique_ptr<OVContextMenuController> m_contextMenuController;
     QList<QMetaObject::Connection> m_moduleConnections;

@@ -362,6 +362,8 @@ TEST_F(DocumentSplitViewTest, TilesMarkEachStateAndAReusedTileKeepsNoMark)
 
     OVDocumentGridViewCell cell;
     cell.resize(180, 190);
+    cell.configure(plain, 1, QIcon());
+    const QColor plainTitle = cell.titleLabel()->palette().color(QPalette::WindowText);
     cell.configure(marked, 0, QIcon());
     EXPECT_FALSE(cell.iconBadgeImageView()->isHidden());
     EXPECT_FALSE(cell.favoriteImageView()->isHidden());
@@ -371,6 +373,7 @@ TEST_F(DocumentSplitViewTest, TilesMarkEachStateAndAReusedTileKeepsNoMark)
     EXPECT_FALSE(cell.borderView()->isHidden());
     EXPECT_EQ(cell.borderView()->property("ovPriority").toInt(), 3);
     EXPECT_DOUBLE_EQ(cell.contentOpacity(), 0.5);
+    EXPECT_NE(cell.titleLabel()->palette().color(QPalette::WindowText), plainTitle) << "the title fades too";
     // Tap targets a finger can hit.
     EXPECT_GE(cell.confirmButton()->height(), 44);
     EXPECT_GE(cell.infoButton()->width(), 44);
@@ -386,6 +389,7 @@ TEST_F(DocumentSplitViewTest, TilesMarkEachStateAndAReusedTileKeepsNoMark)
         EXPECT_TRUE(cell.downloadProgressView()->isHidden());
         EXPECT_TRUE(cell.borderView()->isHidden());
         EXPECT_DOUBLE_EQ(cell.contentOpacity(), 1.0);
+        EXPECT_EQ(cell.titleLabel()->palette().color(QPalette::WindowText), plainTitle);
     }
 
     // An overdue confirmation, once downloaded.

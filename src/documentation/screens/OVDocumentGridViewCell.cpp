@@ -17,7 +17,6 @@
 #include "ui/OVUITheme.h"
 #include "ui/OVUIUtilities.h"
 
-#include <QGraphicsOpacityEffect>
 #include <QHash>
 #include <QLabel>
 #include <QPainter>
@@ -66,19 +65,26 @@ QPixmap gridCellMarkPixmap(const QString &name, const QColor &tint, int side, bo
     return pixmap;
 }
 
-void setOpacityOf(QWidget *widget, qreal opacity)
+// A pixmap at half opacity, made once per pixmap: a tile not on the device draws its icon and
+// badge faded without an opacity effect, which would render each of them off screen at every
+// paint.
+QPixmap gridCellFaded(const QPixmap &pixmap)
 {
-    auto *effect = qobject_cast<QGraphicsOpacityEffect *>(widget->graphicsEffect());
-    if (opacity >= 1.0) {
-        if (effect)
-            widget->setGraphicsEffect(nullptr);
-        return;
+    static QHash<qint64, QPixmap> faded;
+    if (pixmap.isNull())
+        return pixmap;
+    auto found = faded.find(pixmap.cacheKey());
+    if (found == faded.end()) {
+        QPixmap out(pixmap.size());
+        out.setDevicePixelRatio(pixmap.devicePixelRatio());
+        out.fill(Qt::transparent);
+        QPainter painter(&out);
+        painter.setOpacity(0.5);
+        painter.drawPixmap(0, 0, pixmap);
+        painter.end();
+        found = faded.insert(pixmap.cacheKey(), out);
     }
-    if (!effect) {
-        effect = new QGraphicsOpacityEffect(widget);
-        widget->setGraphicsEffect(effect);
-    }
-    effect->setOpacity(opacity);
+    return *found;
 }
 
 // The priority stripe along the tile's left edge, rounded on its outer side, in its own colour
@@ -193,9 +199,6 @@ void OVDocumentGridViewCell::resetMarks()
     m_borderView->hide();
     m_borderView->setProperty("ovPriority", QVariant());
     m_contentOpacity = 1.0;
-    for (QWidget *view : {static_cast<QWidget *>(m_iconImageView), static_cast<QWidget *>(m_iconBadgeImageView),
-                          static_cast<QWidget *>(m_titleLabel)})
-        setOpacityOf(view, 1.0);
 }
 
 void OVDocumentGridViewCell::refreshContent()
@@ -206,11 +209,9 @@ void OVDocumentGridViewCell::refreshContent()
     if (version) {
         const bool downloaded = version->isDownloaded().toInt() == 1;
         m_downloadProgressView->setVisible(m_document->isDownloading().toInt() == 1 && !downloaded);
-        m_iconBadgeImageView->setPixmap(gridCellMarkPixmap(QStringLiteral("NewGreen20"), QColor(), 20, false));
         m_contentOpacity = downloaded ? 1.0 : 0.5;
-        for (QWidget *view : {static_cast<QWidget *>(m_iconImageView), static_cast<QWidget *>(m_iconBadgeImageView),
-                              static_cast<QWidget *>(m_titleLabel)})
-            setOpacityOf(view, m_contentOpacity);
+        const QPixmap badge = gridCellMarkPixmap(QStringLiteral("NewGreen20"), QColor(), 20, false);
+        m_iconBadgeImageView->setPixmap(downloaded ? badge : gridCellFaded(badge));
         // A confirmation module that is there but switched off takes no confirmations.
         const auto lookUp = OVAppCoreServices::current().moduleByName;
         OVModule *confirmation = lookUp ? lookUp(QStringLiteral("moduleConfirmation")) : nullptr;
@@ -237,6 +238,18 @@ void OVDocumentGridViewCell::refreshContent()
         configureProgressBar();
     }
     applyTheme();
+    // The title fades with the icon and the badge: its colour half way to the card's.
+    if (m_contentOpacity < 1.0) {
+        QPalette title = m_titleLabel->palette();
+        const QColor text = title.color(QPalette::WindowText);
+        const QColor card = gridCellThemeColor("tableDocumentBackgroundColor", Qt::white);
+        const qreal o = m_contentOpacity;
+        const QColor faded = QColor::fromRgbF(text.redF() * o + card.redF() * (1 - o), text.greenF() * o + card.greenF() * (1 - o),
+                                              text.blueF() * o + card.blueF() * (1 - o));
+        for (QPalette::ColorRole role : {QPalette::WindowText, QPalette::Text})
+            title.setColor(role, faded);
+        m_titleLabel->setPalette(title);
+    }
     layoutViews();
     update();
 }
@@ -349,13 +362,13 @@ void OVDocumentGridViewCell::layoutViews()
     const QRect icon(w / 2 - iconW / 2, h / 2 - 34 - iconH / 2, iconW, iconH);
     m_iconImageView->setGeometry(icon);
     // The kind's icon, drawn once per kind and size.
-    const QString iconKey = QStringLiteral("%1|%2x%3").arg(m_icon.cacheKey()).arg(iconW).arg(iconH);
+    const QString iconKey = QStringLiteral("%1|%2x%3|%4").arg(m_icon.cacheKey()).arg(iconW).arg(iconH).arg(m_contentOpacity);
     if (m_iconImageView->property("ovIconKey").toString() != iconKey) {
         static QHash<QString, QPixmap> drawn;
         auto found = drawn.find(iconKey);
         if (found == drawn.end())
             found = drawn.insert(iconKey, m_icon.pixmap(QSize(iconW, iconH)));
-        m_iconImageView->setPixmap(*found);
+        m_iconImageView->setPixmap(m_contentOpacity < 1.0 ? gridCellFaded(*found) : *found);
         m_iconImageView->setProperty("ovIconKey", iconKey);
     }
     m_iconBadgeImageView->setGeometry(icon.right() - 19, icon.bottom() - 19, 20, 20);

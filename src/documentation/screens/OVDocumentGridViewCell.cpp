@@ -392,15 +392,33 @@ void OVDocumentGridViewCell::resizeEvent(QResizeEvent *event)
 
 void OVDocumentGridViewCell::paintEvent(QPaintEvent *)
 {
-    // The card: rounded, on the theme's document background, with a faint shadow line.
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    QPainterPath card;
-    card.addRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 10, 10);
-    painter.fillPath(card, gridCellThemeColor("tableDocumentBackgroundColor", Qt::white));
+    // The card: rounded, on the theme's document background, with a faint shadow line. Stroking
+    // an antialiased outline is the costliest part of a tile's paint, and every tile of a grid
+    // has the same size and colours: the card is drawn once per size and colours and blitted.
+    const QColor fill = gridCellThemeColor("tableDocumentBackgroundColor", Qt::white);
     QColor shadow = gridCellThemeColor("textColor", Qt::black);
     shadow.setAlphaF(0.2);
-    painter.setPen(QPen(shadow, 1));
-    painter.drawPath(card);
+    const qreal ratio = devicePixelRatioF();
+    const QString key = QStringLiteral("%1x%2@%3|%4|%5").arg(width()).arg(height()).arg(ratio).arg(fill.rgba()).arg(shadow.rgba());
+    static QHash<QString, QPixmap> cards;
+    auto card = cards.find(key);
+    if (card == cards.end()) {
+        if (cards.size() > 16)
+            cards.clear();
+        QPixmap pixmap(size() * ratio);
+        pixmap.setDevicePixelRatio(ratio);
+        pixmap.fill(Qt::transparent);
+        QPainter painter(&pixmap);
+        painter.setRenderHint(QPainter::Antialiasing);
+        QPainterPath outline;
+        outline.addRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 10, 10);
+        painter.fillPath(outline, fill);
+        painter.setPen(QPen(shadow, 1));
+        painter.drawPath(outline);
+        painter.end();
+        card = cards.insert(key, pixmap);
+    }
+    QPainter painter(this);
+    painter.drawPixmap(0, 0, *card);
 }
 

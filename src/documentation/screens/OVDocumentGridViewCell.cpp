@@ -337,10 +337,10 @@ void OVDocumentGridViewCell::applyTheme()
     if (!theme)
         return;
     theme->customizeLabel(m_titleLabel);
-    // Styled again only when the theme, the warning or the enabled state changed.
+    // Styled again only when it shows and the theme, the warning or the enabled state changed.
     const bool overdue = isConfirmationOverdue();
     const int flags = (overdue ? 2 : 0) + (m_confirmButton->isEnabled() ? 1 : 0);
-    if (theme != m_confirmStyleTheme || flags != m_confirmStyleFlags) {
+    if (!m_confirmButton->isHidden() && (theme != m_confirmStyleTheme || flags != m_confirmStyleFlags)) {
         theme->customizeConfirmButton(m_confirmButton, overdue);
         m_confirmStyleTheme = theme;
         m_confirmStyleFlags = flags;

@@ -410,15 +410,32 @@ TEST_F(DocumentSplitViewTest, ProgressFromAnotherThreadMovesTheRingAndFinishedDo
     OVDocumentGridViewCell cell;
     cell.resize(180, 190);
     cell.configure(loading, 0, QIcon());
-    for (const double progress : {0.1, 0.15, 0.35}) {
-        loading->setDownloadedBytes_(qint64(progress * 1000));
-        QThread *thread = QThread::create([this, progress] { Q_EMIT synchronization.itemProgressChanged(progress); });
+    // 0.1 and 0.15 leave the ring where it is; 0.35 starts it following, up to 1, where it stops.
+    auto report = [this](double progress) {
+        QThread *thread = QThread::create([this, progress] { synchronization.setItemProgress(progress); });
         thread->start();
         thread->wait();
         delete thread;
-        EXPECT_TRUE(TestWait::until([&] { return qAbs(cell.downloadProgressView()->progress() - progress) < 0.001; })) << progress;
-        EXPECT_FALSE(cell.downloadProgressView()->isHidden());
+    };
+    for (const double progress : {0.1, 0.15}) {
+        report(progress);
+        TestWait::processEventsFor(60);
+        EXPECT_DOUBLE_EQ(cell.downloadProgressView()->progress(), 0.0) << progress;
+        EXPECT_FALSE(cell.isFollowingProgress()) << progress;
     }
+    EXPECT_FALSE(cell.downloadProgressView()->isHidden());
+    report(0.35);
+    EXPECT_TRUE(TestWait::until([&] { return qAbs(cell.downloadProgressView()->progress() - 0.35) < 0.001; }));
+    EXPECT_TRUE(cell.isFollowingProgress());
+    report(0.4);
+    EXPECT_TRUE(TestWait::until([&] { return qAbs(cell.downloadProgressView()->progress() - 0.4) < 0.001; })) << "every value once following";
+    report(1.0);
+    EXPECT_TRUE(TestWait::until([&] { return !cell.isFollowingProgress(); }));
+    // The finished item refreshes the tile.
+    EXPECT_TRUE(TestWait::until([&] { return OVDocumentGridViewCell::pendingRefreshCount() == 0; }));
+    // A new item starts from nothing.
+    report(0.0);
+    EXPECT_TRUE(TestWait::until([&] { return cell.downloadProgressView()->progress() == 0.0; }));
 
     QList<int> passes;
     OVDocumentGridViewCell::setRefreshPassObserver([&](int count) { passes << count; });

@@ -166,6 +166,9 @@ OVDocumentGridViewCell::OVDocumentGridViewCell(QWidget *parent) : OVCollectionVi
     m_borderView = new GridCellPriorityStripe(this);
     m_borderView->setObjectName(QStringLiteral("borderView"));
     m_borderView->setAttribute(Qt::WA_TransparentForMouseEvents);
+    m_displayLink = new QTimer(this);
+    m_displayLink->setInterval(16);
+    connect(m_displayLink, &QTimer::timeout, this, [this] { updateProgressBar(); });
     if (const auto source = gridCellProgressSource()) {
         if (OVSynchronizeModule *module = source()) {
             // Announced on the thread that set the progress; queued to this tile's (main) thread.
@@ -274,17 +277,33 @@ void OVDocumentGridViewCell::configureProgressBar()
 void OVDocumentGridViewCell::itemProgressDidChange(double progress)
 {
     OV_ASSERT_MAIN_THREAD();
-    if (!m_document)
-        return;
-    if (progress >= 1.0) {
-        enqueueRefreshAfterDownload();
+    // The ring is not redrawn for every step: it starts following once the progress is a fifth
+    // ahead of it, and then follows at the display's pace until the item is done.
+    if (progress > 0 && progress >= m_downloadProgressView->progress() + 0.2) {
+        if (!m_displayLink->isActive())
+            m_displayLink->start();
+        if (progress >= 1.0)
+            enqueueRefreshAfterDownload();
         return;
     }
-    // A download of this document under way: the ring appears and follows it.
-    if (m_document->isDownloading().toInt() == 1 && !(m_document->lastVersion() && m_document->lastVersion()->isDownloaded().toInt() == 1)) {
-        m_downloadProgressView->show();
-        configureProgressBar();
+    if (progress != 0) {
+        if (progress >= 1.0)
+            enqueueRefreshAfterDownload();
+        return;
     }
+    m_downloadProgressView->setProgress(0);
+}
+
+bool OVDocumentGridViewCell::isFollowingProgress() const { return m_displayLink->isActive(); }
+
+void OVDocumentGridViewCell::updateProgressBar()
+{
+    const auto source = gridCellProgressSource();
+    OVSynchronizeModule *module = source ? source() : nullptr;
+    const double progress = module ? module->itemProgress() : 0;
+    m_downloadProgressView->setProgress(progress);
+    if (progress >= 1.0)
+        m_displayLink->stop();
 }
 
 void OVDocumentGridViewCell::enqueueRefreshAfterDownload()

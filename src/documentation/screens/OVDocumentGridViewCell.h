@@ -65,6 +65,8 @@ public:
     QWidget *borderView() const { return m_borderView; }
     // The opacity of icon, badge and title (1 downloaded, 0.5 otherwise).
     qreal contentOpacity() const { return m_contentOpacity; }
+    // The ring follows the download progress now.
+    bool isFollowingProgress() const;
 
     // Tiles waiting for their refresh after a download finished are refreshed at most ten per
     // pass of refreshInterval, so that a burst of finished downloads does not stall scrolling.
@@ -82,6 +84,8 @@ protected:
 private:
     void resetMarks();
     void itemProgressDidChange(double progress);
+    // The display link's step: the ring takes the module's progress now; it stops at 1.
+    void updateProgressBar();
     void configureProgressBar();
     void applyTheme();
     void layoutViews();
@@ -100,6 +104,8 @@ private:
     QWidget *m_borderView = nullptr;
     QIcon m_icon;
     qreal m_contentOpacity = 1.0;
+    // Runs while the ring follows a download (the display's 16 ms).
+    QTimer *m_displayLink = nullptr;
     // What the confirm button was last styled for (the style sheet is costly to set).
     const void *m_confirmStyleTheme = nullptr;
     int m_confirmStyleFlags = -1;

@@ -7,6 +7,7 @@
 
 #include <QLabel>
 #include <QScrollBar>
+#include <QScrollEvent>
 
 namespace {
 
@@ -246,6 +247,21 @@ TEST_F(CollectionViewTest, APullFromTheTopAsksForOneRefreshAndNotWhenScrolledDow
     pull(OVCollectionView::pullDistance + 40);
     EXPECT_EQ(refreshes, 1) << "only from the top";
     EXPECT_TRUE(view->indexesForSelectedItems().isEmpty()) << "a pull is no tap";
+
+    // A finger's kinetic scroll pulled past the top: the scroller's overshoot is the pull, once
+    // per gesture.
+    view->verticalScrollBar()->setValue(0);
+    auto scroll = [&](QScrollEvent::ScrollState state, qreal overshoot) {
+        QScrollEvent event(QPointF(0, 0), QPointF(0, overshoot), state);
+        QApplication::sendEvent(view->viewport(), &event);
+    };
+    scroll(QScrollEvent::ScrollStarted, 0);
+    scroll(QScrollEvent::ScrollUpdated, -20);
+    EXPECT_EQ(refreshes, 1);
+    scroll(QScrollEvent::ScrollUpdated, -(OVCollectionView::pullDistance + 10));
+    scroll(QScrollEvent::ScrollUpdated, -(OVCollectionView::pullDistance + 30));
+    scroll(QScrollEvent::ScrollFinished, 0);
+    EXPECT_EQ(refreshes, 2);
 }
 
 TEST_F(CollectionViewTest, TheListLayoutGivesFullWidthRowsAndFollowsResizes)

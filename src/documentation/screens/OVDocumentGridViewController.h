@@ -24,12 +24,13 @@ class QLabel;
 class QLineEdit;
 
 // The document pane of a document module's split screen: the documents of the module's current
-// view mode as a grid of tiles, with a title (the folder's name in folder view), the
-// recent-downloads interval header in mode 11, the search field (which tells the indexing's
-// progress) and a pull at the top that starts a synchronisation. Tiles exist only for the rows in
-// view and are reused as the grid scrolls. The list follows the store through reloads, queued on
-// the main queue and coalesced: a change of the module's mode, of the sort, of the active folder,
-// the end of a synchronisation. A tap opens the document's newest version through the split
+// view mode as a grid of tiles, or as a list of rows when the view column is not "Grid", with a
+// title (the folder's name in folder view), the recent-downloads interval header in mode 11, the
+// search field (which tells the indexing's progress) and a pull at the top that starts a
+// synchronisation. Both layouts stand on the kit's collection view: tiles and rows exist only for
+// the documents in view and are reused as the grid scrolls. The list follows the store through
+// reloads, queued on the main queue and coalesced: a change of the module's mode, of the sort, of
+// the active folder, the end of a synchronisation. A tap opens the document's newest version through the split
 // screen (a version marked downloaded whose file is gone is refused with an alert), a long press
 // opens its menu, the confirm button asks for the read confirmation. Main thread only.
 class OVDocumentGridViewController : public QWidget,

@@ -2,6 +2,7 @@
 
 #include "core/OVAppCoreServices.h"
 #include "core/OVLocalized.h"
+#include "documentation/screens/OVPriorityStripeView.h"
 #include "model/Document.h"
 #include "model/DocumentVersion.h"
 #include "model/Favorite.h"
@@ -87,25 +88,6 @@ QPixmap gridCellFaded(const QPixmap &pixmap)
     return *found;
 }
 
-// The priority stripe along the tile's left edge, rounded on its outer side, in its own colour
-// whatever the style of the widgets around it.
-class GridCellPriorityStripe : public QWidget
-{
-public:
-    using QWidget::QWidget;
-    QColor color;
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        QPainterPath path;
-        path.addRoundedRect(QRectF(rect()).adjusted(1, 1, 4, -1), 4, 4);
-        painter.fillPath(path, color);
-    }
-};
-
 QColor gridCellThemeColor(const char *name, const QColor &fallback)
 {
     OVUITheme *theme = OVThemeManager::sharedThemeManager()->currentTheme();
@@ -163,7 +145,9 @@ OVDocumentGridViewCell::OVDocumentGridViewCell(QWidget *parent) : OVCollectionVi
     });
     m_downloadProgressView = new OVCircularProgressView(this);
     m_downloadProgressView->setObjectName(QStringLiteral("downloadProgressView"));
-    m_borderView = new GridCellPriorityStripe(this);
+    auto *stripe = new OVPriorityStripeView(this);
+    stripe->setCornerRadius(4);
+    m_borderView = stripe;
     m_borderView->setObjectName(QStringLiteral("borderView"));
     m_borderView->setAttribute(Qt::WA_TransparentForMouseEvents);
     m_displayLink = new QTimer(this);
@@ -232,8 +216,7 @@ void OVDocumentGridViewCell::refreshContent()
                                                                     : level == 3 ? "libraryHighPriorityColor" : nullptr;
             if (name) {
                 const QColor fallback = level == 1 ? QColor(52, 199, 89) : level == 2 ? QColor(255, 149, 0) : QColor(255, 59, 48);
-                static_cast<GridCellPriorityStripe *>(m_borderView)->color = gridCellThemeColor(name, fallback);
-                m_borderView->update();
+                static_cast<OVPriorityStripeView *>(m_borderView)->setColor(gridCellThemeColor(name, fallback));
                 m_borderView->setProperty("ovPriority", level);
                 m_borderView->show();
             }

@@ -13,6 +13,7 @@
 #include "model/OVPersistency.h"
 #include "platform/store/OVManagedObjectContext.h"
 #include "preferences/OVPreferences.h"
+#include "ui/OVCollectionView.h"
 
 #include <QApplication>
 #include <QListView>
@@ -43,6 +44,7 @@ struct GridBenchLibrary
         benchUseAppHome(home);
         OVPreferences::sharedInstance()->setDocumentationSortColumn(QStringLiteral("displayName"));
         OVPreferences::sharedInstance()->setDocumentationSortOrder(1);
+        OVPreferences::sharedInstance()->setDocumentationViewColumn(QStringLiteral("Grid"));
         OVManagedObjectContext *context = OVPersistency::sharedPersistency()->managedObjectContext();
         for (int i = 0; i < gridBenchDocuments; ++i) {
             Document *document = Document::insertNewObjectInContext(context);

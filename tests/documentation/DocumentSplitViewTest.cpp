@@ -8,6 +8,7 @@
 #include "documentation/screens/OVDocumentGridViewCell.h"
 #include "documentation/screens/OVDocumentGridViewController.h"
 #include "documentation/screens/OVDocumentSplitViewController.h"
+#include "documentation/screens/list/OVDocumentViewListCell.h"
 #include "documentation/sync/OVSynchronizeDocuments.h"
 #include "model/CoreDataHelper.h"
 #include "model/Document.h"
@@ -16,8 +17,13 @@
 #include "model/Folder.h"
 #include "model/OVPersistency.h"
 #include "module/OVModule.h"
+#include "module/OVModuleObjectDocumentation.h"
+#include "module/OVModuleObjectFolder.h"
 #include "module/OVModuleIndexer.h"
 #include "module/OVSyncState.h"
+#include "pdf/ui/Controller/PVViewController.h"
+#include "pdf/ui/Views/PVPageView.h"
+#include "platform/application/OVURLOpener.h"
 #include "platform/foundation/OVClock.h"
 #include "platform/foundation/OVNotificationCenter.h"
 #include "platform/store/OVManagedObjectContext.h"
@@ -30,12 +36,14 @@
 #include "support/TestScreens.h"
 #include "support/TestWait.h"
 #include "ui/OVAlertController.h"
+#include "ui/OVCollectionView.h"
 #include "ui/OVContextMenuController.h"
 #include "ui/OVCircularProgressView.h"
 #include "ui/OVNavigationController.h"
 #include "ui/OVSegmentedControl.h"
 #include "ui/OVThemeManager.h"
 #include "ui/UiEvents.h"
+#include "viewers/OVPDFDocument.h"
 
 #include <QDir>
 #include <QFile>
@@ -46,6 +54,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTemporaryDir>
 #include <QThread>
 #include <QToolBar>
 #include <QToolButton>
@@ -83,14 +92,16 @@ protected:
         OVPreferences *preferences = OVPreferences::sharedInstance();
         preferences->setDocumentationSortColumn(QStringLiteral("fileName"));
         preferences->setDocumentationSortOrder(1);
+        preferences->setDocumentationViewColumn(QStringLiteral("Grid"));
         preferences->setBool(true, QStringLiteral("fullTextSearchEnabled"));
         OVDocumentManager::Hooks hooks;
         hooks.synchronizeModule = [this] { return &synchronization; };
         OVDocumentManager::setHooks(hooks);
-        OVDocumentSplitViewController::setVersionOpener([this](DocumentVersion *version, OVNavigationController *, const QString &) {
-            opened << (version ? version->document()->fileID() : QStringLiteral("reader"));
+        // Other kinds go to the desktop's application: recorded, nothing leaves the test.
+        OVURLOpener::setOpenHandler([this](const QUrl &url) {
+            handedToDesktop << url.toLocalFile();
+            return true;
         });
-        OVDocumentSplitViewController::setViewerCloser([this] { ++viewerClosed; });
     }
     void TearDown() override
     {
@@ -98,8 +109,7 @@ protected:
             if (qobject_cast<OVAlertController *>(widget))
                 widget->close();
         tabs.reset();
-        OVDocumentSplitViewController::setVersionOpener({});
-        OVDocumentSplitViewController::setViewerCloser({});
+        OVURLOpener::setOpenHandler({});
         OVDocumentSplitViewController::setConnectionHooks({});
         OVDocumentGridViewCell::setRefreshPassObserver({});
         OVDocumentManager::setHooks({});
@@ -194,9 +204,28 @@ protected:
     SplitTestIndexer *indexer = nullptr;
     OVSynchronizeDocuments synchronization;
     std::unique_ptr<OVTabBarController> tabs;
-    QStringList opened;
-    int viewerClosed = 0;
+    QStringList handedToDesktop;
 };
+
+// The reader on top of the documentation tab's stack, or null.
+PVViewController *splitTestReader(OVDocumentSplitViewController *split)
+{
+    OVNavigationController *navigation = split->splitViewNavigationController();
+    return navigation ? qobject_cast<PVViewController *>(navigation->topViewController()) : nullptr;
+}
+
+// The way back from a pushed screen, as a finger takes it.
+void splitTestTapBack(OVDocumentSplitViewController *split)
+{
+    OVNavigationController *navigation = split->splitViewNavigationController();
+    ASSERT_NE(navigation, nullptr);
+    for (QToolButton *button : navigation->navigationBar()->findChildren<QToolButton *>())
+        if (button->objectName() != QLatin1String("doneButton") && button->isVisible()) {
+            UiEvents::click(button);
+            return;
+        }
+    ADD_FAILURE() << "no back button";
+}
 
 TEST_F(DocumentSplitViewTest, RecentDownloadsToggleAndPanesFollowTheModeOfEachModule)
 {
@@ -333,6 +362,8 @@ TEST_F(DocumentSplitViewTest, TilesMarkEachStateAndAReusedTileKeepsNoMark)
 
     OVDocumentGridViewCell cell;
     cell.resize(180, 190);
+    cell.configure(plain, 1, QIcon());
+    const QColor plainTitle = cell.titleLabel()->palette().color(QPalette::WindowText);
     cell.configure(marked, 0, QIcon());
     EXPECT_FALSE(cell.iconBadgeImageView()->isHidden());
     EXPECT_FALSE(cell.favoriteImageView()->isHidden());
@@ -342,6 +373,7 @@ TEST_F(DocumentSplitViewTest, TilesMarkEachStateAndAReusedTileKeepsNoMark)
     EXPECT_FALSE(cell.borderView()->isHidden());
     EXPECT_EQ(cell.borderView()->property("ovPriority").toInt(), 3);
     EXPECT_DOUBLE_EQ(cell.contentOpacity(), 0.5);
+    EXPECT_NE(cell.titleLabel()->palette().color(QPalette::WindowText), plainTitle) << "the title fades too";
     // Tap targets a finger can hit.
     EXPECT_GE(cell.confirmButton()->height(), 44);
     EXPECT_GE(cell.infoButton()->width(), 44);
@@ -357,6 +389,7 @@ TEST_F(DocumentSplitViewTest, TilesMarkEachStateAndAReusedTileKeepsNoMark)
         EXPECT_TRUE(cell.downloadProgressView()->isHidden());
         EXPECT_TRUE(cell.borderView()->isHidden());
         EXPECT_DOUBLE_EQ(cell.contentOpacity(), 1.0);
+        EXPECT_EQ(cell.titleLabel()->palette().color(QPalette::WindowText), plainTitle);
     }
 
     // An overdue confirmation, once downloaded.
@@ -377,15 +410,32 @@ TEST_F(DocumentSplitViewTest, ProgressFromAnotherThreadMovesTheRingAndFinishedDo
     OVDocumentGridViewCell cell;
     cell.resize(180, 190);
     cell.configure(loading, 0, QIcon());
-    for (const double progress : {0.1, 0.15, 0.35}) {
-        loading->setDownloadedBytes_(qint64(progress * 1000));
-        QThread *thread = QThread::create([this, progress] { Q_EMIT synchronization.itemProgressChanged(progress); });
+    // 0.1 and 0.15 leave the ring where it is; 0.35 starts it following, up to 1, where it stops.
+    auto report = [this](double progress) {
+        QThread *thread = QThread::create([this, progress] { synchronization.setItemProgress(progress); });
         thread->start();
         thread->wait();
         delete thread;
-        EXPECT_TRUE(TestWait::until([&] { return qAbs(cell.downloadProgressView()->progress() - progress) < 0.001; })) << progress;
-        EXPECT_FALSE(cell.downloadProgressView()->isHidden());
+    };
+    for (const double progress : {0.1, 0.15}) {
+        report(progress);
+        TestWait::processEventsFor(60);
+        EXPECT_DOUBLE_EQ(cell.downloadProgressView()->progress(), 0.0) << progress;
+        EXPECT_FALSE(cell.isFollowingProgress()) << progress;
     }
+    EXPECT_FALSE(cell.downloadProgressView()->isHidden());
+    report(0.35);
+    EXPECT_TRUE(TestWait::until([&] { return qAbs(cell.downloadProgressView()->progress() - 0.35) < 0.001; }));
+    EXPECT_TRUE(cell.isFollowingProgress());
+    report(0.4);
+    EXPECT_TRUE(TestWait::until([&] { return qAbs(cell.downloadProgressView()->progress() - 0.4) < 0.001; })) << "every value once following";
+    report(1.0);
+    EXPECT_TRUE(TestWait::until([&] { return !cell.isFollowingProgress(); }));
+    // The finished item refreshes the tile.
+    EXPECT_TRUE(TestWait::until([&] { return OVDocumentGridViewCell::pendingRefreshCount() == 0; }));
+    // A new item starts from nothing.
+    report(0.0);
+    EXPECT_TRUE(TestWait::until([&] { return cell.downloadProgressView()->progress() == 0.0; }));
 
     QList<int> passes;
     OVDocumentGridViewCell::setRefreshPassObserver([&](int count) { passes << count; });
@@ -400,7 +450,7 @@ TEST_F(DocumentSplitViewTest, ProgressFromAnotherThreadMovesTheRingAndFinishedDo
     OVDocumentGridViewCell::setProgressSource({});
 }
 
-TEST_F(DocumentSplitViewTest, ATapOpensADownloadedDocumentAndConfirmRecordsAndClosesTheReader)
+TEST_F(DocumentSplitViewTest, ATapOpensADownloadedDocumentInTheReaderAndConfirmRecordsAndClosesIt)
 {
     const QString manual = QStringLiteral("/usr/share/doc/texlive-doc/bibtex/base/btxdoc.pdf");
     if (!QFile::exists(manual))
@@ -408,38 +458,166 @@ TEST_F(DocumentSplitViewTest, ATapOpensADownloadedDocumentAndConfirmRecordsAndCl
     OVPreferences::sharedInstance()->setDocumentationLastViewMode(1);
     Document *manualDocument = addDocument(QStringLiteral("a-manual"));
     manualDocument->setConfirmationRequired(1);
-    Document *missing = addDocument(QStringLiteral("b-missing"), false);
-    Document *gone = addDocument(QStringLiteral("c-gone"));
+    manualDocument->setAppType(QStringLiteral("Interaction"));
+    addDocument(QStringLiteral("b-missing"), false);
+    addDocument(QStringLiteral("c-gone"));
+    Document *sheet = addDocument(QStringLiteral("d-sheet"));
+    sheet->setFileName(QStringLiteral("d-sheet.odt"));
     save();
     QDir().mkpath(OVPathUtilities::orvantaDocumentsFolderPath());
     ASSERT_TRUE(QFile::copy(manual, manualDocument->lastVersion()->filePath()));
-    Q_UNUSED(missing);
-    Q_UNUSED(gone);
+    QFile sheetFile(sheet->lastVersion()->filePath());
+    ASSERT_TRUE(sheetFile.open(QIODevice::WriteOnly));
+    sheetFile.write("not run, only opened");
+    sheetFile.close();
 
     OVDocumentSplitViewController *split = openDocumentationTab();
     ASSERT_NE(split, nullptr);
     OVDocumentGridViewController *grid = split->documentGridViewController();
-    ASSERT_EQ(grid->documents().size(), 3);
+    ASSERT_EQ(grid->documents().size(), 4);
     auto tile = [&](const char *id) { return grid->cellForDocument(CoreDataHelper::documentById(QString::fromLatin1(id), context())); };
-    ASSERT_NE(tile("a-manual"), nullptr);
-    UiEvents::click(tile("a-manual"));
-    EXPECT_EQ(opened, QStringList{QStringLiteral("a-manual")});
+
+    // Not on the device, or marked downloaded without its file: nothing opens.
     UiEvents::click(tile("b-missing"));
-    EXPECT_EQ(opened.size(), 1) << "a document not on the device opens nothing";
+    EXPECT_EQ(splitTestReader(split), nullptr) << "a document not on the device opens nothing";
+    EXPECT_EQ(TestScreens::alertWithMessage(QStringLiteral("it has to be downloaded first")), nullptr);
     UiEvents::click(tile("c-gone"));
-    EXPECT_EQ(opened.size(), 1);
+    EXPECT_EQ(splitTestReader(split), nullptr);
     OVAlertController *alert = TestScreens::alertWithMessage(QStringLiteral("Document cannot be opened, it has to be downloaded first"));
     ASSERT_NE(alert, nullptr);
     alert->close();
+    // Another kind goes to the desktop's application and stamps the history.
+    UiEvents::click(tile("d-sheet"));
+    EXPECT_EQ(handedToDesktop, QStringList{sheet->lastVersion()->filePath()});
+    EXPECT_EQ(sheet->favorite()->lastOpened(), now);
 
-    // Confirm on the tile: the alert, "Confirm", the confirmation recorded, the reader closed.
+    // The manual opens in the reader, over the split screen, with the way back shown.
+    UiEvents::click(tile("a-manual"));
+    PVViewController *reader = splitTestReader(split);
+    ASSERT_NE(reader, nullptr);
+    auto *pdf = dynamic_cast<OVPDFDocument *>(reader->document().get());
+    ASSERT_NE(pdf, nullptr);
+    EXPECT_EQ(pdf->version(), manualDocument->lastVersion());
+    EXPECT_GT(pdf->pageCount(), 1u);
+    // The first page rendered, as the crew sees it.
+    EXPECT_TRUE(TestWait::until([&] {
+        PVPageView *page = reader->pageViewForPage(0);
+        return page && !page->isRendering() && !page->backgroundImage().isNull();
+    }, 20000));
+    savePng(QStringLiteral("documentation-reader"));
+    EXPECT_FALSE(split->splitViewNavigationController()->isNavigationBarHidden());
+    EXPECT_EQ(manualDocument->favorite()->lastOpened(), now);
+    EXPECT_TRUE(split->documentViewer()->isPDFViewerVisible());
+    splitTestTapBack(split);
+    EXPECT_TRUE(TestWait::until([&] { return !split->documentViewer()->pdfController(); }));
+    EXPECT_TRUE(split->splitViewNavigationController()->isNavigationBarHidden());
+    EXPECT_EQ(split->splitViewNavigationController()->topViewController(), split);
+
+    // Forced confirmation of an "Interaction" document: read first, then confirm.
+    OVPreferences::sharedInstance()->setBool(true, QStringLiteral("forceConfirmation"));
+    manualDocument->favorite()->setLastOpened(QDateTime());
+    manualDocument->lastVersion()->setModifiedDate(now.addDays(-1));
+    save();
     UiEvents::click(tile("a-manual")->confirmButton());
+    EXPECT_EQ(TestScreens::alertTitled(QStringLiteral("Read Confirmation")), nullptr);
+    ASSERT_NE(splitTestReader(split), nullptr) << "not read since the last synchronisation: it opens";
+    // The reader asks for the confirmation once read; "Confirm" records it and closes the reader.
+    split->showConfirmationAlertForDocument(manualDocument);
     OVAlertController *confirm = TestScreens::alertTitled(QStringLiteral("Read Confirmation"));
     ASSERT_NE(confirm, nullptr);
     EXPECT_TRUE(confirm->message().contains(QStringLiteral("Manual a-manual")));
     TestScreens::clickAlertButton(confirm, QStringLiteral("Confirm"));
     EXPECT_TRUE(TestWait::until([&] { return manualDocument->lastVersion()->localConfirmationDate().isValid(); }));
-    EXPECT_EQ(viewerClosed, 1);
+    EXPECT_TRUE(TestWait::until([&] { return splitTestReader(split) == nullptr && !split->documentViewer()->pdfController(); }));
+    EXPECT_EQ(split->splitViewNavigationController()->topViewController(), split);
+}
+
+TEST_F(DocumentSplitViewTest, FavouritesAndLinksOpenADocumentAtItsPageAFolderOnceTheGridIsThereAndOnlyOfferedModes)
+{
+    const QString manual = QStringLiteral("/usr/share/doc/texlive-doc/bibtex/base/btxdoc.pdf");
+    if (!QFile::exists(manual))
+        GTEST_SKIP() << "no PDF manual on this machine";
+    Folder *library = Folder::insertNewObjectInContext(context());
+    library->setFolderID(QStringLiteral("lib"));
+    Folder *charts = Folder::insertNewObjectInContext(context());
+    charts->setFolderID(QStringLiteral("charts"));
+    charts->setParentFolder(library);
+    Document *document = addDocument(QStringLiteral("linked-manual"));
+    save();
+    QDir().mkpath(OVPathUtilities::orvantaDocumentsFolderPath());
+    ASSERT_TRUE(QFile::copy(manual, document->lastVersion()->filePath()));
+    OVPreferences *preferences = OVPreferences::sharedInstance();
+    preferences->setDocumentationLastViewMode(1);
+    preferences->setObject(QVariantList{0, 1, 2}, QStringLiteral("documentationViewFilter"));
+
+    // A folder handed in before the grid was ever shown waits for it.
+    {
+        auto *hidden = new OVDocumentSplitViewController;
+        hidden->openWithModuleObject(OVModuleObjectFolder({library, charts}, std::nullopt, 0));
+        EXPECT_EQ(hidden->documentManager()->activeFolder(), nullptr);
+        EXPECT_EQ(preferences->documentationLastViewMode(), 0);
+        OVNavigationController navigation(hidden);
+        navigation.resize(1180, 820);
+        navigation.show();
+        EXPECT_TRUE(TestWait::until([&] { return hidden->documentManager()->activeFolder() == charts; }));
+    }
+
+    OVDocumentSplitViewController *split = openDocumentationTab();
+    ASSERT_NE(split, nullptr);
+    // A mode the filter list does not offer is refused; the link's search still runs.
+    split->openWithModuleObject(OVModuleObjectFolder({}, QStringLiteral("linked"), 9));
+    OVAlertController *refused = TestScreens::alertTitled(QStringLiteral("Documentation filter does not exist"));
+    ASSERT_NE(refused, nullptr);
+    EXPECT_TRUE(refused->message().isEmpty());
+    refused->close();
+    EXPECT_EQ(preferences->documentationLastViewMode(), 0);
+    EXPECT_TRUE(TestWait::until([&] { return split->documentGridViewController()->searchBar()->text() == QStringLiteral("linked"); }));
+
+    // A PDF opens in the reader at the link's page (counted from zero here).
+    split->openWithModuleObject(OVModuleObjectDocumentation(document, {std::nullopt, 2, std::nullopt, std::nullopt, std::nullopt}));
+    PVViewController *reader = splitTestReader(split);
+    ASSERT_NE(reader, nullptr);
+    // In a landscape window pages show in pairs: the page is one of the pair on screen.
+    EXPECT_TRUE(TestWait::until([&] { return reader->calculatedVisiblePageNumbers().contains(2u); }));
+    EXPECT_EQ(document->favorite()->lastOpened(), now);
+}
+
+TEST_F(DocumentSplitViewTest, TheDesktopIsNeverHandedAFileThatWouldRun)
+{
+    QTemporaryDir folder;
+    const struct
+    {
+        const char *name;
+        QByteArray content;
+        bool executable;
+        bool opens;
+    } cases[] = {
+        {"notes.txt", "plain notes", false, true},
+        {"chart.png", QByteArray::fromHex("89504e470d0a1a0a0000000d49484452"), false, true},
+        {"launcher.desktop", "[Desktop Entry]\nType=Application\nExec=sh\n", false, false},
+        {"disguised.pdf", "[Desktop Entry]\nType=Application\nExec=sh\n", false, false},
+        {"install.sh", "#!/bin/sh\necho\n", false, false},
+        {"program", QByteArray("\x7f" "ELF\x02\x01\x01", 7), false, false},
+        {"marked.txt", "plain notes", true, false},
+    };
+    for (const auto &c : cases) {
+        const QString path = folder.filePath(QString::fromLatin1(c.name));
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(c.content);
+        file.close();
+        if (c.executable)
+            file.setPermissions(file.permissions() | QFile::ExeOwner);
+        handedToDesktop.clear();
+        EXPECT_EQ(OVURLOpener::openFile(path), c.opens) << c.name;
+        EXPECT_EQ(handedToDesktop.size(), c.opens ? 1 : 0) << c.name;
+    }
+    // A link to a document is not followed.
+    const QString target = folder.filePath(QStringLiteral("notes.txt"));
+    const QString link = folder.filePath(QStringLiteral("link.txt"));
+    ASSERT_TRUE(QFile::link(target, link));
+    EXPECT_FALSE(OVURLOpener::openFile(link));
+    EXPECT_FALSE(OVURLOpener::openFile(folder.path()));
 }
 
 // Types the text into the widget key by key.
@@ -534,8 +712,84 @@ TEST_F(DocumentSplitViewTest, ASynchronisationHidesTheSearchWhileItRunsAndALogou
     EXPECT_TRUE(TestWait::until([&] { return grid->documents().size() == 2; }));
     EXPECT_EQ(synchronization.docSyncMode(), 0);
 
+    // A pull at the top of the grid asks to synchronise: signed out, it says so.
+    TestScreens::pullDown(grid->collectionView()->viewport(), 120);
+    OVAlertController *signIn = TestScreens::alertWithMessage(QStringLiteral("Please sign in to synchronize."));
+    ASSERT_NE(signIn, nullptr);
+    signIn->close();
+
     OVNotificationCenter::defaultCenter()->postNotification(QStringLiteral("OVUserDidLogoutNotification"));
     EXPECT_TRUE(TestWait::until([&] { return grid->documents().isEmpty() && grid->visibleCells().isEmpty(); }));
+}
+
+// A versions screen that only records which document it was made for.
+class SplitTestVersionsScreen : public QWidget, public OVDocumentPaneScreen
+{
+public:
+    explicit SplitTestVersionsScreen(Document *shown) : document(shown) {}
+    QWidget *paneWidget() override { return this; }
+    void setDocumentManager(OVDocumentManager *) override {}
+    void setConfigurator(const std::shared_ptr<OVDocumentViewControllerConfigurator> &) override {}
+    Document *document;
+};
+
+TEST_F(DocumentSplitViewTest, TheListLayoutShowsFullWidthRowsThatOpenAndTellTheirVersions)
+{
+    OVPreferences *preferences = OVPreferences::sharedInstance();
+    preferences->setDocumentationLastViewMode(1);
+    preferences->setDocumentationViewColumn(QStringLiteral("List"));
+    for (int i = 0; i < 40; ++i)
+        addDocument(QStringLiteral("row-%1").arg(i, 2, 10, QLatin1Char('0')), i % 4 != 1)->setPriority(i % 4);
+    save();
+    QList<Document *> versionsAskedFor;
+    OVDocumentPaneScreens::setVersionsScreenMaker([&](Document *document, const QIcon &) {
+        versionsAskedFor << document;
+        return new SplitTestVersionsScreen(document);
+    });
+    OVDocumentSplitViewController *split = openDocumentationTab();
+    ASSERT_NE(split, nullptr);
+    OVDocumentGridViewController *grid = split->documentGridViewController();
+    OVCollectionView *list = grid->collectionView();
+    EXPECT_FALSE(grid->isGridLayout());
+    EXPECT_TRUE(grid->visibleCells().isEmpty()) << "no tiles in the list layout";
+    const QList<OVCollectionViewCell *> rows = list->visibleCells();
+    ASSERT_GT(rows.size(), 3);
+    EXPECT_LT(rows.size(), 40) << "rows only for what is in view";
+    for (OVCollectionViewCell *row : rows) {
+        EXPECT_EQ(row->width(), list->viewport()->width());
+        EXPECT_GE(row->height(), 44);
+    }
+    OVThemeManager *themes = OVThemeManager::sharedThemeManager();
+    for (int round = 0; round < 2; ++round) {
+        savePng(themes->currentTheme() == themes->dayTheme() ? QStringLiteral("documentation-list-day") : QStringLiteral("documentation-list-night"));
+        themes->nextTheme();
+        split->updateColorScheme();
+    }
+    themes->switchToDefaultTheme();
+
+    // The info accessory of a row scrolled into view tells the versions of that row's document.
+    list->verticalScrollBar()->setValue(list->verticalScrollBar()->maximum());
+    auto *last = qobject_cast<OVDocumentViewListCell *>(list->visibleCells().last());
+    ASSERT_NE(last, nullptr);
+    auto *info = qobject_cast<QToolButton *>(last->accessoryView());
+    ASSERT_NE(info, nullptr);
+    EXPECT_GE(info->width(), 44);
+    EXPECT_GE(info->height(), 44);
+    UiEvents::click(info);
+    ASSERT_EQ(versionsAskedFor.size(), 1);
+    EXPECT_EQ(versionsAskedFor.first()->fileID(), QStringLiteral("row-39"));
+    split->splitViewNavigationController()->popToRootViewControllerAnimated(false);
+    OVDocumentPaneScreens::setVersionsScreenMaker({});
+
+    // The grid choice switches to tiles and back, replacing what shows.
+    preferences->setDocumentationViewColumn(QStringLiteral("Grid"));
+    EXPECT_TRUE(TestWait::until([&] { return !grid->visibleCells().isEmpty(); }));
+    for (OVCollectionViewCell *cell : list->visibleCells())
+        EXPECT_NE(qobject_cast<OVDocumentGridViewCell *>(cell), nullptr);
+    preferences->setDocumentationViewColumn(QStringLiteral("List"));
+    EXPECT_TRUE(TestWait::until([&] { return grid->visibleCells().isEmpty() && !list->visibleCells().isEmpty(); }));
+    for (QWidget *child : list->viewport()->findChildren<OVDocumentGridViewCell *>(Qt::FindDirectChildrenOnly))
+        EXPECT_TRUE(child->isHidden()) << "no tile stays on screen under the rows";
 }
 
 TEST_F(DocumentSplitViewTest, TheDocumentationTabDayAndNight)

@@ -399,14 +399,14 @@ protected:
         EXPECT_EQ(eForms->moduleFavoritesHandler(), eFormsRoot);
         EXPECT_EQ(eForms->moduleAppURLHandler(), eFormsRoot);
 
-        // The document modules keep their own link handlers; those learn the root screen, or
-        // none when it cannot open records.
+        // The document modules keep their own link handlers; those learn the root screen that
+        // opens their records (the notices tab's own split screen opens them too).
         ASSERT_NE(documentation->moduleAppURLHandler(), nullptr);
         EXPECT_NE(dynamic_cast<OpeningRoot *>(documentation->moduleRootController()), nullptr);
         EXPECT_EQ(documentation->moduleAppURLHandler()->moduleRootController(), documentation->moduleRootController());
         ASSERT_NE(notices->moduleAppURLHandler(), nullptr);
         ASSERT_NE(notices->moduleRootController(), nullptr);
-        EXPECT_EQ(notices->moduleAppURLHandler()->moduleRootController(), nullptr);
+        EXPECT_EQ(notices->moduleAppURLHandler()->moduleRootController(), notices->moduleRootController());
 
         // Root screens that are no handlers leave the modules without one, not in error.
         EXPECT_NE(transfer->moduleRootController(), nullptr);

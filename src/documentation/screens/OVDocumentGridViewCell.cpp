@@ -2,6 +2,7 @@
 
 #include "core/OVAppCoreServices.h"
 #include "core/OVLocalized.h"
+#include "documentation/screens/OVPriorityStripeView.h"
 #include "model/Document.h"
 #include "model/DocumentVersion.h"
 #include "model/Favorite.h"
@@ -17,10 +18,8 @@
 #include "ui/OVUITheme.h"
 #include "ui/OVUIUtilities.h"
 
-#include <QGraphicsOpacityEffect>
 #include <QHash>
 #include <QLabel>
-#include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPushButton>
@@ -51,7 +50,6 @@ QPointer<QTimer> &gridCellRefreshTimer()
     static QPointer<QTimer> timer;
     return timer;
 }
-constexpr int gridCellLongPressMs = 500;
 
 // The tiles' marks drawn once per theme colour and size: a grid scrolled through thousands of
 // documents would otherwise render the same icons for every tile it shows.
@@ -68,19 +66,26 @@ QPixmap gridCellMarkPixmap(const QString &name, const QColor &tint, int side, bo
     return pixmap;
 }
 
-void setOpacityOf(QWidget *widget, qreal opacity)
+// A pixmap at half opacity, made once per pixmap: a tile not on the device draws its icon and
+// badge faded without an opacity effect, which would render each of them off screen at every
+// paint.
+QPixmap gridCellFaded(const QPixmap &pixmap)
 {
-    auto *effect = qobject_cast<QGraphicsOpacityEffect *>(widget->graphicsEffect());
-    if (opacity >= 1.0) {
-        if (effect)
-            widget->setGraphicsEffect(nullptr);
-        return;
+    static QHash<qint64, QPixmap> faded;
+    if (pixmap.isNull())
+        return pixmap;
+    auto found = faded.find(pixmap.cacheKey());
+    if (found == faded.end()) {
+        QPixmap out(pixmap.size());
+        out.setDevicePixelRatio(pixmap.devicePixelRatio());
+        out.fill(Qt::transparent);
+        QPainter painter(&out);
+        painter.setOpacity(0.5);
+        painter.drawPixmap(0, 0, pixmap);
+        painter.end();
+        found = faded.insert(pixmap.cacheKey(), out);
     }
-    if (!effect) {
-        effect = new QGraphicsOpacityEffect(widget);
-        widget->setGraphicsEffect(effect);
-    }
-    effect->setOpacity(opacity);
+    return *found;
 }
 
 QColor gridCellThemeColor(const char *name, const QColor &fallback)
@@ -101,7 +106,7 @@ void OVDocumentGridViewCell::setRefreshPassObserver(std::function<void(int)> obs
     gridCellRefreshObserver() = std::move(observer);
 }
 
-OVDocumentGridViewCell::OVDocumentGridViewCell(QWidget *parent) : QWidget(parent)
+OVDocumentGridViewCell::OVDocumentGridViewCell(QWidget *parent) : OVCollectionViewCell(parent)
 {
     OV_ASSERT_MAIN_THREAD();
     setObjectName(QStringLiteral("documentGridCell"));
@@ -140,18 +145,14 @@ OVDocumentGridViewCell::OVDocumentGridViewCell(QWidget *parent) : QWidget(parent
     });
     m_downloadProgressView = new OVCircularProgressView(this);
     m_downloadProgressView->setObjectName(QStringLiteral("downloadProgressView"));
-    m_borderView = new QWidget(this);
+    auto *stripe = new OVPriorityStripeView(this);
+    stripe->setCornerRadius(4);
+    m_borderView = stripe;
     m_borderView->setObjectName(QStringLiteral("borderView"));
-    m_borderView->setAutoFillBackground(true);
     m_borderView->setAttribute(Qt::WA_TransparentForMouseEvents);
-    m_longPressTimer = new QTimer(this);
-    m_longPressTimer->setSingleShot(true);
-    m_longPressTimer->setInterval(gridCellLongPressMs);
-    connect(m_longPressTimer, &QTimer::timeout, this, [this] {
-        m_longPressFired = true;
-        if (m_delegate && m_document && m_index >= 0)
-            m_delegate->showContextMenu(m_document, m_index);
-    });
+    m_displayLink = new QTimer(this);
+    m_displayLink->setInterval(16);
+    connect(m_displayLink, &QTimer::timeout, this, [this] { updateProgressBar(); });
     if (const auto source = gridCellProgressSource()) {
         if (OVSynchronizeModule *module = source()) {
             // Announced on the thread that set the progress; queued to this tile's (main) thread.
@@ -185,9 +186,6 @@ void OVDocumentGridViewCell::resetMarks()
     m_borderView->hide();
     m_borderView->setProperty("ovPriority", QVariant());
     m_contentOpacity = 1.0;
-    for (QWidget *view : {static_cast<QWidget *>(m_iconImageView), static_cast<QWidget *>(m_iconBadgeImageView),
-                          static_cast<QWidget *>(m_titleLabel)})
-        setOpacityOf(view, 1.0);
 }
 
 void OVDocumentGridViewCell::refreshContent()
@@ -198,11 +196,9 @@ void OVDocumentGridViewCell::refreshContent()
     if (version) {
         const bool downloaded = version->isDownloaded().toInt() == 1;
         m_downloadProgressView->setVisible(m_document->isDownloading().toInt() == 1 && !downloaded);
-        m_iconBadgeImageView->setPixmap(gridCellMarkPixmap(QStringLiteral("NewGreen20"), QColor(), 20, false));
         m_contentOpacity = downloaded ? 1.0 : 0.5;
-        for (QWidget *view : {static_cast<QWidget *>(m_iconImageView), static_cast<QWidget *>(m_iconBadgeImageView),
-                              static_cast<QWidget *>(m_titleLabel)})
-            setOpacityOf(view, m_contentOpacity);
+        const QPixmap badge = gridCellMarkPixmap(QStringLiteral("NewGreen20"), QColor(), 20, false);
+        m_iconBadgeImageView->setPixmap(downloaded ? badge : gridCellFaded(badge));
         // A confirmation module that is there but switched off takes no confirmations.
         const auto lookUp = OVAppCoreServices::current().moduleByName;
         OVModule *confirmation = lookUp ? lookUp(QStringLiteral("moduleConfirmation")) : nullptr;
@@ -220,9 +216,7 @@ void OVDocumentGridViewCell::refreshContent()
                                                                     : level == 3 ? "libraryHighPriorityColor" : nullptr;
             if (name) {
                 const QColor fallback = level == 1 ? QColor(52, 199, 89) : level == 2 ? QColor(255, 149, 0) : QColor(255, 59, 48);
-                QPalette stripe = m_borderView->palette();
-                stripe.setColor(QPalette::Window, gridCellThemeColor(name, fallback));
-                m_borderView->setPalette(stripe);
+                static_cast<OVPriorityStripeView *>(m_borderView)->setColor(gridCellThemeColor(name, fallback));
                 m_borderView->setProperty("ovPriority", level);
                 m_borderView->show();
             }
@@ -230,6 +224,18 @@ void OVDocumentGridViewCell::refreshContent()
         configureProgressBar();
     }
     applyTheme();
+    // The title fades with the icon and the badge: its colour half way to the card's.
+    if (m_contentOpacity < 1.0) {
+        QPalette title = m_titleLabel->palette();
+        const QColor text = title.color(QPalette::WindowText);
+        const QColor card = gridCellThemeColor("tableDocumentBackgroundColor", Qt::white);
+        const qreal o = m_contentOpacity;
+        const QColor faded = QColor::fromRgbF(text.redF() * o + card.redF() * (1 - o), text.greenF() * o + card.greenF() * (1 - o),
+                                              text.blueF() * o + card.blueF() * (1 - o));
+        for (QPalette::ColorRole role : {QPalette::WindowText, QPalette::Text})
+            title.setColor(role, faded);
+        m_titleLabel->setPalette(title);
+    }
     layoutViews();
     update();
 }
@@ -254,17 +260,33 @@ void OVDocumentGridViewCell::configureProgressBar()
 void OVDocumentGridViewCell::itemProgressDidChange(double progress)
 {
     OV_ASSERT_MAIN_THREAD();
-    if (!m_document)
-        return;
-    if (progress >= 1.0) {
-        enqueueRefreshAfterDownload();
+    // The ring is not redrawn for every step: it starts following once the progress is a fifth
+    // ahead of it, and then follows at the display's pace until the item is done.
+    if (progress > 0 && progress >= m_downloadProgressView->progress() + 0.2) {
+        if (!m_displayLink->isActive())
+            m_displayLink->start();
+        if (progress >= 1.0)
+            enqueueRefreshAfterDownload();
         return;
     }
-    // A download of this document under way: the ring appears and follows it.
-    if (m_document->isDownloading().toInt() == 1 && !(m_document->lastVersion() && m_document->lastVersion()->isDownloaded().toInt() == 1)) {
-        m_downloadProgressView->show();
-        configureProgressBar();
+    if (progress != 0) {
+        if (progress >= 1.0)
+            enqueueRefreshAfterDownload();
+        return;
     }
+    m_downloadProgressView->setProgress(0);
+}
+
+bool OVDocumentGridViewCell::isFollowingProgress() const { return m_displayLink->isActive(); }
+
+void OVDocumentGridViewCell::updateProgressBar()
+{
+    const auto source = gridCellProgressSource();
+    OVSynchronizeModule *module = source ? source() : nullptr;
+    const double progress = module ? module->itemProgress() : 0;
+    m_downloadProgressView->setProgress(progress);
+    if (progress >= 1.0)
+        m_displayLink->stop();
 }
 
 void OVDocumentGridViewCell::enqueueRefreshAfterDownload()
@@ -317,7 +339,14 @@ void OVDocumentGridViewCell::applyTheme()
     if (!theme)
         return;
     theme->customizeLabel(m_titleLabel);
-    theme->customizeConfirmButton(m_confirmButton, isConfirmationOverdue());
+    // Styled again only when it shows and the theme, the warning or the enabled state changed.
+    const bool overdue = isConfirmationOverdue();
+    const int flags = (overdue ? 2 : 0) + (m_confirmButton->isEnabled() ? 1 : 0);
+    if (!m_confirmButton->isHidden() && (theme != m_confirmStyleTheme || flags != m_confirmStyleFlags)) {
+        theme->customizeConfirmButton(m_confirmButton, overdue);
+        m_confirmStyleTheme = theme;
+        m_confirmStyleFlags = flags;
+    }
     m_downloadProgressView->setProgressColor(gridCellThemeColor("textColor", QColor(0, 122, 255)));
     const QPixmap info = gridCellMarkPixmap(QStringLiteral("info.circle"), gridCellThemeColor("textColor", Qt::black), 22, false);
     if (m_infoButton->property("ovInfoKey").toLongLong() != info.cacheKey()) {
@@ -335,13 +364,13 @@ void OVDocumentGridViewCell::layoutViews()
     const QRect icon(w / 2 - iconW / 2, h / 2 - 34 - iconH / 2, iconW, iconH);
     m_iconImageView->setGeometry(icon);
     // The kind's icon, drawn once per kind and size.
-    const QString iconKey = QStringLiteral("%1|%2x%3").arg(m_icon.cacheKey()).arg(iconW).arg(iconH);
+    const QString iconKey = QStringLiteral("%1|%2x%3|%4").arg(m_icon.cacheKey()).arg(iconW).arg(iconH).arg(m_contentOpacity);
     if (m_iconImageView->property("ovIconKey").toString() != iconKey) {
         static QHash<QString, QPixmap> drawn;
         auto found = drawn.find(iconKey);
         if (found == drawn.end())
             found = drawn.insert(iconKey, m_icon.pixmap(QSize(iconW, iconH)));
-        m_iconImageView->setPixmap(*found);
+        m_iconImageView->setPixmap(m_contentOpacity < 1.0 ? gridCellFaded(*found) : *found);
         m_iconImageView->setProperty("ovIconKey", iconKey);
     }
     m_iconBadgeImageView->setGeometry(icon.right() - 19, icon.bottom() - 19, 20, 20);
@@ -359,39 +388,39 @@ void OVDocumentGridViewCell::layoutViews()
 
 void OVDocumentGridViewCell::resizeEvent(QResizeEvent *event)
 {
-    QWidget::resizeEvent(event);
+    OVCollectionViewCell::resizeEvent(event);
     layoutViews();
 }
 
 void OVDocumentGridViewCell::paintEvent(QPaintEvent *)
 {
-    // The card: rounded, on the theme's document background, with a faint shadow line.
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    QPainterPath card;
-    card.addRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 10, 10);
-    painter.fillPath(card, gridCellThemeColor("tableDocumentBackgroundColor", Qt::white));
+    // The card: rounded, on the theme's document background, with a faint shadow line. Stroking
+    // an antialiased outline is the costliest part of a tile's paint, and every tile of a grid
+    // has the same size and colours: the card is drawn once per size and colours and blitted.
+    const QColor fill = gridCellThemeColor("tableDocumentBackgroundColor", Qt::white);
     QColor shadow = gridCellThemeColor("textColor", Qt::black);
     shadow.setAlphaF(0.2);
-    painter.setPen(QPen(shadow, 1));
-    painter.drawPath(card);
-}
-
-void OVDocumentGridViewCell::mousePressEvent(QMouseEvent *event)
-{
-    if (event->button() == Qt::LeftButton) {
-        m_longPressFired = false;
-        m_longPressTimer->start();
+    const qreal ratio = devicePixelRatioF();
+    const QString key = QStringLiteral("%1x%2@%3|%4|%5").arg(width()).arg(height()).arg(ratio).arg(fill.rgba()).arg(shadow.rgba());
+    static QHash<QString, QPixmap> cards;
+    auto card = cards.find(key);
+    if (card == cards.end()) {
+        if (cards.size() > 16)
+            cards.clear();
+        QPixmap pixmap(size() * ratio);
+        pixmap.setDevicePixelRatio(ratio);
+        pixmap.fill(Qt::transparent);
+        QPainter painter(&pixmap);
+        painter.setRenderHint(QPainter::Antialiasing);
+        QPainterPath outline;
+        outline.addRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 10, 10);
+        painter.fillPath(outline, fill);
+        painter.setPen(QPen(shadow, 1));
+        painter.drawPath(outline);
+        painter.end();
+        card = cards.insert(key, pixmap);
     }
-    QWidget::mousePressEvent(event);
+    QPainter painter(this);
+    painter.drawPixmap(0, 0, *card);
 }
 
-void OVDocumentGridViewCell::mouseReleaseEvent(QMouseEvent *event)
-{
-    const bool wasPressing = m_longPressTimer->isActive();
-    m_longPressTimer->stop();
-    if (event->button() == Qt::LeftButton && wasPressing && !m_longPressFired && rect().contains(event->position().toPoint())
-        && m_delegate && m_document && m_index >= 0)
-        m_delegate->didSelectDocument(m_document, m_index);
-    QWidget::mouseReleaseEvent(event);
-}

@@ -1,8 +1,9 @@
 #pragma once
 
+#include "ui/OVCollectionViewCell.h"
+
 #include <QIcon>
 #include <QPointer>
-#include <QWidget>
 #include <functional>
 
 class Document;
@@ -21,8 +22,6 @@ public:
     virtual void confirmDocument(Document *document, int index) = 0;
     virtual void showContextMenu(Document *document, int index) = 0;
     virtual void showDetail(Document *document) = 0;
-    // A tap on the tile.
-    virtual void didSelectDocument(Document *document, int index) = 0;
 };
 
 // The tile of one document in the document grid: icon and title, and the marks of its state: a
@@ -32,8 +31,9 @@ public:
 // priority. Tiles are reused for other documents as the grid scrolls: every configuration
 // resets every mark before it sets those of the new document, so no mark of the previous one
 // stays. The ring follows the documentation module's item progress, which the module announces
-// on the thread that set it; the tile reacts on the main thread only. Main thread only.
-class OVDocumentGridViewCell : public QWidget
+// on the thread that set it; the tile reacts on the main thread only. Taps and long presses on
+// the tile are the collection view's, which reports them to the grid. Main thread only.
+class OVDocumentGridViewCell : public OVCollectionViewCell
 {
     Q_OBJECT
 public:
@@ -45,7 +45,8 @@ public:
     static void setProgressSource(std::function<OVSynchronizeModule *()> source);
 
     Document *document() const { return m_document; }
-    int index() const { return m_index; }
+    // Its place in the grid now (the collection view's, which follows moves without a reconfigure).
+    int index() const { return collectionView() ? itemIndex() : m_index; }
     OVDocumentViewGridCellDelegate *delegate() const { return m_delegate; }
     void setDelegate(OVDocumentViewGridCellDelegate *delegate) { m_delegate = delegate; }
     // Shows the document at the position; null empties the tile.
@@ -64,6 +65,8 @@ public:
     QWidget *borderView() const { return m_borderView; }
     // The opacity of icon, badge and title (1 downloaded, 0.5 otherwise).
     qreal contentOpacity() const { return m_contentOpacity; }
+    // The ring follows the download progress now.
+    bool isFollowingProgress() const;
 
     // Tiles waiting for their refresh after a download finished are refreshed at most ten per
     // pass of refreshInterval, so that a burst of finished downloads does not stall scrolling.
@@ -75,14 +78,14 @@ public:
     static void setRefreshPassObserver(std::function<void(int)> observer);
 
 protected:
-    void mousePressEvent(QMouseEvent *event) override;
-    void mouseReleaseEvent(QMouseEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
 
 private:
     void resetMarks();
     void itemProgressDidChange(double progress);
+    // The display link's step: the ring takes the module's progress now; it stops at 1.
+    void updateProgressBar();
     void configureProgressBar();
     void applyTheme();
     void layoutViews();
@@ -101,6 +104,9 @@ private:
     QWidget *m_borderView = nullptr;
     QIcon m_icon;
     qreal m_contentOpacity = 1.0;
-    QTimer *m_longPressTimer = nullptr;
-    bool m_longPressFired = false;
+    // Runs while the ring follows a download (the display's 16 ms).
+    QTimer *m_displayLink = nullptr;
+    // What the confirm button was last styled for (the style sheet is costly to set).
+    const void *m_confirmStyleTheme = nullptr;
+    int m_confirmStyleFlags = -1;
 };

@@ -7,6 +7,8 @@
 #include "documentation/OVDocumentViewControllerConfigurator.h"
 #include "documentation/screens/OVDocumentSplitViewController.h"
 #include "documentation/screens/OVDocumentViewControllerDelegate.h"
+#include "documentation/screens/list/OVDocumentContentListView.h"
+#include "documentation/screens/list/OVDocumentViewListCell.h"
 #include "documentation/sync/OVSynchronizeDocuments.h"
 #include "model/Document.h"
 #include "model/DocumentVersion.h"
@@ -22,6 +24,7 @@
 #include "platform/logging/OVLog.h"
 #include "platform/store/OVManagedObjectContext.h"
 #include "preferences/OVPreferences.h"
+#include "ui/OVCollectionView.h"
 #include "ui/OVContextMenuController.h"
 #include "ui/OVCustomSplitViewController.h"
 #include "ui/OVSegmentedControl.h"
@@ -39,6 +42,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTimer>
+#include <QToolButton>
 #include <QVBoxLayout>
 #include <cmath>
 
@@ -46,8 +50,6 @@ namespace {
 constexpr qreal gridInset = 10;
 constexpr qreal gridSpacing = 10;
 constexpr qreal gridMinimumRowHeight = 172;
-// How far the grid is pulled down at its top before a synchronisation starts.
-constexpr int gridPullDistance = 80;
 
 std::function<OVSynchronizeModule *()> &gridSynchronizationProvider()
 {
@@ -134,18 +136,68 @@ OVDocumentGridViewController::OVDocumentGridViewController(QWidget *parent) : QW
     layout->addWidget(m_refreshControl);
     setupSegmentedHeaderView();
     layout->addWidget(m_segmentedHeaderView);
-    m_scrollArea = new QScrollArea(this);
-    m_scrollArea->setObjectName(QStringLiteral("collectionView"));
-    m_scrollArea->setFrameShape(QFrame::NoFrame);
-    m_scrollArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_scrollArea->setWidgetResizable(false);
-    m_content = new QWidget;
-    m_content->setObjectName(QStringLiteral("collectionContent"));
-    m_scrollArea->setWidget(m_content);
-    m_scrollArea->viewport()->installEventFilter(this);
-    m_content->installEventFilter(this);
-    layout->addWidget(m_scrollArea, 1);
-    connect(m_scrollArea->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { layoutTiles(); });
+    m_collectionView = new OVCollectionView(this);
+    m_collectionView->setRefreshEnabled(true);
+    m_gridLayout = std::make_shared<OVCollectionViewGridLayout>(
+        [this](qreal width) {
+            auto *split = dynamic_cast<OVCustomSplitViewController *>(m_splitDelegate);
+            const GridMetrics metrics = gridMetrics(width, split && split->isCompactWidthRegularHeight());
+            return OVCollectionViewGridLayout::Metrics{metrics.columns, metrics.tileWidth, metrics.rowHeight};
+        },
+        gridInset, gridSpacing, gridSpacing);
+    m_collectionView->registerCell(QStringLiteral("OVDocumentGridViewCell"), [this] {
+        auto *cell = new OVDocumentGridViewCell;
+        cell->setDelegate(this);
+        ++m_tilesMade;
+        return cell;
+    });
+    m_collectionView->registerCell(QStringLiteral("OVDocumentViewListCell"), [this] {
+        auto *row = new OVDocumentViewListCell;
+        // The info accessory opens the versions of the row's document, whichever it shows now.
+        auto *info = new QToolButton;
+        info->setObjectName(QStringLiteral("infoAccessory"));
+        info->setIcon(OVUIUtilities::iconImageWithName(QStringLiteral("info.circle")));
+        info->setAutoRaise(true);
+        info->setMinimumSize(44, 44);
+        QPointer<OVDocumentGridViewController> self(this);
+        connect(info, &QToolButton::clicked, row, [self, row] {
+            if (self && row->document())
+                self->showDetail(row->document());
+        });
+        row->setAccessoryView(info);
+        return row;
+    });
+    m_collectionView->setCellProvider([this](OVCollectionView *view, int index, const QString &) -> OVCollectionViewCell * {
+        if (index < 0 || index >= m_documents.size())
+            return nullptr;
+        Document *document = m_documents.at(index);
+        if (view->collectionViewLayout() == m_gridLayout.get()) {
+            auto *cell = static_cast<OVDocumentGridViewCell *>(view->dequeueReusableCell(QStringLiteral("OVDocumentGridViewCell")));
+            cell->configure(document, index, iconForDocument(document));
+            return cell;
+        }
+        auto *row = static_cast<OVDocumentViewListCell *>(view->dequeueReusableCell(QStringLiteral("OVDocumentViewListCell")));
+        row->setDocument(document);
+        row->setIndexPath(OVIndexPath(0, index));
+        row->setDelegate(this);
+        const QIcon icon = iconForDocument(document);
+        if (!icon.isNull())
+            row->setIcon(icon);
+        row->updateConfiguration();
+        return row;
+    });
+    // A tap opens, and the tile never stays selected; a long press opens the document's menu.
+    connect(m_collectionView, &OVCollectionView::didSelectItem, this, [this](int index) {
+        m_collectionView->deselectItem(index);
+        if (index < m_documents.size())
+            didSelectDocument(m_documents.at(index), index);
+    });
+    connect(m_collectionView, &OVCollectionView::didLongPressItem, this, [this](int index) {
+        if (index < m_documents.size())
+            showContextMenu(m_documents.at(index), index);
+    });
+    connect(m_collectionView, &OVCollectionView::refreshRequested, this, [this] { beginSynchronize(); });
+    layout->addWidget(m_collectionView, 1);
     connect(m_searchBar, &QLineEdit::textChanged, this, [this](const QString &text) {
         if (!m_filter)
             return;
@@ -177,7 +229,7 @@ OVDocumentGridViewController::OVDocumentGridViewController(QWidget *parent) : QW
             return;
         // The documents are gone: nothing of them stays on the screen until the next fetch.
         self->m_documents.clear();
-        self->layoutTiles();
+        self->m_collectionView->applySnapshot(OVCollectionViewSnapshot());
     });
     center->addMainQueueObserver(this, QStringLiteral("colorSchemaChanged"), [self](const OVNotification &) {
         if (self)
@@ -241,8 +293,26 @@ qint64 OVDocumentGridViewController::currentViewMode() const
 
 bool OVDocumentGridViewController::isGridLayout() const
 {
-    // The list layout's rows come with the document list; until then every layout is the grid.
-    return true;
+    return OVPreferences::sharedInstance()->documentationViewColumn() == QLatin1String("Grid");
+}
+
+void OVDocumentGridViewController::applyLayoutOfGridChoice()
+{
+    if (isGridLayout()) {
+        m_collectionView->setCollectionViewLayout(m_gridLayout);
+        return;
+    }
+    if (!m_listLayout || (m_collectionView->collectionViewLayout() != m_listLayout.get() && !m_documents.isEmpty())) {
+        // Every row has the lines the configuration asks for: one row measured gives them all.
+        OVDocumentViewListCell probe;
+        if (!m_documents.isEmpty()) {
+            probe.setDocument(m_documents.first());
+            probe.setIndexPath(OVIndexPath(0, 0));
+            probe.updateConfiguration();
+        }
+        m_listLayout = std::make_shared<OVCollectionViewListLayout>(std::max(64, probe.sizeHint().height()));
+    }
+    m_collectionView->setCollectionViewLayout(m_listLayout);
 }
 
 QString OVDocumentGridViewController::titleText() const
@@ -315,72 +385,52 @@ void OVDocumentGridViewController::reloadNow()
     m_filter->setFolder(m_documentManager ? m_documentManager->activeFolder() : nullptr);
     m_filter->resetFetchedResultsController();
     m_documents = m_filter->fetchedDocuments();
-    m_refreshTiles = true;
-    layoutTiles();
-    m_refreshTiles = false;
+    QList<QString> items;
+    items.reserve(m_documents.size());
+    for (Document *document : std::as_const(m_documents))
+        items.append(itemIdentifierForDocument(document));
+    const bool switching = m_collectionView->collectionViewLayout() != (isGridLayout() ? m_gridLayout.get() : m_listLayout.get());
+    applyLayoutOfGridChoice();
+    m_collectionView->applySnapshot(OVCollectionViewSnapshot(items));
+    if (switching)
+        updateColorScheme();
+    // The tiles in view show their documents' marks as the store has them now.
+    m_collectionView->reloadData();
     updateTitle();
     Q_EMIT reloaded();
 }
 
-void OVDocumentGridViewController::layoutTiles()
+QString OVDocumentGridViewController::itemIdentifierForDocument(Document *document)
 {
-    QWidget *viewport = m_scrollArea->viewport();
-    const qreal width = viewport->width();
-    auto *split = dynamic_cast<OVCustomSplitViewController *>(m_splitDelegate);
-    const bool compact = split && split->isCompactWidthRegularHeight();
-    const GridMetrics metrics = gridMetrics(width, compact);
-    const int rows = int((m_documents.size() + metrics.columns - 1) / metrics.columns);
-    const int contentHeight = int(std::ceil(rows * (metrics.rowHeight + gridSpacing) + gridSpacing));
-    m_content->resize(int(width), std::max(contentHeight, viewport->height()));
-    const int top = m_scrollArea->verticalScrollBar()->value();
-    const int firstRow = std::max(0, int((top - gridSpacing) / (metrics.rowHeight + gridSpacing)));
-    const int lastRow = std::min(rows - 1, int((top + viewport->height()) / (metrics.rowHeight + gridSpacing)));
-    int used = 0;
-    for (int row = firstRow; row <= lastRow; ++row) {
-        for (int column = 0; column < metrics.columns; ++column) {
-            const int index = row * metrics.columns + column;
-            if (index >= m_documents.size())
-                break;
-            if (used == m_cells.size()) {
-                auto *cell = new OVDocumentGridViewCell(m_content);
-                cell->setDelegate(this);
-                m_cells.append(cell);
-                ++m_tilesMade;
-            }
-            OVDocumentGridViewCell *cell = m_cells.at(used++);
-            Document *document = m_documents.at(index);
-            // A scroll keeps the tiles that stay in view as they are; a reload marks them anew.
-            if (cell->document() != document || cell->index() != index)
-                cell->configure(document, index, iconForDocument(document));
-            else if (m_refreshTiles)
-                cell->refreshContent();
-            cell->setGeometry(QRectF(gridInset + column * (metrics.tileWidth + gridSpacing), gridSpacing + row * (metrics.rowHeight + gridSpacing),
-                                     metrics.tileWidth, metrics.rowHeight)
-                                  .toRect());
-            cell->show();
-        }
-    }
-    // Idle tiles wait for the next rows; they show nothing of their last document.
-    for (int i = used; i < m_cells.size(); ++i) {
-        m_cells.at(i)->hide();
-        m_cells.at(i)->configure(nullptr, -1, QIcon());
-    }
+    return QString::number(document->objectID().primaryKey());
 }
 
 QList<OVDocumentGridViewCell *> OVDocumentGridViewController::visibleCells() const
 {
     QList<OVDocumentGridViewCell *> cells;
-    for (OVDocumentGridViewCell *cell : m_cells)
-        if (!cell->isHidden() && cell->document())
-            cells << cell;
-    std::sort(cells.begin(), cells.end(), [](auto *a, auto *b) { return a->index() < b->index(); });
+    for (OVCollectionViewCell *cell : m_collectionView->visibleCells()) {
+        auto *tile = qobject_cast<OVDocumentGridViewCell *>(cell);
+        if (tile && tile->document())
+            cells << tile;
+    }
     return cells;
+}
+
+OVCollectionViewCell *OVDocumentGridViewController::itemCellForDocument(Document *document) const
+{
+    for (OVCollectionViewCell *cell : m_collectionView->visibleCells()) {
+        if (auto *tile = qobject_cast<OVDocumentGridViewCell *>(cell); tile && tile->document() == document)
+            return tile;
+        if (auto *row = qobject_cast<OVDocumentViewListCell *>(cell); row && row->document() == document)
+            return row;
+    }
+    return nullptr;
 }
 
 OVDocumentGridViewCell *OVDocumentGridViewController::cellForDocument(Document *document) const
 {
-    for (OVDocumentGridViewCell *cell : m_cells)
-        if (!cell->isHidden() && cell->document() == document)
+    for (OVDocumentGridViewCell *cell : visibleCells())
+        if (cell->document() == document)
             return cell;
     return nullptr;
 }
@@ -455,7 +505,7 @@ void OVDocumentGridViewController::didSelectDocument(Document *document, int)
         return;
     const QString search = OVPreferences::sharedInstance()->isFTSEnabled() ? m_searchBar->text() : QString();
     m_documentDelegate->didSelectDocumentVersion(version, m_splitDelegate ? m_splitDelegate->splitViewNavigationController() : nullptr,
-                                                 cellForDocument(document), search);
+                                                 itemCellForDocument(document), search);
 }
 
 void OVDocumentGridViewController::confirmDocument(Document *document, int index)
@@ -477,7 +527,7 @@ void OVDocumentGridViewController::confirmDocument(Document *document, int index
 
 void OVDocumentGridViewController::showContextMenu(Document *document, int)
 {
-    OVDocumentGridViewCell *cell = cellForDocument(document);
+    OVCollectionViewCell *cell = itemCellForDocument(document);
     if (!cell)
         return;
     m_contextMenuController.reset();
@@ -581,8 +631,9 @@ void OVDocumentGridViewController::observeIndexer()
 void OVDocumentGridViewController::updateColorScheme()
 {
     const bool dayTheme = OVThemeManager::sharedThemeManager()->currentTheme() == OVThemeManager::sharedThemeManager()->dayTheme();
-    const QColor background = dayTheme ? gridThemeColor("tableFolderSelectedItemColor", QColor(238, 241, 245))
-                                       : gridThemeColor("tableFolderBackgroundColor", QColor(24, 28, 34));
+    const QColor background = !isGridLayout() ? gridThemeColor("tableDocumentBackgroundColor", dayTheme ? Qt::white : QColor(30, 34, 40))
+                              : dayTheme  ? gridThemeColor("tableFolderSelectedItemColor", QColor(238, 241, 245))
+                                          : gridThemeColor("tableFolderBackgroundColor", QColor(24, 28, 34));
     const QColor text = gridThemeColor("textColor", dayTheme ? Qt::black : Qt::white);
     QPalette palette = this->palette();
     palette.setColor(QPalette::Window, background);
@@ -590,59 +641,29 @@ void OVDocumentGridViewController::updateColorScheme()
     palette.setColor(QPalette::Text, text);
     setPalette(palette);
     setAutoFillBackground(true);
-    m_scrollArea->viewport()->setPalette(palette);
-    m_scrollArea->viewport()->setAutoFillBackground(true);
-    m_content->setPalette(palette);
-    m_content->setAutoFillBackground(true);
+    m_collectionView->viewport()->setPalette(palette);
+    m_collectionView->viewport()->setAutoFillBackground(true);
     if (OVUITheme *theme = OVThemeManager::sharedThemeManager()->currentTheme())
         theme->customizeLabel(m_titleLabel);
     m_titleLabel->setStyleSheet(QStringLiteral("color: %1;").arg(text.name()));
-    for (OVDocumentGridViewCell *cell : std::as_const(m_cells))
-        if (cell->document())
-            cell->refreshContent();
+    m_collectionView->reloadData();
+}
+
+void OVDocumentGridViewController::activateSearchWithSearchText(const QString &text)
+{
+    m_searchBar->setText(text);
+    m_searchBar->setFocus(Qt::OtherFocusReason);
 }
 
 void OVDocumentGridViewController::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
+    if (!m_viewLoaded) {
+        m_viewLoaded = true;
+        Q_EMIT viewDidLoad();
+    }
     updateTitle();
     updateSegmentedHeaderLayout();
     updateColorScheme();
     reloadCollectionView();
-}
-
-void OVDocumentGridViewController::resizeEvent(QResizeEvent *event)
-{
-    QWidget::resizeEvent(event);
-    QTimer::singleShot(0, this, [this] { layoutTiles(); });
-}
-
-bool OVDocumentGridViewController::eventFilter(QObject *watched, QEvent *event)
-{
-    // A pull at the top of the grid: pressed at the top, dragged down far enough, let go.
-    if (watched == m_scrollArea->viewport() || watched == m_content) {
-        auto *mouse = static_cast<QMouseEvent *>(event);
-        switch (event->type()) {
-        case QEvent::MouseButtonPress:
-            m_pullStartY = m_scrollArea->verticalScrollBar()->value() == 0 ? int(mouse->globalPosition().y()) : -1;
-            m_pulling = false;
-            break;
-        case QEvent::MouseMove:
-            if (m_pullStartY >= 0 && mouse->globalPosition().y() - m_pullStartY >= gridPullDistance)
-                m_pulling = true;
-            break;
-        case QEvent::MouseButtonRelease:
-            if (m_pulling)
-                beginSynchronize();
-            m_pullStartY = -1;
-            m_pulling = false;
-            break;
-        case QEvent::Resize:
-            if (watched == m_scrollArea->viewport())
-                QTimer::singleShot(0, this, [this] { layoutTiles(); });
-            break;
-        default: break;
-        }
-    }
-    return QWidget::eventFilter(watched, event);
 }

@@ -4,6 +4,8 @@
 #include "documentation/screens/OVContextMenuDocumentHandler.h"
 #include "documentation/screens/OVDocumentGridViewCell.h"
 #include "documentation/screens/OVDocumentPaneScreen.h"
+#include "documentation/screens/list/OVDocumentViewListCellDelegate.h"
+#include "platform/store/OVIndexPath.h"
 
 #include <QList>
 #include <QPointer>
@@ -11,27 +13,31 @@
 #include <functional>
 #include <memory>
 
+class OVCollectionView;
+class OVCollectionViewCell;
+class OVCollectionViewLayout;
 class OVContextMenuController;
 class OVCustomSplitViewControllerProtocol;
 class OVSegmentedControl;
 class OVSynchronizeModule;
 class QLabel;
 class QLineEdit;
-class QScrollArea;
 
 // The document pane of a document module's split screen: the documents of the module's current
-// view mode as a grid of tiles, with a title (the folder's name in folder view), the
-// recent-downloads interval header in mode 11, the search field (which tells the indexing's
-// progress) and a pull at the top that starts a synchronisation. Tiles exist only for the rows in
-// view and are reused as the grid scrolls. The list follows the store through reloads, queued on
-// the main queue and coalesced: a change of the module's mode, of the sort, of the active folder,
-// the end of a synchronisation. A tap opens the document's newest version through the split
+// view mode as a grid of tiles, or as a list of rows when the view column is not "Grid", with a
+// title (the folder's name in folder view), the recent-downloads interval header in mode 11, the
+// search field (which tells the indexing's progress) and a pull at the top that starts a
+// synchronisation. Both layouts stand on the kit's collection view: tiles and rows exist only for
+// the documents in view and are reused as the grid scrolls. The list follows the store through
+// reloads, queued on the main queue and coalesced: a change of the module's mode, of the sort, of
+// the active folder, the end of a synchronisation. A tap opens the document's newest version through the split
 // screen (a version marked downloaded whose file is gone is refused with an alert), a long press
 // opens its menu, the confirm button asks for the read confirmation. Main thread only.
 class OVDocumentGridViewController : public QWidget,
                                      public OVDocumentPaneScreen,
                                      public OVContextMenuDocumentHandlerDelegate,
-                                     public OVDocumentViewGridCellDelegate
+                                     public OVDocumentViewGridCellDelegate,
+                                     public OVDocumentViewListCellDelegate
 {
     Q_OBJECT
 public:
@@ -71,6 +77,10 @@ public:
     void recentDownloadsDateChanged(int segment);
     void updateSegmentedHeaderLayout();
     void updateColorScheme();
+    // Starts a search for the text as if typed (links that name a search).
+    void activateSearchWithSearchText(const QString &text);
+    // The screen has been shown once (a link's folder waits for it).
+    bool isViewLoaded() const { return m_viewLoaded; }
 
     OVDocumentGridFilterManager *filterManager() const { return m_filter.get(); }
     QList<Document *> documents() const { return m_documents; }
@@ -78,7 +88,9 @@ public:
     QList<OVDocumentGridViewCell *> visibleCells() const;
     OVDocumentGridViewCell *cellForDocument(Document *document) const;
     int tilesMade() const { return m_tilesMade; }
-    QScrollArea *collectionView() const { return m_scrollArea; }
+    OVCollectionView *collectionView() const { return m_collectionView; }
+    // The collection view's identifier of a document's item.
+    static QString itemIdentifierForDocument(Document *document);
     QWidget *segmentedHeaderView() const { return m_segmentedHeaderView; }
     OVSegmentedControl *segmentedControl() const { return m_segmentedControl; }
     QLineEdit *searchBar() const { return m_searchBar; }
@@ -90,7 +102,11 @@ public:
     void confirmDocument(Document *document, int index) override;
     void showContextMenu(Document *document, int index) override;
     void showDetail(Document *document) override;
-    void didSelectDocument(Document *document, int index) override;
+    // OVDocumentViewListCellDelegate (the rows of the list layout)
+    void confirmDocument(Document *document, const OVIndexPath &indexPath) override { confirmDocument(document, indexPath.row); }
+    void showContextMenu(Document *document, const OVIndexPath &indexPath) override { showContextMenu(document, indexPath.row); }
+    // A tap on a tile: the document's newest valid version opens when it is on the device.
+    void didSelectDocument(Document *document, int index);
     // OVContextMenuDocumentHandlerDelegate: the jump to a document's folder, outside folder view
     // or from a search in it, and never in the read-confirmation module.
     bool canOpenContainingFolder() override;
@@ -104,15 +120,17 @@ public:
 Q_SIGNALS:
     // A reload has put the new list on the screen (tests and the split screen wait for it).
     void reloaded();
+    // The first showing.
+    void viewDidLoad();
 
 protected:
     void showEvent(QShowEvent *event) override;
-    void resizeEvent(QResizeEvent *event) override;
-    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void setupSegmentedHeaderView();
-    void layoutTiles();
+    // The tile or row that shows the document now, or null.
+    OVCollectionViewCell *itemCellForDocument(Document *document) const;
+    void applyLayoutOfGridChoice();
     void observeSynchronization();
     void observeIndexer();
     void syncStateChanged(int oldState, int newState);
@@ -124,21 +142,19 @@ private:
     OVDocumentViewControllerDelegate *m_documentDelegate = nullptr;
     OVCustomSplitViewControllerProtocol *m_splitDelegate = nullptr;
     QList<Document *> m_documents;
-    QList<OVDocumentGridViewCell *> m_cells; // the pool: in view first, then idle
     int m_tilesMade = 0;
     QLabel *m_titleLabel = nullptr;
     QLineEdit *m_searchBar = nullptr;
     QLabel *m_refreshControl = nullptr;
     QWidget *m_segmentedHeaderView = nullptr;
     OVSegmentedControl *m_segmentedControl = nullptr;
-    QScrollArea *m_scrollArea = nullptr;
-    QWidget *m_content = nullptr;
+    OVCollectionView *m_collectionView = nullptr;
+    std::shared_ptr<OVCollectionViewLayout> m_gridLayout;
+    std::shared_ptr<OVCollectionViewLayout> m_listLayout;
     std::unique_ptr<OVContextMenuDocumentHandler> m_contextMenuHandler;
     std::unique_ptr<OVContextMenuController> m_contextMenuController;
     QList<QMetaObject::Connection> m_moduleConnections;
     bool m_reloadQueued = false;
-    bool m_refreshTiles = false;
     bool m_observing = false;
-    int m_pullStartY = -1;
-    bool m_pulling = false;
+    bool m_viewLoaded = false;
 };

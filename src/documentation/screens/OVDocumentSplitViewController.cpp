@@ -5,6 +5,9 @@
 #include "documentation/screens/OVDocumentGridViewController.h"
 #include "model/Document.h"
 #include "model/DocumentVersion.h"
+#include "model/Folder.h"
+#include "module/OVModuleObjectDocumentation.h"
+#include "module/OVModuleObjectFolder.h"
 #include "platform/foundation/OVMainThread.h"
 #include "platform/foundation/OVNotificationCenter.h"
 #include "platform/foundation/OVUserDefaults.h"
@@ -25,19 +28,6 @@
 #include <QWidgetAction>
 
 namespace {
-OVDocumentSplitViewController::VersionOpener &splitVersionOpener()
-{
-    static OVDocumentSplitViewController::VersionOpener opener;
-    return opener;
-}
-
-using SplitViewerCloser = std::function<void()>;
-SplitViewerCloser &splitViewerCloser()
-{
-    static SplitViewerCloser closer;
-    return closer;
-}
-
 OVDocumentModuleKind splitKindForIdentifier(const QString &identifier)
 {
     if (identifier == QLatin1String("ConfirmationModule"))
@@ -65,10 +55,6 @@ OVDocumentSplitViewController::ConnectionHooks &OVDocumentSplitViewController::c
 
 void OVDocumentSplitViewController::setConnectionHooks(ConnectionHooks hooks) { connectionHooks() = std::move(hooks); }
 
-void OVDocumentSplitViewController::setVersionOpener(VersionOpener opener) { splitVersionOpener() = std::move(opener); }
-
-void OVDocumentSplitViewController::setViewerCloser(std::function<void()> closer) { splitViewerCloser() = std::move(closer); }
-
 OVDocumentSplitViewController::OVDocumentSplitViewController(const QString &restorationIdentifier, QWidget *parent)
     : OVCustomSplitViewController(parent), m_identifier(restorationIdentifier), m_kind(splitKindForIdentifier(restorationIdentifier))
 {
@@ -78,6 +64,8 @@ OVDocumentSplitViewController::OVDocumentSplitViewController(const QString &rest
     disableSwipeGestures();
     m_configurator = OVDocumentViewControllerConfiguratorFactory::createDocumentViewControllerConfiguratorWithModule(restorationIdentifier);
     m_documentManager = new OVDocumentManager(this);
+    m_documentViewer = new OVDocumentViewer(this);
+    m_documentViewer->setDelegate(this);
     m_grid = new OVDocumentGridViewController;
     m_grid->setDocumentViewControllerDelegate(this);
     m_grid->setSplitViewControllerDelegate(this);
@@ -152,6 +140,7 @@ OVDocumentSplitViewController::~OVDocumentSplitViewController()
         m_grid->setSplitViewControllerDelegate(nullptr);
         m_grid->setDocumentManager(nullptr);
     }
+    m_documentViewer->setDelegate(nullptr);
     if (m_folderScreen) {
         m_folderScreen->setDocumentViewControllerDelegate(nullptr);
         m_folderScreen->setSplitViewControllerDelegate(nullptr);
@@ -326,6 +315,8 @@ void OVDocumentSplitViewController::showEvent(QShowEvent *event)
         switchViewToViewMode(mode, {});
     }
     configureToolbarItems();
+    // Back from the reader: the viewer lets go of it.
+    m_documentViewer->resetViewer();
 }
 
 void OVDocumentSplitViewController::closeUnnecessaryViewController()
@@ -338,16 +329,14 @@ void OVDocumentSplitViewController::closeUnnecessaryViewController()
 // ---- Document delegate
 
 void OVDocumentSplitViewController::didSelectDocumentVersion(DocumentVersion *version, OVNavigationController *navigationController,
-                                                             QWidget *, const QString &searchText)
+                                                             QWidget *view, const QString &searchText)
 {
     OVNavigationController *navigation = navigationController ? navigationController : splitViewNavigationController();
-    const auto &opener = splitVersionOpener();
-    if (!opener) {
-        OVLog::error(QStringLiteral("No document viewer to open a version"));
-        return;
-    }
     // A version without a document opens the reader without one.
-    opener(version && version->document() ? version : nullptr, navigation, searchText);
+    if (version && version->document())
+        m_documentViewer->openVersion(version, navigation, view, searchText);
+    else
+        m_documentViewer->openZAZUVEdaWithController(navigation);
 }
 
 void OVDocumentSplitViewController::didSelectDetailDocument(Document *document, const QIcon &icon)
@@ -369,7 +358,7 @@ void OVDocumentSplitViewController::didSelectDetailDocument(Document *document, 
         navigation->pushViewController(screen->paneWidget(), true);
 }
 
-QString OVDocumentSplitViewController::appTypeForDocument(Document *document) { return document ? document->appType() : QString(); }
+QString OVDocumentSplitViewController::appTypeForDocument(Document *document) { return OVDocumentViewer::appTypeForDocument(document); }
 
 void OVDocumentSplitViewController::showConfirmationAlertForDocument(Document *document)
 {
@@ -385,8 +374,8 @@ void OVDocumentSplitViewController::showConfirmationAlertForDocument(Document *d
                                      return;
                                  self->executeConfirmDocument(document);
                                  // The reader closes once the confirmation is recorded.
-                                 if (const auto &closer = splitViewerCloser())
-                                     closer();
+                                 self->m_documentViewer->closeDocument();
+                                 self->m_documentViewer->resetViewer();
                              })});
     if (alert)
         alert->setObjectName(QStringLiteral("readConfirmationAlert"));
@@ -396,4 +385,79 @@ void OVDocumentSplitViewController::executeConfirmDocument(Document *document)
 {
     if (document)
         m_documentManager->executeConfirmDocument(document);
+}
+
+// ---- Favourites and links
+
+void OVDocumentSplitViewController::openWithModuleObject(const OVModuleObject &moduleObject)
+{
+    OV_ASSERT_MAIN_THREAD();
+    if (const auto *documentation = dynamic_cast<const OVModuleObjectDocumentation *>(&moduleObject)) {
+        auto *document = dynamic_cast<Document *>(documentation->moduleObject());
+        DocumentVersion *version = document ? document->lastVersion() : nullptr;
+        if (!version) {
+            OVLog::error(QStringLiteral("No document version to open from a link or favourite"));
+            return;
+        }
+        m_documentViewer->setSearchTextWithSearchText(documentation->searchText().value_or(QString()));
+        if (document->isPDF()) {
+            m_documentViewer->openVersionWithZAZUVEda(version, quint64(std::max(0, documentation->page().value_or(0))),
+                                                      splitViewNavigationController());
+            return;
+        }
+        closeUnnecessaryViewController();
+        m_documentViewer->openVersion(version, splitViewNavigationController(), nullptr, QString(),
+                                      documentation->chapterName().value_or(QString()), documentation->chapterId().value_or(QString()),
+                                      documentation->chapterFileName().value_or(QString()));
+        return;
+    }
+    const auto *folder = dynamic_cast<const OVModuleObjectFolder *>(&moduleObject);
+    if (!folder)
+        return;
+    closeUnnecessaryViewController();
+    if (!folder->folders().isEmpty()) {
+        setIsContentsVisible(true);
+        setIsContentsActionEnabled(true);
+        if (const auto mode = folder->viewMode()) {
+            setTitle(OVViewsMenuItem::titleForViewMode(quint64(*mode)));
+            if (*mode != moduleViewModeForModule())
+                switchViewToViewMode(*mode, {});
+        }
+        m_pendingFolder = folder->folders().last();
+        if (m_grid && m_grid->isViewLoaded()) {
+            m_documentManager->setActiveFolder(std::exchange(m_pendingFolder, nullptr));
+        } else if (m_grid) {
+            // The module's tab may not have been shown yet: the folder waits for the grid.
+            QPointer<OVDocumentSplitViewController> self(this);
+            connect(m_grid, &OVDocumentGridViewController::viewDidLoad, this, [self] {
+                if (self && self->m_pendingFolder)
+                    self->m_documentManager->setActiveFolder(std::exchange(self->m_pendingFolder, nullptr));
+            }, Qt::SingleShotConnection);
+        }
+        return;
+    }
+    if (const auto mode = folder->viewMode()) {
+        bool offered = false;
+        for (const QVariant &value : OVPreferences::sharedInstance()->documentationViewFilter())
+            offered = offered || value.toLongLong() == *mode;
+        if (!offered)
+            OVUIUtilities::showAlertWithTitle(OVLocalizedString("Documentation filter does not exist"), QString());
+        else if (*mode != moduleViewModeForModule())
+            switchViewToViewMode(*mode, {});
+    }
+    const QString search = folder->searchText().value_or(QString());
+    if (!search.isEmpty()) {
+        QPointer<OVDocumentGridViewController> grid = m_grid;
+        QTimer::singleShot(500, this, [grid, search] {
+            if (grid)
+                grid->activateSearchWithSearchText(search);
+        });
+    }
+}
+
+void OVDocumentSplitViewController::documentViewerDidCloseFullScreen(OVDocumentViewer *, bool)
+{
+    // What the reader changed (the history stamp, a confirmation) shows on the tiles.
+    if (m_grid)
+        m_grid->reloadCollectionView();
 }

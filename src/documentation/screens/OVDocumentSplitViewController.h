@@ -6,12 +6,15 @@
 #include "documentation/screens/OVDocumentGridViewController.h"
 #include "documentation/screens/OVDocumentPaneScreen.h"
 #include "documentation/screens/OVDocumentViewControllerDelegate.h"
+#include "module/OVModuleRootControllerProtocol.h"
 #include "ui/OVCustomSplitViewController.h"
+#include "viewers/screens/OVDocumentViewer.h"
 
 #include <QPointer>
 #include <functional>
 #include <memory>
 
+class Folder;
 class OVCustomSplitViewNavigationController;
 class OVUTCTimeView;
 
@@ -22,10 +25,14 @@ class OVUTCTimeView;
 // "NoticesModule", "MemoModule"). The module's view mode lives in its preference key; the screen
 // follows every change of that key, whoever stores it: the contents pane shows only in folder
 // view (mode 0) and never in the confirmation module. It shares one document manager with both
-// panes and is their document delegate: it opens versions, pushes a document's versions screen and
-// asks for read confirmations. Main thread only; connection notifications from other threads are
-// handled on the main queue.
-class OVDocumentSplitViewController : public OVCustomSplitViewController, public OVDocumentViewControllerDelegate
+// panes and is their document delegate: it opens versions through its one document viewer, pushes
+// a document's versions screen and asks for read confirmations. As the module's root it opens the
+// documents, folders, searches and modes that favourites and links hand it. Main thread only;
+// connection notifications from other threads are handled on the main queue.
+class OVDocumentSplitViewController : public OVCustomSplitViewController,
+                                      public OVDocumentViewControllerDelegate,
+                                      public OVDocumentViewerDelegate,
+                                      public OVModuleRootControllerProtocol
 {
     Q_OBJECT
 public:
@@ -42,17 +49,13 @@ public:
         std::function<bool()> tcpConnectionAccepted;
     };
     static void setConnectionHooks(ConnectionHooks hooks);
-    // Opens a version in its viewer (the document viewer installs it); none: the request is logged.
-    using VersionOpener = std::function<void(DocumentVersion *version, OVNavigationController *navigation, const QString &searchText)>;
-    static void setVersionOpener(VersionOpener opener);
-    // Closes and resets the viewer after a read confirmation (installed with the opener).
-    static void setViewerCloser(std::function<void()> closer);
 
     QString restorationIdentifier() const { return m_identifier; }
     OVDocumentModuleKind moduleKind() const { return m_kind; }
     OVDocumentGridViewController *documentGridViewController() const { return m_grid; }
     OVDocumentPaneScreen *folderViewController() const { return m_folderScreen; }
     OVDocumentManager *documentManager() const { return m_documentManager; }
+    OVDocumentViewer *documentViewer() const { return m_documentViewer; }
     QAction *recentItemsButton() const { return m_recentItemsButton; }
     OVUTCTimeView *utcTimeView() const { return m_utcTimeView; }
     qint64 prevViewMode() const { return m_prevViewMode; }
@@ -80,6 +83,14 @@ public:
     void executeConfirmDocument(Document *document) override;
     void switchViewToViewMode(qint64 mode, std::function<void()> completionHandler) override;
 
+    // OVModuleRootControllerProtocol: a document opens in its viewer (a PDF at the object's page);
+    // a folder object shows its folder, mode and search. A folder that arrives before the grid
+    // has loaded waits for it.
+    void openWithModuleObject(const OVModuleObject &moduleObject) override;
+
+    // OVDocumentViewerDelegate
+    void documentViewerDidCloseFullScreen(OVDocumentViewer *viewer, bool animated) override;
+
 protected:
     void showEvent(QShowEvent *event) override;
 
@@ -93,6 +104,9 @@ private:
     OVDocumentModuleKind m_kind = OVDocumentModuleKind::documentation;
     std::shared_ptr<OVDocumentViewControllerConfigurator> m_configurator;
     OVDocumentManager *m_documentManager = nullptr;
+    OVDocumentViewer *m_documentViewer = nullptr;
+    // The folder a link asked for before the grid had loaded (the store's, not owned).
+    Folder *m_pendingFolder = nullptr;
     QPointer<OVDocumentGridViewController> m_grid;
     OVDocumentPaneScreen *m_folderScreen = nullptr;
     QPointer<OVCustomSplitViewNavigationController> m_folderNavigation;

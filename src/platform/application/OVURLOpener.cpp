@@ -1,6 +1,8 @@
 #include "platform/application/OVURLOpener.h"
 
 #include <QDesktopServices>
+#include <QFileInfo>
+#include <QMimeDatabase>
 #include <QProcess>
 #include <QRegularExpression>
 
@@ -53,6 +55,43 @@ bool OVURLOpener::openURL(const QUrl &url)
 {
     if (!canOpenURL(url))
         return false;
+    if (const auto &handler = urlOpenerHandler())
+        return handler(url);
+    return QDesktopServices::openUrl(url);
+}
+
+bool OVURLOpener::canOpenFile(const QString &path)
+{
+    const QFileInfo info(path);
+    if (path.isEmpty() || info.isSymLink() || !info.isFile() || info.isExecutable())
+        return false;
+    // By content first, then by name: either one naming something that runs is enough to refuse.
+    static const QStringList running = {
+        QStringLiteral("application/x-desktop"),         QStringLiteral("application/x-executable"),
+        QStringLiteral("application/x-pie-executable"),  QStringLiteral("application/x-sharedlib"),
+        QStringLiteral("application/x-shellscript"),     QStringLiteral("application/x-msdownload"),
+        QStringLiteral("application/x-ms-dos-executable"), QStringLiteral("application/x-msi"),
+        QStringLiteral("application/vnd.appimage"),      QStringLiteral("application/x-java-archive"),
+        QStringLiteral("application/x-perl"),            QStringLiteral("text/x-python"),
+        QStringLiteral("text/x-python3"),                QStringLiteral("application/x-ruby"),
+        QStringLiteral("application/javascript"),        QStringLiteral("application/x-deb"),
+        QStringLiteral("application/x-rpm"),             QStringLiteral("application/x-flatpak"),
+        QStringLiteral("application/vnd.flatpak.ref"),   QStringLiteral("application/x-desktop-entry")};
+    const QMimeDatabase types;
+    for (const QMimeType &type : {types.mimeTypeForFile(info, QMimeDatabase::MatchContent),
+                                  types.mimeTypeForFile(info, QMimeDatabase::MatchExtension)}) {
+        for (const QString &name : running)
+            if (type.inherits(name))
+                return false;
+    }
+    return true;
+}
+
+bool OVURLOpener::openFile(const QString &path)
+{
+    if (!canOpenFile(path))
+        return false;
+    const QUrl url = QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath());
     if (const auto &handler = urlOpenerHandler())
         return handler(url);
     return QDesktopServices::openUrl(url);

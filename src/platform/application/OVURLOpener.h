@@ -13,6 +13,12 @@ namespace OVURLOpener {
 bool canOpenURL(const QUrl &url);
 // False without opening for a URL it cannot open.
 bool openURL(const QUrl &url);
+// Hands a document file of the app to the desktop's application for its kind. Only a regular
+// file (no link) that nothing would run is handed over: a desktop entry, a program, a library, a
+// script, an installer or a file marked executable is refused, whatever its name says.
+bool canOpenFile(const QString &path);
+// False without opening for a file it cannot open; the open handler of tests gets its file URL.
+bool openFile(const QString &path);
 // Tests: every URL that would reach the desktop goes to the handler instead (null restores it).
 void setOpenHandler(std::function<bool(const QUrl &)> handler);
 // Tests: whether a scheme has a desktop handler (null restores the desktop's answer).

@@ -3,6 +3,7 @@
 #include "core/OVAppCoreServices.h"
 #include "core/OVDateFormatter.h"
 #include "core/OVLocalized.h"
+#include "documentation/screens/OVPriorityStripeView.h"
 #include "documentation/screens/list/OVDocumentViewListCellDelegate.h"
 #include "documentation/screens/list/OVDocumentListProgressView.h"
 #include "model/Document.h"
@@ -101,10 +102,8 @@ OVDocumentContentListView::OVDocumentContentListView(const OVDocumentListConfigu
     setObjectName(QStringLiteral("OVDocumentContentListView"));
     loadContentFromLayout();
     applyConfiguration(configuration);
-    m_borderLayer = new QWidget(this);
+    m_borderLayer = new OVPriorityStripeView(this);
     m_borderLayer->setObjectName(QStringLiteral("borderLayer"));
-    m_borderLayer->setAttribute(Qt::WA_TransparentForMouseEvents);
-    m_borderLayer->setAutoFillBackground(true);
     m_borderLayer->setGeometry(0, 0, 0, 0);
     m_observerToken = OVNotificationCenter::defaultCenter()->addObserver(this, QStringLiteral("colorSchemaChanged"), [this](const OVNotification &) {
         applyTheme();
@@ -456,9 +455,7 @@ void OVDocumentContentListView::applyTheme()
         return;
     }
     m_borderLayer->setGeometry(0, 2, cListRowStripeWidth, height);
-    QPalette palette = m_borderLayer->palette();
-    palette.setColor(QPalette::Window, theme->colorForName(QString::fromLatin1(colors[priority])));
-    m_borderLayer->setPalette(palette);
+    static_cast<OVPriorityStripeView *>(m_borderLayer)->setColor(theme->colorForName(QString::fromLatin1(colors[priority])));
     m_borderLayer->raise();
 }
 

@@ -7,11 +7,13 @@
 #include "ui/OVUITheme.h"
 
 #include <QContextMenuEvent>
+#include <QLayout>
 #include <QMouseEvent>
+#include <QResizeEvent>
 #include <QPainter>
 #include <QVBoxLayout>
 
-OVDocumentViewListCell::OVDocumentViewListCell(QWidget *parent) : QWidget(parent)
+OVDocumentViewListCell::OVDocumentViewListCell(QWidget *parent) : OVCollectionViewCell(parent)
 {
     setObjectName(QStringLiteral("OVDocumentViewListCell"));
     auto *layout = new QVBoxLayout(this);
@@ -69,14 +71,41 @@ void OVDocumentViewListCell::applyBackground()
 
 void OVDocumentViewListCell::setSelected(bool selected)
 {
-    m_selected = selected;
+    OVCollectionViewCell::setSelected(selected);
     update();
+}
+
+void OVDocumentViewListCell::setAccessoryView(QWidget *view)
+{
+    if (m_accessoryView == view)
+        return;
+    delete m_accessoryView;
+    m_accessoryView = view;
+    if (view) {
+        view->setParent(this);
+        view->show();
+        view->raise();
+    }
+    // The content stops short of the accessory.
+    layout()->setContentsMargins(0, 0, view ? view->sizeHint().width() + 8 : 0, 0);
+    QResizeEvent event(size(), size());
+    resizeEvent(&event);
+}
+
+void OVDocumentViewListCell::resizeEvent(QResizeEvent *event)
+{
+    OVCollectionViewCell::resizeEvent(event);
+    if (m_accessoryView) {
+        const QSize hint = m_accessoryView->sizeHint().expandedTo(QSize(44, 44));
+        m_accessoryView->setGeometry(width() - hint.width() - 4, (height() - hint.height()) / 2, hint.width(), hint.height());
+        m_accessoryView->raise();
+    }
 }
 
 void OVDocumentViewListCell::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
-    const QColor ground = m_selected && m_selectedBackground.isValid() ? m_selectedBackground : m_background;
+    const QColor ground = isSelected() && m_selectedBackground.isValid() ? m_selectedBackground : m_background;
     if (ground.isValid())
         painter.fillRect(rect(), ground);
 }
@@ -93,7 +122,7 @@ void OVDocumentViewListCell::mousePressEvent(QMouseEvent *event)
         m_pressPosition = event->position().toPoint();
         m_longPressTimer.start();
     }
-    QWidget::mousePressEvent(event);
+    OVCollectionViewCell::mousePressEvent(event);
 }
 
 void OVDocumentViewListCell::mouseMoveEvent(QMouseEvent *event)
@@ -101,13 +130,13 @@ void OVDocumentViewListCell::mouseMoveEvent(QMouseEvent *event)
     // A finger that moves is scrolling, not pressing.
     if (m_longPressTimer.isActive() && (event->position().toPoint() - m_pressPosition).manhattanLength() > 10)
         m_longPressTimer.stop();
-    QWidget::mouseMoveEvent(event);
+    OVCollectionViewCell::mouseMoveEvent(event);
 }
 
 void OVDocumentViewListCell::mouseReleaseEvent(QMouseEvent *event)
 {
     m_longPressTimer.stop();
-    QWidget::mouseReleaseEvent(event);
+    OVCollectionViewCell::mouseReleaseEvent(event);
 }
 
 void OVDocumentViewListCell::contextMenuEvent(QContextMenuEvent *event)

@@ -2,9 +2,10 @@
 
 #include "documentation/screens/list/OVDocumentListConfiguration.h"
 
+#include "ui/OVCollectionViewCell.h"
+
 #include <QPointer>
 #include <QTimer>
-#include <QWidget>
 
 class OVDocumentContentListView;
 
@@ -14,8 +15,9 @@ class OVDocumentContentListView;
 // view, so a reused row keeps its view. It carries the row's background in the theme's
 // "tableDocumentBackgroundColor" ("tableDocumentSelectedItemColor" while selected) and a long
 // press (held 0.5 s, or the context-menu click) that asks the delegate for the context menu;
-// the download list's rows have none. Main thread.
-class OVDocumentViewListCell : public QWidget
+// the download list's rows have none. In a collection view, taps and long presses are the view's.
+// Main thread.
+class OVDocumentViewListCell : public OVCollectionViewCell
 {
     Q_OBJECT
 public:
@@ -35,8 +37,11 @@ public:
     // The download list keeps the row's selection here; the row's look does not depend on it.
     bool isSelect() const { return m_isSelect; }
     void setIsSelect(bool select) { m_isSelect = select; }
-    bool isSelected() const { return m_selected; }
-    void setSelected(bool selected);
+    void setSelected(bool selected) override;
+    // A view at the row's trailing edge (the grid's info button), vertically centred; the row
+    // owns it from then on.
+    void setAccessoryView(QWidget *view);
+    QWidget *accessoryView() const { return m_accessoryView; }
     // Whether the row answers a long press (never in the download list).
     bool hasLongPressGestureRecognizer() const { return m_longPressEnabled; }
 
@@ -51,6 +56,7 @@ protected:
     void mouseMoveEvent(QMouseEvent *event) override;
     void contextMenuEvent(QContextMenuEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
     Document *m_document = nullptr;
@@ -59,7 +65,7 @@ private:
     OVDocumentViewListCellDelegate *m_delegate = nullptr;
     std::optional<bool> m_isDocumentDownloadViewController;
     bool m_isSelect = false;
-    bool m_selected = false;
+    QPointer<QWidget> m_accessoryView;
     bool m_longPressEnabled = false;
     QColor m_background;
     QColor m_selectedBackground;

@@ -1,0 +1,96 @@
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+
+#include <functional>
+
+class Document;
+class DocumentVersion;
+class OVDocumentViewer;
+class OVNavigationController;
+class PVViewController;
+class QWidget;
+
+// What a document viewer tells the screen that owns it: the reader it opens covers that screen
+// (pushed on its navigation controller) and uncovers it again. Every report is optional.
+class OVDocumentViewerDelegate
+{
+public:
+    virtual ~OVDocumentViewerDelegate() = default;
+    virtual void documentViewerWillOpenFullScreen(OVDocumentViewer *viewer, bool animated) { Q_UNUSED(viewer); Q_UNUSED(animated); }
+    virtual void documentViewerDidOpenFullScreen(OVDocumentViewer *viewer, bool animated) { Q_UNUSED(viewer); Q_UNUSED(animated); }
+    virtual void documentViewerWillCloseFullScreen(OVDocumentViewer *viewer, bool animated) { Q_UNUSED(viewer); Q_UNUSED(animated); }
+    virtual void documentViewerDidCloseFullScreen(OVDocumentViewer *viewer, bool animated) { Q_UNUSED(viewer); Q_UNUSED(animated); }
+};
+
+// Opens a stored document version in the viewer its kind needs. A PDF opens in the PDF
+// framework's reader, pushed on the navigation controller it is given, at the page asked for;
+// any other kind goes to the desktop's application for it, through the opener (the app's URL
+// opener, which refuses anything that would run; tests replace it). Only a version whose file is
+// on the device opens: one the store calls downloaded whose file has gone opens nothing and tells
+// the crew it has to be downloaded first. Each opening stamps the document's history (the
+// `lastOpened` of its favourite record), which is also what "opened since the last
+// synchronisation" reads for forced read confirmations. One viewer belongs to one module's split
+// screen and holds at most one reader at a time. Main thread only.
+class OVDocumentViewer : public QObject
+{
+    Q_OBJECT
+public:
+    explicit OVDocumentViewer(QObject *parent = nullptr);
+    ~OVDocumentViewer() override;
+
+    OVDocumentViewerDelegate *delegate() const { return m_delegate; }
+    void setDelegate(OVDocumentViewerDelegate *delegate) { m_delegate = delegate; }
+
+    // The search text the next opened viewer starts with (cleared by that opening).
+    void setSearchTextWithSearchText(const QString &searchText) { m_searchText = searchText; }
+    QString searchText() const { return m_searchText; }
+
+    // Opens the version in the viewer of its kind; the chapter values are for viewers with a
+    // table of contents and are kept for them. False when nothing opened (no version, no file,
+    // no navigation controller for a PDF, a kind the desktop cannot open).
+    bool openVersion(DocumentVersion *version, OVNavigationController *navigationController, QWidget *view, const QString &searchText,
+                     const QString &chapterName = QString(), const QString &chapterId = QString(),
+                     const QString &chapterFileName = QString());
+    // Opens a PDF version at the page index (0 the first) in the reader pushed on the controller.
+    bool openVersionWithZAZUVEda(DocumentVersion *version, quint64 page, OVNavigationController *navigationController);
+    // Pushes the reader without a document.
+    PVViewController *openZAZUVEdaWithController(OVNavigationController *navigationController);
+
+    // The viewer type (app type text) of a document: its stored app type.
+    static QString appTypeForDocument(Document *document);
+    // Sets the document's history stamp to now and saves its context when it changed.
+    static void changeTimeStampForVersion(DocumentVersion *version);
+
+    // The reader is open and on screen.
+    bool isPDFViewerVisible() const;
+    PVViewController *pdfController() const;
+    // Takes the reader off its navigation controller and lets it go (its annotations are saved
+    // as it goes).
+    void closeDocument();
+    // Forgets what the last opening left: the reader once it is gone, the search text.
+    void resetViewer();
+
+    // Hands a file to the desktop's application; false when it did not open. Null restores the
+    // app's URL opener.
+    using ExternalOpener = std::function<bool(const QString &path)>;
+    static void setExternalOpener(ExternalOpener opener);
+
+Q_SIGNALS:
+    // A version opened, in the reader (pdf) or in the desktop's application.
+    void versionOpened(DocumentVersion *version, bool inReader);
+
+private:
+    bool hasFileOrAlert(DocumentVersion *version);
+    bool pushReader(PVViewController *reader, OVNavigationController *navigationController);
+
+    OVDocumentViewerDelegate *m_delegate = nullptr;
+    QString m_searchText;
+    QString m_chapterName;
+    QString m_chapterId;
+    QString m_chapterFileName;
+    QPointer<PVViewController> m_reader;
+    QPointer<OVNavigationController> m_readerNavigation;
+};

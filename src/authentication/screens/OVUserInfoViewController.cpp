@@ -66,9 +66,10 @@ OVUserInfoViewController::OVUserInfoViewController(QWidget *parent) : QWidget(pa
     outer->addWidget(m_userInfoRoundedView);
 
     auto *grid = new QGridLayout(m_userInfoRoundedView);
-    grid->setContentsMargins(16, 12, 16, 12);
+    // The home screen gives the area 61 px: a name line and two status lines must fit in it.
+    grid->setContentsMargins(16, 5, 16, 5);
     grid->setHorizontalSpacing(8);
-    grid->setVerticalSpacing(4);
+    grid->setVerticalSpacing(0);
 
     m_usernameLabel = new QLabel(m_userInfoRoundedView);
     m_usernameLabel->setObjectName(QStringLiteral("usernameLabel"));
@@ -77,6 +78,8 @@ OVUserInfoViewController::OVUserInfoViewController(QWidget *parent) : QWidget(pa
     m_usernameTextField->setReadOnly(true);
     m_usernameTextField->setFrame(false);
     m_usernameTextField->setFocusPolicy(Qt::NoFocus);
+    m_usernameTextField->setTextMargins(0, 0, 0, 0);
+    m_usernameTextField->setContentsMargins(0, 0, 0, 0);
     // Display only: clicks reach the panel.
     m_usernameTextField->setAttribute(Qt::WA_TransparentForMouseEvents);
     m_syncStateImageView = new QLabel(m_userInfoRoundedView);

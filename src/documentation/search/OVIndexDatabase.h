@@ -62,7 +62,12 @@ public:
     // The indexIds of every row of the kind (a scan; for the rare clean-up after deletions).
     std::optional<QStringList> idsOfType(const QString &indexType, OVError *error = nullptr);
 
+    // Whether the rows are found by id through a key of their own (else through the id's terms).
+    bool isKeyedById() const { return !m_idColumn.isEmpty(); }
+
 private:
+    // Keys the rows by id, once per file; without it, ids are found through their terms.
+    void createIdKey();
     // Deletes every row of the id and says how many went; the caller holds the lock.
     bool deleteRows(const QString &indexId, qint64 *deleted);
     // Adds to the kept row count once it is known; the caller holds the lock.
@@ -76,5 +81,7 @@ private:
     sqlite3 *m_db = nullptr;
     OVError m_openError;
     std::optional<qint64> m_count;
+    // The content table's column that holds the indexId, once the rows are keyed by it.
+    QByteArray m_idColumn;
     mutable std::mutex m_mutex;
 };

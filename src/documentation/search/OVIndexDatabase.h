@@ -13,6 +13,10 @@ struct sqlite3;
 
 // The full-text index database "OVIndex.sqlite": one FTS4 table "orvantaIndex" with the text
 // columns indexId, indexType, metadata and content, and the only statements that touch it.
+// Beside the table the file holds a plain index "orvantaIndexIds" on the indexId of the table's
+// content table, made when a file without it is opened: the rows of an id (a replace, a removal,
+// an existence check) are found by it rather than by a full-text match. SQLite keeps it in step
+// whoever writes the table, and the table itself is what it always was.
 //
 // The connection is the index's one serial queue: every call runs its statements under one lock,
 // synchronously, so writers, counts and searches from any thread never overlap, and one item's

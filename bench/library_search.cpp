@@ -1,17 +1,19 @@
 // The documentation search and indexing at library scale, in the app's own store and index.
 //
-// BM_LibrarySearch: 10,000 documents whose index rows all hold the word searched for. The Store
-// side runs the documentation search (OVDocumentationFullTextSearch) to its finish report; its
-// counters give the whole search (complete_ms) and the time until the first marked versions are
-// in the main context (first_result_ms), both taken when they are reported; written_ms adds the
-// main context's write of the marks to the file, which follows the search. The PlainSQLite side,
-// in the same run, is what the search can't do with less: the FTS4 query on the same index file
-// through the sqlite3 library, plus one fetch of the same version rows from the store file by
-// their ids.
-// Ratio: complete_ms of Store over plain_ms of PlainSQLite (within 2); first_result_ms under 100.
+// BM_LibrarySearch: 10,000 documents whose index rows all hold the word searched for. Each round
+// runs both sides one after the other, so that both meet the same load of the machine:
+// - the documentation search (OVDocumentationFullTextSearch) to its finish report: the whole
+//   search (complete_ms) and the time until the first marked versions are in the main context
+//   (first_result_ms), both taken when they are reported; written_ms adds the main context's
+//   write of the marks to the file, which follows the search;
+// - what the search can't do with less (plain_ms): the FTS4 query on the same index file through
+//   the sqlite3 library, plus one fetch of the same version rows from the store file by their ids.
+// Each figure is the median of the rounds; ratio is complete_ms over plain_ms (within 2), and
+// first_result_ms stays under 100.
 //
 // BM_LibraryIndexing/N: the documentation indexer over N downloaded HTML-zip documents (each a
-// copy of a small zip of three pages), from its start to its finish. per_document_ms should stay
+// copy of a small zip of three pages), from its start to its finish, into an index that already
+// holds the rows of the search above. per_document_ms (the median of the rounds) should stay
 // flat from 1,000 to 10,000: the time of 10,000 over the time of 1,000 close to 10.
 #include "support/BenchAppHome.h"
 
@@ -36,6 +38,7 @@
 #include <QJsonDocument>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
@@ -141,93 +144,114 @@ private:
     const QElapsedTimer &m_timer;
 };
 
-void BM_LibrarySearch_Store(benchmark::State &state)
+struct LibrarySearchRound
 {
-    const LibrarySearchData &data = librarySearchData();
-    OVManagedObjectContext *main = libraryMainContext();
-    // Each round searches a text of its own, so that every round marks every version anew.
-    const QStringList texts{QStringLiteral("holdover"), QStringLiteral("holdove"), QStringLiteral("HOLDOVER"),
-                            QStringLiteral("Holdov"), QStringLiteral("holdo")};
-    int round = 0;
-    double complete = 0, first = 0, written = 0;
-    for (auto _ : state) {
-        OVDocumentationFullTextSearch search;
-        QElapsedTimer timer;
-        LibrarySearchDelegate delegate(timer);
-        search.setDelegate(&delegate);
-        search.setSearchText(texts.at(round++ % texts.size()));
-        qint64 firstNs = -1;
-        const QMetaObject::Connection watch = QObject::connect(main, &OVManagedObjectContext::objectsDidChange, main,
-                                                               [&](const OVContextSaveInfo &info) {
-            if (firstNs < 0 && info.touchesEntityNamed(DocumentVersion::entityName()))
-                firstNs = timer.nsecsElapsed();
-        });
-        timer.start();
-        search.start();
-        while (!delegate.finished)
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
-        const qint64 elapsed = delegate.finishedNs;
-        QObject::disconnect(watch);
-        state.SetIterationTime(double(elapsed) / 1e9);
-        complete += double(elapsed) / 1e6;
-        first += double(firstNs) / 1e6;
-        // The main context writes the marks to the file afterwards; that is not the search's time,
-        // but it is shown (written_ms: from the start until the marks are in the file).
-        libraryWaitForSaves();
-        written += double(timer.nsecsElapsed()) / 1e6;
-    }
-    state.counters["complete_ms"] = complete / double(state.iterations());
-    state.counters["first_result_ms"] = first / double(state.iterations());
-    state.counters["written_ms"] = written / double(state.iterations());
-    state.counters["hits"] = double(data.ids.size());
-}
-BENCHMARK(BM_LibrarySearch_Store)->Name("BM_LibrarySearch/Store")->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+    double completeMs = 0;
+    double firstMs = 0;
+    double writtenMs = 0;
+};
 
-void BM_LibrarySearch_PlainSQLite(benchmark::State &state)
+// One documentation search to its finish report, then the main context's write of the marks.
+LibrarySearchRound librarySearchRound(const QString &text)
+{
+    OVManagedObjectContext *main = libraryMainContext();
+    OVDocumentationFullTextSearch search;
+    QElapsedTimer timer;
+    LibrarySearchDelegate delegate(timer);
+    search.setDelegate(&delegate);
+    search.setSearchText(text);
+    qint64 firstNs = -1;
+    const QMetaObject::Connection watch = QObject::connect(main, &OVManagedObjectContext::objectsDidChange, main,
+                                                           [&](const OVContextSaveInfo &info) {
+        if (firstNs < 0 && info.touchesEntityNamed(DocumentVersion::entityName()))
+            firstNs = timer.nsecsElapsed();
+    });
+    timer.start();
+    search.start();
+    while (!delegate.finished)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+    QObject::disconnect(watch);
+    LibrarySearchRound round;
+    round.completeMs = double(delegate.finishedNs) / 1e6;
+    round.firstMs = double(firstNs) / 1e6;
+    // The main context writes the marks to the file afterwards; that is not the search's time,
+    // but it is shown (written_ms: from the start until the marks are in the file).
+    libraryWaitForSaves();
+    round.writtenMs = double(timer.nsecsElapsed()) / 1e6;
+    return round;
+}
+
+// The plain side: the FTS4 query, then one fetch of the found version rows by their ids; the
+// number of rows read.
+qint64 libraryPlainRound(sqlite3 *index, sqlite3 *store)
+{
+    QJsonArray ids;
+    sqlite3_stmt *match = nullptr;
+    sqlite3_prepare_v2(index, "SELECT indexId FROM orvantaIndex WHERE orvantaIndex MATCH ?", -1, &match, nullptr);
+    sqlite3_bind_text(match, 1, "\"holdover*\"", -1, SQLITE_STATIC);
+    while (sqlite3_step(match) == SQLITE_ROW)
+        ids.append(QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(match, 0))));
+    sqlite3_finalize(match);
+    const QByteArray list = QJsonDocument(ids).toJson(QJsonDocument::Compact);
+    sqlite3_stmt *fetch = nullptr;
+    sqlite3_prepare_v2(store, "SELECT * FROM DocumentVersion WHERE ovUIID IN (SELECT value FROM json_each(?1))", -1, &fetch, nullptr);
+    sqlite3_bind_text(fetch, 1, list.constData(), int(list.size()), SQLITE_TRANSIENT);
+    QList<QVariantList> values;
+    while (sqlite3_step(fetch) == SQLITE_ROW) {
+        QVariantList row;
+        for (int c = 0; c < sqlite3_column_count(fetch); ++c)
+            row << (sqlite3_column_type(fetch, c) == SQLITE_TEXT
+                        ? QVariant(QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(fetch, c))))
+                        : QVariant(sqlite3_column_int64(fetch, c)));
+        values << row;
+    }
+    sqlite3_finalize(fetch);
+    return values.size();
+}
+
+double libraryMedian(QList<double> values)
+{
+    std::sort(values.begin(), values.end());
+    const qsizetype n = values.size();
+    return n == 0 ? 0 : (n % 2 ? values.at(n / 2) : (values.at(n / 2 - 1) + values.at(n / 2)) / 2);
+}
+
+void BM_LibrarySearch(benchmark::State &state)
 {
     const LibrarySearchData &data = librarySearchData();
     sqlite3 *index = nullptr, *store = nullptr;
     sqlite3_open_v2(data.indexPath.toUtf8().constData(), &index, SQLITE_OPEN_READONLY, nullptr);
     sqlite3_open_v2(data.storePath.toUtf8().constData(), &store, SQLITE_OPEN_READONLY, nullptr);
-    double plain = 0;
+    // Each round searches a text of its own, so that every round marks every version anew.
+    const QStringList texts{QStringLiteral("holdover"), QStringLiteral("holdove"), QStringLiteral("HOLDOVER"),
+                            QStringLiteral("Holdov"), QStringLiteral("holdo")};
+    int round = 0;
+    QList<double> complete, first, written, plain, ratios;
     qint64 rows = 0;
     for (auto _ : state) {
         QElapsedTimer timer;
         timer.start();
-        QJsonArray ids;
-        sqlite3_stmt *match = nullptr;
-        sqlite3_prepare_v2(index, "SELECT indexId FROM orvantaIndex WHERE orvantaIndex MATCH ?", -1, &match, nullptr);
-        sqlite3_bind_text(match, 1, "\"holdover*\"", -1, SQLITE_STATIC);
-        while (sqlite3_step(match) == SQLITE_ROW)
-            ids.append(QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(match, 0))));
-        sqlite3_finalize(match);
-        const QByteArray list = QJsonDocument(ids).toJson(QJsonDocument::Compact);
-        sqlite3_stmt *fetch = nullptr;
-        sqlite3_prepare_v2(store, "SELECT * FROM DocumentVersion WHERE ovUIID IN (SELECT value FROM json_each(?1))", -1, &fetch, nullptr);
-        sqlite3_bind_text(fetch, 1, list.constData(), int(list.size()), SQLITE_TRANSIENT);
-        QList<QVariantList> values;
-        while (sqlite3_step(fetch) == SQLITE_ROW) {
-            QVariantList row;
-            for (int c = 0; c < sqlite3_column_count(fetch); ++c)
-                row << (sqlite3_column_type(fetch, c) == SQLITE_TEXT
-                            ? QVariant(QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(fetch, c))))
-                            : QVariant(sqlite3_column_int64(fetch, c)));
-            values << row;
-        }
-        sqlite3_finalize(fetch);
-        rows = values.size();
-        const qint64 elapsed = timer.nsecsElapsed();
-        state.SetIterationTime(double(elapsed) / 1e9);
-        plain += double(elapsed) / 1e6;
+        rows = libraryPlainRound(index, store);
+        plain << double(timer.nsecsElapsed()) / 1e6;
+        const LibrarySearchRound r = librarySearchRound(texts.at(round++ % texts.size()));
+        state.SetIterationTime(r.completeMs / 1e3);
+        complete << r.completeMs;
+        first << r.firstMs;
+        written << r.writtenMs;
+        ratios << r.completeMs / plain.last();
     }
     sqlite3_close(index);
     sqlite3_close(store);
-    state.counters["plain_ms"] = plain / double(state.iterations());
-    state.counters["rows"] = double(rows);
+    state.counters["complete_ms"] = libraryMedian(complete);
+    state.counters["first_result_ms"] = libraryMedian(first);
+    state.counters["written_ms"] = libraryMedian(written);
+    state.counters["plain_ms"] = libraryMedian(plain);
+    state.counters["ratio"] = libraryMedian(ratios);
+    state.counters["hits"] = double(data.ids.size());
     if (rows != data.ids.size())
         state.SkipWithError("the plain side read other rows");
 }
-BENCHMARK(BM_LibrarySearch_PlainSQLite)->Name("BM_LibrarySearch/PlainSQLite")->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_LibrarySearch)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(9);
 
 // A zip of three small HTML pages with its manifest, as the tests' crew manual.
 QString libraryHtmlZip()
@@ -264,7 +288,9 @@ void BM_LibraryIndexing(benchmark::State &state)
                 list << static_cast<Document *>(object);
         return list;
     };
-    double total = 0;
+    // The index of the search: indexing writes into a library that is there already.
+    librarySearchData();
+    QList<double> perDocument;
     for (auto _ : state) {
         const QString zip = libraryHtmlZip();
         libraryAddDocuments(count, prefix, true);
@@ -283,7 +309,7 @@ void BM_LibraryIndexing(benchmark::State &state)
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
         const qint64 elapsed = timer.nsecsElapsed();
         state.SetIterationTime(double(elapsed) / 1e9);
-        total += double(elapsed) / 1e6;
+        perDocument << double(elapsed) / 1e6 / double(count);
         libraryWaitForSaves();
         state.counters["rows_written"] = double(OVIndexManager::sharedIndexManager()->indexEntriesCount() - before);
         // This round's documents and rows out of the way of the next round.
@@ -295,7 +321,9 @@ void BM_LibraryIndexing(benchmark::State &state)
         libraryWaitForSaves();
     }
     state.counters["documents"] = count;
-    state.counters["per_document_ms"] = total / double(count) / double(state.iterations());
+    state.counters["per_document_ms"] = libraryMedian(perDocument);
 }
-BENCHMARK(BM_LibraryIndexing)->Arg(1000)->Arg(10000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
+// The short run three times, so that a moment of load on the machine doesn't make its figure.
+BENCHMARK(BM_LibraryIndexing)->Arg(1000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_LibraryIndexing)->Arg(10000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 } // namespace

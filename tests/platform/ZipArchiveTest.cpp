@@ -185,7 +185,38 @@ TEST_F(ZipArchiveTest, HostileEntriesAreRefusedAndNothingIsWritten)
         EXPECT_EQ(QDir(area.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name),
                   (QStringList{"bad.zip", "dest"}));
         EXPECT_FALSE(QFileInfo::exists("/tmp/evil-ov-zip-test"));
+
+        OVZipReader reader(zip, {}, &error);
+        EXPECT_FALSE(reader.isOpen()) << "reading in memory refuses what unpacking refuses";
+        EXPECT_EQ(error.code(), OVZipArchive::ErrorUnsafeEntry) << error.description().toStdString();
     }
+}
+
+TEST_F(ZipArchiveTest, ReaderReadsWhatUnpackingWritesWithoutWritingAnything)
+{
+    QList<ZipEntry> entries;
+    for (auto it = kTree.cbegin(); it != kTree.cend(); ++it)
+        entries.append(ZipEntry::file(it.key().toUtf8(), it.value()));
+    entries << ZipEntry::directory("empty/") << ZipEntry::file("./dot/a.txt", "first") << ZipEntry::file("dot/a.txt", "second")
+            << ZipEntry::link("res/alias", "style.css");
+    ASSERT_TRUE(FixtureBuilders::writeZip(path("r.zip"), entries));
+    ASSERT_TRUE(OVZipArchive::unzipFile(path("r.zip"), path("out")));
+    QMap<QString, QByteArray> unpacked = FixtureBuilders::readTree(path("out"));
+
+    OVError error;
+    OVZipReader reader(path("r.zip"), {}, &error);
+    ASSERT_TRUE(reader.isOpen()) << error.description().toStdString();
+    QMap<QString, QByteArray> read;
+    for (const QString &name : reader.fileNames())
+        read.insert(name, reader.read(name, 1 << 20).value_or("(unreadable)"));
+    EXPECT_EQ(read, unpacked) << "the same names, a later entry standing for its name; folders and links are no files";
+    EXPECT_EQ(reader.fileNames().count(QStringLiteral("dot/a.txt")), 1);
+    EXPECT_EQ(topLevel(), (QStringList{"out", "r.zip"}));
+
+    EXPECT_FALSE(reader.read(QStringLiteral("res/img/bin.dat"), 100, &error).has_value()) << "above the caller's limit";
+    EXPECT_EQ(error.code(), OVZipArchive::ErrorTooLarge);
+    EXPECT_FALSE(reader.read(QStringLiteral("../template.xml"), 100, &error).has_value());
+    EXPECT_FALSE(reader.read(QStringLiteral("empty/"), 100).has_value());
 }
 
 TEST_F(ZipArchiveTest, LinksThatStayInsideAreKept)
@@ -258,6 +289,14 @@ TEST_F(ZipArchiveTest, BrokenArchivesFailWithAnErrorAndLeaveTheTargetAlone)
     EXPECT_EQ(error.code(), OVZipArchive::ErrorCorruptEntry) << error.description().toStdString();
     EXPECT_EQ(FixtureBuilders::readTree(path("dest")), (QMap<QString, QByteArray>{{"old.txt", "old"}}));
     EXPECT_EQ(topLevel(), (QStringList{"damaged.zip", "dest", "garbage.zip"}));
+
+    EXPECT_FALSE(OVZipReader(path("garbage.zip"), {}, &error).isOpen());
+    EXPECT_EQ(error.code(), OVZipArchive::ErrorCannotOpen);
+    OVZipReader damaged(path("damaged.zip"));
+    ASSERT_TRUE(damaged.isOpen());
+    EXPECT_EQ(damaged.read(QStringLiteral("first.txt"), 1 << 20), QByteArray("first")) << "the sound entry still reads";
+    EXPECT_FALSE(damaged.read(QStringLiteral("second.bin"), 1 << 20, &error).has_value());
+    EXPECT_EQ(error.code(), OVZipArchive::ErrorCorruptEntry) << error.description().toStdString();
 }
 
 TEST_F(ZipArchiveTest, LimitsStopArchivesThatAreTooBig)
@@ -278,6 +317,11 @@ TEST_F(ZipArchiveTest, LimitsStopArchivesThatAreTooBig)
     EXPECT_EQ(error.code(), OVZipArchive::ErrorTooLarge);
     EXPECT_FALSE(QFileInfo::exists(path("out")));
     EXPECT_TRUE(OVZipArchive::unzipFile(path("big.zip"), path("out")));
+
+    EXPECT_FALSE(OVZipReader(path("many.zip"), limits, &error).isOpen());
+    EXPECT_EQ(error.code(), OVZipArchive::ErrorTooManyEntries);
+    EXPECT_FALSE(OVZipReader(path("big.zip"), limits, &error).isOpen());
+    EXPECT_EQ(error.code(), OVZipArchive::ErrorTooLarge);
 }
 
 }

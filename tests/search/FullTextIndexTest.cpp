@@ -11,10 +11,13 @@
 #include "pdf/PVPageTextSource.h"
 #include "platform/foundation/OVFirstPaintGate.h"
 #include "platform/foundation/OVNotificationCenter.h"
+#include "support/FixtureBuilders.h"
 #include "support/TestLogCapture.h"
+#include "viewers/HTMLZip/OVHTMLZipManager.h"
 
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFWriter.hh>
+#include <sqlite3.h>
 
 namespace {
 // A PDF that Debian's documentation packages ship (libtasn1-doc, installed by scripts/setup.sh).
@@ -99,6 +102,72 @@ TEST_F(FullTextIndex, DebianPdfHtmlZipEFormAndLinkAreIndexedAndFoundByPrefix)
     EXPECT_EQ(markOf(form), QStringLiteral("windsh")) << "a word of another kind's rows finds no eForm";
     kindSearch(QStringLiteral("weath"), QStringLiteral("LinkListItem"));
     EXPECT_EQ(markOf(link), QStringLiteral("weath"));
+}
+
+TEST_F(FullTextIndex, AnHtmlZipIsIndexedFromTheArchiveAsFromTheViewersExpandedFolder)
+{
+    using FixtureBuilders::ZipEntry;
+    // One zip whose manifest names its table of contents (a name in another case, a page named
+    // twice, a heading, a name that leads out), one whose manifest only lists pages, and one with
+    // neither, whose HTML files in path order are the pages; files below "_..." stay out of the
+    // file map.
+    struct Case
+    {
+        const char *label;
+        QList<ZipEntry> entries;
+        QString expected;
+    };
+    const QList<Case> cases = {
+        {"toc document",
+         {ZipEntry::file("manifest.xml", "<manifest toc=\"toc.xml\"/>"),
+          ZipEntry::file("toc.xml", "<contents><chapter title=\"One\" file=\"pages/Intro.HTML#top\">"
+                                    "<chapter file=\"pages/b.htm\"/><chapter file=\"pages/intro.html\"/></chapter>"
+                                    "<chapter title=\"Heading\"/><chapter file=\"../secret.html\"/></contents>"),
+          ZipEntry::file("./pages/intro.html", "<p>Holdover intro</p>"), ZipEntry::file("pages/b.htm", "<p>Bravo</p><p> page </p>")},
+         QStringLiteral("Holdover introBravo  page ")},
+        {"listed items",
+         {ZipEntry::file("manifest.xml", "<manifest><item href=\"z.html\"/><item href=\"a.html#x\"/><item href=\"pic.png\"/></manifest>"),
+          ZipEntry::file("a.html", "<p>Alpha</p>"), ZipEntry::file("z.html", "<p>Zulu</p>"), ZipEntry::file("b.html", "<p>Not listed</p>")},
+         QStringLiteral("ZuluAlpha")},
+        {"every page",
+         {ZipEntry::file("b.html", "<p>Bravo</p>"), ZipEntry::directory("a/"), ZipEntry::file("a/c.xhtml", "<p>Charlie</p>"),
+          ZipEntry::file("notes.txt", "Notes")},
+         QStringLiteral("CharlieBravo")},
+    };
+    auto rowContent = [this](const QString &id) {
+        sqlite3 *db = nullptr;
+        QString content = QStringLiteral("(no row)");
+        sqlite3_open_v2(database()->path().toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr);
+        sqlite3_stmt *st = nullptr;
+        const QByteArray key = id.toUtf8();
+        if (sqlite3_prepare_v2(db, "SELECT content FROM orvantaIndex WHERE indexId = ?1", -1, &st, nullptr) == SQLITE_OK
+            && sqlite3_bind_text(st, 1, key.constData(), int(key.size()), SQLITE_TRANSIENT) == SQLITE_OK && sqlite3_step(st) == SQLITE_ROW)
+            content = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, 0)));
+        sqlite3_finalize(st);
+        sqlite3_close(db);
+        return content;
+    };
+    int n = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.label);
+        const QString zip = appHome().path(QStringLiteral("doc%1.zip").arg(++n));
+        ASSERT_TRUE(FixtureBuilders::writeZip(zip, c.entries));
+        DocumentVersion *version = addDocument(QStringLiteral("Zip%1").arg(n), QStringLiteral("doc.zip"), zip, QStringLiteral("htmlzip"));
+        save();
+        OVIndexerDocumentation indexer;
+        runIndexer(indexer);
+        EXPECT_EQ(rowContent(version->ovUIID()), c.expected);
+        const QString folder = version->workingFolder().toLocalFile();
+        EXPECT_FALSE(QFileInfo::exists(folder)) << "indexing writes no expanded copy";
+
+        // Once the viewer has expanded the zip, its folder is read, with the same text.
+        ASSERT_TRUE(OVHTMLZipManager(version->filePath(), folder).prepareHTMLZipSynchronously());
+        ASSERT_TRUE(database()->removeEntry(version->ovUIID()));
+        version->setIsIndexed(false);
+        save();
+        runIndexer(indexer);
+        EXPECT_EQ(rowContent(version->ovUIID()), c.expected);
+    }
 }
 
 TEST_F(FullTextIndex, HostileSearchTextsAreHarmlessAndNeverWiden)

@@ -1,6 +1,7 @@
 // The full-text search over a library of many documents: hits are marked in batches that reach
 // the main context while the search goes on, a search text beyond the setting's limit is refused
-// before it reaches the index, and the index keeps its row count as it writes.
+// before it reaches the index, and the index keeps its row count as it writes and finds the rows
+// of an id by a key of their own, also in a file written before the key existed.
 #include "FullTextSearchFixture.h"
 
 #include "documentation/search/OVDocumentationFullTextSearch.h"
@@ -37,6 +38,25 @@ qint64 searchAtScaleCountOnItsOwn(const QString &path)
     }
     sqlite3_close(db);
     return n;
+}
+// Runs statements on the file with a connection of its own, as another program would; the
+// first column of the last statement's first row, as text (null without a row).
+QString searchAtScaleExec(const QString &path, const QStringList &statements)
+{
+    sqlite3 *db = nullptr;
+    QString value;
+    if (sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) == SQLITE_OK) {
+        sqlite3_busy_timeout(db, 10000);
+        for (const QString &sql : statements) {
+            sqlite3_stmt *st = nullptr;
+            value = QString();
+            if (sqlite3_prepare_v2(db, sql.toUtf8().constData(), -1, &st, nullptr) == SQLITE_OK && sqlite3_step(st) == SQLITE_ROW)
+                value = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, 0)));
+            sqlite3_finalize(st);
+        }
+    }
+    sqlite3_close(db);
+    return value;
 }
 } // namespace
 
@@ -208,4 +228,54 @@ TEST_F(SearchAtScale, TheKeptRowCountFollowsEveryWriteAndRemoval)
 
     OVIndexManager::sharedIndexManager()->resetIndex();
     EXPECT_EQ(OVIndexManager::sharedIndexManager()->indexEntriesCount(), 0u);
+}
+
+TEST_F(SearchAtScale, AnOlderFileGetsTheIdKeyAndItStaysRightWhoeverWrites)
+{
+    // A file as an older app left it: the table alone, an id with two rows (as a write that was
+    // cut between its delete and insert could leave), an id without any term and a similar id.
+    const QString path = appHome().path(QStringLiteral("older-index.sqlite"));
+    const QString id = QStringLiteral("0B6F1C2E-5A4D-4E8F-9C3B-1D2E3F405162");
+    const QString similar = QStringLiteral("0B6F1C2E-5A4D-4E8F-9C3B-1D2E3F405163");
+    auto rowsOf = [&path](const QString &key) {
+        return searchAtScaleExec(path, {QStringLiteral("SELECT COUNT(*) FROM orvantaIndex WHERE indexId = '%1'").arg(key)}).toInt();
+    };
+    searchAtScaleExec(path, {QStringLiteral("CREATE VIRTUAL TABLE orvantaIndex USING fts4(indexId, indexType, metadata, content)"),
+                             QStringLiteral("INSERT INTO orvantaIndex VALUES('%1', 'Version', 'm', 'old text')").arg(id),
+                             QStringLiteral("INSERT INTO orvantaIndex VALUES('%1', 'Version', 'm', 'older text')").arg(id),
+                             QStringLiteral("INSERT INTO orvantaIndex VALUES('%1', 'Version', 'm', 'kept')").arg(similar),
+                             QStringLiteral("INSERT INTO orvantaIndex VALUES('--', 'EReport', 'm', 'no terms')")});
+    {
+        OVIndexDatabase index(path);
+        ASSERT_TRUE(index.isOpen()) << index.openError().description().toStdString();
+        EXPECT_TRUE(index.isKeyedById());
+        EXPECT_EQ(index.entryExists(id), true);
+        EXPECT_EQ(index.entryExists(QStringLiteral("--")), true);
+        EXPECT_EQ(index.entryExists(QStringLiteral("0B6F1C2E")), false) << "a part of an id is no id";
+        ASSERT_TRUE(index.writeEntry(id, QStringLiteral("Version"), QStringLiteral("m"), QStringLiteral("new text")));
+        EXPECT_EQ(rowsOf(id), 1) << "both old rows went";
+        EXPECT_EQ(index.matchingIds(QStringLiteral("older")), QStringList());
+        EXPECT_EQ(index.matchingIds(QStringLiteral("new")), QStringList{id});
+        EXPECT_EQ(rowsOf(similar), 1);
+        EXPECT_EQ(index.entriesCount(), 3);
+
+        // Another program that knows nothing of the key writes and deletes meanwhile: SQLite
+        // keeps the key in step, so the rows it wrote are found, and none it deleted.
+        searchAtScaleExec(path, {QStringLiteral("INSERT INTO orvantaIndex VALUES('%1', 'Version', 'm', 'foreign')").arg(similar),
+                                 QStringLiteral("DELETE FROM orvantaIndex WHERE indexId = '--'")});
+        EXPECT_EQ(index.entryExists(QStringLiteral("--")), false);
+        ASSERT_TRUE(index.removeEntry(similar));
+        EXPECT_EQ(rowsOf(similar), 0);
+        EXPECT_EQ(rowsOf(id), 1);
+    }
+    EXPECT_EQ(searchAtScaleExec(path, {QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE type = 'index' AND tbl_name = 'orvantaIndex_content' AND sql IS NOT NULL")}),
+              QStringLiteral("1"))
+        << "the key is in the file";
+    EXPECT_EQ(searchAtScaleExec(path, {QStringLiteral("PRAGMA integrity_check")}), QStringLiteral("ok"));
+    {
+        // Opened again, the file keeps its one key.
+        OVIndexDatabase index(path);
+        EXPECT_TRUE(index.isKeyedById());
+        EXPECT_EQ(index.entryExists(id), true);
+    }
 }

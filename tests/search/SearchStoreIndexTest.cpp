@@ -1,6 +1,7 @@
 // What the searches need of the object store: the columns that lookups go by are indexed (also in
 // a file written before they were), prefix conditions read as a range answer exactly what the
-// same condition answers in memory, and a child context counts in the store without making objects.
+// same condition answers in memory, a child context counts in the store without making objects, and
+// faults are filled in one go from the contexts above where those hold the values.
 #include "model/OVDatastoreModel.h"
 #include "platform/store/OVManagedObject.h"
 #include "platform/store/OVManagedObjectContext.h"
@@ -221,4 +222,55 @@ TEST(SearchStoreIndex, PrefetchedToManyHoldsWhatEachObjectWouldRead)
     version->setObjectForKey(target, QStringLiteral("document"));
     moving.prefetchRelationship(documents, QStringLiteral("versions"));
     EXPECT_EQ(target->objectsForKey(QStringLiteral("versions")).size(), 1);
+}
+
+TEST(SearchStoreIndex, FaultsAreFilledInOneGoFromTheContextsAboveWhereTheyHoldThem)
+{
+    TestAppHome home;
+    const QString path = home.path(QStringLiteral("items.sqlite"));
+    auto coordinator = std::make_shared<OVPersistentStoreCoordinator>(storeIndexModel());
+    ASSERT_TRUE(coordinator->addSQLiteStore(path, OVPersistentStoreCoordinator::JournalMode::WAL, true));
+    QList<OVManagedObjectID> ids;
+    {
+        OVManagedObjectContext writer;
+        writer.setPersistentStoreCoordinator(coordinator);
+        QList<OVManagedObject *> items;
+        for (int i = 0; i < 6; ++i) {
+            items << writer.insertNewObjectForEntityForName(QStringLiteral("Item"));
+            items.last()->setValueForKey(QStringLiteral("K%1").arg(i), QStringLiteral("code"));
+        }
+        ASSERT_TRUE(writer.save());
+        for (OVManagedObject *item : std::as_const(items))
+            ids << item->objectID();
+    }
+    // The main context holds K0 to K2 (K1 with an unsaved change) and the middle context K3 as a
+    // fault; then the rows of K2 and K5 go from the file behind the contexts' back.
+    OVManagedObjectContext main;
+    main.setPersistentStoreCoordinator(coordinator);
+    for (int i = 0; i < 3; ++i)
+        main.existingObjectWithID(ids.at(i));
+    main.objectWithID(ids.at(1))->setValueForKey(QStringLiteral("K1 changed"), QStringLiteral("code"));
+    OVManagedObjectContext middle(OVManagedObjectContext::PrivateQueueConcurrencyType);
+    middle.setParentContext(&main);
+    OVManagedObjectContext child(OVManagedObjectContext::PrivateQueueConcurrencyType);
+    child.setParentContext(&middle);
+    middle.performBlockAndWait([&] { middle.objectWithID(ids.at(3)); });
+    storeIndexQuery(path, "DELETE FROM Item WHERE code IN ('K2', 'K5')");
+
+    child.performBlockAndWait([&] {
+        QList<OVManagedObject *> faults;
+        for (const OVManagedObjectID &id : std::as_const(ids))
+            faults << child.objectWithID(id);
+        child.fulfillObjects(faults);
+        QStringList codes;
+        for (int i = 0; i < 5; ++i) {
+            EXPECT_FALSE(faults.at(i)->isFault()) << i;
+            codes << faults.at(i)->valueForKey(QStringLiteral("code")).toString();
+        }
+        EXPECT_EQ(codes, (QStringList{QStringLiteral("K0"), QStringLiteral("K1 changed"), QStringLiteral("K2"), QStringLiteral("K3"), QStringLiteral("K4")}))
+            << "what the main context holds is read from it, unsaved change included, not from the file";
+        EXPECT_TRUE(faults.at(5)->isFault()) << "a row that is gone fills nothing";
+        EXPECT_FALSE(faults.at(5)->valueForKey(QStringLiteral("code")).isValid());
+        EXPECT_TRUE(faults.at(5)->isInaccessible());
+    });
 }

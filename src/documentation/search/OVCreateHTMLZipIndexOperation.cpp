@@ -1,7 +1,6 @@
 #include "documentation/search/OVCreateHTMLZipIndexOperation.h"
 
 #include "model/DocumentVersion.h"
-#include "platform/files/OVSafePath.h"
 #include "platform/xml/OVHTMLText.h"
 #include "viewers/HTMLZip/OVHTMLZipManager.h"
 #include "viewers/HTMLZip/OVXMLTOCManager.h"
@@ -19,8 +18,13 @@ std::optional<QString> OVCreateHTMLZipIndexOperation::contentFromFile(const QStr
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return QString();
+    return contentFromData(file.readAll());
+}
+
+std::optional<QString> OVCreateHTMLZipIndexOperation::contentFromData(const QByteArray &data)
+{
     bool cancelled = false;
-    const QStringList texts = OVHTMLText::textNodes(file.readAll(), [this] { return isCancelled(); }, &cancelled);
+    const QStringList texts = OVHTMLText::textNodes(data, [this] { return isCancelled(); }, &cancelled);
     if (cancelled)
         return std::nullopt;
     return texts.join(QLatin1Char(' '));
@@ -33,21 +37,22 @@ OVCreateIndexOperation::Extraction OVCreateHTMLZipIndexOperation::createIndex(QF
         *error = operationError(QStringLiteral("The version has no stored file"));
         return Extraction::Failed;
     }
+    // Read in memory unless the viewer expanded the zip already: indexing writes no copy of it.
     OVHTMLZipManager zipManager(m_version->filePath(), folder);
-    if (!zipManager.prepareHTMLZipSynchronously()) {
+    if (!zipManager.prepareHTMLZipForReading()) {
         *error = operationError(QStringLiteral("The archive could not be prepared: %1").arg(m_version->filePath()));
         return Extraction::Failed;
     }
     OVXMLTOCManager tocManager(zipManager.tocPath(), zipManager.htmlFileMap());
-    tocManager.parseOVTOC();
+    tocManager.parseOVTOCData(zipManager.tocXML());
     for (const QString &name : tocManager.allHTMLFiles()) {
         if (isCancelled())
             return Extraction::Cancelled;
-        // The table of contents comes with the document: its names must stay in the folder.
-        const QString path = OVSafePath::resolveUnder(folder, name);
-        if (path.isEmpty())
+        // The table of contents comes with the document: its names stay inside the document.
+        const std::optional<QByteArray> data = zipManager.fileData(name);
+        if (!data)
             continue;
-        const std::optional<QString> text = contentFromFile(path);
+        const std::optional<QString> text = contentFromData(*data);
         if (!text)
             return Extraction::Cancelled;
         file.write(text->toUtf8());

@@ -7,12 +7,12 @@
 
 class DocumentVersion;
 
-// The index file of an HTML-zip documentation version: the archive is prepared in the version's
-// working folder (the one the viewer uses; expanded unless that already holds files, with its
-// table of contents), and the text nodes of every HTML file the table of contents names are
-// written, each file's nodes joined with one space, each file once. A file that can't be read or
-// parsed adds nothing. The cancellation is read between files and
-// between the text nodes of one file.
+// The index file of an HTML-zip documentation version: the text nodes of every HTML file the
+// document's table of contents names are written, each file's nodes joined with one space, each
+// file once. The pages come from the version's working folder when the viewer expanded the zip
+// there, else straight from the zip in memory: indexing writes no expanded copy. A file that
+// can't be read or parsed adds nothing. The cancellation is read between files and between the
+// text nodes of one file.
 class OVCreateHTMLZipIndexOperation : public OVCreateIndexOperation
 {
     Q_OBJECT
@@ -22,6 +22,8 @@ public:
 
     // The joined text of one HTML file; empty when it can't be read; nullopt when cancelled.
     std::optional<QString> contentFromFile(const QString &path);
+    // The same for the bytes of a file.
+    std::optional<QString> contentFromData(const QByteArray &data);
 
 protected:
     QString tempSuffix() const override { return QStringLiteral("_"); }

@@ -67,7 +67,9 @@ public:
 
 private:
     // Marks the versions of the ids (rows of eForms and web links find none and are passed over),
-    // read with two fetches, the versions and then their documents, instead of one lookup per id.
+    // read with one fetch instead of one lookup per id; their documents are read from the
+    // contexts above where those hold them (the lists' main context mostly does), the rest with
+    // one more fetch.
     // The marks go into the owner's context after the 2nd id, every 20 ids after it and at the end
     // (the batch sizes make a batch end at such an id); true when the batch ended with a save.
     bool markBatch(const QStringList &slice, qsizetype first, OVManagedObjectContext &updating)
@@ -81,21 +83,16 @@ private:
         if (!error.title().isEmpty())
             OVLog::error(QStringLiteral("The found versions could not be read: %1").arg(error.description()));
         QHash<QString, DocumentVersion *> versions;
-        QVariantList documents;
+        QList<OVManagedObject *> documents;
         versions.reserve(found.size());
         documents.reserve(found.size());
         for (OVManagedObject *object : found) {
             auto *version = static_cast<DocumentVersion *>(object);
             versions.insert(version->ovUIID(), version);
             if (Document *document = version->document())
-                documents.append(QVariant::fromValue<OVManagedObject *>(document));
+                documents.append(document);
         }
-        if (!documents.isEmpty()) {
-            OVFetchRequest documentRequest(Document::entityName());
-            documentRequest.setPredicate(OVPredicate::predicateWithFormat(QStringLiteral("SELF IN %@"), {QVariant(documents)}));
-            documentRequest.setIncludesPendingChanges(false);
-            updating.executeFetchRequest(documentRequest);
-        }
+        updating.fulfillObjects(documents);
         bool saved = false;
         for (qsizetype k = 0; k < slice.size(); ++k) {
             if (isCancelled())

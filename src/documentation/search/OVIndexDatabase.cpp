@@ -1,6 +1,7 @@
 #include "documentation/search/OVIndexDatabase.h"
 
 #include "documentation/search/OVFullTextQuery.h"
+#include "platform/logging/OVLog.h"
 
 #include <QSet>
 #include <sqlite3.h>
@@ -38,13 +39,43 @@ private:
     sqlite3_stmt *m_stmt = nullptr;
 };
 
-// The id's terms as one phrase for the indexId column's own MATCH, so the rows of an id are found
-// through the full-text index instead of a scan of every row; equality is checked beside it.
-// Null for an id without any term, which then falls back to the scan.
+// The key of the rows by id: a plain index on the indexId column of the table's content table,
+// which SQLite keeps in step on every write to the full-text table, whoever writes it (an older
+// app that knows nothing of it included). The full-text table itself stays as it always was.
+const char *const ovIndexDatabaseIdKeyName = "orvantaIndexIds";
+
+// Without the key (it could not be made), the id's terms as one phrase for the indexId column's
+// own MATCH, so the rows of an id are found through the full-text index instead of a scan of
+// every row; equality is checked beside it. Null for an id without any term, which then falls
+// back to the scan.
 QString ovIndexDatabaseIdPhrase(const QString &indexId)
 {
     const QStringList terms = OVFullTextQuery::terms(indexId);
     return terms.isEmpty() ? QString() : QLatin1Char('"') + terms.join(QLatin1Char(' ')) + QLatin1Char('"');
+}
+
+// The rows of one id, by the key when the file has it: their rowids, or their indexId values;
+// null when the statement could not be made.
+enum class OVIndexRowsColumn { RowId, IndexId };
+std::unique_ptr<OVIndexStatement> ovIndexDatabaseRowsOfId(sqlite3 *db, const QByteArray &idColumn, const QString &indexId,
+                                                          OVIndexRowsColumn column)
+{
+    const bool rowids = column == OVIndexRowsColumn::RowId;
+    std::unique_ptr<OVIndexStatement> select;
+    if (!idColumn.isEmpty()) {
+        // The content table's docid is the full-text table's rowid.
+        const QByteArray quoted = '"' + idColumn + '"';
+        const QByteArray sql = "SELECT " + (rowids ? QByteArray("docid") : quoted) + " FROM orvantaIndex_content WHERE " + quoted + " = ?1";
+        select = std::make_unique<OVIndexStatement>(db, sql.constData());
+        return select->isValid() && select->bindText(1, indexId) ? std::move(select) : nullptr;
+    }
+    const QString phrase = ovIndexDatabaseIdPhrase(indexId);
+    const QByteArray sql = QByteArray("SELECT ") + (rowids ? "rowid" : "indexId") + " FROM orvantaIndex WHERE "
+        + (phrase.isNull() ? "" : "indexId MATCH ?2 AND ") + "indexId = ?1";
+    select = std::make_unique<OVIndexStatement>(db, sql.constData());
+    if (!select->isValid() || !select->bindText(1, indexId) || (!phrase.isNull() && !select->bindText(2, phrase)))
+        return nullptr;
+    return select;
 }
 
 } // namespace
@@ -72,7 +103,35 @@ OVIndexDatabase::OVIndexDatabase(const QString &path) : m_path(path)
         m_openError = error;
         sqlite3_close_v2(m_db);
         m_db = nullptr;
+        return;
     }
+    createIdKey();
+}
+
+void OVIndexDatabase::createIdKey()
+{
+    // The content table's columns are docid and then one per column of the full-text table, in
+    // its order: the second is the indexId's. Its name is read rather than assumed.
+    QByteArray column;
+    {
+        OVIndexStatement info(m_db, "PRAGMA table_info(orvantaIndex_content)");
+        while (info.isValid() && info.step() == SQLITE_ROW)
+            if (info.intColumn(0) == 1)
+                column = info.textColumn(1).toUtf8();
+    }
+    if (column.isEmpty() || column.contains('"')) {
+        OVLog::warning(QStringLiteral("The index has no content table to key its rows by id"));
+        return;
+    }
+    // Once for a file written without the key: SQLite builds it over the rows already there.
+    const QByteArray sql = "CREATE INDEX IF NOT EXISTS " + QByteArray(ovIndexDatabaseIdKeyName) + " ON orvantaIndex_content(\""
+        + column + "\")";
+    OVError error;
+    if (!exec(sql.constData(), &error)) {
+        OVLog::warning(QStringLiteral("The index rows can't be keyed by id: %1").arg(error.description()));
+        return;
+    }
+    m_idColumn = column;
 }
 
 OVIndexDatabase::~OVIndexDatabase()
@@ -134,17 +193,14 @@ bool OVIndexDatabase::deleteRows(const QString &indexId, qint64 *deleted)
 {
     *deleted = 0;
     // The rows are found first and then deleted by their row id, so the count knows how many went.
-    const QString phrase = ovIndexDatabaseIdPhrase(indexId);
     QList<qint64> rows;
     {
-        OVIndexStatement select(m_db, phrase.isNull()
-                                          ? "SELECT rowid FROM orvantaIndex WHERE indexId = ?1"
-                                          : "SELECT rowid FROM orvantaIndex WHERE indexId MATCH ?2 AND indexId = ?1");
-        if (!select.isValid() || !select.bindText(1, indexId) || (!phrase.isNull() && !select.bindText(2, phrase)))
+        const std::unique_ptr<OVIndexStatement> select = ovIndexDatabaseRowsOfId(m_db, m_idColumn, indexId, OVIndexRowsColumn::RowId);
+        if (!select)
             return false;
         int rc;
-        while ((rc = select.step()) == SQLITE_ROW)
-            rows.append(select.intColumn(0));
+        while ((rc = select->step()) == SQLITE_ROW)
+            rows.append(select->intColumn(0));
         if (rc != SQLITE_DONE)
             return false;
     }
@@ -178,16 +234,14 @@ std::optional<bool> OVIndexDatabase::entryExists(const QString &indexId, OVError
         fail(error, {});
         return std::nullopt;
     }
-    const QString phrase = ovIndexDatabaseIdPhrase(indexId);
-    OVIndexStatement select(m_db, phrase.isNull() ? "SELECT indexId FROM orvantaIndex WHERE indexId = ?1"
-                                                  : "SELECT indexId FROM orvantaIndex WHERE indexId MATCH ?2 AND indexId = ?1");
-    if (!select.isValid() || !select.bindText(1, indexId) || (!phrase.isNull() && !select.bindText(2, phrase))) {
+    const std::unique_ptr<OVIndexStatement> select = ovIndexDatabaseRowsOfId(m_db, m_idColumn, indexId, OVIndexRowsColumn::IndexId);
+    if (!select) {
         fail(error, QStringLiteral("Looking up the index entry failed"));
         return std::nullopt;
     }
-    const int rc = select.step();
+    const int rc = select->step();
     if (rc == SQLITE_ROW)
-        return !select.textColumn(0).isEmpty();
+        return !select->textColumn(0).isEmpty();
     if (rc == SQLITE_DONE)
         return false;
     fail(error, QStringLiteral("Looking up the index entry failed"));

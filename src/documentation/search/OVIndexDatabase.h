@@ -13,6 +13,10 @@ struct sqlite3;
 
 // The full-text index database "OVIndex.sqlite": one FTS4 table "orvantaIndex" with the text
 // columns indexId, indexType, metadata and content, and the only statements that touch it.
+// Beside the table the file holds a plain index "orvantaIndexIds" on the indexId of the table's
+// content table, made when a file without it is opened: the rows of an id (a replace, a removal,
+// an existence check) are found by it rather than by a full-text match. SQLite keeps it in step
+// whoever writes the table, and the table itself is what it always was.
 //
 // The connection is the index's one serial queue: every call runs its statements under one lock,
 // synchronously, so writers, counts and searches from any thread never overlap, and one item's
@@ -62,7 +66,12 @@ public:
     // The indexIds of every row of the kind (a scan; for the rare clean-up after deletions).
     std::optional<QStringList> idsOfType(const QString &indexType, OVError *error = nullptr);
 
+    // Whether the rows are found by id through a key of their own (else through the id's terms).
+    bool isKeyedById() const { return !m_idColumn.isEmpty(); }
+
 private:
+    // Keys the rows by id, once per file; without it, ids are found through their terms.
+    void createIdKey();
     // Deletes every row of the id and says how many went; the caller holds the lock.
     bool deleteRows(const QString &indexId, qint64 *deleted);
     // Adds to the kept row count once it is known; the caller holds the lock.
@@ -76,5 +85,7 @@ private:
     sqlite3 *m_db = nullptr;
     OVError m_openError;
     std::optional<qint64> m_count;
+    // The content table's column that holds the indexId, once the rows are keyed by it.
+    QByteArray m_idColumn;
     mutable std::mutex m_mutex;
 };

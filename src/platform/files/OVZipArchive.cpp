@@ -589,3 +589,114 @@ std::optional<QList<OVZipArchive::Entry>> OVZipArchive::entriesOfZipFile(const Q
     }
     return entries;
 }
+
+void OVZipReader::Closer::operator()(zip *archive) const
+{
+    if (archive)
+        zip_discard(archive);
+}
+
+OVZipReader::OVZipReader(const QString &zipPath, const OVZipArchive::Limits &limits, OVError *error)
+{
+    ZipHandle archive = openForReading(zipPath, error);
+    if (!archive)
+        return;
+    const zip_int64_t count = zip_get_num_entries(archive.get(), 0);
+    if (count < 0) {
+        OVError::fail(error, unzipError(OVZipArchive::ErrorCannotOpen, libzipMessage(archive.get())));
+        return;
+    }
+    if (count > limits.maxEntries) {
+        OVError::fail(error, unzipError(OVZipArchive::ErrorTooManyEntries,
+                                        QStringLiteral("The archive holds %1 entries; at most %2 are accepted.").arg(count).arg(limits.maxEntries)));
+        return;
+    }
+    qint64 declaredTotal = 0;
+    for (zip_int64_t i = 0; i < count; ++i) {
+        const zip_uint64_t index = zip_uint64_t(i);
+        zip_stat_t st;
+        const char *rawName = zip_get_name(archive.get(), index, ZIP_FL_ENC_GUESS);
+        if (!rawName || zip_stat_index(archive.get(), index, 0, &st) != 0) {
+            OVError::fail(error, unzipError(OVZipArchive::ErrorCorruptEntry, libzipMessage(archive.get())));
+            return;
+        }
+        if (st.valid & ZIP_STAT_SIZE)
+            declaredTotal = st.size > zip_uint64_t(limits.maxTotalUncompressedSize) ? limits.maxTotalUncompressedSize + 1
+                                                                                    : declaredTotal + qint64(st.size);
+        if (declaredTotal > limits.maxTotalUncompressedSize) {
+            OVError::fail(error, unzipError(OVZipArchive::ErrorTooLarge, QStringLiteral("The archive would unpack to more than %1 bytes.")
+                                                                               .arg(limits.maxTotalUncompressedSize)));
+            return;
+        }
+        const QString name = QString::fromUtf8(rawName);
+        const std::optional<QString> relative = relativeEntryPath(name);
+        const EntryKind kind = kindOfEntry(archive.get(), index, name);
+        if (!relative || (relative->isEmpty() && !kind.isDirectory)) {
+            OVLog::warning(QStringLiteral("Refused zip entry \"%1\": it would be written outside the destination folder.").arg(name));
+            OVError::fail(error, unzipError(OVZipArchive::ErrorUnsafeEntry,
+                                            QStringLiteral("The archive entry \"%1\" is not allowed.").arg(name)));
+            return;
+        }
+        if (kind.isSymbolicLink && !kind.isDirectory) {
+            // Not followed here, but an archive whose link could point out is refused as a whole.
+            ZipFileHandle link(zip_fopen_index(archive.get(), index, 0));
+            char target[4097];
+            const zip_int64_t n = link ? zip_fread(link.get(), target, sizeof target - 1) : -1;
+            if (n <= 0 || !isContainedLinkTarget(QByteArray(target, int(n)))) {
+                OVError::fail(error, unzipError(OVZipArchive::ErrorUnsafeEntry,
+                                                QStringLiteral("The archive entry \"%1\" is a link that could point outside the destination folder.").arg(name)));
+                return;
+            }
+        }
+        if (kind.isDirectory || kind.isSymbolicLink)
+            continue;
+        if (!m_entries.contains(*relative))
+            m_names.append(*relative);
+        m_entries.insert(*relative, index);
+    }
+    m_archive.reset(archive.release());
+}
+
+OVZipReader::~OVZipReader() = default;
+
+std::optional<QByteArray> OVZipReader::read(const QString &name, qint64 maxSize, OVError *error) const
+{
+    const auto entry = m_entries.constFind(name);
+    if (!m_archive || entry == m_entries.cend()) {
+        OVError::fail(error, unzipError(OVZipArchive::ErrorCannotOpen, QStringLiteral("The archive holds no file \"%1\".").arg(name)));
+        return std::nullopt;
+    }
+    zip_stat_t st;
+    zip_stat_index(m_archive.get(), *entry, 0, &st);
+    const qint64 declared = (st.valid & ZIP_STAT_SIZE) ? qint64(qMin<zip_uint64_t>(st.size, zip_uint64_t(maxSize) + 1)) : -1;
+    const auto tooLarge = [&] {
+        OVError::fail(error, unzipError(OVZipArchive::ErrorTooLarge,
+                                        QStringLiteral("The entry \"%1\" unpacks to more than the archive declares or allows.").arg(name)));
+        return std::nullopt;
+    };
+    if (declared > maxSize)
+        return tooLarge();
+    ZipFileHandle file(zip_fopen_index(m_archive.get(), *entry, 0));
+    if (!file) {
+        OVError::fail(error, unzipError(OVZipArchive::ErrorCorruptEntry,
+                                        QStringLiteral("The entry \"%1\" cannot be read: %2").arg(name, libzipMessage(m_archive.get()))));
+        return std::nullopt;
+    }
+    QByteArray data;
+    if (declared > 0)
+        data.reserve(declared);
+    char buffer[64 * 1024];
+    for (;;) {
+        const zip_int64_t n = zip_fread(file.get(), buffer, sizeof buffer);
+        if (n < 0) {
+            OVError::fail(error, unzipError(OVZipArchive::ErrorCorruptEntry, QStringLiteral("The entry \"%1\" is damaged: %2")
+                                                                                  .arg(name, QString::fromUtf8(zip_file_strerror(file.get())))));
+            return std::nullopt;
+        }
+        if (n == 0)
+            return data;
+        if ((declared >= 0 && data.size() + n > declared) || data.size() + n > maxSize)
+            return tooLarge();
+        data.append(buffer, qsizetype(n));
+    }
+}

@@ -6,8 +6,12 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <QHash>
 #include <functional>
+#include <memory>
 #include <optional>
+
+struct zip;
 
 // Zip archives over libzip: unpack an archive into a folder, pack a folder or a list of files.
 //
@@ -66,4 +70,38 @@ public:
 
     // The entries of an archive in stored order; nothing and an error when it cannot be read.
     static std::optional<QList<Entry>> entriesOfZipFile(const QString &zipPath, OVError *error = nullptr);
+};
+
+// Reads the files of an archive into memory one at a time, without unpacking it: for a reader
+// that needs a few entries and no copy on disk. The archive is open while the reader lives.
+//
+// It accepts what unpacking accepts and refuses what unpacking refuses (too many entries, a
+// declared size above the limit, an entry that would leave the destination), so a document reads
+// the same either way. Names are the paths an unpacking would write ("/" separators, "./" left
+// out); folders and links are not files here. A later entry of a name stands for it, as it would
+// replace the earlier one on disk. One thread at a time.
+class OVZipReader
+{
+public:
+    explicit OVZipReader(const QString &zipPath, const OVZipArchive::Limits &limits = {}, OVError *error = nullptr);
+    ~OVZipReader();
+    OVZipReader(const OVZipReader &) = delete;
+    OVZipReader &operator=(const OVZipReader &) = delete;
+
+    bool isOpen() const { return m_archive != nullptr; }
+    // The file names, in stored order.
+    const QStringList &fileNames() const { return m_names; }
+    bool contains(const QString &name) const { return m_entries.contains(name); }
+    // The entry's bytes; nothing (and the error) when it is no file of the archive, is damaged,
+    // or unpacks to more than maxSize or than it declares.
+    std::optional<QByteArray> read(const QString &name, qint64 maxSize, OVError *error = nullptr) const;
+
+private:
+    struct Closer
+    {
+        void operator()(zip *archive) const;
+    };
+    std::unique_ptr<zip, Closer> m_archive;
+    QStringList m_names;
+    QHash<QString, quint64> m_entries;
 };

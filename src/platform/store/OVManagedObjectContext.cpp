@@ -1185,6 +1185,43 @@ void OVManagedObjectContext::prefetchRelationship(const QList<OVManagedObject *>
     }
 }
 
+bool OVManagedObjectContext::sourceHoldsValues(const OVManagedObjectID &id) const
+{
+    // The nearest context that holds the object is the one a fault is filled from; one that holds
+    // it as a fault itself fills it from further up.
+    for (const OVManagedObjectContext *c = m_parent; c; c = c->m_parent) {
+        const OVManagedObject *o = c->registeredObject(id);
+        if (o && (o->m_loaded || o->m_deleted))
+            return true;
+    }
+    return false;
+}
+
+void OVManagedObjectContext::fulfillObjects(const QList<OVManagedObject *> &objects)
+{
+    std::lock_guard<std::recursive_mutex> g(lock());
+    QHash<OVEntityDescription *, QVariantList> unread;
+    for (OVManagedObject *o : objects) {
+        if (!o || o->m_context != this || o->m_loaded)
+            continue;
+        if (sourceHoldsValues(o->objectID()))
+            fulfill(o);
+        else
+            unread[o->m_entity].append(QVariant::fromValue(o));
+    }
+    for (auto it = unread.cbegin(); it != unread.cend(); ++it) {
+        // The fetch fills the faults as their rows come; an object whose row is gone stays a
+        // fault and finds that out on first use, as it would have without this.
+        OVFetchRequest request(it.key()->name());
+        request.setPredicate(OVPredicate::comparison(OVExpression::evaluatedObject(), OVPredicate::Operator::In, OVExpression::constant(QVariant(it.value()))));
+        request.setIncludesPendingChanges(false);
+        OVError error;
+        fetchObjects(request, &error);
+        if (!error.title().isEmpty())
+            OVLog::warning(QStringLiteral("Objects of %1 can't be read in one go: %2").arg(it.key()->name(), error.description()));
+    }
+}
+
 // ---- changes and saving ----------------------------------------------------------------------
 
 bool OVManagedObjectContext::hasChanges() const

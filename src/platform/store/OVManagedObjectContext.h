@@ -93,6 +93,10 @@ public:
     // relationship is not read yet; while this context or one it reads from holds unsaved changes
     // of either entity it does nothing (each object then reads its own on first use, as before).
     void prefetchRelationship(const QList<OVManagedObject *> &objects, const QString &key);
+    // Reads the values of the faults among the objects (this context's own) with as few reads of
+    // the store as it takes: one whose values a context this one reads from holds is read from
+    // there, the others with one fetch per entity, instead of one read each on first use.
+    void fulfillObjects(const QList<OVManagedObject *> &objects);
 
     bool hasChanges() const;
     // Marks the attribute as changed although it keeps its value, so that the object counts as
@@ -136,6 +140,9 @@ private:
     OVManagedObject *registerObject(OVEntityDescription *entity, qint64 pk, bool withValues = true);
     OVManagedObject *registeredObject(const OVManagedObjectID &id) const;
     void fulfill(const OVManagedObject *object) const;
+    // Whether a context this one reads from holds the object's values, so that filling its fault
+    // reads no row of the store.
+    bool sourceHoldsValues(const OVManagedObjectID &id) const;
     void fulfillFault(const OVManagedObject *object) const;
     // Both take the row's values over (the row is left empty).
     void applyRow(OVManagedObject *object, OVStoreRow &row) const;

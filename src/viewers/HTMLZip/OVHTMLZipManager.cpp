@@ -9,11 +9,15 @@
 
 #include <QDir>
 #include <QDirIterator>
+#include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <algorithm>
 
 namespace {
 const char *const kHTMLZipManagerTOCName = "OVTOC.xml";
+// A page of an HTML zip beyond this is no page a reader in memory takes (far above real pages).
+constexpr qint64 kHTMLZipManagerMaximumFileSize = qint64(256) * 1024 * 1024;
 
 // The manifest value of a name: an attribute of the root, else a child element's href or text.
 QString ovHTMLZipManifestValue(const OVXMLElement &root, const QString &name)
@@ -45,6 +49,8 @@ OVHTMLZipManager::OVHTMLZipManager(const QString &zipPath, const QString &expand
 {
 }
 
+OVHTMLZipManager::~OVHTMLZipManager() = default;
+
 QString OVHTMLZipManager::tocPath() const
 {
     return QDir(m_expandFolderPath).filePath(QString::fromLatin1(kHTMLZipManagerTOCName));
@@ -65,12 +71,17 @@ bool OVHTMLZipManager::prepareHTMLZipSynchronously()
     return generateOVToc();
 }
 
+bool OVHTMLZipManager::isExpanded() const
+{
+    const QDir folder(m_expandFolderPath);
+    return folder.exists() && !folder.isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+}
+
 bool OVHTMLZipManager::expand()
 {
     if (m_expandFolderPath.isEmpty())
         return false;
-    const QDir folder(m_expandFolderPath);
-    if (folder.exists() && !folder.isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden))
+    if (isExpanded())
         return true;
     OVError error;
     if (!OVZipArchive::unzipFile(m_zipPath, m_expandFolderPath, &error)) {
@@ -80,13 +91,74 @@ bool OVHTMLZipManager::expand()
     return true;
 }
 
+bool OVHTMLZipManager::prepareHTMLZipForReading()
+{
+    m_reader.reset();
+    m_tocXML.clear();
+    if (m_expandFolderPath.isEmpty())
+        return false;
+    if (isExpanded()) {
+        // Prepared as for the viewer; the table of contents is kept as it was written.
+        return prepareHTMLZipSynchronously();
+    }
+    OVError error;
+    auto reader = std::make_unique<OVZipReader>(m_zipPath, OVZipArchive::Limits(), &error);
+    if (!reader->isOpen()) {
+        OVLog::error(QStringLiteral("The HTML zip %1 could not be read: %2").arg(m_zipPath, error.description()));
+        return false;
+    }
+    m_reader = std::move(reader);
+    readManifest();
+    // The file map as the folder would give it: every file but those below a folder named "_...".
+    m_htmlFileMap.clear();
+    for (const QString &name : m_reader->fileNames()) {
+        const QStringList parts = name.split(QLatin1Char('/'));
+        const bool hidden = std::any_of(parts.cbegin(), parts.cend() - 1, [](const QString &part) { return part.startsWith(QLatin1Char('_')); });
+        if (!hidden)
+            m_htmlFileMap.insert(parts.last().toLower(), parts.last());
+    }
+    m_tocXML = buildTOCXML();
+    return true;
+}
+
+std::optional<QByteArray> OVHTMLZipManager::readDocumentFile(const QString &name) const
+{
+    if (m_reader) {
+        // The names an unpacking would write: relative, "/" separators, "./" left out.
+        QStringList parts;
+        for (const QString &part : QString(name).replace(QLatin1Char('\\'), QLatin1Char('/')).split(QLatin1Char('/'), Qt::SkipEmptyParts))
+            if (part != QLatin1String("."))
+                parts << part;
+        const QString key = parts.join(QLatin1Char('/'));
+        if (!m_reader->contains(key))
+            return std::nullopt;
+        OVError error;
+        std::optional<QByteArray> data = m_reader->read(key, kHTMLZipManagerMaximumFileSize, &error);
+        if (!data)
+            OVLog::warning(QStringLiteral("%1 of the HTML zip %2 can't be read: %3").arg(name, m_zipPath, error.description()));
+        return data;
+    }
+    const QString path = OVSafePath::resolveUnder(m_expandFolderPath, name);
+    if (path.isEmpty())
+        return std::nullopt;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly) || file.size() > kHTMLZipManagerMaximumFileSize)
+        return std::nullopt;
+    return file.readAll();
+}
+
+std::optional<QByteArray> OVHTMLZipManager::fileData(const QString &name) const
+{
+    return readDocumentFile(name);
+}
+
 void OVHTMLZipManager::readManifest()
 {
     m_items.clear();
-    const QString path = QDir(m_expandFolderPath).filePath(QStringLiteral("manifest.xml"));
-    if (!QFileInfo(path).isFile())
+    const std::optional<QByteArray> data = readDocumentFile(QStringLiteral("manifest.xml"));
+    if (!data)
         return;
-    const OVXMLDocument manifest = OVXMLDocument::xmlDocumentWithContentsOfFile(path);
+    const OVXMLDocument manifest = OVXMLDocument::xmlDocumentWithData(*data);
     if (manifest.isNull())
         return;
     const OVXMLElement root = manifest.rootElement();
@@ -104,6 +176,13 @@ void OVHTMLZipManager::readManifest()
 QStringList OVHTMLZipManager::htmlFilesInFolder() const
 {
     QStringList files;
+    if (m_reader) {
+        for (const QString &name : m_reader->fileNames())
+            if (isHTMLFileName(name))
+                files.append(name);
+        files.sort();
+        return files;
+    }
     const QDir root(m_expandFolderPath);
     QDirIterator it(m_expandFolderPath, QDir::Files, QDirIterator::Subdirectories);
     while (it.hasNext()) {
@@ -115,12 +194,12 @@ QStringList OVHTMLZipManager::htmlFilesInFolder() const
     return files;
 }
 
-bool OVHTMLZipManager::generateOVToc()
+QByteArray OVHTMLZipManager::buildTOCXML() const
 {
     QByteArray xml;
     if (!m_tocDocument.isEmpty()) {
-        const QString path = OVSafePath::resolveUnder(m_expandFolderPath, m_tocDocument);
-        const OVXMLDocument document = path.isEmpty() ? OVXMLDocument() : OVXMLDocument::xmlDocumentWithContentsOfFile(path);
+        const std::optional<QByteArray> data = readDocumentFile(m_tocDocument);
+        const OVXMLDocument document = data ? OVXMLDocument::xmlDocumentWithData(*data) : OVXMLDocument();
         if (!document.isNull() && ovHTMLZipHoldsChapters(document.rootElement()))
             xml = document.XMLData();
     }
@@ -133,6 +212,13 @@ bool OVHTMLZipManager::generateOVToc()
         }
         xml = OVXMLDocument::xmlDocumentWithRootElement(root).XMLData();
     }
+    return xml;
+}
+
+bool OVHTMLZipManager::generateOVToc()
+{
+    const QByteArray xml = buildTOCXML();
+    m_tocXML = xml;
     QSaveFile file(tocPath());
     if (!file.open(QIODevice::WriteOnly) || file.write(xml) != xml.size() || !file.commit()) {
         OVLog::error(QStringLiteral("The table of contents could not be written: %1").arg(tocPath()));

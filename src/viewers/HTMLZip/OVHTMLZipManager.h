@@ -3,6 +3,10 @@
 #include <QString>
 #include <QStringList>
 #include <QVariantMap>
+#include <memory>
+#include <optional>
+
+class OVZipReader;
 
 // One HTML-zip document on disk: the downloaded zip and the folder it is expanded into. prepare
 // expands the zip (unless the folder already holds entries), reads the document's "manifest.xml",
@@ -16,11 +20,16 @@
 // "chapter" elements; otherwise one chapter per listed page, or, without a list, per HTML file of
 // the folder in path order.
 //
+// A reader that needs the pages only (the full-text index) prepares for reading instead: with the
+// zip not yet expanded it reads the manifest, the file map, the table of contents and the pages
+// straight from the zip, writing nothing; the folder is left for the viewer to expand.
+//
 // Every name from the zip or the manifest stays inside the folder. Any thread; one user at a time.
 class OVHTMLZipManager
 {
 public:
     OVHTMLZipManager(const QString &zipPath, const QString &expandFolderPath);
+    ~OVHTMLZipManager();
 
     QString zipPath() const { return m_zipPath; }
     QString expandFolderPath() const { return m_expandFolderPath; }
@@ -35,12 +44,25 @@ public:
     bool prepareHTMLZipSynchronously();
     bool generateOVToc();
 
+    // Prepares reading the pages: from the folder when it holds an expansion (prepared as above),
+    // else from the zip without expanding it. False when neither can be read.
+    bool prepareHTMLZipForReading();
+    // After prepareHTMLZipForReading: the table of contents (what "OVTOC.xml" holds) and the bytes
+    // of one of the document's files by its name in the document; nothing when it isn't there or
+    // can't be read.
+    QByteArray tocXML() const { return m_tocXML; }
+    std::optional<QByteArray> fileData(const QString &name) const;
+
     static bool isHTMLFileName(const QString &name);
 
 private:
     bool expand();
+    bool isExpanded() const;
     void readManifest();
     QStringList htmlFilesInFolder() const;
+    QByteArray buildTOCXML() const;
+    // A file of the document, from the zip when it is read in memory, else from the folder.
+    std::optional<QByteArray> readDocumentFile(const QString &name) const;
 
     QString m_zipPath;
     QString m_expandFolderPath;
@@ -50,4 +72,7 @@ private:
     QString m_indexFile;
     QString m_displayName;
     QStringList m_items;
+    QByteArray m_tocXML;
+    // Open while the document is read from the zip in memory.
+    std::unique_ptr<OVZipReader> m_reader;
 };

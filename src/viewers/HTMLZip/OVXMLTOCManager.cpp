@@ -66,7 +66,17 @@ bool OVXMLTOCManager::parseOVTOC()
     m_nodes.clear();
     if (!QFileInfo(m_xmlPath).isFile())
         return false;
-    const OVXMLDocument document = OVXMLDocument::xmlDocumentWithContentsOfFile(m_xmlPath);
+    return readNodes(OVXMLDocument::xmlDocumentWithContentsOfFile(m_xmlPath));
+}
+
+bool OVXMLTOCManager::parseOVTOCData(const QByteArray &xml)
+{
+    m_nodes.clear();
+    return readNodes(OVXMLDocument::xmlDocumentWithData(xml));
+}
+
+bool OVXMLTOCManager::readNodes(const OVXMLDocument &document)
+{
     if (document.isNull())
         return false;
     m_nodes = ovXMLTOCChapters(document.rootElement(), [this](const QString &file) { return resolvedFile(file); });

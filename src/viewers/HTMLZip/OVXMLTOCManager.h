@@ -1,9 +1,12 @@
 #pragma once
 
+#include <QByteArray>
 #include <QList>
 #include <QString>
 #include <QStringList>
 #include <QVariantMap>
+
+class OVXMLDocument;
 
 // One node of an HTML-zip document's table of contents: its title, the file it shows (relative to
 // the expanded folder, without a fragment; empty for a heading without a page) and its sub-nodes.
@@ -24,11 +27,14 @@ public:
 
     // Builds the nodes; false when the file is missing or not XML (no nodes then).
     bool parseOVTOC();
+    // The same from the table of contents in memory (the path is not read).
+    bool parseOVTOCData(const QByteArray &xml);
     const QList<OVTOCNode> &nodes() const { return m_nodes; }
     // The distinct files of every node, nested ones included, in document order.
     QStringList allHTMLFiles() const;
 
 private:
+    bool readNodes(const OVXMLDocument &document);
     QString resolvedFile(const QString &file) const;
 
     QString m_xmlPath;

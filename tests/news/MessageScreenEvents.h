@@ -2,6 +2,7 @@
 
 #include "support/TestWait.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QDir>
@@ -28,9 +29,24 @@ inline void click(QWidget *widget, const QPoint &at)
 
 inline void click(QWidget *widget) { click(widget, widget->rect().center()); }
 
+// Until a row's cell stands where its list lays the row out: after rows went, the list lays its
+// rows out again a turn of the event loop later, and a finger only ever meets the new places.
+inline void waitUntilInPlace(QWidget *cell)
+{
+    QWidget *viewport = cell ? cell->parentWidget() : nullptr;
+    auto *view = viewport ? qobject_cast<QAbstractItemView *>(viewport->parentWidget()) : nullptr;
+    if (!view)
+        return;
+    TestWait::until([&] {
+        const QModelIndex index = view->indexAt(cell->geometry().center());
+        return index.isValid() && view->indexWidget(index) == cell && view->visualRect(index) == cell->geometry();
+    });
+}
+
 // A finger's swipe to the left across the widget, from near its trailing edge.
 inline void swipeLeft(QWidget *widget)
 {
+    waitUntilInPlace(widget);
     const QPoint from(widget->width() - 40, widget->height() / 2);
     const QPoint to = from - QPoint(140, -2);
     mouse(widget, QEvent::MouseButtonPress, from, Qt::LeftButton);

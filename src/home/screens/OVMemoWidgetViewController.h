@@ -1,15 +1,10 @@
 #pragma once
 
-#include "module/OVModule.h"
-#include "ui/OVWidgetTableViewController.h"
+#include "home/screens/OVDocumentsWidgetViewController.h"
 
-#include <QPointer>
-
-// The crew memo module's home widget: the memos of the memo folder and those still to confirm. Its
-// documents come with the documentation synchronisation, which it follows (progress, and the state
-// entering or leaving synchronising) from its first showing, as it follows login and logout. Main
-// thread only.
-class OVMemoWidgetViewController : public OVWidgetTableViewController
+// The crew memo module's home widget: the memos of the memo folder and those still to confirm.
+// Main thread only.
+class OVMemoWidgetViewController : public OVDocumentsWidgetViewController
 {
     Q_OBJECT
 public:
@@ -17,11 +12,4 @@ public:
     ~OVMemoWidgetViewController() override;
 
     void calculateWidgetRowsWithCompletion(RowsCompletion completion) override;
-
-protected:
-    void showEvent(QShowEvent *event) override;
-
-private:
-    QPointer<OVModule> m_documentationModule;
-    bool m_modulesFound = false;
 };

@@ -1,39 +1,14 @@
 #include "home/screens/OVNoticesWidgetViewController.h"
 
 #include "core/OVLocalized.h"
-#include "home/screens/OVConfirmationWidgetViewController.h"
-#include "home/screens/OVHomeModules.h"
 #include "model/CoreDataHelper.h"
-#include "module/OVModule.h"
-#include "platform/foundation/OVNotificationCenter.h"
-#include "ui/OVUIUtilities.h"
 
-OVNoticesWidgetViewController::OVNoticesWidgetViewController(QWidget *parent) : OVWidgetTableViewController(parent)
+OVNoticesWidgetViewController::OVNoticesWidgetViewController(QWidget *parent)
+    : OVDocumentsWidgetViewController(QStringLiteral("OVNoticesWidgetViewController"), 5, QStringLiteral("orvanta_icon_notices_30px_09pt"), parent)
 {
-    setObjectName(QStringLiteral("OVNoticesWidgetViewController"));
-    setSortID(5);
-    setModuleIcon(OVUIUtilities::iconImageWithName(QStringLiteral("orvanta_icon_notices_30px_09pt")));
-    OVNotificationCenter::defaultCenter()->addObserver(this, QStringLiteral("OVUserDidLoginNotification"),
-                                                       [this](const OVNotification &) { reloadTableData(); });
-    OVNotificationCenter::defaultCenter()->addObserver(this, QStringLiteral("OVUserDidLogoutNotification"),
-                                                       [this](const OVNotification &) { reloadTableData(); });
 }
 
-OVNoticesWidgetViewController::~OVNoticesWidgetViewController()
-{
-    OVNotificationCenter::defaultCenter()->removeObserver(this);
-}
-
-void OVNoticesWidgetViewController::showEvent(QShowEvent *event)
-{
-    if (!m_modulesFound) {
-        m_modulesFound = true;
-        m_documentationModule = OVHomeModules::moduleOfClass(QStringLiteral("OVModuleDocumentation"));
-        if (m_documentationModule)
-            OVConfirmationWidgetViewController::followSynchronization(this, m_documentationModule->synchronizeModule());
-    }
-    OVWidgetTableViewController::showEvent(event);
-}
+OVNoticesWidgetViewController::~OVNoticesWidgetViewController() = default;
 
 void OVNoticesWidgetViewController::calculateWidgetRowsWithCompletion(RowsCompletion completion)
 {

@@ -399,6 +399,30 @@ TEST_F(PeerStoreBriefingTransfer, ReceiverImportsConfirmsAndCompletesItsOwnRow)
     ASSERT_TRUE(TestWait::until([&] { return otherRow(QStringLiteral("OV-IN-new.zip")).isEmpty(); }, 20000));
 }
 
+TEST_F(PeerStoreBriefingTransfer, AVersionHeldAlreadyEndsTheReceiveOverlayWithSuccess)
+{
+    // The shared briefing row of the other device brought this version in before its transfer row
+    // arrived: the transfer completes without a second copy, and the overlay it opened says so
+    // instead of waiting for an import that never comes and timing out.
+    Briefing *held = activeBriefing(QStringLiteral("OV-HELD"));
+    ASSERT_TRUE(held);
+    startBoth();
+    const QByteArray data = package(QStringLiteral("held"));
+    otherWrites(offer(QStringLiteral("held"), data, properties(QStringLiteral("OV-HELD"), data, held->serverPath())));
+
+    ASSERT_TRUE(waitForOtherStatus(QStringLiteral("held"), QStringLiteral("completed"), 30000))
+        << otherRow(QStringLiteral("held")).value(QStringLiteral("status")).toString().toStdString();
+    ASSERT_TRUE(TestWait::until([&] { return storeTransferOverlay(manager).contains(QStringLiteral("was successfully transferred to other device!")); }, 20000))
+        << storeTransferOverlay(manager).toStdString();
+    EXPECT_EQ(manager->activeBriefingWorkflow(), nullptr);
+    EXPECT_EQ(transferBriefingsOf(QStringLiteral("OV-HELD"), main).size(), 1);
+    // Past the activity's time-out nothing turns the success into an error.
+    advance(OVBriefingWorkflow::activityTimeoutMilliseconds + 1000);
+    TestWait::processEventsFor(200);
+    EXPECT_TRUE(storeTransferOverlay(manager).isEmpty() || storeTransferOverlay(manager).contains(QStringLiteral("successfully")))
+        << storeTransferOverlay(manager).toStdString();
+}
+
 TEST_F(PeerStoreBriefingTransfer, ADamagedPackageIsDeclinedWithTheImportsReason)
 {
     startBoth();

@@ -697,15 +697,13 @@ void OVPeerStoreBriefingTransferManager::acceptTransfer(const Values &peerStoreV
                     OVLog::info(QStringLiteral("Briefing transfer %1: this version is held here already").arg(docID));
                     m_handedOverTransfers.insert(docID);
                     updateTransferStatus(docID, statusAccepted);
-                    // The overlay's end completes the row after its message; without one, here.
-                    OVBriefingWorkflow *workflow = activeBriefingWorkflow();
-                    if (docID == m_receivingTransferID && workflow && workflow->isRunning()) {
+                    // The overlay's end completes the row after its message. The overlay of this
+                    // receipt may have been queued just above and not be up yet; its finish is
+                    // queued behind it, and completes the row on its own where no overlay runs.
+                    if (docID == m_receivingTransferID)
                         finishReceiveWorkflowAfterImport();
-                    } else {
-                        if (docID == m_receivingTransferID)
-                            endReceiving();
+                    else
                         completeReceivedTransfer(docID);
-                    }
                     return;
                 }
         if (!OVPeerStoreBriefingReceipts::shared()->take(flight, OVPeerStoreBriefingReceipts::Road::Transfer)) {
@@ -946,10 +944,20 @@ void OVPeerStoreBriefingTransferManager::managedObjectContextDidSave(const OVCon
 void OVPeerStoreBriefingTransferManager::finishReceiveWorkflowAfterImport()
 {
     QPointer<OVPeerStoreBriefingTransferManager> self(this);
-    OVDispatch::async([self] {
-        if (!self || !self->activeBriefingWorkflow() || !self->activeBriefingWorkflow()->isRunning())
+    const QString receipt = m_receivingTransferID;
+    OVDispatch::async([self, receipt] {
+        if (!self)
             return;
         OVBriefingWorkflow *workflow = self->activeBriefingWorkflow();
+        // The package is in: without an overlay that waits for this very receipt (closed, or
+        // cancelled when the sender went) its row is completed all the same, or the sender would
+        // wait on "accepted" for ever.
+        if (!workflow || !workflow->isRunning() || receipt != self->m_receivingTransferID) {
+            if (receipt == self->m_receivingTransferID)
+                self->endReceiving();
+            self->completeReceivedTransfer(receipt);
+            return;
+        }
         workflow->updateReceivingWithPercentage(QStringLiteral("100"));
         const QString docID = self->m_receivingTransferID;
         self->endReceiving();

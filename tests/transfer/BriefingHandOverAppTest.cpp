@@ -18,8 +18,6 @@
 #include "ui/OVActivityIndicatorView.h"
 
 #include <QLabel>
-#include <QRandomGenerator>
-#include <QTcpServer>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -56,11 +54,8 @@ protected:
         OVAlertPresenter::setCurrent(&alerts);
         // The object store is made here, on the main thread, before any receipt's worker asks for it.
         main = OVPersistency::sharedPersistency()->managedObjectContext();
-        QTcpServer probe;
-        ASSERT_TRUE(probe.listen(QHostAddress::LocalHost, 0));
-        tcpPort = QString::number(probe.serverPort());
-        probe.close();
-        udpPort = QString::number(20000 + QRandomGenerator::global()->bounded(30000));
+        tcpPort = QString::number(transferFreeTcpPort());
+        udpPort = QString::number(transferFreeUdpPort());
         OVPreferences *preferences = OVPreferences::sharedInstance();
         preferences->setSignedInUser(QStringLiteral("alpha"));
         preferences->setString(QStringLiteral("127.0.0.2"), OVDeviceTransferSettings::localAddressKey());

@@ -33,8 +33,6 @@
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QLabel>
-#include <QRandomGenerator>
-#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QUrl>
 #include <gtest/gtest.h>
@@ -83,7 +81,7 @@ protected:
     {
         TestAppHomeFixture::SetUp();
         OVPreferences::sharedInstance()->setSignedInUser(QStringLiteral("pilot.one"));
-        OVPreferences::sharedInstance()->setString(QStringLiteral("39999"), OVDeviceTransferSettings::udpPortKey());
+        transferUseFreeDiscoveryPorts();
         OVAlertPresenter::setCurrent(&alerts);
         main = OVPersistency::sharedPersistency()->managedObjectContext();
     }
@@ -245,11 +243,8 @@ TEST_F(BriefingHandOver, TwoProcessesHandTheActiveBriefingOverTcp)
 {
     // This process is the device at 127.0.0.2 holding the active briefing; the peer process, the
     // device at 127.0.0.3, is to edit it.
-    QTcpServer probe;
-    ASSERT_TRUE(probe.listen(QHostAddress::LocalHost, 0));
-    const QString tcpPort = QString::number(probe.serverPort());
-    probe.close();
-    const QString udpPort = QString::number(20000 + QRandomGenerator::global()->bounded(30000));
+    const QString tcpPort = QString::number(transferFreeTcpPort());
+    const QString udpPort = QString::number(transferFreeUdpPort());
     OVPreferences *preferences = OVPreferences::sharedInstance();
     preferences->setSignedInUser(QStringLiteral("alpha"));
     preferences->setString(QStringLiteral("127.0.0.2"), OVDeviceTransferSettings::localAddressKey());

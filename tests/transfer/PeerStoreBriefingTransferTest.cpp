@@ -5,6 +5,7 @@
 #include "TransferTestSupport.h"
 #include "peerstore/PeerStoreTestSupport.h"
 
+#include "briefings/model/BriefingPackage.h"
 #include "core/OVPathUtilities.h"
 #include "model/Briefing.h"
 #include "model/CoreDataHelper.h"
@@ -32,6 +33,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <atomic>
 #include <gtest/gtest.h>
 
@@ -321,6 +323,55 @@ TEST_F(PeerStoreBriefingTransfer, SenderReportsSuccessOnlyWhenTheReceiverComplet
     EXPECT_FALSE(otherRow(id).isEmpty());
     advance(1500);
     ASSERT_TRUE(TestWait::until([&] { return otherRow(id).isEmpty(); }, 20000));
+}
+
+TEST_F(PeerStoreBriefingTransfer, TheSendPacksOnAWorkerWhileTheWindowGoesOn)
+{
+    Briefing *active = activeBriefing(QStringLiteral("OV-FREE"));
+    ASSERT_TRUE(active);
+    startBoth();
+    const QString id = QStringLiteral("OV-FREE-") + active->serverPath();
+    const QString packed = OVBriefingBasicCommunication::packagePath(active);
+
+    // The window's thread holds the briefing's working folder: packing where the send was asked
+    // would go ahead on this thread and have the package ready when the call returns; packed on
+    // a worker, it waits until the folder is free, and the window goes on meanwhile.
+    std::optional<BriefingPackage::WorkingFolderLock> hold(std::in_place, active);
+    manager->sendBriefingFromViewController(nullptr);
+    EXPECT_FALSE(QFileInfo::exists(packed));
+    bool turned = false;
+    QTimer::singleShot(0, manager, [&] { turned = true; });
+    ASSERT_TRUE(TestWait::until([&] { return turned; }));
+    EXPECT_FALSE(QFileInfo::exists(packed));
+    ASSERT_TRUE(manager->activeBriefingWorkflow());
+    EXPECT_TRUE(manager->activeBriefingWorkflow()->isRunning());
+
+    hold.reset();
+    ASSERT_TRUE(waitForOtherStatus(id, QStringLiteral("pending")));
+    const QVariantMap row = otherRow(id);
+    EXPECT_TRUE(OVPeerStoreAttachmentToken::isToken(row.value(QStringLiteral("briefingData"))));
+    EXPECT_EQ(row.value(QStringLiteral("briefingProperties")).toMap().value(QStringLiteral("BriefingVersionHash")).toString(),
+              QString::fromLatin1(OVCrypto::md5OfFile(packed).toHex()));
+}
+
+TEST_F(PeerStoreBriefingTransfer, ASecondSendWhilePackingSendsOnce)
+{
+    Briefing *active = activeBriefing(QStringLiteral("OV-TWICE"));
+    ASSERT_TRUE(active);
+    startBoth();
+    const QString id = QStringLiteral("OV-TWICE-") + active->serverPath();
+    int inserted = 0;
+    QObject::connect(manager, &OVPeerStoreBriefingTransferManager::transferStatusWritten, manager,
+                     [&](const QString &doc, const QString &status, bool) { inserted += doc == id && status == QLatin1String("pending"); });
+    {
+        // Both sends are asked while the first still waits to pack; only the later one goes out.
+        const BriefingPackage::WorkingFolderLock hold(active);
+        manager->sendBriefingFromViewController(nullptr);
+        manager->sendBriefingFromViewController(nullptr);
+    }
+    ASSERT_TRUE(waitForOtherStatus(id, QStringLiteral("pending")));
+    TestWait::processEventsFor(300);
+    EXPECT_EQ(inserted, 1);
 }
 
 TEST_F(PeerStoreBriefingTransfer, AnImportThatNeverEndsIsNoSuccessOnTheSender)

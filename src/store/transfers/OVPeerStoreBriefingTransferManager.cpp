@@ -504,6 +504,7 @@ void OVPeerStoreBriefingTransferManager::sendBriefingToPeer(const OVPeerStorePee
     m_sendingTransferID.clear();
     m_sendRowInserted = false;
     m_sendAccepted = false;
+    const quint64 send = ++m_sendNumber;
 
     OVManagedObjectContext *context = OVPersistency::sharedPersistency()->managedObjectContext();
     Briefing *briefing = context ? CoreDataHelper::activeBriefingInContext(context) : nullptr;
@@ -517,54 +518,82 @@ void OVPeerStoreBriefingTransferManager::sendBriefingToPeer(const OVPeerStorePee
     }
     QString filePath = BriefingPackage::localPath(briefing);
     const QString state = briefing->state();
-    // The store's briefing rows pack the same working folder into the same file on a worker; the
-    // folder stays ours until the package is packed, hashed and handed to the store.
-    std::optional<BriefingPackage::WorkingFolderLock> hold;
+    std::optional<BriefingPackage::PackingJob> packing;
     if (state == QLatin1String("2") || state == QLatin1String("3")) {
         // An active briefing travels as its working folder freshly packed, with its state document.
-        hold.emplace(briefing);
+        // What the store holds is written into the folder here; the zip, its hash and the store's
+        // copy of it are made on a worker, so that a large briefing does not hold the window.
         filePath = packagePath(briefing);
-        if (!prepareBriefingForTransfer(briefing)) {
+        packing = prepareBriefingPackingForTransfer(briefing);
+        if (!packing) {
             OVLog::info(QStringLiteral("The active briefing could not be packed for the transfer"));
             return;
         }
     }
-    QMap<QString, QString> descriptor = OVProtocolMessageManager::shared()->customPropertiesDictionary(briefing);
+    const QMap<QString, QString> descriptor = OVProtocolMessageManager::shared()->customPropertiesDictionary(briefing);
     const QString docID = briefing->ovID() + QLatin1Char('-') + briefing->serverPath();
-    if (filePath.isEmpty() || !QFileInfo(filePath).isFile()) {
-        OVLog::info(QStringLiteral("No briefing file to transfer"));
+    OVPeerStore *store = m_peerStoreStore.data();
+    if (!store) {
+        failSend(OVError(QString(), 0, OVLocalizedString("The peer-to-peer store is not running")));
         return;
     }
-    // The receiver's import checks the package against this hash; a freshly packed working folder
-    // is not the package the briefing came as, so the hash is that of the file that travels.
-    const QByteArray digest = OVCrypto::md5OfFile(filePath);
-    if (!digest.isEmpty())
-        descriptor.insert(QStringLiteral("BriefingVersionHash"), QString::fromLatin1(digest.toHex()));
     m_sendingTransferID = docID;
-    insertTransferRow(docID, filePath, peer, descriptor);
+    const OVPeerStore::AttachmentMaker makeAttachment = store->attachmentMaker();
+    const QMap<QString, QString> metadata{{QStringLiteral("receivedFrom"), OVPeerStoreBriefingTransferManager_senderName()}};
+    QPointer<OVPeerStoreBriefingTransferManager> self(this);
+    OVDispatch::asyncGlobal([self, send, packing, filePath, docID, peer, descriptor, metadata, makeAttachment] {
+        // The store's briefing rows pack the same working folder into the same file on a worker;
+        // the folder stays this send's until the package is packed, hashed and copied into the store.
+        std::optional<BriefingPackage::WorkingFolderLock> hold;
+        if (packing)
+            hold.emplace(packing->workingFolder);
+        QString refusal;
+        OVError error;
+        std::optional<QVariantMap> attachment;
+        QMap<QString, QString> properties = descriptor;
+        if (packing && !BriefingPackage::packWorkingFolder(*packing)) {
+            refusal = QStringLiteral("The active briefing could not be packed for the transfer");
+        } else if (filePath.isEmpty() || !QFileInfo(filePath).isFile()) {
+            refusal = QStringLiteral("No briefing file to transfer");
+        } else {
+            // The receiver's import checks the package against this hash; a freshly packed working
+            // folder is not the package the briefing came as, so the hash is that of the file that travels.
+            const QByteArray digest = OVCrypto::md5OfFile(filePath);
+            if (!digest.isEmpty())
+                properties.insert(QStringLiteral("BriefingVersionHash"), QString::fromLatin1(digest.toHex()));
+            attachment = makeAttachment(filePath, metadata, &error);
+        }
+        hold.reset();
+        OVDispatch::async([self, send, refusal, error, attachment, docID, peer, properties] {
+            // A later send, or the end of the store, took over meanwhile.
+            if (!self || send != self->m_sendNumber || self->m_sendingTransferID != docID)
+                return;
+            if (!refusal.isEmpty()) {
+                OVLog::info(refusal);
+                self->m_sendingTransferID.clear();
+            } else if (!attachment) {
+                self->failSend(error);
+            } else {
+                self->insertTransferRow(docID, *attachment, peer, properties);
+            }
+        });
+    });
 }
 
-void OVPeerStoreBriefingTransferManager::insertTransferRow(const QString &docID, const QString &filePath,
+void OVPeerStoreBriefingTransferManager::failSend(const OVError &error)
+{
+    OVLog::info(QStringLiteral("Error creating attachment or document: ") + error.description());
+    m_sendingTransferID.clear();
+    finishWorkflow(OVLocalizedString("Failed to transfer briefing: %1").arg(error.title()));
+}
+
+void OVPeerStoreBriefingTransferManager::insertTransferRow(const QString &docID, const QVariantMap &attachment,
                                                            const OVPeerStorePeer &peer, const QMap<QString, QString> &descriptor)
 {
     QPointer<OVPeerStoreBriefingTransferManager> self(this);
-    const auto fail = [self](const OVError &error) {
-        OVLog::info(QStringLiteral("Error creating attachment or document: ") + error.description());
-        if (!self)
-            return;
-        self->m_sendingTransferID.clear();
-        self->finishWorkflow(OVLocalizedString("Failed to transfer briefing: %1").arg(error.title()));
-    };
     OVPeerStore *store = m_peerStoreStore.data();
     if (!store) {
-        fail(OVError(QString(), 0, OVLocalizedString("The peer-to-peer store is not running")));
-        return;
-    }
-    OVError error;
-    const std::optional<QVariantMap> attachment =
-        store->newAttachment(filePath, {{QStringLiteral("receivedFrom"), OVPeerStoreBriefingTransferManager_senderName()}}, &error);
-    if (!attachment) {
-        fail(error);
+        failSend(OVError(QString(), 0, OVLocalizedString("The peer-to-peer store is not running")));
         return;
     }
     QVariantMap properties;
@@ -575,15 +604,18 @@ void OVPeerStoreBriefingTransferManager::insertTransferRow(const QString &docID,
                           {receiverIDAttributeName, peer.peerKey},
                           {statusAttributeName, statusPending},
                           {timestampAttributeName, timestampText(double(OVClock::now().toMSecsSinceEpoch()) / 1000.0)},
-                          {briefingDataAttributeName, *attachment},
+                          {briefingDataAttributeName, attachment},
                           {briefingPropertiesAttributeName, properties}};
     store->executeAsync(insertStatement(), {{QStringLiteral("doc"), row}},
-                        [self, fail, docID](std::optional<OVPeerStoreQueryResult>, std::optional<OVError> failure) {
+                        [self, docID](std::optional<OVPeerStoreQueryResult>, std::optional<OVError> failure) {
+                            if (!self)
+                                return;
                             if (failure) {
-                                fail(*failure);
+                                if (self->m_sendingTransferID == docID)
+                                    self->failSend(*failure);
                                 return;
                             }
-                            if (self && self->m_sendingTransferID == docID) {
+                            if (self->m_sendingTransferID == docID) {
                                 self->m_sendRowInserted = true;
                                 Q_EMIT self->transferStatusWritten(docID, self->statusPending, true);
                             }

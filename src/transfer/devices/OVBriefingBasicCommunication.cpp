@@ -29,19 +29,29 @@ bool OVBriefingBasicCommunication::prepareBriefingForTransfer(Briefing *briefing
 {
     if (!briefing)
         return false;
+    // Both steps under one hold, so that no other packing of the folder comes in between.
+    const BriefingPackage::WorkingFolderLock hold(briefing);
+    const std::optional<BriefingPackage::PackingJob> job = prepareBriefingPackingForTransfer(briefing);
+    return job && BriefingPackage::packWorkingFolder(*job);
+}
+
+std::optional<BriefingPackage::PackingJob> OVBriefingBasicCommunication::prepareBriefingPackingForTransfer(Briefing *briefing)
+{
+    if (!briefing)
+        return std::nullopt;
     BriefingOperations::createOrvantaTopic(briefing);
     OVManagedObjectContext *context = managedObjectContext();
     if (context->hasChanges() && !context->save())
-        return false;
+        return std::nullopt;
     const QString path = packagePath(briefing);
     // The server path names the package inside the working folder; a name that climbs out of
     // it is not packed.
     if (briefing->serverPath().isEmpty() || QFileInfo(briefing->serverPath()).fileName() != briefing->serverPath())
-        return false;
-    const bool packed = BriefingPackage::compressWorkingFolderAtPath(briefing, path);
+        return std::nullopt;
+    std::optional<BriefingPackage::PackingJob> job = BriefingPackage::prepareWorkingFolderForPacking(briefing, path);
     if (context->hasChanges())
         context->save();
-    return packed;
+    return job;
 }
 
 OVFileItem OVBriefingBasicCommunication::fileItemForBriefing(const Briefing *briefing)

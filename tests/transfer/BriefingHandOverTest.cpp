@@ -35,6 +35,7 @@
 #include <QLabel>
 #include <QTemporaryDir>
 #include <QUrl>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 namespace {
@@ -278,7 +279,19 @@ TEST_F(BriefingHandOver, TwoProcessesHandTheActiveBriefingOverTcp)
     ASSERT_TRUE(TestWait::until([alpha] { return alpha->isTCPConnected(); }, 10000));
 
     OVBriefingInterDeviceCommunication handler;
-    handler.sendActiveBriefing();
+    {
+        // The window's thread holds the working folder: the package is packed on a worker, which
+        // waits for it, while the window goes on; packed here, it would be ready on return.
+        const QString packed = OVBriefingBasicCommunication::packagePath(active);
+        const BriefingPackage::WorkingFolderLock hold(active);
+        handler.sendActiveBriefing();
+        EXPECT_FALSE(QFileInfo::exists(packed));
+        bool turned = false;
+        QTimer::singleShot(0, &handler, [&] { turned = true; });
+        ASSERT_TRUE(TestWait::until([&] { return turned; }));
+        EXPECT_FALSE(QFileInfo::exists(packed));
+        EXPECT_FALSE(bravo.hasSeen(QStringLiteral("briefing-receipt")));
+    }
     // Bravo stores it and activates it for another master ("3"); this device keeps the backup.
     ASSERT_FALSE(bravo.waitFor(QStringLiteral("briefing-receipt"), 20000).isEmpty()) << bravo.events().join('\n').toStdString();
     EXPECT_FALSE(bravo.waitFor(QStringLiteral("briefing OV-2P 3")).isEmpty()) << bravo.events().join('\n').toStdString();

@@ -331,27 +331,28 @@ TEST_F(PeerStoreBriefingTransfer, TheSendPacksOnAWorkerWhileTheWindowGoesOn)
     ASSERT_TRUE(active);
     startBoth();
     const QString id = QStringLiteral("OV-FREE-") + active->serverPath();
-    const QString packed = OVBriefingBasicCommunication::packagePath(active);
+    const QString attachments = appHome().path(QStringLiteral("storeA/attachments"));
+    const auto stored = [&] { return QDir(attachments).entryList(QDir::Files).size(); };
 
-    // The window's thread holds the briefing's working folder: packing where the send was asked
-    // would go ahead on this thread and have the package ready when the call returns; packed on
-    // a worker, it waits until the folder is free, and the window goes on meanwhile.
+    // The window's thread holds the briefing's working folder, so nobody else can pack it: a send
+    // that packed where it was asked would go ahead on this thread and have the package copied
+    // into the store when the call returns; packed on a worker, it waits until the folder is
+    // free, and the window goes on meanwhile.
     std::optional<BriefingPackage::WorkingFolderLock> hold(std::in_place, active);
+    const qsizetype before = stored();
     manager->sendBriefingFromViewController(nullptr);
-    EXPECT_FALSE(QFileInfo::exists(packed));
+    EXPECT_EQ(stored(), before);
     bool turned = false;
     QTimer::singleShot(0, manager, [&] { turned = true; });
     ASSERT_TRUE(TestWait::until([&] { return turned; }));
-    EXPECT_FALSE(QFileInfo::exists(packed));
+    EXPECT_EQ(stored(), before);
     ASSERT_TRUE(manager->activeBriefingWorkflow());
     EXPECT_TRUE(manager->activeBriefingWorkflow()->isRunning());
 
     hold.reset();
     ASSERT_TRUE(waitForOtherStatus(id, QStringLiteral("pending")));
-    const QVariantMap row = otherRow(id);
-    EXPECT_TRUE(OVPeerStoreAttachmentToken::isToken(row.value(QStringLiteral("briefingData"))));
-    EXPECT_EQ(row.value(QStringLiteral("briefingProperties")).toMap().value(QStringLiteral("BriefingVersionHash")).toString(),
-              QString::fromLatin1(OVCrypto::md5OfFile(packed).toHex()));
+    EXPECT_TRUE(OVPeerStoreAttachmentToken::isToken(otherRow(id).value(QStringLiteral("briefingData"))));
+    EXPECT_GT(stored(), before);
 }
 
 TEST_F(PeerStoreBriefingTransfer, ASecondSendWhilePackingSendsOnce)

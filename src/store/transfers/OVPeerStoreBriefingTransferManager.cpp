@@ -516,20 +516,13 @@ void OVPeerStoreBriefingTransferManager::sendBriefingToPeer(const OVPeerStorePee
         OVLog::info(QStringLiteral("The active briefing has no identifier or no server path to transfer"));
         return;
     }
-    QString filePath = BriefingPackage::localPath(briefing);
-    const QString state = briefing->state();
-    std::optional<BriefingPackage::PackingJob> packing;
-    if (state == QLatin1String("2") || state == QLatin1String("3")) {
-        // An active briefing travels as its working folder freshly packed, with its state document.
-        // What the store holds is written into the folder here; the zip, its hash and the store's
-        // copy of it are made on a worker, so that a large briefing does not hold the window.
-        filePath = packagePath(briefing);
-        packing = prepareBriefingPackingForTransfer(briefing);
-        if (!packing) {
-            OVLog::info(QStringLiteral("The active briefing could not be packed for the transfer"));
-            return;
-        }
-    }
+    // An active briefing travels as its working folder freshly packed, with its state document;
+    // another as the package it came as. Packing, hashing and copying into the store run on a
+    // worker in a context of its own, so that neither a large briefing nor another packing of the
+    // same folder (the store's briefing rows repack it after a save) holds the window.
+    const bool active = briefing->state() == QLatin1String("2") || briefing->state() == QLatin1String("3");
+    const QString filePath = active ? packagePath(briefing) : BriefingPackage::localPath(briefing);
+    const OVManagedObjectID objectID = briefing->objectID();
     const QMap<QString, QString> descriptor = OVProtocolMessageManager::shared()->customPropertiesDictionary(briefing);
     const QString docID = briefing->ovID() + QLatin1Char('-') + briefing->serverPath();
     OVPeerStore *store = m_peerStoreStore.data();
@@ -541,29 +534,45 @@ void OVPeerStoreBriefingTransferManager::sendBriefingToPeer(const OVPeerStorePee
     const OVPeerStore::AttachmentMaker makeAttachment = store->attachmentMaker();
     const QMap<QString, QString> metadata{{QStringLiteral("receivedFrom"), OVPeerStoreBriefingTransferManager_senderName()}};
     QPointer<OVPeerStoreBriefingTransferManager> self(this);
-    OVDispatch::asyncGlobal([self, send, packing, filePath, docID, peer, descriptor, metadata, makeAttachment] {
-        // The store's briefing rows pack the same working folder into the same file on a worker;
-        // the folder stays this send's until the package is packed, hashed and copied into the store.
-        std::optional<BriefingPackage::WorkingFolderLock> hold;
-        if (packing)
-            hold.emplace(packing->workingFolder);
+    OVDispatch::asyncGlobal([self, send, active, objectID, filePath, docID, peer, descriptor, metadata, makeAttachment] {
         QString refusal;
         OVError error;
         std::optional<QVariantMap> attachment;
         QMap<QString, QString> properties = descriptor;
-        if (packing && !BriefingPackage::packWorkingFolder(*packing)) {
-            refusal = QStringLiteral("The active briefing could not be packed for the transfer");
-        } else if (filePath.isEmpty() || !QFileInfo(filePath).isFile()) {
-            refusal = QStringLiteral("No briefing file to transfer");
-        } else {
+        std::unique_ptr<OVManagedObjectContext> child = OVPersistency::sharedPersistency()->createChildManagedObjectContext();
+        const auto packAndCopy = [&](Briefing *briefing) {
+            // The folder stays this send's until the package is packed, hashed and copied.
+            std::optional<BriefingPackage::WorkingFolderLock> hold;
+            if (active) {
+                hold.emplace(briefing);
+                const std::optional<BriefingPackage::PackingJob> packing = prepareBriefingPackingForTransfer(briefing);
+                if (!packing || !BriefingPackage::packWorkingFolder(*packing)) {
+                    refusal = QStringLiteral("The active briefing could not be packed for the transfer");
+                    return;
+                }
+            }
+            if (filePath.isEmpty() || !QFileInfo(filePath).isFile()) {
+                refusal = QStringLiteral("No briefing file to transfer");
+                return;
+            }
             // The receiver's import checks the package against this hash; a freshly packed working
             // folder is not the package the briefing came as, so the hash is that of the file that travels.
             const QByteArray digest = OVCrypto::md5OfFile(filePath);
             if (!digest.isEmpty())
                 properties.insert(QStringLiteral("BriefingVersionHash"), QString::fromLatin1(digest.toHex()));
             attachment = makeAttachment(filePath, metadata, &error);
+        };
+        if (!child) {
+            refusal = QStringLiteral("No briefing file to transfer");
+        } else {
+            child->performBlockAndWait([&] {
+                if (auto *briefing = dynamic_cast<Briefing *>(child->existingObjectWithID(objectID)))
+                    packAndCopy(briefing);
+                else
+                    refusal = QStringLiteral("No active briefing found");
+            });
         }
-        hold.reset();
+        child.reset();
         OVDispatch::async([self, send, refusal, error, attachment, docID, peer, properties] {
             // A later send, or the end of the store, took over meanwhile.
             if (!self || send != self->m_sendNumber || self->m_sendingTransferID != docID)

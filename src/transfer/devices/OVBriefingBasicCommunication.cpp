@@ -40,8 +40,13 @@ std::optional<BriefingPackage::PackingJob> OVBriefingBasicCommunication::prepare
     if (!briefing)
         return std::nullopt;
     BriefingOperations::createOrvantaTopic(briefing);
-    OVManagedObjectContext *context = managedObjectContext();
-    if (context->hasChanges() && !context->save())
+    // The briefing's own context: the main one, or a child on a worker that packs off the window.
+    OVManagedObjectContext *context = briefing->managedObjectContext() ? briefing->managedObjectContext()
+                                                                       : OVPersistency::sharedPersistency()->managedObjectContext();
+    const auto save = [context] {
+        return context->parentContext() ? OVPersistency::sharedPersistency()->saveChildContext(context) : context->save();
+    };
+    if (context->hasChanges() && !save())
         return std::nullopt;
     const QString path = packagePath(briefing);
     // The server path names the package inside the working folder; a name that climbs out of
@@ -50,7 +55,7 @@ std::optional<BriefingPackage::PackingJob> OVBriefingBasicCommunication::prepare
         return std::nullopt;
     std::optional<BriefingPackage::PackingJob> job = BriefingPackage::prepareWorkingFolderForPacking(briefing, path);
     if (context->hasChanges())
-        context->save();
+        save();
     return job;
 }
 

@@ -19,6 +19,7 @@
 
 #include <QLabel>
 #include <QTemporaryDir>
+#include <atomic>
 #include <gtest/gtest.h>
 
 namespace {
@@ -35,8 +36,14 @@ public:
 class HandOverAppStore : public OVBriefingTransferHandler
 {
 public:
+    HandOverAppStore()
+    {
+        connect(this, &OVBriefingTransferHandler::receiptDidEnd, this, [this] { ended = true; }, Qt::DirectConnection);
+    }
     void didFailReceivingBriefing(const Descriptor &, const OVError &error, Briefing *) override { failure = error.description(); }
     QString failure;
+    // The receipt ends on a worker after the briefing is saved: the handler must outlive it.
+    std::atomic_bool ended{false};
 };
 
 QString handOverAppOverlayText(OVBriefingTransferHandler &handler)
@@ -84,6 +91,7 @@ protected:
         store.receiveBriefingData(package(QStringLiteral("EDDF ") + ovID),
                                   {{"BriefingServerGuid", ovID}, {"BriefingStatus", "2"}, {"MasterUserName", "alpha"},
                                    {"DeviceName", "ground"}, {"DisplayName", "FRA-JFK"}, {"SourceFileName", "DAXYZ_XY1_F240305.zip"}});
+        EXPECT_TRUE(TestWait::until([&] { return store.ended.load(); }, 20000));
         EXPECT_TRUE(TestWait::until([&] { return transferBriefingsOf(ovID, main).size() == 1; }, 20000)) << store.failure.toStdString();
         const QList<Briefing *> held = transferBriefingsOf(ovID, main);
         return held.isEmpty() ? nullptr : held.first();

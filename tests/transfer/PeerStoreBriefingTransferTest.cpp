@@ -333,6 +333,17 @@ TEST_F(PeerStoreBriefingTransfer, TheSendPacksOnAWorkerWhileTheWindowGoesOn)
     const QString id = QStringLiteral("OV-FREE-") + active->serverPath();
     const QString attachments = appHome().path(QStringLiteral("storeA/attachments"));
     const auto stored = [&] { return QDir(attachments).entryList(QDir::Files).size(); };
+    // The store's briefing rows publish the active briefing with a package of their own first;
+    // once its row carries it, nothing else packs the folder until this send does.
+    ASSERT_TRUE(TestWait::until([] {
+        const auto rows = OVPeerStoreManager::shared()->peerStore()->execute(QStringLiteral("SELECT * FROM OrvantaBriefings"));
+        if (rows)
+            for (const OVPeerStoreQueryResultItem &item : rows->items)
+                if (item.value().value(QStringLiteral("ovID")) == QLatin1String("OV-FREE")
+                    && OVPeerStoreAttachmentToken::isToken(item.value().value(QStringLiteral("attachment"))))
+                    return true;
+        return false;
+    }, 30000));
 
     // The window's thread holds the briefing's working folder, so nobody else can pack it: a send
     // that packed where it was asked would go ahead on this thread and have the package copied

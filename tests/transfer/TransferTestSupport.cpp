@@ -23,8 +23,14 @@
 
 bool TransferRawPeer::connectTo(quint16 port, const QString &address)
 {
+    // Having been connected counts, not being so still: a device that is turned away is closed at
+    // once, and on a busy machine that can happen before anyone looks.
+    bool connected = false;
+    const QMetaObject::Connection watch = QObject::connect(&m_socket, &QTcpSocket::connected, [&connected] { connected = true; });
     m_socket.connectToHost(QHostAddress(address), port);
-    return TestWait::until([this] { return m_socket.state() == QAbstractSocket::ConnectedState; });
+    const bool reached = TestWait::until([&connected] { return connected; });
+    QObject::disconnect(watch);
+    return reached;
 }
 
 void TransferRawPeer::send(const QByteArray &bytes)

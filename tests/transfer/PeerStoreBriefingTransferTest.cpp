@@ -331,39 +331,36 @@ TEST_F(PeerStoreBriefingTransfer, TheSendPacksOnAWorkerWhileTheWindowGoesOn)
     ASSERT_TRUE(active);
     startBoth();
     const QString id = QStringLiteral("OV-FREE-") + active->serverPath();
-    const QString attachments = appHome().path(QStringLiteral("storeA/attachments"));
-    const auto stored = [&] { return QDir(attachments).entryList(QDir::Files).size(); };
-    // The store's briefing rows publish the active briefing with a package of their own first;
-    // once its row carries it, nothing else packs the folder until this send does.
-    ASSERT_TRUE(TestWait::until([] {
-        const auto rows = OVPeerStoreManager::shared()->peerStore()->execute(QStringLiteral("SELECT * FROM OrvantaBriefings"));
+    OVPeerStore *store = OVPeerStoreManager::shared()->peerStore();
+    const auto ownRow = [&] {
+        const auto rows = store->execute(transferSelect);
         if (rows)
             for (const OVPeerStoreQueryResultItem &item : rows->items)
-                if (item.value().value(QStringLiteral("ovID")) == QLatin1String("OV-FREE")
-                    && OVPeerStoreAttachmentToken::isToken(item.value().value(QStringLiteral("attachment"))))
+                if (item.documentID() == id)
                     return true;
         return false;
-    }, 30000));
+    };
 
-    // The window's thread holds the briefing's working folder, so nobody else can pack it: a send
-    // that packed where it was asked would go ahead on this thread and have the package copied
-    // into the store when the call returns; packed on a worker, it waits until the folder is
-    // free, and the window goes on meanwhile.
+    // The window's thread holds the briefing's working folder: a send that packed where it was
+    // asked would go ahead on this thread and have its row on the way when the call returns;
+    // packed on a worker, it waits until the folder is free, and the window goes on meanwhile.
     std::optional<BriefingPackage::WorkingFolderLock> hold(std::in_place, active);
-    const qsizetype before = stored();
     manager->sendBriefingFromViewController(nullptr);
-    EXPECT_EQ(stored(), before);
     bool turned = false;
     QTimer::singleShot(0, manager, [&] { turned = true; });
     ASSERT_TRUE(TestWait::until([&] { return turned; }));
-    EXPECT_EQ(stored(), before);
+    // A statement of the store's after whatever the send may have queued there.
+    bool ran = false;
+    store->executeAsync(transferSelect, {}, [&](std::optional<OVPeerStoreQueryResult>, std::optional<OVError>) { ran = true; });
+    ASSERT_TRUE(TestWait::until([&] { return ran; }));
+    EXPECT_FALSE(ownRow());
     ASSERT_TRUE(manager->activeBriefingWorkflow());
     EXPECT_TRUE(manager->activeBriefingWorkflow()->isRunning());
 
     hold.reset();
     ASSERT_TRUE(waitForOtherStatus(id, QStringLiteral("pending")));
     EXPECT_TRUE(OVPeerStoreAttachmentToken::isToken(otherRow(id).value(QStringLiteral("briefingData"))));
-    EXPECT_GT(stored(), before);
+    EXPECT_TRUE(ownRow());
 }
 
 TEST_F(PeerStoreBriefingTransfer, ASecondSendWhilePackingSendsOnce)

@@ -6,6 +6,7 @@
 #include "platform/foundation/OVDispatchQueue.h"
 #include "platform/foundation/OVNotificationCenter.h"
 #include "preferences/OVPreferences.h"
+#include "support/BenchSocat.h"
 #include "support/TestWait.h"
 #include "transfer/devices/OVDeviceConnectionManager.h"
 #include "transfer/devices/OVDeviceTransferPresenter.h"
@@ -114,26 +115,6 @@ struct BenchTransferSetup
     }
 };
 
-double socatSeconds(const QString &source, const QString &target)
-{
-    QTcpServer probe;
-    probe.listen(QHostAddress::LocalHost, 0);
-    const quint16 port = probe.serverPort();
-    probe.close();
-    QProcess receiver;
-    receiver.start("socat", {"-u", QStringLiteral("TCP-LISTEN:%1,bind=127.0.0.1,reuseaddr").arg(port),
-                             QStringLiteral("CREATE:%1").arg(target)});
-    receiver.waitForStarted();
-    QThread::msleep(200);
-    QElapsedTimer timer;
-    timer.start();
-    QProcess sender;
-    sender.start("socat", {"-u", QStringLiteral("OPEN:%1").arg(source), QStringLiteral("TCP:127.0.0.1:%1").arg(port)});
-    sender.waitForFinished(120000);
-    receiver.waitForFinished(120000);
-    return timer.nsecsElapsed() / 1e9;
-}
-
 void BM_PackageBetweenInstances(benchmark::State &state)
 {
     static BenchTransferSetup setup;
@@ -177,7 +158,7 @@ void BM_PackageBetweenInstances(benchmark::State &state)
     const bool intact = receivedData == setup.package;
     double copy = 0;
     for (int i = 0; i < rounds; ++i)
-        copy += socatSeconds(setup.packagePath, setup.home.filePath(QStringLiteral("copy-%1.zip").arg(i)));
+        copy += benchSocatCopySeconds(setup.packagePath, setup.home.filePath(QStringLiteral("copy-%1.zip").arg(i)));
     state.counters["MB"] = double(packageSize) / (1024 * 1024);
     state.counters["instances_s"] = ours / rounds;
     state.counters["socat_s"] = copy / rounds;

@@ -12,6 +12,7 @@
 #include "support/TestWait.h"
 
 #include "support/BenchAppHome.h"
+#include "support/BenchSocat.h"
 
 #include "support/BenchPeerStore.h"
 #include <QApplication>
@@ -29,26 +30,6 @@
 namespace {
 
 constexpr qint64 kPackageBytes = 100LL * 1024 * 1024;
-
-double socatCopySeconds(const QString &source, const QString &target)
-{
-    QTcpServer probe;
-    probe.listen(QHostAddress::LocalHost, 0);
-    const quint16 port = probe.serverPort();
-    probe.close();
-    QProcess receiver;
-    receiver.start("socat", {"-u", QStringLiteral("TCP-LISTEN:%1,bind=127.0.0.1,reuseaddr").arg(port),
-                             QStringLiteral("CREATE:%1").arg(target)});
-    receiver.waitForStarted();
-    QThread::msleep(200);
-    QElapsedTimer timer;
-    timer.start();
-    QProcess sender;
-    sender.start("socat", {"-u", QStringLiteral("OPEN:%1").arg(source), QStringLiteral("TCP:127.0.0.1:%1").arg(port)});
-    sender.waitForFinished(120000);
-    receiver.waitForFinished(120000);
-    return timer.nsecsElapsed() / 1e9;
-}
 
 void BM_PeerStoreBriefingPackageReceive(benchmark::State &state)
 {
@@ -120,7 +101,7 @@ void BM_PeerStoreBriefingPackageReceive(benchmark::State &state)
     }
     double copy = 0;
     for (int i = 0; i < rounds; ++i)
-        copy += socatCopySeconds(packagePath, home.filePath(QStringLiteral("copy-%1.eff").arg(i)));
+        copy += benchSocatCopySeconds(packagePath, home.filePath(QStringLiteral("copy-%1.eff").arg(i)));
     state.counters["MB"] = double(kPackageBytes) / (1024 * 1024);
     state.counters["receive_s"] = ours / rounds;
     state.counters["socat_s"] = copy / rounds;

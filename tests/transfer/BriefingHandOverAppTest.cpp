@@ -18,9 +18,8 @@
 #include "ui/OVActivityIndicatorView.h"
 
 #include <QLabel>
-#include <QRandomGenerator>
-#include <QTcpServer>
 #include <QTemporaryDir>
+#include <atomic>
 #include <gtest/gtest.h>
 
 namespace {
@@ -37,8 +36,14 @@ public:
 class HandOverAppStore : public OVBriefingTransferHandler
 {
 public:
+    HandOverAppStore()
+    {
+        connect(this, &OVBriefingTransferHandler::receiptDidEnd, this, [this] { ended = true; }, Qt::DirectConnection);
+    }
     void didFailReceivingBriefing(const Descriptor &, const OVError &error, Briefing *) override { failure = error.description(); }
     QString failure;
+    // The receipt ends on a worker after the briefing is saved: the handler must outlive it.
+    std::atomic_bool ended{false};
 };
 
 QString handOverAppOverlayText(OVBriefingTransferHandler &handler)
@@ -56,11 +61,8 @@ protected:
         OVAlertPresenter::setCurrent(&alerts);
         // The object store is made here, on the main thread, before any receipt's worker asks for it.
         main = OVPersistency::sharedPersistency()->managedObjectContext();
-        QTcpServer probe;
-        ASSERT_TRUE(probe.listen(QHostAddress::LocalHost, 0));
-        tcpPort = QString::number(probe.serverPort());
-        probe.close();
-        udpPort = QString::number(20000 + QRandomGenerator::global()->bounded(30000));
+        tcpPort = QString::number(transferFreeTcpPort());
+        udpPort = QString::number(transferFreeUdpPort());
         OVPreferences *preferences = OVPreferences::sharedInstance();
         preferences->setSignedInUser(QStringLiteral("alpha"));
         preferences->setString(QStringLiteral("127.0.0.2"), OVDeviceTransferSettings::localAddressKey());
@@ -89,6 +91,7 @@ protected:
         store.receiveBriefingData(package(QStringLiteral("EDDF ") + ovID),
                                   {{"BriefingServerGuid", ovID}, {"BriefingStatus", "2"}, {"MasterUserName", "alpha"},
                                    {"DeviceName", "ground"}, {"DisplayName", "FRA-JFK"}, {"SourceFileName", "DAXYZ_XY1_F240305.zip"}});
+        EXPECT_TRUE(TestWait::until([&] { return store.ended.load(); }, 20000));
         EXPECT_TRUE(TestWait::until([&] { return transferBriefingsOf(ovID, main).size() == 1; }, 20000)) << store.failure.toStdString();
         const QList<Briefing *> held = transferBriefingsOf(ovID, main);
         return held.isEmpty() ? nullptr : held.first();

@@ -33,10 +33,9 @@
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QLabel>
-#include <QRandomGenerator>
-#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QUrl>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 namespace {
@@ -83,7 +82,7 @@ protected:
     {
         TestAppHomeFixture::SetUp();
         OVPreferences::sharedInstance()->setSignedInUser(QStringLiteral("pilot.one"));
-        OVPreferences::sharedInstance()->setString(QStringLiteral("39999"), OVDeviceTransferSettings::udpPortKey());
+        transferUseFreeDiscoveryPorts();
         OVAlertPresenter::setCurrent(&alerts);
         main = OVPersistency::sharedPersistency()->managedObjectContext();
     }
@@ -245,11 +244,8 @@ TEST_F(BriefingHandOver, TwoProcessesHandTheActiveBriefingOverTcp)
 {
     // This process is the device at 127.0.0.2 holding the active briefing; the peer process, the
     // device at 127.0.0.3, is to edit it.
-    QTcpServer probe;
-    ASSERT_TRUE(probe.listen(QHostAddress::LocalHost, 0));
-    const QString tcpPort = QString::number(probe.serverPort());
-    probe.close();
-    const QString udpPort = QString::number(20000 + QRandomGenerator::global()->bounded(30000));
+    const QString tcpPort = QString::number(transferFreeTcpPort());
+    const QString udpPort = QString::number(transferFreeUdpPort());
     OVPreferences *preferences = OVPreferences::sharedInstance();
     preferences->setSignedInUser(QStringLiteral("alpha"));
     preferences->setString(QStringLiteral("127.0.0.2"), OVDeviceTransferSettings::localAddressKey());
@@ -283,7 +279,19 @@ TEST_F(BriefingHandOver, TwoProcessesHandTheActiveBriefingOverTcp)
     ASSERT_TRUE(TestWait::until([alpha] { return alpha->isTCPConnected(); }, 10000));
 
     OVBriefingInterDeviceCommunication handler;
-    handler.sendActiveBriefing();
+    {
+        // The window's thread holds the working folder: the package is packed on a worker, which
+        // waits for it, while the window goes on; packed here, it would be ready on return.
+        const QString packed = OVBriefingBasicCommunication::packagePath(active);
+        const BriefingPackage::WorkingFolderLock hold(active);
+        handler.sendActiveBriefing();
+        EXPECT_FALSE(QFileInfo::exists(packed));
+        bool turned = false;
+        QTimer::singleShot(0, &handler, [&] { turned = true; });
+        ASSERT_TRUE(TestWait::until([&] { return turned; }));
+        EXPECT_FALSE(QFileInfo::exists(packed));
+        EXPECT_FALSE(bravo.hasSeen(QStringLiteral("briefing-receipt")));
+    }
     // Bravo stores it and activates it for another master ("3"); this device keeps the backup.
     ASSERT_FALSE(bravo.waitFor(QStringLiteral("briefing-receipt"), 20000).isEmpty()) << bravo.events().join('\n').toStdString();
     EXPECT_FALSE(bravo.waitFor(QStringLiteral("briefing OV-2P 3")).isEmpty()) << bravo.events().join('\n').toStdString();

@@ -66,6 +66,7 @@ protected:
         TestAppHomeFixture::SetUp();
         main = OVPersistency::sharedPersistency()->managedObjectContext();
         OVPreferences::sharedInstance()->setSignedInUser(QStringLiteral("pilot.ONE"));
+        transferUseFreeDiscoveryPorts();
     }
     void TearDown() override
     {

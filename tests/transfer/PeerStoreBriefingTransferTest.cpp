@@ -5,6 +5,7 @@
 #include "TransferTestSupport.h"
 #include "peerstore/PeerStoreTestSupport.h"
 
+#include "briefings/model/BriefingPackage.h"
 #include "core/OVPathUtilities.h"
 #include "model/Briefing.h"
 #include "model/CoreDataHelper.h"
@@ -32,6 +33,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <atomic>
 #include <gtest/gtest.h>
 
@@ -323,6 +325,64 @@ TEST_F(PeerStoreBriefingTransfer, SenderReportsSuccessOnlyWhenTheReceiverComplet
     ASSERT_TRUE(TestWait::until([&] { return otherRow(id).isEmpty(); }, 20000));
 }
 
+TEST_F(PeerStoreBriefingTransfer, TheSendPacksOnAWorkerWhileTheWindowGoesOn)
+{
+    Briefing *active = activeBriefing(QStringLiteral("OV-FREE"));
+    ASSERT_TRUE(active);
+    startBoth();
+    const QString id = QStringLiteral("OV-FREE-") + active->serverPath();
+    OVPeerStore *store = OVPeerStoreManager::shared()->peerStore();
+    const auto ownRow = [&] {
+        const auto rows = store->execute(transferSelect);
+        if (rows)
+            for (const OVPeerStoreQueryResultItem &item : rows->items)
+                if (item.documentID() == id)
+                    return true;
+        return false;
+    };
+
+    // The window's thread holds the briefing's working folder: a send that packed where it was
+    // asked would go ahead on this thread and have its row on the way when the call returns;
+    // packed on a worker, it waits until the folder is free, and the window goes on meanwhile.
+    std::optional<BriefingPackage::WorkingFolderLock> hold(std::in_place, active);
+    manager->sendBriefingFromViewController(nullptr);
+    bool turned = false;
+    QTimer::singleShot(0, manager, [&] { turned = true; });
+    ASSERT_TRUE(TestWait::until([&] { return turned; }));
+    // A statement of the store's after whatever the send may have queued there.
+    bool ran = false;
+    store->executeAsync(transferSelect, {}, [&](std::optional<OVPeerStoreQueryResult>, std::optional<OVError>) { ran = true; });
+    ASSERT_TRUE(TestWait::until([&] { return ran; }));
+    EXPECT_FALSE(ownRow());
+    ASSERT_TRUE(manager->activeBriefingWorkflow());
+    EXPECT_TRUE(manager->activeBriefingWorkflow()->isRunning());
+
+    hold.reset();
+    ASSERT_TRUE(waitForOtherStatus(id, QStringLiteral("pending")));
+    EXPECT_TRUE(OVPeerStoreAttachmentToken::isToken(otherRow(id).value(QStringLiteral("briefingData"))));
+    EXPECT_TRUE(ownRow());
+}
+
+TEST_F(PeerStoreBriefingTransfer, ASecondSendWhilePackingSendsOnce)
+{
+    Briefing *active = activeBriefing(QStringLiteral("OV-TWICE"));
+    ASSERT_TRUE(active);
+    startBoth();
+    const QString id = QStringLiteral("OV-TWICE-") + active->serverPath();
+    int inserted = 0;
+    QObject::connect(manager, &OVPeerStoreBriefingTransferManager::transferStatusWritten, manager,
+                     [&](const QString &doc, const QString &status, bool) { inserted += doc == id && status == QLatin1String("pending"); });
+    {
+        // Both sends are asked while the first still waits to pack; only the later one goes out.
+        const BriefingPackage::WorkingFolderLock hold(active);
+        manager->sendBriefingFromViewController(nullptr);
+        manager->sendBriefingFromViewController(nullptr);
+    }
+    ASSERT_TRUE(waitForOtherStatus(id, QStringLiteral("pending")));
+    TestWait::processEventsFor(300);
+    EXPECT_EQ(inserted, 1);
+}
+
 TEST_F(PeerStoreBriefingTransfer, AnImportThatNeverEndsIsNoSuccessOnTheSender)
 {
     Briefing *active = activeBriefing(QStringLiteral("OV-T"));
@@ -397,6 +457,30 @@ TEST_F(PeerStoreBriefingTransfer, ReceiverImportsConfirmsAndCompletesItsOwnRow)
 
     advance(5500);
     ASSERT_TRUE(TestWait::until([&] { return otherRow(QStringLiteral("OV-IN-new.zip")).isEmpty(); }, 20000));
+}
+
+TEST_F(PeerStoreBriefingTransfer, AVersionHeldAlreadyEndsTheReceiveOverlayWithSuccess)
+{
+    // The shared briefing row of the other device brought this version in before its transfer row
+    // arrived: the transfer completes without a second copy, and the overlay it opened says so
+    // instead of waiting for an import that never comes and timing out.
+    Briefing *held = activeBriefing(QStringLiteral("OV-HELD"));
+    ASSERT_TRUE(held);
+    startBoth();
+    const QByteArray data = package(QStringLiteral("held"));
+    otherWrites(offer(QStringLiteral("held"), data, properties(QStringLiteral("OV-HELD"), data, held->serverPath())));
+
+    ASSERT_TRUE(waitForOtherStatus(QStringLiteral("held"), QStringLiteral("completed"), 30000))
+        << otherRow(QStringLiteral("held")).value(QStringLiteral("status")).toString().toStdString();
+    ASSERT_TRUE(TestWait::until([&] { return storeTransferOverlay(manager).contains(QStringLiteral("was successfully transferred to other device!")); }, 20000))
+        << storeTransferOverlay(manager).toStdString();
+    EXPECT_EQ(manager->activeBriefingWorkflow(), nullptr);
+    EXPECT_EQ(transferBriefingsOf(QStringLiteral("OV-HELD"), main).size(), 1);
+    // Past the activity's time-out nothing turns the success into an error.
+    advance(OVBriefingWorkflow::activityTimeoutMilliseconds + 1000);
+    TestWait::processEventsFor(200);
+    EXPECT_TRUE(storeTransferOverlay(manager).isEmpty() || storeTransferOverlay(manager).contains(QStringLiteral("successfully")))
+        << storeTransferOverlay(manager).toStdString();
 }
 
 TEST_F(PeerStoreBriefingTransfer, ADamagedPackageIsDeclinedWithTheImportsReason)

@@ -25,6 +25,7 @@ public:
         TestAppHomeFixture::SetUp();
         nowMs = QDateTime::currentMSecsSinceEpoch();
         OVClock::setTimeSource([this] { return QDateTime::fromMSecsSinceEpoch(nowMs.load(), Qt::UTC); });
+        transferUseFreeDiscoveryPorts();
         handler()->setupPeerAndSession();
         OVNotificationCenter *center = OVNotificationCenter::defaultCenter();
         center->addObserver(&observer, QStringLiteral("MCDidChangeStateNotification"), [this](const OVNotification &n) {

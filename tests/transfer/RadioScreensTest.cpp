@@ -49,8 +49,7 @@ protected:
         preferences->setMultiPeerModeEnabled(true);
         preferences->setBool(true, QStringLiteral("tcpModeEnabled"));
         // Nobody listens on these ports.
-        preferences->setString(QStringLiteral("39998"), OVDeviceTransferSettings::udpPortKey());
-        preferences->setString(QStringLiteral("39997"), OVPeerSessionSettings_discoveryPort());
+        transferUseFreeDiscoveryPorts();
         handler()->setupPeerAndSession();
     }
     void TearDown() override
@@ -60,7 +59,6 @@ protected:
         OVClock::setTimeSource({});
         TestAppHomeFixture::TearDown();
     }
-    static QString OVPeerSessionSettings_discoveryPort() { return QStringLiteral("peerSessionDiscoveryPort"); }
     static OVMultiPeerHandler *handler() { return OVMultiPeerHandler::shared(); }
     static OVThemeManager *themes() { return OVThemeManager::sharedThemeManager(); }
     void advance(int milliseconds)
@@ -210,7 +208,7 @@ TEST_F(RadioScreens, FailedTcpConnectEndsTheConnectingState)
     list.resize(450, 300);
     list.show();
     // Nothing listens at this address's TCP port.
-    OVPreferences::sharedInstance()->setString(QStringLiteral("39996"), OVDeviceTransferSettings::tcpPortKey());
+    OVPreferences::sharedInstance()->setString(QString::number(transferFreeTcpPort()), OVDeviceTransferSettings::tcpPortKey());
     heard(QStringLiteral("127.0.0.9"), QStringLiteral("eve"));
     list.updateTable();
     list.selectRow(0);

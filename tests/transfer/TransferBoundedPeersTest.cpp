@@ -8,8 +8,6 @@
 #include "support/TestWait.h"
 
 #include <QFile>
-#include <QRandomGenerator>
-#include <QTcpServer>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -33,13 +31,10 @@ protected:
     void SetUp() override
     {
         TestAppHomeFixture::SetUp();
-        QTcpServer probe;
-        ASSERT_TRUE(probe.listen(QHostAddress::LocalHost, 0));
-        tcpPort = probe.serverPort();
-        probe.close();
+        tcpPort = transferFreeTcpPort();
         bravo = std::make_unique<TransferPeerProcess>(QStringList{
             "--local", "127.0.0.1", "--broadcast", "127.255.255.255", "--udp-port",
-            QString::number(20000 + QRandomGenerator::global()->bounded(30000)), "--tcp-port", QString::number(tcpPort),
+            QString::number(transferFreeUdpPort()), "--tcp-port", QString::number(tcpPort),
             "--user", "bravo", "--fake-clock", "--log", logs.filePath(QStringLiteral("bravo.log"))});
         ASSERT_TRUE(bravo->isReady());
         bravo->command(QStringLiteral("advertise"));

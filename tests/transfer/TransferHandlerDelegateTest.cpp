@@ -84,7 +84,7 @@ protected:
         TestAppHomeFixture::SetUp();
         OVPreferences::sharedInstance()->setSignedInUser(QStringLiteral("alpha"));
         // Nobody listens on this port; the advertising only has to go somewhere harmless.
-        OVPreferences::sharedInstance()->setString(QStringLiteral("39998"), OVDeviceTransferSettings::udpPortKey());
+        transferUseFreeDiscoveryPorts();
     }
 
     // A session with a raw peer, accepted on this side.

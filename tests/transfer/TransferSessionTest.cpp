@@ -24,7 +24,7 @@ protected:
         TestAppHomeFixture::SetUp();
         OVPreferences::sharedInstance()->setSignedInUser(QStringLiteral("alpha"));
         // Nobody listens on this port; the advertising only has to go somewhere harmless.
-        OVPreferences::sharedInstance()->setString(QStringLiteral("39999"), OVDeviceTransferSettings::udpPortKey());
+        transferUseFreeDiscoveryPorts();
         center = OVNotificationCenter::defaultCenter();
         center->addObserver(&owner, QStringLiteral("TCPLostConnectionNotification"), [this](const OVNotification &) { ++lost; });
         center->addObserver(&owner, QStringLiteral("DidReceiveProtocolMessageFileNotification"),

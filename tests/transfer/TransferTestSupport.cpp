@@ -6,22 +6,31 @@
 #include "model/BriefingDescription.h"
 #include "model/CoreDataHelper.h"
 #include "platform/files/OVZipArchive.h"
+#include "peerstore/PeerStoreTestSupport.h"
 #include "platform/peerstore/OVPeerStore.h"
 #include "preferences/OVPreferences.h"
 #include "store/OVPeerStoreManager.h"
 #include "support/FixtureBuilders.h"
 #include "support/TestWait.h"
+#include "transfer/devices/OVDeviceTransferSettings.h"
 #include "transfer/devices/OVProtocolJson.h"
 #include "transfer/devices/OVPeerSessionSettings.h"
 #include "transfer/devices/OVProtocolMessageManager.h"
 
 #include <QDir>
 #include <QRandomGenerator>
+#include <QTcpServer>
 
 bool TransferRawPeer::connectTo(quint16 port, const QString &address)
 {
+    // Having been connected counts, not being so still: a device that is turned away is closed at
+    // once, and on a busy machine that can happen before anyone looks.
+    bool connected = false;
+    const QMetaObject::Connection watch = QObject::connect(&m_socket, &QTcpSocket::connected, [&connected] { connected = true; });
     m_socket.connectToHost(QHostAddress(address), port);
-    return TestWait::until([this] { return m_socket.state() == QAbstractSocket::ConnectedState; });
+    const bool reached = TestWait::until([&connected] { return connected; });
+    QObject::disconnect(watch);
+    return reached;
 }
 
 void TransferRawPeer::send(const QByteArray &bytes)
@@ -123,10 +132,28 @@ QStringList transferStoredPackages()
     return QDir(OVPathUtilities::orvantaBriefingsFolderPath()).entryList({"*.zip"}, QDir::Files);
 }
 
+quint16 transferFreeTcpPort()
+{
+    QTcpServer probe;
+    return probe.listen(QHostAddress::LocalHost, 0) ? probe.serverPort() : 0;
+}
+
+quint16 transferFreeUdpPort()
+{
+    return PeerStoreTestSupport::freeUdpPorts(1).value(0);
+}
+
+void transferUseFreeDiscoveryPorts()
+{
+    OVPreferences *preferences = OVPreferences::sharedInstance();
+    preferences->setString(QString::number(transferFreeUdpPort()), OVDeviceTransferSettings::udpPortKey());
+    preferences->setString(QString::number(transferFreeUdpPort()), OVPeerSessionSettings::discoveryPortKey());
+}
+
 void transferConfigureRadio(const QString &user, int groupBlock, QString *group, QString *port)
 {
     *group = QStringLiteral("239.255.%1.%2").arg(groupBlock).arg(QRandomGenerator::global()->bounded(1, 250));
-    *port = QString::number(20000 + QRandomGenerator::global()->bounded(30000));
+    *port = QString::number(transferFreeUdpPort());
     OVPreferences *preferences = OVPreferences::sharedInstance();
     preferences->setSignedInUser(user);
     preferences->setMultiPeerModeEnabled(true);

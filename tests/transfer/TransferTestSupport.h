@@ -78,8 +78,16 @@ QList<Briefing *> transferBriefingsOf(const QString &ovID, OVManagedObjectContex
 // The packages stored in the briefings folder (file names).
 QStringList transferStoredPackages();
 
+// A port the system hands out as free this moment. A test's devices meet on one of these, never
+// on a fixed or guessed port: copies of the tests that run side by side would hear each other.
+quint16 transferFreeTcpPort();
+quint16 transferFreeUdpPort();
+// The TCP mode's broadcast and the radio session's discovery on free ports of this test, for a
+// test that starts either mode without a peer of its own to meet.
+void transferUseFreeDiscoveryPorts();
+
 // Signs user in with the radio session switched on, discovering over a random multicast group of
-// the given block and a random port, every 200 ms; group and port come back for the peer process.
+// the given block and a free port, every 200 ms; group and port come back for the peer process.
 void transferConfigureRadio(const QString &user, int groupBlock, QString *group, QString *port);
 
 // The store manager opens its store in folder, discovering on the given loopback port; a positive

@@ -14,19 +14,11 @@
 #include <QMutex>
 #include <QProcess>
 #include <QRandomGenerator>
-#include <QTcpServer>
 #include <atomic>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
 namespace {
-
-quint16 transferFreePort()
-{
-    QTcpServer probe;
-    probe.listen(QHostAddress::LocalHost, 0);
-    return probe.serverPort();
-}
 
 // This process is the device at 127.0.0.2 on a clock the test moves; the peer process is the
 // device at 127.0.0.3 on a clock of its own that the test moves by command. They find each other
@@ -39,8 +31,8 @@ protected:
         TestAppHomeFixture::SetUp();
         nowMs = QDateTime::currentMSecsSinceEpoch();
         OVClock::setTimeSource([this] { return QDateTime::fromMSecsSinceEpoch(nowMs.load(), Qt::UTC); });
-        udpPort = quint16(20000 + QRandomGenerator::global()->bounded(30000));
-        tcpPort = transferFreePort();
+        udpPort = transferFreeUdpPort();
+        tcpPort = transferFreeTcpPort();
         OVPreferences *preferences = OVPreferences::sharedInstance();
         preferences->setSignedInUser(QStringLiteral("alpha"));
         preferences->setString(QStringLiteral("127.0.0.2"), OVDeviceTransferSettings::localAddressKey());

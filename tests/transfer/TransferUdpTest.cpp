@@ -3,7 +3,6 @@
 #include "support/TestWait.h"
 #include "transfer/devices/UDPBroadcastConnection.h"
 
-#include <QRandomGenerator>
 #include <QUdpSocket>
 #include <gtest/gtest.h>
 
@@ -12,7 +11,7 @@ namespace {
 class TransferUdp : public TestAppHomeFixture
 {
 protected:
-    const quint16 port = quint16(20000 + QRandomGenerator::global()->bounded(30000));
+    const quint16 port = transferFreeUdpPort();
     const QHostAddress loopbackBroadcast{QStringLiteral("127.255.255.255")};
 };
 

@@ -597,6 +597,14 @@ std::optional<QVariantMap> OVPeerStore::newAttachment(const QString &filePath, c
     return m_attachments.create(filePath, metadata, m_configuration.maximumAttachmentBytes, error);
 }
 
+OVPeerStore::AttachmentMaker OVPeerStore::attachmentMaker() const
+{
+    return [attachments = m_attachments, maximum = m_configuration.maximumAttachmentBytes](
+               const QString &filePath, const QMap<QString, QString> &metadata, OVError *error) mutable {
+        return attachments.create(filePath, metadata, maximum, error);
+    };
+}
+
 std::shared_ptr<OVPeerStoreHandle> OVPeerStore::fetchAttachment(const QVariant &token, QObject *context,
                                                                 FetchHandler handler, OVError *error)
 {

@@ -107,6 +107,11 @@ public:
     // Attachments: a file copied in under its content hash; the token goes into a row field.
     std::optional<QVariantMap> newAttachment(const QString &filePath, const QMap<QString, QString> &metadata,
                                              OVError *error = nullptr);
+    // newAttachment for any thread, and for as long as the caller likes: it holds what it needs of
+    // the instance, not the instance. For copying a large file in on a worker.
+    using AttachmentMaker = std::function<std::optional<QVariantMap>(const QString &filePath, const QMap<QString, QString> &metadata,
+                                                                     OVError *error)>;
+    AttachmentMaker attachmentMaker() const;
     using FetchHandler = std::function<void(const OVPeerStoreAttachmentFetchEvent &event)>;
     std::shared_ptr<OVPeerStoreHandle> fetchAttachment(const QVariant &token, QObject *context, FetchHandler handler,
                                                        OVError *error = nullptr);

@@ -504,6 +504,7 @@ void OVPeerStoreBriefingTransferManager::sendBriefingToPeer(const OVPeerStorePee
     m_sendingTransferID.clear();
     m_sendRowInserted = false;
     m_sendAccepted = false;
+    const quint64 send = ++m_sendNumber;
 
     OVManagedObjectContext *context = OVPersistency::sharedPersistency()->managedObjectContext();
     Briefing *briefing = context ? CoreDataHelper::activeBriefingInContext(context) : nullptr;
@@ -515,56 +516,93 @@ void OVPeerStoreBriefingTransferManager::sendBriefingToPeer(const OVPeerStorePee
         OVLog::info(QStringLiteral("The active briefing has no identifier or no server path to transfer"));
         return;
     }
-    QString filePath = BriefingPackage::localPath(briefing);
-    const QString state = briefing->state();
-    // The store's briefing rows pack the same working folder into the same file on a worker; the
-    // folder stays ours until the package is packed, hashed and handed to the store.
-    std::optional<BriefingPackage::WorkingFolderLock> hold;
-    if (state == QLatin1String("2") || state == QLatin1String("3")) {
-        // An active briefing travels as its working folder freshly packed, with its state document.
-        hold.emplace(briefing);
-        filePath = packagePath(briefing);
-        if (!prepareBriefingForTransfer(briefing)) {
-            OVLog::info(QStringLiteral("The active briefing could not be packed for the transfer"));
-            return;
-        }
-    }
-    QMap<QString, QString> descriptor = OVProtocolMessageManager::shared()->customPropertiesDictionary(briefing);
+    // An active briefing travels as its working folder freshly packed, with its state document;
+    // another as the package it came as. Packing, hashing and copying into the store run on a
+    // worker in a context of its own, so that neither a large briefing nor another packing of the
+    // same folder (the store's briefing rows repack it after a save) holds the window.
+    const bool active = briefing->state() == QLatin1String("2") || briefing->state() == QLatin1String("3");
+    const QString filePath = active ? packagePath(briefing) : BriefingPackage::localPath(briefing);
+    const OVManagedObjectID objectID = briefing->objectID();
+    const QMap<QString, QString> descriptor = OVProtocolMessageManager::shared()->customPropertiesDictionary(briefing);
     const QString docID = briefing->ovID() + QLatin1Char('-') + briefing->serverPath();
-    if (filePath.isEmpty() || !QFileInfo(filePath).isFile()) {
-        OVLog::info(QStringLiteral("No briefing file to transfer"));
+    OVPeerStore *store = m_peerStoreStore.data();
+    if (!store) {
+        failSend(OVError(QString(), 0, OVLocalizedString("The peer-to-peer store is not running")));
         return;
     }
-    // The receiver's import checks the package against this hash; a freshly packed working folder
-    // is not the package the briefing came as, so the hash is that of the file that travels.
-    const QByteArray digest = OVCrypto::md5OfFile(filePath);
-    if (!digest.isEmpty())
-        descriptor.insert(QStringLiteral("BriefingVersionHash"), QString::fromLatin1(digest.toHex()));
     m_sendingTransferID = docID;
-    insertTransferRow(docID, filePath, peer, descriptor);
+    const OVPeerStore::AttachmentMaker makeAttachment = store->attachmentMaker();
+    const QMap<QString, QString> metadata{{QStringLiteral("receivedFrom"), OVPeerStoreBriefingTransferManager_senderName()}};
+    QPointer<OVPeerStoreBriefingTransferManager> self(this);
+    OVDispatch::asyncGlobal([self, send, active, objectID, filePath, docID, peer, descriptor, metadata, makeAttachment] {
+        QString refusal;
+        OVError error;
+        std::optional<QVariantMap> attachment;
+        QMap<QString, QString> properties = descriptor;
+        std::unique_ptr<OVManagedObjectContext> child = OVPersistency::sharedPersistency()->createChildManagedObjectContext();
+        const auto packAndCopy = [&](Briefing *briefing) {
+            // The folder stays this send's until the package is packed, hashed and copied.
+            std::optional<BriefingPackage::WorkingFolderLock> hold;
+            if (active) {
+                hold.emplace(briefing);
+                const std::optional<BriefingPackage::PackingJob> packing = prepareBriefingPackingForTransfer(briefing);
+                if (!packing || !BriefingPackage::packWorkingFolder(*packing)) {
+                    refusal = QStringLiteral("The active briefing could not be packed for the transfer");
+                    return;
+                }
+            }
+            if (filePath.isEmpty() || !QFileInfo(filePath).isFile()) {
+                refusal = QStringLiteral("No briefing file to transfer");
+                return;
+            }
+            // The receiver's import checks the package against this hash; a freshly packed working
+            // folder is not the package the briefing came as, so the hash is that of the file that travels.
+            const QByteArray digest = OVCrypto::md5OfFile(filePath);
+            if (!digest.isEmpty())
+                properties.insert(QStringLiteral("BriefingVersionHash"), QString::fromLatin1(digest.toHex()));
+            attachment = makeAttachment(filePath, metadata, &error);
+        };
+        if (!child) {
+            refusal = QStringLiteral("No briefing file to transfer");
+        } else {
+            child->performBlockAndWait([&] {
+                if (auto *briefing = dynamic_cast<Briefing *>(child->existingObjectWithID(objectID)))
+                    packAndCopy(briefing);
+                else
+                    refusal = QStringLiteral("No active briefing found");
+            });
+        }
+        child.reset();
+        OVDispatch::async([self, send, refusal, error, attachment, docID, peer, properties] {
+            // A later send, or the end of the store, took over meanwhile.
+            if (!self || send != self->m_sendNumber || self->m_sendingTransferID != docID)
+                return;
+            if (!refusal.isEmpty()) {
+                OVLog::info(refusal);
+                self->m_sendingTransferID.clear();
+            } else if (!attachment) {
+                self->failSend(error);
+            } else {
+                self->insertTransferRow(docID, *attachment, peer, properties);
+            }
+        });
+    });
 }
 
-void OVPeerStoreBriefingTransferManager::insertTransferRow(const QString &docID, const QString &filePath,
+void OVPeerStoreBriefingTransferManager::failSend(const OVError &error)
+{
+    OVLog::info(QStringLiteral("Error creating attachment or document: ") + error.description());
+    m_sendingTransferID.clear();
+    finishWorkflow(OVLocalizedString("Failed to transfer briefing: %1").arg(error.title()));
+}
+
+void OVPeerStoreBriefingTransferManager::insertTransferRow(const QString &docID, const QVariantMap &attachment,
                                                            const OVPeerStorePeer &peer, const QMap<QString, QString> &descriptor)
 {
     QPointer<OVPeerStoreBriefingTransferManager> self(this);
-    const auto fail = [self](const OVError &error) {
-        OVLog::info(QStringLiteral("Error creating attachment or document: ") + error.description());
-        if (!self)
-            return;
-        self->m_sendingTransferID.clear();
-        self->finishWorkflow(OVLocalizedString("Failed to transfer briefing: %1").arg(error.title()));
-    };
     OVPeerStore *store = m_peerStoreStore.data();
     if (!store) {
-        fail(OVError(QString(), 0, OVLocalizedString("The peer-to-peer store is not running")));
-        return;
-    }
-    OVError error;
-    const std::optional<QVariantMap> attachment =
-        store->newAttachment(filePath, {{QStringLiteral("receivedFrom"), OVPeerStoreBriefingTransferManager_senderName()}}, &error);
-    if (!attachment) {
-        fail(error);
+        failSend(OVError(QString(), 0, OVLocalizedString("The peer-to-peer store is not running")));
         return;
     }
     QVariantMap properties;
@@ -575,15 +613,18 @@ void OVPeerStoreBriefingTransferManager::insertTransferRow(const QString &docID,
                           {receiverIDAttributeName, peer.peerKey},
                           {statusAttributeName, statusPending},
                           {timestampAttributeName, timestampText(double(OVClock::now().toMSecsSinceEpoch()) / 1000.0)},
-                          {briefingDataAttributeName, *attachment},
+                          {briefingDataAttributeName, attachment},
                           {briefingPropertiesAttributeName, properties}};
     store->executeAsync(insertStatement(), {{QStringLiteral("doc"), row}},
-                        [self, fail, docID](std::optional<OVPeerStoreQueryResult>, std::optional<OVError> failure) {
+                        [self, docID](std::optional<OVPeerStoreQueryResult>, std::optional<OVError> failure) {
+                            if (!self)
+                                return;
                             if (failure) {
-                                fail(*failure);
+                                if (self->m_sendingTransferID == docID)
+                                    self->failSend(*failure);
                                 return;
                             }
-                            if (self && self->m_sendingTransferID == docID) {
+                            if (self->m_sendingTransferID == docID) {
                                 self->m_sendRowInserted = true;
                                 Q_EMIT self->transferStatusWritten(docID, self->statusPending, true);
                             }
@@ -697,15 +738,13 @@ void OVPeerStoreBriefingTransferManager::acceptTransfer(const Values &peerStoreV
                     OVLog::info(QStringLiteral("Briefing transfer %1: this version is held here already").arg(docID));
                     m_handedOverTransfers.insert(docID);
                     updateTransferStatus(docID, statusAccepted);
-                    // The overlay's end completes the row after its message; without one, here.
-                    OVBriefingWorkflow *workflow = activeBriefingWorkflow();
-                    if (docID == m_receivingTransferID && workflow && workflow->isRunning()) {
+                    // The overlay's end completes the row after its message. The overlay of this
+                    // receipt may have been queued just above and not be up yet; its finish is
+                    // queued behind it, and completes the row on its own where no overlay runs.
+                    if (docID == m_receivingTransferID)
                         finishReceiveWorkflowAfterImport();
-                    } else {
-                        if (docID == m_receivingTransferID)
-                            endReceiving();
+                    else
                         completeReceivedTransfer(docID);
-                    }
                     return;
                 }
         if (!OVPeerStoreBriefingReceipts::shared()->take(flight, OVPeerStoreBriefingReceipts::Road::Transfer)) {
@@ -946,10 +985,20 @@ void OVPeerStoreBriefingTransferManager::managedObjectContextDidSave(const OVCon
 void OVPeerStoreBriefingTransferManager::finishReceiveWorkflowAfterImport()
 {
     QPointer<OVPeerStoreBriefingTransferManager> self(this);
-    OVDispatch::async([self] {
-        if (!self || !self->activeBriefingWorkflow() || !self->activeBriefingWorkflow()->isRunning())
+    const QString receipt = m_receivingTransferID;
+    OVDispatch::async([self, receipt] {
+        if (!self)
             return;
         OVBriefingWorkflow *workflow = self->activeBriefingWorkflow();
+        // The package is in: without an overlay that waits for this very receipt (closed, or
+        // cancelled when the sender went) its row is completed all the same, or the sender would
+        // wait on "accepted" for ever.
+        if (!workflow || !workflow->isRunning() || receipt != self->m_receivingTransferID) {
+            if (receipt == self->m_receivingTransferID)
+                self->endReceiving();
+            self->completeReceivedTransfer(receipt);
+            return;
+        }
         workflow->updateReceivingWithPercentage(QStringLiteral("100"));
         const QString docID = self->m_receivingTransferID;
         self->endReceiving();

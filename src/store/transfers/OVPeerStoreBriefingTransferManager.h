@@ -144,8 +144,9 @@ private:
     void reactAsSender(const QString &docID, const Values &values);
     void logIgnoredRow(const QString &docID, const QString &why);
     void declineTransfer(const QString &docID, const QString &reason);
-    void insertTransferRow(const QString &docID, const QString &filePath, const OVPeerStorePeer &peer,
+    void insertTransferRow(const QString &docID, const QVariantMap &attachment, const OVPeerStorePeer &peer,
                            const QMap<QString, QString> &descriptor);
+    void failSend(const OVError &error);
     // Takes the workflow away from the manager and keeps it until its closing message is gone.
     void releaseWorkflow();
     void endReceiving();
@@ -157,6 +158,8 @@ private:
     QList<OVPeerStorePeer> m_peerStorePeers;
     std::shared_ptr<OVPeerStoreHandle> m_observer;
     QHash<QString, std::shared_ptr<OVPeerStoreHandle>> m_activeAttachmentFetchers;
+    // Counts the sends started here: a package packed on a worker for an earlier one is dropped.
+    quint64 m_sendNumber = 0;
     bool m_pendingFinishReceiveWorkflowAfterImport = false;
 
     // The hand-over the current workflow belongs to, on either side.

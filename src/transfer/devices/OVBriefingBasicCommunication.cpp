@@ -29,19 +29,34 @@ bool OVBriefingBasicCommunication::prepareBriefingForTransfer(Briefing *briefing
 {
     if (!briefing)
         return false;
+    // Both steps under one hold, so that no other packing of the folder comes in between.
+    const BriefingPackage::WorkingFolderLock hold(briefing);
+    const std::optional<BriefingPackage::PackingJob> job = prepareBriefingPackingForTransfer(briefing);
+    return job && BriefingPackage::packWorkingFolder(*job);
+}
+
+std::optional<BriefingPackage::PackingJob> OVBriefingBasicCommunication::prepareBriefingPackingForTransfer(Briefing *briefing)
+{
+    if (!briefing)
+        return std::nullopt;
     BriefingOperations::createOrvantaTopic(briefing);
-    OVManagedObjectContext *context = managedObjectContext();
-    if (context->hasChanges() && !context->save())
-        return false;
+    // The briefing's own context: the main one, or a child on a worker that packs off the window.
+    OVManagedObjectContext *context = briefing->managedObjectContext() ? briefing->managedObjectContext()
+                                                                       : OVPersistency::sharedPersistency()->managedObjectContext();
+    const auto save = [context] {
+        return context->parentContext() ? OVPersistency::sharedPersistency()->saveChildContext(context) : context->save();
+    };
+    if (context->hasChanges() && !save())
+        return std::nullopt;
     const QString path = packagePath(briefing);
     // The server path names the package inside the working folder; a name that climbs out of
     // it is not packed.
     if (briefing->serverPath().isEmpty() || QFileInfo(briefing->serverPath()).fileName() != briefing->serverPath())
-        return false;
-    const bool packed = BriefingPackage::compressWorkingFolderAtPath(briefing, path);
+        return std::nullopt;
+    std::optional<BriefingPackage::PackingJob> job = BriefingPackage::prepareWorkingFolderForPacking(briefing, path);
     if (context->hasChanges())
-        context->save();
-    return packed;
+        save();
+    return job;
 }
 
 OVFileItem OVBriefingBasicCommunication::fileItemForBriefing(const Briefing *briefing)

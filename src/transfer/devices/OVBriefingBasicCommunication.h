@@ -1,5 +1,7 @@
 #pragma once
 
+#include "briefings/model/BriefingPackage.h"
+
 #include "platform/foundation/OVError.h"
 #include "transfer/area/OVFileItem.h"
 
@@ -27,6 +29,10 @@ public:
     // Registers the state document, saves pending changes and packs the working folder into the
     // package at packagePath(). False when the first save or the packing fails.
     bool prepareBriefingForTransfer(Briefing *briefing);
+    // The same in two steps: this one, on the thread of the briefing's context (the main one or a
+    // child), registers the state document, saves and writes the folder's files; the job it
+    // returns packs them on any thread (BriefingPackage::packWorkingFolder).
+    static std::optional<BriefingPackage::PackingJob> prepareBriefingPackingForTransfer(Briefing *briefing);
     // The working folder joined with the briefing's server path.
     static QString packagePath(const Briefing *briefing);
     static OVFileItem fileItemForBriefing(const Briefing *briefing);

@@ -93,26 +93,51 @@ void OVBriefingInterDeviceCommunication::sendBriefing(Briefing *briefing)
 {
     if (!briefing || !isTCPMode())
         return;
-    // The package is packed into the working folder and read back from it: no other packing of
-    // that folder (the store's rows repack an active briefing after a save) may come in between.
-    BriefingPackage::WorkingFolderLock holdingWorkingFolder(briefing);
-    if (!prepareBriefingForTransfer(briefing))
+    // What the store holds is written into the working folder here; the zip is made and read on
+    // a worker, so that a large briefing does not hold the window.
+    const std::optional<BriefingPackage::PackingJob> packing = prepareBriefingPackingForTransfer(briefing);
+    if (!packing)
         return;
-    QFile file(fileItemForBriefing(briefing).url().toLocalFile());
-    if (!file.open(QIODevice::ReadOnly)) {
-        const OVError error(OVError::appDomain(), -1, file.errorString());
-        OVLog::error(QStringLiteral("Unexpected error: %1.").arg(error.description()));
-        if (OVBriefingWorkflow *workflow = activeBriefingWorkflow()) {
-            workflow->setError(error);
-            workflow->cancel();
-        }
-        return;
-    }
-    const QByteArray data = file.readAll();
     Descriptor descriptor = OVProtocolMessageManager::shared()->customPropertiesDictionary(briefing);
     descriptor.insert(OVBriefingInterDevice_messageType, QStringLiteral("0"));
-    OVDeviceConnectionManager::shared()->protocolMessageHandler()->sendFile(data, briefing->serverPath(), OVBriefingInterDevice_module,
-                                                                            OVBriefingInterDevice_variantMap(descriptor));
+    const QString serverPath = briefing->serverPath();
+    const QString path = fileItemForBriefing(briefing).url().toLocalFile();
+    QPointer<OVBriefingInterDeviceCommunication> self(this);
+    OVDispatch::asyncGlobal([self, packing, descriptor, serverPath, path] {
+        QByteArray data;
+        QString failure;
+        {
+            // The package is packed into the working folder and read back from it: no other
+            // packing of that folder (the store's rows repack an active briefing after a save)
+            // may come in between.
+            const BriefingPackage::WorkingFolderLock holdingWorkingFolder(packing->workingFolder);
+            if (!BriefingPackage::packWorkingFolder(*packing))
+                return;
+            QFile file(path);
+            if (file.open(QIODevice::ReadOnly))
+                data = file.readAll();
+            else
+                failure = file.errorString();
+        }
+        if (!failure.isEmpty()) {
+            OVDispatch::async([self, failure] {
+                const OVError error(OVError::appDomain(), -1, failure);
+                OVLog::error(QStringLiteral("Unexpected error: %1.").arg(error.description()));
+                if (OVBriefingWorkflow *workflow = self ? self->activeBriefingWorkflow() : nullptr) {
+                    workflow->setError(error);
+                    workflow->cancel();
+                }
+            });
+            return;
+        }
+        // Handed over on the main queue, where the connection manager lives; the handler takes
+        // the file on to its connection queue.
+        OVDispatch::async([self, data, descriptor, serverPath] {
+            if (self && isTCPMode())
+                OVDeviceConnectionManager::shared()->protocolMessageHandler()->sendFile(
+                    data, serverPath, OVBriefingInterDevice_module, OVBriefingInterDevice_variantMap(descriptor));
+        });
+    });
 }
 
 void OVBriefingInterDeviceCommunication::didReceiveProtocolMessageFileNotification(const QVariantMap &userInfo)

@@ -29,8 +29,11 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
+#include <QElapsedTimer>
 #include <QSocketNotifier>
+#include <QTimer>
 #include <cstdio>
+#include <algorithm>
 #include <utility>
 #include <unistd.h>
 
@@ -253,6 +256,33 @@ void TransferPeer::runCommand(const QString &line)
             listBriefings();
         }, Qt::QueuedConnection);
         emitEvent(QStringLiteral("briefing-handler"));
+    } else if (command == QLatin1String("briefing-send")) {
+        if (!m_briefings) {
+            emitEvent(QStringLiteral("error no briefing-handler"));
+            return;
+        }
+        m_briefings->sendActiveBriefing();
+        emitEvent(QStringLiteral("briefing-sending"));
+    } else if (command == QLatin1String("main-watch")) {
+        if (!m_mainWatch) {
+            m_mainWatch = new QTimer(this);
+            m_mainWatch->setInterval(1);
+            m_mainWatchClock = std::make_unique<QElapsedTimer>();
+            connect(m_mainWatch, &QTimer::timeout, this, [this] {
+                const qint64 now = m_mainWatchClock->elapsed();
+                m_mainWatchLongest = std::max(m_mainWatchLongest, now - m_mainWatchLast);
+                m_mainWatchLast = now;
+                ++m_mainWatchTurns;
+            });
+        }
+        m_mainWatchClock->start();
+        m_mainWatchLast = 0;
+        m_mainWatchLongest = 0;
+        m_mainWatchTurns = 0;
+        m_mainWatch->start();
+        emitEvent(QStringLiteral("main-watch 0 0"));
+    } else if (command == QLatin1String("main-watch-report")) {
+        emitEvent(QStringLiteral("main-watch %1 %2").arg(m_mainWatchLongest).arg(m_mainWatchTurns));
     } else if (command == QLatin1String("briefing-radio")) {
         m_editHandOver = std::make_unique<OVBriefingIOSDeviceCommunication>();
         connect(m_editHandOver.get(), &OVBriefingIOSDeviceCommunication::workflowDidFinishWithMessage, this, [this](const QString &text) {

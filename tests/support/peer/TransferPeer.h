@@ -9,7 +9,9 @@
 
 class OVBriefingIOSDeviceCommunication;
 class OVBriefingInterDeviceCommunication;
+class QElapsedTimer;
 class QSocketNotifier;
+class QTimer;
 class TestAppHome;
 
 // The second device of the transfer tests: one TCP-mode instance in a process of its own, with
@@ -23,11 +25,15 @@ class TestAppHome;
 // Commands: advertise, look, connect ADDRESS, accept, refuse, send PATH, custom TEXT, clock MS,
 // close, quit; for the briefing hand-over briefing-handler (starts the protocol-message hand-over),
 // briefing-radio (starts the radio session's edit hand-over), briefing-list, briefing-import PATH
-// OVID STATE (a briefing held here), briefing-recent OVID (a recent one), app-start (the app's own start-up in TCP mode).
+// OVID STATE (a briefing held here), briefing-recent OVID (a recent one), briefing-send (hands the
+// active briefing over the TCP session, after briefing-handler), app-start (the app's own start-up
+// in TCP mode); main-watch (starts timing the turns of the main thread's event loop) and
+// main-watch-report (the longest turn since, in milliseconds, and how many there were).
 // Events: ready, heard ADDRESS NAME, request NAME, status N, raw REQUEST BYTES, file MD5 BYTES,
 // session 0|1, connected NAME, lost, error TEXT; briefing-receipt (a received package was handled)
 // followed by the list, one briefing OVID STATE a briefing, and briefing-list-end;
-// briefing-finished TEXT (the edit hand-over's closing message); briefing-imported; app-started PORT.
+// briefing-finished TEXT (the edit hand-over's closing message); briefing-imported; briefing-sending;
+// app-started PORT; main-watch LONGEST_MS TURNS.
 class TransferPeer : public QObject
 {
     Q_OBJECT
@@ -57,4 +63,10 @@ private:
     std::function<void(bool)> m_answer;
     std::unique_ptr<OVBriefingInterDeviceCommunication> m_briefings;
     std::unique_ptr<OVBriefingIOSDeviceCommunication> m_editHandOver;
+    // The main loop's watch: a timer that fires on every turn, and the longest gap between two.
+    QTimer *m_mainWatch = nullptr;
+    std::unique_ptr<QElapsedTimer> m_mainWatchClock;
+    qint64 m_mainWatchLast = 0;
+    qint64 m_mainWatchLongest = 0;
+    qint64 m_mainWatchTurns = 0;
 };

@@ -1,6 +1,7 @@
 #include "epub/model/BREpubParser.h"
 #include "epub/model/BookReaderError.h"
 #include "support/FixtureBuilders.h"
+#include "support/TestPaths.h"
 #include "support/TestAppHome.h"
 
 #include <QBuffer>
@@ -388,6 +389,39 @@ TEST_F(EpubPackage, AnUnzipFolderThatCannotBeMadeIsAnError)
     OVError error;
     EXPECT_FALSE(parser.readEpub(path, false, work.filePath(QStringLiteral("file/unzip")), &error));
     EXPECT_FALSE(error.description().isEmpty());
+}
+
+// Books a common converter made, as EPUB 2 and EPUB 3, checked when they were made.
+TEST_F(EpubPackage, ConvertedBooksOfBothVersions)
+{
+    for (const char *name : {"handbook-epub2.epub", "handbook-epub3.epub"}) {
+        OVError error;
+        BREpubParser parser;
+        const BRBookRef book = parser.readEpub(TestPaths::dataFile(QStringLiteral("epub/") + QLatin1String(name)), false, unzip, &error);
+        ASSERT_TRUE(book) << name << ": " << error.description().toStdString();
+        EXPECT_EQ(book->title(), QStringLiteral("Cabin Crew Handbook")) << name;
+        EXPECT_EQ(book->authorName(), QStringLiteral("Flight Operations")) << name;
+        EXPECT_EQ(book->metadata.language, QStringLiteral("de-DE")) << name;
+        EXPECT_TRUE(book->uniqueIdentifier.value_or(QString()).startsWith(QStringLiteral("urn:uuid:"))) << name;
+        ASSERT_TRUE(book->coverImage) << name;
+        BREpubParser cover;
+        EXPECT_EQ(cover.readCover(TestPaths::dataFile(QStringLiteral("epub/") + QLatin1String(name)), unzip, &error).size(), QSize(60, 80)) << name;
+        // Three levels of headings: the flat list holds the first two.
+        ASSERT_TRUE(book->tableOfContents && book->flatTableOfContents) << name;
+        ASSERT_EQ(book->tableOfContents->size(), 3) << name;
+        QStringList flat;
+        for (const BRTocReferenceRef &entry : *book->flatTableOfContents)
+            flat.append(entry->title.value_or(QString()));
+        EXPECT_EQ(flat, QStringList({"Cabin Crew Handbook", "Safety", "Doors", "Service", "Drinks"})) << name;
+        const BRTocReferenceRef slides = book->tableOfContents->at(1)->children->first()->children->first();
+        EXPECT_EQ(slides->title, QStringLiteral("Slides"));
+        EXPECT_EQ(slides->fragmentID, QStringLiteral("slides"));
+        ASSERT_TRUE(slides->resource) << name;
+        EXPECT_TRUE(slides->resource->fullHref->endsWith(QStringLiteral("text/ch001.xhtml"))) << name;
+        for (const Spine &item : book->spine.spineReferences)
+            EXPECT_TRUE(item.resource->fullHref && QFileInfo(*item.resource->fullHref).isFile()) << name;
+        EXPECT_GE(book->spine.spineReferences.size(), 3) << name;
+    }
 }
 
 // Books Debian ships: their packages write the package vocabulary under a prefix and name

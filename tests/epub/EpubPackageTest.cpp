@@ -1,5 +1,6 @@
 #include "epub/model/BREpubParser.h"
 #include "epub/model/BookReaderError.h"
+#include "platform/files/OVZipArchive.h"
 #include "support/FixtureBuilders.h"
 #include "support/TestPaths.h"
 #include "support/TestAppHome.h"
@@ -350,6 +351,37 @@ TEST_F(EpubPackage, TooManyEntriesAreRefused)
     const QString path = writeBook(QStringLiteral("many.epub"), entries);
     EXPECT_FALSE(parse(path, &error, true));
     EXPECT_TRUE(QFileInfo::exists(path));
+}
+
+// An entry that says it unpacks to almost 4 GiB (its headers rewritten after the archive was
+// made): refused before anything is written, the ePub kept.
+TEST_F(EpubPackage, ABookThatWouldUnpackToGigabytesIsRefused)
+{
+    const QString path = writeBook(QStringLiteral("bomb.epub"), bookEntries({{"OEBPS/zeros", QByteArray(1 << 20, '\0')}}));
+    QByteArray bytes = FixtureBuilders::readFile(path);
+    const QByteArray name = "OEBPS/zeros";
+    int patched = 0;
+    const auto setSize = [&](qsizetype at) {
+        const quint32 size = 0xF0000000u;
+        for (int i = 0; i < 4; ++i)
+            bytes[at + i] = char((size >> (8 * i)) & 0xFF);
+        ++patched;
+    };
+    for (qsizetype at = bytes.indexOf("PK\x01\x02"); at >= 0; at = bytes.indexOf("PK\x01\x02", at + 4)) {
+        if (bytes.mid(at + 46, name.size()) == name)
+            setSize(at + 24); // the central directory's uncompressed size
+    }
+    for (qsizetype at = bytes.indexOf("PK\x03\x04"); at >= 0; at = bytes.indexOf("PK\x03\x04", at + 4)) {
+        if (bytes.mid(at + 30, name.size()) == name)
+            setSize(at + 22); // the local header's
+    }
+    ASSERT_EQ(patched, 2);
+    ASSERT_TRUE(FixtureBuilders::writeFile(path, bytes));
+    OVError error;
+    EXPECT_FALSE(parse(path, &error, true));
+    EXPECT_EQ(error.code(), OVZipArchive::ErrorTooLarge) << error.description().toStdString();
+    EXPECT_TRUE(QFileInfo::exists(path));
+    EXPECT_FALSE(QFileInfo::exists(QDir(unzip).filePath(QStringLiteral("bomb.epub"))));
 }
 
 TEST_F(EpubPackage, AnUnpackedBookIsReusedUntilItsFileIsReplaced)

@@ -22,6 +22,7 @@
 #include "module/OVModuleIndexer.h"
 #include "module/OVSyncState.h"
 #include "pdf/ui/Controller/PVViewController.h"
+#include "pdf/ui/PVActionSheet.h"
 #include "pdf/ui/Views/PVPageView.h"
 #include "platform/application/OVURLOpener.h"
 #include "platform/foundation/OVClock.h"
@@ -47,6 +48,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QLabel>
@@ -212,6 +214,38 @@ PVViewController *splitTestReader(OVDocumentSplitViewController *split)
 {
     OVNavigationController *navigation = split->splitViewNavigationController();
     return navigation ? qobject_cast<PVViewController *>(navigation->topViewController()) : nullptr;
+}
+
+// The read-confirmation alert on screen, or null.
+PVAlertView *splitTestConfirmationAlert()
+{
+    for (QWidget *widget : QApplication::topLevelWidgets())
+        if (auto *alert = qobject_cast<PVAlertView *>(widget);
+            alert && alert->isVisible() && alert->title() == QLatin1String("Read Confirmation"))
+            return alert;
+    return nullptr;
+}
+
+// Its buttons from left to right.
+QStringList splitTestAlertButtonTitles(PVAlertView *alert)
+{
+    QList<QPushButton *> buttons = alert->findChildren<QPushButton *>();
+    std::sort(buttons.begin(), buttons.end(),
+              [](QPushButton *a, QPushButton *b) { return a->mapToGlobal(QPoint()).x() < b->mapToGlobal(QPoint()).x(); });
+    QStringList titles;
+    for (QPushButton *button : buttons)
+        titles << button->text();
+    return titles;
+}
+
+void splitTestClickAlertButton(PVAlertView *alert, const QString &title)
+{
+    for (QPushButton *button : alert->findChildren<QPushButton *>())
+        if (button->text() == title) {
+            UiEvents::click(button);
+            return;
+        }
+    ADD_FAILURE() << "no button " << title.toStdString();
 }
 
 // The way back from a pushed screen, as a finger takes it.
@@ -519,15 +553,36 @@ TEST_F(DocumentSplitViewTest, ATapOpensADownloadedDocumentInTheReaderAndConfirmR
     manualDocument->lastVersion()->setModifiedDate(now.addDays(-1));
     save();
     UiEvents::click(tile("a-manual")->confirmButton());
-    EXPECT_EQ(TestScreens::alertTitled(QStringLiteral("Read Confirmation")), nullptr);
+    EXPECT_EQ(splitTestConfirmationAlert(), nullptr);
     ASSERT_NE(splitTestReader(split), nullptr) << "not read since the last synchronisation: it opens";
-    // The reader asks for the confirmation once read; "Confirm" records it and closes the reader.
+    // The reader asks for the confirmation once read: the PDF controls' alert, its cancel last.
     split->showConfirmationAlertForDocument(manualDocument);
-    OVAlertController *confirm = TestScreens::alertTitled(QStringLiteral("Read Confirmation"));
+    QPointer<PVAlertView> later = splitTestConfirmationAlert();
+    ASSERT_NE(later, nullptr);
+    EXPECT_TRUE(later->message().contains(QStringLiteral("Manual a-manual")));
+    EXPECT_TRUE(later->message().contains(QStringLiteral("\r\n")));
+    EXPECT_EQ(splitTestAlertButtonTitles(later), (QStringList{QStringLiteral("Confirm"), QStringLiteral("Later")}));
+    const QList<QPushButton *> alertButtons = later->findChildren<QPushButton *>();
+    ASSERT_EQ(alertButtons.size(), 2);
+    EXPECT_FALSE(alertButtons.at(0)->geometry().intersects(alertButtons.at(1)->geometry())) << "each button has its own place";
+    for (QPushButton *button : alertButtons) {
+        EXPECT_GE(button->width(), 44) << button->text().toStdString();
+        EXPECT_GE(button->height(), 44) << button->text().toStdString();
+    }
+    // "Later" only closes it: nothing recorded, the reader stays.
+    splitTestClickAlertButton(later, QStringLiteral("Later"));
+    EXPECT_TRUE(TestWait::until([&] { return later.isNull(); }));
+    EXPECT_FALSE(manualDocument->lastVersion()->localConfirmationDate().isValid());
+    EXPECT_NE(splitTestReader(split), nullptr);
+    // "Confirm" records it and closes the reader.
+    split->showConfirmationAlertForDocument(manualDocument);
+    QPointer<PVAlertView> confirm = splitTestConfirmationAlert();
     ASSERT_NE(confirm, nullptr);
-    EXPECT_TRUE(confirm->message().contains(QStringLiteral("Manual a-manual")));
-    TestScreens::clickAlertButton(confirm, QStringLiteral("Confirm"));
-    EXPECT_TRUE(TestWait::until([&] { return manualDocument->lastVersion()->localConfirmationDate().isValid(); }));
+    const QString tabPng = savePng(QStringLiteral("documentation-read-confirmation"));
+    confirm->grab().save(QFileInfo(tabPng).dir().filePath(QStringLiteral("read-confirmation-alert.png")));
+    splitTestClickAlertButton(confirm, QStringLiteral("Confirm"));
+    EXPECT_TRUE(manualDocument->lastVersion()->localConfirmationDate().isValid()) << "recorded before the reader closes";
+    EXPECT_TRUE(TestWait::until([&] { return confirm.isNull(); }));
     EXPECT_TRUE(TestWait::until([&] { return splitTestReader(split) == nullptr && !split->documentViewer()->pdfController(); }));
     EXPECT_EQ(split->splitViewNavigationController()->topViewController(), split);
 }

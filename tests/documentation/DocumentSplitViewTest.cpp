@@ -22,6 +22,7 @@
 #include "module/OVModuleIndexer.h"
 #include "module/OVSyncState.h"
 #include "pdf/ui/Controller/PVViewController.h"
+#include "pdf/ui/PVActionSheet.h"
 #include "pdf/ui/Views/PVPageView.h"
 #include "platform/application/OVURLOpener.h"
 #include "platform/foundation/OVClock.h"
@@ -47,6 +48,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QLabel>
@@ -212,6 +214,38 @@ PVViewController *splitTestReader(OVDocumentSplitViewController *split)
 {
     OVNavigationController *navigation = split->splitViewNavigationController();
     return navigation ? qobject_cast<PVViewController *>(navigation->topViewController()) : nullptr;
+}
+
+// The read-confirmation alert on screen, or null.
+PVAlertView *splitTestConfirmationAlert()
+{
+    for (QWidget *widget : QApplication::topLevelWidgets())
+        if (auto *alert = qobject_cast<PVAlertView *>(widget);
+            alert && alert->isVisible() && alert->title() == QLatin1String("Read Confirmation"))
+            return alert;
+    return nullptr;
+}
+
+// Its buttons from left to right.
+QStringList splitTestAlertButtonTitles(PVAlertView *alert)
+{
+    QList<QPushButton *> buttons = alert->findChildren<QPushButton *>();
+    std::sort(buttons.begin(), buttons.end(),
+              [](QPushButton *a, QPushButton *b) { return a->mapToGlobal(QPoint()).x() < b->mapToGlobal(QPoint()).x(); });
+    QStringList titles;
+    for (QPushButton *button : buttons)
+        titles << button->text();
+    return titles;
+}
+
+void splitTestClickAlertButton(PVAlertView *alert, const QString &title)
+{
+    for (QPushButton *button : alert->findChildren<QPushButton *>())
+        if (button->text() == title) {
+            UiEvents::click(button);
+            return;
+        }
+    ADD_FAILURE() << "no button " << title.toStdString();
 }
 
 // The way back from a pushed screen, as a finger takes it.
@@ -400,6 +434,95 @@ TEST_F(DocumentSplitViewTest, TilesMarkEachStateAndAReusedTileKeepsNoMark)
     EXPECT_TRUE(cell.confirmButton()->isEnabled());
 }
 
+// What a tile shows for each state of its document, one state at a time from a plain one.
+TEST_F(DocumentSplitViewTest, TheTileStateTable)
+{
+    struct Expected
+    {
+        bool ring = false;
+        qreal opacity = 1.0;
+        bool confirm = false;
+        bool confirmEnabled = true;
+        bool overdue = false;
+        bool badge = false;
+        bool star = false;
+        int stripe = 0; // the priority level the stripe shows, 0 none
+    };
+    const struct
+    {
+        const char *state;
+        std::function<void(Document *)> set;
+        Expected expected;
+    } cases[] = {
+        {"downloaded", [](Document *) {}, {}},
+        {"not downloaded", [](Document *d) { d->lastVersion()->setIsDownloaded(false); }, {.opacity = 0.5}},
+        {"downloading", [](Document *d) { d->lastVersion()->setIsDownloaded(false); d->setIsDownloading(true); },
+         {.ring = true, .opacity = 0.5}},
+        {"downloading but already there", [](Document *d) { d->setIsDownloading(true); }, {}},
+        {"new", [](Document *d) { d->setMarkedByUserAsOld(2); }, {.badge = true}},
+        {"favourite", [](Document *d) { d->favorite()->setIsFavorite(1); }, {.star = true}},
+        {"confirmation due", [](Document *d) { d->setConfirmationRequired(1); }, {.confirm = true}},
+        {"confirmation due, not downloaded",
+         [](Document *d) { d->setConfirmationRequired(1); d->lastVersion()->setIsDownloaded(false); },
+         {.opacity = 0.5, .confirm = true, .confirmEnabled = false}},
+        {"overdue a minute ago", [this](Document *d) { d->setConfirmationRequired(1); d->setConfirmBy(now.addSecs(-60)); },
+         {.confirm = true, .overdue = true}},
+        {"due in a minute", [this](Document *d) { d->setConfirmationRequired(1); d->setConfirmBy(now.addSecs(60)); },
+         {.confirm = true}},
+        {"confirmed", [this](Document *d) { d->setConfirmationRequired(1); d->lastVersion()->setLocalConfirmationDate(now); }, {}},
+        {"priority 1", [](Document *d) { d->setPriority(1); }, {.stripe = 1}},
+        {"priority 2", [](Document *d) { d->setPriority(2); }, {.stripe = 2}},
+        {"priority 3", [](Document *d) { d->setPriority(3); }, {.stripe = 3}},
+        {"priority 4", [](Document *d) { d->setPriority(4); }, {}},
+    };
+    OVDocumentGridViewCell cell;
+    cell.resize(180, 190);
+    QString normalStyle;
+    QString overdueStyle;
+    int n = 0;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.state);
+        Document *document = addDocument(QStringLiteral("state-%1").arg(n++));
+        c.set(document);
+        cell.configure(document, 0, QIcon());
+        const Expected &e = c.expected;
+        EXPECT_EQ(!cell.downloadProgressView()->isHidden(), e.ring);
+        EXPECT_DOUBLE_EQ(cell.contentOpacity(), e.opacity);
+        EXPECT_EQ(!cell.confirmButton()->isHidden(), e.confirm);
+        if (e.confirm) {
+            EXPECT_EQ(cell.confirmButton()->isEnabled(), e.confirmEnabled);
+            EXPECT_EQ(cell.isConfirmationOverdue(), e.overdue);
+            (e.overdue ? overdueStyle : normalStyle) = cell.confirmButton()->styleSheet();
+            EXPECT_GE(cell.confirmButton()->width(), 44);
+            EXPECT_GE(cell.confirmButton()->height(), 44);
+        }
+        EXPECT_EQ(!cell.iconBadgeImageView()->isHidden(), e.badge);
+        EXPECT_EQ(!cell.favoriteImageView()->isHidden(), e.star);
+        EXPECT_EQ(!cell.borderView()->isHidden(), e.stripe != 0);
+        if (e.stripe) {
+            EXPECT_EQ(cell.borderView()->property("ovPriority").toInt(), e.stripe);
+            EXPECT_EQ(cell.borderView()->width(), 8);
+            EXPECT_EQ(cell.borderView()->height(), cell.height());
+        }
+    }
+    EXPECT_NE(overdueStyle, normalStyle) << "the overdue button has the warning style";
+
+    // A confirmation module that is there but switched off: no confirm button, whatever is due.
+    OVModule confirmation;
+    confirmation.setName(QStringLiteral("moduleConfirmation"));
+    confirmation.setIsEnabled(false);
+    OVAppCoreServices::current().moduleByName = [&](const QString &name) -> OVModule * {
+        return name == QLatin1String("moduleConfirmation") ? &confirmation : nullptr;
+    };
+    Document *due = addDocument(QStringLiteral("due"));
+    due->setConfirmationRequired(1);
+    cell.configure(due, 0, QIcon());
+    EXPECT_TRUE(cell.confirmButton()->isHidden());
+    confirmation.setIsEnabled(true);
+    cell.configure(due, 0, QIcon());
+    EXPECT_FALSE(cell.confirmButton()->isHidden());
+}
+
 TEST_F(DocumentSplitViewTest, ProgressFromAnotherThreadMovesTheRingAndFinishedDownloadsRefreshTenAtATime)
 {
     OVDocumentGridViewCell::setProgressSource([this]() -> OVSynchronizeModule * { return &synchronization; });
@@ -519,15 +642,36 @@ TEST_F(DocumentSplitViewTest, ATapOpensADownloadedDocumentInTheReaderAndConfirmR
     manualDocument->lastVersion()->setModifiedDate(now.addDays(-1));
     save();
     UiEvents::click(tile("a-manual")->confirmButton());
-    EXPECT_EQ(TestScreens::alertTitled(QStringLiteral("Read Confirmation")), nullptr);
+    EXPECT_EQ(splitTestConfirmationAlert(), nullptr);
     ASSERT_NE(splitTestReader(split), nullptr) << "not read since the last synchronisation: it opens";
-    // The reader asks for the confirmation once read; "Confirm" records it and closes the reader.
+    // The reader asks for the confirmation once read: the PDF controls' alert, its cancel last.
     split->showConfirmationAlertForDocument(manualDocument);
-    OVAlertController *confirm = TestScreens::alertTitled(QStringLiteral("Read Confirmation"));
+    QPointer<PVAlertView> later = splitTestConfirmationAlert();
+    ASSERT_NE(later, nullptr);
+    EXPECT_TRUE(later->message().contains(QStringLiteral("Manual a-manual")));
+    EXPECT_TRUE(later->message().contains(QStringLiteral("\r\n")));
+    EXPECT_EQ(splitTestAlertButtonTitles(later), (QStringList{QStringLiteral("Confirm"), QStringLiteral("Later")}));
+    const QList<QPushButton *> alertButtons = later->findChildren<QPushButton *>();
+    ASSERT_EQ(alertButtons.size(), 2);
+    EXPECT_FALSE(alertButtons.at(0)->geometry().intersects(alertButtons.at(1)->geometry())) << "each button has its own place";
+    for (QPushButton *button : alertButtons) {
+        EXPECT_GE(button->width(), 44) << button->text().toStdString();
+        EXPECT_GE(button->height(), 44) << button->text().toStdString();
+    }
+    // "Later" only closes it: nothing recorded, the reader stays.
+    splitTestClickAlertButton(later, QStringLiteral("Later"));
+    EXPECT_TRUE(TestWait::until([&] { return later.isNull(); }));
+    EXPECT_FALSE(manualDocument->lastVersion()->localConfirmationDate().isValid());
+    EXPECT_NE(splitTestReader(split), nullptr);
+    // "Confirm" records it and closes the reader.
+    split->showConfirmationAlertForDocument(manualDocument);
+    QPointer<PVAlertView> confirm = splitTestConfirmationAlert();
     ASSERT_NE(confirm, nullptr);
-    EXPECT_TRUE(confirm->message().contains(QStringLiteral("Manual a-manual")));
-    TestScreens::clickAlertButton(confirm, QStringLiteral("Confirm"));
-    EXPECT_TRUE(TestWait::until([&] { return manualDocument->lastVersion()->localConfirmationDate().isValid(); }));
+    const QString tabPng = savePng(QStringLiteral("documentation-read-confirmation"));
+    confirm->grab().save(QFileInfo(tabPng).dir().filePath(QStringLiteral("read-confirmation-alert.png")));
+    splitTestClickAlertButton(confirm, QStringLiteral("Confirm"));
+    EXPECT_TRUE(manualDocument->lastVersion()->localConfirmationDate().isValid()) << "recorded before the reader closes";
+    EXPECT_TRUE(TestWait::until([&] { return confirm.isNull(); }));
     EXPECT_TRUE(TestWait::until([&] { return splitTestReader(split) == nullptr && !split->documentViewer()->pdfController(); }));
     EXPECT_EQ(split->splitViewNavigationController()->topViewController(), split);
 }
@@ -795,6 +939,8 @@ TEST_F(DocumentSplitViewTest, TheListLayoutShowsFullWidthRowsThatOpenAndTellThei
 TEST_F(DocumentSplitViewTest, TheDocumentationTabDayAndNight)
 {
     OVPreferences::sharedInstance()->setDocumentationLastViewMode(1);
+    // Every state of the tile table once: opaque or faded, new, favourite, confirmation due,
+    // overdue or not yet downloaded, each priority, a download under way.
     const struct
     {
         const char *id;
@@ -803,9 +949,12 @@ TEST_F(DocumentSplitViewTest, TheDocumentationTabDayAndNight)
         bool favourite;
         int confirmation;
         int priority;
+        bool downloading = false;
+        int confirmByDays = 0;
     } states[] = {{"Aircraft Operations Manual", true, 1, false, 0, 0}, {"Quick Reference Handbook", true, 2, true, 0, 3},
                   {"Minimum Equipment List", false, 1, false, 0, 0},     {"Crew Bulletin 12", true, 1, false, 1, 2},
-                  {"Route Manual", true, 2, false, 0, 1},                {"Safety Notice", false, 2, true, 1, 0}};
+                  {"Route Manual", true, 2, false, 0, 1},                {"Safety Notice", false, 2, true, 1, 0},
+                  {"Station Briefing", false, 1, false, 0, 0, true},     {"Crew Bulletin 13", true, 1, false, 1, 0, false, -1}};
     for (const auto &state : states) {
         Document *document = addDocument(QString::fromLatin1(state.id), state.downloaded);
         document->setMarkedByUserAsOld(state.mark);
@@ -813,11 +962,36 @@ TEST_F(DocumentSplitViewTest, TheDocumentationTabDayAndNight)
         document->setConfirmationRequired(state.confirmation);
         if (state.priority)
             document->setPriority(state.priority);
+        if (state.downloading) {
+            document->setIsDownloading(true);
+            document->setFileSize(1000);
+            document->setDownloadedBytes_(400);
+        }
+        if (state.confirmByDays)
+            document->setConfirmBy(now.addDays(state.confirmByDays));
     }
     save();
     OVDocumentSplitViewController *split = openDocumentationTab();
     ASSERT_NE(split, nullptr);
-    ASSERT_EQ(split->documentGridViewController()->visibleCells().size(), 6);
+    const QList<OVDocumentGridViewCell *> tiles = split->documentGridViewController()->visibleCells();
+    ASSERT_EQ(tiles.size(), 8);
+    EXPECT_EQ(std::count_if(tiles.begin(), tiles.end(), [](OVDocumentGridViewCell *t) { return !t->downloadProgressView()->isHidden(); }), 1);
+    EXPECT_EQ(std::count_if(tiles.begin(), tiles.end(), [](OVDocumentGridViewCell *t) { return t->isConfirmationOverdue(); }), 1);
+    // Every button a finger meets on the bar and on the tiles.
+    QList<QAbstractButton *> targets;
+    for (QToolButton *button : split->navigationBar()->findChildren<QToolButton *>())
+        if (button->isVisible())
+            targets << button;
+    for (OVDocumentGridViewCell *tile : tiles) {
+        targets << tile->infoButton();
+        if (!tile->confirmButton()->isHidden())
+            targets << tile->confirmButton();
+    }
+    ASSERT_GE(targets.size(), 10);
+    for (QAbstractButton *target : targets) {
+        EXPECT_GE(target->width(), 44) << target->objectName().toStdString() << " " << target->text().toStdString();
+        EXPECT_GE(target->height(), 44) << target->objectName().toStdString() << " " << target->text().toStdString();
+    }
     OVThemeManager *themes = OVThemeManager::sharedThemeManager();
     for (int round = 0; round < 2; ++round) {
         const bool day = themes->currentTheme() == themes->dayTheme();

@@ -8,13 +8,13 @@
 #include "model/Folder.h"
 #include "module/OVModuleObjectDocumentation.h"
 #include "module/OVModuleObjectFolder.h"
+#include "pdf/PVGlobals.h"
+#include "pdf/ui/PVActionSheet.h"
 #include "platform/foundation/OVMainThread.h"
 #include "platform/foundation/OVNotificationCenter.h"
 #include "platform/foundation/OVUserDefaults.h"
 #include "platform/logging/OVLog.h"
 #include "preferences/OVPreferences.h"
-#include "ui/OVAlertAction.h"
-#include "ui/OVAlertController.h"
 #include "ui/OVCustomSplitViewNavigationController.h"
 #include "ui/OVTemplateImage.h"
 #include "ui/OVThemeManager.h"
@@ -25,6 +25,8 @@
 
 #include <QAction>
 #include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
 #include <QWidgetAction>
 
 namespace {
@@ -243,6 +245,10 @@ void OVDocumentSplitViewController::configureToolbarItems()
     QList<QAction *> right = defaultRightBarButtons();
     right << m_recentItemsButton;
     setRightBarButtons(right);
+    // Every button of the bar is a finger's target, in turbulence too.
+    for (QAction *action : navigationBar()->actions())
+        if (auto *button = qobject_cast<QToolButton *>(navigationBar()->widgetForAction(action)))
+            button->setMinimumSize(44, 44);
     updateRecentItemButtonColor();
 }
 
@@ -365,20 +371,20 @@ void OVDocumentSplitViewController::showConfirmationAlertForDocument(Document *d
     if (!document)
         return;
     const QString message = OVLocalizedString("Please confirm that you have read the document \r\n '%@'").replace(QLatin1String("%@"), document->displayName());
+    // The PDF controls' alert, as the reader's own questions look: "Later" only closes it.
+    auto *alert = new PVAlertView(OVLocalizedString("Read Confirmation"), message, window());
+    alert->setObjectName(QStringLiteral("readConfirmationAlert"));
+    alert->setCancelButtonWithTitle(PVLocalize(OVLocalizedString("Later")), {});
     QPointer<OVDocumentSplitViewController> self(this);
-    OVAlertController *alert = OVUIUtilities::showAlertWithTitle(
-        OVLocalizedString("Read Confirmation"), message,
-        QList<OVAlertAction>{OVAlertAction::actionWithTitle(OVLocalizedString("Later"), OVAlertAction::Style::Cancel),
-                             OVAlertAction::actionWithTitle(OVLocalizedString("Confirm"), OVAlertAction::Style::Default, [self, document] {
-                                 if (!self)
-                                     return;
-                                 self->executeConfirmDocument(document);
-                                 // The reader closes once the confirmation is recorded.
-                                 self->m_documentViewer->closeDocument();
-                                 self->m_documentViewer->resetViewer();
-                             })});
-    if (alert)
-        alert->setObjectName(QStringLiteral("readConfirmationAlert"));
+    alert->addButtonWithTitle(PVLocalize(OVLocalizedString("Confirm")), [self, document](PVAlertView *) {
+        if (!self)
+            return;
+        // Recorded first, on this (the main) thread; only then does the reader close.
+        self->executeConfirmDocument(document);
+        self->m_documentViewer->closeDocument();
+        self->m_documentViewer->resetViewer();
+    });
+    alert->showOnViewController(window());
 }
 
 void OVDocumentSplitViewController::executeConfirmDocument(Document *document)

@@ -179,6 +179,10 @@ QPushButton *PVAlertView::makeButton(const QString &title, std::function<void(PV
 {
     auto *button = new QPushButton(title, m_buttons);
     button->setAutoDefault(false);
+    // A finger's target, in turbulence too; the buttons share the row.
+    button->setMinimumSize(44, 44);
+    button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    static_cast<QHBoxLayout *>(m_buttons->layout())->addWidget(button, 1);
     connect(button, &QPushButton::clicked, this, [this, block] {
         if (block)
             block(this);
@@ -205,7 +209,7 @@ void PVAlertView::relayoutButtons()
     auto *layout = static_cast<QHBoxLayout *>(m_buttons->layout());
     if (m_cancel) {
         layout->removeWidget(m_cancel);
-        layout->addWidget(m_cancel);
+        layout->addWidget(m_cancel, 1);
     }
 }
 

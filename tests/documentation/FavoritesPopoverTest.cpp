@@ -333,6 +333,22 @@ TEST_F(FavoritesPopoverTest, TheReadersButtonMarksTheOpenDocumentAndClosesWhenAF
     EXPECT_EQ(shown->activeItem(), open);
     EXPECT_TRUE(shown->dismissButton()->isHidden());
     EXPECT_EQ(shown->size(), QSize(380, 455));
+    {
+        // The reader's bar with its button, and the popover over it, in both themes.
+        const QString folder = qEnvironmentVariable("DOCUMENTATION_PNG_DIR", QDir(homePath()).filePath(QStringLiteral("png")));
+        QDir().mkpath(folder);
+        OVThemeManager *themes = OVThemeManager::sharedThemeManager();
+        for (const char *name : {"first", "second"}) {
+            TestWait::processEventsFor(30);
+            EXPECT_TRUE(navigation.grab().toImage().save(QStringLiteral("%1/reader-bar-%2.png").arg(folder, QLatin1String(name))));
+            EXPECT_TRUE(shown->grab().toImage().save(QStringLiteral("%1/reader-popover-%2.png").arg(folder, QLatin1String(name))));
+            // A theme change while the popover shows repaints its rows too.
+            ASSERT_FALSE(shown->tableView()->visibleCells().isEmpty());
+            EXPECT_EQ(shown->tableView()->visibleCells().first()->backgroundColor(),
+                      themes->currentTheme()->colorForName(QStringLiteral("tableDocumentBackgroundColor")));
+            themes->nextTheme();
+        }
+    }
     ASSERT_FALSE(shown->addFavoriteButton()->isHidden());
     shown->addFavoriteButton()->click();
     EXPECT_TRUE(open->favorite()->isFavorite().toBool());

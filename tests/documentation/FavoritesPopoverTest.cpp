@@ -2,6 +2,7 @@
 // would: tabs and their memory, groups, history order, empty states, opening and removing rows.
 #include "core/OVAppCoreServices.h"
 #include "documentation/OVDocumentFavoriteHandler.h"
+#include "documentation/screens/favorites/OVFavoritesButtonItem.h"
 #include "documentation/screens/favorites/OVFavoritesViewController.h"
 #include "shell/OVCustomTabGroupAction.h"
 #include "model/Document.h"
@@ -17,6 +18,8 @@
 #include "platform/store/OVManagedObjectContext.h"
 #include "support/TestAppHome.h"
 #include "support/TestWait.h"
+#include "pdf/ui/Controller/PVViewController.h"
+#include "ui/OVNavigationController.h"
 #include "ui/OVSegmentedControl.h"
 #include "ui/OVTableCell.h"
 #include "ui/OVTableView.h"
@@ -297,6 +300,72 @@ TEST_F(FavoritesPopoverTest, TheTabBarsShowFavoritesEntryOpensThePopoverWithItsD
     QPointer<OVFavoritesViewController> guard(shown);
     shown->dismissButton()->click();
     EXPECT_TRUE(TestWait::until([&] { return guard.isNull(); }));
+}
+
+// The reader's bar button, pressed over a real PDF: the popover hands the open document its
+// add-favourite button, marks it, and a favourite opened from it closes the popover.
+TEST_F(FavoritesPopoverTest, TheReadersButtonMarksTheOpenDocumentAndClosesWhenAFavouriteOpens)
+{
+    Document *open = document(QStringLiteral("Open manual"), true, false);
+    document(QStringLiteral("FCOM"), true, true);
+    ASSERT_TRUE(context->save());
+    auto *reader = new PVViewController;
+    reader->setDocumentPath(QStringLiteral("/usr/share/doc/shared-mime-info/shared-mime-info-spec.pdf"));
+    OVNavigationController navigation(reader);
+    navigation.resize(900, 700);
+    navigation.show();
+    OVFavoritesButtonItem *item = OVFavoritesButtonItem::installInReader(reader, open);
+    ASSERT_NE(item, nullptr);
+    // A second opening hands over the document without a second button.
+    EXPECT_EQ(OVFavoritesButtonItem::installInReader(reader, open), item);
+    EXPECT_EQ(item->activeItem(), open);
+    EXPECT_FALSE(item->icon().isNull());
+    EXPECT_FALSE(item->text().isEmpty());
+    QToolButton *button = nullptr;
+    ASSERT_TRUE(TestWait::until([&] {
+        button = navigation.findChild<QToolButton *>(QStringLiteral("favoritesButtonItem"));
+        return button && button->isVisible();
+    }));
+    EXPECT_GE(button->height(), 44);
+    button->click();
+    ASSERT_TRUE(TestWait::until([&] { return item->popoverController() && item->popoverController()->isVisible(); }));
+    QPointer<OVFavoritesViewController> shown = item->popoverController();
+    EXPECT_EQ(shown->activeItem(), open);
+    EXPECT_TRUE(shown->dismissButton()->isHidden());
+    EXPECT_EQ(shown->size(), QSize(380, 455));
+    {
+        // The reader's bar with its button, and the popover over it, in both themes.
+        const QString folder = qEnvironmentVariable("DOCUMENTATION_PNG_DIR", QDir(homePath()).filePath(QStringLiteral("png")));
+        QDir().mkpath(folder);
+        OVThemeManager *themes = OVThemeManager::sharedThemeManager();
+        for (const char *name : {"first", "second"}) {
+            TestWait::processEventsFor(30);
+            EXPECT_TRUE(navigation.grab().toImage().save(QStringLiteral("%1/reader-bar-%2.png").arg(folder, QLatin1String(name))));
+            EXPECT_TRUE(shown->grab().toImage().save(QStringLiteral("%1/reader-popover-%2.png").arg(folder, QLatin1String(name))));
+            // A theme change while the popover shows repaints its rows too.
+            ASSERT_FALSE(shown->tableView()->visibleCells().isEmpty());
+            EXPECT_EQ(shown->tableView()->visibleCells().first()->backgroundColor(),
+                      themes->currentTheme()->colorForName(QStringLiteral("tableDocumentBackgroundColor")));
+            themes->nextTheme();
+        }
+    }
+    ASSERT_FALSE(shown->addFavoriteButton()->isHidden());
+    shown->addFavoriteButton()->click();
+    EXPECT_TRUE(open->favorite()->isFavorite().toBool());
+    EXPECT_EQ(open->lastChange(), now);
+    ASSERT_TRUE(TestWait::until([&] { return shown->tableView()->numberOfRowsInSection(0) == 2; }));
+
+    // Pressing again while open replaces the popover rather than stacking a second one.
+    button->click();
+    ASSERT_TRUE(TestWait::until([&] {
+        OVFavoritesViewController *now = item->popoverController();
+        return now && now != shown && now->isVisible() && (shown.isNull() || shown->isHidden());
+    }));
+    shown = item->popoverController();
+    ASSERT_TRUE(TestWait::until([&] { return shown->tableView()->numberOfRowsInSection(0) == 2; }));
+    shown->tableView()->tapRowAtIndexPath(OVIndexPath(0, 0));
+    EXPECT_EQ(root.opened, QStringList{QStringLiteral("FCOM")});
+    EXPECT_TRUE(TestWait::until([&] { return shown.isNull() || shown->isHidden(); }));
 }
 
 } // namespace

@@ -1,4 +1,4 @@
-#include "pdf/Helper/PVBarButtonItem.h"
+#include "pdf/ui/PVBarButtonItem.h"
 #include "pdf/Helper/PVUnicodeURL.h"
 #include "pdf/Model/PVAction.h"
 

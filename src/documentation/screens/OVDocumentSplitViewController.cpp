@@ -3,6 +3,7 @@
 #include "core/OVLocalized.h"
 #include "core/OVPeerStoreNames.h"
 #include "documentation/screens/OVDocumentGridViewController.h"
+#include "documentation/screens/favorites/OVFavoritesButtonItem.h"
 #include "model/Document.h"
 #include "model/DocumentVersion.h"
 #include "model/Folder.h"
@@ -68,6 +69,11 @@ OVDocumentSplitViewController::OVDocumentSplitViewController(const QString &rest
     m_documentManager = new OVDocumentManager(this);
     m_documentViewer = new OVDocumentViewer(this);
     m_documentViewer->setDelegate(this);
+    // The reader carries the favourites button for the document it shows.
+    connect(m_documentViewer, &OVDocumentViewer::versionOpened, this, [this](DocumentVersion *version, bool inReader) {
+        if (inReader && version)
+            OVFavoritesButtonItem::installInReader(m_documentViewer->pdfController(), version->document());
+    });
     m_grid = new OVDocumentGridViewController;
     m_grid->setDocumentViewControllerDelegate(this);
     m_grid->setSplitViewControllerDelegate(this);

@@ -411,4 +411,7 @@ void OVFavoritesViewController::updateColorScheme()
         button->setStyleSheet(QStringLiteral("QToolButton { color: %1; border: none; background: transparent; }").arg(text.name()));
     }
     m_dismissButton->setIcon(OVTemplateImage::tinted(OVKitIcons::iconImageWithName(QStringLiteral("closeIcon")), text));
+    // Rows take their colours when configured: a theme change while shown configures them again.
+    if (m_fetchedResultsController)
+        m_tableView->reloadData();
 }

@@ -25,6 +25,7 @@
 #include "platform/foundation/OVNotificationCenter.h"
 #include "ui/OVUIUtilities.h"
 #include "ui/OVNavigationController.h"
+#include "ui/OVPopoverContentViewController.h"
 #include "ui/OVThemeManager.h"
 #include "ui/OVUITheme.h"
 
@@ -826,6 +827,22 @@ void PVViewController::didReceiveMemoryWarning()
 }
 
 // ---- HUD ----
+
+QWidget *PVViewController::presentViewControllerModalOrPopover(OVPopoverContentViewController *controller, bool embeddedInNavigationController,
+                                                               bool withCloseButton, bool animated, QWidget *sender, const QVariantMap &options)
+{
+    Q_UNUSED(embeddedInNavigationController);
+    Q_UNUSED(withCloseButton);
+    Q_UNUSED(animated);
+    Q_UNUSED(options);
+    if (!controller)
+        return nullptr;
+    // The popover goes with the reader.
+    if (controller->parentWidget() != this)
+        controller->setParent(this);
+    controller->presentFromAnchor(sender ? sender : this);
+    return controller;
+}
 
 bool PVViewController::setHUDVisible(bool visible, bool animated)
 {

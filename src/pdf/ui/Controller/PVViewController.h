@@ -9,11 +9,13 @@
 #include <QPointF>
 #include <QPointer>
 #include <QSizeF>
+#include <QVariantMap>
 #include <QWidget>
 
 #include <atomic>
 #include <memory>
 
+class OVPopoverContentViewController;
 class PVContentView;
 class PVHUDView;
 class PVPageLabelView;
@@ -228,6 +230,14 @@ public:
     // Asks before a URL leaves the app for another application; false for web and file URLs and
     // for what the desktop cannot open.
     bool handleExternalURL(const QUrl &url);
+
+    // ---- Presenting ----
+    // Shows a screen of the reader from the sender (the widget of the bar item, or the reader
+    // itself): always as a popover anchored there, the option "PVPresentOptionAlwaysPopover"
+    // or not, since the desktop has no compact presentation; the screen dismisses itself, and
+    // no navigation bar or close button is added. Returns the popover shown, or none.
+    QWidget *presentViewControllerModalOrPopover(OVPopoverContentViewController *controller, bool embeddedInNavigationController,
+                                                 bool withCloseButton, bool animated, QWidget *sender, const QVariantMap &options);
 
     // ---- The HUD (the bars come with the reader's chrome) ----
     bool isHUDVisible() const { return m_HUDVisible; }

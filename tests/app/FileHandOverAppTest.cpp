@@ -10,6 +10,7 @@
 #include <QLocalSocket>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QStandardPaths>
 #include <gtest/gtest.h>
 
 namespace {
@@ -155,6 +156,24 @@ TEST_F(FileHandOverApp, TheRunningAppTakesOnlyWellFormedRequestsForFilesThatExis
     EXPECT_FALSE(QFileInfo::exists(documents(QStringLiteral("evil.txt"))));
     EXPECT_FALSE(QFileInfo::exists(documents(QStringLiteral("absent.txt"))));
     EXPECT_EQ(primary.state(), QProcess::Running);
+}
+
+TEST_F(FileHandOverApp, AHomeTooDeepForASocketPathListensInTheUsersRuntimeFolder)
+{
+    const QByteArray saved = qgetenv("XDG_DATA_HOME");
+    const QString deep = appHome().path(QString(120, QLatin1Char('d')));
+    qputenv("XDG_DATA_HOME", QFile::encodeName(deep));
+    const QString name = OVSingleInstance::defaultServerName();
+    qputenv("XDG_DATA_HOME", saved);
+    EXPECT_FALSE(name.startsWith(deep));
+    EXPECT_TRUE(name.startsWith(QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation) + QLatin1Char('/')))
+        << name.toStdString();
+    EXPECT_NE(name, OVSingleInstance::defaultServerName()) << "each home has a name of its own";
+    OVSingleInstance instance(name);
+    EXPECT_TRUE(instance.listen());
+    EXPECT_TRUE(QFileInfo::exists(name));
+    instance.close();
+    EXPECT_FALSE(QFileInfo::exists(name));
 }
 
 } // namespace

@@ -19,10 +19,10 @@
 #include "shell/OVTabBarItem.h"
 #include "shell/SceneDelegate.h"
 #include "shell/SceneDelegateWrapper.h"
+#include "transfer/area/OVTransferURLHandler.h"
 #include "transfer/devices/screens/OVDeviceTransferScreenPresenter.h"
 
 #include <QApplication>
-#include <QFileInfo>
 #include <QMainWindow>
 #include <QPointer>
 #include <QUrl>
@@ -31,23 +31,6 @@
 #include <thread>
 
 namespace {
-
-// Links of the app's scheme and files named on the command line (the desktop passes the link of
-// an "orvanta:" URL or the file to open as an argument).
-QList<QUrl> urlsFromArguments(const QStringList &arguments)
-{
-    QList<QUrl> urls;
-    for (const QString &argument : arguments.mid(1)) {
-        if (argument.startsWith(QLatin1String("--")))
-            continue;
-        const QUrl url(argument);
-        if (url.scheme().toLower().startsWith(QLatin1String("orvanta")) || url.isLocalFile())
-            urls.append(url);
-        else if (QFileInfo(argument).isFile())
-            urls.append(QUrl::fromLocalFile(QFileInfo(argument).absoluteFilePath()));
-    }
-    return urls;
-}
 
 // The app from its application object to the end of its event loop: the window and the
 // application object are gone when it returns.
@@ -79,15 +62,14 @@ int runApp(int argc, char *argv[])
     OVTerminationSignals terminationSignals;
     QObject::connect(&terminationSignals, &OVTerminationSignals::terminationRequested, &app, [] { QApplication::quit(); });
 
-    const QList<QUrl> urls = urlsFromArguments(app.arguments());
+    // Links of the app's scheme and files handed to the app come as arguments (the desktop
+    // passes them as URLs, "--source-app ID" names the application that handed the files over).
+    const OVLaunchRequest launch = OVLaunchRequest::fromArguments(app.arguments());
     OVSingleInstance instance;
     if (!instance.listen()) {
-        QStringList texts;
-        for (const QUrl &url : urls)
-            texts.append(url.toString(QUrl::FullyEncoded));
-        if (OVSingleInstance::sendToRunningInstance(instance.serverName(), texts))
+        if (OVSingleInstance::sendToRunningInstance(instance.serverName(), launch))
             return 0;
-        // Nobody took the links: this launch carries on by itself.
+        // Nobody took the request: this launch carries on by itself.
     }
 
     // This launch is the app's: its store file opens on a worker while the window is built, and
@@ -124,17 +106,33 @@ int runApp(int argc, char *argv[])
     // or almost. Waiting for the worker costs less than reading it a second time here.
     fontConfigurationLoader.join();
     SceneDelegate scene;
-    scene.sceneWillConnectToSession(urls);
-    for (const QUrl &url : urls.mid(1))
-        scene.scheduleOpenURL(url);
+    scene.sceneWillConnectToSession();
+    const auto openFiles = [&scene](const QStringList &files, const QString &sourceApplication) {
+        QVariantMap options;
+        if (!sourceApplication.isEmpty())
+            options.insert(OVTransferURLHandler::sourceApplicationOptionKey(), sourceApplication);
+        for (const QString &file : files)
+            scene.scheduleOpenURL(QUrl::fromLocalFile(file), options);
+    };
+    for (const QString &link : launch.links)
+        scene.scheduleOpenURL(QUrl(link));
+    openFiles(launch.files, launch.sourceApplication);
 
-    QObject::connect(&instance, &OVSingleInstance::urlReceived, &scene, [&scene](const QString &text) {
+    const auto raiseWindow = [&scene] {
         if (QMainWindow *window = scene.window()) {
             window->raise();
             window->activateWindow();
         }
+    };
+    QObject::connect(&instance, &OVSingleInstance::urlReceived, &scene, [&scene, raiseWindow](const QString &text) {
+        raiseWindow();
         scene.sceneOpenURLContexts({QUrl(text)});
     });
+    QObject::connect(&instance, &OVSingleInstance::filesReceived, &scene,
+                     [raiseWindow, openFiles](const QStringList &files, const QString &sourceApplication) {
+                         raiseWindow();
+                         openFiles(files, sourceApplication);
+                     });
 
     // Once the main interface has painted: what a start costs the user, and nothing of the
     // background work that follows it (the scene leaves the event loop before that work starts).

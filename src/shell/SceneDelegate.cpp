@@ -368,9 +368,9 @@ void SceneDelegate::performStartUp()
     OVLog::info(QStringLiteral("Start-up finished, showing the main interface"));
     Q_UNUSED(state);
     // The links that came while the start-up waited, in the order they came.
-    const QList<QUrl> waiting = std::exchange(m_urlsAwaitingStartUp, {});
-    for (const QUrl &url : waiting)
-        scheduleOpenURL(url);
+    const QList<QPair<QUrl, QVariantMap>> waiting = std::exchange(m_urlsAwaitingStartUp, {});
+    for (const auto &[url, options] : waiting)
+        scheduleOpenURL(url, options);
     Q_EMIT startUpFinished();
 }
 
@@ -478,27 +478,26 @@ void SceneDelegate::firstScreenDidPaint()
     OVDispatch::async([] { OVFirstPaintGate::firstPaintDone(); });
 }
 
-void SceneDelegate::scheduleOpenURL(const QUrl &url)
+void SceneDelegate::scheduleOpenURL(const QUrl &url, const QVariantMap &options)
 {
     OV_ASSERT_MAIN_THREAD();
     // A link is opened only after the whole start-up step, which may still wait for the splash.
     if (!m_startUpDone && (m_window || m_startUpBegun)) {
-        m_urlsAwaitingStartUp.append(url);
+        m_urlsAwaitingStartUp.append({url, options});
         return;
     }
     QPointer<SceneDelegate> self(this);
-    const QUrl copy = url;
-    OVDispatch::async([self, copy] {
+    OVDispatch::async([self, url, options] {
         if (self)
-            self->openIncomingURL(copy);
+            self->openIncomingURL(url, options);
     });
 }
 
-void SceneDelegate::openIncomingURL(const QUrl &url)
+void SceneDelegate::openIncomingURL(const QUrl &url, const QVariantMap &options)
 {
     OV_ASSERT_MAIN_THREAD();
     if (OVAppURLHandler *handler = OVOrvantaAppCore::shared()->appURLHandler())
-        handler->openURL(url, QVariantMap());
+        handler->openURL(url, options);
 }
 
 void SceneDelegate::configureAppModules()

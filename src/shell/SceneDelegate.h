@@ -87,8 +87,10 @@ public:
     OVAppUpdateState appUpdateState() const;
     void storeAppVersionStamp();
     void showMainInterface();
-    void scheduleOpenURL(const QUrl &url);
-    void openIncomingURL(const QUrl &url);
+    // Opens the URL after everything queued, with the open options the modules' handlers read
+    // (a file's source application among them).
+    void scheduleOpenURL(const QUrl &url, const QVariantMap &options = {});
+    void openIncomingURL(const QUrl &url, const QVariantMap &options = {});
 
     // The module binding.
     void configureAppModules();
@@ -182,7 +184,7 @@ private:
     bool m_awaitingFirstPaint = false;
     bool m_firstScreenPainted = false;
     bool m_quitsAfterFirstPaint = false;
-    QList<QUrl> m_urlsAwaitingStartUp;
+    QList<QPair<QUrl, QVariantMap>> m_urlsAwaitingStartUp;
     QTimer *m_windowSizeTimer = nullptr;
     bool m_sidebarShell = false;
     // Set once the modules have their tab items: tabs built from then on bind their module.

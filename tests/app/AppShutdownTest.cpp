@@ -19,7 +19,7 @@ class AppShutdown : public TestAppHomeFixture
 {
 protected:
     // Where the running app's single-instance socket lives.
-    static QString socketPath() { return QDir::tempPath() + QLatin1Char('/') + OVSingleInstance::defaultServerName(); }
+    static QString socketPath() { return OVSingleInstance::defaultServerName(); }
 };
 
 TEST_F(AppShutdown, TerminationSignalsShutDownCleanlyAndAKillKeepsTheFlushedLog)

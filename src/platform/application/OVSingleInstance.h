@@ -1,19 +1,28 @@
 #pragma once
 
+#include "platform/application/OVLaunchRequest.h"
+
 #include <QObject>
 #include <QString>
 #include <QStringList>
 
 class QLocalServer;
+class QLocalSocket;
 
 // One running app per user and app home. The first instance listens on a local socket; a later
-// launch (the desktop starting "orvanta orvanta://..." for a link) hands its URLs to it and quits.
-// Only the user's own processes can connect, and what arrives is limited in size and count.
+// launch (the desktop starting "orvanta orvanta://..." for a link, or "orvanta FILE" for a file
+// handed to the app) sends its request (OVLaunchRequest) to it and quits.
+//
+// The socket lives inside the app home, which only its user can enter, so two homes never hand
+// requests to each other; a connection from another user's process is dropped all the same.
+// What arrives is limited in size and must be a well-formed request as a whole, or none of it is
+// taken; of its files only those that exist as files when it arrives are passed on. Main thread.
 class OVSingleInstance : public QObject
 {
     Q_OBJECT
 public:
-    // The socket name for the current user and app home.
+    // The socket path for the current user and app home: ".instance" in the app home, or, where
+    // that path is too long for a local socket, a name of the user's runtime folder made from it.
     static QString defaultServerName();
 
     explicit OVSingleInstance(QString serverName = defaultServerName(), QObject *parent = nullptr);
@@ -28,18 +37,25 @@ public:
     void close();
     const QString &serverName() const { return m_serverName; }
 
-    // Hands the URLs to the running instance; false when none answers.
+    // Hands the request to the running instance; false when none answers.
+    static bool sendToRunningInstance(const QString &serverName, const OVLaunchRequest &request, int timeoutMilliseconds = 3000);
+    // The same for app links alone (line breaks in them are dropped).
     static bool sendToRunningInstance(const QString &serverName, const QStringList &urls, int timeoutMilliseconds = 3000);
 
     static constexpr int maximumMessageBytes = 64 * 1024;
-    static constexpr int maximumUrlCount = 16;
+    static constexpr int maximumUrlCount = OVLaunchRequest::maximumItemCount;
 
 Q_SIGNALS:
-    // One signal per URL received from another launch, on the GUI thread.
+    // One signal per app link received from another launch, on the GUI thread.
     void urlReceived(const QString &url);
+    // The existing files of a request from another launch, with its source application (empty
+    // when it named none); not sent when none of its files exists.
+    void filesReceived(const QStringList &files, const QString &sourceApplication);
 
 private:
     void acceptConnection();
+    void takeMessage(const QByteArray &message);
+    static bool isOwnUsersPeer(QLocalSocket *socket);
 
     QString m_serverName;
     QLocalServer *m_server = nullptr;

@@ -134,10 +134,13 @@ TEST_F(ChatServiceTest, TextMessagesReachTheOtherDeviceInTimeOrderWithEditsAndIm
     a.service->createMessage(room, QString(1024 * 1024, 'x'), "A", [&](auto error) { written += !error; });
     ASSERT_TRUE(TestWait::until([&] { return written == 2; }));
     ASSERT_TRUE(TestWait::until([&] { return received.size() == 2 && !users.isEmpty(); }, 20000));
+    // Times have whole seconds: two messages of one second may come in either order.
+    EXPECT_LE(received.at(0).createdOn, received.at(1).createdOn);
+    if (received.at(0).text != "first")
+        received.swapItemsAt(0, 1);
     EXPECT_EQ(received.at(0).text, "first");
     EXPECT_EQ(received.at(0).userId, "A");
     EXPECT_EQ(received.at(1).text.size(), 1024 * 1024);
-    EXPECT_LE(received.at(0).createdOn, received.at(1).createdOn);
     EXPECT_EQ(users.first(), OVPeerStoreChatUser("A", "Anna", "Pilot"));
 
     // B edits the first message and takes a (pretend) image off it; A sees both.

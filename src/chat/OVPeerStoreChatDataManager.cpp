@@ -15,10 +15,10 @@ OVPeerStoreChatDataManager *OVPeerStoreChatDataManager::shared()
     });
 }
 
-OVPeerStoreChatDataManager::OVPeerStoreChatDataManager(StoreSource storeSource, QObject *parent)
+OVPeerStoreChatDataManager::OVPeerStoreChatDataManager(StoreSource storeSource, OVUserDefaults *defaults, QObject *parent)
     : QObject(parent)
     , m_storeSource(std::move(storeSource))
-    , m_localStore(std::make_unique<OVPeerStoreChatLocalStoreService>())
+    , m_localStore(std::make_unique<OVPeerStoreChatLocalStoreService>(defaults))
 {
 }
 

@@ -11,6 +11,7 @@
 class OVPeerStore;
 class OVPeerStoreChatLocalStoreService;
 class OVPeerStoreChatService;
+class OVUserDefaults;
 
 // The one object through which the chat's screens and view models reach its data: the local chat
 // settings and the chat service over the running peer-to-peer store.
@@ -23,7 +24,7 @@ public:
     // The data manager over the store manager's running store.
     static OVPeerStoreChatDataManager *shared();
     // A data manager over the store the source gives (tests; the shared one asks the store manager).
-    explicit OVPeerStoreChatDataManager(StoreSource storeSource, QObject *parent = nullptr);
+    explicit OVPeerStoreChatDataManager(StoreSource storeSource, OVUserDefaults *defaults = nullptr, QObject *parent = nullptr);
     ~OVPeerStoreChatDataManager() override;
 
     OVPeerStoreChatLocalStoreService *localStore() const { return m_localStore.get(); }

@@ -1,8 +1,12 @@
 #include "OVPeerStoreChatService.h"
 
 #include "OVPeerStoreChatLocalStoreService.h"
+#include "OVPeerStoreChatTemporaryFile.h"
+#include "platform/foundation/OVDispatch.h"
 #include "platform/peerstore/OVPeerStore.h"
 
+#include <QFile>
+#include <QImageWriter>
 #include <QRegularExpression>
 #include <QUuid>
 #include <algorithm>
@@ -290,4 +294,133 @@ void OVPeerStoreChatService::findUser(const QString &id, std::function<void(std:
                                   else
                                       completion(OVPeerStoreChatUser(result->items.first().value()));
                               });
+}
+
+QSize OVPeerStoreChatService::thumbnailTargetPixels(const QImage &image)
+{
+    return image.width() > image.height() ? QSize(376 * 2, 282 * 2) : QSize(282 * 2, 376 * 2);
+}
+
+QImage OVPeerStoreChatService::makeThumbnail(const QImage &image)
+{
+    if (image.isNull())
+        return {};
+    return image.scaled(thumbnailTargetPixels(image), Qt::KeepAspectRatio, Qt::SmoothTransformation);
+}
+
+qint64 OVPeerStoreChatService::sizeInBytes(const QImage &image)
+{
+    if (image.isNull()) {
+        chatServiceLog(QStringLiteral("sizeInBytes ERROR: image without a bitmap - RETURN ZERO"));
+        return 0;
+    }
+    return qint64(image.bytesPerLine()) * image.height();
+}
+
+QString OVPeerStoreChatService::attachmentFileName(const std::optional<OVPeerStoreChatUser> &user, bool isLarge,
+                                                   const QString &timestamp, const QString &fileExtension)
+{
+    QString name = user ? user->firstName + QLatin1Char(' ') + user->lastName : QStringLiteral("UnknownUserName");
+    name.replace(QLatin1Char(' '), QLatin1Char('-'));
+    name += QLatin1Char('_') + QLatin1String(isLarge ? "large" : "thumbnail");
+    name += QLatin1Char('_') + QString(timestamp).replace(QLatin1Char(':'), QLatin1Char('-'));
+    return name + fileExtension;
+}
+
+void OVPeerStoreChatService::createImageMessage(const OVPeerStoreChatRoom &room, const QImage &image, const QString &,
+                                                Completion completion)
+{
+    if (!m_peerStore) {
+        completion(chatServiceNoStoreError());
+        return;
+    }
+    if (!isUsableCollectionName(room.messagesId)) {
+        completion(OVPeerStoreChatAppError::unknown(QStringLiteral("This room cannot take messages")));
+        return;
+    }
+    const QString userId = m_privateStore->userId().value_or(QStringLiteral("[unknown]"));
+    QPointer<OVPeerStoreChatService> self(this);
+    findUser(userId, [self, room, image, userId, completion](std::optional<OVPeerStoreChatUser> user) {
+        if (!self)
+            return completion(chatServiceNoStoreError());
+        const QString messageId = QUuid::createUuid().toString(QUuid::WithoutBraces);
+        self->writeImagePart(room, image, user, userId, messageId, false,
+                             [self, room, image, user, userId, messageId, completion](std::optional<OVPeerStoreChatError> error) {
+                                 if (error || !self)
+                                     return completion(error ? *error : chatServiceNoStoreError());
+                                 self->writeImagePart(room, image, user, userId, messageId, true, completion);
+                             });
+    });
+}
+
+// One attachment of an image message: JPEG and attachment made on a worker, the document
+// written from the main thread. The temporary directory is gone before the completion runs.
+void OVPeerStoreChatService::writeImagePart(const OVPeerStoreChatRoom &room, const QImage &image,
+                                            const std::optional<OVPeerStoreChatUser> &user, const QString &userId,
+                                            const QString &messageId, bool isLarge, Completion completion)
+{
+    if (!m_peerStore)
+        return completion(chatServiceNoStoreError());
+    using AttachmentError = OVPeerStoreChatAttachmentError;
+    const QString timestamp = OVPeerStoreChatDates::text(QDateTime::currentDateTimeUtc());
+    const QString fileName = attachmentFileName(user, isLarge, timestamp, QStringLiteral(".jpg"));
+    const QMap<QString, QString> metadata{{QStringLiteral("filename"), fileName},
+                                          {QStringLiteral("userId"), m_privateStore->userId().value_or(QString())},
+                                          {QStringLiteral("username"), user ? user->firstName + QLatin1Char(' ') + user->lastName
+                                                                            : QStringLiteral("UnknownUserName")},
+                                          {QStringLiteral("fileformat"), QStringLiteral(".jpg")},
+                                          {QStringLiteral("filesize"), QString::number(sizeInBytes(image))},
+                                          {QStringLiteral("timestamp"), timestamp}};
+    const OVPeerStore::AttachmentMaker maker = m_peerStore->attachmentMaker();
+    QPointer<OVPeerStoreChatService> self(this);
+    OVDispatch::asyncGlobal([=]() {
+        auto finish = [=](std::variant<QVariantMap, OVPeerStoreChatError> outcome) {
+            OVDispatch::async([=]() {
+                if (const auto *error = std::get_if<OVPeerStoreChatError>(&outcome))
+                    return completion(*error);
+                if (!self)
+                    return completion(chatServiceNoStoreError());
+                QVariantMap document{{QStringLiteral("_id"), messageId}};
+                if (isLarge) {
+                    document.insert(QStringLiteral("largeImageToken"), std::get<QVariantMap>(outcome));
+                } else {
+                    document.insert(QStringLiteral("createdOn"), timestamp);
+                    document.insert(QStringLiteral("roomId"), room.id);
+                    document.insert(QStringLiteral("userId"), userId);
+                    document.insert(QStringLiteral("thumbnailImageToken"), std::get<QVariantMap>(outcome));
+                }
+                self->upsert(room.messagesId, document, completion);
+            });
+        };
+        const QImage part = isLarge ? image : makeThumbnail(image);
+        if (part.isNull()) {
+            chatServiceLog(QStringLiteral("OVPeerStoreChatService.createImageMessage: ERROR - expected non-nil thumbnail"));
+            return finish(AttachmentError::make(isLarge ? AttachmentError::Kind::ImageDataFail
+                                                        : AttachmentError::Kind::ThumbnailCreateFail));
+        }
+        auto directory = OVPeerStoreChatTemporaryFile::makeDirectory();
+        if (!directory) {
+            chatServiceLog(QStringLiteral("OVPeerStoreChatService.createImageMessage: Error creating TMP storage directory"));
+            return finish(AttachmentError::make(AttachmentError::Kind::TmpStorageCreateFail));
+        }
+        directory->setFileName(isLarge ? QStringLiteral("largeImage.jpg") : QStringLiteral("thumbnail.jpg"));
+        OVPeerStoreChatTemporaryDirectoryGuard guard(*directory);
+        QImageWriter writer(directory->filePath, "jpg");
+        writer.setQuality(100);
+        if (!writer.write(part)) {
+            chatServiceLog(QStringLiteral("Error writing JPG attachment data to file at path: ") + directory->filePath
+                           + QStringLiteral(" --> Throw"));
+            return finish(AttachmentError::make(AttachmentError::Kind::TmpStorageWriteFail));
+        }
+        OVError error;
+        const std::optional<QVariantMap> token = maker(directory->filePath, metadata, &error);
+        if (!token) {
+            chatServiceLog(QStringLiteral("OVPeerStoreChatService.createImageMessage: could not create the %1 image attachment: %2")
+                               .arg(isLarge ? QStringLiteral("large") : QStringLiteral("thumbnail"), error.description()));
+            return finish(AttachmentError::make(AttachmentError::Kind::CreateFail));
+        }
+        if (!guard.remove())
+            return finish(AttachmentError::make(AttachmentError::Kind::TmpStorageCleanupFail));
+        finish(*token);
+    });
 }

@@ -4,6 +4,7 @@
 #include "OVPeerStoreChatRecords.h"
 
 #include <QHash>
+#include <QImage>
 #include <QObject>
 #include <QPointer>
 #include <functional>
@@ -87,6 +88,17 @@ public:
                             Completion completion = {}) override;
     void findUser(const QString &id, std::function<void(std::optional<OVPeerStoreChatUser>)> completion) override;
 
+    // An image message: the thumbnail is stored and written first, then the full-size image
+    // (both JPEG). The text is not stored. Temporary directories go on every path.
+    void createImageMessage(const OVPeerStoreChatRoom &room, const QImage &image, const QString &text,
+                            Completion completion);
+    // Fits 376 x 282 points (282 x 376 unless wider than high) at two pixels a point.
+    static QImage makeThumbnail(const QImage &image);
+    static QSize thumbnailTargetPixels(const QImage &image);
+    static qint64 sizeInBytes(const QImage &image);
+    static QString attachmentFileName(const std::optional<OVPeerStoreChatUser> &user, bool isLarge,
+                                      const QString &timestamp, const QString &fileExtension);
+
     // The statement every chat write uses.
     static QString upsertStatement(const QString &collection);
 
@@ -99,6 +111,9 @@ private:
     void privateRoomsDelivered(const QList<OVPeerStoreChatRoom> &rooms);
     void followRoom(const OVPeerStoreChatRoom &room);
     void followPrivateRoom(const OVPeerStoreChatRoom &room);
+    struct PreparedAttachment;
+    void writeImagePart(const OVPeerStoreChatRoom &room, const QImage &image, const std::optional<OVPeerStoreChatUser> &user,
+                        const QString &userId, const QString &messageId, bool isLarge, Completion completion);
     void upsert(const QString &collection, const QVariantMap &document, Completion completion);
     Handle observe(const QString &statement, const QVariantMap &arguments, QObject *context,
                    std::function<void(const QList<QVariantMap> &)> handler);

@@ -1,6 +1,8 @@
 // Image messages: thumbnail targets, attachment names, and an image sent from one device to the
 // other with its thumbnail first; no temporary file is left behind.
 #include "ChatTestSupport.h"
+#include "chat/OVPeerStoreChatDataManager.h"
+#include "chat/OVPeerStoreChatMessageBubbleViewModel.h"
 
 #include <QTemporaryDir>
 
@@ -108,6 +110,90 @@ TEST_F(ChatImageTransferTest, AnImageWithoutPixelsFailsWithTheThumbnailErrorAndW
     ASSERT_TRUE((*result)->attachmentError());
     EXPECT_EQ((*result)->attachmentError()->kind(), OVPeerStoreChatAttachmentError::Kind::ThumbnailCreateFail);
     EXPECT_TRUE(a.store->execute("SELECT * FROM " + room.messagesId)->items.isEmpty());
+}
+
+
+TEST(ChatImageMessageTest, LargeImageNamesFromPeersAndProgressFractions)
+{
+    const QList<QPair<QString, QString>> names{{"photo.jpg", "photo.jpg"},
+                                                {"../../.bashrc", "UnnamedLargeImage.jpg"},
+                                                {"..", "UnnamedLargeImage.jpg"},
+                                                {".hidden", "UnnamedLargeImage.jpg"},
+                                                {"a/b.jpg", "UnnamedLargeImage.jpg"},
+                                                {"", "UnnamedLargeImage.jpg"},
+                                                {QString(300, 'n'), "UnnamedLargeImage.jpg"}};
+    for (const auto &[given, expected] : names)
+        EXPECT_EQ(OVPeerStoreChatMessageBubbleViewModel::largeImageFileName({{"filename", given}}), expected);
+    EXPECT_EQ(OVPeerStoreChatMessageBubbleViewModel::largeImageFileName({}), "UnnamedLargeImage.jpg");
+    EXPECT_EQ(OVPeerStoreChatMessageBubbleViewModel::fraction(50, 200), 0.25);
+    EXPECT_EQ(OVPeerStoreChatMessageBubbleViewModel::fraction(5, 0), 0.0);
+    EXPECT_EQ(OVPeerStoreChatMessageBubbleViewModel::fraction(500, 200), 1.0);
+    EXPECT_EQ(OVPeerStoreChatMessageBubbleViewModel::fraction(-5, 200), 0.0);
+}
+
+TEST_F(ChatImageTransferTest, TheBubbleFetchesPeerAttachmentsIntoItsOwnFolderOnlyAndRemovesIt)
+{
+    openDevices(2);
+    ChatTestDevice &a = devices.at(0);
+    a.makeService();
+    OVPeerStore *storeB = devices.at(1).store.get();
+    OVPeerStoreChatDataManager managerB([storeB] { return storeB; }, devices.at(1).defaults.get());
+    const OVPeerStoreChatRoom room = OVPeerStoreChatRoom::publicRoom();
+
+    // A hostile peer: a large image named to escape, and a "thumbnail" that is no image.
+    const QString imagePath = appHome().filePath("source.jpg");
+    QImage image(64, 48, QImage::Format_RGB32);
+    image.fill(Qt::green);
+    ASSERT_TRUE(image.save(imagePath, "jpg"));
+    const QString junkPath = appHome().filePath("junk.bin");
+    QFile junk(junkPath);
+    ASSERT_TRUE(junk.open(QIODevice::WriteOnly));
+    junk.write(QByteArray(4096, 'j'));
+    junk.close();
+    const auto large = a.store->newAttachment(imagePath, {{"filename", "../../.bashrc"}});
+    const auto notImage = a.store->newAttachment(junkPath, {{"filename", "x.jpg"}});
+    ASSERT_TRUE(large && notImage);
+    OVError error;
+    ASSERT_TRUE(a.store->execute(OVPeerStoreChatService::upsertStatement(room.messagesId),
+                                 {{"doc", QVariantMap{{"_id", "m1"}, {"userId", 5}, {"createdOn", QVariantList{}},
+                                                      {"largeImageToken", *large}, {"thumbnailImageToken", *notImage}}}},
+                                 &error))
+        << error.description().toStdString();
+
+    OVPeerStoreChatMessage placeholder;
+    placeholder.id = "m1";
+    QString folder;
+    {
+        OVPeerStoreChatMessageBubbleViewModel bubble(placeholder, room.messagesId, &managerB);
+        ASSERT_TRUE(TestWait::until([&] { return bubble.message().largeImageToken.has_value(); }, 20000));
+        EXPECT_TRUE(bubble.message().userId.isEmpty());
+
+        std::optional<QString> failure;
+        QObject::connect(&bubble, &OVPeerStoreChatMessageBubbleViewModel::fetchFailed,
+                         [&](const OVPeerStoreChatError &e) { failure = e.localizedDescription(); });
+        bubble.fetchImage(OVPeerStoreChatAttachmentKind::ThumbnailImage);
+        ASSERT_TRUE(TestWait::until([&] { return failure.has_value(); }, 20000));
+        EXPECT_EQ(*failure, "Unknown error occurred initializing image from data");
+        EXPECT_TRUE(bubble.thumbnailFailed());
+
+        bubble.fetchImage(OVPeerStoreChatAttachmentKind::LargeImage);
+        ASSERT_TRUE(TestWait::until([&] { return !bubble.filePath().isEmpty(); }, 20000));
+        EXPECT_EQ(bubble.fetchProgress(), 1.0);
+        EXPECT_EQ(QFileInfo(bubble.filePath()).fileName(), "UnnamedLargeImage.jpg");
+        EXPECT_TRUE(bubble.filePath().startsWith(m_tmp.path() + "/"));
+        EXPECT_EQ(QImage(bubble.filePath()).size(), QSize(64, 48));
+        folder = bubble.tmpStorage()->directoryPath;
+
+        // A second large fetch replaces the folder, and the first one goes.
+        const QString firstFile = bubble.filePath();
+        bubble.fetchImage(OVPeerStoreChatAttachmentKind::LargeImage);
+        ASSERT_TRUE(TestWait::until([&] { return bubble.filePath() != firstFile; }, 20000));
+        ASSERT_TRUE(TestWait::until([&] { return !QFileInfo::exists(folder); }));
+        folder = bubble.tmpStorage()->directoryPath;
+    }
+    ASSERT_TRUE(TestWait::until([&] { return !QFileInfo::exists(folder); }));
+    EXPECT_FALSE(QFileInfo::exists(QDir(m_tmp.path()).filePath("../.bashrc")));
+    EXPECT_EQ(QDir(m_tmp.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries), QStringList());
 }
 
 }

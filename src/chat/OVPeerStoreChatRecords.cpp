@@ -46,7 +46,11 @@ QDateTime read(const QVariant &value)
 {
     const QString text = value.typeId() == QMetaType::QString ? value.toString() : QString();
     const QDateTime date = text.isEmpty() ? QDateTime() : OVDateFormatter::createDateFromString(text);
-    return date.isValid() ? date : QDateTime::currentDateTimeUtc();
+    if (date.isValid())
+        return date;
+    // Whole seconds, as the date text keeps them, so that writing the message back keeps it equal.
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    return now.addMSecs(-now.time().msec());
 }
 
 }

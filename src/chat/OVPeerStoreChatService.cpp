@@ -52,6 +52,11 @@ OVPeerStoreChatService::OVPeerStoreChatService(OVPeerStore *store, OVPeerStoreCh
 
 OVPeerStoreChatService::~OVPeerStoreChatService() = default;
 
+OVPeerStore *OVPeerStoreChatService::peerStore() const
+{
+    return m_peerStore.data();
+}
+
 bool OVPeerStoreChatService::isUsableCollectionName(const QString &name)
 {
     static const QRegularExpression identifier(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]{0,63}$"));

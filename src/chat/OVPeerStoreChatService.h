@@ -60,7 +60,7 @@ public:
     OVPeerStoreChatService(OVPeerStore *store, OVPeerStoreChatLocalDataInterface *privateStore, QObject *parent = nullptr);
     ~OVPeerStoreChatService() override;
 
-    OVPeerStore *peerStore() const { return m_peerStore; }
+    OVPeerStore *peerStore() const;
 
     // A collection name a room may use for its messages or its own document.
     static bool isUsableCollectionName(const QString &name);

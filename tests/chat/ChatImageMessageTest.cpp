@@ -62,7 +62,9 @@ TEST_F(ChatImageTransferTest, AnImageReachesTheOtherDeviceThumbnailFirstAndLeave
     a.local->setUserId(QString("A"));
     a.makeService();
     b.makeService();
-    a.service->addUser(OVPeerStoreChatUser("A", "Device A", " "));
+    bool userWritten = false;
+    a.service->addUser(OVPeerStoreChatUser("A", "Device A", " "), [&](auto) { userWritten = true; });
+    ASSERT_TRUE(TestWait::until([&] { return userWritten; }));
     OVPeerStoreChatRoom room = OVPeerStoreChatRoom::publicRoom("A");
     // B follows the public room's messages through its own public room document.
     QList<OVPeerStoreChatMessage> onB;

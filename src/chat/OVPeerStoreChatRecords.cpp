@@ -1,0 +1,195 @@
+#include "OVPeerStoreChatRecords.h"
+
+#include "core/OVDateFormatter.h"
+
+#include <QJsonDocument>
+#include <QTimeZone>
+#include <cmath>
+#include <QJsonObject>
+#include <QJsonValue>
+
+namespace {
+
+QString chatRecordText(const QVariantMap &document, const QString &key)
+{
+    const QVariant value = document.value(key);
+    if (value.isNull() || value.typeId() != QMetaType::QString)
+        return {};
+    return value.toString();
+}
+
+std::optional<QVariantMap> chatRecordToken(const QVariantMap &document, const QString &key)
+{
+    const QVariant value = document.value(key);
+    if (value.isNull() || value.typeId() != QMetaType::QVariantMap)
+        return std::nullopt;
+    return value.toMap();
+}
+
+// Seconds since the first instant of 2001 (UTC), the reference of the settings' JSON dates.
+const QDateTime &chatRecordReferenceDate()
+{
+    static const QDateTime reference(QDate(2001, 1, 1), QTime(0, 0), Qt::UTC);
+    return reference;
+}
+
+}
+
+namespace OVPeerStoreChatDates {
+
+QString text(const QDateTime &date)
+{
+    return OVDateFormatter::zDateFormatter().format(date);
+}
+
+QDateTime read(const QVariant &value)
+{
+    const QString text = value.typeId() == QMetaType::QString ? value.toString() : QString();
+    const QDateTime date = text.isEmpty() ? QDateTime() : OVDateFormatter::createDateFromString(text);
+    if (date.isValid())
+        return date;
+    // Whole seconds, as the date text keeps them, so that writing the message back keeps it equal.
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    return now.addMSecs(-now.time().msec());
+}
+
+}
+
+OVPeerStoreChatRoom::OVPeerStoreChatRoom(const QVariantMap &document)
+    : id(chatRecordText(document, QStringLiteral("_id")))
+    , name(chatRecordText(document, QStringLiteral("name")))
+    , messagesId(chatRecordText(document, QStringLiteral("messagesId")))
+    , createdBy(chatRecordText(document, QStringLiteral("createdBy")))
+    , createdOn(OVPeerStoreChatDates::read(document.value(QStringLiteral("createdOn"))))
+{
+    const QVariant isPrivateValue = document.value(QStringLiteral("isPrivate"));
+    isPrivate = isPrivateValue.typeId() == QMetaType::Bool && isPrivateValue.toBool();
+    const QVariant collection = document.value(QStringLiteral("collectionId"));
+    if (!collection.isNull() && collection.typeId() == QMetaType::QString)
+        collectionId = collection.toString();
+}
+
+QString OVPeerStoreChatRoom::publicRoomMessagesId()
+{
+    return QStringLiteral("c3b1f0a4e29d4d6f8a57b0e1d2c3a4b5968778695a4b3c2d1e0f1a2b3c4d5e6f");
+}
+
+OVPeerStoreChatRoom OVPeerStoreChatRoom::publicRoom(const QString &localUserId)
+{
+    OVPeerStoreChatRoom room;
+    room.id = QStringLiteral("public");
+    room.name = QStringLiteral("Public Room");
+    room.messagesId = publicRoomMessagesId();
+    room.createdBy = localUserId.isEmpty() ? QStringLiteral("[unknown]") : localUserId;
+    room.createdOn = QDateTime::currentDateTimeUtc();
+    return room;
+}
+
+QByteArray OVPeerStoreChatRoom::toJson() const
+{
+    QJsonObject object;
+    object.insert(QStringLiteral("id"), id);
+    object.insert(QStringLiteral("name"), name);
+    object.insert(QStringLiteral("messagesId"), messagesId);
+    object.insert(QStringLiteral("isPrivate"), isPrivate);
+    if (collectionId)
+        object.insert(QStringLiteral("collectionId"), *collectionId);
+    object.insert(QStringLiteral("createdBy"), createdBy);
+    object.insert(QStringLiteral("createdOn"), chatRecordReferenceDate().msecsTo(createdOn) / 1000.0);
+    return QJsonDocument(object).toJson(QJsonDocument::Compact);
+}
+
+std::optional<OVPeerStoreChatRoom> OVPeerStoreChatRoom::fromJson(const QByteArray &json)
+{
+    QJsonParseError parseError;
+    const QJsonDocument document = QJsonDocument::fromJson(json, &parseError);
+    if (parseError.error != QJsonParseError::NoError || !document.isObject())
+        return std::nullopt;
+    const QJsonObject object = document.object();
+    for (const char *key : {"id", "name", "messagesId", "createdBy"}) {
+        if (!object.value(QLatin1String(key)).isString())
+            return std::nullopt;
+    }
+    if (!object.value(QStringLiteral("isPrivate")).isBool() || !object.value(QStringLiteral("createdOn")).isDouble())
+        return std::nullopt;
+    const QJsonValue collection = object.value(QStringLiteral("collectionId"));
+    if (!collection.isUndefined() && !collection.isNull() && !collection.isString())
+        return std::nullopt;
+    const double seconds = object.value(QStringLiteral("createdOn")).toDouble();
+    if (!std::isfinite(seconds) || std::abs(seconds) > 1e11)
+        return std::nullopt;
+
+    OVPeerStoreChatRoom room;
+    room.id = object.value(QStringLiteral("id")).toString();
+    room.name = object.value(QStringLiteral("name")).toString();
+    room.messagesId = object.value(QStringLiteral("messagesId")).toString();
+    room.isPrivate = object.value(QStringLiteral("isPrivate")).toBool();
+    if (collection.isString())
+        room.collectionId = collection.toString();
+    room.createdBy = object.value(QStringLiteral("createdBy")).toString();
+    room.createdOn = chatRecordReferenceDate().addMSecs(qint64(std::llround(seconds * 1000.0)));
+    return room;
+}
+
+size_t qHash(const OVPeerStoreChatRoom &room, size_t seed)
+{
+    return qHashMulti(seed, room.id, room.name, room.messagesId, room.isPrivate,
+                      room.collectionId.value_or(QString()), room.collectionId.has_value(), room.createdBy,
+                      room.createdOn.toMSecsSinceEpoch());
+}
+
+OVPeerStoreChatUser::OVPeerStoreChatUser(const QVariantMap &document)
+    : id(chatRecordText(document, QStringLiteral("_id")))
+    , firstName(chatRecordText(document, QStringLiteral("firstName")))
+    , lastName(chatRecordText(document, QStringLiteral("lastName")))
+{
+}
+
+QVariantMap OVPeerStoreChatUser::dictionary() const
+{
+    return {{QStringLiteral("_id"), id}, {QStringLiteral("firstName"), firstName}, {QStringLiteral("lastName"), lastName}};
+}
+
+size_t qHash(const OVPeerStoreChatUser &user, size_t seed)
+{
+    return qHashMulti(seed, user.id, user.firstName, user.lastName);
+}
+
+OVPeerStoreChatMessage::OVPeerStoreChatMessage(const QVariantMap &document)
+    : id(chatRecordText(document, QStringLiteral("_id")))
+    , createdOn(OVPeerStoreChatDates::read(document.value(QStringLiteral("createdOn"))))
+    , roomId(chatRecordText(document, QStringLiteral("roomId")))
+    , text(chatRecordText(document, QStringLiteral("text")))
+    , userId(chatRecordText(document, QStringLiteral("userId")))
+    , largeImageToken(chatRecordToken(document, QStringLiteral("largeImageToken")))
+    , thumbnailImageToken(chatRecordToken(document, QStringLiteral("thumbnailImageToken")))
+{
+}
+
+QVariantMap OVPeerStoreChatMessage::dictionary() const
+{
+    const QVariant null = QVariant::fromValue(nullptr);
+    return {{QStringLiteral("_id"), id},
+            {QStringLiteral("createdOn"), OVPeerStoreChatDates::text(createdOn)},
+            {QStringLiteral("roomId"), roomId},
+            {QStringLiteral("text"), text},
+            {QStringLiteral("userId"), userId},
+            {QStringLiteral("largeImageToken"), largeImageToken ? QVariant(*largeImageToken) : null},
+            {QStringLiteral("thumbnailImageToken"), thumbnailImageToken ? QVariant(*thumbnailImageToken) : null}};
+}
+
+bool OVPeerStoreChatMessage::operator==(const OVPeerStoreChatMessage &other) const
+{
+    return id == other.id && createdOn == other.createdOn && roomId == other.roomId && text == other.text
+        && userId == other.userId;
+}
+
+size_t qHash(const OVPeerStoreChatMessage &message, size_t seed)
+{
+    return qHash(message.id, seed);
+}
+
+size_t qHash(const OVPeerStoreChatMessageWithUser &pair, size_t seed)
+{
+    return qHashMulti(seed, pair.message.id, pair.user.id, pair.user.firstName, pair.user.lastName);
+}

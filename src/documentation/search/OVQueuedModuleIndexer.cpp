@@ -5,10 +5,12 @@
 #include "platform/application/OVMemoryWarning.h"
 #include "platform/foundation/OVNotificationCenter.h"
 #include "platform/foundation/OVBlockOperation.h"
+#include "platform/foundation/OVDispatch.h"
 #include "platform/foundation/OVOperationQueue.h"
 #include "platform/logging/OVLog.h"
 #include "platform/store/OVManagedObjectContext.h"
 
+#include <QEventLoop>
 #include <mutex>
 
 namespace {
@@ -88,6 +90,20 @@ void OVQueuedModuleIndexer::executeRemoveIndexOperation(const OVOperation::Point
 
 void OVQueuedModuleIndexer::waitUntilIdle()
 {
+    // An operation's last step saves into the main context, which only the main thread serves: a
+    // wait there keeps the main thread's loop turning, or the two would wait for each other.
+    if (OVDispatch::isMainThread()) {
+        const auto idle = [this] { return m_indexQueue->operationCount() == 0 && m_removeIndexQueue->operationCount() == 0; };
+        QEventLoop loop;
+        for (OVOperationQueue *queue : {m_indexQueue.get(), m_removeIndexQueue.get()})
+            QObject::connect(queue, &OVOperationQueue::operationCountChanged, &loop, [&] {
+                if (idle())
+                    loop.quit();
+            });
+        if (!idle())
+            loop.exec();
+        return;
+    }
     m_indexQueue->waitUntilAllOperationsAreFinished();
     m_removeIndexQueue->waitUntilAllOperationsAreFinished();
 }

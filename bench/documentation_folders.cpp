@@ -153,13 +153,8 @@ void BM_FolderCountsSqlite3ShellRecursive(benchmark::State &state)
         "LEFT JOIN DocumentVersion v ON v.Z_PK = d.lastVersion GROUP BY t.top;").arg(now);
     qint64 rows = 0;
     for (auto _ : state) {
-        QProcess shell;
-        shell.start(QStringLiteral("sqlite3"), {QStringLiteral("-readonly"), path, sql});
-        if (!shell.waitForFinished(60000) || shell.exitCode() != 0) {
-            state.SkipWithError(qPrintable(QStringLiteral("the sqlite3 shell failed: ") + QString::fromUtf8(shell.readAllStandardError())));
+        if (!benchSqlite3ReadOnly(state, path, sql, &rows))
             return;
-        }
-        rows = shell.readAllStandardOutput().count('\n');
     }
     state.counters["rows"] = double(rows);
 }
@@ -169,8 +164,5 @@ BENCHMARK(BM_FolderCountsSqlite3ShellRecursive)->Unit(benchmark::kMillisecond)->
 
 int main(int argc, char **argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    return benchRunSpecified(argc, argv);
+    return benchRunWithWidgets(argc, argv);
 }

@@ -133,8 +133,5 @@ BENCHMARK(BM_PlainListViewFirstPaintAndScroll)->Unit(benchmark::kMillisecond)->U
 
 int main(int argc, char **argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    return benchRunSpecified(argc, argv);
+    return benchRunWithWidgets(argc, argv);
 }

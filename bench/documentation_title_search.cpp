@@ -126,13 +126,8 @@ void BM_TitleSearchSqlite3ShellLike(benchmark::State &state)
         "OR v.revisionNumber LIKE '%hydraulic%' ESCAPE '\\') ORDER BY d.displayName COLLATE NOCASE;");
     qint64 rows = 0;
     for (auto _ : state) {
-        QProcess shell;
-        shell.start(QStringLiteral("sqlite3"), {QStringLiteral("-readonly"), path, sql});
-        if (!shell.waitForFinished(60000) || shell.exitCode() != 0) {
-            state.SkipWithError(qPrintable(QStringLiteral("the sqlite3 shell failed: ") + QString::fromUtf8(shell.readAllStandardError())));
+        if (!benchSqlite3ReadOnly(state, path, sql, &rows))
             return;
-        }
-        rows = shell.readAllStandardOutput().count('\n');
     }
     state.counters["rows"] = double(rows);
 }
@@ -142,8 +137,5 @@ BENCHMARK(BM_TitleSearchSqlite3ShellLike)->Unit(benchmark::kMillisecond)->UseRea
 
 int main(int argc, char **argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    return benchRunSpecified(argc, argv);
+    return benchRunWithWidgets(argc, argv);
 }

@@ -209,13 +209,8 @@ void BM_ViewModeSqlite3Shell(benchmark::State &state)
     const QString sql = viewModesBenchSql(int(state.range(0)));
     qint64 rows = 0;
     for (auto _ : state) {
-        QProcess shell;
-        shell.start(QStringLiteral("sqlite3"), {QStringLiteral("-readonly"), library.storePath, sql});
-        if (!shell.waitForFinished(60000) || shell.exitCode() != 0) {
-            state.SkipWithError(qPrintable(QStringLiteral("the sqlite3 shell failed: ") + QString::fromUtf8(shell.readAllStandardError())));
+        if (!benchSqlite3ReadOnly(state, library.storePath, sql, &rows))
             return;
-        }
-        rows = shell.readAllStandardOutput().count('\n');
     }
     state.counters["rows"] = double(rows);
 }

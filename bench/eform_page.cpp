@@ -125,8 +125,5 @@ BENCHMARK(BM_UnzipAndXsltproc)->Unit(benchmark::kMillisecond)->MinTime(3.0);
 
 int main(int argc, char **argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    return benchRunSpecified(argc, argv);
+    return benchRunWithWidgets(argc, argv);
 }

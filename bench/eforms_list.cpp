@@ -117,8 +117,5 @@ BENCHMARK(BM_Sqlite3ShellSameQuery)->Unit(benchmark::kMillisecond)->UseRealTime(
 
 int main(int argc, char **argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    return benchRunSpecified(argc, argv);
+    return benchRunWithWidgets(argc, argv);
 }

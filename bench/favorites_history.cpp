@@ -108,13 +108,8 @@ void BM_FavoritesHistorySqlite3Shell(benchmark::State &state)
     const QString path = historyBenchLibrary().storePath;
     qint64 rows = 0;
     for (auto _ : state) {
-        QProcess shell;
-        shell.start(QStringLiteral("sqlite3"), {QStringLiteral("-readonly"), path, sql});
-        if (!shell.waitForFinished(60000) || shell.exitCode() != 0) {
-            state.SkipWithError(qPrintable(QStringLiteral("the sqlite3 shell failed: ") + QString::fromUtf8(shell.readAllStandardError())));
+        if (!benchSqlite3ReadOnly(state, path, sql, &rows))
             return;
-        }
-        rows = shell.readAllStandardOutput().count('\n');
     }
     state.counters["rows"] = double(rows);
 }
@@ -124,8 +119,5 @@ BENCHMARK(BM_FavoritesHistorySqlite3Shell)->Unit(benchmark::kMillisecond)->UseRe
 
 int main(int argc, char **argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    return benchRunSpecified(argc, argv);
+    return benchRunWithWidgets(argc, argv);
 }

@@ -177,13 +177,8 @@ void BM_HomeWidgetsSqlite3Shell(benchmark::State &state)
     HomeBenchStore &store = homeBenchStore();
     qint64 lines = 0;
     for (auto _ : state) {
-        QProcess shell;
-        shell.start(QStringLiteral("sqlite3"), {QStringLiteral("-readonly"), store.copyPath, QString::fromLatin1(homeBenchSql)});
-        if (!shell.waitForFinished(60000) || shell.exitCode() != 0) {
-            state.SkipWithError(qPrintable(QStringLiteral("the sqlite3 shell failed: ") + QString::fromUtf8(shell.readAllStandardError())));
+        if (!benchSqlite3ReadOnly(state, store.copyPath, QString::fromLatin1(homeBenchSql), &lines))
             return;
-        }
-        lines = shell.readAllStandardOutput().count('\n');
     }
     state.counters["lines"] = double(lines);
 }
@@ -193,9 +188,5 @@ BENCHMARK(BM_HomeWidgetsSqlite3Shell)->Unit(benchmark::kMillisecond)->UseRealTim
 
 int main(int argc, char **argv)
 {
-    // The widgets are made but never shown: no display is needed.
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    return benchRunSpecified(argc, argv);
+    return benchRunWithWidgets(argc, argv);
 }

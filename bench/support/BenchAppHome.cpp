@@ -70,6 +70,26 @@ int benchRunSpecified(int &argc, char **argv)
     return 0;
 }
 
+bool benchSqlite3ReadOnly(benchmark::State &state, const QString &storePath, const QString &sql, qint64 *lines)
+{
+    QProcess shell;
+    shell.start(QStringLiteral("sqlite3"), {QStringLiteral("-readonly"), storePath, sql});
+    if (!shell.waitForFinished(60000) || shell.exitCode() != 0) {
+        state.SkipWithError(qPrintable(QStringLiteral("the sqlite3 shell failed: ") + QString::fromUtf8(shell.readAllStandardError())));
+        return false;
+    }
+    *lines = shell.readAllStandardOutput().count('\n');
+    return true;
+}
+
+int benchRunWithWidgets(int &argc, char **argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    return benchRunSpecified(argc, argv);
+}
+
 int benchRunWithWebPages(int &argc, char **argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))

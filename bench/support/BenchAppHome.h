@@ -8,6 +8,10 @@
 
 class QTemporaryDir;
 
+namespace benchmark {
+class State;
+}
+
 // Set-up the benchmarks of server exchanges share.
 
 // Points the app's data and settings at the folder (no managed configuration, secrets in a file)
@@ -30,6 +34,14 @@ bool benchMd5sum(const QStringList &files);
 
 // Runs the benchmarks the command line selects; the caller made the application object.
 int benchRunSpecified(int &argc, char **argv);
+
+// Runs the sqlite3 shell read-only over the store file with the statement and counts the lines it
+// printed; false, with the benchmark skipped and the shell's error, when it failed.
+bool benchSqlite3ReadOnly(benchmark::State &state, const QString &storePath, const QString &sql, qint64 *lines);
+
+// Makes a widget application (offscreen unless the environment names a platform), then runs the
+// benchmarks the command line selects.
+int benchRunWithWidgets(int &argc, char **argv);
 
 // Makes a widget application that can show web pages offscreen (no sandbox, no GPU unless the
 // environment says otherwise), then runs the benchmarks the command line selects.

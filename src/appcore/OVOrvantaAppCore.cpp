@@ -64,6 +64,13 @@
 
 namespace {
 
+// Whether a crew device is linked by any way the app has: radio, TCP or the peer store.
+bool ovAppCoreCrewDeviceConnected()
+{
+    return !OVMultiPeerHandler::shared()->connectedPeersDict().isEmpty() || OVDeviceConnectionManager::shared()->isTCPConnected()
+        || OVPeerStoreManager::shared()->peerStoreIsConnected();
+}
+
 // The modules whose server changes the second-generation checker asks for, each with a new
 // synchronizer per check and the badge number its parse step stores.
 void ovAppCoreInstallServerChangeModules()
@@ -181,10 +188,7 @@ void ovAppCoreInstallApplicationsHooks()
             return delegate->openURL(url);
         return QDesktopServices::openUrl(url);
     };
-    hooks.isDeviceConnected = [] {
-        return !OVMultiPeerHandler::shared()->connectedPeersDict().isEmpty() || OVDeviceConnectionManager::shared()->isTCPConnected()
-            || OVPeerStoreManager::shared()->peerStoreIsConnected();
-    };
+    hooks.isDeviceConnected = &ovAppCoreCrewDeviceConnected;
 }
 
 // The web links read and reset the stored server status's count of new links, open their
@@ -253,10 +257,7 @@ void ovAppCoreInstallDocumentationHooks()
 
     // The document screens' connected title and the tiles' download rings.
     OVDocumentSplitViewController::ConnectionHooks connection;
-    connection.isConnected = [] {
-        return !OVMultiPeerHandler::shared()->connectedPeersDict().isEmpty() || OVDeviceConnectionManager::shared()->isTCPConnected()
-            || OVPeerStoreManager::shared()->peerStoreIsConnected();
-    };
+    connection.isConnected = &ovAppCoreCrewDeviceConnected;
     connection.tcpConnectionAccepted = [] {
         OVProtocolMessageHandlerImpl *handler = OVDeviceConnectionManager::shared()->protocolMessageHandler();
         return handler && handler->connectionAccepted();

@@ -20,19 +20,24 @@ OVMessageDataModel::~OVMessageDataModel()
 OVFetchedResultsController *OVMessageDataModel::fetchedResultsController()
 {
     OV_ASSERT_MAIN_THREAD();
-    if (m_fetchedResultsController)
-        return m_fetchedResultsController.get();
+    if (!m_fetchedResultsController)
+        m_fetchedResultsController = makeMessagesController(this);
+    return m_fetchedResultsController.get();
+}
+
+std::unique_ptr<OVFetchedResultsController> OVMessageDataModel::makeMessagesController(OVFetchedResultsControllerDelegate *delegate)
+{
     OVFetchRequest request = Message::fetchRequest();
     // The controller groups by value in the order it meets them: sorting by type first gives
     // the sections their fixed order.
     request.setSortDescriptors({OVSortDescriptor(QStringLiteral("type"), true), OVSortDescriptor(QStringLiteral("timestamp"), false)});
-    m_fetchedResultsController = std::make_unique<OVFetchedResultsController>(
-        request, OVPersistency::sharedPersistency()->managedObjectContext(), QStringLiteral("type"));
-    m_fetchedResultsController->setDelegate(this);
+    auto controller = std::make_unique<OVFetchedResultsController>(request, OVPersistency::sharedPersistency()->managedObjectContext(),
+                                                                   QStringLiteral("type"));
+    controller->setDelegate(delegate);
     OVError error;
-    if (!m_fetchedResultsController->performFetch(&error))
+    if (!controller->performFetch(&error))
         OVLog::error(QStringLiteral("Failed to initialize FetchedResultsController: ") + error.description());
-    return m_fetchedResultsController.get();
+    return controller;
 }
 
 QString OVMessageDataModel::pushMessagesTitle() { return OVLocalizedString("PUSH messages"); }

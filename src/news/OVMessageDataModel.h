@@ -34,6 +34,10 @@ public:
     OVFetchedResultsController *fetchedResultsController();
 
     // The two section titles (localised).
+    // A controller over the main context's messages in sections by type (push, then server status),
+    // newest first inside each, already fetched; both message screens read through one.
+    static std::unique_ptr<OVFetchedResultsController> makeMessagesController(OVFetchedResultsControllerDelegate *delegate);
+
     static QString pushMessagesTitle();
     static QString statusMessagesTitle();
     // Title to messages, only sections with at least one message, in the list's order.

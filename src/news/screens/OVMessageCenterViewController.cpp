@@ -127,17 +127,8 @@ OVMessageCenterViewController::~OVMessageCenterViewController()
 
 OVFetchedResultsController *OVMessageCenterViewController::fetchedResultsController()
 {
-    if (m_fetchedResultsController)
-        return m_fetchedResultsController.get();
-    OVFetchRequest request = Message::fetchRequest();
-    // Sorted by type first, so that the sections stand in a fixed order.
-    request.setSortDescriptors({OVSortDescriptor(QStringLiteral("type"), true), OVSortDescriptor(QStringLiteral("timestamp"), false)});
-    m_fetchedResultsController = std::make_unique<OVFetchedResultsController>(
-        request, OVPersistency::sharedPersistency()->managedObjectContext(), QStringLiteral("type"));
-    m_fetchedResultsController->setDelegate(this);
-    OVError error;
-    if (!m_fetchedResultsController->performFetch(&error))
-        OVLog::error(QStringLiteral("Failed to initialize FetchedResultsController: ") + error.description());
+    if (!m_fetchedResultsController)
+        m_fetchedResultsController = OVMessageDataModel::makeMessagesController(this);
     return m_fetchedResultsController.get();
 }
 

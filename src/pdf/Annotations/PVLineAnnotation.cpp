@@ -188,6 +188,23 @@ bool changeLineGeometry(Annotation *annotation, Value &field, const Value &value
     return true;
 }
 
+// The two line ends of "/LE" (names, or texts written as names); none without a pair.
+void readLineEnds(const OVPDFObject &dictionary, int *end1, int *end2)
+{
+    *end1 = *end2 = PVLineEndTypeNone;
+    const OVPDFObject ends = dictionary.dictionaryValue("LE");
+    if (ends.type() != OVPDFObjectType::Array || ends.count().value_or(0) != 2)
+        return;
+    const auto name = [&ends](int i) {
+        const OVPDFObject item = ends.arrayItem(i);
+        if (const auto value = item.nameValue())
+            return QString::fromLatin1(*value);
+        return item.textString().value_or(QString());
+    };
+    *end1 = PVLineEndTypeFromName(name(0));
+    *end2 = PVLineEndTypeFromName(name(1));
+}
+
 } // namespace
 
 void PVLineAnnotation::setPoint1(const QPointF &point)
@@ -327,18 +344,7 @@ void PVLineAnnotation::readDictionary(const OVPDFObject &dictionary, const OVPDF
             m_point2 = QPointF(v[2], v[3]);
         }
     }
-    m_lineEnd1 = m_lineEnd2 = PVLineEndTypeNone;
-    const OVPDFObject ends = dictionary.dictionaryValue("LE");
-    if (ends.type() == OVPDFObjectType::Array && ends.count().value_or(0) == 2) {
-        const auto name = [&ends](int i) {
-            const OVPDFObject item = ends.arrayItem(i);
-            if (const auto value = item.nameValue())
-                return QString::fromLatin1(*value);
-            return item.textString().value_or(QString());
-        };
-        m_lineEnd1 = PVLineEndTypeFromName(name(0));
-        m_lineEnd2 = PVLineEndTypeFromName(name(1));
-    }
+    readLineEnds(dictionary, &m_lineEnd1, &m_lineEnd2);
     syncPoints();
     recalculateBoundingBox();
 }
@@ -538,18 +544,7 @@ void PVPolygonAnnotation::readDictionary(const OVPDFObject &dictionary, const OV
     if (vertices.size() < 2)
         PVLogWarning(QStringLiteral("A %1 annotation with %2 vertices is skipped.").arg(typeString()).arg(vertices.size()));
     setPoints(vertices);
-    m_lineEnd1 = m_lineEnd2 = PVLineEndTypeNone;
-    const OVPDFObject ends = dictionary.dictionaryValue("LE");
-    if (ends.type() == OVPDFObjectType::Array && ends.count().value_or(0) == 2) {
-        const auto name = [&ends](int i) {
-            const OVPDFObject item = ends.arrayItem(i);
-            if (const auto value = item.nameValue())
-                return QString::fromLatin1(*value);
-            return item.textString().value_or(QString());
-        };
-        m_lineEnd1 = PVLineEndTypeFromName(name(0));
-        m_lineEnd2 = PVLineEndTypeFromName(name(1));
-    }
+    readLineEnds(dictionary, &m_lineEnd1, &m_lineEnd2);
     recalculateBoundingBox();
 }
 

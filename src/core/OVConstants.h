@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/OVPathExtension.h"
+
 #include <QString>
 
 // Fixed file names and formats shared between the home module, the news screens and the reader.
@@ -22,6 +24,6 @@ public:
     // "name.extension"
     static QString fileName(const QString &name, const QString &extension)
     {
-        return name + QLatin1Char('.') + extension;
+        return OVAddingPathExtension(name, extension);
     }
 };

@@ -49,6 +49,8 @@ OVApplication::OVApplication()
         connect(gui, &QGuiApplication::applicationStateChanged, this,
                 [this](Qt::ApplicationState state) { setApplicationState(stateFromQt(state)); });
     }
+    if (QCoreApplication *core = QCoreApplication::instance())
+        connect(core, &QCoreApplication::aboutToQuit, this, [this] { post(willTerminateNotification()); });
     // Watching the battery means a system bus connection and its thread: not before the first
     // screen has painted. The state stays unknown until then.
     OVFirstPaintGate::runAfterFirstPaint(this, [this] {

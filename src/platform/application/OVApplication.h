@@ -29,6 +29,8 @@ public:
     static QString willResignActiveNotification() { return QStringLiteral("OVApplicationWillResignActiveNotification"); }
     static QString didEnterBackgroundNotification() { return QStringLiteral("OVApplicationDidEnterBackgroundNotification"); }
     static QString willEnterForegroundNotification() { return QStringLiteral("OVApplicationWillEnterForegroundNotification"); }
+    // Posted once when the app is about to quit (the event loop's last turn).
+    static QString willTerminateNotification() { return QStringLiteral("OVApplicationWillTerminateNotification"); }
     static QString batteryStateDidChangeNotification() { return QStringLiteral("OVApplicationBatteryStateDidChangeNotification"); }
 
     static OVApplication *sharedApplication();

@@ -57,6 +57,7 @@ inline void swipeLeft(QWidget *widget)
 
 inline void secondaryClick(QWidget *widget)
 {
+    waitUntilInPlace(widget);
     const QPoint at = widget->rect().center();
     QContextMenuEvent event(QContextMenuEvent::Mouse, at, widget->mapToGlobal(at));
     QApplication::sendEvent(widget, &event);

@@ -1,6 +1,7 @@
 #include "eforms/synchronisation/OVEFormsSynchronizer.h"
 
 #include "core/OVDateFormatter.h"
+#include "core/OVJsonText.h"
 #include "core/OVLocalized.h"
 #include "core/OVPathUtilities.h"
 #include "core/OVUtilities.h"
@@ -22,25 +23,6 @@
 #include <nlohmann/json.hpp>
 
 namespace {
-
-// "As text": a string unchanged, a number in decimal, a boolean as "true"/"false", else empty.
-QString eFormsSyncAsText(const nlohmann::json &record, const char *key)
-{
-    const auto it = record.find(key);
-    if (it == record.end())
-        return QStringLiteral("");
-    if (it->is_string())
-        return QString::fromStdString(it->get<std::string>());
-    if (it->is_boolean())
-        return it->get<bool>() ? QStringLiteral("true") : QStringLiteral("false");
-    if (it->is_number_integer())
-        return QString::number(it->get<qint64>());
-    if (it->is_number_unsigned())
-        return QString::number(it->get<quint64>());
-    if (it->is_number_float())
-        return QString::number(it->get<double>(), 'g', 17);
-    return QStringLiteral("");
-}
 
 // A JSON string, else empty.
 QString eFormsSyncString(const nlohmann::json &record, const char *key)
@@ -105,8 +87,8 @@ void OVEFormsSynchronizer::handleCheckChangesResponseData(const std::optional<QB
 QJsonObject OVEFormsSynchronizer::definitionDictionary(const nlohmann::json &definition)
 {
     QJsonObject d;
-    d.insert(QStringLiteral("id"), eFormsSyncAsText(definition, "guid"));
-    d.insert(QStringLiteral("displayName"), eFormsSyncAsText(definition, "display_name"));
+    d.insert(QStringLiteral("id"), OVJsonText::text(definition, "guid"));
+    d.insert(QStringLiteral("displayName"), OVJsonText::text(definition, "display_name"));
     const auto versions = definition.find("versions");
     if (versions == definition.end() || !versions->is_array() || versions->empty())
         return d;
@@ -114,7 +96,7 @@ QJsonObject OVEFormsSynchronizer::definitionDictionary(const nlohmann::json &def
     const nlohmann::json &newest = sorted.back();
     if (!newest.is_object())
         return d;
-    d.insert(QStringLiteral("lastVersionId"), eFormsSyncAsText(newest, "guid"));
+    d.insert(QStringLiteral("lastVersionId"), OVJsonText::text(newest, "guid"));
     d.insert(QStringLiteral("createdAt"), eFormsSyncString(newest, "created_at"));
     d.insert(QStringLiteral("fileGuid"), eFormsSyncString(newest, "guid"));
     d.insert(QStringLiteral("fileHash"), eFormsSyncString(newest, "file_hash"));
@@ -151,7 +133,7 @@ std::optional<OVError> OVEFormsSynchronizer::parseMetadata(const QByteArray &dat
     for (const nlohmann::json &definition : *definitions) {
         if (syncState() == OVSyncStateCancelled)
             break;
-        if (!definition.is_object() || eFormsSyncAsText(definition, "guid").isEmpty()) {
+        if (!definition.is_object() || OVJsonText::text(definition, "guid").isEmpty()) {
             clean = false;
             continue;
         }

@@ -1,5 +1,6 @@
 #include "epub/bookmarks/BookReaderBookmarkManager.h"
 
+#include "core/OVJsonText.h"
 #include "platform/files/OVSafePath.h"
 #include "platform/foundation/OVNotificationCenter.h"
 
@@ -39,24 +40,6 @@ BookmarkJson bookmarkMembers(const std::optional<BookmarkJson> &value)
     if (value && value->is_object())
         return *value;
     return BookmarkJson::object();
-}
-
-QString bookmarkText(const BookmarkJson &member, const char *name)
-{
-    const auto it = member.find(name);
-    if (it == member.end())
-        return {};
-    if (it->is_string())
-        return QString::fromStdString(it->get<std::string>());
-    if (it->is_boolean())
-        return it->get<bool>() ? QStringLiteral("true") : QStringLiteral("false");
-    if (it->is_number_integer())
-        return QString::number(it->get<qint64>());
-    if (it->is_number_unsigned())
-        return QString::number(it->get<quint64>());
-    if (it->is_number_float())
-        return QString::number(it->get<double>(), 'g', 17);
-    return {};
 }
 
 qint64 bookmarkInteger(const BookmarkJson &member, const char *name)
@@ -174,7 +157,7 @@ bool BookReaderBookmarkManager::hasBookmark(const QString &bookID, qint64 page) 
 {
     const BookmarkJson members = bookmarkMembers(readBookmarkFile(m_filePath));
     for (const auto &[key, member] : members.items()) {
-        if (bookmarkText(member, "bookID") == bookID && bookmarkInteger(member, "page") == page)
+        if (OVJsonText::text(member, "bookID") == bookID && bookmarkInteger(member, "page") == page)
             return true;
     }
     return false;
@@ -185,10 +168,10 @@ std::optional<BookReaderBookmark> BookReaderBookmarkManager::getBookmark(const Q
     const BookmarkJson members = bookmarkMembers(readBookmarkFile(m_filePath));
     std::optional<BookReaderBookmark> found;
     for (const auto &[key, member] : members.items()) {
-        if (bookmarkText(member, "bookID") != bookID || bookmarkInteger(member, "page") != page)
+        if (OVJsonText::text(member, "bookID") != bookID || bookmarkInteger(member, "page") != page)
             continue;
-        BookReaderBookmark bookmark(bookID, bookmarkText(member, "title"), page);
-        bookmark.id = bookmarkText(member, "id");
+        BookReaderBookmark bookmark(bookID, OVJsonText::text(member, "title"), page);
+        bookmark.id = OVJsonText::text(member, "id");
         found = bookmark;
     }
     return found;

@@ -2,8 +2,8 @@
 
 #include "epub/reader/BookReaderConfig.h"
 #include "epub/reader/BookReaderHosts.h"
-#include "epub/util/BRScriptLiteral.h"
 #include "platform/objectdb/OVObjectDatabase.h"
+#include "platform/web/OVScriptText.h"
 
 #include <QRegularExpression>
 #include <array>
@@ -338,7 +338,7 @@ void Highlight::removeFromPage(BookReaderPageHost *page, const QString &highligh
     BookReaderWebViewHost *webView = page ? page->webView() : nullptr;
     if (!webView)
         return;
-    webView->runScript(QStringLiteral("removeHighlightById(") + BRScriptLiteral::singleQuoted(highlightId) + QLatin1Char(')'),
+    webView->runScript(QStringLiteral("removeHighlightById(") + OVScriptText::singleQuoted(highlightId) + QLatin1Char(')'),
                        std::move(completion));
 }
 

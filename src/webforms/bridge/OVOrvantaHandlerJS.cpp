@@ -7,6 +7,7 @@
 #include "platform/foundation/OVMainThread.h"
 #include "platform/foundation/OVUserDefaults.h"
 #include "platform/logging/OVLog.h"
+#include "platform/web/OVScriptText.h"
 #include "webforms/bridge/OVTransferFilePicker.h"
 #include "webforms/bridge/OVWebBridgeHooks.h"
 
@@ -29,7 +30,7 @@ const QString kHandlerJSEnvironmentHostsKey = QStringLiteral("webPageEnvironment
 
 QString handlerJSQuoted(const QString &text)
 {
-    return QLatin1Char('\'') + OVOrvantaHandlerJS::escapeForScriptString(text) + QLatin1Char('\'');
+    return OVScriptText::singleQuoted(text);
 }
 
 QString handlerJSErrorOrNull(bool ok, const QString &message)
@@ -285,36 +286,7 @@ QString OVOrvantaHandlerJS::loadedFilePath() const
 
 QString OVOrvantaHandlerJS::escapeForScriptString(const QString &text)
 {
-    QString escaped;
-    escaped.reserve(text.size() + 8);
-    for (const QChar c : text) {
-        switch (c.unicode()) {
-        case '\\':
-            escaped += QLatin1String("\\\\");
-            break;
-        case '\'':
-            escaped += QLatin1String("\\'");
-            break;
-        case '"':
-            escaped += QLatin1String("\\\"");
-            break;
-        case '\r':
-            escaped += QLatin1String("\\r");
-            break;
-        case '\n':
-            escaped += QLatin1String("\\n");
-            break;
-        case 0x2028:
-            escaped += QLatin1String("\\u2028");
-            break;
-        case 0x2029:
-            escaped += QLatin1String("\\u2029");
-            break;
-        default:
-            escaped += c;
-        }
-    }
-    return escaped;
+    return OVScriptText::escaped(text);
 }
 
 QString OVOrvantaHandlerJS::escapeJsonString(const QString &json)

@@ -1,0 +1,215 @@
+// The reader's page script: what the reader asks of a chapter page (fonts, night mode,
+// highlights, anchors, reading aloud) and the taps it hears back. Taps go to the reader as URL
+// texts over the page's message channel; without one (a plain browser) they navigate.
+(function () {
+  'use strict';
+
+  var thisHighlight = null;
+  var sentenceIndex = -1;
+  var fontClasses = ['andada', 'lato', 'lora', 'raleway'];
+  var sizeClasses = ['textSizeOne', 'textSizeTwo', 'textSizeThree', 'textSizeFour', 'textSizeFive'];
+  var overlayClasses = ['mediaOverlayStyle0', 'mediaOverlayStyle1', 'mediaOverlayStyle2'];
+
+  function post(url) {
+    var handlers = window.webkit && window.webkit.messageHandlers;
+    if (handlers && handlers.bookReaderNavigation) {
+      handlers.bookReaderNavigation.postMessage(url);
+    } else {
+      window.location.href = url;
+    }
+  }
+
+  function html() { return document.documentElement; }
+
+  function replaceClass(element, family, chosen) {
+    family.forEach(function (name) { element.classList.remove(name); });
+    if (chosen) { element.classList.add(chosen); }
+  }
+
+  function rectText(rect) {
+    return '{{' + rect.left + ',' + rect.top + '},{' + rect.width + ',' + rect.height + '}}';
+  }
+
+  function newHighlightId() {
+    var bytes = new Uint8Array(16);
+    window.crypto.getRandomValues(bytes);
+    return Array.prototype.map.call(bytes, function (b) { return ('0' + b.toString(16)).slice(-2); }).join('');
+  }
+
+  function unwrap(element) {
+    if (!element || !element.parentNode) { return; }
+    var parent = element.parentNode;
+    while (element.firstChild) { parent.insertBefore(element.firstChild, element); }
+    parent.removeChild(element);
+    parent.normalize();
+  }
+
+  function wrapSelection(cssClass, handler) {
+    var selection = window.getSelection();
+    if (!selection || selection.rangeCount === 0 || selection.isCollapsed) { return ''; }
+    var range = selection.getRangeAt(0);
+    var element = document.createElement('highlight');
+    // The stored form reads these three attributes in this order.
+    element.setAttribute('id', newHighlightId());
+    element.setAttribute('onclick', handler + '(this);');
+    element.setAttribute('class', cssClass);
+    element.appendChild(range.extractContents());
+    range.insertNode(element);
+    selection.removeAllRanges();
+    thisHighlight = element;
+    return JSON.stringify([{
+      id: element.id,
+      rect: rectText(element.getBoundingClientRect()),
+      startOffset: String(range.startOffset),
+      endOffset: String(range.endOffset)
+    }]);
+  }
+
+  window.getSelectedText = function () {
+    var selection = window.getSelection();
+    return selection ? selection.toString() : '';
+  };
+  window.highlightString = function (cssClass) { return wrapSelection(cssClass, 'callHighlightURL'); };
+  window.highlightStringWithNote = function (cssClass) { return wrapSelection(cssClass, 'callHighlightWithNoteURL'); };
+  window.getHTML = function () { return html().outerHTML; };
+  window.getHighlightId = function () { return thisHighlight ? thisHighlight.id : ''; };
+  window.removeThisHighlight = function () {
+    var id = thisHighlight ? thisHighlight.id : '';
+    unwrap(thisHighlight);
+    thisHighlight = null;
+    return id;
+  };
+  window.setHighlightStyle = function (cssClass) {
+    if (!thisHighlight) { return ''; }
+    thisHighlight.setAttribute('class', cssClass);
+    return thisHighlight.id;
+  };
+  window.removeHighlightById = function (id) {
+    var element = document.getElementById(id);
+    if (element && element.tagName.toLowerCase() === 'highlight') { unwrap(element); }
+    return id;
+  };
+
+  window.callHighlightURL = function (element) {
+    thisHighlight = element;
+    post('highlight://' + encodeURIComponent(rectText(element.getBoundingClientRect())));
+    return false;
+  };
+  window.callHighlightWithNoteURL = function (element) {
+    thisHighlight = element;
+    post('highlight-with-note://' + encodeURIComponent(rectText(element.getBoundingClientRect())));
+    return false;
+  };
+
+  window.getAnchorOffset = function (anchor, horizontal) {
+    var element = document.getElementById(anchor) || document.getElementsByName(anchor)[0];
+    if (!element) { return 0; }
+    var rect = element.getBoundingClientRect();
+    if (horizontal) {
+      var width = window.innerWidth || 1;
+      return Math.floor((rect.left + window.scrollX) / width) * width;
+    }
+    return rect.top + window.scrollY;
+  };
+
+  window.audioMarkID = function (cssClass, id) {
+    Array.prototype.forEach.call(document.querySelectorAll('.' + CSS.escape(cssClass)), function (element) {
+      element.classList.remove(cssClass);
+    });
+    var element = document.getElementById(id);
+    if (element) {
+      element.classList.add(cssClass);
+      element.scrollIntoView({block: 'center'});
+    }
+  };
+
+  window.addClassBasedOnClickListener = function (scheme, selector, attribute, selectAll) {
+    var elements = String(selectAll) === 'true' ? document.querySelectorAll(selector) : [document.querySelector(selector)];
+    Array.prototype.forEach.call(elements, function (element) {
+      if (!element) { return; }
+      element.addEventListener('click', function (event) {
+        var value = element.getAttribute(attribute) || '';
+        event.preventDefault();
+        event.stopPropagation();
+        post(scheme + '://' + encodeURIComponent(value) + '/clientX=' + Math.round(event.clientX) + '&clientY=' + Math.round(event.clientY));
+      });
+    });
+  };
+
+  // Sentences of every paragraph in spans of their own, for reading aloud one by one.
+  window.wrappingSentencesWithinPTags = function () {
+    Array.prototype.forEach.call(document.querySelectorAll('p'), function (paragraph) {
+      if (paragraph.querySelector('span.sentence')) { return; }
+      var walker = document.createTreeWalker(paragraph, NodeFilter.SHOW_TEXT);
+      var texts = [];
+      while (walker.nextNode()) { texts.push(walker.currentNode); }
+      texts.forEach(function (node) {
+        var parts = node.nodeValue.match(/[^.!?]+[.!?]*\s*/g);
+        if (!parts) { return; }
+        var fragment = document.createDocumentFragment();
+        parts.forEach(function (part) {
+          var span = document.createElement('span');
+          span.className = 'sentence';
+          span.textContent = part;
+          fragment.appendChild(span);
+        });
+        node.parentNode.replaceChild(fragment, node);
+      });
+    });
+  };
+  // The sentence read aloud is marked by a span around it, so that its own element keeps the
+  // exact form the stored highlights' contexts are joined by.
+  var readingMark = null;
+  function unmarkSentence() {
+    if (readingMark) { unwrap(readingMark); readingMark = null; }
+  }
+  window.getSentenceWithIndex = function (cssClass) {
+    unmarkSentence();
+    var sentences = document.querySelectorAll('span.sentence');
+    sentenceIndex += 1;
+    var sentence = sentences[sentenceIndex];
+    if (!sentence) { return undefined; }
+    readingMark = document.createElement('span');
+    readingMark.className = cssClass;
+    sentence.parentNode.insertBefore(readingMark, sentence);
+    readingMark.appendChild(sentence);
+    sentence.scrollIntoView({block: 'center'});
+    return sentence.textContent;
+  };
+  window.resetCurrentSentenceIndex = function () { unmarkSentence(); sentenceIndex = -1; };
+
+  window.setMediaOverlayStyleColors = function (color, tint) {
+    var style = document.getElementById('orvantaMediaOverlayColors');
+    if (!style) {
+      style = document.createElement('style');
+      style.id = 'orvantaMediaOverlayColors';
+      (document.head || html()).appendChild(style);
+    }
+    style.textContent = 'html.mediaOverlayStyle0 .epub-media-overlay-playing{background-color:' + tint + ';}'
+      + 'html.mediaOverlayStyle1 .epub-media-overlay-playing{border-bottom:2px solid ' + color + ';}'
+      + 'html.mediaOverlayStyle2 .epub-media-overlay-playing{color:' + color + ';}';
+  };
+  window.setMediaOverlayStyle = function (name) { replaceClass(html(), overlayClasses, name); };
+  window.playAudio = function () {
+    var playing = document.querySelector('.epub-media-overlay-playing') || document.querySelector('body [id]');
+    if (playing && playing.id) { post('play-audio://' + encodeURIComponent(playing.id)); }
+  };
+
+  // Whole minutes at 200 words a minute.
+  window.getReadingTime = function () {
+    var words = (document.body ? document.body.innerText : '').split(/\s+/).filter(function (w) { return w.length > 0; });
+    return String(Math.ceil(words.length / 200));
+  };
+  window.getBodyText = function () { return document.body ? document.body.innerText : ''; };
+  window.setFontName = function (font) { replaceClass(html(), fontClasses, font); };
+  window.setFontSize = function (size) { replaceClass(html(), sizeClasses, size); };
+  window.nightMode = function (on) { html().classList.toggle('nightMode', !!on); };
+
+  // A tap on an element with an id may start reading aloud there: the reader decides, by the book.
+  document.addEventListener('click', function (event) {
+    var target = event.target;
+    while (target && target !== document.body && !target.id) { target = target.parentElement; }
+    if (!target || target === document.body || target.tagName.toLowerCase() === 'highlight') { return; }
+    post('play-audio://' + encodeURIComponent(target.id));
+  }, false);
+})();

@@ -1,0 +1,175 @@
+#include "epub/highlights/Highlight.h"
+#include "epub/page/BookReaderChapterMarkup.h"
+#include "epub/page/BookReaderScript.h"
+#include "platform/foundation/OVOnDemandModule.h"
+#include "platform/web/OVWebView.h"
+#include "support/TestAppHome.h"
+#include "support/TestScreens.h"
+#include "support/TestWait.h"
+
+#include <QDir>
+#include <QWidget>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(EpubPageScripts, StyleInjectionAndInstallingWithoutDuplicates)
+{
+    const QString source = BookReaderScript::styleInjectionSource(QStringLiteral("p{color:red}\r\nh1{content:'x'}\n"));
+    EXPECT_EQ(source, QStringLiteral("var style = document.createElement('style');\nstyle.type = 'text/css'\n"
+                                     "style.innerHTML = 'p{color:red}h1{content:\\'x\\'}';\ndocument.head.appendChild(style);"));
+    EXPECT_FALSE(BookReaderScript::styleScript().source.contains(QLatin1Char('\r')));
+    EXPECT_TRUE(BookReaderScript::styleScript().source.contains(QStringLiteral("highlight-underline")));
+    EXPECT_TRUE(BookReaderScript::bridgeScript().source.contains(QStringLiteral("highlightString")));
+
+    QList<BookReaderScript> scripts;
+    EXPECT_TRUE(BookReaderScript::styleScript().install(scripts));
+    EXPECT_FALSE(BookReaderScript::styleScript().install(scripts));
+    EXPECT_TRUE(BookReaderScript::overflowScript(QStringLiteral("scroll")).install(scripts));
+    EXPECT_TRUE(BookReaderScript::overflowScript(QStringLiteral("-webkit-paged-x")).install(scripts));
+    EXPECT_FALSE(BookReaderScript::overflowScript(QStringLiteral("scroll")).install(scripts));
+    BookReaderScript atStart = BookReaderScript::styleScript();
+    atStart.injectionTime = BookReaderScript::InjectionTime::atDocumentStart;
+    EXPECT_TRUE(atStart.install(scripts));
+    EXPECT_EQ(scripts.size(), 4);
+}
+
+class PageScriptNavigations : public OVScriptMessageHandler
+{
+public:
+    void didReceiveScriptMessage(const OVScriptMessage &message) override { urls << message.body.toString(); }
+    QStringList urls;
+};
+
+class EpubPageBridge : public TestAppHomeFixture
+{
+protected:
+    void SetUp() override
+    {
+        TestAppHomeFixture::SetUp();
+        OVError error;
+        view = OVOnDemandModule::create<OVWebView>(&error);
+        ASSERT_TRUE(view) << error.text().toStdString();
+        view->widget()->resize(500, 600);
+        view->widget()->show();
+        view->addScriptMessageHandler(&navigations, QStringLiteral("bookReaderNavigation"));
+        folder = appHome().path(QStringLiteral("book/OEBPS"));
+        QDir().mkpath(folder);
+        config.databaseConfiguration.filePath = appHome().path(QStringLiteral("highlights.sqlite"));
+        config.databaseConfiguration.schemaVersion = 0;
+    }
+    void TearDown() override
+    {
+        view.reset();
+        TestAppHomeFixture::TearDown();
+    }
+    // The chapter prepared as the reader prepares it, with the stored highlights of the page,
+    // and the reader's style sheet and page script run in it.
+    bool show(const QString &chapter)
+    {
+        const QString classes = BookReaderChapterMarkup::classList(BookReaderFont::andada, MediaOverlayStyle::defaultStyle, false,
+                                                                   BookReaderFontSize::m);
+        const QString html = BookReaderChapterMarkup::insertingHighlights(BookReaderChapterMarkup::preparedChapter(chapter, classes),
+                                                                          Highlight::allByBookId(config, QStringLiteral("Manual"), 1));
+        bool finished = false;
+        view->setLoadFinishedHandler([&](bool) { finished = true; });
+        view->loadHTMLString(html, QUrl::fromLocalFile(folder + QStringLiteral("/chapter1.xhtml")));
+        if (!TestWait::until([&] { return finished; }, 30000))
+            return false;
+        evaluate(BookReaderScript::styleScript().source);
+        evaluate(BookReaderScript::bridgeScript().source);
+        return evaluate(QStringLiteral("typeof highlightString")).toString() == QStringLiteral("function");
+    }
+    QVariant evaluate(const QString &script) { return TestScreens::evaluateInPage(view.get(), script); }
+    QString text(const QString &script) { return evaluate(script).toString(); }
+
+    std::unique_ptr<OVWebView> view;
+    PageScriptNavigations navigations;
+    QString folder;
+    BookReaderConfig config;
+};
+
+const char *kEpubBridgeChapter = R"HTML(<html xmlns="http://www.w3.org/1999/xhtml"><head><title>Safety</title></head>
+<body><h1 id="top">Safety</h1><p id="p1">Check the oxygen mask. Then put on the vest!</p>
+<p><a class="term" data-term="life%20vest" href="#">vest</a></p><div style="height:2000px"></div><h2 id="sec2">Doors</h2></body></html>)HTML";
+
+TEST_F(EpubPageBridge, FontsNightModeAndASelectionThatBecomesAStoredHighlight)
+{
+    ASSERT_TRUE(show(QString::fromUtf8(kEpubBridgeChapter)));
+    EXPECT_EQ(text(QStringLiteral("document.documentElement.className")), QStringLiteral("andada mediaOverlayStyle0 textSizeThree"));
+    evaluate(QStringLiteral("setFontName('lato'); setFontSize('textSizeFive'); nightMode(true)"));
+    EXPECT_EQ(text(QStringLiteral("document.documentElement.className")), QStringLiteral("mediaOverlayStyle0 lato textSizeFive nightMode"));
+    EXPECT_EQ(text(QStringLiteral("getComputedStyle(document.body).backgroundColor")), QStringLiteral("rgb(19, 19, 19)"));
+    evaluate(QStringLiteral("nightMode(false)"));
+    EXPECT_FALSE(text(QStringLiteral("document.documentElement.className")).contains(QStringLiteral("nightMode")));
+
+    // A selection of "oxygen", as a person's drag leaves it.
+    evaluate(QStringLiteral("var t = document.getElementById('p1').firstChild; var r = document.createRange(); r.setStart(t, 10);"
+                            "r.setEnd(t, 16); getSelection().removeAllRanges(); getSelection().addRange(r);"));
+    EXPECT_EQ(text(QStringLiteral("getSelectedText()")), QStringLiteral("oxygen"));
+    const QJsonArray answer = QJsonDocument::fromJson(text(QStringLiteral("highlightString('highlight-blue')")).toUtf8()).array();
+    ASSERT_EQ(answer.size(), 1);
+    const QString id = answer.first().toObject().value(QStringLiteral("id")).toString();
+    EXPECT_FALSE(id.isEmpty());
+    EXPECT_TRUE(answer.first().toObject().value(QStringLiteral("rect")).toString().startsWith(QStringLiteral("{{")));
+    EXPECT_EQ(text(QStringLiteral("getHighlightId()")), id);
+
+    const std::optional<Highlight> made = Highlight::fromPageHTML(
+        {text(QStringLiteral("getHTML()")), id, answer.first().toObject().value(QStringLiteral("startOffset")).toString(),
+         answer.first().toObject().value(QStringLiteral("endOffset")).toString(), QStringLiteral("Manual"), 1});
+    ASSERT_TRUE(made);
+    EXPECT_EQ(made->content, QStringLiteral("oxygen"));
+    EXPECT_EQ(made->type, HighlightStyle::blue);
+    EXPECT_EQ(made->contentPre, QStringLiteral("Check the "));
+    EXPECT_EQ(made->contentPost, QStringLiteral(" mask. Then put on the vest!"));
+    std::optional<OVError> saved = OVError();
+    made->persist(config, [&](const std::optional<OVError> &error) { saved = error; });
+    ASSERT_FALSE(saved);
+
+    // Opened again: the stored highlight stands where it was, and a tap on it is heard.
+    ASSERT_TRUE(show(QString::fromUtf8(kEpubBridgeChapter)));
+    EXPECT_EQ(text(QStringLiteral("document.getElementById('%1').className").arg(id)), QStringLiteral("highlight-blue"));
+    EXPECT_EQ(text(QStringLiteral("document.getElementById('%1').textContent").arg(id)), QStringLiteral("oxygen"));
+    evaluate(QStringLiteral("document.getElementById('%1').click()").arg(id));
+    ASSERT_TRUE(TestWait::until([&] { return !navigations.urls.isEmpty(); }));
+    EXPECT_TRUE(navigations.urls.last().startsWith(QStringLiteral("highlight://%7B%7B"))) << navigations.urls.last().toStdString();
+    EXPECT_EQ(text(QStringLiteral("setHighlightStyle('highlight-pink')")), id);
+    evaluate(QStringLiteral("removeHighlightById('%1')").arg(id));
+    EXPECT_EQ(text(QStringLiteral("String(document.getElementById('%1'))").arg(id)), QStringLiteral("null"));
+    EXPECT_EQ(text(QStringLiteral("document.getElementById('p1').textContent")), QStringLiteral("Check the oxygen mask. Then put on the vest!"));
+}
+
+TEST_F(EpubPageBridge, ListenersAnchorsReadingTimeAndSentences)
+{
+    ASSERT_TRUE(show(QString::fromUtf8(kEpubBridgeChapter)));
+    evaluate(QStringLiteral("addClassBasedOnClickListener(\"glossary\", \"a.term\", \"data-term\", \"true\")"));
+    evaluate(QStringLiteral("document.querySelector('a.term').click()"));
+    ASSERT_TRUE(TestWait::until([&] { return navigations.urls.contains(QStringLiteral("glossary://life%2520vest/clientX=0&clientY=0")); }))
+        << navigations.urls.join(QLatin1Char(' ')).toStdString();
+    EXPECT_GT(text(QStringLiteral("String(getAnchorOffset('sec2', false))")).toDouble(), 1000.0);
+    EXPECT_EQ(text(QStringLiteral("String(getAnchorOffset('none', false))")), QStringLiteral("0"));
+    EXPECT_EQ(text(QStringLiteral("getReadingTime()")), QStringLiteral("1"));
+    EXPECT_TRUE(text(QStringLiteral("getBodyText()")).contains(QStringLiteral("Check the oxygen mask.")));
+
+    evaluate(QStringLiteral("wrappingSentencesWithinPTags()"));
+    EXPECT_EQ(text(QStringLiteral("String(document.querySelectorAll('#p1 span.sentence').length)")), QStringLiteral("2"));
+    EXPECT_EQ(text(QStringLiteral("getSentenceWithIndex('reading')")), QStringLiteral("Check the oxygen mask. "));
+    EXPECT_EQ(text(QStringLiteral("getSentenceWithIndex('reading')")), QStringLiteral("Then put on the vest!"));
+    EXPECT_EQ(text(QStringLiteral("String(document.querySelectorAll('.reading').length)")), QStringLiteral("1"));
+    evaluate(QStringLiteral("resetCurrentSentenceIndex()"));
+    EXPECT_EQ(text(QStringLiteral("getSentenceWithIndex('reading')")), QStringLiteral("Check the oxygen mask. "));
+    // A marked sentence's context joins back to the chapter's text, as the store keeps it.
+    EXPECT_EQ(Highlight::joinSentenceSpans(text(QStringLiteral("document.getElementById('p1').innerHTML"))),
+              QStringLiteral("Check the oxygen mask. Then put on the vest!"));
+
+    evaluate(QStringLiteral("audioMarkID('epub-media-overlay-playing', 'p1'); setMediaOverlayStyle('mediaOverlayStyle2');"
+                            "setMediaOverlayStyleColors(\"#FF0000\", \"#FFB2B2\")"));
+    EXPECT_EQ(text(QStringLiteral("getComputedStyle(document.getElementById('p1')).color")), QStringLiteral("rgb(255, 0, 0)"));
+    evaluate(QStringLiteral("playAudio()"));
+    ASSERT_TRUE(TestWait::until([&] { return navigations.urls.contains(QStringLiteral("play-audio://p1")); }));
+}
+
+} // namespace

@@ -205,11 +205,21 @@
   window.setFontSize = function (size) { replaceClass(html(), sizeClasses, size); };
   window.nightMode = function (on) { html().classList.toggle('nightMode', !!on); };
 
-  // A tap on an element with an id may start reading aloud there: the reader decides, by the book.
+  // Taps, heard here: the book's own handlers (the onclick a stored highlight carries among them)
+  // never run in the reader. A tap on a highlight reports it; a tap on another element with an
+  // id may start reading aloud there (the reader decides, by the book).
   document.addEventListener('click', function (event) {
+    var highlight = event.target && event.target.closest ? event.target.closest('highlight') : null;
+    if (highlight) {
+      event.preventDefault();
+      event.stopPropagation();
+      var withNote = (highlight.getAttribute('onclick') || '').indexOf('callHighlightWithNoteURL') === 0;
+      (withNote ? window.callHighlightWithNoteURL : window.callHighlightURL)(highlight);
+      return;
+    }
     var target = event.target;
     while (target && target !== document.body && !target.id) { target = target.parentElement; }
-    if (!target || target === document.body || target.tagName.toLowerCase() === 'highlight') { return; }
+    if (!target || target === document.body) { return; }
     post('play-audio://' + encodeURIComponent(target.id));
-  }, false);
+  }, true);
 })();

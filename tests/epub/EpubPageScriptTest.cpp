@@ -3,11 +3,14 @@
 #include "epub/page/BookReaderScript.h"
 #include "platform/foundation/OVOnDemandModule.h"
 #include "platform/web/OVWebView.h"
+#include "support/LocalHttpServer.h"
 #include "support/TestAppHome.h"
 #include "support/TestScreens.h"
 #include "support/TestWait.h"
 
 #include <QDir>
+#include <QFile>
+#include <QImage>
 #include <QWidget>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -56,8 +59,12 @@ protected:
         view->widget()->resize(500, 600);
         view->widget()->show();
         view->addScriptMessageHandler(&navigations, QStringLiteral("bookReaderNavigation"));
-        folder = appHome().path(QStringLiteral("book/OEBPS"));
+        book = appHome().path(QStringLiteral("book"));
+        folder = book + QStringLiteral("/OEBPS");
         QDir().mkpath(folder);
+        view->setBookFolder(book);
+        view->addUserScript(BookReaderScript::styleScript().source);
+        view->addUserScript(BookReaderScript::bridgeScript().source);
         config.databaseConfiguration.filePath = appHome().path(QStringLiteral("highlights.sqlite"));
         config.databaseConfiguration.schemaVersion = 0;
     }
@@ -74,20 +81,30 @@ protected:
                                                                    BookReaderFontSize::m);
         const QString html = BookReaderChapterMarkup::insertingHighlights(BookReaderChapterMarkup::preparedChapter(chapter, classes),
                                                                           Highlight::allByBookId(config, QStringLiteral("Manual"), 1));
+        return showPage(html);
+    }
+    bool showPage(const QString &html, const QString &chapter = QStringLiteral("chapter1.xhtml"), int page = 1)
+    {
         bool finished = false;
-        view->setLoadFinishedHandler([&](bool) { finished = true; });
-        view->loadHTMLString(html, QUrl::fromLocalFile(folder + QStringLiteral("/chapter1.xhtml")));
-        if (!TestWait::until([&] { return finished; }, 30000))
+        bool succeeded = false;
+        view->setLoadFinishedHandler([&](bool ok) {
+            finished = true;
+            succeeded = ok;
+        });
+        const bool loading = view->loadBookPage(folder + QLatin1Char('/') + chapter, html, page);
+        const bool loaded = loading && TestWait::until([&] { return finished; }, 30000) && succeeded;
+        view->setLoadFinishedHandler(nullptr);
+        if (!loaded)
             return false;
-        evaluate(BookReaderScript::styleScript().source);
-        evaluate(BookReaderScript::bridgeScript().source);
-        return evaluate(QStringLiteral("typeof highlightString")).toString() == QStringLiteral("function");
+        // The page script runs once the document is complete.
+        return TestWait::until([&] { return evaluate(QStringLiteral("typeof highlightString")).toString() == QStringLiteral("function"); }, 10000);
     }
     QVariant evaluate(const QString &script) { return TestScreens::evaluateInPage(view.get(), script); }
     QString text(const QString &script) { return evaluate(script).toString(); }
 
     std::unique_ptr<OVWebView> view;
     PageScriptNavigations navigations;
+    QString book;
     QString folder;
     BookReaderConfig config;
 };
@@ -170,6 +187,80 @@ TEST_F(EpubPageBridge, ListenersAnchorsReadingTimeAndSentences)
     EXPECT_EQ(text(QStringLiteral("getComputedStyle(document.getElementById('p1')).color")), QStringLiteral("rgb(255, 0, 0)"));
     evaluate(QStringLiteral("playAudio()"));
     ASSERT_TRUE(TestWait::until([&] { return navigations.urls.contains(QStringLiteral("play-audio://p1")); }));
+}
+
+// A book that tries everything a book should not: its own scripts and handlers, remote images,
+// frames and images of files outside the book and of the app home, a link out of it. It still
+// shows, with its own image, and our page script works in it.
+TEST_F(EpubPageBridge, AHostileBookShowsWithNothingRunOrFetched)
+{
+    LocalHttpServer server;
+    ASSERT_TRUE(server.isListening());
+    server.onPrefix("GET", "/", LocalHttpResponse::json("{}"));
+    QDir().mkpath(folder + QStringLiteral("/images"));
+    QImage dot(8, 8, QImage::Format_RGB32);
+    dot.fill(Qt::red);
+    ASSERT_TRUE(dot.save(folder + QStringLiteral("/images/dot.png")));
+    QDir().mkpath(book + QStringLiteral("/styles"));
+    QFile sheet(book + QStringLiteral("/styles/book.css"));
+    ASSERT_TRUE(sheet.open(QIODevice::WriteOnly));
+    sheet.write("p.own { color: rgb(0, 128, 0); }");
+    sheet.close();
+    const QString secret = appHome().path(QStringLiteral("secret.png"));
+    ASSERT_TRUE(dot.save(secret));
+    const QString remote = server.url(QStringLiteral("/x.png")).toString();
+    const QString chapter = QStringLiteral(
+        "<html xmlns=\"http://www.w3.org/1999/xhtml\"><head><title>Safety</title>"
+        "<link rel=\"stylesheet\" href=\"../styles/book.css\"/>"
+        "<link rel=\"stylesheet\" href=\"%1\"/>"
+        "<script>document.title = 'script ran';</script></head>"
+        "<body onload=\"document.title = 'onload ran'\"><p class=\"own\" id=\"p1\" onclick=\"document.title = 'click ran'\">Text</p>"
+        "<img id=\"own\" src=\"images/dot.png\"/><img id=\"remote\" src=\"%1\"/>"
+        "<img id=\"outside\" src=\"../../secret.png\"/><img id=\"file\" src=\"file://%2\"/>"
+        "<iframe id=\"frame\" src=\"file:///etc/passwd\"></iframe><iframe src=\"%1\"></iframe>"
+        "<a id=\"out\" href=\"file:///etc/passwd\">out</a></body></html>").arg(remote, secret);
+    ASSERT_TRUE(show(chapter));
+    const QString pageURL = view->url().toString();
+    EXPECT_TRUE(pageURL.startsWith(QStringLiteral("orvanta-book:/"))) << pageURL.toStdString();
+    EXPECT_TRUE(pageURL.endsWith(QStringLiteral("/OEBPS/orvantaHTMLContent.html?page=1"))) << pageURL.toStdString();
+    ASSERT_TRUE(TestWait::until([&] { return text(QStringLiteral("String(document.getElementById('own').naturalWidth)")) == QStringLiteral("8"); }));
+    EXPECT_EQ(text(QStringLiteral("getComputedStyle(document.getElementById('p1')).color")), QStringLiteral("rgb(0, 128, 0)"));
+    evaluate(QStringLiteral("document.getElementById('p1').click()"));
+    TestWait::processEventsFor(300);
+    EXPECT_EQ(text(QStringLiteral("document.title")), QStringLiteral("Safety"));
+    for (const char *id : {"remote", "outside", "file"})
+        EXPECT_EQ(text(QStringLiteral("String(document.getElementById('%1').naturalWidth)").arg(QLatin1String(id))), QStringLiteral("0")) << id;
+    EXPECT_EQ(server.requestCount(), 0);
+    // Nothing of the book was written.
+    EXPECT_FALSE(QFile::exists(folder + QStringLiteral("/orvantaHTMLContent.html")));
+    // A link out of the book does not leave it.
+    evaluate(QStringLiteral("document.getElementById('out').click()"));
+    TestWait::processEventsFor(500);
+    EXPECT_EQ(view->url().toString(), pageURL);
+    EXPECT_EQ(server.requestCount(), 0);
+}
+
+TEST_F(EpubPageBridge, OneMarkupPerPageAndALargeChapter)
+{
+    ASSERT_TRUE(showPage(QStringLiteral("<html><body><p id=\"t\">first</p></body></html>"), QStringLiteral("a.xhtml"), 1));
+    QString large = QStringLiteral("<html><body><p id=\"t\">second</p>");
+    const QString paragraph = QStringLiteral("<p>") + QString(1000, QLatin1Char('w')) + QStringLiteral("</p>");
+    while (large.size() < 5 * 1024 * 1024)
+        large += paragraph;
+    large += QStringLiteral("<p id=\"end\">end</p></body></html>");
+    ASSERT_TRUE(showPage(large, QStringLiteral("b.xhtml"), 2));
+    EXPECT_EQ(text(QStringLiteral("document.getElementById('t').textContent")), QStringLiteral("second"));
+    EXPECT_EQ(text(QStringLiteral("document.getElementById('end').textContent")), QStringLiteral("end"));
+    ASSERT_TRUE(TestWait::until([&] { return view->contentsSize().height() > 10000; }));
+    bool scrolled = false;
+    view->setScrollPositionChangedHandler([&](const QPointF &position) { scrolled = position.y() >= 500; });
+    evaluate(QStringLiteral("window.scrollTo(0, 500)"));
+    ASSERT_TRUE(TestWait::until([&] { return scrolled; }));
+    EXPECT_EQ(view->scrollPosition().y(), 500);
+    // The first page, loaded again, shows its own markup.
+    ASSERT_TRUE(showPage(QStringLiteral("<html><body><p id=\"t\">first</p></body></html>"), QStringLiteral("a.xhtml"), 1));
+    EXPECT_EQ(text(QStringLiteral("document.getElementById('t').textContent")), QStringLiteral("first"));
+    EXPECT_FALSE(view->loadBookPage(appHome().path(QStringLiteral("elsewhere.xhtml")), QStringLiteral("<p/>"), 3));
 }
 
 } // namespace

@@ -11,6 +11,7 @@
 #include <QColor>
 #include <QList>
 #include <QMarginsF>
+#include <QPointF>
 #include <QSslCertificate>
 #include <QSizeF>
 
@@ -190,4 +191,22 @@ public:
     virtual void printWithPanel(QWidget *parent, const QString &title, std::function<void(bool printed)> completion) = 0;
     // The print panel on screen, if any.
     virtual QDialog *printPanel() const = 0;
+
+    // Book pages. A view given a book folder shows that book's files and nothing else: no
+    // request leaves it (no remote address, no other local file, protected paths refused), the
+    // book's own scripts and inline handlers do not run, and the view's user scripts (added from
+    // then on, run at document end in the main frame), its evaluation and its message handlers
+    // live in a script world of their own, which shares the page's document but not its
+    // scripts. Set once, before the first book page.
+    virtual void setBookFolder(const QString &folder) = 0;
+    // Shows the markup as the page "orvantaHTMLContent.html?page=<n>" of the chapter's folder, so
+    // that the chapter's relative links, images and style sheets resolve. The markup is served
+    // from memory: nothing is written into the book. False (and nothing loads) when the chapter
+    // is not inside the book folder.
+    virtual bool loadBookPage(const QString &chapterFilePath, const QString &html, int pageNumber) = 0;
+    // The page's scroll position and the size of its content, in page pixels, with their changes.
+    virtual QPointF scrollPosition() const = 0;
+    virtual QSizeF contentsSize() const = 0;
+    virtual void setScrollPositionChangedHandler(std::function<void(const QPointF &position)> handler) = 0;
+    virtual void setContentsSizeChangedHandler(std::function<void(const QSizeF &size)> handler) = 0;
 };

@@ -7,6 +7,12 @@
 #include "platform/web/ondemand/OVWebEngineChannelPort.h"
 
 #include <QAuthenticator>
+#include <QBuffer>
+#include <QHash>
+#include <QMimeDatabase>
+#include <QRandomGenerator>
+#include <QUrlQuery>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QPageLayout>
@@ -24,6 +30,7 @@
 #include <QWebEngineProfile>
 #include <QWebEngineScript>
 #include <QWebEngineScriptCollection>
+#include <QWebEngineSettings>
 #include <QWebEngineUrlRequestInfo>
 #include <QWebEngineUrlRequestInterceptor>
 #include <QWebEngineUrlRequestJob>
@@ -41,6 +48,9 @@ namespace {
 const QString kWebEngineWebViewShimName = QStringLiteral("ovWebBridgeShim");
 const QString kWebEngineWebViewUserScriptPrefix = QStringLiteral("ovWebUserScript");
 const QByteArray kWebEngineWebViewAppScheme = QByteArrayLiteral("orvanta");
+// Book pages: "orvanta-book:/<view's token>/<path inside the book>".
+const QByteArray kWebEngineWebViewBookScheme = QByteArrayLiteral("orvanta-book");
+const QString kWebEngineWebViewBookPageName = QStringLiteral("orvantaHTMLContent.html");
 
 // The app's scheme is known to the engine before any profile exists (the module loads before
 // any of its web views are made), so its links reach the navigation decision as navigations.
@@ -51,8 +61,82 @@ const bool webEngineWebViewSchemeRegistered = [] {
         scheme.setFlags(QWebEngineUrlScheme::LocalScheme);
         QWebEngineUrlScheme::registerScheme(scheme);
     }
+    if (QWebEngineUrlScheme::schemeByName(kWebEngineWebViewBookScheme).name().isEmpty()) {
+        QWebEngineUrlScheme scheme(kWebEngineWebViewBookScheme);
+        scheme.setSyntax(QWebEngineUrlScheme::Syntax::Path);
+        // A book page may load the book's other files (its style sheets, images, fonts).
+        scheme.setFlags(QWebEngineUrlScheme::SecureScheme | QWebEngineUrlScheme::LocalScheme
+                        | QWebEngineUrlScheme::LocalAccessAllowed);
+        QWebEngineUrlScheme::registerScheme(scheme);
+    }
     return true;
 }();
+
+// The books the views show, by each view's token: the book folder and the markup of the pages
+// loaded so far (by "<folder inside the book>?page=<n>"). Main thread only (the engine asks its
+// scheme handlers there).
+struct OVWebEngineBook
+{
+    QString folder;
+    QHash<QString, QByteArray> pages;
+};
+
+QHash<QString, OVWebEngineBook> &webEngineWebViewBooks()
+{
+    static QHash<QString, OVWebEngineBook> books;
+    return books;
+}
+
+QString webEngineWebViewBookPageKey(const QString &folderInBook, const QString &page)
+{
+    return folderInBook + QStringLiteral("?page=") + page;
+}
+
+// Serves a view's book: its pages from memory, its files through the book folder's confinement;
+// anything else is not found.
+class OVWebEngineBookSchemeHandler : public QWebEngineUrlSchemeHandler
+{
+public:
+    using QWebEngineUrlSchemeHandler::QWebEngineUrlSchemeHandler;
+    void requestStarted(QWebEngineUrlRequestJob *job) override
+    {
+        const QUrl url = job->requestUrl();
+        const QString path = url.path();
+        const qsizetype tokenEnd = path.indexOf(QLatin1Char('/'), 1);
+        const auto book = webEngineWebViewBooks().constFind(path.mid(1, tokenEnd - 1));
+        if (!path.startsWith(QLatin1Char('/')) || tokenEnd < 0 || book == webEngineWebViewBooks().cend()) {
+            job->fail(QWebEngineUrlRequestJob::UrlNotFound);
+            return;
+        }
+        const QString inBook = path.mid(tokenEnd + 1);
+        QByteArray data;
+        QByteArray type;
+        if (QFileInfo(inBook).fileName() == kWebEngineWebViewBookPageName) {
+            const QString folder = QFileInfo(inBook).path() == QLatin1String(".") ? QString() : QFileInfo(inBook).path();
+            const auto page = book->pages.constFind(
+                webEngineWebViewBookPageKey(folder, QUrlQuery(url).queryItemValue(QStringLiteral("page"))));
+            if (page == book->pages.cend()) {
+                job->fail(QWebEngineUrlRequestJob::UrlNotFound);
+                return;
+            }
+            // As HTML: the prepared markup need not be well-formed XML.
+            data = *page;
+            type = QByteArrayLiteral("text/html;charset=utf-8");
+        } else {
+            const QString file = OVSafePath::resolveSteppedUnder(book->folder, inBook);
+            QFile reader(file);
+            if (file.isEmpty() || !QFileInfo(file).isFile() || !reader.open(QIODevice::ReadOnly)) {
+                job->fail(QWebEngineUrlRequestJob::UrlNotFound);
+                return;
+            }
+            data = reader.readAll();
+            type = QMimeDatabase().mimeTypeForFile(file, QMimeDatabase::MatchExtension).name().toUtf8();
+        }
+        auto *body = new QBuffer(job);
+        body->setData(data);
+        job->reply(type, body);
+    }
+};
 
 // The page side of the message handlers: window.webkit.messageHandlers.NAME.postMessage(body)
 // sends the name, the body as JSON and the frame's address over the channel; posts made before
@@ -137,6 +221,8 @@ QWebEngineProfile *webEngineWebViewProfile()
     QWebEngineProfile *profile = QWebEngineProfile::defaultProfile();
     if (!profile->urlSchemeHandler(kWebEngineWebViewAppScheme))
         profile->installUrlSchemeHandler(kWebEngineWebViewAppScheme, new OVWebEngineAppSchemeRefusal(profile));
+    if (!profile->urlSchemeHandler(kWebEngineWebViewBookScheme))
+        profile->installUrlSchemeHandler(kWebEngineWebViewBookScheme, new OVWebEngineBookSchemeHandler(profile));
     return profile;
 }
 
@@ -166,6 +252,16 @@ public:
     void interceptRequest(QWebEngineUrlRequestInfo &info) override
     {
         const QUrl url = info.requestUrl();
+        if (!m_bookToken.isEmpty()) {
+            // A book page reaches its own book and nothing else.
+            const bool ownBook = url.scheme() == QString::fromLatin1(kWebEngineWebViewBookScheme)
+                && url.path().startsWith(QLatin1Char('/') + m_bookToken + QLatin1Char('/'));
+            if (!ownBook) {
+                OVLog::info(QStringLiteral("Web view: a book page's request outside its book was refused."));
+                info.block(true);
+            }
+            return;
+        }
         if (!url.isLocalFile())
             return;
         if (!mayRead(url.toLocalFile(), info.resourceType() == QWebEngineUrlRequestInfo::ResourceTypeMainFrame)) {
@@ -205,6 +301,7 @@ public:
             m_shared.append(path);
     }
     QStringList sharedFolders() const { return m_shared; }
+    void setBookToken(const QString &token) { m_bookToken = token; }
 
 private:
     static QString canonicalPath(const QString &path)
@@ -237,6 +334,7 @@ private:
     QString m_pageFile;
     QStringList m_protected;
     QStringList m_shared;
+    QString m_bookToken;
 };
 
 class OVWebEngineWebPage : public QWebEnginePage
@@ -325,6 +423,14 @@ OVWebEngineWebView::OVWebEngineWebView()
         authenticator->setUser(answer->first);
         authenticator->setPassword(answer->second);
     });
+    QObject::connect(m_page, &QWebEnginePage::scrollPositionChanged, this, [this](const QPointF &position) {
+        if (m_scrollPositionChanged)
+            m_scrollPositionChanged(position);
+    });
+    QObject::connect(m_page, &QWebEnginePage::contentsSizeChanged, this, [this](const QSizeF &size) {
+        if (m_contentsSizeChanged)
+            m_contentsSizeChanged(size);
+    });
     QObject::connect(m_page, &QWebEnginePage::loadFinished, this, [this](bool ok) {
         if (m_loadFinished)
             m_loadFinished(ok);
@@ -388,6 +494,8 @@ OVWebEngineWebView::~OVWebEngineWebView()
     // answers, whose askers may be going themselves (a screen whose children are being deleted).
     m_closing = true;
     m_handlers.clear();
+    if (!m_bookToken.isEmpty())
+        webEngineWebViewBooks().remove(m_bookToken);
     if (m_printer && m_view) {
         // The engine paints the printed pages on a thread of its own: the printer and the view
         // that reports the end stay until it has finished; a printer destroyed mid-page crashes.
@@ -443,19 +551,20 @@ void OVWebEngineWebView::rebuildScripts()
         return;
     QWebEngineScriptCollection &scripts = m_page->scripts();
     scripts.clear();
-    auto makeScript = [](const QString &name, const QString &source) {
+    const bool book = !m_bookToken.isEmpty();
+    auto makeScript = [this, book](const QString &name, const QString &source, bool atDocumentEnd) {
         QWebEngineScript script;
         script.setName(name);
         script.setSourceCode(source);
-        script.setInjectionPoint(QWebEngineScript::DocumentCreation);
-        script.setWorldId(QWebEngineScript::MainWorld);
-        script.setRunsOnSubFrames(true);
+        script.setInjectionPoint(atDocumentEnd ? QWebEngineScript::DocumentReady : QWebEngineScript::DocumentCreation);
+        script.setWorldId(scriptWorld());
+        script.setRunsOnSubFrames(!book);
         return script;
     };
     if (!m_handlers.isEmpty())
-        scripts.insert(makeScript(kWebEngineWebViewShimName, webEngineWebViewShimSource(m_handlers.keys())));
+        scripts.insert(makeScript(kWebEngineWebViewShimName, webEngineWebViewShimSource(m_handlers.keys()), false));
     for (int i = 0; i < m_userScripts.size(); ++i)
-        scripts.insert(makeScript(kWebEngineWebViewUserScriptPrefix + QString::number(i), m_userScripts.at(i)));
+        scripts.insert(makeScript(kWebEngineWebViewUserScriptPrefix + QString::number(i), m_userScripts.at(i), book));
 }
 
 void OVWebEngineWebView::evaluateJavaScript(const QString &script, std::function<void(const QVariant &)> completion)
@@ -463,7 +572,7 @@ void OVWebEngineWebView::evaluateJavaScript(const QString &script, std::function
     if (!m_page)
         return;
     QPointer<OVWebEngineWebView> view(this);
-    m_page->runJavaScript(script, QWebEngineScript::MainWorld, [view, completion](const QVariant &result) {
+    m_page->runJavaScript(script, scriptWorld(), [view, completion](const QVariant &result) {
         if (view && !view->m_closing && completion)
             completion(result);
     });
@@ -628,7 +737,13 @@ void OVWebEngineWebView::deliver(const QString &name, const QString &bodyJSON, c
 
 bool OVWebEngineWebView::decideNavigation(const OVWebNavigationAction &action)
 {
-    const bool allowed = m_decider ? m_decider(action) : action.url.scheme() != QString::fromLatin1(kWebEngineWebViewAppScheme);
+    bool allowed = m_decider ? m_decider(action) : action.url.scheme() != QString::fromLatin1(kWebEngineWebViewAppScheme);
+    // A book page's links out of its book are the decider's to act on; this view never follows
+    // them.
+    if (!m_bookToken.isEmpty() && allowed) {
+        allowed = action.url.scheme() == QString::fromLatin1(kWebEngineWebViewBookScheme)
+            && action.url.path().startsWith(QLatin1Char('/') + m_bookToken + QLatin1Char('/'));
+    }
     if (!allowed && action.isMainFrame)
         m_stopRequested = true;
     return allowed;
@@ -727,4 +842,72 @@ void OVWebEngineWebView::writePDF(const QString &filePath, const QSizeF &pageSiz
                                            completion(ok);
                                    });
     m_page->printToPdf(partial, layout);
+}
+
+quint32 OVWebEngineWebView::scriptWorld() const
+{
+    return m_bookToken.isEmpty() ? QWebEngineScript::MainWorld : QWebEngineScript::ApplicationWorld;
+}
+
+void OVWebEngineWebView::setBookFolder(const QString &folder)
+{
+    if (!m_page || !m_bookToken.isEmpty())
+        return;
+    // A token no page can guess: a book page reaches only its own book's files.
+    m_bookToken = QString::number(QRandomGenerator::system()->generate64(), 36)
+        + QString::number(QRandomGenerator::system()->generate64(), 36);
+    webEngineWebViewBooks().insert(m_bookToken, OVWebEngineBook{QFileInfo(folder).absoluteFilePath(), {}});
+    m_guard->setBookToken(m_bookToken);
+    QWebEngineSettings *settings = m_page->settings();
+    // The book's own scripts never run; ours run in their own world, which this does not stop.
+    settings->setAttribute(QWebEngineSettings::JavascriptEnabled, false);
+    settings->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, false);
+    settings->setAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls, false);
+    settings->setAttribute(QWebEngineSettings::PluginsEnabled, false);
+    settings->setAttribute(QWebEngineSettings::AutoLoadIconsForPage, false);
+    m_page->setWebChannel(m_channel, QWebEngineScript::ApplicationWorld);
+    rebuildScripts();
+}
+
+bool OVWebEngineWebView::loadBookPage(const QString &chapterFilePath, const QString &html, int pageNumber)
+{
+    const auto book = webEngineWebViewBooks().find(m_bookToken);
+    if (!m_page || book == webEngineWebViewBooks().end())
+        return false;
+    const QString chapter = QFileInfo(chapterFilePath).absoluteFilePath();
+    if (!OVSafePath::isInside(book->folder, chapter))
+        return false;
+    QString folderInBook = QDir(book->folder).relativeFilePath(QFileInfo(chapter).absolutePath());
+    if (folderInBook == QLatin1String("."))
+        folderInBook.clear();
+    const QString page = QString::number(pageNumber);
+    // One markup per page: chapters of one folder never show each other's.
+    book->pages.insert(webEngineWebViewBookPageKey(folderInBook, page), html.toUtf8());
+    QUrl url;
+    url.setScheme(QString::fromLatin1(kWebEngineWebViewBookScheme));
+    url.setPath(QLatin1Char('/') + m_bookToken + QLatin1Char('/') + (folderInBook.isEmpty() ? QString() : folderInBook + QLatin1Char('/'))
+                + kWebEngineWebViewBookPageName);
+    url.setQuery(QStringLiteral("page=") + page);
+    m_page->load(url);
+    return true;
+}
+
+QPointF OVWebEngineWebView::scrollPosition() const
+{
+    return m_page ? m_page->scrollPosition() : QPointF();
+}
+
+QSizeF OVWebEngineWebView::contentsSize() const
+{
+    return m_page ? m_page->contentsSize() : QSizeF();
+}
+
+void OVWebEngineWebView::setScrollPositionChangedHandler(std::function<void(const QPointF &)> handler)
+{
+    m_scrollPositionChanged = std::move(handler);
+}
+
+void OVWebEngineWebView::setContentsSizeChangedHandler(std::function<void(const QSizeF &)> handler)
+{
+    m_contentsSizeChanged = std::move(handler);
 }

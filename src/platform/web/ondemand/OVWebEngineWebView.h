@@ -62,6 +62,12 @@ public:
                   std::function<void(bool ok)> completion) override;
     void printWithPanel(QWidget *parent, const QString &title, std::function<void(bool printed)> completion) override;
     QDialog *printPanel() const override { return m_printPanel; }
+    void setBookFolder(const QString &folder) override;
+    bool loadBookPage(const QString &chapterFilePath, const QString &html, int pageNumber) override;
+    QPointF scrollPosition() const override;
+    QSizeF contentsSize() const override;
+    void setScrollPositionChangedHandler(std::function<void(const QPointF &position)> handler) override;
+    void setContentsSizeChangedHandler(std::function<void(const QSizeF &size)> handler) override;
     OVWebUIDelegate *uiDelegate() const { return m_uiDelegate; }
 
     // Called by the channel object for each message of the page.
@@ -71,6 +77,8 @@ public:
 
 private:
     void rebuildScripts();
+    // The world the view's scripts run in: the page's own, or for a book one of their own.
+    quint32 scriptWorld() const;
 
     QPointer<QWebEngineView> m_view;
     QPointer<OVWebEngineWebPage> m_page;
@@ -96,4 +104,8 @@ private:
     // Loads of the main frame started and not yet ended.
     int m_loadsUnderway = 0;
     OVWebUIDelegate *m_uiDelegate = nullptr;
+    // Set for a view that shows a book: the key of its book's files and pages.
+    QString m_bookToken;
+    std::function<void(const QPointF &)> m_scrollPositionChanged;
+    std::function<void(const QSizeF &)> m_contentsSizeChanged;
 };

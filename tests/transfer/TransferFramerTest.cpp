@@ -13,14 +13,21 @@ struct RecordingFramer
     explicit RecordingFramer(OVTCPFramer::Limits limits = {}, bool sessionAccepted = true) : framer(limits)
     {
         framer.setSessionAccepted(sessionAccepted);
-        framer.onMessage = [this](const QByteArray &message) {
+        framer.onMessage = [this](const QByteArray &message, std::optional<OVTCPPayload> data) {
             messages << message;
+            if (data)
+                messageData << data->readAll();
+            else
+                messageData << QByteArray("<none>");
             if (message.startsWith("RAW:")) {
                 framer.setRequestID(QStringLiteral("R1"));
                 framer.setReceivingRawTransferData(true, message.mid(4).toLongLong());
             }
         };
-        framer.onFile = [this](const QString &id, const QByteArray &payload) { files << qMakePair(id, payload); };
+        framer.onFile = [this](const QString &id, const OVTCPPayload &payload) {
+            files << qMakePair(id, payload.readAll());
+            payloads << payload;
+        };
         framer.onRawChunk = [this](qint64 n) { rawBytes += n; };
         framer.onFailure = [this](const QString &reason) { failures << reason; };
     }
@@ -34,7 +41,10 @@ struct RecordingFramer
 
     OVTCPFramer framer;
     QList<QByteArray> messages;
+    // What each message's "Data" carried, "<none>" for nothing.
+    QList<QByteArray> messageData;
     QList<QPair<QString, QByteArray>> files;
+    QList<OVTCPPayload> payloads;
     QStringList failures;
     qint64 rawBytes = 0;
 };

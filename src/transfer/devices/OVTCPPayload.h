@@ -27,8 +27,9 @@ struct OVTCPPayload
 };
 
 // Collects one payload as it arrives: the first memoryLimit bytes in memory, the rest in a new
-// hidden file of the spool folder (".tcp-payload-XXXXXX"). The file goes with the spool unless
-// finish() handed it on. A write that fails makes the spool fail; nothing of it stays.
+// hidden file of the spool folder (".tcp-payload-XXXXXX"; where the file system allows, it has no
+// name until finish(), so a process killed halfway leaves nothing). The file goes with the spool
+// unless finish() handed it on. A write that fails makes the spool fail; nothing of it stays.
 class OVTCPPayloadSpool
 {
 public:

@@ -48,7 +48,12 @@ OVTCPConnection::OVTCPConnection(QTcpSocket *socket, OVTCPConnectionDelegate *de
         else
             payload.discard();
     };
-    connect(m_socket, &QTcpSocket::bytesWritten, this, [this] { pumpSend(); });
+    connect(m_socket, &QTcpSocket::bytesWritten, this, [this] {
+        // A peer that takes a large file as fast as it can is alive, though it says nothing meanwhile.
+        if (m_sendFile && m_delegate)
+            m_delegate->restartPingListener();
+        pumpSend();
+    });
     m_messageDeadline = new OVClockTimer(this);
     connect(m_messageDeadline, &OVClockTimer::timeout, this, [this] {
         if (m_cancelled)

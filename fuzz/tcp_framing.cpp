@@ -44,7 +44,8 @@ bool tcpFramingRun(const QByteArray &stream, int readSize, const QString &spool)
         if (!framer.feed(stream.mid(at, readSize)))
             break;
     }
-    return whole && delivered + framer.bufferedBytes() <= stream.size();
+    // A "Data" text still open holds "null" for its opening quote: three bytes more.
+    return whole && delivered + framer.bufferedBytes() <= stream.size() + 3;
 }
 
 } // namespace

@@ -219,8 +219,9 @@ bool OVTCPFramer::decodeBase64(bool last)
             if (s.dataPadded)
                 s.dataInvalid = true;
             else {
-                const auto decoded = QByteArray::fromBase64Encoding(QByteArray::fromRawData(s.base64.constData(), whole),
-                                                                   QByteArray::AbortOnBase64DecodingErrors);
+                // A copy of its own, read only: decoding an rvalue would write into the buffer given.
+                const QByteArray piece = s.base64.left(whole);
+                const auto decoded = QByteArray::fromBase64Encoding(piece, QByteArray::AbortOnBase64DecodingErrors);
                 if (!decoded)
                     s.dataInvalid = true;
                 else {

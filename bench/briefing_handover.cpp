@@ -1,6 +1,6 @@
 // A 100 MB active briefing handed from one device to another on loopback, two real processes of
-// the app's library (the tests' peer program): over a TCP session (packed, offered, sent in the
-// protocol's two copies, imported) and through the peer-to-peer store (packed, copied into the
+// the app's library (the tests' peer program): over a TCP session (packed, offered, streamed from
+// disk as the raw payload the receiver asks for, written to disk as it arrives, imported) and through the peer-to-peer store (packed, copied into the
 // store, its row announced, fetched over TLS, imported), each against socat copying the package
 // over TCP in the same run.
 //

@@ -76,11 +76,11 @@ public:
     void runOnConnectionQueueAfter(int ms, std::function<void()> work) override { queue.after(ms, std::move(work)); }
 
     void didStartConnection(OVTCPConnection *) override { handler.startClientWorkflow(); }
-    void connectionDidReceiveMessage(OVTCPConnection *, const QByteArray &message) override
+    void connectionDidReceiveMessage(OVTCPConnection *, const QByteArray &message, std::optional<OVTCPPayload> data) override
     {
-        handler.didReceiveMessageData(message);
+        handler.didReceiveMessageData(message, std::move(data));
     }
-    void connectionDidReceiveFile(OVTCPConnection *, const QString &id, const QByteArray &payload) override
+    void connectionDidReceiveFile(OVTCPConnection *, const QString &id, const OVTCPPayload &payload) override
     {
         handler.didReceiveFileData(id, payload);
     }

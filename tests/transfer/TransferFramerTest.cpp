@@ -1,6 +1,8 @@
 #include "support/TestAppHome.h"
 #include "transfer/devices/OVTCPFramer.h"
 
+#include <QCryptographicHash>
+#include <QDir>
 #include <QList>
 #include <gtest/gtest.h>
 
@@ -13,14 +15,24 @@ struct RecordingFramer
     explicit RecordingFramer(OVTCPFramer::Limits limits = {}, bool sessionAccepted = true) : framer(limits)
     {
         framer.setSessionAccepted(sessionAccepted);
-        framer.onMessage = [this](const QByteArray &message) {
+        framer.onMessage = [this](const QByteArray &message, std::optional<OVTCPPayload> data) {
             messages << message;
+            if (data) {
+                // Taken as the handler takes it: read, then the file goes.
+                messageData << data->readAll();
+                data->discard();
+            }
+            else
+                messageData << QByteArray("<none>");
             if (message.startsWith("RAW:")) {
                 framer.setRequestID(QStringLiteral("R1"));
                 framer.setReceivingRawTransferData(true, message.mid(4).toLongLong());
             }
         };
-        framer.onFile = [this](const QString &id, const QByteArray &payload) { files << qMakePair(id, payload); };
+        framer.onFile = [this](const QString &id, const OVTCPPayload &payload) {
+            files << qMakePair(id, payload.readAll());
+            payloads << payload;
+        };
         framer.onRawChunk = [this](qint64 n) { rawBytes += n; };
         framer.onFailure = [this](const QString &reason) { failures << reason; };
     }
@@ -34,7 +46,10 @@ struct RecordingFramer
 
     OVTCPFramer framer;
     QList<QByteArray> messages;
+    // What each message's "Data" carried, "<none>" for nothing.
+    QList<QByteArray> messageData;
     QList<QPair<QString, QByteArray>> files;
+    QList<OVTCPPayload> payloads;
     QStringList failures;
     qint64 rawBytes = 0;
 };
@@ -140,6 +155,127 @@ TEST_F(TransferFraming, RawChunksAreCountedAsSignsOfLife)
     r.feed({"RAW:5\x04" "ab", "cde"});
     EXPECT_EQ(r.rawBytes, 5);
     ASSERT_EQ(r.files.size(), 1);
+}
+
+// The top-level "Data" text of a message is decoded as it arrives, wherever the reads cut it:
+// the message carries "Data":null and the file beside it; anything else is left as sent.
+struct MessageDataCase
+{
+    const char *name;
+    QList<QByteArray> reads;
+    QByteArray message;
+    QByteArray data;
+};
+
+class TransferFramingData : public TestAppHomeFixture, public ::testing::WithParamInterface<MessageDataCase>
+{
+};
+
+TEST_P(TransferFramingData, DecodesTheTopLevelDataAsItArrives)
+{
+    const MessageDataCase &c = GetParam();
+    RecordingFramer r;
+    EXPECT_TRUE(r.feed(c.reads));
+    ASSERT_EQ(r.messages.size(), 1);
+    EXPECT_EQ(r.messages.first(), c.message);
+    EXPECT_EQ(r.messageData.first(), c.data);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, TransferFramingData,
+    ::testing::Values(
+        MessageDataCase{"oneRead", {"{\"Data\":\"aGVsbG8=\",\"Status\":1}\x04"}, "{\"Data\":null,\"Status\":1}", "hello"},
+        MessageDataCase{"cutEverywhere",
+                        {"{\"Custom", "Properties\":{\"a\":\"}\"},\"Da", "ta\"", " : \"aGVs", "bG8", "=\"", ",\"Size\":5}", "\x04"},
+                        "{\"CustomProperties\":{\"a\":\"}\"},\"Data\" : null,\"Size\":5}", "hello"},
+        MessageDataCase{"escapedSlashes", {"{\"Data\":\"\\/\\/\\/\\/\"}\x04"}, "{\"Data\":null}", QByteArray("\xff\xff\xff", 3)},
+        MessageDataCase{"notBase64", {"{\"Data\":\"a*b=\"}\x04"}, "{\"Data\":null}", "<none>"},
+        MessageDataCase{"otherEscape", {"{\"Data\":\"aGVs\\nbG8=\"}\x04"}, "{\"Data\":null}", "<none>"},
+        MessageDataCase{"moreAfterPadding", {"{\"Data\":\"aGk=aGk=\"}\x04"}, "{\"Data\":null}", "<none>"},
+        MessageDataCase{"cutShortByTheEnd", {"{\"Data\":\"aGVsbG8=\x04"}, "{\"Data\":null", "<none>"},
+        MessageDataCase{"nestedDataStays", {"{\"CustomProperties\":{\"Data\":\"aGk=\"}}\x04"},
+                        "{\"CustomProperties\":{\"Data\":\"aGk=\"}}", "<none>"},
+        MessageDataCase{"aValueNamedDataStays", {"{\"Module\":\"Data\",\"X\":\"aGk=\"}\x04"},
+                        "{\"Module\":\"Data\",\"X\":\"aGk=\"}", "<none>"},
+        MessageDataCase{"nullDataStays", {"{\"Data\":null}\x04"}, "{\"Data\":null}", "<none>"},
+        MessageDataCase{"emptyData", {"{\"Data\":\"\"}\x04"}, "{\"Data\":null}", ""}),
+    [](const ::testing::TestParamInfo<MessageDataCase> &caseInfo) { return std::string(caseInfo.param.name); });
+
+// A large file, as a payload or as a message's Base64 text, is written to the spool folder as
+// it arrives: what is held in memory stays small, the file and its MD5 are whole at the end, and
+// a stream that fails or goes away halfway leaves no file behind.
+TEST_F(TransferFraming, LargeFilesGoToDiskAsTheyArriveAndNothingHalfWrittenStays)
+{
+    const QString folder = appHome().path("spool");
+    OVTCPFramer::Limits limits;
+    limits.spoolFolder = folder;
+    limits.spoolMemoryBytes = 64 * 1024;
+    QByteArray file(3 * 1024 * 1024 + 7, Qt::Uninitialized);
+    for (qsizetype i = 0; i < file.size(); ++i)
+        file[i] = char((i * 7919) % 256);
+    auto spooled = [&folder] {
+        return QDir(folder).entryList(QDir::Files | QDir::Hidden).size();
+    };
+    auto inPieces = [](const QByteArray &bytes, qsizetype piece) {
+        QList<QByteArray> reads;
+        for (qsizetype at = 0; at < bytes.size(); at += piece)
+            reads << bytes.mid(at, piece);
+        return reads;
+    };
+
+    {
+        RecordingFramer r(limits);
+        qint64 mostHeld = 0;
+        for (const QByteArray &read : inPieces("RAW:" + QByteArray::number(file.size()) + "\x04" + file, 100 * 1000)) {
+            ASSERT_TRUE(r.framer.feed(read));
+            mostHeld = std::max(mostHeld, r.framer.bufferedBytes());
+        }
+        ASSERT_EQ(r.payloads.size(), 1);
+        EXPECT_TRUE(r.payloads.first().isOnDisk());
+        EXPECT_EQ(r.payloads.first().size, file.size());
+        EXPECT_EQ(r.payloads.first().md5, QString::fromLatin1(QCryptographicHash::hash(file, QCryptographicHash::Md5).toHex()));
+        EXPECT_EQ(r.files.first().second, file);
+        EXPECT_LE(mostHeld, limits.spoolMemoryBytes + 100 * 1000);
+        r.payloads.first().discard();
+    }
+    {
+        RecordingFramer r(limits);
+        const QByteArray message = "{\"CustomProperties\":{},\"Data\":\"" + file.toBase64() + "\",\"Status\":1}\x04";
+        qint64 mostHeld = 0;
+        for (const QByteArray &read : inPieces(message, 65521)) {
+            ASSERT_TRUE(r.framer.feed(read));
+            mostHeld = std::max(mostHeld, r.framer.bufferedBytes());
+        }
+        ASSERT_EQ(r.messages.size(), 1);
+        EXPECT_EQ(r.messages.first(), "{\"CustomProperties\":{},\"Data\":null,\"Status\":1}");
+        EXPECT_EQ(r.messageData.first(), file);
+        EXPECT_LE(mostHeld, 2 * 1024 * 1024) << "the text is decoded in pieces, not held";
+    }
+    EXPECT_EQ(spooled(), 0);
+
+    // Halfway: the peer goes (the framer with it), or breaks a limit.
+    {
+        RecordingFramer r(limits);
+        ASSERT_TRUE(r.feed({"RAW:" + QByteArray::number(file.size()) + "\x04", file.left(file.size() / 2)}));
+        ASSERT_TRUE(r.feed({"x"}));
+        EXPECT_EQ(r.framer.bufferedBytes(), 0) << "the half lies on disk";
+    }
+    EXPECT_EQ(spooled(), 0);
+    {
+        RecordingFramer r(limits);
+        ASSERT_TRUE(r.feed({"{\"Data\":\"" + file.left(1024 * 1024).toBase64()}));
+        EXPECT_LE(r.framer.bufferedBytes(), 64) << "the decoded half lies on disk";
+    }
+    EXPECT_EQ(spooled(), 0);
+    OVTCPFramer::Limits small = limits;
+    small.maximumFileBytes = 1024 * 1024;
+    {
+        RecordingFramer r(small);
+        EXPECT_FALSE(r.feed({"{\"Data\":\"" + file.toBase64() + "\"}\x04"}));
+        EXPECT_EQ(r.failures.size(), 1);
+        EXPECT_TRUE(r.messages.isEmpty());
+        EXPECT_EQ(spooled(), 0);
+    }
 }
 
 }

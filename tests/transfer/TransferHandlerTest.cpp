@@ -7,6 +7,11 @@
 #include "transfer/devices/OVProtocolMessageHandlerDelegate.h"
 #include "transfer/devices/OVProtocolMessageHandlerImpl.h"
 #include "transfer/devices/OVProtocolMessageManager.h"
+#include "transfer/devices/OVTCPOutgoingFile.h"
+#include "core/OVUtilities.h"
+
+#include <QFile>
+#include <QFileInfo>
 
 #include <gtest/gtest.h>
 
@@ -118,6 +123,7 @@ TEST_F(TransferHandler, AnOfferIsAnsweredReadyAndItsPayloadDelivered)
     receive(7, {{"RequestId", "R1"}, {"FileName", "a b.zip"}}, std::nullopt, 2, 3);
     ASSERT_EQ(transport.lastStatus(), 5);
     EXPECT_EQ(transport.sent.last()["CustomProperties"]["RequestId"], "R1");
+    EXPECT_EQ(transport.sent.last()["CustomProperties"]["RawPayloadOnly"], "1") << "this receiver cuts payloads apart";
     EXPECT_EQ(transport.requestIDs, QStringList({"R1"}));
     handler->didReceiveFileData("R1", "abc");
     ASSERT_EQ(deliveredCount(), 1);
@@ -164,6 +170,89 @@ TEST_F(TransferHandler, SendingAFileWaitsForReadyAndSendsRawBytesOnlyToVersionTw
     receive(5, {{"RequestId", second}}, std::nullopt, 1);
     transport.delayed.last().second();
     EXPECT_EQ(transport.raw.size(), 1) << "a version-1 peer gets the JSON copy only";
+}
+
+// A file offered from disk: a peer that does not ask for the raw bytes alone gets the protocol's
+// two copies (the Base64 text inside the status-1 message, the raw bytes 1.0 s later), one that
+// asks gets the raw bytes alone at once. The snapshot goes once the handler lets go of it.
+TEST_F(TransferHandler, AFileOnDiskGoesInBothCopiesOrRawAloneAsTheReceiverAsks)
+{
+    handler->setConnectionAccepted(true);
+    QByteArray bytes(300 * 1024 + 1, Qt::Uninitialized);
+    for (qsizetype i = 0; i < bytes.size(); ++i)
+        bytes[i] = char((i * 131) % 251);
+    const QString source = appHome().path("package.zip");
+    QFile out(source);
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly) && out.write(bytes) == bytes.size());
+    out.close();
+    const QString spool = appHome().path("spool");
+
+    for (const bool rawAlone : {false, true}) {
+        SCOPED_TRACE(rawAlone ? "raw alone" : "both copies");
+        std::shared_ptr<const OVTCPOutgoingFile> file = OVTCPOutgoingFile::snapshot(source, spool);
+        ASSERT_TRUE(file);
+        const QString snapshot = file->path();
+        EXPECT_EQ(file->md5(), OVUtilities::md5FromData(bytes));
+        handler->sendFileAtPath(std::move(file), "DM 101.zip", "briefing");
+        ASSERT_EQ(transport.lastStatus(), 7);
+        EXPECT_EQ(transport.sent.last()["Size"], bytes.size());
+        const std::string requestID = transport.sent.last()["CustomProperties"]["RequestId"];
+        transport.raw.clear();
+        transport.delayed.clear();
+        nlohmann::json ready = {{"RequestId", requestID}};
+        if (rawAlone)
+            ready["RawPayloadOnly"] = "1";
+        receive(5, ready);
+        ASSERT_EQ(transport.lastStatus(), 1);
+        const nlohmann::json message = transport.sent.last();
+        EXPECT_EQ(message["DataHash"], OVUtilities::md5FromData(bytes).toStdString());
+        EXPECT_EQ(message["Size"], bytes.size());
+        if (rawAlone) {
+            EXPECT_TRUE(message["Data"].is_null());
+            EXPECT_TRUE(transport.delayed.isEmpty());
+            EXPECT_EQ(transport.raw, QList<QByteArray>({bytes}));
+        } else {
+            ASSERT_TRUE(message["Data"].is_string());
+            EXPECT_EQ(QByteArray::fromBase64(QByteArray::fromStdString(message["Data"].get<std::string>())), bytes);
+            EXPECT_TRUE(transport.raw.isEmpty());
+            ASSERT_EQ(transport.delayed.size(), 1);
+            EXPECT_EQ(transport.delayed.first().first, 1000);
+            EXPECT_TRUE(QFileInfo::exists(snapshot)) << "the raw bytes still need it";
+            transport.delayed.first().second();
+            EXPECT_EQ(transport.raw, QList<QByteArray>({bytes}));
+            transport.delayed.clear();
+        }
+        EXPECT_FALSE(QFileInfo::exists(snapshot));
+    }
+    EXPECT_TRUE(QFileInfo::exists(source)) << "the package itself stays";
+}
+
+// A payload received on disk reaches the observers as a path with its size and MD5; what no
+// observer took is removed after them, and a payload for no offer goes at once.
+TEST_F(TransferHandler, APayloadOnDiskIsOfferedToTheObserversAndRemovedWhenNoneTakesIt)
+{
+    handler->setConnectionAccepted(true);
+    const QString folder = appHome().path("incoming");
+    auto payloadOnDisk = [&](const QByteArray &bytes) {
+        OVTCPPayloadSpool spool(folder, 16);
+        spool.append(bytes);
+        return spool.finish();
+    };
+    receive(7, {{"RequestId", "R1"}, {"FileName", "big.zip"}}, std::nullopt, 2, 64);
+    const OVTCPPayload payload = payloadOnDisk(QByteArray(64, 'p'));
+    ASSERT_TRUE(payload.isOnDisk());
+    handler->didReceiveFileData("R1", payload);
+    ASSERT_EQ(deliveredCount(), 1);
+    EXPECT_FALSE(delivered.first().contains("Data"));
+    EXPECT_EQ(delivered.first().value("DataFile").toString(), payload.filePath);
+    EXPECT_EQ(delivered.first().value("DataFileSize").toLongLong(), 64);
+    EXPECT_EQ(delivered.first().value("DataFileMD5").toString(), OVUtilities::md5FromData(QByteArray(64, 'p')));
+    EXPECT_FALSE(QFileInfo::exists(payload.filePath));
+
+    const OVTCPPayload stray = payloadOnDisk(QByteArray(64, 's'));
+    handler->didReceiveFileData("nobody", stray);
+    EXPECT_FALSE(QFileInfo::exists(stray.filePath));
+    EXPECT_EQ(deliveredCount(), 1);
 }
 
 TEST_F(TransferHandler, StatusReactions)

@@ -73,6 +73,29 @@ nlohmann::json TransferRawPeer::waitForStatus(int status, int timeoutMs)
     return nlohmann::json::object();
 }
 
+bool TransferRawPeer::waitForSent(int timeoutMs)
+{
+    return TestWait::until(
+        [this] {
+            m_socket.flush();
+            return m_socket.bytesToWrite() == 0;
+        },
+        timeoutMs);
+}
+
+QByteArray TransferRawPeer::readRaw(qint64 size, int timeoutMs)
+{
+    TestWait::until(
+        [this, size] {
+            m_buffer += m_socket.readAll();
+            return m_buffer.size() >= size;
+        },
+        timeoutMs);
+    const QByteArray bytes = m_buffer.left(qsizetype(size));
+    m_buffer.remove(0, bytes.size());
+    return bytes;
+}
+
 bool TransferRawPeer::waitForDisconnect(int timeoutMs)
 {
     return TestWait::until(

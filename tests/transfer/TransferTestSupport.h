@@ -57,6 +57,13 @@ public:
     // Waits for a message with this status, skipping others (pings).
     nlohmann::json waitForStatus(int status, int timeoutMs = 5000);
     bool waitForDisconnect(int timeoutMs = 5000);
+    // The next size bytes as they come (a raw payload); fewer when the time ran out.
+    QByteArray readRaw(qint64 size, int timeoutMs = 20000);
+    // Bytes that arrived after the last message read and are not yet taken.
+    qint64 bufferedBytes() { m_buffer += m_socket.readAll(); return m_buffer.size(); }
+    void close() { m_socket.abort(); }
+    // Waits until everything sent has been handed to the system.
+    bool waitForSent(int timeoutMs = 20000);
     bool isConnected() const { return m_socket.state() == QAbstractSocket::ConnectedState; }
 
 private:

@@ -104,7 +104,8 @@ TEST_F(TransferTwoDevices, FindConnectSendAFileKeepAliveAndEndOnSilence)
     ASSERT_TRUE(TestWait::until([alpha] { return alpha->isTCPConnected(); }));
     EXPECT_TRUE(alpha->connectedDeviceName().startsWith("bravo ("));
 
-    // Offer 7, ready 5, the status-1 JSON copy, the raw bytes 1.0 s later, 8.
+    // Offer 7, ready 5 asking for the raw bytes alone, the status-1 message without its JSON copy,
+    // the raw bytes straight behind it (no 1.0 s pause: this receiver cuts them apart), 8.
     QByteArray file(300 * 1024, Qt::Uninitialized);
     for (qsizetype i = 0; i < file.size(); ++i)
         file[i] = char(QRandomGenerator::global()->bounded(256));
@@ -112,11 +113,6 @@ TEST_F(TransferTwoDevices, FindConnectSendAFileKeepAliveAndEndOnSilence)
     EXPECT_FALSE(bravo.waitFor("status 7").isEmpty());
     ASSERT_TRUE(TestWait::until([this] { return statusCount(5) == 1; }));
     EXPECT_FALSE(bravo.waitFor("status 1").isEmpty());
-    TestWait::processEventsFor(200);
-    advance(999);
-    TestWait::processEventsFor(300);
-    EXPECT_FALSE(bravo.hasSeen("raw ")) << "the raw bytes wait 1.0 s";
-    advance(1);
     const QString raw = bravo.waitFor("raw ");
     EXPECT_TRUE(raw.endsWith(QString::number(file.size()))) << raw.toStdString();
     EXPECT_EQ(bravo.waitFor("file "), QStringLiteral("file %1 %2").arg(OVUtilities::md5FromData(file)).arg(file.size()));

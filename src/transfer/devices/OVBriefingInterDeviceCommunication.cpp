@@ -3,6 +3,7 @@
 
 #include "briefings/model/BriefingPackage.h"
 #include "briefings/model/BriefingStateOperations.h"
+#include "core/OVPathUtilities.h"
 #include "core/OVLocalized.h"
 #include "model/Briefing.h"
 #include "model/CoreDataHelper.h"
@@ -18,6 +19,7 @@
 #include "transfer/devices/OVProtocolJson.h"
 #include "transfer/devices/OVProtocolMessageHandlerImpl.h"
 #include "transfer/devices/OVProtocolMessageManager.h"
+#include "transfer/devices/OVTCPOutgoingFile.h"
 
 #include <QFile>
 #include <QPointer>
@@ -104,22 +106,18 @@ void OVBriefingInterDeviceCommunication::sendBriefing(Briefing *briefing)
     const QString path = fileItemForBriefing(briefing).url().toLocalFile();
     QPointer<OVBriefingInterDeviceCommunication> self(this);
     OVDispatch::asyncGlobal([self, packing, descriptor, serverPath, path] {
-        QByteArray data;
+        std::shared_ptr<const OVTCPOutgoingFile> file;
         QString failure;
         {
-            // The package is packed into the working folder and read back from it: no other
-            // packing of that folder (the store's rows repack an active briefing after a save)
-            // may come in between.
+            // The package is packed into the working folder and taken from it as it is now: no
+            // other packing of that folder (the store's rows repack an active briefing after a
+            // save) may come in between. The connection reads the snapshot as the peer takes it.
             const BriefingPackage::WorkingFolderLock holdingWorkingFolder(packing->workingFolder);
             if (!BriefingPackage::packWorkingFolder(*packing))
                 return;
-            QFile file(path);
-            if (file.open(QIODevice::ReadOnly))
-                data = file.readAll();
-            else
-                failure = file.errorString();
+            file = OVTCPOutgoingFile::snapshot(path, OVPathUtilities::orvantaTmpBriefingsFolderPath(), &failure);
         }
-        if (!failure.isEmpty()) {
+        if (!file) {
             OVDispatch::async([self, failure] {
                 const OVError error(OVError::appDomain(), -1, failure);
                 OVLog::error(QStringLiteral("Unexpected error: %1.").arg(error.description()));
@@ -132,10 +130,10 @@ void OVBriefingInterDeviceCommunication::sendBriefing(Briefing *briefing)
         }
         // Handed over on the main queue, where the connection manager lives; the handler takes
         // the file on to its connection queue.
-        OVDispatch::async([self, data, descriptor, serverPath] {
+        OVDispatch::async([self, file, descriptor, serverPath] {
             if (self && isTCPMode())
-                OVDeviceConnectionManager::shared()->protocolMessageHandler()->sendFile(
-                    data, serverPath, OVBriefingInterDevice_module, OVBriefingInterDevice_variantMap(descriptor));
+                OVDeviceConnectionManager::shared()->protocolMessageHandler()->sendFileAtPath(
+                    file, serverPath, OVBriefingInterDevice_module, OVBriefingInterDevice_variantMap(descriptor));
         });
     });
 }
@@ -155,6 +153,18 @@ void OVBriefingInterDeviceCommunication::didReceiveProtocolMessageFileNotificati
     const QVariantMap map = properties.toMap();
     for (auto it = map.cbegin(); it != map.cend(); ++it)
         descriptor.insert(it.key(), it.value().toString());
+    if (dictionary.contains(QStringLiteral("DataFile"))
+        && descriptor.value(OVBriefingInterDevice_messageType) == QLatin1String("0")) {
+        // A package on disk is taken now, before the handler removes what no one took.
+        const QString received = dictionary.value(QStringLiteral("DataFile")).toString();
+        const QString taken = received + QStringLiteral("-briefing");
+        if (!QFile::rename(received, taken)) {
+            didFailReceivingBriefing(descriptor, refusalError(QStringLiteral("Briefing data not found")), nullptr);
+            return;
+        }
+        receiveBriefingFile(taken, dictionary.value(QStringLiteral("DataFileMD5")).toString(), descriptor);
+        return;
+    }
     std::optional<QByteArray> data;
     if (dictionary.contains(QStringLiteral("Data")))
         data = dictionary.value(QStringLiteral("Data")).toByteArray();

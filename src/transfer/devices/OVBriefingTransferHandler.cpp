@@ -134,14 +134,38 @@ void OVBriefingTransferHandler::receiveBriefingData(const QByteArray &data, cons
     QPointer<OVBriefingTransferHandler> self(this);
     OVDispatch::asyncGlobal([self, data, customProperties] {
         if (self)
-            self->receiveInChildContext(data, customProperties, self);
+            self->receiveInChildContext(ReceivedPackage{data, QString(), QString()}, customProperties, self);
     });
 }
 
-void OVBriefingTransferHandler::receiveInChildContext(const QByteArray &data, const Descriptor &customProperties,
+void OVBriefingTransferHandler::receiveBriefingFile(const QString &path, const QString &md5, const Descriptor &customProperties)
+{
+    QPointer<OVBriefingTransferHandler> self(this);
+    OVDispatch::asyncGlobal([self, path, md5, customProperties] {
+        if (self)
+            self->receiveInChildContext(ReceivedPackage{QByteArray(), path, md5}, customProperties, self);
+        else
+            QFile::remove(path);
+    });
+}
+
+void OVBriefingTransferHandler::receiveInChildContext(const ReceivedPackage &package, const Descriptor &customProperties,
                                                       const QPointer<OVBriefingTransferHandler> &guard)
 {
-    const QString hash = QString::fromLatin1(QCryptographicHash::hash(data, QCryptographicHash::Md5).toHex());
+    const QByteArray &data = package.data;
+    const bool onDisk = !package.filePath.isEmpty();
+    // A package on disk is the handler's: it becomes the stored package or goes.
+    struct Taken
+    {
+        QString path;
+        ~Taken()
+        {
+            if (!path.isEmpty())
+                QFile::remove(path);
+        }
+    } taken{package.filePath};
+    const QString hash = onDisk ? package.md5.toLower()
+                                : QString::fromLatin1(QCryptographicHash::hash(data, QCryptographicHash::Md5).toHex());
     std::unique_ptr<OVManagedObjectContext> child = OVPersistency::sharedPersistency()->createChildManagedObjectContext();
     OVManagedObjectContext *context = child.get();
     context->performBlockAndWait([&] {
@@ -160,9 +184,17 @@ void OVBriefingTransferHandler::receiveInChildContext(const QByteArray &data, co
         QDir().mkpath(folder);
         // Stored under the lower-case hash, which is where the package's briefing looks for it.
         const QString path = QDir(folder).filePath(hash + QStringLiteral(".zip"));
-        QSaveFile file(path);
-        if (!file.open(QIODevice::WriteOnly) || file.write(data) != data.size() || !file.commit())
-            return;
+        if (onDisk) {
+            // Whole and hashed as it arrived: moved into place, never copied.
+            QFile::remove(path);
+            if (!QFile::rename(taken.path, path))
+                return;
+            taken.path.clear();
+        } else {
+            QSaveFile file(path);
+            if (!file.open(QIODevice::WriteOnly) || file.write(data) != data.size() || !file.commit())
+                return;
+        }
         if (Briefing *briefing = validateReceivedBriefing(path, hash, customProperties, context))
             saveManagedObjectContext(briefing);
         else

@@ -34,6 +34,9 @@ public:
 
     // A received package with the sender's descriptor; returns at once (any thread).
     virtual void receiveBriefingData(const QByteArray &data, const Descriptor &customProperties);
+    // A received package that lies whole on disk, with the MD5 (hex) of its bytes, taken over
+    // by the handler: imported from there, removed when refused. Returns at once (any thread).
+    void receiveBriefingFile(const QString &path, const QString &md5, const Descriptor &customProperties);
     // Turns the stored package into a briefing of the context and checks it; null when refused.
     // Runs on the context's queue.
     virtual Briefing *validateReceivedBriefing(const QString &packagePath, const QString &packageHash,
@@ -67,7 +70,15 @@ protected:
 
 private:
     // On a worker; guard was taken on the main thread, where the handler lives.
-    void receiveInChildContext(const QByteArray &data, const Descriptor &customProperties, const QPointer<OVBriefingTransferHandler> &guard);
+    // The package comes as bytes, or as a file with its hash.
+    struct ReceivedPackage
+    {
+        QByteArray data;
+        QString filePath;
+        QString md5;
+    };
+    void receiveInChildContext(const ReceivedPackage &package, const Descriptor &customProperties,
+                               const QPointer<OVBriefingTransferHandler> &guard);
 
     std::unique_ptr<OVBriefingWorkflow> m_activeBriefingWorkflow;
 };

@@ -369,18 +369,24 @@ void OVDeviceConnectionManager::didStartConnection(OVTCPConnection *connection)
     m_handler->startClientWorkflow();
 }
 
-void OVDeviceConnectionManager::connectionDidReceiveMessage(OVTCPConnection *connection, const QByteArray &message)
+void OVDeviceConnectionManager::connectionDidReceiveMessage(OVTCPConnection *connection, const QByteArray &message,
+                                                            std::optional<OVTCPPayload> data)
 {
-    if (connection != sessionConnection())
+    if (connection != sessionConnection()) {
+        if (data)
+            data->discard();
         return;
-    m_handler->didReceiveMessageData(message);
+    }
+    m_handler->didReceiveMessageData(message, std::move(data));
 }
 
 void OVDeviceConnectionManager::connectionDidReceiveFile(OVTCPConnection *connection, const QString &requestID,
-                                                         const QByteArray &payload)
+                                                         const OVTCPPayload &payload)
 {
-    if (connection != sessionConnection())
+    if (connection != sessionConnection()) {
+        payload.discard();
         return;
+    }
     m_handler->didReceiveFileData(requestID, payload);
 }
 
@@ -403,6 +409,30 @@ void OVDeviceConnectionManager::sendData(const QByteArray &data)
 void OVDeviceConnectionManager::sendRawData(const QByteArray &data)
 {
     sendOnQueue(data);
+}
+
+void OVDeviceConnectionManager::sendMessageWithFile(const QByteArray &prefix, std::shared_ptr<const OVTCPOutgoingFile> file,
+                                                    const QByteArray &suffix)
+{
+    if (!m_queue->isCurrent()) {
+        m_queue->async([this, prefix, file, suffix] { sendMessageWithFile(prefix, file, suffix); });
+        return;
+    }
+    if (OVTCPConnection *connection = sessionConnection()) {
+        connection->send(prefix);
+        connection->sendFile(file, true);
+        connection->send(OVProtocolMessageManager::appendingEndOfMessage(suffix));
+    }
+}
+
+void OVDeviceConnectionManager::sendRawFile(std::shared_ptr<const OVTCPOutgoingFile> file)
+{
+    if (!m_queue->isCurrent()) {
+        m_queue->async([this, file] { sendRawFile(file); });
+        return;
+    }
+    if (OVTCPConnection *connection = sessionConnection())
+        connection->sendFile(file, false);
 }
 
 void OVDeviceConnectionManager::sendOnQueue(const QByteArray &bytes)

@@ -75,6 +75,9 @@ public:
     // OVProtocolMessageHandlerDelegate (any thread; the work runs on the queue).
     void sendData(const QByteArray &data) override;
     void sendRawData(const QByteArray &data) override;
+    void sendMessageWithFile(const QByteArray &prefix, std::shared_ptr<const OVTCPOutgoingFile> file,
+                             const QByteArray &suffix) override;
+    void sendRawFile(std::shared_ptr<const OVTCPOutgoingFile> file) override;
     void setReceivingRawTransferData(bool raw, qint64 fileSize) override;
     void setRequestID(const QString &requestID) override;
     void startPingTimer() override;
@@ -91,8 +94,9 @@ public:
 
     // OVTCPConnectionDelegate (queue).
     void didStartConnection(OVTCPConnection *connection) override;
-    void connectionDidReceiveMessage(OVTCPConnection *connection, const QByteArray &message) override;
-    void connectionDidReceiveFile(OVTCPConnection *connection, const QString &requestID, const QByteArray &payload) override;
+    void connectionDidReceiveMessage(OVTCPConnection *connection, const QByteArray &message,
+                                     std::optional<OVTCPPayload> data) override;
+    void connectionDidReceiveFile(OVTCPConnection *connection, const QString &requestID, const OVTCPPayload &payload) override;
     void connectionDidEnd(OVTCPConnection *connection, const QString &reason) override;
 
     QString connectedDeviceName() const { return m_connectedDeviceName.value(); }

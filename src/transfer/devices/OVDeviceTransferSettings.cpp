@@ -1,5 +1,6 @@
 #include "transfer/devices/OVDeviceTransferSettings.h"
 
+#include "core/OVPathUtilities.h"
 #include "platform/logging/OVLog.h"
 #include "preferences/OVPreferences.h"
 
@@ -63,5 +64,8 @@ OVDeviceTransferSettings OVDeviceTransferSettings::current()
         OVDeviceTransferSettingsBytes(preferences, maximumMessageBytesKey(), settings.limits.maximumMessageBytes);
     settings.limits.maximumFileBytes =
         OVDeviceTransferSettingsBytes(preferences, maximumFileBytesKey(), settings.limits.maximumFileBytes);
+    // Large files are written as they arrive beside the fetched briefings, whose leftovers are
+    // removed at the next start.
+    settings.limits.spoolFolder = OVPathUtilities::orvantaTmpBriefingsFolderPath();
     return settings;
 }

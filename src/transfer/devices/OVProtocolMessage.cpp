@@ -44,3 +44,14 @@ bool OVProtocolMessage::hasCustomProperty(const char *key) const
 {
     return customProperties.is_object() && customProperties.contains(key);
 }
+
+void OVProtocolMessage::setReceivedData(const OVTCPPayload &payload)
+{
+    if (payload.isOnDisk()) {
+        data.reset();
+        dataFile = payload;
+    } else {
+        data = payload.bytes;
+        dataFile.reset();
+    }
+}

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "transfer/devices/OVProtocolStatus.h"
+#include "transfer/devices/OVTCPPayload.h"
 
 #include <QByteArray>
 #include <QString>
@@ -22,6 +23,8 @@ public:
     qint64 version = 0;
     OVProtocolStatus protocolStatus = OVProtocolStatus::connectionRequest;
     std::optional<QByteArray> data;
+    // A received file too large to be held: it lies on disk in place of data.
+    std::optional<OVTCPPayload> dataFile;
     std::optional<QString> dataHash;
     qint64 size = 0;
     nlohmann::json customProperties = nlohmann::json::object();
@@ -30,4 +33,7 @@ public:
     // A custom property rendered as text (empty when missing).
     QString customPropertyText(const char *key) const;
     bool hasCustomProperty(const char *key) const;
+    bool hasData() const { return data.has_value() || dataFile.has_value(); }
+    // A file received beside the message: data when held in memory, else dataFile.
+    void setReceivedData(const OVTCPPayload &payload);
 };

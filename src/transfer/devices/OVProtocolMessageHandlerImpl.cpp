@@ -100,6 +100,7 @@ void OVProtocolMessageHandlerImpl::resetSession()
     m_dataAccepted = false;
     ++m_sessionGeneration;
     m_fileDictionary.clear();
+    m_fileSources.clear();
     m_unreadableMessages = 0;
 }
 
@@ -156,6 +157,22 @@ void OVProtocolMessageHandlerImpl::sendFile(const QByteArray &data, const QStrin
 {
     if (hopToQueue([this, data, fileName, module, customProperties] { sendFile(data, fileName, module, customProperties); }))
         return;
+    offerFile(data, nullptr, fileName, module, customProperties);
+}
+
+void OVProtocolMessageHandlerImpl::sendFileAtPath(std::shared_ptr<const OVTCPOutgoingFile> file, const QString &fileName,
+                                                  const QString &module, const QVariantMap &customProperties)
+{
+    if (!file)
+        return;
+    if (hopToQueue([this, file, fileName, module, customProperties] { sendFileAtPath(file, fileName, module, customProperties); }))
+        return;
+    offerFile(std::nullopt, std::move(file), fileName, module, customProperties);
+}
+
+void OVProtocolMessageHandlerImpl::offerFile(const std::optional<QByteArray> &data, std::shared_ptr<const OVTCPOutgoingFile> file,
+                                             const QString &fileName, const QString &module, const QVariantMap &customProperties)
+{
     const QString requestID = OVProtocolMessageHandlerUuid();
     const int dot = fileName.lastIndexOf(QLatin1Char('.'));
     const QString extension = dot < 0 ? QString() : fileName.mid(dot + 1);
@@ -170,14 +187,21 @@ void OVProtocolMessageHandlerImpl::sendFile(const QByteArray &data, const QStrin
 
     const int transferDot = transferName.lastIndexOf(QLatin1Char('.'));
     const QString baseName = transferDot < 0 ? transferName : transferName.left(transferDot);
+    const qint64 size = file ? file->size() : data->size();
     OVProtocolMessageManager *manager = OVProtocolMessageManager::shared();
-    m_fileDictionary.insert(requestID, manager->createProtocolMessage(int(OVProtocolStatus::dataMessage), data, module,
-                                                                      baseName, data.size(), properties));
+    nlohmann::json message = manager->createProtocolMessage(int(OVProtocolStatus::dataMessage), data, module, baseName,
+                                                            size, properties);
+    if (file) {
+        // The file's text is read from disk when it goes; its hash is known already.
+        message["DataHash"] = file->md5().toStdString();
+        m_fileSources.insert(requestID, std::move(file));
+    }
+    m_fileDictionary.insert(requestID, std::move(message));
     sendProtocolMessage(manager->createProtocolMessage(int(OVProtocolStatus::fileOffer), std::nullopt, module,
-                                                       transferName, data.size(), properties));
+                                                       transferName, size, properties));
 }
 
-void OVProtocolMessageHandlerImpl::sendPendingFile(const QString &requestID, qint64 version)
+void OVProtocolMessageHandlerImpl::sendPendingFile(const QString &requestID, qint64 version, bool rawPayloadOnly)
 {
     OVProtocolMessageHandlerDelegate *transport = delegate();
     if (transport)
@@ -186,7 +210,27 @@ void OVProtocolMessageHandlerImpl::sendPendingFile(const QString &requestID, qin
         OVLog::info(QStringLiteral("Ready for an unknown file (request \"%1\"); nothing sent").arg(requestID));
         return;
     }
-    const nlohmann::json message = m_fileDictionary.take(requestID);
+    nlohmann::json message = m_fileDictionary.take(requestID);
+    if (std::shared_ptr<const OVTCPOutgoingFile> file = m_fileSources.take(requestID)) {
+        sendPendingFileFromDisk(std::move(message), std::move(file), version, rawPayloadOnly);
+        OVDeviceTransferPresenter::startActivityIndicator();
+        return;
+    }
+    if (rawPayloadOnly && version == 2) {
+        // The receiver takes the payload alone, straight behind its message.
+        const auto data = message.find("Data");
+        QByteArray bytes;
+        if (data != message.end() && data->is_string()) {
+            const std::string &text = data->get_ref<const std::string &>();
+            bytes = QByteArray::fromBase64(QByteArray(text.data(), qsizetype(text.size())));
+        }
+        message["Data"] = nullptr;
+        sendProtocolMessage(message);
+        if (transport)
+            transport->sendRawData(bytes);
+        OVDeviceTransferPresenter::startActivityIndicator();
+        return;
+    }
     sendProtocolMessage(message);
     {
         // The payload goes 1.0 s after its JSON copy, to the delegate of that moment (if any).
@@ -201,6 +245,53 @@ void OVProtocolMessageHandlerImpl::sendPendingFile(const QString &requestID, qin
         }
     }
     OVDeviceTransferPresenter::startActivityIndicator();
+}
+
+void OVProtocolMessageHandlerImpl::sendPendingFileFromDisk(nlohmann::json message, std::shared_ptr<const OVTCPOutgoingFile> file,
+                                                           qint64 version, bool rawPayloadOnly)
+{
+    OVProtocolMessageHandlerDelegate *transport = delegate();
+    if (!transport)
+        return;
+    if (rawPayloadOnly && version == 2) {
+        message["Data"] = nullptr;
+        sendProtocolMessage(message);
+        transport->sendRawFile(std::move(file));
+        return;
+    }
+    // The JSON copy is written around a marker, which the file's Base64 text then takes the place of.
+    const std::string marker = ("file-" + OVProtocolMessageHandlerUuid()).toStdString();
+    message["Data"] = marker;
+    QByteArray text;
+    try {
+        text = OVProtocolJson::serialize(message);
+    } catch (const nlohmann::json::exception &error) {
+        OVLog::error(QStringLiteral("Protocol message cannot be written: ") + QString::fromUtf8(error.what()));
+        return;
+    }
+    const QByteArray member = "\"Data\":\"" + QByteArray::fromStdString(marker) + '"';
+    const qsizetype at = text.indexOf(member);
+    if (at < 0) {
+        OVLog::error(QStringLiteral("Protocol message for a file cannot be written"));
+        return;
+    }
+    const QByteArray prefix = text.left(at + member.size() - qsizetype(marker.size()) - 1);
+    const QByteArray suffix = text.mid(at + member.size() - 1);
+    transport->sendMessageWithFile(prefix, file, suffix);
+    if (version != 2)
+        return;
+    // The payload goes 1.0 s after its JSON copy was handed on, behind whatever of it is still queued.
+    std::lock_guard<std::recursive_mutex> lock(m_delegateMutex);
+    if (m_delegate) {
+        QPointer<OVProtocolMessageHandlerImpl> guard(this);
+        const int generation = m_sessionGeneration;
+        m_delegate->runOnConnectionQueueAfter(1000, [guard, generation, file] {
+            if (!guard || guard->m_sessionGeneration != generation)
+                return;
+            if (OVProtocolMessageHandlerDelegate *later = guard->delegate())
+                later->sendRawFile(file);
+        });
+    }
 }
 
 void OVProtocolMessageHandlerImpl::sendRawPayload(qint64 version, const nlohmann::json &message)
@@ -235,9 +326,17 @@ std::optional<OVProtocolMessage> OVProtocolMessageHandlerImpl::convertToProtocol
 
 void OVProtocolMessageHandlerImpl::didReceiveMessageData(const QByteArray &data)
 {
+    didReceiveMessageData(data, std::nullopt);
+}
+
+void OVProtocolMessageHandlerImpl::didReceiveMessageData(const QByteArray &data, std::optional<OVTCPPayload> messageData)
+{
     std::optional<OVProtocolMessage> message = convertToProtocolMessage(data);
-    if (!message)
+    if (!message) {
+        if (messageData)
+            messageData->discard();
         return;
+    }
     Received received;
     received.message = std::move(*message);
     const OVProtocolMessage &m = received.message;
@@ -249,8 +348,18 @@ void OVProtocolMessageHandlerImpl::didReceiveMessageData(const QByteArray &data)
     received.bytes = data;
 
     const bool customMessage = received.messageType == QLatin1String("1") || received.messageType == QLatin1String("2");
+    const bool payloadFollows = m.protocolStatus == OVProtocolStatus::dataMessage && !customMessage && m.version != 1;
+    if (messageData) {
+        // A large file is kept only where it is delivered from the message itself: before a raw
+        // payload the copy in the message is not needed.
+        const bool delivered = m.protocolStatus == OVProtocolStatus::dataMessage && !payloadFollows;
+        if (messageData->isOnDisk() && !delivered)
+            messageData->discard();
+        else
+            received.message.setReceivedData(*messageData);
+    }
     // The payload follows this message on the stream: the connection counts it from the next byte.
-    if (m.protocolStatus == OVProtocolStatus::dataMessage && !customMessage && m.version != 1) {
+    if (payloadFollows) {
         if (OVProtocolMessageHandlerDelegate *transport = delegate())
             transport->setReceivingRawTransferData(true, m.size);
     }
@@ -261,9 +370,22 @@ void OVProtocolMessageHandlerImpl::didReceiveMessageData(const QByteArray &data)
 
 void OVProtocolMessageHandlerImpl::postReceivedFile(const OVProtocolMessage &message)
 {
-    OVNotificationCenter::defaultCenter()->postNotificationOnMainQueue(
-        QStringLiteral("DidReceiveProtocolMessageFileNotification"), nullptr,
-        {{QStringLiteral("protocolMessage"), OVProtocolMessageManager::shared()->messageDictionary(message)}});
+    const QVariantMap userInfo{{QStringLiteral("protocolMessage"), OVProtocolMessageManager::shared()->messageDictionary(message)}};
+    if (!message.dataFile) {
+        OVNotificationCenter::defaultCenter()->postNotificationOnMainQueue(QStringLiteral("DidReceiveProtocolMessageFileNotification"),
+                                                                           nullptr, userInfo);
+        return;
+    }
+    // An observer that wants the file takes it while it hears of it; what none took goes.
+    const OVTCPPayload file = *message.dataFile;
+    OVNotificationCenter *center = OVNotificationCenter::defaultCenter();
+    QMetaObject::invokeMethod(
+        center,
+        [center, userInfo, file] {
+            center->postNotification(QStringLiteral("DidReceiveProtocolMessageFileNotification"), nullptr, userInfo);
+            file.discard();
+        },
+        Qt::QueuedConnection);
 }
 
 void OVProtocolMessageHandlerImpl::handleReceivedMessage(const Received &received)
@@ -278,7 +400,7 @@ void OVProtocolMessageHandlerImpl::handleReceivedMessage(const Received &receive
     case OVProtocolStatus::dataMessage: {
         const bool customMessage = received.messageType == QLatin1String("1") || received.messageType == QLatin1String("2");
         if (m.version == 1) {
-            if (connectionAccepted() && (dataAccepted() || !m.data)) {
+            if (connectionAccepted() && (dataAccepted() || !m.hasData())) {
                 postReceivedFile(m);
                 sendDataReceivedMessage(m.module);
             } else {
@@ -317,10 +439,11 @@ void OVProtocolMessageHandlerImpl::handleReceivedMessage(const Received &receive
         break;
     case OVProtocolStatus::readyForFile:
         OVDeviceTransferPresenter::startActivityIndicator();
-        sendPendingFile(received.requestID, m.version);
+        sendPendingFile(received.requestID, m.version, m.customPropertyText(rawPayloadOnlyKey) == QLatin1String("1"));
         break;
     case OVProtocolStatus::fileRejected:
         m_fileDictionary.remove(received.requestID);
+        m_fileSources.remove(received.requestID);
         OVDeviceTransferPresenter::presentAlert(OVLocalizedString("File rejected"), OVLocalizedString("Please try again."));
         if (transport) {
             transport->restartPingListener();
@@ -359,6 +482,7 @@ void OVProtocolMessageHandlerImpl::receiveOffer(const Received &received)
         nlohmann::json ready = properties;
         ready["RequestId"] = received.requestID.toStdString();
         ready["acceptedMessageId"] = m.messageID.toStdString();
+        ready[rawPayloadOnlyKey] = "1";
         sendProtocolMessage(manager->createProtocolMessage(int(OVProtocolStatus::readyForFile), m.data, m.module,
                                                            std::nullopt, std::nullopt, ready));
     }
@@ -374,19 +498,29 @@ void OVProtocolMessageHandlerImpl::receiveOffer(const Received &received)
 
 void OVProtocolMessageHandlerImpl::didReceiveFileData(const QString &requestID, const QByteArray &data)
 {
-    Q_EMIT rawPayloadReceived(requestID, data.size());
+    OVTCPPayload payload;
+    payload.bytes = data;
+    payload.size = data.size();
+    didReceiveFileData(requestID, payload);
+}
+
+void OVProtocolMessageHandlerImpl::didReceiveFileData(const QString &requestID, const OVTCPPayload &payload)
+{
+    Q_EMIT rawPayloadReceived(requestID, payload.size);
     if (!m_fileDictionary.isEmpty() && !requestID.isEmpty() && m_fileDictionary.contains(requestID)) {
         OVProtocolMessage message(m_fileDictionary.value(requestID));
-        message.data = data;
+        message.setReceivedData(payload);
         if (connectionAccepted() && dataAccepted()) {
             postReceivedFile(message);
             sendDataReceivedMessage(message.module);
             m_fileDictionary.remove(requestID);
         } else {
+            payload.discard();
             closeConnectionAfterLoss();
         }
     } else {
-        OVLog::info(QStringLiteral("Raw payload of %1 bytes for an unknown request \"%2\"; dropped").arg(data.size()).arg(requestID));
+        OVLog::info(QStringLiteral("Raw payload of %1 bytes for an unknown request \"%2\"; dropped").arg(payload.size).arg(requestID));
+        payload.discard();
     }
     if (OVProtocolMessageHandlerDelegate *transport = delegate()) {
         transport->restartPingListener();

@@ -2,11 +2,14 @@
 
 #include "transfer/devices/OVProtocolMessage.h"
 #include "transfer/devices/OVProtocolMessageHandler.h"
+#include "transfer/devices/OVTCPOutgoingFile.h"
+#include "transfer/devices/OVTCPPayload.h"
 
 #include <QMap>
 #include <QObject>
 #include <QString>
 #include <atomic>
+#include <memory>
 #include <mutex>
 #include <nlohmann/json.hpp>
 #include <optional>
@@ -16,7 +19,8 @@ struct OVNotification;
 
 // The protocol of the TCP transfer mode between this device and the one peer of the session:
 // answers a connection request with the user's accept or refuse, offers and sends files (the
-// JSON copy, then 1.0 s later the raw payload for a version-2 peer), delivers received files and
+// JSON copy, then 1.0 s later the raw payload for a version-2 peer; only the raw payload, at once,
+// to a peer whose ready answer says "RawPayloadOnly" "1", as this one's does), delivers received files and
 // custom messages as "DidReceiveProtocolMessageFileNotification", acknowledges them, answers
 // pings and closes.
 //
@@ -54,6 +58,20 @@ public:
     void closeConnectionAfterLoss() override;
     void didReceiveMessageData(const QByteArray &data) override;
     void didReceiveFileData(const QString &requestID, const QByteArray &data) override;
+    // A message and the file its "Data" carried (decoded as it arrived), and a raw payload that
+    // may lie on disk: a file on disk goes to the observers of the notification, else it is removed.
+    void didReceiveMessageData(const QByteArray &data, std::optional<OVTCPPayload> messageData);
+    void didReceiveFileData(const QString &requestID, const OVTCPPayload &payload);
+
+    // Offers a file that lies on disk: it is read from there as the connection takes it, for its
+    // Base64 copy and its raw payload alike, and let go of when sent or when the session ends.
+    void sendFileAtPath(std::shared_ptr<const OVTCPOutgoingFile> file, const QString &fileName, const QString &module,
+                        const QVariantMap &customProperties = {});
+
+    // The property of a ready answer (status 5) by which a receiver asks for the raw payload
+    // alone, sent at once: a receiver that cuts messages and payloads apart needs neither the
+    // Base64 copy nor the pause before the payload. Peers that do not send it get both.
+    static constexpr const char *rawPayloadOnlyKey = "RawPayloadOnly";
 
     bool connectionAccepted() const override { return m_connectionAccepted.load(); }
     bool dataAccepted() const override { return m_dataAccepted.load(); }
@@ -88,6 +106,8 @@ private:
         QString messageType;
         QByteArray bytes;
     };
+    void offerFile(const std::optional<QByteArray> &data, std::shared_ptr<const OVTCPOutgoingFile> file,
+                   const QString &fileName, const QString &module, const QVariantMap &customProperties);
 
     bool hopToQueue(std::function<void()> work);
     // Whether the delegate is set and has a session: asked under the lock, from any thread.
@@ -97,8 +117,10 @@ private:
     void showConnectionRequestAlert(const QString &deviceName, const QString &module);
     void acceptConnection(const QString &module, const QString &deviceName);
     void refuseConnection(const QString &module);
-    void sendPendingFile(const QString &requestID, qint64 version);
+    void sendPendingFile(const QString &requestID, qint64 version, bool rawPayloadOnly);
     void sendRawPayload(qint64 version, const nlohmann::json &message);
+    void sendPendingFileFromDisk(nlohmann::json message, std::shared_ptr<const OVTCPOutgoingFile> file, qint64 version,
+                                 bool rawPayloadOnly);
     void receiveOffer(const Received &received);
     void postReceivedFile(const OVProtocolMessage &message);
     void reachabilityChanged(const OVNotification &notification);
@@ -110,6 +132,8 @@ private:
     std::atomic<bool> m_dataAccepted{false};
     std::atomic<int> m_sessionGeneration{0};
     QMap<QString, nlohmann::json> m_fileDictionary;
+    // Files offered from disk, by RequestId: their messages in m_fileDictionary carry no "Data".
+    QMap<QString, std::shared_ptr<const OVTCPOutgoingFile>> m_fileSources;
     // Unreadable messages since the session began; only the first few are logged.
     static constexpr int unreadableMessagesLogged = 3;
     mutable std::atomic<int> m_unreadableMessages{0};

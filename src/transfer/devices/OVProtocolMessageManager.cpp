@@ -63,6 +63,12 @@ QVariantMap OVProtocolMessageManager::messageDictionary(const OVProtocolMessage 
     dictionary.insert(QStringLiteral("Module"), message.module);
     if (message.data)
         dictionary.insert(QStringLiteral("Data"), *message.data);
+    if (message.dataFile) {
+        // A large file stays on disk: its path, size and MD5 stand in for "Data".
+        dictionary.insert(QStringLiteral("DataFile"), message.dataFile->filePath);
+        dictionary.insert(QStringLiteral("DataFileSize"), message.dataFile->size);
+        dictionary.insert(QStringLiteral("DataFileMD5"), message.dataFile->md5);
+    }
     if (message.dataHash)
         dictionary.insert(QStringLiteral("DataHash"), *message.dataHash);
     return dictionary;

@@ -32,7 +32,9 @@ public:
                                          const std::optional<qint64> &size = std::nullopt,
                                          const nlohmann::json &customProperties = nlohmann::json::object()) const;
 
-    // The form received messages take in notifications under "protocolMessage".
+    // The form received messages take in notifications under "protocolMessage". A file received
+    // on disk appears as "DataFile" (its path), "DataFileSize" and "DataFileMD5": an observer
+    // that wants it renames it away while it hears the notification; what is left is removed.
     QVariantMap messageDictionary(const OVProtocolMessage &message) const;
     // Compared exactly, case included; the empty text when the extension is not in the table.
     static QString originFileType(const QString &extension);

@@ -4,6 +4,7 @@
 #include "platform/logging/OVLog.h"
 #include "transfer/devices/OVTCPConnectionDelegate.h"
 
+#include <QFile>
 #include <QPointer>
 #include <QTcpSocket>
 #include <QTimer>
@@ -14,6 +15,10 @@ namespace {
 std::atomic<int> OVTCPConnectionCounter{0};
 // One read takes at most this much, as the peer's writes arrive; the framer collects the rest.
 constexpr qint64 OVTCPConnectionReadChunk = 9999999;
+// A file is read on while the socket holds less than this; so much is held for it at most.
+constexpr qint64 OVTCPConnectionSendHighWater = 4 * 1024 * 1024;
+// Pieces read from a file: a multiple of 3, so that each piece's Base64 text ends unpadded.
+constexpr qint64 OVTCPConnectionFilePiece = 3 * 512 * 1024;
 }
 
 int OVTCPConnection::takeID()
@@ -31,14 +36,24 @@ OVTCPConnection::OVTCPConnection(QTcpSocket *socket, OVTCPConnectionDelegate *de
     : QObject(parent), m_id(takeID()), m_socket(socket), m_delegate(delegate), m_framer(limits)
 {
     m_socket->setParent(this);
-    m_framer.onMessage = [this](const QByteArray &message) {
+    m_framer.onMessage = [this](const QByteArray &message, std::optional<OVTCPPayload> data) {
         if (m_delegate)
-            m_delegate->connectionDidReceiveMessage(this, message);
+            m_delegate->connectionDidReceiveMessage(this, message, std::move(data));
+        else if (data)
+            data->discard();
     };
-    m_framer.onFile = [this](const QString &requestID, const QByteArray &payload) {
+    m_framer.onFile = [this](const QString &requestID, const OVTCPPayload &payload) {
         if (m_delegate)
             m_delegate->connectionDidReceiveFile(this, requestID, payload);
+        else
+            payload.discard();
     };
+    connect(m_socket, &QTcpSocket::bytesWritten, this, [this] {
+        // A peer that takes a large file as fast as it can is alive, though it says nothing meanwhile.
+        if (m_sendFile && m_delegate)
+            m_delegate->restartPingListener();
+        pumpSend();
+    });
     m_messageDeadline = new OVClockTimer(this);
     connect(m_messageDeadline, &OVClockTimer::timeout, this, [this] {
         if (m_cancelled)
@@ -54,7 +69,11 @@ OVTCPConnection::OVTCPConnection(QTcpSocket *socket, OVTCPConnectionDelegate *de
     };
 }
 
-OVTCPConnection::~OVTCPConnection() = default;
+OVTCPConnection::~OVTCPConnection()
+{
+    // The socket is a child: its signals must not reach a half-destroyed connection.
+    m_socket->disconnect(this);
+}
 
 void OVTCPConnection::start()
 {
@@ -96,6 +115,8 @@ void OVTCPConnection::cancel(const QString &reason)
     m_messageDeadline->stop();
     OVLog::info(QStringLiteral("connection %1 will end (%2)").arg(m_id).arg(reason));
     m_socket->disconnect(this);
+    m_outgoing.clear();
+    m_sendFile.reset();
     // The last word (a refusal, a close) is handed to the system before the socket goes.
     if (m_socket->state() == QAbstractSocket::ConnectedState)
         m_socket->flush();
@@ -110,15 +131,78 @@ void OVTCPConnection::send(const QByteArray &data)
 {
     if (m_cancelled || data.isEmpty())
         return;
-    if (m_socket->write(data) != data.size()) {
-        OVLog::error(QStringLiteral("connection %1 did fail to send %2 bytes: %3")
-                         .arg(m_id)
-                         .arg(data.size())
-                         .arg(m_socket->errorString()));
-        QTimer::singleShot(0, this, [this] { cancel(QStringLiteral("send failed")); });
+    m_outgoing.push_back(Outgoing{data, nullptr, false});
+    pumpSend();
+}
+
+void OVTCPConnection::sendFile(std::shared_ptr<const OVTCPOutgoingFile> file, bool base64)
+{
+    if (m_cancelled || !file)
         return;
+    m_outgoing.push_back(Outgoing{QByteArray(), std::move(file), base64});
+    pumpSend();
+}
+
+qint64 OVTCPConnection::pendingSendBytes() const
+{
+    qint64 pending = m_socket->bytesToWrite();
+    for (const Outgoing &outgoing : m_outgoing)
+        pending += outgoing.file ? outgoing.file->size() : outgoing.bytes.size();
+    return pending;
+}
+
+void OVTCPConnection::pumpSend()
+{
+    if (m_pumping || m_cancelled)
+        return;
+    m_pumping = true;
+    QString failure;
+    while (failure.isEmpty() && !m_outgoing.empty() && m_socket->bytesToWrite() < OVTCPConnectionSendHighWater) {
+        Outgoing &next = m_outgoing.front();
+        if (!next.file) {
+            if (m_socket->write(next.bytes) != next.bytes.size()) {
+                failure = QStringLiteral("did fail to send %1 bytes: %2").arg(next.bytes.size()).arg(m_socket->errorString());
+                break;
+            }
+            OVLog::debug(QStringLiteral("connection %1 did send, data: %2 bytes").arg(m_id).arg(next.bytes.size()));
+            m_outgoing.pop_front();
+            continue;
+        }
+        if (!m_sendFile) {
+            // Raw bytes start on their own, once what went before has left.
+            if (!next.base64 && m_socket->bytesToWrite() > 0)
+                break;
+            m_sendFile = std::make_unique<QFile>(next.file->path());
+            if (!m_sendFile->open(QIODevice::ReadOnly)) {
+                failure = QStringLiteral("cannot read the file to send: %1").arg(m_sendFile->errorString());
+                break;
+            }
+        }
+        const QByteArray piece = m_sendFile->read(OVTCPConnectionFilePiece);
+        if (piece.isEmpty()) {
+            if (m_sendFile->error() != QFileDevice::NoError || m_sendFile->pos() != next.file->size()) {
+                failure = QStringLiteral("the file to send changed or cannot be read");
+                break;
+            }
+            OVLog::debug(QStringLiteral("connection %1 did send, file: %2 bytes%3")
+                             .arg(m_id)
+                             .arg(next.file->size())
+                             .arg(next.base64 ? QStringLiteral(" as Base64") : QString()));
+            m_sendFile.reset();
+            m_outgoing.pop_front();
+            continue;
+        }
+        const QByteArray bytes = next.base64 ? piece.toBase64() : piece;
+        if (m_socket->write(bytes) != bytes.size()) {
+            failure = QStringLiteral("did fail to send %1 bytes: %2").arg(bytes.size()).arg(m_socket->errorString());
+            break;
+        }
     }
-    OVLog::debug(QStringLiteral("connection %1 did send, data: %2 bytes").arg(m_id).arg(data.size()));
+    m_pumping = false;
+    if (!failure.isEmpty()) {
+        OVLog::error(QStringLiteral("connection %1 %2").arg(m_id).arg(failure));
+        QTimer::singleShot(0, this, [this] { cancel(QStringLiteral("send failed")); });
+    }
 }
 
 void OVTCPConnection::setReceivingRawTransferData(bool raw, qint64 size)

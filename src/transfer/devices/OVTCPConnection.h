@@ -1,14 +1,18 @@
 #pragma once
 
 #include "transfer/devices/OVTCPFramer.h"
+#include "transfer/devices/OVTCPOutgoingFile.h"
 
 #include <QByteArray>
 #include <QHostAddress>
 #include <QObject>
 #include <QString>
+#include <deque>
+#include <memory>
 
 class OVClockTimer;
 class OVTCPConnectionDelegate;
+class QFile;
 class QTcpSocket;
 
 // One TCP connection between this device and a peer: starts it, reports its state to the
@@ -43,8 +47,16 @@ public:
     // Closes the socket; the delegate (when still set) hears connectionDidEnd once.
     void cancel(const QString &reason = QStringLiteral("closed"));
     bool isCancelled() const { return m_cancelled; }
-    // Queues the bytes on the socket; a write error ends the connection.
+    // Queues the bytes on the socket; a write error ends the connection. Everything sent goes out
+    // in the order given, files included.
     void send(const QByteArray &data);
+    // Queues a file, read as the socket takes it: its Base64 text (inside a JSON message sent
+    // around it) or its raw bytes. A raw file waits until what was queued before has left this
+    // process, so that it starts a read of its own at the peer. A file that cannot be read ends
+    // the connection.
+    void sendFile(std::shared_ptr<const OVTCPOutgoingFile> file, bool base64);
+    // Bytes queued and not yet handed to the system.
+    qint64 pendingSendBytes() const;
 
     void setReceivingRawTransferData(bool raw, qint64 size);
     void setRequestID(const QString &requestID) { m_framer.setRequestID(requestID); }
@@ -58,6 +70,14 @@ public:
     static int nextID();
 
 private:
+    struct Outgoing
+    {
+        QByteArray bytes;
+        std::shared_ptr<const OVTCPOutgoingFile> file;
+        bool base64 = false;
+    };
+
+    void pumpSend();
     void readAvailable();
     void socketError();
     // Runs the message deadline while a message is unfinished, stops it otherwise.
@@ -72,4 +92,7 @@ private:
     bool m_cancelled = false;
     bool m_feeding = false;
     OVClockTimer *m_messageDeadline = nullptr;
+    std::deque<Outgoing> m_outgoing;
+    std::unique_ptr<QFile> m_sendFile;
+    bool m_pumping = false;
 };

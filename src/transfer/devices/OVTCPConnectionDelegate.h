@@ -1,7 +1,10 @@
 #pragma once
 
+#include "transfer/devices/OVTCPPayload.h"
+
 #include <QByteArray>
 #include <QString>
+#include <optional>
 
 class OVTCPConnection;
 
@@ -14,10 +17,12 @@ public:
 
     // The connection is established (the client then asks for the session).
     virtual void didStartConnection(OVTCPConnection *connection) = 0;
-    // One complete JSON message, the end-of-message byte removed.
-    virtual void connectionDidReceiveMessage(OVTCPConnection *connection, const QByteArray &message) = 0;
-    // One complete raw payload and the request it belongs to.
-    virtual void connectionDidReceiveFile(OVTCPConnection *connection, const QString &requestID, const QByteArray &payload) = 0;
+    // One complete JSON message, the end-of-message byte removed, and the file its "Data" carried.
+    virtual void connectionDidReceiveMessage(OVTCPConnection *connection, const QByteArray &message,
+                                             std::optional<OVTCPPayload> data) = 0;
+    // One complete raw payload and the request it belongs to; a payload on disk is the delegate's
+    // to take or remove.
+    virtual void connectionDidReceiveFile(OVTCPConnection *connection, const QString &requestID, const OVTCPPayload &payload) = 0;
     // Bytes arrived: the peer is alive.
     virtual void restartPingListener() = 0;
     // The connection ended: the peer closed it, it failed, a send failed or the peer broke the

@@ -3,6 +3,7 @@
 #include "support/peer/TransferPeerForms.h"
 
 #include "appcore/OVOrvantaAppCore.h"
+#include "core/OVPathUtilities.h"
 #include "core/OVUtilities.h"
 #include "model/Briefing.h"
 #include "model/BriefingDescription.h"
@@ -151,6 +152,13 @@ void TransferPeer::start()
     OVNotificationCenter *center = OVNotificationCenter::defaultCenter();
     center->addMainQueueObserver(this, QStringLiteral("DidReceiveProtocolMessageFileNotification"), [this](const OVNotification &n) {
         const QVariantMap message = n.userInfo.value(QStringLiteral("protocolMessage")).toMap();
+        if (message.contains(QStringLiteral("DataFile"))) {
+            // A large file lies on disk, hashed as it arrived.
+            emitEvent(QStringLiteral("file %1 %2")
+                          .arg(message.value(QStringLiteral("DataFileMD5")).toString())
+                          .arg(message.value(QStringLiteral("DataFileSize")).toLongLong()));
+            return;
+        }
         const QByteArray data = message.value(QStringLiteral("Data")).toByteArray();
         emitEvent(QStringLiteral("file %1 %2").arg(OVUtilities::md5FromData(data)).arg(data.size()));
     });
@@ -292,6 +300,11 @@ void TransferPeer::runCommand(const QString &line)
         emitEvent(QStringLiteral("briefing-radio"));
     } else if (command == QLatin1String("briefing-list")) {
         listBriefings();
+    } else if (command == QLatin1String("briefing-folders")) {
+        // Where received packages are stored, where they arrive, and the whole home.
+        emitEvent(QStringLiteral("briefing-folders %1 %2 %3")
+                      .arg(OVPathUtilities::orvantaBriefingsFolderPath(), OVPathUtilities::orvantaTmpBriefingsFolderPath(),
+                           m_home->rootPath()));
     } else if (command == QLatin1String("app-start")) {
         // The app's own start-up in TCP mode: whatever receives a hand-over is made there.
         OVPreferences *preferences = OVPreferences::sharedInstance();

@@ -49,7 +49,7 @@ OVPeerStoreChatMessageEditView::OVPeerStoreChatMessageEditView(OVPeerStoreChatMe
     m_model->setEditedMessage(editedId, viewModel->editText());
 
     m_page->setObjectName(QStringLiteral("chatMessageEditPage"));
-    m_page->setAutoFillBackground(true);
+    m_page->setAttribute(Qt::WA_StyledBackground, true);
     auto *column = new QVBoxLayout(m_page);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
@@ -111,9 +111,8 @@ void OVPeerStoreChatMessageEditView::updateColors()
     m_tableViewFolderBackgroundColor = OVPeerStoreChatColors::current(QStringLiteral("tableFolderBackgroundColor"), Fallback::Background);
     m_navigationTintColor = OVPeerStoreChatColors::current(QStringLiteral("navigationBarTextColor"), Fallback::Text);
     m_navigationBarColor = OVPeerStoreChatColors::current(QStringLiteral("navigationbarColor"), Fallback::Background);
-    QPalette palette = m_page->palette();
-    palette.setColor(QPalette::Window, m_tableViewBackgroundColor);
-    m_page->setPalette(palette);
+    // A style sheet, since the app's own style sheet paints over a palette's window colour.
+    m_page->setStyleSheet(QStringLiteral("#%1 { background: %2; }").arg(m_page->objectName(), m_tableViewBackgroundColor.name()));
     if (m_configuration)
         NavigationConfigurator{m_navigationTintColor, m_navigationBarColor}.updateUIViewController(m_configuration);
     m_navigation->titleLabel()->setStyleSheet(QStringLiteral("color: %1;").arg(m_navigationTintColor.name()));

@@ -56,7 +56,7 @@ OVPeerStoreChatView::OVPeerStoreChatView(const OVPeerStoreChatRoom &room, OVPeer
     setAttribute(Qt::WA_StyledBackground, true);
     m_container->setObjectName(QStringLiteral("chatContainer"));
     m_page->setObjectName(QStringLiteral("chatPage"));
-    m_page->setAutoFillBackground(true);
+    m_page->setAttribute(Qt::WA_StyledBackground, true);
     m_model = new OVPeerStoreChatMessageListModel(room.messagesId, m_dataManager, this);
     m_list = new OVPeerStoreChatMessageListView(m_model);
 
@@ -214,9 +214,8 @@ void OVPeerStoreChatView::updateColors()
     m_tableViewBackgroundColor = OVPeerStoreChatColors::current(QStringLiteral("tableDocumentBackgroundColor"), Fallback::Background);
     m_navigationTintColor = OVPeerStoreChatColors::current(QStringLiteral("navigationBarTextColor"), Fallback::Text);
     m_navigationBarColor = OVPeerStoreChatColors::current(QStringLiteral("navigationbarColor"), Fallback::Background);
-    QPalette palette = m_page->palette();
-    palette.setColor(QPalette::Window, m_tableViewBackgroundColor);
-    m_page->setPalette(palette);
+    // A style sheet, since the app's own style sheet paints over a palette's window colour.
+    m_page->setStyleSheet(QStringLiteral("#%1 { background: %2; }").arg(m_page->objectName(), m_tableViewBackgroundColor.name()));
     setStyleSheet(QStringLiteral("#chatView { background: %1; }").arg(m_tableViewBackgroundColor.name()));
     if (m_configuration)
         NavigationConfigurator{m_navigationTintColor, m_navigationBarColor}.updateUIViewController(m_configuration);
@@ -316,13 +315,16 @@ void OVPeerStoreChatView::photoPicked(const std::optional<OVPeerStoreChatPickedP
 
 void OVPeerStoreChatView::editingChanged()
 {
+    if (m_model->isEditing() != m_viewModel->isEditing()) {
+        m_model->setEditing(m_viewModel->isEditing());
+        m_list->viewport()->update();
+    }
     if (m_viewModel->presentEditingView() == bool(m_editView))
         return;
     if (!m_viewModel->presentEditingView()) {
         if (m_editView)
             m_editView->deleteLater();
         m_editView = nullptr;
-        m_input->textView()->setFocus();
         return;
     }
     const auto editing = m_viewModel->messageBeingEdited();

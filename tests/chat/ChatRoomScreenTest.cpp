@@ -291,6 +291,17 @@ TEST_F(ChatRoomScreenTest, ATypedMessageReachesTheOtherRoomAndTheEditorAndDelete
     chatScreenshot(a->window(), "room");
     chatSetTheme(true);
 
+    // Dragging the list puts the keyboard away.
+    type(a, "draft");
+    ASSERT_EQ(a->viewModel()->keyboardStatus(), OVPeerStoreChatKeyboardChangeEvent::DidShow);
+    QWidget *viewport = a->listView()->viewport();
+    UiEvents::press(viewport, QPointF(300, 400));
+    UiEvents::move(viewport, QPointF(300, 300));
+    UiEvents::release(viewport, QPointF(300, 300));
+    EXPECT_EQ(a->viewModel()->keyboardStatus(), OVPeerStoreChatKeyboardChangeEvent::DidHide);
+    EXPECT_EQ(a->viewModel()->inputText(), "draft") << "the draft stays";
+    a->viewModel()->setInputText("");
+
     // A edits its message through the menu: the editor shows the conversation up to it, the live
     // bubble follows the typing, Save writes it; the same count does not scroll.
     const int scrolls = a->scrollsToEnd();

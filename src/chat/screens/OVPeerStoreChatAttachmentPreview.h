@@ -1,11 +1,11 @@
 #pragma once
 
+#include "chat/OVPeerStoreChatErrors.h"
 #include <QImage>
 #include <QPointer>
 #include <QWidget>
 #include <memory>
 
-class OVPeerStoreChatErrorHandler;
 class OVPeerStoreChatMessageBubbleViewModel;
 class OVPeerStoreChatProgressView;
 class QLabel;

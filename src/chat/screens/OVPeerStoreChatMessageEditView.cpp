@@ -76,6 +76,7 @@ OVPeerStoreChatMessageEditView::OVPeerStoreChatMessageEditView(OVPeerStoreChatMe
     });
     connect(m_save, &QToolButton::clicked, this, [this] { m_viewModel->save(); });
     m_input->setOnSendButtonTappedCallback([this] { m_viewModel->save(); });
+    connect(m_list, &OVPeerStoreChatMessageListView::dragged, m_input->textView(), [this] { m_input->textView()->clearFocus(); });
     m_input->setText(viewModel->editText());
     connect(m_input, &OVPeerStoreChatInputView::textEdited, viewModel, &OVPeerStoreChatMessageEditViewModel::setEditText);
     connect(m_input->textView(), &OVPeerStoreChatExpandingTextView::focusChanged, viewModel,

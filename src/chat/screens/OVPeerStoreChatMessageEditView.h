@@ -1,10 +1,10 @@
 #pragma once
 
+#include "ui/NavigationConfigurator.h"
 #include <QColor>
 #include <QPointer>
 #include <QWidget>
 
-class NavigationConfigurationViewController;
 class OVNavigationController;
 class OVPeerStoreChatDataManager;
 class OVPeerStoreChatInputView;

@@ -353,8 +353,10 @@ void OVPeerStoreChatMessageListView::mousePressEvent(QMouseEvent *event)
 void OVPeerStoreChatMessageListView::mouseMoveEvent(QMouseEvent *event)
 {
     // A drag scrolls the list: no menu then.
-    if ((event->position().toPoint() - m_pressPosition).manhattanLength() > 10)
+    if ((event->buttons() & Qt::LeftButton) && (event->position().toPoint() - m_pressPosition).manhattanLength() > 10) {
         m_longPress.stop();
+        Q_EMIT dragged();
+    }
     QListView::mouseMoveEvent(event);
 }
 

@@ -1,7 +1,9 @@
 #pragma once
 
 #include "OVPeerStoreChatMessageBubbleView.h"
+#include "chat/OVPeerStoreChatDataManager.h"
 #include "chat/OVPeerStoreChatViewModel.h"
+#include "ui/OVAlertController.h"
 
 #include <QAbstractListModel>
 #include <QHash>
@@ -12,8 +14,6 @@
 #include <functional>
 #include <memory>
 
-class OVAlertController;
-#include "chat/OVPeerStoreChatDataManager.h"
 class OVPeerStoreChatMessageBubbleViewModel;
 
 // The rows of a chat: one message with its sender each, oldest first. A row's bubble view model
@@ -113,6 +113,10 @@ public:
     QRect bubbleRectOfRow(int row) const;
 
     static QString menuItemTitle(OVPeerStoreChatMessageBubbleView::MenuItem item);
+
+Q_SIGNALS:
+    // The list is being dragged: the keyboard gives way.
+    void dragged();
 
 protected:
     void mousePressEvent(QMouseEvent *event) override;

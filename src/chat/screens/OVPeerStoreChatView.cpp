@@ -115,6 +115,7 @@ OVPeerStoreChatView::OVPeerStoreChatView(const OVPeerStoreChatRoom &room, OVPeer
         if (m_viewModel)
             m_viewModel->setInputText(text);
     });
+    connect(m_list, &OVPeerStoreChatMessageListView::dragged, m_input->textView(), [this] { m_input->textView()->clearFocus(); });
     m_input->setOnSendButtonTappedCallback([this] {
         if (m_viewModel)
             m_viewModel->sendMessage();

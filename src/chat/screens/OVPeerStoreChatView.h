@@ -1,6 +1,9 @@
 #pragma once
 
+#include "OVPeerStoreChatAttachmentPreview.h"
+#include "OVPeerStoreChatMessageEditView.h"
 #include "chat/OVPeerStoreChatRecords.h"
+#include "ui/NavigationConfigurator.h"
 
 #include <QByteArray>
 #include <QColor>
@@ -9,13 +12,10 @@
 #include <functional>
 #include <optional>
 
-class NavigationConfigurationViewController;
 class OVNavigationController;
-class OVPeerStoreChatAttachmentPreview;
 #include "chat/OVPeerStoreChatDataManager.h"
 class OVPeerStoreChatErrorHandler;
 class OVPeerStoreChatInputView;
-class OVPeerStoreChatMessageEditView;
 class OVPeerStoreChatMessageListModel;
 class OVPeerStoreChatMessageListView;
 class OVPeerStoreChatViewModel;

@@ -496,3 +496,67 @@ TEST_F(ChatRoomScreenTest, WithoutARunningStoreTheRoomSaysSoInsteadOfFailing)
 }
 
 }
+
+namespace {
+
+class ChatMessageEditorTest : public TestAppHomeFixture
+{
+};
+
+// The editor alone, over a data manager without a store: Save of an unchanged text still hands
+// the message over once, the bar's send button saves the same way, Cancel tells its callback
+// before the editor closes and never saves; the other bubbles keep their text and offer no menu.
+TEST_F(ChatMessageEditorTest, SaveSendAndCancelReachTheirCallbacksOnceAndInOrder)
+{
+    chatSetTheme(false);
+    OVUserDefaults defaults(appHome().filePath("chat.plist"));
+    OVPeerStoreChatDataManager manager([]() -> OVPeerStore * { return nullptr; }, &defaults);
+    manager.localStore()->setUserId(QString("me"));
+    OVPeerStoreChatViewModel::EditedMessage editing;
+    for (const auto &[id, user, text] : {std::tuple{"1", "peer", "Before"}, std::tuple{"2", "me", "Mine"}}) {
+        OVPeerStoreChatMessage message;
+        message.id = id;
+        message.userId = user;
+        message.text = text;
+        message.createdOn = QDateTime(QDate(2026, 5, 1), QTime(8, 15), Qt::UTC);
+        editing.chats.append({message, OVPeerStoreChatUser(user, "Crew", user)});
+    }
+    editing.editUserMessage = editing.chats.last();
+
+    QStringList calls;
+    const auto makeEditor = [&] {
+        auto *viewModel = new OVPeerStoreChatMessageEditViewModel(
+            editing, [&](const OVPeerStoreChatMessage &message) { calls << "save " + message.text; }, [&] { calls << "cancel"; });
+        auto *editor = new OVPeerStoreChatMessageEditView(viewModel, "Public Room", &manager);
+        QObject::connect(editor, &OVPeerStoreChatMessageEditView::dismissed, [&] { calls << "dismissed"; });
+        editor->resize(900, 700);
+        editor->show();
+        return std::unique_ptr<OVPeerStoreChatMessageEditView>(editor);
+    };
+
+    auto editor = makeEditor();
+    UiEvents::click(editor->saveButton());
+    EXPECT_EQ(calls, QStringList{"save Mine"});
+    OVPeerStoreChatMessageListModel *model = editor->listView()->messageModel();
+    EXPECT_EQ(model->bubble(0).shownText(), "Before");
+    EXPECT_TRUE(editor->listView()->menuItemsAt(0).isEmpty() && editor->listView()->menuItemsAt(1).isEmpty());
+    EXPECT_EQ(model->bubble(1).padding(), (OVPeerStoreChatMessageBubbleView::Padding{-4, 80, 8, 20}));
+    EXPECT_EQ(OVPeerStoreChatMessageBubbleView::timeText(model->bubble(1).messageUser.message.createdOn), "08:15");
+
+    calls.clear();
+    editor->viewModel()->setEditText("Mine, changed ");
+    EXPECT_EQ(model->bubble(1).shownText(), "Mine, changed ");
+    UiEvents::click(editor->inputView()->sendButton());
+    EXPECT_EQ(calls, QStringList{"save Mine, changed "}) << "sent untrimmed, as Save would";
+    chatScreenshot(editor.get(), "editor-alone");
+    chatSetTheme(true);
+    chatScreenshot(editor.get(), "editor-alone");
+
+    calls.clear();
+    editor = makeEditor();
+    editor->viewModel()->setEditText("thrown away");
+    UiEvents::click(editor->cancelButton());
+    EXPECT_EQ(calls, (QStringList{"cancel", "dismissed"}));
+}
+
+}

@@ -7,6 +7,7 @@
 #include "chat/OVPeerStoreChatDataManager.h"
 #include "chat/OVPeerStoreChatLocalStoreService.h"
 #include "chat/OVPeerStoreChatService.h"
+#include "chat/OVPeerStoreChatViewModel.h"
 #include "chat/screens/OVPeerStoreChatMessageListView.h"
 #include "chat/screens/OVPeerStoreChatView.h"
 #include "chat/screens/OVPeerStoreChatViewFactory.h"
@@ -28,14 +29,14 @@
 
 namespace {
 
-bool chatBenchWait(const std::function<bool()> &condition, int timeoutMs = 120000)
+bool chatBenchWait(const std::function<bool()> &condition, int timeoutMs = 60000)
 {
     QElapsedTimer timer;
     timer.start();
     while (!condition()) {
         if (timer.elapsed() > timeoutMs)
             return false;
-        QApplication::processEvents(QEventLoop::AllEvents, 20);
+        QApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
     }
     return true;
 }
@@ -94,7 +95,9 @@ struct ChatBenchSetup
             message.roomId = QStringLiteral("public");
             message.text = QStringLiteral("Message %1 of the crew's chat, long enough to take a line or two in its bubble").arg(i);
             message.userId = QStringLiteral("user-%1").arg(i % 200);
-            store->execute(OVPeerStoreChatService::upsertStatement(messages), {{QStringLiteral("doc"), message.dictionary()}});
+            OVError error;
+            if (!store->execute(OVPeerStoreChatService::upsertStatement(messages), {{QStringLiteral("doc"), message.dictionary()}}, &error))
+                qWarning("message %d not written: %s", i, qPrintable(error.description()));
         }
     }
 };
@@ -154,14 +157,27 @@ void BM_OpenChatRoom(benchmark::State &state)
     window.show();
     qint64 rows = 0;
     qint64 viewModels = 0;
+    double untilRows = 0;
     for (auto _ : state) {
+        QElapsedTimer clock;
+        clock.start();
         OVPeerStoreChatView *view = OVPeerStoreChatViewFactory::makeChatView(setup.manager.get());
         OVPeerStoreChatViewFactory::present(view, &window);
         if (!chatBenchWait([&] { return view->listModel()->rowCount() == 10000; })) {
-            state.SkipWithError("the room did not fill");
+            const QString why = QStringLiteral("the room did not fill: %1 rows, %2 in the view model, store error %3")
+                                    .arg(view->listModel()->rowCount())
+                                    .arg(view->viewModel() ? view->viewModel()->messagesWithUsers().size() : -1)
+                                    .arg(view->viewModel() && view->viewModel()->openError() ? view->viewModel()->openError()->localizedDescription() : QString());
+            state.SkipWithError(qPrintable(why));
             return;
         }
-        benchmark::DoNotOptimize(window.grab());
+        untilRows = double(clock.elapsed());
+        // The first screen: painted once the list has laid its rows out (each painted row makes
+        // its bubble's view model).
+        for (int pass = 0; pass < 1000 && view->listModel()->bubbleViewModelCount() == 0; ++pass) {
+            benchmark::DoNotOptimize(window.grab());
+            QApplication::processEvents();
+        }
         rows = view->listModel()->rowCount();
         viewModels = view->listModel()->bubbleViewModelCount();
         state.PauseTiming();
@@ -171,6 +187,8 @@ void BM_OpenChatRoom(benchmark::State &state)
     }
     state.counters["rows"] = double(rows);
     state.counters["bubbles made"] = double(viewModels);
+    // Of the time: the store's read and the join, until the list holds every row.
+    state.counters["rows ms"] = untilRows;
 }
 BENCHMARK(BM_OpenChatRoom)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1)->Repetitions(3);
 

@@ -23,13 +23,27 @@ constexpr qreal chatTextBottom = 4;
 constexpr qreal chatColumnSpacing = 2;
 constexpr QSizeF chatRingFrame(140, 120);
 
-QSizeF chatTextSize(const QString &text, const QFont &font, qreal maximumWidth)
+// Metrics of the two fonts, made once: a room measures every one of its rows.
+const QFontMetricsF &chatMetrics(bool small)
+{
+    static const QFontMetricsF text(OVPeerStoreChatMessageBubbleView::textFont());
+    static const QFontMetricsF smallText(OVPeerStoreChatMessageBubbleView::smallFont());
+    return small ? smallText : text;
+}
+
+QSizeF chatTextSize(const QString &text, bool small, qreal maximumWidth)
 {
     if (text.isEmpty())
         return {};
-    const QFontMetricsF metrics(font);
-    const QRectF bounds = metrics.boundingRect(QRectF(0, 0, qMax<qreal>(1, maximumWidth), 1e6),
-                                               Qt::TextWordWrap | Qt::TextWrapAnywhere, text);
+    const QFontMetricsF &metrics = chatMetrics(small);
+    maximumWidth = qMax<qreal>(1, maximumWidth);
+    // One line when it fits, which most chat messages do; wrapping only past that.
+    if (!text.contains(QLatin1Char('\n'))) {
+        const qreal advance = metrics.horizontalAdvance(text);
+        if (advance <= maximumWidth)
+            return {qCeil(advance) + 2 * chatTextSide, qCeil(metrics.height()) + chatTextTop + chatTextBottom};
+    }
+    const QRectF bounds = metrics.boundingRect(QRectF(0, 0, maximumWidth, 1e6), Qt::TextWordWrap | Qt::TextWrapAnywhere, text);
     return {qCeil(bounds.width()) + 2 * chatTextSide, qCeil(bounds.height()) + chatTextTop + chatTextBottom};
 }
 
@@ -168,11 +182,11 @@ OVPeerStoreChatMessageBubbleView::Layout OVPeerStoreChatMessageBubbleView::layou
     const qreal available = qMax<qreal>(2 * chatTextSide + 1, width - p.leading - p.trailing);
     const QString sender = senderText();
     if (!sender.isEmpty())
-        l.senderHeight = QFontMetricsF(smallFont()).height() + chatColumnSpacing;
+        l.senderHeight = chatMetrics(true).height() + chatColumnSpacing;
     if (showsImageArea())
         l.imageArea = imageAreaSize(available);
-    l.text = chatTextSize(shownText(), textFont(), available - 2 * chatTextSide);
-    l.time = chatTextSize(timeText(messageUser.message.createdOn), smallFont(), available - 2 * chatTextSide);
+    l.text = chatTextSize(shownText(), false, available - 2 * chatTextSide);
+    l.time = chatTextSize(timeText(messageUser.message.createdOn), true, available - 2 * chatTextSide);
     qreal bubbleWidth = std::max({l.imageArea.width(), l.text.width(), l.time.width()});
     qreal bubbleHeight = l.time.height();
     int parts = 1;
@@ -189,9 +203,17 @@ OVPeerStoreChatMessageBubbleView::Layout OVPeerStoreChatMessageBubbleView::layou
 
 qreal OVPeerStoreChatMessageBubbleView::height(qreal width) const
 {
+    // The height leaves the time out of the measuring: it is always one line of the small font.
     const Padding p = padding();
-    const Layout l = layout(width);
-    return qMax<qreal>(1, p.top + l.senderHeight + l.bubble.height() + p.bottom);
+    const qreal available = qMax<qreal>(2 * chatTextSide + 1, width - p.leading - p.trailing);
+    qreal bubble = qCeil(chatMetrics(true).height()) + chatTextTop + chatTextBottom;
+    if (showsImageArea())
+        bubble += imageAreaSize(available).height() + chatColumnSpacing;
+    const QSizeF text = chatTextSize(shownText(), false, available - 2 * chatTextSide);
+    if (!text.isEmpty())
+        bubble += text.height() + chatColumnSpacing;
+    const qreal sender = senderText().isEmpty() ? 0 : chatMetrics(true).height() + chatColumnSpacing;
+    return qMax<qreal>(1, p.top + sender + bubble + p.bottom);
 }
 
 QRectF OVPeerStoreChatMessageBubbleView::bubbleRect(const QRectF &row) const

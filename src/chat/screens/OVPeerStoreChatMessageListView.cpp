@@ -56,6 +56,10 @@ QVariant OVPeerStoreChatMessageListModel::data(const QModelIndex &index, int rol
 
 void OVPeerStoreChatMessageListModel::setMessages(const QList<OVPeerStoreChatMessageWithUser> &messages)
 {
+    if (OVPeerStoreChatLocalStoreService *local = m_dataManager ? m_dataManager->localStore() : nullptr) {
+        m_localUserId = local->userId();
+        m_acceptLargeImages = local->acceptLargeImages();
+    }
     const qsizetype common = qMin(messages.size(), m_messages.size());
     bool samePrefix = true;
     for (qsizetype i = 0; i < common && samePrefix; ++i)
@@ -81,6 +85,7 @@ void OVPeerStoreChatMessageListModel::setMessages(const QList<OVPeerStoreChatMes
             m_messages = messages;
         }
         for (int row : std::as_const(changed)) {
+            m_heights.remove(m_messages.at(row).message.id);
             Q_EMIT dataChanged(index(row), index(row));
             Q_EMIT layoutOfRowChanged(row);
         }
@@ -89,6 +94,9 @@ void OVPeerStoreChatMessageListModel::setMessages(const QList<OVPeerStoreChatMes
     beginResetModel();
     m_messages = messages;
     endResetModel();
+    // Heights of messages still listed stay valid; those of the others go.
+    for (auto it = m_heights.begin(); it != m_heights.end();)
+        it = listed.contains(it.key()) ? std::next(it) : m_heights.erase(it);
 }
 
 int OVPeerStoreChatMessageListModel::rowOf(const QString &messageId) const
@@ -107,13 +115,22 @@ OVPeerStoreChatMessageBubbleView OVPeerStoreChatMessageListModel::bubble(int row
     bubble.isEditing = m_isEditing;
     bubble.viewModel = existingBubbleViewModel(bubble.messageUser.message.id);
     bubble.leftBubbleTextColor = m_leftBubbleTextColor;
-    if (OVPeerStoreChatLocalStoreService *local = m_dataManager ? m_dataManager->localStore() : nullptr) {
-        bubble.localUserId = local->userId();
-        bubble.acceptLargeImages = local->acceptLargeImages();
-    }
+    bubble.localUserId = m_localUserId;
+    bubble.acceptLargeImages = m_acceptLargeImages;
     if (!m_editedId.isEmpty() && bubble.messageUser.message.id == m_editedId)
         bubble.editText = m_editedText;
     return bubble;
+}
+
+int OVPeerStoreChatMessageListModel::rowHeight(int row, int width) const
+{
+    const QString &id = m_messages.at(row).message.id;
+    const auto found = m_heights.constFind(id);
+    if (found != m_heights.constEnd() && found->first == width)
+        return found->second;
+    const int height = qCeil(bubble(row).height(width));
+    m_heights.insert(id, {width, height});
+    return height;
 }
 
 OVPeerStoreChatMessageBubbleViewModel *OVPeerStoreChatMessageListModel::existingBubbleViewModel(const QString &messageId) const
@@ -145,6 +162,7 @@ OVPeerStoreChatMessageBubbleViewModel *OVPeerStoreChatMessageListModel::bubbleVi
 
 void OVPeerStoreChatMessageListModel::rowChanged(const QString &messageId)
 {
+    m_heights.remove(messageId);
     const int row = rowOf(messageId);
     if (row < 0)
         return;
@@ -186,7 +204,7 @@ QSize OVPeerStoreChatMessageBubbleDelegate::sizeHint(const QStyleOptionViewItem 
     if (!model)
         return {};
     const int width = m_view->viewport()->width();
-    return QSize(width, qCeil(model->bubble(index.row()).height(width)));
+    return QSize(width, model->rowHeight(index.row(), width));
 }
 
 OVPeerStoreChatMessageListView::OVPeerStoreChatMessageListView(OVPeerStoreChatMessageListModel *model, QWidget *parent)

@@ -38,6 +38,8 @@ public:
 
     // The bubble of a row as it is to be drawn now (no view model is made for it).
     OVPeerStoreChatMessageBubbleView bubble(int row) const;
+    // The row's height at the width, measured once per width and message state.
+    int rowHeight(int row, int width) const;
     // The row's bubble view model, made when first asked and then fetching its thumbnail once.
     OVPeerStoreChatMessageBubbleViewModel *bubbleViewModel(int row);
     OVPeerStoreChatMessageBubbleViewModel *existingBubbleViewModel(const QString &messageId) const;
@@ -64,9 +66,13 @@ private:
     QList<OVPeerStoreChatMessageWithUser> m_messages;
     std::unordered_map<QString, std::unique_ptr<OVPeerStoreChatMessageBubbleViewModel>> m_viewModels;
     bool m_isEditing = false;
+    // The local chat user and its large-image switch, read when a new list comes.
+    std::optional<QString> m_localUserId;
+    bool m_acceptLargeImages = false;
     QString m_editedId;
     QString m_editedText;
     QColor m_leftBubbleTextColor;
+    mutable QHash<QString, QPair<int, int>> m_heights; // message id: width, height
 };
 
 // Paints each row as its bubble and measures it at the list's width.

@@ -473,6 +473,12 @@ TEST_F(ChatRoomScreenTest, TheTitleFollowsTheBasicChatSwitchAndOnlyAPrivateRoomH
     privateRoom.show();
     ASSERT_TRUE(TestWait::until([&] { return privateRoom.viewModel() != nullptr; }));
     EXPECT_TRUE(privateRoom.shareButton()->isVisible());
+    // An edit of a message the room does not hold opens no editor and ends editing.
+    OVPeerStoreChatMessage unknown;
+    unknown.id = "not-in-this-room";
+    privateRoom.viewModel()->handleMessageOperation(OVPeerStoreChatMessageOperation::Edit, unknown);
+    EXPECT_FALSE(privateRoom.editView());
+    EXPECT_FALSE(privateRoom.viewModel()->isEditing() || privateRoom.viewModel()->presentEditingView());
     UiEvents::click(privateRoom.shareButton());
     EXPECT_TRUE(privateRoom.viewModel()->presentShareRoomScreen());
 }

@@ -329,15 +329,18 @@ void OVPeerStoreChatView::editingChanged()
         return;
     }
     const auto editing = m_viewModel->messageBeingEdited();
+    if (!editing) {
+        // No such message (gone from the room meanwhile): an empty cover would hold the screen
+        // with no way out, so editing ends here instead.
+        m_viewModel->cancelEditing();
+        return;
+    }
     OVPeerStoreChatViewModel *viewModel = m_viewModel;
     auto *editViewModel = new OVPeerStoreChatMessageEditViewModel(
-        editing.value_or(OVPeerStoreChatViewModel::EditedMessage{}),
+        *editing,
         [viewModel](const OVPeerStoreChatMessage &message) { viewModel->saveEditedMessage(message); },
         [viewModel] { viewModel->cancelEditing(); });
     m_editView = new OVPeerStoreChatMessageEditView(editViewModel, m_viewModel->roomName(), m_dataManager, m_container);
-    // No message for the edit id: the cover stays empty.
-    if (!editing)
-        m_editView->navigation()->hide();
     connect(m_editView, &OVPeerStoreChatMessageEditView::dismissed, this, [this] {
         if (m_editView)
             m_editView->deleteLater();

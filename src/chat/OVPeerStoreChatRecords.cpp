@@ -42,10 +42,37 @@ QString text(const QDateTime &date)
     return OVDateFormatter::zDateFormatter().format(date);
 }
 
+// The form every chat device writes, "yyyy-MM-dd HH:mm:ss +0000", read directly: a room holds
+// thousands of messages and the tolerant parse costs a formatter round per pattern it tries.
+QDateTime readWrittenForm(const QString &text)
+{
+    static constexpr char shape[] = "dddd-dd-dd dd:dd:dd +0000";
+    if (text.size() != qsizetype(sizeof(shape) - 1))
+        return {};
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (shape[i] == 'd' ? !(c >= QLatin1Char('0') && c <= QLatin1Char('9')) : c != QLatin1Char(shape[i]))
+            return {};
+    }
+    const auto number = [&text](qsizetype from, qsizetype length) {
+        int value = 0;
+        for (qsizetype i = from; i < from + length; ++i)
+            value = value * 10 + (text.at(i).unicode() - '0');
+        return value;
+    };
+    const QDate date(number(0, 4), number(5, 2), number(8, 2));
+    const QTime time(number(11, 2), number(14, 2), number(17, 2));
+    if (!date.isValid() || !time.isValid())
+        return {};
+    return QDateTime(date, time, Qt::UTC);
+}
+
 QDateTime read(const QVariant &value)
 {
     const QString text = value.typeId() == QMetaType::QString ? value.toString() : QString();
-    const QDateTime date = text.isEmpty() ? QDateTime() : OVDateFormatter::createDateFromString(text);
+    QDateTime date = readWrittenForm(text);
+    if (!date.isValid() && !text.isEmpty())
+        date = OVDateFormatter::createDateFromString(text);
     if (date.isValid())
         return date;
     // Whole seconds, as the date text keeps them, so that writing the message back keeps it equal.

@@ -4,10 +4,12 @@
 #include "OVPeerStoreChatLocalStoreService.h"
 #include "OVPeerStoreChatService.h"
 #include "core/OVLocalized.h"
+#include "platform/foundation/OVMainThread.h"
 #include "platform/peerstore/OVPeerStoreHandle.h"
 #include "preferences/OVPreferencesUtilities.h"
 
 #include <algorithm>
+#include <cstdio>
 
 OVPeerStoreChatViewModel::OVPeerStoreChatViewModel(const OVPeerStoreChatRoom &room, OVPeerStoreChatDataManager *dataManager,
                                                    QObject *parent)
@@ -144,6 +146,40 @@ void OVPeerStoreChatViewModel::sendMessage()
             Q_EMIT self->sendFailed(*error);
         });
     }
+}
+
+void OVPeerStoreChatViewModel::setSelectedImage(std::optional<QImage> image)
+{
+    m_selectedImage = std::move(image);
+    Q_EMIT selectedImageChanged();
+}
+
+void OVPeerStoreChatViewModel::sendImageMessage(std::function<void(std::optional<OVPeerStoreChatError>)> completion)
+{
+    OV_ASSERT_MAIN_THREAD();
+    const auto finish = [completion](std::optional<OVPeerStoreChatError> error) {
+        if (completion)
+            completion(std::move(error));
+    };
+    if (!m_selectedImage) {
+        finish(OVPeerStoreChatError(OVPeerStoreChatAttachmentError::make(OVPeerStoreChatAttachmentError::Kind::LibraryImageFail)));
+        return;
+    }
+    if (!m_service) {
+        finish(OVPeerStoreChatError(m_openError.value_or(OVPeerStoreChatAppError::unknown(QString()))));
+        return;
+    }
+    QPointer<OVPeerStoreChatViewModel> self(this);
+    m_service->createImageMessage(m_room, *m_selectedImage, m_inputText, [self, finish](std::optional<OVPeerStoreChatError> error) {
+        if (error) {
+            std::printf("Caught error: %s\n", qPrintable(error->localizedDescription()));
+            std::fflush(stdout);
+        } else if (self) {
+            self->setInputText(QString());
+            self->setSelectedImage(std::nullopt);
+        }
+        finish(std::move(error));
+    });
 }
 
 void OVPeerStoreChatViewModel::handleMessageOperation(OVPeerStoreChatMessageOperation operation,

@@ -3,8 +3,10 @@
 #include "OVPeerStoreChatErrors.h"
 #include "OVPeerStoreChatRecords.h"
 
+#include <QImage>
 #include <QObject>
 #include <QPointer>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -56,7 +58,15 @@ public:
     bool presentShareRoomScreen() const { return m_presentShareRoomScreen; }
     void setPresentShareRoomScreen(bool present);
 
+    // The photo picked in the photo library, as the room screen loaded it.
+    const std::optional<QImage> &selectedImage() const { return m_selectedImage; }
+    void setSelectedImage(std::optional<QImage> image);
+
     void sendMessage();
+    // Sends selectedImage() as an image message. The completion runs on the main thread with no
+    // error once the message is written, after the input and the selection have been cleared;
+    // on a failure they keep their values and the completion gets the error.
+    void sendImageMessage(std::function<void(std::optional<OVPeerStoreChatError>)> completion);
     void handleMessageOperation(OVPeerStoreChatMessageOperation operation, const OVPeerStoreChatMessage &message);
     std::optional<EditedMessage> messageBeingEdited(std::optional<OVPeerStoreChatAppError> *error = nullptr) const;
     void saveEditedMessage(OVPeerStoreChatMessage message);
@@ -74,6 +84,7 @@ Q_SIGNALS:
     void presentAttachmentViewChanged();
     void presentShareRoomScreenChanged();
     void keyboardStatusChanged();
+    void selectedImageChanged();
     // A text message could not be written; its text is back in the input when that was empty.
     void sendFailed(const OVPeerStoreChatError &error);
 
@@ -97,6 +108,7 @@ private:
     OVPeerStoreChatKeyboardChangeEvent m_keyboardStatus = OVPeerStoreChatKeyboardChangeEvent::Unchanged;
     std::optional<QString> m_editMessageID;
     bool m_presentShareRoomScreen = false;
+    std::optional<QImage> m_selectedImage;
 
     std::optional<QList<OVPeerStoreChatMessage>> m_messages;
     std::optional<QList<OVPeerStoreChatUser>> m_users;

@@ -4,6 +4,7 @@
 #include "appcore/OVModuleManager.h"
 #include "appcore/OVOrvantaAppCore.h"
 #include "appcore/OrvantaAppDelegate.h"
+#include "chat/screens/OVPeerStoreChatViewFactory.h"
 #include "core/OVBundle.h"
 #include "core/OVLocalized.h"
 #include "documentation/screens/folders/OVFolderViewController.h"
@@ -31,7 +32,6 @@
 #include "shell/OVCustomTabGroupAction.h"
 #include "shell/OVDiagnosticsShellHooks.h"
 #include "shell/OVLongPressGestureRecognizer.h"
-#include "shell/OVModulePlaceholderViewController.h"
 #include "shell/OVSignInShellHooks.h"
 #include "shell/OVSplashScreenViewController.h"
 #include "shell/OVSynchronizeShellHooks.h"
@@ -827,11 +827,8 @@ void SceneDelegate::placeChatButton()
 
 void SceneDelegate::floatingButtonTapped()
 {
-    // The chat screens are not part of this build: the public room opens as a placeholder.
-    OVUIUtilities::showControllerAsFormSheet(
-        new OVModulePlaceholderViewController(OVLocalizedString("Chat"),
-                                              QStringLiteral("bubble.right.fill")),
-        m_window ? m_window->centralWidget() : nullptr);
+    // The public room over the whole window, until its close button.
+    OVPeerStoreChatViewFactory::presentChat(m_window);
 }
 
 void SceneDelegate::receiveServerStatusDidChangeNotification(const OVNotification &notification)

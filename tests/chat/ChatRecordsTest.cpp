@@ -1,6 +1,7 @@
 // The chat records' document and JSON forms, and the chat errors' texts and alerts.
 #include "chat/OVPeerStoreChatErrors.h"
 #include "chat/OVPeerStoreChatRecords.h"
+#include "core/OVDateFormatter.h"
 
 #include <QRegularExpression>
 #include <QTimeZone>
@@ -181,6 +182,26 @@ TEST(ChatErrorsTest, AlertsOfOneTextAreTwoAlertsAndDismissRunsTheActionOnce)
     handler.dismiss();
     handler.dismiss();
     EXPECT_EQ(dismissed, 1);
+}
+
+}
+
+namespace {
+
+// The chat's own date form is read without the tolerant parse; it must give what that gives,
+// and anything else still goes through it.
+TEST(ChatRecordsTest, TheWrittenDateFormReadsAsTheTolerantParseReadsIt)
+{
+    for (const char *text : {"2026-01-02 03:04:05 +0000", "1999-12-31 23:59:59 +0000", "2024-02-29 00:00:00 +0000",
+                             "2026-07-01 12:30:00 +0200", "2026-07-01T12:30:00Z", "2026-02-30 10:00:00 +0000"}) {
+        SCOPED_TRACE(text);
+        const QDateTime expected = OVDateFormatter::createDateFromString(QString::fromLatin1(text));
+        const QDateTime read = OVPeerStoreChatDates::read(QString::fromLatin1(text));
+        if (expected.isValid())
+            EXPECT_EQ(read, expected);
+        else
+            EXPECT_LE(qAbs(read.secsTo(QDateTime::currentDateTimeUtc())), 5) << "no date: the time of reading";
+    }
 }
 
 }

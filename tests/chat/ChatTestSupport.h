@@ -55,8 +55,9 @@ protected:
             OVError error;
             device.store = OVPeerStore::open(c, &error);
             ASSERT_TRUE(device.store) << error.description().toStdString();
-            if (sync)
+            if (sync) {
                 ASSERT_TRUE(device.store->startSync(&error)) << error.description().toStdString();
+            }
             device.defaults = std::make_unique<OVUserDefaults>(folder + QStringLiteral("/chat.plist"));
             device.local = std::make_unique<OVPeerStoreChatLocalStoreService>(device.defaults.get());
             devices.push_back(std::move(device));

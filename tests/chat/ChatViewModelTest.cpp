@@ -147,4 +147,51 @@ TEST_F(ChatViewModelTest, EditLookupPreviewOrderAndKeyboardEvents)
     EXPECT_EQ(events, (QList<E>{E::WillShow, E::DidShow, E::WillHide, E::DidHide}));
 }
 
+// The photo picked in the library: without one the send fails with the library error and keeps
+// the input; a picture reaches the other device as thumbnail and large image and clears the input
+// and the selection; a failing write keeps both.
+TEST_F(ChatViewModelTest, APickedPhotoIsSentAsAnImageMessageAndAFailureKeepsTheSelection)
+{
+    openDevices(2);
+    auto managerA = manager(devices.at(0));
+    auto managerB = manager(devices.at(1));
+    OVPeerStoreChatViewModel a(OVPeerStoreChatRoom::publicRoom(), managerA.get());
+    OVPeerStoreChatViewModel b(OVPeerStoreChatRoom::publicRoom(), managerB.get());
+
+    std::optional<std::optional<OVPeerStoreChatError>> result;
+    const auto record = [&](std::optional<OVPeerStoreChatError> error) { result = std::move(error); };
+    a.setInputText("caption");
+    a.sendImageMessage(record);
+    ASSERT_TRUE(result && *result);
+    EXPECT_EQ((*result)->localizedDescription(), "Unknown error accessing image from Photos");
+    EXPECT_EQ(a.inputText(), "caption");
+
+    QImage photo(1600, 1200, QImage::Format_RGB32);
+    photo.fill(QColor(200, 80, 20));
+    a.setSelectedImage(photo);
+    result.reset();
+    a.sendImageMessage(record);
+    ASSERT_TRUE(TestWait::until([&] { return result.has_value(); }, 30000));
+    ASSERT_FALSE(result->has_value()) << (*result)->localizedDescription().toStdString();
+    EXPECT_TRUE(a.inputText().isEmpty());
+    EXPECT_FALSE(a.selectedImage());
+    ASSERT_TRUE(TestWait::until([&] {
+        return b.messagesWithUsers().size() == 1 && b.messagesWithUsers().first().message.largeImageToken;
+    }, 30000));
+    EXPECT_TRUE(b.messagesWithUsers().first().message.thumbnailImageToken);
+    EXPECT_TRUE(b.messagesWithUsers().first().message.text.isEmpty()); // the caption is not stored
+
+    OVPeerStoreChatRoom hostile = OVPeerStoreChatRoom::publicRoom();
+    hostile.messagesId = "rooms";
+    OVPeerStoreChatViewModel refused(hostile, managerA.get());
+    refused.setInputText("kept");
+    refused.setSelectedImage(photo);
+    result.reset();
+    refused.sendImageMessage(record);
+    ASSERT_TRUE(TestWait::until([&] { return result.has_value(); }, 30000));
+    EXPECT_TRUE(result->has_value());
+    EXPECT_EQ(refused.inputText(), "kept");
+    EXPECT_TRUE(refused.selectedImage());
+}
+
 }

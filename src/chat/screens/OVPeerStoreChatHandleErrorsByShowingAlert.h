@@ -5,7 +5,7 @@
 #include <QObject>
 #include <QPointer>
 
-class OVAlertController;
+#include "ui/OVAlertController.h"
 class QWidget;
 
 // Gives a chat view its error handler and shows the handler's alerts: one "Dismiss" button, which

@@ -17,6 +17,7 @@
 #include "platform/foundation/OVNotificationCenter.h"
 #include "preferences/OVPreferences.h"
 #include "support/TestAppHome.h"
+#include "support/peer/TransferPeerChatCommands.h"
 #include "support/peer/TransferPeerStoreCommands.h"
 #include "support/peer/TransferPeerTransfersCommands.h"
 #include "transfer/devices/OVDeviceConnectionManager.h"
@@ -361,6 +362,7 @@ void TransferPeer::runCommand(const QString &line)
     } else if (command.startsWith(QLatin1String("radio-"))) {
         runRadioCommand(command, argument);
     } else if (transferPeerTransfersCommand(command, argument, [this](const QString &event) { emitEvent(event); })) {
+    } else if (TransferPeerChatCommands::run(command, argument, [this](const QString &event) { emitEvent(event); })) {
     } else if (command == QLatin1String("quit")) {
         QCoreApplication::quit();
     } else {

@@ -33,7 +33,8 @@ class TestAppHome;
 // session 0|1, connected NAME, lost, error TEXT; briefing-receipt (a received package was handled)
 // followed by the list, one briefing OVID STATE a briefing, and briefing-list-end;
 // briefing-finished TEXT (the edit hand-over's closing message); briefing-imported; briefing-sending;
-// app-started PORT; main-watch LONGEST_MS TURNS.
+// app-started PORT; main-watch LONGEST_MS TURNS. The chat's commands and events (chat-...) are
+// those of TransferPeerChatCommands.h.
 class TransferPeer : public QObject
 {
     Q_OBJECT

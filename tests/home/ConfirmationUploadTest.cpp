@@ -312,12 +312,7 @@ protected:
     {
         ConfirmationUploadFixture::SetUp();
         TestSignIn::signInFirstGeneration(OperatorServer::serverURL().toString());
-        soap = std::make_unique<OperatorFirstGenService>(server.http(), OperatorServer::host());
-    }
-    void TearDown() override
-    {
-        soap.reset();
-        ConfirmationUploadFixture::TearDown();
+        soap = &server.firstGeneration();
     }
     // The markup inside the call's "xml" argument.
     static QString xmlArgument(const LocalHttpRequest &request)
@@ -326,7 +321,7 @@ protected:
         const QRegularExpression pattern(QStringLiteral("<xml>(.*)</xml>"), QRegularExpression::DotMatchesEverythingOption);
         return pattern.match(body).captured(1);
     }
-    std::unique_ptr<OperatorFirstGenService> soap;
+    OperatorFirstGenService *soap = nullptr;
 };
 
 TEST_F(FirstGenerationConfirmationFixture, PendingVersionsGoUpInOneCallAndStayPendingOnTheDevice)

@@ -15,6 +15,7 @@
 #include "preferences/OVPreferences.h"
 
 #include <QPointer>
+#include <algorithm>
 
 namespace {
 
@@ -126,9 +127,10 @@ void OVModuleConfirmation::checkForExpiredConfirmationsAndShowAlert()
     if (!context)
         return;
     const QString memoFolder = preferences->memoFolderName();
-    const qint64 documents = CoreDataHelper::countDocumentsConfirmByDateForNoticesDocuments(false, context);
     const qint64 notices = CoreDataHelper::countDocumentsConfirmByDateForNoticesDocuments(true, context);
     const qint64 memos = memoFolder.isEmpty() ? 0 : CoreDataHelper::countDocumentsConfirmByDateInMemoFolder(memoFolder, context);
+    // Memos lie outside the notices too: counted once, as memos, not again as documents.
+    const qint64 documents = std::max<qint64>(CoreDataHelper::countDocumentsConfirmByDateForNoticesDocuments(false, context) - memos, 0);
     const qint64 total = documents + notices + memos;
     if (total <= 0)
         return;

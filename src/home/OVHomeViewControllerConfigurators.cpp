@@ -3,6 +3,7 @@
 #include "core/OVLocalized.h"
 #include "documentation/sync/OVSynchronizeDocuments.h"
 #include "platform/foundation/OVMainThread.h"
+#include "platform/foundation/OVSharedInstance.h"
 #include "preferences/OVPreferences.h"
 #include "sync/OVSynchronizationManager.h"
 
@@ -55,6 +56,12 @@ qint64 OVMemoViewControllerConfigurator::lastViewMode() const
 void OVHomeViewControllerConfigurators::registerMakers()
 {
     using Factory = OVDocumentViewControllerConfiguratorFactory;
+    // Registered as the modules are made; a reset of the app (tests) drops them with the modules.
+    static const int resetToken = OVSharedInstances::addResetHook([] {
+        for (const char *identifier : {"ConfirmationModule", "NoticesModule", "MemoModule"})
+            OVDocumentViewControllerConfiguratorFactory::registerConfiguratorMaker(QString::fromLatin1(identifier), {});
+    });
+    Q_UNUSED(resetToken);
     Factory::registerConfiguratorMaker(QStringLiteral("ConfirmationModule"),
                                        [] { return std::make_shared<OVConfirmationViewControllerConfigurator>(); });
     Factory::registerConfiguratorMaker(QStringLiteral("NoticesModule"),

@@ -12,10 +12,12 @@
 #include "eforms/OVModuleEForms.h"
 #include "eforms/screens/OVEFormsWidgetViewController.h"
 #include "eforms/screens/eReportingViewController.h"
+#include "home/OVConfirmationsAutomatedSync.h"
 #include "home/OVModuleConfirmation.h"
 #include "home/OVModuleHome.h"
 #include "home/OVModuleMemo.h"
 #include "home/OVModuleNotices.h"
+#include "home/OVSynchronizeConfirmations.h"
 #include "home/screens/OVConfirmationWidgetViewController.h"
 #include "home/screens/OVHomeWidgetViewController.h"
 #include "home/screens/OVMemoWidgetViewController.h"
@@ -89,6 +91,8 @@ const QList<QPair<QString, Factory>> &factories()
         {QStringLiteral("OVModuleDocumentation"),
          [] {
              auto *module = new OVModuleDocumentation();
+             module->setConfirmationsAutomatedSync(
+                 new OVConfirmationsAutomatedSync(QStringLiteral("OVSynchronizeDocuments"), module));
              module->adoptWidgetViewController(new OVDocumentWidgetViewController(module));
              return module;
          }},
@@ -142,6 +146,9 @@ void OVModuleManager::installAppCoreServices()
     services.moduleForFavoriteType = [](const QString &type) { return sharedModuleManager()->moduleForFavoriteType(type); };
     services.isAppUpdateAvailable = [] { return OVOrvantaAppCore::shared()->isAppUpdateAvailable(); };
     services.modules = [] { return sharedModuleManager()->modules(); };
+    // A first-generation run's confirmation step sends what the crew confirmed.
+    OVSynchronization::setConfirmationsModuleProvider(
+        []() -> OVSynchronizeModule * { return OVSynchronizeConfirmations::sharedOVSynchronizeConfirmations(); });
 }
 
 OVModuleManager::OVModuleManager() = default;

@@ -204,6 +204,20 @@ SOAPRequest OVRequestBuilder::updateConfirmationRequest(const QString &xml) cons
                        QStringLiteral("UpdateConfirmation"), true, true, {xml, QStringLiteral("xml")});
 }
 
+SOAPRequest OVRequestBuilder::updateConfirmationRequest(const OVXMLElement &xml) const
+{
+    const QString name = properFunctionName(QStringLiteral("UpdateConfirmation"));
+    const QStringList credentials = credentialsArray();
+    QList<OVXMLElement> arguments;
+    for (qsizetype i = 0; i + 1 < credentials.size(); i += 2)
+        arguments.append(SOAPRequest::newElementForArgumentName(credentials.at(i + 1), credentials.at(i)));
+    arguments.append(SOAPRequest::newElementForArgumentName(QStringLiteral("xml"), xml));
+    SOAPRequest request = SOAPRequest::initWithServicePath(m_preferences->iPadManagementServicePathNew(),
+                                                           m_preferences->iPadManagementContextPath(), name);
+    request.setSOAPBodyForFunction(name, arguments);
+    return request;
+}
+
 void OVRequestBuilder::addCredentialHeaders(OVURLRequest &request) const
 {
     const QString user = m_authenticationController->user();

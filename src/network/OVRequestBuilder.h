@@ -51,6 +51,8 @@ public:
     SOAPRequest checkStatusRequest() const;
     SOAPRequest getNewsRequest() const;
     SOAPRequest updateConfirmationRequest(const QString &xml) const;
+    // The confirmations document nested as the "xml" argument's element (not as escaped text).
+    SOAPRequest updateConfirmationRequest(const OVXMLElement &xml) const;
 
     // First-generation file requests.
     OVURLRequest downloadRequestWithURL(const QUrl &url) const;

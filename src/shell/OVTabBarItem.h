@@ -13,6 +13,8 @@ class QWidget;
 class OVTabBarItem : public QObject
 {
     Q_OBJECT
+    // Modules name their tab through the "title" property of the item they hold.
+    Q_PROPERTY(QString title READ title WRITE setTitle NOTIFY appearanceChanged)
     Q_PROPERTY(QString badgeValue READ badgeValue WRITE setBadgeValue NOTIFY badgeValueChanged)
 public:
     OVTabBarItem(const QString &title, const QIcon &image, qint64 tag, QObject *parent = nullptr);

@@ -21,6 +21,7 @@ public:
     explicit OVAutomatedSync(const QString &synchronizerName, QObject *parent = nullptr);
 
     QString synchronizerName() const { return m_synchronizerName; }
+    void setSynchronizerName(const QString &name) { m_synchronizerName = name; }
     QDateTime lastStarted() const { return m_lastStarted; }
     void setLastStarted(const QDateTime &time) { m_lastStarted = time; }
     double pauseInSeconds() const { return m_pauseInSeconds; }

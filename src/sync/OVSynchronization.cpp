@@ -574,14 +574,21 @@ void OVSynchronization::executeStepUploadConfirmations()
 {
     setReport(OVLocalizedString("send confirmations"));
     OVLog::info(QStringLiteral("Synchronization step: sending confirmations"));
+    QPointer<OVSynchronization> self = this;
+    auto next = [self] {
+        if (!self)
+            return;
+        self->setRunProgress(0.07);
+        OVLogger::sharedLogger()->logApplication(self->syncContext());
+        self->executeNextSyncStep();
+    };
     if (synchronizeModuleByName(QStringLiteral("OVSynchronizeDocuments")))
-        sendConfirmation();
-    setRunProgress(0.07);
-    OVLogger::sharedLogger()->logApplication(syncContext());
-    executeNextSyncStep();
+        sendConfirmation(next);
+    else
+        next();
 }
 
-void OVSynchronization::sendConfirmation()
+void OVSynchronization::sendConfirmation(std::function<void()> then)
 {
     std::function<OVSynchronizeModule *()> provider;
     {
@@ -589,16 +596,39 @@ void OVSynchronization::sendConfirmation()
         provider = OVSynchronizationConfirmationsProvider();
     }
     OVSynchronizeModule *confirmations = provider ? provider() : nullptr;
-    if (!confirmations)
+    if (!confirmations) {
+        then();
         return;
+    }
+    const quint64 serial = m_stepSerial;
+    armStepTimeout();
+    QPointer<OVSynchronization> self = this;
+    QPointer<OVSynchronizeModule> module = confirmations;
+    auto ended = std::make_shared<bool>(false);
+    auto connection = std::make_shared<QMetaObject::Connection>();
+    // The module uploads on a queue of its own: its outcome is known once it leaves state 2.
+    auto takeOutcome = [self, module, ended, connection, serial, then] {
+        if (*ended || !module || module->syncState() == OVSyncStateSynchronizing || module->syncState() == OVSyncStateWaiting)
+            return;
+        *ended = true;
+        QObject::disconnect(*connection);
+        const std::optional<OVError> failure = module->error();
+        if (!self)
+            return;
+        self->continueStep(serial, [self, failure, then] {
+            if (failure) {
+                self->setRunError(failure);
+                OVLog::error(QStringLiteral("Could not upload confirmations: %1").arg(failure->description()));
+            } else {
+                OVLog::info(QStringLiteral("Confirmations successfully uploaded"));
+            }
+            then();
+        });
+    };
+    *connection = connect(confirmations, &OVSynchronizeModule::syncStateChanged, this, [takeOutcome](int, int) { takeOutcome(); });
     confirmations->activate();
     confirmations->synchronize();
-    const std::optional<OVError> failure = confirmations->error();
-    setRunError(failure);
-    if (failure)
-        OVLog::error(QStringLiteral("Could not upload confirmations: %1").arg(failure->description()));
-    else
-        OVLog::info(QStringLiteral("Confirmations successfully uploaded"));
+    takeOutcome();
 }
 
 bool OVSynchronization::onlyEnvironmentModuleActive() const

@@ -109,7 +109,8 @@ public:
     // What the run cannot do itself, installed by the app (and by tests):
     // loads the menu XML synchronously (on a thread of its own); an error, or none on success.
     static void setMenuXMLLoader(std::function<std::optional<OVError>()> loader);
-    // the shared confirmations module of step 5; none when confirmations are not available.
+    // the shared confirmations module of step 5; none when confirmations are not available. The
+    // step waits until the module leaves the synchronising state and takes its error.
     static void setConfirmationsModuleProvider(std::function<OVSynchronizeModule *()> provider);
 
     // The steps, in order; a subclass replaces what a server generation does differently.
@@ -128,7 +129,8 @@ public:
 
     // Step work.
     void registerDevice();
-    void sendConfirmation();
+    // Runs the confirmations module and calls then (on the main thread) once it has ended.
+    void sendConfirmation(std::function<void()> then);
     void loadMetadata();
     virtual void loadMetadataInThread();
     void sendLog();

@@ -8,6 +8,7 @@
 #include "ui/OVTemplateImage.h"
 #include "ui/OVThemeManager.h"
 #include "ui/OVUIUtilities.h"
+#include "ui/OVUITheme.h"
 
 #include <QAction>
 #include <QCoreApplication>
@@ -176,3 +177,24 @@ OVTableCell *OVFilterViewController::cellForRowAtIndexPath(OVTableView *tableVie
 }
 
 void OVFilterViewController::didSelectRowAtIndexPath(OVTableView *, const OVIndexPath &indexPath) { didSelectFilterRow(indexPath); }
+
+void OVFilterViewController::configureOptionCell(OVFilterCellView *cell, const QString &text, bool selected, bool ascending,
+                                                 bool showsDirection)
+{
+    cell->setMinimumHeight(44);
+    cell->setSelected(selected, false);
+    cell->setAscending(ascending);
+    cell->updateColorScheme();
+    cell->titleLabel()->setText(text);
+    const QString checkmark = selected ? QStringLiteral("checkmark.circle.fill") : QStringLiteral("circlebadge");
+    cell->setCheckmarkImage(OVKitIcons::iconImageWithName(checkmark));
+    cell->setProperty("ovCheckmarkName", checkmark);
+    const QString direction = showsDirection ? (ascending ? QStringLiteral("ascendingIcon") : QStringLiteral("descendingIcon")) : QString();
+    cell->setSortDirectionImage(direction.isEmpty() ? QIcon() : OVKitIcons::iconImageWithName(direction));
+    cell->setProperty("ovSortImageName", direction);
+    if (OVUITheme *theme = OVThemeManager::sharedThemeManager()->currentTheme()) {
+        const QColor background = theme->colorForName(QStringLiteral("tableDocumentCellColor"));
+        if (background.isValid())
+            cell->setBackgroundColor(background);
+    }
+}

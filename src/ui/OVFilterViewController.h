@@ -8,6 +8,7 @@
 #include <QStringList>
 #include <QWidget>
 
+class OVFilterCellView;
 class OVSortObserver;
 class OVTableView;
 class QAction;
@@ -45,6 +46,12 @@ public:
     virtual OVTableCell *filterCell(OVTableView *tableView, const OVIndexPath &indexPath);
     virtual void didSelectFilterRow(const OVIndexPath &indexPath) { Q_UNUSED(indexPath); }
     virtual void updateColorScheme();
+
+    // An option row as the module sheets show it: marked or not ("checkmark.circle.fill" or
+    // "circlebadge"), the direction icon ("ascendingIcon"/"descendingIcon") only when asked, a
+    // finger's height, the theme's cell colour. The icon names stay on the cell for tests
+    // ("ovCheckmarkName", "ovSortImageName").
+    static void configureOptionCell(OVFilterCellView *cell, const QString &text, bool selected, bool ascending, bool showsDirection);
 
     void closeAction();
     void loadViewIfNeeded();

@@ -106,6 +106,13 @@ public:
     // Sends every read confirmation made on the device that the server has not yet listed; they
     // stay pending (and are sent again next time) until its confirmations answer names them.
     void sendPendingReadConfirmations(ErrorCompletion completion);
+    // The document service's "confirmations" address; none without a usable server address.
+    static std::optional<QUrl> readConfirmationsURL();
+    // The post of one version's read confirmation to that address: "type" "read", the document's
+    // "document_guid" (when it has a file id), "version_guid" (when the version has an id) and
+    // "confirmed_at" (when it was confirmed here). None without an access token, a document or an
+    // address. On the queue of the version's context.
+    static std::optional<OVURLRequest> readConfirmationRequest(DocumentVersion *version, const std::optional<QUrl> &address);
 
 protected:
     virtual QList<Folder *> parseFolders(const nlohmann::json &folders, int depth = 0);

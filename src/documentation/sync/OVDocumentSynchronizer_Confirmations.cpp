@@ -21,20 +21,34 @@
 #include <QPointer>
 #include <nlohmann/json.hpp>
 
-namespace {
-
-std::optional<QUrl> ovDocSyncConfirmationsURL(const std::optional<QUrl> &service)
+std::optional<QUrl> OVDocumentSynchronizer::readConfirmationsURL()
 {
+    const std::optional<QUrl> service = moduleServiceURL(QStringLiteral("document"));
     if (!service)
         return std::nullopt;
     return OVRequestBuilder::urlByAppendingPathSegments(*service, QStringLiteral("confirmations"));
 }
 
-} // namespace
+std::optional<OVURLRequest> OVDocumentSynchronizer::readConfirmationRequest(DocumentVersion *version,
+                                                                            const std::optional<QUrl> &address)
+{
+    if (!version || !address)
+        return std::nullopt;
+    Document *document = version->document();
+    if (!document)
+        return std::nullopt;
+    const QDateTime confirmed = version->localConfirmationDate();
+    std::optional<OVURLRequest> request =
+        confirmationRequest(confirmed.isValid() ? std::optional<QDateTime>(confirmed) : std::nullopt, QStringLiteral("read"),
+                            QStringLiteral("document_guid"), document->fileID(), version->ovUIID());
+    if (request)
+        request->setUrl(*address);
+    return request;
+}
 
 void OVDocumentSynchronizer::updateDocumentConfirmations(ErrorCompletion completion)
 {
-    const std::optional<QUrl> address = ovDocSyncConfirmationsURL(documentServiceURL());
+    const std::optional<QUrl> address = readConfirmationsURL();
     std::optional<OVURLRequest> request = OVSynchronizer::baseRequest();
     if (!address || !request || OVPreferences::sharedInstance()->accessToken().isEmpty()) {
         // Nothing can be asked: the versions keep what they know.
@@ -158,23 +172,15 @@ void OVDocumentSynchronizer::applyConfirmations(const QList<QJsonObject> &confir
 
 void OVDocumentSynchronizer::sendPendingReadConfirmations(ErrorCompletion completion)
 {
-    const std::optional<QUrl> address = ovDocSyncConfirmationsURL(documentServiceURL());
+    const std::optional<QUrl> address = readConfirmationsURL();
     OVManagedObjectContext *context = childManagedObjectContext();
     QPointer<OVDocumentSynchronizer> guard(this);
     context->performBlock([guard, context, address, completion] {
         QList<OVURLRequest> requests;
         if (guard && address) {
             for (DocumentVersion *version : CoreDataHelper::confirmedVersions(context)) {
-                Document *document = version->document();
-                const QDateTime confirmed = version->localConfirmationDate();
-                std::optional<OVURLRequest> request =
-                    confirmationRequest(confirmed.isValid() ? std::optional<QDateTime>(confirmed) : std::nullopt,
-                                        QStringLiteral("read"), QStringLiteral("document_guid"),
-                                        document ? document->fileID() : QString(), version->ovUIID());
-                if (!request)
-                    continue;
-                request->setUrl(*address);
-                requests.append(*request);
+                if (std::optional<OVURLRequest> request = readConfirmationRequest(version, address))
+                    requests.append(*request);
             }
         }
         if (requests.isEmpty()) {

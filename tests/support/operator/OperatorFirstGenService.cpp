@@ -29,6 +29,9 @@ OperatorFirstGenService::OperatorFirstGenService(LocalHttpServer &http, const QS
     m_http.addRoute(LocalHttpRoute::prefix("POST", QStringLiteral("/")).onHost(m_host)
                         .when(action({QStringLiteral("CheckUser"), QStringLiteral("CheckUser_Tenant")}))
                         .handle([this](const LocalHttpRequest &request) { return checkUser(request); }));
+    m_http.addRoute(LocalHttpRoute::prefix("POST", QStringLiteral("/")).onHost(m_host)
+                        .when(action({QStringLiteral("UpdateConfirmation"), QStringLiteral("UpdateConfirmation_Tenant")}))
+                        .respond(LocalHttpResponse::xml(OperatorServer::fixture(QStringLiteral("soap/UpdateConfirmationResponse.xml")))));
 }
 
 void OperatorFirstGenService::acceptUser(const QString &user, const QString &passwordText, const QString &tenant)

@@ -10,7 +10,7 @@
 // to any ".svc/soap" path of the operator's host, each told by the last segment of its
 // SOAPAction header ("CheckUser", "CheckUser_Tenant", ...).
 //
-// Out of the box it answers GetServiceVersion, CheckUser and RegisterDeviceXML (and their
+// Out of the box it answers GetServiceVersion, CheckUser, RegisterDeviceXML and UpdateConfirmation (and their
 // "_Tenant" forms) from fixtures, each in its action's own response element
 // ("CheckUser_TenantResponse" for "CheckUser_Tenant"), as the real service does. Once acceptUser() names the credentials, CheckUser answers the
 // service's faults as the real one does: 905 for another user name, 906 for another password

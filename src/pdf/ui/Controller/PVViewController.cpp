@@ -16,7 +16,10 @@
 #include "pdf/ui/Controller/PVPageScrollViewController.h"
 #include "pdf/ui/Controller/PVViewControllerDelegate.h"
 #include "pdf/ui/Controller/PVViewControllerView.h"
+#include "pdf/ui/Controller/PVPopoverController.h"
+#include "pdf/ui/PVBarButtonItems.h"
 #include "pdf/ui/PVHUDView.h"
+#include "ui/OVNavigationItem.h"
 #include "pdf/ui/PVPageLabelView.h"
 #include "pdf/ui/Views/PVPageView.h"
 #include "pdf/ui/Views/PVScrollView.h"
@@ -107,6 +110,7 @@ void PVViewController::commonInit()
 PVViewController::~PVViewController()
 {
     *m_alive = false;
+    delete m_popoverController.data();
     if (!m_dismissed && m_document)
         saveChangedAnnotations();
     cancelScheduledRestoreViewState();
@@ -145,6 +149,7 @@ void PVViewController::setDocument(const std::shared_ptr<PVDocument> &document)
     m_lastHandedOutPage = PVDocument::kNotFound;
     setPageInternal(0);
     reloadData();
+    updateBarButtonItems();
     if (m_delegate)
         m_delegate->pdfViewControllerDidDisplayDocument(this, m_document.get());
 }
@@ -723,6 +728,7 @@ void PVViewController::viewWillAppear()
         m_delegate->pdfViewControllerWillDisplayDocument(this, m_document.get());
     viewWillLayoutSubviews();
     reloadData();
+    updateToolbarAnimated(false);
     if (m_HUDViewMode != 3)
         setHUDVisible(true, true);
     m_viewWillAppearAnimatedActive = false;
@@ -833,15 +839,164 @@ QWidget *PVViewController::presentViewControllerModalOrPopover(OVPopoverContentV
 {
     Q_UNUSED(embeddedInNavigationController);
     Q_UNUSED(withCloseButton);
-    Q_UNUSED(animated);
     Q_UNUSED(options);
     if (!controller)
         return nullptr;
-    // The popover goes with the reader.
-    if (controller->parentWidget() != this)
+    if (!delegateShouldShowController(controller, nullptr, animated))
+        return nullptr;
+    // The screen goes with the reader once the popover hands it back.
+    if (!controller->parentWidget())
         controller->setParent(this);
-    controller->presentFromAnchor(sender ? sender : this);
-    return controller;
+    dismissPopoverAnimated(false);
+    auto *popover = new PVPopoverController(controller);
+    popover->setTitle(controller->titleText());
+    if (auto *navigation = OVNavigationController::navigationControllerOf(this); navigation && navigation->navigationBar())
+        popover->addPassthroughView(navigation->navigationBar());
+    popover->presentPopoverFromBarButton(sender ? sender : this, PVPopoverController::ArrowAny, animated);
+    m_popoverController = popover;
+    return popover;
+}
+
+bool PVViewController::dismissPopoverAnimated(bool animated)
+{
+    PVPopoverController *popover = m_popoverController;
+    m_popoverController = nullptr;
+    if (!popover || !popover->isPopoverVisible())
+        return false;
+    popover->dismissPopoverAnimated(animated);
+    return true;
+}
+
+bool PVViewController::delegateShouldShowController(QWidget *controller, QWidget *embedded, bool animated)
+{
+    return !m_delegate || m_delegate->pdfViewControllerShouldShowController(this, controller, embedded, animated);
+}
+
+// ---- Bar items ----
+
+PVCloseBarButtonItem *PVViewController::closeButtonItem()
+{
+    if (!m_closeButtonItem)
+        m_closeButtonItem = new PVCloseBarButtonItem(this, this);
+    return m_closeButtonItem;
+}
+
+PVMoreBarButtonItem *PVViewController::moreButtonItem()
+{
+    if (!m_moreButtonItem)
+        m_moreButtonItem = new PVMoreBarButtonItem(this, this);
+    return m_moreButtonItem;
+}
+
+PVBrightnessBarButtonItem *PVViewController::brightnessButtonItem()
+{
+    if (!m_brightnessButtonItem)
+        m_brightnessButtonItem = new PVBrightnessBarButtonItem(this, this);
+    return m_brightnessButtonItem;
+}
+
+void PVViewController::setLeftBarButtonItems(const QList<QAction *> &items)
+{
+    m_leftBarButtonItems = items;
+    m_leftBarButtonItemsSet = true;
+    if (!m_viewWillAppearAnimatedActive)
+        updateToolbarAnimated(false);
+}
+
+void PVViewController::setRightBarButtonItems(const QList<QAction *> &items)
+{
+    m_rightBarButtonItems = items;
+    m_rightBarButtonItemsSet = true;
+    if (!m_viewWillAppearAnimatedActive)
+        updateToolbarAnimated(false);
+}
+
+void PVViewController::setAdditionalBarButtonItems(const QList<QAction *> &items)
+{
+    m_additionalBarButtonItems = items;
+    if (!m_viewWillAppearAnimatedActive)
+        updateToolbarAnimated(false);
+}
+
+void PVViewController::updateToolbarAnimated(bool animated)
+{
+    Q_UNUSED(animated);
+    OVNavigationController *navigation = OVNavigationController::navigationControllerOf(this);
+    if (!m_leftBarButtonItemsSet)
+        m_leftBarButtonItems = navigation && navigation->rootViewController() == this ? QList<QAction *>{closeButtonItem()} : QList<QAction *>{};
+    if (!m_rightBarButtonItemsSet && m_rightBarButtonItems.isEmpty())
+        m_rightBarButtonItems = {brightnessButtonItem()};
+    const auto available = [](const QList<QAction *> &items) {
+        QList<QAction *> kept;
+        for (QAction *item : items)
+            if (item && PVBarButtonItem::isAvailable(item))
+                kept.append(item);
+        return kept;
+    };
+    const bool offersMore = !available(m_additionalBarButtonItems).isEmpty();
+    bool morePlaced = false;
+    const auto withMore = [&](const QList<QAction *> &items, bool front) {
+        QList<QAction *> placed;
+        if (front && offersMore && !morePlaced && !items.contains(moreButtonItem())) {
+            placed.append(moreButtonItem());
+            morePlaced = true;
+        }
+        for (QAction *item : items) {
+            if (qobject_cast<PVMoreBarButtonItem *>(item)) {
+                if (offersMore && !morePlaced) {
+                    placed.append(item);
+                    morePlaced = true;
+                }
+                continue;
+            }
+            placed.append(item);
+        }
+        return placed;
+    };
+    const QList<QAction *> left = withMore(available(m_leftBarButtonItems), false);
+    const QList<QAction *> right = withMore(available(m_rightBarButtonItems), true);
+    OVNavigationItem *navigationItem = OVNavigationItem::navigationItemOf(this);
+    // Items others placed in the navigation item stay, after the reader's own.
+    const auto merged = [](const QList<QAction *> &own, const QList<QAction *> &current, const QList<QPointer<QAction>> &placedBefore) {
+        QList<QAction *> items = own;
+        for (QAction *item : current) {
+            bool ours = false;
+            for (const QPointer<QAction> &placed : placedBefore)
+                ours = ours || placed == item;
+            if (!ours && !items.contains(item))
+                items.append(item);
+        }
+        return items;
+    };
+    const QList<QAction *> newLeft = merged(left, navigationItem->leftBarButtonItems(), m_placedLeft);
+    const QList<QAction *> newRight = merged(right, navigationItem->rightBarButtonItems(), m_placedRight);
+    m_placedLeft.clear();
+    m_placedRight.clear();
+    for (QAction *item : left)
+        m_placedLeft.append(item);
+    for (QAction *item : right)
+        m_placedRight.append(item);
+    if (navigationItem->leftBarButtonItems() != newLeft)
+        navigationItem->setLeftBarButtonItems(newLeft);
+    if (navigationItem->rightBarButtonItems() != newRight)
+        navigationItem->setRightBarButtonItems(newRight);
+    updateBarButtonItems();
+}
+
+void PVViewController::updateBarButtonItems()
+{
+    const bool valid = m_document && m_document->isValid();
+    QList<QAction *> all = m_leftBarButtonItems + m_rightBarButtonItems + m_additionalBarButtonItems;
+    if (m_moreButtonItem)
+        all.append(m_moreButtonItem);
+    for (QAction *item : all) {
+        if (!item)
+            continue;
+        if (auto *barItem = qobject_cast<PVBarButtonItem *>(item))
+            barItem->updateBarButtonItem();
+        else
+            item->setEnabled(valid);
+    }
 }
 
 bool PVViewController::setHUDVisible(bool visible, bool animated)

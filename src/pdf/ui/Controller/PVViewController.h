@@ -3,6 +3,7 @@
 #include "pdf/Annotations/PVAnnotationParser.h"
 #include "pdf/PVDocument.h"
 #include "pdf/PVViewState.h"
+#include "pdf/ui/Controller/PVPopoverController.h"
 #include "pdf/ui/PVPasswordView.h"
 
 #include <QMarginsF>
@@ -16,7 +17,13 @@
 #include <memory>
 
 class OVPopoverContentViewController;
+class PVBarButtonItem;
+class PVBrightnessBarButtonItem;
+class PVCloseBarButtonItem;
 class PVContentView;
+class PVMoreBarButtonItem;
+class PVPopoverController;
+class QAction;
 class PVHUDView;
 class PVPageLabelView;
 class PVPageScrollViewController;
@@ -238,6 +245,33 @@ public:
     // no navigation bar or close button is added. Returns the popover shown, or none.
     QWidget *presentViewControllerModalOrPopover(OVPopoverContentViewController *controller, bool embeddedInNavigationController,
                                                  bool withCloseButton, bool animated, QWidget *sender, const QVariantMap &options);
+    // The popover the reader shows, while it shows.
+    PVPopoverController *popoverController() const { return m_popoverController; }
+    void setPopoverController(PVPopoverController *popover) { m_popoverController = popover; }
+    // Closes the popover shown; whether there was one.
+    bool dismissPopoverAnimated(bool animated);
+    // Menus and other passing elements over the pages go before a bar item presents.
+    void hidePageElementsAnimated(bool animated) { Q_UNUSED(animated); }
+    bool delegateShouldShowController(QWidget *controller, QWidget *embedded, bool animated);
+
+    // ---- Bar items ----
+    // The reader's own items, made once. The lists go into the reader's navigation item (the
+    // bar of the navigation controller that holds it), each filtered by availability; items others
+    // put into that navigation item stay after the reader's own. Another component's item (the
+    // annotation toolbar's button) joins through setRightBarButtonItems.
+    PVCloseBarButtonItem *closeButtonItem();
+    PVMoreBarButtonItem *moreButtonItem();
+    PVBrightnessBarButtonItem *brightnessButtonItem();
+    QList<QAction *> leftBarButtonItems() const { return m_leftBarButtonItems; }
+    void setLeftBarButtonItems(const QList<QAction *> &items);
+    QList<QAction *> rightBarButtonItems() const { return m_rightBarButtonItems; }
+    void setRightBarButtonItems(const QList<QAction *> &items);
+    // What the More button's sheet offers.
+    QList<QAction *> additionalBarButtonItems() const { return m_additionalBarButtonItems; }
+    void setAdditionalBarButtonItems(const QList<QAction *> &items);
+    // Places the lists in the bar again and refreshes every item (document or state changed).
+    void updateToolbarAnimated(bool animated);
+    void updateBarButtonItems();
 
     // ---- The HUD (the bars come with the reader's chrome) ----
     bool isHUDVisible() const { return m_HUDVisible; }
@@ -310,6 +344,18 @@ private:
 
     PVViewControllerDelegate *m_delegate = nullptr;
     std::shared_ptr<PVDocument> m_document;
+    QPointer<PVPopoverController> m_popoverController;
+    PVCloseBarButtonItem *m_closeButtonItem = nullptr;
+    PVMoreBarButtonItem *m_moreButtonItem = nullptr;
+    PVBrightnessBarButtonItem *m_brightnessButtonItem = nullptr;
+    QList<QAction *> m_leftBarButtonItems;
+    QList<QAction *> m_rightBarButtonItems;
+    QList<QAction *> m_additionalBarButtonItems;
+    bool m_leftBarButtonItemsSet = false;
+    bool m_rightBarButtonItemsSet = false;
+    // What the reader placed in its navigation item at the last update.
+    QList<QPointer<QAction>> m_placedLeft;
+    QList<QPointer<QAction>> m_placedRight;
     PVViewControllerView *m_view = nullptr;
     PVContentView *m_contentView = nullptr;
     PVHUDView *m_HUDView = nullptr;

@@ -33,13 +33,7 @@ PVBarButtonItem::PVBarButtonItem(PVViewController *pdfController, QObject *paren
             m_longPressFired = false;
             return;
         }
-        QWidget *sender = nullptr;
-        for (QObject *object : associatedObjects())
-            if (auto *widget = qobject_cast<QWidget *>(object); widget && widget->isVisible()) {
-                sender = widget;
-                break;
-            }
-        action(sender);
+        action(barButtonWidget());
     });
 }
 
@@ -189,15 +183,33 @@ void PVBarButtonItem::updateAppearance()
     setToolTip(actionName());
 }
 
+QWidget *PVBarButtonItem::barButtonWidget() const
+{
+    // The button the reader's navigation bar made for the item, else any visible widget showing it.
+    if (PVViewController *reader = pdfController())
+        if (OVNavigationController *navigation = OVNavigationController::navigationControllerOf(reader))
+            if (QWidget *button = navigation->widgetForBarButtonItem(this); button && button->isVisible())
+                return button;
+    for (QObject *object : associatedObjects())
+        if (auto *widget = qobject_cast<QWidget *>(object); widget && widget->isVisible())
+            return widget;
+    return nullptr;
+}
+
 void PVBarButtonItem::watchBarButtons()
 {
     if (!isLongPressActionAvailable())
         return;
+    QList<QWidget *> buttons;
     for (QObject *object : associatedObjects())
-        if (auto *widget = qobject_cast<QWidget *>(object)) {
-            widget->removeEventFilter(this);
-            widget->installEventFilter(this);
-        }
+        if (auto *widget = qobject_cast<QWidget *>(object))
+            buttons.append(widget);
+    if (QWidget *button = barButtonWidget(); button && !buttons.contains(button))
+        buttons.append(button);
+    for (QWidget *widget : buttons) {
+        widget->removeEventFilter(this);
+        widget->installEventFilter(this);
+    }
 }
 
 bool PVBarButtonItem::eventFilter(QObject *watched, QEvent *event)

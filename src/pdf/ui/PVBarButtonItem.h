@@ -57,6 +57,8 @@ public:
     PVActionSheet *actionSheet() const { return m_actionSheet; }
     void setActionSheet(PVActionSheet *sheet) { m_actionSheet = sheet; }
     QWidget *senderBarButton() const { return m_senderBarButton; }
+    // The bar button that shows the item now, or none.
+    QWidget *barButtonWidget() const;
 
     // Records what the item presented from the sender (none clears the record).
     void setPresentedObject(QWidget *presented, QWidget *sender);

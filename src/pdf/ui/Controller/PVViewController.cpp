@@ -852,7 +852,10 @@ QWidget *PVViewController::presentViewControllerModalOrPopover(OVPopoverContentV
     popover->setTitle(controller->titleText());
     if (auto *navigation = OVNavigationController::navigationControllerOf(this); navigation && navigation->navigationBar())
         popover->addPassthroughView(navigation->navigationBar());
-    popover->presentPopoverFromBarButton(sender ? sender : this, PVPopoverController::ArrowAny, animated);
+    // From a bar button the card hangs below (or stands above) it; from the reader anywhere.
+    const bool fromBar = sender && sender != this;
+    popover->presentPopoverFromBarButton(sender ? sender : this, fromBar ? PVPopoverController::ArrowUp | PVPopoverController::ArrowDown
+                                                                         : PVPopoverController::ArrowAny, animated);
     m_popoverController = popover;
     return popover;
 }

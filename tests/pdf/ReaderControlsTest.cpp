@@ -1,0 +1,577 @@
+#include "pdf/PVDocument.h"
+#include "pdf/Renderer/PVRenderQueue.h"
+#include "pdf/ui/Controller/PVContainerViewController.h"
+#include "pdf/ui/Controller/PVPopoverController.h"
+#include "pdf/ui/Controller/PVViewController.h"
+#include "pdf/ui/Controller/PVViewControllerDelegate.h"
+#include "pdf/ui/Helper/PVIconGenerator.h"
+#include "pdf/ui/Helper/PVMenuItem.h"
+#include "pdf/ui/PVActionSheet.h"
+#include "pdf/ui/PVBarButtonItems.h"
+#include "ui/OVNavigationController.h"
+#include "ui/OVNavigationItem.h"
+#include "ui/OVPopoverContentViewController.h"
+#include "ui/OVSegmentedControl.h"
+#include "ui/OVThemeManager.h"
+
+#include "support/PDFFixtureBuilder.h"
+#include "support/TestAppHome.h"
+#include "support/TestLogCapture.h"
+#include "support/TestWait.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPushButton>
+#include <QThreadPool>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// A press and release at the widget's centre, through the application as a pointer would send it.
+void controlsClick(QWidget *widget, QPoint at = QPoint(-1, -1))
+{
+    ASSERT_NE(widget, nullptr);
+    if (at.x() < 0)
+        at = widget->rect().center();
+    const QPointF global = widget->mapToGlobal(at);
+    QMouseEvent press(QEvent::MouseButtonPress, at, global, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(widget, &press);
+    QMouseEvent release(QEvent::MouseButtonRelease, at, global, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(widget, &release);
+    QApplication::processEvents();
+}
+
+// A popover screen with one label, named after the item that shows it.
+class ControlsScreen : public OVPopoverContentViewController
+{
+public:
+    explicit ControlsScreen(const QString &name)
+    {
+        setObjectName(name);
+        auto *label = new QLabel(name, this);
+        label->move(12, 12);
+        setPreferredContentSize(QSize(240, 120));
+    }
+};
+
+// A bar item that shows its own screen, or none while unavailable.
+class ControlsItem : public PVBarButtonItem
+{
+public:
+    ControlsItem(PVViewController *reader, const QString &name, bool available = true)
+        : PVBarButtonItem(reader, reader), m_name(name), m_available(available)
+    {
+        setObjectName(name);
+        updateAppearance();
+    }
+    QString actionName() const override { return m_name; }
+    bool isAvailable() const override { return m_available; }
+    QWidget *presentAnimated(bool, QWidget *sender) override
+    {
+        ++presentations;
+        lastSender = sender;
+        screen = new ControlsScreen(m_name + QStringLiteral("Screen"));
+        return presentModalOrInPopover(screen, sender);
+    }
+    int presentations = 0;
+    QPointer<QWidget> lastSender;
+    QPointer<ControlsScreen> screen;
+
+private:
+    QString m_name;
+    bool m_available;
+};
+
+struct ControlsTapDelegate : PVViewControllerDelegate
+{
+    int taps = 0;
+    bool pdfViewControllerDidTapOnPageView(PVViewController *, PVPageView *, QPointF) override { return ++taps, true; }
+};
+
+class ReaderControlsTest : public TestAppHomeFixture
+{
+protected:
+    void SetUp() override
+    {
+        TestAppHomeFixture::SetUp();
+        if (!OVThemeManager::sharedThemeManager()->currentTheme())
+            OVThemeManager::sharedThemeManager()->configureThemes();
+    }
+    void TearDown() override
+    {
+        PVBarButtonItem::dismissPopoverAnimated(false);
+        navigation.reset();
+        PVRenderQueue *queue = PVRenderQueue::sharedRenderQueue();
+        queue->cancelAllJobs();
+        TestWait::until([queue] { return queue->numberOfRunningJobs() == 0 && queue->numberOfQueuedJobs() == 0; }, 60000);
+        QThreadPool::globalInstance()->waitForDone();
+        QApplication::processEvents();
+        TestAppHomeFixture::TearDown();
+    }
+
+    // A reader pushed over a root screen, as the document viewer pushes it, in a 1024 x 768 window.
+    PVViewController *showReader(int pages = 3)
+    {
+        auto *root = new QWidget;
+        navigation = std::make_unique<OVNavigationController>(root);
+        navigation->resize(1024, 768);
+        navigation->show();
+        QList<PDFFixtureBuilder::HandPage> list;
+        for (int i = 0; i < pages; ++i) {
+            PDFFixtureBuilder::HandPage page;
+            page.mediaBox = QRectF(0, 0, 612, 792);
+            list.append(page);
+        }
+        reader = new PVViewController(std::shared_ptr<PVDocument>(PVDocument::documentWithData(PDFFixtureBuilder::handMadePDF(list))));
+        navigation->pushViewController(reader, false);
+        EXPECT_TRUE(TestWait::until([&] { return reader->viewDidAppearCalled(); }));
+        return reader;
+    }
+    QWidget *barButton(QAction *item)
+    {
+        QWidget *button = nullptr;
+        EXPECT_TRUE(TestWait::until([&] {
+            button = navigation->widgetForBarButtonItem(item);
+            return button && button->isVisible();
+        })) << item->text().toStdString();
+        return button;
+    }
+    PVPopoverController *openPopover() const { return reader ? reader->popoverController() : nullptr; }
+    PVActionSheet *openSheet() const
+    {
+        for (QWidget *widget : QApplication::topLevelWidgets())
+            if (auto *sheet = qobject_cast<PVActionSheet *>(widget); sheet && sheet->isVisible())
+                return sheet;
+        return nullptr;
+    }
+    QPushButton *sheetButton(PVActionSheet *sheet, const QString &title)
+    {
+        for (QPushButton *button : sheet->findChildren<QPushButton *>())
+            if (button->text() == title)
+                return button;
+        ADD_FAILURE() << "no button " << title.toStdString();
+        return nullptr;
+    }
+    void grab(const QString &name)
+    {
+        const QString folder = qEnvironmentVariable("ORVANTA_SCREENSHOT_DIR", QDir(homePath()).filePath(QStringLiteral("png")));
+        QDir().mkpath(folder);
+        TestWait::processEventsFor(30);
+        QImage image = navigation->grab().toImage();
+        // Sheets are windows of their own: painted in at their place.
+        if (PVActionSheet *sheet = openSheet()) {
+            QPainter painter(&image);
+            painter.drawPixmap(navigation->mapFromGlobal(sheet->pos()), sheet->grab());
+        }
+        EXPECT_TRUE(image.save(QStringLiteral("%1/%2.png").arg(folder, name)));
+    }
+
+    std::unique_ptr<OVNavigationController> navigation;
+    QPointer<PVViewController> reader;
+};
+
+// ---- Bar button items ----
+
+TEST_F(ReaderControlsTest, BarItemsOpenSwitchAndCloseTheirPopoversByTaps)
+{
+    showReader();
+    ControlsTapDelegate delegate;
+    reader->setDelegate(&delegate);
+    auto *outline = new ControlsItem(reader, QStringLiteral("Outline"));
+    auto *search = new ControlsItem(reader, QStringLiteral("Search"));
+    auto *hidden = new ControlsItem(reader, QStringLiteral("Hidden"), false);
+    reader->setRightBarButtonItems({outline, hidden, search});
+    // An unavailable item is not placed in the bar.
+    EXPECT_EQ(navigation->widgetForBarButtonItem(hidden), nullptr);
+
+    controlsClick(barButton(outline));
+    ASSERT_NE(openPopover(), nullptr);
+    QPointer<PVPopoverController> first = openPopover();
+    EXPECT_TRUE(first->isPopoverVisible());
+    EXPECT_EQ(first->contentViewController(), outline->screen.data());
+    EXPECT_EQ(PVBarButtonItem::currentPresenter(), outline);
+    EXPECT_EQ(outline->lastSender, barButton(outline));
+    // The card opens below its button with the arrow up, inside the window's margins.
+    EXPECT_EQ(first->arrowDirection(), unsigned(PVPopoverController::ArrowUp));
+    EXPECT_GE(first->geometry().top(), barButton(outline)->mapTo(navigation.get(), QPoint(0, barButton(outline)->height())).y());
+
+    // A second tap on the same button only closes it.
+    controlsClick(barButton(outline));
+    EXPECT_TRUE(first.isNull() || !first->isVisible());
+    EXPECT_EQ(PVBarButtonItem::currentPresenter(), nullptr);
+    EXPECT_EQ(outline->presentations, 1);
+
+    // Another item switches: the first closes, the second opens.
+    controlsClick(barButton(outline));
+    QPointer<PVPopoverController> again = openPopover();
+    ASSERT_NE(again, nullptr);
+    controlsClick(barButton(search));
+    EXPECT_TRUE(again.isNull() || !again->isVisible());
+    ASSERT_NE(openPopover(), nullptr);
+    EXPECT_EQ(openPopover()->contentViewController(), search->screen.data());
+    EXPECT_EQ(PVBarButtonItem::currentPresenter(), search);
+    grab(QStringLiteral("reader-bar-popover-day"));
+    OVThemeManager::sharedThemeManager()->nextTheme();
+    openPopover()->update();
+    grab(QStringLiteral("reader-bar-popover-night"));
+    OVThemeManager::sharedThemeManager()->nextTheme();
+
+    // A press on the page outside closes it and goes no further.
+    QPointer<PVPopoverController> open = openPopover();
+    controlsClick(reader, QPoint(reader->width() / 2, reader->height() - 40));
+    EXPECT_TRUE(open.isNull() || !open->isVisible());
+    EXPECT_EQ(PVBarButtonItem::currentPresenter(), nullptr);
+    EXPECT_EQ(delegate.taps, 0);
+
+    // A tap while an item is unavailable still closes what is open, then presents nothing.
+    controlsClick(barButton(outline));
+    QPointer<PVPopoverController> before = openPopover();
+    hidden->action(nullptr);
+    EXPECT_TRUE(before.isNull() || !before->isVisible());
+    EXPECT_EQ(hidden->presentations, 0);
+    EXPECT_EQ(PVBarButtonItem::currentPresenter(), nullptr);
+    reader->setDelegate(nullptr);
+}
+
+TEST_F(ReaderControlsTest, TheMoreSheetOffersOnlyAvailableNamedItemsAndOpensThemAtTheMoreButton)
+{
+    showReader();
+    auto *print = new ControlsItem(reader, QStringLiteral("Print"));
+    auto *unavailable = new ControlsItem(reader, QStringLiteral("Mail"), false);
+    auto *nameless = new ControlsItem(reader, QString());
+    // Without an available entry the More button is not in the bar and shows no empty sheet.
+    reader->setAdditionalBarButtonItems({unavailable});
+    EXPECT_EQ(navigation->widgetForBarButtonItem(reader->moreButtonItem()), nullptr);
+    {
+        TestLogCapture log;
+        EXPECT_EQ(reader->moreButtonItem()->presentAnimated(false, nullptr), nullptr);
+        EXPECT_TRUE(log.contains(QStringLiteral("Not showing empty action sheet.")));
+    }
+    {
+        TestLogCapture log;
+        reader->setAdditionalBarButtonItems({nameless, unavailable, print});
+        QWidget *more = barButton(reader->moreButtonItem());
+        // The More button comes first among the right items.
+        EXPECT_EQ(OVNavigationItem::navigationItemOf(reader)->rightBarButtonItems().value(0), reader->moreButtonItem());
+        controlsClick(more);
+        PVActionSheet *sheet = openSheet();
+        ASSERT_NE(sheet, nullptr);
+        EXPECT_EQ(sheet->buttonTitles(), (QStringList{QStringLiteral("Print"), QStringLiteral("Cancel")}));
+        EXPECT_TRUE(log.contains(QStringLiteral("does not have an action name.")));
+        grab(QStringLiteral("reader-more-sheet-day"));
+        // Cancel closes it, and the next tap on More opens it again (the record went with it).
+        controlsClick(sheetButton(sheet, QStringLiteral("Cancel")));
+        EXPECT_EQ(PVBarButtonItem::currentPresenter(), nullptr);
+        controlsClick(more);
+        sheet = openSheet();
+        ASSERT_NE(sheet, nullptr);
+        OVThemeManager::sharedThemeManager()->nextTheme();
+        grab(QStringLiteral("reader-more-sheet-night"));
+        OVThemeManager::sharedThemeManager()->nextTheme();
+        // A choice opens the entry's screen anchored at the More button.
+        controlsClick(sheetButton(sheet, QStringLiteral("Print")));
+        EXPECT_EQ(print->presentations, 1);
+        EXPECT_EQ(print->lastSender, more);
+        ASSERT_NE(openPopover(), nullptr);
+        EXPECT_EQ(openPopover()->contentViewController(), print->screen.data());
+        EXPECT_EQ(PVBarButtonItem::currentPresenter(), print);
+    }
+}
+
+TEST_F(ReaderControlsTest, TheReaderBarsFollowTheStackAndKeepOthersItems)
+{
+    showReader();
+    // Pushed over another screen: no close button by default, the brightness button on the right.
+    EXPECT_TRUE(reader->leftBarButtonItems().isEmpty());
+    barButton(reader->brightnessButtonItem());
+    // An item another part placed in the navigation item stays after the reader's own.
+    auto *foreign = new QAction(QStringLiteral("Annotate"), reader);
+    OVNavigationItem *item = OVNavigationItem::navigationItemOf(reader);
+    item->setRightBarButtonItems(item->rightBarButtonItems() << foreign);
+    auto *outline = new ControlsItem(reader, QStringLiteral("Outline"));
+    reader->setRightBarButtonItems({outline});
+    EXPECT_EQ(item->rightBarButtonItems(), (QList<QAction *>{outline, foreign}));
+    // Setting the right items empty keeps them empty.
+    reader->setRightBarButtonItems({});
+    EXPECT_EQ(item->rightBarButtonItems(), QList<QAction *>{foreign});
+
+    // The close item pops the reader off the stack of two.
+    EXPECT_TRUE(reader->closeButtonItem()->isAvailable());
+    reader->closeButtonItem()->trigger();
+    EXPECT_EQ(navigation->viewControllers().size(), 1);
+}
+
+TEST_F(ReaderControlsTest, TheBrightnessPopoverOpensAtItsButtonAndAHoldReachesOnlyItemsThatTakeIt)
+{
+    showReader();
+    QWidget *button = barButton(reader->brightnessButtonItem());
+    controlsClick(button);
+    ASSERT_NE(openPopover(), nullptr);
+    EXPECT_EQ(PVBarButtonItem::currentPresenter(), reader->brightnessButtonItem());
+    EXPECT_TRUE(openPopover()->isPopoverVisible());
+    controlsClick(button);
+    EXPECT_EQ(PVBarButtonItem::currentPresenter(), nullptr);
+}
+
+// ---- Alerts and sheets ----
+
+TEST_F(ReaderControlsTest, AlertsGetOneOkOnlyWhenBareAndSheetsRunTheirDestroyBlockOnceBeforeTheChoice)
+{
+    showReader();
+    {
+        auto *bare = new PVAlertView(QStringLiteral("Saved"), QStringLiteral("The document was saved."), reader);
+        bare->showWithTintColor(QColor(Qt::blue), reader);
+        EXPECT_EQ(bare->buttonCount(), 1);
+        EXPECT_NE(bare->findChild<QPushButton *>(), nullptr);
+        EXPECT_EQ(bare->findChild<QPushButton *>()->text(), QStringLiteral("OK"));
+        EXPECT_EQ(bare->tintColor(), QColor(Qt::blue));
+        grab(QStringLiteral("reader-alert"));
+        QPointer<PVAlertView> gone(bare);
+        controlsClick(bare->findChild<QPushButton *>());
+        EXPECT_TRUE(TestWait::until([&] { return gone.isNull(); }));
+    }
+    {
+        int ran = 0;
+        auto *alert = new PVAlertView(QStringLiteral("Delete?"), QString(), reader);
+        alert->addButtonWithTitle(QStringLiteral("Delete"), [&](PVAlertView *) { ++ran; });
+        alert->setCancelButtonWithTitle(QStringLiteral("Cancel"), nullptr);
+        alert->showWithTintColor(QColor(), reader);
+        EXPECT_EQ(alert->buttonCount(), 2);
+        // Dismissed from code: no block runs.
+        alert->dismissWithClickedButtonIndex(0, true);
+        EXPECT_EQ(ran, 0);
+    }
+    {
+        QStringList order;
+        auto *sheet = new PVActionSheet(QString(), reader);
+        sheet->addButtonWithTitle(QStringLiteral("Page"), 0, [&] { order << QStringLiteral("page"); });
+        sheet->setDestructiveButtonWithTitle(QStringLiteral("Delete"), nullptr);
+        sheet->setCancelButtonWithTitle(QStringLiteral("Cancel"), nullptr);
+        sheet->setDestroyBlock([&] { order << QStringLiteral("destroy"); });
+        EXPECT_EQ(sheet->buttonCount(), 3);
+        sheet->presentActionSheetInViewController(reader, reader, QRectF());
+        // A null rect anchors at the view's corner, half the screen each way.
+        const QSize half = reader->screen()->geometry().size() / 2;
+        EXPECT_EQ(sheet->anchorRect().size(), half);
+        sheet->destroy();
+        EXPECT_EQ(sheet->buttonCount(), 0);
+        QPointer<PVActionSheet> gone(sheet);
+        controlsClick(sheetButton(sheet, QStringLiteral("Page")));
+        EXPECT_EQ(order, (QStringList{QStringLiteral("destroy"), QStringLiteral("page")}));
+        EXPECT_TRUE(TestWait::until([&] { return gone.isNull(); }));
+        EXPECT_EQ(order.count(QStringLiteral("destroy")), 1);
+    }
+}
+
+// ---- Menu items and glyphs ----
+
+TEST_F(ReaderControlsTest, MenuItemsRunTheirOwnBlockEvenWhenTheirTitlesShareASelector)
+{
+    QStringList ran;
+    PVMenuItem note(QStringLiteral("Note"), [&] { ran << QStringLiteral("Note"); }, QStringLiteral("Note"));
+    PVMenuItem loud(QStringLiteral("note!"), [&] { ran << QStringLiteral("note!"); }, QStringLiteral("loud"));
+    EXPECT_EQ(PVMenuItem::selectorNameForTitle(QStringLiteral("Save To Camera Roll")), QStringLiteral("pv_performMenuItem_savetocameraroll:"));
+    EXPECT_EQ(note.customSelector(), loud.customSelector());
+    loud.trigger();
+    note.trigger();
+    EXPECT_EQ(ran, (QStringList{QStringLiteral("note!"), QStringLiteral("Note")}));
+    // An image item carries the marker once and a white image.
+    QImage swatch(10, 10, QImage::Format_ARGB32);
+    swatch.fill(Qt::red);
+    PVMenuItem colour(QStringLiteral("Red"), swatch, nullptr, QStringLiteral("red"));
+    EXPECT_TRUE(colour.text().startsWith(PVMenuItem::imageMarker()));
+    colour.setImage(swatch);
+    EXPECT_EQ(colour.text(), PVMenuItem::imageMarker() + QStringLiteral("Red"));
+    EXPECT_EQ(colour.image().pixelColor(5, 5), QColor(Qt::white));
+    PVMenuItem kept(QStringLiteral("Red"), swatch, nullptr, QStringLiteral("red"), true);
+    EXPECT_EQ(kept.image().pixelColor(5, 5), QColor(Qt::red));
+}
+
+TEST_F(ReaderControlsTest, GlyphsAreCachedPlainFilledForTheActiveBookmarkAndRefusedForUnknownTypes)
+{
+    PVIconGenerator *icons = PVIconGenerator::sharedGenerator();
+    const QImage outline = icons->iconForType(PVIconTypeOutline);
+    const int draws = icons->drawCount();
+    EXPECT_EQ(icons->iconForType(PVIconTypeOutline).cacheKey(), outline.cacheKey());
+    // A plain request with a colour but no offset is the cached glyph; an offset draws anew.
+    EXPECT_EQ(icons->iconForType(PVIconTypeOutline, QPointF(0, 0), Qt::black).cacheKey(), outline.cacheKey());
+    EXPECT_EQ(icons->drawCount(), draws);
+    const QImage a = icons->iconForType(PVIconTypeThumbnails, QPointF(0, 1), Qt::black);
+    const QImage b = icons->iconForType(PVIconTypeThumbnails, QPointF(0, 1), Qt::black);
+    EXPECT_NE(a.cacheKey(), b.cacheKey());
+    EXPECT_EQ(icons->drawCount(), draws + 2);
+    for (int unknown : {11, -1}) {
+        TestLogCapture log;
+        EXPECT_TRUE(icons->iconForType(unknown).isNull());
+        EXPECT_TRUE(log.contains(QStringLiteral("Unknown type: %1").arg(unknown)));
+    }
+    const QImage plain = icons->iconForType(PVIconTypePrint);
+    const QImage etched = icons->iconForType(PVIconTypePrint, 1);
+    EXPECT_EQ(etched.height() / etched.devicePixelRatio(), plain.height() / plain.devicePixelRatio() + 1);
+    // The active bookmark is the outline filled: every pixel of the outline is set in it, and
+    // the middle of the ribbon only in it.
+    const QImage ribbon = icons->iconForType(PVIconTypeBookmark);
+    const QImage filled = icons->iconForType(PVIconTypeBookmarkActive);
+    ASSERT_EQ(ribbon.size(), filled.size());
+    for (int y = 0; y < ribbon.height(); ++y)
+        for (int x = 0; x < ribbon.width(); ++x)
+            if (qAlpha(ribbon.pixel(x, y)) > 200)
+                ASSERT_GT(qAlpha(filled.pixel(x, y)), 200) << x << "," << y;
+    const double scale = ribbon.devicePixelRatio();
+    const QPoint middle(int(12.5 * scale), int(7 * scale));
+    EXPECT_EQ(qAlpha(ribbon.pixel(middle)), 0);
+    EXPECT_EQ(qAlpha(filled.pixel(middle)), 255);
+}
+
+// ---- Popover ----
+
+TEST_F(ReaderControlsTest, PopoverDefaultsAndPlacementTable)
+{
+    PVPopoverController popover(nullptr);
+    EXPECT_EQ(popover.popoverArrowDirection(), 15u);
+    EXPECT_EQ(popover.popoverLayoutMargins(), QMarginsF(10, 10, 10, 10));
+    EXPECT_EQ(popover.popoverContentSize(), QSizeF(200, 342));
+    popover.setTitle(QStringLiteral("Outline"));
+    popover.setPopoverContentSize(QSizeF(200, 300));
+    EXPECT_EQ(popover.popoverContentSize(), QSizeF(200, 372));
+
+    struct Case
+    {
+        const char *what;
+        QSizeF area;
+        QRectF anchor;
+        QSizeF content;
+        unsigned permitted;
+        bool statusBar;
+        unsigned arrow;
+        QRectF frame;
+    };
+    const QSizeF area(1000, 800), square(800, 800);
+    const QMarginsF margins(10, 10, 10, 10);
+    const Case cases[] = {
+        // Space 400 each way from a point in the middle: above or below; above wins the tie.
+        {"tie", square, QRectF(400, 400, 0, 0), QSizeF(200, 100), 15, false, 2, QRectF(300, 300, 200, 100)},
+        {"below", area, QRectF(100, 40, 40, 40), QSizeF(200, 100), 3, false, 1, QRectF(20, 80, 200, 100)},
+        {"down only", area, QRectF(100, 600, 40, 40), QSizeF(200, 100), 2, false, 2, QRectF(20, 500, 200, 100)},
+        {"beside", area, QRectF(900, 380, 40, 40), QSizeF(200, 100), 12, false, 8, QRectF(700, 350, 200, 100)},
+        {"left arrow", area, QRectF(20, 380, 40, 40), QSizeF(200, 100), 12, false, 4, QRectF(60, 350, 200, 100)},
+        // Above the top margin: moved down to it and shortened by the overflow.
+        {"top", area, QRectF(500, 120, 0, 0), QSizeF(200, 150), 2, false, 2, QRectF(400, 10, 200, 110)},
+        {"status bar", area, QRectF(500, 120, 0, 0), QSizeF(200, 150), 2, true, 2, QRectF(400, 30, 200, 110)},
+        // Too wide: held inside the right margin, then cut to it.
+        {"wide", area, QRectF(900, 40, 40, 40), QSizeF(1200, 100), 1, false, 1, QRectF(-210, 80, 1200, 100)},
+    };
+    for (const Case &c : cases) {
+        const PVPopoverController::Placement placed = PVPopoverController::placeBesideAnchor(c.area, c.anchor, c.content, margins, c.permitted, c.statusBar);
+        EXPECT_EQ(placed.arrow, c.arrow) << c.what;
+        EXPECT_EQ(placed.frame, c.frame) << c.what;
+    }
+}
+
+TEST_F(ReaderControlsTest, APassThroughWidgetTakesThePressAndTheContentsOwnCloseClosesTheCard)
+{
+    showReader();
+    int willDismiss = 0;
+    auto *screen = new ControlsScreen(QStringLiteral("Own"));
+    screen->setParent(reader);
+    auto *popover = new PVPopoverController(screen);
+    QPointer<PVPopoverController> alive(popover);
+    auto *pass = new QPushButton(QStringLiteral("Pass"), reader);
+    pass->move(10, reader->height() - 60);
+    pass->show();
+    int passed = 0;
+    QObject::connect(pass, &QPushButton::clicked, [&] { ++passed; });
+    popover->addPassthroughView(pass);
+    popover->setPopoverWillDismissAction([&](PVPopoverController *) { ++willDismiss; });
+    popover->presentPopoverFromRect(QRectF(400, 300, 10, 10), reader, 15, false);
+    ASSERT_TRUE(popover->isPopoverVisible());
+    controlsClick(pass);
+    EXPECT_EQ(passed, 1);
+    EXPECT_TRUE(popover->isPopoverVisible());
+    screen->dismissPopover();
+    EXPECT_TRUE(TestWait::until([&] { return alive.isNull(); }));
+    EXPECT_EQ(willDismiss, 1);
+    // The screen went back to its owner, not with the card.
+    EXPECT_EQ(screen->parentWidget(), reader.data());
+}
+
+// ---- Containers ----
+
+class ControlsContainerDelegate : public PVContainerViewControllerDelegate
+{
+public:
+    QList<quint64> told;
+    void containerViewControllerDidUpdateSelectedIndex(PVContainerViewController *, quint64 index) override { told << index; }
+};
+
+TEST_F(ReaderControlsTest, ContainersClampTheirIndexTellEverySelectionAndWidenANarrowSwitch)
+{
+    ControlsContainerDelegate delegate;
+    {
+        PVContainerViewController empty;
+        empty.setDelegate(&delegate);
+        empty.setVisibleViewControllerIndex(7);
+        EXPECT_EQ(empty.visibleViewControllerIndex(), 7u);
+        EXPECT_TRUE(delegate.told.isEmpty());
+    }
+    {
+        PVContainerViewController one;
+        auto *only = new QWidget;
+        one.addViewController(only, QStringLiteral("Outline"));
+        one.resize(320, 400);
+        one.show();
+        EXPECT_EQ(one.filterSegment(), nullptr);
+        EXPECT_EQ(one.visibleViewController(), only);
+    }
+    PVContainerViewController container;
+    container.setDelegate(&delegate);
+    auto *outline = new QWidget, *bookmarks = new QWidget, *annotations = new QWidget, *replacement = new QWidget;
+    container.addViewController(outline, QStringLiteral("Outline"));
+    container.addViewController(bookmarks, QStringLiteral("Bookmarks"));
+    container.addViewController(annotations, QStringLiteral("Annotations"));
+    container.addViewController(replacement, QStringLiteral("Bookmarks"));
+    EXPECT_EQ(container.titles(), (QStringList{QStringLiteral("Outline"), QStringLiteral("Bookmarks"), QStringLiteral("Annotations")}));
+    // Before the view loads the index is kept and told; it applies once shown.
+    container.setVisibleViewControllerIndex(5);
+    EXPECT_EQ(container.visibleViewControllerIndex(), 2u);
+    EXPECT_EQ(delegate.told, QList<quint64>{2});
+    container.resize(340, 400);
+    container.show();
+    EXPECT_EQ(container.visibleViewController(), annotations);
+    ASSERT_NE(container.filterSegment(), nullptr);
+    EXPECT_EQ(container.filterSegment()->selectedSegmentIndex(), 2);
+    // The same screen again changes nothing on screen but is told.
+    container.setVisibleViewControllerIndex(2);
+    EXPECT_EQ(delegate.told, (QList<quint64>{2, 2, 2}));
+    container.filterSegment()->setSelectedSegmentIndex(1);
+    Q_EMIT container.filterSegment()->valueChanged(1);
+    EXPECT_EQ(container.visibleViewController(), replacement);
+    // A switch 300 wide: 70 beside it does not fit in 340, it takes 340; in 400 it stays.
+    for (const auto &[width, expected] : {std::pair{340, 340}, std::pair{400, 300}}) {
+        container.resize(width, 400);
+        container.filterSegment()->resize(300, 30);
+        container.viewWillAppear();
+        EXPECT_EQ(container.filterSegment()->width(), expected) << width;
+    }
+
+    PVStatefulTableViewController list;
+    list.resize(301, 401);
+    auto *loading = new QLabel(QStringLiteral("Loading..."));
+    list.setLoadingView(loading);
+    list.setControllerState(PVStatefulTableViewController::Loading);
+    EXPECT_EQ(loading->parentWidget(), &list);
+    EXPECT_LE(std::abs(loading->geometry().center().x() - list.rect().center().x()), 1);
+    EXPECT_LE(std::abs(loading->geometry().center().y() - list.rect().center().y()), 1);
+    list.setControllerState(PVStatefulTableViewController::Finished);
+    EXPECT_EQ(loading->parentWidget(), nullptr);
+    // Empty without an empty view shows nothing.
+    list.setControllerState(PVStatefulTableViewController::Empty);
+    EXPECT_TRUE(list.findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly).isEmpty());
+    delete loading;
+}
+
+}

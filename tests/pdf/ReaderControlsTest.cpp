@@ -8,6 +8,8 @@
 #include "pdf/ui/Helper/PVMenuItem.h"
 #include "pdf/ui/PVActionSheet.h"
 #include "pdf/ui/PVBarButtonItems.h"
+#include "pdf/ui/Views/PVProgressHUD.h"
+#include "platform/foundation/OVNotificationCenter.h"
 #include "ui/OVNavigationController.h"
 #include "ui/OVNavigationItem.h"
 #include "ui/OVPopoverContentViewController.h"
@@ -572,6 +574,49 @@ TEST_F(ReaderControlsTest, ContainersClampTheirIndexTellEverySelectionAndWidenAN
     list.setControllerState(PVStatefulTableViewController::Empty);
     EXPECT_TRUE(list.findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly).isEmpty());
     delete loading;
+}
+
+}
+
+namespace {
+
+// ---- Progress HUD ----
+
+TEST_F(ReaderControlsTest, TheProgressBoxSizesItsTextCountsZeroProgressOnceAndTimesNotices)
+{
+    QFont font;
+    font.setBold(true);
+    EXPECT_EQ(PVProgressHUD::layoutForStatus(QString(), false, font).box, QSizeF(100, 100));
+    EXPECT_EQ(PVProgressHUD::layoutForStatus(QStringLiteral("OK"), false, font).box.width(), 124);
+    // A text measured wider than 100 takes its width rounded up to an even number, plus 24.
+    const PVProgressHUD::Layout wide = PVProgressHUD::layoutForStatus(QStringLiteral("Preparing the flattened copy"), true, font);
+    EXPECT_GT(wide.box.width(), 124);
+    EXPECT_EQ(int(wide.box.width()) % 2, 0);
+    EXPECT_EQ(wide.label.top(), 66);
+    EXPECT_DOUBLE_EQ(PVProgressHUD::displayDurationForString(QStringLiteral("Saved")), 0.6);
+
+    PVProgressHUD *hud = PVProgressHUD::sharedView();
+    int willDisappear = 0;
+    const int token = OVNotificationCenter::defaultCenter()->addObserver(
+        hud, QStringLiteral("PVProgressHUDWillDisappearNotification"), [&](const OVNotification &) { ++willDisappear; });
+    PVProgressHUD::showProgress(0, QStringLiteral("Preparing..."));
+    PVProgressHUD::showProgress(0.5, QStringLiteral("Preparing..."));
+    PVProgressHUD::showProgress(1, QStringLiteral("Preparing..."));
+    EXPECT_EQ(hud->activityCount(), 1u);
+    EXPECT_TRUE(PVProgressHUD::isVisibleHUD());
+    // Mask 1 lets touches through; others hold them.
+    EXPECT_TRUE(hud->testAttribute(Qt::WA_TransparentForMouseEvents));
+    hud->showProgress(-1, QString(), PVProgressHUD::MaskClear);
+    EXPECT_FALSE(hud->testAttribute(Qt::WA_TransparentForMouseEvents));
+    PVProgressHUD::dismiss();
+    EXPECT_EQ(hud->activityCount(), 0u);
+    EXPECT_FALSE(PVProgressHUD::isVisibleHUD());
+    EXPECT_EQ(willDisappear, 1);
+    PVProgressHUD::showSuccessWithStatus(QStringLiteral("Saved"));
+    EXPECT_TRUE(hud->isShowingImage());
+    EXPECT_EQ(hud->fadeOutMilliseconds(), 600);
+    EXPECT_TRUE(TestWait::until([] { return !PVProgressHUD::isVisibleHUD(); }));
+    OVNotificationCenter::defaultCenter()->removeObserver(token);
 }
 
 }

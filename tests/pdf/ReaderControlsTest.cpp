@@ -8,6 +8,9 @@
 #include "pdf/ui/Helper/PVMenuItem.h"
 #include "pdf/ui/PVActionSheet.h"
 #include "pdf/ui/PVBarButtonItems.h"
+#include "pdf/ui/PVLabelViews.h"
+#include "pdf/ui/PVPageLabelView.h"
+#include "pdf/ui/PVHUDView.h"
 #include "pdf/ui/Views/PVProgressHUD.h"
 #include "platform/foundation/OVNotificationCenter.h"
 #include "ui/OVNavigationController.h"
@@ -617,6 +620,58 @@ TEST_F(ReaderControlsTest, TheProgressBoxSizesItsTextCountsZeroProgressOnceAndTi
     EXPECT_EQ(hud->fadeOutMilliseconds(), 600);
     EXPECT_TRUE(TestWait::until([] { return !PVProgressHUD::isVisibleHUD(); }));
     OVNotificationCenter::defaultCenter()->removeObserver(token);
+}
+
+}
+
+namespace {
+
+// ---- Labels ----
+
+TEST_F(ReaderControlsTest, TitlesAndPageLabelsFromTheFileShowAsTheirTextNeverAsMarkup)
+{
+    const QString markup = QStringLiteral("<b>x</b><img src=/etc/hostname>");
+    auto *root = new QWidget;
+    navigation = std::make_unique<OVNavigationController>(root);
+    navigation->resize(1024, 768);
+    navigation->show();
+    QList<PDFFixtureBuilder::HandPage> pages(3);
+    // Every page label is the markup itself.
+    auto document = std::shared_ptr<PVDocument>(PVDocument::documentWithData(
+        PDFFixtureBuilder::handMadePDF(pages, {}, "/PageLabels << /Nums [0 << /P (" + markup.toLatin1() + ") >>] >>")));
+    document->setTitle(markup);
+    reader = new PVViewController(document);
+    reader->setDocumentLabelEnabled(true);
+    reader->setWindowTitle(document->title());
+    navigation->pushViewController(reader, false);
+    ASSERT_TRUE(TestWait::until([&] { return reader->viewDidAppearCalled(); }));
+    ASSERT_NE(reader->documentLabel(), nullptr);
+    EXPECT_TRUE(reader->documentLabel()->isVisible());
+    EXPECT_EQ(reader->documentLabel()->label()->text(), markup);
+    EXPECT_EQ(reader->documentLabel()->label()->textFormat(), Qt::PlainText);
+    EXPECT_EQ(reader->pageLabel()->label()->text(), markup + QStringLiteral(" (1 of 3)"));
+    EXPECT_EQ(reader->pageLabel()->label()->textFormat(), Qt::PlainText);
+    EXPECT_EQ(navigation->titleLabel()->text(), markup);
+    EXPECT_EQ(navigation->titleLabel()->textFormat(), Qt::PlainText);
+    // The text is cut to the HUD's width less 18 margins, and the badge adds 8 margins round it:
+    // 10 margins (20 points) narrower than the HUD.
+    document->setTitle(QString(400, QLatin1Char('W')));
+    reader->documentLabel()->updateAnimated(false);
+    EXPECT_EQ(reader->documentLabel()->width(), reader->HUDView()->width() - 20);
+    EXPECT_EQ(reader->documentLabel()->geometry().center().y() + 1, int(reader->contentRect().top()) + 25);
+    grab(QStringLiteral("reader-labels"));
+
+    PVGrayBackgroundLabel plain;
+    plain.setText(QStringLiteral("Loading..."));
+    PVGrayBackgroundLabel *busy = PVGrayBackgroundLabel::labelWithText(QStringLiteral("Loading..."), true);
+    EXPECT_EQ(busy->sizeHint().width(), plain.sizeHint().width() + 25);
+    ASSERT_NE(busy->activityIndicator(), nullptr);
+    busy->setShowActivity(false);
+    EXPECT_EQ(busy->activityIndicator(), nullptr);
+    delete busy;
+    PVRoundedLabel number;
+    number.setBackgroundColor(QColor(Qt::red));
+    EXPECT_EQ(number.rectColor(), QColor(Qt::red));
 }
 
 }

@@ -19,6 +19,7 @@
 #include "pdf/ui/Controller/PVPopoverController.h"
 #include "pdf/ui/PVBarButtonItems.h"
 #include "pdf/ui/PVHUDView.h"
+#include "pdf/ui/PVLabelViews.h"
 #include "ui/OVNavigationItem.h"
 #include "pdf/ui/PVPageLabelView.h"
 #include "pdf/ui/Views/PVPageView.h"
@@ -656,6 +657,8 @@ void PVViewController::reloadData()
                 pageLabel()->updateAnimated(false);
                 updatePositionViewPosition();
             }
+            if (m_documentLabelEnabled)
+                documentLabel()->updateAnimated(false);
             const std::weak_ptr<bool> alive = m_alive;
             OVDispatch::async([this, alive, page] {
                 if (!alive.expired())
@@ -1050,10 +1053,36 @@ void PVViewController::setPageLabelEnabled(bool on)
     }
 }
 
+PVDocumentLabelView *PVViewController::documentLabel()
+{
+    if (!m_documentLabel) {
+        m_documentLabel = new PVDocumentLabelView(m_HUDView);
+        m_documentLabel->setPdfController(this);
+        m_documentLabel->setVisible(m_documentLabelEnabled && m_documentLabel->isVisible());
+    }
+    return m_documentLabel;
+}
+
+void PVViewController::setDocumentLabelEnabled(bool on)
+{
+    if (m_documentLabelEnabled == on)
+        return;
+    m_documentLabelEnabled = on;
+    if (on) {
+        documentLabel()->updateAnimated(false);
+        updatePositionViewPosition();
+    } else if (m_documentLabel) {
+        m_documentLabel->hide();
+    }
+}
+
 // The label's top stands pageLabelDistance above the bottom edge (the bottom bar comes with the
 // reader's chrome).
 void PVViewController::updatePositionViewPosition()
 {
+    // The title's middle 25 points below the top of the content.
+    if (m_documentLabel && m_documentLabelEnabled)
+        m_documentLabel->placeWithCentreY(contentRect().top() + 25);
     if (!m_pageLabel)
         return;
     m_pageLabel->placeWithTop(m_view->height() - m_pageLabelDistance);

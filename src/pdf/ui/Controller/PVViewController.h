@@ -21,6 +21,7 @@ class PVBarButtonItem;
 class PVBrightnessBarButtonItem;
 class PVCloseBarButtonItem;
 class PVContentView;
+class PVDocumentLabelView;
 class PVMoreBarButtonItem;
 class PVPopoverController;
 class QAction;
@@ -221,6 +222,8 @@ public:
     qint64 HUDViewMode() const { return m_HUDViewMode; }
     void setHUDViewMode(qint64 mode) { m_HUDViewMode = mode; }
     bool isDocumentLabelEnabled() const { return m_documentLabelEnabled; }
+    void setDocumentLabelEnabled(bool on);
+    PVDocumentLabelView *documentLabel();
     bool allowToolbarTitleChange() const { return m_allowToolbarTitleChange; }
     QColor backgroundColor() const { return m_backgroundColor; }
     void setBackgroundColor(const QColor &color);
@@ -410,6 +413,7 @@ private:
     bool m_pageLabelEnabled = true;
     double m_pageLabelDistance = 30;
     PVPageLabelView *m_pageLabel = nullptr;
+    PVDocumentLabelView *m_documentLabel = nullptr;
     bool m_documentLabelEnabled = false;
     bool m_allowToolbarTitleChange = true;
     QColor m_backgroundColor;

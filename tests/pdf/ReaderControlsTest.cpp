@@ -13,6 +13,9 @@
 #include "pdf/ui/PVHUDView.h"
 #include "pdf/ui/Views/PVProgressHUD.h"
 #include "platform/foundation/OVNotificationCenter.h"
+#include "core/OVDeviceIdiom.h"
+#include "platform/foundation/OVClock.h"
+#include "platform/foundation/OVUserDefaults.h"
 #include "ui/OVNavigationController.h"
 #include "ui/OVNavigationItem.h"
 #include "ui/OVPopoverContentViewController.h"
@@ -672,6 +675,83 @@ TEST_F(ReaderControlsTest, TitlesAndPageLabelsFromTheFileShowAsTheirTextNeverAsM
     PVRoundedLabel number;
     number.setBackgroundColor(QColor(Qt::red));
     EXPECT_EQ(number.rectColor(), QColor(Qt::red));
+}
+
+}
+
+namespace {
+
+// An item that takes a hold as well as a tap, recording which of the two presented.
+class ControlsHoldItem : public ControlsItem
+{
+public:
+    using ControlsItem::ControlsItem;
+    bool isLongPressActionAvailable() const override { return true; }
+    QWidget *presentAnimated(bool animated, QWidget *sender) override
+    {
+        (isLongPressActionActive() ? holds : taps)++;
+        return ControlsItem::presentAnimated(animated, sender);
+    }
+    int holds = 0;
+    int taps = 0;
+};
+
+TEST_F(ReaderControlsTest, OnAPhoneScreensComeAsASheetWithDoneAndAHoldReachesOnlyItemsThatTakeIt)
+{
+    OVUserDefaults::standardUserDefaults()->setString(QStringLiteral("phone"), kOVUserInterfaceIdiomKey);
+    showReader();
+    auto *outline = new ControlsItem(reader, QStringLiteral("Outline"));
+    reader->setRightBarButtonItems({outline, reader->brightnessButtonItem()});
+    controlsClick(barButton(outline));
+    QPointer<PVPopoverController> sheet = openPopover();
+    ASSERT_NE(sheet, nullptr);
+    EXPECT_TRUE(sheet->isModal());
+    EXPECT_EQ(sheet->geometry(), navigation->rect());
+    ASSERT_NE(sheet->doneButton(), nullptr);
+    EXPECT_GE(sheet->doneButton()->height(), 44);
+    grab(QStringLiteral("reader-phone-sheet"));
+    controlsClick(sheet->doneButton());
+    EXPECT_TRUE(TestWait::until([&] { return sheet.isNull(); }));
+    EXPECT_EQ(PVBarButtonItem::currentPresenter(), nullptr);
+    // The brightness screen stays a popover on a phone too.
+    controlsClick(barButton(reader->brightnessButtonItem()));
+    ASSERT_NE(openPopover(), nullptr);
+    EXPECT_FALSE(openPopover()->isModal());
+    PVBarButtonItem::dismissPopoverAnimated(false);
+    OVUserDefaults::standardUserDefaults()->setString(QStringLiteral("pad"), kOVUserInterfaceIdiomKey);
+
+    QDateTime now = QDateTime::currentDateTimeUtc();
+    OVClock::setTimeSource([&now] { return now; });
+    auto *hold = new ControlsHoldItem(reader, QStringLiteral("Hold"));
+    reader->setRightBarButtonItems({hold, outline});
+    const auto holdButton = [&](QAction *item, qint64 milliseconds) {
+        QWidget *button = barButton(item);
+        const QPoint at = button->rect().center();
+        QMouseEvent press(QEvent::MouseButtonPress, at, button->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(button, &press);
+        now = now.addMSecs(milliseconds);
+        OVClock::timeDidChange();
+        QApplication::processEvents();
+        QMouseEvent release(QEvent::MouseButtonRelease, at, button->mapToGlobal(at), Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(button, &release);
+        QApplication::processEvents();
+    };
+    // Held 600 ms: one long press, and the release that ends it is no second tap.
+    holdButton(hold, 600);
+    EXPECT_EQ(hold->holds, 1);
+    EXPECT_EQ(hold->taps, 0);
+    EXPECT_EQ(PVBarButtonItem::currentPresenter(), hold);
+    // A short press is a tap (closing what the hold opened).
+    holdButton(hold, 100);
+    EXPECT_EQ(hold->taps, 0);
+    EXPECT_EQ(PVBarButtonItem::currentPresenter(), nullptr);
+    holdButton(hold, 100);
+    EXPECT_EQ(hold->taps, 1);
+    // An item that takes no hold only ever gets the tap of the release.
+    holdButton(outline, 600);
+    EXPECT_EQ(outline->presentations, 2);
+    EXPECT_EQ(PVBarButtonItem::currentPresenter(), outline);
+    OVClock::setTimeSource({});
 }
 
 }

@@ -8,6 +8,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPushButton>
 #include <QTimer>
 
 #include <algorithm>
@@ -187,6 +188,14 @@ void PVPopoverController::layoutContent()
 {
     if (!m_content)
         return;
+    if (m_modal) {
+        // A bar of a finger's height for Done, the content below it.
+        const int bar = m_doneButton ? 44 : 0;
+        if (m_doneButton)
+            m_doneButton->setGeometry(width() - 90, 0, 90, bar);
+        m_content->setGeometry(0, bar, width(), height() - bar);
+        return;
+    }
     m_content->setGeometry(contentFrameForArrow(m_arrowDirection ? m_arrowDirection : ArrowUp, size(), false).toRect());
 }
 
@@ -213,6 +222,34 @@ void PVPopoverController::presentPopoverFromRect(const QRectF &rect, QWidget *vi
         placement = placeBesideAnchor(window->size(), m_anchorInWindow, cardSizeForContent(ArrowLeft), m_margins, m_permittedArrows);
     m_arrowDirection = placement.arrow;
     setGeometry(placement.frame.toRect());
+    layoutContent();
+    m_dismissing = false;
+    show();
+    raise();
+    qApp->removeEventFilter(this);
+    qApp->installEventFilter(this);
+}
+
+void PVPopoverController::presentModallyOver(QWidget *view, bool withCloseButton)
+{
+    if (!view)
+        return;
+    QWidget *window = view->window();
+    m_modal = true;
+    m_arrowDirection = 0;
+    setParent(window);
+    if (withCloseButton && !m_doneButton) {
+        auto *done = new QPushButton(QStringLiteral("Done"), this);
+        done->setObjectName(QStringLiteral("PVPopoverDoneButton"));
+        done->setFlat(true);
+        connect(done, &QPushButton::clicked, this, [this] { dismissPopoverAnimated(true); });
+        m_doneButton = done;
+    }
+    if (m_doneButton)
+        if (OVUITheme *theme = OVThemeManager::sharedThemeManager()->currentTheme())
+            if (const QColor text = theme->colorForName(QStringLiteral("textColor")); text.isValid())
+                m_doneButton->setStyleSheet(QStringLiteral("QPushButton { color: %1; font-weight: bold; }").arg(text.name()));
+    setGeometry(window->rect());
     layoutContent();
     m_dismissing = false;
     show();
@@ -279,6 +316,13 @@ void PVPopoverController::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
+    if (m_modal) {
+        QColor sheet;
+        if (OVUITheme *theme = OVThemeManager::sharedThemeManager()->currentTheme())
+            sheet = theme->colorForName(QStringLiteral("backgroundColor"));
+        painter.fillRect(rect(), sheet.isValid() ? sheet : QColor(Qt::white));
+        return;
+    }
     QColor fill = m_tintColor;
     QColor border(0x66, 0x66, 0x66, 153);
     if (!fill.isValid())

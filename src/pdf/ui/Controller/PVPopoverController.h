@@ -56,6 +56,11 @@ public:
         presentPopoverFromRect(QRectF(), barButton, permittedArrowDirections, animated);
     }
     void dismissPopoverAnimated(bool animated);
+    // Shows the content as a sheet over the whole window of the view (narrow screens), with a
+    // Done button that closes it when asked for.
+    void presentModallyOver(QWidget *view, bool withCloseButton);
+    bool isModal() const { return m_modal; }
+    QWidget *doneButton() const { return m_doneButton; }
 
     // Where the card goes beside an anchor, all in the coordinates of the area it opens in.
     struct Placement
@@ -94,4 +99,6 @@ private:
     std::function<void(PVPopoverController *)> m_willDismiss;
     bool m_dismissing = false;
     bool m_dismissed = false;
+    bool m_modal = false;
+    QWidget *m_doneButton = nullptr;
 };

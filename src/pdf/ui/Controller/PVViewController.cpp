@@ -841,8 +841,6 @@ QWidget *PVViewController::presentViewControllerModalOrPopover(OVPopoverContentV
                                                                bool withCloseButton, bool animated, QWidget *sender, const QVariantMap &options)
 {
     Q_UNUSED(embeddedInNavigationController);
-    Q_UNUSED(withCloseButton);
-    Q_UNUSED(options);
     if (!controller)
         return nullptr;
     if (!delegateShouldShowController(controller, nullptr, animated))
@@ -855,6 +853,12 @@ QWidget *PVViewController::presentViewControllerModalOrPopover(OVPopoverContentV
     popover->setTitle(controller->titleText());
     if (auto *navigation = OVNavigationController::navigationControllerOf(this); navigation && navigation->navigationBar())
         popover->addPassthroughView(navigation->navigationBar());
+    // Narrow screens show the screen as a sheet over the window, unless it must be a popover.
+    if (!OVIsPadIdiom() && !options.value(QStringLiteral("PVPresentOptionAlwaysPopover")).toBool()) {
+        popover->presentModallyOver(this, withCloseButton);
+        m_popoverController = popover;
+        return popover;
+    }
     // From a bar button the card hangs below (or stands above) it; from the reader anywhere.
     const bool fromBar = sender && sender != this;
     popover->presentPopoverFromBarButton(sender ? sender : this, fromBar ? PVPopoverController::ArrowUp | PVPopoverController::ArrowDown

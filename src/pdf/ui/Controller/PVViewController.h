@@ -243,9 +243,10 @@ public:
 
     // ---- Presenting ----
     // Shows a screen of the reader from the sender (the widget of the bar item, or the reader
-    // itself): always as a popover anchored there, the option "PVPresentOptionAlwaysPopover"
-    // or not, since the desktop has no compact presentation; the screen dismisses itself, and
-    // no navigation bar or close button is added. Returns the popover shown, or none.
+    // itself): on the tablet idiom, or with the option "PVPresentOptionAlwaysPopover", as a popover
+    // card anchored there (below a bar button); otherwise as a sheet over the whole window, with a
+    // Done button when withCloseButton. The delegate may refuse it. Returns the popover shown
+    // (the one the reader keeps as its popoverController), or none.
     QWidget *presentViewControllerModalOrPopover(OVPopoverContentViewController *controller, bool embeddedInNavigationController,
                                                  bool withCloseButton, bool animated, QWidget *sender, const QVariantMap &options);
     // The popover the reader shows, while it shows.

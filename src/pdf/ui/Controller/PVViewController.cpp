@@ -20,6 +20,7 @@
 #include "pdf/ui/PVBarButtonItems.h"
 #include "pdf/ui/PVHUDView.h"
 #include "pdf/ui/PVLabelViews.h"
+#include "pdf/ui/Views/PVScrobbleBar.h"
 #include "ui/OVNavigationItem.h"
 #include "pdf/ui/PVPageLabelView.h"
 #include "pdf/ui/Views/PVPageView.h"
@@ -659,6 +660,12 @@ void PVViewController::reloadData()
             }
             if (m_documentLabelEnabled)
                 documentLabel()->updateAnimated(false);
+            if (PVScrobbleBar *bar = scrobbleBar()) {
+                bar->setVisible(m_document && m_document->isValid() && m_viewMode == 0);
+                bar->setPage(m_page);
+                bar->updateToolbarAnimated(false);
+            }
+            updatePositionViewPosition();
             const std::weak_ptr<bool> alive = m_alive;
             OVDispatch::async([this, alive, page] {
                 if (!alive.expired())
@@ -1067,6 +1074,31 @@ PVDocumentLabelView *PVViewController::documentLabel()
     return m_documentLabel;
 }
 
+PVScrobbleBar *PVViewController::scrobbleBar()
+{
+    if (m_thumbnailBarMode != 1)
+        return nullptr;
+    if (!m_scrobbleBar) {
+        m_scrobbleBar = new PVScrobbleBar(m_HUDView);
+        m_scrobbleBar->setPdfController(this);
+        m_scrobbleBar->show();
+    }
+    return m_scrobbleBar;
+}
+
+void PVViewController::setThumbnailBarMode(qint64 mode)
+{
+    if (m_thumbnailBarMode == mode)
+        return;
+    m_thumbnailBarMode = mode;
+    if (mode != 1 && m_scrobbleBar) {
+        delete m_scrobbleBar;
+        m_scrobbleBar = nullptr;
+    }
+    scrobbleBar();
+    updatePositionViewPosition();
+}
+
 void PVViewController::setDocumentLabelEnabled(bool on)
 {
     if (m_documentLabelEnabled == on)
@@ -1087,9 +1119,17 @@ void PVViewController::updatePositionViewPosition()
     // The title's middle 25 points below the top of the content.
     if (m_documentLabel && m_documentLabelEnabled)
         m_documentLabel->placeWithCentreY(contentRect().top() + 25);
+    // The scrobble bar along the bottom; the page label stands above it.
+    double bottom = m_view->height();
+    if (m_scrobbleBar) {
+        const int height = int(m_scrobbleBar->scrobbleBarHeight());
+        m_scrobbleBar->setGeometry(0, m_view->height() - height, m_view->width(), height);
+        if (!m_scrobbleBar->isHidden() && m_viewMode != 1)
+            bottom -= height;
+    }
     if (!m_pageLabel)
         return;
-    m_pageLabel->placeWithTop(m_view->height() - m_pageLabelDistance);
+    m_pageLabel->placeWithTop(bottom - m_pageLabelDistance);
 }
 
 // ---- Dispatch ----

@@ -22,6 +22,7 @@ class PVBrightnessBarButtonItem;
 class PVCloseBarButtonItem;
 class PVContentView;
 class PVDocumentLabelView;
+class PVScrobbleBar;
 class PVMoreBarButtonItem;
 class PVPopoverController;
 class QAction;
@@ -224,6 +225,12 @@ public:
     bool isDocumentLabelEnabled() const { return m_documentLabelEnabled; }
     void setDocumentLabelEnabled(bool on);
     PVDocumentLabelView *documentLabel();
+    // 0 no bottom bar, 1 the scrobble bar (the thumbnail bar, 2, comes with the side screens).
+    qint64 thumbnailBarMode() const { return m_thumbnailBarMode; }
+    void setThumbnailBarMode(qint64 mode);
+    bool isScrobbleBarEnabled() const { return m_thumbnailBarMode == 1; }
+    // The scrobble bar at the bottom of the HUD, made on first use (none unless its mode is on).
+    PVScrobbleBar *scrobbleBar();
     bool allowToolbarTitleChange() const { return m_allowToolbarTitleChange; }
     QColor backgroundColor() const { return m_backgroundColor; }
     void setBackgroundColor(const QColor &color);
@@ -415,6 +422,8 @@ private:
     double m_pageLabelDistance = 30;
     PVPageLabelView *m_pageLabel = nullptr;
     PVDocumentLabelView *m_documentLabel = nullptr;
+    PVScrobbleBar *m_scrobbleBar = nullptr;
+    qint64 m_thumbnailBarMode = 1;
     bool m_documentLabelEnabled = false;
     bool m_allowToolbarTitleChange = true;
     QColor m_backgroundColor;

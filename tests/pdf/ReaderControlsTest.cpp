@@ -8,6 +8,7 @@
 #include "pdf/ui/Helper/PVMenuItem.h"
 #include "pdf/ui/PVActionSheet.h"
 #include "pdf/ui/PVBarButtonItems.h"
+#include "pdf/ui/PVKeyboardAvoidingScrollView.h"
 #include "pdf/ui/PVLabelViews.h"
 #include "pdf/ui/PVPageLabelView.h"
 #include "pdf/ui/PVHUDView.h"
@@ -30,6 +31,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
@@ -752,6 +754,73 @@ TEST_F(ReaderControlsTest, OnAPhoneScreensComeAsASheetWithDoneAndAHoldReachesOnl
     EXPECT_EQ(outline->presentations, 2);
     EXPECT_EQ(PVBarButtonItem::currentPresenter(), outline);
     OVClock::setTimeSource({});
+}
+
+}
+
+namespace {
+
+// ---- Keyboard ----
+
+class ControlsKeyboardScroll : public PVKeyboardAvoidingScrollView
+{
+public:
+    using PVKeyboardAvoidingScrollView::PVKeyboardAvoidingScrollView;
+    using PVBaseScrollView::setContentWidget;
+};
+
+TEST_F(ReaderControlsTest, AKeyboardMakesRoomForTheFocusedFieldAndGoingPutsOffsetAndInsetBack)
+{
+    QWidget window;
+    window.resize(600, 800);
+    auto *scroll = new ControlsKeyboardScroll(&window);
+    scroll->setGeometry(0, 0, 600, 800);
+    auto *content = new QWidget;
+    content->resize(600, 2000);
+    scroll->setContentWidget(content);
+    scroll->setContentSize(QSizeF(600, 2000));
+    auto *field = new QLineEdit(content);
+    field->setGeometry(20, 700, 300, 30);
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(TestWait::until([&] { return window.isActiveWindow(); }));
+    int shows = 0, hides = 0;
+    scroll->setKeyboardWillShowBlock([&] { ++shows; });
+    scroll->setKeyboardWillHideBlock([&] { ++hides; });
+
+    // No field focused: only the rectangle is kept.
+    field->clearFocus();
+    ASSERT_FALSE(scroll->firstResponderIsTextInput());
+    scroll->keyboardWillShow(QRectF(0, 500, 600, 300));
+    EXPECT_FALSE(scroll->isKeyboardVisible());
+    EXPECT_EQ(scroll->contentInset(), QMarginsF());
+
+    field->setFocus();
+    ASSERT_TRUE(TestWait::until([&] { return scroll->firstResponderIsTextInput(); }));
+    scroll->keyboardWillShow(QRectF(0, 500, 600, 300));
+    EXPECT_TRUE(scroll->isKeyboardVisible());
+    EXPECT_EQ(scroll->contentInset().bottom(), 300);
+    // The field centred in the 500 points above the keyboard: 700 - floor((500 - 30) / 2).
+    EXPECT_EQ(scroll->contentOffset().y(), 465);
+    // A second showing keeps the inset from before the first.
+    scroll->keyboardWillShow(QRectF(0, 400, 600, 400));
+    EXPECT_EQ(scroll->contentInset().bottom(), 400);
+    scroll->keyboardWillHide();
+    EXPECT_FALSE(scroll->isKeyboardVisible());
+    EXPECT_EQ(scroll->contentInset(), QMarginsF());
+    EXPECT_EQ(scroll->contentOffset().y(), 0);
+    EXPECT_EQ(shows, 3);
+    EXPECT_EQ(hides, 1);
+
+    // Going while zooming leaves both alone.
+    scroll->keyboardWillShow(QRectF(0, 500, 600, 300));
+    scroll->setZoomingForKeyboard(true);
+    scroll->keyboardWillHide();
+    EXPECT_EQ(scroll->contentInset().bottom(), 300);
+    scroll->setZoomingForKeyboard(false);
+    // A rectangle at the very top is taken from the bottom of the view.
+    scroll->keyboardWillShow(QRectF(0, 0, 600, 200));
+    EXPECT_EQ(scroll->keyboardRect(), QRectF(0, 600, 600, 200));
 }
 
 }

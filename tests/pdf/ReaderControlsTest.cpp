@@ -1,5 +1,6 @@
 #include "pdf/PVDocument.h"
 #include "pdf/Renderer/PVRenderQueue.h"
+#include "pdf/ui/Controller/PVBrightnessViewController.h"
 #include "pdf/ui/Controller/PVContainerViewController.h"
 #include "pdf/ui/Controller/PVPopoverController.h"
 #include "pdf/ui/Controller/PVViewController.h"
@@ -20,6 +21,7 @@
 #include "ui/OVNavigationController.h"
 #include "ui/OVNavigationItem.h"
 #include "ui/OVPopoverContentViewController.h"
+#include "ui/OVScreen.h"
 #include "ui/OVSegmentedControl.h"
 #include "ui/OVThemeManager.h"
 
@@ -821,6 +823,64 @@ TEST_F(ReaderControlsTest, AKeyboardMakesRoomForTheFocusedFieldAndGoingPutsOffse
     // A rectangle at the very top is taken from the bottom of the view.
     scroll->keyboardWillShow(QRectF(0, 0, 600, 200));
     EXPECT_EQ(scroll->keyboardRect(), QRectF(0, 600, 600, 200));
+}
+
+}
+
+namespace {
+
+// ---- Brightness ----
+
+TEST_F(ReaderControlsTest, TheBrightnessSliderDimsTheScreenAndBelowTheFactorTheOverlay)
+{
+    showReader();
+    controlsClick(barButton(reader->brightnessButtonItem()));
+    ASSERT_NE(openPopover(), nullptr);
+    auto *brightness = qobject_cast<PVBrightnessViewController *>(openPopover()->contentViewController());
+    ASSERT_NE(brightness, nullptr);
+    ASSERT_NE(brightness->slider(), nullptr);
+    EXPECT_EQ(brightness->preferredContentSize(), QSize(300, 44));
+    grab(QStringLiteral("reader-brightness-a"));
+    OVThemeManager::sharedThemeManager()->nextTheme();
+    grab(QStringLiteral("reader-brightness-b"));
+    OVThemeManager::sharedThemeManager()->nextTheme();
+    OVScreen *screen = OVScreen::mainScreen();
+    // Without additional dimming the slider is the screen's brightness both ways.
+    brightness->updateBrightnessWithValue(0.4);
+    EXPECT_NEAR(screen->brightness(), 0.4, 1e-6);
+    screen->setBrightness(0.7f);
+    EXPECT_NEAR(brightness->sliderValue(), 0.7, 1e-3);
+
+    brightness->setWantsAdditionalSoftwareDimming(true);
+    struct Case
+    {
+        double slider;
+        double screenBrightness;
+        double overlay; // -1: none
+    };
+    for (const Case &c : {Case{0, 0, 0.7}, Case{0.3, 0, 0.5}, Case{0.6, 0, -1}, Case{0.8, 0.5, -1}, Case{1, 1, -1}}) {
+        brightness->updateBrightnessWithValue(c.slider);
+        EXPECT_NEAR(screen->brightness(), c.screenBrightness, 1e-6) << c.slider;
+        PVDimmingWindow *overlay = PVBrightnessViewController::dimmingView();
+        if (c.overlay < 0) {
+            EXPECT_TRUE(!overlay || !overlay->isVisible()) << c.slider;
+        } else {
+            ASSERT_NE(overlay, nullptr) << c.slider;
+            EXPECT_NEAR(overlay->alpha(), c.overlay, 1e-6) << c.slider;
+            EXPECT_TRUE(overlay->testAttribute(Qt::WA_TransparentForMouseEvents));
+        }
+    }
+    // Read back: an overlay of 0.5 at brightness 0 is 0.3; none at 0.5 is 0.8.
+    brightness->updateBrightnessWithValue(0.3);
+    brightness->updateSliderAnimated(false);
+    EXPECT_NEAR(brightness->sliderValue(), 0.3, 1e-3);
+    // The overlay outlives the screen and goes once the screen is brighter than its factor.
+    QPointer<PVDimmingWindow> overlay = PVBrightnessViewController::dimmingView();
+    PVBarButtonItem::dismissPopoverAnimated(false);
+    ASSERT_FALSE(overlay.isNull());
+    screen->setBrightness(0.9f);
+    EXPECT_TRUE(TestWait::until([&] { return overlay.isNull() || !overlay->isVisible(); }));
+    screen->setBrightness(1.0f);
 }
 
 }

@@ -4,7 +4,7 @@
 #include "pdf/ui/Helper/PVIconGenerator.h"
 #include "pdf/ui/PVActionSheet.h"
 #include "ui/OVBrightnessPopUpButton.h"
-#include "ui/OVBrightnessPopUpViewController.h"
+#include "pdf/ui/Controller/PVBrightnessViewController.h"
 #include "ui/OVNavigationController.h"
 
 #include <QApplication>
@@ -152,8 +152,7 @@ QWidget *PVBrightnessBarButtonItem::presentAnimated(bool animated, QWidget *send
     PVViewController *reader = pdfController();
     if (!reader)
         return nullptr;
-    OVBrightnessPopUpViewController *brightness = OVBrightnessPopUpViewController::brightnessViewController();
-    brightness->setPreferredContentSize(brightness->contentSizeForPopover());
+    auto *brightness = new PVBrightnessViewController;
     if (m_customization)
         m_customization(brightness);
     const QVariantMap options{{QStringLiteral("PVPresentOptionAlwaysPopover"), true}};

@@ -4,7 +4,7 @@
 
 #include <functional>
 
-class OVBrightnessPopUpViewController;
+class PVBrightnessViewController;
 
 // The reader's close button: takes the reader off its navigation stack (or closes it when it
 // stands alone). Not offered when the reader is the root screen of the app's first window.
@@ -38,7 +38,7 @@ private:
     bool m_sheetDismissing = false;
 };
 
-// The brightness button: the slider popover, always as a popover.
+// The brightness button: the brightness slider screen, always as a popover.
 class PVBrightnessBarButtonItem : public PVBarButtonItem
 {
     Q_OBJECT
@@ -48,11 +48,11 @@ public:
     QString actionName() const override;
     QWidget *presentAnimated(bool animated, QWidget *sender) override;
     // Runs with each new brightness screen before it shows.
-    void setBrightnessControllerCustomizationBlock(std::function<void(OVBrightnessPopUpViewController *)> block)
+    void setBrightnessControllerCustomizationBlock(std::function<void(PVBrightnessViewController *)> block)
     {
         m_customization = std::move(block);
     }
 
 private:
-    std::function<void(OVBrightnessPopUpViewController *)> m_customization;
+    std::function<void(PVBrightnessViewController *)> m_customization;
 };

@@ -174,11 +174,12 @@ protected:
         QDir().mkpath(folder);
         TestWait::processEventsFor(30);
         QImage image = navigation->grab().toImage();
-        // Sheets are windows of their own: painted in at their place.
-        if (PVActionSheet *sheet = openSheet()) {
-            QPainter painter(&image);
-            painter.drawPixmap(navigation->mapFromGlobal(sheet->pos()), sheet->grab());
-        }
+        // Sheets and alerts are windows of their own: painted in at their place.
+        QPainter painter(&image);
+        for (QWidget *widget : QApplication::topLevelWidgets())
+            if ((qobject_cast<PVActionSheet *>(widget) || qobject_cast<PVAlertView *>(widget)) && widget->isVisible())
+                painter.drawPixmap(navigation->mapFromGlobal(widget->pos()), widget->grab());
+        painter.end();
         EXPECT_TRUE(image.save(QStringLiteral("%1/%2.png").arg(folder, name)));
     }
 
@@ -341,7 +342,10 @@ TEST_F(ReaderControlsTest, AlertsGetOneOkOnlyWhenBareAndSheetsRunTheirDestroyBlo
         EXPECT_NE(bare->findChild<QPushButton *>(), nullptr);
         EXPECT_EQ(bare->findChild<QPushButton *>()->text(), QStringLiteral("OK"));
         EXPECT_EQ(bare->tintColor(), QColor(Qt::blue));
-        grab(QStringLiteral("reader-alert"));
+        grab(QStringLiteral("reader-alert-a"));
+        OVThemeManager::sharedThemeManager()->nextTheme();
+        grab(QStringLiteral("reader-alert-b"));
+        OVThemeManager::sharedThemeManager()->nextTheme();
         QPointer<PVAlertView> gone(bare);
         controlsClick(bare->findChild<QPushButton *>());
         EXPECT_TRUE(TestWait::until([&] { return gone.isNull(); }));
@@ -881,6 +885,63 @@ TEST_F(ReaderControlsTest, TheBrightnessSliderDimsTheScreenAndBelowTheFactorTheO
     screen->setBrightness(0.9f);
     EXPECT_TRUE(TestWait::until([&] { return overlay.isNull() || !overlay->isVisible(); }));
     screen->setBrightness(1.0f);
+}
+
+}
+
+namespace {
+
+TEST_F(ReaderControlsTest, ThePageLabelNamesThePageItsPairAndTheDocumentsOwnLabelsUnlessTheyRepeatTheNumber)
+{
+    struct Case
+    {
+        QByteArray pageLabels;
+        qint64 pageMode;
+        quint64 page;
+        QString expected;
+    };
+    const Case cases[] = {
+        {"", 0, 2, QStringLiteral("3 of 12")},
+        {"/PageLabels << /Nums [0 << /S /r >>] >>", 0, 3, QStringLiteral("iv (4 of 12)")},
+        // A label that only repeats the number is no label.
+        {"/PageLabels << /Nums [0 << /S /r >> 3 << /S /D /St 4 >>] >>", 0, 3, QStringLiteral("4 of 12")},
+        {"/PageLabels << /Nums [0 << /S /r >> 3 << /S /D /St 4 >>] >>", 0, 2, QStringLiteral("iii (3 of 12)")},
+        {"", 1, 3, QStringLiteral("4-5 of 12")},
+    };
+    for (const Case &c : cases) {
+        QList<PDFFixtureBuilder::HandPage> pages(12);
+        auto document = std::shared_ptr<PVDocument>(PVDocument::documentWithData(PDFFixtureBuilder::handMadePDF(pages, {}, c.pageLabels)));
+        PVViewController reader(document);
+        reader.setPageMode(c.pageMode);
+        reader.resize(c.pageMode == 1 ? QSize(1366, 1024) : QSize(768, 1024));
+        reader.show();
+        ASSERT_TRUE(TestWait::until([&] { return reader.viewDidAppearCalled(); }));
+        reader.setPage(c.page, false);
+        ASSERT_TRUE(TestWait::until([&] { return reader.pageLabel()->label()->text() == c.expected; }))
+            << c.expected.toStdString() << " / " << reader.pageLabel()->label()->text().toStdString();
+    }
+}
+
+TEST_F(ReaderControlsTest, TheProgressBoxShowsOverTheReaderInBothThemes)
+{
+    showReader();
+    PVProgressHUD::showProgress(0.4, QStringLiteral("Preparing..."));
+    // The ring above the text, the text below it.
+    EXPECT_GE(PVProgressHUD::sharedView()->boxSize().height(), 80 + 10);
+    for (const char *name : {"a", "b"}) {
+        TestWait::processEventsFor(30);
+        QImage image = navigation->grab().toImage();
+        {
+            QPainter painter(&image);
+            PVProgressHUD *hud = PVProgressHUD::sharedView();
+            painter.drawPixmap(navigation->mapFromGlobal(hud->pos()), hud->grab());
+        }
+        const QString folder = qEnvironmentVariable("ORVANTA_SCREENSHOT_DIR", QDir(homePath()).filePath(QStringLiteral("png")));
+        QDir().mkpath(folder);
+        EXPECT_TRUE(image.save(QStringLiteral("%1/reader-progress-%2.png").arg(folder, QLatin1String(name))));
+        OVThemeManager::sharedThemeManager()->nextTheme();
+    }
+    PVProgressHUD::dismiss();
 }
 
 }

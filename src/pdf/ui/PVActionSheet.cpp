@@ -1,6 +1,7 @@
 #include "pdf/ui/PVActionSheet.h"
 
 #include "pdf/PVGlobals.h"
+#include "platform/foundation/OVNotificationCenter.h"
 #include "ui/OVThemeManager.h"
 #include "ui/OVUITheme.h"
 
@@ -26,8 +27,12 @@ void actionSheetApplyThemeCard(QWidget *widget, const QString &className)
     const QColor text = theme->colorForName(QStringLiteral("textColor"));
     if (!card.isValid() || !border.isValid() || !text.isValid())
         return;
+    // Buttons on the card's own colour with a rim: the text colour reads on them in either theme.
     widget->setStyleSheet(QStringLiteral("%1 { background-color: %2; border: 1px solid %3; border-radius: 6px; }"
-                                         " %1 QLabel, %1 QPushButton { color: %4; }")
+                                         " %1 QLabel { color: %4; border: none; }"
+                                         " %1 QPushButton { color: %4; background-color: %2; border: 1px solid %3;"
+                                         " border-radius: 6px; padding: 6px 12px; }"
+                                         " %1 QPushButton:pressed { background-color: %3; }")
                               .arg(className, card.name(), border.name(), text.name()));
 }
 
@@ -165,9 +170,14 @@ void PVActionSheet::presentActionSheetInViewController(QWidget *, QWidget *view,
         local = QRectF(QPointF(0, 0), QSizeF(screen ? screen->geometry().size() / 2 : view->size()));
     }
     m_anchor = view ? QRect(view->mapToGlobal(local.topLeft().toPoint()), local.size().toSize()) : QRect();
-    actionSheetApplyThemeCard(this, QStringLiteral("PVActionSheet"));
-    // The destructive choice stays red in either theme.
-    setStyleSheet(styleSheet() + QStringLiteral(" QPushButton#PVActionSheetDestructive { color: #d32f2f; }"));
+    const auto applyTheme = [this] {
+        actionSheetApplyThemeCard(this, QStringLiteral("PVActionSheet"));
+        // The destructive choice stays red in either theme.
+        setStyleSheet(styleSheet() + QStringLiteral(" QPushButton#PVActionSheetDestructive { color: #d32f2f; }"));
+    };
+    applyTheme();
+    // A theme change while it shows re-colours it.
+    OVNotificationCenter::defaultCenter()->addObserver(this, QStringLiteral("colorSchemaChanged"), [applyTheme](const OVNotification &) { applyTheme(); });
     adjustSize();
     QPoint at(m_anchor.center().x() - width() / 2, m_anchor.bottom() + 4);
     if (const QScreen *screen = view && view->screen() ? view->screen() : QGuiApplication::primaryScreen()) {
@@ -290,6 +300,9 @@ void PVAlertView::dismissWithClickedButtonIndex(int index, bool animated)
 void PVAlertView::showOnViewController(QWidget *controller)
 {
     actionSheetApplyThemeCard(this, QStringLiteral("PVAlertView"));
+    OVNotificationCenter::defaultCenter()->addObserver(this, QStringLiteral("colorSchemaChanged"), [this](const OVNotification &) {
+        actionSheetApplyThemeCard(this, QStringLiteral("PVAlertView"));
+    });
     adjustSize();
     if (controller) {
         const QPoint center = controller->mapToGlobal(controller->rect().center());

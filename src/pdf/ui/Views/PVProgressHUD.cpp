@@ -147,7 +147,9 @@ void PVProgressHUD::dismissHUD()
 
 void PVProgressHUD::updatePosition()
 {
-    const Layout layout = layoutForStatus(m_status, !m_image.isNull(), m_font);
+    // The spinner and the ring stand above the text as an image does (laid out as without one,
+    // the text would be drawn over them).
+    const Layout layout = layoutForStatus(m_status, true, m_font);
     // Over the whole active window (or screen), the box a little above the middle.
     QRect area;
     if (QWidget *window = QApplication::activeWindow(); window && window != this)

@@ -1,6 +1,7 @@
 #include "pdf/PVDocument.h"
 #include "pdf/Renderer/PVRenderQueue.h"
 #include "pdf/ui/Controller/PVViewController.h"
+#include "pdf/ui/PVPageLabelView.h"
 #include "pdf/ui/Views/PVScrobbleBar.h"
 #include "ui/OVThemeManager.h"
 

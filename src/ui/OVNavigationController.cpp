@@ -36,6 +36,8 @@ OVNavigationController::OVNavigationController(QWidget *rootViewController, QWid
     m_doneButton->setFont(doneFont);
     m_titleLabel->setObjectName(QStringLiteral("navigationTitleLabel"));
     m_titleLabel->setAlignment(Qt::AlignCenter);
+    // Titles can come from documents (a PDF's own title): never markup.
+    m_titleLabel->setTextFormat(Qt::PlainText);
     QFont titleFont = m_titleLabel->font();
     titleFont = OVThemeFonts::scaledFont(titleFont, 1.2);
     titleFont.setBold(true);

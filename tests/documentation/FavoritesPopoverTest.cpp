@@ -355,11 +355,14 @@ TEST_F(FavoritesPopoverTest, TheReadersButtonMarksTheOpenDocumentAndClosesWhenAF
     EXPECT_EQ(open->lastChange(), now);
     ASSERT_TRUE(TestWait::until([&] { return shown->tableView()->numberOfRowsInSection(0) == 2; }));
 
-    // Pressing again while open replaces the popover rather than stacking a second one.
+    // Pressing again while open closes it, as every reader bar item does; the next press opens a
+    // new one.
+    button->click();
+    ASSERT_TRUE(TestWait::until([&] { return shown.isNull() || shown->isHidden(); }));
     button->click();
     ASSERT_TRUE(TestWait::until([&] {
         OVFavoritesViewController *now = item->popoverController();
-        return now && now != shown && now->isVisible() && (shown.isNull() || shown->isHidden());
+        return now && now != shown && now->isVisible();
     }));
     shown = item->popoverController();
     ASSERT_TRUE(TestWait::until([&] { return shown->tableView()->numberOfRowsInSection(0) == 2; }));

@@ -1067,12 +1067,13 @@ TEST_F(ReaderScreenDebianTest, ADragTurnsThePairAndADoubleClickZoomsSharplyIntoT
     EXPECT_LT(readerMeanDifference(detail, zoomed), 6.0);
     scrollView->grab().save(QDir(qEnvironmentVariable("ORVANTA_SHOTS", shots.path())).filePath(QStringLiteral("reader-zoomed.png")));
 
-    // The page label says where the crew stands, centred above the bottom edge, and takes no
-    // press beside itself.
+    // The page label says where the crew stands, centred above the scrobble bar along the bottom
+    // edge, and takes no press beside itself.
     PVPageLabelView *label = reader->pageLabel();
     // The manual numbers its pages: page 6 is its page 3.
     EXPECT_EQ(label->label()->text(), QStringLiteral("3 (6-7 of 36)"));
-    EXPECT_EQ(label->y(), 1024 - 30);
+    ASSERT_NE(reader->scrobbleBar(), nullptr);
+    EXPECT_EQ(label->y(), 1024 - 44 - 30);
     EXPECT_NEAR(label->geometry().center().x(), 683, 1);
     EXPECT_TRUE(reader->HUDView()->pointInside(label->geometry().center()));
     EXPECT_FALSE(reader->HUDView()->pointInside(QPoint(100, 500)));
@@ -1104,7 +1105,9 @@ TEST_F(ReaderScreenDebianTest, ADragTurnsThePairAndADoubleClickZoomsSharplyIntoT
     ASSERT_TRUE(TestWait::until([&] { return settled(reader->pageViewForPage(5)); }, 60000));
     QApplication::processEvents();
     reader->grab().save(QDir(qEnvironmentVariable("ORVANTA_SHOTS", shots.path())).filePath(QStringLiteral("reader-upright.png")));
-    // Below the page, the shadow darkens the background.
+    // Below the page, the shadow darkens the background (the bars hidden, as a tap hides them).
+    reader->hideControlsAnimated(false);
+    QApplication::processEvents();
     PVPageView *upright = reader->pageViewForPage(5);
     const QPoint below = upright->mapTo(reader.get(), QPoint(upright->width() / 2, upright->height() + 6));
     const QImage shot = reader->grab().toImage();

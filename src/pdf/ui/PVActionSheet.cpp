@@ -1,5 +1,7 @@
 #include "pdf/ui/PVActionSheet.h"
 
+#include "pdf/PVGlobals.h"
+#include "platform/foundation/OVNotificationCenter.h"
 #include "ui/OVThemeManager.h"
 #include "ui/OVUITheme.h"
 
@@ -25,8 +27,12 @@ void actionSheetApplyThemeCard(QWidget *widget, const QString &className)
     const QColor text = theme->colorForName(QStringLiteral("textColor"));
     if (!card.isValid() || !border.isValid() || !text.isValid())
         return;
+    // Buttons on the card's own colour with a rim: the text colour reads on them in either theme.
     widget->setStyleSheet(QStringLiteral("%1 { background-color: %2; border: 1px solid %3; border-radius: 6px; }"
-                                         " %1 QLabel, %1 QPushButton { color: %4; }")
+                                         " %1 QLabel { color: %4; border: none; }"
+                                         " %1 QPushButton { color: %4; background-color: %2; border: 1px solid %3;"
+                                         " border-radius: 6px; padding: 6px 12px; }"
+                                         " %1 QPushButton:pressed { background-color: %3; }")
                               .arg(className, card.name(), border.name(), text.name()));
 }
 
@@ -45,8 +51,36 @@ PVActionSheet::PVActionSheet(const QString &title, QWidget *parent) : QFrame(par
 
 PVActionSheet::~PVActionSheet()
 {
-    if (m_destroyBlock)
-        m_destroyBlock();
+    runDestroyBlock();
+}
+
+void PVActionSheet::wrapDestroyBlock(std::function<void()> block)
+{
+    std::function<void()> former = std::move(m_destroyBlock);
+    m_destroyBlock = [former = std::move(former), block = std::move(block)] {
+        if (former)
+            former();
+        if (block)
+            block();
+    };
+}
+
+void PVActionSheet::runDestroyBlock()
+{
+    if (m_destroyed)
+        return;
+    m_destroyed = true;
+    // Taken out first: the block may close the sheet again.
+    const std::function<void()> block = std::move(m_destroyBlock);
+    m_destroyBlock = nullptr;
+    if (block)
+        block();
+}
+
+void PVActionSheet::hideEvent(QHideEvent *event)
+{
+    QFrame::hideEvent(event);
+    runDestroyBlock();
 }
 
 void PVActionSheet::setTitle(const QString &title)
@@ -88,8 +122,10 @@ void PVActionSheet::addButtonWithTitle(const QString &title, int style, std::fun
     if (!m_cancelTitle.isEmpty())
         --index;
     m_layout->insertWidget(index, button);
+    ++m_blockCount;
     connect(button, &QPushButton::clicked, this, [this, block] {
         close();
+        runDestroyBlock();
         if (block)
             block();
     });
@@ -106,9 +142,11 @@ void PVActionSheet::setCancelButtonWithTitle(const QString &title, std::function
     bold.setBold(true);
     button->setFont(bold);
     m_layout->addWidget(button);
+    ++m_blockCount;
     connect(button, &QPushButton::clicked, this, [this] {
         const auto block = m_cancelBlock;
         close();
+        runDestroyBlock();
         if (block)
             block();
     });
@@ -125,11 +163,21 @@ QStringList PVActionSheet::buttonTitles() const
 
 void PVActionSheet::presentActionSheetInViewController(QWidget *, QWidget *view, const QRectF &rect)
 {
-    const QRectF local = rect.isNull() && view ? QRectF(view->rect()) : rect;
+    QRectF local = rect;
+    if (rect.isNull() && view) {
+        // No rect given: from the view's corner, half the screen each way.
+        const QScreen *screen = view->screen() ? view->screen() : QGuiApplication::primaryScreen();
+        local = QRectF(QPointF(0, 0), QSizeF(screen ? screen->geometry().size() / 2 : view->size()));
+    }
     m_anchor = view ? QRect(view->mapToGlobal(local.topLeft().toPoint()), local.size().toSize()) : QRect();
-    actionSheetApplyThemeCard(this, QStringLiteral("PVActionSheet"));
-    // The destructive choice stays red in either theme.
-    setStyleSheet(styleSheet() + QStringLiteral(" QPushButton#PVActionSheetDestructive { color: #d32f2f; }"));
+    const auto applyTheme = [this] {
+        actionSheetApplyThemeCard(this, QStringLiteral("PVActionSheet"));
+        // The destructive choice stays red in either theme.
+        setStyleSheet(styleSheet() + QStringLiteral(" QPushButton#PVActionSheetDestructive { color: #d32f2f; }"));
+    };
+    applyTheme();
+    // A theme change while it shows re-colours it.
+    OVNotificationCenter::defaultCenter()->addObserver(this, QStringLiteral("colorSchemaChanged"), [applyTheme](const OVNotification &) { applyTheme(); });
     adjustSize();
     QPoint at(m_anchor.center().x() - width() / 2, m_anchor.bottom() + 4);
     if (const QScreen *screen = view && view->screen() ? view->screen() : QGuiApplication::primaryScreen()) {
@@ -141,6 +189,12 @@ void PVActionSheet::presentActionSheetInViewController(QWidget *, QWidget *view,
     }
     move(at);
     show();
+}
+
+void PVActionSheet::presentActionSheetInViewController(QWidget *controller, QWidget *barButton)
+{
+    presentActionSheetInViewController(controller, barButton ? barButton : controller,
+                                       QRectF((barButton ? barButton : controller)->rect()));
 }
 
 void PVActionSheet::dismissAnimated(bool)
@@ -223,9 +277,32 @@ QLineEdit *PVAlertView::addTextFieldWithConfigurationHandler(const std::function
     return field;
 }
 
+int PVAlertView::buttonCount() const
+{
+    return m_buttons->findChildren<QPushButton *>(QString(), Qt::FindDirectChildrenOnly).size();
+}
+
+void PVAlertView::showWithTintColor(const QColor &tintColor, QWidget *controller)
+{
+    if (buttonCount() == 0)
+        setCancelButtonWithTitle(PVLocalize(QStringLiteral("OK")), nullptr);
+    m_tintColor = tintColor;
+    showOnViewController(controller);
+}
+
+void PVAlertView::dismissWithClickedButtonIndex(int index, bool animated)
+{
+    Q_UNUSED(index);
+    Q_UNUSED(animated);
+    close();
+}
+
 void PVAlertView::showOnViewController(QWidget *controller)
 {
     actionSheetApplyThemeCard(this, QStringLiteral("PVAlertView"));
+    OVNotificationCenter::defaultCenter()->addObserver(this, QStringLiteral("colorSchemaChanged"), [this](const OVNotification &) {
+        actionSheetApplyThemeCard(this, QStringLiteral("PVAlertView"));
+    });
     adjustSize();
     if (controller) {
         const QPoint center = controller->mapToGlobal(controller->rect().center());

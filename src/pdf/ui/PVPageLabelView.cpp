@@ -14,6 +14,8 @@ PVPageLabelView::PVPageLabelView(QWidget *parent) : QWidget(parent)
     layout->setContentsMargins(14, 5, 14, 5);
     m_label = new QLabel(this);
     m_label->setAlignment(Qt::AlignCenter);
+    // Page labels come from the file: never markup.
+    m_label->setTextFormat(Qt::PlainText);
     // Over the pages in both themes: light text on the label's own dark plate.
     QPalette palette = m_label->palette();
     palette.setColor(QPalette::WindowText, Qt::white);

@@ -16,7 +16,12 @@
 #include "pdf/ui/Controller/PVPageScrollViewController.h"
 #include "pdf/ui/Controller/PVViewControllerDelegate.h"
 #include "pdf/ui/Controller/PVViewControllerView.h"
+#include "pdf/ui/Controller/PVPopoverController.h"
+#include "pdf/ui/PVBarButtonItems.h"
 #include "pdf/ui/PVHUDView.h"
+#include "pdf/ui/PVLabelViews.h"
+#include "pdf/ui/Views/PVScrobbleBar.h"
+#include "ui/OVNavigationItem.h"
 #include "pdf/ui/PVPageLabelView.h"
 #include "pdf/ui/Views/PVPageView.h"
 #include "pdf/ui/Views/PVScrollView.h"
@@ -107,6 +112,7 @@ void PVViewController::commonInit()
 PVViewController::~PVViewController()
 {
     *m_alive = false;
+    delete m_popoverController.data();
     if (!m_dismissed && m_document)
         saveChangedAnnotations();
     cancelScheduledRestoreViewState();
@@ -145,6 +151,7 @@ void PVViewController::setDocument(const std::shared_ptr<PVDocument> &document)
     m_lastHandedOutPage = PVDocument::kNotFound;
     setPageInternal(0);
     reloadData();
+    updateBarButtonItems();
     if (m_delegate)
         m_delegate->pdfViewControllerDidDisplayDocument(this, m_document.get());
 }
@@ -651,6 +658,14 @@ void PVViewController::reloadData()
                 pageLabel()->updateAnimated(false);
                 updatePositionViewPosition();
             }
+            if (m_documentLabelEnabled)
+                documentLabel()->updateAnimated(false);
+            if (PVScrobbleBar *bar = scrobbleBar()) {
+                bar->setVisible(m_document && m_document->isValid() && m_viewMode == 0);
+                bar->setPage(m_page);
+                bar->updateToolbarAnimated(false);
+            }
+            updatePositionViewPosition();
             const std::weak_ptr<bool> alive = m_alive;
             OVDispatch::async([this, alive, page] {
                 if (!alive.expired())
@@ -723,6 +738,7 @@ void PVViewController::viewWillAppear()
         m_delegate->pdfViewControllerWillDisplayDocument(this, m_document.get());
     viewWillLayoutSubviews();
     reloadData();
+    updateToolbarAnimated(false);
     if (m_HUDViewMode != 3)
         setHUDVisible(true, true);
     m_viewWillAppearAnimatedActive = false;
@@ -832,16 +848,172 @@ QWidget *PVViewController::presentViewControllerModalOrPopover(OVPopoverContentV
                                                                bool withCloseButton, bool animated, QWidget *sender, const QVariantMap &options)
 {
     Q_UNUSED(embeddedInNavigationController);
-    Q_UNUSED(withCloseButton);
-    Q_UNUSED(animated);
-    Q_UNUSED(options);
     if (!controller)
         return nullptr;
-    // The popover goes with the reader.
-    if (controller->parentWidget() != this)
+    if (!delegateShouldShowController(controller, nullptr, animated))
+        return nullptr;
+    // The screen goes with the reader once the popover hands it back.
+    if (!controller->parentWidget())
         controller->setParent(this);
-    controller->presentFromAnchor(sender ? sender : this);
-    return controller;
+    dismissPopoverAnimated(false);
+    auto *popover = new PVPopoverController(controller);
+    popover->setTitle(controller->titleText());
+    if (auto *navigation = OVNavigationController::navigationControllerOf(this); navigation && navigation->navigationBar())
+        popover->addPassthroughView(navigation->navigationBar());
+    // Narrow screens show the screen as a sheet over the window, unless it must be a popover.
+    if (!OVIsPadIdiom() && !options.value(QStringLiteral("PVPresentOptionAlwaysPopover")).toBool()) {
+        popover->presentModallyOver(this, withCloseButton);
+        m_popoverController = popover;
+        return popover;
+    }
+    // From a bar button the card hangs below (or stands above) it; from the reader anywhere.
+    const bool fromBar = sender && sender != this;
+    popover->presentPopoverFromBarButton(sender ? sender : this, fromBar ? PVPopoverController::ArrowUp | PVPopoverController::ArrowDown
+                                                                         : PVPopoverController::ArrowAny, animated);
+    m_popoverController = popover;
+    return popover;
+}
+
+bool PVViewController::dismissPopoverAnimated(bool animated)
+{
+    PVPopoverController *popover = m_popoverController;
+    m_popoverController = nullptr;
+    if (!popover || !popover->isPopoverVisible())
+        return false;
+    popover->dismissPopoverAnimated(animated);
+    return true;
+}
+
+bool PVViewController::delegateShouldShowController(QWidget *controller, QWidget *embedded, bool animated)
+{
+    return !m_delegate || m_delegate->pdfViewControllerShouldShowController(this, controller, embedded, animated);
+}
+
+// ---- Bar items ----
+
+PVCloseBarButtonItem *PVViewController::closeButtonItem()
+{
+    if (!m_closeButtonItem)
+        m_closeButtonItem = new PVCloseBarButtonItem(this, this);
+    return m_closeButtonItem;
+}
+
+PVMoreBarButtonItem *PVViewController::moreButtonItem()
+{
+    if (!m_moreButtonItem)
+        m_moreButtonItem = new PVMoreBarButtonItem(this, this);
+    return m_moreButtonItem;
+}
+
+PVBrightnessBarButtonItem *PVViewController::brightnessButtonItem()
+{
+    if (!m_brightnessButtonItem)
+        m_brightnessButtonItem = new PVBrightnessBarButtonItem(this, this);
+    return m_brightnessButtonItem;
+}
+
+void PVViewController::setLeftBarButtonItems(const QList<QAction *> &items)
+{
+    m_leftBarButtonItems = items;
+    m_leftBarButtonItemsSet = true;
+    if (!m_viewWillAppearAnimatedActive)
+        updateToolbarAnimated(false);
+}
+
+void PVViewController::setRightBarButtonItems(const QList<QAction *> &items)
+{
+    m_rightBarButtonItems = items;
+    m_rightBarButtonItemsSet = true;
+    if (!m_viewWillAppearAnimatedActive)
+        updateToolbarAnimated(false);
+}
+
+void PVViewController::setAdditionalBarButtonItems(const QList<QAction *> &items)
+{
+    m_additionalBarButtonItems = items;
+    if (!m_viewWillAppearAnimatedActive)
+        updateToolbarAnimated(false);
+}
+
+void PVViewController::updateToolbarAnimated(bool animated)
+{
+    Q_UNUSED(animated);
+    OVNavigationController *navigation = OVNavigationController::navigationControllerOf(this);
+    if (!m_leftBarButtonItemsSet)
+        m_leftBarButtonItems = navigation && navigation->rootViewController() == this ? QList<QAction *>{closeButtonItem()} : QList<QAction *>{};
+    if (!m_rightBarButtonItemsSet && m_rightBarButtonItems.isEmpty())
+        m_rightBarButtonItems = {brightnessButtonItem()};
+    const auto available = [](const QList<QAction *> &items) {
+        QList<QAction *> kept;
+        for (QAction *item : items)
+            if (item && PVBarButtonItem::isAvailable(item))
+                kept.append(item);
+        return kept;
+    };
+    const bool offersMore = !available(m_additionalBarButtonItems).isEmpty();
+    bool morePlaced = false;
+    const auto withMore = [&](const QList<QAction *> &items, bool front) {
+        QList<QAction *> placed;
+        if (front && offersMore && !morePlaced && !items.contains(moreButtonItem())) {
+            placed.append(moreButtonItem());
+            morePlaced = true;
+        }
+        for (QAction *item : items) {
+            if (qobject_cast<PVMoreBarButtonItem *>(item)) {
+                if (offersMore && !morePlaced) {
+                    placed.append(item);
+                    morePlaced = true;
+                }
+                continue;
+            }
+            placed.append(item);
+        }
+        return placed;
+    };
+    const QList<QAction *> left = withMore(available(m_leftBarButtonItems), false);
+    const QList<QAction *> right = withMore(available(m_rightBarButtonItems), true);
+    OVNavigationItem *navigationItem = OVNavigationItem::navigationItemOf(this);
+    // Items others placed in the navigation item stay, after the reader's own.
+    const auto merged = [](const QList<QAction *> &own, const QList<QAction *> &current, const QList<QPointer<QAction>> &placedBefore) {
+        QList<QAction *> items = own;
+        for (QAction *item : current) {
+            bool ours = false;
+            for (const QPointer<QAction> &placed : placedBefore)
+                ours = ours || placed == item;
+            if (!ours && !items.contains(item))
+                items.append(item);
+        }
+        return items;
+    };
+    const QList<QAction *> newLeft = merged(left, navigationItem->leftBarButtonItems(), m_placedLeft);
+    const QList<QAction *> newRight = merged(right, navigationItem->rightBarButtonItems(), m_placedRight);
+    m_placedLeft.clear();
+    m_placedRight.clear();
+    for (QAction *item : left)
+        m_placedLeft.append(item);
+    for (QAction *item : right)
+        m_placedRight.append(item);
+    if (navigationItem->leftBarButtonItems() != newLeft)
+        navigationItem->setLeftBarButtonItems(newLeft);
+    if (navigationItem->rightBarButtonItems() != newRight)
+        navigationItem->setRightBarButtonItems(newRight);
+    updateBarButtonItems();
+}
+
+void PVViewController::updateBarButtonItems()
+{
+    const bool valid = m_document && m_document->isValid();
+    QList<QAction *> all = m_leftBarButtonItems + m_rightBarButtonItems + m_additionalBarButtonItems;
+    if (m_moreButtonItem)
+        all.append(m_moreButtonItem);
+    for (QAction *item : all) {
+        if (!item)
+            continue;
+        if (auto *barItem = qobject_cast<PVBarButtonItem *>(item))
+            barItem->updateBarButtonItem();
+        else
+            item->setEnabled(valid);
+    }
 }
 
 bool PVViewController::setHUDVisible(bool visible, bool animated)
@@ -892,13 +1064,72 @@ void PVViewController::setPageLabelEnabled(bool on)
     }
 }
 
+PVDocumentLabelView *PVViewController::documentLabel()
+{
+    if (!m_documentLabel) {
+        m_documentLabel = new PVDocumentLabelView(m_HUDView);
+        m_documentLabel->setPdfController(this);
+        m_documentLabel->setVisible(m_documentLabelEnabled && m_documentLabel->isVisible());
+    }
+    return m_documentLabel;
+}
+
+PVScrobbleBar *PVViewController::scrobbleBar()
+{
+    if (m_thumbnailBarMode != 1)
+        return nullptr;
+    if (!m_scrobbleBar) {
+        m_scrobbleBar = new PVScrobbleBar(m_HUDView);
+        m_scrobbleBar->setPdfController(this);
+        m_scrobbleBar->show();
+    }
+    return m_scrobbleBar;
+}
+
+void PVViewController::setThumbnailBarMode(qint64 mode)
+{
+    if (m_thumbnailBarMode == mode)
+        return;
+    m_thumbnailBarMode = mode;
+    if (mode != 1 && m_scrobbleBar) {
+        delete m_scrobbleBar;
+        m_scrobbleBar = nullptr;
+    }
+    scrobbleBar();
+    updatePositionViewPosition();
+}
+
+void PVViewController::setDocumentLabelEnabled(bool on)
+{
+    if (m_documentLabelEnabled == on)
+        return;
+    m_documentLabelEnabled = on;
+    if (on) {
+        documentLabel()->updateAnimated(false);
+        updatePositionViewPosition();
+    } else if (m_documentLabel) {
+        m_documentLabel->hide();
+    }
+}
+
 // The label's top stands pageLabelDistance above the bottom edge (the bottom bar comes with the
 // reader's chrome).
 void PVViewController::updatePositionViewPosition()
 {
+    // The title's middle 25 points below the top of the content.
+    if (m_documentLabel && m_documentLabelEnabled)
+        m_documentLabel->placeWithCentreY(contentRect().top() + 25);
+    // The scrobble bar along the bottom; the page label stands above it.
+    double bottom = m_view->height();
+    if (m_scrobbleBar) {
+        const int height = int(m_scrobbleBar->scrobbleBarHeight());
+        m_scrobbleBar->setGeometry(0, m_view->height() - height, m_view->width(), height);
+        if (!m_scrobbleBar->isHidden() && m_viewMode != 1)
+            bottom -= height;
+    }
     if (!m_pageLabel)
         return;
-    m_pageLabel->placeWithTop(m_view->height() - m_pageLabelDistance);
+    m_pageLabel->placeWithTop(bottom - m_pageLabelDistance);
 }
 
 // ---- Dispatch ----

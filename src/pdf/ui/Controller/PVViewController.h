@@ -3,6 +3,7 @@
 #include "pdf/Annotations/PVAnnotationParser.h"
 #include "pdf/PVDocument.h"
 #include "pdf/PVViewState.h"
+#include "pdf/ui/Controller/PVPopoverController.h"
 #include "pdf/ui/PVPasswordView.h"
 
 #include <QMarginsF>
@@ -16,7 +17,15 @@
 #include <memory>
 
 class OVPopoverContentViewController;
+class PVBarButtonItem;
+class PVBrightnessBarButtonItem;
+class PVCloseBarButtonItem;
 class PVContentView;
+class PVDocumentLabelView;
+class PVScrobbleBar;
+class PVMoreBarButtonItem;
+class PVPopoverController;
+class QAction;
 class PVHUDView;
 class PVPageLabelView;
 class PVPageScrollViewController;
@@ -214,6 +223,14 @@ public:
     qint64 HUDViewMode() const { return m_HUDViewMode; }
     void setHUDViewMode(qint64 mode) { m_HUDViewMode = mode; }
     bool isDocumentLabelEnabled() const { return m_documentLabelEnabled; }
+    void setDocumentLabelEnabled(bool on);
+    PVDocumentLabelView *documentLabel();
+    // 0 no bottom bar, 1 the scrobble bar (the thumbnail bar, 2, comes with the side screens).
+    qint64 thumbnailBarMode() const { return m_thumbnailBarMode; }
+    void setThumbnailBarMode(qint64 mode);
+    bool isScrobbleBarEnabled() const { return m_thumbnailBarMode == 1; }
+    // The scrobble bar at the bottom of the HUD, made on first use (none unless its mode is on).
+    PVScrobbleBar *scrobbleBar();
     bool allowToolbarTitleChange() const { return m_allowToolbarTitleChange; }
     QColor backgroundColor() const { return m_backgroundColor; }
     void setBackgroundColor(const QColor &color);
@@ -233,11 +250,39 @@ public:
 
     // ---- Presenting ----
     // Shows a screen of the reader from the sender (the widget of the bar item, or the reader
-    // itself): always as a popover anchored there, the option "PVPresentOptionAlwaysPopover"
-    // or not, since the desktop has no compact presentation; the screen dismisses itself, and
-    // no navigation bar or close button is added. Returns the popover shown, or none.
+    // itself): on the tablet idiom, or with the option "PVPresentOptionAlwaysPopover", as a popover
+    // card anchored there (below a bar button); otherwise as a sheet over the whole window, with a
+    // Done button when withCloseButton. The delegate may refuse it. Returns the popover shown
+    // (the one the reader keeps as its popoverController), or none.
     QWidget *presentViewControllerModalOrPopover(OVPopoverContentViewController *controller, bool embeddedInNavigationController,
                                                  bool withCloseButton, bool animated, QWidget *sender, const QVariantMap &options);
+    // The popover the reader shows, while it shows.
+    PVPopoverController *popoverController() const { return m_popoverController; }
+    void setPopoverController(PVPopoverController *popover) { m_popoverController = popover; }
+    // Closes the popover shown; whether there was one.
+    bool dismissPopoverAnimated(bool animated);
+    // Menus and other passing elements over the pages go before a bar item presents.
+    void hidePageElementsAnimated(bool animated) { Q_UNUSED(animated); }
+    bool delegateShouldShowController(QWidget *controller, QWidget *embedded, bool animated);
+
+    // ---- Bar items ----
+    // The reader's own items, made once. The lists go into the reader's navigation item (the
+    // bar of the navigation controller that holds it), each filtered by availability; items others
+    // put into that navigation item stay after the reader's own. Another component's item (the
+    // annotation toolbar's button) joins through setRightBarButtonItems.
+    PVCloseBarButtonItem *closeButtonItem();
+    PVMoreBarButtonItem *moreButtonItem();
+    PVBrightnessBarButtonItem *brightnessButtonItem();
+    QList<QAction *> leftBarButtonItems() const { return m_leftBarButtonItems; }
+    void setLeftBarButtonItems(const QList<QAction *> &items);
+    QList<QAction *> rightBarButtonItems() const { return m_rightBarButtonItems; }
+    void setRightBarButtonItems(const QList<QAction *> &items);
+    // What the More button's sheet offers.
+    QList<QAction *> additionalBarButtonItems() const { return m_additionalBarButtonItems; }
+    void setAdditionalBarButtonItems(const QList<QAction *> &items);
+    // Places the lists in the bar again and refreshes every item (document or state changed).
+    void updateToolbarAnimated(bool animated);
+    void updateBarButtonItems();
 
     // ---- The HUD (the bars come with the reader's chrome) ----
     bool isHUDVisible() const { return m_HUDVisible; }
@@ -310,6 +355,18 @@ private:
 
     PVViewControllerDelegate *m_delegate = nullptr;
     std::shared_ptr<PVDocument> m_document;
+    QPointer<PVPopoverController> m_popoverController;
+    PVCloseBarButtonItem *m_closeButtonItem = nullptr;
+    PVMoreBarButtonItem *m_moreButtonItem = nullptr;
+    PVBrightnessBarButtonItem *m_brightnessButtonItem = nullptr;
+    QList<QAction *> m_leftBarButtonItems;
+    QList<QAction *> m_rightBarButtonItems;
+    QList<QAction *> m_additionalBarButtonItems;
+    bool m_leftBarButtonItemsSet = false;
+    bool m_rightBarButtonItemsSet = false;
+    // What the reader placed in its navigation item at the last update.
+    QList<QPointer<QAction>> m_placedLeft;
+    QList<QPointer<QAction>> m_placedRight;
     PVViewControllerView *m_view = nullptr;
     PVContentView *m_contentView = nullptr;
     PVHUDView *m_HUDView = nullptr;
@@ -364,6 +421,9 @@ private:
     bool m_pageLabelEnabled = true;
     double m_pageLabelDistance = 30;
     PVPageLabelView *m_pageLabel = nullptr;
+    PVDocumentLabelView *m_documentLabel = nullptr;
+    PVScrobbleBar *m_scrobbleBar = nullptr;
+    qint64 m_thumbnailBarMode = 1;
     bool m_documentLabelEnabled = false;
     bool m_allowToolbarTitleChange = true;
     QColor m_backgroundColor;

@@ -42,6 +42,12 @@ public:
     virtual bool pdfViewControllerDidLongPressOnPageView(PVViewController *, PVPageView *, QPointF) { return false; }
     // A link names another file: the app may give the document for it.
     virtual std::shared_ptr<PVDocument> pdfViewControllerDocumentForRelativePath(PVViewController *, const QString &) { return nullptr; }
+    // A screen the reader is about to show (a popover, a sheet), embedded in the second when given;
+    // false shows nothing.
+    virtual bool pdfViewControllerShouldShowController(PVViewController *, QWidget * /*controller*/, QWidget * /*embedded*/, bool /*animated*/)
+    {
+        return true;
+    }
     virtual void pdfViewControllerWillDismiss(PVViewController *) {}
     virtual void pdfViewControllerDidDismiss(PVViewController *) {}
 };

@@ -1,0 +1,167 @@
+#include "pdf/ui/PVBarButtonItems.h"
+
+#include "pdf/PVGlobals.h"
+#include "pdf/ui/Helper/PVIconGenerator.h"
+#include "pdf/ui/PVActionSheet.h"
+#include "ui/OVBrightnessPopUpButton.h"
+#include "pdf/ui/Controller/PVBrightnessViewController.h"
+#include "ui/OVNavigationController.h"
+
+#include <QApplication>
+
+// ---- Close ----
+
+PVCloseBarButtonItem::PVCloseBarButtonItem(PVViewController *pdfController, QObject *parent) : PVBarButtonItem(pdfController, parent)
+{
+    setObjectName(QStringLiteral("PVCloseBarButtonItem"));
+    updateAppearance();
+    disconnect(this, &QAction::triggered, nullptr, nullptr);
+    connect(this, &QAction::triggered, this, &PVCloseBarButtonItem::closeReader);
+}
+
+QString PVCloseBarButtonItem::actionName() const
+{
+    return PVLocalize(QStringLiteral("Close"));
+}
+
+bool PVCloseBarButtonItem::isAvailable() const
+{
+    PVViewController *reader = pdfController();
+    if (!reader)
+        return false;
+    OVNavigationController *navigation = OVNavigationController::navigationControllerOf(reader);
+    // A reader at the root of the app has nothing to close to.
+    const bool atRoot = navigation && navigation->rootViewController() == reader && !navigation->parentWidget()
+        && QApplication::topLevelWidgets().indexOf(navigation) == 0;
+    return !atRoot;
+}
+
+void PVCloseBarButtonItem::closeReader()
+{
+    dismissPopoverAnimated(true);
+    PVViewController *reader = pdfController();
+    if (!reader)
+        return;
+    OVNavigationController *navigation = OVNavigationController::navigationControllerOf(reader);
+    if (navigation && navigation->viewControllers().size() > 1
+        && (navigation->topViewController() == reader || navigation->topViewController() == reader->parentWidget())) {
+        navigation->popViewControllerAnimated(true);
+        return;
+    }
+    reader->close();
+}
+
+// ---- More ----
+
+PVMoreBarButtonItem::PVMoreBarButtonItem(PVViewController *pdfController, QObject *parent) : PVBarButtonItem(pdfController, parent)
+{
+    setObjectName(QStringLiteral("PVMoreBarButtonItem"));
+    updateAppearance();
+    setToolTip(PVLocalize(QStringLiteral("More")));
+}
+
+QIcon PVMoreBarButtonItem::image() const
+{
+    return QIcon(QPixmap::fromImage(PVIconGenerator::systemActionImage()));
+}
+
+QWidget *PVMoreBarButtonItem::presentAnimated(bool animated, QWidget *sender)
+{
+    PVViewController *reader = pdfController();
+    if (!reader)
+        return nullptr;
+    auto *sheet = new PVActionSheet(QString(), reader);
+    m_sheetDismissing = false;
+    QWidget *anchor = sender ? sender : reader;
+    int buttons = 0;
+    for (QAction *entry : reader->additionalBarButtonItems()) {
+        if (!entry || !PVBarButtonItem::isAvailable(entry))
+            continue;
+        auto *item = qobject_cast<PVBarButtonItem *>(entry);
+        const QString name = item ? item->actionName() : entry->text();
+        if (name.isEmpty()) {
+            PVLogWarning(QStringLiteral("%1 does not have an action name.").arg(QLatin1String(entry->metaObject()->className())));
+            continue;
+        }
+        QPointer<QAction> target(entry);
+        QPointer<QWidget> from(anchor);
+        sheet->addButtonWithTitle(name, 0, [target, from] {
+            if (!target)
+                return;
+            // The entry's screen anchors at the More button.
+            if (auto *barItem = qobject_cast<PVBarButtonItem *>(target.data()))
+                barItem->action(from);
+            else
+                target->trigger();
+        });
+        ++buttons;
+    }
+    if (buttons == 0) {
+        PVLogError(QStringLiteral("Not showing empty action sheet."));
+        delete sheet;
+        return nullptr;
+    }
+    QPointer<PVMoreBarButtonItem> self(this);
+    sheet->setDestroyBlock([self] {
+        if (!self)
+            return;
+        self->m_sheetDismissing = true;
+        self->didDismiss();
+    });
+    sheet->setCancelButtonWithTitle(PVLocalize(QStringLiteral("Cancel")), nullptr);
+    if (!reader->delegateShouldShowController(sheet, nullptr, animated)) {
+        sheet->setDestroyBlock(nullptr);
+        delete sheet;
+        return nullptr;
+    }
+    sheet->presentActionSheetInViewController(reader, anchor);
+    setActionSheet(sheet);
+    return sheet;
+}
+
+void PVMoreBarButtonItem::didDismiss()
+{
+    PVBarButtonItem::didDismiss();
+    setActionSheet(nullptr);
+}
+
+// ---- Brightness ----
+
+PVBrightnessBarButtonItem::PVBrightnessBarButtonItem(PVViewController *pdfController, QObject *parent)
+    : PVBarButtonItem(pdfController, parent)
+{
+    setObjectName(QStringLiteral("PVBrightnessBarButtonItem"));
+    updateAppearance();
+}
+
+QIcon PVBrightnessBarButtonItem::image() const
+{
+    const QIcon icon = OVBrightnessPopUpButton::brightnessIcon();
+    if (itemStyle() != 1 || icon.isNull())
+        return icon;
+    return QIcon(QPixmap::fromImage(PVIconGenerator::etchedImage(icon.pixmap(24, 24).toImage())));
+}
+
+QString PVBrightnessBarButtonItem::actionName() const
+{
+    return PVLocalize(QStringLiteral("Brightness"));
+}
+
+QWidget *PVBrightnessBarButtonItem::presentAnimated(bool animated, QWidget *sender)
+{
+    PVViewController *reader = pdfController();
+    if (!reader)
+        return nullptr;
+    auto *brightness = new PVBrightnessViewController;
+    if (m_customization)
+        m_customization(brightness);
+    const QVariantMap options{{QStringLiteral("PVPresentOptionAlwaysPopover"), true}};
+    QWidget *shown = reader->presentViewControllerModalOrPopover(brightness, false, true, animated, sender, options);
+    if (!shown) {
+        brightness->deleteLater();
+        return nullptr;
+    }
+    // A closed popover's screen goes; the next tap makes a new one.
+    connect(brightness, &OVPopoverContentViewController::dismissed, brightness, &QObject::deleteLater);
+    return shown;
+}

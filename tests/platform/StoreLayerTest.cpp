@@ -136,6 +136,54 @@ TEST_F(StoreLayerTest, ChildContextSaveReachesTheFileWithOrderAndInverses)
     EXPECT_EQ(reopened.fetch("Book", QStringLiteral("title == 'Alpha'")).first(), books.last());
 }
 
+// A fetch two levels down sees what the nearest context holding an object holds (its unsaved
+// value, not its deleted object), rows no context holds as they are in the file, and leaves the
+// contexts above as they were (none registers objects on the child's behalf); a save back up
+// through them then meets no conflict.
+TEST_F(StoreLayerTest, AGrandchildFetchReadsThroughAnEmptyContextToTheNearestHolder)
+{
+    Stack stack(path());
+    for (const char *t : {"Alpha", "Bravo", "Charlie", "Delta"})
+        stack.insert("Book")->setValueForKey(QString::fromLatin1(t), QStringLiteral("title"));
+    ASSERT_TRUE(stack.main->save());
+    stack.main->reset();
+    for (OVManagedObject *book : stack.fetch("Book", QStringLiteral("title IN %@"), {QStringList{QStringLiteral("Alpha"), QStringLiteral("Charlie")}})) {
+        if (book->valueForKey(QStringLiteral("title")).toString() == QLatin1String("Alpha"))
+            book->setValueForKey(QStringLiteral("Alpha (changed)"), QStringLiteral("title"));
+        else
+            ASSERT_TRUE(stack.main->deleteObject(book));
+    }
+    const qsizetype heldInMain = stack.main->registeredObjects().size();
+
+    OVManagedObjectContext middle(OVManagedObjectContext::PrivateQueueConcurrencyType);
+    middle.setParentContext(stack.main.get());
+    OVManagedObjectContext child(OVManagedObjectContext::PrivateQueueConcurrencyType);
+    child.setParentContext(&middle);
+    child.performBlockAndWait([&] {
+        OVFetchRequest request(QStringLiteral("Book"));
+        request.setIncludesPendingChanges(false);
+        request.setSortDescriptors({OVSortDescriptor(QStringLiteral("title"), true)});
+        const QList<OVManagedObject *> books = child.executeFetchRequest(request);
+        EXPECT_EQ(titles(books), (QStringList{QStringLiteral("Alpha (changed)"), QStringLiteral("Bravo"), QStringLiteral("Delta")}));
+        for (OVManagedObject *book : books)
+            book->setValueForKey(book->valueForKey(QStringLiteral("title")).toString() + QStringLiteral("!"), QStringLiteral("title"));
+        EXPECT_TRUE(middle.registeredObjects().isEmpty());
+        OVError error;
+        EXPECT_TRUE(child.save(&error)) << error.description().toStdString();
+    });
+    EXPECT_EQ(stack.main->registeredObjects().size(), heldInMain);
+    middle.performBlockAndWait([&] {
+        OVError error;
+        EXPECT_TRUE(middle.save(&error)) << error.description().toStdString();
+    });
+    ASSERT_TRUE(stack.main->save());
+    Stack reopened(path());
+    OVFetchRequest sorted(QStringLiteral("Book"));
+    sorted.setSortDescriptors({OVSortDescriptor(QStringLiteral("title"), true)});
+    EXPECT_EQ(titles(reopened.main->executeFetchRequest(sorted)),
+              (QStringList{QStringLiteral("Alpha (changed)!"), QStringLiteral("Bravo!"), QStringLiteral("Delta!")}));
+}
+
 TEST_F(StoreLayerTest, DeleteRulesCascadeNullifyAndDeny)
 {
     Stack stack(path());

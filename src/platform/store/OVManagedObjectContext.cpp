@@ -873,15 +873,7 @@ bool OVManagedObjectContext::fetchRowsFromSource(const OVFetchRequest &request, 
             r.setFetchLimit(0);
             r.setFetchOffset(0);
         }
-        OVError e;
-        const QList<OVManagedObject *> objects = m_parent->fetchObjects(r, &e);
-        if (!e.title().isEmpty())
-            return OVError::fail(error, e);
-        for (OVManagedObject *o : objects) {
-            OVStoreRow row = m_parent->rowFromObject(o);
-            sink(row);
-        }
-        return true;
+        return m_parent->fetchRowsForChild(r, applyWindow, sink, error);
     }
     if (!m_coordinator)
         return OVError::fail(error, contextError(QStringLiteral("There is no store."), QString(), 134032));
@@ -892,6 +884,40 @@ bool OVManagedObjectContext::fetchRowsFromSource(const OVFetchRequest &request, 
         return o && o->m_entity == entity && o->m_loaded && !o->m_inaccessible && !o->hasChanges() && o->m_version == version;
     };
     return m_coordinator->fetchRows(request, applyWindow, sink, error, known);
+}
+
+bool OVManagedObjectContext::fetchRowsForChild(const OVFetchRequest &request, bool applyWindow, const std::function<void(OVStoreRow &)> &sink, OVError *error)
+{
+    const OVEntityDescription *entity = entityNamed(request.entityName());
+    if (entity && request.includesPendingChanges() && hasPendingChanges(entity)) {
+        // The child sees this context's unsaved changes: its objects are fetched and merged here.
+        OVError e;
+        const QList<OVManagedObject *> objects = fetchObjects(request, &e);
+        if (!e.title().isEmpty())
+            return OVError::fail(error, e);
+        for (OVManagedObject *o : objects) {
+            OVStoreRow row = rowFromObject(o);
+            sink(row);
+        }
+        return true;
+    }
+    // Rows of objects this context holds come with its values (brought up to date as a fetch of
+    // its own would); the others pass on as read, without registering here on the child's behalf.
+    if (!entity)
+        return OVError::fail(error, contextError(QStringLiteral("The fetch names an unknown entity."), request.entityName(), 134001));
+    if (!request.predicate().validateForEntity(entity, error))
+        return false;
+    return fetchRowsFromSource(request, applyWindow, [&](OVStoreRow &row) {
+        if (!registeredObject(OVManagedObjectID(row.entity, row.pk))) {
+            sink(row);
+            return;
+        }
+        OVManagedObject *o = objectForRow(row);
+        if (o && !o->m_deleted) {
+            OVStoreRow held = rowFromObject(o);
+            sink(held);
+        }
+    }, error);
 }
 
 QList<OVManagedObject *> OVManagedObjectContext::fetchObjects(const OVFetchRequest &request, OVError *error)

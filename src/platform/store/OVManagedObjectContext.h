@@ -188,6 +188,7 @@ private:
     OVPersistentStoreCoordinator *storeHoldingValues(const OVFetchRequest &request, const OVEntityDescription *entity) const;
     QList<QVariantMap> dictionaryRowsFromObjects(const OVFetchRequest &request, OVError *error);
     bool fetchRowsFromSource(const OVFetchRequest &request, bool applyWindow, const std::function<void(OVStoreRow &)> &sink, OVError *error);
+    bool fetchRowsForChild(const OVFetchRequest &request, bool applyWindow, const std::function<void(OVStoreRow &)> &sink, OVError *error);
     QList<OVManagedObject *> fetchObjects(const OVFetchRequest &request, OVError *error);
 
     bool saveIntoParent(OVError *error);

@@ -124,7 +124,10 @@ QList<PVAnnotationRef> PVFileAnnotationProvider::parseAnnotationsForPage(quint64
         const PVAnnotationRef annotation = PVAnnotationWithDictionary(dictionary, annots, document.get(), overrides);
         if (!annotation)
             continue;
-        if (const auto link = std::dynamic_pointer_cast<PVLinkAnnotation>(annotation); link && link->action()) {
+        const auto link = std::dynamic_pointer_cast<PVLinkAnnotation>(annotation);
+        // Only URL and go-to actions give a link its target; a media kind's rendition keeps what
+        // its parse finds.
+        if (link && link->action() && (link->action()->type() == PVActionTypeURL || link->action()->type() == PVActionTypeGoTo)) {
             links << link;
             const auto action = link->action();
             if (action->type() == PVActionTypeURL)

@@ -2,7 +2,11 @@
 // BenchJoinedPDF) by appending an incremental update, against `qpdf` rewriting the same file in
 // the same run. The file is copied back before every iteration (outside the timing), so each save
 // starts from the original bytes.
+#include "pdf/Annotations/PVAnnotationParser.h"
+#include "pdf/Annotations/PVStampAnnotation.h"
 #include "pdf/Model/PVDocumentParser.h"
+#include "pdf/PVDocument.h"
+#include "pdf/PVDocumentProvider.h"
 #include "support/BenchJoinedPDF.h"
 
 #include <QFile>
@@ -61,6 +65,41 @@ void BM_AppendOneAnnotation(benchmark::State &state)
     state.counters["pages"] = joinedPDF().pages;
 }
 
+// 100 new stamps on ten pages, each saved with an appearance stream of its drawing, through the
+// document as the reader saves them (mode 2: appended to the file).
+void BM_AppendHundredStamps(benchmark::State &state)
+{
+    if (!joinedPDF().error.isEmpty()) {
+        state.SkipWithError(joinedPDF().error.toStdString().c_str());
+        return;
+    }
+    const QString copy = joinedPDF().dir.filePath(QStringLiteral("stamps.pdf"));
+    const QStringList subjects{QStringLiteral("Approved"), QStringLiteral("Sign Here"), QStringLiteral("Accepted"), QStringLiteral("Void")};
+    for (auto _ : state) {
+        state.PauseTiming();
+        resetCopy(copy);
+        state.ResumeTiming();
+        auto document = PVDocument::documentWithURL(QUrl::fromLocalFile(copy));
+        document->setAnnotationSaveMode(2);
+        const auto provider = document->documentProviders().value(0);
+        for (int page = 0; page < 10; ++page) {
+            QList<PVAnnotationRef> stamps;
+            for (int i = 0; i < 10; ++i) {
+                auto stamp = std::make_shared<PVStampAnnotation>(subjects.at(i % subjects.size()));
+                if (i % 3 == 0)
+                    stamp->setSubtext(QStringLiteral("19 Dec 2026"));
+                stamp->setBoundingBox(QRectF(40 + 10 * i, 40 + 60 * i, 180, 50));
+                stamps << stamp;
+            }
+            provider->annotationParser()->addAnnotations(stamps, quint64(page * (joinedPDF().pages / 10)));
+        }
+        OVError error;
+        if (!provider->saveChangedAnnotationsWithError(&error))
+            state.SkipWithError("save failed");
+    }
+    state.counters["pages"] = joinedPDF().pages;
+}
+
 void BM_QpdfRewrite(benchmark::State &state)
 {
     if (!joinedPDF().error.isEmpty()) {
@@ -81,4 +120,5 @@ void BM_QpdfRewrite(benchmark::State &state)
 } // namespace
 
 BENCHMARK(BM_AppendOneAnnotation)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_AppendHundredStamps)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_QpdfRewrite)->Unit(benchmark::kMillisecond)->Iterations(5);

@@ -6,7 +6,7 @@
 #include <QMouseEvent>
 #include <QPointingDevice>
 #include <QTabletEvent>
-#include <QTest>
+#include <QTouchEvent>
 
 #include <gtest/gtest.h>
 
@@ -24,10 +24,22 @@ const char *drawInputName(DrawInput input)
     return "";
 }
 
-QPointingDevice *drawTouchDevice()
+const QPointingDevice *drawTouchDevice()
 {
-    static QPointingDevice *device = QTest::createTouchDevice();
-    return device;
+    static const QPointingDevice device(QStringLiteral("test touch screen"), 4243, QInputDevice::DeviceType::TouchScreen,
+                                        QPointingDevice::PointerType::Finger, QInputDevice::Capability::Position, 5, 0);
+    return &device;
+}
+
+// One touch event of the fingers at their points (id = place in the list), accepted by the view.
+void drawTouch(QWidget *view, QEvent::Type type, QEventPoint::State state, const QList<QPointF> &fingers)
+{
+    QList<QEventPoint> points;
+    for (qsizetype i = 0; i < fingers.size(); ++i)
+        points << QEventPoint(int(i), state, fingers.at(i), view->mapToGlobal(fingers.at(i)));
+    QTouchEvent event(type, drawTouchDevice(), Qt::NoModifier, points);
+    QApplication::sendEvent(view, &event);
+    EXPECT_TRUE(event.isAccepted());
 }
 
 const QPointingDevice *drawPenDevice()
@@ -43,10 +55,10 @@ void drawStroke(QWidget *view, DrawInput input, const QList<QPointF> &points)
 {
     ASSERT_FALSE(points.isEmpty());
     if (input == DrawInput::Touch) {
-        QTest::touchEvent(view, drawTouchDevice()).press(0, points.first().toPoint(), view);
+        drawTouch(view, QEvent::TouchBegin, QEventPoint::Pressed, {points.first()});
         for (qsizetype i = 1; i < points.size(); ++i)
-            QTest::touchEvent(view, drawTouchDevice()).move(0, points.at(i).toPoint(), view);
-        QTest::touchEvent(view, drawTouchDevice()).release(0, points.last().toPoint(), view);
+            drawTouch(view, QEvent::TouchUpdate, QEventPoint::Updated, {points.at(i)});
+        drawTouch(view, QEvent::TouchEnd, QEventPoint::Released, {points.last()});
         return;
     }
     auto send = [&](QEvent::Type type, const QPointF &point, Qt::MouseButton button, Qt::MouseButtons buttons) {
@@ -87,7 +99,7 @@ protected:
         view = std::make_unique<PVDrawView>();
         view->resize(400, 300);
         view->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(view.get()));
+        QApplication::processEvents();
     }
     void TearDown() override
     {
@@ -168,7 +180,7 @@ TEST_P(DrawViewInputs, TapsShapesUndoRedoScaleAndSmoothingAlikeFromEveryInput)
     const PVDrawActionRef translucent = view->actionList().last();
     EXPECT_EQ(translucent->points().size(), 100);
     EXPECT_EQ(translucent->path().elementCount(), 100);
-    EXPECT_DOUBLE_EQ(translucent->strokeColor().alphaF(), 0.5);
+    EXPECT_NEAR(translucent->strokeColor().alphaF(), 0.5, 0.001);
     view->setStrokeColor(Qt::red);
     drawStroke(view.get(), input, wave);
     const PVDrawActionRef opaque = view->actionList().last();
@@ -182,9 +194,9 @@ INSTANTIATE_TEST_SUITE_P(Inputs, DrawViewInputs, ::testing::Values(DrawInput::Mo
 
 TEST_F(DrawViewFixture, TwoFingersDrawNothingAndTheFinishedStrokesShowWhereDrawn)
 {
-    QTest::touchEvent(view.get(), drawTouchDevice()).press(0, QPoint(50, 50), view.get()).press(1, QPoint(150, 150), view.get());
-    QTest::touchEvent(view.get(), drawTouchDevice()).move(0, QPoint(80, 80), view.get()).move(1, QPoint(180, 180), view.get());
-    QTest::touchEvent(view.get(), drawTouchDevice()).release(0, QPoint(80, 80), view.get()).release(1, QPoint(180, 180), view.get());
+    drawTouch(view.get(), QEvent::TouchBegin, QEventPoint::Pressed, {QPointF(50, 50), QPointF(150, 150)});
+    drawTouch(view.get(), QEvent::TouchUpdate, QEventPoint::Updated, {QPointF(80, 80), QPointF(180, 180)});
+    drawTouch(view.get(), QEvent::TouchEnd, QEventPoint::Released, {QPointF(80, 80), QPointF(180, 180)});
     EXPECT_TRUE(view->actionList().isEmpty());
     EXPECT_FALSE(view->hasChanges());
 

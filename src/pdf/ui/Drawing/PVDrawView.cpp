@@ -196,16 +196,18 @@ bool PVDrawView::handleTouch(QTouchEvent *event)
     if (event->points().size() != 1)
         return true;
     const QEventPoint &point = event->points().first();
+    // From the screen position: an event handed on by another widget keeps the sender's places.
+    const QPointF position = mapFromGlobal(point.globalPosition());
     switch (event->type()) {
     case QEvent::TouchBegin:
-        if (childAt(point.position().toPoint()) == nullptr && rect().contains(point.position().toPoint()))
-            beginStroke(point.position());
+        if (childAt(position.toPoint()) == nullptr && rect().contains(position.toPoint()))
+            beginStroke(position);
         break;
     case QEvent::TouchUpdate:
         if (point.state() == QEventPoint::Released)
             endStroke();
         else
-            moveStroke(point.position());
+            moveStroke(position);
         break;
     case QEvent::TouchEnd: endStroke(); break;
     case QEvent::TouchCancel: cancelDrawing(); break;

@@ -1,5 +1,6 @@
 #include "pdf/ui/Toolbar/PVAnnotationToolbar.h"
 
+#include "core/OVDeviceIdiom.h"
 #include "pdf/Annotations/PVAnnotationKinds.h"
 #include "pdf/Annotations/PVInkAnnotation.h"
 #include "pdf/Annotations/PVLineAnnotation.h"
@@ -107,6 +108,7 @@ PVAnnotationToolbar::PVAnnotationToolbar(PVViewController *pdfController, QWidge
     setMovable(false);
     setFloatable(false);
     setToolButtonStyle(Qt::ToolButtonTextOnly);
+    m_phoneIdiom = !OVIsPadIdiom();
     const QColor ink = lastUsedColorForAnnotationTypeString(QStringLiteral("Ink"));
     m_drawColor = ink.isValid() ? ink : pvToolbarDefaultColor();
     m_pageViewObserver = OVNotificationCenter::defaultCenter()->addObserver(

@@ -166,6 +166,8 @@ TEST_F(AnnotationToolbarTest, StrokesOnAReaderPageBecomeInkShapesAndLinesSavedIn
     QApplication::processEvents();
     EXPECT_EQ(toolbar->geometry().top(), 0);
     EXPECT_EQ(toolbar->width(), reader->width());
+    EXPECT_GE(toolbar->height(), 44);
+    EXPECT_GE(toolbar->widgetForAction(toolbar->actionForMode(PVAnnotationToolbar::ModeInk))->height(), 44);
 
     // Sketch: red three times, blue, red; every stroke by mouse, the blue one by pen.
     toolbarClick(toolbar, toolbar->actionForMode(PVAnnotationToolbar::ModeInk));
@@ -269,6 +271,22 @@ TEST_F(AnnotationToolbarTest, UndoRunsAcrossPagesAndHidingMidDrawingGivesTheRead
     auto *toolbar = new PVAnnotationToolbar(reader.get());
     toolbar->setEditableAnnotationTypes({"Ink"});
     toolbar->showToolbar();
+    // Grabbed in both themes (kept where ORVANTA_SCREENSHOT_DIR names): the buttons, then the
+    // drawing bar over two drawn pages.
+    auto grabBoth = [&](const QString &name) {
+        OVThemeManager *themes = OVThemeManager::sharedThemeManager();
+        for (const QString &mode : {QStringLiteral("day"), QStringLiteral("night")}) {
+            if ((mode == QLatin1String("day")) != themes->isDayMode())
+                themes->nextTheme();
+            QApplication::processEvents();
+            const QImage image = reader->grab().toImage();
+            EXPECT_FALSE(image.isNull());
+            const QString folder = qEnvironmentVariable("ORVANTA_SCREENSHOT_DIR");
+            if (!folder.isEmpty())
+                image.save(QDir(folder).filePath(QStringLiteral("%1-%2.png").arg(name, mode)));
+        }
+    };
+    grabBoth(QStringLiteral("annotation-toolbar"));
     toolbar->showDrawingToolbarWithMode(PVAnnotationToolbar::ModeInk);
     PVDrawView *two = toolbar->drawViewForPage(1);
     PVDrawView *three = toolbar->drawViewForPage(2);
@@ -295,6 +313,7 @@ TEST_F(AnnotationToolbarTest, UndoRunsAcrossPagesAndHidingMidDrawingGivesTheRead
     EXPECT_FALSE(toolbar->undoDrawing());
     EXPECT_TRUE(toolbar->redoDrawing());
     EXPECT_EQ(two->actionList().size(), 1);
+    grabBoth(QStringLiteral("annotation-drawing-bar"));
 
     // Hidden while drawing: the strokes go, the reader takes taps again and is unlocked.
     EXPECT_TRUE(reader->isControllerLocked());

@@ -20,6 +20,8 @@
 
 namespace {
 
+constexpr int kPVAnnotationToolbarHeight = 44;
+
 const QString kPVGlobalAnnotationColorKey = QStringLiteral("globalAnnotationColor");
 
 // The default blue of new strokes.
@@ -108,6 +110,8 @@ PVAnnotationToolbar::PVAnnotationToolbar(PVViewController *pdfController, QWidge
     setMovable(false);
     setFloatable(false);
     setToolButtonStyle(Qt::ToolButtonTextOnly);
+    // It covers the reader's bar: nothing of that may show through.
+    setAutoFillBackground(true);
     m_phoneIdiom = !OVIsPadIdiom();
     const QColor ink = lastUsedColorForAnnotationTypeString(QStringLiteral("Ink"));
     m_drawColor = ink.isValid() ? ink : pvToolbarDefaultColor();
@@ -245,6 +249,9 @@ void PVAnnotationToolbar::showItems(const QList<QAction *> &items)
             addWidget(m_strokeColorButton);
         } else {
             addAction(item);
+            // A finger's 44 points.
+            if (QWidget *button = widgetForAction(item))
+                button->setMinimumSize(44, 44);
         }
     }
 }
@@ -269,7 +276,7 @@ void PVAnnotationToolbar::placeOverParent()
     QWidget *host = parentWidget();
     if (!host)
         return;
-    setGeometry(0, 0, host->width(), std::max(44, sizeHint().height()));
+    setGeometry(0, 0, host->width(), std::max(kPVAnnotationToolbarHeight, sizeHint().height()));
     raise();
 }
 

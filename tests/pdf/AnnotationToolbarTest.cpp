@@ -9,7 +9,9 @@
 #include "pdf/PVPageInfo.h"
 #include "pdf/Renderer/PVRenderQueue.h"
 #include "pdf/ui/Controller/PVViewController.h"
+#include "pdf/Annotations/PVStampAnnotation.h"
 #include "pdf/ui/Toolbar/PVAnnotationToolbar.h"
+#include "pdf/ui/Toolbar/PVStampViewController.h"
 #include "pdf/ui/Views/PVPageView.h"
 #include "platform/foundation/OVUserDefaults.h"
 #include "ui/OVThemeManager.h"
@@ -20,6 +22,9 @@
 #include "support/TestWait.h"
 
 #include <QApplication>
+#include <QCheckBox>
+#include <QJsonObject>
+#include <QLineEdit>
 #include <QDir>
 #include <QFile>
 #include <QMouseEvent>
@@ -322,4 +327,98 @@ TEST_F(AnnotationToolbarTest, UndoRunsAcrossPagesAndHidingMidDrawingGivesTheRead
     EXPECT_TRUE(reader->internalTapGesturesEnabled());
     EXPECT_TRUE(toolbar->drawViews().isEmpty());
     EXPECT_TRUE(reader->document()->documentProviders().value(0)->annotationParser()->dirtyAnnotations().isEmpty());
+}
+
+TEST_F(AnnotationToolbarTest, TheStampPickerPlacesACopyOfTheTappedStampSavedWithItsAppearance)
+{
+    // The grid: 17 stamps in order, picture stamps 130 × 130, the others 130 × 46.
+    PVStampViewController picker;
+    QStringList subjects;
+    for (const auto &stamp : picker.stamps())
+        subjects << stamp->subject();
+    EXPECT_EQ(subjects, QStringList({"Approved", "Not Approved", "Draft", "Final", "Completed", "Confidential", "For Public Release",
+                                     "Not For Public Release", "For Comment", "Void", "Preliminary Results", "Information only", "Accepted",
+                                     "Rejected", "Initial Here", "Sign Here", "Witness"}));
+    ASSERT_EQ(picker.cells().size(), 17);
+    EXPECT_EQ(picker.cells().at(0)->size(), QSize(130, 46));
+    EXPECT_EQ(picker.cells().at(12)->size(), QSize(130, 130));
+    EXPECT_EQ(PVStampViewController::itemSizeForStamp(PVStampAnnotation(QStringLiteral("Mine"))), QSize(130, 45));
+    picker.resize(picker.sizeHint());
+    for (const QString &mode : {QStringLiteral("day"), QStringLiteral("night")}) {
+        OVThemeManager *themes = OVThemeManager::sharedThemeManager();
+        if ((mode == QLatin1String("day")) != themes->isDayMode())
+            themes->nextTheme();
+        QApplication::processEvents();
+        const QImage image = picker.grab().toImage();
+        EXPECT_FALSE(image.isNull());
+        if (const QString folder = qEnvironmentVariable("ORVANTA_SCREENSHOT_DIR"); !folder.isEmpty())
+            image.save(QDir(folder).filePath(QStringLiteral("stamp-picker-%1.png").arg(mode)));
+    }
+
+    // The editor: both switches give "date, time"; none an empty second line, so an upright stamp.
+    PVTextStampViewController editor;
+    const QDateTime moment(QDate(2026, 12, 19), QTime(16, 31));
+    const QString both = PVTextStampViewController::subtextForDate(moment, true, true);
+    EXPECT_TRUE(both.startsWith(QStringLiteral("12/19/26, "))) << both.toStdString();
+    EXPECT_TRUE(both.contains(QStringLiteral("4:31"))) << both.toStdString();
+    editor.subjectTextField()->setText(QStringLiteral("Approved"));
+    editor.dateSwitch()->setChecked(false);
+    editor.timeSwitch()->setChecked(false);
+    EXPECT_EQ(editor.stampAnnotation()->subject(), "Approved");
+    EXPECT_TRUE(editor.stampAnnotation()->subtext().isEmpty());
+    EXPECT_FALSE(editor.stampAnnotation()->subtext().isNull());
+    EXPECT_FALSE(editor.stampAnnotation()->isStandardStamp());
+
+    // From the toolbar's stamp button, a tap on "Sign Here" puts a copy in the page's centre.
+    const QString path = QDir(appHome().rootPath()).filePath("stamped.pdf");
+    auto reader = openReader(path, QSize(700, 1000), 0);
+    ASSERT_TRUE(reader);
+    const QByteArray before = toolbarRead(path);
+    auto *toolbar = new PVAnnotationToolbar(reader.get());
+    toolbar->setEditableAnnotationTypes({"Stamp"});
+    toolbar->showToolbar();
+    toolbarClick(toolbar, toolbar->actionForMode(PVAnnotationToolbar::ModeStamp));
+    ASSERT_EQ(toolbar->toolbarMode(), PVAnnotationToolbar::ModeStamp);
+    PVStampViewController *shown = toolbar->stampViewController();
+    ASSERT_NE(shown, nullptr);
+    PVStampCell *signHere = shown->cells().at(15);
+    ASSERT_EQ(signHere->annotation()->subject(), "Sign Here");
+    const QPointF centre = QRectF(signHere->rect()).center();
+    QMouseEvent release(QEvent::MouseButtonRelease, centre, centre, signHere->mapToGlobal(centre), Qt::LeftButton, Qt::NoButton,
+                        Qt::NoModifier);
+    QApplication::sendEvent(signHere, &release);
+    EXPECT_EQ(toolbar->toolbarMode(), PVAnnotationToolbar::ModeNone);
+    const auto document = reader->document();
+    const auto placed = document->documentProviders().value(0)->annotationParser()->annotationsForPage(0, PVAnnotationTypeStamp);
+    ASSERT_EQ(placed.size(), 1);
+    EXPECT_NE(placed.first().get(), signHere->annotation().get());
+    const QRectF pageRect = document->pageInfoForPage(0)->pageRect();
+    EXPECT_EQ(placed.first()->boundingBox().size(), QSizeF(200, 70));
+    EXPECT_NEAR(placed.first()->boundingBox().center().x(), pageRect.center().x(), 0.01);
+    EXPECT_NEAR(placed.first()->boundingBox().center().y(), pageRect.center().y(), 0.01);
+
+    ASSERT_TRUE(document->saveChangedAnnotationsWithError());
+    EXPECT_TRUE(toolbarRead(path).startsWith(before));
+    EXPECT_TRUE(AnnotationTestSupport::qpdfCheck(path));
+    bool withAppearance = false;
+    const QJsonObject objects = AnnotationTestSupport::qpdfObjects(path);
+    for (auto it = objects.constBegin(); it != objects.constEnd(); ++it) {
+        const QJsonObject value = it.value().toObject().value("value").toObject();
+        withAppearance |= value.value("/Subtype") == "/Stamp" && value.value("/Name") == "/SHSignHere" && value.value("/AP").isObject();
+    }
+    EXPECT_TRUE(withAppearance);
+    QProcess pdftoppm;
+    const QString base = QDir(appHome().rootPath()).filePath("stamped");
+    pdftoppm.start("pdftoppm", {"-r", "72", "-f", "1", "-l", "1", "-png", "-singlefile", path, base});
+    ASSERT_TRUE(pdftoppm.waitForFinished(120000));
+    const QImage image(base + ".png");
+    ASSERT_FALSE(image.isNull());
+    // The stamp's own dark red in the middle of its box.
+    const QRectF box = placed.first()->boundingBox();
+    int stampInk = 0;
+    for (int x = int(box.left()) + 20; x < int(box.right()) - 10; x += 2) {
+        const QColor pixel = image.pixelColor(x, int(pageRect.height() - box.center().y()));
+        stampInk += pixel.red() > pixel.blue() + 40;
+    }
+    EXPECT_GT(stampInk, 20);
 }

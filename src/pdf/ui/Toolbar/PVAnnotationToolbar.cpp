@@ -9,7 +9,10 @@
 #include "pdf/PVDocumentProvider.h"
 #include "pdf/PVGlobals.h"
 #include "pdf/PVPageInfo.h"
+#include "pdf/Annotations/PVStampAnnotation.h"
+#include "pdf/Helper/PVGeometry.h"
 #include "pdf/ui/Controller/PVViewController.h"
+#include "pdf/ui/Toolbar/PVStampViewController.h"
 #include "pdf/ui/Views/PVPageView.h"
 #include "platform/foundation/OVNotificationCenter.h"
 
@@ -210,6 +213,8 @@ void PVAnnotationToolbar::updateToolbarButtons()
                     showDrawingToolbarWithMode(mode);
                 else
                     toggleToolbarMode(mode);
+                if (mode == ModeStamp && m_toolbarMode == ModeStamp)
+                    showStampPicker();
             });
             items << button << pvToolbarSpace(this);
             names << QLatin1String(row.typeString) << QStringLiteral("space");
@@ -260,6 +265,8 @@ void PVAnnotationToolbar::setToolbarMode(quint32 mode)
 {
     if (mode == m_toolbarMode)
         return;
+    if (m_toolbarMode == ModeStamp)
+        closeStampPicker();
     m_toolbarMode = mode;
     Q_EMIT toolbarModeChanged(mode);
 }
@@ -682,4 +689,72 @@ void PVAnnotationToolbar::applyLines(const QList<QList<QPointF>> &lines, PVAnnot
     } else {
         PVAssert(false, QStringLiteral("lines.count == 1"));
     }
+}
+
+// ---- Stamps -------------------------------------------------------------------------------------
+
+void PVAnnotationToolbar::showStampPicker()
+{
+    closeStampPicker();
+    auto *picker = new PVStampViewController(window());
+    picker->setWindowFlag(Qt::Popup);
+    picker->setAttribute(Qt::WA_DeleteOnClose);
+    connect(picker, &PVStampViewController::stampSelected, this, [this](const PVStampAnnotationRef &stamp) {
+        if (m_pdfController)
+            placeStamp(*stamp, m_pdfController->page());
+        setToolbarMode(ModeNone);
+    });
+    connect(picker, &QObject::destroyed, this, [this] {
+        if (m_toolbarMode == ModeStamp)
+            setToolbarMode(ModeNone);
+    });
+    m_stampViewController = picker;
+    QWidget *anchor = widgetForAction(actionForMode(ModeStamp));
+    const QPoint below = anchor ? anchor->mapToGlobal(QPoint(0, anchor->height())) : mapToGlobal(QPoint(0, height()));
+    picker->move(below);
+    picker->show();
+}
+
+void PVAnnotationToolbar::closeStampPicker()
+{
+    if (PVStampViewController *picker = m_stampViewController) {
+        m_stampViewController = nullptr;
+        picker->disconnect(this);
+        picker->close();
+    }
+}
+
+std::shared_ptr<PVStampAnnotation> PVAnnotationToolbar::placeStamp(const PVStampAnnotation &stamp, quint64 page)
+{
+    if (!m_pdfController || !m_pdfController->document())
+        return nullptr;
+    const std::shared_ptr<PVDocument> document = m_pdfController->document();
+    const auto pageInfo = document->pageInfoForPage(page);
+    if (!pageInfo)
+        return nullptr;
+    // The grid's stamp stays in the grid: the page gets a copy.
+    auto placed = std::static_pointer_cast<PVStampAnnotation>(stamp.copyAnnotation());
+    placed->setUserInfo({});
+    placed->setIndexOnPage(-1);
+    if (const PVAnnotationStyleRef style = PVStyleManager::sharedStyleManager()->lastUsedStyleForKey(QStringLiteral("Stamp")))
+        style->applyStyleToAnnotation(*placed);
+    const QVariant suggested = stamp.userInfo().value(PVStampViewController::kSuggestedSizeKey);
+    QSizeF size = suggested.canConvert<QSizeF>() && !suggested.toSizeF().isEmpty() ? suggested.toSizeF() : QSizeF(200, 70);
+    if (pageInfo->pageRotation() % 180 == 90)
+        size.transpose();
+    const QRectF pageRect = pageInfo->pageRect();
+    const QRectF inside = pageRect.adjusted(5, 5, -5, -5);
+    // A stamp wider or higher than the page is scaled down to lie inside it.
+    const double scale = std::min({1.0, inside.width() / size.width(), inside.height() / size.height()});
+    size *= scale;
+    QRectF box(QPointF(0, 0), size);
+    box.moveCenter(pageRect.center());
+    box.moveLeft(std::clamp(box.left(), inside.left(), inside.right() - box.width()));
+    box.moveTop(std::clamp(box.top(), inside.top(), inside.bottom() - box.height()));
+    placed->setBoundingBox(box);
+    placed->setDirty(true);
+    document->addAnnotations({placed}, page);
+    if (PVPageView *pageView = m_pdfController->pageViewForPage(page))
+        pageView->addAnnotation(placed, true);
+    return placed;
 }

@@ -11,6 +11,8 @@
 #include <QToolBar>
 
 class PVPageView;
+class PVStampAnnotation;
+class PVStampViewController;
 class PVViewController;
 class QAction;
 class QToolButton;
@@ -137,6 +139,13 @@ public:
     QList<PVAnnotationRef> addAnnotationsWithActionList(const QList<PVDrawActionRef> &actions, const QRectF &bounds, quint64 page);
     void applyLines(const QList<QList<QPointF>> &lines, PVAnnotation &annotation) const;
 
+    // ---- Stamps ----
+    // The picker shown in stamp mode (null otherwise).
+    PVStampViewController *stampViewController() const { return m_stampViewController; }
+    // A copy of the stamp on the page: its suggested size (200 × 70 without one) turned with the
+    // page, centred on the page and kept 5 points inside it, in the last-used stamp style.
+    std::shared_ptr<PVStampAnnotation> placeStamp(const PVStampAnnotation &stamp, quint64 page);
+
 Q_SIGNALS:
     void toolbarModeChanged(quint32 mode);
     void annotationToolbarDidHide();
@@ -153,7 +162,11 @@ private:
     void unlockReader();
     void placeOverParent();
 
+    void showStampPicker();
+    void closeStampPicker();
+
     QPointer<PVViewController> m_pdfController;
+    QPointer<PVStampViewController> m_stampViewController;
     quint32 m_toolbarMode = ModeNone;
     std::optional<QStringList> m_editableAnnotationTypes;
     bool m_phoneIdiom = false;

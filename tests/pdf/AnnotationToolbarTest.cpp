@@ -11,6 +11,8 @@
 #include "pdf/ui/Controller/PVViewController.h"
 #include "pdf/Annotations/PVStampAnnotation.h"
 #include "pdf/ui/Toolbar/PVAnnotationToolbar.h"
+#include "pdf/Annotations/PVSignatureStore.h"
+#include "pdf/ui/Toolbar/PVSignatureViewController.h"
 #include "pdf/ui/Toolbar/PVStampViewController.h"
 #include "pdf/ui/Views/PVPageView.h"
 #include "platform/foundation/OVUserDefaults.h"
@@ -29,7 +31,9 @@
 #include <QFile>
 #include <QMouseEvent>
 #include <QPointingDevice>
+#include <QJsonArray>
 #include <QProcess>
+#include <QPushButton>
 #include <QTabletEvent>
 #include <QThreadPool>
 #include <QToolButton>
@@ -421,4 +425,63 @@ TEST_F(AnnotationToolbarTest, TheStampPickerPlacesACopyOfTheTappedStampSavedWith
         stampInk += pixel.red() > pixel.blue() + 40;
     }
     EXPECT_GT(stampInk, 20);
+}
+
+TEST_F(AnnotationToolbarTest, ASignatureDrawnOnThePadLandsAsInkAndIsOfferedAgainFromTheStore)
+{
+    const QString path = QDir(appHome().rootPath()).filePath("signed.pdf");
+    auto reader = openReader(path, QSize(700, 1000), 0);
+    ASSERT_TRUE(reader);
+    auto *toolbar = new PVAnnotationToolbar(reader.get());
+    toolbar->setEditableAnnotationTypes({"Signature"});
+    toolbar->showToolbar();
+    // The shared store reads this test home's secret store afresh.
+    PVSignatureStore::sharedSignatureStore()->setSignatures(std::nullopt);
+    EXPECT_FALSE(PVSignatureStore::sharedSignatureStore()->signatures().has_value());
+
+    // Nothing stored: the pad opens; a signature by mouse, Done.
+    toolbarClick(toolbar, toolbar->actionForMode(PVAnnotationToolbar::ModeSignature));
+    auto *pad = qobject_cast<PVSignatureViewController *>(toolbar->signatureScreen());
+    ASSERT_NE(pad, nullptr);
+    QApplication::processEvents();
+    const double padWidth = pad->drawView()->width();
+    ASSERT_GT(padWidth, 100);
+    toolbarStroke(pad->drawView(), {QPointF(100, 200), QPointF(200, 150), QPointF(300, 250), QPointF(400, 180)});
+    toolbarStroke(pad->drawView(), {QPointF(120, 300), QPointF(420, 300)}, true);
+    pad->doneButton()->click();
+    ASSERT_TRUE(TestWait::until([&] { return toolbar->toolbarMode() == PVAnnotationToolbar::ModeNone; }));
+
+    const auto document = reader->document();
+    const auto inks = document->documentProviders().value(0)->annotationParser()->annotationsForPage(0, PVAnnotationTypeInk);
+    ASSERT_EQ(inks.size(), 1);
+    const auto *ink = static_cast<const PVInkAnnotation *>(inks.first().get());
+    EXPECT_EQ(ink->lines().size(), 2);
+    EXPECT_EQ(ink->lineWidth(), 2);
+    // Its width: the drawn 320 view points, scaled by pad width over twice the page view's, in
+    // page points.
+    PVPageView *pageView = reader->pageViewForPage(0);
+    const double expectedWidth = 320 * padWidth / (2.0 * pageView->width()) / pageView->scaleForPageView();
+    const double drawnWidth = ink->boundingBox().width() - ink->lineWidth();
+    EXPECT_NEAR(drawnWidth, expectedWidth, expectedWidth * 0.08);
+    EXPECT_NEAR(ink->boundingBox().center().x(), document->pageInfoForPage(0)->pageRect().center().x(), 0.5);
+    const auto stored = PVSignatureStore::sharedSignatureStore()->signatures();
+    ASSERT_TRUE(stored.has_value());
+    EXPECT_EQ(stored->size(), 1);
+
+    // Saved, poppler reads the ink there.
+    ASSERT_TRUE(document->saveChangedAnnotationsWithError());
+    bool found = false;
+    for (const QJsonValue &value : AnnotationTestSupport::popplerAnnotations(path, 0))
+        found |= value.toObject().value("type") == "POPPLER_ANNOT_INK";
+    EXPECT_TRUE(found);
+
+    // Next time the stored signature is offered; a tap places it again.
+    toolbarClick(toolbar, toolbar->actionForMode(PVAnnotationToolbar::ModeSignature));
+    auto *selector = qobject_cast<PVSignatureSelectorViewController *>(toolbar->signatureScreen());
+    ASSERT_NE(selector, nullptr);
+    ASSERT_EQ(selector->rows().size(), 1);
+    EXPECT_EQ(selector->preferredContentSize(), QSize(320, 80));
+    selector->rows().first()->click();
+    EXPECT_EQ(document->documentProviders().value(0)->annotationParser()->annotationsForPage(0, PVAnnotationTypeInk).size(), 2);
+    PVSignatureStore::sharedSignatureStore()->setSignatures(std::nullopt);
 }

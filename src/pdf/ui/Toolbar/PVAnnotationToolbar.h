@@ -10,6 +10,7 @@
 #include <QStringList>
 #include <QToolBar>
 
+class PVInkAnnotation;
 class PVPageView;
 class PVStampAnnotation;
 class PVStampViewController;
@@ -146,6 +147,17 @@ public:
     // page, centred on the page and kept 5 points inside it, in the last-used stamp style.
     std::shared_ptr<PVStampAnnotation> placeStamp(const PVStampAnnotation &stamp, quint64 page);
 
+    // ---- Signatures ----
+    // Signature mode opens the stored signatures, or the pad when none is stored (or saving is
+    // off); the screen shown (null otherwise).
+    QWidget *signatureScreen() const { return m_signatureScreen; }
+    // Lines drawn on a pad of the size as an ink annotation (width 2) in the page's centre, scaled
+    // by the pad's width over twice the page view's width and kept inside the page; given to the
+    // signature store when save is set.
+    std::shared_ptr<PVInkAnnotation> placeSignature(const QList<QList<QPointF>> &lines, const QSizeF &padSize, quint64 page, bool save);
+    // A stored signature (page coordinates of its own) in the page's centre.
+    std::shared_ptr<PVInkAnnotation> placeStoredSignature(const PVInkAnnotation &signature, quint64 page);
+
 Q_SIGNALS:
     void toolbarModeChanged(quint32 mode);
     void annotationToolbarDidHide();
@@ -163,10 +175,14 @@ private:
     void placeOverParent();
 
     void showStampPicker();
+    void showSignatureScreen(bool allowStored);
+    void closeSignatureScreen();
+    std::shared_ptr<PVInkAnnotation> insertCentred(const std::shared_ptr<PVInkAnnotation> &ink, quint64 page);
     void closeStampPicker();
 
     QPointer<PVViewController> m_pdfController;
     QPointer<PVStampViewController> m_stampViewController;
+    QPointer<QWidget> m_signatureScreen;
     quint32 m_toolbarMode = ModeNone;
     std::optional<QStringList> m_editableAnnotationTypes;
     bool m_phoneIdiom = false;

@@ -2,6 +2,7 @@
 
 #include "pdf/Annotations/PVAnnotation.h"
 #include "pdf/ui/Drawing/PVDrawView.h"
+#include "pdf/ui/Toolbar/PVStampViewController.h"
 
 #include <QColor>
 #include <QHash>
@@ -12,8 +13,6 @@
 
 class PVInkAnnotation;
 class PVPageView;
-class PVStampAnnotation;
-class PVStampViewController;
 class PVViewController;
 class QAction;
 class QToolButton;

@@ -4,6 +4,7 @@
 #include "pdf/Annotations/PVLineAnnotation.h"
 #include "pdf/Annotations/PVStampAnnotation.h"
 
+#include "pdf/Model/PVAction.h"
 #include "pdf/PVDocument.h"
 #include "pdf/PVDocumentProvider.h"
 #include "pdf/PVPageInfo.h"
@@ -485,4 +486,46 @@ TEST_F(StampAndMediaAnnotationsTest, RichMediaAndScreensFindTheirVideoAndKeepItI
     EXPECT_EQ(confined.dir().dirName(), "ZAZUVEda");
     EXPECT_FALSE(confined.fileName().contains(".."));
     EXPECT_EQ(stampMediaRead(confined.filePath()), clip);
+}
+
+TEST_F(StampAndMediaAnnotationsTest, RenditionsFindTheScreenTheyPlayAndThePageListCanBeReplaced)
+{
+    // 4 plays screen 5 on its page; 6 names a screen of no page.
+    const QString path = write("renditions.pdf",
+                               stampMediaPage({
+                                   "<< /Type /Annot /Subtype /Screen /Rect [0 0 50 50] /A << /S /Rendition /OP 0 /AN 5 0 R >> >>",
+                                   "<< /Type /Annot /Subtype /Screen /Rect [60 0 110 50] >>",
+                                   "<< /Type /Annot /Subtype /Screen /Rect [120 0 170 50] /A << /S /Rendition /OP 0 /AN 7 0 R >> >>",
+                               },
+                                              {"<< /Type /Annot /Subtype /Screen /Rect [0 0 1 1] >>"}));
+    auto document = PVDocument::documentWithURL(QUrl::fromLocalFile(path));
+    const auto provider = document->documentProviders().value(0);
+    PVFileAnnotationProvider *store = provider->annotationParser()->fileAnnotationProvider();
+    const auto read = store->annotationsForPage(0);
+    ASSERT_EQ(read.size(), 3);
+    const auto *player = dynamic_cast<const PVScreenAnnotation *>(read.at(0).get());
+    ASSERT_TRUE(player && player->action());
+    const auto rendition = std::dynamic_pointer_cast<PVActionMedia>(player->action());
+    ASSERT_TRUE(rendition);
+    EXPECT_EQ(rendition->annotation(), read.at(1));
+    EXPECT_EQ(rendition->annotationAddress(), nullptr);
+    const auto lost = std::dynamic_pointer_cast<PVActionMedia>(static_cast<const PVScreenAnnotation *>(read.at(2).get())->action());
+    ASSERT_TRUE(lost);
+    EXPECT_EQ(lost->annotation(), nullptr);
+    EXPECT_EQ(lost->annotationAddress(), nullptr);
+
+    // A replaced list takes the page; none drops it, and the next read parses the file again.
+    auto caret = std::make_shared<PVCaretAnnotation>();
+    store->setAnnotations(QList<PVAnnotationRef>{caret}, 0);
+    EXPECT_EQ(store->annotationsForPage(0), QList<PVAnnotationRef>{caret});
+    EXPECT_EQ(caret->page(), 0u);
+    EXPECT_EQ(caret->documentProvider(), provider);
+    store->setAnnotations(std::nullopt, 0);
+    const auto again = store->annotationsForPage(0);
+    EXPECT_EQ(again.size(), 3);
+    // Removing the deleted ones counts them.
+    again.at(0)->setDeleted(true);
+    again.at(2)->setDeleted(true);
+    EXPECT_EQ(store->removeDeletedAnnotations(), 2);
+    EXPECT_EQ(store->annotationsForPage(0).size(), 1);
 }

@@ -448,6 +448,16 @@ TEST_F(AnnotationToolbarTest, ASignatureDrawnOnThePadLandsAsInkAndIsOfferedAgain
     ASSERT_GT(padWidth, 100);
     toolbarStroke(pad->drawView(), {QPointF(100, 200), QPointF(200, 150), QPointF(300, 250), QPointF(400, 180)});
     toolbarStroke(pad->drawView(), {QPointF(120, 300), QPointF(420, 300)}, true);
+    for (const QString &mode : {QStringLiteral("day"), QStringLiteral("night")}) {
+        OVThemeManager *themes = OVThemeManager::sharedThemeManager();
+        if ((mode == QLatin1String("day")) != themes->isDayMode())
+            themes->nextTheme();
+        QApplication::processEvents();
+        const QImage image = pad->grab().toImage();
+        EXPECT_FALSE(image.isNull());
+        if (const QString folder = qEnvironmentVariable("ORVANTA_SCREENSHOT_DIR"); !folder.isEmpty())
+            image.save(QDir(folder).filePath(QStringLiteral("signature-pad-%1.png").arg(mode)));
+    }
     pad->doneButton()->click();
     ASSERT_TRUE(TestWait::until([&] { return toolbar->toolbarMode() == PVAnnotationToolbar::ModeNone; }));
 
@@ -481,6 +491,9 @@ TEST_F(AnnotationToolbarTest, ASignatureDrawnOnThePadLandsAsInkAndIsOfferedAgain
     ASSERT_NE(selector, nullptr);
     ASSERT_EQ(selector->rows().size(), 1);
     EXPECT_EQ(selector->preferredContentSize(), QSize(320, 80));
+    selector->resize(340, 140);
+    if (const QString folder = qEnvironmentVariable("ORVANTA_SCREENSHOT_DIR"); !folder.isEmpty())
+        selector->grab().toImage().save(QDir(folder).filePath(QStringLiteral("signature-list.png")));
     selector->rows().first()->click();
     EXPECT_EQ(document->documentProviders().value(0)->annotationParser()->annotationsForPage(0, PVAnnotationTypeInk).size(), 2);
     PVSignatureStore::sharedSignatureStore()->setSignatures(std::nullopt);

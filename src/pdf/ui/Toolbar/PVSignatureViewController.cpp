@@ -3,6 +3,7 @@
 #include "pdf/PVGlobals.h"
 
 #include <QHBoxLayout>
+#include <QPainter>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -65,7 +66,15 @@ PVSignatureSelectorViewController::PVSignatureSelectorViewController(const QList
         signature->setDeleted(false);
         const QImage picture = signature->imageWithSize(QSizeF(320, 80), {{kPVAnnotationDrawCentered, true},
                                                                           {kPVAnnotationMargin, QVariant::fromValue(QMarginsF(5, 5, 5, 5))}});
-        row->setIcon(QPixmap::fromImage(picture));
+        // Ink on white paper, as it was signed, in either theme.
+        QImage paper(picture.size(), QImage::Format_ARGB32_Premultiplied);
+        paper.setDevicePixelRatio(picture.devicePixelRatio());
+        paper.fill(Qt::white);
+        {
+            QPainter painter(&paper);
+            painter.drawImage(QPointF(0, 0), picture);
+        }
+        row->setIcon(QPixmap::fromImage(paper));
         row->setIconSize(QSize(310, 70));
         connect(row, &QPushButton::clicked, this, [this, signature] { Q_EMIT signatureSelected(signature); });
         layout->addWidget(row);

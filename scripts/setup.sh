@@ -19,6 +19,7 @@ PACKAGES=(
   socat xsltproc docbook-xsl imagemagick
   live-manual-epub ubuntu-packaging-guide-epub
   gir1.2-poppler-0.18 python3-gi python3-pypdf
+  sndfile-programs
 )
 
 missing=()

@@ -1,6 +1,7 @@
 #include "pdf/Annotations/PVAnnotationKinds.h"
 
 #include "pdf/Annotations/PVFileAnnotation.h"
+#include "pdf/Annotations/PVStampAnnotation.h"
 #include "pdf/Annotations/PVFreeTextAnnotation.h"
 #include "pdf/Annotations/PVInkAnnotation.h"
 #include "pdf/Annotations/PVLineAnnotation.h"
@@ -80,6 +81,10 @@ void PVRegisterAnnotationClasses()
         PVRegisterAnnotationClass<PVCaretAnnotation>(QStringLiteral("PVCaretAnnotation"));
         PVRegisterAnnotationClass<PVWidgetAnnotation>(QStringLiteral("PVWidgetAnnotation"));
         PVRegisterAnnotationClass<PVFileAnnotation>(QStringLiteral("PVFileAnnotation"));
+        PVRegisterAnnotationClass<PVStampAnnotation>(QStringLiteral("PVStampAnnotation"));
+        PVRegisterAnnotationClass<PVSoundAnnotation>(QStringLiteral("PVSoundAnnotation"), QStringLiteral("PVLinkAnnotation"));
+        PVRegisterAnnotationClass<PVRichMediaAnnotation>(QStringLiteral("PVRichMediaAnnotation"), QStringLiteral("PVLinkAnnotation"));
+        PVRegisterAnnotationClass<PVScreenAnnotation>(QStringLiteral("PVScreenAnnotation"), QStringLiteral("PVLinkAnnotation"));
     });
 }
 

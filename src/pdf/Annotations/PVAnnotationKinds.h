@@ -67,6 +67,12 @@ public:
     // Takes the URL and target page from the action again (after the action was changed).
     void updateFromAction();
 
+    // Media kinds: a player shows its controls; it starts when its page shows.
+    bool controlsEnabled() const { return m_controlsEnabled; }
+    void setControlsEnabled(bool enabled) { m_controlsEnabled = enabled; }
+    bool autoplayEnabled() const { return m_autoplayEnabled; }
+    void setAutoplayEnabled(bool enabled) { m_autoplayEnabled = enabled; }
+
     // 0 page, 1 web URL, 2 other document, 3 video, 4 video service, 5 audio, 6 image, 7 browser,
     // 8 custom. Decided in parse from the action (updateLinkTypeForCurrentAction); plain store.
     int linkType() const { return m_linkType; }
@@ -85,6 +91,8 @@ public:
     QByteArray actionDataWithOptions(const QVariantMap &options) const;
 
 protected:
+    // Kinds shown by a link's views (sound, rich media, screen).
+    explicit PVLinkAnnotation(quint64 type) : PVAnnotation(type) {}
     std::shared_ptr<PVAnnotation> makeEmpty() const override { return std::make_shared<PVLinkAnnotation>(); }
 
 private:
@@ -92,6 +100,8 @@ private:
     qint64 m_pageIndex = -1;
     std::shared_ptr<PVAction> m_action;
     quint8 m_linkType = 0;
+    bool m_controlsEnabled = true;
+    bool m_autoplayEnabled = false;
 };
 
 // Text markup: highlight, underline or strike-out over the rectangles in rects.

@@ -1,6 +1,7 @@
 #include "pdf/Annotations/PVAnnotationParser.h"
 
 #include "pdf/Annotations/PVAnnotationKinds.h"
+#include "pdf/Annotations/PVFileAnnotation.h"
 #include "pdf/Model/PVAction.h"
 #include "pdf/Model/PVDocumentParser.h"
 #include "platform/pdf/OVPDFDocumentRef.h"
@@ -116,6 +117,9 @@ QList<PVAnnotationRef> PVFileAnnotationProvider::parseAnnotationsForPage(quint64
     const qint64 count = annots.type() == OVPDFObjectType::Array ? annots.count().value_or(0) : 0;
     QList<std::shared_ptr<PVActionGoTo>> named;
     QList<std::shared_ptr<PVLinkAnnotation>> links;
+    // Rendition and rich-media commands find the annotation they play among this page's.
+    QList<std::shared_ptr<PVActionMedia>> media;
+    QHash<const void *, PVAnnotationRef> byDictionary;
     for (qint64 i = 0; i < count; ++i) {
         const OVPDFObject dictionary = annots.arrayItem(i);
         if (dictionary.type() != OVPDFObjectType::Dictionary)
@@ -124,7 +128,10 @@ QList<PVAnnotationRef> PVFileAnnotationProvider::parseAnnotationsForPage(quint64
         const PVAnnotationRef annotation = PVAnnotationWithDictionary(dictionary, annots, document.get(), overrides);
         if (!annotation)
             continue;
-        if (const auto link = std::dynamic_pointer_cast<PVLinkAnnotation>(annotation); link && link->action()) {
+        const auto link = std::dynamic_pointer_cast<PVLinkAnnotation>(annotation);
+        // Only URL and go-to actions give a link its target; a media kind's rendition keeps what
+        // its parse finds.
+        if (link && link->action() && (link->action()->type() == PVActionTypeURL || link->action()->type() == PVActionTypeGoTo)) {
             links << link;
             const auto action = link->action();
             if (action->type() == PVActionTypeURL)
@@ -132,6 +139,12 @@ QList<PVAnnotationRef> PVFileAnnotationProvider::parseAnnotationsForPage(quint64
             else if (action->type() == PVActionTypeGoTo && !std::static_pointer_cast<PVActionGoTo>(action)->namedDestination().isEmpty())
                 named << std::static_pointer_cast<PVActionGoTo>(action);
         }
+        byDictionary.insert(dictionary.identity(), annotation);
+        std::shared_ptr<PVAction> action = link ? link->action() : nullptr;
+        if (const auto widget = std::dynamic_pointer_cast<PVWidgetAnnotation>(annotation))
+            action = widget->action();
+        if (action && (action->type() == PVActionTypeRendition || action->type() == PVActionTypeRichMediaExecute))
+            media << std::static_pointer_cast<PVActionMedia>(action);
         annotation->setPage(page);
         annotation->setIndexOnPage(i);
         annotation->setDocumentProvider(provider);
@@ -140,6 +153,16 @@ QList<PVAnnotationRef> PVFileAnnotationProvider::parseAnnotationsForPage(quint64
     }
     if (!named.isEmpty() && document)
         PVActionGoTo::resolveActionsWithNamedDestinations(named, document.get());
+    for (const auto &action : std::as_const(media)) {
+        const void *address = action->annotationAddress();
+        if (!address)
+            continue;
+        if (const PVAnnotationRef target = byDictionary.value(address))
+            action->setAnnotation(target);
+        else
+            PVLogWarning(QStringLiteral("Could not resolve annotation address 0x%1.").arg(quintptr(address), 0, 16));
+        action->setAnnotationAddress(nullptr);
+    }
     for (const auto &link : std::as_const(links))
         link->updateFromAction();
     provider->releaseDocumentRef(document, this);
@@ -171,9 +194,11 @@ bool PVFileAnnotationProvider::addAnnotations(const QList<PVAnnotationRef> &anno
                 annotation->setUser(user);
             if (!annotation->creationDate().isValid())
                 annotation->setCreationDate(now);
-            annotation->setPage(page);
-            annotation->setDocumentProvider(provider);
         }
+    }
+    updateAnnotationsPageAndDocumentReference(annotations, page, provider);
+    {
+        std::lock_guard guard(m_cacheLock);
         m_annotationCache[page] += annotations;
     }
     for (const PVAnnotationRef &annotation : annotations)
@@ -207,13 +232,39 @@ PVAnnotationsByPageIndex PVFileAnnotationProvider::dirtyAnnotations() const
     return pages;
 }
 
-void PVFileAnnotationProvider::removeDeletedAnnotations()
+qsizetype PVFileAnnotationProvider::removeDeletedAnnotations()
 {
     std::lock_guard guard(m_cacheLock);
     qsizetype removed = 0;
     for (auto it = m_annotationCache.begin(); it != m_annotationCache.end(); ++it)
         removed += it.value().removeIf([](const PVAnnotationRef &annotation) { return annotation->isDeleted(); });
     PVLog(QStringLiteral("Removed %1 deleted annotations.").arg(removed));
+    return removed;
+}
+
+void PVFileAnnotationProvider::updateAnnotationsPageAndDocumentReference(const QList<PVAnnotationRef> &annotations, quint64 page,
+                                                                          const std::shared_ptr<PVDocumentProvider> &provider)
+{
+    for (const PVAnnotationRef &annotation : annotations) {
+        annotation->setPage(page);
+        annotation->setDocumentProvider(provider);
+        const auto link = std::dynamic_pointer_cast<PVLinkAnnotation>(annotation);
+        if (!link || !provider || !link->action() || link->action()->type() != PVActionTypeURL)
+            continue;
+        if (std::static_pointer_cast<PVActionURL>(link->action())->updateURLWithAnnotationParser(provider->annotationParser()))
+            link->updateLinkTypeForCurrentAction();
+    }
+}
+
+void PVFileAnnotationProvider::setAnnotations(const std::optional<QList<PVAnnotationRef>> &annotations, quint64 page)
+{
+    if (annotations)
+        updateAnnotationsPageAndDocumentReference(*annotations, page, m_documentProvider.lock());
+    std::lock_guard guard(m_cacheLock);
+    if (annotations)
+        m_annotationCache.insert(page, *annotations);
+    else
+        m_annotationCache.remove(page);
 }
 
 void PVFileAnnotationProvider::clearCache()

@@ -96,6 +96,11 @@ public:
     bool addAnnotations(const QList<PVAnnotationRef> &annotations, quint64 page) override;
     PVAnnotationsByPageIndex dirtyAnnotations() const override;
     PVAnnotationsByPageIndex annotations() const;
+    // Replaces the page's list (each annotation taking the page and this provider's document);
+    // none drops the page, so the next read parses the file again.
+    void setAnnotations(const std::optional<QList<PVAnnotationRef>> &annotations, quint64 page);
+    // Drops every annotation marked deleted from the lists; how many went.
+    qsizetype removeDeletedAnnotations();
     bool saveAnnotationsWithError(OVError *error = nullptr) override;
     void setDefaultAnnotationUsername(const QString &user);
     bool shouldEmbedAnnotations() const;
@@ -120,7 +125,9 @@ private:
     void dropSideFilePages(const PVAnnotationsByPage &pages);
     QList<PVAnnotationRef> parseAnnotationsForPage(quint64 page, const std::shared_ptr<PVDocumentProvider> &provider);
     qint64 saveMode() const;
-    void removeDeletedAnnotations();
+    // Page and document for each; a link's URL action rewrites an address of the app's own.
+    void updateAnnotationsPageAndDocumentReference(const QList<PVAnnotationRef> &annotations, quint64 page,
+                                                   const std::shared_ptr<PVDocumentProvider> &provider);
 
     std::weak_ptr<PVDocumentProvider> m_documentProvider;
     mutable std::mutex m_cacheLock;

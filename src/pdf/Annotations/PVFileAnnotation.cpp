@@ -1,12 +1,16 @@
 #include "pdf/Annotations/PVFileAnnotation.h"
 
+#include "pdf/Annotations/PVAnnotationParser.h"
 #include "pdf/Model/PVAction.h"
+#include "pdf/PVDocumentProvider.h"
+#include "platform/media/OVAudioFileWriter.h"
 #include "pdf/PVDocument.h"
 #include "pdf/PVGlobals.h"
 #include "pdf/Renderer/PVPageRenderer.h"
 #include "platform/pdf/OVPDFObject.h"
 
 #include <QPainter>
+#include <QFileInfo>
 #include <QPainterPath>
 
 namespace {
@@ -20,6 +24,52 @@ QTransform pvFileAnnotationDesign(const PVAnnotation &annotation, double size)
     transform.scale(box.width() / size, box.height() / size);
     transform.rotate(annotation.rotation());
     return transform;
+}
+
+// The text of a name or string object; empty for anything else.
+QString pvFileAnnotationText(const OVPDFObject &object)
+{
+    if (const auto name = object.nameValue())
+        return QString::fromUtf8(*name);
+    return object.textString().value_or(QString());
+}
+
+// Follows a path of keys ("#n" an array item) from a dictionary.
+OVPDFObject pvFileAnnotationValueAtPath(const OVPDFObject &root, const QList<QByteArray> &path)
+{
+    OVPDFObject object = root;
+    for (const QByteArray &part : path) {
+        if (part.startsWith('#'))
+            object = object.type() == OVPDFObjectType::Array ? object.arrayItem(part.mid(1).toLongLong()) : OVPDFObject();
+        else
+            object = object.type() == OVPDFObjectType::Dictionary || object.type() == OVPDFObjectType::Stream
+                         ? (object.type() == OVPDFObjectType::Stream ? object.streamDictionary() : object).dictionaryValue(part)
+                         : OVPDFObject();
+        if (!object.isValid())
+            return {};
+    }
+    return object;
+}
+
+// The extensions of media the page's annotation parser plays.
+QStringList pvFileAnnotationMediaTypes(const PVAnnotation &annotation)
+{
+    const auto provider = annotation.documentProvider();
+    PVAnnotationParser *parser = provider ? provider->annotationParser() : nullptr;
+    return parser ? parser->mediaFileTypes() : PVAnnotationParser::defaultFileTypeTranslationTable().keys();
+}
+
+// The embedded stream written to the temporary folder under the asset's name; empty on failure.
+QUrl pvFileAnnotationMediaFile(const PVAnnotation &annotation, const OVPDFObject &stream, const QString &assetName)
+{
+    if (stream.type() != OVPDFObjectType::Stream)
+        return {};
+    PVDocument *owner = annotation.document();
+    OVError error;
+    const QUrl url = PVStream(stream).fileURLWithAssetName(assetName, owner ? owner->UID() : QString(), annotation.page(), &error);
+    if (url.isEmpty())
+        PVLogWarning(QStringLiteral("The media %1 could not be written: %2").arg(assetName, error.title()));
+    return url;
 }
 
 } // namespace
@@ -196,4 +246,149 @@ void PVFileAnnotation::drawInContext(QPainter &painter) const
         painter.strokePath(design.map(needle), QPen(outline, 2.5 * k));
     }
     painter.restore();
+}
+
+// ---- Sound --------------------------------------------------------------------------------------
+
+QStringList PVSoundAnnotation::propertyKeysInFormat(const QString &format) const
+{
+    return PVLinkAnnotation::propertyKeysInFormat(format) << QStringLiteral("iconName");
+}
+
+QVariant PVSoundAnnotation::valueForKey(const QString &key) const
+{
+    if (key == QLatin1String("iconName"))
+        return m_iconName;
+    return PVLinkAnnotation::valueForKey(key);
+}
+
+void PVSoundAnnotation::setValueForKey(const QVariant &value, const QString &key)
+{
+    if (key == QLatin1String("iconName"))
+        m_iconName = value.toString();
+    else
+        PVLinkAnnotation::setValueForKey(value, key);
+}
+
+void PVSoundAnnotation::readDictionary(const OVPDFObject &dictionary, const OVPDFObject &annotsArray, OVPDFDocumentRef *document)
+{
+    readLinkDictionary(dictionary, annotsArray, document);
+    m_iconName = pvFileAnnotationText(dictionary.dictionaryValue("Name"));
+    setLinkType(5);
+    m_sound = PVStream(dictionary.dictionaryValue("Sound"));
+}
+
+void PVSoundAnnotation::parse()
+{
+    PVLinkAnnotation::parse();
+    setLinkType(5);
+    if (!URL().isEmpty() || !m_sound.isValid())
+        return;
+    const PVStream sound = std::exchange(m_sound, PVStream());
+    const OVPDFObject entries = sound.stream().streamDictionary();
+    auto number = [&](const char *key) { return entries.dictionaryValue(key).numberValue().value_or(0); };
+    OVAudioFileWriter::Format format;
+    format.sampleRate = number("R");
+    const double channels = number("C"), bits = number("B");
+    format.channels = channels >= 0 && channels <= 64 ? quint32(channels) : 0;
+    format.bitsPerChannel = bits >= 0 && bits <= 64 ? quint32(bits) : 0;
+    if (!OVAudioFileWriter::isSupportedFormat(format)) {
+        PVLogWarning(QStringLiteral("Sound of %1 Hz, %2 channels, %3 bits is not played.").arg(format.sampleRate).arg(channels).arg(bits));
+        return;
+    }
+    OVPDFDataFormat dataFormat = OVPDFDataFormat::Raw;
+    const std::optional<QByteArray> samples = sound.dataUsingFormat(&dataFormat);
+    if (!samples) {
+        PVLogError(QStringLiteral("Error starting conversion: the sound's samples cannot be read."));
+        return;
+    }
+    PVDocument *owner = document();
+    const QString name = PVStream::fileNameForAsset(QStringLiteral("TEMP%1.caf").arg(quintptr(entries.identity()), 0, 16),
+                                                    owner ? owner->UID() : QString(), page());
+    OVError error;
+    const QString path = PVStream::temporaryPathForName(name, &error);
+    if (path.isEmpty() || !OVAudioFileWriter::writeFile(path, format, *samples, &error)) {
+        PVLogError(QStringLiteral("Error writing conversion: %1").arg(error.title()));
+        return;
+    }
+    setURL(QUrl::fromLocalFile(path));
+}
+
+// ---- Rich media ---------------------------------------------------------------------------------
+
+void PVRichMediaAnnotation::readDictionary(const OVPDFObject &dictionary, const OVPDFObject &annotsArray, OVPDFDocumentRef *document)
+{
+    readLinkDictionary(dictionary, annotsArray, document);
+    setControlsEnabled(false);
+    const QString flashVars = pvFileAnnotationText(pvFileAnnotationValueAtPath(
+        dictionary, {"RichMediaContent", "Configurations", "#0", "Instances", "#0", "Params", "FlashVars"}));
+    for (const QString &part : flashVars.split(QLatin1Char('&'))) {
+        if (part.startsWith(QLatin1String("source=http://")) || part.startsWith(QLatin1String("source=https://")))
+            setURL(QUrl(part.mid(7)));
+        else if (part.startsWith(QLatin1String("skin=")))
+            setControlsEnabled(true);
+    }
+    if (URL().isEmpty())
+        m_dictionary = dictionary;
+    setLinkType(3);
+}
+
+void PVRichMediaAnnotation::parse()
+{
+    PVLinkAnnotation::parse();
+    const OVPDFObject dictionary = std::exchange(m_dictionary, OVPDFObject());
+    if (!dictionary.isValid())
+        return;
+    if (URL().isEmpty()) {
+        const OVPDFObject names = pvFileAnnotationValueAtPath(dictionary, {"RichMediaContent", "Assets", "Names"});
+        QByteArray index = "#1";
+        QString asset = pvFileAnnotationText(pvFileAnnotationValueAtPath(names, {index, "F"}));
+        // A player's file first: the video is the second asset.
+        if (QFileInfo(asset).suffix().compare(QLatin1String("swf"), Qt::CaseInsensitive) == 0) {
+            index = "#3";
+            asset = pvFileAnnotationText(pvFileAnnotationValueAtPath(names, {index, "F"}));
+        }
+        if (!asset.isEmpty()) {
+            if (!name().isEmpty())
+                asset = QStringLiteral("%1_%2").arg(name(), asset);
+            if (pvFileAnnotationMediaTypes(*this).contains(QFileInfo(asset).suffix().toLower())) {
+                const QUrl url = pvFileAnnotationMediaFile(*this, pvFileAnnotationValueAtPath(names, {index, "EF", "F"}), asset);
+                if (!url.isEmpty()) {
+                    setURL(url);
+                    setLinkType(3);
+                }
+            }
+        }
+    }
+    const QString condition = pvFileAnnotationText(pvFileAnnotationValueAtPath(dictionary, {"RichMediaSettings", "Activation", "Condition"}));
+    setAutoplayEnabled(condition == QLatin1String("PO") || condition == QLatin1String("PV"));
+}
+
+// ---- Screen -------------------------------------------------------------------------------------
+
+void PVScreenAnnotation::readDictionary(const OVPDFObject &dictionary, const OVPDFObject &annotsArray, OVPDFDocumentRef *document)
+{
+    readLinkDictionary(dictionary, annotsArray, document);
+    setLinkType(3);
+    m_dictionary = dictionary;
+}
+
+void PVScreenAnnotation::parse()
+{
+    PVLinkAnnotation::parse();
+    setLinkType(3);
+    const OVPDFObject dictionary = std::exchange(m_dictionary, OVPDFObject());
+    if (!dictionary.isValid() || !URL().isEmpty())
+        return;
+    const OVPDFObject clip = pvFileAnnotationValueAtPath(dictionary, {"A", "R", "C"});
+    QString media = pvFileAnnotationText(clip.dictionaryValue("N"));
+    if (QFileInfo(media).suffix().isEmpty())
+        media = pvFileAnnotationText(pvFileAnnotationValueAtPath(clip, {"D", "F"}));
+    if (!pvFileAnnotationMediaTypes(*this).contains(QFileInfo(media).suffix().toLower()))
+        return;
+    const QUrl url = pvFileAnnotationMediaFile(*this, pvFileAnnotationValueAtPath(clip, {"D", "EF", "F"}), media);
+    if (!url.isEmpty()) {
+        setURL(url);
+        setControlsEnabled(false);
+    }
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "pdf/Annotations/PVAnnotation.h"
+#include "pdf/Annotations/PVAnnotationKinds.h"
 #include "pdf/Model/PVStream.h"
 
 #include <QUrl>
@@ -77,4 +78,69 @@ private:
     QString m_fileName;
     QString m_appearanceName;
     PVStream m_embedded;
+};
+
+// A sound on the page. Once parsed, its samples are in a CAF file in the app's temporary folder
+// (URL), which the link views play; a sound whose format no player takes (bits other than 8, 16,
+// 24 or 32, 1–8 channels, a rate of 1–384000) or whose file cannot be written has no URL.
+class PVSoundAnnotation : public PVLinkAnnotation
+{
+public:
+    PVSoundAnnotation() : PVLinkAnnotation(PVAnnotationTypeSound) {}
+    static QStringList supportedTypes() { return {QStringLiteral("Sound")}; }
+    QStringList instanceSupportedTypes() const override { return supportedTypes(); }
+    QString className() const override { return QStringLiteral("PVSoundAnnotation"); }
+    const QString &iconName() const { return m_iconName; }
+    void setIconName(const QString &name) { m_iconName = name; }
+
+    QStringList propertyKeysInFormat(const QString &format) const override;
+    QVariant valueForKey(const QString &key) const override;
+    void setValueForKey(const QVariant &value, const QString &key) override;
+    void readDictionary(const OVPDFObject &dictionary, const OVPDFObject &annotsArray, OVPDFDocumentRef *document) override;
+    void parse() override;
+
+protected:
+    std::shared_ptr<PVAnnotation> makeEmpty() const override { return std::make_shared<PVSoundAnnotation>(); }
+
+private:
+    QString m_iconName;
+    PVStream m_sound;
+};
+
+// Rich media (an embedded or linked video): the address a player's parameters name, else the
+// video among its assets, written to the app's temporary folder once parsed.
+class PVRichMediaAnnotation : public PVLinkAnnotation
+{
+public:
+    PVRichMediaAnnotation() : PVLinkAnnotation(PVAnnotationTypeRichMedia) {}
+    static QStringList supportedTypes() { return {QStringLiteral("RichMedia")}; }
+    QStringList instanceSupportedTypes() const override { return supportedTypes(); }
+    QString className() const override { return QStringLiteral("PVRichMediaAnnotation"); }
+    void readDictionary(const OVPDFObject &dictionary, const OVPDFObject &annotsArray, OVPDFDocumentRef *document) override;
+    void parse() override;
+
+protected:
+    std::shared_ptr<PVAnnotation> makeEmpty() const override { return std::make_shared<PVRichMediaAnnotation>(); }
+
+private:
+    OVPDFObject m_dictionary;
+};
+
+// A screen annotation playing the media clip of its rendition action, written to the app's
+// temporary folder once parsed.
+class PVScreenAnnotation : public PVLinkAnnotation
+{
+public:
+    PVScreenAnnotation() : PVLinkAnnotation(PVAnnotationTypeScreen) {}
+    static QStringList supportedTypes() { return {QStringLiteral("Screen")}; }
+    QStringList instanceSupportedTypes() const override { return supportedTypes(); }
+    QString className() const override { return QStringLiteral("PVScreenAnnotation"); }
+    void readDictionary(const OVPDFObject &dictionary, const OVPDFObject &annotsArray, OVPDFDocumentRef *document) override;
+    void parse() override;
+
+protected:
+    std::shared_ptr<PVAnnotation> makeEmpty() const override { return std::make_shared<PVScreenAnnotation>(); }
+
+private:
+    OVPDFObject m_dictionary;
 };

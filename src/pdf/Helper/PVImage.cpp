@@ -257,11 +257,21 @@ std::optional<PVImage::AnimatedImage> PVImage::animatedGIFWithData(const QByteAr
         return std::nullopt;
     AnimatedImage animated;
     int delays = 0;
+    qint64 pixels = 0;
     while (true) {
         const int delay = reader.nextImageDelay();
         const QImage frame = reader.read();
         if (frame.isNull())
             break;
+        pixels += qint64(frame.width()) * frame.height();
+        if (animated.frames.size() >= 1 && (pixels > kMaxAnimatedGIFPixels || animated.frames.size() >= kMaxAnimatedGIFFrames)) {
+            PVLogWarning(QStringLiteral("An animated GIF of more than %1 frames or %2 pixels shows its first frame only.")
+                             .arg(kMaxAnimatedGIFFrames)
+                             .arg(kMaxAnimatedGIFPixels));
+            animated.frames.resize(1);
+            animated.duration = 0;
+            return animated;
+        }
         animated.frames.append(frame);
         delays += std::max(delay, 0);
     }

@@ -61,7 +61,11 @@ struct AnimatedImage
     QList<QImage> frames;
     double duration = 0; // seconds
 };
-// The frames of a GIF; without delays the animation lasts 0.1 s per frame.
+// The frames of a GIF; without delays the animation lasts 0.1 s per frame. Every frame is decoded
+// at the GIF's full size, so a small file can ask for gigabytes: past kMaxAnimatedGIFPixels in
+// all frames (64 MB decoded), or kMaxAnimatedGIFFrames frames, only the first frame is kept and shows still.
+inline constexpr qint64 kMaxAnimatedGIFPixels = 16 * 1024 * 1024;
+inline constexpr qsizetype kMaxAnimatedGIFFrames = 1000;
 std::optional<AnimatedImage> animatedGIFWithData(const QByteArray &data);
 
 }

@@ -15,6 +15,7 @@
 
 class OVPDFDocumentRef;
 class OVPDFObject;
+class PVAnnotation;
 class PVAnnotationParser;
 class PVDocument;
 class PVDocumentProvider;
@@ -240,8 +241,12 @@ public:
     const QString &argument() const { return m_argument; }
     const void *annotationAddress() const { return m_annotationAddress; }
     void setAnnotationAddress(const void *address) { m_annotationAddress = address; }
+    // The annotation it plays, once the provider found it on the page (none until then).
+    std::shared_ptr<PVAnnotation> annotation() const { return m_annotation.lock(); }
+    void setAnnotation(const std::shared_ptr<PVAnnotation> &annotation) { m_annotation = annotation; }
 
 private:
+    std::weak_ptr<PVAnnotation> m_annotation;
     quint64 m_operation = 0;
     QString m_command;
     QString m_argument;

@@ -340,7 +340,7 @@ QUrl PVStream::fileURLWithPath(const QString &path, OVError *error) const
     return QUrl::fromLocalFile(path);
 }
 
-QUrl PVStream::fileURLWithName(const QString &name, OVError *error) const
+QString PVStream::temporaryPathForName(const QString &name, OVError *error)
 {
     const QString temporary = OVPathUtilities::applicationTemporaryFolderPath();
     if (temporary.isEmpty()) {
@@ -362,11 +362,15 @@ QUrl PVStream::fileURLWithName(const QString &name, OVError *error) const
     ::chmod(nativeFolder.constData(), 0700);
     OVError pathError;
     const QString path = OVSafePath::childPath(folder, name, &pathError);
-    if (path.isEmpty()) {
+    if (path.isEmpty())
         pvStreamFail(error, pathError.description());
-        return {};
-    }
-    return fileURLWithPath(path, error);
+    return path;
+}
+
+QUrl PVStream::fileURLWithName(const QString &name, OVError *error) const
+{
+    const QString path = temporaryPathForName(name, error);
+    return path.isEmpty() ? QUrl() : fileURLWithPath(path, error);
 }
 
 QString PVStream::fileNameForAsset(const QString &assetName, const QString &uid, quint64 page)

@@ -46,6 +46,9 @@ public:
     // fileURLWithPath for a name (one component) inside the folder "ZAZUVEda" of the app's
     // temporary folder, which is created owner-only.
     QUrl fileURLWithName(const QString &name, OVError *error = nullptr) const;
+    // The path of a name (one component) in that folder, the folder made when missing; empty
+    // for a name that is no single component or a folder that cannot be had.
+    static QString temporaryPathForName(const QString &name, OVError *error = nullptr);
     // "<asset base name letters and digits>_<document UID>_<page>.<extension letters and digits>".
     QUrl fileURLWithAssetName(const QString &assetName, const QString &documentUID, quint64 page,
                               OVError *error = nullptr) const;

@@ -114,6 +114,7 @@ OVDocumentGridViewController::OVDocumentGridViewController(QWidget *parent) : QW
     layout->setSpacing(0);
     auto *bar = new QWidget(this);
     bar->setObjectName(QStringLiteral("gridBar"));
+    m_gridBar = bar;
     auto *barLayout = new QHBoxLayout(bar);
     barLayout->setContentsMargins(12, 6, 12, 6);
     m_titleLabel = new QLabel(bar);
@@ -295,12 +296,18 @@ void OVDocumentGridViewController::setDocumentManager(OVDocumentManager *documen
 void OVDocumentGridViewController::setConfigurator(const std::shared_ptr<OVDocumentViewControllerConfigurator> &configurator)
 {
     m_configurator = configurator;
-    m_filter = configurator ? std::make_unique<OVDocumentGridFilterManager>(configurator) : nullptr;
+    m_filter = configurator ? makeFilterManager(configurator) : nullptr;
     observeIndexer();
     updateTitle();
     setupNavigationBar();
     updateSegmentedHeaderLayout();
     reloadCollectionView();
+}
+
+std::unique_ptr<OVDocumentGridFilterManager>
+OVDocumentGridViewController::makeFilterManager(const std::shared_ptr<OVDocumentViewControllerConfigurator> &configurator)
+{
+    return std::make_unique<OVDocumentGridFilterManager>(configurator);
 }
 
 qint64 OVDocumentGridViewController::currentViewMode() const

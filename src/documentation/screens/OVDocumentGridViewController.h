@@ -73,13 +73,13 @@ public:
     void setSplitViewControllerDelegate(OVCustomSplitViewControllerProtocol *delegate) override { m_splitDelegate = delegate; }
 
     qint64 currentViewMode() const;
-    bool isGridLayout() const;
+    virtual bool isGridLayout() const;
     void updateTitle();
-    QString titleText() const;
+    virtual QString titleText() const;
     // Queues one reload on the main queue; calls before it runs make no further reload.
     void reloadCollectionView();
     void reloadNow();
-    void beginSynchronize();
+    virtual void beginSynchronize();
     void recentDownloadsDateChanged(int segment);
     void updateSegmentedHeaderLayout();
     void updateColorScheme();
@@ -137,7 +137,7 @@ public:
     QToolButton *viewsButton() const { return m_viewsButton; }
     QToolButton *qrCodeReaderButton() const { return m_qrCodeReaderButton; }
     QToolButton *pdfReaderButton() const { return m_pdfReaderButton; }
-    void setupNavigationBar();
+    virtual void setupNavigationBar();
 
     // The icon of the document's kind: a declared type's icon file, else the desktop theme's icon
     // of its MIME type, else "docTypeDefault".
@@ -151,6 +151,13 @@ Q_SIGNALS:
 
 protected:
     void showEvent(QShowEvent *event) override;
+    // The documents the screen lists, in their order; a subclass (the download list) lists others.
+    virtual std::unique_ptr<OVDocumentGridFilterManager> makeFilterManager(const std::shared_ptr<OVDocumentViewControllerConfigurator> &configurator);
+    virtual void syncStateChanged(int oldState, int newState);
+    void updateRefreshControl(int state);
+    // The bar above the list: the title and the items.
+    QWidget *gridBar() const { return m_gridBar; }
+    const std::shared_ptr<OVDocumentViewControllerConfigurator> &configurator() const { return m_configurator; }
 
 private:
     void setupSegmentedHeaderView();
@@ -159,8 +166,6 @@ private:
     void applyLayoutOfGridChoice();
     void observeSynchronization();
     void observeIndexer();
-    void syncStateChanged(int oldState, int newState);
-    void updateRefreshControl(int state);
 
     std::shared_ptr<OVDocumentViewControllerConfigurator> m_configurator;
     std::unique_ptr<OVDocumentGridFilterManager> m_filter;
@@ -169,6 +174,7 @@ private:
     OVCustomSplitViewControllerProtocol *m_splitDelegate = nullptr;
     QList<Document *> m_documents;
     int m_tilesMade = 0;
+    QWidget *m_gridBar = nullptr;
     QLabel *m_titleLabel = nullptr;
     QLineEdit *m_searchBar = nullptr;
     QLabel *m_refreshControl = nullptr;

@@ -81,6 +81,8 @@ protected:
         hooks.canSynchronizeState = [this] { return module.syncState() == OVSyncStateSynchronizing ? 1 : 0; };
         hooks.synchronizeModulesByName = [this](const QStringList &) {
             ++runs;
+            end.ended = false;
+            module.setDelegate(&end);
             module.activate();
             module.synchronize();
         };
@@ -93,7 +95,8 @@ protected:
         for (QWidget *widget : QApplication::topLevelWidgets())
             if (widget->findChild<OVDocumentGridDownloadViewController *>())
                 widget->close();
-        TestWait::until([this] { return module.syncState() != OVSyncStateSynchronizing; }, 20000);
+        TestWait::until([this] { return runs == 0 || end.ended.load(); }, 20000);
+        module.setDelegate(nullptr);
         TestWait::processEventsFor(50);
         OVDocumentManager::setHooks({});
         OVAppCoreServices::reset();
@@ -155,6 +158,7 @@ protected:
     }
 
     std::unique_ptr<OVModuleNotices> notices;
+    DocumentModuleEnd end;
     OVSynchronizeDocuments module;
     int runs = 0;
     DownloadListDelegate screen;
@@ -169,7 +173,7 @@ TEST_F(DocumentDownloadListTest, RowsAreChosenAndOrderedAndTheServerGetsTheDownl
     // The library's new content first, told at the top of the list.
     EXPECT_TRUE(TestWait::until([&] { return list->refreshControl()->isVisible(); }));
     EXPECT_EQ(list->refreshControl()->text(), QStringLiteral("Fetching new content information"));
-    ASSERT_TRUE(TestWait::until([&] { return list->documents().size() == 12 && module.syncState() != OVSyncStateSynchronizing; }, 20000))
+    ASSERT_TRUE(TestWait::until([&] { return list->documents().size() == 12 && end.ended.load(); }, 20000))
         << list->documents().size() << " listed";
     EXPECT_EQ(runs, 1);
     EXPECT_EQ(documents->downloadCount(), 0) << "the metadata run downloads nothing";
@@ -212,7 +216,7 @@ TEST_F(DocumentDownloadListTest, RowsAreChosenAndOrderedAndTheServerGetsTheDownl
     EXPECT_EQ(list->downloadToolbarButton()->text(), QStringLiteral("Download 2 of 12"));
     UiEvents::click(list->downloadToolbarButton());
     EXPECT_EQ(screen.started, 1);
-    ASSERT_TRUE(TestWait::until([&] { return documents->downloadCount() == 2 && module.syncState() != OVSyncStateSynchronizing; }, 20000));
+    ASSERT_TRUE(TestWait::until([&] { return documents->downloadCount() == 2 && end.ended.load(); }, 20000));
     QStringList two = documents->downloadedVersions();
     std::sort(two.begin(), two.end());
     QStringList expectedTwo{order.at(5) + QStringLiteral("-v"), order.at(1) + QStringLiteral("-v")};
@@ -258,3 +262,43 @@ TEST_F(DocumentDownloadListTest, NothingMissingClosesTheListOnceAndTellsTheScree
 }
 
 } // namespace
+
+namespace {
+TEST_F(DocumentDownloadListTest, ScreenshotsOfTheListChosenAndEditingInBothThemes)
+{
+    serveLibrary();
+    OVDocumentGridDownloadViewController *list = openList();
+    ASSERT_NE(list, nullptr);
+    ASSERT_TRUE(TestWait::until([&] { return list->documents().size() == 12 && end.ended.load(); }, 20000));
+    OVCollectionView *view = list->collectionView();
+    for (int row : {1, 3})
+        UiEvents::click(view->viewport(), view->frameForItem(row).center());
+    list->editAction();
+    EXPECT_EQ(list->editButton()->text(), QStringLiteral("Done"));
+    EXPECT_FALSE(list->downloadToolbarButton()->isEnabled());
+    EXPECT_TRUE(list->cancelToolbarButton()->isEnabled());
+    EXPECT_TRUE(list->closeButton()->isVisible());
+    EXPECT_FALSE(list->closeButton()->icon().isNull());
+    EXPECT_GE(list->closeButton()->width(), 44);
+    EXPECT_GE(list->downloadToolbarButton()->height(), 44);
+    const QString folder = qEnvironmentVariable("DOCUMENTATION_PNG_DIR", QDir(homePath()).filePath(QStringLiteral("png")));
+    QDir().mkpath(folder);
+    OVThemeManager *themes = OVThemeManager::sharedThemeManager();
+    for (int theme = 0; theme < 2; ++theme) {
+        const QString name = themes->isDayMode() ? QStringLiteral("day") : QStringLiteral("night");
+        TestWait::processEventsFor(60);
+        EXPECT_TRUE(list->window()->grab().toImage().save(QStringLiteral("%1/download-list-editing-%2.png").arg(folder, name)));
+        themes->nextTheme();
+    }
+    // Done ends the editing and the downloads may start again.
+    list->editAction();
+    EXPECT_EQ(list->editButton()->text(), QStringLiteral("Edit"));
+    EXPECT_TRUE(list->downloadToolbarButton()->isEnabled());
+    EXPECT_EQ(list->downloadToolbarButton()->text(), QStringLiteral("Download 2 of 12"));
+
+    // The sheet's close item closes it and tells the screen once; nothing is cancelled.
+    UiEvents::click(list->closeButton());
+    EXPECT_TRUE(TestWait::until([&] { return screen.closed == 1; }));
+    EXPECT_EQ(screen.cancelled, 0);
+}
+}

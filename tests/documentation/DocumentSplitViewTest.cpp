@@ -1145,6 +1145,25 @@ TEST_F(DocumentSplitViewTest, AScannedPictureOpensInTheAppAsksBeforeTheWebRefuse
         TestWait::processEventsFor(40);
     };
 
+    // The bar and the scanner in file mode, in both themes.
+    {
+        const QString folder = qEnvironmentVariable("DOCUMENTATION_PNG_DIR", QDir(homePath()).filePath(QStringLiteral("png")));
+        QDir().mkpath(folder);
+        OVThemeManager *themes = OVThemeManager::sharedThemeManager();
+        for (int theme = 0; theme < 2; ++theme) {
+            const QString name = themes->isDayMode() ? QStringLiteral("day") : QStringLiteral("night");
+            UiEvents::click(grid->qrCodeReaderButton());
+            QFileDialog *picker = nullptr;
+            ASSERT_TRUE(TestWait::until([&] { return (picker = gridActionsPicker()) != nullptr; }));
+            TestWait::processEventsFor(60);
+            EXPECT_TRUE(tabs->grab().toImage().save(QStringLiteral("%1/grid-bar-%2.png").arg(folder, name)));
+            EXPECT_TRUE(picker->grab().toImage().save(QStringLiteral("%1/qr-scanner-file-%2.png").arg(folder, name)));
+            picker->reject();
+            TestWait::processEventsFor(30);
+            themes->nextTheme();
+        }
+    }
+
     scan(code(QStringLiteral("app"), QStringLiteral("orvanta://documentation/Manuals/atr-72.pdf?page=3")));
     EXPECT_EQ(appLinks, QStringList{QStringLiteral("orvanta://documentation/Manuals/atr-72.pdf?page=3")});
     EXPECT_TRUE(TestWait::until([&] { return !grid->qrCodeReaderWrapper()->qrCoderReader()->isVisible(); }));

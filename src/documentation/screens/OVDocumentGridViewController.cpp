@@ -31,8 +31,10 @@
 #include "ui/OVCollectionView.h"
 #include "ui/OVContextMenuController.h"
 #include "ui/OVCustomSplitViewController.h"
+#include "ui/OVKitIcons.h"
 #include "ui/OVSegmentedControl.h"
 #include "ui/OVSortState.h"
+#include "ui/OVTemplateImage.h"
 #include "ui/OVThemeManager.h"
 #include "ui/OVUITheme.h"
 #include "ui/OVUIUtilities.h"
@@ -128,7 +130,6 @@ OVDocumentGridViewController::OVDocumentGridViewController(QWidget *parent) : QW
         auto *button = new QToolButton(bar);
         button->setObjectName(name);
         button->setProperty("ovIconName", icon);
-        button->setIcon(OVUIUtilities::iconImageWithName(icon));
         button->setIconSize(QSize(24, 24));
         button->setToolTip(tip);
         button->setAutoRaise(true);
@@ -683,6 +684,16 @@ void OVDocumentGridViewController::updateColorScheme()
     if (OVUITheme *theme = OVThemeManager::sharedThemeManager()->currentTheme())
         theme->customizeLabel(m_titleLabel);
     m_titleLabel->setStyleSheet(QStringLiteral("color: %1;").arg(text.name()));
+    // The bar's glyphs in the text colour of the theme: the shipped icon where there is one,
+    // else the kit's drawing.
+    for (QToolButton *button : {m_viewsButton, m_qrCodeReaderButton, m_pdfReaderButton}) {
+        const QString name = button->property("ovIconName").toString();
+        QIcon icon = OVUIUtilities::iconImageWithName(name);
+        if (icon.isNull())
+            icon = OVKitIcons::iconImageWithName(name);
+        button->setIcon(OVTemplateImage::tinted(icon, text));
+        button->setStyleSheet(QStringLiteral("QToolButton { color: %1; }").arg(text.name()));
+    }
     m_collectionView->reloadData();
 }
 

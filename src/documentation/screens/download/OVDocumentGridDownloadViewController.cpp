@@ -18,6 +18,8 @@
 #include "platform/store/OVFetchRequest.h"
 #include "platform/store/OVManagedObjectContext.h"
 #include "ui/OVCollectionView.h"
+#include "ui/OVNavigationController.h"
+#include "ui/OVTemplateImage.h"
 #include "ui/OVThemeManager.h"
 #include "ui/OVUITheme.h"
 #include "ui/OVUIUtilities.h"
@@ -175,8 +177,34 @@ void OVDocumentGridDownloadViewController::registerAsDownloadList()
             list->setAttribute(Qt::WA_DeleteOnClose);
             list->setConfigurator(configurator);
             list->setDownloadDelegate(dynamic_cast<OVDocumentDownloadViewControllerDelegate *>(from));
-            OVUIUtilities::showControllerAsFormSheet(list, qobject_cast<QWidget *>(from));
+            // The sheet's bar carries the title and the close item, which tells the delegate.
+            OVNavigationController *navigation = nullptr;
+            QPointer<OVDocumentGridDownloadViewController> guard(list);
+            OVUIUtilities::showControllerAsClosableSheet(list, qobject_cast<QWidget *>(from), QSize(540, 620),
+                                                        [guard] {
+                                                            if (guard)
+                                                                guard->closeAction();
+                                                        },
+                                                        &navigation);
+            if (navigation)
+                if (auto *close = navigation->findChild<QToolButton *>(QStringLiteral("closeButton")))
+                    list->useCloseButton(close);
         });
+}
+
+void OVDocumentGridDownloadViewController::useCloseButton(QToolButton *button)
+{
+    if (!button || button == m_closeButton)
+        return;
+    // One close item: the sheet's; the list's own bar is not needed then.
+    m_closeButton->deleteLater();
+    m_closeButton = button;
+    const OVUITheme *theme = OVThemeManager::sharedThemeManager()->currentTheme();
+    // The sheet's bar follows the theme's ground, so the mark takes the text colour.
+    const QColor tint = theme ? theme->colorForName(QStringLiteral("textColor")) : QColor();
+    button->setIcon(tint.isValid() ? OVTemplateImage::tinted(OVUIUtilities::closeIcon(), tint) : OVUIUtilities::closeIcon());
+    button->setMinimumSize(44, 44);
+    gridBar()->hide();
 }
 
 std::unique_ptr<OVDocumentGridFilterManager>

@@ -45,6 +45,8 @@ public:
     bool isEditing() const { return m_editing; }
 
     QToolButton *closeButton() const { return m_closeButton; }
+    // The close item of the sheet the list shows in takes the place of the list's own.
+    void useCloseButton(QToolButton *button);
     QToolButton *downloadToolbarButton() const { return m_downloadToolbarButton; }
     QToolButton *editButton() const { return m_editButton; }
     QToolButton *cancelToolbarButton() const { return m_cancelToolbarButton; }
@@ -64,7 +66,7 @@ private:
     void selectionChanged(int index, bool selected);
 
     OVDocumentDownloadViewControllerDelegate *m_downloadDelegate = nullptr;
-    QToolButton *m_closeButton = nullptr;
+    QPointer<QToolButton> m_closeButton;
     QToolButton *m_editButton = nullptr;
     QToolButton *m_downloadToolbarButton = nullptr;
     QToolButton *m_cancelToolbarButton = nullptr;

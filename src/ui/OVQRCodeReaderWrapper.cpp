@@ -16,9 +16,10 @@
 #include <QVBoxLayout>
 
 namespace {
-std::function<bool()> &qrReaderFullScreenTest()
+using QRReaderFullScreenTest = std::function<bool()>;
+QRReaderFullScreenTest &qrReaderFullScreenTest()
 {
-    static std::function<bool()> test;
+    static QRReaderFullScreenTest test;
     return test;
 }
 }

@@ -4,8 +4,8 @@
 #include "documentation/screens/OVDocumentGridViewController.h"
 
 #include <QPointer>
+#include <QToolButton>
 
-class QToolButton;
 
 // The download list: the module's documents not on the device yet (not hidden from the menu, not
 // notices or memos), as list rows in the order the user gave them. On showing it fetches the

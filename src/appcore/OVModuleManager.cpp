@@ -1,5 +1,6 @@
 #include "appcore/OVModuleManager.h"
 
+#include "appcore/OVAppURLHandler.h"
 #include "appcore/OVOrvantaAppCore.h"
 
 #include "applications/OVModuleApplications.h"
@@ -146,6 +147,10 @@ void OVModuleManager::installAppCoreServices()
     services.moduleForFavoriteType = [](const QString &type) { return sharedModuleManager()->moduleForFavoriteType(type); };
     services.isAppUpdateAvailable = [] { return OVOrvantaAppCore::shared()->isAppUpdateAvailable(); };
     services.modules = [] { return sharedModuleManager()->modules(); };
+    services.openAppURL = [](const QUrl &url) {
+        if (OVAppURLHandler *handler = OVOrvantaAppCore::shared()->appURLHandler())
+            handler->openURL(url, {});
+    };
     // A first-generation run's confirmation step sends what the crew confirmed.
     OVSynchronization::setConfirmationsModuleProvider(
         []() -> OVSynchronizeModule * { return OVSynchronizeConfirmations::sharedOVSynchronizeConfirmations(); });

@@ -6,6 +6,7 @@
 #include <functional>
 
 class Favorite;
+class QUrl;
 class OVModule;
 
 // What start-up and the URL handler need of services that live in other parts of the app (the
@@ -45,6 +46,9 @@ public:
     std::function<void(const QStringList &entityNames)> deleteAllObjectsOfEntities;
     // The expiry date text of the app's provisioning profile; empty for none.
     std::function<QString()> profileExpirationDateText;
+
+    // Hands a link of the app's own scheme to the app's URL handler, with its confirmations.
+    std::function<void(const QUrl &url)> openAppURL;
 
     // The names of the operations nobody installed, in the order above.
     QStringList missingServices() const;

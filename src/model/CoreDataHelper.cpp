@@ -598,6 +598,32 @@ qint64 CoreDataHelper::countDocumentsConfirmByDateInFolder(Folder *folder)
     return countForEntity(Document::entityName(), p, folder->managedObjectContext());
 }
 
+std::optional<CoreDataHelper::FolderDocumentCounts> CoreDataHelper::countDocumentsInFolders(const QList<Folder *> &folders,
+                                                                                           OVManagedObjectContext *context)
+{
+    FolderDocumentCounts counts;
+    if (!context || folders.isEmpty())
+        return counts;
+    QVariantList list;
+    list.reserve(folders.size());
+    for (Folder *folder : folders)
+        list.append(QVariant::fromValue<OVManagedObject *>(folder));
+    const OVPredicate inFolders = predicate(QStringLiteral("parentFolder IN %@"), OVPredicateArgs(list));
+    bool ok = false;
+    const QList<QVariantMap> rows = fetchRows(Document::entityName(), andOf(predicateForVisibleDocuments(), inFolders),
+                                              {QStringLiteral("parentFolder")}, false, context, &ok);
+    if (!ok)
+        return std::nullopt;
+    for (const QVariantMap &row : rows)
+        ++counts.visibleByFolder[row.value(QStringLiteral("parentFolder")).value<OVManagedObjectID>()];
+    counts.toConfirm = countForEntity(Document::entityName(),
+                                      andOf(andOf(unconfirmedOnServerAndDevice(), predicateForVisibleDocuments()), inFolders), context);
+    counts.confirmByPassed = countForEntity(Document::entityName(), andOf(confirmByPassedPredicate(), inFolders), context);
+    if (counts.toConfirm == NotFound || counts.confirmByPassed == NotFound)
+        return std::nullopt;
+    return counts;
+}
+
 namespace {
 // The visible rule in memory, for the folder counts that walk relationships.
 bool isVisibleDocument(const Document *document, const QDateTime &now)

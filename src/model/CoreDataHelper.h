@@ -1,10 +1,12 @@
 #pragma once
 
 #include "platform/foundation/OVError.h"
+#include "platform/store/OVManagedObjectID.h"
 #include "platform/store/OVPredicate.h"
 #include "platform/store/OVSortDescriptor.h"
 
 #include <QDateTime>
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QVariantMap>
@@ -122,6 +124,16 @@ public:
     static qint64 countDocumentsConfirmByDateInFolder(Folder *folder);
     static qint64 countVisibleDocumentsInFolder(Folder *folder);
     static qint64 countVisibleSubfoldersInFolder(Folder *folder);
+    // The same counts for many folders in a few queries: the visible documents of each folder
+    // (by its object ID; folders without any are left out), and the documents of all of them
+    // still to confirm and past their confirm-by date. Null on a failed fetch.
+    struct FolderDocumentCounts
+    {
+        QHash<OVManagedObjectID, qint64> visibleByFolder;
+        qint64 toConfirm = 0;
+        qint64 confirmByPassed = 0;
+    };
+    static std::optional<FolderDocumentCounts> countDocumentsInFolders(const QList<Folder *> &folders, OVManagedObjectContext *context);
 
     // ---- Briefings (null-or-empty: an empty list when nothing matches)
     static QList<Briefing *> briefingsWithPredicate(const OVPredicate &predicate, OVManagedObjectContext *context);

@@ -66,10 +66,6 @@ void Folder::setParentCategory(DocumentCategory *value) { setObjectForKey(value,
 // ---------------------------------------------------------------------------------------------
 // Behaviour
 
-namespace {
-qint64 countOrZero(qint64 count) { return count == CoreDataHelper::NotFound ? 0 : count; }
-}
-
 QString Folder::totalPath() const
 {
     // Folder names come from the server and may end in "/": joined as path components.
@@ -166,21 +162,71 @@ QList<Folder *> Folder::allSubfoldersRec() const
 QList<qint64> Folder::countItemsInFolderRec() const
 {
     QList<qint64> counts{0, 0, 0, 0};
-    if (!managedObjectContext())
+    OVManagedObjectContext *context = managedObjectContext();
+    if (!context)
         return counts;
-    QSet<const Folder *> seen;
-    std::function<void(Folder *, int)> add = [&](Folder *folder, int depth) {
-        if (depth > Folder::maxFolderDepth || seen.contains(folder))
-            return;
-        seen.insert(folder);
-        counts[0] += countOrZero(CoreDataHelper::countVisibleDocumentsInFolder(folder));
-        counts[1] += countOrZero(CoreDataHelper::countVisibleSubfoldersInFolder(folder));
-        counts[2] += countOrZero(CoreDataHelper::countDocumentsToConfirmInFolder(folder));
-        counts[3] += countOrZero(CoreDataHelper::countDocumentsConfirmByDateInFolder(folder));
-        for (Folder *sub : visibleFoldersInFolder(folder))
-            add(sub, depth + 1);
+    // The tree once, by its relationships: every folder below that is not a document group, with
+    // the subfolders of each and the number of its document groups (they count as documents).
+    struct Node
+    {
+        QList<Folder *> subfolders;
+        qint64 groups = 0;
     };
-    add(const_cast<Folder *>(this), 0);
+    QList<Folder *> tree;
+    QHash<const Folder *, Node> nodes;
+    std::function<void(Folder *, int)> walk = [&](Folder *folder, int depth) {
+        if (depth > Folder::maxFolderDepth || nodes.contains(folder))
+            return;
+        Node &node = nodes[folder];
+        tree.append(folder);
+        QList<Folder *> subfolders;
+        for (Folder *sub : folder->folder()) {
+            if (sub->documentGroup())
+                ++node.groups;
+            else
+                subfolders.append(sub);
+        }
+        nodes[folder].subfolders = subfolders;
+        for (Folder *sub : subfolders)
+            walk(sub, depth + 1);
+    };
+    walk(const_cast<Folder *>(this), 0);
+
+    // Then the documents of all of them in three queries, not several per folder.
+    const std::optional<CoreDataHelper::FolderDocumentCounts> documents = CoreDataHelper::countDocumentsInFolders(tree, context);
+    if (!documents)
+        return counts;
+    auto ownItems = [&](const Folder *folder) {
+        const auto node = nodes.constFind(folder);
+        return documents->visibleByFolder.value(folder->objectID()) + (node == nodes.cend() ? 0 : node->groups);
+    };
+    // A subfolder counts when something visible stands in it or anywhere below it.
+    QHash<const Folder *, bool> shows;
+    std::function<bool(const Folder *)> showsSomething = [&](const Folder *folder) -> bool {
+        const auto known = shows.constFind(folder);
+        if (known != shows.cend())
+            return *known;
+        shows.insert(folder, false); // a loop back here adds nothing
+        bool result = ownItems(folder) > 0;
+        const auto node = nodes.constFind(folder);
+        if (node != nodes.cend())
+            for (qsizetype i = 0; !result && i < node->subfolders.size(); ++i)
+                result = showsSomething(node->subfolders.at(i));
+        shows.insert(folder, result);
+        return result;
+    };
+    // Each subfolder once, and never the folder counted: a loop in the tree adds nothing.
+    QSet<const Folder *> countedSubfolders{this};
+    for (Folder *folder : tree) {
+        counts[0] += ownItems(folder);
+        for (Folder *sub : nodes.value(folder).subfolders)
+            if (!countedSubfolders.contains(sub)) {
+                countedSubfolders.insert(sub);
+                counts[1] += showsSomething(sub) ? 1 : 0;
+            }
+    }
+    counts[2] = documents->toConfirm;
+    counts[3] = documents->confirmByPassed;
     return counts;
 }
 

@@ -8,6 +8,7 @@
 #include "core/OVBundle.h"
 #include "core/OVLocalized.h"
 #include "documentation/screens/folders/OVFolderViewController.h"
+#include "documentation/screens/download/OVDocumentGridDownloadViewController.h"
 #include "documentation/screens/versions/DetailDocumentViewController.h"
 #include "model/Favorite.h"
 #include "model/OVPersistency.h"
@@ -155,6 +156,7 @@ void SceneDelegate::sceneWillConnectToSession(const QList<QUrl> &urlContexts)
     // The documentation split screen's folder pane and versions screen.
     OVFolderViewController::registerAsFolderScreen();
     DetailDocumentViewController::registerAsVersionsScreen();
+    OVDocumentGridDownloadViewController::registerAsDownloadList();
     configureTabBarController();
     OVThemeManager::sharedThemeManager()->switchToDefaultTheme();
     applyInterfaceStyle();

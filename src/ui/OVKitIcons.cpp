@@ -222,6 +222,46 @@ const QHash<QString, Painter> &painters()
              p.setBrush(Qt::black);
              p.drawEllipse(QPointF(32, 19), 3.5, 3.5);
          }},
+        {QStringLiteral("line.3.horizontal.decrease"), [](QPainter &p) {
+             p.setPen(QPen(Qt::black, 5, Qt::SolidLine, Qt::RoundCap));
+             p.drawLine(QPointF(8, 18), QPointF(56, 18));
+             p.drawLine(QPointF(16, 32), QPointF(48, 32));
+             p.drawLine(QPointF(25, 46), QPointF(39, 46));
+         }},
+        {QStringLiteral("qrCodeIcon"), [](QPainter &p) {
+             // Three finder squares and a few modules.
+             for (const QPointF corner : {QPointF(5, 5), QPointF(37, 5), QPointF(5, 37)}) {
+                 QPainterPath finder;
+                 finder.addRect(QRectF(corner, QSizeF(22, 22)));
+                 QPainterPath ring;
+                 ring.addRect(QRectF(corner + QPointF(4, 4), QSizeF(14, 14)));
+                 p.fillPath(finder.subtracted(ring), Qt::black);
+                 p.fillRect(QRectF(corner + QPointF(8, 8), QSizeF(6, 6)), Qt::black);
+             }
+             for (const QPointF module : {QPointF(39, 39), QPointF(50, 39), QPointF(44, 47), QPointF(39, 53), QPointF(52, 53)})
+                 p.fillRect(QRectF(module, QSizeF(7, 7)), Qt::black);
+         }},
+        {QStringLiteral("adobeIcon"), [](QPainter &p) {
+             // A page with a folded corner and three text lines: the PDF reader.
+             QPainterPath page;
+             page.moveTo(12, 4);
+             page.lineTo(40, 4);
+             page.lineTo(54, 18);
+             page.lineTo(54, 60);
+             page.lineTo(12, 60);
+             page.closeSubpath();
+             QPainterPath inner;
+             inner.moveTo(16, 8);
+             inner.lineTo(37, 8);
+             inner.lineTo(37, 21);
+             inner.lineTo(50, 21);
+             inner.lineTo(50, 56);
+             inner.lineTo(16, 56);
+             inner.closeSubpath();
+             p.fillPath(page.subtracted(inner), Qt::black);
+             for (const qreal y : {30.0, 38.0, 46.0})
+                 p.fillRect(QRectF(21, y, 24, 3.5), Qt::black);
+         }},
         {QStringLiteral("revisiontagIcon"), [](QPainter &p) {
              QPainterPath tag;
              tag.moveTo(8, 8);

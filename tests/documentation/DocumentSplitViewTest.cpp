@@ -9,6 +9,8 @@
 #include "documentation/screens/OVDocumentGridViewController.h"
 #include "documentation/screens/OVDocumentSplitViewController.h"
 #include "documentation/screens/list/OVDocumentViewListCell.h"
+#include "documentation/screens/sort/OVDocumentGridFilterViewController.h"
+#include "documentation/screens/sort/OVDocumentsSortController.h"
 #include "documentation/sync/OVSynchronizeDocuments.h"
 #include "model/CoreDataHelper.h"
 #include "model/Document.h"
@@ -41,6 +43,8 @@
 #include "ui/OVContextMenuController.h"
 #include "ui/OVCircularProgressView.h"
 #include "ui/OVNavigationController.h"
+#include "ui/OVQRCodeReaderWrapper.h"
+#include "ui/OVSortState.h"
 #include "ui/OVSegmentedControl.h"
 #include "ui/OVThemeManager.h"
 #include "ui/UiEvents.h"
@@ -48,11 +52,13 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProcess>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -1003,3 +1009,236 @@ TEST_F(DocumentSplitViewTest, TheDocumentationTabDayAndNight)
 }
 
 } // namespace
+
+namespace {
+// The alert on screen with the title, or null.
+OVAlertController *gridActionsAlert(const QString &title)
+{
+    for (QWidget *widget : QApplication::topLevelWidgets())
+        if (auto *alert = qobject_cast<OVAlertController *>(widget); alert && alert->isVisible() && alert->title() == title)
+            return alert;
+    return nullptr;
+}
+
+void gridActionsCloseAlerts()
+{
+    for (QWidget *widget : QApplication::topLevelWidgets())
+        if (qobject_cast<OVAlertController *>(widget))
+            widget->close();
+    TestWait::processEventsFor(20);
+}
+
+// The picture picker the scanner shows where there is no camera.
+QFileDialog *gridActionsPicker()
+{
+    for (QWidget *widget : QApplication::topLevelWidgets())
+        if (auto *picker = qobject_cast<QFileDialog *>(widget); picker && picker->isVisible() && picker->objectName() == QLatin1String("qrCodeReader"))
+            return picker;
+    return nullptr;
+}
+
+struct GridActionsDelegate : OVQRCodeReaderWrapperDelegate
+{
+    QStringList scanned;
+    int cancels = 0;
+    void readerDidScanString(OVQRCodeReaderWrapper *, const QString &text, const QString &) override { scanned << text; }
+    void readerDidCancel(OVQRCodeReaderWrapper *) override { ++cancels; }
+};
+}
+
+TEST_F(DocumentSplitViewTest, TheBarOpensTheSheetWithTheStoredOrderStoresItsChoicesAndOpensTheEmptyReader)
+{
+    addDocument(QStringLiteral("a"));
+    save();
+    OVPreferences *preferences = OVPreferences::sharedInstance();
+    preferences->setDocumentationSortOrder(2);
+    preferences->setDocumentationLastViewMode(2);
+    preferences->setIsQRCodeEnabled(true);
+    OVDocumentSplitViewController *split = openDocumentationTab();
+    ASSERT_NE(split, nullptr);
+    OVDocumentGridViewController *grid = split->documentGridViewController();
+    for (QToolButton *button : {grid->viewsButton(), grid->qrCodeReaderButton(), grid->pdfReaderButton()}) {
+        EXPECT_TRUE(button->isVisible()) << button->objectName().toStdString();
+        EXPECT_GE(button->width(), 44);
+        EXPECT_GE(button->height(), 44);
+    }
+
+    UiEvents::click(grid->viewsButton());
+    OVDocumentGridFilterViewController *sheet = nullptr;
+    ASSERT_TRUE(TestWait::until([&] {
+        const QList<QWidget *> all = QApplication::allWidgets();
+        for (QWidget *widget : all)
+            if (auto *found = qobject_cast<OVDocumentGridFilterViewController *>(widget); found && found->isVisible())
+                sheet = found;
+        return sheet != nullptr;
+    }));
+    EXPECT_EQ(grid->sortController()->sortState()->sortOrder(), 2u);
+    EXPECT_EQ(grid->sortController()->documentViewMode(), 2u);
+
+    // No column and no view: only the order is stored; "List" and "Grid" switch the layout.
+    grid->sortDidChange(QString(), 1, QString());
+    EXPECT_EQ(preferences->documentationSortOrder(), 1);
+    EXPECT_EQ(preferences->documentationSortColumn(), QStringLiteral("fileName"));
+    EXPECT_EQ(preferences->documentationViewColumn(), QStringLiteral("Grid"));
+    grid->sortDidChange(QStringLiteral("displayName"), 2, QStringLiteral("List"));
+    EXPECT_EQ(preferences->documentationSortColumn(), QStringLiteral("displayName"));
+    EXPECT_TRUE(TestWait::until([&] { return !grid->isGridLayout(); }));
+    grid->sortDidChange(QString(), 2, QStringLiteral("Grid"));
+    EXPECT_TRUE(TestWait::until([&] { return grid->isGridLayout(); }));
+
+    // The reader item takes the sheet away and opens the reader without a document.
+    UiEvents::click(grid->pdfReaderButton());
+    EXPECT_TRUE(TestWait::until([&] { return !sheet || !sheet->isVisible(); }));
+    EXPECT_TRUE(TestWait::until([&] { return splitTestReader(split) != nullptr; }));
+
+    // The confirmation module only sorts and filters; without the preference there is no scanner.
+    preferences->setIsQRCodeEnabled(false);
+    OVPreferences::sharedInstance()->setConfirmationLastViewMode(6);
+    OVDocumentSplitViewController confirmation(QStringLiteral("ConfirmationModule"));
+    confirmation.resize(1000, 700);
+    confirmation.show();
+    TestWait::processEventsFor(30);
+    OVDocumentGridViewController *confirmationGrid = confirmation.documentGridViewController();
+    EXPECT_TRUE(confirmationGrid->viewsButton()->isVisible());
+    EXPECT_FALSE(confirmationGrid->pdfReaderButton()->isVisible());
+    EXPECT_FALSE(confirmationGrid->qrCodeReaderButton()->isVisible());
+}
+
+TEST_F(DocumentSplitViewTest, AScannedPictureOpensInTheAppAsksBeforeTheWebRefusesFilesAndSearchesWords)
+{
+    addDocument(QStringLiteral("atr-72"));
+    save();
+    OVPreferences::sharedInstance()->setIsQRCodeEnabled(true);
+    QStringList appLinks;
+    OVAppCoreServices::current().openAppURL = [&](const QUrl &url) { appLinks << url.toString(); };
+    QStringList opened;
+    OVURLOpener::setOpenHandler([&](const QUrl &url) {
+        opened << url.toString();
+        return true;
+    });
+    OVDocumentSplitViewController *split = openDocumentationTab();
+    ASSERT_NE(split, nullptr);
+    OVDocumentGridViewController *grid = split->documentGridViewController();
+
+    QTemporaryDir pictures;
+    auto code = [&](const QString &name, const QString &text) {
+        const QString path = pictures.filePath(name + QStringLiteral(".png"));
+        QProcess qrencode;
+        qrencode.start(QStringLiteral("qrencode"), {QStringLiteral("-s"), QStringLiteral("6"), QStringLiteral("-o"), path, text});
+        EXPECT_TRUE(qrencode.waitForFinished(30000) && qrencode.exitCode() == 0) << "qrencode " << text.toStdString();
+        return path;
+    };
+    // Scans a picture through the bar's button and the picker, as the user picks a file.
+    auto scan = [&](const QString &path) {
+        gridActionsCloseAlerts();
+        UiEvents::click(grid->qrCodeReaderButton());
+        QFileDialog *picker = nullptr;
+        EXPECT_TRUE(TestWait::until([&] { return (picker = gridActionsPicker()) != nullptr; }));
+        if (!picker)
+            return;
+        if (path.isEmpty()) {
+            picker->reject();
+        } else {
+            picker->selectFile(path);
+            QMetaObject::invokeMethod(picker, "accept");
+        }
+        TestWait::processEventsFor(40);
+    };
+
+    // The bar and the scanner in file mode, in both themes.
+    {
+        const QString folder = qEnvironmentVariable("DOCUMENTATION_PNG_DIR", QDir(homePath()).filePath(QStringLiteral("png")));
+        QDir().mkpath(folder);
+        OVThemeManager *themes = OVThemeManager::sharedThemeManager();
+        for (int theme = 0; theme < 2; ++theme) {
+            const QString name = themes->isDayMode() ? QStringLiteral("day") : QStringLiteral("night");
+            UiEvents::click(grid->qrCodeReaderButton());
+            QFileDialog *picker = nullptr;
+            ASSERT_TRUE(TestWait::until([&] { return (picker = gridActionsPicker()) != nullptr; }));
+            TestWait::processEventsFor(60);
+            EXPECT_TRUE(tabs->grab().toImage().save(QStringLiteral("%1/grid-bar-%2.png").arg(folder, name)));
+            EXPECT_TRUE(picker->grab().toImage().save(QStringLiteral("%1/qr-scanner-file-%2.png").arg(folder, name)));
+            picker->reject();
+            TestWait::processEventsFor(30);
+            themes->nextTheme();
+        }
+    }
+
+    scan(code(QStringLiteral("app"), QStringLiteral("orvanta://documentation/Manuals/atr-72.pdf?page=3")));
+    EXPECT_EQ(appLinks, QStringList{QStringLiteral("orvanta://documentation/Manuals/atr-72.pdf?page=3")});
+    EXPECT_TRUE(TestWait::until([&] { return !grid->qrCodeReaderWrapper()->qrCoderReader()->isVisible(); }));
+
+    scan(code(QStringLiteral("web"), QStringLiteral("https://operator.example/bulletin")));
+    OVAlertController *ask = nullptr;
+    ASSERT_TRUE(TestWait::until([&] { return (ask = gridActionsAlert(QStringLiteral("Open the scanned link?"))) != nullptr; }));
+    EXPECT_EQ(ask->message(), QStringLiteral("https://operator.example/bulletin"));
+    EXPECT_TRUE(opened.isEmpty());
+    for (QPushButton *button : ask->findChildren<QPushButton *>())
+        if (button->text() == QLatin1String("Open"))
+            UiEvents::click(button);
+    EXPECT_TRUE(TestWait::until([&] { return opened == QStringList{QStringLiteral("https://operator.example/bulletin")}; }));
+
+    scan(code(QStringLiteral("file"), QStringLiteral("file:///etc/passwd")));
+    EXPECT_TRUE(TestWait::until([&] { return gridActionsAlert(QStringLiteral("The scanned link cannot be opened.")) != nullptr; }));
+    EXPECT_EQ(opened.size(), 1);
+
+    scan(code(QStringLiteral("word"), QStringLiteral("ATR 72")));
+    EXPECT_EQ(grid->searchBar()->text(), QStringLiteral("ATR 72"));
+    grid->searchBar()->clear();
+
+    // Noise, and a picture of 40 MB: the user is told, nothing is searched or opened.
+    QImage noise(300, 300, QImage::Format_Grayscale8);
+    for (int y = 0; y < noise.height(); ++y)
+        for (int x = 0; x < noise.width(); ++x)
+            noise.setPixel(x, y, (x * 7919 + y * 104729) % 7 < 3 ? 0xff000000 : 0xffffffff);
+    const QString noisePath = pictures.filePath(QStringLiteral("noise.png"));
+    ASSERT_TRUE(noise.save(noisePath));
+    QFile large(pictures.filePath(QStringLiteral("large.png")));
+    ASSERT_TRUE(large.open(QIODevice::WriteOnly));
+    large.write(QByteArray(40 * 1024 * 1024, 'x'));
+    large.close();
+    for (const QString &path : {noisePath, large.fileName()}) {
+        scan(path);
+        EXPECT_TRUE(TestWait::until([&] { return gridActionsAlert(QStringLiteral("No QR code found")) != nullptr; })) << path.toStdString();
+        EXPECT_TRUE(grid->searchBar()->text().isEmpty());
+    }
+    EXPECT_EQ(opened.size(), 1);
+    EXPECT_EQ(appLinks.size(), 1);
+
+    // Cancel stops the scanner and takes it away, nothing else.
+    scan(QString());
+    EXPECT_FALSE(grid->qrCodeReaderWrapper()->isScanning());
+    EXPECT_FALSE(grid->qrCodeReaderWrapper()->qrCoderReader()->isVisible());
+    EXPECT_TRUE(grid->searchBar()->text().isEmpty());
+
+    // In a shared window there is no scanner, only the error.
+    gridActionsCloseAlerts();
+    OVQRCodeReaderWrapper::setFullScreenTest([] { return false; });
+    UiEvents::click(grid->qrCodeReaderButton());
+    EXPECT_TRUE(TestWait::until([&] { return gridActionsAlert(QStringLiteral("Error")) != nullptr; }));
+    EXPECT_EQ(gridActionsPicker(), nullptr);
+    OVQRCodeReaderWrapper::setFullScreenTest({});
+}
+
+TEST(QRCodeReaderWrapperTest, EachWrapperTellsOnlyItsOwnDelegateAndNothingOnceStopped)
+{
+    GridActionsDelegate first;
+    GridActionsDelegate second;
+    OVQRCodeReaderWrapper one;
+    OVQRCodeReaderWrapper two;
+    one.setDelegate(&first);
+    two.setDelegate(&second);
+    one.scannerDidRead(QStringLiteral("one"));
+    two.scannerDidCancel();
+    EXPECT_EQ(first.scanned, QStringList{QStringLiteral("one")});
+    EXPECT_EQ(first.cancels, 0);
+    EXPECT_TRUE(second.scanned.isEmpty());
+    EXPECT_EQ(second.cancels, 1);
+    one.stopScanning();
+    one.scannerDidRead(QStringLiteral("late"));
+    EXPECT_EQ(first.scanned.size(), 1);
+    // Without a delegate the events are dropped.
+    two.setDelegate(nullptr);
+    two.scannerDidRead(QStringLiteral("dropped"));
+    EXPECT_TRUE(second.scanned.isEmpty());
+}

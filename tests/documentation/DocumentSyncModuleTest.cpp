@@ -225,16 +225,18 @@ TEST_F(DocumentSyncModuleTest, FailedDownloadsGiveTheRunsErrorTextAndKeepNothing
 TEST_F(DocumentSyncModuleTest, SecondGenerationModesEachReachFinished)
 {
     OVSynchronizeDocuments module;
-    // Metadata-only and confirmations-only runs behave as full runs against this server.
+    // A metadata-only run brings the library and fetches no file (the download list shows what
+    // is missing after it); a confirmations-only run behaves as a full run against this server.
     const std::optional<OVError> metadataError = runInMode(module, OVSynchronizeDocuments::DocSyncModeMetadata);
     ASSERT_FALSE(metadataError.has_value()) << metadataError->description().toStdString();
     EXPECT_EQ(module.syncState(), int(OVSyncStateFinished));
     EXPECT_EQ(documents->folderRequests(), 1);
-    const int afterFirst = documents->downloadCount();
-    EXPECT_GT(afterFirst, 0);
+    EXPECT_EQ(documents->downloadCount(), 0);
+    EXPECT_GT(CoreDataHelper::countDocumentsMissing(mainContext()), 0);
 
     ASSERT_FALSE(runInMode(module, OVSynchronizeDocuments::DocSyncModeConfirmations).has_value());
     EXPECT_EQ(module.syncState(), int(OVSyncStateFinished));
+    EXPECT_GT(documents->downloadCount(), 0);
 
     // Chosen documents: no metadata, exactly the caller's list.
     OVDocumentManager().resetDocument(document(QStringLiteral("d-3")));

@@ -247,6 +247,51 @@ TEST_F(QueryLayerTest, FolderCountsTreatDocumentGroupsAsDocuments)
     EXPECT_EQ(counts, (QList<qint64>{1 + 0 + 1, 1 + 1 + 0, 0, 0}));
 }
 
+// The counts of a whole tree come from a few queries over all its folders at once; they must
+// equal what counting folder by folder gives, for saved rows and unsaved changes alike.
+TEST_F(QueryLayerTest, TreeCountsTakeEveryRuleOfTheFolderByFolderCount)
+{
+    Folder *top = folder(QStringLiteral("top"));
+    Folder *sub = folder(QStringLiteral("sub"), top);
+    Folder *deep = folder(QStringLiteral("deep"), sub);
+    folder(QStringLiteral("group"), top, true);
+    folder(QStringLiteral("empty"), top);
+    Folder *hiddenOnly = folder(QStringLiteral("hiddenOnly"), top);
+    Folder *other = folder(QStringLiteral("other"));
+    auto unconfirmed = [&](const QString &id, Folder *parent, int confirmByDays) {
+        Document *d = document(id, parent);
+        d->setConfirmationRequired(1);
+        d->setConfirmBy(now.addDays(confirmByDays));
+        version(d, QStringLiteral("1"));
+        return d;
+    };
+    document(QStringLiteral("plain"), top);
+    document(QStringLiteral("hidden"), top)->setShowInMenu(false);
+    document(QStringLiteral("onlyHidden"), hiddenOnly)->setShowInMenu(false);
+    document(QStringLiteral("expired"), sub)->setExpirationDate(now.addDays(-1));
+    unconfirmed(QStringLiteral("dueLater"), sub, 3);
+    unconfirmed(QStringLiteral("overdue"), deep, -1);
+    unconfirmed(QStringLiteral("overdueHidden"), deep, -1)->setShowInMenu(false);
+    unconfirmed(QStringLiteral("confirmedHere"), deep, -1)->lastVersion()->setLocalConfirmationDate(now);
+    unconfirmed(QStringLiteral("elsewhere"), other, -1);
+    saveAndReset();
+
+    Folder *stored = CoreDataHelper::folderById(QStringLiteral("top"), context.get());
+    ASSERT_TRUE(stored);
+    // Visible: plain, the group, dueLater, overdue, confirmedHere; subfolders that show
+    // something: sub (and deep below it); to confirm: dueLater and overdue; overdue: one.
+    const QList<qint64> expected{5, 2, 2, 1};
+    EXPECT_EQ(stored->countItemsInFolderRec(), expected);
+
+    // Unsaved: a new overdue document deeper down, and a loop back to the top that adds nothing.
+    Folder *storedDeep = CoreDataHelper::folderById(QStringLiteral("deep"), context.get());
+    ASSERT_TRUE(storedDeep);
+    Folder *loop = folder(QStringLiteral("loop"), storedDeep);
+    unconfirmed(QStringLiteral("new"), loop, -2);
+    stored->setParentFolder(loop);
+    EXPECT_EQ(stored->countItemsInFolderRec(), (QList<qint64>{6, 3, 3, 2}));
+}
+
 TEST_F(QueryLayerTest, GenericHelpersOnNilAndDelete)
 {
     CoreDataHelper::saveContext(nullptr);

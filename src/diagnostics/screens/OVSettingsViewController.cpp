@@ -9,7 +9,9 @@
 #include "platform/logging/OVLog.h"
 #include "preferences/OVPreferences.h"
 #include "preferences/OVQRCodeDecoder.h"
+#include "ui/OVKitIcons.h"
 #include "ui/OVQRCodeCameraScanner.h"
+#include "ui/OVTemplateImage.h"
 #include "ui/OVThemeManager.h"
 #include "ui/OVUITheme.h"
 #include "ui/OVUIUtilities.h"
@@ -44,28 +46,6 @@ QColor ovSettingsCellColor(const QColor &table)
     const qreal step = night ? 0.1 : -0.1;
     return QColor::fromRgbF(qBound(0.0, table.redF() + step, 1.0), qBound(0.0, table.greenF() + step, 1.0),
                             qBound(0.0, table.blueF() + step, 1.0), table.alphaF());
-}
-
-// The QR-code button's glyph: three finder squares and a few modules, in the bar's colour.
-QIcon ovSettingsQRCodeIcon(const QColor &colour)
-{
-    QPixmap canvas(48, 48);
-    canvas.fill(Qt::transparent);
-    QPainter painter(&canvas);
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(colour);
-    for (const QPoint corner : {QPoint(4, 4), QPoint(28, 4), QPoint(4, 28)}) {
-        painter.drawRect(QRect(corner, QSize(16, 16)));
-        painter.setBrush(Qt::transparent);
-        painter.setCompositionMode(QPainter::CompositionMode_Clear);
-        painter.drawRect(QRect(corner + QPoint(3, 3), QSize(10, 10)));
-        painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
-        painter.setBrush(colour);
-        painter.drawRect(QRect(corner + QPoint(6, 6), QSize(4, 4)));
-    }
-    for (const QPoint module : {QPoint(30, 30), QPoint(38, 30), QPoint(34, 36), QPoint(30, 40), QPoint(40, 40)})
-        painter.drawRect(QRect(module, QSize(5, 5)));
-    return QIcon(canvas);
 }
 
 }
@@ -293,7 +273,7 @@ void OVSettingsViewController::scanQRCode()
                 if (self)
                     self->didScanString(text);
             },
-            back);
+            nullptr, back);
         m_stack->addWidget(view);
         m_stack->setCurrentWidget(view);
         return;
@@ -359,7 +339,8 @@ void OVSettingsViewController::applyTheme()
     if (!theme)
         return;
     if (m_qrCodeButton && OVUIUtilities::iconImageWithName(QStringLiteral("qrCodeIcon")).isNull())
-        m_qrCodeButton->setIcon(ovSettingsQRCodeIcon(theme->colorForName(QStringLiteral("navigationBarTextColor"))));
+        m_qrCodeButton->setIcon(OVTemplateImage::tinted(OVKitIcons::iconImageWithName(QStringLiteral("qrCodeIcon")),
+                                                         theme->colorForName(QStringLiteral("navigationBarTextColor"))));
     const QColor background = theme->colorForName(QStringLiteral("backgroundColor"));
     const QColor text = theme->colorForName(QStringLiteral("textColor"));
     const QColor cell = ovSettingsCellColor(background);

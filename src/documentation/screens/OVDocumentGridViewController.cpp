@@ -1,6 +1,7 @@
 #include "documentation/screens/OVDocumentGridViewController.h"
 
 #include "authentication/OVAuthenticationController.h"
+#include "core/OVAppCoreServices.h"
 #include "core/OVDocumentTypes.h"
 #include "core/OVLocalized.h"
 #include "documentation/OVDocumentManager.h"
@@ -9,6 +10,8 @@
 #include "documentation/screens/OVDocumentViewControllerDelegate.h"
 #include "documentation/screens/list/OVDocumentContentListView.h"
 #include "documentation/screens/list/OVDocumentViewListCell.h"
+#include "documentation/screens/sort/OVDocumentGridFilterViewController.h"
+#include "documentation/screens/sort/OVDocumentsSortController.h"
 #include "documentation/sync/OVSynchronizeDocuments.h"
 #include "model/Document.h"
 #include "model/DocumentVersion.h"
@@ -21,13 +24,17 @@
 #include "platform/foundation/OVMainThread.h"
 #include "platform/foundation/OVNotificationCenter.h"
 #include "platform/foundation/OVUserDefaults.h"
+#include "platform/application/OVURLOpener.h"
 #include "platform/logging/OVLog.h"
 #include "platform/store/OVManagedObjectContext.h"
 #include "preferences/OVPreferences.h"
 #include "ui/OVCollectionView.h"
 #include "ui/OVContextMenuController.h"
 #include "ui/OVCustomSplitViewController.h"
+#include "ui/OVKitIcons.h"
 #include "ui/OVSegmentedControl.h"
+#include "ui/OVSortState.h"
+#include "ui/OVTemplateImage.h"
 #include "ui/OVThemeManager.h"
 #include "ui/OVUITheme.h"
 #include "ui/OVUIUtilities.h"
@@ -109,6 +116,7 @@ OVDocumentGridViewController::OVDocumentGridViewController(QWidget *parent) : QW
     layout->setSpacing(0);
     auto *bar = new QWidget(this);
     bar->setObjectName(QStringLiteral("gridBar"));
+    m_gridBar = bar;
     auto *barLayout = new QHBoxLayout(bar);
     barLayout->setContentsMargins(12, 6, 12, 6);
     m_titleLabel = new QLabel(bar);
@@ -118,6 +126,26 @@ OVDocumentGridViewController::OVDocumentGridViewController(QWidget *parent) : QW
     titleFont.setWeight(QFont::DemiBold);
     m_titleLabel->setFont(titleFont);
     barLayout->addWidget(m_titleLabel, 1);
+    auto barButton = [bar, barLayout](const QString &name, const QString &icon, const QString &tip) {
+        auto *button = new QToolButton(bar);
+        button->setObjectName(name);
+        button->setProperty("ovIconName", icon);
+        button->setIconSize(QSize(24, 24));
+        button->setToolTip(tip);
+        button->setAutoRaise(true);
+        button->setMinimumSize(44, 44);
+        barLayout->addWidget(button);
+        return button;
+    };
+    m_viewsButton = barButton(QStringLiteral("viewsButton"), QStringLiteral("line.3.horizontal.decrease"), OVLocalizedString("Filters"));
+    m_viewsButton->setText(QStringLiteral(" ") + OVLocalizedString("Filters"));
+    m_viewsButton->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    m_qrCodeReaderButton = barButton(QStringLiteral("qrCodeReaderButton"), QStringLiteral("qrCodeIcon"), OVLocalizedString("Scan QR Code"));
+    m_pdfReaderButton = barButton(QStringLiteral("pdfReaderButton"), QStringLiteral("adobeIcon"), OVLocalizedString("PDF Reader"));
+    connect(m_viewsButton, &QToolButton::clicked, this, &OVDocumentGridViewController::showFilterSheet);
+    connect(m_qrCodeReaderButton, &QToolButton::clicked, this, &OVDocumentGridViewController::showQRCodeScanner);
+    connect(m_pdfReaderButton, &QToolButton::clicked, this, &OVDocumentGridViewController::openPDFReader);
+    m_sortController = new OVDocumentsSortController(this);
     layout->addWidget(bar);
     m_searchBar = new QLineEdit(this);
     m_searchBar->setObjectName(QStringLiteral("searchBar"));
@@ -269,11 +297,18 @@ void OVDocumentGridViewController::setDocumentManager(OVDocumentManager *documen
 void OVDocumentGridViewController::setConfigurator(const std::shared_ptr<OVDocumentViewControllerConfigurator> &configurator)
 {
     m_configurator = configurator;
-    m_filter = configurator ? std::make_unique<OVDocumentGridFilterManager>(configurator) : nullptr;
+    m_filter = configurator ? makeFilterManager(configurator) : nullptr;
     observeIndexer();
     updateTitle();
+    setupNavigationBar();
     updateSegmentedHeaderLayout();
     reloadCollectionView();
+}
+
+std::unique_ptr<OVDocumentGridFilterManager>
+OVDocumentGridViewController::makeFilterManager(const std::shared_ptr<OVDocumentViewControllerConfigurator> &configurator)
+{
+    return std::make_unique<OVDocumentGridFilterManager>(configurator);
 }
 
 qint64 OVDocumentGridViewController::currentViewMode() const
@@ -325,9 +360,8 @@ QString OVDocumentGridViewController::titleText() const
 
 void OVDocumentGridViewController::updateTitle()
 {
+    // Outside folder view the title is empty; the bar still holds its items.
     m_titleLabel->setText(titleText());
-    // Outside folder view the bar holds nothing: it takes no room.
-    m_titleLabel->parentWidget()->setVisible(!m_titleLabel->text().isEmpty());
 }
 
 void OVDocumentGridViewController::setupSegmentedHeaderView()
@@ -466,10 +500,14 @@ bool OVDocumentGridViewController::canOpenContainingFolder()
     if (!m_configurator)
         return false;
     const bool searching = m_filter && m_filter->isSearchActive();
+    return (m_configurator->lastViewMode() != 0 || searching) && !isConfirmationModule();
+}
+
+bool OVDocumentGridViewController::isConfirmationModule() const
+{
     auto *split = dynamic_cast<OVDocumentSplitViewController *>(m_documentDelegate);
-    const bool confirmation = m_configurator->moduleKind() == OVDocumentModuleKind::confirmation
+    return (m_configurator && m_configurator->moduleKind() == OVDocumentModuleKind::confirmation)
         || (split && split->moduleKind() == OVDocumentModuleKind::confirmation);
-    return (m_configurator->lastViewMode() != 0 || searching) && !confirmation;
 }
 
 void OVDocumentGridViewController::openContainingFolderForDocument(Document *document)
@@ -646,6 +684,16 @@ void OVDocumentGridViewController::updateColorScheme()
     if (OVUITheme *theme = OVThemeManager::sharedThemeManager()->currentTheme())
         theme->customizeLabel(m_titleLabel);
     m_titleLabel->setStyleSheet(QStringLiteral("color: %1;").arg(text.name()));
+    // The bar's glyphs in the text colour of the theme: the shipped icon where there is one,
+    // else the kit's drawing.
+    for (QToolButton *button : {m_viewsButton, m_qrCodeReaderButton, m_pdfReaderButton}) {
+        const QString name = button->property("ovIconName").toString();
+        QIcon icon = OVUIUtilities::iconImageWithName(name);
+        if (icon.isNull())
+            icon = OVKitIcons::iconImageWithName(name);
+        button->setIcon(OVTemplateImage::tinted(icon, text));
+        button->setStyleSheet(QStringLiteral("QToolButton { color: %1; }").arg(text.name()));
+    }
     m_collectionView->reloadData();
 }
 
@@ -663,7 +711,120 @@ void OVDocumentGridViewController::showEvent(QShowEvent *event)
         Q_EMIT viewDidLoad();
     }
     updateTitle();
+    setupNavigationBar();
     updateSegmentedHeaderLayout();
     updateColorScheme();
     reloadCollectionView();
+}
+
+void OVDocumentGridViewController::setupNavigationBar()
+{
+    // The confirmation module only sorts and filters; the others open the reader and, where
+    // enabled, scan codes.
+    const bool confirmation = isConfirmationModule();
+    m_pdfReaderButton->setVisible(!confirmation);
+    m_qrCodeReaderButton->setVisible(!confirmation && OVPreferences::sharedInstance()->isQRCodeEnabled());
+}
+
+void OVDocumentGridViewController::dismissPresented()
+{
+    if (m_presentedSheet) {
+        m_presentedSheet->close();
+        m_presentedSheet->deleteLater();
+    }
+    if (m_qrCodeReaderWrapper) {
+        m_qrCodeReaderWrapper->stopScanning();
+        m_qrCodeReaderWrapper->dismiss();
+    }
+}
+
+void OVDocumentGridViewController::showFilterSheet()
+{
+    dismissPresented();
+    if (!m_sortController || !m_configurator)
+        return;
+    if (OVSortState *state = m_sortController->sortState())
+        state->setSortOrder(uint(qMax<qint64>(0, OVPreferences::sharedInstance()->documentationSortOrder())));
+    m_sortController->setDocumentViewMode(quint64(qMax<qint64>(0, currentViewMode())));
+    auto *sheet = new OVDocumentGridFilterViewController(m_sortController, m_configurator);
+    sheet->setSortObserver(this);
+    m_presentedSheet = OVUIUtilities::showControllerAsFormSheet(sheet, this);
+}
+
+void OVDocumentGridViewController::sortDidChange(const QString &sortColumn, uint sortOrder, const QString &viewColumn)
+{
+    OVPreferences *preferences = OVPreferences::sharedInstance();
+    if (!sortColumn.isEmpty())
+        preferences->setDocumentationSortColumn(sortColumn);
+    preferences->setDocumentationSortOrder(qint64(sortOrder));
+    if (!viewColumn.isEmpty())
+        preferences->setDocumentationViewColumn(viewColumn);
+}
+
+void OVDocumentGridViewController::openPDFReader()
+{
+    dismissPresented();
+    if (m_documentDelegate)
+        m_documentDelegate->didSelectDocumentVersion(nullptr, nullptr, nullptr, QString());
+}
+
+void OVDocumentGridViewController::showQRCodeScanner()
+{
+    dismissPresented();
+    m_qrCodeReaderWrapper = std::make_unique<OVQRCodeReaderWrapper>();
+    m_qrCodeReaderWrapper->setDelegate(this);
+    m_qrCodeReaderWrapper->displayFrom(this);
+}
+
+void OVDocumentGridViewController::readerDidScanString(OVQRCodeReaderWrapper *, const QString &text, const QString &)
+{
+    handleScannedString(text);
+}
+
+void OVDocumentGridViewController::readerDidCancel(OVQRCodeReaderWrapper *)
+{
+    if (m_qrCodeReaderWrapper) {
+        m_qrCodeReaderWrapper->stopScanning();
+        m_qrCodeReaderWrapper->dismiss();
+    }
+}
+
+void OVDocumentGridViewController::handleScannedString(const QString &text)
+{
+    if (m_qrCodeReaderWrapper) {
+        m_qrCodeReaderWrapper->stopScanning();
+        m_qrCodeReaderWrapper->dismiss();
+    }
+    const QString trimmed = text.trimmed();
+    const QUrl url(trimmed, QUrl::StrictMode);
+    // "ATR 72" or "A320:" are no links: only a valid URL whose scheme stands before "://" or is
+    // one of the app's, a mail or a web one counts.
+    const QString scheme = url.isValid() ? url.scheme().toLower() : QString();
+    const bool isLink = !scheme.isEmpty() && !trimmed.contains(QLatin1Char(' '))
+        && (trimmed.contains(QLatin1String("://")) || scheme == QLatin1String("orvanta") || scheme == QLatin1String("mailto"));
+    if (!isLink) {
+        activateSearchWithSearchText(trimmed);
+        return;
+    }
+    if (scheme == QLatin1String("orvanta")) {
+        // The URL handler asks its own questions before it changes anything.
+        if (const auto &open = OVAppCoreServices::current().openAppURL)
+            open(url);
+        else
+            OVLog::info(QStringLiteral("Scanned app link without a URL handler"));
+        return;
+    }
+    if (scheme == QLatin1String("file") || !OVURLOpener::canOpenURL(url)) {
+        OVUIUtilities::showAlertWithTitle(OVLocalizedString("The scanned link cannot be opened."), url.toDisplayString());
+        return;
+    }
+    // A code can carry any address: the user sees where it leads before anything opens.
+    OVUIUtilities::showAlertWithTitle(
+        OVLocalizedString("Open the scanned link?"), url.toDisplayString(),
+        QList<OVAlertAction>{OVAlertAction::actionWithTitle(OVLocalizedString("Cancel"), OVAlertAction::Style::Cancel),
+                             OVAlertAction::actionWithTitle(OVLocalizedString("Open"), OVAlertAction::Style::Default, [url] {
+                                 if (!OVURLOpener::openURL(url))
+                                     OVUIUtilities::showAlertWithTitle(OVLocalizedString("The scanned link cannot be opened."),
+                                                                       url.toDisplayString());
+                             })});
 }

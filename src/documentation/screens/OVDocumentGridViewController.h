@@ -6,6 +6,8 @@
 #include "documentation/screens/OVDocumentPaneScreen.h"
 #include "documentation/screens/list/OVDocumentViewListCellDelegate.h"
 #include "platform/store/OVIndexPath.h"
+#include "ui/OVQRCodeReaderWrapper.h"
+#include "ui/OVSortObserver.h"
 
 #include <QList>
 #include <QPointer>
@@ -17,11 +19,13 @@ class OVCollectionView;
 class OVCollectionViewCell;
 class OVCollectionViewLayout;
 class OVContextMenuController;
+class OVDocumentsSortController;
 class OVCustomSplitViewControllerProtocol;
 class OVSegmentedControl;
 class OVSynchronizeModule;
 class QLabel;
 class QLineEdit;
+class QToolButton;
 
 // The document pane of a document module's split screen: the documents of the module's current
 // view mode as a grid of tiles, or as a list of rows when the view column is not "Grid", with a
@@ -37,7 +41,9 @@ class OVDocumentGridViewController : public QWidget,
                                      public OVDocumentPaneScreen,
                                      public OVContextMenuDocumentHandlerDelegate,
                                      public OVDocumentViewGridCellDelegate,
-                                     public OVDocumentViewListCellDelegate
+                                     public OVDocumentViewListCellDelegate,
+                                     public OVSortObserver,
+                                     public OVQRCodeReaderWrapperDelegate
 {
     Q_OBJECT
 public:
@@ -67,13 +73,13 @@ public:
     void setSplitViewControllerDelegate(OVCustomSplitViewControllerProtocol *delegate) override { m_splitDelegate = delegate; }
 
     qint64 currentViewMode() const;
-    bool isGridLayout() const;
+    virtual bool isGridLayout() const;
     void updateTitle();
-    QString titleText() const;
+    virtual QString titleText() const;
     // Queues one reload on the main queue; calls before it runs make no further reload.
     void reloadCollectionView();
     void reloadNow();
-    void beginSynchronize();
+    virtual void beginSynchronize();
     void recentDownloadsDateChanged(int segment);
     void updateSegmentedHeaderLayout();
     void updateColorScheme();
@@ -113,6 +119,26 @@ public:
     void openContainingFolderForDocument(Document *document) override;
     void didCloseContextMenu(OVContextMenu *contextMenu) override;
 
+    // The bar's actions: the sort and filter sheet, the reader without a document, the scanner.
+    void showFilterSheet();
+    void openPDFReader();
+    void showQRCodeScanner();
+    // A scanned text: a link of the app opens in the app, a web link outside after the user saw
+    // its address (a file link never), any other text is searched for.
+    void handleScannedString(const QString &text);
+    // OVSortObserver: the sheet's choice goes to the preferences, whose change lists anew.
+    void sortDidChange(const QString &sortColumn, uint sortOrder, const QString &viewColumn) override;
+    // OVQRCodeReaderWrapperDelegate
+    void readerDidScanString(OVQRCodeReaderWrapper *reader, const QString &text, const QString &metadataType) override;
+    void readerDidCancel(OVQRCodeReaderWrapper *reader) override;
+    OVQRCodeReaderWrapper *qrCodeReaderWrapper() const { return m_qrCodeReaderWrapper.get(); }
+    OVDocumentsSortController *sortController() const { return m_sortController; }
+    // The bar's items, left to right: filter, QR code (when enabled), PDF reader.
+    QToolButton *viewsButton() const { return m_viewsButton; }
+    QToolButton *qrCodeReaderButton() const { return m_qrCodeReaderButton; }
+    QToolButton *pdfReaderButton() const { return m_pdfReaderButton; }
+    virtual void setupNavigationBar();
+
     // The icon of the document's kind: a declared type's icon file, else the desktop theme's icon
     // of its MIME type, else "docTypeDefault".
     QIcon iconForDocument(Document *document) const;
@@ -125,6 +151,13 @@ Q_SIGNALS:
 
 protected:
     void showEvent(QShowEvent *event) override;
+    // The documents the screen lists, in their order; a subclass (the download list) lists others.
+    virtual std::unique_ptr<OVDocumentGridFilterManager> makeFilterManager(const std::shared_ptr<OVDocumentViewControllerConfigurator> &configurator);
+    virtual void syncStateChanged(int oldState, int newState);
+    void updateRefreshControl(int state);
+    // The bar above the list: the title and the items.
+    QWidget *gridBar() const { return m_gridBar; }
+    const std::shared_ptr<OVDocumentViewControllerConfigurator> &configurator() const { return m_configurator; }
 
 private:
     void setupSegmentedHeaderView();
@@ -133,8 +166,6 @@ private:
     void applyLayoutOfGridChoice();
     void observeSynchronization();
     void observeIndexer();
-    void syncStateChanged(int oldState, int newState);
-    void updateRefreshControl(int state);
 
     std::shared_ptr<OVDocumentViewControllerConfigurator> m_configurator;
     std::unique_ptr<OVDocumentGridFilterManager> m_filter;
@@ -143,6 +174,7 @@ private:
     OVCustomSplitViewControllerProtocol *m_splitDelegate = nullptr;
     QList<Document *> m_documents;
     int m_tilesMade = 0;
+    QWidget *m_gridBar = nullptr;
     QLabel *m_titleLabel = nullptr;
     QLineEdit *m_searchBar = nullptr;
     QLabel *m_refreshControl = nullptr;
@@ -151,6 +183,15 @@ private:
     OVCollectionView *m_collectionView = nullptr;
     std::shared_ptr<OVCollectionViewLayout> m_gridLayout;
     std::shared_ptr<OVCollectionViewLayout> m_listLayout;
+    void dismissPresented();
+    bool isConfirmationModule() const;
+
+    QToolButton *m_viewsButton = nullptr;
+    QToolButton *m_qrCodeReaderButton = nullptr;
+    QToolButton *m_pdfReaderButton = nullptr;
+    OVDocumentsSortController *m_sortController = nullptr;
+    QPointer<QWidget> m_presentedSheet;
+    std::unique_ptr<OVQRCodeReaderWrapper> m_qrCodeReaderWrapper;
     std::unique_ptr<OVContextMenuDocumentHandler> m_contextMenuHandler;
     std::unique_ptr<OVContextMenuController> m_contextMenuController;
     QList<QMetaObject::Connection> m_moduleConnections;

@@ -193,6 +193,16 @@ void OVSynchronizeDocuments::synchronizeOrvanta20()
                                 context->performBlock([guard, own] {
                                     if (!guard)
                                         return;
+                                    // A metadata run brings the library up to date and fetches no
+                                    // file: the download list shows what is missing after it.
+                                    if (guard->m_docSyncMode == DocSyncModeMetadata) {
+                                        guard->m_documentsToDownload.clear();
+                                        OVDispatch::async([guard] {
+                                            if (guard && !guard->m_finalized)
+                                                guard->synchronizeDocumentSubset();
+                                        });
+                                        return;
+                                    }
                                     guard->prepareDocumentsForDownload();
                                     // Stored files the server replaced with other bytes are fetched
                                     // in this run too.

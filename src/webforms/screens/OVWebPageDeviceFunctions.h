@@ -2,7 +2,7 @@
 
 #include "ui/OVActivityIndicatorView.h"
 #include "webforms/bridge/OVPageDeviceFunctions.h"
-#include "webforms/screens/OVQRCodeReaderWrapper.h"
+#include "ui/OVQRCodeReaderWrapper.h"
 
 #include <QByteArray>
 #include <QElapsedTimer>

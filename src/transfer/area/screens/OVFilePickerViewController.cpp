@@ -5,7 +5,6 @@
 #include "platform/files/OVSafePath.h"
 #include "transfer/area/screens/TransferViewCell.h"
 #include "ui/FolderViewCell.h"
-#include "ui/OVKitIcons.h"
 #include "ui/OVNavigationController.h"
 #include "ui/OVNavigationItem.h"
 #include "ui/OVTableView.h"
@@ -86,10 +85,10 @@ void OVFilePickerViewController::viewWillAppear()
 void OVFilePickerViewController::configureToolbar()
 {
     if (!m_pickerCancelButton) {
-        m_pickerCancelButton = new QAction(OVKitIcons::iconImageWithName(QStringLiteral("closeIcon")), OVLocalizedString("Cancel"), this);
+        m_pickerCancelButton = new QAction(OVUIUtilities::iconImageWithName(QStringLiteral("closeIcon")), OVLocalizedString("Cancel"), this);
         m_pickerCancelButton->setObjectName(QStringLiteral("cancelButton"));
         connect(m_pickerCancelButton, &QAction::triggered, this, &OVFilePickerViewController::cancelAction);
-        m_backButton = new QAction(OVKitIcons::iconImageWithName(QStringLiteral("chevron.left")), OVLocalizedString("Back"), this);
+        m_backButton = new QAction(OVUIUtilities::iconImageWithName(QStringLiteral("chevron.left")), OVLocalizedString("Back"), this);
         m_backButton->setObjectName(QStringLiteral("backButton"));
         connect(m_backButton, &QAction::triggered, this, &OVFilePickerViewController::backAction);
         m_doneButton = new QAction(OVLocalizedString("Select"), this);

@@ -1,9 +1,9 @@
 #include "transfer/area/screens/OVFolderPickerViewController.h"
 
 #include "core/OVLocalized.h"
-#include "ui/OVKitIcons.h"
 #include "ui/OVNavigationItem.h"
 #include "ui/OVThemeManager.h"
+#include "ui/OVUIUtilities.h"
 #include "ui/OVUITheme.h"
 
 #include <QAction>
@@ -25,7 +25,7 @@ void OVFolderPickerViewController::viewDidLoad()
 void OVFolderPickerViewController::setupButtons()
 {
     if (!m_cancelButton) {
-        m_cancelButton = new QAction(OVKitIcons::iconImageWithName(QStringLiteral("closeIcon")), OVLocalizedString("Cancel"), this);
+        m_cancelButton = new QAction(OVUIUtilities::iconImageWithName(QStringLiteral("closeIcon")), OVLocalizedString("Cancel"), this);
         m_cancelButton->setObjectName(QStringLiteral("cancelButton"));
         connect(m_cancelButton, &QAction::triggered, this, &OVFolderPickerViewController::cancelAction);
         m_moveButton = new QAction(this);

@@ -3,7 +3,6 @@
 #include "core/OVLocalized.h"
 #include "platform/foundation/OVNotificationCenter.h"
 #include "ui/OVAlertAction.h"
-#include "ui/OVKitIcons.h"
 #include "ui/OVNavigationItem.h"
 #include "ui/OVThemeManager.h"
 #include "ui/OVUITheme.h"
@@ -58,7 +57,7 @@ OVTransferFolderActionViewController::OVTransferFolderActionViewController(QWidg
         executeAction();
         m_folderNameTextField->clearFocus();
     });
-    m_cancelButton = new QAction(OVKitIcons::iconImageWithName(QStringLiteral("closeIcon")), OVLocalizedString("Cancel"), this);
+    m_cancelButton = new QAction(OVUIUtilities::iconImageWithName(QStringLiteral("closeIcon")), OVLocalizedString("Cancel"), this);
     m_cancelButton->setObjectName(QStringLiteral("cancelButton"));
     connect(m_cancelButton, &QAction::triggered, this, &OVTransferFolderActionViewController::cancelAction);
     // The form brings its own close button: the sheet shows no Done button of its own.

@@ -2,7 +2,6 @@
 
 #include "core/OVDocumentTypes.h"
 #include "core/OVLocalized.h"
-#include "ui/OVKitIcons.h"
 #include "ui/OVThemeManager.h"
 #include "ui/OVUITheme.h"
 #include "ui/OVUIUtilities.h"
@@ -45,6 +44,7 @@ TransferViewCell::TransferViewCell(const QString &reuseIdentifier, QWidget *pare
     m_fileStackView = new QWidget(contentView());
     m_fileStackView->setObjectName(QStringLiteral("fileStackView"));
     m_fileStackView->setAttribute(Qt::WA_TransparentForMouseEvents);
+    m_fileStackView->setFixedWidth(230);
     m_fileStackLayout = new QVBoxLayout(m_fileStackView);
     m_fileStackLayout->setContentsMargins(0, 0, 0, 0);
     m_fileStackLayout->setSpacing(2);
@@ -114,13 +114,17 @@ void TransferViewCell::setFileItem(const OVFileItem &item)
     QIcon icon;
     const QStringList declaredIcons = OVDocumentTypes::typeIconFilesForUTI(m_typeIdentifier);
     if (!declaredIcons.isEmpty())
-        icon = OVKitIcons::iconImageWithName(QFileInfo(declaredIcons.last()).completeBaseName());
-    if (icon.isNull()) {
+        icon = OVUIUtilities::iconImageWithName(QFileInfo(declaredIcons.last()).completeBaseName());
+    // An icon counts only when it draws something (a desktop without an icon theme gives empty ones).
+    auto drawable = [](const QIcon &candidate) { return !candidate.isNull() && !candidate.pixmap(44, 44).isNull(); };
+    if (!drawable(icon)) {
         const QMimeType mime = QMimeDatabase().mimeTypeForFile(path, QMimeDatabase::MatchExtension);
-        icon = QIcon::fromTheme(mime.iconName(), QIcon::fromTheme(mime.genericIconName()));
+        icon = QIcon::fromTheme(mime.iconName());
+        if (!drawable(icon))
+            icon = QIcon::fromTheme(mime.genericIconName());
     }
-    if (icon.isNull())
-        icon = OVKitIcons::iconImageWithName(QStringLiteral("docTypeDefault"));
+    if (!drawable(icon))
+        icon = OVUIUtilities::iconImageWithName(QStringLiteral("docTypeDefault"));
     m_iconImage->setPixmap(icon.pixmap(44, 44));
     m_iconImage->setProperty("ovHasIcon", !icon.isNull());
 
@@ -139,7 +143,7 @@ void TransferViewCell::setFileItem(const OVFileItem &item)
 
 void TransferViewCell::addAttributeRow(const QString &iconName, const QString &text, const QString &fallbackFormat)
 {
-    const QIcon icon = OVKitIcons::iconImageWithName(iconName);
+    const QIcon icon = OVUIUtilities::iconImageWithName(iconName);
     QString shown = text;
     if (icon.isNull())
         shown = QString(fallbackFormat).replace(QStringLiteral("%@"), text);
@@ -152,6 +156,7 @@ void TransferViewCell::addAttributeRow(const QString &iconName, const QString &t
     QWidget *row = OVUIUtilities::stackViewStyleForTableViewCellWithIcon(icon, shown, imageView, label);
     row->setParent(m_fileStackView);
     m_fileStackLayout->addWidget(row);
+    row->show();
     m_attributeLabels.append(label);
     m_attributeIcons.append(imageView);
 }

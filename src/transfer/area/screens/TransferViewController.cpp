@@ -19,7 +19,6 @@
 #include "ui/OVAlertAction.h"
 #include "ui/OVContextMenuController.h"
 #include "ui/OVCustomSplitViewControllerProtocol.h"
-#include "ui/OVKitIcons.h"
 #include "ui/OVNavigationItem.h"
 #include "ui/OVRefreshControl.h"
 #include "ui/OVSortState.h"
@@ -166,7 +165,7 @@ QToolButton *TransferViewController::makeFilterButton()
     auto *button = new QToolButton;
     button->setObjectName(QStringLiteral("filterButton"));
     button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    button->setIcon(OVKitIcons::iconImageWithName(QStringLiteral("line.3.horizontal.decrease")));
+    button->setIcon(OVUIUtilities::iconImageWithName(QStringLiteral("line.3.horizontal.decrease")));
     button->setText(QStringLiteral(" ") + OVLocalizedString("Filters"));
     button->setMinimumSize(44, 44);
     button->setAutoRaise(true);
@@ -177,7 +176,7 @@ QToolButton *TransferViewController::makeFilterButton()
 void TransferViewController::configureToolbar()
 {
     auto makeButton = [this](const char *name, const char *icon, const char *tip, void (TransferViewController::*slot)()) {
-        auto *action = new QAction(OVKitIcons::iconImageWithName(QLatin1String(icon)), OVLocalizedString(tip), this);
+        auto *action = new QAction(OVUIUtilities::iconImageWithName(QLatin1String(icon)), OVLocalizedString(tip), this);
         action->setObjectName(QLatin1String(name));
         connect(action, &QAction::triggered, this, slot);
         return action;
@@ -358,6 +357,7 @@ OVTableCell *TransferViewController::fileCellForItem(OVTableView *tableView, con
     cell->setFileItem(item);
     if (OVUITheme *theme = OVThemeManager::sharedThemeManager()->currentTheme()) {
         cell->setBackgroundColor(tableView->palette().color(QPalette::Base));
+        cell->setSelectedBackgroundColor(theme->colorForName(QStringLiteral("tableDocumentSelectedItemColor")));
         theme->customizeTableViewCell(cell);
     }
     return cell;
@@ -648,5 +648,10 @@ void TransferViewController::updateColorScheme()
         if (auto *widgetAction = qobject_cast<QWidgetAction *>(m_filterButton))
             if (auto *button = qobject_cast<QToolButton *>(widgetAction->defaultWidget()))
                 theme->customizeButton(button);
+    // Redrawn in the new colours with the rows chosen in edit mode still chosen.
+    const QList<OVIndexPath> selected = m_tableView->indexPathsForSelectedRows();
     m_tableView->reloadData();
+    for (const OVIndexPath &path : selected)
+        m_tableView->selectRowAtIndexPath(path);
+    updateToolbarButtons();
 }

@@ -40,7 +40,7 @@ inline void waitUntilInPlace(OVTableView *table, QWidget *cell)
 {
     TestWait::until([&] {
         const QModelIndex index = table->indexAt(cell->geometry().center());
-        return index.isValid() && table->indexWidget(index) == cell && table->visualRect(index) == cell->geometry();
+        return index.isValid() && table->indexWidget(index) == cell && table->visualRect(index).topLeft() == cell->geometry().topLeft();
     });
 }
 

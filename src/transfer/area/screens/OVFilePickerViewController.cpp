@@ -2,6 +2,7 @@
 
 #include "core/OVLocalized.h"
 #include "core/OVPathUtilities.h"
+#include "transfer/area/OVTransferNameOrder.h"
 #include "platform/files/OVSafePath.h"
 #include "transfer/area/screens/TransferViewCell.h"
 #include "ui/FolderViewCell.h"
@@ -14,7 +15,6 @@
 #include "webforms/bridge/OVTransferFilePicker.h"
 
 #include <QAction>
-#include <QCollator>
 #include <QDialog>
 #include <QDir>
 #include <QFileInfo>
@@ -62,11 +62,8 @@ void OVFilePickerViewController::viewDidLoad()
     m_sectionFolders.clear();
     if (const OVFolderTransferPtr root = m_folderManagerStrongRef->rootFolder())
         m_sectionFolders = root->subFolderNodes();
-    QCollator collator;
-    collator.setNumericMode(true);
-    collator.setCaseSensitivity(Qt::CaseInsensitive);
     std::sort(m_sectionFolders.begin(), m_sectionFolders.end(),
-              [&](const OVFolderTransferPtr &a, const OVFolderTransferPtr &b) { return collator.compare(a->folderName(), b->folderName()) < 0; });
+              [&](const OVFolderTransferPtr &a, const OVFolderTransferPtr &b) { return OVTransferNameOrder::less(a->folderName(), b->folderName()); });
     for (const OVFolderTransferPtr &folder : std::as_const(m_sectionFolders)) {
         auto info = std::make_shared<SectionInfo>();
         info->setFolder(folder.get());

@@ -1,5 +1,6 @@
 #include "transfer/area/screens/OVTransferFolderViewController.h"
 
+#include "transfer/area/OVTransferNameOrder.h"
 #include "platform/foundation/OVNotificationCenter.h"
 #include "ui/FolderViewCell.h"
 #include "ui/OVCustomSplitViewControllerProtocol.h"
@@ -10,7 +11,6 @@
 #include "ui/OVThemeManager.h"
 #include "ui/OVUITheme.h"
 
-#include <QCollator>
 #include <QLabel>
 #include <QPointer>
 #include <QTimer>
@@ -81,16 +81,17 @@ void OVTransferFolderViewController::showEvent(QShowEvent *event)
     m_wasInStack = navigationController() != nullptr;
 }
 
-void OVTransferFolderViewController::hideEvent(QHideEvent *event)
+bool OVTransferFolderViewController::event(QEvent *event)
 {
-    QWidget::hideEvent(event);
+    const bool handled = QWidget::event(event);
     // Popped off its stack (the stack lets go of it): the level above becomes active again.
-    if (m_wasInStack && !navigationController() && m_folderManager) {
+    if (event->type() == QEvent::ParentChange && m_wasInStack && !navigationController() && m_folderManager) {
         m_wasInStack = false;
         const QList<OVFolderTransferPtr> sections = sectionFolders();
-        if (sections.size() == 1 && sections.first()->parentFolderNode())
+        if (sections.size() == 1 && isNestedMode() && sections.first()->parentFolderNode())
             m_folderManager->setActiveFolder(sections.first()->parentFolderNode());
     }
+    return handled;
 }
 
 void OVTransferFolderViewController::viewDidLoad()
@@ -134,11 +135,8 @@ bool OVTransferFolderViewController::sameFolder(const OVFolderTransferPtr &a, co
 
 QList<OVFolderTransferPtr> OVTransferFolderViewController::sortedByName(QList<OVFolderTransferPtr> folders)
 {
-    QCollator collator;
-    collator.setNumericMode(true);
-    collator.setCaseSensitivity(Qt::CaseInsensitive);
     std::stable_sort(folders.begin(), folders.end(), [&](const OVFolderTransferPtr &a, const OVFolderTransferPtr &b) {
-        return collator.compare(a->folderName(), b->folderName()) < 0;
+        return OVTransferNameOrder::less(a->folderName(), b->folderName());
     });
     return folders;
 }
@@ -202,6 +200,8 @@ QList<OVFolderTransferPtr> OVTransferFolderViewController::rowFolders(int sectio
 
 void OVTransferFolderViewController::reloadTable()
 {
+    // The rows mark the active folder's row again as they are made.
+    m_openIndexPath.reset();
     m_tableView->reloadData();
 }
 
@@ -232,6 +232,9 @@ void OVTransferFolderViewController::popBackToThis()
     if (!navigation)
         return;
     while (navigation->topViewController() && navigation->topViewController() != this && navigation->viewControllers().size() > 1) {
+        // A level taken away for a re-read leaves the active folder as this screen set it.
+        if (auto *level = qobject_cast<OVTransferFolderViewController *>(navigation->topViewController()))
+            level->m_wasInStack = false;
         QWidget *popped = navigation->popViewControllerAnimated(true);
         if (!popped)
             break;

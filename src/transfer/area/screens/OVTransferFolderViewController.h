@@ -79,7 +79,7 @@ protected:
     virtual void activeFolderDidChange();
     virtual void lastModifiedFolderDidChange(const OVFolderTransferPtr &folder);
     void showEvent(QShowEvent *event) override;
-    void hideEvent(QHideEvent *event) override;
+    bool event(QEvent *event) override;
     OVNavigationController *navigationController() const;
     bool isTopOfNavigationStack() const;
     // Compact width and regular height (the split view shows one pane at a time).

@@ -19,6 +19,7 @@
 #include "ui/OVFilterCellView.h"
 #include "ui/OVSortState.h"
 
+#include <QBuffer>
 #include <QDialog>
 #include <QLabel>
 #include <QLocale>
@@ -359,6 +360,58 @@ TEST_F(TransferListScreen, SendingAFileThatCannotGoGetsTheTransferAlert)
     OVFileItem missing(QUrl::fromLocalFile(at(QStringLiteral("gone.bin"))));
     EXPECT_FALSE(list->sendFileTransferViaTCP(missing));
     ASSERT_TRUE(TestWait::until([&] { return TestScreens::alertWithMessage(QStringLiteral("Cannot transfer data to other device.")); }));
+}
+
+TEST_F(TransferListScreen, OpenInHandsTheFileToTheDesktopsApplicationOrSaysThereIsNone)
+{
+    // A recording application for PNG images in the test home, the desktop's default for them.
+    const QString recorded = home.path(QStringLiteral("opened.txt"));
+    const QString script = home.path(QStringLiteral("recorder.sh"));
+    ASSERT_TRUE(writeFile(script, QStringLiteral("#!/bin/sh\nprintf '%s' \"$1\" > '%1'\n").arg(recorded).toUtf8()));
+    QFile(script).setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    const QString applications = QDir(home.dataHomePath()).filePath(QStringLiteral("applications"));
+    ASSERT_TRUE(writeFile(QDir(applications).filePath(QStringLiteral("ovrecorder.desktop")),
+                          QStringLiteral("[Desktop Entry]\nType=Application\nName=Recorder\nExec=%1 %f\nMimeType=image/png;\n").arg(script).toUtf8()));
+    ASSERT_TRUE(writeFile(QDir(home.configHomePath()).filePath(QStringLiteral("mimeapps.list")),
+                          "[Default Applications]\nimage/png=ovrecorder.desktop\n"));
+    // xdg-open's generic path wants a display named; nothing is drawn on it.
+    const QByteArray display = qgetenv("DISPLAY");
+    const QByteArray desktop = qgetenv("XDG_CURRENT_DESKTOP");
+    qputenv("DISPLAY", ":77");
+    qunsetenv("XDG_CURRENT_DESKTOP");
+    QByteArray png;
+    {
+        QImage image(4, 4, QImage::Format_RGB32);
+        image.fill(Qt::red);
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        image.save(&buffer, "PNG");
+    }
+    file(QStringLiteral("chart one.png"), png);
+    file(QStringLiteral("notes.zip"), "PK\x05\x06" + QByteArray(18, '\0'));
+    open();
+    auto openIn = [&](const QString &name) {
+        const int row = int(rowNames().indexOf(name));
+        ASSERT_GE(row, 0);
+        qobject_cast<OVTableViewCell *>(cell(row))->longPress();
+        ASSERT_NE(list->contextMenu(), nullptr);
+        QAction *entry = list->contextMenu()->alertController()->findChild<QAction *>(QStringLiteral("OpenInAction"));
+        ASSERT_NE(entry, nullptr);
+        entry->trigger();
+    };
+    openIn(QStringLiteral("chart one.png"));
+    EXPECT_TRUE(TestWait::until([&] { return QFileInfo(recorded).size() > 0; }, 20000));
+    EXPECT_EQ(readFile(recorded), at(QStringLiteral("chart one.png")).toUtf8());
+    EXPECT_EQ(TestScreens::alertTitled(QStringLiteral("Open in...")), nullptr);
+
+    openIn(QStringLiteral("notes.zip"));
+    OVAlertController *alert = nullptr;
+    ASSERT_TRUE(TestWait::until([&] { return (alert = TestScreens::alertTitled(QStringLiteral("Open in..."))); }));
+    EXPECT_EQ(alert->message(), QStringLiteral("There are no applications installed that can open this document"));
+    TestScreens::clickAlertButton(alert, alert->buttons().value(0)->text());
+    display.isNull() ? qunsetenv("DISPLAY") : qputenv("DISPLAY", display);
+    if (!desktop.isNull())
+        qputenv("XDG_CURRENT_DESKTOP", desktop);
 }
 
 } // namespace

@@ -17,6 +17,9 @@ struct OVTransferAreaHooks
     std::function<void(const QStringList &moduleClassNames)> synchronizeModules;
     // Whether a synchronisation run is under way.
     std::function<bool()> isSynchronizing;
+    // Opens a transfer file in the app's viewer for its kind over the presenter (a screen);
+    // false when the app has no viewer for it.
+    std::function<bool(void *presenter, const QString &path)> openFileInApp;
 
     static OVTransferAreaHooks &shared()
     {

@@ -33,6 +33,8 @@
 
 namespace {
 
+constexpr qint64 transferSplitContentsWidth = 340;
+
 OVTransferSplitViewController::ExportPathProvider &transferSplitExportProvider()
 {
     static OVTransferSplitViewController::ExportPathProvider provider;
@@ -114,6 +116,11 @@ void OVTransferSplitViewController::configureDocumentSplitViewController()
 void OVTransferSplitViewController::viewDidLoad()
 {
     OVCustomSplitViewController::viewDidLoad();
+    // Wide enough for a folder's name beside its counts (the base ignores the width it holds).
+    if (!isCompactWidthRegularHeight()) {
+        setContentsWidth(transferSplitContentsWidth - 1);
+        setContentsWidth(transferSplitContentsWidth, false);
+    }
     m_folderViewController->loadViewIfNeeded();
     m_filesViewController->loadViewIfNeeded();
 }

@@ -209,8 +209,11 @@ void OVFilePickerViewController::cancelAction()
 
 void OVFilePickerViewController::backAction()
 {
-    if (OVNavigationController *navigation = navigationController())
-        navigation->popViewControllerAnimated(true);
+    if (OVNavigationController *navigation = navigationController()) {
+        // The stack hands the popped level back: it goes, with its folder manager.
+        if (QWidget *popped = navigation->popViewControllerAnimated(true))
+            popped->deleteLater();
+    }
 }
 
 void OVFilePickerViewController::finish(const std::optional<QString> &path)

@@ -40,7 +40,9 @@ OVTransferFolderViewController::~OVTransferFolderViewController()
     for (const auto &connection : std::as_const(m_managerConnections))
         disconnect(connection);
     OVNotificationCenter::defaultCenter()->removeObserver(this);
-    // Rows and headers go before the nodes they count.
+    // Rows and headers go before the nodes they count, while this screen can still answer.
+    m_tableView->setDataSource(nullptr);
+    m_tableView->setDelegate(nullptr);
     delete m_tableView;
     m_tableView = nullptr;
 }

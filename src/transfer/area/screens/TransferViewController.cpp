@@ -82,6 +82,11 @@ TransferViewController::TransferViewController(QWidget *parent) : QWidget(parent
 TransferViewController::~TransferViewController()
 {
     OVNotificationCenter::defaultCenter()->removeObserver(this);
+    // The table goes while this screen can still answer it.
+    m_tableView->setDataSource(nullptr);
+    m_tableView->setDelegate(nullptr);
+    delete m_tableView;
+    m_tableView = nullptr;
 }
 
 void TransferViewController::setFolderManager(OVFolderManager *folderManager)

@@ -247,4 +247,46 @@ TEST_F(TransferSplitView, LogoutEmptiesTheAreaOnlyForAUser)
 }
 
 
+TEST_F(TransferSplitView, FilesSentByTcpLandInTheRootUnderASafeName)
+{
+    mkdir(QStringLiteral("Manuals"));
+    mkdir(QStringLiteral("folder.pdf"));
+    file(QStringLiteral("ab.txt"), "old");
+    openTab();
+    split->folderManager()->setActiveFolder(split->folderManager()->rootFolder()->subFolderNodes().first());
+    auto send = [](const QVariantMap &message) {
+        OVNotificationCenter::defaultCenter()->postNotification(QStringLiteral("DidReceiveProtocolMessageFileNotification"), nullptr,
+                                                                {{QStringLiteral("protocolMessage"), message}});
+    };
+    auto message = [](const QString &name, const QString &type, const QByteArray &data, const QString &module = QStringLiteral("transfer")) {
+        return QVariantMap{{QStringLiteral("Module"), module}, {QStringLiteral("FileName"), name},
+                           {QStringLiteral("OriginFileType"), type}, {QStringLiteral("Data"), data}};
+    };
+    struct Case
+    {
+        QString name, type, stored;
+    };
+    const QList<Case> cases{{"report", "application/pdf", "report.pdf"},
+                            {"my notes", "text/plain", "mynotes.xml"},
+                            {"a b.txt", "application/pdf", "ab.txt"},
+                            {"plain", "application/x-unlisted", "plain"},
+                            {"blob", "application/octet-stream", "blob.unknown"}};
+    for (const Case &c : cases) {
+        send(message(c.name, c.type, "data of " + c.name.toUtf8()));
+        EXPECT_EQ(readFile(at(c.stored)), "data of " + c.name.toUtf8()) << c.stored.toStdString();
+    }
+    // Another module, no data, no name: not the transfer area's.
+    const QStringList before = QDir(root).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+    send(message(QStringLiteral("x.pdf"), QString(), "x", QStringLiteral("briefing")));
+    send(message(QStringLiteral("y.pdf"), QString(), QByteArray()));
+    send(message(QString(), QStringLiteral("application/pdf"), "z"));
+    // Names that leave the root, hide, take the store's folder, hold a folder's place: refused.
+    for (const QString &name : {QStringLiteral("../../x"), QStringLiteral(".x"), QStringLiteral("peerStore"), QStringLiteral("a/b"),
+                                QStringLiteral("folder.pdf")})
+        EXPECT_FALSE(split->didReceiveTCPFile(message(name, QStringLiteral("application/x-unlisted"), "evil"))) << name.toStdString();
+    EXPECT_EQ(QDir(root).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), before);
+    EXPECT_FALSE(QFileInfo::exists(home.path(QStringLiteral("x"))));
+    EXPECT_TRUE(QFileInfo(at(QStringLiteral("folder.pdf"))).isDir());
+}
+
 } // namespace

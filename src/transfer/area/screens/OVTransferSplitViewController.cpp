@@ -7,6 +7,7 @@
 #include "platform/logging/OVLog.h"
 #include "preferences/OVPreferences.h"
 #include "transfer/area/OVTransferAreaHooks.h"
+#include "transfer/area/OVTransferReceivedFile.h"
 #include "transfer/area/screens/OVTransferFolderActionViewController.h"
 #include "transfer/area/screens/OVTransferFolderViewController.h"
 #include "transfer/area/screens/OVTransferSortController.h"
@@ -78,6 +79,10 @@ OVTransferSplitViewController::OVTransferSplitViewController(QWidget *parent) : 
     center->addObserver(this, QStringLiteral("OVUserWillLogoutNotification"), [self](const OVNotification &notification) {
         if (self)
             self->userWillLogout(notification.value);
+    });
+    center->addMainQueueObserver(this, QStringLiteral("DidReceiveProtocolMessageFileNotification"), [self](const OVNotification &notification) {
+        if (self)
+            self->didReceiveTCPFile(notification.userInfo.value(QStringLiteral("protocolMessage")).toMap());
     });
 }
 
@@ -324,6 +329,22 @@ void OVTransferSplitViewController::userWillLogout(const QVariant &userName)
             navigation->popToRootViewControllerAnimated(false);
     if (m_folderManager)
         m_folderManager->clearAll();
+}
+
+bool OVTransferSplitViewController::didReceiveTCPFile(const QVariantMap &protocolMessage)
+{
+    const QString module = protocolMessage.value(QStringLiteral("Module")).toString();
+    const QByteArray data = protocolMessage.value(QStringLiteral("Data")).toByteArray();
+    const QString fileName = protocolMessage.value(QStringLiteral("FileName")).toString();
+    if (module != QLatin1String("transfer") || data.isEmpty() || fileName.isEmpty())
+        return false;
+    OVUIUtilities::stopActivityIndicator();
+    const QString name = OVTransferReceivedFile::nameForReceivedFile(fileName, protocolMessage.value(QStringLiteral("OriginFileType")).toString());
+    // Into the root, whatever folder is active.
+    if (OVTransferReceivedFile::writeData(OVPathUtilities::applicationDocumentsFolderPath(), name, data))
+        return true;
+    OVUIUtilities::showSnackbarOnViewController(this, OVLocalizedString("The received file could not be saved."));
+    return false;
 }
 
 void OVTransferSplitViewController::editAction() { m_filesViewController->startEditing(); }

@@ -8,6 +8,7 @@
 #include "ui/OVPopoverMenuViewControllerDelegate.h"
 
 #include <QList>
+#include <QVariantMap>
 #include <QPointer>
 #include <functional>
 #include <memory>
@@ -71,6 +72,10 @@ public:
     void editAction();
     void cancelAction();
     void userWillLogout(const QVariant &userName);
+    // A file another device sent by TCP ("protocolMessage" of the notification): kept in the
+    // root under its sender's name made safe; false when it is not for the transfer area or
+    // could not be written (a snackbar says so).
+    bool didReceiveTCPFile(const QVariantMap &protocolMessage);
     void updateColorScheme() override;
 
     // Opens the file: in the app's viewer for its kind, else the desktop's application, else

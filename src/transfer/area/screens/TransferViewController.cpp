@@ -9,6 +9,7 @@
 #include "platform/logging/OVLog.h"
 #include "preferences/OVPreferences.h"
 #include "transfer/area/OVTransferAreaHooks.h"
+#include "transfer/area/OVTransferReceivedFile.h"
 #include "transfer/area/screens/OVTransferFilterViewController.h"
 #include "transfer/area/screens/TransferViewCell.h"
 #include "transfer/area/screens/TransferViewControllerDelegate.h"
@@ -32,7 +33,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -578,38 +578,7 @@ bool TransferViewController::moveReceivedFile(const QString &resourceName, const
 {
     if (QFileInfo(resourceName).suffix().compare(QLatin1String("eff"), Qt::CaseInsensitive) == 0)
         return false;
-    const QString root = OVPathUtilities::applicationDocumentsFolderPath();
-    const QString target = OVSafePath::isSafeComponent(resourceName) && !resourceName.startsWith(QLatin1Char('.'))
-                                   && resourceName != OVFolderManager::peerStoreFolderName()
-                               ? OVSafePath::childPath(root, resourceName)
-                               : QString();
-    const QFileInfo existing(target);
-    if (target.isEmpty() || existing.isSymLink() || (existing.exists() && !existing.isFile())) {
-        OVLog::info(QStringLiteral("Transfer area: refused the received file name %1").arg(resourceName));
-        return false;
-    }
-    QFile source(localPath);
-    if (!source.open(QIODevice::ReadOnly))
-        return false;
-    QSaveFile out(target);
-    if (!out.open(QIODevice::WriteOnly)) {
-        OVLog::info(QStringLiteral("Transfer area: could not write the received file %1").arg(resourceName));
-        return false;
-    }
-    while (!source.atEnd()) {
-        const QByteArray chunk = source.read(1 << 20);
-        if (chunk.isEmpty() && source.error() != QFileDevice::NoError)
-            break;
-        out.write(chunk);
-    }
-    if (source.error() != QFileDevice::NoError || !out.commit()) {
-        out.cancelWriting();
-        OVLog::info(QStringLiteral("Transfer area: could not write the received file %1").arg(resourceName));
-        return false;
-    }
-    source.close();
-    QFile::remove(localPath);
-    return true;
+    return OVTransferReceivedFile::moveFile(OVPathUtilities::applicationDocumentsFolderPath(), resourceName, localPath);
 }
 
 // Synchronisation by pulling.

@@ -20,6 +20,7 @@
 #include "documentation/sync/OVSynchronizeDocuments.h"
 #include "applications/OVApplicationsHooks.h"
 #include "eforms/OVEFormsSyncHooks.h"
+#include "transfer/area/OVTransferAreaHooks.h"
 #include "model/CoreDataHelper.h"
 #include "model/OVPersistency.h"
 #include "news/OVNewsSyncHooks.h"
@@ -147,6 +148,18 @@ void ovAppCoreInstallServerChangeModules()
             OVServerStatusManager::sharedServerStatusManager()->setLatestServerStatus(status);
         });
     };
+    // The transfer area's screens name their tab after the module and pull through the
+    // synchronisation run.
+    OVTransferAreaHooks &transfer = OVTransferAreaHooks::shared();
+    transfer.moduleTabTitle = [](const QString &moduleName) {
+        OVModule *module = OVModuleManager::sharedModuleManager()->moduleByName(moduleName);
+        return module ? module->title() : QString();
+    };
+    transfer.canSynchronize = [] { return OVSynchronizationManager::shared()->canSynchronizeState() == 0; };
+    transfer.synchronizeModules = [](const QStringList &names) {
+        OVSynchronizationManager::shared()->synchronizeSynchronizeModulesByName(names);
+    };
+    transfer.isSynchronizing = [] { return OVSynchronizationManager::shared()->syncState() == OVSyncStateSynchronizing; };
     OVBriefingSyncHooks &hooks = OVBriefingSyncHooks::shared();
     hooks.tlc = [] { return OVEnvironmentVars::tlc().value_or(QString()); };
     hooks.newContentBriefing = [] {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QList>
+#include <functional>
 #include <QString>
 
 class OVManagedObject;
@@ -26,4 +27,7 @@ public:
     // Four counts over the folder and everything below it, in this order: documents,
     // sub-folders, documents to confirm, documents to confirm by a date. Called off the GUI thread.
     virtual QList<qint64> countItemsInFolderRec() const = 0;
+    // A count that holds what it reads, for running on another thread after the caller may have
+    // let go of the folder; empty when the folder's owner keeps it alive (the object store).
+    virtual std::function<QList<qint64>()> detachedCount() const { return {}; }
 };

@@ -8,6 +8,7 @@
 #include "platform/foundation/OVSharedInstance.h"
 #include "shell/OVLazyTab.h"
 #include "shell/OVModulePlaceholderViewController.h"
+#include "transfer/area/screens/OVTransferSplitViewController.h"
 #include "shell/OVTabBarController.h"
 #include "shell/OVTabBarItem.h"
 #include "ui/OVNavigationController.h"
@@ -114,6 +115,8 @@ QWidget *MainWindowViewControllerFactory::makeRootViewController(MainTabKind kin
         root = new OVEFormsSplitViewController;
     if (!root && kind == MainTabKind::applications)
         root = new ApplicationViewController;
+    if (!root && kind == MainTabKind::transfer)
+        root = new OVTransferSplitViewController;
     // The four document modules share one split screen, told apart by the identifier.
     if (!root && !identifier.isEmpty())
         root = new OVDocumentSplitViewController(identifier);

@@ -192,6 +192,14 @@ qint64 OVCustomSplitViewController::mainScreenWidth() const
     return screen ? screen->geometry().width() : 1024;
 }
 
+void OVCustomSplitViewController::makeBarButtonsFingerSized()
+{
+    // Every button of the bar is a finger's target, in turbulence too.
+    for (QAction *action : m_navigationBar->actions())
+        if (auto *button = qobject_cast<QToolButton *>(m_navigationBar->widgetForAction(action)))
+            button->setMinimumSize(44, 44);
+}
+
 bool OVCustomSplitViewController::isCompactWidthRegularHeight() const { return width() < 500 && height() >= 500; }
 
 OVNavigationController *OVCustomSplitViewController::splitViewNavigationController() const
@@ -598,6 +606,7 @@ void OVCustomSplitViewController::rebuildNavigationBar()
     }
     if (m_navigationRightItems.contains(m_helpButton))
         applyHelpButtonAppearance();
+    makeBarButtonsFingerSized();
 }
 
 // Popovers.

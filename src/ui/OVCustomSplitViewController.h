@@ -125,6 +125,8 @@ public:
     virtual void updateOrientation();
     virtual void updateColorScheme();
 
+    // Every button the bar shows now takes at least a finger's 44 by 44 px.
+    void makeBarButtonsFingerSized();
     // Compact width with regular height: a narrow, tall window, where the pane takes the full width.
     bool isCompactWidthRegularHeight() const;
     // The favourites popover comes from the documentation screens; the app shell sets its maker.

@@ -51,5 +51,11 @@ void OVFolderInfoCounter::count(OVFolder *folder, QObject *receiver, Completion 
         });
         return;
     }
+    // A folder that can hand out a count holding its nodes is counted through it, so a row
+    // that goes (with the tree it showed) mid-count leaves nothing dangling.
+    if (std::function<QList<qint64>()> detached = folder->detachedCount()) {
+        OVDispatch::asyncGlobal([detached, deliver]() { deliver(detached()); });
+        return;
+    }
     OVDispatch::asyncGlobal([folder, deliver]() { deliver(folder->countItemsInFolderRec()); });
 }

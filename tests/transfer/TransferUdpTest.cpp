@@ -1,3 +1,4 @@
+#include "TransferTestSupport.h"
 #include "support/TestAppHome.h"
 #include "support/TestLogCapture.h"
 #include "support/TestWait.h"

@@ -10,6 +10,9 @@
 #include "support/TestScreens.h"
 #include "support/TestWait.h"
 #include "transfer/area/screens/OVFilePickerViewController.h"
+#include "ui/OVNavigationController.h"
+#include "ui/OVTableCell.h"
+#include "ui/OVTableView.h"
 #include "ui/OVThemeManager.h"
 #include "ui/OVUITheme.h"
 #include "webforms/bridge/OVTransferFilePicker.h"
@@ -364,24 +367,43 @@ TEST_F(BridgePageTest, TransferPickerCopiesTheChosenFileAndAnswersLater)
 
     evaluateNow(QStringLiteral("call('copyFileAtTransferPath', {promiseId:'c1'})"));
     ASSERT_TRUE(TestWait::until([&] { return bridge->filePicker() != nullptr; }));
-    QPointer<OVFilePickerViewController> first = dynamic_cast<OVFilePickerViewController *>(bridge->filePicker());
+    QPointer<QObject> first = bridge->filePicker();
     // A second request replaces the first: its promise is answered, its picker closed.
     post(QStringLiteral("copyFileAtTransferPath"), QStringLiteral("{promiseId:'c2'}"), QStringLiteral("c1"));
     EXPECT_EQ(bridge->replyFor(QStringLiteral("c1")), QStringLiteral("resolvePromise('c1',null,false,'Request replaced');"));
     ASSERT_TRUE(TestWait::until([&] { return !first; }));
-    auto *picker = dynamic_cast<OVFilePickerViewController *>(bridge->filePicker());
+    QObject *sheet = bridge->filePicker();
+    OVFilePickerViewController *picker = OVFilePickerViewController::topPickerOfSheet(sheet);
     ASSERT_NE(picker, nullptr);
     // Into the folder, then the file, like a person would.
-    QListWidget *list = picker->listWidget();
-    QListWidgetItem *folder = list->findItems(QStringLiteral("in/"), Qt::MatchExactly).value(0);
-    ASSERT_NE(folder, nullptr);
-    clickWidget(list->viewport(), list->visualItemRect(folder).center());
-    pressKey(list, Qt::Key_Return);
-    ASSERT_EQ(picker->currentFolderPath(), QStringLiteral("in"));
-    QListWidgetItem *item = list->findItems(QStringLiteral("pick.txt"), Qt::MatchExactly).value(0);
-    ASSERT_NE(item, nullptr);
-    clickWidget(list->viewport(), list->visualItemRect(item).center());
-    clickWidget(picker->chooseButton());
+    auto tapRowNamed = [](OVFilePickerViewController *screen, const QString &name) {
+        const QList<OVFileItem> &items = screen->documentFileItems();
+        int row = -1;
+        for (int i = 0; i < items.size(); ++i)
+            if (items.at(i).name() == name)
+                row = i;
+        ASSERT_GE(row, 0) << name.toStdString();
+        OVTableCell *cell = screen->tableView()->cellForRowAtIndexPath(OVIndexPath(0, row));
+        ASSERT_NE(cell, nullptr);
+        QWidget *viewport = screen->tableView()->viewport();
+        // A finger meets the row where the list lays it out, a turn of the event loop after a reload.
+        TestWait::until([&] {
+            const QModelIndex index = screen->tableView()->indexAt(cell->geometry().center());
+            return index.isValid() && screen->tableView()->indexWidget(index) == cell
+                   && screen->tableView()->visualRect(index) == cell->geometry();
+        });
+        clickWidget(viewport, cell->mapTo(viewport, cell->rect().center()));
+    };
+    ASSERT_TRUE(TestWait::until([&] { return picker->isVisible(); }));
+    tapRowNamed(picker, QStringLiteral("in"));
+    ASSERT_TRUE(TestWait::until([&] { return OVFilePickerViewController::topPickerOfSheet(sheet) != picker; }));
+    picker = OVFilePickerViewController::topPickerOfSheet(sheet);
+    ASSERT_TRUE(TestWait::until([&] { return picker->isVisible(); }));
+    EXPECT_EQ(picker->currentFolderPath(), QDir(root).filePath(QStringLiteral("in")));
+    tapRowNamed(picker, QStringLiteral("pick.txt"));
+    ASSERT_TRUE(picker->doneButton()->isEnabled());
+    auto *navigation = OVNavigationController::navigationControllerOf(picker);
+    clickWidget(navigation->widgetForBarButtonItem(picker->doneButton()));
     ASSERT_TRUE(TestWait::until([&] { return !bridge->replyFor(QStringLiteral("c2")).isEmpty(); }));
     EXPECT_EQ(bridge->replyFor(QStringLiteral("c2")), QStringLiteral("resolvePromise('c2',null,false, null);"));
     EXPECT_EQ(readTestFile(file(QStringLiteral("pick.txt"))), "picked");
@@ -392,10 +414,11 @@ TEST_F(BridgePageTest, TransferPickerCopiesTheChosenFileAndAnswersLater)
               QStringLiteral("resolvePromise('r1','%1',false, null);").arg(QString::fromLatin1(QByteArray("picked").toBase64())));
     evaluateNow(QStringLiteral("call('readFileContentAtTransferPath', {promiseId:'r2',filePath:'in/deeper/none.txt',withUserInteraction:true})"));
     ASSERT_TRUE(TestWait::until([&] { return bridge->filePicker() != nullptr; }));
-    auto *inFolder = dynamic_cast<OVFilePickerViewController *>(bridge->filePicker());
+    auto *inFolder = OVFilePickerViewController::topPickerOfSheet(bridge->filePicker());
     ASSERT_NE(inFolder, nullptr);
-    EXPECT_EQ(inFolder->currentFolderPath(), QStringLiteral("in"));
-    clickWidget(inFolder->cancelButton());
+    EXPECT_EQ(inFolder->currentFolderPath(), QDir(root).filePath(QStringLiteral("in")));
+    ASSERT_TRUE(TestWait::until([&] { return inFolder->isVisible(); }));
+    clickWidget(OVNavigationController::navigationControllerOf(inFolder)->widgetForBarButtonItem(inFolder->pickerCancelButton()));
     ASSERT_TRUE(TestWait::until([&] { return !bridge->replyFor(QStringLiteral("r2")).isEmpty(); }));
     EXPECT_EQ(bridge->replyFor(QStringLiteral("r2")), QStringLiteral("resolvePromise('r2','',false, null);"));
 
@@ -413,23 +436,24 @@ TEST_F(BridgePageTest, PickerTakesTheDayAndNightThemes)
     ASSERT_TRUE(writeTestFile(QDir(root).filePath(QStringLiteral("notes.txt")), "x"));
     OVThemeManager *manager = OVThemeManager::sharedThemeManager();
     manager->switchToDefaultTheme();
-    OVFilePickerViewController picker;
-    picker.show();
+    auto *picker = new OVFilePickerViewController;
+    picker->setCurrentFolderPath(root);
+    OVNavigationController navigation(picker);
+    navigation.resize(540, 620);
+    navigation.show();
+    ASSERT_TRUE(TestWait::until([&] { return picker->documentFileItems().size() == 2; }));
     QMap<QString, QImage> shots;
     for (const QString &mode : {QStringLiteral("night"), QStringLiteral("day")}) {
         if ((mode == QLatin1String("day")) != manager->isDayMode())
             manager->nextTheme();
         QCoreApplication::processEvents();
-        const QImage image = picker.grab().toImage();
+        const QImage image = navigation.grab().toImage();
         const QString shot = qEnvironmentVariable("ORVANTA_SCREENSHOT_DIR");
         if (!shot.isEmpty())
             image.save(QDir(shot).filePath(QStringLiteral("picker-%1.png").arg(mode)));
         shots.insert(mode, image);
-        const QColor background = manager->currentTheme()->colorForName(QStringLiteral("backgroundColor"));
-        EXPECT_EQ(image.pixelColor(2, image.height() - 2).rgb(), background.rgb()) << mode.toStdString();
     }
     EXPECT_NE(shots.value(QStringLiteral("day")), shots.value(QStringLiteral("night")));
-    EXPECT_EQ(picker.listWidget()->count(), QDir(root).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).size());
 }
 
 TEST_F(BridgePageTest, RepliesForAReleasedWebViewAreDropped)

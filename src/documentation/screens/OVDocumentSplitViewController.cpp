@@ -251,10 +251,7 @@ void OVDocumentSplitViewController::configureToolbarItems()
     QList<QAction *> right = defaultRightBarButtons();
     right << m_recentItemsButton;
     setRightBarButtons(right);
-    // Every button of the bar is a finger's target, in turbulence too.
-    for (QAction *action : navigationBar()->actions())
-        if (auto *button = qobject_cast<QToolButton *>(navigationBar()->widgetForAction(action)))
-            button->setMinimumSize(44, 44);
+    makeBarButtonsFingerSized();
     updateRecentItemButtonColor();
 }
 

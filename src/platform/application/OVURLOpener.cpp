@@ -20,18 +20,36 @@ std::function<bool(const QString &)> &urlOpenerSchemeQuery()
     return query;
 }
 
-// The desktop's default application for the scheme, as xdg-mime reports it.
-bool urlOpenerDesktopHandlesScheme(const QString &scheme)
+// Runs an xdg-mime query; its first output line, empty when it fails or takes too long.
+QString urlOpenerXdgMimeQuery(const QStringList &arguments)
 {
     QProcess process;
-    process.start(QStringLiteral("xdg-mime"), {QStringLiteral("query"), QStringLiteral("default"),
-                                               QStringLiteral("x-scheme-handler/") + scheme});
+    process.start(QStringLiteral("xdg-mime"), arguments);
     if (!process.waitForFinished(3000)) {
         process.kill();
         process.waitForFinished(1000);
-        return false;
+        return {};
     }
-    return process.exitCode() == 0 && !process.readAllStandardOutput().trimmed().isEmpty();
+    if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
+        return {};
+    return QString::fromLocal8Bit(process.readAllStandardOutput()).section(QLatin1Char('\n'), 0, 0).trimmed();
+}
+
+// The desktop's default application for the scheme, as xdg-mime reports it.
+bool urlOpenerDesktopHandlesScheme(const QString &scheme)
+{
+    return !urlOpenerXdgMimeQuery({QStringLiteral("query"), QStringLiteral("default"), QStringLiteral("x-scheme-handler/") + scheme}).isEmpty();
+}
+
+// Where the platform plugin cannot reach the desktop (no session, offscreen), the file goes to
+// xdg-open as one argument, as the desktop integration does; only when the desktop names a
+// default application for the file's type, so that "no application" can be told to the user.
+bool urlOpenerOpenWithDesktop(const QString &path)
+{
+    const QString type = QMimeDatabase().mimeTypeForFile(path).name();
+    if (type.isEmpty() || urlOpenerXdgMimeQuery({QStringLiteral("query"), QStringLiteral("default"), type}).isEmpty())
+        return false;
+    return QProcess::startDetached(QStringLiteral("xdg-open"), {path});
 }
 
 }
@@ -94,7 +112,7 @@ bool OVURLOpener::openFile(const QString &path)
     const QUrl url = QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath());
     if (const auto &handler = urlOpenerHandler())
         return handler(url);
-    return QDesktopServices::openUrl(url);
+    return QDesktopServices::openUrl(url) || urlOpenerOpenWithDesktop(url.toLocalFile());
 }
 
 void OVURLOpener::setOpenHandler(std::function<bool(const QUrl &)> handler)

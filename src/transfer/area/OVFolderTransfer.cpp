@@ -33,6 +33,14 @@ QList<qint64> OVFolderTransfer::countItemsInFolderRec() const
     return {files, folders, 0, 0};
 }
 
+std::function<QList<qint64>()> OVFolderTransfer::detachedCount() const
+{
+    std::shared_ptr<const OVFolderTransfer> self = weak_from_this().lock();
+    if (!self)
+        return {};
+    return [self] { return self->countItemsInFolderRec(); };
+}
+
 OVFolderTransferPtr OVFolderTransfer::parentFolderNode() const
 {
     QMutexLocker lock(&m_lock);

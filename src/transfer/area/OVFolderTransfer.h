@@ -15,7 +15,7 @@ using OVFolderTransferPtr = std::shared_ptr<OVFolderTransfer>;
 // One folder node of the transfer tree. A node holds its parent, so a node a screen kept from
 // before a re-read still reaches the root it was read under. Its two lists are only ever
 // replaced whole, under the node's lock, so folder rows may count them on another thread.
-class OVFolderTransfer : public OVFolder
+class OVFolderTransfer : public OVFolder, public std::enable_shared_from_this<OVFolderTransfer>
 {
 public:
     explicit OVFolderTransfer(const QString &path);
@@ -26,6 +26,8 @@ public:
     void setDisplayName(const QString &name) { m_displayName = name; }
     QString relativeFolderPath() const override;
     QList<qint64> countItemsInFolderRec() const override;
+    // Holds this node (and through it the nodes it counts) until the count has run.
+    std::function<QList<qint64>()> detachedCount() const override;
 
     const QString &path() const { return m_path; }
     const QUrl &url() const { return m_url; }

@@ -835,7 +835,11 @@ QString OVOrvantaHandlerJS::resolveUnderTransferRoot(const QString &path) const
     QString relative = QDir::cleanPath(path);
     if (relative.isEmpty() || relative == QLatin1String(".") || relative == QLatin1String("/"))
         return transferRoot();
-    return OVSafePath::resolveUnder(transferRoot(), path);
+    // The file picker answers from the root down ("/Manuals/b.pdf").
+    QString fromRoot = path;
+    while (fromRoot.startsWith(QLatin1Char('/')))
+        fromRoot.remove(0, 1);
+    return OVSafePath::resolveUnder(transferRoot(), fromRoot);
 }
 
 QString OVOrvantaHandlerJS::resolveInWorkingFolder(const QString &fileName) const

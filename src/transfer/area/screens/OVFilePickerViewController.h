@@ -1,57 +1,83 @@
 #pragma once
 
-#include <QDialog>
+#include "transfer/area/screens/TransferViewController.h"
+#include "ui/SectionInfo.h"
+
 #include <QString>
-
 #include <functional>
+#include <memory>
 
-class QLabel;
-class QListWidget;
-class QListWidgetItem;
-class QPushButton;
+class OVNavigationController;
+class QDialog;
 
-// Picks one file of the transfer area. It shows one folder at a time, starting at
-// currentFolderPath (relative to the transfer root), and never leaves the transfer root: ".."
-// stops at the root and links that lead outside are not shown. The selection handler gets the
-// chosen file's path relative to the transfer root, or an empty text when the user cancels; the
-// picker then closes itself (and is deleted).
-class OVFilePickerViewController : public QDialog
+// Picks one file of the transfer area for a web page: the transfer file list of one folder
+// (currentFolderPath, absolute, set before the screen loads) with its sub-folders as folder rows
+// and hidden files shown, "peerStore" never. A folder row pushes a picker for that folder; a file
+// row enables Select, which hands the file's path from the transfer root ("/Manuals/b.pdf") to
+// the selection handler; Cancel hands nothing. Either closes the whole stack, whichever level
+// it is on; the handler, shared by every level, hears once. Main thread.
+class OVFilePickerViewController : public TransferViewController
 {
+    Q_OBJECT
 public:
+    using SelectionHandler = std::function<void(const std::optional<QString> &path)>;
+
     explicit OVFilePickerViewController(QWidget *parent = nullptr);
+    ~OVFilePickerViewController() override;
 
-    // Relative to the transfer root; empty for the root. A path outside it shows the root.
     QString currentFolderPath() const { return m_currentFolderPath; }
-    void setCurrentFolderPath(const QString &relativePath);
-    std::function<void(const QString &relativePath)> selectionHandler;
+    void setCurrentFolderPath(const QString &path) { m_currentFolderPath = path; }
+    void setSelectionHandler(SelectionHandler handler);
 
-    // Shows the picker without blocking.
-    void present();
-    // Closes the picker without a choice and without calling the handler.
+    QAction *doneButton() const { return m_doneButton; }
+    QAction *backButton() const { return m_backButton; }
+    QAction *pickerCancelButton() const { return m_pickerCancelButton; }
+    const QList<std::shared_ptr<SectionInfo>> &sectionInfoArray() const { return m_sectionInfoArray; }
+
+    void cancelAction();
+    void backAction();
+    void doneAction();
+    // Closes the stack without calling the handler.
     void dismissSilently();
 
-    QListWidget *listWidget() const { return m_list; }
-    QPushButton *chooseButton() const { return m_choose; }
-    QPushButton *cancelButton() const { return m_cancel; }
+    void configureToolbar() override;
+    void configureFileItemsAtPath(const QString &path) override;
+    OVTableCell *cellForRowAtIndexPath(OVTableView *tableView, const OVIndexPath &indexPath) override;
+    OVIndexPath willSelectRowAtIndexPath(OVTableView *tableView, const OVIndexPath &indexPath) override;
+    void didSelectRowAtIndexPath(OVTableView *tableView, const OVIndexPath &indexPath) override;
+    int heightForRowAtIndexPath(OVTableView *tableView, const OVIndexPath &indexPath) override;
+    bool canEditRowAtIndexPath(OVTableView *tableView, const OVIndexPath &indexPath) override;
+    OVTableViewRowActionList editActionsForRowAtIndexPath(OVTableView *tableView, const OVIndexPath &indexPath) override;
 
-    // Makes this the picker that pages open over the bridge (OVTransferFilePicker). Main thread.
+    // A picker at the folder (relative to the transfer root; a path that is no folder in it shows
+    // the root) in a navigation stack shown as a sheet over parent; returns the sheet.
+    static QDialog *presentPicker(QWidget *parent, const QString &relativeFolder, SelectionHandler handler);
+    // The picker shown on top of a sheet presentPicker made.
+    static OVFilePickerViewController *topPickerOfSheet(QObject *sheet);
+    // Makes this the picker that pages open over the bridge. Main thread.
     static void installForPages();
 
 protected:
-    void reject() override;
+    void viewDidLoad() override;
+    void viewWillAppear() override;
 
 private:
-    void applyTheme();
-    void reloadEntries();
-    void activate(QListWidgetItem *item);
-    void choose();
-    void finish(const QString &relativePath);
-    QString rootPath() const;
+    struct Shared
+    {
+        SelectionHandler handler;
+        bool finished = false;
+    };
+    void finish(const std::optional<QString> &path);
+    OVNavigationController *navigationController() const;
 
     QString m_currentFolderPath;
-    QLabel *m_title = nullptr;
-    QListWidget *m_list = nullptr;
-    QPushButton *m_choose = nullptr;
-    QPushButton *m_cancel = nullptr;
-    bool m_finished = false;
+    std::unique_ptr<OVFolderManager> m_folderManagerStrongRef;
+    std::unique_ptr<OVTransferSortController> m_sortControllerStrongRef;
+    QList<std::shared_ptr<SectionInfo>> m_sectionInfoArray;
+    // The nodes the section infos name, kept alive while the picker lives.
+    QList<OVFolderTransferPtr> m_sectionFolders;
+    std::shared_ptr<Shared> m_shared;
+    QAction *m_doneButton = nullptr;
+    QAction *m_backButton = nullptr;
+    QAction *m_pickerCancelButton = nullptr;
 };

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <functional>
+
+// What the transfer area's screens need from the layers above them (the module manager names
+// the tabs, the synchronisation run pulls), installed by the app core. Unset hooks answer
+// nothing and do nothing.
+struct OVTransferAreaHooks
+{
+    // The tab title of a module ("moduleTransfer"); empty when unknown.
+    std::function<QString(const QString &moduleName)> moduleTabTitle;
+    // Whether a synchronisation run may start now.
+    std::function<bool()> canSynchronize;
+    // Starts a synchronisation of the modules named by class.
+    std::function<void(const QStringList &moduleClassNames)> synchronizeModules;
+    // Whether a synchronisation run is under way.
+    std::function<bool()> isSynchronizing;
+    // Opens a transfer file in the app's viewer for its kind over the presenter (a screen);
+    // false when the app has no viewer for it.
+    std::function<bool(void *presenter, const QString &path)> openFileInApp;
+
+    static OVTransferAreaHooks &shared()
+    {
+        static OVTransferAreaHooks hooks;
+        return hooks;
+    }
+};

@@ -1,0 +1,70 @@
+#include "transfer/area/screens/OVFolderPickerViewController.h"
+
+#include "core/OVLocalized.h"
+#include "ui/OVNavigationItem.h"
+#include "ui/OVThemeManager.h"
+#include "ui/OVUIUtilities.h"
+#include "ui/OVUITheme.h"
+
+#include <QAction>
+
+OVFolderPickerViewController::OVFolderPickerViewController(QWidget *parent) : OVTransferFolderViewController(parent)
+{
+    setObjectName(QStringLiteral("OVFolderPickerViewController"));
+    setProperty("ovSheetHasCloseControl", false);
+}
+
+void OVFolderPickerViewController::viewDidLoad()
+{
+    OVTransferFolderViewController::viewDidLoad();
+    setupButtons();
+    if (folderManager() && folderManager()->activeFolder())
+        setTitle(folderManager()->activeFolder()->displayName());
+}
+
+void OVFolderPickerViewController::setupButtons()
+{
+    if (!m_cancelButton) {
+        m_cancelButton = new QAction(OVUIUtilities::iconImageWithName(QStringLiteral("closeIcon")), OVLocalizedString("Cancel"), this);
+        m_cancelButton->setObjectName(QStringLiteral("cancelButton"));
+        connect(m_cancelButton, &QAction::triggered, this, &OVFolderPickerViewController::cancelAction);
+        m_moveButton = new QAction(this);
+        m_moveButton->setObjectName(QStringLiteral("moveButton"));
+        connect(m_moveButton, &QAction::triggered, this, &OVFolderPickerViewController::moveAction);
+    }
+    m_moveButton->setText(m_fileActionType == Move ? OVLocalizedString("Move") : OVLocalizedString("Copy"));
+    OVNavigationItem::navigationItemOf(this)->setRightBarButtonItems({m_cancelButton, m_moveButton});
+    if (OVUITheme *theme = OVThemeManager::sharedThemeManager()->currentTheme()) {
+        theme->customizeBarButtonItem(m_cancelButton);
+        theme->customizeBarButtonItem(m_moveButton);
+    }
+}
+
+void OVFolderPickerViewController::moveAction()
+{
+    if (m_delegate && folderManager())
+        m_delegate->folderPicker(this, folderManager()->activeFolder());
+}
+
+void OVFolderPickerViewController::cancelAction()
+{
+    if (m_delegate)
+        m_delegate->didCancelFolderPicker(this);
+}
+
+OVTransferFolderViewController *OVFolderPickerViewController::nextFolderViewController()
+{
+    auto *next = new OVFolderPickerViewController;
+    next->setFolderManager(folderManager());
+    next->setDelegate(m_delegate);
+    next->setFileActionType(m_fileActionType);
+    return next;
+}
+
+void OVFolderPickerViewController::activeFolderDidChange()
+{
+    if (folderManager() && folderManager()->activeFolder())
+        setTitle(folderManager()->activeFolder()->displayName());
+    if (!isNestedMode())
+        reloadTable();
+}

@@ -1,0 +1,442 @@
+#include "transfer/area/screens/OVTransferSplitViewController.h"
+
+#include "core/OVLocalized.h"
+#include "core/OVPathUtilities.h"
+#include "platform/application/OVURLOpener.h"
+#include "platform/foundation/OVNotificationCenter.h"
+#include "platform/logging/OVLog.h"
+#include "preferences/OVPreferences.h"
+#include "transfer/area/OVTransferAreaHooks.h"
+#include "transfer/area/OVTransferReceivedFile.h"
+#include "transfer/area/screens/OVTransferFolderActionViewController.h"
+#include "transfer/area/screens/OVTransferFolderViewController.h"
+#include "transfer/area/screens/OVTransferSortController.h"
+#include "transfer/area/screens/TransferViewController.h"
+#include "ui/OVAlertAction.h"
+#include "ui/OVCustomSplitViewNavigationController.h"
+#include "ui/OVMenuItem.h"
+#include "ui/OVNavigationItem.h"
+#include "ui/OVPopoverMenuViewController.h"
+#include "ui/OVThemeManager.h"
+#include "ui/OVUITheme.h"
+#include "ui/OVUIUtilities.h"
+#include "ui/OVUTCTimeView.h"
+
+#include <QAction>
+#include <QDialog>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QTimer>
+#include <QWidgetAction>
+
+namespace {
+
+constexpr qint64 transferSplitContentsWidth = 340;
+
+OVTransferSplitViewController::ExportPathProvider &transferSplitExportProvider()
+{
+    static OVTransferSplitViewController::ExportPathProvider provider;
+    return provider;
+}
+
+// Copies the file through a temporary file beside the target, so a failed export leaves nothing.
+bool transferSplitCopyWhole(const QString &source, const QString &target)
+{
+    QFile in(source);
+    if (!in.open(QIODevice::ReadOnly))
+        return false;
+    QSaveFile out(target);
+    if (!out.open(QIODevice::WriteOnly))
+        return false;
+    while (!in.atEnd()) {
+        const QByteArray chunk = in.read(1 << 20);
+        if (chunk.isEmpty() && in.error() != QFileDevice::NoError)
+            return false;
+        if (out.write(chunk) != chunk.size())
+            return false;
+    }
+    return in.error() == QFileDevice::NoError && out.commit();
+}
+
+} // namespace
+
+OVTransferSplitViewController::OVTransferSplitViewController(QWidget *parent) : OVCustomSplitViewController(parent)
+{
+    setObjectName(QStringLiteral("OVTransferSplitViewController"));
+    const auto &tabTitle = OVTransferAreaHooks::shared().moduleTabTitle;
+    const QString title = tabTitle ? tabTitle(QStringLiteral("moduleTransfer")) : QString();
+    setTitle(title.isEmpty() ? OVLocalizedString("Transfer Area") : title);
+    m_folderViewController = new OVTransferFolderViewController;
+    m_filesViewController = new TransferViewController;
+    configureDocumentSplitViewController();
+    setupToolbar();
+    setupRightButtons();
+    OVNotificationCenter *center = OVNotificationCenter::defaultCenter();
+    QPointer<OVTransferSplitViewController> self(this);
+    center->addObserver(this, QStringLiteral("OVUserWillLogoutNotification"), [self](const OVNotification &notification) {
+        if (self)
+            self->userWillLogout(notification.value);
+    });
+    center->addMainQueueObserver(this, QStringLiteral("DidReceiveProtocolMessageFileNotification"), [self](const OVNotification &notification) {
+        if (self)
+            self->didReceiveTCPFile(notification.userInfo.value(QStringLiteral("protocolMessage")).toMap());
+    });
+}
+
+OVTransferSplitViewController::~OVTransferSplitViewController()
+{
+    OVNotificationCenter::defaultCenter()->removeObserver(this);
+    closePicker();
+    // The panes let go of the manager before it goes with this screen.
+    if (m_folderViewController)
+        m_folderViewController->setFolderManager(nullptr);
+    if (m_filesViewController)
+        m_filesViewController->setFolderManager(nullptr);
+}
+
+void OVTransferSplitViewController::configureDocumentSplitViewController()
+{
+    if (m_configured)
+        return;
+    m_configured = true;
+    m_folderNavigation = new OVCustomSplitViewNavigationController(m_folderViewController);
+    m_filesNavigation = new OVCustomSplitViewNavigationController(m_filesViewController);
+    const QString documents = OVPathUtilities::applicationDocumentsFolderPath();
+    QDir().mkpath(documents);
+    m_folderManager = std::make_unique<OVFolderManager>(documents);
+    m_folderViewController->setFolderManager(m_folderManager.get());
+    m_folderViewController->setSplitViewControllerDelegate(this);
+    m_filesViewController->setFolderManager(m_folderManager.get());
+    m_filesViewController->setTransferDelegate(this);
+    m_sortController = new OVTransferSortController(this);
+    m_filesViewController->setSortController(m_sortController);
+    // The pane is not dragged wider: the folder tree keeps its width.
+    setUserCanChangeContentsWidth(false);
+    configureSplitViewControllerWithContentsViewController(m_folderNavigation, m_filesNavigation);
+}
+
+void OVTransferSplitViewController::viewDidLoad()
+{
+    OVCustomSplitViewController::viewDidLoad();
+    // Wide enough for a folder's name beside its counts (the base ignores the width it holds).
+    if (!isCompactWidthRegularHeight()) {
+        setContentsWidth(transferSplitContentsWidth - 1);
+        setContentsWidth(transferSplitContentsWidth, false);
+    }
+    m_folderViewController->loadViewIfNeeded();
+    m_filesViewController->loadViewIfNeeded();
+}
+
+void OVTransferSplitViewController::showEvent(QShowEvent *event)
+{
+    OVCustomSplitViewController::showEvent(event);
+    setupToolbar();
+    setupRightButtons();
+    updateColorScheme();
+}
+
+void OVTransferSplitViewController::setupToolbar()
+{
+    if (!m_editButton) {
+        m_editButton = new QAction(OVUIUtilities::iconImageWithName(QStringLiteral("folderSettingsIcon")), OVLocalizedString("Folder Settings"), this);
+        m_editButton->setObjectName(QStringLiteral("editButton"));
+        m_editButton->setToolTip(m_editButton->text());
+        connect(m_editButton, &QAction::triggered, this, [this] { showFolderActionsMenu(m_editButton); });
+        m_groupButton = new QAction(OVUIUtilities::iconImageWithName(QStringLiteral("menuBulletIcon")), OVLocalizedString("Toolbar"), this);
+        m_groupButton->setObjectName(QStringLiteral("groupButton"));
+        connect(m_groupButton, &QAction::triggered, this, &OVTransferSplitViewController::groupButtonAction);
+        m_utcTimeView = new OVUTCTimeView(this);
+        m_utcTimeView->setObjectName(QStringLiteral("utcTimeView"));
+        auto *clock = new QWidgetAction(this);
+        clock->setObjectName(QStringLiteral("utcTimeButton"));
+        clock->setDefaultWidget(m_utcTimeView);
+        m_utcTimeButton = clock;
+    }
+    m_editButton->setEnabled(!m_filesViewController->isEditing());
+    setRightItemsSupplementDefaultButtons(false);
+    setLeftBarButtons({m_utcTimeButton});
+}
+
+void OVTransferSplitViewController::setupRightButtons()
+{
+    if (isCompactWidthRegularHeight())
+        setRightBarButtons({m_groupButton});
+    else
+        setRightBarButtons(defaultRightBarButtons() + QList<QAction *>{m_editButton});
+    makeBarButtonsFingerSized();
+}
+
+OVMenuItemList OVTransferSplitViewController::folderActionMenuItems() const
+{
+    auto item = [](int id, const char *title) { return OVMenuItem::menuItemWithItemId(QString::number(id), OVLocalizedString(title)); };
+    OVMenuItemList items{item(CreateFolder, "Create Folder")};
+    const OVFolderTransferPtr active = m_folderManager ? m_folderManager->activeFolder() : nullptr;
+    if (active && active->parentFolderNode()) {
+        items << item(RenameFolder, "Rename Folder") << item(DeleteFolder, "Delete Folder");
+    }
+    if (!m_filesViewController->documentFileItems().isEmpty())
+        items << item(SelectFiles, "Select Files");
+    if (OVPreferences::sharedInstance()->transferClearAllEnabled())
+        items << item(DeleteAll, "Delete all");
+    return items;
+}
+
+OVPopoverMenuViewController *OVTransferSplitViewController::makePopoverMenu(const QString &title, const OVMenuItemList &items)
+{
+    auto *menu = new OVPopoverMenuViewController;
+    menu->setObjectName(QStringLiteral("PopoverMenuViewController"));
+    menu->setTitleText(title);
+    menu->setMenuItems(items);
+    menu->setMenuItemIndex(-1);
+    menu->setDelegate(this);
+    m_openMenu = menu;
+    return menu;
+}
+
+void OVTransferSplitViewController::showFolderActionsMenu(QAction *anchor)
+{
+    OVPopoverMenuViewController *menu = makePopoverMenu(OVLocalizedString("Settings"), folderActionMenuItems());
+    showControllerAsPopover(menu, anchor ? anchor : m_editButton);
+}
+
+void OVTransferSplitViewController::groupButtonAction()
+{
+    auto item = [](int id, const char *title, const char *icon) {
+        return OVMenuItem::menuItemWithItemId(QString::number(id), OVLocalizedString(title), QVariant(),
+                                              OVUIUtilities::iconImageWithName(QLatin1String(icon)));
+    };
+    OVPopoverMenuViewController *menu = makePopoverMenu(
+        OVLocalizedString("Toolbar"), {item(FolderSettings, "Folder Settings", "folderSettingsIcon"), item(Brightness, "Brightness", "brightnessSmallIcon"),
+                                       item(Favorites, "Favorites", "favoritesIcon")});
+    showControllerAsPopover(menu, m_groupButton);
+}
+
+void OVTransferSplitViewController::menuViewController(OVPopoverMenuViewController *, const std::shared_ptr<OVMenuItem> &menuItem)
+{
+    dismissPopover();
+    if (!menuItem)
+        return;
+    const int id = menuItem->itemId().toInt();
+    switch (id) {
+    case DeleteAll:
+        clearAllAction();
+        break;
+    case Brightness:
+        showBrightnessPopoverAction();
+        break;
+    case Favorites:
+        showFavoritesAction();
+        break;
+    case FolderSettings:
+        showFolderActionsMenu(m_groupButton);
+        break;
+    case CreateFolder:
+    case RenameFolder:
+    case DeleteFolder:
+        executeFolderAction(id);
+        break;
+    default:
+        if (!isCompactWidthRegularHeight())
+            setAllButtonsEnabled(false);
+        m_filesViewController->startEditing();
+        break;
+    }
+}
+
+void OVTransferSplitViewController::setAllButtonsEnabled(bool enabled)
+{
+    for (QAction *button : leftBarButtons() + rightBarButtons())
+        if (button)
+            button->setEnabled(enabled);
+}
+
+void OVTransferSplitViewController::executeFolderAction(int actionType)
+{
+    QPointer<OVTransferSplitViewController> self(this);
+    QTimer::singleShot(0, this, [self, actionType] {
+        if (!self)
+            return;
+        auto *form = new OVTransferFolderActionViewController;
+        form->setFolderManager(self->m_folderManager.get());
+        form->setActionType(uint(actionType));
+        OVUIUtilities::showControllerAsFormSheet(form, self);
+    });
+}
+
+void OVTransferSplitViewController::showFolderPickerWithFileAction(int fileActionType)
+{
+    closePicker();
+    m_pickerFolderManager = std::make_unique<OVFolderManager>(OVPathUtilities::applicationDocumentsFolderPath());
+    auto *picker = new OVFolderPickerViewController;
+    picker->setFolderManager(m_pickerFolderManager.get());
+    picker->setDelegate(this);
+    picker->setFileActionType(fileActionType);
+    m_folderPickerViewController = picker;
+    m_pickerSheet = OVUIUtilities::showControllerAsFormSheet(picker, this);
+}
+
+void OVTransferSplitViewController::closePicker()
+{
+    if (m_pickerSheet) {
+        QDialog *sheet = m_pickerSheet;
+        m_pickerSheet = nullptr;
+        // Every level of the picker goes before the folder manager they all read.
+        delete sheet;
+    }
+    m_folderPickerViewController = nullptr;
+    m_pickerFolderManager.reset();
+}
+
+void OVTransferSplitViewController::folderPicker(OVFolderPickerViewController *picker, const OVFolderTransferPtr &folder)
+{
+    if (picker && picker->folderManager() && folder) {
+        if (picker->fileActionType() == OVFolderPickerViewController::Copy)
+            picker->folderManager()->copyFileItems(m_selectedFileItems, folder);
+        else if (picker->fileActionType() == OVFolderPickerViewController::Move)
+            picker->folderManager()->moveFileItems(m_selectedFileItems, folder);
+    }
+    m_filesViewController->stopEditing();
+    QTimer::singleShot(0, this, [this] { closePicker(); });
+}
+
+void OVTransferSplitViewController::didCancelFolderPicker(OVFolderPickerViewController *)
+{
+    QTimer::singleShot(0, this, [this] { closePicker(); });
+}
+
+void OVTransferSplitViewController::clearAllAction()
+{
+    // Everything the crew keeps here goes at once: asked first.
+    QPointer<OVTransferSplitViewController> self(this);
+    OVUIUtilities::showAlertWithTitle(
+        OVLocalizedString("Delete all"), OVLocalizedString("Do you want to delete all files and folders of the transfer area?"),
+        QList<OVAlertAction>{OVAlertAction::actionWithTitle(OVLocalizedString("Cancel"), OVAlertAction::Style::Cancel),
+                             OVAlertAction::actionWithTitle(OVLocalizedString("Delete"), OVAlertAction::Style::Destructive, [self] {
+                                 if (self && self->m_folderManager)
+                                     self->m_folderManager->clearAll();
+                             })});
+}
+
+void OVTransferSplitViewController::userWillLogout(const QVariant &userName)
+{
+    if (userName.typeId() != QMetaType::QString)
+        return;
+    if (OVNavigationController *navigation = splitViewNavigationController())
+        if (!OVUIUtilities::isEmbeddedInMoreListControllerWithNavigationController(navigation))
+            navigation->popToRootViewControllerAnimated(false);
+    if (m_folderManager)
+        m_folderManager->clearAll();
+}
+
+bool OVTransferSplitViewController::didReceiveTCPFile(const QVariantMap &protocolMessage)
+{
+    const QString module = protocolMessage.value(QStringLiteral("Module")).toString();
+    const QByteArray data = protocolMessage.value(QStringLiteral("Data")).toByteArray();
+    const QString fileName = protocolMessage.value(QStringLiteral("FileName")).toString();
+    if (module != QLatin1String("transfer") || data.isEmpty() || fileName.isEmpty())
+        return false;
+    OVUIUtilities::stopActivityIndicator();
+    const QString name = OVTransferReceivedFile::nameForReceivedFile(fileName, protocolMessage.value(QStringLiteral("OriginFileType")).toString());
+    // Into the root, whatever folder is active.
+    if (OVTransferReceivedFile::writeData(OVPathUtilities::applicationDocumentsFolderPath(), name, data))
+        return true;
+    OVUIUtilities::showSnackbarOnViewController(this, OVLocalizedString("The received file could not be saved."));
+    return false;
+}
+
+void OVTransferSplitViewController::editAction() { m_filesViewController->startEditing(); }
+
+void OVTransferSplitViewController::cancelAction() { m_filesViewController->stopEditing(); }
+
+// The file list's requests.
+
+void OVTransferSplitViewController::didSelectFileItem(const OVFileItem &item)
+{
+    m_openedFileItem = item;
+    openFileItem(item);
+}
+
+void OVTransferSplitViewController::openFileItem(const OVFileItem &item)
+{
+    const QString path = item.url().toLocalFile();
+    if (const auto &inApp = OVTransferAreaHooks::shared().openFileInApp; inApp && inApp(this, path))
+        return;
+    if (OVURLOpener::openFile(path))
+        return;
+    OVUIUtilities::showAlertWithTitle(OVLocalizedString("Open in..."),
+                                      OVLocalizedString("There are no applications installed that can open this document"));
+}
+
+void OVTransferSplitViewController::setExportPathProvider(ExportPathProvider provider)
+{
+    transferSplitExportProvider() = std::move(provider);
+}
+
+void OVTransferSplitViewController::exportFileItem(const OVFileItem &item)
+{
+    const QString source = item.url().toLocalFile();
+    QString target;
+    if (const auto &provider = transferSplitExportProvider()) {
+        target = provider(this, item.name());
+    } else {
+        target = QFileDialog::getSaveFileName(this, OVLocalizedString("Export file"), QDir::home().filePath(item.name()), QString(), nullptr,
+                                              QFileDialog::DontUseNativeDialog);
+    }
+    if (target.isEmpty())
+        return;
+    if (!transferSplitCopyWhole(source, target)) {
+        OVLog::info(QStringLiteral("Transfer area: could not export %1").arg(item.name()));
+        OVUIUtilities::showAlertWithTitle(OVLocalizedString("Error"), OVLocalizedString("The file could not be exported."));
+    }
+}
+
+void OVTransferSplitViewController::didCanelEditing()
+{
+    m_filesViewController->stopEditing();
+    setAllButtonsEnabled(true);
+}
+
+void OVTransferSplitViewController::didFinishEditing()
+{
+    setupToolbar();
+    setAllButtonsEnabled(true);
+    if (!m_pickerSheet)
+        m_selectedFileItems.clear();
+}
+
+void OVTransferSplitViewController::deleteFileItems(const QList<OVFileItem> &items)
+{
+    m_selectedFileItems = items;
+    m_folderManager->deleteFileItems(items);
+    m_filesViewController->stopEditing();
+}
+
+void OVTransferSplitViewController::copyFileItems(const QList<OVFileItem> &items)
+{
+    m_selectedFileItems = items;
+    showFolderPickerWithFileAction(OVFolderPickerViewController::Copy);
+}
+
+void OVTransferSplitViewController::moveFileItems(const QList<OVFileItem> &items)
+{
+    m_selectedFileItems = items;
+    showFolderPickerWithFileAction(OVFolderPickerViewController::Move);
+}
+
+void OVTransferSplitViewController::updateColorScheme()
+{
+    OVCustomSplitViewController::updateColorScheme();
+    setupRightButtons();
+    OVUITheme *theme = OVThemeManager::sharedThemeManager()->currentTheme();
+    if (!theme)
+        return;
+    if (m_utcTimeView)
+        theme->customizeUTCTimeViewAsBarButtonItem(m_utcTimeView);
+    if (m_editButton)
+        theme->customizeBarButtonItem(m_editButton);
+    if (m_groupButton)
+        theme->customizeBarButtonItem(m_groupButton);
+}

@@ -1,0 +1,132 @@
+#pragma once
+
+#include "transfer/area/OVFolderManager.h"
+#include "transfer/area/screens/OVFolderPickerViewController.h"
+#include "transfer/area/screens/TransferViewControllerDelegate.h"
+#include "ui/OVCustomSplitViewController.h"
+#include "ui/OVPopoverMenuViewController.h"
+#include "ui/OVPopoverMenuViewControllerDelegate.h"
+
+#include <QList>
+#include <QVariantMap>
+#include <QPointer>
+#include <functional>
+#include <memory>
+
+class OVCustomSplitViewNavigationController;
+class OVPopoverMenuViewController;
+class OVTransferFolderViewController;
+class OVTransferSortController;
+class OVUTCTimeView;
+class QDialog;
+class TransferViewController;
+
+// The Transfer Area tab: the folder tree of the app's Documents folder on the left, the files of
+// its active folder on the right. It owns the folder manager both panes share, runs the folder
+// actions (create, rename, delete, select files, delete all) and carries out what the file list
+// asks for: opening a file (in the app's viewer for its kind, else the desktop's application),
+// export, delete, and copy or move into a folder picked in a sheet. At logout the area is
+// emptied but for the peer-to-peer store's folder. Main thread.
+class OVTransferSplitViewController : public OVCustomSplitViewController,
+                                      public TransferViewControllerDelegate,
+                                      public OVFolderPickerViewControllerDelegate,
+                                      public OVPopoverMenuViewControllerDelegate
+{
+    Q_OBJECT
+public:
+    enum MenuItem {
+        CreateFolder = 0,
+        RenameFolder = 1,
+        DeleteFolder = 2,
+        SelectFiles = 3,
+        DeleteAll = 7,
+        Brightness = 100,
+        Favorites = 104,
+        FolderSettings = 106,
+    };
+
+    explicit OVTransferSplitViewController(QWidget *parent = nullptr);
+    ~OVTransferSplitViewController() override;
+
+    OVTransferFolderViewController *folderViewController() const { return m_folderViewController; }
+    TransferViewController *filesViewController() const { return m_filesViewController; }
+    OVFolderManager *folderManager() const { return m_folderManager.get(); }
+    OVTransferSortController *sortController() const { return m_sortController; }
+    const QList<OVFileItem> &selectedFileItems() const { return m_selectedFileItems; }
+    OVFolderPickerViewController *folderPickerViewController() const { return m_folderPickerViewController; }
+    OVPopoverMenuViewController *openMenu() const { return m_openMenu; }
+    QAction *editButton() const { return m_editButton; }
+    QAction *groupButton() const { return m_groupButton; }
+    QAction *exportTargetButton() const { return nullptr; }
+
+    void setupToolbar();
+    void setupRightButtons();
+    // The folder actions the active folder allows, as menu items.
+    OVMenuItemList folderActionMenuItems() const;
+    void showFolderActionsMenu(QAction *anchor = nullptr);
+    void groupButtonAction();
+    void executeFolderAction(int actionType);
+    void showFolderPickerWithFileAction(int fileActionType);
+    // Asks first; then empties the area but for "peerStore".
+    void clearAllAction();
+    void editAction();
+    void cancelAction();
+    void userWillLogout(const QVariant &userName);
+    // A file another device sent by TCP ("protocolMessage" of the notification): kept in the
+    // root under its sender's name made safe; false when it is not for the transfer area or
+    // could not be written (a snackbar says so).
+    bool didReceiveTCPFile(const QVariantMap &protocolMessage);
+    void updateColorScheme() override;
+
+    // Opens the file: in the app's viewer for its kind, else the desktop's application, else
+    // the "Open in..." alert.
+    void openFileItem(const OVFileItem &item);
+
+    // Where an export is written; by default a save dialog. Tests install their own (null
+    // restores); an empty answer exports nothing.
+    using ExportPathProvider = std::function<QString(QWidget *parent, const QString &suggestedName)>;
+    static void setExportPathProvider(ExportPathProvider provider);
+
+    // TransferViewControllerDelegate.
+    void didSelectFileItem(const OVFileItem &item) override;
+    void exportFileItem(const OVFileItem &item) override;
+    void didStartEditing() override {}
+    void didCanelEditing() override;
+    void didFinishEditing() override;
+    void deleteFileItems(const QList<OVFileItem> &items) override;
+    void copyFileItems(const QList<OVFileItem> &items) override;
+    void moveFileItems(const QList<OVFileItem> &items) override;
+    // OVFolderPickerViewControllerDelegate.
+    void folderPicker(OVFolderPickerViewController *picker, const OVFolderTransferPtr &folder) override;
+    void didCancelFolderPicker(OVFolderPickerViewController *picker) override;
+    // OVPopoverMenuViewControllerDelegate.
+    void menuViewController(OVPopoverMenuViewController *menuViewController, const std::shared_ptr<OVMenuItem> &menuItem) override;
+
+protected:
+    void viewDidLoad() override;
+    void showEvent(QShowEvent *event) override;
+
+private:
+    void configureDocumentSplitViewController();
+    OVPopoverMenuViewController *makePopoverMenu(const QString &title, const OVMenuItemList &items);
+    void setAllButtonsEnabled(bool enabled);
+    void closePicker();
+
+    OVTransferFolderViewController *m_folderViewController = nullptr;
+    TransferViewController *m_filesViewController = nullptr;
+    OVCustomSplitViewNavigationController *m_folderNavigation = nullptr;
+    OVCustomSplitViewNavigationController *m_filesNavigation = nullptr;
+    std::unique_ptr<OVFolderManager> m_folderManager;
+    OVTransferSortController *m_sortController = nullptr;
+    QList<OVFileItem> m_selectedFileItems;
+    OVFileItem m_openedFileItem;
+    QPointer<OVFolderPickerViewController> m_folderPickerViewController;
+    std::unique_ptr<OVFolderManager> m_pickerFolderManager;
+    QPointer<QDialog> m_pickerSheet;
+    QPointer<OVPopoverMenuViewController> m_openMenu;
+    QAction *m_editButton = nullptr;
+    QAction *m_groupButton = nullptr;
+    QAction *m_utcTimeButton = nullptr;
+    OVUTCTimeView *m_utcTimeView = nullptr;
+    bool m_configured = false;
+};

@@ -1,0 +1,292 @@
+#include "TransferScreensSupport.h"
+
+#include "core/OVPathUtilities.h"
+#include "platform/application/OVURLOpener.h"
+#include "platform/foundation/OVNotificationCenter.h"
+#include "preferences/OVPreferences.h"
+#include "shell/MainTabDefinition.h"
+#include "shell/MainWindowViewControllerFactory.h"
+#include "support/FixtureBuilders.h"
+#include "support/TestAppHome.h"
+#include "support/TestScreens.h"
+#include "transfer/area/screens/OVFolderPickerViewController.h"
+#include "transfer/area/screens/OVTransferFolderViewController.h"
+#include "transfer/area/screens/OVTransferSplitViewController.h"
+#include "transfer/area/screens/TransferViewController.h"
+#include "ui/OVAlertController.h"
+#include "ui/OVMenuItem.h"
+#include "ui/OVPopoverMenuViewController.h"
+#include "ui/OVSectionHeaderView.h"
+
+#include <QDialog>
+#include <QToolButton>
+
+using FixtureBuilders::readFile;
+using FixtureBuilders::writeFile;
+using namespace TransferScreens;
+
+namespace {
+
+class TransferSplitView : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(home.isValid());
+        root = OVPathUtilities::applicationDocumentsFolderPath();
+        ASSERT_TRUE(QDir().mkpath(root));
+        OVURLOpener::setOpenHandler([this](const QUrl &url) {
+            opened << url.toLocalFile();
+            return openerAnswers;
+        });
+    }
+    void TearDown() override
+    {
+        OVURLOpener::setOpenHandler(nullptr);
+        OVTransferSplitViewController::setExportPathProvider(nullptr);
+        tab.reset();
+    }
+    QString at(const QString &relative) const { return QDir(root).filePath(relative); }
+    void mkdir(const QString &relative) const { ASSERT_TRUE(QDir().mkpath(at(relative))); }
+    void file(const QString &relative, const QByteArray &data = "x") const { ASSERT_TRUE(writeFile(at(relative), data)); }
+    // The Transfer Area tab as the shell makes it.
+    void openTab(const QSize &size = QSize(1100, 760))
+    {
+        for (const MainTabDefinition &definition : MainTabDefinition::allTabs()) {
+            if (definition.kind == MainTabKind::transfer)
+                tab.reset(MainWindowViewControllerFactory::makeTab(definition));
+        }
+        ASSERT_TRUE(tab);
+        split = qobject_cast<OVTransferSplitViewController *>(tab->rootViewController());
+        ASSERT_NE(split, nullptr);
+        tab->resize(size);
+        tab->show();
+        ASSERT_TRUE(TestWait::until([&] { return split->filesViewController()->isVisible(); }));
+    }
+    QStringList menuIds(const OVMenuItemList &items) const
+    {
+        QStringList ids;
+        for (const auto &item : items)
+            ids << item->itemId();
+        return ids;
+    }
+    QStringList rowNames() const
+    {
+        QStringList names;
+        for (const OVFileItem &item : split->filesViewController()->documentFileItems())
+            names << item.name();
+        return names;
+    }
+    int rowOf(const QString &name) const { return int(rowNames().indexOf(name)); }
+
+    TestAppHome home;
+    QString root;
+    std::unique_ptr<OVNavigationController> tab;
+    OVTransferSplitViewController *split = nullptr;
+    QStringList opened;
+    bool openerAnswers = true;
+};
+
+TEST_F(TransferSplitView, TheTabShowsTheTreeAndTheActiveFoldersFilesAndOpensAFile)
+{
+    mkdir(QStringLiteral("Manuals"));
+    file(QStringLiteral("Manuals/ops.pdf"));
+    file(QStringLiteral("notes.txt"));
+    openTab();
+    EXPECT_EQ(rowNames(), QStringList{QStringLiteral("notes.txt")});
+    OVTransferFolderViewController *tree = split->folderViewController();
+    auto *header = qobject_cast<OVSectionHeaderView *>(tree->tableView()->headerViewForSection(0));
+    ASSERT_NE(header, nullptr);
+    click(header->disclosureFolderButton());
+    EXPECT_EQ(rowNames(), QStringList{QStringLiteral("ops.pdf")});
+    grabBothThemes(tab.get(), QStringLiteral("transfer-split-regular"));
+
+    // A tap opens the file; where nothing can open it, the Open in alert says so.
+    tapRow(split->filesViewController()->tableView(), 0, 0);
+    EXPECT_EQ(opened, QStringList{at(QStringLiteral("Manuals/ops.pdf"))});
+    openerAnswers = false;
+    tapRow(split->filesViewController()->tableView(), 0, 0);
+    OVAlertController *alert = nullptr;
+    ASSERT_TRUE(TestWait::until([&] { return (alert = TestScreens::alertTitled(QStringLiteral("Open in..."))); }));
+    TestScreens::clickAlertButton(alert, alert->buttons().value(0)->text());
+}
+
+TEST_F(TransferSplitView, CompactLayoutGroupsTheBarButtons)
+{
+    file(QStringLiteral("notes.txt"));
+    openTab(QSize(420, 800));
+    EXPECT_EQ(split->rightBarButtons(), QList<QAction *>{split->groupButton()});
+    grabBothThemes(tab.get(), QStringLiteral("transfer-split-compact"));
+}
+
+TEST_F(TransferSplitView, FolderActionsFollowTheActiveFolderAndDeleteAllAsksFirst)
+{
+    mkdir(QStringLiteral("Manuals"));
+    mkdir(QStringLiteral("peerStore/store"));
+    openTab();
+    // The root: only Create Folder.
+    EXPECT_EQ(menuIds(split->folderActionMenuItems()), QStringList{QStringLiteral("0")});
+    file(QStringLiteral("a.txt"));
+    ASSERT_TRUE(TestWait::until([&] { return rowOf(QStringLiteral("a.txt")) >= 0; }, 15000));
+    OVPreferences::sharedInstance()->setBool(true, QStringLiteral("transferClearAllEnabled"));
+    EXPECT_EQ(menuIds(split->folderActionMenuItems()), (QStringList{"0", "3", "7"}));
+    // A folder below the root can be renamed and deleted.
+    split->folderManager()->setActiveFolder(split->folderManager()->rootFolder()->subFolderNodes().first());
+    EXPECT_EQ(menuIds(split->folderActionMenuItems()), (QStringList{"0", "1", "2", "7"}));
+    split->folderManager()->setActiveFolder(split->folderManager()->rootFolder());
+
+    // Through the bar: the menu, then Delete all, which asks.
+    QWidget *folderSettings = nullptr;
+    // The bar lays its buttons out on its next pass.
+    EXPECT_TRUE(TestWait::until([&] {
+        folderSettings = split->widgetForBarButtonItem(split->editButton());
+        return folderSettings && folderSettings->height() >= 44 && folderSettings->width() >= 44;
+    }));
+    ASSERT_NE(folderSettings, nullptr);
+    click(folderSettings);
+    ASSERT_TRUE(TestWait::until([&] { return split->openMenu() && split->openMenu()->isVisible(); }));
+    grabBothThemes(split->openMenu()->window(), QStringLiteral("transfer-folder-actions-menu"));
+    const int deleteAllRow = int(menuIds(split->openMenu()->menuItems()).indexOf(QStringLiteral("7")));
+    ASSERT_GE(deleteAllRow, 0);
+    tapRow(split->openMenu()->menuTable(), 0, deleteAllRow);
+    OVAlertController *alert = nullptr;
+    ASSERT_TRUE(TestWait::until([&] { return (alert = TestScreens::alertTitled(QStringLiteral("Delete all"))); }));
+    TestScreens::clickAlertButton(alert, QStringLiteral("Cancel"));
+    EXPECT_TRUE(QFileInfo::exists(at(QStringLiteral("a.txt"))));
+    split->clearAllAction();
+    ASSERT_TRUE(TestWait::until([&] { return (alert = TestScreens::alertTitled(QStringLiteral("Delete all"))); }));
+    TestScreens::clickAlertButton(alert, QStringLiteral("Delete"));
+    EXPECT_EQ(QDir(root).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList{QStringLiteral("peerStore")});
+    EXPECT_TRUE(QFileInfo::exists(at(QStringLiteral("peerStore/store"))));
+}
+
+TEST_F(TransferSplitView, CopyAndMoveGoThroughTheFolderPickerAndNeverReplaceAFile)
+{
+    mkdir(QStringLiteral("Target"));
+    file(QStringLiteral("Target/b.txt"), "kept");
+    file(QStringLiteral("a.txt"), "a");
+    file(QStringLiteral("b.txt"), "b");
+    openTab();
+    TransferViewController *list = split->filesViewController();
+    tapBarButton(list, list->editButton());
+    tapRow(list->tableView(), 0, rowOf(QStringLiteral("a.txt")));
+    tapRow(list->tableView(), 0, rowOf(QStringLiteral("b.txt")));
+    tapBarButton(list, list->moveButton());
+    OVAlertController *alert = nullptr;
+    ASSERT_TRUE(TestWait::until([&] { return (alert = TestScreens::alertTitled(QStringLiteral("Selected Items"))); }));
+    TestScreens::clickAlertButton(alert, QStringLiteral("Copy to"));
+    OVFolderPickerViewController *picker = nullptr;
+    ASSERT_TRUE(TestWait::until([&] { return (picker = split->folderPickerViewController()) && picker->isVisible(); }));
+    EXPECT_EQ(picker->moveButton()->text(), QStringLiteral("Copy"));
+    auto *header = qobject_cast<OVSectionHeaderView *>(picker->tableView()->headerViewForSection(0));
+    ASSERT_NE(header, nullptr);
+    click(header->disclosureFolderButton());
+    // Browsing the picker leaves the split view's folder alone.
+    EXPECT_EQ(split->folderManager()->activeFolder(), split->folderManager()->rootFolder());
+    tapBarButton(picker, picker->moveButton());
+    ASSERT_TRUE(TestWait::until([&] { return !split->folderPickerViewController(); }));
+    EXPECT_EQ(readFile(at(QStringLiteral("Target/a.txt"))), "a");
+    EXPECT_EQ(readFile(at(QStringLiteral("Target/b.txt"))), "kept");
+    EXPECT_EQ(readFile(at(QStringLiteral("a.txt"))), "a");
+    EXPECT_FALSE(list->isEditing());
+
+    // Move of one file by its row action (a name the target does not hold yet).
+    file(QStringLiteral("c.txt"), "c");
+    ASSERT_TRUE(TestWait::until([&] { return rowOf(QStringLiteral("c.txt")) >= 0; }, 15000));
+    swipeLeft(list->tableView(), 0, rowOf(QStringLiteral("c.txt")));
+    ASSERT_TRUE(TestWait::until([&] { return list->tableView()->trailingActionsView() != nullptr; }));
+    auto *moveAction = list->tableView()->trailingActionsView()->findChild<QWidget *>(QStringLiteral("MoveAction"));
+    ASSERT_NE(moveAction, nullptr);
+    click(moveAction);
+    ASSERT_TRUE(TestWait::until([&] { return (picker = split->folderPickerViewController()) && picker->isVisible(); }));
+    EXPECT_EQ(picker->moveButton()->text(), QStringLiteral("Move"));
+    click(qobject_cast<OVSectionHeaderView *>(picker->tableView()->headerViewForSection(0))->disclosureFolderButton());
+    tapBarButton(picker, picker->moveButton());
+    ASSERT_TRUE(TestWait::until([&] { return !split->folderPickerViewController(); }));
+    EXPECT_FALSE(QFileInfo::exists(at(QStringLiteral("c.txt"))));
+    EXPECT_EQ(readFile(at(QStringLiteral("Target/c.txt"))), "c");
+}
+
+TEST_F(TransferSplitView, ExportWritesAWholeCopyAndDeleteGoesThroughTheFolderManager)
+{
+    file(QStringLiteral("a.txt"), "payload");
+    file(QStringLiteral("b.txt"), "b");
+    openTab();
+    const QString exported = home.path(QStringLiteral("export/a.txt"));
+    QDir().mkpath(QFileInfo(exported).path());
+    OVTransferSplitViewController::setExportPathProvider([&](QWidget *, const QString &name) {
+        EXPECT_EQ(name, QStringLiteral("a.txt"));
+        return exported;
+    });
+    split->exportFileItem(OVFileItem(QUrl::fromLocalFile(at(QStringLiteral("a.txt")))));
+    EXPECT_EQ(readFile(exported), "payload");
+    // A target that cannot be written leaves nothing behind and says so.
+    OVTransferSplitViewController::setExportPathProvider([&](QWidget *, const QString &) { return home.path(QStringLiteral("missing/dir/a.txt")); });
+    split->exportFileItem(OVFileItem(QUrl::fromLocalFile(at(QStringLiteral("a.txt")))));
+    OVAlertController *alert = nullptr;
+    ASSERT_TRUE(TestWait::until([&] { return (alert = TestScreens::alertWithMessage(QStringLiteral("could not be exported"))); }));
+    TestScreens::clickAlertButton(alert, alert->buttons().value(0)->text());
+    EXPECT_FALSE(QFileInfo::exists(home.path(QStringLiteral("missing"))));
+
+    split->deleteFileItems({OVFileItem(QUrl::fromLocalFile(at(QStringLiteral("b.txt"))))});
+    EXPECT_FALSE(QFileInfo::exists(at(QStringLiteral("b.txt"))));
+    ASSERT_TRUE(TestWait::until([&] { return rowNames() == QStringList{QStringLiteral("a.txt")}; }, 15000));
+}
+
+TEST_F(TransferSplitView, LogoutEmptiesTheAreaOnlyForAUser)
+{
+    file(QStringLiteral("a.txt"));
+    mkdir(QStringLiteral("peerStore"));
+    openTab();
+    OVNotificationCenter *center = OVNotificationCenter::defaultCenter();
+    center->postNotification(QStringLiteral("OVUserWillLogoutNotification"));
+    EXPECT_TRUE(QFileInfo::exists(at(QStringLiteral("a.txt"))));
+    center->postNotificationWithValue(QStringLiteral("OVUserWillLogoutNotification"), QStringLiteral("pilot"));
+    EXPECT_FALSE(QFileInfo::exists(at(QStringLiteral("a.txt"))));
+    EXPECT_TRUE(QFileInfo::exists(at(QStringLiteral("peerStore"))));
+}
+
+
+TEST_F(TransferSplitView, FilesSentByTcpLandInTheRootUnderASafeName)
+{
+    mkdir(QStringLiteral("Manuals"));
+    mkdir(QStringLiteral("folder.pdf"));
+    file(QStringLiteral("ab.txt"), "old");
+    openTab();
+    split->folderManager()->setActiveFolder(split->folderManager()->rootFolder()->subFolderNodes().first());
+    auto send = [](const QVariantMap &message) {
+        OVNotificationCenter::defaultCenter()->postNotification(QStringLiteral("DidReceiveProtocolMessageFileNotification"), nullptr,
+                                                                {{QStringLiteral("protocolMessage"), message}});
+    };
+    auto message = [](const QString &name, const QString &type, const QByteArray &data, const QString &module = QStringLiteral("transfer")) {
+        return QVariantMap{{QStringLiteral("Module"), module}, {QStringLiteral("FileName"), name},
+                           {QStringLiteral("OriginFileType"), type}, {QStringLiteral("Data"), data}};
+    };
+    struct Case
+    {
+        QString name, type, stored;
+    };
+    const QList<Case> cases{{"report", "application/pdf", "report.pdf"},
+                            {"my notes", "text/plain", "mynotes.xml"},
+                            {"a b.txt", "application/pdf", "ab.txt"},
+                            {"plain", "application/x-unlisted", "plain"},
+                            {"blob", "application/octet-stream", "blob.unknown"}};
+    for (const Case &c : cases) {
+        send(message(c.name, c.type, "data of " + c.name.toUtf8()));
+        EXPECT_EQ(readFile(at(c.stored)), "data of " + c.name.toUtf8()) << c.stored.toStdString();
+    }
+    // Another module, no data, no name: not the transfer area's.
+    const QStringList before = QDir(root).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+    send(message(QStringLiteral("x.pdf"), QString(), "x", QStringLiteral("briefing")));
+    send(message(QStringLiteral("y.pdf"), QString(), QByteArray()));
+    send(message(QString(), QStringLiteral("application/pdf"), "z"));
+    // Names that leave the root, hide, take the store's folder, hold a folder's place: refused.
+    for (const QString &name : {QStringLiteral("../../x"), QStringLiteral(".x"), QStringLiteral("peerStore"), QStringLiteral("a/b"),
+                                QStringLiteral("folder.pdf")})
+        EXPECT_FALSE(split->didReceiveTCPFile(message(name, QStringLiteral("application/x-unlisted"), "evil"))) << name.toStdString();
+    EXPECT_EQ(QDir(root).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), before);
+    EXPECT_FALSE(QFileInfo::exists(home.path(QStringLiteral("x"))));
+    EXPECT_TRUE(QFileInfo(at(QStringLiteral("folder.pdf"))).isDir());
+}
+
+} // namespace

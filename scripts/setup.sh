@@ -12,6 +12,7 @@ PACKAGES=(
   libsqlite3-dev sqlite3 libxml2-dev libxml2-utils libxslt1-dev zlib1g-dev libssl-dev libicu-dev
   libplist-dev libzip-dev libqpdf-dev libsecret-1-dev nlohmann-json3-dev libspdlog-dev libfmt-dev libzxing-dev
   fonts-dejavu-core fonts-noto-core fonts-noto-color-emoji fonts-urw-base35 poppler-data aglfn
+  fonts-lato fonts-open-sans fonts-roboto-slab
   clang libclang-rt-14-dev
   openssl curl python3 python3-cryptography-vectors
   qpdf poppler-utils bzip2-doc libtasn1-doc shared-mime-info qrencode

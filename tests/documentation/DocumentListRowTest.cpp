@@ -292,6 +292,70 @@ TEST_F(DocumentListRowTest, AFinishedDownloadRefreshesEveryRowTenAtATime)
     EXPECT_EQ(OVDocumentContentListView::pendingRefreshCount(), 0);
 }
 
+TEST_F(DocumentListRowTest, RowsLetGoOfTheDocumentsABackgroundSaveDeletes)
+{
+    timestamps({QStringLiteral("downloaded"), QStringLiteral("confirmedBy")});
+    QList<Document *> documents;
+    for (int i = 0; i < 6; ++i) {
+        Document *d = document(QStringLiteral("Row %1").arg(i));
+        d->setFileID(QStringLiteral("row-%1").arg(i));
+        d->setConfirmationRequired(1);
+        d->setConfirmBy(now.addDays(1));
+        d->setPriority(3);
+        documents << d;
+    }
+    OVError error;
+    ASSERT_TRUE(context->save(&error)) << error.description().toStdString();
+    std::vector<OVDocumentViewListCell *> cells;
+    for (Document *d : documents)
+        cells.push_back(row(d));
+
+    // Each row has its refresh queued (as a reused row does), and a finished download queues
+    // every row through the throttle, when a synchronisation deletes the even rows' documents.
+    for (OVDocumentViewListCell *cell : cells)
+        cell->updateConfiguration();
+    documentsModule->setItemProgress(1.0);
+    std::unique_ptr<OVManagedObjectContext> child = OVPersistency::sharedPersistency()->createChildManagedObjectContext();
+    child->performBlockAndWait([&] {
+        for (int i = 0; i < 6; i += 2)
+            for (OVManagedObject *object : child->fetchObjectsForEntityName(Document::entityName(), QStringLiteral("fileID == %@"),
+                                                                            {QStringLiteral("row-%1").arg(i)}))
+                EXPECT_TRUE(child->deleteObject(object));
+        ASSERT_TRUE(OVPersistency::sharedPersistency()->saveChildContext(child.get()));
+    });
+    // The main context's save frees them.
+    ASSERT_TRUE(TestWait::until([&] { return !context->hasChanges(); }, 10000));
+    for (int i = 0; i < 6; i += 2)
+        EXPECT_FALSE(context->holdsObject(documents[i])) << i;
+    // A theme change reads every row's document again; then the queued refreshes run.
+    OVThemeManager::sharedThemeManager()->nextTheme();
+    ASSERT_TRUE(TestWait::until([] { return !OVDocumentContentListView::isRefreshTimerActive(); }, 30000));
+    TestWait::processEventsFor(150);
+
+    for (int i = 0; i < 6; ++i) {
+        OVDocumentViewListCell *cell = cells[size_t(i)];
+        OVDocumentContentListView *view = cell->contentView();
+        if (i % 2 == 1) {
+            EXPECT_EQ(cell->document(), documents[i]) << i;
+            EXPECT_EQ(view->displayNameLabel()->text(), QStringLiteral("Row %1").arg(i));
+            EXPECT_EQ(items(view).size(), 2) << i;
+            continue;
+        }
+        EXPECT_EQ(cell->document(), nullptr) << i;
+        EXPECT_EQ(view->document(), nullptr) << i;
+        EXPECT_TRUE(view->displayNameLabel()->text().isEmpty()) << i;
+        EXPECT_TRUE(view->confirmButton()->isHidden()) << i;
+        EXPECT_TRUE(items(view).isEmpty()) << i;
+        EXPECT_EQ(view->borderLayer()->width(), 0) << i;
+        EXPECT_FALSE(view->isConfirmationOverdue());
+        // Neither its confirm button nor a long press hands the deleted document to the screen.
+        view->confirmButtonAction();
+        cell->longPressWithGesture();
+    }
+    EXPECT_TRUE(delegate.calls.isEmpty()) << delegate.calls.join(QLatin1Char(',')).toStdString();
+    OVThemeManager::sharedThemeManager()->switchToDefaultTheme();
+}
+
 TEST_F(DocumentListRowTest, ScreenshotsOfTheRowStatesInBothThemes)
 {
     timestamps({QStringLiteral("downloaded"), QStringLiteral("modified"), QStringLiteral("confirmedBy")});

@@ -942,6 +942,50 @@ TEST_F(DocumentSplitViewTest, TheListLayoutShowsFullWidthRowsThatOpenAndTellThei
         EXPECT_TRUE(child->isHidden()) << "no tile stays on screen under the rows";
 }
 
+TEST_F(DocumentSplitViewTest, TheListFollowsDocumentsABackgroundSaveDeletesWhileItShows)
+{
+    OVPreferences *preferences = OVPreferences::sharedInstance();
+    preferences->setDocumentationLastViewMode(1);
+    preferences->setDocumentationViewColumn(QStringLiteral("List"));
+    for (int i = 0; i < 12; ++i)
+        addDocument(QStringLiteral("row-%1").arg(i, 2, 10, QLatin1Char('0')))->setConfirmationRequired(i % 2);
+    save();
+    OVDocumentSplitViewController *split = openDocumentationTab();
+    ASSERT_NE(split, nullptr);
+    OVDocumentGridViewController *grid = split->documentGridViewController();
+    OVCollectionView *list = grid->collectionView();
+    ASSERT_EQ(grid->documents().size(), 12);
+    ASSERT_TRUE(TestWait::until([&] { return list->visibleCells().size() >= 6; }));
+    // The shown rows have their refreshes queued when a synchronisation deletes every other
+    // document in its own context and saves.
+    list->reloadData();
+    std::unique_ptr<OVManagedObjectContext> child = OVPersistency::sharedPersistency()->createChildManagedObjectContext();
+    child->performBlockAndWait([&] {
+        for (OVManagedObject *object : child->fetchObjectsForEntityName(Document::entityName()))
+            if (static_cast<Document *>(object)->fileID().back().digitValue() % 2 == 0)
+                EXPECT_TRUE(child->deleteObject(object));
+        ASSERT_TRUE(OVPersistency::sharedPersistency()->saveChildContext(child.get()));
+    });
+    ASSERT_TRUE(TestWait::until([&] { return !context()->hasChanges(); }, 10000));
+    OVThemeManager::sharedThemeManager()->nextTheme();
+    split->updateColorScheme();
+    TestWait::processEventsFor(250);
+
+    ASSERT_EQ(grid->documents().size(), 6);
+    QStringList shown;
+    for (OVCollectionViewCell *cell : list->visibleCells()) {
+        auto *row = qobject_cast<OVDocumentViewListCell *>(cell);
+        ASSERT_NE(row, nullptr);
+        ASSERT_NE(row->document(), nullptr) << "every row shows a document still stored";
+        EXPECT_TRUE(grid->documents().contains(row->document()));
+        shown << row->contentView()->displayNameLabel()->text();
+    }
+    for (const QString &name : std::as_const(shown))
+        EXPECT_TRUE(name.back().digitValue() % 2 == 1) << name.toStdString();
+    EXPECT_EQ(shown.size(), 6);
+    OVThemeManager::sharedThemeManager()->switchToDefaultTheme();
+}
+
 TEST_F(DocumentSplitViewTest, TheDocumentationTabDayAndNight)
 {
     OVPreferences::sharedInstance()->setDocumentationLastViewMode(1);

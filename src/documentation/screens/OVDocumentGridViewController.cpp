@@ -26,6 +26,7 @@
 #include "platform/foundation/OVUserDefaults.h"
 #include "platform/application/OVURLOpener.h"
 #include "platform/logging/OVLog.h"
+#include "platform/store/OVContextSaveInfo.h"
 #include "platform/store/OVManagedObjectContext.h"
 #include "preferences/OVPreferences.h"
 #include "ui/OVCollectionView.h"
@@ -247,8 +248,16 @@ OVDocumentGridViewController::OVDocumentGridViewController(QWidget *parent) : QW
         }
     });
     if (OVManagedObjectContext *context = OVPersistency::sharedPersistency()->managedObjectContext()) {
-        connect(context, &OVManagedObjectContext::objectsDidChange, this, [this] { reloadCollectionView(); });
-        connect(context, &OVManagedObjectContext::didSave, this, [this] { reloadCollectionView(); });
+        // A save that deletes listed documents frees them as it ends: the list lets go of them at
+        // once instead of holding them until the queued reload.
+        auto changed = [this](const OVContextSaveInfo &info) {
+            if (!m_documents.isEmpty() && !info.deletedObjects.isEmpty() && info.touchesEntityNamed(Document::entityName()))
+                reloadNow();
+            else
+                reloadCollectionView();
+        };
+        connect(context, &OVManagedObjectContext::objectsDidChange, this, changed);
+        connect(context, &OVManagedObjectContext::didSave, this, changed);
     }
     OVNotificationCenter *center = OVNotificationCenter::defaultCenter();
     QPointer<OVDocumentGridViewController> self(this);

@@ -13,6 +13,8 @@
 #include "module/OVSynchronizeModule.h"
 #include "platform/foundation/OVClock.h"
 #include "platform/foundation/OVNotificationCenter.h"
+#include "platform/store/OVContextSaveInfo.h"
+#include "platform/store/OVManagedObjectContext.h"
 #include "preferences/OVPreferences.h"
 #include "ui/OVKitIcons.h"
 #include "ui/OVTemplateImage.h"
@@ -210,6 +212,8 @@ void OVDocumentContentListView::loadContentFromLayout()
 void OVDocumentContentListView::applyConfiguration(const OVDocumentListConfiguration &configuration)
 {
     m_currentConfiguration = configuration;
+    m_document = OVListedDocument(configuration.document);
+    followDocumentContext();
     scheduleRefresh({});
     m_iconImageView->setPixmap(configuration.icon.pixmap(cListRowIconSize, cListRowIconSize));
     scheduleRefresh({});
@@ -232,9 +236,35 @@ qreal OVDocumentContentListView::alphaOf(const QWidget *view)
     return alpha.isValid() ? alpha.toReal() : 1.0;
 }
 
-qreal OVDocumentContentListView::rowAlpha() const
+void OVDocumentContentListView::followDocumentContext()
 {
-    Document *document = m_currentConfiguration.document;
+    OVManagedObjectContext *context = m_document.context();
+    if (context == m_followedContext)
+        return;
+    for (const QMetaObject::Connection &connection : std::as_const(m_contextConnections))
+        disconnect(connection);
+    m_contextConnections.clear();
+    m_followedContext = context;
+    if (!context)
+        return;
+    // The context's signals come on its own queue: the main context's are the GUI thread's.
+    auto changed = [this](const OVContextSaveInfo &info) { documentContextDidChange(info); };
+    m_contextConnections << connect(context, &OVManagedObjectContext::objectsDidChange, this, changed)
+                         << connect(context, &OVManagedObjectContext::didSave, this, changed);
+}
+
+void OVDocumentContentListView::documentContextDidChange(const OVContextSaveInfo &info)
+{
+    if (!m_document.pointer() || !m_document.isRemovedBy(info))
+        return;
+    // The screen lists anew shortly; until then the row shows nothing of the deleted document.
+    m_document = OVListedDocument();
+    m_currentConfiguration.document = nullptr;
+    refreshContent({});
+}
+
+qreal OVDocumentContentListView::rowAlpha(Document *document)
+{
     DocumentVersion *version = document ? document->lastVersion() : nullptr;
     return version && version->isDownloaded().toBool() ? 1.0 : 0.5;
 }
@@ -258,7 +288,7 @@ void OVDocumentContentListView::resetMarks()
 void OVDocumentContentListView::refreshContent(std::function<void()> completion)
 {
     ++m_refreshCount;
-    Document *document = m_currentConfiguration.document;
+    Document *document = m_document.live();
     DocumentVersion *version = document ? document->lastVersion() : nullptr;
     const bool downloaded = version && version->isDownloaded().toBool();
     const bool downloading = document && document->isDownloading().toBool() && !downloaded;
@@ -281,7 +311,7 @@ void OVDocumentContentListView::refreshContent(std::function<void()> completion)
             setListRowAlpha(view, alpha);
 
         if (OVUITheme *theme = OVThemeManager::sharedThemeManager()->currentTheme())
-            theme->customizeConfirmButton(m_confirmButton, isConfirmationOverdue());
+            theme->customizeConfirmButton(m_confirmButton, isConfirmationOverdue(document));
         m_confirmButton->setVisible(document->needsToBeConfirmed().toBool());
         m_confirmButton->setEnabled(downloaded);
 
@@ -321,22 +351,23 @@ void OVDocumentContentListView::rebuildTimestampItems()
     bool allTexts = true;
     for (const QVariant &type : types)
         allTexts = allTexts && type.typeId() == QMetaType::QString;
-    if (allTexts) {
+    Document *document = m_document.live();
+    if (allTexts && document) {
         for (const QVariant &type : types)
-            addTimestampItem(type.toString());
+            addTimestampItem(document, type.toString());
     }
     m_metaLayout->addStretch(1);
 }
 
-bool OVDocumentContentListView::isConfirmationOverdue() const
+bool OVDocumentContentListView::isConfirmationOverdue() const { return isConfirmationOverdue(m_document.live()); }
+
+bool OVDocumentContentListView::isConfirmationOverdue(Document *document)
 {
-    Document *document = m_currentConfiguration.document;
     return document && document->confirmBy().isValid() && OVClock::now() > document->confirmBy();
 }
 
-void OVDocumentContentListView::addTimestampItem(const QString &type)
+void OVDocumentContentListView::addTimestampItem(Document *document, const QString &type)
 {
-    Document *document = m_currentConfiguration.document;
     DocumentVersion *version = document ? document->lastVersion() : nullptr;
     if (!version)
         return;
@@ -402,7 +433,7 @@ void OVDocumentContentListView::addTimestampItem(const QString &type)
     const bool coloured = type == QLatin1String("confirmedBy") && !m_confirmButton->isHidden();
     QColor tint;
     if (coloured && theme)
-        tint = theme->colorForName(isConfirmationOverdue() ? QStringLiteral("errorColor") : QStringLiteral("confirmButtonTintColor"));
+        tint = theme->colorForName(isConfirmationOverdue(document) ? QStringLiteral("errorColor") : QStringLiteral("confirmButtonTintColor"));
     if (coloured && !icon.isNull() && tint.isValid())
         icon = OVTemplateImage::tinted(icon, tint);
     QWidget *item = OVUIUtilities::stackViewStyleForTableViewCellWithIcon(icon, text, imageView, label);
@@ -418,7 +449,7 @@ void OVDocumentContentListView::addTimestampItem(const QString &type)
         theme->customizeLabel(label);
         theme->customizeUIImageView(imageView);
     }
-    setListRowAlpha(item, rowAlpha());
+    setListRowAlpha(item, rowAlpha(document));
     m_metaLayout->insertWidget(m_metaLayout->count(), item);
 }
 
@@ -443,7 +474,7 @@ void OVDocumentContentListView::applyTheme()
     int height = this->height() - 4;
     if (height < 0)
         height = m_containerView->minimumSizeHint().height();
-    Document *document = m_currentConfiguration.document;
+    Document *document = m_document.live();
     if (!document || !document->lastVersion() || !document->priority().isValid()) {
         m_borderLayer->setGeometry(0, 2, 0, height);
         return;
@@ -468,8 +499,9 @@ void OVDocumentContentListView::resizeEvent(QResizeEvent *event)
 
 void OVDocumentContentListView::confirmButtonAction()
 {
-    if (m_currentConfiguration.delegate && m_currentConfiguration.document && m_currentConfiguration.indexPath)
-        m_currentConfiguration.delegate->confirmDocument(m_currentConfiguration.document, *m_currentConfiguration.indexPath);
+    Document *document = m_document.live();
+    if (m_currentConfiguration.delegate && document && m_currentConfiguration.indexPath)
+        m_currentConfiguration.delegate->confirmDocument(document, *m_currentConfiguration.indexPath);
 }
 
 double OVDocumentContentListView::currentItemProgress() const { return m_documentsModule ? m_documentsModule->itemProgress() : 0.0; }

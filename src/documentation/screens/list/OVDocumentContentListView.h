@@ -20,6 +20,10 @@ class QTimer;
 // Every refresh sets every mark from the document, so a reused row never keeps a mark of the
 // document it showed before (a row without document or last version shows none).
 //
+// The row follows its document's context: a save (or a child's changes taken in) that deletes
+// the document empties the row at once, and no later refresh, theme change or button reads the
+// document once its context no longer holds it.
+//
 // Follows the documentation synchronisation's itemProgress (its change may be announced on any
 // thread; the row reacts on the main thread only): a jump of 0.2 or more starts a 16 ms timer
 // that drives the ring until 1; an item that reaches 1 queues every live row for a refresh
@@ -33,6 +37,8 @@ public:
     ~OVDocumentContentListView() override;
 
     const OVDocumentListConfiguration &configuration() const { return m_currentConfiguration; }
+    // The configuration's document while it lives, else null.
+    Document *document() const { return m_document.live(); }
     // Takes a new configuration (a reused row keeps its content view).
     void setConfiguration(const OVDocumentListConfiguration &configuration) { applyConfiguration(configuration); }
     void applyConfiguration(const OVDocumentListConfiguration &configuration);
@@ -73,16 +79,22 @@ protected:
 private:
     void loadContentFromLayout();
     void resetMarks();
-    void addTimestampItem(const QString &type);
+    void addTimestampItem(Document *document, const QString &type);
+    void followDocumentContext();
+    void documentContextDidChange(const OVContextSaveInfo &info);
     void rebuildTimestampItems();
     void enqueueRefreshAfterDownload();
     static void processPendingRefreshes();
     static void finishPendingRefresh(OVDocumentContentListView *view);
     OVSynchronizeModule *documentsModule() const;
     double currentItemProgress() const;
-    qreal rowAlpha() const;
+    static qreal rowAlpha(Document *document);
+    static bool isConfirmationOverdue(Document *document);
 
     OVDocumentListConfiguration m_currentConfiguration;
+    OVListedDocument m_document;
+    QPointer<OVManagedObjectContext> m_followedContext;
+    QList<QMetaObject::Connection> m_contextConnections;
     QWidget *m_containerView = nullptr;
     QWidget *m_backgroundView = nullptr;
     QWidget *m_mainStackView = nullptr;

@@ -32,7 +32,7 @@ OVDocumentViewListCell::~OVDocumentViewListCell()
 void OVDocumentViewListCell::updateConfiguration()
 {
     OVDocumentListConfiguration configuration;
-    configuration.document = m_document;
+    configuration.document = m_document.live();
     configuration.indexPath = m_indexPath;
     configuration.icon = m_icon;
     configuration.delegate = m_delegate;
@@ -112,8 +112,9 @@ void OVDocumentViewListCell::paintEvent(QPaintEvent *)
 
 void OVDocumentViewListCell::longPressWithGesture()
 {
-    if (m_longPressEnabled && m_delegate && m_document && m_indexPath)
-        m_delegate->showContextMenu(m_document, *m_indexPath);
+    Document *document = m_document.live();
+    if (m_longPressEnabled && m_delegate && document && m_indexPath)
+        m_delegate->showContextMenu(document, *m_indexPath);
 }
 
 void OVDocumentViewListCell::mousePressEvent(QMouseEvent *event)

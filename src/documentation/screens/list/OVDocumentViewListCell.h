@@ -24,8 +24,9 @@ public:
     explicit OVDocumentViewListCell(QWidget *parent = nullptr);
     ~OVDocumentViewListCell() override;
 
-    Document *document() const { return m_document; }
-    void setDocument(Document *document) { m_document = document; }
+    // The row's document while its context holds it (null once a save deleted it).
+    Document *document() const { return m_document.live(); }
+    void setDocument(Document *document) { m_document = OVListedDocument(document); }
     std::optional<OVIndexPath> indexPath() const { return m_indexPath; }
     void setIndexPath(const std::optional<OVIndexPath> &indexPath) { m_indexPath = indexPath; }
     QIcon icon() const { return m_icon; }
@@ -59,7 +60,7 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
-    Document *m_document = nullptr;
+    OVListedDocument m_document;
     std::optional<OVIndexPath> m_indexPath;
     QIcon m_icon;
     OVDocumentViewListCellDelegate *m_delegate = nullptr;

@@ -64,7 +64,12 @@ public:
         QObject::connect(search.get(), &OVDocumentGridSearch::fullTextSearchStarted, this, [this] {
             fullTextTexts << search->fullTextSearch()->searchText();
         });
-        QObject::connect(search.get(), &OVDocumentGridSearch::fullTextSearchFinished, this, [this] { ++fullTextFinishes; });
+        // A finish names the text of the search that ended (a start cancels the running one,
+        // which then finishes with its own text).
+        QObject::connect(search.get(), &OVDocumentGridSearch::fullTextSearchFinished, this, [this] {
+            ++fullTextFinishes;
+            fullTextFinishedTexts << search->fullTextSearch()->searchText();
+        });
         resize(700, 600);
     }
     QStringList shown() const
@@ -82,6 +87,7 @@ public:
     QListWidget *list = nullptr;
     int resets = 0;
     int fullTextFinishes = 0;
+    QStringList fullTextFinishedTexts;
     QStringList fullTextTexts;
 };
 
@@ -176,9 +182,12 @@ protected:
         document->setLastVersion(version);
         return document;
     }
-    void waitForFullText(SearchTestGrid *g, int finishesBefore)
+    // Waits for the end of the search of that text, started after the first finishesBefore
+    // finishes: the finish of an earlier search (the one it replaced) does not count.
+    void waitForFullText(SearchTestGrid *g, const QString &text, int finishesBefore)
     {
-        ASSERT_TRUE(TestWait::until([&] { return g->fullTextFinishes > finishesBefore; }, 60000));
+        ASSERT_TRUE(TestWait::until([&] { return g->fullTextFinishedTexts.mid(finishesBefore).contains(text); }, 60000))
+            << "finished: " << g->fullTextFinishedTexts.mid(finishesBefore).join(QStringLiteral(" | ")).toStdString();
         TestWait::processEventsFor(20);
     }
 
@@ -339,7 +348,7 @@ TEST_F(DocumentSearchTest, AllListsTheDocumentsHoldingAWordOfTheRealIndex)
     int finishes = grid->fullTextFinishes;
     type(QStringLiteral("freedesk"));
     advance(500);
-    waitForFullText(grid.get(), finishes);
+    waitForFullText(grid.get(), QStringLiteral("freedesk"), finishes);
     grid->search->scopeChanged();
     EXPECT_EQ(grid->shown(), QStringList{QStringLiteral("MIME database")}) << "only the MIME specification names freedesktop.org";
 
@@ -369,7 +378,7 @@ TEST_F(DocumentSearchTest, AllListsTheDocumentsHoldingAWordOfTheRealIndex)
         grid->search->searchBar()->clear();
         type(QString::fromLatin1(c.typed));
         advance(500);
-        waitForFullText(grid.get(), finishes);
+        waitForFullText(grid.get(), QString::fromLatin1(c.typed), finishes);
         grid->search->scopeChanged();
         EXPECT_EQ(grid->shown(), c.shown);
     }

@@ -25,6 +25,7 @@
 
 #include <QDir>
 #include <QLabel>
+#include <QProcess>
 #include <QToolButton>
 #include <gtest/gtest.h>
 
@@ -96,6 +97,29 @@ protected:
             d->setParentFolder(f);
         }
         return f;
+    }
+    // The counts of a stored folder's whole tree as the sqlite3 shell reads them from the store
+    // file with one recursive query: "documents subfolders open-confirmations".
+    static QString shellCounts(Folder *top)
+    {
+        const QString sql = QStringLiteral(
+            "WITH RECURSIVE tree(id, depth) AS (SELECT Z_PK, 0 FROM Folder WHERE Z_PK = %1 "
+            "UNION ALL SELECT f.Z_PK, tree.depth + 1 FROM Folder f JOIN tree ON f.parentFolder = tree.id WHERE tree.depth < 64) "
+            "SELECT COUNT(d.Z_PK) || ' ' || ((SELECT COUNT(*) FROM tree) - 1) || ' ' || "
+            "IFNULL(SUM(d.confirmationRequired = 1 AND v.confirmationDate IS NULL AND v.localConfirmationDate IS NULL), 0) "
+            "FROM tree t LEFT JOIN BaseItem d ON d.parentFolder = t.id AND d.Z_ENT = 'Document' "
+            "LEFT JOIN DocumentVersion v ON v.Z_PK = d.lastVersion;").arg(top->objectID().primaryKey());
+        QProcess shell;
+        shell.start(QStringLiteral("sqlite3"), {QStringLiteral("-readonly"), OVPersistency::sharedPersistency()->storeFilePath(), sql});
+        if (!shell.waitForFinished(60000) || shell.exitCode() != 0)
+            return QStringLiteral("shell failed: ") + QString::fromUtf8(shell.readAllStandardError());
+        return QString::fromUtf8(shell.readAllStandardOutput()).trimmed();
+    }
+    static QString rowCounts(FolderViewCell &row)
+    {
+        auto count = [](QLabel *label) { return label->text().isEmpty() ? QStringLiteral("0") : label->text(); };
+        return QStringList{count(row.numberOfDocumentsLabel()), count(row.numberOfSubfoldersLabel()), count(row.numberOfConfirmationsLabel())}
+            .join(QLatin1Char(' '));
     }
     void save()
     {
@@ -308,6 +332,15 @@ TEST_F(FolderBrowserTest, RowsCountTheirTreeAndShowOnlyTheirOwnFolder)
     EXPECT_EQ(row.numberOfConfirmationsLabel()->text(), QStringLiteral("1"));
     EXPECT_EQ(row.numberOfConfirmationsLabel()->palette().color(QPalette::WindowText),
               OVThemeManager::sharedThemeManager()->currentTheme()->colorForName(QStringLiteral("errorColor")));
+    // The same counts as one recursive query over the store file, for every folder of the tree.
+    for (Folder *f : {ops, sub, deeper, quiet}) {
+        row.setFolder(f);
+        ASSERT_TRUE(TestWait::until([&] { return !row.isCounting(); }, 10000));
+        TestWait::processEventsFor(20);
+        EXPECT_EQ(rowCounts(row), shellCounts(f)) << f->folderName().toStdString();
+    }
+    row.setFolder(ops);
+    ASSERT_TRUE(TestWait::until([&] { return !row.isCounting(); }, 10000));
 
     // A structure change recounts.
     due->lastVersion()->setConfirmationDate(now);

@@ -984,6 +984,29 @@ TEST_F(DocumentSplitViewTest, TheListFollowsDocumentsABackgroundSaveDeletesWhile
         EXPECT_TRUE(name.back().digitValue() % 2 == 1) << name.toStdString();
     EXPECT_EQ(shown.size(), 6);
     OVThemeManager::sharedThemeManager()->switchToDefaultTheme();
+
+    // A tile left showing a document that a later save deletes (one in the reuse pool) refreshes
+    // to no marks and hands nothing to the screen.
+    Document *kept = grid->documents().first();
+    kept->setConfirmationRequired(1);
+    kept->setPriority(3);
+    save();
+    OVDocumentGridViewCell tile;
+    tile.resize(180, 190);
+    tile.configure(kept, 0, QIcon());
+    ASSERT_FALSE(tile.confirmButton()->isHidden());
+    child->performBlockAndWait([&] {
+        for (OVManagedObject *object : child->fetchObjectsForEntityName(Document::entityName()))
+            EXPECT_TRUE(child->deleteObject(object));
+        ASSERT_TRUE(OVPersistency::sharedPersistency()->saveChildContext(child.get()));
+    });
+    ASSERT_TRUE(TestWait::until([&] { return !context()->hasChanges(); }, 10000));
+    tile.refreshContent();
+    EXPECT_EQ(tile.document(), nullptr);
+    EXPECT_TRUE(tile.confirmButton()->isHidden());
+    EXPECT_TRUE(tile.borderView()->isHidden());
+    EXPECT_FALSE(tile.isConfirmationOverdue());
+    EXPECT_TRUE(grid->documents().isEmpty());
 }
 
 TEST_F(DocumentSplitViewTest, TheDocumentationTabDayAndNight)

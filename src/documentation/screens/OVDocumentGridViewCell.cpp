@@ -132,16 +132,16 @@ OVDocumentGridViewCell::OVDocumentGridViewCell(QWidget *parent) : OVCollectionVi
     const QString confirmText = texts.value(QStringLiteral("confirmButtonTitle"), QStringLiteral("Confirm")).toString();
     m_confirmButton->setText(OVLocalizedString(confirmText).toUpper());
     connect(m_confirmButton, &QPushButton::clicked, this, [this] {
-        if (m_delegate && m_document && m_index >= 0)
-            m_delegate->confirmDocument(m_document, m_index);
+        if (Document *document = m_document.live(); m_delegate && document && m_index >= 0)
+            m_delegate->confirmDocument(document, m_index);
     });
     m_infoButton = new QToolButton(this);
     m_infoButton->setObjectName(QStringLiteral("infoButton"));
     m_infoButton->setIcon(OVUIUtilities::iconImageWithName(QStringLiteral("info.circle")));
     m_infoButton->setAutoRaise(true);
     connect(m_infoButton, &QToolButton::clicked, this, [this] {
-        if (m_delegate && m_document && m_index >= 0)
-            m_delegate->showDetail(m_document);
+        if (Document *document = m_document.live(); m_delegate && document && m_index >= 0)
+            m_delegate->showDetail(document);
     });
     m_downloadProgressView = new OVCircularProgressView(this);
     m_downloadProgressView->setObjectName(QStringLiteral("downloadProgressView"));
@@ -167,7 +167,7 @@ OVDocumentGridViewCell::~OVDocumentGridViewCell() = default;
 
 void OVDocumentGridViewCell::configure(Document *document, int index, const QIcon &icon)
 {
-    m_document = document;
+    m_document = OVListedDocument(document);
     m_index = index;
     m_icon = icon;
     m_titleLabel->setText(document ? document->displayName() : QString());
@@ -192,24 +192,25 @@ void OVDocumentGridViewCell::refreshContent()
 {
     // A tile shown before for another document keeps none of its marks.
     resetMarks();
-    DocumentVersion *version = m_document ? m_document->lastVersion() : nullptr;
+    Document *document = m_document.live();
+    DocumentVersion *version = document ? document->lastVersion() : nullptr;
     if (version) {
         const bool downloaded = version->isDownloaded().toInt() == 1;
-        m_downloadProgressView->setVisible(m_document->isDownloading().toInt() == 1 && !downloaded);
+        m_downloadProgressView->setVisible(document->isDownloading().toInt() == 1 && !downloaded);
         m_contentOpacity = downloaded ? 1.0 : 0.5;
         const QPixmap badge = gridCellMarkPixmap(QStringLiteral("NewGreen20"), QColor(), 20, false);
         m_iconBadgeImageView->setPixmap(downloaded ? badge : gridCellFaded(badge));
         // A confirmation module that is there but switched off takes no confirmations.
         const auto lookUp = OVAppCoreServices::current().moduleByName;
         OVModule *confirmation = lookUp ? lookUp(QStringLiteral("moduleConfirmation")) : nullptr;
-        m_confirmButton->setVisible(m_document->needsToBeConfirmed().toInt() == 1 && (!confirmation || confirmation->isEnabled()));
+        m_confirmButton->setVisible(document->needsToBeConfirmed().toInt() == 1 && (!confirmation || confirmation->isEnabled()));
         m_confirmButton->setEnabled(downloaded);
-        m_iconBadgeImageView->setVisible(m_document->isNew());
+        m_iconBadgeImageView->setVisible(document->isNew());
         const QColor starColor = gridCellThemeColor("cellFavoriteIconColor", QColor(255, 184, 0));
         m_favoriteImageView->setPixmap(gridCellMarkPixmap(QStringLiteral("favoritesSmallIcon"), starColor, 32, true));
-        Favorite *favorite = m_document->favorite();
+        Favorite *favorite = document->favorite();
         m_favoriteImageView->setVisible(favorite && favorite->isFavorite().toInt() == 1);
-        const QVariant priority = m_document->priority();
+        const QVariant priority = document->priority();
         if (priority.isValid() && !priority.isNull()) {
             const int level = priority.toInt();
             const char *name = level == 1 ? "libraryLowPriorityColor" : level == 2 ? "libraryMediumPriorityColor"
@@ -242,18 +243,20 @@ void OVDocumentGridViewCell::refreshContent()
 
 bool OVDocumentGridViewCell::isConfirmationOverdue() const
 {
-    if (!m_document)
+    Document *document = m_document.live();
+    if (!document)
         return false;
-    const QDateTime deadline = m_document->confirmBy();
+    const QDateTime deadline = document->confirmBy();
     return deadline.isValid() && OVClock::now() > deadline;
 }
 
 void OVDocumentGridViewCell::configureProgressBar()
 {
-    if (!m_document || m_downloadProgressView->isHidden())
+    Document *document = m_document.live();
+    if (!document || m_downloadProgressView->isHidden())
         return;
-    const double size = m_document->fileSize().toDouble();
-    const double loaded = m_document->downloadedBytes_().toDouble();
+    const double size = document->fileSize().toDouble();
+    const double loaded = document->downloadedBytes_().toDouble();
     m_downloadProgressView->setProgress(size > 0 ? loaded / size : 0);
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "documentation/screens/OVListedDocument.h"
 #include "ui/OVCollectionViewCell.h"
 
 #include <QIcon>
@@ -44,7 +45,8 @@ public:
     // ring follows a download).
     static void setProgressSource(std::function<OVSynchronizeModule *()> source);
 
-    Document *document() const { return m_document; }
+    // The tile's document while its context holds it (null once a save deleted it).
+    Document *document() const { return m_document.live(); }
     // Its place in the grid now (the collection view's, which follows moves without a reconfigure).
     int index() const { return collectionView() ? itemIndex() : m_index; }
     OVDocumentViewGridCellDelegate *delegate() const { return m_delegate; }
@@ -91,7 +93,7 @@ private:
     void layoutViews();
     static void processPendingRefreshes();
 
-    Document *m_document = nullptr; // not owned: the grid configures the tile anew on every reload
+    OVListedDocument m_document; // not owned: the grid configures the tile anew on every reload
     int m_index = -1;
     OVDocumentViewGridCellDelegate *m_delegate = nullptr;
     QLabel *m_titleLabel = nullptr;

@@ -5,6 +5,7 @@
 #include <QDir>
 #include <algorithm>
 #include <QFileInfo>
+#include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -127,9 +128,10 @@ TEST_F(ZipArchiveTest, FilesCompressedAlreadyAreStoredAndOthersDeflated)
         SCOPED_TRACE(c.name);
         const auto entry = std::find_if(entries->begin(), entries->end(), [&](const auto &e) { return e.name == QLatin1String(c.name); });
         ASSERT_NE(entry, entries->end());
-        if (c.stored)
+        if (c.stored) {
+            EXPECT_TRUE(entry->isStored);
             EXPECT_EQ(entry->compressedSize, entry->size);
-        else
+        } else
             EXPECT_LT(entry->compressedSize, entry->size / 10);
     }
     // Stored or deflated, every file comes back as it was.
@@ -137,6 +139,55 @@ TEST_F(ZipArchiveTest, FilesCompressedAlreadyAreStoredAndOthersDeflated)
     for (const Case &c : cases)
         EXPECT_EQ(FixtureBuilders::readFile(path(QStringLiteral("out/") + QLatin1String(c.name))),
                   c.head + QByteArray("abcdefgh").repeated(4000));
+}
+
+QByteArray zipTestRandomBytes(qsizetype size, quint32 seed)
+{
+    QByteArray bytes(size, Qt::Uninitialized);
+    QRandomGenerator generator(seed);
+    generator.fillRange(reinterpret_cast<quint32 *>(bytes.data()), size / 4);
+    return bytes;
+}
+
+// Data that deflate cannot shrink is stored, whatever its name or first bytes say; data that
+// shrinks anywhere in the samples is deflated. Both come back as they were.
+TEST_F(ZipArchiveTest, FilesWhoseSamplesDoNotShrinkAreStored)
+{
+    const QByteArray text = QByteArray("<Document id=\"D1\" title=\"Charts\"/>\n").repeated(30000);
+    const QByteArray noise = zipTestRandomBytes(1 << 20, 79);
+    const struct Case
+    {
+        const char *name;
+        QByteArray content;
+        bool stored;
+    } cases[] = {
+        {"charts.bin", noise, true},
+        {"scan.pdf", QByteArray("%PDF-1.7\n%\xe2\xe3\xcf\xd3\n") + noise, true}, // a text header, then compressed streams
+        {"small-noise.dat", noise.left(4000), true},
+        {"log.txt", zipTestRandomBytes(200 * 1024, 7) + text, false}, // random start, text after it
+        {"eff.xml", text, false},
+        {"tiny.txt", "ok", false},
+    };
+    for (const Case &c : cases)
+        FixtureBuilders::writeFile(path(QStringLiteral("in/") + QLatin1String(c.name)), c.content);
+    ASSERT_TRUE(OVZipArchive::zipFolder(path("in"), path("samples.zip")));
+    const auto entries = OVZipArchive::entriesOfZipFile(path("samples.zip"));
+    ASSERT_TRUE(entries.has_value());
+    ASSERT_TRUE(OVZipArchive::unzipFile(path("samples.zip"), path("out")));
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(OVZipArchive::isWorthDeflating(path(QStringLiteral("in/") + QLatin1String(c.name))), !c.stored);
+        const auto entry = std::find_if(entries->begin(), entries->end(), [&](const auto &e) { return e.name == QLatin1String(c.name); });
+        ASSERT_NE(entry, entries->end());
+        if (c.stored) {
+            EXPECT_TRUE(entry->isStored);
+            EXPECT_EQ(entry->compressedSize, entry->size);
+        } else if (c.content.size() > 1000) {
+            EXPECT_FALSE(entry->isStored);
+            EXPECT_LT(entry->compressedSize, entry->size * 3 / 4);
+        }
+        EXPECT_EQ(FixtureBuilders::readFile(path(QStringLiteral("out/") + QLatin1String(c.name))), c.content);
+    }
 }
 
 TEST_F(ZipArchiveTest, EmptyFolderGivesAValidEmptyArchive)

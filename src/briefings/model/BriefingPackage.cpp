@@ -34,6 +34,7 @@
 #include <future>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 #include <fcntl.h>
 
@@ -411,6 +412,49 @@ void BriefingPackage::normalizeExtractedEFFPackageAtPath(const QString &packageF
     }
 }
 
+namespace {
+// The 16 bytes a hash list's Base64 digest names: strict Base64 (no white space, length a multiple
+// of 4); nothing for any other text, which then matches no file.
+std::optional<QByteArray> briefingPackageDecodedMd5(const QString &base64MD5)
+{
+    if (base64MD5.isEmpty() || base64MD5.size() % 4 != 0)
+        return std::nullopt;
+    for (const QChar c : base64MD5) {
+        if (c.unicode() > 0x7f)
+            return std::nullopt;
+    }
+    const auto decoded = QByteArray::fromBase64Encoding(base64MD5.toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
+    if (!decoded || decoded.decoded.size() != 16)
+        return std::nullopt;
+    return decoded.decoded;
+}
+
+bool briefingPackageDigestMatches(const std::optional<QByteArray> &digest, const QString &base64MD5)
+{
+    const std::optional<QByteArray> expected = briefingPackageDecodedMd5(base64MD5);
+    return digest && expected && *digest == *expected;
+}
+
+// The digests of files, a few at once: each file is read by one thread, none twice.
+QList<std::optional<QByteArray>> briefingPackageDigestsOfFiles(const QStringList &paths)
+{
+    QList<std::optional<QByteArray>> digests(paths.size());
+    std::atomic<qsizetype> next{0};
+    const auto work = [&] {
+        for (qsizetype i = next++; i < paths.size(); i = next++)
+            digests[i] = BriefingPackage::md5BytesFromFileAtPath(paths.at(i));
+    };
+    const qsizetype helpers = std::min<qsizetype>(paths.size(), 4) - 1;
+    std::vector<std::future<void>> running;
+    for (qsizetype i = 0; i < helpers; ++i)
+        running.push_back(std::async(std::launch::async, work));
+    work();
+    for (std::future<void> &helper : running)
+        helper.get();
+    return digests;
+}
+} // namespace
+
 bool BriefingPackage::expandEffDatInFolder(Briefing *briefing, const QString &packageFolder, const QString &effFolder,
                                            OVError *error)
 {
@@ -434,10 +478,17 @@ bool BriefingPackage::expandEffDatInFolder(Briefing *briefing, const QString &pa
     // space is checked against what is really left.
     qint64 budget = maximumExpandedSize();
     OVError zipError;
-    if (!QFileInfo(datFile).isFile() || !briefingPackageUnzip(datFile, effFolder, budget, &zipError)) {
+    if (!QFileInfo(datFile).isFile()) {
         OVLog::error(QStringLiteral("Could not expand eff.dat (briefing: %1)").arg(name));
         return briefingPackageFail(error, briefing, ErrorCannotUnpack, zipError);
     }
+    // The check code is the digest of eff.dat, which unpacking only reads: both go at once.
+    auto datDigest = std::async(std::launch::async, [datFile] { return md5BytesFromFileAtPath(datFile); });
+    if (!briefingPackageUnzip(datFile, effFolder, budget, &zipError)) {
+        OVLog::error(QStringLiteral("Could not expand eff.dat (briefing: %1)").arg(name));
+        return briefingPackageFail(error, briefing, ErrorCannotUnpack, zipError);
+    }
+    const std::optional<QByteArray> datMd5 = datDigest.get();
 
     // The hash list is checked in every build and setting: a package that cannot prove its
     // content is refused.
@@ -456,11 +507,14 @@ bool BriefingPackage::expandEffDatInFolder(Briefing *briefing, const QString &pa
         OVLog::error(QStringLiteral("No check codes in eff.lst (briefing: %1)").arg(name));
         return briefingPackageFail(error, briefing, ErrorHashVerificationFailed);
     }
-    if (!checkFileAtPathWithBase64MD5(datFile, checkcodes.first().stringValue())) {
+    if (!briefingPackageDigestMatches(datMd5, checkcodes.first().stringValue())) {
         OVLog::error(QStringLiteral("CRC-Fail %1 (briefing: %2)").arg(datFile, name));
         return briefingPackageFail(error, briefing, ErrorHashVerificationFailed);
     }
 
+    // Every listed entry is confined first; the files' digests are then made side by side.
+    QStringList filePaths;
+    QStringList fileDigests;
     for (const OVXMLNode &node : document.nodesForXPath(QStringLiteral("//hashfilelist/hashedfile"))) {
         const OVXMLElement element = node.toElement();
         const QString href = element.attributeValue(QStringLiteral("href"));
@@ -473,9 +527,23 @@ bool BriefingPackage::expandEffDatInFolder(Briefing *briefing, const QString &pa
         }
         const QFileInfo info(path);
         // The packer lists folders with an empty digest; a listed file must be there and match.
-        const bool matches = info.isDir() ? text.isEmpty() : checkFileAtPathWithBase64MD5(path, text);
-        if (!matches) {
+        if (info.isDir()) {
+            if (text.isEmpty())
+                continue;
             OVLog::error(QStringLiteral("CRC-Fail, file %1 (briefing: %2)").arg(path, name));
+            return briefingPackageFail(error, briefing, ErrorHashVerificationFailed);
+        }
+        if (!briefingPackageDecodedMd5(text)) {
+            OVLog::error(QStringLiteral("CRC-Fail, file %1 (briefing: %2)").arg(path, name));
+            return briefingPackageFail(error, briefing, ErrorHashVerificationFailed);
+        }
+        filePaths.append(path);
+        fileDigests.append(text);
+    }
+    const QList<std::optional<QByteArray>> digests = briefingPackageDigestsOfFiles(filePaths);
+    for (qsizetype i = 0; i < filePaths.size(); ++i) {
+        if (!briefingPackageDigestMatches(digests.at(i), fileDigests.at(i))) {
+            OVLog::error(QStringLiteral("CRC-Fail, file %1 (briefing: %2)").arg(filePaths.at(i), name));
             return briefingPackageFail(error, briefing, ErrorHashVerificationFailed);
         }
     }
@@ -601,18 +669,23 @@ namespace {
 std::optional<QList<HashedFile>> briefingPackageDigests(const QString &effFolder)
 {
     QList<HashedFile> files;
+    QStringList paths;
+    QList<qsizetype> fileSlots;
     for (const QString &name : briefingPackageEntries(effFolder)) {
         if (name.startsWith(QLatin1Char('.')))
             continue;
         const QString path = QDir(effFolder).filePath(name);
-        const QFileInfo info(path);
-        std::optional<QByteArray> digest;
-        if (!info.isDir()) {
-            digest = BriefingPackage::md5BytesFromFileAtPath(path);
-            if (!digest)
-                return std::nullopt;
+        if (!QFileInfo(path).isDir()) {
+            paths.append(path);
+            fileSlots.append(files.size());
         }
-        files.append(HashedFile(name, digest.value_or(QByteArray())));
+        files.append(HashedFile(name, QByteArray()));
+    }
+    const QList<std::optional<QByteArray>> digests = briefingPackageDigestsOfFiles(paths);
+    for (qsizetype i = 0; i < digests.size(); ++i) {
+        if (!digests.at(i))
+            return std::nullopt;
+        files[fileSlots.at(i)].setHashData(*digests.at(i));
     }
     return files;
 }
@@ -765,14 +838,5 @@ bool BriefingPackage::checkFileAtPath(const QString &path, const QString &md5Hex
 
 bool BriefingPackage::checkFileAtPathWithBase64MD5(const QString &path, const QString &base64MD5)
 {
-    if (base64MD5.isEmpty() || base64MD5.size() % 4 != 0)
-        return false;
-    for (const QChar c : base64MD5) {
-        if (c.unicode() > 0x7f)
-            return false;
-    }
-    const auto decoded = QByteArray::fromBase64Encoding(base64MD5.toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
-    if (!decoded || decoded.decoded.size() != 16)
-        return false;
-    return checkFileAtPath(path, hexStringFromData(decoded.decoded));
+    return briefingPackageDigestMatches(md5BytesFromFileAtPath(path), base64MD5);
 }

@@ -56,25 +56,63 @@ QByteArray OVCrypto::sha256(const QByteArray &data) { return digest(EVP_sha256()
 
 QByteArray OVCrypto::md5OfFile(const QString &path)
 {
+    return OVCryptoDigest::ofFile(OVCryptoDigest::Md5, path).value_or(QByteArray());
+}
+
+void OVCryptoDigest::Free::operator()(evp_md_ctx_st *context) const { EVP_MD_CTX_free(context); }
+
+OVCryptoDigest::OVCryptoDigest(Algorithm algorithm)
+    : m_algorithm(algorithm), m_context(EVP_MD_CTX_new())
+{
+    reset();
+}
+
+OVCryptoDigest::~OVCryptoDigest() = default;
+
+void OVCryptoDigest::reset()
+{
+    const EVP_MD *md = m_algorithm == Md5 ? EVP_md5() : EVP_sha256();
+    m_failed = !m_context || EVP_DigestInit_ex(m_context.get(), md, nullptr) != 1;
+}
+
+void OVCryptoDigest::addData(QByteArrayView data)
+{
+    if (!m_failed && !data.isEmpty() && EVP_DigestUpdate(m_context.get(), data.data(), size_t(data.size())) != 1)
+        m_failed = true;
+}
+
+QByteArray OVCryptoDigest::result()
+{
+    unsigned char out[EVP_MAX_MD_SIZE];
+    unsigned int len = 0;
+    const bool done = !m_failed && EVP_DigestFinal_ex(m_context.get(), out, &len) == 1;
+    reset();
+    return done ? QByteArray(reinterpret_cast<const char *>(out), int(len)) : QByteArray();
+}
+
+std::optional<QByteArray> OVCryptoDigest::ofFile(Algorithm algorithm, const QString &path, qint64 *length)
+{
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
-        return {};
-    std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> ctx(EVP_MD_CTX_new(), EVP_MD_CTX_free);
-    if (!ctx || EVP_DigestInit_ex(ctx.get(), EVP_md5(), nullptr) != 1)
-        return {};
+        return std::nullopt;
+    OVCryptoDigest digest(algorithm);
     QByteArray block(1 << 20, Qt::Uninitialized);
+    qint64 total = 0;
     for (;;) {
         const qint64 n = file.read(block.data(), block.size());
         if (n < 0)
-            return {};
+            return std::nullopt;
         if (n == 0)
             break;
-        EVP_DigestUpdate(ctx.get(), block.constData(), size_t(n));
+        digest.addData(QByteArrayView(block.constData(), n));
+        total += n;
     }
-    unsigned char out[EVP_MAX_MD_SIZE];
-    unsigned int len = 0;
-    EVP_DigestFinal_ex(ctx.get(), out, &len);
-    return QByteArray(reinterpret_cast<const char *>(out), int(len));
+    QByteArray result = digest.result();
+    if (result.isEmpty())
+        return std::nullopt;
+    if (length)
+        *length = total;
+    return result;
 }
 
 bool OVCrypto::isMd5Hex(const QString &text)

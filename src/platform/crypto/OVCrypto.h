@@ -1,8 +1,42 @@
 #pragma once
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
+#include <memory>
 #include <optional>
+
+struct evp_md_ctx_st;
+
+// A digest fed in pieces: a file read in blocks, bytes as they arrive from a peer. OpenSSL's
+// implementations, which use the processor's digest instructions where it has them.
+class OVCryptoDigest
+{
+public:
+    enum Algorithm { Md5, Sha256 };
+    explicit OVCryptoDigest(Algorithm algorithm);
+    ~OVCryptoDigest();
+    OVCryptoDigest(const OVCryptoDigest &) = delete;
+    OVCryptoDigest &operator=(const OVCryptoDigest &) = delete;
+
+    void addData(QByteArrayView data);
+    // The raw digest of everything added since the start or the last reset; empty on failure.
+    // The digest starts again afterwards.
+    QByteArray result();
+    void reset();
+
+    // The digest of a file read in blocks, with its length; nothing when it cannot be read.
+    static std::optional<QByteArray> ofFile(Algorithm algorithm, const QString &path, qint64 *length = nullptr);
+
+private:
+    struct Free
+    {
+        void operator()(evp_md_ctx_st *context) const;
+    };
+    Algorithm m_algorithm;
+    std::unique_ptr<evp_md_ctx_st, Free> m_context;
+    bool m_failed = false;
+};
 
 // Digests, symmetric ciphers and random bytes over OpenSSL.
 namespace OVCrypto {

@@ -12,6 +12,7 @@
 #include <QTimeZone>
 
 #include <zip.h>
+#include <zlib.h>
 
 #include <cerrno>
 #include <cstdlib>
@@ -338,12 +339,8 @@ bool extractEntries(zip_t *archive, const QString &root, const OVZipArchive::Lim
 
 // Whether a file's first bytes show a format that is compressed already (a zip, gzip, bzip2, xz,
 // 7z, JPEG, PNG, GIF, WebP, MP4/MOV): deflating it again costs time and saves nothing.
-bool ovZipIsCompressedAlready(const QString &path)
+bool ovZipHasCompressedMagic(const QByteArray &head)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return false;
-    const QByteArray head = file.read(12);
     static const QList<QByteArray> magics = {QByteArray("PK\x03\x04", 4), QByteArray("\x1f\x8b", 2), QByteArray("BZh"),
                                              QByteArray("\xfd" "7zXZ", 5), QByteArray("7z\xbc\xaf", 4), QByteArray("\xff\xd8\xff", 3),
                                              QByteArray("\x89PNG", 4), QByteArray("GIF8")};
@@ -355,9 +352,45 @@ bool ovZipIsCompressedAlready(const QString &path)
     return head.size() >= 8 && head.mid(4, 4) == "ftyp";
 }
 
+} // namespace
+
+bool OVZipArchive::isWorthDeflating(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return true; // libzip reports the unreadable file when it packs it
+    constexpr qint64 window = 64 * 1024;
+    const qint64 size = file.size();
+    QByteArray sample = file.read(window);
+    if (ovZipHasCompressedMagic(sample))
+        return false;
+    // Windows from the middle and the end as well: a file may start with a text header and go on
+    // with compressed or random data (or the other way round).
+    if (size > 3 * window) {
+        for (const qint64 at : {size / 2 - window / 2, size - window}) {
+            if (!file.seek(at))
+                break;
+            sample += file.read(window);
+        }
+    }
+    if (sample.size() < 512)
+        return true; // too little to judge; libzip stores what deflate would grow
+    uLongf packed = compressBound(uLong(sample.size()));
+    QByteArray out(qsizetype(packed), Qt::Uninitialized);
+    // The fastest level judges well enough: data it cannot shrink the usual level hardly does.
+    if (compress2(reinterpret_cast<Bytef *>(out.data()), &packed, reinterpret_cast<const Bytef *>(sample.constData()),
+                  uLong(sample.size()), 1)
+        != Z_OK)
+        return true;
+    // Less than 2 % saved does not pay for deflating here and inflating on every reader.
+    return qint64(packed) * 100 < qint64(sample.size()) * 98;
+}
+
+namespace {
+
 // Adds one file, link or folder entry carrying its permissions. Files are deflated at the usual
-// level (6, as zip tools do; libzip's own default is the slowest, 9), files that are compressed
-// already are stored as they are.
+// level (6, as zip tools do; libzip's own default is the slowest, 9); files that would not shrink
+// are stored as they are (a standard zip method every reader knows).
 bool addPathEntry(zip_t *archive, const QFileInfo &info, const QString &entryName, OVError *error)
 {
     const QByteArray name = entryName.toUtf8();
@@ -397,7 +430,7 @@ bool addPathEntry(zip_t *archive, const QFileInfo &info, const QString &entryNam
         index = zip_file_add(archive, name.constData(), source, ZIP_FL_ENC_UTF_8);
         if (index < 0)
             zip_source_free(source);
-        else if (ovZipIsCompressedAlready(info.filePath()))
+        else if (!OVZipArchive::isWorthDeflating(info.filePath()))
             zip_set_file_compression(archive, zip_uint64_t(index), ZIP_CM_STORE, 0);
         else
             zip_set_file_compression(archive, zip_uint64_t(index), ZIP_CM_DEFLATE, 6);
@@ -580,6 +613,7 @@ std::optional<QList<OVZipArchive::Entry>> OVZipArchive::entriesOfZipFile(const Q
         entry.name = QString::fromUtf8(st.name);
         entry.size = (st.valid & ZIP_STAT_SIZE) ? qint64(st.size) : 0;
         entry.compressedSize = (st.valid & ZIP_STAT_COMP_SIZE) ? qint64(st.comp_size) : 0;
+        entry.isStored = (st.valid & ZIP_STAT_COMP_METHOD) && st.comp_method == ZIP_CM_STORE;
         if (st.valid & ZIP_STAT_MTIME)
             entry.modified = QDateTime::fromSecsSinceEpoch(st.mtime, Qt::UTC);
         const EntryKind kind = kindOfEntry(archive.get(), zip_uint64_t(i), entry.name);

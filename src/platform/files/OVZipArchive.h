@@ -45,6 +45,7 @@ public:
         QString name;            // as stored, with "/" separators; folders end with "/"
         qint64 size = 0;         // unpacked
         qint64 compressedSize = 0;
+        bool isStored = false;   // kept as it is, not deflated
         QDateTime modified;
         bool isDirectory = false;
         bool isSymbolicLink = false;
@@ -67,6 +68,11 @@ public:
 
     // Packs the files in list order, each under its bare file name.
     static bool zipFiles(const QStringList &paths, const QString &zipPath, OVError *error = nullptr);
+
+    // Whether packing deflates the file: false for a known compressed format (zip, gzip, JPEG, PNG,
+    // ...) and for data whose samples (start, middle, end) deflate by less than 2 %; such files
+    // are stored. An unreadable file answers true and fails when it is packed.
+    static bool isWorthDeflating(const QString &path);
 
     // The entries of an archive in stored order; nothing and an error when it cannot be read.
     static std::optional<QList<Entry>> entriesOfZipFile(const QString &zipPath, OVError *error = nullptr);

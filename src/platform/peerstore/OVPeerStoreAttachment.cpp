@@ -1,6 +1,7 @@
 #include "OVPeerStoreAttachment.h"
 
-#include <QCryptographicHash>
+#include "platform/crypto/OVCrypto.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -16,19 +17,8 @@ OVError OVPeerStoreAttachment_error(const QString &text)
 
 std::optional<QByteArray> OVPeerStoreAttachment_hashFile(const QString &path, qint64 *length)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return std::nullopt;
-    QCryptographicHash hash(QCryptographicHash::Sha256);
-    *length = 0;
-    QByteArray block;
-    while (!(block = file.read(1 << 16)).isEmpty()) {
-        hash.addData(block);
-        *length += block.size();
-    }
-    if (file.error() != QFileDevice::NoError)
-        return std::nullopt;
-    return hash.result().toHex();
+    const std::optional<QByteArray> digest = OVCryptoDigest::ofFile(OVCryptoDigest::Sha256, path, length);
+    return digest ? std::optional<QByteArray>(digest->toHex()) : std::nullopt;
 }
 
 }
@@ -150,10 +140,10 @@ std::optional<QVariantMap> OVPeerStoreAttachmentStore::create(const QString &fil
         OVError::fail(error, OVPeerStoreAttachment_error(target.errorString()));
         return std::nullopt;
     }
-    QCryptographicHash hash(QCryptographicHash::Sha256);
+    OVCryptoDigest hash(OVCryptoDigest::Sha256);
     qint64 length = 0;
     QByteArray block;
-    while (!(block = source.read(1 << 16)).isEmpty()) {
+    while (!(block = source.read(1 << 20)).isEmpty()) {
         hash.addData(block);
         length += block.size();
         if (length > maximumBytes || target.write(block) != block.size()) {

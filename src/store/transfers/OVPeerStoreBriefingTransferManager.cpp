@@ -30,6 +30,7 @@
 #include <QFileInfo>
 #include <QLocale>
 #include <QSaveFile>
+#include <future>
 #include <optional>
 
 namespace {
@@ -557,10 +558,12 @@ void OVPeerStoreBriefingTransferManager::sendBriefingToPeer(const OVPeerStorePee
             }
             // The receiver's import checks the package against this hash; a freshly packed working
             // folder is not the package the briefing came as, so the hash is that of the file that travels.
-            const QByteArray digest = OVCrypto::md5OfFile(filePath);
+            // It is made while the store copies the file (and takes its own digest): both only read it.
+            auto md5 = std::async(std::launch::async, [filePath] { return OVCrypto::md5OfFile(filePath); });
+            attachment = makeAttachment(filePath, metadata, &error);
+            const QByteArray digest = md5.get();
             if (!digest.isEmpty())
                 properties.insert(QStringLiteral("BriefingVersionHash"), QString::fromLatin1(digest.toHex()));
-            attachment = makeAttachment(filePath, metadata, &error);
         };
         if (!child) {
             refusal = QStringLiteral("No briefing file to transfer");

@@ -1,7 +1,8 @@
 #pragma once
 
+#include "platform/crypto/OVCrypto.h"
+
 #include <QByteArray>
-#include <QCryptographicHash>
 #include <QString>
 #include <memory>
 
@@ -57,7 +58,7 @@ private:
     qint64 m_memoryLimit;
     QByteArray m_memory;
     std::unique_ptr<QFile> m_file;
-    QCryptographicHash m_md5{QCryptographicHash::Md5};
+    OVCryptoDigest m_md5{OVCryptoDigest::Md5};
     qint64 m_size = 0;
     bool m_failed = false;
     QString m_error;

@@ -1,14 +1,20 @@
 #include "TransferScreensSupport.h"
 
+#include "appcore/OVTransferFileOpener.h"
 #include "core/OVPathUtilities.h"
 #include "platform/application/OVURLOpener.h"
 #include "platform/foundation/OVNotificationCenter.h"
 #include "preferences/OVPreferences.h"
 #include "shell/MainTabDefinition.h"
 #include "shell/MainWindowViewControllerFactory.h"
+#include "pdf/ui/Controller/PVFilePreviewController.h"
+#include "pdf/ui/Controller/PVViewController.h"
 #include "support/FixtureBuilders.h"
+#include "support/PDFFixtureBuilder.h"
+#include "support/TestPaths.h"
 #include "support/TestAppHome.h"
 #include "support/TestScreens.h"
+#include "transfer/area/OVTransferAreaHooks.h"
 #include "transfer/area/screens/OVFolderPickerViewController.h"
 #include "transfer/area/screens/OVTransferFolderViewController.h"
 #include "transfer/area/screens/OVTransferSplitViewController.h"
@@ -17,6 +23,8 @@
 #include "ui/OVMenuItem.h"
 #include "ui/OVPopoverMenuViewController.h"
 #include "ui/OVSectionHeaderView.h"
+#include "platform/web/OVWebView.h"
+#include "viewers/screens/OVLocalPageViewController.h"
 
 #include <QDialog>
 #include <QToolButton>
@@ -43,6 +51,7 @@ protected:
     void TearDown() override
     {
         OVURLOpener::setOpenHandler(nullptr);
+        OVTransferAreaHooks::shared().openFileInApp = nullptr;
         OVTransferSplitViewController::setExportPathProvider(nullptr);
         tab.reset();
     }
@@ -109,6 +118,112 @@ TEST_F(TransferSplitView, TheTabShowsTheTreeAndTheActiveFoldersFilesAndOpensAFil
     OVAlertController *alert = nullptr;
     ASSERT_TRUE(TestWait::until([&] { return (alert = TestScreens::alertTitled(QStringLiteral("Open in..."))); }));
     TestScreens::clickAlertButton(alert, alert->buttons().value(0)->text());
+}
+
+// The app core's way of opening files: PDFs, pictures, HTML zips and books in the app's own
+// viewers, pushed over the tab; anything else through the desktop as before.
+TEST_F(TransferSplitView, ATappedFileOpensInTheAppsViewerForItsKind)
+{
+    OVTransferFileOpener::install();
+    ASSERT_TRUE(PDFFixtureBuilder::writePaintedPDF(at(QStringLiteral("ops.pdf")), 2));
+    QImage picture(40, 30, QImage::Format_RGB32);
+    picture.fill(Qt::darkCyan);
+    // A picture's kind is read from its content: a PNG named like a text file is still a picture.
+    ASSERT_TRUE(picture.save(at(QStringLiteral("photo.dat")), "PNG"));
+    ASSERT_TRUE(FixtureBuilders::writeZip(
+        at(QStringLiteral("Report.ZIP")),
+        {FixtureBuilders::ZipEntry::file("manifest.xml", FixtureBuilders::xmlText("<manifest index=\"index.html\" displayName=\"Ops report\"/>")),
+         FixtureBuilders::ZipEntry::file("index.html", "<html><body><h1>Report</h1></body></html>")}));
+    ASSERT_TRUE(QFile::copy(TestPaths::dataFile(QStringLiteral("epub/handbook-epub3.epub")), at(QStringLiteral("handbook.epub"))));
+    file(QStringLiteral("notes.txt"), "plain");
+    file(QStringLiteral("broken.zip"), "not a zip");
+    openTab();
+    OVNavigationController *navigation = split->splitViewNavigationController();
+    ASSERT_NE(navigation, nullptr);
+    auto open = [&](const QString &name) -> QWidget * {
+        const int row = rowOf(name);
+        EXPECT_GE(row, 0) << name.toStdString();
+        QWidget *const root = navigation->topViewController();
+        tapRow(split->filesViewController()->tableView(), 0, row);
+        QWidget *top = nullptr;
+        TestWait::until([&] { return (top = navigation->topViewController()) != root; });
+        return top == root ? nullptr : top;
+    };
+    // The way back is the bar's back button, which lets the viewer go.
+    // What a script reads from the page once it has loaded (an empty text until then).
+    auto pageValue = [](OVLocalPageViewController *page, const QString &script) {
+        struct State
+        {
+            QString text;
+            bool pending = false;
+        };
+        auto state = std::make_shared<State>();
+        TestWait::until([&] {
+            if (!state->pending) {
+                state->pending = true;
+                page->webView()->evaluateJavaScript(script,
+                                                    [state](const QVariant &result) {
+                                                        state->text = result.toString();
+                                                        state->pending = false;
+                                                    });
+            }
+            return !state->text.trimmed().isEmpty();
+        });
+        return state->text;
+    };
+    auto back = [&] {
+        QWidget *const shown = navigation->topViewController();
+        click(navigation->findChild<QToolButton *>(QStringLiteral("backButton")));
+        EXPECT_TRUE(TestWait::until([&] { return navigation->topViewController() != shown; }));
+    };
+
+    auto *reader = qobject_cast<PVViewController *>(open(QStringLiteral("ops.pdf")));
+    ASSERT_NE(reader, nullptr);
+    EXPECT_EQ(reader->windowTitle(), QStringLiteral("ops.pdf"));
+    EXPECT_EQ(reader->document()->pageCount(), 2u);
+    back();
+
+    auto *preview = qobject_cast<PVFilePreviewController *>(open(QStringLiteral("photo.dat")));
+    ASSERT_NE(preview, nullptr);
+    EXPECT_EQ(preview->kind(), PVFilePreviewController::Kind::Image);
+    back();
+
+    // Every zip is an HTML-zip document, the extension in any case; it expands beside itself.
+    auto *report = qobject_cast<OVLocalPageViewController *>(open(QStringLiteral("Report.ZIP")));
+    ASSERT_NE(report, nullptr);
+    EXPECT_EQ(report->folder(), at(QStringLiteral(".Report")));
+    EXPECT_EQ(QFileInfo(report->pagePath()).canonicalFilePath(), QFileInfo(at(QStringLiteral(".Report/index.html"))).canonicalFilePath());
+    EXPECT_EQ(report->windowTitle(), QStringLiteral("Ops report"));
+    EXPECT_TRUE(report->isPageLoaded());
+    EXPECT_TRUE(pageValue(report, QStringLiteral("document.body ? document.body.textContent : ''")).contains(QStringLiteral("Report")));
+    back();
+
+    auto *book = qobject_cast<OVLocalPageViewController *>(open(QStringLiteral("handbook.epub")));
+    ASSERT_NE(book, nullptr);
+    EXPECT_TRUE(book->pagePath().startsWith(at(QStringLiteral(".handbook/")))) << book->pagePath().toStdString();
+    EXPECT_TRUE(book->isPageLoaded());
+    EXPECT_FALSE(book->windowTitle().isEmpty());
+    // The book's first page is its cover page, with the book's picture.
+    const QString cover = pageValue(book, QStringLiteral("document.body ? document.body.innerHTML : ''"));
+    EXPECT_TRUE(cover.contains(QStringLiteral("cover.png"))) << cover.toStdString();
+    grabBothThemes(tab.get(), QStringLiteral("transfer-open-book"));
+    back();
+    // The hidden expansions stay out of the list.
+    EXPECT_EQ(rowOf(QStringLiteral(".Report")), -1);
+    EXPECT_EQ(rowOf(QStringLiteral(".handbook")), -1);
+    EXPECT_TRUE(opened.isEmpty()) << opened.join(QLatin1Char(' ')).toStdString();
+
+    // Not the app's kind: the desktop, as before.
+    QWidget *const root = navigation->topViewController();
+    tapRow(split->filesViewController()->tableView(), 0, rowOf(QStringLiteral("notes.txt")));
+    EXPECT_EQ(opened, QStringList{at(QStringLiteral("notes.txt"))});
+    // The app's kind but damaged: the crew is told; nothing else is asked to open it.
+    tapRow(split->filesViewController()->tableView(), 0, rowOf(QStringLiteral("broken.zip")));
+    OVAlertController *alert = nullptr;
+    ASSERT_TRUE(TestWait::until([&] { return (alert = TestScreens::alertTitled(QStringLiteral("Error"))); }));
+    TestScreens::clickAlertButton(alert, alert->buttons().value(0)->text());
+    EXPECT_EQ(navigation->topViewController(), root);
+    EXPECT_EQ(opened, QStringList{at(QStringLiteral("notes.txt"))});
 }
 
 TEST_F(TransferSplitView, CompactLayoutGroupsTheBarButtons)

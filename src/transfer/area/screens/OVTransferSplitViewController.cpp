@@ -334,14 +334,18 @@ void OVTransferSplitViewController::userWillLogout(const QVariant &userName)
 bool OVTransferSplitViewController::didReceiveTCPFile(const QVariantMap &protocolMessage)
 {
     const QString module = protocolMessage.value(QStringLiteral("Module")).toString();
-    const QByteArray data = protocolMessage.value(QStringLiteral("Data")).toByteArray();
     const QString fileName = protocolMessage.value(QStringLiteral("FileName")).toString();
-    if (module != QLatin1String("transfer") || data.isEmpty() || fileName.isEmpty())
+    // A large file arrives on disk and is taken from there now: what no one takes while the
+    // notification is heard is removed after it.
+    const QString receivedPath = protocolMessage.value(QStringLiteral("DataFile")).toString();
+    const QByteArray data = receivedPath.isEmpty() ? protocolMessage.value(QStringLiteral("Data")).toByteArray() : QByteArray();
+    if (module != QLatin1String("transfer") || (data.isEmpty() && receivedPath.isEmpty()) || fileName.isEmpty())
         return false;
     OVUIUtilities::stopActivityIndicator();
     const QString name = OVTransferReceivedFile::nameForReceivedFile(fileName, protocolMessage.value(QStringLiteral("OriginFileType")).toString());
     // Into the root, whatever folder is active.
-    if (OVTransferReceivedFile::writeData(OVPathUtilities::applicationDocumentsFolderPath(), name, data))
+    const QString root = OVPathUtilities::applicationDocumentsFolderPath();
+    if (receivedPath.isEmpty() ? OVTransferReceivedFile::writeData(root, name, data) : OVTransferReceivedFile::moveFile(root, name, receivedPath))
         return true;
     OVUIUtilities::showSnackbarOnViewController(this, OVLocalizedString("The received file could not be saved."));
     return false;

@@ -3,7 +3,7 @@
 #include "appcore/OVAppURLHandler.h"
 #include "appcore/OVModuleManager.h"
 #include "appcore/OVPowerManagerDefault.h"
-#include "appcore/OVTransferFileOpener.h"
+#include "appcore/OVTransferAreaPresenters.h"
 #include "appcore/OrvantaAppDelegate.h"
 #include "module/OVModule.h"
 #include "briefings/OVBriefingSyncHooks.h"
@@ -161,7 +161,7 @@ void ovAppCoreInstallServerChangeModules()
         OVSynchronizationManager::shared()->synchronizeSynchronizeModulesByName(names);
     };
     transfer.isSynchronizing = [] { return OVSynchronizationManager::shared()->syncState() == OVSyncStateSynchronizing; };
-    OVTransferFileOpener::install();
+    OVTransferAreaPresenters::install();
     OVBriefingSyncHooks &hooks = OVBriefingSyncHooks::shared();
     hooks.tlc = [] { return OVEnvironmentVars::tlc().value_or(QString()); };
     hooks.newContentBriefing = [] {

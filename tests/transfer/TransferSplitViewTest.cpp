@@ -1,6 +1,6 @@
 #include "TransferScreensSupport.h"
 
-#include "appcore/OVTransferFileOpener.h"
+#include "appcore/OVTransferAreaPresenters.h"
 #include "core/OVPathUtilities.h"
 #include "platform/application/OVURLOpener.h"
 #include "platform/foundation/OVNotificationCenter.h"
@@ -9,12 +9,14 @@
 #include "shell/MainWindowViewControllerFactory.h"
 #include "pdf/ui/Controller/PVFilePreviewController.h"
 #include "pdf/ui/Controller/PVViewController.h"
+#include "store/OVPeerStoreManager.h"
 #include "support/FixtureBuilders.h"
 #include "support/PDFFixtureBuilder.h"
 #include "support/TestPaths.h"
 #include "support/TestAppHome.h"
 #include "support/TestScreens.h"
 #include "transfer/area/OVTransferAreaHooks.h"
+#include "transfer/area/screens/OVContextMenuTransferHandler.h"
 #include "transfer/area/screens/OVFolderPickerViewController.h"
 #include "transfer/area/screens/OVTransferFolderViewController.h"
 #include "transfer/area/screens/OVTransferSplitViewController.h"
@@ -52,6 +54,9 @@ protected:
     {
         OVURLOpener::setOpenHandler(nullptr);
         OVTransferAreaHooks::shared().openFileInApp = nullptr;
+        OVTransferAreaHooks::shared().isPeerStoreConnected = nullptr;
+        OVTransferAreaHooks::shared().showPeerStorePeers = nullptr;
+        OVContextMenuTransferHandler::setConnectionStateProvider(nullptr);
         OVTransferSplitViewController::setExportPathProvider(nullptr);
         tab.reset();
     }
@@ -124,7 +129,7 @@ TEST_F(TransferSplitView, TheTabShowsTheTreeAndTheActiveFoldersFilesAndOpensAFil
 // viewers, pushed over the tab; anything else through the desktop as before.
 TEST_F(TransferSplitView, ATappedFileOpensInTheAppsViewerForItsKind)
 {
-    OVTransferFileOpener::install();
+    OVTransferAreaPresenters::install();
     ASSERT_TRUE(PDFFixtureBuilder::writePaintedPDF(at(QStringLiteral("ops.pdf")), 2));
     QImage picture(40, 30, QImage::Format_RGB32);
     picture.fill(Qt::darkCyan);
@@ -224,6 +229,85 @@ TEST_F(TransferSplitView, ATappedFileOpensInTheAppsViewerForItsKind)
     TestScreens::clickAlertButton(alert, alert->buttons().value(0)->text());
     EXPECT_EQ(navigation->topViewController(), root);
     EXPECT_EQ(opened, QStringList{at(QStringLiteral("notes.txt"))});
+}
+
+// One rule picks the bar's connection button and the group menu's item; the title tells of any
+// link. The screen follows the connection reports.
+TEST_F(TransferSplitView, TheConnectionButtonAndTitleFollowTheLinks)
+{
+    OVTransferAreaPresenters::install();
+    openTab();
+    // No store behind the switch here: the links are the test's.
+    OVPeerStoreManager::resetShared();
+    OVPreferences *preferences = OVPreferences::sharedInstance();
+    struct Case
+    {
+        bool peerStore, radioMode, tcpMode;
+        OVContextMenuTransferHandler::ConnectionState links;
+        QString button;
+        QString menuItem;
+    };
+    const QList<Case> cases{
+        {true, false, false, {false, false, true}, "peerStorePeersButton", "132 Show connected Devices"},
+        // A TCP link beside the store's: the device comes first.
+        {true, true, true, {false, true, true}, "disconnectButton", "101 Disconnect"},
+        {false, true, false, {true, false, false}, "disconnectButton", "101 Disconnect"},
+        {false, false, true, {false, false, false}, "connectButton", "101 Connect to other Device"},
+        // The store on but not in use falls through to the device rule.
+        {true, false, true, {false, false, false}, "connectButton", "101 Connect to other Device"},
+        {false, false, false, {false, false, true}, "", ""},
+        {false, false, false, {false, false, false}, "", ""},
+    };
+    const QStringList connectionButtons{"peerStorePeersButton", "disconnectButton", "connectButton"};
+    for (const Case &c : cases) {
+        const std::string label = (c.button + " " + c.menuItem).toStdString();
+        // Switching a device mode on switches the store off (the device modes exclude it).
+        preferences->setMultiPeerModeEnabled(c.radioMode);
+        preferences->setTcpModeEnabled(c.tcpMode);
+        preferences->setPeerStoreEnabled(c.peerStore);
+        OVContextMenuTransferHandler::setConnectionStateProvider([c] { return c.links; });
+        OVNotificationCenter::defaultCenter()->postNotification(QStringLiteral("TCPDidConnectedNotification"));
+        QStringList shown;
+        for (QAction *action : split->rightBarButtons())
+            if (connectionButtons.contains(action->objectName()))
+                shown << action->objectName();
+        EXPECT_EQ(shown, c.button.isEmpty() ? QStringList() : QStringList{c.button}) << label;
+        EXPECT_EQ(split->rightBarButtons().last(), split->editButton()) << label;
+        split->groupButtonAction();
+        ASSERT_NE(split->openMenu(), nullptr);
+        QStringList items;
+        for (const auto &item : split->openMenu()->menuItems())
+            items << item->itemId() + " " + item->title();
+        EXPECT_EQ(items.filter(QRegularExpression(QStringLiteral("^(101|132) "))), c.menuItem.isEmpty() ? QStringList() : QStringList{c.menuItem})
+            << label;
+        split->dismissPopover();
+        const bool linked = c.links.deviceConnected() || c.links.peerStoreConnected;
+        EXPECT_EQ(split->titleView() != nullptr, linked) << label;
+        EXPECT_EQ(split->title().isEmpty(), linked) << label;
+    }
+
+    // The buttons: the device sheet, the popover of the linked device, the store's list.
+    preferences->setTcpModeEnabled(true);
+    OVContextMenuTransferHandler::setConnectionStateProvider([] { return OVContextMenuTransferHandler::ConnectionState{false, true, false}; });
+    OVNotificationCenter::defaultCenter()->postNotification(QStringLiteral("TCPDidConnectedNotification"));
+    grabBothThemes(tab.get(), QStringLiteral("transfer-split-connected"));
+    QWidget *popover = split->disconnectButtonAction(split->disconnectButton());
+    ASSERT_NE(popover, nullptr);
+    EXPECT_TRUE(TestWait::until([&] { return popover->isVisible(); }));
+    popover->close();
+    OVContextMenuTransferHandler::setConnectionStateProvider({});
+    OVNotificationCenter::defaultCenter()->postNotification(QStringLiteral("TCPLostConnectionNotification"));
+    EXPECT_TRUE(split->rightBarButtons().contains(split->connectButton()));
+    EXPECT_EQ(split->titleView(), nullptr);
+    QDialog *sheet = split->connectToDevice();
+    ASSERT_NE(sheet, nullptr);
+    EXPECT_TRUE(TestWait::until([&] { return sheet->isVisible(); }));
+    sheet->close();
+    OVNavigationController *navigation = split->splitViewNavigationController();
+    QWidget *const root = navigation->topViewController();
+    split->peerStorePeersAction();
+    EXPECT_NE(navigation->topViewController(), root);
+    EXPECT_EQ(QString::fromLatin1(navigation->topViewController()->metaObject()->className()), QStringLiteral("OVPeerStorePeersTableViewController"));
 }
 
 TEST_F(TransferSplitView, CompactLayoutGroupsTheBarButtons)

@@ -22,6 +22,10 @@ struct OVTransferAreaHooks
     // Opens a transfer file in the app's viewer for its kind, on the navigation of the presenter
     // (the screen that asks); false when the app has no viewer for it.
     std::function<bool(QWidget *presenter, const QString &path)> openFileInApp;
+    // Whether the peer-to-peer store sees another device.
+    std::function<bool()> isPeerStoreConnected;
+    // Shows the peer store's connected devices over the presenter.
+    std::function<void(QWidget *presenter)> showPeerStorePeers;
 
     static OVTransferAreaHooks &shared()
     {

@@ -1,4 +1,4 @@
-#include "appcore/OVTransferFileOpener.h"
+#include "appcore/OVTransferAreaPresenters.h"
 
 #include "core/OVDocumentTypes.h"
 #include "core/OVLocalized.h"
@@ -7,6 +7,8 @@
 #include "pdf/ui/Controller/PVFilePreviewController.h"
 #include "pdf/ui/Controller/PVViewController.h"
 #include "platform/logging/OVLog.h"
+#include "store/OVPeerStoreManager.h"
+#include "store/screens/OVPeerStorePeersTableViewController.h"
 #include "transfer/area/OVTransferAreaHooks.h"
 #include "ui/OVCustomSplitViewController.h"
 #include "ui/OVNavigationController.h"
@@ -21,18 +23,6 @@
 #include <algorithm>
 
 namespace {
-
-OVNavigationController *transferOpenerNavigation(QWidget *presenter)
-{
-    for (QWidget *widget = presenter; widget; widget = widget->parentWidget()) {
-        if (auto *split = qobject_cast<OVCustomSplitViewController *>(widget))
-            if (OVNavigationController *navigation = split->splitViewNavigationController())
-                return navigation;
-        if (auto *navigation = qobject_cast<OVNavigationController *>(widget))
-            return navigation;
-    }
-    return nullptr;
-}
 
 void transferOpenerPush(OVNavigationController *navigation, QWidget *screen)
 {
@@ -72,7 +62,19 @@ QString transferOpenerHTMLZipPage(const OVHTMLZipManager &manager)
 
 } // namespace
 
-namespace OVTransferFileOpener {
+namespace OVTransferAreaPresenters {
+
+OVNavigationController *navigationControllerOf(QWidget *presenter)
+{
+    for (QWidget *widget = presenter; widget; widget = widget->parentWidget()) {
+        if (auto *split = qobject_cast<OVCustomSplitViewController *>(widget))
+            if (OVNavigationController *navigation = split->splitViewNavigationController())
+                return navigation;
+        if (auto *navigation = qobject_cast<OVNavigationController *>(widget))
+            return navigation;
+    }
+    return nullptr;
+}
 
 QString expandFolderForFile(const QString &path)
 {
@@ -102,7 +104,7 @@ bool openFile(QWidget *presenter, const QString &path)
     const Viewer viewer = viewerForFile(path);
     if (viewer == Viewer::None)
         return false;
-    OVNavigationController *navigation = transferOpenerNavigation(presenter);
+    OVNavigationController *navigation = navigationControllerOf(presenter);
     if (!navigation) {
         OVLog::error(QStringLiteral("Transfer area: no navigation controller to open %1 on").arg(QFileInfo(path).fileName()));
         return false;
@@ -165,7 +167,13 @@ bool openFile(QWidget *presenter, const QString &path)
 
 void install()
 {
-    OVTransferAreaHooks::shared().openFileInApp = [](QWidget *presenter, const QString &path) { return openFile(presenter, path); };
+    OVTransferAreaHooks &hooks = OVTransferAreaHooks::shared();
+    hooks.openFileInApp = [](QWidget *presenter, const QString &path) { return openFile(presenter, path); };
+    hooks.isPeerStoreConnected = [] { return OVPeerStoreManager::shared()->peerStoreIsConnected(); };
+    hooks.showPeerStorePeers = [](QWidget *presenter) {
+        if (OVNavigationController *navigation = navigationControllerOf(presenter))
+            transferOpenerPush(navigation, new OVPeerStorePeersTableViewController);
+    };
 }
 
 }

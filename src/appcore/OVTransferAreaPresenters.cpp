@@ -60,6 +60,21 @@ QString transferOpenerHTMLZipPage(const OVHTMLZipManager &manager)
     return pages.value(0);
 }
 
+// The folder an HTML zip or a book is expanded into, emptied when the file is newer than the
+// expansion (a file received again under the same name), so that its own pages are shown.
+QString transferOpenerFreshExpandFolder(const QString &path)
+{
+    const QString folder = OVTransferAreaPresenters::expandFolderForFile(path);
+    const QFileInfo expansion(folder);
+    if (expansion.isSymLink() || (expansion.exists() && !expansion.isDir())) {
+        QFile::remove(folder);
+    } else if (expansion.isDir() && QFileInfo(path).lastModified() > expansion.lastModified()) {
+        if (!QDir(folder).removeRecursively())
+            OVLog::info(QStringLiteral("Transfer area: the old expansion of %1 could not be removed").arg(QFileInfo(path).fileName()));
+    }
+    return folder;
+}
+
 } // namespace
 
 namespace OVTransferAreaPresenters {
@@ -129,7 +144,7 @@ bool openFile(QWidget *presenter, const QString &path)
         return true;
     }
     case Viewer::HTMLZip: {
-        OVHTMLZipManager manager(path, expandFolderForFile(path));
+        OVHTMLZipManager manager(path, transferOpenerFreshExpandFolder(path));
         if (!manager.prepareHTMLZipSynchronously())
             return transferOpenerFailed(path);
         const QString page = transferOpenerHTMLZipPage(manager);
@@ -142,7 +157,7 @@ bool openFile(QWidget *presenter, const QString &path)
     case Viewer::Book: {
         BREpubParser parser;
         OVError error;
-        const BRBookRef book = parser.readEpub(path, false, expandFolderForFile(path), &error);
+        const BRBookRef book = parser.readEpub(path, false, transferOpenerFreshExpandFolder(path), &error);
         if (!book) {
             OVLog::info(QStringLiteral("Transfer area: the book %1 cannot be read: %2").arg(name, error.text()));
             return transferOpenerFailed(path);

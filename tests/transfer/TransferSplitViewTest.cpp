@@ -202,6 +202,20 @@ TEST_F(TransferSplitView, ATappedFileOpensInTheAppsViewerForItsKind)
     EXPECT_TRUE(report->isPageLoaded());
     EXPECT_TRUE(pageValue(report, QStringLiteral("document.body ? document.body.textContent : ''")).contains(QStringLiteral("Report")));
     back();
+    // The same name received again: its own pages show, not the earlier expansion's.
+    ASSERT_TRUE(FixtureBuilders::writeZip(
+        at(QStringLiteral("Report.ZIP")),
+        {FixtureBuilders::ZipEntry::file("manifest.xml", FixtureBuilders::xmlText("<manifest index=\"index.html\"/>")),
+         FixtureBuilders::ZipEntry::file("index.html", "<html><body><h1>Second issue</h1></body></html>")}));
+    {
+        QFile zip(at(QStringLiteral("Report.ZIP")));
+        ASSERT_TRUE(zip.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(zip.setFileTime(QFileInfo(at(QStringLiteral(".Report"))).lastModified().addSecs(10), QFileDevice::FileModificationTime));
+    }
+    report = qobject_cast<OVLocalPageViewController *>(open(QStringLiteral("Report.ZIP")));
+    ASSERT_NE(report, nullptr);
+    EXPECT_TRUE(pageValue(report, QStringLiteral("document.body ? document.body.textContent : ''")).contains(QStringLiteral("Second issue")));
+    back();
 
     auto *book = qobject_cast<OVLocalPageViewController *>(open(QStringLiteral("handbook.epub")));
     ASSERT_NE(book, nullptr);

@@ -3,6 +3,7 @@
 #include "appcore/OVAppURLHandler.h"
 #include "appcore/OVModuleManager.h"
 #include "appcore/OVPowerManagerDefault.h"
+#include "appcore/OVTransferAreaPresenters.h"
 #include "appcore/OrvantaAppDelegate.h"
 #include "module/OVModule.h"
 #include "briefings/OVBriefingSyncHooks.h"
@@ -160,6 +161,7 @@ void ovAppCoreInstallServerChangeModules()
         OVSynchronizationManager::shared()->synchronizeSynchronizeModulesByName(names);
     };
     transfer.isSynchronizing = [] { return OVSynchronizationManager::shared()->syncState() == OVSyncStateSynchronizing; };
+    OVTransferAreaPresenters::install();
     OVBriefingSyncHooks &hooks = OVBriefingSyncHooks::shared();
     hooks.tlc = [] { return OVEnvironmentVars::tlc().value_or(QString()); };
     hooks.newContentBriefing = [] {

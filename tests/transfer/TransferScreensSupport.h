@@ -44,11 +44,19 @@ inline void waitUntilInPlace(OVTableView *table, QWidget *cell)
     });
 }
 
+// A reload while the test waits (the folder's monitor seeing a change) makes new cells: the row's
+// cell is looked up again until it stands in place.
 inline void tapRow(OVTableView *table, int section, int row)
 {
-    OVTableCell *cell = table->cellForRowAtIndexPath(OVIndexPath(section, row));
+    OVTableCell *cell = nullptr;
+    TestWait::until([&] {
+        cell = table->cellForRowAtIndexPath(OVIndexPath(section, row));
+        if (!cell)
+            return false;
+        const QModelIndex index = table->indexAt(cell->geometry().center());
+        return index.isValid() && table->indexWidget(index) == cell && table->visualRect(index).topLeft() == cell->geometry().topLeft();
+    });
     ASSERT_NE(cell, nullptr) << "no cell at " << section << "/" << row;
-    waitUntilInPlace(table, cell);
     click(table->viewport(), cell->mapTo(table->viewport(), cell->rect().center()));
 }
 

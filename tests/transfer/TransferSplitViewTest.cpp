@@ -1,14 +1,22 @@
 #include "TransferScreensSupport.h"
 
+#include "appcore/OVTransferAreaPresenters.h"
 #include "core/OVPathUtilities.h"
 #include "platform/application/OVURLOpener.h"
 #include "platform/foundation/OVNotificationCenter.h"
 #include "preferences/OVPreferences.h"
 #include "shell/MainTabDefinition.h"
 #include "shell/MainWindowViewControllerFactory.h"
+#include "pdf/ui/Controller/PVFilePreviewController.h"
+#include "pdf/ui/Controller/PVViewController.h"
+#include "store/OVPeerStoreManager.h"
 #include "support/FixtureBuilders.h"
+#include "support/PDFFixtureBuilder.h"
+#include "support/TestPaths.h"
 #include "support/TestAppHome.h"
 #include "support/TestScreens.h"
+#include "transfer/area/OVTransferAreaHooks.h"
+#include "transfer/area/screens/OVContextMenuTransferHandler.h"
 #include "transfer/area/screens/OVFolderPickerViewController.h"
 #include "transfer/area/screens/OVTransferFolderViewController.h"
 #include "transfer/area/screens/OVTransferSplitViewController.h"
@@ -17,6 +25,8 @@
 #include "ui/OVMenuItem.h"
 #include "ui/OVPopoverMenuViewController.h"
 #include "ui/OVSectionHeaderView.h"
+#include "platform/web/OVWebView.h"
+#include "viewers/screens/OVLocalPageViewController.h"
 
 #include <QDialog>
 #include <QToolButton>
@@ -43,6 +53,10 @@ protected:
     void TearDown() override
     {
         OVURLOpener::setOpenHandler(nullptr);
+        OVTransferAreaHooks::shared().openFileInApp = nullptr;
+        OVTransferAreaHooks::shared().isPeerStoreConnected = nullptr;
+        OVTransferAreaHooks::shared().showPeerStorePeers = nullptr;
+        OVContextMenuTransferHandler::setConnectionStateProvider(nullptr);
         OVTransferSplitViewController::setExportPathProvider(nullptr);
         tab.reset();
     }
@@ -109,6 +123,205 @@ TEST_F(TransferSplitView, TheTabShowsTheTreeAndTheActiveFoldersFilesAndOpensAFil
     OVAlertController *alert = nullptr;
     ASSERT_TRUE(TestWait::until([&] { return (alert = TestScreens::alertTitled(QStringLiteral("Open in..."))); }));
     TestScreens::clickAlertButton(alert, alert->buttons().value(0)->text());
+}
+
+// The app core's way of opening files: PDFs, pictures, HTML zips and books in the app's own
+// viewers, pushed over the tab; anything else through the desktop as before.
+TEST_F(TransferSplitView, ATappedFileOpensInTheAppsViewerForItsKind)
+{
+    OVTransferAreaPresenters::install();
+    ASSERT_TRUE(PDFFixtureBuilder::writePaintedPDF(at(QStringLiteral("ops.pdf")), 2));
+    QImage picture(40, 30, QImage::Format_RGB32);
+    picture.fill(Qt::darkCyan);
+    // A picture's kind is read from its content: a PNG named like a text file is still a picture.
+    ASSERT_TRUE(picture.save(at(QStringLiteral("photo.dat")), "PNG"));
+    ASSERT_TRUE(FixtureBuilders::writeZip(
+        at(QStringLiteral("Report.ZIP")),
+        {FixtureBuilders::ZipEntry::file("manifest.xml", FixtureBuilders::xmlText("<manifest index=\"index.html\" displayName=\"Ops report\"/>")),
+         FixtureBuilders::ZipEntry::file("index.html", "<html><body><h1>Report</h1></body></html>")}));
+    ASSERT_TRUE(QFile::copy(TestPaths::dataFile(QStringLiteral("epub/handbook-epub3.epub")), at(QStringLiteral("handbook.epub"))));
+    file(QStringLiteral("notes.txt"), "plain");
+    file(QStringLiteral("broken.zip"), "not a zip");
+    openTab();
+    OVNavigationController *navigation = split->splitViewNavigationController();
+    ASSERT_NE(navigation, nullptr);
+    auto open = [&](const QString &name) -> QWidget * {
+        const int row = rowOf(name);
+        EXPECT_GE(row, 0) << name.toStdString();
+        QWidget *const root = navigation->topViewController();
+        tapRow(split->filesViewController()->tableView(), 0, row);
+        QWidget *top = nullptr;
+        TestWait::until([&] { return (top = navigation->topViewController()) != root; });
+        return top == root ? nullptr : top;
+    };
+    // The way back is the bar's back button, which lets the viewer go.
+    // What a script reads from the page once it has loaded (an empty text until then).
+    auto pageValue = [](OVLocalPageViewController *page, const QString &script) {
+        struct State
+        {
+            QString text;
+            bool pending = false;
+        };
+        auto state = std::make_shared<State>();
+        TestWait::until([&] {
+            if (!state->pending) {
+                state->pending = true;
+                page->webView()->evaluateJavaScript(script,
+                                                    [state](const QVariant &result) {
+                                                        state->text = result.toString();
+                                                        state->pending = false;
+                                                    });
+            }
+            return !state->text.trimmed().isEmpty();
+        });
+        return state->text;
+    };
+    auto back = [&] {
+        QWidget *const shown = navigation->topViewController();
+        click(navigation->findChild<QToolButton *>(QStringLiteral("backButton")));
+        EXPECT_TRUE(TestWait::until([&] { return navigation->topViewController() != shown; }));
+    };
+
+    auto *reader = qobject_cast<PVViewController *>(open(QStringLiteral("ops.pdf")));
+    ASSERT_NE(reader, nullptr);
+    EXPECT_EQ(reader->windowTitle(), QStringLiteral("ops.pdf"));
+    EXPECT_EQ(reader->document()->pageCount(), 2u);
+    back();
+
+    auto *preview = qobject_cast<PVFilePreviewController *>(open(QStringLiteral("photo.dat")));
+    ASSERT_NE(preview, nullptr);
+    EXPECT_EQ(preview->kind(), PVFilePreviewController::Kind::Image);
+    back();
+
+    // Every zip is an HTML-zip document, the extension in any case; it expands beside itself.
+    auto *report = qobject_cast<OVLocalPageViewController *>(open(QStringLiteral("Report.ZIP")));
+    ASSERT_NE(report, nullptr);
+    EXPECT_EQ(report->folder(), at(QStringLiteral(".Report")));
+    EXPECT_EQ(QFileInfo(report->pagePath()).canonicalFilePath(), QFileInfo(at(QStringLiteral(".Report/index.html"))).canonicalFilePath());
+    EXPECT_EQ(report->windowTitle(), QStringLiteral("Ops report"));
+    EXPECT_TRUE(report->isPageLoaded());
+    EXPECT_TRUE(pageValue(report, QStringLiteral("document.body ? document.body.textContent : ''")).contains(QStringLiteral("Report")));
+    back();
+    // The same name received again: its own pages show, not the earlier expansion's.
+    ASSERT_TRUE(FixtureBuilders::writeZip(
+        at(QStringLiteral("Report.ZIP")),
+        {FixtureBuilders::ZipEntry::file("manifest.xml", FixtureBuilders::xmlText("<manifest index=\"index.html\"/>")),
+         FixtureBuilders::ZipEntry::file("index.html", "<html><body><h1>Second issue</h1></body></html>")}));
+    {
+        QFile zip(at(QStringLiteral("Report.ZIP")));
+        ASSERT_TRUE(zip.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(zip.setFileTime(QFileInfo(at(QStringLiteral(".Report"))).lastModified().addSecs(10), QFileDevice::FileModificationTime));
+    }
+    report = qobject_cast<OVLocalPageViewController *>(open(QStringLiteral("Report.ZIP")));
+    ASSERT_NE(report, nullptr);
+    EXPECT_TRUE(pageValue(report, QStringLiteral("document.body ? document.body.textContent : ''")).contains(QStringLiteral("Second issue")));
+    back();
+
+    auto *book = qobject_cast<OVLocalPageViewController *>(open(QStringLiteral("handbook.epub")));
+    ASSERT_NE(book, nullptr);
+    EXPECT_TRUE(book->pagePath().startsWith(at(QStringLiteral(".handbook/")))) << book->pagePath().toStdString();
+    EXPECT_TRUE(book->isPageLoaded());
+    EXPECT_FALSE(book->windowTitle().isEmpty());
+    // The book's first page is its cover page, with the book's picture.
+    const QString cover = pageValue(book, QStringLiteral("document.body ? document.body.innerHTML : ''"));
+    EXPECT_TRUE(cover.contains(QStringLiteral("cover.png"))) << cover.toStdString();
+    grabBothThemes(tab.get(), QStringLiteral("transfer-open-book"));
+    back();
+    // The hidden expansions stay out of the list.
+    EXPECT_EQ(rowOf(QStringLiteral(".Report")), -1);
+    EXPECT_EQ(rowOf(QStringLiteral(".handbook")), -1);
+    EXPECT_TRUE(opened.isEmpty()) << opened.join(QLatin1Char(' ')).toStdString();
+
+    // Not the app's kind: the desktop, as before.
+    QWidget *const root = navigation->topViewController();
+    tapRow(split->filesViewController()->tableView(), 0, rowOf(QStringLiteral("notes.txt")));
+    EXPECT_EQ(opened, QStringList{at(QStringLiteral("notes.txt"))});
+    // The app's kind but damaged: the crew is told; nothing else is asked to open it.
+    tapRow(split->filesViewController()->tableView(), 0, rowOf(QStringLiteral("broken.zip")));
+    OVAlertController *alert = nullptr;
+    ASSERT_TRUE(TestWait::until([&] { return (alert = TestScreens::alertTitled(QStringLiteral("Error"))); }));
+    TestScreens::clickAlertButton(alert, alert->buttons().value(0)->text());
+    EXPECT_EQ(navigation->topViewController(), root);
+    EXPECT_EQ(opened, QStringList{at(QStringLiteral("notes.txt"))});
+}
+
+// One rule picks the bar's connection button and the group menu's item; the title tells of any
+// link. The screen follows the connection reports.
+TEST_F(TransferSplitView, TheConnectionButtonAndTitleFollowTheLinks)
+{
+    OVTransferAreaPresenters::install();
+    openTab();
+    // No store behind the switch here: the links are the test's.
+    OVPeerStoreManager::resetShared();
+    OVPreferences *preferences = OVPreferences::sharedInstance();
+    struct Case
+    {
+        bool peerStore, radioMode, tcpMode;
+        OVContextMenuTransferHandler::ConnectionState links;
+        QString button;
+        QString menuItem;
+    };
+    const QList<Case> cases{
+        {true, false, false, {false, false, true}, "peerStorePeersButton", "132 Show connected Devices"},
+        // A TCP link beside the store's: the device comes first.
+        {true, true, true, {false, true, true}, "disconnectButton", "101 Disconnect"},
+        {false, true, false, {true, false, false}, "disconnectButton", "101 Disconnect"},
+        {false, false, true, {false, false, false}, "connectButton", "101 Connect to other Device"},
+        // The store on but not in use falls through to the device rule.
+        {true, false, true, {false, false, false}, "connectButton", "101 Connect to other Device"},
+        {false, false, false, {false, false, true}, "", ""},
+        {false, false, false, {false, false, false}, "", ""},
+    };
+    const QStringList connectionButtons{"peerStorePeersButton", "disconnectButton", "connectButton"};
+    for (const Case &c : cases) {
+        const std::string label = (c.button + " " + c.menuItem).toStdString();
+        // Switching a device mode on switches the store off (the device modes exclude it).
+        preferences->setMultiPeerModeEnabled(c.radioMode);
+        preferences->setTcpModeEnabled(c.tcpMode);
+        preferences->setPeerStoreEnabled(c.peerStore);
+        OVContextMenuTransferHandler::setConnectionStateProvider([c] { return c.links; });
+        OVNotificationCenter::defaultCenter()->postNotification(QStringLiteral("TCPDidConnectedNotification"));
+        QStringList shown;
+        for (QAction *action : split->rightBarButtons())
+            if (connectionButtons.contains(action->objectName()))
+                shown << action->objectName();
+        EXPECT_EQ(shown, c.button.isEmpty() ? QStringList() : QStringList{c.button}) << label;
+        EXPECT_EQ(split->rightBarButtons().last(), split->editButton()) << label;
+        split->groupButtonAction();
+        ASSERT_NE(split->openMenu(), nullptr);
+        QStringList items;
+        for (const auto &item : split->openMenu()->menuItems())
+            items << item->itemId() + " " + item->title();
+        EXPECT_EQ(items.filter(QRegularExpression(QStringLiteral("^(101|132) "))), c.menuItem.isEmpty() ? QStringList() : QStringList{c.menuItem})
+            << label;
+        split->dismissPopover();
+        const bool linked = c.links.deviceConnected() || c.links.peerStoreConnected;
+        EXPECT_EQ(split->titleView() != nullptr, linked) << label;
+        EXPECT_EQ(split->title().isEmpty(), linked) << label;
+    }
+
+    // The buttons: the device sheet, the popover of the linked device, the store's list.
+    preferences->setTcpModeEnabled(true);
+    OVContextMenuTransferHandler::setConnectionStateProvider([] { return OVContextMenuTransferHandler::ConnectionState{false, true, false}; });
+    OVNotificationCenter::defaultCenter()->postNotification(QStringLiteral("TCPDidConnectedNotification"));
+    grabBothThemes(tab.get(), QStringLiteral("transfer-split-connected"));
+    QWidget *popover = split->disconnectButtonAction(split->disconnectButton());
+    ASSERT_NE(popover, nullptr);
+    EXPECT_TRUE(TestWait::until([&] { return popover->isVisible(); }));
+    popover->close();
+    OVContextMenuTransferHandler::setConnectionStateProvider({});
+    OVNotificationCenter::defaultCenter()->postNotification(QStringLiteral("TCPLostConnectionNotification"));
+    EXPECT_TRUE(split->rightBarButtons().contains(split->connectButton()));
+    EXPECT_EQ(split->titleView(), nullptr);
+    QDialog *sheet = split->connectToDevice();
+    ASSERT_NE(sheet, nullptr);
+    EXPECT_TRUE(TestWait::until([&] { return sheet->isVisible(); }));
+    sheet->close();
+    OVNavigationController *navigation = split->splitViewNavigationController();
+    QWidget *const root = navigation->topViewController();
+    split->peerStorePeersAction();
+    EXPECT_NE(navigation->topViewController(), root);
+    EXPECT_EQ(QString::fromLatin1(navigation->topViewController()->metaObject()->className()), QStringLiteral("OVPeerStorePeersTableViewController"));
 }
 
 TEST_F(TransferSplitView, CompactLayoutGroupsTheBarButtons)

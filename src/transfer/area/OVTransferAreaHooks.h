@@ -4,6 +4,8 @@
 #include <QStringList>
 #include <functional>
 
+class QWidget;
+
 // What the transfer area's screens need from the layers above them (the module manager names
 // the tabs, the synchronisation run pulls), installed by the app core. Unset hooks answer
 // nothing and do nothing.
@@ -17,9 +19,13 @@ struct OVTransferAreaHooks
     std::function<void(const QStringList &moduleClassNames)> synchronizeModules;
     // Whether a synchronisation run is under way.
     std::function<bool()> isSynchronizing;
-    // Opens a transfer file in the app's viewer for its kind over the presenter (a screen);
-    // false when the app has no viewer for it.
-    std::function<bool(void *presenter, const QString &path)> openFileInApp;
+    // Opens a transfer file in the app's viewer for its kind, on the navigation of the presenter
+    // (the screen that asks); false when the app has no viewer for it.
+    std::function<bool(QWidget *presenter, const QString &path)> openFileInApp;
+    // Whether the peer-to-peer store sees another device.
+    std::function<bool()> isPeerStoreConnected;
+    // Shows the peer store's connected devices over the presenter.
+    std::function<void(QWidget *presenter)> showPeerStorePeers;
 
     static OVTransferAreaHooks &shared()
     {

@@ -238,13 +238,15 @@ void TransferPeer::runCommand(const QString &line)
             answer(command == QLatin1String("accept"));
         else
             emitEvent(QStringLiteral("error no request"));
-    } else if (command == QLatin1String("send")) {
+    } else if (command == QLatin1String("send") || command == QLatin1String("send-transfer")) {
+        // "send" as a briefing file, "send-transfer" into the other device's transfer area.
         QFile file(argument);
         if (!file.open(QIODevice::ReadOnly)) {
             emitEvent(QStringLiteral("error cannot read ") + argument);
             return;
         }
-        manager->protocolMessageHandler()->sendFile(file.readAll(), QFileInfo(argument).fileName(), QStringLiteral("briefing"));
+        const QString module = command == QLatin1String("send") ? QStringLiteral("briefing") : QStringLiteral("transfer");
+        manager->protocolMessageHandler()->sendFile(file.readAll(), QFileInfo(argument).fileName(), module);
     } else if (command == QLatin1String("custom")) {
         manager->protocolMessageHandler()->sendCustomMessage(QStringLiteral("briefing"),
                                                              {{QStringLiteral("MessageType"), QStringLiteral("1")},

@@ -3,6 +3,7 @@
 #include "core/OVLocalized.h"
 #include "preferences/OVPreferences.h"
 #include "transfer/area/screens/TransferViewCell.h"
+#include "transfer/area/OVTransferAreaHooks.h"
 #include "transfer/devices/OVDeviceConnectionManager.h"
 #include "transfer/devices/OVMultiPeerHandler.h"
 #include "ui/OVContextMenu.h"
@@ -27,6 +28,8 @@ OVContextMenuTransferHandler::ConnectionState OVContextMenuTransferHandler::conn
     ConnectionState state;
     state.radioPeerConnected = !OVMultiPeerHandler::shared()->connectedPeersDict().isEmpty();
     state.tcpConnected = OVDeviceConnectionManager::shared()->isTCPConnected();
+    const auto &peerStore = OVTransferAreaHooks::shared().isPeerStoreConnected;
+    state.peerStoreConnected = peerStore && peerStore();
     return state;
 }
 

@@ -31,6 +31,11 @@ public:
     {
         bool radioPeerConnected = false;
         bool tcpConnected = false;
+        // The peer-to-peer store sees another device.
+        bool peerStoreConnected = false;
+
+        // A device linked by radio or TCP (the peer store apart).
+        bool deviceConnected() const { return radioPeerConnected || tcpConnected; }
     };
 
     explicit OVContextMenuTransferHandler(QObject *parent = nullptr);
@@ -41,8 +46,9 @@ public:
     // The file item of the menu's cell; an empty item without one.
     OVFileItem fileItem() const;
 
-    // The connections the transfer entry depends on; by default the radio session's peers and
-    // the TCP link of the device connection manager. Tests install their own (null restores).
+    // The connections the transfer entry and the transfer area's bar depend on; by default the
+    // radio session's peers, the TCP link of the device connection manager and the peer store's
+    // (through the transfer area's hooks). Tests install their own (null restores).
     static ConnectionState connectionState();
     static void setConnectionStateProvider(std::function<ConnectionState()> provider);
 

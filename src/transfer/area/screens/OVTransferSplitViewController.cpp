@@ -8,15 +8,19 @@
 #include "preferences/OVPreferences.h"
 #include "transfer/area/OVTransferAreaHooks.h"
 #include "transfer/area/OVTransferReceivedFile.h"
+#include "transfer/area/screens/OVContextMenuTransferHandler.h"
 #include "transfer/area/screens/OVTransferFolderActionViewController.h"
 #include "transfer/area/screens/OVTransferFolderViewController.h"
 #include "transfer/area/screens/OVTransferSortController.h"
 #include "transfer/area/screens/TransferViewController.h"
+#include "transfer/devices/screens/OVDeviceConnectionViewController.h"
+#include "transfer/devices/screens/OVPopoverTitelViewController.h"
 #include "ui/OVAlertAction.h"
 #include "ui/OVCustomSplitViewNavigationController.h"
 #include "ui/OVMenuItem.h"
 #include "ui/OVNavigationItem.h"
 #include "ui/OVPopoverMenuViewController.h"
+#include "ui/OVTemplateImage.h"
 #include "ui/OVThemeManager.h"
 #include "ui/OVUITheme.h"
 #include "ui/OVUIUtilities.h"
@@ -68,7 +72,8 @@ OVTransferSplitViewController::OVTransferSplitViewController(QWidget *parent) : 
     setObjectName(QStringLiteral("OVTransferSplitViewController"));
     const auto &tabTitle = OVTransferAreaHooks::shared().moduleTabTitle;
     const QString title = tabTitle ? tabTitle(QStringLiteral("moduleTransfer")) : QString();
-    setTitle(title.isEmpty() ? OVLocalizedString("Transfer Area") : title);
+    m_plainTitle = title.isEmpty() ? OVLocalizedString("Transfer Area") : title;
+    setTitle(m_plainTitle);
     m_folderViewController = new OVTransferFolderViewController;
     m_filesViewController = new TransferViewController;
     configureDocumentSplitViewController();
@@ -84,6 +89,17 @@ OVTransferSplitViewController::OVTransferSplitViewController(QWidget *parent) : 
         if (self)
             self->didReceiveTCPFile(notification.userInfo.value(QStringLiteral("protocolMessage")).toMap());
     });
+    // The bar and the title follow the links to other devices.
+    for (const char *name : {"TCPDidConnectedNotification", "TCPLostConnectionNotification", "peerStoreGainConnectionNotification",
+                             "peerStoreLostConnectionNotification", "MCDidChangeStateNotification"}) {
+        center->addMainQueueObserver(this, QString::fromLatin1(name), [self](const OVNotification &) {
+            if (!self)
+                return;
+            self->setupRightButtons();
+            self->updateTitleView();
+        });
+    }
+    updateTitleView();
 }
 
 OVTransferSplitViewController::~OVTransferSplitViewController()
@@ -162,11 +178,116 @@ void OVTransferSplitViewController::setupToolbar()
 
 void OVTransferSplitViewController::setupRightButtons()
 {
-    if (isCompactWidthRegularHeight())
+    if (!m_connectButton) {
+        auto button = [this](const char *objectName, const char *icon, const char *title) {
+            auto *action = new QAction(OVUIUtilities::iconImageWithName(QLatin1String(icon)), OVLocalizedString(title), this);
+            action->setObjectName(QLatin1String(objectName));
+            action->setToolTip(action->text());
+            return action;
+        };
+        m_connectButton = button("connectButton", "connectIcon", "Connect to other Device");
+        m_disconnectButton = button("disconnectButton", "disconnectIcon", "Disconnect");
+        m_peerStorePeersButton = button("peerStorePeersButton", "iphone.radiowaves.left.and.right", "Show connected Devices");
+        connect(m_connectButton, &QAction::triggered, this, [this] { connectToDevice(); });
+        connect(m_disconnectButton, &QAction::triggered, this, [this] { disconnectButtonAction(m_disconnectButton); });
+        connect(m_peerStorePeersButton, &QAction::triggered, this, [this] { peerStorePeersAction(); });
+    }
+    if (isCompactWidthRegularHeight()) {
         setRightBarButtons({m_groupButton});
-    else
-        setRightBarButtons(defaultRightBarButtons() + QList<QAction *>{m_editButton});
+    } else {
+        QList<QAction *> buttons = defaultRightBarButtons();
+        if (QAction *connection = connectionBarButton())
+            buttons << connection;
+        setRightBarButtons(buttons << m_editButton);
+    }
     makeBarButtonsFingerSized();
+}
+
+OVTransferSplitViewController::ConnectionButton OVTransferSplitViewController::connectionButtonKind()
+{
+    OVPreferences *preferences = OVPreferences::sharedInstance();
+    const OVContextMenuTransferHandler::ConnectionState state = OVContextMenuTransferHandler::connectionState();
+    if (preferences->peerStoreEnabled() && state.peerStoreConnected && !state.deviceConnected())
+        return ConnectionButton::PeerStorePeers;
+    if (preferences->multiPeerModeEnabled() || preferences->tcpModeEnabled())
+        return state.deviceConnected() ? ConnectionButton::Disconnect : ConnectionButton::Connect;
+    return ConnectionButton::None;
+}
+
+QAction *OVTransferSplitViewController::connectionBarButton() const
+{
+    switch (connectionButtonKind()) {
+    case ConnectionButton::PeerStorePeers:
+        return m_peerStorePeersButton;
+    case ConnectionButton::Disconnect:
+        return m_disconnectButton;
+    case ConnectionButton::Connect:
+        return m_connectButton;
+    case ConnectionButton::None:
+        break;
+    }
+    return nullptr;
+}
+
+std::shared_ptr<OVMenuItem> OVTransferSplitViewController::connectionMenuItem() const
+{
+    auto item = [](int id, const char *title, const char *icon) {
+        return OVMenuItem::menuItemWithItemId(QString::number(id), OVLocalizedString(title), QVariant(),
+                                              OVUIUtilities::iconImageWithName(QLatin1String(icon)));
+    };
+    switch (connectionButtonKind()) {
+    case ConnectionButton::PeerStorePeers:
+        return item(ShowConnectedDevices, "Show connected Devices", "iphone.radiowaves.left.and.right");
+    case ConnectionButton::Disconnect:
+        return item(ConnectDevice, "Disconnect", "disconnectIcon");
+    case ConnectionButton::Connect:
+        return item(ConnectDevice, "Connect to other Device", "connectIcon");
+    case ConnectionButton::None:
+        break;
+    }
+    return nullptr;
+}
+
+QDialog *OVTransferSplitViewController::connectToDevice()
+{
+    auto *screen = new OVDeviceConnectionViewController;
+    return screen->showFrom(this);
+}
+
+QWidget *OVTransferSplitViewController::disconnectButtonAction(QAction *sender)
+{
+    setupRightButtons();
+    auto *popover = new OVPopoverTitelViewController;
+    popover->setObjectName(QStringLiteral("disconnectPopover"));
+    popover->setAttribute(Qt::WA_DeleteOnClose);
+    popover->resize(OVPopoverTitelViewController::preferredContentSize());
+    QWidget *anchor = widgetForBarButtonItem(sender);
+    OVUIUtilities::showControllerAsPopover(popover, this, anchor ? anchor : this);
+    return popover;
+}
+
+void OVTransferSplitViewController::peerStorePeersAction()
+{
+    if (const auto &show = OVTransferAreaHooks::shared().showPeerStorePeers)
+        show(this);
+}
+
+void OVTransferSplitViewController::updateTitleView()
+{
+    const OVContextMenuTransferHandler::ConnectionState state = OVContextMenuTransferHandler::connectionState();
+    if (state.deviceConnected() || state.peerStoreConnected) {
+        setTitle(QString());
+        QWidget *old = titleView();
+        setTitleView(OVUIUtilities::createIsConnectedTitleViewWithTitleText(m_plainTitle, QIcon(), false));
+        if (old)
+            old->deleteLater();
+        return;
+    }
+    if (QWidget *old = titleView()) {
+        setTitleView(nullptr);
+        old->deleteLater();
+    }
+    setTitle(m_plainTitle);
 }
 
 OVMenuItemList OVTransferSplitViewController::folderActionMenuItems() const
@@ -208,9 +329,11 @@ void OVTransferSplitViewController::groupButtonAction()
         return OVMenuItem::menuItemWithItemId(QString::number(id), OVLocalizedString(title), QVariant(),
                                               OVUIUtilities::iconImageWithName(QLatin1String(icon)));
     };
-    OVPopoverMenuViewController *menu = makePopoverMenu(
-        OVLocalizedString("Toolbar"), {item(FolderSettings, "Folder Settings", "folderSettingsIcon"), item(Brightness, "Brightness", "brightnessSmallIcon"),
-                                       item(Favorites, "Favorites", "favoritesIcon")});
+    OVMenuItemList items{item(FolderSettings, "Folder Settings", "folderSettingsIcon")};
+    if (const std::shared_ptr<OVMenuItem> connection = connectionMenuItem())
+        items << connection;
+    items << item(Brightness, "Brightness", "brightnessSmallIcon") << item(Favorites, "Favorites", "favoritesIcon");
+    OVPopoverMenuViewController *menu = makePopoverMenu(OVLocalizedString("Toolbar"), items);
     showControllerAsPopover(menu, m_groupButton);
 }
 
@@ -232,6 +355,15 @@ void OVTransferSplitViewController::menuViewController(OVPopoverMenuViewControll
         break;
     case FolderSettings:
         showFolderActionsMenu(m_groupButton);
+        break;
+    case ConnectDevice:
+        if (OVContextMenuTransferHandler::connectionState().deviceConnected())
+            disconnectButtonAction(m_groupButton);
+        else
+            connectToDevice();
+        break;
+    case ShowConnectedDevices:
+        peerStorePeersAction();
         break;
     case CreateFolder:
     case RenameFolder:
@@ -334,14 +466,18 @@ void OVTransferSplitViewController::userWillLogout(const QVariant &userName)
 bool OVTransferSplitViewController::didReceiveTCPFile(const QVariantMap &protocolMessage)
 {
     const QString module = protocolMessage.value(QStringLiteral("Module")).toString();
-    const QByteArray data = protocolMessage.value(QStringLiteral("Data")).toByteArray();
     const QString fileName = protocolMessage.value(QStringLiteral("FileName")).toString();
-    if (module != QLatin1String("transfer") || data.isEmpty() || fileName.isEmpty())
+    // A large file arrives on disk and is taken from there now: what no one takes while the
+    // notification is heard is removed after it.
+    const QString receivedPath = protocolMessage.value(QStringLiteral("DataFile")).toString();
+    const QByteArray data = receivedPath.isEmpty() ? protocolMessage.value(QStringLiteral("Data")).toByteArray() : QByteArray();
+    if (module != QLatin1String("transfer") || (data.isEmpty() && receivedPath.isEmpty()) || fileName.isEmpty())
         return false;
     OVUIUtilities::stopActivityIndicator();
     const QString name = OVTransferReceivedFile::nameForReceivedFile(fileName, protocolMessage.value(QStringLiteral("OriginFileType")).toString());
     // Into the root, whatever folder is active.
-    if (OVTransferReceivedFile::writeData(OVPathUtilities::applicationDocumentsFolderPath(), name, data))
+    const QString root = OVPathUtilities::applicationDocumentsFolderPath();
+    if (receivedPath.isEmpty() ? OVTransferReceivedFile::writeData(root, name, data) : OVTransferReceivedFile::moveFile(root, name, receivedPath))
         return true;
     OVUIUtilities::showSnackbarOnViewController(this, OVLocalizedString("The received file could not be saved."));
     return false;
@@ -439,4 +575,17 @@ void OVTransferSplitViewController::updateColorScheme()
         theme->customizeBarButtonItem(m_editButton);
     if (m_groupButton)
         theme->customizeBarButtonItem(m_groupButton);
+    if (m_connectButton)
+        theme->customizeBarButtonItem(m_connectButton);
+    // A link is shown in the night theme's connected colour in either theme.
+    OVUITheme *night = OVThemeManager::sharedThemeManager()->nightTheme();
+    const QColor connected = night ? night->colorForName(QStringLiteral("connectedNavigationBarColor")) : QColor();
+    if (connected.isValid()) {
+        if (m_disconnectButton)
+            m_disconnectButton->setIcon(OVTemplateImage::tinted(OVUIUtilities::iconImageWithName(QStringLiteral("disconnectIcon")), connected));
+        if (m_peerStorePeersButton)
+            m_peerStorePeersButton->setIcon(
+                OVTemplateImage::tinted(OVUIUtilities::iconImageWithName(QStringLiteral("iphone.radiowaves.left.and.right")), connected));
+    }
+    updateTitleView();
 }

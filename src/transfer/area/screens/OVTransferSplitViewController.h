@@ -41,9 +41,13 @@ public:
         SelectFiles = 3,
         DeleteAll = 7,
         Brightness = 100,
+        ConnectDevice = 101,
         Favorites = 104,
         FolderSettings = 106,
+        ShowConnectedDevices = 132,
     };
+    // What the bar and the group menu offer for device connections.
+    enum class ConnectionButton { None, PeerStorePeers, Disconnect, Connect };
 
     explicit OVTransferSplitViewController(QWidget *parent = nullptr);
     ~OVTransferSplitViewController() override;
@@ -58,6 +62,20 @@ public:
     QAction *editButton() const { return m_editButton; }
     QAction *groupButton() const { return m_groupButton; }
     QAction *exportTargetButton() const { return nullptr; }
+    QAction *connectButton() const { return m_connectButton; }
+    QAction *disconnectButton() const { return m_disconnectButton; }
+    QAction *peerStorePeersButton() const { return m_peerStorePeersButton; }
+
+    // The peer store's devices while only the store sees one; else, with radio or TCP mode on,
+    // disconnect while a device is linked and connect while none is; else nothing.
+    static ConnectionButton connectionButtonKind();
+    // The sheet that finds and links a device.
+    QDialog *connectToDevice();
+    // The popover naming the linked device, at the bar button (the group button in compact mode).
+    QWidget *disconnectButtonAction(QAction *sender);
+    void peerStorePeersAction();
+    // The connected title while a device or the peer store is linked, the plain title otherwise.
+    void updateTitleView();
 
     void setupToolbar();
     void setupRightButtons();
@@ -110,6 +128,8 @@ private:
     void configureDocumentSplitViewController();
     OVPopoverMenuViewController *makePopoverMenu(const QString &title, const OVMenuItemList &items);
     void setAllButtonsEnabled(bool enabled);
+    QAction *connectionBarButton() const;
+    std::shared_ptr<OVMenuItem> connectionMenuItem() const;
     void closePicker();
 
     OVTransferFolderViewController *m_folderViewController = nullptr;
@@ -126,6 +146,10 @@ private:
     QPointer<OVPopoverMenuViewController> m_openMenu;
     QAction *m_editButton = nullptr;
     QAction *m_groupButton = nullptr;
+    QAction *m_connectButton = nullptr;
+    QAction *m_disconnectButton = nullptr;
+    QAction *m_peerStorePeersButton = nullptr;
+    QString m_plainTitle;
     QAction *m_utcTimeButton = nullptr;
     OVUTCTimeView *m_utcTimeView = nullptr;
     bool m_configured = false;

@@ -5,6 +5,7 @@
 #include "pdf/ui/ColorPicker/PVColorView.h"
 #include "pdf/ui/ColorPicker/PVSimplePageViewController.h"
 #include "platform/foundation/OVPropertyList.h"
+#include "ui/OVThemeManager.h"
 
 #include <QDir>
 #include <QLinearGradient>
@@ -247,7 +248,9 @@ void PVGradientBackground::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
     QLinearGradient gradient(0, 0, 0, height());
-    gradient.setColorAt(0, m_top);
-    gradient.setColorAt(1, m_bottom);
+    // At night the same ramp, dimmed, so the card does not glare in a dark cockpit.
+    const bool night = !OVThemeManager::sharedThemeManager()->isDayMode();
+    gradient.setColorAt(0, night ? m_top.darker(560) : m_top);
+    gradient.setColorAt(1, night ? m_bottom.darker(560) : m_bottom);
     painter.fillRect(rect(), gradient);
 }

@@ -66,7 +66,11 @@ PVSimplePageViewController::PVSimplePageViewController(const QList<QWidget *> &v
     m_scrollView->setAttribute(Qt::WA_TranslucentBackground);
     m_scrollView->viewport()->setAutoFillBackground(false);
     m_content = new QWidget;
+    m_content->setObjectName(QStringLiteral("PVSimplePageContent"));
     m_content->setAutoFillBackground(false);
+    // The ground behind the pages shows through.
+    m_scrollView->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget#PVSimplePageContent { background: transparent; }"));
+    m_scrollView->viewport()->setStyleSheet(QStringLiteral("background: transparent;"));
     for (QWidget *page : m_viewControllers)
         page->setParent(m_content);
     m_scrollView->setWidget(m_content);

@@ -14,6 +14,7 @@
 #include <QScrollArea>
 #include <QSlider>
 #include <QToolButton>
+#include <QVBoxLayout>
 
 namespace {
 
@@ -126,14 +127,15 @@ QList<PVCellModelRef> PVAnnotationStyleViewController::cellModelsForProperty(con
         row->createBlock = [](PVStaticTableViewController *, PVTableCell *cell) {
             auto *preview = new PVStrokePreviewView(cell->contentView());
             preview->setObjectName(QStringLiteral("PVStrokePreviewView"));
-            preview->setGeometry(cell->contentView()->rect());
-            preview->show();
+            // Filling the row whatever size it takes.
+            auto *fill = new QVBoxLayout(cell->contentView());
+            fill->setContentsMargins(0, 0, 0, 0);
+            fill->addWidget(preview);
         };
         row->updateBlock = [self](PVStaticTableViewController *, PVTableCell *cell) {
             auto *preview = cell->findChild<PVStrokePreviewView *>();
             if (!self || !self->m_annotation || !preview)
                 return;
-            preview->setGeometry(cell->contentView()->rect());
             preview->setColor(self->m_annotation->colorWithAlpha());
             preview->setStrokeWidth(self->m_annotation->lineWidth());
         };
@@ -366,7 +368,7 @@ void PVNavigationPopoverContent::updateContentSize()
     auto *top = qobject_cast<OVPopoverContentViewController *>(m_navigation->topViewController());
     if (!top)
         return;
-    const int bar = m_navigation->isNavigationBarHidden() || !m_navigation->navigationBar() ? 0 : m_navigation->navigationBar()->sizeHint().height();
+    const int bar = m_navigation->isNavigationBarHidden() || !m_navigation->navigationBar() ? 0 : m_navigation->navigationBar()->minimumHeight();
     const QSize content = top->preferredContentSize() + QSize(0, bar);
     const QSize before = preferredContentSize();
     setPreferredContentSize(content);

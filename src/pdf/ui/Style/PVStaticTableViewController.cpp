@@ -9,6 +9,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QSlider>
 #include <QToolButton>
 
@@ -184,8 +185,6 @@ void PVStaticTableViewController::reloadData()
             cell->setAccessoryType(model->accessoryType);
             cell->setAccessoryView(model->accessoryView);
             cell->setSelectionStyle(model->selectionStyle);
-            if (model->updateBlock)
-                model->updateBlock(this, cell);
             std::weak_ptr<PVCellModel> weakModel = model;
             connect(cell, &PVTableCell::tapped, this, [this, weakModel, cell] {
                 if (const PVCellModelRef tappedModel = weakModel.lock(); tappedModel && tappedModel->actionBlock)
@@ -197,7 +196,9 @@ void PVStaticTableViewController::reloadData()
         m_cells << cells;
     }
     m_headers.removeAll(nullptr);
+    // Filled once placed, so what a row sizes from its cell has the cell's size.
     layoutRows();
+    updateVisibleCells();
 }
 
 void PVStaticTableViewController::updateVisibleCells()
@@ -228,7 +229,9 @@ void PVStaticTableViewController::setScrollEnabled(bool enabled)
 void PVStaticTableViewController::layoutRows()
 {
     m_scrollArea->setGeometry(rect());
-    const int width = m_scrollArea->viewport()->width();
+    // The viewport follows the area only once laid out; the area's own width counts now.
+    QScrollBar *bar = m_scrollArea->verticalScrollBar();
+    const int width = m_scrollArea->width() - (m_scrollArea->verticalScrollBarPolicy() != Qt::ScrollBarAlwaysOff && bar->isVisible() ? bar->width() : 0);
     // Ten points above the first group and below the last, twenty between groups.
     int y = 10;
     int headerIndex = 0;
@@ -252,6 +255,7 @@ void PVStaticTableViewController::resizeEvent(QResizeEvent *event)
 {
     OVPopoverContentViewController::resizeEvent(event);
     layoutRows();
+    updateVisibleCells();
 }
 
 void PVStaticTableViewController::updateColorScheme()

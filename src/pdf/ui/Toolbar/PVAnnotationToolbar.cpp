@@ -100,6 +100,13 @@ void PVColorButton::paintEvent(QPaintEvent *)
     painter.drawEllipse(QRectF(rect()).adjusted(1, 1, -1, -1));
 }
 
+void PVColorButton::mousePressEvent(QMouseEvent *event)
+{
+    // Taken here, so the press goes no further up: over the reader it would close the sheet this
+    // swatch toggles, before the release toggles it.
+    event->accept();
+}
+
 void PVColorButton::mouseReleaseEvent(QMouseEvent *event)
 {
     if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))

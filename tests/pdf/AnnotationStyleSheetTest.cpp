@@ -10,6 +10,7 @@
 #include "pdf/Renderer/PVRenderQueue.h"
 #include "pdf/ui/ColorPicker/PVColorSelectionViewController.h"
 #include "pdf/ui/ColorPicker/PVColorView.h"
+#include "pdf/ui/ColorPicker/PVHSVColorPickerController.h"
 #include "pdf/ui/ColorPicker/PVSimplePageViewController.h"
 #include "pdf/ui/Controller/PVPopoverController.h"
 #include "pdf/ui/Controller/PVViewController.h"
@@ -303,18 +304,21 @@ TEST_F(AnnotationStyleSheetTest, ShippedPalettesKeepTheCountRuleAndPagesLayTheir
         QColor current;
         int page;
     } openings[] = {{page->colors().at(5), 0}, {*PVColorSelectionViewController::colorsFromPalletURL(PVColorSelectionViewController::palettePath("ColorsVintage"), true)->cbegin(), 2},
-                    {QColor(1, 2, 3), 0}, {QColor(), 0}};
+                    {QColor(1, 2, 3), 4}, {QColor(), 4}};
     for (const auto &opening : openings) {
         listener.current = opening.current;
         std::unique_ptr<PVSimplePageViewController> picker(PVColorSelectionViewController::defaultColorPickerWithTitle(QString(), &listener, "color"));
         ASSERT_NE(picker, nullptr);
-        EXPECT_EQ(picker->viewControllers().size(), 4);
+        EXPECT_EQ(picker->viewControllers().size(), 5);
         EXPECT_EQ(picker->titleText(), "Choose Color");
         picker->show();
         QApplication::processEvents();
         EXPECT_EQ(picker->page(), opening.page);
         auto *shown = qobject_cast<PVColorSelectionViewController *>(picker->viewControllers().at(opening.page));
-        ASSERT_NE(shown, nullptr);
+        if (!shown) {
+            EXPECT_NE(qobject_cast<PVHSVColorPickerController *>(picker->viewControllers().at(opening.page)), nullptr);
+            continue;
+        }
         int selected = 0;
         for (PVColorView *view : shown->colorViews())
             selected += view->isSelected();
@@ -333,6 +337,13 @@ TEST_F(AnnotationStyleSheetTest, ShippedPalettesKeepTheCountRuleAndPagesLayTheir
     // A tap on the third dot turns to the vintage page.
     styleClick(picker->pageControl(), picker->pageControl()->dotCentre(2));
     EXPECT_EQ(picker->page(), 2);
+    // Without the hue page an unknown colour opens the first page.
+    PVColorSelectionViewController::setDefaultColorPickerStyles({0, 1, 2, 3});
+    listener.current = QColor(1, 2, 3);
+    std::unique_ptr<PVSimplePageViewController> palettesOnly(PVColorSelectionViewController::defaultColorPickerWithTitle(QString(), &listener, "color"));
+    palettesOnly->show();
+    QApplication::processEvents();
+    EXPECT_EQ(palettesOnly->page(), 0);
     // Nothing to show: no picker.
     PVColorSelectionViewController::setDefaultColorPickerStyles({9});
     EXPECT_EQ(PVColorSelectionViewController::defaultColorPickerWithTitle(QString(), &listener, "color"), nullptr);
@@ -415,4 +426,96 @@ TEST_F(AnnotationStyleSheetTest, TheDrawingBarsSwatchOpensThePenSheetWhoseColour
     ASSERT_EQ(made.size(), 1);
     EXPECT_EQ(made.first()->color().rgb(), chosen.rgb());
     EXPECT_EQ(made.first()->lineWidth(), 40);
+}
+
+TEST_F(AnnotationStyleSheetTest, TheHueWheelAnswersTheColourUnderAPointAndSnapsOutsideTouchesToItsRim)
+{
+    PVHSVColorPickerController page;
+    StylePickerListener listener;
+    listener.current = QColor::fromRgbF(1, 0, 0);
+    page.setDelegate(&listener);
+    page.setMargin(QMarginsF(0, 0, 0, 0));
+    page.resize(296, 400);
+    page.show();
+    QApplication::processEvents();
+    PVColorPickerView *wheel = page.colorPicker();
+    ASSERT_EQ(wheel->width(), 296);
+
+    // Colours put the selection where the wheel shows them.
+    const struct
+    {
+        QColor color;
+        QPointF selection;
+        double brightness;
+    } placements[] = {
+        {QColor::fromRgbF(1, 0, 0), QPointF(296, 148), 1},
+        {QColor::fromRgbF(0, 0, 0), QPointF(148, 148), 0},
+        {QColor::fromRgbF(0.5, 0.5, 0.5), QPointF(148, 148), 0.5},
+    };
+    for (const auto &placement : placements) {
+        SCOPED_TRACE(placement.color.name().toStdString());
+        page.setSelectionColor(placement.color);
+        EXPECT_NEAR(wheel->selection().x(), placement.selection.x(), 0.5);
+        EXPECT_NEAR(wheel->selection().y(), placement.selection.y(), 0.5);
+        EXPECT_NEAR(wheel->brightness(), placement.brightness, 0.001);
+        EXPECT_NEAR(page.brightnessSlider()->brightness(), placement.brightness, 0.001);
+    }
+    // Pure blue lies below-left of the centre; the wheel itself is at full brightness throughout.
+    page.setSelectionColor(QColor::fromRgbF(0, 0, 1));
+    EXPECT_LT(wheel->selection().x(), 148);
+    EXPECT_GT(wheel->selection().y(), 148);
+    wheel->setBrightness(1);
+    // The edge reads the last column: red to the last pixel's rounding.
+    const QColor edge = wheel->colorAtPoint(QPointF(296, 148));
+    EXPECT_EQ(edge.red(), 255);
+    EXPECT_LE(std::max(edge.green(), edge.blue()), 3);
+    EXPECT_EQ(wheel->colorAtPoint(QPointF(148, 148)).rgb(), QColor(Qt::white).rgb());
+    const QImage before = wheel->bitmap();
+    wheel->setBrightness(0);
+    EXPECT_EQ(wheel->colorAtPoint(QPointF(148, 148)).rgb(), QColor(Qt::black).rgb());
+    EXPECT_EQ(wheel->bitmap(), before);
+    wheel->setBrightness(1);
+
+    // By mouse: a drag reports as it goes, finished at the release; a press outside lands on the
+    // rim in its direction.
+    listener.chosen.clear();
+    auto send = [&](QEvent::Type type, QPointF at) {
+        QMouseEvent event(type, at, at, wheel->mapToGlobal(at), type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton,
+                          type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(wheel, &event);
+    };
+    send(QEvent::MouseButtonPress, QPointF(148, 100));
+    send(QEvent::MouseMove, QPointF(200, 148));
+    send(QEvent::MouseButtonRelease, QPointF(400, 148));
+    ASSERT_EQ(listener.chosen.size(), 3);
+    EXPECT_FALSE(listener.chosen.at(0).second);
+    EXPECT_FALSE(listener.chosen.at(1).second);
+    EXPECT_TRUE(listener.chosen.at(2).second);
+    EXPECT_NEAR(wheel->selection().x(), 295, 1);
+    EXPECT_NEAR(wheel->selection().y(), 148, 1);
+    EXPECT_EQ(listener.chosen.last().first.red(), 255);
+    EXPECT_LT(listener.chosen.last().first.green(), 10);
+    // Inside the circle a point stays; outside, it lands on the rim.
+    EXPECT_EQ(wheel->validPointForTouch(QPointF(100, 120)), QPointF(100, 120));
+    const QPointF rim = wheel->validPointForTouch(QPointF(-100, -100));
+    EXPECT_NEAR(std::hypot(rim.x() - 148, rim.y() - 148), 148, 1.5);
+    EXPECT_LT(rim.x(), 148);
+    EXPECT_LT(rim.y(), 148);
+
+    // A wide page of 500 × 300 with margins of 10: wheel, upright slider, patch.
+    page.setMargin(QMarginsF(10, 10, 10, 10));
+    page.resize(500, 300);
+    QApplication::processEvents();
+    EXPECT_EQ(wheel->geometry(), QRect(10, 10, 280, 280));
+    EXPECT_EQ(page.brightnessSlider()->geometry().left(), 300);
+    EXPECT_EQ(page.brightnessSlider()->geometry().width(), 30);
+    EXPECT_EQ(page.colorPatch()->geometry().left(), 340);
+    EXPECT_EQ(page.colorPatch()->geometry().right() + 1, 490);
+
+    // The brightness slider reports finished each time.
+    listener.chosen.clear();
+    page.brightnessSlider()->setValue(500);
+    ASSERT_EQ(listener.chosen.size(), 1);
+    EXPECT_TRUE(listener.chosen.first().second);
+    styleGrabBoth(&page, "style-hue-wheel");
 }

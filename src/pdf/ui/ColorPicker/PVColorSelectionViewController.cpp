@@ -3,6 +3,7 @@
 #include "pdf/Helper/PVColor.h"
 #include "pdf/PVGlobals.h"
 #include "pdf/ui/ColorPicker/PVColorView.h"
+#include "pdf/ui/ColorPicker/PVHSVColorPickerController.h"
 #include "pdf/ui/ColorPicker/PVSimplePageViewController.h"
 #include "platform/foundation/OVPropertyList.h"
 #include "ui/OVThemeManager.h"
@@ -178,6 +179,8 @@ PVColorSelectionViewController *PVColorSelectionViewController::selectionViewCon
 
 QWidget *PVColorSelectionViewController::colorPickerForType(int type)
 {
+    if (type == HSV)
+        return new PVHSVColorPickerController;
     for (const PaletteRow &row : kPalettes) {
         if (row.type != type)
             continue;
@@ -213,6 +216,9 @@ PVSimplePageViewController *PVColorSelectionViewController::defaultColorPickerWi
         if (auto *palette = qobject_cast<PVColorSelectionViewController *>(page)) {
             palette->setDelegate(delegate);
             palette->setContext(context);
+        } else if (auto *wheel = qobject_cast<PVHSVColorPickerController *>(page)) {
+            wheel->setDelegate(delegate);
+            wheel->setContext(context);
         }
         if (style == HSV)
             hsvIndex = int(pages.size());

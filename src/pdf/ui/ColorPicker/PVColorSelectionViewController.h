@@ -57,8 +57,7 @@ public:
     // hue page (page 0 without one). Null when no page could be made.
     static PVSimplePageViewController *defaultColorPickerWithTitle(const QString &title, PVColorSelectionViewControllerDelegate *delegate,
                                                                     const QVariant &context);
-    // The page of one picker style; null for an unknown number (or the hue page, until the hue
-    // picker is built).
+    // The page of one picker style; null for an unknown number.
     static QWidget *colorPickerForType(int type);
     static PVColorSelectionViewController *selectionViewControllerWithPallet(const QString &name, bool addDarkenedVariants);
     // The colours of a palette file: a property list whose root is an array of colour

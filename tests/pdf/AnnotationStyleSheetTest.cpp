@@ -5,6 +5,7 @@
 #include "pdf/Annotations/PVInkAnnotation.h"
 #include "pdf/Annotations/PVLineAnnotation.h"
 #include "pdf/Annotations/PVStampAnnotation.h"
+#include "pdf/Model/PVStyleManager.h"
 #include "pdf/PVDocument.h"
 #include "pdf/PVDocumentProvider.h"
 #include "pdf/Renderer/PVRenderQueue.h"
@@ -135,6 +136,12 @@ protected:
         TestWait::until([queue] { return queue->numberOfRunningJobs() == 0 && queue->numberOfQueuedJobs() == 0; }, 60000);
         QThreadPool::globalInstance()->waitForDone();
         QApplication::processEvents();
+        // The shared style manager outlives the test home: what the pen's strokes recorded goes,
+        // so later tests start from no recent colours.
+        PVStyleManager *styles = PVStyleManager::sharedStyleManager();
+        styles->setLastUsedValue(QVariant(), QStringLiteral("globalAnnotationColor"), QStringLiteral("globalAnnotationColor"));
+        for (const QString &property : {QStringLiteral("color"), QStringLiteral("lineWidth"), QStringLiteral("alpha")})
+            styles->setLastUsedValue(QVariant(), property, QStringLiteral("Ink"));
         TestAppHomeFixture::TearDown();
     }
 };

@@ -34,6 +34,7 @@
 #include <QStyle>
 #include <QStyleOptionSlider>
 #include <QThreadPool>
+#include <QToolButton>
 
 #include <gtest/gtest.h>
 
@@ -411,6 +412,16 @@ TEST_F(AnnotationStyleSheetTest, TheDrawingBarsSwatchOpensThePenSheetWhoseColour
     EXPECT_EQ(toolbar->drawColor().rgb(), chosen.rgb());
     EXPECT_EQ(toolbar->strokeColorButton()->color().rgb(), chosen.rgb());
     EXPECT_TRUE(reader.popoverController() && reader.popoverController()->isPopoverVisible());
+
+    // Back returns to the sheet, and the card to its size.
+    PVNavigationPopoverContent *host = nullptr;
+    for (QWidget *up = picker->parentWidget(); up && !host; up = up->parentWidget())
+        host = qobject_cast<PVNavigationPopoverContent *>(up);
+    ASSERT_NE(host, nullptr);
+    EXPECT_EQ(host->preferredContentSize(), QSize(420, 560 + 52));
+    styleClick(host->navigationController()->backButton());
+    ASSERT_TRUE(TestWait::until([&] { return host->preferredContentSize() == QSize(420, 272 + 52); }));
+    EXPECT_TRUE(sheet->isVisible());
 
     // The swatch again closes the sheet.
     styleClick(toolbar->strokeColorButton());

@@ -13,6 +13,7 @@
 #include <QPainterPath>
 #include <QScrollArea>
 #include <QSlider>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -341,6 +342,9 @@ PVNavigationPopoverContent::PVNavigationPopoverContent(OVPopoverContentViewContr
     root->loadViewIfNeeded();
     m_navigation = new OVNavigationController(root, this);
     root->setWindowTitle(root->titleText());
+    // Back pops the stack itself; the size follows once it has.
+    if (QToolButton *back = m_navigation->backButton())
+        connect(back, &QToolButton::clicked, this, [this] { QTimer::singleShot(0, this, &PVNavigationPopoverContent::updateContentSize); });
     updateContentSize();
 }
 

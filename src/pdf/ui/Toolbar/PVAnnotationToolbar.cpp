@@ -442,10 +442,13 @@ void PVAnnotationToolbar::selectStrokeColor()
     const QVariantMap options{{QStringLiteral("PVPresentOptionAllowedPopoverArrowDirections"), 3},
                               {QStringLiteral("PVPresentOptionAlwaysPopover"), false}};
     QWidget *shown = m_pdfController->presentViewControllerModalOrPopover(host, true, true, true, m_strokeColorButton, options);
-    if (auto *popover = qobject_cast<PVPopoverController *>(shown))
+    if (auto *popover = qobject_cast<PVPopoverController *>(shown)) {
         popover->addPassthroughView(this);
-    else if (!shown)
+        // The sheet is made for one showing: it goes once handed back.
+        connect(popover, &PVPopoverController::didDismiss, host, &QObject::deleteLater);
+    } else if (!shown) {
         host->deleteLater();
+    }
 }
 
 void PVAnnotationToolbar::annotationStyleControllerDidChangeProperty(PVAnnotationStyleViewController *controller, const QString &property)

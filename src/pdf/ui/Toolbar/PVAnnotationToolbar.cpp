@@ -11,6 +11,7 @@
 #include "pdf/PVPageInfo.h"
 #include "pdf/Annotations/PVStampAnnotation.h"
 #include "pdf/Helper/PVGeometry.h"
+#include "pdf/ui/Controller/PVPopoverController.h"
 #include "pdf/ui/Controller/PVViewController.h"
 #include "pdf/ui/Toolbar/PVSignatureViewController.h"
 #include "pdf/ui/Toolbar/PVStampViewController.h"
@@ -97,6 +98,13 @@ void PVColorButton::paintEvent(QPaintEvent *)
     painter.setPen(QPen(palette().color(QPalette::WindowText), 1));
     painter.setBrush(m_color);
     painter.drawEllipse(QRectF(rect()).adjusted(1, 1, -1, -1));
+}
+
+void PVColorButton::mousePressEvent(QMouseEvent *event)
+{
+    // Taken here, so the press goes no further up: over the reader it would close the sheet this
+    // swatch toggles, before the release toggles it.
+    event->accept();
 }
 
 void PVColorButton::mouseReleaseEvent(QMouseEvent *event)
@@ -387,6 +395,7 @@ void PVAnnotationToolbar::buildDrawingBar()
     auto *colorItem = new QAction(this);
     m_strokeColorButton->setProperty("pvAction", QVariant::fromValue(colorItem));
     m_strokeColorButton->hide();
+    connect(m_strokeColorButton, &PVColorButton::clicked, this, &PVAnnotationToolbar::selectStrokeColor);
     m_undoItem = new QAction(PVLocalize(QStringLiteral("Undo")), this);
     m_undoItem->setObjectName(QStringLiteral("Undo"));
     m_undoItem->setEnabled(false);
@@ -409,6 +418,47 @@ void PVAnnotationToolbar::setDrawColor(const QColor &color)
     for (const QPointer<PVDrawView> &view : std::as_const(m_drawViews))
         if (view)
             view->setStrokeColor(color);
+}
+
+void PVAnnotationToolbar::selectStrokeColor()
+{
+    if (!m_pdfController)
+        return;
+    // The swatch toggles the sheet.
+    if (PVPopoverController *shown = m_pdfController->popoverController();
+        shown && m_styleViewController && shown->isPopoverVisible() && shown->isAncestorOf(m_styleViewController)) {
+        m_pdfController->dismissPopoverAnimated(true);
+        return;
+    }
+    m_styleAnnotation = std::make_shared<PVInkAnnotation>();
+    m_styleAnnotation->setColor(m_drawColor);
+    m_styleAnnotation->setAlpha(m_drawColor.alphaF());
+    m_styleAnnotation->setLineWidth(m_lineWidth);
+    auto *sheet = new PVAnnotationStyleViewController(m_styleAnnotation, this);
+    sheet->setShowPreviewArea(true);
+    sheet->setLastUsedColors(lastUsedGlobalColors());
+    auto *host = new PVNavigationPopoverContent(sheet);
+    m_styleViewController = sheet;
+    const QVariantMap options{{QStringLiteral("PVPresentOptionAllowedPopoverArrowDirections"), 3},
+                              {QStringLiteral("PVPresentOptionAlwaysPopover"), false}};
+    QWidget *shown = m_pdfController->presentViewControllerModalOrPopover(host, true, true, true, m_strokeColorButton, options);
+    if (auto *popover = qobject_cast<PVPopoverController *>(shown)) {
+        popover->addPassthroughView(this);
+        // The sheet is made for one showing: it goes once handed back.
+        connect(popover, &PVPopoverController::didDismiss, host, &QObject::deleteLater);
+    } else if (!shown) {
+        host->deleteLater();
+    }
+}
+
+void PVAnnotationToolbar::annotationStyleControllerDidChangeProperty(PVAnnotationStyleViewController *controller, const QString &property)
+{
+    Q_UNUSED(property);
+    const PVAnnotationRef &annotation = controller->annotation();
+    if (!annotation)
+        return;
+    setLineWidth(annotation->lineWidth());
+    setDrawColor(annotation->colorWithAlpha());
 }
 
 void PVAnnotationToolbar::setLineWidth(double width)

@@ -2,6 +2,7 @@
 
 #include "pdf/Annotations/PVAnnotation.h"
 #include "pdf/ui/Drawing/PVDrawView.h"
+#include "pdf/ui/Style/PVAnnotationStyleViewController.h"
 #include "pdf/ui/Toolbar/PVStampViewController.h"
 
 #include <QColor>
@@ -33,6 +34,7 @@ Q_SIGNALS:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
 
 private:
@@ -47,7 +49,7 @@ private:
 // Cancel forgets them. The last-used colour and width of each kind and the recently used colours
 // live in the shared style manager. It lies over the top of the reader, kept frontmost at the
 // top band of its parent by an event filter. Main thread only.
-class PVAnnotationToolbar : public QToolBar
+class PVAnnotationToolbar : public QToolBar, public PVAnnotationStyleViewControllerDelegate
 {
     Q_OBJECT
 public:
@@ -134,6 +136,13 @@ public:
     QAction *cancelItem() const { return m_cancelItem; }
     QAction *doneDrawingItem() const { return m_doneDrawingItem; }
     PVColorButton *strokeColorButton() const { return m_strokeColorButton; }
+    // The swatch's action: opens the pen's style sheet (preview, colour, opacity, thickness) in a
+    // popover below it, on a scratch ink annotation of the pen's colour and width, or closes the
+    // sheet when it shows. What the sheet changes applies to the next strokes at once.
+    void selectStrokeColor();
+    // The sheet shown (null otherwise).
+    PVAnnotationStyleViewController *styleViewController() const { return m_styleViewController; }
+    void annotationStyleControllerDidChangeProperty(PVAnnotationStyleViewController *controller, const QString &property) override;
     // The strokes of one page's draw view become annotations of the page, added to the document
     // and to the page's view. Ink strokes of one colour and width make one annotation.
     QList<PVAnnotationRef> addAnnotationsWithActionList(const QList<PVDrawActionRef> &actions, const QRectF &bounds, quint64 page);
@@ -181,6 +190,8 @@ private:
 
     QPointer<PVViewController> m_pdfController;
     QPointer<PVStampViewController> m_stampViewController;
+    QPointer<PVAnnotationStyleViewController> m_styleViewController;
+    std::shared_ptr<PVInkAnnotation> m_styleAnnotation;
     QPointer<QWidget> m_signatureScreen;
     quint32 m_toolbarMode = ModeNone;
     std::optional<QStringList> m_editableAnnotationTypes;

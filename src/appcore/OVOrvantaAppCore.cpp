@@ -234,6 +234,14 @@ void ovAppCoreInstallWeblinksHooks()
         if (QObject *item = module ? module->tabItem() : nullptr)
             item->setProperty("title", title);
     };
+    hooks.webTabTitle = []() -> QString {
+        OVModule *module = OVModuleManager::sharedModuleManager()->moduleByName(QStringLiteral("moduleWebInterface"));
+        QObject *item = module ? module->tabItem() : nullptr;
+        return item ? item->property("title").toString() : QString();
+    };
+    hooks.synchronization = []() -> OVSynchronizeModule * { return OVSynchronizationManager::shared(); };
+    hooks.synchronizeModulesByName = [](const QStringList &names) { OVSynchronizationManager::shared()->synchronizeSynchronizeModulesByName(names); };
+    hooks.isDeviceConnected = &ovAppCoreCrewDeviceConnected;
 }
 
 // The page bridge reads and sets the environment, hands app links to the URL handler and

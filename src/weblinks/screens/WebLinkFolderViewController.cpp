@@ -11,12 +11,11 @@
 #include "platform/store/OVManagedObjectContext.h"
 #include "platform/store/OVSortDescriptor.h"
 #include "preferences/OVPreferences.h"
+#include "ui/OVKitIcons.h"
 #include "ui/OVTableView.h"
 #include "ui/OVTableViewCell.h"
-#include "ui/OVTemplateImage.h"
 #include "ui/OVThemeManager.h"
 #include "ui/OVUITheme.h"
-#include "ui/OVUIUtilities.h"
 #include "weblinks/OVWeblinksHooks.h"
 #include "weblinks/screens/WebLinkFilterViewController.h"
 
@@ -101,9 +100,12 @@ OVFetchedResultsController *WebLinkFolderViewController::fetchedResultsControlle
 
 void WebLinkFolderViewController::resetFetchedResultsController()
 {
-    if (m_fetchedResultsController)
+    // A reset can come from inside the controller's own change report (a folder stored while the
+    // table follows the store): it goes once that report is over.
+    if (m_fetchedResultsController) {
         m_fetchedResultsController->setDelegate(nullptr);
-    m_fetchedResultsController.reset();
+        m_fetchedResultsController.release()->deleteLater();
+    }
 }
 
 QStringList WebLinkFolderViewController::folderNames()
@@ -151,10 +153,12 @@ OVTableCell *WebLinkFolderViewController::cellForRowAtIndexPath(OVTableView *tab
     if (folderCell && indexPath.row >= 0 && indexPath.row < names.size()) {
         folderCell->textLabel()->setText(names.at(indexPath.row));
         const bool night = !OVThemeManager::sharedThemeManager()->isDayMode();
-        const QPixmap icon = OVUIUtilities::iconImageWithName(QStringLiteral("folderClosed")).pixmap(32, 32);
-        folderCell->imageView()->setPixmap(OVTemplateImage::tinted(icon, night ? QColor(Qt::white) : QColor(Qt::black)));
-        if (OVUITheme *theme = OVThemeManager::sharedThemeManager()->currentTheme())
+        folderCell->setTintColor(night ? QColor(Qt::white) : QColor(Qt::black));
+        folderCell->setImage(OVKitIcons::iconImageWithName(QStringLiteral("folderClosed")));
+        if (OVUITheme *theme = OVThemeManager::sharedThemeManager()->currentTheme()) {
             theme->customizeLabel(folderCell->textLabel());
+            folderCell->setSelectedBackgroundColor(theme->colorForName(QStringLiteral("tableFolderSelectedItemColor")));
+        }
     }
     return cell;
 }

@@ -13,6 +13,7 @@
 #include "platform/store/OVManagedObjectContext.h"
 #include "preferences/OVPreferences.h"
 #include "ui/OVCustomSplitViewNavigationController.h"
+#include "ui/OVKitIcons.h"
 #include "ui/OVNavigationController.h"
 #include "ui/OVThemeManager.h"
 #include "ui/OVUITheme.h"
@@ -47,6 +48,9 @@ void WebLinkSplitViewController::setupViewControllers()
     m_masterViewController->setSplitViewControllerDelegate(this);
     m_masterNavigation = new OVCustomSplitViewNavigationController(m_masterViewController);
     m_detailNavigation = new OVCustomSplitViewNavigationController(m_detailViewController);
+    // The list carries its own bar under the split view's.
+    m_masterNavigation->setNavigationBarHidden(true);
+    m_detailNavigation->setNavigationBarHidden(true);
     configureSplitViewControllerWithContentsViewController(m_masterNavigation, m_detailNavigation);
 }
 
@@ -242,7 +246,7 @@ std::optional<OVFavoritesCellDescriptor> WebLinkSplitViewController::cellDescrip
     const QDateTime lastOpened = favorite->lastOpened();
     if (lastOpened.isValid()) {
         descriptor.lastOpenedText = OVDateFormatter::utcDateFormatter().format(lastOpened);
-        descriptor.lastOpenedImage = OVUIUtilities::iconImageWithName(QStringLiteral("clock")).pixmap(16, 16).toImage();
+        descriptor.lastOpenedImage = OVKitIcons::iconImageWithName(QStringLiteral("clock")).pixmap(16, 16).toImage();
     } else {
         descriptor.lastOpenedText = QStringLiteral("n/a");
     }

@@ -213,9 +213,12 @@ OVFetchedResultsController *WebLinkViewController::fetchedResultsController()
 
 void WebLinkViewController::resetFetchedResultsController()
 {
-    if (m_fetchedResultsController)
+    // A reset can come from inside the controller's own change report (a folder stored while the
+    // table follows the store): it goes once that report is over.
+    if (m_fetchedResultsController) {
         m_fetchedResultsController->setDelegate(nullptr);
-    m_fetchedResultsController.reset();
+        m_fetchedResultsController.release()->deleteLater();
+    }
     m_tableView->reloadData();
 }
 

@@ -1,8 +1,10 @@
 // The Web-Interface tab made as the tab shell makes it, its links synchronised from the operator
 // server by a pull on the list, then tapped, filtered and grouped as a person would.
 #include "model/CoreDataHelper.h"
+#include "model/Favorite.h"
 #include "model/LinkListItem.h"
 #include "model/OVPersistency.h"
+#include "platform/foundation/OVNotificationCenter.h"
 #include "platform/store/OVManagedObjectContext.h"
 #include "preferences/OVPreferences.h"
 #include "shell/MainTabDefinition.h"
@@ -271,6 +273,55 @@ TEST_F(WebLinkTabTest, TheHomeTabPageOpensOncePerAppearance)
     navigation->hide();
     navigation->show();
     EXPECT_TRUE(TestWait::until([&] { return pushedPage() != nullptr; }, 3000));
+}
+
+TEST_F(WebLinkTabTest, FavouritesDeepLinksAndTheConnectedTitle)
+{
+    pull();
+    LinkListItem *manuals = CoreDataHelper::weblinkWithID(QStringLiteral("i1"), context()).value(0);
+    LinkListItem *portal = CoreDataHelper::weblinkWithID(QStringLiteral("p1"), context()).value(0);
+    ASSERT_TRUE(manuals && portal);
+    Favorite *favorite = Favorite::insertNewObjectInContext(context());
+    favorite->setRefEntity(manuals);
+    manuals->setFavorite(favorite);
+    ASSERT_TRUE(context()->save());
+    EXPECT_TRUE(split->canHandleFavorite(favorite));
+    EXPECT_TRUE(split->canHandleFavoriteType(QStringLiteral("LinkListItem")));
+    EXPECT_FALSE(split->canHandleFavoriteType(QStringLiteral("DocumentItem")));
+    // Never opened: "n/a".
+    std::optional<OVFavoritesCellDescriptor> cell = split->cellDescriptorForFavorite(favorite);
+    ASSERT_TRUE(cell);
+    EXPECT_EQ(cell->title, QStringLiteral("Manuals"));
+    EXPECT_EQ(cell->lastOpenedText, QStringLiteral("n/a"));
+    EXPECT_TRUE(cell->lastOpenedImage.isNull());
+
+    // A favourite over a pushed page: back to the root, then the favourite's page.
+    tapLink(QStringLiteral("Rosters"));
+    ASSERT_EQ(navigation->viewControllers().size(), 2);
+    split->openFavorite(favorite);
+    TestWait::processEventsFor(30);
+    ASSERT_EQ(navigation->viewControllers().size(), 2);
+    EXPECT_EQ(pushedPage()->url(), QUrl(QStringLiteral("https://ops.example.test/manuals")));
+    EXPECT_NE(split->cellDescriptorForFavorite(favorite)->lastOpenedText, QStringLiteral("n/a"));
+    navigation->popToRootViewControllerAnimated(false);
+
+    // Deep links by the server's id; an unknown one says what is missing.
+    EXPECT_TRUE(split->canOpenResource(QStringLiteral("weblinks/viewer")));
+    EXPECT_FALSE(split->canOpenResource(QStringLiteral("documents/viewer")));
+    OVError error;
+    split->openResource(QStringLiteral("weblinks/viewer"), {{QStringLiteral("linkentryid"), QStringLiteral("p1")}}, &error);
+    EXPECT_EQ(browser.value(0), QStringLiteral("https://crew.example.test/portal"));
+    split->openResource(QStringLiteral("weblinks/viewer"), {{QStringLiteral("linkentryid"), QStringLiteral("nope")}}, &error);
+    EXPECT_TRUE(error.description().contains(QStringLiteral("Could not find resource:"))) << error.description().toStdString();
+
+    // A linked crew device: the connected title, and the plain one when it goes.
+    bool connected = true;
+    OVWeblinksHooks::shared().isDeviceConnected = [&] { return connected; };
+    OVNotificationCenter::defaultCenter()->postNotification(QStringLiteral("TCPLostConnectionNotification"));
+    EXPECT_TRUE(TestWait::until([&] { return split->findChild<QWidget *>(QStringLiteral("connectedTitleView")) != nullptr; }, 3000));
+    connected = false;
+    OVNotificationCenter::defaultCenter()->postNotification(QStringLiteral("TCPLostConnectionNotification"));
+    EXPECT_TRUE(TestWait::until([&] { return split->windowTitle() == QStringLiteral("All Weblinks"); }, 3000));
 }
 
 TEST_F(WebLinkTabTest, ScreenshotsInBothThemesAndModes)

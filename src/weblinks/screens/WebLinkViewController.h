@@ -1,14 +1,17 @@
 #pragma once
 
 #include "module/OVModuleURLHandler.h"
+#include "documentation/search/OVFullTextSearch.h"
 #include "platform/store/OVFetchedResultsControllerDelegate.h"
 #include "platform/store/OVIndexPath.h"
 #include "platform/store/OVManagedObjectID.h"
 #include "ui/OVSortObserver.h"
 #include "ui/OVTableViewDataSource.h"
 #include "ui/OVTableViewDelegate.h"
+#include "webforms/screens/OVWebLinkWebFormViewController.h"
 #include "weblinks/WebLinkOpener.h"
 
+#include <QDialog>
 #include <QPointer>
 #include <QWidget>
 #include <memory>
@@ -16,15 +19,12 @@
 class LinkListItem;
 class OVCustomSplitViewControllerProtocol;
 class OVFetchedResultsController;
-class OVFullTextSearch;
 class OVManagedObjectContext;
 class OVNavigationController;
 class OVRefreshControl;
 class OVTableView;
 class OVTableViewCell;
-class OVWebLinkWebFormViewController;
 class QAction;
-class QDialog;
 class QLineEdit;
 class QToolBar;
 class QVBoxLayout;

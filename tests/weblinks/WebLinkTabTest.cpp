@@ -13,6 +13,8 @@
 #include "support/TestScreens.h"
 #include "support/TestWait.h"
 #include "support/operator/OperatorServer.h"
+#include "ui/OVAlertController.h"
+#include "ui/OVContextMenuItem.h"
 #include "ui/OVNavigationController.h"
 #include "ui/OVRefreshControl.h"
 #include "ui/OVTableView.h"
@@ -322,6 +324,39 @@ TEST_F(WebLinkTabTest, FavouritesDeepLinksAndTheConnectedTitle)
     connected = false;
     OVNotificationCenter::defaultCenter()->postNotification(QStringLiteral("TCPLostConnectionNotification"));
     EXPECT_TRUE(TestWait::until([&] { return split->windowTitle() == QStringLiteral("All Weblinks"); }, 3000));
+}
+
+TEST_F(WebLinkTabTest, ALongPressAddsTheLinkToTheFavouritesAndTakesItOff)
+{
+    pull();
+    auto cellNamed = [&](const QString &name) -> WebLinkViewCell * {
+        OVTableView *table = list->tableView();
+        for (int s = 0; s < list->numberOfSectionsInTableView(table); ++s)
+            for (int r = 0; r < list->numberOfRowsInSection(table, s); ++r)
+                if (auto *cell = qobject_cast<WebLinkViewCell *>(table->cellForRowAtIndexPath(OVIndexPath(s, r))))
+                    if (cell->lblDisplayName()->text() == name)
+                        return cell;
+        return nullptr;
+    };
+    for (const char *title : {"Add to favorites", "Remove from favorites"}) {
+        SCOPED_TRACE(title);
+        WebLinkViewCell *cell = cellNamed(QStringLiteral("Crew portal"));
+        ASSERT_TRUE(cell);
+        cell->longPress();
+        ASSERT_TRUE(list->contextMenu());
+        const OVContextMenuItemList items = list->contextMenu()->contextMenuItems();
+        ASSERT_FALSE(items.isEmpty());
+        EXPECT_EQ(items.first()->title(), QString::fromUtf8(title));
+        auto *action = list->contextMenu()->alertController()->findChild<QAction *>(items.first()->itemId());
+        ASSERT_TRUE(action);
+        action->trigger();
+        TestWait::processEventsFor(50);
+    }
+    // Stored: the favourite flag is off again after the second round, and the row follows it.
+    LinkListItem *portal = CoreDataHelper::weblinkWithID(QStringLiteral("p1"), context()).value(0);
+    ASSERT_TRUE(portal && portal->favorite());
+    EXPECT_FALSE(portal->favorite()->isFavorite().toBool());
+    EXPECT_FALSE(cellNamed(QStringLiteral("Crew portal"))->imageViewFavorite()->isVisible());
 }
 
 TEST_F(WebLinkTabTest, ScreenshotsInBothThemesAndModes)

@@ -314,6 +314,7 @@ void WebLinkViewController::configureCell(OVTableViewCell *tableCell, const OVIn
     if (!cell || !link)
         return;
     cell->setWebLinkItem(link);
+    cell->setDelegate(this);
     cell->setIcon(imageForWebLinkItem(link));
     cell->setContentsMargins(10, 0, 0, 0);
     cell->setAutoFillBackground(false);
@@ -324,6 +325,29 @@ void WebLinkViewController::didSelectRowAtIndexPath(OVTableView *tableView, cons
     tableView->deselectRowAtIndexPath(indexPath, true);
     if (LinkListItem *link = linkAtIndexPath(indexPath))
         openLink(link);
+}
+
+void WebLinkViewController::executeLongPressForCell(OVTableViewCell *cell)
+{
+    if (!qobject_cast<WebLinkViewCell *>(cell))
+        return;
+    m_contextMenuHandler = std::make_unique<OVContextMenuDefaultHandler>();
+    m_contextMenuHandler->setMenuHandlerDelegate(this);
+    m_contextMenu = OVContextMenuController::contextMenuWithMenuHandler(m_contextMenuHandler.get(), cell);
+    if (m_contextMenu)
+        m_contextMenu->showContextMenuWithPresenter(this);
+}
+
+void WebLinkViewController::didCloseContextMenu(OVContextMenu *)
+{
+    // Released after the menu finished with them.
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            m_contextMenu.reset();
+            m_contextMenuHandler.reset();
+        },
+        Qt::QueuedConnection);
 }
 
 void WebLinkViewController::controllerDidChangeContent(OVFetchedResultsController *)

@@ -5,7 +5,11 @@
 #include "platform/store/OVFetchedResultsControllerDelegate.h"
 #include "platform/store/OVIndexPath.h"
 #include "platform/store/OVManagedObjectID.h"
+#include "ui/OVContextMenuController.h"
+#include "ui/OVContextMenuDefaultHandler.h"
+#include "ui/OVContextMenuDefaultHandlerDelegate.h"
 #include "ui/OVSortObserver.h"
+#include "ui/OVTableViewCellDelegate.h"
 #include "ui/OVTableViewDataSource.h"
 #include "ui/OVTableViewDelegate.h"
 #include "webforms/screens/OVWebLinkWebFormViewController.h"
@@ -42,6 +46,8 @@ class WebLinkViewController : public QWidget,
                              public OVTableViewDelegate,
                              public OVFetchedResultsControllerDelegate,
                              public OVSortObserver,
+                             public OVTableViewCellDelegate,
+                             public OVContextMenuDefaultHandlerDelegate,
                              public OVModuleURLHandler
 {
     Q_OBJECT
@@ -83,6 +89,11 @@ public:
     static QString titleForCategory(const QString &category);
     static QIcon imageForWebLinkItem(const LinkListItem *link);
     LinkListItem *linkAtIndexPath(const OVIndexPath &indexPath);
+
+    // A long press on a row: the favourites menu of its link.
+    void executeLongPressForCell(OVTableViewCell *cell) override;
+    void didCloseContextMenu(OVContextMenu *contextMenu) override;
+    OVContextMenuController *contextMenu() const { return m_contextMenu.get(); }
 
     // OVSortObserver.
     void sortDidChange(const QString &sortColumn, uint sortOrder, const QString &viewColumn) override;
@@ -134,4 +145,6 @@ private:
     OVManagedObjectID m_pushedLinkID;
     QPointer<QDialog> m_sheet;
     WebLinkOpener m_opener;
+    std::unique_ptr<OVContextMenuDefaultHandler> m_contextMenuHandler;
+    std::unique_ptr<OVContextMenuController> m_contextMenu;
 };

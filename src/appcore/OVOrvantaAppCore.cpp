@@ -30,6 +30,7 @@
 #include "platform/application/OVBackgroundTaskScheduler.h"
 #include "platform/application/OVUserNotificationCenter.h"
 #include "platform/foundation/OVClock.h"
+#include "platform/application/OVURLOpener.h"
 #include "platform/foundation/OVDispatch.h"
 #include "platform/foundation/OVFirstPaintGate.h"
 #include "platform/foundation/OVNotificationCenter.h"
@@ -228,7 +229,8 @@ void ovAppCoreInstallWeblinksHooks()
         return delegate && delegate->openURL(url);
     };
     hooks.environmentValueForDictionaryPath = [](const QString &path) { return OVEnvironmentVars::environmentValueForDictionaryPath(path); };
-    hooks.openExternalURL = [](const QUrl &url) { return QDesktopServices::openUrl(url); };
+    // Through the app's one way out to the desktop, which opens no local file.
+    hooks.openExternalURL = [](const QUrl &url) { return OVURLOpener::openURL(url); };
     hooks.setWebTabTitle = [](const QString &title) {
         OVModule *module = OVModuleManager::sharedModuleManager()->moduleByName(QStringLiteral("moduleWebInterface"));
         if (QObject *item = module ? module->tabItem() : nullptr)

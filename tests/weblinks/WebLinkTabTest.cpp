@@ -20,6 +20,7 @@
 #include "ui/OVTableView.h"
 #include "ui/OVTableViewHeaderFooterView.h"
 #include "ui/OVThemeManager.h"
+#include "webforms/screens/OVWayfoldWebFormViewController.h"
 #include "webforms/screens/OVWebLinkWebFormViewController.h"
 #include "weblinks/OVWeblinkSynchronizer.h"
 #include "weblinks/OVWeblinksHooks.h"
@@ -196,6 +197,15 @@ TEST_F(WebLinkTabTest, APullListsTheServersLinksByCategoryAndATapOpensThem)
     // "Browser" goes to the desktop's browser; an in-app link is pushed over the split view.
     tapLink(QStringLiteral("Crew portal"));
     EXPECT_EQ(browser, QStringList{QStringLiteral("https://crew.example.test/portal")});
+    EXPECT_EQ(navigation->viewControllers().size(), 1);
+    // "Sync Links": the service-account page in a popup over the tab.
+    tapLink(QStringLiteral("Service account"));
+    ASSERT_TRUE(list->presentedSheet());
+    auto *account = list->presentedSheet()->findChild<OVWayfoldWebFormViewController *>();
+    ASSERT_TRUE(account);
+    EXPECT_TRUE(account->isPopupMode());
+    EXPECT_EQ(account->url(), QUrl(QStringLiteral("https://ops.example.test/account")));
+    list->dismissPopover();
     EXPECT_EQ(navigation->viewControllers().size(), 1);
     tapLink(QStringLiteral("Rosters"));
     ASSERT_TRUE(pushedPage());

@@ -31,6 +31,7 @@
 #include "platform/application/OVBackgroundTaskScheduler.h"
 #include "platform/application/OVUserNotificationCenter.h"
 #include "platform/foundation/OVClock.h"
+#include "platform/application/OVURLOpener.h"
 #include "platform/foundation/OVDispatch.h"
 #include "platform/foundation/OVFirstPaintGate.h"
 #include "platform/foundation/OVNotificationCenter.h"
@@ -230,12 +231,21 @@ void ovAppCoreInstallWeblinksHooks()
         return delegate && delegate->openURL(url);
     };
     hooks.environmentValueForDictionaryPath = [](const QString &path) { return OVEnvironmentVars::environmentValueForDictionaryPath(path); };
-    hooks.openExternalURL = [](const QUrl &url) { return QDesktopServices::openUrl(url); };
+    // Through the app's one way out to the desktop, which opens no local file.
+    hooks.openExternalURL = [](const QUrl &url) { return OVURLOpener::openURL(url); };
     hooks.setWebTabTitle = [](const QString &title) {
         OVModule *module = OVModuleManager::sharedModuleManager()->moduleByName(QStringLiteral("moduleWebInterface"));
         if (QObject *item = module ? module->tabItem() : nullptr)
             item->setProperty("title", title);
     };
+    hooks.webTabTitle = []() -> QString {
+        OVModule *module = OVModuleManager::sharedModuleManager()->moduleByName(QStringLiteral("moduleWebInterface"));
+        QObject *item = module ? module->tabItem() : nullptr;
+        return item ? item->property("title").toString() : QString();
+    };
+    hooks.synchronization = []() -> OVSynchronizeModule * { return OVSynchronizationManager::shared(); };
+    hooks.synchronizeModulesByName = [](const QStringList &names) { OVSynchronizationManager::shared()->synchronizeSynchronizeModulesByName(names); };
+    hooks.isDeviceConnected = &ovAppCoreCrewDeviceConnected;
 }
 
 // The page bridge reads and sets the environment, hands app links to the URL handler and

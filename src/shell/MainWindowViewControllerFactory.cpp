@@ -9,6 +9,7 @@
 #include "shell/OVLazyTab.h"
 #include "shell/OVModulePlaceholderViewController.h"
 #include "transfer/area/screens/OVTransferSplitViewController.h"
+#include "weblinks/screens/WebLinkSplitViewController.h"
 #include "shell/OVTabBarController.h"
 #include "shell/OVTabBarItem.h"
 #include "ui/OVNavigationController.h"
@@ -117,6 +118,8 @@ QWidget *MainWindowViewControllerFactory::makeRootViewController(MainTabKind kin
         root = new ApplicationViewController;
     if (!root && kind == MainTabKind::transfer)
         root = new OVTransferSplitViewController;
+    if (!root && kind == MainTabKind::webLinks)
+        root = new WebLinkSplitViewController;
     // The four document modules share one split screen, told apart by the identifier.
     if (!root && !identifier.isEmpty())
         root = new OVDocumentSplitViewController(identifier);

@@ -95,6 +95,9 @@ void OVWeblinkSynchronizer::synchronize()
     setProgress(0);
     setReport(OVLocalizedString("sync weblinks"));
     setError(std::nullopt);
+    // Each run reads into a child context of its own: the one an earlier run filled still holds
+    // the links as they were then, and what a second run changed in it never reached the store.
+    resetChildManagedObjectContext();
     if (!OVPreferences::sharedInstance()->isOrvanta20()) {
         // The previous run's downloader goes with its connection.
         m_webLinkDownloader = std::make_unique<WebLinkDownloader>();

@@ -1,11 +1,14 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <QUrl>
 #include <QVariant>
 #include <QtGlobal>
 #include <functional>
 #include <optional>
+
+class OVSynchronizeModule;
 
 // What the web-links module and its synchronisation need of the floors above them (the stored
 // server status, the app's URL handling, the tab shell's title); installed by the app core.
@@ -20,8 +23,15 @@ struct OVWeblinksHooks
     // Opens one of the app's own URLs as the app delegate does ("orvanta://weblinks/..."). Main
     // thread.
     std::function<bool(const QUrl &)> openURL;
-    // Titles the Web-Interface tab. Main thread.
+    // Titles the Web-Interface tab, and the title it has. Main thread.
     std::function<void(const QString &)> setWebTabTitle;
+    std::function<QString()> webTabTitle;
+    // The synchronisation run (its state and readiness) and how it is started for modules named by
+    // class.
+    std::function<OVSynchronizeModule *()> synchronization;
+    std::function<void(const QStringList &)> synchronizeModulesByName;
+    // Whether a crew device is linked: radio session, TCP or the peer-to-peer store.
+    std::function<bool()> isDeviceConnected;
     // The environment variable at a slash-separated path ("User/Name"); invalid for none.
     std::function<QVariant(const QString &)> environmentValueForDictionaryPath;
     // Opens an address in the desktop's browser; false when nothing opened it.

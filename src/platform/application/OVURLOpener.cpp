@@ -75,7 +75,12 @@ bool OVURLOpener::openURL(const QUrl &url)
         return false;
     if (const auto &handler = urlOpenerHandler())
         return handler(url);
-    return QDesktopServices::openUrl(url);
+    if (QDesktopServices::openUrl(url))
+        return true;
+    // The platform plugin could not reach the desktop (no session, offscreen): xdg-open, when the
+    // desktop names a handler for the scheme.
+    return urlOpenerDesktopHandlesScheme(url.scheme().toLower())
+           && QProcess::startDetached(QStringLiteral("xdg-open"), {url.toString(QUrl::FullyEncoded)});
 }
 
 bool OVURLOpener::canOpenFile(const QString &path)

@@ -1,0 +1,189 @@
+#include "weblinks/screens/WebLinkFolderViewController.h"
+
+#include "model/LinkListItem.h"
+#include "model/OVPersistency.h"
+#include "module/OVSyncState.h"
+#include "module/OVSynchronizeModule.h"
+#include "platform/foundation/OVNotificationCenter.h"
+#include "platform/foundation/OVUserDefaults.h"
+#include "platform/logging/OVLog.h"
+#include "platform/store/OVFetchedResultsController.h"
+#include "platform/store/OVManagedObjectContext.h"
+#include "platform/store/OVSortDescriptor.h"
+#include "preferences/OVPreferences.h"
+#include "ui/OVKitIcons.h"
+#include "ui/OVTableView.h"
+#include "ui/OVTableViewCell.h"
+#include "ui/OVThemeManager.h"
+#include "ui/OVUITheme.h"
+#include "weblinks/OVWeblinksHooks.h"
+#include "weblinks/screens/WebLinkFilterViewController.h"
+
+#include <QLabel>
+#include <QVBoxLayout>
+
+namespace {
+
+const QString webLinkFolderCellIdentifier = QStringLiteral("OVWeblinkFolderViewCell");
+
+} // namespace
+
+WebLinkFolderViewController::WebLinkFolderViewController(QWidget *parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("WebLinkFolderViewController"));
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    m_tableView = new OVTableView(this);
+    m_tableView->setObjectName(QStringLiteral("tableView"));
+    m_tableView->setDataSource(this);
+    m_tableView->setDelegate(this);
+    m_tableView->registerCellFactory(webLinkFolderCellIdentifier, [](const QString &identifier) { return new OVTableViewCell(identifier); });
+    layout->addWidget(m_tableView);
+}
+
+WebLinkFolderViewController::~WebLinkFolderViewController()
+{
+    OVNotificationCenter::defaultCenter()->removeObserver(this);
+    if (m_fetchedResultsController)
+        m_fetchedResultsController->setDelegate(nullptr);
+}
+
+void WebLinkFolderViewController::showEvent(QShowEvent *event)
+{
+    if (!m_viewLoaded) {
+        m_viewLoaded = true;
+        m_context = OVPersistency::sharedPersistency()->managedObjectContext();
+        OVNotificationCenter::defaultCenter()->addObserver(this, QStringLiteral("colorSchemaChanged"),
+                                                           [this](const OVNotification &) { updateColorScheme(); });
+        if (OVSynchronizeModule *synchronization =
+                OVWeblinksHooks::shared().synchronization ? OVWeblinksHooks::shared().synchronization() : nullptr)
+            connect(synchronization, &OVSynchronizeModule::syncStateChanged, this, [this](int oldState, int newState) {
+                if (oldState == OVSyncStateSynchronizing && newState != OVSyncStateSynchronizing)
+                    reload();
+            });
+        connect(OVUserDefaults::standardUserDefaults(), &OVUserDefaults::valueChanged, this, [this](const QString &key) {
+            if (key == QLatin1String("weblinksCurrentView") || key == QLatin1String("currentWeblinkFolder"))
+                reload();
+        });
+        selectFirstFolderIfNeeded();
+    }
+    QWidget::showEvent(event);
+    updateColorScheme();
+    selectCurrentFolderRow();
+}
+
+void WebLinkFolderViewController::reload()
+{
+    resetFetchedResultsController();
+    m_tableView->reloadData();
+    if (OVPreferences::sharedInstance()->weblinksCurrentView() == QLatin1String(WebLinkFilterViewController::cViewGrouped))
+        selectCurrentFolderRow();
+}
+
+OVFetchedResultsController *WebLinkFolderViewController::fetchedResultsController()
+{
+    if (m_fetchedResultsController)
+        return m_fetchedResultsController.get();
+    if (!m_context)
+        m_context = OVPersistency::sharedPersistency()->managedObjectContext();
+    if (!m_context)
+        return nullptr;
+    OVFetchRequest request = OVFetchRequest::fetchRequestWithEntityName(LinkListItem::entityName());
+    request.setSortDescriptors({OVSortDescriptor(QStringLiteral("state"), true), OVSortDescriptor(QStringLiteral("displayName"), true)});
+    m_fetchedResultsController = std::make_unique<OVFetchedResultsController>(request, m_context, QStringLiteral("state"));
+    m_fetchedResultsController->setDelegate(this);
+    OVError error;
+    if (!m_fetchedResultsController->performFetch(&error))
+        OVLog::error(QStringLiteral("Failed to initialize FetchedResultsController: %1").arg(error.description()));
+    return m_fetchedResultsController.get();
+}
+
+void WebLinkFolderViewController::resetFetchedResultsController()
+{
+    // A reset can come from inside the controller's own change report (a folder stored while the
+    // table follows the store): it goes once that report is over.
+    if (m_fetchedResultsController) {
+        m_fetchedResultsController->setDelegate(nullptr);
+        m_fetchedResultsController.release()->deleteLater();
+    }
+}
+
+QStringList WebLinkFolderViewController::folderNames()
+{
+    QStringList names;
+    if (OVFetchedResultsController *results = fetchedResultsController())
+        for (const OVFetchedResultsSectionInfo &section : results->sections())
+            names << section.name();
+    return names;
+}
+
+void WebLinkFolderViewController::selectFirstFolderIfNeeded()
+{
+    OVPreferences *preferences = OVPreferences::sharedInstance();
+    if (!preferences->currentWeblinkFolder().isNull())
+        return;
+    const QStringList names = folderNames();
+    if (!names.isEmpty())
+        preferences->setCurrentWeblinkFolder(names.first());
+}
+
+void WebLinkFolderViewController::selectCurrentFolderRow()
+{
+    selectFirstFolderIfNeeded();
+    const int row = int(folderNames().indexOf(OVPreferences::sharedInstance()->currentWeblinkFolder()));
+    if (row < 0)
+        return;
+    const OVIndexPath path(0, row);
+    if (m_tableView->indexPathsForSelectedRows().contains(path))
+        return;
+    m_tableView->selectRowAtIndexPath(path);
+}
+
+int WebLinkFolderViewController::numberOfRowsInSection(OVTableView *, int)
+{
+    OVFetchedResultsController *results = fetchedResultsController();
+    return results ? int(results->sections().size()) : 0;
+}
+
+OVTableCell *WebLinkFolderViewController::cellForRowAtIndexPath(OVTableView *tableView, const OVIndexPath &indexPath)
+{
+    OVTableCell *cell = tableView->dequeueReusableCellWithIdentifier(webLinkFolderCellIdentifier);
+    auto *folderCell = qobject_cast<OVTableViewCell *>(cell);
+    const QStringList names = folderNames();
+    if (folderCell && indexPath.row >= 0 && indexPath.row < names.size()) {
+        folderCell->textLabel()->setText(names.at(indexPath.row));
+        const bool night = !OVThemeManager::sharedThemeManager()->isDayMode();
+        folderCell->setTintColor(night ? QColor(Qt::white) : QColor(Qt::black));
+        folderCell->setImage(OVKitIcons::iconImageWithName(QStringLiteral("folderClosed")));
+        if (OVUITheme *theme = OVThemeManager::sharedThemeManager()->currentTheme()) {
+            theme->customizeLabel(folderCell->textLabel());
+            folderCell->setSelectedBackgroundColor(theme->colorForName(QStringLiteral("tableFolderSelectedItemColor")));
+        }
+    }
+    return cell;
+}
+
+int WebLinkFolderViewController::heightForRowAtIndexPath(OVTableView *, const OVIndexPath &)
+{
+    return 65;
+}
+
+void WebLinkFolderViewController::didSelectRowAtIndexPath(OVTableView *, const OVIndexPath &indexPath)
+{
+    const QStringList names = folderNames();
+    if (indexPath.row >= 0 && indexPath.row < names.size())
+        OVPreferences::sharedInstance()->setCurrentWeblinkFolder(names.at(indexPath.row));
+}
+
+void WebLinkFolderViewController::controllerDidChangeContent(OVFetchedResultsController *)
+{
+    m_tableView->reloadData(true);
+    selectCurrentFolderRow();
+}
+
+void WebLinkFolderViewController::updateColorScheme()
+{
+    if (OVUITheme *theme = OVThemeManager::sharedThemeManager()->currentTheme())
+        theme->customizeDocumentTableView(m_tableView);
+    m_tableView->reloadData();
+}

@@ -5,9 +5,11 @@
 #include "pdf/ui/PVActionSheet.h"
 #include "ui/OVBrightnessPopUpButton.h"
 #include "pdf/ui/Controller/PVBrightnessViewController.h"
+#include "pdf/ui/Controller/PVSearchViewController.h"
 #include "ui/OVNavigationController.h"
 
 #include <QApplication>
+#include <QPainter>
 
 // ---- Close ----
 
@@ -163,5 +165,54 @@ QWidget *PVBrightnessBarButtonItem::presentAnimated(bool animated, QWidget *send
     }
     // A closed popover's screen goes; the next tap makes a new one.
     connect(brightness, &OVPopoverContentViewController::dismissed, brightness, &QObject::deleteLater);
+    return shown;
+}
+
+// ---- Search ----
+
+PVSearchBarButtonItem::PVSearchBarButtonItem(PVViewController *pdfController, QObject *parent) : PVBarButtonItem(pdfController, parent)
+{
+    setObjectName(QStringLiteral("PVSearchBarButtonItem"));
+    updateAppearance();
+}
+
+QIcon PVSearchBarButtonItem::image() const
+{
+    // A magnifier in the bar's text colour.
+    QPixmap pixmap(QSize(48, 48));
+    pixmap.setDevicePixelRatio(2);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(QApplication::palette().color(QPalette::ButtonText), 2.2, Qt::SolidLine, Qt::RoundCap));
+    painter.drawEllipse(QRectF(4, 4, 11, 11));
+    painter.drawLine(QPointF(13.5, 13.5), QPointF(20, 20));
+    painter.end();
+    return QIcon(pixmap);
+}
+
+QString PVSearchBarButtonItem::actionName() const
+{
+    return PVLocalize(QStringLiteral("Search"));
+}
+
+bool PVSearchBarButtonItem::isAvailable() const
+{
+    const PVViewController *reader = pdfController();
+    return reader && reader->document() && reader->document()->isValid() && !reader->document()->isLocked();
+}
+
+QWidget *PVSearchBarButtonItem::presentAnimated(bool animated, QWidget *sender)
+{
+    PVViewController *reader = pdfController();
+    if (!reader || !reader->document())
+        return nullptr;
+    auto *search = new PVSearchViewController(reader->document(), reader);
+    QWidget *shown = reader->presentViewControllerModalOrPopover(search, false, true, animated, sender, {});
+    if (!shown) {
+        search->deleteLater();
+        return nullptr;
+    }
+    connect(search, &OVPopoverContentViewController::dismissed, search, &QObject::deleteLater);
     return shown;
 }

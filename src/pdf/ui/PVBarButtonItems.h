@@ -56,3 +56,15 @@ public:
 private:
     std::function<void(PVBrightnessViewController *)> m_customization;
 };
+
+// The search button: the search screen over the reader's document, the reader as its delegate.
+class PVSearchBarButtonItem : public PVBarButtonItem
+{
+    Q_OBJECT
+public:
+    explicit PVSearchBarButtonItem(PVViewController *pdfController, QObject *parent = nullptr);
+    QIcon image() const override;
+    QString actionName() const override;
+    bool isAvailable() const override;
+    QWidget *presentAnimated(bool animated, QWidget *sender) override;
+};

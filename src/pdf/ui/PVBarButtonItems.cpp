@@ -6,10 +6,15 @@
 #include "ui/OVBrightnessPopUpButton.h"
 #include "pdf/ui/Controller/PVBrightnessViewController.h"
 #include "pdf/ui/Controller/PVSearchViewController.h"
+#include "pdf/ui/Controller/PVOutlineViewController.h"
+#include "pdf/ui/Controller/PVBookmarkViewController.h"
+#include "pdf/PVDocumentProvider.h"
+#include "pdf/Model/PVOutlineParser.h"
 #include "ui/OVNavigationController.h"
 
 #include <QApplication>
 #include <QPainter>
+#include <QVBoxLayout>
 
 // ---- Close ----
 
@@ -215,4 +220,81 @@ QWidget *PVSearchBarButtonItem::presentAnimated(bool animated, QWidget *sender)
     }
     connect(search, &OVPopoverContentViewController::dismissed, search, &QObject::deleteLater);
     return shown;
+}
+
+// ---- Outline ----
+
+namespace {
+
+// Shows one side screen in a popover card: the card asks the hosted screen's size.
+class PVSideScreenHost : public OVPopoverContentViewController
+{
+public:
+    PVSideScreenHost(QWidget *screen, const QSize &size)
+    {
+        setObjectName(QStringLiteral("PVSideScreenHost"));
+        auto *layout = new QVBoxLayout(this);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->addWidget(screen);
+        setPreferredContentSize(size);
+    }
+};
+
+}
+
+PVOutlineBarButtonItem::PVOutlineBarButtonItem(PVViewController *pdfController, QObject *parent) : PVBarButtonItem(pdfController, parent)
+{
+    setObjectName(QStringLiteral("PVOutlineBarButtonItem"));
+    updateAppearance();
+}
+
+QIcon PVOutlineBarButtonItem::image() const
+{
+    QImage icon = PVIconGenerator::sharedGenerator()->iconForType(PVIconTypeOutline, itemStyle());
+    return icon.isNull() ? QIcon() : QIcon(QPixmap::fromImage(icon));
+}
+
+QString PVOutlineBarButtonItem::actionName() const
+{
+    return PVLocalize(QStringLiteral("Outline"));
+}
+
+bool PVOutlineBarButtonItem::isAvailable() const
+{
+    // Bookmarks are always offered, so the item is too while the document can be read.
+    const PVViewController *reader = pdfController();
+    return reader && reader->document() && reader->document()->isValid();
+}
+
+QWidget *PVOutlineBarButtonItem::presentAnimated(bool, QWidget *sender)
+{
+    PVViewController *reader = pdfController();
+    if (!reader || !reader->document())
+        return nullptr;
+    const std::shared_ptr<PVDocument> document = reader->document();
+    auto *container = new PVContainerViewController;
+    container->setDelegate(this);
+    const auto providers = document->documentProviders();
+    PVOutlineParser *parser = providers.isEmpty() ? nullptr : providers.first()->outlineParser();
+    // An outline not parsed yet is offered: its screen parses it while it shows.
+    if (parser && (!parser->isOutlineParsed() || parser->isOutlineAvailable()))
+        container->addViewController(new PVOutlineViewController(document, reader), PVLocalize(QStringLiteral("Outline")));
+    if (document->bookmarkParser())
+        container->addViewController(new PVBookmarkViewController(document, reader), PVLocalize(QStringLiteral("Bookmarks")));
+    container->setVisibleViewControllerIndex(m_lastSelectedIndex);
+    auto *host = new PVSideScreenHost(container, QSize(480, 720));
+    host->setTitleText(actionName());
+    QWidget *shown = reader->presentViewControllerModalOrPopover(host, true, true, true, sender,
+                                                                 {{QStringLiteral("PVPresentOptionPopoverContentSize"), QSize(480, 720)}});
+    if (!shown) {
+        host->deleteLater();
+        return nullptr;
+    }
+    connect(host, &OVPopoverContentViewController::dismissed, host, &QObject::deleteLater);
+    return shown;
+}
+
+void PVOutlineBarButtonItem::containerViewControllerDidUpdateSelectedIndex(PVContainerViewController *, quint64 index)
+{
+    m_lastSelectedIndex = index;
 }

@@ -920,6 +920,34 @@ PVSearchBarButtonItem *PVViewController::searchButtonItem()
     return m_searchButtonItem;
 }
 
+PVOutlineBarButtonItem *PVViewController::outlineButtonItem()
+{
+    if (!m_outlineButtonItem)
+        m_outlineButtonItem = new PVOutlineBarButtonItem(this, this);
+    return m_outlineButtonItem;
+}
+
+bool PVViewController::outlineControllerDidTapAtElement(PVOutlineViewController *, const PVOutlineElementRef &element)
+{
+    if (!element || !executePDFAction(element->action(), QRectF(), m_page))
+        return false;
+    dismissPopoverAnimated(true);
+    PVBarButtonItem::dismissPopoverAnimated(true);
+    return true;
+}
+
+quint64 PVViewController::currentPageForBookmarkViewController(PVBookmarkViewController *)
+{
+    return m_page;
+}
+
+void PVViewController::bookmarkViewControllerDidSelectBookmark(PVBookmarkViewController *, const PVBookmark &bookmark)
+{
+    dismissPopoverAnimated(true);
+    PVBarButtonItem::dismissPopoverAnimated(true);
+    setPage(bookmark.page(), false);
+}
+
 // ---- Search ----
 
 QList<PVSearchHighlightView *> PVViewController::searchHighlightViews() const
@@ -1046,7 +1074,7 @@ void PVViewController::updateToolbarAnimated(bool animated)
     if (!m_leftBarButtonItemsSet)
         m_leftBarButtonItems = navigation && navigation->rootViewController() == this ? QList<QAction *>{closeButtonItem()} : QList<QAction *>{};
     if (!m_rightBarButtonItemsSet && m_rightBarButtonItems.isEmpty())
-        m_rightBarButtonItems = {searchButtonItem(), brightnessButtonItem()};
+        m_rightBarButtonItems = {outlineButtonItem(), searchButtonItem(), brightnessButtonItem()};
     const auto available = [](const QList<QAction *> &items) {
         QList<QAction *> kept;
         for (QAction *item : items)

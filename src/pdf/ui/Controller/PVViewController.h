@@ -4,6 +4,8 @@
 #include "pdf/PVDocument.h"
 #include "pdf/PVViewState.h"
 #include "pdf/ui/Controller/PVPopoverController.h"
+#include "pdf/ui/Controller/PVBookmarkViewController.h"
+#include "pdf/ui/Controller/PVOutlineViewController.h"
 #include "pdf/ui/Controller/PVSearchViewController.h"
 #include "pdf/ui/PVPasswordView.h"
 
@@ -21,6 +23,7 @@ class OVPopoverContentViewController;
 class PVBarButtonItem;
 class PVBrightnessBarButtonItem;
 class PVSearchBarButtonItem;
+class PVOutlineBarButtonItem;
 class PVSearchHighlightView;
 class PVCloseBarButtonItem;
 class PVContentView;
@@ -85,7 +88,8 @@ private:
 // hidden is "will disappear"; the screen goes away when it is hidden while no navigation stack
 // holds it any more, or when it is destroyed. Changed annotations are saved then; a failed save
 // shows an alert and the annotations stay dirty. Main thread only.
-class PVViewController : public QWidget, public PVPasswordViewDelegate, public PVAnnotationViewUpdating, public PVSearchViewControllerDelegate
+class PVViewController : public QWidget, public PVPasswordViewDelegate, public PVAnnotationViewUpdating, public PVSearchViewControllerDelegate,
+                         public PVOutlineViewControllerDelegate, public PVBookmarkViewControllerDelegate
 {
     Q_OBJECT
     Q_PROPERTY(quint64 page READ page NOTIFY pageChanged)
@@ -277,6 +281,7 @@ public:
     PVMoreBarButtonItem *moreButtonItem();
     PVBrightnessBarButtonItem *brightnessButtonItem();
     PVSearchBarButtonItem *searchButtonItem();
+    PVOutlineBarButtonItem *outlineButtonItem();
     QList<QAction *> leftBarButtonItems() const { return m_leftBarButtonItems; }
     void setLeftBarButtonItems(const QList<QAction *> &items);
     QList<QAction *> rightBarButtonItems() const { return m_rightBarButtonItems; }
@@ -330,6 +335,11 @@ public:
     void clearHighlightedSearchResults();
     QList<PVSearchHighlightView *> searchHighlightViews() const;
 
+    // ---- Outline and bookmarks: a tap runs the entry or opens the bookmark's page, then the screen closes ----
+    bool outlineControllerDidTapAtElement(PVOutlineViewController *controller, const PVOutlineElementRef &element) override;
+    quint64 currentPageForBookmarkViewController(PVBookmarkViewController *controller) override;
+    void bookmarkViewControllerDidSelectBookmark(PVBookmarkViewController *controller, const PVBookmark &bookmark) override;
+
     void passwordViewDidUnlockWithPassword(PVPasswordView *view, const QString &password) override;
 
     // ---- Annotation views: the page view of the annotation's page redraws or swaps views ----
@@ -376,6 +386,7 @@ private:
     PVMoreBarButtonItem *m_moreButtonItem = nullptr;
     PVBrightnessBarButtonItem *m_brightnessButtonItem = nullptr;
     PVSearchBarButtonItem *m_searchButtonItem = nullptr;
+    PVOutlineBarButtonItem *m_outlineButtonItem = nullptr;
     QList<QAction *> m_leftBarButtonItems;
     QList<QAction *> m_rightBarButtonItems;
     QList<QAction *> m_additionalBarButtonItems;

@@ -2,7 +2,9 @@
 #include "pdf/PVDocument.h"
 #include "pdf/PVDocumentProvider.h"
 #include "pdf/Renderer/PVRenderQueue.h"
+#include "pdf/ui/Controller/PVBookmarkViewController.h"
 #include "pdf/ui/Controller/PVContainerViewController.h"
+#include "ui/OVSegmentedControl.h"
 #include "pdf/ui/Controller/PVOutlineViewController.h"
 #include "pdf/ui/Controller/PVPopoverController.h"
 #include "pdf/ui/Controller/PVSearchViewController.h"
@@ -15,6 +17,7 @@
 #include "support/TestAppHome.h"
 #include "support/TestWait.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QDir>
 #include <QLineEdit>
@@ -202,6 +205,20 @@ TEST_F(OutlineScreenTest, TapsOnTheReadersOutlineButtonOpenSectionsFilterAndGoTo
     EXPECT_EQ(outline->rows().size(), 8);
     grab(QStringLiteral("outline-open"));
     outlineClick(table->viewport(), triangle(1));
+
+    // The switch in the card's bar shows the bookmarks; Add marks the page shown.
+    ASSERT_NE(container->filterSegment(), nullptr);
+    container->filterSegment()->setSelectedSegmentIndex(1);
+    QApplication::processEvents();
+    if (container->visibleViewControllerIndex() != 1)
+        container->setVisibleViewControllerIndex(1);
+    auto *bookmarks = qobject_cast<PVBookmarkViewController *>(container->visibleViewController());
+    ASSERT_NE(bookmarks, nullptr);
+    bookmarks->addButtonItem()->trigger();
+    EXPECT_EQ(bookmarks->rowTexts(), QStringList{"Page 1"});
+    grab(QStringLiteral("outline-bookmarks"));
+    container->setVisibleViewControllerIndex(0);
+    EXPECT_EQ(reader->outlineButtonItem()->lastSelectedIndex(), 0u);
 
     // The filter reaches into closed sections, ignores case and takes an apostrophe as it is.
     outline->searchBar()->setText(QStringLiteral("gear"));

@@ -226,7 +226,8 @@ QWidget *PVSearchBarButtonItem::presentAnimated(bool animated, QWidget *sender)
 
 namespace {
 
-// Shows one side screen in a popover card: the card asks the hosted screen's size.
+// Shows a side screen in a popover card under a bar of its own, where the screen's items (the
+// container's switch, the bookmarks' Add and Edit) stand.
 class PVSideScreenHost : public OVPopoverContentViewController
 {
 public:
@@ -235,9 +236,13 @@ public:
         setObjectName(QStringLiteral("PVSideScreenHost"));
         auto *layout = new QVBoxLayout(this);
         layout->setContentsMargins(0, 0, 0, 0);
-        layout->addWidget(screen);
+        m_navigation = new OVNavigationController(screen, this);
+        layout->addWidget(m_navigation);
         setPreferredContentSize(size);
     }
+
+private:
+    OVNavigationController *m_navigation = nullptr;
 };
 
 }

@@ -5,9 +5,16 @@
 #include "pdf/ui/PVActionSheet.h"
 #include "ui/OVBrightnessPopUpButton.h"
 #include "pdf/ui/Controller/PVBrightnessViewController.h"
+#include "pdf/ui/Controller/PVSearchViewController.h"
+#include "pdf/ui/Controller/PVOutlineViewController.h"
+#include "pdf/ui/Controller/PVBookmarkViewController.h"
+#include "pdf/PVDocumentProvider.h"
+#include "pdf/Model/PVOutlineParser.h"
 #include "ui/OVNavigationController.h"
 
 #include <QApplication>
+#include <QPainter>
+#include <QVBoxLayout>
 
 // ---- Close ----
 
@@ -164,4 +171,135 @@ QWidget *PVBrightnessBarButtonItem::presentAnimated(bool animated, QWidget *send
     // A closed popover's screen goes; the next tap makes a new one.
     connect(brightness, &OVPopoverContentViewController::dismissed, brightness, &QObject::deleteLater);
     return shown;
+}
+
+// ---- Search ----
+
+PVSearchBarButtonItem::PVSearchBarButtonItem(PVViewController *pdfController, QObject *parent) : PVBarButtonItem(pdfController, parent)
+{
+    setObjectName(QStringLiteral("PVSearchBarButtonItem"));
+    updateAppearance();
+}
+
+QIcon PVSearchBarButtonItem::image() const
+{
+    // A magnifier in the bar's text colour.
+    QPixmap pixmap(QSize(48, 48));
+    pixmap.setDevicePixelRatio(2);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(QApplication::palette().color(QPalette::ButtonText), 2.2, Qt::SolidLine, Qt::RoundCap));
+    painter.drawEllipse(QRectF(4, 4, 11, 11));
+    painter.drawLine(QPointF(13.5, 13.5), QPointF(20, 20));
+    painter.end();
+    return QIcon(pixmap);
+}
+
+QString PVSearchBarButtonItem::actionName() const
+{
+    return PVLocalize(QStringLiteral("Search"));
+}
+
+bool PVSearchBarButtonItem::isAvailable() const
+{
+    const PVViewController *reader = pdfController();
+    return reader && reader->document() && reader->document()->isValid() && !reader->document()->isLocked();
+}
+
+QWidget *PVSearchBarButtonItem::presentAnimated(bool animated, QWidget *sender)
+{
+    PVViewController *reader = pdfController();
+    if (!reader || !reader->document())
+        return nullptr;
+    auto *search = new PVSearchViewController(reader->document(), reader);
+    QWidget *shown = reader->presentViewControllerModalOrPopover(search, false, true, animated, sender, {});
+    if (!shown) {
+        search->deleteLater();
+        return nullptr;
+    }
+    connect(search, &OVPopoverContentViewController::dismissed, search, &QObject::deleteLater);
+    return shown;
+}
+
+// ---- Outline ----
+
+namespace {
+
+// Shows a side screen in a popover card under a bar of its own, where the screen's items (the
+// container's switch, the bookmarks' Add and Edit) stand.
+class PVSideScreenHost : public OVPopoverContentViewController
+{
+public:
+    PVSideScreenHost(QWidget *screen, const QSize &size)
+    {
+        setObjectName(QStringLiteral("PVSideScreenHost"));
+        auto *layout = new QVBoxLayout(this);
+        layout->setContentsMargins(0, 0, 0, 0);
+        m_navigation = new OVNavigationController(screen, this);
+        layout->addWidget(m_navigation);
+        setPreferredContentSize(size);
+    }
+
+private:
+    OVNavigationController *m_navigation = nullptr;
+};
+
+}
+
+PVOutlineBarButtonItem::PVOutlineBarButtonItem(PVViewController *pdfController, QObject *parent) : PVBarButtonItem(pdfController, parent)
+{
+    setObjectName(QStringLiteral("PVOutlineBarButtonItem"));
+    updateAppearance();
+}
+
+QIcon PVOutlineBarButtonItem::image() const
+{
+    QImage icon = PVIconGenerator::sharedGenerator()->iconForType(PVIconTypeOutline, itemStyle());
+    return icon.isNull() ? QIcon() : QIcon(QPixmap::fromImage(icon));
+}
+
+QString PVOutlineBarButtonItem::actionName() const
+{
+    return PVLocalize(QStringLiteral("Outline"));
+}
+
+bool PVOutlineBarButtonItem::isAvailable() const
+{
+    // Bookmarks are always offered, so the item is too while the document can be read.
+    const PVViewController *reader = pdfController();
+    return reader && reader->document() && reader->document()->isValid();
+}
+
+QWidget *PVOutlineBarButtonItem::presentAnimated(bool, QWidget *sender)
+{
+    PVViewController *reader = pdfController();
+    if (!reader || !reader->document())
+        return nullptr;
+    const std::shared_ptr<PVDocument> document = reader->document();
+    auto *container = new PVContainerViewController;
+    container->setDelegate(this);
+    const auto providers = document->documentProviders();
+    PVOutlineParser *parser = providers.isEmpty() ? nullptr : providers.first()->outlineParser();
+    // An outline not parsed yet is offered: its screen parses it while it shows.
+    if (parser && (!parser->isOutlineParsed() || parser->isOutlineAvailable()))
+        container->addViewController(new PVOutlineViewController(document, reader), PVLocalize(QStringLiteral("Outline")));
+    if (document->bookmarkParser())
+        container->addViewController(new PVBookmarkViewController(document, reader), PVLocalize(QStringLiteral("Bookmarks")));
+    container->setVisibleViewControllerIndex(m_lastSelectedIndex);
+    auto *host = new PVSideScreenHost(container, QSize(480, 720));
+    host->setTitleText(actionName());
+    QWidget *shown = reader->presentViewControllerModalOrPopover(host, true, true, true, sender,
+                                                                 {{QStringLiteral("PVPresentOptionPopoverContentSize"), QSize(480, 720)}});
+    if (!shown) {
+        host->deleteLater();
+        return nullptr;
+    }
+    connect(host, &OVPopoverContentViewController::dismissed, host, &QObject::deleteLater);
+    return shown;
+}
+
+void PVOutlineBarButtonItem::containerViewControllerDidUpdateSelectedIndex(PVContainerViewController *, quint64 index)
+{
+    m_lastSelectedIndex = index;
 }

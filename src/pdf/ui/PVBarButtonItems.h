@@ -1,5 +1,6 @@
 #pragma once
 
+#include "pdf/ui/Controller/PVContainerViewController.h"
 #include "pdf/ui/PVBarButtonItem.h"
 
 #include <functional>
@@ -55,4 +56,37 @@ public:
 
 private:
     std::function<void(PVBrightnessViewController *)> m_customization;
+};
+
+// The search button: the search screen over the reader's document, the reader as its delegate.
+class PVSearchBarButtonItem : public PVBarButtonItem
+{
+    Q_OBJECT
+public:
+    explicit PVSearchBarButtonItem(PVViewController *pdfController, QObject *parent = nullptr);
+    QIcon image() const override;
+    QString actionName() const override;
+    bool isAvailable() const override;
+    QWidget *presentAnimated(bool animated, QWidget *sender) override;
+};
+
+class PVContainerViewController;
+
+// The outline button: the outline and the bookmarks in one container screen (the outline only
+// while the document has one), switched by the container's segments; the last tab chosen comes
+// back on the next tap.
+class PVOutlineBarButtonItem : public PVBarButtonItem, public PVContainerViewControllerDelegate
+{
+    Q_OBJECT
+public:
+    explicit PVOutlineBarButtonItem(PVViewController *pdfController, QObject *parent = nullptr);
+    QIcon image() const override;
+    QString actionName() const override;
+    bool isAvailable() const override;
+    QWidget *presentAnimated(bool animated, QWidget *sender) override;
+    quint64 lastSelectedIndex() const { return m_lastSelectedIndex; }
+    void containerViewControllerDidUpdateSelectedIndex(PVContainerViewController *container, quint64 index) override;
+
+private:
+    quint64 m_lastSelectedIndex = 0;
 };

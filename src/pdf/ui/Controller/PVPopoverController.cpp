@@ -215,6 +215,19 @@ void PVPopoverController::presentPopoverFromRect(const QRectF &rect, QWidget *vi
     const QRectF local = rect.isEmpty() ? QRectF(view->rect()) : rect;
     m_anchorInWindow = QRectF(view->mapTo(window, local.topLeft().toPoint()), local.size());
     setParent(window);
+    placeCard();
+    m_dismissing = false;
+    show();
+    raise();
+    qApp->removeEventFilter(this);
+    qApp->installEventFilter(this);
+}
+
+void PVPopoverController::placeCard()
+{
+    QWidget *window = parentWidget();
+    if (!window)
+        return;
     // The direction decides the card's size around the content: measure with up-or-down first,
     // then with the direction the placement chose.
     Placement placement = placeBesideAnchor(window->size(), m_anchorInWindow, cardSizeForContent(ArrowUp), m_margins, m_permittedArrows);
@@ -223,11 +236,12 @@ void PVPopoverController::presentPopoverFromRect(const QRectF &rect, QWidget *vi
     m_arrowDirection = placement.arrow;
     setGeometry(placement.frame.toRect());
     layoutContent();
-    m_dismissing = false;
-    show();
-    raise();
-    qApp->removeEventFilter(this);
-    qApp->installEventFilter(this);
+}
+
+void PVPopoverController::contentSizeDidChange()
+{
+    if (!m_modal && isPopoverVisible())
+        placeCard();
 }
 
 void PVPopoverController::presentModallyOver(QWidget *view, bool withCloseButton)

@@ -31,6 +31,8 @@ public:
     // down arrows, else 72 down with a title and 42 without).
     QSizeF popoverContentSize() const { return m_popoverContentSize; }
     void setPopoverContentSize(const QSizeF &size);
+    // The content asks for another size: a card shown as a popover is placed again at its anchor.
+    void contentSizeDidChange();
     unsigned popoverArrowDirection() const { return m_permittedArrows; }
     void setPopoverArrowDirection(unsigned directions) { m_permittedArrows = directions; }
     QMarginsF popoverLayoutMargins() const { return m_margins; }
@@ -83,6 +85,7 @@ protected:
 
 private:
     QSizeF cardSizeForContent(unsigned arrow) const;
+    void placeCard();
     void layoutContent();
     void finishDismissal();
 

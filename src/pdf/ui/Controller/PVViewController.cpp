@@ -21,6 +21,7 @@
 #include "pdf/ui/PVHUDView.h"
 #include "pdf/ui/PVLabelViews.h"
 #include "pdf/ui/Views/PVScrobbleBar.h"
+#include "pdf/ui/Views/PVSearchHighlightView.h"
 #include "ui/OVNavigationItem.h"
 #include "pdf/ui/PVPageLabelView.h"
 #include "pdf/ui/Views/PVPageView.h"
@@ -912,6 +913,137 @@ PVBrightnessBarButtonItem *PVViewController::brightnessButtonItem()
     return m_brightnessButtonItem;
 }
 
+PVSearchBarButtonItem *PVViewController::searchButtonItem()
+{
+    if (!m_searchButtonItem)
+        m_searchButtonItem = new PVSearchBarButtonItem(this, this);
+    return m_searchButtonItem;
+}
+
+PVOutlineBarButtonItem *PVViewController::outlineButtonItem()
+{
+    if (!m_outlineButtonItem)
+        m_outlineButtonItem = new PVOutlineBarButtonItem(this, this);
+    return m_outlineButtonItem;
+}
+
+bool PVViewController::outlineControllerDidTapAtElement(PVOutlineViewController *, const PVOutlineElementRef &element)
+{
+    if (!element || !executePDFAction(element->action(), QRectF(), m_page))
+        return false;
+    dismissPopoverAnimated(true);
+    PVBarButtonItem::dismissPopoverAnimated(true);
+    return true;
+}
+
+quint64 PVViewController::currentPageForBookmarkViewController(PVBookmarkViewController *)
+{
+    return m_page;
+}
+
+void PVViewController::bookmarkViewControllerDidSelectBookmark(PVBookmarkViewController *, const PVBookmark &bookmark)
+{
+    dismissPopoverAnimated(true);
+    PVBarButtonItem::dismissPopoverAnimated(true);
+    setPage(bookmark.page(), false);
+}
+
+// ---- Search ----
+
+QList<PVSearchHighlightView *> PVViewController::searchHighlightViews() const
+{
+    QList<PVSearchHighlightView *> views;
+    for (PVPageView *pageView : visiblePageViews())
+        if (pageView && pageView->annotationContainerView())
+            for (PVSearchHighlightView *view : pageView->annotationContainerView()->findChildren<PVSearchHighlightView *>(Qt::FindDirectChildrenOnly))
+                if (!view->isHidden())
+                    views.append(view);
+    return views;
+}
+
+QList<PVSearchHighlightView *> PVViewController::addHighlightSearchResults(const QList<PVSearchResultRef> &results, bool animated)
+{
+    QList<PVSearchHighlightView *> added;
+    const QList<PVPageView *> pageViews = visiblePageViews();
+    for (const PVSearchResultRef &result : results) {
+        if (!result || !result->selection)
+            continue;
+        for (PVPageView *pageView : pageViews) {
+            QWidget *container = pageView ? pageView->annotationContainerView() : nullptr;
+            if (!container || pageView->page() != result->pageIndex)
+                continue;
+            bool shown = false;
+            for (PVSearchHighlightView *view : container->findChildren<PVSearchHighlightView *>(Qt::FindDirectChildrenOnly))
+                shown = shown || (!view->isHidden() && view->searchResult() && view->searchResult()->isEqualToSearchResult(*result));
+            if (shown)
+                continue;
+            auto *view = new PVSearchHighlightView(result, container);
+            // Above the page content, below the annotations.
+            view->lower();
+            view->show();
+            if (animated)
+                view->popupAnimation();
+            added.append(view);
+        }
+    }
+    return added;
+}
+
+void PVViewController::clearHighlightedSearchResults()
+{
+    for (PVSearchHighlightView *view : searchHighlightViews())
+    {
+        view->hide();
+        view->deleteLater();
+    }
+}
+
+void PVViewController::willStartSearch(PVTextSearch *, const QString &, bool isFullSearch)
+{
+    if (isFullSearch)
+        clearHighlightedSearchResults();
+}
+
+void PVViewController::didUpdateSearch(PVTextSearch *search, const QString &, const QList<PVSearchResultRef> &results, quint64)
+{
+    if (search && search->searchMode == 1)
+        addHighlightSearchResults(results, true);
+}
+
+void PVViewController::didCancelSearch(PVTextSearch *, const QString &, bool)
+{
+    clearHighlightedSearchResults();
+}
+
+void PVViewController::searchViewControllerDidClearAllSearchResults(PVSearchViewController *)
+{
+    clearHighlightedSearchResults();
+}
+
+std::optional<QList<quint64>> PVViewController::searchViewControllerGetVisiblePages(PVSearchViewController *)
+{
+    return visiblePageNumbers();
+}
+
+void PVViewController::searchViewControllerDidTapSearchResult(PVSearchViewController *controller, const PVSearchResultRef &result)
+{
+    if (!result)
+        return;
+    const QList<PVSearchResultRef> all = controller && controller->searchResults() ? *controller->searchResults() : QList<PVSearchResultRef>{result};
+    const bool highlights = !controller || !controller->textSearch() || controller->textSearch()->searchMode == 1;
+    if (controller)
+        controller->searchBar()->clearFocus();
+    PVBarButtonItem::dismissPopoverAnimated(true);
+    dismissPopoverAnimated(true);
+    setPage(result->pageIndex, false);
+    if (!highlights)
+        return;
+    addHighlightSearchResults(all, false);
+    for (PVSearchHighlightView *view : searchHighlightViews())
+        if (view->searchResult() == result)
+            view->popupAnimation();
+}
+
 void PVViewController::setLeftBarButtonItems(const QList<QAction *> &items)
 {
     m_leftBarButtonItems = items;
@@ -942,7 +1074,7 @@ void PVViewController::updateToolbarAnimated(bool animated)
     if (!m_leftBarButtonItemsSet)
         m_leftBarButtonItems = navigation && navigation->rootViewController() == this ? QList<QAction *>{closeButtonItem()} : QList<QAction *>{};
     if (!m_rightBarButtonItemsSet && m_rightBarButtonItems.isEmpty())
-        m_rightBarButtonItems = {brightnessButtonItem()};
+        m_rightBarButtonItems = {outlineButtonItem(), searchButtonItem(), brightnessButtonItem()};
     const auto available = [](const QList<QAction *> &items) {
         QList<QAction *> kept;
         for (QAction *item : items)

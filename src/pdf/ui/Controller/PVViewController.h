@@ -4,6 +4,9 @@
 #include "pdf/PVDocument.h"
 #include "pdf/PVViewState.h"
 #include "pdf/ui/Controller/PVPopoverController.h"
+#include "pdf/ui/Controller/PVBookmarkViewController.h"
+#include "pdf/ui/Controller/PVOutlineViewController.h"
+#include "pdf/ui/Controller/PVSearchViewController.h"
 #include "pdf/ui/PVPasswordView.h"
 
 #include <QMarginsF>
@@ -19,6 +22,9 @@
 class OVPopoverContentViewController;
 class PVBarButtonItem;
 class PVBrightnessBarButtonItem;
+class PVSearchBarButtonItem;
+class PVOutlineBarButtonItem;
+class PVSearchHighlightView;
 class PVCloseBarButtonItem;
 class PVContentView;
 class PVDocumentLabelView;
@@ -82,7 +88,8 @@ private:
 // hidden is "will disappear"; the screen goes away when it is hidden while no navigation stack
 // holds it any more, or when it is destroyed. Changed annotations are saved then; a failed save
 // shows an alert and the annotations stay dirty. Main thread only.
-class PVViewController : public QWidget, public PVPasswordViewDelegate, public PVAnnotationViewUpdating
+class PVViewController : public QWidget, public PVPasswordViewDelegate, public PVAnnotationViewUpdating, public PVSearchViewControllerDelegate,
+                         public PVOutlineViewControllerDelegate, public PVBookmarkViewControllerDelegate
 {
     Q_OBJECT
     Q_PROPERTY(quint64 page READ page NOTIFY pageChanged)
@@ -273,6 +280,8 @@ public:
     PVCloseBarButtonItem *closeButtonItem();
     PVMoreBarButtonItem *moreButtonItem();
     PVBrightnessBarButtonItem *brightnessButtonItem();
+    PVSearchBarButtonItem *searchButtonItem();
+    PVOutlineBarButtonItem *outlineButtonItem();
     QList<QAction *> leftBarButtonItems() const { return m_leftBarButtonItems; }
     void setLeftBarButtonItems(const QList<QAction *> &items);
     QList<QAction *> rightBarButtonItems() const { return m_rightBarButtonItems; }
@@ -313,6 +322,23 @@ public:
     void delegateDidEndZooming(PVScrollView *scrollView, double scale);
     bool delegateDidTapOnPageView(PVPageView *pageView, const QPointF &point);
     bool delegateDidLongPressOnPageView(PVPageView *pageView, const QPointF &point);
+
+    // ---- Search: the screen's reports mark the results on the visible pages ----
+    void willStartSearch(PVTextSearch *search, const QString &term, bool isFullSearch) override;
+    void didUpdateSearch(PVTextSearch *search, const QString &term, const QList<PVSearchResultRef> &results, quint64 page) override;
+    void didCancelSearch(PVTextSearch *search, const QString &term, bool isFullSearch) override;
+    void searchViewControllerDidTapSearchResult(PVSearchViewController *controller, const PVSearchResultRef &result) override;
+    void searchViewControllerDidClearAllSearchResults(PVSearchViewController *controller) override;
+    std::optional<QList<quint64>> searchViewControllerGetVisiblePages(PVSearchViewController *controller) override;
+    // Marks the results that have a selection and lie on a visible page; returns the views added.
+    QList<PVSearchHighlightView *> addHighlightSearchResults(const QList<PVSearchResultRef> &results, bool animated);
+    void clearHighlightedSearchResults();
+    QList<PVSearchHighlightView *> searchHighlightViews() const;
+
+    // ---- Outline and bookmarks: a tap runs the entry or opens the bookmark's page, then the screen closes ----
+    bool outlineControllerDidTapAtElement(PVOutlineViewController *controller, const PVOutlineElementRef &element) override;
+    quint64 currentPageForBookmarkViewController(PVBookmarkViewController *controller) override;
+    void bookmarkViewControllerDidSelectBookmark(PVBookmarkViewController *controller, const PVBookmark &bookmark) override;
 
     void passwordViewDidUnlockWithPassword(PVPasswordView *view, const QString &password) override;
 
@@ -359,6 +385,8 @@ private:
     PVCloseBarButtonItem *m_closeButtonItem = nullptr;
     PVMoreBarButtonItem *m_moreButtonItem = nullptr;
     PVBrightnessBarButtonItem *m_brightnessButtonItem = nullptr;
+    PVSearchBarButtonItem *m_searchButtonItem = nullptr;
+    PVOutlineBarButtonItem *m_outlineButtonItem = nullptr;
     QList<QAction *> m_leftBarButtonItems;
     QList<QAction *> m_rightBarButtonItems;
     QList<QAction *> m_additionalBarButtonItems;

@@ -98,25 +98,6 @@ struct DocBenchSetup : BenchDownloadSetup // files by version id
     }
 };
 
-// Waits as the app does: in an event loop that wakes for each event posted to the main thread.
-// (TestWait::until sleeps between rounds of events, which would add up to a millisecond to every
-// hop to the main thread and time the waiting instead of the work.)
-bool docBenchWait(const std::function<bool()> &condition, int timeoutMs)
-{
-    if (condition())
-        return true;
-    QEventLoop loop;
-    QTimer check;
-    check.setInterval(1);
-    QObject::connect(&check, &QTimer::timeout, &loop, [&] {
-        if (condition())
-            loop.quit();
-    });
-    QTimer::singleShot(timeoutMs, &loop, &QEventLoop::quit);
-    check.start();
-    loop.exec();
-    return condition();
-}
 
 DocBenchSetup &docBenchSetup()
 {
@@ -141,7 +122,7 @@ void BM_DocumentSyncRun(benchmark::State &state)
         module.setDelegate(&end);
         module.activate();
         module.synchronize();
-        docBenchWait([&end] { return end.ended(); }, 600000);
+        benchWaitInEventLoop([&end] { return end.ended(); }, 600000);
         state.PauseTiming();
         module.setDelegate(nullptr);
         if (end.lastError() || module.warning() || downloadedVersions() != documentCount) {
@@ -177,7 +158,7 @@ void BM_DocumentMetadata(benchmark::State &state)
                 error = e;
                 read = true;
             });
-        docBenchWait([&read] { return read.load(); }, 600000);
+        benchWaitInEventLoop([&read] { return read.load(); }, 600000);
         state.PauseTiming();
         if (error || CoreDataHelper::countForEntity(Document::entityName(), OVPersistency::sharedPersistency()->managedObjectContext()) != documentCount) {
             state.SkipWithError("the metadata did not arrive");
@@ -232,7 +213,7 @@ void BM_DocumentDownloads(benchmark::State &state)
             OVPreferences::sharedInstance()->resetValueForKey(synchronizer.recentModuleReleaseIDAttributeName());
             std::atomic<bool> read{false};
             synchronizer.fetchMetadataWithProgressHandler({}, [&read](const std::optional<OVError> &) { read = true; });
-            docBenchWait([&read] { return read.load(); }, 600000);
+            benchWaitInEventLoop([&read] { return read.load(); }, 600000);
             TestWait::processEventsFor(10);
         }
         QList<DocumentVersion *> versions;
@@ -251,7 +232,7 @@ void BM_DocumentDownloads(benchmark::State &state)
         state.ResumeTiming();
         end.clock.start();
         synchronizer.downloadWithVersions(versions);
-        docBenchWait([&end] { return end.done.load(); }, 600000);
+        benchWaitInEventLoop([&end] { return end.done.load(); }, 600000);
         // The time until the last file was checked and recorded; the confirmations that follow
         // (one request per document) are the synchronisation's, not the transfer's.
         state.SetIterationTime(double(end.lastFileNs.load()) / 1e9);
@@ -291,7 +272,7 @@ void docBenchPlainDownloads(benchmark::State &state, bool viaProxy)
                                              });
         }
         manager.reset();
-        docBenchWait([&done] { return done.load(); }, 600000);
+        benchWaitInEventLoop([&done] { return done.load(); }, 600000);
         if (failures)
             state.SkipWithError("a download failed");
     }

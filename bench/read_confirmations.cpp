@@ -79,23 +79,6 @@ ConfirmationBenchSetup &confirmationBenchSetup()
     return instance;
 }
 
-// Waits in an event loop that wakes for each event posted to the main thread.
-bool confirmationBenchWait(const std::function<bool()> &condition, int timeoutMs)
-{
-    if (condition())
-        return true;
-    QEventLoop loop;
-    QTimer check;
-    check.setInterval(1);
-    QObject::connect(&check, &QTimer::timeout, &loop, [&] {
-        if (condition())
-            loop.quit();
-    });
-    QTimer::singleShot(timeoutMs, &loop, &QEventLoop::quit);
-    check.start();
-    loop.exec();
-    return condition();
-}
 
 void BM_ReadConfirmationsUpload(benchmark::State &state)
 {
@@ -113,7 +96,7 @@ void BM_ReadConfirmationsUpload(benchmark::State &state)
         module.setDelegate(&end);
         module.activate();
         module.synchronize();
-        if (!confirmationBenchWait([&end] { return end.ended(); }, 600000) || end.lastError())
+        if (!benchWaitInEventLoop([&end] { return end.ended(); }, 600000) || end.lastError())
             state.SkipWithError("the upload did not end well");
         state.PauseTiming();
         if (!CoreDataHelper::confirmedVersions(OVPersistency::sharedPersistency()->managedObjectContext()).isEmpty())

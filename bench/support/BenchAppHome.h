@@ -5,6 +5,7 @@
 #include <QPair>
 #include <QString>
 #include <QStringList>
+#include <functional>
 
 class QTemporaryDir;
 
@@ -31,6 +32,11 @@ void benchClearFolder(const QString &folderPath);
 
 // Whether md5sum read all the files.
 bool benchMd5sum(const QStringList &files);
+
+// Waits as the app does: in an event loop that wakes for each event posted to the main thread
+// (a test's wait sleeps between rounds of events, which would add up to a millisecond to every
+// hop to the main thread and time the waiting instead of the work). True once the condition holds.
+bool benchWaitInEventLoop(const std::function<bool()> &condition, int timeoutMs);
 
 // Runs the benchmarks the command line selects; the caller made the application object.
 int benchRunSpecified(int &argc, char **argv);

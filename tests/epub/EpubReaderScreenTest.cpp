@@ -1,3 +1,4 @@
+#include "epub/highlights/Highlight.h"
 #include "epub/reader/BookReader.h"
 #include "epub/reader/BookReaderConfig.h"
 #include "epub/screens/BookReaderCenter.h"
@@ -17,6 +18,9 @@
 #include <QFileInfo>
 #include <QPointer>
 #include <QCoreApplication>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QKeyEvent>
 #include <gtest/gtest.h>
 
@@ -255,6 +259,64 @@ TEST_F(EpubReaderScreens, ScriptAnswersAsTextAndOverflowRulesInstalledOnce)
         else if (script.source == BookReaderScript::overflowScript(QStringLiteral("-webkit-paged-x")).source)
             overflow << QStringLiteral("paged");
     EXPECT_EQ(overflow, (QStringList{QStringLiteral("scroll"), QStringLiteral("paged")}));
+}
+
+// A selection made into a stored highlight (as the selection menu stores it) is in the chapter
+// when the book opens again; day and night show the page in their own colours.
+TEST_F(EpubReaderScreens, AStoredHighlightComesBackAndNightModeColoursThePage)
+{
+    const QString handbook = TestPaths::dataFile(QStringLiteral("epub/handbook-epub3.epub"));
+    open(handbook);
+    ASSERT_TRUE(showsChapter(1)) << state();
+    center()->changePage(3);
+    ASSERT_TRUE(showsChapter(3)) << state();
+    // The first five letters of the chapter's first paragraph (its sentences are wrapped for
+    // speech by now).
+    text(QStringLiteral("var t = document.createTreeWalker(document.querySelector('p'), NodeFilter.SHOW_TEXT).nextNode(); var r = document.createRange(); r.setStart(t, 0);"
+                        "r.setEnd(t, 5); getSelection().removeAllRanges(); getSelection().addRange(r);"));
+    const QString selected = text(QStringLiteral("getSelectedText()"));
+    ASSERT_EQ(selected.size(), 5);
+    const QJsonObject made =
+        QJsonDocument::fromJson(text(QStringLiteral("highlightString('highlight-green')")).toUtf8()).array().first().toObject();
+    const std::optional<Highlight> highlight = Highlight::fromPageHTML(
+        {text(QStringLiteral("getHTML()")), made.value(QStringLiteral("id")).toString(), made.value(QStringLiteral("startOffset")).toString(),
+         made.value(QStringLiteral("endOffset")).toString(), QStringLiteral("handbook-epub3"), 3});
+    ASSERT_TRUE(highlight);
+    std::optional<OVError> saved = OVError();
+    highlight->persist(*container->readerConfig(), [&](const std::optional<OVError> &error) { saved = error; });
+    ASSERT_FALSE(saved);
+
+    open(handbook);
+    ASSERT_TRUE(showsChapter(3)) << state();
+    const QString query = QStringLiteral("document.getElementById('%1')").arg(highlight->highlightId.value_or(QString()));
+    EXPECT_EQ(text(query + QStringLiteral(".className")), QStringLiteral("highlight-green"));
+    EXPECT_EQ(text(query + QStringLiteral(".textContent")), selected);
+    // The next chapter has none.
+    center()->changePage(4);
+    ASSERT_TRUE(showsChapter(4)) << state();
+    EXPECT_EQ(text(QStringLiteral("String(document.querySelectorAll('highlight').length)")), QStringLiteral("0"));
+
+    const QString folder = qEnvironmentVariable("ORVANTA_SCREENSHOT_DIR");
+    const auto backgroundIs = [&](const QString &colour) {
+        return TestWait::until([&] { return text(QStringLiteral("getComputedStyle(document.body).backgroundColor")) == colour; });
+    };
+    EXPECT_TRUE(backgroundIs(QStringLiteral("rgba(0, 0, 0, 0)")) || backgroundIs(QStringLiteral("rgb(255, 255, 255)")));
+    TestWait::processEventsFor(300);
+    if (!folder.isEmpty())
+        container->grab().toImage().save(QDir(folder).filePath(QStringLiteral("epub-reader-day.png")));
+    container->bookReader()->setNightMode(true);
+    EXPECT_TRUE(backgroundIs(QStringLiteral("rgb(19, 19, 19)")));
+    EXPECT_TRUE(text(QStringLiteral("document.documentElement.className")).contains(QStringLiteral("nightMode")));
+    TestWait::processEventsFor(600);
+    if (!folder.isEmpty())
+        container->grab().toImage().save(QDir(folder).filePath(QStringLiteral("epub-reader-night.png")));
+    // A chapter shown from then on opens at night.
+    center()->changePage(3);
+    ASSERT_TRUE(showsChapter(3)) << state();
+    EXPECT_TRUE(text(QStringLiteral("document.documentElement.className")).contains(QStringLiteral("nightMode")));
+    TestWait::processEventsFor(600);
+    if (!folder.isEmpty())
+        container->grab().toImage().save(QDir(folder).filePath(QStringLiteral("epub-reader-night-highlight.png")));
 }
 
 } // namespace

@@ -44,6 +44,9 @@ BookReaderWebView::BookReaderWebView(BookReaderContainer *container, const QStri
     m_view->addScriptMessageHandler(this, navigationHandlerName());
     install(BookReaderScript::styleScript());
     install(BookReaderScript::bridgeScript());
+    // No scroll indicators over the chapter: its overflow rule would otherwise show both bars.
+    install(BookReaderScript{BookReaderScript::styleInjectionSource(QStringLiteral("::-webkit-scrollbar{display:none}")),
+                             BookReaderScript::InjectionTime::atDocumentEnd, true});
     m_view->setLoadFinishedHandler([this](bool ok) {
         if (loadFinishedHandler)
             loadFinishedHandler(ok);

@@ -22,6 +22,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QKeyEvent>
+#include <cmath>
 #include <gtest/gtest.h>
 
 namespace {
@@ -187,6 +188,50 @@ TEST_F(EpubReaderScreens, ReopensWhereTheCrewLeftAndASavedChapterBeyondTheBookOp
     EXPECT_EQ(numberWhenLoaded, chapters + 2);
     ASSERT_TRUE(showsChapter(1)) << state();
     EXPECT_EQ(center()->currentReaderPage()->readerWebView()->contentOffset().y(), 0);
+}
+
+TEST_F(EpubReaderScreens, ADirectionSwitchKeepsTheChapterAndItsShareOfTheText)
+{
+    open(liveManualPath(), [](BookReaderConfig &config) { config.scrollDirection = BookReaderScrollDirection::vertical; });
+    ASSERT_TRUE(showsChapter(1)) << state();
+    int chapter = 0;
+    const QList<Spine> &spine = container->book()->spine.spineReferences;
+    for (int i = 1; i < spine.size() && !chapter; ++i)
+        if (QFileInfo(*spine.at(i).resource->fullHref).size() > 20000)
+            chapter = i + 1;
+    center()->changePage(chapter);
+    ASSERT_TRUE(showsChapter(chapter)) << state();
+    BookReaderWebView *view = center()->currentReaderPage()->readerWebView();
+    ASSERT_TRUE(TestWait::until([&] { return view->contentSize().height() > 3000; })) << state();
+    const qreal at = std::round(view->contentSize().height() * 0.4);
+    view->setContentOffset(QPointF(0, at));
+    ASSERT_TRUE(TestWait::until([&] { return view->contentOffset().y() == at; }));
+    TestWait::processEventsFor(100);
+
+    center()->setScrollDirection(BookReaderScrollDirection::horizontal);
+    // Paged sideways in screen-wide columns, at 40 % of the new width rounded to a whole page.
+    const auto paged = [&] {
+        BookReaderPage *page = center()->currentReaderPage();
+        if (!page || !page->isLoaded() || page->pageNumber != chapter)
+            return false;
+        const qreal width = page->width();
+        const qreal length = page->readerWebView()->contentSize().width();
+        return length > 3 * width && page->readerWebView()->contentOffset().x() == std::round(length * 0.4 / width) * width;
+    };
+    ASSERT_TRUE(TestWait::until(paged, 30000)) << state() << " at " << center()->currentReaderPage()->readerWebView()->contentOffset().x();
+    EXPECT_EQ(center()->currentPageNumber(), chapter);
+    EXPECT_EQ(center()->currentReaderPage()->readerWebView()->contentOffset().y(), 0);
+    EXPECT_EQ(center()->currentReaderPage()->readerWebView()->cssOverflowProperty(), QStringLiteral("-webkit-paged-x"));
+    const QString folder = qEnvironmentVariable("ORVANTA_SCREENSHOT_DIR");
+    TestWait::processEventsFor(400);
+    if (!folder.isEmpty())
+        container->grab().toImage().save(QDir(folder).filePath(QStringLiteral("epub-reader-horizontal.png")));
+    // A screen page on is the next column of the same chapter.
+    const qreal before = center()->currentReaderPage()->readerWebView()->contentOffset().x();
+    center()->nextPageItem();
+    ASSERT_TRUE(TestWait::until([&] { return center()->currentReaderPage()->readerWebView()->contentOffset().x() == before + center()->currentReaderPage()->width(); }))
+        << state();
+    EXPECT_EQ(center()->currentPageNumber(), chapter);
 }
 
 TEST_F(EpubReaderScreens, AMissingEpubShowsBookNotFoundAndOKClosesTheReader)

@@ -259,7 +259,7 @@ void BookReaderCenter::updateCurrentPage(BookReaderPage *page, std::function<voi
         m_previousPageNumber = row;
         m_currentPageNumber = row + 1;
     }
-    if (m_pendingRestore && m_pendingRestore->page != m_currentPage)
+    if (m_pendingRestore && m_pendingRestore->pageNumber != m_currentPageNumber)
         m_pendingRestore.reset();
     m_nextPageNumber = m_currentPageNumber + 1 <= m_totalPages ? m_currentPageNumber + 1 : m_currentPageNumber;
     BookReaderPage *current = m_currentPage;
@@ -293,10 +293,19 @@ void BookReaderCenter::scheduleSave()
 
 void BookReaderCenter::continueRestore(BookReaderPage *page)
 {
-    if (!m_pendingRestore || m_pendingRestore->page != page || !page->readerWebView())
+    if (!m_pendingRestore || page->pageNumber != m_pendingRestore->pageNumber || !page->readerWebView())
         return;
-    if (m_pendingRestore->since.elapsed() > restoreDeadlineMs
-        || std::abs(contentAxisOffset(page->readerWebView()) - m_pendingRestore->offset) < 1) {
+    if (m_pendingRestore->rate) {
+        // The same share of the chapter along the new axis, on a whole screen page when paged.
+        const BookReaderConfig *config = readerConfig();
+        qreal target = contentAxisLength(page->readerWebView()) * *m_pendingRestore->rate;
+        if (config && config->scrollDirection == BookReaderScrollDirection::horizontal && page->width() > 0)
+            target = std::round(target / page->width()) * page->width();
+        m_pendingRestore->offset = target;
+    }
+    const bool reached = std::abs(contentAxisOffset(page->readerWebView()) - m_pendingRestore->offset) < 1
+        && (!m_pendingRestore->rate || (page->isLoaded() && contentAxisLength(page->readerWebView()) > 0));
+    if (reached || m_pendingRestore->since.elapsed() > restoreDeadlineMs) {
         m_pendingRestore.reset();
         scheduleSave();
         return;
@@ -332,11 +341,13 @@ void BookReaderCenter::pageDidLoad(BookReaderPage *page)
         // The page goes to the saved offset before it becomes current, so that the position
         // saved then is the restored one.
         if (isInteger && page->pageNumber == number && isNumber && offset > 0) {
-            m_pendingRestore = PendingRestore{page, offset, {}};
+            m_pendingRestore = PendingRestore{int(number), offset, std::nullopt, {}};
             m_pendingRestore->since.start();
             page->scrollTo(offset, false);
         }
         updateCurrentPage(page);
+    } else if (m_pendingRestore && page->pageNumber == m_pendingRestore->pageNumber) {
+        continueRestore(page);
     } else if (!m_snapTimer.isActive() && reader && reader->isRightToLeft()) {
         page->scrollToEnd();
     }
@@ -487,12 +498,11 @@ void BookReaderCenter::setScrollDirection(BookReaderScrollDirection direction)
     const qreal length = contentAxisLength(view);
     m_pageOffsetRate = length > 0 ? contentAxisOffset(view) / length : 0;
     config->scrollDirection = direction;
-    // Pages shown from now on take the new overflow rule; the current one is shown anew and
-    // brought back to the same share of its content once it has loaded.
-    for (OVCollectionViewCell *cell : m_collectionView->visibleCells())
-        if (auto *page = qobject_cast<BookReaderPage *>(cell))
-            if (page->readerWebView())
-                page->readerWebView()->applyScrollDirection();
+    // The pages in view take the new overflow rule and show their chapters anew; the current one
+    // goes back to the same share of its content as it grows.
+    m_pendingRestore = PendingRestore{m_currentPageNumber, 0, m_pageOffsetRate, {}};
+    m_pendingRestore->since.start();
+    m_collectionView->reloadData();
 }
 
 void BookReaderCenter::applyNightMode(bool nightMode, const QColor &collectionBackground, std::function<void()> done)

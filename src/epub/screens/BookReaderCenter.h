@@ -122,8 +122,10 @@ private:
     // until it is there.
     struct PendingRestore
     {
-        QPointer<BookReaderPage> page;
+        int pageNumber = 0;
         qreal offset = 0;
+        // Instead of the offset: a share of the chapter's length, after a direction switch.
+        std::optional<qreal> rate;
         QElapsedTimer since;
     };
     std::optional<PendingRestore> m_pendingRestore;

@@ -1,6 +1,7 @@
 #include "epub/highlights/Highlight.h"
 #include "epub/reader/BookReader.h"
 #include "epub/reader/BookReaderConfig.h"
+#include "epub/reader/BookReaderUserDefaults.h"
 #include "epub/screens/BookReaderCenter.h"
 #include "epub/screens/BookReaderContainer.h"
 #include "epub/screens/BookReaderPage.h"
@@ -255,6 +256,63 @@ TEST_F(EpubReaderScreens, AMissingEpubShowsBookNotFoundAndOKClosesTheReader)
     ASSERT_TRUE(TestWait::until([&] { return navigation.viewControllers().size() == 1; }));
     ASSERT_TRUE(TestWait::until([&] { return reader.isNull(); }));
     EXPECT_FALSE(QDir(appHome().path(QStringLiteral("unzip/gone.epub"))).exists());
+}
+
+TEST_F(EpubReaderScreens, TheStoredDirectionWinsOverTheConfigurationsUnlessNeverChosen)
+{
+    struct Case
+    {
+        BookReaderScrollDirection configured;
+        qint64 stored;
+        BookReaderScrollDirection opens;
+        bool canChange;
+    };
+    const Case cases[] = {
+        {BookReaderScrollDirection::defaultVertical, 1, BookReaderScrollDirection::horizontal, true},
+        {BookReaderScrollDirection::horizontal, 3, BookReaderScrollDirection::horizontal, true},
+        {BookReaderScrollDirection::defaultVertical, 7, BookReaderScrollDirection::vertical, true},
+        {BookReaderScrollDirection::vertical, 3, BookReaderScrollDirection::vertical, true},
+        {BookReaderScrollDirection::horizontalWithVerticalContent, 1, BookReaderScrollDirection::horizontalWithVerticalContent, false},
+    };
+    for (const Case &test : cases) {
+        SCOPED_TRACE(test.stored);
+        const QString identifier = QStringLiteral("direction-%1-%2").arg(int(test.configured)).arg(test.stored);
+        BookReaderUserDefaults(identifier).set(test.stored, BookReaderUserDefaults::key(BookReader::currentScrollDirectionKey()));
+        auto config = std::make_shared<BookReaderConfig>(identifier);
+        config->scrollDirection = test.configured;
+        config->hideBars = true;
+        // No path: nothing loads, the screen only settles its layout.
+        BookReaderContainer screen(config, new BookReader, QString(), std::nullopt);
+        EXPECT_EQ(config->scrollDirection, test.opens);
+        EXPECT_EQ(config->canChangeScrollDirection, test.canChange);
+        EXPECT_FALSE(config->shouldHideNavigationOnTap);
+        EXPECT_TRUE(screen.errorOnLoad());
+    }
+}
+
+TEST_F(EpubReaderScreens, ADamagedEpubIsAnErrorAndAReaderClosedWhileParsingIsLeftAlone)
+{
+    const QString broken = appHome().path(QStringLiteral("broken.epub"));
+    QFile file(broken);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(QByteArray(4096, 'x'));
+    file.close();
+    open(broken);
+    ASSERT_TRUE(TestWait::until([&] { return container->loadErrorAlert() != nullptr; }, 30000));
+    EXPECT_EQ(container->loadErrorAlert()->title(), QStringLiteral("Error"));
+    EXPECT_FALSE(container->loadErrorAlert()->message().isEmpty());
+    EXPECT_EQ(center()->totalPages(), 0);
+    EXPECT_TRUE(QFile::exists(broken));
+    TestScreens::clickAlertButton(container->loadErrorAlert(), QStringLiteral("OK"));
+
+    // Gone before its book is parsed: the parse ends without a screen to hand it to.
+    open(liveManualPath());
+    delete container.data();
+    bool parsedAgain = false;
+    BookReaderContainer *next = open(liveManualPath());
+    QObject::connect(next, &BookReaderContainer::bookLoaded, next, [&] { parsedAgain = true; });
+    ASSERT_TRUE(TestWait::until([&] { return parsedAgain; }, 60000));
+    ASSERT_TRUE(showsChapter(1)) << state();
 }
 
 TEST_F(EpubReaderScreens, ScriptAnswersAsTextAndOverflowRulesInstalledOnce)

@@ -50,6 +50,16 @@ BookReaderCenter::BookReaderCenter(BookReaderContainer *container, QWidget *pare
     m_snapTimer.setSingleShot(true);
     m_snapTimer.setInterval(snapDelayMs);
     connect(&m_snapTimer, &QTimer::timeout, this, &BookReaderCenter::snapToChapter);
+    m_restoreTimer.setInterval(snapDelayMs);
+    connect(&m_restoreTimer, &QTimer::timeout, this, [this] {
+        if (!m_pendingRestore) {
+            m_restoreTimer.stop();
+            return;
+        }
+        for (OVCollectionViewCell *cell : m_collectionView->visibleCells())
+            if (auto *page = qobject_cast<BookReaderPage *>(cell); page && page->isLoaded())
+                continueRestore(page, true);
+    });
     m_saveTimer.setSingleShot(true);
     m_saveTimer.setInterval(saveDelayMs);
     connect(&m_saveTimer, &QTimer::timeout, this, [this] {
@@ -291,7 +301,14 @@ void BookReaderCenter::scheduleSave()
     m_saveTimer.start();
 }
 
-void BookReaderCenter::continueRestore(BookReaderPage *page)
+void BookReaderCenter::startRestore(int pageNumber, qreal offset, std::optional<qreal> rate)
+{
+    m_pendingRestore = PendingRestore{pageNumber, offset, rate, -1, {}};
+    m_pendingRestore->since.start();
+    m_restoreTimer.start();
+}
+
+void BookReaderCenter::continueRestore(BookReaderPage *page, bool tick)
 {
     if (!m_pendingRestore || page->pageNumber != m_pendingRestore->pageNumber || !page->readerWebView())
         return;
@@ -303,8 +320,12 @@ void BookReaderCenter::continueRestore(BookReaderPage *page)
             target = std::round(target / page->width()) * page->width();
         m_pendingRestore->offset = target;
     }
+    const qreal length = contentAxisLength(page->readerWebView());
+    const bool settled = tick && page->isLoaded() && length > 0 && length == m_pendingRestore->lengthAtTick;
+    if (tick)
+        m_pendingRestore->lengthAtTick = length;
     const bool reached = std::abs(contentAxisOffset(page->readerWebView()) - m_pendingRestore->offset) < 1
-        && (!m_pendingRestore->rate || (page->isLoaded() && contentAxisLength(page->readerWebView()) > 0));
+        && (!m_pendingRestore->rate || settled);
     if (reached || m_pendingRestore->since.elapsed() > restoreDeadlineMs) {
         m_pendingRestore.reset();
         scheduleSave();
@@ -341,8 +362,7 @@ void BookReaderCenter::pageDidLoad(BookReaderPage *page)
         // The page goes to the saved offset before it becomes current, so that the position
         // saved then is the restored one.
         if (isInteger && page->pageNumber == number && isNumber && offset > 0) {
-            m_pendingRestore = PendingRestore{int(number), offset, std::nullopt, {}};
-            m_pendingRestore->since.start();
+            startRestore(int(number), offset, std::nullopt);
             page->scrollTo(offset, false);
         }
         updateCurrentPage(page);
@@ -500,8 +520,7 @@ void BookReaderCenter::setScrollDirection(BookReaderScrollDirection direction)
     config->scrollDirection = direction;
     // The pages in view take the new overflow rule and show their chapters anew; the current one
     // goes back to the same share of its content as it grows.
-    m_pendingRestore = PendingRestore{m_currentPageNumber, 0, m_pageOffsetRate, {}};
-    m_pendingRestore->since.start();
+    startRestore(m_currentPageNumber, 0, m_pageOffsetRate);
     m_collectionView->reloadData();
 }
 

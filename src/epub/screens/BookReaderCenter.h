@@ -126,11 +126,18 @@ private:
         qreal offset = 0;
         // Instead of the offset: a share of the chapter's length, after a direction switch.
         std::optional<qreal> rate;
+        // The chapter's length at the last tick of the restore timer: a share is reached only
+        // once the length has stayed the same for a tick.
+        qreal lengthAtTick = -1;
         QElapsedTimer since;
     };
     std::optional<PendingRestore> m_pendingRestore;
     static constexpr int restoreDeadlineMs = 10000;
-    void continueRestore(BookReaderPage *page);
+    void continueRestore(BookReaderPage *page, bool tick = false);
+    void startRestore(int pageNumber, qreal offset, std::optional<qreal> rate);
+    // Goes on with the restore while the page settles (the engine reports no change for a
+    // scroll it dropped during layout).
+    QTimer m_restoreTimer;
     QTimer m_snapTimer;
     QTimer m_saveTimer;
 };

@@ -31,6 +31,9 @@ BookReaderContainer::BookReaderContainer(std::shared_ptr<BookReaderConfig> confi
         registerFontsAndDefaults();
 
     settleScrollDirection();
+    // Bars that always show: a tap on the page does not hide them.
+    if (m_readerConfig->hideBars)
+        m_readerConfig->shouldHideNavigationOnTap = false;
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     m_center = new BookReaderCenter(this, this);

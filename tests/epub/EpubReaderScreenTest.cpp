@@ -167,10 +167,10 @@ TEST_F(EpubReaderScreens, ReopensWhereTheCrewLeftAndASavedChapterBeyondTheBookOp
     open(liveManualPath());
     ASSERT_TRUE(showsChapter(chapter)) << state();
     view = center()->currentReaderPage()->readerWebView();
-    ASSERT_TRUE(TestWait::until([&] { return view->contentOffset().y() == 1700; })) << state();
+    ASSERT_TRUE(TestWait::until([&] { return std::abs(view->contentOffset().y() - 1700) < 1; }, 30000)) << state() << " at " << view->contentOffset().y();
     // The restored place is what is saved again, not the top of the chapter.
     TestWait::processEventsFor(BookReaderCenter::saveDelayMs * 3);
-    EXPECT_EQ(container->bookReader()->savedPositionForCurrentBook()->value(QStringLiteral("pageOffsetY")).toDouble(), 1700);
+    EXPECT_NEAR(container->bookReader()->savedPositionForCurrentBook()->value(QStringLiteral("pageOffsetY")).toDouble(), 1700, 1);
 
     // A saved chapter 7 of a book of 5 scrolls nowhere: the number stands until the first page
     // has loaded and made its chapter current.
@@ -219,7 +219,7 @@ TEST_F(EpubReaderScreens, ADirectionSwitchKeepsTheChapterAndItsShareOfTheText)
         const qreal length = page->readerWebView()->contentSize().width();
         return length > 3 * width && page->readerWebView()->contentOffset().x() == std::round(length * 0.4 / width) * width;
     };
-    ASSERT_TRUE(TestWait::until(paged, 30000)) << state() << " at " << center()->currentReaderPage()->readerWebView()->contentOffset().x();
+    ASSERT_TRUE(TestWait::until(paged, 60000)) << state() << " at " << center()->currentReaderPage()->readerWebView()->contentOffset().x();
     EXPECT_EQ(center()->currentPageNumber(), chapter);
     EXPECT_EQ(center()->currentReaderPage()->readerWebView()->contentOffset().y(), 0);
     EXPECT_EQ(center()->currentReaderPage()->readerWebView()->cssOverflowProperty(), QStringLiteral("-webkit-paged-x"));

@@ -11,6 +11,7 @@
 #include "ui/OVCollectionViewLayout.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QFile>
 #include <QKeyEvent>
 #include <QResizeEvent>
@@ -52,10 +53,8 @@ BookReaderCenter::BookReaderCenter(BookReaderContainer *container, QWidget *pare
     connect(&m_snapTimer, &QTimer::timeout, this, &BookReaderCenter::snapToChapter);
     m_restoreTimer.setInterval(snapDelayMs);
     connect(&m_restoreTimer, &QTimer::timeout, this, [this] {
-        if (!m_pendingRestore) {
-            m_restoreTimer.stop();
+        if (!m_pendingRestore)
             return;
-        }
         for (OVCollectionViewCell *cell : m_collectionView->visibleCells())
             if (auto *page = qobject_cast<BookReaderPage *>(cell); page && page->isLoaded())
                 continueRestore(page, true);
@@ -63,7 +62,7 @@ BookReaderCenter::BookReaderCenter(BookReaderContainer *container, QWidget *pare
     m_saveTimer.setSingleShot(true);
     m_saveTimer.setInterval(saveDelayMs);
     connect(&m_saveTimer, &QTimer::timeout, this, [this] {
-        if (m_pendingRestore)
+        if (m_pendingRestore && !m_pendingRestore->reached)
             return;
         if (BookReader *reader = bookReader())
             reader->saveReaderState();
@@ -92,7 +91,10 @@ BookReaderCenter::BookReaderCenter(BookReaderContainer *container, QWidget *pare
     applyBackground(reader && reader->nightMode() && config ? config->nightModeBackground : QColor(Qt::white));
 }
 
-BookReaderCenter::~BookReaderCenter() = default;
+BookReaderCenter::~BookReaderCenter()
+{
+    qApp->removeEventFilter(this);
+}
 
 BookReader *BookReaderCenter::bookReader() const
 {
@@ -270,7 +272,7 @@ void BookReaderCenter::updateCurrentPage(BookReaderPage *page, std::function<voi
         m_currentPageNumber = row + 1;
     }
     if (m_pendingRestore && m_pendingRestore->pageNumber != m_currentPageNumber)
-        m_pendingRestore.reset();
+        endRestore();
     m_nextPageNumber = m_currentPageNumber + 1 <= m_totalPages ? m_currentPageNumber + 1 : m_currentPageNumber;
     BookReaderPage *current = m_currentPage;
     if (!current || !current->readerWebView()) {
@@ -303,32 +305,69 @@ void BookReaderCenter::scheduleSave()
 
 void BookReaderCenter::startRestore(int pageNumber, qreal offset, std::optional<qreal> rate)
 {
-    m_pendingRestore = PendingRestore{pageNumber, offset, rate, -1, {}};
+    if (!m_pendingRestore)
+        qApp->installEventFilter(this);
+    m_pendingRestore = PendingRestore{pageNumber, offset, rate, -1, false, {}};
     m_pendingRestore->since.start();
     m_restoreTimer.start();
+}
+
+void BookReaderCenter::endRestore()
+{
+    if (!m_pendingRestore)
+        return;
+    const bool save = !m_pendingRestore->reached;
+    m_pendingRestore.reset();
+    m_restoreTimer.stop();
+    qApp->removeEventFilter(this);
+    if (save)
+        scheduleSave();
+}
+
+bool BookReaderCenter::eventFilter(QObject *watched, QEvent *event)
+{
+    // The reader moves the page (or the reader) itself: the restore gives way. The engine's
+    // own moves while the chapter grows do not count.
+    switch (event->type()) {
+    case QEvent::Wheel:
+    case QEvent::KeyPress:
+    case QEvent::MouseButtonPress:
+    case QEvent::TouchBegin:
+        if (auto *widget = qobject_cast<QWidget *>(watched); widget && (widget == this || isAncestorOf(widget)))
+            endRestore();
+        break;
+    default:
+        break;
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void BookReaderCenter::continueRestore(BookReaderPage *page, bool tick)
 {
     if (!m_pendingRestore || page->pageNumber != m_pendingRestore->pageNumber || !page->readerWebView())
         return;
+    if (m_pendingRestore->since.elapsed() > restoreDeadlineMs) {
+        endRestore();
+        return;
+    }
+    const qreal offset = contentAxisOffset(page->readerWebView());
+    const qreal length = contentAxisLength(page->readerWebView());
     if (m_pendingRestore->rate) {
         // The same share of the chapter along the new axis, on a whole screen page when paged.
         const BookReaderConfig *config = readerConfig();
-        qreal target = contentAxisLength(page->readerWebView()) * *m_pendingRestore->rate;
+        qreal target = length * *m_pendingRestore->rate;
         if (config && config->scrollDirection == BookReaderScrollDirection::horizontal && page->width() > 0)
             target = std::round(target / page->width()) * page->width();
         m_pendingRestore->offset = target;
     }
-    const qreal length = contentAxisLength(page->readerWebView());
     const bool settled = tick && page->isLoaded() && length > 0 && length == m_pendingRestore->lengthAtTick;
     if (tick)
         m_pendingRestore->lengthAtTick = length;
-    const bool reached = std::abs(contentAxisOffset(page->readerWebView()) - m_pendingRestore->offset) < 1
-        && (!m_pendingRestore->rate || settled);
-    if (reached || m_pendingRestore->since.elapsed() > restoreDeadlineMs) {
-        m_pendingRestore.reset();
-        scheduleSave();
+    if (std::abs(offset - m_pendingRestore->offset) < 1) {
+        if (!m_pendingRestore->reached && (!m_pendingRestore->rate || settled)) {
+            m_pendingRestore->reached = true;
+            scheduleSave();
+        }
         return;
     }
     page->scrollTo(m_pendingRestore->offset, false);

@@ -129,12 +129,17 @@ private:
         // The chapter's length at the last tick of the restore timer: a share is reached only
         // once the length has stayed the same for a tick.
         qreal lengthAtTick = -1;
+        // There once: saving goes on, and the page follows its growing content until the
+        // reader moves it (a wheel, key, press or touch in the reader) or the deadline passes.
+        bool reached = false;
         QElapsedTimer since;
     };
     std::optional<PendingRestore> m_pendingRestore;
-    static constexpr int restoreDeadlineMs = 10000;
+    static constexpr int restoreDeadlineMs = 30000;
     void continueRestore(BookReaderPage *page, bool tick = false);
     void startRestore(int pageNumber, qreal offset, std::optional<qreal> rate);
+    void endRestore();
+    bool eventFilter(QObject *watched, QEvent *event) override;
     // Goes on with the restore while the page settles (the engine reports no change for a
     // scroll it dropped during layout).
     QTimer m_restoreTimer;

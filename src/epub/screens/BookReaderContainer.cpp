@@ -9,6 +9,7 @@
 #include "core/OVLocalized.h"
 #include "ui/OVAlertController.h"
 
+#include <QMutex>
 #include <QPushButton>
 #include <QShowEvent>
 #include <QVBoxLayout>
@@ -103,10 +104,15 @@ void BookReaderContainer::startLoading()
     const std::optional<QString> unzipPath = m_unzipPath;
     const bool removeEpub = m_shouldRemoveEpub;
     OVDispatch::asyncGlobal([guarded, epubPath, unzipPath, removeEpub] {
+        // One parse at a time: a book opened again while its first parse still unpacks would
+        // otherwise be unpacked into the same folder twice at once.
+        static QMutex parsing;
+        QMutexLocker locked(&parsing);
         BREpubParser parser;
         OVError error;
         BRBookRef book = parser.readEpub(epubPath, removeEpub, unzipPath, &error);
         const QString folder = parser.bookBasePath();
+        locked.unlock();
         OVDispatch::async([guarded, book, folder, error] {
             if (!guarded)
                 return;

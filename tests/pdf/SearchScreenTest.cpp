@@ -212,6 +212,8 @@ TEST_F(SearchScreenTest, TypingInTheReadersSearchFindsWhatPdftotextFindsAndATapM
     QPointer<PVSearchViewController> alive(search);
     const int row = 3;
     const PVSearchResultRef chosen = search->searchResults()->at(row);
+    // The screen goes once it closes: what it found is read before the tap.
+    const auto results = *search->searchResults();
     table->scrollToItem(table->item(row));
     searchClick(table->viewport(), table->visualItemRect(table->item(row)).center());
     EXPECT_TRUE(TestWait::until([&] { return !reader->popoverController() || !reader->popoverController()->isPopoverVisible(); }));
@@ -223,7 +225,7 @@ TEST_F(SearchScreenTest, TypingInTheReadersSearchFindsWhatPdftotextFindsAndATapM
         return !marks.isEmpty();
     }));
     int onVisible = 0;
-    for (const PVSearchResultRef &result : *search->searchResults())
+    for (const PVSearchResultRef &result : results)
         onVisible += reader->visiblePageNumbers().contains(result->pageIndex) && result->selection;
     EXPECT_EQ(marks.size(), onVisible);
     EXPECT_TRUE(std::any_of(marks.begin(), marks.end(), [&](PVSearchHighlightView *mark) { return mark->searchResult() == chosen; }));

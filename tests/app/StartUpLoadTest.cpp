@@ -88,14 +88,14 @@ TEST_F(StartUpLoad, TheRunningAppHasNoHeavyLibraryMappedWhenItsFirstScreenHasPai
     ASSERT_TRUE(TestWait::until([&] { return logText().contains(QStringLiteral("First screen painted")); }, 60000))
         << app.readAllStandardError().toStdString();
     const QString maps = QStringLiteral("/proc/%1/maps").arg(app.processId());
-    // The home tab's news page is made right after the first paint and brings the web engine:
-    // once it exists the heavy libraries may be there (the quit after start shows, from the
-    // loader's own log, that none was loaded up to the first paint).
-    const bool newsPageMade = logText().contains(QStringLiteral("[Home] News page made"));
+    // The log reaches its file in batches, so the news page (made right after the first paint,
+    // bringing the web engine) may already be there when the paint's line shows. The heavy
+    // libraries seen now are checked against the log once it has caught up: they may only have
+    // come through the on-demand module, and only after the first paint.
+    const QStringList heavyAtFirstLook = librariesMapped(maps, kHeavyLibrary);
     for (const StartUpLoadUnmapped &unmapped : kUnmappedAtFirstPaint) {
-        if (newsPageMade && &unmapped.pattern == &kHeavyLibrary)
-            continue;
-        EXPECT_EQ(librariesMapped(maps, unmapped.pattern), QStringList()) << unmapped.what;
+        if (&unmapped.pattern != &kHeavyLibrary)
+            EXPECT_EQ(librariesMapped(maps, unmapped.pattern), QStringList()) << unmapped.what;
     }
 
     // The background work of start-up follows the first paint, never the other way round.
@@ -107,6 +107,12 @@ TEST_F(StartUpLoad, TheRunningAppHasNoHeavyLibraryMappedWhenItsFirstScreenHasPai
     // the web engine in.
     ASSERT_TRUE(TestWait::until([&] { return logText().contains(QStringLiteral("[Home] News page made")); }, 60000));
     EXPECT_LT(logText().indexOf(QStringLiteral("First screen painted")), logText().indexOf(QStringLiteral("[Home] News page made")));
+    const QString caughtUp = logText();
+    const qsizetype moduleLoad = caughtUp.indexOf(QStringLiteral("Loading the on-demand module"));
+    if (!heavyAtFirstLook.isEmpty())
+        EXPECT_NE(moduleLoad, -1) << "mapped without the on-demand module: " << heavyAtFirstLook.join(QLatin1Char(' ')).toStdString();
+    if (moduleLoad != -1)
+        EXPECT_LT(caughtUp.indexOf(QStringLiteral("First screen painted")), moduleLoad);
 
     app.terminate();
     ASSERT_TRUE(app.waitForFinished(30000));

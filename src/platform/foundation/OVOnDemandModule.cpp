@@ -1,4 +1,5 @@
 #include "platform/foundation/OVOnDemandModule.h"
+#include "platform/logging/OVLog.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -84,6 +85,8 @@ bool OVOnDemandModule::loadOnThisThread(OVError *error)
     if (state.loaded)
         return true;
     const QString path = modulePath();
+    // Logged before the load: the heavy libraries are mapped from here on.
+    OVLog::info(QStringLiteral("Loading the on-demand module"));
     auto library = std::make_unique<QLibrary>(path);
     library->setLoadHints(QLibrary::PreventUnloadHint);
     if (!library->load())

@@ -183,6 +183,24 @@ TEST_F(DocumentParserTest, ReadsAnUpdatedFileNewestFirst)
     EXPECT_EQ(parser->numberForNewObject(), 121);
 }
 
+TEST_F(DocumentParserTest, OnlyTheNodesOwnKeysMakeItAPageOrAnInnerNode)
+{
+    // Slide pages carry a transition (/Trans << /Type /Trans >>), painted ones a transparency
+    // group, written before the page's own /Type in sorted-key files; strings may hold any text.
+    const QList<QByteArray> leaves = {
+        "<< /Parent 2 0 R /Trans << /D 1 /S /Split /Type /Trans >> /Type /Page >>",
+        "<< /Group << /CS /DeviceRGB /S /Transparency /Type /Group >> /Parent 2 0 R /Type /Page >>",
+        "<< /Annots [ << /Count 3 /Type /Annot >> ] /Parent 2 0 R /Type /Page >>",
+        "<< /Parent 2 0 R /T (/Type /Pages \\) /Count 9) /Type /Page >>",
+    };
+    QList<QByteArray> bodies = {"<< /Type /Catalog /Pages 2 0 R >>",
+                                "<< /A << /Count 1 /Kids [ 9 0 R ] >> /Count 4 /Kids [ 3 0 R 4 0 R 5 0 R 6 0 R ] /Type /Pages >>"};
+    bodies << leaves;
+    auto parser = PVDocumentParser::createWithData(classicPDF(bodies));
+    ASSERT_TRUE(parser->parseDocument());
+    EXPECT_EQ(parser->pageObjectNumbers(), QList<qint64>({3, 4, 5, 6}));
+}
+
 TEST_F(DocumentParserTest, WalksPageTreesAndReadsCrossReferenceStreams)
 {
     // 1 catalog, 2 root (Count 6) with two Pages kids 3 and 4, leaves 5..10.

@@ -90,6 +90,57 @@ struct PVParserScanner
     }
 };
 
+// The object text with its nested dictionaries and its strings blanked out (positions stay), so
+// that a key scan finds only the keys of the object's own dictionary: a page's
+// "/Trans << /Type /Trans >>" or "/Group << /Type /Group >>" is not the page's /Type.
+QByteArray pvParserOwnKeys(const QByteArray &text)
+{
+    QByteArray keys = text;
+    const qsizetype size = text.size();
+    int depth = 0;
+    qsizetype i = 0;
+    const auto blank = [&](qsizetype from, qsizetype to) {
+        for (qsizetype k = from; k < to && k < size; ++k)
+            keys[k] = ' ';
+    };
+    while (i < size) {
+        const char c = text.at(i);
+        if (c == '(') {
+            // A literal string: nested parentheses balance, a backslash escapes the next byte.
+            qsizetype end = i + 1;
+            for (int open = 1; end < size && open > 0; ++end) {
+                if (text.at(end) == '\\')
+                    ++end;
+                else if (text.at(end) == '(')
+                    ++open;
+                else if (text.at(end) == ')')
+                    --open;
+            }
+            blank(i, end);
+            i = end;
+        } else if (c == '<' && i + 1 < size && text.at(i + 1) == '<') {
+            if (++depth >= 2)
+                blank(i, i + 2);
+            i += 2;
+        } else if (c == '>' && i + 1 < size && text.at(i + 1) == '>') {
+            if (depth-- >= 2)
+                blank(i, i + 2);
+            i += 2;
+        } else if (c == '<') {
+            // A hex string.
+            const qsizetype close = text.indexOf('>', i);
+            const qsizetype end = close < 0 ? size : close + 1;
+            blank(i, end);
+            i = end;
+        } else {
+            if (depth >= 2)
+                keys[i] = ' ';
+            ++i;
+        }
+    }
+    return keys;
+}
+
 // The end of ">>[ \n]*stream" inside the window, or -1; withLineFeed asks for "stream\n".
 qsizetype pvParserStreamMatchEnd(const QByteArray &text, qsizetype windowStart, bool withLineFeed)
 {
@@ -836,7 +887,7 @@ void PVDocumentParser::parsePageNode(qint64 objectNumber, const PVXRefTable &tab
     if (entry == table.constEnd() || entry->isDeleted)
         return;
     visited.insert(objectNumber);
-    const QByteArray text = indirectObjectWithEntry(&entry.value(), table);
+    const QByteArray text = pvParserOwnKeys(indirectObjectWithEntry(&entry.value(), table));
     const qint64 count = scanIntegerForKey("/Count", text, 0);
     if (count < 1) {
         if (scanNameForKey("/Type", text) == "Page")

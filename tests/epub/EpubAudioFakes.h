@@ -241,7 +241,7 @@ public:
             onPlayAudio();
         }
         if (completion)
-            QTimer::singleShot(0, [completion, answer] { completion(answer); });
+            QTimer::singleShot(0, &m_context, [completion, answer] { completion(answer); });
     }
     QPointF contentOffset() const override { return {}; }
 
@@ -249,6 +249,10 @@ public:
     QStringList sentences;
     int sentenceIndex = -1;
     std::function<void()> onPlayAudio;
+
+private:
+    // Answers never outlive the view.
+    QObject m_context;
 };
 
 class EpubFakePage : public BookReaderPageHost
@@ -305,7 +309,7 @@ private:
             return;
         turns << *m_book->spine.spineReferences[to].resource->href;
         showChapter(to);
-        QTimer::singleShot(0, [this, completion] {
+        QTimer::singleShot(0, &m_context, [this, completion] {
             if (completion)
                 completion();
             if (onPageLoaded)
@@ -328,6 +332,7 @@ private:
     }
 
     BRBookRef m_book;
+    QObject m_context;
 };
 
 // The hand-made book of tests/epub/audiobook (two chapters, narration made with a speech engine

@@ -1,0 +1,132 @@
+#include "epub/audio/BookReaderAudioPlayer.h"
+#include "platform/media/OVAudioPlayer.h"
+#include "platform/media/OVNowPlayingCenter.h"
+#include "support/TestAppHome.h"
+#include "support/TestPaths.h"
+#include "support/TestWait.h"
+
+#include <QDBusConnection>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+QString realPartsFixture(const QString &relative)
+{
+    return TestPaths::sourceRoot() + QStringLiteral("/tests/epub/audiobook/OEBPS/") + relative;
+}
+
+// The narration of the fixture through Qt Multimedia's ffmpeg backend. Without an audio device
+// the position does not advance, so only what a decode gives is checked: the duration and a seek.
+TEST(EpubAudioRealParts, TheOggNarrationDecodesWithItsDurationAndSeeks)
+{
+    OVError error;
+    std::unique_ptr<OVAudioPlayer> player = OVAudioPlayer::make(&error);
+    ASSERT_TRUE(player) << error.description().toStdString();
+    std::optional<OVError> decodeError;
+    player->decodeErrorHandler = [&](const OVError &e) { decodeError = e; };
+    ASSERT_TRUE(player->load(realPartsFixture(QStringLiteral("audio/ch1.ogg")), &error)) << error.description().toStdString();
+    ASSERT_TRUE(TestWait::until([&] { return player->duration() > 0 || decodeError; }, 30000));
+    ASSERT_FALSE(decodeError) << decodeError->description().toStdString();
+    EXPECT_NEAR(player->duration(), 4.769, 0.05);
+    player->setCurrentTime(3.1);
+    EXPECT_TRUE(TestWait::until([&] { return qAbs(player->currentTime() - 3.1) < 0.05; }, 10000)) << player->currentTime();
+    player->setRate(1.5f);
+    EXPECT_FLOAT_EQ(player->rate(), 1.5f);
+    player->play();
+    player->pause();
+    EXPECT_FALSE(player->isPlaying());
+}
+
+TEST(EpubAudioRealParts, AMissingOrBrokenAudioFileFailsClearly)
+{
+    QTemporaryDir work;
+    ASSERT_TRUE(work.isValid());
+    OVError error;
+    std::unique_ptr<OVAudioPlayer> player = OVAudioPlayer::make(&error);
+    ASSERT_TRUE(player);
+    EXPECT_FALSE(player->load(work.filePath(QStringLiteral("missing.ogg")), &error));
+    EXPECT_EQ(error.code(), OVAudioPlayer::ErrorUnreadable);
+
+    // An Ogg capture pattern followed by noise: readable, not decodable.
+    QFile broken(work.filePath(QStringLiteral("broken.ogg")));
+    ASSERT_TRUE(broken.open(QIODevice::WriteOnly));
+    broken.write(QByteArray("OggS") + QByteArray(4000, '\x5a'));
+    broken.close();
+    std::optional<OVError> decodeError;
+    player->decodeErrorHandler = [&](const OVError &e) { decodeError = e; };
+    ASSERT_TRUE(player->load(broken.fileName(), &error));
+    player->play();
+    ASSERT_TRUE(TestWait::until([&] { return bool(decodeError); }, 30000));
+    EXPECT_EQ(decodeError->code(), OVAudioPlayer::ErrorUndecodable);
+    EXPECT_FALSE(player->isPlaying());
+}
+
+// The desktop's media keys as a second process sends them: dbus-send on a private session bus.
+// The test runs itself again under dbus-run-session; the inner run does the work.
+TEST(EpubAudioRealParts, MediaKeysOverTheSessionBusMoveThePlayerAndSeeWhatPlays)
+{
+    if (qEnvironmentVariable("ORVANTA_MPRIS_INNER") != QStringLiteral("1")) {
+        QProcess outer;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("ORVANTA_MPRIS_INNER"), QStringLiteral("1"));
+        outer.setProcessEnvironment(environment);
+        outer.setProcessChannelMode(QProcess::MergedChannels);
+        outer.start(QStringLiteral("dbus-run-session"),
+                    {QStringLiteral("--"), QCoreApplication::applicationFilePath(),
+                     QStringLiteral("--gtest_filter=EpubAudioRealParts.MediaKeysOverTheSessionBusMoveThePlayerAndSeeWhatPlays")});
+        ASSERT_TRUE(outer.waitForFinished(120000));
+        const QString output = QString::fromUtf8(outer.readAll());
+        EXPECT_EQ(outer.exitCode(), 0) << output.toStdString();
+        EXPECT_TRUE(output.contains(QStringLiteral("[  PASSED  ] 1 test"))) << output.toStdString();
+        return;
+    }
+    ASSERT_TRUE(QDBusConnection::sessionBus().isConnected());
+
+    OVNowPlayingCenter *center = OVNowPlayingCenter::defaultCenter();
+    QStringList commands;
+    center->setHandler(OVNowPlayingCenter::Command::nextTrack, [&] { commands << QStringLiteral("next"); });
+    center->setHandler(OVNowPlayingCenter::Command::togglePlayPause, [&] { commands << QStringLiteral("toggle"); });
+    OVNowPlayingInfo info;
+    info.albumTitle = QStringLiteral("Approach Briefing");
+    info.title = QStringLiteral("Before Departure");
+    info.artist = QStringLiteral("Flight Operations");
+    info.playbackDuration = 4.769;
+    info.playing = true;
+    center->setNowPlayingInfo(info);
+    ASSERT_EQ(center->busName(), QStringLiteral("org.mpris.MediaPlayer2.orvanta"));
+
+    // dbus-send runs beside this process's event loop, which answers it.
+    auto send = [](const QStringList &arguments, QString *output) {
+        QProcess process;
+        process.setProcessChannelMode(QProcess::MergedChannels);
+        process.start(QStringLiteral("dbus-send"),
+                      QStringList{QStringLiteral("--session"), QStringLiteral("--print-reply"),
+                                  QStringLiteral("--dest=org.mpris.MediaPlayer2.orvanta"), QStringLiteral("/org/mpris/MediaPlayer2")}
+                          + arguments);
+        const bool finished = TestWait::until([&] { return process.state() == QProcess::NotRunning; }, 30000);
+        if (output)
+            *output = QString::fromUtf8(process.readAll());
+        return finished && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
+    };
+    EXPECT_TRUE(send({QStringLiteral("org.mpris.MediaPlayer2.Player.Next")}, nullptr));
+    EXPECT_TRUE(send({QStringLiteral("org.mpris.MediaPlayer2.Player.PlayPause")}, nullptr));
+    EXPECT_EQ(commands, (QStringList{"next", "toggle"}));
+    QString metadata;
+    EXPECT_TRUE(send({QStringLiteral("org.freedesktop.DBus.Properties.Get"), QStringLiteral("string:org.mpris.MediaPlayer2.Player"),
+                      QStringLiteral("string:Metadata")},
+                     &metadata));
+    EXPECT_TRUE(metadata.contains(QStringLiteral("Before Departure"))) << metadata.toStdString();
+    EXPECT_TRUE(metadata.contains(QStringLiteral("Approach Briefing"))) << metadata.toStdString();
+    QString status;
+    EXPECT_TRUE(send({QStringLiteral("org.freedesktop.DBus.Properties.Get"), QStringLiteral("string:org.mpris.MediaPlayer2.Player"),
+                      QStringLiteral("string:PlaybackStatus")},
+                     &status));
+    EXPECT_TRUE(status.contains(QStringLiteral("Playing"))) << status.toStdString();
+    center->setHandler(OVNowPlayingCenter::Command::nextTrack, {});
+    center->setHandler(OVNowPlayingCenter::Command::togglePlayPause, {});
+}
+
+}

@@ -155,6 +155,8 @@ public:
     {
         QList<OVSpeechUtterance> spoken;
         int cancels = 0;
+        // As an engine that is missing or broken: nothing is spoken.
+        bool broken = false;
         EpubFakeSpeechEngine *engine = nullptr;
     };
     static constexpr int utteranceMilliseconds = 1000;
@@ -174,6 +176,13 @@ public:
     {
         if (m_speaking)
             stopSpeaking(true);
+        if (m_shared->broken) {
+            QTimer::singleShot(0, &m_timer, [this] {
+                if (didFailHandler)
+                    didFailHandler(QStringLiteral("no voice"));
+            });
+            return;
+        }
         m_shared->spoken << utterance;
         m_speaking = true;
         m_paused = false;

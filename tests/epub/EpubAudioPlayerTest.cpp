@@ -117,9 +117,8 @@ TEST_F(EpubAudioPlayer, OverlayPlaysEveryClipInOrderAcrossChaptersAndStopsAtTheB
     // The last clip has no clipEnd: it plays to the end of its file, whose end is the book's.
     ASSERT_TRUE(playUntil([&] { return center->marks.size() == 5; }));
     EXPECT_DOUBLE_EQ(*player->currentEndTime, 0);
-    const QDateTime lastStarted = clock.now;
     ASSERT_TRUE(playUntil([&] { return !player->playing; }));
-    EXPECT_GE(lastStarted.msecsTo(clock.now), 1700) << "played on to the file's end (3.017 s from 1.2 s)";
+    EXPECT_DOUBLE_EQ(backend()->currentTime(), 3.017) << "played on to the file's end";
     EXPECT_FALSE(player->isFragmentTimerActive());
     EXPECT_FALSE(backend()->isPlaying());
     EXPECT_EQ(center->marks.size(), 5);
@@ -274,6 +273,24 @@ TEST_F(EpubAudioPlayer, SpeechReadsEverySentenceAcrossChaptersInTheBooksLanguage
     EXPECT_FLOAT_EQ(speech.spoken.last().rate, 0.42f) << "a later rate reaches every later utterance";
     EXPECT_EQ(center->turns, QStringList{QStringLiteral("ch2.xhtml")});
     EXPECT_TRUE(center->isLastChapter());
+}
+
+TEST_F(EpubAudioPlayer, AnEngineThatCannotSpeakStopsReadingAloud)
+{
+    TestLogCapture log;
+    book->smils.smils.clear();
+    speech.broken = true;
+    open();
+    center->onPageLoaded = [this] {
+        if (player->playing)
+            player->resumeSpeech();
+    };
+    player->play();
+    ASSERT_TRUE(TestWait::until([&] { return player->isTextToSpeech; }));
+    ASSERT_TRUE(TestWait::until([&] { return !player->playing; }));
+    TestWait::processEventsFor(20);
+    EXPECT_TRUE(center->turns.isEmpty()) << "no page is turned in silence";
+    EXPECT_TRUE(log.contains(QStringLiteral("The book cannot be read aloud: no voice")));
 }
 
 TEST_F(EpubAudioPlayer, NowPlayingShowsTheBookAndChapterAndRemoteCommandsReachThePlayer)

@@ -18,17 +18,6 @@ QString hrefWithoutParentSteps(const QString &href)
     return QString(href).remove(QStringLiteral("../"));
 }
 
-BRSmilElementRef firstChildNamed(const BRSmilElementRef &element, const QString &name)
-{
-    if (!element)
-        return nullptr;
-    for (const BRSmilElementRef &child : element->children) {
-        if (child && child->name == name)
-            return child;
-    }
-    return nullptr;
-}
-
 bool isRateIndex(qint64 index)
 {
     return index >= 0 && index < qint64(std::size(BookReaderAudioPlayer::rates));
@@ -188,8 +177,8 @@ bool BookReaderAudioPlayer::playFragment(const BRSmilElementRef &par)
         stop(false);
         return false;
     }
-    const BRSmilElementRef text = firstChildNamed(par, QStringLiteral("text"));
-    const BRSmilElementRef audio = firstChildNamed(par, QStringLiteral("audio"));
+    const BRSmilElementRef text = par->firstChild(QStringLiteral("text"));
+    const BRSmilElementRef audio = par->firstChild(QStringLiteral("audio"));
     const QString textSource = text ? text->attribute(QStringLiteral("src")).value_or(QString()) : QString();
     const std::optional<QString> audioSource = audio ? audio->attribute(QStringLiteral("src")) : std::nullopt;
     currentBeginTime = BRClockValue::secondsFromClockValue(
@@ -291,7 +280,7 @@ BRSmilElementRef BookReaderAudioPlayer::nextFragment()
         const BRSmilElementRef candidate =
             currentFragment ? file->parAfterFragment(currentFragment) : file->parContainingFragment(std::nullopt);
         if (candidate) {
-            const BRSmilElementRef text = firstChildNamed(candidate, QStringLiteral("text"));
+            const BRSmilElementRef text = candidate->firstChild(QStringLiteral("text"));
             currentFragment = text ? text->attribute(QStringLiteral("src")) : std::nullopt;
             // Audio paths are relative to the overlay that holds the fragment.
             currentSmilFile = file;
@@ -386,8 +375,7 @@ void BookReaderAudioPlayer::resumeSpeech()
 void BookReaderAudioPlayer::requestNextSentence()
 {
     BookReaderWebViewHost *webView = currentWebView();
-    BookReaderAudioCenterHost *center = audioCenter();
-    if (!webView || !center || !m_book)
+    if (!webView || !audioCenter() || !m_book)
         return;
     const QString script = QStringLiteral("getSentenceWithIndex('") + m_book->playbackActiveClass() + QStringLiteral("')");
     webView->runScript(script, [self = QPointer<BookReaderAudioPlayer>(this)](const QString &sentence) {
@@ -424,6 +412,11 @@ void BookReaderAudioPlayer::speak(const QString &href, const QString &text)
         }
         m_synthesizer->didFinishHandler = [this] { speechSynthesizerDidFinishUtterance(); };
         m_synthesizer->didCancelHandler = [this] { speechSynthesizerDidCancelUtterance(); };
+        m_synthesizer->didFailHandler = [this](const QString &reason) {
+            // Nothing is spoken: stop rather than turn page after page in silence.
+            OVLog::error(QStringLiteral("The book cannot be read aloud: ") + reason);
+            stop(true);
+        };
         applyRate(m_bookReader ? m_bookReader->currentAudioRate() : 1);
     }
     OVSpeechUtterance utterance;

@@ -15,7 +15,7 @@ struct OVSpeechUtterance
 
 // Speaks one utterance at a time. speak() while speaking ends the current utterance first (as
 // cancelled). An utterance that ends by itself reports through didFinishHandler, one that is
-// stopped through didCancelHandler; both run later on the thread that made the synthesizer, never
+// stopped through didCancelHandler, one the engine cannot speak through didFailHandler; all run later on the thread that made the synthesizer, never
 // inside the call that caused them. The engine has no word boundaries to stop or pause at, so a
 // stop or pause at the next word takes effect at once.
 //
@@ -37,6 +37,8 @@ public:
 
     std::function<void()> didFinishHandler;
     std::function<void()> didCancelHandler;
+    // The engine cannot speak (none installed, or it broke off); the utterance is over.
+    std::function<void(const QString &reason)> didFailHandler;
 
     using Maker = std::function<std::unique_ptr<OVSpeechSynthesizer>()>;
     // A new synthesizer from the installed maker, else from the on-demand module; null when

@@ -1,6 +1,5 @@
 // The speech synthesizer over Qt TextToSpeech, in the on-demand module (Debian's flite engine).
 #include "platform/foundation/OVOnDemandModule.h"
-#include "platform/logging/OVLog.h"
 #include "platform/speech/OVSpeechSynthesizer.h"
 
 #include <QLocale>
@@ -28,10 +27,7 @@ public:
         chooseLocale(utterance.language);
         m_speech.setRate(engineRate(utterance.rate));
         if (m_speech.state() == QTextToSpeech::Error) {
-            // No engine to speak with: the sentence counts as spoken, so reading goes on and
-            // ends where the book does instead of hanging on its first sentence.
-            OVLog::error(QStringLiteral("The speech engine cannot speak: ") + m_speech.errorString());
-            report(didFinishHandler);
+            fail(m_speech.errorString());
             return;
         }
         m_utteranceActive = true;
@@ -103,11 +99,16 @@ private:
             m_utteranceActive = false;
             report(didFinishHandler);
         } else if (state == QTextToSpeech::Error && m_utteranceActive) {
-            OVLog::error(QStringLiteral("The speech engine stopped: ") + m_speech.errorString());
             m_utteranceActive = false;
             m_paused = false;
-            report(didFinishHandler);
+            fail(m_speech.errorString());
         }
+    }
+
+    void fail(const QString &reason)
+    {
+        if (didFailHandler)
+            QTimer::singleShot(0, &m_speech, [handler = didFailHandler, reason] { handler(reason); });
     }
 
     void report(const std::function<void()> &handler)

@@ -1,6 +1,7 @@
 #include "epub/audio/BookReaderAudioPlayer.h"
 #include "platform/media/OVAudioPlayer.h"
 #include "platform/media/OVNowPlayingCenter.h"
+#include "platform/speech/OVSpeechSynthesizer.h"
 #include "support/TestAppHome.h"
 #include "support/TestPaths.h"
 #include "support/TestWait.h"
@@ -10,6 +11,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <iostream>
 
 namespace {
 
@@ -62,6 +64,22 @@ TEST(EpubAudioRealParts, AMissingOrBrokenAudioFileFailsClearly)
     ASSERT_TRUE(TestWait::until([&] { return bool(decodeError); }, 30000));
     EXPECT_EQ(decodeError->code(), OVAudioPlayer::ErrorUndecodable);
     EXPECT_FALSE(player->isPlaying());
+}
+
+// The speech engine of the system (flite through Qt TextToSpeech): a sentence always gets an
+// answer, spoken to its end or failed, never silence; without an audio device either may come.
+TEST(EpubAudioRealParts, TheSystemSpeechEngineAnswersEverySentence)
+{
+    std::unique_ptr<OVSpeechSynthesizer> synthesizer = OVSpeechSynthesizer::make();
+    ASSERT_TRUE(synthesizer);
+    int finished = 0;
+    QStringList failures;
+    synthesizer->didFinishHandler = [&] { ++finished; };
+    synthesizer->didFailHandler = [&](const QString &reason) { failures << reason; };
+    synthesizer->speak({QStringLiteral("Descent begins."), 0.56f, QStringLiteral("en-GB")});
+    ASSERT_TRUE(TestWait::until([&] { return finished + failures.size() > 0; }, 60000));
+    EXPECT_FALSE(synthesizer->isSpeaking());
+    std::cout << "speech engine: " << (finished ? "spoke the sentence" : failures.join(QStringLiteral("; ")).toStdString()) << std::endl;
 }
 
 // The desktop's media keys as a second process sends them: dbus-send on a private session bus.

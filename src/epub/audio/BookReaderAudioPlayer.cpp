@@ -458,8 +458,11 @@ void BookReaderAudioPlayer::publishNowPlayingInfo()
 {
     OVNowPlayingInfo info;
     if (m_book) {
-        if (m_book->coverImage && m_book->coverImage->fullHref)
-            info.artwork = QImage(*m_book->coverImage->fullHref);
+        // The cover is read once: information is published at every clip.
+        if (!m_artworkLoaded && m_book->coverImage && m_book->coverImage->fullHref)
+            m_artwork = QImage(*m_book->coverImage->fullHref);
+        m_artworkLoaded = true;
+        info.artwork = m_artwork;
         if (!m_book->metadata.titles.isEmpty())
             info.albumTitle = m_book->metadata.titles.first();
         if (!m_book->metadata.creators.isEmpty())

@@ -3,6 +3,7 @@
 #include "epub/model/BRBook.h"
 #include "epub/reader/BookReaderHosts.h"
 
+#include <QImage>
 #include <QObject>
 #include <QPointer>
 #include <QTimer>
@@ -103,4 +104,6 @@ private:
     std::unique_ptr<OVSpeechSynthesizer> m_synthesizer;
     QTimer m_playingTimer;
     OVClockTimer *m_autoPlayTimer = nullptr;
+    QImage m_artwork;
+    bool m_artworkLoaded = false;
 };

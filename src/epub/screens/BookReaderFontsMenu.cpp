@@ -115,12 +115,12 @@ void BookReaderFontsMenu::viewDidLoad()
     small->setObjectName(QStringLiteral("fontSmallIcon"));
     small->setGeometry(20, int(sizeTop + 14), 30, 30);
     small->setAlignment(Qt::AlignCenter);
-    small->setPixmap(fontsMenuIcon(QStringLiteral("icon-font-small"), normal).scaled(30, 30, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+    small->setPixmap(fontsMenuIcon(QStringLiteral("icon-font-small"), normal));
     auto *big = new QLabel(menuView());
     big->setObjectName(QStringLiteral("fontBigIcon"));
     big->setGeometry(int(W - 50), int(sizeTop + 14), 30, 30);
     big->setAlignment(Qt::AlignCenter);
-    big->setPixmap(fontsMenuIcon(QStringLiteral("icon-font-big"), normal).scaled(30, 30, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+    big->setPixmap(fontsMenuIcon(QStringLiteral("icon-font-big"), normal));
 
     if (!config->canChangeScrollDirection)
         return;

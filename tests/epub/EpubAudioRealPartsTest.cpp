@@ -1,4 +1,7 @@
+#include "EpubAudioFakes.h"
+
 #include "epub/audio/BookReaderAudioPlayer.h"
+#include "epub/reader/BookReader.h"
 #include "platform/media/OVAudioPlayer.h"
 #include "platform/media/OVNowPlayingCenter.h"
 #include "platform/speech/OVSpeechSynthesizer.h"
@@ -103,18 +106,43 @@ TEST(EpubAudioRealParts, MediaKeysOverTheSessionBusMoveThePlayerAndSeeWhatPlays)
     }
     ASSERT_TRUE(QDBusConnection::sessionBus().isConnected());
 
-    OVNowPlayingCenter *center = OVNowPlayingCenter::defaultCenter();
-    QStringList commands;
-    center->setHandler(OVNowPlayingCenter::Command::nextTrack, [&] { commands << QStringLiteral("next"); });
-    center->setHandler(OVNowPlayingCenter::Command::togglePlayPause, [&] { commands << QStringLiteral("toggle"); });
-    OVNowPlayingInfo info;
-    info.albumTitle = QStringLiteral("Approach Briefing");
-    info.title = QStringLiteral("Before Departure");
-    info.artist = QStringLiteral("Flight Operations");
-    info.playbackDuration = 4.769;
-    info.playing = true;
-    center->setNowPlayingInfo(info);
-    ASSERT_EQ(center->busName(), QStringLiteral("org.mpris.MediaPlayer2.orvanta"));
+    // The player of the fixture book on the test clock, in a reader whose centre turns chapters.
+    QTemporaryDir work;
+    ASSERT_TRUE(work.isValid());
+    const BRBookRef book = epubAudioFixtureBook(work.path());
+    ASSERT_TRUE(book);
+    EpubAudioClock clock;
+    EpubFakeAudioBackend::Shared audio;
+    audio.durations = {{QStringLiteral("ch1.ogg"), 4.769}, {QStringLiteral("ch2.ogg"), 3.017}};
+    OVAudioPlayer::setMaker([&] { return std::make_unique<EpubFakeAudioBackend>(&audio); });
+    EpubFakeCenter center(book);
+    class Container : public QObject, public BookReaderContainerHost
+    {
+    public:
+        QObject *hostObject() override { return this; }
+        BookReaderConfig *readerConfig() const override { return nullptr; }
+        BRBookRef book() const override { return bookRef; }
+        BookReaderCenterHost *centerViewController() const override { return center; }
+        BRBookRef bookRef;
+        BookReaderCenterHost *center = nullptr;
+    } container;
+    container.bookRef = book;
+    container.center = &center;
+    BookReader reader;
+    reader.setReaderContainer(&container);
+    auto player = std::make_unique<BookReaderAudioPlayer>(&reader, book);
+    reader.setReaderAudioPlayer(player.get());
+    // The page starts its chapter's overlay at the first sentence (the page script's playAudio).
+    center.view.onPlayAudio = [&] {
+        const QString href = *center.currentTocResource()->href;
+        QTimer::singleShot(0, player.get(), [&, href] {
+            player->playMediaOverlay(href, href == QStringLiteral("ch1.xhtml") ? QStringLiteral("c1s1") : QStringLiteral("c2s1"));
+        });
+    };
+    player->playMediaOverlay(QStringLiteral("ch1.xhtml"), QStringLiteral("c1s1"));
+    ASSERT_TRUE(player->playing);
+    OVNowPlayingCenter *nowPlaying = OVNowPlayingCenter::defaultCenter();
+    ASSERT_EQ(nowPlaying->busName(), QStringLiteral("org.mpris.MediaPlayer2.orvanta"));
 
     // dbus-send runs beside this process's event loop, which answers it.
     auto send = [](const QStringList &arguments, QString *output) {
@@ -129,22 +157,37 @@ TEST(EpubAudioRealParts, MediaKeysOverTheSessionBusMoveThePlayerAndSeeWhatPlays)
             *output = QString::fromUtf8(process.readAll());
         return finished && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
     };
-    EXPECT_TRUE(send({QStringLiteral("org.mpris.MediaPlayer2.Player.Next")}, nullptr));
-    EXPECT_TRUE(send({QStringLiteral("org.mpris.MediaPlayer2.Player.PlayPause")}, nullptr));
-    EXPECT_EQ(commands, (QStringList{"next", "toggle"}));
     QString metadata;
     EXPECT_TRUE(send({QStringLiteral("org.freedesktop.DBus.Properties.Get"), QStringLiteral("string:org.mpris.MediaPlayer2.Player"),
                       QStringLiteral("string:Metadata")},
                      &metadata));
-    EXPECT_TRUE(metadata.contains(QStringLiteral("Before Departure"))) << metadata.toStdString();
     EXPECT_TRUE(metadata.contains(QStringLiteral("Approach Briefing"))) << metadata.toStdString();
+    EXPECT_TRUE(metadata.contains(QStringLiteral("Before Departure"))) << metadata.toStdString();
+    EXPECT_TRUE(metadata.contains(QStringLiteral("Flight Operations"))) << metadata.toStdString();
     QString status;
     EXPECT_TRUE(send({QStringLiteral("org.freedesktop.DBus.Properties.Get"), QStringLiteral("string:org.mpris.MediaPlayer2.Player"),
                       QStringLiteral("string:PlaybackStatus")},
                      &status));
     EXPECT_TRUE(status.contains(QStringLiteral("Playing"))) << status.toStdString();
-    center->setHandler(OVNowPlayingCenter::Command::nextTrack, {});
-    center->setHandler(OVNowPlayingCenter::Command::togglePlayPause, {});
+
+    // Next turns the chapter and playing goes on there; PlayPause pauses.
+    EXPECT_TRUE(send({QStringLiteral("org.mpris.MediaPlayer2.Player.Next")}, nullptr));
+    ASSERT_TRUE(TestWait::until([&] { return center.marks.contains(QStringLiteral("ch2.xhtml#c2s1")); }));
+    EXPECT_EQ(center.index, 1);
+    EXPECT_TRUE(player->playing);
+    EXPECT_TRUE(send({QStringLiteral("org.mpris.MediaPlayer2.Player.PlayPause")}, nullptr));
+    EXPECT_FALSE(player->playing);
+    EXPECT_FALSE(audio.made.last()->isPlaying());
+    EXPECT_TRUE(send({QStringLiteral("org.freedesktop.DBus.Properties.Get"), QStringLiteral("string:org.mpris.MediaPlayer2.Player"),
+                      QStringLiteral("string:Metadata")},
+                     &metadata));
+    EXPECT_TRUE(metadata.contains(QStringLiteral("Arrival"))) << metadata.toStdString();
+    EXPECT_TRUE(send({QStringLiteral("org.freedesktop.DBus.Properties.Get"), QStringLiteral("string:org.mpris.MediaPlayer2.Player"),
+                      QStringLiteral("string:PlaybackStatus")},
+                     &status));
+    EXPECT_TRUE(status.contains(QStringLiteral("Paused"))) << status.toStdString();
+    player.reset();
+    OVAudioPlayer::setMaker({});
 }
 
 }

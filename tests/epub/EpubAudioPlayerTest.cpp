@@ -242,6 +242,8 @@ TEST_F(EpubAudioPlayer, SpeechReadsEverySentenceAcrossChaptersInTheBooksLanguage
         if (player->playing)
             player->resumeSpeech();
     };
+    // An empty sentence is spoken too (in no time), and reading goes on after it.
+    center->view.sentences.insert(1, QStringLiteral(""));
     reader.setCurrentAudioRate(2);
     player->play();
     ASSERT_TRUE(TestWait::until([&] { return speech.spoken.size() == 1; }));
@@ -266,7 +268,7 @@ TEST_F(EpubAudioPlayer, SpeechReadsEverySentenceAcrossChaptersInTheBooksLanguage
     QStringList texts;
     for (const OVSpeechUtterance &utterance : speech.spoken)
         texts << utterance.text;
-    EXPECT_EQ(texts, (QStringList{"The crew checks the fuel.", "The crew checks the flaps.", "The crew reads the weather.",
+    EXPECT_EQ(texts, (QStringList{"The crew checks the fuel.", "", "The crew checks the flaps.", "The crew reads the weather.",
                                   "Descent begins.", "Landing checklist complete."}));
     EXPECT_EQ(speech.spoken.first().language, QStringLiteral("en-GB"));
     EXPECT_FLOAT_EQ(speech.spoken.first().rate, 0.53f) << "the stored rate";

@@ -193,8 +193,6 @@ TEST_F(EpubReaderMenus, OpeningTheFontsMenuReappliesNightAndFontAndSettlesAStore
 
     // Without a current page nothing is applied.
     menu.reset();
-    center->page.view = nullptr;
-    EpubFakePage *shown = &center->page;
     struct NoPageCenter : MenusCenter
     {
         using MenusCenter::MenusCenter;
@@ -207,7 +205,6 @@ TEST_F(EpubReaderMenus, OpeningTheFontsMenuReappliesNightAndFontAndSettlesAStore
     EXPECT_EQ(reader.currentFont(), BookReaderFont::lato);
     EXPECT_TRUE(noPage.view.scripts.isEmpty());
     container.center = center.get();
-    shown->view = &center->view;
 }
 
 TEST_F(EpubReaderMenus, TapsAndDragsInTheFontsMenu)

@@ -108,16 +108,23 @@ bool BookReaderMenu::prefersStatusBarHidden() const
     return m_readerConfig && m_readerConfig->shouldHideNavigationOnTap;
 }
 
+QWidget *BookReaderMenu::touchedView(const QPoint &position)
+{
+    QWidget *child = childAt(position);
+    return child ? child : this;
+}
+
+// A tap counts where it begins and ends on the transparent part; presses inside the panel that
+// no control takes arrive here too and close nothing.
 void BookReaderMenu::mousePressEvent(QMouseEvent *event)
 {
-    m_pressedOutside = gestureRecognizerShouldReceiveTouch(childAt(event->position().toPoint()) ? childAt(event->position().toPoint()) : this);
+    m_pressedOutside = gestureRecognizerShouldReceiveTouch(touchedView(event->position().toPoint()));
     event->accept();
 }
 
 void BookReaderMenu::mouseReleaseEvent(QMouseEvent *event)
 {
-    const bool outside = gestureRecognizerShouldReceiveTouch(childAt(event->position().toPoint()) ? childAt(event->position().toPoint()) : this);
-    if (m_pressedOutside && outside)
+    if (m_pressedOutside && gestureRecognizerShouldReceiveTouch(touchedView(event->position().toPoint())))
         tapGesture();
     m_pressedOutside = false;
     event->accept();

@@ -54,6 +54,8 @@ protected:
     void mouseReleaseEvent(QMouseEvent *event) override;
 
 private:
+    QWidget *touchedView(const QPoint &position);
+
     QPointer<BookReader> m_bookReader;
     BookReaderConfig *m_readerConfig;
     QColor m_selectedColor;

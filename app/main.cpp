@@ -36,6 +36,11 @@ namespace {
 // application object are gone when it returns.
 int runApp(int argc, char *argv[])
 {
+    // Qt Multimedia's ffmpeg backend, chosen before any thread starts (the environment is not
+    // written while others read it): the GStreamer backend crashes where its plug-ins are
+    // missing. A choice made in the environment stands.
+    if (qEnvironmentVariableIsEmpty("QT_MEDIA_BACKEND"))
+        qputenv("QT_MEDIA_BACKEND", "ffmpeg");
     // Everything the app writes is the user's alone (0700 folders, 0600 files): the mask is set
     // before anything is written, and what an earlier version left readable is closed off by a
     // worker, which walks the whole home.

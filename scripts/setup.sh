@@ -21,6 +21,7 @@ PACKAGES=(
   live-manual-epub ubuntu-packaging-guide-epub
   gir1.2-poppler-0.18 python3-gi python3-pypdf
   sndfile-programs
+  qt6-speech-flite-plugin
 )
 
 missing=()

@@ -20,6 +20,9 @@ std::string runningTest()
 
 int main(int argc, char **argv)
 {
+    // As the app does, before any thread starts: Qt Multimedia's ffmpeg backend.
+    if (qEnvironmentVariableIsEmpty("QT_MEDIA_BACKEND"))
+        qputenv("QT_MEDIA_BACKEND", "ffmpeg");
     // First of all: a program that hangs prints its threads' stacks and ends before CTest's
     // time-out kills it without a word.
     TestWatchdog::startFromEnvironment(runningTest);

@@ -112,18 +112,22 @@ std::optional<QString> BRSmilElement::attribute(const QString &attributeName, co
     return defaultValue;
 }
 
-namespace {
-
-BRSmilElementRef firstChildNamed(const BRSmilElement &element, const QString &name)
+const QString *BRSmilElement::attributeValue(const QString &attributeName) const
 {
-    for (const BRSmilElementRef &child : element.children) {
-        if (child->name == name)
+    if (!attributes)
+        return nullptr;
+    const auto found = attributes->constFind(attributeName);
+    return found == attributes->constEnd() ? nullptr : &found.value();
+}
+
+BRSmilElementRef BRSmilElement::firstChild(const QString &childName) const
+{
+    for (const BRSmilElementRef &child : children) {
+        if (child->name == childName)
             return child;
     }
     return {};
 }
-
-} // namespace
 
 BRSmilElementRef BRSmilFile::parContainingFragment(const std::optional<QString> &fragment) const
 {
@@ -136,8 +140,8 @@ BRSmilElementRef BRSmilFile::parContainingFragment(const std::optional<QString> 
         if (element->name == QLatin1String("par")) {
             if (!fragment)
                 return element;
-            const BRSmilElementRef text = firstChildNamed(*element, QStringLiteral("text"));
-            const std::optional<QString> source = text ? text->attribute(QStringLiteral("src")) : std::nullopt;
+            const BRSmilElementRef text = element->firstChild(QStringLiteral("text"));
+            const QString *source = text ? text->attributeValue(QStringLiteral("src")) : nullptr;
             if (!source || source->contains(*fragment))
                 return element;
         } else if (element->name == QLatin1String("seq") && !element->children.isEmpty()) {
@@ -164,8 +168,8 @@ BRSmilElementRef BRSmilFile::parAfterFragment(const std::optional<QString> &frag
                 takeNext = true;
                 continue;
             }
-            const BRSmilElementRef text = firstChildNamed(*element, QStringLiteral("text"));
-            const std::optional<QString> source = text ? text->attribute(QStringLiteral("src")) : std::nullopt;
+            const BRSmilElementRef text = element->firstChild(QStringLiteral("text"));
+            const QString *source = text ? text->attributeValue(QStringLiteral("src")) : nullptr;
             // A text child without attributes or without a source counts as the match.
             takeNext = !source || source->contains(*fragment);
         } else if (element->name == QLatin1String("seq")) {

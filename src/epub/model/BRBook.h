@@ -149,6 +149,10 @@ public:
 
     // The attribute's value, else the default.
     std::optional<QString> attribute(const QString &name, const std::optional<QString> &defaultValue = std::nullopt) const;
+    // The attribute's value in place (no copy), or null; valid while the element is unchanged.
+    const QString *attributeValue(const QString &name) const;
+    // The first child of that name, or null.
+    std::shared_ptr<BRSmilElement> firstChild(const QString &name) const;
 };
 
 using BRSmilElementRef = std::shared_ptr<BRSmilElement>;

@@ -1,0 +1,494 @@
+#include "epub/audio/BookReaderAudioPlayer.h"
+
+#include "epub/audio/BookReaderAudioCenterHost.h"
+#include "epub/reader/BookReader.h"
+#include "epub/util/BRClockValue.h"
+#include "platform/foundation/OVClockTimer.h"
+#include "platform/logging/OVLog.h"
+#include "platform/media/OVAudioPlayer.h"
+#include "platform/media/OVNowPlayingCenter.h"
+#include "platform/speech/OVSpeechSynthesizer.h"
+
+#include <QFileInfo>
+
+namespace {
+
+QString hrefWithoutParentSteps(const QString &href)
+{
+    return QString(href).remove(QStringLiteral("../"));
+}
+
+bool isRateIndex(qint64 index)
+{
+    return index >= 0 && index < qint64(std::size(BookReaderAudioPlayer::rates));
+}
+
+}
+
+QString BookReaderAudioPlayer::rateTitle(int index)
+{
+    return isRateIndex(index) ? QString::fromUtf8(rates[index].title) : QString();
+}
+
+BookReaderAudioPlayer::BookReaderAudioPlayer(BookReader *bookReader, BRBookRef book, QObject *parent)
+    : QObject(parent), m_bookReader(bookReader), m_book(std::move(book)), m_autoPlayTimer(new OVClockTimer(this))
+{
+    m_playingTimer.setInterval(fragmentTimerMilliseconds);
+    m_playingTimer.setTimerType(Qt::PreciseTimer);
+    connect(&m_playingTimer, &QTimer::timeout, this, &BookReaderAudioPlayer::playerTimerObserver);
+    connect(m_autoPlayTimer, &OVClockTimer::timeout, this, &BookReaderAudioPlayer::autoPlayNextChapter);
+    // The desktop has no audio session to configure nor interruptions to observe; what plays is
+    // published for its media controls.
+    publishNowPlayingInfo();
+}
+
+BookReaderAudioPlayer::~BookReaderAudioPlayer()
+{
+    if (registeredCommands) {
+        OVNowPlayingCenter *center = OVNowPlayingCenter::defaultCenter();
+        for (OVNowPlayingCenter::Command command :
+             {OVNowPlayingCenter::Command::previousTrack, OVNowPlayingCenter::Command::nextTrack, OVNowPlayingCenter::Command::pause,
+              OVNowPlayingCenter::Command::play, OVNowPlayingCenter::Command::togglePlayPause})
+            center->setHandler(command, {});
+        center->setNowPlayingInfo(std::nullopt);
+    }
+}
+
+void BookReaderAudioPlayer::setPlaying(bool value)
+{
+    if (playing == value)
+        return;
+    playing = value;
+    Q_EMIT playingChanged(playing);
+}
+
+BookReaderAudioCenterHost *BookReaderAudioPlayer::audioCenter() const
+{
+    return m_bookReader ? dynamic_cast<BookReaderAudioCenterHost *>(m_bookReader->readerCenter()) : nullptr;
+}
+
+BookReaderWebViewHost *BookReaderAudioPlayer::currentWebView() const
+{
+    BookReaderCenterHost *center = m_bookReader ? m_bookReader->readerCenter() : nullptr;
+    BookReaderPageHost *page = center ? center->currentPage() : nullptr;
+    return page ? page->webView() : nullptr;
+}
+
+void BookReaderAudioPlayer::applyRate(qint64 index)
+{
+    if (m_player) {
+        if (isRateIndex(index))
+            m_player->setRate(rates[index].audioRate);
+        publishNowPlayingInfo();
+    }
+    if (m_synthesizer) {
+        if (isRateIndex(index))
+            utteranceRate = rates[index].utteranceRate;
+        publishNowPlayingInfo();
+    }
+}
+
+void BookReaderAudioPlayer::stop(bool immediate)
+{
+    setPlaying(false);
+    if (isTextToSpeech) {
+        if (m_synthesizer)
+            m_synthesizer->stopSpeaking(immediate);
+    } else if (m_player && m_player->isPlaying()) {
+        m_player->stop();
+    }
+    publishNowPlayingInfo();
+}
+
+void BookReaderAudioPlayer::pause()
+{
+    setPlaying(false);
+    if (isTextToSpeech) {
+        if (m_synthesizer && m_synthesizer->isSpeaking())
+            m_synthesizer->pauseSpeaking();
+    } else if (m_player && m_player->isPlaying()) {
+        m_player->pause();
+    }
+    publishNowPlayingInfo();
+}
+
+void BookReaderAudioPlayer::play()
+{
+    if (!m_book || !m_book->hasAudio()) {
+        resumeSpeech();
+        return;
+    }
+    // The page knows which fragment was read last and starts again there.
+    if (BookReaderWebViewHost *webView = currentWebView())
+        webView->runScript(QStringLiteral("playAudio()"));
+}
+
+void BookReaderAudioPlayer::togglePlay()
+{
+    if (playing)
+        pause();
+    else
+        play();
+}
+
+std::optional<BRSmilFile> BookReaderAudioPlayer::smilFileForHref(const QString &href) const
+{
+    if (!m_book || href.isEmpty())
+        return std::nullopt;
+    const BRResourceRef resource = m_book->resources.resourceWithHref(hrefWithoutParentSteps(href));
+    if (!resource)
+        return std::nullopt;
+    return m_book->smilFile(resource);
+}
+
+void BookReaderAudioPlayer::playMediaOverlay(const QString &href, const QString &fragmentID)
+{
+    isTextToSpeech = false;
+    stop(false);
+    const std::optional<BRSmilFile> file = smilFileForHref(href);
+    // The same chapter without an overlay was tried already: it stays stopped.
+    if (!file && currentHref == href)
+        return;
+    setPlaying(true);
+    currentHref = href;
+    currentFragment = QStringLiteral("#") + fragmentID;
+    currentSmilFile = file;
+    if (!file) {
+        m_autoPlayTimer->start(autoPlayNextChapterMilliseconds);
+        return;
+    }
+    if (const BRSmilElementRef par = file->parContainingFragment(currentFragment)) {
+        if (playFragment(par))
+            startFragmentTimer();
+    }
+}
+
+void BookReaderAudioPlayer::autoPlayNextChapter()
+{
+    if (playing)
+        playNextChapter();
+}
+
+bool BookReaderAudioPlayer::playFragment(const BRSmilElementRef &par)
+{
+    if (!par) {
+        // The end of the book.
+        stopFragmentTimer();
+        stop(false);
+        return false;
+    }
+    const BRSmilElementRef text = par->firstChild(QStringLiteral("text"));
+    const BRSmilElementRef audio = par->firstChild(QStringLiteral("audio"));
+    const QString textSource = text ? text->attribute(QStringLiteral("src")).value_or(QString()) : QString();
+    const std::optional<QString> audioSource = audio ? audio->attribute(QStringLiteral("src")) : std::nullopt;
+    currentBeginTime = BRClockValue::secondsFromClockValue(
+        audio ? audio->attribute(QStringLiteral("clipBegin"), QString()).value_or(QString()) : QString());
+    currentEndTime = BRClockValue::secondsFromClockValue(
+        audio ? audio->attribute(QStringLiteral("clipEnd"), QString()).value_or(QString()) : QString());
+
+    if (!m_player || (audioSource && audioSource != currentAudioFile)) {
+        currentAudioFile = audioSource;
+        const std::optional<QString> basePath =
+            currentSmilFile && currentSmilFile->resource ? currentSmilFile->resource->basePath() : std::nullopt;
+        OVError error;
+        std::unique_ptr<OVAudioPlayer> player;
+        if (!basePath || !audioSource || audioSource->isEmpty()) {
+            error = OVError(OVAudioPlayer::errorDomain(), OVAudioPlayer::ErrorUnreadable,
+                            QStringLiteral("The fragment names no audio file."), textSource);
+        } else {
+            player = OVAudioPlayer::make(&error);
+            if (player && !player->load(*basePath + QStringLiteral("/") + *audioSource, &error))
+                player.reset();
+        }
+        if (!player) {
+            // Nothing would play: stop rather than claim to be playing.
+            OVLog::error(QStringLiteral("Media overlay audio cannot be played: ") + error.description());
+            stopFragmentTimer();
+            if (m_player) {
+                m_player->stop();
+                m_player.reset();
+            }
+            stop(false);
+            return false;
+        }
+        OVAudioPlayer *raw = player.get();
+        player->finishedHandler = [this, raw](bool successfully) {
+            QMetaObject::invokeMethod(
+                this, [this, raw, successfully] {
+                    if (m_player.get() == raw)
+                        audioPlayerDidFinishPlaying(successfully);
+                },
+                Qt::QueuedConnection);
+        };
+        player->decodeErrorHandler = [this, raw](const OVError &decodeError) {
+            const QString description = decodeError.description();
+            QMetaObject::invokeMethod(
+                this, [this, raw, description] {
+                    if (m_player.get() == raw)
+                        audioPlayerDecodeError(description);
+                },
+                Qt::QueuedConnection);
+        };
+        if (m_player) {
+            // The old backend may be inside one of its own calls: let it go on a later turn.
+            m_player->stop();
+            OVAudioPlayer *old = m_player.release();
+            QMetaObject::invokeMethod(this, [old] { delete old; }, Qt::QueuedConnection);
+        }
+        m_player = std::move(player);
+        applyRate(m_bookReader ? m_bookReader->currentAudioRate() : 1);
+        publishNowPlayingInfo();
+    }
+
+    const double position = m_player->currentTime();
+    if (currentBeginTime && position < *currentBeginTime) {
+        m_player->setCurrentTime(*currentBeginTime);
+        publishNowPlayingInfo();
+    } else if (currentEndTime && *currentEndTime > 0 && position > *currentEndTime) {
+        m_player->setCurrentTime(currentBeginTime.value_or(0));
+        publishNowPlayingInfo();
+    }
+    m_player->play();
+
+    const qsizetype hash = textSource.indexOf(QLatin1Char('#'));
+    const QString fragmentID = hash >= 0 ? textSource.mid(hash + 1) : QString();
+    if (BookReaderAudioCenterHost *center = audioCenter())
+        center->changePage(currentHref.value_or(QString()), fragmentID);
+    return true;
+}
+
+std::optional<QString> BookReaderAudioPlayer::nextSpineHref(const QString &href) const
+{
+    const QList<Spine> &spine = m_book->spine.spineReferences;
+    for (qsizetype i = 0; i < spine.size(); ++i) {
+        if (spine[i].resource && spine[i].resource->href == href)
+            return i + 1 < spine.size() && spine[i + 1].resource ? spine[i + 1].resource->href : std::nullopt;
+    }
+    return std::nullopt;
+}
+
+BRSmilElementRef BookReaderAudioPlayer::nextFragment()
+{
+    // Each chapter without a further fragment moves on to the next; a loop, so a long book
+    // of short chapters cannot run the stack out.
+    while (true) {
+        if (!currentHref || !m_book)
+            return nullptr;
+        const std::optional<BRSmilFile> file = smilFileForHref(*currentHref);
+        if (!file)
+            return nullptr;
+        const BRSmilElementRef candidate =
+            currentFragment ? file->parAfterFragment(currentFragment) : file->parContainingFragment(std::nullopt);
+        if (candidate) {
+            const BRSmilElementRef text = candidate->firstChild(QStringLiteral("text"));
+            currentFragment = text ? text->attribute(QStringLiteral("src")) : std::nullopt;
+            // Audio paths are relative to the overlay that holds the fragment.
+            currentSmilFile = file;
+            return candidate;
+        }
+        currentHref = nextSpineHref(*currentHref);
+        currentFragment = std::nullopt;
+        currentSmilFile = file;
+    }
+}
+
+void BookReaderAudioPlayer::startFragmentTimer()
+{
+    m_playingTimer.stop();
+    m_playingTimer.start();
+}
+
+void BookReaderAudioPlayer::stopFragmentTimer()
+{
+    m_playingTimer.stop();
+}
+
+void BookReaderAudioPlayer::playerTimerObserver()
+{
+    if (m_player && currentEndTime && *currentEndTime > 0 && m_player->currentTime() > *currentEndTime) {
+        if (!playFragment(nextFragment()))
+            stopFragmentTimer();
+    }
+}
+
+void BookReaderAudioPlayer::audioPlayerDidFinishPlaying(bool)
+{
+    if (!playFragment(nextFragment()))
+        stopFragmentTimer();
+}
+
+void BookReaderAudioPlayer::audioPlayerDecodeError(const QString &description)
+{
+    OVLog::error(QStringLiteral("Media overlay audio cannot be decoded: ") + description);
+    stopFragmentTimer();
+    stop(false);
+}
+
+void BookReaderAudioPlayer::playPrevChapter()
+{
+    stopFragmentTimer();
+    BookReaderAudioCenterHost *center = audioCenter();
+    if (!center)
+        return;
+    center->changePageToPrevious([self = QPointer<BookReaderAudioPlayer>(this)] {
+        if (!self)
+            return;
+        if (self->playing)
+            self->play();
+        else
+            self->pause();
+    });
+}
+
+void BookReaderAudioPlayer::playNextChapter()
+{
+    stopFragmentTimer();
+    BookReaderAudioCenterHost *center = audioCenter();
+    if (!center)
+        return;
+    center->changePageToNext([self = QPointer<BookReaderAudioPlayer>(this)] {
+        if (self && self->playing)
+            self->play();
+    });
+}
+
+void BookReaderAudioPlayer::resumeSpeech()
+{
+    if (!m_synthesizer) {
+        requestNextSentence();
+        return;
+    }
+    if (m_synthesizer->isPaused()) {
+        setPlaying(true);
+        m_synthesizer->continueSpeaking();
+        publishNowPlayingInfo();
+    } else if (m_synthesizer->isSpeaking()) {
+        m_synthesizer->stopSpeaking(false);
+        if (BookReaderWebViewHost *webView = currentWebView())
+            webView->runScript(QStringLiteral("resetCurrentSentenceIndex()"));
+        requestNextSentence();
+    } else {
+        requestNextSentence();
+    }
+}
+
+void BookReaderAudioPlayer::requestNextSentence()
+{
+    BookReaderWebViewHost *webView = currentWebView();
+    if (!webView || !audioCenter() || !m_book)
+        return;
+    const QString script = QStringLiteral("getSentenceWithIndex('") + m_book->playbackActiveClass() + QStringLiteral("')");
+    webView->runScript(script, [self = QPointer<BookReaderAudioPlayer>(this)](const QString &sentence) {
+        if (!self)
+            return;
+        BookReaderAudioCenterHost *center = self->audioCenter();
+        if (!center)
+            return;
+        if (!sentence.isNull()) {
+            const BRResourceRef resource = center->currentTocResource();
+            if (resource && resource->href)
+                self->speak(*resource->href, sentence);
+            return;
+        }
+        if (center->isLastChapter())
+            self->stop(false);
+        else
+            // The new page asks for its first sentence once it has loaded (resumeSpeech).
+            center->changePageToNext();
+    });
+}
+
+void BookReaderAudioPlayer::speak(const QString &href, const QString &text)
+{
+    isTextToSpeech = true;
+    setPlaying(true);
+    currentHref = href;
+    if (!m_synthesizer) {
+        m_synthesizer = OVSpeechSynthesizer::make();
+        if (!m_synthesizer) {
+            OVLog::error(QStringLiteral("The book cannot be read aloud: no speech engine"));
+            setPlaying(false);
+            return;
+        }
+        m_synthesizer->didFinishHandler = [this] { speechSynthesizerDidFinishUtterance(); };
+        m_synthesizer->didCancelHandler = [this] { speechSynthesizerDidCancelUtterance(); };
+        m_synthesizer->didFailHandler = [this](const QString &reason) {
+            // Nothing is spoken: stop rather than turn page after page in silence.
+            OVLog::error(QStringLiteral("The book cannot be read aloud: ") + reason);
+            stop(true);
+        };
+        applyRate(m_bookReader ? m_bookReader->currentAudioRate() : 1);
+    }
+    OVSpeechUtterance utterance;
+    utterance.text = text;
+    utterance.rate = utteranceRate;
+    utterance.language = m_book ? m_book->metadata.language : QString();
+    if (m_synthesizer->isSpeaking())
+        m_synthesizer->stopSpeaking(false);
+    m_synthesizer->speak(utterance);
+    publishNowPlayingInfo();
+}
+
+void BookReaderAudioPlayer::speechSynthesizerDidFinishUtterance()
+{
+    if (playing)
+        resumeSpeech();
+}
+
+void BookReaderAudioPlayer::speechSynthesizerDidCancelUtterance()
+{
+    if (completionHandler)
+        completionHandler();
+}
+
+std::optional<QString> BookReaderAudioPlayer::currentChapterTitle() const
+{
+    BookReaderAudioCenterHost *center = audioCenter();
+    const BRResourceRef resource = center ? center->currentTocResource() : nullptr;
+    if (!resource || !resource->href || !m_book || !m_book->flatTableOfContents)
+        return std::nullopt;
+    for (const BRTocReferenceRef &entry : *m_book->flatTableOfContents) {
+        if (entry && entry->resource && entry->resource->href == resource->href)
+            return entry->title;
+    }
+    return std::nullopt;
+}
+
+void BookReaderAudioPlayer::publishNowPlayingInfo()
+{
+    OVNowPlayingInfo info;
+    if (m_book) {
+        // The cover is read once: information is published at every clip.
+        if (!m_artworkLoaded && m_book->coverImage && m_book->coverImage->fullHref)
+            m_artwork = QImage(*m_book->coverImage->fullHref);
+        m_artworkLoaded = true;
+        info.artwork = m_artwork;
+        if (!m_book->metadata.titles.isEmpty())
+            info.albumTitle = m_book->metadata.titles.first();
+        if (!m_book->metadata.creators.isEmpty())
+            info.artist = m_book->metadata.creators.first().name;
+    }
+    info.title = currentChapterTitle();
+    if (m_player && !isTextToSpeech) {
+        info.playbackDuration = m_player->duration();
+        info.playbackRate = m_player->rate();
+        info.elapsedPlaybackTime = m_player->currentTime();
+    }
+    info.playing = playing;
+    OVNowPlayingCenter::defaultCenter()->setNowPlayingInfo(info);
+    registerRemoteCommands();
+}
+
+void BookReaderAudioPlayer::registerRemoteCommands()
+{
+    if (registeredCommands)
+        return;
+    OVNowPlayingCenter *center = OVNowPlayingCenter::defaultCenter();
+    const QPointer<BookReaderAudioPlayer> self(this);
+    center->setHandler(OVNowPlayingCenter::Command::previousTrack, [self] { if (self) self->playPrevChapter(); });
+    center->setHandler(OVNowPlayingCenter::Command::nextTrack, [self] { if (self) self->playNextChapter(); });
+    center->setHandler(OVNowPlayingCenter::Command::pause, [self] { if (self) self->pause(); });
+    center->setHandler(OVNowPlayingCenter::Command::play, [self] { if (self) self->play(); });
+    center->setHandler(OVNowPlayingCenter::Command::togglePlayPause, [self] { if (self) self->togglePlay(); });
+    registeredCommands = true;
+}

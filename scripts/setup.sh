@@ -22,6 +22,7 @@ PACKAGES=(
   gir1.2-poppler-0.18 python3-gi python3-pypdf
   sndfile-programs
   qt6-speech-flite-plugin
+  dbus-daemon dbus-bin
 )
 
 missing=()

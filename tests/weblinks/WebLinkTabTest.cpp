@@ -588,6 +588,27 @@ TEST_F(WebLinkTabTest, ScreenshotsInBothThemesAndModes)
         grab(QStringLiteral("all"));
         OVPreferences::sharedInstance()->setWeblinksCurrentView(QStringLiteral("Grouped Weblinks"));
         grab(QStringLiteral("grouped"));
-        themes->nextTheme();
+        // The filter sheet over the tab, also after a switch of theme while it shows: its title
+        // reads against its bar.
+        WebLinkFilterViewController *sheet = openFilterSheet();
+        ASSERT_TRUE(sheet);
+        const QString folder = qEnvironmentVariable("WEBLINKS_PNG_DIR", QDir(homePath()).filePath(QStringLiteral("png")));
+        for (const char *when : {"opened", "switched"}) {
+            TestWait::processEventsFor(300);
+            const QImage whole = sheet->grab().toImage();
+            const QRect area(sheet->titleLabel()->mapTo(sheet, QPoint(0, 0)), sheet->titleLabel()->size());
+            const QImage title = whole.copy(area);
+            const QColor bar = title.pixelColor(1, 1);
+            double best = 1;
+            for (int y = 0; y < title.height(); ++y)
+                for (int x = 0; x < title.width(); ++x)
+                    best = std::max(best, OVUITheme::contrastRatio(title.pixelColor(x, y), bar));
+            EXPECT_GE(best, 4.5) << when << " " << (themes->isDayMode() ? "day" : "night");
+            EXPECT_TRUE(list->presentedSheet()->grab().toImage().save(
+                QStringLiteral("%1/weblinks-filter-sheet-%2-%3.png").arg(folder, when, themes->isDayMode() ? "day" : "night")));
+            if (QLatin1String(when) == QLatin1String("opened"))
+                themes->nextTheme();
+        }
+        list->dismissPopover();
     }
 }

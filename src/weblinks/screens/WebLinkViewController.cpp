@@ -442,6 +442,11 @@ void WebLinkViewController::startFullTextSearchForTerm(const QString &term)
     });
 }
 
+OVActivityIndicator *WebLinkViewController::searchActivityIndicator() const
+{
+    return m_searchActivityIndicator;
+}
+
 void WebLinkViewController::startSearchActivityIndicator()
 {
     if (!m_searchActivityIndicator) {

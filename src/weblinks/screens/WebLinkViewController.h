@@ -83,7 +83,7 @@ public:
     // Turns at the right end of the search field while a full-text search runs.
     void startSearchActivityIndicator();
     void stopSearchActivityIndicator();
-    OVActivityIndicator *searchActivityIndicator() const { return m_searchActivityIndicator; }
+    OVActivityIndicator *searchActivityIndicator() const;
     void beginSynchronize();
     void executeSynchronisation();
     void endSynchronize();

@@ -5,7 +5,6 @@
 #include "core/OVPathUtilities.h"
 #include "model/OVDatastoreModel.h"
 #include "model/OVPersistency.h"
-#include "module/OVModule.h"
 #include "platform/application/OVFontConfigurationLoader.h"
 #include "platform/application/OVSingleInstance.h"
 #include "platform/application/OVTerminationSignals.h"
@@ -16,9 +15,7 @@
 #include "platform/keychain/OVSecretStore.h"
 #include "platform/logging/OVLog.h"
 #include "shell/OVMessageBoxAlertPresenter.h"
-#include "shell/OVTabBarItem.h"
 #include "shell/SceneDelegate.h"
-#include "shell/SceneDelegateWrapper.h"
 #include "transfer/area/OVTransferURLHandler.h"
 #include "transfer/devices/screens/OVDeviceTransferScreenPresenter.h"
 
@@ -100,10 +97,6 @@ int runApp(int argc, char *argv[])
     OVAlertPresenter::setCurrent(&alertPresenter);
     OVDeviceTransferScreenPresenter deviceTransferPresenter;
     OVDeviceTransferPresenter::setCurrent(&deviceTransferPresenter);
-    OVAppCoreServices::current().switchToModuleTab = [](OVModule *module) {
-        if (module)
-            SceneDelegateWrapper::shared()->switchToItem(qobject_cast<OVTabBarItem *>(module->tabItem()));
-    };
 
     // The window shows the splash at once; start-up runs queued behind it, then the first link
     // that came with the launch. Later links come from the running instance's socket.

@@ -12,6 +12,7 @@
 #include "documentation/screens/versions/DetailDocumentViewController.h"
 #include "model/Favorite.h"
 #include "model/OVPersistency.h"
+#include "core/OVAppCoreServices.h"
 #include "module/OVModule.h"
 #include "module/OVModuleFavoritesHandlerProtocol.h"
 #include "module/OVModuleRootControllerProtocol.h"
@@ -38,6 +39,7 @@
 #include "shell/OVSynchronizeShellHooks.h"
 #include "shell/OVTabBarController.h"
 #include "shell/OVTabBarItem.h"
+#include "shell/SceneDelegateWrapper.h"
 #include "shell/OVTabManager.h"
 #include "store/OVPeerStoreManager.h"
 #include "sync/OVDataSeedManager.h"
@@ -157,6 +159,11 @@ void SceneDelegate::sceneWillConnectToSession(const QList<QUrl> &urlContexts)
     OVFolderViewController::registerAsFolderScreen();
     DetailDocumentViewController::registerAsVersionsScreen();
     OVDocumentGridDownloadViewController::registerAsDownloadList();
+    // A module brings its own tab to the front (a favourite or a link it opens) through the shell.
+    OVAppCoreServices::current().switchToModuleTab = [](OVModule *module) {
+        if (module)
+            SceneDelegateWrapper::shared()->switchToItem(qobject_cast<OVTabBarItem *>(module->tabItem()));
+    };
     configureTabBarController();
     OVThemeManager::sharedThemeManager()->switchToDefaultTheme();
     applyInterfaceStyle();

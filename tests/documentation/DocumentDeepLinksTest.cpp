@@ -13,7 +13,13 @@
 #include "module/OVModuleObjectDocumentation.h"
 #include "module/OVModuleObjectFolder.h"
 #include "module/OVModuleRootControllerProtocol.h"
+#include "documentation/screens/OVDocumentSplitViewController.h"
 #include "platform/store/OVManagedObjectContext.h"
+#include "shell/MainTabDefinition.h"
+#include "shell/MainWindowViewControllerFactory.h"
+#include "support/TestScreens.h"
+#include "ui/OVAlertController.h"
+#include "ui/OVNavigationController.h"
 
 namespace {
 
@@ -168,6 +174,39 @@ TEST_F(DocumentDeepLinksTest, HostileLinksEndInTheAlertWithoutHanging)
             EXPECT_TRUE(result.startsWith(QLatin1String("alert Could not find resource: "))) << result.left(200).toStdString();
     }
     EXPECT_EQ(presenter.alerts.value(0).message.contains(QLatin1String("<b>")), false);
+}
+
+// The view link with 12 reaches the documentation tab's own screen, which refuses a mode its
+// filter list does not offer and switches to one it does.
+TEST_F(DocumentDeepLinksTest, AViewModeTheFilterListLacksIsRefusedByTheDocumentationScreen)
+{
+    preferences()->setObject(QVariantList{0, 1, 2}, QStringLiteral("documentationViewFilter"));
+    preferences()->setDocumentationLastViewMode(0);
+    const MainTabDefinition *definition = nullptr;
+    for (const MainTabDefinition &d : MainTabDefinition::allTabs())
+        if (d.kind == MainTabKind::documentation)
+            definition = &d;
+    ASSERT_TRUE(definition);
+    std::unique_ptr<OVNavigationController> tab(qobject_cast<OVNavigationController *>(MainWindowViewControllerFactory::makeTab(*definition)));
+    ASSERT_TRUE(tab);
+    auto *split = qobject_cast<OVDocumentSplitViewController *>(tab->rootViewController());
+    ASSERT_TRUE(split);
+    tab->resize(1180, 820);
+    tab->show();
+    TestWait::processEventsFor(50);
+    handlerOf("moduleDocumentation")->setModuleRootController(split);
+
+    urlHandler.openURL(QUrl(QStringLiteral("orvanta://documentation/view/12")), {});
+    OVAlertController *refused = nullptr;
+    ASSERT_TRUE(TestWait::until([&] { return (refused = TestScreens::alertTitled(QStringLiteral("Documentation filter does not exist"))) != nullptr; }));
+    EXPECT_TRUE(presenter.alerts.isEmpty()) << "the link itself was taken";
+    TestScreens::clickAlertButton(refused, QStringLiteral("OK"));
+    EXPECT_EQ(preferences()->documentationLastViewMode(), 0);
+
+    urlHandler.openURL(QUrl(QStringLiteral("orvanta://documentation/view/2")), {});
+    EXPECT_TRUE(TestWait::until([&] { return preferences()->documentationLastViewMode() == 2; }));
+    EXPECT_FALSE(TestScreens::alertTitled(QStringLiteral("Documentation filter does not exist")));
+    handlerOf("moduleDocumentation")->setModuleRootController(&root);
 }
 
 TEST_F(DocumentDeepLinksTest, WithoutARootScreenValidLinksAreTakenAndShowNothing)

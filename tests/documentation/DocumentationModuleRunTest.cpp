@@ -53,4 +53,48 @@ TEST_F(DocumentationModuleRunTest, AFailedRunRecountsTheBadgeAndEndsDownloadProg
     EXPECT_EQ(module.badgeValue(), std::optional<QString>(QStringLiteral("1")));
 }
 
+// Counts the ends the module reports.
+class DocumentRunEnds : public DocumentModuleEnd
+{
+public:
+    std::atomic<int> count{0};
+    void synchronizeDidSynchWithError(OVSynchronizeModule *module, const std::optional<OVError> &e) override
+    {
+        ++count;
+        DocumentModuleEnd::synchronizeDidSynchWithError(module, e);
+    }
+};
+
+// A run started the moment the previous one shows finished (as the scheduled synchronisation
+// or a person's pull may) is carried through, not ended by the previous run's finalisation.
+TEST_F(DocumentationModuleRunTest, ARunStartedAsThePreviousOneFinishesIsCarriedThrough)
+{
+    OVModuleDocumentation module;
+    module.setName(QStringLiteral("moduleDocumentation"));
+    module.setIsEnabled(true);
+    OVSynchronizeDocuments *documentsRun = module.synchronizeDocuments();
+    DocumentRunEnds ends;
+    documentsRun->setDelegate(&ends);
+    QList<int> states;
+    bool restarted = false;
+    QObject::connect(documentsRun, &OVSynchronizeModule::syncStateChanged, [&](int, int state) {
+        states << state;
+        if (state == OVSyncStateFinished && !restarted) {
+            restarted = true;
+            documentsRun->activate();
+            documentsRun->synchronize();
+        }
+    });
+    documentsRun->setDocSyncMode(OVSynchronizeDocuments::DocSyncModeMetadata);
+    documentsRun->activate();
+    documentsRun->synchronize();
+    ASSERT_TRUE(TestWait::until([&] { return ends.count.load() >= 2; }, 30000)) << "the second run ends too";
+    TestWait::processEventsFor(100);
+    EXPECT_EQ(ends.count.load(), 2);
+    EXPECT_FALSE(ends.error) << ends.error->description().toStdString();
+    EXPECT_EQ(documentsRun->syncState(), int(OVSyncStateFinished));
+    EXPECT_EQ(states.count(OVSyncStateFinished), 2);
+    documentsRun->setDelegate(nullptr);
+}
+
 } // namespace

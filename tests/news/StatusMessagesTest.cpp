@@ -241,6 +241,35 @@ TEST_F(StatusMessagesMirror, TheMetadataRunMirrorsTheServersList)
     EXPECT_TRUE(OVPreferences::sharedInstance()->stringForKey("recentNotificationReleaseID").isEmpty());
 }
 
+// One synchronizer, as the app keeps one, run again after the server's list changed.
+TEST_F(StatusMessagesMirror, ASecondRunOfTheSameSynchronizerStoresTheNewList)
+{
+    OperatorServer server;
+    ASSERT_TRUE(server.isListening());
+    OperatorServer::signInSecondGeneration();
+    server.notifications().addNotification("m1", "Gate", "Gate 4", "2024-03-05T10:20:30.000+0000", {});
+    OVStatusMessagesSynchronizer synchronizer;
+    auto fetch = [&] {
+        OVPreferences::sharedInstance()->resetValueForKey(QStringLiteral("recentNotificationReleaseID"));
+        std::optional<std::optional<OVError>> result;
+        synchronizer.fetchMetadataWithProgressHandler({}, [&](const std::optional<OVError> &error) { result = error; });
+        EXPECT_TRUE(TestWait::until([&] { return result.has_value(); }, 30000));
+        TestWait::processEventsFor(30);
+        return result.value_or(std::nullopt);
+    };
+    ASSERT_FALSE(fetch());
+    EXPECT_EQ(ids(), QStringList({"m1"}));
+    // The crew reads the message between the runs.
+    message("m1")->setIsNew(false);
+    ASSERT_TRUE(context()->save());
+    server.notifications().removeNotification("m1");
+    server.notifications().addNotification("m1", "Gate changed", "Gate 5", "2024-03-05T10:20:30.000+0000", {});
+    server.notifications().addNotification("m2", "Stand", "Stand 7", "2024-03-06T10:20:30.000+0000", {});
+    ASSERT_FALSE(fetch());
+    EXPECT_EQ(ids(), QStringList({"m1", "m2"}));
+    EXPECT_EQ(message("m1")->title(), QStringLiteral("Gate changed"));
+}
+
 class StatusMessagesBanner : public OVAlertPresenter
 {
 public:

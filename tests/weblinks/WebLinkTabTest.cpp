@@ -1,18 +1,28 @@
 // The Web-Interface tab made as the tab shell makes it, its links synchronised from the operator
 // server by a pull on the list, then tapped, filtered and grouped as a person would.
+#include "authentication/OVAuthenticationController.h"
+#include "authentication/screens/OVLoginViewController.h"
+#include "core/OVPathUtilities.h"
+#include "documentation/search/OVIndexManager.h"
+#include "documentation/search/OVIndexerWebLinks.h"
 #include "model/CoreDataHelper.h"
 #include "model/Favorite.h"
 #include "model/LinkListItem.h"
 #include "model/OVPersistency.h"
 #include "platform/foundation/OVNotificationCenter.h"
+#include "platform/foundation/OVOperationQueue.h"
+#include "platform/network/OVNetworkPathMonitor.h"
 #include "platform/store/OVManagedObjectContext.h"
 #include "preferences/OVPreferences.h"
 #include "shell/MainTabDefinition.h"
 #include "shell/MainWindowViewControllerFactory.h"
 #include "support/TestAppHome.h"
 #include "support/TestScreens.h"
+#include "support/TestSignIn.h"
 #include "support/TestWait.h"
 #include "support/operator/OperatorServer.h"
+#include "sync/OVSynchronizationManager.h"
+#include "ui/OVActivityIndicator.h"
 #include "ui/OVAlertController.h"
 #include "ui/OVContextMenuItem.h"
 #include "ui/OVNavigationController.h"
@@ -20,6 +30,7 @@
 #include "ui/OVTableView.h"
 #include "ui/OVTableViewHeaderFooterView.h"
 #include "ui/OVThemeManager.h"
+#include "ui/OVUITheme.h"
 #include "webforms/screens/OVWayfoldWebFormViewController.h"
 #include "webforms/screens/OVWebLinkWebFormViewController.h"
 #include "weblinks/OVWeblinkSynchronizer.h"
@@ -34,7 +45,12 @@
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
+#include <QApplication>
+#include <QKeyEvent>
+#include <QMouseEvent>
 #include <QToolBar>
+#include <QToolButton>
 #include <gtest/gtest.h>
 
 namespace {
@@ -44,6 +60,26 @@ const QByteArray webLinkTabFirstList = R"({"weblinks":[
   {"guid":"i2","title":"Rosters","url":"https://ops.example.test/rosters","category":"0 Internal","open_internal":true},
   {"guid":"i1","title":"Manuals","url":"https://ops.example.test/manuals","category":"0 Internal","open_internal":true},
   {"guid":"s1","title":"Service account","url":"https://ops.example.test/account","category":"Sync Links","open_internal":true}]})";
+
+// Keys typed at the end of what the field holds, one character at a time.
+void webTabType(QLineEdit *field, const QString &text)
+{
+    field->setFocus();
+    field->end(false);
+    for (const QChar ch : text) {
+        QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(ch));
+        QApplication::sendEvent(field, &press);
+    }
+}
+
+void webTabClick(QWidget *widget)
+{
+    const QPointF at = QRectF(widget->rect()).center();
+    QMouseEvent press(QEvent::MouseButtonPress, at, widget->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(widget, &press);
+    QMouseEvent release(QEvent::MouseButtonRelease, at, widget->mapToGlobal(at), Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(widget, &release);
+}
 
 } // namespace
 
@@ -167,6 +203,18 @@ protected:
         TestWait::processEventsFor(700);
         const bool day = OVThemeManager::sharedThemeManager()->isDayMode();
         EXPECT_TRUE(navigation->grab().toImage().save(QStringLiteral("%1/weblinks-%2-%3.png").arg(folder, name, day ? "day" : "night")));
+    }
+
+    // The screen as it is, then in the other theme, and back.
+    void grabBothThemes(const QString &name)
+    {
+        for (int theme = 0; theme < 2; ++theme) {
+            split->updateColorScheme();
+            list->updateColorScheme();
+            split->masterViewController()->updateColorScheme();
+            grab(name);
+            OVThemeManager::sharedThemeManager()->nextTheme();
+        }
     }
 
     OperatorServer server;
@@ -369,6 +417,166 @@ TEST_F(WebLinkTabTest, ALongPressAddsTheLinkToTheFavouritesAndTakesItOff)
     EXPECT_FALSE(cellNamed(QStringLiteral("Crew portal"))->imageViewFavorite()->isVisible());
 }
 
+TEST_F(WebLinkTabTest, TheSearchFieldFiltersOnlyWithFullTextSearchOn)
+{
+    pull();
+    const QStringList complete = shown();
+    ASSERT_EQ(complete.size(), 3);
+    OVPathUtilities::createOrvantaFolders();
+    OVIndexerWebLinks indexer;
+    indexer.startIndexing();
+    ASSERT_TRUE(TestWait::until([&] { return indexer.indexState() == OVModuleIndexer::Finished && indexer.indexQueue()->operationCount() == 0; }, 60000));
+    TestWait::processEventsFor(50);
+
+    // Off: the typed text changes nothing, and no search runs.
+    OVPreferences::sharedInstance()->setFtsEnabled(false);
+    OVPreferences::sharedInstance()->setBool(false, QStringLiteral("fullTextSearchEnabled"));
+    list->searchBar()->setFocus();
+    webTabType(list->searchBar(), QStringLiteral("Rost"));
+    TestWait::processEventsFor(300);
+    EXPECT_EQ(shown(), complete);
+    EXPECT_FALSE(list->searchActivityIndicator() && list->searchActivityIndicator()->isAnimating());
+    list->searchBar()->clear();
+    TestWait::processEventsFor(50);
+
+    // On: the indicator turns in the field while the search runs; then only the link marked with
+    // the typed text (in any case) is listed, and clearing the field lists everything again.
+    OVPreferences::sharedInstance()->setFtsEnabled(true);
+    OVPreferences::sharedInstance()->setBool(true, QStringLiteral("fullTextSearchEnabled"));
+    ASSERT_TRUE(OVPreferences::sharedInstance()->isFTSEnabled());
+    webTabType(list->searchBar(), QStringLiteral("rost"));
+    OVActivityIndicator *indicator = list->searchActivityIndicator();
+    ASSERT_TRUE(indicator);
+    EXPECT_EQ(indicator->parentWidget(), list->searchBar());
+    EXPECT_TRUE(TestWait::until([&] { return shown() == QStringList{QStringLiteral("Internal (1): Rosters")}; }, 15000))
+        << shown().join("|").toStdString();
+    EXPECT_TRUE(TestWait::until([&] { return !indicator->isAnimating() && indicator->isHidden(); }, 5000));
+    EXPECT_GT(indicator->x(), list->searchBar()->width() / 2) << "at the right end of the field";
+    LinkListItem *rosters = CoreDataHelper::weblinkWithID(QStringLiteral("i2"), context()).value(0);
+    ASSERT_TRUE(rosters);
+    EXPECT_EQ(rosters->searchResult(), QStringLiteral("rost"));
+
+    webTabType(list->searchBar(), QStringLiteral("xq"));
+    EXPECT_TRUE(TestWait::until([&] { return shown().isEmpty() && !indicator->isAnimating(); }, 15000)) << shown().join("|").toStdString();
+    list->searchBar()->clear();
+    EXPECT_TRUE(TestWait::until([&] { return shown() == complete; }, 5000));
+}
+
+TEST_F(WebLinkTabTest, APullWhileSignedOutShowsTheLoginFirstAndARefusedRunItsReason)
+{
+    // Signed out: the login comes first; cancelling it stops the refresh and starts nothing.
+    OVPreferences *preferences = OVPreferences::sharedInstance();
+    preferences->setIsOAuthEnabled(false);
+    preferences->setIsOrvanta20(false);
+    preferences->setDefaultServerUrl(OperatorServer::serverURL().toString());
+    preferences->setBackendVersion(QStringLiteral("4.2.1"));
+    OVAuthenticationController::sharedAuthenticationController()->setUser(QString());
+    OVAuthenticationController::sharedAuthenticationController()->setPassword(QString());
+    preferences->setSignedInUser(QString());
+    ASSERT_FALSE(OVAuthenticationController::sharedAuthenticationController()->hasCredentials());
+    TestScreens::pullDown(list->tableView()->viewport(), OVRefreshControl::pullDistance + 20);
+    EXPECT_TRUE(list->refreshControl()->isRefreshing());
+    OVLoginViewController *login = OVLoginViewController::lastPresented();
+    ASSERT_TRUE(login && login->isVisible());
+    webTabClick(login->cancelButton());
+    EXPECT_TRUE(TestWait::until([&] { return !list->refreshControl()->isRefreshing(); }, 5000));
+    EXPECT_TRUE(requested.isEmpty());
+
+    // A login that succeeds at the operator's server runs the web links' synchronisation.
+    TestScreens::pullDown(list->tableView()->viewport(), OVRefreshControl::pullDistance + 20);
+    login = OVLoginViewController::lastPresented();
+    ASSERT_TRUE(login && login->isVisible());
+    for (auto [field, text] : {std::pair{login->userTextField(), "jdoe"}, {login->passwordTextField(), "s3cret"}, {login->tenantTextField(), "acme"}}) {
+        field->clear();
+        webTabType(field, QString::fromLatin1(text));
+    }
+    ASSERT_TRUE(login->loginButton()->isEnabled());
+    webTabClick(login->loginButton());
+    ASSERT_TRUE(TestWait::until([&] { return !requested.isEmpty() || TestScreens::alertWithMessage(QString()); }, 20000));
+    if (OVAlertController *failed = TestScreens::alertWithMessage(QString()))
+        FAIL() << failed->title().toStdString() << ": " << failed->message().toStdString();
+    EXPECT_EQ(requested.first(), QStringList{QStringLiteral("OVWeblinkSynchronizer")});
+    EXPECT_TRUE(TestWait::until([&] { return !list->refreshControl()->isRefreshing(); }, 20000));
+
+    // Signed in, but the app's synchronisation cannot start without a network: its reason, whose
+    // "OK" stops the refresh; nothing is started.
+    OVSynchronizationManager::resetShared();
+    OVWeblinksHooks::shared().synchronization = [] { return static_cast<OVSynchronizeModule *>(OVSynchronizationManager::shared()); };
+    OVNetworkPathMonitor::shared()->setFollowsSystem(false);
+    OVNetworkPathMonitor::shared()->updatePath({false, false});
+    ASSERT_TRUE(TestWait::until([] { return OVSynchronizationManager::shared()->canSynchronizeState() == OVCanSyncStateNoInternet; }, 5000));
+    requested.clear();
+    TestScreens::pullDown(list->tableView()->viewport(), OVRefreshControl::pullDistance + 20);
+    const OVSynchronizeModule::AlertTexts texts = OVSynchronizeModule::alertTextsForCanSyncState(OVCanSyncStateNoInternet);
+    OVAlertController *alert = nullptr;
+    ASSERT_TRUE(TestWait::until([&] { return (alert = TestScreens::alertTitled(texts.title)) != nullptr; }, 5000));
+    EXPECT_EQ(alert->message(), texts.message);
+    EXPECT_TRUE(list->refreshControl()->isRefreshing());
+    TestScreens::clickAlertButton(alert, QStringLiteral("OK"));
+    EXPECT_TRUE(TestWait::until([&] { return !list->refreshControl()->isRefreshing(); }, 5000));
+    EXPECT_TRUE(requested.isEmpty());
+    OVWeblinksHooks::shared().synchronization = [this]() -> OVSynchronizeModule * { return &synchronizer; };
+    OVSynchronizationManager::resetShared();
+}
+
+TEST_F(WebLinkTabTest, ANarrowTallWindowGivesTheFoldersTheFullWidthWithAWayBackToTheList)
+{
+    pull();
+    navigation->resize(420, 800);
+    OVPreferences::sharedInstance()->setWeblinksCurrentView(QStringLiteral("Grouped Weblinks"));
+    TestWait::processEventsFor(100);
+    WebLinkFolderViewController *folders = split->masterViewController();
+    ASSERT_TRUE(split->isContentsVisible());
+    EXPECT_TRUE(TestWait::until([&] { return folders->width() >= split->width() - 2; }, 5000)) << folders->width() << " of " << split->width();
+    ASSERT_TRUE(TestWait::until([&] { return folders->navigationBar()->isVisible(); }, 5000));
+    auto *hide = folders->navigationBar()->findChild<QToolButton *>(QStringLiteral("hideContentsButton"));
+    ASSERT_TRUE(hide && hide->isVisible());
+    EXPECT_GE(hide->width(), 44);
+    EXPECT_GE(hide->height(), 44);
+    grabBothThemes(QStringLiteral("compact-folders"));
+
+    // A folder, then the button: the list of that folder across the window.
+    folders->tableView()->tapRowAtIndexPath(OVIndexPath(0, 1));
+    TestWait::processEventsFor(30);
+    webTabClick(hide);
+    EXPECT_TRUE(TestWait::until([&] { return list->visibleRegion().boundingRect().width() >= split->width() - 2; }, 5000));
+    EXPECT_EQ(shown(), QStringList{QStringLiteral("Crew portal")});
+    grabBothThemes(QStringLiteral("compact-list"));
+
+    // Wide again: no bar over the folders.
+    navigation->resize(1024, 700);
+    OVPreferences::sharedInstance()->setWeblinksCurrentView(QStringLiteral("All Weblinks"));
+    OVPreferences::sharedInstance()->setWeblinksCurrentView(QStringLiteral("Grouped Weblinks"));
+    EXPECT_TRUE(TestWait::until([&] { return !folders->navigationBar()->isVisible(); }, 5000));
+}
+
+TEST_F(WebLinkTabTest, TheFilterButtonShowsItsSymbolInTheBarsColour)
+{
+    OVThemeManager *themes = OVThemeManager::sharedThemeManager();
+    for (int theme = 0; theme < 2; ++theme) {
+        SCOPED_TRACE(theme);
+        list->updateColorScheme();
+        auto *button = qobject_cast<QToolButton *>(list->navigationBar()->widgetForAction(list->filterButton()));
+        ASSERT_TRUE(button);
+        EXPECT_EQ(button->toolButtonStyle(), Qt::ToolButtonTextBesideIcon);
+        const QImage icon = list->filterButton()->icon().pixmap(32, 32).toImage();
+        ASSERT_FALSE(icon.isNull()) << "the filter symbol is drawn";
+        // Its strokes take the bar's text colour.
+        const QColor tint = themes->currentTheme()->colorForName(QStringLiteral("navigationBarTextColor"));
+        int inked = 0;
+        for (int y = 0; y < icon.height(); ++y)
+            for (int x = 0; x < icon.width(); ++x) {
+                const QColor pixel = icon.pixelColor(x, y);
+                if (pixel.alpha() > 200) {
+                    ++inked;
+                    EXPECT_LE(std::abs(pixel.red() - tint.red()) + std::abs(pixel.green() - tint.green()) + std::abs(pixel.blue() - tint.blue()), 30);
+                }
+            }
+        EXPECT_GT(inked, 20);
+        themes->nextTheme();
+    }
+}
+
 TEST_F(WebLinkTabTest, ScreenshotsInBothThemesAndModes)
 {
     pull();
@@ -380,6 +588,27 @@ TEST_F(WebLinkTabTest, ScreenshotsInBothThemesAndModes)
         grab(QStringLiteral("all"));
         OVPreferences::sharedInstance()->setWeblinksCurrentView(QStringLiteral("Grouped Weblinks"));
         grab(QStringLiteral("grouped"));
-        themes->nextTheme();
+        // The filter sheet over the tab, also after a switch of theme while it shows: its title
+        // reads against its bar.
+        WebLinkFilterViewController *sheet = openFilterSheet();
+        ASSERT_TRUE(sheet);
+        const QString folder = qEnvironmentVariable("WEBLINKS_PNG_DIR", QDir(homePath()).filePath(QStringLiteral("png")));
+        for (const char *when : {"opened", "switched"}) {
+            TestWait::processEventsFor(300);
+            const QImage whole = sheet->grab().toImage();
+            const QRect area(sheet->titleLabel()->mapTo(sheet, QPoint(0, 0)), sheet->titleLabel()->size());
+            const QImage title = whole.copy(area);
+            const QColor bar = title.pixelColor(1, 1);
+            double best = 1;
+            for (int y = 0; y < title.height(); ++y)
+                for (int x = 0; x < title.width(); ++x)
+                    best = std::max(best, OVUITheme::contrastRatio(title.pixelColor(x, y), bar));
+            EXPECT_GE(best, 4.5) << when << " " << (themes->isDayMode() ? "day" : "night");
+            EXPECT_TRUE(list->presentedSheet()->grab().toImage().save(
+                QStringLiteral("%1/weblinks-filter-sheet-%2-%3.png").arg(folder, when, themes->isDayMode() ? "day" : "night")));
+            if (QLatin1String(when) == QLatin1String("opened"))
+                themes->nextTheme();
+        }
+        list->dismissPopover();
     }
 }

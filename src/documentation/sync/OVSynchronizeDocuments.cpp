@@ -122,8 +122,7 @@ void OVSynchronizeDocuments::synchronize()
     m_finalized = false;
     if (!canSynchronize()) {
         setError(OVError(QStringLiteral("Orvanta"), -1, OVLocalizedString("failed to synch")));
-        setSyncState(OVSyncStateFailed);
-        finalizeSynchronization();
+        finalizeSynchronizationWithState(OVSyncStateFailed);
         return;
     }
     OVLog::info(QStringLiteral("Start document synchronization.."));
@@ -166,13 +165,11 @@ void OVSynchronizeDocuments::synchronizeOrvanta20()
                     return;
                 if (error) {
                     guard->setError(error);
-                    guard->setSyncState(OVSyncStateFailed);
-                    guard->finalizeSynchronization();
+                    guard->finalizeSynchronizationWithState(OVSyncStateFailed);
                     return;
                 }
                 if (guard->m_isStopping) {
-                    guard->setSyncState(OVSyncStateCancelled);
-                    guard->finalizeSynchronization();
+                    guard->finalizeSynchronizationWithState(OVSyncStateCancelled);
                     return;
                 }
                 guard->setReport(OVLocalizedString("updating document confirmations.."));
@@ -272,8 +269,7 @@ void OVSynchronizeDocuments::parserDidFailWithError(OVXMLParser *parser, const O
         return;
     setError(error);
     m_ovMenuXMLParser.release()->deleteLater();
-    setSyncState(OVSyncStateFailed);
-    finalizeSynchronization();
+    finalizeSynchronizationWithState(OVSyncStateFailed);
 }
 
 void OVSynchronizeDocuments::parserDidEndParsingData(OVXMLParser *parser)
@@ -313,8 +309,7 @@ void OVSynchronizeDocuments::parserDidEndParsingData(OVXMLParser *parser)
             });
             return;
         }
-        guard->setSyncState(OVSyncStateFinished);
-        guard->finalizeSynchronization();
+        guard->finalizeSynchronizationWithState(OVSyncStateFinished);
     });
 }
 
@@ -337,14 +332,24 @@ void OVSynchronizeDocuments::finalizeSynchronization()
     m_filesStoredOnDevice.clear();
     m_docSyncMode = DocSyncModeFull;
     setSecondaryReport(QString(QLatin1String("")));
+    // The report carries this run's outcome, whatever a run started meanwhile sets.
+    const std::optional<OVError> outcome = error();
     QPointer<OVSynchronizeDocuments> guard(this);
-    OVDispatch::async([guard] {
+    OVDispatch::async([guard, outcome] {
         if (!guard)
             return;
         OVLog::info(QStringLiteral("Document synchronization is finished"));
         if (OVSynchronizeModuleDelegate *owner = guard->delegate())
-            owner->synchronizeDidSynchWithError(guard, guard->error());
+            owner->synchronizeDidSynchWithError(guard, outcome);
     });
+}
+
+void OVSynchronizeDocuments::finalizeSynchronizationWithState(int state)
+{
+    // The run ends before its state says so: whoever starts the next run on that change starts
+    // one that nothing of this run ends.
+    finalizeSynchronization();
+    setSyncState(state);
 }
 
 void OVSynchronizeDocuments::stop()
@@ -358,8 +363,7 @@ void OVSynchronizeDocuments::stop()
         } catch (...) {
         }
         m_ovMenuXMLParser.release()->deleteLater();
-        setSyncState(OVSyncStateCancelled);
-        finalizeSynchronization();
+        finalizeSynchronizationWithState(OVSyncStateCancelled);
     }
     if (m_documentSynchronizer) {
         m_documentSynchronizer->stop();
@@ -441,8 +445,7 @@ void OVSynchronizeDocuments::startDownloadOperationsForDocuments(const QList<Doc
         OVDispatch::async([guard] {
             if (!guard)
                 return;
-            guard->setSyncState(OVSyncStateCancelled);
-            guard->finalizeSynchronization();
+            guard->finalizeSynchronizationWithState(OVSyncStateCancelled);
         });
         return;
     }
@@ -808,12 +811,13 @@ void OVSynchronizeDocuments::executePostSyncActions()
                              .replace(QLatin1String("%@"), OVLocalizedString("OVSynchronizeDocuments")));
         guard->setSecondaryReport(QString(QLatin1String("")));
         guard->setProgress(1.0);
-        guard->setSyncState(OVSyncStateFinished);
+        // Finished once the run is finalised: a run started when this one shows finished is a
+        // run of its own, not one the finalisation still to come would end.
         OVManagedObjectContext *context = guard->managedObjectContext();
         context->performBlock([guard] {
             OVDispatch::async([guard] {
                 if (guard)
-                    guard->finalizeSynchronization();
+                    guard->finalizeSynchronizationWithState(OVSyncStateFinished);
             });
         });
     });

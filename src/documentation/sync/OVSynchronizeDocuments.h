@@ -161,6 +161,8 @@ private:
     void generateAdditionalLogsIfNeededWithCompletionHandler(std::function<void()> completion);
     void cleanUpDocuments();
     void finalizeSynchronization();
+    // Finalises the run, then sets its end state (finished, failed or cancelled).
+    void finalizeSynchronizationWithState(int state);
     void dropContext();
 
     std::unique_ptr<OVDocumentSynchronizer> m_documentSynchronizer;

@@ -11,6 +11,7 @@
 #include "platform/store/OVManagedObjectContext.h"
 #include "platform/store/OVSortDescriptor.h"
 #include "preferences/OVPreferences.h"
+#include "ui/OVCustomSplitViewControllerProtocol.h"
 #include "ui/OVKitIcons.h"
 #include "ui/OVTableView.h"
 #include "ui/OVTableViewCell.h"
@@ -19,7 +20,10 @@
 #include "weblinks/OVWeblinksHooks.h"
 #include "weblinks/screens/WebLinkFilterViewController.h"
 
+#include <QAction>
 #include <QLabel>
+#include <QToolBar>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace {
@@ -33,6 +37,13 @@ WebLinkFolderViewController::WebLinkFolderViewController(QWidget *parent) : QWid
     setObjectName(QStringLiteral("WebLinkFolderViewController"));
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    m_navigationBar = new QToolBar(this);
+    m_navigationBar->setObjectName(QStringLiteral("navigationBar"));
+    m_navigationBar->setMovable(false);
+    m_navigationBar->setMinimumHeight(44);
+    m_navigationBar->hide();
+    layout->addWidget(m_navigationBar);
     m_tableView = new OVTableView(this);
     m_tableView->setObjectName(QStringLiteral("tableView"));
     m_tableView->setDataSource(this);
@@ -181,9 +192,31 @@ void WebLinkFolderViewController::controllerDidChangeContent(OVFetchedResultsCon
     selectCurrentFolderRow();
 }
 
+void WebLinkFolderViewController::configureRightBarButton(bool compactWidthRegularHeight)
+{
+    m_navigationBar->clear();
+    QAction *hide = compactWidthRegularHeight && m_splitView ? m_splitView->hideContentsButton() : nullptr;
+    m_navigationBar->setVisible(hide != nullptr);
+    if (!hide)
+        return;
+    auto *spacer = new QWidget(m_navigationBar);
+    spacer->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    m_navigationBar->addWidget(spacer);
+    m_navigationBar->addAction(hide);
+    if (QWidget *button = m_navigationBar->widgetForAction(hide)) {
+        button->setObjectName(hide->objectName());
+        button->setMinimumSize(44, 44);
+    }
+    if (OVUITheme *theme = OVThemeManager::sharedThemeManager()->currentTheme())
+        theme->customizeNavigationBar(m_navigationBar);
+}
+
 void WebLinkFolderViewController::updateColorScheme()
 {
-    if (OVUITheme *theme = OVThemeManager::sharedThemeManager()->currentTheme())
+    if (OVUITheme *theme = OVThemeManager::sharedThemeManager()->currentTheme()) {
         theme->customizeDocumentTableView(m_tableView);
+        if (m_navigationBar->isVisible())
+            theme->customizeNavigationBar(m_navigationBar);
+    }
     m_tableView->reloadData();
 }

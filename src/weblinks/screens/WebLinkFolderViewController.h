@@ -11,6 +11,7 @@ class OVCustomSplitViewControllerProtocol;
 class OVFetchedResultsController;
 class OVManagedObjectContext;
 class OVTableView;
+class QToolBar;
 
 // The folder pane of the web-links split view: one row per category of the stored links, in the
 // order of their raw names. A tap makes the folder current ("currentWeblinkFolder"), which the
@@ -35,6 +36,10 @@ public:
     void selectCurrentFolderRow();
     void updateColorScheme();
     void reload();
+    // In a narrow, tall window the pane takes the full width and its bar carries the split view's
+    // button that brings the list back; otherwise it has no bar.
+    void configureRightBarButton(bool compactWidthRegularHeight);
+    QToolBar *navigationBar() const { return m_navigationBar; }
 
     int numberOfRowsInSection(OVTableView *tableView, int section) override;
     OVTableCell *cellForRowAtIndexPath(OVTableView *tableView, const OVIndexPath &indexPath) override;
@@ -50,5 +55,6 @@ private:
     OVManagedObjectContext *m_context = nullptr;
     std::unique_ptr<OVFetchedResultsController> m_fetchedResultsController;
     OVTableView *m_tableView = nullptr;
+    QToolBar *m_navigationBar = nullptr;
     bool m_viewLoaded = false;
 };

@@ -151,6 +151,7 @@ void WebLinkSplitViewController::applyViewMode(bool grouped)
         m_detailViewController->resetFetchedResultsController();
         return;
     }
+    m_masterViewController->configureRightBarButton(grouped && isCompactWidthRegularHeight());
     if (grouped) {
         assignIsContentsVisibleWithoutAnimation(true);
         if (isCompactWidthRegularHeight())
@@ -176,6 +177,22 @@ void WebLinkSplitViewController::openHomeTabLinkIfNeeded()
         return;
     }
     m_hasPushedWebInterfaceViewController = false;
+}
+
+void WebLinkSplitViewController::updateTraitCollection()
+{
+    OVCustomSplitViewController::updateTraitCollection();
+    QPointer<WebLinkSplitViewController> self(this);
+    QMetaObject::invokeMethod(
+        this,
+        [self] {
+            if (!self)
+                return;
+            self->m_detailViewController->dismissPopover();
+            self->configureNavigationButtons();
+            self->m_masterViewController->configureRightBarButton(self->isCompactWidthRegularHeight());
+        },
+        Qt::QueuedConnection);
 }
 
 void WebLinkSplitViewController::updateColorScheme()

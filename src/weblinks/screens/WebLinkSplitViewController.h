@@ -41,6 +41,8 @@ public:
     void applyViewMode(bool grouped);
     void openHomeTabLinkIfNeeded();
     void updateColorScheme() override;
+    // A change between a narrow, tall window and a wide one: the popover goes, the bars follow.
+    void updateTraitCollection() override;
 
     // OVModuleURLHandler.
     QObject *moduleRootController() const override { return OVModuleURLHandler::moduleRootController(); }

@@ -15,7 +15,9 @@
 #include "platform/store/OVPredicate.h"
 #include "platform/store/OVSortDescriptor.h"
 #include "preferences/OVPreferences.h"
+#include "ui/OVActivityIndicator.h"
 #include "ui/OVCustomSplitViewControllerProtocol.h"
+#include "ui/OVKitIcons.h"
 #include "ui/OVNavigationController.h"
 #include "ui/OVRefreshControl.h"
 #include "ui/OVSortState.h"
@@ -162,7 +164,8 @@ void WebLinkViewController::configureToolbarItems()
     spacer->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     m_navigationBar->addWidget(spacer);
     if (!m_filterButton) {
-        m_filterButton = new QAction(OVUIUtilities::iconImageWithName(QStringLiteral("line.3.horizontal.decrease")),
+        // A symbol of the kit, not an icon file: the theme tints it with the bar's text.
+        m_filterButton = new QAction(OVKitIcons::iconImageWithName(QStringLiteral("line.3.horizontal.decrease")),
                                      QStringLiteral(" ") + OVLocalizedString("Filters"), this);
         m_filterButton->setObjectName(QStringLiteral("filterButton"));
         connect(m_filterButton, &QAction::triggered, this, &WebLinkViewController::filterButtonAction);
@@ -428,17 +431,59 @@ void WebLinkViewController::startFullTextSearchForTerm(const QString &term)
     auto *search = new OVFullTextSearch(term, QStringLiteral("LinkListItem"), this);
     m_fullTextSearch = search;
     QPointer<OVFullTextSearch> guard(search);
-    search->searchWithCompletionHandler([guard](bool) {
+    startSearchActivityIndicator();
+    QPointer<WebLinkViewController> self(this);
+    search->searchWithCompletionHandler([self, guard](bool cancelled) {
+        // A cancel comes from the next search, which keeps the indicator turning.
+        if (self && !cancelled && self->m_fullTextSearch == guard)
+            self->stopSearchActivityIndicator();
         if (guard)
             guard->deleteLater();
     });
 }
 
+OVActivityIndicator *WebLinkViewController::searchActivityIndicator() const
+{
+    return m_searchActivityIndicator;
+}
+
+void WebLinkViewController::startSearchActivityIndicator()
+{
+    if (!m_searchActivityIndicator) {
+        // The right end of the search field, where the clear button gives way to it.
+        m_searchActivityIndicator = new OVActivityIndicator(OVActivityIndicator::Style::Medium, m_searchBar);
+        m_searchActivityIndicator->setObjectName(QStringLiteral("searchActivityIndicator"));
+    }
+    if (m_searchActivityIndicator->isAnimating())
+        return;
+    if (OVUITheme *theme = OVThemeManager::sharedThemeManager()->currentTheme())
+        m_searchActivityIndicator->setColor(theme->colorForName(QStringLiteral("textColor")));
+    const QSize size = m_searchActivityIndicator->sizeHint();
+    m_searchActivityIndicator->setGeometry(m_searchBar->width() - size.width() - 8, (m_searchBar->height() - size.height()) / 2,
+                                           size.width(), size.height());
+    m_searchBar->setClearButtonEnabled(false);
+    m_searchBar->setTextMargins(0, 0, size.width() + 8, 0);
+    m_searchActivityIndicator->show();
+    m_searchActivityIndicator->raise();
+    m_searchActivityIndicator->startAnimating();
+}
+
+void WebLinkViewController::stopSearchActivityIndicator()
+{
+    if (!m_searchActivityIndicator || !m_searchActivityIndicator->isAnimating())
+        return;
+    m_searchActivityIndicator->stopAnimating();
+    m_searchActivityIndicator->hide();
+    m_searchBar->setTextMargins(0, 0, 0, 0);
+    m_searchBar->setClearButtonEnabled(true);
+}
+
 void WebLinkViewController::cancelFullTextSearch()
 {
-    if (m_fullTextSearch)
-        m_fullTextSearch->cancel();
-    m_fullTextSearch = nullptr;
+    QPointer<OVFullTextSearch> search = std::exchange(m_fullTextSearch, nullptr);
+    if (search)
+        search->cancel();
+    stopSearchActivityIndicator();
 }
 
 void WebLinkViewController::beginSynchronize()

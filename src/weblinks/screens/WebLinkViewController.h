@@ -21,6 +21,7 @@
 #include <memory>
 
 class LinkListItem;
+class OVActivityIndicator;
 class OVCustomSplitViewControllerProtocol;
 class OVFetchedResultsController;
 class OVManagedObjectContext;
@@ -79,6 +80,10 @@ public:
     void filterContentForSearchText(const QString &text);
     void startFullTextSearchForTerm(const QString &term);
     void cancelFullTextSearch();
+    // Turns at the right end of the search field while a full-text search runs.
+    void startSearchActivityIndicator();
+    void stopSearchActivityIndicator();
+    OVActivityIndicator *searchActivityIndicator() const;
     void beginSynchronize();
     void executeSynchronisation();
     void endSynchronize();
@@ -140,6 +145,7 @@ private:
     OVRefreshControl *m_refresh = nullptr;
     WebLinksSortController *m_sortController = nullptr;
     QPointer<OVFullTextSearch> m_fullTextSearch;
+    QPointer<OVActivityIndicator> m_searchActivityIndicator;
     QPointer<OVWebLinkWebFormViewController> m_webLinkWebFormViewController;
     // The link whose page was pushed last: its deletion takes the page away.
     OVManagedObjectID m_pushedLinkID;

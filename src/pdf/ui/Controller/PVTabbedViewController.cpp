@@ -208,6 +208,11 @@ void PVTabbedViewController::pdfControllerDidOpenLinkedDocument(PVViewController
     const qsizetype index = indexOfDocument(documents(), previous);
     if (index < 0 || !controller->document())
         return;
+    // A document that has a tab already keeps it: the list holds each document once.
+    if (indexOfDocument(documents(), controller->document()) >= 0) {
+        selectCurrentDocumentInTabBarAnimated(false, true);
+        return;
+    }
     PVDocumentList list = documents();
     list[index] = controller->document();
     setDocuments(list, false);

@@ -83,6 +83,10 @@ void PVContentScrollView::mouseReleaseEvent(QMouseEvent *event)
 // and End to the ends of the strip.
 void PVContentScrollView::keyPressEvent(QKeyEvent *event)
 {
+    if (m_keyHandler && m_keyHandler(event)) {
+        event->accept();
+        return;
+    }
     const QSizeF bounds = boundsSizeOfViewport();
     const double line = 40;
     QPointF delta;

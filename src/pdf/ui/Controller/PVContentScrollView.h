@@ -5,6 +5,8 @@
 #include <QPointer>
 #include <QSizeF>
 
+#include <functional>
+
 // The zooming scroll view around a content controller that lays out its own pages (the
 // continuous strip, the page turn): it zooms the controller's view as a whole. The view is sized
 // to its unzoomed size times the zoom, and every page view the controller reports takes the zoom,
@@ -21,6 +23,8 @@ public:
     void setHostedView(QWidget *view);
     QSizeF unzoomedContentSize() const { return compoundFrame().size(); }
     void setUnzoomedContentSize(const QSizeF &size);
+    // Keys the content controller takes first (page turns); true when it did.
+    void setKeyHandler(std::function<bool(QKeyEvent *)> handler) { m_keyHandler = std::move(handler); }
     // The zoom bounces back below its minimum (no such bounce here: the zoom stops at its limits).
     bool isZoomBouncing() const { return false; }
 
@@ -44,5 +48,6 @@ protected:
 
 private:
     QPointer<QWidget> m_hostedView;
+    std::function<bool(QKeyEvent *)> m_keyHandler;
     bool m_dragReported = false;
 };

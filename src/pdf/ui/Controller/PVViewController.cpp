@@ -16,6 +16,7 @@
 #include "pdf/ui/Controller/PVContentScrollView.h"
 #include "pdf/ui/Controller/PVContinuousScrollViewController.h"
 #include "pdf/ui/Controller/PVPageScrollViewController.h"
+#include "pdf/ui/Controller/PVPageViewController.h"
 #include "pdf/ui/Controller/PVViewControllerDelegate.h"
 #include "pdf/ui/Controller/PVViewControllerView.h"
 #include "pdf/ui/Controller/PVPopoverController.h"
@@ -601,7 +602,9 @@ QRectF PVViewController::boundsForPagingScrollView() const
 void PVViewController::createContentController()
 {
     // A change of transition replaces the controller.
-    if (m_contentController && (m_pageTransition == 1) == !m_pageTransitionController) {
+    if (m_contentController && (m_pageTransition == 1 || m_pageTransition == 2) == !m_pageTransitionController
+        && (m_pageTransition != 2 || dynamic_cast<PVPageViewController *>(m_contentController))
+        && (m_pageTransition != 1 || dynamic_cast<PVContinuousScrollViewController *>(m_contentController))) {
         m_contentController->reloadData();
         if (m_pageTransitionController)
             m_pageTransitionController->pagingScrollView()->setGeometry(boundsForPagingScrollView().toRect());
@@ -610,6 +613,11 @@ void PVViewController::createContentController()
     removeContentController();
     if (m_pageTransition == 1) {
         m_contentController = new PVContinuousScrollViewController(this);
+        m_contentController->reloadData();
+        return;
+    }
+    if (m_pageTransition == 2) {
+        m_contentController = new PVPageViewController(this);
         m_contentController->reloadData();
         return;
     }
@@ -630,6 +638,8 @@ void PVViewController::removeContentController()
         m_pageTransitionController->pagingScrollView()->hide();
     if (auto *continuous = dynamic_cast<PVContinuousScrollViewController *>(m_contentController))
         continuous->scrollView()->hide();
+    if (auto *curl = dynamic_cast<PVPageViewController *>(m_contentController))
+        curl->scrollView()->hide();
     dynamic_cast<QObject *>(m_contentController)->deleteLater();
     m_contentController = nullptr;
     m_pageTransitionController = nullptr;
@@ -769,6 +779,8 @@ void PVViewController::viewDidAppear()
     QWidget *keys = pagingScrollView();
     if (auto *continuous = dynamic_cast<PVContinuousScrollViewController *>(m_contentController))
         keys = continuous->scrollView();
+    if (auto *curl = dynamic_cast<PVPageViewController *>(m_contentController))
+        keys = curl->scrollView();
     if (keys && !(focusWidget() && isAncestorOf(focusWidget())))
         keys->setFocus(Qt::OtherFocusReason);
     if (m_delegate)

@@ -101,18 +101,22 @@ TEST_F(ContinuousScrollTest, PageFramesFitTheBoundsOnceAndTheStripHoldsThemAll)
     struct Case
     {
         bool enlargeSmallPages;
+        qint64 direction;
         QRectF first, second;
         QSizeF strip;
     };
     const Case cases[] = {
-        {false, QRectF(78, 0, 612, 792), QRectF(78, 812, 612, 792), QSizeF(768, 1604)},
-        {true, QRectF(0, 0, 768, 994), QRectF(0, 1014, 768, 994), QSizeF(768, 2008)},
+        {false, 1, QRectF(78, 0, 612, 792), QRectF(78, 812, 612, 792), QSizeF(768, 1604)},
+        {true, 1, QRectF(0, 0, 768, 994), QRectF(0, 1014, 768, 994), QSizeF(768, 2008)},
+        // Across the screen: pages side by side, centred top to bottom.
+        {false, 0, QRectF(0, 116, 612, 792), QRectF(632, 116, 612, 792), QSizeF(1244, 1024)},
     };
     for (const Case &c : cases) {
-        SCOPED_TRACE(c.enlargeSmallPages);
+        SCOPED_TRACE(testing::Message() << c.enlargeSmallPages << " " << c.direction);
         auto reader = showContinuous(continuousDocument(2), QSize(768, 1024), [&](PVViewController &r) {
             r.setZoomingSmallDocumentsEnabled(c.enlargeSmallPages);
             r.setPagePadding(20);
+            r.setScrollDirection(c.direction);
         });
         PVContinuousScrollViewController *controller = continuous(*reader);
         ASSERT_NE(controller, nullptr);

@@ -605,9 +605,11 @@ void PVViewController::createContentController()
     if (m_contentController && (m_pageTransition == 1 || m_pageTransition == 2) == !m_pageTransitionController
         && (m_pageTransition != 2 || dynamic_cast<PVPageViewController *>(m_contentController))
         && (m_pageTransition != 1 || dynamic_cast<PVContinuousScrollViewController *>(m_contentController))) {
-        m_contentController->reloadData();
-        if (m_pageTransitionController)
+        if (m_pageTransitionController) {
             m_pageTransitionController->pagingScrollView()->setGeometry(boundsForPagingScrollView().toRect());
+            m_pageTransitionController->pagingScrollView()->show();
+        }
+        m_contentController->reloadData();
         return;
     }
     removeContentController();

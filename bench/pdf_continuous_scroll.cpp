@@ -11,6 +11,7 @@
 #include "pdf/ui/Controller/PVContinuousScrollViewController.h"
 #include "pdf/ui/Controller/PVViewController.h"
 #include "pdf/ui/Views/PVPageView.h"
+#include "support/BenchAppHome.h"
 #include "support/BenchJoinedPDF.h"
 
 #include <QApplication>
@@ -149,3 +150,12 @@ void BM_PdftoppmAllPagesAtReaderWidth(benchmark::State &state)
 
 BENCHMARK(BM_ContinuousScrollEndToEndFromDiskCache)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
 BENCHMARK(BM_PdftoppmAllPagesAtReaderWidth)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+
+int main(int argc, char **argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    QTemporaryDir home;
+    benchUseAppHome(home);
+    return benchRunSpecified(argc, argv);
+}

@@ -8,6 +8,7 @@
 #include "pdf/ui/PVTabBarView.h"
 #include "pdf/ui/Views/PVPageView.h"
 #include "pdf/ui/Views/PVScrollView.h"
+#include "platform/foundation/OVNotificationCenter.h"
 #include "platform/foundation/OVPropertyList.h"
 #include "platform/foundation/OVUserDefaults.h"
 #include "ui/OVThemeManager.h"
@@ -260,6 +261,13 @@ TEST_F(TabbedReaderTest, ARestoreMergesTheGivenDocumentsFirst)
     // The multi-document container keeps its own key: nothing stored there.
     PVMultiDocumentViewController multi;
     EXPECT_FALSE(multi.restoreState());
+    // With automatic persistence the state is kept when the app leaves the foreground.
+    multi.setDocuments({d});
+    multi.setEnableAutomaticStatePersistance(true);
+    OVNotificationCenter::defaultCenter()->postNotification(QStringLiteral("OVApplicationDidEnterBackgroundNotification"));
+    PVMultiDocumentViewController again;
+    EXPECT_TRUE(again.restoreState());
+    EXPECT_EQ(tabbedNames(again.documents()), QStringList({"D"}));
 }
 
 TEST_F(TabbedReaderTest, AStateThatDoesNotDecodeWholeRestoresNothingAndGoes)

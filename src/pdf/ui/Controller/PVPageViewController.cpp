@@ -85,8 +85,12 @@ PVPageCurlView::PVPageCurlView(PVPageViewController *controller, QWidget *parent
             painter.translate(2 * fold, 0);
             painter.scale(-1, 1);
             painter.drawImage(QPointF(0, 0), m_fromImage);
+            // The paper's back lightens the sheet only, not the background around it.
+            for (PVSinglePageViewController *sheet : m_forward ? m_current : m_target) {
+                if (!sheet->isBlank())
+                    painter.fillRect(QRectF(sheet->pageView()->geometry()).translated(sheet->pos()), QColor(255, 255, 255, 150));
+            }
             painter.resetTransform();
-            painter.fillRect(back, QColor(255, 255, 255, 150));
         }
         QLinearGradient shade(back.left(), 0, back.right(), 0);
         shade.setColorAt(0, QColor(0, 0, 0, 0));

@@ -86,10 +86,10 @@ public:
     PVScrollView *dequeueRecycledPage();
     bool isDisplayingPageForIndex(quint64 index) const;
     bool isRotationActive() const { return m_rotationActive; }
-    void setRotationActive(bool active);
-    void didReceiveMemoryWarning();
+    void setRotationActive(bool active) override;
+    void didReceiveMemoryWarning() override;
     // The view changed its frame: the positions follow the new size, the page stays.
-    void viewWillLayoutSubviews();
+    void viewWillLayoutSubviews() override;
 
 private:
     QPointer<PVViewController> m_pdfController;

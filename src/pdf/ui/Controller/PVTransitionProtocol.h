@@ -20,4 +20,8 @@ public:
     virtual PVViewController *pdfController() const = 0;
     virtual void setPdfController(PVViewController *controller) = 0;
     virtual void reloadData() = 0;
+    // The reader's view changed its size: the pages follow it, the page stays.
+    virtual void viewWillLayoutSubviews() {}
+    virtual void didReceiveMemoryWarning() {}
+    virtual void setRotationActive(bool) {}
 };

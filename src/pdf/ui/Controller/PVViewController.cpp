@@ -13,7 +13,10 @@
 #include "ui/OVAlertAction.h"
 #include "pdf/PVGlobals.h"
 #include "pdf/PVPageInfo.h"
+#include "pdf/ui/Controller/PVContentScrollView.h"
+#include "pdf/ui/Controller/PVContinuousScrollViewController.h"
 #include "pdf/ui/Controller/PVPageScrollViewController.h"
+#include "pdf/ui/Controller/PVPageViewController.h"
 #include "pdf/ui/Controller/PVViewControllerDelegate.h"
 #include "pdf/ui/Controller/PVViewControllerView.h"
 #include "pdf/ui/Controller/PVPopoverController.h"
@@ -122,9 +125,10 @@ PVViewController::~PVViewController()
         m_passwordView->setDelegate(nullptr);
     if (m_rotationLockEnabled)
         PVUnlockRotation();
-    if (m_pageTransitionController) {
-        m_pageTransitionController->setPdfController(nullptr);
-        delete m_pageTransitionController;
+    if (m_contentController) {
+        m_contentController->setPdfController(nullptr);
+        delete dynamic_cast<QObject *>(m_contentController);
+        m_contentController = nullptr;
         m_pageTransitionController = nullptr;
     }
     if (--gLiveReaderScreens == 0)
@@ -155,6 +159,8 @@ void PVViewController::setDocument(const std::shared_ptr<PVDocument> &document)
     updateBarButtonItems();
     if (m_delegate)
         m_delegate->pdfViewControllerDidDisplayDocument(this, m_document.get());
+    if (m_hooks)
+        m_hooks->pdfControllerDidChangeDocument(this);
 }
 
 void PVViewController::setDocumentPath(const QString &path)
@@ -202,8 +208,8 @@ bool PVViewController::setPage(quint64 page, bool animated)
     const quint64 distance = page > m_page ? page - m_page : m_page - page;
     if (distance > 2)
         animated = animated && m_renderingMode != 2;
-    if (m_viewVisible && m_pageTransitionController)
-        m_pageTransitionController->setPage(page, animated);
+    if (m_viewVisible && m_contentController)
+        m_contentController->setPage(page, animated);
     else
         setPageInternal(page);
     m_restoreViewStatePending.reset();
@@ -241,7 +247,7 @@ bool PVViewController::scrollToNextPageAnimated(bool animated)
     const quint64 count = m_document ? m_document->pageCount() : 0;
     if (isLastPage()) {
         PVLogVerbose(QStringLiteral("Max page count of %1 exceeded! (%2)").arg(count).arg(m_page + 1));
-        return false;
+        return m_hooks && m_hooks->pdfControllerDidFailToScrollToNextPage(this, animated);
     }
     const quint64 target = std::min(m_page + (isDoublePageMode() ? 2 : 1), count);
     return setPage(target, animated);
@@ -251,7 +257,7 @@ bool PVViewController::scrollToPreviousPageAnimated(bool animated)
 {
     if (isFirstPage()) {
         PVLogVerbose(QStringLiteral("Cannot scroll < page 0"));
-        return false;
+        return m_hooks && m_hooks->pdfControllerDidFailToScrollToPreviousPage(this, animated);
     }
     const quint64 step = isDoublePageMode() ? 2 : 1;
     return setPage(m_page > step ? m_page - step : 0, animated);
@@ -427,17 +433,17 @@ QList<quint64> PVViewController::calculatedVisiblePageNumbers() const
 
 QList<quint64> PVViewController::visiblePageNumbers() const
 {
-    return m_pageTransitionController ? m_pageTransitionController->visiblePageNumbers() : QList<quint64>();
+    return m_contentController ? m_contentController->visiblePageNumbers() : QList<quint64>();
 }
 
 QList<PVPageView *> PVViewController::visiblePageViews() const
 {
-    return m_pageTransitionController ? m_pageTransitionController->visiblePageViews() : QList<PVPageView *>();
+    return m_contentController ? m_contentController->visiblePageViews() : QList<PVPageView *>();
 }
 
 PVPageView *PVViewController::pageViewForPage(quint64 page) const
 {
-    return m_pageTransitionController ? m_pageTransitionController->pageViewForPage(page) : nullptr;
+    return m_contentController ? m_contentController->pageViewForPage(page) : nullptr;
 }
 
 PVPagingScrollView *PVViewController::pagingScrollView() const
@@ -595,14 +601,31 @@ QRectF PVViewController::boundsForPagingScrollView() const
 
 void PVViewController::createContentController()
 {
-    if (!m_pageTransitionController) {
-        m_pageTransitionController = new PVPageScrollViewController(this);
-        m_pageTransitionController->pagingScrollView()->stackUnder(m_HUDView);
-        m_pageTransitionController->pagingScrollView()->setGeometry(boundsForPagingScrollView().toRect());
-        m_pageTransitionController->pagingScrollView()->show();
-        m_pageTransitionController->reloadData();
+    // A change of transition replaces the controller.
+    if (m_contentController && (m_pageTransition == 1 || m_pageTransition == 2) == !m_pageTransitionController
+        && (m_pageTransition != 2 || dynamic_cast<PVPageViewController *>(m_contentController))
+        && (m_pageTransition != 1 || dynamic_cast<PVContinuousScrollViewController *>(m_contentController))) {
+        if (m_pageTransitionController) {
+            m_pageTransitionController->pagingScrollView()->setGeometry(boundsForPagingScrollView().toRect());
+            m_pageTransitionController->pagingScrollView()->show();
+        }
+        m_contentController->reloadData();
         return;
     }
+    removeContentController();
+    if (m_pageTransition == 1) {
+        m_contentController = new PVContinuousScrollViewController(this);
+        m_contentController->reloadData();
+        return;
+    }
+    if (m_pageTransition == 2) {
+        m_contentController = new PVPageViewController(this);
+        m_contentController->reloadData();
+        return;
+    }
+    m_pageTransitionController = new PVPageScrollViewController(this);
+    m_contentController = m_pageTransitionController;
+    m_pageTransitionController->pagingScrollView()->stackUnder(m_HUDView);
     m_pageTransitionController->pagingScrollView()->setGeometry(boundsForPagingScrollView().toRect());
     m_pageTransitionController->pagingScrollView()->show();
     m_pageTransitionController->reloadData();
@@ -610,11 +633,17 @@ void PVViewController::createContentController()
 
 void PVViewController::removeContentController()
 {
-    if (!m_pageTransitionController)
+    if (!m_contentController)
         return;
-    m_pageTransitionController->setPdfController(nullptr);
-    m_pageTransitionController->pagingScrollView()->hide();
-    m_pageTransitionController->deleteLater();
+    m_contentController->setPdfController(nullptr);
+    if (m_pageTransitionController)
+        m_pageTransitionController->pagingScrollView()->hide();
+    if (auto *continuous = dynamic_cast<PVContinuousScrollViewController *>(m_contentController))
+        continuous->scrollView()->hide();
+    if (auto *curl = dynamic_cast<PVPageViewController *>(m_contentController))
+        curl->scrollView()->hide();
+    dynamic_cast<QObject *>(m_contentController)->deleteLater();
+    m_contentController = nullptr;
     m_pageTransitionController = nullptr;
 }
 
@@ -749,8 +778,13 @@ void PVViewController::viewDidAppear()
 {
     m_viewDidAppearCalled = true;
     // The keys turn the pages from the start.
-    if (PVPagingScrollView *paging = pagingScrollView(); paging && !(focusWidget() && isAncestorOf(focusWidget())))
-        paging->setFocus(Qt::OtherFocusReason);
+    QWidget *keys = pagingScrollView();
+    if (auto *continuous = dynamic_cast<PVContinuousScrollViewController *>(m_contentController))
+        keys = continuous->scrollView();
+    if (auto *curl = dynamic_cast<PVPageViewController *>(m_contentController))
+        keys = curl->scrollView();
+    if (keys && !(focusWidget() && isAncestorOf(focusWidget())))
+        keys->setFocus(Qt::OtherFocusReason);
     if (m_delegate)
         m_delegate->pdfViewControllerDidDisplayDocument(this, m_document.get());
     PVPageView::cache()->resumeCachingForService(this);
@@ -829,14 +863,16 @@ void PVViewController::viewWillLayoutSubviews()
             m_pageTransitionController->viewWillLayoutSubviews();
         }
         m_laidOutLandscape = landscape;
+    } else if (m_contentController) {
+        m_contentController->viewWillLayoutSubviews();
     }
 }
 
 void PVViewController::didReceiveMemoryWarning()
 {
     m_annotationViewCache->didReceiveMemoryWarning();
-    if (m_pageTransitionController)
-        m_pageTransitionController->didReceiveMemoryWarning();
+    if (m_contentController)
+        m_contentController->didReceiveMemoryWarning();
     if (m_viewVisible)
         return;
     // Off screen the pages go; the next appearance builds them again.
@@ -1159,6 +1195,8 @@ bool PVViewController::setHUDVisible(bool visible, bool animated)
         return false;
     m_HUDVisible = visible;
     m_HUDView->setVisible(visible);
+    if (m_hooks)
+        m_hooks->pdfControllerDidChangeHUDVisibility(this);
     return true;
 }
 
@@ -1393,14 +1431,11 @@ bool PVViewController::executePDFAction(const std::shared_ptr<PVAction> &action,
 
 // A file another link names: only inside the folder of the shown document. The link's text
 // comes from the file, so "../" or a link out of the folder opens nothing.
-bool PVViewController::openLinkedPDF(const QString &relativePath, qint64 targetPage)
+bool PVViewController::openLinkedPDF(const QString &relativePath, qint64 targetPage, bool modal)
 {
     if (m_delegate) {
-        if (std::shared_ptr<PVDocument> document = m_delegate->pdfViewControllerDocumentForRelativePath(this, relativePath)) {
-            setDocument(document);
-            setPage(quint64(std::max<qint64>(targetPage, 0)), false);
-            return true;
-        }
+        if (std::shared_ptr<PVDocument> document = m_delegate->pdfViewControllerDocumentForRelativePath(this, relativePath))
+            return showLinkedDocument(document, std::max<qint64>(targetPage, 0), modal);
     }
     QString folder;
     if (m_document) {
@@ -1416,16 +1451,27 @@ bool PVViewController::openLinkedPDF(const QString &relativePath, qint64 targetP
     const QString resolved = folder.isEmpty() || path.isEmpty() ? QString() : OVSafePath::resolveSteppedUnder(folder, path);
     if (!resolved.isEmpty() && QFileInfo(resolved).isFile() && OVSafePath::isInside(folder, QFileInfo(resolved).canonicalFilePath())) {
         std::shared_ptr<PVDocument> document(PVDocument::documentWithURL(QUrl::fromLocalFile(QFileInfo(resolved).canonicalFilePath())));
-        if (document && document->isValid()) {
-            setDocument(document);
-            setPage(quint64(std::clamp<qint64>(targetPage, 0, qint64(document->pageCount()) - 1)), false);
-            return true;
-        }
+        if (document && document->isValid())
+            return showLinkedDocument(document, std::clamp<qint64>(targetPage, 0, qint64(document->pageCount()) - 1), modal);
     }
     PVLogWarning(QStringLiteral("Linked file not found or outside the document's folder: %1").arg(relativePath));
     OVUIUtilities::showAlertWithTitle(OVLocalizedString(QStringLiteral("File Not Found")),
                                       OVLocalizedString(QStringLiteral("%1 could not be found.")).arg(relativePath));
     return false;
+}
+
+// A container may show the linked document itself (in a tab of its own); otherwise it replaces
+// the shown one here and the container hears of it.
+bool PVViewController::showLinkedDocument(const std::shared_ptr<PVDocument> &document, qint64 targetPage, bool modal)
+{
+    if (m_hooks && m_hooks->pdfControllerShouldOpenLinkedDocument(this, document, targetPage, modal))
+        return true;
+    const std::shared_ptr<PVDocument> previous = m_document;
+    setDocument(document);
+    setPage(quint64(std::max<qint64>(targetPage, 0)), false);
+    if (m_hooks && m_document != previous)
+        m_hooks->pdfControllerDidOpenLinkedDocument(this, previous);
+    return true;
 }
 
 bool PVViewController::executeSingleAction(const std::shared_ptr<PVAction> &action, const QRectF &targetRect, quint64 page,
@@ -1435,11 +1481,13 @@ bool PVViewController::executeSingleAction(const std::shared_ptr<PVAction> &acti
     const auto *url = dynamic_cast<const PVActionURL *>(action.get());
     const bool linkedFile = url && url->URL().isLocalFile() && url->URL().path().toLower().endsWith(QLatin1String("pdf"));
     if (action->type() == PVActionTypeRemoteGoTo || action->type() == 4 || linkedFile) {
+        const bool modal = action->options().value(QStringLiteral("modal")).toBool();
         if (const auto *remote = dynamic_cast<const PVActionRemoteGoTo *>(action.get()))
-            return openLinkedPDF(remote->relativePath(), remote->pageIndex());
+            return openLinkedPDF(remote->relativePath(), remote->pageIndex(), modal);
         if (linkedFile)
-            return openLinkedPDF(url->URL().toLocalFile(), action->optionPageIndex() == PVAction::kNotFound ? 0 : action->optionPageIndex());
-        return openLinkedPDF(QString(), 0);
+            return openLinkedPDF(url->URL().toLocalFile(), action->optionPageIndex() == PVAction::kNotFound ? 0 : action->optionPageIndex(),
+                                 modal);
+        return openLinkedPDF(QString(), 0, modal);
     }
     const qint64 pageCount = m_document ? qint64(m_document->pageCount()) : 0;
     if (const auto *named = dynamic_cast<const PVActionNamed *>(action.get())) {

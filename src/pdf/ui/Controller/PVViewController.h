@@ -79,6 +79,26 @@ private:
     std::unique_ptr<QWidget> m_shelf;
 };
 
+// What a container of the reader screen (several documents, tabs) learns and decides: page turns
+// past either end of the document, linked documents the screen opens, its HUD and its document.
+// The screen calls these; a container installs itself with setHooks. Main thread only.
+class PVViewControllerHooks
+{
+public:
+    virtual ~PVViewControllerHooks() = default;
+    // A turn past the last (first) page; true when the container moved on (to another document).
+    virtual bool pdfControllerDidFailToScrollToNextPage(PVViewController *, bool) { return false; }
+    virtual bool pdfControllerDidFailToScrollToPreviousPage(PVViewController *, bool) { return false; }
+    // A link opens a document (modal when the link's options say "modal"); true when the
+    // container showed it itself, and the screen then leaves its own document alone.
+    virtual bool pdfControllerShouldOpenLinkedDocument(PVViewController *, const std::shared_ptr<PVDocument> &, qint64, bool) { return false; }
+    // The screen showed a linked document in place of the previous one.
+    virtual void pdfControllerDidOpenLinkedDocument(PVViewController *, const std::shared_ptr<PVDocument> &) {}
+    virtual void pdfControllerDidChangeHUDVisibility(PVViewController *) {}
+    // The screen shows another document (its title may be the container's).
+    virtual void pdfControllerDidChangeDocument(PVViewController *) {}
+};
+
 // The reader screen: one document shown page by page or in page pairs, swiped, zoomed and kept
 // at its place across disappearances. It holds every setting of the reading surface, makes the
 // paging content controller, owns the content and HUD containers, shows a password view for a
@@ -102,6 +122,8 @@ public:
 
     PVViewControllerDelegate *delegate() const { return m_delegate; }
     void setDelegate(PVViewControllerDelegate *delegate) { m_delegate = delegate; }
+    PVViewControllerHooks *hooks() const { return m_hooks; }
+    void setHooks(PVViewControllerHooks *hooks) { m_hooks = hooks; }
 
     // ---- Document and pages ----
     const std::shared_ptr<PVDocument> &document() const { return m_document; }
@@ -158,7 +180,10 @@ public:
     PVContentView *contentView() const { return m_contentView; }
     PVHUDView *HUDView() const { return m_HUDView; }
     PVPagingScrollView *pagingScrollView() const;
+    // The paging controller (none in the continuous and page-turn modes).
     PVPageScrollViewController *pageTransitionController() const { return m_pageTransitionController; }
+    // The content controller of the page transition in use.
+    PVTransitionProtocol *contentController() const { return m_contentController; }
     PVPasswordView *passwordView() const { return m_passwordView; }
     PVAnnotationViewCache *annotationViewCache() const { return m_annotationViewCache.get(); }
     QRectF contentRect() const;
@@ -375,11 +400,13 @@ private:
     void saveChangedAnnotations();
     bool isLandscape() const;
     bool executeSingleAction(const std::shared_ptr<PVAction> &action, const QRectF &targetRect, quint64 page, bool *stop);
-    bool openLinkedPDF(const QString &relativePath, qint64 targetPage);
+    bool openLinkedPDF(const QString &relativePath, qint64 targetPage, bool modal);
+    bool showLinkedDocument(const std::shared_ptr<PVDocument> &document, qint64 targetPage, bool modal);
     bool writeMailForLink(const QString &absoluteString);
     void rotateKeepingPage();
 
     PVViewControllerDelegate *m_delegate = nullptr;
+    PVViewControllerHooks *m_hooks = nullptr;
     std::shared_ptr<PVDocument> m_document;
     QPointer<PVPopoverController> m_popoverController;
     PVCloseBarButtonItem *m_closeButtonItem = nullptr;
@@ -399,6 +426,7 @@ private:
     PVContentView *m_contentView = nullptr;
     PVHUDView *m_HUDView = nullptr;
     PVPageScrollViewController *m_pageTransitionController = nullptr;
+    PVTransitionProtocol *m_contentController = nullptr;
     QPointer<PVPasswordView> m_passwordView;
     std::unique_ptr<PVAnnotationViewCache> m_annotationViewCache;
     quint64 m_page = 0;

@@ -324,10 +324,7 @@ void PVScrollView::applyZoomScale(double scale, const QPointF &offset)
     m_zoomScale = scale;
     const QSizeF zoomed = m_compoundFrame.size() * scale;
     m_compoundView->resize(QSizeF(std::round(zoomed.width()), std::round(zoomed.height())).toSize());
-    for (PVPageView *view : {m_leftPage, m_rightPage}) {
-        if (view)
-            view->setZoomScale(scale);
-    }
+    zoomScaleDidApply(scale);
     setContentSize(zoomed);
     // The insets centre small content; a larger zoom needs none.
     const QSizeF bounds = boundsSizeOfViewport();
@@ -337,6 +334,20 @@ void PVScrollView::applyZoomScale(double scale, const QPointF &offset)
     PVBaseScrollView::setContentOffset(clampedContentOffset(offset), false);
     layoutContentWidget();
     viewport()->update();
+}
+
+void PVScrollView::zoomScaleDidApply(double scale)
+{
+    for (PVPageView *view : {m_leftPage, m_rightPage}) {
+        if (view)
+            view->setZoomScale(scale);
+    }
+}
+
+void PVScrollView::setCompoundFrame(const QRectF &frame)
+{
+    m_compoundFrame = frame;
+    applyZoomScale(m_zoomScale, contentOffset());
 }
 
 void PVScrollView::layoutContentWidget()

@@ -105,6 +105,11 @@ public:
     bool isInternalGestureRecognizer() const { return true; }
 
 protected:
+    // The unzoomed frame of what zooms; a subclass that hosts other content than the page pair
+    // sets it, and the zoom is applied again.
+    void setCompoundFrame(const QRectF &frame);
+    // The zoom reached the compound: the page pair takes it; a subclass zooms its own content.
+    virtual void zoomScaleDidApply(double scale);
     void layoutContentWidget() override;
     void scrollViewDidScroll() override;
     void scrollViewDidEndScrollingAnimation() override;

@@ -8,6 +8,7 @@
 #include "pdf/ui/Controller/PVSearchViewController.h"
 #include "pdf/ui/Controller/PVOutlineViewController.h"
 #include "pdf/ui/Controller/PVBookmarkViewController.h"
+#include "pdf/ui/Controller/PVAnnotationTableViewController.h"
 #include "pdf/PVDocumentProvider.h"
 #include "pdf/Model/PVOutlineParser.h"
 #include "ui/OVNavigationController.h"
@@ -284,8 +285,10 @@ QWidget *PVOutlineBarButtonItem::presentAnimated(bool, QWidget *sender)
     // An outline not parsed yet is offered: its screen parses it while it shows.
     if (parser && (!parser->isOutlineParsed() || parser->isOutlineAvailable()))
         container->addViewController(new PVOutlineViewController(document, reader), PVLocalize(QStringLiteral("Outline")));
-    if (document->bookmarkParser())
+    if (document->bookmarkParser() && document->isBookmarksEnabled())
         container->addViewController(new PVBookmarkViewController(document, reader), PVLocalize(QStringLiteral("Bookmarks")));
+    if (document->isAnnotationsEnabled())
+        container->addViewController(new PVAnnotationTableViewController(document, reader), PVLocalize(QStringLiteral("Annotations")));
     container->setVisibleViewControllerIndex(m_lastSelectedIndex);
     auto *host = new PVSideScreenHost(container, QSize(480, 720));
     host->setTitleText(actionName());

@@ -948,6 +948,15 @@ void PVViewController::bookmarkViewControllerDidSelectBookmark(PVBookmarkViewCon
     setPage(bookmark.page(), false);
 }
 
+void PVViewController::annotationTableViewControllerDidSelectAnnotation(PVAnnotationTableViewController *, const PVAnnotationRef &annotation)
+{
+    if (!annotation)
+        return;
+    setPage(annotation->absolutePage(), false);
+    dismissPopoverAnimated(true);
+    PVBarButtonItem::dismissPopoverAnimated(true);
+}
+
 // ---- Search ----
 
 QList<PVSearchHighlightView *> PVViewController::searchHighlightViews() const

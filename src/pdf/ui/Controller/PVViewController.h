@@ -4,6 +4,7 @@
 #include "pdf/PVDocument.h"
 #include "pdf/PVViewState.h"
 #include "pdf/ui/Controller/PVPopoverController.h"
+#include "pdf/ui/Controller/PVAnnotationTableViewController.h"
 #include "pdf/ui/Controller/PVBookmarkViewController.h"
 #include "pdf/ui/Controller/PVOutlineViewController.h"
 #include "pdf/ui/Controller/PVSearchViewController.h"
@@ -89,7 +90,8 @@ private:
 // holds it any more, or when it is destroyed. Changed annotations are saved then; a failed save
 // shows an alert and the annotations stay dirty. Main thread only.
 class PVViewController : public QWidget, public PVPasswordViewDelegate, public PVAnnotationViewUpdating, public PVSearchViewControllerDelegate,
-                         public PVOutlineViewControllerDelegate, public PVBookmarkViewControllerDelegate
+                         public PVOutlineViewControllerDelegate, public PVBookmarkViewControllerDelegate,
+                         public PVAnnotationTableViewControllerDelegate
 {
     Q_OBJECT
     Q_PROPERTY(quint64 page READ page NOTIFY pageChanged)
@@ -339,6 +341,8 @@ public:
     bool outlineControllerDidTapAtElement(PVOutlineViewController *controller, const PVOutlineElementRef &element) override;
     quint64 currentPageForBookmarkViewController(PVBookmarkViewController *controller) override;
     void bookmarkViewControllerDidSelectBookmark(PVBookmarkViewController *controller, const PVBookmark &bookmark) override;
+    // The annotation's page, the list closed.
+    void annotationTableViewControllerDidSelectAnnotation(PVAnnotationTableViewController *controller, const PVAnnotationRef &annotation) override;
 
     void passwordViewDidUnlockWithPassword(PVPasswordView *view, const QString &password) override;
 

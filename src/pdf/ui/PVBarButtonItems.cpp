@@ -11,6 +11,10 @@
 #include "pdf/ui/Controller/PVAnnotationTableViewController.h"
 #include "pdf/PVDocumentProvider.h"
 #include "pdf/Model/PVOutlineParser.h"
+#include "pdf/PVBookmarkParser.h"
+#include "platform/foundation/OVClockTimer.h"
+#include "platform/foundation/OVDispatch.h"
+#include "platform/foundation/OVNotificationCenter.h"
 #include "ui/OVNavigationController.h"
 
 #include <QApplication>
@@ -305,4 +309,146 @@ QWidget *PVOutlineBarButtonItem::presentAnimated(bool, QWidget *sender)
 void PVOutlineBarButtonItem::containerViewControllerDidUpdateSelectedIndex(PVContainerViewController *, quint64 index)
 {
     m_lastSelectedIndex = index;
+}
+
+// ---- Bookmark ----
+
+PVBookmarkBarButtonItem::PVBookmarkBarButtonItem(PVViewController *pdfController, QObject *parent)
+    : PVBarButtonItem(pdfController, parent)
+    , m_refreshTimer(new OVClockTimer(this))
+{
+    setObjectName(QStringLiteral("PVBookmarkBarButtonItem"));
+    connect(m_refreshTimer, &OVClockTimer::timeout, this, &PVBookmarkBarButtonItem::updateBarButtonItemIfStateChanged);
+    OVNotificationCenter *center = OVNotificationCenter::defaultCenter();
+    // Page changes come in runs: one refresh a moment after the last.
+    center->addObserver(this, QStringLiteral("PVViewControllerDidShowPageViewNotification"), [this](const OVNotification &) {
+        OVDispatch::async([self = QPointer<PVBookmarkBarButtonItem>(this)] {
+            if (self)
+                self->m_refreshTimer->start(200);
+        });
+    });
+    center->addObserver(this, PVBookmarkParser::changedNotification(), [this](const OVNotification &note) {
+        // The parser posts itself as the value.
+        void *poster = note.value.value<void *>();
+        OVDispatch::async([self = QPointer<PVBookmarkBarButtonItem>(this), poster] {
+            if (!self || self->m_updating || !poster)
+                return;
+            const PVViewController *reader = self->pdfController();
+            if (reader && reader->document() && reader->document()->bookmarkParser() == poster)
+                self->refresh();
+        });
+    });
+    updateAppearance();
+}
+
+PVBookmarkBarButtonItem::~PVBookmarkBarButtonItem()
+{
+    OVNotificationCenter::defaultCenter()->removeObserver(this);
+}
+
+void PVBookmarkBarButtonItem::setTapChangesBookmarkStatus(bool changes)
+{
+    m_tapChangesBookmarkStatus = changes;
+    updateAppearance();
+}
+
+std::optional<quint64> PVBookmarkBarButtonItem::bookmarkNumberForVisiblePages() const
+{
+    const PVViewController *reader = pdfController();
+    PVBookmarkParser *parser = reader && reader->document() ? reader->document()->bookmarkParser() : nullptr;
+    if (!parser)
+        return std::nullopt;
+    for (const quint64 page : reader->calculatedVisiblePageNumbers())
+        if (parser->bookmarkForPage(page))
+            return page;
+    return std::nullopt;
+}
+
+QIcon PVBookmarkBarButtonItem::image() const
+{
+    m_imageRan = true;
+    m_lastShownBookmarked = bookmarkNumberForVisiblePages().has_value();
+    const QImage icon = PVIconGenerator::sharedGenerator()->iconForType(m_lastShownBookmarked ? PVIconTypeBookmarkActive : PVIconTypeBookmark,
+                                                                        itemStyle());
+    return icon.isNull() ? QIcon() : QIcon(QPixmap::fromImage(icon));
+}
+
+QString PVBookmarkBarButtonItem::actionName() const
+{
+    if (!m_tapChangesBookmarkStatus)
+        return PVLocalize(QStringLiteral("Bookmarks"));
+    return PVLocalize(bookmarkNumberForVisiblePages() ? QStringLiteral("Remove Bookmark") : QStringLiteral("Add Bookmark"));
+}
+
+bool PVBookmarkBarButtonItem::isAvailable() const
+{
+    const PVViewController *reader = pdfController();
+    return reader && reader->document() && reader->document()->isValid() && reader->document()->isBookmarksEnabled()
+        && reader->document()->bookmarkParser() && reader->viewMode() == 0;
+}
+
+bool PVBookmarkBarButtonItem::isLongPressActionAvailable() const
+{
+    const PVViewController *reader = pdfController();
+    return m_tapChangesBookmarkStatus && m_showBookmarkControllerOnLongPress && reader && reader->document() && reader->document()->isValid();
+}
+
+void PVBookmarkBarButtonItem::updateBarButtonItem()
+{
+    PVBarButtonItem::updateBarButtonItem();
+    updateAppearance();
+}
+
+void PVBookmarkBarButtonItem::refresh()
+{
+    updateAppearance();
+}
+
+void PVBookmarkBarButtonItem::updateBarButtonItemIfStateChanged()
+{
+    if (m_imageRan && bookmarkNumberForVisiblePages().has_value() == m_lastShownBookmarked)
+        return;
+    refresh();
+}
+
+void PVBookmarkBarButtonItem::handleAction(QWidget *sender, bool isLongPress)
+{
+    if (!m_tapChangesBookmarkStatus || isLongPress) {
+        PVBarButtonItem::handleAction(sender, isLongPress);
+        return;
+    }
+    PVViewController *reader = pdfController();
+    PVBookmarkParser *parser = reader && reader->document() ? reader->document()->bookmarkParser() : nullptr;
+    // The list this item opened is showing: the tap only closes it.
+    const bool listShown = currentPresenter() == this;
+    dismissPopoverAnimated(true);
+    if (listShown || !parser)
+        return;
+    m_updating = true;
+    if (const std::optional<quint64> marked = bookmarkNumberForVisiblePages()) {
+        // Every page shown loses its bookmarks (both pages of a spread).
+        for (std::optional<quint64> page = marked; page; page = bookmarkNumberForVisiblePages())
+            if (!parser->removeBookmarkForPage(*page))
+                break;
+    } else {
+        parser->addBookmarkForPage(reader->page(), reader->document()->pageCount());
+    }
+    m_updating = false;
+    refresh();
+}
+
+QWidget *PVBookmarkBarButtonItem::presentAnimated(bool animated, QWidget *sender)
+{
+    PVViewController *reader = pdfController();
+    if (!reader || !reader->document())
+        return nullptr;
+    auto *host = new PVSideScreenHost(new PVBookmarkViewController(reader->document(), reader), QSize(480, 720));
+    host->setTitleText(PVLocalize(QStringLiteral("Bookmarks")));
+    QWidget *shown = reader->presentViewControllerModalOrPopover(host, true, false, animated, sender, {});
+    if (!shown) {
+        host->deleteLater();
+        return nullptr;
+    }
+    connect(host, &OVPopoverContentViewController::dismissed, host, &QObject::deleteLater);
+    return shown;
 }

@@ -90,3 +90,45 @@ public:
 private:
     quint64 m_lastSelectedIndex = 0;
 };
+
+class OVClockTimer;
+
+// The bookmark button: a tap marks the page shown, or takes every bookmark off the pages shown
+// when one of them has one (both pages of a spread); its picture and name ("Add Bookmark",
+// "Remove Bookmark") follow the pages shown a moment after each page change. With taps opening
+// the list instead, it presents the bookmark list. Offered in page view while the document keeps
+// bookmarks. A tap while its list shows in a popover only closes the list.
+class PVBookmarkBarButtonItem : public PVBarButtonItem
+{
+    Q_OBJECT
+public:
+    explicit PVBookmarkBarButtonItem(PVViewController *pdfController, QObject *parent = nullptr);
+    ~PVBookmarkBarButtonItem() override;
+
+    QIcon image() const override;
+    QString actionName() const override;
+    bool isAvailable() const override;
+    bool isLongPressActionAvailable() const override;
+    QWidget *presentAnimated(bool animated, QWidget *sender) override;
+    void handleAction(QWidget *sender, bool isLongPress) override;
+    void updateBarButtonItem() override;
+
+    bool tapChangesBookmarkStatus() const { return m_tapChangesBookmarkStatus; }
+    void setTapChangesBookmarkStatus(bool changes);
+    bool showBookmarkControllerOnLongPress() const { return m_showBookmarkControllerOnLongPress; }
+    void setShowBookmarkControllerOnLongPress(bool show) { m_showBookmarkControllerOnLongPress = show; }
+    // The first page shown that has a bookmark.
+    std::optional<quint64> bookmarkNumberForVisiblePages() const;
+    // Refreshes picture and name when the pages shown changed from marked to unmarked or back.
+    void updateBarButtonItemIfStateChanged();
+
+private:
+    void refresh();
+
+    bool m_tapChangesBookmarkStatus = true;
+    bool m_showBookmarkControllerOnLongPress = false;
+    mutable bool m_lastShownBookmarked = false;
+    mutable bool m_imageRan = false;
+    bool m_updating = false;
+    OVClockTimer *m_refreshTimer = nullptr;
+};

@@ -927,6 +927,13 @@ PVOutlineBarButtonItem *PVViewController::outlineButtonItem()
     return m_outlineButtonItem;
 }
 
+PVBookmarkBarButtonItem *PVViewController::bookmarkButtonItem()
+{
+    if (!m_bookmarkButtonItem)
+        m_bookmarkButtonItem = new PVBookmarkBarButtonItem(this, this);
+    return m_bookmarkButtonItem;
+}
+
 bool PVViewController::outlineControllerDidTapAtElement(PVOutlineViewController *, const PVOutlineElementRef &element)
 {
     if (!element || !executePDFAction(element->action(), QRectF(), m_page))

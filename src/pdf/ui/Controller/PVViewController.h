@@ -25,6 +25,7 @@ class PVBarButtonItem;
 class PVBrightnessBarButtonItem;
 class PVSearchBarButtonItem;
 class PVOutlineBarButtonItem;
+class PVBookmarkBarButtonItem;
 class PVSearchHighlightView;
 class PVCloseBarButtonItem;
 class PVContentView;
@@ -284,6 +285,7 @@ public:
     PVBrightnessBarButtonItem *brightnessButtonItem();
     PVSearchBarButtonItem *searchButtonItem();
     PVOutlineBarButtonItem *outlineButtonItem();
+    PVBookmarkBarButtonItem *bookmarkButtonItem();
     QList<QAction *> leftBarButtonItems() const { return m_leftBarButtonItems; }
     void setLeftBarButtonItems(const QList<QAction *> &items);
     QList<QAction *> rightBarButtonItems() const { return m_rightBarButtonItems; }
@@ -391,6 +393,7 @@ private:
     PVBrightnessBarButtonItem *m_brightnessButtonItem = nullptr;
     PVSearchBarButtonItem *m_searchButtonItem = nullptr;
     PVOutlineBarButtonItem *m_outlineButtonItem = nullptr;
+    PVBookmarkBarButtonItem *m_bookmarkButtonItem = nullptr;
     QList<QAction *> m_leftBarButtonItems;
     QList<QAction *> m_rightBarButtonItems;
     QList<QAction *> m_additionalBarButtonItems;

@@ -666,6 +666,11 @@ void PVViewController::reloadData()
                 bar->setPage(m_page);
                 bar->updateToolbarAnimated(false);
             }
+            if (PVThumbnailBar *bar = thumbnailBar()) {
+                bar->setDocument(m_document);
+                bar->setVisible(m_document && m_document->isValid() && m_viewMode == 0);
+                bar->scrollToPage(m_page, false);
+            }
             updatePositionViewPosition();
             const std::weak_ptr<bool> alive = m_alive;
             OVDispatch::async([this, alive, page] {
@@ -1234,6 +1239,27 @@ PVScrobbleBar *PVViewController::scrobbleBar()
     return m_scrobbleBar;
 }
 
+PVThumbnailBar *PVViewController::thumbnailBar()
+{
+    if (m_thumbnailBarMode != 2)
+        return nullptr;
+    if (!m_thumbnailBar) {
+        m_thumbnailBar = new PVThumbnailBar(m_document, m_HUDView);
+        m_thumbnailBar->setThumbnailBarDelegate(this);
+        connect(this, &PVViewController::pageChanged, m_thumbnailBar, [this](quint64 page) {
+            if (m_thumbnailBar)
+                m_thumbnailBar->scrollToPage(page, false);
+        });
+        m_thumbnailBar->show();
+    }
+    return m_thumbnailBar;
+}
+
+void PVViewController::thumbnailBarDidSelectPage(PVThumbnailBar *, quint64 page)
+{
+    setPage(page, false);
+}
+
 void PVViewController::setThumbnailBarMode(qint64 mode)
 {
     if (m_thumbnailBarMode == mode)
@@ -1243,7 +1269,16 @@ void PVViewController::setThumbnailBarMode(qint64 mode)
         delete m_scrobbleBar;
         m_scrobbleBar = nullptr;
     }
+    if (mode != 2 && m_thumbnailBar) {
+        delete m_thumbnailBar;
+        m_thumbnailBar = nullptr;
+    }
     scrobbleBar();
+    if (PVThumbnailBar *bar = thumbnailBar()) {
+        bar->setDocument(m_document);
+        bar->setVisible(m_document && m_document->isValid() && m_viewMode == 0);
+        bar->scrollToPage(m_page, false);
+    }
     updatePositionViewPosition();
 }
 
@@ -1274,6 +1309,11 @@ void PVViewController::updatePositionViewPosition()
         m_scrobbleBar->setGeometry(0, m_view->height() - height, m_view->width(), height);
         if (!m_scrobbleBar->isHidden() && m_viewMode != 1)
             bottom -= height;
+    }
+    if (m_thumbnailBar) {
+        m_thumbnailBar->setGeometry(0, m_view->height() - kThumbnailBarHeight, m_view->width(), kThumbnailBarHeight);
+        if (!m_thumbnailBar->isHidden() && m_viewMode != 1)
+            bottom -= kThumbnailBarHeight;
     }
     if (!m_pageLabel)
         return;

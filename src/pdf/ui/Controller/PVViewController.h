@@ -9,6 +9,7 @@
 #include "pdf/ui/Controller/PVOutlineViewController.h"
 #include "pdf/ui/Controller/PVSearchViewController.h"
 #include "pdf/ui/PVPasswordView.h"
+#include "pdf/ui/Views/PVThumbnailBar.h"
 
 #include <QMarginsF>
 #include <QPointF>
@@ -92,7 +93,7 @@ private:
 // shows an alert and the annotations stay dirty. Main thread only.
 class PVViewController : public QWidget, public PVPasswordViewDelegate, public PVAnnotationViewUpdating, public PVSearchViewControllerDelegate,
                          public PVOutlineViewControllerDelegate, public PVBookmarkViewControllerDelegate,
-                         public PVAnnotationTableViewControllerDelegate
+                         public PVAnnotationTableViewControllerDelegate, public PVThumbnailBarDelegate
 {
     Q_OBJECT
     Q_PROPERTY(quint64 page READ page NOTIFY pageChanged)
@@ -241,6 +242,10 @@ public:
     bool isScrobbleBarEnabled() const { return m_thumbnailBarMode == 1; }
     // The scrobble bar at the bottom of the HUD, made on first use (none unless its mode is on).
     PVScrobbleBar *scrobbleBar();
+    // The strip of thumbnails while the bar mode is 2; 85 high along the bottom.
+    PVThumbnailBar *thumbnailBar();
+    static constexpr int kThumbnailBarHeight = 85;
+    void thumbnailBarDidSelectPage(PVThumbnailBar *bar, quint64 page) override;
     bool allowToolbarTitleChange() const { return m_allowToolbarTitleChange; }
     QColor backgroundColor() const { return m_backgroundColor; }
     void setBackgroundColor(const QColor &color);
@@ -458,6 +463,7 @@ private:
     PVPageLabelView *m_pageLabel = nullptr;
     PVDocumentLabelView *m_documentLabel = nullptr;
     PVScrobbleBar *m_scrobbleBar = nullptr;
+    PVThumbnailBar *m_thumbnailBar = nullptr;
     qint64 m_thumbnailBarMode = 1;
     bool m_documentLabelEnabled = false;
     bool m_allowToolbarTitleChange = true;

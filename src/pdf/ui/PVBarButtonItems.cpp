@@ -16,10 +16,12 @@
 #include "platform/foundation/OVDispatch.h"
 #include "platform/foundation/OVNotificationCenter.h"
 #include "ui/OVNavigationController.h"
+#include "ui/OVNavigationItem.h"
 
 #include <QApplication>
 #include <QPainter>
 #include <QVBoxLayout>
+#include <QWidgetAction>
 
 // ---- Close ----
 
@@ -451,4 +453,133 @@ QWidget *PVBookmarkBarButtonItem::presentAnimated(bool animated, QWidget *sender
     }
     connect(host, &OVPopoverContentViewController::dismissed, host, &QObject::deleteLater);
     return shown;
+}
+
+// ---- View mode ----
+
+PVSegmentedControl::PVSegmentedControl(const QStringList &titles, QWidget *parent) : OVSegmentedControl(titles, parent)
+{
+    for (int i = 0; i < numberOfSegments(); ++i) {
+        m_normalImages.append(imageForSegmentAtIndex(i));
+        m_selectedImages.append(QImage());
+    }
+}
+
+void PVSegmentedControl::insertSegmentWithImage(const QImage &image, int index)
+{
+    index = std::clamp(index, 0, numberOfSegments());
+    OVSegmentedControl::insertSegmentWithTitle(QString(), index);
+    OVSegmentedControl::setImageForSegmentAtIndex(image, index);
+    m_normalImages.insert(index, image);
+    m_selectedImages.insert(index, QImage());
+    m_appliedIndex = -2;
+}
+
+void PVSegmentedControl::insertSegmentWithTitle(const QString &title, int index)
+{
+    index = std::clamp(index, 0, numberOfSegments());
+    OVSegmentedControl::insertSegmentWithTitle(title, index);
+    m_normalImages.insert(index, QImage());
+    m_selectedImages.insert(index, QImage());
+    m_appliedIndex = -2;
+}
+
+void PVSegmentedControl::setImage(const QImage &image, int index)
+{
+    if (index < 0 || index >= m_normalImages.size())
+        return;
+    m_normalImages[index] = image;
+    OVSegmentedControl::setImageForSegmentAtIndex(image, index);
+    m_appliedIndex = -2;
+}
+
+void PVSegmentedControl::setSelectedImage(const QImage &image, int index)
+{
+    if (index >= 0 && index < m_selectedImages.size())
+        m_selectedImages[index] = image;
+    m_appliedIndex = -2;
+}
+
+void PVSegmentedControl::selectSegment(int index)
+{
+    setSelectedSegmentIndex(index);
+    applyImages();
+}
+
+void PVSegmentedControl::applyImages()
+{
+    const int selected = selectedSegmentIndex();
+    if (selected == m_appliedIndex || selected < 0)
+        return;
+    m_appliedIndex = selected;
+    for (int i = 0; i < numberOfSegments() && i < m_normalImages.size(); ++i) {
+        const QImage &image = i == selected ? m_selectedImages.at(i) : m_normalImages.at(i);
+        if (!image.isNull() && image != imageForSegmentAtIndex(i))
+            OVSegmentedControl::setImageForSegmentAtIndex(image, i);
+    }
+}
+
+void PVSegmentedControl::paintEvent(QPaintEvent *event)
+{
+    // A tap changes the selection without telling anyone first: the images follow here.
+    applyImages();
+    OVSegmentedControl::paintEvent(event);
+}
+
+PVViewModeBarButtonItem::PVViewModeBarButtonItem(PVViewController *pdfController, QObject *parent) : PVBarButtonItem(pdfController, parent)
+{
+    setObjectName(QStringLiteral("PVViewModeBarButtonItem"));
+    if (pdfController)
+        connect(pdfController, &PVViewController::viewModeChanged, this, [this] { updateBarButtonItem(); });
+}
+
+PVViewModeBarButtonItem::~PVViewModeBarButtonItem() = default;
+
+bool PVViewModeBarButtonItem::isAvailable() const
+{
+    const PVViewController *reader = pdfController();
+    return reader && reader->document() && reader->document()->isValid() && !reader->document()->isLocked();
+}
+
+PVSegmentedControl *PVViewModeBarButtonItem::viewModeSegment()
+{
+    if (!m_segment)
+        updateBarButtonItem();
+    return m_segment;
+}
+
+QWidgetAction *PVViewModeBarButtonItem::customViewAction()
+{
+    viewModeSegment();
+    return m_action;
+}
+
+void PVViewModeBarButtonItem::updateBarButtonItem()
+{
+    PVBarButtonItem::updateBarButtonItem();
+    PVViewController *reader = pdfController();
+    if (!m_segment) {
+        auto *segment = new PVSegmentedControl;
+        segment->setObjectName(QStringLiteral("PVViewModeSegment"));
+        PVIconGenerator *icons = PVIconGenerator::sharedGenerator();
+        const QColor shadow(0, 0, 0, 128);
+        segment->insertSegmentWithImage(icons->iconForType(PVIconTypePage, QPointF(0, -1), shadow), 0);
+        segment->insertSegmentWithImage(icons->iconForType(PVIconTypeThumbnails, QPointF(0, -1), shadow), 1);
+        segment->setAccessibleName(PVLocalize(QStringLiteral("Page")) + QLatin1Char('/') + PVLocalize(QStringLiteral("Grid")));
+        segment->setToolTip(PVLocalize(QStringLiteral("Page")) + QLatin1Char(' ') + QChar(0x2194) + QLatin1Char(' ') + PVLocalize(QStringLiteral("Grid")));
+        connect(segment, &OVSegmentedControl::valueChanged, this, [this](int index) {
+            PVBarButtonItem::dismissPopoverAnimated(false);
+            if (PVViewController *owner = pdfController())
+                owner->setViewMode(index == 0 ? 0 : 1, true);
+        });
+        m_segment = segment;
+        m_action = OVNavigationItem::barButtonItemWithCustomView(segment, nullptr);
+        m_action->setParent(this);
+    }
+    if (reader) {
+        m_segment->selectSegment(int(reader->viewMode()));
+        m_segment->setEnabled(reader->document() && reader->document()->isValid());
+    }
+    if (m_action)
+        m_action->setVisible(isAvailable());
 }

@@ -5,6 +5,8 @@
 
 #include <functional>
 
+class QWidgetAction;
+
 class PVBrightnessViewController;
 
 // The reader's close button: takes the reader off its navigation stack (or closes it when it
@@ -131,4 +133,55 @@ private:
     mutable bool m_imageRan = false;
     bool m_updating = false;
     OVClockTimer *m_refreshTimer = nullptr;
+};
+
+#include "ui/OVSegmentedControl.h"
+
+// A segmented control that shows another image on its selected segment: each segment keeps a
+// normal and a selected image (none: the segment keeps what it shows).
+class PVSegmentedControl : public OVSegmentedControl
+{
+    Q_OBJECT
+public:
+    explicit PVSegmentedControl(const QStringList &titles = {}, QWidget *parent = nullptr);
+
+    void insertSegmentWithImage(const QImage &image, int index);
+    void insertSegmentWithTitle(const QString &title, int index);
+    void setImage(const QImage &image, int index);
+    QImage imageForSegment(int index) const { return m_normalImages.value(index); }
+    void setSelectedImage(const QImage &image, int index);
+    QImage selectedImageForSegment(int index) const { return m_selectedImages.value(index); }
+    // Chooses a segment as a program does (no change is reported) and shows its images.
+    void selectSegment(int index);
+    qsizetype imageListsLength() const { return std::min(m_normalImages.size(), m_selectedImages.size()); }
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    void applyImages();
+
+    QList<QImage> m_normalImages;
+    QList<QImage> m_selectedImages;
+    int m_appliedIndex = -2;
+};
+
+// The view-mode switch: two segments, the page and the grid, that switch the reader between its
+// pages and its thumbnails. Offered while the document can be read.
+class PVViewModeBarButtonItem : public PVBarButtonItem
+{
+    Q_OBJECT
+public:
+    explicit PVViewModeBarButtonItem(PVViewController *pdfController, QObject *parent = nullptr);
+    ~PVViewModeBarButtonItem() override;
+
+    bool isAvailable() const override;
+    void updateBarButtonItem() override;
+    PVSegmentedControl *viewModeSegment();
+    // The item as it stands in a bar: the switch.
+    QWidgetAction *customViewAction();
+
+private:
+    QPointer<PVSegmentedControl> m_segment;
+    QWidgetAction *m_action = nullptr;
 };

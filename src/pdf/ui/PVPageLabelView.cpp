@@ -56,7 +56,8 @@ void PVPageLabelView::updateAnimated(bool animated)
     const QString text = textForPage(m_pdfController);
     m_label->setText(text);
     m_label->setAccessibleName(text);
-    setVisible(!text.isEmpty());
+    // The grid of thumbnails numbers its tiles itself.
+    setVisible(!text.isEmpty() && !(m_pdfController && m_pdfController->viewMode() == 1));
     placeWithTop(m_top);
 }
 

@@ -821,6 +821,8 @@ void PVViewController::viewWillLayoutSubviews()
     m_view->setGeometry(rect());
     m_contentView->setGeometry(contentRect().toRect());
     m_HUDView->setGeometry(m_view->rect());
+    if (m_thumbnailController)
+        m_thumbnailController->setGeometry(m_view->rect());
     updatePositionViewPosition();
     if (m_passwordView)
         m_passwordView->move((m_contentView->width() - m_passwordView->width()) / 2,
@@ -939,6 +941,13 @@ PVBookmarkBarButtonItem *PVViewController::bookmarkButtonItem()
     return m_bookmarkButtonItem;
 }
 
+PVViewModeBarButtonItem *PVViewController::viewModeButtonItem()
+{
+    if (!m_viewModeButtonItem)
+        m_viewModeButtonItem = new PVViewModeBarButtonItem(this, this);
+    return m_viewModeButtonItem;
+}
+
 bool PVViewController::outlineControllerDidTapAtElement(PVOutlineViewController *, const PVOutlineElementRef &element)
 {
     if (!element || !executePDFAction(element->action(), QRectF(), m_page))
@@ -964,6 +973,7 @@ void PVViewController::annotationTableViewControllerDidSelectAnnotation(PVAnnota
 {
     if (!annotation)
         return;
+    setViewMode(0, false);
     setPage(annotation->absolutePage(), false);
     dismissPopoverAnimated(true);
     PVBarButtonItem::dismissPopoverAnimated(true);
@@ -1057,6 +1067,7 @@ void PVViewController::searchViewControllerDidTapSearchResult(PVSearchViewContro
     PVBarButtonItem::dismissPopoverAnimated(true);
     dismissPopoverAnimated(true);
     setPage(result->pageIndex, false);
+    setViewMode(0, false);
     if (!highlights)
         return;
     addHighlightSearchResults(all, false);
@@ -1253,6 +1264,72 @@ PVThumbnailBar *PVViewController::thumbnailBar()
         m_thumbnailBar->show();
     }
     return m_thumbnailBar;
+}
+
+// ---- View modes ----
+
+void PVViewController::setViewMode(qint64 mode, bool animated)
+{
+    if (mode == m_viewMode || (m_passwordView && m_passwordView->isVisible()))
+        return;
+    m_viewMode = mode;
+    dismissPopoverAnimated(animated);
+    PVBarButtonItem::dismissPopoverAnimated(animated);
+    hidePageElementsAnimated(animated);
+    updateViewModeAnimated(animated);
+    updateToolbarAnimated(animated);
+    Q_EMIT viewModeChanged(mode);
+}
+
+PVThumbnailViewController *PVViewController::thumbnailController()
+{
+    if (!m_thumbnailController) {
+        m_thumbnailController = new PVThumbnailViewController(m_document, m_view);
+        m_thumbnailController->setDelegate(this);
+        m_thumbnailController->hide();
+    }
+    return m_thumbnailController;
+}
+
+void PVViewController::destroyThumbnailController()
+{
+    delete m_thumbnailController.data();
+}
+
+void PVViewController::updateViewModeAnimated(bool animated)
+{
+    Q_UNUSED(animated);
+    const bool grid = m_viewMode == 1;
+    if (grid) {
+        PVThumbnailViewController *controller = thumbnailController();
+        controller->setDocument(m_document);
+        controller->setGeometry(m_view->rect());
+        controller->stackUnder(m_HUDView);
+        controller->show();
+        controller->updateFilterAndVisibleCells();
+        const QList<quint64> visible = visiblePageNumbers();
+        controller->scrollToPage(visible.isEmpty() ? m_page : visible.last(), false);
+    } else if (m_thumbnailController) {
+        m_thumbnailController->hide();
+    }
+    m_contentView->setVisible(!grid);
+    if (m_pageTransitionController && m_pageTransitionController->pagingScrollView())
+        m_pageTransitionController->pagingScrollView()->setVisible(!grid);
+    const bool barsShown = m_document && m_document->isValid() && !grid;
+    if (m_scrobbleBar)
+        m_scrobbleBar->setVisible(barsShown);
+    if (m_thumbnailBar)
+        m_thumbnailBar->setVisible(barsShown);
+    // The grid numbers its tiles itself.
+    if (m_pageLabel)
+        m_pageLabel->setVisible(m_pageLabelEnabled && !grid);
+    updatePositionViewPosition();
+}
+
+void PVViewController::thumbnailViewControllerDidSelectPage(PVThumbnailViewController *, quint64 page, PVDocument *)
+{
+    setViewMode(0, true);
+    setPage(page, false);
 }
 
 void PVViewController::thumbnailBarDidSelectPage(PVThumbnailBar *, quint64 page)

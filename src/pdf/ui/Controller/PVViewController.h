@@ -27,6 +27,7 @@ class PVBrightnessBarButtonItem;
 class PVSearchBarButtonItem;
 class PVOutlineBarButtonItem;
 class PVBookmarkBarButtonItem;
+class PVViewModeBarButtonItem;
 class PVSearchHighlightView;
 class PVCloseBarButtonItem;
 class PVContentView;
@@ -93,7 +94,8 @@ private:
 // shows an alert and the annotations stay dirty. Main thread only.
 class PVViewController : public QWidget, public PVPasswordViewDelegate, public PVAnnotationViewUpdating, public PVSearchViewControllerDelegate,
                          public PVOutlineViewControllerDelegate, public PVBookmarkViewControllerDelegate,
-                         public PVAnnotationTableViewControllerDelegate, public PVThumbnailBarDelegate
+                         public PVAnnotationTableViewControllerDelegate, public PVThumbnailBarDelegate,
+                         public PVThumbnailViewControllerDelegate
 {
     Q_OBJECT
     Q_PROPERTY(quint64 page READ page NOTIFY pageChanged)
@@ -231,6 +233,15 @@ public:
     bool isRenderAnimationEnabled() const { return m_renderAnimationEnabled; }
     void setRenderAnimationEnabled(bool on) { m_renderAnimationEnabled = on; }
     qint64 viewMode() const { return m_viewMode; }
+    // 0 the pages, 1 the grid of thumbnails. Unchanged while the password panel shows.
+    void setViewMode(qint64 mode) { setViewMode(mode, false); }
+    void setViewMode(qint64 mode, bool animated);
+    void updateViewModeAnimated(bool animated);
+    // The grid, made on first use; whether it was made.
+    PVThumbnailViewController *thumbnailController();
+    bool isThumbnailControllerLoaded() const { return m_thumbnailController != nullptr; }
+    void destroyThumbnailController();
+    void thumbnailViewControllerDidSelectPage(PVThumbnailViewController *controller, quint64 page, PVDocument *document) override;
     qint64 HUDViewMode() const { return m_HUDViewMode; }
     void setHUDViewMode(qint64 mode) { m_HUDViewMode = mode; }
     bool isDocumentLabelEnabled() const { return m_documentLabelEnabled; }
@@ -291,6 +302,7 @@ public:
     PVSearchBarButtonItem *searchButtonItem();
     PVOutlineBarButtonItem *outlineButtonItem();
     PVBookmarkBarButtonItem *bookmarkButtonItem();
+    PVViewModeBarButtonItem *viewModeButtonItem();
     QList<QAction *> leftBarButtonItems() const { return m_leftBarButtonItems; }
     void setLeftBarButtonItems(const QList<QAction *> &items);
     QList<QAction *> rightBarButtonItems() const { return m_rightBarButtonItems; }
@@ -362,6 +374,7 @@ public:
 
 Q_SIGNALS:
     void pageChanged(quint64 page);
+    void viewModeChanged(qint64 mode);
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -399,6 +412,7 @@ private:
     PVSearchBarButtonItem *m_searchButtonItem = nullptr;
     PVOutlineBarButtonItem *m_outlineButtonItem = nullptr;
     PVBookmarkBarButtonItem *m_bookmarkButtonItem = nullptr;
+    PVViewModeBarButtonItem *m_viewModeButtonItem = nullptr;
     QList<QAction *> m_leftBarButtonItems;
     QList<QAction *> m_rightBarButtonItems;
     QList<QAction *> m_additionalBarButtonItems;
@@ -464,6 +478,7 @@ private:
     PVDocumentLabelView *m_documentLabel = nullptr;
     PVScrobbleBar *m_scrobbleBar = nullptr;
     PVThumbnailBar *m_thumbnailBar = nullptr;
+    QPointer<PVThumbnailViewController> m_thumbnailController;
     qint64 m_thumbnailBarMode = 1;
     bool m_documentLabelEnabled = false;
     bool m_allowToolbarTitleChange = true;

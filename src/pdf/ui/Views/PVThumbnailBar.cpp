@@ -5,8 +5,11 @@
 #include "pdf/PVDocument.h"
 #include "pdf/PVGlobals.h"
 #include "pdf/ui/PVLabelViews.h"
+#include "platform/foundation/OVBlockOperation.h"
 #include "platform/foundation/OVDispatch.h"
 #include "platform/foundation/OVNotificationCenter.h"
+#include "platform/foundation/OVOperationQueue.h"
+#include "ui/OVSegmentedControl.h"
 
 #include <QPainter>
 #include <QPointer>
@@ -336,4 +339,284 @@ PVThumbnailGridViewCell *PVThumbnailBar::cellForPage(quint64 page) const
     if (page == PVDocument::kNotFound)
         return nullptr;
     return static_cast<PVThumbnailGridViewCell *>(cellForItem(int(page)));
+}
+
+// ---- Grid ----
+
+PVThumbnailViewController::PVThumbnailViewController(const std::shared_ptr<PVDocument> &document, QWidget *parent)
+    : OVCollectionView(parent)
+    , m_flowLayout(std::make_shared<PVIntegralCollectionViewFlowLayout>(false))
+    , m_preloadQueue(std::make_unique<OVOperationQueue>())
+{
+    setObjectName(QStringLiteral("PVThumbnailViewController"));
+    m_preloadQueue->setName(QStringLiteral("PVThumbnailViewController.preload"));
+    m_preloadQueue->setMaxConcurrentOperationCount(1);
+    m_flowLayout->setMinimumInteritemSpacing(15);
+    m_flowLayout->setMinimumLineSpacing(20);
+    m_flowLayout->setItemSize(PVCache::sharedCache()->thumbnailSize());
+    m_flowLayout->setSectionInset(QMarginsF(15, 15, 15, 15));
+    setCollectionViewLayout(m_flowLayout);
+    // Clear: the reader's own background shows between the tiles.
+    viewport()->setAutoFillBackground(false);
+    setStyleSheet(QStringLiteral("PVThumbnailViewController { background: transparent; }"));
+    const QString identifier = QStringLiteral("PVThumbnailGridViewCell");
+    registerCell(identifier, [] { return new PVThumbnailGridViewCell; });
+    setCellProvider([this, identifier](OVCollectionView *view, int index, const QString &) -> OVCollectionViewCell * {
+        auto *cell = static_cast<PVThumbnailGridViewCell *>(view->dequeueReusableCell(identifier));
+        if (!cell)
+            return nullptr;
+        const quint64 page = pageForIndex(index);
+        cell->setDocument(m_document);
+        cell->setShowingPageLabel(true);
+        cell->setPage(page);
+        if (m_document)
+            cell->pageLabel()->setText(m_document->pageLabelForPage(page, true));
+        return cell;
+    });
+    connect(this, &OVCollectionView::didSelectItem, this, [this](int index) {
+        deselectAllItems();
+        if (m_delegate && m_document)
+            m_delegate->thumbnailViewControllerDidSelectPage(this, pageForIndex(index), m_document.get());
+    });
+    connect(this, &OVCollectionView::didScroll, this, &PVThumbnailViewController::placeFilterSegment);
+    OVNotificationCenter *center = OVNotificationCenter::defaultCenter();
+    center->addObserver(this, PVBookmarkParser::changedNotification(), [this](const OVNotification &) {
+        OVDispatch::async([self = QPointer<PVThumbnailViewController>(this)] {
+            if (self && self->m_activeFilter == FilterBookmarked)
+                self->updateFilter();
+        });
+    });
+    const auto changed = [this](const OVNotification &) {
+        OVDispatch::async([self = QPointer<PVThumbnailViewController>(this)] {
+            if (self && self->m_activeFilter == FilterAnnotated)
+                self->updateFilter();
+        });
+    };
+    center->addObserver(this, kPVAnnotationChangedNotification, changed);
+    center->addObserver(this, kPVAnnotationAddedNotification, changed);
+    m_document = document;
+    updateFilterSegment();
+}
+
+PVThumbnailViewController::~PVThumbnailViewController()
+{
+    OVNotificationCenter::defaultCenter()->removeObserver(this);
+    m_preloadQueue->cancelAllOperations();
+    m_preloadQueue->waitUntilAllOperationsAreFinished();
+}
+
+void PVThumbnailViewController::setDocument(const std::shared_ptr<PVDocument> &document)
+{
+    if (document == m_document)
+        return;
+    m_document = document;
+    updateFilterSegment();
+}
+
+void PVThumbnailViewController::setThumbnailSize(const QSizeF &size)
+{
+    m_flowLayout->setItemSize(size);
+    reloadItems();
+}
+
+void PVThumbnailViewController::setThumbnailMargin(const QMarginsF &margin)
+{
+    m_flowLayout->setSectionInset(margin);
+    reloadItems();
+}
+
+QList<quint64> PVThumbnailViewController::filterOptions() const
+{
+    QList<quint64> effective;
+    for (const quint64 option : m_filterOptions) {
+        const bool offered = option == FilterAll || (option == FilterBookmarked && m_document && m_document->isBookmarksEnabled())
+            || (option == FilterAnnotated && m_document && m_document->isAnnotationsEnabled());
+        if (offered && !effective.contains(option))
+            effective.append(option);
+    }
+    return effective;
+}
+
+void PVThumbnailViewController::setFilterOptions(const QList<quint64> &options)
+{
+    m_filterOptions = options;
+    updateFilterSegment();
+}
+
+QStringList PVThumbnailViewController::stringsForFilterOptions(const QList<quint64> &options)
+{
+    QStringList titles;
+    for (const quint64 option : options)
+        titles.append(option == FilterAll          ? PVLocalize(QStringLiteral("All"))
+                      : option == FilterBookmarked ? PVLocalize(QStringLiteral("Bookmarked"))
+                      : option == FilterAnnotated  ? PVLocalize(QStringLiteral("Annotated"))
+                                                   : QString());
+    return titles;
+}
+
+void PVThumbnailViewController::updateFilterSegment()
+{
+    delete m_filterSegment;
+    m_filterSegment = nullptr;
+    const QList<quint64> options = filterOptions();
+    if (options.size() < 2) {
+        m_flowLayout->setHeaderHeight(0);
+        m_filteredPages.reset();
+        m_activeFilter = FilterAll;
+        reloadItems();
+        return;
+    }
+    m_filterSegment = new OVSegmentedControl(stringsForFilterOptions(options), viewport());
+    m_filterSegment->setObjectName(QStringLiteral("PVThumbnailFilterSegment"));
+    m_filterSegment->setSelectedSegmentIndex(0);
+    m_filterSegment->show();
+    connect(m_filterSegment, &OVSegmentedControl::valueChanged, this, [this](int) {
+        updateFilter();
+        const QList<quint64> effective = filterOptions();
+        const int index = m_filterSegment->selectedSegmentIndex();
+        m_activeFilter = index >= 0 && index < effective.size() ? effective.at(index) : FilterAll;
+    });
+    m_flowLayout->setHeaderHeight(kFilterHeaderHeight);
+    updateFilter();
+}
+
+void PVThumbnailViewController::selectFilterSegment(int index)
+{
+    if (!m_filterSegment || index == m_filterSegment->selectedSegmentIndex())
+        return;
+    m_filterSegment->setSelectedSegmentIndex(index);
+    Q_EMIT m_filterSegment->valueChanged(m_filterSegment->selectedSegmentIndex());
+}
+
+void PVThumbnailViewController::updateFilter()
+{
+    const QList<quint64> options = filterOptions();
+    const int index = m_filterSegment ? m_filterSegment->selectedSegmentIndex() : 0;
+    const quint64 option = index >= 0 && index < options.size() ? options.at(index) : FilterAll;
+    m_filteredPages.reset();
+    if (m_document && option == FilterAnnotated) {
+        QList<quint64> pages;
+        const quint64 count = m_document->pageCount();
+        for (quint64 page = 0; page < count; ++page) {
+            const auto annotations = m_document->annotationsForPage(page, PVAnnotationTypeAll & ~quint64(PVAnnotationTypeLink));
+            for (const PVAnnotationRef &annotation : annotations.value_or(QList<PVAnnotationRef>()))
+                if (!annotation->isDeleted()) {
+                    pages.append(page);
+                    break;
+                }
+        }
+        m_filteredPages = pages;
+    } else if (m_document && option == FilterBookmarked) {
+        QList<quint64> pages;
+        if (PVBookmarkParser *parser = m_document->bookmarkParser())
+            for (const PVBookmark &bookmark : parser->bookmarks())
+                pages.append(m_document->pageWithPageRange(bookmark.page()));
+        m_filteredPages = pages;
+    }
+    reloadItems();
+}
+
+void PVThumbnailViewController::updateFilterAndVisibleCells()
+{
+    updateFilter();
+    for (OVCollectionViewCell *cell : visibleCells())
+        static_cast<PVThumbnailGridViewCell *>(cell)->updateCell();
+}
+
+quint64 PVThumbnailViewController::pageForIndex(int index) const
+{
+    if (m_filteredPages)
+        return index >= 0 && index < m_filteredPages->size() ? m_filteredPages->at(index) : PVDocument::kNotFound;
+    return quint64(std::max(0, index));
+}
+
+void PVThumbnailViewController::reloadItems()
+{
+    const qsizetype count = m_filteredPages ? m_filteredPages->size()
+                                            : qsizetype(m_document && m_document->isValid() ? m_document->pageCount() : 0);
+    QList<QString> items;
+    items.reserve(count);
+    // Items are the pages shown, so a filter's change moves no cell of a page that stays.
+    for (qsizetype i = 0; i < count; ++i)
+        items.append(pvThumbnailBarItem(m_filteredPages ? m_filteredPages->at(i) : quint64(i)));
+    applySnapshot(OVCollectionViewSnapshot(items));
+    reloadData();
+    placeFilterSegment();
+}
+
+void PVThumbnailViewController::placeFilterSegment()
+{
+    if (!m_filterSegment)
+        return;
+    const QSize size = m_filterSegment->sizeHint();
+    const int width = std::min(size.width() + 40, viewport()->width() - 20);
+    m_filterSegment->setGeometry((viewport()->width() - width) / 2, int(m_flowLayout->sectionInset().top() / 2) - contentOffset().y(), width,
+                                 32);
+}
+
+void PVThumbnailViewController::scrollToPage(quint64 page, bool)
+{
+    if (numberOfItems() == 0) {
+        reloadItems();
+        return;
+    }
+    qsizetype index = qsizetype(page);
+    if (m_filteredPages) {
+        index = m_filteredPages->indexOf(page);
+        if (index < 0)
+            return;
+    }
+    if (!m_document || quint64(index) >= m_document->pageCount())
+        return;
+    const QRect frame = frameForItem(int(index));
+    QScrollBar *bar = verticalScrollBar();
+    bar->setValue(std::clamp(frame.center().y() - viewport()->height() / 2, bar->minimum(), bar->maximum()));
+}
+
+PVThumbnailGridViewCell *PVThumbnailViewController::cellForPage(quint64 page) const
+{
+    qsizetype index = qsizetype(page);
+    if (m_filteredPages)
+        index = m_filteredPages->indexOf(page);
+    if (index < 0 || page == PVDocument::kNotFound)
+        return nullptr;
+    return static_cast<PVThumbnailGridViewCell *>(cellForItem(int(index)));
+}
+
+void PVThumbnailViewController::preloadAnnotationsForFilter()
+{
+    if (!m_document)
+        return;
+    auto operation = std::make_shared<OVBlockOperation>();
+    std::weak_ptr<OVBlockOperation> weak = operation;
+    operation->addExecutionBlock([document = m_document, weak] {
+        const quint64 count = document->pageCount();
+        for (quint64 page = 0; page < count; ++page) {
+            const auto op = weak.lock();
+            if (!op || op->isCancelled())
+                return;
+            document->annotationsForPage(page, PVAnnotationTypeAll);
+        }
+    });
+    m_preloadQueue->addOperation(operation);
+}
+
+void PVThumbnailViewController::showEvent(QShowEvent *event)
+{
+    OVCollectionView::showEvent(event);
+    updateFilterAndVisibleCells();
+    if (m_filterOptions.contains(FilterAnnotated))
+        preloadAnnotationsForFilter();
+}
+
+void PVThumbnailViewController::hideEvent(QHideEvent *event)
+{
+    OVCollectionView::hideEvent(event);
+    m_preloadQueue->cancelAllOperations();
+}
+
+void PVThumbnailViewController::resizeEvent(QResizeEvent *event)
+{
+    OVCollectionView::resizeEvent(event);
+    placeFilterSegment();
 }

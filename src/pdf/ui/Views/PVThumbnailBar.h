@@ -9,6 +9,7 @@
 #include <QSizeF>
 
 #include <memory>
+#include <optional>
 
 class PVDocument;
 class PVRoundedLabel;
@@ -135,4 +136,76 @@ private:
     std::shared_ptr<PVDocument> m_document;
     PVThumbnailBarDelegate *m_delegate = nullptr;
     std::shared_ptr<PVIntegralCollectionViewFlowLayout> m_flowLayout;
+};
+
+class OVOperationQueue;
+class OVSegmentedControl;
+class PVThumbnailViewController;
+
+class PVThumbnailViewControllerDelegate
+{
+public:
+    virtual ~PVThumbnailViewControllerDelegate() = default;
+    virtual void thumbnailViewControllerDidSelectPage(PVThumbnailViewController *controller, quint64 page, PVDocument *document) = 0;
+};
+
+// The reader's grid of page thumbnails (view mode 1): whole-pixel tiles with their page labels
+// under a filter switch ("All", "Bookmarked", "Annotated"; the last two only while the document
+// keeps bookmarks or annotations, no switch for a single choice). A tap reports the page; the
+// "Annotated" filter lists exactly the pages with an annotation that is not a link or deleted.
+// Annotation lookups are warmed on one worker while the grid shows. Main thread.
+class PVThumbnailViewController : public OVCollectionView
+{
+    Q_OBJECT
+public:
+    enum Filter : quint64 { FilterAll = 0, FilterBookmarked = 1, FilterAnnotated = 2 };
+    static constexpr int kFilterHeaderHeight = 48;
+
+    explicit PVThumbnailViewController(const std::shared_ptr<PVDocument> &document, QWidget *parent = nullptr);
+    ~PVThumbnailViewController() override;
+
+    std::shared_ptr<PVDocument> document() const { return m_document; }
+    void setDocument(const std::shared_ptr<PVDocument> &document);
+    PVThumbnailViewControllerDelegate *delegate() const { return m_delegate; }
+    void setDelegate(PVThumbnailViewControllerDelegate *delegate) { m_delegate = delegate; }
+    PVIntegralCollectionViewFlowLayout *flowLayout() const { return m_flowLayout.get(); }
+    void setThumbnailSize(const QSizeF &size);
+    void setThumbnailMargin(const QMarginsF &margin);
+
+    // The options offered, as set; the switch shows those the document supports.
+    QList<quint64> filterOptions() const;
+    void setFilterOptions(const QList<quint64> &options);
+    quint64 activeFilter() const { return m_activeFilter; }
+    // Chooses the switch's segment, as a tap does.
+    void selectFilterSegment(int index);
+    OVSegmentedControl *filterSegment() const { return m_filterSegment; }
+    static QStringList stringsForFilterOptions(const QList<quint64> &options);
+    // Null without a filter.
+    const std::optional<QList<quint64>> &filteredPages() const { return m_filteredPages; }
+    quint64 pageForIndex(int index) const;
+
+    void scrollToPage(quint64 page, bool animated);
+    PVThumbnailGridViewCell *cellForPage(quint64 page) const;
+    void updateFilter();
+    void updateFilterAndVisibleCells();
+    void updateFilterSegment();
+    void preloadAnnotationsForFilter();
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    void reloadItems();
+    void placeFilterSegment();
+
+    std::shared_ptr<PVDocument> m_document;
+    PVThumbnailViewControllerDelegate *m_delegate = nullptr;
+    std::shared_ptr<PVIntegralCollectionViewFlowLayout> m_flowLayout;
+    QList<quint64> m_filterOptions{FilterAll, FilterBookmarked, FilterAnnotated};
+    quint64 m_activeFilter = FilterAll;
+    std::optional<QList<quint64>> m_filteredPages;
+    OVSegmentedControl *m_filterSegment = nullptr;
+    std::unique_ptr<OVOperationQueue> m_preloadQueue;
 };

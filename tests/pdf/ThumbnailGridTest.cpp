@@ -4,6 +4,7 @@
 #include "pdf/Renderer/PVRenderQueue.h"
 #include "pdf/ui/Controller/PVViewController.h"
 #include "pdf/ui/PVBarButtonItems.h"
+#include "pdf/ui/PVPageLabelView.h"
 #include "pdf/ui/Views/PVThumbnailBar.h"
 #include "ui/OVNavigationController.h"
 #include "ui/OVThemeManager.h"
@@ -18,6 +19,7 @@
 #include <QMouseEvent>
 #include <QTemporaryDir>
 #include <QThreadPool>
+#include <QToolButton>
 #include <QWidgetAction>
 
 #include <gtest/gtest.h>
@@ -184,6 +186,32 @@ TEST_F(ThumbnailGridTest, TheSegmentShowsItsSelectedImageOnlyOnTheSelectedSegmen
     EXPECT_EQ(segment.imageForSegmentAtIndex(1), normal);
     EXPECT_EQ(segment.imageForSegment(0), normal);
     EXPECT_EQ(segment.selectedImageForSegment(2), QImage());
+}
+
+}
+
+namespace {
+
+TEST_F(ThumbnailGridTest, ThePageLabelsGridButtonOpensTheGridAndTheLabelStepsAside)
+{
+    showReader();
+    PVPageLabelView *label = reader->pageLabel();
+    ASSERT_NE(label, nullptr);
+    EXPECT_EQ(label->thumbnailButton(), nullptr);
+    label->setShowThumbnailGridButton(true);
+    ASSERT_NE(label->thumbnailButton(), nullptr);
+    ASSERT_TRUE(TestWait::until([&] { return label->thumbnailButton()->isVisible(); }));
+    const int withButton = label->width();
+    thumbnailGridTap(label->thumbnailButton(), label->thumbnailButton()->rect().center());
+    EXPECT_EQ(reader->viewMode(), 1);
+    EXPECT_TRUE(reader->thumbnailController()->isVisible());
+    EXPECT_FALSE(label->isVisible());
+    EXPECT_EQ(reader->viewModeButtonItem()->viewModeSegment()->selectedSegmentIndex(), 1);
+    // Turned off, the button goes and is kept.
+    reader->setViewMode(0, false);
+    label->setShowThumbnailGridButton(false);
+    EXPECT_FALSE(label->thumbnailButton()->isVisible());
+    EXPECT_LT(label->width(), withButton);
 }
 
 }

@@ -36,6 +36,7 @@
 #include "ui/OVUITheme.h"
 
 #include <QLineEdit>
+#include <QWidgetAction>
 #include <QPainter>
 #include <QResizeEvent>
 #include <QShowEvent>
@@ -1106,7 +1107,7 @@ void PVViewController::updateToolbarAnimated(bool animated)
     if (!m_leftBarButtonItemsSet)
         m_leftBarButtonItems = navigation && navigation->rootViewController() == this ? QList<QAction *>{closeButtonItem()} : QList<QAction *>{};
     if (!m_rightBarButtonItemsSet && m_rightBarButtonItems.isEmpty())
-        m_rightBarButtonItems = {outlineButtonItem(), searchButtonItem(), brightnessButtonItem()};
+        m_rightBarButtonItems = {outlineButtonItem(), searchButtonItem(), brightnessButtonItem(), viewModeButtonItem()->customViewAction()};
     const auto available = [](const QList<QAction *> &items) {
         QList<QAction *> kept;
         for (QAction *item : items)

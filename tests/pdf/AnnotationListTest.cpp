@@ -12,6 +12,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDir>
 #include <QLabel>
 #include <QListWidget>
 #include <QMouseEvent>
@@ -120,6 +121,14 @@ TEST_F(AnnotationListTest, PagesInOrderHighestThenLeftmostFirstLinksHiddenOneFoo
     // Every kind's row carries its picture; the note its own.
     EXPECT_FALSE(PVAnnotationCell::imageForAnnotation(list.annotationForIndexPath(0, 0)).isNull());
     EXPECT_FALSE(PVAnnotationCell::imageForAnnotation(list.annotationForIndexPath(1, 0)).isNull());
+
+    const QString folder = qEnvironmentVariable("ORVANTA_SCREENSHOT_DIR", QDir(homePath()).filePath(QStringLiteral("png")));
+    QDir().mkpath(folder);
+    EXPECT_TRUE(list.grab().save(QStringLiteral("%1/annotation-list-day.png").arg(folder)));
+    OVThemeManager::sharedThemeManager()->nextTheme();
+    QApplication::processEvents();
+    EXPECT_TRUE(list.grab().save(QStringLiteral("%1/annotation-list-night.png").arg(folder)));
+    OVThemeManager::sharedThemeManager()->nextTheme();
 
     list.setHideLinkAnnotations(false);
     list.reloadData();

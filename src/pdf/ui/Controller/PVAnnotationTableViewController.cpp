@@ -351,7 +351,8 @@ void PVAnnotationTableViewController::fillRows()
     headerFont.setBold(true);
     for (int section = 0; section < numberOfSections(); ++section) {
         auto *header = new QListWidgetItem(titleForHeaderInSection(section), m_table);
-        header->setFlags(Qt::NoItemFlags);
+        // Enabled, so it reads in the text colour; not selectable.
+        header->setFlags(Qt::ItemIsEnabled);
         header->setFont(headerFont);
         header->setSizeHint(QSize(0, kSectionHeight - 8));
         const QList<PVAnnotationRef> annotations = annotationsForSection(section);
@@ -371,7 +372,7 @@ void PVAnnotationTableViewController::fillRows()
     }
     if (numberOfSections() > 0) {
         auto *footer = new QListWidgetItem(titleForFooterInSection(numberOfSections() - 1), m_table);
-        footer->setFlags(Qt::NoItemFlags);
+        footer->setFlags(Qt::ItemIsEnabled);
         footer->setTextAlignment(Qt::AlignCenter);
         footer->setSizeHint(QSize(0, heightForFooterInSection(numberOfSections() - 1)));
     }

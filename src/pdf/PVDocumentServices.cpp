@@ -17,6 +17,7 @@
 #include "pdf/TextParser/PVTextParser.h"
 #include "platform/foundation/OVDispatch.h"
 #include "platform/foundation/OVNotificationCenter.h"
+#include "pdf/Helper/PVLinkPatterns.h"
 #include "platform/icu/OVRegularExpression.h"
 
 #include <QGuiApplication>
@@ -273,32 +274,15 @@ PVAnnotationsByPageIndex PVDocument::allAnnotationsOfType(quint64 typeMask)
     return all;
 }
 
-namespace {
-
-// Web addresses with a scheme or starting "www.", and phone numbers of at least seven digits
-// with the usual separators.
-const QString kPVDocumentServicesWebPattern =
-    QStringLiteral("(?:(?:https?|ftp)://[^\\s<>\"]+|www\\.[A-Za-z0-9-]+(?:\\.[A-Za-z0-9-]+)+(?:/[^\\s<>\"]*)?)");
-const QString kPVDocumentServicesPhonePattern = QStringLiteral("\\+?\\(?\\d[\\d ()./-]{5,}\\d");
-
-QString pvDocumentServicesCanonicalURL(const QString &match)
-{
-    if (match.startsWith(QLatin1String("www."), Qt::CaseInsensitive))
-        return QStringLiteral("http://") + match;
-    return match;
-}
-
-}
-
 QList<PVAnnotationRef> PVDocument::detectLinkTypes(quint64 types, const std::set<quint64> &pages)
 {
     QList<PVAnnotationRef> added;
     std::optional<OVRegularExpression> web;
     std::optional<OVRegularExpression> phone;
     if (types & PVLinkDetectionWebLinks)
-        web = OVRegularExpression(kPVDocumentServicesWebPattern, OVRegularExpression::CaseInsensitive);
+        web = OVRegularExpression(PVWebLinkPattern(), OVRegularExpression::CaseInsensitive);
     if (types & PVLinkDetectionPhoneNumbers)
-        phone = OVRegularExpression(kPVDocumentServicesPhonePattern);
+        phone = OVRegularExpression(PVPhoneNumberPattern());
     if (!web && !phone)
         return added;
 
@@ -313,7 +297,7 @@ QList<PVAnnotationRef> PVDocument::detectLinkTypes(quint64 types, const std::set
             QList<QPair<bool, QString>> found; // (is phone, URL string)
             if (web) {
                 for (const OVRegularExpression::Match &match : web->matches(text).value_or(QList<OVRegularExpression::Match>()))
-                    found << qMakePair(false, pvDocumentServicesCanonicalURL(text.mid(match.at(0).start, match.at(0).length)));
+                    found << qMakePair(false, PVCanonicalWebLink(text.mid(match.at(0).start, match.at(0).length)));
             }
             if (phone) {
                 for (const OVRegularExpression::Match &match : phone->matches(text).value_or(QList<OVRegularExpression::Match>()))

@@ -133,8 +133,26 @@ void OVCollectionView::reloadData()
     layoutCells();
 }
 
+bool OVCollectionView::isHorizontal() const
+{
+    return m_layout && m_layout->isHorizontal();
+}
+
+QPoint OVCollectionView::contentOffset() const
+{
+    return isHorizontal() ? QPoint(horizontalScrollBar()->value(), 0) : QPoint(0, verticalScrollBar()->value());
+}
+
 void OVCollectionView::updateScrollRange()
 {
+    if (isHorizontal()) {
+        QScrollBar *bar = horizontalScrollBar();
+        bar->setPageStep(viewport()->width());
+        bar->setSingleStep(40);
+        bar->setRange(0, std::max(0, m_layout->contentWidth() - viewport()->width()));
+        verticalScrollBar()->setRange(0, 0);
+        return;
+    }
     const int content = m_layout ? m_layout->contentHeight() : 0;
     QScrollBar *bar = verticalScrollBar();
     bar->setPageStep(viewport()->height());
@@ -147,11 +165,11 @@ void OVCollectionView::layoutCells()
         return;
     if (m_layoutDirty) {
         m_layoutDirty = false;
-        m_layout->prepareLayout(viewport()->width(), m_snapshot.numberOfItems());
+        m_layout->prepareLayout(isHorizontal() ? viewport()->height() : viewport()->width(), m_snapshot.numberOfItems());
         updateScrollRange();
     }
-    const int top = verticalScrollBar()->value();
-    const QRect visibleRect(0, top, viewport()->width(), viewport()->height());
+    const QPoint offset = contentOffset();
+    const QRect visibleRect(offset, viewport()->size());
     const auto [first, last] = m_layout->itemRangeInRect(visibleRect);
     const QList<QString> &items = m_snapshot.itemIdentifiers();
     // The cells of items that left the view go idle first, so the items that came in take them.
@@ -193,7 +211,7 @@ void OVCollectionView::layoutCells()
             cell->m_configured = true;
         }
         cell->m_itemIndex = index;
-        const QRect frame = m_layout->frameForItem(index).translated(0, -top);
+        const QRect frame = m_layout->frameForItem(index).translated(-offset);
         if (index == m_dragIndex)
             cell->resize(frame.size());
         else
@@ -228,7 +246,7 @@ int OVCollectionView::indexForItemAtPoint(const QPoint &viewportPoint) const
 {
     if (!m_layout)
         return -1;
-    const QPoint content = viewportPoint + QPoint(0, verticalScrollBar()->value());
+    const QPoint content = viewportPoint + contentOffset();
     const auto [first, last] = m_layout->itemRangeInRect(QRect(content, QSize(1, 1)));
     for (int index = first; index >= 0 && index <= last; ++index)
         if (m_layout->frameForItem(index).contains(content))
@@ -241,6 +259,14 @@ void OVCollectionView::scrollToItem(int index)
     const QRect frame = frameForItem(index);
     if (frame.isNull())
         return;
+    if (isHorizontal()) {
+        QScrollBar *bar = horizontalScrollBar();
+        if (frame.left() < bar->value())
+            bar->setValue(frame.left());
+        else if (frame.right() > bar->value() + viewport()->width())
+            bar->setValue(frame.right() - viewport()->width() + 1);
+        return;
+    }
     QScrollBar *bar = verticalScrollBar();
     if (frame.top() < bar->value())
         bar->setValue(frame.top());
@@ -352,7 +378,7 @@ void OVCollectionView::endDrag(const QPoint &viewportPoint)
 {
     const int from = m_dragIndex;
     m_dragIndex = -1;
-    int to = m_layout ? m_layout->insertionIndexAtPoint(viewportPoint + QPoint(0, verticalScrollBar()->value())) : from;
+    int to = m_layout ? m_layout->insertionIndexAtPoint(viewportPoint + contentOffset()) : from;
     if (to > from)
         --to;
     to = std::clamp(to, 0, std::max(0, m_snapshot.numberOfItems() - 1));

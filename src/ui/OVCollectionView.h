@@ -64,6 +64,9 @@ public:
     int indexForItemAtPoint(const QPoint &viewportPoint) const;
     QRect frameForItem(int index) const;
     void scrollToItem(int index);
+    // Whether the layout runs sideways; the scrolled distance into the content.
+    bool isHorizontal() const;
+    QPoint contentOffset() const;
     // Cells made since the view was created (tests, benchmarks).
     int cellsMade() const { return m_cellsMade; }
 

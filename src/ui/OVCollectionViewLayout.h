@@ -19,6 +19,10 @@ public:
     virtual std::pair<int, int> itemRangeInRect(const QRect &rect) const = 0;
     // The index an item dropped at the point goes to (0 to the item count).
     virtual int insertionIndexAtPoint(const QPoint &point) const = 0;
+    // A layout that runs sideways (one strip of items) is prepared for the view's height instead
+    // of its width and scrolls over its content width.
+    virtual bool isHorizontal() const { return false; }
+    virtual int contentWidth() const { return 0; }
 };
 
 // Tiles in rows: the provider gives, for a content width, the number of columns, the tile width

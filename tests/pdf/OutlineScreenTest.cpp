@@ -178,7 +178,7 @@ TEST_F(OutlineScreenTest, TapsOnTheReadersOutlineButtonOpenSectionsFilterAndGoTo
     ASSERT_NE(reader->popoverController(), nullptr);
     auto *container = reader->popoverController()->findChild<PVContainerViewController *>();
     ASSERT_NE(container, nullptr);
-    EXPECT_EQ(container->titles(), (QStringList{"Outline", "Bookmarks"}));
+    EXPECT_EQ(container->titles(), (QStringList{"Outline", "Bookmarks", "Annotations"}));
     auto *outline = qobject_cast<PVOutlineViewController *>(container->visibleViewController());
     ASSERT_NE(outline, nullptr);
     // Parsed by the screen itself: nothing opens by itself.

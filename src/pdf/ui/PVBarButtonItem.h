@@ -51,7 +51,7 @@ public:
     // A tap (or a long press) from the bar button that was touched.
     void action(QWidget *sender) { handleAction(sender, false); }
     void longPressAction(QWidget *sender) { handleAction(sender, true); }
-    void handleAction(QWidget *sender, bool isLongPress);
+    virtual void handleAction(QWidget *sender, bool isLongPress);
     bool isLongPressActionActive() const { return m_longPressActionActive; }
     bool isDismissingSheet() const { return m_dismissingSheet; }
     PVActionSheet *actionSheet() const { return m_actionSheet; }

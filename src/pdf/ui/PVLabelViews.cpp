@@ -31,6 +31,11 @@ PVDocumentLabelView::PVDocumentLabelView(QWidget *parent) : QWidget(parent)
     m_label->setFont(font);
 }
 
+PVViewController *PVDocumentLabelView::pdfController() const
+{
+    return m_pdfController;
+}
+
 void PVDocumentLabelView::setPdfController(PVViewController *controller)
 {
     m_pdfController = controller;

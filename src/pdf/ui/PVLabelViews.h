@@ -17,7 +17,7 @@ class PVDocumentLabelView : public QWidget
 public:
     explicit PVDocumentLabelView(QWidget *parent = nullptr);
     void setPdfController(PVViewController *controller);
-    PVViewController *pdfController() const { return m_pdfController; }
+    PVViewController *pdfController() const;
     void updateAnimated(bool animated);
     // Centred horizontally with its middle at the given y.
     void placeWithCentreY(double y);

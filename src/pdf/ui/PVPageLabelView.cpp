@@ -3,10 +3,12 @@
 #include "core/OVLocalized.h"
 #include "pdf/PVDocument.h"
 #include "pdf/ui/Controller/PVViewController.h"
+#include "pdf/ui/Helper/PVIconGenerator.h"
 
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QPainterPath>
+#include <QToolButton>
 
 PVPageLabelView::PVPageLabelView(QWidget *parent) : QWidget(parent)
 {
@@ -25,6 +27,28 @@ PVPageLabelView::PVPageLabelView(QWidget *parent) : QWidget(parent)
     m_label->setFont(font);
     layout->addWidget(m_label);
     setAttribute(Qt::WA_TranslucentBackground);
+}
+
+void PVPageLabelView::setShowThumbnailGridButton(bool show)
+{
+    m_showThumbnailGridButton = show;
+    if (show && !m_thumbnailButton) {
+        m_thumbnailButton = new QToolButton(this);
+        m_thumbnailButton->setObjectName(QStringLiteral("PVPageLabelThumbnailButton"));
+        m_thumbnailButton->setAutoRaise(true);
+        m_thumbnailButton->setAccessibleName(OVLocalizedString(QStringLiteral("Grid")));
+        const QImage icon = PVIconGenerator::sharedGenerator()->iconForType(PVIconTypeThumbnails, QPointF(0, 1), Qt::black);
+        m_thumbnailButton->setIcon(QIcon(QPixmap::fromImage(icon)));
+        m_thumbnailButton->setFixedWidth(25);
+        connect(m_thumbnailButton, &QToolButton::clicked, this, [this] {
+            if (m_pdfController)
+                m_pdfController->setViewMode(1, true);
+        });
+        layout()->addWidget(m_thumbnailButton);
+    }
+    if (m_thumbnailButton)
+        m_thumbnailButton->setVisible(show);
+    placeWithTop(m_top);
 }
 
 void PVPageLabelView::setPdfController(PVViewController *controller)
@@ -56,7 +80,8 @@ void PVPageLabelView::updateAnimated(bool animated)
     const QString text = textForPage(m_pdfController);
     m_label->setText(text);
     m_label->setAccessibleName(text);
-    setVisible(!text.isEmpty());
+    // The grid of thumbnails numbers its tiles itself.
+    setVisible(!text.isEmpty() && !(m_pdfController && m_pdfController->viewMode() == 1));
     placeWithTop(m_top);
 }
 

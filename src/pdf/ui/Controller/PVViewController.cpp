@@ -39,6 +39,7 @@
 #include "ui/OVUITheme.h"
 
 #include <QLineEdit>
+#include <QWidgetAction>
 #include <QPainter>
 #include <QResizeEvent>
 #include <QShowEvent>
@@ -695,6 +696,11 @@ void PVViewController::reloadData()
                 bar->setPage(m_page);
                 bar->updateToolbarAnimated(false);
             }
+            if (PVThumbnailBar *bar = thumbnailBar()) {
+                bar->setDocument(m_document);
+                bar->setVisible(m_document && m_document->isValid() && m_viewMode == 0);
+                bar->scrollToPage(m_page, false);
+            }
             updatePositionViewPosition();
             const std::weak_ptr<bool> alive = m_alive;
             OVDispatch::async([this, alive, page] {
@@ -850,6 +856,8 @@ void PVViewController::viewWillLayoutSubviews()
     m_view->setGeometry(rect());
     m_contentView->setGeometry(contentRect().toRect());
     m_HUDView->setGeometry(m_view->rect());
+    if (m_thumbnailController)
+        m_thumbnailController->setGeometry(m_view->rect());
     updatePositionViewPosition();
     if (m_passwordView)
         m_passwordView->move((m_contentView->width() - m_passwordView->width()) / 2,
@@ -963,6 +971,20 @@ PVOutlineBarButtonItem *PVViewController::outlineButtonItem()
     return m_outlineButtonItem;
 }
 
+PVBookmarkBarButtonItem *PVViewController::bookmarkButtonItem()
+{
+    if (!m_bookmarkButtonItem)
+        m_bookmarkButtonItem = new PVBookmarkBarButtonItem(this, this);
+    return m_bookmarkButtonItem;
+}
+
+PVViewModeBarButtonItem *PVViewController::viewModeButtonItem()
+{
+    if (!m_viewModeButtonItem)
+        m_viewModeButtonItem = new PVViewModeBarButtonItem(this, this);
+    return m_viewModeButtonItem;
+}
+
 bool PVViewController::outlineControllerDidTapAtElement(PVOutlineViewController *, const PVOutlineElementRef &element)
 {
     if (!element || !executePDFAction(element->action(), QRectF(), m_page))
@@ -982,6 +1004,16 @@ void PVViewController::bookmarkViewControllerDidSelectBookmark(PVBookmarkViewCon
     dismissPopoverAnimated(true);
     PVBarButtonItem::dismissPopoverAnimated(true);
     setPage(bookmark.page(), false);
+}
+
+void PVViewController::annotationTableViewControllerDidSelectAnnotation(PVAnnotationTableViewController *, const PVAnnotationRef &annotation)
+{
+    if (!annotation)
+        return;
+    setViewMode(0, false);
+    setPage(annotation->absolutePage(), false);
+    dismissPopoverAnimated(true);
+    PVBarButtonItem::dismissPopoverAnimated(true);
 }
 
 // ---- Search ----
@@ -1072,6 +1104,7 @@ void PVViewController::searchViewControllerDidTapSearchResult(PVSearchViewContro
     PVBarButtonItem::dismissPopoverAnimated(true);
     dismissPopoverAnimated(true);
     setPage(result->pageIndex, false);
+    setViewMode(0, false);
     if (!highlights)
         return;
     addHighlightSearchResults(all, false);
@@ -1110,7 +1143,7 @@ void PVViewController::updateToolbarAnimated(bool animated)
     if (!m_leftBarButtonItemsSet)
         m_leftBarButtonItems = navigation && navigation->rootViewController() == this ? QList<QAction *>{closeButtonItem()} : QList<QAction *>{};
     if (!m_rightBarButtonItemsSet && m_rightBarButtonItems.isEmpty())
-        m_rightBarButtonItems = {outlineButtonItem(), searchButtonItem(), brightnessButtonItem()};
+        m_rightBarButtonItems = {outlineButtonItem(), searchButtonItem(), brightnessButtonItem(), viewModeButtonItem()->customViewAction()};
     const auto available = [](const QList<QAction *> &items) {
         QList<QAction *> kept;
         for (QAction *item : items)
@@ -1256,6 +1289,93 @@ PVScrobbleBar *PVViewController::scrobbleBar()
     return m_scrobbleBar;
 }
 
+PVThumbnailBar *PVViewController::thumbnailBar()
+{
+    if (m_thumbnailBarMode != 2)
+        return nullptr;
+    if (!m_thumbnailBar) {
+        m_thumbnailBar = new PVThumbnailBar(m_document, m_HUDView);
+        m_thumbnailBar->setThumbnailBarDelegate(this);
+        connect(this, &PVViewController::pageChanged, m_thumbnailBar, [this](quint64 page) {
+            if (m_thumbnailBar)
+                m_thumbnailBar->scrollToPage(page, false);
+        });
+        m_thumbnailBar->show();
+    }
+    return m_thumbnailBar;
+}
+
+// ---- View modes ----
+
+void PVViewController::setViewMode(qint64 mode, bool animated)
+{
+    if (mode == m_viewMode || (m_passwordView && m_passwordView->isVisible()))
+        return;
+    m_viewMode = mode;
+    dismissPopoverAnimated(animated);
+    PVBarButtonItem::dismissPopoverAnimated(animated);
+    hidePageElementsAnimated(animated);
+    updateViewModeAnimated(animated);
+    updateToolbarAnimated(animated);
+    Q_EMIT viewModeChanged(mode);
+}
+
+PVThumbnailViewController *PVViewController::thumbnailController()
+{
+    if (!m_thumbnailController) {
+        m_thumbnailController = new PVThumbnailViewController(m_document, m_view);
+        m_thumbnailController->setDelegate(this);
+        m_thumbnailController->hide();
+    }
+    return m_thumbnailController;
+}
+
+void PVViewController::destroyThumbnailController()
+{
+    delete m_thumbnailController.data();
+}
+
+void PVViewController::updateViewModeAnimated(bool animated)
+{
+    Q_UNUSED(animated);
+    const bool grid = m_viewMode == 1;
+    if (grid) {
+        PVThumbnailViewController *controller = thumbnailController();
+        controller->setDocument(m_document);
+        controller->setGeometry(m_view->rect());
+        controller->stackUnder(m_HUDView);
+        controller->show();
+        controller->updateFilterAndVisibleCells();
+        const QList<quint64> visible = visiblePageNumbers();
+        controller->scrollToPage(visible.isEmpty() ? m_page : visible.last(), false);
+    } else if (m_thumbnailController) {
+        m_thumbnailController->hide();
+    }
+    m_contentView->setVisible(!grid);
+    if (m_pageTransitionController && m_pageTransitionController->pagingScrollView())
+        m_pageTransitionController->pagingScrollView()->setVisible(!grid);
+    const bool barsShown = m_document && m_document->isValid() && !grid;
+    if (m_scrobbleBar)
+        m_scrobbleBar->setVisible(barsShown);
+    if (m_thumbnailBar)
+        m_thumbnailBar->setVisible(barsShown);
+    // The grid numbers its tiles itself.
+    if (m_pageLabel)
+        m_pageLabel->setVisible(m_pageLabelEnabled && !grid);
+    updatePositionViewPosition();
+}
+
+void PVViewController::thumbnailViewControllerDidSelectPage(PVThumbnailViewController *, quint64 page, PVDocument *)
+{
+    setViewMode(0, true);
+    setPage(page, false);
+}
+
+void PVViewController::thumbnailBarDidSelectPage(PVThumbnailBar *, quint64 page)
+{
+    setPage(page, false);
+}
+
 void PVViewController::setThumbnailBarMode(qint64 mode)
 {
     if (m_thumbnailBarMode == mode)
@@ -1265,7 +1385,16 @@ void PVViewController::setThumbnailBarMode(qint64 mode)
         delete m_scrobbleBar;
         m_scrobbleBar = nullptr;
     }
+    if (mode != 2 && m_thumbnailBar) {
+        delete m_thumbnailBar;
+        m_thumbnailBar = nullptr;
+    }
     scrobbleBar();
+    if (PVThumbnailBar *bar = thumbnailBar()) {
+        bar->setDocument(m_document);
+        bar->setVisible(m_document && m_document->isValid() && m_viewMode == 0);
+        bar->scrollToPage(m_page, false);
+    }
     updatePositionViewPosition();
 }
 
@@ -1296,6 +1425,11 @@ void PVViewController::updatePositionViewPosition()
         m_scrobbleBar->setGeometry(0, m_view->height() - height, m_view->width(), height);
         if (!m_scrobbleBar->isHidden() && m_viewMode != 1)
             bottom -= height;
+    }
+    if (m_thumbnailBar) {
+        m_thumbnailBar->setGeometry(0, m_view->height() - kThumbnailBarHeight, m_view->width(), kThumbnailBarHeight);
+        if (!m_thumbnailBar->isHidden() && m_viewMode != 1)
+            bottom -= kThumbnailBarHeight;
     }
     if (!m_pageLabel)
         return;

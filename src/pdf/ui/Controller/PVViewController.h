@@ -4,10 +4,12 @@
 #include "pdf/PVDocument.h"
 #include "pdf/PVViewState.h"
 #include "pdf/ui/Controller/PVPopoverController.h"
+#include "pdf/ui/Controller/PVAnnotationTableViewController.h"
 #include "pdf/ui/Controller/PVBookmarkViewController.h"
 #include "pdf/ui/Controller/PVOutlineViewController.h"
 #include "pdf/ui/Controller/PVSearchViewController.h"
 #include "pdf/ui/PVPasswordView.h"
+#include "pdf/ui/Views/PVThumbnailBar.h"
 
 #include <QMarginsF>
 #include <QPointF>
@@ -24,6 +26,8 @@ class PVBarButtonItem;
 class PVBrightnessBarButtonItem;
 class PVSearchBarButtonItem;
 class PVOutlineBarButtonItem;
+class PVBookmarkBarButtonItem;
+class PVViewModeBarButtonItem;
 class PVSearchHighlightView;
 class PVCloseBarButtonItem;
 class PVContentView;
@@ -109,7 +113,9 @@ public:
 // holds it any more, or when it is destroyed. Changed annotations are saved then; a failed save
 // shows an alert and the annotations stay dirty. Main thread only.
 class PVViewController : public QWidget, public PVPasswordViewDelegate, public PVAnnotationViewUpdating, public PVSearchViewControllerDelegate,
-                         public PVOutlineViewControllerDelegate, public PVBookmarkViewControllerDelegate
+                         public PVOutlineViewControllerDelegate, public PVBookmarkViewControllerDelegate,
+                         public PVAnnotationTableViewControllerDelegate, public PVThumbnailBarDelegate,
+                         public PVThumbnailViewControllerDelegate
 {
     Q_OBJECT
     Q_PROPERTY(quint64 page READ page NOTIFY pageChanged)
@@ -252,6 +258,15 @@ public:
     bool isRenderAnimationEnabled() const { return m_renderAnimationEnabled; }
     void setRenderAnimationEnabled(bool on) { m_renderAnimationEnabled = on; }
     qint64 viewMode() const { return m_viewMode; }
+    // 0 the pages, 1 the grid of thumbnails. Unchanged while the password panel shows.
+    void setViewMode(qint64 mode) { setViewMode(mode, false); }
+    void setViewMode(qint64 mode, bool animated);
+    void updateViewModeAnimated(bool animated);
+    // The grid, made on first use; whether it was made.
+    PVThumbnailViewController *thumbnailController();
+    bool isThumbnailControllerLoaded() const { return m_thumbnailController != nullptr; }
+    void destroyThumbnailController();
+    void thumbnailViewControllerDidSelectPage(PVThumbnailViewController *controller, quint64 page, PVDocument *document) override;
     qint64 HUDViewMode() const { return m_HUDViewMode; }
     void setHUDViewMode(qint64 mode) { m_HUDViewMode = mode; }
     bool isDocumentLabelEnabled() const { return m_documentLabelEnabled; }
@@ -263,6 +278,10 @@ public:
     bool isScrobbleBarEnabled() const { return m_thumbnailBarMode == 1; }
     // The scrobble bar at the bottom of the HUD, made on first use (none unless its mode is on).
     PVScrobbleBar *scrobbleBar();
+    // The strip of thumbnails while the bar mode is 2; 85 high along the bottom.
+    PVThumbnailBar *thumbnailBar();
+    static constexpr int kThumbnailBarHeight = 85;
+    void thumbnailBarDidSelectPage(PVThumbnailBar *bar, quint64 page) override;
     bool allowToolbarTitleChange() const { return m_allowToolbarTitleChange; }
     QColor backgroundColor() const { return m_backgroundColor; }
     void setBackgroundColor(const QColor &color);
@@ -307,6 +326,8 @@ public:
     PVBrightnessBarButtonItem *brightnessButtonItem();
     PVSearchBarButtonItem *searchButtonItem();
     PVOutlineBarButtonItem *outlineButtonItem();
+    PVBookmarkBarButtonItem *bookmarkButtonItem();
+    PVViewModeBarButtonItem *viewModeButtonItem();
     QList<QAction *> leftBarButtonItems() const { return m_leftBarButtonItems; }
     void setLeftBarButtonItems(const QList<QAction *> &items);
     QList<QAction *> rightBarButtonItems() const { return m_rightBarButtonItems; }
@@ -364,6 +385,8 @@ public:
     bool outlineControllerDidTapAtElement(PVOutlineViewController *controller, const PVOutlineElementRef &element) override;
     quint64 currentPageForBookmarkViewController(PVBookmarkViewController *controller) override;
     void bookmarkViewControllerDidSelectBookmark(PVBookmarkViewController *controller, const PVBookmark &bookmark) override;
+    // The annotation's page, the list closed.
+    void annotationTableViewControllerDidSelectAnnotation(PVAnnotationTableViewController *controller, const PVAnnotationRef &annotation) override;
 
     void passwordViewDidUnlockWithPassword(PVPasswordView *view, const QString &password) override;
 
@@ -376,6 +399,7 @@ public:
 
 Q_SIGNALS:
     void pageChanged(quint64 page);
+    void viewModeChanged(qint64 mode);
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -414,6 +438,8 @@ private:
     PVBrightnessBarButtonItem *m_brightnessButtonItem = nullptr;
     PVSearchBarButtonItem *m_searchButtonItem = nullptr;
     PVOutlineBarButtonItem *m_outlineButtonItem = nullptr;
+    PVBookmarkBarButtonItem *m_bookmarkButtonItem = nullptr;
+    PVViewModeBarButtonItem *m_viewModeButtonItem = nullptr;
     QList<QAction *> m_leftBarButtonItems;
     QList<QAction *> m_rightBarButtonItems;
     QList<QAction *> m_additionalBarButtonItems;
@@ -479,6 +505,8 @@ private:
     PVPageLabelView *m_pageLabel = nullptr;
     PVDocumentLabelView *m_documentLabel = nullptr;
     PVScrobbleBar *m_scrobbleBar = nullptr;
+    PVThumbnailBar *m_thumbnailBar = nullptr;
+    QPointer<PVThumbnailViewController> m_thumbnailController;
     qint64 m_thumbnailBarMode = 1;
     bool m_documentLabelEnabled = false;
     bool m_allowToolbarTitleChange = true;

@@ -1,0 +1,622 @@
+#include "pdf/ui/Views/PVThumbnailBar.h"
+
+#include "pdf/Annotations/PVAnnotation.h"
+#include "pdf/PVBookmarkParser.h"
+#include "pdf/PVDocument.h"
+#include "pdf/PVGlobals.h"
+#include "pdf/ui/PVLabelViews.h"
+#include "platform/foundation/OVBlockOperation.h"
+#include "platform/foundation/OVDispatch.h"
+#include "platform/foundation/OVNotificationCenter.h"
+#include "platform/foundation/OVOperationQueue.h"
+#include "ui/OVSegmentedControl.h"
+
+#include <QPainter>
+#include <QPointer>
+#include <QScrollBar>
+
+#include <cmath>
+
+// ---- Flow layout ----
+
+void PVIntegralCollectionViewFlowLayout::prepareLayout(qreal extent, int itemCount)
+{
+    m_extent = extent;
+    m_count = std::max(0, itemCount);
+    m_columns = 1;
+    m_columnSpacing = m_spacing;
+    if (m_horizontal)
+        return;
+    // As many columns as fit the width, the room left shared between the gaps.
+    const double available = extent - m_inset.left() - m_inset.right();
+    const double width = std::max(1.0, std::round(m_itemSize.width()));
+    m_columns = std::max(1, int(std::floor((available + m_spacing) / (width + m_spacing))));
+    if (m_columns > 1)
+        m_columnSpacing = std::max(m_spacing, (available - m_columns * width) / (m_columns - 1));
+}
+
+QRect PVIntegralCollectionViewFlowLayout::frameForItem(int index) const
+{
+    if (index < 0 || index >= m_count)
+        return {};
+    const QSizeF size(std::round(m_itemSize.width()), std::round(m_itemSize.height()));
+    if (m_horizontal) {
+        // One strip: items stand in the middle of the height left by the insets.
+        const double free = m_extent - m_inset.top() - m_inset.bottom() - size.height();
+        const double x = m_inset.left() + index * (size.width() + m_spacing);
+        const double y = m_inset.top() + std::max(0.0, free / 2);
+        return QRect(int(std::round(x)), int(std::round(y)), int(size.width()), int(size.height()));
+    }
+    const int row = index / m_columns;
+    const int column = index % m_columns;
+    const double x = m_inset.left() + column * (size.width() + m_columnSpacing);
+    const double y = m_headerHeight + m_inset.top() + row * (size.height() + m_lineSpacing);
+    return QRect(int(std::round(x)), int(std::round(y)), int(size.width()), int(size.height()));
+}
+
+int PVIntegralCollectionViewFlowLayout::contentHeight() const
+{
+    if (m_horizontal)
+        return int(std::round(m_extent));
+    const int rows = (m_count + m_columns - 1) / m_columns;
+    const double items = rows > 0 ? rows * std::round(m_itemSize.height()) + (rows - 1) * m_lineSpacing : 0;
+    return int(std::ceil(m_headerHeight + m_inset.top() + items + m_inset.bottom()));
+}
+
+int PVIntegralCollectionViewFlowLayout::contentWidth() const
+{
+    if (!m_horizontal)
+        return 0;
+    const double items = m_count > 0 ? m_count * std::round(m_itemSize.width()) + (m_count - 1) * m_spacing : 0;
+    return int(std::ceil(m_inset.left() + items + m_inset.right()));
+}
+
+std::pair<int, int> PVIntegralCollectionViewFlowLayout::itemRangeInRect(const QRect &rect) const
+{
+    if (m_count == 0)
+        return {-1, -1};
+    int first = 0;
+    int last = 0;
+    if (m_horizontal) {
+        const double step = std::round(m_itemSize.width()) + m_spacing;
+        first = int(std::floor((rect.left() - m_inset.left()) / step));
+        last = int(std::floor((rect.right() - m_inset.left()) / step));
+    } else {
+        const double step = std::round(m_itemSize.height()) + m_lineSpacing;
+        const double top = m_headerHeight + m_inset.top();
+        first = int(std::floor((rect.top() - top) / step)) * m_columns;
+        last = (int(std::floor((rect.bottom() - top) / step)) + 1) * m_columns - 1;
+    }
+    first = std::clamp(first, 0, m_count - 1);
+    last = std::clamp(last, 0, m_count - 1);
+    if (last < first)
+        return {-1, -1};
+    return {first, last};
+}
+
+int PVIntegralCollectionViewFlowLayout::insertionIndexAtPoint(const QPoint &point) const
+{
+    const auto [first, last] = itemRangeInRect(QRect(point, QSize(1, 1)));
+    return first < 0 ? m_count : std::clamp(first, 0, m_count);
+}
+
+// ---- Cell ----
+
+PVThumbnailGridViewCell::PVThumbnailGridViewCell(QWidget *parent) : OVCollectionViewCell(parent)
+{
+    setObjectName(QStringLiteral("PVThumbnailGridViewCell"));
+    m_pageLabel = new PVRoundedLabel(this);
+    m_pageLabel->setTextFormat(Qt::PlainText);
+    m_pageLabel->setAlignment(Qt::AlignCenter);
+    m_pageLabel->setStyleSheet(QStringLiteral("color: white;"));
+    m_pageLabel->hide();
+    PVCache::sharedCache()->addDelegate(this);
+}
+
+PVThumbnailGridViewCell::~PVThumbnailGridViewCell()
+{
+    PVCache::sharedCache()->removeDelegate(this);
+}
+
+void PVThumbnailGridViewCell::setDocument(const std::shared_ptr<PVDocument> &document)
+{
+    if (document == m_document)
+        return;
+    m_document = document;
+    m_image = QImage();
+    update();
+}
+
+void PVThumbnailGridViewCell::setPage(quint64 page)
+{
+    m_page = page;
+    m_pageLabel->setText(QString::number(page + 1));
+    updateCell();
+    resizeEvent(nullptr);
+}
+
+void PVThumbnailGridViewCell::setEdgeInsets(const QMarginsF &insets)
+{
+    m_edgeInsets = insets;
+    resizeEvent(nullptr);
+    update();
+}
+
+void PVThumbnailGridViewCell::setShowingPageLabel(bool showing)
+{
+    m_showingPageLabel = showing;
+    m_pageLabel->setVisible(showing);
+    resizeEvent(nullptr);
+}
+
+QRectF PVThumbnailGridViewCell::imageArea() const
+{
+    QRectF area = QRectF(rect()).marginsRemoved(m_edgeInsets);
+    if (m_showingPageLabel)
+        area.setBottom(area.bottom() - 22);
+    return area;
+}
+
+QSizeF PVThumbnailGridViewCell::requestSize() const
+{
+    // Whole points, at least the cache's tiny size, so one rendering serves both bars.
+    const QSizeF area = imageArea().size();
+    return QSizeF(std::max(1.0, std::round(area.width())), std::max(1.0, std::round(area.height())));
+}
+
+void PVThumbnailGridViewCell::updateCell()
+{
+    m_image = QImage();
+    if (m_document && m_page < m_document->pageCount())
+        m_image = PVCache::sharedCache()->imageFromDocument(m_document, m_page, requestSize(), kThumbnailOptions);
+    update();
+}
+
+void PVThumbnailGridViewCell::didCacheImage(const QImage &image, const PVDocumentRef &document, quint64 page, const QSizeF &size)
+{
+    Q_UNUSED(size);
+    if (image.isNull() || document != m_document || page != m_page || itemIndex() < 0)
+        return;
+    const QSizeF wanted = requestSize();
+    // Another size of the same page (the reader's own rendering) is taken when big enough.
+    if (image.width() + 1 < wanted.width() && image.height() + 1 < wanted.height() && !m_image.isNull())
+        return;
+    m_image = image;
+    update();
+}
+
+void PVThumbnailGridViewCell::setSelected(bool selected)
+{
+    OVCollectionViewCell::setSelected(selected);
+    update();
+}
+
+void PVThumbnailGridViewCell::prepareForReuse()
+{
+    m_image = QImage();
+    update();
+}
+
+void PVThumbnailGridViewCell::resizeEvent(QResizeEvent *)
+{
+    const QRectF area = QRectF(rect()).marginsRemoved(m_edgeInsets);
+    const QSize label = m_pageLabel->sizeHint() + QSize(12, 2);
+    m_pageLabel->setGeometry(int(area.center().x() - label.width() / 2.0), int(area.bottom() - 20), label.width(), 20);
+}
+
+void PVThumbnailGridViewCell::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    const QRectF area = imageArea();
+    QSizeF pageSize = area.size();
+    if (!m_image.isNull())
+        pageSize = QSizeF(m_image.size()).scaled(area.size(), Qt::KeepAspectRatio);
+    else if (m_document)
+        if (const auto info = m_document->pageInfoForPageNoFetching(m_page))
+            pageSize = info->rotatedPageRect().size().scaled(area.size(), Qt::KeepAspectRatio);
+    QRectF target(QPointF(), pageSize);
+    target.moveCenter(area.center());
+    target = target.toRect();
+    if (m_image.isNull())
+        painter.fillRect(target, QColor(153, 153, 153, 178));
+    else
+        painter.drawImage(target, m_image);
+    painter.setPen(QPen(isSelected() ? palette().color(QPalette::Highlight) : QColor(0, 0, 0, 90), isSelected() ? 3 : 1));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRect(target.adjusted(0.5, 0.5, -0.5, -0.5));
+}
+
+// ---- Bar ----
+
+namespace {
+
+QString pvThumbnailBarItem(quint64 page)
+{
+    return QString::number(page);
+}
+
+}
+
+PVThumbnailBar::PVThumbnailBar(const std::shared_ptr<PVDocument> &document, QWidget *parent)
+    : OVCollectionView(parent)
+    , m_flowLayout(std::make_shared<PVIntegralCollectionViewFlowLayout>(true))
+{
+    setObjectName(QStringLiteral("PVThumbnailBar"));
+    m_flowLayout->setMinimumInteritemSpacing(10);
+    m_flowLayout->setSectionInset(QMarginsF(4, 0, 4, 4));
+    m_flowLayout->setItemSize(QSizeF(56, 80));
+    setCollectionViewLayout(m_flowLayout);
+    setAttribute(Qt::WA_TranslucentBackground);
+    viewport()->setAutoFillBackground(false);
+    setStyleSheet(QStringLiteral("background: transparent;"));
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    const QString identifier = QStringLiteral("PVThumbnailGridViewCell");
+    registerCell(identifier, [] { return new PVThumbnailGridViewCell; });
+    setCellProvider([this, identifier](OVCollectionView *view, int index, const QString &) -> OVCollectionViewCell * {
+        auto *cell = static_cast<PVThumbnailGridViewCell *>(view->dequeueReusableCell(identifier));
+        if (!cell)
+            return nullptr;
+        cell->setDocument(m_document);
+        cell->setShowingPageLabel(false);
+        cell->setPage(quint64(index));
+        return cell;
+    });
+    connect(this, &OVCollectionView::didSelectItem, this, [this](int index) {
+        if (m_delegate && index >= 0)
+            m_delegate->thumbnailBarDidSelectPage(this, quint64(index));
+    });
+    OVNotificationCenter *center = OVNotificationCenter::defaultCenter();
+    center->addObserver(this, PVBookmarkParser::changedNotification(), [this](const OVNotification &) {
+        OVDispatch::async([self = QPointer<PVThumbnailBar>(this)] {
+            if (self)
+                self->reloadData();
+        });
+    });
+    const auto changed = [this](const OVNotification &note) {
+        const auto annotation = note.value.value<PVAnnotationRef>();
+        const auto original = note.userInfo.value(kPVAnnotationChangedNotificationOriginalAnnotationKey).value<PVAnnotationRef>();
+        OVDispatch::async([self = QPointer<PVThumbnailBar>(this), annotation, original] {
+            if (!self || !self->m_document)
+                return;
+            for (OVCollectionViewCell *cell : self->visibleCells()) {
+                auto *thumbnail = static_cast<PVThumbnailGridViewCell *>(cell);
+                if ((annotation && thumbnail->page() == annotation->absolutePage()) || (original && thumbnail->page() == original->absolutePage()))
+                    thumbnail->updateCell();
+            }
+        });
+    };
+    center->addObserver(this, kPVAnnotationChangedNotification, changed);
+    center->addObserver(this, kPVAnnotationAddedNotification, changed);
+    setDocument(document);
+}
+
+PVThumbnailBar::~PVThumbnailBar()
+{
+    OVNotificationCenter::defaultCenter()->removeObserver(this);
+}
+
+void PVThumbnailBar::setDocument(const std::shared_ptr<PVDocument> &document)
+{
+    if (document == m_document && numberOfItems() > 0)
+        return;
+    m_document = document;
+    reloadAll();
+}
+
+void PVThumbnailBar::reloadAll()
+{
+    QList<QString> items;
+    const quint64 count = m_document && m_document->isValid() ? m_document->pageCount() : 0;
+    items.reserve(qsizetype(count));
+    for (quint64 page = 0; page < count; ++page)
+        items.append(pvThumbnailBarItem(page));
+    applySnapshot(OVCollectionViewSnapshot(items));
+    reloadData();
+}
+
+void PVThumbnailBar::setThumbnailSize(const QSizeF &size)
+{
+    m_flowLayout->setItemSize(size);
+    reloadData();
+}
+
+void PVThumbnailBar::scrollToPage(quint64 page, bool)
+{
+    if (!m_document || page >= m_document->pageCount() || numberOfItems() == 0)
+        return;
+    const int index = int(page);
+    deselectAllItems();
+    selectItem(index);
+    // Centred, as far as the ends allow.
+    const QRect frame = frameForItem(index);
+    QScrollBar *bar = horizontalScrollBar();
+    bar->setValue(std::clamp(frame.center().x() - viewport()->width() / 2, bar->minimum(), bar->maximum()));
+}
+
+PVThumbnailGridViewCell *PVThumbnailBar::cellForPage(quint64 page) const
+{
+    if (page == PVDocument::kNotFound)
+        return nullptr;
+    return static_cast<PVThumbnailGridViewCell *>(cellForItem(int(page)));
+}
+
+// ---- Grid ----
+
+PVThumbnailViewController::PVThumbnailViewController(const std::shared_ptr<PVDocument> &document, QWidget *parent)
+    : OVCollectionView(parent)
+    , m_flowLayout(std::make_shared<PVIntegralCollectionViewFlowLayout>(false))
+    , m_preloadQueue(std::make_unique<OVOperationQueue>())
+{
+    setObjectName(QStringLiteral("PVThumbnailViewController"));
+    m_preloadQueue->setName(QStringLiteral("PVThumbnailViewController.preload"));
+    m_preloadQueue->setMaxConcurrentOperationCount(1);
+    m_flowLayout->setMinimumInteritemSpacing(15);
+    m_flowLayout->setMinimumLineSpacing(20);
+    m_flowLayout->setItemSize(PVCache::sharedCache()->thumbnailSize());
+    m_flowLayout->setSectionInset(QMarginsF(15, 15, 15, 15));
+    setCollectionViewLayout(m_flowLayout);
+    // Clear: the reader's own background shows between the tiles.
+    viewport()->setAutoFillBackground(false);
+    setStyleSheet(QStringLiteral("PVThumbnailViewController { background: transparent; }"));
+    const QString identifier = QStringLiteral("PVThumbnailGridViewCell");
+    registerCell(identifier, [] { return new PVThumbnailGridViewCell; });
+    setCellProvider([this, identifier](OVCollectionView *view, int index, const QString &) -> OVCollectionViewCell * {
+        auto *cell = static_cast<PVThumbnailGridViewCell *>(view->dequeueReusableCell(identifier));
+        if (!cell)
+            return nullptr;
+        const quint64 page = pageForIndex(index);
+        cell->setDocument(m_document);
+        cell->setShowingPageLabel(true);
+        cell->setPage(page);
+        if (m_document)
+            cell->pageLabel()->setText(m_document->pageLabelForPage(page, true));
+        return cell;
+    });
+    connect(this, &OVCollectionView::didSelectItem, this, [this](int index) {
+        deselectAllItems();
+        if (m_delegate && m_document)
+            m_delegate->thumbnailViewControllerDidSelectPage(this, pageForIndex(index), m_document.get());
+    });
+    connect(this, &OVCollectionView::didScroll, this, &PVThumbnailViewController::placeFilterSegment);
+    OVNotificationCenter *center = OVNotificationCenter::defaultCenter();
+    center->addObserver(this, PVBookmarkParser::changedNotification(), [this](const OVNotification &) {
+        OVDispatch::async([self = QPointer<PVThumbnailViewController>(this)] {
+            if (self && self->m_activeFilter == FilterBookmarked)
+                self->updateFilter();
+        });
+    });
+    const auto changed = [this](const OVNotification &) {
+        OVDispatch::async([self = QPointer<PVThumbnailViewController>(this)] {
+            if (self && self->m_activeFilter == FilterAnnotated)
+                self->updateFilter();
+        });
+    };
+    center->addObserver(this, kPVAnnotationChangedNotification, changed);
+    center->addObserver(this, kPVAnnotationAddedNotification, changed);
+    m_document = document;
+    updateFilterSegment();
+}
+
+PVThumbnailViewController::~PVThumbnailViewController()
+{
+    OVNotificationCenter::defaultCenter()->removeObserver(this);
+    m_preloadQueue->cancelAllOperations();
+    m_preloadQueue->waitUntilAllOperationsAreFinished();
+}
+
+void PVThumbnailViewController::setDocument(const std::shared_ptr<PVDocument> &document)
+{
+    if (document == m_document)
+        return;
+    m_document = document;
+    updateFilterSegment();
+}
+
+void PVThumbnailViewController::setThumbnailSize(const QSizeF &size)
+{
+    m_flowLayout->setItemSize(size);
+    reloadItems();
+}
+
+void PVThumbnailViewController::setThumbnailMargin(const QMarginsF &margin)
+{
+    m_flowLayout->setSectionInset(margin);
+    reloadItems();
+}
+
+QList<quint64> PVThumbnailViewController::filterOptions() const
+{
+    QList<quint64> effective;
+    for (const quint64 option : m_filterOptions) {
+        const bool offered = option == FilterAll || (option == FilterBookmarked && m_document && m_document->isBookmarksEnabled())
+            || (option == FilterAnnotated && m_document && m_document->isAnnotationsEnabled());
+        if (offered && !effective.contains(option))
+            effective.append(option);
+    }
+    return effective;
+}
+
+void PVThumbnailViewController::setFilterOptions(const QList<quint64> &options)
+{
+    m_filterOptions = options;
+    updateFilterSegment();
+}
+
+QStringList PVThumbnailViewController::stringsForFilterOptions(const QList<quint64> &options)
+{
+    QStringList titles;
+    for (const quint64 option : options)
+        titles.append(option == FilterAll          ? PVLocalize(QStringLiteral("All"))
+                      : option == FilterBookmarked ? PVLocalize(QStringLiteral("Bookmarked"))
+                      : option == FilterAnnotated  ? PVLocalize(QStringLiteral("Annotated"))
+                                                   : QString());
+    return titles;
+}
+
+void PVThumbnailViewController::updateFilterSegment()
+{
+    delete m_filterSegment;
+    m_filterSegment = nullptr;
+    const QList<quint64> options = filterOptions();
+    if (options.size() < 2) {
+        m_flowLayout->setHeaderHeight(0);
+        m_filteredPages.reset();
+        m_activeFilter = FilterAll;
+        reloadItems();
+        return;
+    }
+    m_filterSegment = new OVSegmentedControl(stringsForFilterOptions(options), viewport());
+    m_filterSegment->setObjectName(QStringLiteral("PVThumbnailFilterSegment"));
+    m_filterSegment->setSelectedSegmentIndex(0);
+    m_filterSegment->show();
+    connect(m_filterSegment, &OVSegmentedControl::valueChanged, this, [this](int) {
+        updateFilter();
+        const QList<quint64> effective = filterOptions();
+        const int index = m_filterSegment->selectedSegmentIndex();
+        m_activeFilter = index >= 0 && index < effective.size() ? effective.at(index) : FilterAll;
+    });
+    m_flowLayout->setHeaderHeight(kFilterHeaderHeight);
+    updateFilter();
+}
+
+void PVThumbnailViewController::selectFilterSegment(int index)
+{
+    if (!m_filterSegment || index == m_filterSegment->selectedSegmentIndex())
+        return;
+    m_filterSegment->setSelectedSegmentIndex(index);
+    Q_EMIT m_filterSegment->valueChanged(m_filterSegment->selectedSegmentIndex());
+}
+
+void PVThumbnailViewController::updateFilter()
+{
+    const QList<quint64> options = filterOptions();
+    const int index = m_filterSegment ? m_filterSegment->selectedSegmentIndex() : 0;
+    const quint64 option = index >= 0 && index < options.size() ? options.at(index) : FilterAll;
+    m_filteredPages.reset();
+    if (m_document && option == FilterAnnotated) {
+        QList<quint64> pages;
+        const quint64 count = m_document->pageCount();
+        for (quint64 page = 0; page < count; ++page) {
+            const auto annotations = m_document->annotationsForPage(page, PVAnnotationTypeAll & ~quint64(PVAnnotationTypeLink));
+            for (const PVAnnotationRef &annotation : annotations.value_or(QList<PVAnnotationRef>()))
+                if (!annotation->isDeleted()) {
+                    pages.append(page);
+                    break;
+                }
+        }
+        m_filteredPages = pages;
+    } else if (m_document && option == FilterBookmarked) {
+        QList<quint64> pages;
+        if (PVBookmarkParser *parser = m_document->bookmarkParser())
+            for (const PVBookmark &bookmark : parser->bookmarks())
+                pages.append(m_document->pageWithPageRange(bookmark.page()));
+        m_filteredPages = pages;
+    }
+    reloadItems();
+}
+
+void PVThumbnailViewController::updateFilterAndVisibleCells()
+{
+    updateFilter();
+    for (OVCollectionViewCell *cell : visibleCells())
+        static_cast<PVThumbnailGridViewCell *>(cell)->updateCell();
+}
+
+quint64 PVThumbnailViewController::pageForIndex(int index) const
+{
+    if (m_filteredPages)
+        return index >= 0 && index < m_filteredPages->size() ? m_filteredPages->at(index) : PVDocument::kNotFound;
+    return quint64(std::max(0, index));
+}
+
+void PVThumbnailViewController::reloadItems()
+{
+    const qsizetype count = m_filteredPages ? m_filteredPages->size()
+                                            : qsizetype(m_document && m_document->isValid() ? m_document->pageCount() : 0);
+    QList<QString> items;
+    items.reserve(count);
+    // Items are the pages shown, so a filter's change moves no cell of a page that stays.
+    for (qsizetype i = 0; i < count; ++i)
+        items.append(pvThumbnailBarItem(m_filteredPages ? m_filteredPages->at(i) : quint64(i)));
+    applySnapshot(OVCollectionViewSnapshot(items));
+    reloadData();
+    placeFilterSegment();
+}
+
+void PVThumbnailViewController::placeFilterSegment()
+{
+    if (!m_filterSegment)
+        return;
+    const QSize size = m_filterSegment->sizeHint();
+    const int width = std::min(size.width() + 40, viewport()->width() - 20);
+    m_filterSegment->setGeometry((viewport()->width() - width) / 2, int(m_flowLayout->sectionInset().top() / 2) - contentOffset().y(), width,
+                                 32);
+}
+
+void PVThumbnailViewController::scrollToPage(quint64 page, bool)
+{
+    if (numberOfItems() == 0) {
+        reloadItems();
+        return;
+    }
+    qsizetype index = qsizetype(page);
+    if (m_filteredPages) {
+        index = m_filteredPages->indexOf(page);
+        if (index < 0)
+            return;
+    }
+    if (!m_document || quint64(index) >= m_document->pageCount())
+        return;
+    const QRect frame = frameForItem(int(index));
+    QScrollBar *bar = verticalScrollBar();
+    bar->setValue(std::clamp(frame.center().y() - viewport()->height() / 2, bar->minimum(), bar->maximum()));
+}
+
+PVThumbnailGridViewCell *PVThumbnailViewController::cellForPage(quint64 page) const
+{
+    qsizetype index = qsizetype(page);
+    if (m_filteredPages)
+        index = m_filteredPages->indexOf(page);
+    if (index < 0 || page == PVDocument::kNotFound)
+        return nullptr;
+    return static_cast<PVThumbnailGridViewCell *>(cellForItem(int(index)));
+}
+
+void PVThumbnailViewController::preloadAnnotationsForFilter()
+{
+    if (!m_document)
+        return;
+    auto operation = std::make_shared<OVBlockOperation>();
+    std::weak_ptr<OVBlockOperation> weak = operation;
+    operation->addExecutionBlock([document = m_document, weak] {
+        const quint64 count = document->pageCount();
+        for (quint64 page = 0; page < count; ++page) {
+            const auto op = weak.lock();
+            if (!op || op->isCancelled())
+                return;
+            document->annotationsForPage(page, PVAnnotationTypeAll);
+        }
+    });
+    m_preloadQueue->addOperation(operation);
+}
+
+void PVThumbnailViewController::showEvent(QShowEvent *event)
+{
+    OVCollectionView::showEvent(event);
+    updateFilterAndVisibleCells();
+    if (m_filterOptions.contains(FilterAnnotated))
+        preloadAnnotationsForFilter();
+}
+
+void PVThumbnailViewController::hideEvent(QHideEvent *event)
+{
+    OVCollectionView::hideEvent(event);
+    m_preloadQueue->cancelAllOperations();
+}
+
+void PVThumbnailViewController::resizeEvent(QResizeEvent *event)
+{
+    OVCollectionView::resizeEvent(event);
+    placeFilterSegment();
+}

@@ -1,0 +1,211 @@
+#pragma once
+
+#include "pdf/Cache/PVCache.h"
+#include "ui/OVCollectionView.h"
+#include "ui/OVCollectionViewCell.h"
+#include "ui/OVCollectionViewLayout.h"
+
+#include <QMarginsF>
+#include <QSizeF>
+
+#include <memory>
+#include <optional>
+
+class PVDocument;
+class PVRoundedLabel;
+class PVThumbnailBar;
+class QLabel;
+
+// Items of one size in a flow, their frames on whole pixels: one strip sideways (the thumbnail
+// bar) or rows that wrap at the width (the thumbnail grid).
+class PVIntegralCollectionViewFlowLayout : public OVCollectionViewLayout
+{
+public:
+    explicit PVIntegralCollectionViewFlowLayout(bool horizontal) : m_horizontal(horizontal) {}
+
+    QSizeF itemSize() const { return m_itemSize; }
+    void setItemSize(const QSizeF &size) { m_itemSize = size; }
+    double minimumInteritemSpacing() const { return m_spacing; }
+    void setMinimumInteritemSpacing(double spacing) { m_spacing = spacing; }
+    double minimumLineSpacing() const { return m_lineSpacing; }
+    void setMinimumLineSpacing(double spacing) { m_lineSpacing = spacing; }
+    QMarginsF sectionInset() const { return m_inset; }
+    void setSectionInset(const QMarginsF &inset) { m_inset = inset; }
+    // Height of the header above the items (grid only).
+    double headerHeight() const { return m_headerHeight; }
+    void setHeaderHeight(double height) { m_headerHeight = height; }
+    int columns() const { return m_columns; }
+
+    void prepareLayout(qreal extent, int itemCount) override;
+    QRect frameForItem(int index) const override;
+    int contentHeight() const override;
+    int contentWidth() const override;
+    std::pair<int, int> itemRangeInRect(const QRect &rect) const override;
+    int insertionIndexAtPoint(const QPoint &point) const override;
+    bool isHorizontal() const override { return m_horizontal; }
+
+private:
+    bool m_horizontal;
+    QSizeF m_itemSize{100, 130};
+    double m_spacing = 10;
+    double m_lineSpacing = 10;
+    QMarginsF m_inset;
+    double m_headerHeight = 0;
+    qreal m_extent = 0;
+    int m_count = 0;
+    int m_columns = 1;
+    double m_columnSpacing = 10;
+};
+
+// One page's thumbnail with an optional page number under it: the image from the page-image
+// cache (a placeholder until it arrives), fitted inside the cell less its edge insets. Main thread.
+class PVThumbnailGridViewCell : public OVCollectionViewCell, public PVCacheDelegate
+{
+    Q_OBJECT
+public:
+    // Options of the cache: asynchronous disk lookup, a larger image accepted, rendered when none.
+    static constexpr quint64 kThumbnailOptions = 0x4008;
+
+    explicit PVThumbnailGridViewCell(QWidget *parent = nullptr);
+    ~PVThumbnailGridViewCell() override;
+
+    std::shared_ptr<PVDocument> document() const { return m_document; }
+    void setDocument(const std::shared_ptr<PVDocument> &document);
+    quint64 page() const { return m_page; }
+    void setPage(quint64 page);
+    QMarginsF edgeInsets() const { return m_edgeInsets; }
+    void setEdgeInsets(const QMarginsF &insets);
+    bool isShowingPageLabel() const { return m_showingPageLabel; }
+    void setShowingPageLabel(bool showing);
+    // Reads the thumbnail again (after the page's annotations changed, say).
+    void updateCell();
+    bool hasImage() const { return !m_image.isNull(); }
+    PVRoundedLabel *pageLabel() const { return m_pageLabel; }
+
+    void setSelected(bool selected) override;
+    void prepareForReuse() override;
+    void didCacheImage(const QImage &image, const PVDocumentRef &document, quint64 page, const QSizeF &size) override;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    QRectF imageArea() const;
+    QSizeF requestSize() const;
+
+    std::shared_ptr<PVDocument> m_document;
+    quint64 m_page = 0;
+    QMarginsF m_edgeInsets;
+    bool m_showingPageLabel = false;
+    QImage m_image;
+    PVRoundedLabel *m_pageLabel = nullptr;
+};
+
+class PVThumbnailBarDelegate
+{
+public:
+    virtual ~PVThumbnailBarDelegate() = default;
+    virtual void thumbnailBarDidSelectPage(PVThumbnailBar *bar, quint64 page) = 0;
+};
+
+// The strip of page thumbnails along the bottom of the reader: one a page, scrolled sideways, a
+// tap reporting the page to the delegate; the current page selected and centred. Cells of pages
+// whose annotations change read their thumbnail again; a change of bookmarks reloads. Main thread.
+class PVThumbnailBar : public OVCollectionView
+{
+    Q_OBJECT
+public:
+    explicit PVThumbnailBar(const std::shared_ptr<PVDocument> &document, QWidget *parent = nullptr);
+    ~PVThumbnailBar() override;
+
+    std::shared_ptr<PVDocument> document() const { return m_document; }
+    void setDocument(const std::shared_ptr<PVDocument> &document);
+    PVThumbnailBarDelegate *thumbnailBarDelegate() const { return m_delegate; }
+    void setThumbnailBarDelegate(PVThumbnailBarDelegate *delegate) { m_delegate = delegate; }
+    QSizeF thumbnailSize() const { return m_flowLayout->itemSize(); }
+    void setThumbnailSize(const QSizeF &size);
+    PVIntegralCollectionViewFlowLayout *flowLayout() const { return m_flowLayout.get(); }
+
+    // Selects the page and brings it to the middle of the strip.
+    void scrollToPage(quint64 page, bool animated);
+    PVThumbnailGridViewCell *cellForPage(quint64 page) const;
+    void reloadAll();
+
+private:
+    std::shared_ptr<PVDocument> m_document;
+    PVThumbnailBarDelegate *m_delegate = nullptr;
+    std::shared_ptr<PVIntegralCollectionViewFlowLayout> m_flowLayout;
+};
+
+class OVOperationQueue;
+class OVSegmentedControl;
+class PVThumbnailViewController;
+
+class PVThumbnailViewControllerDelegate
+{
+public:
+    virtual ~PVThumbnailViewControllerDelegate() = default;
+    virtual void thumbnailViewControllerDidSelectPage(PVThumbnailViewController *controller, quint64 page, PVDocument *document) = 0;
+};
+
+// The reader's grid of page thumbnails (view mode 1): whole-pixel tiles with their page labels
+// under a filter switch ("All", "Bookmarked", "Annotated"; the last two only while the document
+// keeps bookmarks or annotations, no switch for a single choice). A tap reports the page; the
+// "Annotated" filter lists exactly the pages with an annotation that is not a link or deleted.
+// Annotation lookups are warmed on one worker while the grid shows. Main thread.
+class PVThumbnailViewController : public OVCollectionView
+{
+    Q_OBJECT
+public:
+    enum Filter : quint64 { FilterAll = 0, FilterBookmarked = 1, FilterAnnotated = 2 };
+    static constexpr int kFilterHeaderHeight = 48;
+
+    explicit PVThumbnailViewController(const std::shared_ptr<PVDocument> &document, QWidget *parent = nullptr);
+    ~PVThumbnailViewController() override;
+
+    std::shared_ptr<PVDocument> document() const { return m_document; }
+    void setDocument(const std::shared_ptr<PVDocument> &document);
+    PVThumbnailViewControllerDelegate *delegate() const { return m_delegate; }
+    void setDelegate(PVThumbnailViewControllerDelegate *delegate) { m_delegate = delegate; }
+    PVIntegralCollectionViewFlowLayout *flowLayout() const { return m_flowLayout.get(); }
+    void setThumbnailSize(const QSizeF &size);
+    void setThumbnailMargin(const QMarginsF &margin);
+
+    // The options offered, as set; the switch shows those the document supports.
+    QList<quint64> filterOptions() const;
+    void setFilterOptions(const QList<quint64> &options);
+    quint64 activeFilter() const { return m_activeFilter; }
+    // Chooses the switch's segment, as a tap does.
+    void selectFilterSegment(int index);
+    OVSegmentedControl *filterSegment() const { return m_filterSegment; }
+    static QStringList stringsForFilterOptions(const QList<quint64> &options);
+    // Null without a filter.
+    const std::optional<QList<quint64>> &filteredPages() const { return m_filteredPages; }
+    quint64 pageForIndex(int index) const;
+
+    void scrollToPage(quint64 page, bool animated);
+    PVThumbnailGridViewCell *cellForPage(quint64 page) const;
+    void updateFilter();
+    void updateFilterAndVisibleCells();
+    void updateFilterSegment();
+    void preloadAnnotationsForFilter();
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    void reloadItems();
+    void placeFilterSegment();
+
+    std::shared_ptr<PVDocument> m_document;
+    PVThumbnailViewControllerDelegate *m_delegate = nullptr;
+    std::shared_ptr<PVIntegralCollectionViewFlowLayout> m_flowLayout;
+    QList<quint64> m_filterOptions{FilterAll, FilterBookmarked, FilterAnnotated};
+    quint64 m_activeFilter = FilterAll;
+    std::optional<QList<quint64>> m_filteredPages;
+    OVSegmentedControl *m_filterSegment = nullptr;
+    std::unique_ptr<OVOperationQueue> m_preloadQueue;
+};

@@ -1,0 +1,210 @@
+#include "pdf/Annotations/PVAnnotationKinds.h"
+#include "pdf/Annotations/PVFreeTextAnnotation.h"
+#include "pdf/PVDocument.h"
+#include "pdf/ui/Controller/PVAnnotationTableViewController.h"
+#include "pdf/ui/PVLabelViews.h"
+#include "platform/foundation/OVNotificationCenter.h"
+#include "ui/OVThemeManager.h"
+
+#include "support/PDFFixtureBuilder.h"
+#include "support/TestAppHome.h"
+#include "support/TestWait.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QLabel>
+#include <QListWidget>
+#include <QMouseEvent>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct AnnotationListDelegate : PVAnnotationTableViewControllerDelegate
+{
+    QList<PVAnnotationRef> selected;
+    void annotationTableViewControllerDidSelectAnnotation(PVAnnotationTableViewController *, const PVAnnotationRef &annotation) override
+    {
+        selected << annotation;
+    }
+};
+
+void annotationListClick(QWidget *widget, QPoint at)
+{
+    const QPointF global = widget->mapToGlobal(at);
+    QMouseEvent press(QEvent::MouseButtonPress, at, global, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(widget, &press);
+    QMouseEvent release(QEvent::MouseButtonRelease, at, global, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(widget, &release);
+    QApplication::processEvents();
+}
+
+class AnnotationListTest : public TestAppHomeFixture
+{
+protected:
+    void SetUp() override
+    {
+        TestAppHomeFixture::SetUp();
+        if (!OVThemeManager::sharedThemeManager()->currentTheme())
+            OVThemeManager::sharedThemeManager()->configureThemes();
+        document = std::shared_ptr<PVDocument>(
+            PVDocument::documentWithData(PDFFixtureBuilder::handMadePDF(QList<PDFFixtureBuilder::HandPage>(10))));
+    }
+    static PVAnnotationRef square(const QRectF &box, const QString &contents = {})
+    {
+        auto shape = std::make_shared<PVShapeAnnotation>();
+        shape->setShapeType(PVShapeAnnotation::Square);
+        shape->setBoundingBox(box);
+        shape->setContents(contents);
+        return shape;
+    }
+    static PVAnnotationRef note(const QRectF &box, const QString &contents)
+    {
+        auto note = std::make_shared<PVNoteAnnotation>();
+        note->setBoundingBox(box);
+        note->setContents(contents);
+        return note;
+    }
+    static PVAnnotationRef link(const QRectF &box)
+    {
+        auto link = std::make_shared<PVLinkAnnotation>();
+        link->setBoundingBox(box);
+        return link;
+    }
+    bool settled(PVAnnotationTableViewController &list)
+    {
+        return TestWait::until([&] { return !list.isCollecting(); }, 60000);
+    }
+    std::shared_ptr<PVDocument> document;
+    AnnotationListDelegate delegate;
+};
+
+TEST_F(AnnotationListTest, LoadingThenNoAnnotations)
+{
+    PVAnnotationTableViewController list(document, &delegate);
+    list.resize(480, 600);
+    list.show();
+    EXPECT_EQ(list.controllerState(), PVStatefulTableViewController::Loading);
+    ASSERT_NE(qobject_cast<QLabel *>(list.loadingView()), nullptr);
+    EXPECT_EQ(qobject_cast<QLabel *>(list.loadingView())->text(), QStringLiteral("Loading..."));
+    ASSERT_TRUE(settled(list));
+    EXPECT_EQ(list.controllerState(), PVStatefulTableViewController::Empty);
+    EXPECT_EQ(qobject_cast<QLabel *>(list.emptyView())->text(), QStringLiteral("No Annotations"));
+    EXPECT_TRUE(list.emptyView()->isVisible());
+    EXPECT_FALSE(list.clearAllButton()->isEnabled());
+    EXPECT_TRUE(list.rowTexts().isEmpty());
+}
+
+TEST_F(AnnotationListTest, PagesInOrderHighestThenLeftmostFirstLinksHiddenOneFooter)
+{
+    // Page 3: three squares (two at one height, the right one added first) and a link; page 7 a
+    // note. Page space grows upward: the square reaching 700 stands highest.
+    document->addAnnotations({square(QRectF(300, 500, 50, 50), "right"), square(QRectF(100, 500, 50, 50), "left"),
+                              square(QRectF(100, 600, 50, 100), "top"), link(QRectF(50, 700, 100, 50))},
+                             2);
+    document->addAnnotations({note(QRectF(100, 100, 20, 20), "Check the flap setting")}, 6);
+    PVAnnotationTableViewController list(document, &delegate);
+    list.resize(480, 600);
+    list.show();
+    ASSERT_TRUE(settled(list));
+    EXPECT_EQ(list.controllerState(), PVStatefulTableViewController::Finished);
+    EXPECT_EQ(list.rowTexts(), (QStringList{"Page 3", "top", "left", "right", "Page 7", "Check the flap setting", "4 Annotations"}));
+    EXPECT_EQ(list.annotationCount(), 4u);
+    EXPECT_EQ(list.titleForFooterInSection(0), QString());
+    EXPECT_EQ(list.heightForFooterInSection(0), 0);
+    EXPECT_EQ(list.heightForFooterInSection(1), 44);
+    EXPECT_EQ(list.popoverHeight(), 310);
+    EXPECT_FALSE(list.annotationForIndexPath(2, 0));
+    EXPECT_FALSE(list.annotationForIndexPath(0, 3));
+    EXPECT_TRUE(list.clearAllButton()->isEnabled());
+    // Every kind's row carries its picture; the note its own.
+    EXPECT_FALSE(PVAnnotationCell::imageForAnnotation(list.annotationForIndexPath(0, 0)).isNull());
+    EXPECT_FALSE(PVAnnotationCell::imageForAnnotation(list.annotationForIndexPath(1, 0)).isNull());
+
+    const QString folder = qEnvironmentVariable("ORVANTA_SCREENSHOT_DIR", QDir(homePath()).filePath(QStringLiteral("png")));
+    QDir().mkpath(folder);
+    EXPECT_TRUE(list.grab().save(QStringLiteral("%1/annotation-list-day.png").arg(folder)));
+    OVThemeManager::sharedThemeManager()->nextTheme();
+    QApplication::processEvents();
+    EXPECT_TRUE(list.grab().save(QStringLiteral("%1/annotation-list-night.png").arg(folder)));
+    OVThemeManager::sharedThemeManager()->nextTheme();
+
+    list.setHideLinkAnnotations(false);
+    list.reloadData();
+    ASSERT_TRUE(settled(list));
+    EXPECT_EQ(list.annotationCount(), 5u);
+    EXPECT_EQ(list.rowTexts().last(), QStringLiteral("5 Annotations"));
+}
+
+TEST_F(AnnotationListTest, ATapShowsTheAnnotationAndANewAnnotationElsewhereIsListed)
+{
+    const PVAnnotationRef first = square(QRectF(100, 100, 50, 50), "Gear");
+    document->addAnnotations({first}, 4);
+    PVAnnotationTableViewController list(document, &delegate);
+    list.resize(480, 600);
+    list.show();
+    ASSERT_TRUE(settled(list));
+    QListWidgetItem *row = list.tableView()->item(1);
+    ASSERT_NE(row, nullptr);
+    annotationListClick(list.tableView()->viewport(), list.tableView()->visualItemRect(row).center());
+    ASSERT_EQ(delegate.selected.size(), 1);
+    EXPECT_EQ(delegate.selected.first(), first);
+    // A header is no row to tap.
+    annotationListClick(list.tableView()->viewport(), list.tableView()->visualItemRect(list.tableView()->item(0)).center());
+    EXPECT_EQ(delegate.selected.size(), 1);
+
+    // An annotation added anywhere (it posts its notice) is listed after a new collection.
+    document->addAnnotations({square(QRectF(100, 100, 50, 50), "Flaps")}, 0);
+    ASSERT_TRUE(TestWait::until([&] { return list.annotationCount() == 2; }, 60000));
+    EXPECT_EQ(list.rowTexts(), (QStringList{"Page 1", "Flaps", "Page 5", "Gear", "2 Annotations"}));
+    EXPECT_EQ(list.pageForSection(1), 4u);
+}
+
+TEST_F(AnnotationListTest, DeletingARowAndClearAllPostNoticesAndCollectOnce)
+{
+    QList<PVAnnotationRef> many;
+    for (int i = 0; i < 50; ++i)
+        many << square(QRectF(10 * (i % 5), 700 - 10 * i, 8, 8), QStringLiteral("mark %1").arg(i));
+    document->addAnnotations(many.mid(0, 25), 1);
+    document->addAnnotations(many.mid(25), 8);
+    PVAnnotationTableViewController list(document, &delegate);
+    list.resize(480, 600);
+    list.show();
+    ASSERT_TRUE(settled(list));
+    ASSERT_EQ(list.annotationCount(), 50u);
+
+    QList<QStringList> keyPaths;
+    QList<bool> withOriginal;
+    OVNotificationCenter::defaultCenter()->addObserver(&list, kPVAnnotationChangedNotification, [&](const OVNotification &note) {
+        keyPaths << note.userInfo.value(kPVAnnotationChangedNotificationKeyPathKey).toStringList();
+        withOriginal << note.userInfo.contains(kPVAnnotationChangedNotificationOriginalAnnotationKey);
+    });
+
+    // One row in editing mode: the annotation is deleted, told, and its row goes.
+    list.editButtonItem()->trigger();
+    EXPECT_TRUE(list.isEditing());
+    const PVAnnotationRef gone = list.annotationForIndexPath(0, 0);
+    ASSERT_TRUE(list.canEditRow(0, 0));
+    list.deleteRow(0, 0);
+    EXPECT_TRUE(gone->isDeleted());
+    ASSERT_EQ(keyPaths.size(), 1);
+    EXPECT_EQ(keyPaths.first(), QStringList{"isDeleted"});
+    EXPECT_TRUE(withOriginal.first());
+    ASSERT_TRUE(TestWait::until([&] { return list.annotationCount() == 49 && !list.isCollecting(); }, 60000));
+    EXPECT_FALSE(list.rowTexts().contains(QStringLiteral("mark 0")));
+    QApplication::processEvents();
+
+    // Clear All: a notice per listed annotation, one collection, then the empty list.
+    keyPaths.clear();
+    const int before = list.collectionsStarted();
+    list.clearAllButton()->trigger();
+    EXPECT_EQ(keyPaths.size(), 49);
+    ASSERT_TRUE(TestWait::until([&] { return list.controllerState() == PVStatefulTableViewController::Empty; }, 60000));
+    QApplication::processEvents();
+    EXPECT_EQ(list.collectionsStarted(), before + 1);
+    for (const PVAnnotationRef &annotation : many)
+        EXPECT_TRUE(annotation->isDeleted());
+}
+
+}

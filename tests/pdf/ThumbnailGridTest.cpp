@@ -1,0 +1,217 @@
+#include "pdf/Annotations/PVAnnotationKinds.h"
+#include "pdf/PVBookmarkParser.h"
+#include "pdf/PVDocument.h"
+#include "pdf/Renderer/PVRenderQueue.h"
+#include "pdf/ui/Controller/PVViewController.h"
+#include "pdf/ui/PVBarButtonItems.h"
+#include "pdf/ui/PVPageLabelView.h"
+#include "pdf/ui/Views/PVThumbnailBar.h"
+#include "ui/OVNavigationController.h"
+#include "ui/OVThemeManager.h"
+
+#include "support/PDFFixtureBuilder.h"
+#include "support/TestAppHome.h"
+#include "support/TestWait.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QMouseEvent>
+#include <QTemporaryDir>
+#include <QThreadPool>
+#include <QToolButton>
+#include <QWidgetAction>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+void thumbnailGridTap(QWidget *widget, const QPoint &at)
+{
+    const QPointF global = widget->mapToGlobal(QPointF(at));
+    QMouseEvent press(QEvent::MouseButtonPress, QPointF(at), global, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(widget, &press);
+    QMouseEvent release(QEvent::MouseButtonRelease, QPointF(at), global, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(widget, &release);
+    QApplication::processEvents();
+}
+
+class ThumbnailGridTest : public TestAppHomeFixture
+{
+protected:
+    void SetUp() override
+    {
+        TestAppHomeFixture::SetUp();
+        if (!OVThemeManager::sharedThemeManager()->currentTheme())
+            OVThemeManager::sharedThemeManager()->configureThemes();
+    }
+    void TearDown() override
+    {
+        PVBarButtonItem::dismissPopoverAnimated(false);
+        navigation.reset();
+        PVRenderQueue *queue = PVRenderQueue::sharedRenderQueue();
+        queue->cancelAllJobs();
+        TestWait::until([queue] { return queue->numberOfRunningJobs() == 0 && queue->numberOfQueuedJobs() == 0; }, 60000);
+        QThreadPool::globalInstance()->waitForDone();
+        QApplication::processEvents();
+        TestAppHomeFixture::TearDown();
+    }
+    static PVAnnotationRef gridSquare(const QString &contents)
+    {
+        auto shape = std::make_shared<PVShapeAnnotation>();
+        shape->setShapeType(PVShapeAnnotation::Square);
+        shape->setBoundingBox(QRectF(100, 100, 80, 80));
+        shape->setContents(contents);
+        return shape;
+    }
+    // Twelve pages read from a file, pushed as the document viewer pushes the reader, the view
+    // mode switch in its bar.
+    PVViewController *showReader()
+    {
+        const QString path = dir.filePath(QStringLiteral("manual.pdf"));
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(PDFFixtureBuilder::handMadePDF(QList<PDFFixtureBuilder::HandPage>(12)));
+        file.close();
+        navigation = std::make_unique<OVNavigationController>(new QWidget);
+        navigation->resize(1024, 768);
+        navigation->show();
+        reader = new PVViewController(std::shared_ptr<PVDocument>(PVDocument::documentWithURL(QUrl::fromLocalFile(path))));
+        navigation->pushViewController(reader, false);
+        EXPECT_TRUE(TestWait::until([&] { return reader->viewDidAppearCalled(); }));
+        reader->setRightBarButtonItems({reader->viewModeButtonItem()->customViewAction(), reader->bookmarkButtonItem()});
+        return reader;
+    }
+    QTemporaryDir dir;
+    std::unique_ptr<OVNavigationController> navigation;
+    QPointer<PVViewController> reader;
+};
+
+TEST_F(ThumbnailGridTest, TheSwitchOpensTheGridItsFiltersListExactlyTheirPagesAndATapReturnsToThePage)
+{
+    showReader();
+    const auto document = reader->document();
+    // Pages 3 and 8 carry marks; page 5 only a link and page 6 only a deleted mark.
+    document->addAnnotations({gridSquare("Check")}, 2);
+    document->addAnnotations({gridSquare("Gear")}, 7);
+    auto link = std::make_shared<PVLinkAnnotation>();
+    link->setBoundingBox(QRectF(10, 10, 40, 20));
+    document->addAnnotations({link}, 4);
+    const PVAnnotationRef deleted = gridSquare("gone");
+    document->addAnnotations({deleted}, 5);
+    deleted->setDeleted(true);
+    document->bookmarkParser()->addBookmarkForPage(9, 12);
+    document->bookmarkParser()->addBookmarkForPage(1, 12);
+
+    PVSegmentedControl *segment = reader->viewModeButtonItem()->viewModeSegment();
+    ASSERT_TRUE(TestWait::until([&] { return segment->isVisible(); }));
+    EXPECT_EQ(segment->selectedSegmentIndex(), 0);
+    EXPECT_TRUE(reader->bookmarkButtonItem()->isAvailable());
+    int modes = 0;
+    QObject::connect(reader.data(), &PVViewController::viewModeChanged, reader.data(), [&modes] { ++modes; });
+    thumbnailGridTap(segment, segment->segmentRect(1).center().toPoint());
+    EXPECT_EQ(reader->viewMode(), 1);
+    ASSERT_TRUE(reader->isThumbnailControllerLoaded());
+    PVThumbnailViewController *grid = reader->thumbnailController();
+    EXPECT_TRUE(grid->isVisible());
+    EXPECT_FALSE(reader->bookmarkButtonItem()->isAvailable());
+    EXPECT_EQ(navigation->widgetForBarButtonItem(reader->bookmarkButtonItem()), nullptr);
+    // Setting the mode it has does nothing.
+    reader->setViewMode(1, false);
+    EXPECT_EQ(modes, 1);
+
+    ASSERT_NE(grid->filterSegment(), nullptr);
+    EXPECT_EQ(PVThumbnailViewController::stringsForFilterOptions(grid->filterOptions()),
+              (QStringList{"All", "Bookmarked", "Annotated"}));
+    EXPECT_FALSE(grid->filteredPages().has_value());
+    EXPECT_EQ(grid->numberOfItems(), 12);
+    ASSERT_TRUE(TestWait::until([&] { return !grid->visibleCells().isEmpty(); }));
+    EXPECT_EQ(grid->frameForItem(0).top(), PVThumbnailViewController::kFilterHeaderHeight + 15);
+
+    OVSegmentedControl *filter = grid->filterSegment();
+    thumbnailGridTap(filter, filter->segmentRect(2).center().toPoint());
+    ASSERT_TRUE(grid->filteredPages().has_value());
+    EXPECT_EQ(*grid->filteredPages(), (QList<quint64>{2, 7}));
+    EXPECT_EQ(grid->activeFilter(), quint64(PVThumbnailViewController::FilterAnnotated));
+    EXPECT_EQ(grid->numberOfItems(), 2);
+    // A page the filter leaves out has no cell to scroll to.
+    EXPECT_EQ(grid->cellForPage(4), nullptr);
+    // A new mark elsewhere joins the annotated pages.
+    document->addAnnotations({gridSquare("Flaps")}, 10);
+    ASSERT_TRUE(TestWait::until([&] { return grid->numberOfItems() == 3; }));
+    thumbnailGridTap(filter, filter->segmentRect(1).center().toPoint());
+    EXPECT_EQ(*grid->filteredPages(), (QList<quint64>{9, 1}));
+
+    const QString folder = qEnvironmentVariable("ORVANTA_SCREENSHOT_DIR", QDir(homePath()).filePath(QStringLiteral("png")));
+    QDir().mkpath(folder);
+    thumbnailGridTap(filter, filter->segmentRect(0).center().toPoint());
+    TestWait::until([&] { return grid->cellForPage(0) && grid->cellForPage(0)->hasImage(); }, 60000);
+    TestWait::processEventsFor(30);
+    EXPECT_TRUE(navigation->grab().save(QStringLiteral("%1/thumbnail-grid-day.png").arg(folder)));
+    OVThemeManager::sharedThemeManager()->nextTheme();
+    TestWait::processEventsFor(30);
+    EXPECT_TRUE(navigation->grab().save(QStringLiteral("%1/thumbnail-grid-night.png").arg(folder)));
+    OVThemeManager::sharedThemeManager()->nextTheme();
+
+    // A tap on page 8's tile returns to the pages there.
+    thumbnailGridTap(filter, filter->segmentRect(2).center().toPoint());
+    ASSERT_TRUE(TestWait::until([&] { return grid->cellForPage(7) != nullptr; }));
+    const QRect tile = grid->frameForItem(1).translated(-grid->contentOffset());
+    thumbnailGridTap(grid->viewport(), tile.center());
+    EXPECT_EQ(reader->viewMode(), 0);
+    EXPECT_EQ(reader->page(), 7u);
+    EXPECT_FALSE(grid->isVisible());
+    EXPECT_EQ(segment->selectedSegmentIndex(), 0);
+    EXPECT_TRUE(reader->bookmarkButtonItem()->isAvailable());
+}
+
+TEST_F(ThumbnailGridTest, TheSegmentShowsItsSelectedImageOnlyOnTheSelectedSegment)
+{
+    QImage normal(10, 10, QImage::Format_ARGB32);
+    normal.fill(Qt::gray);
+    QImage selected(10, 10, QImage::Format_ARGB32);
+    selected.fill(Qt::white);
+    PVSegmentedControl segment;
+    segment.insertSegmentWithImage(normal, 0);
+    segment.insertSegmentWithImage(normal, 1);
+    segment.insertSegmentWithTitle(QStringLiteral("Text"), 2);
+    EXPECT_EQ(segment.imageListsLength(), 3);
+    segment.setSelectedImage(selected, 0);
+    segment.setSelectedImage(selected, 1);
+    segment.selectSegment(1);
+    EXPECT_EQ(segment.imageForSegmentAtIndex(1), selected);
+    EXPECT_EQ(segment.imageForSegmentAtIndex(0), normal);
+    segment.selectSegment(0);
+    EXPECT_EQ(segment.imageForSegmentAtIndex(0), selected);
+    EXPECT_EQ(segment.imageForSegmentAtIndex(1), normal);
+    EXPECT_EQ(segment.imageForSegment(0), normal);
+    EXPECT_EQ(segment.selectedImageForSegment(2), QImage());
+}
+
+}
+
+namespace {
+
+TEST_F(ThumbnailGridTest, ThePageLabelsGridButtonOpensTheGridAndTheLabelStepsAside)
+{
+    showReader();
+    PVPageLabelView *label = reader->pageLabel();
+    ASSERT_NE(label, nullptr);
+    EXPECT_EQ(label->thumbnailButton(), nullptr);
+    label->setShowThumbnailGridButton(true);
+    ASSERT_NE(label->thumbnailButton(), nullptr);
+    ASSERT_TRUE(TestWait::until([&] { return label->thumbnailButton()->isVisible(); }));
+    const int withButton = label->width();
+    thumbnailGridTap(label->thumbnailButton(), label->thumbnailButton()->rect().center());
+    EXPECT_EQ(reader->viewMode(), 1);
+    EXPECT_TRUE(reader->thumbnailController()->isVisible());
+    EXPECT_FALSE(label->isVisible());
+    EXPECT_EQ(reader->viewModeButtonItem()->viewModeSegment()->selectedSegmentIndex(), 1);
+    // Turned off, the button goes and is kept.
+    reader->setViewMode(0, false);
+    label->setShowThumbnailGridButton(false);
+    EXPECT_FALSE(label->thumbnailButton()->isVisible());
+    EXPECT_LT(label->width(), withButton);
+}
+
+}

@@ -67,12 +67,12 @@ void PVFreeTextAnnotationView::updateTextView()
     // Plain text both ways: what the file holds is shown as it is written.
     if (m_textView->toPlainText() != freeText->contents())
         m_textView->setPlainText(freeText->contents());
-    // The container is zoomed already; the font follows the page's scale on it.
+    // PDF points become view pixels at the page's scale and the zoom, as the drawn text does.
     const double size = std::max(1.0, (zoomScale() > 0 ? zoomScale() : 1) * PDFScale() * freeText->defaultFontSize());
     QFont font = PVFontForFontName(freeText->defaultFontName(), size);
     if (!QFontDatabase::families().contains(font.family()))
         font = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
-    font.setPointSizeF(size);
+    font.setPixelSize(std::max(1, qRound(size)));
     m_textView->setFont(font);
     QPalette palette = m_textView->palette();
     const QColor text = freeText->colorWithAlpha().isValid() ? freeText->colorWithAlpha() : QColor(Qt::black);

@@ -106,7 +106,9 @@ PVNoteAnnotationController::PVNoteAnnotationController(const PVAnnotationRef &an
 
     m_bar = new QToolBar(this);
     m_bar->setObjectName(QStringLiteral("noteEditorBar"));
-    m_bar->setStyleSheet(QStringLiteral("QToolBar { background: #c0392b; border: none; } QToolButton { color: white; }"));
+    m_bar->setStyleSheet(QStringLiteral("QToolBar { background: #c0392b; border: none; spacing: 6px; }"
+                                  "QToolButton { color: white; background: transparent; border: none; padding: 4px 8px; }"
+                                  "QToolButton:pressed { background: rgba(0, 0, 0, 60); }"));
     m_backgroundView = new NoteEditorGradientView(this);
     m_textView = new QPlainTextEdit(this);
     m_textView->setObjectName(QStringLiteral("noteEditorText"));

@@ -817,7 +817,8 @@ bool PVResizableView::event(QEvent *event)
             cancelDrag();
             return true;
         }
-        const QPointF point = touch->points().first().position();
+        // From the screen position: the frame moves under the finger during the drag.
+        const QPointF point = mapFromGlobal(touch->points().first().globalPosition());
         if (event->type() == QEvent::TouchBegin) {
             if (!pressShouldHandleImmediately(point)) {
                 event->ignore();

@@ -4,8 +4,7 @@
 #include "pdf/ui/Views/PVResizableView.h"
 
 #include <QPointer>
-
-class QTextEdit;
+#include <QTextEdit>
 
 // Posted (no object) when in-place typing on a page starts and ends.
 inline const QString kPVViewControllerDidEnterEditingModeNotification = QStringLiteral("PVViewControllerDidEnterEditingModeNotification");

@@ -467,6 +467,10 @@ TEST_F(AnnotationEditingTest, AnEmptyNoteOpensReadyToTypeAndItsIconAndColourGoTo
     EXPECT_TRUE(editor.iconButtons().at(3)->property("marked").toBool());
     editor.changeColor(PVNoteAnnotationController::noteColors().at(4));
     EXPECT_EQ(note->color(), PVNoteAnnotationController::noteColors().at(4));
+    // Typed, then the app leaves the foreground: the text is in the note.
+    editor.textView()->insertPlainText(QStringLiteral("Gate B12"));
+    OVNotificationCenter::defaultCenter()->postNotification(QStringLiteral("OVApplicationDidEnterBackgroundNotification"));
+    EXPECT_EQ(note->contents(), QStringLiteral("Gate B12"));
 
     // Free text in the editor: only the trash; without rights nothing of its own.
     auto freeText = std::make_shared<PVFreeTextAnnotation>();

@@ -4,6 +4,7 @@
 #include "pdf/PVDocumentProvider.h"
 #include "pdf/ui/Annotations/PVFreeTextAnnotationView.h"
 #include "pdf/ui/Annotations/PVGenericAnnotationView.h"
+#include "pdf/ui/Annotations/PVImageAnnotationView.h"
 #include "pdf/ui/Annotations/PVLinkAnnotationView.h"
 #include "pdf/ui/Controller/PVViewController.h"
 #include "pdf/ui/Controller/PVViewControllerView.h"
@@ -25,6 +26,10 @@ PVLinkAnnotationBaseView *annotationViewCacheMakeView(const QString &viewClass)
         return new PVFreeTextAnnotationView;
     if (viewClass == QLatin1String("PVHostingAnnotationView"))
         return new PVHostingAnnotationView;
+    if (viewClass == QLatin1String("PVImageAnnotationView"))
+        return new PVImageAnnotationView;
+    if (viewClass == QLatin1String("PVHighlightAnnotationView"))
+        return new PVHighlightAnnotationView;
     return nullptr;
 }
 

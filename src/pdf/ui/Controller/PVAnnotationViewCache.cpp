@@ -6,6 +6,7 @@
 #include "pdf/ui/Annotations/PVGenericAnnotationView.h"
 #include "pdf/ui/Annotations/PVImageAnnotationView.h"
 #include "pdf/ui/Annotations/PVLinkAnnotationView.h"
+#include "pdf/ui/Annotations/PVWebAnnotationView.h"
 #include "pdf/ui/Controller/PVViewController.h"
 #include "pdf/ui/Controller/PVViewControllerView.h"
 #include "pdf/ui/Views/PVPageView.h"
@@ -30,6 +31,8 @@ PVLinkAnnotationBaseView *annotationViewCacheMakeView(const QString &viewClass)
         return new PVImageAnnotationView;
     if (viewClass == QLatin1String("PVHighlightAnnotationView"))
         return new PVHighlightAnnotationView;
+    if (viewClass == QLatin1String("PVWebAnnotationView"))
+        return new PVWebAnnotationView;
     return nullptr;
 }
 

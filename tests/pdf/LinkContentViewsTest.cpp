@@ -4,9 +4,12 @@
 #include "pdf/PVDocument.h"
 #include "pdf/Renderer/PVRenderQueue.h"
 #include "pdf/ui/Annotations/PVImageAnnotationView.h"
+#include "pdf/ui/Annotations/PVWebAnnotationView.h"
+#include "platform/web/OVWebView.h"
 #include "pdf/ui/Views/PVPageView.h"
 #include "ui/OVThemeManager.h"
 
+#include "support/LocalHttpServer.h"
 #include "support/PDFFixtureBuilder.h"
 #include "support/TestAppHome.h"
 #include "support/TestWait.h"
@@ -22,7 +25,7 @@
 
 namespace {
 
-class ImageAnnotationViewTest : public TestAppHomeFixture
+class LinkContentViewsTest : public TestAppHomeFixture
 {
 protected:
     void SetUp() override
@@ -72,7 +75,7 @@ protected:
     QString folder;
 };
 
-TEST_F(ImageAnnotationViewTest, AnImageLinkShowsItsPictureFromTheDocumentsFolderAndNothingFromElsewhere)
+TEST_F(LinkContentViewsTest, AnImageLinkShowsItsPictureFromTheDocumentsFolderAndNothingFromElsewhere)
 {
     auto document = std::shared_ptr<PVDocument>(PVDocument::documentWithURL(QUrl::fromLocalFile(QDir(folder).filePath("chart.pdf"))));
     const QString home = appHome().rootPath();
@@ -133,6 +136,66 @@ TEST_F(ImageAnnotationViewTest, AnImageLinkShowsItsPictureFromTheDocumentsFolder
         EXPECT_TRUE(reader.grab().toImage().save(QStringLiteral("%1/image-links-%2.png").arg(png, themes->isDayMode() ? "day" : "night")));
         themes->nextTheme();
         QApplication::processEvents();
+    }
+}
+
+TEST_F(LinkContentViewsTest, AWebLinkShowsItsPageLiveAndRefusesLocalFilesOutsideTheDocument)
+{
+    LocalHttpServer server;
+    ASSERT_TRUE(server.isListening());
+    server.on("GET", QStringLiteral("/notam.html"),
+              LocalHttpResponse::text("<html><head><title>NOTAM A1234</title></head><body style='background:#fe8'>"
+                                      "<h2>RWY 09L closed</h2></body></html>",
+                                      "text/html; charset=utf-8"));
+    auto document = std::shared_ptr<PVDocument>(PVDocument::documentWithURL(QUrl::fromLocalFile(QDir(folder).filePath("chart.pdf"))));
+    const QUrl urls[] = {server.url(QStringLiteral("/notam.html")), QUrl(QStringLiteral("file:///etc/passwd"))};
+    QList<PVAnnotationRef> links;
+    for (int i = 0; i < 2; ++i) {
+        auto link = imageLink(urls[i], QRectF(50, 500 - i * 250, 400, 200));
+        link->setLinkType(7);
+        links << link;
+    }
+    document->addAnnotations(links, 0);
+    PVViewController reader(document);
+    reader.resize(768, 1024);
+    reader.show();
+    ASSERT_TRUE(TestWait::until([&] { return reader.viewDidAppearCalled() && reader.pageViewForPage(0); }));
+    PVPageView *page = reader.pageViewForPage(0);
+    QList<PVWebAnnotationView *> views;
+    ASSERT_TRUE(TestWait::until([&] {
+        views.clear();
+        for (PVLinkAnnotationBaseView *view : page->visibleAnnotationViews())
+            if (auto *web = qobject_cast<PVWebAnnotationView *>(view))
+                views << web;
+        return views.size() == 2;
+    }, 30000));
+    PVWebAnnotationView *web = views.at(0)->annotation() == links.at(0) ? views.at(0) : views.at(1);
+    PVWebAnnotationView *refused = web == views.at(0) ? views.at(1) : views.at(0);
+    EXPECT_TRUE(refused->loadedURL().isEmpty());
+    EXPECT_EQ(refused->webView(), nullptr);
+    ASSERT_NE(web->webView(), nullptr);
+    QString title;
+    ASSERT_TRUE(TestWait::until([&] {
+        web->webView()->evaluateJavaScript(QStringLiteral("document.title"), [&](const QVariant &result) { title = result.toString(); });
+        QApplication::processEvents();
+        return title == QStringLiteral("NOTAM A1234");
+    }, 60000));
+    EXPECT_EQ(server.requestCount(), 1);
+    const QString png = qEnvironmentVariable("PDF_PNG_DIR", QDir(homePath()).filePath(QStringLiteral("png")));
+    QDir().mkpath(png);
+    OVThemeManager *themes = OVThemeManager::sharedThemeManager();
+    // The page painted inside the link's rectangle (its yellow background).
+    QImage shot;
+    EXPECT_TRUE(TestWait::until([&] {
+        QApplication::processEvents();
+        shot = web->webView()->widget()->grab().toImage();
+        return !shot.isNull() && QColor(shot.pixel(shot.width() - 5, shot.height() - 5)) == QColor(0xff, 0xee, 0x88);
+    }, 30000));
+    for (int theme = 0; theme < 2; ++theme) {
+        QApplication::processEvents();
+        EXPECT_TRUE(web->webView()->widget()->grab().toImage().save(
+            QStringLiteral("%1/web-link-%2.png").arg(png, themes->isDayMode() ? "day" : "night")));
+        themes->nextTheme();
     }
 }
 

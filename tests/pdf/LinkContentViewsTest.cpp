@@ -199,4 +199,68 @@ TEST_F(LinkContentViewsTest, AWebLinkShowsItsPageLiveAndRefusesLocalFilesOutside
     }
 }
 
+TEST_F(LinkContentViewsTest, VideoServiceLinksLoadTheirPlayerPageAndAutoplayOnlyOnAShownPage)
+{
+    const struct
+    {
+        const char *link;
+        const char *embed;
+    } rewrites[] = {
+        {"https://video.example/v/abc123", "https://video.example/embed/abc123"},
+        {"https://video.example/V/abc123", "https://video.example/embed/abc123"},
+        {"https://video.example/embed/abc123", "https://video.example/embed/abc123"},
+        {"https://video.example/watch?v=abc123&t=42", "https://video.example/embed/abc123&t=42"},
+    };
+    for (const auto &each : rewrites)
+        EXPECT_EQ(PVYouTubeAnnotationView::embedURLForWatchURL(PVYouTubeAnnotationView::watchURLForURL(QUrl(QString::fromLatin1(each.link)))),
+                  QUrl(QString::fromLatin1(each.embed)))
+            << each.link;
+
+    // The player page: its start element records the click in the title.
+    LocalHttpServer server;
+    ASSERT_TRUE(server.isListening());
+    server.on("GET", QStringLiteral("/embed/abc123"),
+              LocalHttpResponse::text("<html><head><title>ready</title></head><body>"
+                                      "<div id='video-player-html5' onclick=\"document.title='playing'\">play</div></body></html>",
+                                      "text/html; charset=utf-8"));
+    const auto titleOf = [](PVYouTubeAnnotationView &view) {
+        QString title;
+        bool answered = false;
+        view.webView()->evaluateJavaScript(QStringLiteral("document.title"), [&](const QVariant &result) {
+            title = result.toString();
+            answered = true;
+        });
+        TestWait::until([&] { return answered; }, 30000);
+        return title;
+    };
+    auto document = std::shared_ptr<PVDocument>(PVDocument::documentWithURL(QUrl::fromLocalFile(QDir(folder).filePath("chart.pdf"))));
+    for (const bool shownFirst : {true, false}) {
+        SCOPED_TRACE(shownFirst ? "shown before the load" : "loaded before shown");
+        auto link = imageLink(server.url(QStringLiteral("/v/abc123")), QRectF(50, 400, 320, 180));
+        link->setLinkType(4);
+        link->setAutoplayEnabled(true);
+        document->addAnnotations({link}, 0);
+        PVYouTubeAnnotationView view;
+        view.resize(320, 180);
+        if (shownFirst)
+            view.didShowPage(0);
+        view.setAnnotation(link);
+        ASSERT_NE(view.webView(), nullptr);
+        EXPECT_EQ(view.loadedURL(), server.url(QStringLiteral("/embed/abc123")));
+        ASSERT_TRUE(server.waitForRequests(shownFirst ? 1 : 2, 30000));
+        if (shownFirst) {
+            EXPECT_TRUE(TestWait::until([&] { return titleOf(view) == QStringLiteral("playing"); }, 30000));
+            EXPECT_EQ(view.startScriptRuns(), 1);
+        } else {
+            EXPECT_TRUE(TestWait::until([&] { return titleOf(view) == QStringLiteral("ready") && view.requestCount() == 0; }, 30000));
+            // Loaded while hidden: showing it later starts nothing.
+            view.willShowPage(0);
+            view.didShowPage(0);
+            EXPECT_EQ(titleOf(view), QStringLiteral("ready"));
+            EXPECT_EQ(view.startScriptRuns(), 0);
+        }
+    }
 }
+
+}
+

@@ -8,6 +8,7 @@
 #include "platform/web/OVWebView.h"
 
 #include <QFileInfo>
+#include <QPointer>
 
 PVWebAnnotationView::PVWebAnnotationView(QWidget *parent) : PVLinkAnnotationBaseView(parent)
 {
@@ -58,6 +59,7 @@ bool PVWebAnnotationView::makeWebView()
     m_webView->setLoadEndedHandler([this](const OVWebLoadResult &result) {
         if (m_requestCount > 0 && --m_requestCount == 0)
             PVLog(QStringLiteral("Finished loading %1").arg(result.url.toString()));
+        didFinishLoading(result.status == OVWebLoadResult::Status::Succeeded);
     });
     QWidget *widget = m_webView->widget();
     widget->setParent(this);
@@ -82,13 +84,19 @@ void PVWebAnnotationView::setAnnotation(const PVAnnotationRef &annotation)
             m_webView->loadHTMLString(QString());
         return;
     }
-    if (!makeWebView())
-        return;
+    loadAddress(url);
+}
+
+bool PVWebAnnotationView::loadAddress(const QUrl &url)
+{
+    if (!isAllowedURL(url) || !makeWebView())
+        return false;
     m_loadedURL = url;
     if (url.isLocalFile())
         m_webView->loadFileURL(url, documentFolder());
     else
         m_webView->loadURL(url);
+    return true;
 }
 
 void PVWebAnnotationView::resizeEvent(QResizeEvent *event)
@@ -97,3 +105,97 @@ void PVWebAnnotationView::resizeEvent(QResizeEvent *event)
     if (m_webView)
         m_webView->widget()->setGeometry(rect());
 }
+
+// ---- The video-service player ----
+
+PVYouTubeAnnotationView::PVYouTubeAnnotationView(QWidget *parent) : PVWebAnnotationView(parent) {}
+
+QUrl PVYouTubeAnnotationView::watchURLForURL(const QUrl &url)
+{
+    QString address = url.toString();
+    address.replace(QStringLiteral("/v/"), QStringLiteral("/watch?v="), Qt::CaseInsensitive);
+    address.replace(QStringLiteral("/embed/"), QStringLiteral("/watch?v="), Qt::CaseInsensitive);
+    return QUrl(address);
+}
+
+QUrl PVYouTubeAnnotationView::embedURLForWatchURL(const QUrl &url)
+{
+    QString address = url.toString();
+    // Further text after the identifier stays as it is.
+    address.replace(QStringLiteral("watch?v="), QStringLiteral("embed/"));
+    return QUrl(address);
+}
+
+QString PVYouTubeAnnotationView::startPlayingScript()
+{
+    return QStringLiteral("function pv_pollToPlay() {             var vph5 = document.getElementById(\"video-player-html5\");"
+                          "             if (vph5) {vph5.click();} else { setTimeout(pv_pollToPlay, 100); } } pv_pollToPlay();");
+}
+
+void PVYouTubeAnnotationView::setAnnotation(const PVAnnotationRef &annotation)
+{
+    if (annotation == this->annotation())
+        return;
+    // The base view would load the link as it is; the player page is loaded here instead.
+    PVLinkAnnotationBaseView::setAnnotation(annotation);
+    m_startScriptRuns = 0;
+    m_wasPlaying = false;
+    const auto link = linkAnnotation();
+    m_youTubeURL = link ? watchURLForURL(link->URL()) : QUrl();
+    m_autoplayEnabled = link && link->autoplayEnabled();
+    if (!m_youTubeURL.isEmpty() && !loadAddress(embedURLForWatchURL(m_youTubeURL)))
+        PVLogWarning(QStringLiteral("Video link %1 is no web address; not loaded.").arg(m_youTubeURL.toString()));
+}
+
+void PVYouTubeAnnotationView::didFinishLoading(bool ok)
+{
+    if (ok && m_autoplayEnabled)
+        startPlayingYouTube();
+}
+
+bool PVYouTubeAnnotationView::startPlayingYouTube()
+{
+    if (!m_isShowing || !webView())
+        return false;
+    ++m_startScriptRuns;
+    webView()->evaluateJavaScript(startPlayingScript());
+    return false;
+}
+
+void PVYouTubeAnnotationView::didShowPage(quint64)
+{
+    if (m_isShowing)
+        return;
+    m_isShowing = true;
+    if (m_wasPlaying)
+        play();
+}
+
+void PVYouTubeAnnotationView::didHidePage(quint64)
+{
+    if (!m_isShowing)
+        return;
+    m_isShowing = false;
+    pause();
+}
+
+void PVYouTubeAnnotationView::play()
+{
+    if (webView())
+        webView()->evaluateJavaScript(QStringLiteral("(function(){var v=document.querySelector('video'); if (v) v.play();})()"));
+}
+
+void PVYouTubeAnnotationView::pause()
+{
+    if (!webView())
+        return;
+    // Whether it played is known from the page only: remembered when the answer comes.
+    const QPointer<PVYouTubeAnnotationView> self(this);
+    webView()->evaluateJavaScript(
+        QStringLiteral("(function(){var v=document.querySelector('video'); if (!v) return false; var p=!v.paused; v.pause(); return p;})()"),
+        [self](const QVariant &result) {
+            if (self)
+                self->m_wasPlaying = result.toBool();
+        });
+}
+

@@ -28,12 +28,64 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
+    bool makeWebView();
+    // Loads the address into the web view (made on first use); false when it is not allowed.
+    bool loadAddress(const QUrl &url);
+    // A load of the main frame ended.
+    virtual void didFinishLoading(bool) {}
 
 private:
     QString documentFolder() const;
-    bool makeWebView();
 
     std::unique_ptr<OVWebView> m_webView;
     QUrl m_loadedURL;
     quint64 m_requestCount = 0;
 };
+
+// The embeddable player page of a video-service link, live in the link's rectangle. The link's
+// "/v/ID" and "/embed/ID" forms are read as "/watch?v=ID", and the player loads from the same
+// host at "/embed/ID" (further text kept). With autoplay, playback starts by script once the
+// player page has loaded, and only while its page is shown; a page that leaves pauses the player
+// (remembering whether it played) and one that returns resumes it. A new link makes a new web
+// view. Main thread only.
+class PVYouTubeAnnotationView : public PVWebAnnotationView
+{
+    Q_OBJECT
+public:
+    explicit PVYouTubeAnnotationView(QWidget *parent = nullptr);
+
+    // The link's address in its "/watch?v=" form.
+    static QUrl watchURLForURL(const QUrl &url);
+    // The player's address for a "/watch?v=" form.
+    static QUrl embedURLForWatchURL(const QUrl &url);
+    // The script that starts playback: it clicks the player's start element once it exists.
+    static QString startPlayingScript();
+
+    void setAnnotation(const PVAnnotationRef &annotation) override;
+    const QUrl &youTubeURL() const { return m_youTubeURL; }
+    bool isAutoplayEnabled() const { return m_autoplayEnabled; }
+    bool isShowing() const { return m_isShowing; }
+    bool wasPlaying() const { return m_wasPlaying; }
+    // Whether the start script was run for the loaded player page.
+    int startScriptRuns() const { return m_startScriptRuns; }
+
+    void willShowPage(quint64 page) override { didShowPage(page); }
+    void didShowPage(quint64 page) override;
+    void willHidePage(quint64 page) override { didHidePage(page); }
+    void didHidePage(quint64 page) override;
+    void didChangePageFrame(const QRectF &) override {}
+    bool startPlayingYouTube();
+    void play();
+    void pause();
+
+protected:
+    void didFinishLoading(bool ok) override;
+
+private:
+    QUrl m_youTubeURL;
+    bool m_autoplayEnabled = false;
+    bool m_isShowing = false;
+    bool m_wasPlaying = false;
+    int m_startScriptRuns = 0;
+};
+

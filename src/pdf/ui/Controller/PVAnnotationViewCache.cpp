@@ -33,6 +33,8 @@ PVLinkAnnotationBaseView *annotationViewCacheMakeView(const QString &viewClass)
         return new PVHighlightAnnotationView;
     if (viewClass == QLatin1String("PVWebAnnotationView"))
         return new PVWebAnnotationView;
+    if (viewClass == QLatin1String("PVYouTubeAnnotationView"))
+        return new PVYouTubeAnnotationView;
     return nullptr;
 }
 

@@ -70,7 +70,10 @@ QLabel *resizableMakeKnob(QWidget *parent, bool inner)
     knob->setAttribute(Qt::WA_TransparentForMouseEvents);
     knob->setScaledContents(true);
     knob->setPixmap(resizableKnobImage(inner));
-    knob->setGraphicsEffect(new QGraphicsOpacityEffect(knob));
+    // The effect starts at 0.7; a knob is opaque until it fades.
+    auto *effect = new QGraphicsOpacityEffect(knob);
+    effect->setOpacity(1);
+    knob->setGraphicsEffect(effect);
     return knob;
 }
 

@@ -7,6 +7,7 @@
 #include "pdf/Renderer/PVRenderQueue.h"
 #include "pdf/ui/Annotations/PVFreeTextAnnotationView.h"
 #include "pdf/ui/Annotations/PVGenericAnnotationView.h"
+#include "pdf/ui/PVActionSheet.h"
 #include "pdf/ui/Controller/PVNoteAnnotationController.h"
 #include "pdf/ui/Controller/PVViewController.h"
 #include "pdf/ui/Views/PVPageView.h"
@@ -31,6 +32,7 @@
 #include <QPlainTextEdit>
 #include <QPointingDevice>
 #include <QProcess>
+#include <QPushButton>
 #include <QTextEdit>
 #include <QThreadPool>
 #include <QToolButton>
@@ -409,6 +411,51 @@ TEST_F(AnnotationEditingTest, LinesShowTwoInnerKnobsAndPolygonsFiveWithTheirOute
     EXPECT_EQ(frame.mode(), PVResizableView::ModeIdle);
     EXPECT_EQ(polygon->points().size(), 3);
     editingMouse(&frame, QEvent::MouseButtonRelease, knob + QPointF(8, 8));
+}
+
+TEST_F(AnnotationEditingTest, MoveLinkFromTheLongPressSheetPutsTheLinkWhereTheFrameIsDragged)
+{
+    auto document = std::shared_ptr<PVDocument>(PVDocument::documentWithURL(QUrl::fromLocalFile(write("move.pdf", editingPDF()))));
+    document->setEditableAnnotationTypes(document->editableAnnotationTypes() << QStringLiteral("Link"));
+    auto link = PVLinkAnnotation::createWithPageIndex(0);
+    link->setBoundingBox(QRectF(100, 400, 120, 40));
+    document->addAnnotations({link}, 0);
+    auto reader = showReader(document);
+    PVPageView *page = reader->pageViewForPage(0);
+    ASSERT_TRUE(TestWait::until([&] { return viewOf<PVLinkAnnotationView>(page) != nullptr; }, 30000));
+    QWidget *viewport = page->scrollView()->viewport();
+    const QPointF centre(page->mapTo(viewport, link->rectForPageRect(QRectF(page->rect())).center().toPoint()));
+
+    editingMouse(viewport, QEvent::MouseButtonPress, centre);
+    ASSERT_TRUE(TestWait::until([&] { return page->openAnnotationLinkTargetSheet() != nullptr; }, 20000));
+    editingMouse(viewport, QEvent::MouseButtonRelease, centre);
+    bool pressed = false;
+    for (QPushButton *button : page->openAnnotationLinkTargetSheet()->findChildren<QPushButton *>())
+        if (button->text() == QStringLiteral("Move Link")) {
+            button->click();
+            pressed = true;
+            break;
+        }
+    ASSERT_TRUE(pressed);
+    ASSERT_TRUE(TestWait::until([&] { return page->resizableView() && page->resizableView()->isVisible(); }, 10000));
+    EXPECT_EQ(page->selectedAnnotation(), PVAnnotationRef(link));
+
+    // Dragged 60 right and 30 down on the screen: the link follows in page points.
+    const QRectF before = link->boundingBox();
+    editingMouse(viewport, QEvent::MouseButtonPress, centre);
+    for (int i = 1; i <= 6; ++i)
+        editingMouse(viewport, QEvent::MouseMove, centre + QPointF(10 * i, 5 * i));
+    editingMouse(viewport, QEvent::MouseButtonRelease, centre + QPointF(60, 30));
+    const double pointsPerPixel = page->pageInfo()->pageRect().width() / page->rect().width();
+    const PVAnnotationRef moved = page->selectedAnnotation();
+    ASSERT_NE(moved, nullptr);
+    EXPECT_NEAR(moved->boundingBox().left() - before.left(), 60 * pointsPerPixel, 1.5);
+    EXPECT_NEAR(moved->boundingBox().top() - before.top(), -30 * pointsPerPixel, 1.5);
+    EXPECT_NEAR(moved->boundingBox().width(), before.width(), 1.5);
+    // A press elsewhere lets the frame go.
+    editingMouse(viewport, QEvent::MouseButtonPress, QPointF(20, viewport->height() - 20));
+    editingMouse(viewport, QEvent::MouseButtonRelease, QPointF(20, viewport->height() - 20));
+    EXPECT_FALSE(page->resizableView()->isVisible());
 }
 
 // ---- Notes and free text ----

@@ -1,12 +1,13 @@
 #pragma once
 
+#include "pdf/ui/Controller/PVViewController.h"
+
 #include <QColor>
 #include <QLabel>
 #include <QPointer>
 #include <QWidget>
 
 class OVActivityIndicatorView;
-class PVViewController;
 
 // The document's title over the top of the pages, on a dark plate: plain text always (a title
 // comes from the file), cut to the width of the HUD less 18 margins, hidden without a valid,

@@ -25,7 +25,7 @@ public:
     quint32 zIndex() const { return m_zIndex; }
     void setZIndex(quint32 zIndex) { m_zIndex = zIndex; }
     double zoomScale() const { return m_zoomScale; }
-    void setZoomScale(double zoomScale) { m_zoomScale = zoomScale; }
+    virtual void setZoomScale(double zoomScale) { m_zoomScale = zoomScale; }
     double PDFScale() const { return m_PDFScale; }
     void setPDFScale(double scale) { m_PDFScale = scale; }
 

@@ -2,11 +2,17 @@
 #include "pdf/Annotations/PVAnnotationParser.h"
 #include "pdf/Model/PVAction.h"
 #include "pdf/PVDocumentProvider.h"
+#include "pdf/ui/Annotations/PVFreeTextAnnotationView.h"
+#include "pdf/ui/Annotations/PVGenericAnnotationView.h"
+#include "pdf/ui/Annotations/PVImageAnnotationView.h"
 #include "pdf/ui/Annotations/PVLinkAnnotationView.h"
+#include "pdf/ui/Annotations/PVWebAnnotationView.h"
 #include "pdf/ui/Controller/PVViewController.h"
 #include "pdf/ui/Controller/PVViewControllerView.h"
 #include "pdf/ui/Views/PVPageView.h"
+#include "platform/application/OVMemoryWarning.h"
 #include "platform/foundation/OVMainThread.h"
+#include "platform/foundation/OVNotificationCenter.h"
 
 namespace {
 
@@ -15,6 +21,20 @@ PVLinkAnnotationBaseView *annotationViewCacheMakeView(const QString &viewClass)
 {
     if (viewClass == QLatin1String("PVLinkAnnotationView"))
         return new PVLinkAnnotationView;
+    if (viewClass == QLatin1String("PVNoteAnnotationView"))
+        return new PVNoteAnnotationView;
+    if (viewClass == QLatin1String("PVFreeTextAnnotationView"))
+        return new PVFreeTextAnnotationView;
+    if (viewClass == QLatin1String("PVHostingAnnotationView"))
+        return new PVHostingAnnotationView;
+    if (viewClass == QLatin1String("PVImageAnnotationView"))
+        return new PVImageAnnotationView;
+    if (viewClass == QLatin1String("PVHighlightAnnotationView"))
+        return new PVHighlightAnnotationView;
+    if (viewClass == QLatin1String("PVWebAnnotationView"))
+        return new PVWebAnnotationView;
+    if (viewClass == QLatin1String("PVYouTubeAnnotationView"))
+        return new PVYouTubeAnnotationView;
     return nullptr;
 }
 
@@ -28,9 +48,16 @@ size_t annotationViewCacheKey(const PVAnnotationRef &annotation)
 PVAnnotationViewCache::PVAnnotationViewCache(PVViewController *pdfController)
     : m_pdfController(pdfController), m_shelf(std::make_unique<QWidget>())
 {
+    // Posted on any thread; the views are let go on the main thread.
+    m_memoryWarningToken = OVNotificationCenter::defaultCenter()->addMainQueueObserver(
+        m_shelf.get(), QString::fromLatin1(OVApplicationDidReceiveMemoryWarningNotification),
+        [this](const OVNotification &) { didReceiveMemoryWarning(); });
 }
 
-PVAnnotationViewCache::~PVAnnotationViewCache() = default;
+PVAnnotationViewCache::~PVAnnotationViewCache()
+{
+    OVNotificationCenter::defaultCenter()->removeObserver(m_memoryWarningToken);
+}
 
 PVLinkAnnotationBaseView *PVAnnotationViewCache::prepareAnnotationView(const PVAnnotationRef &annotation, const QRectF &frame,
                                                                        PVPageView *pageView)
@@ -70,6 +97,8 @@ PVLinkAnnotationBaseView *PVAnnotationViewCache::prepareAnnotationView(const PVA
     view->setAnnotation(annotation);
     if (auto *link = qobject_cast<PVLinkAnnotationView *>(view))
         link->setFrame(frame);
+    else if (auto *generic = qobject_cast<PVGenericAnnotationView *>(view))
+        generic->setFrame(frame);
     else
         view->setGeometry(frame.toAlignedRect());
     return view;
@@ -84,7 +113,17 @@ void PVAnnotationViewCache::recycleAnnotationView(QWidget *widget)
     }
     view->hide();
     view->setParent(m_shelf.get());
-    m_stored.append({QLatin1String(view->metaObject()->className()), annotationViewCacheKey(view->annotation()), view});
+    const QString viewClass = QLatin1String(view->metaObject()->className());
+    const size_t key = annotationViewCacheKey(view->annotation());
+    // One idle view per class and annotation: the later one stays.
+    for (qsizetype i = 0; i < m_stored.size(); ++i) {
+        if (m_stored[i].viewClass == viewClass && m_stored[i].annotationHash == key && m_stored[i].view != view) {
+            delete m_stored[i].view.data();
+            m_stored.removeAt(i);
+            break;
+        }
+    }
+    m_stored.append({viewClass, key, view});
 }
 
 bool PVAnnotationViewCache::handleTouchUpForAnnotationIgnoredByDelegate(PVLinkAnnotationBaseView *view)
@@ -113,6 +152,11 @@ std::shared_ptr<PVAction> PVAnnotationViewCache::currentActionOfLink(const PVLin
 }
 
 void PVAnnotationViewCache::didReceiveMemoryWarning()
+{
+    clearCache();
+}
+
+void PVAnnotationViewCache::clearCache()
 {
     for (const Stored &stored : std::as_const(m_stored))
         delete stored.view.data();

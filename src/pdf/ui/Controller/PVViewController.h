@@ -53,7 +53,8 @@ class PVLinkAnnotationBaseView;
 
 // The annotation views of one reader screen, kept for reuse: a view of the class the annotation
 // parser names for an annotation, recycled by that class (the one last used for the same
-// annotation first). Link views only so far; other classes give none. Main thread only.
+// annotation first): link, note, free text and hosting views; other classes give none. Emptied
+// on every memory warning. Main thread only.
 class PVAnnotationViewCache
 {
 public:
@@ -66,6 +67,7 @@ public:
     // Runs the link of the view as the reader screen runs a PDF action, in the view's rect.
     bool handleTouchUpForAnnotationIgnoredByDelegate(PVLinkAnnotationBaseView *view);
     void didReceiveMemoryWarning();
+    void clearCache();
     PVViewController *pdfController() const { return m_pdfController; }
     static std::shared_ptr<PVAction> currentActionOfLink(const PVLinkAnnotation &link);
     int storedViewCount() const { return int(m_stored.size()); }
@@ -81,6 +83,7 @@ private:
     QList<Stored> m_stored;
     // Holds the recycled views while no page shows them.
     std::unique_ptr<QWidget> m_shelf;
+    int m_memoryWarningToken = 0;
 };
 
 // What a container of the reader screen (several documents, tabs) learns and decides: page turns

@@ -143,6 +143,7 @@ PVAnnotationToolbar::~PVAnnotationToolbar()
 {
     OVNotificationCenter::defaultCenter()->removeObserver(m_pageViewObserver);
     removeDrawingViews();
+    removeSelectionAnnotationViewAnimated(false);
     if (m_lockedReader)
         unlockReader();
 }
@@ -281,6 +282,10 @@ void PVAnnotationToolbar::setToolbarMode(quint32 mode)
     if (m_toolbarMode == ModeSignature)
         closeSignatureScreen();
     m_toolbarMode = mode;
+    if (mode >= ModeNote && mode <= ModeFreeText)
+        addSelectionAnnotationView();
+    else if (!m_selectionViews.isEmpty())
+        removeSelectionAnnotationViewAnimated(true);
     Q_EMIT toolbarModeChanged(mode);
 }
 
@@ -325,6 +330,8 @@ void PVAnnotationToolbar::hideToolbar()
         removeDrawingViews();
         showItems(m_originalItems);
     }
+    if (!m_selectionViews.isEmpty())
+        removeSelectionAnnotationViewAnimated(false);
     if (m_lockedReader)
         unlockReader();
     if (m_saveAfterToolbarHiding && m_pdfController && m_pdfController->document())
@@ -537,6 +544,8 @@ void PVAnnotationToolbar::didLoadPageView(PVPageView *pageView)
 {
     if (isDrawingMode(m_toolbarMode) && m_pdfController && pageView->pdfController() == m_pdfController)
         updateDrawingViews();
+    if (!m_selectionViews.isEmpty() && m_pdfController && pageView->pdfController() == m_pdfController)
+        updateSelectionViewsAnimated(false);
 }
 
 void PVAnnotationToolbar::drawViewDidChange(PVDrawView *view)

@@ -4,6 +4,7 @@
 #include "pdf/ui/Drawing/PVDrawView.h"
 #include "pdf/ui/Style/PVAnnotationStyleViewController.h"
 #include "pdf/ui/Toolbar/PVStampViewController.h"
+#include "pdf/ui/Views/PVSelectionView.h"
 
 #include <QColor>
 #include <QHash>
@@ -49,7 +50,7 @@ private:
 // Cancel forgets them. The last-used colour and width of each kind and the recently used colours
 // live in the shared style manager. It lies over the top of the reader, kept frontmost at the
 // top band of its parent by an event filter. Main thread only.
-class PVAnnotationToolbar : public QToolBar, public PVAnnotationStyleViewControllerDelegate
+class PVAnnotationToolbar : public QToolBar, public PVAnnotationStyleViewControllerDelegate, public PVSelectionViewDelegate
 {
     Q_OBJECT
 public:
@@ -166,6 +167,30 @@ public:
     // A stored signature (page coordinates of its own) in the page's centre.
     std::shared_ptr<PVInkAnnotation> placeStoredSignature(const PVInkAnnotation &signature, quint64 page);
 
+    // ---- Selection modes (note, highlight, strike-out, underline, free text) ----
+    // A transparent selection view over every visible page: a drag over text in a highlight mode
+    // marks the words and makes a highlight, strike-out or underline over them; a tap makes a
+    // note (its editor opens) or a free text box (typed into at once) at the point, or marks the
+    // tapped word. The first view locks the reader; removing them unlocks it.
+    void addSelectionAnnotationView();
+    void updateSelectionViewsAnimated(bool animated);
+    void removeSelectionAnnotationViewAnimated(bool animated);
+    const QMap<quint64, QPointer<PVSelectionView>> &selectionViews() const { return m_selectionViews; }
+    PVSelectionView *selectionViewForPage(quint64 page) const { return m_selectionViews.value(page); }
+    // The highlight of the glyphs under a rect of the page view (its widget coordinates) in the
+    // current highlight mode; a rect under 5 × 5 points on an annotation creates nothing.
+    std::shared_ptr<PVAnnotation> checkForExistingAnnotationsOrAddNewHighlightOnPage(quint64 page, const QRectF &rect);
+    // The note or free text box a tap at the point (page view widget coordinates) makes.
+    std::shared_ptr<PVAnnotation> addNoteOrFreeTextAtPoint(quint64 page, const QPointF &point, quint32 mode);
+    // The note editor shown for the last note made (null otherwise).
+    QWidget *noteController() const { return m_noteController; }
+
+    bool selectionViewShouldStartSelectionAtPoint(PVSelectionView *view, const QPointF &point) override;
+    void selectionViewUpdateSelectedRect(PVSelectionView *view, const QRectF &rect) override;
+    void selectionViewFinishedWithSelectedRect(PVSelectionView *view, const QRectF &rect) override;
+    void selectionViewCancelledWithSelectedRect(PVSelectionView *view, const QRectF &rect) override;
+    void selectionViewSingleTapped(PVSelectionView *view, const QPointF &point) override;
+
 Q_SIGNALS:
     void toolbarModeChanged(quint32 mode);
     void annotationToolbarDidHide();
@@ -212,6 +237,14 @@ private:
     QAction *m_cancelItem = nullptr;
     QAction *m_doneDrawingItem = nullptr;
     PVColorButton *m_strokeColorButton = nullptr;
+
+    quint64 pageOfSelectionView(const PVSelectionView *view, bool *found) const;
+    void showNoteControllerForAnnotation(const PVAnnotationRef &annotation, PVPageView *pageView);
+    QMap<quint64, QPointer<PVSelectionView>> m_selectionViews;
+    // The words last painted per page while dragging.
+    QMap<quint64, QList<std::shared_ptr<class PVWord>>> m_selectionViewRectCache;
+    bool m_selectionLockedReader = false;
+    QPointer<QWidget> m_noteController;
 
     QMap<quint64, QPointer<PVDrawView>> m_drawViews;
     QList<QPointer<PVDrawView>> m_drawViewUndoStack;

@@ -12,6 +12,7 @@
 #include "pdf/ui/PVActionSheet.h"
 #include "pdf/ui/PVRenderStatusView.h"
 #include "pdf/Model/PVAction.h"
+#include "pdf/ui/Views/PVResizableView.h"
 #include "pdf/ui/Views/PVScrollView.h"
 #include "platform/foundation/OVDispatch.h"
 #include "platform/foundation/OVDispatchQueue.h"
@@ -370,6 +371,7 @@ void PVPageView::didCacheImage(const QImage &image, const PVDocumentRef &documen
 
 void PVPageView::prepareForReuse()
 {
+    setSelectedAnnotation(nullptr);
     removeAllAnnotationViews();
     if (m_pdfController && m_document)
         m_pdfController->delegateWillUnloadPageView(this);
@@ -899,7 +901,10 @@ PVActionSheet *PVPageView::showLinkPreviewActionSheetForAnnotation(const std::sh
             if (self)
                 self->showLinkDestinationAlertForAnnotation(link);
         });
-        sheet->addButtonWithTitle(QStringLiteral("Move Link"), 0, [] {});
+        sheet->addButtonWithTitle(QStringLiteral("Move Link"), 0, [self, link] {
+            if (self)
+                self->setSelectedAnnotation(link);
+        });
         sheet->setDestructiveButtonWithTitle(QStringLiteral("Remove Link"), [self, link] {
             link->setDeleted(true);
             if (self)
@@ -984,3 +989,81 @@ bool PVPageView::saveLinkDestination(const std::shared_ptr<PVLinkAnnotation> &li
                                                                      QVariant::fromValue(PVAnnotationRef(copy)), changed);
     return true;
 }
+
+// ---- Selection ----
+
+namespace {
+
+// Hands the end of a frame's edit to its page view.
+class PageViewResizableDelegate : public PVResizableViewDelegate
+{
+public:
+    explicit PageViewResizableDelegate(PVPageView *pageView) : m_pageView(pageView) {}
+    void resizableViewDidEndEditing(PVResizableView *) override
+    {
+        if (m_pageView)
+            m_pageView->selectedAnnotationFrameDidEndEditing();
+    }
+
+private:
+    QPointer<PVPageView> m_pageView;
+};
+
+}
+
+PVResizableView *PVPageView::resizableView() const
+{
+    return m_resizableView;
+}
+
+void PVPageView::setSelectedAnnotation(const PVAnnotationRef &annotation)
+{
+    PVLinkAnnotationBaseView *view = annotation ? cachedAnnotationViewForAnnotation(annotation) : nullptr;
+    m_selectedAnnotation = view ? annotation : nullptr;
+    if (!view) {
+        if (m_resizableView) {
+            m_resizableView->setTrackedView(nullptr);
+            m_resizableView->hide();
+        }
+        return;
+    }
+    if (!m_resizableView) {
+        // The container is zoomed already: the frame keeps zoom 1 and its knobs their size.
+        m_resizableView = new PVResizableView(m_annotationContainerView);
+        m_resizableDelegate = std::make_unique<PageViewResizableDelegate>(this);
+        m_resizableView->setDelegate(m_resizableDelegate.get());
+        m_resizableView->setPageView(this);
+    }
+    m_resizableView->setAllowEditing(annotation->isMovable());
+    m_resizableView->setAllowResizing(annotation->isResizable());
+    m_resizableView->setTrackedView(view);
+    m_resizableView->show();
+    m_resizableView->raise();
+}
+
+void PVPageView::selectedAnnotationFrameDidEndEditing()
+{
+    if (!m_selectedAnnotation || !m_resizableView || !m_pageInfo)
+        return;
+    const QRectF content = m_resizableView->contentFrame();
+    const double zoom = m_zoomScale > 0 ? m_zoomScale : 1;
+    const QRectF inView(content.topLeft() / zoom, content.size() / zoom);
+    const QRectF inPDF = PVConvertViewRectToPDFRect(int(m_pageInfo->pageRotation()), inView, m_pageInfo->pageRect(), bounds()).normalized();
+    if (inPDF == m_selectedAnnotation->boundingBox().normalized())
+        return;
+    const PVAnnotationRef original = m_selectedAnnotation;
+    const PVAnnotationRef moved = original->copyAndDeleteOriginalIfNeeded();
+    moved->setBoundingBox(inPDF);
+    moved->setDirty(true);
+    m_selectedAnnotation = moved;
+    OVNotificationCenter::defaultCenter()->postNotificationWithValue(
+        kPVAnnotationChangedNotification, QVariant::fromValue(moved),
+        {{kPVAnnotationChangedNotificationKeyPathKey, QStringList{QStringLiteral("boundingBox")}},
+         {kPVAnnotationChangedNotificationOriginalAnnotationKey, QVariant::fromValue(original)}});
+    // The copy may have another view now: the frame follows it.
+    QMetaObject::invokeMethod(this, [this, moved] {
+        if (m_selectedAnnotation == moved)
+            setSelectedAnnotation(moved);
+    }, Qt::QueuedConnection);
+}
+

@@ -20,6 +20,8 @@ class PVLinkAnnotationBaseView;
 class PVLinkAnnotationView;
 class PVPageInfo;
 class PVRenderStatusView;
+class PVResizableView;
+class PVResizableViewDelegate;
 class PVScrollView;
 class PVViewController;
 
@@ -120,6 +122,15 @@ public:
     // outside the document.
     bool saveLinkDestination(const std::shared_ptr<PVLinkAnnotation> &link, const QString &text);
 
+    // ---- Selection ----
+    // The annotation shown in the selection frame, to be moved (and resized where it may be);
+    // a move or resize ends in a copy of a stored annotation that replaces it. Null clears it.
+    void setSelectedAnnotation(const PVAnnotationRef &annotation);
+    const PVAnnotationRef &selectedAnnotation() const { return m_selectedAnnotation; }
+    PVResizableView *resizableView() const;
+    // What the frame's edit did: the annotation takes the frame's new place on the page.
+    void selectedAnnotationFrameDidEndEditing();
+
     // ---- Render status ----
     bool isRendering() const { return m_rendering; }
     void setRendering(bool rendering);
@@ -194,6 +205,9 @@ private:
     void runOnMain(std::function<void()> work);
 
     QWidget *m_annotationContainerView = nullptr;
+    PVAnnotationRef m_selectedAnnotation;
+    QPointer<PVResizableView> m_resizableView;
+    std::unique_ptr<PVResizableViewDelegate> m_resizableDelegate;
     QPointer<PVActionSheet> m_openAnnotationLinkTargetSheet;
     bool m_annotationLoadPending = false;
     bool m_orderingDeferred = false;

@@ -10,6 +10,7 @@
 #include "pdf/ui/Controller/PVViewController.h"
 #include "pdf/ui/Controller/PVViewControllerView.h"
 #include "pdf/ui/Views/PVPageView.h"
+#include "pdf/ui/Views/PVResizableView.h"
 #include "platform/foundation/OVClockTimer.h"
 #include "platform/foundation/OVNotificationCenter.h"
 
@@ -299,6 +300,9 @@ QList<PVPageView *> PVScrollView::visiblePageViews() const
 PVPageView *PVScrollView::pageViewForPoint(const QPointF &point) const
 {
     for (PVPageView *view : visiblePageViews()) {
+        // The reader's other positions hold page views of their own scroll views.
+        if (!isAncestorOf(view))
+            continue;
         const QRect rect(view->mapTo(const_cast<PVScrollView *>(this), QPoint(0, 0)), view->size());
         if (rect.contains(point.toPoint()))
             return view;
@@ -629,6 +633,19 @@ void PVScrollView::mousePressEvent(QMouseEvent *event)
 {
     if (event->button() != Qt::LeftButton)
         return PVKeyboardAvoidingScrollView::mousePressEvent(event);
+    // A press on a selected annotation's frame moves or resizes it; elsewhere it lets it go.
+    if (PVPageView *pageView = pageViewForPoint(event->position()); pageView && pageView->resizableView()
+        && pageView->resizableView()->isVisible()) {
+        PVResizableView *frame = pageView->resizableView();
+        const QPointF local = QPointF(frame->mapFrom(this, event->position().toPoint()));
+        if (frame->pressShouldHandleImmediately(local)) {
+            m_frameDrag = frame;
+            frame->beginDrag(frame->mapToParent(local));
+            event->accept();
+            return;
+        }
+        pageView->setSelectedAnnotation(nullptr);
+    }
     const bool tapsOn = !m_pdfController || m_pdfController->internalTapGesturesEnabled();
     m_pressed = true;
     m_longPressed = false;
@@ -645,6 +662,11 @@ void PVScrollView::mousePressEvent(QMouseEvent *event)
 
 void PVScrollView::mouseMoveEvent(QMouseEvent *event)
 {
+    if (m_frameDrag) {
+        m_frameDrag->moveDrag(QPointF(m_frameDrag->parentWidget()->mapFrom(this, event->position().toPoint())));
+        event->accept();
+        return;
+    }
     if (!m_pressed)
         return;
     const QPointF position = event->position();
@@ -680,6 +702,13 @@ void PVScrollView::mouseMoveEvent(QMouseEvent *event)
 
 void PVScrollView::mouseReleaseEvent(QMouseEvent *event)
 {
+    if (m_frameDrag && event->button() == Qt::LeftButton) {
+        const QPointer<PVResizableView> frame = m_frameDrag;
+        m_frameDrag = nullptr;
+        frame->endDrag();
+        event->accept();
+        return;
+    }
     if (event->button() != Qt::LeftButton || !m_pressed)
         return PVKeyboardAvoidingScrollView::mouseReleaseEvent(event);
     m_pressed = false;

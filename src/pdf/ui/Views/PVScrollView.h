@@ -160,6 +160,8 @@ private:
     QPointF m_pressPoint;
     QPointF m_lastMovePoint;
     bool m_longPressed = false;
+    // The selection frame a press went to (it moves or resizes an annotation).
+    QPointer<class PVResizableView> m_frameDrag;
     bool m_pressed = false;
     bool m_dragStarted = false;
     bool m_secondClick = false;

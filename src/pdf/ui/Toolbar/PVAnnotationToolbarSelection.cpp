@@ -1,0 +1,304 @@
+// The annotation toolbar's selection modes: highlights dragged over text, notes and free text
+// tapped onto the page.
+
+#include "pdf/ui/Toolbar/PVAnnotationToolbar.h"
+
+#include "pdf/Annotations/PVAnnotationKinds.h"
+#include "pdf/Annotations/PVFreeTextAnnotation.h"
+#include "pdf/Helper/PVGeometry.h"
+#include "pdf/Helper/PVUtilities.h"
+#include "pdf/PVDocument.h"
+#include "pdf/PVGlobals.h"
+#include "pdf/PVPageInfo.h"
+#include "pdf/TextParser/PVGlyph.h"
+#include "pdf/TextParser/PVTextParser.h"
+#include "pdf/ui/Annotations/PVFreeTextAnnotationView.h"
+#include "pdf/ui/Controller/PVNoteAnnotationController.h"
+#include "pdf/ui/Controller/PVViewController.h"
+#include "pdf/ui/Views/PVPageView.h"
+#include "platform/foundation/OVMainThread.h"
+#include "platform/foundation/OVNotificationCenter.h"
+
+#include <QPlainTextEdit>
+
+#include <cmath>
+
+namespace {
+
+// A drag narrower and lower than this is a tap.
+constexpr double kSelectionTapSize = 5;
+// New notes and text boxes keep this far inside the page.
+constexpr double kSelectionPageMargin = 5;
+constexpr QSizeF kSelectionNoteSize(32, 32);
+constexpr QSizeF kSelectionFreeTextSize(150, 80);
+
+int selectionHighlightTypeForMode(quint32 mode)
+{
+    switch (mode) {
+    case PVAnnotationToolbar::ModeHighlight: return PVHighlightAnnotation::Highlight;
+    case PVAnnotationToolbar::ModeStrikeOut: return PVHighlightAnnotation::StrikeOut;
+    case PVAnnotationToolbar::ModeUnderline: return PVHighlightAnnotation::Underline;
+    default: return PVHighlightAnnotation::Unknown;
+    }
+}
+
+// The page's unzoomed view coordinates of a point of the page view's widget.
+QPointF selectionViewPoint(const PVPageView *pageView, const QPointF &widgetPoint)
+{
+    const double zoom = pageView->zoomScale() > 0 ? pageView->zoomScale() : 1;
+    return widgetPoint / zoom;
+}
+
+// The words whose frames meet a rect of the page view's widget, in reading order.
+QList<PVWordRef> selectionWordsInRect(PVPageView *pageView, const QRectF &widgetRect)
+{
+    const auto info = pageView->pageInfo();
+    const auto document = pageView->document();
+    if (!info || !document)
+        return {};
+    const auto parser = document->textParserForPage(pageView->page());
+    if (!parser)
+        return {};
+    const double zoom = pageView->zoomScale() > 0 ? pageView->zoomScale() : 1;
+    const QRectF inView(widgetRect.topLeft() / zoom, widgetRect.size() / zoom);
+    // Glyph frames are in the page's shown orientation, as the search highlights read them.
+    const QRectF inPDF = PVConvertViewRectToPDFRect(0, inView, info->pageRect(), pageView->bounds()).normalized();
+    QList<PVWordRef> found;
+    for (const PVWordRef &word : parser->words()) {
+        const QRectF frame = word->frame().normalized();
+        if (frame.intersects(inPDF) || inPDF.contains(frame.center()) || frame.contains(inPDF.center()))
+            found.append(word);
+    }
+    return found;
+}
+
+}
+
+// ---- The views ----
+
+void PVAnnotationToolbar::addSelectionAnnotationView()
+{
+    if (!m_selectionViews.isEmpty() || !m_pdfController)
+        return;
+    if (!m_lockedReader && !m_selectionLockedReader) {
+        m_pdfController->lockController();
+        m_selectionLockedReader = true;
+    }
+    updateSelectionViewsAnimated(true);
+}
+
+void PVAnnotationToolbar::updateSelectionViewsAnimated(bool)
+{
+    if (!m_pdfController)
+        return;
+    for (PVPageView *pageView : m_pdfController->visiblePageViews()) {
+        if (!pageView)
+            continue;
+        PVSelectionView *view = pageView->findChild<PVSelectionView *>(QString(), Qt::FindDirectChildrenOnly);
+        if (!view)
+            view = new PVSelectionView(this, pageView);
+        view->setDelegate(this);
+        view->setGeometry(pageView->rect());
+        view->show();
+        view->raise();
+        m_selectionViews.insert(pageView->page(), view);
+    }
+}
+
+void PVAnnotationToolbar::removeSelectionAnnotationViewAnimated(bool)
+{
+    for (const QPointer<PVSelectionView> &view : std::as_const(m_selectionViews)) {
+        if (!view)
+            continue;
+        view->setDelegate(nullptr);
+        view->deleteLater();
+        view->hide();
+    }
+    m_selectionViews.clear();
+    m_selectionViewRectCache.clear();
+    if (m_selectionLockedReader && m_pdfController)
+        m_pdfController->unlockController();
+    m_selectionLockedReader = false;
+}
+
+quint64 PVAnnotationToolbar::pageOfSelectionView(const PVSelectionView *view, bool *found) const
+{
+    for (auto it = m_selectionViews.cbegin(); it != m_selectionViews.cend(); ++it) {
+        if (it.value() == view) {
+            *found = true;
+            return it.key();
+        }
+    }
+    *found = false;
+    return 0;
+}
+
+// ---- Dragging ----
+
+bool PVAnnotationToolbar::selectionViewShouldStartSelectionAtPoint(PVSelectionView *, const QPointF &)
+{
+    m_selectionViewRectCache.clear();
+    return isHighlightAnnotationMode(m_toolbarMode);
+}
+
+void PVAnnotationToolbar::selectionViewUpdateSelectedRect(PVSelectionView *view, const QRectF &rect)
+{
+    if (!isHighlightAnnotationMode(m_toolbarMode) || !m_pdfController)
+        return;
+    bool found = false;
+    const quint64 page = pageOfSelectionView(view, &found);
+    PVPageView *pageView = found ? m_pdfController->pageViewForPage(page) : nullptr;
+    if (!pageView)
+        return;
+    const QList<PVWordRef> words = selectionWordsInRect(pageView, rect);
+    // Painted anew only when the words under the finger change.
+    if (m_selectionViewRectCache.contains(page) && m_selectionViewRectCache.value(page) == words)
+        return;
+    m_selectionViewRectCache.insert(page, words);
+    QList<QRectF> rects;
+    const auto info = pageView->pageInfo();
+    const double zoom = pageView->zoomScale() > 0 ? pageView->zoomScale() : 1;
+    for (const PVWordRef &word : words) {
+        const QRectF inView = PVConvertPDFRectToViewRect(0, word->frame(), info->pageRect(), pageView->bounds());
+        rects << QRectF(inView.topLeft() * zoom, inView.size() * zoom);
+    }
+    view->setRawRects(std::move(rects));
+}
+
+void PVAnnotationToolbar::selectionViewFinishedWithSelectedRect(PVSelectionView *view, const QRectF &rect)
+{
+    if (m_toolbarMode == ModeNote || m_toolbarMode == ModeFreeText) {
+        // A drag is no tap: the mode ends and nothing is made.
+        removeSelectionAnnotationViewAnimated(true);
+        setToolbarMode(ModeNone);
+        return;
+    }
+    if (!isHighlightAnnotationMode(m_toolbarMode))
+        return;
+    view->clearRects();
+    bool found = false;
+    const quint64 page = pageOfSelectionView(view, &found);
+    if (found)
+        checkForExistingAnnotationsOrAddNewHighlightOnPage(page, rect);
+}
+
+void PVAnnotationToolbar::selectionViewCancelledWithSelectedRect(PVSelectionView *view, const QRectF &)
+{
+    view->clearRects();
+}
+
+// ---- Highlights ----
+
+std::shared_ptr<PVAnnotation> PVAnnotationToolbar::checkForExistingAnnotationsOrAddNewHighlightOnPage(quint64 page, const QRectF &rect)
+{
+    OV_ASSERT_MAIN_THREAD();
+    m_selectionViewRectCache.clear();
+    if (!isHighlightAnnotationMode(m_toolbarMode)) {
+        PVLogWarning(QStringLiteral("Invalid toolbar mode."));
+        return nullptr;
+    }
+    PVPageView *pageView = m_pdfController ? m_pdfController->pageViewForPage(page) : nullptr;
+    if (!pageView || !pageView->document() || !pageView->pageInfo())
+        return nullptr;
+    const auto document = pageView->document();
+    const auto info = pageView->pageInfo();
+    if (rect.width() < kSelectionTapSize && rect.height() < kSelectionTapSize) {
+        // A tap on an annotation is the annotation's, not a new highlight's.
+        const QPointF viewPoint = selectionViewPoint(pageView, rect.topLeft());
+        const QPointF pdfPoint = PVConvertViewPointToPDFPoint(int(info->pageRotation()), viewPoint, info->pageRect(), pageView->bounds());
+        for (const PVAnnotationRef &annotation : document->annotationsForPage(page, PVAnnotationTypeAll).value_or(QList<PVAnnotationRef>())) {
+            if (annotation && !annotation->isDeleted() && annotation->hitTest(pdfPoint)) {
+                pageView->singleTappedAtViewPoint(viewPoint);
+                return nullptr;
+            }
+        }
+    }
+    PVGlyphList glyphs;
+    for (const PVWordRef &word : selectionWordsInRect(pageView, rect))
+        glyphs += word->glyphs();
+    QRectF box;
+    const QList<QRectF> rects = PVRectsFromGlyphs(glyphs, info->pageRotationTransform(), &box);
+    if (rects.isEmpty())
+        return nullptr;
+    auto highlight = std::make_shared<PVHighlightAnnotation>(selectionHighlightTypeForMode(m_toolbarMode));
+    highlight->setBoundingBox(box);
+    highlight->setRects(rects);
+    if (const QColor color = lastUsedColorForAnnotationTypeString(highlight->typeString()); color.isValid())
+        highlight->setColor(color);
+    document->addAnnotations({highlight}, page);
+    pageView->addAnnotation(highlight, true);
+    // Highlights are drawn into the page image.
+    pageView->updateView();
+    return highlight;
+}
+
+// ---- Taps ----
+
+void PVAnnotationToolbar::selectionViewSingleTapped(PVSelectionView *view, const QPointF &point)
+{
+    view->clearRects();
+    bool found = false;
+    const quint64 page = pageOfSelectionView(view, &found);
+    if (!found)
+        return;
+    if (m_toolbarMode == ModeNote || m_toolbarMode == ModeFreeText)
+        addNoteOrFreeTextAtPoint(page, point, m_toolbarMode);
+    else if (isHighlightAnnotationMode(m_toolbarMode))
+        checkForExistingAnnotationsOrAddNewHighlightOnPage(page, QRectF(point, QSizeF(1, 1)));
+}
+
+std::shared_ptr<PVAnnotation> PVAnnotationToolbar::addNoteOrFreeTextAtPoint(quint64 page, const QPointF &point, quint32 mode)
+{
+    PVPageView *pageView = m_pdfController ? m_pdfController->pageViewForPage(page) : nullptr;
+    if (!pageView || !pageView->document() || !pageView->pageInfo() || (mode != ModeNote && mode != ModeFreeText))
+        return nullptr;
+    const auto info = pageView->pageInfo();
+    const QPointF pdf = PVConvertViewPointToPDFPoint(int(info->pageRotation()), selectionViewPoint(pageView, point), info->pageRect(),
+                                                     pageView->bounds());
+    // The nominal size turned with the page.
+    const QTransform &turn = info->pageRotationTransform();
+    const QSizeF nominal = mode == ModeNote ? kSelectionNoteSize : kSelectionFreeTextSize;
+    const QSizeF size(std::abs(turn.m11() * nominal.width() + turn.m21() * nominal.height()),
+                      std::abs(turn.m12() * nominal.width() + turn.m22() * nominal.height()));
+    PVAnnotationRef annotation;
+    QPointF origin;
+    if (mode == ModeNote) {
+        annotation = std::make_shared<PVNoteAnnotation>();
+        origin = pdf - QPointF(16, 16);
+    } else {
+        annotation = std::make_shared<PVFreeTextAnnotation>();
+        origin = QPointF(pdf.x(), pdf.y() - 80);
+    }
+    if (const QColor color = lastUsedColorForAnnotationTypeString(annotation->typeString()); color.isValid())
+        annotation->setColor(color);
+    annotation->setBoundingBox(PVPositionRectInBounds(QRectF(origin, size), info->pageRect(), kSelectionPageMargin));
+    pageView->document()->addAnnotations({annotation}, page);
+    pageView->addAnnotation(annotation, false);
+    if (mode == ModeNote) {
+        showNoteControllerForAnnotation(annotation, pageView);
+    } else if (PVAnnotationViewCache *cache = m_pdfController->annotationViewCache()) {
+        const QRectF frame = annotation->rectForPageRect(QRectF(pageView->annotationContainerView()->rect()));
+        if (auto *view = qobject_cast<PVFreeTextAnnotationView *>(cache->prepareAnnotationView(annotation, frame, pageView))) {
+            view->setZoomScale(pageView->zoomScale());
+            view->setPDFScale(pageView->PDFScale());
+            view->show();
+            view->beginEditing();
+        }
+    }
+    setToolbarMode(ModeNone);
+    return annotation;
+}
+
+void PVAnnotationToolbar::showNoteControllerForAnnotation(const PVAnnotationRef &annotation, PVPageView *pageView)
+{
+    auto *editor = new PVNoteAnnotationController(annotation);
+    m_noteController = editor;
+    const QRectF rect = annotation->rectForPageRect(QRectF(pageView->rect()));
+    QWidget *shown = m_pdfController->presentViewControllerModalOrPopover(editor, true, true, true, pageView,
+                                                                          {{QStringLiteral("PVPresentOptionRect"), rect}});
+    if (!shown) {
+        delete editor;
+        return;
+    }
+    editor->textView()->setFocus();
+}

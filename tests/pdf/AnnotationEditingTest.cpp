@@ -1,0 +1,624 @@
+#include "pdf/ui/Controller/PVViewController.h"
+#include "pdf/Annotations/PVAnnotationKinds.h"
+#include "pdf/Annotations/PVFreeTextAnnotation.h"
+#include "pdf/Annotations/PVLineAnnotation.h"
+#include "pdf/PVDocument.h"
+#include "pdf/PVPageInfo.h"
+#include "pdf/Renderer/PVRenderQueue.h"
+#include "pdf/ui/Annotations/PVFreeTextAnnotationView.h"
+#include "pdf/ui/Annotations/PVGenericAnnotationView.h"
+#include "pdf/ui/PVActionSheet.h"
+#include "pdf/ui/Controller/PVNoteAnnotationController.h"
+#include "pdf/ui/Controller/PVViewController.h"
+#include "pdf/ui/Views/PVPageView.h"
+#include "pdf/ui/Views/PVResizableView.h"
+#include "pdf/ui/Views/PVScrollView.h"
+#include "platform/application/OVMemoryWarning.h"
+#include "platform/foundation/OVNotificationCenter.h"
+#include "ui/OVThemeManager.h"
+
+#include "support/PDFFixtureBuilder.h"
+#include "support/TestAppHome.h"
+#include "support/TestWait.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPlainTextEdit>
+#include <QPointingDevice>
+#include <QProcess>
+#include <QPushButton>
+#include <QTextEdit>
+#include <QThreadPool>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// One page, 600 × 800, with a stored note whose text is markup (shown literally) and a square.
+QByteArray editingPDF()
+{
+    return PDFFixtureBuilder::classicPDF(
+        {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+         "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 600 800] /Annots [4 0 R 5 0 R] >>",
+         "<< /Type /Annot /Subtype /Text /Rect [100 700 132 732] /Contents (<img src=x>) /C [1 0.85 0.25] /Name /Comment >>",
+         "<< /Type /Annot /Subtype /Square /Rect [300 300 400 380] /C [1 0 0] >>"});
+}
+
+QByteArray editingReadAll(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// qpdf's objects of the newest revision and the references of the first page's /Annots.
+struct EditingQpdfView
+{
+    QJsonObject objects;
+    QStringList annots;
+};
+
+EditingQpdfView editingQpdf(const QString &path)
+{
+    QProcess qpdf;
+    qpdf.start(QStringLiteral("qpdf"), {"--json", "--json-key=pages", "--json-key=qpdf", path});
+    qpdf.waitForFinished(60000);
+    const QJsonObject json = QJsonDocument::fromJson(qpdf.readAllStandardOutput()).object();
+    EditingQpdfView view;
+    const QString page = json.value("pages").toArray().at(0).toObject().value("object").toString();
+    for (const QJsonValue &part : json.value("qpdf").toArray())
+        if (part.isObject())
+            view.objects = part.toObject();
+    for (const QJsonValue &reference : view.objects.value("obj:" + page).toObject().value("value").toObject().value("/Annots").toArray())
+        view.annots << reference.toString();
+    return view;
+}
+
+QString editingValue(const EditingQpdfView &view, const QString &reference, const QString &key)
+{
+    return view.objects.value("obj:" + reference).toObject().value("value").toObject().value(key).toString();
+}
+
+void editingMouse(QWidget *widget, QEvent::Type type, QPointF position)
+{
+    const Qt::MouseButtons buttons = type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton;
+    QMouseEvent event(type, position, widget->mapToGlobal(position), Qt::LeftButton, buttons, Qt::NoModifier);
+    QApplication::sendEvent(widget, &event);
+}
+
+const QPointingDevice *editingTouchScreen()
+{
+    static QPointingDevice device(QStringLiteral("test touch screen"), 4711, QInputDevice::DeviceType::TouchScreen,
+                                  QPointingDevice::PointerType::Finger, QInputDevice::Capability::Position, 10, 0);
+    return &device;
+}
+
+void editingTouch(QWidget *widget, QEvent::Type type, QPointF position)
+{
+    const QEventPoint::State state = type == QEvent::TouchBegin ? QEventPoint::Pressed
+                                     : type == QEvent::TouchEnd ? QEventPoint::Released
+                                                                : QEventPoint::Updated;
+    const QPointF global = widget->mapToGlobal(position);
+    QEventPoint point(1, state, global, global);
+    QTouchEvent event(type, editingTouchScreen(), Qt::NoModifier, {point});
+    QApplication::sendEvent(widget, &event);
+}
+
+// A drag on the frame from one of its points to a point of its container, by mouse or by touch,
+// in small steps (the frame moves under the finger).
+void editingDrag(PVResizableView *frame, QPointF from, QPointF toInContainer, bool touch)
+{
+    const QPointF startInContainer = frame->mapToParent(from);
+    const int steps = 8;
+    touch ? editingTouch(frame, QEvent::TouchBegin, from) : editingMouse(frame, QEvent::MouseButtonPress, from);
+    for (int i = 1; i <= steps; ++i) {
+        const QPointF inContainer = startInContainer + (toInContainer - startInContainer) * (double(i) / steps);
+        const QPointF local = frame->mapFromParent(inContainer.toPoint()) + (inContainer - inContainer.toPoint());
+        touch ? editingTouch(frame, QEvent::TouchUpdate, local) : editingMouse(frame, QEvent::MouseMove, local);
+    }
+    const QPointF last = frame->mapFromParent(toInContainer.toPoint());
+    touch ? editingTouch(frame, QEvent::TouchEnd, last) : editingMouse(frame, QEvent::MouseButtonRelease, last);
+}
+
+QPointF editingKnobCentre(const PVResizableView *frame, quint32 knob)
+{
+    return QRectF(frame->outerKnob(knob)->geometry()).center();
+}
+
+class AnnotationEditingTest : public TestAppHomeFixture
+{
+protected:
+    void SetUp() override
+    {
+        TestAppHomeFixture::SetUp();
+        if (!OVThemeManager::sharedThemeManager()->currentTheme())
+            OVThemeManager::sharedThemeManager()->configureThemes();
+    }
+    void TearDown() override
+    {
+        PVRenderQueue *queue = PVRenderQueue::sharedRenderQueue();
+        queue->cancelAllJobs();
+        TestWait::until([queue] { return queue->numberOfRunningJobs() == 0 && queue->numberOfQueuedJobs() == 0; }, 60000);
+        QThreadPool::globalInstance()->waitForDone();
+        QApplication::processEvents();
+        TestAppHomeFixture::TearDown();
+    }
+
+    QString write(const QString &name, const QByteArray &bytes)
+    {
+        const QString path = QDir(appHome().rootPath()).filePath(name);
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+        return path;
+    }
+
+    std::unique_ptr<PVViewController> showReader(const std::shared_ptr<PVDocument> &document)
+    {
+        auto reader = std::make_unique<PVViewController>(document);
+        reader->resize(768, 1024);
+        reader->show();
+        EXPECT_TRUE(TestWait::until([&] { return reader->viewDidAppearCalled(); }));
+        return reader;
+    }
+
+    template <typename View>
+    static View *viewOf(PVPageView *page)
+    {
+        if (!page)
+            return nullptr;
+        for (PVLinkAnnotationBaseView *each : page->visibleAnnotationViews())
+            if (auto *view = qobject_cast<View *>(each))
+                return view;
+        return nullptr;
+    }
+
+    static PVAnnotationRef annotationOfType(PVDocument &document, quint64 type)
+    {
+        for (const PVAnnotationRef &annotation : document.annotationsForPage(0, PVAnnotationTypeAll).value_or(QList<PVAnnotationRef>()))
+            if (annotation->type() == type && !annotation->isDeleted())
+                return annotation;
+        return nullptr;
+    }
+
+    // A frame over a plain box in a page-sized container (the geometry needs no page).
+    struct Stage
+    {
+        std::unique_ptr<QWidget> container;
+        PVGenericAnnotationView *tracked = nullptr;
+        PVResizableView *frame = nullptr;
+    };
+    static Stage stageWithBox(const QRectF &box, const PVAnnotationRef &annotation = std::make_shared<PVShapeAnnotation>())
+    {
+        Stage stage;
+        stage.container = std::make_unique<QWidget>();
+        stage.container->resize(600, 800);
+        stage.tracked = new PVGenericAnnotationView(stage.container.get());
+        stage.tracked->setAnnotation(annotation);
+        stage.tracked->setFrame(box);
+        stage.frame = new PVResizableView(stage.tracked, stage.container.get());
+        stage.container->show();
+        stage.frame->show();
+        return stage;
+    }
+};
+
+// ---- Views and their cache ----
+
+TEST_F(AnnotationEditingTest, ANoteGetsItsViewFromTheCacheAgainAndAMemoryWarningEmptiesIt)
+{
+    auto document = std::shared_ptr<PVDocument>(PVDocument::documentWithURL(QUrl::fromLocalFile(write("notes.pdf", editingPDF()))));
+    auto reader = showReader(document);
+    PVPageView *page = reader->pageViewForPage(0);
+    ASSERT_TRUE(TestWait::until([&] { return viewOf<PVNoteAnnotationView>(page) != nullptr; }, 30000));
+    const QPointer<PVNoteAnnotationView> first = viewOf<PVNoteAnnotationView>(page);
+    EXPECT_EQ(first->size(), QSize(32, 32));
+    EXPECT_EQ(first->iconRenderCount(), 1);
+
+    // Shown again: the very view that showed the note before.
+    page->loadPageAnnotationsAnimated(false, true);
+    EXPECT_EQ(viewOf<PVNoteAnnotationView>(page), first.data());
+
+    page->removeAllAnnotationViews();
+    EXPECT_EQ(reader->annotationViewCache()->storedViewCount(), 1);
+    OVNotificationCenter::defaultCenter()->postNotification(QString::fromLatin1(OVApplicationDidReceiveMemoryWarningNotification));
+    EXPECT_EQ(reader->annotationViewCache()->storedViewCount(), 0);
+    EXPECT_TRUE(first.isNull());
+    page->loadPageAnnotationsAnimated(false, true);
+    EXPECT_NE(viewOf<PVNoteAnnotationView>(page), nullptr);
+}
+
+TEST_F(AnnotationEditingTest, AViewRedrawsOnlyWhenItsSizeChangesByMoreThanHalfAPoint)
+{
+    QWidget container;
+    container.resize(600, 800);
+    auto annotation = std::make_shared<PVShapeAnnotation>();
+    annotation->setBoundingBox(QRectF(100, 100, 50, 50));
+    auto *view = new PVGenericAnnotationView(&container);
+    view->setAnnotation(annotation);
+    view->setFrame(QRectF(10, 10, 100, 100));
+    struct Case
+    {
+        QRectF frame;
+        bool redraws;
+    } cases[] = {
+        {QRectF(40, 70, 100, 100), false},   // a move alone
+        {QRectF(40, 70, 100.5, 100), false}, // within 0.51
+        {QRectF(40, 70, 100.5, 100.6), true},
+        {QRectF(40, 70, 101.6, 100.6), true},
+    };
+    for (const Case &each : cases) {
+        const int before = view->displayRequestCount();
+        view->setFrame(each.frame);
+        EXPECT_EQ(view->displayRequestCount() > before, each.redraws) << each.frame.width() << "x" << each.frame.height();
+    }
+    // A "boundingBox" change moves the view without drawing it anew; another change draws it.
+    view->layoutInContainer();
+    int before = view->displayRequestCount();
+    annotation->setBoundingBox(QRectF(200, 100, 50, 50));
+    view->annotationsChanged(annotation, nullptr, {QStringLiteral("boundingBox")});
+    EXPECT_EQ(view->displayRequestCount(), before);
+    before = view->displayRequestCount();
+    view->annotationsChanged(annotation, nullptr, {QStringLiteral("color")});
+    EXPECT_GT(view->displayRequestCount(), before);
+    // A copy replacing the annotation keeps the view.
+    auto copy = annotation->copyAnnotation();
+    view->annotationsChanged(copy, annotation, {QStringLiteral("contents")});
+    EXPECT_EQ(view->annotation(), copy);
+}
+
+// ---- The selection frame ----
+
+TEST_F(AnnotationEditingTest, MiddleKnobsShowOnlyOnBoxesWiderOrHigherThanSixtyPoints)
+{
+    struct Case
+    {
+        QSizeF content;
+        bool horizontalMiddles;
+        bool verticalMiddles;
+    } cases[] = {{{60, 100}, false, true}, {{61, 100}, true, true}, {{100, 60}, true, false}, {{100, 61}, true, true}};
+    for (const Case &each : cases) {
+        Stage stage = stageWithBox(QRectF(QPointF(200, 200), each.content));
+        EXPECT_EQ(PVResizableView::isKnobShown(stage.frame->outerKnob(PVResizableView::KnobTopMiddle)), each.horizontalMiddles)
+            << each.content.width();
+        EXPECT_EQ(PVResizableView::isKnobShown(stage.frame->outerKnob(PVResizableView::KnobBottomMiddle)), each.horizontalMiddles);
+        EXPECT_EQ(PVResizableView::isKnobShown(stage.frame->outerKnob(PVResizableView::KnobMiddleLeft)), each.verticalMiddles)
+            << each.content.height();
+        EXPECT_TRUE(PVResizableView::isKnobShown(stage.frame->outerKnob(PVResizableView::KnobBottomRight)));
+    }
+}
+
+TEST_F(AnnotationEditingTest, ResizingSnapsToTheFirstAspectRatioAndToASquareByMouseAndTouch)
+{
+    for (const bool touch : {false, true}) {
+        SCOPED_TRACE(touch ? "touch" : "mouse");
+        {
+            // The bottom right knob dragged 10 points below the diagonal of a 100 × 50 box.
+            Stage stage = stageWithBox(QRectF(100, 100, 100, 50));
+            PVResizableView *frame = stage.frame;
+            quint32 guide = 0;
+            struct Watch : PVResizableViewDelegate
+            {
+                quint32 *guide;
+                void resizableViewChangedFrame(PVResizableView *view) override { *guide |= view->visibleGuide(); }
+            } watch;
+            watch.guide = &guide;
+            frame->setDelegate(&watch);
+            editingDrag(frame, editingKnobCentre(frame, PVResizableView::KnobBottomRight), QPointF(300, 210), touch);
+            const QRectF box = stage.tracked->frame();
+            EXPECT_NEAR(box.width() / box.height(), 2.0, 0.02) << box.width() << "x" << box.height();
+            EXPECT_NEAR(box.right(), 300, 1);
+            EXPECT_EQ(guide & PVResizableView::GuideDiagonalDown, PVResizableView::GuideDiagonalDown);
+            EXPECT_EQ(frame->visibleGuide(), PVResizableView::GuideNone);
+            EXPECT_EQ(frame->mode(), PVResizableView::ModeIdle);
+        }
+        struct Case
+        {
+            double height;
+            QSizeF expected;
+        } cases[] = {{95, QSizeF(100, 100)}, {105, QSizeF(100, 105)}};
+        for (const Case &each : cases) {
+            // The bottom middle knob barely moved.
+            Stage stage = stageWithBox(QRectF(100, 100, 100, each.height));
+            const QPointF knob = editingKnobCentre(stage.frame, PVResizableView::KnobBottomMiddle);
+            editingDrag(stage.frame, knob, stage.frame->mapToParent(knob.toPoint()) + QPointF(0, 1), touch);
+            const QSizeF size = stage.tracked->frame().size();
+            EXPECT_NEAR(size.width(), each.expected.width(), 1) << each.height;
+            EXPECT_NEAR(size.height(), each.height == 95 ? 100 : 106, 1) << each.height;
+        }
+    }
+}
+
+TEST_F(AnnotationEditingTest, SmallBoxesResizeWithoutAJumpAndTheFrameStaysOnThePage)
+{
+    // 20 × 20 is below the 32-point minimum: a small drag leaves it about its own size.
+    Stage small = stageWithBox(QRectF(200, 200, 20, 20));
+    const QPointF knob = editingKnobCentre(small.frame, PVResizableView::KnobBottomRight);
+    editingDrag(small.frame, knob, small.frame->mapToParent(knob.toPoint()) + QPointF(2, 2), false);
+    EXPECT_LT(small.tracked->frame().width(), 24);
+    EXPECT_LT(small.tracked->frame().height(), 24);
+
+    // Shrinking from the left below the minimum keeps the right edge.
+    Stage shrink = stageWithBox(QRectF(200, 200, 100, 100));
+    editingDrag(shrink.frame, editingKnobCentre(shrink.frame, PVResizableView::KnobMiddleLeft), QPointF(290, 250), false);
+    EXPECT_NEAR(shrink.tracked->frame().right(), 300, 1);
+    EXPECT_NEAR(shrink.tracked->frame().width(), 32, 1);
+
+    // Moved far past the page's corner: the knob rectangle stays inside the page.
+    Stage moved = stageWithBox(QRectF(400, 600, 100, 100));
+    editingDrag(moved.frame, QPointF(moved.frame->width() / 2, moved.frame->height() / 2), QPointF(900, 1200), true);
+    const QRectF knobs = moved.frame->knobRect().translated(moved.frame->frame().topLeft());
+    EXPECT_LE(knobs.right(), 600.5);
+    EXPECT_LE(knobs.bottom(), 800.5);
+    EXPECT_NEAR(moved.tracked->frame().width(), 100, 1);
+}
+
+TEST_F(AnnotationEditingTest, LinesShowTwoInnerKnobsAndPolygonsFiveWithTheirOuterKnobs)
+{
+    auto document = std::shared_ptr<PVDocument>(PVDocument::documentWithURL(QUrl::fromLocalFile(write("points.pdf", editingPDF()))));
+    auto reader = showReader(document);
+    PVPageView *page = reader->pageViewForPage(0);
+    ASSERT_NE(page, nullptr);
+    auto line = std::make_shared<PVLineAnnotation>();
+    line->setLinePoints({QPointF(100, 100), QPointF(300, 200)});
+    auto polygon = std::make_shared<PVPolygonAnnotation>(PVPolygonAnnotation::Polygon);
+    polygon->setPoints({QPointF(100, 100), QPointF(200, 100), QPointF(250, 200), QPointF(150, 260), QPointF(80, 200)});
+    polygon->recalculateBoundingBox();
+    struct Case
+    {
+        PVAnnotationRef annotation;
+        int inner;
+        bool outer;
+    } cases[] = {{line, 2, false}, {polygon, 5, true}};
+    for (const Case &each : cases) {
+        auto *view = new PVGenericAnnotationView(page->annotationContainerView());
+        view->setAnnotation(each.annotation);
+        view->layoutInContainer();
+        PVResizableView frame(view, page->annotationContainerView());
+        frame.setPageView(page);
+        frame.setTrackedView(view);
+        frame.show();
+        EXPECT_EQ(frame.innerKnobs().size(), each.inner);
+        int shown = 0;
+        for (quint32 knob = PVResizableView::KnobTopLeft; knob <= PVResizableView::KnobBottomRight; ++knob)
+            shown += frame.outerKnob(knob)->isHidden() ? 0 : 1;
+        EXPECT_EQ(shown, each.outer ? 8 : 0);
+        // Inner and outer knobs together widen the frame by 20 points a side.
+        const double margin = frame.contentFrame().left() - frame.frame().left();
+        EXPECT_NEAR(margin, each.outer ? 60 : 40, 0.01);
+        delete view;
+    }
+
+    // A point drag whose point goes away meanwhile ends cleanly.
+    auto *view = new PVGenericAnnotationView(page->annotationContainerView());
+    view->setAnnotation(polygon);
+    view->layoutInContainer();
+    PVResizableView frame(view, page->annotationContainerView());
+    frame.setPageView(page);
+    frame.show();
+    const QPointF knob = QRectF(frame.innerKnobs().last()->geometry()).center();
+    editingMouse(&frame, QEvent::MouseButtonPress, knob);
+    ASSERT_EQ(frame.mode(), PVResizableView::ModeAdjust);
+    editingMouse(&frame, QEvent::MouseMove, knob + QPointF(4, 4));
+    polygon->setPoints(polygon->points().mid(0, 3));
+    editingMouse(&frame, QEvent::MouseMove, knob + QPointF(8, 8));
+    EXPECT_EQ(frame.mode(), PVResizableView::ModeIdle);
+    EXPECT_EQ(polygon->points().size(), 3);
+    editingMouse(&frame, QEvent::MouseButtonRelease, knob + QPointF(8, 8));
+}
+
+TEST_F(AnnotationEditingTest, MoveLinkFromTheLongPressSheetPutsTheLinkWhereTheFrameIsDragged)
+{
+    auto document = std::shared_ptr<PVDocument>(PVDocument::documentWithURL(QUrl::fromLocalFile(write("move.pdf", editingPDF()))));
+    document->setEditableAnnotationTypes(document->editableAnnotationTypes() << QStringLiteral("Link"));
+    auto link = PVLinkAnnotation::createWithPageIndex(0);
+    link->setBoundingBox(QRectF(100, 400, 120, 40));
+    document->addAnnotations({link}, 0);
+    auto reader = showReader(document);
+    PVPageView *page = reader->pageViewForPage(0);
+    ASSERT_TRUE(TestWait::until([&] { return viewOf<PVLinkAnnotationView>(page) != nullptr; }, 30000));
+    QWidget *viewport = page->scrollView()->viewport();
+    const QPointF centre(page->mapTo(viewport, link->rectForPageRect(QRectF(page->rect())).center().toPoint()));
+
+    editingMouse(viewport, QEvent::MouseButtonPress, centre);
+    ASSERT_TRUE(TestWait::until([&] { return page->openAnnotationLinkTargetSheet() != nullptr; }, 20000));
+    editingMouse(viewport, QEvent::MouseButtonRelease, centre);
+    bool pressed = false;
+    for (QPushButton *button : page->openAnnotationLinkTargetSheet()->findChildren<QPushButton *>())
+        if (button->text() == QStringLiteral("Move Link")) {
+            button->click();
+            pressed = true;
+            break;
+        }
+    ASSERT_TRUE(pressed);
+    ASSERT_TRUE(TestWait::until([&] { return page->resizableView() && page->resizableView()->isVisible(); }, 10000));
+    EXPECT_EQ(page->selectedAnnotation(), PVAnnotationRef(link));
+
+    // Dragged 60 right and 30 down on the screen: the link follows in page points.
+    const QRectF before = link->boundingBox();
+    editingMouse(viewport, QEvent::MouseButtonPress, centre);
+    for (int i = 1; i <= 6; ++i)
+        editingMouse(viewport, QEvent::MouseMove, centre + QPointF(10 * i, 5 * i));
+    editingMouse(viewport, QEvent::MouseButtonRelease, centre + QPointF(60, 30));
+    const double pointsPerPixel = page->pageInfo()->pageRect().width() / page->rect().width();
+    const PVAnnotationRef moved = page->selectedAnnotation();
+    ASSERT_NE(moved, nullptr);
+    EXPECT_NEAR(moved->boundingBox().left() - before.left(), 60 * pointsPerPixel, 1.5);
+    EXPECT_NEAR(moved->boundingBox().top() - before.top(), -30 * pointsPerPixel, 1.5);
+    EXPECT_NEAR(moved->boundingBox().width(), before.width(), 1.5);
+    // A press elsewhere lets the frame go.
+    editingMouse(viewport, QEvent::MouseButtonPress, QPointF(20, viewport->height() - 20));
+    editingMouse(viewport, QEvent::MouseButtonRelease, QPointF(20, viewport->height() - 20));
+    EXPECT_FALSE(page->resizableView()->isVisible());
+}
+
+// ---- Notes and free text ----
+
+TEST_F(AnnotationEditingTest, AStoredNoteEditedIsSavedAsANewNoteAndTheOldOneLeavesTheAnnots)
+{
+    const QString path = write("edited.pdf", editingPDF());
+    const QByteArray before = editingReadAll(path);
+    auto document = std::shared_ptr<PVDocument>(PVDocument::documentWithURL(QUrl::fromLocalFile(path)));
+    document->setAnnotationSaveMode(2);
+    const PVAnnotationRef note = annotationOfType(*document, PVAnnotationTypeNote);
+    ASSERT_NE(note, nullptr);
+    ASSERT_GE(note->indexOnPage(), 0);
+
+    PVNoteAnnotationController editor(note);
+    editor.show();
+    // Markup in a file is text: shown as written, and read-only until a tap.
+    EXPECT_EQ(editor.textView()->toPlainText(), QStringLiteral("<img src=x>"));
+    EXPECT_TRUE(editor.textView()->isReadOnly());
+    editingMouse(editor.textView()->viewport(), QEvent::MouseButtonPress, QPointF(10, 10));
+    editingMouse(editor.textView()->viewport(), QEvent::MouseButtonRelease, QPointF(10, 10));
+    EXPECT_FALSE(editor.textView()->isReadOnly());
+    editor.textView()->selectAll();
+    editor.textView()->insertPlainText(QStringLiteral("Fuel 12.4 t (checked)"));
+
+    OVError error;
+    ASSERT_TRUE(document->saveChangedAnnotationsWithError(&error)) << error.description().toStdString();
+    EXPECT_TRUE(note->isDeleted());
+    EXPECT_NE(editor.annotation(), note);
+    const QByteArray after = editingReadAll(path);
+    EXPECT_TRUE(after.startsWith(before));
+    const EditingQpdfView qpdf = editingQpdf(path);
+    ASSERT_EQ(qpdf.annots.size(), 2);
+    EXPECT_FALSE(qpdf.annots.contains(QStringLiteral("4 0 R")));
+    QStringList contents;
+    for (const QString &reference : qpdf.annots)
+        contents << editingValue(qpdf, reference, QStringLiteral("/Contents"));
+    EXPECT_TRUE(contents.contains(QStringLiteral("u:Fuel 12.4 t (checked)"))) << contents.join(QLatin1Char('|')).toStdString();
+}
+
+TEST_F(AnnotationEditingTest, AnEmptyNoteOpensReadyToTypeAndItsIconAndColourGoToTheNote)
+{
+    auto note = std::make_shared<PVNoteAnnotation>();
+    note->setColor(Qt::yellow);
+    PVNoteAnnotationController editor(note, true);
+    editor.show();
+    EXPECT_FALSE(editor.textView()->isReadOnly());
+    ASSERT_NE(editor.copyItem(), nullptr);
+    ASSERT_NE(editor.optionsItem(), nullptr);
+    EXPECT_EQ(editor.rightBarItems().first(), editor.trashItem());
+    ASSERT_EQ(editor.iconButtons().size(), 12);
+    ASSERT_EQ(editor.colorButtons().size(), 6);
+    EXPECT_EQ(editor.iconButtons().at(6)->geometry().topLeft(), QPoint(4, 42));
+    editor.iconButtons().at(3)->click();
+    EXPECT_EQ(note->iconName(), QStringLiteral("Check"));
+    EXPECT_TRUE(editor.iconButtons().at(3)->property("marked").toBool());
+    editor.changeColor(PVNoteAnnotationController::noteColors().at(4));
+    EXPECT_EQ(note->color(), PVNoteAnnotationController::noteColors().at(4));
+    // Typed, then the app leaves the foreground: the text is in the note.
+    editor.textView()->insertPlainText(QStringLiteral("Gate B12"));
+    OVNotificationCenter::defaultCenter()->postNotification(QStringLiteral("OVApplicationDidEnterBackgroundNotification"));
+    EXPECT_EQ(note->contents(), QStringLiteral("Gate B12"));
+
+    // Free text in the editor: only the trash; without rights nothing of its own.
+    auto freeText = std::make_shared<PVFreeTextAnnotation>();
+    PVNoteAnnotationController textEditor(freeText, true);
+    EXPECT_EQ(textEditor.copyItem(), nullptr);
+    EXPECT_EQ(textEditor.optionsItem(), nullptr);
+    EXPECT_NE(textEditor.trashItem(), nullptr);
+    EXPECT_EQ(textEditor.deleteAnnotationActionTitle(), QStringLiteral("Delete Free Text"));
+    PVNoteAnnotationController readOnly(note, false);
+    EXPECT_TRUE(readOnly.leftBarItems().isEmpty() && readOnly.rightBarItems().isEmpty());
+    EXPECT_TRUE(readOnly.textView()->isReadOnly());
+}
+
+TEST_F(AnnotationEditingTest, FreeTextIsTypedInPlaceAndAZoomEndsTheRound)
+{
+    const QString path = write("freetext.pdf", editingPDF());
+    auto document = std::shared_ptr<PVDocument>(PVDocument::documentWithURL(QUrl::fromLocalFile(path)));
+    auto reader = showReader(document);
+    PVPageView *page = reader->pageViewForPage(0);
+    ASSERT_NE(page, nullptr);
+    auto freeText = std::make_shared<PVFreeTextAnnotation>();
+    freeText->setFontName(QStringLiteral("NoSuchFont-Regular"));
+    freeText->setFontSize(14);
+    freeText->setContents(QStringLiteral("<b>not bold</b>"));
+    freeText->setBoundingBox(QRectF(100, 500, 150, 80));
+    document->addAnnotations({freeText}, 0);
+    auto *view = qobject_cast<PVFreeTextAnnotationView *>(
+        reader->annotationViewCache()->prepareAnnotationView(freeText, freeText->rectForPageRect(QRectF(page->annotationContainerView()->rect())), page));
+    ASSERT_NE(view, nullptr);
+    view->setPDFScale(page->PDFScale());
+    view->setZoomScale(1);
+    view->show();
+    PVResizableView frame(view, page->annotationContainerView());
+    frame.show();
+    EXPECT_TRUE(frame.allowResizing());
+
+    view->beginEditing();
+    QTextEdit *first = view->textView();
+    ASSERT_NE(first, nullptr);
+    view->beginEditing();
+    EXPECT_EQ(view->textView(), first);
+    EXPECT_FALSE(frame.allowResizing());
+    // Markup stays text; an unknown font falls back at the zoomed size.
+    EXPECT_EQ(first->toPlainText(), QStringLiteral("<b>not bold</b>"));
+    EXPECT_EQ(first->font().pixelSize(), qRound(14 * page->PDFScale()));
+    first->moveCursor(QTextCursor::End);
+    first->insertPlainText(QStringLiteral(" FL350"));
+    EXPECT_EQ(view->annotation()->contents(), QStringLiteral("<b>not bold</b> FL350"));
+
+    view->setZoomScale(2);
+    EXPECT_FALSE(view->isEditing());
+    EXPECT_TRUE(frame.allowResizing());
+}
+
+// ---- Pictures ----
+
+TEST_F(AnnotationEditingTest, ScreenshotsOfTheFrameTheNoteEditorAndTypedFreeTextInBothThemes)
+{
+    const QString path = write("shots.pdf", editingPDF());
+    auto document = std::shared_ptr<PVDocument>(PVDocument::documentWithURL(QUrl::fromLocalFile(path)));
+    auto reader = showReader(document);
+    PVPageView *page = reader->pageViewForPage(0);
+    ASSERT_TRUE(TestWait::until([&] { return !page->isRendering() && !page->backgroundImage().isNull(); }, 60000));
+    const PVAnnotationRef square = annotationOfType(*document, PVAnnotationTypeShape);
+    ASSERT_NE(square, nullptr);
+    auto *hosting = reader->annotationViewCache()->prepareAnnotationView(
+        square, square->rectForPageRect(QRectF(page->annotationContainerView()->rect())), page);
+    ASSERT_NE(hosting, nullptr);
+    hosting->setZoomScale(1);
+    hosting->show();
+    PVResizableView frame(hosting, page->annotationContainerView());
+    frame.setVisibleGuide(PVResizableView::GuideDiagonalDown);
+    frame.show();
+
+    auto freeText = std::make_shared<PVFreeTextAnnotation>();
+    freeText->setBoundingBox(QRectF(80, 150, 220, 60));
+    freeText->setColor(QColor(20, 40, 160));
+    document->addAnnotations({freeText}, 0);
+    auto *typed = qobject_cast<PVFreeTextAnnotationView *>(reader->annotationViewCache()->prepareAnnotationView(
+        freeText, freeText->rectForPageRect(QRectF(page->annotationContainerView()->rect())), page));
+    ASSERT_NE(typed, nullptr);
+    typed->setPDFScale(page->PDFScale());
+    typed->show();
+    typed->beginEditing();
+    typed->textView()->insertPlainText(QStringLiteral("Fuel checked 12.4 t"));
+
+    const QString folder = qEnvironmentVariable("PDF_PNG_DIR", QDir(homePath()).filePath(QStringLiteral("png")));
+    QDir().mkpath(folder);
+    const PVAnnotationRef note = annotationOfType(*document, PVAnnotationTypeNote);
+    PVNoteAnnotationController editor(note, true);
+    editor.show();
+    editor.showOptions(true);
+    OVThemeManager *themes = OVThemeManager::sharedThemeManager();
+    for (int theme = 0; theme < 2; ++theme) {
+        const QString name = themes->isDayMode() ? QStringLiteral("day") : QStringLiteral("night");
+        QApplication::processEvents();
+        EXPECT_TRUE(reader->grab().toImage().save(QStringLiteral("%1/editing-page-%2.png").arg(folder, name)));
+        EXPECT_TRUE(TestWait::until([&] { return editor.optionsView()->geometry().bottom() <= editor.height(); }, 5000));
+        EXPECT_TRUE(editor.grab().toImage().save(QStringLiteral("%1/note-editor-%2.png").arg(folder, name)));
+        themes->nextTheme();
+    }
+}
+
+}

@@ -1,0 +1,229 @@
+#include "pdf/ui/Controller/PVViewController.h"
+#include "pdf/Annotations/PVAnnotationKinds.h"
+#include "pdf/Annotations/PVFreeTextAnnotation.h"
+#include "pdf/Helper/PVGeometry.h"
+#include "pdf/PVDocument.h"
+#include "pdf/PVPageInfo.h"
+#include "pdf/Renderer/PVRenderQueue.h"
+#include "pdf/ui/Annotations/PVFreeTextAnnotationView.h"
+#include "pdf/ui/Toolbar/PVAnnotationToolbar.h"
+#include "pdf/ui/Views/PVPageView.h"
+#include "pdf/ui/Views/PVSelectionView.h"
+#include "ui/OVThemeManager.h"
+
+#include "support/PDFFixtureBuilder.h"
+#include "support/TestAppHome.h"
+#include "support/TestWait.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QMouseEvent>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QThreadPool>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+const QString kSelectionModesManual = QStringLiteral("/usr/share/doc/libtasn1-doc/libtasn1.pdf");
+
+void selectionModesMouse(QWidget *widget, QEvent::Type type, QPointF position)
+{
+    const Qt::MouseButtons buttons = type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton;
+    QMouseEvent event(type, position, widget->mapToGlobal(position), Qt::LeftButton, buttons, Qt::NoModifier);
+    QApplication::sendEvent(widget, &event);
+}
+
+void selectionModesDrag(QWidget *widget, QPointF from, QPointF to)
+{
+    selectionModesMouse(widget, QEvent::MouseButtonPress, from);
+    for (int i = 1; i <= 6; ++i)
+        selectionModesMouse(widget, QEvent::MouseMove, from + (to - from) * (i / 6.0));
+    selectionModesMouse(widget, QEvent::MouseButtonRelease, to);
+}
+
+void selectionModesTap(QWidget *widget, QPointF at)
+{
+    selectionModesMouse(widget, QEvent::MouseButtonPress, at);
+    selectionModesMouse(widget, QEvent::MouseButtonRelease, at);
+}
+
+// The words pdftotext finds on a page (1-based), with their boxes in top-down page points.
+QList<std::pair<QString, QRectF>> selectionModesWords(const QString &path, int page)
+{
+    QProcess tool;
+    tool.start(QStringLiteral("pdftotext"), {"-f", QString::number(page), "-l", QString::number(page), "-bbox", path, "-"});
+    tool.waitForFinished(60000);
+    const QString html = QString::fromUtf8(tool.readAllStandardOutput());
+    static const QRegularExpression word(
+        QStringLiteral("<word xMin=\"([0-9.]+)\" yMin=\"([0-9.]+)\" xMax=\"([0-9.]+)\" yMax=\"([0-9.]+)\">([^<]*)</word>"));
+    QList<std::pair<QString, QRectF>> words;
+    for (auto it = word.globalMatch(html); it.hasNext();) {
+        const auto match = it.next();
+        words.append({match.captured(5), QRectF(QPointF(match.captured(1).toDouble(), match.captured(2).toDouble()),
+                                                QPointF(match.captured(3).toDouble(), match.captured(4).toDouble()))});
+    }
+    return words;
+}
+
+class AnnotationSelectionModesTest : public TestAppHomeFixture
+{
+protected:
+    void SetUp() override
+    {
+        TestAppHomeFixture::SetUp();
+        if (!OVThemeManager::sharedThemeManager()->currentTheme())
+            OVThemeManager::sharedThemeManager()->configureThemes();
+    }
+    void TearDown() override
+    {
+        PVRenderQueue *queue = PVRenderQueue::sharedRenderQueue();
+        queue->cancelAllJobs();
+        TestWait::until([queue] { return queue->numberOfRunningJobs() == 0 && queue->numberOfQueuedJobs() == 0; }, 60000);
+        QThreadPool::globalInstance()->waitForDone();
+        QApplication::processEvents();
+        TestAppHomeFixture::TearDown();
+    }
+
+    std::unique_ptr<PVViewController> showReader(const QString &path)
+    {
+        auto reader = std::make_unique<PVViewController>(std::shared_ptr<PVDocument>(PVDocument::documentWithURL(QUrl::fromLocalFile(path))));
+        reader->resize(768, 1024);
+        reader->show();
+        EXPECT_TRUE(TestWait::until([&] { return reader->viewDidAppearCalled() && reader->pageViewForPage(0); }));
+        return reader;
+    }
+
+    QString write(const QString &name, const QByteArray &bytes)
+    {
+        const QString path = QDir(appHome().rootPath()).filePath(name);
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+        return path;
+    }
+
+    // A page of the given rotation, 600 × 800.
+    QString blankPage(const QString &name, int rotation)
+    {
+        return write(name, PDFFixtureBuilder::classicPDF({"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+                                                          "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 600 800] /Rotate "
+                                                              + QByteArray::number(rotation) + " >>"}));
+    }
+
+    // The page view's widget point of a point in top-down page points (unrotated pages).
+    static QPointF widgetPoint(PVPageView *page, QPointF topDown)
+    {
+        const auto info = page->pageInfo();
+        const QPointF pdf(topDown.x(), info->pageRect().height() - topDown.y());
+        return PVConvertPDFPointToViewPoint(0, pdf, info->pageRect(), page->bounds()) * page->zoomScale();
+    }
+
+    static QList<PVAnnotationRef> live(PVDocument &document, quint64 type)
+    {
+        QList<PVAnnotationRef> found;
+        for (const PVAnnotationRef &annotation : document.annotationsForPage(0, type).value_or(QList<PVAnnotationRef>()))
+            if (!annotation->isDeleted())
+                found << annotation;
+        return found;
+    }
+};
+
+TEST_F(AnnotationSelectionModesTest, ADragOverALineOfTheManualMakesOneHighlightOverItsWordsInTheLastUsedColour)
+{
+    if (!QFile::exists(kSelectionModesManual))
+        GTEST_SKIP() << "libtasn1-doc is not installed";
+    const QString path = write("manual.pdf", [] {
+        QFile file(kSelectionModesManual);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }());
+    auto reader = showReader(path);
+    PVPageView *page = reader->pageViewForPage(0);
+    auto *toolbar = new PVAnnotationToolbar(reader.get(), reader.get());
+    PVAnnotationToolbar::setLastUsedColor(QColor(0, 200, 90), QStringLiteral("Highlight"));
+    toolbar->setToolbarMode(PVAnnotationToolbar::ModeHighlight);
+    PVSelectionView *selection = toolbar->selectionViewForPage(0);
+    ASSERT_NE(selection, nullptr);
+    EXPECT_EQ(selection->parentWidget(), page);
+    EXPECT_TRUE(reader->isControllerLocked());
+
+    // "Abstract Syntax Notation One (ASN.1) library" of the title page's second line.
+    const auto words = selectionModesWords(path, 1);
+    QRectF line;
+    QStringList marked;
+    for (const auto &[text, box] : words) {
+        if (box.top() > 240 && box.bottom() < 255 && box.left() >= 190 && box.right() <= 422) {
+            line = line.isNull() ? box : line.united(box);
+            marked << text;
+        }
+    }
+    ASSERT_EQ(marked, QStringList({"Abstract", "Syntax", "Notation", "One", "(ASN.1)", "library"}));
+    selectionModesDrag(selection, widgetPoint(page, QPointF(200, 247)), widgetPoint(page, QPointF(420, 249)));
+    EXPECT_TRUE(selection->rects().isEmpty() && selection->rawRects().isEmpty());
+    const QList<PVAnnotationRef> highlights = live(*reader->document(), PVAnnotationTypeHighlight);
+    ASSERT_EQ(highlights.size(), 1);
+    const auto highlight = std::dynamic_pointer_cast<PVHighlightAnnotation>(highlights.first());
+    ASSERT_EQ(highlight->rects().size(), 1);
+    const QRectF quad = highlight->rects().first().normalized();
+    const double height = page->pageInfo()->pageRect().height();
+    EXPECT_NEAR(quad.left(), line.left(), 1);
+    EXPECT_NEAR(quad.right(), line.right(), 1);
+    EXPECT_NEAR(quad.top(), height - line.bottom(), 1);
+    EXPECT_NEAR(quad.bottom(), height - line.top(), 1);
+    EXPECT_EQ(highlight->color(), QColor(0, 200, 90));
+    EXPECT_EQ(toolbar->toolbarMode(), PVAnnotationToolbar::ModeHighlight);
+
+    // A tap on it selects it and makes nothing new.
+    selectionModesTap(selection, widgetPoint(page, QPointF(300, 247)));
+    EXPECT_EQ(live(*reader->document(), PVAnnotationTypeHighlight).size(), 1);
+    toolbar->setToolbarMode(PVAnnotationToolbar::ModeNone);
+    EXPECT_TRUE(toolbar->selectionViews().isEmpty());
+    EXPECT_FALSE(reader->isControllerLocked());
+}
+
+TEST_F(AnnotationSelectionModesTest, TapsPlaceNotesInsideThePageAndTextBoxesTurnedWithIt)
+{
+    {
+        auto reader = showReader(blankPage("upright.pdf", 0));
+        PVPageView *page = reader->pageViewForPage(0);
+        auto *toolbar = new PVAnnotationToolbar(reader.get(), reader.get());
+        // A drag in note mode makes nothing and ends the mode.
+        toolbar->setToolbarMode(PVAnnotationToolbar::ModeNote);
+        selectionModesDrag(toolbar->selectionViewForPage(0), QPointF(100, 100), QPointF(200, 200));
+        EXPECT_EQ(toolbar->toolbarMode(), PVAnnotationToolbar::ModeNone);
+        EXPECT_TRUE(live(*reader->document(), PVAnnotationTypeNote).isEmpty());
+
+        // A note tapped at the corner moves 5 points in; its editor opens.
+        toolbar->setToolbarMode(PVAnnotationToolbar::ModeNote);
+        selectionModesTap(toolbar->selectionViewForPage(0), QPointF(2, 2));
+        const QList<PVAnnotationRef> notes = live(*reader->document(), PVAnnotationTypeNote);
+        ASSERT_EQ(notes.size(), 1);
+        const QRectF box = notes.first()->boundingBox();
+        EXPECT_NEAR(box.left(), 5, 0.01);
+        EXPECT_NEAR(box.bottom(), 800 - 5, 0.01);
+        EXPECT_EQ(box.size(), QSizeF(32, 32));
+        EXPECT_NE(toolbar->noteController(), nullptr);
+        EXPECT_EQ(toolbar->toolbarMode(), PVAnnotationToolbar::ModeNone);
+        Q_UNUSED(page);
+    }
+    auto reader = showReader(blankPage("turned.pdf", 90));
+    PVPageView *page = reader->pageViewForPage(0);
+    auto *toolbar = new PVAnnotationToolbar(reader.get(), reader.get());
+    toolbar->setToolbarMode(PVAnnotationToolbar::ModeFreeText);
+    selectionModesTap(toolbar->selectionViewForPage(0), QPointF(page->width() / 2.0, page->height() / 2.0));
+    const QList<PVAnnotationRef> boxes = live(*reader->document(), PVAnnotationTypeFreeText);
+    ASSERT_EQ(boxes.size(), 1);
+    EXPECT_NEAR(boxes.first()->boundingBox().width(), 80, 0.01);
+    EXPECT_NEAR(boxes.first()->boundingBox().height(), 150, 0.01);
+    // It is typed into at once.
+    PVFreeTextAnnotationView *typing = nullptr;
+    for (PVLinkAnnotationBaseView *view : page->visibleAnnotationViews())
+        if (auto *freeText = qobject_cast<PVFreeTextAnnotationView *>(view))
+            typing = freeText;
+    ASSERT_NE(typing, nullptr);
+    EXPECT_TRUE(typing->isEditing());
+}
+
+}

@@ -5,6 +5,7 @@
 #include "pdf/PVGlobals.h"
 #include "pdf/ui/Controller/PVViewController.h"
 #include "pdf/ui/Controller/PVViewControllerDelegate.h"
+#include "pdf/ui/Controller/PVViewControllerView.h"
 #include "pdf/ui/Views/PVPageView.h"
 
 #include <QPainter>

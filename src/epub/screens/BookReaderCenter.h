@@ -1,0 +1,148 @@
+#pragma once
+
+#include "epub/reader/BookReaderHosts.h"
+#include "epub/screens/BookReaderPage.h"
+
+#include <QElapsedTimer>
+#include <QPointer>
+#include <QTimer>
+#include <QWidget>
+#include <functional>
+#include <optional>
+
+class BookReader;
+class BookReaderContainer;
+class OVActivityIndicator;
+class OVCollectionView;
+
+// Told when a chapter becomes current and when the screen page inside it changes; every
+// operation is optional.
+class BookReaderCenterDelegate
+{
+public:
+    virtual ~BookReaderCenterDelegate() = default;
+    virtual void pageDidAppear(BookReaderPage *page) { Q_UNUSED(page); }
+    virtual void pageItemChanged(int pageItem) { Q_UNUSED(pageItem); }
+};
+
+// The reading screen: the book's chapters one per viewport in a snapped collection, the current
+// chapter and screen page, the navigation between them, and the reading position, restored from
+// the book's saved position when the chapters load and saved through the reader object whenever
+// it settles. Chapters are counted from 1. Main thread only.
+class BookReaderCenter : public QWidget, public BookReaderCenterHost, public BookReaderPageDelegate
+{
+    Q_OBJECT
+public:
+    // How long the collection rests before it snaps to the nearest chapter, and how long the
+    // page's offset rests before the position is saved.
+    static constexpr int snapDelayMs = 100;
+    static constexpr int saveDelayMs = 300;
+    static QString reuseIdentifier();
+
+    explicit BookReaderCenter(BookReaderContainer *container, QWidget *parent = nullptr);
+    ~BookReaderCenter() override;
+
+    BookReaderCenterDelegate *delegate = nullptr;
+
+    // The book is parsed: the chapters show, at the saved position when there is one.
+    void reloadChapters();
+    int totalPages() const { return m_totalPages; }
+    qint64 currentPageNumber() const override { return m_currentPageNumber; }
+    int nextPageNumber() const { return m_nextPageNumber; }
+    int previousPageNumber() const { return m_previousPageNumber; }
+    BookReaderPageHost *currentPage() const override { return m_currentPage; }
+    BookReaderPage *currentReaderPage() const { return m_currentPage; }
+    // Minutes of reading the current chapter's page script reckons.
+    int currentChapterMinutes() const { return m_totalMinutes; }
+    bool isLoading() const;
+    OVCollectionView *collectionView() const { return m_collectionView; }
+    qreal pageHeight() const;
+
+    void setScrollDirection(BookReaderScrollDirection direction) override;
+    void applyNightMode(bool nightMode, const QColor &collectionBackground, std::function<void()> done) override;
+
+    // Navigation. A completion runs once, after the chapter shown has become current; a chapter
+    // outside the book changes nothing and runs no completion.
+    void changePage(int number, bool animated = false, std::function<void()> completion = {});
+    void changePageToNext(std::function<void()> completion = {});
+    void changePageToPrevious(std::function<void()> completion = {});
+    bool isLastChapter() const { return m_currentPageNumber == m_nextPageNumber; }
+    // A screen page forward or back along the chapter's width, else the next or previous chapter.
+    void nextPageItem(std::function<void()> completion = {});
+    void previousPageItem(std::function<void()> completion = {});
+    // The screen page inside the current chapter, from 1; 0 without a page.
+    int currentPageItemNumber() const;
+    // The reading progress inside the chapter and in the book, in percent.
+    double currentPageProgress() const;
+    double bookProgress() const;
+
+    // Makes the chapter of the page (or, without one, the one in view) current.
+    void updateCurrentPage(BookReaderPage *page, std::function<void()> completion = {});
+
+    void pageDidLoad(BookReaderPage *page) override;
+    void pageWillLoad(BookReaderPage *page) override;
+
+Q_SIGNALS:
+    // A chapter became current (after its reading time came back).
+    void currentPageChanged(int pageNumber);
+    void chapterLoaded(int pageNumber);
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+
+private:
+    OVCollectionViewCell *prepareCell(int row);
+    void changeRow(int row, std::function<void()> completion);
+    int rowInView() const;
+    void snapToChapter();
+    void scheduleSave();
+    void applyBackground(const QColor &background);
+    BookReader *bookReader() const;
+    BookReaderConfig *readerConfig() const;
+    qreal contentAxisLength(BookReaderWebView *view) const;
+    qreal contentAxisOffset(BookReaderWebView *view) const;
+    qreal contentAxisExtent() const;
+
+    QPointer<BookReaderContainer> m_container;
+    OVCollectionView *m_collectionView = nullptr;
+    OVActivityIndicator *m_loadingView = nullptr;
+    QPointer<BookReaderPage> m_currentPage;
+    int m_totalPages = 0;
+    int m_currentPageNumber = 0;
+    int m_nextPageNumber = 0;
+    int m_previousPageNumber = 0;
+    int m_totalMinutes = 0;
+    int m_rowHeight = 0;
+    bool m_isFirstLoad = true;
+    bool m_programmaticScroll = false;
+    qreal m_pageOffsetRate = 0;
+    // The saved offset of the chapter being opened: the page goes there again as its content
+    // grows (its images and styles come in after the document is ready), and nothing is saved
+    // until it is there.
+    struct PendingRestore
+    {
+        int pageNumber = 0;
+        qreal offset = 0;
+        // Instead of the offset: a share of the chapter's length, after a direction switch.
+        std::optional<qreal> rate;
+        // The chapter's length at the last tick of the restore timer: a share is reached only
+        // once the length has stayed the same for a tick.
+        qreal lengthAtTick = -1;
+        // There once: saving goes on, and the page follows its growing content until the
+        // reader moves it (a wheel, key, press or touch in the reader) or the deadline passes.
+        bool reached = false;
+        QElapsedTimer since;
+    };
+    std::optional<PendingRestore> m_pendingRestore;
+    static constexpr int restoreDeadlineMs = 30000;
+    void continueRestore(BookReaderPage *page, bool tick = false);
+    void startRestore(int pageNumber, qreal offset, std::optional<qreal> rate);
+    void endRestore();
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    // Goes on with the restore while the page settles (the engine reports no change for a
+    // scroll it dropped during layout).
+    QTimer m_restoreTimer;
+    QTimer m_snapTimer;
+    QTimer m_saveTimer;
+};

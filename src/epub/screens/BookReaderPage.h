@@ -1,0 +1,80 @@
+#pragma once
+
+#include "epub/reader/BookReaderHosts.h"
+#include "ui/OVCollectionViewCell.h"
+
+#include <QPointer>
+#include <QString>
+#include <optional>
+
+class BookReader;
+class BookReaderContainer;
+class BookReaderPage;
+class BookReaderWebView;
+
+// Told when a chapter page starts and ends loading and when the page script starts a
+// navigation; every operation is optional.
+class BookReaderPageDelegate
+{
+public:
+    virtual ~BookReaderPageDelegate() = default;
+    virtual void pageWillLoad(BookReaderPage *page) { Q_UNUSED(page); }
+    virtual void pageDidLoad(BookReaderPage *page) { Q_UNUSED(page); }
+    virtual void pageNavigation(BookReaderPage *page, const QString &url)
+    {
+        Q_UNUSED(page);
+        Q_UNUSED(url);
+    }
+};
+
+// One chapter of the reading centre's collection: its web view shows the chapter's prepared
+// markup with the book's stored highlights of that chapter put back, then runs the page's
+// set-up (click listeners, night mode, media-overlay colours) and tells its delegate once the
+// document is complete. Main thread only.
+class BookReaderPage : public OVCollectionViewCell, public BookReaderPageHost
+{
+    Q_OBJECT
+public:
+    explicit BookReaderPage(QWidget *parent = nullptr);
+    ~BookReaderPage() override;
+
+    BookReaderPageDelegate *delegate = nullptr;
+    // The chapter, counted from 1 (spine row + 1).
+    std::optional<int> pageNumber;
+
+    // Links the page to the reader; the first call makes its web view for the container's book.
+    void attach(BookReaderContainer *container);
+    BookReaderWebViewHost *webView() const override;
+    BookReaderWebView *readerWebView() const { return m_webView; }
+
+    // Shows the chapter file's prepared markup (see BookReaderChapterMarkup), with the stored
+    // highlights of this page. False when nothing could load (no web view, a file outside the
+    // book).
+    bool loadChapter(const QString &html, const QString &chapterFilePath);
+    QString insertingHighlights(const QString &html) const;
+    // The chapter whose markup was loaded last, and whether its load has finished.
+    QString chapterFilePath() const { return m_chapterFilePath; }
+    bool isLoaded() const { return m_loaded; }
+
+    // Scrolls the chapter along its content axis (x for horizontal, y otherwise).
+    void scrollTo(qreal offset, bool animated);
+    void scrollToEnd();
+    void refreshPageMode();
+    void installClickListeners();
+
+    void prepareForReuse() override;
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    void loadFinished(bool ok);
+    BookReader *bookReader() const;
+
+    QPointer<BookReaderContainer> m_container;
+    BookReaderWebView *m_webView = nullptr;
+    QString m_chapterFilePath;
+    bool m_loaded = false;
+    int m_loadGeneration = 0;
+    int m_observerToken = 0;
+};

@@ -1,0 +1,425 @@
+#include "epub/highlights/Highlight.h"
+#include "epub/reader/BookReader.h"
+#include "epub/reader/BookReaderConfig.h"
+#include "epub/reader/BookReaderUserDefaults.h"
+#include "epub/screens/BookReaderCenter.h"
+#include "epub/screens/BookReaderContainer.h"
+#include "epub/screens/BookReaderPage.h"
+#include "epub/screens/BookReaderWebView.h"
+#include "support/TestAppHome.h"
+#include "support/TestPaths.h"
+#include "support/TestScreens.h"
+#include "support/TestWait.h"
+#include "ui/OVAlertController.h"
+#include "ui/OVCollectionView.h"
+#include "ui/OVNavigationController.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QPointer>
+#include <QCoreApplication>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QKeyEvent>
+#include <cmath>
+#include <gtest/gtest.h>
+
+namespace {
+
+QString liveManualPath()
+{
+    return QStringLiteral("/usr/share/doc/live-manual/epub/live-manual.en.epub");
+}
+
+class EpubReaderScreens : public TestAppHomeFixture
+{
+protected:
+    void TearDown() override
+    {
+        delete container.data();
+        TestAppHomeFixture::TearDown();
+    }
+    // Opens the book as the app does: a configuration keyed by the book, a new reader object,
+    // the file left in place, unpacked into the app home.
+    BookReaderContainer *open(const QString &epub, const std::function<void(BookReaderConfig &)> &configure = {})
+    {
+        delete container.data();
+        auto config = std::make_shared<BookReaderConfig>(QStringLiteral("book-under-test"));
+        config->databaseConfiguration.filePath = appHome().path(QStringLiteral("highlights.sqlite"));
+        config->databaseConfiguration.schemaVersion = 0;
+        config->nightModeBackground = QColor(19, 19, 19);
+        if (configure)
+            configure(*config);
+        container = new BookReaderContainer(config, new BookReader, epub, appHome().path(QStringLiteral("unzip")), false);
+        container->resize(480, 640);
+        container->show();
+        return container;
+    }
+    // The chapter is current and its page has loaded.
+    bool showsChapter(int number, int timeoutMs = 60000)
+    {
+        return TestWait::until(
+            [&] {
+                BookReaderPage *page = container && container->center() ? container->center()->currentReaderPage() : nullptr;
+                return page && page->isLoaded() && page->pageNumber == number && container->center()->currentPageNumber() == number;
+            },
+            timeoutMs);
+    }
+    BookReaderCenter *center() const { return container->center(); }
+    std::string state() const
+    {
+        if (!container)
+            return "no container";
+        BookReaderPage *page = center()->currentReaderPage();
+        QString text = QStringLiteral("current %1 of %2; page %3 loaded %4; visible").arg(center()->currentPageNumber()).arg(center()->totalPages())
+                           .arg(page && page->pageNumber ? *page->pageNumber : -1).arg(page && page->isLoaded());
+        for (OVCollectionViewCell *cell : center()->collectionView()->visibleCells()) {
+            auto *shown = qobject_cast<BookReaderPage *>(cell);
+            text += QStringLiteral(" %1/%2/%3").arg(shown && shown->pageNumber ? *shown->pageNumber : -1).arg(shown && shown->isLoaded())
+                        .arg(shown ? shown->readerWebView()->webView()->url().toString() : QString());
+        }
+        if (page)
+            text += QStringLiteral(" size %1x%2").arg(page->readerWebView()->contentSize().width()).arg(page->readerWebView()->contentSize().height());
+        return text.toStdString();
+    }
+    QString text(const QString &script) const
+    {
+        return TestScreens::evaluateInPage(center()->currentReaderPage()->readerWebView()->webView(), script).toString();
+    }
+
+    QPointer<BookReaderContainer> container;
+};
+
+TEST_F(EpubReaderScreens, BooksOpenInTheReadersClassesAndPageThrough)
+{
+    const QString books[] = {TestPaths::dataFile(QStringLiteral("epub/handbook-epub2.epub")),
+                             TestPaths::dataFile(QStringLiteral("epub/handbook-epub3.epub")), liveManualPath()};
+    for (const QString &book : books) {
+        SCOPED_TRACE(book.toStdString());
+        open(book);
+        ASSERT_TRUE(TestWait::until([&] { return container->book()->spine.spineReferences.size() > 1; }, 60000));
+        ASSERT_TRUE(showsChapter(1)) << state();
+        EXPECT_FALSE(center()->isLoading());
+        EXPECT_TRUE(container->bookReader()->isReaderReady());
+        EXPECT_EQ(center()->totalPages(), container->book()->spine.spineReferences.size());
+        EXPECT_EQ(text(QStringLiteral("document.documentElement.className")), QStringLiteral("andada mediaOverlayStyle0 textSizeThree"));
+        EXPECT_EQ(center()->previousPageNumber(), 0);
+
+        // A screen page on along the chapter's width is the next chapter in vertical reading;
+        // the completion runs once, after the chapter is current.
+        int completions = 0;
+        center()->nextPageItem([&] { ++completions; });
+        ASSERT_TRUE(showsChapter(2)) << state();
+        TestWait::until([&] { return completions > 0; });
+        TestWait::processEventsFor(100);
+        EXPECT_EQ(completions, 1);
+        EXPECT_EQ(center()->previousPageNumber(), 1);
+        // The chapter's own markup, not its neighbour's.
+        EXPECT_EQ(text(QStringLiteral("location.search")), QStringLiteral("?page=2"));
+
+        center()->previousPageItem();
+        ASSERT_TRUE(showsChapter(1)) << state();
+        // Keys on the reader page through too.
+        QKeyEvent right(QEvent::KeyPress, Qt::Key_Right, Qt::NoModifier);
+        QCoreApplication::sendEvent(center(), &right);
+        ASSERT_TRUE(showsChapter(2)) << state();
+
+        // The last chapter goes no further; a chapter outside the book changes nothing.
+        const int last = center()->totalPages();
+        center()->changePage(last);
+        ASSERT_TRUE(showsChapter(last)) << state();
+        EXPECT_TRUE(center()->isLastChapter());
+        bool ran = false;
+        center()->changePage(last + 1, false, [&] { ran = true; });
+        center()->changePageToNext([&] { ran = true; });
+        TestWait::processEventsFor(200);
+        EXPECT_FALSE(ran);
+        EXPECT_EQ(center()->currentPageNumber(), last);
+        EXPECT_EQ(center()->bookProgress(), 100.0);
+    }
+}
+
+TEST_F(EpubReaderScreens, ReopensWhereTheCrewLeftAndASavedChapterBeyondTheBookOpensTheFirst)
+{
+    open(liveManualPath());
+    ASSERT_TRUE(showsChapter(1)) << state();
+    // A chapter longer than a few screens.
+    int chapter = 0;
+    const QList<Spine> &spine = container->book()->spine.spineReferences;
+    for (int i = 1; i < spine.size() && !chapter; ++i)
+        if (QFileInfo(*spine.at(i).resource->fullHref).size() > 20000)
+            chapter = i + 1;
+    ASSERT_GT(chapter, 1);
+    center()->changePage(chapter);
+    ASSERT_TRUE(showsChapter(chapter)) << state();
+    BookReaderWebView *view = center()->currentReaderPage()->readerWebView();
+    ASSERT_TRUE(TestWait::until([&] { return view->contentSize().height() > 3000; })) << state();
+    view->setContentOffset(QPointF(0, 1700));
+    ASSERT_TRUE(TestWait::until([&] {
+        const std::optional<QVariantMap> saved = container->bookReader()->savedPositionForCurrentBook();
+        return saved && saved->value(QStringLiteral("pageNumber")).toInt() == chapter
+            && saved->value(QStringLiteral("pageOffsetY")).toDouble() == 1700;
+    }));
+
+    // Closed and opened again: the same chapter at the same place.
+    open(liveManualPath());
+    ASSERT_TRUE(showsChapter(chapter)) << state();
+    view = center()->currentReaderPage()->readerWebView();
+    ASSERT_TRUE(TestWait::until([&] { return std::abs(view->contentOffset().y() - 1700) < 1; }, 30000)) << state() << " at " << view->contentOffset().y();
+    // The restored place is what is saved again, not the top of the chapter.
+    TestWait::processEventsFor(BookReaderCenter::saveDelayMs * 3);
+    EXPECT_NEAR(container->bookReader()->savedPositionForCurrentBook()->value(QStringLiteral("pageOffsetY")).toDouble(), 1700, 1);
+
+    // A saved chapter 7 of a book of 5 scrolls nowhere: the number stands until the first page
+    // has loaded and made its chapter current.
+    const QString handbook = TestPaths::dataFile(QStringLiteral("epub/handbook-epub3.epub"));
+    open(handbook);
+    ASSERT_TRUE(showsChapter(1)) << state();
+    const int chapters = center()->totalPages();
+    container->bookReader()->setSavedPositionForCurrentBook(
+        QVariantMap{{QStringLiteral("pageNumber"), chapters + 2}, {QStringLiteral("pageOffsetY"), 50.0}});
+    // Closing saves the chapter shown; this reader is taken as closed already.
+    container->bookReader()->setReaderOpen(false);
+    open(handbook);
+    int numberWhenLoaded = 0;
+    QObject::connect(container, &BookReaderContainer::bookLoaded, container, [&] { numberWhenLoaded = int(center()->currentPageNumber()); });
+    ASSERT_TRUE(TestWait::until([&] { return numberWhenLoaded != 0; }, 60000));
+    EXPECT_EQ(numberWhenLoaded, chapters + 2);
+    ASSERT_TRUE(showsChapter(1)) << state();
+    EXPECT_EQ(center()->currentReaderPage()->readerWebView()->contentOffset().y(), 0);
+}
+
+TEST_F(EpubReaderScreens, ADirectionSwitchKeepsTheChapterAndItsShareOfTheText)
+{
+    open(liveManualPath(), [](BookReaderConfig &config) { config.scrollDirection = BookReaderScrollDirection::vertical; });
+    ASSERT_TRUE(showsChapter(1)) << state();
+    int chapter = 0;
+    const QList<Spine> &spine = container->book()->spine.spineReferences;
+    for (int i = 1; i < spine.size() && !chapter; ++i)
+        if (QFileInfo(*spine.at(i).resource->fullHref).size() > 20000)
+            chapter = i + 1;
+    center()->changePage(chapter);
+    ASSERT_TRUE(showsChapter(chapter)) << state();
+    BookReaderWebView *view = center()->currentReaderPage()->readerWebView();
+    ASSERT_TRUE(TestWait::until([&] { return view->contentSize().height() > 3000; })) << state();
+    const qreal at = std::round(view->contentSize().height() * 0.4);
+    view->setContentOffset(QPointF(0, at));
+    ASSERT_TRUE(TestWait::until([&] { return view->contentOffset().y() == at; }));
+    TestWait::processEventsFor(100);
+
+    center()->setScrollDirection(BookReaderScrollDirection::horizontal);
+    // Paged sideways in screen-wide columns, at 40 % of the new width rounded to a whole page.
+    const auto paged = [&] {
+        BookReaderPage *page = center()->currentReaderPage();
+        if (!page || !page->isLoaded() || page->pageNumber != chapter)
+            return false;
+        const qreal width = page->width();
+        const qreal length = page->readerWebView()->contentSize().width();
+        return length > 3 * width && page->readerWebView()->contentOffset().x() == std::round(length * 0.4 / width) * width;
+    };
+    ASSERT_TRUE(TestWait::until(paged, 60000)) << state() << " at " << center()->currentReaderPage()->readerWebView()->contentOffset().x();
+    EXPECT_EQ(center()->currentPageNumber(), chapter);
+    EXPECT_EQ(center()->currentReaderPage()->readerWebView()->contentOffset().y(), 0);
+    EXPECT_EQ(center()->currentReaderPage()->readerWebView()->cssOverflowProperty(), QStringLiteral("-webkit-paged-x"));
+    const QString folder = qEnvironmentVariable("ORVANTA_SCREENSHOT_DIR");
+    TestWait::processEventsFor(400);
+    if (!folder.isEmpty())
+        container->grab().toImage().save(QDir(folder).filePath(QStringLiteral("epub-reader-horizontal.png")));
+    // A screen page on is the next column of the same chapter.
+    const qreal before = center()->currentReaderPage()->readerWebView()->contentOffset().x();
+    center()->nextPageItem();
+    ASSERT_TRUE(TestWait::until([&] { return center()->currentReaderPage()->readerWebView()->contentOffset().x() == before + center()->currentReaderPage()->width(); }))
+        << state();
+    EXPECT_EQ(center()->currentPageNumber(), chapter);
+}
+
+TEST_F(EpubReaderScreens, AMissingEpubShowsBookNotFoundAndOKClosesTheReader)
+{
+    auto *root = new QWidget;
+    OVNavigationController navigation(root);
+    navigation.resize(480, 640);
+    navigation.show();
+    auto config = std::make_shared<BookReaderConfig>(QStringLiteral("missing"));
+    QPointer<BookReaderContainer> reader =
+        new BookReaderContainer(config, new BookReader, appHome().path(QStringLiteral("gone.epub")), appHome().path(QStringLiteral("unzip")), false);
+    navigation.pushViewController(reader, false);
+    OVAlertController *alert = nullptr;
+    ASSERT_TRUE(TestWait::until([&] { return (alert = TestScreens::alertWithMessage(QStringLiteral("Book not found"))) != nullptr; }, 30000));
+    EXPECT_EQ(alert->title(), QStringLiteral("Error"));
+    ASSERT_EQ(alert->buttons().size(), 1);
+    EXPECT_TRUE(reader->errorOnLoad());
+    EXPECT_EQ(reader->center()->totalPages(), 0);
+    EXPECT_FALSE(reader->bookReader()->isReaderOpen());
+    TestScreens::clickAlertButton(alert, QStringLiteral("OK"));
+    ASSERT_TRUE(TestWait::until([&] { return navigation.viewControllers().size() == 1; }));
+    ASSERT_TRUE(TestWait::until([&] { return reader.isNull(); }));
+    EXPECT_FALSE(QDir(appHome().path(QStringLiteral("unzip/gone.epub"))).exists());
+}
+
+TEST_F(EpubReaderScreens, TheStoredDirectionWinsOverTheConfigurationsUnlessNeverChosen)
+{
+    struct Case
+    {
+        BookReaderScrollDirection configured;
+        qint64 stored;
+        BookReaderScrollDirection opens;
+        bool canChange;
+    };
+    const Case cases[] = {
+        {BookReaderScrollDirection::defaultVertical, 1, BookReaderScrollDirection::horizontal, true},
+        {BookReaderScrollDirection::horizontal, 3, BookReaderScrollDirection::horizontal, true},
+        {BookReaderScrollDirection::defaultVertical, 7, BookReaderScrollDirection::vertical, true},
+        {BookReaderScrollDirection::vertical, 3, BookReaderScrollDirection::vertical, true},
+        {BookReaderScrollDirection::horizontalWithVerticalContent, 1, BookReaderScrollDirection::horizontalWithVerticalContent, false},
+    };
+    for (const Case &test : cases) {
+        SCOPED_TRACE(test.stored);
+        const QString identifier = QStringLiteral("direction-%1-%2").arg(int(test.configured)).arg(test.stored);
+        BookReaderUserDefaults(identifier).set(test.stored, BookReaderUserDefaults::key(BookReader::currentScrollDirectionKey()));
+        auto config = std::make_shared<BookReaderConfig>(identifier);
+        config->scrollDirection = test.configured;
+        config->hideBars = true;
+        // No path: nothing loads, the screen only settles its layout.
+        BookReaderContainer screen(config, new BookReader, QString(), std::nullopt);
+        EXPECT_EQ(config->scrollDirection, test.opens);
+        EXPECT_EQ(config->canChangeScrollDirection, test.canChange);
+        EXPECT_FALSE(config->shouldHideNavigationOnTap);
+        EXPECT_TRUE(screen.errorOnLoad());
+    }
+}
+
+TEST_F(EpubReaderScreens, ADamagedEpubIsAnErrorAndAReaderClosedWhileParsingIsLeftAlone)
+{
+    const QString broken = appHome().path(QStringLiteral("broken.epub"));
+    QFile file(broken);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(QByteArray(4096, 'x'));
+    file.close();
+    open(broken);
+    ASSERT_TRUE(TestWait::until([&] { return container->loadErrorAlert() != nullptr; }, 30000));
+    EXPECT_EQ(container->loadErrorAlert()->title(), QStringLiteral("Error"));
+    EXPECT_FALSE(container->loadErrorAlert()->message().isEmpty());
+    EXPECT_EQ(center()->totalPages(), 0);
+    EXPECT_TRUE(QFile::exists(broken));
+    TestScreens::clickAlertButton(container->loadErrorAlert(), QStringLiteral("OK"));
+
+    // Gone before its book is parsed: the parse ends without a screen to hand it to.
+    open(liveManualPath());
+    delete container.data();
+    bool parsedAgain = false;
+    BookReaderContainer *next = open(liveManualPath());
+    QObject::connect(next, &BookReaderContainer::bookLoaded, next, [&] { parsedAgain = true; });
+    ASSERT_TRUE(TestWait::until([&] { return parsedAgain; }, 60000));
+    ASSERT_TRUE(showsChapter(1)) << state();
+}
+
+TEST_F(EpubReaderScreens, ScriptAnswersAsTextAndOverflowRulesInstalledOnce)
+{
+    open(TestPaths::dataFile(QStringLiteral("epub/handbook-epub2.epub")));
+    ASSERT_TRUE(showsChapter(1)) << state();
+    BookReaderWebView *view = center()->currentReaderPage()->readerWebView();
+    struct Case
+    {
+        const char *script;
+        QString answer;
+    };
+    const Case cases[] = {
+        {"3", QStringLiteral("3")},
+        {"1.5", QStringLiteral("1.5")},
+        {"'text'", QStringLiteral("text")},
+        {"''", QString()},
+        {"undefined", QString()},
+        {"true", QStringLiteral("true")},
+        {"throw new Error('x')", QString()},
+        {"getReadingTime()", QString::number(center()->currentChapterMinutes())},
+    };
+    for (const Case &test : cases) {
+        bool answered = false;
+        QString answer = QStringLiteral("unset");
+        view->runScript(QString::fromLatin1(test.script), [&](const QString &text) {
+            answered = true;
+            answer = text;
+        });
+        ASSERT_TRUE(TestWait::until([&] { return answered; })) << test.script;
+        EXPECT_EQ(answer, test.answer) << test.script;
+        EXPECT_EQ(answer.isNull(), test.answer.isNull()) << test.script;
+    }
+
+    BookReaderConfig *config = container->readerConfig();
+    config->scrollDirection = BookReaderScrollDirection::horizontal;
+    view->applyScrollDirection();
+    EXPECT_TRUE(view->isPagingEnabled());
+    config->scrollDirection = BookReaderScrollDirection::vertical;
+    view->applyScrollDirection();
+    config->scrollDirection = BookReaderScrollDirection::horizontal;
+    view->applyScrollDirection();
+    QStringList overflow;
+    for (const BookReaderScript &script : view->installedScripts())
+        if (script.source == BookReaderScript::overflowScript(QStringLiteral("scroll")).source)
+            overflow << QStringLiteral("scroll");
+        else if (script.source == BookReaderScript::overflowScript(QStringLiteral("-webkit-paged-x")).source)
+            overflow << QStringLiteral("paged");
+    EXPECT_EQ(overflow, (QStringList{QStringLiteral("scroll"), QStringLiteral("paged")}));
+}
+
+// A selection made into a stored highlight (as the selection menu stores it) is in the chapter
+// when the book opens again; day and night show the page in their own colours.
+TEST_F(EpubReaderScreens, AStoredHighlightComesBackAndNightModeColoursThePage)
+{
+    const QString handbook = TestPaths::dataFile(QStringLiteral("epub/handbook-epub3.epub"));
+    open(handbook);
+    ASSERT_TRUE(showsChapter(1)) << state();
+    center()->changePage(3);
+    ASSERT_TRUE(showsChapter(3)) << state();
+    // The first five letters of the chapter's first paragraph (its sentences are wrapped for
+    // speech by now).
+    text(QStringLiteral("var t = document.createTreeWalker(document.querySelector('p'), NodeFilter.SHOW_TEXT).nextNode(); var r = document.createRange(); r.setStart(t, 0);"
+                        "r.setEnd(t, 5); getSelection().removeAllRanges(); getSelection().addRange(r);"));
+    const QString selected = text(QStringLiteral("getSelectedText()"));
+    ASSERT_EQ(selected.size(), 5);
+    const QJsonObject made =
+        QJsonDocument::fromJson(text(QStringLiteral("highlightString('highlight-green')")).toUtf8()).array().first().toObject();
+    const std::optional<Highlight> highlight = Highlight::fromPageHTML(
+        {text(QStringLiteral("getHTML()")), made.value(QStringLiteral("id")).toString(), made.value(QStringLiteral("startOffset")).toString(),
+         made.value(QStringLiteral("endOffset")).toString(), QStringLiteral("handbook-epub3"), 3});
+    ASSERT_TRUE(highlight);
+    std::optional<OVError> saved = OVError();
+    highlight->persist(*container->readerConfig(), [&](const std::optional<OVError> &error) { saved = error; });
+    ASSERT_FALSE(saved);
+
+    open(handbook);
+    ASSERT_TRUE(showsChapter(3)) << state();
+    const QString query = QStringLiteral("document.getElementById('%1')").arg(highlight->highlightId.value_or(QString()));
+    EXPECT_EQ(text(query + QStringLiteral(".className")), QStringLiteral("highlight-green"));
+    EXPECT_EQ(text(query + QStringLiteral(".textContent")), selected);
+    // The next chapter has none.
+    center()->changePage(4);
+    ASSERT_TRUE(showsChapter(4)) << state();
+    EXPECT_EQ(text(QStringLiteral("String(document.querySelectorAll('highlight').length)")), QStringLiteral("0"));
+
+    const QString folder = qEnvironmentVariable("ORVANTA_SCREENSHOT_DIR");
+    const auto backgroundIs = [&](const QString &colour) {
+        return TestWait::until([&] { return text(QStringLiteral("getComputedStyle(document.body).backgroundColor")) == colour; });
+    };
+    EXPECT_TRUE(backgroundIs(QStringLiteral("rgba(0, 0, 0, 0)")) || backgroundIs(QStringLiteral("rgb(255, 255, 255)")));
+    TestWait::processEventsFor(300);
+    if (!folder.isEmpty())
+        container->grab().toImage().save(QDir(folder).filePath(QStringLiteral("epub-reader-day.png")));
+    container->bookReader()->setNightMode(true);
+    EXPECT_TRUE(backgroundIs(QStringLiteral("rgb(19, 19, 19)")));
+    EXPECT_TRUE(text(QStringLiteral("document.documentElement.className")).contains(QStringLiteral("nightMode")));
+    TestWait::processEventsFor(600);
+    if (!folder.isEmpty())
+        container->grab().toImage().save(QDir(folder).filePath(QStringLiteral("epub-reader-night.png")));
+    // A chapter shown from then on opens at night.
+    center()->changePage(3);
+    ASSERT_TRUE(showsChapter(3)) << state();
+    EXPECT_TRUE(text(QStringLiteral("document.documentElement.className")).contains(QStringLiteral("nightMode")));
+    TestWait::processEventsFor(600);
+    if (!folder.isEmpty())
+        container->grab().toImage().save(QDir(folder).filePath(QStringLiteral("epub-reader-night-highlight.png")));
+}
+
+} // namespace

@@ -453,29 +453,17 @@ void BookReaderCenter::changePageToPrevious(std::function<void()> completion)
 
 void BookReaderCenter::nextPageItem(std::function<void()> completion)
 {
-    auto *page = qobject_cast<BookReaderPage *>(m_collectionView->cellForItem(rowInView()));
-    BookReaderWebView *view = page ? page->readerWebView() : nullptr;
-    if (!view) {
-        if (completion)
-            completion();
-        return;
-    }
-    const qreal target = view->contentOffset().x() + page->width();
-    if (view->contentSize().width() <= target) {
-        if (isLastChapter()) {
-            if (completion)
-                completion();
-            return;
-        }
-        changePageToNext(std::move(completion));
-        return;
-    }
-    page->scrollTo(target, true);
-    if (completion)
-        completion();
+    stepPageItem(true, std::move(completion));
 }
 
 void BookReaderCenter::previousPageItem(std::function<void()> completion)
+{
+    stepPageItem(false, std::move(completion));
+}
+
+// One screen page along x inside the chapter shown; past its end the next or previous chapter,
+// nothing past the book's ends. The completion runs once whichever way the step went.
+void BookReaderCenter::stepPageItem(bool forward, std::function<void()> completion)
 {
     auto *page = qobject_cast<BookReaderPage *>(m_collectionView->cellForItem(rowInView()));
     BookReaderWebView *view = page ? page->readerWebView() : nullptr;
@@ -484,14 +472,18 @@ void BookReaderCenter::previousPageItem(std::function<void()> completion)
             completion();
         return;
     }
-    const qreal target = view->contentOffset().x() - page->width();
-    if (target < 0) {
-        if (m_previousPageNumber < 1) {
+    const qreal target = view->contentOffset().x() + (forward ? page->width() : -page->width());
+    const bool leavesChapter = forward ? view->contentSize().width() <= target : target < 0;
+    if (leavesChapter) {
+        const bool atBookEnd = forward ? isLastChapter() : m_previousPageNumber < 1;
+        if (atBookEnd) {
             if (completion)
                 completion();
-            return;
+        } else if (forward) {
+            changePageToNext(std::move(completion));
+        } else {
+            changePageToPrevious(std::move(completion));
         }
-        changePageToPrevious(std::move(completion));
         return;
     }
     page->scrollTo(target, true);

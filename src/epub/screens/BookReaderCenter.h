@@ -92,6 +92,7 @@ protected:
     void keyPressEvent(QKeyEvent *event) override;
 
 private:
+    void stepPageItem(bool forward, std::function<void()> completion);
     OVCollectionViewCell *prepareCell(int row);
     void changeRow(int row, std::function<void()> completion);
     int rowInView() const;

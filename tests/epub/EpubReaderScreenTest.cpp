@@ -163,8 +163,12 @@ TEST_F(EpubReaderScreens, ReopensWhereTheCrewLeftAndASavedChapterBeyondTheBookOp
             && saved->value(QStringLiteral("pageOffsetY")).toDouble() == 1700;
     }));
 
-    // Closed and opened again: the same chapter at the same place.
+    // Closed and opened again: the same chapter at the same place. A save while the chapter is
+    // current but still loading (the app resigning, the reader closing) keeps the stored place.
     open(liveManualPath());
+    ASSERT_TRUE(TestWait::until([&] { return center()->currentReaderPage() && center()->currentPageNumber() == chapter; }, 60000)) << state();
+    container->bookReader()->saveReaderState();
+    EXPECT_EQ(container->bookReader()->savedPositionForCurrentBook()->value(QStringLiteral("pageOffsetY")).toDouble(), 1700);
     ASSERT_TRUE(showsChapter(chapter)) << state();
     view = center()->currentReaderPage()->readerWebView();
     ASSERT_TRUE(TestWait::until([&] { return std::abs(view->contentOffset().y() - 1700) < 1; }, 30000)) << state() << " at " << view->contentOffset().y();

@@ -62,8 +62,6 @@ BookReaderCenter::BookReaderCenter(BookReaderContainer *container, QWidget *pare
     m_saveTimer.setSingleShot(true);
     m_saveTimer.setInterval(saveDelayMs);
     connect(&m_saveTimer, &QTimer::timeout, this, [this] {
-        if (m_pendingRestore && !m_pendingRestore->reached)
-            return;
         if (BookReader *reader = bookReader())
             reader->saveReaderState();
     });
@@ -204,22 +202,20 @@ void BookReaderCenter::reloadChapters()
     const BRBookRef book = m_container ? m_container->book() : BRBookRef();
     m_totalPages = book ? int(book->spine.spineReferences.size()) : 0;
     BookReaderConfig *config = readerConfig();
-    BookReader *reader = bookReader();
     // The saved chapter comes into view before any chapter loads, so that the first load is
     // that chapter's.
     int row = -1;
     int number = m_currentPageNumber;
     if (config && config->loadSavedPositionForCurrentBook) {
         number = 1;
-        const std::optional<QVariantMap> saved = reader ? reader->savedPositionForCurrentBook() : std::nullopt;
-        if (saved) {
-            const QVariant value = saved->value(QStringLiteral("pageNumber"));
-            bool isInteger = false;
-            const qint64 stored = value.typeId() == QMetaType::Double || value.typeId() == QMetaType::QString ? 0 : value.toLongLong(&isInteger);
-            if (isInteger && stored >= 1) {
-                number = int(qMin<qint64>(stored, std::numeric_limits<int>::max()));
-                if (number <= m_totalPages)
-                    row = number - 1;
+        if (const std::optional<SavedPosition> saved = savedPosition(); saved && saved->pageNumber >= 1) {
+            number = int(qMin<qint64>(saved->pageNumber, std::numeric_limits<int>::max()));
+            if (number <= m_totalPages) {
+                row = number - 1;
+                // Held from now on, not from the chapter's load: the chapter becomes current
+                // (and would be saved at its top) before its page has loaded.
+                if (saved->offset > 0)
+                    startRestore(number, saved->offset, std::nullopt);
             }
         }
     }
@@ -324,6 +320,11 @@ void BookReaderCenter::endRestore()
         scheduleSave();
 }
 
+bool BookReaderCenter::isRestoringPosition() const
+{
+    return m_pendingRestore && !m_pendingRestore->reached;
+}
+
 bool BookReaderCenter::eventFilter(QObject *watched, QEvent *event)
 {
     // The reader moves the page (or the reader) itself: the restore gives way. The engine's
@@ -344,7 +345,8 @@ bool BookReaderCenter::eventFilter(QObject *watched, QEvent *event)
 
 void BookReaderCenter::continueRestore(BookReaderPage *page, bool tick)
 {
-    if (!m_pendingRestore || page->pageNumber != m_pendingRestore->pageNumber || !page->readerWebView())
+    // A reused cell reports the offsets of the chapter it showed before until the new one loads.
+    if (!m_pendingRestore || page->pageNumber != m_pendingRestore->pageNumber || !page->isLoaded() || !page->readerWebView())
         return;
     if (m_pendingRestore->since.elapsed() > restoreDeadlineMs) {
         endRestore();
@@ -380,37 +382,48 @@ void BookReaderCenter::pageWillLoad(BookReaderPage *page)
 
 void BookReaderCenter::pageDidLoad(BookReaderPage *page)
 {
+    const bool restoresThis = m_pendingRestore && page->pageNumber == m_pendingRestore->pageNumber;
+    if (m_isFirstLoad) {
+        // The stored chapter is the first to count: a neighbour that happens to finish first
+        // neither becomes current nor ends its restore.
+        if (m_pendingRestore && !restoresThis) {
+            Q_EMIT chapterLoaded(page->pageNumber.value_or(0));
+            return;
+        }
+        m_isFirstLoad = false;
+        // The page goes to the stored offset before it becomes current, so that the position
+        // saved then is the restored one.
+        if (restoresThis)
+            continueRestore(page);
+        updateCurrentPage(page);
+    } else if (restoresThis) {
+        continueRestore(page);
+    } else if (!m_snapTimer.isActive() && savedPosition()) {
+        if (BookReader *reader = bookReader(); reader && reader->isRightToLeft())
+            page->scrollToEnd();
+    }
+    Q_EMIT chapterLoaded(page->pageNumber.value_or(0));
+}
+
+std::optional<BookReaderCenter::SavedPosition> BookReaderCenter::savedPosition() const
+{
     BookReaderConfig *config = readerConfig();
     BookReader *reader = bookReader();
     const std::optional<QVariantMap> saved = config && config->loadSavedPositionForCurrentBook && reader
                                                  ? reader->savedPositionForCurrentBook()
                                                  : std::nullopt;
-    if (!saved) {
-        if (m_isFirstLoad) {
-            m_isFirstLoad = false;
-            updateCurrentPage(page);
-        }
-    } else if (m_isFirstLoad) {
-        m_isFirstLoad = false;
-        bool isInteger = false;
-        const QVariant value = saved->value(QStringLiteral("pageNumber"));
-        const qint64 number = value.typeId() == QMetaType::Double || value.typeId() == QMetaType::QString ? 0 : value.toLongLong(&isInteger);
-        const bool horizontal = config->scrollDirection == BookReaderScrollDirection::horizontal;
-        bool isNumber = false;
-        const double offset = saved->value(horizontal ? QStringLiteral("pageOffsetX") : QStringLiteral("pageOffsetY")).toDouble(&isNumber);
-        // The page goes to the saved offset before it becomes current, so that the position
-        // saved then is the restored one.
-        if (isInteger && page->pageNumber == number && isNumber && offset > 0) {
-            startRestore(int(number), offset, std::nullopt);
-            page->scrollTo(offset, false);
-        }
-        updateCurrentPage(page);
-    } else if (m_pendingRestore && page->pageNumber == m_pendingRestore->pageNumber) {
-        continueRestore(page);
-    } else if (!m_snapTimer.isActive() && reader && reader->isRightToLeft()) {
-        page->scrollToEnd();
-    }
-    Q_EMIT chapterLoaded(page->pageNumber.value_or(0));
+    if (!saved)
+        return std::nullopt;
+    SavedPosition position;
+    const QVariant value = saved->value(QStringLiteral("pageNumber"));
+    bool isInteger = false;
+    const qint64 number = value.typeId() == QMetaType::Double || value.typeId() == QMetaType::QString ? 0 : value.toLongLong(&isInteger);
+    position.pageNumber = isInteger ? number : 0;
+    const bool horizontal = config->scrollDirection == BookReaderScrollDirection::horizontal;
+    bool isNumber = false;
+    const double offset = saved->value(horizontal ? QStringLiteral("pageOffsetX") : QStringLiteral("pageOffsetY")).toDouble(&isNumber);
+    position.offset = isNumber && std::isfinite(offset) ? offset : 0;
+    return position;
 }
 
 void BookReaderCenter::changeRow(int row, std::function<void()> completion)

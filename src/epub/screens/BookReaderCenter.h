@@ -48,6 +48,9 @@ public:
     void reloadChapters();
     int totalPages() const { return m_totalPages; }
     qint64 currentPageNumber() const override { return m_currentPageNumber; }
+    // From the parse until the stored chapter is back at its stored offset (or the reader has
+    // moved it): nothing is saved meanwhile.
+    bool isRestoringPosition() const override;
     int nextPageNumber() const { return m_nextPageNumber; }
     int previousPageNumber() const { return m_previousPageNumber; }
     BookReaderPageHost *currentPage() const override { return m_currentPage; }
@@ -136,6 +139,14 @@ private:
         QElapsedTimer since;
     };
     std::optional<PendingRestore> m_pendingRestore;
+    // The book's stored position: its chapter (0 when missing, not an integer or below 1) and
+    // its offset along the content axis (0 when missing or not a number).
+    struct SavedPosition
+    {
+        qint64 pageNumber = 0;
+        qreal offset = 0;
+    };
+    std::optional<SavedPosition> savedPosition() const;
     static constexpr int restoreDeadlineMs = 30000;
     void continueRestore(BookReaderPage *page, bool tick = false);
     void startRestore(int pageNumber, qreal offset, std::optional<qreal> rate);

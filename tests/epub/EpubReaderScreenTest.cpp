@@ -18,11 +18,14 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QPointer>
+#include <QApplication>
 #include <QCoreApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QKeyEvent>
+#include <QMenu>
+#include <QMouseEvent>
 #include <cmath>
 #include <gtest/gtest.h>
 
@@ -424,6 +427,167 @@ TEST_F(EpubReaderScreens, AStoredHighlightComesBackAndNightModeColoursThePage)
     TestWait::processEventsFor(600);
     if (!folder.isEmpty())
         container->grab().toImage().save(QDir(folder).filePath(QStringLiteral("epub-reader-night-highlight.png")));
+}
+
+// The page's engine widget, which takes a person's mouse.
+QWidget *epubMouseTarget(BookReaderWebView *view)
+{
+    QWidget *shown = view->webView()->widget();
+    return shown->focusProxy() ? shown->focusProxy() : shown;
+}
+
+void epubMouse(QWidget *target, QEvent::Type type, const QPoint &at, Qt::MouseButton button, Qt::MouseButtons held)
+{
+    QMouseEvent event(type, at, target->mapToGlobal(at), button, held, Qt::NoModifier);
+    QApplication::sendEvent(target, &event);
+}
+
+QStringList epubMenuItems(QMenu *menu)
+{
+    QStringList names;
+    for (QAction *action : menu->actions())
+        if (!action->isSeparator())
+            names << action->objectName();
+    return names;
+}
+
+// A person drags over the first words of a paragraph: the reader's menu comes up at the
+// selection, and Highlight stores the passage, which is there when the book opens again. A
+// tap on it brings the highlight's options; a colour chosen from them is stored too. With a
+// store that refuses the write, the new highlight leaves the page and the crew is told.
+TEST_F(EpubReaderScreens, AMouseSelectionBecomesAStoredHighlightThroughTheReadersMenu)
+{
+    const QString handbook = TestPaths::dataFile(QStringLiteral("epub/handbook-epub3.epub"));
+    const auto dragOverFirstWords = [&](int letters) {
+        // The on-screen box of the paragraph's first letters, in page pixels.
+        const QStringList box = text(QStringLiteral(
+            "var p = document.querySelector('p'); p.scrollIntoView(); var t = document.createTreeWalker(p, NodeFilter.SHOW_TEXT).nextNode();"
+            "var r = document.createRange(); r.setStart(t, 0); r.setEnd(t, %1); var b = r.getBoundingClientRect();"
+            "[Math.round(b.left), Math.round(b.top + b.height / 2), Math.round(b.right)].join(',')").arg(letters)).split(u',');
+        ASSERT_EQ(box.size(), 3);
+        QWidget *target = epubMouseTarget(center()->currentReaderPage()->readerWebView());
+        const QPoint from(box[0].toInt() + 1, box[1].toInt());
+        const QPoint to(box[2].toInt() - 1, box[1].toInt());
+        epubMouse(target, QEvent::MouseButtonPress, from, Qt::LeftButton, Qt::LeftButton);
+        for (int step = 1; step <= 4; ++step)
+            epubMouse(target, QEvent::MouseMove, from + (to - from) * step / 4, Qt::NoButton, Qt::LeftButton);
+        epubMouse(target, QEvent::MouseButtonRelease, to, Qt::LeftButton, Qt::NoButton);
+    };
+    const auto shownMenu = [&]() -> QMenu * {
+        QMenu *menu = nullptr;
+        TestWait::until([&] { return (menu = center()->currentReaderPage()->readerWebView()->visibleMenu()) != nullptr; }, 15000);
+        return menu;
+    };
+
+    open(handbook);
+    ASSERT_TRUE(showsChapter(1)) << state();
+    center()->changePage(3);
+    ASSERT_TRUE(showsChapter(3)) << state();
+    dragOverFirstWords(12);
+    ASSERT_TRUE(TestWait::until([&] { return text(QStringLiteral("getSelectedText()")).size() >= 8; })) << text(QStringLiteral("getSelectedText()")).toStdString();
+    const QString selected = text(QStringLiteral("getSelectedText()"));
+    QMenu *menu = shownMenu();
+    ASSERT_TRUE(menu);
+    // Reading aloud is on by default: Play joins the selection menu.
+    EXPECT_EQ(epubMenuItems(menu), (QStringList{"highlightItem", "highlightNoteItem", "playAudioItem"}));
+    QAction *highlightItem = nullptr;
+    for (QAction *action : menu->actions())
+        if (action->objectName() == QStringLiteral("highlightItem"))
+            highlightItem = action;
+    ASSERT_TRUE(highlightItem);
+    highlightItem->trigger();
+    ASSERT_TRUE(TestWait::until([&] { return Highlight::allByBookId(*container->readerConfig(), QStringLiteral("handbook-epub3")).size() == 1; }));
+    const Highlight stored = Highlight::allByBookId(*container->readerConfig(), QStringLiteral("handbook-epub3")).first();
+    EXPECT_EQ(stored.content, selected);
+    EXPECT_EQ(stored.page, 3);
+    EXPECT_EQ(stored.type, HighlightStyle::yellow);
+    // The new highlight's options come up at once, at the highlight.
+    menu = shownMenu();
+    ASSERT_TRUE(menu);
+    EXPECT_EQ(epubMenuItems(menu), (QStringList{"colorsItem", "editNoteItem", "removeItem", "shareItem"}));
+    const QString folder = qEnvironmentVariable("ORVANTA_SCREENSHOT_DIR");
+    if (!folder.isEmpty()) {
+        TestWait::processEventsFor(300);
+        QImage shot = container->grab().toImage();
+        menu->render(&shot, container->mapFromGlobal(menu->pos()));
+        shot.save(QDir(folder).filePath(QStringLiteral("epub-reader-highlight-menu.png")));
+    }
+    menu->hide();
+
+    // Opened again: the highlight stands; a click on it brings its options, and pink from the
+    // colours is stored.
+    open(handbook);
+    ASSERT_TRUE(showsChapter(3)) << state();
+    const QString element = QStringLiteral("document.getElementById('%1')").arg(*stored.highlightId);
+    ASSERT_EQ(text(element + QStringLiteral(".textContent")), selected);
+    const QStringList at = text(QStringLiteral("var b = %1.getBoundingClientRect(); [Math.round(b.left + b.width / 2), Math.round(b.top + b.height / 2)].join(',')").arg(element)).split(u',');
+    ASSERT_EQ(at.size(), 2);
+    QWidget *target = epubMouseTarget(center()->currentReaderPage()->readerWebView());
+    epubMouse(target, QEvent::MouseButtonPress, QPoint(at[0].toInt(), at[1].toInt()), Qt::LeftButton, Qt::LeftButton);
+    epubMouse(target, QEvent::MouseButtonRelease, QPoint(at[0].toInt(), at[1].toInt()), Qt::LeftButton, Qt::NoButton);
+    menu = shownMenu();
+    ASSERT_TRUE(menu);
+    EXPECT_EQ(epubMenuItems(menu), (QStringList{"colorsItem", "editNoteItem", "removeItem", "shareItem"}));
+    EXPECT_FALSE(center()->currentReaderPage()->shouldShowBar);
+    menu->actions().first()->trigger();
+    ASSERT_TRUE(TestWait::until([&] {
+        QMenu *colours = center()->currentReaderPage()->readerWebView()->visibleMenu();
+        return colours && epubMenuItems(colours) == QStringList{"yellowItem", "greenItem", "blueItem", "pinkItem", "underlineItem"};
+    }));
+    center()->currentReaderPage()->readerWebView()->visibleMenu()->actions().at(HighlightStyle::pink)->trigger();
+    ASSERT_TRUE(TestWait::until([&] { return Highlight::findById(*container->readerConfig(), *stored.highlightId)->type == HighlightStyle::pink; }));
+    EXPECT_EQ(text(element + QStringLiteral(".className")), QStringLiteral("highlight-pink"));
+    EXPECT_EQ(container->bookReader()->currentHighlightStyle(), HighlightStyle::pink);
+
+    // A store that refuses the write: the page keeps no highlight it would lose, and says so.
+    open(handbook, [](BookReaderConfig &config) {
+        config.databaseConfiguration.readOnly = true;
+        config.enableTTS = false;
+        config.allowSharing = false;
+    });
+    ASSERT_TRUE(showsChapter(3)) << state();
+    text(QStringLiteral("var t = document.createTreeWalker(document.querySelectorAll('p')[1], NodeFilter.SHOW_TEXT).nextNode(); var r = document.createRange();"
+                        "r.setStart(t, 0); r.setEnd(t, 4); getSelection().removeAllRanges(); getSelection().addRange(r);"));
+    BookReaderWebView *view = center()->currentReaderPage()->readerWebView();
+    // Without reading aloud, media overlays or sharing: no Play, no Share.
+    QStringList names;
+    for (QAction *action : view->menuItems(BookReaderWebView::Menu::selection))
+        names << action->objectName();
+    EXPECT_EQ(names, (QStringList{"highlightItem", "highlightNoteItem"}));
+    names.clear();
+    for (QAction *action : view->menuItems(BookReaderWebView::Menu::highlightOptions))
+        names << action->objectName();
+    EXPECT_EQ(names, (QStringList{"colorsItem", "editNoteItem", "removeItem"}));
+    QString told;
+    QObject::connect(view, &BookReaderWebView::highlightStoreFailed, view, [&](const QString &message) { told = message; });
+    view->highlight();
+    ASSERT_TRUE(TestWait::until([&] { return !told.isEmpty(); }));
+    // Only the stored one of before is left in the page.
+    EXPECT_TRUE(TestWait::until([&] { return text(QStringLiteral("String(document.querySelectorAll('highlight').length)")) == QStringLiteral("1"); }));
+    OVAlertController *alert = nullptr;
+    ASSERT_TRUE(TestWait::until([&] { return (alert = TestScreens::alertWithMessage(QStringLiteral("The highlight could not be saved"))) != nullptr; }));
+    TestScreens::clickAlertButton(alert, QStringLiteral("OK"));
+    EXPECT_EQ(Highlight::allByBookId(*container->readerConfig(), QStringLiteral("handbook-epub3")).size(), 1);
+}
+
+TEST(EpubReaderMenus, RectanglesAsThePageScriptWritesThem)
+{
+    const struct
+    {
+        const char *text;
+        QRect rect;
+    } cases[] = {
+        {"{{10,20},{30,40}}", QRect(10, 20, 30, 40)},
+        {"{{10.5,20.25},{30,40}}", QRectF(10.5, 20.25, 30, 40).toAlignedRect()},
+        {"{{-4,0},{8,2}}", QRect(-4, 0, 8, 2)},
+        {"{{0,0},{0,0}}", QRect(0, 0, 0, 0)},
+        {"{{1,2},{3}}", QRect()},
+        {"{{1,2},{-3,4}}", QRect()},
+        {"10,20,30,40", QRect()},
+        {"", QRect()},
+    };
+    for (const auto &entry : cases)
+        EXPECT_EQ(BookReaderWebView::rectFromString(QString::fromUtf8(entry.text)), entry.rect) << entry.text;
 }
 
 } // namespace

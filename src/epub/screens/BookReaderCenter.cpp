@@ -575,3 +575,23 @@ void BookReaderCenter::applyNightMode(bool nightMode, const QColor &collectionBa
     if (done)
         done();
 }
+
+void BookReaderCenter::presentAddHighlightNote(const Highlight &highlight, bool edit)
+{
+    Q_EMIT addHighlightNoteRequested(highlight, edit);
+}
+
+void BookReaderCenter::presentQuoteShare(const QString &text)
+{
+    Q_EMIT quoteShareRequested(text);
+}
+
+void BookReaderCenter::shareHighlight(const QString &text, const QRect &rect)
+{
+    Q_EMIT highlightShareRequested(text, rect);
+}
+
+void BookReaderCenter::playSelection()
+{
+    Q_EMIT playSelectionRequested();
+}

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "epub/highlights/Highlight.h"
 #include "epub/reader/BookReaderHosts.h"
 #include "epub/screens/BookReaderPage.h"
 
@@ -82,6 +83,14 @@ public:
     // Makes the chapter of the page (or, without one, the one in view) current.
     void updateCurrentPage(BookReaderPage *page, std::function<void()> completion = {});
 
+    // What the page menus hand on to screens of their own: the note editor for a new (not yet
+    // stored) or a stored highlight, the quote card, the text share of a passage at its
+    // rectangle, and reading aloud from the selection. Each is told through its signal.
+    void presentAddHighlightNote(const Highlight &highlight, bool edit);
+    void presentQuoteShare(const QString &text);
+    void shareHighlight(const QString &text, const QRect &rect);
+    void playSelection();
+
     void pageDidLoad(BookReaderPage *page) override;
     void pageWillLoad(BookReaderPage *page) override;
 
@@ -89,6 +98,10 @@ Q_SIGNALS:
     // A chapter became current (after its reading time came back).
     void currentPageChanged(int pageNumber);
     void chapterLoaded(int pageNumber);
+    void addHighlightNoteRequested(const Highlight &highlight, bool edit);
+    void quoteShareRequested(const QString &text);
+    void highlightShareRequested(const QString &text, const QRect &rect);
+    void playSelectionRequested();
 
 protected:
     void resizeEvent(QResizeEvent *event) override;

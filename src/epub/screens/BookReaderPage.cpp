@@ -49,10 +49,30 @@ void BookReaderPage::attach(BookReaderContainer *container)
     m_webView = new BookReaderWebView(container, container->bookFolder(), this);
     m_webView->setGeometry(rect());
     m_webView->loadFinishedHandler = [this](bool ok) { loadFinished(ok); };
-    m_webView->navigationHandler = [this](const QString &url) {
-        if (delegate)
-            delegate->pageNavigation(this, url);
-    };
+    m_webView->navigationHandler = [this](const QString &url) { pageNavigation(url); };
+}
+
+void BookReaderPage::pageNavigation(const QString &url)
+{
+    // The reader's menus: a selection that ended (or a right click on one), and a tap on a
+    // stored highlight.
+    const QString scheme = url.section(QStringLiteral("://"), 0, 0);
+    const QString rest = QUrl::fromPercentEncoding(url.section(QStringLiteral("://"), 1).toUtf8());
+    if (scheme == QLatin1String("selection")) {
+        m_webView->isColors = false;
+        m_webView->rebuildMenu(false);
+        m_webView->setMenuShown(true, BookReaderWebView::rectFromString(rest));
+        return;
+    }
+    if (scheme == QLatin1String("highlight") || scheme == QLatin1String("highlight-with-note")) {
+        shouldShowBar = false;
+        m_webView->rebuildMenu(true);
+        m_webView->setMenuShown(true, BookReaderWebView::rectFromString(rest));
+        menuIsVisible = true;
+        return;
+    }
+    if (delegate)
+        delegate->pageNavigation(this, url);
 }
 
 BookReaderWebViewHost *BookReaderPage::webView() const

@@ -39,6 +39,10 @@ public:
     ~BookReaderPage() override;
 
     BookReaderPageDelegate *delegate = nullptr;
+    // A tap on a stored highlight turns the bar toggle of this page off for good; the
+    // highlight's menu is up from that tap until a tap hides the bars.
+    bool shouldShowBar = true;
+    bool menuIsVisible = false;
     // The chapter, counted from 1 (spine row + 1).
     std::optional<int> pageNumber;
 
@@ -69,6 +73,7 @@ protected:
 
 private:
     void loadFinished(bool ok);
+    void pageNavigation(const QString &url);
     BookReader *bookReader() const;
 
     QPointer<BookReaderContainer> m_container;

@@ -6,11 +6,16 @@
 
 #include <QList>
 #include <QPointer>
+#include <QRect>
 #include <QWidget>
 #include <functional>
 #include <memory>
 
+class BookReader;
+class BookReaderCenter;
 class BookReaderContainer;
+class QAction;
+class QMenu;
 
 // The web view of one chapter page: a book page of the on-demand web module that shows only the
 // book's own files, with the reader's style sheet and page script, the overflow rule of the
@@ -57,7 +62,51 @@ public:
     std::function<void(bool ok)> loadFinishedHandler;
     std::function<void(const QString &url)> navigationHandler;
 
+    // The reader's own selection menu (the engine's context menu never shows in a chapter): the
+    // selection menu (Highlight, Note, and Play when the book can be read aloud), the options
+    // of a tapped highlight (Colours, Note, Remove, and Share when sharing is allowed) and the
+    // colour choice. Define has no counterpart here and is never offered.
+    enum class Menu
+    {
+        none,
+        selection,
+        highlightOptions,
+        colors
+    };
+    // The colour menu is up; a share of the tapped highlight is being prepared; the selection
+    // is one word.
+    bool isColors = false;
+    bool isShare = false;
+    bool isOneWord = false;
+    // The items of a menu as it would show now, in order.
+    QList<QAction *> menuItems(Menu menu) const;
+    Menu currentMenu() const { return m_currentMenu; }
+    // The popup the menus show in, while it shows; nothing otherwise.
+    QMenu *visibleMenu() const;
+    // Chooses the selection (or colour) menu, or the highlight options; when another menu was
+    // up, the new one shows in its place.
+    void rebuildMenu(bool forHighlight);
+    void installDefaultMenu();
+    // Hides the menu, then shows the current one at the rectangle (page pixels) unless it is
+    // empty; hiding it clears the share and colour states.
+    void setMenuShown(bool shown, const QRect &rect = QRect());
+    // "{{x,y},{w,h}}", as the page script writes a rectangle; an empty rectangle for anything
+    // else.
+    static QRect rectFromString(const QString &text);
+
+    // The menus' actions.
+    void highlight();
+    void highlightWithNote();
+    void updateHighlightNote();
+    void play();
+    void share();
+    void removeHighlight();
+    void applyHighlightStyle(int style);
+
 Q_SIGNALS:
+    // A highlight made here could not be stored, or a change to a stored one failed: the crew
+    // is told with this text (the alert shows it too).
+    void highlightStoreFailed(const QString &message);
     void contentOffsetChanged(const QPointF &offset);
     void contentSizeChanged(const QSizeF &size);
 
@@ -68,6 +117,11 @@ private:
     void didReceiveScriptMessage(const OVScriptMessage &message) override;
     void install(const BookReaderScript &script);
     BookReaderScrollDirection scrollDirection() const;
+    BookReaderCenter *readerCenter() const;
+    BookReader *bookReader() const;
+    QAction *makeItem(const QString &name, const QString &title, std::function<void()> action, const QColor &swatch = {});
+    void storeFailed(const QString &message);
+    void showMenuAt(const QRect &rect);
 
     QPointer<BookReaderContainer> m_container;
     QString m_bookFolder;
@@ -75,4 +129,17 @@ private:
     QList<BookReaderScript> m_scripts;
     QString m_cssOverflowProperty = QStringLiteral("scroll");
     bool m_pagingEnabled = false;
+
+    QMenu *m_menu = nullptr;
+    Menu m_currentMenu = Menu::none;
+    bool m_isFirstCall = true;
+    QRect m_menuRect;
+    QAction *m_playAudioItem = nullptr;
+    QAction *m_highlightItem = nullptr;
+    QAction *m_highlightNoteItem = nullptr;
+    QAction *m_editNoteItem = nullptr;
+    QAction *m_colorsItem = nullptr;
+    QAction *m_shareItem = nullptr;
+    QAction *m_removeItem = nullptr;
+    QList<QAction *> m_styleItems;
 };

@@ -5,7 +5,10 @@
 #include "epub/screens/BookReaderCenter.h"
 #include "epub/screens/BookReaderContainer.h"
 #include "epub/screens/BookReaderPage.h"
+#include "epub/screens/BookReaderBrowser.h"
 #include "epub/screens/BookReaderWebView.h"
+#include "platform/application/OVURLOpener.h"
+#include "platform/web/OVWebView.h"
 #include "support/TestAppHome.h"
 #include "support/TestPaths.h"
 #include "support/TestScreens.h"
@@ -568,6 +571,109 @@ TEST_F(EpubReaderScreens, AMouseSelectionBecomesAStoredHighlightThroughTheReader
     ASSERT_TRUE(TestWait::until([&] { return (alert = TestScreens::alertWithMessage(QStringLiteral("The highlight could not be saved"))) != nullptr; }));
     TestScreens::clickAlertButton(alert, QStringLiteral("OK"));
     EXPECT_EQ(Highlight::allByBookId(*container->readerConfig(), QStringLiteral("handbook-epub3")).size(), 1);
+}
+
+// What a chapter's navigations do: the reader's own schemes act in the reader, a web link a
+// person clicked opens in the in-app browser, a listener hears its URL, and only a person's
+// click on a mail or handler link reaches the desktop, never the app's pages, files or
+// scripts.
+TEST_F(EpubReaderScreens, LinkDecisionsKeepTheChapterAndLetOnlyAPersonsClickOut)
+{
+    QList<QUrl> opened;
+    OVURLOpener::setOpenHandler([&](const QUrl &url) { opened << url; return true; });
+    OVURLOpener::setSchemeHandlerQuery([](const QString &) { return true; });
+    struct Heard
+    {
+        QString listener;
+        std::optional<QString> content;
+        QPoint at;
+    };
+    QList<Heard> heard;
+    open(TestPaths::dataFile(QStringLiteral("epub/handbook-epub3.epub")), [&](BookReaderConfig &config) {
+        for (const QString &name : {QStringLiteral("first"), QStringLiteral("second")})
+            config.classBasedOnClickListeners << ClassBasedOnClickListener{
+                QStringLiteral("glossary"), QStringLiteral("p"), QStringLiteral("id"), false,
+                [&heard, name](const std::optional<QString> &content, const QPoint &at) { heard << Heard{name, content, at}; }};
+    });
+    ASSERT_TRUE(showsChapter(1)) << state();
+    BookReaderPage *page = center()->currentReaderPage();
+    const auto decide = [&](const QString &url, bool byClick) {
+        return page->decideNavigation(url, byClick ? OVWebNavigationType::LinkActivated : OVWebNavigationType::Other);
+    };
+    const struct
+    {
+        const char *url;
+        bool byClick;
+        bool allowed;
+        int listenersCalled;
+        bool reachesDesktop;
+        bool browses;
+    } cases[] = {
+        {"glossary://abc/clientX=12&clientY=-7", false, false, 2, false, false},
+        {"glossary://abc/clientX=1.5&clientY=-7", true, false, 0, true, false},
+        {"glossary://abc/clientX=9223372036854775808&clientY=1", false, true, 0, false, false},
+        {"glossary://abc", false, true, 0, false, false},
+        {"orvanta://config", true, true, 0, false, false},
+        {"orvanta://config", false, true, 0, false, false},
+        {"https://ops.example.test/notam", false, false, 0, false, false},
+        {"https://ops.example.test/notam", true, false, 0, false, true},
+        {"file:///etc/passwd", true, true, 0, false, false},
+        {"data:text/html,<b>x</b>", true, true, 0, false, false},
+        {"javascript:alert(1)", true, true, 0, false, false},
+        {"about:blank", true, true, 0, false, false},
+        {"mailto:ops@example.test", true, false, 0, true, false},
+        {"mailto:ops@example.test", false, true, 0, false, false},
+        {"play-audio://id123", false, false, 0, false, false},
+    };
+    for (const auto &entry : cases) {
+        SCOPED_TRACE(std::string(entry.url) + (entry.byClick ? " by click" : " by script"));
+        heard.clear();
+        opened.clear();
+        EXPECT_EQ(decide(QString::fromUtf8(entry.url), entry.byClick), entry.allowed);
+        EXPECT_EQ(heard.size(), entry.listenersCalled);
+        EXPECT_EQ(opened.size(), entry.reachesDesktop ? 1 : 0);
+        BookReaderBrowser *browser = container->window()->findChild<BookReaderBrowser *>();
+        EXPECT_EQ(browser != nullptr, entry.browses);
+        if (browser) {
+            EXPECT_EQ(browser->url(), QUrl(QString::fromUtf8(entry.url)));
+            EXPECT_TRUE(browser->webView() && browser->webView()->scriptMessageHandlerNames().isEmpty());
+            delete browser;
+        }
+    }
+    heard.clear();
+    page->decideNavigation(QStringLiteral("glossary://a%20b%2Fc/clientX=12&clientY=-7"), OVWebNavigationType::Other);
+    ASSERT_EQ(heard.size(), 2);
+    EXPECT_EQ(heard[0].listener, QStringLiteral("first"));
+    EXPECT_EQ(heard[1].listener, QStringLiteral("second"));
+    EXPECT_EQ(heard[0].content, QStringLiteral("a b/c"));
+    EXPECT_EQ(heard[0].at, QPoint(12, -7));
+
+    // A tapped highlight: its options at its rectangle, and this page's bar toggle off.
+    EXPECT_FALSE(decide(QStringLiteral("highlight://%7B%7B10%2C20%7D%2C%7B30%2C40%7D%7D"), false));
+    ASSERT_TRUE(page->readerWebView()->visibleMenu());
+    EXPECT_EQ(page->readerWebView()->currentMenu(), BookReaderWebView::Menu::highlightOptions);
+    EXPECT_FALSE(page->shouldShowBar);
+    EXPECT_TRUE(page->menuIsVisible);
+    page->readerWebView()->setMenuShown(false);
+    EXPECT_FALSE(decide(QStringLiteral("highlight-with-note://%7B%7B0%2C0%7D%2C%7B0%2C0%7D%7D"), false));
+    EXPECT_FALSE(page->readerWebView()->visibleMenu());
+
+    // The chapter's own markup loads; a link to another chapter of the book opens that chapter.
+    const QUrl shown = page->readerWebView()->webView()->url();
+    OVWebNavigationAction own;
+    own.url = shown;
+    EXPECT_TRUE(page->decideNavigation(own));
+    const BRResourceRef third = container->book()->spine.spineReferences.at(2).resource;
+    QUrl link = shown;
+    link.setQuery(QString());
+    link.setPath(shown.path().section(u'/', 0, 1) + u'/' + QDir(container->bookFolder()).relativeFilePath(*third->fullHref));
+    own.url = link;
+    own.type = OVWebNavigationType::LinkActivated;
+    EXPECT_FALSE(page->decideNavigation(own));
+    EXPECT_TRUE(showsChapter(3)) << state() << " link " << link.toString().toStdString();
+    EXPECT_TRUE(opened.isEmpty());
+    OVURLOpener::setOpenHandler(nullptr);
+    OVURLOpener::setSchemeHandlerQuery(nullptr);
 }
 
 TEST(EpubReaderMenus, RectanglesAsThePageScriptWritesThem)

@@ -6,14 +6,21 @@
 #include "epub/screens/BookReaderContainer.h"
 #include "epub/screens/BookReaderWebView.h"
 #include "epub/util/BRColorHex.h"
+#include "epub/screens/BookReaderBrowser.h"
+#include "epub/screens/BookReaderCenter.h"
+#include "platform/application/OVURLOpener.h"
 #include "platform/foundation/OVNotificationCenter.h"
+#include "platform/web/OVWebView.h"
 
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonValue>
 #include <QResizeEvent>
+#include <QRegularExpression>
 #include <QUrlQuery>
+#include <cmath>
+#include <limits>
 
 namespace {
 
@@ -50,29 +57,158 @@ void BookReaderPage::attach(BookReaderContainer *container)
     m_webView->setGeometry(rect());
     m_webView->loadFinishedHandler = [this](bool ok) { loadFinished(ok); };
     m_webView->navigationHandler = [this](const QString &url) { pageNavigation(url); };
+    if (OVWebView *view = m_webView->webView())
+        view->setNavigationDecider([this](const OVWebNavigationAction &action) { return decideNavigation(action); });
 }
 
 void BookReaderPage::pageNavigation(const QString &url)
 {
-    // The reader's menus: a selection that ended (or a right click on one), and a tap on a
-    // stored highlight.
-    const QString scheme = url.section(QStringLiteral("://"), 0, 0);
-    const QString rest = QUrl::fromPercentEncoding(url.section(QStringLiteral("://"), 1).toUtf8());
-    if (scheme == QLatin1String("selection")) {
-        m_webView->isColors = false;
-        m_webView->rebuildMenu(false);
-        m_webView->setMenuShown(true, BookReaderWebView::rectFromString(rest));
-        return;
+    // What the page script posts goes the same way as a navigation the page starts; it is
+    // never a person's link click.
+    decideNavigation(url, OVWebNavigationType::Other);
+}
+
+bool BookReaderPage::decideNavigation(const OVWebNavigationAction &action)
+{
+    return decideNavigation(action.url.toString(QUrl::FullyEncoded), action.type, action.isMainFrame);
+}
+
+std::optional<QPoint> BookReaderPage::clickPosition(const QString &text)
+{
+    QString rest = text;
+    rest.remove(QStringLiteral("/clientX=")).remove(QStringLiteral("clientY="));
+    const QStringList parts = rest.split(QLatin1Char('&'));
+    if (parts.size() != 2)
+        return std::nullopt;
+    static const QRegularExpression whole(QStringLiteral("^[+-]?[0-9]+$"));
+    int values[2] = {};
+    for (int i = 0; i < 2; ++i) {
+        bool ok = false;
+        const qlonglong value = parts.at(i).toLongLong(&ok);
+        if (!whole.match(parts.at(i)).hasMatch() || !ok || value < std::numeric_limits<int>::min() || value > std::numeric_limits<int>::max())
+            return std::nullopt;
+        values[i] = int(value);
     }
+    return QPoint(values[0], values[1]);
+}
+
+bool BookReaderPage::decideNavigation(const QString &text, OVWebNavigationType type, bool isMainFrame)
+{
+    // The text as it came: a listener's content may be no valid host.
+    const QUrl url(text);
+    const int colon = text.indexOf(QLatin1Char(':'));
+    const QString scheme = colon > 0 ? text.left(colon).toLower() : QString();
+    if (!m_webView || text.isEmpty() || scheme.isEmpty())
+        return true;
+    // A frame inside the chapter: only the book's own files, and nothing done for it.
+    if (!isMainFrame)
+        return scheme == QLatin1String("orvanta-book");
     if (scheme == QLatin1String("highlight") || scheme == QLatin1String("highlight-with-note")) {
         shouldShowBar = false;
+        const QString rest = QUrl::fromPercentEncoding(text.mid(scheme.size() + 3).toUtf8());
         m_webView->rebuildMenu(true);
         m_webView->setMenuShown(true, BookReaderWebView::rectFromString(rest));
         menuIsVisible = true;
-        return;
+        return false;
     }
-    if (delegate)
-        delegate->pageNavigation(this, url);
+    if (scheme == QLatin1String("selection")) {
+        m_webView->isColors = false;
+        m_webView->rebuildMenu(false);
+        m_webView->setMenuShown(true, BookReaderWebView::rectFromString(QUrl::fromPercentEncoding(text.mid(scheme.size() + 3).toUtf8())));
+        return false;
+    }
+    if (scheme == QLatin1String("play-audio")) {
+        // Reading aloud from the fragment is the audio player's; it hears it through the delegate.
+        if (delegate)
+            delegate->pageNavigation(this, QUrl::fromPercentEncoding(text.toUtf8()));
+        return false;
+    }
+    // The book's own files: an anchor of this chapter scrolls, another chapter of the book
+    // opens (at its anchor); the view itself never loads a raw book file into the page.
+    if (scheme == QLatin1String("orvanta-book") && url.path().endsWith(QStringLiteral("/orvantaHTMLContent.html"))) {
+        if (url.hasFragment())
+            scrollTo(url.fragment());
+        return !url.hasFragment() && QUrlQuery(url).queryItemValue(QStringLiteral("page")) == QString::number(pageNumber.value_or(0));
+    }
+    if (scheme == QLatin1String("orvanta-book")) {
+        const BRBookRef book = m_container ? m_container->book() : BRBookRef();
+        BookReaderCenter *center = m_container ? m_container->center() : nullptr;
+        // The path inside the book, after the view's token.
+        const QString inBook = url.path().section(QLatin1Char('/'), 2);
+        if (book && center) {
+            const QList<Spine> &spine = book->spine.spineReferences;
+            for (int i = 0; i < spine.size(); ++i) {
+                const BRResourceRef resource = spine.at(i).resource;
+                if (!resource || !resource->fullHref || !QFileInfo(*resource->fullHref).absoluteFilePath().endsWith(QLatin1Char('/') + inBook))
+                    continue;
+                const QString fragment = url.fragment();
+                if (i + 1 == pageNumber.value_or(0)) {
+                    if (!fragment.isEmpty())
+                        scrollTo(fragment);
+                } else {
+                    QPointer<BookReaderCenter> guardedCenter(center);
+                    center->changePage(i + 1, true, [guardedCenter, fragment] {
+                        if (guardedCenter && !fragment.isEmpty() && guardedCenter->currentReaderPage())
+                            guardedCenter->currentReaderPage()->scrollTo(fragment);
+                    });
+                }
+                break;
+            }
+        }
+        return false;
+    }
+    const bool byClick = type == OVWebNavigationType::LinkActivated;
+    if (scheme.contains(QLatin1String("http")) && text != QLatin1String("about:blank")) {
+        if (byClick && m_container && m_container->center())
+            BookReaderBrowser::present(url, m_container->readerConfig(), m_container->center());
+        return false;
+    }
+    if (BookReaderConfig *config = m_container ? m_container->readerConfig() : nullptr) {
+        bool listened = false;
+        for (const ClassBasedOnClickListener &listener : config->classBasedOnClickListeners) {
+            if (listener.schemeName.toLower() != scheme)
+                continue;
+            const int at = text.indexOf(QStringLiteral("/clientX="));
+            if (at < 0)
+                continue;
+            const std::optional<QPoint> position = clickPosition(text.mid(at));
+            if (!position)
+                continue;
+            QString content = text.left(at);
+            content.remove(text.left(colon) + QStringLiteral("://"));
+            if (listener.onClickAction)
+                listener.onClickAction(QUrl::fromPercentEncoding(content.toUtf8()), *position);
+            listened = true;
+        }
+        if (listened)
+            return false;
+    }
+    // Only a person's click on a link leaves for the desktop, and never to the app's own
+    // pages, a file, or a page made of the link itself.
+    static const QStringList neverOut{QStringLiteral("orvanta"), QStringLiteral("file"), QStringLiteral("data"), QStringLiteral("javascript"),
+                                      QStringLiteral("about"), QStringLiteral("blob"), QStringLiteral("filesystem")};
+    if (byClick && !neverOut.contains(scheme) && OVURLOpener::canOpenURL(url)) {
+        OVURLOpener::openURL(url);
+        return false;
+    }
+    // Left to the view, which loads nothing but the book's own files.
+    return true;
+}
+
+void BookReaderPage::scrollTo(const QString &anchor, bool animated)
+{
+    if (!m_webView || anchor.isEmpty())
+        return;
+    BookReaderConfig *config = m_container ? m_container->readerConfig() : nullptr;
+    const bool horizontal = config && config->scrollDirection == BookReaderScrollDirection::horizontal;
+    QPointer<BookReaderPage> guarded(this);
+    m_webView->runScript(QStringLiteral("String(getAnchorOffset(%1, %2))").arg(pageScriptString(anchor), horizontal ? QStringLiteral("true") : QStringLiteral("false")),
+                         [guarded, animated](const QString &answer) {
+                             bool ok = false;
+                             const double offset = answer.toDouble(&ok);
+                             if (guarded && ok && std::isfinite(offset))
+                                 guarded->scrollTo(qMax(0.0, offset), animated);
+                         });
 }
 
 BookReaderWebViewHost *BookReaderPage::webView() const

@@ -3,9 +3,13 @@
 #include "epub/reader/BookReaderHosts.h"
 #include "ui/OVCollectionViewCell.h"
 
+#include <QPoint>
 #include <QPointer>
 #include <QString>
 #include <optional>
+
+struct OVWebNavigationAction;
+enum class OVWebNavigationType;
 
 class BookReader;
 class BookReaderContainer;
@@ -65,6 +69,22 @@ public:
     void scrollToEnd();
     void refreshPageMode();
     void installClickListeners();
+
+    // Whether the web view may follow a navigation the chapter starts (a link click, a script's
+    // navigation, a URL the page script posts); the reader acts on the others: a tapped
+    // highlight brings its menu, an anchor of this chapter scrolls there, another chapter of
+    // the book opens, a web link a person clicked opens in the in-app browser, a click
+    // listener's URL reaches its listener, and only a person's click on a link of another
+    // kind (mail, a desktop handler) leaves for the desktop. Nothing else loads.
+    bool decideNavigation(const OVWebNavigationAction &action);
+    // The same for a URL text as the page script posts it (never a person's link click).
+    bool decideNavigation(const QString &url, OVWebNavigationType type, bool isMainFrame = true);
+    // "/clientX=12&clientY=-7" (every "/clientX=" and "clientY=" dropped, two whole decimal
+    // numbers left around one "&") as a point; nothing for anything else or a number that
+    // does not fit.
+    static std::optional<QPoint> clickPosition(const QString &text);
+    // Scrolls to the element with that id (or name) of the chapter.
+    void scrollTo(const QString &anchor, bool animated = false);
 
     void prepareForReuse() override;
 

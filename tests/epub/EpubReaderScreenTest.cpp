@@ -5,6 +5,7 @@
 #include "epub/screens/BookReaderCenter.h"
 #include "epub/screens/BookReaderContainer.h"
 #include "epub/screens/BookReaderPage.h"
+#include "epub/screens/BookReaderPageIndicator.h"
 #include "epub/screens/BookReaderBrowser.h"
 #include "epub/screens/BookReaderWebView.h"
 #include "platform/application/OVURLOpener.h"
@@ -27,6 +28,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QMenu>
 #include <QMouseEvent>
 #include <cmath>
@@ -674,6 +676,105 @@ TEST_F(EpubReaderScreens, LinkDecisionsKeepTheChapterAndLetOnlyAPersonsClickOut)
     EXPECT_TRUE(opened.isEmpty());
     OVURLOpener::setOpenHandler(nullptr);
     OVURLOpener::setSchemeHandlerQuery(nullptr);
+}
+
+// The minutes and pages left in the chapter, as the bar along the bottom writes them, laid out
+// as a centred pair, in day and night colours; a right-to-left book counts the other way.
+TEST_F(EpubReaderScreens, ThePageIndicatorTellsMinutesAndPagesLeft)
+{
+    auto config = std::make_shared<BookReaderConfig>(QStringLiteral("indicator-under-test"));
+    config->nightModeBackground = QColor(19, 19, 19);
+    BookReader reader;
+    BookReaderPageIndicator indicator(config, &reader);
+    indicator.resize(300, 20);
+    const struct
+    {
+        int pages;
+        int page;
+        int minutes;
+        const char *pagesText;
+        const char *minutesText;
+    } cases[] = {
+        {10, 1, 5, " 9 pages left", "4 minutes \u00B7"},
+        {10, 9, 5, " 1 page left", "Less than a minute \u00B7"},
+        {10, 10, 5, " 0 pages left", "Less than a minute \u00B7"},
+        {10, 7, 7, " 3 pages left", "2 minutes \u00B7"},
+        {10, 7, 5, " 3 pages left", "1 minute \u00B7"},
+        {10, 12, 5, " 0 pages left", "Less than a minute \u00B7"},
+        {0, 1, 5, " 0 pages left", "Less than a minute \u00B7"},
+    };
+    for (const auto &entry : cases) {
+        SCOPED_TRACE(entry.pagesText);
+        indicator.totalPages = entry.pages;
+        indicator.totalMinutes = entry.minutes;
+        indicator.reloadPage(entry.page);
+        EXPECT_EQ(indicator.pagesLabel()->text(), QString::fromUtf8(entry.pagesText));
+        EXPECT_EQ(indicator.minutesLabel()->text(), QString::fromUtf8(entry.minutesText));
+    }
+    // The pair is centred, minutes first, both 2 from the top.
+    const QRect minutes = indicator.minutesLabel()->geometry();
+    const QRect pages = indicator.pagesLabel()->geometry();
+    EXPECT_EQ(minutes.y(), 2);
+    EXPECT_EQ(pages.y(), 2);
+    EXPECT_EQ(pages.x(), minutes.x() + minutes.width());
+    EXPECT_NEAR(minutes.x() + (minutes.width() + pages.width()) / 2.0, 150, 1);
+
+    EXPECT_EQ(indicator.palette().color(QPalette::Window), QColor(Qt::white));
+    EXPECT_EQ(indicator.minutesLabel()->palette().color(QPalette::WindowText).alpha(), int(0.6 * 255));
+    reader.setNightMode(true);
+    indicator.reloadColors();
+    EXPECT_EQ(indicator.palette().color(QPalette::Window), QColor(19, 19, 19));
+    EXPECT_EQ(indicator.minutesLabel()->palette().color(QPalette::WindowText), QColor(255, 255, 255, int(0.3 * 255)));
+    EXPECT_EQ(indicator.pagesLabel()->palette().color(QPalette::WindowText), QColor(255, 255, 255, int(0.6 * 255)));
+    EXPECT_TRUE(TestWait::until([&] { return indicator.shadowColor() == QColor(19, 19, 19); }));
+    reader.setNightMode(false);
+
+    // Right to left, read horizontally: the pages already passed are the ones left.
+    struct RightToLeftReader : BookReader
+    {
+        bool isRightToLeft() const override { return true; }
+    } rightToLeft;
+    BookReaderPageIndicator mirrored(config, &rightToLeft);
+    mirrored.totalPages = 10;
+    mirrored.reloadPage(1);
+    EXPECT_EQ(mirrored.pagesLabel()->text(), QStringLiteral(" 0 pages left"));
+    mirrored.reloadPage(10);
+    EXPECT_EQ(mirrored.pagesLabel()->text(), QStringLiteral(" 9 pages left"));
+
+    // In the reader: the chapter's own counts, and the count follows the reader's scroll.
+    open(liveManualPath());
+    ASSERT_TRUE(showsChapter(1)) << state();
+    int chapter = 0;
+    const QList<Spine> &spine = container->book()->spine.spineReferences;
+    for (int i = 1; i < spine.size() && !chapter; ++i)
+        if (QFileInfo(*spine.at(i).resource->fullHref).size() > 20000)
+            chapter = i + 1;
+    center()->changePage(chapter);
+    ASSERT_TRUE(showsChapter(chapter)) << state();
+    BookReaderPageIndicator *shown = center()->pageIndicatorView();
+    ASSERT_TRUE(shown);
+    BookReaderWebView *view = center()->currentReaderPage()->readerWebView();
+    ASSERT_TRUE(TestWait::until([&] { return view->contentSize().height() > 3000 && shown->totalPages == int(std::ceil(view->contentSize().height() / center()->currentReaderPage()->height())); }));
+    EXPECT_GT(shown->totalMinutes, 0);
+    EXPECT_EQ(shown->pagesLabel()->text(), QStringLiteral(" %1 pages left").arg(shown->totalPages - 1));
+    view->setContentOffset(QPointF(0, center()->currentReaderPage()->height() * 2));
+    EXPECT_TRUE(TestWait::until([&] { return shown->currentPage == 3; }));
+    EXPECT_EQ(shown->pagesLabel()->text(), QStringLiteral(" %1 pages left").arg(shown->totalPages - 3));
+    EXPECT_EQ(shown->geometry(), QRect(0, center()->height() - 20, center()->width(), 20));
+    const QString folder = qEnvironmentVariable("ORVANTA_SCREENSHOT_DIR");
+    if (!folder.isEmpty()) {
+        TestWait::processEventsFor(700);
+        container->grab().toImage().save(QDir(folder).filePath(QStringLiteral("epub-reader-indicator-day.png")));
+        container->bookReader()->setNightMode(true);
+        TestWait::processEventsFor(900);
+        container->grab().toImage().save(QDir(folder).filePath(QStringLiteral("epub-reader-indicator-night.png")));
+    }
+
+    // Hidden on request; no room kept with hidden bars.
+    open(liveManualPath(), [](BookReaderConfig &config) { config.hidePageIndicator = true; });
+    EXPECT_FALSE(center()->pageIndicatorView());
+    open(liveManualPath(), [](BookReaderConfig &config) { config.hideBars = true; });
+    EXPECT_EQ(center()->pageIndicatorHeight(), 0);
 }
 
 TEST(EpubReaderMenus, RectanglesAsThePageScriptWritesThem)

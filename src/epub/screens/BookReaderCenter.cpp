@@ -4,6 +4,7 @@
 #include "epub/reader/BookReader.h"
 #include "epub/reader/BookReaderUserDefaults.h"
 #include "epub/screens/BookReaderContainer.h"
+#include "epub/screens/BookReaderPageIndicator.h"
 #include "epub/screens/BookReaderWebView.h"
 #include "platform/foundation/OVDispatch.h"
 #include "ui/OVActivityIndicator.h"
@@ -42,6 +43,13 @@ BookReaderCenter::BookReaderCenter(BookReaderContainer *container, QWidget *pare
     m_collectionView->setCellProvider([this](OVCollectionView *, int index, const QString &) { return prepareCell(index); });
     m_collectionView->setCollectionViewLayout(std::make_shared<OVCollectionViewListLayout>(qMax(1, height())));
     layout->addWidget(m_collectionView);
+
+    if (container && container->readerConfig() && container->readerConfig()->hideBars)
+        m_pageIndicatorHeight = 0;
+    if (!container || !container->readerConfig() || !container->readerConfig()->hidePageIndicator) {
+        m_pageIndicator = new BookReaderPageIndicator(container ? container->sharedReaderConfig() : nullptr, container ? container->bookReader() : nullptr, this);
+        m_pageIndicator->raise();
+    }
 
     m_loadingView = new OVActivityIndicator(OVActivityIndicator::Style::Medium, this);
     m_loadingView->setObjectName(QStringLiteral("bookReaderLoading"));
@@ -141,6 +149,11 @@ void BookReaderCenter::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
     m_loadingView->move((width() - m_loadingView->width()) / 2, (height() - m_loadingView->height()) / 2);
+    if (m_pageIndicator) {
+        m_pageIndicator->setGeometry(0, this->height() - m_pageIndicatorHeight, width(), m_pageIndicatorHeight);
+        m_pageIndicator->setVisible(m_pageIndicatorHeight > 0);
+        m_pageIndicator->reloadView(true);
+    }
     // The collection fills the centre without a frame: its viewport is the centre's size (the
     // child has not been laid out yet here).
     const int height = qMax(1, this->height());
@@ -170,10 +183,19 @@ OVCollectionViewCell *BookReaderCenter::prepareCell(int row)
             webView->setProperty("bookReaderCenterObserved", true);
             connect(webView, &BookReaderWebView::contentOffsetChanged, this, [this, page] {
                 continueRestore(page);
-                if (page == m_currentPage)
+                if (page == m_currentPage) {
                     scheduleSave();
+                    const int before = m_pageIndicator ? m_pageIndicator->currentPage : 0;
+                    updatePageIndicator(page);
+                    if (delegate && m_pageIndicator && m_pageIndicator->currentPage != before)
+                        delegate->pageItemChanged(currentPageItemNumber());
+                }
             });
-            connect(webView, &BookReaderWebView::contentSizeChanged, this, [this, page] { continueRestore(page); });
+            connect(webView, &BookReaderWebView::contentSizeChanged, this, [this, page] {
+                continueRestore(page);
+                if (page == m_currentPage)
+                    updatePageIndicator(page);
+            });
         }
     }
     const BRBookRef book = m_container->book();
@@ -281,7 +303,10 @@ void BookReaderCenter::updateCurrentPage(BookReaderPage *page, std::function<voi
         bool ok = false;
         const int minutes = answer.toInt(&ok);
         m_totalMinutes = ok ? minutes : 0;
+        if (m_pageIndicator)
+            m_pageIndicator->totalMinutes = m_totalMinutes;
         if (guarded && guarded == m_currentPage) {
+            updatePageIndicator(guarded);
             if (delegate) {
                 delegate->pageDidAppear(guarded);
                 delegate->pageItemChanged(currentPageItemNumber());
@@ -572,6 +597,8 @@ void BookReaderCenter::applyNightMode(bool nightMode, const QColor &collectionBa
 {
     Q_UNUSED(nightMode);
     applyBackground(collectionBackground);
+    if (m_pageIndicator)
+        m_pageIndicator->reloadColors();
     if (done)
         done();
 }
@@ -594,4 +621,15 @@ void BookReaderCenter::shareHighlight(const QString &text, const QRect &rect)
 void BookReaderCenter::playSelection()
 {
     Q_EMIT playSelectionRequested();
+}
+
+void BookReaderCenter::updatePageIndicator(BookReaderPage *page)
+{
+    BookReaderWebView *view = page ? page->readerWebView() : nullptr;
+    if (!m_pageIndicator || !view)
+        return;
+    const qreal extent = contentAxisExtent();
+    m_pageIndicator->totalPages = extent > 0 ? int(std::ceil(contentAxisLength(view) / extent)) : 0;
+    m_pageIndicator->currentPage = extent > 0 ? int(std::ceil(contentAxisOffset(view) / extent)) + 1 : 0;
+    m_pageIndicator->reloadPage(m_pageIndicator->currentPage);
 }

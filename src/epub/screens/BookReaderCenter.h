@@ -13,6 +13,7 @@
 
 class BookReader;
 class BookReaderContainer;
+class BookReaderPageIndicator;
 class OVActivityIndicator;
 class OVCollectionView;
 
@@ -60,6 +61,11 @@ public:
     int currentChapterMinutes() const { return m_totalMinutes; }
     bool isLoading() const;
     OVCollectionView *collectionView() const { return m_collectionView; }
+    // The bar of minutes and pages left along the bottom; none with hidePageIndicator.
+    BookReaderPageIndicator *pageIndicatorView() const { return m_pageIndicator; }
+    int pageIndicatorHeight() const { return m_pageIndicatorHeight; }
+    // The indicator's counts from the page's web view, and its texts for the screen page.
+    void updatePageIndicator(BookReaderPage *page);
     qreal pageHeight() const;
 
     void setScrollDirection(BookReaderScrollDirection direction) override;
@@ -124,6 +130,8 @@ private:
     QPointer<BookReaderContainer> m_container;
     OVCollectionView *m_collectionView = nullptr;
     OVActivityIndicator *m_loadingView = nullptr;
+    BookReaderPageIndicator *m_pageIndicator = nullptr;
+    int m_pageIndicatorHeight = 20;
     QPointer<BookReaderPage> m_currentPage;
     int m_totalPages = 0;
     int m_currentPageNumber = 0;

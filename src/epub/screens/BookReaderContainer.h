@@ -28,6 +28,7 @@ public:
 
     QObject *hostObject() override { return this; }
     BookReaderConfig *readerConfig() const override { return m_readerConfig.get(); }
+    std::shared_ptr<BookReaderConfig> sharedReaderConfig() const { return m_readerConfig; }
     BRBookRef book() const override { return m_book; }
     BookReaderCenterHost *centerViewController() const override;
     BookReaderCenter *center() const { return m_center; }

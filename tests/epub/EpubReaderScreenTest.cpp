@@ -8,6 +8,8 @@
 #include "epub/screens/BookReaderPageIndicator.h"
 #include "epub/screens/BookReaderBrowser.h"
 #include "epub/screens/BookReaderWebView.h"
+#include "epub/screens/ScrollScrubber.h"
+#include "platform/foundation/OVClock.h"
 #include "platform/application/OVURLOpener.h"
 #include "platform/web/OVWebView.h"
 #include "support/TestAppHome.h"
@@ -29,6 +31,7 @@
 #include <QJsonObject>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QSlider>
 #include <QMenu>
 #include <QMouseEvent>
 #include <cmath>
@@ -775,6 +778,118 @@ TEST_F(EpubReaderScreens, ThePageIndicatorTellsMinutesAndPagesLeft)
     EXPECT_FALSE(center()->pageIndicatorView());
     open(liveManualPath(), [](BookReaderConfig &config) { config.hideBars = true; });
     EXPECT_EQ(center()->pageIndicatorHeight(), 0);
+}
+
+// The side scrubber of a vertically scrolled chapter: hidden while reading, shown past a fifth
+// of a page of scrolling (either way), gone a second after the last use unless held; a drag
+// moves the chapter; after a scroll made by code only a scroll back shows it for half a second.
+TEST_F(EpubReaderScreens, TheScrubberShowsPastAFifthOfAPageAndMovesTheChapter)
+{
+    QDateTime now = QDateTime::currentDateTimeUtc();
+    OVClock::setTimeSource([&] { return now; });
+    const std::shared_ptr<void> systemClockAgain(nullptr, [](void *) { OVClock::setTimeSource({}); });
+    const auto advance = [&](int ms) {
+        now = now.addMSecs(ms);
+        OVClock::timeDidChange();
+        QCoreApplication::processEvents();
+    };
+    open(liveManualPath());
+    ASSERT_TRUE(showsChapter(1)) << state();
+    int chapter = 0;
+    const QList<Spine> &spine = container->book()->spine.spineReferences;
+    for (int i = 1; i < spine.size() && !chapter; ++i)
+        if (QFileInfo(*spine.at(i).resource->fullHref).size() > 20000)
+            chapter = i + 1;
+    center()->changePage(chapter);
+    ASSERT_TRUE(showsChapter(chapter)) << state();
+    ScrollScrubber *scrubber = center()->scrollScrubber();
+    ASSERT_TRUE(scrubber);
+    BookReaderWebView *view = center()->currentReaderPage()->readerWebView();
+    ASSERT_TRUE(TestWait::until([&] { return view->contentSize().height() > 3000; }));
+    EXPECT_FALSE(scrubber->visible);
+    EXPECT_EQ(scrubber->alpha(), 0);
+    EXPECT_EQ(scrubber->slider()->parentWidget(), center());
+    EXPECT_EQ(scrubber->slider()->geometry(), QRect(center()->width() - 40, 50, 40, center()->height() - 100));
+    EXPECT_NEAR(scrubber->scrollRange(), view->contentSize().height() - center()->pageHeight() + 44, 0.5);
+    const qreal fifth = 0.2 * center()->pageHeight();
+    const auto hiddenAgain = [&] {
+        scrubber->hide();
+        return TestWait::until([&] { return scrubber->alpha() == 0; });
+    };
+
+    // The threshold itself does not show it; a point past it does, down or up.
+    scrubber->resetScrollDelta();
+    const qreal start = *scrubber->scrollStart();
+    const struct
+    {
+        qreal by;
+        bool shows;
+    } distances[] = {{fifth, false}, {-fifth, false}, {fifth + 1, true}, {-fifth - 1, true}};
+    for (const auto &entry : distances) {
+        SCOPED_TRACE(entry.by);
+        ASSERT_TRUE(hiddenAgain());
+        scrubber->scrollViewDidScroll(start + entry.by);
+        EXPECT_EQ(scrubber->visible, entry.shows);
+        EXPECT_EQ(scrubber->targetAlpha(), entry.shows ? 1 : 0);
+    }
+    // Shown: the fade-out comes a second after the last use.
+    ASSERT_TRUE(TestWait::until([&] { return scrubber->alpha() == 1 && scrubber->isHideScheduled(); }));
+    advance(900);
+    EXPECT_TRUE(scrubber->visible);
+    advance(200);
+    EXPECT_FALSE(scrubber->visible);
+    EXPECT_EQ(scrubber->targetAlpha(), 0);
+
+    // Held: no fade-out while scrolling, and the value stays the reader's; a drag moves the
+    // chapter to its share of the range.
+    ASSERT_TRUE(hiddenAgain());
+    scrubber->sliderTouchDown();
+    ASSERT_TRUE(TestWait::until([&] { return scrubber->alpha() == 1; }));
+    advance(0);
+    scrubber->setValue(0.5);
+    scrubber->sliderChange();
+    const qreal half = std::round(scrubber->scrollRange() * 0.5);
+    ASSERT_TRUE(TestWait::until([&] { return std::abs(view->contentOffset().y() - half) <= 1; })) << view->contentOffset().y();
+    EXPECT_FALSE(scrubber->isHideScheduled());
+    EXPECT_DOUBLE_EQ(scrubber->value(), 0.5);
+    const QString folder = qEnvironmentVariable("ORVANTA_SCREENSHOT_DIR");
+    if (!folder.isEmpty()) {
+        TestWait::processEventsFor(300);
+        container->grab().toImage().save(QDir(folder).filePath(QStringLiteral("epub-reader-scrubber-day.png")));
+        container->bookReader()->setNightMode(true);
+        TestWait::processEventsFor(900);
+        container->grab().toImage().save(QDir(folder).filePath(QStringLiteral("epub-reader-scrubber-night.png")));
+        container->bookReader()->setNightMode(false);
+    }
+    advance(5000);
+    EXPECT_TRUE(scrubber->visible);
+    scrubber->sliderTouchUp();
+    EXPECT_TRUE(scrubber->isHideScheduled());
+    advance(1100);
+    EXPECT_FALSE(scrubber->visible);
+
+    // After a scroll made by code: half a second in which only scrolling back shows it.
+    ASSERT_TRUE(hiddenAgain());
+    scrubber->resetScrollDelta();
+    const qreal at = *scrubber->scrollStart();
+    scrubber->scrollViewDidEndScrollingAnimation();
+    scrubber->scrollViewDidScroll(at + 3 * fifth);
+    EXPECT_FALSE(scrubber->visible);
+    scrubber->scrollViewDidScroll(at - 2 * fifth);
+    EXPECT_TRUE(scrubber->visible);
+    ASSERT_TRUE(hiddenAgain());
+    scrubber->scrollViewDidEndScrollingAnimation();
+    advance(600);
+    EXPECT_FALSE(scrubber->isScrollDeltaTimerActive());
+    scrubber->scrollViewDidScroll(*scrubber->scrollStart() + 2 * fifth);
+    EXPECT_TRUE(scrubber->visible);
+
+    // Paged sideways, scrolling never shows it.
+    ASSERT_TRUE(hiddenAgain());
+    container->readerConfig()->scrollDirection = BookReaderScrollDirection::horizontal;
+    scrubber->resetScrollDelta();
+    scrubber->scrollViewDidScroll(*scrubber->scrollStart() + 10 * fifth);
+    EXPECT_FALSE(scrubber->visible);
 }
 
 TEST(EpubReaderMenus, RectanglesAsThePageScriptWritesThem)

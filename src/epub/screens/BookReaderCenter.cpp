@@ -5,6 +5,7 @@
 #include "epub/reader/BookReaderUserDefaults.h"
 #include "epub/screens/BookReaderContainer.h"
 #include "epub/screens/BookReaderPageIndicator.h"
+#include "epub/screens/ScrollScrubber.h"
 #include "epub/screens/BookReaderWebView.h"
 #include "platform/foundation/OVDispatch.h"
 #include "ui/OVActivityIndicator.h"
@@ -17,6 +18,7 @@
 #include <QKeyEvent>
 #include <QResizeEvent>
 #include <QScrollBar>
+#include <QSlider>
 #include <QUrlQuery>
 #include <QVBoxLayout>
 #include <cmath>
@@ -50,6 +52,20 @@ BookReaderCenter::BookReaderCenter(BookReaderContainer *container, QWidget *pare
         m_pageIndicator = new BookReaderPageIndicator(container ? container->sharedReaderConfig() : nullptr, container ? container->bookReader() : nullptr, this);
         m_pageIndicator->raise();
     }
+
+    if (container) {
+        m_scrubber = new ScrollScrubber(QRect(), container, this);
+        m_scrubber->delegate = this;
+        m_scrubber->slider()->setParent(this);
+        m_scrubber->slider()->show();
+        m_scrubber->slider()->raise();
+    }
+    m_scrollRestTimer.setSingleShot(true);
+    m_scrollRestTimer.setInterval(snapDelayMs);
+    connect(&m_scrollRestTimer, &QTimer::timeout, this, [this] {
+        if (m_scrubber)
+            m_scrubber->scrollViewDidEndDecelerating();
+    });
 
     m_loadingView = new OVActivityIndicator(OVActivityIndicator::Style::Medium, this);
     m_loadingView->setObjectName(QStringLiteral("bookReaderLoading"));
@@ -154,6 +170,8 @@ void BookReaderCenter::resizeEvent(QResizeEvent *event)
         m_pageIndicator->setVisible(m_pageIndicatorHeight > 0);
         m_pageIndicator->reloadView(true);
     }
+    if (m_scrubber)
+        m_scrubber->setFrame(scrubberFrame());
     // The collection fills the centre without a frame: its viewport is the centre's size (the
     // child has not been laid out yet here).
     const int height = qMax(1, this->height());
@@ -185,6 +203,10 @@ OVCollectionViewCell *BookReaderCenter::prepareCell(int row)
                 continueRestore(page);
                 if (page == m_currentPage) {
                     scheduleSave();
+                    if (m_scrubber) {
+                        m_scrubber->scrollViewDidScroll(contentAxisOffset(page->readerWebView()));
+                        m_scrollRestTimer.start();
+                    }
                     const int before = m_pageIndicator ? m_pageIndicator->currentPage : 0;
                     updatePageIndicator(page);
                     if (delegate && m_pageIndicator && m_pageIndicator->currentPage != before)
@@ -307,6 +329,12 @@ void BookReaderCenter::updateCurrentPage(BookReaderPage *page, std::function<voi
             m_pageIndicator->totalMinutes = m_totalMinutes;
         if (guarded && guarded == m_currentPage) {
             updatePageIndicator(guarded);
+            if (m_scrubber) {
+                const qreal range = m_scrubber->scrollRange();
+                m_scrubber->setValue(range > 0 ? m_scrubber->scrollPosition() / range : 0);
+                // Distances count from where the chapter became current.
+                m_scrubber->resetScrollDelta();
+            }
             if (delegate) {
                 delegate->pageDidAppear(guarded);
                 delegate->pageItemChanged(currentPageItemNumber());
@@ -599,6 +627,8 @@ void BookReaderCenter::applyNightMode(bool nightMode, const QColor &collectionBa
     applyBackground(collectionBackground);
     if (m_pageIndicator)
         m_pageIndicator->reloadColors();
+    if (m_scrubber)
+        m_scrubber->updateColors();
     if (done)
         done();
 }
@@ -632,4 +662,12 @@ void BookReaderCenter::updatePageIndicator(BookReaderPage *page)
     m_pageIndicator->totalPages = extent > 0 ? int(std::ceil(contentAxisLength(view) / extent)) : 0;
     m_pageIndicator->currentPage = extent > 0 ? int(std::ceil(contentAxisOffset(view) / extent)) + 1 : 0;
     m_pageIndicator->reloadPage(m_pageIndicator->currentPage);
+}
+
+QRect BookReaderCenter::scrubberFrame() const
+{
+    BookReaderConfig *config = readerConfig();
+    const int top = config && (config->shouldHideNavigationOnTap || config->hideBars) ? 50 : 74;
+    // Along the right edge, inside the view.
+    return QRect(width() - 40, top, 40, qMax(0, height() - 100));
 }

@@ -14,6 +14,7 @@
 class BookReader;
 class BookReaderContainer;
 class BookReaderPageIndicator;
+class ScrollScrubber;
 class OVActivityIndicator;
 class OVCollectionView;
 
@@ -64,6 +65,9 @@ public:
     // The bar of minutes and pages left along the bottom; none with hidePageIndicator.
     BookReaderPageIndicator *pageIndicatorView() const { return m_pageIndicator; }
     int pageIndicatorHeight() const { return m_pageIndicatorHeight; }
+    // The side slider of a vertically scrolled chapter; none without a container.
+    ScrollScrubber *scrollScrubber() const { return m_scrubber; }
+    QRect scrubberFrame() const;
     // The indicator's counts from the page's web view, and its texts for the screen page.
     void updatePageIndicator(BookReaderPage *page);
     qreal pageHeight() const;
@@ -132,6 +136,9 @@ private:
     OVActivityIndicator *m_loadingView = nullptr;
     BookReaderPageIndicator *m_pageIndicator = nullptr;
     int m_pageIndicatorHeight = 20;
+    ScrollScrubber *m_scrubber = nullptr;
+    // The chapter's scroll at rest this long counts as the end of its fling.
+    QTimer m_scrollRestTimer;
     QPointer<BookReaderPage> m_currentPage;
     int m_totalPages = 0;
     int m_currentPageNumber = 0;

@@ -233,6 +233,8 @@
       (withNote ? window.callHighlightWithNoteURL : window.callHighlightURL)(highlight);
       return;
     }
+    // Every other click is a tap for the reader's bars (it looks at the selection itself).
+    post('tap://');
     // The click that ends a drag over text is a selection, not a tap.
     var selection = window.getSelection();
     if (selection && !selection.isCollapsed) { return; }

@@ -1,3 +1,4 @@
+#include "core/OVPathUtilities.h"
 #include "epub/highlights/Highlight.h"
 #include "epub/reader/BookReader.h"
 #include "epub/reader/BookReaderConfig.h"
@@ -19,6 +20,8 @@
 #include "ui/OVAlertController.h"
 #include "ui/OVCollectionView.h"
 #include "ui/OVNavigationController.h"
+#include "ui/OVNavigationItem.h"
+#include "ui/OVTabletLayout.h"
 
 #include <QDir>
 #include <QFile>
@@ -890,6 +893,156 @@ TEST_F(EpubReaderScreens, TheScrubberShowsPastAFifthOfAPageAndMovesTheChapter)
     scrubber->resetScrollDelta();
     scrubber->scrollViewDidScroll(*scrubber->scrollStart() + 10 * fifth);
     EXPECT_FALSE(scrubber->visible);
+}
+
+QStringList epubActionNames(const QList<QAction *> &actions)
+{
+    QStringList names;
+    for (QAction *action : actions)
+        names << action->objectName();
+    return names;
+}
+
+// The reader's bar on a real navigation controller: the contents button on the left, the
+// right items by the tablet switch and the configuration, the bookmark item following the
+// bookmark file; a tap hides the bars, the next brings them back after 0.4 s, and neither a
+// highlight tap nor a selection toggles them.
+TEST_F(EpubReaderScreens, BarItemsFollowTheSwitchAndTheBookmarkAndTapsToggleTheBars)
+{
+    QDateTime now = QDateTime::currentDateTimeUtc();
+    OVClock::setTimeSource([&] { return now; });
+    const std::shared_ptr<void> systemClockAgain(nullptr, [](void *) {
+        OVClock::setTimeSource({});
+        OVTabletLayout::setNewTabletLayout(true);
+    });
+    const auto advance = [&](int ms) {
+        now = now.addMSecs(ms);
+        OVClock::timeDidChange();
+        QCoreApplication::processEvents();
+    };
+    const QString handbook = TestPaths::dataFile(QStringLiteral("epub/handbook-epub3.epub"));
+    // Made at the app's start.
+    ASSERT_TRUE(QDir().mkpath(OVPathUtilities::orvantaEpubViewerFolderPath()));
+    auto *root = new QWidget;
+    OVNavigationController navigation(root);
+    navigation.resize(480, 640);
+    navigation.show();
+    const auto openInBar = [&](const std::function<void(BookReaderConfig &)> &configure) {
+        if (container)
+            navigation.popToRootViewControllerAnimated(false);
+        delete container.data();
+        auto config = std::make_shared<BookReaderConfig>(QStringLiteral("book-under-test"));
+        config->databaseConfiguration.filePath = appHome().path(QStringLiteral("highlights.sqlite"));
+        config->databaseConfiguration.schemaVersion = 0;
+        if (configure)
+            configure(*config);
+        container = new BookReaderContainer(config, new BookReader, handbook, appHome().path(QStringLiteral("unzip")), false);
+        navigation.pushViewController(container, false);
+    };
+    const struct
+    {
+        bool newTablet;
+        bool sharing;
+        bool speech;
+        QStringList right;
+    } layouts[] = {
+        {true, true, true, {"bookmarkButton", "groupButton"}},
+        {false, true, true, {"fontButton", "bookmarkButton", "audioButton", "shareButton"}},
+        {false, false, false, {"fontButton", "bookmarkButton"}},
+    };
+    for (const auto &layout : layouts) {
+        SCOPED_TRACE(layout.right.join(u' ').toStdString());
+        OVTabletLayout::setNewTabletLayout(layout.newTablet);
+        openInBar([&](BookReaderConfig &config) {
+            config.allowSharing = layout.sharing;
+            config.enableTTS = layout.speech;
+        });
+        ASSERT_TRUE(showsChapter(1)) << state();
+        OVNavigationItem *item = OVNavigationItem::navigationItemOf(container);
+        EXPECT_EQ(epubActionNames(item->leftBarButtonItems()), QStringList{"tocBarButton"});
+        EXPECT_EQ(epubActionNames(item->rightBarButtonItems()), layout.right);
+    }
+
+    // The bookmark of the chapter: the icon and the file follow each tap.
+    center()->changePage(2);
+    ASSERT_TRUE(showsChapter(2)) << state();
+    const QString bookID = container->book()->uniqueIdentifier.value_or(QString());
+    ASSERT_TRUE(TestWait::until([&] { return center()->bookmarkButton() && center()->bookmarkButton()->property("bookmarkIconName") == QStringLiteral("bookmarkIcon"); }));
+    center()->bookmarkButton()->trigger();
+    EXPECT_TRUE(center()->bookmarkManager()->hasBookmark(bookID, 2));
+    EXPECT_EQ(center()->bookmarkButton()->property("bookmarkIconName"), QStringLiteral("bookmarkFilledIcon"));
+    QFile file(center()->bookmarkManager()->filePath());
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(file.readAll().contains("\"page\""));
+    file.close();
+    center()->changePage(1);
+    ASSERT_TRUE(showsChapter(1)) << state();
+    EXPECT_TRUE(TestWait::until([&] { return center()->bookmarkButton()->property("bookmarkIconName") == QStringLiteral("bookmarkIcon"); }));
+    center()->changePage(2);
+    ASSERT_TRUE(showsChapter(2)) << state();
+    EXPECT_TRUE(TestWait::until([&] { return center()->bookmarkButton()->property("bookmarkIconName") == QStringLiteral("bookmarkFilledIcon"); }));
+    center()->bookmarkButton()->trigger();
+    EXPECT_FALSE(center()->bookmarkManager()->hasBookmark(bookID, 2));
+    EXPECT_EQ(center()->bookmarkButton()->property("bookmarkIconName"), QStringLiteral("bookmarkIcon"));
+    const QString folder = qEnvironmentVariable("ORVANTA_SCREENSHOT_DIR");
+    if (!folder.isEmpty()) {
+        TestWait::processEventsFor(300);
+        navigation.grab().toImage().save(QDir(folder).filePath(QStringLiteral("epub-reader-bars-day.png")));
+    }
+
+    // Taps: shown bars go at once; hidden ones come back 0.4 s after a tap.
+    BookReaderPage *page = center()->currentReaderPage();
+    EXPECT_FALSE(navigation.isNavigationBarHidden());
+    page->handleTap();
+    EXPECT_TRUE(navigation.isNavigationBarHidden());
+    EXPECT_TRUE(container->shouldHideStatusBar);
+    page->handleTap();
+    TestWait::processEventsFor(200);
+    advance(300);
+    EXPECT_TRUE(navigation.isNavigationBarHidden());
+    advance(150);
+    EXPECT_TRUE(TestWait::until([&] { advance(0); return !navigation.isNavigationBarHidden(); }));
+    // With text selected, a tap leaves the hidden bars hidden.
+    page->handleTap();
+    ASSERT_TRUE(navigation.isNavigationBarHidden());
+    text(QStringLiteral("var r = document.createRange(); r.selectNodeContents(document.querySelector('p')); getSelection().removeAllRanges(); getSelection().addRange(r);"));
+    page->handleTap();
+    TestWait::processEventsFor(300);
+    advance(1000);
+    EXPECT_TRUE(navigation.isNavigationBarHidden());
+    text(QStringLiteral("getSelection().removeAllRanges()"));
+    // After a tap on a highlight, this page never toggles them again.
+    page->decideNavigation(QStringLiteral("highlight://%7B%7B10%2C20%7D%2C%7B30%2C40%7D%7D"), OVWebNavigationType::Other);
+    page->readerWebView()->setMenuShown(false);
+    page->menuIsVisible = false;
+    page->handleTap();
+    TestWait::processEventsFor(300);
+    advance(1000);
+    EXPECT_TRUE(navigation.isNavigationBarHidden());
+    navigation.popToRootViewControllerAnimated(false);
+}
+
+// The share texts of a chapter and of a highlight: every text of the book escaped in the HTML,
+// the plain text as written.
+TEST_F(EpubReaderScreens, ShareTextsEscapeTheBookInTheirHTML)
+{
+    open(TestPaths::dataFile(QStringLiteral("epub/handbook-epub3.epub")), [](BookReaderConfig &config) {
+        config.localizedShareWebLink = QUrl(QStringLiteral("https://ops.example.test/manual?a=1&b=2"));
+    });
+    ASSERT_TRUE(showsChapter(1)) << state();
+    container->book()->metadata.titles = QStringList{QStringLiteral("<b>&")};
+    container->book()->metadata.creators.clear();
+    const BookReaderCenter::ShareTexts chapter = center()->shareTexts(QStringLiteral("One\n\nTwo <i>"), false);
+    EXPECT_EQ(chapter.subject, container->readerConfig()->localizedShareChapterSubject + QStringLiteral(" \u201C<b>&\u201D"));
+    EXPECT_EQ(chapter.html,
+              QStringLiteral("<html><body><br /><hr> <p>One<br />Two &lt;i&gt;</p> <hr><br /><center><p style=\"color:gray\">%1</p><b>&lt;b&gt;&amp;</b><br />%2 <i></i><br />"
+                             "<a href=\"https://ops.example.test/manual?a=1&amp;b=2\">https://ops.example.test/manual?a=1&amp;b=2</a></center></body></html>")
+                  .arg(container->readerConfig()->localizedShareAllExcerptsFrom.toHtmlEscaped(), container->readerConfig()->localizedShareBy.toHtmlEscaped()));
+    const QString chapterName = center()->currentChapterName().value_or(QString());
+    EXPECT_EQ(chapter.text, chapterName + QStringLiteral("\n\n\u201COne\n\nTwo <i>\u201D \n\n<b>& \n") + container->readerConfig()->localizedShareBy + QStringLiteral(" "));
+    const BookReaderCenter::ShareTexts passage = center()->shareTexts(QStringLiteral("a & b"), true);
+    EXPECT_TRUE(passage.html.startsWith(QStringLiteral("<html><body><br /><hr> <p>%1</p><p>a &amp; b</p> <hr><br />").arg(chapterName.toHtmlEscaped())));
+    EXPECT_EQ(passage.subject, container->readerConfig()->localizedShareHighlightSubject + QStringLiteral(" \u201C<b>&\u201D"));
 }
 
 TEST(EpubReaderMenus, RectanglesAsThePageScriptWritesThem)

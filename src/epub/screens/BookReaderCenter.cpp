@@ -341,6 +341,8 @@ void BookReaderCenter::updateCurrentPage(BookReaderPage *page, std::function<voi
             }
             Q_EMIT currentPageChanged(m_currentPageNumber);
             scheduleSave();
+            // The bookmark item follows the chapter.
+            buildNavBarButtons();
         }
         if (completion)
             completion();
@@ -646,6 +648,7 @@ void BookReaderCenter::presentQuoteShare(const QString &text)
 void BookReaderCenter::shareHighlight(const QString &text, const QRect &rect)
 {
     Q_EMIT highlightShareRequested(text, rect);
+    Q_EMIT shareRequested(shareTexts(text, true), rect);
 }
 
 void BookReaderCenter::playSelection()

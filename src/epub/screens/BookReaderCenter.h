@@ -13,7 +13,10 @@
 
 class BookReader;
 class BookReaderContainer;
+class BookReaderBookmarkManager;
 class BookReaderPageIndicator;
+class OVNavigationController;
+class QAction;
 class ScrollScrubber;
 class OVActivityIndicator;
 class OVCollectionView;
@@ -101,6 +104,37 @@ public:
     void shareHighlight(const QString &text, const QRect &rect);
     void playSelection();
 
+    // ---- Bars and actions
+    // The navigation controller the reader stands in, if any.
+    OVNavigationController *navigationController() const;
+    // The bar's look: shown, in the day or night bar colour and the reader's tint.
+    void configureNavBar();
+    // The bar items on the container's navigation item: the contents button on the left; on
+    // the right the actions button and the bookmark on a newer tablet layout, else share (when
+    // allowed), audio (with media overlays or speech), bookmark and font.
+    void buildNavBarButtons();
+    void setBarsHidden(bool hidden);
+    bool areBarsHidden() const;
+    QAction *tocBarButton() const { return m_tocBarButton; }
+    QAction *groupButton() const { return m_groupButton; }
+    QAction *bookmarkButton() const { return m_bookmarkButton; }
+    BookReaderBookmarkManager *bookmarkManager();
+    // Adds or removes the bookmark of the current chapter; a failed write is told.
+    void bookmarkButtonAction();
+    // The title of the first contents entry of the current chapter that has one.
+    std::optional<QString> currentChapterName() const;
+    // A chapter's or a highlight's share: the subject, the plain text and the HTML (every text
+    // of the book or the page in it escaped).
+    struct ShareTexts
+    {
+        QString subject;
+        QString text;
+        QString html;
+    };
+    ShareTexts shareTexts(const QString &text, bool highlight) const;
+    void shareChapter();
+    void shareChapterText(const QString &text);
+
     void pageDidLoad(BookReaderPage *page) override;
     void pageWillLoad(BookReaderPage *page) override;
 
@@ -112,6 +146,14 @@ Q_SIGNALS:
     void quoteShareRequested(const QString &text);
     void highlightShareRequested(const QString &text, const QRect &rect);
     void playSelectionRequested();
+    // What later screens open: the contents pager, the fonts menu, the player menu, and the
+    // share sheet of a chapter (at the actions button) or of a highlight (at its rectangle).
+    void chapterListRequested();
+    void fontsMenuRequested();
+    void playerMenuRequested();
+    void shareRequested(const BookReaderCenter::ShareTexts &texts, const QRect &anchor);
+    // A bookmark could not be written; the crew was told with this text.
+    void bookmarkWriteFailed(const QString &message);
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
@@ -137,6 +179,11 @@ private:
     BookReaderPageIndicator *m_pageIndicator = nullptr;
     int m_pageIndicatorHeight = 20;
     ScrollScrubber *m_scrubber = nullptr;
+    QAction *m_tocBarButton = nullptr;
+    QPointer<QAction> m_groupButton;
+    QPointer<QAction> m_bookmarkButton;
+    QList<QPointer<QAction>> m_rightItems;
+    BookReaderBookmarkManager *m_bookmarkManager = nullptr;
     // The chapter's scroll at rest this long counts as the end of its fling.
     QTimer m_scrollRestTimer;
     QPointer<BookReaderPage> m_currentPage;

@@ -131,6 +131,8 @@ void BookReaderContainer::didLoad(const BRBookRef &book, const QString &bookFold
     m_bookFolder = bookFolder;
     m_bookReader->setReaderOpen(true);
     m_center->reloadChapters();
+    m_center->configureNavBar();
+    m_center->buildNavBarButtons();
     m_bookReader->setReaderReady(true);
     if (m_bookReader->delegate)
         m_bookReader->delegate->bookReaderDidFinishedLoading(m_bookReader, m_book);

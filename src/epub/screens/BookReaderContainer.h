@@ -3,6 +3,7 @@
 #include "epub/model/BRBook.h"
 #include "epub/reader/BookReader.h"
 #include "epub/reader/BookReaderHosts.h"
+#include "ui/OVAlertController.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -11,7 +12,6 @@
 
 class BookReader;
 class BookReaderCenter;
-class OVAlertController;
 
 // The screen of one open ePub book and the owner of all it needs: the configuration, the reader
 // object (kept alive), the parsed book and the reading centre. The ePub is unpacked and parsed
@@ -32,6 +32,8 @@ public:
     BRBookRef book() const override { return m_book; }
     BookReaderCenterHost *centerViewController() const override;
     BookReaderCenter *center() const { return m_center; }
+    // The reader's bars are hidden: the status bar goes with them.
+    bool shouldHideStatusBar = false;
     BookReader *bookReader() const { return m_bookReader; }
     QString epubPath() const { return m_epubPath; }
     // The folder the book was unpacked into, once it has loaded.

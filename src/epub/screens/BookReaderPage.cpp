@@ -37,6 +37,7 @@ BookReaderPage::BookReaderPage(QWidget *parent)
     : OVCollectionViewCell(parent)
 {
     setObjectName(QStringLiteral("bookReaderPage"));
+    connect(&m_barToggleTimer, &OVClockTimer::timeout, this, &BookReaderPage::toggleBars);
     m_observerToken = OVNotificationCenter::defaultCenter()->addObserver(
         this, BookReader::needRefreshPageModeNotification(), [this](const OVNotification &) { refreshPageMode(); });
 }
@@ -109,6 +110,10 @@ bool BookReaderPage::decideNavigation(const QString &text, OVWebNavigationType t
         m_webView->rebuildMenu(true);
         m_webView->setMenuShown(true, BookReaderWebView::rectFromString(rest));
         menuIsVisible = true;
+        return false;
+    }
+    if (scheme == QLatin1String("tap")) {
+        handleTap();
         return false;
     }
     if (scheme == QLatin1String("selection")) {
@@ -193,6 +198,40 @@ bool BookReaderPage::decideNavigation(const QString &text, OVWebNavigationType t
     }
     // Left to the view, which loads nothing but the book's own files.
     return true;
+}
+
+void BookReaderPage::handleTap()
+{
+    BookReaderCenter *center = m_container ? m_container->center() : nullptr;
+    BookReaderConfig *config = m_container ? m_container->readerConfig() : nullptr;
+    if (!center || !m_webView)
+        return;
+    if (center->areBarsHidden()) {
+        // A tap that ends a selection leaves the bars alone.
+        QPointer<BookReaderPage> guarded(this);
+        m_webView->runScript(QStringLiteral("getSelectedText()"), [guarded](const QString &selected) {
+            if (!guarded || !selected.isEmpty())
+                return;
+            guarded->m_barToggleTimer.start(barToggleDelayMs);
+        });
+        return;
+    }
+    if (config && config->shouldHideNavigationOnTap) {
+        center->setBarsHidden(true);
+        menuIsVisible = false;
+    }
+}
+
+void BookReaderPage::toggleBars()
+{
+    BookReaderCenter *center = m_container ? m_container->center() : nullptr;
+    BookReaderConfig *config = m_container ? m_container->readerConfig() : nullptr;
+    if (!shouldShowBar || menuIsVisible || !center || !config || !config->shouldHideNavigationOnTap)
+        return;
+    const bool hidden = center->areBarsHidden();
+    if (hidden)
+        center->configureNavBar();
+    center->setBarsHidden(!hidden);
 }
 
 void BookReaderPage::scrollTo(const QString &anchor, bool animated)

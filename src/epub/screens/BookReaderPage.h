@@ -1,6 +1,7 @@
 #pragma once
 
 #include "epub/reader/BookReaderHosts.h"
+#include "platform/foundation/OVClockTimer.h"
 #include "ui/OVCollectionViewCell.h"
 
 #include <QPoint>
@@ -86,6 +87,11 @@ public:
     // Scrolls to the element with that id (or name) of the chapter.
     void scrollTo(const QString &anchor, bool animated = false);
 
+    // A tap in the chapter: with the bars shown they go at once; with them hidden (and no
+    // selection) they come back after barToggleDelayMs.
+    static constexpr int barToggleDelayMs = 400;
+    void handleTap();
+
     void prepareForReuse() override;
 
 protected:
@@ -94,6 +100,8 @@ protected:
 private:
     void loadFinished(bool ok);
     void pageNavigation(const QString &url);
+    void toggleBars();
+    OVClockTimer m_barToggleTimer;
     BookReader *bookReader() const;
 
     QPointer<BookReaderContainer> m_container;

@@ -9,6 +9,7 @@
 #include "epub/screens/BookReaderPageIndicator.h"
 #include "epub/screens/BookReaderBrowser.h"
 #include "epub/screens/BookReaderWebView.h"
+#include "epub/screens/OVBookReader.h"
 #include "epub/screens/ScrollScrubber.h"
 #include "platform/foundation/OVClock.h"
 #include "platform/application/OVURLOpener.h"
@@ -1043,6 +1044,92 @@ TEST_F(EpubReaderScreens, ShareTextsEscapeTheBookInTheirHTML)
     const BookReaderCenter::ShareTexts passage = center()->shareTexts(QStringLiteral("a & b"), true);
     EXPECT_TRUE(passage.html.startsWith(QStringLiteral("<html><body><br /><hr> <p>%1</p><p>a &amp; b</p> <hr><br />").arg(chapterName.toHtmlEscaped())));
     EXPECT_EQ(passage.subject, container->readerConfig()->localizedShareHighlightSubject + QStringLiteral(" \u201C<b>&\u201D"));
+}
+
+// The app's entry: the reader pushed onto the caller's navigation controller, the unzip folder
+// made, and, when the document must be confirmed, Confirm in front of the reader's own items
+// once they are there (here the book comes after the 1.1 s), without a back button; a tap runs
+// the confirmation once and brings the back button back. Not required: no Confirm. A parent
+// that is no navigation controller gets the reader as a window of its own.
+TEST_F(EpubReaderScreens, TheEntryPutsConfirmBeforeTheReadersItemsOnceTheBookIsThere)
+{
+    QDateTime now = QDateTime::currentDateTimeUtc();
+    OVClock::setTimeSource([&] { return now; });
+    const std::shared_ptr<void> systemClockAgain(nullptr, [](void *) { OVClock::setTimeSource({}); });
+    ASSERT_TRUE(QDir().mkpath(OVPathUtilities::orvantaEpubViewerFolderPath()));
+    const QString handbook = TestPaths::dataFile(QStringLiteral("epub/handbook-epub3.epub"));
+    auto *root = new QWidget;
+    OVNavigationController navigation(root);
+    navigation.resize(480, 640);
+    navigation.show();
+
+    auto *entry = new OVBookReader;
+    int confirmations = 0;
+    entry->confirmationAction = [&] { ++confirmations; };
+    const QString unzip = appHome().path(QStringLiteral("work/.handbook-epub3"));
+    ASSERT_TRUE(QDir().mkpath(appHome().path(QStringLiteral("work"))));
+    entry->openReader(handbook, unzip, &navigation, true, false);
+    EXPECT_TRUE(QFileInfo(unzip).isDir());
+    container = entry->container();
+    ASSERT_TRUE(container);
+    EXPECT_EQ(navigation.topViewController(), container.data());
+    EXPECT_FALSE(entry->configuration()->allowSharing);
+    EXPECT_EQ(entry->configuration()->databaseConfiguration.filePath, OVBookReader::highlightsFilePath());
+    // The 1.1 s pass before the book has been read.
+    now = now.addMSecs(OVBookReader::confirmButtonDelayMs + 10);
+    OVClock::timeDidChange();
+    OVNavigationItem *item = OVNavigationItem::navigationItemOf(container);
+    EXPECT_FALSE(item->leftBarButtonItems().contains(entry->confirmButton()));
+    ASSERT_TRUE(showsChapter(1)) << state();
+    ASSERT_TRUE(TestWait::until([&] { return item->leftBarButtonItems().size() == 2; }));
+    EXPECT_EQ(epubActionNames(item->leftBarButtonItems()), (QStringList{"confirmButton", "tocBarButton"}));
+    EXPECT_TRUE(entry->confirmButton()->isEnabled());
+    EXPECT_EQ(entry->confirmButton()->text(), QStringLiteral("Confirm"));
+    EXPECT_TRUE(item->hidesBackButton());
+    const QString folder = qEnvironmentVariable("ORVANTA_SCREENSHOT_DIR");
+    if (!folder.isEmpty()) {
+        TestWait::processEventsFor(300);
+        navigation.grab().toImage().save(QDir(folder).filePath(QStringLiteral("epub-reader-confirm.png")));
+    }
+    entry->confirmButton()->trigger();
+    entry->confirmButton()->trigger();
+    EXPECT_EQ(confirmations, 1);
+    EXPECT_EQ(epubActionNames(item->leftBarButtonItems()), QStringList{"tocBarButton"});
+    EXPECT_FALSE(item->hidesBackButton());
+    navigation.popToRootViewControllerAnimated(false);
+    delete container.data();
+
+    // Not required (the transfer area's opening): no Confirm, the back button stays.
+    entry = new OVBookReader;
+    entry->openReader(handbook, unzip, &navigation, false, true);
+    container = entry->container();
+    ASSERT_TRUE(showsChapter(1)) << state();
+    EXPECT_TRUE(entry->configuration()->allowSharing);
+    now = now.addMSecs(OVBookReader::confirmButtonDelayMs + 10);
+    OVClock::timeDidChange();
+    QCoreApplication::processEvents();
+    item = OVNavigationItem::navigationItemOf(container);
+    EXPECT_EQ(epubActionNames(item->leftBarButtonItems()), QStringList{"tocBarButton"});
+    EXPECT_FALSE(entry->confirmButton()->isEnabled());
+    EXPECT_FALSE(item->hidesBackButton());
+    navigation.popToRootViewControllerAnimated(false);
+    delete container.data();
+
+    // A parent that is no navigation controller: the reader in a window over it.
+    QWidget plain;
+    plain.resize(480, 640);
+    plain.show();
+    entry = new OVBookReader;
+    entry->openReader(handbook, unzip, &plain, true, true);
+    container = entry->container();
+    ASSERT_TRUE(showsChapter(1)) << state();
+    EXPECT_TRUE(container->isWindow());
+    EXPECT_TRUE(container->isVisible());
+    now = now.addMSecs(OVBookReader::confirmButtonDelayMs + 10);
+    OVClock::timeDidChange();
+    item = OVNavigationItem::navigationItemOf(container);
+    ASSERT_TRUE(TestWait::until([&] { return item->leftBarButtonItems().size() == 2; }));
+    EXPECT_EQ(item->leftBarButtonItems().first(), entry->confirmButton());
 }
 
 TEST(EpubReaderMenus, RectanglesAsThePageScriptWritesThem)

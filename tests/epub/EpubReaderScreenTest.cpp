@@ -7,6 +7,7 @@
 #include "epub/screens/BookReaderContainer.h"
 #include "epub/screens/BookReaderPage.h"
 #include "epub/screens/BookReaderPageIndicator.h"
+#include "epub/screens/BookReaderShareSheet.h"
 #include "epub/screens/BookReaderBrowser.h"
 #include "epub/screens/BookReaderWebView.h"
 #include "epub/screens/OVBookReader.h"
@@ -29,6 +30,8 @@
 #include <QFileInfo>
 #include <QPointer>
 #include <QApplication>
+#include <QClipboard>
+#include <QMimeData>
 #include <QCoreApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -1044,6 +1047,28 @@ TEST_F(EpubReaderScreens, ShareTextsEscapeTheBookInTheirHTML)
     const BookReaderCenter::ShareTexts passage = center()->shareTexts(QStringLiteral("a & b"), true);
     EXPECT_TRUE(passage.html.startsWith(QStringLiteral("<html><body><br /><hr> <p>%1</p><p>a &amp; b</p> <hr><br />").arg(chapterName.toHtmlEscaped())));
     EXPECT_EQ(passage.subject, container->readerConfig()->localizedShareHighlightSubject + QStringLiteral(" \u201C<b>&\u201D"));
+
+    // The chapter's share: the sheet at the bar, Copy puts both forms on the clipboard, Save
+    // writes the HTML whole or not at all.
+    center()->changePage(2);
+    ASSERT_TRUE(showsChapter(2)) << state();
+    center()->shareChapter();
+    BookReaderShareSheet *sheet = nullptr;
+    ASSERT_TRUE(TestWait::until([&] { return (sheet = center()->findChild<BookReaderShareSheet *>()) && sheet->isVisible(); }));
+    EXPECT_EQ(epubActionNames(sheet->actions()), (QStringList{"shareCopy", "shareSave"}));
+    const QString body = text(QStringLiteral("getBodyText()"));
+    EXPECT_EQ(sheet->texts().html, center()->shareTexts(body, false).html);
+    sheet->actions().first()->trigger();
+    EXPECT_EQ(QApplication::clipboard()->mimeData()->text(), sheet->texts().text);
+    EXPECT_EQ(QApplication::clipboard()->mimeData()->html(), sheet->texts().html);
+    const QString saved = appHome().path(QStringLiteral("chapter.html"));
+    ASSERT_TRUE(sheet->saveTo(saved));
+    QFile file(saved);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(QString::fromUtf8(file.readAll()), sheet->texts().html);
+    EXPECT_FALSE(sheet->saveTo(appHome().path(QStringLiteral("missing/folder/chapter.html"))));
+    EXPECT_FALSE(QFileInfo::exists(appHome().path(QStringLiteral("missing"))));
+    sheet->close();
 }
 
 // The app's entry: the reader pushed onto the caller's navigation controller, the unzip folder

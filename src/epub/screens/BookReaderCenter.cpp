@@ -5,6 +5,7 @@
 #include "epub/reader/BookReaderUserDefaults.h"
 #include "epub/screens/BookReaderContainer.h"
 #include "epub/screens/BookReaderPageIndicator.h"
+#include "epub/screens/BookReaderShareSheet.h"
 #include "epub/screens/ScrollScrubber.h"
 #include "epub/screens/BookReaderWebView.h"
 #include "platform/foundation/OVDispatch.h"
@@ -648,7 +649,9 @@ void BookReaderCenter::presentQuoteShare(const QString &text)
 void BookReaderCenter::shareHighlight(const QString &text, const QRect &rect)
 {
     Q_EMIT highlightShareRequested(text, rect);
-    Q_EMIT shareRequested(shareTexts(text, true), rect);
+    const ShareTexts texts = shareTexts(text, true);
+    Q_EMIT shareRequested(texts, rect);
+    BookReaderShareSheet::present(texts, m_currentPage ? static_cast<QWidget *>(m_currentPage.data()) : this, rect);
 }
 
 void BookReaderCenter::playSelection()

@@ -8,6 +8,7 @@
 #include "epub/reader/BookReader.h"
 #include "epub/reader/BookReaderConfig.h"
 #include "epub/screens/BookReaderContainer.h"
+#include "epub/screens/BookReaderShareSheet.h"
 #include "epub/screens/BookReaderWebView.h"
 #include "ui/OVTemplateImage.h"
 #include "platform/foundation/OVDispatch.h"
@@ -238,5 +239,7 @@ void BookReaderCenter::shareChapter()
 
 void BookReaderCenter::shareChapterText(const QString &text)
 {
-    Q_EMIT shareRequested(shareTexts(text, false), QRect());
+    const ShareTexts texts = shareTexts(text, false);
+    Q_EMIT shareRequested(texts, QRect());
+    BookReaderShareSheet::present(texts, this, QRect());
 }

@@ -205,6 +205,22 @@
   window.setFontSize = function (size) { replaceClass(html(), sizeClasses, size); };
   window.nightMode = function (on) { html().classList.toggle('nightMode', !!on); };
 
+  // The reader's menu, asked for when a selection ends (the button let go over selected text)
+  // or on a right click over one; the engine's own menu never shows in a chapter.
+  function askForSelectionMenu() {
+    var selection = window.getSelection();
+    if (!selection || selection.rangeCount === 0 || selection.isCollapsed) { return; }
+    post('selection://' + encodeURIComponent(rectText(selection.getRangeAt(0).getBoundingClientRect())));
+  }
+  // The selection is final when the button comes up (timers do not run in the reader's pages).
+  document.addEventListener('mouseup', function (event) {
+    if (event.button === 0) { askForSelectionMenu(); }
+  }, true);
+  document.addEventListener('contextmenu', function (event) {
+    event.preventDefault();
+    askForSelectionMenu();
+  }, true);
+
   // Taps, heard here: the book's own handlers (the onclick a stored highlight carries among them)
   // never run in the reader. A tap on a highlight reports it; a tap on another element with an
   // id may start reading aloud there (the reader decides, by the book).
@@ -217,6 +233,11 @@
       (withNote ? window.callHighlightWithNoteURL : window.callHighlightURL)(highlight);
       return;
     }
+    // Every other click is a tap for the reader's bars (it looks at the selection itself).
+    post('tap://');
+    // The click that ends a drag over text is a selection, not a tap.
+    var selection = window.getSelection();
+    if (selection && !selection.isCollapsed) { return; }
     var target = event.target;
     while (target && target !== document.body && !target.id) { target = target.parentElement; }
     if (!target || target === document.body) { return; }

@@ -18,6 +18,7 @@
 #include "ui/OVThemeManager.h"
 #include "ui/OVUIUtilities.h"
 #include "ui/OVUITheme.h"
+#include "ui/OVTabletLayout.h"
 
 #include <QAction>
 #include <QDateTime>
@@ -360,8 +361,7 @@ void OVEFormsWebFormViewController::makeCopy()
 
 bool OVEFormsWebFormViewController::isNewTabletLayout()
 {
-    const QVariant value = OVUserDefaults::standardUserDefaults()->objectForKey(newTabletLayoutKey());
-    return !value.isValid() || value.toBool();
+    return OVTabletLayout::isNewTabletLayout();
 }
 
 bool OVEFormsWebFormViewController::isNarrowLayout() const

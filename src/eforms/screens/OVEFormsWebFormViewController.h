@@ -3,6 +3,7 @@
 #include "eforms/bridge/EFormsOrvantaHandlerJSDelegate.h"
 #include "ui/OVMenuItem.h"
 #include "ui/OVPopoverMenuViewControllerDelegate.h"
+#include "ui/OVTabletLayout.h"
 #include "webforms/screens/OVWebFormViewController.h"
 
 #include <QList>
@@ -50,7 +51,7 @@ public:
     };
     // The setting that turns the new-tablet bar (cancel and group button, Send and Save in
     // landscape) on; on when not set.
-    static QString newTabletLayoutKey() { return QStringLiteral("eFormsNewTabletLayout"); }
+    static QString newTabletLayoutKey() { return OVTabletLayout::newTabletLayoutKey(); }
 
     explicit OVEFormsWebFormViewController(QWidget *parent = nullptr);
     ~OVEFormsWebFormViewController() override;

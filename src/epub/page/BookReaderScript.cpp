@@ -48,7 +48,13 @@ QString BookReaderScript::styleInjectionSource(const QString &css)
 
 BookReaderScript BookReaderScript::overflowScript(const QString &value)
 {
-    return {styleInjectionSource(QStringLiteral("html{overflow:") + value + QLatin1Char('}')), InjectionTime::atDocumentEnd, true};
+    QString css = QStringLiteral("html{overflow:") + value + QLatin1Char('}');
+    // The engine ignores paged overflow: the chapter is laid out in viewport-wide columns that
+    // scroll sideways, one screen page per column.
+    if (value == QStringLiteral("-webkit-paged-x"))
+        css += QStringLiteral("html{height:100vh;box-sizing:border-box;padding:0 20px;column-width:calc(100vw - 40px);column-gap:40px;"
+                              "column-fill:auto;overflow-x:scroll;overflow-y:hidden}body{margin-left:0;margin-right:0}");
+    return {styleInjectionSource(css), InjectionTime::atDocumentEnd, true};
 }
 
 bool BookReaderScript::install(QList<BookReaderScript> &scripts) const

@@ -262,7 +262,7 @@ void BookReader::saveReaderState()
     BookReaderCenterHost *center = readerCenter();
     BookReaderPageHost *page = center ? center->currentPage() : nullptr;
     BookReaderWebViewHost *webView = page ? page->webView() : nullptr;
-    if (!webView)
+    if (!webView || center->isRestoringPosition())
         return;
     const QPointF offset = webView->contentOffset();
     setSavedPositionForCurrentBook(QVariantMap{

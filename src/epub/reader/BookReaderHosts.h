@@ -38,6 +38,9 @@ public:
     virtual BookReaderPageHost *currentPage() const = 0;
     // The chapter shown, counted from 1.
     virtual qint64 currentPageNumber() const = 0;
+    // The centre is still bringing the chapter to the stored position: the position shown is
+    // not the reader's yet and saving it would overwrite the stored one.
+    virtual bool isRestoringPosition() const { return false; }
     virtual void setScrollDirection(BookReaderScrollDirection direction) = 0;
     // Night mode changed: the centre re-colours its page indicator, bars, scrubber and
     // collection background (animated where it can), then calls done.

@@ -1,0 +1,679 @@
+#include "epub/screens/BookReaderCenter.h"
+
+#include "epub/page/BookReaderChapterMarkup.h"
+#include "epub/reader/BookReader.h"
+#include "epub/reader/BookReaderUserDefaults.h"
+#include "epub/screens/BookReaderContainer.h"
+#include "epub/screens/BookReaderPageIndicator.h"
+#include "epub/screens/BookReaderShareSheet.h"
+#include "epub/screens/ScrollScrubber.h"
+#include "epub/screens/BookReaderWebView.h"
+#include "platform/foundation/OVDispatch.h"
+#include "ui/OVActivityIndicator.h"
+#include "ui/OVCollectionView.h"
+#include "ui/OVCollectionViewLayout.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QFile>
+#include <QKeyEvent>
+#include <QResizeEvent>
+#include <QScrollBar>
+#include <QSlider>
+#include <QUrlQuery>
+#include <QVBoxLayout>
+#include <cmath>
+
+QString BookReaderCenter::reuseIdentifier()
+{
+    return BookReaderUserDefaults::keyPrefix() + QStringLiteral(".Cell.ReuseIdentifier");
+}
+
+BookReaderCenter::BookReaderCenter(BookReaderContainer *container, QWidget *parent)
+    : QWidget(parent)
+    , m_container(container)
+{
+    setObjectName(QStringLiteral("bookReaderCenter"));
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    m_collectionView = new OVCollectionView(this);
+    m_collectionView->setObjectName(QStringLiteral("bookReaderCollection"));
+    m_collectionView->setFrameShape(QFrame::NoFrame);
+    m_collectionView->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_collectionView->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_collectionView->setAllowsSelection(false);
+    m_collectionView->registerCell(reuseIdentifier(), [] { return new BookReaderPage; });
+    m_collectionView->setCellProvider([this](OVCollectionView *, int index, const QString &) { return prepareCell(index); });
+    m_collectionView->setCollectionViewLayout(std::make_shared<OVCollectionViewListLayout>(qMax(1, height())));
+    layout->addWidget(m_collectionView);
+
+    if (container && container->readerConfig() && container->readerConfig()->hideBars)
+        m_pageIndicatorHeight = 0;
+    if (!container || !container->readerConfig() || !container->readerConfig()->hidePageIndicator) {
+        m_pageIndicator = new BookReaderPageIndicator(container ? container->sharedReaderConfig() : nullptr, container ? container->bookReader() : nullptr, this);
+        m_pageIndicator->raise();
+    }
+
+    if (container) {
+        m_scrubber = new ScrollScrubber(QRect(), container, this);
+        m_scrubber->delegate = this;
+        m_scrubber->slider()->setParent(this);
+        m_scrubber->slider()->show();
+        m_scrubber->slider()->raise();
+    }
+    m_scrollRestTimer.setSingleShot(true);
+    m_scrollRestTimer.setInterval(snapDelayMs);
+    connect(&m_scrollRestTimer, &QTimer::timeout, this, [this] {
+        if (m_scrubber)
+            m_scrubber->scrollViewDidEndDecelerating();
+    });
+
+    m_loadingView = new OVActivityIndicator(OVActivityIndicator::Style::Medium, this);
+    m_loadingView->setObjectName(QStringLiteral("bookReaderLoading"));
+    m_loadingView->setHidesWhenStopped(true);
+    m_loadingView->startAnimating();
+
+    m_snapTimer.setSingleShot(true);
+    m_snapTimer.setInterval(snapDelayMs);
+    connect(&m_snapTimer, &QTimer::timeout, this, &BookReaderCenter::snapToChapter);
+    m_restoreTimer.setInterval(snapDelayMs);
+    connect(&m_restoreTimer, &QTimer::timeout, this, [this] {
+        if (!m_pendingRestore)
+            return;
+        for (OVCollectionViewCell *cell : m_collectionView->visibleCells())
+            if (auto *page = qobject_cast<BookReaderPage *>(cell); page && page->isLoaded())
+                continueRestore(page, true);
+    });
+    m_saveTimer.setSingleShot(true);
+    m_saveTimer.setInterval(saveDelayMs);
+    connect(&m_saveTimer, &QTimer::timeout, this, [this] {
+        if (BookReader *reader = bookReader())
+            reader->saveReaderState();
+    });
+    connect(m_collectionView, &OVCollectionView::didScroll, this, [this] {
+        if (!m_programmaticScroll)
+            m_snapTimer.start();
+    });
+
+    // Keys of the reader: a screen page (or chapter) on, and back.
+    auto *next = new QAction(this);
+    next->setObjectName(QStringLiteral("nextPageItem"));
+    next->setShortcuts({QKeySequence(Qt::Key_Right), QKeySequence(Qt::CTRL | Qt::Key_PageDown)});
+    next->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    connect(next, &QAction::triggered, this, [this] { nextPageItem(); });
+    addAction(next);
+    auto *previous = new QAction(this);
+    previous->setObjectName(QStringLiteral("previousPageItem"));
+    previous->setShortcuts({QKeySequence(Qt::Key_Left), QKeySequence(Qt::CTRL | Qt::Key_PageUp)});
+    previous->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    connect(previous, &QAction::triggered, this, [this] { previousPageItem(); });
+    addAction(previous);
+
+    BookReader *reader = bookReader();
+    BookReaderConfig *config = readerConfig();
+    applyBackground(reader && reader->nightMode() && config ? config->nightModeBackground : QColor(Qt::white));
+}
+
+BookReaderCenter::~BookReaderCenter()
+{
+    qApp->removeEventFilter(this);
+}
+
+BookReader *BookReaderCenter::bookReader() const
+{
+    return m_container ? m_container->bookReader() : nullptr;
+}
+
+BookReaderConfig *BookReaderCenter::readerConfig() const
+{
+    return m_container ? m_container->readerConfig() : nullptr;
+}
+
+bool BookReaderCenter::isLoading() const
+{
+    return m_loadingView->isAnimating();
+}
+
+qreal BookReaderCenter::pageHeight() const
+{
+    return m_rowHeight;
+}
+
+void BookReaderCenter::applyBackground(const QColor &background)
+{
+    QPalette colours = m_collectionView->viewport()->palette();
+    colours.setColor(QPalette::Window, background.isValid() ? background : QColor(Qt::white));
+    colours.setColor(QPalette::Base, background.isValid() ? background : QColor(Qt::white));
+    m_collectionView->viewport()->setPalette(colours);
+    m_collectionView->viewport()->setAutoFillBackground(true);
+}
+
+void BookReaderCenter::keyPressEvent(QKeyEvent *event)
+{
+    // The same keys as the actions, for key presses that reach the reader itself.
+    if (event->key() == Qt::Key_Right && event->modifiers() == Qt::NoModifier) {
+        nextPageItem();
+        return;
+    }
+    if (event->key() == Qt::Key_Left && event->modifiers() == Qt::NoModifier) {
+        previousPageItem();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+void BookReaderCenter::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    m_loadingView->move((width() - m_loadingView->width()) / 2, (height() - m_loadingView->height()) / 2);
+    if (m_pageIndicator) {
+        m_pageIndicator->setGeometry(0, this->height() - m_pageIndicatorHeight, width(), m_pageIndicatorHeight);
+        m_pageIndicator->setVisible(m_pageIndicatorHeight > 0);
+        m_pageIndicator->reloadView(true);
+    }
+    if (m_scrubber)
+        m_scrubber->setFrame(scrubberFrame());
+    // The collection fills the centre without a frame: its viewport is the centre's size (the
+    // child has not been laid out yet here).
+    const int height = qMax(1, this->height());
+    if (height == m_rowHeight)
+        return;
+    // One chapter per viewport: the rows follow the viewport, and the chapter shown stays.
+    const int row = m_currentPageNumber > 0 ? qBound(0, m_currentPageNumber - 1, qMax(0, m_totalPages - 1)) : 0;
+    m_rowHeight = height;
+    m_programmaticScroll = true;
+    m_collectionView->setCollectionViewLayout(std::make_shared<OVCollectionViewListLayout>(height));
+    m_collectionView->verticalScrollBar()->setValue(row * height);
+    m_programmaticScroll = false;
+}
+
+OVCollectionViewCell *BookReaderCenter::prepareCell(int row)
+{
+    auto *page = qobject_cast<BookReaderPage *>(m_collectionView->dequeueReusableCell(reuseIdentifier()));
+    if (!page || !m_container)
+        return page;
+    page->attach(m_container);
+    page->pageNumber = row + 1;
+    page->delegate = this;
+    BookReaderWebView *webView = page->readerWebView();
+    if (webView) {
+        webView->applyScrollDirection();
+        if (!webView->property("bookReaderCenterObserved").toBool()) {
+            webView->setProperty("bookReaderCenterObserved", true);
+            connect(webView, &BookReaderWebView::contentOffsetChanged, this, [this, page] {
+                continueRestore(page);
+                if (page == m_currentPage) {
+                    scheduleSave();
+                    if (m_scrubber) {
+                        m_scrubber->scrollViewDidScroll(contentAxisOffset(page->readerWebView()));
+                        m_scrollRestTimer.start();
+                    }
+                    const int before = m_pageIndicator ? m_pageIndicator->currentPage : 0;
+                    updatePageIndicator(page);
+                    if (delegate && m_pageIndicator && m_pageIndicator->currentPage != before)
+                        delegate->pageItemChanged(currentPageItemNumber());
+                }
+            });
+            connect(webView, &BookReaderWebView::contentSizeChanged, this, [this, page] {
+                continueRestore(page);
+                if (page == m_currentPage)
+                    updatePageIndicator(page);
+            });
+        }
+    }
+    const BRBookRef book = m_container->book();
+    if (!book || row < 0 || row >= book->spine.spineReferences.size())
+        return page;
+    const BRResourceRef resource = book->spine.spineReferences.at(row).resource;
+    if (!resource || !resource->fullHref)
+        return page;
+    QFile file(*resource->fullHref);
+    if (!file.open(QIODevice::ReadOnly))
+        return page;
+    QString html = QString::fromUtf8(file.readAll());
+    BookReader *reader = bookReader();
+    const QString classes = reader ? BookReaderChapterMarkup::classList(reader->currentFont(), reader->currentMediaOverlayStyle(),
+                                                                         reader->nightMode(), reader->currentFontSize())
+                                   : BookReaderChapterMarkup::classList(BookReaderFont::andada, MediaOverlayStyle::defaultStyle, false,
+                                                                         BookReaderFontSize::m);
+    html = BookReaderChapterMarkup::preparedChapter(html, classes);
+    page->loadChapter(html, *resource->fullHref);
+    return page;
+}
+
+void BookReaderCenter::reloadChapters()
+{
+    m_loadingView->stopAnimating();
+    const BRBookRef book = m_container ? m_container->book() : BRBookRef();
+    m_totalPages = book ? int(book->spine.spineReferences.size()) : 0;
+    BookReaderConfig *config = readerConfig();
+    // The saved chapter comes into view before any chapter loads, so that the first load is
+    // that chapter's.
+    int row = -1;
+    int number = m_currentPageNumber;
+    if (config && config->loadSavedPositionForCurrentBook) {
+        number = 1;
+        if (const std::optional<SavedPosition> saved = savedPosition(); saved && saved->pageNumber >= 1) {
+            number = int(qMin<qint64>(saved->pageNumber, std::numeric_limits<int>::max()));
+            if (number <= m_totalPages) {
+                row = number - 1;
+                // Held from now on, not from the chapter's load: the chapter becomes current
+                // (and would be saved at its top) before its page has loaded.
+                if (saved->offset > 0)
+                    startRestore(number, saved->offset, std::nullopt);
+            }
+        }
+    }
+    QList<QString> items;
+    items.reserve(m_totalPages);
+    for (int i = 1; i <= m_totalPages; ++i)
+        items << QString::number(i);
+    m_programmaticScroll = true;
+    m_collectionView->applySnapshot(OVCollectionViewSnapshot(items));
+    if (row >= 0)
+        m_collectionView->verticalScrollBar()->setValue(row * qMax(1, m_rowHeight));
+    m_programmaticScroll = false;
+    if (row >= 0)
+        OVDispatch::async([guarded = QPointer<BookReaderCenter>(this)] {
+            if (guarded)
+                guarded->updateCurrentPage(nullptr);
+        });
+    m_currentPageNumber = number;
+}
+
+int BookReaderCenter::rowInView() const
+{
+    if (m_rowHeight <= 0 || m_totalPages <= 0)
+        return 0;
+    const int row = int(std::lround(double(m_collectionView->verticalScrollBar()->value()) / m_rowHeight));
+    return qBound(0, row, m_totalPages - 1);
+}
+
+void BookReaderCenter::snapToChapter()
+{
+    if (m_totalPages <= 0)
+        return;
+    const int row = rowInView();
+    m_programmaticScroll = true;
+    m_collectionView->verticalScrollBar()->setValue(row * m_rowHeight);
+    m_programmaticScroll = false;
+    updateCurrentPage(nullptr);
+}
+
+void BookReaderCenter::updateCurrentPage(BookReaderPage *page, std::function<void()> completion)
+{
+    if (page) {
+        m_currentPage = page;
+        m_currentPageNumber = page->pageNumber.value_or(0);
+        m_previousPageNumber = m_currentPageNumber - 1;
+    } else {
+        const int row = rowInView();
+        m_currentPage = qobject_cast<BookReaderPage *>(m_collectionView->cellForItem(row));
+        m_previousPageNumber = row;
+        m_currentPageNumber = row + 1;
+    }
+    if (m_pendingRestore && m_pendingRestore->pageNumber != m_currentPageNumber)
+        endRestore();
+    m_nextPageNumber = m_currentPageNumber + 1 <= m_totalPages ? m_currentPageNumber + 1 : m_currentPageNumber;
+    BookReaderPage *current = m_currentPage;
+    if (!current || !current->readerWebView()) {
+        if (completion)
+            completion();
+        return;
+    }
+    QPointer<BookReaderPage> guarded(current);
+    current->readerWebView()->runScript(QStringLiteral("getReadingTime()"), [this, guarded, completion](const QString &answer) {
+        bool ok = false;
+        const int minutes = answer.toInt(&ok);
+        m_totalMinutes = ok ? minutes : 0;
+        if (m_pageIndicator)
+            m_pageIndicator->totalMinutes = m_totalMinutes;
+        if (guarded && guarded == m_currentPage) {
+            updatePageIndicator(guarded);
+            if (m_scrubber) {
+                const qreal range = m_scrubber->scrollRange();
+                m_scrubber->setValue(range > 0 ? m_scrubber->scrollPosition() / range : 0);
+                // Distances count from where the chapter became current.
+                m_scrubber->resetScrollDelta();
+            }
+            if (delegate) {
+                delegate->pageDidAppear(guarded);
+                delegate->pageItemChanged(currentPageItemNumber());
+            }
+            Q_EMIT currentPageChanged(m_currentPageNumber);
+            scheduleSave();
+            // The bookmark item follows the chapter.
+            buildNavBarButtons();
+        }
+        if (completion)
+            completion();
+    });
+}
+
+void BookReaderCenter::scheduleSave()
+{
+    m_saveTimer.start();
+}
+
+void BookReaderCenter::startRestore(int pageNumber, qreal offset, std::optional<qreal> rate)
+{
+    if (!m_pendingRestore)
+        qApp->installEventFilter(this);
+    m_pendingRestore = PendingRestore{pageNumber, offset, rate, -1, false, {}};
+    m_pendingRestore->since.start();
+    m_restoreTimer.start();
+}
+
+void BookReaderCenter::endRestore()
+{
+    if (!m_pendingRestore)
+        return;
+    const bool save = !m_pendingRestore->reached;
+    m_pendingRestore.reset();
+    m_restoreTimer.stop();
+    qApp->removeEventFilter(this);
+    if (save)
+        scheduleSave();
+}
+
+bool BookReaderCenter::isRestoringPosition() const
+{
+    return m_pendingRestore && !m_pendingRestore->reached;
+}
+
+bool BookReaderCenter::eventFilter(QObject *watched, QEvent *event)
+{
+    // The reader moves the page (or the reader) itself: the restore gives way. The engine's
+    // own moves while the chapter grows do not count.
+    switch (event->type()) {
+    case QEvent::Wheel:
+    case QEvent::KeyPress:
+    case QEvent::MouseButtonPress:
+    case QEvent::TouchBegin:
+        if (auto *widget = qobject_cast<QWidget *>(watched); widget && (widget == this || isAncestorOf(widget)))
+            endRestore();
+        break;
+    default:
+        break;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void BookReaderCenter::continueRestore(BookReaderPage *page, bool tick)
+{
+    // A reused cell reports the offsets of the chapter it showed before until the new one loads.
+    if (!m_pendingRestore || page->pageNumber != m_pendingRestore->pageNumber || !page->isLoaded() || !page->readerWebView())
+        return;
+    if (m_pendingRestore->since.elapsed() > restoreDeadlineMs) {
+        endRestore();
+        return;
+    }
+    const qreal offset = contentAxisOffset(page->readerWebView());
+    const qreal length = contentAxisLength(page->readerWebView());
+    if (m_pendingRestore->rate) {
+        // The same share of the chapter along the new axis, on a whole screen page when paged.
+        const BookReaderConfig *config = readerConfig();
+        qreal target = length * *m_pendingRestore->rate;
+        if (config && config->scrollDirection == BookReaderScrollDirection::horizontal && page->width() > 0)
+            target = std::round(target / page->width()) * page->width();
+        m_pendingRestore->offset = target;
+    }
+    const bool settled = tick && page->isLoaded() && length > 0 && length == m_pendingRestore->lengthAtTick;
+    if (tick)
+        m_pendingRestore->lengthAtTick = length;
+    if (std::abs(offset - m_pendingRestore->offset) < 1) {
+        if (!m_pendingRestore->reached && (!m_pendingRestore->rate || settled)) {
+            m_pendingRestore->reached = true;
+            scheduleSave();
+        }
+        return;
+    }
+    page->scrollTo(m_pendingRestore->offset, false);
+}
+
+void BookReaderCenter::pageWillLoad(BookReaderPage *page)
+{
+    Q_UNUSED(page);
+}
+
+void BookReaderCenter::pageDidLoad(BookReaderPage *page)
+{
+    const bool restoresThis = m_pendingRestore && page->pageNumber == m_pendingRestore->pageNumber;
+    if (m_isFirstLoad) {
+        // The stored chapter is the first to count: a neighbour that happens to finish first
+        // neither becomes current nor ends its restore.
+        if (m_pendingRestore && !restoresThis) {
+            Q_EMIT chapterLoaded(page->pageNumber.value_or(0));
+            return;
+        }
+        m_isFirstLoad = false;
+        // The page goes to the stored offset before it becomes current, so that the position
+        // saved then is the restored one.
+        if (restoresThis)
+            continueRestore(page);
+        updateCurrentPage(page);
+    } else if (restoresThis) {
+        continueRestore(page);
+    } else if (!m_snapTimer.isActive() && savedPosition()) {
+        if (BookReader *reader = bookReader(); reader && reader->isRightToLeft())
+            page->scrollToEnd();
+    }
+    Q_EMIT chapterLoaded(page->pageNumber.value_or(0));
+}
+
+std::optional<BookReaderCenter::SavedPosition> BookReaderCenter::savedPosition() const
+{
+    BookReaderConfig *config = readerConfig();
+    BookReader *reader = bookReader();
+    const std::optional<QVariantMap> saved = config && config->loadSavedPositionForCurrentBook && reader
+                                                 ? reader->savedPositionForCurrentBook()
+                                                 : std::nullopt;
+    if (!saved)
+        return std::nullopt;
+    SavedPosition position;
+    const QVariant value = saved->value(QStringLiteral("pageNumber"));
+    bool isInteger = false;
+    const qint64 number = value.typeId() == QMetaType::Double || value.typeId() == QMetaType::QString ? 0 : value.toLongLong(&isInteger);
+    position.pageNumber = isInteger ? number : 0;
+    const bool horizontal = config->scrollDirection == BookReaderScrollDirection::horizontal;
+    bool isNumber = false;
+    const double offset = saved->value(horizontal ? QStringLiteral("pageOffsetX") : QStringLiteral("pageOffsetY")).toDouble(&isNumber);
+    position.offset = isNumber && std::isfinite(offset) ? offset : 0;
+    return position;
+}
+
+void BookReaderCenter::changeRow(int row, std::function<void()> completion)
+{
+    if (row < 0 || row >= m_totalPages || m_rowHeight <= 0) {
+        if (completion)
+            completion();
+        return;
+    }
+    m_snapTimer.stop();
+    m_programmaticScroll = true;
+    m_collectionView->verticalScrollBar()->setValue(row * m_rowHeight);
+    m_programmaticScroll = false;
+    // The cell of the row is in place once the collection has laid it out.
+    OVDispatch::async([guarded = QPointer<BookReaderCenter>(this), completion = std::move(completion)] {
+        if (guarded)
+            guarded->updateCurrentPage(nullptr, completion);
+    });
+}
+
+void BookReaderCenter::changePage(int number, bool animated, std::function<void()> completion)
+{
+    Q_UNUSED(animated);
+    if (number < 1 || number > m_totalPages)
+        return;
+    changeRow(number - 1, std::move(completion));
+}
+
+void BookReaderCenter::changePageToNext(std::function<void()> completion)
+{
+    if (m_nextPageNumber >= 1 && m_nextPageNumber <= m_totalPages && m_nextPageNumber != m_currentPageNumber)
+        changePage(m_nextPageNumber, true, std::move(completion));
+}
+
+void BookReaderCenter::changePageToPrevious(std::function<void()> completion)
+{
+    if (m_previousPageNumber >= 1 && m_previousPageNumber <= m_totalPages)
+        changePage(m_previousPageNumber, true, std::move(completion));
+}
+
+void BookReaderCenter::nextPageItem(std::function<void()> completion)
+{
+    stepPageItem(true, std::move(completion));
+}
+
+void BookReaderCenter::previousPageItem(std::function<void()> completion)
+{
+    stepPageItem(false, std::move(completion));
+}
+
+// One screen page along x inside the chapter shown; past its end the next or previous chapter,
+// nothing past the book's ends. The completion runs once whichever way the step went.
+void BookReaderCenter::stepPageItem(bool forward, std::function<void()> completion)
+{
+    auto *page = qobject_cast<BookReaderPage *>(m_collectionView->cellForItem(rowInView()));
+    BookReaderWebView *view = page ? page->readerWebView() : nullptr;
+    if (!view) {
+        if (completion)
+            completion();
+        return;
+    }
+    const qreal target = view->contentOffset().x() + (forward ? page->width() : -page->width());
+    const bool leavesChapter = forward ? view->contentSize().width() <= target : target < 0;
+    if (leavesChapter) {
+        const bool atBookEnd = forward ? isLastChapter() : m_previousPageNumber < 1;
+        if (atBookEnd) {
+            if (completion)
+                completion();
+        } else if (forward) {
+            changePageToNext(std::move(completion));
+        } else {
+            changePageToPrevious(std::move(completion));
+        }
+        return;
+    }
+    page->scrollTo(target, true);
+    if (completion)
+        completion();
+}
+
+qreal BookReaderCenter::contentAxisExtent() const
+{
+    const BookReaderConfig *config = readerConfig();
+    const bool horizontal = config && config->scrollDirection == BookReaderScrollDirection::horizontal;
+    if (!m_currentPage)
+        return 0;
+    return horizontal ? m_currentPage->width() : m_currentPage->height();
+}
+
+qreal BookReaderCenter::contentAxisOffset(BookReaderWebView *view) const
+{
+    const BookReaderConfig *config = readerConfig();
+    const bool horizontal = config && config->scrollDirection == BookReaderScrollDirection::horizontal;
+    return horizontal ? view->contentOffset().x() : view->contentOffset().y();
+}
+
+qreal BookReaderCenter::contentAxisLength(BookReaderWebView *view) const
+{
+    const BookReaderConfig *config = readerConfig();
+    const bool horizontal = config && config->scrollDirection == BookReaderScrollDirection::horizontal;
+    return horizontal ? view->contentSize().width() : view->contentSize().height();
+}
+
+int BookReaderCenter::currentPageItemNumber() const
+{
+    BookReaderWebView *view = m_currentPage ? m_currentPage->readerWebView() : nullptr;
+    const qreal extent = contentAxisExtent();
+    if (!view || extent <= 0)
+        return 0;
+    return int(std::ceil(contentAxisOffset(view) / extent)) + 1;
+}
+
+double BookReaderCenter::currentPageProgress() const
+{
+    BookReaderWebView *view = m_currentPage ? m_currentPage->readerWebView() : nullptr;
+    const qreal extent = contentAxisExtent();
+    if (!view || extent <= 0)
+        return 0;
+    const int pages = int(std::ceil(contentAxisLength(view) / extent));
+    if (pages <= 0)
+        return 0;
+    return qBound(0, currentPageItemNumber() * 100 / pages, 100);
+}
+
+double BookReaderCenter::bookProgress() const
+{
+    return m_totalPages == 0 ? 0.0 : double(m_currentPageNumber * 100 / m_totalPages);
+}
+
+void BookReaderCenter::setScrollDirection(BookReaderScrollDirection direction)
+{
+    BookReaderConfig *config = readerConfig();
+    BookReaderWebView *view = m_currentPage ? m_currentPage->readerWebView() : nullptr;
+    if (!config || !view)
+        return;
+    const qreal length = contentAxisLength(view);
+    m_pageOffsetRate = length > 0 ? contentAxisOffset(view) / length : 0;
+    config->scrollDirection = direction;
+    // The pages in view take the new overflow rule and show their chapters anew; the current one
+    // goes back to the same share of its content as it grows.
+    startRestore(m_currentPageNumber, 0, m_pageOffsetRate);
+    m_collectionView->reloadData();
+}
+
+void BookReaderCenter::applyNightMode(bool nightMode, const QColor &collectionBackground, std::function<void()> done)
+{
+    Q_UNUSED(nightMode);
+    applyBackground(collectionBackground);
+    if (m_pageIndicator)
+        m_pageIndicator->reloadColors();
+    if (m_scrubber)
+        m_scrubber->updateColors();
+    if (done)
+        done();
+}
+
+void BookReaderCenter::presentAddHighlightNote(const Highlight &highlight, bool edit)
+{
+    Q_EMIT addHighlightNoteRequested(highlight, edit);
+}
+
+void BookReaderCenter::presentQuoteShare(const QString &text)
+{
+    Q_EMIT quoteShareRequested(text);
+}
+
+void BookReaderCenter::shareHighlight(const QString &text, const QRect &rect)
+{
+    Q_EMIT highlightShareRequested(text, rect);
+    const ShareTexts texts = shareTexts(text, true);
+    Q_EMIT shareRequested(texts, rect);
+    BookReaderShareSheet::present(texts, m_currentPage ? static_cast<QWidget *>(m_currentPage.data()) : this, rect);
+}
+
+void BookReaderCenter::playSelection()
+{
+    Q_EMIT playSelectionRequested();
+}
+
+void BookReaderCenter::updatePageIndicator(BookReaderPage *page)
+{
+    BookReaderWebView *view = page ? page->readerWebView() : nullptr;
+    if (!m_pageIndicator || !view)
+        return;
+    const qreal extent = contentAxisExtent();
+    m_pageIndicator->totalPages = extent > 0 ? int(std::ceil(contentAxisLength(view) / extent)) : 0;
+    m_pageIndicator->currentPage = extent > 0 ? int(std::ceil(contentAxisOffset(view) / extent)) + 1 : 0;
+    m_pageIndicator->reloadPage(m_pageIndicator->currentPage);
+}
+
+QRect BookReaderCenter::scrubberFrame() const
+{
+    BookReaderConfig *config = readerConfig();
+    const int top = config && (config->shouldHideNavigationOnTap || config->hideBars) ? 50 : 74;
+    // Along the right edge, inside the view.
+    return QRect(width() - 40, top, 40, qMax(0, height() - 100));
+}

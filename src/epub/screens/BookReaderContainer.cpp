@@ -1,0 +1,164 @@
+#include "epub/screens/BookReaderContainer.h"
+
+#include "epub/model/BREpubParser.h"
+#include "epub/reader/BookReader.h"
+#include "epub/reader/BookReaderUserDefaults.h"
+#include "epub/screens/BRScreenExtensions.h"
+#include "epub/screens/BookReaderCenter.h"
+#include "platform/foundation/OVDispatch.h"
+#include "core/OVLocalized.h"
+#include "ui/OVAlertController.h"
+
+#include <QMutex>
+#include <QPushButton>
+#include <QShowEvent>
+#include <QVBoxLayout>
+
+BookReaderContainer::BookReaderContainer(std::shared_ptr<BookReaderConfig> config, BookReader *bookReader, const QString &epubPath,
+                                         const std::optional<QString> &unzipPath, bool removeEpub, QWidget *parent)
+    : QWidget(parent)
+    , m_readerConfig(config ? std::move(config) : std::make_shared<BookReaderConfig>())
+    , m_bookReader(bookReader ? bookReader : new BookReader(this))
+    , m_epubPath(epubPath)
+    , m_unzipPath(unzipPath)
+    , m_shouldRemoveEpub(removeEpub)
+    , m_book(std::make_shared<BRBook>())
+{
+    setObjectName(QStringLiteral("bookReaderContainer"));
+    if (!m_bookReader->parent())
+        m_bookReader->setParent(this);
+    m_bookReader->setReaderContainer(this);
+    if (!m_epubPath.isEmpty())
+        registerFontsAndDefaults();
+
+    settleScrollDirection();
+    // Bars that always show: a tap on the page does not hide them.
+    if (m_readerConfig->hideBars)
+        m_readerConfig->shouldHideNavigationOnTap = false;
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    m_center = new BookReaderCenter(this, this);
+    layout->addWidget(m_center);
+
+    if (m_epubPath.isEmpty()) {
+        m_errorOnLoad = true;
+        return;
+    }
+    startLoading();
+}
+
+BookReaderContainer::~BookReaderContainer()
+{
+    // The position of the chapter shown, while its page is still there.
+    if (m_bookReader) {
+        m_bookReader->saveReaderState();
+        m_bookReader->setReaderOpen(false);
+        m_bookReader->setReaderReady(false);
+    }
+    if (m_alert)
+        m_alert->deleteLater();
+    delete m_center;
+    m_center = nullptr;
+}
+
+BookReaderCenterHost *BookReaderContainer::centerViewController() const
+{
+    return m_center;
+}
+
+void BookReaderContainer::registerFontsAndDefaults()
+{
+    // The page fonts are the system's (the set-up installs them); only the settings are ours.
+    m_bookReader->registerDefaults({
+        {BookReaderUserDefaults::key(BookReader::currentFontKey()), 0},
+        {BookReaderUserDefaults::key(BookReader::nightModeKey()), false},
+        {BookReaderUserDefaults::key(BookReader::currentFontSizeKey()), 2},
+        {BookReaderUserDefaults::key(BookReader::currentAudioRateKey()), 1},
+        {BookReaderUserDefaults::key(BookReader::currentHighlightStyleKey()), 0},
+        {BookReaderUserDefaults::key(BookReader::currentTOCMenuKey()), 0},
+        {BookReaderUserDefaults::key(BookReader::mediaOverlayStyleKey()), 0},
+        {BookReaderUserDefaults::key(BookReader::currentScrollDirectionKey()), 3},
+    });
+}
+
+void BookReaderContainer::settleScrollDirection()
+{
+    BookReaderConfig &config = *m_readerConfig;
+    config.canChangeScrollDirection =
+        config.canChangeScrollDirection && config.scrollDirection != BookReaderScrollDirection::horizontalWithVerticalContent;
+    if (!config.canChangeScrollDirection)
+        return;
+    // The user's choice wins, except the value of a choice never made.
+    BookReaderScrollDirection direction = BookReaderScrollDirections::fromRawValue(m_bookReader->currentScrollDirection())
+                                              .value_or(BookReaderScrollDirection::vertical);
+    if (direction == BookReaderScrollDirection::defaultVertical && config.scrollDirection != BookReaderScrollDirection::defaultVertical)
+        direction = config.scrollDirection;
+    config.scrollDirection = direction;
+}
+
+void BookReaderContainer::startLoading()
+{
+    m_loading = true;
+    QPointer<BookReaderContainer> guarded(this);
+    const QString epubPath = m_epubPath;
+    const std::optional<QString> unzipPath = m_unzipPath;
+    const bool removeEpub = m_shouldRemoveEpub;
+    OVDispatch::asyncGlobal([guarded, epubPath, unzipPath, removeEpub] {
+        // One parse at a time: a book opened again while its first parse still unpacks would
+        // otherwise be unpacked into the same folder twice at once.
+        static QMutex parsing;
+        QMutexLocker locked(&parsing);
+        BREpubParser parser;
+        OVError error;
+        BRBookRef book = parser.readEpub(epubPath, removeEpub, unzipPath, &error);
+        const QString folder = parser.bookBasePath();
+        locked.unlock();
+        OVDispatch::async([guarded, book, folder, error] {
+            if (!guarded)
+                return;
+            guarded->m_loading = false;
+            if (book)
+                guarded->didLoad(book, folder);
+            else
+                guarded->showLoadError(error.text().isEmpty() ? error.title() : error.text());
+        });
+    });
+}
+
+void BookReaderContainer::didLoad(const BRBookRef &book, const QString &bookFolder)
+{
+    m_book = book;
+    m_bookFolder = bookFolder;
+    m_bookReader->setReaderOpen(true);
+    m_center->reloadChapters();
+    m_center->configureNavBar();
+    m_center->buildNavBarButtons();
+    m_bookReader->setReaderReady(true);
+    if (m_bookReader->delegate)
+        m_bookReader->delegate->bookReaderDidFinishedLoading(m_bookReader, m_book);
+    Q_EMIT bookLoaded();
+}
+
+void BookReaderContainer::showLoadError(const QString &message)
+{
+    m_errorOnLoad = true;
+    auto *alert = new OVAlertController(OVLocalizedString("Error"), message);
+    alert->setObjectName(QStringLiteral("bookReaderLoadErrorAlert"));
+    QPushButton *ok = alert->addButton(OVLocalizedString("OK"), QMessageBox::RejectRole);
+    alert->setEscapeButton(ok);
+    QPointer<BookReaderContainer> guarded(this);
+    connect(ok, &QPushButton::clicked, this, [guarded] {
+        if (guarded)
+            BRScreenExtensions::dismiss(guarded);
+    });
+    m_alert = alert;
+    alert->show(true);
+    Q_EMIT loadFailed(message);
+}
+
+void BookReaderContainer::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (m_errorOnLoad && !m_alert)
+        BRScreenExtensions::dismiss(this);
+}

@@ -1,0 +1,73 @@
+#include "epub/screens/BookReaderShareSheet.h"
+
+#include "core/OVLocalized.h"
+#include "ui/OVAlertController.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QFileDialog>
+#include <QMimeData>
+#include <QPushButton>
+#include <QSaveFile>
+
+BookReaderShareSheet::BookReaderShareSheet(const BookReaderCenter::ShareTexts &texts, QWidget *parent)
+    : QMenu(parent)
+    , m_texts(texts)
+{
+    setObjectName(QStringLiteral("bookReaderShareSheet"));
+    setAttribute(Qt::WA_DeleteOnClose);
+    QAction *copyItem = addAction(OVLocalizedString("Copy"));
+    copyItem->setObjectName(QStringLiteral("shareCopy"));
+    connect(copyItem, &QAction::triggered, this, &BookReaderShareSheet::copy);
+    QAction *save = addAction(OVLocalizedString("Save to a File…"));
+    save->setObjectName(QStringLiteral("shareSave"));
+    connect(save, &QAction::triggered, this, &BookReaderShareSheet::chooseFile);
+}
+
+BookReaderShareSheet *BookReaderShareSheet::present(const BookReaderCenter::ShareTexts &texts, QWidget *anchorView, const QRect &anchor)
+{
+    auto *sheet = new BookReaderShareSheet(texts, anchorView);
+    const QPoint at = anchorView ? anchorView->mapToGlobal(anchor.isEmpty() ? QPoint(anchorView->width() - 20, 0) : anchor.bottomLeft()) : QPoint();
+    sheet->popup(at);
+    return sheet;
+}
+
+void BookReaderShareSheet::copy()
+{
+    auto *data = new QMimeData;
+    data->setText(m_texts.text);
+    data->setHtml(m_texts.html);
+    QApplication::clipboard()->setMimeData(data);
+}
+
+bool BookReaderShareSheet::saveTo(const QString &path) const
+{
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    file.write(m_texts.html.toUtf8());
+    return file.commit();
+}
+
+void BookReaderShareSheet::chooseFile()
+{
+    // The sheet goes when its item is chosen: the dialog belongs to the window under it.
+    auto *dialog = new QFileDialog(parentWidget() ? parentWidget()->window() : nullptr, m_texts.subject);
+    dialog->setObjectName(QStringLiteral("bookReaderShareSaveDialog"));
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setAcceptMode(QFileDialog::AcceptSave);
+    dialog->setOption(QFileDialog::DontUseNativeDialog);
+    dialog->setDefaultSuffix(QStringLiteral("html"));
+    dialog->setNameFilter(OVLocalizedString("Web pages (*.html)"));
+    const BookReaderCenter::ShareTexts texts = m_texts;
+    connect(dialog, &QFileDialog::fileSelected, dialog, [texts, dialog](const QString &path) {
+        BookReaderShareSheet writer(texts, nullptr);
+        if (!writer.saveTo(path)) {
+            auto *alert = new OVAlertController(OVLocalizedString("Error"), OVLocalizedString("The text could not be saved to %1.").arg(path));
+            alert->setEscapeButton(alert->addButton(OVLocalizedString("OK"), QMessageBox::AcceptRole));
+            alert->show(true);
+        }
+        Q_UNUSED(dialog);
+    });
+    dialog->open();
+}

@@ -1,0 +1,26 @@
+#pragma once
+
+#include "epub/screens/BookReaderCenter.h"
+
+#include <QMenu>
+
+// The share sheet of a chapter or a highlight, at its anchor: Copy puts the plain text and the
+// HTML on the clipboard; Save writes the HTML to a file the crew chooses (whole or not at all).
+// Printing and posting are not offered. Deletes itself when closed. Main thread only.
+class BookReaderShareSheet : public QMenu
+{
+    Q_OBJECT
+public:
+    BookReaderShareSheet(const BookReaderCenter::ShareTexts &texts, QWidget *parent);
+
+    static BookReaderShareSheet *present(const BookReaderCenter::ShareTexts &texts, QWidget *anchorView, const QRect &anchor);
+    const BookReaderCenter::ShareTexts &texts() const { return m_texts; }
+    void copy();
+    // Writes the HTML to the path; false (and the file untouched) when it could not.
+    bool saveTo(const QString &path) const;
+
+private:
+    void chooseFile();
+
+    BookReaderCenter::ShareTexts m_texts;
+};

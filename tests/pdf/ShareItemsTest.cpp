@@ -83,6 +83,16 @@ bool shareHasAnnotations(const QString &path)
     return has;
 }
 
+// Share of the image's pixels that are dark (the painted pages' bar and text).
+double shareDarkShare(const QImage &image)
+{
+    int hits = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            hits += qGray(image.pixel(x, y)) < 60;
+    return image.isNull() ? 0 : double(hits) / (image.width() * image.height());
+}
+
 bool shareWrite(const QString &path, const QByteArray &data)
 {
     QDir().mkpath(QFileInfo(path).absolutePath());
@@ -292,6 +302,7 @@ TEST_F(ShareItemsTest, PrintOffersItsSheetOnlyForBothOptionsAndDrawsTheMarksButN
     item.setPrintOptions(1);
     const QString stored = printWith(&item, {});
     EXPECT_EQ(PDFFixtureBuilder::pdfinfoPageCount(stored), 2);
+    EXPECT_GT(shareDarkShare(shareRender(stored)), 0.005) << "the page's own content was not printed";
     EXPECT_LT(shareColourShare(shareRender(stored), true), 0.005);
 
     item.setPrintOptions(2);

@@ -212,6 +212,23 @@ protected:
             }
         FAIL() << "no button " << title.toStdString() << " in " << sheet->buttonTitles().join(QStringLiteral(", ")).toStdString();
     }
+    // The reader with the sheets over it, in the day and the night theme.
+    void grab(const QString &name)
+    {
+        const QString folder = qEnvironmentVariable("ORVANTA_SCREENSHOT_DIR", QDir(homePath()).filePath(QStringLiteral("png")));
+        QDir().mkpath(folder);
+        for (const char *theme : {"a", "b"}) {
+            TestWait::processEventsFor(50);
+            QImage image = navigation->grab().toImage();
+            QPainter painter(&image);
+            for (QWidget *widget : QApplication::topLevelWidgets())
+                if ((qobject_cast<PVActionSheet *>(widget) || qobject_cast<PVAlertView *>(widget)) && widget->isVisible())
+                    painter.drawPixmap(navigation->mapFromGlobal(widget->pos()), widget->grab());
+            painter.end();
+            EXPECT_TRUE(image.save(QStringLiteral("%1/%2-%3.png").arg(folder, name, QLatin1String(theme))));
+            OVThemeManager::sharedThemeManager()->nextTheme();
+        }
+    }
     QDialog *printPanel() const
     {
         for (QWidget *widget : QApplication::topLevelWidgets())
@@ -315,6 +332,7 @@ TEST_F(ShareItemsTest, PrintOffersItsSheetOnlyForBothOptionsAndDrawsTheMarksButN
     ASSERT_TRUE(TestWait::until([&] { return openSheet() != nullptr; }));
     EXPECT_EQ(openSheet()->buttonTitles(),
               QStringList({QStringLiteral("Print with annotations"), QStringLiteral("Print document only"), QStringLiteral("Cancel")}));
+    grab(QStringLiteral("share-print-sheet"));
     tapSheetButton(QStringLiteral("Cancel"));
     const QString chosen = printWith(&item, QStringLiteral("Print with annotations"));
     const QImage page = shareRender(chosen);
@@ -364,6 +382,7 @@ TEST_F(ShareItemsTest, EmailOffersWhatDiffersAndSendsTheRestDirectly)
     ASSERT_TRUE(TestWait::until([&] { return openSheet() != nullptr; }));
     EXPECT_EQ(openSheet()->buttonTitles(), QStringList({QStringLiteral("Email flattened page"), QStringLiteral("Email document"),
                                                         QStringLiteral("Email flattened document"), QStringLiteral("Cancel")}));
+    grab(QStringLiteral("share-email-sheet"));
     tapSheetButton(QStringLiteral("Cancel"));
 
     struct Case
@@ -438,6 +457,7 @@ TEST_F(ShareItemsTest, OpenInOffersTheStoredFileInPlaceAndHandsItToTheDesktopsAp
     ASSERT_TRUE(TestWait::until([&] { return openSheet() != nullptr; }));
     EXPECT_EQ(item.offeredFileURL(), QUrl::fromLocalFile(path));
     EXPECT_EQ(openSheet()->buttonTitles(), QStringList({QStringLiteral("PDF Recorder"), QStringLiteral("Cancel")}));
+    grab(QStringLiteral("share-open-in-menu"));
     QString sentID;
     QObject::connect(&item, &PVOpenInBarButtonItem::sentToApplication, &item, [&sentID](const QString &id, const QUrl &) { sentID = id; });
     tapSheetButton(QStringLiteral("PDF Recorder"));
@@ -499,6 +519,7 @@ TEST_F(ShareItemsTest, OpenInWithoutAnyApplicationSaysSo)
     ASSERT_TRUE(TestWait::until([&] { return (alert = openAlert()) != nullptr; }));
     EXPECT_EQ(alert->title(), QStringLiteral("Open in..."));
     EXPECT_EQ(alert->message(), QStringLiteral("No Applications found"));
+    grab(QStringLiteral("share-open-in-none"));
     EXPECT_EQ(openSheet(), nullptr);
     EXPECT_FALSE(item.isMenuShowing());
     // A second tap tries again instead of being ignored.

@@ -1,7 +1,9 @@
 // The font lists of the style sheet over the fonts fontconfig lists on this machine: families
 // in case-blind order, a disclosure only for several faces, faces by PostScript name under their
 // style names, and every choice at the point size the list was opened with.
+#include "pdf/Annotations/PVFreeTextAnnotation.h"
 #include "pdf/ui/Controller/PVFontSelectorViewController.h"
+#include "pdf/ui/Style/PVAnnotationStyleViewController.h"
 #include "platform/application/OVInstalledFonts.h"
 #include "ui/OVNavigationController.h"
 #include "ui/OVThemeManager.h"
@@ -12,6 +14,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QListWidget>
+#include <QMouseEvent>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
@@ -153,4 +156,52 @@ TEST_F(FontListsTest, AFaceListOpenedForAFamilyOnlyDelegateKeepsItsChoicesToItse
     EXPECT_TRUE(delegate.chosen.isEmpty());
     EXPECT_EQ(faces->selectedFont().pointSize, 9);
     EXPECT_EQ(faces->checkTextForRow(0), QStringLiteral("\u2714"));
+}
+
+TEST_F(FontListsTest, TheStyleSheetsFontRowOpensTheListAndAChoiceBecomesTheFreeTextsFont)
+{
+    const QString several = familyWithFaces(true);
+    if (several.isEmpty())
+        GTEST_SKIP() << "no family of several faces here";
+    class Listener : public QObject, public PVAnnotationStyleViewControllerDelegate
+    {
+    public:
+        QStringList heard;
+        void annotationStyleControllerDidChangeProperty(PVAnnotationStyleViewController *, const QString &property) override
+        {
+            heard << property;
+        }
+    } listener;
+    auto text = std::make_shared<PVFreeTextAnnotation>();
+    text->setFontSize(14);
+    auto *sheet = new PVAnnotationStyleViewController(text, &listener);
+    navigation = std::make_unique<OVNavigationController>(sheet);
+    navigation->resize(420, 560);
+    navigation->show();
+    QWidget *fontRow = nullptr;
+    ASSERT_TRUE(TestWait::until([&] { return (fontRow = sheet->cellForRowAtIndexPath(1, 0)) != nullptr && fontRow->isVisible(); }));
+    const QPointF at = fontRow->rect().center();
+    QMouseEvent press(QEvent::MouseButtonPress, at, fontRow->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(fontRow, &press);
+    QMouseEvent release(QEvent::MouseButtonRelease, at, fontRow->mapToGlobal(at), Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(fontRow, &release);
+    PVFontSelectorViewController *list = nullptr;
+    ASSERT_TRUE(TestWait::until([&] { return (list = qobject_cast<PVFontSelectorViewController *>(navigation->topViewController())) != nullptr; }));
+    TestWait::until([&] { return list->listWidget() != nullptr; });
+    EXPECT_EQ(list->selectedFont().pointSize, 14);
+    list->selectRow(int(list->fontFamilyNames().indexOf(several)));
+    EXPECT_EQ(text->fontName(), several);
+    EXPECT_EQ(text->defaultFont().family(), several);
+    EXPECT_EQ(text->defaultFontSize(), 14);
+    EXPECT_EQ(listener.heard, QStringList({QStringLiteral("fontName")}));
+
+    // A face: stored by its PostScript name, drawn in its family.
+    PVFontStyleViewController *faces = list->showFacesForRow(int(list->fontFamilyNames().indexOf(several)));
+    ASSERT_NE(faces, nullptr);
+    EXPECT_EQ(faces->delegate(), static_cast<PVFontStyleViewControllerDelegate *>(sheet));
+    TestWait::until([&] { return faces->listWidget() != nullptr; });
+    faces->selectRow(0);
+    EXPECT_EQ(text->fontName(), faces->fullFontNames().at(0));
+    EXPECT_EQ(text->defaultFont().family(), several);
+    EXPECT_EQ(listener.heard.size(), 2);
 }

@@ -74,6 +74,13 @@ int OVInstalledFonts::compareNames(const QString &a, const QString &b)
 
 QList<OVFontFace> OVInstalledFonts::faces()
 {
+    // Listed once: the lists and the font lookups of drawing ask often, the fonts seldom change.
+    static const QList<OVFontFace> listed = listFaces();
+    return listed;
+}
+
+QList<OVFontFace> OVInstalledFonts::listFaces()
+{
     const InstalledFontsLibrary &library = installedFontsLibrary();
     if (!library.isValid())
         return {};

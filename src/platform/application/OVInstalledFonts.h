@@ -18,7 +18,10 @@ struct OVFontFace
 // PostScript name; a face is listed under the first of its family names. Any thread.
 namespace OVInstalledFonts {
 
+// Listed once per process, then kept.
 QList<OVFontFace> faces();
+// Asks fontconfig anew.
+QList<OVFontFace> listFaces();
 // Every family, sorted without regard to case (by the locale's collation).
 QStringList familyNames();
 // The family's faces, sorted by PostScript name without regard to case.

@@ -12,6 +12,7 @@
 #include "pdf/ui/ColorPicker/PVColorSelectionViewController.h"
 #include "pdf/ui/ColorPicker/PVColorView.h"
 #include "pdf/ui/ColorPicker/PVHSVColorPickerController.h"
+#include "pdf/ui/ColorPicker/PVLoupeLayer.h"
 #include "pdf/ui/ColorPicker/PVSimplePageViewController.h"
 #include "pdf/ui/Controller/PVPopoverController.h"
 #include "pdf/ui/Controller/PVViewController.h"
@@ -536,4 +537,53 @@ TEST_F(AnnotationStyleSheetTest, TheHueWheelAnswersTheColourUnderAPointAndSnapsO
     ASSERT_EQ(listener.chosen.size(), 1);
     EXPECT_TRUE(listener.chosen.first().second);
     styleGrabBoth(&page, "style-hue-wheel");
+}
+
+TEST_F(AnnotationStyleSheetTest, TheLoupeFollowsADragOverTheWheelShowingTheColoursAroundTheFinger)
+{
+    PVHSVColorPickerController page;
+    StylePickerListener listener;
+    listener.current = QColor::fromRgbF(1, 0, 0);
+    page.setDelegate(&listener);
+    page.setMargin(QMarginsF(0, 0, 0, 0));
+    page.resize(296, 400);
+    page.show();
+    QApplication::processEvents();
+    PVColorPickerView *wheel = page.colorPicker();
+    EXPECT_EQ(wheel->loupe(), nullptr);
+    auto send = [&](QEvent::Type type, QPointF at) {
+        QMouseEvent event(type, at, at, wheel->mapToGlobal(at), type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton,
+                          type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(wheel, &event);
+    };
+    send(QEvent::MouseButtonPress, QPointF(200, 120));
+    PVLoupeLayer *loupe = wheel->loupe();
+    ASSERT_NE(loupe, nullptr);
+    EXPECT_TRUE(loupe->isVisible());
+    EXPECT_EQ(loupe->parentWidget(), wheel);
+    // It grows in, then stands at its full size.
+    ASSERT_TRUE(TestWait::until([&] { return std::abs(loupe->scale() - 1.0) < 1e-6; }));
+    send(QEvent::MouseMove, QPointF(230, 150));
+    // The selection lies where the disc's lower edge meets the finger, centred across.
+    const QPointF selection = wheel->selection();
+    EXPECT_NEAR(loupe->x() + PVLoupeLayer::kSize / 2, selection.x(), 1);
+    EXPECT_NEAR(loupe->y() + PVLoupeLayer::kSize * PVLoupeLayer::kAnchorY, selection.y(), 1);
+    // The middle cell is the colour under the finger; the corners are 30 points away each way.
+    const QList<QColor> grid = loupe->gridColors();
+    ASSERT_EQ(grid.size(), 25);
+    EXPECT_EQ(grid.at(12).rgb(), wheel->colorAtPoint(QPointF(selection.x() - 7, selection.y() - 7)).rgb());
+    EXPECT_EQ(grid.at(0).rgb(), wheel->colorAtPoint(QPointF(selection.x() - 37, selection.y() - 37)).rgb());
+    EXPECT_EQ(grid.at(24).rgb(), wheel->colorAtPoint(QPointF(selection.x() + 23, selection.y() + 23)).rgb());
+    // The disc shows the chosen colour around the grid: a pixel between ring and grid's corner.
+    const QImage drawn = loupe->grab().toImage();
+    EXPECT_EQ(drawn.pixelColor(int(PVLoupeLayer::kSize / 2), int(PVLoupeLayer::kSize / 2)).rgb(), grid.at(12).rgb());
+    styleGrabBoth(&page, QStringLiteral("hue-wheel-loupe"));
+
+    send(QEvent::MouseButtonRelease, QPointF(230, 150));
+    EXPECT_TRUE(TestWait::until([&] { return !loupe->isVisible(); }));
+    // Turned off, a drag shows none.
+    wheel->setLoupeEnabled(false);
+    send(QEvent::MouseButtonPress, QPointF(150, 150));
+    EXPECT_FALSE(loupe->isVisible());
+    send(QEvent::MouseButtonRelease, QPointF(150, 150));
 }

@@ -1,5 +1,7 @@
 #include "pdf/TextParser/PVFontInfo.h"
 
+#include "platform/application/OVInstalledFonts.h"
+
 #include "pdf/Model/PVConverter.h"
 #include "pdf/PVGlobals.h"
 #include "platform/files/OVSafePath.h"
@@ -351,6 +353,19 @@ QString PVFontInfo::installedFamilyForFontName(const QString &fontName, bool *bo
     for (const auto &[name, family] : kPVFontInfoMoreFamilies)
         if (base.compare(QLatin1String(name), Qt::CaseInsensitive) == 0 || fontName.compare(QLatin1String(name), Qt::CaseInsensitive) == 0)
             return QString::fromLatin1(family);
+    // A font of this machine, named by its PostScript name (what the font lists store) or by its
+    // family; the face's own style says bold and italic.
+    for (const OVFontFace &face : OVInstalledFonts::faces()) {
+        const bool byName = face.postScriptName.compare(fontName, Qt::CaseInsensitive) == 0;
+        if (!byName && face.family.compare(fontName, Qt::CaseInsensitive) != 0)
+            continue;
+        const QString faceStyle = byName ? face.style.toLower() : QString();
+        if (bold)
+            *bold = faceStyle.contains(QLatin1String("bold"));
+        if (italic)
+            *italic = faceStyle.contains(QLatin1String("italic")) || faceStyle.contains(QLatin1String("oblique"));
+        return face.family;
+    }
     return {};
 }
 

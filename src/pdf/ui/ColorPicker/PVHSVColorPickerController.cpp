@@ -1,5 +1,7 @@
 #include "pdf/ui/ColorPicker/PVHSVColorPickerController.h"
 
+#include "pdf/ui/ColorPicker/PVLoupeLayer.h"
+
 #include "pdf/Helper/PVColor.h"
 #include "pdf/PVGlobals.h"
 
@@ -219,6 +221,23 @@ void PVColorPickerView::trackTo(const QPointF &point, bool finished)
     m_selection = validPointForTouch(point);
     Q_EMIT selectionChanged(finished);
     updateSelectionLocation();
+    if (m_loupe && m_loupe->isVisible())
+        m_loupe->moveToSelection();
+}
+
+void PVColorPickerView::beginLoupe()
+{
+    if (!m_loupeEnabled)
+        return;
+    if (!m_loupe)
+        m_loupe = new PVLoupeLayer(this);
+    m_loupe->appearInColorPicker(this);
+}
+
+void PVColorPickerView::endLoupe()
+{
+    if (m_loupe && m_loupe->isVisible())
+        m_loupe->disappear();
 }
 
 void PVColorPickerView::mousePressEvent(QMouseEvent *event)
@@ -227,6 +246,7 @@ void PVColorPickerView::mousePressEvent(QMouseEvent *event)
         return;
     m_tracking = true;
     trackTo(event->position(), false);
+    beginLoupe();
 }
 
 void PVColorPickerView::mouseMoveEvent(QMouseEvent *event)
@@ -241,6 +261,7 @@ void PVColorPickerView::mouseReleaseEvent(QMouseEvent *event)
         return;
     m_tracking = false;
     trackTo(event->position(), true);
+    endLoupe();
 }
 
 bool PVColorPickerView::event(QEvent *event)
@@ -258,13 +279,18 @@ bool PVColorPickerView::event(QEvent *event)
             m_tracking = true;
         if (m_tracking)
             trackTo(at, event->type() == QEvent::TouchEnd);
-        if (event->type() == QEvent::TouchEnd)
+        if (event->type() == QEvent::TouchBegin)
+            beginLoupe();
+        if (event->type() == QEvent::TouchEnd) {
             m_tracking = false;
+            endLoupe();
+        }
         event->accept();
         return true;
     }
     case QEvent::TouchCancel:
         m_tracking = false;
+        endLoupe();
         event->accept();
         return true;
     default: return QWidget::event(event);

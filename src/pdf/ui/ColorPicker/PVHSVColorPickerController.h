@@ -12,6 +12,7 @@
 QColor PVHSVToRGB(double hue, double saturation, double value);
 
 class PVBrightnessSlider;
+class PVLoupeLayer;
 
 // The hue wheel: the angle is the hue, the distance from the centre the saturation. Its pixels
 // are computed one by one into an image of its own, once per size or mode, always at full
@@ -43,6 +44,10 @@ public:
     PVBrightnessSlider *brightnessSlider() const { return m_brightnessSlider; }
     void setBrightnessSlider(PVBrightnessSlider *slider);
     QWidget *selectionView() const { return m_selectionView; }
+    // The magnifier over the finger while a drag runs (on by default); made on the first press.
+    bool isLoupeEnabled() const { return m_loupeEnabled; }
+    void setLoupeEnabled(bool enabled) { m_loupeEnabled = enabled; }
+    PVLoupeLayer *loupe() const { return m_loupe; }
 
 Q_SIGNALS:
     void selectionChanged(bool finished);
@@ -58,6 +63,8 @@ protected:
 private:
     void trackTo(const QPointF &point, bool finished);
     void updateSelectionLocation();
+    void beginLoupe();
+    void endLoupe();
 
     QImage m_bitmap;
     bool m_bitmapNeedsUpdate = true;
@@ -68,6 +75,8 @@ private:
     QWidget *m_selectionView = nullptr;
     QPointer<PVBrightnessSlider> m_brightnessSlider;
     bool m_tracking = false;
+    bool m_loupeEnabled = true;
+    PVLoupeLayer *m_loupe = nullptr;
 };
 
 // The brightness slider under the wheel: its track runs from black to the wheel's hue and

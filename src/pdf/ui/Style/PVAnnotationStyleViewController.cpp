@@ -197,6 +197,10 @@ QList<PVCellModelRef> PVAnnotationStyleViewController::cellModelsForProperty(con
             if (PVFreeTextAnnotation *text = styleFreeText(annotation))
                 cell->textLabel()->setText(QString::asprintf("%.0f pt ", text->defaultFontSize()) + text->defaultFont().family());
         };
+        row->actionBlock = [self](PVStaticTableViewController *, PVTableCell *) {
+            if (self)
+                self->pushFontSelector();
+        };
         return {row};
     }
     if (property == kTextAlignment) {
@@ -294,6 +298,56 @@ void PVAnnotationStyleViewController::pdfColorCellDidSelectColor(PVColorCell *ce
     updateAnnotationColor(color, property == kFillColor ? kFillColor : kColor);
 }
 
+void PVAnnotationStyleViewController::pushFontSelector()
+{
+    PVFreeTextAnnotation *text = styleFreeText(m_annotation);
+    if (!text)
+        return;
+    auto *fonts = new PVFontSelectorViewController;
+    const QFont current = text->defaultFont();
+    fonts->setSelectedFont(PVFontChoice{current.family(), text->fontName(), {}, text->defaultFontSize()});
+    fonts->setDelegate(this);
+    pushScreen(fonts);
+}
+
+void PVAnnotationStyleViewController::fontSelectorViewControllerDidSelectFont(PVFontSelectorViewController *, const PVFontChoice &font)
+{
+    applyFontChoice(font.family);
+}
+
+void PVAnnotationStyleViewController::fontStyleViewControllerDidSelectFont(PVFontStyleViewController *, const PVFontChoice &font)
+{
+    applyFontChoice(font.postScriptName.isEmpty() ? font.family : font.postScriptName);
+}
+
+void PVAnnotationStyleViewController::applyFontChoice(const QString &fontName)
+{
+    PVFreeTextAnnotation *text = styleFreeText(m_annotation);
+    if (!text)
+        return;
+    // The lists choose a face, never a size: the annotation keeps its own.
+    text->setFontName(fontName);
+    reloadData();
+    tellDelegate(kFontName);
+}
+
+void PVAnnotationStyleViewController::pushScreen(OVPopoverContentViewController *screen)
+{
+    for (QWidget *up = parentWidget(); up; up = up->parentWidget()) {
+        if (auto *host = qobject_cast<PVNavigationPopoverContent *>(up)) {
+            host->pushViewController(screen);
+            return;
+        }
+    }
+    if (OVNavigationController *navigation = OVNavigationController::navigationControllerOf(this)) {
+        navigation->pushViewController(screen, true);
+        return;
+    }
+    screen->setParent(window(), Qt::Tool);
+    screen->setAttribute(Qt::WA_DeleteOnClose);
+    screen->show();
+}
+
 void PVAnnotationStyleViewController::pushColorPicker(const QString &property)
 {
     const QString title = PVLocalize(property == kFillColor ? QStringLiteral("Choose Fill Color") : QStringLiteral("Choose Color"));
@@ -303,20 +357,8 @@ void PVAnnotationStyleViewController::pushColorPicker(const QString &property)
         return;
     }
     m_colorPicker = picker;
-    for (QWidget *up = parentWidget(); up; up = up->parentWidget()) {
-        if (auto *host = qobject_cast<PVNavigationPopoverContent *>(up)) {
-            host->pushViewController(picker);
-            return;
-        }
-    }
-    if (OVNavigationController *navigation = OVNavigationController::navigationControllerOf(this)) {
-        navigation->pushViewController(picker, true);
-        return;
-    }
     // Nowhere to push: the picker stands in a window of its own over the sheet.
-    picker->setParent(window(), Qt::Tool);
-    picker->setAttribute(Qt::WA_DeleteOnClose);
-    picker->show();
+    pushScreen(picker);
 }
 
 void PVAnnotationStyleViewController::viewDidLoad()

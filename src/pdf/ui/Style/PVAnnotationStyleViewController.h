@@ -2,6 +2,7 @@
 
 #include "pdf/Annotations/PVAnnotation.h"
 #include "pdf/ui/ColorPicker/PVColorSelectionViewController.h"
+#include "pdf/ui/Controller/PVFontSelectorViewController.h"
 #include "pdf/ui/Style/PVStaticTableViewController.h"
 
 #include <QHash>
@@ -28,7 +29,9 @@ public:
 // Kinds without rows get an empty sheet. Main thread only.
 class PVAnnotationStyleViewController : public PVStaticTableViewController,
                                         public PVColorSelectionViewControllerDelegate,
-                                        public PDFColorCellDelegate
+                                        public PDFColorCellDelegate,
+                                        public PVFontSelectorViewControllerDelegate,
+                                        public PVFontStyleViewControllerDelegate
 {
     Q_OBJECT
 public:
@@ -66,6 +69,11 @@ public:
     void colorSelectionControllerDidSelectColor(QWidget *controller, const QColor &color, bool finished, const QVariant &context) override;
     // Recent swatch of a colour row.
     void pdfColorCellDidSelectColor(PVColorCell *cell, const QColor &color) override;
+    // The font row's lists: a family or a face becomes the free text's font name (a face by its
+    // PostScript name), its size kept; the delegate hears "fontName".
+    void fontSelectorViewControllerDidSelectFont(PVFontSelectorViewController *list, const PVFontChoice &font) override;
+    void fontStyleViewControllerDidSelectFont(PVFontStyleViewController *list, const PVFontChoice &font) override;
+    void pushFontSelector();
 
 protected:
     void viewDidLoad() override;
@@ -74,6 +82,9 @@ protected:
 private:
     void tellDelegate(const QString &property);
     void pushColorPicker(const QString &property);
+    void applyFontChoice(const QString &fontName);
+    // Onto the sheet's navigation stack (its popover's or its controller's), else in a window.
+    void pushScreen(OVPopoverContentViewController *screen);
 
     PVAnnotationRef m_annotation;
     QPointer<QObject> m_delegateObject;

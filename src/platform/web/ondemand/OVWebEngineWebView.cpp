@@ -777,14 +777,16 @@ bool OVWebEngineWebView::canGoForward() const
 
 void OVWebEngineWebView::goBack()
 {
+    // Through the history: the page's Back action does nothing until a view has updated its
+    // enabled state, which an off-screen view never does.
     if (m_page)
-        m_page->triggerAction(QWebEnginePage::Back);
+        m_page->history()->back();
 }
 
 void OVWebEngineWebView::goForward()
 {
     if (m_page)
-        m_page->triggerAction(QWebEnginePage::Forward);
+        m_page->history()->forward();
 }
 
 void OVWebEngineWebView::setBackgroundColor(const QColor &color)

@@ -1157,7 +1157,7 @@ TEST_F(EpubReaderScreens, TheEntryPutsConfirmBeforeTheReadersItemsOnceTheBookIsT
     EXPECT_EQ(item->leftBarButtonItems().first(), entry->confirmButton());
 }
 
-TEST(EpubReaderMenus, RectanglesAsThePageScriptWritesThem)
+TEST(EpubReaderSelectionMenu, RectanglesAsThePageScriptWritesThem)
 {
     const struct
     {

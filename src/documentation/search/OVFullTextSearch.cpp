@@ -79,7 +79,9 @@ OVFullTextSearch::OVFullTextSearch(const QString &searchText, const QString &ind
 OVFullTextSearch::~OVFullTextSearch()
 {
     m_operationQueue->cancelAllOperations();
-    m_operationQueue->waitUntilAllOperationsAreFinished();
+    // A running search may be saving its marks into the main context, which only the GUI thread
+    // serves: waiting for it here, on that thread, would never end.
+    OVOperationQueue::deleteWhenFinished(std::move(m_operationQueue));
 }
 
 void OVFullTextSearch::searchWithCompletionHandler(CompletionHandler completion)

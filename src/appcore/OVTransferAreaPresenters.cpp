@@ -3,6 +3,7 @@
 #include "appcore/OVModuleManager.h"
 #include "briefings/OVBriefingImporter.h"
 #include "core/OVPathUtilities.h"
+#include "diagnostics/screens/OVBackupViewController.h"
 #include "eforms/record/OVFormsHelper.h"
 #include "eforms/screens/OVEFormsWebFormDelegate.h"
 #include "eforms/screens/OVEFormsWebFormViewController.h"
@@ -408,6 +409,11 @@ void install()
     hooks.showPeerStorePeers = [](QWidget *presenter) {
         if (OVNavigationController *navigation = navigationControllerOf(presenter))
             transferOpenerPush(navigation, new OVPeerStorePeersTableViewController);
+    };
+    hooks.showBackup = [](QWidget *presenter) {
+        auto *backup = new OVBackupViewController;
+        backup->setObjectName(QStringLiteral("transferBackupScreen"));
+        OVUIUtilities::showControllerAsFormSheet(backup, presenter);
     };
 }
 

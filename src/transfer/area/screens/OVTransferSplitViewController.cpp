@@ -171,9 +171,30 @@ void OVTransferSplitViewController::setupToolbar()
         clock->setDefaultWidget(m_utcTimeView);
         m_utcTimeButton = clock;
     }
-    m_editButton->setEnabled(!m_filesViewController->isEditing());
+    if (!m_importButton) {
+        m_importButton = new QAction(OVUIUtilities::iconImageWithName(QStringLiteral("importIcon")), OVLocalizedString("Import"), this);
+        m_importButton->setObjectName(QStringLiteral("importButton"));
+        m_importButton->setToolTip(m_importButton->text());
+        connect(m_importButton, &QAction::triggered, this, [this] { showImportMenu(m_importButton); });
+        m_backupButton = new QAction(OVUIUtilities::iconImageWithName(QStringLiteral("backupIcon")), OVLocalizedString("Backup"), this);
+        m_backupButton->setObjectName(QStringLiteral("backupButton"));
+        m_backupButton->setToolTip(m_backupButton->text());
+        connect(m_backupButton, &QAction::triggered, this, &OVTransferSplitViewController::backupAction);
+    }
+    const bool editing = m_filesViewController->isEditing();
+    m_editButton->setEnabled(!editing);
+    m_backupButton->setEnabled(!editing && canBackup());
+    m_importButton->setEnabled(!editing);
     setRightItemsSupplementDefaultButtons(false);
-    setLeftBarButtons({m_utcTimeButton});
+    QList<QAction *> left{m_utcTimeButton};
+    OVPreferences *preferences = OVPreferences::sharedInstance();
+    if (!isCompactWidthRegularHeight()) {
+        if (preferences->transferBackupEnabled())
+            left << m_backupButton;
+        if (preferences->transferImportEnabled())
+            left << m_importButton;
+    }
+    setLeftBarButtons(left);
 }
 
 void OVTransferSplitViewController::setupRightButtons()
@@ -329,7 +350,8 @@ void OVTransferSplitViewController::groupButtonAction()
         return OVMenuItem::menuItemWithItemId(QString::number(id), OVLocalizedString(title), QVariant(),
                                               OVUIUtilities::iconImageWithName(QLatin1String(icon)));
     };
-    OVMenuItemList items{item(FolderSettings, "Folder Settings", "folderSettingsIcon")};
+    OVMenuItemList items{item(FolderSettings, "Folder Settings", "folderSettingsIcon"), item(Import, "Import", "importIcon"),
+                         item(Backup, "Backup", "backupIcon")};
     if (const std::shared_ptr<OVMenuItem> connection = connectionMenuItem())
         items << connection;
     items << item(Brightness, "Brightness", "brightnessSmallIcon") << item(Favorites, "Favorites", "favoritesIcon");
@@ -355,6 +377,21 @@ void OVTransferSplitViewController::menuViewController(OVPopoverMenuViewControll
         break;
     case FolderSettings:
         showFolderActionsMenu(m_groupButton);
+        break;
+    case Import:
+        showImportMenu(m_groupButton);
+        break;
+    case Backup:
+        backupAction();
+        break;
+    case ImportDocument:
+        importDocument();
+        break;
+    case SelectImage:
+        selectImage();
+        break;
+    case TakePhoto:
+        takePhoto();
         break;
     case ConnectDevice:
         if (OVContextMenuTransferHandler::connectionState().deviceConnected())

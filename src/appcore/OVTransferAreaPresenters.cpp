@@ -12,7 +12,7 @@
 #include "platform/files/OVZipArchive.h"
 #include "platform/foundation/OVDispatch.h"
 #include "transfer/area/OVTransferURLHandler.h"
-#include "ui/OVActivityIndicatorView.h"
+#include "ui/OVBackgroundWork.h"
 #include "ui/OVAlertAction.h"
 #include "ui/OVResourceHelper.h"
 
@@ -37,8 +37,6 @@
 #include <QFileInfo>
 
 #include <algorithm>
-#include <atomic>
-#include <memory>
 
 namespace {
 
@@ -94,40 +92,12 @@ QString transferOpenerFreshExpandFolder(const QString &path)
 }
 
 
-// The long part of an opening (unpacking an archive) runs on a worker under the loading overlay,
-// which shows how far it got; the result is taken on the main thread, unless the presenter went
-// meanwhile (the overlay goes with it).
+// The long part of an opening (unpacking an archive) runs on a worker under the loading overlay.
 template <typename Result>
-void transferOpenerInBackground(QWidget *presenter, const QString &text,
-                                std::function<Result(const OVZipArchive::ProgressHandler &progress)> work,
+void transferOpenerInBackground(QWidget *presenter, const QString &text, std::function<Result(const OVBackgroundWork::Progress &)> work,
                                 std::function<void(const Result &result)> finish)
 {
-    auto *overlay = new OVActivityIndicatorView(presenter);
-    overlay->setObjectName(QStringLiteral("transferOpenOverlay"));
-    overlay->showLoaderWithText(text, presenter);
-    overlay->setProgressViewVisible(true);
-    overlay->setProgress(0);
-    const QPointer<OVActivityIndicatorView> guard(overlay);
-    auto lastPercent = std::make_shared<std::atomic<int>>(-1);
-    const OVZipArchive::ProgressHandler progress = [guard, lastPercent](qint64 done, qint64 all) {
-        const int percent = all > 0 ? int(std::min<qint64>(100, done * 100 / all)) : 0;
-        if (lastPercent->exchange(percent) == percent)
-            return;
-        OVDispatch::async([guard, percent] {
-            if (guard)
-                guard->setProgress(float(percent) / 100.f);
-        });
-    };
-    OVDispatch::asyncGlobal([work = std::move(work), finish = std::move(finish), guard, progress] {
-        const Result result = work(progress);
-        OVDispatch::async([guard, finish, result] {
-            if (!guard)
-                return;
-            guard->hideLoader();
-            guard->deleteLater();
-            finish(result);
-        });
-    });
+    OVBackgroundWork::run<Result>(presenter, text, std::move(work), std::move(finish));
 }
 
 // What an unpacked document shows: its first page inside its folder, under its title; no page
@@ -140,7 +110,7 @@ struct TransferOpenerPage
     QString problem;
 };
 
-TransferOpenerPage transferOpenerExpandHTMLZip(const QString &path, const OVZipArchive::ProgressHandler &progress)
+TransferOpenerPage transferOpenerExpandHTMLZip(const QString &path, const OVBackgroundWork::Progress &progress)
 {
     OVHTMLZipManager manager(path, transferOpenerFreshExpandFolder(path));
     manager.setExpandProgressHandler(progress);
@@ -150,7 +120,7 @@ TransferOpenerPage transferOpenerExpandHTMLZip(const QString &path, const OVZipA
     return {manager.expandFolderPath(), transferOpenerHTMLZipPage(manager), title, {}};
 }
 
-TransferOpenerPage transferOpenerUnpackBook(const QString &path, const OVZipArchive::ProgressHandler &progress)
+TransferOpenerPage transferOpenerUnpackBook(const QString &path, const OVBackgroundWork::Progress &progress)
 {
     BREpubParser parser;
     parser.setUnpackProgressHandler(progress);
@@ -204,7 +174,7 @@ void transferOpenerOpenEForm(QWidget *presenter, const QString &path)
     const QString formFolder = QDir(workRoot).filePath(QFileInfo(path).completeBaseName());
     transferOpenerInBackground<bool>(
         presenter, OVLocalizedString("Opening eForm"),
-        [path, workRoot, formFolder](const OVZipArchive::ProgressHandler &progress) {
+        [path, workRoot, formFolder](const OVBackgroundWork::Progress &progress) {
             const QFileInfo existing(workRoot);
             if (existing.isSymLink() || existing.isFile())
                 QFile::remove(workRoot);
@@ -255,7 +225,7 @@ void transferOpenerRestoreBackup(QWidget *presenter, const QString &path)
              };
              transferOpenerInBackground<Outcome>(
                  guard, OVLocalizedString("Restoring backup"),
-                 [path](const OVZipArchive::ProgressHandler &progress) {
+                 [path](const OVBackgroundWork::Progress &progress) {
                      OVError error;
                      const bool restored = OVTransferURLHandler::restoreBackup(path, &error, progress);
                      return Outcome{restored, error.text()};
@@ -380,7 +350,7 @@ bool openFile(QWidget *presenter, const QString &path)
         const bool book = viewer == Viewer::Book;
         transferOpenerInBackground<TransferOpenerPage>(
             presenter, book ? OVLocalizedString("Opening book") : OVLocalizedString("Opening document"),
-            [path, book](const OVZipArchive::ProgressHandler &progress) {
+            [path, book](const OVBackgroundWork::Progress &progress) {
                 return book ? transferOpenerUnpackBook(path, progress) : transferOpenerExpandHTMLZip(path, progress);
             },
             [guard, path](const TransferOpenerPage &page) { transferOpenerShowPage(guard, path, page); });

@@ -138,7 +138,7 @@ TEST_F(TransferOpenByType, ABackupIsRestoredOnceAgreedAndTheResultIsTold)
     EXPECT_EQ(readFile(at(QStringLiteral("notes.txt"))), QByteArray("from backup"));
     EXPECT_EQ(navigation->topViewController(), shown);
     EXPECT_TRUE(desktop.isEmpty());
-    EXPECT_TRUE(TestWait::until([&] { return !split->findChild<OVActivityIndicatorView *>(QStringLiteral("transferOpenOverlay")); }));
+    EXPECT_TRUE(TestWait::until([&] { return !split->findChild<OVActivityIndicatorView *>(QStringLiteral("backgroundWorkOverlay")); }));
 }
 
 // An eForm archive opens in the eForm page from its own folder below "Extracted", which the next
@@ -217,7 +217,7 @@ TEST_F(TransferOpenByType, ALargeDocumentUnpacksBehindTheOverlayOffTheMainThread
     openTab();
     QWidget *const list = navigation->topViewController();
     tapFile(QStringLiteral("Manual.zip"));
-    auto *overlay = split->findChild<OVActivityIndicatorView *>(QStringLiteral("transferOpenOverlay"));
+    auto *overlay = split->findChild<OVActivityIndicatorView *>(QStringLiteral("backgroundWorkOverlay"));
     ASSERT_NE(overlay, nullptr);
     EXPECT_TRUE(overlay->isShown());
     EXPECT_TRUE(overlay->progressView() && !overlay->progressView()->isHidden());
@@ -226,7 +226,7 @@ TEST_F(TransferOpenByType, ALargeDocumentUnpacksBehindTheOverlayOffTheMainThread
     ASSERT_TRUE(TestWait::until([&] { return (page = qobject_cast<OVLocalPageViewController *>(navigation->topViewController())); }, 60000));
     EXPECT_TRUE(page->isPageLoaded());
     EXPECT_EQ(QDir(at(QStringLiteral(".Manual/pages"))).entryList(QDir::Files).size(), 3000);
-    EXPECT_TRUE(TestWait::until([&] { return !split->findChild<OVActivityIndicatorView *>(QStringLiteral("transferOpenOverlay")); }));
+    EXPECT_TRUE(TestWait::until([&] { return !split->findChild<OVActivityIndicatorView *>(QStringLiteral("backgroundWorkOverlay")); }));
 }
 
 } // namespace

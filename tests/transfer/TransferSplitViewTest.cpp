@@ -398,6 +398,9 @@ TEST_F(TransferSplitView, CopyAndMoveGoThroughTheFolderPickerAndNeverReplaceAFil
     EXPECT_EQ(split->folderManager()->activeFolder(), split->folderManager()->rootFolder());
     tapBarButton(picker, picker->moveButton());
     ASSERT_TRUE(TestWait::until([&] { return !split->folderPickerViewController(); }));
+    // The copy runs behind the overlay; the name the target holds already is kept and told.
+    ASSERT_TRUE(TestWait::until([&] { return (alert = TestScreens::alertWithMessage(QStringLiteral("1 of the files could not be copied or moved."))); }));
+    TestScreens::clickAlertButton(alert, QStringLiteral("OK"));
     EXPECT_EQ(readFile(at(QStringLiteral("Target/a.txt"))), "a");
     EXPECT_EQ(readFile(at(QStringLiteral("Target/b.txt"))), "kept");
     EXPECT_EQ(readFile(at(QStringLiteral("a.txt"))), "a");
@@ -416,6 +419,7 @@ TEST_F(TransferSplitView, CopyAndMoveGoThroughTheFolderPickerAndNeverReplaceAFil
     click(qobject_cast<OVSectionHeaderView *>(picker->tableView()->headerViewForSection(0))->disclosureFolderButton());
     tapBarButton(picker, picker->moveButton());
     ASSERT_TRUE(TestWait::until([&] { return !split->folderPickerViewController(); }));
+    ASSERT_TRUE(TestWait::until([&] { return QFileInfo::exists(at(QStringLiteral("Target/c.txt"))); }));
     EXPECT_FALSE(QFileInfo::exists(at(QStringLiteral("c.txt"))));
     EXPECT_EQ(readFile(at(QStringLiteral("Target/c.txt"))), "c");
 }

@@ -16,6 +16,7 @@
 #include "transfer/devices/screens/OVDeviceConnectionViewController.h"
 #include "transfer/devices/screens/OVPopoverTitelViewController.h"
 #include "ui/OVAlertAction.h"
+#include "ui/OVBackgroundWork.h"
 #include "ui/OVCustomSplitViewNavigationController.h"
 #include "ui/OVMenuItem.h"
 #include "ui/OVNavigationItem.h"
@@ -461,14 +462,26 @@ void OVTransferSplitViewController::closePicker()
 
 void OVTransferSplitViewController::folderPicker(OVFolderPickerViewController *picker, const OVFolderTransferPtr &folder)
 {
-    if (picker && picker->folderManager() && folder) {
-        if (picker->fileActionType() == OVFolderPickerViewController::Copy)
-            picker->folderManager()->copyFileItems(m_selectedFileItems, folder);
-        else if (picker->fileActionType() == OVFolderPickerViewController::Move)
-            picker->folderManager()->moveFileItems(m_selectedFileItems, folder);
-    }
-    m_filesViewController->stopEditing();
+    const bool copy = picker && picker->fileActionType() == OVFolderPickerViewController::Copy;
+    const bool move = picker && picker->fileActionType() == OVFolderPickerViewController::Move;
     QTimer::singleShot(0, this, [this] { closePicker(); });
+    if (!picker || !picker->folderManager() || !folder || (!copy && !move) || m_selectedFileItems.isEmpty()) {
+        m_filesViewController->stopEditing();
+        return;
+    }
+    // The files are copied or moved on a worker behind the overlay and its progress; the list
+    // leaves its selection once they are all done.
+    const QPointer<OVTransferSplitViewController> self(this);
+    OVBackgroundWork::run<int>(
+        this, copy ? OVLocalizedString("Copying files") : OVLocalizedString("Moving files"),
+        picker->folderManager()->fileItemsTransfer(m_selectedFileItems, folder, move), [self](const int &failed) {
+            if (!self)
+                return;
+            self->m_filesViewController->stopEditing();
+            if (failed > 0)
+                OVUIUtilities::showAlertWithTitle(OVLocalizedString("Error"),
+                                                  OVLocalizedString("%1 of the files could not be copied or moved.").arg(failed));
+        });
 }
 
 void OVTransferSplitViewController::didCancelFolderPicker(OVFolderPickerViewController *)

@@ -31,6 +31,7 @@
 #include "ui/OVUIUtilities.h"
 #include "viewers/HTMLZip/OVHTMLZipManager.h"
 #include "viewers/screens/OVLocalPageViewController.h"
+#include "viewers/screens/OVWebPreviewController.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -318,7 +319,7 @@ Viewer viewerForFile(const QString &path)
 bool openFile(QWidget *presenter, const QString &path)
 {
     const Viewer viewer = viewerForFile(path);
-    if (viewer == Viewer::None)
+    if (viewer == Viewer::None && !QFileInfo(path).isFile())
         return false;
     OVNavigationController *navigation = navigationControllerOf(presenter);
     if (!navigation) {
@@ -365,8 +366,12 @@ bool openFile(QWidget *presenter, const QString &path)
     case Viewer::FlightFolder:
         transferOpenerImportEFF(path);
         return true;
-    case Viewer::None:
-        break;
+    case Viewer::None: {
+        auto *preview = new OVWebPreviewController(QUrl::fromLocalFile(path));
+        preview->setObjectName(QStringLiteral("transferWebPreview"));
+        transferOpenerPush(navigation, preview);
+        return true;
+    }
     }
     return false;
 }

@@ -14,7 +14,7 @@ class QWidget;
 // package is imported into the briefings. Unpacking runs on a worker under the loading overlay,
 // with its progress; what it gives is shown on the main thread. The kind comes from the name's
 // extension as the app's declared document types know it, a picture from its content.
-// Anything else is not the app's to open: the caller hands it to the desktop. The peer store's
+// Any other file shows in the web preview, which reads that file only. The peer store's
 // connection and its list of devices come from the store. Main thread only.
 namespace OVTransferAreaPresenters {
 
@@ -23,7 +23,7 @@ enum class Viewer { None, PDF, Picture, HTMLZip, Book, Backup, EForm, FlightFold
 Viewer viewerForFile(const QString &path);
 // The hidden folder an HTML zip or a book at the path is expanded into.
 QString expandFolderForFile(const QString &path);
-// False when the app has no viewer for the file (the caller hands it on). A file of a kind the
+// False when there is no such file (the caller hands it on). A file of a kind the
 // app opens that turns out damaged is answered with an alert, and true.
 bool openFile(QWidget *presenter, const QString &path);
 // The navigation controller a screen of the transfer area pushes on: its split view's, else the

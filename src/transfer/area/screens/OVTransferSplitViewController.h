@@ -73,7 +73,7 @@ public:
     QAction *importButton() const { return m_importButton; }
     QAction *backupButton() const { return m_backupButton; }
     // The camera's sheet while a photo is being taken.
-    QDialog *cameraSheet() const { return m_cameraSheet; }
+    QDialog *cameraSheet() const;
 
     // The peer store's devices while only the store sees one; else, with radio or TCP mode on,
     // disconnect while a device is linked and connect while none is; else nothing.

@@ -40,6 +40,11 @@ QString transferImportTargetFolder(const OVFolderManager *manager)
 
 }
 
+QDialog *OVTransferSplitViewController::cameraSheet() const
+{
+    return m_cameraSheet;
+}
+
 void OVTransferSplitViewController::setDocumentPathsProvider(DocumentPathsProvider provider)
 {
     transferImportDocumentPaths() = std::move(provider);

@@ -93,14 +93,6 @@ QString transferOpenerFreshExpandFolder(const QString &path)
 }
 
 
-// The long part of an opening (unpacking an archive) runs on a worker under the loading overlay.
-template <typename Result>
-void transferOpenerInBackground(QWidget *presenter, const QString &text, std::function<Result(const OVBackgroundWork::Progress &)> work,
-                                std::function<void(const Result &result)> finish)
-{
-    OVBackgroundWork::run<Result>(presenter, text, std::move(work), std::move(finish));
-}
-
 // What an unpacked document shows: its first page inside its folder, under its title; no page
 // when it could not be read.
 struct TransferOpenerPage
@@ -173,7 +165,7 @@ void transferOpenerOpenEForm(QWidget *presenter, const QString &path)
 {
     const QString workRoot = QDir(OVPathUtilities::applicationDocumentsFolderPath()).filePath(QStringLiteral("Extracted"));
     const QString formFolder = QDir(workRoot).filePath(QFileInfo(path).completeBaseName());
-    transferOpenerInBackground<bool>(
+    OVBackgroundWork::run<bool>(
         presenter, OVLocalizedString("Opening eForm"),
         [path, workRoot, formFolder](const OVBackgroundWork::Progress &progress) {
             const QFileInfo existing(workRoot);
@@ -224,7 +216,7 @@ void transferOpenerRestoreBackup(QWidget *presenter, const QString &path)
                  bool restored = false;
                  QString problem;
              };
-             transferOpenerInBackground<Outcome>(
+             OVBackgroundWork::run<Outcome>(
                  guard, OVLocalizedString("Restoring backup"),
                  [path](const OVBackgroundWork::Progress &progress) {
                      OVError error;
@@ -349,7 +341,7 @@ bool openFile(QWidget *presenter, const QString &path)
     case Viewer::Book: {
         const QPointer<QWidget> guard(presenter);
         const bool book = viewer == Viewer::Book;
-        transferOpenerInBackground<TransferOpenerPage>(
+        OVBackgroundWork::run<TransferOpenerPage>(
             presenter, book ? OVLocalizedString("Opening book") : OVLocalizedString("Opening document"),
             [path, book](const OVBackgroundWork::Progress &progress) {
                 return book ? transferOpenerUnpackBook(path, progress) : transferOpenerExpandHTMLZip(path, progress);

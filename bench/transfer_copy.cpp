@@ -101,8 +101,9 @@ void BM_TransferSplitCopy(benchmark::State &state)
         split->folderPicker(picker, transferCopyFolderNamed(picker->folderManager(), QStringLiteral("Target")));
         QElapsedTimer deadline;
         deadline.start();
-        while ((area.targetFiles() < transferCopyFiles || split->findChild<QObject *>(QStringLiteral("backgroundWorkOverlay")))
-               && deadline.elapsed() < 120000)
+        // The overlay goes once the last file is copied and the list has left its selection.
+        QCoreApplication::processEvents();
+        while (split->findChild<QObject *>(QStringLiteral("backgroundWorkOverlay")) && deadline.elapsed() < 120000)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
         if (area.targetFiles() != transferCopyFiles) {
             state.SkipWithError("not every file was copied");

@@ -1,5 +1,21 @@
 #include "appcore/OVTransferAreaPresenters.h"
 
+#include "appcore/OVModuleManager.h"
+#include "briefings/OVBriefingImporter.h"
+#include "core/OVPathUtilities.h"
+#include "diagnostics/screens/OVBackupViewController.h"
+#include "eforms/record/OVFormsHelper.h"
+#include "eforms/screens/OVEFormsWebFormDelegate.h"
+#include "eforms/screens/OVEFormsWebFormViewController.h"
+#include "model/Briefing.h"
+#include "module/OVModule.h"
+#include "platform/files/OVZipArchive.h"
+#include "platform/foundation/OVDispatch.h"
+#include "transfer/area/OVTransferURLHandler.h"
+#include "ui/OVBackgroundWork.h"
+#include "ui/OVAlertAction.h"
+#include "ui/OVResourceHelper.h"
+
 #include "core/OVDocumentTypes.h"
 #include "core/OVLocalized.h"
 #include "epub/model/BREpubParser.h"
@@ -15,6 +31,7 @@
 #include "ui/OVUIUtilities.h"
 #include "viewers/HTMLZip/OVHTMLZipManager.h"
 #include "viewers/screens/OVLocalPageViewController.h"
+#include "viewers/screens/OVWebPreviewController.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -75,6 +92,177 @@ QString transferOpenerFreshExpandFolder(const QString &path)
     return folder;
 }
 
+
+// What an unpacked document shows: its first page inside its folder, under its title; no page
+// when it could not be read.
+struct TransferOpenerPage
+{
+    QString folder;
+    QString page;
+    QString title;
+    QString problem;
+};
+
+TransferOpenerPage transferOpenerExpandHTMLZip(const QString &path, const OVBackgroundWork::Progress &progress)
+{
+    OVHTMLZipManager manager(path, transferOpenerFreshExpandFolder(path));
+    manager.setExpandProgressHandler(progress);
+    if (!manager.prepareHTMLZipSynchronously())
+        return {};
+    const QString title = manager.displayName().isEmpty() ? QFileInfo(path).fileName() : manager.displayName();
+    return {manager.expandFolderPath(), transferOpenerHTMLZipPage(manager), title, {}};
+}
+
+TransferOpenerPage transferOpenerUnpackBook(const QString &path, const OVBackgroundWork::Progress &progress)
+{
+    BREpubParser parser;
+    parser.setUnpackProgressHandler(progress);
+    OVError error;
+    const BRBookRef book = parser.readEpub(path, false, transferOpenerFreshExpandFolder(path), &error);
+    if (!book)
+        return {{}, {}, {}, error.text()};
+    for (const Spine &item : book->spine.spineReferences) {
+        if (item.resource && item.resource->fullHref && QFileInfo(*item.resource->fullHref).isFile())
+            return {parser.bookBasePath(), *item.resource->fullHref, book->title().value_or(QFileInfo(path).fileName()), {}};
+    }
+    return {};
+}
+
+// Pushes the unpacked document, or tells the crew it is damaged.
+void transferOpenerShowPage(QWidget *presenter, const QString &path, const TransferOpenerPage &page)
+{
+    OVNavigationController *navigation = OVTransferAreaPresenters::navigationControllerOf(presenter);
+    if (page.page.isEmpty() || !navigation) {
+        if (!page.problem.isEmpty())
+            OVLog::info(QStringLiteral("Transfer area: %1 cannot be read: %2").arg(QFileInfo(path).fileName(), page.problem));
+        transferOpenerFailed(path);
+        return;
+    }
+    transferOpenerPush(navigation, new OVLocalPageViewController(page.folder, page.page, page.title));
+}
+
+// The eForm page of an archive opened from the transfer area: its cancel (and the save that packs
+// the archive back) takes the page off the stack.
+class TransferOpenerEFormDelegate : public QObject, public OVEFormsWebFormDelegate
+{
+public:
+    explicit TransferOpenerEFormDelegate(OVEFormsWebFormViewController *screen) : QObject(screen) {}
+    void eFormsWebForm(OVEFormsWebFormViewController *controller, unsigned action) override
+    {
+        if (action != OVEFormActionCancel)
+            return;
+        OVNavigationController *navigation = OVNavigationController::navigationControllerOf(controller);
+        if (navigation && navigation->topViewController() == controller) {
+            if (QWidget *popped = navigation->popViewControllerAnimated(true))
+                popped->deleteLater();
+        }
+    }
+};
+
+// The eForm archive is unpacked afresh into Documents/"Extracted"/<name>, the one eForm being
+// worked on from the transfer area; an earlier one's folder goes first.
+void transferOpenerOpenEForm(QWidget *presenter, const QString &path)
+{
+    const QString workRoot = QDir(OVPathUtilities::applicationDocumentsFolderPath()).filePath(QStringLiteral("Extracted"));
+    const QString formFolder = QDir(workRoot).filePath(QFileInfo(path).completeBaseName());
+    OVBackgroundWork::run<bool>(
+        presenter, OVLocalizedString("Opening eForm"),
+        [path, workRoot, formFolder](const OVBackgroundWork::Progress &progress) {
+            const QFileInfo existing(workRoot);
+            if (existing.isSymLink() || existing.isFile())
+                QFile::remove(workRoot);
+            else if (existing.exists() && !QDir(workRoot).removeRecursively())
+                return false;
+            if (!QDir().mkpath(workRoot))
+                return false;
+            OVError error;
+            if (!OVZipArchive::unzipFile(path, formFolder, &error, progress)) {
+                OVLog::info(QStringLiteral("Transfer area: the eForm %1 cannot be unpacked: %2").arg(QFileInfo(path).fileName(), error.text()));
+                QDir(workRoot).removeRecursively();
+                return false;
+            }
+            return true;
+        },
+        [presenter = QPointer<QWidget>(presenter), path, formFolder](const bool &unpacked) {
+            OVNavigationController *navigation = OVTransferAreaPresenters::navigationControllerOf(presenter);
+            if (!unpacked || !navigation) {
+                transferOpenerFailed(path);
+                return;
+            }
+            OVResourceHelper::copyOrvantaJSHandlerToFolder(formFolder);
+            OVResourceHelper::copyOrvantaJSToFolder(formFolder);
+            OVResourceHelper::generateOrvantaCSSInFolder(formFolder);
+            auto *screen = new OVEFormsWebFormViewController;
+            screen->setObjectName(QStringLiteral("transferEFormPage"));
+            screen->setDelegate(new TransferOpenerEFormDelegate(screen));
+            screen->setPathToERPFolderInTransfer(formFolder);
+            transferOpenerPush(navigation, screen);
+        });
+}
+
+// A backup puts the whole Documents folder back as it was packed: asked first, then restored
+// under the overlay, and the result told.
+void transferOpenerRestoreBackup(QWidget *presenter, const QString &path)
+{
+    const QPointer<QWidget> guard(presenter);
+    OVUIUtilities::showAlertWithTitle(
+        OVLocalizedString("Backup File"), OVLocalizedString("Backup file will be restored now."),
+        {OVAlertAction::actionWithTitle(OVLocalizedString("Cancel"), OVAlertAction::Style::Cancel),
+         OVAlertAction::actionWithTitle(OVLocalizedString("Restore"), OVAlertAction::Style::Default, [guard, path] {
+             if (!guard)
+                 return;
+             struct Outcome
+             {
+                 bool restored = false;
+                 QString problem;
+             };
+             OVBackgroundWork::run<Outcome>(
+                 guard, OVLocalizedString("Restoring backup"),
+                 [path](const OVBackgroundWork::Progress &progress) {
+                     OVError error;
+                     const bool restored = OVTransferURLHandler::restoreBackup(path, &error, progress);
+                     return Outcome{restored, error.text()};
+                 },
+                 [](const Outcome &outcome) {
+                     if (outcome.restored) {
+                         OVUIUtilities::showAlertWithTitle(OVLocalizedString("Backup File"), OVLocalizedString("The backup has been restored."));
+                     } else {
+                         OVLog::info(QStringLiteral("Transfer area: the backup could not be restored: ") + outcome.problem);
+                         OVUIUtilities::showAlertWithTitle(OVLocalizedString("Backup File"),
+                                                           OVLocalizedString("The backup could not be restored:") + QLatin1Char(' ')
+                                                               + outcome.problem);
+                     }
+                 });
+         })});
+}
+
+// A flight-folder package goes to the briefings, when the crew has that module.
+void transferOpenerImportEFF(const QString &path)
+{
+    OVModule *briefings = OVModuleManager::sharedModuleManager()->moduleByName(QStringLiteral("moduleBriefing"));
+    if (!briefings || !briefings->isEnabled()) {
+        OVUIUtilities::showAlertWithTitle(OVLocalizedString("Error"), OVLocalizedString("Briefing module is disabled"));
+        return;
+    }
+    OVUIUtilities::showAlertWithTitle(
+        OVLocalizedString("EFF import"), OVLocalizedString("EFF file will be imported into Briefing module"),
+        {OVAlertAction::actionWithTitle(OVLocalizedString("Import"), OVAlertAction::Style::Default,
+                                        [path] {
+                                            OVBriefingImporter::importBriefingFromTransferAtPath(path, [](Briefing *briefing, std::optional<OVError> error) {
+                                                if (briefing)
+                                                    OVUIUtilities::showAlertWithTitle(
+                                                        OVLocalizedString("Success"),
+                                                        OVLocalizedString("Briefing %1 has been successfully imported").arg(briefing->displayName()));
+                                                else if (error && !error->text().isEmpty())
+                                                    OVUIUtilities::showAlertWithTitle(OVLocalizedString("Error"), error->text());
+                                                else
+                                                    OVUIUtilities::showAlertWithTitle(OVLocalizedString("Error"),
+                                                                                      OVLocalizedString("Briefing could not be imported"));
+                                            });
+                                        }),
+         OVAlertAction::actionWithTitle(OVLocalizedString("Cancel"), OVAlertAction::Style::Cancel)});
+}
+
 } // namespace
 
 namespace OVTransferAreaPresenters {
@@ -109,6 +297,12 @@ Viewer viewerForFile(const QString &path)
         return Viewer::Book;
     if (uti.compare(QLatin1String("public.zip-archive"), Qt::CaseInsensitive) == 0)
         return Viewer::HTMLZip;
+    if (uti.compare(OVDocumentTypes::backupPackageUTI(), Qt::CaseInsensitive) == 0)
+        return Viewer::Backup;
+    if (uti.compare(QLatin1String("public.erp-archive"), Qt::CaseInsensitive) == 0)
+        return Viewer::EForm;
+    if (uti.compare(OVDocumentTypes::electronicFlightFolderUTI(), Qt::CaseInsensitive) == 0)
+        return Viewer::FlightFolder;
     if (uti.isEmpty() && PVFilePreviewController::kindOfFile(path) == PVFilePreviewController::Kind::Image)
         return Viewer::Picture;
     return Viewer::None;
@@ -117,7 +311,7 @@ Viewer viewerForFile(const QString &path)
 bool openFile(QWidget *presenter, const QString &path)
 {
     const Viewer viewer = viewerForFile(path);
-    if (viewer == Viewer::None)
+    if (viewer == Viewer::None && !QFileInfo(path).isFile())
         return false;
     OVNavigationController *navigation = navigationControllerOf(presenter);
     if (!navigation) {
@@ -143,39 +337,33 @@ bool openFile(QWidget *presenter, const QString &path)
         transferOpenerPush(navigation, preview);
         return true;
     }
-    case Viewer::HTMLZip: {
-        OVHTMLZipManager manager(path, transferOpenerFreshExpandFolder(path));
-        if (!manager.prepareHTMLZipSynchronously())
-            return transferOpenerFailed(path);
-        const QString page = transferOpenerHTMLZipPage(manager);
-        if (page.isEmpty())
-            return transferOpenerFailed(path);
-        const QString title = manager.displayName().isEmpty() ? name : manager.displayName();
-        transferOpenerPush(navigation, new OVLocalPageViewController(manager.expandFolderPath(), page, title));
-        return true;
-    }
+    case Viewer::HTMLZip:
     case Viewer::Book: {
-        BREpubParser parser;
-        OVError error;
-        const BRBookRef book = parser.readEpub(path, false, transferOpenerFreshExpandFolder(path), &error);
-        if (!book) {
-            OVLog::info(QStringLiteral("Transfer area: the book %1 cannot be read: %2").arg(name, error.text()));
-            return transferOpenerFailed(path);
-        }
-        QString page;
-        for (const Spine &item : book->spine.spineReferences) {
-            if (item.resource && item.resource->fullHref && QFileInfo(*item.resource->fullHref).isFile()) {
-                page = *item.resource->fullHref;
-                break;
-            }
-        }
-        if (page.isEmpty())
-            return transferOpenerFailed(path);
-        transferOpenerPush(navigation, new OVLocalPageViewController(parser.bookBasePath(), page, book->title().value_or(name)));
+        const QPointer<QWidget> guard(presenter);
+        const bool book = viewer == Viewer::Book;
+        OVBackgroundWork::run<TransferOpenerPage>(
+            presenter, book ? OVLocalizedString("Opening book") : OVLocalizedString("Opening document"),
+            [path, book](const OVBackgroundWork::Progress &progress) {
+                return book ? transferOpenerUnpackBook(path, progress) : transferOpenerExpandHTMLZip(path, progress);
+            },
+            [guard, path](const TransferOpenerPage &page) { transferOpenerShowPage(guard, path, page); });
         return true;
     }
-    case Viewer::None:
-        break;
+    case Viewer::Backup:
+        transferOpenerRestoreBackup(presenter, path);
+        return true;
+    case Viewer::EForm:
+        transferOpenerOpenEForm(presenter, path);
+        return true;
+    case Viewer::FlightFolder:
+        transferOpenerImportEFF(path);
+        return true;
+    case Viewer::None: {
+        auto *preview = new OVWebPreviewController(QUrl::fromLocalFile(path));
+        preview->setObjectName(QStringLiteral("transferWebPreview"));
+        transferOpenerPush(navigation, preview);
+        return true;
+    }
     }
     return false;
 }
@@ -188,6 +376,11 @@ void install()
     hooks.showPeerStorePeers = [](QWidget *presenter) {
         if (OVNavigationController *navigation = navigationControllerOf(presenter))
             transferOpenerPush(navigation, new OVPeerStorePeersTableViewController);
+    };
+    hooks.showBackup = [](QWidget *presenter) {
+        auto *backup = new OVBackupViewController;
+        backup->setObjectName(QStringLiteral("transferBackupScreen"));
+        OVUIUtilities::showControllerAsFormSheet(backup, presenter);
     };
 }
 

@@ -27,6 +27,7 @@
 #include "ui/OVSectionHeaderView.h"
 #include "platform/web/OVWebView.h"
 #include "viewers/screens/OVLocalPageViewController.h"
+#include "viewers/screens/OVWebPreviewController.h"
 
 #include <QDialog>
 #include <QToolButton>
@@ -126,7 +127,7 @@ TEST_F(TransferSplitView, TheTabShowsTheTreeAndTheActiveFoldersFilesAndOpensAFil
 }
 
 // The app core's way of opening files: PDFs, pictures, HTML zips and books in the app's own
-// viewers, pushed over the tab; anything else through the desktop as before.
+// viewers, pushed over the tab; anything else in the web preview.
 TEST_F(TransferSplitView, ATappedFileOpensInTheAppsViewerForItsKind)
 {
     OVTransferAreaPresenters::install();
@@ -156,7 +157,7 @@ TEST_F(TransferSplitView, ATappedFileOpensInTheAppsViewerForItsKind)
     };
     // The way back is the bar's back button, which lets the viewer go.
     // What a script reads from the page once it has loaded (an empty text until then).
-    auto pageValue = [](OVLocalPageViewController *page, const QString &script) {
+    auto pageValue = [](OVWebView *view, const QString &script) {
         struct State
         {
             QString text;
@@ -166,7 +167,7 @@ TEST_F(TransferSplitView, ATappedFileOpensInTheAppsViewerForItsKind)
         TestWait::until([&] {
             if (!state->pending) {
                 state->pending = true;
-                page->webView()->evaluateJavaScript(script,
+                view->evaluateJavaScript(script,
                                                     [state](const QVariant &result) {
                                                         state->text = result.toString();
                                                         state->pending = false;
@@ -200,7 +201,7 @@ TEST_F(TransferSplitView, ATappedFileOpensInTheAppsViewerForItsKind)
     EXPECT_EQ(QFileInfo(report->pagePath()).canonicalFilePath(), QFileInfo(at(QStringLiteral(".Report/index.html"))).canonicalFilePath());
     EXPECT_EQ(report->windowTitle(), QStringLiteral("Ops report"));
     EXPECT_TRUE(report->isPageLoaded());
-    EXPECT_TRUE(pageValue(report, QStringLiteral("document.body ? document.body.textContent : ''")).contains(QStringLiteral("Report")));
+    EXPECT_TRUE(pageValue(report->webView(), QStringLiteral("document.body ? document.body.textContent : ''")).contains(QStringLiteral("Report")));
     back();
     // The same name received again: its own pages show, not the earlier expansion's.
     ASSERT_TRUE(FixtureBuilders::writeZip(
@@ -214,7 +215,7 @@ TEST_F(TransferSplitView, ATappedFileOpensInTheAppsViewerForItsKind)
     }
     report = qobject_cast<OVLocalPageViewController *>(open(QStringLiteral("Report.ZIP")));
     ASSERT_NE(report, nullptr);
-    EXPECT_TRUE(pageValue(report, QStringLiteral("document.body ? document.body.textContent : ''")).contains(QStringLiteral("Second issue")));
+    EXPECT_TRUE(pageValue(report->webView(), QStringLiteral("document.body ? document.body.textContent : ''")).contains(QStringLiteral("Second issue")));
     back();
 
     auto *book = qobject_cast<OVLocalPageViewController *>(open(QStringLiteral("handbook.epub")));
@@ -223,7 +224,7 @@ TEST_F(TransferSplitView, ATappedFileOpensInTheAppsViewerForItsKind)
     EXPECT_TRUE(book->isPageLoaded());
     EXPECT_FALSE(book->windowTitle().isEmpty());
     // The book's first page is its cover page, with the book's picture.
-    const QString cover = pageValue(book, QStringLiteral("document.body ? document.body.innerHTML : ''"));
+    const QString cover = pageValue(book->webView(), QStringLiteral("document.body ? document.body.innerHTML : ''"));
     EXPECT_TRUE(cover.contains(QStringLiteral("cover.png"))) << cover.toStdString();
     grabBothThemes(tab.get(), QStringLiteral("transfer-open-book"));
     back();
@@ -232,17 +233,35 @@ TEST_F(TransferSplitView, ATappedFileOpensInTheAppsViewerForItsKind)
     EXPECT_EQ(rowOf(QStringLiteral(".handbook")), -1);
     EXPECT_TRUE(opened.isEmpty()) << opened.join(QLatin1Char(' ')).toStdString();
 
-    // Not the app's kind: the desktop, as before.
+    // Not a kind of the app's viewers: the web preview, which reads that file alone; its text as
+    // text, the page's scripts not run.
+    file(QStringLiteral("page.html"), "<html><body><p id=\"t\">static</p><script>document.getElementById('t').textContent='ran'</script></body></html>");
+    ASSERT_TRUE(TestWait::until([&] { return rowOf(QStringLiteral("page.html")) >= 0; }));
+    auto *text = qobject_cast<OVWebPreviewController *>(open(QStringLiteral("notes.txt")));
+    ASSERT_NE(text, nullptr);
+    EXPECT_TRUE(text->isPageLoaded());
+    EXPECT_FALSE(text->readFolder().startsWith(root));
+    EXPECT_EQ(QDir(text->readFolder()).entryList(QDir::Files), QStringList{QStringLiteral("notes.txt")});
+    const auto previewText = [&](OVWebPreviewController *preview) {
+        return pageValue(preview->webView(), QStringLiteral("document.body ? document.body.textContent : ''"));
+    };
+    EXPECT_EQ(previewText(text).trimmed(), QStringLiteral("plain"));
+    grabBothThemes(tab.get(), QStringLiteral("transfer-web-preview"));
+    back();
+    auto *page = qobject_cast<OVWebPreviewController *>(open(QStringLiteral("page.html")));
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(pageValue(page->webView(), QStringLiteral("document.getElementById('t') ? document.getElementById('t').textContent : ''")),
+              QStringLiteral("static"));
+    back();
     QWidget *const root = navigation->topViewController();
-    tapRow(split->filesViewController()->tableView(), 0, rowOf(QStringLiteral("notes.txt")));
-    EXPECT_EQ(opened, QStringList{at(QStringLiteral("notes.txt"))});
+    EXPECT_TRUE(opened.isEmpty());
     // The app's kind but damaged: the crew is told; nothing else is asked to open it.
     tapRow(split->filesViewController()->tableView(), 0, rowOf(QStringLiteral("broken.zip")));
     OVAlertController *alert = nullptr;
     ASSERT_TRUE(TestWait::until([&] { return (alert = TestScreens::alertTitled(QStringLiteral("Error"))); }));
     TestScreens::clickAlertButton(alert, alert->buttons().value(0)->text());
     EXPECT_EQ(navigation->topViewController(), root);
-    EXPECT_EQ(opened, QStringList{at(QStringLiteral("notes.txt"))});
+    EXPECT_TRUE(opened.isEmpty());
 }
 
 // One rule picks the bar's connection button and the group menu's item; the title tells of any
@@ -398,6 +417,9 @@ TEST_F(TransferSplitView, CopyAndMoveGoThroughTheFolderPickerAndNeverReplaceAFil
     EXPECT_EQ(split->folderManager()->activeFolder(), split->folderManager()->rootFolder());
     tapBarButton(picker, picker->moveButton());
     ASSERT_TRUE(TestWait::until([&] { return !split->folderPickerViewController(); }));
+    // The copy runs behind the overlay; the name the target holds already is kept and told.
+    ASSERT_TRUE(TestWait::until([&] { return (alert = TestScreens::alertWithMessage(QStringLiteral("1 of the files could not be copied or moved."))); }));
+    TestScreens::clickAlertButton(alert, QStringLiteral("OK"));
     EXPECT_EQ(readFile(at(QStringLiteral("Target/a.txt"))), "a");
     EXPECT_EQ(readFile(at(QStringLiteral("Target/b.txt"))), "kept");
     EXPECT_EQ(readFile(at(QStringLiteral("a.txt"))), "a");
@@ -416,6 +438,7 @@ TEST_F(TransferSplitView, CopyAndMoveGoThroughTheFolderPickerAndNeverReplaceAFil
     click(qobject_cast<OVSectionHeaderView *>(picker->tableView()->headerViewForSection(0))->disclosureFolderButton());
     tapBarButton(picker, picker->moveButton());
     ASSERT_TRUE(TestWait::until([&] { return !split->folderPickerViewController(); }));
+    ASSERT_TRUE(TestWait::until([&] { return QFileInfo::exists(at(QStringLiteral("Target/c.txt"))); }));
     EXPECT_FALSE(QFileInfo::exists(at(QStringLiteral("c.txt"))));
     EXPECT_EQ(readFile(at(QStringLiteral("Target/c.txt"))), "c");
 }

@@ -244,29 +244,48 @@ void OVFolderManager::deleteFileItems(const QList<OVFileItem> &items)
     }
 }
 
-void OVFolderManager::transferFileItems(const QList<OVFileItem> &items, const OVFolderTransferPtr &folder, bool move)
+OVFolderManager::FileItemsWork OVFolderManager::fileItemsTransfer(const QList<OVFileItem> &items, const OVFolderTransferPtr &folder,
+                                                                   bool move) const
 {
-    if (!folder || !isInsideArea(folder->path()))
-        return;
+    // Each item's source and target, or empty ones for an item that may not go there.
+    QList<QPair<QString, QString>> plan;
+    const bool intoArea = folder && isInsideArea(folder->path());
     for (const OVFileItem &item : items) {
-        const QString source = fileItemPath(item);
+        const QString source = intoArea ? fileItemPath(item) : QString();
         const QString target = source.isEmpty() ? QString() : OVSafePath::childPath(folder->path(), item.name());
-        bool done = false;
-        if (!target.isEmpty() && !QFileInfo(target).exists() && !QFileInfo(target).isSymLink())
-            done = move ? QFile::rename(source, target) : QFile::copy(source, target);
-        if (!done)
+        plan.append({target.isEmpty() ? QString() : source, target});
+        if (target.isEmpty())
             OVLog::info(QStringLiteral("Transfer area: could not %1 %2").arg(move ? QStringLiteral("move") : QStringLiteral("copy"), item.name()));
     }
+    return [plan, move](const std::function<void(qint64, qint64)> &progress) {
+        int failed = 0;
+        qint64 done = 0;
+        for (const auto &[source, target] : plan) {
+            bool ok = false;
+            if (!target.isEmpty()) {
+                const QFileInfo existing(target);
+                if (!existing.exists() && !existing.isSymLink())
+                    ok = move ? QFile::rename(source, target) : QFile::copy(source, target);
+                if (!ok)
+                    OVLog::info(QStringLiteral("Transfer area: could not %1 %2").arg(move ? QStringLiteral("move") : QStringLiteral("copy"),
+                                                                                     QFileInfo(source).fileName()));
+            }
+            failed += ok ? 0 : 1;
+            if (progress)
+                progress(++done, plan.size());
+        }
+        return failed;
+    };
 }
 
 void OVFolderManager::copyFileItems(const QList<OVFileItem> &items, const OVFolderTransferPtr &folder)
 {
-    transferFileItems(items, folder, false);
+    fileItemsTransfer(items, folder, false)({});
 }
 
 void OVFolderManager::moveFileItems(const QList<OVFileItem> &items, const OVFolderTransferPtr &folder)
 {
-    transferFileItems(items, folder, true);
+    fileItemsTransfer(items, folder, true)({});
 }
 
 void OVFolderManager::clearAll()

@@ -4,6 +4,7 @@
 
 #include <QHash>
 #include <QObject>
+#include <functional>
 
 class OVClockTimer;
 class OVDirectoryMonitorSet;
@@ -48,6 +49,11 @@ public:
     void deleteFileItems(const QList<OVFileItem> &items);
     void copyFileItems(const QList<OVFileItem> &items, const OVFolderTransferPtr &folder);
     void moveFileItems(const QList<OVFileItem> &items, const OVFolderTransferPtr &folder);
+    // The same copy or move, checked now against the area and run later on any thread: the work
+    // holds nothing of the manager, is told each file done, and answers how many could not be
+    // copied or moved (a name the folder holds already is never replaced).
+    using FileItemsWork = std::function<int(const std::function<void(qint64 done, qint64 all)> &progress)>;
+    FileItemsWork fileItemsTransfer(const QList<OVFileItem> &items, const OVFolderTransferPtr &folder, bool move) const;
     // Removes every root entry but "peerStore".
     void clearAll();
     // Removes the root's "peerStore" folder with its content.
@@ -67,7 +73,6 @@ private:
     bool isInsideArea(const QString &path) const;
     bool isReservedRootEntry(const QString &path) const;
     QString fileItemPath(const OVFileItem &item) const;
-    void transferFileItems(const QList<OVFileItem> &items, const OVFolderTransferPtr &folder, bool move);
     static void detachSubtree(const OVFolderTransferPtr &folder);
 
     QString m_rootPath;

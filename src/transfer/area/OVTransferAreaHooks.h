@@ -26,6 +26,8 @@ struct OVTransferAreaHooks
     std::function<bool()> isPeerStoreConnected;
     // Shows the peer store's connected devices over the presenter.
     std::function<void(QWidget *presenter)> showPeerStorePeers;
+    // Shows the backup screen, which packs the Documents folder, over the presenter.
+    std::function<void(QWidget *presenter)> showBackup;
 
     static OVTransferAreaHooks &shared()
     {

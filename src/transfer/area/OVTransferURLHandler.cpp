@@ -98,13 +98,13 @@ bool OVTransferURLMergeFolder(const QString &source, const QString &target, bool
 
 // Unpacks a backup into the documents folder: into a temporary folder first, then file by file
 // over the documents, so the store's folder and a half-read archive never reach them.
-bool OVTransferURLRestore(const QString &archive, OVError *error)
+bool OVTransferURLRestore(const QString &archive, OVError *error, const OVZipArchive::ProgressHandler &progress = {})
 {
     QDir().mkpath(OVPathUtilities::applicationTemporaryFolderPath());
     QTemporaryDir unpacked(QDir(OVPathUtilities::applicationTemporaryFolderPath()).filePath(QStringLiteral("restore-XXXXXX")));
     if (!unpacked.isValid())
         return OVTransferURLFail(error, QStringLiteral("The backup could not be unpacked."));
-    if (!OVZipArchive::unzipFile(archive, unpacked.path(), error))
+    if (!OVZipArchive::unzipFile(archive, unpacked.path(), error, progress))
         return false;
     if (!OVTransferURLMergeFolder(unpacked.path(), OVTransferURLDocuments(), true))
         return OVTransferURLFail(error, QStringLiteral("Some files of the backup could not be restored."));
@@ -157,6 +157,11 @@ void OVTransferURLHandler::openFileURL(const QUrl &url, const QVariantMap &optio
         handleEPerfURL(inboxPath, sourceApplication, error);
     else
         handleDefaultURL(inboxPath, sourceApplication, error);
+}
+
+bool OVTransferURLHandler::restoreBackup(const QString &archive, OVError *error, const std::function<void(qint64, qint64)> &progress)
+{
+    return OVTransferURLRestore(archive, error, progress);
 }
 
 void OVTransferURLHandler::handleOVBURL(const QString &inboxPath)

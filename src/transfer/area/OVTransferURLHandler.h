@@ -3,6 +3,7 @@
 #include "module/OVModuleURLHandler.h"
 
 #include <QPointer>
+#include <functional>
 
 class OVModule;
 
@@ -42,6 +43,11 @@ public:
 
     // Removes "Inbox" and "wrapper_exceptions" of the documents folder when they are empty.
     static void removeObsoleteTransferFolders();
+    // Puts a backup's folders and files back into the Documents folder, replacing files of the
+    // same path: the archive is unpacked aside first, so a damaged one restores nothing. Any
+    // thread; the progress handler is told per entry unpacked.
+    static bool restoreBackup(const QString &archive, OVError *error = nullptr,
+                              const std::function<void(qint64 done, qint64 all)> &progress = {});
 
 private:
     QPointer<OVModule> m_module;

@@ -84,7 +84,7 @@ bool OVHTMLZipManager::expand()
     if (isExpanded())
         return true;
     OVError error;
-    if (!OVZipArchive::unzipFile(m_zipPath, m_expandFolderPath, &error)) {
+    if (!OVZipArchive::unzipFile(m_zipPath, m_expandFolderPath, &error, m_expandProgress)) {
         OVLog::error(QStringLiteral("The HTML zip %1 could not be expanded: %2").arg(m_zipPath, error.description()));
         return false;
     }

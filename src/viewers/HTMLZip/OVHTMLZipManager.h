@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <functional>
 #include <QStringList>
 #include <QVariantMap>
 #include <memory>
@@ -42,6 +43,8 @@ public:
 
     // False when the zip could not be expanded or the table of contents not written.
     bool prepareHTMLZipSynchronously();
+    // Told on the preparing thread after each entry expanded, with the entries done and in all.
+    void setExpandProgressHandler(std::function<void(qint64, qint64)> handler) { m_expandProgress = std::move(handler); }
     bool generateOVToc();
 
     // Prepares reading the pages: from the folder when it holds an expansion (prepared as above),
@@ -73,6 +76,7 @@ private:
     QString m_displayName;
     QStringList m_items;
     QByteArray m_tocXML;
+    std::function<void(qint64, qint64)> m_expandProgress;
     // Open while the document is read from the zip in memory.
     std::unique_ptr<OVZipReader> m_reader;
 };

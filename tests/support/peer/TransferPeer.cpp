@@ -17,6 +17,7 @@
 #include "platform/foundation/OVNotificationCenter.h"
 #include "preferences/OVPreferences.h"
 #include "support/TestAppHome.h"
+#include "transfer/area/screens/TransferViewController.h"
 #include "support/peer/TransferPeerChatCommands.h"
 #include "support/peer/TransferPeerStoreCommands.h"
 #include "support/peer/TransferPeerTransfersCommands.h"
@@ -25,10 +26,12 @@
 #include "transfer/devices/OVDeviceTransferSettings.h"
 #include "transfer/devices/OVMultiPeerHandler.h"
 #include "transfer/devices/OVPeerSessionSettings.h"
+#include "platform/peersession/OVPeerSession.h"
 #include "platform/peersession/OVPeerSessionProgress.h"
 #include "transfer/devices/OVProtocolMessageHandlerImpl.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QElapsedTimer>
@@ -118,6 +121,7 @@ TransferPeer::~TransferPeer()
 {
     m_briefings.reset();
     m_editHandOver.reset();
+    m_transferList.reset();
     OVDeviceTransferPresenter::setCurrent(nullptr);
     OVClock::setTimeSource({});
 }
@@ -359,6 +363,26 @@ void TransferPeer::runCommand(const QString &line)
                                        {QStringLiteral("SourceFileName"), QFileInfo(path).fileName()}});
     } else if (command == QLatin1String("close")) {
         manager->protocolMessageHandler()->closeConnection();
+    } else if (command == QLatin1String("transfer-area")) {
+        // The transfer area's file list, as the Transfer Area tab holds it: it takes in the files
+        // other devices send.
+        // The app makes its Documents folder as it starts.
+        QDir().mkpath(OVPathUtilities::applicationDocumentsFolderPath());
+        if (!m_transferList) {
+            m_transferList = std::make_unique<TransferViewController>();
+            m_transferList->resize(800, 600);
+        }
+        emitEvent(QStringLiteral("transfer-area ") + OVPathUtilities::applicationDocumentsFolderPath());
+    } else if (command == QLatin1String("transfer-files")) {
+        // Every entry of the transfer area's root, hidden ones too, with its MD5 and size.
+        QStringList entries;
+        const QDir root(OVPathUtilities::applicationDocumentsFolderPath());
+        for (const QFileInfo &info : root.entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name)) {
+            QFile file(info.filePath());
+            const QByteArray bytes = info.isFile() && file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+            entries << QStringLiteral("%1:%2:%3").arg(info.fileName(), OVUtilities::md5FromData(bytes)).arg(info.size());
+        }
+        emitEvent(QStringLiteral("transfer-files ") + entries.join(QLatin1Char(' ')));
     } else if (command.startsWith(QLatin1String("store-"))) {
         TransferPeerStoreCommands::run(command, argument, [this](const QString &event) { emitEvent(event); });
     } else if (command.startsWith(QLatin1String("radio-"))) {
@@ -411,6 +435,14 @@ void TransferPeer::runRadioCommand(const QString &command, const QString &argume
     } else if (command == QLatin1String("radio-resource")) {
         radio->transferFileWithFileURL(QUrl::fromLocalFile(argument), QFileInfo(argument).fileName(), QString(),
                                        radio->connectedPeersDict().values());
+    } else if (command == QLatin1String("radio-resource-as")) {
+        // radio-resource-as NAME PATH: the file's content under a name of the sender's choosing.
+        const QString name = argument.section(QLatin1Char(' '), 0, 0);
+        const QString path = argument.section(QLatin1Char(' '), 1);
+        for (const OVPeer &peer : radio->connectedPeersDict().values())
+            radio->session()->sendResource(path, name, peer.peerID, [this, name](const QString &error) {
+                emitEvent(QStringLiteral("radio-resource-sent-as %1 %2").arg(name, error));
+            });
     } else if (command == QLatin1String("radio-disconnect")) {
         radio->disconnect();
     } else {

@@ -13,6 +13,7 @@ class QElapsedTimer;
 class QSocketNotifier;
 class QTimer;
 class TestAppHome;
+class TransferViewController;
 
 // The second device of the transfer tests: one TCP-mode instance in a process of its own, with
 // its own app home. Reads one command a line on stdin and writes one event a line on stdout, so a
@@ -28,7 +29,10 @@ class TestAppHome;
 // OVID STATE (a briefing held here), briefing-recent OVID (a recent one), briefing-send (hands the
 // active briefing over the TCP session, after briefing-handler), app-start (the app's own start-up
 // in TCP mode); main-watch (starts timing the turns of the main thread's event loop) and
-// main-watch-report (the longest turn since, in milliseconds, and how many there were).
+// main-watch-report (the longest turn since, in milliseconds, and how many there were);
+// transfer-area (the transfer area's file list, which takes in files sent to this device; event
+// transfer-area ROOT) and transfer-files (event transfer-files NAME:MD5:BYTES ..., the root's
+// entries, hidden ones too).
 // Events: ready, heard ADDRESS NAME, request NAME, status N, raw REQUEST BYTES, file MD5 BYTES,
 // session 0|1, connected NAME, lost, error TEXT; briefing-receipt (a received package was handled)
 // followed by the list, one briefing OVID STATE a briefing, and briefing-list-end;
@@ -48,7 +52,8 @@ private:
     void readCommands();
     void runCommand(const QString &line);
     // The radio session's commands (radio-start, radio-reconnect KEY, radio-browse, radio-found,
-    // radio-invite KEY, radio-text TEXT, radio-message TEXT, radio-resource PATH,
+    // radio-invite KEY, radio-text TEXT, radio-message TEXT, radio-resource PATH, radio-resource-as
+// NAME PATH (the file under another name; event radio-resource-sent-as NAME [ERROR]),
     // radio-disconnect); events radio-started KEY NAME, radio-state N KEY, radio-data TEXT,
     // radio-resource-start NAME, radio-resource-finish NAME MD5 [ERROR], radio-resource-sent [ERROR].
     void runRadioCommand(const QString &command, const QString &argument);
@@ -64,6 +69,7 @@ private:
     std::function<void(bool)> m_answer;
     std::unique_ptr<OVBriefingInterDeviceCommunication> m_briefings;
     std::unique_ptr<OVBriefingIOSDeviceCommunication> m_editHandOver;
+    std::unique_ptr<TransferViewController> m_transferList;
     // The main loop's watch: a timer that fires on every turn, and the longest gap between two.
     QTimer *m_mainWatch = nullptr;
     std::unique_ptr<QElapsedTimer> m_mainWatchClock;

@@ -16,6 +16,7 @@
 #include "transfer/devices/screens/OVDeviceConnectionViewController.h"
 #include "transfer/devices/screens/OVPopoverTitelViewController.h"
 #include "ui/OVAlertAction.h"
+#include "ui/OVBackgroundWork.h"
 #include "ui/OVCustomSplitViewNavigationController.h"
 #include "ui/OVMenuItem.h"
 #include "ui/OVNavigationItem.h"
@@ -171,9 +172,30 @@ void OVTransferSplitViewController::setupToolbar()
         clock->setDefaultWidget(m_utcTimeView);
         m_utcTimeButton = clock;
     }
-    m_editButton->setEnabled(!m_filesViewController->isEditing());
+    if (!m_importButton) {
+        m_importButton = new QAction(OVUIUtilities::iconImageWithName(QStringLiteral("importIcon")), OVLocalizedString("Import"), this);
+        m_importButton->setObjectName(QStringLiteral("importButton"));
+        m_importButton->setToolTip(m_importButton->text());
+        connect(m_importButton, &QAction::triggered, this, [this] { showImportMenu(m_importButton); });
+        m_backupButton = new QAction(OVUIUtilities::iconImageWithName(QStringLiteral("backupIcon")), OVLocalizedString("Backup"), this);
+        m_backupButton->setObjectName(QStringLiteral("backupButton"));
+        m_backupButton->setToolTip(m_backupButton->text());
+        connect(m_backupButton, &QAction::triggered, this, &OVTransferSplitViewController::backupAction);
+    }
+    const bool editing = m_filesViewController->isEditing();
+    m_editButton->setEnabled(!editing);
+    m_backupButton->setEnabled(!editing && canBackup());
+    m_importButton->setEnabled(!editing);
     setRightItemsSupplementDefaultButtons(false);
-    setLeftBarButtons({m_utcTimeButton});
+    QList<QAction *> left{m_utcTimeButton};
+    OVPreferences *preferences = OVPreferences::sharedInstance();
+    if (!isCompactWidthRegularHeight()) {
+        if (preferences->transferBackupEnabled())
+            left << m_backupButton;
+        if (preferences->transferImportEnabled())
+            left << m_importButton;
+    }
+    setLeftBarButtons(left);
 }
 
 void OVTransferSplitViewController::setupRightButtons()
@@ -329,7 +351,8 @@ void OVTransferSplitViewController::groupButtonAction()
         return OVMenuItem::menuItemWithItemId(QString::number(id), OVLocalizedString(title), QVariant(),
                                               OVUIUtilities::iconImageWithName(QLatin1String(icon)));
     };
-    OVMenuItemList items{item(FolderSettings, "Folder Settings", "folderSettingsIcon")};
+    OVMenuItemList items{item(FolderSettings, "Folder Settings", "folderSettingsIcon"), item(Import, "Import", "importIcon"),
+                         item(Backup, "Backup", "backupIcon")};
     if (const std::shared_ptr<OVMenuItem> connection = connectionMenuItem())
         items << connection;
     items << item(Brightness, "Brightness", "brightnessSmallIcon") << item(Favorites, "Favorites", "favoritesIcon");
@@ -355,6 +378,21 @@ void OVTransferSplitViewController::menuViewController(OVPopoverMenuViewControll
         break;
     case FolderSettings:
         showFolderActionsMenu(m_groupButton);
+        break;
+    case Import:
+        showImportMenu(m_groupButton);
+        break;
+    case Backup:
+        backupAction();
+        break;
+    case ImportDocument:
+        importDocument();
+        break;
+    case SelectImage:
+        selectImage();
+        break;
+    case TakePhoto:
+        takePhoto();
         break;
     case ConnectDevice:
         if (OVContextMenuTransferHandler::connectionState().deviceConnected())
@@ -424,14 +462,26 @@ void OVTransferSplitViewController::closePicker()
 
 void OVTransferSplitViewController::folderPicker(OVFolderPickerViewController *picker, const OVFolderTransferPtr &folder)
 {
-    if (picker && picker->folderManager() && folder) {
-        if (picker->fileActionType() == OVFolderPickerViewController::Copy)
-            picker->folderManager()->copyFileItems(m_selectedFileItems, folder);
-        else if (picker->fileActionType() == OVFolderPickerViewController::Move)
-            picker->folderManager()->moveFileItems(m_selectedFileItems, folder);
-    }
-    m_filesViewController->stopEditing();
+    const bool copy = picker && picker->fileActionType() == OVFolderPickerViewController::Copy;
+    const bool move = picker && picker->fileActionType() == OVFolderPickerViewController::Move;
     QTimer::singleShot(0, this, [this] { closePicker(); });
+    if (!picker || !picker->folderManager() || !folder || (!copy && !move) || m_selectedFileItems.isEmpty()) {
+        m_filesViewController->stopEditing();
+        return;
+    }
+    // The files are copied or moved on a worker behind the overlay and its progress; the list
+    // leaves its selection once they are all done.
+    const QPointer<OVTransferSplitViewController> self(this);
+    OVBackgroundWork::run<int>(
+        this, copy ? OVLocalizedString("Copying files") : OVLocalizedString("Moving files"),
+        picker->folderManager()->fileItemsTransfer(m_selectedFileItems, folder, move), [self](const int &failed) {
+            if (!self)
+                return;
+            self->m_filesViewController->stopEditing();
+            if (failed > 0)
+                OVUIUtilities::showAlertWithTitle(OVLocalizedString("Error"),
+                                                  OVLocalizedString("%1 of the files could not be copied or moved.").arg(failed));
+        });
 }
 
 void OVTransferSplitViewController::didCancelFolderPicker(OVFolderPickerViewController *)

@@ -39,11 +39,16 @@ public:
         RenameFolder = 1,
         DeleteFolder = 2,
         SelectFiles = 3,
+        ImportDocument = 4,
+        SelectImage = 5,
+        TakePhoto = 6,
         DeleteAll = 7,
         Brightness = 100,
         ConnectDevice = 101,
         Favorites = 104,
         FolderSettings = 106,
+        Backup = 107,
+        Import = 108,
         ShowConnectedDevices = 132,
     };
     // What the bar and the group menu offer for device connections.
@@ -65,6 +70,10 @@ public:
     QAction *connectButton() const { return m_connectButton; }
     QAction *disconnectButton() const { return m_disconnectButton; }
     QAction *peerStorePeersButton() const { return m_peerStorePeersButton; }
+    QAction *importButton() const { return m_importButton; }
+    QAction *backupButton() const { return m_backupButton; }
+    // The camera's sheet while a photo is being taken.
+    QDialog *cameraSheet() const;
 
     // The peer store's devices while only the store sees one; else, with radio or TCP mode on,
     // disconnect while a device is linked and connect while none is; else nothing.
@@ -90,6 +99,28 @@ public:
     void editAction();
     void cancelAction();
     void userWillLogout(const QVariant &userName);
+
+    // Imports. The menu offers documents, album pictures and camera photos while imports are
+    // on; each lands in the active folder without replacing a file there.
+    OVMenuItemList importMenuItems() const;
+    void showImportMenu(QAction *anchor = nullptr);
+    void importDocument();
+    // Copies the picked documents; a name the folder holds already keeps its file.
+    void didPickDocuments(const QStringList &paths);
+    void selectImage();
+    void takePhoto();
+    // A picture from the album (its file name given) or the camera (no name): stored as a JPEG,
+    // a camera photo saved to the album as well. The path written, or empty.
+    QString didFinishPickingImage(const QImage &image, const QString &originalFilename = QString());
+    // Stores a camera photo under "IMG_" and its time; the path written, or empty.
+    QString saveImage(const QImage &image);
+    // Whether the root holds anything to back up.
+    bool canBackup() const;
+    void backupAction();
+    // Which documents to import; by default an open dialog. Tests install their own (null
+    // restores); an empty answer imports nothing.
+    using DocumentPathsProvider = std::function<QStringList(QWidget *parent)>;
+    static void setDocumentPathsProvider(DocumentPathsProvider provider);
     // A file another device sent by TCP ("protocolMessage" of the notification): kept in the
     // root under its sender's name made safe; false when it is not for the transfer area or
     // could not be written (a snackbar says so).
@@ -131,6 +162,7 @@ private:
     QAction *connectionBarButton() const;
     std::shared_ptr<OVMenuItem> connectionMenuItem() const;
     void closePicker();
+    void showCamera();
 
     OVTransferFolderViewController *m_folderViewController = nullptr;
     TransferViewController *m_filesViewController = nullptr;
@@ -149,6 +181,9 @@ private:
     QAction *m_connectButton = nullptr;
     QAction *m_disconnectButton = nullptr;
     QAction *m_peerStorePeersButton = nullptr;
+    QAction *m_importButton = nullptr;
+    QAction *m_backupButton = nullptr;
+    QPointer<QDialog> m_cameraSheet;
     QString m_plainTitle;
     QAction *m_utcTimeButton = nullptr;
     OVUTCTimeView *m_utcTimeView = nullptr;

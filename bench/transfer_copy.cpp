@@ -1,0 +1,142 @@
+// Copying 2,000 files of 100 kB in the Transfer Area tab's split view, from the folder picker's
+// choice until every file stands in the target and the list has left its selection, against `cp`
+// copying the same files into an empty folder. Ratio: BM_TransferSplitCopy over BM_TransferCpCopy
+// (cp's time includes starting it). Both write to the same disk; the target is emptied between
+// runs, untimed.
+#include "support/BenchAppHome.h"
+
+#include "core/OVPathUtilities.h"
+#include "transfer/area/OVFolderManager.h"
+#include "transfer/area/screens/OVFolderPickerViewController.h"
+#include "transfer/area/screens/OVTransferSplitViewController.h"
+#include "transfer/area/screens/TransferViewController.h"
+#include "ui/OVNavigationController.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <benchmark/benchmark.h>
+
+namespace {
+
+constexpr int transferCopyFiles = 2000;
+constexpr int transferCopyBytes = 100 * 1000;
+
+struct TransferCopyArea
+{
+    QTemporaryDir home;
+    QString source;
+    QString target;
+    QStringList paths;
+
+    TransferCopyArea()
+    {
+        benchUseAppHome(home);
+        const QDir documents(OVPathUtilities::applicationDocumentsFolderPath());
+        source = documents.filePath(QStringLiteral("Charts"));
+        target = documents.filePath(QStringLiteral("Target"));
+        QDir().mkpath(source);
+        QDir().mkpath(target);
+        for (int i = 0; i < transferCopyFiles; ++i) {
+            const QString path = QDir(source).filePath(QStringLiteral("chart %1.pdf").arg(i, 4, 10, QLatin1Char('0')));
+            QFile file(path);
+            if (!file.open(QIODevice::WriteOnly) || file.write(benchPatternFile(i, transferCopyBytes)) != transferCopyBytes)
+                qFatal("cannot write the bench folder");
+            paths << path;
+        }
+    }
+    void emptyTarget() const
+    {
+        QDir(target).removeRecursively();
+        QDir().mkpath(target);
+    }
+    qint64 targetFiles() const { return QDir(target).entryList(QDir::Files).size(); }
+};
+
+TransferCopyArea &transferCopyArea()
+{
+    static auto *area = new TransferCopyArea;
+    return *area;
+}
+
+OVFolderTransferPtr transferCopyFolderNamed(const OVFolderManager *manager, const QString &name)
+{
+    for (const OVFolderTransferPtr &folder : manager->rootFolder()->subFolderNodes())
+        if (folder->folderName() == name)
+            return folder;
+    return nullptr;
+}
+
+void BM_TransferSplitCopy(benchmark::State &state)
+{
+    TransferCopyArea &area = transferCopyArea();
+    auto *split = new OVTransferSplitViewController;
+    OVNavigationController navigation(split);
+    navigation.resize(1100, 760);
+    navigation.show();
+    QCoreApplication::processEvents();
+    split->folderManager()->setActiveFolder(transferCopyFolderNamed(split->folderManager(), QStringLiteral("Charts")));
+    QElapsedTimer settle;
+    settle.start();
+    while (split->filesViewController()->documentFileItems().size() < transferCopyFiles && settle.elapsed() < 60000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    const QList<OVFileItem> items = split->filesViewController()->documentFileItems();
+    if (items.size() != transferCopyFiles) {
+        state.SkipWithError("the list did not show every file");
+        return;
+    }
+    for (auto _ : state) {
+        state.PauseTiming();
+        area.emptyTarget();
+        state.ResumeTiming();
+        split->copyFileItems(items);
+        OVFolderPickerViewController *picker = split->folderPickerViewController();
+        if (!picker) {
+            state.SkipWithError("no folder picker");
+            return;
+        }
+        split->folderPicker(picker, transferCopyFolderNamed(picker->folderManager(), QStringLiteral("Target")));
+        QElapsedTimer deadline;
+        deadline.start();
+        // The overlay goes once the last file is copied and the list has left its selection.
+        QCoreApplication::processEvents();
+        while (split->findChild<QObject *>(QStringLiteral("backgroundWorkOverlay")) && deadline.elapsed() < 120000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        if (area.targetFiles() != transferCopyFiles) {
+            state.SkipWithError("not every file was copied");
+            return;
+        }
+    }
+    state.counters["files"] = double(area.targetFiles());
+    state.SetBytesProcessed(state.iterations() * qint64(transferCopyFiles) * transferCopyBytes);
+}
+BENCHMARK(BM_TransferSplitCopy)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3)->Repetitions(3);
+
+void BM_TransferCpCopy(benchmark::State &state)
+{
+    TransferCopyArea &area = transferCopyArea();
+    for (auto _ : state) {
+        state.PauseTiming();
+        area.emptyTarget();
+        state.ResumeTiming();
+        QProcess cp;
+        cp.start(QStringLiteral("cp"), QStringList{QStringLiteral("-t"), area.target} + area.paths);
+        if (!cp.waitForFinished(120000) || cp.exitCode() != 0) {
+            state.SkipWithError("cp failed");
+            return;
+        }
+    }
+    state.counters["files"] = double(area.targetFiles());
+    state.SetBytesProcessed(state.iterations() * qint64(transferCopyFiles) * transferCopyBytes);
+}
+BENCHMARK(BM_TransferCpCopy)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3)->Repetitions(3);
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    return benchRunWithWidgets(argc, argv);
+}

@@ -24,6 +24,7 @@
 #include <QFile>
 #include <QMainWindow>
 #include <memory>
+#include <optional>
 
 namespace {
 
@@ -94,16 +95,25 @@ protected:
         }));
         return popover.data();
     }
+    // The popover fills its rows as its fetch reports them, which may come after it shows.
     void tapRowTitled(const QString &title)
     {
         OVTableView *table = popover->tableView();
-        for (int s = 0; s < table->numberOfSections(); ++s)
-            for (int r = 0; r < table->numberOfRowsInSection(s); ++r)
-                if (table->cellForRowAtIndexPath(OVIndexPath(s, r))->text().contains(title)) {
-                    table->tapRowAtIndexPath(OVIndexPath(s, r));
-                    return;
-                }
-        ADD_FAILURE() << "no row " << title.toStdString();
+        std::optional<OVIndexPath> found;
+        TestWait::until([&] {
+            for (int s = 0; s < table->numberOfSections(); ++s)
+                for (int r = 0; r < table->numberOfRowsInSection(s); ++r)
+                    if (table->cellForRowAtIndexPath(OVIndexPath(s, r))->text().contains(title)) {
+                        found = OVIndexPath(s, r);
+                        return true;
+                    }
+            return false;
+        }, 20000);
+        if (!found) {
+            ADD_FAILURE() << "no row " << title.toStdString();
+            return;
+        }
+        table->tapRowAtIndexPath(*found);
     }
 
     std::unique_ptr<SceneDelegate> scene;

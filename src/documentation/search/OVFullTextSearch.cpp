@@ -59,7 +59,7 @@ public:
                         item->setSearchResult(m_searchText);
             }
             OVError saveError;
-            if (raw->hasChanges() && !OVPersistency::sharedPersistency()->saveChildContext(raw, &saveError))
+            if (!isCancelled() && raw->hasChanges() && !OVPersistency::sharedPersistency()->saveChildContext(raw, &saveError))
                 OVLog::error(QStringLiteral("The search marks could not be saved: %1").arg(saveError.description()));
         });
     }
@@ -68,20 +68,40 @@ private:
     QString m_searchText;
     QString m_indexType;
 };
+
+// One search at a time, in the order they were asked for: a search replaced by a newer one
+// (a further key typed) is cancelled but may still be writing its marks, and the newer one's
+// marks must come after them. The queue is never freed: searches may end after the last owner.
+OVOperationQueue *fullTextSearchQueue()
+{
+    static OVOperationQueue *queue = [] {
+        auto *made = new OVOperationQueue();
+        made->setName(QStringLiteral("FullTextSearchQueue"));
+        made->setMaxConcurrentOperationCount(1);
+        return made;
+    }();
+    return queue;
+}
 } // namespace
 
 OVFullTextSearch::OVFullTextSearch(const QString &searchText, const QString &indexType, QObject *parent)
-    : QObject(parent), m_searchText(searchText), m_indexType(indexType), m_operationQueue(std::make_unique<OVOperationQueue>())
+    : QObject(parent), m_searchText(searchText), m_indexType(indexType)
 {
-    m_operationQueue->setName(QStringLiteral("FullTextSearchQueue"));
 }
 
+// Cancelled, not waited for: a running search may be saving its marks into the main context,
+// which only the GUI thread serves, and a wait here, on that thread, would never end.
 OVFullTextSearch::~OVFullTextSearch()
 {
-    m_operationQueue->cancelAllOperations();
-    // A running search may be saving its marks into the main context, which only the GUI thread
-    // serves: waiting for it here, on that thread, would never end.
-    OVOperationQueue::deleteWhenFinished(std::move(m_operationQueue));
+    cancelOperations();
+}
+
+void OVFullTextSearch::cancelOperations()
+{
+    for (const std::weak_ptr<OVOperation> &held : std::as_const(m_operations))
+        if (const std::shared_ptr<OVOperation> operation = held.lock())
+            operation->cancel();
+    m_operations.clear();
 }
 
 void OVFullTextSearch::searchWithCompletionHandler(CompletionHandler completion)
@@ -111,13 +131,13 @@ void OVFullTextSearch::searchWithCompletionHandler(CompletionHandler completion)
         }, Qt::QueuedConnection);
     });
     final->addDependency(search);
-    m_operationQueue->addOperation(search);
-    m_operationQueue->addOperation(final);
+    m_operations = {search, final};
+    fullTextSearchQueue()->addOperations({search, final});
 }
 
 void OVFullTextSearch::cancel()
 {
-    m_operationQueue->cancelAllOperations();
+    cancelOperations();
     if (m_completion)
         m_completion(true);
 }

@@ -2,13 +2,14 @@
 
 #include "platform/foundation/OVError.h"
 
+#include <QList>
 #include <QObject>
 #include <QString>
 #include <functional>
 #include <memory>
 #include <optional>
 
-class OVOperationQueue;
+class OVOperation;
 
 // The search of one kind of item ("EReport", "LinkListItem"): finds the rows of that kind whose
 // content or metadata holds the search text as a phrase (last word possibly a prefix) and writes
@@ -36,9 +37,12 @@ public:
     const std::optional<OVError> &error() const { return m_error; }
 
 private:
+    void cancelOperations();
+
     QString m_searchText;
     QString m_indexType;
     CompletionHandler m_completion;
     std::optional<OVError> m_error;
-    std::unique_ptr<OVOperationQueue> m_operationQueue;
+    // This search's steps on the queue that all searches share.
+    QList<std::weak_ptr<OVOperation>> m_operations;
 };

@@ -267,20 +267,6 @@ void OVOperationQueue::waitUntilAllOperationsAreFinished()
     m_emptyCondition.wait(lock, [this] { return m_slots.isEmpty(); });
 }
 
-void OVOperationQueue::deleteWhenFinished(std::unique_ptr<OVOperationQueue> queue)
-{
-    if (!queue || queue->operationCount() == 0)
-        return;
-    OVOperationQueue *held = queue.release();
-    connect(held, &OVOperationQueue::operationCountChanged, held, [held](int count) {
-        if (count == 0)
-            held->deleteLater();
-    });
-    // It may have emptied before the connection was made.
-    if (held->operationCount() == 0)
-        held->deleteLater();
-}
-
 void OVOperationQueue::operationChanged(OVOperation *operation, const QString &key)
 {
     if (key == OVOperation::readyKey) {

@@ -67,9 +67,6 @@ public:
     // Blocks until the queue holds no operation. On the GUI thread the main queue's operations
     // keep running meanwhile; a worker's queue must not wait for work that needs the waiting thread.
     void waitUntilAllOperationsAreFinished();
-    // Frees the queue once it holds no operation, without waiting for that: for an owner that goes
-    // while its operations may still need the thread it goes on.
-    static void deleteWhenFinished(std::unique_ptr<OVOperationQueue> queue);
 
     // Waits, running the GUI thread's events meanwhile, until no queue that is not suspended holds
     // an unfinished operation and no task of the global pool is executing, or timeoutMs has

@@ -368,7 +368,8 @@ TEST_F(EFormToolbarExportTest, TheBarsClockShareAndTextZoomAreTheBasePagesItems)
     // The clock is the base's clock widget, in the bar.
     EXPECT_EQ(screen->leftBarButtonItems().value(0), screen->utcTimeButton());
     EXPECT_EQ(bar->widgetForAction(screen->utcTimeButton()), screen->utcTimeView());
-    EXPECT_TRUE(screen->utcTimeView()->isVisible());
+    // The bar lays out its widgets once the shown window has been polished.
+    EXPECT_TRUE(TestWait::until([&] { return screen->utcTimeView()->isVisible(); }, 5000));
 
     // Share opens the base's "Actions" menu with the eForm's items.
     tap(screen->shareButton());

@@ -8,8 +8,10 @@
 #include "pdf/ui/Controller/PVShareBarButtonItems.h"
 #include "pdf/ui/Controller/PVViewController.h"
 #include "pdf/ui/PVActionSheet.h"
+#include "pdf/ui/PVBarButtonItems.h"
 #include "preferences/OVMailComposer.h"
 #include "ui/OVNavigationController.h"
+#include "ui/OVNavigationItem.h"
 #include "ui/OVThemeManager.h"
 
 #include "support/PDFFixtureBuilder.h"
@@ -26,10 +28,12 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QProcess>
 #include <QPushButton>
 #include <QThreadPool>
+#include <QWidgetAction>
 
 #include <gtest/gtest.h>
 
@@ -526,4 +530,112 @@ TEST_F(ShareItemsTest, OpenInWithoutAnyApplicationSaysSo)
     alert->close();
     item.action(reader);
     EXPECT_TRUE(TestWait::until([&] { return openAlert() != nullptr; }));
+}
+
+// ---- The Share button on the reader's bar ----
+
+namespace {
+
+void shareClick(QWidget *widget)
+{
+    ASSERT_NE(widget, nullptr);
+    const QPoint at = widget->rect().center();
+    const QPointF global = widget->mapToGlobal(at);
+    QMouseEvent press(QEvent::MouseButtonPress, at, global, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(widget, &press);
+    QMouseEvent release(QEvent::MouseButtonRelease, at, global, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(widget, &release);
+    QApplication::processEvents();
+}
+
+} // namespace
+
+TEST_F(ShareItemsTest, TheShareButtonBeforeTheViewModeSwitchOffersPrintMailAndOpenInAndPrintsFromItsSheet)
+{
+    std::shared_ptr<PVDocument> document = PVDocument::documentWithURL(QUrl::fromLocalFile(paintedFile(QStringLiteral("Manual.pdf"), 2)));
+    markUp(*document);
+    showReader(document);
+    PVActivityBarButtonItem *share = reader->activityButtonItem();
+    // The reader's own right items end with Share, then the view-mode switch.
+    const QList<QAction *> right = OVNavigationItem::navigationItemOf(reader)->rightBarButtonItems();
+    const qsizetype at = right.indexOf(share);
+    ASSERT_GE(at, 0);
+    EXPECT_EQ(right.value(at + 1), static_cast<QAction *>(reader->viewModeButtonItem()->customViewAction()));
+    QWidget *button = nullptr;
+    ASSERT_TRUE(TestWait::until([&] { return (button = navigation->widgetForBarButtonItem(share)) && button->isVisible(); }));
+
+    shareClick(button);
+    ASSERT_NE(openSheet(), nullptr);
+    EXPECT_EQ(openSheet()->buttonTitles(),
+              QStringList({QStringLiteral("Print"), QStringLiteral("Email"), QStringLiteral("Open in..."), QStringLiteral("Cancel")}));
+    EXPECT_EQ(PVBarButtonItem::currentPresenter(), share);
+    // It hangs below the Share button (kept on the screen, which offscreen is narrower than the window).
+    EXPECT_GT(openSheet()->geometry().top(), button->mapToGlobal(button->rect().center()).y());
+    grab(QStringLiteral("share-sheet"));
+    // Cancel lets the record go: the next tap opens the sheet again.
+    tapSheetButton(QStringLiteral("Cancel"));
+    EXPECT_EQ(PVBarButtonItem::currentPresenter(), nullptr);
+    shareClick(button);
+    ASSERT_NE(openSheet(), nullptr);
+
+    // Print goes on from the Share button: the print item's own sheet, then the panel.
+    PVPrintBarButtonItem *print = reader->printButtonItem();
+    const QString output = appHome().path(QStringLiteral("shared-print.pdf"));
+    print->setOutputFileName(output);
+    bool finished = false;
+    QObject::connect(print, &PVPrintBarButtonItem::printingFinished, print, [&finished](bool) { finished = true; });
+    tapSheetButton(QStringLiteral("Print"));
+    ASSERT_TRUE(TestWait::until([&] { return openSheet() && openSheet()->buttonTitles().value(0) == QLatin1String("Print with annotations"); }));
+    EXPECT_EQ(PVBarButtonItem::currentPresenter(), print);
+    EXPECT_EQ(print->senderBarButton(), button);
+    tapSheetButton(QStringLiteral("Print with annotations"));
+    QDialog *panel = nullptr;
+    ASSERT_TRUE(TestWait::until([&] { return (panel = printPanel()) != nullptr; }, 60000)) << "no print panel";
+    panel->accept();
+    ASSERT_TRUE(TestWait::until([&] { return finished; }, 120000));
+    EXPECT_EQ(PDFFixtureBuilder::pdfinfoPageCount(output), 2);
+    EXPECT_GT(shareColourShare(shareRender(output), true), 0.03) << "the marks were not printed";
+}
+
+TEST_F(ShareItemsTest, TheShareSheetLeavesOutWhatTheDocumentOrTheOptionsForbidAndGoesWhenNothingIsLeft)
+{
+    // A file anyone may open but nobody may print.
+    const QString open = paintedFile(QStringLiteral("Open.pdf"), 1);
+    const QString noPrint = appHome().path(QStringLiteral("NoPrint.pdf"));
+    ASSERT_TRUE(PDFFixtureBuilder::runQpdf({QStringLiteral("--encrypt"), QString(), QStringLiteral("owner-secret"), QStringLiteral("256"),
+                                            QStringLiteral("--print=none"), QStringLiteral("--"), open, noPrint}));
+    std::shared_ptr<PVDocument> document = PVDocument::documentWithURL(QUrl::fromLocalFile(noPrint));
+    showReader(document);
+    ASSERT_TRUE(document->isValid());
+    EXPECT_FALSE(document->allowsPrinting());
+    PVActivityBarButtonItem *share = reader->activityButtonItem();
+    const auto offered = [&] {
+        QStringList titles;
+        for (PVBarButtonItem *item : share->activityItems())
+            titles.append(item->actionName());
+        return titles;
+    };
+    EXPECT_EQ(offered(), QStringList({QStringLiteral("Email"), QStringLiteral("Open in...")}));
+
+    QWidget *button = nullptr;
+    ASSERT_TRUE(TestWait::until([&] { return (button = navigation->widgetForBarButtonItem(share)) && button->isVisible(); }));
+    shareClick(button);
+    ASSERT_NE(openSheet(), nullptr);
+    EXPECT_EQ(openSheet()->buttonTitles(), QStringList({QStringLiteral("Email"), QStringLiteral("Open in..."), QStringLiteral("Cancel")}));
+    tapSheetButton(QStringLiteral("Cancel"));
+
+    // E-mail options that leave nothing to send, an excluded type.
+    reader->emailButtonItem()->setSendOptions(0);
+    EXPECT_EQ(offered(), QStringList({QStringLiteral("Open in...")}));
+    share->setExcludedActivityTypes({PVActivityBarButtonItem::activityTypeOpenIn()});
+    EXPECT_TRUE(offered().isEmpty());
+    // Nothing left: no button on the bar and no empty sheet.
+    reader->updateToolbarAnimated(false);
+    EXPECT_FALSE(OVNavigationItem::navigationItemOf(reader)->rightBarButtonItems().contains(share));
+    EXPECT_EQ(share->presentAnimated(false, nullptr), nullptr);
+    EXPECT_EQ(openSheet(), nullptr);
+    // Choices back: the button comes back.
+    reader->emailButtonItem()->setSendOptions(16);
+    reader->updateToolbarAnimated(false);
+    EXPECT_TRUE(OVNavigationItem::navigationItemOf(reader)->rightBarButtonItems().contains(share));
 }

@@ -711,3 +711,74 @@ void PVOpenInBarButtonItem::didDismiss()
     m_menuShowing = false;
     PVBarButtonItem::didDismiss();
 }
+
+// ---- Share ----
+
+PVActivityBarButtonItem::PVActivityBarButtonItem(PVViewController *pdfController, QObject *parent)
+    : PVBarButtonItem(pdfController, parent)
+{
+    setObjectName(QStringLiteral("PVActivityBarButtonItem"));
+    updateAppearance();
+}
+
+QIcon PVActivityBarButtonItem::image() const
+{
+    return QIcon(QPixmap::fromImage(PVIconGenerator::systemActionImage()));
+}
+
+QString PVActivityBarButtonItem::actionName() const
+{
+    return PVLocalize(QStringLiteral("Share..."));
+}
+
+bool PVActivityBarButtonItem::isAvailable() const
+{
+    PVViewController *reader = pdfController();
+    return reader && reader->document() && reader->document()->isValid() && !activityItems().isEmpty();
+}
+
+QList<PVBarButtonItem *> PVActivityBarButtonItem::activityItems() const
+{
+    QList<PVBarButtonItem *> items;
+    PVViewController *reader = pdfController();
+    if (!reader || !reader->document() || !reader->document()->isValid())
+        return items;
+    if (!m_excludedActivityTypes.contains(activityTypePrint()) && reader->printButtonItem()->isAvailable())
+        items.append(reader->printButtonItem());
+    PVEmailBarButtonItem *email = reader->emailButtonItem();
+    if (!m_excludedActivityTypes.contains(activityTypeMail()) && email->isAvailable()
+        && email->normalizedSendOptions(email->sendOptions()) != 0)
+        items.append(email);
+    if (!m_excludedActivityTypes.contains(activityTypeOpenIn()) && reader->openInButtonItem()->isAvailable())
+        items.append(reader->openInButtonItem());
+    return items;
+}
+
+QWidget *PVActivityBarButtonItem::presentAnimated(bool animated, QWidget *sender)
+{
+    const QList<PVBarButtonItem *> items = activityItems();
+    if (items.isEmpty()) {
+        PVLogError(QStringLiteral("Not showing empty action sheet."));
+        return nullptr;
+    }
+    QList<ShareChoice> choices;
+    QList<QPointer<PVBarButtonItem>> targets;
+    for (PVBarButtonItem *item : items) {
+        choices.append({item->actionName(), unsigned(targets.size())});
+        targets.append(item);
+    }
+    QPointer<QWidget> from(sender);
+    // The sheet has gone (and the record with it) before the choice runs, so the chosen item
+    // presents as from a fresh tap on the Share button.
+    return shareOfferChoices(this, choices, sender, animated, {}, [targets, from](unsigned index) {
+        if (PVBarButtonItem *target = targets.value(int(index)))
+            target->action(from);
+    });
+}
+
+void PVActivityBarButtonItem::dismissAnimated(bool animated)
+{
+    PVBarButtonItem::dismissAnimated(animated);
+    if (PVActionSheet *sheet = actionSheet(); sheet && !isDismissingSheet())
+        sheet->dismissAnimated(false);
+}

@@ -190,3 +190,37 @@ private:
     QPointer<QWidget> m_sender;
     QPointer<PVPrintBarButtonItem> m_printItem;
 };
+
+// The reader's Share button: one sheet of what can be done with the document from here, each
+// choice handed to the reader's own item, which then presents from the Share button as from its
+// own: "Print", "Email" and "Open in...", in this order. A choice the document or the item's
+// options rule out is left out (a file that forbids printing, e-mail options that leave nothing
+// to send, a document no other application can be given), and so is one whose type is excluded;
+// with nothing left there is no Share button and no empty sheet. Main thread.
+class PVActivityBarButtonItem : public PVBarButtonItem
+{
+    Q_OBJECT
+public:
+    // The types of the built-in choices, for excludedActivityTypes.
+    static QString activityTypePrint() { return QStringLiteral("print"); }
+    static QString activityTypeMail() { return QStringLiteral("mail"); }
+    static QString activityTypeOpenIn() { return QStringLiteral("openIn"); }
+
+    explicit PVActivityBarButtonItem(PVViewController *pdfController, QObject *parent = nullptr);
+    QIcon image() const override;
+    QString actionName() const override;
+    // A valid document and at least one choice.
+    bool isAvailable() const override;
+    QWidget *presentAnimated(bool animated, QWidget *sender) override;
+    void dismissAnimated(bool animated) override;
+
+    QStringList excludedActivityTypes() const { return m_excludedActivityTypes; }
+    void setExcludedActivityTypes(const QStringList &types) { m_excludedActivityTypes = types; }
+    // The reader's items the sheet offers now, in its order.
+    QList<PVBarButtonItem *> activityItems() const;
+    // The last sheet, while it shows.
+    PVActionSheet *activityController() const { return actionSheet(); }
+
+private:
+    QStringList m_excludedActivityTypes;
+};

@@ -20,6 +20,7 @@
 #include "pdf/ui/Controller/PVViewControllerDelegate.h"
 #include "pdf/ui/Controller/PVViewControllerView.h"
 #include "pdf/ui/Controller/PVPopoverController.h"
+#include "pdf/ui/Controller/PVShareBarButtonItems.h"
 #include "pdf/ui/PVBarButtonItems.h"
 #include "pdf/ui/PVHUDView.h"
 #include "pdf/ui/PVLabelViews.h"
@@ -971,6 +972,37 @@ PVOutlineBarButtonItem *PVViewController::outlineButtonItem()
     return m_outlineButtonItem;
 }
 
+PVPrintBarButtonItem *PVViewController::printButtonItem()
+{
+    if (!m_printButtonItem)
+        m_printButtonItem = new PVPrintBarButtonItem(this, this);
+    return m_printButtonItem;
+}
+
+PVEmailBarButtonItem *PVViewController::emailButtonItem()
+{
+    if (!m_emailButtonItem)
+        m_emailButtonItem = new PVEmailBarButtonItem(this, this);
+    return m_emailButtonItem;
+}
+
+PVOpenInBarButtonItem *PVViewController::openInButtonItem()
+{
+    if (!m_openInButtonItem) {
+        m_openInButtonItem = new PVOpenInBarButtonItem(this, this);
+        // The menu's "Print" goes to the reader's print item.
+        m_openInButtonItem->setPrintItem(printButtonItem());
+    }
+    return m_openInButtonItem;
+}
+
+PVActivityBarButtonItem *PVViewController::activityButtonItem()
+{
+    if (!m_activityButtonItem)
+        m_activityButtonItem = new PVActivityBarButtonItem(this, this);
+    return m_activityButtonItem;
+}
+
 PVBookmarkBarButtonItem *PVViewController::bookmarkButtonItem()
 {
     if (!m_bookmarkButtonItem)
@@ -1143,7 +1175,8 @@ void PVViewController::updateToolbarAnimated(bool animated)
     if (!m_leftBarButtonItemsSet)
         m_leftBarButtonItems = navigation && navigation->rootViewController() == this ? QList<QAction *>{closeButtonItem()} : QList<QAction *>{};
     if (!m_rightBarButtonItemsSet && m_rightBarButtonItems.isEmpty())
-        m_rightBarButtonItems = {outlineButtonItem(), searchButtonItem(), brightnessButtonItem(), viewModeButtonItem()->customViewAction()};
+        m_rightBarButtonItems = {outlineButtonItem(), searchButtonItem(), brightnessButtonItem(), activityButtonItem(),
+                                 viewModeButtonItem()->customViewAction()};
     const auto available = [](const QList<QAction *> &items) {
         QList<QAction *> kept;
         for (QAction *item : items)

@@ -34,6 +34,10 @@ class PVContentView;
 class PVDocumentLabelView;
 class PVScrobbleBar;
 class PVMoreBarButtonItem;
+class PVPrintBarButtonItem;
+class PVEmailBarButtonItem;
+class PVOpenInBarButtonItem;
+class PVActivityBarButtonItem;
 class PVPopoverController;
 class QAction;
 class PVHUDView;
@@ -331,6 +335,12 @@ public:
     PVOutlineBarButtonItem *outlineButtonItem();
     PVBookmarkBarButtonItem *bookmarkButtonItem();
     PVViewModeBarButtonItem *viewModeButtonItem();
+    // Print, e-mail and open-in are offered together by the Share item; callers may place them
+    // on a bar of their own too.
+    PVPrintBarButtonItem *printButtonItem();
+    PVEmailBarButtonItem *emailButtonItem();
+    PVOpenInBarButtonItem *openInButtonItem();
+    PVActivityBarButtonItem *activityButtonItem();
     QList<QAction *> leftBarButtonItems() const { return m_leftBarButtonItems; }
     void setLeftBarButtonItems(const QList<QAction *> &items);
     QList<QAction *> rightBarButtonItems() const { return m_rightBarButtonItems; }
@@ -443,6 +453,10 @@ private:
     PVOutlineBarButtonItem *m_outlineButtonItem = nullptr;
     PVBookmarkBarButtonItem *m_bookmarkButtonItem = nullptr;
     PVViewModeBarButtonItem *m_viewModeButtonItem = nullptr;
+    PVPrintBarButtonItem *m_printButtonItem = nullptr;
+    PVEmailBarButtonItem *m_emailButtonItem = nullptr;
+    PVOpenInBarButtonItem *m_openInButtonItem = nullptr;
+    PVActivityBarButtonItem *m_activityButtonItem = nullptr;
     QList<QAction *> m_leftBarButtonItems;
     QList<QAction *> m_rightBarButtonItems;
     QList<QAction *> m_additionalBarButtonItems;

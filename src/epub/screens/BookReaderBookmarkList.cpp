@@ -116,11 +116,8 @@ void BookReaderBookmarkList::updateColorScheme()
         for (OVTableCell *cell : m_tableView->visibleCells()) {
             if (background.isValid())
                 cell->setBackgroundColor(background);
-            if (text.isValid()) {
-                QPalette palette = cell->textLabel()->palette();
-                palette.setColor(QPalette::WindowText, text);
-                cell->textLabel()->setPalette(palette);
-            }
+            if (text.isValid())
+                cell->textLabel()->setStyleSheet(QStringLiteral("color: %1;").arg(text.name(QColor::HexArgb)));
             cell->setSeparatorColor(QColor(Qt::lightGray));
         }
     }
@@ -146,11 +143,8 @@ OVTableCell *BookReaderBookmarkList::cellForRowAtIndexPath(OVTableView *tableVie
     OVUITheme *theme = OVThemeManager::sharedThemeManager()->currentTheme();
     const QColor background = theme ? theme->colorForName(QStringLiteral("backgroundColor")) : QColor();
     cell->setBackgroundColor(background.isValid() ? background : tableView->palette().color(QPalette::Base));
-    if (const QColor text = theme ? theme->colorForName(QStringLiteral("textColor")) : QColor(); text.isValid()) {
-        QPalette palette = cell->textLabel()->palette();
-        palette.setColor(QPalette::WindowText, text);
-        cell->textLabel()->setPalette(palette);
-    }
+    if (const QColor text = theme ? theme->colorForName(QStringLiteral("textColor")) : QColor(); text.isValid())
+        cell->textLabel()->setStyleSheet(QStringLiteral("color: %1;").arg(text.name(QColor::HexArgb)));
     cell->setSeparatorColor(QColor(Qt::lightGray));
     return cell;
 }

@@ -14,6 +14,7 @@
 #include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QResizeEvent>
 #include <QScrollBar>
 #include <QVBoxLayout>
 #include <cmath>
@@ -41,12 +42,19 @@ void BookReaderChapterListCell::configureLabel(const BookReaderConfig &readerCon
 {
     m_indexLabel->setWordWrap(true);
     m_indexLabel->setFont(BookReaderMenu::menuFont(17));
-    QPalette palette = m_indexLabel->palette();
-    palette.setColor(QPalette::WindowText, readerConfig.menuTextColor);
-    m_indexLabel->setPalette(palette);
+    setLabelColor(readerConfig.menuTextColor);
     contentLayout()->setContentsMargins(horizontalInset, verticalInset, horizontalInset, verticalInset);
     if (contentLayout()->indexOf(m_indexLabel) < 0)
         contentLayout()->insertWidget(1, m_indexLabel, 1);
+}
+
+void BookReaderChapterListCell::setLabelColor(const QColor &color)
+{
+    // A style sheet, as the theme's own sheet would win over a palette.
+    QPalette palette = m_indexLabel->palette();
+    palette.setColor(QPalette::WindowText, color);
+    m_indexLabel->setPalette(palette);
+    m_indexLabel->setStyleSheet(color.isValid() ? QStringLiteral("color: %1;").arg(color.name(QColor::HexArgb)) : QString());
 }
 
 int BookReaderChapterListCell::heightFor(const QString &text, int width)
@@ -89,11 +97,6 @@ BookReaderChapterList::BookReaderChapterList(BookReader *bookReader, BookReaderC
     m_tableView->setDataSource(this);
     m_tableView->setDelegate(this);
     m_tableView->reloadData();
-    QPointer<BookReaderChapterList> self(this);
-    OVDispatch::async([self] {
-        if (self)
-            self->scrollToCurrentChapter();
-    });
 }
 
 BookReaderChapterListDelegate *BookReaderChapterList::delegate() const
@@ -173,9 +176,7 @@ OVTableCell *BookReaderChapterList::cellForRowAtIndexPath(OVTableView *tableView
     const int row = indexPath.row;
     cell->indexLabel()->setText(rowText(row));
     const bool night = nightMode();
-    QPalette palette = cell->indexLabel()->palette();
-    palette.setColor(QPalette::WindowText, night ? QColor(Qt::white) : QColor(Qt::black));
-    cell->indexLabel()->setPalette(palette);
+    cell->setLabelColor(night ? QColor(Qt::white) : QColor(Qt::black));
     const BRTocReferenceRef entry = row < m_tocItems.size() ? m_tocItems.at(row) : BRTocReferenceRef();
     const bool section = entry && entry->children && !entry->children->isEmpty();
     // A white of level 0.7 at a tenth of its opacity over the table's own background.
@@ -211,6 +212,26 @@ void BookReaderChapterList::didSelectRowAtIndexPath(OVTableView *tableView, cons
         if (delegateObject)
             delegatePointer->chapterListDidDismiss(self);
     });
+}
+
+void BookReaderChapterList::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    // Rows are measured at the table's width: a new width measures them again.
+    const int width = m_tableView->viewport()->width();
+    if (width != m_measuredWidth) {
+        m_measuredWidth = width;
+        m_tableView->reloadData();
+        // Once the rows have their heights, the chapter shown comes to the middle.
+        if (!m_scrolledToCurrent) {
+            m_scrolledToCurrent = true;
+            QPointer<BookReaderChapterList> self(this);
+            OVDispatch::async([self] {
+                if (self)
+                    self->scrollToCurrentChapter();
+            });
+        }
+    }
 }
 
 void BookReaderChapterList::selectRow(int row)

@@ -36,6 +36,7 @@ public:
     explicit BookReaderChapterListCell(const QString &reuseIdentifier, QWidget *parent = nullptr);
     QLabel *indexLabel() const { return m_indexLabel; }
     void configureLabel(const BookReaderConfig &readerConfig);
+    void setLabelColor(const QColor &color);
     // The row's height for the title at the table's width.
     static int heightFor(const QString &text, int width);
 
@@ -72,6 +73,9 @@ public:
     // Chooses a row as a tap does.
     void selectRow(int row);
 
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
 private:
     void scrollToCurrentChapter();
     bool nightMode() const;
@@ -83,4 +87,6 @@ private:
     QPointer<QObject> m_delegateObject;
     QList<BRTocReferenceRef> m_tocItems;
     OVTableView *m_tableView = nullptr;
+    int m_measuredWidth = -1;
+    bool m_scrolledToCurrent = false;
 };

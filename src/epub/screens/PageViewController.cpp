@@ -68,6 +68,7 @@ void PageViewController::viewDidLoad()
     barLayout->addStretch(1);
     // Balances the close button so that the control stands in the middle.
     barLayout->addSpacing(m_closeButton->sizeHint().width());
+    m_bar->show();
 
     m_viewList.clear();
     for (QWidget *page : {viewControllerOne, viewControllerTwo}) {

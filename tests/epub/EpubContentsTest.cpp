@@ -18,6 +18,8 @@
 #include "ui/OVSegmentedControl.h"
 #include "ui/OVTableCell.h"
 #include "ui/OVTableView.h"
+#include "ui/OVThemeManager.h"
+#include "ui/OVUITheme.h"
 
 #include <QAction>
 #include <QApplication>
@@ -377,7 +379,20 @@ TEST_F(EpubContents, BookmarksListByPageMoveTheReaderAndDelete)
     BookReaderBookmarkList *list = bookmarks(pager);
     EXPECT_EQ(rowTitles(list), (QStringList{QStringLiteral("Three"), QStringLiteral("Seven"), QStringLiteral("Twelve"), QStringLiteral("Far")}));
     TestWait::until([&] { return !pager->isSliding(); });
-    contentsGrab(pager->window(), QStringLiteral("contents-bookmarks-day"));
+    contentsGrab(pager->window(), QStringLiteral("contents-bookmarks-theme-a"));
+
+    // A change of the app's theme recolours the rows; the separators stay light grey.
+    OVThemeManager *themes = OVThemeManager::sharedThemeManager();
+    const QColor before = list->tableView()->visibleCells().first()->backgroundColor();
+    themes->nextTheme();
+    const QColor after = themes->currentTheme()->colorForName(QStringLiteral("backgroundColor"));
+    ASSERT_NE(before, after);
+    for (OVTableCell *cell : list->tableView()->visibleCells()) {
+        EXPECT_EQ(cell->backgroundColor(), after);
+        EXPECT_EQ(cell->separatorColor(), QColor(Qt::lightGray));
+    }
+    contentsGrab(pager->window(), QStringLiteral("contents-bookmarks-theme-b"));
+    themes->nextTheme();
 
     // A page past the book's end closes the screen and leaves the reader where it was.
     int posted = 0;

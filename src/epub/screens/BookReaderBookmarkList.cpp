@@ -113,6 +113,14 @@ void BookReaderBookmarkList::updateColorScheme()
         theme->customizeView(m_tableView);
         const QColor background = theme->colorForName(QStringLiteral("backgroundColor"));
         const QColor text = theme->colorForName(QStringLiteral("textColor"));
+        if (background.isValid()) {
+            // The rows' viewport too, where the list ends before the page does.
+            m_tableView->setStyleSheet(QStringLiteral("QListWidget { background: %1; }").arg(background.name(QColor::HexArgb)));
+            QPalette palette = m_tableView->viewport()->palette();
+            palette.setColor(QPalette::Base, background);
+            palette.setColor(QPalette::Window, background);
+            m_tableView->viewport()->setPalette(palette);
+        }
         for (OVTableCell *cell : m_tableView->visibleCells()) {
             if (background.isValid())
                 cell->setBackgroundColor(background);

@@ -222,3 +222,14 @@ std::optional<BRSmilFile> BRBook::smilFile(const BRResourceRef &resource) const
     }
     return std::nullopt;
 }
+
+int BRBook::chapterIndex(const BRTocReferenceRef &entry) const
+{
+    const QList<Spine> &items = spine.spineReferences;
+    if (!entry || !entry->resource)
+        return int(items.size());
+    for (int i = 0; i < items.size(); ++i)
+        if (items.at(i).resource && items.at(i).resource->isSameResource(*entry->resource))
+            return i;
+    return int(items.size());
+}

@@ -83,6 +83,8 @@ public:
 
     // The folder of the resource's file; absent without an href.
     std::optional<QString> basePath() const;
+    // The same manifest item: equal id and equal href (two absent values count as equal).
+    bool isSameResource(const BRResource &other) const { return id == other.id && href == other.href; }
 };
 
 using BRResourceRef = std::shared_ptr<BRResource>;
@@ -200,6 +202,9 @@ public:
     // The media-overlay duration the metadata declares for the resource, as a clock value.
     std::optional<QString> duration(const BRResource &resource) const;
     std::optional<BRSmilFile> smilFile(const BRResourceRef &resource) const;
+    // The index (from 0) of the first spine item that is the entry's resource; the spine's count
+    // when none is or the entry has none.
+    int chapterIndex(const BRTocReferenceRef &entry) const;
 };
 
 using BRBookRef = std::shared_ptr<BRBook>;

@@ -34,6 +34,7 @@ BookReaderCenter::BookReaderCenter(BookReaderContainer *container, QWidget *pare
     , m_container(container)
 {
     setObjectName(QStringLiteral("bookReaderCenter"));
+    connect(this, &BookReaderCenter::chapterListRequested, this, [this] { presentChapterList(); });
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     m_collectionView = new OVCollectionView(this);

@@ -2,7 +2,9 @@
 
 #include "epub/highlights/Highlight.h"
 #include "epub/reader/BookReaderHosts.h"
+#include "epub/screens/BookReaderChapterList.h"
 #include "epub/screens/BookReaderPage.h"
+#include "epub/screens/PageViewController.h"
 
 #include <QElapsedTimer>
 #include <QPointer>
@@ -35,7 +37,7 @@ public:
 // chapter and screen page, the navigation between them, and the reading position, restored from
 // the book's saved position when the chapters load and saved through the reader object whenever
 // it settles. Chapters are counted from 1. Main thread only.
-class BookReaderCenter : public QWidget, public BookReaderCenterHost, public BookReaderPageDelegate
+class BookReaderCenter : public QWidget, public BookReaderCenterHost, public BookReaderPageDelegate, public BookReaderChapterListDelegate
 {
     Q_OBJECT
 public:
@@ -135,6 +137,15 @@ public:
     void shareChapter();
     void shareChapterText(const QString &text);
 
+    // The contents screen (chapters and bookmarks) in a sheet over the reader, made anew for
+    // each opening after the reading position is saved; the tab button opens it.
+    PageViewController *presentChapterList();
+    PageViewController *contentsPager() const { return m_contentsPager; }
+    // A chosen entry opens its chapter; once the contents screen has gone, the page scrolls to
+    // the entry's anchor.
+    void chapterListDidSelectRow(BookReaderChapterList *list, const OVIndexPath &indexPath, const BRTocReferenceRef &reference) override;
+    void chapterListDidDismiss(BookReaderChapterList *list) override;
+
     void pageDidLoad(BookReaderPage *page) override;
     void pageWillLoad(BookReaderPage *page) override;
 
@@ -184,6 +195,8 @@ private:
     QPointer<QAction> m_bookmarkButton;
     QList<QPointer<QAction>> m_rightItems;
     BookReaderBookmarkManager *m_bookmarkManager = nullptr;
+    QPointer<PageViewController> m_contentsPager;
+    BRTocReferenceRef m_tempReference;
     // The chapter's scroll at rest this long counts as the end of its fling.
     QTimer m_scrollRestTimer;
     QPointer<BookReaderPage> m_currentPage;

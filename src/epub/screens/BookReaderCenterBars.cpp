@@ -7,9 +7,12 @@
 #include "epub/bookmarks/BookReaderBookmarkManager.h"
 #include "epub/reader/BookReader.h"
 #include "epub/reader/BookReaderConfig.h"
+#include "epub/screens/BookReaderBookmarkList.h"
+#include "epub/screens/BookReaderChapterList.h"
 #include "epub/screens/BookReaderContainer.h"
 #include "epub/screens/BookReaderShareSheet.h"
 #include "epub/screens/BookReaderWebView.h"
+#include "epub/screens/PageViewController.h"
 #include "ui/OVTemplateImage.h"
 #include "platform/foundation/OVDispatch.h"
 #include "ui/OVAlertController.h"
@@ -34,7 +37,7 @@ QIcon bookReaderBarIcon(const QString &bundleName, const QColor &tint)
 
 bool bookReaderTocMatches(const BRTocReferenceRef &entry, const BRResourceRef &resource)
 {
-    return entry && entry->resource && resource && entry->resource->id == resource->id && entry->resource->href == resource->href;
+    return entry && entry->resource && resource && entry->resource->isSameResource(*resource);
 }
 
 std::optional<QString> bookReaderTocTitle(const QList<BRTocReferenceRef> &entries, const BRResourceRef &resource)
@@ -242,4 +245,62 @@ void BookReaderCenter::shareChapterText(const QString &text)
     const ShareTexts texts = shareTexts(text, false);
     Q_EMIT shareRequested(texts, QRect());
     BookReaderShareSheet::present(texts, this, QRect());
+}
+
+PageViewController *BookReaderCenter::presentChapterList()
+{
+    BookReader *reader = bookReader();
+    BookReaderConfig *config = readerConfig();
+    const BRBookRef book = m_container ? m_container->book() : BRBookRef();
+    if (!reader || !config || !book)
+        return nullptr;
+    if (m_contentsPager)
+        return m_contentsPager;
+    reader->saveReaderState();
+    auto *chapterList = new BookReaderChapterList(reader, config, book, this);
+    auto *bookmarkList = new BookReaderBookmarkList(reader, config, bookmarkManager());
+    auto *pager = new PageViewController(reader, config);
+    pager->viewControllerOne = chapterList;
+    pager->viewControllerTwo = bookmarkList;
+    pager->segmentedControlItems = {config->localizedContentsTitle, config->localizedBookmarkTitle};
+    auto *navigation = new OVNavigationController(pager);
+    const bool night = reader->nightMode();
+    navigation->setBarColors(config->tintColor(), night ? config->nightModeBackground : QColor(Qt::white));
+    QDialog *sheet = OVUIUtilities::showNavigationControllerAsFormSheet(navigation, this);
+    if (sheet) {
+        sheet->setObjectName(QStringLiteral("bookReaderContentsSheet"));
+        const QSize room = window()->size();
+        sheet->resize(qMin(540, room.width()), qMin(620, room.height()));
+        OVUIUtilities::centreWindowOverParent(sheet, this);
+        sheet->show();
+    }
+    m_contentsPager = pager;
+    return pager;
+}
+
+void BookReaderCenter::chapterListDidSelectRow(BookReaderChapterList *list, const OVIndexPath &indexPath, const BRTocReferenceRef &reference)
+{
+    Q_UNUSED(list);
+    Q_UNUSED(indexPath);
+    const BRBookRef book = m_container ? m_container->book() : BRBookRef();
+    if (!book)
+        return;
+    const int index = book->chapterIndex(reference);
+    if (index >= m_totalPages)
+        return;
+    QPointer<BookReaderCenter> self(this);
+    changePage(index + 1, false, [self] {
+        if (self)
+            self->updateCurrentPage(nullptr);
+    });
+    m_tempReference = reference;
+}
+
+void BookReaderCenter::chapterListDidDismiss(BookReaderChapterList *list)
+{
+    Q_UNUSED(list);
+    updateCurrentPage(nullptr);
+    const BRTocReferenceRef reference = std::exchange(m_tempReference, BRTocReferenceRef());
+    if (reference && reference->fragmentID && !reference->fragmentID->isEmpty() && m_currentPage)
+        m_currentPage->scrollTo(*reference->fragmentID, true);
 }

@@ -1,0 +1,459 @@
+#include "epub/bookmarks/BookReaderBookmark.h"
+#include "epub/bookmarks/BookReaderBookmarkManager.h"
+#include "epub/reader/BookReader.h"
+#include "epub/reader/BookReaderConfig.h"
+#include "epub/screens/BookReaderBookmarkList.h"
+#include "epub/screens/BookReaderCenter.h"
+#include "epub/screens/BookReaderChapterList.h"
+#include "epub/screens/BookReaderContainer.h"
+#include "epub/screens/BookReaderPage.h"
+#include "epub/screens/BookReaderWebView.h"
+#include "epub/screens/PageViewController.h"
+#include "platform/foundation/OVNotificationCenter.h"
+#include "support/FixtureBuilders.h"
+#include "support/TestAppHome.h"
+#include "support/TestPaths.h"
+#include "support/TestWait.h"
+#include "ui/OVAlertController.h"
+#include "ui/OVSegmentedControl.h"
+#include "ui/OVTableCell.h"
+#include "ui/OVTableView.h"
+#include "ui/OVThemeManager.h"
+#include "ui/OVUITheme.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDialog>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLabel>
+#include <QSet>
+#include <QTemporaryDir>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QToolButton>
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+namespace {
+
+QString contentsLiveManualPath()
+{
+    return QStringLiteral("/usr/share/doc/live-manual/epub/live-manual.en.epub");
+}
+
+// The hand-made audio book of tests/epub/audiobook zipped with some of its texts replaced.
+QString contentsAudioBook(const QString &folder, const QList<std::pair<QByteArray, QByteArray>> &replacements)
+{
+    const QString source = TestPaths::sourceRoot() + QStringLiteral("/tests/epub/audiobook");
+    QList<FixtureBuilders::ZipEntry> entries{FixtureBuilders::ZipEntry::file("mimetype", "application/epub+zip")};
+    QDirIterator it(source, QDir::Files, QDirIterator::Subdirectories);
+    QStringList files;
+    while (it.hasNext())
+        files << it.next();
+    files.sort();
+    for (const QString &path : files) {
+        const QString relative = QDir(source).relativeFilePath(path);
+        if (relative == QStringLiteral("mimetype"))
+            continue;
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly))
+            return {};
+        QByteArray data = file.readAll();
+        for (const auto &[from, to] : replacements)
+            data.replace(from, to);
+        entries << FixtureBuilders::ZipEntry::file(relative.toUtf8(), data);
+    }
+    const QString epub = QDir(folder).filePath(QStringLiteral("Approach Briefing.epub"));
+    return FixtureBuilders::writeZip(epub, entries) ? epub : QString();
+}
+
+void contentsMouse(QWidget *widget, QEvent::Type type, const QPoint &at)
+{
+    const Qt::MouseButtons buttons = type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::MouseButtons(Qt::LeftButton);
+    QMouseEvent event(type, QPointF(at), widget->mapToGlobal(QPointF(at)), type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton,
+                      buttons, {});
+    QApplication::sendEvent(widget, &event);
+}
+
+void contentsClick(QWidget *widget, const QPoint &at = {-1, -1})
+{
+    const QPoint point = at.x() < 0 ? widget->rect().center() : at;
+    contentsMouse(widget, QEvent::MouseButtonPress, point);
+    contentsMouse(widget, QEvent::MouseButtonRelease, point);
+}
+
+void contentsKey(QWidget *widget, int key)
+{
+    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
+    QApplication::sendEvent(widget, &press);
+    QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier);
+    QApplication::sendEvent(widget, &release);
+}
+
+// Makes a folder take no new files and no renames (for root too, where the file system lets the
+// immutable flag be set), else read-only by its permissions.
+void contentsLockFolder(const QString &folder, bool locked)
+{
+    const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY);
+    if (fd >= 0) {
+        int flags = 0;
+        if (::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0) {
+            flags = locked ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
+            ::ioctl(fd, FS_IOC_SETFLAGS, &flags);
+        }
+        ::close(fd);
+    }
+    QFile::setPermissions(folder, locked ? QFileDevice::ReadOwner | QFileDevice::ExeOwner
+                                         : QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+}
+
+void contentsGrab(QWidget *widget, const QString &name)
+{
+    const QString folder = qEnvironmentVariable("ORVANTA_SCREENSHOT_DIR");
+    if (folder.isEmpty())
+        return;
+    QDir().mkpath(folder);
+    widget->grab().save(QDir(folder).filePath(name + QStringLiteral(".png")));
+}
+
+class EpubContents : public TestAppHomeFixture
+{
+protected:
+    void TearDown() override
+    {
+        if (center() && center()->contentsPager())
+            delete center()->contentsPager()->window();
+        delete container.data();
+        TestAppHomeFixture::TearDown();
+    }
+    void open(const QString &epub)
+    {
+        auto config = std::make_shared<BookReaderConfig>(QStringLiteral("contents-under-test"));
+        config->databaseConfiguration.filePath = appHome().path(QStringLiteral("highlights.sqlite"));
+        config->databaseConfiguration.schemaVersion = 0;
+        config->nightModeBackground = QColor(19, 19, 19);
+        container = new BookReaderContainer(config, new BookReader, epub, appHome().path(QStringLiteral("unzip")), false);
+        container->resize(600, 760);
+        container->show();
+    }
+    bool showsChapter(int number)
+    {
+        return TestWait::until(
+            [&] {
+                BookReaderPage *page = container && center() ? center()->currentReaderPage() : nullptr;
+                return page && page->isLoaded() && page->pageNumber == number && center()->currentPageNumber() == number;
+            },
+            60000);
+    }
+    BookReaderCenter *center() const { return container ? container->center() : nullptr; }
+    BookReader *reader() const { return container->bookReader(); }
+    // Opens the contents screen as the crew does, with the bar's contents button.
+    PageViewController *openContents()
+    {
+        EXPECT_TRUE(center()->tocBarButton());
+        center()->tocBarButton()->trigger();
+        PageViewController *pager = center()->contentsPager();
+        EXPECT_TRUE(pager && TestWait::until([&] { return pager->isVisible() && pager->segmentedControl(); }));
+        return pager;
+    }
+    bool contentsClosed()
+    {
+        return TestWait::until([&] { return !center()->contentsPager(); }, 10000);
+    }
+    static BookReaderChapterList *chapters(PageViewController *pager) { return qobject_cast<BookReaderChapterList *>(pager->viewList().value(0)); }
+    static BookReaderBookmarkList *bookmarks(PageViewController *pager) { return qobject_cast<BookReaderBookmarkList *>(pager->viewList().value(1)); }
+    static void clickSegment(PageViewController *pager, int index)
+    {
+        contentsClick(pager->segmentedControl(), pager->segmentedControl()->segmentRect(index).center().toPoint());
+    }
+    static void clickRow(OVTableView *table, int row)
+    {
+        table->scrollToItem(table->item(row));
+        contentsClick(table->viewport(), table->visualItemRect(table->item(row)).center());
+    }
+    // A drag across a page's list, from right to left when towardsNext.
+    static void swipe(QWidget *page, bool towardsNext)
+    {
+        QWidget *viewport = page->findChild<OVTableView *>()->viewport();
+        const QPoint start(viewport->width() / 2 + (towardsNext ? 100 : -100), 40);
+        const QPoint end(viewport->width() / 2 + (towardsNext ? -100 : 100), 44);
+        contentsMouse(viewport, QEvent::MouseButtonPress, start);
+        contentsMouse(viewport, QEvent::MouseMove, end);
+        contentsMouse(viewport, QEvent::MouseButtonRelease, end);
+    }
+    QString writeBookmarks(const QJsonObject &entries)
+    {
+        const QString path = center()->bookmarkManager()->filePath();
+        QDir().mkpath(QFileInfo(path).path());
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(QJsonDocument(entries).toJson());
+        return path;
+    }
+    static QStringList rowTitles(BookReaderBookmarkList *list)
+    {
+        QStringList titles;
+        for (OVTableCell *cell : list->tableView()->visibleCells())
+            titles << cell->text();
+        return titles;
+    }
+
+    QPointer<BookReaderContainer> container;
+};
+
+QJsonObject contentsBookmark(const QString &id, const QString &title, const QJsonValue &page)
+{
+    return QJsonObject{{QStringLiteral("id"), id}, {QStringLiteral("bookID"), QStringLiteral("book")},
+                       {QStringLiteral("title"), title}, {QStringLiteral("page"), page}};
+}
+
+TEST_F(EpubContents, OpensOnChaptersAndRemembersTheSegmentChosenNotTheSwipe)
+{
+    open(contentsLiveManualPath());
+    ASSERT_TRUE(showsChapter(1));
+    PageViewController *pager = openContents();
+    ASSERT_TRUE(pager);
+    EXPECT_EQ(pager->segmentedControl()->selectedSegmentIndex(), 0);
+    EXPECT_EQ(pager->shownPage(), 0);
+    EXPECT_EQ(pager->segmentedControl()->titleForSegmentAtIndex(0), QStringLiteral("Contents"));
+    EXPECT_EQ(pager->segmentedControl()->titleForSegmentAtIndex(1), QStringLiteral("Bookmarks"));
+    EXPECT_EQ(chapters(pager)->tableView()->count(), container->book()->flatTableOfContents->size());
+    contentsGrab(pager->window(), QStringLiteral("contents-chapters-day"));
+
+    // The bookmark segment slides its page in from the right and is remembered.
+    clickSegment(pager, 1);
+    EXPECT_EQ(pager->shownPage(), 1);
+    EXPECT_EQ(pager->lastDirection(), PageViewController::Direction::forward);
+    EXPECT_EQ(reader()->currentTOCMenu(), 1);
+    contentsClick(pager->closeButton());
+    ASSERT_TRUE(contentsClosed());
+
+    pager = openContents();
+    EXPECT_EQ(pager->shownPage(), 1);
+    EXPECT_EQ(pager->segmentedControl()->selectedSegmentIndex(), 1);
+    // A swipe back to the chapters moves the control along but is not remembered.
+    swipe(bookmarks(pager), false);
+    EXPECT_EQ(pager->shownPage(), 0);
+    EXPECT_EQ(pager->lastDirection(), PageViewController::Direction::reverse);
+    EXPECT_EQ(pager->segmentedControl()->selectedSegmentIndex(), 0);
+    EXPECT_EQ(reader()->currentTOCMenu(), 1);
+    // No page before the first.
+    EXPECT_FALSE(pager->swipe(false));
+    clickSegment(pager, 1);
+    clickSegment(pager, 0);
+    EXPECT_EQ(pager->lastDirection(), PageViewController::Direction::reverse);
+    EXPECT_EQ(reader()->currentTOCMenu(), 0);
+    swipe(chapters(pager), true);
+    EXPECT_EQ(pager->shownPage(), 1);
+    contentsClick(pager->closeButton());
+    ASSERT_TRUE(contentsClosed());
+    pager = openContents();
+    EXPECT_EQ(pager->shownPage(), 0);
+    contentsClick(pager->closeButton());
+    ASSERT_TRUE(contentsClosed());
+
+    // A stored page that is neither opens the chapters.
+    reader()->setCurrentTOCMenu(5);
+    pager = openContents();
+    EXPECT_EQ(pager->shownPage(), 0);
+    EXPECT_EQ(pager->segmentedControl()->selectedSegmentIndex(), 0);
+}
+
+TEST_F(EpubContents, NightColoursAndSectionRows)
+{
+    open(contentsLiveManualPath());
+    ASSERT_TRUE(showsChapter(1));
+    reader()->setNightMode(true);
+    PageViewController *pager = openContents();
+    ASSERT_TRUE(pager);
+    EXPECT_EQ(pager->segmentedControl()->titleTextColor(), QColor(Qt::white));
+    EXPECT_EQ(pager->segmentedControl()->selectedTitleTextColor(), QColor(Qt::black));
+    OVTableView *table = chapters(pager)->tableView();
+    BookReaderConfig *config = container->readerConfig();
+    EXPECT_EQ(table->viewport()->palette().color(QPalette::Window), config->nightModeMenuBackground);
+    ASSERT_FALSE(table->visibleCells().isEmpty());
+    int sections = 0;
+    for (OVTableCell *cell : table->visibleCells()) {
+        auto *row = static_cast<BookReaderChapterListCell *>(cell);
+        EXPECT_EQ(row->indexLabel()->palette().color(QPalette::WindowText), QColor(Qt::white));
+        const bool section = cell->property("sectionEntry").toBool();
+        sections += section;
+        EXPECT_EQ(cell->backgroundColor() != config->nightModeMenuBackground, section) << row->indexLabel()->text().toStdString();
+    }
+    EXPECT_GT(sections, 0) << "the manual's parts have chapters under them";
+    // Sub-entries are rows of their own, not indented.
+    EXPECT_GT(table->count(), container->book()->tableOfContents->size());
+    contentsGrab(pager->window(), QStringLiteral("contents-chapters-night"));
+    clickSegment(pager, 1);
+    TestWait::until([&] { return !pager->isSliding(); });
+    contentsGrab(pager->window(), QStringLiteral("contents-bookmarks-night"));
+}
+
+TEST_F(EpubContents, ChoosingAChapterMovesTheReaderThereAfterTheScreenCloses)
+{
+    open(contentsLiveManualPath());
+    ASSERT_TRUE(showsChapter(1));
+    const BRBookRef book = container->book();
+    const QList<BRTocReferenceRef> toc = *book->flatTableOfContents;
+    // A chapter far enough down the list that it has to scroll, and another one to choose.
+    int deepRow = -1;
+    int otherRow = -1;
+    QSet<int> seen;
+    for (int row = 0; row < toc.size(); ++row) {
+        const int chapter = book->chapterIndex(toc.at(row));
+        const bool firstOfChapter = !seen.contains(chapter);
+        seen.insert(chapter);
+        if (deepRow < 0 && row >= 15 && chapter < center()->totalPages() && firstOfChapter)
+            deepRow = row;
+        if (otherRow < 0 && row >= 3 && chapter > 2 && chapter < center()->totalPages())
+            otherRow = row;
+    }
+    ASSERT_GE(deepRow, 0);
+    ASSERT_GE(otherRow, 0);
+    const int deepChapter = book->chapterIndex(toc.at(deepRow)) + 1;
+    center()->changePage(deepChapter);
+    ASSERT_TRUE(showsChapter(deepChapter));
+
+    PageViewController *pager = openContents();
+    ASSERT_TRUE(pager);
+    BookReaderChapterList *list = chapters(pager);
+    EXPECT_EQ(list->currentChapterRow(), deepRow);
+    OVTableView *table = list->tableView();
+    EXPECT_TRUE(TestWait::until([&] {
+        const QRect rect = table->visualItemRect(table->item(deepRow));
+        return qAbs(rect.center().y() - table->viewport()->height() / 2) <= rect.height();
+    })) << table->visualItemRect(table->item(deepRow)).y() << " of " << table->viewport()->height();
+    contentsGrab(pager->window(), QStringLiteral("contents-chapters-current"));
+
+    int posted = 0;
+    QObject observer;
+    OVNotificationCenter::defaultCenter()->addObserver(&observer, BookReaderBookmarkManager::bookReaderBookmarkListChangedNotification(),
+                                                       [&](const OVNotification &) { ++posted; });
+    clickRow(table, otherRow);
+    EXPECT_EQ(posted, 1);
+    ASSERT_TRUE(contentsClosed());
+    EXPECT_TRUE(showsChapter(book->chapterIndex(toc.at(otherRow)) + 1));
+}
+
+TEST_F(EpubContents, ChapterRowsShowTrimmedTitlesAndDeclaredDurations)
+{
+    QTemporaryDir work;
+    const QString epub = contentsAudioBook(work.path(), {{"0:00:04.769", "0:01:15.4"},
+                                                         {"0:00:03.017", "59.9s"},
+                                                         {"<a href=\"ch1.xhtml\">Before Departure</a>", "<a href=\"ch1.xhtml\">  Before Departure\n</a>"}});
+    ASSERT_FALSE(epub.isEmpty());
+    open(epub);
+    ASSERT_TRUE(showsChapter(1));
+    PageViewController *pager = openContents();
+    ASSERT_TRUE(pager);
+    BookReaderChapterList *list = chapters(pager);
+    ASSERT_EQ(list->tocItems().size(), 2);
+    EXPECT_EQ(list->rowText(0), QStringLiteral("Before Departure - 01:15"));
+    EXPECT_EQ(list->rowText(1), QStringLiteral("Arrival - 00:59"));
+    auto *cell = static_cast<BookReaderChapterListCell *>(list->tableView()->cellForRowAtIndexPath(OVIndexPath(0, 0)));
+    ASSERT_TRUE(cell);
+    EXPECT_EQ(cell->indexLabel()->text(), QStringLiteral("Before Departure - 01:15"));
+    EXPECT_EQ(cell->indexLabel()->palette().color(QPalette::WindowText), QColor(Qt::black));
+    EXPECT_EQ(cell->backgroundColor(), QColor(Qt::white));
+}
+
+TEST_F(EpubContents, BookmarksListByPageMoveTheReaderAndDelete)
+{
+    open(contentsLiveManualPath());
+    ASSERT_TRUE(showsChapter(1));
+    ASSERT_GE(center()->totalPages(), 12);
+    const QString path = writeBookmarks(QJsonObject{{QStringLiteral("A"), contentsBookmark(QStringLiteral("A"), QStringLiteral("Twelve"), 12)},
+                                                    {QStringLiteral("B"), contentsBookmark(QStringLiteral("B"), QStringLiteral("Three"), 3)},
+                                                    {QStringLiteral("C"), contentsBookmark(QStringLiteral("C"), QStringLiteral("Seven"), 7)},
+                                                    {QStringLiteral("D"), contentsBookmark(QStringLiteral("D"), QStringLiteral("Far"), 999)}});
+    PageViewController *pager = openContents();
+    ASSERT_TRUE(pager);
+    clickSegment(pager, 1);
+    BookReaderBookmarkList *list = bookmarks(pager);
+    EXPECT_EQ(rowTitles(list), (QStringList{QStringLiteral("Three"), QStringLiteral("Seven"), QStringLiteral("Twelve"), QStringLiteral("Far")}));
+    TestWait::until([&] { return !pager->isSliding(); });
+    contentsGrab(pager->window(), QStringLiteral("contents-bookmarks-theme-a"));
+
+    // A change of the app's theme recolours the rows; the separators stay light grey.
+    OVThemeManager *themes = OVThemeManager::sharedThemeManager();
+    const QColor before = list->tableView()->visibleCells().first()->backgroundColor();
+    themes->nextTheme();
+    const QColor after = themes->currentTheme()->colorForName(QStringLiteral("backgroundColor"));
+    ASSERT_NE(before, after);
+    for (OVTableCell *cell : list->tableView()->visibleCells()) {
+        EXPECT_EQ(cell->backgroundColor(), after);
+        EXPECT_EQ(cell->separatorColor(), QColor(Qt::lightGray));
+    }
+    contentsGrab(pager->window(), QStringLiteral("contents-bookmarks-theme-b"));
+    themes->nextTheme();
+
+    // A page past the book's end closes the screen and leaves the reader where it was.
+    int posted = 0;
+    QObject observer;
+    OVNotificationCenter::defaultCenter()->addObserver(&observer, BookReaderBookmarkManager::bookReaderBookmarkListChangedNotification(),
+                                                       [&](const OVNotification &) { ++posted; });
+    clickRow(list->tableView(), 3);
+    EXPECT_EQ(posted, 1);
+    ASSERT_TRUE(contentsClosed());
+    TestWait::processEventsFor(200);
+    EXPECT_EQ(center()->currentPageNumber(), 1);
+
+    pager = openContents();
+    clickRow(bookmarks(pager)->tableView(), 1);
+    ASSERT_TRUE(contentsClosed());
+    EXPECT_TRUE(showsChapter(7));
+
+    // Delete removes the row's bookmark from the file; the list follows the file.
+    pager = openContents();
+    list = bookmarks(pager);
+    for (const QString &title : {QStringLiteral("Three"), QStringLiteral("Twelve"), QStringLiteral("Seven"), QStringLiteral("Far")}) {
+        const int row = int(rowTitles(list).indexOf(title));
+        ASSERT_GE(row, 0) << title.toStdString();
+        list->tableView()->selectRowAtIndexPath(OVIndexPath(0, row));
+        list->tableView()->setFocus();
+        contentsKey(list->tableView(), Qt::Key_Delete);
+        EXPECT_FALSE(rowTitles(list).contains(title));
+    }
+    EXPECT_EQ(list->tableView()->count(), 0);
+    EXPECT_EQ(QFileInfo(path).size(), 0);
+}
+
+TEST_F(EpubContents, ADeleteThatCouldNotBeWrittenKeepsTheRowAndSaysSo)
+{
+    open(contentsLiveManualPath());
+    ASSERT_TRUE(showsChapter(1));
+    const QString path = writeBookmarks(QJsonObject{{QStringLiteral("A"), contentsBookmark(QStringLiteral("A"), QStringLiteral("Three"), 3)}});
+    const QByteArray before = [&] { QFile f(path); f.open(QIODevice::ReadOnly); return f.readAll(); }();
+    PageViewController *pager = openContents();
+    ASSERT_TRUE(pager);
+    BookReaderBookmarkList *list = bookmarks(pager);
+    const QString folder = QFileInfo(path).path();
+    contentsLockFolder(folder, true);
+    const bool locked = !QFile(folder + QStringLiteral("/probe")).open(QIODevice::WriteOnly);
+    if (locked)
+        list->deleteRow(0);
+    contentsLockFolder(folder, false);
+    if (!locked)
+        GTEST_SKIP() << "this file system lets the test process write into a locked folder";
+    EXPECT_EQ(rowTitles(list), QStringList{QStringLiteral("Three")});
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), before);
+    OVAlertController *alert = nullptr;
+    EXPECT_TRUE(TestWait::until([&] {
+        for (QWidget *widget : QApplication::topLevelWidgets())
+            if (widget->objectName() == QStringLiteral("bookReaderBookmarkAlert") && widget->isVisible())
+                alert = qobject_cast<OVAlertController *>(widget);
+        return alert != nullptr;
+    }));
+    delete alert;
+}
+
+}

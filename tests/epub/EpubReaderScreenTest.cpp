@@ -1,4 +1,5 @@
 #include "core/OVPathUtilities.h"
+#include "epub/bookmarks/BookReaderBookmarkManager.h"
 #include "epub/highlights/Highlight.h"
 #include "epub/reader/BookReader.h"
 #include "epub/reader/BookReaderConfig.h"

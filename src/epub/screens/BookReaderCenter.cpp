@@ -667,6 +667,8 @@ void BookReaderCenter::applyNightMode(bool nightMode, const QColor &collectionBa
 {
     Q_UNUSED(nightMode);
     applyBackground(collectionBackground);
+    // The bar follows at once, shown or hidden as it is (a menu over the reader may be up).
+    applyNavBarColors();
     if (m_pageIndicator)
         m_pageIndicator->reloadColors();
     if (m_scrubber)

@@ -183,6 +183,7 @@ private:
     void snapToChapter();
     void scheduleSave();
     void applyBackground(const QColor &background);
+    void applyNavBarColors();
     BookReader *bookReader() const;
     BookReaderConfig *readerConfig() const;
     qreal contentAxisLength(BookReaderWebView *view) const;

@@ -73,13 +73,21 @@ OVNavigationController *BookReaderCenter::navigationController() const
 void BookReaderCenter::configureNavBar()
 {
     OVNavigationController *navigation = navigationController();
+    if (!navigation || !readerConfig())
+        return;
+    navigation->setNavigationBarHidden(false);
+    navigation->setTranslucent(true);
+    applyNavBarColors();
+}
+
+void BookReaderCenter::applyNavBarColors()
+{
+    OVNavigationController *navigation = navigationController();
     BookReaderConfig *config = readerConfig();
     if (!navigation || !config)
         return;
     BookReader *reader = bookReader();
     const bool night = reader && reader->nightMode();
-    navigation->setNavigationBarHidden(false);
-    navigation->setTranslucent(true);
     navigation->setBarColors(config->tintColor(), night ? config->nightModeNavBackground : config->daysModeNavBackground);
 }
 

@@ -390,11 +390,15 @@ void BookReaderAudioPlayer::requestNextSentence()
                 self->speak(*resource->href, sentence);
             return;
         }
-        if (center->isLastChapter())
+        if (center->isLastChapter()) {
             self->stop(false);
-        else
-            // The new page asks for its first sentence once it has loaded (resumeSpeech).
+        } else {
+            // The new page asks for its first sentence once it has loaded (resumeSpeech), which
+            // it does while reading aloud: a chapter without a sentence (a cover, a title page)
+            // read from its start still counts as reading.
+            self->setPlaying(true);
             center->changePageToNext();
+        }
     });
 }
 

@@ -1,5 +1,6 @@
 #include "epub/screens/BookReaderCenter.h"
 
+#include "epub/audio/BookReaderAudioPlayer.h"
 #include "epub/page/BookReaderChapterMarkup.h"
 #include "epub/reader/BookReader.h"
 #include "epub/reader/BookReaderUserDefaults.h"
@@ -459,6 +460,7 @@ void BookReaderCenter::pageDidLoad(BookReaderPage *page)
         if (BookReader *reader = bookReader(); reader && reader->isRightToLeft())
             page->scrollToEnd();
     }
+    applyAudioMark();
     Q_EMIT chapterLoaded(page->pageNumber.value_or(0));
 }
 
@@ -519,6 +521,43 @@ void BookReaderCenter::changePageToPrevious(std::function<void()> completion)
 {
     if (m_previousPageNumber >= 1 && m_previousPageNumber <= m_totalPages)
         changePage(m_previousPageNumber, true, std::move(completion));
+}
+
+void BookReaderCenter::changePage(const QString &href, const QString &audioMarkID)
+{
+    const BRBookRef book = m_container ? m_container->book() : BRBookRef();
+    if (!book || !m_currentPage)
+        return;
+    const QList<Spine> &spine = book->spine.spineReferences;
+    int number = 0;
+    for (qsizetype i = 0; i < spine.size() && !number; ++i)
+        if (spine[i].resource && spine[i].resource->href == href)
+            number = int(i) + 1;
+    if (number < 1 || number > m_totalPages)
+        return;
+    m_pendingAudioMark = PendingAudioMark{number, audioMarkID};
+    if (number == m_currentPageNumber) {
+        applyAudioMark();
+        return;
+    }
+    changePage(number, true, [guarded = QPointer<BookReaderCenter>(this)] {
+        if (guarded)
+            guarded->applyAudioMark();
+    });
+}
+
+void BookReaderCenter::applyAudioMark()
+{
+    const BRBookRef book = m_container ? m_container->book() : BRBookRef();
+    BookReaderPage *page = m_currentPage;
+    // Marked in the chapter it belongs to once that page has its text; until then it waits.
+    if (!m_pendingAudioMark || !book || !page || !page->isLoaded() || page->pageNumber != m_pendingAudioMark->pageNumber
+        || m_currentPageNumber != m_pendingAudioMark->pageNumber || !page->readerWebView())
+        return;
+    const QString id = m_pendingAudioMark->fragmentID;
+    m_pendingAudioMark.reset();
+    page->readerWebView()->runScript(QStringLiteral("audioMarkID(%1, %2)")
+                                         .arg(BookReaderWebView::scriptString(book->playbackActiveClass()), BookReaderWebView::scriptString(id)));
 }
 
 void BookReaderCenter::nextPageItem(std::function<void()> completion)
@@ -629,6 +668,8 @@ void BookReaderCenter::applyNightMode(bool nightMode, const QColor &collectionBa
 {
     Q_UNUSED(nightMode);
     applyBackground(collectionBackground);
+    // The bar follows at once, shown or hidden as it is (a menu over the reader may be up).
+    applyNavBarColors();
     if (m_pageIndicator)
         m_pageIndicator->reloadColors();
     if (m_scrubber)
@@ -658,6 +699,9 @@ void BookReaderCenter::shareHighlight(const QString &text, const QRect &rect)
 void BookReaderCenter::playSelection()
 {
     Q_EMIT playSelectionRequested();
+    BookReader *reader = bookReader();
+    if (auto *player = reader ? dynamic_cast<BookReaderAudioPlayer *>(reader->readerAudioPlayer()) : nullptr)
+        player->play();
 }
 
 void BookReaderCenter::updatePageIndicator(BookReaderPage *page)

@@ -1,8 +1,10 @@
 #pragma once
 
+#include "epub/audio/BookReaderAudioCenterHost.h"
 #include "epub/highlights/Highlight.h"
 #include "epub/reader/BookReaderHosts.h"
 #include "epub/screens/BookReaderChapterList.h"
+#include "epub/screens/BookReaderMenuCenterHost.h"
 #include "epub/screens/BookReaderPage.h"
 #include "epub/screens/PageViewController.h"
 
@@ -36,8 +38,14 @@ public:
 // The reading screen: the book's chapters one per viewport in a snapped collection, the current
 // chapter and screen page, the navigation between them, and the reading position, restored from
 // the book's saved position when the chapters load and saved through the reader object whenever
-// it settles. Chapters are counted from 1. Main thread only.
-class BookReaderCenter : public QWidget, public BookReaderCenterHost, public BookReaderPageDelegate, public BookReaderChapterListDelegate
+// it settles. It is what the font and player menus and the audio player find on the reader
+// object. Chapters are counted from 1. Main thread only.
+class BookReaderCenter : public QWidget,
+                         public BookReaderCenterHost,
+                         public BookReaderAudioCenterHost,
+                         public BookReaderMenuCenterHost,
+                         public BookReaderPageDelegate,
+                         public BookReaderChapterListDelegate
 {
     Q_OBJECT
 public:
@@ -83,9 +91,15 @@ public:
     // Navigation. A completion runs once, after the chapter shown has become current; a chapter
     // outside the book changes nothing and runs no completion.
     void changePage(int number, bool animated = false, std::function<void()> completion = {});
-    void changePageToNext(std::function<void()> completion = {});
-    void changePageToPrevious(std::function<void()> completion = {});
-    bool isLastChapter() const { return m_currentPageNumber == m_nextPageNumber; }
+    void changePageToNext(std::function<void()> completion = {}) override;
+    void changePageToPrevious(std::function<void()> completion = {}) override;
+    bool isLastChapter() const override { return m_currentPageNumber == m_nextPageNumber; }
+    // Reading aloud: the chapter of the href is shown and the fragment with that id marked in
+    // it once its page has loaded (at once when it has). An href outside the spine changes
+    // nothing.
+    void changePage(const QString &href, const QString &audioMarkID) override;
+    // The resource of the first contents entry of the current chapter; none without one.
+    BRResourceRef currentTocResource() const override;
     // A screen page forward or back along the chapter's width, else the next or previous chapter.
     void nextPageItem(std::function<void()> completion = {});
     void previousPageItem(std::function<void()> completion = {});
@@ -110,12 +124,12 @@ public:
     // The navigation controller the reader stands in, if any.
     OVNavigationController *navigationController() const;
     // The bar's look: shown, in the day or night bar colour and the reader's tint.
-    void configureNavBar();
+    void configureNavBar() override;
     // The bar items on the container's navigation item: the contents button on the left; on
     // the right the actions button and the bookmark on a newer tablet layout, else share (when
     // allowed), audio (with media overlays or speech), bookmark and font.
     void buildNavBarButtons();
-    void setBarsHidden(bool hidden);
+    void setBarsHidden(bool hidden) override;
     bool areBarsHidden() const;
     QAction *tocBarButton() const { return m_tocBarButton; }
     QAction *groupButton() const { return m_groupButton; }
@@ -123,6 +137,9 @@ public:
     BookReaderBookmarkManager *bookmarkManager();
     // Adds or removes the bookmark of the current chapter; a failed write is told.
     void bookmarkButtonAction();
+    // The font and player menus over the reader, as their bar items open them.
+    void presentFontsMenu();
+    void presentPlayerMenu();
     // The title of the first contents entry of the current chapter that has one.
     std::optional<QString> currentChapterName() const;
     // A chapter's or a highlight's share: the subject, the plain text and the HTML (every text
@@ -178,6 +195,7 @@ private:
     void snapToChapter();
     void scheduleSave();
     void applyBackground(const QColor &background);
+    void applyNavBarColors();
     BookReader *bookReader() const;
     BookReaderConfig *readerConfig() const;
     qreal contentAxisLength(BookReaderWebView *view) const;
@@ -227,6 +245,14 @@ private:
         QElapsedTimer since;
     };
     std::optional<PendingRestore> m_pendingRestore;
+    // The fragment reading aloud marks, kept until the page of its chapter has loaded.
+    struct PendingAudioMark
+    {
+        int pageNumber = 0;
+        QString fragmentID;
+    };
+    std::optional<PendingAudioMark> m_pendingAudioMark;
+    void applyAudioMark();
     // The book's stored position: its chapter (0 when missing, not an integer or below 1) and
     // its offset along the content axis (0 when missing or not a number).
     struct SavedPosition

@@ -10,6 +10,8 @@
 #include "epub/screens/BookReaderBookmarkList.h"
 #include "epub/screens/BookReaderChapterList.h"
 #include "epub/screens/BookReaderContainer.h"
+#include "epub/screens/BookReaderFontsMenu.h"
+#include "epub/screens/BookReaderPlayerMenu.h"
 #include "epub/screens/BookReaderShareSheet.h"
 #include "epub/screens/BookReaderWebView.h"
 #include "epub/screens/PageViewController.h"
@@ -40,6 +42,18 @@ bool bookReaderTocMatches(const BRTocReferenceRef &entry, const BRResourceRef &r
     return entry && entry->resource && resource && entry->resource->isSameResource(*resource);
 }
 
+BRTocReferenceRef bookReaderTocEntry(const QList<BRTocReferenceRef> &entries, const BRResourceRef &resource)
+{
+    for (const BRTocReferenceRef &entry : entries) {
+        if (bookReaderTocMatches(entry, resource))
+            return entry;
+        if (entry && entry->children)
+            if (BRTocReferenceRef found = bookReaderTocEntry(*entry->children, resource))
+                return found;
+    }
+    return nullptr;
+}
+
 std::optional<QString> bookReaderTocTitle(const QList<BRTocReferenceRef> &entries, const BRResourceRef &resource)
 {
     for (const BRTocReferenceRef &entry : entries) {
@@ -62,13 +76,21 @@ OVNavigationController *BookReaderCenter::navigationController() const
 void BookReaderCenter::configureNavBar()
 {
     OVNavigationController *navigation = navigationController();
+    if (!navigation || !readerConfig())
+        return;
+    navigation->setNavigationBarHidden(false);
+    navigation->setTranslucent(true);
+    applyNavBarColors();
+}
+
+void BookReaderCenter::applyNavBarColors()
+{
+    OVNavigationController *navigation = navigationController();
     BookReaderConfig *config = readerConfig();
     if (!navigation || !config)
         return;
     BookReader *reader = bookReader();
     const bool night = reader && reader->nightMode();
-    navigation->setNavigationBarHidden(false);
-    navigation->setTranslucent(true);
     navigation->setBarColors(config->tintColor(), night ? config->nightModeNavBackground : config->daysModeNavBackground);
 }
 
@@ -136,20 +158,10 @@ void BookReaderCenter::buildNavBarButtons()
     if (config && config->allowSharing)
         right << makeItem(QStringLiteral("shareButton"), bookReaderBarIcon(QStringLiteral("icon-navbar-share"), tint), OVLocalizedString("Share"), [this] { shareChapter(); });
     if ((book && !book->smils.smils.isEmpty()) || (config && config->enableTTS))
-        right << makeItem(QStringLiteral("audioButton"), bookReaderBarIcon(QStringLiteral("icon-navbar-tts"), tint), OVLocalizedString("Audio"), [this] {
-            if (BookReader *reader = bookReader())
-                reader->saveReaderState();
-            if (readerConfig() && readerConfig()->shouldHideNavigationOnTap)
-                setBarsHidden(true);
-            Q_EMIT playerMenuRequested();
-        });
-    QAction *font = makeItem(QStringLiteral("fontButton"), bookReaderBarIcon(QStringLiteral("icon-navbar-font"), tint), OVLocalizedString("Font"), [this] {
-        if (BookReader *reader = bookReader())
-            reader->saveReaderState();
-        if (readerConfig() && readerConfig()->shouldHideNavigationOnTap)
-            setBarsHidden(true);
-        Q_EMIT fontsMenuRequested();
-    });
+        right << makeItem(QStringLiteral("audioButton"), bookReaderBarIcon(QStringLiteral("icon-navbar-tts"), tint), OVLocalizedString("Audio"),
+                          [this] { presentPlayerMenu(); });
+    QAction *font = makeItem(QStringLiteral("fontButton"), bookReaderBarIcon(QStringLiteral("icon-navbar-font"), tint), OVLocalizedString("Font"),
+                             [this] { presentFontsMenu(); });
     const QString bookID = book && book->uniqueIdentifier ? *book->uniqueIdentifier : QString();
     const bool marked = bookmarkManager()->hasBookmark(bookID, m_currentPageNumber);
     m_bookmarkButton = makeItem(QStringLiteral("bookmarkButton"),
@@ -164,6 +176,39 @@ void BookReaderCenter::buildNavBarButtons()
     item->setRightBarButtonItems(items);
     if (config && config->displayTitle && book)
         item->setTitle(book->metadata.titles.isEmpty() ? QString() : book->metadata.titles.first());
+}
+
+void BookReaderCenter::presentFontsMenu()
+{
+    BookReader *reader = bookReader();
+    if (reader)
+        reader->saveReaderState();
+    if (readerConfig() && readerConfig()->shouldHideNavigationOnTap)
+        setBarsHidden(true);
+    Q_EMIT fontsMenuRequested();
+    if (reader && readerConfig())
+        BookReaderFontsMenu::present(this, reader, readerConfig());
+}
+
+void BookReaderCenter::presentPlayerMenu()
+{
+    BookReader *reader = bookReader();
+    if (reader)
+        reader->saveReaderState();
+    if (readerConfig() && readerConfig()->shouldHideNavigationOnTap)
+        setBarsHidden(true);
+    Q_EMIT playerMenuRequested();
+    if (reader && readerConfig())
+        BookReaderPlayerMenu::present(this, reader, readerConfig());
+}
+
+BRResourceRef BookReaderCenter::currentTocResource() const
+{
+    const BRBookRef book = m_container ? m_container->book() : BRBookRef();
+    if (!book || !book->flatTableOfContents || m_currentPageNumber < 1 || m_currentPageNumber > book->spine.spineReferences.size())
+        return nullptr;
+    const BRTocReferenceRef entry = bookReaderTocEntry(*book->flatTableOfContents, book->spine.spineReferences.at(m_currentPageNumber - 1).resource);
+    return entry ? entry->resource : nullptr;
 }
 
 void BookReaderCenter::bookmarkButtonAction()

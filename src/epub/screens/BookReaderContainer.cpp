@@ -1,5 +1,6 @@
 #include "epub/screens/BookReaderContainer.h"
 
+#include "epub/audio/BookReaderAudioPlayer.h"
 #include "epub/model/BREpubParser.h"
 #include "epub/reader/BookReader.h"
 #include "epub/reader/BookReaderUserDefaults.h"
@@ -57,6 +58,10 @@ BookReaderContainer::~BookReaderContainer()
     }
     if (m_alert)
         m_alert->deleteLater();
+    // Stopped when the reader closed; it goes before the centre it reads through.
+    if (m_bookReader)
+        m_bookReader->setReaderAudioPlayer(nullptr);
+    m_audioPlayer.reset();
     delete m_center;
     m_center = nullptr;
 }
@@ -130,6 +135,8 @@ void BookReaderContainer::didLoad(const BRBookRef &book, const QString &bookFold
     m_book = book;
     m_bookFolder = bookFolder;
     m_bookReader->setReaderOpen(true);
+    if (m_book->hasAudio() || m_readerConfig->enableTTS)
+        addAudioPlayer();
     m_center->reloadChapters();
     m_center->configureNavBar();
     m_center->buildNavBarButtons();
@@ -137,6 +144,12 @@ void BookReaderContainer::didLoad(const BRBookRef &book, const QString &bookFold
     if (m_bookReader->delegate)
         m_bookReader->delegate->bookReaderDidFinishedLoading(m_bookReader, m_book);
     Q_EMIT bookLoaded();
+}
+
+void BookReaderContainer::addAudioPlayer()
+{
+    m_audioPlayer = std::make_unique<BookReaderAudioPlayer>(m_bookReader, m_book);
+    m_bookReader->setReaderAudioPlayer(m_audioPlayer.get());
 }
 
 void BookReaderContainer::showLoadError(const QString &message)

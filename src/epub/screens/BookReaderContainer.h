@@ -11,6 +11,7 @@
 #include <optional>
 
 class BookReader;
+class BookReaderAudioPlayer;
 class BookReaderCenter;
 
 // The screen of one open ePub book and the owner of all it needs: the configuration, the reader
@@ -32,6 +33,9 @@ public:
     BRBookRef book() const override { return m_book; }
     BookReaderCenterHost *centerViewController() const override;
     BookReaderCenter *center() const { return m_center; }
+    // The book read aloud, made once it has loaded when it has media overlays or speech is on;
+    // the reader object refers to it.
+    BookReaderAudioPlayer *audioPlayer() const { return m_audioPlayer.get(); }
     // The reader's bars are hidden: the status bar goes with them.
     bool shouldHideStatusBar = false;
     BookReader *bookReader() const { return m_bookReader; }
@@ -58,6 +62,7 @@ private:
     void settleScrollDirection();
     void startLoading();
     void didLoad(const BRBookRef &book, const QString &bookFolder);
+    void addAudioPlayer();
     void showLoadError(const QString &message);
 
     std::shared_ptr<BookReaderConfig> m_readerConfig;
@@ -68,6 +73,7 @@ private:
     BRBookRef m_book;
     QString m_bookFolder;
     BookReaderCenter *m_center = nullptr;
+    std::unique_ptr<BookReaderAudioPlayer> m_audioPlayer;
     QPointer<OVAlertController> m_alert;
     bool m_errorOnLoad = false;
     bool m_loading = false;

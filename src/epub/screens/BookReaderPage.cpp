@@ -1,5 +1,6 @@
 #include "epub/screens/BookReaderPage.h"
 
+#include "epub/audio/BookReaderAudioPlayer.h"
 #include "epub/highlights/Highlight.h"
 #include "epub/page/BookReaderChapterMarkup.h"
 #include "epub/reader/BookReader.h"
@@ -21,17 +22,6 @@
 #include <QUrlQuery>
 #include <cmath>
 #include <limits>
-
-namespace {
-
-// A text as a script string literal: nothing in it can end the literal or the call.
-QString pageScriptString(const QString &text)
-{
-    QString json = QString::fromUtf8(QJsonDocument(QJsonArray{text}).toJson(QJsonDocument::Compact));
-    return json.mid(1, json.size() - 2);
-}
-
-}
 
 BookReaderPage::BookReaderPage(QWidget *parent)
     : OVCollectionViewCell(parent)
@@ -123,9 +113,16 @@ bool BookReaderPage::decideNavigation(const QString &text, OVWebNavigationType t
         return false;
     }
     if (scheme == QLatin1String("play-audio")) {
-        // Reading aloud from the fragment is the audio player's; it hears it through the delegate.
+        // A tap on a fragment of the narration plays from there, in the current chapter. A book
+        // without narration has no fragments: a tap on one of its elements plays nothing.
+        const QString fragmentID = QUrl::fromPercentEncoding(text.toUtf8()).mid(int(qstrlen("play-audio://")));
         if (delegate)
             delegate->pageNavigation(this, QUrl::fromPercentEncoding(text.toUtf8()));
+        const BRBookRef book = m_container ? m_container->book() : BRBookRef();
+        BookReaderCenter *center = m_container ? m_container->center() : nullptr;
+        const BRResourceRef resource = center ? center->currentTocResource() : BRResourceRef();
+        if (BookReaderAudioPlayer *player = m_container ? m_container->audioPlayer() : nullptr; player && book && book->hasAudio())
+            player->playMediaOverlay(resource && resource->href ? *resource->href : QString(), fragmentID);
         return false;
     }
     // The book's own files: an anchor of this chapter scrolls, another chapter of the book
@@ -241,7 +238,7 @@ void BookReaderPage::scrollTo(const QString &anchor, bool animated)
     BookReaderConfig *config = m_container ? m_container->readerConfig() : nullptr;
     const bool horizontal = config && config->scrollDirection == BookReaderScrollDirection::horizontal;
     QPointer<BookReaderPage> guarded(this);
-    m_webView->runScript(QStringLiteral("String(getAnchorOffset(%1, %2))").arg(pageScriptString(anchor), horizontal ? QStringLiteral("true") : QStringLiteral("false")),
+    m_webView->runScript(QStringLiteral("String(getAnchorOffset(%1, %2))").arg(BookReaderWebView::scriptString(anchor), horizontal ? QStringLiteral("true") : QStringLiteral("false")),
                          [guarded, animated](const QString &answer) {
                              bool ok = false;
                              const double offset = answer.toDouble(&ok);
@@ -292,11 +289,18 @@ void BookReaderPage::loadFinished(bool ok)
     refreshPageMode();
     if (BookReaderConfig *config = m_container ? m_container->readerConfig() : nullptr) {
         const BRBookRef book = m_container->book();
-        if (config->enableTTS && book && !book->hasAudio())
+        if (config->enableTTS && book && !book->hasAudio()) {
             m_webView->runScript(QStringLiteral("wrappingSentencesWithinPTags()"));
+            // Reading aloud goes on in the chapter that has come (a neighbour loading meanwhile
+            // does not interrupt the sentence being read).
+            BookReaderCenter *center = m_container->center();
+            BookReaderAudioPlayer *player = m_container->audioPlayer();
+            if (player && player->playing && center && center->currentPageNumber() == pageNumber.value_or(0))
+                player->resumeSpeech();
+        }
         m_webView->runScript(QStringLiteral("setMediaOverlayStyleColors(%1, %2)")
-                                 .arg(pageScriptString(BRColorHex::hexString(config->mediaOverlayColor(), false)),
-                                      pageScriptString(BRColorHex::hexString(BRColorHex::highlightTint(config->mediaOverlayColor()), false))));
+                                 .arg(BookReaderWebView::scriptString(BRColorHex::hexString(config->mediaOverlayColor(), false)),
+                                      BookReaderWebView::scriptString(BRColorHex::hexString(BRColorHex::highlightTint(config->mediaOverlayColor()), false))));
     }
     const int generation = m_loadGeneration;
     m_webView->runScript(QStringLiteral("document.readyState"), [this, generation](const QString &) {
@@ -313,9 +317,9 @@ void BookReaderPage::installClickListeners()
         return;
     for (const ClassBasedOnClickListener &listener : config->classBasedOnClickListeners) {
         m_webView->runScript(QStringLiteral("addClassBasedOnClickListener(%1, %2, %3, %4)")
-                                 .arg(pageScriptString(listener.schemeName), pageScriptString(listener.querySelector),
-                                      pageScriptString(listener.attributeName),
-                                      pageScriptString(listener.selectAll ? QStringLiteral("true") : QStringLiteral("false"))));
+                                 .arg(BookReaderWebView::scriptString(listener.schemeName), BookReaderWebView::scriptString(listener.querySelector),
+                                      BookReaderWebView::scriptString(listener.attributeName),
+                                      BookReaderWebView::scriptString(listener.selectAll ? QStringLiteral("true") : QStringLiteral("false"))));
     }
 }
 

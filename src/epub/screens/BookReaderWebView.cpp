@@ -38,13 +38,6 @@ QString bookReaderAnswerText(const QVariant &value)
     return value.toString();
 }
 
-// A text as a script string literal (JSON): nothing in it can end the literal or the call.
-QString bookReaderScriptString(const QString &text)
-{
-    const QString json = QString::fromUtf8(QJsonDocument(QJsonArray{text}).toJson(QJsonDocument::Compact));
-    return json.mid(1, json.size() - 2);
-}
-
 // The first object of a JSON array answer, as the page's highlight calls give it.
 QJsonObject bookReaderFirstObject(const QString &answer)
 {
@@ -304,6 +297,12 @@ void BookReaderWebView::showMenuAt(const QRect &rect)
     m_menu->popup(mapToGlobal(QPoint(x, y)));
 }
 
+QString BookReaderWebView::scriptString(const QString &text)
+{
+    const QString json = QString::fromUtf8(QJsonDocument(QJsonArray{text}).toJson(QJsonDocument::Compact));
+    return json.mid(1, json.size() - 2);
+}
+
 QRect BookReaderWebView::rectFromString(const QString &text)
 {
     static const QRegularExpression form(QStringLiteral(R"(^\{\{\s*([-+0-9.eE]+)\s*,\s*([-+0-9.eE]+)\s*\}\s*,\s*\{\s*([-+0-9.eE]+)\s*,\s*([-+0-9.eE]+)\s*\}\}$)"));
@@ -335,7 +334,7 @@ void BookReaderWebView::highlight()
     BookReader *reader = bookReader();
     const QString cssClass = HighlightStyle::cssClass(reader ? reader->currentHighlightStyle() : 0);
     QPointer<BookReaderWebView> guarded(this);
-    runScript(QStringLiteral("highlightString(%1)").arg(bookReaderScriptString(cssClass)), [guarded](const QString &answer) {
+    runScript(QStringLiteral("highlightString(%1)").arg(scriptString(cssClass)), [guarded](const QString &answer) {
         if (!guarded)
             return;
         const QJsonObject made = bookReaderFirstObject(answer);
@@ -363,7 +362,7 @@ void BookReaderWebView::highlight()
                 // Not stored: the page does not keep a highlight that would be gone at the next
                 // opening.
                 guarded->setMenuShown(false);
-                guarded->runScript(QStringLiteral("removeHighlightById(%1)").arg(bookReaderScriptString(id)));
+                guarded->runScript(QStringLiteral("removeHighlightById(%1)").arg(scriptString(id)));
                 guarded->storeFailed(OVLocalizedString("The highlight could not be saved: %1").arg(error->text()));
             });
         });
@@ -375,7 +374,7 @@ void BookReaderWebView::highlightWithNote()
     BookReader *reader = bookReader();
     const QString cssClass = HighlightStyle::cssClass(reader ? reader->currentHighlightStyle() : 0);
     QPointer<BookReaderWebView> guarded(this);
-    runScript(QStringLiteral("highlightStringWithNote(%1)").arg(bookReaderScriptString(cssClass)), [guarded](const QString &answer) {
+    runScript(QStringLiteral("highlightStringWithNote(%1)").arg(scriptString(cssClass)), [guarded](const QString &answer) {
         if (!guarded)
             return;
         const QJsonObject made = bookReaderFirstObject(answer);
@@ -475,7 +474,7 @@ void BookReaderWebView::applyHighlightStyle(int style)
         reader->setCurrentHighlightStyle(style);
     setMenuShown(false);
     QPointer<BookReaderWebView> guarded(this);
-    runScript(QStringLiteral("setHighlightStyle(%1)").arg(bookReaderScriptString(HighlightStyle::cssClass(style))), [guarded, style](const QString &id) {
+    runScript(QStringLiteral("setHighlightStyle(%1)").arg(scriptString(HighlightStyle::cssClass(style))), [guarded, style](const QString &id) {
         BookReaderConfig *config = guarded && guarded->m_container ? guarded->m_container->readerConfig() : nullptr;
         if (id.isEmpty() || !config)
             return;

@@ -93,6 +93,8 @@ public:
     // "{{x,y},{w,h}}", as the page script writes a rectangle; an empty rectangle for anything
     // else.
     static QRect rectFromString(const QString &text);
+    // A text as a script string literal: nothing in it can end the literal or the call.
+    static QString scriptString(const QString &text);
 
     // The menus' actions.
     void highlight();

@@ -180,7 +180,8 @@ TEST_F(LinkContentViewsTest, AWebLinkShowsItsPageLiveAndRefusesLocalFilesOutside
         QApplication::processEvents();
         return title == QStringLiteral("NOTAM A1234");
     }, 60000));
-    EXPECT_EQ(server.requestCount(), 1);
+    // The page once (the engine may also ask for the site's icon).
+    EXPECT_EQ(server.requestsTo(QStringLiteral("/notam.html")).size(), 1);
     const QString png = qEnvironmentVariable("PDF_PNG_DIR", QDir(homePath()).filePath(QStringLiteral("png")));
     QDir().mkpath(png);
     OVThemeManager *themes = OVThemeManager::sharedThemeManager();

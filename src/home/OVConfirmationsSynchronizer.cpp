@@ -81,6 +81,10 @@ void OVConfirmationsSynchronizer::synchronize()
         finish();
         return;
     }
+    // Each run reads into a child context of its own: a version whose answer could not be saved
+    // (the crew confirmed it again meanwhile) keeps that answer in the earlier one, which hides
+    // the newer confirmation from every later run.
+    resetChildManagedObjectContext();
     uploadInChildContext();
 }
 

@@ -336,7 +336,8 @@ TEST_F(DocumentationModuleTest, EndOfASynchronisationRecountsAndResetsProgressWh
         const int walks = iterations;
         sync->setSyncState(end);
         waitForIteration(walks);
-        EXPECT_GT(badgeCounts, counts);
+        // The recount ends on its own, not necessarily before the walk.
+        EXPECT_TRUE(TestWait::until([&] { return badgeCounts > counts; }));
         TestWait::processEventsFor(30);
         Document *stored = document(QStringLiteral("d%1").arg(end));
         EXPECT_FALSE(stored->isDownloading().toBool());

@@ -303,6 +303,38 @@ TEST_F(ConfirmationUploadFixture, AConfirmationMadeBeforeARestartGoesUpWithTheNe
     EXPECT_TRUE(pendingVersions().isEmpty());
 }
 
+// The crew confirms the version again while its first confirmation is on its way: the answer's
+// save meets the crew's newer one and fails. The next run of the same synchronizer reads the
+// versions afresh and sends the newer confirmation.
+TEST_F(ConfirmationUploadFixture, AConfirmationMadeWhileTheLastOneWasOnItsWayGoesUpWithTheNextRun)
+{
+    signInSecondGeneration();
+    addPending({{QStringLiteral("file-1"), QStringLiteral("ver-1"), kMorning}});
+    documents->setConfirmationAnswer(OperatorFault::slow(LocalHttpResponse::json(QByteArray(R"({"type":"read"})")), 3000));
+    ConfirmationsUnderTest module;
+    TestModuleRunRecorder first;
+    module.setDelegate(&first);
+    module.activate();
+    module.synchronize();
+    ASSERT_TRUE(TestWait::until([&] { return documents->postedConfirmations().size() == 1; }, 30000));
+    const QDateTime later = kMorning.addSecs(3600);
+    version(QStringLiteral("ver-1"))->setLocalConfirmationDate(later);
+    version(QStringLiteral("ver-1"))->setConfirmationPending(true);
+    ASSERT_TRUE(mainContext()->save());
+    ASSERT_TRUE(TestWait::until([&] { return first.ended(); }, 30000));
+    TestWait::processEventsFor(30);
+    EXPECT_EQ(pendingVersions(), QStringList{QStringLiteral("ver-1")});
+
+    documents->setConfirmationAnswer(LocalHttpResponse::json(QByteArray(R"({"type":"read"})")));
+    TestModuleRunRecorder second;
+    runToEnd(module, second);
+    const QList<QJsonObject> posted = documents->postedConfirmations();
+    ASSERT_EQ(posted.size(), 2);
+    EXPECT_EQ(posted.last().value(QStringLiteral("confirmed_at")).toString(), QStringLiteral("2026-03-02T09:15:30.250Z"));
+    EXPECT_TRUE(pendingVersions().isEmpty());
+    EXPECT_EQ(version(QStringLiteral("ver-1"))->confirmationDate(), later);
+}
+
 // ---- First generation
 
 class FirstGenerationConfirmationFixture : public ConfirmationUploadFixture

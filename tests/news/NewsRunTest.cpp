@@ -129,6 +129,32 @@ TEST_F(NewsRun, ARunStoresTheListDownloadsTheFilesAndEndsOnce)
     EXPECT_EQ(recorder.ends.size(), 3);
 }
 
+// One synchronizer, as the home module keeps one, run again after the server's list changed.
+TEST_F(NewsRun, ASecondRunOfTheSameSynchronizerStoresTheNewList)
+{
+    publishTwo();
+    ASSERT_FALSE(run());
+    ASSERT_NE(entry("n1"), nullptr);
+    server.news().removeNews(QStringLiteral("n1"));
+    server.news().removeNews(QStringLiteral("n2"));
+    server.news().addNews(QStringLiteral("n1"), QStringLiteral("Runway works extended"),
+                          {{QStringLiteral("n1-v1"), QStringLiteral("works.html"), QByteArray("<p>Runway 27 closed</p>")},
+                           {QStringLiteral("n1-v2"), QStringLiteral("works2.html"), QByteArray("<p>Runway 27 closed until May</p>"),
+                            QStringLiteral("prod"), QStringLiteral("2024-03-06T10:20:30.000+0000")}});
+    server.news().addNews(QStringLiteral("n3"), QStringLiteral("Canteen"),
+                          {{QStringLiteral("n3-v1"), QStringLiteral("canteen.txt"), QByteArray("Open at six")}}, 2);
+    module->resetReleaseID();
+    ASSERT_FALSE(run());
+    EXPECT_EQ(module->syncState(), OVSyncStateFinished);
+    ASSERT_NE(entry("n1"), nullptr);
+    EXPECT_EQ(entry("n1")->title(), "Runway works extended");
+    EXPECT_EQ(bytesOf(fileOf("n1")), QByteArray("<p>Runway 27 closed until May</p>"));
+    EXPECT_EQ(entry("n2"), nullptr);
+    ASSERT_NE(entry("n3"), nullptr);
+    EXPECT_EQ(entry("n3")->content(), "Open at six");
+    EXPECT_EQ(server.news().downloadCount(), 4);
+}
+
 // Each fault gives a clear error at the run's end and leaves the stored news and their files as
 // they were.
 TEST_F(NewsRun, AMisbehavingServerFailsTheRunAndKeepsWhatWasStored)

@@ -1,5 +1,6 @@
 #include "pdf/Annotations/PVAnnotationKinds.h"
 #include "pdf/Annotations/PVAnnotationParser.h"
+#include "pdf/Helper/PVGlobalLock.h"
 #include "pdf/PVBookmarkParser.h"
 #include "pdf/PVDocument.h"
 #include "pdf/PVDocumentProvider.h"
@@ -10,6 +11,7 @@
 #include "pdf/ui/PVRenderStatusView.h"
 #include "platform/foundation/OVNotificationCenter.h"
 #include "platform/foundation/OVOnDemandModule.h"
+#include "platform/foundation/OVSharedInstance.h"
 
 #include "support/PDFFixtureBuilder.h"
 #include "support/TestAppHome.h"
@@ -719,6 +721,51 @@ TEST_F(RenderQueueTest, OversizedClipWarnsAndStillRenders)
     PVSetGlobalLogLevel(2);
     queue->requestRenderedImage(document, 0, {4000, 10}, {}, std::nullopt, {}, PVRenderQueuePriorityNormal, false, &delegate);
     ASSERT_TRUE(TestWait::until([&] { return delegate.finished.size() == 1; }));
+}
+
+// A gated document that tells whether its renders ended and still found the global lock.
+class RenderTestLockCheckingDocument : public RenderTestGatedDocument
+{
+public:
+    QImage renderImageForPage(quint64 page, QSizeF size, QRectF clip, const std::optional<QList<PVAnnotationRef>> &annotations,
+                              const QVariantMap &options, std::shared_ptr<PVRenderReceipt> *receipt, OVError *error) override
+    {
+        const QImage image = RenderTestGatedDocument::renderImageForPage(page, size, clip, annotations, options, receipt, error);
+        if (!OVSharedInstance<PVGlobalLock>::peek())
+            lockLost = true;
+        ++ended;
+        return image;
+    }
+    std::atomic<int> ended{0};
+    std::atomic<bool> lockLost{false};
+};
+
+// The test home resets the shared instances between tests; the shared queue's renders must not
+// outlive them.
+TEST_F(RenderTest, AResetOfTheSharedInstancesWaitsForTheSharedQueuesRendersAndDropsTheQueued)
+{
+    PVGlobalLock::sharedGlobalLock();
+    auto document = std::make_shared<RenderTestLockCheckingDocument>();
+    RenderTestDelegate delegate;
+    PVRenderQueue *queue = PVRenderQueue::sharedRenderQueue();
+    for (quint64 page = 1; page <= 4; ++page)
+        queue->requestRenderedImage(document, page, {100, 100}, {}, std::nullopt, {}, PVRenderQueuePriorityHigh, false, &delegate);
+    const int running = int(std::max<quint64>(1, queue->concurrentRunningRenderRequests()));
+    ASSERT_TRUE(TestWait::until([&] { return document->started().size() == running; }));
+
+    // The renders go on only once the reset has begun (or just before, on a slow machine).
+    std::thread opener([document] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        document->open(10);
+    });
+    TestAppHome::runResetHooks();
+    EXPECT_EQ(document->ended.load(), running);
+    opener.join();
+    EXPECT_FALSE(document->lockLost.load());
+    EXPECT_EQ(queue->numberOfRunningJobs(), 0u);
+    EXPECT_EQ(queue->numberOfQueuedJobs(), 0u);
+    TestWait::processEventsFor(50);
+    EXPECT_TRUE(delegate.finished.isEmpty()); // nobody is told of a cancelled job
 }
 
 // ---- Document services ----------------------------------------------------------------------------------

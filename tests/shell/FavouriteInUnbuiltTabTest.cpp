@@ -9,7 +9,6 @@
 #include "model/OVPersistency.h"
 #include "module/OVModule.h"
 #include "documentation/screens/favorites/OVFavoritesViewController.h"
-#include "pdf/Renderer/PVRenderQueue.h"
 #include "pdf/ui/Controller/PVViewController.h"
 #include "platform/store/OVManagedObjectContext.h"
 #include "shell/OVCustomTabGroupAction.h"
@@ -52,10 +51,6 @@ protected:
             if (auto *f = qobject_cast<OVFavoritesViewController *>(w))
                 delete f;
         scene.reset();
-        // The reader's pages may still be rendering on the render queue's threads, which use
-        // shared instances the test home resets.
-        PVRenderQueue::sharedRenderQueue()->cancelAllJobs();
-        EXPECT_TRUE(TestWait::until([] { return PVRenderQueue::sharedRenderQueue()->numberOfRunningJobs() == 0; }, 20000));
     }
     void start()
     {

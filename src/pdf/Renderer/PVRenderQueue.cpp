@@ -4,6 +4,7 @@
 #include "pdf/PVDocument.h"
 #include "pdf/PVGlobals.h"
 #include "platform/foundation/OVDispatch.h"
+#include "platform/foundation/OVSharedInstance.h"
 
 #include <QHash>
 #include <QRegularExpression>
@@ -150,8 +151,13 @@ struct PVRenderQueue::Shared
 
 PVRenderQueue *PVRenderQueue::sharedRenderQueue()
 {
-    // Never destroyed: jobs may finish while the process ends.
-    static PVRenderQueue *const queue = new PVRenderQueue;
+    // Never destroyed: jobs may finish while the process ends. Its renders use shared instances
+    // (the global lock, the documents' caches): a reset of those waits for them to end.
+    static PVRenderQueue *const queue = [] {
+        auto *made = new PVRenderQueue;
+        OVSharedInstances::addSettleHook([made] { made->cancelAllJobsAndWait(); });
+        return made;
+    }();
     return queue;
 }
 
@@ -360,11 +366,23 @@ void PVRenderQueue::cancelAllJobs()
     std::lock_guard guard(m_shared->lock);
     for (const PVRenderJobRef &running : std::as_const(m_shared->running))
         running->setDelegate(nullptr);
+    // Finished jobs not yet told: their delegates may go right after this.
+    for (const PVRenderJobRef &finishing : std::as_const(m_shared->finishing))
+        finishing->setDelegate(nullptr);
     for (QList<PVRenderJobRef> &list : m_shared->lists) {
         for (const PVRenderJobRef &job : std::as_const(list))
             job->setDelegate(nullptr);
         list.clear();
     }
+}
+
+bool PVRenderQueue::cancelAllJobsAndWait(int timeoutMs)
+{
+    cancelAllJobs();
+    if (m_renderPool->waitForDone(timeoutMs))
+        return true;
+    PVLogError(QStringLiteral("Render jobs still running %1 ms after they were cancelled").arg(timeoutMs));
+    return false;
 }
 
 QList<PVRenderJobRef> PVRenderQueue::renderJobsForDocument(const PVDocument *document, quint64 page, PVRenderDelegate *delegate)

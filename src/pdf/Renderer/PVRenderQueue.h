@@ -115,6 +115,9 @@ public:
     void cancelRenderingForDelegate(PVRenderDelegate *delegate) { cancelRenderingForDocument(nullptr, kNotFound, delegate); }
     bool cancelJob(const PVRenderJobRef &job, bool onlyIfQueued);
     void cancelAllJobs();
+    // Cancels every job and waits for the running ones to end (nobody is told of them); false
+    // when some still run after the timeout. Not from a render thread.
+    bool cancelAllJobsAndWait(int timeoutMs = 60000);
     // Queued jobs (not running) of the document, page and delegate, lowest priority list first.
     QList<PVRenderJobRef> renderJobsForDocument(const PVDocument *document, quint64 page, PVRenderDelegate *delegate);
     bool hasRenderJobsForDelegate(PVRenderDelegate *delegate);

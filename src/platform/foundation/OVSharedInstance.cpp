@@ -24,6 +24,7 @@ struct OVSharedInstanceRegistry
     // In the order the instances were made.
     QList<OVSharedInstanceEntry> instances;
     QMap<int, std::function<void()>> hooks;
+    QMap<int, std::function<void()>> settleHooks;
     int nextToken = 1;
 };
 
@@ -53,11 +54,29 @@ void OVSharedInstances::removeResetHook(int token)
     OVSharedInstanceRegistry &registry = sharedInstanceRegistry();
     QMutexLocker lock(&registry.mutex);
     registry.hooks.remove(token);
+    registry.settleHooks.remove(token);
+}
+
+int OVSharedInstances::addSettleHook(std::function<void()> hook)
+{
+    OVSharedInstanceRegistry &registry = sharedInstanceRegistry();
+    QMutexLocker lock(&registry.mutex);
+    const int token = registry.nextToken++;
+    registry.settleHooks.insert(token, std::move(hook));
+    return token;
 }
 
 void OVSharedInstances::resetAll()
 {
     OVSharedInstanceRegistry &registry = sharedInstanceRegistry();
+    // Workers still using the instances end first: none may find one gone from under it.
+    QList<std::function<void()>> settles;
+    {
+        QMutexLocker lock(&registry.mutex);
+        settles = registry.settleHooks.values();
+    }
+    for (const auto &settle : settles)
+        settle();
     for (int round = 0;; ++round) {
         OVSharedInstanceEntry entry{};
         {

@@ -32,7 +32,12 @@ public:
     // the instances on every resetAll() until removed. Returns a token for removeResetHook.
     static int addResetHook(std::function<void()> hook);
     static void removeResetHook(int token);
-    // Drops every registered instance, latest made first, then runs the hooks (tests only).
+    // Registers a step that ends work other threads do with the instances (cancels it and waits
+    // for it); it runs before the instances go on every resetAll(). Returns a token for
+    // removeResetHook.
+    static int addSettleHook(std::function<void()> hook);
+    // Settles, drops every registered instance, latest made first, then runs the hooks (tests
+    // only).
     static void resetAll();
     // How many instances are registered now (tests of the registry).
     static int registeredCount();

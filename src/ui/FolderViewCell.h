@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ui/OVFolderHandle.h"
 #include "ui/OVFolderInfoCounter.h"
 #include "ui/OVTableCell.h"
 
@@ -21,7 +22,8 @@ public:
     explicit FolderViewCell(const QString &reuseIdentifier = QStringLiteral("FolderViewCell"), QWidget *parent = nullptr);
     ~FolderViewCell() override;
 
-    OVFolder *folder() const { return m_folder; }
+    // None once a folder the row was given was freed (see OVFolderHandle).
+    OVFolder *folder() const { return m_folder.get(); }
     void setFolder(OVFolder *folder);
     QString notificationName() const { return m_notificationName; }
     // Only the first name is taken ("DocumentStructureDidChange", "TransferDocumentStructureDidChange").
@@ -57,7 +59,7 @@ Q_SIGNALS:
 private:
     void applyCounts(const QList<qint64> &counts);
 
-    OVFolder *m_folder = nullptr;
+    OVFolderHandle m_folder;
     QLabel *m_iconImage = nullptr;
     QLabel *m_nameLabel = nullptr;
     QLabel *m_numberOfDocumentsLabel = nullptr;

@@ -14,7 +14,8 @@ class QLabel;
 // overdue), with a spinning indicator while counting. Every folder it is given and every
 // notification of its structure name recounts, off the GUI thread; a count that comes back after
 // the row was given another folder is dropped, so a reused row shows only its own folder's counts.
-// The folder is not owned. GUI thread.
+// The folder is not owned: a transfer node freed by a re-read is let go (OVFolderHandle). GUI
+// thread.
 class FolderViewCell : public OVTableCell
 {
     Q_OBJECT

@@ -1,6 +1,7 @@
 #include "transfer/area/OVFolderManager.h"
 
 #include "platform/files/OVDirectoryMonitor.h"
+#include "platform/files/OVFileCopy.h"
 #include "platform/files/OVSafePath.h"
 #include "platform/foundation/OVClockTimer.h"
 #include "platform/foundation/OVDispatch.h"
@@ -317,7 +318,7 @@ OVFolderManager::FileItemsWork OVFolderManager::fileItemsTransfer(const QList<OV
             if (!target.isEmpty()) {
                 const QFileInfo existing(target);
                 if (!existing.exists() && !existing.isSymLink())
-                    ok = move ? QFile::rename(source, target) : QFile::copy(source, target);
+                    ok = move ? QFile::rename(source, target) : OVFileCopy::copyWithoutReplacing(source, target);
                 if (!ok)
                     OVLog::info(QStringLiteral("Transfer area: could not %1 %2").arg(move ? QStringLiteral("move") : QStringLiteral("copy"),
                                                                                      QFileInfo(source).fileName()));

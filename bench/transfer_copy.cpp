@@ -1,5 +1,6 @@
 // Copying 2,000 files of 100 kB in the Transfer Area tab's split view, from the folder picker's
-// choice until every file stands in the target and the list has left its selection, against `cp`
+// choice until every file stands in the target, the list has left its selection and the area's
+// tree shows the target's files, against `cp`
 // copying the same files into an empty folder. Ratio: BM_TransferSplitCopy over BM_TransferCpCopy
 // (cp's time includes starting it). Both write to the same disk; the target is emptied between
 // runs, untimed.
@@ -101,9 +102,14 @@ void BM_TransferSplitCopy(benchmark::State &state)
         split->folderPicker(picker, transferCopyFolderNamed(picker->folderManager(), QStringLiteral("Target")));
         QElapsedTimer deadline;
         deadline.start();
-        // The overlay goes once the last file is copied and the list has left its selection.
+        // The overlay goes once the last file is copied and the list has left its selection; the
+        // area's tree has the files once it re-read the target.
         QCoreApplication::processEvents();
-        while (split->findChild<QObject *>(QStringLiteral("backgroundWorkOverlay")) && deadline.elapsed() < 120000)
+        const auto targetShown = [&] {
+            const OVFolderTransferPtr shown = transferCopyFolderNamed(split->folderManager(), QStringLiteral("Target"));
+            return shown && shown->fileItems().size() == transferCopyFiles;
+        };
+        while ((split->findChild<QObject *>(QStringLiteral("backgroundWorkOverlay")) || !targetShown()) && deadline.elapsed() < 120000)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
         if (area.targetFiles() != transferCopyFiles) {
             state.SkipWithError("not every file was copied");

@@ -2,6 +2,7 @@
 
 #include <QList>
 #include <functional>
+#include <memory>
 #include <QString>
 
 class OVManagedObject;
@@ -30,4 +31,8 @@ public:
     // A count that holds what it reads, for running on another thread after the caller may have
     // let go of the folder; empty when the folder's owner keeps it alive (the object store).
     virtual std::function<QList<qint64>()> detachedCount() const { return {}; }
+    // A handle that expires with the folder, for a view that shows the folder without owning it
+    // (a re-read may replace and free it while the view still shows); empty when the folder's
+    // owner keeps it for as long as it is shown (the object store).
+    virtual std::weak_ptr<const OVFolder> weakReference() const { return {}; }
 };

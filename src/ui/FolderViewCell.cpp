@@ -84,8 +84,7 @@ FolderViewCell::~FolderViewCell()
 
 void FolderViewCell::setFolder(OVFolder *folder)
 {
-    if (folder != m_folder)
-        m_folder = folder;
+    m_folder.reset(folder);
     updateColorScheme();
     m_nameLabel->setText(folder ? folder->displayName() : QString());
     updateFolderInfo();
@@ -103,7 +102,7 @@ void FolderViewCell::setNotificationName(const QString &name)
 void FolderViewCell::handleDocumentStructureChanged(const QString &notificationName)
 {
     if ((notificationName == QLatin1String("DocumentStructureDidChange") || notificationName == QLatin1String("TransferDocumentStructureDidChange"))
-        && m_folder)
+        && m_folder.get())
         updateFolderInfo();
 }
 
@@ -117,7 +116,8 @@ void FolderViewCell::setIconTint(const QColor &tint)
 
 void FolderViewCell::updateFolderInfo()
 {
-    if (!m_folder) {
+    OVFolder *folder = m_folder.get();
+    if (!folder) {
         // A row without folder shows none of the counts of the folder it showed before.
         m_counter.invalidate();
         m_infoActivityIndicator->stopAnimating();
@@ -130,7 +130,7 @@ void FolderViewCell::updateFolderInfo()
     m_numberOfDocumentsLabel->clear();
     m_numberOfSubfoldersLabel->clear();
     m_numberOfConfirmationsLabel->clear();
-    m_counter.count(m_folder, this, [this](const QList<qint64> &counts) { applyCounts(counts); });
+    m_counter.count(folder, this, [this](const QList<qint64> &counts) { applyCounts(counts); });
 }
 
 void FolderViewCell::applyCounts(const QList<qint64> &counts)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ui/OVFolderHandle.h"
 #include "ui/OVFolderInfoCounter.h"
 #include "ui/OVTableCell.h"
 
@@ -13,7 +14,8 @@ class QLabel;
 // overdue), with a spinning indicator while counting. Every folder it is given and every
 // notification of its structure name recounts, off the GUI thread; a count that comes back after
 // the row was given another folder is dropped, so a reused row shows only its own folder's counts.
-// The folder is not owned. GUI thread.
+// The folder is not owned: a transfer node freed by a re-read is let go (OVFolderHandle). GUI
+// thread.
 class FolderViewCell : public OVTableCell
 {
     Q_OBJECT
@@ -21,7 +23,8 @@ public:
     explicit FolderViewCell(const QString &reuseIdentifier = QStringLiteral("FolderViewCell"), QWidget *parent = nullptr);
     ~FolderViewCell() override;
 
-    OVFolder *folder() const { return m_folder; }
+    // None once a folder the row was given was freed (see OVFolderHandle).
+    OVFolder *folder() const { return m_folder.get(); }
     void setFolder(OVFolder *folder);
     QString notificationName() const { return m_notificationName; }
     // Only the first name is taken ("DocumentStructureDidChange", "TransferDocumentStructureDidChange").
@@ -57,7 +60,7 @@ Q_SIGNALS:
 private:
     void applyCounts(const QList<qint64> &counts);
 
-    OVFolder *m_folder = nullptr;
+    OVFolderHandle m_folder;
     QLabel *m_iconImage = nullptr;
     QLabel *m_nameLabel = nullptr;
     QLabel *m_numberOfDocumentsLabel = nullptr;

@@ -206,14 +206,13 @@ void OVSectionHeaderView::setNotificationName(const QString &name)
 
 void OVSectionHeaderView::handleDocumentStructureChanged(const QString &notificationName)
 {
-    if ((notificationName == documentStructureDidChange || notificationName == transferDocumentStructureDidChange) && m_folder)
-        calculateFolderInfo(m_folder);
+    if ((notificationName == documentStructureDidChange || notificationName == transferDocumentStructureDidChange))
+        calculateFolderInfo(m_folder.get());
 }
 
 void OVSectionHeaderView::setFolder(OVFolder *folder)
 {
-    if (folder != m_folder)
-        m_folder = folder;
+    m_folder.reset(folder);
     updateColorScheme();
     calculateFolderInfo(folder);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ui/OVFolderHandle.h"
 #include "ui/OVFolderInfoCounter.h"
 
 #include <QList>
@@ -43,7 +44,8 @@ public:
     void setSectionIndex(int index) { m_sectionIndex = index; }
     bool opened() const { return m_opened; }
     void setOpened(bool opened);
-    OVFolder *folder() const { return m_folder; }
+    // None once a folder the header was given was freed (see OVFolderHandle).
+    OVFolder *folder() const { return m_folder.get(); }
     void setFolder(OVFolder *folder);
     QString notificationName() const { return m_notificationName; }
     // Only the first name is taken.
@@ -92,7 +94,7 @@ private:
     OVSectionHeaderViewDelegate *m_delegate = nullptr;
     int m_sectionIndex = 0;
     bool m_opened = false;
-    OVFolder *m_folder = nullptr;
+    OVFolderHandle m_folder;
     QString m_notificationName;
     qint64 m_numberOfDocs = 0;
     qint64 m_numberOfFolders = 0;

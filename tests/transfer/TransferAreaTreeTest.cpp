@@ -156,6 +156,59 @@ TEST_F(TransferAreaTree, ABurstOfCopiesGivesOneNotificationHalfASecondAfterTheLa
     EXPECT_EQ(manager.lastModifiedFolder(), inbound);
 }
 
+// Under a hold (a copy of many files) the changed folders are only noted: a second manager over
+// the same area, not held, shows when the changes have been reported. The hold's end re-reads
+// each of them once, outer folders first, one re-read covering its sub-folders; then the burst
+// notification follows.
+TEST_F(TransferAreaTree, AHoldReReadsTheChangedFoldersOnceWhenItGoes)
+{
+    mkdir("Target/Sub");
+    mkdir("Other");
+    OVFolderManager manager(root);
+    OVFolderManager unheld(root);
+    QStringList reRead;
+    QObject::connect(&manager, &OVFolderManager::lastModifiedFolderChanged, &observer,
+                     [&](const OVFolderTransferPtr &folder) { reRead << QDir(root).relativeFilePath(folder->path()); });
+    int released = 0;
+    QObject::connect(&manager, &OVFolderManager::reReadHoldReleased, &observer, [&] { ++released; });
+
+    OVFolderManager::ReReadHold hold = manager.holdReReads();
+    OVFolderManager::ReReadHold inner = manager.holdReReads();
+    for (int i = 0; i < 4; ++i)
+        file(QStringLiteral("Target/f%1.pdf").arg(i));
+    file("Target/Sub/s.pdf");
+    file("Other/o.pdf");
+    const auto itemsOf = [&](const OVFolderManager &m, const char *relative) {
+        const OVFolderTransferPtr node = OVFolderManager::findFolderAtFolder(m.rootFolder(), at(relative));
+        return node ? node->fileItems().size() : -1;
+    };
+    ASSERT_TRUE(TestWait::until([&] { return itemsOf(unheld, "Target") == 4 && itemsOf(unheld, "Target/Sub") == 1 && itemsOf(unheld, "Other") == 1; }, 15000));
+    TestWait::processEventsFor(100);
+    EXPECT_TRUE(reRead.isEmpty());
+    EXPECT_EQ(itemsOf(manager, "Target"), 0);
+
+    inner.reset();
+    TestWait::processEventsFor(50);
+    EXPECT_TRUE(reRead.isEmpty()) << "an outer hold still lives";
+    hold.reset();
+    ASSERT_TRUE(TestWait::until([&] { return released == 1; }, 15000));
+    EXPECT_EQ(reRead, (QStringList{"Other", "Target"}));
+    EXPECT_EQ(itemsOf(manager, "Target"), 4);
+    EXPECT_EQ(itemsOf(manager, "Target/Sub"), 1);
+    EXPECT_EQ(itemsOf(manager, "Other"), 1);
+    EXPECT_TRUE(awaitNotification());
+    EXPECT_FALSE(manager.isHoldingReReads());
+
+    // A hold that outlives its manager does nothing.
+    OVFolderManager::ReReadHold late;
+    {
+        OVFolderManager gone(root);
+        late = gone.holdReReads();
+    }
+    late.reset();
+    TestWait::processEventsFor(20);
+}
+
 TEST_F(TransferAreaTree, AReReadNodeMovesToTheEndAndTheActiveFolderMovesUpByComponents)
 {
     for (const QString &folder : {"A/B", "Manuals", "Manuals2", "Z"})

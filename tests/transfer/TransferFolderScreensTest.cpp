@@ -1,6 +1,7 @@
 #include "TransferScreensSupport.h"
 
 #include "core/OVPathUtilities.h"
+#include "platform/foundation/OVNotificationCenter.h"
 #include "support/FixtureBuilders.h"
 #include "support/TestAppHome.h"
 #include "support/TestScreens.h"
@@ -384,3 +385,61 @@ TEST_F(TransferFilePicker, EachFolderRowShowsItsOwnFolderWhateverTheSortOrder)
 }
 
 } // namespace
+
+namespace {
+
+// Whether a folder's node of the manager's current tree answers, at path below the root.
+OVFolderTransferPtr transferFolderNodeAt(const OVFolderManager &manager, const QString &path)
+{
+    return OVFolderManager::findFolderAtFolder(manager.rootFolder(), path);
+}
+
+}
+
+// A header or a row keeps showing while a re-read replaces the node it was given (files were
+// added to the folder): it lets go of the freed node, and the structure notification that follows
+// the re-read counts nothing of it. Given the fresh node it counts the new files.
+TEST_F(TransferFolderScreens, AHeaderOrARowOutlivesTheNodeAReReadReplaced)
+{
+    mkdir(QStringLiteral("Manuals/Boeing"));
+    file(QStringLiteral("Manuals/a.pdf"));
+    manager = std::make_unique<OVFolderManager>(root);
+    const QString manualsPath = at(QStringLiteral("Manuals"));
+    std::weak_ptr<OVFolderTransfer> old = transferFolderNodeAt(*manager, manualsPath);
+    ASSERT_FALSE(old.expired());
+
+    OVSectionHeaderView header;
+    header.setNotificationName(OVFolderManager::structureDidChangeNotification());
+    FolderViewCell row;
+    row.setNotificationName(OVFolderManager::structureDidChangeNotification());
+    const auto counted = [&](qint64 documents) {
+        return TestWait::until(
+            [&] { return !header.isCounting() && !row.isCounting() && header.numberOfDocs() == documents && row.numberOfDocuments() == documents; },
+            15000);
+    };
+    header.setFolder(old.lock().get());
+    row.setFolder(old.lock().get());
+    ASSERT_TRUE(counted(1));
+
+    file(QStringLiteral("Manuals/b.pdf"));
+    file(QStringLiteral("Manuals/c.pdf"));
+    ASSERT_TRUE(TestWait::until([&] { return old.expired(); }, 15000)) << "the re-read should free the node it replaced";
+    EXPECT_EQ(header.folder(), nullptr);
+    EXPECT_EQ(row.folder(), nullptr);
+    // The notification after the burst reaches both views with the node gone.
+    bool notified = false;
+    const int token = OVNotificationCenter::defaultCenter()->addObserver(&header, OVFolderManager::structureDidChangeNotification(),
+                                                                          [&](const OVNotification &) { notified = true; });
+    ASSERT_TRUE(TestWait::until([&] { return notified; }, 15000));
+    OVNotificationCenter::defaultCenter()->removeObserver(token);
+    TestWait::processEventsFor(50);
+    EXPECT_FALSE(header.isCounting());
+    EXPECT_EQ(header.numberOfDocs(), 1);
+
+    const OVFolderTransferPtr fresh = transferFolderNodeAt(*manager, manualsPath);
+    ASSERT_NE(fresh, nullptr);
+    header.setFolder(fresh.get());
+    row.setFolder(fresh.get());
+    ASSERT_TRUE(counted(3));
+    EXPECT_EQ(header.numberOfFolders(), 1);
+}

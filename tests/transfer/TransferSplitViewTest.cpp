@@ -441,6 +441,14 @@ TEST_F(TransferSplitView, CopyAndMoveGoThroughTheFolderPickerAndNeverReplaceAFil
     ASSERT_TRUE(TestWait::until([&] { return QFileInfo::exists(at(QStringLiteral("Target/c.txt"))); }));
     EXPECT_FALSE(QFileInfo::exists(at(QStringLiteral("c.txt"))));
     EXPECT_EQ(readFile(at(QStringLiteral("Target/c.txt"))), "c");
+    // The area's re-reads waited for the end of the move: then the list lets go of the moved
+    // file and the tree's target holds every file.
+    ASSERT_TRUE(TestWait::until([&] { return rowOf(QStringLiteral("c.txt")) < 0; }, 15000));
+    ASSERT_TRUE(TestWait::until([&] {
+        const OVFolderTransferPtr target = OVFolderManager::findFolderAtFolder(split->folderManager()->rootFolder(), at(QStringLiteral("Target")));
+        return target && target->fileItems().size() == 3;
+    }, 15000));
+    EXPECT_FALSE(split->folderManager()->isHoldingReReads());
 }
 
 TEST_F(TransferSplitView, ExportWritesAWholeCopyAndDeleteGoesThroughTheFolderManager)

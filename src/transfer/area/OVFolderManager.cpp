@@ -1,14 +1,21 @@
 #include "transfer/area/OVFolderManager.h"
 
 #include "platform/files/OVDirectoryMonitor.h"
+#include "platform/files/OVFileCopy.h"
 #include "platform/files/OVSafePath.h"
 #include "platform/foundation/OVClockTimer.h"
+#include "platform/foundation/OVDispatch.h"
 #include "platform/foundation/OVNotificationCenter.h"
 #include "platform/logging/OVLog.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QPointer>
+
+#include <algorithm>
+#include <utility>
 
 namespace {
 QStringList OVFolderManagerComponents(const QString &relativePath)
@@ -139,7 +146,53 @@ void OVFolderManager::directoryMonitorDidObserveChange(int monitorId)
         if (it.value() == monitorId)
             folderID = it.key();
     }
-    const OVFolderTransferPtr old = folderID.isEmpty() ? nullptr : findFolderAtFolder(m_root, folderID);
+    if (folderID.isEmpty())
+        return;
+    if (m_reReadHolds > 0) {
+        if (!m_pendingReReads.contains(folderID))
+            m_pendingReReads.append(folderID);
+        return;
+    }
+    reReadFolder(folderID);
+}
+
+OVFolderManager::ReReadHold OVFolderManager::holdReReads()
+{
+    ++m_reReadHolds;
+    const QPointer<OVFolderManager> self(this);
+    // A hold may go on a worker with the work that carried it: the release runs on the main thread.
+    return ReReadHold(nullptr, [self](void *) {
+        if (QCoreApplication::closingDown())
+            return;
+        OVDispatch::async([self] {
+            if (self)
+                self->releaseReReadHold();
+        });
+    });
+}
+
+void OVFolderManager::releaseReReadHold()
+{
+    if (m_reReadHolds <= 0 || --m_reReadHolds > 0)
+        return;
+    // Outer folders first: a folder re-read with its parent is not read again.
+    QStringList pending = std::exchange(m_pendingReReads, {});
+    std::sort(pending.begin(), pending.end(), [](const QString &a, const QString &b) { return a.size() < b.size(); });
+    QStringList reRead;
+    for (const QString &folderID : std::as_const(pending)) {
+        const bool below = std::any_of(reRead.cbegin(), reRead.cend(),
+                                       [&](const QString &outer) { return OVSafePath::isInside(outer, folderID); });
+        if (!below) {
+            reReadFolder(folderID);
+            reRead.append(folderID);
+        }
+    }
+    Q_EMIT reReadHoldReleased();
+}
+
+void OVFolderManager::reReadFolder(const QString &folderID)
+{
+    const OVFolderTransferPtr old = findFolderAtFolder(m_root, folderID);
     if (!old)
         return;
     removeDirectoryWatchersForFolderRec(old);
@@ -265,7 +318,7 @@ OVFolderManager::FileItemsWork OVFolderManager::fileItemsTransfer(const QList<OV
             if (!target.isEmpty()) {
                 const QFileInfo existing(target);
                 if (!existing.exists() && !existing.isSymLink())
-                    ok = move ? QFile::rename(source, target) : QFile::copy(source, target);
+                    ok = move ? QFile::rename(source, target) : OVFileCopy::copyWithoutReplacing(source, target);
                 if (!ok)
                     OVLog::info(QStringLiteral("Transfer area: could not %1 %2").arg(move ? QStringLiteral("move") : QStringLiteral("copy"),
                                                                                      QFileInfo(source).fileName()));

@@ -3,6 +3,7 @@
 #include "transfer/area/OVFolderTransfer.h"
 
 #include <QHash>
+#include <QStringList>
 #include <QObject>
 #include <functional>
 
@@ -54,6 +55,14 @@ public:
     // copied or moved (a name the folder holds already is never replaced).
     using FileItemsWork = std::function<int(const std::function<void(qint64 done, qint64 all)> &progress)>;
     FileItemsWork fileItemsTransfer(const QList<OVFileItem> &items, const OVFolderTransferPtr &folder, bool move) const;
+    // While a hold lives, the folders whose monitors report are only noted; the last hold to go
+    // re-reads each of them once (a copy of many files into one folder re-reads it at the end,
+    // not after every file), on the main thread's next turn wherever the hold went. A hold
+    // outliving the manager does nothing.
+    using ReReadHold = std::shared_ptr<void>;
+    ReReadHold holdReReads();
+    bool isHoldingReReads() const { return m_reReadHolds > 0; }
+
     // Removes every root entry but "peerStore".
     void clearAll();
     // Removes the root's "peerStore" folder with its content.
@@ -66,9 +75,13 @@ public:
 Q_SIGNALS:
     void activeFolderChanged(const OVFolderTransferPtr &folder);
     void lastModifiedFolderChanged(const OVFolderTransferPtr &folder);
+    // The last hold went and the folders noted under it were re-read.
+    void reReadHoldReleased();
 
 private:
     void directoryMonitorDidObserveChange(int monitorId);
+    void reReadFolder(const QString &folderID);
+    void releaseReReadHold();
     // Whether path is the root or lies in it, outside the reserved folder, links resolved.
     bool isInsideArea(const QString &path) const;
     bool isReservedRootEntry(const QString &path) const;
@@ -80,6 +93,8 @@ private:
     OVFolderTransferPtr m_activeFolder;
     OVFolderTransferPtr m_lastModifiedFolder;
     QHash<QString, int> m_monitors;
+    int m_reReadHolds = 0;
+    QStringList m_pendingReReads;
     OVDirectoryMonitorSet *m_monitorSet = nullptr;
     OVClockTimer *m_notificationTimer = nullptr;
 };

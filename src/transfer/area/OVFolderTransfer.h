@@ -28,6 +28,7 @@ public:
     QList<qint64> countItemsInFolderRec() const override;
     // Holds this node (and through it the nodes it counts) until the count has run.
     std::function<QList<qint64>()> detachedCount() const override;
+    std::weak_ptr<const OVFolder> weakReference() const override { return weak_from_this(); }
 
     const QString &path() const { return m_path; }
     const QUrl &url() const { return m_url; }

@@ -18,7 +18,6 @@
 
 namespace {
 constexpr int kTransferFolderRowHeight = 55;
-constexpr int kTransferFolderRetainedGenerations = 4;
 }
 
 OVTransferFolderViewController::OVTransferFolderViewController(QWidget *parent) : QWidget(parent)
@@ -143,13 +142,6 @@ QList<OVFolderTransferPtr> OVTransferFolderViewController::sortedByName(QList<OV
     return folders;
 }
 
-void OVTransferFolderViewController::retain(const QList<OVFolderTransferPtr> &nodes)
-{
-    m_retained.append(nodes);
-    while (m_retained.size() > kTransferFolderRetainedGenerations)
-        m_retained.removeFirst();
-}
-
 void OVTransferFolderViewController::rebuildSections()
 {
     m_sectionsBuilt = false;
@@ -163,7 +155,6 @@ QList<OVFolderTransferPtr> OVTransferFolderViewController::sectionFolders()
         m_sectionInfoArray.clear();
         if (m_rootFolder)
             m_sectionFolders = isNestedMode() ? QList<OVFolderTransferPtr>{m_rootFolder} : sortedByName(m_rootFolder->subFolderNodes());
-        retain(m_sectionFolders);
         for (int section = 0; section < m_sectionFolders.size(); ++section) {
             auto info = std::make_shared<SectionInfo>();
             info->setFolder(m_sectionFolders.at(section).get());
@@ -275,7 +266,6 @@ int OVTransferFolderViewController::numberOfRowsInSection(OVTableView *, int sec
 OVTableCell *OVTransferFolderViewController::cellForRowAtIndexPath(OVTableView *tableView, const OVIndexPath &indexPath)
 {
     const QList<OVFolderTransferPtr> rows = rowFolders(indexPath.section);
-    retain(rows);
     const OVFolderTransferPtr folder = rows.value(indexPath.row);
     auto *cell = qobject_cast<FolderViewCell *>(tableView->dequeueReusableCellWithIdentifier(QStringLiteral("FolderViewCell")));
     if (!cell)

@@ -95,7 +95,6 @@ private:
     static bool sameFolder(const OVFolderTransferPtr &a, const OVFolderTransferPtr &b);
     bool sectionShowsRows(int section) const;
     void observeFolderManager();
-    void retain(const QList<OVFolderTransferPtr> &nodes);
 
     QPointer<OVFolderManager> m_folderManager;
     QList<QMetaObject::Connection> m_managerConnections;
@@ -107,9 +106,6 @@ private:
     bool m_sectionsBuilt = false;
     qint64 m_openSectionIndex = noSection;
     std::optional<OVIndexPath> m_openIndexPath;
-    // Nodes handed to rows and headers, which count them off the main thread: kept for a few
-    // rebuilds so that no count outlives its node.
-    QList<QList<OVFolderTransferPtr>> m_retained;
     QString m_title;
     bool m_viewLoaded = false;
     bool m_wasInStack = false;

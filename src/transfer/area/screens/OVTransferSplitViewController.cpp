@@ -471,10 +471,13 @@ void OVTransferSplitViewController::folderPicker(OVFolderPickerViewController *p
     }
     // The files are copied or moved on a worker behind the overlay and its progress; the list
     // leaves its selection once they are all done.
+    // The area's folders are re-read once the last file is in, not after each of them.
     const QPointer<OVTransferSplitViewController> self(this);
+    OVFolderManager::ReReadHold hold = m_folderManager ? m_folderManager->holdReReads() : nullptr;
     OVBackgroundWork::run<int>(
         this, copy ? OVLocalizedString("Copying files") : OVLocalizedString("Moving files"),
-        picker->folderManager()->fileItemsTransfer(m_selectedFileItems, folder, move), [self](const int &failed) {
+        picker->folderManager()->fileItemsTransfer(m_selectedFileItems, folder, move), [self, hold](const int &failed) mutable {
+            hold.reset();
             if (!self)
                 return;
             self->m_filesViewController->stopEditing();

@@ -67,7 +67,12 @@ TransferViewController::TransferViewController(QWidget *parent) : QWidget(parent
     m_layout->addWidget(m_tableView);
     m_directoryWatcher = new OVDirectoryMonitorSet(this);
     connect(m_directoryWatcher, &OVDirectoryMonitorSet::directoryDidChange, this, [this](int monitorId) {
-        if (monitorId == m_watcherId)
+        if (monitorId != m_watcherId)
+            return;
+        // Under the manager's hold (a copy or move of many files) the list is read once at the end.
+        if (m_folderManager && m_folderManager->isHoldingReReads())
+            m_directoryChangedUnderHold = true;
+        else
             directoryDidChange();
     });
     OVNotificationCenter::defaultCenter()->addMainQueueObserver(
@@ -94,6 +99,8 @@ void TransferViewController::setFolderManager(OVFolderManager *folderManager)
     if (m_folderManager == folderManager)
         return;
     disconnect(m_activeFolderConnection);
+    disconnect(m_holdReleasedConnection);
+    m_directoryChangedUnderHold = false;
     m_folderManager = folderManager;
     observeFolderManager();
     if (m_viewLoaded)
@@ -106,6 +113,10 @@ void TransferViewController::observeFolderManager()
         return;
     m_activeFolderConnection = connect(m_folderManager, &OVFolderManager::activeFolderChanged, this,
                                        [this](const OVFolderTransferPtr &) { setupDirectoryWatcher(); });
+    m_holdReleasedConnection = connect(m_folderManager, &OVFolderManager::reReadHoldReleased, this, [this]() {
+        if (m_directoryChangedUnderHold)
+            directoryDidChange();
+    });
 }
 
 void TransferViewController::loadViewIfNeeded()
@@ -212,6 +223,7 @@ void TransferViewController::setupDirectoryWatcher()
 
 void TransferViewController::directoryDidChange()
 {
+    m_directoryChangedUnderHold = false;
     stopEditing();
     m_documentFileItems.clear();
     if (m_folderManager && m_folderManager->activeFolder())

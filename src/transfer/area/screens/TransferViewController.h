@@ -148,6 +148,8 @@ private:
     OVCustomSplitViewControllerProtocol *m_splitViewControllerDelegate = nullptr;
     QPointer<OVFolderManager> m_folderManager;
     QMetaObject::Connection m_activeFolderConnection;
+    QMetaObject::Connection m_holdReleasedConnection;
+    bool m_directoryChangedUnderHold = false;
     QPointer<OVTransferSortController> m_sortController;
     QVBoxLayout *m_layout = nullptr;
     OVTableView *m_tableView = nullptr;

@@ -1,0 +1,66 @@
+#include "platform/files/OVFileCopy.h"
+#include "support/FixtureBuilders.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+QStringList fileCopyEntries(const QString &folder)
+{
+    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+}
+
+// A whole copy with the source's permissions, larger than one kernel copy step and one buffer.
+TEST(FileCopy, CopiesTheWholeFileWithItsPermissionsAndLeavesNoTemporary)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    QByteArray data;
+    for (int i = 0; i < 300000; ++i)
+        data.append(char(i * 31 % 251));
+    ASSERT_TRUE(FixtureBuilders::writeFile(dir.filePath("a.pdf"), data));
+    ASSERT_TRUE(QFile::setPermissions(dir.filePath("a.pdf"), QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup));
+    ASSERT_TRUE(FixtureBuilders::writeFile(dir.filePath("empty.txt"), QByteArray()));
+    ASSERT_TRUE(QDir().mkpath(dir.filePath("to")));
+
+    ASSERT_TRUE(OVFileCopy::copyWithoutReplacing(dir.filePath("a.pdf"), dir.filePath("to/a.pdf")));
+    ASSERT_TRUE(OVFileCopy::copyWithoutReplacing(dir.filePath("empty.txt"), dir.filePath("to/empty.txt")));
+    EXPECT_EQ(FixtureBuilders::readFile(dir.filePath("to/a.pdf")), data);
+    EXPECT_EQ(QFileInfo(dir.filePath("to/empty.txt")).size(), 0);
+    EXPECT_EQ(QFile::permissions(dir.filePath("to/a.pdf")) & 0x0FFF, QFile::permissions(dir.filePath("a.pdf")) & 0x0FFF);
+    EXPECT_EQ(fileCopyEntries(dir.filePath("to")), (QStringList{"a.pdf", "empty.txt"}));
+}
+
+// A taken name (a file, a folder, a link, even a dangling one) is never replaced; a source that
+// is missing or not a regular file, or a target folder that is missing, copies nothing. Nothing
+// half-written stays in any case.
+TEST(FileCopy, RefusesATakenNameOrABadSourceAndLeavesNothing)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    ASSERT_TRUE(FixtureBuilders::writeFile(dir.filePath("a.pdf"), "new"));
+    ASSERT_TRUE(QDir().mkpath(dir.filePath("to/folder")));
+    ASSERT_TRUE(FixtureBuilders::writeFile(dir.filePath("to/kept.pdf"), "kept"));
+    ASSERT_TRUE(QFile::link(dir.filePath("nowhere"), dir.filePath("to/dangling")));
+    const QStringList before = fileCopyEntries(dir.filePath("to"));
+
+    struct Case
+    {
+        const char *source;
+        const char *target;
+    };
+    const Case cases[] = {{"a.pdf", "to/kept.pdf"}, {"a.pdf", "to/folder"}, {"a.pdf", "to/dangling"}, {"missing.pdf", "to/x.pdf"},
+                          {"to/folder", "to/y.pdf"},  {"a.pdf", "none/a.pdf"}};
+    for (const Case &c : cases) {
+        EXPECT_FALSE(OVFileCopy::copyWithoutReplacing(dir.filePath(c.source), dir.filePath(c.target))) << c.source << " -> " << c.target;
+        EXPECT_EQ(fileCopyEntries(dir.filePath("to")), before) << c.target;
+    }
+    EXPECT_EQ(FixtureBuilders::readFile(dir.filePath("to/kept.pdf")), "kept");
+    EXPECT_FALSE(QFileInfo::exists(dir.filePath("nowhere")));
+}
+
+}

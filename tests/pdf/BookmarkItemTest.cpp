@@ -7,6 +7,7 @@
 #include "ui/OVThemeManager.h"
 
 #include "support/PDFFixtureBuilder.h"
+#include "ReaderScreenFixture.h"
 #include "support/TestAppHome.h"
 #include "support/TestWait.h"
 
@@ -31,26 +32,9 @@ void bookmarkItemClick(QWidget *widget)
     QApplication::processEvents();
 }
 
-class BookmarkItemTest : public TestAppHomeFixture
+class BookmarkItemTest : public ReaderScreenFixture
 {
 protected:
-    void SetUp() override
-    {
-        TestAppHomeFixture::SetUp();
-        if (!OVThemeManager::sharedThemeManager()->currentTheme())
-            OVThemeManager::sharedThemeManager()->configureThemes();
-    }
-    void TearDown() override
-    {
-        PVBarButtonItem::dismissPopoverAnimated(false);
-        navigation.reset();
-        PVRenderQueue *queue = PVRenderQueue::sharedRenderQueue();
-        queue->cancelAllJobs();
-        TestWait::until([queue] { return queue->numberOfRunningJobs() == 0 && queue->numberOfQueuedJobs() == 0; }, 60000);
-        QThreadPool::globalInstance()->waitForDone();
-        QApplication::processEvents();
-        TestAppHomeFixture::TearDown();
-    }
     // A twelve-page manual read from a file (its bookmarks have a file of their own), two pages a
     // screen in a landscape window.
     PVViewController *showSpreads()
@@ -80,7 +64,6 @@ protected:
         return button;
     }
     QTemporaryDir dir;
-    std::unique_ptr<OVNavigationController> navigation;
     QPointer<PVViewController> reader;
 };
 

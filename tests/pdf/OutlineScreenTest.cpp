@@ -14,6 +14,7 @@
 #include "ui/OVThemeManager.h"
 
 #include "support/PDFFixtureBuilder.h"
+#include "ReaderScreenFixture.h"
 #include "support/TestAppHome.h"
 #include "support/TestWait.h"
 
@@ -125,26 +126,9 @@ struct OutlineRecorder : PVOutlineViewControllerDelegate
     }
 };
 
-class OutlineScreenTest : public TestAppHomeFixture
+class OutlineScreenTest : public ReaderScreenFixture
 {
 protected:
-    void SetUp() override
-    {
-        TestAppHomeFixture::SetUp();
-        if (!OVThemeManager::sharedThemeManager()->currentTheme())
-            OVThemeManager::sharedThemeManager()->configureThemes();
-    }
-    void TearDown() override
-    {
-        PVBarButtonItem::dismissPopoverAnimated(false);
-        navigation.reset();
-        PVRenderQueue *queue = PVRenderQueue::sharedRenderQueue();
-        queue->cancelAllJobs();
-        TestWait::until([queue] { return queue->numberOfRunningJobs() == 0 && queue->numberOfQueuedJobs() == 0; }, 60000);
-        QThreadPool::globalInstance()->waitForDone();
-        QApplication::processEvents();
-        TestAppHomeFixture::TearDown();
-    }
     void grab(const QString &name)
     {
         const QString folder = qEnvironmentVariable("ORVANTA_SCREENSHOT_DIR", QDir(homePath()).filePath(QStringLiteral("png")));
@@ -155,7 +139,6 @@ protected:
             OVThemeManager::sharedThemeManager()->nextTheme();
         }
     }
-    std::unique_ptr<OVNavigationController> navigation;
     QPointer<PVViewController> reader;
     OutlineRecorder recorder;
 };

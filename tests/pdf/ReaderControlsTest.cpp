@@ -26,6 +26,7 @@
 #include "ui/OVThemeManager.h"
 
 #include "support/PDFFixtureBuilder.h"
+#include "ReaderScreenFixture.h"
 #include "support/TestAppHome.h"
 #include "support/TestLogCapture.h"
 #include "support/TestWait.h"
@@ -104,27 +105,9 @@ struct ControlsTapDelegate : PVViewControllerDelegate
     bool pdfViewControllerDidTapOnPageView(PVViewController *, PVPageView *, QPointF) override { return ++taps, true; }
 };
 
-class ReaderControlsTest : public TestAppHomeFixture
+class ReaderControlsTest : public ReaderScreenFixture
 {
 protected:
-    void SetUp() override
-    {
-        TestAppHomeFixture::SetUp();
-        if (!OVThemeManager::sharedThemeManager()->currentTheme())
-            OVThemeManager::sharedThemeManager()->configureThemes();
-    }
-    void TearDown() override
-    {
-        PVBarButtonItem::dismissPopoverAnimated(false);
-        navigation.reset();
-        PVRenderQueue *queue = PVRenderQueue::sharedRenderQueue();
-        queue->cancelAllJobs();
-        TestWait::until([queue] { return queue->numberOfRunningJobs() == 0 && queue->numberOfQueuedJobs() == 0; }, 60000);
-        QThreadPool::globalInstance()->waitForDone();
-        QApplication::processEvents();
-        TestAppHomeFixture::TearDown();
-    }
-
     // A reader pushed over a root screen, as the document viewer pushes it, in a 1024 x 768 window.
     PVViewController *showReader(int pages = 3)
     {
@@ -183,7 +166,6 @@ protected:
         EXPECT_TRUE(image.save(QStringLiteral("%1/%2.png").arg(folder, name)));
     }
 
-    std::unique_ptr<OVNavigationController> navigation;
     QPointer<PVViewController> reader;
 };
 

@@ -10,6 +10,7 @@
 #include "ui/OVThemeManager.h"
 
 #include "support/PDFFixtureBuilder.h"
+#include "ReaderScreenFixture.h"
 #include "support/TestAppHome.h"
 #include "support/TestWait.h"
 
@@ -36,26 +37,9 @@ void thumbnailGridTap(QWidget *widget, const QPoint &at)
     QApplication::processEvents();
 }
 
-class ThumbnailGridTest : public TestAppHomeFixture
+class ThumbnailGridTest : public ReaderScreenFixture
 {
 protected:
-    void SetUp() override
-    {
-        TestAppHomeFixture::SetUp();
-        if (!OVThemeManager::sharedThemeManager()->currentTheme())
-            OVThemeManager::sharedThemeManager()->configureThemes();
-    }
-    void TearDown() override
-    {
-        PVBarButtonItem::dismissPopoverAnimated(false);
-        navigation.reset();
-        PVRenderQueue *queue = PVRenderQueue::sharedRenderQueue();
-        queue->cancelAllJobs();
-        TestWait::until([queue] { return queue->numberOfRunningJobs() == 0 && queue->numberOfQueuedJobs() == 0; }, 60000);
-        QThreadPool::globalInstance()->waitForDone();
-        QApplication::processEvents();
-        TestAppHomeFixture::TearDown();
-    }
     static PVAnnotationRef gridSquare(const QString &contents)
     {
         auto shape = std::make_shared<PVShapeAnnotation>();
@@ -83,7 +67,6 @@ protected:
         return reader;
     }
     QTemporaryDir dir;
-    std::unique_ptr<OVNavigationController> navigation;
     QPointer<PVViewController> reader;
 };
 

@@ -2,6 +2,7 @@
 
 #include <QProcess>
 #include <QStringList>
+#include <QTemporaryDir>
 
 // The second device as a process (orvanta_transfer_peer beside the tests): commands go to its
 // stdin, its events come back as lines. A prefix (such as "ip netns exec NAME") runs it
@@ -24,6 +25,9 @@ public:
 private:
     void readLines();
 
+    // The peer's temporary folder (its TMPDIR), removed here even when the peer had to be killed
+    // and could not remove its own; declared first, so it goes after the process.
+    QTemporaryDir m_temporary;
     QProcess m_process;
     QStringList m_events;
     QByteArray m_buffer;

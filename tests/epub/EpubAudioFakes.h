@@ -345,8 +345,9 @@ private:
 };
 
 // The hand-made book of tests/epub/audiobook (two chapters, narration made with a speech engine
-// and an Ogg encoder), zipped and read by the reader's own parser.
-inline BRBookRef epubAudioFixtureBook(const QString &workFolder, QString *bookFolder = nullptr)
+// and an Ogg encoder), zipped with some of its texts replaced; the path of the book, or an empty
+// text.
+inline QString epubAudioFixtureZip(const QString &workFolder, const QList<std::pair<QByteArray, QByteArray>> &replacements = {})
 {
     const QString source = TestPaths::sourceRoot() + QStringLiteral("/tests/epub/audiobook");
     QList<FixtureBuilders::ZipEntry> entries{FixtureBuilders::ZipEntry::file("mimetype", "application/epub+zip")};
@@ -361,11 +362,21 @@ inline BRBookRef epubAudioFixtureBook(const QString &workFolder, QString *bookFo
             continue;
         QFile file(path);
         if (!file.open(QIODevice::ReadOnly))
-            return nullptr;
-        entries << FixtureBuilders::ZipEntry::file(relative.toUtf8(), file.readAll());
+            return {};
+        QByteArray data = file.readAll();
+        for (const auto &[from, to] : replacements)
+            data.replace(from, to);
+        entries << FixtureBuilders::ZipEntry::file(relative.toUtf8(), data);
     }
     const QString epub = QDir(workFolder).filePath(QStringLiteral("Approach Briefing.epub"));
-    if (!FixtureBuilders::writeZip(epub, entries))
+    return FixtureBuilders::writeZip(epub, entries) ? epub : QString();
+}
+
+// The same book as it is, read by the reader's own parser.
+inline BRBookRef epubAudioFixtureBook(const QString &workFolder, QString *bookFolder = nullptr)
+{
+    const QString epub = epubAudioFixtureZip(workFolder);
+    if (epub.isEmpty())
         return nullptr;
     const QString unzip = QDir(workFolder).filePath(QStringLiteral("unzipped"));
     QDir().mkpath(unzip);

@@ -1,3 +1,4 @@
+#include "EpubAudioFakes.h"
 #include "epub/bookmarks/BookReaderBookmark.h"
 #include "epub/bookmarks/BookReaderBookmarkManager.h"
 #include "epub/reader/BookReader.h"
@@ -46,32 +47,6 @@ namespace {
 QString contentsLiveManualPath()
 {
     return QStringLiteral("/usr/share/doc/live-manual/epub/live-manual.en.epub");
-}
-
-// The hand-made audio book of tests/epub/audiobook zipped with some of its texts replaced.
-QString contentsAudioBook(const QString &folder, const QList<std::pair<QByteArray, QByteArray>> &replacements)
-{
-    const QString source = TestPaths::sourceRoot() + QStringLiteral("/tests/epub/audiobook");
-    QList<FixtureBuilders::ZipEntry> entries{FixtureBuilders::ZipEntry::file("mimetype", "application/epub+zip")};
-    QDirIterator it(source, QDir::Files, QDirIterator::Subdirectories);
-    QStringList files;
-    while (it.hasNext())
-        files << it.next();
-    files.sort();
-    for (const QString &path : files) {
-        const QString relative = QDir(source).relativeFilePath(path);
-        if (relative == QStringLiteral("mimetype"))
-            continue;
-        QFile file(path);
-        if (!file.open(QIODevice::ReadOnly))
-            return {};
-        QByteArray data = file.readAll();
-        for (const auto &[from, to] : replacements)
-            data.replace(from, to);
-        entries << FixtureBuilders::ZipEntry::file(relative.toUtf8(), data);
-    }
-    const QString epub = QDir(folder).filePath(QStringLiteral("Approach Briefing.epub"));
-    return FixtureBuilders::writeZip(epub, entries) ? epub : QString();
 }
 
 void contentsMouse(QWidget *widget, QEvent::Type type, const QPoint &at)
@@ -345,7 +320,7 @@ TEST_F(EpubContents, ChoosingAChapterMovesTheReaderThereAfterTheScreenCloses)
 TEST_F(EpubContents, ChapterRowsShowTrimmedTitlesAndDeclaredDurations)
 {
     QTemporaryDir work;
-    const QString epub = contentsAudioBook(work.path(), {{"0:00:04.769", "0:01:15.4"},
+    const QString epub = epubAudioFixtureZip(work.path(), {{"0:00:04.769", "0:01:15.4"},
                                                          {"0:00:03.017", "59.9s"},
                                                          {"<a href=\"ch1.xhtml\">Before Departure</a>", "<a href=\"ch1.xhtml\">  Before Departure\n</a>"}});
     ASSERT_FALSE(epub.isEmpty());

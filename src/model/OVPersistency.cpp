@@ -447,8 +447,28 @@ void OVPersistency::openWithRecovery()
         m_routineBackupDue.store(!migrates && storeInDatabaseFolder);
         return;
     }
+    // A file another connection keeps locked is not damaged: it is neither replaced nor
+    // restored. After a few more tries this session keeps its data in memory.
+    for (int attempt = 0; attempt < 3 && error.code() == OVPersistentStoreCoordinator::StoreBusyErrorCode; ++attempt) {
+        OVLog::warning(QStringLiteral("The store file is locked by another connection; trying again"));
+        error = OVError();
+        if (auto coordinator = persistencyOpenCoordinator(managedObjectModel(), path, backUpBeforeMigration, &migrates, &error)) {
+            m_coordinator = coordinator;
+            m_outcome = OpeningOutcome::Opened;
+            m_routineBackupDue.store(!migrates && storeInDatabaseFolder);
+            return;
+        }
+    }
     m_openingError = error;
     OVLog::error(QStringLiteral("Unresolved error %1, %2").arg(error.description(), error.text()));
+    if (error.code() == OVPersistentStoreCoordinator::StoreBusyErrorCode) {
+        OVError memoryError;
+        OVLog::error(QStringLiteral("The store file stays locked; this session keeps its data in memory and leaves the file as it is"));
+        openStore(QStringLiteral(":memory:"), &memoryError);
+        m_outcome = OpeningOutcome::InMemoryOnly;
+        Q_EMIT storeRecovered(m_outcome, m_openingError);
+        return;
+    }
     // Keep the file that failed for a support case, then try the last good copy.
     const QString failedCopy = path + QStringLiteral(".failed");
     QFile::remove(failedCopy);
@@ -472,6 +492,7 @@ void OVPersistency::openWithRecovery()
 
 std::shared_ptr<OVPersistentStoreCoordinator> OVPersistency::persistentStoreCoordinator()
 {
+    std::lock_guard<std::recursive_mutex> guard(m_openLock);
     if (!m_coordinator)
         openWithRecovery();
     return m_coordinator;
@@ -479,6 +500,7 @@ std::shared_ptr<OVPersistentStoreCoordinator> OVPersistency::persistentStoreCoor
 
 OVManagedObjectContext *OVPersistency::managedObjectContext()
 {
+    std::lock_guard<std::recursive_mutex> guard(m_openLock);
     if (m_context)
         return m_context;
     auto coordinator = persistentStoreCoordinator();

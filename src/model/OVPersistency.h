@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <mutex>
 #include <thread>
 
 class OVManagedObjectContext;
@@ -112,6 +113,8 @@ private:
     QString m_databaseFolder;
     QString m_backupFolder;
     std::shared_ptr<OVManagedObjectModel> m_model;
+    // The store and the main context are made once, by whichever thread asks first.
+    std::recursive_mutex m_openLock;
     std::shared_ptr<OVPersistentStoreCoordinator> m_coordinator;
     OVManagedObjectContext *m_context = nullptr;
     bool m_ownsContext = false;

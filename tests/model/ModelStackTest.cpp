@@ -27,6 +27,9 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QThread>
+#include <sqlite3.h>
+#include <atomic>
+#include <thread>
 #include <gtest/gtest.h>
 
 namespace {
@@ -526,4 +529,63 @@ TEST(ModelVersionHash, IsTheDigestOfTheStructureWithoutTheVersion)
         EXPECT_EQ(OVManagedObjectModel::fromJson(model->toJson())->versionHash(), model->versionHash());
     }
     EXPECT_NE(OVDatastoreModel::allModels().at(0)->versionHash(), OVDatastoreModel::allModels().at(1)->versionHash());
+}
+
+// Workers and the GUI thread asking for the store at once share one opening: none of them meets
+// the others' locks and mistakes the new file for a broken one.
+TEST_F(ModelStackTest, ThreadsAskingForTheStoreAtOnceShareOneOpening)
+{
+    for (int round = 0; round < 4; ++round) {
+        QDir(databaseFolder()).removeRecursively();
+        auto stack = newStack();
+        std::atomic<bool> go{false};
+        std::vector<std::thread> workers;
+        std::vector<OVManagedObjectContext *> parents(6, nullptr);
+        for (int i = 0; i < 6; ++i)
+            workers.emplace_back([&, i] {
+                while (!go.load())
+                    std::this_thread::yield();
+                auto child = stack->createChildManagedObjectContext();
+                parents[i] = child ? child->parentContext() : nullptr;
+            });
+        go.store(true);
+        OVManagedObjectContext *main = stack->managedObjectContext();
+        for (std::thread &worker : workers)
+            worker.join();
+        ASSERT_TRUE(main);
+        for (OVManagedObjectContext *parent : parents)
+            EXPECT_EQ(parent, main);
+        EXPECT_EQ(main->thread(), QCoreApplication::instance()->thread());
+        EXPECT_EQ(stack->openingOutcome(), OVPersistency::OpeningOutcome::Opened) << "round " << round;
+        Document::insertNewObjectInContext(main)->setDisplayName(QStringLiteral("kept"));
+        ASSERT_TRUE(main->save());
+    }
+}
+
+// Another connection that keeps the file locked past the wait makes the opening try again; the
+// file is neither replaced nor restored, and its rows are all there once the lock goes.
+TEST_F(ModelStackTest, AStoreLockedByAnotherConnectionIsWaitedForAndNeverReplaced)
+{
+    {
+        auto stack = newStack();
+        Document::insertNewObjectInContext(stack->managedObjectContext())->setDisplayName(QStringLiteral("kept"));
+        ASSERT_TRUE(stack->managedObjectContext()->save());
+    }
+    const QString store = QDir(databaseFolder()).filePath(QStringLiteral("OrvantaApp2.sqlite"));
+    sqlite3 *holder = nullptr;
+    ASSERT_EQ(sqlite3_open_v2(store.toUtf8().constData(), &holder, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(holder, "PRAGMA locking_mode=EXCLUSIVE; BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
+    // Held past the first attempt's wait, let go before the next one gives up.
+    std::thread release([holder] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(6500));
+        sqlite3_exec(holder, "COMMIT", nullptr, nullptr, nullptr);
+        sqlite3_close(holder);
+    });
+    auto stack = newStack();
+    OVManagedObjectContext *context = stack->managedObjectContext();
+    release.join();
+    ASSERT_TRUE(context);
+    EXPECT_EQ(stack->openingOutcome(), OVPersistency::OpeningOutcome::Opened);
+    EXPECT_EQ(context->countForFetchRequest(Document::fetchRequest()), 1);
+    EXPECT_FALSE(QFileInfo::exists(store + QStringLiteral(".failed")));
 }

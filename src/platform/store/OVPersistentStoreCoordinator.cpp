@@ -18,6 +18,14 @@ OVError storeError(const QString &title, const QString &text, int code = 134030)
     return OVError(OVError::appDomain(), code, title, text);
 }
 
+// A failure because another connection holds the file is told apart from a damaged file.
+OVError storeErrorFor(sqlite3 *db, const QString &title, const QString &text)
+{
+    const int primary = db ? (sqlite3_extended_errcode(db) & 0xff) : SQLITE_OK;
+    const bool busy = primary == SQLITE_BUSY || primary == SQLITE_LOCKED;
+    return storeError(title, text, busy ? OVPersistentStoreCoordinator::StoreBusyErrorCode : 134030);
+}
+
 QString dbMessage(sqlite3 *db)
 {
     return db ? QString::fromUtf8(sqlite3_errmsg(db)) : QStringLiteral("no database");
@@ -180,7 +188,7 @@ bool OVPersistentStoreCoordinator::addSQLiteStore(const QString &path, JournalMo
         return OVError::fail(error, storeError(QStringLiteral("The store is already open."), m_path));
     const bool existed = QFileInfo(path).isFile();
     if (sqlite3_open_v2(path.toUtf8().constData(), &m_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK) {
-        const OVError e = storeError(QStringLiteral("The store file can't be opened."), dbMessage(m_db));
+        const OVError e = storeErrorFor(m_db, QStringLiteral("The store file can't be opened."), dbMessage(m_db));
         sqlite3_close(m_db);
         m_db = nullptr;
         return OVError::fail(error, e);
@@ -188,9 +196,10 @@ bool OVPersistentStoreCoordinator::addSQLiteStore(const QString &path, JournalMo
     sqlite3_busy_timeout(m_db, 5000);
     registerFunctions(m_db);
     auto fail = [&](const OVError &e) {
+        const bool busy = e.code() == 134030 && storeErrorFor(m_db, e.title(), e.text()).code() == StoreBusyErrorCode;
         sqlite3_close(m_db);
         m_db = nullptr;
-        return OVError::fail(error, e);
+        return OVError::fail(error, busy ? OVError(e.domain(), StoreBusyErrorCode, e.title(), e.text()) : e);
     };
     OVError readError;
     const QVariantMap meta = readMetadata(m_db, &readError);

@@ -29,6 +29,8 @@ public:
     enum class JournalMode { WAL, Delete };
     // A save met rows that others changed since they were read.
     static constexpr int MergeConflictErrorCode = 133020;
+    // Another connection held the file locked past the wait: nothing is wrong with the file.
+    static constexpr int StoreBusyErrorCode = 134032;
 
     explicit OVPersistentStoreCoordinator(std::shared_ptr<OVManagedObjectModel> model);
     ~OVPersistentStoreCoordinator();

@@ -9,10 +9,12 @@
 #include "support/TestScreens.h"
 #include "ui/OVNavigationController.h"
 #include "ui/OVThemeManager.h"
+#include "ui/OVUTCTimeView.h"
 #include "ui/OVUITheme.h"
 #include "ui/UiEvents.h"
 
 #include <QImage>
+#include <QPaintEvent>
 #include <memory>
 
 class TabTableTest : public ShellTestHome
@@ -279,7 +281,25 @@ TEST_F(TabTableTest, TheFirstScreenIsPaintedOnceWithItsFinalLayout)
         return shown;
     };
     const QList<QPair<QWidget *, QRect>> placed = onShow();
-    TestScreens::PaintCounter counter;
+    // The UTC clock turns its minute on its own: a repaint of only its area is no second layout.
+    struct ScreenPaints : QObject
+    {
+        QWidget *screen = nullptr;
+        int paints = 0;
+        bool eventFilter(QObject *watched, QEvent *event) override
+        {
+            if (watched != screen || event->type() != QEvent::Paint)
+                return false;
+            const QRect painted = static_cast<QPaintEvent *>(event)->rect();
+            for (OVUTCTimeView *clock : screen->findChildren<OVUTCTimeView *>()) {
+                if (QRect(clock->mapTo(screen, QPoint()), clock->size()).contains(painted))
+                    return false;
+            }
+            ++paints;
+            return false;
+        }
+    } counter;
+    counter.screen = first;
     first->installEventFilter(&counter);
     ASSERT_TRUE(TestWait::until([&counter] { return counter.paints > 0; }));
     TestWait::processEventsFor(200);

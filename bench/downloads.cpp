@@ -7,6 +7,7 @@
 #include "authentication/OVAuthenticationController.h"
 #include "network/OVDownloadManager.h"
 #include "network/OVServerTrust.h"
+#include "support/BenchAppHome.h"
 #include "support/LocalHttpServer.h"
 
 #include <QCoreApplication>
@@ -25,24 +26,6 @@ namespace {
 constexpr int fileCount = 200;
 constexpr int fileSize = 1024 * 1024;
 constexpr qint64 largeFileSize = 1024LL * 1024 * 1024;
-
-// A line of /proc/self/status in kB ("VmHWM", "VmRSS"); 0 when it cannot be read.
-qint64 procStatusKilobytes(const std::string &field)
-{
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line)) {
-        if (line.rfind(field + ":", 0) == 0)
-            return std::stoll(line.substr(field.size() + 1));
-    }
-    return 0;
-}
-
-// Starts a new peak: the kernel sets the peak resident size back to the current one.
-void resetPeakResidentSize()
-{
-    std::ofstream("/proc/self/clear_refs") << "5";
-}
 
 struct Setup
 {
@@ -118,8 +101,8 @@ void BM_DownloadOneGigabyte(benchmark::State &state)
     for (auto _ : state) {
         state.PauseTiming();
         s.clearTarget();
-        resetPeakResidentSize();
-        startKilobytes = procStatusKilobytes("VmRSS");
+        benchResetPeakResidentSize();
+        startKilobytes = benchProcessStatusKiB("VmRSS");
         state.ResumeTiming();
         std::atomic_bool done{false};
         std::atomic_bool failed{false};
@@ -134,7 +117,7 @@ void BM_DownloadOneGigabyte(benchmark::State &state)
         while (!done)
             QThread::usleep(1000);
         state.PauseTiming();
-        peakKilobytes = qMax(peakKilobytes, procStatusKilobytes("VmHWM"));
+        peakKilobytes = qMax(peakKilobytes, benchProcessStatusKiB("VmHWM"));
         if (failed || QFileInfo(destination).size() != largeFileSize)
             state.SkipWithError("the download failed");
         s.clearTarget();

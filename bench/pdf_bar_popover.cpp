@@ -152,10 +152,5 @@ BENCHMARK(BM_BareFramePopupWithList)->Unit(benchmark::kMillisecond)->MinTime(1.0
 
 int main(int argc, char **argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    QTemporaryDir home;
-    benchUseAppHome(home);
-    OVThemeManager::sharedThemeManager()->configureThemes();
-    return benchRunSpecified(argc, argv);
+    return benchRunWithWidgetsInAppHome(argc, argv, [] { OVThemeManager::sharedThemeManager()->configureThemes(); });
 }

@@ -33,12 +33,6 @@ constexpr double kPdfCacheDpi = 96;
 // Exact size, synchronous load with decoding, never render, no fingerprint check.
 constexpr quint64 kPdfCacheOptions = 0x1000 | 0x10 | 0xc0 | 0x200;
 
-BenchJoinedPDF &pdfCacheSample()
-{
-    static BenchJoinedPDF sample(1000);
-    return sample;
-}
-
 QSizeF pdfCacheSize(PVDocument *document, int page)
 {
     const QRectF box = document->pageInfoForPage(quint64(page))->rotatedPageRect();
@@ -46,25 +40,6 @@ QSizeF pdfCacheSize(PVDocument *document, int page)
 }
 
 
-// Starts a new peak of this process's resident memory.
-void pdfCacheResetPeak()
-{
-    QFile clear(QStringLiteral("/proc/self/clear_refs"));
-    if (clear.open(QIODevice::WriteOnly))
-        clear.write("5");
-}
-
-// The peak resident memory of a process since its start or the last reset (VmHWM).
-double pdfCachePeakMiB(const QString &pid = QStringLiteral("self"))
-{
-    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
-    if (!status.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray &line : status.readAll().split('\n'))
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024.0;
-    return 0;
-}
 
 struct PdfCacheFilled
 {
@@ -76,7 +51,7 @@ struct PdfCacheFilled
 
     PdfCacheFilled()
     {
-        BenchJoinedPDF &sample = pdfCacheSample();
+        BenchJoinedPDF &sample = BenchJoinedPDF::thousandPages();
         if (!sample.error.isEmpty() || sample.pages < kPdfCacheFirstPage + kPdfCachePageCount) {
             error = sample.error.isEmpty() ? QStringLiteral("no joined PDF") : sample.error;
             return;
@@ -112,7 +87,7 @@ void BM_PVCacheServe200PagesFromDisk(benchmark::State &state)
         state.SkipWithError(qPrintable(filled.error));
         return;
     }
-    pdfCacheResetPeak();
+    benchResetPeakResidentSize();
     for (auto _ : state) {
         state.PauseTiming();
         filled.cache->clearMemoryCache();
@@ -132,13 +107,13 @@ void BM_PVCacheServe200PagesFromDisk(benchmark::State &state)
     }
     state.counters["pages"] = kPdfCachePageCount;
     state.counters["disk_MiB"] = double(filled.cache->currentDiskUsage()) / 1048576.0;
-    state.counters["peak_rss_MiB"] = pdfCachePeakMiB();
+    state.counters["peak_rss_MiB"] = benchPeakResidentMiB();
     state.SetItemsProcessed(state.iterations() * kPdfCachePageCount);
 }
 
 void BM_Pdftoppm200PagesAt96Dpi(benchmark::State &state)
 {
-    BenchJoinedPDF &sample = pdfCacheSample();
+    BenchJoinedPDF &sample = BenchJoinedPDF::thousandPages();
     if (!sample.error.isEmpty() || sample.pages < kPdfCacheFirstPage + kPdfCachePageCount) {
         state.SkipWithError("no joined PDF");
         return;
@@ -152,9 +127,9 @@ void BM_Pdftoppm200PagesAt96Dpi(benchmark::State &state)
                         QStringLiteral("-l"), QString::number(kPdfCacheFirstPage + kPdfCachePageCount), sample.joinedPath,
                         out.filePath(QStringLiteral("page"))});
         // The child's own peak, sampled while it runs (a forked child's rusage starts from ours).
-        const QString pid = QString::number(pdftoppm.processId());
+        const qint64 pid = pdftoppm.processId();
         while (pdftoppm.state() != QProcess::NotRunning && !pdftoppm.waitForFinished(5))
-            childPeak = std::max(childPeak, pdfCachePeakMiB(pid));
+            childPeak = std::max(childPeak, benchPeakResidentMiB(pid));
         if (pdftoppm.exitStatus() != QProcess::NormalExit || pdftoppm.exitCode() != 0) {
             state.SkipWithError("pdftoppm failed");
             return;

@@ -29,30 +29,6 @@ namespace {
 constexpr int kContinuousWidth = 768;
 constexpr int kContinuousHeight = 1024;
 
-BenchJoinedPDF &continuousSample()
-{
-    static BenchJoinedPDF sample(1000);
-    return sample;
-}
-
-double continuousPeakMiB()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').first().toDouble() / 1024;
-    }
-    return 0;
-}
-
-bool continuousSettled(PVPageView *view)
-{
-    return view && !view->isRendering() && !view->backgroundImage().isNull()
-           && QSizeF(view->backgroundImage().size()) == PVDevicePixelSize(view->frame().size());
-}
-
 // One pass over the whole strip; false when a screen did not settle within a minute.
 bool continuousScrollEndToEnd(PVViewController &reader, PVContentScrollView *scroll, qint64 *screens)
 {
@@ -63,7 +39,7 @@ bool continuousScrollEndToEnd(PVViewController &reader, PVContentScrollView *scr
         waited.start();
         for (;;) {
             const QList<PVPageView *> views = reader.visiblePageViews();
-            if (!views.isEmpty() && std::all_of(views.begin(), views.end(), continuousSettled))
+            if (!views.isEmpty() && std::all_of(views.begin(), views.end(), benchPageViewSettled))
                 break;
             QApplication::processEvents(QEventLoop::AllEvents, 5);
             if (waited.elapsed() > 60000)
@@ -80,11 +56,9 @@ bool continuousScrollEndToEnd(PVViewController &reader, PVContentScrollView *scr
 
 void BM_ContinuousScrollEndToEndFromDiskCache(benchmark::State &state)
 {
-    BenchJoinedPDF &sample = continuousSample();
-    if (!sample.error.isEmpty() || sample.pages < 900) {
-        state.SkipWithError(qPrintable(sample.error.isEmpty() ? QStringLiteral("no joined PDF") : sample.error));
+    BenchJoinedPDF &sample = BenchJoinedPDF::thousandPages();
+    if (!sample.readyFor(state, 900))
         return;
-    }
     auto document = std::shared_ptr<PVDocument>(PVDocument::documentWithURL(QUrl::fromLocalFile(sample.joinedPath)));
     PVViewController reader(document);
     reader.setPageTransition(1);
@@ -120,17 +94,15 @@ void BM_ContinuousScrollEndToEndFromDiskCache(benchmark::State &state)
     }
     state.counters["pages"] = double(sample.pages);
     state.counters["screens"] = double(screens);
-    state.counters["peak_MiB"] = continuousPeakMiB();
+    state.counters["peak_MiB"] = benchPeakResidentMiB();
     state.SetItemsProcessed(state.iterations() * sample.pages);
 }
 
 void BM_PdftoppmAllPagesAtReaderWidth(benchmark::State &state)
 {
-    BenchJoinedPDF &sample = continuousSample();
-    if (!sample.error.isEmpty() || sample.pages < 900) {
-        state.SkipWithError(qPrintable(sample.error.isEmpty() ? QStringLiteral("no joined PDF") : sample.error));
+    BenchJoinedPDF &sample = BenchJoinedPDF::thousandPages();
+    if (!sample.readyFor(state, 900))
         return;
-    }
     for (auto _ : state) {
         QTemporaryDir out;
         QProcess pdftoppm;
@@ -153,9 +125,5 @@ BENCHMARK(BM_PdftoppmAllPagesAtReaderWidth)->Unit(benchmark::kMillisecond)->Iter
 
 int main(int argc, char **argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    QTemporaryDir home;
-    benchUseAppHome(home);
-    return benchRunSpecified(argc, argv);
+    return benchRunWithWidgetsInAppHome(argc, argv);
 }

@@ -97,9 +97,5 @@ BENCHMARK(BM_QPainterBarePolyline5000Points)->Unit(benchmark::kMillisecond)->Ite
 
 int main(int argc, char **argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    QTemporaryDir home;
-    benchUseAppHome(home);
-    return benchRunSpecified(argc, argv);
+    return benchRunWithWidgetsInAppHome(argc, argv);
 }

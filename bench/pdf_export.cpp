@@ -16,33 +16,16 @@ namespace {
 
 constexpr int kPdfExportPages = 100;
 
-BenchJoinedPDF &pdfExportSample()
-{
-    static BenchJoinedPDF sample(1000);
-    return sample;
-}
-
-bool pdfExportReady(benchmark::State &state)
-{
-    BenchJoinedPDF &sample = pdfExportSample();
-    if (!sample.error.isEmpty() || sample.pages < kPdfExportPages) {
-        state.SkipWithError(qPrintable(sample.error.isEmpty() ? QStringLiteral("no joined PDF") : sample.error));
-        return false;
-    }
-    state.counters["pages"] = kPdfExportPages;
-    return true;
-}
-
 QString pdfExportOutput()
 {
-    return QDir(pdfExportSample().dir.path()).filePath(QStringLiteral("export.pdf"));
+    return QDir(BenchJoinedPDF::thousandPages().dir.path()).filePath(QStringLiteral("export.pdf"));
 }
 
 void pdfExportRun(benchmark::State &state, bool annotated)
 {
-    if (!pdfExportReady(state))
+    if (!BenchJoinedPDF::thousandPages().readyFor(state, kPdfExportPages, kPdfExportPages))
         return;
-    const BenchJoinedPDF &sample = pdfExportSample();
+    const BenchJoinedPDF &sample = BenchJoinedPDF::thousandPages();
     QList<quint64> range;
     for (quint64 page = 0; page < kPdfExportPages; ++page)
         range << page;
@@ -81,9 +64,9 @@ void BM_PVProcessorExport100PagesFlattened(benchmark::State &state)
 
 void BM_QpdfPagesExport100Pages(benchmark::State &state)
 {
-    if (!pdfExportReady(state))
+    if (!BenchJoinedPDF::thousandPages().readyFor(state, kPdfExportPages, kPdfExportPages))
         return;
-    const BenchJoinedPDF &sample = pdfExportSample();
+    const BenchJoinedPDF &sample = BenchJoinedPDF::thousandPages();
     for (auto _ : state) {
         QProcess qpdf;
         qpdf.start(QStringLiteral("qpdf"), {sample.joinedPath, QStringLiteral("--pages"), sample.joinedPath,

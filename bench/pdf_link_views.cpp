@@ -115,9 +115,5 @@ BENCHMARK(BM_BareWidgetWith500Children)->Unit(benchmark::kMillisecond)->MinTime(
 
 int main(int argc, char **argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    QTemporaryDir home;
-    benchUseAppHome(home);
-    return benchRunSpecified(argc, argv);
+    return benchRunWithWidgetsInAppHome(argc, argv);
 }

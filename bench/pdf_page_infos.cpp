@@ -11,28 +11,11 @@
 
 namespace {
 
-BenchJoinedPDF &pdfPageInfoSample()
-{
-    static BenchJoinedPDF sample(1000);
-    return sample;
-}
-
-bool pdfPageInfoReady(benchmark::State &state)
-{
-    BenchJoinedPDF &sample = pdfPageInfoSample();
-    if (!sample.error.isEmpty() || sample.pages <= 0) {
-        state.SkipWithError(qPrintable(sample.error.isEmpty() ? QStringLiteral("no joined PDF") : sample.error));
-        return false;
-    }
-    state.counters["pages"] = sample.pages;
-    return true;
-}
-
 void BM_PVDocumentOpenAndReadAllPageInfos(benchmark::State &state)
 {
-    if (!pdfPageInfoReady(state))
+    if (!BenchJoinedPDF::thousandPages().readyFor(state))
         return;
-    const QUrl url = QUrl::fromLocalFile(pdfPageInfoSample().joinedPath);
+    const QUrl url = QUrl::fromLocalFile(BenchJoinedPDF::thousandPages().joinedPath);
     for (auto _ : state) {
         std::unique_ptr<PVDocument> document = PVDocument::documentWithURL(url);
         const quint64 count = document->pageCount();
@@ -40,17 +23,17 @@ void BM_PVDocumentOpenAndReadAllPageInfos(benchmark::State &state)
         for (quint64 page = 0; page < count; ++page)
             area += document->rectBoxForPage(page).width();
         benchmark::DoNotOptimize(area);
-        if (count != quint64(pdfPageInfoSample().pages))
+        if (count != quint64(BenchJoinedPDF::thousandPages().pages))
             state.SkipWithError("page count differs from qpdf's");
     }
-    state.SetItemsProcessed(state.iterations() * pdfPageInfoSample().pages);
+    state.SetItemsProcessed(state.iterations() * BenchJoinedPDF::thousandPages().pages);
 }
 
 void BM_PdfinfoBoxAllPages(benchmark::State &state)
 {
-    if (!pdfPageInfoReady(state))
+    if (!BenchJoinedPDF::thousandPages().readyFor(state))
         return;
-    const BenchJoinedPDF &sample = pdfPageInfoSample();
+    const BenchJoinedPDF &sample = BenchJoinedPDF::thousandPages();
     for (auto _ : state) {
         QProcess pdfinfo;
         pdfinfo.start(QStringLiteral("pdfinfo"), {QStringLiteral("-box"), QStringLiteral("-f"), QStringLiteral("1"),

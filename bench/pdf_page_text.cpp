@@ -9,28 +9,11 @@
 
 namespace {
 
-BenchJoinedPDF &pdfPageTextSample()
-{
-    static BenchJoinedPDF sample(1000);
-    return sample;
-}
-
-bool pdfPageTextReady(benchmark::State &state)
-{
-    BenchJoinedPDF &sample = pdfPageTextSample();
-    if (!sample.error.isEmpty() || sample.pages <= 0) {
-        state.SkipWithError(qPrintable(sample.error.isEmpty() ? QStringLiteral("no joined PDF") : sample.error));
-        return false;
-    }
-    state.counters["pages"] = sample.pages;
-    return true;
-}
-
 void BM_PVTextParserAllPages(benchmark::State &state)
 {
-    if (!pdfPageTextReady(state))
+    if (!BenchJoinedPDF::thousandPages().readyFor(state))
         return;
-    const BenchJoinedPDF &sample = pdfPageTextSample();
+    const BenchJoinedPDF &sample = BenchJoinedPDF::thousandPages();
     for (auto _ : state) {
         std::unique_ptr<PVPageTextSource> source = PVPageTextSource::open(sample.joinedPath);
         if (!source) {
@@ -48,9 +31,9 @@ void BM_PVTextParserAllPages(benchmark::State &state)
 
 void BM_PdftotextAllPages(benchmark::State &state)
 {
-    if (!pdfPageTextReady(state))
+    if (!BenchJoinedPDF::thousandPages().readyFor(state))
         return;
-    const BenchJoinedPDF &sample = pdfPageTextSample();
+    const BenchJoinedPDF &sample = BenchJoinedPDF::thousandPages();
     for (auto _ : state) {
         QProcess pdftotext;
         pdftotext.start(QStringLiteral("pdftotext"), {QStringLiteral("-raw"), QStringLiteral("-enc"), QStringLiteral("UTF-8"),

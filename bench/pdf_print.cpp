@@ -16,33 +16,16 @@ namespace {
 
 constexpr int kPdfPrintPages = 100;
 
-BenchJoinedPDF &pdfPrintSample()
-{
-    static BenchJoinedPDF sample(1000);
-    return sample;
-}
-
-bool pdfPrintReady(benchmark::State &state)
-{
-    BenchJoinedPDF &sample = pdfPrintSample();
-    if (!sample.error.isEmpty() || sample.pages < kPdfPrintPages) {
-        state.SkipWithError(qPrintable(sample.error.isEmpty() ? QStringLiteral("no joined PDF") : sample.error));
-        return false;
-    }
-    state.counters["pages"] = kPdfPrintPages;
-    return true;
-}
-
 QString pdfPrintOutput()
 {
-    return QDir(pdfPrintSample().dir.path()).filePath(QStringLiteral("printed.pdf"));
+    return QDir(BenchJoinedPDF::thousandPages().dir.path()).filePath(QStringLiteral("printed.pdf"));
 }
 
 void BM_PVPrintRenderer100PagesToPDF(benchmark::State &state)
 {
-    if (!pdfPrintReady(state))
+    if (!BenchJoinedPDF::thousandPages().readyFor(state, kPdfPrintPages, kPdfPrintPages))
         return;
-    const QList<PVPrintItem> items{PVPrintItem{QUrl::fromLocalFile(pdfPrintSample().joinedPath), {}}};
+    const QList<PVPrintItem> items{PVPrintItem{QUrl::fromLocalFile(BenchJoinedPDF::thousandPages().joinedPath), {}}};
     for (auto _ : state) {
         QPdfWriter writer(pdfPrintOutput());
         writer.setResolution(300);
@@ -58,12 +41,12 @@ void BM_PVPrintRenderer100PagesToPDF(benchmark::State &state)
 
 void BM_PdftocairoPdf100Pages(benchmark::State &state)
 {
-    if (!pdfPrintReady(state))
+    if (!BenchJoinedPDF::thousandPages().readyFor(state, kPdfPrintPages, kPdfPrintPages))
         return;
     for (auto _ : state) {
         QProcess cairo;
         cairo.start(QStringLiteral("pdftocairo"), {QStringLiteral("-pdf"), QStringLiteral("-f"), QStringLiteral("1"), QStringLiteral("-l"),
-                                                   QString::number(kPdfPrintPages), pdfPrintSample().joinedPath, pdfPrintOutput()});
+                                                   QString::number(kPdfPrintPages), BenchJoinedPDF::thousandPages().joinedPath, pdfPrintOutput()});
         if (!cairo.waitForFinished(600000) || cairo.exitCode() != 0) {
             state.SkipWithError("pdftocairo failed");
             return;

@@ -28,46 +28,11 @@ constexpr int kPdfReaderFirstPage = 100;
 constexpr int kPdfReaderPageCount = 200;
 constexpr int kPdfReaderWidth = 768;
 
-BenchJoinedPDF &pdfReaderSample()
-{
-    static BenchJoinedPDF sample(1000);
-    return sample;
-}
-
-double pdfReaderPeakMiB()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').first().toDouble() / 1024;
-    }
-    return 0;
-}
-
-bool pdfReaderSettled(PVPageView *view)
-{
-    return view && !view->isRendering() && !view->backgroundImage().isNull()
-           && QSizeF(view->backgroundImage().size()) == PVDevicePixelSize(view->frame().size());
-}
-
-bool pdfReaderReady(benchmark::State &state)
-{
-    BenchJoinedPDF &sample = pdfReaderSample();
-    if (!sample.error.isEmpty() || sample.pages < kPdfReaderFirstPage + kPdfReaderPageCount) {
-        state.SkipWithError(qPrintable(sample.error.isEmpty() ? QStringLiteral("no joined PDF") : sample.error));
-        return false;
-    }
-    state.counters["pages"] = kPdfReaderPageCount;
-    return true;
-}
-
 void BM_ReaderTurns200Pages(benchmark::State &state)
 {
-    if (!pdfReaderReady(state))
+    if (!BenchJoinedPDF::thousandPages().readyFor(state, kPdfReaderFirstPage + kPdfReaderPageCount, kPdfReaderPageCount))
         return;
-    auto document = std::shared_ptr<PVDocument>(PVDocument::documentWithURL(QUrl::fromLocalFile(pdfReaderSample().joinedPath)));
+    auto document = std::shared_ptr<PVDocument>(PVDocument::documentWithURL(QUrl::fromLocalFile(BenchJoinedPDF::thousandPages().joinedPath)));
     PVViewController reader(document);
     reader.setPageMode(0);
     reader.resize(kPdfReaderWidth, 1024);
@@ -84,7 +49,7 @@ void BM_ReaderTurns200Pages(benchmark::State &state)
             }
             QElapsedTimer waited;
             waited.start();
-            while (!pdfReaderSettled(reader.pageViewForPage(quint64(page)))) {
+            while (!benchPageViewSettled(reader.pageViewForPage(quint64(page)))) {
                 QApplication::processEvents(QEventLoop::AllEvents, 5);
                 if (waited.elapsed() > 60000) {
                     state.SkipWithError("a page did not render");
@@ -94,13 +59,13 @@ void BM_ReaderTurns200Pages(benchmark::State &state)
             reader.repaint();
         }
     }
-    state.counters["peak_MiB"] = pdfReaderPeakMiB();
+    state.counters["peak_MiB"] = benchPeakResidentMiB();
     state.SetItemsProcessed(state.iterations() * kPdfReaderPageCount);
 }
 
 void BM_Pdftoppm200PagesAtReaderWidth(benchmark::State &state)
 {
-    if (!pdfReaderReady(state))
+    if (!BenchJoinedPDF::thousandPages().readyFor(state, kPdfReaderFirstPage + kPdfReaderPageCount, kPdfReaderPageCount))
         return;
     for (auto _ : state) {
         QTemporaryDir out;
@@ -108,7 +73,7 @@ void BM_Pdftoppm200PagesAtReaderWidth(benchmark::State &state)
         pdftoppm.start(QStringLiteral("pdftoppm"),
                        {QStringLiteral("-png"), QStringLiteral("-scale-to-x"), QString::number(kPdfReaderWidth), QStringLiteral("-scale-to-y"),
                         QStringLiteral("-1"), QStringLiteral("-f"), QString::number(kPdfReaderFirstPage + 1), QStringLiteral("-l"),
-                        QString::number(kPdfReaderFirstPage + kPdfReaderPageCount), pdfReaderSample().joinedPath,
+                        QString::number(kPdfReaderFirstPage + kPdfReaderPageCount), BenchJoinedPDF::thousandPages().joinedPath,
                         out.filePath(QStringLiteral("page"))});
         if (!pdftoppm.waitForFinished(600000) || pdftoppm.exitCode() != 0) {
             state.SkipWithError("pdftoppm failed");
@@ -127,9 +92,5 @@ BENCHMARK(BM_Pdftoppm200PagesAtReaderWidth)->Unit(benchmark::kMillisecond)->Iter
 // The reader is a screen: a widget application, offscreen.
 int main(int argc, char **argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    QTemporaryDir home;
-    benchUseAppHome(home);
-    return benchRunSpecified(argc, argv);
+    return benchRunWithWidgetsInAppHome(argc, argv);
 }

@@ -23,30 +23,13 @@ constexpr int kPdfRenderFirstPage = 100;
 constexpr int kPdfRenderPageCount = 100;
 constexpr double kPdfRenderDpi = 150;
 
-BenchJoinedPDF &pdfRenderSample()
-{
-    static BenchJoinedPDF sample(1000);
-    return sample;
-}
-
-bool pdfRenderReady(benchmark::State &state)
-{
-    BenchJoinedPDF &sample = pdfRenderSample();
-    if (!sample.error.isEmpty() || sample.pages < kPdfRenderFirstPage + kPdfRenderPageCount) {
-        state.SkipWithError(qPrintable(sample.error.isEmpty() ? QStringLiteral("no joined PDF") : sample.error));
-        return false;
-    }
-    state.counters["pages"] = kPdfRenderPageCount;
-    return true;
-}
-
 void BM_PVDocumentRender100PagesAt150Dpi(benchmark::State &state)
 {
-    if (!pdfRenderReady(state))
+    if (!BenchJoinedPDF::thousandPages().readyFor(state, kPdfRenderFirstPage + kPdfRenderPageCount, kPdfRenderPageCount))
         return;
     const QVariantMap options{{kPVIgnoreDisplaySettings, true}};
     for (auto _ : state) {
-        std::unique_ptr<PVDocument> document = PVDocument::documentWithURL(QUrl::fromLocalFile(pdfRenderSample().joinedPath));
+        std::unique_ptr<PVDocument> document = PVDocument::documentWithURL(QUrl::fromLocalFile(BenchJoinedPDF::thousandPages().joinedPath));
         qint64 pixels = 0;
         for (int page = kPdfRenderFirstPage; page < kPdfRenderFirstPage + kPdfRenderPageCount; ++page) {
             const QRectF box = document->pageInfoForPage(page)->rotatedPageRect();
@@ -66,14 +49,14 @@ void BM_PVDocumentRender100PagesAt150Dpi(benchmark::State &state)
 
 void BM_Pdftoppm100PagesAt150Dpi(benchmark::State &state)
 {
-    if (!pdfRenderReady(state))
+    if (!BenchJoinedPDF::thousandPages().readyFor(state, kPdfRenderFirstPage + kPdfRenderPageCount, kPdfRenderPageCount))
         return;
     for (auto _ : state) {
         QTemporaryDir out;
         QProcess pdftoppm;
         pdftoppm.start(QStringLiteral("pdftoppm"),
                        {QStringLiteral("-r"), QString::number(kPdfRenderDpi), QStringLiteral("-f"), QString::number(kPdfRenderFirstPage + 1),
-                        QStringLiteral("-l"), QString::number(kPdfRenderFirstPage + kPdfRenderPageCount), pdfRenderSample().joinedPath,
+                        QStringLiteral("-l"), QString::number(kPdfRenderFirstPage + kPdfRenderPageCount), BenchJoinedPDF::thousandPages().joinedPath,
                         out.filePath(QStringLiteral("page"))});
         if (!pdftoppm.waitForFinished(600000) || pdftoppm.exitCode() != 0) {
             state.SkipWithError("pdftoppm failed");

@@ -24,27 +24,10 @@ namespace {
 const char *const kSearchScreenTerm = "the";
 constexpr int kSearchScreenCap = 600;
 
-BenchJoinedPDF &searchScreenSample()
-{
-    static BenchJoinedPDF sample(1000);
-    return sample;
-}
-
-bool searchScreenReady(benchmark::State &state)
-{
-    BenchJoinedPDF &sample = searchScreenSample();
-    if (!sample.error.isEmpty() || sample.pages <= 0) {
-        state.SkipWithError(qPrintable(sample.error.isEmpty() ? QStringLiteral("no joined PDF") : sample.error));
-        return false;
-    }
-    state.counters["pages"] = sample.pages;
-    return true;
-}
-
 // One search from the typed term: the time to the first listed result, and to the cap or the end.
 void searchScreenRun(benchmark::State &state, bool untilCap)
 {
-    const BenchJoinedPDF &sample = searchScreenSample();
+    const BenchJoinedPDF &sample = BenchJoinedPDF::thousandPages();
     for (auto _ : state) {
         state.PauseTiming();
         PVSearchViewController::resetLastSearch();
@@ -78,21 +61,21 @@ void searchScreenRun(benchmark::State &state, bool untilCap)
 
 void BM_SearchScreenFirstRow(benchmark::State &state)
 {
-    if (searchScreenReady(state))
+    if (BenchJoinedPDF::thousandPages().readyFor(state))
         searchScreenRun(state, false);
 }
 
 void BM_SearchScreenSixHundredResults(benchmark::State &state)
 {
-    if (searchScreenReady(state))
+    if (BenchJoinedPDF::thousandPages().readyFor(state))
         searchScreenRun(state, true);
 }
 
 void BM_PdftotextGrepSixHundred(benchmark::State &state)
 {
-    if (!searchScreenReady(state))
+    if (!BenchJoinedPDF::thousandPages().readyFor(state))
         return;
-    const BenchJoinedPDF &sample = searchScreenSample();
+    const BenchJoinedPDF &sample = BenchJoinedPDF::thousandPages();
     for (auto _ : state) {
         QProcess pdftotext;
         QProcess grep;
@@ -118,10 +101,5 @@ BENCHMARK(BM_PdftotextGrepSixHundred)->Unit(benchmark::kMillisecond)->Iterations
 
 int main(int argc, char **argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    QTemporaryDir home;
-    benchUseAppHome(home);
-    OVThemeManager::sharedThemeManager()->configureThemes();
-    return benchRunSpecified(argc, argv);
+    return benchRunWithWidgetsInAppHome(argc, argv, [] { OVThemeManager::sharedThemeManager()->configureThemes(); });
 }

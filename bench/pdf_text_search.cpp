@@ -13,28 +13,11 @@ namespace {
 
 const char *const kPdfTextSearchTerm = "the";
 
-BenchJoinedPDF &pdfTextSearchSample()
-{
-    static BenchJoinedPDF sample(1000);
-    return sample;
-}
-
-bool pdfTextSearchReady(benchmark::State &state)
-{
-    BenchJoinedPDF &sample = pdfTextSearchSample();
-    if (!sample.error.isEmpty() || sample.pages <= 0) {
-        state.SkipWithError(qPrintable(sample.error.isEmpty() ? QStringLiteral("no joined PDF") : sample.error));
-        return false;
-    }
-    state.counters["pages"] = sample.pages;
-    return true;
-}
-
 void BM_PVSearchOperationCommonWord(benchmark::State &state)
 {
-    if (!pdfTextSearchReady(state))
+    if (!BenchJoinedPDF::thousandPages().readyFor(state))
         return;
-    const BenchJoinedPDF &sample = pdfTextSearchSample();
+    const BenchJoinedPDF &sample = BenchJoinedPDF::thousandPages();
     for (auto _ : state) {
         std::unique_ptr<PVDocument> document = PVDocument::documentWithURL(QUrl::fromLocalFile(sample.joinedPath));
         auto operation = std::make_shared<PVSearchOperation>(document.get(), QString::fromLatin1(kPdfTextSearchTerm));
@@ -49,9 +32,9 @@ void BM_PVSearchOperationCommonWord(benchmark::State &state)
 
 void BM_PdftotextGrepCommonWord(benchmark::State &state)
 {
-    if (!pdfTextSearchReady(state))
+    if (!BenchJoinedPDF::thousandPages().readyFor(state))
         return;
-    const BenchJoinedPDF &sample = pdfTextSearchSample();
+    const BenchJoinedPDF &sample = BenchJoinedPDF::thousandPages();
     for (auto _ : state) {
         QProcess pdftotext;
         QProcess grep;

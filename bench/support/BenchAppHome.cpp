@@ -92,6 +92,43 @@ int benchRunWithWidgets(int &argc, char **argv)
     return benchRunSpecified(argc, argv);
 }
 
+int benchRunWithWidgetsInAppHome(int &argc, char **argv, const std::function<void()> &prepare)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    QTemporaryDir home;
+    benchUseAppHome(home);
+    if (prepare)
+        prepare();
+    return benchRunSpecified(argc, argv);
+}
+
+qint64 benchProcessStatusKiB(const QByteArray &field, qint64 pid)
+{
+    QFile status(pid > 0 ? QStringLiteral("/proc/%1/status").arg(pid) : QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    const QByteArray prefix = field + ':';
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith(prefix))
+            return line.mid(prefix.size()).trimmed().split(' ').value(0).toLongLong();
+    }
+    return -1;
+}
+
+double benchPeakResidentMiB(qint64 pid)
+{
+    return qMax<qint64>(benchProcessStatusKiB("VmHWM", pid), 0) / 1024.0;
+}
+
+void benchResetPeakResidentSize()
+{
+    QFile clear(QStringLiteral("/proc/self/clear_refs"));
+    if (clear.open(QIODevice::WriteOnly))
+        clear.write("5");
+}
+
 int benchRunWithWebPages(int &argc, char **argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))

@@ -38,6 +38,14 @@ bool benchMd5sum(const QStringList &files);
 // hop to the main thread and time the waiting instead of the work). True once the condition holds.
 bool benchWaitInEventLoop(const std::function<bool()> &condition, int timeoutMs);
 
+// A field of /proc/<pid>/status in KiB ("VmHWM", "VmRSS"); pid 0 is this process; -1 when it
+// cannot be read.
+qint64 benchProcessStatusKiB(const QByteArray &field, qint64 pid = 0);
+// This process's peak resident size so far (VmHWM), in MiB; 0 when it cannot be read.
+double benchPeakResidentMiB(qint64 pid = 0);
+// Starts a new peak: the kernel sets this process's peak resident size back to the current one.
+void benchResetPeakResidentSize();
+
 // Runs the benchmarks the command line selects; the caller made the application object.
 int benchRunSpecified(int &argc, char **argv);
 
@@ -48,6 +56,9 @@ bool benchSqlite3ReadOnly(benchmark::State &state, const QString &storePath, con
 // Makes a widget application (offscreen unless the environment names a platform), then runs the
 // benchmarks the command line selects.
 int benchRunWithWidgets(int &argc, char **argv);
+
+// The same in an app home of its own for the whole run; prepare runs once the home is there.
+int benchRunWithWidgetsInAppHome(int &argc, char **argv, const std::function<void()> &prepare = {});
 
 // Makes a widget application that can show web pages offscreen (no sandbox, no GPU unless the
 // environment says otherwise), then runs the benchmarks the command line selects.

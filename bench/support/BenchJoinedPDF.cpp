@@ -1,9 +1,14 @@
 #include "BenchJoinedPDF.h"
 
+#include "pdf/Helper/PVGeometry.h"
+#include "pdf/ui/Controller/PVViewController.h"
+#include "pdf/ui/Views/PVPageView.h"
+
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
 #include <QProcess>
+#include <benchmark/benchmark.h>
 
 BenchJoinedPDF::BenchJoinedPDF(int targetPages)
 {
@@ -13,6 +18,22 @@ BenchJoinedPDF::BenchJoinedPDF(int targetPages)
         return;
     }
     join(sources, targetPages);
+}
+
+BenchJoinedPDF &BenchJoinedPDF::thousandPages()
+{
+    static BenchJoinedPDF sample(1000);
+    return sample;
+}
+
+bool BenchJoinedPDF::readyFor(benchmark::State &state, int needed, int counted) const
+{
+    if (!error.isEmpty() || pages < qMax(needed, 1)) {
+        state.SkipWithError(qPrintable(error.isEmpty() ? QStringLiteral("no joined PDF") : error));
+        return false;
+    }
+    state.counters["pages"] = counted > 0 ? counted : pages;
+    return true;
 }
 
 QStringList BenchJoinedPDF::collectSources()
@@ -73,4 +94,10 @@ bool BenchJoinedPDF::join(const QStringList &sources, int targetPages)
     }
     pages = pageCount(joinedPath);
     return true;
+}
+
+bool benchPageViewSettled(PVPageView *view)
+{
+    return view && !view->isRendering() && !view->backgroundImage().isNull()
+           && QSizeF(view->backgroundImage().size()) == PVDevicePixelSize(view->frame().size());
 }

@@ -3,6 +3,11 @@
 #include <QString>
 #include <QTemporaryDir>
 
+class PVPageView;
+namespace benchmark {
+class State;
+}
+
 // A PDF of about a target number of pages made at benchmark time: every PDF manual of the
 // installed Debian documentation (plain or gzipped) joined with `qpdf --pages`, again from the
 // first, until the pages reach the target. Shared by the PDF benchmarks.
@@ -15,6 +20,13 @@ struct BenchJoinedPDF
     int pages = 0;
     QString error;
 
+    // The joined PDF of about 1,000 pages the benchmarks of one run share, made on first use.
+    static BenchJoinedPDF &thousandPages();
+
+    // Whether the file was made with at least `needed` pages (any, when 0); otherwise the
+    // benchmark is skipped with the reason. The counter "pages" says `counted` (0: all pages).
+    bool readyFor(benchmark::State &state, int needed = 0, int counted = 0) const;
+
     // qpdf --show-npages; 0 when it fails.
     static int pageCount(const QString &path);
 
@@ -22,3 +34,6 @@ private:
     QStringList collectSources();
     bool join(const QStringList &sources, int targetPages);
 };
+
+// Whether the page view shows its final picture: rendered, at the device pixel size of its frame.
+bool benchPageViewSettled(PVPageView *view);

@@ -7,6 +7,7 @@
 #include "home/screens/OVHomeViewController.h"
 #include "platform/foundation/OVSharedInstance.h"
 #include "shell/OVLazyTab.h"
+#include "briefings/screens/OVBriefingListSplitViewController.h"
 #include "shell/OVModulePlaceholderViewController.h"
 #include "transfer/area/screens/OVTransferSplitViewController.h"
 #include "weblinks/screens/WebLinkSplitViewController.h"
@@ -112,6 +113,8 @@ QWidget *MainWindowViewControllerFactory::makeRootViewController(MainTabKind kin
         root = maker(identifier);
     if (!root && kind == MainTabKind::home)
         root = new OVHomeViewController;
+    if (!root && kind == MainTabKind::briefings)
+        root = new OVBriefingListSplitViewController;
     if (!root && kind == MainTabKind::eForms)
         root = new OVEFormsSplitViewController;
     if (!root && kind == MainTabKind::applications)

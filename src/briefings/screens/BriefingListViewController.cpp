@@ -1,0 +1,372 @@
+#include "briefings/screens/BriefingListViewController.h"
+
+#include "briefings/OVBriefingValidation.h"
+#include "briefings/model/BriefingOperations.h"
+#include "briefings/model/BriefingPackage.h"
+#include "briefings/model/BriefingStateOperations.h"
+#include "briefings/model/OVBriefingStates.h"
+#include "briefings/model/OVBriefingUtilities.h"
+#include "briefings/screens/OVBriefingSectionsViewController.h"
+#include "briefings/screens/OVBriefingSplitViewController.h"
+#include "briefings/sync/OVSynchronizeBriefingsUpload.h"
+#include "core/OVLocalized.h"
+#include "model/Briefing.h"
+#include "model/OVPersistency.h"
+#include "network/OVBriefingDebugUploadObject.h"
+#include "network/OVUploadOperation.h"
+#include "platform/foundation/OVMainThread.h"
+#include "platform/foundation/OVNotificationCenter.h"
+#include "platform/foundation/OVOperationQueue.h"
+#include "platform/logging/OVLog.h"
+#include "platform/store/OVFetchedResultsController.h"
+#include "platform/store/OVManagedObjectContext.h"
+#include "platform/store/OVSortDescriptor.h"
+#include "preferences/OVPreferences.h"
+#include "ui/OVAlertAction.h"
+#include "ui/OVNavigationController.h"
+#include "ui/OVThemeManager.h"
+#include "ui/OVUITheme.h"
+#include "ui/OVUIUtilities.h"
+
+#include <QContextMenuEvent>
+#include <QFileInfo>
+#include <QListWidget>
+#include <QLocale>
+#include <QMenu>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr int kBriefingListRowRole = Qt::UserRole + 1;
+
+BriefingListViewController::Hooks &briefingListHooks()
+{
+    static BriefingListViewController::Hooks hooks;
+    return hooks;
+}
+
+QString briefingListDeparture(const Briefing *briefing)
+{
+    const QDateTime departure = briefing->scheduledTimeOfDeparture();
+    return departure.isValid() ? QLocale::c().toString(departure.toUTC(), QStringLiteral("dd MMM yyyy HH:mm")) + QStringLiteral(" UTC")
+                               : QString();
+}
+
+} // namespace
+
+BriefingListViewController::BriefingListViewController(QWidget *parent) : QWidget(parent)
+{
+    OV_ASSERT_MAIN_THREAD();
+    setObjectName(QStringLiteral("BriefingListViewController"));
+    setWindowTitle(OVLocalizedString("Briefings"));
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    m_tableView = new QListWidget(this);
+    m_tableView->setObjectName(QStringLiteral("tableView"));
+    m_tableView->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_tableView->setContextMenuPolicy(Qt::CustomContextMenu);
+    layout->addWidget(m_tableView);
+    connect(m_tableView, &QListWidget::itemClicked, this, [this](QListWidgetItem *item) {
+        if (Briefing *briefing = briefingForItem(item))
+            openBriefing(briefing);
+    });
+    connect(m_tableView, &QWidget::customContextMenuRequested, this, [this](const QPoint &position) {
+        if (QListWidgetItem *item = m_tableView->itemAt(position))
+            showRowMenu(item, m_tableView->viewport()->mapToGlobal(position));
+    });
+    OVFetchRequest request(Briefing::entityName());
+    request.setPredicate(OVPredicate::predicateWithFormat(QStringLiteral("mergedBriefing == nil")));
+    request.setSortDescriptors({OVSortDescriptor(QStringLiteral("scheduledTimeOfDeparture"), false),
+                                OVSortDescriptor(QStringLiteral("creationDate"), false)});
+    m_fetched = std::make_unique<OVFetchedResultsController>(request, OVPersistency::sharedPersistency()->managedObjectContext());
+    m_fetched->performFetch();
+    m_fetched->setDelegate(this);
+    OVNotificationCenter::defaultCenter()->addMainQueueObserver(this, QStringLiteral("colorSchemaChanged"),
+                                                                [this](const OVNotification &) { customizeAppearance(); });
+    reloadData();
+}
+
+BriefingListViewController::~BriefingListViewController()
+{
+    OVNotificationCenter::defaultCenter()->removeObserver(this);
+    m_fetched->setDelegate(nullptr);
+}
+
+void BriefingListViewController::setHooks(Hooks hooks)
+{
+    briefingListHooks() = std::move(hooks);
+}
+
+Briefing *BriefingListViewController::briefingForItem(const QListWidgetItem *item) const
+{
+    const int row = item ? item->data(kBriefingListRowRole).toInt() : -1;
+    const QList<OVManagedObject *> objects = m_fetched->fetchedObjects();
+    return row >= 0 && row < objects.size() ? dynamic_cast<Briefing *>(objects.at(row)) : nullptr;
+}
+
+QListWidgetItem *BriefingListViewController::itemForBriefing(const Briefing *briefing) const
+{
+    for (int i = 0; i < m_tableView->count(); ++i) {
+        if (briefingForItem(m_tableView->item(i)) == briefing)
+            return m_tableView->item(i);
+    }
+    return nullptr;
+}
+
+void BriefingListViewController::reloadData()
+{
+    m_tableView->clear();
+    const QList<OVManagedObject *> objects = m_fetched->fetchedObjects();
+    // Rows by the states' order, each group under its title; the fetch's order inside a group.
+    QMap<unsigned, QList<int>> groups;
+    for (int row = 0; row < objects.size(); ++row) {
+        if (auto *briefing = dynamic_cast<Briefing *>(objects.at(row)))
+            groups[OVBriefingStates::sortOrderForState(briefing->state())].append(row);
+    }
+    for (auto group = groups.cbegin(); group != groups.cend(); ++group) {
+        auto *title = new QListWidgetItem(OVBriefingStates::titleForSortOrder(QString::number(group.key())), m_tableView);
+        title->setData(kBriefingListRowRole, -1);
+        title->setFlags(Qt::ItemIsEnabled);
+        QFont font = title->font();
+        font.setBold(true);
+        title->setFont(font);
+        for (int row : group.value()) {
+            auto *briefing = static_cast<Briefing *>(objects.at(row));
+            QStringList details;
+            for (const QString &part : {briefing->flightID(), briefingListDeparture(briefing), OVBriefingUtilities::stateTitleForBriefing(briefing)})
+                if (!part.isEmpty())
+                    details << part;
+            auto *item = new QListWidgetItem(briefing->displayName() + QLatin1Char('\n') + details.join(QStringLiteral(" · ")), m_tableView);
+            item->setData(kBriefingListRowRole, row);
+            item->setSizeHint(QSize(0, 56));
+        }
+    }
+    customizeAppearance();
+    Q_EMIT briefingsReloaded();
+}
+
+void BriefingListViewController::controllerDidChangeContent(OVFetchedResultsController *)
+{
+    reloadData();
+}
+
+bool BriefingListViewController::openBriefing(Briefing *briefing)
+{
+    OV_ASSERT_MAIN_THREAD();
+    if (!briefing)
+        return false;
+    if (BriefingOperations::isDownloading(briefing) || !BriefingOperations::isDownloaded(briefing)) {
+        OVUIUtilities::showAlertWithTitle(OVLocalizedString("Briefing"), OVLocalizedString("The briefing has not been downloaded yet."));
+        return false;
+    }
+    if (!QFileInfo::exists(BriefingPackage::effWorkingFolderPath(briefing))) {
+        OVError error;
+        if (!BriefingPackage::expandArchiveWithError(briefing, &error)) {
+            OVUIUtilities::showAlertWithTitle(OVLocalizedString("Error"), error.title().isEmpty() ? OVLocalizedString("The briefing could not be opened.") : error.title());
+            return false;
+        }
+    }
+    if (briefing->sections().isEmpty()) {
+        if (!briefing->briefingDefinition())
+            BriefingOperations::assignBriefingDefinitionFromID(briefing);
+        if (briefing->briefingDefinition())
+            BriefingOperations::generateSectionsWithBriefingDefinition(briefing, briefing->briefingDefinition());
+    }
+    if (briefing->sections().isEmpty()) {
+        OVUIUtilities::showAlertWithTitle(OVLocalizedString("Briefing"), OVLocalizedString("The briefing has no sections to show."));
+        return false;
+    }
+    OVBriefingUtilities::updateTemporaryFolderForBriefing(briefing);
+    if (OVManagedObjectContext *context = briefing->managedObjectContext(); context && context->hasChanges()) {
+        OVError error;
+        if (!context->save(&error))
+            OVLog::error(QStringLiteral("The opened briefing could not be saved: ") + error.description());
+    }
+    OVNavigationController *navigation = OVNavigationController::navigationControllerOf(this);
+    auto *contents = new OVBriefingSectionsViewController(briefing);
+    auto *details = new QWidget;
+    auto *split = new OVBriefingSplitViewController(contents, details);
+    split->setObjectName(QStringLiteral("OVBriefingSplitViewController"));
+    split->setTitle(briefing->displayName());
+    split->setBriefingSplitViewControllerDelegate(this);
+    contents->setSplitViewController(split);
+    m_opened = split;
+    if (navigation)
+        navigation->pushViewController(split, true);
+    else
+        split->show();
+    contents->openSection(briefing->sections().constFirst());
+    return true;
+}
+
+void BriefingListViewController::showRowMenu(QListWidgetItem *item, const QPoint &globalPosition)
+{
+    Briefing *briefing = briefingForItem(item);
+    if (!briefing)
+        return;
+    const Hooks &hooks = briefingListHooks();
+    auto *menu = new QMenu(this);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    QPointer<BriefingListViewController> self = this;
+    menu->addAction(OVLocalizedString("Open"), this, [self, briefing] {
+        if (self)
+            self->openBriefing(briefing);
+    });
+    if (hooks.showAssumeDataViewController)
+        menu->addAction(OVLocalizedString("Copy data from other OFP version"), this, [self, briefing] {
+            if (self && briefingListHooks().showAssumeDataViewController)
+                briefingListHooks().showAssumeDataViewController(briefing, self);
+        });
+    if (hooks.showTransferTargets && hooks.peerStoreEnabled && hooks.peerStoreEnabled())
+        menu->addAction(OVLocalizedString("Transfer active briefing to other device"), this, [self, briefing] {
+            if (self && briefingListHooks().showTransferTargets)
+                briefingListHooks().showTransferTargets(briefing, self);
+        });
+    menu->popup(globalPosition);
+}
+
+void BriefingListViewController::activate(Briefing *briefing, const QString &title, const QString &state, Completion completion)
+{
+    QPointer<BriefingListViewController> self = this;
+    OVUIUtilities::showAlertWithTitle(
+        title, QString(),
+        {OVAlertAction::actionWithTitle(OVLocalizedString("Cancel"), OVAlertAction::Style::Cancel,
+                                        [completion] {
+                                            if (completion)
+                                                completion(false, true);
+                                        }),
+         OVAlertAction::actionWithTitle(OVLocalizedString("Activate"), OVAlertAction::Style::Default, [self, briefing, state, completion] {
+             if (!self || !briefing) {
+                 if (completion)
+                     completion(false, false);
+                 return;
+             }
+             BriefingStateOperations::changeBriefingState(briefing, state);
+             briefing->setStateChangedByUser(OVPreferences::sharedInstance()->deviceName());
+             OVLog::info(QStringLiteral("Briefing %1 activated (state %2)").arg(briefing->displayName(), state));
+             // The state file the server reads with the next synchronisation.
+             BriefingStateOperations::saveBriefingState(briefing);
+             OVError error;
+             OVManagedObjectContext *context = briefing->managedObjectContext();
+             const bool saved = context && context->save(&error);
+             if (!saved)
+                 OVUIUtilities::showAlertWithTitle(OVLocalizedString("Error"), error.title());
+             if (completion)
+                 completion(saved, false);
+         })});
+}
+
+void BriefingListViewController::activateMasterBriefing(Briefing *briefing, Completion completion)
+{
+    activate(briefing, OVLocalizedString("Activate Briefing"), QStringLiteral("2"), std::move(completion));
+}
+
+void BriefingListViewController::activateSecondaryBriefing(Briefing *briefing, Completion completion)
+{
+    const QString user = OVPreferences::sharedInstance()->nonMasterUserTitle();
+    activate(briefing, OVLocalizedString("Activate %1 copy").arg(user), QStringLiteral("3"), std::move(completion));
+}
+
+void BriefingListViewController::finalizeBriefing(Briefing *briefing, Completion completion)
+{
+    if (!briefing) {
+        if (completion)
+            completion(false, false);
+        return;
+    }
+    std::shared_ptr<OVBriefingValidation> validation(OVBriefingValidation::validationtWithBriefing(briefing).release());
+    QPointer<BriefingListViewController> self = this;
+    const auto finish = [self, briefing, completion](bool valid, const QString &validationSection) {
+        if (!self) {
+            if (completion)
+                completion(false, false);
+            return;
+        }
+        if (!valid) {
+            OVUIUtilities::showAlertWithTitle(OVLocalizedString("Error"),
+                                              validationSection.isEmpty()
+                                                  ? OVLocalizedString("Missing Inputs, not all the required fields are set")
+                                                  : OVLocalizedString("Missing Inputs, refer to %1 for Details").arg(validationSection));
+            if (completion)
+                completion(false, false);
+            return;
+        }
+        BriefingStateOperations::finalize(briefing);
+        BriefingStateOperations::saveBriefingState(briefing);
+        OVError error;
+        OVManagedObjectContext *context = briefing->managedObjectContext();
+        const bool saved = context && context->save(&error);
+        if (!saved) {
+            OVUIUtilities::showAlertWithTitle(OVLocalizedString("Error"), error.title());
+            if (completion)
+                completion(false, false);
+            return;
+        }
+        // Sent at once; a failed upload leaves it finalised for the next synchronisation.
+        auto *upload = new OVSynchronizeBriefingsUpload(self);
+        upload->setManagedObjectContext(context);
+        upload->uploadWithObjects({std::make_shared<OVBriefingUploadObject>(briefing)}, [upload] { upload->deleteLater(); });
+        if (completion)
+            completion(true, false);
+    };
+    if (!validation) {
+        finish(true, QString());
+        return;
+    }
+    const QString section = validation->validationSection().value_or(QString());
+    validation->validateWithCompletionHandler([validation, finish, section](bool valid, std::optional<OVError>) {
+        finish(valid, section);
+    });
+}
+
+bool BriefingListViewController::uploadBriefing(Briefing *briefing)
+{
+    const QString archive = briefing ? BriefingPackage::compressWorkingFolderSimple(briefing) : QString();
+    OVPreferences *preferences = OVPreferences::sharedInstance();
+    const QUrl url(preferences->lastValidServerUrl() + preferences->putDataRelativeUrl(), QUrl::TolerantMode);
+    if (archive.isEmpty() || !url.isValid() || url.host().isEmpty()) {
+        OVUIUtilities::showAlertWithTitle(OVLocalizedString("Error"), OVLocalizedString("The briefing could not be uploaded."));
+        return false;
+    }
+    auto object = std::make_shared<OVBriefingDebugUploadObject>();
+    object->setFileName(OVBriefingUploadObject(briefing).fileName());
+    object->setFilePath(archive);
+    static OVOperationQueue queue;
+    queue.addOperation(std::make_shared<OVUploadOperation>(url, object));
+    OVLog::info(QStringLiteral("Uploading the working folder of briefing %1").arg(briefing->displayName()));
+    return true;
+}
+
+void BriefingListViewController::customizeAppearance()
+{
+    if (OVUITheme *theme = OVThemeManager::sharedThemeManager()->currentTheme())
+        theme->customizeView(this);
+    customizeListAppearance(m_tableView);
+}
+
+void BriefingListViewController::customizeListAppearance(QListWidget *list)
+{
+    OVThemeManager *themes = OVThemeManager::sharedThemeManager();
+    OVUITheme *theme = themes->currentTheme();
+    const bool day = !theme || theme == themes->dayTheme();
+    const QColor ink = day ? QColor(Qt::black) : QColor(Qt::white);
+    const QColor background = theme ? theme->colorForName(QStringLiteral("newsTickerBackgroundColor")) : QColor();
+    for (QWidget *widget : {static_cast<QWidget *>(list), list->viewport()}) {
+        QPalette palette = widget->palette();
+        if (background.isValid()) {
+            palette.setColor(QPalette::Base, background);
+            palette.setColor(QPalette::Window, background);
+        }
+        palette.setColor(QPalette::Text, ink);
+        // A chosen row stays readable in both themes: the ink on a faint wash of itself.
+        QColor wash = ink;
+        wash.setAlpha(48);
+        for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) {
+            palette.setColor(group, QPalette::Highlight, wash);
+            palette.setColor(group, QPalette::HighlightedText, ink);
+        }
+        widget->setPalette(palette);
+    }
+    for (int i = 0; i < list->count(); ++i)
+        list->item(i)->setForeground(ink);
+}

@@ -1,0 +1,76 @@
+#pragma once
+
+#include "briefings/OVBriefingScreenProtocols.h"
+#include "platform/store/OVFetchedResultsControllerDelegate.h"
+
+#include <QPointer>
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+
+class Briefing;
+class OVBriefingSplitViewController;
+class OVFetchedResultsController;
+class QListWidget;
+class QListWidgetItem;
+
+// The briefings of the device, grouped as the states order them (active, recent, finalised,
+// closed copies, archived), newest departure first; copies merged into another briefing are not
+// listed. A tap opens the briefing: its package unpacked when it is not yet, its sections made
+// from its definition when it has none, then the briefing screen (sections and page) pushed on
+// the tab's navigation stack. The list carries out what the pages ask of it: activation and
+// finalisation, each after the crew's confirmation. A row's secondary click offers the actions
+// the hand-over screens install (they live above this folder). Main thread only.
+class BriefingListViewController : public QWidget, public OVFetchedResultsControllerDelegate, public OVBriefingActionManagerProtocol
+{
+    Q_OBJECT
+public:
+    explicit BriefingListViewController(QWidget *parent = nullptr);
+    ~BriefingListViewController() override;
+
+    QListWidget *tableView() const { return m_tableView; }
+    // The briefing of a row; null for a group's title.
+    Briefing *briefingForItem(const QListWidgetItem *item) const;
+    QListWidgetItem *itemForBriefing(const Briefing *briefing) const;
+
+    // Unpacks and prepares the briefing and pushes its screen; false (the crew told why) when it
+    // cannot be opened.
+    bool openBriefing(Briefing *briefing);
+    OVBriefingSplitViewController *openedBriefingScreen() const { return m_opened; }
+
+    // Archives the briefing's working folder and sends it to the server for troubleshooting.
+    bool uploadBriefing(Briefing *briefing);
+
+    void activateMasterBriefing(Briefing *briefing, Completion completion) override;
+    void activateSecondaryBriefing(Briefing *briefing, Completion completion) override;
+    void finalizeBriefing(Briefing *briefing, Completion completion) override;
+
+    // The row actions of the hand-over screens: "Copy data from other OFP version" and "Transfer
+    // active briefing to other device" (offered only while the store is enabled).
+    struct Hooks
+    {
+        std::function<void(Briefing *briefing, QWidget *from)> showAssumeDataViewController;
+        std::function<void(Briefing *briefing, QWidget *from)> showTransferTargets;
+        std::function<bool()> peerStoreEnabled;
+    };
+    static void setHooks(Hooks hooks);
+
+    void reloadData();
+    void controllerDidChangeContent(OVFetchedResultsController *controller) override;
+
+    // The briefing screens' lists in the theme's colours (also after a theme change).
+    static void customizeListAppearance(QListWidget *list);
+
+Q_SIGNALS:
+    void briefingsReloaded();
+
+private:
+    void activate(Briefing *briefing, const QString &title, const QString &state, Completion completion);
+    void showRowMenu(QListWidgetItem *item, const QPoint &globalPosition);
+    void customizeAppearance();
+
+    std::unique_ptr<OVFetchedResultsController> m_fetched;
+    QListWidget *m_tableView = nullptr;
+    QPointer<OVBriefingSplitViewController> m_opened;
+};

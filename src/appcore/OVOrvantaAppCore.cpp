@@ -3,6 +3,7 @@
 #include "appcore/OVAppURLHandler.h"
 #include "appcore/OVModuleManager.h"
 #include "appcore/OVPowerManagerDefault.h"
+#include "appcore/OVBriefingListPresenters.h"
 #include "appcore/OVTransferAreaPresenters.h"
 #include "appcore/OrvantaAppDelegate.h"
 #include "module/OVModule.h"
@@ -163,6 +164,7 @@ void ovAppCoreInstallServerChangeModules()
     };
     transfer.isSynchronizing = [] { return OVSynchronizationManager::shared()->syncState() == OVSyncStateSynchronizing; };
     OVTransferAreaPresenters::install();
+    OVBriefingListPresenters::install();
     OVBriefingSyncHooks &hooks = OVBriefingSyncHooks::shared();
     hooks.tlc = [] { return OVEnvironmentVars::tlc().value_or(QString()); };
     hooks.newContentBriefing = [] {

@@ -2,6 +2,7 @@
 // their state's group, a tap opens one (sections on the left, the section on the right), and the
 // list carries out the activation a page asks for.
 #include "BridgeTestSupport.h"
+#include "appcore/OVBriefingListPresenters.h"
 #include "briefings/BriefingSectionFixture.h"
 #include "briefings/screens/BriefingListViewController.h"
 #include "briefings/screens/OVBriefingListSplitViewController.h"
@@ -23,6 +24,8 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QApplication>
+#include <QContextMenuEvent>
+#include <QMenu>
 #include <QMouseEvent>
 
 class BriefingListScreenTest : public BriefingSectionFixture
@@ -172,4 +175,26 @@ TEST_F(BriefingListScreenTest, ActivationAsksFirstAndACancelChangesNothing)
     EXPECT_FALSE(shown->managedObjectContext()->hasChanges());
     // The list and its summary follow the saved state.
     EXPECT_TRUE(TestWait::until([this] { return listSplit->summaryLabel()->text().startsWith(QStringLiteral("XY123 FRA-JFK")); }));
+}
+
+TEST_F(BriefingListScreenTest, ARowsSecondaryClickOffersTheHandOverActionsTheAppCoreInstalls)
+{
+    OVBriefingListPresenters::install();
+    OVPreferences::sharedInstance()->setPeerStoreEnabled(true);
+    showTab();
+    QListWidgetItem *row = nullptr;
+    ASSERT_TRUE(TestWait::until([this, &row] { return (row = rowTitled(list(), QStringLiteral("XY123 FRA-JFK"))) != nullptr; }));
+    const QPoint at = list()->visualItemRect(row).center();
+    QContextMenuEvent click(QContextMenuEvent::Mouse, at, list()->viewport()->mapToGlobal(at));
+    QApplication::sendEvent(list()->viewport(), &click);
+    QMenu *menu = nullptr;
+    ASSERT_TRUE(TestWait::until([this, &menu] { return (menu = listSplit->briefingListViewController()->findChild<QMenu *>()) && menu->isVisible(); }));
+    QStringList titles;
+    for (QAction *action : menu->actions())
+        titles << action->text();
+    EXPECT_EQ(titles.value(0), QStringLiteral("Open"));
+    EXPECT_TRUE(titles.contains(QStringLiteral("Transfer active briefing to other device"))) << titles.join(QStringLiteral(", ")).toStdString();
+    menu->close();
+    BriefingListViewController::setHooks({});
+    OVPreferences::sharedInstance()->setPeerStoreEnabled(false);
 }

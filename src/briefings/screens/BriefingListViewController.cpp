@@ -212,16 +212,13 @@ void BriefingListViewController::showRowMenu(QListWidgetItem *item, const QPoint
         if (self)
             self->openBriefing(briefing);
     });
-    if (hooks.showAssumeDataViewController)
-        menu->addAction(OVLocalizedString("Copy data from other OFP version"), this, [self, briefing] {
-            if (self && briefingListHooks().showAssumeDataViewController)
-                briefingListHooks().showAssumeDataViewController(briefing, self);
+    const OVMenuItemList items = hooks.menuItems ? hooks.menuItems(briefing) : OVMenuItemList();
+    for (const std::shared_ptr<OVMenuItem> &item : items) {
+        menu->addAction(item->title(), this, [self, item, briefing] {
+            if (self && briefingListHooks().perform)
+                briefingListHooks().perform(*item, briefing, self);
         });
-    if (hooks.showTransferTargets && hooks.peerStoreEnabled && hooks.peerStoreEnabled())
-        menu->addAction(OVLocalizedString("Transfer active briefing to other device"), this, [self, briefing] {
-            if (self && briefingListHooks().showTransferTargets)
-                briefingListHooks().showTransferTargets(briefing, self);
-        });
+    }
     menu->popup(globalPosition);
 }
 

@@ -1,7 +1,9 @@
 #pragma once
 
 #include "briefings/OVBriefingScreenProtocols.h"
+#include "briefings/screens/OVBriefingSplitViewController.h"
 #include "platform/store/OVFetchedResultsControllerDelegate.h"
+#include "ui/OVMenuItem.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -10,7 +12,6 @@
 #include <memory>
 
 class Briefing;
-class OVBriefingSplitViewController;
 class OVFetchedResultsController;
 class QListWidget;
 class QListWidgetItem;
@@ -46,13 +47,13 @@ public:
     void activateSecondaryBriefing(Briefing *briefing, Completion completion) override;
     void finalizeBriefing(Briefing *briefing, Completion completion) override;
 
-    // The row actions of the hand-over screens: "Copy data from other OFP version" and "Transfer
-    // active briefing to other device" (offered only while the store is enabled).
+    // The row actions of the hand-over screens, which live above this folder: "Copy data from other
+    // OFP version" and "Transfer active briefing to other device" (the latter only while the store
+    // is enabled). The app core installs them.
     struct Hooks
     {
-        std::function<void(Briefing *briefing, QWidget *from)> showAssumeDataViewController;
-        std::function<void(Briefing *briefing, QWidget *from)> showTransferTargets;
-        std::function<bool()> peerStoreEnabled;
+        std::function<OVMenuItemList(Briefing *briefing)> menuItems;
+        std::function<void(const OVMenuItem &item, Briefing *briefing, QWidget *from)> perform;
     };
     static void setHooks(Hooks hooks);
 

@@ -1,14 +1,14 @@
 #pragma once
 
 #include "briefings/OVBriefingScreenProtocols.h"
+#include "briefings/screens/OVBriefingSplitViewController.h"
+#include "briefings/screens/OVBriefingWebFormViewController.h"
 
 #include <QPointer>
 #include <QWidget>
 
 class Briefing;
 class BriefingSection;
-class OVBriefingSplitViewController;
-class OVBriefingWebFormViewController;
 class QListWidget;
 
 // The contents of a briefing screen: the briefing's sections in the definition's order. A tap

@@ -1,0 +1,11 @@
+#pragma once
+
+// What the briefing list offers of the hand-over screens above it: the row actions "Copy data
+// from other OFP version" (the data transfer sheet) and "Transfer active briefing to other
+// device" (the store's target picker, while the store is enabled). Main thread only.
+namespace OVBriefingListPresenters {
+
+// Installs them as the briefing list's hooks.
+void install();
+
+}

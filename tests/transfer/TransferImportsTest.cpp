@@ -22,6 +22,7 @@
 #include <QDialog>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QToolBar>
 
 using FixtureBuilders::readFile;
 using FixtureBuilders::writeFile;
@@ -159,7 +160,20 @@ TEST_F(TransferImports, TheImportMenuFollowsTheSettingAndDocumentsNeverReplaceAF
                            QDir(outside.path()).filePath(QStringLiteral("missing.pdf"))};
     });
     importThrough(QStringLiteral("4"));
-    ASSERT_TRUE(TestWait::until([&] { return QFileInfo::exists(at(QStringLiteral("Manuals/ops.pdf"))); }));
+    // The name the folder holds and the vanished file are told, together.
+    OVAlertController *alert = nullptr;
+    ASSERT_TRUE(TestWait::until([&] { return (alert = TestScreens::alertWithMessage(QStringLiteral("2 of the documents could not be imported."))); }));
+    TestScreens::clickAlertButton(alert, QStringLiteral("OK"));
+    EXPECT_TRUE(QFileInfo::exists(at(QStringLiteral("Manuals/ops.pdf"))));
+    EXPECT_FALSE(split->folderManager()->isHoldingReReads());
+    // The bar keeps its buttons through a theme change after the menus closed: its night grab
+    // showed none, the bar's new buttons waiting for a later layout.
+    for (int change = 0; change < 2; ++change) {
+        OVThemeManager::sharedThemeManager()->nextTheme();
+        QCoreApplication::processEvents();
+        for (QAction *action : split->navigationBar()->actions())
+            EXPECT_TRUE(split->navigationBar()->widgetForAction(action)->isVisible()) << action->objectName().toStdString();
+    }
     grabBothThemes(tab.get(), QStringLiteral("transfer-imported-document"));
     EXPECT_EQ(readFile(at(QStringLiteral("Manuals/ops.pdf"))), QByteArray("%PDF-1.4 ops"));
     EXPECT_EQ(readFile(at(QStringLiteral("Manuals/notes.txt"))), QByteArray("crew's own"));

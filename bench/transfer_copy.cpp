@@ -36,6 +36,17 @@ constexpr int transferCopyBytes = 100 * 1000;
 
 const QString transferCopyFolderPrefix = QStringLiteral("bench_transfer_copy-");
 
+// A process that ended but was not reaped yet (a killed run's child whose parent went too).
+bool transferCopyIsZombie(pid_t pid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray line = stat.readAll();
+    const qsizetype name = line.lastIndexOf(')');
+    return name >= 0 && line.mid(name + 2, 1) == "Z";
+}
+
 // Removes this benchmark's folders: of the process given, else of every run no longer alive (and
 // those of older builds, whose names carry no process).
 void transferCopyRemoveFolders(pid_t ofProcess)
@@ -46,7 +57,7 @@ void transferCopyRemoveFolders(pid_t ofProcess)
             continue;
         bool numbered = false;
         const pid_t pid = entry.fileName().mid(transferCopyFolderPrefix.size()).section(QLatin1Char('-'), 0, 0).toInt(&numbered);
-        const bool alive = numbered && pid > 0 && (::kill(pid, 0) == 0 || errno == EPERM);
+        const bool alive = numbered && pid > 0 && (::kill(pid, 0) == 0 || errno == EPERM) && !transferCopyIsZombie(pid);
         if (ofProcess > 0 ? numbered && pid == ofProcess : !alive)
             QDir(entry.absoluteFilePath()).removeRecursively();
     }

@@ -21,6 +21,7 @@
 #include "epub/screens/BookReaderContainer.h"
 #include "epub/screens/OVBookReader.h"
 #include "pdf/PVDocument.h"
+#include "pdf/ui/PVTabBarView.h"
 #include "pdf/ui/Controller/PVFilePreviewController.h"
 #include "pdf/ui/Controller/PVViewController.h"
 #include "viewers/screens/OVTabbedDocumentViewController.h"
@@ -82,6 +83,18 @@ bool transferOpenerOpenPDF(OVNavigationController *navigation, const QString &pa
     auto *tabbed = new OVTabbedDocumentViewController(reader);
     tabbed->setObjectName(QStringLiteral("transferTabbedViewer"));
     tabbed->restoreStateAndMergeWithDocuments({document});
+    // The tabs left open are named as this one is: by their file names.
+    bool renamed = false;
+    for (const std::shared_ptr<PVDocument> &open : tabbed->documents()) {
+        if (open->title().trimmed().isEmpty() && open->fileURL().isLocalFile()) {
+            open->setTitle(open->fileURL().fileName());
+            renamed = true;
+        }
+    }
+    if (renamed) {
+        tabbed->tabBar()->reloadData();
+        tabbed->selectCurrentDocumentInTabBarAnimated(false, false);
+    }
     tabbed->setWindowTitle(QFileInfo(path).fileName());
     transferOpenerPush(navigation, tabbed);
     return true;

@@ -203,6 +203,9 @@ TEST_F(TransferSplitView, ATappedFileOpensInTheAppsViewerForItsKind)
     ASSERT_NE(tabbed, nullptr);
     EXPECT_EQ(tabbed->documents().size(), 2);
     EXPECT_EQ(tabbed->visibleDocument()->title(), QStringLiteral("charts.pdf"));
+    EXPECT_EQ(tabbed->tabBarViewTitleForTabAtIndex(tabbed->tabBar(), 0) + QLatin1Char(' ') + tabbed->tabBarViewTitleForTabAtIndex(tabbed->tabBar(), 1),
+              QStringLiteral("charts.pdf ops.pdf"));
+    EXPECT_EQ(tabbed->tabBar()->selectedTabIndex(), 0u);
     EXPECT_EQ(tabbed->pdfController()->document()->pageCount(), 3u);
     grabBothThemes(tab.get(), QStringLiteral("transfer-open-pdf-tabs"));
     // Closing every tab leaves no empty reader behind: the list is back.

@@ -3,7 +3,10 @@
 // tree shows the target's files, against `cp`
 // copying the same files into an empty folder. Ratio: BM_TransferSplitCopy over BM_TransferCpCopy
 // (cp's time includes starting it). Both write to the same disk; the target is emptied between
-// runs, untimed.
+// runs, untimed. The files stand in a folder under the temporary folder named after the run's
+// process; the run goes on in a child process, and the parent removes that folder however the
+// child ended (killed included). A parent killed too leaves it to the next run, which removes
+// the folders of every run no longer alive. BENCH_KEEP_HOME=1 keeps the folder, unguarded.
 #include "support/BenchAppHome.h"
 
 #include "core/OVPathUtilities.h"
@@ -21,14 +24,56 @@
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 
+#include <cerrno>
+#include <csignal>
+#include <sys/wait.h>
+#include <unistd.h>
+
 namespace {
 
 constexpr int transferCopyFiles = 2000;
 constexpr int transferCopyBytes = 100 * 1000;
 
+const QString transferCopyFolderPrefix = QStringLiteral("bench_transfer_copy-");
+
+// A process that ended but was not reaped yet (a killed run's child whose parent went too).
+bool transferCopyIsZombie(pid_t pid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray line = stat.readAll();
+    const qsizetype name = line.lastIndexOf(')');
+    return name >= 0 && line.mid(name + 2, 1) == "Z";
+}
+
+// Removes this benchmark's folders: of the process given, else of every run no longer alive (and
+// those of older builds, whose names carry no process).
+void transferCopyRemoveFolders(pid_t ofProcess)
+{
+    const QDir temp = QDir::temp();
+    for (const QFileInfo &entry : temp.entryInfoList({transferCopyFolderPrefix + QLatin1Char('*')}, QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot)) {
+        if (entry.isSymLink() || entry.ownerId() != ::getuid())
+            continue;
+        bool numbered = false;
+        const pid_t pid = entry.fileName().mid(transferCopyFolderPrefix.size()).section(QLatin1Char('-'), 0, 0).toInt(&numbered);
+        const bool alive = numbered && pid > 0 && (::kill(pid, 0) == 0 || errno == EPERM) && !transferCopyIsZombie(pid);
+        if (ofProcess > 0 ? numbered && pid == ofProcess : !alive)
+            QDir(entry.absoluteFilePath()).removeRecursively();
+    }
+}
+
+pid_t transferCopyRunner = 0;
+
+void transferCopyForwardSignal(int signal)
+{
+    if (transferCopyRunner > 0)
+        ::kill(transferCopyRunner, signal);
+}
+
 struct TransferCopyArea
 {
-    QTemporaryDir home;
+    QTemporaryDir home{QDir::temp().filePath(transferCopyFolderPrefix + QString::number(::getpid()) + QStringLiteral("-XXXXXX"))};
     QString source;
     QString target;
     QStringList paths;
@@ -144,5 +189,21 @@ BENCHMARK(BM_TransferCpCopy)->Unit(benchmark::kMillisecond)->UseRealTime()->Iter
 
 int main(int argc, char **argv)
 {
-    return benchRunWithWidgets(argc, argv);
+    if (qEnvironmentVariableIntValue("BENCH_KEEP_HOME"))
+        return benchRunWithWidgets(argc, argv);
+    transferCopyRemoveFolders(0);
+    const pid_t child = ::fork();
+    if (child <= 0)
+        return benchRunWithWidgets(argc, argv);
+    transferCopyRunner = child;
+    struct sigaction forward = {};
+    forward.sa_handler = transferCopyForwardSignal;
+    sigemptyset(&forward.sa_mask);
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT})
+        ::sigaction(signal, &forward, nullptr);
+    int status = 0;
+    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+    transferCopyRemoveFolders(child);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }

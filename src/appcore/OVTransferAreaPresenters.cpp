@@ -18,10 +18,14 @@
 
 #include "core/OVDocumentTypes.h"
 #include "core/OVLocalized.h"
-#include "epub/model/BREpubParser.h"
+#include "epub/screens/BookReaderContainer.h"
+#include "epub/screens/OVBookReader.h"
 #include "pdf/PVDocument.h"
+#include "pdf/ui/PVTabBarView.h"
 #include "pdf/ui/Controller/PVFilePreviewController.h"
 #include "pdf/ui/Controller/PVViewController.h"
+#include "viewers/screens/OVTabbedDocumentViewController.h"
+#include "viewers/screens/OVXMLDocumentSplitViewController.h"
 #include "platform/logging/OVLog.h"
 #include "store/OVPeerStoreManager.h"
 #include "store/screens/OVPeerStorePeersTableViewController.h"
@@ -29,15 +33,10 @@
 #include "ui/OVCustomSplitViewController.h"
 #include "ui/OVNavigationController.h"
 #include "ui/OVUIUtilities.h"
-#include "viewers/HTMLZip/OVHTMLZipManager.h"
-#include "viewers/screens/OVLocalPageViewController.h"
 #include "viewers/screens/OVWebPreviewController.h"
 
 #include <QDir>
-#include <QDirIterator>
 #include <QFileInfo>
-
-#include <algorithm>
 
 namespace {
 
@@ -56,27 +55,6 @@ bool transferOpenerFailed(const QString &path)
     return true;
 }
 
-// The first page of the expanded HTML-zip document: its index file, else the first HTML file of
-// its table of contents' folder in name order.
-QString transferOpenerHTMLZipPage(const OVHTMLZipManager &manager)
-{
-    const QDir folder(manager.expandFolderPath());
-    if (!manager.indexFile().isEmpty()) {
-        const QString index = folder.filePath(manager.htmlFileMap().value(manager.indexFile().toLower(), manager.indexFile()).toString());
-        if (QFileInfo(index).isFile())
-            return index;
-    }
-    QStringList pages;
-    QDirIterator it(manager.expandFolderPath(), QDir::Files, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString file = it.next();
-        if (OVHTMLZipManager::isHTMLFileName(file))
-            pages << file;
-    }
-    std::sort(pages.begin(), pages.end());
-    return pages.value(0);
-}
-
 // The folder an HTML zip or a book is expanded into, emptied when the file is newer than the
 // expansion (a file received again under the same name), so that its own pages are shown.
 QString transferOpenerFreshExpandFolder(const QString &path)
@@ -93,52 +71,72 @@ QString transferOpenerFreshExpandFolder(const QString &path)
 }
 
 
-// What an unpacked document shows: its first page inside its folder, under its title; no page
-// when it could not be read.
-struct TransferOpenerPage
+// A PDF opens in the tabbed viewer: the tabs left open last time, this file's tab shown.
+bool transferOpenerOpenPDF(OVNavigationController *navigation, const QString &path)
 {
-    QString folder;
-    QString page;
-    QString title;
-    QString problem;
-};
-
-TransferOpenerPage transferOpenerExpandHTMLZip(const QString &path, const OVBackgroundWork::Progress &progress)
-{
-    OVHTMLZipManager manager(path, transferOpenerFreshExpandFolder(path));
-    manager.setExpandProgressHandler(progress);
-    if (!manager.prepareHTMLZipSynchronously())
-        return {};
-    const QString title = manager.displayName().isEmpty() ? QFileInfo(path).fileName() : manager.displayName();
-    return {manager.expandFolderPath(), transferOpenerHTMLZipPage(manager), title, {}};
+    std::shared_ptr<PVDocument> document(PVDocument::documentWithURL(QUrl::fromLocalFile(path)));
+    if (!document)
+        return transferOpenerFailed(path);
+    document->setTitle(QFileInfo(path).fileName());
+    auto *reader = new PVViewController;
+    reader->setObjectName(QStringLiteral("transferPDFReader"));
+    auto *tabbed = new OVTabbedDocumentViewController(reader);
+    tabbed->setObjectName(QStringLiteral("transferTabbedViewer"));
+    tabbed->restoreStateAndMergeWithDocuments({document});
+    // The tabs left open are named as this one is: by their file names.
+    bool renamed = false;
+    for (const std::shared_ptr<PVDocument> &open : tabbed->documents()) {
+        if (open->title().trimmed().isEmpty() && open->fileURL().isLocalFile()) {
+            open->setTitle(open->fileURL().fileName());
+            renamed = true;
+        }
+    }
+    if (renamed) {
+        tabbed->tabBar()->reloadData();
+        tabbed->selectCurrentDocumentInTabBarAnimated(false, false);
+    }
+    tabbed->setWindowTitle(QFileInfo(path).fileName());
+    transferOpenerPush(navigation, tabbed);
+    return true;
 }
 
-TransferOpenerPage transferOpenerUnpackBook(const QString &path, const OVBackgroundWork::Progress &progress)
+// An HTML zip expands beside itself on a worker, behind the overlay; its viewer comes after.
+void transferOpenerOpenHTMLZip(QWidget *presenter, const QString &path)
 {
-    BREpubParser parser;
-    parser.setUnpackProgressHandler(progress);
-    OVError error;
-    const BRBookRef book = parser.readEpub(path, false, transferOpenerFreshExpandFolder(path), &error);
-    if (!book)
-        return {{}, {}, {}, error.text()};
-    for (const Spine &item : book->spine.spineReferences) {
-        if (item.resource && item.resource->fullHref && QFileInfo(*item.resource->fullHref).isFile())
-            return {parser.bookBasePath(), *item.resource->fullHref, book->title().value_or(QFileInfo(path).fileName()), {}};
-    }
-    return {};
+    using Contents = std::optional<OVXMLDocumentSplitViewController::Contents>;
+    OVBackgroundWork::run<Contents>(
+        presenter, OVLocalizedString("Opening document"),
+        [path](const OVBackgroundWork::Progress &progress) {
+            return OVXMLDocumentSplitViewController::prepare(path, transferOpenerFreshExpandFolder(path), progress);
+        },
+        [presenter = QPointer<QWidget>(presenter), path](const Contents &contents) {
+            OVNavigationController *navigation = OVTransferAreaPresenters::navigationControllerOf(presenter);
+            if (!contents || !navigation) {
+                transferOpenerFailed(path);
+                return;
+            }
+            auto *viewer = new OVXMLDocumentSplitViewController(*contents);
+            viewer->setObjectName(QStringLiteral("transferHTMLZipViewer"));
+            transferOpenerPush(navigation, viewer);
+        });
 }
 
-// Pushes the unpacked document, or tells the crew it is damaged.
-void transferOpenerShowPage(QWidget *presenter, const QString &path, const TransferOpenerPage &page)
+// A book opens in the ePub reader, which unpacks it beside itself (an expansion older than the
+// file is cleared first, on a worker) and tells the crew itself when it cannot be read.
+void transferOpenerOpenBook(QWidget *presenter, const QString &path)
 {
-    OVNavigationController *navigation = OVTransferAreaPresenters::navigationControllerOf(presenter);
-    if (page.page.isEmpty() || !navigation) {
-        if (!page.problem.isEmpty())
-            OVLog::info(QStringLiteral("Transfer area: %1 cannot be read: %2").arg(QFileInfo(path).fileName(), page.problem));
-        transferOpenerFailed(path);
-        return;
-    }
-    transferOpenerPush(navigation, new OVLocalPageViewController(page.folder, page.page, page.title));
+    OVBackgroundWork::run<QString>(
+        presenter, OVLocalizedString("Opening book"), [path](const OVBackgroundWork::Progress &) { return transferOpenerFreshExpandFolder(path); },
+        [presenter = QPointer<QWidget>(presenter), path](const QString &folder) {
+            OVNavigationController *navigation = OVTransferAreaPresenters::navigationControllerOf(presenter);
+            if (!navigation)
+                return;
+            // The split view hides the stack's bar under its own; the reader needs it.
+            navigation->setNavigationBarHidden(false);
+            // The reader owns its entry from here.
+            auto *reader = new OVBookReader;
+            reader->openReader(path, folder, navigation, false, true);
+        });
 }
 
 // The eForm page of an archive opened from the transfer area: its cancel (and the save that packs
@@ -320,16 +318,8 @@ bool openFile(QWidget *presenter, const QString &path)
     }
     const QString name = QFileInfo(path).fileName();
     switch (viewer) {
-    case Viewer::PDF: {
-        std::shared_ptr<PVDocument> document(PVDocument::documentWithURL(QUrl::fromLocalFile(path)));
-        if (!document)
-            return transferOpenerFailed(path);
-        auto *reader = new PVViewController(document);
-        reader->setObjectName(QStringLiteral("transferPDFReader"));
-        reader->setWindowTitle(name);
-        transferOpenerPush(navigation, reader);
-        return true;
-    }
+    case Viewer::PDF:
+        return transferOpenerOpenPDF(navigation, path);
     case Viewer::Picture: {
         auto *preview = new PVFilePreviewController;
         preview->setObjectName(QStringLiteral("transferPicturePreview"));
@@ -338,17 +328,11 @@ bool openFile(QWidget *presenter, const QString &path)
         return true;
     }
     case Viewer::HTMLZip:
-    case Viewer::Book: {
-        const QPointer<QWidget> guard(presenter);
-        const bool book = viewer == Viewer::Book;
-        OVBackgroundWork::run<TransferOpenerPage>(
-            presenter, book ? OVLocalizedString("Opening book") : OVLocalizedString("Opening document"),
-            [path, book](const OVBackgroundWork::Progress &progress) {
-                return book ? transferOpenerUnpackBook(path, progress) : transferOpenerExpandHTMLZip(path, progress);
-            },
-            [guard, path](const TransferOpenerPage &page) { transferOpenerShowPage(guard, path, page); });
+        transferOpenerOpenHTMLZip(presenter, path);
         return true;
-    }
+    case Viewer::Book:
+        transferOpenerOpenBook(presenter, path);
+        return true;
     case Viewer::Backup:
         transferOpenerRestoreBackup(presenter, path);
         return true;

@@ -7,9 +7,9 @@ class QWidget;
 
 // What the transfer area's screens show of the layers above them. A file of the transfer area
 // opens in the app's own viewer for its kind, pushed on the navigation controller of the screen
-// that asks: a PDF in the PDF reader, a picture in the file preview, a zip as an HTML-zip document
-// and an ePub as a book, both expanded into the hidden folder beside the file ("." and the file
-// name without its extension); a backup is restored into the Documents folder once the crew
+// that asks: a PDF in the tabbed PDF viewer (with the tabs left open last time), a picture in the
+// file preview, a zip in the HTML-zip viewer and an ePub in the book reader, both expanded into
+// the hidden folder beside the file ("." and the file name without its extension); a backup is restored into the Documents folder once the crew
 // agrees, an eForm archive opens in the eForm page from Documents/"Extracted", and a flight-folder
 // package is imported into the briefings. Unpacking runs on a worker under the loading overlay,
 // with its progress; what it gives is shown on the main thread. The kind comes from the name's

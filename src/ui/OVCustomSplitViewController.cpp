@@ -18,6 +18,7 @@
 #include <QAbstractButton>
 #include <QAction>
 #include <QGuiApplication>
+#include <QLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
@@ -593,13 +594,18 @@ void OVCustomSplitViewController::setRightBarButtons(const QList<QAction *> &ite
 
 void OVCustomSplitViewController::rebuildNavigationBar()
 {
-    // The title and its two spacers stay; only the items around them are exchanged.
-    for (QAction *action : m_navigationBar->actions()) {
-        if (action != m_titleAction && action != m_leftSpacerAction && action != m_rightSpacerAction)
-            m_navigationBar->removeAction(action);
+    // The title and its two spacers stay; only the items around them are exchanged, and only when
+    // they changed: a bar rebuilt makes new buttons, which stay hidden until its layout has run.
+    const QList<QAction *> wanted = m_navigationLeftItems + QList<QAction *>{m_leftSpacerAction, m_titleAction, m_rightSpacerAction}
+                                    + m_navigationRightItems;
+    if (m_navigationBar->actions() != wanted) {
+        for (QAction *action : m_navigationBar->actions()) {
+            if (action != m_titleAction && action != m_leftSpacerAction && action != m_rightSpacerAction)
+                m_navigationBar->removeAction(action);
+        }
+        m_navigationBar->insertActions(m_leftSpacerAction, m_navigationLeftItems);
+        m_navigationBar->addActions(m_navigationRightItems);
     }
-    m_navigationBar->insertActions(m_leftSpacerAction, m_navigationLeftItems);
-    m_navigationBar->addActions(m_navigationRightItems);
     for (QAction *item : m_navigationLeftItems + m_navigationRightItems) {
         if (QWidget *button = m_navigationBar->widgetForAction(item))
             button->setObjectName(item->objectName());
@@ -607,6 +613,10 @@ void OVCustomSplitViewController::rebuildNavigationBar()
     if (m_navigationRightItems.contains(m_helpButton))
         applyHelpButtonAppearance();
     makeBarButtonsFingerSized();
+    // The new buttons placed and shown now, not at the next turn of the event loop: a bar painted
+    // before that would show none.
+    if (QLayout *layout = m_navigationBar->layout())
+        layout->activate();
 }
 
 // Popovers.

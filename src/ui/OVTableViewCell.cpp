@@ -11,6 +11,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QVBoxLayout>
 
 OVTableViewCell::OVTableViewCell(const QString &reuseIdentifier, QWidget *parent)
     : OVTableCell(reuseIdentifier, parent)
@@ -48,6 +49,49 @@ void OVTableViewCell::updateCell()
         OVTemplateImage::tinted(OVKitIcons::iconImageWithName(QStringLiteral("favoritesSmallIcon")).pixmap(QSize(32, 32)), tint));
     m_imageViewFavorite->setVisible(isFavorite(cellEntityObject()));
     update();
+}
+
+QLabel *OVTableViewCell::addRowLabel(const char *objectName, QWidget *host)
+{
+    auto *label = new QLabel(host ? host : contentView());
+    label->setObjectName(QLatin1String(objectName));
+    label->setAttribute(Qt::WA_TransparentForMouseEvents);
+    return label;
+}
+
+QVBoxLayout *OVTableViewCell::makeTextColumn()
+{
+    auto *texts = new QVBoxLayout();
+    texts->setContentsMargins(0, 4, 0, 4);
+    texts->setSpacing(2);
+    return texts;
+}
+
+void OVTableViewCell::setImageAndTexts(QWidget *image, QLayout *texts)
+{
+    const int at = contentLayout()->indexOf(textLabel());
+    contentLayout()->insertWidget(at < 0 ? 0 : at, image);
+    contentLayout()->insertLayout(at < 0 ? 1 : at + 1, texts, 1);
+    textLabel()->hide();
+    detailTextLabel()->hide();
+}
+
+QColor OVTableViewCell::paintInDocumentTextColor(const QList<QLabel *> &labels)
+{
+    QColor color;
+    if (OVUITheme *theme = OVThemeManager::sharedThemeManager()->currentTheme())
+        color = theme->colorForName(QStringLiteral("tableDocumentTextColor"));
+    for (QLabel *label : labels) {
+        if (color.isValid()) {
+            QPalette palette = label->palette();
+            // Inside a list the labels draw with the text role.
+            palette.setColor(QPalette::WindowText, color);
+            palette.setColor(QPalette::Text, color);
+            label->setPalette(palette);
+        }
+        label->update();
+    }
+    return color;
 }
 
 void OVTableViewCell::mousePressEvent(QMouseEvent *event)

@@ -2,10 +2,14 @@
 
 #include "ui/OVTableCell.h"
 
+#include <QColor>
+#include <QList>
 #include <QTimer>
 
 class OVManagedObject;
 class OVTableViewCellDelegate;
+class QLayout;
+class QVBoxLayout;
 
 // The base of the module list cells: the entity the row shows, a favourite star shown while the
 // entity is a favourite, and a long press (held half a second, or the secondary button) that the
@@ -33,6 +37,16 @@ public:
     virtual void updateCell();
 
 protected:
+    // For rows laid out by a subclass: a label of the row (a press on it goes to the row).
+    QLabel *addRowLabel(const char *objectName, QWidget *host = nullptr);
+    // A column for the row's texts, as the module lists space them.
+    static QVBoxLayout *makeTextColumn();
+    // Puts the picture and the column of texts in the row in place of the base's two text labels.
+    void setImageAndTexts(QWidget *image, QLayout *texts);
+    // Paints the labels in the theme's document text colour (left as they are without one); the
+    // colour, invalid when the theme has none.
+    static QColor paintInDocumentTextColor(const QList<QLabel *> &labels);
+
     void mousePressEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
     void contextMenuEvent(QContextMenuEvent *event) override;

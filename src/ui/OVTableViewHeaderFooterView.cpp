@@ -65,6 +65,16 @@ OVTableViewHeaderFooterView::~OVTableViewHeaderFooterView()
         OVNotificationCenter::defaultCenter()->removeObserver(m_observerToken);
 }
 
+OVTableViewHeaderFooterView *OVTableViewHeaderFooterView::sectionHeader(const QString &reuseIdentifier, const QString &title,
+                                                                      qint64 numberOfElements)
+{
+    auto *header = new OVTableViewHeaderFooterView(reuseIdentifier);
+    header->textLabel()->setText(title);
+    header->setNumberOfElements(numberOfElements);
+    header->updateColorScheme();
+    return header;
+}
+
 void OVTableViewHeaderFooterView::setNumberOfElements(qint64 numberOfElements)
 {
     m_numberOfElements = numberOfElements;

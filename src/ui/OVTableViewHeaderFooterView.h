@@ -13,6 +13,9 @@ public:
     explicit OVTableViewHeaderFooterView(const QString &reuseIdentifier = QString(), QWidget *parent = nullptr);
     ~OVTableViewHeaderFooterView() override;
 
+    // A section header of a list: its title and number of rows, in the theme's colours.
+    static OVTableViewHeaderFooterView *sectionHeader(const QString &reuseIdentifier, const QString &title, qint64 numberOfElements);
+
     QString reuseIdentifier() const { return m_reuseIdentifier; }
     QWidget *contentView() const { return m_contentView; }
     QWidget *backgroundView() const { return m_backgroundView; }

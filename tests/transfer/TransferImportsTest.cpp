@@ -3,6 +3,7 @@
 #include "appcore/OVTransferAreaPresenters.h"
 #include "core/OVPathUtilities.h"
 #include "platform/foundation/OVClock.h"
+#include "platform/media/OVCameraFrameSource.h"
 #include "preferences/OVPreferences.h"
 #include "shell/MainTabDefinition.h"
 #include "shell/MainWindowViewControllerFactory.h"
@@ -12,6 +13,7 @@
 #include "transfer/area/OVTransferAreaHooks.h"
 #include "transfer/area/OVTransferImport.h"
 #include "transfer/area/screens/OVTransferCamera.h"
+#include "transfer/area/screens/OVTransferCaptureView.h"
 #include "transfer/area/screens/OVTransferSplitViewController.h"
 #include "transfer/area/screens/TransferViewController.h"
 #include "ui/OVAlertController.h"
@@ -20,8 +22,11 @@
 #include "ui/OVPopoverMenuViewController.h"
 
 #include <QDialog>
+#include <QLabel>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QTimer>
+#include <QToolBar>
 
 using FixtureBuilders::readFile;
 using FixtureBuilders::writeFile;
@@ -29,23 +34,67 @@ using namespace TransferScreens;
 
 namespace {
 
-// A camera that is there and lets the crew in: its screen's button hands over a photo.
+// What a fake camera was asked, and how it answers.
+struct TransferImportsCameraLog
+{
+    int starts = 0;
+    int stops = 0;
+    int captures = 0;
+    bool readyAtStart = true;
+    bool failCapture = false;
+};
+
+// Camera pictures from the test: a green picture once started, a photo (or a failure) a turn
+// after each capture.
+class TransferImportsFrames : public OVCameraFrameSource
+{
+public:
+    explicit TransferImportsFrames(std::shared_ptr<TransferImportsCameraLog> log) : m_log(std::move(log)) {}
+    void start() override
+    {
+        ++m_log->starts;
+        QImage frame(320, 240, QImage::Format_RGB32);
+        frame.fill(Qt::darkGreen);
+        Q_EMIT frameAvailable(frame);
+        setReady(m_log->readyAtStart);
+    }
+    void stop() override { ++m_log->stops; }
+    bool isReadyForCapture() const override { return m_ready; }
+    void capture() override
+    {
+        ++m_log->captures;
+        QTimer::singleShot(0, this, [this] {
+            if (m_log->failCapture) {
+                Q_EMIT failed(QStringLiteral("sensor lost"));
+                return;
+            }
+            QImage photo(64, 48, QImage::Format_RGB32);
+            photo.fill(Qt::darkGreen);
+            Q_EMIT photoCaptured(photo);
+        });
+    }
+    void setReady(bool ready)
+    {
+        m_ready = ready;
+        Q_EMIT readyForCaptureChanged(ready);
+    }
+
+private:
+    std::shared_ptr<TransferImportsCameraLog> m_log;
+    bool m_ready = false;
+};
+
+// A camera that is there and lets the crew in: the app's capture screen over the test's pictures.
 class TransferImportsCamera : public OVTransferCamera
 {
 public:
     explicit TransferImportsCamera(AuthorizationStatus status) : m_status(status) {}
     AuthorizationStatus authorizationStatus() const override { return m_status; }
     void requestAccess(std::function<void(bool)> answer) override { answer(false); }
-    QWidget *createCaptureView(QWidget *parent, std::function<void(const QImage &)> captured, std::function<void()>) override
+    QWidget *createCaptureView(QWidget *parent, std::function<void(const QImage &)> captured, std::function<void()> cancelled) override
     {
-        auto *take = new QPushButton(QStringLiteral("Take"), parent);
-        take->setObjectName(QStringLiteral("fakeTakeButton"));
-        QObject::connect(take, &QPushButton::clicked, take, [captured] {
-            QImage photo(64, 48, QImage::Format_RGB32);
-            photo.fill(Qt::darkGreen);
-            captured(photo);
-        });
-        return take;
+        return new OVTransferCaptureView(std::make_unique<TransferImportsFrames>(std::make_shared<TransferImportsCameraLog>()),
+                                         std::move(captured), std::move(cancelled), parent);
     }
 
 private:
@@ -159,7 +208,20 @@ TEST_F(TransferImports, TheImportMenuFollowsTheSettingAndDocumentsNeverReplaceAF
                            QDir(outside.path()).filePath(QStringLiteral("missing.pdf"))};
     });
     importThrough(QStringLiteral("4"));
-    ASSERT_TRUE(TestWait::until([&] { return QFileInfo::exists(at(QStringLiteral("Manuals/ops.pdf"))); }));
+    // The name the folder holds and the vanished file are told, together.
+    OVAlertController *alert = nullptr;
+    ASSERT_TRUE(TestWait::until([&] { return (alert = TestScreens::alertWithMessage(QStringLiteral("2 of the documents could not be imported."))); }));
+    TestScreens::clickAlertButton(alert, QStringLiteral("OK"));
+    EXPECT_TRUE(QFileInfo::exists(at(QStringLiteral("Manuals/ops.pdf"))));
+    EXPECT_TRUE(TestWait::until([&] { return !split->folderManager()->isHoldingReReads(); }));
+    // The bar keeps its buttons through a theme change after the menus closed: its night grab
+    // showed none, the bar's new buttons waiting for a later layout.
+    for (int change = 0; change < 2; ++change) {
+        OVThemeManager::sharedThemeManager()->nextTheme();
+        QCoreApplication::processEvents();
+        for (QAction *action : split->navigationBar()->actions())
+            EXPECT_TRUE(split->navigationBar()->widgetForAction(action)->isVisible()) << action->objectName().toStdString();
+    }
     grabBothThemes(tab.get(), QStringLiteral("transfer-imported-document"));
     EXPECT_EQ(readFile(at(QStringLiteral("Manuals/ops.pdf"))), QByteArray("%PDF-1.4 ops"));
     EXPECT_EQ(readFile(at(QStringLiteral("Manuals/notes.txt"))), QByteArray("crew's own"));
@@ -214,7 +276,10 @@ TEST_F(TransferImports, PicturesFromTheAlbumAndTheCameraLandAsJPEGsBesideTheCrew
         importThrough(QStringLiteral("6"));
         ASSERT_TRUE(TestWait::until([&] { return split->cameraSheet() && split->cameraSheet()->isVisible(); }));
         grabBothThemes(split->cameraSheet(), QStringLiteral("transfer-camera-sheet"));
-        click(split->cameraSheet()->findChild<QPushButton *>(QStringLiteral("fakeTakeButton")));
+        auto *view = split->cameraSheet()->findChild<OVTransferCaptureView *>();
+        ASSERT_NE(view, nullptr);
+        ASSERT_TRUE(TestWait::until([&] { return view->takePhotoButton()->isEnabled(); }));
+        click(view->takePhotoButton());
         ASSERT_TRUE(TestWait::until([&] { return QFileInfo::exists(at(QLatin1String(expected))); })) << expected;
         EXPECT_TRUE(isJPEG(readFile(at(QLatin1String(expected)))));
         EXPECT_TRUE(TestWait::until([&] { return !split->cameraSheet(); }));
@@ -238,6 +303,75 @@ TEST_F(TransferImports, PicturesFromTheAlbumAndTheCameraLandAsJPEGsBesideTheCrew
         TestScreens::clickAlertButton(alert, QStringLiteral("Cancel"));
         EXPECT_EQ(split->cameraSheet(), nullptr);
     }
+}
+
+// The capture screen shows the camera's picture, takes one photo once the camera is ready, and
+// ends once, the camera stopped, on a photo, a cancel, a failing camera or its own end.
+TEST_F(TransferImports, TheCaptureScreenTakesOnePhotoOnceTheCameraIsReadyAndEndsOnce)
+{
+    struct Case
+    {
+        const char *name;
+        bool readyAtStart;
+        bool failCapture;
+        bool cancel;
+        int photos;
+        int cancels;
+    };
+    const Case cases[] = {
+        {"photo", false, false, false, 1, 0},
+        {"failing camera", true, true, false, 0, 1},
+        {"cancel", true, false, true, 0, 1},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        auto log = std::make_shared<TransferImportsCameraLog>();
+        log->readyAtStart = c.readyAtStart;
+        log->failCapture = c.failCapture;
+        auto frames = std::make_unique<TransferImportsFrames>(log);
+        TransferImportsFrames *source = frames.get();
+        int photos = 0;
+        int cancels = 0;
+        auto view = std::make_unique<OVTransferCaptureView>(std::move(frames), [&](const QImage &photo) { photos += photo.isNull() ? 0 : 1; },
+                                                            [&] { ++cancels; });
+        view->resize(640, 520);
+        view->show();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(log->starts, 1);
+        ASSERT_FALSE(view->previewView()->pixmap().isNull());
+        EXPECT_EQ(view->previewView()->pixmap().toImage().pixelColor(view->previewView()->pixmap().rect().center()), QColor(Qt::darkGreen));
+        EXPECT_GE(view->takePhotoButton()->height(), 44);
+        EXPECT_GE(view->cancelButton()->height(), 44);
+        if (!c.readyAtStart) {
+            // Not ready yet: the button does nothing.
+            EXPECT_FALSE(view->takePhotoButton()->isEnabled());
+            view->takePhotoButton()->click();
+            EXPECT_EQ(log->captures, 0);
+            source->setReady(true);
+            grabBothThemes(view.get(), QStringLiteral("transfer-capture-view"));
+        }
+        if (c.cancel) {
+            click(view->cancelButton());
+        } else {
+            // A second press while the photo is on its way takes none.
+            view->takePhotoButton()->click();
+            view->takePhotoButton()->click();
+            EXPECT_EQ(log->captures, 1);
+        }
+        ASSERT_TRUE(TestWait::until([&] { return photos + cancels > 0; }));
+        QCoreApplication::processEvents();
+        EXPECT_EQ(photos, c.photos);
+        EXPECT_EQ(cancels, c.cancels);
+        EXPECT_EQ(log->stops, 1);
+        EXPECT_FALSE(view->takePhotoButton()->isEnabled());
+        view.reset();
+        EXPECT_EQ(log->stops, 1);
+    }
+    // A screen closed while its camera runs stops it.
+    auto log = std::make_shared<TransferImportsCameraLog>();
+    auto view = std::make_unique<OVTransferCaptureView>(std::make_unique<TransferImportsFrames>(log), [](const QImage &) {}, [] {});
+    view.reset();
+    EXPECT_EQ(log->stops, 1);
 }
 
 TEST_F(TransferImports, TheBackupScreenOpensOnlyWhenTheAreaHoldsSomething)

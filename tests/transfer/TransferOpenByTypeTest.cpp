@@ -18,6 +18,7 @@
 #include "ui/OVActivityIndicatorView.h"
 #include "ui/OVAlertController.h"
 #include "viewers/screens/OVLocalPageViewController.h"
+#include "viewers/screens/OVXMLDocumentSplitViewController.h"
 
 #include <QPointer>
 #include <QProgressBar>
@@ -222,9 +223,10 @@ TEST_F(TransferOpenByType, ALargeDocumentUnpacksBehindTheOverlayOffTheMainThread
     EXPECT_TRUE(overlay->isShown());
     EXPECT_TRUE(overlay->progressView() && !overlay->progressView()->isHidden());
     EXPECT_EQ(navigation->topViewController(), list);
-    OVLocalPageViewController *page = nullptr;
-    ASSERT_TRUE(TestWait::until([&] { return (page = qobject_cast<OVLocalPageViewController *>(navigation->topViewController())); }, 60000));
-    EXPECT_TRUE(page->isPageLoaded());
+    OVXMLDocumentSplitViewController *viewer = nullptr;
+    ASSERT_TRUE(TestWait::until([&] { return (viewer = qobject_cast<OVXMLDocumentSplitViewController *>(navigation->topViewController())); }, 60000));
+    ASSERT_NE(viewer->pageViewController(), nullptr);
+    EXPECT_TRUE(viewer->pageViewController()->isPageLoaded());
     EXPECT_EQ(QDir(at(QStringLiteral(".Manual/pages"))).entryList(QDir::Files).size(), 3000);
     EXPECT_TRUE(TestWait::until([&] { return !split->findChild<OVActivityIndicatorView *>(QStringLiteral("backgroundWorkOverlay")); }));
 }

@@ -27,10 +27,16 @@
 #include "ui/OVSectionHeaderView.h"
 #include "platform/web/OVWebView.h"
 #include "viewers/screens/OVLocalPageViewController.h"
+#include "viewers/screens/OVTabbedDocumentViewController.h"
+#include "viewers/screens/OVXMLDocumentSplitViewController.h"
+#include "epub/screens/BookReaderCenter.h"
+#include "epub/screens/BookReaderContainer.h"
+#include "epub/screens/BookReaderPage.h"
 #include "viewers/screens/OVWebPreviewController.h"
 
 #include <QDialog>
 #include <QToolButton>
+#include <QTreeWidget>
 
 using FixtureBuilders::readFile;
 using FixtureBuilders::writeFile;
@@ -132,6 +138,7 @@ TEST_F(TransferSplitView, ATappedFileOpensInTheAppsViewerForItsKind)
 {
     OVTransferAreaPresenters::install();
     ASSERT_TRUE(PDFFixtureBuilder::writePaintedPDF(at(QStringLiteral("ops.pdf")), 2));
+    ASSERT_TRUE(PDFFixtureBuilder::writePaintedPDF(at(QStringLiteral("charts.pdf")), 3));
     QImage picture(40, 30, QImage::Format_RGB32);
     picture.fill(Qt::darkCyan);
     // A picture's kind is read from its content: a PNG named like a text file is still a picture.
@@ -139,7 +146,8 @@ TEST_F(TransferSplitView, ATappedFileOpensInTheAppsViewerForItsKind)
     ASSERT_TRUE(FixtureBuilders::writeZip(
         at(QStringLiteral("Report.ZIP")),
         {FixtureBuilders::ZipEntry::file("manifest.xml", FixtureBuilders::xmlText("<manifest index=\"index.html\" displayName=\"Ops report\"/>")),
-         FixtureBuilders::ZipEntry::file("index.html", "<html><body><h1>Report</h1></body></html>")}));
+         FixtureBuilders::ZipEntry::file("index.html", "<html><head><title>Front</title></head><body><h1>Report</h1></body></html>"),
+         FixtureBuilders::ZipEntry::file("fuel.html", "<html><head><title>Fuel</title></head><body><h1>Fuel figures</h1></body></html>")}));
     ASSERT_TRUE(QFile::copy(TestPaths::dataFile(QStringLiteral("epub/handbook-epub3.epub")), at(QStringLiteral("handbook.epub"))));
     file(QStringLiteral("notes.txt"), "plain");
     file(QStringLiteral("broken.zip"), "not a zip");
@@ -183,11 +191,30 @@ TEST_F(TransferSplitView, ATappedFileOpensInTheAppsViewerForItsKind)
         EXPECT_TRUE(TestWait::until([&] { return navigation->topViewController() != shown; }));
     };
 
-    auto *reader = qobject_cast<PVViewController *>(open(QStringLiteral("ops.pdf")));
-    ASSERT_NE(reader, nullptr);
-    EXPECT_EQ(reader->windowTitle(), QStringLiteral("ops.pdf"));
-    EXPECT_EQ(reader->document()->pageCount(), 2u);
+    // A PDF opens in the tabbed viewer; the tabs left open come back with the next file's tab.
+    auto *tabbed = qobject_cast<OVTabbedDocumentViewController *>(open(QStringLiteral("ops.pdf")));
+    ASSERT_NE(tabbed, nullptr);
+    ASSERT_NE(tabbed->visibleDocument(), nullptr);
+    EXPECT_EQ(tabbed->visibleDocument()->title(), QStringLiteral("ops.pdf"));
+    EXPECT_EQ(tabbed->pdfController()->document()->pageCount(), 2u);
+    EXPECT_EQ(tabbed->tabBar()->tabButtons().size(), 1);
     back();
+    tabbed = qobject_cast<OVTabbedDocumentViewController *>(open(QStringLiteral("charts.pdf")));
+    ASSERT_NE(tabbed, nullptr);
+    EXPECT_EQ(tabbed->documents().size(), 2);
+    EXPECT_EQ(tabbed->visibleDocument()->title(), QStringLiteral("charts.pdf"));
+    EXPECT_EQ(tabbed->tabBarViewTitleForTabAtIndex(tabbed->tabBar(), 0) + QLatin1Char(' ') + tabbed->tabBarViewTitleForTabAtIndex(tabbed->tabBar(), 1),
+              QStringLiteral("charts.pdf ops.pdf"));
+    EXPECT_EQ(tabbed->tabBar()->selectedTabIndex(), 0u);
+    EXPECT_EQ(tabbed->pdfController()->document()->pageCount(), 3u);
+    grabBothThemes(tab.get(), QStringLiteral("transfer-open-pdf-tabs"));
+    // Closing every tab leaves no empty reader behind: the list is back.
+    {
+        QWidget *const viewer = tabbed;
+        while (!tabbed->documents().isEmpty())
+            tabbed->tabBarViewDidSelectCloseButtonOfTabAtIndex(tabbed->tabBar(), 0);
+        EXPECT_TRUE(TestWait::until([&] { return navigation->topViewController() != viewer; }));
+    }
 
     auto *preview = qobject_cast<PVFilePreviewController *>(open(QStringLiteral("photo.dat")));
     ASSERT_NE(preview, nullptr);
@@ -195,13 +222,28 @@ TEST_F(TransferSplitView, ATappedFileOpensInTheAppsViewerForItsKind)
     back();
 
     // Every zip is an HTML-zip document, the extension in any case; it expands beside itself.
-    auto *report = qobject_cast<OVLocalPageViewController *>(open(QStringLiteral("Report.ZIP")));
+    auto *report = qobject_cast<OVXMLDocumentSplitViewController *>(open(QStringLiteral("Report.ZIP")));
     ASSERT_NE(report, nullptr);
     EXPECT_EQ(report->folder(), at(QStringLiteral(".Report")));
-    EXPECT_EQ(QFileInfo(report->pagePath()).canonicalFilePath(), QFileInfo(at(QStringLiteral(".Report/index.html"))).canonicalFilePath());
+    ASSERT_NE(report->pageViewController(), nullptr);
+    EXPECT_EQ(QFileInfo(report->pageViewController()->pagePath()).canonicalFilePath(),
+              QFileInfo(at(QStringLiteral(".Report/index.html"))).canonicalFilePath());
     EXPECT_EQ(report->windowTitle(), QStringLiteral("Ops report"));
-    EXPECT_TRUE(report->isPageLoaded());
-    EXPECT_TRUE(pageValue(report->webView(), QStringLiteral("document.body ? document.body.textContent : ''")).contains(QStringLiteral("Report")));
+    EXPECT_TRUE(report->pageViewController()->isPageLoaded());
+    EXPECT_TRUE(pageValue(report->pageViewController()->webView(), QStringLiteral("document.body ? document.body.textContent : ''"))
+                    .contains(QStringLiteral("Report")));
+    // Its contents list every page; a tap on one shows it.
+    QTreeWidgetItem *fuel = nullptr;
+    for (QTreeWidgetItemIterator it(report->contentsTree()); *it; ++it)
+        if ((*it)->text(0).compare(QStringLiteral("fuel"), Qt::CaseInsensitive) == 0)
+            fuel = *it;
+    ASSERT_NE(fuel, nullptr);
+    EXPECT_GE(report->contentsTree()->visualItemRect(fuel).height(), 44);
+    click(report->contentsTree()->viewport(), report->contentsTree()->visualItemRect(fuel).center());
+    ASSERT_TRUE(TestWait::until([&] { return report->pageViewController()->pagePath().endsWith(QStringLiteral("fuel.html")); }));
+    EXPECT_TRUE(pageValue(report->pageViewController()->webView(), QStringLiteral("document.body ? document.body.textContent : ''"))
+                    .contains(QStringLiteral("Fuel figures")));
+    grabBothThemes(tab.get(), QStringLiteral("transfer-open-html-zip"));
     back();
     // The same name received again: its own pages show, not the earlier expansion's.
     ASSERT_TRUE(FixtureBuilders::writeZip(
@@ -213,19 +255,23 @@ TEST_F(TransferSplitView, ATappedFileOpensInTheAppsViewerForItsKind)
         ASSERT_TRUE(zip.open(QIODevice::ReadWrite));
         ASSERT_TRUE(zip.setFileTime(QFileInfo(at(QStringLiteral(".Report"))).lastModified().addSecs(10), QFileDevice::FileModificationTime));
     }
-    report = qobject_cast<OVLocalPageViewController *>(open(QStringLiteral("Report.ZIP")));
+    report = qobject_cast<OVXMLDocumentSplitViewController *>(open(QStringLiteral("Report.ZIP")));
     ASSERT_NE(report, nullptr);
-    EXPECT_TRUE(pageValue(report->webView(), QStringLiteral("document.body ? document.body.textContent : ''")).contains(QStringLiteral("Second issue")));
+    EXPECT_TRUE(pageValue(report->pageViewController()->webView(), QStringLiteral("document.body ? document.body.textContent : ''"))
+                    .contains(QStringLiteral("Second issue")));
     back();
 
-    auto *book = qobject_cast<OVLocalPageViewController *>(open(QStringLiteral("handbook.epub")));
+    // A book opens in the ePub reader, unpacked into the hidden folder beside it.
+    auto *book = qobject_cast<BookReaderContainer *>(open(QStringLiteral("handbook.epub")));
     ASSERT_NE(book, nullptr);
-    EXPECT_TRUE(book->pagePath().startsWith(at(QStringLiteral(".handbook/")))) << book->pagePath().toStdString();
-    EXPECT_TRUE(book->isPageLoaded());
-    EXPECT_FALSE(book->windowTitle().isEmpty());
-    // The book's first page is its cover page, with the book's picture.
-    const QString cover = pageValue(book->webView(), QStringLiteral("document.body ? document.body.innerHTML : ''"));
-    EXPECT_TRUE(cover.contains(QStringLiteral("cover.png"))) << cover.toStdString();
+    EXPECT_EQ(book->epubPath(), at(QStringLiteral("handbook.epub")));
+    ASSERT_TRUE(TestWait::until([&] {
+        BookReaderPage *page = book->center() ? book->center()->currentReaderPage() : nullptr;
+        return book->book() && page && page->isLoaded();
+    }, 60000));
+    EXPECT_TRUE(QFileInfo(book->bookFolder()).canonicalFilePath().startsWith(QFileInfo(at(QStringLiteral(".handbook"))).canonicalFilePath()))
+        << book->bookFolder().toStdString();
+    EXPECT_TRUE(QFileInfo::exists(at(QStringLiteral("handbook.epub"))));
     grabBothThemes(tab.get(), QStringLiteral("transfer-open-book"));
     back();
     // The hidden expansions stay out of the list.

@@ -5,8 +5,6 @@
 #include "core/OVLocalized.h"
 #include "model/DeploymentItem.h"
 #include "platform/icu/OVICUDateFormat.h"
-#include "ui/OVThemeManager.h"
-#include "ui/OVUITheme.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -15,12 +13,7 @@
 
 ApplicationViewCell::ApplicationViewCell(const QString &reuseIdentifier, QWidget *parent) : OVTableViewCell(reuseIdentifier, parent)
 {
-    auto makeLabel = [this](const char *name, QWidget *host) {
-        auto *label = new QLabel(host ? host : contentView());
-        label->setObjectName(QLatin1String(name));
-        label->setAttribute(Qt::WA_TransparentForMouseEvents);
-        return label;
-    };
+    auto makeLabel = [this](const char *name, QWidget *host) { return addRowLabel(name, host); };
     auto makeImage = [&](const char *name, int side, QWidget *host) {
         QLabel *image = makeLabel(name, host);
         image->setFixedSize(side, side);
@@ -67,17 +60,11 @@ ApplicationViewCell::ApplicationViewCell(const QString &reuseIdentifier, QWidget
     datesRow->addWidget(m_modifiedDateImageView);
     datesRow->addWidget(m_lblModifiedDate);
     datesRow->addStretch(1);
-    auto *texts = new QVBoxLayout();
-    texts->setContentsMargins(0, 4, 0, 4);
-    texts->setSpacing(2);
+    QVBoxLayout *texts = makeTextColumn();
     texts->addLayout(titleRow);
     texts->addWidget(m_appCommentLabel);
     texts->addLayout(datesRow);
-    const int at = contentLayout()->indexOf(textLabel());
-    contentLayout()->insertWidget(at < 0 ? 0 : at, m_imgIcon);
-    contentLayout()->insertLayout(at < 0 ? 1 : at + 1, texts, 1);
-    textLabel()->hide();
-    detailTextLabel()->hide();
+    setImageAndTexts(m_imgIcon, texts);
 }
 
 OVManagedObject *ApplicationViewCell::cellEntityObject() const
@@ -100,9 +87,6 @@ void ApplicationViewCell::setDeploymentItem(DeploymentItem *item)
     setCellEntityObject(item);
     if (!item)
         return;
-    QColor color;
-    if (OVUITheme *theme = OVThemeManager::sharedThemeManager()->currentTheme())
-        color = theme->colorForName(QStringLiteral("tableDocumentTextColor"));
     m_lblRevisionNo->setText(QStringLiteral(" %1").arg(item->revisionNo()));
     m_revisionImageView->setPixmap(resourceImage(QStringLiteral("revisiontagIcon")));
     m_lblBundleVersion->setText(item->bundleVersion().isEmpty()
@@ -122,15 +106,6 @@ void ApplicationViewCell::setDeploymentItem(DeploymentItem *item)
     m_lblModifiedDate->setText(modified);
     m_modifiedDateImageView->setPixmap(modified.isEmpty() ? QPixmap() : resourceImage(QStringLiteral("detailModifiedIcon")));
     m_modifiedDateImageView->setVisible(!modified.isEmpty());
-    for (QLabel *label : {m_lblRevisionNo, m_lblBundleVersion, m_lbliPadTitle, m_appCommentLabel, m_lbliPadAppType, m_lblInstallDate,
-                          m_lblModifiedDate}) {
-        if (color.isValid()) {
-            QPalette palette = label->palette();
-            // Inside a list the labels draw with the text role.
-            palette.setColor(QPalette::WindowText, color);
-            palette.setColor(QPalette::Text, color);
-            label->setPalette(palette);
-        }
-        label->update();
-    }
+    paintInDocumentTextColor({m_lblRevisionNo, m_lblBundleVersion, m_lbliPadTitle, m_appCommentLabel, m_lbliPadAppType, m_lblInstallDate,
+                              m_lblModifiedDate});
 }

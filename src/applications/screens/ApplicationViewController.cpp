@@ -249,26 +249,19 @@ int ApplicationViewController::numberOfSectionsInTableView(OVTableView *)
 int ApplicationViewController::numberOfRowsInSection(OVTableView *, int section)
 {
     OVFetchedResultsController *results = fetchedResultsController();
-    if (!results || section < 0 || section >= results->sections().size())
-        return 0;
-    return results->sections().at(section).numberOfObjects();
+    return results ? results->numberOfObjectsInSection(section) : 0;
 }
 
 QString ApplicationViewController::titleForHeaderInSection(OVTableView *, int section)
 {
     OVFetchedResultsController *results = fetchedResultsController();
-    if (!results || section < 0 || section >= results->sections().size())
-        return QString();
-    return titleForSectionCode(results->sections().at(section).name());
+    return results && section >= 0 && section < results->sections().size() ? titleForSectionCode(results->nameOfSection(section)) : QString();
 }
 
 QWidget *ApplicationViewController::viewForHeaderInSection(OVTableView *tableView, int section)
 {
-    auto *header = new OVTableViewHeaderFooterView(QStringLiteral("AppsTableViewHeaderView"));
-    header->textLabel()->setText(titleForHeaderInSection(tableView, section));
-    header->setNumberOfElements(numberOfRowsInSection(tableView, section));
-    header->updateColorScheme();
-    return header;
+    return OVTableViewHeaderFooterView::sectionHeader(QStringLiteral("AppsTableViewHeaderView"), titleForHeaderInSection(tableView, section),
+                                                      numberOfRowsInSection(tableView, section));
 }
 
 int ApplicationViewController::heightForRowAtIndexPath(OVTableView *, const OVIndexPath &)

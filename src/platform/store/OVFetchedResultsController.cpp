@@ -66,6 +66,16 @@ OVManagedObject *OVFetchedResultsController::objectAtIndexPath(const OVIndexPath
     return ip.row >= 0 && ip.row < objects.size() ? objects[ip.row] : nullptr;
 }
 
+int OVFetchedResultsController::numberOfObjectsInSection(int section) const
+{
+    return section >= 0 && section < m_sections.size() ? int(m_sections[section].numberOfObjects()) : 0;
+}
+
+QString OVFetchedResultsController::nameOfSection(int section) const
+{
+    return section >= 0 && section < m_sections.size() ? m_sections[section].name() : QString();
+}
+
 OVIndexPath OVFetchedResultsController::indexPathForObject(const OVManagedObject *object) const
 {
     for (int s = 0; s < m_sections.size(); ++s) {

@@ -35,6 +35,9 @@ public:
     QList<OVManagedObject *> fetchedObjects() const;
     const QList<OVFetchedResultsSectionInfo> &sections() const { return m_sections; }
     OVManagedObject *objectAtIndexPath(const OVIndexPath &indexPath) const;
+    // The objects of a section and its name; 0 and empty for a section there is not.
+    int numberOfObjectsInSection(int section) const;
+    QString nameOfSection(int section) const;
     OVIndexPath indexPathForObject(const OVManagedObject *object) const;
 
 Q_SIGNALS:

@@ -1,5 +1,6 @@
 #include "transfer/area/OVTransferImport.h"
 
+#include "platform/files/OVFileCopy.h"
 #include "platform/files/OVSafePath.h"
 #include "platform/logging/OVLog.h"
 
@@ -73,7 +74,7 @@ bool OVTransferImport::copyDocument(const QString &sourcePath, const QString &fo
         OVLog::info(QStringLiteral("Cannot access the file: %1").arg(sourcePath));
         return false;
     }
-    if (!QFile::copy(sourcePath, target)) {
+    if (!OVFileCopy::copyWithoutReplacing(sourcePath, target)) {
         OVLog::info(QStringLiteral("Error when copying the file: %1").arg(name));
         return false;
     }

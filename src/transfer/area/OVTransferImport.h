@@ -21,8 +21,8 @@ QString pickedImageName(const QString &originalName);
 // Writes the image as a JPEG of the highest quality into the folder under the name (or its free
 // variant), through a temporary file; the path written, or empty.
 QString writeJPEG(const QImage &image, const QString &folder, const QString &name);
-// Copies a picked document into the folder under its own name; an existing file of that name
-// stays and nothing is copied (logged). Whether it was copied.
+// Copies a picked document into the folder under its own name, whole or not at all; an existing
+// entry of that name stays and nothing is copied (logged). Whether it was copied.
 bool copyDocument(const QString &sourcePath, const QString &folder);
 
 }

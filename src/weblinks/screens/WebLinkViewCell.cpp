@@ -4,8 +4,6 @@
 #include "model/LinkListItem.h"
 #include "platform/icu/OVICUDateFormat.h"
 #include "ui/OVTemplateImage.h"
-#include "ui/OVThemeManager.h"
-#include "ui/OVUITheme.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -13,12 +11,7 @@
 
 WebLinkViewCell::WebLinkViewCell(const QString &reuseIdentifier, QWidget *parent) : OVTableViewCell(reuseIdentifier, parent)
 {
-    auto makeLabel = [this](const char *name) {
-        auto *label = new QLabel(contentView());
-        label->setObjectName(QLatin1String(name));
-        label->setAttribute(Qt::WA_TransparentForMouseEvents);
-        return label;
-    };
+    auto makeLabel = [this](const char *name) { return addRowLabel(name); };
     m_iconImageView = makeLabel("iconImageView");
     m_iconImageView->setFixedSize(36, 36);
     m_lblDisplayName = makeLabel("lblDisplayName");
@@ -40,17 +33,11 @@ WebLinkViewCell::WebLinkViewCell(const QString &reuseIdentifier, QWidget *parent
     dateRow->setSpacing(8);
     dateRow->addWidget(m_lblLinkEntry, 1);
     dateRow->addWidget(m_lblSubmittedDate);
-    auto *texts = new QVBoxLayout();
-    texts->setContentsMargins(0, 4, 0, 4);
-    texts->setSpacing(2);
+    QVBoxLayout *texts = makeTextColumn();
     texts->addLayout(titleRow);
     texts->addLayout(dateRow);
     texts->addWidget(m_lblLinkComment);
-    const int at = contentLayout()->indexOf(textLabel());
-    contentLayout()->insertWidget(at < 0 ? 0 : at, m_iconImageView);
-    contentLayout()->insertLayout(at < 0 ? 1 : at + 1, texts, 1);
-    textLabel()->hide();
-    detailTextLabel()->hide();
+    setImageAndTexts(m_iconImageView, texts);
 }
 
 OVManagedObject *WebLinkViewCell::cellEntityObject() const
@@ -79,24 +66,13 @@ void WebLinkViewCell::updateCell()
     LinkListItem *item = m_webLinkItem;
     if (!item)
         return;
-    QColor color;
-    if (OVUITheme *theme = OVThemeManager::sharedThemeManager()->currentTheme())
-        color = theme->colorForName(QStringLiteral("tableDocumentTextColor"));
     m_lblDisplayName->setText(item->displayName());
     m_lblLinkEntryID->setText(item->linkEntryID());
     m_lblLinkEntry->setText(item->linkEntry());
     m_lblLinkComment->setText(item->linkComment());
     m_lblLinkComment->setVisible(!item->linkComment().isEmpty());
     m_lblSubmittedDate->setText(OVDateFormatter::utcDateTimeFormatter().format(item->installDate()));
-    for (QLabel *label : {m_lblDisplayName, m_lblLinkEntryID, m_lblLinkEntry, m_lblLinkComment, m_lblSubmittedDate}) {
-        if (color.isValid()) {
-            QPalette palette = label->palette();
-            palette.setColor(QPalette::WindowText, color);
-            palette.setColor(QPalette::Text, color);
-            label->setPalette(palette);
-        }
-        label->update();
-    }
+    const QColor color = paintInDocumentTextColor({m_lblDisplayName, m_lblLinkEntryID, m_lblLinkEntry, m_lblLinkComment, m_lblSubmittedDate});
     const QPixmap icon = m_icon.pixmap(36, 36);
     m_iconImageView->setPixmap(color.isValid() ? OVTemplateImage::tinted(icon, color) : icon);
     if (imageViewFavorite())

@@ -267,9 +267,7 @@ int WebLinkViewController::numberOfSectionsInTableView(OVTableView *)
 int WebLinkViewController::numberOfRowsInSection(OVTableView *, int section)
 {
     OVFetchedResultsController *results = fetchedResultsController();
-    if (!results || section < 0 || section >= results->sections().size())
-        return 0;
-    return results->sections().at(section).numberOfObjects();
+    return results ? results->numberOfObjectsInSection(section) : 0;
 }
 
 QString WebLinkViewController::titleForHeaderInSection(OVTableView *, int section)
@@ -277,7 +275,7 @@ QString WebLinkViewController::titleForHeaderInSection(OVTableView *, int sectio
     OVFetchedResultsController *results = fetchedResultsController();
     if (groupedMode() || !results || section < 0 || section >= results->sections().size())
         return QString();
-    return titleForCategory(results->sections().at(section).name());
+    return titleForCategory(results->nameOfSection(section));
 }
 
 QWidget *WebLinkViewController::viewForHeaderInSection(OVTableView *tableView, int section)
@@ -285,11 +283,7 @@ QWidget *WebLinkViewController::viewForHeaderInSection(OVTableView *tableView, i
     const QString title = titleForHeaderInSection(tableView, section);
     if (title.isEmpty() || groupedMode())
         return nullptr;
-    auto *header = new OVTableViewHeaderFooterView(QStringLiteral("WebLinkTableViewHeaderView"));
-    header->textLabel()->setText(title);
-    header->setNumberOfElements(numberOfRowsInSection(tableView, section));
-    header->updateColorScheme();
-    return header;
+    return OVTableViewHeaderFooterView::sectionHeader(QStringLiteral("WebLinkTableViewHeaderView"), title, numberOfRowsInSection(tableView, section));
 }
 
 int WebLinkViewController::heightForHeaderInSection(OVTableView *, int)

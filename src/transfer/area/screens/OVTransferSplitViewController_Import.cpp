@@ -11,6 +11,7 @@
 #include "transfer/area/OVTransferImport.h"
 #include "transfer/area/screens/OVTransferCamera.h"
 #include "transfer/area/screens/TransferViewController.h"
+#include "ui/OVBackgroundWork.h"
 #include "ui/OVMenuItem.h"
 #include "ui/OVPhotoLibrary.h"
 #include "ui/OVPopoverMenuViewController.h"
@@ -77,9 +78,29 @@ void OVTransferSplitViewController::importDocument()
 
 void OVTransferSplitViewController::didPickDocuments(const QStringList &paths)
 {
+    if (paths.isEmpty())
+        return;
+    // As a copy in the area: on a worker behind the overlay, the area's folders re-read once the
+    // last document is in; what could not come in is told.
     const QString folder = transferImportTargetFolder(m_folderManager.get());
-    for (const QString &path : paths)
-        OVTransferImport::copyDocument(path, folder);
+    OVFolderManager::ReReadHold hold = m_folderManager ? m_folderManager->holdReReads() : nullptr;
+    OVBackgroundWork::run<int>(
+        this, OVLocalizedString("Importing documents"),
+        [paths, folder](const OVBackgroundWork::Progress &progress) {
+            int failed = 0;
+            qint64 done = 0;
+            for (const QString &path : paths) {
+                failed += OVTransferImport::copyDocument(path, folder) ? 0 : 1;
+                progress(++done, paths.size());
+            }
+            return failed;
+        },
+        [hold](const int &failed) mutable {
+            hold.reset();
+            if (failed > 0)
+                OVUIUtilities::showAlertWithTitle(OVLocalizedString("Error"),
+                                                  OVLocalizedString("%1 of the documents could not be imported.").arg(failed));
+        });
 }
 
 void OVTransferSplitViewController::selectImage()

@@ -1,78 +1,50 @@
 // The Transfer Area tab's camera over Qt Multimedia, in the on-demand module.
-#include "core/OVLocalized.h"
 #include "platform/foundation/OVDispatch.h"
 #include "platform/foundation/OVOnDemandModule.h"
+#include "platform/media/OVCameraFrameSource.h"
 #include "transfer/area/screens/OVTransferCamera.h"
+#include "transfer/area/screens/OVTransferCaptureView.h"
 
 #include <QCamera>
-#include <QHBoxLayout>
 #include <QImageCapture>
 #include <QMediaCaptureSession>
 #include <QMediaDevices>
-#include <QPushButton>
-#include <QVBoxLayout>
-#include <QVideoWidget>
+#include <QVideoFrame>
+#include <QVideoSink>
 
 namespace {
 
-class OVMultimediaTransferCaptureView : public QWidget
+// The default video input, its pictures through a video sink, its photos through an image capture.
+class OVMultimediaCameraFrameSource : public OVCameraFrameSource
 {
 public:
-    OVMultimediaTransferCaptureView(QWidget *parent, std::function<void(const QImage &)> captured, std::function<void()> cancelled)
-        : QWidget(parent), m_captured(std::move(captured)), m_cancelled(std::move(cancelled))
+    OVMultimediaCameraFrameSource()
     {
-        setObjectName(QStringLiteral("transferCameraView"));
-        auto *layout = new QVBoxLayout(this);
-        auto *video = new QVideoWidget(this);
-        auto *cancel = new QPushButton(OVLocalizedString("Cancel"), this);
-        cancel->setObjectName(QStringLiteral("cancelButton"));
-        auto *take = new QPushButton(OVLocalizedString("Take Photo"), this);
-        take->setObjectName(QStringLiteral("takePhotoButton"));
-        auto *buttons = new QHBoxLayout;
-        for (QPushButton *button : {cancel, take}) {
-            button->setMinimumHeight(44);
-            buttons->addWidget(button);
-        }
-        layout->addWidget(video, 1);
-        layout->addLayout(buttons);
         m_camera = new QCamera(QMediaDevices::defaultVideoInput(), this);
         m_capture = new QImageCapture(this);
+        m_sink = new QVideoSink(this);
         m_session.setCamera(m_camera);
         m_session.setImageCapture(m_capture);
-        m_session.setVideoOutput(video);
-        connect(m_camera, &QCamera::errorOccurred, this, [this](QCamera::Error error, const QString &) {
+        m_session.setVideoSink(m_sink);
+        connect(m_camera, &QCamera::errorOccurred, this, [this](QCamera::Error error, const QString &text) {
             if (error != QCamera::NoError)
-                finish({});
+                Q_EMIT failed(text);
         });
-        connect(m_capture, &QImageCapture::imageCaptured, this, [this](int, const QImage &image) { finish(image); });
-        connect(m_capture, &QImageCapture::errorOccurred, this, [this](int, QImageCapture::Error, const QString &) { finish({}); });
-        connect(take, &QPushButton::clicked, this, [this] {
-            if (!m_done && m_capture->isReadyForCapture())
-                m_capture->capture();
-        });
-        connect(cancel, &QPushButton::clicked, this, [this] { finish({}); });
-        m_camera->start();
+        connect(m_sink, &QVideoSink::videoFrameChanged, this, [this](const QVideoFrame &frame) { Q_EMIT frameAvailable(frame.toImage()); });
+        connect(m_capture, &QImageCapture::readyForCaptureChanged, this, &OVCameraFrameSource::readyForCaptureChanged);
+        connect(m_capture, &QImageCapture::imageCaptured, this, [this](int, const QImage &image) { Q_EMIT photoCaptured(image); });
+        connect(m_capture, &QImageCapture::errorOccurred, this, [this](int, QImageCapture::Error, const QString &text) { Q_EMIT failed(text); });
     }
+    void start() override { m_camera->start(); }
+    void stop() override { m_camera->stop(); }
+    bool isReadyForCapture() const override { return m_capture->isReadyForCapture(); }
+    void capture() override { m_capture->capture(); }
 
 private:
-    void finish(const QImage &image)
-    {
-        if (m_done)
-            return;
-        m_done = true;
-        m_camera->stop();
-        if (!image.isNull() && m_captured)
-            m_captured(image);
-        else if (m_cancelled)
-            m_cancelled();
-    }
-
-    std::function<void(const QImage &)> m_captured;
-    std::function<void()> m_cancelled;
     QMediaCaptureSession m_session;
     QCamera *m_camera = nullptr;
     QImageCapture *m_capture = nullptr;
-    bool m_done = false;
+    QVideoSink *m_sink = nullptr;
 };
 
 class OVMultimediaTransferCamera : public OVTransferCamera
@@ -89,7 +61,7 @@ public:
     }
     QWidget *createCaptureView(QWidget *parent, std::function<void(const QImage &)> captured, std::function<void()> cancelled) override
     {
-        return new OVMultimediaTransferCaptureView(parent, std::move(captured), std::move(cancelled));
+        return new OVTransferCaptureView(std::make_unique<OVMultimediaCameraFrameSource>(), std::move(captured), std::move(cancelled), parent);
     }
 };
 

@@ -88,6 +88,22 @@ void PVRegisterAnnotationClasses()
     });
 }
 
+std::shared_ptr<PVAnnotation> PVMakeAnnotationOfClass(const QString &frameworkClass, const PVOverrideClassNames &overrides)
+{
+    PVRegisterAnnotationClasses();
+    const QString name = PVClassForClassInDictionary(frameworkClass, overrides);
+    for (const QString &candidate : {name, frameworkClass}) {
+        std::unique_ptr<PVModel> model = PVModel::modelOfClass(candidate);
+        if (auto *made = dynamic_cast<PVAnnotation *>(model.get()); made && PVClassRegistry::isSubclassOf(candidate, frameworkClass)) {
+            model.release();
+            return std::shared_ptr<PVAnnotation>(made);
+        }
+        if (candidate != frameworkClass)
+            PVLogError(QStringLiteral("Error! %1 cannot be made in place of %2. Using default %2 instead.").arg(candidate, frameworkClass));
+    }
+    return nullptr;
+}
+
 std::shared_ptr<PVAnnotation> PVAnnotationWithDictionary(const OVPDFObject &dictionary, const OVPDFObject &annotsArray,
                                                          OVPDFDocumentRef *document, const PVOverrideClassNames &overrides)
 {
@@ -100,18 +116,7 @@ std::shared_ptr<PVAnnotation> PVAnnotationWithDictionary(const OVPDFObject &dict
     if (subtype.isEmpty())
         return nullptr;
     const QString frameworkClass = PVAnnotationClassForSubtype(subtype);
-    const QString name = PVClassForClassInDictionary(frameworkClass, overrides);
-    std::shared_ptr<PVAnnotation> annotation;
-    for (const QString &candidate : {name, frameworkClass}) {
-        std::unique_ptr<PVModel> model = PVModel::modelOfClass(candidate);
-        if (auto *made = dynamic_cast<PVAnnotation *>(model.get()); made && PVClassRegistry::isSubclassOf(candidate, frameworkClass)) {
-            model.release();
-            annotation.reset(made);
-            break;
-        }
-        if (candidate != frameworkClass)
-            PVLogError(QStringLiteral("Error! %1 cannot be made in place of %2. Using default %2 instead.").arg(candidate, frameworkClass));
-    }
+    const std::shared_ptr<PVAnnotation> annotation = PVMakeAnnotationOfClass(frameworkClass, overrides);
     if (!annotation)
         return nullptr;
     if (frameworkClass == QLatin1String("PVAnnotation"))

@@ -81,6 +81,9 @@ public:
     void setControlsEnabled(bool enabled) { m_controlsEnabled = enabled; }
     bool autoplayEnabled() const { return m_autoplayEnabled; }
     void setAutoplayEnabled(bool enabled) { m_autoplayEnabled = enabled; }
+    // A media view plays in a loop.
+    bool isLoopEnabled() const { return m_loopEnabled; }
+    void setLoopEnabled(bool enabled) { m_loopEnabled = enabled; }
 
     // 0 page, 1 web URL, 2 other document, 3 video, 4 video service, 5 audio, 6 image, 7 browser,
     // 8 custom. Decided in parse from the action (updateLinkTypeForCurrentAction); plain store.
@@ -111,6 +114,7 @@ private:
     quint8 m_linkType = 0;
     bool m_controlsEnabled = true;
     bool m_autoplayEnabled = false;
+    bool m_loopEnabled = false;
 };
 
 // Text markup: highlight, underline or strike-out over the rectangles in rects.

@@ -2,6 +2,9 @@
 #include "pdf/Annotations/PVFreeTextAnnotation.h"
 #include "pdf/PVDocument.h"
 #include "pdf/ui/Controller/PVAnnotationTableViewController.h"
+#include "pdf/ui/Controller/PVViewController.h"
+#include "pdf/ui/Views/PVPageView.h"
+#include "pdf/ui/Views/PVResizableView.h"
 #include "pdf/ui/PVLabelViews.h"
 #include "platform/foundation/OVNotificationCenter.h"
 #include "ui/OVThemeManager.h"
@@ -13,6 +16,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QLabel>
 #include <QListWidget>
 #include <QMouseEvent>
@@ -159,6 +163,34 @@ TEST_F(AnnotationListTest, ATapShowsTheAnnotationAndANewAnnotationElsewhereIsLis
     ASSERT_TRUE(TestWait::until([&] { return list.annotationCount() == 2; }, 60000));
     EXPECT_EQ(list.rowTexts(), (QStringList{"Page 1", "Flaps", "Page 5", "Gear", "2 Annotations"}));
     EXPECT_EQ(list.pageForSection(1), 4u);
+}
+
+TEST_F(AnnotationListTest, ATappedRowSelectsItsMarkOnItsPageInTheReader)
+{
+    const QString path = QDir(appHome().rootPath()).filePath(QStringLiteral("listed.pdf"));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(PDFFixtureBuilder::handMadePDF(QList<PDFFixtureBuilder::HandPage>(10)));
+    file.close();
+    auto shown = std::shared_ptr<PVDocument>(PVDocument::documentWithURL(QUrl::fromLocalFile(path)));
+    const PVAnnotationRef gear = square(QRectF(100, 100, 50, 50), "Gear");
+    shown->addAnnotations({gear}, 6);
+    PVViewController reader(shown);
+    reader.resize(768, 1024);
+    reader.show();
+    ASSERT_TRUE(TestWait::until([&] { return reader.viewDidAppearCalled() && reader.pageViewForPage(0); }));
+
+    PVAnnotationTableViewController list(shown, &reader);
+    list.resize(480, 600);
+    list.show();
+    ASSERT_TRUE(settled(list));
+    ASSERT_EQ(list.rowTexts().value(1), QStringLiteral("Gear"));
+    annotationListClick(list.tableView()->viewport(), list.tableView()->visualItemRect(list.tableView()->item(1)).center());
+    EXPECT_EQ(reader.page(), 6u);
+    ASSERT_TRUE(TestWait::until([&] {
+        PVPageView *page = reader.pageViewForPage(6);
+        return page && page->selectedAnnotation() == gear && page->resizableView() && page->resizableView()->isVisible();
+    }, 30000));
 }
 
 TEST_F(AnnotationListTest, DeletingARowAndClearAllPostNoticesAndCollectOnce)

@@ -1,6 +1,16 @@
 #include "pdf/Helper/PVImage.h"
+#include "pdf/Annotations/PVAnnotationKinds.h"
+#include "pdf/Model/PVAction.h"
+#include "pdf/PVDocument.h"
+#include "pdf/ui/Annotations/PVImageAnnotationView.h"
+
+#include "support/PDFFixtureBuilder.h"
 
 #include "support/TestAppHome.h"
+
+#include <QDir>
+#include <QFile>
+#include <QImage>
 
 #include <gtest/gtest.h>
 
@@ -55,4 +65,45 @@ TEST_F(AnimatedImageCapTest, AGifThatWouldDecodeToGigabytesShowsItsFirstFrameSti
         EXPECT_EQ(capped->frames.first().size(), QSize(size, size));
         EXPECT_EQ(capped->duration, 0);
     }
+}
+
+TEST_F(AnimatedImageCapTest, AGifMissingBesideTheDocumentIsTakenFromTheAppsResourcesByNameAndStillImagesAreNot)
+{
+    const QString folder = QDir(appHome().rootPath()).filePath(QStringLiteral("flight"));
+    const QString resources = QDir(appHome().rootPath()).filePath(QStringLiteral("resources"));
+    QDir().mkpath(folder);
+    QDir().mkpath(resources);
+    const auto write = [](const QString &path, const QByteArray &bytes) {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+    };
+    write(QDir(folder).filePath("chart.pdf"), PDFFixtureBuilder::handMadePDF({PDFFixtureBuilder::HandPage()}));
+    write(QDir(resources).filePath("beacon.gif"), gifCapFrames(10, 5));
+    QImage still(8, 8, QImage::Format_RGB32);
+    still.fill(Qt::red);
+    ASSERT_TRUE(still.save(QDir(resources).filePath("apron.png")));
+    qputenv("ORVANTA_RESOURCES_DIR", resources.toUtf8());
+    auto document = std::shared_ptr<PVDocument>(PVDocument::documentWithURL(QUrl::fromLocalFile(QDir(folder).filePath("chart.pdf"))));
+    const struct
+    {
+        const char *name;
+        int frames;
+    } cases[] = {{"images/beacon.gif", 5}, {"apron.png", 0}, {"images/unknown.gif", 0}};
+    for (const auto &each : cases) {
+        SCOPED_TRACE(each.name);
+        const QUrl url = QUrl::fromLocalFile(QDir(folder).filePath(QString::fromLatin1(each.name)));
+        auto link = PVLinkAnnotation::createWithURLString(url.toString());
+        link->setURL(url);
+        link->setLinkType(6);
+        link->setBoundingBox(QRectF(50, 50, 100, 100));
+        link->setValueForKey(QVariant::fromValue(std::shared_ptr<PVAction>(std::make_shared<PVActionURL>(url))), QStringLiteral("action"));
+        document->addAnnotations({link}, 0);
+        PVImageAnnotationView view;
+        view.resize(100, 100);
+        view.setAnnotation(link);
+        view.didShowPage(0);
+        EXPECT_EQ(view.frames().size(), each.frames);
+    }
+    qunsetenv("ORVANTA_RESOURCES_DIR");
 }

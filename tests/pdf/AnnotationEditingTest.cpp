@@ -23,6 +23,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -456,6 +457,62 @@ TEST_F(AnnotationEditingTest, MoveLinkFromTheLongPressSheetPutsTheLinkWhereTheFr
     editingMouse(viewport, QEvent::MouseButtonPress, QPointF(20, viewport->height() - 20));
     editingMouse(viewport, QEvent::MouseButtonRelease, QPointF(20, viewport->height() - 20));
     EXPECT_FALSE(page->resizableView()->isVisible());
+}
+
+TEST_F(AnnotationEditingTest, ALongPressOnAnyEditableMarkSelectsItAndTheSamePressMovesIt)
+{
+    auto document = std::shared_ptr<PVDocument>(PVDocument::documentWithURL(QUrl::fromLocalFile(write("press.pdf", editingPDF()))));
+    auto reader = showReader(document);
+    PVPageView *page = reader->pageViewForPage(0);
+    const PVAnnotationRef square = annotationOfType(*document, PVAnnotationTypeShape);
+    ASSERT_NE(square, nullptr);
+    QWidget *viewport = page->scrollView()->viewport();
+    const QPointF centre(page->mapTo(viewport, square->rectForPageRect(QRectF(page->rect())).center().toPoint()));
+    const auto pressLong = [&](QPointF at) {
+        editingMouse(viewport, QEvent::MouseButtonPress, at);
+        // The press is long once the frame shows, or after the long-press time has surely passed.
+        QElapsedTimer held;
+        held.start();
+        TestWait::until([&] { return (page->resizableView() && page->resizableView()->isVisible()) || held.elapsed() > 1500; }, 20000);
+    };
+
+    // Blank paper: nothing to select.
+    pressLong(QPointF(20, viewport->height() - 40));
+    editingMouse(viewport, QEvent::MouseButtonRelease, QPointF(20, viewport->height() - 40));
+    EXPECT_EQ(page->selectedAnnotation(), nullptr);
+
+    // A kind the document does not let the crew edit stays unselected.
+    const QStringList editable = document->editableAnnotationTypes();
+    QStringList withoutSquares = editable;
+    withoutSquares.removeAll(QStringLiteral("Square"));
+    document->setEditableAnnotationTypes(withoutSquares);
+    pressLong(centre);
+    editingMouse(viewport, QEvent::MouseButtonRelease, centre);
+    EXPECT_EQ(page->selectedAnnotation(), nullptr);
+    document->setEditableAnnotationTypes(editable);
+
+    // The square: selected by the press, dragged 60 right and 30 down without letting go.
+    pressLong(centre);
+    ASSERT_TRUE(page->resizableView() && page->resizableView()->isVisible());
+    EXPECT_EQ(page->selectedAnnotation(), square);
+    const QRectF before = square->boundingBox();
+    for (int i = 1; i <= 6; ++i)
+        editingMouse(viewport, QEvent::MouseMove, centre + QPointF(10 * i, 5 * i));
+    editingMouse(viewport, QEvent::MouseButtonRelease, centre + QPointF(60, 30));
+    const double pointsPerPixel = page->pageInfo()->pageRect().width() / page->rect().width();
+    const PVAnnotationRef moved = page->selectedAnnotation();
+    ASSERT_NE(moved, nullptr);
+    EXPECT_EQ(moved->type(), PVAnnotationTypeShape);
+    EXPECT_NEAR(moved->boundingBox().left() - before.left(), 60 * pointsPerPixel, 1.5);
+    EXPECT_NEAR(moved->boundingBox().top() - before.top(), -30 * pointsPerPixel, 1.5);
+    EXPECT_NEAR(moved->boundingBox().width(), before.width(), 1.5);
+    // Selected, it shows as a view of its own; let go, it is drawn into the page again.
+    EXPECT_TRUE(moved->isOverlay());
+    editingMouse(viewport, QEvent::MouseButtonPress, QPointF(20, viewport->height() - 40));
+    editingMouse(viewport, QEvent::MouseButtonRelease, QPointF(20, viewport->height() - 40));
+    EXPECT_EQ(page->selectedAnnotation(), nullptr);
+    EXPECT_FALSE(moved->isOverlay());
+    EXPECT_TRUE(square->isDeleted());
 }
 
 // ---- Notes and free text ----

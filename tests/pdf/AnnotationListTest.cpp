@@ -2,8 +2,15 @@
 #include "pdf/Annotations/PVFreeTextAnnotation.h"
 #include "pdf/PVDocument.h"
 #include "pdf/ui/Controller/PVAnnotationTableViewController.h"
+#include "pdf/ui/Controller/PVContainerViewController.h"
+#include "pdf/ui/Controller/PVPopoverController.h"
+#include "pdf/ui/Controller/PVViewController.h"
+#include "pdf/ui/PVBarButtonItems.h"
+#include "pdf/ui/Views/PVPageView.h"
+#include "pdf/ui/Views/PVResizableView.h"
 #include "pdf/ui/PVLabelViews.h"
 #include "platform/foundation/OVNotificationCenter.h"
+#include "ui/OVNavigationController.h"
 #include "ui/OVThemeManager.h"
 
 #include "support/PDFFixtureBuilder.h"
@@ -13,11 +20,14 @@
 #include <QAction>
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QLabel>
 #include <QListWidget>
 #include <QMouseEvent>
 
 #include <gtest/gtest.h>
+
+#include <mutex>
 
 namespace {
 
@@ -39,6 +49,17 @@ void annotationListClick(QWidget *widget, QPoint at)
     QApplication::sendEvent(widget, &release);
     QApplication::processEvents();
 }
+
+// An app's own row: its kind in capitals before the description.
+class AnnotationListAppCell : public PVAnnotationCell
+{
+public:
+    void setAnnotation(QListWidgetItem *row, const PVAnnotationRef &annotation, const QColor &background) const override
+    {
+        PVAnnotationCell::setAnnotation(row, annotation, background);
+        row->setText(annotation->typeString().toUpper() + QStringLiteral(": ") + row->text());
+    }
+};
 
 class AnnotationListTest : public TestAppHomeFixture
 {
@@ -159,6 +180,80 @@ TEST_F(AnnotationListTest, ATapShowsTheAnnotationAndANewAnnotationElsewhereIsLis
     ASSERT_TRUE(TestWait::until([&] { return list.annotationCount() == 2; }, 60000));
     EXPECT_EQ(list.rowTexts(), (QStringList{"Page 1", "Flaps", "Page 5", "Gear", "2 Annotations"}));
     EXPECT_EQ(list.pageForSection(1), 4u);
+}
+
+TEST_F(AnnotationListTest, ATappedRowSelectsItsMarkOnItsPageInTheReader)
+{
+    const QString path = QDir(appHome().rootPath()).filePath(QStringLiteral("listed.pdf"));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(PDFFixtureBuilder::handMadePDF(QList<PDFFixtureBuilder::HandPage>(10)));
+    file.close();
+    auto shown = std::shared_ptr<PVDocument>(PVDocument::documentWithURL(QUrl::fromLocalFile(path)));
+    const PVAnnotationRef gear = square(QRectF(100, 100, 50, 50), "Gear");
+    shown->addAnnotations({gear}, 6);
+    PVViewController reader(shown);
+    reader.resize(768, 1024);
+    reader.show();
+    ASSERT_TRUE(TestWait::until([&] { return reader.viewDidAppearCalled() && reader.pageViewForPage(0); }));
+
+    PVAnnotationTableViewController list(shown, &reader);
+    list.resize(480, 600);
+    list.show();
+    ASSERT_TRUE(settled(list));
+    ASSERT_EQ(list.rowTexts().value(1), QStringLiteral("Gear"));
+    annotationListClick(list.tableView()->viewport(), list.tableView()->visualItemRect(list.tableView()->item(1)).center());
+    EXPECT_EQ(reader.page(), 6u);
+    ASSERT_TRUE(TestWait::until([&] {
+        PVPageView *page = reader.pageViewForPage(6);
+        return page && page->selectedAnnotation() == gear && page->resizableView() && page->resizableView()->isVisible();
+    }, 30000));
+}
+
+TEST_F(AnnotationListTest, TheReadersListMakesItsRowsAsTheDocumentsCellClassAndSizesItsPopover)
+{
+    PVAnnotationCell::registerClass();
+    static std::once_flag registered;
+    std::call_once(registered, [] { PVRegisterClass<PVAnnotationCell, AnnotationListAppCell>("AnnotationListAppCell", "PVAnnotationCell"); });
+    const QString path = QDir(appHome().rootPath()).filePath(QStringLiteral("cells.pdf"));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(PDFFixtureBuilder::handMadePDF(QList<PDFFixtureBuilder::HandPage>(10)));
+    file.close();
+    auto shown = std::shared_ptr<PVDocument>(PVDocument::documentWithURL(QUrl::fromLocalFile(path)));
+    ASSERT_TRUE(shown->setOverrideClassNames({{"PVAnnotationCell", "AnnotationListAppCell"}}));
+    // 20 marks on 4 pages.
+    for (quint64 page : {1, 3, 5, 7})
+        for (int i = 0; i < 5; ++i)
+            shown->addAnnotations({square(QRectF(100, 100 + 60 * i, 50, 50), QStringLiteral("Mark %1").arg(i))}, page);
+
+    OVNavigationController navigation(new QWidget);
+    navigation.resize(1024, 768);
+    navigation.show();
+    auto *reader = new PVViewController(shown);
+    navigation.pushViewController(reader, false);
+    ASSERT_TRUE(TestWait::until([&] { return reader->viewDidAppearCalled(); }));
+    QWidget *button = nullptr;
+    ASSERT_TRUE(TestWait::until([&] {
+        button = navigation.widgetForBarButtonItem(reader->outlineButtonItem());
+        return button && button->isVisible();
+    }));
+    annotationListClick(button, button->rect().center());
+    ASSERT_NE(reader->popoverController(), nullptr);
+    auto *container = reader->popoverController()->findChild<PVContainerViewController *>();
+    ASSERT_NE(container, nullptr);
+    container->setVisibleViewControllerIndex(int(container->titles().indexOf(QStringLiteral("Annotations"))));
+    auto *list = qobject_cast<PVAnnotationTableViewController *>(container->visibleViewController());
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(list->cellClass(), QStringLiteral("AnnotationListAppCell"));
+    ASSERT_TRUE(TestWait::until([&] { return !list->isCollecting() && list->annotationCount() == 20; }, 60000));
+    EXPECT_EQ(list->rowTexts().value(1), QStringLiteral("SQUARE: Mark 4"));
+    EXPECT_EQ(list->preferredContentSize(), QSize(list->width(), 20 * 44 + 4 * 52));
+    EXPECT_FALSE(list->tableView()->property(PVAnnotationTableViewController::kSizingMarker).isValid());
+
+    // A class that is no cell gives the framework's rows.
+    list->setCellClass(QStringLiteral("PVShapeAnnotation"));
+    EXPECT_EQ(list->rowTexts().value(1), QStringLiteral("Mark 4"));
 }
 
 TEST_F(AnnotationListTest, DeletingARowAndClearAllPostNoticesAndCollectOnce)

@@ -6,6 +6,7 @@
 #include "pdf/PVPageInfo.h"
 #include "pdf/Renderer/PVRenderQueue.h"
 #include "pdf/ui/Annotations/PVFreeTextAnnotationView.h"
+#include "pdf/ui/Controller/PVNoteAnnotationController.h"
 #include "pdf/ui/Toolbar/PVAnnotationToolbar.h"
 #include "pdf/ui/Views/PVPageView.h"
 #include "pdf/ui/Views/PVSelectionView.h"
@@ -19,11 +20,14 @@
 #include <QDir>
 #include <QFile>
 #include <QMouseEvent>
+#include <QPlainTextEdit>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QThreadPool>
 
 #include <gtest/gtest.h>
+
+#include <mutex>
 
 namespace {
 
@@ -68,6 +72,34 @@ QList<std::pair<QString, QRectF>> selectionModesWords(const QString &path, int p
     return words;
 }
 
+// An app's own kinds, made in place of the framework's through the document's overrides.
+class SelectionModesAppHighlight : public PVHighlightAnnotation
+{
+public:
+    QString className() const override { return QStringLiteral("SelectionModesAppHighlight"); }
+};
+class SelectionModesAppNote : public PVNoteAnnotation
+{
+public:
+    QString className() const override { return QStringLiteral("SelectionModesAppNote"); }
+};
+class SelectionModesAppFreeText : public PVFreeTextAnnotation
+{
+public:
+    QString className() const override { return QStringLiteral("SelectionModesAppFreeText"); }
+};
+
+void selectionModesRegisterAppKinds()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        PVRegisterAnnotationClasses();
+        PVRegisterModelClass<SelectionModesAppHighlight>("SelectionModesAppHighlight", "PVHighlightAnnotation");
+        PVRegisterModelClass<SelectionModesAppNote>("SelectionModesAppNote", "PVNoteAnnotation");
+        PVRegisterModelClass<SelectionModesAppFreeText>("SelectionModesAppFreeText", "PVFreeTextAnnotation");
+    });
+}
+
 class AnnotationSelectionModesTest : public TestAppHomeFixture
 {
 protected:
@@ -79,6 +111,7 @@ protected:
     }
     void TearDown() override
     {
+        PVNoteAnnotationController::setTextViewCustomizationBlock({});
         PVRenderQueue *queue = PVRenderQueue::sharedRenderQueue();
         queue->cancelAllJobs();
         TestWait::until([queue] { return queue->numberOfRunningJobs() == 0 && queue->numberOfQueuedJobs() == 0; }, 60000);
@@ -224,6 +257,80 @@ TEST_F(AnnotationSelectionModesTest, TapsPlaceNotesInsideThePageAndTextBoxesTurn
             typing = freeText;
     ASSERT_NE(typing, nullptr);
     EXPECT_TRUE(typing->isEditing());
+}
+
+TEST_F(AnnotationSelectionModesTest, NewMarksAreMadeAsTheDocumentsOverrideClassesInTheirKindsColours)
+{
+    selectionModesRegisterAppKinds();
+    // "Hello" at (72, 712) on a 612 × 792 page.
+    auto reader = showReader(write("hello.pdf", PDFFixtureBuilder::handMadePDF({PDFFixtureBuilder::HandPage()})));
+    PVDocument &document = *reader->document();
+    ASSERT_TRUE(document.setOverrideClassNames({{"PVHighlightAnnotation", "SelectionModesAppHighlight"},
+                                                {"PVNoteAnnotation", "SelectionModesAppNote"},
+                                                {"PVFreeTextAnnotation", "SelectionModesAppFreeText"}}));
+    PVPageView *page = reader->pageViewForPage(0);
+    auto *toolbar = new PVAnnotationToolbar(reader.get(), reader.get());
+    PVAnnotationToolbar::setLastUsedColor(QColor(10, 20, 200), QStringLiteral("Underline"));
+
+    // A tap on the word underlines it, as the app's class, in the kind's last colour.
+    toolbar->setToolbarMode(PVAnnotationToolbar::ModeUnderline);
+    selectionModesTap(toolbar->selectionViewForPage(0), widgetPoint(page, QPointF(85, 76)));
+    const QList<PVAnnotationRef> marks = live(document, PVAnnotationTypeHighlight);
+    ASSERT_EQ(marks.size(), 1);
+    const auto underline = std::dynamic_pointer_cast<SelectionModesAppHighlight>(marks.first());
+    ASSERT_NE(underline, nullptr);
+    EXPECT_EQ(underline->highlightType(), int(PVHighlightAnnotation::Underline));
+    EXPECT_EQ(underline->typeString(), QStringLiteral("Underline"));
+    EXPECT_EQ(underline->color(), QColor(10, 20, 200));
+    EXPECT_FALSE(underline->rects().isEmpty());
+
+    toolbar->setToolbarMode(PVAnnotationToolbar::ModeNote);
+    selectionModesTap(toolbar->selectionViewForPage(0), QPointF(300, 500));
+    ASSERT_EQ(live(document, PVAnnotationTypeNote).size(), 1);
+    EXPECT_NE(std::dynamic_pointer_cast<SelectionModesAppNote>(live(document, PVAnnotationTypeNote).first()), nullptr);
+    reader->dismissPopoverAnimated(false);
+
+    toolbar->setToolbarMode(PVAnnotationToolbar::ModeFreeText);
+    selectionModesTap(toolbar->selectionViewForPage(0), QPointF(200, 300));
+    ASSERT_EQ(live(document, PVAnnotationTypeFreeText).size(), 1);
+    EXPECT_NE(std::dynamic_pointer_cast<SelectionModesAppFreeText>(live(document, PVAnnotationTypeFreeText).first()), nullptr);
+
+    // An entry that names no subclass of the kind still gives a note, the framework's own.
+    document.overrideClass(QStringLiteral("PVNoteAnnotation"), QStringLiteral("PVShapeAnnotation"));
+    toolbar->setToolbarMode(PVAnnotationToolbar::ModeNote);
+    selectionModesTap(toolbar->selectionViewForPage(0), QPointF(400, 600));
+    const QList<PVAnnotationRef> notes = live(document, PVAnnotationTypeNote);
+    ASSERT_EQ(notes.size(), 2);
+    EXPECT_EQ(notes.last()->className(), QStringLiteral("PVNoteAnnotation"));
+}
+
+TEST_F(AnnotationSelectionModesTest, TheNoteEditorsCustomisationRunsEachTimeAnEditorShows)
+{
+    auto reader = showReader(blankPage("custom.pdf", 0));
+    auto *toolbar = new PVAnnotationToolbar(reader.get(), reader.get());
+    QList<PVNoteAnnotationController *> seen;
+    PVNoteAnnotationController::setTextViewCustomizationBlock([&seen](PVNoteAnnotationController *editor) {
+        seen << editor;
+        QFont font = editor->textView()->font();
+        font.setPointSize(31);
+        editor->textView()->setFont(font);
+    });
+    toolbar->setToolbarMode(PVAnnotationToolbar::ModeNote);
+    selectionModesTap(toolbar->selectionViewForPage(0), QPointF(300, 300));
+    auto *editor = qobject_cast<PVNoteAnnotationController *>(toolbar->noteController());
+    ASSERT_NE(editor, nullptr);
+    ASSERT_TRUE(TestWait::until([&] { return editor->isVisible(); }));
+    ASSERT_EQ(seen, QList<PVNoteAnnotationController *>({editor}));
+    EXPECT_EQ(editor->textView()->font().pointSize(), 31);
+    // Shown again, run again; cleared, not at all.
+    editor->hide();
+    editor->show();
+    EXPECT_EQ(seen.size(), 2);
+    PVNoteAnnotationController::setTextViewCustomizationBlock({});
+    editor->hide();
+    editor->show();
+    EXPECT_EQ(seen.size(), 2);
+    delete editor;
 }
 
 }

@@ -309,6 +309,52 @@ TEST_F(SearchScreenTest, AnotherDocumentStartsEmptyAndTheStatusRowCountsAsTheTab
     }
 }
 
+TEST_F(SearchScreenTest, ResultRowsDrawTheirExcerptThroughTheAttributedLabelWithTheMatchInBold)
+{
+    auto document = std::shared_ptr<PVDocument>(PVDocument::documentWithData(PDFFixtureBuilder::handMadePDF(QList<PDFFixtureBuilder::HandPage>(2))));
+    SearchScreenRecorder recorder;
+    PVSearchViewController screen(document, &recorder);
+    screen.resize(300, 400);
+    screen.show();
+    screen.searchBar()->setText(QStringLiteral("gear"));
+    PVTextSearch *search = screen.textSearch();
+    ASSERT_TRUE(TestWait::until([&] { return screen.searchStatus() == PVSearchStatusFinished; }, 60000));
+    auto result = std::make_shared<PVSearchResult>();
+    result->pageIndex = 1;
+    result->document = document.get();
+    result->range = {0, 4};
+    // Markup in a page is text; the match is "gear".
+    result->previewText = QStringLiteral("check <b>gear</b>\ndown");
+    result->rangeInPreviewText = {9, 4};
+    screen.willStartSearch(search, QStringLiteral("gear"), true);
+    screen.didUpdateSearch(search, QStringLiteral("gear"), {result}, 1);
+    screen.didFinishSearch(search, QStringLiteral("gear"), {result}, true);
+    ASSERT_TRUE(TestWait::until([&] { return screen.tableView()->count() == 2; }, 30000));
+    const QImage row = screen.tableView()->viewport()->grab(screen.tableView()->visualItemRect(screen.tableView()->item(0))).toImage();
+    ASSERT_FALSE(row.isNull());
+
+    PVAttributedLabel *label = screen.searchPreviewLabel();
+    ASSERT_NE(label, nullptr);
+    EXPECT_FALSE(label->isVisible());
+    const PVAttributedString shown = label->attributedText();
+    EXPECT_EQ(shown.string, QStringLiteral("check <b>gear</b> down"));
+    ASSERT_EQ(shown.formats.size(), 2);
+    EXPECT_FALSE(shown.formats.first().format.font().bold());
+    EXPECT_EQ(shown.formats.last().start, 9);
+    EXPECT_EQ(shown.formats.last().length, 4);
+    EXPECT_TRUE(shown.formats.last().format.font().bold());
+    EXPECT_EQ(shown.formats.last().format.font().pixelSize(), 14);
+    EXPECT_EQ(shown, PVSearchViewController::previewTextForSearchResult(*result));
+    // The excerpt is drawn: the row's lower half holds text-coloured pixels right of the thumbnail.
+    int inked = 0;
+    const QColor text = screen.tableView()->palette().color(QPalette::Text);
+    for (int y = row.height() / 2; y < row.height(); ++y)
+        for (int x = 90; x < row.width(); ++x)
+            if (qAbs(QColor(row.pixel(x, y)).lightness() - text.lightness()) < 60)
+                ++inked;
+    EXPECT_GT(inked, 20);
+}
+
 TEST_F(SearchScreenTest, TheCapStopsAfterTheBatchThatPassesItAndAReplacedTermsReportsAreDropped)
 {
     // Six hundred-odd hits of one word on pages of 299 and 5: the cap lets one page's batch pass.

@@ -13,6 +13,7 @@
 #include "pdf/PVGlobals.h"
 #include "platform/pdf/OVPDFObject.h"
 
+#include <QHash>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -88,6 +89,22 @@ void PVRegisterAnnotationClasses()
     });
 }
 
+std::shared_ptr<PVAnnotation> PVMakeAnnotationOfClass(const QString &frameworkClass, const PVOverrideClassNames &overrides)
+{
+    PVRegisterAnnotationClasses();
+    const QString name = PVClassForClassInDictionary(frameworkClass, overrides);
+    for (const QString &candidate : {name, frameworkClass}) {
+        std::unique_ptr<PVModel> model = PVModel::modelOfClass(candidate);
+        if (auto *made = dynamic_cast<PVAnnotation *>(model.get()); made && PVClassRegistry::isSubclassOf(candidate, frameworkClass)) {
+            model.release();
+            return std::shared_ptr<PVAnnotation>(made);
+        }
+        if (candidate != frameworkClass)
+            PVLogError(QStringLiteral("Error! %1 cannot be made in place of %2. Using default %2 instead.").arg(candidate, frameworkClass));
+    }
+    return nullptr;
+}
+
 std::shared_ptr<PVAnnotation> PVAnnotationWithDictionary(const OVPDFObject &dictionary, const OVPDFObject &annotsArray,
                                                          OVPDFDocumentRef *document, const PVOverrideClassNames &overrides)
 {
@@ -100,18 +117,7 @@ std::shared_ptr<PVAnnotation> PVAnnotationWithDictionary(const OVPDFObject &dict
     if (subtype.isEmpty())
         return nullptr;
     const QString frameworkClass = PVAnnotationClassForSubtype(subtype);
-    const QString name = PVClassForClassInDictionary(frameworkClass, overrides);
-    std::shared_ptr<PVAnnotation> annotation;
-    for (const QString &candidate : {name, frameworkClass}) {
-        std::unique_ptr<PVModel> model = PVModel::modelOfClass(candidate);
-        if (auto *made = dynamic_cast<PVAnnotation *>(model.get()); made && PVClassRegistry::isSubclassOf(candidate, frameworkClass)) {
-            model.release();
-            annotation.reset(made);
-            break;
-        }
-        if (candidate != frameworkClass)
-            PVLogError(QStringLiteral("Error! %1 cannot be made in place of %2. Using default %2 instead.").arg(candidate, frameworkClass));
-    }
+    const std::shared_ptr<PVAnnotation> annotation = PVMakeAnnotationOfClass(frameworkClass, overrides);
     if (!annotation)
         return nullptr;
     if (frameworkClass == QLatin1String("PVAnnotation"))
@@ -203,6 +209,34 @@ void PVLinkAnnotation::updateFromAction()
     }
 }
 
+namespace {
+
+// The link type a media type name stands for; 8 (custom) for a name not in the table.
+int pvLinkTypeForName(const QString &name)
+{
+    static const QHash<QString, int> types{{"page", 0}, {"weburl", 1}, {"video", 3}, {"youtube", 4}, {"audio", 5},
+                                           {"image", 6}, {"browser", 7}, {"control", 7}, {"custom", 8}};
+    return types.value(name.toLower(), 8);
+}
+
+// An option's truth: a string after optional white space and sign is true from a leading Y, T or
+// a digit 1 to 9; other values by their own reading.
+bool pvLinkOptionIsTrue(const QVariant &value)
+{
+    if (value.typeId() != QMetaType::QString)
+        return value.toBool();
+    const QString text = value.toString().trimmed();
+    qsizetype at = 0;
+    if (at < text.size() && (text.at(at) == QLatin1Char('+') || text.at(at) == QLatin1Char('-')))
+        ++at;
+    if (at >= text.size())
+        return false;
+    const QChar first = text.at(at).toUpper();
+    return first == QLatin1Char('Y') || first == QLatin1Char('T') || (first >= QLatin1Char('1') && first <= QLatin1Char('9'));
+}
+
+} // namespace
+
 bool PVLinkAnnotation::showAsLinkView() const
 {
     if (m_action && m_action->type() == PVActionTypeURL && (m_action->isModal() || m_action->isPopover()))
@@ -229,6 +263,18 @@ void PVLinkAnnotation::updateLinkTypeForCurrentAction()
     case PVActionTypeRemoteGoTo: m_linkType = 2; break;
     default: break;
     }
+    // The action's options have the last word: a media type by name, autoplay, controls, loop.
+    const QVariantMap options = m_action->options();
+    const QString typeName = options.value(QStringLiteral("type")).toString();
+    if (!typeName.isEmpty())
+        m_linkType = quint8(pvLinkTypeForName(typeName));
+    for (const char *key : {"autoplay", "autostart"})
+        if (options.contains(QLatin1String(key)))
+            m_autoplayEnabled = pvLinkOptionIsTrue(options.value(QLatin1String(key)));
+    if (options.contains(QStringLiteral("controls")))
+        m_controlsEnabled = pvLinkOptionIsTrue(options.value(QStringLiteral("controls")));
+    if (options.contains(QStringLiteral("loop")))
+        m_loopEnabled = pvLinkOptionIsTrue(options.value(QStringLiteral("loop")));
 }
 
 namespace {

@@ -25,6 +25,15 @@ void PVRegisterAnnotationClass(const QString &name, const QString &superclassNam
 }
 // The class registered for a PDF subtype; "PVAnnotation" for one no class lists.
 QString PVAnnotationClassForSubtype(const QString &subtype);
+// A new annotation of the framework class, or of the class the overrides put in its place when
+// that is a registered subclass of it (a replacement that cannot be made writes an error line and
+// the framework class is made). Null when neither is a registered annotation class.
+std::shared_ptr<PVAnnotation> PVMakeAnnotationOfClass(const QString &frameworkClass, const PVOverrideClassNames &overrides);
+template <typename Kind>
+std::shared_ptr<Kind> PVMakeAnnotationOfClass(const QString &frameworkClass, const PVOverrideClassNames &overrides)
+{
+    return std::dynamic_pointer_cast<Kind>(PVMakeAnnotationOfClass(frameworkClass, overrides));
+}
 // The annotation for a dictionary of /Annots, by its subtype: "Link" a link, a subtype of the
 // table its class, any other the plain annotation. A class the overrides replace (by a
 // registered subclass) is made as that subclass. Null without a /Subtype.
@@ -72,6 +81,9 @@ public:
     void setControlsEnabled(bool enabled) { m_controlsEnabled = enabled; }
     bool autoplayEnabled() const { return m_autoplayEnabled; }
     void setAutoplayEnabled(bool enabled) { m_autoplayEnabled = enabled; }
+    // A media view plays in a loop.
+    bool isLoopEnabled() const { return m_loopEnabled; }
+    void setLoopEnabled(bool enabled) { m_loopEnabled = enabled; }
 
     // 0 page, 1 web URL, 2 other document, 3 video, 4 video service, 5 audio, 6 image, 7 browser,
     // 8 custom. Decided in parse from the action (updateLinkTypeForCurrentAction); plain store.
@@ -102,6 +114,7 @@ private:
     quint8 m_linkType = 0;
     bool m_controlsEnabled = true;
     bool m_autoplayEnabled = false;
+    bool m_loopEnabled = false;
 };
 
 // Text markup: highlight, underline or strike-out over the rectangles in rects.

@@ -293,8 +293,11 @@ QWidget *PVOutlineBarButtonItem::presentAnimated(bool, QWidget *sender)
         container->addViewController(new PVOutlineViewController(document, reader), PVLocalize(QStringLiteral("Outline")));
     if (document->bookmarkParser() && document->isBookmarksEnabled())
         container->addViewController(new PVBookmarkViewController(document, reader), PVLocalize(QStringLiteral("Bookmarks")));
-    if (document->isAnnotationsEnabled())
-        container->addViewController(new PVAnnotationTableViewController(document, reader), PVLocalize(QStringLiteral("Annotations")));
+    if (document->isAnnotationsEnabled()) {
+        auto *annotations = new PVAnnotationTableViewController(document, reader);
+        annotations->setCellClass(document->classForClass(QStringLiteral("PVAnnotationCell")));
+        container->addViewController(annotations, PVLocalize(QStringLiteral("Annotations")));
+    }
     container->setVisibleViewControllerIndex(m_lastSelectedIndex);
     auto *host = new PVSideScreenHost(container, QSize(480, 720));
     host->setTitleText(actionName());

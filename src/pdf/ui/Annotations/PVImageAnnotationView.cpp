@@ -1,5 +1,6 @@
 #include "pdf/ui/Annotations/PVImageAnnotationView.h"
 
+#include "core/OVBundle.h"
 #include "pdf/Annotations/PVAnnotationKinds.h"
 #include "pdf/Helper/PVImage.h"
 #include "pdf/Model/PVAction.h"
@@ -87,12 +88,6 @@ void PVImageAnnotationView::setURL(const QUrl &url)
     updateImage();
 }
 
-QString PVImageAnnotationView::documentFolder() const
-{
-    const auto provider = annotation() ? annotation()->documentProvider() : nullptr;
-    return provider && provider->fileURL().isLocalFile() ? QFileInfo(provider->fileURL().toLocalFile()).absolutePath() : QString();
-}
-
 QString PVImageAnnotationView::confinedLocalPath(const QUrl &url, const QString &documentFolder)
 {
     if (!url.isLocalFile() || documentFolder.isEmpty())
@@ -105,6 +100,24 @@ QString PVImageAnnotationView::confinedLocalPath(const QUrl &url, const QString 
     return file;
 }
 
+QString PVImageAnnotationView::bundleFileForMissingFile(const QUrl &url, quint64 page)
+{
+    if (!url.isLocalFile() || QFileInfo::exists(url.toLocalFile()))
+        return {};
+    PVLogWarning(QStringLiteral("File not found: %1 referenced from annotation at page %2.").arg(url.toLocalFile()).arg(page));
+    const QString name = QFileInfo(url.toLocalFile()).fileName();
+    if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String(".."))
+        return {};
+    // Only a file that really lies at the root of the resources (links resolved).
+    const QString root = QFileInfo(OVBundle::resourcesFolderPath()).canonicalFilePath();
+    const QFileInfo found(QDir(root).filePath(name));
+    if (root.isEmpty() || !found.isFile() || !found.isReadable() || found.canonicalFilePath().isEmpty()
+        || QFileInfo(found.canonicalFilePath()).absolutePath() != root)
+        return {};
+    PVLogWarning(QStringLiteral("Found matching file at %1, using this as new URL.").arg(found.filePath()));
+    return found.canonicalFilePath();
+}
+
 void PVImageAnnotationView::updateImage()
 {
     m_frames.clear();
@@ -113,10 +126,13 @@ void PVImageAnnotationView::updateImage()
     if (m_animation)
         m_animation->stop();
     if (!m_url.isEmpty()) {
-        const QString path = confinedLocalPath(m_url, documentFolder());
+        const bool animated = m_url.path().endsWith(QLatin1String(".gif"));
+        // Still images have no fallback; a GIF missing in place may ship with the app.
+        const QString bundled = animated ? bundleFileForMissingFile(m_url, annotation() ? annotation()->page() : 0) : QString();
+        const QString path = bundled.isEmpty() ? confinedLocalPath(m_url, documentFolder()) : bundled;
         if (path.isEmpty()) {
             PVLogWarning(QStringLiteral("Image %1 lies outside the document's folder; not shown.").arg(m_url.toString()));
-        } else if (m_url.path().endsWith(QLatin1String(".gif"))) {
+        } else if (animated) {
             QFile file(path);
             if (file.size() <= kImageViewMaxFileSize && file.open(QIODevice::ReadOnly)) {
                 if (const auto animated = PVImage::animatedGIFWithData(file.readAll())) {

@@ -12,7 +12,7 @@ class QTimer;
 
 // The image an image link names, over the link's rectangle: a still image, or an animated GIF
 // (a path ending in ".gif") played in a loop; a GIF over the decoding cap shows its first frame
-// still. Only a file inside the document's own folder is read (links out of it and absolute
+// still, a GIF missing at its path is looked for by name at the root of the app's resources. Only a file inside the document's own folder is read (links out of it and absolute
 // paths elsewhere give an empty view and a warning). The link action's "contentMode" option
 // chooses the fit: 1 (the default) scales to fit keeping the aspect, 2 fills keeping it, 0
 // stretches. It lies above the ordinary links (z-index 10). Main thread only.
@@ -39,12 +39,15 @@ public:
     bool isAnimating() const;
     // The file a URL stands for when it lies in the document's folder; empty otherwise.
     static QString confinedLocalPath(const QUrl &url, const QString &documentFolder);
+    // For a file URL whose file is missing: the file of the same name at the root of the app's
+    // shipped resources, when there is one (both steps logged as warnings, the page 0-based in the
+    // annotation's numbering); empty otherwise.
+    static QString bundleFileForMissingFile(const QUrl &url, quint64 page);
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
-    QString documentFolder() const;
     void showFrame(int index);
 
     QUrl m_url;

@@ -3,9 +3,11 @@
 #include "core/OVDeviceIdiom.h"
 #include "pdf/Annotations/PVAnnotationKinds.h"
 #include "pdf/Helper/PVGeometry.h"
+#include "pdf/PVDocumentProvider.h"
 #include "pdf/PVGlobals.h"
 #include "platform/foundation/OVClockTimer.h"
 
+#include <QFileInfo>
 #include <QMutex>
 #include <QPainter>
 #include <QPainterPath>
@@ -59,6 +61,12 @@ QString PVLinkAnnotationBaseView::description() const
         .arg(QLatin1String(metaObject()->className()))
         .arg(quintptr(this), 0, 16)
         .arg(m_annotation ? m_annotation->description() : QStringLiteral("(null)"));
+}
+
+QString PVLinkAnnotationBaseView::documentFolder() const
+{
+    const auto provider = m_annotation ? m_annotation->documentProvider() : nullptr;
+    return provider && provider->fileURL().isLocalFile() ? QFileInfo(provider->fileURL().toLocalFile()).absolutePath() : QString();
 }
 
 // ---- The link view ----

@@ -39,6 +39,9 @@ public:
     virtual void layoutInContainer();
 
     QString description() const;
+    // The folder of the annotation's document file, where its media files may lie; empty for a
+    // document that is no local file.
+    QString documentFolder() const;
 
 private:
     PVAnnotationRef m_annotation;

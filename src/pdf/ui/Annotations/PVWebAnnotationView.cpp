@@ -22,12 +22,6 @@ PVWebAnnotationView::~PVWebAnnotationView()
         m_webView->stopLoading();
 }
 
-QString PVWebAnnotationView::documentFolder() const
-{
-    const auto provider = annotation() ? annotation()->documentProvider() : nullptr;
-    return provider && provider->fileURL().isLocalFile() ? QFileInfo(provider->fileURL().toLocalFile()).absolutePath() : QString();
-}
-
 bool PVWebAnnotationView::isAllowedURL(const QUrl &url) const
 {
     const QString scheme = url.scheme().toLower();

@@ -35,7 +35,6 @@ protected:
     virtual void didFinishLoading(bool) {}
 
 private:
-    QString documentFolder() const;
 
     std::unique_ptr<OVWebView> m_webView;
     QUrl m_loadedURL;

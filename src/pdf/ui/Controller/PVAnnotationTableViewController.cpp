@@ -22,6 +22,8 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <memory>
+#include <mutex>
 
 namespace {
 
@@ -291,6 +293,7 @@ void PVAnnotationTableViewController::reloadData()
         m_queue->addOperation(operation);
     }
     fillRows();
+    updatePopoverSize();
     updateBarButtonItems();
 }
 
@@ -301,6 +304,7 @@ void PVAnnotationTableViewController::collectionDidFinish(const PVOrderedDiction
     m_collection.reset();
     setControllerState(count != 0 ? Finished : Empty);
     fillRows();
+    updatePopoverSize();
     updateBarButtonItems();
 }
 
@@ -347,6 +351,11 @@ bool PVAnnotationTableViewController::canEditRow(int section, int row) const
 void PVAnnotationTableViewController::fillRows()
 {
     m_table->clear();
+    PVAnnotationCell::registerClass();
+    std::unique_ptr<PVAnnotationCell> cell(PVCreateOverriddenInstance<PVAnnotationCell>(
+        QStringLiteral("PVAnnotationCell"), {{QStringLiteral("PVAnnotationCell"), m_cellClass}}));
+    if (!cell)
+        cell = std::make_unique<PVAnnotationCell>();
     QFont headerFont = m_table->font();
     headerFont.setBold(true);
     for (int section = 0; section < numberOfSections(); ++section) {
@@ -358,11 +367,8 @@ void PVAnnotationTableViewController::fillRows()
         const QList<PVAnnotationRef> annotations = annotationsForSection(section);
         for (int row = 0; row < annotations.size(); ++row) {
             const PVAnnotationRef &annotation = annotations.at(row);
-            // The description is the annotation's own text: a plain item shows it as it is.
-            auto *item = new QListWidgetItem(annotation->infoDescription(), m_table);
-            const QImage image = PVAnnotationCell::imageForAnnotation(annotation);
-            if (!image.isNull())
-                item->setIcon(QIcon(QPixmap::fromImage(image)));
+            auto *item = new QListWidgetItem(m_table);
+            cell->setAnnotation(item, annotation, m_table->palette().color(QPalette::Base));
             item->setData(kAnnotationSectionRole, section);
             item->setData(kAnnotationRowRole, row);
             item->setSizeHint(QSize(0, kRowHeight));
@@ -482,6 +488,38 @@ void PVAnnotationTableViewController::selectRow(int section, int row)
 int PVAnnotationTableViewController::popoverHeight() const
 {
     return std::max(int(m_annotationCount) * kRowHeight + numberOfSections() * kSectionHeight, 310);
+}
+
+void PVAnnotationTableViewController::updatePopoverSize()
+{
+    m_table->setProperty(kSizingMarker, true);
+    m_preferredContentSize = QSize(width(), popoverHeight());
+    m_table->setProperty(kSizingMarker, QVariant());
+}
+
+void PVAnnotationTableViewController::setCellClass(const QString &cellClass)
+{
+    const QString chosen = cellClass.isEmpty() ? QStringLiteral("PVAnnotationCell") : cellClass;
+    if (chosen == m_cellClass)
+        return;
+    m_cellClass = chosen;
+    fillRows();
+}
+
+void PVAnnotationCell::registerClass()
+{
+    static std::once_flag once;
+    std::call_once(once, [] { PVRegisterClass<PVAnnotationCell, PVAnnotationCell>(QStringLiteral("PVAnnotationCell"), QString()); });
+}
+
+void PVAnnotationCell::setAnnotation(QListWidgetItem *row, const PVAnnotationRef &annotation, const QColor &background) const
+{
+    if (!row || !annotation)
+        return;
+    row->setText(annotation->infoDescription());
+    const QImage image = imageForAnnotation(annotation);
+    row->setIcon(image.isNull() ? QIcon() : QIcon(QPixmap::fromImage(image)));
+    row->setBackground(background);
 }
 
 void PVAnnotationTableViewController::showEvent(QShowEvent *event)

@@ -28,11 +28,20 @@ public:
     virtual void annotationTableViewControllerDidSelectAnnotation(PVAnnotationTableViewController *controller, const PVAnnotationRef &annotation) = 0;
 };
 
-// The small picture of an annotation's kind in a list row; none for kinds without one.
+// A row of the annotation list: its kind's picture and its description. An app puts its own
+// subclass in place through the list's cellClass (registered with PVRegisterClass under
+// PVAnnotationCell).
 class PVAnnotationCell
 {
 public:
+    virtual ~PVAnnotationCell() = default;
+    // The small picture of an annotation's kind; none for kinds without one.
     static QImage imageForAnnotation(const PVAnnotationRef &annotation);
+    // Fills the row for the annotation; the description is the annotation's own text, shown as it
+    // is.
+    virtual void setAnnotation(QListWidgetItem *row, const PVAnnotationRef &annotation, const QColor &background) const;
+    // Registers the framework's cell, once.
+    static void registerClass();
 };
 
 // Every annotation of the document, one section per page that has any ("Page 3"), the highest on
@@ -65,6 +74,9 @@ public:
     void setVisibleAnnotationTypes(const std::optional<QStringList> &types) { m_visibleAnnotationTypes = types; }
     void setAnnotationFilter(Filter filter) { m_filter = std::move(filter); }
     quint64 annotationTypes() const;
+    // The class rows are made from ("PVAnnotationCell", or a registered subclass of it).
+    QString cellClass() const { return m_cellClass; }
+    void setCellClass(const QString &cellClass);
     bool isInPopover() const { return m_inPopover; }
     void setInPopover(bool inPopover) { m_inPopover = inPopover; }
     QColor tintColor() const { return m_tintColor; }
@@ -103,6 +115,11 @@ public:
     void updateBarButtonItems();
     // The height a popover gives the list: 44 a row and 52 a page, at least 310.
     int popoverHeight() const;
+    // The preferred size: the list's width and popoverHeight(). While it is set the table carries
+    // the property kSizingMarker, for cells that lay out differently meanwhile.
+    void updatePopoverSize();
+    static constexpr const char *kSizingMarker = "PVAnnotationTableSizing";
+    QSize preferredContentSize() const { return m_preferredContentSize; }
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -132,6 +149,8 @@ private:
     std::optional<QStringList> m_visibleAnnotationTypes;
     bool m_hideLinkAnnotations = true;
     Filter m_filter;
+    QString m_cellClass = QStringLiteral("PVAnnotationCell");
+    QSize m_preferredContentSize;
     QAction *m_clearAllButton = nullptr;
     QAction *m_editButtonItem = nullptr;
     QAction *m_closeButtonItem = nullptr;

@@ -6,6 +6,7 @@
 #include "pdf/ui/Annotations/PVGenericAnnotationView.h"
 #include "pdf/ui/Annotations/PVImageAnnotationView.h"
 #include "pdf/ui/Annotations/PVLinkAnnotationView.h"
+#include "pdf/ui/Annotations/PVVideoAnnotationView.h"
 #include "pdf/ui/Annotations/PVWebAnnotationView.h"
 #include "pdf/ui/Controller/PVViewController.h"
 #include "pdf/ui/Controller/PVViewControllerView.h"
@@ -35,6 +36,8 @@ PVLinkAnnotationBaseView *annotationViewCacheMakeView(const QString &viewClass)
         return new PVWebAnnotationView;
     if (viewClass == QLatin1String("PVYouTubeAnnotationView"))
         return new PVYouTubeAnnotationView;
+    if (viewClass == QLatin1String("PVVideoAnnotationView"))
+        return new PVVideoAnnotationView;
     return nullptr;
 }
 

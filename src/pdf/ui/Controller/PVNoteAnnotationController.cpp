@@ -474,8 +474,32 @@ void PVNoteAnnotationController::confirmDeleteAnnotation()
 
 // ---- Appearing and leaving ----
 
+namespace {
+
+PVNoteAnnotationController::TextViewCustomizationBlock &noteEditorCustomizationBlock()
+{
+    static PVNoteAnnotationController::TextViewCustomizationBlock block;
+    return block;
+}
+
+}
+
+void PVNoteAnnotationController::setTextViewCustomizationBlock(TextViewCustomizationBlock block)
+{
+    OV_ASSERT_MAIN_THREAD();
+    noteEditorCustomizationBlock() = std::move(block);
+}
+
+PVNoteAnnotationController::TextViewCustomizationBlock PVNoteAnnotationController::textViewCustomizationBlock()
+{
+    return noteEditorCustomizationBlock();
+}
+
 void PVNoteAnnotationController::showEvent(QShowEvent *event)
 {
+    // A copy: the block may replace itself.
+    if (const TextViewCustomizationBlock block = noteEditorCustomizationBlock())
+        block(this);
     OVPopoverContentViewController::showEvent(event);
     m_dismissed = false;
     layoutContent();

@@ -7,6 +7,8 @@
 #include <QList>
 #include <QPointer>
 
+#include <functional>
+
 class PVActionSheet;
 class PVColorButton;
 class PVNoteAnnotationController;
@@ -45,6 +47,12 @@ public:
     explicit PVNoteAnnotationController(const PVAnnotationRef &annotation, QWidget *parent = nullptr);
     PVNoteAnnotationController(const PVAnnotationRef &annotation, bool editable, QWidget *parent = nullptr);
     ~PVNoteAnnotationController() override;
+
+    // Class-wide: run with the editor each time an editor is about to show (an app's fonts or
+    // colours for the text view); an empty function clears it.
+    using TextViewCustomizationBlock = std::function<void(PVNoteAnnotationController *)>;
+    static void setTextViewCustomizationBlock(TextViewCustomizationBlock block);
+    static TextViewCustomizationBlock textViewCustomizationBlock();
 
     static QStringList iconNames();
     // The panel's note colours, in order.

@@ -8,6 +8,7 @@
 #include "pdf/PVGlobals.h"
 #include "pdf/PVPageInfo.h"
 #include "pdf/ui/Controller/PVPopoverController.h"
+#include "pdf/ui/Views/PVAttributedLabel.h"
 #include "platform/foundation/OVClockTimer.h"
 
 #include <QApplication>
@@ -47,7 +48,18 @@ SearchProcessMemory &searchProcessMemory()
 class PVSearchResultCell : public QStyledItemDelegate
 {
 public:
-    PVSearchResultCell(PVSearchViewController *screen) : QStyledItemDelegate(screen), m_screen(screen) {}
+    PVSearchResultCell(PVSearchViewController *screen) : QStyledItemDelegate(screen), m_screen(screen)
+    {
+        // The excerpt is drawn by an attributed label of its own, never shown by itself.
+        m_previewLabel = new PVAttributedLabel(screen);
+        m_previewLabel->setObjectName(QStringLiteral("PVSearchPreviewLabel"));
+        m_previewLabel->setAttribute(Qt::WA_DontShowOnScreen);
+        m_previewLabel->setAttribute(Qt::WA_TranslucentBackground);
+        m_previewLabel->setAutoFillBackground(false);
+        m_previewLabel->hide();
+    }
+
+    PVAttributedLabel *previewLabel() const { return m_previewLabel; }
 
     QSize sizeHint(const QStyleOptionViewItem &, const QModelIndex &) const override { return QSize(300, kSearchRowHeight); }
 
@@ -94,46 +106,79 @@ public:
         painter->drawText(titleRect, Qt::AlignLeft | Qt::AlignVCenter,
                           QFontMetrics(bold).elidedText(m_screen->titleForSearchResult(result), Qt::ElideRight, int(titleRect.width())));
         const QRectF previewRect(rest.left(), titleRect.bottom() + 2, rest.width(), rest.height() - titleRect.height() - 2);
-        paintExcerpt(painter, previewRect, *result, plain, bold, text);
+        paintExcerpt(painter, previewRect, *result, text, option.state & QStyle::State_Selected);
         painter->restore();
     }
 
 private:
-    static void paintExcerpt(QPainter *painter, const QRectF &rect, const PVSearchResult &result, const QFont &plain, const QFont &bold,
-                             const QColor &color)
+    void paintExcerpt(QPainter *painter, const QRectF &rect, const PVSearchResult &result, const QColor &color, bool selected) const
     {
-        if (result.previewText.isEmpty())
+        const PVAttributedString excerpt = PVSearchViewController::previewTextForSearchResult(result);
+        if (excerpt.isEmpty() || rect.width() <= 0 || rect.height() <= 0)
             return;
-        QString line = result.previewText;
-        line.replace(QLatin1Char('\n'), QLatin1Char(' '));
-        QTextLayout layout(line, plain);
-        QTextLayout::FormatRange match;
-        match.start = int(std::min<quint64>(result.rangeInPreviewText.location, quint64(line.size())));
-        match.length = int(std::min<quint64>(result.rangeInPreviewText.length, quint64(line.size() - match.start)));
-        match.format.setFont(bold);
-        layout.setFormats({match});
-        QTextOption option;
-        option.setWrapMode(QTextOption::NoWrap);
-        layout.setTextOption(option);
-        layout.beginLayout();
-        QTextLine textLine = layout.createLine();
-        layout.endLayout();
-        if (!textLine.isValid())
-            return;
+        m_previewLabel->setTextColor(color);
+        m_previewLabel->setHighlighted(selected);
+        m_previewLabel->setAttributedText(excerpt);
         // The match stays in sight: a line wider than the row moves left up to the match.
+        const double full = m_previewLabel->sizeThatFits(QSizeF(1e6, rect.height())).width();
+        m_previewLabel->resize(int(std::ceil(std::max(full, rect.width()))), int(rect.height()));
         double offset = 0;
-        const double matchEnd = textLine.cursorToX(match.start + match.length);
-        if (matchEnd > rect.width())
-            offset = std::min(textLine.cursorToX(match.start) - 8, matchEnd - rect.width() + 8);
+        if (full > rect.width() && excerpt.formats.size() > 1) {
+            const QTextLayout::FormatRange &match = excerpt.formats.last();
+            QTextLayout measure(excerpt.string, m_previewLabel->font());
+            measure.setFormats(excerpt.formats);
+            QTextOption noWrap;
+            noWrap.setWrapMode(QTextOption::NoWrap);
+            measure.setTextOption(noWrap);
+            measure.beginLayout();
+            QTextLine line = measure.createLine();
+            measure.endLayout();
+            const double matchEnd = line.isValid() ? line.cursorToX(match.start + match.length) : 0;
+            if (matchEnd > rect.width())
+                offset = std::min(line.cursorToX(match.start) - 8, matchEnd - rect.width() + 8);
+        }
         painter->save();
         painter->setClipRect(rect);
-        painter->setPen(color);
-        layout.draw(painter, QPointF(rect.left() - offset, rect.top() + (rect.height() - textLine.height()) / 2));
+        painter->translate(rect.left() - offset, rect.top());
+        m_previewLabel->render(painter, QPoint(), QRegion(), QWidget::DrawChildren);
         painter->restore();
     }
 
     PVSearchViewController *m_screen;
+    PVAttributedLabel *m_previewLabel = nullptr;
 };
+
+PVAttributedString PVSearchViewController::previewTextForSearchResult(const PVSearchResult &result)
+{
+    PVAttributedString excerpt;
+    if (result.previewText.isEmpty())
+        return excerpt;
+    excerpt.string = result.previewText;
+    excerpt.string.replace(QLatin1Char('\n'), QLatin1Char(' '));
+    QFont plain = QApplication::font();
+    plain.setPixelSize(14);
+    QFont bold = plain;
+    bold.setBold(true);
+    QTextLayout::FormatRange whole;
+    whole.start = 0;
+    whole.length = int(excerpt.string.size());
+    whole.format.setFont(plain);
+    QTextLayout::FormatRange match;
+    match.start = int(std::min<quint64>(result.rangeInPreviewText.location, quint64(excerpt.string.size())));
+    match.length = int(std::min<quint64>(result.rangeInPreviewText.length, quint64(excerpt.string.size() - match.start)));
+    match.format.setFont(bold);
+    // The match last, over the plain run.
+    excerpt.formats = {whole};
+    if (match.length > 0)
+        excerpt.formats.append(match);
+    return excerpt;
+}
+
+PVAttributedLabel *PVSearchViewController::searchPreviewLabel() const
+{
+    const auto *cell = dynamic_cast<PVSearchResultCell *>(m_table ? m_table->itemDelegate() : nullptr);
+    return cell ? cell->previewLabel() : nullptr;
+}
 
 Q_DECLARE_METATYPE(PVSearchResultRef)
 

@@ -2,6 +2,7 @@
 
 #include "pdf/Cache/PVCache.h"
 #include "pdf/Search/PVTextSearch.h"
+#include "pdf/ui/Views/PVAttributedLabel.h"
 #include "ui/OVPopoverContentViewController.h"
 
 #include <QColor>
@@ -106,6 +107,11 @@ public:
     PVSearchStatusCell *statusCell() const { return m_statusCell; }
     // "outline title, Page n" or "Page n"; fills the result's cached outline title.
     QString titleForSearchResult(const PVSearchResultRef &result) const;
+    // A result's excerpt as its row's label shows it: 14-pixel text with the match in bold (the
+    // match's range last among the formats). Plain text: markup in a page shows as written.
+    static PVAttributedString previewTextForSearchResult(const PVSearchResult &result);
+    // The label the rows' excerpts are drawn with.
+    PVAttributedLabel *searchPreviewLabel() const;
     // A tap on a row: a result goes to the delegate; the status row does nothing.
     void selectRow(int row);
 

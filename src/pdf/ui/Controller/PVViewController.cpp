@@ -1046,6 +1046,16 @@ void PVViewController::annotationTableViewControllerDidSelectAnnotation(PVAnnota
     setPage(annotation->absolutePage(), false);
     dismissPopoverAnimated(true);
     PVBarButtonItem::dismissPopoverAnimated(true);
+    // Once the page is laid out, the mark is selected there.
+    const QPointer<PVViewController> self(this);
+    QMetaObject::invokeMethod(this, [self, annotation] {
+        if (!self)
+            return;
+        if (PVPageView *pageView = self->pageViewForPage(annotation->absolutePage()))
+            pageView->setSelectedAnnotation(annotation);
+        else
+            PVLogWarning(QStringLiteral("No page view for page %1 to select %2 on.").arg(annotation->absolutePage()).arg(annotation->description()));
+    }, Qt::QueuedConnection);
 }
 
 // ---- Search ----

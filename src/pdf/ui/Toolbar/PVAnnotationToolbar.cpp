@@ -709,15 +709,9 @@ QList<PVAnnotationRef> PVAnnotationToolbar::addAnnotationsWithActionList(const Q
     for (const PVDrawActionRef &action : actions) {
         if (m_annotationType != PVAnnotationTypeInk || action->strokeColor() != lastColor || action->lineWidth() != lastWidth) {
             finish();
-            PVRegisterAnnotationClasses();
-            std::unique_ptr<PVModel> model = PVModel::modelOfClass(PVClassForClassInDictionary(className, document->overrideClassNames()));
-            if (!dynamic_cast<PVAnnotation *>(model.get()))
-                model = PVModel::modelOfClass(className);
-            auto *made = dynamic_cast<PVAnnotation *>(model.get());
-            if (!made)
+            current = PVMakeAnnotationOfClass(className, document->overrideClassNames());
+            if (!current)
                 return annotations;
-            model.release();
-            current = PVAnnotationRef(made);
             if (auto *shape = dynamic_cast<PVShapeAnnotation *>(current.get()))
                 shape->setShapeType(m_shapeType);
             QColor opaque = action->strokeColor();

@@ -220,7 +220,10 @@ std::shared_ptr<PVAnnotation> PVAnnotationToolbar::checkForExistingAnnotationsOr
     const QList<QRectF> rects = PVRectsFromGlyphs(glyphs, info->pageRotationTransform(), &box);
     if (rects.isEmpty())
         return nullptr;
-    auto highlight = std::make_shared<PVHighlightAnnotation>(selectionHighlightTypeForMode(m_toolbarMode));
+    auto highlight = PVMakeAnnotationOfClass<PVHighlightAnnotation>(QStringLiteral("PVHighlightAnnotation"), document->overrideClassNames());
+    if (!highlight)
+        return nullptr;
+    highlight->setTypeWithDefaultColor(selectionHighlightTypeForMode(m_toolbarMode), true);
     highlight->setBoundingBox(box);
     highlight->setRects(rects);
     if (const QColor color = lastUsedColorForAnnotationTypeString(highlight->typeString()); color.isValid())
@@ -260,15 +263,18 @@ std::shared_ptr<PVAnnotation> PVAnnotationToolbar::addNoteOrFreeTextAtPoint(quin
     const QSizeF nominal = mode == ModeNote ? kSelectionNoteSize : kSelectionFreeTextSize;
     const QSizeF size(std::abs(turn.m11() * nominal.width() + turn.m21() * nominal.height()),
                       std::abs(turn.m12() * nominal.width() + turn.m22() * nominal.height()));
+    const PVOverrideClassNames overrides = pageView->document()->overrideClassNames();
     PVAnnotationRef annotation;
     QPointF origin;
     if (mode == ModeNote) {
-        annotation = std::make_shared<PVNoteAnnotation>();
+        annotation = PVMakeAnnotationOfClass<PVNoteAnnotation>(QStringLiteral("PVNoteAnnotation"), overrides);
         origin = pdf - QPointF(16, 16);
     } else {
-        annotation = std::make_shared<PVFreeTextAnnotation>();
+        annotation = PVMakeAnnotationOfClass<PVFreeTextAnnotation>(QStringLiteral("PVFreeTextAnnotation"), overrides);
         origin = QPointF(pdf.x(), pdf.y() - 80);
     }
+    if (!annotation)
+        return nullptr;
     if (const QColor color = lastUsedColorForAnnotationTypeString(annotation->typeString()); color.isValid())
         annotation->setColor(color);
     annotation->setBoundingBox(PVPositionRectInBounds(QRectF(origin, size), info->pageRect(), kSelectionPageMargin));

@@ -873,7 +873,39 @@ bool PVPageView::longPressedAtViewPoint(const QPointF &viewPoint, double scrollZ
             return true;
         }
     }
-    return false;
+    // Any other mark the crew may edit is selected; a movable one then follows the finger. A press
+    // near the selected one (20 points round it) is the frame's.
+    if (m_selectedAnnotation
+        && m_selectedAnnotation->boundingBox().normalized().adjusted(-20, -20, 20, 20).contains(pdfPoint))
+        return false;
+    const QList<PVAnnotationRef> under = selectableAnnotationsAtViewPoint(viewPoint);
+    if (under.isEmpty())
+        return false;
+    setSelectedAnnotation(under.first());
+    if (PVResizableView *frame = resizableView(); frame && under.first()->isMovable())
+        frame->setMode(PVResizableView::ModeMove);
+    return true;
+}
+
+QList<PVAnnotationRef> PVPageView::selectableAnnotationsAtViewPoint(const QPointF &viewPoint) const
+{
+    QList<PVAnnotationRef> found;
+    if (!m_document || !m_pageInfo)
+        return found;
+    const QPointF pdfPoint = PVConvertViewPointToPDFPoint(int(m_pageInfo->pageRotation()), viewPoint, m_pageInfo->pageRect(), bounds());
+    const QStringList editable = m_document->editableAnnotationTypes();
+    const auto annotations = m_document->annotationsForPage(m_page, PVAnnotationTypeAll).value_or(QList<PVAnnotationRef>());
+    // The last drawn lies on top.
+    for (auto it = annotations.crbegin(); it != annotations.crend(); ++it) {
+        const PVAnnotationRef &annotation = *it;
+        if (!annotation || annotation->isDeleted() || !annotation->isEditable() || !editable.contains(annotation->typeString()))
+            continue;
+        if (const auto link = std::dynamic_pointer_cast<PVLinkAnnotation>(annotation); link && link->showAsLinkView())
+            continue;
+        if (annotation->hitTest(pdfPoint))
+            found << annotation;
+    }
+    return found;
 }
 
 PVActionSheet *PVPageView::showLinkPreviewActionSheetForAnnotation(const std::shared_ptr<PVLinkAnnotation> &link, const QRectF &rect,
@@ -1018,6 +1050,21 @@ PVResizableView *PVPageView::resizableView() const
 
 void PVPageView::setSelectedAnnotation(const PVAnnotationRef &annotation)
 {
+    // A mark drawn into the page image gets a view of its own while it is selected, and the page
+    // is drawn without it; letting it go draws it into the page again.
+    if (m_temporaryOverlay && m_temporaryOverlay != annotation) {
+        const PVAnnotationRef previous = std::exchange(m_temporaryOverlay, nullptr);
+        previous->setOverlay(false);
+        removeAnnotation(previous, false);
+        updateView();
+    }
+    if (annotation && !annotation->isOverlay() && annotation->isMovable() && annotation->isEditable() && m_document
+        && m_document->editableAnnotationTypes().contains(annotation->typeString()) && isAnnotationOfThisPage(annotation)) {
+        annotation->setOverlay(true);
+        m_temporaryOverlay = annotation;
+        addAnnotation(annotation, false);
+        updateView();
+    }
     PVLinkAnnotationBaseView *view = annotation ? cachedAnnotationViewForAnnotation(annotation) : nullptr;
     m_selectedAnnotation = view ? annotation : nullptr;
     if (!view) {
@@ -1056,6 +1103,8 @@ void PVPageView::selectedAnnotationFrameDidEndEditing()
     moved->setBoundingBox(inPDF);
     moved->setDirty(true);
     m_selectedAnnotation = moved;
+    if (m_temporaryOverlay == original)
+        m_temporaryOverlay = moved;
     OVNotificationCenter::defaultCenter()->postNotificationWithValue(
         kPVAnnotationChangedNotification, QVariant::fromValue(moved),
         {{kPVAnnotationChangedNotificationKeyPathKey, QStringList{QStringLiteral("boundingBox")}},

@@ -112,7 +112,12 @@ public:
 
     // A long press at a point of the page view (unzoomed): on a link, the link's sheet (open,
     // edit, move, remove). Whether it was handled.
+    // A link's sheet, else the selection of the mark under the press (the frame in move mode for
+    // a movable one). True when handled.
     bool longPressedAtViewPoint(const QPointF &viewPoint, double scrollZoomScale);
+    // The marks at the point the crew may select and edit, topmost first (links shown as links
+    // are the sheet's).
+    QList<PVAnnotationRef> selectableAnnotationsAtViewPoint(const QPointF &viewPoint) const;
     PVActionSheet *showLinkPreviewActionSheetForAnnotation(const std::shared_ptr<PVLinkAnnotation> &link, const QRectF &rect,
                                                            bool animated);
     PVActionSheet *openAnnotationLinkTargetSheet() const { return m_openAnnotationLinkTargetSheet; }
@@ -206,6 +211,8 @@ private:
 
     QWidget *m_annotationContainerView = nullptr;
     PVAnnotationRef m_selectedAnnotation;
+    // The selected mark when it was made an overlay only for the selection.
+    PVAnnotationRef m_temporaryOverlay;
     QPointer<PVResizableView> m_resizableView;
     std::unique_ptr<PVResizableViewDelegate> m_resizableDelegate;
     QPointer<PVActionSheet> m_openAnnotationLinkTargetSheet;

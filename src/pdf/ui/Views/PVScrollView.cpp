@@ -614,8 +614,15 @@ void PVScrollView::longPressed()
     m_longPressed = true;
     if (m_pdfController->delegateDidLongPressOnPageView(pageView, inPage))
         return;
-    if (pageView)
-        pageView->longPressedAtViewPoint(inPage, m_zoomScale);
+    if (!pageView || !pageView->longPressedAtViewPoint(inPage, m_zoomScale))
+        return;
+    // A mark selected by the press to move it: the rest of the press drags it.
+    PVResizableView *frame = pageView->resizableView();
+    if (frame && frame->isVisible() && frame->mode() == PVResizableView::ModeMove && frame->parentWidget()) {
+        m_frameDrag = frame;
+        m_pressed = false;
+        frame->beginDrag(QPointF(frame->parentWidget()->mapFrom(this, m_pressPoint.toPoint())));
+    }
 }
 
 // ---- Input ----

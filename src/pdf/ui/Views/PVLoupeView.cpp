@@ -217,7 +217,8 @@ void PVLoupeView::drawContent(QPainter &painter) const
         // Only the part of the reference the loupe can show is drawn.
         const QSizeF span = QSizeF(width(), height()) / m_magnification;
         const QRect region = QRectF(source - QPointF(span.width(), span.height()), span * 2).toAlignedRect();
-        m_referenceView->render(&painter, QPoint(), QRegion(region), QWidget::DrawChildren | QWidget::DrawWindowBackground);
+        // The region's corner lands at its own place under the painter's transform.
+        m_referenceView->render(&painter, region.topLeft(), QRegion(region), QWidget::DrawChildren | QWidget::DrawWindowBackground);
     }
     painter.restore();
     // The frame: a soft rim with a light edge.

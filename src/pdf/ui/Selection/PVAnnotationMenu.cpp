@@ -157,6 +157,48 @@ int PVAnnotationMenu::availableHighlightAnnotationTypeCount(PVPageView *pageView
            + int(types.contains(QStringLiteral("StrikeOut")));
 }
 
+PVAnnotationRef PVAnnotationMenu::menuAnnotation(PVPageView *pageView)
+{
+    if (!pageView)
+        return nullptr;
+    if (pageView->selectedAnnotation())
+        return pageView->selectedAnnotation();
+    const PVAnnotationRef shown = pageView->property("PVMenuAnnotation").value<PVAnnotationRef>();
+    return shown && !shown->isDeleted() ? shown : nullptr;
+}
+
+void PVAnnotationMenu::setMenuAnnotation(PVPageView *pageView, const PVAnnotationRef &annotation)
+{
+    if (!pageView)
+        return;
+    pageView->setProperty("PVMenuAnnotation", annotation ? QVariant::fromValue(annotation) : QVariant());
+    if (!annotation)
+        pageView->setSelectedAnnotation(nullptr);
+    else if (pageView->selectedAnnotation() != annotation)
+        pageView->setSelectedAnnotation(annotation);
+}
+
+bool PVAnnotationMenu::showMenuForAnnotationAtPoint(PVPageView *pageView, const QPointF &viewPoint)
+{
+    if (!pageView || !pageView->document() || !pageView->pageInfo())
+        return false;
+    const QPointF pdf = annotationMenuPDFPoint(pageView, viewPoint);
+    const QList<PVAnnotationRef> annotations =
+        pageView->document()->annotationsForPage(pageView->page(), PVAnnotationTypeAll).value_or(QList<PVAnnotationRef>());
+    // The topmost first.
+    for (auto it = annotations.crbegin(); it != annotations.crend(); ++it) {
+        const PVAnnotationRef &annotation = *it;
+        if (!annotation || annotation->isDeleted() || annotation->type() == PVAnnotationTypeLink || !annotation->hitTest(pdf))
+            continue;
+        if (menuItemsForAnnotation(pageView, annotation).isEmpty())
+            continue;
+        setMenuAnnotation(pageView, annotation);
+        showMenuForAnnotation(pageView, annotation, true);
+        return true;
+    }
+    return false;
+}
+
 // ---- The menu of an annotation ----
 
 PVMenuItemList PVAnnotationMenu::styleItemsForAnnotation(PVPageView *pageView, const PVAnnotationRef &annotation)
@@ -300,14 +342,15 @@ PVMenuItemList PVAnnotationMenu::menuItemsForAnnotation(PVPageView *pageView, co
         items << annotationMenuItem(QStringLiteral("Copy"), [annotation] { annotation->copyToClipboard(); });
     if (editable) {
         const auto remove = annotationMenuItem(QStringLiteral("Remove"), [page] {
-            if (!page || !page->selectedAnnotation())
+            const PVAnnotationRef selected = menuAnnotation(page);
+            if (!selected)
                 return;
-            const PVAnnotationRef selected = page->selectedAnnotation();
             selected->setDeleted(true);
             OVNotificationCenter::defaultCenter()->postNotificationWithValue(
                 kPVAnnotationChangedNotification, QVariant::fromValue(selected),
                 {{kPVAnnotationChangedNotificationKeyPathKey, QStringList{QStringLiteral("isDeleted")}}});
-            page->setSelectedAnnotation(nullptr);
+            setMenuAnnotation(page, nullptr);
+            page->updateView();
         });
         if (pad || items.isEmpty())
             items << remove;
@@ -327,6 +370,7 @@ void PVAnnotationMenu::showMenuForAnnotation(PVPageView *pageView, const PVAnnot
         menu->setMenuVisible(false, animated);
         return;
     }
+    setMenuAnnotation(pageView, annotation);
     const QRectF inView = annotation->rectForPageRect(pageView->bounds());
     const double zoom = pageView->zoomScale() > 0 ? pageView->zoomScale() : 1;
     menu->setTargetRect(QRectF(inView.topLeft() * zoom, inView.size() * zoom), pageView);
@@ -350,7 +394,7 @@ void PVAnnotationMenu::showMenuIfSelected(PVPageView *pageView, bool animated)
 {
     if (!pageView)
         return;
-    const PVAnnotationRef selected = pageView->selectedAnnotation();
+    const PVAnnotationRef selected = menuAnnotation(pageView);
     if (selected && annotationMenuFinite(selected->boundingBox())
         && selected->rectForPageRect(pageView->bounds()).intersects(pageView->visibleRect())) {
         showMenuForAnnotation(pageView, selected, animated);
@@ -390,9 +434,9 @@ void PVAnnotationMenu::addRecentColor(const QColor &color)
 
 PVAnnotationRef PVAnnotationMenu::changeProperty(PVPageView *pageView, const QString &property, const QVariant &value)
 {
-    if (!pageView || !pageView->selectedAnnotation())
+    const PVAnnotationRef original = menuAnnotation(pageView);
+    if (!original)
         return nullptr;
-    const PVAnnotationRef original = pageView->selectedAnnotation();
     if (property == QLatin1String("color") || property == QLatin1String("fillColor")) {
         const QColor current = property == QLatin1String("color") ? original->color() : original->fillColor();
         if (current == value.value<QColor>())
@@ -428,7 +472,7 @@ PVAnnotationRef PVAnnotationMenu::changeProperty(PVPageView *pageView, const QSt
     edited->setDirty(true);
     annotationMenuPostChange(edited, original, property);
     if (edited != original)
-        pageView->setSelectedAnnotation(edited);
+        setMenuAnnotation(pageView, edited);
     pageView->updateView();
     if (property.startsWith(QLatin1String("lineEnd")))
         showMenuForAnnotation(pageView, edited, true);
@@ -460,7 +504,7 @@ PVMenuItemList PVAnnotationMenu::colorMenuItemsForAnnotation(PVPageView *pageVie
         items << std::make_shared<PVMenuItem>(PVLocalize(name), swatchImage(color), choose(color), name, true);
     }
     items << annotationMenuItem(QStringLiteral("Custom..."), [page, fillColor] {
-        if (!page || !page->pdfController() || !page->selectedAnnotation())
+        if (!page || !page->pdfController() || !menuAnnotation(page))
             return;
         PVSimplePageViewController *picker = PVColorSelectionViewController::defaultColorPickerWithTitle(QString(), nullptr, fillColor);
         if (!picker) {
@@ -627,7 +671,8 @@ PVMenuItemList PVAnnotationMenu::menuItemsForNewAnnotationAtPoint(PVPageView *pa
                 box->setBoundingBox(centeredBox(page, box->boundingBox().size(), point));
                 page->document()->addAnnotations({box}, page->page());
                 page->addAnnotation(box, false);
-                page->setSelectedAnnotation(box);
+                page->updateView();
+                setMenuAnnotation(page, box);
                 if (auto *view = qobject_cast<PVFreeTextAnnotationView *>(page->cachedAnnotationViewForAnnotation(box)))
                     view->beginEditing();
             }, QStringLiteral("Free Text"));
@@ -640,7 +685,8 @@ PVMenuItemList PVAnnotationMenu::menuItemsForNewAnnotationAtPoint(PVPageView *pa
                 note->setBoundingBox(centeredBox(page, QSizeF(32, 32), point));
                 page->document()->addAnnotations({note}, page->page());
                 page->addAnnotation(note, false);
-                page->setSelectedAnnotation(note);
+                page->updateView();
+                setMenuAnnotation(page, note);
                 if (PVViewController *reader = annotationMenuReader(page)) {
                     auto *editor = new PVNoteAnnotationController(note, reader);
                     if (reader->presentViewControllerModalOrPopover(editor, true, true, true, page,
@@ -799,7 +845,7 @@ void PVAnnotationMenu::insertAnnotation(PVPageView *pageView, const PVAnnotation
     pageView->document()->addAnnotations({annotation}, pageView->page());
     pageView->addAnnotation(annotation, false);
     pageView->updateView();
-    pageView->setSelectedAnnotation(annotation);
+    setMenuAnnotation(pageView, annotation);
     showMenuIfSelected(pageView, true);
 }
 

@@ -34,6 +34,12 @@ public:
     // The menu of the selected annotation while it shows, else the text selection's menu.
     static void showMenuIfSelected(PVPageView *pageView, bool animated);
     static bool isEditableType(PVPageView *pageView, const PVAnnotationRef &annotation);
+    // The annotation the menus work on: the page view's selection, else the one whose menu was
+    // shown last (annotations drawn into the page image have no view to select).
+    static PVAnnotationRef menuAnnotation(PVPageView *pageView);
+    static void setMenuAnnotation(PVPageView *pageView, const PVAnnotationRef &annotation);
+    // A tap on an annotation of the page (view coordinates) shows its menu; whether one was hit.
+    static bool showMenuForAnnotationAtPoint(PVPageView *pageView, const QPointF &viewPoint);
 
     // ---- The create menu ----
     static PVMenuItemList menuItemsForNewAnnotationAtPoint(PVPageView *pageView, const QPointF &viewPoint);

@@ -529,6 +529,16 @@ void PVScrollView::singleTapped(const QPointF &point)
     }
     if (pageView && pageView->singleTappedAtViewPoint(inPage))
         return;
+    // A tap on an annotation drawn into the page shows its menu; elsewhere the menu goes.
+    PVMenuController *menu = PVMenuController::sharedMenuController();
+    if (pageView && PVAnnotationMenu::showMenuForAnnotationAtPoint(pageView, inPage))
+        return;
+    if (menu->isMenuVisible()) {
+        menu->setMenuVisible(false, true);
+        if (pageView)
+            PVAnnotationMenu::setMenuAnnotation(pageView, nullptr);
+        return;
+    }
     if (m_zoomScale == 1) {
         const double x = mapTo(m_pdfController->rootView(), point.toPoint()).x();
         const double width = m_pdfController->rootView()->width();

@@ -195,6 +195,24 @@ TEST_F(PageMenusTest, ColourListsRecentColoursOpacityAndHighlightKinds)
     reader->document()->addAnnotations({square}, 0);
     PVAnnotationMenu::showMenuForAnnotation(page, square, false);
     ASSERT_EQ(PVAnnotationMenu::menuAnnotation(page), PVAnnotationRef(square));
+    PVMenuController *menu = PVMenuController::sharedMenuController();
+    ASSERT_TRUE(menu->isMenuVisible());
+    // "Color..." puts the colours in the menu's place.
+    menu->menuBar()->findChild<QToolButton *>(QStringLiteral("Color..."))->click();
+    ASSERT_TRUE(menu->isMenuVisible());
+    EXPECT_EQ(menu->menuItemTitles().mid(0, 6), QStringList({"White", "Yellow", "Red", "Green", "Blue", "Black"}));
+    if (const QString folder = qEnvironmentVariable("ORVANTA_SCREENSHOT_DIR"); !folder.isEmpty()) {
+        QApplication::processEvents();
+        reader->grab().save(QDir(folder).filePath(QStringLiteral("style-submenu-day.png")));
+        OVThemeManager::sharedThemeManager()->nextTheme();
+        QApplication::processEvents();
+        reader->grab().save(QDir(folder).filePath(QStringLiteral("style-submenu-night.png")));
+        OVThemeManager::sharedThemeManager()->nextTheme();
+    }
+    // Red: the square turns red and its menu comes back.
+    menu->menuBar()->findChild<QToolButton *>(QStringLiteral("Red"))->click();
+    EXPECT_EQ(PVAnnotationMenu::menuAnnotation(page)->color(), QColor(Qt::red));
+    EXPECT_TRUE(menu->menuItemTitles().contains(QStringLiteral("Thickness...")));
     const QList<QColor> chosen = {Qt::cyan, Qt::magenta, Qt::darkGreen, Qt::darkBlue, Qt::gray};
     for (const QColor &color : chosen)
         PVAnnotationMenu::addRecentColor(color);

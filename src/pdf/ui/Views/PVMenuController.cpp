@@ -121,8 +121,10 @@ void PVMenuController::rebuildBar()
         m_layout->setSpacing(0);
     }
     while (QLayoutItem *old = m_layout->takeAt(0)) {
-        if (QWidget *widget = old->widget())
+        if (QWidget *widget = old->widget()) {
+            widget->hide();
             widget->deleteLater();
+        }
         delete old;
     }
     for (int i = 0; i < m_items.size(); ++i) {
@@ -132,6 +134,7 @@ void PVMenuController::rebuildBar()
             line->setObjectName(QStringLiteral("PVEditMenuSeparator"));
             line->setFixedWidth(1);
             m_layout->addWidget(line);
+            line->show();
         }
         auto *button = new QToolButton(m_bar);
         button->setObjectName(item->identifier());
@@ -150,8 +153,11 @@ void PVMenuController::rebuildBar()
                 performItem(chosen);
         });
         m_layout->addWidget(button);
+        // Children added to a bar already shown are shown by hand.
+        button->show();
     }
     m_bar->setFixedHeight(kMenuBarHeight);
+    m_layout->activate();
     m_bar->adjustSize();
     placeBar();
     m_bar->show();

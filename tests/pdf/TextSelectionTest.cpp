@@ -247,3 +247,177 @@ TEST_F(TextSelectionTest, ALongPressAndAHandleDragSelectTheWordsAndHighlightLand
 }
 
 }
+
+namespace {
+
+TEST_F(TextSelectionTest, TheLoupesModesMovesAndMagnification)
+{
+    struct Mode
+    {
+        int mode;
+        QSizeF size;
+        QPointF centre;
+        QPointF image;
+    };
+    for (const Mode &m : {Mode{0, {128, 128}, {0, -60}, {0, -4}}, Mode{1, {142, 56}, {0, -30}, {0, -22}}, Mode{2, {145, 59}, {0, -40}, {0, -22}},
+                          Mode{3, {145, 59}, {0, -30}, {0, -22}}, Mode{4, {}, {}, {}}}) {
+        SCOPED_TRACE(m.mode);
+        EXPECT_EQ(PVLoupeView::sizeForLoupeMode(m.mode), m.size);
+        EXPECT_EQ(PVLoupeView::offsetFromCenterForLoupeMode(m.mode), m.centre);
+        EXPECT_EQ(PVLoupeView::magnifiedImageOffsetForMode(m.mode), m.image);
+    }
+    // A reference with one red square at (100, 100).
+    QWidget reference;
+    reference.resize(300, 300);
+    reference.setAutoFillBackground(true);
+    QPalette palette;
+    palette.setColor(QPalette::Window, Qt::white);
+    reference.setPalette(palette);
+    auto *dot = new QWidget(&reference);
+    dot->setGeometry(96, 96, 8, 8);
+    dot->setAutoFillBackground(true);
+    palette.setColor(QPalette::Window, Qt::red);
+    dot->setPalette(palette);
+    reference.show();
+
+    PVLoupeView loupe(&reference);
+    EXPECT_EQ(loupe.mode(), 0);
+    // Hiding a loupe never shown does nothing; showing twice animates once.
+    loupe.hideLoupeAnimated(true);
+    EXPECT_EQ(loupe.animationCount(), 0);
+    loupe.showLoupeAnimated(true);
+    loupe.showLoupeAnimated(true);
+    EXPECT_EQ(loupe.animationCount(), 1);
+    // The same mode twice keeps the touch offset; another mode resets it.
+    loupe.setTouchPointOffset(QPointF(3, 4));
+    loupe.setMode(0);
+    EXPECT_EQ(loupe.touchPointOffset(), QPointF(3, 4));
+    loupe.setMode(4);
+    EXPECT_EQ(loupe.touchPointOffset(), QPointF());
+    EXPECT_FALSE(loupe.hasImages());
+    EXPECT_EQ(loupe.size(), QSize(0, 0));
+
+    // Magnification 2 at (100, 100): the red square lies at the centre shifted by the image offset,
+    // twice its size.
+    loupe.setMode(0);
+    loupe.setMagnification(2);
+    loupe.setTouchPoint(QPointF(100, 100));
+    const QImage content = loupe.renderedContent();
+    const QPoint centre = QPoint(64, 64) + PVLoupeView::magnifiedImageOffsetForMode(0).toPoint();
+    EXPECT_EQ(content.pixelColor(centre), QColor(Qt::red));
+    EXPECT_EQ(content.pixelColor(centre + QPoint(7, 0)), QColor(Qt::red));
+    EXPECT_EQ(content.pixelColor(centre + QPoint(10, 0)), QColor(Qt::white));
+    // It floats above the point by its mode's offset, and a move under a point draws nothing anew.
+    const QPoint expected = reference.mapToGlobal(QPoint(100, 100)) + QPoint(0, -60) - QPoint(64, 64);
+    EXPECT_EQ(loupe.pos(), expected);
+    const int redraws = loupe.redrawCount();
+    loupe.setTouchPoint(QPointF(100.3, 100.2));
+    EXPECT_EQ(loupe.redrawCount(), redraws);
+    loupe.hideLoupeAnimated(false);
+    EXPECT_EQ(loupe.alpha(), 0);
+    EXPECT_FALSE(loupe.isVisible());
+}
+
+TEST_F(TextSelectionTest, SelectionGeometryHandlesAndTheMenusRules)
+{
+    if (!QFile::exists(kTextSelectionManual))
+        GTEST_SKIP() << "shared-mime-info is not installed";
+    PVPageView *page = showReader(copyOf(kTextSelectionManual, "rules.pdf"));
+    ASSERT_NE(page, nullptr);
+    auto *selection = PVTextSelectionView::selectionViewForPageView(page);
+    const PVGlyphList glyphs = reader->document()->textParserForPage(0)->glyphs();
+    ASSERT_GT(glyphs.size(), 300);
+    // The glyphs of a first-paragraph word run, and of two lines.
+    const auto indexOf = [&](const QString &text, qsizetype from = 0) {
+        for (qsizetype i = from; i + text.size() <= glyphs.size(); ++i) {
+            QString run;
+            for (qsizetype j = 0; j < text.size(); ++j)
+                run += glyphs.at(i + j)->content;
+            if (run == text)
+                return i;
+        }
+        return qsizetype(-1);
+    };
+    const qsizetype version = indexOf(QStringLiteral("version 0.21"));
+    ASSERT_GE(version, 0);
+    selection->setSelectedGlyphs(glyphs.mid(version, 12));
+    EXPECT_EQ(selection->selectedText(), QStringLiteral("version 0.21"));
+    EXPECT_TRUE(selection->isBodyViewHidden());
+    EXPECT_TRUE(selection->isLastLineViewHidden());
+    const qsizetype many = indexOf(QStringLiteral("Many programs"));
+    const qsizetype frequently = indexOf(QStringLiteral("is necessary"), many);
+    ASSERT_GT(frequently, many);
+    selection->setSelectedGlyphs(glyphs.mid(many, frequently + 12 - many));
+    EXPECT_FALSE(selection->isLastLineViewHidden());
+    EXPECT_GT(selection->lastLineRect().top(), selection->firstLineRect().top());
+
+    // Dragging the start handle past the end leaves the selection as it was.
+    const PVGlyphList before = selection->selectedGlyphs();
+    ASSERT_TRUE(selection->pressRecognizerShouldHandlePressImmediately(selection->startHandleFrame().center()));
+    selection->moveHandle(selection->endPoint() + QPointF(40, 30));
+    EXPECT_EQ(selection->selectedGlyphs(), before);
+    selection->longPress(PVTextSelectionView::PressState::Ended, QPointF(), nullptr, QPointF());
+
+    // At zoom 2 a handle is 16 points wide in the page's coordinates, 32 on the screen.
+    page->scrollView()->setZoomScale(2, false);
+    QApplication::processEvents();
+    selection->updateSelectionHandleSize();
+    EXPECT_NEAR(selection->endHandleFrame().width(), 16, 0.5);
+    page->scrollView()->setZoomScale(1, false);
+
+    // The text menu: one character has no Search, 101 neither look-up; "Create Link..." with links.
+    reader->document()->setEditableAnnotationTypes({"Highlight", "Underline", "StrikeOut", "Link"});
+    EXPECT_EQ(textSelectionTitles(selection->menuItemsForTextSelection(QStringLiteral("V"))),
+              QStringList({"Copy", "Highlight", "Underline", "Strikeout", "Wikipedia", "Create Link..."}));
+    EXPECT_EQ(textSelectionTitles(selection->menuItemsForTextSelection(QString(101, QLatin1Char('x')))),
+              QStringList({"Copy", "Highlight", "Underline", "Strikeout", "Create Link..."}));
+    OVUserDefaults::standardUserDefaults()->setString(QStringLiteral("phone"), kOVUserInterfaceIdiomKey);
+    EXPECT_EQ(textSelectionTitles(selection->menuItemsForTextSelection(QStringLiteral("Version"))),
+              QStringList({"Copy", "Highlight", "Wikipedia", "Search", "Create Link..."}));
+    OVUserDefaults::standardUserDefaults()->setString(QStringLiteral("pad"), kOVUserInterfaceIdiomKey);
+    reader->document()->setAllowedMenuActions(2);
+    EXPECT_EQ(textSelectionTitles(selection->menuItemsForTextSelection(QStringLiteral("Version"))),
+              QStringList({"Copy", "Highlight", "Underline", "Strikeout", "Create Link..."}));
+
+    // Copy puts the text on the clipboard.
+    selection->menuItemsForTextSelection(QStringLiteral("version 0.21")).first()->performBlock();
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("version 0.21"));
+
+    // Link targets: a web address in any case, a page number in the document, nothing else.
+    selection->setSelectedGlyphs(glyphs.mid(version, 7));
+    const auto web = selection->createLinkWithTarget(QStringLiteral("HTTP://example.org/briefing"));
+    ASSERT_TRUE(web);
+    EXPECT_EQ(web->URL(), QUrl(QStringLiteral("HTTP://example.org/briefing")));
+    selection->setSelectedGlyphs(glyphs.mid(version, 7));
+    const auto toPage = selection->createLinkWithTarget(QStringLiteral("3"));
+    ASSERT_TRUE(toPage);
+    EXPECT_EQ(toPage->pageIndex(), 2);
+    selection->setSelectedGlyphs(glyphs.mid(version, 7));
+    EXPECT_EQ(selection->createLinkWithTarget(QStringLiteral("999")), nullptr);
+    EXPECT_EQ(selection->createLinkWithTarget(QStringLiteral("  ")), nullptr);
+
+    // The look-up: the first preferred language the table has, else English.
+    EXPECT_EQ(PVTextSelectionView::wikipediaURLForText(QStringLiteral(" Flight  level "), {"de-DE", "de"}),
+              QUrl(QStringLiteral("https://de.m.wikipedia.org/wiki/Flight level")));
+    EXPECT_EQ(PVTextSelectionView::wikipediaURLForText(QStringLiteral("METAR"), {"pt-BR"}).host(), QStringLiteral("pt-br.m.wikipedia.org"));
+    EXPECT_EQ(PVTextSelectionView::wikipediaURLForText(QStringLiteral("METAR"), {"sv"}).host(), QStringLiteral("en.m.wikipedia.org"));
+}
+
+TEST_F(TextSelectionTest, ADocumentThatForbidsCopyingOffersNoCopyAndNoPictureMenu)
+{
+    if (!QFile::exists(kTextSelectionManual))
+        GTEST_SKIP() << "shared-mime-info is not installed";
+    const QString locked = QDir(appHome().rootPath()).filePath(QStringLiteral("locked.pdf"));
+    QProcess qpdf;
+    qpdf.start(QStringLiteral("qpdf"), {"--encrypt", "", "owner-secret", "256", "--extract=n", "--", kTextSelectionManual, locked});
+    ASSERT_TRUE(qpdf.waitForFinished(60000));
+    ASSERT_TRUE(QFile::exists(locked)) << qpdf.readAllStandardError().toStdString();
+    PVPageView *page = showReader(locked);
+    ASSERT_NE(page, nullptr);
+    ASSERT_FALSE(reader->document()->allowsCopying());
+    auto *selection = PVTextSelectionView::selectionViewForPageView(page);
+    EXPECT_FALSE(textSelectionTitles(selection->menuItemsForTextSelection(QStringLiteral("version"))).contains(QStringLiteral("Copy")));
+    EXPECT_TRUE(selection->menuItemsForImageSelection(PVImageInfo()).isEmpty());
+}
+
+}

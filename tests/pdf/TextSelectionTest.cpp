@@ -231,19 +231,25 @@ TEST_F(TextSelectionTest, ALongPressAndAHandleDragSelectTheWordsAndHighlightLand
         over = std::abs(area.at(0).toDouble() - line.left()) < 2 && std::abs(area.at(2).toDouble() - line.right()) < 2;
     }
     EXPECT_TRUE(over) << QJsonDocument(found).toJson().toStdString();
-    QProcess pdftoppm;
-    const QString base = QDir(appHome().rootPath()).filePath("highlighted");
-    pdftoppm.start("pdftoppm", {"-r", "72", "-f", "1", "-l", "1", "-png", "-singlefile", path, base});
-    ASSERT_TRUE(pdftoppm.waitForFinished(120000));
-    const QImage shown(base + ".png");
-    ASSERT_FALSE(shown.isNull());
-    // Between the words' letters the paper is tinted: more blue lost than red.
-    int tinted = 0;
+    // pdftoppm draws it: along the line the paper differs from the page as shipped.
+    const auto render = [this](const QString &file, const QString &name) {
+        QProcess pdftoppm;
+        const QString base = QDir(appHome().rootPath()).filePath(name);
+        pdftoppm.start("pdftoppm", {"-r", "72", "-f", "1", "-l", "1", "-png", "-singlefile", file, base});
+        pdftoppm.waitForFinished(120000);
+        return QImage(base + ".png");
+    };
+    const QImage shown = render(path, QStringLiteral("highlighted"));
+    const QImage shipped = render(kTextSelectionManual, QStringLiteral("shipped"));
+    ASSERT_FALSE(shown.isNull() || shipped.isNull());
+    int tinted = 0, elsewhere = 0;
     for (int x = int(line.left()) + 1; x < int(line.right()); x += 2) {
-        const QColor pixel = shown.pixelColor(x, int(line.top()) + 1);
-        tinted += pixel.red() > 180 && pixel.blue() < pixel.red() - 40;
+        tinted += shown.pixelColor(x, int(line.top()) + 1) != shipped.pixelColor(x, int(line.top()) + 1);
+        // The next paragraph stays as it was.
+        elsewhere += shown.pixelColor(x, int(line.top()) + 40) != shipped.pixelColor(x, int(line.top()) + 40);
     }
-    EXPECT_GT(tinted, 20);
+    EXPECT_GT(tinted, 40);
+    EXPECT_EQ(elsewhere, 0);
 }
 
 }
@@ -316,6 +322,10 @@ TEST_F(TextSelectionTest, TheLoupesModesMovesAndMagnification)
     loupe.hideLoupeAnimated(false);
     EXPECT_EQ(loupe.alpha(), 0);
     EXPECT_FALSE(loupe.isVisible());
+
+    // Over a dragged handle the glyph shows 28 points tall; one without height keeps the default.
+    EXPECT_DOUBLE_EQ(PVTextSelectionView::loupeMagnificationForGlyph(7, 2), 2);
+    EXPECT_DOUBLE_EQ(PVTextSelectionView::loupeMagnificationForGlyph(0, 2), PVLoupeView::defaultMagnification());
 }
 
 TEST_F(TextSelectionTest, SelectionGeometryHandlesAndTheMenusRules)

@@ -97,13 +97,6 @@ QRectF PVTextSelectionView::viewRectForGlyph(const PVGlyph &glyph) const
     return PVConvertPDFRectToViewRect(0, glyph.frame, m_pageView->pageInfo()->rotatedPageRect(), m_pageView->bounds());
 }
 
-QRectF PVTextSelectionView::viewRectForGlyphAt(qsizetype index, const PVGlyphRef &glyph) const
-{
-    if (index >= 0 && size_t(index) < m_cachedViewRects.size() && m_cachedGlyphs.at(index) == glyph)
-        return m_cachedViewRects[size_t(index)];
-    return viewRectForGlyph(*glyph);
-}
-
 bool PVTextSelectionView::prepareCachedViewRects()
 {
     if (!m_cachedViewRects.empty())
@@ -115,8 +108,13 @@ bool PVTextSelectionView::prepareCachedViewRects()
         return false;
     m_cachedGlyphs = parser->glyphs();
     m_cachedViewRects.reserve(size_t(m_cachedGlyphs.size()));
-    for (const PVGlyphRef &glyph : std::as_const(m_cachedGlyphs))
-        m_cachedViewRects.push_back(viewRectForGlyph(*glyph));
+    m_cachedIndexes.clear();
+    m_cachedIndexes.reserve(m_cachedGlyphs.size());
+    for (qsizetype i = 0; i < m_cachedGlyphs.size(); ++i) {
+        m_cachedViewRects.push_back(viewRectForGlyph(*m_cachedGlyphs.at(i)));
+        m_cachedIndexes.insert(m_cachedGlyphs.at(i).get(), i);
+    }
+    m_lastHandleRange = {-1, -1};
     return !m_cachedViewRects.empty();
 }
 
@@ -232,12 +230,14 @@ void PVTextSelectionView::moveHandle(const QPointF &touch)
     if (!prepareCachedViewRects())
         return;
     const qsizetype count = qsizetype(m_cachedViewRects.size());
+    // Squared distances order as the distances do.
+    const double farthest = double(FLT_MAX) * double(FLT_MAX);
     qsizetype startIndex = -1;
-    double best = double(FLT_MAX);
+    double best = farthest;
     for (qsizetype i = 0; i < count; ++i) {
         const QPointF center = m_cachedViewRects[size_t(i)].center();
         if (center.x() > start.x() && center.y() > start.y()) {
-            const double distance = std::hypot(center.x() - start.x(), center.y() - start.y());
+            const double distance = (center.x() - start.x()) * (center.x() - start.x()) + (center.y() - start.y()) * (center.y() - start.y());
             if (distance < best) {
                 best = distance;
                 startIndex = i;
@@ -245,11 +245,11 @@ void PVTextSelectionView::moveHandle(const QPointF &touch)
         }
     }
     qsizetype endIndex = -1;
-    best = double(FLT_MAX);
+    best = farthest;
     for (qsizetype i = count - 1; i >= 0; --i) {
         const QPointF center = m_cachedViewRects[size_t(i)].center();
         if (center.x() < end.x() && center.y() < end.y()) {
-            const double distance = std::hypot(center.x() - end.x(), center.y() - end.y());
+            const double distance = (center.x() - end.x()) * (center.x() - end.x()) + (center.y() - end.y()) * (center.y() - end.y());
             if (distance < best) {
                 best = distance;
                 endIndex = i;
@@ -258,9 +258,19 @@ void PVTextSelectionView::moveHandle(const QPointF &touch)
     }
     if (startIndex < 0 || endIndex < 0 || endIndex < startIndex)
         return;
+    // A move within the same glyphs changes nothing.
+    if (std::pair(startIndex, endIndex) == m_lastHandleRange && !m_selectedGlyphs.isEmpty())
+        return;
+    m_lastHandleRange = {startIndex, endIndex};
     setSelectedGlyphs(PVReduceGlyphsToColumn(m_cachedGlyphs.mid(startIndex, endIndex - startIndex + 1)));
     const bool endHandle = m_draggingHandle == 1;
     placeLoupeOnGlyph(*m_cachedGlyphs.at(endHandle ? endIndex : startIndex), endHandle);
+}
+
+double PVTextSelectionView::loupeMagnificationForGlyph(double glyphViewHeight, double zoomScale)
+{
+    const double height = glyphViewHeight * zoomScale;
+    return height > 0 && std::isfinite(height) ? kTextSelectionLoupeGlyphHeight / height : PVLoupeView::defaultMagnification();
 }
 
 QPointF PVTextSelectionView::viewPointToLoupeReference(const QPointF &viewPoint) const
@@ -278,9 +288,7 @@ void PVTextSelectionView::placeLoupeOnGlyph(const PVGlyph &glyph, bool endHandle
     PVLoupeView *loupe = PVLoupeView::sharedLoupe();
     const QPointF at(endHandle ? rect.right() : rect.left(), rect.top());
     loupe->setMode(endHandle ? PVLoupeView::ModeRangedEnd : PVLoupeView::ModeRangedStart);
-    const double height = rect.height() * scrollZoomScale();
-    // A glyph without height keeps the default enlargement.
-    loupe->setMagnification(height > 0 && std::isfinite(height) ? kTextSelectionLoupeGlyphHeight / height : PVLoupeView::defaultMagnification());
+    loupe->setMagnification(loupeMagnificationForGlyph(rect.height(), scrollZoomScale()));
     loupe->setTouchPoint(viewPointToLoupeReference(at));
     loupe->showLoupeAnimated(true);
 }
@@ -344,11 +352,9 @@ void PVTextSelectionView::updateSelectionFrame()
     if (!m_selectedGlyphs.isEmpty()) {
         // The first and the last glyph are found in the cache by their index on the page.
         const auto cachedRect = [this](const PVGlyphRef &glyph) {
-            if (!m_cachedViewRects.empty()) {
-                const qsizetype index = m_cachedGlyphs.indexOf(glyph);
-                if (index >= 0)
-                    return m_cachedViewRects[size_t(index)];
-            }
+            const auto found = m_cachedIndexes.constFind(glyph.get());
+            if (found != m_cachedIndexes.constEnd() && size_t(*found) < m_cachedViewRects.size())
+                return m_cachedViewRects[size_t(*found)];
             return viewRectForGlyph(*glyph);
         };
         const QRectF first = cachedRect(m_selectedGlyphs.first());
@@ -359,7 +365,7 @@ void PVTextSelectionView::updateSelectionFrame()
         double maxX = -INFINITY;
         double maxY = -INFINITY;
         for (const PVGlyphRef &glyph : std::as_const(m_selectedGlyphs)) {
-            const QRectF rect = viewRectForGlyph(*glyph);
+            const QRectF rect = cachedRect(glyph);
             if (!textSelectionFinite(rect))
                 continue;
             minX = std::min(minX, rect.left());

@@ -4,6 +4,7 @@
 #include "pdf/TextParser/PVImageInfo.h"
 #include "pdf/ui/Views/PVMenuController.h"
 
+#include <QHash>
 #include <QPointer>
 #include <QRectF>
 #include <QWidget>
@@ -62,7 +63,11 @@ public:
     // The view-space rects of every glyph of the page, in the parser's order; false when the page
     // has no glyphs.
     bool prepareCachedViewRects();
-    void clearCachedViewRects() { m_cachedViewRects.clear(); }
+    void clearCachedViewRects()
+    {
+        m_cachedViewRects.clear();
+        m_cachedIndexes.clear();
+    }
     bool hasCachedViewRects() const { return !m_cachedViewRects.empty(); }
 
     QRectF firstLineRect() const { return m_firstLineRect; }
@@ -99,6 +104,10 @@ public:
     // Writes the selected image there as PNG; an alert tells why it could not.
     bool saveSelectedImageToPictures();
 
+    // The magnifier's enlargement over a dragged handle: the glyph shows 28 points tall; a glyph
+    // without height (or a broken zoom) keeps the default.
+    static double loupeMagnificationForGlyph(double glyphViewHeight, double zoomScale);
+
     static constexpr int kMaximumLookUpLength = 100;
     static constexpr int kMinimumSearchLength = 2;
 
@@ -108,7 +117,6 @@ protected:
 
 private:
     QRectF viewRectForGlyph(const PVGlyph &glyph) const;
-    QRectF viewRectForGlyphAt(qsizetype index, const PVGlyphRef &glyph) const;
     double scrollZoomScale() const;
     void placeLoupeOnGlyph(const PVGlyph &glyph, bool endHandle);
     QPointF viewPointToLoupeReference(const QPointF &viewPoint) const;
@@ -138,5 +146,7 @@ private:
     // The glyphs of the page and their view rects, kept through one long press.
     PVGlyphList m_cachedGlyphs;
     std::vector<QRectF> m_cachedViewRects;
+    QHash<const PVGlyph *, qsizetype> m_cachedIndexes;
+    std::pair<qsizetype, qsizetype> m_lastHandleRange{-1, -1};
     QPointer<QWidget> m_loupeReference;
 };

@@ -10,6 +10,7 @@
 #include "pdf/PVDocument.h"
 #include "pdf/PVPageInfo.h"
 #include "pdf/ui/Controller/PVViewController.h"
+#include "pdf/ui/PVActionSheet.h"
 #include "pdf/ui/Toolbar/PVSignatureViewController.h"
 #include "pdf/ui/Toolbar/PVStampViewController.h"
 #include "pdf/ui/Views/PVMenuController.h"
@@ -18,6 +19,7 @@
 #include "platform/foundation/OVNotificationCenter.h"
 #include "platform/logging/OVLog.h"
 #include "platform/foundation/OVUserDefaults.h"
+#include "ui/OVPhotoLibrary.h"
 #include "ui/OVThemeManager.h"
 
 #include "AnnotationTestSupport.h"
@@ -391,6 +393,58 @@ TEST_F(PageMenusTest, HostilePastesWarnAndPasteNothing)
     ASSERT_TRUE(pasted);
     EXPECT_EQ(pasted->boundingBox().size(), QSizeF(80, 60));
     EXPECT_EQ(live(PVAnnotationTypeShape).size(), 1);
+}
+
+}
+
+namespace {
+
+TEST_F(PageMenusTest, APictureFromTheAlbumIsOfferedAtItsQualitiesAndPlacedWhereThePageWasPressed)
+{
+    PVPageView *page = showBlankPage();
+    ASSERT_NE(page, nullptr);
+    reader->document()->setEditableAnnotationTypes({"Image", "Stamp"});
+    const QString album = QDir(appHome().rootPath()).filePath(QStringLiteral("album"));
+    QDir().mkpath(album);
+    QImage picture(3000, 2000, QImage::Format_RGB32);
+    picture.fill(QColor(20, 90, 160));
+    const QString file = QDir(album).filePath(QStringLiteral("runway.png"));
+    ASSERT_TRUE(picture.save(file));
+    OVPhotoLibrary::setPickPathProvider([file](QWidget *, const QString &) { return file; });
+
+    const QPointF at(300, 400);
+    const PVMenuItemList items = PVAnnotationMenu::menuItemsForNewAnnotationAtPoint(page, at);
+    const qsizetype image = pageMenusTitles(items).indexOf(QStringLiteral("Image"));
+    ASSERT_GE(image, 0);
+    items.at(image)->performBlock();
+    PVActionSheet *sheet = nullptr;
+    for (QWidget *widget : QApplication::allWidgets())
+        if (auto *found = qobject_cast<PVActionSheet *>(widget); found && found->isVisible())
+            sheet = found;
+    ASSERT_NE(sheet, nullptr);
+    QStringList titles;
+    QPushButton *low = nullptr;
+    for (QPushButton *button : sheet->findChildren<QPushButton *>()) {
+        titles << button->text();
+        if (button->text().startsWith(QStringLiteral("Low Quality")))
+            low = button;
+    }
+    EXPECT_TRUE(titles.contains(QStringLiteral("Medium Quality (1024 x 683)"))) << titles.join(", ").toStdString();
+    ASSERT_NE(low, nullptr);
+    low->click();
+    OVPhotoLibrary::setPickPathProvider(nullptr);
+
+    const QList<PVAnnotationRef> stamps = live(PVAnnotationTypeStamp);
+    ASSERT_EQ(stamps.size(), 1);
+    const auto stamp = std::dynamic_pointer_cast<PVStampAnnotation>(stamps.first());
+    EXPECT_EQ(stamp->image().size(), QSize(800, 533));
+    EXPECT_EQ(stamp->subject(), QStringLiteral("Image Stamp"));
+    // A third of the size that fits the 600 × 800 page, centred on the press.
+    EXPECT_NEAR(stamp->boundingBox().width(), 200, 1);
+    EXPECT_NEAR(stamp->boundingBox().height(), 133.3, 1);
+    const QPointF centre = PVConvertViewPointToPDFPoint(0, at, page->pageInfo()->pageRect(), page->bounds());
+    EXPECT_NEAR(stamp->boundingBox().center().x(), centre.x(), 1);
+    EXPECT_NEAR(stamp->boundingBox().center().y(), centre.y(), 1);
 }
 
 }

@@ -892,7 +892,8 @@ std::shared_ptr<PVStampAnnotation> PVAnnotationMenu::insertImage(PVPageView *pag
 {
     QImage image = picture;
     if (!size.isEmpty() && size.toSize() != picture.size())
-        image = picture.scaled(size.toSize(), Qt::KeepAspectRatio, Qt::SmoothTransformation);
+        // The quality sizes keep the picture's proportions already (each side rounded).
+        image = picture.scaled(size.toSize(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     auto stamp = imageStamp(pageView, image, viewPoint);
     if (!stamp)
         return nullptr;

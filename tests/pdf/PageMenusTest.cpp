@@ -30,6 +30,7 @@
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPushButton>
@@ -186,6 +187,10 @@ TEST_F(PageMenusTest, TheCreateMenuFollowsTheEditableKindsAndTheClipboard)
     // The pasted box is selected and its menu shows.
     EXPECT_EQ(PVAnnotationMenu::menuAnnotation(page), boxes.first());
     EXPECT_TRUE(menu->isMenuVisible());
+    // Escape closes it.
+    QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QApplication::sendEvent(reader.get(), &escape);
+    EXPECT_FALSE(menu->isMenuVisible());
 }
 
 TEST_F(PageMenusTest, ColourListsRecentColoursOpacityAndHighlightKinds)

@@ -68,6 +68,7 @@ void PVMenuController::setMenuVisible(bool visible, bool)
     if (!m_targetView || m_items.isEmpty() || m_targetRect.isNull())
         return setMenuVisible(false, false);
     m_visible = true;
+    m_closedByPress = false;
     rebuildBar();
     Q_EMIT menuVisibilityChanged(true);
 }
@@ -78,6 +79,13 @@ QRectF PVMenuController::menuFrame() const
         return QRectF();
     const QRect frame = m_bar->geometry();
     return QRectF(m_targetView->mapFrom(m_bar->parentWidget(), frame.topLeft()), frame.size());
+}
+
+bool PVMenuController::takeClosedByPress()
+{
+    const bool closed = m_closedByPress;
+    m_closedByPress = false;
+    return closed;
 }
 
 PVMenuItemRef PVMenuController::itemWithIdentifier(const QString &identifier) const
@@ -192,8 +200,10 @@ bool PVMenuController::eventFilter(QObject *watched, QEvent *event)
     if (event->type() == QEvent::MouseButtonPress) {
         auto *widget = qobject_cast<QWidget *>(watched);
         // A press outside the bar closes it; the press goes on to where it was aimed.
-        if (widget && widget != m_bar && !m_bar->isAncestorOf(widget) && widget->window() == m_bar->window())
+        if (widget && widget != m_bar && !m_bar->isAncestorOf(widget) && widget->window() == m_bar->window()) {
             setMenuVisible(false, true);
+            m_closedByPress = true;
+        }
     }
     return false;
 }

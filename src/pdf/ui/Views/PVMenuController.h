@@ -38,6 +38,9 @@ public:
     QFrame *menuBar() const { return m_bar; }
     // The item of the identifier among the items shown, else none.
     PVMenuItemRef itemWithIdentifier(const QString &identifier) const;
+    // Whether the last press closed the menu (a tap that only closes the menu does nothing else);
+    // reading it forgets it.
+    bool takeClosedByPress();
     // Runs the item as a click on its button would.
     void performItem(const PVMenuItemRef &item);
 
@@ -58,4 +61,5 @@ private:
     QPointer<QFrame> m_bar;
     QHBoxLayout *m_layout = nullptr;
     bool m_visible = false;
+    bool m_closedByPress = false;
 };

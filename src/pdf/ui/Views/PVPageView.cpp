@@ -1,4 +1,7 @@
 #include "pdf/ui/Views/PVPageView.h"
+#include "pdf/ui/Views/PVLoupeView.h"
+#include "pdf/ui/Views/PVMenuController.h"
+#include "pdf/ui/Views/PVTextSelectionView.h"
 
 #include "pdf/Helper/PVGeometry.h"
 #include "pdf/PVDocument.h"
@@ -372,6 +375,14 @@ void PVPageView::didCacheImage(const QImage &image, const PVDocumentRef &documen
 void PVPageView::prepareForReuse()
 {
     setSelectedAnnotation(nullptr);
+    // The text selection and the menus' annotation belong to the page shown until now.
+    setProperty("PVMenuAnnotation", QVariant());
+    if (PVTextSelectionView *selection = PVTextSelectionView::selectionViewForPageView(this, false); selection && selection->hasSelection()) {
+        selection->discardSelection();
+        PVMenuController::sharedMenuController()->setMenuVisible(false, false);
+    }
+    if (PVLoupeView::isSharedLoupeLoaded())
+        PVLoupeView::sharedLoupe()->hideLoupeAnimated(false);
     removeAllAnnotationViews();
     if (m_pdfController && m_document)
         m_pdfController->delegateWillUnloadPageView(this);

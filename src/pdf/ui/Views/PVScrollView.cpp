@@ -525,15 +525,18 @@ void PVScrollView::singleTapped(const QPointF &point)
     }
     if (discarded) {
         PVMenuController::sharedMenuController()->setMenuVisible(false, true);
+        PVMenuController::sharedMenuController()->takeClosedByPress();
         return;
     }
     if (pageView && pageView->singleTappedAtViewPoint(inPage))
         return;
-    // A tap on an annotation drawn into the page shows its menu; elsewhere the menu goes.
+    // A tap on an annotation drawn into the page shows its menu; elsewhere the menu goes, and a
+    // tap that only closed the menu does nothing more.
     PVMenuController *menu = PVMenuController::sharedMenuController();
+    const bool closedMenu = menu->takeClosedByPress();
     if (pageView && PVAnnotationMenu::showMenuForAnnotationAtPoint(pageView, inPage))
         return;
-    if (menu->isMenuVisible()) {
+    if (closedMenu || menu->isMenuVisible()) {
         menu->setMenuVisible(false, true);
         if (pageView)
             PVAnnotationMenu::setMenuAnnotation(pageView, nullptr);

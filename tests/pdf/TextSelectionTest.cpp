@@ -7,6 +7,7 @@
 #include "pdf/PVPageInfo.h"
 #include "pdf/TextParser/PVTextParser.h"
 #include "pdf/ui/Controller/PVViewController.h"
+#include "pdf/ui/Selection/PVPageViewAccessibility.h"
 #include "pdf/ui/Views/PVLoupeView.h"
 #include "pdf/ui/Views/PVMenuController.h"
 #include "pdf/ui/Views/PVPageView.h"
@@ -428,6 +429,40 @@ TEST_F(TextSelectionTest, ADocumentThatForbidsCopyingOffersNoCopyAndNoPictureMen
     auto *selection = PVTextSelectionView::selectionViewForPageView(page);
     EXPECT_FALSE(textSelectionTitles(selection->menuItemsForTextSelection(QStringLiteral("version"))).contains(QStringLiteral("Copy")));
     EXPECT_TRUE(selection->menuItemsForImageSelection(PVImageInfo()).isEmpty());
+}
+
+}
+
+namespace {
+
+TEST_F(TextSelectionTest, AScreenReaderGetsThePagesTextLineByLineAndTurnsPages)
+{
+    if (!QFile::exists(kTextSelectionManual))
+        GTEST_SKIP() << "shared-mime-info is not installed";
+    PVPageView *page = showReader(copyOf(kTextSelectionManual, "spoken.pdf"));
+    ASSERT_NE(page, nullptr);
+    const QString content = PVPageViewAccessibility::pageContent(page);
+    EXPECT_TRUE(content.contains(QStringLiteral("Shared MIME-info Database")));
+    EXPECT_FALSE(content.contains(QLatin1Char('\n')));
+    QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(page);
+    ASSERT_NE(accessible, nullptr);
+    EXPECT_EQ(accessible->text(QAccessible::Value), content);
+
+    // The line under "version" of the first paragraph, and its frame on the screen around the point.
+    const auto info = page->pageInfo();
+    const QPointF onVersion = PVConvertPDFPointToViewPoint(0, QPointF(163, info->pageRect().height() - 319), info->pageRect(), page->bounds());
+    const qsizetype line = PVPageViewAccessibility::lineNumberForPoint(page, onVersion);
+    ASSERT_GE(line, 0);
+    EXPECT_TRUE(PVPageViewAccessibility::contentForLine(page, line).contains(QStringLiteral("version 0.21")));
+    const QPoint global = page->mapToGlobal((onVersion * page->zoomScale()).toPoint());
+    EXPECT_TRUE(PVPageViewAccessibility::frameForLine(page, line).adjusted(-2, -2, 2, 2).contains(global));
+    // Empty space has no line.
+    EXPECT_EQ(PVPageViewAccessibility::lineNumberForPoint(page, QPointF(5, 5)), -1);
+
+    // The next-page action turns the page.
+    ASSERT_NE(accessible->actionInterface(), nullptr);
+    accessible->actionInterface()->doAction(QAccessibleActionInterface::nextPageAction());
+    EXPECT_TRUE(TestWait::until([&] { return reader->page() == 1; }, 20000));
 }
 
 }

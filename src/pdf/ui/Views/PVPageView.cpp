@@ -1,4 +1,5 @@
 #include "pdf/ui/Views/PVPageView.h"
+#include "pdf/ui/Selection/PVPageViewAccessibility.h"
 #include "pdf/ui/Views/PVLoupeView.h"
 #include "pdf/ui/Views/PVMenuController.h"
 #include "pdf/ui/Views/PVTextSelectionView.h"
@@ -62,6 +63,8 @@ QRectF pageViewPixelRect(const QRectF &rect)
 PVPageView::PVPageView(QWidget *parent) : QWidget(parent)
 {
     OV_ASSERT_MAIN_THREAD();
+    // Screen readers read the page line by line and turn pages.
+    PVPageViewAccessibility::install();
     // Presses reach the zoom scroll view below, which decides what a tap does.
     setAttribute(Qt::WA_TransparentForMouseEvents);
     setAttribute(Qt::WA_OpaquePaintEvent, false);

@@ -326,17 +326,8 @@ PVMenuItemList PVAnnotationMenu::menuItemsForAnnotation(PVPageView *pageView, co
     }
     if (type != PVAnnotationTypeFreeText && (editableType || !annotation->contents().isEmpty()))
         items << annotationMenuItem(QStringLiteral("Note..."), [page, annotation] {
-            if (!page || !page->pdfController())
-                return;
-            auto *editor = new PVNoteAnnotationController(annotation, page->pdfController());
-            const QRectF rect = annotation->rectForPageRect(QRectF(page->rect()));
-            if (!page->pdfController()->presentViewControllerModalOrPopover(editor, true, true, true, page,
-                                                                           {{QStringLiteral("PVPresentOptionRect"), rect}})) {
-                editor->deleteLater();
-                return;
-            }
-            if (annotation->contents().isEmpty())
-                editor->textView()->setFocus();
+            if (page)
+                showNoteControllerForAnnotation(page, annotation, annotation->contents().isEmpty());
         });
     if (editableType && type != PVAnnotationTypeHighlight && type != PVAnnotationTypeNote)
         items << annotationMenuItem(QStringLiteral("Copy"), [annotation] { annotation->copyToClipboard(); });
@@ -360,10 +351,34 @@ PVMenuItemList PVAnnotationMenu::menuItemsForAnnotation(PVPageView *pageView, co
     return items;
 }
 
+void PVAnnotationMenu::showNoteControllerForAnnotation(PVPageView *pageView, const PVAnnotationRef &annotation, bool showKeyboard)
+{
+    PVViewController *reader = annotationMenuReader(pageView);
+    if (!reader || !annotation)
+        return;
+    setMenuAnnotation(pageView, annotation);
+    auto *editor = new PVNoteAnnotationController(annotation, reader);
+    const double zoom = pageView->zoomScale() > 0 ? pageView->zoomScale() : 1;
+    const QRectF inView = annotation->rectForPageRect(pageView->bounds());
+    const QRectF rect(QPointF(pageView->mapTo(reader, QPoint(0, 0))) + inView.topLeft() * zoom, inView.size() * zoom);
+    if (!reader->presentViewControllerModalOrPopover(editor, true, true, true, pageView, {{QStringLiteral("PVPresentOptionRect"), rect}})) {
+        editor->deleteLater();
+        return;
+    }
+    if (showKeyboard)
+        editor->textView()->setFocus();
+}
+
 void PVAnnotationMenu::showMenuForAnnotation(PVPageView *pageView, const PVAnnotationRef &annotation, bool animated)
 {
     if (!pageView || !annotation || !pageView->pageInfo())
         return;
+    // On a tablet a note opens its editor in place of a menu.
+    if (OVIsPadIdiom() && annotation->type() == PVAnnotationTypeNote) {
+        PVMenuController::sharedMenuController()->setMenuVisible(false, animated);
+        showNoteControllerForAnnotation(pageView, annotation, false);
+        return;
+    }
     const PVMenuItemList items = menuItemsForAnnotation(pageView, annotation);
     PVMenuController *menu = PVMenuController::sharedMenuController();
     if (items.isEmpty()) {
@@ -687,14 +702,7 @@ PVMenuItemList PVAnnotationMenu::menuItemsForNewAnnotationAtPoint(PVPageView *pa
                 page->addAnnotation(note, false);
                 page->updateView();
                 setMenuAnnotation(page, note);
-                if (PVViewController *reader = annotationMenuReader(page)) {
-                    auto *editor = new PVNoteAnnotationController(note, reader);
-                    if (reader->presentViewControllerModalOrPopover(editor, true, true, true, page,
-                                                                    {{QStringLiteral("PVPresentOptionRect"), note->rectForPageRect(QRectF(page->rect()))}}))
-                        editor->textView()->setFocus();
-                    else
-                        editor->deleteLater();
-                }
+                showNoteControllerForAnnotation(page, note, true);
             }, QStringLiteral("Note"));
         } else if (type == QLatin1String("Ink")) {
             items << annotationMenuItem(QStringLiteral("Draw"), tool(PVAnnotationToolbar::ModeInk), QStringLiteral("Draw"));

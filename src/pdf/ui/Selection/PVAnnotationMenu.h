@@ -38,6 +38,8 @@ public:
     // shown last (annotations drawn into the page image have no view to select).
     static PVAnnotationRef menuAnnotation(PVPageView *pageView);
     static void setMenuAnnotation(PVPageView *pageView, const PVAnnotationRef &annotation);
+    // The note editor of the annotation, over it; typing at once when asked.
+    static void showNoteControllerForAnnotation(PVPageView *pageView, const PVAnnotationRef &annotation, bool showKeyboard);
     // A tap on an annotation of the page (view coordinates) shows its menu; whether one was hit.
     static bool showMenuForAnnotationAtPoint(PVPageView *pageView, const QPointF &viewPoint);
 

@@ -13,6 +13,7 @@
 #include "pdf/ui/Views/PVPageView.h"
 #include "pdf/ui/Views/PVScrollView.h"
 #include "platform/foundation/OVUserDefaults.h"
+#include "ui/OVPhotoLibrary.h"
 #include "ui/OVThemeManager.h"
 
 #include "AnnotationTestSupport.h"
@@ -20,6 +21,7 @@
 #include "support/PDFFixtureBuilder.h"
 
 #include <QClipboard>
+#include <QMimeData>
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
@@ -466,3 +468,59 @@ TEST_F(TextSelectionTest, AScreenReaderGetsThePagesTextLineByLineAndTurnsPages)
 }
 
 }
+
+namespace {
+
+TEST_F(TextSelectionTest, ALongPressOnAPictureOffersCopyAndSavesItAsPNGIntoTheAlbum)
+{
+    // A page with one 4 × 4 picture drawn 200 × 100 at (100, 500), and no text.
+    QByteArray pixels;
+    for (int i = 0; i < 16; ++i)
+        pixels += QByteArray::fromHex(i % 2 ? "d01020" : "2040e0");
+    const QByteArray content = "q 200 0 0 100 100 500 cm /Im1 Do Q";
+    const QString path = QDir(appHome().rootPath()).filePath(QStringLiteral("picture.pdf"));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(PDFFixtureBuilder::classicPDF(
+        {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+         "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 600 800] /Contents 4 0 R /Resources << /XObject << /Im1 5 0 R >> >> >>",
+         "<< /Length " + QByteArray::number(content.size()) + " >>\nstream\n" + content + "\nendstream",
+         "<< /Type /XObject /Subtype /Image /Width 4 /Height 4 /ColorSpace /DeviceRGB /BitsPerComponent 8 /Length 48 >>\nstream\n" + pixels
+             + "\nendstream"}));
+    file.close();
+    const QString album = QDir(appHome().rootPath()).filePath(QStringLiteral("Pictures"));
+    OVUserDefaults::standardUserDefaults()->setString(album, OVPhotoLibrary::albumFolderKey());
+    PVPageView *page = showReader(path);
+    ASSERT_NE(page, nullptr);
+    QWidget *viewport = page->scrollView()->viewport();
+    const QPointF press = viewportPoint(page, QPointF(200, 800 - 550));
+    textSelectionMouse(viewport, QEvent::MouseButtonPress, press);
+    PVTextSelectionView *selection = nullptr;
+    ASSERT_TRUE(TestWait::until([&] {
+        selection = PVTextSelectionView::selectionViewForPageView(page, false);
+        return selection && selection->selectedImage();
+    }, 20000));
+    textSelectionMouse(viewport, QEvent::MouseButtonRelease, press);
+    PVMenuController *menu = PVMenuController::sharedMenuController();
+    ASSERT_TRUE(menu->isMenuVisible());
+    EXPECT_EQ(menu->menuItemTitles(), QStringList({"Copy", "Save To Camera Roll"}));
+    // The body view marks the picture's box.
+    EXPECT_FALSE(selection->isBodyViewHidden());
+    EXPECT_FALSE(selection->areHandlesVisible());
+
+    textSelectionMenuButton(QStringLiteral("Save To Camera Roll"))->click();
+    const QStringList saved = QDir(album).entryList({QStringLiteral("*.png")}, QDir::Files);
+    ASSERT_EQ(saved.size(), 1);
+    const QImage picture(QDir(album).filePath(saved.first()));
+    EXPECT_EQ(picture.size(), QSize(4, 4));
+    EXPECT_EQ(picture.pixelColor(0, 0), QColor(0x20, 0x40, 0xe0));
+    // Copy puts the picture on the clipboard.
+    ASSERT_TRUE(selection->hasSelection());
+    ASSERT_TRUE(selection->updateMenuAnimated(false));
+    ASSERT_NE(textSelectionMenuButton(QStringLiteral("Copy")), nullptr);
+    textSelectionMenuButton(QStringLiteral("Copy"))->click();
+    EXPECT_EQ(QGuiApplication::clipboard()->image().size(), QSize(4, 4));
+}
+
+}
+

@@ -130,7 +130,9 @@ void PVMenuController::rebuildBar()
     }
     while (QLayoutItem *old = m_layout->takeAt(0)) {
         if (QWidget *widget = old->widget()) {
+            // Gone at once for lookups by name; freed once the click that may run it is over.
             widget->hide();
+            widget->setObjectName(QString());
             widget->deleteLater();
         }
         delete old;

@@ -149,19 +149,20 @@ PVMenuItemList PVTextSelectionView::menuItemsForImageSelection(const std::option
     if (!image || !m_pageView || !m_pageView->document() || !m_pageView->document()->allowsCopying())
         return items;
     const PVImageInfo info = *image;
-    items << std::make_shared<PVMenuItem>(PVLocalize(QStringLiteral("Copy")), [info] {
+    const QPointer<PVTextSelectionView> view(this);
+    items << std::make_shared<PVMenuItem>(PVLocalize(QStringLiteral("Copy")), [info, view] {
         OVError error;
-        const QImage picture = info.imageInRGBColorSpaceWithError(&error);
+        const PVImageInfo &selected = view && view->selectedImage() ? *view->selectedImage() : info;
+        const QImage picture = selected.imageInRGBColorSpaceWithError(&error);
         if (picture.isNull()) {
             PVLogWarning(QStringLiteral("Failed to copy image: %1").arg(error.text()));
             return;
         }
         QGuiApplication::clipboard()->setImage(picture);
     }, QStringLiteral("Copy"));
-    const QPointer<PVTextSelectionView> self(this);
-    items << std::make_shared<PVMenuItem>(PVLocalize(QStringLiteral("Save To Camera Roll")), [self] {
-        if (self)
-            self->saveSelectedImageToPictures();
+    items << std::make_shared<PVMenuItem>(PVLocalize(QStringLiteral("Save To Camera Roll")), [view] {
+        if (view)
+            view->saveSelectedImageToPictures();
     }, QStringLiteral("Save To Camera Roll"));
     return items;
 }

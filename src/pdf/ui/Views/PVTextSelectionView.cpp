@@ -161,7 +161,9 @@ bool PVTextSelectionView::longPress(PressState state, const QPointF &viewPoint, 
             m_wordVisible = false;
             if (m_selectedWord)
                 setSelectedGlyphs(m_selectedWord->glyphs());
-            else if (!m_selectedImage)
+            else if (m_selectedImage)
+                updateSelectionFrame(); // the picture under the finger becomes the selection
+            else
                 update();
             m_selectedWord.reset();
         } else {

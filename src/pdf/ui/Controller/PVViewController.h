@@ -253,6 +253,12 @@ public:
     bool shouldAutorotate() const { return !m_rotationLockEnabled; }
     bool isTextSelectionEnabled() const { return m_textSelectionEnabled; }
     void setTextSelectionEnabled(bool on) { m_textSelectionEnabled = on; }
+    // A long press on a picture of the page (no word under it) selects the picture.
+    bool isImageSelectionEnabled() const { return m_imageSelectionEnabled; }
+    void setImageSelectionEnabled(bool on) { m_imageSelectionEnabled = on; }
+    // A long press on empty page space offers the new-annotation menu.
+    bool isCreateAnnotationMenuEnabled() const { return m_createAnnotationMenuEnabled; }
+    void setCreateAnnotationMenuEnabled(bool on) { m_createAnnotationMenuEnabled = on; }
     // The lock of drawing modes: view and rotation locked, text selection off. Locks nest; the
     // first saves the settings, the last unlock restores them.
     void lockController();
@@ -503,6 +509,8 @@ private:
     bool m_rotationLockEnabled = false;
     bool m_lockedLandscape = false;
     bool m_textSelectionEnabled = true;
+    bool m_imageSelectionEnabled = true;
+    bool m_createAnnotationMenuEnabled = true;
     quint64 m_lockCount = 0;
     bool m_savedRotationLock = false;
     bool m_savedViewLock = false;

@@ -1,4 +1,5 @@
 #include "pdf/ui/Toolbar/PVAnnotationToolbar.h"
+#include "pdf/ui/Selection/PVAnnotationMenu.h"
 
 #include "core/OVDeviceIdiom.h"
 #include "pdf/Annotations/PVAnnotationKinds.h"
@@ -282,7 +283,7 @@ void PVAnnotationToolbar::setToolbarMode(quint32 mode)
     if (m_toolbarMode == ModeSignature)
         closeSignatureScreen();
     m_toolbarMode = mode;
-    if (mode >= ModeNote && mode <= ModeFreeText)
+    if ((mode >= ModeNote && mode <= ModeFreeText) || mode == ModeImage)
         addSelectionAnnotationView();
     else if (!m_selectionViews.isEmpty())
         removeSelectionAnnotationViewAnimated(true);
@@ -806,15 +807,10 @@ std::shared_ptr<PVStampAnnotation> PVAnnotationToolbar::placeStamp(const PVStamp
     if (pageInfo->pageRotation() % 180 == 90)
         size.transpose();
     const QRectF pageRect = pageInfo->pageRect();
-    const QRectF inside = pageRect.adjusted(5, 5, -5, -5);
     // A stamp wider or higher than the page is scaled down to lie inside it.
-    const double scale = std::min({1.0, inside.width() / size.width(), inside.height() / size.height()});
-    size *= scale;
     QRectF box(QPointF(0, 0), size);
     box.moveCenter(pageRect.center());
-    box.moveLeft(std::clamp(box.left(), inside.left(), inside.right() - box.width()));
-    box.moveTop(std::clamp(box.top(), inside.top(), inside.bottom() - box.height()));
-    placed->setBoundingBox(box);
+    placed->setBoundingBox(PVAnnotationMenu::rectInsidePage(box, pageRect));
     placed->setDirty(true);
     document->addAnnotations({placed}, page);
     if (PVPageView *pageView = m_pdfController->pageViewForPage(page))
@@ -880,15 +876,10 @@ std::shared_ptr<PVInkAnnotation> PVAnnotationToolbar::insertCentred(const std::s
     const auto pageInfo = document->pageInfoForPage(page);
     if (!pageInfo)
         return nullptr;
-    const QRectF inside = pageInfo->pageRect().adjusted(5, 5, -5, -5);
-    QRectF box = ink->boundingBox();
     // Wider or higher than the page: scaled down to lie inside it, both margins kept.
-    const double scale = box.isEmpty() ? 1 : std::min({1.0, inside.width() / box.width(), inside.height() / box.height()});
-    QRectF target(QPointF(0, 0), box.size() * scale);
+    QRectF target(QPointF(0, 0), ink->boundingBox().size());
     target.moveCenter(pageInfo->pageRect().center());
-    target.moveLeft(std::clamp(target.left(), inside.left(), std::max(inside.left(), inside.right() - target.width())));
-    target.moveTop(std::clamp(target.top(), inside.top(), std::max(inside.top(), inside.bottom() - target.height())));
-    ink->setBoundingBox(target);
+    ink->setBoundingBox(PVAnnotationMenu::rectInsidePage(target, pageInfo->pageRect()));
     ink->setDocumentProvider(document->documentProviderForPage(page));
     document->addAnnotations({ink}, page);
     if (PVPageView *pageView = m_pdfController->pageViewForPage(page))

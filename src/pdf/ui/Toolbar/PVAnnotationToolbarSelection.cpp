@@ -15,6 +15,7 @@
 #include "pdf/ui/Annotations/PVFreeTextAnnotationView.h"
 #include "pdf/ui/Controller/PVNoteAnnotationController.h"
 #include "pdf/ui/Controller/PVViewController.h"
+#include "pdf/ui/Selection/PVAnnotationMenu.h"
 #include "pdf/ui/Views/PVPageView.h"
 #include "platform/foundation/OVMainThread.h"
 #include "platform/foundation/OVNotificationCenter.h"
@@ -167,7 +168,7 @@ void PVAnnotationToolbar::selectionViewUpdateSelectedRect(PVSelectionView *view,
 
 void PVAnnotationToolbar::selectionViewFinishedWithSelectedRect(PVSelectionView *view, const QRectF &rect)
 {
-    if (m_toolbarMode == ModeNote || m_toolbarMode == ModeFreeText) {
+    if (m_toolbarMode == ModeNote || m_toolbarMode == ModeFreeText || m_toolbarMode == ModeImage) {
         // A drag is no tap: the mode ends and nothing is made.
         removeSelectionAnnotationViewAnimated(true);
         setToolbarMode(ModeNone);
@@ -244,9 +245,15 @@ void PVAnnotationToolbar::selectionViewSingleTapped(PVSelectionView *view, const
     const quint64 page = pageOfSelectionView(view, &found);
     if (!found)
         return;
-    if (m_toolbarMode == ModeNote || m_toolbarMode == ModeFreeText)
+    if (m_toolbarMode == ModeNote || m_toolbarMode == ModeFreeText) {
         addNoteOrFreeTextAtPoint(page, point, m_toolbarMode);
-    else if (isHighlightAnnotationMode(m_toolbarMode))
+    } else if (m_toolbarMode == ModeImage) {
+        // The picture goes where the page was tapped; the mode ends first, as the album opens.
+        const QPointer<PVPageView> pageView = m_pdfController ? m_pdfController->pageViewForPage(page) : nullptr;
+        setToolbarMode(ModeNone);
+        if (pageView)
+            PVAnnotationMenu::showNewImageMenuAtPoint(pageView, selectionViewPoint(pageView, point));
+    } else if (isHighlightAnnotationMode(m_toolbarMode))
         checkForExistingAnnotationsOrAddNewHighlightOnPage(page, QRectF(point, QSizeF(1, 1)));
 }
 

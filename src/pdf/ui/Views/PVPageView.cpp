@@ -1,4 +1,8 @@
 #include "pdf/ui/Views/PVPageView.h"
+#include "pdf/ui/Selection/PVPageViewAccessibility.h"
+#include "pdf/ui/Views/PVLoupeView.h"
+#include "pdf/ui/Views/PVMenuController.h"
+#include "pdf/ui/Views/PVTextSelectionView.h"
 
 #include "pdf/Helper/PVGeometry.h"
 #include "pdf/PVDocument.h"
@@ -59,6 +63,8 @@ QRectF pageViewPixelRect(const QRectF &rect)
 PVPageView::PVPageView(QWidget *parent) : QWidget(parent)
 {
     OV_ASSERT_MAIN_THREAD();
+    // Screen readers read the page line by line and turn pages.
+    PVPageViewAccessibility::install();
     // Presses reach the zoom scroll view below, which decides what a tap does.
     setAttribute(Qt::WA_TransparentForMouseEvents);
     setAttribute(Qt::WA_OpaquePaintEvent, false);
@@ -372,6 +378,14 @@ void PVPageView::didCacheImage(const QImage &image, const PVDocumentRef &documen
 void PVPageView::prepareForReuse()
 {
     setSelectedAnnotation(nullptr);
+    // The text selection and the menus' annotation belong to the page shown until now.
+    setProperty("PVMenuAnnotation", QVariant());
+    if (PVTextSelectionView *selection = PVTextSelectionView::selectionViewForPageView(this, false); selection && selection->hasSelection()) {
+        selection->discardSelection();
+        PVMenuController::sharedMenuController()->setMenuVisible(false, false);
+    }
+    if (PVLoupeView::isSharedLoupeLoaded())
+        PVLoupeView::sharedLoupe()->hideLoupeAnimated(false);
     removeAllAnnotationViews();
     if (m_pdfController && m_document)
         m_pdfController->delegateWillUnloadPageView(this);
@@ -998,12 +1012,10 @@ bool PVPageView::saveLinkDestination(const std::shared_ptr<PVLinkAnnotation> &li
                                                                          QVariant::fromValue(PVAnnotationRef(link)), removed);
         return true;
     }
-    const QString lower = destination.toLower();
-    const bool web = lower.startsWith(QLatin1String("http")) || lower.startsWith(QLatin1String("mailto:"));
-    bool number = false;
-    const qint64 page = destination.toLongLong(&number);
     const quint64 count = m_document->pageCount();
-    if (!web && (!number || page < 1 || quint64(page) > count)) {
+    QUrl url;
+    qint64 pageIndex = -1;
+    if (!linkTargetForText(destination, count, &url, &pageIndex)) {
         auto *refused = new PVAlertView(QStringLiteral("Link Destination"),
                                         QStringLiteral("There is no page %1: this document has pages 1 to %2.").arg(destination).arg(count), this);
         refused->setCancelButtonWithTitle(QStringLiteral("OK"), {});
@@ -1013,12 +1025,28 @@ bool PVPageView::saveLinkDestination(const std::shared_ptr<PVLinkAnnotation> &li
     const auto copy = std::dynamic_pointer_cast<PVLinkAnnotation>(link->copyAndDeleteOriginalIfNeeded());
     if (!copy)
         return false;
-    if (web)
-        copy->setURL(QUrl(destination));
+    if (!url.isEmpty())
+        copy->setURL(url);
     else
-        copy->setPageIndex(page - 1);
+        copy->setPageIndex(pageIndex);
     OVNotificationCenter::defaultCenter()->postNotificationWithValue(kPVAnnotationChangedNotification,
                                                                      QVariant::fromValue(PVAnnotationRef(copy)), changed);
+    return true;
+}
+
+bool PVPageView::linkTargetForText(const QString &text, quint64 pageCount, QUrl *url, qint64 *pageIndex)
+{
+    const QString destination = text.trimmed();
+    const QString lower = destination.toLower();
+    if (lower.startsWith(QLatin1String("http")) || lower.startsWith(QLatin1String("mailto:"))) {
+        *url = QUrl(destination);
+        return url->isValid();
+    }
+    bool number = false;
+    const qint64 page = destination.toLongLong(&number);
+    if (!number || page < 1 || quint64(page) > pageCount)
+        return false;
+    *pageIndex = page - 1;
     return true;
 }
 

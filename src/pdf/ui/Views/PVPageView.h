@@ -9,6 +9,7 @@
 #include <QImage>
 #include <QPointer>
 #include <QRectF>
+#include <QUrl>
 #include <QWidget>
 
 #include <functional>
@@ -126,6 +127,9 @@ public:
     // What "Save" in that alert does with the text; false (and nothing changed) for a page
     // outside the document.
     bool saveLinkDestination(const std::shared_ptr<PVLinkAnnotation> &link, const QString &text);
+    // What a typed link destination names: a web or mail address (starting "http" or "mailto:" in
+    // any case), else a page number 1 to pageCount (as a 0-based index). False for anything else.
+    static bool linkTargetForText(const QString &text, quint64 pageCount, QUrl *url, qint64 *pageIndex);
 
     // ---- Selection ----
     // The annotation shown in the selection frame, to be moved (and resized where it may be);

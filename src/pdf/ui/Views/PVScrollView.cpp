@@ -10,7 +10,10 @@
 #include "pdf/ui/Controller/PVViewController.h"
 #include "pdf/ui/Controller/PVViewControllerView.h"
 #include "pdf/ui/Views/PVPageView.h"
+#include "pdf/ui/Selection/PVAnnotationMenu.h"
+#include "pdf/ui/Views/PVLoupeView.h"
 #include "pdf/ui/Views/PVResizableView.h"
+#include "pdf/ui/Views/PVTextSelectionView.h"
 #include "platform/foundation/OVClockTimer.h"
 #include "platform/foundation/OVNotificationCenter.h"
 
@@ -511,8 +514,34 @@ void PVScrollView::singleTapped(const QPointF &point)
     const QPointF inPage = pageView ? QPointF(pageView->mapFrom(this, point.toPoint())) / m_zoomScale : point;
     if (m_pdfController->delegateDidTapOnPageView(pageView, inPage))
         return;
+    // A tap lets a text selection go (and its menu).
+    bool discarded = false;
+    for (PVPageView *view : visiblePageViews()) {
+        PVTextSelectionView *selection = PVTextSelectionView::selectionViewForPageView(view, false);
+        if (selection && selection->hasSelection()) {
+            selection->discardSelection();
+            discarded = true;
+        }
+    }
+    if (discarded) {
+        PVMenuController::sharedMenuController()->setMenuVisible(false, true);
+        PVMenuController::sharedMenuController()->takeClosedByPress();
+        return;
+    }
     if (pageView && pageView->singleTappedAtViewPoint(inPage))
         return;
+    // A tap on an annotation drawn into the page shows its menu; elsewhere the menu goes, and a
+    // tap that only closed the menu does nothing more.
+    PVMenuController *menu = PVMenuController::sharedMenuController();
+    const bool closedMenu = menu->takeClosedByPress();
+    if (pageView && PVAnnotationMenu::showMenuForAnnotationAtPoint(pageView, inPage))
+        return;
+    if (closedMenu || menu->isMenuVisible()) {
+        menu->setMenuVisible(false, true);
+        if (pageView)
+            PVAnnotationMenu::setMenuAnnotation(pageView, nullptr);
+        return;
+    }
     if (m_zoomScale == 1) {
         const double x = mapTo(m_pdfController->rootView(), point.toPoint()).x();
         const double width = m_pdfController->rootView()->width();
@@ -614,15 +643,45 @@ void PVScrollView::longPressed()
     m_longPressed = true;
     if (m_pdfController->delegateDidLongPressOnPageView(pageView, inPage))
         return;
-    if (!pageView || !pageView->longPressedAtViewPoint(inPage, m_zoomScale))
+    if (!pageView)
         return;
-    // A mark selected by the press to move it: the rest of the press drags it.
-    PVResizableView *frame = pageView->resizableView();
-    if (frame && frame->isVisible() && frame->mode() == PVResizableView::ModeMove && frame->parentWidget()) {
-        m_frameDrag = frame;
-        m_pressed = false;
-        frame->beginDrag(QPointF(frame->parentWidget()->mapFrom(this, m_pressPoint.toPoint())));
+    if (pageView->longPressedAtViewPoint(inPage, m_zoomScale)) {
+        // A mark selected by the press to move it: the rest of the press drags it.
+        PVResizableView *frame = pageView->resizableView();
+        if (frame && frame->isVisible() && frame->mode() == PVResizableView::ModeMove && frame->parentWidget()) {
+            m_frameDrag = frame;
+            m_pressed = false;
+            frame->beginDrag(QPointF(frame->parentWidget()->mapFrom(this, m_pressPoint.toPoint())));
+        }
+        return;
     }
+    // Text under the finger is picked under the loupe; the end of the press decides the menu.
+    PVLoupeView::sharedLoupe()->setReferenceView(this);
+    m_selectionPress = PVTextSelectionView::selectionViewForPageView(pageView);
+    m_selectionPress->longPress(PVTextSelectionView::PressState::Began, inPage, this, m_pressPoint);
+}
+
+bool PVScrollView::selectionPressEvent(QMouseEvent *event, int state)
+{
+    PVTextSelectionView *selection = m_selectionPress;
+    if (!selection || !selection->pageView())
+        return false;
+    PVPageView *pageView = selection->pageView();
+    const QPointF inPage = QPointF(pageView->mapFrom(this, event->position().toPoint())) / m_zoomScale;
+    const auto pressState = PVTextSelectionView::PressState(state);
+    if (pressState == PVTextSelectionView::PressState::Changed) {
+        selection->longPress(pressState, inPage, this, event->position());
+        return true;
+    }
+    m_selectionPress = nullptr;
+    const bool wasHandleDrag = selection->isDragHandleSelected();
+    const QPointF began = QPointF(pageView->mapFrom(this, m_pressPoint.toPoint())) / m_zoomScale;
+    const bool shown = selection->longPress(pressState, inPage, this, event->position());
+    // A press on empty space (no word, no picture) offers the new annotations.
+    if (!shown && !wasHandleDrag && !selection->hasSelection() && m_pdfController && m_pdfController->isCreateAnnotationMenuEnabled()
+        && pressState == PVTextSelectionView::PressState::Ended)
+        PVAnnotationMenu::showCreateMenuAtPoint(pageView, began);
+    return true;
 }
 
 // ---- Input ----
@@ -653,6 +712,22 @@ void PVScrollView::mousePressEvent(QMouseEvent *event)
         }
         pageView->setSelectedAnnotation(nullptr);
     }
+    // A press on a selection handle drags it at once.
+    if (PVPageView *pageView = pageViewForPoint(event->position())) {
+        PVTextSelectionView *selection = PVTextSelectionView::selectionViewForPageView(pageView, false);
+        const QPointF inPage = QPointF(pageView->mapFrom(this, event->position().toPoint())) / m_zoomScale;
+        if (selection && selection->pressRecognizerShouldHandlePressImmediately(inPage)) {
+            PVMenuController::sharedMenuController()->setMenuVisible(false, true);
+            PVLoupeView::sharedLoupe()->setReferenceView(this);
+            m_selectionPress = selection;
+            m_pressed = true;
+            m_longPressed = true;
+            m_dragStarted = false;
+            m_pressPoint = event->position();
+            event->accept();
+            return;
+        }
+    }
     const bool tapsOn = !m_pdfController || m_pdfController->internalTapGesturesEnabled();
     m_pressed = true;
     m_longPressed = false;
@@ -676,6 +751,11 @@ void PVScrollView::mouseMoveEvent(QMouseEvent *event)
     }
     if (!m_pressed)
         return;
+    if (m_longPressed && m_selectionPress) {
+        selectionPressEvent(event, int(PVTextSelectionView::PressState::Changed));
+        event->accept();
+        return;
+    }
     const QPointF position = event->position();
     if (!m_dragStarted) {
         const QPointF moved = position - m_pressPoint;
@@ -720,6 +800,12 @@ void PVScrollView::mouseReleaseEvent(QMouseEvent *event)
         return PVKeyboardAvoidingScrollView::mouseReleaseEvent(event);
     m_pressed = false;
     m_longPressTimer->stop();
+    if (m_longPressed && m_selectionPress) {
+        selectionPressEvent(event, int(PVTextSelectionView::PressState::Ended));
+        m_secondClick = false;
+        event->accept();
+        return;
+    }
     if (m_dragStarted) {
         setDragging(false);
         if (m_moveTimer.elapsed() > 100)

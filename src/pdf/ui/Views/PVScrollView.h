@@ -162,6 +162,9 @@ private:
     bool m_longPressed = false;
     // The selection frame a press went to (it moves or resizes an annotation).
     QPointer<class PVResizableView> m_frameDrag;
+    // The text selection a long press or a handle drag goes to.
+    QPointer<class PVTextSelectionView> m_selectionPress;
+    bool selectionPressEvent(QMouseEvent *event, int state);
     bool m_pressed = false;
     bool m_dragStarted = false;
     bool m_secondClick = false;

@@ -132,3 +132,21 @@ TEST_F(EReportViewCellTest, PaintsInBothThemes)
         OVThemeManager::sharedThemeManager()->nextTheme();
     }
 }
+
+TEST_F(EReportViewCellTest, TheIconLeadsTheRowAndTheNewBadgeFollowsTheTexts)
+{
+    EReport *report = newReport(EReport::stateDefinition());
+    report->setDisplayName(QStringLiteral("Cabin Defect Report"));
+    EReportViewCell cell;
+    cell.resize(420, 64);
+    cell.show();
+    cell.setEReport(report);
+    cell.badgeNewIcon()->show();
+    TestWait::processEventsFor(30);
+    const auto xOf = [&](QWidget *view) { return view->mapTo(&cell, QPoint(0, 0)).x(); };
+    EXPECT_LT(xOf(cell.iconImage()) + cell.iconImage()->width(), xOf(cell.displayNameLabel()) + 1);
+    EXPECT_GE(xOf(cell.badgeNewIcon()), xOf(cell.displayNameLabel()) + cell.displayNameLabel()->width());
+    EXPECT_GT(xOf(cell.badgeNewIcon()), cell.width() / 2) << "the texts take the row's width between the two";
+    EXPECT_FALSE(cell.textLabel()->isVisible());
+    EXPECT_FALSE(cell.detailTextLabel()->isVisible());
+}

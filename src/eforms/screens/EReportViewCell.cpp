@@ -22,12 +22,7 @@ const char *const eReportCellAlphaProperty = "ovAlpha";
 
 EReportViewCell::EReportViewCell(const QString &reuseIdentifier, QWidget *parent) : OVTableViewCell(reuseIdentifier, parent)
 {
-    auto makeLabel = [this](const char *name) {
-        auto *label = new QLabel(contentView());
-        label->setObjectName(QLatin1String(name));
-        label->setAttribute(Qt::WA_TransparentForMouseEvents);
-        return label;
-    };
+    auto makeLabel = [this](const char *name) { return addRowLabel(name); };
     m_iconImage = makeLabel("iconImage");
     m_iconImage->setFixedSize(32, 32);
     m_iconImage->setScaledContents(true);
@@ -58,12 +53,9 @@ EReportViewCell::EReportViewCell(const QString &reuseIdentifier, QWidget *parent
     infos->addWidget(m_fileSizeLabel);
     infos->addStretch(1);
     texts->addLayout(infos);
-    const int at = contentLayout()->indexOf(textLabel());
-    contentLayout()->insertWidget(at < 0 ? 0 : at, m_iconImage);
-    contentLayout()->insertLayout(at < 0 ? 1 : at + 1, texts, 1);
-    contentLayout()->insertWidget(at < 0 ? 2 : at + 2, m_badgeNewIcon);
-    textLabel()->hide();
-    detailTextLabel()->hide();
+    setImageAndTexts(m_iconImage, texts);
+    // The badge stands right after the texts, where the base's hidden labels begin.
+    contentLayout()->insertWidget(contentLayout()->indexOf(textLabel()), m_badgeNewIcon);
 }
 
 void EReportViewCell::setEReport(EReport *report)

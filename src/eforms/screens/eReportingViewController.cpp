@@ -247,8 +247,7 @@ int eReportingViewController::numberOfSectionsInTableView(OVTableView *)
 
 int eReportingViewController::numberOfRowsInSection(OVTableView *, int section)
 {
-    const auto &sections = fetchedResultsController()->sections();
-    return section >= 0 && section < sections.size() ? sections.at(section).numberOfObjects() : 0;
+    return fetchedResultsController()->numberOfObjectsInSection(section);
 }
 
 OVTableCell *eReportingViewController::cellForRowAtIndexPath(OVTableView *tableView, const OVIndexPath &indexPath)
@@ -292,10 +291,8 @@ void eReportingViewController::commitEditingStyle(OVTableView *, int editingStyl
 
 QString eReportingViewController::titleForHeaderInSection(OVTableView *, int section)
 {
-    const auto &sections = fetchedResultsController()->sections();
-    if (section < 0 || section >= sections.size())
-        return {};
-    return EReportState::sectionHeaderTitle(sections.at(section).name());
+    // A section there is not has no name, and no state titles an empty name.
+    return EReportState::sectionHeaderTitle(fetchedResultsController()->nameOfSection(section));
 }
 
 QWidget *eReportingViewController::viewForHeaderInSection(OVTableView *tableView, int section)
@@ -303,11 +300,8 @@ QWidget *eReportingViewController::viewForHeaderInSection(OVTableView *tableView
     const QString title = titleForHeaderInSection(tableView, section);
     if (title.isEmpty())
         return nullptr;
-    auto *header = new OVTableViewHeaderFooterView(QStringLiteral("EReportingTableViewHeaderView"));
-    header->textLabel()->setText(title);
-    header->setNumberOfElements(numberOfRowsInSection(tableView, section));
-    header->updateColorScheme();
-    return header;
+    return OVTableViewHeaderFooterView::sectionHeader(QStringLiteral("EReportingTableViewHeaderView"), title,
+                                                      numberOfRowsInSection(tableView, section));
 }
 
 int eReportingViewController::heightForHeaderInSection(OVTableView *, int)

@@ -171,14 +171,14 @@ int OVFavoritesViewController::numberOfSectionsInTableView(OVTableView *)
 int OVFavoritesViewController::numberOfRowsInSection(OVTableView *, int section)
 {
     OVFetchedResultsController *controller = fetchedResultsController();
-    return controller && section < controller->sections().size() ? controller->sections().at(section).numberOfObjects() : 0;
+    return controller ? controller->numberOfObjectsInSection(section) : 0;
 }
 
 QString OVFavoritesViewController::titleForHeaderInSection(OVTableView *, int section)
 {
     if (selectedTab() == 1 || rowCount() == 0)
         return {};
-    const QString type = m_fetchedResultsController->sections().value(section).name();
+    const QString type = m_fetchedResultsController->nameOfSection(section);
     const auto &lookUp = OVAppCoreServices::current().moduleForFavoriteType;
     OVModule *module = lookUp ? lookUp(type) : nullptr;
     OVModuleFavoritesHandlerProtocol *handler = module ? module->moduleFavoritesHandler() : nullptr;

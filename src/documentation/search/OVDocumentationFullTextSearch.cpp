@@ -14,6 +14,7 @@
 #include "platform/store/OVPredicate.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QHash>
 #include <QSet>
 
@@ -127,8 +128,15 @@ private:
                 marked = true;
             }
         });
-        if (marked && !isCancelled() && m_publish)
-            m_publish(false);
+        // The first screenful goes to the lists at once; later batches at most once a hand-over
+        // interval, so that the GUI thread's merge meets the search's own work seldom; whatever
+        // is left reaches the lists with the search's end.
+        if (!marked || isCancelled() || !m_publish)
+            return;
+        if (m_published.isValid() && m_published.elapsed() < OVDocumentationFullTextSearch::HandOverIntervalMs)
+            return;
+        m_published.start();
+        m_publish(false);
     }
 
     void saveUpdatingContext(OVManagedObjectContext &updating)
@@ -144,6 +152,8 @@ private:
     OVManagedObjectContext *m_context;
     std::shared_ptr<OVIndexDatabase> m_database;
     std::function<void(bool)> m_publish;
+    // Since the last hand-over to the lists; invalid before the first.
+    QElapsedTimer m_published;
 };
 } // namespace
 

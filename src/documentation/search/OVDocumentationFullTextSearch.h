@@ -58,6 +58,10 @@ public:
     // at the end of each batch.
     static constexpr int FirstBatchSize = 22;
     static constexpr int BatchSize = 500;
+    // After the first screenful, marked batches reach the lists at most this often (and the rest
+    // with the end of the search): each hand-over is a merge on the GUI thread, and a merge that
+    // runs while the search marks makes both wait on each other.
+    static constexpr int HandOverIntervalMs = 100;
 
 private:
     void queueCountChanged(int count);

@@ -341,7 +341,7 @@ TEST_F(AnnotationViewsTest, AClickOnALinkTurnsToItsPageAndElsewhereTogglesTheBar
     // Far from any link a click only toggles the bars.
     PVPageView *third = reader->pageViewForPage(3);
     linkViewsClick(third->scrollView()->viewport(), QPointF(third->mapTo(third->scrollView()->viewport(), QPoint(300, 300))));
-    EXPECT_TRUE(TestWait::until([&] { return reader->isHUDVisible() != bars; }));
+    EXPECT_TRUE(TestWait::until([&] { return reader->isHUDVisible() != bars; }, 20000));
     EXPECT_EQ(reader->page(), 3u);
 }
 

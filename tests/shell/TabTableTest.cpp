@@ -1,5 +1,6 @@
 #include "ShellTestHome.h"
 
+#include "briefings/screens/OVBriefingListSplitViewController.h"
 #include "shell/MainTabDefinition.h"
 #include "shell/OVModulePlaceholderViewController.h"
 #include "shell/OVTabBar.h"
@@ -121,12 +122,15 @@ TEST_F(TabTableTest, ScreensServingSeveralModulesCarryTheirModule)
     }
 }
 
-TEST_F(TabTableTest, ModulesWithoutScreensShowAPlaceholderWithTheirTitle)
+TEST_F(TabTableTest, EveryModuleTabHasItsOwnScreenAndTheBriefingsTabItsList)
 {
-    std::unique_ptr<QWidget> root(MainWindowViewControllerFactory::makeRootViewController(MainTabKind::briefings));
-    auto *placeholder = qobject_cast<OVModulePlaceholderViewController *>(root.get());
-    ASSERT_NE(placeholder, nullptr);
-    EXPECT_EQ(placeholder->titleText(), QStringLiteral("Briefings"));
+    for (const MainTabDefinition &definition : MainTabDefinition::allTabs()) {
+        std::unique_ptr<QWidget> root(MainWindowViewControllerFactory::makeRootViewController(definition.kind));
+        ASSERT_TRUE(root);
+        EXPECT_FALSE(qobject_cast<OVModulePlaceholderViewController *>(root.get())) << definition.title.toStdString();
+    }
+    std::unique_ptr<QWidget> briefings(MainWindowViewControllerFactory::makeRootViewController(MainTabKind::briefings));
+    EXPECT_TRUE(qobject_cast<OVBriefingListSplitViewController *>(briefings.get()));
 }
 
 TEST_F(TabTableTest, AMissingIconGivesAnItemWithoutImage)

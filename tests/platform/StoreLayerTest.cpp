@@ -453,3 +453,67 @@ TEST_F(StoreLayerTest, ChildContextsWorkOnTheirQueuesAtTheSameTime)
     EXPECT_EQ(library->objectsForKey(QStringLiteral("books")).size(), 400);
     EXPECT_EQ(Stack(path()).fetch("Book", QStringLiteral("library != nil")).size(), 400);
 }
+
+// An object holds only the attribute values that are set: values set in any order, across more
+// attributes than one word of presence bits, cleared, replaced, saved through a child, read back
+// from the file, and changed and rolled back, read as they would from a slot per attribute.
+TEST_F(StoreLayerTest, SparseAttributeValuesReadBackAsSetAcrossSavesAndRollbacks)
+{
+    constexpr int kAttributes = 70;
+    const auto wideModel = [] {
+        auto model = std::make_shared<OVManagedObjectModel>(QStringLiteral("1"));
+        OVEntityDescription &wide = model->addEntity(QStringLiteral("Wide"));
+        for (int i = 0; i < kAttributes; ++i)
+            wide.addAttribute(QStringLiteral("a%1").arg(i), i % 3 == 0 ? Type::Integer64 : Type::String);
+        OVError error;
+        EXPECT_TRUE(model->finalize(&error)) << error.description().toStdString();
+        return model;
+    };
+    const auto key = [](int i) { return QStringLiteral("a%1").arg(i); };
+    const auto valueFor = [](int i, int round) {
+        return i % 3 == 0 ? QVariant(qint64(i * 100 + round)) : QVariant(QStringLiteral("v%1.%2").arg(i).arg(round));
+    };
+    // Set, then cleared or replaced: the values expected afterwards.
+    QHash<int, QVariant> expected;
+    {
+        Stack stack(path(), wideModel());
+        OVManagedObjectContext child(OVManagedObjectContext::PrivateQueueConcurrencyType);
+        child.setParentContext(stack.main.get());
+        child.performBlockAndWait([&] {
+            OVManagedObject *o = child.insertNewObjectForEntityForName(QStringLiteral("Wide"));
+            for (int i : {69, 0, 64, 63, 5, 1, 68, 30, 65})
+                o->setValueForKey(valueFor(i, 0), key(i));
+            o->setValueForKey(QVariant(), key(64));     // the first of the second word
+            o->setValueForKey(QVariant(), key(0));      // the first of all
+            o->setValueForKey(valueFor(30, 1), key(30)); // replaced in place
+            o->setValueForKey(QStringLiteral(""), key(2)); // an empty text is a value
+            for (int i : {69, 63, 5, 1, 68, 65})
+                expected.insert(i, valueFor(i, 0));
+            expected.insert(30, valueFor(30, 1));
+            expected.insert(2, QStringLiteral(""));
+            for (int i = 0; i < kAttributes; ++i)
+                EXPECT_EQ(o->valueForKey(key(i)), expected.value(i)) << "attribute " << i;
+            OVError error;
+            ASSERT_TRUE(child.save(&error)) << error.description().toStdString();
+        });
+        OVError error;
+        ASSERT_TRUE(stack.main->save(&error)) << error.description().toStdString();
+    }
+    Stack reopened(path(), wideModel());
+    const auto objects = reopened.fetch("Wide");
+    ASSERT_EQ(objects.size(), 1);
+    OVManagedObject *o = objects.first();
+    for (int i = 0; i < kAttributes; ++i)
+        EXPECT_EQ(o->valueForKey(key(i)).toString(), expected.value(i).toString()) << "attribute " << i << " read back";
+    EXPECT_FALSE(o->valueForKey(key(64)).isValid());
+    // Changes over both words, undone by a rollback.
+    o->setValueForKey(valueFor(64, 2), key(64));
+    o->setValueForKey(QVariant(), key(69));
+    o->setValueForKey(valueFor(1, 2), key(1));
+    EXPECT_EQ(o->valueForKey(key(64)), valueFor(64, 2));
+    EXPECT_FALSE(o->valueForKey(key(69)).isValid());
+    reopened.main->rollback();
+    EXPECT_FALSE(o->valueForKey(key(64)).isValid());
+    EXPECT_EQ(o->valueForKey(key(69)).toLongLong(), valueFor(69, 0).toLongLong());
+    EXPECT_EQ(o->valueForKey(key(1)), valueFor(1, 0));
+}

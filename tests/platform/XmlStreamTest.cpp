@@ -37,6 +37,27 @@ TEST(XmlStreamReader, GivesTagsInOrderAndWholeElementsOnRequest)
         EXPECT_EQ(reader.readNext(), OVXMLStreamReader::EndOfDocument);
         EXPECT_TRUE(reader.error().text().isEmpty());
     }
+    {
+        // From a device, a piece at a time: the same tags, and whole elements as from memory.
+        QBuffer device;
+        device.setData(xml);
+        ASSERT_TRUE(device.open(QIODevice::ReadOnly));
+        OVXMLStreamReader reader(&device);
+        ASSERT_EQ(reader.readNext(), OVXMLStreamReader::StartElement);
+        ASSERT_EQ(reader.readNext(), OVXMLStreamReader::StartElement);
+        ASSERT_EQ(reader.readNext(), OVXMLStreamReader::EndElement);
+        ASSERT_EQ(reader.readNext(), OVXMLStreamReader::StartElement);
+        EXPECT_EQ(reader.expandElement().stringValue(), QStringLiteral("deep"));
+        EXPECT_EQ(xmlStreamTags(reader), (QStringList{"<d 1", "<e 2", "/e 2", "/d 1", "/r 0"}));
+        EXPECT_TRUE(reader.error().text().isEmpty());
+    }
+    {
+        // A device that is not open is refused as empty data is.
+        QBuffer closed;
+        OVXMLStreamReader reader(&closed);
+        EXPECT_EQ(reader.readNext(), OVXMLStreamReader::Invalid);
+        EXPECT_FALSE(reader.error().text().isEmpty());
+    }
     QStringList scanned;
     ASSERT_TRUE(OVXMLStreamReader::scan(xml, [&](const OVXMLStreamReader::ScanTag &tag) {
         scanned << QStringLiteral("%1%2 %3 %4 %5")
@@ -98,6 +119,15 @@ TEST(XmlStreamReader, RefusesWhatDocumentsRefuseAndStopsAtADocumentType)
         EXPECT_EQ(reader.readNext(), OVXMLStreamReader::Invalid);
         EXPECT_FALSE(reader.error().text().isEmpty());
         EXPECT_EQ(reader.hasDocumentType(), c.documentType);
+        // Read from a device, the same bytes are refused the same way.
+        QBuffer device;
+        device.setData(c.xml);
+        ASSERT_TRUE(device.open(QIODevice::ReadOnly));
+        OVXMLStreamReader fromDevice(&device);
+        xmlStreamTags(fromDevice);
+        EXPECT_EQ(fromDevice.readNext(), OVXMLStreamReader::Invalid);
+        EXPECT_FALSE(fromDevice.error().text().isEmpty());
+        EXPECT_EQ(fromDevice.hasDocumentType(), c.documentType);
         // The scan without nodes judges the bytes the same.
         bool documentType = !c.documentType;
         OVError scanError;

@@ -169,11 +169,10 @@ OVError effUnreadable(const QString &fileName, const OVError &parseError)
     return e;
 }
 
-// The second walk, over a file the first found sound: the folder into the context.
-ArincEFF *effReadStream(const QByteArray &data, OVManagedObjectContext *context)
+// The second walk, over a file the first found sound: the folder into the context. The file is
+// read a piece at a time, so the folder's objects never share the memory with the whole file.
+ArincEFF *effReadStreamInto(OVXMLStreamReader &reader, OVManagedObjectContext *context)
 {
-    const ArincXMLCodec::SharedTextsScope sharedTexts;
-    OVXMLStreamReader reader(data);
     QString rootURI;
     for (OVXMLStreamReader::Token token = reader.readNext();; token = reader.readNext()) {
         if (token == OVXMLStreamReader::EndOfDocument || token == OVXMLStreamReader::Invalid)
@@ -211,6 +210,22 @@ ArincEFF *effReadStream(const QByteArray &data, OVManagedObjectContext *context)
     }
     if (root)
         root->setEff(eff);
+    return eff;
+}
+
+ArincEFF *effReadStream(QIODevice *device, const QString &fileName, OVManagedObjectContext *context, OVError *error)
+{
+    const ArincXMLCodec::SharedTextsScope sharedTexts;
+    OVXMLStreamReader reader(device);
+    ArincEFF *eff = effReadStreamInto(reader, context);
+    // The first walk found the file sound: a failure now means it changed meanwhile. Nothing of
+    // a folder read in part stays in the context.
+    if (reader.error().code() > 0) {
+        if (eff)
+            context->deleteObject(eff);
+        OVError::fail(error, effUnreadable(fileName, reader.error()));
+        return nullptr;
+    }
     return eff;
 }
 
@@ -266,8 +281,7 @@ ArincEFF *ArincEFF::arincEFFWithContentsOfURL(const QUrl &url, OVManagedObjectCo
                                           .arg(OVXMLStreamReader::maximumDataSize())));
         return nullptr;
     }
-    const QByteArray data = file.readAll();
-    file.close();
+    QByteArray data = file.readAll();
 
     // Everything that can make the read fail is found by the first walk, so the entities go
     // straight into the caller's context: a context in between would hold a second copy of
@@ -297,7 +311,18 @@ ArincEFF *ArincEFF::arincEFFWithContentsOfURL(const QUrl &url, OVManagedObjectCo
                 return nullptr;
             }
         }
-        eff = effReadStream(data, context);
+        // The whole file is let go before its objects are made; the second walk reads it again.
+        data = QByteArray();
+        if (!file.seek(0)) {
+            OVError::fail(error, effError(QStringLiteral("%1: %2").arg(fileName, file.errorString())));
+            return nullptr;
+        }
+        OVError streamError;
+        eff = effReadStream(&file, fileName, context, &streamError);
+        if (!eff && streamError.code() > 0) {
+            OVError::fail(error, streamError);
+            return nullptr;
+        }
     }
     if (!eff)
         OVError::fail(error, effError(QStringLiteral("The object model has no flight folder entities.")));

@@ -135,26 +135,80 @@ private:
         }
         static const QList<OVManagedObject *> &emptyMembers();
     };
-    // One slot per relationship of the entity, allocated to the size.
+    // One slot per relationship of the entity, in one block that also holds the count.
     class Relations
     {
     public:
-        void reset(qsizetype count)
-        {
-            m_slots.reset(count > 0 ? new Relation[size_t(count)] : nullptr);
-            m_size = count;
-        }
-        qsizetype size() const { return m_size; }
-        Relation &operator[](qsizetype i) { return m_slots[size_t(i)]; }
-        const Relation &operator[](qsizetype i) const { return m_slots[size_t(i)]; }
-        Relation *begin() { return m_slots.get(); }
-        Relation *end() { return m_slots.get() + m_size; }
-        const Relation *begin() const { return m_slots.get(); }
-        const Relation *end() const { return m_slots.get() + m_size; }
+        Relations() = default;
+        ~Relations() { reset(0); }
+        Relations(const Relations &) = delete;
+        Relations &operator=(const Relations &) = delete;
+        void reset(qsizetype count);
+        qsizetype size() const { return m_block ? m_block->size : 0; }
+        Relation &operator[](qsizetype i) { return slots()[i]; }
+        const Relation &operator[](qsizetype i) const { return slots()[i]; }
+        Relation *begin() { return slots(); }
+        Relation *end() { return slots() + size(); }
+        const Relation *begin() const { return slots(); }
+        const Relation *end() const { return slots() + size(); }
 
     private:
-        std::unique_ptr<Relation[]> m_slots;
-        qsizetype m_size = 0;
+        struct Block
+        {
+            qsizetype size;
+        };
+        Relation *slots() const
+        {
+            return m_block ? reinterpret_cast<Relation *>(reinterpret_cast<char *>(m_block) + sizeof(Block)) : nullptr;
+        }
+        Block *m_block = nullptr;
+    };
+
+    // Attribute values by index. Only the values that are set are held: most objects leave most
+    // of their attributes empty (a flight-folder document sets about 8 of its 23), and a slot per
+    // attribute would hold a QVariant of 32 bytes for each. One block holds the attribute count,
+    // a bit per attribute telling whether it has a value, and the values present in index order.
+    // An attribute without a value reads as an invalid QVariant, as it always did.
+    class Values
+    {
+    public:
+        Values() = default;
+        // Every attribute without a value.
+        explicit Values(qsizetype size);
+        // The values of a row, as many as size (missing ones without a value).
+        Values(const QVector<QVariant> &values, qsizetype size);
+        ~Values();
+        Values(Values &&other) noexcept : m_block(std::exchange(other.m_block, nullptr)) {}
+        Values &operator=(Values &&other) noexcept
+        {
+            std::swap(m_block, other.m_block);
+            return *this;
+        }
+        Values(const Values &) = delete;
+        Values &operator=(const Values &) = delete;
+
+        qsizetype size() const { return m_block ? qsizetype(m_block->size) : 0; }
+        const QVariant &operator[](qsizetype index) const;
+        // An invalid QVariant removes the value.
+        void set(qsizetype index, const QVariant &value);
+        QVector<QVariant> toVector() const;
+
+    private:
+        struct Block
+        {
+            quint32 size;     // attributes
+            quint32 count;    // values present
+            quint32 capacity; // values there is room for
+            quint32 words;    // 64-bit words of presence bits
+        };
+        quint64 *bits() const { return reinterpret_cast<quint64 *>(reinterpret_cast<char *>(m_block) + sizeof(Block)); }
+        QVariant *values() const { return reinterpret_cast<QVariant *>(bits() + m_block->words); }
+        bool has(qsizetype index) const { return bits()[index / 64] & (quint64(1) << (index % 64)); }
+        qsizetype rank(qsizetype index) const;
+        void reserve(quint32 capacity);
+        static Block *allocate(quint32 size, quint32 capacity);
+
+        Block *m_block = nullptr;
     };
 
     // Attribute values before the unsaved changes, by index, for a merge that lets the changes of
@@ -209,7 +263,7 @@ private:
     bool m_inserted = false;
     bool m_updated = false;
     bool m_deleted = false;
-    QVector<QVariant> m_attributes;
+    Values m_attributes;
     Relations m_relations;
     std::unique_ptr<Changes> m_changes;
     // The version of the source (the row in the store, or the parent context's object) that the

@@ -44,15 +44,6 @@ bool contextSameValue(const QVariant &a, const QVariant &b)
     return a.isValid() == b.isValid() && (!a.isValid() || a == b);
 }
 
-// Brings the values to the count in storage of exactly that size (a resize of a vector rounds
-// its storage up, and a context of a million objects keeps every slot of it).
-void contextResizeValues(QVector<QVariant> &values, qsizetype count)
-{
-    QVector<QVariant> exact(count);
-    for (qsizetype i = 0; i < count && i < values.size(); ++i)
-        exact[i] = values.at(i);
-    values = std::move(exact);
-}
 }
 
 OVManagedObjectContext::OVManagedObjectContext(ConcurrencyType type) : m_type(type)
@@ -140,7 +131,7 @@ OVManagedObject *OVManagedObjectContext::registerObject(OVEntityDescription *ent
     const qsizetype nr = qsizetype(entity->relationships().size());
     // A fault or an object about to take a row's values gets its value storage from there.
     if (withValues)
-        o->m_attributes = QVector<QVariant>(na);
+        o->m_attributes = OVManagedObject::Values(na);
     o->m_relations.reset(nr);
     m_objects.insert(o->objectID(), o);
     return o;
@@ -153,12 +144,7 @@ OVManagedObject *OVManagedObjectContext::registeredObject(const OVManagedObjectI
 
 void OVManagedObjectContext::applyRow(OVManagedObject *o, OVStoreRow &row) const
 {
-    o->m_attributes = std::move(row.attributes);
-    // Values handed on from another context stay shared until one side changes them (a resize
-    // copies them even to the same size).
-    const qsizetype attributeCount = qsizetype(o->m_entity->attributes().size());
-    if (o->m_attributes.size() != attributeCount)
-        contextResizeValues(o->m_attributes, attributeCount);
+    o->m_attributes = OVManagedObject::Values(row.attributes, qsizetype(o->m_entity->attributes().size()));
     for (qsizetype i = 0; i < o->m_relations.size(); ++i) {
         OVManagedObject::Relation &slot = o->m_relations[i];
         slot.loaded = false;
@@ -238,7 +224,7 @@ void OVManagedObjectContext::fulfillFault(const OVManagedObject *object) const
     }
     // The row is gone: the object answers no values instead of failing later.
     OVLog::warning(QStringLiteral("Object %1 can't be read: %2").arg(o->objectID().uriRepresentation(), error.description()));
-    o->m_attributes = QVector<QVariant>(qsizetype(o->m_entity->attributes().size()));
+    o->m_attributes = OVManagedObject::Values(qsizetype(o->m_entity->attributes().size()));
     for (OVManagedObject::Relation &slot : o->m_relations) {
         slot = OVManagedObject::Relation();
         slot.loaded = true;
@@ -292,7 +278,7 @@ OVStoreRow OVManagedObjectContext::rowFromObject(const OVManagedObject *o) const
     row.entity = o->m_entity;
     row.pk = o->m_pk;
     row.version = o->m_stamp;
-    row.attributes = o->m_attributes;
+    row.attributes = o->m_attributes.toVector();
     row.toOne.fill(0, o->m_relations.size());
     const auto &rels = o->m_entity->relationships();
     for (qsizetype i = 0; i < o->m_relations.size(); ++i) {
@@ -412,7 +398,7 @@ void OVManagedObjectContext::setValueForKey(OVManagedObject *o, const QVariant &
         if (current.isValid() == v.isValid() && current == v)
             return;
         noteOriginal(o, a);
-        o->m_attributes[a] = v;
+        o->m_attributes.set(a, v);
         markAttributeChanged(o, a);
         return;
     }
@@ -725,7 +711,7 @@ OVManagedObject *OVManagedObjectContext::insertNewObjectForEntityForName(const Q
         o->m_loaded = true;
         o->m_stamp = contextNextStamp();
         for (size_t i = 0; i < entity->attributes().size(); ++i)
-            o->m_attributes[qsizetype(i)] = entity->attributes()[i].defaultValue();
+            o->m_attributes.set(qsizetype(i), entity->attributes()[i].defaultValue());
         for (OVManagedObject::Relation &slot : o->m_relations)
             slot.loaded = true;
         o->m_inserted = true;
@@ -1454,7 +1440,7 @@ void OVManagedObjectContext::pushAttributesAndToOne(OVManagedObject *o, bool con
         const QVariant &v = o->m_attributes[a];
         if (!contextSameValue(po->m_attributes[a], v) || o->m_inserted) {
             p->noteOriginal(po, int(a));
-            po->m_attributes[a] = v;
+            po->m_attributes.set(a, v);
             p->markAttributeChanged(po, int(a));
         }
     }
@@ -1727,7 +1713,7 @@ void OVManagedObjectContext::mergeSourceValues(OVManagedObject *o)
         if (o->attributeChanged(a))
             o->changes().originals.insert(int(a), row.attributes[a]);
         else
-            o->m_attributes[a] = row.attributes[a];
+            o->m_attributes.set(a, row.attributes[a]);
     }
     const auto &rels = o->m_entity->relationships();
     for (qsizetype r = 0; r < o->m_relations.size(); ++r) {

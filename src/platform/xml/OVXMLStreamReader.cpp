@@ -76,18 +76,44 @@ OVXMLStreamReader::OVXMLStreamReader(const QByteArray &data)
     : m_data(data)
     , m_view(std::make_shared<OVXMLTree>(OVXMLTree::Borrowed{}))
 {
+    open();
+}
+
+OVXMLStreamReader::OVXMLStreamReader(QIODevice *device)
+    : m_device(device)
+    , m_view(std::make_shared<OVXMLTree>(OVXMLTree::Borrowed{}))
+{
+    open();
+}
+
+int OVXMLStreamReader::readDevice(void *reader, char *buffer, int length)
+{
+    auto *self = static_cast<OVXMLStreamReader *>(reader);
+    const qint64 read = self->m_device->read(buffer, length);
+    if (read < 0)
+        return -1;
+    // A device that grows (or never ends) is held to the limit all the same.
+    self->m_deviceBytes += read;
+    return self->m_deviceBytes > kMaximumDataSize ? -1 : int(read);
+}
+
+void OVXMLStreamReader::open()
+{
     ensureInitialised();
-    if (m_data.isEmpty()) {
+    const qint64 size = m_device ? (m_device->isOpen() && m_device->isReadable() ? m_device->size() - m_device->pos() : 0)
+                                 : m_data.size();
+    if (size <= 0 && !(m_device && m_device->isSequential() && m_device->isReadable())) {
         fail(1, QStringLiteral("The XML data is empty."));
         return;
     }
-    if (m_data.size() > kMaximumDataSize) {
+    if (size > kMaximumDataSize) {
         fail(2, QStringLiteral("The XML data is larger than %1 bytes.").arg(kMaximumDataSize));
         return;
     }
     // The options of parseSafely, with blank text dropped and CDATA merged as documents read by
     // default; entities stay references (see hasDocumentType).
-    m_reader = xmlReaderForMemory(m_data.constData(), int(m_data.size()), nullptr, nullptr, streamReaderOptions());
+    m_reader = m_device ? xmlReaderForIO(readDevice, nullptr, this, nullptr, nullptr, streamReaderOptions())
+                        : xmlReaderForMemory(m_data.constData(), int(m_data.size()), nullptr, nullptr, streamReaderOptions());
     if (!m_reader) {
         fail(3, QStringLiteral("Out of memory."));
         return;

@@ -4,6 +4,7 @@
 #include "platform/xml/OVXMLElement.h"
 
 #include <QByteArray>
+#include <QIODevice>
 #include <QString>
 
 #include <functional>
@@ -36,6 +37,10 @@ public:
 
     // The bytes are shared, not copied, and must not change while the reader lives.
     explicit OVXMLStreamReader(const QByteArray &data);
+    // Reads the open device from where it stands, a piece at a time, so that a file of many
+    // megabytes is never held whole; the device must outlive the reader. Its size (when known)
+    // is held to the same limit.
+    explicit OVXMLStreamReader(QIODevice *device);
     ~OVXMLStreamReader();
     OVXMLStreamReader(const OVXMLStreamReader &) = delete;
     OVXMLStreamReader &operator=(const OVXMLStreamReader &) = delete;
@@ -88,7 +93,12 @@ private:
     void fail(int code, const QString &text);
     static void collectError(void *reader, struct _xmlError *error);
 
+    void open();
+    static int readDevice(void *device, char *buffer, int length);
+
     QByteArray m_data;
+    QIODevice *m_device = nullptr;
+    qint64 m_deviceBytes = 0;
     struct _xmlTextReader *m_reader = nullptr;
     std::shared_ptr<OVXMLTree> m_view;
     Token m_state = StartElement;

@@ -19,6 +19,7 @@
 #include "pdf/ui/Controller/PVPageViewController.h"
 #include "pdf/ui/Controller/PVViewControllerDelegate.h"
 #include "pdf/ui/Controller/PVViewControllerView.h"
+#include "pdf/ui/Controller/PVWebViewController.h"
 #include "pdf/ui/Controller/PVPopoverController.h"
 #include "pdf/ui/Controller/PVShareBarButtonItems.h"
 #include "pdf/ui/PVBarButtonItems.h"
@@ -30,6 +31,7 @@
 #include "pdf/ui/PVPageLabelView.h"
 #include "pdf/ui/Views/PVPageView.h"
 #include "pdf/ui/Views/PVScrollView.h"
+#include "platform/foundation/OVClockTimer.h"
 #include "platform/foundation/OVDispatch.h"
 #include "platform/foundation/OVMainThread.h"
 #include "platform/foundation/OVNotificationCenter.h"
@@ -893,9 +895,13 @@ void PVViewController::didReceiveMemoryWarning()
 QWidget *PVViewController::presentViewControllerModalOrPopover(OVPopoverContentViewController *controller, bool embeddedInNavigationController,
                                                                bool withCloseButton, bool animated, QWidget *sender, const QVariantMap &options)
 {
-    Q_UNUSED(embeddedInNavigationController);
     if (!controller)
         return nullptr;
+    if (options.value(QStringLiteral("PVPresentOptionAlwaysModal")).toBool()
+        || options.value(QStringLiteral("PVPresentOptionModalPresentationStyle")).toLongLong() != 0) {
+        presentModalViewController(controller, embeddedInNavigationController, withCloseButton, animated, options);
+        return nullptr;
+    }
     if (!delegateShouldShowController(controller, nullptr, animated))
         return nullptr;
     // The screen goes with the reader once the popover hands it back.
@@ -912,12 +918,45 @@ QWidget *PVViewController::presentViewControllerModalOrPopover(OVPopoverContentV
         m_popoverController = popover;
         return popover;
     }
-    // From a bar button the card hangs below (or stands above) it; from the reader anywhere.
-    const bool fromBar = sender && sender != this;
-    popover->presentPopoverFromBarButton(sender ? sender : this, fromBar ? PVPopoverController::ArrowUp | PVPopoverController::ArrowDown
-                                                                         : PVPopoverController::ArrowAny, animated);
+    if (const QSizeF size = options.value(QStringLiteral("PVPresentOptionPopoverContentSize")).toSizeF(); size.width() > 0 && size.height() > 0)
+        popover->setPopoverContentSize(size);
+    const unsigned arrows = options.value(QStringLiteral("PVPresentOptionAllowedPopoverArrowDirections")).toUInt();
+    // From a bar button the card hangs below (or stands above) it; otherwise from the target
+    // rectangle in the reader.
+    if (sender && sender != this && sender->window()) {
+        popover->presentPopoverFromBarButton(sender, arrows ? arrows : PVPopoverController::ArrowUp | PVPopoverController::ArrowDown, animated);
+    } else {
+        QRectF target = options.value(QStringLiteral("PVPresentOptionRect")).toRectF();
+        if (target.isNull() && sender && sender != this)
+            target = QRectF(QPointF(sender->mapTo(this, QPoint(0, 0))), QSizeF(sender->size()));
+        const QRectF rect = popoverTargetRect(target, QSizeF(size()), options.contains(QStringLiteral("PVPresentOptionRect")) && !target.isNull());
+        popover->presentPopoverFromRect(rect, this, arrows ? arrows : popoverArrowsForRect(rect, QSizeF(size()), isLandscape()), animated);
+    }
     m_popoverController = popover;
     return popover;
+}
+
+QRectF PVViewController::popoverTargetRect(const QRectF &target, const QSizeF &viewSize, bool fromOptions)
+{
+    QRectF rect = target;
+    if (rect.isNull())
+        rect = QRectF(0, 0, viewSize.width(), 1);
+    if (fromOptions) {
+        rect.moveTo(std::max<qreal>(rect.x(), 0), std::max<qreal>(rect.y(), 0));
+        rect.setWidth(std::max<qreal>(1, std::min(rect.width(), viewSize.width() - rect.x())));
+        rect.setHeight(std::max<qreal>(1, std::min(rect.height(), viewSize.height() - rect.y())));
+    }
+    // A target as wide as the reader leaves the card no side to hang from: its centre instead.
+    if (rect.width() > 0.8 * viewSize.width() || rect.height() > viewSize.height())
+        rect = QRectF(rect.center(), QSizeF(1, 1));
+    return rect;
+}
+
+unsigned PVViewController::popoverArrowsForRect(const QRectF &rect, const QSizeF &viewSize, bool landscape)
+{
+    if (!landscape || rect.y() > viewSize.height() / 2)
+        return PVPopoverController::ArrowAny;
+    return PVPopoverController::ArrowDown | PVPopoverController::ArrowLeft | PVPopoverController::ArrowRight;
 }
 
 bool PVViewController::dismissPopoverAnimated(bool animated)
@@ -927,6 +966,50 @@ bool PVViewController::dismissPopoverAnimated(bool animated)
     if (!popover || !popover->isPopoverVisible())
         return false;
     popover->dismissPopoverAnimated(animated);
+    return true;
+}
+
+bool PVViewController::presentModalViewController(OVPopoverContentViewController *controller, bool embeddedInNavigationController,
+                                                  bool withCloseButton, bool animated, const QVariantMap &options)
+{
+    Q_UNUSED(embeddedInNavigationController);
+    if (!controller)
+        return false;
+    if (controller->titleText().isEmpty() && m_document)
+        controller->setTitleText(m_document->title());
+    if (!controller->parentWidget())
+        controller->setParent(this);
+    if (!delegateShouldShowController(controller, nullptr, animated))
+        return false;
+    dismissPopoverAnimated(animated);
+    if (m_tryingToPresentController)
+        return false;
+    m_tryingToPresentController = true;
+    const QSizeF size = options.value(QStringLiteral("PVPresentOptionPopoverContentSize")).toSizeF();
+    const bool formSheet = options.value(QStringLiteral("PVPresentOptionModalPresentationStyle")).toLongLong() == 2 && size.width() > 0
+                           && size.height() > 0;
+    // The sheet comes a second later, as the reader's sheets always have; the screen may have gone
+    // by then, or the reader with it.
+    QPointer<OVPopoverContentViewController> content(controller);
+    auto *timer = new OVClockTimer(this);
+    connect(timer, &OVClockTimer::timeout, this, [this, timer, content, withCloseButton, animated, formSheet, size] {
+        timer->deleteLater();
+        m_tryingToPresentController = false;
+        if (!content)
+            return;
+        auto *sheet = new PVPopoverController(content);
+        sheet->setTitle(content->titleText());
+        sheet->presentModallyOver(this, withCloseButton);
+        if (formSheet) {
+            QRect frame(QPoint(0, 0), size.toSize().boundedTo(sheet->parentWidget()->size()));
+            frame.moveCenter(mapTo(sheet->parentWidget(), rect().center()));
+            sheet->setGeometry(frame);
+        }
+        m_modalController = sheet;
+        if (m_delegate)
+            m_delegate->pdfViewControllerDidShowController(this, content, nullptr, animated);
+    });
+    timer->start(1000);
     return true;
 }
 
@@ -1700,6 +1783,8 @@ bool PVViewController::executeSingleAction(const std::shared_ptr<PVAction> &acti
             return true;
         }
     }
+    if (url->isModal() || m_linkAction == 3)
+        return presentWebViewForLink(*url, targetRect);
     switch (m_linkAction) {
     case 0:
         return true;
@@ -1743,7 +1828,50 @@ bool PVViewController::writeMailForLink(const QString &absoluteString)
     return true;
 }
 
-bool PVViewController::handleExternalURL(const QUrl &url)
+// A web link in the reader's own browser: a sheet over the reader, or on the tablet a popover or
+// form sheet when the link asks for one (each side at least 400). File addresses load only inside
+// the document's folder, as linked files do; what the browser does not load comes back here.
+bool PVViewController::presentWebViewForLink(const PVActionURL &action, const QRectF &targetRect)
+{
+    auto *screen = new PVWebViewController(action.URL(), this);
+    screen->hide();
+    screen->setDelegate(this);
+    if (m_document) {
+        const QUrl base = m_document->basePath();
+        screen->setFileConfinementFolder(base.isLocalFile() && !base.toLocalFile().isEmpty()
+                                             ? base.toLocalFile()
+                                             : QFileInfo(m_document->fileURL().toLocalFile()).absolutePath());
+    }
+    const QVariant controls = action.options().value(QStringLiteral("controls"));
+    if (controls.isValid() && !controls.toBool())
+        screen->setAvailableActions(0);
+    // The screen goes with its sheet.
+    connect(screen, &OVPopoverContentViewController::dismissed, screen, &QObject::deleteLater);
+    const QSizeF size = action.size();
+    const bool zeroSize = size.width() <= 0 && size.height() <= 0;
+    if (!OVIsPadIdiom() || (!action.isPopover() && zeroSize)) {
+        if (!presentModalViewController(screen, true, true, true, {}))
+            delete screen;
+        return true;
+    }
+    const QSizeF content(std::max<qreal>(size.width(), 400), std::max<qreal>(size.height(), 400));
+    const qint64 style = !zeroSize && !action.isPopover() ? 2 : 0;
+    const QVariantMap options{{QStringLiteral("PVPresentOptionRect"), targetRect},
+                              {QStringLiteral("PVPresentOptionPopoverContentSize"), content},
+                              {QStringLiteral("PVPresentOptionAllowedPopoverArrowDirections"), 15u},
+                              {QStringLiteral("PVPresentOptionModalPresentationStyle"), style}};
+    if (style == 2) {
+        if (!presentModalViewController(screen, true, true, true, options))
+            delete screen;
+        return true;
+    }
+    screen->resize(content.toSize());
+    if (!presentViewControllerModalOrPopover(screen, true, true, true, nullptr, options))
+        delete screen;
+    return true;
+}
+
+bool PVViewController::handleExternalURL(const QUrl &url, const std::function<void()> &done)
 {
     const QString text = url.toString().toLower();
     if (text.startsWith(QLatin1String("http:")) || text.startsWith(QLatin1String("https:")) || text.startsWith(QLatin1String("file:")))
@@ -1756,8 +1884,16 @@ bool PVViewController::handleExternalURL(const QUrl &url)
     target += QStringLiteral(". (%1)\n").arg(text);
     const QString message = OVLocalizedString(QStringLiteral("The link is requesting to open %1Would you like to continue?")).arg(target);
     OVUIUtilities::showAlertWithTitle(OVLocalizedString(QStringLiteral("Leave %1?")).arg(PVAppName()), message,
-                                      {OVAlertAction::actionWithTitle(OVLocalizedString(QStringLiteral("Cancel")), OVAlertAction::Style::Cancel),
+                                      {OVAlertAction::actionWithTitle(OVLocalizedString(QStringLiteral("Cancel")), OVAlertAction::Style::Cancel,
+                                                                      [done] {
+                                                                          if (done)
+                                                                              done();
+                                                                      }),
                                        OVAlertAction::actionWithTitle(OVLocalizedString(QStringLiteral("Open")), OVAlertAction::Style::Default,
-                                                                      [url] { OVURLOpener::openURL(url); })});
+                                                                      [url, done] {
+                                                                          if (done)
+                                                                              done();
+                                                                          OVURLOpener::openURL(url);
+                                                                      })});
     return true;
 }

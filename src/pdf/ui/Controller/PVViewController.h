@@ -8,6 +8,7 @@
 #include "pdf/ui/Controller/PVBookmarkViewController.h"
 #include "pdf/ui/Controller/PVOutlineViewController.h"
 #include "pdf/ui/Controller/PVSearchViewController.h"
+#include "pdf/ui/Controller/PVWebViewControllerDelegate.h"
 #include "pdf/ui/PVPasswordView.h"
 #include "pdf/ui/Views/PVThumbnailBar.h"
 
@@ -52,6 +53,7 @@ class PVViewController;
 class PVViewControllerView;
 
 class PVAction;
+class PVActionURL;
 class PVLinkAnnotation;
 class PVLinkAnnotationBaseView;
 
@@ -122,7 +124,7 @@ public:
 class PVViewController : public QWidget, public PVPasswordViewDelegate, public PVAnnotationViewUpdating, public PVSearchViewControllerDelegate,
                          public PVOutlineViewControllerDelegate, public PVBookmarkViewControllerDelegate,
                          public PVAnnotationTableViewControllerDelegate, public PVThumbnailBarDelegate,
-                         public PVThumbnailViewControllerDelegate
+                         public PVThumbnailViewControllerDelegate, public PVWebViewControllerDelegate
 {
     Q_OBJECT
     Q_PROPERTY(quint64 page READ page NOTIFY pageChanged)
@@ -303,8 +305,12 @@ public:
     // handled so that a controller offering it may close.
     bool executePDFAction(const std::shared_ptr<PVAction> &action, const QRectF &targetRect, quint64 page);
     // Asks before a URL leaves the app for another application; false for web and file URLs and
-    // for what the desktop cannot open.
-    bool handleExternalURL(const QUrl &url);
+    // for what the desktop cannot open. The web screen hands over what it does not load here;
+    // done runs when a button of the question is chosen.
+    bool handleExternalURL(const QUrl &url, const std::function<void()> &done) override;
+    bool handleExternalURL(const QUrl &url) { return handleExternalURL(url, {}); }
+    // The reader presents the screens it opens.
+    QWidget *masterViewController() override { return this; }
 
     // ---- Presenting ----
     // Shows a screen of the reader from the sender (the widget of the bar item, or the reader
@@ -314,6 +320,22 @@ public:
     // (the one the reader keeps as its popoverController), or none.
     QWidget *presentViewControllerModalOrPopover(OVPopoverContentViewController *controller, bool embeddedInNavigationController,
                                                  bool withCloseButton, bool animated, QWidget *sender, const QVariantMap &options);
+    // Always a sheet over the window, 1.0 s after the call (on OVClock); the popover shown goes at
+    // once. While one such presentation waits, another is skipped (false). The delegate may refuse
+    // it; it hears pdfViewControllerDidShowController once the sheet shows. Options:
+    // "PVPresentOptionModalPresentationStyle" 2 with "PVPresentOptionPopoverContentSize" gives a
+    // form sheet of that size centred on the reader.
+    bool presentModalViewController(OVPopoverContentViewController *controller, bool embeddedInNavigationController,
+                                    bool withCloseButton, bool animated, const QVariantMap &options);
+    bool isTryingToPresentController() const { return m_tryingToPresentController; }
+    // The sheet of the last presentModalViewController once it shows.
+    PVPopoverController *modalController() const { return m_modalController; }
+    // Where a popover without a bar button points: the target (moved and clipped into the view
+    // when it came from the options; none: a strip along the top), or the 1 x 1 centre of a
+    // target wider than 80 % of the view or taller than it.
+    static QRectF popoverTargetRect(const QRectF &target, const QSizeF &viewSize, bool fromOptions);
+    // Every arrow, except in landscape for a target in the upper half: no arrow up.
+    static unsigned popoverArrowsForRect(const QRectF &rect, const QSizeF &viewSize, bool landscape);
     // The popover the reader shows, while it shows.
     PVPopoverController *popoverController() const { return m_popoverController; }
     void setPopoverController(PVPopoverController *popover) { m_popoverController = popover; }
@@ -440,12 +462,15 @@ private:
     bool openLinkedPDF(const QString &relativePath, qint64 targetPage, bool modal);
     bool showLinkedDocument(const std::shared_ptr<PVDocument> &document, qint64 targetPage, bool modal);
     bool writeMailForLink(const QString &absoluteString);
+    bool presentWebViewForLink(const PVActionURL &action, const QRectF &targetRect);
     void rotateKeepingPage();
 
     PVViewControllerDelegate *m_delegate = nullptr;
     PVViewControllerHooks *m_hooks = nullptr;
     std::shared_ptr<PVDocument> m_document;
     QPointer<PVPopoverController> m_popoverController;
+    QPointer<PVPopoverController> m_modalController;
+    bool m_tryingToPresentController = false;
     PVCloseBarButtonItem *m_closeButtonItem = nullptr;
     PVMoreBarButtonItem *m_moreButtonItem = nullptr;
     PVBrightnessBarButtonItem *m_brightnessButtonItem = nullptr;

@@ -3,6 +3,7 @@
 #include "pdf/Helper/PVUtilities.h"
 #include "pdf/PVGlobals.h"
 #include "pdf/ui/PVActionSheet.h"
+#include "pdf/ui/Controller/PVPopoverController.h"
 #include "platform/application/OVURLOpener.h"
 #include "platform/files/OVSafePath.h"
 #include "platform/foundation/OVOnDemandModule.h"
@@ -436,6 +437,14 @@ void PVWebViewController::showActionSheet()
 
 void PVWebViewController::doneButtonClicked()
 {
+    // On a sheet or popover of the reader the card goes as its content closes (the navigation
+    // controller further up is the reader's own).
+    for (QWidget *up = parentWidget(); up; up = up->parentWidget()) {
+        if (qobject_cast<PVPopoverController *>(up)) {
+            close();
+            return;
+        }
+    }
     QWidget *master = m_delegate ? m_delegate->masterViewController() : nullptr;
     if (master && master != this) {
         if (auto *navigation = OVNavigationController::navigationControllerOf(this); navigation && navigation != master)

@@ -40,6 +40,7 @@
 #include <QLineEdit>
 #include <QProcess>
 #include <QPushButton>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QKeyEvent>
 #include <QLabel>
@@ -952,6 +953,49 @@ TEST_F(ReaderScreenTest, AFailedSaveAsTheScreenGoesAwayShowsAndKeepsTheAnnotatio
     EXPECT_TRUE(document->hasDirtyAnnotations());
     if (alert)
         alert->close();
+}
+
+TEST_F(ReaderScreenTest, GoingToTheBackgroundOrQuittingSavesWhileAnotherScreenCoversTheReader)
+{
+    auto folder = std::make_unique<QTemporaryDir>();
+    const QString path = folder->filePath(QStringLiteral("manual.pdf"));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(PDFFixtureBuilder::handMadePDF(readerPages(2)));
+    file.close();
+    const qint64 sizeBefore = QFileInfo(path).size();
+    auto document = std::shared_ptr<PVDocument>(PVDocument::documentWithURL(QUrl::fromLocalFile(path)));
+    document->setAnnotationSaveMode(2);
+    const auto mark = [&document] {
+        auto square = std::make_shared<PVShapeAnnotation>();
+        square->setBoundingBox(QRectF(10, 10, 20, 20));
+        document->addAnnotations({square}, 0);
+    };
+    mark();
+
+    auto *reader = new PVViewController(document);
+    OVNavigationController navigation(new QWidget);
+    navigation.resize(768, 1024);
+    navigation.show();
+    navigation.pushViewController(reader, false);
+    ASSERT_TRUE(TestWait::until([&] { return reader->viewDidAppearCalled(); }));
+    // A screen pushed over the reader covers it; the app goes to the background.
+    navigation.pushViewController(new QWidget, false);
+    ASSERT_TRUE(TestWait::until([&] { return !reader->isVisible(); }));
+    OVNotificationCenter::defaultCenter()->postNotification(QStringLiteral("OVApplicationDidEnterBackgroundNotification"));
+    EXPECT_FALSE(document->hasDirtyAnnotations());
+    EXPECT_GT(QFileInfo(path).size(), sizeBefore) << "the mark went into the file";
+
+    // Quitting with the folder gone: the crew is told and the mark stays to be saved later.
+    mark();
+    folder.reset();
+    OVNotificationCenter::defaultCenter()->postNotification(QStringLiteral("OVApplicationWillTerminateNotification"));
+    OVAlertController *alert = nullptr;
+    EXPECT_TRUE(TestWait::until([&] { return (alert = TestScreens::alertTitled(QStringLiteral("Annotations Not Saved"))); }));
+    EXPECT_TRUE(document->hasDirtyAnnotations());
+    if (alert)
+        alert->close();
+    document->setAnnotationSaveMode(0);
 }
 
 TEST_F(ReaderScreenTest, AnEncryptedCopyShowsThePasswordViewUntilUnlocked)

@@ -100,9 +100,11 @@ PVViewController::PVViewController(const std::shared_ptr<PVDocument> &document, 
                          .arg(count)
                          .arg(QLatin1String(metaObject()->className())));
     }
+    // Going to the background or quitting saves the marks even while another screen covers the
+    // reader: a covered reader still holds them.
     const std::weak_ptr<bool> alive = m_alive;
     auto save = [this, alive](const OVNotification &) {
-        if (!alive.expired() && m_viewVisible)
+        if (!alive.expired())
             saveChangedAnnotations();
     };
     OVNotificationCenter::defaultCenter()->addObserver(this, QStringLiteral("OVApplicationDidEnterBackgroundNotification"), save);

@@ -4,6 +4,7 @@
 #include "pdf/PVGlobals.h"
 #include "pdf/ui/PVActionSheet.h"
 #include "pdf/ui/Controller/PVPopoverController.h"
+#include "pdf/ui/Views/PVTransparentToolbar.h"
 #include "platform/application/OVURLOpener.h"
 #include "platform/files/OVSafePath.h"
 #include "platform/foundation/OVOnDemandModule.h"
@@ -81,7 +82,7 @@ void PVWebViewController::viewDidLoad()
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
 
-    m_toolbar = new QToolBar(this);
+    m_toolbar = new PVTransparentToolbar(this);
     m_toolbar->setObjectName(QStringLiteral("PVWebViewToolbar"));
     m_stopItem = webViewItem(this, QStyle::SP_BrowserStop, PVLocalize(QStringLiteral("Stop")), QStringLiteral("PVWebViewStop"));
     m_reloadItem = webViewItem(this, QStyle::SP_BrowserReload, PVLocalize(QStringLiteral("Reload")), QStringLiteral("PVWebViewReload"));

@@ -11,6 +11,7 @@
 #include "platform/foundation/OVNotificationCenter.h"
 #include "platform/foundation/OVPropertyList.h"
 #include "platform/foundation/OVUserDefaults.h"
+#include "ui/OVSegmentedControl.h"
 #include "ui/OVThemeManager.h"
 
 #include "support/PDFFixtureBuilder.h"
@@ -401,6 +402,80 @@ TEST_F(TabbedReaderTest, TheGridSpansTheDocuments)
     ASSERT_TRUE(grid.documentAndPageFromIndex(2, &document, &page));
     EXPECT_EQ(document, c);
     EXPECT_EQ(page, 0u);
+}
+
+void tabbedTap(QWidget *widget, QPoint at)
+{
+    for (const QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+        QMouseEvent event(type, QPointF(at), widget->mapToGlobal(QPointF(at)), Qt::LeftButton,
+                          type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(widget, &event);
+    }
+}
+
+TEST_F(TabbedReaderTest, TheMultiDocumentContainerSwapsInTheGridOverAllItsDocumentsAndATileOpensItsDocument)
+{
+    PVMultiDocumentViewController container;
+    container.setDocuments({a, b, c});
+    container.resize(768, 1024);
+    container.show();
+    PVViewController *reader = container.pdfController();
+    ASSERT_TRUE(TestWait::until([&] { return reader->viewDidAppearCalled(); }));
+    EXPECT_EQ(reader->overrideClassNames().value(QStringLiteral("PVThumbnailViewController")),
+              QStringLiteral("PVMultiDocumentThumbnailViewController"));
+
+    reader->setViewMode(1, false);
+    auto *grid = qobject_cast<PVMultiDocumentThumbnailViewController *>(reader->thumbnailController());
+    ASSERT_NE(grid, nullptr) << "the container's grid, not the plain one";
+    EXPECT_EQ(grid->numberOfItems(), 30);
+    EXPECT_EQ(grid->filterSegment() == nullptr || !grid->filterSegment()->isVisible(), true) << "no filter over several documents";
+    const QString shots = qEnvironmentVariable("ORVANTA_SCREENSHOT_DIR");
+    for (const char *theme : {"a", "b"}) {
+        TestWait::until([&] { return grid->cellForItem(0) && grid->cellForItem(0)->isVisible(); });
+        TestWait::processEventsFor(300);
+        if (!shots.isEmpty())
+            container.grab().save(QDir(shots).filePath(QStringLiteral("multi-document-grid-%1.png").arg(QLatin1String(theme))));
+        OVThemeManager::sharedThemeManager()->nextTheme();
+    }
+    // A tile of C's fourth page: C shows on that page, in pages mode.
+    quint64 index = 0;
+    ASSERT_TRUE(grid->indexFromDocument(c, 3, &index));
+    grid->scrollToItem(int(index));
+    ASSERT_TRUE(TestWait::until([&] { return grid->cellForItem(int(index)) != nullptr; }));
+    tabbedTap(grid->viewport(), grid->frameForItem(int(index)).translated(-grid->contentOffset()).center());
+    EXPECT_EQ(reader->viewMode(), 0);
+    EXPECT_EQ(tabbedName(container.visibleDocument()), "C");
+    EXPECT_EQ(reader->page(), 3u);
+
+    // One tile per document; a document added reaches the grid made already.
+    grid->setFirstPageOnly(true);
+    container.addDocuments({d}, 3);
+    EXPECT_EQ(grid->numberOfItems(), 4);
+
+    // Off: the grid is made again as the plain grid of the shown document.
+    container.setMultiDocumentThumbnails(false);
+    EXPECT_FALSE(reader->overrideClassNames().contains(QStringLiteral("PVThumbnailViewController")));
+    reader->setViewMode(1, false);
+    EXPECT_EQ(qobject_cast<PVMultiDocumentThumbnailViewController *>(reader->thumbnailController()), nullptr);
+    EXPECT_EQ(reader->thumbnailController()->numberOfItems(), 10);
+    reader->setViewMode(0, false);
+}
+
+TEST_F(TabbedReaderTest, TheTabbedReaderKeepsThePlainGridAndAnAppsOwnGridIsReplacedWithAWarning)
+{
+    auto tabbed = showTabbed({a, b});
+    EXPECT_FALSE(tabbed->pdfController()->overrideClassNames().contains(QStringLiteral("PVThumbnailViewController")));
+    tabbed->pdfController()->setViewMode(1, false);
+    EXPECT_EQ(qobject_cast<PVMultiDocumentThumbnailViewController *>(tabbed->pdfController()->thumbnailController()), nullptr);
+    tabbed->pdfController()->setViewMode(0, false);
+
+    auto *reader = new PVViewController(nullptr);
+    reader->setOverrideClassNames({{QStringLiteral("PVThumbnailViewController"), QStringLiteral("PVThumbnailViewController")}});
+    TestLogCapture log;
+    PVMultiDocumentViewController container(reader);
+    EXPECT_TRUE(log.contains(QStringLiteral("already subclassed")));
+    EXPECT_EQ(reader->overrideClassNames().value(QStringLiteral("PVThumbnailViewController")),
+              QStringLiteral("PVMultiDocumentThumbnailViewController"));
 }
 
 // ---- The tab bar alone ----

@@ -15,6 +15,7 @@
 #include "pdf/PVPageInfo.h"
 #include "pdf/ui/Controller/PVContentScrollView.h"
 #include "pdf/ui/Controller/PVContinuousScrollViewController.h"
+#include "pdf/ui/Controller/PVMultiDocumentThumbnailViewController.h"
 #include "pdf/ui/Controller/PVPageScrollViewController.h"
 #include "pdf/ui/Controller/PVPageViewController.h"
 #include "pdf/ui/Controller/PVViewControllerDelegate.h"
@@ -1441,9 +1442,14 @@ void PVViewController::setViewMode(qint64 mode, bool animated)
 PVThumbnailViewController *PVViewController::thumbnailController()
 {
     if (!m_thumbnailController) {
-        m_thumbnailController = new PVThumbnailViewController(m_document, m_view);
+        PVMultiDocumentThumbnailViewController::registerClass();
+        PVThumbnailViewController *made = PVCreateOverriddenInstance<PVThumbnailViewController, std::shared_ptr<PVDocument>, QWidget *>(
+            QStringLiteral("PVThumbnailViewController"), m_overrideClassNames, m_document, m_view);
+        m_thumbnailController = made ? made : new PVThumbnailViewController(m_document, m_view);
         m_thumbnailController->setDelegate(this);
         m_thumbnailController->hide();
+        if (m_hooks)
+            m_hooks->pdfControllerDidMakeThumbnailController(this, m_thumbnailController);
     }
     return m_thumbnailController;
 }
@@ -1483,9 +1489,16 @@ void PVViewController::updateViewModeAnimated(bool animated)
     updatePositionViewPosition();
 }
 
-void PVViewController::thumbnailViewControllerDidSelectPage(PVThumbnailViewController *, quint64 page, PVDocument *)
+void PVViewController::thumbnailViewControllerDidSelectPage(PVThumbnailViewController *controller, quint64 page, PVDocument *document)
 {
     setViewMode(0, true);
+    // A tile of another document of a grid over several: that document, through the container.
+    if (document && document != m_document.get() && controller) {
+        if (const std::shared_ptr<PVDocument> chosen = controller->sharedDocument(document)) {
+            if (!m_hooks || !m_hooks->pdfControllerShouldShowDocument(this, chosen))
+                setDocument(chosen);
+        }
+    }
     setPage(page, false);
 }
 

@@ -110,6 +110,10 @@ public:
     virtual void pdfControllerDidChangeHUDVisibility(PVViewController *) {}
     // The screen shows another document (its title may be the container's).
     virtual void pdfControllerDidChangeDocument(PVViewController *) {}
+    // A grid tile of another document was chosen; true when the container showed it.
+    virtual bool pdfControllerShouldShowDocument(PVViewController *, const std::shared_ptr<PVDocument> &) { return false; }
+    // The screen made its grid of thumbnails (of the class its overrides name).
+    virtual void pdfControllerDidMakeThumbnailController(PVViewController *, PVThumbnailViewController *) {}
 };
 
 // The reader screen: one document shown page by page or in page pairs, swiped, zoomed and kept
@@ -272,6 +276,10 @@ public:
     void setViewMode(qint64 mode, bool animated);
     void updateViewModeAnimated(bool animated);
     // The grid, made on first use; whether it was made.
+    // The screens the reader makes by class name ("PVThumbnailViewController" so far): a table
+    // of the framework's class to the registered subclass made in its place.
+    PVOverrideClassNames overrideClassNames() const { return m_overrideClassNames; }
+    void setOverrideClassNames(const PVOverrideClassNames &names) { m_overrideClassNames = names; }
     PVThumbnailViewController *thumbnailController();
     bool isThumbnailControllerLoaded() const { return m_thumbnailController != nullptr; }
     void destroyThumbnailController();
@@ -549,6 +557,7 @@ private:
     PVScrobbleBar *m_scrobbleBar = nullptr;
     PVThumbnailBar *m_thumbnailBar = nullptr;
     QPointer<PVThumbnailViewController> m_thumbnailController;
+    PVOverrideClassNames m_overrideClassNames;
     qint64 m_thumbnailBarMode = 1;
     bool m_documentLabelEnabled = false;
     bool m_allowToolbarTitleChange = true;

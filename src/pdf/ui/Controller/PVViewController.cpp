@@ -972,6 +972,15 @@ bool PVViewController::dismissPopoverAnimated(bool animated)
     return true;
 }
 
+void PVViewController::setClipToPageBoundaries(bool clip)
+{
+    if (m_clipToPageBoundaries == clip)
+        return;
+    m_clipToPageBoundaries = clip;
+    if (auto *curl = dynamic_cast<PVPageViewController *>(m_contentController))
+        curl->updateViewSize();
+}
+
 bool PVViewController::presentModalViewController(OVPopoverContentViewController *controller, bool embeddedInNavigationController,
                                                   bool withCloseButton, bool animated, const QVariantMap &options)
 {

@@ -228,6 +228,9 @@ public:
     bool fixedVerticalPositionForFitToWidthEnabledMode() const { return m_fixedVerticalPositionForFitToWidth; }
     void setFixedVerticalPositionForFitToWidthEnabledMode(bool on) { m_fixedVerticalPositionForFitToWidth = on; }
     bool isZoomingSmallDocumentsEnabled() const { return m_zoomingSmallDocumentsEnabled; }
+    // Page turns: the turning view is the size of the pages shown rather than the whole area.
+    bool clipToPageBoundaries() const { return m_clipToPageBoundaries; }
+    void setClipToPageBoundaries(bool clip);
     void setZoomingSmallDocumentsEnabled(bool on) { m_zoomingSmallDocumentsEnabled = on; }
     double minimumZoomScale() const { return m_minimumZoomScale; }
     void setMinimumZoomScale(double scale) { m_minimumZoomScale = scale; }
@@ -521,6 +524,7 @@ private:
     bool m_fitToWidthEnabled = false;
     bool m_fixedVerticalPositionForFitToWidth = false;
     bool m_zoomingSmallDocumentsEnabled = true;
+    bool m_clipToPageBoundaries = true;
     double m_minimumZoomScale = 1;
     double m_maximumZoomScale = 10;
     bool m_smartZoomEnabled = true;

@@ -44,6 +44,8 @@
 
 #include <QLineEdit>
 #include <QWidgetAction>
+#include <QApplication>
+#include <QVariantAnimation>
 #include <QPainter>
 #include <QResizeEvent>
 #include <QShowEvent>
@@ -1468,10 +1470,124 @@ void PVViewController::destroyThumbnailController()
     delete m_thumbnailController.data();
 }
 
+namespace {
+
+// A page's picture on its way between the page and its grid tile, fitted into its frame.
+class PVViewModeZoomImage : public QWidget
+{
+public:
+    PVViewModeZoomImage(const QImage &image, QWidget *parent) : QWidget(parent), m_image(image)
+    {
+        setObjectName(QStringLiteral("PVViewModeZoomImage"));
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        setAttribute(Qt::WA_TranslucentBackground, !image.isNull());
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        if (m_image.isNull()) {
+            painter.fillRect(rect(), Qt::white);
+            return;
+        }
+        QSizeF fitted = QSizeF(m_image.size()).scaled(QSizeF(size()), Qt::KeepAspectRatio);
+        QRectF target(QPointF(0, 0), fitted);
+        target.moveCenter(QRectF(rect()).center());
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        painter.drawImage(target, m_image);
+    }
+
+private:
+    QImage m_image;
+};
+
+} // namespace
+
+// The pages shown fly into their grid tiles (or out of them) over a quarter second: each picture
+// is the one its page view already shows, nothing is rendered for it; the tile waits hidden until
+// its picture has landed.
+void PVViewController::startViewModeZoom(bool toGrid)
+{
+    finishViewModeZoom();
+    QList<PVPageView *> pages = visiblePageViews();
+    if (!isDoublePageMode() && m_pageTransition != 1 && pages.size() > 1)
+        pages = pages.mid(0, 1);
+    PVThumbnailViewController *grid = m_thumbnailController;
+    if (!grid || pages.isEmpty())
+        return;
+    grid->viewport()->update();
+    QApplication::sendPostedEvents();
+    for (PVPageView *page : std::as_const(pages)) {
+        if (!page)
+            continue;
+        ZoomFlight flight;
+        const QRectF pageRect(QPointF(page->mapTo(m_view, QPoint(0, 0))), QSizeF(page->size()));
+        QRectF thumbRect(QPointF(grid->width() / 2.0, grid->height() / 2.0), QSizeF(0, 0));
+        if (PVThumbnailGridViewCell *cell = grid->cellForPage(page->page()); cell && cell->isVisible()) {
+            const QRectF area = cell->imageArea();
+            thumbRect = QRectF(QPointF(cell->mapTo(m_view, area.topLeft().toPoint())), area.size());
+            cell->hide();
+            flight.hiddenCell = cell;
+        }
+        auto *image = new PVViewModeZoomImage(page->backgroundImage(), m_view);
+        flight.image = image;
+        flight.from = toGrid ? pageRect : thumbRect;
+        flight.to = toGrid ? thumbRect : pageRect;
+        image->setGeometry(flight.from.toRect());
+        image->raise();
+        m_HUDView->raise();
+        image->show();
+        m_zoomFlights.append(flight);
+    }
+    if (m_zoomFlights.isEmpty())
+        return;
+    auto *animation = new QVariantAnimation(this);
+    animation->setStartValue(0.0);
+    animation->setEndValue(1.0);
+    animation->setDuration(int(kViewModeZoomDurationMs * PVAnimationSpeedFactor()));
+    animation->setEasingCurve(QEasingCurve::InOutQuad);
+    connect(animation, &QVariantAnimation::valueChanged, this, [this](const QVariant &value) {
+        const double t = value.toDouble();
+        for (const ZoomFlight &flight : std::as_const(m_zoomFlights)) {
+            if (!flight.image)
+                continue;
+            const QRectF frame(flight.from.topLeft() + (flight.to.topLeft() - flight.from.topLeft()) * t,
+                               flight.from.size() + (flight.to.size() - flight.from.size()) * t);
+            flight.image->setGeometry(frame.toRect());
+            // A tile out of sight: the picture fades into the grid's middle.
+            if (t >= 1 && (flight.to.width() <= 0 || flight.to.height() <= 0))
+                flight.image->hide();
+        }
+    });
+    connect(animation, &QVariantAnimation::finished, this, &PVViewController::finishViewModeZoom);
+    m_zoomAnimation = animation;
+    animation->start(QAbstractAnimation::DeleteWhenStopped);
+}
+
+void PVViewController::finishViewModeZoom()
+{
+    if (m_zoomAnimation) {
+        QVariantAnimation *animation = m_zoomAnimation;
+        m_zoomAnimation = nullptr;
+        animation->disconnect(this);
+        animation->stop();
+    }
+    const QList<ZoomFlight> flights = std::exchange(m_zoomFlights, {});
+    for (const ZoomFlight &flight : flights) {
+        if (flight.hiddenCell)
+            flight.hiddenCell->show();
+        delete flight.image.data();
+    }
+}
+
 void PVViewController::updateViewModeAnimated(bool animated)
 {
-    Q_UNUSED(animated);
     const bool grid = m_viewMode == 1;
+    const bool zoom = animated && PVAnimationsAllowed() && isVisible();
+    // Back to the pages, the pictures leave their tiles before the grid goes.
+    if (zoom && !grid)
+        startViewModeZoom(false);
     if (grid) {
         PVThumbnailViewController *controller = thumbnailController();
         controller->setDocument(m_document);
@@ -1496,6 +1612,10 @@ void PVViewController::updateViewModeAnimated(bool animated)
     if (m_pageLabel)
         m_pageLabel->setVisible(m_pageLabelEnabled && !grid);
     updatePositionViewPosition();
+    if (zoom && grid)
+        startViewModeZoom(true);
+    else if (!zoom)
+        finishViewModeZoom();
 }
 
 void PVViewController::thumbnailViewControllerDidSelectPage(PVThumbnailViewController *controller, quint64 page, PVDocument *document)

@@ -41,6 +41,7 @@ class PVOpenInBarButtonItem;
 class PVActivityBarButtonItem;
 class PVPopoverController;
 class QAction;
+class QVariantAnimation;
 class PVHUDView;
 class PVPageLabelView;
 class PVPageScrollViewController;
@@ -284,6 +285,18 @@ public:
     PVOverrideClassNames overrideClassNames() const { return m_overrideClassNames; }
     void setOverrideClassNames(const PVOverrideClassNames &names) { m_overrideClassNames = names; }
     PVThumbnailViewController *thumbnailController();
+    // While an animated switch of the view mode runs: the page pictures flying between the
+    // pages and their grid tiles (each with its start and end in the reader's view).
+    bool isViewModeAnimating() const { return !m_zoomFlights.isEmpty(); }
+    struct ZoomFlight
+    {
+        QPointer<QWidget> image;
+        QRectF from;
+        QRectF to;
+        QPointer<QWidget> hiddenCell;
+    };
+    const QList<ZoomFlight> &viewModeZoomFlights() const { return m_zoomFlights; }
+    static constexpr int kViewModeZoomDurationMs = 250;
     bool isThumbnailControllerLoaded() const { return m_thumbnailController != nullptr; }
     void destroyThumbnailController();
     void thumbnailViewControllerDidSelectPage(PVThumbnailViewController *controller, quint64 page, PVDocument *document) override;
@@ -475,6 +488,8 @@ private:
     bool writeMailForLink(const QString &absoluteString);
     bool presentWebViewForLink(const PVActionURL &action, const QRectF &targetRect);
     void rotateKeepingPage();
+    void startViewModeZoom(bool toGrid);
+    void finishViewModeZoom();
 
     PVViewControllerDelegate *m_delegate = nullptr;
     PVViewControllerHooks *m_hooks = nullptr;
@@ -562,6 +577,8 @@ private:
     PVThumbnailBar *m_thumbnailBar = nullptr;
     QPointer<PVThumbnailViewController> m_thumbnailController;
     PVOverrideClassNames m_overrideClassNames;
+    QList<ZoomFlight> m_zoomFlights;
+    QPointer<QVariantAnimation> m_zoomAnimation;
     qint64 m_thumbnailBarMode = 1;
     bool m_documentLabelEnabled = false;
     bool m_allowToolbarTitleChange = true;

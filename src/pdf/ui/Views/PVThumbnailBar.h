@@ -81,6 +81,8 @@ public:
     void updateCell();
     bool hasImage() const { return !m_image.isNull(); }
     PVRoundedLabel *pageLabel() const { return m_pageLabel; }
+    // Where the thumbnail sits in the cell.
+    QRectF imageArea() const;
 
     void setSelected(bool selected) override;
     void prepareForReuse() override;
@@ -91,7 +93,6 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
-    QRectF imageArea() const;
     QSizeF requestSize() const;
 
     std::shared_ptr<PVDocument> m_document;

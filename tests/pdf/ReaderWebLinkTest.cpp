@@ -202,7 +202,7 @@ TEST_F(ReaderWebLinkTest, OnTheTabletASizedLinkIsAFormSheetAndAPopoverLinkAPopov
     sized->setOptions({{QStringLiteral("size"), QStringLiteral("500x300")}, {QStringLiteral("controls"), false}});
     ASSERT_TRUE(reader->executePDFAction(sized, QRectF(100, 100, 200, 50), 0));
     ASSERT_TRUE(TestWait::until([&] { return webScreen() != nullptr; }, 10000));
-    PVPopoverController *sheet = reader->modalController();
+    const QPointer<PVPopoverController> sheet = reader->modalController();
     EXPECT_EQ(sheet->size(), QSize(500, 400));
     EXPECT_EQ(sheet->geometry().center(), reader->rect().center());
     EXPECT_EQ(webScreen()->availableActions(), 0u);

@@ -12,6 +12,7 @@
 #include "pdf/PVPageInfo.h"
 #include "pdf/Renderer/PVRenderQueue.h"
 #include "pdf/ui/Controller/PVPageScrollViewController.h"
+#include "pdf/ui/Controller/PVPopoverController.h"
 #include "pdf/ui/Controller/PVViewController.h"
 #include "pdf/ui/Controller/PVViewControllerDelegate.h"
 #include "pdf/ui/Controller/PVViewControllerView.h"
@@ -616,6 +617,44 @@ TEST_F(ReaderScreenLinkTest, LinkedPdfsOpenOnlyInsideTheDocumentsFolder)
         QApplication::processEvents();
     }
     EXPECT_TRUE(opened.isEmpty());
+}
+
+TEST_F(ReaderScreenLinkTest, AModalLinkOpensItsFileInANewReaderOnASheetWithTheSameSettings)
+{
+    const QString main = writePdf(QStringLiteral("manuals/main.pdf"), 3);
+    writePdf(QStringLiteral("manuals/annex/ANNEX.PDF"), 4);
+    auto reader = showReader(std::shared_ptr<PVDocument>(PVDocument::documentWithURL(QUrl::fromLocalFile(main))), QSize(768, 1024));
+    reader->setLinkAction(2);
+    reader->setPageTransition(1);
+    reader->setClipToPageBoundaries(false);
+    auto link = std::make_shared<PVActionRemoteGoTo>(QStringLiteral("annex/ANNEX.PDF"), 2);
+    link->setOptions({{QStringLiteral("modal"), true}});
+    ASSERT_TRUE(reader->executePDFAction(link, QRectF(), 0));
+
+    PVViewController *linked = nullptr;
+    ASSERT_TRUE(TestWait::until([&] {
+        linked = reader->modalController() ? reader->modalController()->findChild<PVViewController *>() : nullptr;
+        return linked && linked->isVisible();
+    }, 10000));
+    EXPECT_EQ(linked->document()->pageCount(), 4u);
+    EXPECT_TRUE(TestWait::until([&] { return linked->page() == 2; }));
+    EXPECT_EQ(linked->linkAction(), 2);
+    EXPECT_EQ(linked->pageTransition(), 1);
+    EXPECT_FALSE(linked->clipToPageBoundaries());
+    EXPECT_EQ(linked->delegate(), nullptr);
+    EXPECT_EQ(reader->document()->pageCount(), 3u) << "the reader keeps its own file";
+    // Done takes the sheet and its reader away.
+    const QPointer<PVViewController> gone(linked);
+    auto *done = qobject_cast<QPushButton *>(reader->modalController()->doneButton());
+    ASSERT_NE(done, nullptr);
+    const QPointer<PVPopoverController> sheet = reader->modalController();
+    done->click();
+    // Clicked from the test's body, outside any event loop: the sheet's deferred deletes are
+    // delivered by hand, as the app's loop delivers them.
+    EXPECT_TRUE(TestWait::until([&] {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return gone.isNull() && sheet.isNull();
+    }));
 }
 
 TEST_F(ReaderScreenLinkTest, MailLinksWriteAMessageWithTheAddressAndSubjectSplit)

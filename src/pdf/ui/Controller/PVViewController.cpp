@@ -43,6 +43,7 @@
 #include "ui/OVUITheme.h"
 
 #include <QLineEdit>
+#include <QVBoxLayout>
 #include <QWidgetAction>
 #include <QApplication>
 #include <QVariantAnimation>
@@ -1856,10 +1857,61 @@ bool PVViewController::openLinkedPDF(const QString &relativePath, qint64 targetP
 
 // A container may show the linked document itself (in a tab of its own); otherwise it replaces
 // the shown one here and the container hears of it.
+std::unique_ptr<PVViewController> PVViewController::createNewControllerForDocument(const std::shared_ptr<PVDocument> &document) const
+{
+    auto made = std::make_unique<PVViewController>(document);
+    made->setPageTransition(m_pageTransition);
+    made->setPageMode(m_pageMode);
+    made->setScrollDirection(m_scrollDirection);
+    made->setPadding(m_padding);
+    made->setMargin(m_margin);
+    made->setThumbnailBarMode(m_thumbnailBarMode);
+    made->setPageLabelEnabled(m_pageLabelEnabled);
+    made->setOverrideClassNames(m_overrideClassNames);
+    made->setRenderingMode(m_renderingMode);
+    made->setScrollOnTapPageEndAnimationEnabled(m_scrollOnTapPageEndAnimationEnabled);
+    made->setScrollOnTapPageEndEnabled(m_scrollOnTapPageEndEnabled);
+    made->setScrollOnTapPageEndMargin(m_scrollOnTapPageEndMargin);
+    made->setTextSelectionEnabled(m_textSelectionEnabled);
+    made->setPasswordDialogEnabled(m_passwordDialogEnabled);
+    made->setLinkAction(m_linkAction);
+    made->setRenderAnimationEnabled(m_renderAnimationEnabled);
+    made->setFitToWidthEnabled(m_fitToWidthEnabled);
+    made->setZoomingSmallDocumentsEnabled(m_zoomingSmallDocumentsEnabled);
+    made->setFixedVerticalPositionForFitToWidthEnabledMode(m_fixedVerticalPositionForFitToWidth);
+    made->setClipToPageBoundaries(m_clipToPageBoundaries);
+    made->setMinimumZoomScale(m_minimumZoomScale);
+    made->setMaximumZoomScale(m_maximumZoomScale);
+    made->setPagePadding(m_pagePadding);
+    made->setShadowEnabled(m_shadowEnabled);
+    if (m_backgroundColor.isValid())
+        made->setBackgroundColor(m_backgroundColor);
+    return made;
+}
+
 bool PVViewController::showLinkedDocument(const std::shared_ptr<PVDocument> &document, qint64 targetPage, bool modal)
 {
     if (m_hooks && m_hooks->pdfControllerShouldOpenLinkedDocument(this, document, targetPage, modal))
         return true;
+    if (modal) {
+        // On a sheet of its own over this reader, with Done so the crew can always come back.
+        auto *holder = new OVPopoverContentViewController(this);
+        holder->hide();
+        holder->setObjectName(QStringLiteral("PVLinkedDocumentSheet"));
+        holder->setTitleText(document->title());
+        auto *layout = new QVBoxLayout(holder);
+        layout->setContentsMargins(0, 0, 0, 0);
+        std::unique_ptr<PVViewController> reader = createNewControllerForDocument(document);
+        PVViewController *shown = reader.release();
+        layout->addWidget(shown);
+        shown->setPage(quint64(std::max<qint64>(targetPage, 0)), false);
+        connect(holder, &OVPopoverContentViewController::dismissed, holder, &QObject::deleteLater);
+        if (!presentModalViewController(holder, true, true, true, {})) {
+            delete holder;
+            return false;
+        }
+        return true;
+    }
     const std::shared_ptr<PVDocument> previous = m_document;
     setDocument(document);
     setPage(quint64(std::max<qint64>(targetPage, 0)), false);

@@ -333,6 +333,9 @@ public:
     // done runs when a button of the question is chosen.
     bool handleExternalURL(const QUrl &url, const std::function<void()> &done) override;
     bool handleExternalURL(const QUrl &url) { return handleExternalURL(url, {}); }
+    // A new reader screen for the document with this screen's reading settings (not its
+    // delegate): a linked file asked for "modal" opens in one, on a sheet over this one.
+    std::unique_ptr<PVViewController> createNewControllerForDocument(const std::shared_ptr<PVDocument> &document) const;
     // The reader presents the screens it opens.
     QWidget *masterViewController() override { return this; }
 

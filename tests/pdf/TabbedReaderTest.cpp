@@ -3,6 +3,7 @@
 #include "pdf/Renderer/PVRenderQueue.h"
 #include "pdf/ui/Controller/PVMultiDocumentThumbnailViewController.h"
 #include "pdf/ui/Controller/PVMultiDocumentViewController.h"
+#include "pdf/ui/Controller/PVPopoverController.h"
 #include "pdf/ui/Controller/PVTabbedViewController.h"
 #include "pdf/ui/Controller/PVViewController.h"
 #include "pdf/ui/PVTabBarView.h"
@@ -343,30 +344,28 @@ TEST_F(TabbedReaderTest, TabTitlesTheBarFrameAndLinksOpeningTabs)
     EXPECT_GE(tabbed->tabBar()->geometry().top(), 0);
     EXPECT_LE(tabbed->tabBar()->geometry().bottom(), 50);
 
-    // A link to D opens it in a new tab right of the shown one; a modal link replaces the
-    // shown document in its own tab.
+    // A link to D opens it in a new tab right of the shown one.
     tabbed->setVisibleDocument(a);
     PVViewController *reader = tabbed->pdfController();
     EXPECT_TRUE(reader->executePDFAction(std::make_shared<PVActionURL>(QUrl::fromLocalFile(paths["D"])), QRectF(), 0));
     EXPECT_EQ(tabbedNames(tabbed->documents()), QStringList({"A", "D", "B", "C"}));
     EXPECT_EQ(tabbedName(tabbed->visibleDocument()), "D");
     EXPECT_EQ(tabbed->tabBar()->selectedTabIndex(), 1u);
-    auto modal = std::make_shared<PVActionURL>(QUrl::fromLocalFile(paths["A"]));
-    modal->setOptions({{QStringLiteral("modal"), true}});
-    tabbed->setVisibleDocument(c);
-    EXPECT_TRUE(reader->executePDFAction(modal, QRectF(), 0));
-    EXPECT_EQ(tabbedName(tabbed->visibleDocument()), "A");
-    // A is in the list already: its tab is selected, and the list keeps each document once.
-    EXPECT_EQ(tabbedNames(tabbed->documents()), QStringList({"A", "D", "B", "C"}));
-    EXPECT_EQ(tabbed->tabBar()->selectedTabIndex(), 0u);
-    // A modal link to a document not in the list takes the shown document's tab.
+    // A modal link opens its file in a reader of its own on a sheet: the tabs stay as they are.
     const QString e = tabbedWritePDF(folder, QStringLiteral("E"), 2);
     auto modalE = std::make_shared<PVActionURL>(QUrl::fromLocalFile(e));
     modalE->setOptions({{QStringLiteral("modal"), true}});
-    tabbed->setVisibleDocument(tabbed->documents()[2]);
+    tabbed->setVisibleDocument(c);
     EXPECT_TRUE(reader->executePDFAction(modalE, QRectF(), 0));
-    EXPECT_EQ(tabbedNames(tabbed->documents()), QStringList({"A", "D", "E", "C"}));
-    EXPECT_EQ(tabbed->tabBar()->selectedTabIndex(), 2u);
+    PVViewController *sheetReader = nullptr;
+    ASSERT_TRUE(TestWait::until([&] {
+        sheetReader = reader->modalController() ? reader->modalController()->findChild<PVViewController *>() : nullptr;
+        return sheetReader != nullptr;
+    }, 10000));
+    EXPECT_EQ(sheetReader->document()->pageCount(), 2u);
+    EXPECT_EQ(tabbedNames(tabbed->documents()), QStringList({"A", "D", "B", "C"}));
+    EXPECT_EQ(tabbedName(tabbed->visibleDocument()), "C");
+    reader->modalController()->dismissPopoverAnimated(false);
 
     // Grabbed in both themes: the tab bar over the reader.
     OVThemeManager *themes = OVThemeManager::sharedThemeManager();

@@ -204,8 +204,9 @@ TEST_F(PageCurlTest, ARealManualTurnsByDragsAndKeysAndHalfATurnShowsTheFold)
     auto reader = showCurl(document, 0, false, QSize(768, 1024));
     PVPageViewController *controller = curl(*reader);
     ASSERT_NE(controller, nullptr);
+    // Clipped to its pages: the manual's letter-size page fitted to the width.
     QWidget *view = controller->curlView();
-    ASSERT_EQ(view->size(), QSize(768, 1024));
+    ASSERT_EQ(view->size(), QSize(768, 994));
 
     // A drag two thirds across turns the page once let go; one a quarter across falls back.
     struct Case
@@ -271,3 +272,31 @@ TEST_F(PageCurlTest, ARealManualTurnsByDragsAndKeysAndHalfATurnShowsTheFold)
 }
 
 } // namespace
+
+TEST_F(PageCurlTest, ClippedToItsPagesTheTurningViewTakesThePagesSizeNotTheArea)
+{
+    struct Case
+    {
+        QList<QSizeF> boxes;
+        QSizeF available;
+        bool zoomSmall;
+        QSizeF size;
+    };
+    const Case cases[] = {
+        {{QSizeF(612, 792)}, QSizeF(768, 1024), true, QSizeF(768, 994)},
+        {{QSizeF(612, 792)}, QSizeF(768, 1024), false, QSizeF(612, 792)},
+        {{QSizeF(612, 792), QSizeF(612, 792)}, QSizeF(1024, 768), true, QSizeF(1024, 663)},
+        {{QSizeF(612, 792), QSizeF(0, 792)}, QSizeF(1024, 768), true, QSizeF()},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(PVPageViewController::clippedViewSize(c.boxes, c.available, c.zoomSmall), c.size) << c.boxes.size() << " pages";
+
+    auto reader = showCurl(curlDocument(3), 0, false, QSize(768, 1024));
+    PVPageViewController *controller = curl(*reader);
+    ASSERT_NE(controller, nullptr);
+    EXPECT_TRUE(reader->clipToPageBoundaries());
+    ASSERT_TRUE(TestWait::until([&] { return controller->scrollView()->unzoomedContentSize() == QSizeF(768, 994); }))
+        << controller->scrollView()->unzoomedContentSize().width() << " x " << controller->scrollView()->unzoomedContentSize().height();
+    reader->setClipToPageBoundaries(false);
+    EXPECT_EQ(controller->scrollView()->unzoomedContentSize(), controller->scrollView()->boundsSizeOfViewport());
+}

@@ -12,6 +12,7 @@
 #include "pdf/PVPageInfo.h"
 #include "pdf/Renderer/PVRenderQueue.h"
 #include "pdf/ui/Controller/PVPageScrollViewController.h"
+#include "pdf/ui/Controller/PVPopoverController.h"
 #include "pdf/ui/Controller/PVViewController.h"
 #include "pdf/ui/Controller/PVViewControllerDelegate.h"
 #include "pdf/ui/Controller/PVViewControllerView.h"
@@ -40,6 +41,7 @@
 #include <QLineEdit>
 #include <QProcess>
 #include <QPushButton>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QKeyEvent>
 #include <QLabel>
@@ -617,6 +619,44 @@ TEST_F(ReaderScreenLinkTest, LinkedPdfsOpenOnlyInsideTheDocumentsFolder)
     EXPECT_TRUE(opened.isEmpty());
 }
 
+TEST_F(ReaderScreenLinkTest, AModalLinkOpensItsFileInANewReaderOnASheetWithTheSameSettings)
+{
+    const QString main = writePdf(QStringLiteral("manuals/main.pdf"), 3);
+    writePdf(QStringLiteral("manuals/annex/ANNEX.PDF"), 4);
+    auto reader = showReader(std::shared_ptr<PVDocument>(PVDocument::documentWithURL(QUrl::fromLocalFile(main))), QSize(768, 1024));
+    reader->setLinkAction(2);
+    reader->setPageTransition(1);
+    reader->setClipToPageBoundaries(false);
+    auto link = std::make_shared<PVActionRemoteGoTo>(QStringLiteral("annex/ANNEX.PDF"), 2);
+    link->setOptions({{QStringLiteral("modal"), true}});
+    ASSERT_TRUE(reader->executePDFAction(link, QRectF(), 0));
+
+    PVViewController *linked = nullptr;
+    ASSERT_TRUE(TestWait::until([&] {
+        linked = reader->modalController() ? reader->modalController()->findChild<PVViewController *>() : nullptr;
+        return linked && linked->isVisible();
+    }, 10000));
+    EXPECT_EQ(linked->document()->pageCount(), 4u);
+    EXPECT_TRUE(TestWait::until([&] { return linked->page() == 2; }));
+    EXPECT_EQ(linked->linkAction(), 2);
+    EXPECT_EQ(linked->pageTransition(), 1);
+    EXPECT_FALSE(linked->clipToPageBoundaries());
+    EXPECT_EQ(linked->delegate(), nullptr);
+    EXPECT_EQ(reader->document()->pageCount(), 3u) << "the reader keeps its own file";
+    // Done takes the sheet and its reader away.
+    const QPointer<PVViewController> gone(linked);
+    auto *done = qobject_cast<QPushButton *>(reader->modalController()->doneButton());
+    ASSERT_NE(done, nullptr);
+    const QPointer<PVPopoverController> sheet = reader->modalController();
+    done->click();
+    // Clicked from the test's body, outside any event loop: the sheet's deferred deletes are
+    // delivered by hand, as the app's loop delivers them.
+    EXPECT_TRUE(TestWait::until([&] {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return gone.isNull() && sheet.isNull();
+    }));
+}
+
 TEST_F(ReaderScreenLinkTest, MailLinksWriteAMessageWithTheAddressAndSubjectSplit)
 {
     QList<QStringList> launched;
@@ -952,6 +992,49 @@ TEST_F(ReaderScreenTest, AFailedSaveAsTheScreenGoesAwayShowsAndKeepsTheAnnotatio
     EXPECT_TRUE(document->hasDirtyAnnotations());
     if (alert)
         alert->close();
+}
+
+TEST_F(ReaderScreenTest, GoingToTheBackgroundOrQuittingSavesWhileAnotherScreenCoversTheReader)
+{
+    auto folder = std::make_unique<QTemporaryDir>();
+    const QString path = folder->filePath(QStringLiteral("manual.pdf"));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(PDFFixtureBuilder::handMadePDF(readerPages(2)));
+    file.close();
+    const qint64 sizeBefore = QFileInfo(path).size();
+    auto document = std::shared_ptr<PVDocument>(PVDocument::documentWithURL(QUrl::fromLocalFile(path)));
+    document->setAnnotationSaveMode(2);
+    const auto mark = [&document] {
+        auto square = std::make_shared<PVShapeAnnotation>();
+        square->setBoundingBox(QRectF(10, 10, 20, 20));
+        document->addAnnotations({square}, 0);
+    };
+    mark();
+
+    auto *reader = new PVViewController(document);
+    OVNavigationController navigation(new QWidget);
+    navigation.resize(768, 1024);
+    navigation.show();
+    navigation.pushViewController(reader, false);
+    ASSERT_TRUE(TestWait::until([&] { return reader->viewDidAppearCalled(); }));
+    // A screen pushed over the reader covers it; the app goes to the background.
+    navigation.pushViewController(new QWidget, false);
+    ASSERT_TRUE(TestWait::until([&] { return !reader->isVisible(); }));
+    OVNotificationCenter::defaultCenter()->postNotification(QStringLiteral("OVApplicationDidEnterBackgroundNotification"));
+    EXPECT_FALSE(document->hasDirtyAnnotations());
+    EXPECT_GT(QFileInfo(path).size(), sizeBefore) << "the mark went into the file";
+
+    // Quitting with the folder gone: the crew is told and the mark stays to be saved later.
+    mark();
+    folder.reset();
+    OVNotificationCenter::defaultCenter()->postNotification(QStringLiteral("OVApplicationWillTerminateNotification"));
+    OVAlertController *alert = nullptr;
+    EXPECT_TRUE(TestWait::until([&] { return (alert = TestScreens::alertTitled(QStringLiteral("Annotations Not Saved"))); }));
+    EXPECT_TRUE(document->hasDirtyAnnotations());
+    if (alert)
+        alert->close();
+    document->setAnnotationSaveMode(0);
 }
 
 TEST_F(ReaderScreenTest, AnEncryptedCopyShowsThePasswordViewUntilUnlocked)

@@ -229,6 +229,9 @@ TEST_F(SearchScreenTest, TypingInTheReadersSearchFindsWhatPdftotextFindsAndATapM
         onVisible += reader->visiblePageNumbers().contains(result->pageIndex) && result->selection;
     EXPECT_EQ(marks.size(), onVisible);
     EXPECT_TRUE(std::any_of(marks.begin(), marks.end(), [&](PVSearchHighlightView *mark) { return mark->searchResult() == chosen; }));
+    // The same results once more mark nothing twice.
+    EXPECT_TRUE(reader->addHighlightSearchResults(results, false).isEmpty());
+    EXPECT_EQ(reader->searchHighlightViews().size(), marks.size());
     TestWait::until([&] { return !alive; });
     grabBothThemes(QStringLiteral("search-marked"));
 

@@ -3,6 +3,7 @@
 #include "pdf/Renderer/PVRenderQueue.h"
 #include "pdf/ui/Controller/PVMultiDocumentThumbnailViewController.h"
 #include "pdf/ui/Controller/PVMultiDocumentViewController.h"
+#include "pdf/ui/Controller/PVPopoverController.h"
 #include "pdf/ui/Controller/PVTabbedViewController.h"
 #include "pdf/ui/Controller/PVViewController.h"
 #include "pdf/ui/PVTabBarView.h"
@@ -11,6 +12,7 @@
 #include "platform/foundation/OVNotificationCenter.h"
 #include "platform/foundation/OVPropertyList.h"
 #include "platform/foundation/OVUserDefaults.h"
+#include "ui/OVSegmentedControl.h"
 #include "ui/OVThemeManager.h"
 
 #include "support/PDFFixtureBuilder.h"
@@ -342,30 +344,28 @@ TEST_F(TabbedReaderTest, TabTitlesTheBarFrameAndLinksOpeningTabs)
     EXPECT_GE(tabbed->tabBar()->geometry().top(), 0);
     EXPECT_LE(tabbed->tabBar()->geometry().bottom(), 50);
 
-    // A link to D opens it in a new tab right of the shown one; a modal link replaces the
-    // shown document in its own tab.
+    // A link to D opens it in a new tab right of the shown one.
     tabbed->setVisibleDocument(a);
     PVViewController *reader = tabbed->pdfController();
     EXPECT_TRUE(reader->executePDFAction(std::make_shared<PVActionURL>(QUrl::fromLocalFile(paths["D"])), QRectF(), 0));
     EXPECT_EQ(tabbedNames(tabbed->documents()), QStringList({"A", "D", "B", "C"}));
     EXPECT_EQ(tabbedName(tabbed->visibleDocument()), "D");
     EXPECT_EQ(tabbed->tabBar()->selectedTabIndex(), 1u);
-    auto modal = std::make_shared<PVActionURL>(QUrl::fromLocalFile(paths["A"]));
-    modal->setOptions({{QStringLiteral("modal"), true}});
-    tabbed->setVisibleDocument(c);
-    EXPECT_TRUE(reader->executePDFAction(modal, QRectF(), 0));
-    EXPECT_EQ(tabbedName(tabbed->visibleDocument()), "A");
-    // A is in the list already: its tab is selected, and the list keeps each document once.
-    EXPECT_EQ(tabbedNames(tabbed->documents()), QStringList({"A", "D", "B", "C"}));
-    EXPECT_EQ(tabbed->tabBar()->selectedTabIndex(), 0u);
-    // A modal link to a document not in the list takes the shown document's tab.
+    // A modal link opens its file in a reader of its own on a sheet: the tabs stay as they are.
     const QString e = tabbedWritePDF(folder, QStringLiteral("E"), 2);
     auto modalE = std::make_shared<PVActionURL>(QUrl::fromLocalFile(e));
     modalE->setOptions({{QStringLiteral("modal"), true}});
-    tabbed->setVisibleDocument(tabbed->documents()[2]);
+    tabbed->setVisibleDocument(c);
     EXPECT_TRUE(reader->executePDFAction(modalE, QRectF(), 0));
-    EXPECT_EQ(tabbedNames(tabbed->documents()), QStringList({"A", "D", "E", "C"}));
-    EXPECT_EQ(tabbed->tabBar()->selectedTabIndex(), 2u);
+    PVViewController *sheetReader = nullptr;
+    ASSERT_TRUE(TestWait::until([&] {
+        sheetReader = reader->modalController() ? reader->modalController()->findChild<PVViewController *>() : nullptr;
+        return sheetReader != nullptr;
+    }, 10000));
+    EXPECT_EQ(sheetReader->document()->pageCount(), 2u);
+    EXPECT_EQ(tabbedNames(tabbed->documents()), QStringList({"A", "D", "B", "C"}));
+    EXPECT_EQ(tabbedName(tabbed->visibleDocument()), "C");
+    reader->modalController()->dismissPopoverAnimated(false);
 
     // Grabbed in both themes: the tab bar over the reader.
     OVThemeManager *themes = OVThemeManager::sharedThemeManager();
@@ -401,6 +401,80 @@ TEST_F(TabbedReaderTest, TheGridSpansTheDocuments)
     ASSERT_TRUE(grid.documentAndPageFromIndex(2, &document, &page));
     EXPECT_EQ(document, c);
     EXPECT_EQ(page, 0u);
+}
+
+void tabbedTap(QWidget *widget, QPoint at)
+{
+    for (const QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+        QMouseEvent event(type, QPointF(at), widget->mapToGlobal(QPointF(at)), Qt::LeftButton,
+                          type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(widget, &event);
+    }
+}
+
+TEST_F(TabbedReaderTest, TheMultiDocumentContainerSwapsInTheGridOverAllItsDocumentsAndATileOpensItsDocument)
+{
+    PVMultiDocumentViewController container;
+    container.setDocuments({a, b, c});
+    container.resize(768, 1024);
+    container.show();
+    PVViewController *reader = container.pdfController();
+    ASSERT_TRUE(TestWait::until([&] { return reader->viewDidAppearCalled(); }));
+    EXPECT_EQ(reader->overrideClassNames().value(QStringLiteral("PVThumbnailViewController")),
+              QStringLiteral("PVMultiDocumentThumbnailViewController"));
+
+    reader->setViewMode(1, false);
+    auto *grid = qobject_cast<PVMultiDocumentThumbnailViewController *>(reader->thumbnailController());
+    ASSERT_NE(grid, nullptr) << "the container's grid, not the plain one";
+    EXPECT_EQ(grid->numberOfItems(), 30);
+    EXPECT_EQ(grid->filterSegment() == nullptr || !grid->filterSegment()->isVisible(), true) << "no filter over several documents";
+    const QString shots = qEnvironmentVariable("ORVANTA_SCREENSHOT_DIR");
+    for (const char *theme : {"a", "b"}) {
+        TestWait::until([&] { return grid->cellForItem(0) && grid->cellForItem(0)->isVisible(); });
+        TestWait::processEventsFor(300);
+        if (!shots.isEmpty())
+            container.grab().save(QDir(shots).filePath(QStringLiteral("multi-document-grid-%1.png").arg(QLatin1String(theme))));
+        OVThemeManager::sharedThemeManager()->nextTheme();
+    }
+    // A tile of C's fourth page: C shows on that page, in pages mode.
+    quint64 index = 0;
+    ASSERT_TRUE(grid->indexFromDocument(c, 3, &index));
+    grid->scrollToItem(int(index));
+    ASSERT_TRUE(TestWait::until([&] { return grid->cellForItem(int(index)) != nullptr; }));
+    tabbedTap(grid->viewport(), grid->frameForItem(int(index)).translated(-grid->contentOffset()).center());
+    EXPECT_EQ(reader->viewMode(), 0);
+    EXPECT_EQ(tabbedName(container.visibleDocument()), "C");
+    EXPECT_EQ(reader->page(), 3u);
+
+    // One tile per document; a document added reaches the grid made already.
+    grid->setFirstPageOnly(true);
+    container.addDocuments({d}, 3);
+    EXPECT_EQ(grid->numberOfItems(), 4);
+
+    // Off: the grid is made again as the plain grid of the shown document.
+    container.setMultiDocumentThumbnails(false);
+    EXPECT_FALSE(reader->overrideClassNames().contains(QStringLiteral("PVThumbnailViewController")));
+    reader->setViewMode(1, false);
+    EXPECT_EQ(qobject_cast<PVMultiDocumentThumbnailViewController *>(reader->thumbnailController()), nullptr);
+    EXPECT_EQ(reader->thumbnailController()->numberOfItems(), 10);
+    reader->setViewMode(0, false);
+}
+
+TEST_F(TabbedReaderTest, TheTabbedReaderKeepsThePlainGridAndAnAppsOwnGridIsReplacedWithAWarning)
+{
+    auto tabbed = showTabbed({a, b});
+    EXPECT_FALSE(tabbed->pdfController()->overrideClassNames().contains(QStringLiteral("PVThumbnailViewController")));
+    tabbed->pdfController()->setViewMode(1, false);
+    EXPECT_EQ(qobject_cast<PVMultiDocumentThumbnailViewController *>(tabbed->pdfController()->thumbnailController()), nullptr);
+    tabbed->pdfController()->setViewMode(0, false);
+
+    auto *reader = new PVViewController(nullptr);
+    reader->setOverrideClassNames({{QStringLiteral("PVThumbnailViewController"), QStringLiteral("PVThumbnailViewController")}});
+    TestLogCapture log;
+    PVMultiDocumentViewController container(reader);
+    EXPECT_TRUE(log.contains(QStringLiteral("already subclassed")));
+    EXPECT_EQ(reader->overrideClassNames().value(QStringLiteral("PVThumbnailViewController")),
+              QStringLiteral("PVMultiDocumentThumbnailViewController"));
 }
 
 // ---- The tab bar alone ----

@@ -3,8 +3,10 @@
 #include "pdf/PVDocument.h"
 #include "pdf/Renderer/PVRenderQueue.h"
 #include "pdf/ui/Controller/PVViewController.h"
+#include "pdf/ui/Controller/PVViewControllerView.h"
 #include "pdf/ui/PVBarButtonItems.h"
 #include "pdf/ui/PVPageLabelView.h"
+#include "pdf/ui/Views/PVPageView.h"
 #include "pdf/ui/Views/PVThumbnailBar.h"
 #include "ui/OVNavigationController.h"
 #include "ui/OVThemeManager.h"
@@ -197,4 +199,52 @@ TEST_F(ThumbnailGridTest, ThePageLabelsGridButtonOpensTheGridAndTheLabelStepsAsi
     EXPECT_LT(label->width(), withButton);
 }
 
+}
+
+TEST_F(ThumbnailGridTest, AnAnimatedSwitchFliesThePagesPictureIntoItsTileAndBackOut)
+{
+    showReader();
+    ASSERT_TRUE(reader->setPage(4, false));
+    PVPageView *page = nullptr;
+    ASSERT_TRUE(TestWait::until([&] { return (page = reader->pageViewForPage(4)) && !page->backgroundImage().isNull(); }, 30000));
+    const QRectF pageRect(QPointF(page->mapTo(reader->rootView(), QPoint(0, 0))), QSizeF(page->size()));
+
+    // The landscape reader shows a pair: both pages fly, each to its own tile.
+    const qsizetype shown = reader->visiblePageViews().size();
+    ASSERT_EQ(shown, 2);
+    const auto flightFrom = [this](const QRectF &from) {
+        for (const PVViewController::ZoomFlight &each : reader->viewModeZoomFlights())
+            if (each.from == from)
+                return each;
+        return PVViewController::ZoomFlight();
+    };
+    reader->setViewMode(1, true);
+    ASSERT_TRUE(reader->isViewModeAnimating());
+    ASSERT_EQ(reader->viewModeZoomFlights().size(), shown);
+    PVViewController::ZoomFlight flight = flightFrom(pageRect);
+    PVThumbnailGridViewCell *cell = reader->thumbnailController()->cellForPage(4);
+    ASSERT_NE(cell, nullptr);
+    EXPECT_EQ(flight.from, pageRect);
+    EXPECT_EQ(flight.to, QRectF(QPointF(cell->mapTo(reader->rootView(), cell->imageArea().topLeft().toPoint())), cell->imageArea().size()));
+    EXPECT_EQ(flight.hiddenCell, cell);
+    EXPECT_FALSE(cell->isVisible()) << "the tile waits for its picture";
+    ASSERT_TRUE(TestWait::until([&] { return !reader->isViewModeAnimating(); }));
+    EXPECT_TRUE(cell->isVisible());
+    EXPECT_TRUE(reader->rootView()->findChildren<QWidget *>(QStringLiteral("PVViewModeZoomImage")).isEmpty());
+
+    // Back: from the tile to the page; not animated: no flight at all.
+    reader->setViewMode(0, true);
+    ASSERT_EQ(reader->viewModeZoomFlights().size(), shown);
+    const auto landing = std::find_if(reader->viewModeZoomFlights().begin(), reader->viewModeZoomFlights().end(),
+                                      [&](const PVViewController::ZoomFlight &each) { return each.to == pageRect; });
+    ASSERT_NE(landing, reader->viewModeZoomFlights().end());
+    EXPECT_LT(landing->from.width(), pageRect.width() / 2);
+    ASSERT_TRUE(TestWait::until([&] { return !reader->isViewModeAnimating(); }));
+    reader->setViewMode(1, false);
+    EXPECT_FALSE(reader->isViewModeAnimating());
+    // A switch while one flies ends the first at once.
+    reader->setViewMode(0, true);
+    reader->setViewMode(1, true);
+    EXPECT_EQ(reader->viewModeZoomFlights().size(), shown);
+    EXPECT_EQ(reader->rootView()->findChildren<QWidget *>(QStringLiteral("PVViewModeZoomImage")).size(), shown);
 }

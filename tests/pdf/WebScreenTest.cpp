@@ -238,3 +238,23 @@ TEST_F(WebScreenTest, AnAddressHandedToAnotherApplicationAtTheStartClosesTheScre
     ASSERT_EQ(delegate.handed.size(), 1);
     EXPECT_TRUE(TestWait::until([&] { return !navigation->isVisible(); }));
 }
+
+TEST_F(WebScreenTest, ASlowPageShowsStopWhileItLoadsAndStopEndsTheLoad)
+{
+    // 8 kB in 64-byte pieces, 150 ms apart: about 19 s unless stopped.
+    QByteArray page = "<html><head><title>Slow</title></head><body>";
+    page += QByteArray(8 * 1024, 'x');
+    page += "</body></html>";
+    server.on("GET", "/slow", LocalHttpResponse::text(page, "text/html; charset=utf-8").withPieces(64, 150));
+    PVWebViewController *screen = open(server.url(QStringLiteral("/slow")), [](PVWebViewController *made) { made->setAvailableActions(0x30); });
+    ASSERT_TRUE(TestWait::until([&] { return screen->isLoading() && screen->toolbarItemNames().contains(QStringLiteral("stop")); }, 30000));
+    EXPECT_FALSE(screen->toolbarItemNames().contains(QStringLiteral("reload")));
+    grab(QStringLiteral("web-screen-loading"));
+    ASSERT_TRUE(screen->isLoading()) << "the page ended before the grab";
+
+    screen->stopItem()->trigger();
+    ASSERT_TRUE(TestWait::until([&] { return !screen->isLoading(); }, 30000));
+    EXPECT_EQ(screen->toolbarItemNames().at(1), QStringLiteral("reload"));
+    EXPECT_FALSE(screen->isShowingErrorPage()) << "a stop is no failure";
+    EXPECT_EQ(server.requestsTo(QStringLiteral("/slow")).size(), 1);
+}

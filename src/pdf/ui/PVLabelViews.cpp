@@ -12,8 +12,11 @@
 
 // ---- Document label ----
 
-PVDocumentLabelView::PVDocumentLabelView(QWidget *parent) : QWidget(parent)
+PVDocumentLabelView::PVDocumentLabelView(QWidget *parent) : PVGradientView(parent)
 {
+    // A plate of one colour: a fill, not a gradient.
+    setColors({QColor(102, 102, 102, int(0.7 * 255))});
+    setCornerRadius(3);
     setObjectName(QStringLiteral("PVDocumentLabelView"));
     setAttribute(Qt::WA_TranslucentBackground);
     setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -73,15 +76,6 @@ void PVDocumentLabelView::placeWithCentreY(double y)
     const QSize size(int(8 * m + std::max(0, labelWidth)), int(labelHeight + 2 * m));
     resize(size);
     move((available - size.width()) / 2, int(std::round(y - size.height() / 2.0)));
-}
-
-void PVDocumentLabelView::paintEvent(QPaintEvent *)
-{
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    QPainterPath plate;
-    plate.addRoundedRect(QRectF(rect()), 3, 3);
-    painter.fillPath(plate, QColor(102, 102, 102, int(0.7 * 255)));
 }
 
 // ---- Rounded label ----

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "pdf/ui/Controller/PVViewController.h"
+#include "pdf/ui/Views/PVGradientView.h"
 
 #include <QColor>
 #include <QLabel>
@@ -12,7 +13,7 @@ class OVActivityIndicatorView;
 // The document's title over the top of the pages, on a dark plate: plain text always (a title
 // comes from the file), cut to the width of the HUD less 18 margins, hidden without a valid,
 // unlocked document. Main thread.
-class PVDocumentLabelView : public QWidget
+class PVDocumentLabelView : public PVGradientView
 {
     Q_OBJECT
 public:
@@ -24,9 +25,6 @@ public:
     void placeWithCentreY(double y);
     QLabel *label() const { return m_label; }
     double labelMargin() const { return m_margin; }
-
-protected:
-    void paintEvent(QPaintEvent *event) override;
 
 private:
     QPointer<PVViewController> m_pdfController;

@@ -8,10 +8,12 @@
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QPainterPath>
+#include <QResizeEvent>
 #include <QToolButton>
 
-PVPageLabelView::PVPageLabelView(QWidget *parent) : QWidget(parent)
+PVPageLabelView::PVPageLabelView(QWidget *parent) : PVGradientView(parent)
 {
+    setColors({QColor(0, 0, 0, 170)});
     auto *layout = new QHBoxLayout(this);
     layout->setContentsMargins(14, 5, 14, 5);
     m_label = new QLabel(this);
@@ -93,11 +95,9 @@ void PVPageLabelView::placeWithTop(double top)
     move((width - this->width()) / 2, int(std::round(top)));
 }
 
-void PVPageLabelView::paintEvent(QPaintEvent *)
+// A pill: the plate's ends are half circles at any height.
+void PVPageLabelView::resizeEvent(QResizeEvent *event)
 {
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    QPainterPath plate;
-    plate.addRoundedRect(QRectF(rect()), height() / 2.0, height() / 2.0);
-    painter.fillPath(plate, QColor(0, 0, 0, 170));
+    PVGradientView::resizeEvent(event);
+    setCornerRadius(height() / 2.0);
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "pdf/ui/Views/PVGradientView.h"
+
 #include <QLabel>
 #include <QPointer>
 #include <QWidget>
@@ -12,7 +14,7 @@ class QToolButton;
 // ("iv (4 of 36)"). It sizes itself, centres horizontally in its superview and keeps its frame's
 // y as its top. It can carry a button beside the text that opens the grid of thumbnails. Main
 // thread only.
-class PVPageLabelView : public QWidget
+class PVPageLabelView : public PVGradientView
 {
     Q_OBJECT
 public:
@@ -30,7 +32,7 @@ public:
     QToolButton *thumbnailButton() const { return m_thumbnailButton; }
 
 protected:
-    void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
     QPointer<PVViewController> m_pdfController;

@@ -1,5 +1,7 @@
 #include "pdf/ui/Controller/PVMultiDocumentViewController.h"
 
+#include "pdf/ui/Controller/PVMultiDocumentThumbnailViewController.h"
+
 #include "pdf/PVDocument.h"
 #include "pdf/PVGlobals.h"
 #include "platform/foundation/OVMainThread.h"
@@ -43,6 +45,48 @@ PVMultiDocumentViewController::PVMultiDocumentViewController(PVViewController *p
     m_pdfController->setParent(this);
     m_pdfController->setHooks(this);
     m_pdfController->show();
+    setMultiDocumentThumbnails(true);
+}
+
+void PVMultiDocumentViewController::setMultiDocumentThumbnails(bool on)
+{
+    if (m_multiDocumentThumbnails == on)
+        return;
+    m_multiDocumentThumbnails = on;
+    if (!m_pdfController)
+        return;
+    const QString grid = QStringLiteral("PVThumbnailViewController");
+    const QString multiGrid = QStringLiteral("PVMultiDocumentThumbnailViewController");
+    PVMultiDocumentThumbnailViewController::registerClass();
+    PVOverrideClassNames overrides = m_pdfController->overrideClassNames();
+    if (on) {
+        if (overrides.contains(grid))
+            PVLogWarning(QStringLiteral("%1 is already subclassed, overriding subclass for multi-document thumbnail feature").arg(grid));
+        overrides.insert(grid, overrides.value(multiGrid, multiGrid));
+    } else if (overrides.contains(grid) && PVClassRegistry::isSubclassOf(overrides.value(grid), multiGrid)) {
+        overrides.remove(grid);
+    }
+    m_pdfController->setOverrideClassNames(overrides);
+    // A grid made already is made again of the class now named.
+    if (m_pdfController->isThumbnailControllerLoaded()) {
+        m_pdfController->destroyThumbnailController();
+        if (m_pdfController->viewMode() == 1)
+            m_pdfController->updateViewModeAnimated(false);
+    }
+}
+
+bool PVMultiDocumentViewController::pdfControllerShouldShowDocument(PVViewController *, const std::shared_ptr<PVDocument> &document)
+{
+    if (indexOfDocument(m_documents, document) < 0)
+        return false;
+    setVisibleDocument(document);
+    return true;
+}
+
+void PVMultiDocumentViewController::pdfControllerDidMakeThumbnailController(PVViewController *, PVThumbnailViewController *grid)
+{
+    if (auto *multiGrid = qobject_cast<PVMultiDocumentThumbnailViewController *>(grid); multiGrid && m_multiDocumentThumbnails)
+        multiGrid->setDocuments(m_documents);
 }
 
 PVMultiDocumentViewController::~PVMultiDocumentViewController()
@@ -79,6 +123,8 @@ void PVMultiDocumentViewController::setDocuments(const PVDocumentList &documents
         return;
     const PVDocumentList old = m_documents;
     m_documents = documents;
+    if (m_pdfController && m_pdfController->isThumbnailControllerLoaded())
+        pdfControllerDidMakeThumbnailController(m_pdfController, m_pdfController->thumbnailController());
     const std::shared_ptr<PVDocument> shown = visibleDocument();
     if (!shown || indexOfDocument(m_documents, shown) < 0)
         setVisibleDocument(m_documents.isEmpty() ? nullptr : m_documents.first());

@@ -56,8 +56,11 @@ public:
     void setStatePersistanceKey(const QString &key) { m_statePersistanceKey = key; }
     bool changeDocumentOnTapPageEndMargin() const { return m_changeDocumentOnTapPageEndMargin; }
     void setChangeDocumentOnTapPageEndMargin(bool on) { m_changeDocumentOnTapPageEndMargin = on; }
+    // On: the embedded screen's grid of thumbnails spans every document (its class overrides map
+    // the grid to the multi-document grid; a grid already made is made again). Off: the plain
+    // grid of the shown document.
     bool multiDocumentThumbnails() const { return m_multiDocumentThumbnails; }
-    void setMultiDocumentThumbnails(bool on) { m_multiDocumentThumbnails = on; }
+    void setMultiDocumentThumbnails(bool on);
     bool showTitle() const { return m_showTitle; }
     void setShowTitle(bool on) { m_showTitle = on; }
 
@@ -91,6 +94,8 @@ public:
     bool pdfControllerDidFailToScrollToNextPage(PVViewController *controller, bool animated) override;
     bool pdfControllerDidFailToScrollToPreviousPage(PVViewController *controller, bool animated) override;
     void pdfControllerDidChangeDocument(PVViewController *controller) override;
+    bool pdfControllerShouldShowDocument(PVViewController *controller, const std::shared_ptr<PVDocument> &document) override;
+    void pdfControllerDidMakeThumbnailController(PVViewController *controller, PVThumbnailViewController *grid) override;
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
@@ -104,7 +109,7 @@ private:
     bool m_automaticPersistence = false;
     QString m_statePersistanceKey = QStringLiteral("kPVMultiDocumentsPersistKey");
     bool m_changeDocumentOnTapPageEndMargin = false;
-    bool m_multiDocumentThumbnails = true;
+    bool m_multiDocumentThumbnails = false;
     bool m_showTitle = true;
     QHash<QString, PVViewState> m_viewStates;
 };

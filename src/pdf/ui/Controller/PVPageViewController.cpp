@@ -16,6 +16,8 @@
 #include <QTimer>
 
 #include <algorithm>
+#include "pdf/Helper/PVGeometry.h"
+
 #include <cmath>
 #include <functional>
 
@@ -373,6 +375,9 @@ void PVPageViewController::showControllers(const QList<PVSinglePageViewControlle
             m_transitionHelper->pvSinglePageViewControllerReadyForReuse(old);
     }
     m_viewControllers = controllers;
+    // Clipped to its pages, the view takes the size of the pages now shown (not mid-turn).
+    if (!m_curlView->isTurning() && m_pdfController && m_pdfController->clipToPageBoundaries())
+        updateViewSize();
     const QSize size = m_curlView->size();
     // A pair meets at the spine; a turn lays its target pages in the same places.
     const bool pair = isPairLayout();
@@ -501,11 +506,48 @@ QList<PVPageView *> PVPageViewController::visiblePageViews() const
 }
 
 // Without clipping to the pages, the view is the whole area.
+QSizeF PVPageViewController::clippedViewSize(const QList<QSizeF> &pageBoxes, const QSizeF &available, bool zoomingSmallDocuments)
+{
+    QSizeF space = available;
+    if (pageBoxes.size() == 2)
+        space.setWidth(std::floor(space.width() / 2));
+    QSizeF total(0, 0);
+    for (const QSizeF &box : pageBoxes) {
+        const double scale = PVScaleForSizeWithinSizeWithOptions(box, space, zoomingSmallDocuments, false);
+        const QSizeF size(std::round(box.width() * scale), std::round(box.height() * scale));
+        if ((size.width() <= 0 || size.height() <= 0) && size.width() + size.height() > 0)
+            return {};
+        total.setWidth(total.width() + size.width());
+        total.setHeight(std::max(total.height(), size.height()));
+    }
+    return total;
+}
+
 void PVPageViewController::updateViewSize()
 {
     if (!m_scrollView || m_scrollView->zoomScale() != 1)
         return;
-    m_scrollView->setUnzoomedContentSize(m_scrollView->boundsSizeOfViewport());
+    QSizeF size = m_scrollView->boundsSizeOfViewport();
+    const std::shared_ptr<PVDocument> document = m_pdfController ? m_pdfController->document() : nullptr;
+    if (m_pdfController && m_pdfController->clipToPageBoundaries() && document && document->isValid() && !m_viewControllers.isEmpty()) {
+        // A blank side of a pair takes its partner's page.
+        QList<QSizeF> boxes;
+        for (qsizetype i = 0; i < m_viewControllers.size(); ++i) {
+            quint64 page = m_viewControllers[i]->page();
+            if (page >= document->pageCount())
+                page = m_viewControllers[i == 0 ? m_viewControllers.size() - 1 : 0]->page();
+            if (page < document->pageCount())
+                boxes.append(document->rectBoxForPage(page).size());
+        }
+        const QMarginsF margin = m_pdfController->margin();
+        const QSizeF available(m_pdfController->rootView()->width() - margin.left() - margin.right(),
+                               m_pdfController->rootView()->height() - margin.top() - margin.bottom());
+        const QSizeF clipped = clippedViewSize(boxes, available, m_pdfController->isZoomingSmallDocumentsEnabled());
+        if (clipped.isEmpty())
+            return;
+        size = clipped;
+    }
+    m_scrollView->setUnzoomedContentSize(size);
     m_scrollView->ensureContentIsCentered();
 }
 

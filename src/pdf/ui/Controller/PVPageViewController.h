@@ -120,6 +120,10 @@ public:
     // A turn by the user ended on these controllers.
     void didFinishTurn(const QList<PVSinglePageViewController *> &controllers, bool completed);
     void updateViewSize();
+    // With clipping, the pages' own size: each page box fitted into the reader's view less its
+    // margins (half the width each for a pair; enlarged only with zooming small documents), the
+    // widths added, the tallest height. Empty when a page has no area.
+    static QSizeF clippedViewSize(const QList<QSizeF> &pageBoxes, const QSizeF &available, bool zoomingSmallDocuments);
 
 private:
     bool isDouble() const;

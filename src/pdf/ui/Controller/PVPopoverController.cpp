@@ -1,6 +1,7 @@
 #include "pdf/ui/Controller/PVPopoverController.h"
 
 #include "ui/OVPopoverContentViewController.h"
+#include "platform/foundation/OVNotificationCenter.h"
 #include "ui/OVThemeManager.h"
 #include "ui/OVUITheme.h"
 
@@ -259,10 +260,20 @@ void PVPopoverController::presentModallyOver(QWidget *view, bool withCloseButton
         connect(done, &QPushButton::clicked, this, [this] { dismissPopoverAnimated(true); });
         m_doneButton = done;
     }
-    if (m_doneButton)
-        if (OVUITheme *theme = OVThemeManager::sharedThemeManager()->currentTheme())
-            if (const QColor text = theme->colorForName(QStringLiteral("textColor")); text.isValid())
-                m_doneButton->setStyleSheet(QStringLiteral("QPushButton { color: %1; font-weight: bold; }").arg(text.name()));
+    if (m_doneButton) {
+        // Done keeps the colour of the theme in force, a switch while the sheet shows included.
+        const auto colourDone = [done = m_doneButton] {
+            if (OVUITheme *theme = OVThemeManager::sharedThemeManager()->currentTheme())
+                if (const QColor text = theme->colorForName(QStringLiteral("textColor")); text.isValid())
+                    done->setStyleSheet(QStringLiteral("QPushButton { color: %1; font-weight: bold; }").arg(text.name()));
+        };
+        colourDone();
+        OVNotificationCenter::defaultCenter()->removeObserver(this, QStringLiteral("colorSchemaChanged"));
+        OVNotificationCenter::defaultCenter()->addObserver(this, QStringLiteral("colorSchemaChanged"), [this, colourDone](const OVNotification &) {
+            colourDone();
+            update();
+        });
+    }
     setGeometry(window->rect());
     layoutContent();
     m_dismissing = false;

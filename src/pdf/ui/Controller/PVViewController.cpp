@@ -15,10 +15,12 @@
 #include "pdf/PVPageInfo.h"
 #include "pdf/ui/Controller/PVContentScrollView.h"
 #include "pdf/ui/Controller/PVContinuousScrollViewController.h"
+#include "pdf/ui/Controller/PVMultiDocumentThumbnailViewController.h"
 #include "pdf/ui/Controller/PVPageScrollViewController.h"
 #include "pdf/ui/Controller/PVPageViewController.h"
 #include "pdf/ui/Controller/PVViewControllerDelegate.h"
 #include "pdf/ui/Controller/PVViewControllerView.h"
+#include "pdf/ui/Controller/PVWebViewController.h"
 #include "pdf/ui/Controller/PVPopoverController.h"
 #include "pdf/ui/Controller/PVShareBarButtonItems.h"
 #include "pdf/ui/PVBarButtonItems.h"
@@ -30,6 +32,7 @@
 #include "pdf/ui/PVPageLabelView.h"
 #include "pdf/ui/Views/PVPageView.h"
 #include "pdf/ui/Views/PVScrollView.h"
+#include "platform/foundation/OVClockTimer.h"
 #include "platform/foundation/OVDispatch.h"
 #include "platform/foundation/OVMainThread.h"
 #include "platform/foundation/OVNotificationCenter.h"
@@ -40,7 +43,10 @@
 #include "ui/OVUITheme.h"
 
 #include <QLineEdit>
+#include <QVBoxLayout>
 #include <QWidgetAction>
+#include <QApplication>
+#include <QVariantAnimation>
 #include <QPainter>
 #include <QResizeEvent>
 #include <QShowEvent>
@@ -98,9 +104,11 @@ PVViewController::PVViewController(const std::shared_ptr<PVDocument> &document, 
                          .arg(count)
                          .arg(QLatin1String(metaObject()->className())));
     }
+    // Going to the background or quitting saves the marks even while another screen covers the
+    // reader: a covered reader still holds them.
     const std::weak_ptr<bool> alive = m_alive;
     auto save = [this, alive](const OVNotification &) {
-        if (!alive.expired() && m_viewVisible)
+        if (!alive.expired())
             saveChangedAnnotations();
     };
     OVNotificationCenter::defaultCenter()->addObserver(this, QStringLiteral("OVApplicationDidEnterBackgroundNotification"), save);
@@ -893,9 +901,13 @@ void PVViewController::didReceiveMemoryWarning()
 QWidget *PVViewController::presentViewControllerModalOrPopover(OVPopoverContentViewController *controller, bool embeddedInNavigationController,
                                                                bool withCloseButton, bool animated, QWidget *sender, const QVariantMap &options)
 {
-    Q_UNUSED(embeddedInNavigationController);
     if (!controller)
         return nullptr;
+    if (options.value(QStringLiteral("PVPresentOptionAlwaysModal")).toBool()
+        || options.value(QStringLiteral("PVPresentOptionModalPresentationStyle")).toLongLong() != 0) {
+        presentModalViewController(controller, embeddedInNavigationController, withCloseButton, animated, options);
+        return nullptr;
+    }
     if (!delegateShouldShowController(controller, nullptr, animated))
         return nullptr;
     // The screen goes with the reader once the popover hands it back.
@@ -912,12 +924,45 @@ QWidget *PVViewController::presentViewControllerModalOrPopover(OVPopoverContentV
         m_popoverController = popover;
         return popover;
     }
-    // From a bar button the card hangs below (or stands above) it; from the reader anywhere.
-    const bool fromBar = sender && sender != this;
-    popover->presentPopoverFromBarButton(sender ? sender : this, fromBar ? PVPopoverController::ArrowUp | PVPopoverController::ArrowDown
-                                                                         : PVPopoverController::ArrowAny, animated);
+    if (const QSizeF size = options.value(QStringLiteral("PVPresentOptionPopoverContentSize")).toSizeF(); size.width() > 0 && size.height() > 0)
+        popover->setPopoverContentSize(size);
+    const unsigned arrows = options.value(QStringLiteral("PVPresentOptionAllowedPopoverArrowDirections")).toUInt();
+    // From a bar button the card hangs below (or stands above) it; otherwise from the target
+    // rectangle in the reader.
+    if (sender && sender != this && sender->window()) {
+        popover->presentPopoverFromBarButton(sender, arrows ? arrows : PVPopoverController::ArrowUp | PVPopoverController::ArrowDown, animated);
+    } else {
+        QRectF target = options.value(QStringLiteral("PVPresentOptionRect")).toRectF();
+        if (target.isNull() && sender && sender != this)
+            target = QRectF(QPointF(sender->mapTo(this, QPoint(0, 0))), QSizeF(sender->size()));
+        const QRectF rect = popoverTargetRect(target, QSizeF(size()), options.contains(QStringLiteral("PVPresentOptionRect")) && !target.isNull());
+        popover->presentPopoverFromRect(rect, this, arrows ? arrows : popoverArrowsForRect(rect, QSizeF(size()), isLandscape()), animated);
+    }
     m_popoverController = popover;
     return popover;
+}
+
+QRectF PVViewController::popoverTargetRect(const QRectF &target, const QSizeF &viewSize, bool fromOptions)
+{
+    QRectF rect = target;
+    if (rect.isNull())
+        rect = QRectF(0, 0, viewSize.width(), 1);
+    if (fromOptions) {
+        rect.moveTo(std::max<qreal>(rect.x(), 0), std::max<qreal>(rect.y(), 0));
+        rect.setWidth(std::max<qreal>(1, std::min(rect.width(), viewSize.width() - rect.x())));
+        rect.setHeight(std::max<qreal>(1, std::min(rect.height(), viewSize.height() - rect.y())));
+    }
+    // A target as wide as the reader leaves the card no side to hang from: its centre instead.
+    if (rect.width() > 0.8 * viewSize.width() || rect.height() > viewSize.height())
+        rect = QRectF(rect.center(), QSizeF(1, 1));
+    return rect;
+}
+
+unsigned PVViewController::popoverArrowsForRect(const QRectF &rect, const QSizeF &viewSize, bool landscape)
+{
+    if (!landscape || rect.y() > viewSize.height() / 2)
+        return PVPopoverController::ArrowAny;
+    return PVPopoverController::ArrowDown | PVPopoverController::ArrowLeft | PVPopoverController::ArrowRight;
 }
 
 bool PVViewController::dismissPopoverAnimated(bool animated)
@@ -927,6 +972,59 @@ bool PVViewController::dismissPopoverAnimated(bool animated)
     if (!popover || !popover->isPopoverVisible())
         return false;
     popover->dismissPopoverAnimated(animated);
+    return true;
+}
+
+void PVViewController::setClipToPageBoundaries(bool clip)
+{
+    if (m_clipToPageBoundaries == clip)
+        return;
+    m_clipToPageBoundaries = clip;
+    if (auto *curl = dynamic_cast<PVPageViewController *>(m_contentController))
+        curl->updateViewSize();
+}
+
+bool PVViewController::presentModalViewController(OVPopoverContentViewController *controller, bool embeddedInNavigationController,
+                                                  bool withCloseButton, bool animated, const QVariantMap &options)
+{
+    Q_UNUSED(embeddedInNavigationController);
+    if (!controller)
+        return false;
+    if (controller->titleText().isEmpty() && m_document)
+        controller->setTitleText(m_document->title());
+    if (!controller->parentWidget())
+        controller->setParent(this);
+    if (!delegateShouldShowController(controller, nullptr, animated))
+        return false;
+    dismissPopoverAnimated(animated);
+    if (m_tryingToPresentController)
+        return false;
+    m_tryingToPresentController = true;
+    const QSizeF size = options.value(QStringLiteral("PVPresentOptionPopoverContentSize")).toSizeF();
+    const bool formSheet = options.value(QStringLiteral("PVPresentOptionModalPresentationStyle")).toLongLong() == 2 && size.width() > 0
+                           && size.height() > 0;
+    // The sheet comes a second later, as the reader's sheets always have; the screen may have gone
+    // by then, or the reader with it.
+    QPointer<OVPopoverContentViewController> content(controller);
+    auto *timer = new OVClockTimer(this);
+    connect(timer, &OVClockTimer::timeout, this, [this, timer, content, withCloseButton, animated, formSheet, size] {
+        timer->deleteLater();
+        m_tryingToPresentController = false;
+        if (!content)
+            return;
+        auto *sheet = new PVPopoverController(content);
+        sheet->setTitle(content->titleText());
+        sheet->presentModallyOver(this, withCloseButton);
+        if (formSheet) {
+            QRect frame(QPoint(0, 0), size.toSize().boundedTo(sheet->parentWidget()->size()));
+            frame.moveCenter(mapTo(sheet->parentWidget(), rect().center()));
+            sheet->setGeometry(frame);
+        }
+        m_modalController = sheet;
+        if (m_delegate)
+            m_delegate->pdfViewControllerDidShowController(this, content, nullptr, animated);
+    });
+    timer->start(1000);
     return true;
 }
 
@@ -1366,9 +1464,14 @@ void PVViewController::setViewMode(qint64 mode, bool animated)
 PVThumbnailViewController *PVViewController::thumbnailController()
 {
     if (!m_thumbnailController) {
-        m_thumbnailController = new PVThumbnailViewController(m_document, m_view);
+        PVMultiDocumentThumbnailViewController::registerClass();
+        PVThumbnailViewController *made = PVCreateOverriddenInstance<PVThumbnailViewController, std::shared_ptr<PVDocument>, QWidget *>(
+            QStringLiteral("PVThumbnailViewController"), m_overrideClassNames, m_document, m_view);
+        m_thumbnailController = made ? made : new PVThumbnailViewController(m_document, m_view);
         m_thumbnailController->setDelegate(this);
         m_thumbnailController->hide();
+        if (m_hooks)
+            m_hooks->pdfControllerDidMakeThumbnailController(this, m_thumbnailController);
     }
     return m_thumbnailController;
 }
@@ -1378,10 +1481,124 @@ void PVViewController::destroyThumbnailController()
     delete m_thumbnailController.data();
 }
 
+namespace {
+
+// A page's picture on its way between the page and its grid tile, fitted into its frame.
+class PVViewModeZoomImage : public QWidget
+{
+public:
+    PVViewModeZoomImage(const QImage &image, QWidget *parent) : QWidget(parent), m_image(image)
+    {
+        setObjectName(QStringLiteral("PVViewModeZoomImage"));
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        setAttribute(Qt::WA_TranslucentBackground, !image.isNull());
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        if (m_image.isNull()) {
+            painter.fillRect(rect(), Qt::white);
+            return;
+        }
+        QSizeF fitted = QSizeF(m_image.size()).scaled(QSizeF(size()), Qt::KeepAspectRatio);
+        QRectF target(QPointF(0, 0), fitted);
+        target.moveCenter(QRectF(rect()).center());
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        painter.drawImage(target, m_image);
+    }
+
+private:
+    QImage m_image;
+};
+
+} // namespace
+
+// The pages shown fly into their grid tiles (or out of them) over a quarter second: each picture
+// is the one its page view already shows, nothing is rendered for it; the tile waits hidden until
+// its picture has landed.
+void PVViewController::startViewModeZoom(bool toGrid)
+{
+    finishViewModeZoom();
+    QList<PVPageView *> pages = visiblePageViews();
+    if (!isDoublePageMode() && m_pageTransition != 1 && pages.size() > 1)
+        pages = pages.mid(0, 1);
+    PVThumbnailViewController *grid = m_thumbnailController;
+    if (!grid || pages.isEmpty())
+        return;
+    grid->viewport()->update();
+    QApplication::sendPostedEvents();
+    for (PVPageView *page : std::as_const(pages)) {
+        if (!page)
+            continue;
+        ZoomFlight flight;
+        const QRectF pageRect(QPointF(page->mapTo(m_view, QPoint(0, 0))), QSizeF(page->size()));
+        QRectF thumbRect(QPointF(grid->width() / 2.0, grid->height() / 2.0), QSizeF(0, 0));
+        if (PVThumbnailGridViewCell *cell = grid->cellForPage(page->page()); cell && cell->isVisible()) {
+            const QRectF area = cell->imageArea();
+            thumbRect = QRectF(QPointF(cell->mapTo(m_view, area.topLeft().toPoint())), area.size());
+            cell->hide();
+            flight.hiddenCell = cell;
+        }
+        auto *image = new PVViewModeZoomImage(page->backgroundImage(), m_view);
+        flight.image = image;
+        flight.from = toGrid ? pageRect : thumbRect;
+        flight.to = toGrid ? thumbRect : pageRect;
+        image->setGeometry(flight.from.toRect());
+        image->raise();
+        m_HUDView->raise();
+        image->show();
+        m_zoomFlights.append(flight);
+    }
+    if (m_zoomFlights.isEmpty())
+        return;
+    auto *animation = new QVariantAnimation(this);
+    animation->setStartValue(0.0);
+    animation->setEndValue(1.0);
+    animation->setDuration(int(kViewModeZoomDurationMs * PVAnimationSpeedFactor()));
+    animation->setEasingCurve(QEasingCurve::InOutQuad);
+    connect(animation, &QVariantAnimation::valueChanged, this, [this](const QVariant &value) {
+        const double t = value.toDouble();
+        for (const ZoomFlight &flight : std::as_const(m_zoomFlights)) {
+            if (!flight.image)
+                continue;
+            const QRectF frame(flight.from.topLeft() + (flight.to.topLeft() - flight.from.topLeft()) * t,
+                               flight.from.size() + (flight.to.size() - flight.from.size()) * t);
+            flight.image->setGeometry(frame.toRect());
+            // A tile out of sight: the picture fades into the grid's middle.
+            if (t >= 1 && (flight.to.width() <= 0 || flight.to.height() <= 0))
+                flight.image->hide();
+        }
+    });
+    connect(animation, &QVariantAnimation::finished, this, &PVViewController::finishViewModeZoom);
+    m_zoomAnimation = animation;
+    animation->start(QAbstractAnimation::DeleteWhenStopped);
+}
+
+void PVViewController::finishViewModeZoom()
+{
+    if (m_zoomAnimation) {
+        QVariantAnimation *animation = m_zoomAnimation;
+        m_zoomAnimation = nullptr;
+        animation->disconnect(this);
+        animation->stop();
+    }
+    const QList<ZoomFlight> flights = std::exchange(m_zoomFlights, {});
+    for (const ZoomFlight &flight : flights) {
+        if (flight.hiddenCell)
+            flight.hiddenCell->show();
+        delete flight.image.data();
+    }
+}
+
 void PVViewController::updateViewModeAnimated(bool animated)
 {
-    Q_UNUSED(animated);
     const bool grid = m_viewMode == 1;
+    const bool zoom = animated && PVAnimationsAllowed() && isVisible();
+    // Back to the pages, the pictures leave their tiles before the grid goes.
+    if (zoom && !grid)
+        startViewModeZoom(false);
     if (grid) {
         PVThumbnailViewController *controller = thumbnailController();
         controller->setDocument(m_document);
@@ -1406,11 +1623,22 @@ void PVViewController::updateViewModeAnimated(bool animated)
     if (m_pageLabel)
         m_pageLabel->setVisible(m_pageLabelEnabled && !grid);
     updatePositionViewPosition();
+    if (zoom && grid)
+        startViewModeZoom(true);
+    else if (!zoom)
+        finishViewModeZoom();
 }
 
-void PVViewController::thumbnailViewControllerDidSelectPage(PVThumbnailViewController *, quint64 page, PVDocument *)
+void PVViewController::thumbnailViewControllerDidSelectPage(PVThumbnailViewController *controller, quint64 page, PVDocument *document)
 {
     setViewMode(0, true);
+    // A tile of another document of a grid over several: that document, through the container.
+    if (document && document != m_document.get() && controller) {
+        if (const std::shared_ptr<PVDocument> chosen = controller->sharedDocument(document)) {
+            if (!m_hooks || !m_hooks->pdfControllerShouldShowDocument(this, chosen))
+                setDocument(chosen);
+        }
+    }
     setPage(page, false);
 }
 
@@ -1639,10 +1867,61 @@ bool PVViewController::openLinkedPDF(const QString &relativePath, qint64 targetP
 
 // A container may show the linked document itself (in a tab of its own); otherwise it replaces
 // the shown one here and the container hears of it.
+std::unique_ptr<PVViewController> PVViewController::createNewControllerForDocument(const std::shared_ptr<PVDocument> &document) const
+{
+    auto made = std::make_unique<PVViewController>(document);
+    made->setPageTransition(m_pageTransition);
+    made->setPageMode(m_pageMode);
+    made->setScrollDirection(m_scrollDirection);
+    made->setPadding(m_padding);
+    made->setMargin(m_margin);
+    made->setThumbnailBarMode(m_thumbnailBarMode);
+    made->setPageLabelEnabled(m_pageLabelEnabled);
+    made->setOverrideClassNames(m_overrideClassNames);
+    made->setRenderingMode(m_renderingMode);
+    made->setScrollOnTapPageEndAnimationEnabled(m_scrollOnTapPageEndAnimationEnabled);
+    made->setScrollOnTapPageEndEnabled(m_scrollOnTapPageEndEnabled);
+    made->setScrollOnTapPageEndMargin(m_scrollOnTapPageEndMargin);
+    made->setTextSelectionEnabled(m_textSelectionEnabled);
+    made->setPasswordDialogEnabled(m_passwordDialogEnabled);
+    made->setLinkAction(m_linkAction);
+    made->setRenderAnimationEnabled(m_renderAnimationEnabled);
+    made->setFitToWidthEnabled(m_fitToWidthEnabled);
+    made->setZoomingSmallDocumentsEnabled(m_zoomingSmallDocumentsEnabled);
+    made->setFixedVerticalPositionForFitToWidthEnabledMode(m_fixedVerticalPositionForFitToWidth);
+    made->setClipToPageBoundaries(m_clipToPageBoundaries);
+    made->setMinimumZoomScale(m_minimumZoomScale);
+    made->setMaximumZoomScale(m_maximumZoomScale);
+    made->setPagePadding(m_pagePadding);
+    made->setShadowEnabled(m_shadowEnabled);
+    if (m_backgroundColor.isValid())
+        made->setBackgroundColor(m_backgroundColor);
+    return made;
+}
+
 bool PVViewController::showLinkedDocument(const std::shared_ptr<PVDocument> &document, qint64 targetPage, bool modal)
 {
     if (m_hooks && m_hooks->pdfControllerShouldOpenLinkedDocument(this, document, targetPage, modal))
         return true;
+    if (modal) {
+        // On a sheet of its own over this reader, with Done so the crew can always come back.
+        auto *holder = new OVPopoverContentViewController(this);
+        holder->hide();
+        holder->setObjectName(QStringLiteral("PVLinkedDocumentSheet"));
+        holder->setTitleText(document->title());
+        auto *layout = new QVBoxLayout(holder);
+        layout->setContentsMargins(0, 0, 0, 0);
+        std::unique_ptr<PVViewController> reader = createNewControllerForDocument(document);
+        PVViewController *shown = reader.release();
+        layout->addWidget(shown);
+        shown->setPage(quint64(std::max<qint64>(targetPage, 0)), false);
+        connect(holder, &OVPopoverContentViewController::dismissed, holder, &QObject::deleteLater);
+        if (!presentModalViewController(holder, true, true, true, {})) {
+            delete holder;
+            return false;
+        }
+        return true;
+    }
     const std::shared_ptr<PVDocument> previous = m_document;
     setDocument(document);
     setPage(quint64(std::max<qint64>(targetPage, 0)), false);
@@ -1710,6 +1989,8 @@ bool PVViewController::executeSingleAction(const std::shared_ptr<PVAction> &acti
             return true;
         }
     }
+    if (url->isModal() || m_linkAction == 3)
+        return presentWebViewForLink(*url, targetRect);
     switch (m_linkAction) {
     case 0:
         return true;
@@ -1753,7 +2034,50 @@ bool PVViewController::writeMailForLink(const QString &absoluteString)
     return true;
 }
 
-bool PVViewController::handleExternalURL(const QUrl &url)
+// A web link in the reader's own browser: a sheet over the reader, or on the tablet a popover or
+// form sheet when the link asks for one (each side at least 400). File addresses load only inside
+// the document's folder, as linked files do; what the browser does not load comes back here.
+bool PVViewController::presentWebViewForLink(const PVActionURL &action, const QRectF &targetRect)
+{
+    auto *screen = new PVWebViewController(action.URL(), this);
+    screen->hide();
+    screen->setDelegate(this);
+    if (m_document) {
+        const QUrl base = m_document->basePath();
+        screen->setFileConfinementFolder(base.isLocalFile() && !base.toLocalFile().isEmpty()
+                                             ? base.toLocalFile()
+                                             : QFileInfo(m_document->fileURL().toLocalFile()).absolutePath());
+    }
+    const QVariant controls = action.options().value(QStringLiteral("controls"));
+    if (controls.isValid() && !controls.toBool())
+        screen->setAvailableActions(0);
+    // The screen goes with its sheet.
+    connect(screen, &OVPopoverContentViewController::dismissed, screen, &QObject::deleteLater);
+    const QSizeF size = action.size();
+    const bool zeroSize = size.width() <= 0 && size.height() <= 0;
+    if (!OVIsPadIdiom() || (!action.isPopover() && zeroSize)) {
+        if (!presentModalViewController(screen, true, true, true, {}))
+            delete screen;
+        return true;
+    }
+    const QSizeF content(std::max<qreal>(size.width(), 400), std::max<qreal>(size.height(), 400));
+    const qint64 style = !zeroSize && !action.isPopover() ? 2 : 0;
+    const QVariantMap options{{QStringLiteral("PVPresentOptionRect"), targetRect},
+                              {QStringLiteral("PVPresentOptionPopoverContentSize"), content},
+                              {QStringLiteral("PVPresentOptionAllowedPopoverArrowDirections"), 15u},
+                              {QStringLiteral("PVPresentOptionModalPresentationStyle"), style}};
+    if (style == 2) {
+        if (!presentModalViewController(screen, true, true, true, options))
+            delete screen;
+        return true;
+    }
+    screen->resize(content.toSize());
+    if (!presentViewControllerModalOrPopover(screen, true, true, true, nullptr, options))
+        delete screen;
+    return true;
+}
+
+bool PVViewController::handleExternalURL(const QUrl &url, const std::function<void()> &done)
 {
     const QString text = url.toString().toLower();
     if (text.startsWith(QLatin1String("http:")) || text.startsWith(QLatin1String("https:")) || text.startsWith(QLatin1String("file:")))
@@ -1766,8 +2090,16 @@ bool PVViewController::handleExternalURL(const QUrl &url)
     target += QStringLiteral(". (%1)\n").arg(text);
     const QString message = OVLocalizedString(QStringLiteral("The link is requesting to open %1Would you like to continue?")).arg(target);
     OVUIUtilities::showAlertWithTitle(OVLocalizedString(QStringLiteral("Leave %1?")).arg(PVAppName()), message,
-                                      {OVAlertAction::actionWithTitle(OVLocalizedString(QStringLiteral("Cancel")), OVAlertAction::Style::Cancel),
+                                      {OVAlertAction::actionWithTitle(OVLocalizedString(QStringLiteral("Cancel")), OVAlertAction::Style::Cancel,
+                                                                      [done] {
+                                                                          if (done)
+                                                                              done();
+                                                                      }),
                                        OVAlertAction::actionWithTitle(OVLocalizedString(QStringLiteral("Open")), OVAlertAction::Style::Default,
-                                                                      [url] { OVURLOpener::openURL(url); })});
+                                                                      [url, done] {
+                                                                          if (done)
+                                                                              done();
+                                                                          OVURLOpener::openURL(url);
+                                                                      })});
     return true;
 }

@@ -8,6 +8,7 @@
 #include "pdf/ui/Controller/PVBookmarkViewController.h"
 #include "pdf/ui/Controller/PVOutlineViewController.h"
 #include "pdf/ui/Controller/PVSearchViewController.h"
+#include "pdf/ui/Controller/PVWebViewControllerDelegate.h"
 #include "pdf/ui/PVPasswordView.h"
 #include "pdf/ui/Views/PVThumbnailBar.h"
 
@@ -40,6 +41,7 @@ class PVOpenInBarButtonItem;
 class PVActivityBarButtonItem;
 class PVPopoverController;
 class QAction;
+class QVariantAnimation;
 class PVHUDView;
 class PVPageLabelView;
 class PVPageScrollViewController;
@@ -52,6 +54,7 @@ class PVViewController;
 class PVViewControllerView;
 
 class PVAction;
+class PVActionURL;
 class PVLinkAnnotation;
 class PVLinkAnnotationBaseView;
 
@@ -108,6 +111,10 @@ public:
     virtual void pdfControllerDidChangeHUDVisibility(PVViewController *) {}
     // The screen shows another document (its title may be the container's).
     virtual void pdfControllerDidChangeDocument(PVViewController *) {}
+    // A grid tile of another document was chosen; true when the container showed it.
+    virtual bool pdfControllerShouldShowDocument(PVViewController *, const std::shared_ptr<PVDocument> &) { return false; }
+    // The screen made its grid of thumbnails (of the class its overrides name).
+    virtual void pdfControllerDidMakeThumbnailController(PVViewController *, PVThumbnailViewController *) {}
 };
 
 // The reader screen: one document shown page by page or in page pairs, swiped, zoomed and kept
@@ -122,7 +129,7 @@ public:
 class PVViewController : public QWidget, public PVPasswordViewDelegate, public PVAnnotationViewUpdating, public PVSearchViewControllerDelegate,
                          public PVOutlineViewControllerDelegate, public PVBookmarkViewControllerDelegate,
                          public PVAnnotationTableViewControllerDelegate, public PVThumbnailBarDelegate,
-                         public PVThumbnailViewControllerDelegate
+                         public PVThumbnailViewControllerDelegate, public PVWebViewControllerDelegate
 {
     Q_OBJECT
     Q_PROPERTY(quint64 page READ page NOTIFY pageChanged)
@@ -222,6 +229,9 @@ public:
     bool fixedVerticalPositionForFitToWidthEnabledMode() const { return m_fixedVerticalPositionForFitToWidth; }
     void setFixedVerticalPositionForFitToWidthEnabledMode(bool on) { m_fixedVerticalPositionForFitToWidth = on; }
     bool isZoomingSmallDocumentsEnabled() const { return m_zoomingSmallDocumentsEnabled; }
+    // Page turns: the turning view is the size of the pages shown rather than the whole area.
+    bool clipToPageBoundaries() const { return m_clipToPageBoundaries; }
+    void setClipToPageBoundaries(bool clip);
     void setZoomingSmallDocumentsEnabled(bool on) { m_zoomingSmallDocumentsEnabled = on; }
     double minimumZoomScale() const { return m_minimumZoomScale; }
     void setMinimumZoomScale(double scale) { m_minimumZoomScale = scale; }
@@ -276,7 +286,23 @@ public:
     void setViewMode(qint64 mode, bool animated);
     void updateViewModeAnimated(bool animated);
     // The grid, made on first use; whether it was made.
+    // The screens the reader makes by class name ("PVThumbnailViewController" so far): a table
+    // of the framework's class to the registered subclass made in its place.
+    PVOverrideClassNames overrideClassNames() const { return m_overrideClassNames; }
+    void setOverrideClassNames(const PVOverrideClassNames &names) { m_overrideClassNames = names; }
     PVThumbnailViewController *thumbnailController();
+    // While an animated switch of the view mode runs: the page pictures flying between the
+    // pages and their grid tiles (each with its start and end in the reader's view).
+    bool isViewModeAnimating() const { return !m_zoomFlights.isEmpty(); }
+    struct ZoomFlight
+    {
+        QPointer<QWidget> image;
+        QRectF from;
+        QRectF to;
+        QPointer<QWidget> hiddenCell;
+    };
+    const QList<ZoomFlight> &viewModeZoomFlights() const { return m_zoomFlights; }
+    static constexpr int kViewModeZoomDurationMs = 250;
     bool isThumbnailControllerLoaded() const { return m_thumbnailController != nullptr; }
     void destroyThumbnailController();
     void thumbnailViewControllerDidSelectPage(PVThumbnailViewController *controller, quint64 page, PVDocument *document) override;
@@ -309,8 +335,15 @@ public:
     // handled so that a controller offering it may close.
     bool executePDFAction(const std::shared_ptr<PVAction> &action, const QRectF &targetRect, quint64 page);
     // Asks before a URL leaves the app for another application; false for web and file URLs and
-    // for what the desktop cannot open.
-    bool handleExternalURL(const QUrl &url);
+    // for what the desktop cannot open. The web screen hands over what it does not load here;
+    // done runs when a button of the question is chosen.
+    bool handleExternalURL(const QUrl &url, const std::function<void()> &done) override;
+    bool handleExternalURL(const QUrl &url) { return handleExternalURL(url, {}); }
+    // A new reader screen for the document with this screen's reading settings (not its
+    // delegate): a linked file asked for "modal" opens in one, on a sheet over this one.
+    std::unique_ptr<PVViewController> createNewControllerForDocument(const std::shared_ptr<PVDocument> &document) const;
+    // The reader presents the screens it opens.
+    QWidget *masterViewController() override { return this; }
 
     // ---- Presenting ----
     // Shows a screen of the reader from the sender (the widget of the bar item, or the reader
@@ -320,6 +353,22 @@ public:
     // (the one the reader keeps as its popoverController), or none.
     QWidget *presentViewControllerModalOrPopover(OVPopoverContentViewController *controller, bool embeddedInNavigationController,
                                                  bool withCloseButton, bool animated, QWidget *sender, const QVariantMap &options);
+    // Always a sheet over the window, 1.0 s after the call (on OVClock); the popover shown goes at
+    // once. While one such presentation waits, another is skipped (false). The delegate may refuse
+    // it; it hears pdfViewControllerDidShowController once the sheet shows. Options:
+    // "PVPresentOptionModalPresentationStyle" 2 with "PVPresentOptionPopoverContentSize" gives a
+    // form sheet of that size centred on the reader.
+    bool presentModalViewController(OVPopoverContentViewController *controller, bool embeddedInNavigationController,
+                                    bool withCloseButton, bool animated, const QVariantMap &options);
+    bool isTryingToPresentController() const { return m_tryingToPresentController; }
+    // The sheet of the last presentModalViewController once it shows.
+    PVPopoverController *modalController() const { return m_modalController; }
+    // Where a popover without a bar button points: the target (moved and clipped into the view
+    // when it came from the options; none: a strip along the top), or the 1 x 1 centre of a
+    // target wider than 80 % of the view or taller than it.
+    static QRectF popoverTargetRect(const QRectF &target, const QSizeF &viewSize, bool fromOptions);
+    // Every arrow, except in landscape for a target in the upper half: no arrow up.
+    static unsigned popoverArrowsForRect(const QRectF &rect, const QSizeF &viewSize, bool landscape);
     // The popover the reader shows, while it shows.
     PVPopoverController *popoverController() const { return m_popoverController; }
     void setPopoverController(PVPopoverController *popover) { m_popoverController = popover; }
@@ -446,12 +495,17 @@ private:
     bool openLinkedPDF(const QString &relativePath, qint64 targetPage, bool modal);
     bool showLinkedDocument(const std::shared_ptr<PVDocument> &document, qint64 targetPage, bool modal);
     bool writeMailForLink(const QString &absoluteString);
+    bool presentWebViewForLink(const PVActionURL &action, const QRectF &targetRect);
     void rotateKeepingPage();
+    void startViewModeZoom(bool toGrid);
+    void finishViewModeZoom();
 
     PVViewControllerDelegate *m_delegate = nullptr;
     PVViewControllerHooks *m_hooks = nullptr;
     std::shared_ptr<PVDocument> m_document;
     QPointer<PVPopoverController> m_popoverController;
+    QPointer<PVPopoverController> m_modalController;
+    bool m_tryingToPresentController = false;
     PVCloseBarButtonItem *m_closeButtonItem = nullptr;
     PVMoreBarButtonItem *m_moreButtonItem = nullptr;
     PVBrightnessBarButtonItem *m_brightnessButtonItem = nullptr;
@@ -494,6 +548,7 @@ private:
     bool m_fitToWidthEnabled = false;
     bool m_fixedVerticalPositionForFitToWidth = false;
     bool m_zoomingSmallDocumentsEnabled = true;
+    bool m_clipToPageBoundaries = true;
     double m_minimumZoomScale = 1;
     double m_maximumZoomScale = 10;
     bool m_smartZoomEnabled = true;
@@ -532,6 +587,9 @@ private:
     PVScrobbleBar *m_scrobbleBar = nullptr;
     PVThumbnailBar *m_thumbnailBar = nullptr;
     QPointer<PVThumbnailViewController> m_thumbnailController;
+    PVOverrideClassNames m_overrideClassNames;
+    QList<ZoomFlight> m_zoomFlights;
+    QPointer<QVariantAnimation> m_zoomAnimation;
     qint64 m_thumbnailBarMode = 1;
     bool m_documentLabelEnabled = false;
     bool m_allowToolbarTitleChange = true;

@@ -48,6 +48,8 @@ public:
     {
         return true;
     }
+    // A sheet of presentModalViewController has shown (the screen, its embedding one or none).
+    virtual void pdfViewControllerDidShowController(PVViewController *, QWidget * /*controller*/, QWidget * /*embedded*/, bool /*animated*/) {}
     virtual void pdfViewControllerWillDismiss(PVViewController *) {}
     virtual void pdfViewControllerDidDismiss(PVViewController *) {}
 };

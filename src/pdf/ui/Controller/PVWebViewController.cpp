@@ -3,6 +3,8 @@
 #include "pdf/Helper/PVUtilities.h"
 #include "pdf/PVGlobals.h"
 #include "pdf/ui/PVActionSheet.h"
+#include "pdf/ui/Controller/PVPopoverController.h"
+#include "pdf/ui/Views/PVTransparentToolbar.h"
 #include "platform/application/OVURLOpener.h"
 #include "platform/files/OVSafePath.h"
 #include "platform/foundation/OVOnDemandModule.h"
@@ -80,7 +82,7 @@ void PVWebViewController::viewDidLoad()
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
 
-    m_toolbar = new QToolBar(this);
+    m_toolbar = new PVTransparentToolbar(this);
     m_toolbar->setObjectName(QStringLiteral("PVWebViewToolbar"));
     m_stopItem = webViewItem(this, QStyle::SP_BrowserStop, PVLocalize(QStringLiteral("Stop")), QStringLiteral("PVWebViewStop"));
     m_reloadItem = webViewItem(this, QStyle::SP_BrowserReload, PVLocalize(QStringLiteral("Reload")), QStringLiteral("PVWebViewReload"));
@@ -436,6 +438,14 @@ void PVWebViewController::showActionSheet()
 
 void PVWebViewController::doneButtonClicked()
 {
+    // On a sheet or popover of the reader the card goes as its content closes (the navigation
+    // controller further up is the reader's own).
+    for (QWidget *up = parentWidget(); up; up = up->parentWidget()) {
+        if (qobject_cast<PVPopoverController *>(up)) {
+            close();
+            return;
+        }
+    }
     QWidget *master = m_delegate ? m_delegate->masterViewController() : nullptr;
     if (master && master != this) {
         if (auto *navigation = OVNavigationController::navigationControllerOf(this); navigation && navigation != master)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "pdf/ui/Controller/PVWebViewControllerDelegate.h"
 #include "ui/OVPopoverContentViewController.h"
 
 #include <QList>
@@ -17,25 +18,6 @@ class QAction;
 class QToolBar;
 struct OVWebLoadResult;
 struct OVWebNavigationAction;
-
-class PVWebViewController;
-
-class PVWebViewControllerDelegate
-{
-public:
-    virtual ~PVWebViewControllerDelegate() = default;
-    // The screen that presents this one and takes it down.
-    virtual QWidget *masterViewController() = 0;
-    // An address the screen does not load itself (a scheme other than http, https and file):
-    // true when the delegate takes it over; it runs done once it has. Without an answer of true
-    // the address is refused.
-    virtual bool handleExternalURL(const QUrl &url, const std::function<void()> &done)
-    {
-        Q_UNUSED(url);
-        Q_UNUSED(done);
-        return false;
-    }
-};
 
 // The reader's small browser: one address in a web view (made by the on-demand module) under a
 // bar of back, forward, reload-or-stop and action items, the page's title as the screen's title,

@@ -365,18 +365,12 @@ PVThumbnailViewController::PVThumbnailViewController(const std::shared_ptr<PVDoc
         auto *cell = static_cast<PVThumbnailGridViewCell *>(view->dequeueReusableCell(identifier));
         if (!cell)
             return nullptr;
-        const quint64 page = pageForIndex(index);
-        cell->setDocument(m_document);
-        cell->setShowingPageLabel(true);
-        cell->setPage(page);
-        if (m_document)
-            cell->pageLabel()->setText(m_document->pageLabelForPage(page, true));
+        configureGridCell(cell, index);
         return cell;
     });
     connect(this, &OVCollectionView::didSelectItem, this, [this](int index) {
         deselectAllItems();
-        if (m_delegate && m_document)
-            m_delegate->thumbnailViewControllerDidSelectPage(this, pageForIndex(index), m_document.get());
+        gridItemSelected(index);
     });
     connect(this, &OVCollectionView::didScroll, this, &PVThumbnailViewController::placeFilterSegment);
     OVNotificationCenter *center = OVNotificationCenter::defaultCenter();
@@ -530,15 +524,45 @@ quint64 PVThumbnailViewController::pageForIndex(int index) const
     return quint64(std::max(0, index));
 }
 
+qsizetype PVThumbnailViewController::numberOfGridItems() const
+{
+    return m_filteredPages ? m_filteredPages->size() : qsizetype(m_document && m_document->isValid() ? m_document->pageCount() : 0);
+}
+
+// Items are the pages shown, so a filter's change moves no cell of a page that stays.
+QString PVThumbnailViewController::gridItemKey(qsizetype index) const
+{
+    return pvThumbnailBarItem(m_filteredPages ? m_filteredPages->at(index) : quint64(index));
+}
+
+void PVThumbnailViewController::configureGridCell(PVThumbnailGridViewCell *cell, int index) const
+{
+    const quint64 page = pageForIndex(index);
+    cell->setDocument(m_document);
+    cell->setShowingPageLabel(true);
+    cell->setPage(page);
+    if (m_document)
+        cell->pageLabel()->setText(m_document->pageLabelForPage(page, true));
+}
+
+void PVThumbnailViewController::gridItemSelected(int index)
+{
+    if (m_delegate && m_document)
+        m_delegate->thumbnailViewControllerDidSelectPage(this, pageForIndex(index), m_document.get());
+}
+
+std::shared_ptr<PVDocument> PVThumbnailViewController::sharedDocument(const PVDocument *document) const
+{
+    return document && document == m_document.get() ? m_document : nullptr;
+}
+
 void PVThumbnailViewController::reloadItems()
 {
-    const qsizetype count = m_filteredPages ? m_filteredPages->size()
-                                            : qsizetype(m_document && m_document->isValid() ? m_document->pageCount() : 0);
+    const qsizetype count = numberOfGridItems();
     QList<QString> items;
     items.reserve(count);
-    // Items are the pages shown, so a filter's change moves no cell of a page that stays.
     for (qsizetype i = 0; i < count; ++i)
-        items.append(pvThumbnailBarItem(m_filteredPages ? m_filteredPages->at(i) : quint64(i)));
+        items.append(gridItemKey(i));
     applySnapshot(OVCollectionViewSnapshot(items));
     reloadData();
     placeFilterSegment();

@@ -81,6 +81,8 @@ public:
     void updateCell();
     bool hasImage() const { return !m_image.isNull(); }
     PVRoundedLabel *pageLabel() const { return m_pageLabel; }
+    // Where the thumbnail sits in the cell.
+    QRectF imageArea() const;
 
     void setSelected(bool selected) override;
     void prepareForReuse() override;
@@ -91,7 +93,6 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
-    QRectF imageArea() const;
     QSizeF requestSize() const;
 
     std::shared_ptr<PVDocument> m_document;
@@ -191,13 +192,23 @@ public:
     void updateFilterSegment();
     void preloadAnnotationsForFilter();
 
+    // The document of the grid that the pointer names (a grid over several documents knows
+    // them all); null for one it does not show.
+    virtual std::shared_ptr<PVDocument> sharedDocument(const PVDocument *document) const;
+    void reloadItems();
+
 protected:
     void showEvent(QShowEvent *event) override;
     void hideEvent(QHideEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
+    // The grid's items: by default the document's pages, or the filter's. A grid over other
+    // items answers these four.
+    virtual qsizetype numberOfGridItems() const;
+    virtual QString gridItemKey(qsizetype index) const;
+    virtual void configureGridCell(PVThumbnailGridViewCell *cell, int index) const;
+    virtual void gridItemSelected(int index);
 
 private:
-    void reloadItems();
     void placeFilterSegment();
 
     std::shared_ptr<PVDocument> m_document;

@@ -95,7 +95,8 @@ public:
     };
     static std::optional<PackingJob> prepareWorkingFolderForPacking(Briefing *briefing, const QString &targetPath,
                                                                     OVError *error = nullptr);
-    static bool packWorkingFolder(const PackingJob &job, OVError *error = nullptr);
+    // packageMd5: the raw MD5 of the package written, made as it was written.
+    static bool packWorkingFolder(const PackingJob &job, OVError *error = nullptr, QByteArray *packageMd5 = nullptr);
     static bool persistEFFIntoWorkingFolder(Briefing *briefing, OVError *error = nullptr);
     static void copyArincFilesToWorkingFolder(Briefing *briefing);
     // Zips the temporary folder into Briefings/Extracted/Temporary/workingDir.zip; empty on failure.

@@ -544,13 +544,16 @@ void OVPeerStoreBriefingTransferManager::sendBriefingToPeer(const OVPeerStorePee
         const auto packAndCopy = [&](Briefing *briefing) {
             // The folder stays this send's until the package is packed, hashed and copied.
             std::optional<BriefingPackage::WorkingFolderLock> hold;
+            QByteArray packedMd5;
             if (active) {
                 hold.emplace(briefing);
                 const std::optional<BriefingPackage::PackingJob> packing = prepareBriefingPackingForTransfer(briefing);
-                if (!packing || !BriefingPackage::packWorkingFolder(*packing)) {
+                if (!packing || !BriefingPackage::packWorkingFolder(*packing, nullptr, &packedMd5)) {
                     refusal = QStringLiteral("The active briefing could not be packed for the transfer");
                     return;
                 }
+                if (packing->targetPath != filePath)
+                    packedMd5.clear();
             }
             if (filePath.isEmpty() || !QFileInfo(filePath).isFile()) {
                 refusal = QStringLiteral("No briefing file to transfer");
@@ -558,10 +561,13 @@ void OVPeerStoreBriefingTransferManager::sendBriefingToPeer(const OVPeerStorePee
             }
             // The receiver's import checks the package against this hash; a freshly packed working
             // folder is not the package the briefing came as, so the hash is that of the file that travels.
-            // It is made while the store copies the file (and takes its own digest): both only read it.
-            auto md5 = std::async(std::launch::async, [filePath] { return OVCrypto::md5OfFile(filePath); });
+            // Packing made it as it wrote the package, which stays as it is while the folder is held;
+            // else it is made while the store copies the file (and takes its own digest).
+            std::future<QByteArray> md5;
+            if (packedMd5.isEmpty())
+                md5 = std::async(std::launch::async, [filePath] { return OVCrypto::md5OfFile(filePath); });
             attachment = makeAttachment(filePath, metadata, &error);
-            const QByteArray digest = md5.get();
+            const QByteArray digest = md5.valid() ? md5.get() : packedMd5;
             if (!digest.isEmpty())
                 properties.insert(QStringLiteral("BriefingVersionHash"), QString::fromLatin1(digest.toHex()));
         };

@@ -9,6 +9,7 @@
 #include "model/CoreDataHelper.h"
 #include "model/OVPersistency.h"
 #include "platform/crypto/OVCrypto.h"
+#include "platform/files/OVFileCopy.h"
 #include "platform/files/OVSafePath.h"
 #include "platform/foundation/OVClock.h"
 #include "platform/foundation/OVClockTimer.h"
@@ -65,24 +66,10 @@ QString OVPeerStoreBriefingTransferManager_senderName()
 // complete, and a failed copy leaves nothing behind.
 bool OVPeerStoreBriefingTransferManager_storePackage(const OVPeerStoreAttachment &attachment, const QString &path)
 {
-    QFile source(attachment.path());
-    if (!source.open(QIODevice::ReadOnly))
-        return false;
-    QSaveFile target(path);
-    if (!target.open(QIODevice::WriteOnly))
-        return false;
-    QByteArray chunk;
-    while (!(chunk = source.read(1 << 20)).isEmpty()) {
-        if (target.write(chunk) != chunk.size()) {
-            target.cancelWriting();
-            return false;
-        }
-    }
-    if (source.error() != QFileDevice::NoError) {
-        target.cancelWriting();
-        return false;
-    }
-    return target.commit();
+    // The store keeps an attachment as it came and never writes it again: a second name for its
+    // bytes is enough (a copy where the folders lie on different file systems).
+    QFile::remove(path);
+    return OVFileCopy::linkOrCopyWithoutReplacing(attachment.path(), path);
 }
 
 } // namespace

@@ -319,14 +319,15 @@ bool briefingPackageExpandFile(Briefing *briefing, const QString &packageFile, O
     }
     qint64 budget = BriefingPackage::maximumExpandedSize();
     OVError zipError;
-    if (!briefingPackageUnzip(packageFile, staging.path(), budget, &zipError)) {
+    QHash<QString, QByteArray> packageMd5s;
+    if (!briefingPackageUnzip(packageFile, staging.path(), budget, &zipError, &packageMd5s)) {
         OVLog::error(QStringLiteral("Failed to unzip briefing %1: %2").arg(name, zipError.description()));
         return briefingPackageFail(error, briefing, BriefingPackage::ErrorCannotUnpack, zipError);
     }
 
     const QString effFolder = staging.path() + QStringLiteral("/eff");
     OVError expandError;
-    if (!BriefingPackage::expandEffDatInFolder(briefing, staging.path(), effFolder, &expandError)) {
+    if (!BriefingPackage::expandEffDatInFolder(briefing, staging.path(), effFolder, &expandError, packageMd5s)) {
         OVLog::error(QStringLiteral("Could not expand eff.dat (briefing: %1): %2")
                          .arg(briefingPackageName(briefing), expandError.title()));
         return OVError::fail(error, expandError);
@@ -457,7 +458,7 @@ QList<std::optional<QByteArray>> briefingPackageDigestsOfFiles(const QStringList
 } // namespace
 
 bool BriefingPackage::expandEffDatInFolder(Briefing *briefing, const QString &packageFolder, const QString &effFolder,
-                                           OVError *error)
+                                           OVError *error, const QHash<QString, QByteArray> &packageMd5s)
 {
     if (error)
         *error = OVError();
@@ -483,15 +484,23 @@ bool BriefingPackage::expandEffDatInFolder(Briefing *briefing, const QString &pa
         OVLog::error(QStringLiteral("Could not expand eff.dat (briefing: %1)").arg(name));
         return briefingPackageFail(error, briefing, ErrorCannotUnpack, zipError);
     }
-    // The check code is the digest of eff.dat, which unpacking only reads: both go at once.
-    auto datDigest = std::async(std::launch::async, [datFile] { return md5BytesFromFileAtPath(datFile); });
+    // The check code is the digest of eff.dat: made as the package was unpacked, or else read
+    // while eff.dat unpacks (which only reads it).
+    const QString realPackageFolder = QFileInfo(packageFolder).canonicalFilePath();
+    const QString realDat = QFileInfo(datFile).canonicalFilePath();
+    const auto knownDat = realPackageFolder.isEmpty() || realDat.isEmpty()
+                              ? packageMd5s.cend()
+                              : packageMd5s.constFind(QDir(realPackageFolder).relativeFilePath(realDat));
+    std::future<std::optional<QByteArray>> datDigest;
+    if (knownDat == packageMd5s.cend())
+        datDigest = std::async(std::launch::async, [datFile] { return md5BytesFromFileAtPath(datFile); });
     // The documents are digested as they are unpacked, so they need not be read again.
     QHash<QString, QByteArray> unpackedMd5s;
     if (!briefingPackageUnzip(datFile, effFolder, budget, &zipError, &unpackedMd5s)) {
         OVLog::error(QStringLiteral("Could not expand eff.dat (briefing: %1)").arg(name));
         return briefingPackageFail(error, briefing, ErrorCannotUnpack, zipError);
     }
-    const std::optional<QByteArray> datMd5 = datDigest.get();
+    const std::optional<QByteArray> datMd5 = datDigest.valid() ? datDigest.get() : std::optional<QByteArray>(*knownDat);
 
     // The hash list is checked in every build and setting: a package that cannot prove its
     // content is refused.

@@ -52,8 +52,9 @@ public:
     static bool expandArchive(Briefing *briefing);
 
     // Expands {packageFolder}/eff.dat into effFolder and verifies both against the hash list.
+    // packageMd5s: digests of the package folder's files by path, as unpacking made them.
     static bool expandEffDatInFolder(Briefing *briefing, const QString &packageFolder, const QString &effFolder,
-                                     OVError *error);
+                                     OVError *error, const QHash<QString, QByteArray> &packageMd5s = {});
     // Gives the two package files their standard names (copies named eff.dat and eff.lst).
     static void normalizeExtractedEFFPackageAtPath(const QString &packageFolder);
     // Loads {effFolder}/eff.xml into the briefing's arincEFF.

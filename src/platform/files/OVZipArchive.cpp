@@ -549,6 +549,8 @@ bool OVZipArchive::unzipFile(const QString &zipPath, const QString &destinationF
                                                QStringLiteral("A temporary folder beside \"%1\" could not be created.")
                                                    .arg(destinationFolder)));
     const QString root = QFileInfo(staging.path()).canonicalFilePath();
+    const bool destinationWasEmpty = !destination.exists()
+        || QDir(destination.filePath()).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
     if (!extractEntries(archive.get(), root, limits, error, progress, fileMd5s))
         return false;
 
@@ -561,7 +563,7 @@ bool OVZipArchive::unzipFile(const QString &zipPath, const QString &destinationF
         return true;
     }
     // What the folder held may change what a name reaches: its files are digested afresh.
-    if (fileMd5s)
+    if (fileMd5s && !destinationWasEmpty)
         fileMd5s->clear();
     return mergeTree(root, destination.filePath(), error);
 }

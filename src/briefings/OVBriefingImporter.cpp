@@ -13,6 +13,7 @@
 #include "model/CoreDataHelper.h"
 #include "model/OVPersistency.h"
 #include "platform/crypto/OVCrypto.h"
+#include "platform/files/OVFileCopy.h"
 #include "platform/files/OVSafePath.h"
 #include "platform/foundation/OVMainThread.h"
 #include "platform/logging/OVLog.h"
@@ -42,8 +43,10 @@ bool briefingImporterPlaceFile(const QString &source, const QString &destination
 {
     const QString partial = QFileInfo(destination).dir().filePath(QLatin1Char('.') + QFileInfo(destination).fileName()
                                                                  + QStringLiteral(".import"));
+    // A second name for the bytes rather than a copy: on success the source goes, on failure the
+    // placed file does, and neither is ever written in place.
     QFile::remove(partial);
-    if (!QFile::copy(source, partial))
+    if (!OVFileCopy::linkOrCopyWithoutReplacing(source, partial))
         return false;
     if (!OVUtilities::moveFile(partial, destination, true)) {
         QFile::remove(partial);

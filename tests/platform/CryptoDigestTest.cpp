@@ -27,11 +27,17 @@ TEST(CryptoDigestTest, PiecesWholeAndFilesGiveTheStandardDigests)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.hex);
         OVCryptoDigest digest(c.algorithm);
-        for (qsizetype at = 0, step = 1; at < c.input.size(); at += step, step = step * 3 + 1)
+        OVBackgroundDigest background(c.algorithm);
+        for (qsizetype at = 0, step = 1; at < c.input.size(); at += step, step = step * 3 + 1) {
             digest.addData(c.input.mid(at, step));
+            background.addData(c.input.mid(at, step));
+        }
         EXPECT_EQ(digest.result().toHex(), QByteArray(c.hex));
+        EXPECT_EQ(background.result().toHex(), QByteArray(c.hex));
         digest.addData(c.input);
+        background.addData(c.input);
         EXPECT_EQ(digest.result().toHex(), QByteArray(c.hex)); // started again after the first result
+        EXPECT_EQ(background.result().toHex(), QByteArray(c.hex));
 
         FixtureBuilders::writeFile(path, c.input);
         qint64 length = -1;
@@ -43,6 +49,26 @@ TEST(CryptoDigestTest, PiecesWholeAndFilesGiveTheStandardDigests)
     EXPECT_EQ(OVCrypto::md5OfFile(path).toHex(), QByteArray("7707d6ae4e027c70eea2a935c2296f21"));
     EXPECT_FALSE(OVCryptoDigest::ofFile(OVCryptoDigest::Sha256, folder.filePath(QStringLiteral("missing"))).has_value());
     EXPECT_TRUE(OVCrypto::md5OfFile(folder.filePath(QStringLiteral("missing"))).isEmpty());
+}
+
+// More than the background digest queues: the caller waits for room, the digest stays whole; one
+// dropped with pieces still queued ends without a result.
+TEST(CryptoDigestTest, ABackgroundDigestTakesMoreThanItQueuesAndCanBeDroppedMidWay)
+{
+    QByteArray piece(3 * 1024 * 1024, Qt::Uninitialized);
+    OVCryptoDigest digest(OVCryptoDigest::Md5);
+    OVBackgroundDigest background(OVCryptoDigest::Md5);
+    for (int i = 0; i < 12; ++i) {
+        piece.fill(char('a' + i));
+        digest.addData(piece);
+        background.addData(piece);
+    }
+    EXPECT_EQ(background.result(), digest.result());
+    {
+        OVBackgroundDigest dropped(OVCryptoDigest::Sha256);
+        for (int i = 0; i < 4; ++i)
+            dropped.addData(piece);
+    }
 }
 
 } // namespace

@@ -7,6 +7,8 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 namespace {
 
 QStringList fileCopyEntries(const QString &folder)
@@ -61,6 +63,37 @@ TEST(FileCopy, RefusesATakenNameOrABadSourceAndLeavesNothing)
     }
     EXPECT_EQ(FixtureBuilders::readFile(dir.filePath("to/kept.pdf")), "kept");
     EXPECT_FALSE(QFileInfo::exists(dir.filePath("nowhere")));
+}
+
+// A second name for a file is the same file where the file system allows it; a taken name, a
+// missing source or a link as source places nothing; across file systems it is a whole copy.
+TEST(FileCopy, ALinkedNameSharesTheFileAndRefusesWhatACopyRefuses)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    ASSERT_TRUE(FixtureBuilders::writeFile(dir.filePath("pkg.zip"), "package"));
+    ASSERT_TRUE(FixtureBuilders::writeFile(dir.filePath("taken.zip"), "other"));
+    ASSERT_TRUE(QFile::link(dir.filePath("pkg.zip"), dir.filePath("alias.zip")));
+
+    ASSERT_TRUE(OVFileCopy::linkOrCopyWithoutReplacing(dir.filePath("pkg.zip"), dir.filePath("placed.zip")));
+    EXPECT_EQ(FixtureBuilders::readFile(dir.filePath("placed.zip")), "package");
+    struct stat placed, original;
+    ASSERT_EQ(::stat(QFile::encodeName(dir.filePath("placed.zip")).constData(), &placed), 0);
+    ASSERT_EQ(::stat(QFile::encodeName(dir.filePath("pkg.zip")).constData(), &original), 0);
+    EXPECT_EQ(placed.st_ino, original.st_ino);
+    EXPECT_FALSE(OVFileCopy::linkOrCopyWithoutReplacing(dir.filePath("pkg.zip"), dir.filePath("taken.zip")));
+    EXPECT_EQ(FixtureBuilders::readFile(dir.filePath("taken.zip")), "other");
+    EXPECT_FALSE(OVFileCopy::linkOrCopyWithoutReplacing(dir.filePath("missing.zip"), dir.filePath("m.zip")));
+    EXPECT_FALSE(OVFileCopy::linkOrCopyWithoutReplacing(dir.filePath("alias.zip"), dir.filePath("a.zip")));
+    EXPECT_EQ(fileCopyEntries(dir.path()), (QStringList{"alias.zip", "pkg.zip", "placed.zip", "taken.zip"}));
+
+    // /dev/shm is another file system than the test's temporary folder here: a copy.
+    QTemporaryDir other(QStringLiteral("/dev/shm/filecopy-XXXXXX"));
+    if (other.isValid() && QFileInfo(other.path()).isWritable()) {
+        ASSERT_TRUE(OVFileCopy::linkOrCopyWithoutReplacing(dir.filePath("pkg.zip"), other.filePath("copied.zip")));
+        EXPECT_EQ(FixtureBuilders::readFile(other.filePath("copied.zip")), "package");
+        EXPECT_EQ(fileCopyEntries(other.path()), QStringList{"copied.zip"});
+    }
 }
 
 }

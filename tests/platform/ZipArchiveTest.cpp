@@ -1,10 +1,12 @@
 #include "platform/files/OVZipArchive.h"
+#include "platform/crypto/OVCrypto.h"
 #include "support/FixtureBuilders.h"
 #include "support/TestAppHome.h"
 
 #include <QDir>
 #include <algorithm>
 #include <QFileInfo>
+#include <QProcess>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -373,6 +375,85 @@ TEST_F(ZipArchiveTest, LimitsStopArchivesThatAreTooBig)
     EXPECT_EQ(error.code(), OVZipArchive::ErrorTooManyEntries);
     EXPECT_FALSE(OVZipReader(path("big.zip"), limits, &error).isOpen());
     EXPECT_EQ(error.code(), OVZipArchive::ErrorTooLarge);
+}
+
+// Archives written in one pass (small files deflated, others stored): what every reader opens (libzip and Info-ZIP's unzip, which
+// checks each CRC), byte for byte what the callback saw, and nothing left behind on a failure.
+TEST_F(ZipArchiveTest, StoredArchivesOpenEverywhereAndTheirBytesGoThroughTheCallback)
+{
+    QByteArray random(3 * 1024 * 1024 + 5, Qt::Uninitialized);
+    QRandomGenerator(7).fillRange(reinterpret_cast<quint32 *>(random.data()), random.size() / 4);
+    FixtureBuilders::writeFile(path("in/eff.lst"), "<hashfilelist/>");
+    FixtureBuilders::writeFile(path("in/eff.dat"), random);
+    FixtureBuilders::writeFile(path("in/empty"), QByteArray());
+    FixtureBuilders::writeFile(path("in/ünï.txt"), "utf8");
+    QFile(path("in/eff.dat")).setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    const quint32 datCrc = OVZipArchive::crc32(0, random);
+    QByteArray seen;
+    FixtureBuilders::writeFile(path("in/eff.lst"), QByteArray("<hashfilelist><hashedfile/></hashfilelist>").repeated(50));
+    const QList<OVZipArchive::OnePassFile> files{{path("in/eff.lst"), "eff.lst", std::nullopt, true},
+                                                {path("in/eff.dat"), "eff.dat", datCrc, true}, // too random to shrink
+                                                {path("in/empty"), "empty", std::nullopt},
+                                                {path("in/ünï.txt"), "ünï.txt", std::nullopt}};
+    OVError error;
+    ASSERT_TRUE(OVZipArchive::zipFilesInOnePass(files, path("out/pkg.zip"), [&](QByteArrayView bytes) { seen.append(bytes); }, &error))
+        << error.description().toStdString();
+    EXPECT_EQ(seen, FixtureBuilders::readFile(path("out/pkg.zip")));
+    EXPECT_EQ(QDir(path("out")).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList{"pkg.zip"});
+
+    const auto entries = OVZipArchive::entriesOfZipFile(path("out/pkg.zip"));
+    ASSERT_TRUE(entries && entries->size() == 4);
+    EXPECT_EQ((*entries)[0].name, "eff.lst");
+    EXPECT_EQ((*entries)[3].name, QStringLiteral("ünï.txt"));
+    EXPECT_FALSE((*entries)[0].isStored);
+    EXPECT_LT((*entries)[0].compressedSize, (*entries)[0].size);
+    EXPECT_TRUE(std::all_of(entries->begin() + 1, entries->end(), [](const OVZipArchive::Entry &e) { return e.isStored; }));
+    ASSERT_TRUE(OVZipArchive::unzipFile(path("out/pkg.zip"), path("back")));
+    EXPECT_EQ(FixtureBuilders::readFile(path("back/eff.dat")), random);
+    EXPECT_EQ(FixtureBuilders::readFile(path("back/eff.lst")), FixtureBuilders::readFile(path("in/eff.lst")));
+    EXPECT_EQ(FixtureBuilders::readFile(path("back/ünï.txt")), "utf8");
+    EXPECT_EQ(modeOf(path("back/eff.dat")) & 0100, 0100u);
+    QProcess unzip;
+    unzip.start(QStringLiteral("unzip"), {QStringLiteral("-t"), path("out/pkg.zip")});
+    ASSERT_TRUE(unzip.waitForFinished(60000));
+    EXPECT_EQ(unzip.exitCode(), 0) << unzip.readAllStandardOutput().toStdString();
+
+    // A file that is missing, a folder, two entries of one name: no archive, no temporary, the
+    // old archive kept.
+    const QByteArray before = FixtureBuilders::readFile(path("out/pkg.zip"));
+    const QList<QList<OVZipArchive::OnePassFile>> refused{
+        {{path("in/eff.lst"), "eff.lst", std::nullopt}, {path("in/missing"), "missing", std::nullopt}},
+        {{path("in"), "in", std::nullopt}},
+        {{path("in/eff.lst"), "a", std::nullopt}, {path("in/empty"), "a", std::nullopt}},
+    };
+    for (const auto &list : refused) {
+        EXPECT_FALSE(OVZipArchive::zipFilesInOnePass(list, path("out/pkg.zip"), {}, &error));
+        EXPECT_EQ(FixtureBuilders::readFile(path("out/pkg.zip")), before);
+        EXPECT_EQ(QDir(path("out")).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList{"pkg.zip"});
+    }
+}
+
+// The digests unpacking makes are those of the files as they end up, by their real paths: a file
+// written again through a link to its folder carries the later content's digest, and a name
+// reached through a link has none of its own.
+TEST_F(ZipArchiveTest, UnpackingDigestsEveryFileAsItEndsUpByItsRealPath)
+{
+    ASSERT_TRUE(FixtureBuilders::writeZip(path("d.zip"), {ZipEntry::file("c/b.pdf", "first"),
+                                                          ZipEntry::file("top.txt", "top"),
+                                                          ZipEntry::link("a", "c"),
+                                                          ZipEntry::file("a/b.pdf", "second"),
+                                                          ZipEntry::file("top.txt", "top again")}));
+    QHash<QString, QByteArray> md5s;
+    OVError error;
+    ASSERT_TRUE(OVZipArchive::unzipFile(path("d.zip"), path("out"), OVZipArchive::Limits(), &error, {}, &md5s))
+        << error.description().toStdString();
+    ASSERT_EQ(FixtureBuilders::readFile(path("out/c/b.pdf")), "second");
+    const QHash<QString, QByteArray> expected{{"c/b.pdf", OVCrypto::md5("second")}, {"top.txt", OVCrypto::md5("top again")}};
+    EXPECT_EQ(md5s, expected);
+
+    // Into a folder that exists, what it held may change what a name reaches: no digests.
+    ASSERT_TRUE(OVZipArchive::unzipFile(path("d.zip"), path("out"), OVZipArchive::Limits(), &error, {}, &md5s));
+    EXPECT_TRUE(md5s.isEmpty());
 }
 
 }

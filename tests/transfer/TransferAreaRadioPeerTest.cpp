@@ -141,25 +141,35 @@ TEST_F(TransferAreaRadioPeer, AFileSentFromTheRowsMenuLandsInThePeersTransferAre
     EXPECT_EQ(files, QStringList{expected});
 
     // The peer sends under names that would leave the root, hide or take the store's folder, then
-    // a good one. The session keeps only the last component of a name ("../x" arrives as "x", in
-    // the root); a hidden name and the store's folder write nothing; the good one lands byte for
-    // byte.
+    // a good one. A name that is not one plain component ("../x", an absolute path) is refused by
+    // the session as sent and its sender told so; a hidden name and the store's folder are refused
+    // by the transfer area; none of them writes anything, and the good one lands byte for byte.
     const QByteArray notes("crew notes\n");
     const QString source = QDir(outbox.path()).filePath(QStringLiteral("source.txt"));
     ASSERT_TRUE(writeFile(source, notes));
-    for (const QString &name : {QStringLiteral("../x"), QStringLiteral(".x"), QStringLiteral("peerStore"), QStringLiteral("notes.txt")})
+    const QString above = QDir::cleanPath(QDir(root).filePath(QStringLiteral("..")));
+    const QString absolute = QDir(above).filePath(QStringLiteral("abs.txt"));
+    const QStringList refusedBySession{QStringLiteral("../x"), absolute};
+    const QStringList bad = refusedBySession + QStringList{QStringLiteral(".x"), QStringLiteral("peerStore")};
+    for (const QString &name : bad + QStringList{QStringLiteral("notes.txt")})
         bravo.command(QStringLiteral("radio-resource-as %1 %2").arg(name, source));
-    ASSERT_TRUE(TestWait::until([&] { return readFile(at(QStringLiteral("notes.txt"))) == notes && readFile(at(QStringLiteral("x"))) == notes; }, 60000))
+    ASSERT_TRUE(TestWait::until([&] { return readFile(at(QStringLiteral("notes.txt"))) == notes; }, 60000))
         << QDir(root).entryList(QDir::AllEntries | QDir::Hidden).join(' ').toStdString();
     EXPECT_TRUE(TestWait::until([&] {
         const QStringList names = rowNames();
         return names.contains(QStringLiteral("notes.txt"));
     }, 20000)) << rowNames().join(QLatin1Char(' ')).toStdString();
-    for (const QString &name : {QStringLiteral("../x"), QStringLiteral(".x"), QStringLiteral("peerStore")})
-        EXPECT_FALSE(bravo.waitFor(QStringLiteral("radio-resource-sent-as ") + name, 20000).isEmpty()) << name.toStdString();
+    for (const QString &name : bad) {
+        const QString sent = bravo.waitFor(QStringLiteral("radio-resource-sent-as ") + name + QLatin1Char(' '), 20000);
+        EXPECT_FALSE(sent.isEmpty()) << name.toStdString();
+        if (refusedBySession.contains(name))
+            EXPECT_TRUE(sent.contains(QStringLiteral("refused: the name is not a plain file name"))) << sent.toStdString();
+    }
     EXPECT_EQ(QDir(root).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name),
-              (QStringList{QStringLiteral("chart.bin"), QStringLiteral("notes.txt"), QStringLiteral("x")}));
-    EXPECT_FALSE(QFileInfo::exists(QDir(root).filePath(QStringLiteral("../x"))));
+              (QStringList{QStringLiteral("chart.bin"), QStringLiteral("notes.txt")}));
+    for (const QString &escaped : {QDir(above).filePath(QStringLiteral("x")), absolute})
+        EXPECT_FALSE(QFileInfo::exists(escaped)) << escaped.toStdString();
+    // The link stays up for what follows a refused name.
     EXPECT_FALSE(OVMultiPeerHandler::shared()->connectedPeersDict().isEmpty());
 }
 

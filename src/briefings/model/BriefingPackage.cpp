@@ -84,7 +84,8 @@ qint64 briefingPackageDeclaredSize(const QString &zipPath)
 }
 
 // Unpacks within what is left of the size budget and of the free space of the target's volume.
-bool briefingPackageUnzip(const QString &zipPath, const QString &folder, qint64 &budget, OVError *error)
+bool briefingPackageUnzip(const QString &zipPath, const QString &folder, qint64 &budget, OVError *error,
+                          QHash<QString, QByteArray> *fileMd5s = nullptr)
 {
     const qint64 declared = briefingPackageDeclaredSize(zipPath);
     QStorageInfo volume(QFileInfo(folder).exists() ? folder : QFileInfo(folder).path());
@@ -96,7 +97,7 @@ bool briefingPackageUnzip(const QString &zipPath, const QString &folder, qint64 
                                                 .arg(volume.bytesAvailable())));
     OVZipArchive::Limits limits;
     limits.maxTotalUncompressedSize = std::max<qint64>(0, budget);
-    if (!OVZipArchive::unzipFile(zipPath, folder, limits, error))
+    if (!OVZipArchive::unzipFile(zipPath, folder, limits, error, {}, fileMd5s))
         return false;
     qint64 used = 0;
     QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
@@ -318,14 +319,15 @@ bool briefingPackageExpandFile(Briefing *briefing, const QString &packageFile, O
     }
     qint64 budget = BriefingPackage::maximumExpandedSize();
     OVError zipError;
-    if (!briefingPackageUnzip(packageFile, staging.path(), budget, &zipError)) {
+    QHash<QString, QByteArray> packageMd5s;
+    if (!briefingPackageUnzip(packageFile, staging.path(), budget, &zipError, &packageMd5s)) {
         OVLog::error(QStringLiteral("Failed to unzip briefing %1: %2").arg(name, zipError.description()));
         return briefingPackageFail(error, briefing, BriefingPackage::ErrorCannotUnpack, zipError);
     }
 
     const QString effFolder = staging.path() + QStringLiteral("/eff");
     OVError expandError;
-    if (!BriefingPackage::expandEffDatInFolder(briefing, staging.path(), effFolder, &expandError)) {
+    if (!BriefingPackage::expandEffDatInFolder(briefing, staging.path(), effFolder, &expandError, packageMd5s)) {
         OVLog::error(QStringLiteral("Could not expand eff.dat (briefing: %1): %2")
                          .arg(briefingPackageName(briefing), expandError.title()));
         return OVError::fail(error, expandError);
@@ -456,7 +458,7 @@ QList<std::optional<QByteArray>> briefingPackageDigestsOfFiles(const QStringList
 } // namespace
 
 bool BriefingPackage::expandEffDatInFolder(Briefing *briefing, const QString &packageFolder, const QString &effFolder,
-                                           OVError *error)
+                                           OVError *error, const QHash<QString, QByteArray> &packageMd5s)
 {
     if (error)
         *error = OVError();
@@ -482,13 +484,23 @@ bool BriefingPackage::expandEffDatInFolder(Briefing *briefing, const QString &pa
         OVLog::error(QStringLiteral("Could not expand eff.dat (briefing: %1)").arg(name));
         return briefingPackageFail(error, briefing, ErrorCannotUnpack, zipError);
     }
-    // The check code is the digest of eff.dat, which unpacking only reads: both go at once.
-    auto datDigest = std::async(std::launch::async, [datFile] { return md5BytesFromFileAtPath(datFile); });
-    if (!briefingPackageUnzip(datFile, effFolder, budget, &zipError)) {
+    // The check code is the digest of eff.dat: made as the package was unpacked, or else read
+    // while eff.dat unpacks (which only reads it).
+    const QString realPackageFolder = QFileInfo(packageFolder).canonicalFilePath();
+    const QString realDat = QFileInfo(datFile).canonicalFilePath();
+    const auto knownDat = realPackageFolder.isEmpty() || realDat.isEmpty()
+                              ? packageMd5s.cend()
+                              : packageMd5s.constFind(QDir(realPackageFolder).relativeFilePath(realDat));
+    std::future<std::optional<QByteArray>> datDigest;
+    if (knownDat == packageMd5s.cend())
+        datDigest = std::async(std::launch::async, [datFile] { return md5BytesFromFileAtPath(datFile); });
+    // The documents are digested as they are unpacked, so they need not be read again.
+    QHash<QString, QByteArray> unpackedMd5s;
+    if (!briefingPackageUnzip(datFile, effFolder, budget, &zipError, &unpackedMd5s)) {
         OVLog::error(QStringLiteral("Could not expand eff.dat (briefing: %1)").arg(name));
         return briefingPackageFail(error, briefing, ErrorCannotUnpack, zipError);
     }
-    const std::optional<QByteArray> datMd5 = datDigest.get();
+    const std::optional<QByteArray> datMd5 = datDigest.valid() ? datDigest.get() : std::optional<QByteArray>(*knownDat);
 
     // The hash list is checked in every build and setting: a package that cannot prove its
     // content is refused.
@@ -540,7 +552,25 @@ bool BriefingPackage::expandEffDatInFolder(Briefing *briefing, const QString &pa
         filePaths.append(path);
         fileDigests.append(text);
     }
-    const QList<std::optional<QByteArray>> digests = briefingPackageDigestsOfFiles(filePaths);
+    // Files the unpacking digested by their real path; any other is read (none, normally).
+    const QString realEffFolder = QFileInfo(effFolder).canonicalFilePath();
+    QList<std::optional<QByteArray>> digests(filePaths.size());
+    QStringList unknownPaths;
+    QList<qsizetype> unknownSlots;
+    for (qsizetype i = 0; i < filePaths.size(); ++i) {
+        const QString real = QFileInfo(filePaths.at(i)).canonicalFilePath();
+        const auto known = real.isEmpty() || realEffFolder.isEmpty() ? unpackedMd5s.cend()
+                                                                     : unpackedMd5s.constFind(QDir(realEffFolder).relativeFilePath(real));
+        if (known != unpackedMd5s.cend()) {
+            digests[i] = *known;
+        } else {
+            unknownPaths.append(filePaths.at(i));
+            unknownSlots.append(i);
+        }
+    }
+    const QList<std::optional<QByteArray>> readDigests = briefingPackageDigestsOfFiles(unknownPaths);
+    for (qsizetype k = 0; k < unknownSlots.size(); ++k)
+        digests[unknownSlots.at(k)] = readDigests.at(k);
     for (qsizetype i = 0; i < filePaths.size(); ++i) {
         if (!briefingPackageDigestMatches(digests.at(i), fileDigests.at(i))) {
             OVLog::error(QStringLiteral("CRC-Fail, file %1 (briefing: %2)").arg(filePaths.at(i), name));
@@ -620,7 +650,7 @@ std::optional<BriefingPackage::PackingJob> BriefingPackage::prepareWorkingFolder
     return job;
 }
 
-bool BriefingPackage::packWorkingFolder(const PackingJob &job, OVError *error)
+bool BriefingPackage::packWorkingFolder(const PackingJob &job, OVError *error, QByteArray *packageMd5)
 {
     const WorkingFolderLock hold(job.workingFolder);
     const auto failed = [&](const QString &why) {
@@ -639,15 +669,38 @@ bool BriefingPackage::packWorkingFolder(const PackingJob &job, OVError *error)
     const std::optional<QList<HashedFile>> files = digests.get();
     if (!zipped)
         return failed(zipError.description());
-    const QString checkcode = base64md5FromFileAtPath(datFile);
+    // One read of eff.dat gives its check code and the CRC the package's entry needs.
+    QString checkcode;
+    quint32 datCrc = 0;
+    {
+        QFile dat(datFile);
+        OVBackgroundDigest md5(OVCryptoDigest::Md5);
+        QByteArray block(1 << 20, Qt::Uninitialized);
+        qint64 n = -1;
+        if (dat.open(QIODevice::ReadOnly)) {
+            while ((n = dat.read(block.data(), block.size())) > 0) {
+                md5.addData(QByteArrayView(block.constData(), n));
+                datCrc = OVZipArchive::crc32(datCrc, QByteArrayView(block.constData(), n));
+            }
+        }
+        if (n == 0)
+            checkcode = QString::fromLatin1(md5.result().toBase64());
+    }
     const QByteArray hashList = files && !checkcode.isEmpty() ? briefingPackageHashList(*files, checkcode) : QByteArray();
     if (hashList.isEmpty())
         return failed(QStringLiteral("A file of the briefing could not be read."));
     if (!briefingPackageWriteAtomically(lstFile, hashList))
         return failed(QStringLiteral("eff.lst could not be written."));
-    // eff.dat is a zip itself: it is stored, not deflated once more.
-    if (!OVZipArchive::zipFiles({lstFile, datFile}, job.targetPath, &zipError))
+    // eff.dat is a zip itself: stored, not deflated once more. One pass writes the package and
+    // makes its digest.
+    OVBackgroundDigest packageDigest(OVCryptoDigest::Md5);
+    const auto digestWritten = [&packageDigest](QByteArrayView bytes) { packageDigest.addData(bytes); };
+    if (!OVZipArchive::zipFilesInOnePass({{lstFile, QStringLiteral("eff.lst"), std::nullopt, true},
+                                          {datFile, QStringLiteral("eff.dat"), datCrc, false}},
+                                         job.targetPath, digestWritten, &zipError))
         return failed(zipError.description());
+    if (packageMd5)
+        *packageMd5 = packageDigest.result();
     return true;
 }
 

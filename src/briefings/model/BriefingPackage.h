@@ -52,8 +52,9 @@ public:
     static bool expandArchive(Briefing *briefing);
 
     // Expands {packageFolder}/eff.dat into effFolder and verifies both against the hash list.
+    // packageMd5s: digests of the package folder's files by path, as unpacking made them.
     static bool expandEffDatInFolder(Briefing *briefing, const QString &packageFolder, const QString &effFolder,
-                                     OVError *error);
+                                     OVError *error, const QHash<QString, QByteArray> &packageMd5s = {});
     // Gives the two package files their standard names (copies named eff.dat and eff.lst).
     static void normalizeExtractedEFFPackageAtPath(const QString &packageFolder);
     // Loads {effFolder}/eff.xml into the briefing's arincEFF.
@@ -95,7 +96,8 @@ public:
     };
     static std::optional<PackingJob> prepareWorkingFolderForPacking(Briefing *briefing, const QString &targetPath,
                                                                     OVError *error = nullptr);
-    static bool packWorkingFolder(const PackingJob &job, OVError *error = nullptr);
+    // packageMd5: the raw MD5 of the package written, made as it was written.
+    static bool packWorkingFolder(const PackingJob &job, OVError *error = nullptr, QByteArray *packageMd5 = nullptr);
     static bool persistEFFIntoWorkingFolder(Briefing *briefing, OVError *error = nullptr);
     static void copyArincFilesToWorkingFolder(Briefing *briefing);
     // Zips the temporary folder into Briefings/Extracted/Temporary/workingDir.zip; empty on failure.

@@ -6,6 +6,11 @@
 #include <openssl/hmac.h>
 #include <openssl/rand.h>
 
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <thread>
+
 namespace {
 
 QByteArray digest(const EVP_MD *md, const QByteArray &data)
@@ -113,6 +118,76 @@ std::optional<QByteArray> OVCryptoDigest::ofFile(Algorithm algorithm, const QStr
     if (length)
         *length = total;
     return result;
+}
+
+struct OVBackgroundDigest::State
+{
+    static constexpr qsizetype maximumQueuedBytes = 8 * 1024 * 1024;
+
+    explicit State(OVCryptoDigest::Algorithm algorithm) : digest(algorithm) {}
+
+    OVCryptoDigest digest;
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::deque<QByteArray> pieces;
+    qsizetype queuedBytes = 0;
+    bool busy = false; // a piece taken off the queue is being digested
+    bool stopping = false;
+    std::thread worker;
+
+    void run()
+    {
+        std::unique_lock<std::mutex> lock(mutex);
+        for (;;) {
+            changed.wait(lock, [this] { return stopping || !pieces.empty(); });
+            if (pieces.empty())
+                return;
+            QByteArray piece = std::move(pieces.front());
+            pieces.pop_front();
+            busy = true;
+            lock.unlock();
+            digest.addData(piece);
+            lock.lock();
+            busy = false;
+            queuedBytes -= piece.size();
+            changed.notify_all();
+        }
+    }
+};
+
+OVBackgroundDigest::OVBackgroundDigest(OVCryptoDigest::Algorithm algorithm) : d(std::make_unique<State>(algorithm))
+{
+    d->worker = std::thread([state = d.get()] { state->run(); });
+}
+
+OVBackgroundDigest::~OVBackgroundDigest()
+{
+    {
+        std::lock_guard<std::mutex> lock(d->mutex);
+        d->stopping = true;
+        d->pieces.clear();
+    }
+    d->changed.notify_all();
+    d->worker.join();
+}
+
+void OVBackgroundDigest::addData(QByteArrayView data)
+{
+    if (data.isEmpty())
+        return;
+    QByteArray piece(data.data(), data.size());
+    std::unique_lock<std::mutex> lock(d->mutex);
+    d->changed.wait(lock, [this] { return d->queuedBytes < State::maximumQueuedBytes; });
+    d->queuedBytes += piece.size();
+    d->pieces.push_back(std::move(piece));
+    d->changed.notify_all();
+}
+
+QByteArray OVBackgroundDigest::result()
+{
+    std::unique_lock<std::mutex> lock(d->mutex);
+    d->changed.wait(lock, [this] { return d->pieces.empty() && !d->busy; });
+    return d->digest.result();
 }
 
 bool OVCrypto::isMd5Hex(const QString &text)

@@ -38,6 +38,27 @@ private:
     bool m_failed = false;
 };
 
+// A digest made on a thread of its own while the caller goes on reading or writing: each piece
+// is copied and queued (at most a few MiB wait, further pieces block until the thread catches
+// up), so the digest costs the caller little more than the copy.
+class OVBackgroundDigest
+{
+public:
+    explicit OVBackgroundDigest(OVCryptoDigest::Algorithm algorithm);
+    ~OVBackgroundDigest();
+    OVBackgroundDigest(const OVBackgroundDigest &) = delete;
+    OVBackgroundDigest &operator=(const OVBackgroundDigest &) = delete;
+
+    void addData(QByteArrayView data);
+    // Waits for the pieces added so far and gives their raw digest; empty on failure. The
+    // digest starts again afterwards.
+    QByteArray result();
+
+private:
+    struct State;
+    std::unique_ptr<State> d;
+};
+
 // Digests, symmetric ciphers and random bytes over OpenSSL.
 namespace OVCrypto {
 

@@ -108,3 +108,14 @@ bool copyWithoutReplacing(const QString &source, const QString &target)
 }
 
 }
+
+bool OVFileCopy::linkOrCopyWithoutReplacing(const QString &source, const QString &target)
+{
+    if (!QFileInfo(source).isFile() || QFileInfo(source).isSymLink())
+        return false;
+    if (::link(QFile::encodeName(source).constData(), QFile::encodeName(target).constData()) == 0)
+        return true;
+    if (errno == EEXIST)
+        return false;
+    return copyWithoutReplacing(source, target);
+}

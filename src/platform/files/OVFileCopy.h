@@ -10,4 +10,8 @@ namespace OVFileCopy {
 
 bool copyWithoutReplacing(const QString &source, const QString &target);
 
+// The same bytes under a second name: a hard link where the file system allows one (for files
+// that are only ever replaced by renaming, never written in place), else a copy as above.
+bool linkOrCopyWithoutReplacing(const QString &source, const QString &target);
+
 }

@@ -1,4 +1,5 @@
 #include "platform/files/OVZipArchive.h"
+#include "platform/crypto/OVCrypto.h"
 
 #include "platform/files/OVSafePath.h"
 #include "platform/logging/OVLog.h"
@@ -7,6 +8,7 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QTemporaryFile>
 #include <QSet>
 #include <QTemporaryDir>
 #include <QTimeZone>
@@ -14,6 +16,7 @@
 #include <zip.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstdio>
@@ -186,8 +189,11 @@ bool mergeTree(const QString &source, const QString &destination, OVError *error
 }
 
 bool extractEntries(zip_t *archive, const QString &root, const OVZipArchive::Limits &limits, OVError *error,
-                    const OVZipArchive::ProgressHandler &progress)
+                    const OVZipArchive::ProgressHandler &progress, QHash<QString, QByteArray> *fileMd5s)
 {
+    std::optional<OVBackgroundDigest> digest;
+    if (fileMd5s)
+        digest.emplace(OVCryptoDigest::Md5);
     const zip_int64_t count = zip_get_num_entries(archive, 0);
     if (count < 0)
         return OVError::fail(error, unzipError(OVZipArchive::ErrorCannotOpen, libzipMessage(archive)));
@@ -216,7 +222,7 @@ bool extractEntries(zip_t *archive, const QString &root, const OVZipArchive::Lim
     }
 
     qint64 written = 0;
-    QByteArray buffer(64 * 1024, Qt::Uninitialized);
+    QByteArray buffer(1024 * 1024, Qt::Uninitialized);
     for (zip_int64_t i = 0; i < count; ++i) {
         const zip_uint64_t index = zip_uint64_t(i);
         const char *rawName = zip_get_name(archive, index, ZIP_FL_ENC_GUESS);
@@ -252,6 +258,15 @@ bool extractEntries(zip_t *archive, const QString &root, const OVZipArchive::Lim
         zip_stat_index(archive, index, 0, &st);
         const qint64 declared = (st.valid & ZIP_STAT_SIZE) ? qint64(st.size) : -1;
 
+        // Whatever this entry writes at the target, it is not the file digested there before.
+        // Digests are kept by the file's real path, so that a name reached through a link can
+        // never keep the digest of what another entry wrote there since.
+        const auto realName = [&root, &target] {
+            const QString real = QFileInfo(target).canonicalFilePath();
+            return real.isEmpty() ? QString() : QDir(root).relativeFilePath(real);
+        };
+        if (fileMd5s)
+            fileMd5s->remove(realName());
         if (kind.isDirectory && !kind.isSymbolicLink) {
             if (!QDir().mkpath(target) || !QFileInfo(target).isDir())
                 return OVError::fail(error, unzipError(OVZipArchive::ErrorCannotWrite,
@@ -322,6 +337,13 @@ bool extractEntries(zip_t *archive, const QString &root, const OVZipArchive::Lim
                 return OVError::fail(error, unzipError(OVZipArchive::ErrorCannotWrite,
                                                        QStringLiteral("The file \"%1\" could not be written: %2")
                                                            .arg(name, out.errorString())));
+            if (digest)
+                digest->addData(QByteArrayView(buffer.constData(), n));
+        }
+        if (digest) {
+            const QByteArray md5 = digest->result();
+            if (const QString real = realName(); !real.isEmpty())
+                fileMd5s->insert(real, md5);
         }
         if (!out.flush())
             return OVError::fail(error, unzipError(OVZipArchive::ErrorCannotWrite,
@@ -501,8 +523,10 @@ bool OVZipArchive::unzipFile(const QString &zipPath, const QString &destinationF
 }
 
 bool OVZipArchive::unzipFile(const QString &zipPath, const QString &destinationFolder, const Limits &limits,
-                             OVError *error, const ProgressHandler &progress)
+                             OVError *error, const ProgressHandler &progress, QHash<QString, QByteArray> *fileMd5s)
 {
+    if (fileMd5s)
+        fileMd5s->clear();
     if (destinationFolder.isEmpty())
         return OVError::fail(error, unzipError(ErrorCannotWrite, QStringLiteral("No destination folder was given.")));
     ZipHandle archive = openForReading(zipPath, error);
@@ -525,7 +549,9 @@ bool OVZipArchive::unzipFile(const QString &zipPath, const QString &destinationF
                                                QStringLiteral("A temporary folder beside \"%1\" could not be created.")
                                                    .arg(destinationFolder)));
     const QString root = QFileInfo(staging.path()).canonicalFilePath();
-    if (!extractEntries(archive.get(), root, limits, error, progress))
+    const bool destinationWasEmpty = !destination.exists()
+        || QDir(destination.filePath()).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    if (!extractEntries(archive.get(), root, limits, error, progress, fileMd5s))
         return false;
 
     if (!destination.exists()) {
@@ -536,6 +562,9 @@ bool OVZipArchive::unzipFile(const QString &zipPath, const QString &destinationF
                                                        .arg(destinationFolder, QString::fromLocal8Bit(std::strerror(errno)))));
         return true;
     }
+    // What the folder held may change what a name reaches: its files are digested afresh.
+    if (fileMd5s && !destinationWasEmpty)
+        fileMd5s->clear();
     return mergeTree(root, destination.filePath(), error);
 }
 
@@ -593,6 +622,248 @@ bool OVZipArchive::zipFiles(const QStringList &paths, const QString &zipPath, OV
             return false;
     }
     return closeArchive(archive, zipPath, error);
+}
+
+quint32 OVZipArchive::crc32(quint32 crc, QByteArrayView bytes)
+{
+    const char *data = bytes.data();
+    qsizetype left = bytes.size();
+    while (left > 0) {
+        const uInt piece = uInt(std::min<qsizetype>(left, 1 << 30));
+        crc = quint32(::crc32_z(crc, reinterpret_cast<const Bytef *>(data), piece));
+        data += piece;
+        left -= piece;
+    }
+    return crc;
+}
+
+namespace {
+
+void zipPut16(QByteArray &out, quint32 value)
+{
+    out.append(char(value & 0xff));
+    out.append(char((value >> 8) & 0xff));
+}
+
+void zipPut32(QByteArray &out, quint32 value)
+{
+    zipPut16(out, value & 0xffff);
+    zipPut16(out, value >> 16);
+}
+
+// The MS-DOS time and date of a modification time, in local time as other packers write them.
+std::pair<quint32, quint32> zipDosTime(const QDateTime &modified)
+{
+    const QDateTime local = modified.isValid() ? modified.toLocalTime() : QDateTime::currentDateTime();
+    const QDate date = local.date();
+    const QTime time = local.time();
+    if (date.year() < 1980)
+        return {0, (1 << 5) | 1};
+    return {quint32((time.hour() << 11) | (time.minute() << 5) | (time.second() / 2)),
+            quint32(((date.year() - 1980) << 9) | (date.month() << 5) | date.day())};
+}
+
+} // namespace
+
+bool OVZipArchive::zipFilesInOnePass(const QList<OnePassFile> &files, const QString &zipPath,
+                                     const std::function<void(QByteArrayView)> &written, OVError *error)
+{
+    struct Prepared
+    {
+        QByteArray name;
+        quint32 crc = 0;
+        quint32 size = 0;
+        std::optional<QByteArray> deflated; // the data as written, when deflated
+        quint32 time = 0, date = 0;
+        quint32 mode = 0;
+        quint32 offset = 0;
+    };
+    constexpr qint64 limit = 0xffffffffLL;
+    QList<Prepared> prepared;
+    QSet<QString> names;
+    QByteArray buffer(1 << 20, Qt::Uninitialized);
+    for (const OnePassFile &file : files) {
+        const QFileInfo info(file.path);
+        if (!info.isFile())
+            return OVError::fail(error, packError(ErrorInvalidSource, QStringLiteral("\"%1\" is not a file.").arg(file.path)));
+        if (file.name.isEmpty() || names.contains(file.name))
+            return OVError::fail(error, packError(ErrorInvalidSource,
+                                                  QStringLiteral("Two files are named \"%1\".").arg(file.name)));
+        names.insert(file.name);
+        if (info.size() >= limit)
+            return OVError::fail(error, packError(ErrorInvalidSource,
+                                                  QStringLiteral("\"%1\" is too large to be stored.").arg(file.path)));
+        Prepared entry;
+        entry.name = file.name.toUtf8();
+        entry.size = quint32(info.size());
+        std::tie(entry.time, entry.date) = zipDosTime(info.lastModified());
+        struct stat st;
+        entry.mode = S_IFREG | ((::stat(QFile::encodeName(file.path).constData(), &st) == 0) ? (st.st_mode & 0777) : 0644);
+        if (file.deflate && info.size() <= 16 * 1024 * 1024) {
+            QFile in(file.path);
+            if (!in.open(QIODevice::ReadOnly))
+                return OVError::fail(error, packError(ErrorInvalidSource,
+                                                      QStringLiteral("\"%1\" cannot be read: %2").arg(file.path, in.errorString())));
+            const QByteArray plain = in.readAll();
+            if (plain.size() != info.size())
+                return OVError::fail(error, packError(ErrorInvalidSource, QStringLiteral("\"%1\" changed while it was packed.").arg(file.path)));
+            entry.crc = crc32(0, plain);
+            z_stream stream{};
+            if (deflateInit2(&stream, 6, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) != Z_OK)
+                return OVError::fail(error, packError(ErrorCannotWrite, QStringLiteral("The deflater could not start.")));
+            QByteArray out(qsizetype(deflateBound(&stream, uLong(plain.size()))), Qt::Uninitialized);
+            stream.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(plain.constData()));
+            stream.avail_in = uInt(plain.size());
+            stream.next_out = reinterpret_cast<Bytef *>(out.data());
+            stream.avail_out = uInt(out.size());
+            const bool done = ::deflate(&stream, Z_FINISH) == Z_STREAM_END;
+            out.resize(qsizetype(stream.total_out));
+            deflateEnd(&stream);
+            if (done && out.size() < plain.size())
+                entry.deflated = std::move(out);
+        } else if (file.crc32) {
+            entry.crc = *file.crc32;
+        } else {
+            QFile in(file.path);
+            if (!in.open(QIODevice::ReadOnly))
+                return OVError::fail(error, packError(ErrorInvalidSource,
+                                                      QStringLiteral("\"%1\" cannot be read: %2").arg(file.path, in.errorString())));
+            qint64 n;
+            while ((n = in.read(buffer.data(), buffer.size())) > 0)
+                entry.crc = crc32(entry.crc, QByteArrayView(buffer.constData(), n));
+            if (n < 0)
+                return OVError::fail(error, packError(ErrorInvalidSource,
+                                                      QStringLiteral("\"%1\" cannot be read: %2").arg(file.path, in.errorString())));
+        }
+        prepared.append(entry);
+    }
+
+    const QString folder = QFileInfo(zipPath).absolutePath();
+    if (!QDir().mkpath(folder))
+        return OVError::fail(error, packError(ErrorCannotWrite, QStringLiteral("The folder \"%1\" could not be created.").arg(folder)));
+    // A hidden temporary beside the archive, renamed over it once whole (as libzip does; no sync
+    // to disk for what is a copy of files that stay).
+    QTemporaryFile out(QDir(folder).filePath(QLatin1Char('.') + QFileInfo(zipPath).fileName() + QStringLiteral(".XXXXXX")));
+    qint64 offset = 0;
+    const auto put = [&](QByteArrayView bytes) {
+        if (out.write(bytes.data(), bytes.size()) != bytes.size())
+            return false;
+        if (written)
+            written(bytes);
+        offset += bytes.size();
+        return true;
+    };
+    const auto cannotWrite = [&] {
+        out.remove();
+        return OVError::fail(error, packError(ErrorCannotWrite,
+                                              QStringLiteral("\"%1\" could not be written: %2").arg(zipPath, out.errorString())));
+    };
+    if (!out.open())
+        return cannotWrite();
+    // Version 2.0, bit 11 for names that are not plain ASCII.
+    const auto flagsOf = [](const QByteArray &name) {
+        return std::any_of(name.begin(), name.end(), [](char c) { return uchar(c) >= 0x80; }) ? 0x0800u : 0u;
+    };
+    for (qsizetype i = 0; i < files.size(); ++i) {
+        Prepared &entry = prepared[i];
+        if (offset >= limit) {
+            out.remove();
+            return OVError::fail(error, packError(ErrorInvalidSource, QStringLiteral("The files are too large to be stored together.")));
+        }
+        entry.offset = quint32(offset);
+        QByteArray header;
+        zipPut32(header, 0x04034b50);
+        zipPut16(header, 20);
+        zipPut16(header, flagsOf(entry.name));
+        zipPut16(header, entry.deflated ? 8 : 0);
+        zipPut16(header, entry.time);
+        zipPut16(header, entry.date);
+        zipPut32(header, entry.crc);
+        zipPut32(header, entry.deflated ? quint32(entry.deflated->size()) : entry.size);
+        zipPut32(header, entry.size);
+        zipPut16(header, quint32(entry.name.size()));
+        zipPut16(header, 0);
+        header.append(entry.name);
+        if (!put(header))
+            return cannotWrite();
+        if (entry.deflated) {
+            if (!put(*entry.deflated))
+                return cannotWrite();
+            continue;
+        }
+        QFile in(files.at(i).path);
+        if (!in.open(QIODevice::ReadOnly)) {
+            out.remove();
+            return OVError::fail(error, packError(ErrorInvalidSource,
+                                                  QStringLiteral("\"%1\" cannot be read: %2").arg(files.at(i).path, in.errorString())));
+        }
+        // The file must still be the one measured and checked: same length, same CRC.
+        quint64 left = entry.size;
+        quint32 crc = 0;
+        while (left > 0) {
+            const qint64 n = in.read(buffer.data(), qint64(std::min<quint64>(left, quint64(buffer.size()))));
+            if (n <= 0)
+                break;
+            const QByteArrayView piece(buffer.constData(), n);
+            if (!files.at(i).crc32)
+                crc = crc32(crc, piece);
+            if (!put(piece))
+                return cannotWrite();
+            left -= quint64(n);
+        }
+        char extra;
+        if (left != 0 || in.read(&extra, 1) != 0 || (!files.at(i).crc32 && crc != entry.crc)) {
+            out.remove();
+            return OVError::fail(error, packError(ErrorInvalidSource,
+                                                  QStringLiteral("\"%1\" changed while it was packed.").arg(files.at(i).path)));
+        }
+    }
+    const qint64 directoryStart = offset;
+    QByteArray directory;
+    for (const Prepared &entry : std::as_const(prepared)) {
+        zipPut32(directory, 0x02014b50);
+        zipPut16(directory, (3 << 8) | 20); // made on Unix
+        zipPut16(directory, 20);
+        zipPut16(directory, flagsOf(entry.name));
+        zipPut16(directory, entry.deflated ? 8 : 0);
+        zipPut16(directory, entry.time);
+        zipPut16(directory, entry.date);
+        zipPut32(directory, entry.crc);
+        zipPut32(directory, entry.deflated ? quint32(entry.deflated->size()) : entry.size);
+        zipPut32(directory, entry.size);
+        zipPut16(directory, quint32(entry.name.size()));
+        zipPut16(directory, 0); // extra
+        zipPut16(directory, 0); // comment
+        zipPut16(directory, 0); // disk
+        zipPut16(directory, 0); // internal attributes
+        zipPut32(directory, entry.mode << 16);
+        zipPut32(directory, entry.offset);
+        directory.append(entry.name);
+    }
+    const qint64 directorySize = directory.size();
+    if (directoryStart + directorySize >= limit || prepared.size() > 0xffff) {
+        out.remove();
+        return OVError::fail(error, packError(ErrorInvalidSource, QStringLiteral("The files are too large to be stored together.")));
+    }
+    zipPut32(directory, 0x06054b50);
+    zipPut16(directory, 0);
+    zipPut16(directory, 0);
+    zipPut16(directory, quint32(prepared.size()));
+    zipPut16(directory, quint32(prepared.size()));
+    zipPut32(directory, quint32(directorySize));
+    zipPut32(directory, quint32(directoryStart));
+    zipPut16(directory, 0);
+    if (!put(directory) || !out.flush())
+        return cannotWrite();
+    out.close();
+    if (::rename(QFile::encodeName(out.fileName()).constData(), QFile::encodeName(zipPath).constData()) != 0) {
+        const QString reason = QString::fromLocal8Bit(std::strerror(errno));
+        out.remove();
+        return OVError::fail(error, packError(ErrorCannotWrite, QStringLiteral("\"%1\" could not be written: %2").arg(zipPath, reason)));
+    }
+    out.setAutoRemove(false);
+    ::chmod(QFile::encodeName(zipPath).constData(), 0644);
+    return true;
 }
 
 std::optional<QList<OVZipArchive::Entry>> OVZipArchive::entriesOfZipFile(const QString &zipPath, OVError *error)

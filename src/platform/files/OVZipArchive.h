@@ -6,6 +6,7 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <QByteArrayView>
 #include <QHash>
 #include <functional>
 #include <memory>
@@ -58,8 +59,11 @@ public:
     // already in the folder are replaced by those of the archive; other files stay.
     static bool unzipFile(const QString &zipPath, const QString &destinationFolder, OVError *error = nullptr,
                           const ProgressHandler &progress = {});
+    // fileMd5s: the raw MD5 of each file written, by its path relative to the destination, made
+    // as it was written (a later entry of the same name replaces the earlier one's).
     static bool unzipFile(const QString &zipPath, const QString &destinationFolder, const Limits &limits,
-                          OVError *error = nullptr, const ProgressHandler &progress = {});
+                          OVError *error = nullptr, const ProgressHandler &progress = {},
+                          QHash<QString, QByteArray> *fileMd5s = nullptr);
 
     // Packs the content of folder with paths relative to it (includeFolderName: below the
     // folder's own name instead). An existing archive at zipPath is replaced only on success.
@@ -68,6 +72,25 @@ public:
 
     // Packs the files in list order, each under its bare file name.
     static bool zipFiles(const QStringList &paths, const QString &zipPath, OVError *error = nullptr);
+
+    // A file for zipFilesInOnePass: its path, its name in the archive, when the caller has just
+    // made it from the same bytes its CRC-32 (taken as given; made otherwise), and whether it is
+    // deflated (a small file, up to 16 MiB, deflated in memory; any other is stored).
+    struct OnePassFile
+    {
+        QString path;
+        QString name;
+        std::optional<quint32> crc32;
+        bool deflate = false;
+    };
+    // Packs the files in list order, written in one pass: every byte of the archive goes through
+    // written in order as it goes to disk, so a digest of the archive comes with it. The archive
+    // appears at zipPath only once it is whole. Files of 4 GiB or more are refused (no 64-bit
+    // records).
+    static bool zipFilesInOnePass(const QList<OnePassFile> &files, const QString &zipPath,
+                                  const std::function<void(QByteArrayView)> &written = {}, OVError *error = nullptr);
+    // The CRC-32 of the bytes, continued from crc (0 for the start).
+    static quint32 crc32(quint32 crc, QByteArrayView bytes);
 
     // Whether packing deflates the file: false for a known compressed format (zip, gzip, JPEG, PNG,
     // ...) and for data whose samples (start, middle, end) deflate by less than 2 %; such files

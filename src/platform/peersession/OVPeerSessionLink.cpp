@@ -3,6 +3,7 @@
 #include "OVPeerSession.h"
 #include "OVPeerSessionProgress.h"
 #include "platform/foundation/OVClockTimer.h"
+#include "platform/logging/OVLog.h"
 #include "platform/peerstore/OVPeerStoreWire.h"
 
 #include <QDir>
@@ -29,14 +30,26 @@ QByteArray OVPeerSessionLink_id(quint32 id)
     return bytes;
 }
 
-// A resource name as a file name of its own: no folders, no control characters.
-QString OVPeerSessionLink_safeName(const QString &name)
+constexpr int OVPeerSessionLink_maximumRefusedResources = 16;
+constexpr int OVPeerSessionLink_maximumRefusalLogLines = 8;
+
+// A received resource name is stored as a file of its own only when it already is one plain
+// name: nothing that reads as a folder ("../x", "/x", "a/b"), no "." or "..", no control
+// characters, not longer than a file name may be. Anything else is refused as sent, never
+// rewritten into some other name.
+bool OVPeerSessionLink_isPlainName(const QString &name)
 {
-    QString plain = OVPeerSessionPeerID::plainDisplayName(QFileInfo(name).fileName());
-    plain.replace(QLatin1Char('/'), QLatin1Char('_'));
-    if (plain == QLatin1String(".") || plain == QLatin1String(".."))
-        plain.clear();
-    return plain.left(OVPeerSessionLink_maximumResourceNameLength);
+    if (name.isEmpty() || name.size() > OVPeerSessionLink_maximumResourceNameLength || name.toUtf8().size() > 255)
+        return false;
+    if (name == QLatin1String(".") || name == QLatin1String(".."))
+        return false;
+    for (const QChar c : name) {
+        const QChar::Category category = c.category();
+        if (c == u'/' || c == QChar::Null || category == QChar::Other_Control || category == QChar::Other_Format
+            || category == QChar::Separator_Line || category == QChar::Separator_Paragraph)
+            return false;
+    }
+    return true;
 }
 
 }
@@ -237,13 +250,17 @@ void OVPeerSessionLink::handleResourceFrame(const OVPeerStoreFrame &frame)
         const QJsonObject start = QJsonDocument::fromJson(frame.payload).object();
         const qint64 id = start.value(QStringLiteral("id")).toInteger(-1);
         const qint64 size = start.value(QStringLiteral("size")).toInteger(-1);
-        const QString name = OVPeerSessionLink_safeName(start.value(QStringLiteral("name")).toString());
-        if (id <= 0 || id > 0xffffffffLL || m_incoming.contains(quint32(id)) || name.isEmpty() || size < 0) {
+        const QString name = start.value(QStringLiteral("name")).toString();
+        if (id <= 0 || id > 0xffffffffLL || m_incoming.contains(quint32(id)) || m_refused.contains(quint32(id)) || size < 0) {
             close(QStringLiteral("malformed resource"));
             return;
         }
         if (size > m_session->configuration().maximumResourceBytes) {
             close(QStringLiteral("resource larger than allowed"));
+            return;
+        }
+        if (!OVPeerSessionLink_isPlainName(name)) {
+            refuseResource(quint32(id), size, name);
             return;
         }
         const QString folder = QDir(m_session->configuration().resourceFolder)
@@ -269,6 +286,15 @@ void OVPeerSessionLink::handleResourceFrame(const OVPeerStoreFrame &frame)
     const quint32 id = qFromBigEndian<quint32>(frame.payload.constData());
     if (frame.type == ResourceAck) {
         finishOutgoing(id, QString::fromUtf8(frame.payload.mid(4)));
+        return;
+    }
+    if (auto refused = m_refused.find(id); refused != m_refused.end()) {
+        // What was already on its way when the refusal went out is read and dropped.
+        if (frame.type == ResourceEnd) {
+            m_refused.erase(refused);
+        } else if ((*refused -= frame.payload.size() - 4) < 0) {
+            close(QStringLiteral("resource larger than announced"));
+        }
         return;
     }
     auto it = m_incoming.find(id);
@@ -315,6 +341,25 @@ void OVPeerSessionLink::handleResourceFrame(const OVPeerStoreFrame &frame)
     Q_EMIT m_session->didFinishReceivingResource(incoming.name, m_peer, error.isEmpty() ? finalPath : QString(), error);
     if (self && incoming.progress)
         incoming.progress->deleteLater();
+}
+
+void OVPeerSessionLink::refuseResource(quint32 id, qint64 size, const QString &name)
+{
+    if (m_refused.size() >= OVPeerSessionLink_maximumRefusedResources) {
+        close(QStringLiteral("too many refused resources"));
+        return;
+    }
+    m_refused.insert(id, size);
+    if (m_refusalsLogged < OVPeerSessionLink_maximumRefusalLogLines) {
+        ++m_refusalsLogged;
+        OVLog::warning(QStringLiteral("Refused a resource from %1 whose name is not a plain file name: \"%2\"%3")
+                           .arg(m_peer.displayName(),
+                                OVPeerSessionPeerID::plainDisplayName(name.left(OVPeerSessionLink_maximumResourceNameLength)),
+                                m_refusalsLogged == OVPeerSessionLink_maximumRefusalLogLines
+                                    ? QStringLiteral(" (further refusals on this connection are not logged)")
+                                    : QString()));
+    }
+    sendFrame(ResourceAck, OVPeerSessionLink_id(id) + QByteArrayLiteral("refused: the name is not a plain file name"));
 }
 
 void OVPeerSessionLink::answerInvitation(bool accept)
@@ -364,19 +409,25 @@ OVPeerSessionProgress *OVPeerSessionLink::sendResource(const QString &path, cons
 {
     auto outgoing = std::make_shared<Outgoing>();
     outgoing->file = std::make_unique<QFile>(path);
-    const QString safeName = OVPeerSessionLink_safeName(name);
-    if (safeName.isEmpty() || !outgoing->file->open(QIODevice::ReadOnly)) {
+    // The name goes as the caller gives it (callers sending one of their files give its file
+    // name); the receiver judges it and refuses what is not a plain file name.
+    if (name.isEmpty() || name.size() > OVPeerSessionLink_maximumResourceNameLength) {
+        if (completion)
+            completion(QStringLiteral("cannot send %1 under the name \"%2\"").arg(path, name));
+        return nullptr;
+    }
+    if (!outgoing->file->open(QIODevice::ReadOnly)) {
         if (completion)
             completion(QStringLiteral("cannot read %1").arg(path));
         return nullptr;
     }
     outgoing->id = m_nextResourceId++;
-    outgoing->name = safeName;
+    outgoing->name = name;
     outgoing->size = outgoing->file->size();
     outgoing->completion = std::move(completion);
     outgoing->progress = new OVPeerSessionProgress(outgoing->size, this);
     const QJsonObject start{{QStringLiteral("id"), qint64(outgoing->id)},
-                            {QStringLiteral("name"), safeName},
+                            {QStringLiteral("name"), name},
                             {QStringLiteral("size"), outgoing->size}};
     sendFrame(ResourceStart, QJsonDocument(start).toJson(QJsonDocument::Compact));
     m_outgoing << outgoing;
@@ -420,6 +471,12 @@ void OVPeerSessionLink::finishOutgoing(quint32 id, const QString &error)
         if (m_outgoing.at(i)->id != id)
             continue;
         const std::shared_ptr<Outgoing> outgoing = m_outgoing.takeAt(i);
+        if (!outgoing->ended) {
+            // Refused before the end: stop sending it, and end it so the receiver forgets it.
+            outgoing->ended = true;
+            outgoing->file->close();
+            sendFrame(ResourceEnd, OVPeerSessionLink_id(outgoing->id));
+        }
         if (outgoing->progress) {
             outgoing->progress->finish();
             outgoing->progress->deleteLater();

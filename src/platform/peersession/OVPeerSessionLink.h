@@ -84,6 +84,7 @@ private:
     void answerInvitation(bool accept);
     void pumpResources();
     void finishOutgoing(quint32 id, const QString &error);
+    void refuseResource(quint32 id, qint64 size, const QString &name);
 
     OVPeerSession *m_session;
     Role m_role;
@@ -100,6 +101,9 @@ private:
     bool m_closed = false;
     OVClockTimer *m_deadline = nullptr;
     QHash<quint32, Incoming> m_incoming;
+    // Resources refused at their start, with the bytes they may still bring until their end.
+    QHash<quint32, qint64> m_refused;
+    int m_refusalsLogged = 0;
     QList<std::shared_ptr<Outgoing>> m_outgoing;
     quint32 m_nextResourceId = 1;
 };

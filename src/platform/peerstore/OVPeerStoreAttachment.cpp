@@ -140,7 +140,7 @@ std::optional<QVariantMap> OVPeerStoreAttachmentStore::create(const QString &fil
         OVError::fail(error, OVPeerStoreAttachment_error(target.errorString()));
         return std::nullopt;
     }
-    OVCryptoDigest hash(OVCryptoDigest::Sha256);
+    OVBackgroundDigest hash(OVCryptoDigest::Sha256); // made beside the copy
     qint64 length = 0;
     QByteArray block;
     while (!(block = source.read(1 << 20)).isEmpty()) {

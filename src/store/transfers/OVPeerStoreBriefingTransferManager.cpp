@@ -9,6 +9,7 @@
 #include "model/CoreDataHelper.h"
 #include "model/OVPersistency.h"
 #include "platform/crypto/OVCrypto.h"
+#include "platform/files/OVFileCopy.h"
 #include "platform/files/OVSafePath.h"
 #include "platform/foundation/OVClock.h"
 #include "platform/foundation/OVClockTimer.h"
@@ -65,24 +66,10 @@ QString OVPeerStoreBriefingTransferManager_senderName()
 // complete, and a failed copy leaves nothing behind.
 bool OVPeerStoreBriefingTransferManager_storePackage(const OVPeerStoreAttachment &attachment, const QString &path)
 {
-    QFile source(attachment.path());
-    if (!source.open(QIODevice::ReadOnly))
-        return false;
-    QSaveFile target(path);
-    if (!target.open(QIODevice::WriteOnly))
-        return false;
-    QByteArray chunk;
-    while (!(chunk = source.read(1 << 20)).isEmpty()) {
-        if (target.write(chunk) != chunk.size()) {
-            target.cancelWriting();
-            return false;
-        }
-    }
-    if (source.error() != QFileDevice::NoError) {
-        target.cancelWriting();
-        return false;
-    }
-    return target.commit();
+    // The store keeps an attachment as it came and never writes it again: a second name for its
+    // bytes is enough (a copy where the folders lie on different file systems).
+    QFile::remove(path);
+    return OVFileCopy::linkOrCopyWithoutReplacing(attachment.path(), path);
 }
 
 } // namespace
@@ -544,13 +531,16 @@ void OVPeerStoreBriefingTransferManager::sendBriefingToPeer(const OVPeerStorePee
         const auto packAndCopy = [&](Briefing *briefing) {
             // The folder stays this send's until the package is packed, hashed and copied.
             std::optional<BriefingPackage::WorkingFolderLock> hold;
+            QByteArray packedMd5;
             if (active) {
                 hold.emplace(briefing);
                 const std::optional<BriefingPackage::PackingJob> packing = prepareBriefingPackingForTransfer(briefing);
-                if (!packing || !BriefingPackage::packWorkingFolder(*packing)) {
+                if (!packing || !BriefingPackage::packWorkingFolder(*packing, nullptr, &packedMd5)) {
                     refusal = QStringLiteral("The active briefing could not be packed for the transfer");
                     return;
                 }
+                if (packing->targetPath != filePath)
+                    packedMd5.clear();
             }
             if (filePath.isEmpty() || !QFileInfo(filePath).isFile()) {
                 refusal = QStringLiteral("No briefing file to transfer");
@@ -558,10 +548,13 @@ void OVPeerStoreBriefingTransferManager::sendBriefingToPeer(const OVPeerStorePee
             }
             // The receiver's import checks the package against this hash; a freshly packed working
             // folder is not the package the briefing came as, so the hash is that of the file that travels.
-            // It is made while the store copies the file (and takes its own digest): both only read it.
-            auto md5 = std::async(std::launch::async, [filePath] { return OVCrypto::md5OfFile(filePath); });
+            // Packing made it as it wrote the package, which stays as it is while the folder is held;
+            // else it is made while the store copies the file (and takes its own digest).
+            std::future<QByteArray> md5;
+            if (packedMd5.isEmpty())
+                md5 = std::async(std::launch::async, [filePath] { return OVCrypto::md5OfFile(filePath); });
             attachment = makeAttachment(filePath, metadata, &error);
-            const QByteArray digest = md5.get();
+            const QByteArray digest = md5.valid() ? md5.get() : packedMd5;
             if (!digest.isEmpty())
                 properties.insert(QStringLiteral("BriefingVersionHash"), QString::fromLatin1(digest.toHex()));
         };

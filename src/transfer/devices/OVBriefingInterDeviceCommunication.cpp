@@ -113,9 +113,11 @@ void OVBriefingInterDeviceCommunication::sendBriefing(Briefing *briefing)
             // other packing of that folder (the store's rows repack an active briefing after a
             // save) may come in between. The connection reads the snapshot as the peer takes it.
             const BriefingPackage::WorkingFolderLock holdingWorkingFolder(packing->workingFolder);
-            if (!BriefingPackage::packWorkingFolder(*packing))
+            QByteArray md5;
+            if (!BriefingPackage::packWorkingFolder(*packing, nullptr, &md5))
                 return;
-            file = OVTCPOutgoingFile::snapshot(path, OVPathUtilities::orvantaTmpBriefingsFolderPath(), &failure);
+            file = OVTCPOutgoingFile::snapshot(path, OVPathUtilities::orvantaTmpBriefingsFolderPath(), &failure,
+                                               path == packing->targetPath ? md5 : QByteArray());
         }
         if (!file) {
             OVDispatch::async([self, failure] {

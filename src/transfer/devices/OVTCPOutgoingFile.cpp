@@ -20,7 +20,7 @@ OVTCPOutgoingFile::~OVTCPOutgoingFile()
 }
 
 std::shared_ptr<const OVTCPOutgoingFile> OVTCPOutgoingFile::snapshot(const QString &source, const QString &folder,
-                                                                    QString *error)
+                                                                    QString *error, const QByteArray &knownMd5)
 {
     QDir().mkpath(folder);
     const QString path = QDir(folder).filePath(QStringLiteral(".tcp-send-%1").arg(QUuid::createUuid().toString(QUuid::Id128)));
@@ -34,7 +34,7 @@ std::shared_ptr<const OVTCPOutgoingFile> OVTCPOutgoingFile::snapshot(const QStri
             return nullptr;
         }
     }
-    const QByteArray md5 = OVCrypto::md5OfFile(path);
+    const QByteArray md5 = knownMd5.size() == 16 ? knownMd5 : OVCrypto::md5OfFile(path);
     if (md5.isEmpty()) {
         QFile::remove(path);
         if (error)

@@ -16,9 +16,11 @@ public:
     OVTCPOutgoingFile &operator=(const OVTCPOutgoingFile &) = delete;
 
     // A snapshot of source in folder (a hard link when it can, else a copy) with its size and MD5;
-    // null when it cannot be made. Removed when done.
+    // null when it cannot be made. Removed when done. knownMd5 (raw) is source's MD5 when the
+    // caller made it as it wrote the file and nothing can have changed it since; it is made
+    // otherwise.
     static std::shared_ptr<const OVTCPOutgoingFile> snapshot(const QString &source, const QString &folder,
-                                                             QString *error = nullptr);
+                                                             QString *error = nullptr, const QByteArray &knownMd5 = {});
 
     const QString &path() const { return m_path; }
     qint64 size() const { return m_size; }

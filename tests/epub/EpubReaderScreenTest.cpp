@@ -16,6 +16,7 @@
 #include "platform/foundation/OVClock.h"
 #include "platform/application/OVURLOpener.h"
 #include "platform/web/OVWebView.h"
+#include "preferences/OVMailComposer.h"
 #include "support/TestAppHome.h"
 #include "support/TestPaths.h"
 #include "support/TestScreens.h"
@@ -1056,7 +1057,7 @@ TEST_F(EpubReaderScreens, ShareTextsEscapeTheBookInTheirHTML)
     center()->shareChapter();
     BookReaderShareSheet *sheet = nullptr;
     ASSERT_TRUE(TestWait::until([&] { return (sheet = center()->findChild<BookReaderShareSheet *>()) && sheet->isVisible(); }));
-    EXPECT_EQ(epubActionNames(sheet->actions()), (QStringList{"shareCopy", "shareSave"}));
+    EXPECT_EQ(epubActionNames(sheet->actions()), (QStringList{"shareCopy", "shareSave", "shareMail"}));
     const QString body = text(QStringLiteral("getBodyText()"));
     EXPECT_EQ(sheet->texts().html, center()->shareTexts(body, false).html);
     sheet->actions().first()->trigger();
@@ -1069,6 +1070,37 @@ TEST_F(EpubReaderScreens, ShareTextsEscapeTheBookInTheirHTML)
     EXPECT_EQ(QString::fromUtf8(file.readAll()), sheet->texts().html);
     EXPECT_FALSE(sheet->saveTo(appHome().path(QStringLiteral("missing/folder/chapter.html"))));
     EXPECT_FALSE(QFileInfo::exists(appHome().path(QStringLiteral("missing"))));
+
+    // Mail: the desktop's mail program gets subject and text; the message file keeps the HTML as
+    // the body's alternative. Without a mail program the message is kept and the crew told where.
+    QList<QStringList> launched;
+    bool mailProgram = true;
+    OVMailComposer::setLauncher([&](const QString &program, const QStringList &arguments) {
+        launched << (QStringList{program} + arguments);
+        return mailProgram;
+    });
+    const std::shared_ptr<void> launcherAgain(nullptr, [](void *) { OVMailComposer::resetLauncher(); });
+    sheet->actions().last()->trigger();
+    ASSERT_EQ(launched.size(), 1);
+    EXPECT_EQ(launched.first().mid(0, 6), (QStringList{"xdg-email", "--utf8", "--subject", sheet->texts().subject, "--body", sheet->texts().text}));
+    const QFileInfoList messages = QDir(OVMailComposer::mailFolderPath()).entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot);
+    ASSERT_EQ(messages.size(), 1);
+    QFile eml(QDir(messages.first().filePath()).filePath(QStringLiteral("message.eml")));
+    ASSERT_TRUE(eml.open(QIODevice::ReadOnly));
+    const QByteArray message = eml.readAll();
+    EXPECT_TRUE(message.contains("Content-Type: multipart/alternative;"));
+    const qsizetype htmlPart = message.indexOf("Content-Type: text/html; charset=UTF-8");
+    ASSERT_GE(htmlPart, 0);
+    const qsizetype start = message.indexOf("\r\n\r\n", htmlPart) + 4;
+    const QByteArray encoded = message.mid(start, message.indexOf("--", start) - start);
+    EXPECT_EQ(QString::fromUtf8(QByteArray::fromBase64(QByteArray(encoded).replace("\r\n", ""))), sheet->texts().html);
+    mailProgram = false;
+    EXPECT_FALSE(sheet->mail());
+    EXPECT_EQ(launched.size(), 3) << "xdg-email, then xdg-open";
+    OVAlertController *kept = TestScreens::alertWithMessage(QStringLiteral("The message was saved as:"));
+    ASSERT_NE(kept, nullptr);
+    EXPECT_TRUE(kept->message().contains(QStringLiteral("message.eml"))) << kept->message().toStdString();
+    kept->close();
     sheet->close();
 }
 

@@ -1144,6 +1144,18 @@ TEST_F(EpubReaderScreens, TheEntryPutsConfirmBeforeTheReadersItemsOnceTheBookIsT
     EXPECT_TRUE(entry->confirmButton()->isEnabled());
     EXPECT_EQ(entry->confirmButton()->text(), QStringLiteral("Confirm"));
     EXPECT_TRUE(item->hidesBackButton());
+    // The reader's title: Lato Light of 17 pixels, black by day, white at night; the stack's own
+    // once the reader has gone.
+    const auto titleShows = [&](const QColor &colour) {
+        const QFont font = navigation.titleLabel()->font();
+        return font.family() == QLatin1String("Lato") && font.pixelSize() == 17 && font.weight() == QFont::Light
+            && navigation.titleLabel()->palette().color(QPalette::WindowText) == colour;
+    };
+    EXPECT_TRUE(TestWait::until([&] { return titleShows(Qt::black); })) << navigation.titleLabel()->font().toString().toStdString();
+    entry->setNightMode(true);
+    EXPECT_TRUE(TestWait::until([&] { return titleShows(Qt::white); })) << navigation.titleLabel()->styleSheet().toStdString();
+    entry->setNightMode(false);
+    EXPECT_TRUE(TestWait::until([&] { return titleShows(Qt::black); }));
     const QString folder = qEnvironmentVariable("ORVANTA_SCREENSHOT_DIR");
     if (!folder.isEmpty()) {
         TestWait::processEventsFor(300);
@@ -1155,6 +1167,7 @@ TEST_F(EpubReaderScreens, TheEntryPutsConfirmBeforeTheReadersItemsOnceTheBookIsT
     EXPECT_EQ(epubActionNames(item->leftBarButtonItems()), QStringList{"tocBarButton"});
     EXPECT_FALSE(item->hidesBackButton());
     navigation.popToRootViewControllerAnimated(false);
+    EXPECT_NE(navigation.titleLabel()->font().pixelSize(), 17) << "the reader's title face left with it";
     delete container.data();
 
     // Not required (the transfer area's opening): no Confirm, the back button stays.

@@ -53,3 +53,13 @@ void BRScreenExtensions::dismiss(QWidget *viewController)
 {
     dismissOnMainQueue(viewController);
 }
+
+void BRScreenExtensions::applyTitleTextAttributes(QWidget *viewController, bool night)
+{
+    if (!viewController)
+        return;
+    QFont font(QStringLiteral("Lato"));
+    font.setPixelSize(17);
+    font.setWeight(QFont::Light);
+    OVNavigationItem::navigationItemOf(viewController)->setTitleTextAttributes(font, night ? QColor(Qt::white) : QColor(Qt::black));
+}

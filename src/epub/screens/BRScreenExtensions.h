@@ -24,5 +24,8 @@ QAction *setCloseButton(QWidget *viewController, const BookReaderConfig &configu
 // runs the completion.
 void dismissOnMainQueue(QWidget *viewController, std::function<void()> completion = {});
 void dismiss(QWidget *viewController);
+// The reader's bar title on the screen's navigation item: Lato Light of 17 pixels, white at
+// night and black by day.
+void applyTitleTextAttributes(QWidget *viewController, bool night);
 
 }

@@ -1,5 +1,6 @@
 // The reader centre's bars, bar items and their actions.
 #include "epub/screens/BookReaderCenter.h"
+#include "epub/screens/BRScreenExtensions.h"
 
 #include "core/OVLocalized.h"
 #include "core/OVPathUtilities.h"
@@ -92,6 +93,7 @@ void BookReaderCenter::applyNavBarColors()
     BookReader *reader = bookReader();
     const bool night = reader && reader->nightMode();
     navigation->setBarColors(config->tintColor(), night ? config->nightModeNavBackground : config->daysModeNavBackground);
+    BRScreenExtensions::applyTitleTextAttributes(m_container, night);
 }
 
 bool BookReaderCenter::areBarsHidden() const
@@ -311,6 +313,7 @@ PageViewController *BookReaderCenter::presentChapterList()
     auto *navigation = new OVNavigationController(pager);
     const bool night = reader->nightMode();
     navigation->setBarColors(config->tintColor(), night ? config->nightModeBackground : QColor(Qt::white));
+    BRScreenExtensions::applyTitleTextAttributes(pager, night);
     QDialog *sheet = OVUIUtilities::showNavigationControllerAsFormSheet(navigation, this);
     if (sheet) {
         sheet->setObjectName(QStringLiteral("bookReaderContentsSheet"));

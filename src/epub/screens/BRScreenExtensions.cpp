@@ -31,8 +31,7 @@ QAction *BRScreenExtensions::setCloseButton(QWidget *viewController, const BookR
     close->setObjectName(QStringLiteral("closeButton"));
     close->setToolTip(QObject::tr("Close"));
     const QImage image = BookReaderConfig::bundleImage(QStringLiteral("icon-navbar-close"));
-    if (!image.isNull())
-        close->setIcon(QIcon(QPixmap::fromImage(OVTemplateImage::tinted(image, configuration.tintColor()))));
+    close->setIcon(image.isNull() ? OVUIUtilities::closeIcon() : QIcon(QPixmap::fromImage(OVTemplateImage::tinted(image, configuration.tintColor()))));
     QObject::connect(close, &QAction::triggered, viewController, [viewController] { dismiss(viewController); });
     OVNavigationItem::navigationItemOf(viewController)->setLeftBarButtonItems({close});
     return close;

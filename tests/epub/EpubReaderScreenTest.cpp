@@ -53,6 +53,17 @@ QString liveManualPath()
     return QStringLiteral("/usr/share/doc/live-manual/epub/live-manual.en.epub");
 }
 
+// Saves the widget as drawn into the screenshot folder, when one is named, after letting the
+// renders settle for the time given.
+void epubSaveGrab(QWidget *widget, const QString &name, int settleMs = 0)
+{
+    const QString folder = qEnvironmentVariable("ORVANTA_SCREENSHOT_DIR");
+    if (folder.isEmpty())
+        return;
+    TestWait::processEventsFor(settleMs);
+    widget->grab().toImage().save(QDir(folder).filePath(name + QStringLiteral(".png")));
+}
+
 class EpubReaderScreens : public TestAppHomeFixture
 {
 protected:
@@ -88,6 +99,16 @@ protected:
             timeoutMs);
     }
     BookReaderCenter *center() const { return container->center(); }
+    // The first chapter after the first whose file is over 20 kB, long enough to scroll; 0
+    // without one.
+    int longChapter() const
+    {
+        const QList<Spine> &spine = container->book()->spine.spineReferences;
+        for (int i = 1; i < spine.size(); ++i)
+            if (QFileInfo(*spine.at(i).resource->fullHref).size() > 20000)
+                return i + 1;
+        return 0;
+    }
     std::string state() const
     {
         if (!container)
@@ -166,11 +187,7 @@ TEST_F(EpubReaderScreens, ReopensWhereTheCrewLeftAndASavedChapterBeyondTheBookOp
     open(liveManualPath());
     ASSERT_TRUE(showsChapter(1)) << state();
     // A chapter longer than a few screens.
-    int chapter = 0;
-    const QList<Spine> &spine = container->book()->spine.spineReferences;
-    for (int i = 1; i < spine.size() && !chapter; ++i)
-        if (QFileInfo(*spine.at(i).resource->fullHref).size() > 20000)
-            chapter = i + 1;
+    const int chapter = longChapter();
     ASSERT_GT(chapter, 1);
     center()->changePage(chapter);
     ASSERT_TRUE(showsChapter(chapter)) << state();
@@ -219,11 +236,7 @@ TEST_F(EpubReaderScreens, ADirectionSwitchKeepsTheChapterAndItsShareOfTheText)
 {
     open(liveManualPath(), [](BookReaderConfig &config) { config.scrollDirection = BookReaderScrollDirection::vertical; });
     ASSERT_TRUE(showsChapter(1)) << state();
-    int chapter = 0;
-    const QList<Spine> &spine = container->book()->spine.spineReferences;
-    for (int i = 1; i < spine.size() && !chapter; ++i)
-        if (QFileInfo(*spine.at(i).resource->fullHref).size() > 20000)
-            chapter = i + 1;
+    const int chapter = longChapter();
     center()->changePage(chapter);
     ASSERT_TRUE(showsChapter(chapter)) << state();
     BookReaderWebView *view = center()->currentReaderPage()->readerWebView();
@@ -247,10 +260,8 @@ TEST_F(EpubReaderScreens, ADirectionSwitchKeepsTheChapterAndItsShareOfTheText)
     EXPECT_EQ(center()->currentPageNumber(), chapter);
     EXPECT_EQ(center()->currentReaderPage()->readerWebView()->contentOffset().y(), 0);
     EXPECT_EQ(center()->currentReaderPage()->readerWebView()->cssOverflowProperty(), QStringLiteral("-webkit-paged-x"));
-    const QString folder = qEnvironmentVariable("ORVANTA_SCREENSHOT_DIR");
     TestWait::processEventsFor(400);
-    if (!folder.isEmpty())
-        container->grab().toImage().save(QDir(folder).filePath(QStringLiteral("epub-reader-horizontal.png")));
+    epubSaveGrab(container, QStringLiteral("epub-reader-horizontal"));
     // A screen page on is the next column of the same chapter.
     const qreal before = center()->currentReaderPage()->readerWebView()->contentOffset().x();
     center()->nextPageItem();
@@ -423,27 +434,23 @@ TEST_F(EpubReaderScreens, AStoredHighlightComesBackAndNightModeColoursThePage)
     ASSERT_TRUE(showsChapter(4)) << state();
     EXPECT_EQ(text(QStringLiteral("String(document.querySelectorAll('highlight').length)")), QStringLiteral("0"));
 
-    const QString folder = qEnvironmentVariable("ORVANTA_SCREENSHOT_DIR");
     const auto backgroundIs = [&](const QString &colour) {
         return TestWait::until([&] { return text(QStringLiteral("getComputedStyle(document.body).backgroundColor")) == colour; });
     };
     EXPECT_TRUE(backgroundIs(QStringLiteral("rgba(0, 0, 0, 0)")) || backgroundIs(QStringLiteral("rgb(255, 255, 255)")));
     TestWait::processEventsFor(300);
-    if (!folder.isEmpty())
-        container->grab().toImage().save(QDir(folder).filePath(QStringLiteral("epub-reader-day.png")));
+    epubSaveGrab(container, QStringLiteral("epub-reader-day"));
     container->bookReader()->setNightMode(true);
     EXPECT_TRUE(backgroundIs(QStringLiteral("rgb(19, 19, 19)")));
     EXPECT_TRUE(text(QStringLiteral("document.documentElement.className")).contains(QStringLiteral("nightMode")));
     TestWait::processEventsFor(600);
-    if (!folder.isEmpty())
-        container->grab().toImage().save(QDir(folder).filePath(QStringLiteral("epub-reader-night.png")));
+    epubSaveGrab(container, QStringLiteral("epub-reader-night"));
     // A chapter shown from then on opens at night.
     center()->changePage(3);
     ASSERT_TRUE(showsChapter(3)) << state();
     EXPECT_TRUE(text(QStringLiteral("document.documentElement.className")).contains(QStringLiteral("nightMode")));
     TestWait::processEventsFor(600);
-    if (!folder.isEmpty())
-        container->grab().toImage().save(QDir(folder).filePath(QStringLiteral("epub-reader-night-highlight.png")));
+    epubSaveGrab(container, QStringLiteral("epub-reader-night-highlight"));
 }
 
 // The page's engine widget, which takes a person's mouse.
@@ -756,11 +763,7 @@ TEST_F(EpubReaderScreens, ThePageIndicatorTellsMinutesAndPagesLeft)
     // In the reader: the chapter's own counts, and the count follows the reader's scroll.
     open(liveManualPath());
     ASSERT_TRUE(showsChapter(1)) << state();
-    int chapter = 0;
-    const QList<Spine> &spine = container->book()->spine.spineReferences;
-    for (int i = 1; i < spine.size() && !chapter; ++i)
-        if (QFileInfo(*spine.at(i).resource->fullHref).size() > 20000)
-            chapter = i + 1;
+    const int chapter = longChapter();
     center()->changePage(chapter);
     ASSERT_TRUE(showsChapter(chapter)) << state();
     BookReaderPageIndicator *shown = center()->pageIndicatorView();
@@ -773,13 +776,11 @@ TEST_F(EpubReaderScreens, ThePageIndicatorTellsMinutesAndPagesLeft)
     EXPECT_TRUE(TestWait::until([&] { return shown->currentPage == 3; }));
     EXPECT_EQ(shown->pagesLabel()->text(), QStringLiteral(" %1 pages left").arg(shown->totalPages - 3));
     EXPECT_EQ(shown->geometry(), QRect(0, center()->height() - 20, center()->width(), 20));
-    const QString folder = qEnvironmentVariable("ORVANTA_SCREENSHOT_DIR");
-    if (!folder.isEmpty()) {
-        TestWait::processEventsFor(700);
-        container->grab().toImage().save(QDir(folder).filePath(QStringLiteral("epub-reader-indicator-day.png")));
+    // Pictures by day and at night, when asked for.
+    if (!qEnvironmentVariableIsEmpty("ORVANTA_SCREENSHOT_DIR")) {
+        epubSaveGrab(container, QStringLiteral("epub-reader-indicator-day"), 700);
         container->bookReader()->setNightMode(true);
-        TestWait::processEventsFor(900);
-        container->grab().toImage().save(QDir(folder).filePath(QStringLiteral("epub-reader-indicator-night.png")));
+        epubSaveGrab(container, QStringLiteral("epub-reader-indicator-night"), 900);
     }
 
     // Hidden on request; no room kept with hidden bars.
@@ -804,11 +805,7 @@ TEST_F(EpubReaderScreens, TheScrubberShowsPastAFifthOfAPageAndMovesTheChapter)
     };
     open(liveManualPath());
     ASSERT_TRUE(showsChapter(1)) << state();
-    int chapter = 0;
-    const QList<Spine> &spine = container->book()->spine.spineReferences;
-    for (int i = 1; i < spine.size() && !chapter; ++i)
-        if (QFileInfo(*spine.at(i).resource->fullHref).size() > 20000)
-            chapter = i + 1;
+    const int chapter = longChapter();
     center()->changePage(chapter);
     ASSERT_TRUE(showsChapter(chapter)) << state();
     ScrollScrubber *scrubber = center()->scrollScrubber();
@@ -861,13 +858,11 @@ TEST_F(EpubReaderScreens, TheScrubberShowsPastAFifthOfAPageAndMovesTheChapter)
     ASSERT_TRUE(TestWait::until([&] { return std::abs(view->contentOffset().y() - half) <= 1; })) << view->contentOffset().y();
     EXPECT_FALSE(scrubber->isHideScheduled());
     EXPECT_DOUBLE_EQ(scrubber->value(), 0.5);
-    const QString folder = qEnvironmentVariable("ORVANTA_SCREENSHOT_DIR");
-    if (!folder.isEmpty()) {
-        TestWait::processEventsFor(300);
-        container->grab().toImage().save(QDir(folder).filePath(QStringLiteral("epub-reader-scrubber-day.png")));
+    // Pictures by day and at night, when asked for.
+    if (!qEnvironmentVariableIsEmpty("ORVANTA_SCREENSHOT_DIR")) {
+        epubSaveGrab(container, QStringLiteral("epub-reader-scrubber-day"), 300);
         container->bookReader()->setNightMode(true);
-        TestWait::processEventsFor(900);
-        container->grab().toImage().save(QDir(folder).filePath(QStringLiteral("epub-reader-scrubber-night.png")));
+        epubSaveGrab(container, QStringLiteral("epub-reader-scrubber-night"), 900);
         container->bookReader()->setNightMode(false);
     }
     advance(5000);
@@ -990,11 +985,7 @@ TEST_F(EpubReaderScreens, BarItemsFollowTheSwitchAndTheBookmarkAndTapsToggleTheB
     center()->bookmarkButton()->trigger();
     EXPECT_FALSE(center()->bookmarkManager()->hasBookmark(bookID, 2));
     EXPECT_EQ(center()->bookmarkButton()->property("bookmarkIconName"), QStringLiteral("bookmarkIcon"));
-    const QString folder = qEnvironmentVariable("ORVANTA_SCREENSHOT_DIR");
-    if (!folder.isEmpty()) {
-        TestWait::processEventsFor(300);
-        navigation.grab().toImage().save(QDir(folder).filePath(QStringLiteral("epub-reader-bars-day.png")));
-    }
+    epubSaveGrab(&navigation, QStringLiteral("epub-reader-bars-day"), 300);
 
     // Taps: shown bars go at once; hidden ones come back 0.4 s after a tap.
     BookReaderPage *page = center()->currentReaderPage();
@@ -1156,11 +1147,7 @@ TEST_F(EpubReaderScreens, TheEntryPutsConfirmBeforeTheReadersItemsOnceTheBookIsT
     EXPECT_TRUE(TestWait::until([&] { return titleShows(Qt::white); })) << navigation.titleLabel()->styleSheet().toStdString();
     entry->setNightMode(false);
     EXPECT_TRUE(TestWait::until([&] { return titleShows(Qt::black); }));
-    const QString folder = qEnvironmentVariable("ORVANTA_SCREENSHOT_DIR");
-    if (!folder.isEmpty()) {
-        TestWait::processEventsFor(300);
-        navigation.grab().toImage().save(QDir(folder).filePath(QStringLiteral("epub-reader-confirm.png")));
-    }
+    epubSaveGrab(&navigation, QStringLiteral("epub-reader-confirm"), 300);
     entry->confirmButton()->trigger();
     entry->confirmButton()->trigger();
     EXPECT_EQ(confirmations, 1);

@@ -177,6 +177,7 @@ bool BookReaderAudioPlayer::playFragment(const BRSmilElementRef &par)
         stop(false);
         return false;
     }
+    m_lastFragment = par;
     const BRSmilElementRef text = par->firstChild(QStringLiteral("text"));
     const BRSmilElementRef audio = par->firstChild(QStringLiteral("audio"));
     const QString textSource = text ? text->attribute(QStringLiteral("src")).value_or(QString()) : QString();
@@ -279,7 +280,10 @@ BRSmilElementRef BookReaderAudioPlayer::nextFragment()
             return nullptr;
         const BRSmilElementRef candidate =
             currentFragment ? file->parAfterFragment(currentFragment) : file->parContainingFragment(std::nullopt);
-        if (candidate) {
+        // Two clips of one text target would hand back the second for ever: a step that does not
+        // move on ends the chapter.
+        if (candidate && candidate != m_lastFragment.lock()) {
+            m_lastFragment = candidate;
             const BRSmilElementRef text = candidate->firstChild(QStringLiteral("text"));
             currentFragment = text ? text->attribute(QStringLiteral("src")) : std::nullopt;
             // Audio paths are relative to the overlay that holds the fragment.

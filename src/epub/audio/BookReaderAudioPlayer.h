@@ -94,6 +94,8 @@ private:
     void setPlaying(bool value);
     void stopFragmentTimer();
     std::optional<BRSmilFile> smilFileForHref(const QString &href) const;
+    // The clip last played or stepped to.
+    std::weak_ptr<BRSmilElement> m_lastFragment;
     std::optional<QString> nextSpineHref(const QString &href) const;
     BookReaderAudioCenterHost *audioCenter() const;
     BookReaderWebViewHost *currentWebView() const;

@@ -14,6 +14,7 @@
 #include "epub/screens/OVBookReader.h"
 #include "epub/screens/ScrollScrubber.h"
 #include "platform/foundation/OVClock.h"
+#include "platform/foundation/OVNotificationCenter.h"
 #include "platform/application/OVURLOpener.h"
 #include "platform/web/OVWebView.h"
 #include "preferences/OVMailComposer.h"
@@ -1143,10 +1144,20 @@ TEST_F(EpubReaderScreens, TheEntryPutsConfirmBeforeTheReadersItemsOnceTheBookIsT
             && navigation.titleLabel()->palette().color(QPalette::WindowText) == colour;
     };
     EXPECT_TRUE(TestWait::until([&] { return titleShows(Qt::black); })) << navigation.titleLabel()->font().toString().toStdString();
+    int pageRefreshes = 0;
+    OVNotificationCenter::defaultCenter()->addObserver(&navigation, BookReader::needRefreshPageModeNotification(),
+                                                       [&](const OVNotification &) { ++pageRefreshes; });
     entry->setNightMode(true);
     EXPECT_TRUE(TestWait::until([&] { return titleShows(Qt::white); })) << navigation.titleLabel()->styleSheet().toStdString();
     entry->setNightMode(false);
     EXPECT_TRUE(TestWait::until([&] { return titleShows(Qt::black); }));
+    // The pages' refresh after each switch comes here, not in a later test.
+    EXPECT_TRUE(TestWait::until([&] {
+        now = now.addMSecs(50);
+        OVClock::timeDidChange();
+        return pageRefreshes == 2;
+    }));
+    OVNotificationCenter::defaultCenter()->removeObserver(&navigation, BookReader::needRefreshPageModeNotification());
     epubSaveGrab(&navigation, QStringLiteral("epub-reader-confirm"), 300);
     entry->confirmButton()->trigger();
     entry->confirmButton()->trigger();

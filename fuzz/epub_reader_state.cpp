@@ -1,6 +1,7 @@
 // What the ePub reader keeps and reads back of outside text: the first byte chooses a book's
-// bookmark file (read, looked up, added to and removed from), a chapter's markup searched for a
-// highlight element (the id is the text before the first line break), or a media clock value.
+// bookmark file (read as the bookmark list reads it, looked up, added to and removed from), a
+// chapter's markup searched for a highlight element (the id is the text before the first line
+// break), or a media clock value.
 #include "support/FuzzSupport.h"
 
 #include "epub/bookmarks/BookReaderBookmarkManager.h"
@@ -25,6 +26,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size())
             return 0;
         file.close();
+        // What the bookmark list shows: every entry, or none for a file that is not an object.
+        manager.bookmarkEntries();
         manager.hasBookmark(QStringLiteral("book"), 1);
         if (const std::optional<BookReaderBookmark> found = manager.getBookmark(QStringLiteral("book"), 1))
             manager.removeBookmark(*found);

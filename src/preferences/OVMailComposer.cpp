@@ -100,8 +100,21 @@ QByteArray OVMailComposer::messageData() const
     out += "X-Unsent: 1\r\n";
     out += "Content-Type: multipart/mixed; boundary=\"" + boundary + "\"\r\n\r\n";
     out += "--" + boundary + "\r\n";
-    out += "Content-Type: text/plain; charset=UTF-8\r\nContent-Transfer-Encoding: base64\r\n\r\n";
-    out += ovMailComposerBase64Lines(m_body.toUtf8());
+    if (m_htmlBody.isEmpty()) {
+        out += "Content-Type: text/plain; charset=UTF-8\r\nContent-Transfer-Encoding: base64\r\n\r\n";
+        out += ovMailComposerBase64Lines(m_body.toUtf8());
+    } else {
+        // Plain text and HTML as alternatives of one body; readers show the last they can.
+        const QByteArray inner = boundary + "_alt";
+        out += "Content-Type: multipart/alternative; boundary=\"" + inner + "\"\r\n\r\n";
+        out += "--" + inner + "\r\n";
+        out += "Content-Type: text/plain; charset=UTF-8\r\nContent-Transfer-Encoding: base64\r\n\r\n";
+        out += ovMailComposerBase64Lines(m_body.toUtf8());
+        out += "--" + inner + "\r\n";
+        out += "Content-Type: text/html; charset=UTF-8\r\nContent-Transfer-Encoding: base64\r\n\r\n";
+        out += ovMailComposerBase64Lines(m_htmlBody.toUtf8());
+        out += "--" + inner + "--\r\n";
+    }
     for (const Attachment &attachment : m_attachments) {
         out += "--" + boundary + "\r\n";
         out += "Content-Type: " + attachment.mimeType.toLatin1() + "; name=\"" + ovMailComposerHeaderValue(attachment.fileName)

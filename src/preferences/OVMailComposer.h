@@ -39,6 +39,10 @@ public:
     QStringList bccRecipients() const { return m_bccRecipients; }
     void setMessageBody(const QString &body) { m_body = body; }
     QString messageBody() const { return m_body; }
+    // An HTML form of the body: the message then carries both as alternatives (plain first), and
+    // the mail program is handed the plain text.
+    void setHtmlBody(const QString &html) { m_htmlBody = html; }
+    QString htmlBody() const { return m_htmlBody; }
     // A file name is reduced to its last component; an attachment whose name stays empty is
     // named "attachment-N".
     void addAttachmentData(const QByteArray &data, const QString &mimeType, const QString &fileName);
@@ -64,5 +68,6 @@ private:
     QStringList m_ccRecipients;
     QStringList m_bccRecipients;
     QString m_body;
+    QString m_htmlBody;
     QList<Attachment> m_attachments;
 };

@@ -10,6 +10,7 @@
 #include "documentation/screens/folders/OVFolderViewController.h"
 #include "documentation/screens/download/OVDocumentGridDownloadViewController.h"
 #include "documentation/screens/versions/DetailDocumentViewController.h"
+#include "epub/screens/OVBookReader.h"
 #include "model/Favorite.h"
 #include "model/OVPersistency.h"
 #include "core/OVAppCoreServices.h"
@@ -159,6 +160,8 @@ void SceneDelegate::sceneWillConnectToSession(const QList<QUrl> &urlContexts)
     OVFolderViewController::registerAsFolderScreen();
     DetailDocumentViewController::registerAsVersionsScreen();
     OVDocumentGridDownloadViewController::registerAsDownloadList();
+    // ePub versions of the documentation tabs open in the app's book reader.
+    OVBookReader::registerAsDocumentBookOpener();
     // A module brings its own tab to the front (a favourite or a link it opens) through the shell.
     OVAppCoreServices::current().switchToModuleTab = [](OVModule *module) {
         if (module)

@@ -42,6 +42,7 @@ OVNavigationController::OVNavigationController(QWidget *rootViewController, QWid
     titleFont = OVThemeFonts::scaledFont(titleFont, 1.2);
     titleFont.setBold(true);
     m_titleLabel->setFont(titleFont);
+    m_defaultTitleFont = titleFont;
 
     m_navigationBar->installEventFilter(this);
     auto *barLayout = new QHBoxLayout(m_navigationBar);
@@ -180,9 +181,19 @@ void OVNavigationController::updateNavigationBar()
     QWidget *top = topViewController();
     OVNavigationItem *item = OVNavigationItem::existingNavigationItemOf(top);
     m_titleLabel->setText(item && !item->title().isEmpty() ? item->title() : top ? top->windowTitle() : QString());
+    applyTitleAttributes(item);
     m_backButton->setVisible(m_stack->count() > 1 && !(item && item->hidesBackButton()));
     showBarItems(item);
     centreTitle();
+}
+
+void OVNavigationController::applyTitleAttributes(OVNavigationItem *item)
+{
+    const std::optional<QFont> font = item ? item->titleFont() : std::nullopt;
+    m_titleLabel->setFont(font.value_or(m_defaultTitleFont));
+    const QColor colour = item ? item->titleColor() : QColor();
+    // Over the bar's own style sheet, which colours every label in the tint.
+    m_titleLabel->setStyleSheet(colour.isValid() ? QStringLiteral("QLabel { color: %1; }").arg(colour.name(QColor::HexArgb)) : QString());
 }
 
 void OVNavigationController::showBarItems(OVNavigationItem *item)

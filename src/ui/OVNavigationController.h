@@ -95,11 +95,13 @@ private:
     void releaseBarItems();
     void updateBarButton(QToolButton *button, const QAction *action) const;
     void centreTitle();
+    void applyTitleAttributes(OVNavigationItem *item);
 
     QWidget *m_navigationBar;
     QToolButton *m_backButton;
     QToolButton *m_doneButton;
     QLabel *m_titleLabel;
+    QFont m_defaultTitleFont;
     QHBoxLayout *m_leadingItems;
     QHBoxLayout *m_trailingItems;
     QStackedWidget *m_stack;

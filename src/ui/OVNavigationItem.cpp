@@ -87,6 +87,15 @@ void OVNavigationItem::setRightBarButtonItems(const QList<QAction *> &items)
     Q_EMIT changed();
 }
 
+void OVNavigationItem::setTitleTextAttributes(const std::optional<QFont> &font, const QColor &color)
+{
+    if (m_titleFont == font && m_titleColor == color)
+        return;
+    m_titleFont = font;
+    m_titleColor = color;
+    Q_EMIT changed();
+}
+
 void OVNavigationItem::setHidesBackButton(bool hides)
 {
     if (m_hidesBackButton == hides)

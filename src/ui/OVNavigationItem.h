@@ -2,7 +2,10 @@
 
 #include <QEvent>
 #include <QList>
+#include <QColor>
+#include <QFont>
 #include <QObject>
+#include <optional>
 #include <QPointer>
 #include <QString>
 
@@ -41,6 +44,11 @@ public:
     // Without the back button a pushed screen leaves its stack only through its own items.
     bool hidesBackButton() const { return m_hidesBackButton; }
     void setHidesBackButton(bool hides);
+    // The screen's own face and colour for the bar's title while it is on top; unset (no font,
+    // an invalid colour) the bar's own apply.
+    std::optional<QFont> titleFont() const { return m_titleFont; }
+    QColor titleColor() const { return m_titleColor; }
+    void setTitleTextAttributes(const std::optional<QFont> &font, const QColor &color);
 
 Q_SIGNALS:
     // The title or an item list changed: the bar that shows the item lays itself out again.
@@ -54,4 +62,6 @@ private:
     QList<QPointer<QAction>> m_leftItems;
     QList<QPointer<QAction>> m_rightItems;
     bool m_hidesBackButton = false;
+    std::optional<QFont> m_titleFont;
+    QColor m_titleColor;
 };

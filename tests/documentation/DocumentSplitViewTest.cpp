@@ -12,6 +12,10 @@
 #include "documentation/screens/sort/OVDocumentGridFilterViewController.h"
 #include "documentation/screens/sort/OVDocumentsSortController.h"
 #include "documentation/sync/OVSynchronizeDocuments.h"
+#include "epub/screens/BookReaderCenter.h"
+#include "epub/screens/BookReaderContainer.h"
+#include "epub/screens/BookReaderPage.h"
+#include "epub/screens/OVBookReader.h"
 #include "model/CoreDataHelper.h"
 #include "model/Document.h"
 #include "model/DocumentVersion.h"
@@ -43,12 +47,14 @@
 #include "ui/OVContextMenuController.h"
 #include "ui/OVCircularProgressView.h"
 #include "ui/OVNavigationController.h"
+#include "ui/OVNavigationItem.h"
 #include "ui/OVQRCodeReaderWrapper.h"
 #include "ui/OVSortState.h"
 #include "ui/OVSegmentedControl.h"
 #include "ui/OVThemeManager.h"
 #include "ui/UiEvents.h"
 #include "viewers/OVPDFDocument.h"
+#include "viewers/screens/OVDocumentViewer.h"
 
 #include <QDir>
 #include <QFile>
@@ -118,6 +124,7 @@ protected:
                 widget->close();
         tabs.reset();
         OVURLOpener::setOpenHandler({});
+        OVDocumentViewer::setBookOpener({});
         OVDocumentSplitViewController::setConnectionHooks({});
         OVDocumentGridViewCell::setRefreshPassObserver({});
         OVDocumentManager::setHooks({});
@@ -680,6 +687,127 @@ TEST_F(DocumentSplitViewTest, ATapOpensADownloadedDocumentInTheReaderAndConfirmR
     EXPECT_TRUE(TestWait::until([&] { return confirm.isNull(); }));
     EXPECT_TRUE(TestWait::until([&] { return splitTestReader(split) == nullptr && !split->documentViewer()->pdfController(); }));
     EXPECT_EQ(split->splitViewNavigationController()->topViewController(), split);
+}
+
+TEST_F(DocumentSplitViewTest, AnEpubDocumentOpensInTheBookReaderWhoseConfirmRecordsTheReading)
+{
+    const QString manual = QStringLiteral("/usr/share/doc/live-manual/epub/live-manual.en.epub");
+    if (!QFile::exists(manual))
+        GTEST_SKIP() << "no ePub manual on this machine";
+    OVBookReader::registerAsDocumentBookOpener();
+    QDir().mkpath(OVPathUtilities::orvantaEpubViewerFolderPath());
+    OVPreferences::sharedInstance()->setDocumentationLastViewMode(1);
+    const auto addBook = [&](const char *id, bool mustConfirm) {
+        Document *book = addDocument(QString::fromLatin1(id));
+        book->setFileName(QString::fromLatin1(id) + QStringLiteral(".epub"));
+        book->setAppType(QStringLiteral("ePub"));
+        book->setIsExportable(0);
+        book->setConfirmationRequired(mustConfirm ? 1 : 0);
+        return book;
+    };
+    Document *toConfirm = addBook("a-live", true);
+    Document *plain = addBook("b-live", false);
+    save();
+    QDir().mkpath(OVPathUtilities::orvantaDocumentsFolderPath());
+    for (Document *book : {toConfirm, plain})
+        ASSERT_TRUE(QFile::copy(manual, book->lastVersion()->filePath()));
+
+    OVDocumentSplitViewController *split = openDocumentationTab();
+    ASSERT_NE(split, nullptr);
+    OVDocumentGridViewController *grid = split->documentGridViewController();
+    OVNavigationController *navigation = split->splitViewNavigationController();
+    const auto reader = [&] { return qobject_cast<BookReaderContainer *>(navigation->topViewController()); };
+    const auto showsFirstChapter = [&] {
+        return TestWait::until([&] {
+            BookReaderCenter *center = reader() ? reader()->center() : nullptr;
+            BookReaderPage *page = center ? center->currentReaderPage() : nullptr;
+            return page && page->isLoaded() && center->currentPageNumber() == 1;
+        }, 60000);
+    };
+    const auto leftItems = [&] {
+        QStringList names;
+        for (QAction *action : OVNavigationItem::navigationItemOf(reader())->leftBarButtonItems())
+            names << action->objectName();
+        return names;
+    };
+    const auto passConfirmDelay = [&] {
+        now = now.addMSecs(OVBookReader::confirmButtonDelayMs + 10);
+        OVClock::timeDidChange();
+    };
+
+    // A tap on the tile: the book reader over the tab, not the desktop's application.
+    UiEvents::click(grid->cellForDocument(toConfirm));
+    ASSERT_NE(reader(), nullptr);
+    EXPECT_TRUE(handedToDesktop.isEmpty());
+    EXPECT_EQ(reader()->epubPath(), toConfirm->lastVersion()->filePath());
+    EXPECT_FALSE(reader()->readerConfig()->allowSharing) << "not exportable";
+    EXPECT_EQ(toConfirm->favorite()->lastOpened(), now);
+    ASSERT_TRUE(showsFirstChapter());
+    // Unpacked into the version's working folder.
+    EXPECT_TRUE(QFileInfo(reader()->bookFolder()).isDir());
+    EXPECT_TRUE(reader()->bookFolder().startsWith(toConfirm->lastVersion()->workingFolder().toLocalFile()));
+    passConfirmDelay();
+    ASSERT_TRUE(TestWait::until([&] { return leftItems().size() == 2; })) << leftItems().join(u',').toStdString();
+    EXPECT_EQ(leftItems(), (QStringList{"confirmButton", "tocBarButton"}));
+    EXPECT_TRUE(OVNavigationItem::navigationItemOf(reader())->hidesBackButton());
+    OVThemeManager *themes = OVThemeManager::sharedThemeManager();
+    // Day, then night, each switched to as the crew switches.
+    if (themes->isDayMode())
+        themes->nextTheme();
+    for (int round = 0; round < 2; ++round) {
+        themes->nextTheme();
+        split->updateColorScheme();
+        // The restyled app polishes the page's widgets again, web views included.
+        TestWait::processEventsFor(400);
+        const QString png = savePng(round == 0 ? QStringLiteral("documentation-epub-confirm-day") : QStringLiteral("documentation-epub-confirm-night"));
+        // The window's grab can keep the web view's last frame around it: the reader and the tab bar each.
+        reader()->grab().save(QString(png).replace(QStringLiteral(".png"), QStringLiteral("-reader.png")));
+        tabs->tabBar()->grab().save(QString(png).replace(QStringLiteral(".png"), QStringLiteral("-tabs.png")));
+    }
+
+    // Confirm, as a finger takes it: the read-confirmation alert; its Confirm records the reading.
+    QAction *confirm = nullptr;
+    for (QAction *action : OVNavigationItem::navigationItemOf(reader())->leftBarButtonItems())
+        if (action->objectName() == QLatin1String("confirmButton"))
+            confirm = action;
+    ASSERT_NE(confirm, nullptr);
+    QWidget *confirmButton = navigation->widgetForBarButtonItem(confirm);
+    ASSERT_NE(confirmButton, nullptr);
+    UiEvents::click(confirmButton);
+    QPointer<PVAlertView> alert;
+    ASSERT_TRUE(TestWait::until([&] { return (alert = splitTestConfirmationAlert()) != nullptr; }));
+    EXPECT_TRUE(alert->message().contains(QStringLiteral("Manual a-live")));
+    EXPECT_EQ(splitTestAlertButtonTitles(alert), (QStringList{QStringLiteral("Confirm"), QStringLiteral("Later")}));
+    const QString tabPng = savePng(QStringLiteral("documentation-epub-confirm-alert"));
+    alert->grab().save(QFileInfo(tabPng).dir().filePath(QStringLiteral("epub-read-confirmation-alert.png")));
+    splitTestClickAlertButton(alert, QStringLiteral("Confirm"));
+    EXPECT_TRUE(TestWait::until([&] { return alert.isNull(); }));
+    EXPECT_TRUE(toConfirm->lastVersion()->localConfirmationDate().isValid());
+    EXPECT_FALSE(toConfirm->needsToBeConfirmed().toBool());
+    EXPECT_NE(reader(), nullptr) << "the book stays open";
+    EXPECT_EQ(leftItems(), QStringList{"tocBarButton"});
+    EXPECT_FALSE(OVNavigationItem::navigationItemOf(reader())->hidesBackButton());
+    themes->switchToDefaultTheme();
+    split->updateColorScheme();
+    splitTestTapBack(split);
+    EXPECT_TRUE(TestWait::until([&] { return navigation->topViewController() == split; }));
+
+    // A book without confirmation: no Confirm, the way back beside the reader's items.
+    UiEvents::click(grid->cellForDocument(plain));
+    ASSERT_NE(reader(), nullptr);
+    ASSERT_TRUE(showsFirstChapter());
+    passConfirmDelay();
+    TestWait::processEventsFor(50);
+    EXPECT_EQ(leftItems(), QStringList{"tocBarButton"});
+    EXPECT_FALSE(OVNavigationItem::navigationItemOf(reader())->hidesBackButton());
+    EXPECT_FALSE(plain->lastVersion()->localConfirmationDate().isValid());
+    splitTestTapBack(split);
+    EXPECT_TRUE(TestWait::until([&] { return navigation->topViewController() == split; }));
+
+    // Without the app's book reader an ePub still goes to the desktop.
+    OVDocumentViewer::setBookOpener({});
+    UiEvents::click(grid->cellForDocument(plain));
+    EXPECT_EQ(handedToDesktop, QStringList{plain->lastVersion()->filePath()});
 }
 
 TEST_F(DocumentSplitViewTest, FavouritesAndLinksOpenADocumentAtItsPageAFolderOnceTheGridIsThereAndOnlyOfferedModes)

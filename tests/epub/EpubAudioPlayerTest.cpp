@@ -315,3 +315,64 @@ TEST_F(EpubAudioPlayer, NowPlayingShowsTheBookAndChapterAndRemoteCommandsReachTh
 }
 
 }
+
+namespace {
+
+BRSmilElementRef epubAudioPar(const QString &textSource)
+{
+    auto par = std::make_shared<BRSmilElement>(QStringLiteral("par"), std::nullopt);
+    par->children << std::make_shared<BRSmilElement>(QStringLiteral("text"), QMap<QString, QString>{{QStringLiteral("src"), textSource}})
+                  << std::make_shared<BRSmilElement>(QStringLiteral("audio"), QMap<QString, QString>{{QStringLiteral("src"), QStringLiteral("ch1.ogg")}});
+    return par;
+}
+
+// Steps through the first chapter's overlay and tells each clip's text target, until the step
+// leaves the chapter.
+QStringList epubAudioWalk(BookReaderAudioPlayer &player)
+{
+    QStringList targets;
+    player.currentHref = QStringLiteral("ch1.xhtml");
+    player.currentFragment.reset();
+    for (int step = 0; step < 20; ++step) {
+        const BRSmilElementRef par = player.nextFragment();
+        if (!par || player.currentHref != QStringLiteral("ch1.xhtml"))
+            break;
+        targets << par->firstChild(QStringLiteral("text"))->attribute(QStringLiteral("src")).value_or(QString());
+    }
+    return targets;
+}
+
+}
+
+// A target that only holds another ("#c1s1" in "#c1s10") or two clips of one target walked the
+// chapter for ever; each step now moves on, and a step that would not ends the chapter.
+TEST_F(EpubAudioPlayer, EveryStepMovesOnThroughIdsThatHoldEachOtherAndRepeatedTargets)
+{
+    open();
+    BRSmilFile *overlay = nullptr;
+    for (BRSmilFile &file : book->smils.smils)
+        if (file.parContainingFragment(QStringLiteral("#c1s1")))
+            overlay = &file;
+    ASSERT_NE(overlay, nullptr);
+    const struct
+    {
+        QStringList targets;
+        QStringList walked;
+    } cases[] = {
+        {{"ch1.xhtml#c1s10", "ch1.xhtml#c1s1", "ch1.xhtml#c1s2"}, {"ch1.xhtml#c1s10", "ch1.xhtml#c1s1", "ch1.xhtml#c1s2"}},
+        {{"ch1.xhtml#c1s1", "ch1.xhtml#c1s1", "ch1.xhtml#c1s2"}, {"ch1.xhtml#c1s1", "ch1.xhtml#c1s1"}},
+    };
+    for (const auto &entry : cases) {
+        SCOPED_TRACE(entry.targets.join(u' ').toStdString());
+        overlay->data.clear();
+        for (const QString &target : entry.targets)
+            overlay->data << epubAudioPar(target);
+        EXPECT_EQ(epubAudioWalk(*player), entry.walked);
+    }
+    // A tapped id plays its own clip, not one whose id starts with it.
+    EXPECT_EQ(overlay->parContainingFragment(QStringLiteral("#c1s1")), overlay->data.at(0));
+    overlay->data = {epubAudioPar(QStringLiteral("ch1.xhtml#c1s10")), epubAudioPar(QStringLiteral("ch1.xhtml#c1s1"))};
+    EXPECT_EQ(overlay->parContainingFragment(QStringLiteral("#c1s1")), overlay->data.at(1));
+    EXPECT_EQ(overlay->parContainingFragment(QStringLiteral("c1s1")), overlay->data.at(1));
+    EXPECT_EQ(overlay->parContainingFragment(QStringLiteral("1s1")), overlay->data.at(0)) << "a part of an id still finds a clip";
+}

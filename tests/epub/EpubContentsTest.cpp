@@ -7,6 +7,8 @@
 #include "epub/screens/BookReaderCenter.h"
 #include "epub/screens/BookReaderChapterList.h"
 #include "epub/screens/BookReaderContainer.h"
+#include "epub/screens/BookReaderHighlightList.h"
+#include "epub/highlights/Highlight.h"
 #include "epub/screens/BookReaderPage.h"
 #include "epub/screens/BookReaderWebView.h"
 #include "epub/screens/PageViewController.h"
@@ -31,6 +33,9 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
+#include <QRegularExpression>
+#include <QTextBlock>
+#include <QTextDocument>
 #include <QSet>
 #include <QTemporaryDir>
 #include <QKeyEvent>
@@ -429,6 +434,153 @@ TEST_F(EpubContents, ADeleteThatCouldNotBeWrittenKeepsTheRowAndSaysSo)
         return alert != nullptr;
     }));
     delete alert;
+}
+
+
+// The highlight list from the contents screen's "Highlights" item, on the live manual with
+// stored highlights: rows in store order, the row measured for a five-line note of which three
+// show, a choice on another chapter opens it at the highlight's element (an element id far down
+// the chapter), a delete takes the record out of the store, and one the store refuses stays.
+TEST_F(EpubContents, TheHighlightListMovesToAHighlightAndDeletesOnlyWhatTheStoreDeleted)
+{
+    open(contentsLiveManualPath());
+    ASSERT_TRUE(showsChapter(1));
+    const BookReaderConfig &config = *container->readerConfig();
+    const QString bookId = QFileInfo(*container->book()->name).completeBaseName();
+    // A chapter with an element id in its last third, for the highlight's fragment.
+    int far = 0;
+    QString anchor;
+    const QList<Spine> &spine = container->book()->spine.spineReferences;
+    static const QRegularExpression ids(QStringLiteral("id=\"([A-Za-z][^\"]*)\""));
+    for (int i = 2; i < spine.size() && !far; ++i) {
+        QFile chapter(*spine.at(i).resource->fullHref);
+        if (!chapter.open(QIODevice::ReadOnly) || chapter.size() < 20000)
+            continue;
+        const QString markup = QString::fromUtf8(chapter.readAll());
+        QRegularExpressionMatchIterator it = ids.globalMatch(markup);
+        while (it.hasNext()) {
+            const QRegularExpressionMatch match = it.next();
+            if (match.capturedStart() > markup.size() * 2 / 3) {
+                far = i + 1;
+                anchor = match.captured(1);
+                break;
+            }
+        }
+    }
+    ASSERT_GT(far, 0) << "no chapter with an id far down";
+    const auto make = [&](const QString &id, qint64 page, qint64 type, const QString &content, const QString &note) {
+        Highlight highlight;
+        highlight.bookId = bookId;
+        highlight.highlightId = id;
+        highlight.page = page;
+        highlight.type = type;
+        highlight.content = content;
+        highlight.date = QDateTime(QDate(2026, 3, 4), QTime(5, 6));
+        if (!note.isEmpty())
+            highlight.noteForHighlight = note;
+        std::optional<OVError> failed;
+        highlight.persist(config, [&](const std::optional<OVError> &error) { failed = error; });
+        EXPECT_FALSE(failed.has_value());
+        return highlight;
+    };
+    const QString longText = QString(240, QLatin1Char('x')) + QStringLiteral("\n") + QString(60, QLatin1Char('y'));
+    const Highlight noted = make(QStringLiteral("h-noted"), 1, 0, QStringLiteral("<span class=\"sentence\">Alpha</span> and beta"),
+                                 QStringLiteral("one\ntwo\nthree\nfour\nfive"));
+    const Highlight underlined = make(anchor, far, 4, longText, QString());
+    make(QStringLiteral("h-second"), 2, 2, QStringLiteral("Second chapter"), QString());
+
+    PageViewController *pager = openContents();
+    ASSERT_TRUE(pager && pager->highlightsButton());
+    EXPECT_EQ(pager->highlightsButton()->text(), config.localizedHighlightsTitle);
+    contentsClick(pager->highlightsButton());
+    ASSERT_TRUE(contentsClosed());
+    BookReaderHighlightList *list = nullptr;
+    ASSERT_TRUE(TestWait::until([&] { return (list = center()->highlightList()) && list->isVisible(); }));
+    const auto rowIds = [&] {
+        QStringList names;
+        for (const Highlight &highlight : list->highlights())
+            names << highlight.highlightId.value_or(QString());
+        return names;
+    };
+    EXPECT_EQ(rowIds(), (QStringList{QStringLiteral("h-noted"), anchor, QStringLiteral("h-second")}));
+
+    // Texts without markup, cut to 250 before the line feeds go.
+    EXPECT_EQ(BookReaderHighlightList::displayText(*noted.content), QStringLiteral("Alpha and beta"));
+    EXPECT_EQ(BookReaderHighlightList::displayText(longText), QString(240, QLatin1Char('x')) + QString(9, QLatin1Char('y')));
+    // The row makes room for all five lines of the note; the label shows three.
+    OVTableView *table = list->tableView();
+    ASSERT_TRUE(TestWait::until([&] { return table->cellForRowAtIndexPath(OVIndexPath(0, 0)) != nullptr; }));
+    const int inner = table->viewport()->width() - 2 * BookReaderHighlightList::sideMargin;
+    std::unique_ptr<QTextDocument> text(BookReaderHighlightList::makeTextDocument(noted, false, inner, nullptr));
+    QFont noteFont;
+    noteFont.setPixelSize(14);
+    const int line = QFontMetrics(noteFont).lineSpacing();
+    const int rowHeight = list->heightForRowAtIndexPath(table, OVIndexPath(0, 0));
+    const int noteRoom = rowHeight - qCeil(text->size().height()) - 66;
+    EXPECT_GE(noteRoom, 5 * line);
+    EXPECT_LT(noteRoom, 6 * line);
+    QLabel *note = table->cellForRowAtIndexPath(OVIndexPath(0, 0))->findChild<QLabel *>(QStringLiteral("highlightNote"));
+    ASSERT_NE(note, nullptr);
+    EXPECT_EQ(note->height(), 3 * line);
+    EXPECT_EQ(note->text(), *noted.noteForHighlight);
+    EXPECT_EQ(list->heightForRowAtIndexPath(table, OVIndexPath(0, 2)),
+              qCeil(std::unique_ptr<QTextDocument>(BookReaderHighlightList::makeTextDocument(list->highlights().at(2), false, inner, nullptr))->size().height()) + 66);
+    // Underline in its colour over no background; the other styles on their colour; at night
+    // the colours thinner.
+    for (const bool night : {false, true}) {
+        SCOPED_TRACE(night);
+        std::unique_ptr<QTextDocument> under(BookReaderHighlightList::makeTextDocument(underlined, night, inner, nullptr));
+        const QTextCharFormat format = under->begin().begin().fragment().charFormat();
+        EXPECT_TRUE(format.fontUnderline());
+        EXPECT_EQ(format.underlineColor(), HighlightStyle::color(4, night));
+        EXPECT_EQ(format.background().style(), Qt::NoBrush);
+        std::unique_ptr<QTextDocument> coloured(BookReaderHighlightList::makeTextDocument(noted, night, inner, nullptr));
+        EXPECT_EQ(coloured->begin().begin().fragment().charFormat().background().color(), HighlightStyle::color(0, night));
+    }
+    contentsGrab(list->window(), QStringLiteral("epub-highlight-list-day"));
+
+    // The highlight on another chapter: that chapter, scrolled to the highlight's element.
+    clickRow(table, 1);
+    EXPECT_TRUE(TestWait::until([&] { return !center()->highlightList(); }, 10000));
+    ASSERT_TRUE(showsChapter(far));
+    BookReaderWebView *view = center()->currentReaderPage()->readerWebView();
+    EXPECT_TRUE(TestWait::until([&] { return view->contentOffset().y() > view->contentSize().height() / 2; }, 20000))
+        << view->contentOffset().y() << " of " << view->contentSize().height();
+
+    // A delete of a highlight elsewhere: gone from the store and the list, the chapter stays.
+    reader()->setNightMode(true);
+    pager = openContents();
+    contentsClick(pager->highlightsButton());
+    ASSERT_TRUE(TestWait::until([&] { return (list = center()->highlightList()) && list->isVisible(); }));
+    contentsGrab(list->window(), QStringLiteral("epub-highlight-list-night"));
+    table = list->tableView();
+    table->selectRowAtIndexPath(OVIndexPath(0, 2));
+    table->setFocus();
+    contentsKey(table, Qt::Key_Delete);
+    EXPECT_EQ(rowIds(), (QStringList{QStringLiteral("h-noted"), anchor}));
+    EXPECT_EQ(Highlight::allByBookId(config, bookId).size(), 2);
+    EXPECT_EQ(center()->currentPageNumber(), far);
+
+    // The store refuses: the row stays and the crew is told.
+    const QString folder = QFileInfo(config.databaseConfiguration.filePath).path();
+    contentsLockFolder(folder, true);
+    const bool locked = !QFile(folder + QStringLiteral("/probe")).open(QIODevice::WriteOnly);
+    if (locked)
+        list->deleteRow(0);
+    contentsLockFolder(folder, false);
+    if (!locked)
+        GTEST_SKIP() << "this file system lets the test process write into a locked folder";
+    EXPECT_EQ(rowIds(), (QStringList{QStringLiteral("h-noted"), anchor}));
+    EXPECT_EQ(Highlight::allByBookId(config, bookId).size(), 2);
+    OVAlertController *alert = nullptr;
+    EXPECT_TRUE(TestWait::until([&] {
+        for (QWidget *widget : QApplication::topLevelWidgets())
+            if (widget->objectName() == QStringLiteral("bookReaderHighlightAlert") && widget->isVisible())
+                alert = qobject_cast<OVAlertController *>(widget);
+        return alert != nullptr;
+    }));
+    delete alert;
+    delete list->window();
 }
 
 }

@@ -14,8 +14,10 @@
 #include "epub/screens/OVBookReader.h"
 #include "epub/screens/ScrollScrubber.h"
 #include "platform/foundation/OVClock.h"
+#include "platform/foundation/OVNotificationCenter.h"
 #include "platform/application/OVURLOpener.h"
 #include "platform/web/OVWebView.h"
+#include "preferences/OVMailComposer.h"
 #include "support/TestAppHome.h"
 #include "support/TestPaths.h"
 #include "support/TestScreens.h"
@@ -50,6 +52,17 @@ namespace {
 QString liveManualPath()
 {
     return QStringLiteral("/usr/share/doc/live-manual/epub/live-manual.en.epub");
+}
+
+// Saves the widget as drawn into the screenshot folder, when one is named, after letting the
+// renders settle for the time given.
+void epubSaveGrab(QWidget *widget, const QString &name, int settleMs = 0)
+{
+    const QString folder = qEnvironmentVariable("ORVANTA_SCREENSHOT_DIR");
+    if (folder.isEmpty())
+        return;
+    TestWait::processEventsFor(settleMs);
+    widget->grab().toImage().save(QDir(folder).filePath(name + QStringLiteral(".png")));
 }
 
 class EpubReaderScreens : public TestAppHomeFixture
@@ -87,6 +100,16 @@ protected:
             timeoutMs);
     }
     BookReaderCenter *center() const { return container->center(); }
+    // The first chapter after the first whose file is over 20 kB, long enough to scroll; 0
+    // without one.
+    int longChapter() const
+    {
+        const QList<Spine> &spine = container->book()->spine.spineReferences;
+        for (int i = 1; i < spine.size(); ++i)
+            if (QFileInfo(*spine.at(i).resource->fullHref).size() > 20000)
+                return i + 1;
+        return 0;
+    }
     std::string state() const
     {
         if (!container)
@@ -165,11 +188,7 @@ TEST_F(EpubReaderScreens, ReopensWhereTheCrewLeftAndASavedChapterBeyondTheBookOp
     open(liveManualPath());
     ASSERT_TRUE(showsChapter(1)) << state();
     // A chapter longer than a few screens.
-    int chapter = 0;
-    const QList<Spine> &spine = container->book()->spine.spineReferences;
-    for (int i = 1; i < spine.size() && !chapter; ++i)
-        if (QFileInfo(*spine.at(i).resource->fullHref).size() > 20000)
-            chapter = i + 1;
+    const int chapter = longChapter();
     ASSERT_GT(chapter, 1);
     center()->changePage(chapter);
     ASSERT_TRUE(showsChapter(chapter)) << state();
@@ -218,11 +237,7 @@ TEST_F(EpubReaderScreens, ADirectionSwitchKeepsTheChapterAndItsShareOfTheText)
 {
     open(liveManualPath(), [](BookReaderConfig &config) { config.scrollDirection = BookReaderScrollDirection::vertical; });
     ASSERT_TRUE(showsChapter(1)) << state();
-    int chapter = 0;
-    const QList<Spine> &spine = container->book()->spine.spineReferences;
-    for (int i = 1; i < spine.size() && !chapter; ++i)
-        if (QFileInfo(*spine.at(i).resource->fullHref).size() > 20000)
-            chapter = i + 1;
+    const int chapter = longChapter();
     center()->changePage(chapter);
     ASSERT_TRUE(showsChapter(chapter)) << state();
     BookReaderWebView *view = center()->currentReaderPage()->readerWebView();
@@ -246,10 +261,8 @@ TEST_F(EpubReaderScreens, ADirectionSwitchKeepsTheChapterAndItsShareOfTheText)
     EXPECT_EQ(center()->currentPageNumber(), chapter);
     EXPECT_EQ(center()->currentReaderPage()->readerWebView()->contentOffset().y(), 0);
     EXPECT_EQ(center()->currentReaderPage()->readerWebView()->cssOverflowProperty(), QStringLiteral("-webkit-paged-x"));
-    const QString folder = qEnvironmentVariable("ORVANTA_SCREENSHOT_DIR");
     TestWait::processEventsFor(400);
-    if (!folder.isEmpty())
-        container->grab().toImage().save(QDir(folder).filePath(QStringLiteral("epub-reader-horizontal.png")));
+    epubSaveGrab(container, QStringLiteral("epub-reader-horizontal"));
     // A screen page on is the next column of the same chapter.
     const qreal before = center()->currentReaderPage()->readerWebView()->contentOffset().x();
     center()->nextPageItem();
@@ -422,27 +435,23 @@ TEST_F(EpubReaderScreens, AStoredHighlightComesBackAndNightModeColoursThePage)
     ASSERT_TRUE(showsChapter(4)) << state();
     EXPECT_EQ(text(QStringLiteral("String(document.querySelectorAll('highlight').length)")), QStringLiteral("0"));
 
-    const QString folder = qEnvironmentVariable("ORVANTA_SCREENSHOT_DIR");
     const auto backgroundIs = [&](const QString &colour) {
         return TestWait::until([&] { return text(QStringLiteral("getComputedStyle(document.body).backgroundColor")) == colour; });
     };
     EXPECT_TRUE(backgroundIs(QStringLiteral("rgba(0, 0, 0, 0)")) || backgroundIs(QStringLiteral("rgb(255, 255, 255)")));
     TestWait::processEventsFor(300);
-    if (!folder.isEmpty())
-        container->grab().toImage().save(QDir(folder).filePath(QStringLiteral("epub-reader-day.png")));
+    epubSaveGrab(container, QStringLiteral("epub-reader-day"));
     container->bookReader()->setNightMode(true);
     EXPECT_TRUE(backgroundIs(QStringLiteral("rgb(19, 19, 19)")));
     EXPECT_TRUE(text(QStringLiteral("document.documentElement.className")).contains(QStringLiteral("nightMode")));
     TestWait::processEventsFor(600);
-    if (!folder.isEmpty())
-        container->grab().toImage().save(QDir(folder).filePath(QStringLiteral("epub-reader-night.png")));
+    epubSaveGrab(container, QStringLiteral("epub-reader-night"));
     // A chapter shown from then on opens at night.
     center()->changePage(3);
     ASSERT_TRUE(showsChapter(3)) << state();
     EXPECT_TRUE(text(QStringLiteral("document.documentElement.className")).contains(QStringLiteral("nightMode")));
     TestWait::processEventsFor(600);
-    if (!folder.isEmpty())
-        container->grab().toImage().save(QDir(folder).filePath(QStringLiteral("epub-reader-night-highlight.png")));
+    epubSaveGrab(container, QStringLiteral("epub-reader-night-highlight"));
 }
 
 // The page's engine widget, which takes a person's mouse.
@@ -755,11 +764,7 @@ TEST_F(EpubReaderScreens, ThePageIndicatorTellsMinutesAndPagesLeft)
     // In the reader: the chapter's own counts, and the count follows the reader's scroll.
     open(liveManualPath());
     ASSERT_TRUE(showsChapter(1)) << state();
-    int chapter = 0;
-    const QList<Spine> &spine = container->book()->spine.spineReferences;
-    for (int i = 1; i < spine.size() && !chapter; ++i)
-        if (QFileInfo(*spine.at(i).resource->fullHref).size() > 20000)
-            chapter = i + 1;
+    const int chapter = longChapter();
     center()->changePage(chapter);
     ASSERT_TRUE(showsChapter(chapter)) << state();
     BookReaderPageIndicator *shown = center()->pageIndicatorView();
@@ -772,13 +777,11 @@ TEST_F(EpubReaderScreens, ThePageIndicatorTellsMinutesAndPagesLeft)
     EXPECT_TRUE(TestWait::until([&] { return shown->currentPage == 3; }));
     EXPECT_EQ(shown->pagesLabel()->text(), QStringLiteral(" %1 pages left").arg(shown->totalPages - 3));
     EXPECT_EQ(shown->geometry(), QRect(0, center()->height() - 20, center()->width(), 20));
-    const QString folder = qEnvironmentVariable("ORVANTA_SCREENSHOT_DIR");
-    if (!folder.isEmpty()) {
-        TestWait::processEventsFor(700);
-        container->grab().toImage().save(QDir(folder).filePath(QStringLiteral("epub-reader-indicator-day.png")));
+    // Pictures by day and at night, when asked for.
+    if (!qEnvironmentVariableIsEmpty("ORVANTA_SCREENSHOT_DIR")) {
+        epubSaveGrab(container, QStringLiteral("epub-reader-indicator-day"), 700);
         container->bookReader()->setNightMode(true);
-        TestWait::processEventsFor(900);
-        container->grab().toImage().save(QDir(folder).filePath(QStringLiteral("epub-reader-indicator-night.png")));
+        epubSaveGrab(container, QStringLiteral("epub-reader-indicator-night"), 900);
     }
 
     // Hidden on request; no room kept with hidden bars.
@@ -803,11 +806,7 @@ TEST_F(EpubReaderScreens, TheScrubberShowsPastAFifthOfAPageAndMovesTheChapter)
     };
     open(liveManualPath());
     ASSERT_TRUE(showsChapter(1)) << state();
-    int chapter = 0;
-    const QList<Spine> &spine = container->book()->spine.spineReferences;
-    for (int i = 1; i < spine.size() && !chapter; ++i)
-        if (QFileInfo(*spine.at(i).resource->fullHref).size() > 20000)
-            chapter = i + 1;
+    const int chapter = longChapter();
     center()->changePage(chapter);
     ASSERT_TRUE(showsChapter(chapter)) << state();
     ScrollScrubber *scrubber = center()->scrollScrubber();
@@ -860,13 +859,11 @@ TEST_F(EpubReaderScreens, TheScrubberShowsPastAFifthOfAPageAndMovesTheChapter)
     ASSERT_TRUE(TestWait::until([&] { return std::abs(view->contentOffset().y() - half) <= 1; })) << view->contentOffset().y();
     EXPECT_FALSE(scrubber->isHideScheduled());
     EXPECT_DOUBLE_EQ(scrubber->value(), 0.5);
-    const QString folder = qEnvironmentVariable("ORVANTA_SCREENSHOT_DIR");
-    if (!folder.isEmpty()) {
-        TestWait::processEventsFor(300);
-        container->grab().toImage().save(QDir(folder).filePath(QStringLiteral("epub-reader-scrubber-day.png")));
+    // Pictures by day and at night, when asked for.
+    if (!qEnvironmentVariableIsEmpty("ORVANTA_SCREENSHOT_DIR")) {
+        epubSaveGrab(container, QStringLiteral("epub-reader-scrubber-day"), 300);
         container->bookReader()->setNightMode(true);
-        TestWait::processEventsFor(900);
-        container->grab().toImage().save(QDir(folder).filePath(QStringLiteral("epub-reader-scrubber-night.png")));
+        epubSaveGrab(container, QStringLiteral("epub-reader-scrubber-night"), 900);
         container->bookReader()->setNightMode(false);
     }
     advance(5000);
@@ -989,11 +986,7 @@ TEST_F(EpubReaderScreens, BarItemsFollowTheSwitchAndTheBookmarkAndTapsToggleTheB
     center()->bookmarkButton()->trigger();
     EXPECT_FALSE(center()->bookmarkManager()->hasBookmark(bookID, 2));
     EXPECT_EQ(center()->bookmarkButton()->property("bookmarkIconName"), QStringLiteral("bookmarkIcon"));
-    const QString folder = qEnvironmentVariable("ORVANTA_SCREENSHOT_DIR");
-    if (!folder.isEmpty()) {
-        TestWait::processEventsFor(300);
-        navigation.grab().toImage().save(QDir(folder).filePath(QStringLiteral("epub-reader-bars-day.png")));
-    }
+    epubSaveGrab(&navigation, QStringLiteral("epub-reader-bars-day"), 300);
 
     // Taps: shown bars go at once; hidden ones come back 0.4 s after a tap.
     BookReaderPage *page = center()->currentReaderPage();
@@ -1056,7 +1049,7 @@ TEST_F(EpubReaderScreens, ShareTextsEscapeTheBookInTheirHTML)
     center()->shareChapter();
     BookReaderShareSheet *sheet = nullptr;
     ASSERT_TRUE(TestWait::until([&] { return (sheet = center()->findChild<BookReaderShareSheet *>()) && sheet->isVisible(); }));
-    EXPECT_EQ(epubActionNames(sheet->actions()), (QStringList{"shareCopy", "shareSave"}));
+    EXPECT_EQ(epubActionNames(sheet->actions()), (QStringList{"shareCopy", "shareSave", "shareMail"}));
     const QString body = text(QStringLiteral("getBodyText()"));
     EXPECT_EQ(sheet->texts().html, center()->shareTexts(body, false).html);
     sheet->actions().first()->trigger();
@@ -1069,6 +1062,37 @@ TEST_F(EpubReaderScreens, ShareTextsEscapeTheBookInTheirHTML)
     EXPECT_EQ(QString::fromUtf8(file.readAll()), sheet->texts().html);
     EXPECT_FALSE(sheet->saveTo(appHome().path(QStringLiteral("missing/folder/chapter.html"))));
     EXPECT_FALSE(QFileInfo::exists(appHome().path(QStringLiteral("missing"))));
+
+    // Mail: the desktop's mail program gets subject and text; the message file keeps the HTML as
+    // the body's alternative. Without a mail program the message is kept and the crew told where.
+    QList<QStringList> launched;
+    bool mailProgram = true;
+    OVMailComposer::setLauncher([&](const QString &program, const QStringList &arguments) {
+        launched << (QStringList{program} + arguments);
+        return mailProgram;
+    });
+    const std::shared_ptr<void> launcherAgain(nullptr, [](void *) { OVMailComposer::resetLauncher(); });
+    sheet->actions().last()->trigger();
+    ASSERT_EQ(launched.size(), 1);
+    EXPECT_EQ(launched.first().mid(0, 6), (QStringList{"xdg-email", "--utf8", "--subject", sheet->texts().subject, "--body", sheet->texts().text}));
+    const QFileInfoList messages = QDir(OVMailComposer::mailFolderPath()).entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot);
+    ASSERT_EQ(messages.size(), 1);
+    QFile eml(QDir(messages.first().filePath()).filePath(QStringLiteral("message.eml")));
+    ASSERT_TRUE(eml.open(QIODevice::ReadOnly));
+    const QByteArray message = eml.readAll();
+    EXPECT_TRUE(message.contains("Content-Type: multipart/alternative;"));
+    const qsizetype htmlPart = message.indexOf("Content-Type: text/html; charset=UTF-8");
+    ASSERT_GE(htmlPart, 0);
+    const qsizetype start = message.indexOf("\r\n\r\n", htmlPart) + 4;
+    const QByteArray encoded = message.mid(start, message.indexOf("--", start) - start);
+    EXPECT_EQ(QString::fromUtf8(QByteArray::fromBase64(QByteArray(encoded).replace("\r\n", ""))), sheet->texts().html);
+    mailProgram = false;
+    EXPECT_FALSE(sheet->mail());
+    EXPECT_EQ(launched.size(), 3) << "xdg-email, then xdg-open";
+    OVAlertController *kept = TestScreens::alertWithMessage(QStringLiteral("The message was saved as:"));
+    ASSERT_NE(kept, nullptr);
+    EXPECT_TRUE(kept->message().contains(QStringLiteral("message.eml"))) << kept->message().toStdString();
+    kept->close();
     sheet->close();
 }
 
@@ -1112,17 +1136,36 @@ TEST_F(EpubReaderScreens, TheEntryPutsConfirmBeforeTheReadersItemsOnceTheBookIsT
     EXPECT_TRUE(entry->confirmButton()->isEnabled());
     EXPECT_EQ(entry->confirmButton()->text(), QStringLiteral("Confirm"));
     EXPECT_TRUE(item->hidesBackButton());
-    const QString folder = qEnvironmentVariable("ORVANTA_SCREENSHOT_DIR");
-    if (!folder.isEmpty()) {
-        TestWait::processEventsFor(300);
-        navigation.grab().toImage().save(QDir(folder).filePath(QStringLiteral("epub-reader-confirm.png")));
-    }
+    // The reader's title: Lato Light of 17 pixels, black by day, white at night; the stack's own
+    // once the reader has gone.
+    const auto titleShows = [&](const QColor &colour) {
+        const QFont font = navigation.titleLabel()->font();
+        return font.family() == QLatin1String("Lato") && font.pixelSize() == 17 && font.weight() == QFont::Light
+            && navigation.titleLabel()->palette().color(QPalette::WindowText) == colour;
+    };
+    EXPECT_TRUE(TestWait::until([&] { return titleShows(Qt::black); })) << navigation.titleLabel()->font().toString().toStdString();
+    int pageRefreshes = 0;
+    OVNotificationCenter::defaultCenter()->addObserver(&navigation, BookReader::needRefreshPageModeNotification(),
+                                                       [&](const OVNotification &) { ++pageRefreshes; });
+    entry->setNightMode(true);
+    EXPECT_TRUE(TestWait::until([&] { return titleShows(Qt::white); })) << navigation.titleLabel()->styleSheet().toStdString();
+    entry->setNightMode(false);
+    EXPECT_TRUE(TestWait::until([&] { return titleShows(Qt::black); }));
+    // The pages' refresh after each switch comes here, not in a later test.
+    EXPECT_TRUE(TestWait::until([&] {
+        now = now.addMSecs(50);
+        OVClock::timeDidChange();
+        return pageRefreshes == 2;
+    }));
+    OVNotificationCenter::defaultCenter()->removeObserver(&navigation, BookReader::needRefreshPageModeNotification());
+    epubSaveGrab(&navigation, QStringLiteral("epub-reader-confirm"), 300);
     entry->confirmButton()->trigger();
     entry->confirmButton()->trigger();
     EXPECT_EQ(confirmations, 1);
     EXPECT_EQ(epubActionNames(item->leftBarButtonItems()), QStringList{"tocBarButton"});
     EXPECT_FALSE(item->hidesBackButton());
     navigation.popToRootViewControllerAnimated(false);
+    EXPECT_NE(navigation.titleLabel()->font().pixelSize(), 17) << "the reader's title face left with it";
     delete container.data();
 
     // Not required (the transfer area's opening): no Confirm, the back button stays.

@@ -9,8 +9,6 @@
 #include "model/Folder.h"
 #include "module/OVModuleObjectDocumentation.h"
 #include "module/OVModuleObjectFolder.h"
-#include "pdf/PVGlobals.h"
-#include "pdf/ui/PVActionSheet.h"
 #include "platform/foundation/OVMainThread.h"
 #include "platform/foundation/OVNotificationCenter.h"
 #include "platform/foundation/OVUserDefaults.h"
@@ -69,6 +67,7 @@ OVDocumentSplitViewController::OVDocumentSplitViewController(const QString &rest
     m_documentManager = new OVDocumentManager(this);
     m_documentViewer = new OVDocumentViewer(this);
     m_documentViewer->setDelegate(this);
+    m_documentViewer->setDocumentConfirmation([this](Document *document) { executeConfirmDocument(document); });
     // The reader carries the favourites button for the document it shows.
     connect(m_documentViewer, &OVDocumentViewer::versionOpened, this, [this](DocumentVersion *version, bool inReader) {
         if (inReader && version)
@@ -371,23 +370,15 @@ QString OVDocumentSplitViewController::appTypeForDocument(Document *document) { 
 
 void OVDocumentSplitViewController::showConfirmationAlertForDocument(Document *document)
 {
-    if (!document)
-        return;
-    const QString message = OVLocalizedString("Please confirm that you have read the document \r\n '%@'").replace(QLatin1String("%@"), document->displayName());
-    // The PDF controls' alert, as the reader's own questions look: "Later" only closes it.
-    auto *alert = new PVAlertView(OVLocalizedString("Read Confirmation"), message, window());
-    alert->setObjectName(QStringLiteral("readConfirmationAlert"));
-    alert->setCancelButtonWithTitle(PVLocalize(OVLocalizedString("Later")), {});
     QPointer<OVDocumentSplitViewController> self(this);
-    alert->addButtonWithTitle(PVLocalize(OVLocalizedString("Confirm")), [self, document](PVAlertView *) {
+    // Recorded first (through the viewer's confirmation, this screen's manager); then the reader
+    // closes.
+    m_documentViewer->displayConfirmationAlertForDocument(document, this, [self] {
         if (!self)
             return;
-        // Recorded first, on this (the main) thread; only then does the reader close.
-        self->executeConfirmDocument(document);
         self->m_documentViewer->closeDocument();
         self->m_documentViewer->resetViewer();
     });
-    alert->showOnViewController(window());
 }
 
 void OVDocumentSplitViewController::executeConfirmDocument(Document *document)

@@ -151,6 +151,8 @@ void BookReaderAudioPlayer::playMediaOverlay(const QString &href, const QString 
         return;
     setPlaying(true);
     currentHref = href;
+    // A chosen fragment walks on from there afresh.
+    m_playedInChapter.clear();
     currentFragment = QStringLiteral("#") + fragmentID;
     currentSmilFile = file;
     if (!file) {
@@ -177,6 +179,8 @@ bool BookReaderAudioPlayer::playFragment(const BRSmilElementRef &par)
         stop(false);
         return false;
     }
+    notePlayedChapter();
+    m_playedInChapter.insert(par.get());
     const BRSmilElementRef text = par->firstChild(QStringLiteral("text"));
     const BRSmilElementRef audio = par->firstChild(QStringLiteral("audio"));
     const QString textSource = text ? text->attribute(QStringLiteral("src")).value_or(QString()) : QString();
@@ -279,7 +283,11 @@ BRSmilElementRef BookReaderAudioPlayer::nextFragment()
             return nullptr;
         const BRSmilElementRef candidate =
             currentFragment ? file->parAfterFragment(currentFragment) : file->parContainingFragment(std::nullopt);
-        if (candidate) {
+        // Clips whose targets repeat or say nothing would be handed back again and again: a clip
+        // the walk through this chapter has had ends the chapter.
+        notePlayedChapter();
+        if (candidate && !m_playedInChapter.contains(candidate.get())) {
+            m_playedInChapter.insert(candidate.get());
             const BRSmilElementRef text = candidate->firstChild(QStringLiteral("text"));
             currentFragment = text ? text->attribute(QStringLiteral("src")) : std::nullopt;
             // Audio paths are relative to the overlay that holds the fragment.
@@ -290,6 +298,14 @@ BRSmilElementRef BookReaderAudioPlayer::nextFragment()
         currentFragment = std::nullopt;
         currentSmilFile = file;
     }
+}
+
+void BookReaderAudioPlayer::notePlayedChapter()
+{
+    if (currentHref == m_playedChapter)
+        return;
+    m_playedChapter = currentHref;
+    m_playedInChapter.clear();
 }
 
 void BookReaderAudioPlayer::startFragmentTimer()

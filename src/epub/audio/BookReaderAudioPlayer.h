@@ -5,6 +5,7 @@
 
 #include <QImage>
 #include <QObject>
+#include <QSet>
 #include <QPointer>
 #include <QTimer>
 #include <functional>
@@ -94,6 +95,11 @@ private:
     void setPlaying(bool value);
     void stopFragmentTimer();
     std::optional<BRSmilFile> smilFileForHref(const QString &href) const;
+    // The clips played or stepped to in the chapter walked (the elements of the book's overlays,
+    // which live as long as the book); a new chapter starts the set anew.
+    void notePlayedChapter();
+    std::optional<QString> m_playedChapter;
+    QSet<const BRSmilElement *> m_playedInChapter;
     std::optional<QString> nextSpineHref(const QString &href) const;
     BookReaderAudioCenterHost *audioCenter() const;
     BookReaderWebViewHost *currentWebView() const;

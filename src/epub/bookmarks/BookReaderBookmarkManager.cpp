@@ -7,6 +7,7 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <QJsonDocument>
 #include <QSaveFile>
 #include <nlohmann/json.hpp>
 
@@ -151,6 +152,13 @@ std::optional<OVError> BookReaderBookmarkManager::removeBookmark(const QString &
 std::optional<OVError> BookReaderBookmarkManager::removeBookmark(const BookReaderBookmark &bookmark)
 {
     return removeBookmarkWithKey(bookmark.id);
+}
+
+QJsonObject BookReaderBookmarkManager::bookmarkEntries() const
+{
+    const BookmarkJson members = bookmarkMembers(readBookmarkFile(m_filePath));
+    const std::string text = members.dump();
+    return QJsonDocument::fromJson(QByteArray::fromStdString(text)).object();
 }
 
 bool BookReaderBookmarkManager::hasBookmark(const QString &bookID, qint64 page) const

@@ -2,6 +2,8 @@
 
 #include "epub/bookmarks/BookReaderBookmark.h"
 #include "epub/reader/BookReader.h"
+
+#include <QJsonObject>
 #include "platform/foundation/OVError.h"
 
 #include <QObject>
@@ -42,6 +44,9 @@ public:
     std::optional<OVError> removeBookmark(const BookReaderBookmark &bookmark);
     bool hasBookmark(const QString &bookID, qint64 page) const;
     std::optional<BookReaderBookmark> getBookmark(const QString &bookID, qint64 page) const;
+    // Every entry of the file keyed by its id, as the list shows them; none for a missing, empty
+    // or damaged file.
+    QJsonObject bookmarkEntries() const;
     // Creates the zero-byte file when none exists.
     void createFileIfNeeded();
 

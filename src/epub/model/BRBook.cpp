@@ -129,12 +129,31 @@ BRSmilElementRef BRSmilElement::firstChild(const QString &childName) const
     return {};
 }
 
-BRSmilElementRef BRSmilFile::parContainingFragment(const std::optional<QString> &fragment) const
+namespace {
+
+// A text target without a source counts as the match, as does one that is the fragment; one that
+// only holds it counts when not matched exactly.
+bool smilTargetMatches(const QString *source, const QString &fragment, bool exactly)
 {
-    return parContainingFragment(fragment, data);
+    if (!source)
+        return true;
+    if (exactly)
+        return *source == fragment
+            || source->endsWith(fragment.startsWith(QLatin1Char('#')) ? fragment : QLatin1Char('#') + fragment);
+    return source->contains(fragment);
 }
 
-BRSmilElementRef BRSmilFile::parContainingFragment(const std::optional<QString> &fragment, const QList<BRSmilElementRef> &elements) const
+}
+
+BRSmilElementRef BRSmilFile::parContainingFragment(const std::optional<QString> &fragment) const
+{
+    if (BRSmilElementRef exact = parContainingFragment(fragment, data, true))
+        return exact;
+    return parContainingFragment(fragment, data, false);
+}
+
+BRSmilElementRef BRSmilFile::parContainingFragment(const std::optional<QString> &fragment, const QList<BRSmilElementRef> &elements,
+                                                   bool exactly) const
 {
     for (const BRSmilElementRef &element : elements) {
         if (element->name == QLatin1String("par")) {
@@ -142,10 +161,10 @@ BRSmilElementRef BRSmilFile::parContainingFragment(const std::optional<QString> 
                 return element;
             const BRSmilElementRef text = element->firstChild(QStringLiteral("text"));
             const QString *source = text ? text->attributeValue(QStringLiteral("src")) : nullptr;
-            if (!source || source->contains(*fragment))
+            if (smilTargetMatches(source, *fragment, exactly))
                 return element;
         } else if (element->name == QLatin1String("seq") && !element->children.isEmpty()) {
-            if (BRSmilElementRef found = parContainingFragment(fragment, element->children))
+            if (BRSmilElementRef found = parContainingFragment(fragment, element->children, exactly))
                 return found;
         }
     }
@@ -154,10 +173,12 @@ BRSmilElementRef BRSmilFile::parContainingFragment(const std::optional<QString> 
 
 BRSmilElementRef BRSmilFile::parAfterFragment(const std::optional<QString> &fragment) const
 {
-    return parAfterFragment(fragment, data);
+    const bool exactly = fragment && parContainingFragment(fragment, data, true);
+    return parAfterFragment(fragment, data, exactly);
 }
 
-BRSmilElementRef BRSmilFile::parAfterFragment(const std::optional<QString> &fragment, const QList<BRSmilElementRef> &elements) const
+BRSmilElementRef BRSmilFile::parAfterFragment(const std::optional<QString> &fragment, const QList<BRSmilElementRef> &elements,
+                                              bool exactly) const
 {
     bool takeNext = false;
     for (const BRSmilElementRef &element : elements) {
@@ -171,10 +192,10 @@ BRSmilElementRef BRSmilFile::parAfterFragment(const std::optional<QString> &frag
             const BRSmilElementRef text = element->firstChild(QStringLiteral("text"));
             const QString *source = text ? text->attributeValue(QStringLiteral("src")) : nullptr;
             // A text child without attributes or without a source counts as the match.
-            takeNext = !source || source->contains(*fragment);
+            takeNext = smilTargetMatches(source, *fragment, exactly);
         } else if (element->name == QLatin1String("seq")) {
             if (!element->children.isEmpty()) {
-                if (BRSmilElementRef found = parAfterFragment(fragment, element->children))
+                if (BRSmilElementRef found = parAfterFragment(fragment, element->children, exactly))
                     return found;
             }
             takeNext = false;

@@ -164,12 +164,16 @@ struct BRSmilFile
     BRResourceRef resource;
     QList<BRSmilElementRef> data; // the children of the document's body
 
-    // The "par" element whose text target holds the fragment (the first "par" without one).
+    // The "par" element whose text target is the fragment (the first "par" without one): a
+    // target that is the fragment or ends in "#" and it wins over one that only holds it ("#s1"
+    // is not "#s10"); the looser match counts only when no target is the fragment.
     BRSmilElementRef parContainingFragment(const std::optional<QString> &fragment) const;
-    BRSmilElementRef parContainingFragment(const std::optional<QString> &fragment, const QList<BRSmilElementRef> &elements) const;
+    BRSmilElementRef parContainingFragment(const std::optional<QString> &fragment, const QList<BRSmilElementRef> &elements,
+                                           bool exactly = false) const;
     // The element after that "par", in the same list.
     BRSmilElementRef parAfterFragment(const std::optional<QString> &fragment) const;
-    BRSmilElementRef parAfterFragment(const std::optional<QString> &fragment, const QList<BRSmilElementRef> &elements) const;
+    BRSmilElementRef parAfterFragment(const std::optional<QString> &fragment, const QList<BRSmilElementRef> &elements,
+                                      bool exactly = false) const;
 };
 
 class BRSmils

@@ -31,8 +31,7 @@ QAction *BRScreenExtensions::setCloseButton(QWidget *viewController, const BookR
     close->setObjectName(QStringLiteral("closeButton"));
     close->setToolTip(QObject::tr("Close"));
     const QImage image = BookReaderConfig::bundleImage(QStringLiteral("icon-navbar-close"));
-    if (!image.isNull())
-        close->setIcon(QIcon(QPixmap::fromImage(OVTemplateImage::tinted(image, configuration.tintColor()))));
+    close->setIcon(image.isNull() ? OVUIUtilities::closeIcon() : QIcon(QPixmap::fromImage(OVTemplateImage::tinted(image, configuration.tintColor()))));
     QObject::connect(close, &QAction::triggered, viewController, [viewController] { dismiss(viewController); });
     OVNavigationItem::navigationItemOf(viewController)->setLeftBarButtonItems({close});
     return close;
@@ -52,4 +51,14 @@ void BRScreenExtensions::dismissOnMainQueue(QWidget *viewController, std::functi
 void BRScreenExtensions::dismiss(QWidget *viewController)
 {
     dismissOnMainQueue(viewController);
+}
+
+void BRScreenExtensions::applyTitleTextAttributes(QWidget *viewController, bool night)
+{
+    if (!viewController)
+        return;
+    QFont font(QStringLiteral("Lato"));
+    font.setPixelSize(17);
+    font.setWeight(QFont::Light);
+    OVNavigationItem::navigationItemOf(viewController)->setTitleTextAttributes(font, night ? QColor(Qt::white) : QColor(Qt::black));
 }

@@ -17,12 +17,15 @@ namespace BRScreenExtensions {
 QImage imageWithColor(const QColor &color = {});
 // The widget and its children drawn at its size (a widget not on screen too).
 QImage snapshotImageOfHierarchy(QWidget *view);
-// The leading bar item: the reader's "icon-navbar-close" in the configuration's tint (no image
-// when the bundle has none), which dismisses the screen.
+// The leading bar item: the reader's "icon-navbar-close" in the configuration's tint (the kit's
+// close icon when the bundle has none), which dismisses the screen.
 QAction *setCloseButton(QWidget *viewController, const BookReaderConfig &configuration);
 // Takes the screen away (popped, or its sheet closed) on a later turn of the main queue, then
 // runs the completion.
 void dismissOnMainQueue(QWidget *viewController, std::function<void()> completion = {});
 void dismiss(QWidget *viewController);
+// The reader's bar title on the screen's navigation item: Lato Light of 17 pixels, white at
+// night and black by day.
+void applyTitleTextAttributes(QWidget *viewController, bool night);
 
 }

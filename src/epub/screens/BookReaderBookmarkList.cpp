@@ -15,8 +15,6 @@
 #include "ui/OVThemeManager.h"
 #include "ui/OVUITheme.h"
 
-#include <QFile>
-#include <QJsonDocument>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
@@ -66,15 +64,7 @@ BookReaderBookmarkList::~BookReaderBookmarkList()
 
 void BookReaderBookmarkList::loadEntries()
 {
-    m_bookmarkDictionary = QJsonObject();
-    if (!m_bookmarkManager)
-        return;
-    QFile file(m_bookmarkManager->filePath());
-    if (!file.open(QIODevice::ReadOnly))
-        return;
-    const QJsonDocument document = QJsonDocument::fromJson(file.readAll());
-    if (document.isObject())
-        m_bookmarkDictionary = document.object();
+    m_bookmarkDictionary = m_bookmarkManager ? m_bookmarkManager->bookmarkEntries() : QJsonObject();
 }
 
 qint64 BookReaderBookmarkList::pageOf(const QJsonValue &value)

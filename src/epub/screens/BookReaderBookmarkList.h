@@ -13,11 +13,11 @@ class BookReaderBookmarkManager;
 class BookReaderConfig;
 class OVTableView;
 
-// The bookmarks of the open book, read from its bookmark file and listed by page (a page that is
-// not a whole JSON number counts as 0), each row its chapter's title. Choosing a row moves the
-// reader to that chapter when the book has it and closes the contents screen either way; a row's
-// "Delete" action or the Delete key removes the bookmark through the manager, and the list reloads
-// when the manager announces the change. Colours follow the app's theme. Main thread only.
+// The bookmarks of the open book, read through its bookmark manager and listed by page (a page
+// that is not a whole JSON number counts as 0), each row its chapter's title. Choosing a row moves
+// the reader to that chapter when the book has it and closes the contents screen either way; a
+// row's "Delete" action or the Delete key removes the bookmark through the manager, and the list
+// reloads when the manager announces the change. Colours follow the app's theme. Main thread only.
 class BookReaderBookmarkList : public QWidget, public OVTableViewDataSource, public OVTableViewDelegate
 {
     Q_OBJECT

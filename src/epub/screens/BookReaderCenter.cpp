@@ -461,6 +461,7 @@ void BookReaderCenter::pageDidLoad(BookReaderPage *page)
             page->scrollToEnd();
     }
     applyAudioMark();
+    applyPendingFragment();
     Q_EMIT chapterLoaded(page->pageNumber.value_or(0));
 }
 
@@ -509,6 +510,37 @@ void BookReaderCenter::changePage(int number, bool animated, std::function<void(
     if (number < 1 || number > m_totalPages)
         return;
     changeRow(number - 1, std::move(completion));
+}
+
+void BookReaderCenter::changePage(int number, const QString &fragment, bool animated, std::function<void()> completion)
+{
+    if (number < 1 || number > m_totalPages)
+        return;
+    m_pendingFragment = fragment.isEmpty() ? std::nullopt : std::optional<PendingAudioMark>(PendingAudioMark{number, fragment});
+    if (number == m_currentPageNumber) {
+        applyPendingFragment();
+        if (completion)
+            completion();
+        return;
+    }
+    changePage(number, animated, [guarded = QPointer<BookReaderCenter>(this), completion = std::move(completion)] {
+        if (guarded)
+            guarded->applyPendingFragment();
+        if (completion)
+            completion();
+    });
+}
+
+void BookReaderCenter::applyPendingFragment()
+{
+    BookReaderPage *page = m_currentPage;
+    // Scrolled to in the chapter it belongs to once that page has its text; until then it waits.
+    if (!m_pendingFragment || !page || !page->isLoaded() || page->pageNumber != m_pendingFragment->pageNumber
+        || m_currentPageNumber != m_pendingFragment->pageNumber)
+        return;
+    const QString id = m_pendingFragment->fragmentID;
+    m_pendingFragment.reset();
+    page->scrollTo(id);
 }
 
 void BookReaderCenter::changePageToNext(std::function<void()> completion)

@@ -18,6 +18,7 @@
 class BookReader;
 class BookReaderContainer;
 class BookReaderBookmarkManager;
+class BookReaderHighlightList;
 class BookReaderPageIndicator;
 class OVNavigationController;
 class QAction;
@@ -91,6 +92,9 @@ public:
     // Navigation. A completion runs once, after the chapter shown has become current; a chapter
     // outside the book changes nothing and runs no completion.
     void changePage(int number, bool animated = false, std::function<void()> completion = {});
+    // To the chapter and, once its page has loaded, to the element of the fragment id there (at
+    // once when the chapter is the one shown).
+    void changePage(int number, const QString &fragment, bool animated = false, std::function<void()> completion = {});
     void changePageToNext(std::function<void()> completion = {}) override;
     void changePageToPrevious(std::function<void()> completion = {}) override;
     bool isLastChapter() const override { return m_currentPageNumber == m_nextPageNumber; }
@@ -158,6 +162,10 @@ public:
     // each opening after the reading position is saved; the tab button opens it.
     PageViewController *presentChapterList();
     PageViewController *contentsPager() const { return m_contentsPager; }
+    // The highlight list in a sheet over the reader (the contents screen closed first), opened
+    // from the contents screen's "Highlights" item.
+    BookReaderHighlightList *presentHighlightList();
+    BookReaderHighlightList *highlightList() const;
     // A chosen entry opens its chapter; once the contents screen has gone, the page scrolls to
     // the entry's anchor.
     void chapterListDidSelectRow(BookReaderChapterList *list, const OVIndexPath &indexPath, const BRTocReferenceRef &reference) override;
@@ -214,6 +222,7 @@ private:
     QList<QPointer<QAction>> m_rightItems;
     BookReaderBookmarkManager *m_bookmarkManager = nullptr;
     QPointer<PageViewController> m_contentsPager;
+    QPointer<BookReaderHighlightList> m_highlightList;
     BRTocReferenceRef m_tempReference;
     // The chapter's scroll at rest this long counts as the end of its fling.
     QTimer m_scrollRestTimer;
@@ -253,6 +262,9 @@ private:
     };
     std::optional<PendingAudioMark> m_pendingAudioMark;
     void applyAudioMark();
+    // The element a chosen highlight or anchor scrolls to, kept the same way.
+    std::optional<PendingAudioMark> m_pendingFragment;
+    void applyPendingFragment();
     // The book's stored position: its chapter (0 when missing, not an integer or below 1) and
     // its offset along the content axis (0 when missing or not a number).
     struct SavedPosition

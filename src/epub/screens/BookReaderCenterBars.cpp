@@ -1,5 +1,6 @@
 // The reader centre's bars, bar items and their actions.
 #include "epub/screens/BookReaderCenter.h"
+#include "epub/screens/BRScreenExtensions.h"
 
 #include "core/OVLocalized.h"
 #include "core/OVPathUtilities.h"
@@ -9,6 +10,7 @@
 #include "epub/reader/BookReaderConfig.h"
 #include "epub/screens/BookReaderBookmarkList.h"
 #include "epub/screens/BookReaderChapterList.h"
+#include "epub/screens/BookReaderHighlightList.h"
 #include "epub/screens/BookReaderContainer.h"
 #include "epub/screens/BookReaderFontsMenu.h"
 #include "epub/screens/BookReaderPlayerMenu.h"
@@ -92,6 +94,7 @@ void BookReaderCenter::applyNavBarColors()
     BookReader *reader = bookReader();
     const bool night = reader && reader->nightMode();
     navigation->setBarColors(config->tintColor(), night ? config->nightModeNavBackground : config->daysModeNavBackground);
+    BRScreenExtensions::applyTitleTextAttributes(m_container, night);
 }
 
 bool BookReaderCenter::areBarsHidden() const
@@ -308,9 +311,17 @@ PageViewController *BookReaderCenter::presentChapterList()
     pager->viewControllerOne = chapterList;
     pager->viewControllerTwo = bookmarkList;
     pager->segmentedControlItems = {config->localizedContentsTitle, config->localizedBookmarkTitle};
+    pager->highlightsTitle = config->localizedHighlightsTitle;
+    connect(pager, &PageViewController::highlightsRequested, this, [this, pager] {
+        BRScreenExtensions::dismissOnMainQueue(pager, [self = QPointer<BookReaderCenter>(this)] {
+            if (self)
+                self->presentHighlightList();
+        });
+    });
     auto *navigation = new OVNavigationController(pager);
     const bool night = reader->nightMode();
     navigation->setBarColors(config->tintColor(), night ? config->nightModeBackground : QColor(Qt::white));
+    BRScreenExtensions::applyTitleTextAttributes(pager, night);
     QDialog *sheet = OVUIUtilities::showNavigationControllerAsFormSheet(navigation, this);
     if (sheet) {
         sheet->setObjectName(QStringLiteral("bookReaderContentsSheet"));
@@ -321,6 +332,34 @@ PageViewController *BookReaderCenter::presentChapterList()
     }
     m_contentsPager = pager;
     return pager;
+}
+
+BookReaderHighlightList *BookReaderCenter::highlightList() const { return m_highlightList; }
+
+BookReaderHighlightList *BookReaderCenter::presentHighlightList()
+{
+    BookReader *reader = bookReader();
+    BookReaderConfig *config = readerConfig();
+    if (!reader || !config)
+        return nullptr;
+    if (m_highlightList)
+        return m_highlightList;
+    auto *list = new BookReaderHighlightList(reader, config);
+    auto *navigation = new OVNavigationController(list);
+    const bool night = reader->nightMode();
+    navigation->setBarColors(config->tintColor(), night ? config->nightModeMenuBackground : QColor(Qt::white));
+    // The sheet's own Done closes it.
+    BRScreenExtensions::applyTitleTextAttributes(list, night);
+    QDialog *sheet = OVUIUtilities::showNavigationControllerAsFormSheet(navigation, this);
+    if (sheet) {
+        sheet->setObjectName(QStringLiteral("bookReaderHighlightsSheet"));
+        const QSize room = window()->size();
+        sheet->resize(qMin(540, room.width()), qMin(620, room.height()));
+        OVUIUtilities::centreWindowOverParent(sheet, this);
+        sheet->show();
+    }
+    m_highlightList = list;
+    return list;
 }
 
 void BookReaderCenter::chapterListDidSelectRow(BookReaderChapterList *list, const OVIndexPath &indexPath, const BRTocReferenceRef &reference)

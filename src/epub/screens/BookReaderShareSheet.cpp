@@ -1,7 +1,9 @@
 #include "epub/screens/BookReaderShareSheet.h"
 
 #include "core/OVLocalized.h"
+#include "preferences/OVMailComposer.h"
 #include "ui/OVAlertController.h"
+#include "ui/OVUIUtilities.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -22,6 +24,9 @@ BookReaderShareSheet::BookReaderShareSheet(const BookReaderCenter::ShareTexts &t
     QAction *save = addAction(OVLocalizedString("Save to a File…"));
     save->setObjectName(QStringLiteral("shareSave"));
     connect(save, &QAction::triggered, this, &BookReaderShareSheet::chooseFile);
+    QAction *mailItem = addAction(OVLocalizedString("Mail"));
+    mailItem->setObjectName(QStringLiteral("shareMail"));
+    connect(mailItem, &QAction::triggered, this, &BookReaderShareSheet::mail);
 }
 
 BookReaderShareSheet *BookReaderShareSheet::present(const BookReaderCenter::ShareTexts &texts, QWidget *anchorView, const QRect &anchor)
@@ -47,6 +52,29 @@ bool BookReaderShareSheet::saveTo(const QString &path) const
         return false;
     file.write(m_texts.html.toUtf8());
     return file.commit();
+}
+
+bool BookReaderShareSheet::mail() const
+{
+    OVMailComposer composer;
+    composer.setSubject(m_texts.subject);
+    composer.setMessageBody(m_texts.text);
+    composer.setHtmlBody(m_texts.html);
+    QString saved;
+    OVError error;
+    switch (composer.send(&saved, &error)) {
+    case OVMailComposer::Outcome::HandedToMailProgram:
+    case OVMailComposer::Outcome::OpenedMessageFile:
+        return true;
+    case OVMailComposer::Outcome::Saved:
+        OVUIUtilities::showAlertWithTitle(OVLocalizedString("Mail could not be sent"),
+                                          OVLocalizedString("No mail program is available. The message was saved as:") + QStringLiteral("\n") + saved);
+        return false;
+    case OVMailComposer::Outcome::Failed:
+        OVUIUtilities::showAlertWithTitle(OVLocalizedString("Mail could not be sent"), error.text());
+        return false;
+    }
+    return false;
 }
 
 void BookReaderShareSheet::chooseFile()

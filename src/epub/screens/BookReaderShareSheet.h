@@ -5,8 +5,9 @@
 #include <QMenu>
 
 // The share sheet of a chapter or a highlight, at its anchor: Copy puts the plain text and the
-// HTML on the clipboard; Save writes the HTML to a file the crew chooses (whole or not at all).
-// Printing and posting are not offered. Deletes itself when closed. Main thread only.
+// HTML on the clipboard; Save writes the HTML to a file the crew chooses (whole or not at all);
+// Mail composes a message of the subject, the text and the HTML and hands it to the desktop's mail
+// program (without one it is kept and the crew told where). Printing and posting are not offered. Deletes itself when closed. Main thread only.
 class BookReaderShareSheet : public QMenu
 {
     Q_OBJECT
@@ -18,6 +19,9 @@ public:
     void copy();
     // Writes the HTML to the path; false (and the file untouched) when it could not.
     bool saveTo(const QString &path) const;
+    // Composes and hands on the message; false when it could not be handed to a mail program
+    // (the crew is told why, and where the message was kept).
+    bool mail() const;
 
 private:
     void chooseFile();

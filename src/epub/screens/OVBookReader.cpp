@@ -11,6 +11,7 @@
 #include "ui/OVNavigationItem.h"
 #include "ui/OVThemeManager.h"
 #include "ui/OVUITheme.h"
+#include "viewers/screens/OVDocumentViewer.h"
 
 #include <QAction>
 #include <QDir>
@@ -19,6 +20,20 @@
 QString OVBookReader::highlightsFilePath()
 {
     return QDir(OVPathUtilities::orvantaEpubViewerFolderPath()).filePath(QStringLiteral("highlights.sqlite"));
+}
+
+void OVBookReader::registerAsDocumentBookOpener()
+{
+    OVDocumentViewer::setBookOpener([](const OVDocumentViewer::BookOpening &opening) {
+        if (!opening.navigationController)
+            return false;
+        // The container takes the entry over; nothing here keeps it.
+        auto *entry = new OVBookReader;
+        entry->confirmationAction = opening.confirmationAction;
+        entry->openReader(opening.path, opening.unzipPath, opening.navigationController, opening.confirmationRequired,
+                          opening.exportable);
+        return true;
+    });
 }
 
 OVBookReader::OVBookReader()
@@ -31,6 +46,8 @@ OVBookReader::OVBookReader()
             applyThemeColors();
     });
 }
+
+BookReaderContainer *OVBookReader::container() const { return m_container; }
 
 OVBookReader::~OVBookReader()
 {

@@ -66,8 +66,19 @@ void PageViewController::viewDidLoad()
     connect(m_segmentedControl, &OVSegmentedControl::valueChanged, this, [this] { didSwitchMenu(); });
     barLayout->addWidget(m_segmentedControl);
     barLayout->addStretch(1);
-    // Balances the close button so that the control stands in the middle.
-    barLayout->addSpacing(m_closeButton->sizeHint().width());
+    // The highlight list, on the right when the screen offers one.
+    if (!highlightsTitle.isEmpty()) {
+        m_highlightsButton = new QToolButton(m_bar);
+        m_highlightsButton->setObjectName(QStringLiteral("highlightsButton"));
+        m_highlightsButton->setText(highlightsTitle);
+        m_highlightsButton->setAutoRaise(true);
+        m_highlightsButton->setMinimumSize(44, 44);
+        connect(m_highlightsButton, &QToolButton::clicked, this, &PageViewController::highlightsRequested);
+        barLayout->addWidget(m_highlightsButton);
+    } else {
+        // Balances the close button so that the control stands in the middle.
+        barLayout->addSpacing(m_closeButton->sizeHint().width());
+    }
     m_bar->show();
 
     m_viewList.clear();
@@ -146,6 +157,12 @@ void PageViewController::configureNavBar()
     const QIcon closeIcon = close.isNull() ? OVUIUtilities::closeIcon()
                                            : QIcon(QPixmap::fromImage(OVTemplateImage::tinted(close, m_readerConfig->tintColor())));
     m_closeButton->setIcon(closeIcon);
+    if (m_highlightsButton) {
+        QPalette buttonPalette = m_highlightsButton->palette();
+        buttonPalette.setColor(QPalette::ButtonText, m_readerConfig->tintColor());
+        m_highlightsButton->setPalette(buttonPalette);
+        m_highlightsButton->setStyleSheet(QStringLiteral("QToolButton { color: %1; }").arg(m_readerConfig->tintColor().name(QColor::HexArgb)));
+    }
     m_segmentedControl->setTitleTextColor(night ? QColor(Qt::white) : QColor(Qt::black));
     m_segmentedControl->setSelectedTitleTextColor(Qt::black);
 }

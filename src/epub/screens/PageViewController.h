@@ -33,10 +33,13 @@ public:
     QWidget *viewControllerOne = nullptr;
     QWidget *viewControllerTwo = nullptr;
     QStringList segmentedControlItems;
+    // The title of the bar's right item that asks for the highlight list; none without it.
+    QString highlightsTitle;
 
     const QList<QWidget *> &viewList() const { return m_viewList; }
     OVSegmentedControl *segmentedControl() const { return m_segmentedControl; }
     QToolButton *closeButton() const { return m_closeButton; }
+    QToolButton *highlightsButton() const { return m_highlightsButton; }
     QWidget *navigationBar() const { return m_bar; }
     int index() const { return m_index; }
     // The page in view (after a slide, the one it moves to).
@@ -49,6 +52,10 @@ public:
     // Turns to the page after or before the one shown, as a swipe does; false at either end.
     bool swipe(bool towardsNext);
 
+Q_SIGNALS:
+    // The bar's highlights item was tapped.
+    void highlightsRequested();
+
 protected:
     void showEvent(QShowEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
@@ -58,6 +65,8 @@ private:
     void viewDidLoad();
     void setViewController(int page, Direction direction, bool animated);
     void placePages(qreal offset);
+
+    QToolButton *m_highlightsButton = nullptr;
     QRect contentRect() const;
 
     QPointer<BookReader> m_bookReader;

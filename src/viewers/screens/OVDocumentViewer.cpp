@@ -1,10 +1,13 @@
 #include "viewers/screens/OVDocumentViewer.h"
 
 #include "core/OVLocalized.h"
+#include "model/CoreDataHelper.h"
 #include "model/Document.h"
 #include "model/DocumentVersion.h"
 #include "model/Favorite.h"
+#include "pdf/PVGlobals.h"
 #include "pdf/ui/Controller/PVViewController.h"
+#include "pdf/ui/PVActionSheet.h"
 #include "platform/application/OVURLOpener.h"
 #include "platform/foundation/OVClock.h"
 #include "platform/foundation/OVMainThread.h"
@@ -14,6 +17,7 @@
 #include "ui/OVUIUtilities.h"
 #include "viewers/OVPDFDocument.h"
 
+#include <QDir>
 #include <QFileInfo>
 
 namespace {
@@ -22,9 +26,24 @@ OVDocumentViewer::ExternalOpener &viewerExternalOpener()
     static OVDocumentViewer::ExternalOpener opener;
     return opener;
 }
+
+OVDocumentViewer::BookOpener &viewerBookOpener()
+{
+    static OVDocumentViewer::BookOpener opener;
+    return opener;
+}
+
+bool isBookDocument(Document *document)
+{
+    return document && document->appType().compare(QLatin1String("epub"), Qt::CaseInsensitive) == 0;
+}
 } // namespace
 
 void OVDocumentViewer::setExternalOpener(ExternalOpener opener) { viewerExternalOpener() = std::move(opener); }
+
+void OVDocumentViewer::setBookOpener(BookOpener opener) { viewerBookOpener() = std::move(opener); }
+
+bool OVDocumentViewer::hasBookOpener() { return bool(viewerBookOpener()); }
 
 OVDocumentViewer::OVDocumentViewer(QObject *parent) : QObject(parent) { OV_ASSERT_MAIN_THREAD(); }
 
@@ -97,6 +116,8 @@ bool OVDocumentViewer::openVersion(DocumentVersion *version, OVNavigationControl
     Document *document = version->document();
     if (document->isPDF())
         return openVersionWithZAZUVEda(version, 0, navigationController);
+    if (isBookDocument(document) && hasBookOpener())
+        return openBook(version, navigationController);
 
     const QString path = version->filePath();
     const auto &opener = viewerExternalOpener();
@@ -132,6 +153,98 @@ bool OVDocumentViewer::openVersionWithZAZUVEda(DocumentVersion *version, quint64
     changeTimeStampForVersion(version);
     Q_EMIT versionOpened(version, true);
     return true;
+}
+
+bool OVDocumentViewer::openBook(DocumentVersion *version, OVNavigationController *navigationController)
+{
+    Document *document = version->document();
+    if (!navigationController) {
+        OVLog::error(QStringLiteral("No navigation controller to show the book reader on"));
+        return false;
+    }
+    BookOpening opening;
+    opening.path = version->filePath();
+    opening.unzipPath = version->workingFolder().toLocalFile();
+    if (opening.unzipPath.isEmpty()) {
+        // A version without a file hash has no working folder: a hidden folder beside its file.
+        const QFileInfo file(opening.path);
+        opening.unzipPath = file.dir().filePath(QLatin1Char('.') + file.completeBaseName());
+    }
+    // The working folders' parent may not have been made yet; the reader makes only the last.
+    QDir().mkpath(QFileInfo(opening.unzipPath).absolutePath());
+    opening.navigationController = navigationController;
+    opening.confirmationRequired = document->needsToBeConfirmed().toBool();
+    opening.exportable = document->isExportable().toBool();
+    if (opening.confirmationRequired) {
+        QPointer<OVDocumentViewer> self(this);
+        QPointer<OVNavigationController> navigation(navigationController);
+        const QString versionID = version->ovUIID();
+        OVManagedObjectContext *context = version->managedObjectContext();
+        opening.confirmationAction = [self, navigation, versionID, context] {
+            if (!self)
+                return;
+            // The version is looked up again: the store may have let go of it while the crew read.
+            DocumentVersion *current = context ? CoreDataHelper::versionByOVUIID(versionID, context) : nullptr;
+            if (!current) {
+                OVLog::error(QStringLiteral("The version %1 to confirm is no longer stored").arg(versionID));
+                return;
+            }
+            self->displayConfirmationAlertForVersion(current, navigation ? navigation->topViewController() : nullptr);
+        };
+    }
+    m_searchText.clear();
+    if (!viewerBookOpener()(opening)) {
+        OVLog::error(QStringLiteral("Document %1 (%2) could not be opened in the book reader").arg(document->fileID(), document->fileName()));
+        OVUIUtilities::showAlertWithTitle(OVLocalizedString("Error"), OVLocalizedString("Document cannot be opened"));
+        return false;
+    }
+    changeTimeStampForVersion(version);
+    Q_EMIT versionOpened(version, false);
+    return true;
+}
+
+void OVDocumentViewer::displayConfirmationAlertForVersion(DocumentVersion *version, QWidget *presentingViewController,
+                                                          std::function<void()> afterConfirm)
+{
+    displayConfirmationAlertForDocument(version ? version->document() : nullptr, presentingViewController, std::move(afterConfirm));
+}
+
+void OVDocumentViewer::displayConfirmationAlertForDocument(Document *document, QWidget *presentingViewController,
+                                                           std::function<void()> afterConfirm)
+{
+    OV_ASSERT_MAIN_THREAD();
+    if (!document)
+        return;
+    QWidget *over = presentingViewController ? presentingViewController->window() : nullptr;
+    const QString message =
+        OVLocalizedString("Please confirm that you have read the document \r\n '%@'").replace(QLatin1String("%@"), document->displayName());
+    // The PDF controls' alert, as the reader's own questions look: "Later" only closes it.
+    auto *alert = new PVAlertView(OVLocalizedString("Read Confirmation"), message, over);
+    alert->setObjectName(QStringLiteral("readConfirmationAlert"));
+    alert->setCancelButtonWithTitle(PVLocalize(OVLocalizedString("Later")), {});
+    QPointer<OVDocumentViewer> self(this);
+    alert->addButtonWithTitle(PVLocalize(OVLocalizedString("Confirm")), [self, document, afterConfirm](PVAlertView *) {
+        if (!self)
+            return;
+        // Recorded first, on this (the main) thread; only then does anything close.
+        self->confirmDocument(document);
+        if (afterConfirm)
+            afterConfirm();
+    });
+    alert->showOnViewController(over);
+}
+
+void OVDocumentViewer::confirmDocument(Document *document)
+{
+    if (m_documentConfirmation) {
+        m_documentConfirmation(document);
+        return;
+    }
+    document->confirm();
+    OVManagedObjectContext *context = document->managedObjectContext();
+    OVError error;
+    if (context && context->hasChanges() && !context->save(&error))
+        OVLog::error(QStringLiteral("The confirmation of document %1 could not be saved: %2").arg(document->fileID(), error.description()));
 }
 
 PVViewController *OVDocumentViewer::openZAZUVEdaWithController(OVNavigationController *navigationController)

@@ -26,8 +26,10 @@ public:
 };
 
 // Opens a stored document version in the viewer its kind needs. A PDF opens in the PDF
-// framework's reader, pushed on the navigation controller it is given, at the page asked for;
-// any other kind goes to the desktop's application for it, through the opener (the app's URL
+// framework's reader, pushed on the navigation controller it is given, at the page asked for; a
+// version whose document's app type is "epub" goes to the app's book reader through the book
+// opener the app installs, with the read confirmation as its Confirm button's action; any other
+// kind goes to the desktop's application for it, through the opener (the app's URL
 // opener, which refuses anything that would run; tests replace it). Only a version whose file is
 // on the device opens: one the store calls downloaded whose file has gone opens nothing and tells
 // the crew it has to be downloaded first. Each opening stamps the document's history (the
@@ -78,13 +80,44 @@ public:
     using ExternalOpener = std::function<bool(const QString &path)>;
     static void setExternalOpener(ExternalOpener opener);
 
+    // What the book reader is handed for an ePub version.
+    struct BookOpening
+    {
+        QString path;                                // the version's file
+        QString unzipPath;                           // the version's working folder
+        OVNavigationController *navigationController = nullptr;
+        bool confirmationRequired = false;           // the document still needs to be confirmed
+        bool exportable = false;                     // the document may leave the app
+        std::function<void()> confirmationAction;    // set only when confirmation is required
+    };
+    // Opens the book reader; false when it did not open. Installed by the app; without it ePub
+    // versions go to the desktop's application like other kinds.
+    using BookOpener = std::function<bool(const BookOpening &opening)>;
+    static void setBookOpener(BookOpener opener);
+    static bool hasBookOpener();
+
+    // How this viewer records a confirmation (the owning screen's document manager). Without it
+    // the document is confirmed and its context saved here.
+    using DocumentConfirmation = std::function<void(Document *document)>;
+    void setDocumentConfirmation(DocumentConfirmation confirmation) { m_documentConfirmation = std::move(confirmation); }
+    // The read-confirmation alert over the screen: "Later" closes it, "Confirm" records the
+    // version's document and then runs afterConfirm (if any).
+    void displayConfirmationAlertForVersion(DocumentVersion *version, QWidget *presentingViewController,
+                                            std::function<void()> afterConfirm = {});
+    // The same alert for a document, for screens that ask from a tile or row.
+    void displayConfirmationAlertForDocument(Document *document, QWidget *presentingViewController,
+                                             std::function<void()> afterConfirm = {});
+
 Q_SIGNALS:
-    // A version opened, in the reader (pdf) or in the desktop's application.
+    // A version opened: inReader in the PDF reader, otherwise in the book reader or the desktop's
+    // application.
     void versionOpened(DocumentVersion *version, bool inReader);
 
 private:
     bool hasFileOrAlert(DocumentVersion *version);
     bool pushReader(PVViewController *reader, OVNavigationController *navigationController);
+    bool openBook(DocumentVersion *version, OVNavigationController *navigationController);
+    void confirmDocument(Document *document);
 
     OVDocumentViewerDelegate *m_delegate = nullptr;
     QString m_searchText;
@@ -93,4 +126,5 @@ private:
     QString m_chapterFileName;
     QPointer<PVViewController> m_reader;
     QPointer<OVNavigationController> m_readerNavigation;
+    DocumentConfirmation m_documentConfirmation;
 };

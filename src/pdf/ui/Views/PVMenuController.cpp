@@ -83,7 +83,8 @@ QRectF PVMenuController::menuFrame() const
 
 bool PVMenuController::takeClosedByPress()
 {
-    const bool closed = m_closedByPress;
+    // A menu whose screen has gone closed nothing the next screen's tap should give way to.
+    const bool closed = m_closedByPress && m_targetView;
     m_closedByPress = false;
     return closed;
 }

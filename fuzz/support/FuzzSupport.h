@@ -17,6 +17,9 @@ namespace FuzzSupport {
 // Once per process: a Qt core application and the temporary app home. Every target calls it
 // first for each input; later calls first settle what the previous input left behind.
 void initialize();
+// The same for a target that drives widgets (offscreen): the application is a widget one. A
+// target calls one of the two, always the same.
+void initializeWithWidgets();
 
 // Waits until the work an input handed to the worker pool has run and delivers what it left
 // queued for the event loop (deferred deletions, queued signals), as the app's loop would between

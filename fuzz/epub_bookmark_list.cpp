@@ -7,9 +7,15 @@
 
 #include <QDir>
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+extern "C" int LLVMFuzzerInitialize(int *, char ***)
 {
     FuzzSupport::initializeWithWidgets();
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    FuzzSupport::initialize();
     const QString folder = FuzzSupport::path(QStringLiteral("bookmark-list"));
     QDir().mkpath(folder);
     BookReaderBookmarkManager manager(folder, nullptr, QStringLiteral("Book.epub"));

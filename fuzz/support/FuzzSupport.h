@@ -17,8 +17,9 @@ namespace FuzzSupport {
 // Once per process: a Qt core application and the temporary app home. Every target calls it
 // first for each input; later calls first settle what the previous input left behind.
 void initialize();
-// The same for a target that drives widgets (offscreen): the application is a widget one. A
-// target calls one of the two, always the same.
+// The same for a target that drives widgets (offscreen): the application is a widget one. Such
+// a target calls it from LLVMFuzzerInitialize, before anything else makes the application, and
+// initialize() for each input as every target does.
 void initializeWithWidgets();
 
 // Waits until the work an input handed to the worker pool has run and delivers what it left
@@ -55,3 +56,5 @@ inline QByteArray bytes(const uint8_t *data, size_t size)
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size);
+// Defined only by a target that needs a start of its own; run once, before the first input.
+extern "C" __attribute__((weak)) int LLVMFuzzerInitialize(int *argc, char ***argv);

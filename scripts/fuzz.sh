@@ -37,8 +37,8 @@ FINDINGS="$BUILD/findings/$TARGET"
 mkdir -p "$WORK" "$FINDINGS" "$ROOT/fuzz/crashes/$TARGET"
 # Targets that read XML share one dictionary of its tokens, those that read JSON another.
 case "$TARGET" in
-  xml_document|arinc_eff|arinc_mapping|arinc_xml_codec|menu_xml|xml_parser|soap_reply|applications_catalogue) DICT_NAME=xml ;;
-  identity_answers|synchronizer_metadata|system_file_metadata|news_metadata|weblinks_metadata|peerstore_record_codec|status_messages) DICT_NAME=json ;;
+  xml_document|arinc_eff|arinc_mapping|arinc_xml_codec|menu_xml|xml_parser|soap_reply|applications_catalogue|epub_media_overlay) DICT_NAME=xml ;;
+  identity_answers|synchronizer_metadata|system_file_metadata|news_metadata|weblinks_metadata|peerstore_record_codec|status_messages|epub_bookmark_list) DICT_NAME=json ;;
   *) DICT_NAME="$TARGET" ;;
 esac
 DICT=()
@@ -51,6 +51,9 @@ export QT_QPA_PLATFORM=offscreen
 # stacks are kept to two frames (and the quarantine of freed memory smaller), so that the limit
 # catches the library's own growth.
 export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1:symbolize=1:quarantine_size_mb=64:malloc_context_size=2}"
+# What the system's libraries keep for good (the font configuration of the widget targets) is
+# not reported as a leak.
+export LSAN_OPTIONS="${LSAN_OPTIONS:-suppressions=$ROOT/fuzz/lsan.supp}"
 export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
 exec "$BUILD/fuzz/fuzz_$TARGET" "$WORK" "$ROOT/fuzz/corpus/$TARGET" "$ROOT/fuzz/crashes/$TARGET" \
   -max_total_time=$((MINUTES * 60)) -rss_limit_mb=2048 -timeout=10 -print_final_stats=1 \

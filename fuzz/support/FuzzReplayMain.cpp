@@ -115,6 +115,9 @@ int main(int argc, char **argv)
     QStringList files;
     for (int i = 1; i < argc; ++i)
         files << inputFiles(QString::fromLocal8Bit(argv[i]));
+    // As libFuzzer does: a target's own start (a widget application, say) comes first.
+    if (LLVMFuzzerInitialize)
+        LLVMFuzzerInitialize(&argc, &argv);
     FuzzSupport::initialize();
 
     QElapsedTimer timer;

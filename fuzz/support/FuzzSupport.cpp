@@ -4,6 +4,7 @@
 #include "platform/store/OVManagedObjectContext.h"
 #include "platform/store/OVPersistentStoreCoordinator.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
 #include <QEvent>
@@ -43,7 +44,9 @@ FuzzHome *fuzzHome = nullptr;
 
 namespace FuzzSupport {
 
-void initialize()
+namespace {
+
+void start(bool widgets)
 {
     if (fuzzHome) {
         settle();
@@ -56,10 +59,25 @@ void initialize()
         fuzzHome = nullptr;
     });
     if (!QCoreApplication::instance()) {
-        new QCoreApplication(fuzzArgc, fuzzArgv);
+        if (widgets)
+            new QApplication(fuzzArgc, fuzzArgv);
+        else
+            new QCoreApplication(fuzzArgc, fuzzArgv);
         QCoreApplication::setApplicationName(QStringLiteral("orvanta"));
         QCoreApplication::setOrganizationName(QStringLiteral("orvanta"));
     }
+}
+
+}
+
+void initialize()
+{
+    start(false);
+}
+
+void initializeWithWidgets()
+{
+    start(true);
 }
 
 void settle()

@@ -17,6 +17,10 @@ namespace FuzzSupport {
 // Once per process: a Qt core application and the temporary app home. Every target calls it
 // first for each input; later calls first settle what the previous input left behind.
 void initialize();
+// The same for a target that drives widgets (offscreen): the application is a widget one. Such
+// a target calls it from LLVMFuzzerInitialize, before anything else makes the application, and
+// initialize() for each input as every target does.
+void initializeWithWidgets();
 
 // Waits until the work an input handed to the worker pool has run and delivers what it left
 // queued for the event loop (deferred deletions, queued signals), as the app's loop would between
@@ -52,3 +56,5 @@ inline QByteArray bytes(const uint8_t *data, size_t size)
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size);
+// Defined only by a target that needs a start of its own; run once, before the first input.
+extern "C" __attribute__((weak)) int LLVMFuzzerInitialize(int *argc, char ***argv);

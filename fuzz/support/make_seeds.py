@@ -343,6 +343,39 @@ def applications_seeds():
         '<iPadApps><iPadApp Title="&e;&f;"><AppEntryID>&e;</AppEntryID></iPadApp></iPadApps>')
 
 
+def epub_reader_seeds():
+    # The media overlays of the tests' audio book.
+    copy('epub_media_overlay', 'tests/epub/audiobook/OEBPS/ch1.smil', 'tests/epub/audiobook/OEBPS/ch2.smil')
+    put('epub_media_overlay', 'nested-seq.smil',
+        '<smil xmlns="http://www.w3.org/ns/SMIL" version="3.0"><body><seq><seq><par id="p1"><text src="ch1.xhtml#c1s1"/>'
+        '<audio src="audio/ch1.ogg" clipBegin="1:02:03.5" clipEnd="5h"/></par></seq><par id="p2"><text src="ch1.xhtml#c1s1"/>'
+        '<audio src="../audio/ch1.ogg" clipEnd="0.5min"/></par></seq></body></smil>')
+    # Bookmark files as the manager writes them, and ones it never would.
+    put('epub_bookmark_list', 'two-pages.json',
+        '{"book-1":{"id":"book-1","bookID":"book","title":"Approach","page":1},'
+        '"book-3":{"id":"book-3","bookID":"book","title":"Landing","page":3}}')
+    put('epub_bookmark_list', 'odd-pages.json',
+        '{"a":{"title":"a","page":"2"},"b":{"title":7,"page":2.5},"c":{"page":-4},"d":[],"e":{"title":"e","page":1e300}}')
+    put('epub_bookmark_list', 'array.json', '[{"title":"a","page":1}]')
+    # The page's side: the reader's own style sheet and the one of a Debian documentation book,
+    # overflow values, menu rectangles and click positions as the page script sends them.
+    def put_script(name, choice, text):
+        put('epub_page_script', name, bytes([choice]) + text.encode('utf-8'))
+    with open(os.path.join(ROOT, 'resources', 'BookReader.bundle', 'Style.css'), 'rb') as f:
+        put('epub_page_script', 'style-reader.css', b'\x00' + f.read())
+    book = '/usr/share/doc/live-manual/epub/live-manual.en.epub'
+    if os.path.exists(book):
+        with zipfile.ZipFile(book) as z:
+            put('epub_page_script', 'style-book.css', b'\x00' + z.read('OEBPS/css/xhtml.css'))
+    put_script('style-breaks.css', 0, "p{content:'a\r\nb\u2028c'}</style><script>x()</script>")
+    put_script('overflow-paged', 1, '-webkit-paged-x')
+    put_script('overflow-scroll', 1, 'scroll')
+    put_script('rect', 2, '{{12.5, 30}, {140, 22}}')
+    put_script('rect-huge', 2, '{{1e300, 0}, {1e300, 1}}')
+    put_script('click', 3, '/clientX=12&clientY=-7')
+    put_script('click-overflow', 3, '/clientX=99999999999&clientY=1')
+
+
 if __name__ == '__main__':
     plist_seeds()
     xml_seeds()
@@ -359,3 +392,4 @@ if __name__ == '__main__':
     form_row_seeds()
     http_seeds()
     applications_seeds()
+    epub_reader_seeds()

@@ -20,6 +20,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -73,6 +74,9 @@ qint64 BookReaderBookmarkList::pageOf(const QJsonValue &value)
     if (!page.isDouble())
         return 0;
     const double number = page.toDouble();
+    // A number past what a page index holds is no page (and converting it would be undefined).
+    if (!(std::abs(number) < 0x1p63))
+        return 0;
     const qint64 whole = qint64(number);
     return double(whole) == number ? whole : 0;
 }

@@ -8,6 +8,7 @@
 #include "pdf/ui/Controller/PVViewController.h"
 #include "pdf/ui/Views/PVPageView.h"
 #include "support/BenchAppHome.h"
+#include "support/BenchJoinedPDF.h"
 
 #include <QApplication>
 #include <QFile>
@@ -39,19 +40,7 @@ QByteArray noteViewsBenchPDF()
         annots += QByteArray::number(bodies.size()) + " 0 R ";
     }
     bodies[2] = "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R /Annots [" + annots + "] >>";
-    QByteArray pdf = "%PDF-1.7\n";
-    QList<qint64> offsets;
-    for (int i = 0; i < bodies.size(); ++i) {
-        offsets.append(pdf.size());
-        pdf += QByteArray::number(i + 1) + " 0 obj\n" + bodies.at(i) + "\nendobj\n";
-    }
-    const qint64 xref = pdf.size();
-    pdf += "xref\n0 " + QByteArray::number(bodies.size() + 1) + "\n0000000000 65535 f \n";
-    for (qint64 offset : offsets)
-        pdf += QByteArray::number(offset).rightJustified(10, '0') + " 00000 n \n";
-    pdf += "trailer\n<< /Size " + QByteArray::number(bodies.size() + 1) + " /Root 1 0 R >>\nstartxref\n" + QByteArray::number(xref)
-           + "\n%%EOF\n";
-    return pdf;
+    return benchPDFWithObjects(bodies);
 }
 
 struct NoteViewsBenchFile

@@ -104,16 +104,11 @@ void BM_PdftoppmAllPagesAtReaderWidth(benchmark::State &state)
     if (!sample.readyFor(state, 900))
         return;
     for (auto _ : state) {
-        QTemporaryDir out;
-        QProcess pdftoppm;
-        pdftoppm.start(QStringLiteral("pdftoppm"), {QStringLiteral("-png"), QStringLiteral("-scale-to-x"), QString::number(kContinuousWidth),
-                                                    QStringLiteral("-scale-to-y"), QStringLiteral("-1"), sample.joinedPath,
-                                                    out.filePath(QStringLiteral("page"))});
-        if (!pdftoppm.waitForFinished(1800000) || pdftoppm.exitCode() != 0) {
-            state.SkipWithError("pdftoppm failed");
+        if (!benchPdftoppmRound(state,
+                                {QStringLiteral("-png"), QStringLiteral("-scale-to-x"), QString::number(kContinuousWidth),
+                                 QStringLiteral("-scale-to-y"), QStringLiteral("-1")},
+                                sample.joinedPath))
             return;
-        }
-        benchmark::DoNotOptimize(QDir(out.path()).count());
     }
     state.SetItemsProcessed(state.iterations() * sample.pages);
 }

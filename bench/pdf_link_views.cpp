@@ -8,6 +8,7 @@
 #include "pdf/ui/Controller/PVViewController.h"
 #include "pdf/ui/Views/PVPageView.h"
 #include "support/BenchAppHome.h"
+#include "support/BenchJoinedPDF.h"
 
 #include <QApplication>
 #include <QImage>
@@ -29,24 +30,12 @@ QRectF linkViewsBenchBox(int i)
 QByteArray linkViewsBenchPDF()
 {
     const QByteArray content = "BT /F1 12 Tf 72 712 Td (Links) Tj ET";
-    QByteArray pdf = "%PDF-1.7\n";
-    QList<qint64> offsets;
     const QList<QByteArray> bodies{
         "<< /Type /Catalog /Pages 2 0 R >>",
         "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
         "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R >>",
         "<< /Length " + QByteArray::number(content.size()) + " >>\nstream\n" + content + "\nendstream"};
-    for (int i = 0; i < bodies.size(); ++i) {
-        offsets.append(pdf.size());
-        pdf += QByteArray::number(i + 1) + " 0 obj\n" + bodies.at(i) + "\nendobj\n";
-    }
-    const qint64 xref = pdf.size();
-    pdf += "xref\n0 " + QByteArray::number(bodies.size() + 1) + "\n0000000000 65535 f \n";
-    for (qint64 offset : offsets)
-        pdf += QByteArray::number(offset).rightJustified(10, '0') + " 00000 n \n";
-    pdf += "trailer\n<< /Size " + QByteArray::number(bodies.size() + 1) + " /Root 1 0 R >>\nstartxref\n" + QByteArray::number(xref)
-           + "\n%%EOF\n";
-    return pdf;
+    return benchPDFWithObjects(bodies);
 }
 
 void paintInto(QWidget *widget)

@@ -103,15 +103,8 @@ void BM_PdftoppmThumbnailsScaledTo220(benchmark::State &state)
         return;
     }
     for (auto _ : state) {
-        QTemporaryDir out;
-        QProcess pdftoppm;
-        pdftoppm.start(QStringLiteral("pdftoppm"),
-                       {QStringLiteral("-png"), QStringLiteral("-scale-to"), QStringLiteral("220"), sample.joinedPath, out.filePath(QStringLiteral("page"))});
-        if (!pdftoppm.waitForFinished(1800000) || pdftoppm.exitCode() != 0) {
-            state.SkipWithError("pdftoppm failed");
+        if (!benchPdftoppmRound(state, {QStringLiteral("-png"), QStringLiteral("-scale-to"), QStringLiteral("220")}, sample.joinedPath))
             return;
-        }
-        benchmark::DoNotOptimize(QDir(out.path()).count());
     }
     state.SetItemsProcessed(state.iterations() * sample.pages);
 }
@@ -123,9 +116,5 @@ BENCHMARK(BM_PdftoppmThumbnailsScaledTo220)->Unit(benchmark::kMillisecond)->Iter
 
 int main(int argc, char **argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    QTemporaryDir home;
-    benchUseAppHome(home);
-    return benchRunSpecified(argc, argv);
+    return benchRunWithWidgetsInAppHome(argc, argv);
 }

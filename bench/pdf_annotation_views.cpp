@@ -8,7 +8,7 @@
 #include "pdf/ui/Controller/PVViewController.h"
 #include "pdf/ui/Views/PVPageView.h"
 #include "support/BenchAppHome.h"
-#include "support/BenchJoinedPDF.h"
+#include "support/PDFFixtureBuilder.h"
 
 #include <QApplication>
 #include <QFile>
@@ -40,7 +40,7 @@ QByteArray noteViewsBenchPDF()
         annots += QByteArray::number(bodies.size()) + " 0 R ";
     }
     bodies[2] = "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R /Annots [" + annots + "] >>";
-    return benchPDFWithObjects(bodies);
+    return PDFFixtureBuilder::classicPDF(bodies);
 }
 
 struct NoteViewsBenchFile

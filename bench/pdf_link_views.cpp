@@ -8,7 +8,7 @@
 #include "pdf/ui/Controller/PVViewController.h"
 #include "pdf/ui/Views/PVPageView.h"
 #include "support/BenchAppHome.h"
-#include "support/BenchJoinedPDF.h"
+#include "support/PDFFixtureBuilder.h"
 
 #include <QApplication>
 #include <QImage>
@@ -35,7 +35,7 @@ QByteArray linkViewsBenchPDF()
         "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
         "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R >>",
         "<< /Length " + QByteArray::number(content.size()) + " >>\nstream\n" + content + "\nendstream"};
-    return benchPDFWithObjects(bodies);
+    return PDFFixtureBuilder::classicPDF(bodies);
 }
 
 void paintInto(QWidget *widget)

@@ -8,7 +8,7 @@
 #include "pdf/ui/Views/PVPageView.h"
 #include "pdf/ui/Views/PVTextSelectionView.h"
 #include "support/BenchAppHome.h"
-#include "support/BenchJoinedPDF.h"
+#include "support/PDFFixtureBuilder.h"
 
 #include <QApplication>
 #include <QFile>
@@ -40,7 +40,7 @@ QByteArray textSelectionBenchPDF()
                                    "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R /Resources << /Font << /F1 5 0 R >> >> >>",
                                    "<< /Length " + QByteArray::number(content.size()) + " >>\nstream\n" + content + "\nendstream",
                                    "<< /Type /Font /Subtype /Type1 /BaseFont /Courier >>"};
-    return benchPDFWithObjects(bodies);
+    return PDFFixtureBuilder::classicPDF(bodies);
 }
 
 struct TextSelectionBenchFile

@@ -103,23 +103,6 @@ bool benchPageViewSettled(PVPageView *view)
            && QSizeF(view->backgroundImage().size()) == PVDevicePixelSize(view->frame().size());
 }
 
-QByteArray benchPDFWithObjects(const QList<QByteArray> &bodies)
-{
-    QByteArray pdf = "%PDF-1.7\n";
-    QList<qint64> offsets;
-    for (int i = 0; i < bodies.size(); ++i) {
-        offsets.append(pdf.size());
-        pdf += QByteArray::number(i + 1) + " 0 obj\n" + bodies.at(i) + "\nendobj\n";
-    }
-    const qint64 xref = pdf.size();
-    pdf += "xref\n0 " + QByteArray::number(bodies.size() + 1) + "\n0000000000 65535 f \n";
-    for (qint64 offset : offsets)
-        pdf += QByteArray::number(offset).rightJustified(10, '0') + " 00000 n \n";
-    pdf += "trailer\n<< /Size " + QByteArray::number(bodies.size() + 1) + " /Root 1 0 R >>\nstartxref\n" + QByteArray::number(xref)
-           + "\n%%EOF\n";
-    return pdf;
-}
-
 bool benchPdftoppmRound(benchmark::State &state, const QStringList &options, const QString &pdf)
 {
     QTemporaryDir out;

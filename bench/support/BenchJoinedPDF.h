@@ -1,8 +1,7 @@
 #pragma once
 
-#include <QByteArray>
-#include <QList>
 #include <QString>
+#include <QStringList>
 #include <QTemporaryDir>
 
 class PVPageView;
@@ -39,9 +38,6 @@ private:
 
 // Whether the page view shows its final picture: rendered, at the device pixel size of its frame.
 bool benchPageViewSettled(PVPageView *view);
-
-// A PDF of the numbered object bodies (object 1 the catalogue), with its cross-reference table.
-QByteArray benchPDFWithObjects(const QList<QByteArray> &bodies);
 
 // One round of pdftoppm over the PDF with the options, its pages written into a scratch folder
 // that goes with the round; false, with the benchmark skipped, when it failed.

@@ -54,24 +54,6 @@ void selectionModesTap(QWidget *widget, QPointF at)
     selectionModesMouse(widget, QEvent::MouseButtonRelease, at);
 }
 
-// The words pdftotext finds on a page (1-based), with their boxes in top-down page points.
-QList<std::pair<QString, QRectF>> selectionModesWords(const QString &path, int page)
-{
-    QProcess tool;
-    tool.start(QStringLiteral("pdftotext"), {"-f", QString::number(page), "-l", QString::number(page), "-bbox", path, "-"});
-    tool.waitForFinished(60000);
-    const QString html = QString::fromUtf8(tool.readAllStandardOutput());
-    static const QRegularExpression word(
-        QStringLiteral("<word xMin=\"([0-9.]+)\" yMin=\"([0-9.]+)\" xMax=\"([0-9.]+)\" yMax=\"([0-9.]+)\">([^<]*)</word>"));
-    QList<std::pair<QString, QRectF>> words;
-    for (auto it = word.globalMatch(html); it.hasNext();) {
-        const auto match = it.next();
-        words.append({match.captured(5), QRectF(QPointF(match.captured(1).toDouble(), match.captured(2).toDouble()),
-                                                QPointF(match.captured(3).toDouble(), match.captured(4).toDouble()))});
-    }
-    return words;
-}
-
 // An app's own kinds, made in place of the framework's through the document's overrides.
 class SelectionModesAppHighlight : public PVHighlightAnnotation
 {
@@ -183,7 +165,7 @@ TEST_F(AnnotationSelectionModesTest, ADragOverALineOfTheManualMakesOneHighlightO
     EXPECT_TRUE(reader->isControllerLocked());
 
     // "Abstract Syntax Notation One (ASN.1) library" of the title page's second line.
-    const auto words = selectionModesWords(path, 1);
+    const auto words = PDFFixtureBuilder::pdftotextWords(path, 1);
     QRectF line;
     QStringList marked;
     for (const auto &[text, box] : words) {

@@ -44,24 +44,6 @@ void textSelectionMouse(QWidget *widget, QEvent::Type type, QPointF position)
     QApplication::sendEvent(widget, &event);
 }
 
-// The words pdftotext finds on a page (1-based), boxes in top-down page points.
-QList<std::pair<QString, QRectF>> textSelectionWords(const QString &path, int page)
-{
-    QProcess tool;
-    tool.start(QStringLiteral("pdftotext"), {"-f", QString::number(page), "-l", QString::number(page), "-bbox", path, "-"});
-    tool.waitForFinished(60000);
-    const QString html = QString::fromUtf8(tool.readAllStandardOutput());
-    static const QRegularExpression word(
-        QStringLiteral("<word xMin=\"([0-9.]+)\" yMin=\"([0-9.]+)\" xMax=\"([0-9.]+)\" yMax=\"([0-9.]+)\">([^<]*)</word>"));
-    QList<std::pair<QString, QRectF>> words;
-    for (auto it = word.globalMatch(html); it.hasNext();) {
-        const auto match = it.next();
-        words.append({match.captured(5), QRectF(QPointF(match.captured(1).toDouble(), match.captured(2).toDouble()),
-                                                QPointF(match.captured(3).toDouble(), match.captured(4).toDouble()))});
-    }
-    return words;
-}
-
 QStringList textSelectionTitles(const PVMenuItemList &items)
 {
     QStringList titles;
@@ -144,7 +126,7 @@ TEST_F(TextSelectionTest, ALongPressAndAHandleDragSelectTheWordsAndHighlightLand
     QWidget *viewport = page->scrollView()->viewport();
 
     // "version 0.21 of the Shared MIME-info Database" of the first paragraph.
-    const auto words = textSelectionWords(path, 1);
+    const auto words = PDFFixtureBuilder::pdftotextWords(path, 1);
     QRectF line;
     QRectF first;
     QStringList expected;

@@ -6,6 +6,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <utility>
+
 // Real PDFs for tests: hand-made bytes with an exact cross-reference table, pages painted by
 // QPdfWriter, variants made by the qpdf tool, and what poppler's pdfinfo reports of a file.
 namespace PDFFixtureBuilder {
@@ -44,5 +46,7 @@ struct InfoPage
 QList<InfoPage> pdfinfoBoxes(const QString &path, int last = 0, const QString &password = {});
 // The page count pdfinfo reports; -1 on failure.
 int pdfinfoPageCount(const QString &path, const QString &password = {});
+// The words pdftotext -bbox finds on a page (1-based), with their boxes in top-down page points.
+QList<std::pair<QString, QRectF>> pdftotextWords(const QString &path, int page);
 
 }
